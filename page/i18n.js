@@ -1,0 +1,2 @@
+// Translation table.
+window.translations = window.translations || {};

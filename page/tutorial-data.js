@@ -1,0 +1,2 @@
+// Lesson data for the tutorials.
+window.tutorialData = window.tutorialData || [];
