@@ -385,7 +385,8 @@ private:
         return TRUE;
     }
 
-    static void onOpenLink(WebKitUserContentManager*, JSCValue* message, gpointer) {
+    static void onOpenLink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+        JSCValue* message = webkit_javascript_result_get_js_value(result);
         GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
         if (text && isDesktopScheme(text.get())) openWithDesktop(text.get());
     }
