@@ -24,6 +24,7 @@ except ImportError:
     sys.exit(77)
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..')
+sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'fonts'))
 from glyphsource import lit, read_glyphs  # noqa: E402
 

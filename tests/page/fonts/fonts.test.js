@@ -62,6 +62,27 @@ test('the font files match the glyph source', (t) => {
   assert.equal(run.status, 0, `${run.stdout}${run.stderr}`);
 });
 
+// The images the page shows or carries, with the display box where it has one.
+const IMAGES = [
+  ['logo0.PNG'], ['kelvora-logo.png'], ['logo-about.png', 200, 160], ['orvane-banner.png'],
+  ['about-logo.png'], ['logo.png'], ['64-lone-logo-scaled-2.png'], ['64C-lone-logo.png'],
+];
+
+test('every image is a PNG of sensible size, shaped for its display box', () => {
+  for (const [name, boxW, boxH] of IMAGES) {
+    const bytes = readFileSync(join(ASSETS, name));
+    assert.ok(bytes.subarray(0, 8).equals(Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a])), `${name}: not a PNG`);
+    assert.ok(bytes.length < 400 * 1024, `${name}: ${bytes.length} bytes`);
+    const width = bytes.readUInt32BE(16);
+    const height = bytes.readUInt32BE(20);
+    assert.ok(width >= 64 && height >= 64 && width <= 2048 && height <= 2048, `${name}: ${width} x ${height}`);
+    if (boxW) {
+      assert.equal(width * boxH, height * boxW, `${name}: ${width} x ${height} does not fit ${boxW} x ${boxH}`);
+      assert.ok(width >= boxW * 2, `${name}: too small for a sharp ${boxW} x ${boxH} on a double-density screen`);
+    }
+  }
+});
+
 function serveRepository() {
   const types = {
     '.html': 'text/html', '.js': 'text/javascript', '.woff2': 'font/woff2', '.woff': 'font/woff',
