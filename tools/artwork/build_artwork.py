@@ -17,9 +17,12 @@ sys.dont_write_bytecode = True  # keep the source tree free of caches
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.join(HERE, '..', '..')
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'fonts'))
-from glyphsource import contours, read_glyphs  # noqa: E402
+from glyphsource import GlyphSourceError, contours, read_glyphs  # noqa: E402
 
-GLYPHS = read_glyphs()
+try:
+    GLYPHS = read_glyphs()
+except GlyphSourceError as err:
+    raise SystemExit(str(err))
 
 # The product's screen colours and a few warm accents for raster bars.
 NAVY = '#352879'

@@ -24,7 +24,7 @@ from fontTools.ttLib.tables.O_S_2f_2 import Panose
 
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from glyphsource import contours, read_glyphs  # noqa: E402
+from glyphsource import GlyphSourceError, contours, read_glyphs  # noqa: E402
 
 UNITS_PER_EM = 2048
 PIXEL = UNITS_PER_EM // 8
@@ -148,7 +148,11 @@ def main(argv):
     out_dir = argv[1] if len(argv) > 1 else os.path.join(
         os.path.dirname(os.path.abspath(__file__)), '..', '..', 'page', 'assets')
     os.makedirs(out_dir, exist_ok=True)
-    glyphs = read_glyphs()
+    try:
+        glyphs = read_glyphs()
+    except GlyphSourceError as err:
+        print(err, file=sys.stderr)
+        return 1
     for stem, family, formats in FAMILIES:
         for fmt in formats:
             font = build(family, glyphs, cff=(fmt == 'otf'))

@@ -22,8 +22,11 @@ def read_glyphs(path=GLYPHS_PATH):
     """Returns {code point: tuple of 8 row strings}; rejects a malformed source with
     the line number of the fault."""
     glyphs = {}
-    with open(path, encoding='utf-8') as f:
-        lines = f.read().split('\n')
+    try:
+        with open(path, encoding='utf-8') as f:
+            lines = f.read().split('\n')
+    except (OSError, UnicodeDecodeError) as err:
+        raise GlyphSourceError(f'{path}: cannot read the glyph source: {err}') from err
     i = 0
     while i < len(lines):
         line = lines[i].rstrip()

@@ -26,7 +26,7 @@ except ImportError:
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..')
 sys.dont_write_bytecode = True  # keep the source tree free of caches
 sys.path.insert(0, os.path.join(ROOT, 'tools', 'fonts'))
-from glyphsource import lit, read_glyphs  # noqa: E402
+from glyphsource import GlyphSourceError, lit, read_glyphs  # noqa: E402
 
 FILES = {
     'C64_Pro_Mono-STYLE.woff2': 'C64ProMono',
@@ -145,7 +145,11 @@ def main(argv):
         print(__doc__)
         return 2
     required = json.load(sys.stdin)
-    glyphs = read_glyphs()
+    try:
+        glyphs = read_glyphs()
+    except GlyphSourceError as err:
+        print(err)
+        return 1
     failed = False
     for file, family in FILES.items():
         path = os.path.join(argv[1], file)

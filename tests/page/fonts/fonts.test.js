@@ -3,7 +3,10 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import {
+  existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
+import { tmpdir } from 'node:os';
 import { createServer } from 'node:http';
 import { dirname, extname, join, normalize, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -146,5 +149,43 @@ test('WebKit rasterises every screen code of both sets to the glyph source', { t
   } finally {
     await browser.close();
     server.close();
+  }
+});
+
+test('a malformed glyph source is refused with the line of the fault', (t) => {
+  const dir = mkdtempSync(join(tmpdir(), 'glyphs-'));
+  const A = 'U+0041 A\n..##....\n.####...\n##..##..\n######..\n##..##..\n##..##..\n##..##..\n........\n';
+  const cases = [
+    // [source text, expected message part]
+    [A + '\nU+0042 B\n' + '#######\n'.repeat(8), ':12: U+0042 row 0 must be eight'],
+    [A + 'X+0043\n', ':10: expected "U+XXXX name"'],
+    [A + A, ':10: U+0041 is defined twice'],
+    [A.split('\n').slice(0, 6).join('\n'), ':7: U+0041 row 5 must be eight'],
+    [Buffer.from([0x55, 0x2b, 0xff, 0xfe]), 'cannot read the glyph source'],
+    ['# only a comment\n\n' + A, '1 glyphs'],
+  ];
+  const reader = `
+import sys
+sys.dont_write_bytecode = True
+sys.path.insert(0, ${JSON.stringify(join(ROOT, 'tools/fonts'))})
+from glyphsource import GlyphSourceError, read_glyphs
+try:
+    print(len(read_glyphs(sys.argv[1])), 'glyphs')
+except GlyphSourceError as err:
+    print(err)`;
+  try {
+    for (const [k, [source, message]] of cases.entries()) {
+      const file = join(dir, `case${k}.txt`);
+      writeFileSync(file, source);
+      const run = spawnSync(PYTHON, ['-c', reader, file], { encoding: 'utf8' });
+      if (run.error) {
+        t.skip(`${PYTHON} cannot run: ${run.error.message}`);
+        return;
+      }
+      assert.equal(run.status, 0, run.stderr);
+      assert.ok(run.stdout.includes(message), `case ${k}: ${run.stdout}`);
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
   }
 });
