@@ -131,8 +131,8 @@ def build(family, glyphs, cff):
     font['head'].created = font['head'].modified = TIMESTAMP
     font['head'].fontRevision = float(VERSION)
     font['head'].lowestRecPPEM = 8
-    # Tell rasterisers not to hint or scale instructions: the outlines already sit
-    # on the pixel grid at every multiple of 8 px.
+    # Baseline at y = 0 and origin at x = 0; there are no instructions at all, since
+    # the outlines already sit on the pixel grid at every multiple of 8 px.
     font['head'].flags = 0b0000000000000011
     return font
 

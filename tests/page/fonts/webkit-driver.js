@@ -36,6 +36,8 @@ async function call(base, method, path, body) {
     method,
     headers: { 'content-type': 'application/json' },
     body: body === undefined ? undefined : JSON.stringify(body),
+    // a wedged driver fails the call instead of hanging the test run
+    signal: AbortSignal.timeout(150000),
   });
   const json = await res.json();
   if (!res.ok) throw new Error(`${method} ${path}: ${json.value?.error} ${json.value?.message}`);
