@@ -50,6 +50,7 @@ export const assemblerMessagesEn = {
   lengthMustBe0001Ffff: 'Length must be $0001–$FFFF.',
   c64AddressMustBe0000Ffff: 'C64 address must be $0000–$FFFF.',
   valueMustBe0255: 'Value must be 0–255 (e.g. 32 or $20).',
+  scoreDigitsInvalid: 'SCORE_BCD: the digit count must be 2, 4 or 6.',
   countMustBeKnownBeforeLayout: '{mnemonic}: the count must be a number or a CONST; labels are not known when the program is laid out.',
   defineNeedsAtLeastOneSymbolEGDebugOrDebu: 'DEFINE needs at least one symbol (e.g., DEBUG or DEBUG, PAL).',
   invalidIdentifier: '"{name}" is not a valid identifier.',

@@ -11,6 +11,12 @@ export const doc = {
   selectedBlockId: null,
 };
 
+/** Listing options the assembler reads (set by the page's settings). */
+export const viewOptions = {
+  /** show parameterised macro bodies and MACRO/ENDM lines as zero-size source lines */
+  showMacroSource: false,
+};
+
 export function getProgram() {
   return doc.program;
 }
