@@ -5,6 +5,9 @@ import { addLayoutLabels } from './labels.js';
 import { LabelMap, parseAddressValue, resolveProgramValueWithConst, formatAddress } from './numbers.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-encoders.js';
 import { parseByteMacro } from './operands.js';
+import { getProgramLayout } from './layout.js';
+import { doc } from '../model/state.js';
+import { t } from '../shell/i18n-lookup.js';
 
 function charOffset(block) {
   const text = String(block.charOffset ?? '').trim() || '0';
@@ -62,4 +65,83 @@ export function getDeferredMemorySections(layout) {
     }
   }
   return sections.map((s, i) => [s, i]).sort((a, b) => a[0].address - b[0].address || a[1] - b[1]).map(([s]) => s);
+}
+
+/** Merges overlapping or adjacent ranges; each merged range keeps the type and label of its first range. */
+export function mergeMemoryRanges(ranges) {
+  const valid = (ranges || []).filter((r) => Number.isFinite(r?.start) && Number.isFinite(r?.end) && r.end >= r.start);
+  const sorted = valid.map((r, i) => [r, i]).sort((a, b) => a[0].start - b[0].start || a[1] - b[1]).map(([r]) => r);
+  const out = [];
+  for (const r of sorted) {
+    const last = out[out.length - 1];
+    if (last && r.start <= last.end + 1) last.end = Math.max(last.end, r.end);
+    else out.push({ ...r });
+  }
+  return out;
+}
+
+export function countRangeBytes(ranges, start, end) {
+  let n = 0;
+  for (const r of ranges || []) {
+    const lo = Math.max(r.start, start);
+    const hi = Math.min(r.end, end);
+    if (hi >= lo) n += hi - lo + 1;
+  }
+  return n;
+}
+
+/** Runs of consecutive code bytes in layout order; a gap or a jump back starts a new run. */
+export function getCodeRuns(layout) {
+  const runs = [];
+  let run = null;
+  for (const l of layout.lines) {
+    const b = l.block;
+    if (l.conditionallySkipped || b._isSavedAddress || b._isRestoreAddress || b._isMacroInvokeHeader) continue;
+    if (b.isRawBytesMacro || b.isRawTextMacro || l.size <= 0) continue;
+    if (run && l.address === run.end + 1) run.end = l.end;
+    else {
+      run = { address: l.address, end: l.end };
+      runs.push(run);
+    }
+  }
+  return runs;
+}
+
+export function detectMemoryOverlaps(layout, sections = getDeferredMemorySections(layout)) {
+  const code = t('memoryOverlapCode');
+  const regions = [
+    ...getCodeRuns(layout).map((r) => ({ ...r, type: 'code', label: `${code} ${formatAddress(r.address)}–${formatAddress(r.end)}` })),
+    ...sections.filter((s) => s.bytes.length).map((s) => ({ address: s.address, end: s.end, type: s.type, label: s.label })),
+  ];
+  const overlaps = [];
+  for (let i = 0; i < regions.length; i++) {
+    for (let j = i + 1; j < regions.length; j++) {
+      const a = regions[i];
+      const b = regions[j];
+      const start = Math.max(a.address, b.address);
+      const end = Math.min(a.end, b.end);
+      if (start <= end) overlaps.push({ regionA: a, regionB: b, overlapStart: start, overlapEnd: end, bytes: end - start + 1 });
+    }
+  }
+  return overlaps;
+}
+
+/**
+ * Used ranges and overlaps of a layout. Code counts as used run by run, so a
+ * gap between two ORG sections is neither used nor a sensitive-range warning.
+ */
+export function getMemoryUsage(layout = getProgramLayout()) {
+  const sections = getDeferredMemorySections(layout);
+  const ranges = [];
+  if (doc.program.length) {
+    for (const r of getCodeRuns(layout)) {
+      ranges.push({ start: r.address, end: r.end, type: 'code', label: `Kodresz ${formatAddress(r.address)} - ${formatAddress(r.end)}` });
+    }
+  }
+  for (const s of sections) if (s.bytes.length) ranges.push({ start: s.address, end: s.end, type: s.type, label: s.label });
+  return { mergedOccupied: mergeMemoryRanges(ranges), overlaps: detectMemoryOverlaps(layout, sections) };
+}
+
+export function escapeHtmlAttribute(value) {
+  return String(value ?? '').replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 }

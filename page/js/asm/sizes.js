@@ -46,90 +46,85 @@ export function invokedMacroName(block) {
   return typeof block?.mnemonic === 'string' && doc.userMacros.has(block.mnemonic) ? block.mnemonic : null;
 }
 
-export function getInstructionSize(block, seen = new Set()) {
-  const b = block || {};
-  if (b.isBlankLine || b._isMacroInvokeHeader || b._macroSourceBlock || b._isSavedAddress || b._isRestoreAddress) return 0;
-  if (b.isLabel || b.isComment || b.isAnonymousLabel) return 0;
-  if (b.isTextMacro) return 5 * encodeTextMacro(b.rawOperand, b.textCharset || 'standard').length;
-  if (b.isByteMacro) return valueCount(b.rawOperand);
-  if (b.isStringMacro) return 5 * encodeTextMacro(b.rawOperand, b.textCharset || 'standard').length;
-  if (b.isDataMacro) return 5 * valueCount(b.rawOperand);
-  if (b.isRawBytesMacro || b.isRawTextMacro || b.isPetsciiMacro) return 0;
-  if (b.isCharsetMacro) return 8;
-  if (b.isCharDefMacro) return 40;
-  if (b.isBoxHitMacro) return 30;
-  if (b.isIncBinMacro || b.isSidMacro || b.isIncludeMacro) return 0;
-  if (b.isJoystickMacro) return 27;
-  if (b.isMouseMacro) return 142;
-  if (b.isWaitRasterMacro) return 7;
-  if (b.isTurboSetMacro || b.isSuperCpuDetectMacro || b.isTurboEnableMacro || b.isSpriteColMacro) return 5;
-  if (b.isMapCopyMacro) {
+const fixed = (n) => () => n;
+const compareSize = (b) => runtimeCompareSize(b);
+
+// Size per kind flag; a block carries at most one true kind flag.
+const SIZE_BY_KIND = {
+  isBlankLine: fixed(0), isLabel: fixed(0), isComment: fixed(0), isAnonymousLabel: fixed(0),
+  isTextMacro: (b) => 5 * encodeTextMacro(b.rawOperand, b.textCharset || 'standard').length,
+  isByteMacro: (b) => valueCount(b.rawOperand),
+  isStringMacro: (b) => 5 * encodeTextMacro(b.rawOperand, b.textCharset || 'standard').length,
+  isDataMacro: (b) => 5 * valueCount(b.rawOperand),
+  isRawBytesMacro: fixed(0), isRawTextMacro: fixed(0), isPetsciiMacro: fixed(0),
+  isCharsetMacro: fixed(8), isCharDefMacro: fixed(40), isBoxHitMacro: fixed(30),
+  isIncBinMacro: fixed(0), isSidMacro: fixed(0), isIncludeMacro: fixed(0),
+  isJoystickMacro: fixed(27), isMouseMacro: fixed(142), isWaitRasterMacro: fixed(7),
+  isTurboSetMacro: fixed(5), isSuperCpuDetectMacro: fixed(5), isTurboEnableMacro: fixed(5), isSpriteColMacro: fixed(5),
+  isMapCopyMacro: (b) => {
     const n = readMapCopySize(b);
     const s = 2 + 9 * Math.floor(n / 256) + (n % 256 ? 11 : 0);
     return b.mapCopyCombined || String(b.mapCopyColorSrc ?? '').trim() !== '' ? 2 * s : s;
-  }
-  if (b.isMapCopy16Macro) return 304;
-  if (b.isSpriteAnimMacro) return 19;
-  if (b.isScoreBcdMacro) return 3 + 29 * ((readScoreDigits(b) ?? 4) / 2);
-  if (b.isSpriteInitMacro) return 26;
-  if (b.isLoadFileMacro) {
-    const l = cleanLoadFileName(b.loadFileName).length;
-    return 28 + Math.max(1, l) + (String(b.loadFileAddress ?? '').trim() !== '' ? 4 : 0);
-  }
-  if (b.isExoDecrunchMacro) return 19;
-  if (b.isSpritePosMacro) return 18;
-  if (b.isReuCheckMacro) return 34;
-  if (b.isReuTransferMacro) return 40;
-  if (b.isLoopMacro) return 2;
-  if (b.isNextMacro) return 3;
-  if (b.isForMacro) return 2;
-  if (b.isEndfMacro) return 5;
-  if (b.isPushMacro) return regsSize(b.pushRegs);
-  if (b.isPullMacro) return regsSize(b.pullRegs);
-  if (b.isEndMacro) return 1;
-  if (b.isWordMacro) return 2 * valueCount(b.rawOperand);
-  if (b.isFillMacro) return Math.max(0, readFillCount(b.rawOperand, b.base) ?? 0);
-  if (b.isAlignMacro || b.isTableMacro || b.isOrgMacro) return 0;
-  if (b.isDefineMacro || b.isIfMacro || b.isElseMacro || b.isEndIfMacro || b.isConstMacro || b.isVarMacro) return 0;
-  if (b.isRuntimeIfMacro) return runtimeCompareSize(b);
-  if (b.isRuntimeElseMacro) return 3;
-  if (b.isRuntimeEndIfMacro) return 0;
-  if (b.isRuntimeWhileMacro) return runtimeCompareSize(b);
-  if (b.isRuntimeEndwMacro) return 3;
-  if (b.isRuntimeRepeatMacro) return 0;
-  if (b.isRuntimeUntilMacro) return runtimeCompareSize(b);
-  if (b.isMemCpyMacro) {
+  },
+  isMapCopy16Macro: fixed(304), isSpriteAnimMacro: fixed(19),
+  isScoreBcdMacro: (b) => 3 + 29 * ((readScoreDigits(b) ?? 4) / 2),
+  isSpriteInitMacro: fixed(26),
+  isLoadFileMacro: (b) => 28 + Math.max(1, cleanLoadFileName(b.loadFileName).length) + (String(b.loadFileAddress ?? '').trim() !== '' ? 4 : 0),
+  isExoDecrunchMacro: fixed(19), isSpritePosMacro: fixed(18), isReuCheckMacro: fixed(34), isReuTransferMacro: fixed(40),
+  isLoopMacro: fixed(2), isNextMacro: fixed(3), isForMacro: fixed(2), isEndfMacro: fixed(5),
+  isPushMacro: (b) => regsSize(b.pushRegs), isPullMacro: (b) => regsSize(b.pullRegs), isEndMacro: fixed(1),
+  isWordMacro: (b) => 2 * valueCount(b.rawOperand),
+  isFillMacro: (b) => Math.max(0, readFillCount(b.rawOperand, b.base) ?? 0),
+  isAlignMacro: fixed(0), isTableMacro: fixed(0), isOrgMacro: fixed(0),
+  isDefineMacro: fixed(0), isIfMacro: fixed(0), isElseMacro: fixed(0), isEndIfMacro: fixed(0), isConstMacro: fixed(0), isVarMacro: fixed(0),
+  isRuntimeIfMacro: compareSize, isRuntimeElseMacro: fixed(3), isRuntimeEndIfMacro: fixed(0),
+  isRuntimeWhileMacro: compareSize, isRuntimeEndwMacro: fixed(3), isRuntimeRepeatMacro: fixed(0), isRuntimeUntilMacro: compareSize,
+  isMemCpyMacro: (b) => {
     const s = Math.max(0, readMemBlockCount(b.memcpySize, b.base) ?? 0);
     return 11 * Math.floor(s / 256) + (s % 256 ? 13 : 0);
-  }
-  if (b.isMemSetMacro) {
+  },
+  isMemSetMacro: (b) => {
     const s = Math.max(0, readMemBlockCount(b.memsetSize, b.base) ?? 0);
     return s === 0 ? 0 : 2 + 8 * Math.floor(s / 256) + (s % 256 ? 10 : 0);
-  }
-  if (b.isPrintMacro) return 17 + encodePetsciiMacro(b.rawOperand, b.printCharset || 'upper').length;
-  if (b.isPrintCharMacro) return 5;
-  if (b.isPrintHexMacro) {
+  },
+  isPrintMacro: (b) => 17 + encodePetsciiMacro(b.rawOperand, b.printCharset || 'upper').length,
+  isPrintCharMacro: fixed(5),
+  isPrintHexMacro: (b) => {
     const reg = String(b.printReg || b.rawOperand || 'A').toUpperCase();
     return reg === 'X' || reg === 'Y' ? 31 : 30;
+  },
+  isClearScreenMacro: fixed(5), isWaitKeyMacro: fixed(7), isDelayMacro: fixed(5), isSetBorderMacro: fixed(5), isSetBgMacro: fixed(5),
+  isIrqSetupMacro: fixed(46), isRandMacro: fixed(15),
+  isMacroDefStart: fixed(0), isMacroDefEnd: fixed(0), isRegionMacro: fixed(0), isEndRegionMacro: fixed(0),
+};
+
+/** The block's kind flag (the one "is..." field that is true), or null for a plain instruction. */
+export function blockKind(block) {
+  for (const key in block) {
+    if (block[key] === true && key.charCodeAt(0) === 105 && key.charCodeAt(1) === 115 && SIZE_BY_KIND[key]) return key;
   }
-  if (b.isClearScreenMacro) return 5;
-  if (b.isWaitKeyMacro) return 7;
-  if (b.isDelayMacro) return 5;
-  if (b.isSetBorderMacro || b.isSetBgMacro) return 5;
-  if (b.isIrqSetupMacro) return 46;
-  if (b.isRandMacro) return 15;
-  if (b.isMacroDefStart || b.isMacroDefEnd || b.isRegionMacro || b.isEndRegionMacro) return 0;
+  if (block.isMacroInvoke) return 'isMacroInvoke';
+  return null;
+}
+
+export function getInstructionSize(block, seen = new Set()) {
+  const b = block || {};
+  if (b._isMacroInvokeHeader || b._macroSourceBlock || b._isSavedAddress || b._isRestoreAddress) return 0;
+  const kind = blockKind(b);
+  if (kind && kind !== 'isMacroInvoke') return SIZE_BY_KIND[kind](b);
   const name = invokedMacroName(b);
   if (name !== null) {
     if (seen.has(name)) return 0; // a macro that invokes itself is refused by the encoder
     const inner = new Set(seen).add(name);
     return doc.userMacros.get(name).body.reduce((n, x) => n + getInstructionSize(x, inner), 0);
   }
-  if (b.isMacroInvoke) return 0;
+  if (kind === 'isMacroInvoke') return 0;
   if (b.addressingMode === 'implied') return 1;
-  if (['immediate', 'zeroPage', 'zeroPageX', 'relative', 'indirectX', 'indirectY', 'zeroPageY'].includes(b.addressingMode)) return 2;
+  if (TWO_BYTE_MODES.has(b.addressingMode)) return 2;
   return 3;
 }
+
+const TWO_BYTE_MODES = new Set(['immediate', 'zeroPage', 'zeroPageX', 'relative', 'indirectX', 'indirectY', 'zeroPageY']);
 
 /**
  * Why a block's size cannot be known before labels exist, or "": the encoder
