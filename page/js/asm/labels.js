@@ -20,7 +20,7 @@ function constValueOf(block, address, labels) {
   return e === null ? null : (e | 0) & 0xFFFF;
 }
 
-function namedDataAddress(block) {
+function namedDataAddress(block, labels) {
   if (block.isTextMacro) {
     const x = resolveProgramValueWithConst(String(block.textX ?? ''), 'dec') ?? 0;
     const y = resolveProgramValueWithConst(String(block.textY ?? ''), 'dec') ?? 0;
@@ -30,7 +30,8 @@ function namedDataAddress(block) {
   if (!field) return null;
   const text = String(block[field] ?? '').trim();
   if (text === '') return 0xC000;
-  return parseAddressValue(text) ?? 0xC000;
+  // a label already defined above gives its address, as the data itself goes there
+  return parseAddressValue(text, labels) ?? 0xC000;
 }
 
 export function addLayoutLabels(labels, line) {
@@ -68,9 +69,15 @@ export function addLayoutLabels(labels, line) {
   if (b._autoBufferLabel) labels.set(b._autoBufferLabel, typeof b._autoBufferAddress === 'number' ? b._autoBufferAddress : a);
   const name = String(b.macroLabel ?? '').trim();
   if (name) {
-    const v = namedDataAddress(b);
+    const v = namedDataAddress(b, labels);
     if (v !== null) labels.set(name, v);
   }
+}
+
+/** Where a SID block's tune data goes: its custom address when readable, else the tune's load address. */
+export function sidDataAddress(block) {
+  const custom = String(block.sidCustomAddress ?? '').trim().replace(/^\$/, '');
+  return (custom !== '' ? parseAddressValue(custom) : null) ?? Number(block.sidLoadAddress);
 }
 
 /** Places the shared DELAY routine after the highest byte of code or placed data. */
@@ -79,6 +86,13 @@ export function appendDelayHelperLabel(labels, layout) {
   let highest = layout.end;
   for (const l of layout.lines) if (l.end > highest) highest = l.end;
   for (const s of getDeferredMemorySections(layout)) if (s.end > highest) highest = s.end;
+  // nor over a SID tune, which the PRG builder places at its load address
+  for (const l of layout.lines) {
+    const b = l.block;
+    if (l.conditionallySkipped || !b.isSidMacro || !Array.isArray(b.sidBytes) || !b.sidBytes.length) continue;
+    const address = sidDataAddress(b);
+    if (address > 0 && address + b.sidBytes.length - 1 > highest) highest = address + b.sidBytes.length - 1;
+  }
   labels.set(DELAY_HELPER_LABEL, highest + 1);
 }
 

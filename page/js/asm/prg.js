@@ -12,7 +12,7 @@ import {
   hasMacroPlaceholder,
 } from './text-encoders.js';
 import { getProgramLayout } from './layout.js';
-import { buildLabelMap } from './labels.js';
+import { buildLabelMap, sidDataAddress } from './labels.js';
 import { compileLineBytes } from './encoder.js';
 import { offsetScreenCodes } from './memory.js';
 
@@ -74,8 +74,7 @@ function placedChunks(layout, labels) {
     } else if (b.isIncBinMacro) {
       chunks.push({ address: parseAddressValue(b.incBinAddress) ?? 0xC000, bytes: Array.isArray(b.incBinBytes) ? b.incBinBytes : [] });
     } else if (b.isSidMacro) {
-      const custom = String(b.sidCustomAddress ?? '').trim().replace(/^\$/, '');
-      const address = (custom !== '' ? parseAddressValue(custom) : null) ?? Number(b.sidLoadAddress);
+      const address = sidDataAddress(b);
       if (address > 0 && Array.isArray(b.sidBytes)) chunks.push({ address, bytes: b.sidBytes });
     }
   }

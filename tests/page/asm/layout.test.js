@@ -177,6 +177,13 @@ describe('label map', () => {
     assert.equal(labelsOf([B.org('08FB'), B.delay(), B.petscii('HELLOWORLD', 'C000', true)]).get('__delay_wait_frames'), 0xC00B);
     assert.equal(labelsOf([B.org('1000'), B.fill('256,0'), B.org('0FE0'), B.fill('16,0'), B.delay()]).get('__delay_wait_frames'), 0x1100);
     assert.equal(labelsOf([B.ins('NOP')]).has('__delay_wait_frames'), false);
+    const sid = { ...B.ins('SID'), isSidMacro: true, sidLoadAddress: 0x1000, sidBytes: new Array(0x200).fill(0), sidCustomAddress: '' };
+    assert.equal(labelsOf([B.org('0801'), B.delay(), sid]).get('__delay_wait_frames'), 0x1200, 'never over the tune');
+  });
+  test('a named data block whose address is a label gets that label', () => {
+    const labels = labelsOf([B.label('buffer'), { ...B.data('1', 'buffer'), macroLabel: 'named' }, { ...B.data('1', 'later'), macroLabel: 'unknown' }]);
+    assert.equal(labels.get('named'), 0x0801);
+    assert.equal(labels.get('unknown'), 0xC000);
   });
 });
 

@@ -81,6 +81,26 @@ test('SYS address and run hint for every origin rule', () => {
   assert.equal(off[1].noteHtml, '<small>49152 dec | $C000 hex</small>');
 });
 
+test('the origin preview and run hint are drawn into their elements', async () => {
+  const { JSDOM } = await import('jsdom');
+  const dom = new JSDOM('<div id="origin-preview"></div><p id="emulator-run-hint"></p><input type="checkbox" id="basic-sys-toggle" checked>');
+  globalThis.document = dom.window.document;
+  try {
+    resetDocument([{ isOrgMacro: true, orgAddress: 'c000' }]);
+    te.renderOriginPreview();
+    te.renderEmulatorRunHint();
+    const preview = dom.window.document.getElementById('origin-preview');
+    assert.equal(preview.querySelector('strong').textContent, '*= $C000');
+    assert.match(preview.textContent, /SYS 49152/);
+    assert.match(dom.window.document.getElementById('emulator-run-hint').textContent, /use: SYS 49152 \(\$C000\)/);
+    dom.window.document.getElementById('basic-sys-toggle').checked = false;
+    te.renderEmulatorRunHint();
+    assert.match(dom.window.document.getElementById('emulator-run-hint').textContent, /program loads at \$C000/);
+  } finally {
+    delete globalThis.document;
+  }
+});
+
 test('DELAY routine: 34 bytes, count cell after the RTS, equal to 64tass', (t) => {
   const bytes = te.buildDelayHelperBytes(0xC000);
   assert.equal(bytes.length, 34);

@@ -125,6 +125,9 @@ test('normalising loaded programs', () => {
   assert.equal(out[2].operand, '$D020');
   assert.equal(saved[0].addressingMode, 'absolute', 'the input is not changed');
   assert.deepEqual(normalizeProgramOperands(undefined), []);
+  const partial = normalizeProgramOperands([{ mnemonic: 'LDA', addressingMode: 'immediate', operand: '#1' }, { mnemonic: 'LDA' }, null]);
+  assert.deepEqual([partial[0].operand, partial[0].validationError], ['#1', 'This addressing mode requires an operand.']);
+  assert.deepEqual(partial.slice(1), [{ mnemonic: 'LDA' }, null]);
   const loaded = collapseLoadedProgram([
     { isLoopMacro: true, loopLabel: 'l1', loopReg: 'Y' }, { isNextMacro: true, nextLabel: 'l1', nextReg: 'X' },
     { isForMacro: true, loopLabel: 'f1', loopCount: '20' }, { isEndfMacro: true, nextLabel: 'f1' }, { isRegionMacro: true },
