@@ -25,11 +25,16 @@ function generate(n) {
   return blocks.slice(0, n);
 }
 
+/** Median of `reps` timed runs after three warm-up runs, in milliseconds. */
 function time(fn, reps) {
-  fn();
-  const t0 = performance.now();
-  for (let r = 0; r < reps; r++) fn();
-  return (performance.now() - t0) / reps;
+  for (let w = 0; w < 3; w++) fn();
+  const runs = [];
+  for (let r = 0; r < reps; r++) {
+    const t0 = performance.now();
+    fn();
+    runs.push(performance.now() - t0);
+  }
+  return runs.sort((a, b) => a - b)[Math.floor(reps / 2)];
 }
 
 const sizes = [1000, 3000, 10000];
@@ -37,8 +42,8 @@ const rows = [];
 for (const n of sizes) {
   doc.program = generate(n);
   parseUserMacros();
-  const layout = time(() => buildLabelMap(getProgramLayout()), 5);
-  const build = prgModule ? time(() => prgModule.assembleProgramToPrg(), 3) : NaN;
+  const layout = time(() => buildLabelMap(getProgramLayout()), 9);
+  const build = prgModule ? time(() => prgModule.assembleProgramToPrg(), 9) : NaN;
   rows.push({ n, layout, build });
 }
 for (const r of rows) {
