@@ -67,31 +67,21 @@ export function nameVariantLookup(map, name) {
   return undefined;
 }
 
-/** Every label reachable as written, in lower and in upper case; later labels and then variables win. */
-function labelVariantIndex(labels, vars) {
-  let base = null;
-  if (labels) {
-    if (labels._variantIndex && labels._variantIndexSize === labels.size && !labels._variantDirty) base = labels._variantIndex;
-    else {
-      base = new Map();
-      for (const [name, v] of labels) {
-        base.set(name, v);
-        base.set(name.toLowerCase(), v);
-        base.set(name.toUpperCase(), v);
-      }
-      if (labels instanceof LabelMap) {
-        labels._variantIndex = base;
-        labels._variantIndexSize = labels.size;
-        labels._variantDirty = false;
-      }
-    }
-  }
-  if (!vars) return base || new Map();
-  const idx = new Map(base || []);
-  for (const [name, v] of Object.entries(vars)) {
-    idx.set(name, v);
-    idx.set(name.toLowerCase(), v);
-    idx.set(name.toUpperCase(), v);
+const addVariants = (idx, name, v) => {
+  idx.set(name, v);
+  idx.set(name.toLowerCase(), v);
+  idx.set(name.toUpperCase(), v);
+};
+
+/** Every label reachable as written, in lower and in upper case; a later label wins. Cached on a LabelMap. */
+function labelVariantIndex(labels) {
+  if (!labels) return null;
+  if (labels._variantIndex && !labels._variantDirty) return labels._variantIndex;
+  const idx = new Map();
+  for (const [name, v] of labels) addVariants(idx, name, v);
+  if (labels instanceof LabelMap) {
+    labels._variantIndex = idx;
+    labels._variantDirty = false;
   }
   return idx;
 }
@@ -347,9 +337,19 @@ function nameVariantResolver(labels) {
   };
 }
 
-function labelVariantResolver(labels, vars) {
-  const idx = labelVariantIndex(labels, vars);
-  return (name) => (idx.has(name) ? idx.get(name) : constResolver(name));
+/** Label-variant lookup: variables (entered after the labels) win, then labels, then CONST values. */
+export function labelVariantResolver(labels, vars) {
+  const idx = labelVariantIndex(labels);
+  let varIdx = null;
+  if (vars) {
+    varIdx = new Map();
+    for (const [name, v] of Object.entries(vars)) addVariants(varIdx, name, v);
+  }
+  return (name) => {
+    if (varIdx && varIdx.has(name)) return varIdx.get(name);
+    if (idx && idx.has(name)) return idx.get(name);
+    return constResolver(name);
+  };
 }
 
 /** Expression with the label-variant lookup and optional variables (i, I). */

@@ -7,7 +7,7 @@ import { addressingModes } from '../model/catalogue.js';
 import {
   parseNumberByBase, getNumberFormatError, resolveProgramNumericValue, resolveProgramValueWithConst,
   resolveProgramConstValue, parseMacroCountOrSize, parseMacroAddress, parseMacroNumber, parseAddressValue,
-  evaluateExpression, isIdentifier,
+  evaluateExpression, isIdentifier, labelVariantResolver,
 } from './numbers.js';
 import { encodeTextMacro, parsePetsciiCharValue } from './text-encoders.js';
 
@@ -69,15 +69,7 @@ export function splitFillParams(raw) {
 }
 
 function readFillPiece(text, base, labels, vars) {
-  const idx = new Map();
-  const add = (name, v) => {
-    idx.set(name, v);
-    idx.set(name.toLowerCase(), v);
-    idx.set(name.toUpperCase(), v);
-  };
-  if (labels) for (const [k, v] of labels) add(k, v);
-  if (vars) for (const [k, v] of Object.entries(vars)) add(k, v);
-  const e = evaluateExpression(text, (name) => (idx.has(name) ? idx.get(name) : resolveProgramConstValue(name) ?? undefined));
+  const e = evaluateExpression(text, labelVariantResolver(labels, vars));
   if (e !== null) return e;
   const v = resolveProgramNumericValue(text, labels, base);
   if (v !== null) return v;
