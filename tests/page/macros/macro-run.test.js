@@ -17,7 +17,7 @@ const h4 = (v) => v.toString(16).toUpperCase().padStart(4, '0');
 const imm = (m, v) => B.ins(m, 'immediate', h2(v));
 const abs = (m, a) => B.ins(m, 'absolute', h4(a));
 const store = (a) => abs('STA', a);
-const rts = () => B.ins('RTS');
+const rts = () => kind('END', 'isEndMacro');
 const hexList = (values) => values.map(h2).join(',');
 const placed = (address, values) => B.rawBytes(hexList(values), h4(address));
 const run = (blocks, options = {}) => runSim(prgOf([...blocks, rts()]), { start: 0xC000, ...options });
