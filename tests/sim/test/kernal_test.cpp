@@ -42,6 +42,7 @@ TEST(Chrout, PrintsTextWithColourReverseAndCursorMoves) {
          {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "B"}},
         {"lower case set", "$0e, $48, $49, $c1", {"hiA"}},
         {"case switch locked", "$08, $0e, $48", {"H"}},
+        {"quote mode shows control codes", "$22, $93, $1c, $22, $93, $41", {"A"}},
     };
     for (const Case& c : cases) {
         c64sim::Result r = runTass(printing(c.bytes));
@@ -56,6 +57,13 @@ TEST(Chrout, PrintsTextWithColourReverseAndCursorMoves) {
     EXPECT_EQ(r.ram[0x0400], 0x81) << "reversed A";
     EXPECT_EQ(r.ram[0x0401], 0x02) << "plain B";
     EXPECT_EQ(r.transcript, std::string("\x1c\x12\x41\x92\x42"));
+
+    // Inside quotes CLR and RED print as reversed characters; RETURN ends the quote.
+    r = runTass(printing("$22, $93, $1c, $22"));
+    EXPECT_EQ(r.ram[0x0401], 0xD3);
+    EXPECT_EQ(r.ram[0x0402], 0x9C);
+    r = runTass(printing("$22, $0d, $93, $41"));
+    EXPECT_EQ(r.screenText(), "A") << "after RETURN a CLR acts again";
 }
 
 TEST(Chrout, ScrollsWhenTheScreenIsFull) {
