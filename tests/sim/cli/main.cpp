@@ -229,6 +229,8 @@ int runCommand(const std::vector<std::string>& args) {
     out["transcript"] = petsciiToJsonText(r.transcript);
     out["vic"] = std::vector<uint8_t>(r.vic.begin(), r.vic.begin() + 0x2F);
     out["sid"] = r.sid;
+    out["cia1"] = r.cia1;
+    out["cia2"] = r.cia2;
     json log = json::array();
     for (const c64sim::SidWrite& w : r.sidLog) log.push_back({w.cycle, w.reg, w.value});
     out["sidLog"] = log;

@@ -351,16 +351,21 @@ TEST(Kernal, HostileModeScribblesTheKernalWorkArea) {
         sta $02
         lda $fb
         sta $03
+        ldx #7
+        jsr $ffe4       ; GETIN may change X
+        stx $04
         rts
 )";
     c64sim::Result polite = runTass(body);
     EXPECT_EQ(polite.ram[2], 0x5A);
+    EXPECT_EQ(polite.ram[4], 7);
     c64sim::Options opt;
     opt.hostileKernal = true;
     c64sim::Result hostile = runTass(body, opt);
     ASSERT_EQ(hostile.exit, Exit::Returned) << hostile.message;
     EXPECT_NE(hostile.ram[2], 0x5A) << "the collision shows";
     EXPECT_EQ(hostile.ram[3], 0x5A) << "free zero page is left alone";
+    EXPECT_NE(hostile.ram[4], 7) << "a register the routine may change is changed";
     EXPECT_EQ(hostile.screenLine(0), "A") << "the KERNAL itself still works";
 }
 
