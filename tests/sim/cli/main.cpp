@@ -1,5 +1,6 @@
 // c64sim: runs a PRG on the test machine and prints the result as one JSON object, for the
 // page's node tests. See tests/sim/README.md for the options and the output.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -90,10 +91,21 @@ std::string petsciiToJsonText(const std::string& bytes) {
     return out;
 }
 
-template <typename T>
-T field(const json& j, const char* name, T fallback) {
+// A whole number from a script object, within [min, max]; missing gives the fallback.
+uint64_t number(const json& j, const char* name, uint64_t fallback, uint64_t max,
+                const std::string& where) {
     if (!j.contains(name)) return fallback;
-    return j.at(name).get<T>();
+    const json& v = j.at(name);
+    if (!v.is_number_unsigned() || v.get<uint64_t>() > max)
+        throw UsageError(where + ": \"" + name + "\" must be a whole number from 0 to " +
+                         std::to_string(max));
+    return v.get<uint64_t>();
+}
+
+std::string text(const json& j, const char* name, const std::string& where) {
+    if (!j.contains(name)) return "";
+    if (!j.at(name).is_string()) throw UsageError(where + ": \"" + name + "\" must be a text");
+    return j.at(name).get<std::string>();
 }
 
 void readScript(const std::string& path, c64sim::Script& script) {
@@ -102,34 +114,44 @@ void readScript(const std::string& path, c64sim::Script& script) {
     try {
         j = json::parse(bytes.begin(), bytes.end());
         if (!j.is_object()) throw UsageError(path + ": the script must be a JSON object");
-        script.keys += keysToPetscii(field<std::string>(j, "keys", ""));
-        script.joystick1 = field<uint8_t>(j, "joystick1", 0);
-        script.joystick2 = field<uint8_t>(j, "joystick2", 0);
-        script.potX = field<uint8_t>(j, "potX", 0xFF);
-        script.potY = field<uint8_t>(j, "potY", 0xFF);
-        script.osc3 = field<std::vector<uint8_t>>(j, "osc3", {});
-        for (const json& e : field<json>(j, "events", json::array())) {
+        script.keys += keysToPetscii(text(j, "keys", path));
+        script.joystick1 = uint8_t(number(j, "joystick1", 0, 31, path));
+        script.joystick2 = uint8_t(number(j, "joystick2", 0, 31, path));
+        script.potX = uint8_t(number(j, "potX", 0xFF, 255, path));
+        script.potY = uint8_t(number(j, "potY", 0xFF, 255, path));
+        if (j.contains("osc3")) {
+            if (!j["osc3"].is_array()) throw UsageError(path + ": \"osc3\" must be a list");
+            for (const json& v : j["osc3"]) {
+                if (!v.is_number_unsigned() || v.get<uint64_t>() > 255)
+                    throw UsageError(path + ": \"osc3\" holds bytes from 0 to 255");
+                script.osc3.push_back(v.get<uint8_t>());
+            }
+        }
+        const json events = j.contains("events") ? j["events"] : json::array();
+        if (!events.is_array()) throw UsageError(path + ": \"events\" must be a list");
+        for (const json& e : events) {
+            if (!e.is_object()) throw UsageError(path + ": every event must be an object");
             c64sim::Event ev;
-            ev.cycle = field<uint64_t>(e, "cycle", 0);
-            std::string kind = field<std::string>(e, "kind", "");
+            ev.cycle = number(e, "cycle", 0, UINT64_MAX, path);
+            std::string kind = text(e, "kind", path);
             using K = c64sim::Event::Kind;
             if (kind == "type-keys") {
                 ev.kind = K::TypeKeys;
-                ev.text = keysToPetscii(field<std::string>(e, "text", ""));
+                ev.text = keysToPetscii(text(e, "text", path));
             } else if (kind == "key-down" || kind == "key-up") {
                 ev.kind = kind == "key-down" ? K::KeyDown : K::KeyUp;
-                ev.text = field<std::string>(e, "key", "");
+                ev.text = text(e, "key", path);
             } else if (kind == "joystick") {
                 ev.kind = K::Joystick;
-                ev.port = field<int>(e, "port", 2);
-                ev.value = field<uint8_t>(e, "value", 0);
+                ev.port = int(number(e, "port", 2, 2, path));
+                ev.value = uint8_t(number(e, "value", 0, 31, path));
             } else if (kind == "sprite-sprite" || kind == "sprite-background") {
                 ev.kind = kind == "sprite-sprite" ? K::SpriteSprite : K::SpriteBackground;
-                ev.value = field<uint8_t>(e, "value", 0);
+                ev.value = uint8_t(number(e, "value", 0, 255, path));
             } else if (kind == "pot") {
                 ev.kind = K::Pot;
-                ev.value = field<uint8_t>(e, "x", 0xFF);
-                ev.value2 = field<uint8_t>(e, "y", 0xFF);
+                ev.value = uint8_t(number(e, "x", 0xFF, 255, path));
+                ev.value2 = uint8_t(number(e, "y", 0xFF, 255, path));
             } else {
                 throw UsageError(path + ": unknown event kind \"" + kind + "\"");
             }
@@ -207,6 +229,8 @@ int runCommand(const std::vector<std::string>& args) {
     out["transcript"] = petsciiToJsonText(r.transcript);
     out["vic"] = std::vector<uint8_t>(r.vic.begin(), r.vic.begin() + 0x2F);
     out["sid"] = r.sid;
+    out["cia1"] = r.cia1;
+    out["cia2"] = r.cia2;
     json log = json::array();
     for (const c64sim::SidWrite& w : r.sidLog) log.push_back({w.cycle, w.reg, w.value});
     out["sidLog"] = log;

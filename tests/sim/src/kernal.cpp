@@ -308,6 +308,17 @@ void Machine::putScreen(uint8_t c) {
         else
             ++row;
     };
+    // In quote mode (after an odd number of '"') control codes other than RETURN and DEL
+    // show as reversed characters instead of acting, as they do when typed into a string.
+    bool control = c < 0x20 || (c >= 0x80 && c < 0xA0);
+    if (ram_[0xD4] && control && c != 0x0D && c != 0x8D && c != 0x14) {
+        uint8_t code = c < 0x20 ? uint8_t(c | 0x80) : uint8_t((c & 0x7F) | 0xC0);
+        ram_[uint16_t(base + row * 40 + col)] = code;
+        color_[row * 40 + col] = ram_[0x286] & 0x0F;
+        if (++col == 40) newline();
+        return;
+    }
+    if (c == '"') ram_[0xD4] ^= 1;
     static constexpr std::pair<uint8_t, uint8_t> kColours[] = {
         {0x90, 0}, {0x05, 1}, {0x1C, 2}, {0x9F, 3}, {0x9C, 4}, {0x1E, 5}, {0x1F, 6}, {0x9E, 7},
         {0x81, 8}, {0x95, 9}, {0x96, 10}, {0x97, 11}, {0x98, 12}, {0x99, 13}, {0x9A, 14},
@@ -382,7 +393,7 @@ void Machine::putScreen(uint8_t c) {
         }
         default: break;
     }
-    if (c < 0x20 || (c >= 0x80 && c < 0xA0)) return;  // other control codes do nothing
+    if (control) return;  // other control codes do nothing
     uint8_t code = petsciiToScreen(c) | (ram_[0xC7] ? 0x80 : 0);
     ram_[uint16_t(base + row * 40 + col)] = code;
     color_[row * 40 + col] = ram_[0x286] & 0x0F;

@@ -138,7 +138,11 @@ Result Machine::runPrg(std::span<const uint8_t> prg) {
     r.p = p_;
     r.ram = ram_;
     r.colorRam.assign(color_.begin(), color_.end());
-    for (int i = 0; i < 64; ++i) r.vic[i] = peekVic(uint8_t(i));
+    r.vic = vic_;
+    r.vic[0x19] = peekVic(0x19);
+    r.vic[0x1A] = vicMask_;
+    r.vic[0x1E] = collideSprite_;
+    r.vic[0x1F] = collideBack_;
     r.sid = sid_;
     r.cia1 = cia1_.regs;
     r.cia2 = cia2_.regs;

@@ -58,14 +58,6 @@ std::vector<uint8_t> tass(const std::string& source) {
     return readFile(dir.file("out.prg"));
 }
 
-std::vector<uint8_t> acme(const std::string& source) {
-    TempDir dir;
-    writeFile(dir.file("in.asm"), "!to \"" + dir.file("out.prg") + "\", cbm\n" + source);
-    Output o = shell(tool(ACME_PATH) + " " + dir.file("in.asm"));
-    EXPECT_EQ(o.status, 0) << "acme failed:\n" << o.out << "\nsource:\n" << source;
-    return readFile(dir.file("out.prg"));
-}
-
 std::string basicProgram(const std::string& body) {
     return "        * = $0801\n"
            "        .word _next, 10\n"

@@ -42,8 +42,6 @@ std::vector<uint8_t> readFile(const std::string& path);
 
 // Assembles 64tass source into a PRG file (load address first). Fails the test on errors.
 std::vector<uint8_t> tass(const std::string& source);
-// The same with acme ("!to" is added).
-std::vector<uint8_t> acme(const std::string& source);
 
 // 64tass source of a program at $0801 with a "10 SYS" start line; `body` starts right after.
 std::string basicProgram(const std::string& body);

@@ -129,7 +129,9 @@ struct Result {
 
     std::vector<uint8_t> ram;       // 65536 bytes, the RAM under any ROM or I/O
     std::vector<uint8_t> colorRam;  // 1024 nibbles
-    std::array<uint8_t, 64> vic{};  // VIC-II registers as last written ($D019/$D01E/$D01F live)
+    // VIC-II registers as last written; $D019 (with its bit 7), $D01A, $D01E and $D01F hold
+    // the chip's own state.
+    std::array<uint8_t, 64> vic{};
     std::array<uint8_t, 32> sid{};  // SID registers as last written
     std::array<uint8_t, 16> cia1{}, cia2{};  // CIA registers as last written
     std::vector<SidWrite> sidLog;
