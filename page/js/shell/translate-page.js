@@ -120,8 +120,9 @@ export function applyTranslations(doc = document) {
 
   // labels that depend on state
   const runButton = doc.getElementById('run-emulator');
-  if (runButton && has('getRunModeLabel')) {
-    const label = String(call('getRunModeLabel'));
+  if (runButton) {
+    // without the run modes wired in, the button runs a PRG: its label is plain "Run"
+    const label = has('getRunModeLabel') ? String(call('getRunModeLabel')) : t('runInEmulator');
     const text = runButton.querySelector('.run-label');
     if (text) text.textContent = label;
     runButton.setAttribute('aria-label', label);
@@ -130,6 +131,8 @@ export function applyTranslations(doc = document) {
   setTextById(doc, 'project-snapshot-tab-name',
     activeTab ? String(activeTab) : currentLanguage === 'hu' ? 'Aktív program' : 'Current program');
   call('_updateWorkingFolderButtonTooltip');
+  if (has('_updateEditorModeIndicator')) call('_updateEditorModeIndicator');
+  else setTextById(doc, 'editor-mode-indicator', t('editorModeBlock'));
 
   // path previews and the status line
   call('updateWorkingFolderPreview');
