@@ -1,0 +1,18 @@
+#pragma once
+// The native host's frame: start-up, the one window with its web view, the
+// page scheme, the command channel and the way the process ends.
+
+namespace quorvel {
+
+struct ShellOptions {
+    // Test-only: let Debian's WebKitWebDriver drive the app (--automation).
+    bool automation = false;
+    // Test-only: print the page's console messages on standard output.
+    bool consoleToStdout = false;
+};
+
+// Runs the application and returns the process exit code: 0 for a normal end,
+// 101 when start-up or running fails (the message is already printed then).
+int run(const ShellOptions& options);
+
+}  // namespace quorvel

@@ -1,0 +1,474 @@
+// The GTK 3 + WebKitGTK window shell. Everything here runs on the main thread,
+// except the context-creation thread at start-up and the answers of commands,
+// which are marshalled back to the main thread before they touch the web view.
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "app/app_config.h"
+#include "app/app_context.h"
+#include "app/shell.h"
+#include "app/window_state.h"
+#include "bridge/command_handler.h"
+
+namespace quorvel {
+
+namespace {
+
+struct GObjectUnref {
+    void operator()(gpointer p) const {
+        if (p) g_object_unref(p);
+    }
+};
+template <typename T>
+using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GFree {
+    void operator()(gpointer p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<char, GFree>;
+
+constexpr const char* kCommandChannel = "quorvel";
+constexpr const char* kLinkChannel = "quorvelOpenLink";
+
+// Defines __NATIVE__ before any page script runs: invoke() sends the command
+// name and its arguments as one JSON text and unwraps the JSON envelope of the
+// answer, so a failure reaches the page as the plain text the page expects.
+constexpr const char* kNativeShim = R"JS((() => {
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.quorvel;
+  if (!channel) return;
+  const text = (e) => (e && typeof e === 'object' && 'message' in e ? String(e.message) : String(e));
+  const invoke = (cmd, args) => {
+    let message;
+    try {
+      message = JSON.stringify({ cmd: String(cmd), args: args === undefined || args === null ? {} : args });
+    } catch (e) {
+      return Promise.reject(text(e));
+    }
+    return channel.postMessage(message).then((answer) => {
+      const envelope = JSON.parse(answer);
+      if (Object.prototype.hasOwnProperty.call(envelope, 'err')) throw envelope.err;
+      return envelope.ok;
+    }, (e) => { throw text(e); });
+  };
+  const currentWindow = Object.freeze({
+    show: () => Promise.reject('window.show not allowed'),
+  });
+  const native = Object.freeze({
+    core: Object.freeze({ invoke }),
+    window: Object.freeze({ getCurrentWindow: () => currentWindow }),
+  });
+  Object.defineProperty(window, '__NATIVE__', { value: native, enumerable: false, configurable: false, writable: false });
+})();)JS";
+
+// Outside links that the page has not handled itself open in the desktop's
+// browser instead of replacing the page.
+constexpr const char* kLinkInterception = R"JS(window.addEventListener('click', (e) => {
+  if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
+  const link = e.target && e.target.closest ? e.target.closest('a[href]') : null;
+  if (!link || !link.href) return;
+  if (link.target !== '_blank' && !e.ctrlKey && !e.shiftKey) return;
+  let url;
+  try { url = new URL(link.href, location.href); } catch (err) { return; }
+  if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
+  e.preventDefault();
+  window.webkit.messageHandlers.quorvelOpenLink.postMessage(url.href);
+});)JS";
+
+bool startsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
+
+bool isOwnPage(std::string_view uri) {
+    return uri == config::kOrigin || startsWith(uri, std::string(config::kOrigin) + "/");
+}
+
+bool isDesktopScheme(std::string_view uri) {
+    return startsWith(uri, "http:") || startsWith(uri, "https:") || startsWith(uri, "mailto:") ||
+           startsWith(uri, "tel:");
+}
+
+// Opens an address with the desktop's default application. Test runs name a
+// file in QUORVEL_TEST_OPENER_LOG to record the request instead.
+void openWithDesktop(const std::string& uri) {
+    if (const char* log = std::getenv("QUORVEL_TEST_OPENER_LOG"); log && *log) {
+        std::ofstream(log, std::ios::app) << uri << "\n";
+        return;
+    }
+    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
+}
+
+void invokeOnMain(std::function<void()> work) {
+    auto heap = std::make_unique<std::function<void()>>(std::move(work));
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            (*static_cast<std::function<void()>*>(data))();
+            return G_SOURCE_REMOVE;
+        },
+        heap.release(), [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+class GlibMainThread final : public MainThread {
+public:
+    void post(std::function<void()> work) override { invokeOnMain(std::move(work)); }
+};
+
+// One pending page call. It is answered exactly once: by the handler, or with
+// a failure if the handler drops it without answering.
+class PendingCall {
+public:
+    PendingCall(WebKitScriptMessageReply* reply, JSCContext* ctx, std::shared_ptr<std::atomic<bool>> alive)
+        : reply_(webkit_script_message_reply_ref(reply)),
+          ctx_(JSC_CONTEXT(g_object_ref(ctx))),
+          alive_(std::move(alive)) {}
+    PendingCall(const PendingCall&) = delete;
+    PendingCall& operator=(const PendingCall&) = delete;
+    ~PendingCall() { answer(nlohmann::json{{"err", "the command ended without an answer"}}.dump()); }
+
+    void answer(std::string envelope) {
+        if (answered_.exchange(true)) return;
+        invokeOnMain([reply = reply_, ctx = ctx_, alive = alive_, envelope = std::move(envelope)] {
+            // After the window has closed the view is gone: drop the answer.
+            if (alive->load()) {
+                JSCValue* value = jsc_value_new_string(ctx, envelope.c_str());
+                webkit_script_message_reply_return_value(reply, value);
+                g_object_unref(value);
+            }
+            webkit_script_message_reply_unref(reply);
+            g_object_unref(ctx);
+        });
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* ctx_;
+    std::shared_ptr<std::atomic<bool>> alive_;
+    std::atomic<bool> answered_{false};
+};
+
+std::filesystem::path userFolder(const char* base) { return std::filesystem::path(base) / config::kIdentifier; }
+
+class Shell final : public AppControl {
+public:
+    Shell(const ApplicationContext& ctx, const ShellOptions& options)
+        : ctx_(ctx),
+          options_(options),
+          configDir_(userFolder(g_get_user_config_dir())),
+          dataDir_(userFolder(g_get_user_data_dir())),
+          cacheDir_(userFolder(g_get_user_cache_dir())),
+          windowStates_(configDir_ / ".window-state.json") {}
+
+    int run() {
+        windowStates_.load();
+        handler_ = makeCommandHandler(HostEnvironment{*this, mainThread_, configDir_, cacheDir_});
+        createWebContext();
+        createWindow();
+        if (!options_.automation) {
+            webkit_web_view_load_uri(view_, (std::string(config::kOrigin) + "/" + config::kStartPage).c_str());
+        }
+        restoreWindow();
+        gtk_main();
+        alive_->store(false);
+        if (window_) gtk_widget_destroy(window_);
+        return exitCode_;
+    }
+
+    void quit(int exitCode) override { exitWith(exitCode); }
+
+    void setWindowTitle(const std::string& label, const std::string& title) override {
+        if (label == config::kWindowLabel && window_) gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+    }
+
+private:
+    void createWebContext() {
+        GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+            "base-data-directory", dataDir_.c_str(), "base-cache-directory", (cacheDir_ / "web").c_str(), nullptr));
+        context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+        webkit_web_context_register_uri_scheme(context_.get(), config::kScheme, &Shell::onSchemeRequest, this,
+                                               nullptr);
+        WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+        webkit_security_manager_register_uri_scheme_as_secure(security, config::kScheme);
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config::kScheme);
+        if (options_.automation) {
+            webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+            g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&Shell::onAutomationStarted), this);
+        }
+    }
+
+    void createWindow() {
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        const char* allow[] = {"app://localhost/*", nullptr};
+        for (const char* source : {kNativeShim, kLinkInterception}) {
+            WebKitUserScript* script =
+                webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+            webkit_user_content_manager_add_script(content, script);
+            webkit_user_script_unref(script);
+        }
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, kCommandChannel, nullptr);
+        g_signal_connect(content, (std::string("script-message-with-reply-received::") + kCommandChannel).c_str(),
+                         G_CALLBACK(&Shell::onCommand), this);
+        webkit_user_content_manager_register_script_message_handler(content, kLinkChannel);
+        g_signal_connect(content, (std::string("script-message-received::") + kLinkChannel).c_str(),
+                         G_CALLBACK(&Shell::onOpenLink), this);
+
+        WebKitSettings* settings = webkit_settings_new();
+        webkit_settings_set_enable_developer_extras(settings, FALSE);
+        webkit_settings_set_enable_write_console_messages_to_stdout(settings, options_.consoleToStdout);
+        webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                             "user-content-manager", content, "settings", settings,
+                                             "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
+                                             nullptr));
+        g_object_unref(content);
+        g_object_unref(settings);
+        const GdkRGBA background = {config::kBackgroundRgb[0] / 255.0, config::kBackgroundRgb[1] / 255.0,
+                                    config::kBackgroundRgb[2] / 255.0, 1.0};
+        webkit_web_view_set_background_color(view_, &background);
+        g_signal_connect(view_, "decide-policy", G_CALLBACK(&Shell::onDecidePolicy), this);
+        g_signal_connect(view_, "close", G_CALLBACK(&Shell::onViewClose), this);
+        g_signal_connect(view_, "create", G_CALLBACK(&Shell::onCreate), this);
+
+        window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title(GTK_WINDOW(window_), config::kWindowTitle);
+        gtk_window_set_default_size(GTK_WINDOW(window_), config::kWindowWidth, config::kWindowHeight);
+        GdkGeometry hints{};
+        hints.min_width = config::kWindowMinWidth;
+        hints.min_height = config::kWindowMinHeight;
+        gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+        GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(ctx_.iconPixels.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                            config::kIconSize, config::kIconSize,
+                                                            config::kIconSize * 4, nullptr, nullptr));
+        gtk_window_set_icon(GTK_WINDOW(window_), icon.get());
+
+        GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+        gtk_css_provider_load_from_data(css.get(), "window { background-color: #03020C; }", -1, nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css.get()),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        gtk_widget_show(GTK_WIDGET(view_));
+        g_signal_connect(window_, "delete-event", G_CALLBACK(&Shell::onDeleteEvent), this);
+        g_signal_connect(window_, "destroy", G_CALLBACK(&Shell::onDestroy), this);
+    }
+
+    // The window was created hidden; show it at its saved size, or at its
+    // built-in size on a first start.
+    void restoreWindow() {
+        if (const auto saved = windowStates_.restorable(config::kWindowLabel)) {
+            if (saved->width && saved->height) gtk_window_resize(GTK_WINDOW(window_), *saved->width, *saved->height);
+            if (!saved->visible) return;
+        }
+        gtk_widget_show(window_);
+        gtk_window_present(GTK_WINDOW(window_));
+    }
+
+    void recordWindowState() {
+        if (!window_) return;
+        WindowState state;
+        int w = 0, h = 0;
+        gtk_window_get_size(GTK_WINDOW(window_), &w, &h);
+        if (w > 0 && h > 0) state.width = w, state.height = h;
+        state.visible = gtk_widget_get_visible(window_);
+        windowStates_.record(config::kWindowLabel, state);
+    }
+
+    void exitWith(int code) {
+        if (exiting_) return;
+        exiting_ = true;
+        exitCode_ = code;
+        recordWindowState();
+        windowStates_.save();  // a failure to save the window state is ignored
+        alive_->store(false);
+        gtk_main_quit();
+    }
+
+    static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
+        static_cast<Shell*>(self)->exitWith(0);
+        return FALSE;  // the close goes ahead
+    }
+
+    static void onDestroy(GtkWidget*, gpointer self) {
+        auto* shell = static_cast<Shell*>(self);
+        shell->window_ = nullptr;
+        shell->view_ = nullptr;
+        shell->exitWith(0);
+    }
+
+    static void onViewClose(WebKitWebView*, gpointer self) { static_cast<Shell*>(self)->exitWith(0); }
+
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri && isDesktopScheme(uri)) openWithDesktop(uri);
+        return nullptr;  // the page never gets a second window
+    }
+
+    // Nothing may replace the page: every navigation away from the app's own
+    // origin is refused, and outside addresses go to the desktop instead.
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            return FALSE;
+        }
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        const std::string uri = raw ? raw : "";
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            (isOwnPage(uri) || uri == "about:blank" || uri == "about:srcdoc")) {
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        webkit_policy_decision_ignore(decision);
+        if (isDesktopScheme(uri)) openWithDesktop(uri);
+        return TRUE;
+    }
+
+    static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
+        auto* shell = static_cast<Shell*>(self);
+        const char* uri = webkit_uri_scheme_request_get_uri(request);
+        const char* path = webkit_uri_scheme_request_get_path(request);
+        try {
+            if (!uri || !isOwnPage(uri)) throw std::runtime_error("unknown origin");
+            const ServedPage page = shell->ctx_.pages.serve(path ? path : "");
+            GBytes* bytes = g_bytes_new(page.bytes.data(), page.bytes.size());
+            GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+            g_bytes_unref(bytes);
+            GObjectPtr<WebKitURISchemeResponse> response(
+                webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(page.bytes.size())));
+            webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
+            webkit_uri_scheme_response_set_content_type(response.get(), page.contentType.c_str());
+            SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+            soup_message_headers_append(headers, "Cache-Control", "no-store");
+            if (page.policy) soup_message_headers_append(headers, "Content-Security-Policy", page.policy->c_str());
+            webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+            webkit_uri_scheme_request_finish_with_response(request, response.get());
+        } catch (const std::exception& e) {
+            GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, e.what());
+            webkit_uri_scheme_request_finish_error(request, error);
+            g_error_free(error);
+        }
+    }
+
+    static gboolean onCommand(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                              gpointer self) {
+        auto* shell = static_cast<Shell*>(self);
+        auto call = std::make_shared<PendingCall>(reply, jsc_value_get_context(message), shell->alive_);
+        GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+        const auto parsed = nlohmann::json::parse(text ? text.get() : "", nullptr, false);
+        if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+            call->answer(nlohmann::json{{"err", "malformed command message"}}.dump());
+            return TRUE;
+        }
+        const std::string command = parsed["cmd"].get<std::string>();
+        const std::string args = parsed.contains("args") ? parsed["args"].dump() : "{}";
+        try {
+            shell->handler_->handle(command, args, [call](std::string envelope) { call->answer(std::move(envelope)); });
+        } catch (const std::exception& e) {
+            call->answer(nlohmann::json{{"err", e.what()}}.dump());
+        } catch (...) {
+            call->answer(nlohmann::json{{"err", "command " + command + " failed"}}.dump());
+        }
+        return TRUE;
+    }
+
+    static void onOpenLink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+        JSCValue* message = webkit_javascript_result_get_js_value(result);
+        GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+        if (text && isDesktopScheme(text.get())) openWithDesktop(text.get());
+    }
+
+    static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+        WebKitApplicationInfo* info = webkit_application_info_new();
+        webkit_application_info_set_name(info, "quorvel");
+        webkit_application_info_set_version(info, config::kVersionMajor, config::kVersionMinor,
+                                            config::kVersionPatch);
+        webkit_automation_session_set_application_info(session, info);
+        webkit_application_info_unref(info);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(&Shell::onAutomationCreateView), self);
+    }
+
+    static WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer self) {
+        return static_cast<Shell*>(self)->view_;
+    }
+
+    const ApplicationContext& ctx_;
+    ShellOptions options_;
+    std::filesystem::path configDir_, dataDir_, cacheDir_;
+    WindowStateStore windowStates_;
+    GlibMainThread mainThread_;
+    std::unique_ptr<CommandHandler> handler_;
+    GObjectPtr<WebKitWebContext> context_;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    bool exiting_ = false;
+    int exitCode_ = 0;
+};
+
+struct ContextJob {
+    std::optional<ApplicationContext> context;
+    std::string error;
+};
+
+void* createContext(void* data) {
+    pthread_setname_np(pthread_self(), "gen-app-context");
+    auto* job = static_cast<ContextJob*>(data);
+    try {
+        job->context.emplace(buildApplicationContext());
+    } catch (const std::exception& e) {
+        job->error = e.what();
+    } catch (...) {
+        job->error = "unknown failure";
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int run(const ShellOptions& options) {
+    // The application context is built on a thread of its own with a large stack.
+    ContextJob job;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 8u * 1024u * 1024u);
+    pthread_t thread;
+    const int started = pthread_create(&thread, &attr, &createContext, &job);
+    pthread_attr_destroy(&attr);
+    if (started != 0) {
+        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(started));
+        return 101;
+    }
+    pthread_join(thread, nullptr);
+    if (!job.context) {
+        std::fprintf(stderr, "%s\n", job.error.c_str());
+        std::fprintf(stderr, "the generated application context failed during creation\n");
+        return 101;
+    }
+
+    if (!gtk_init_check(nullptr, nullptr)) {
+        const char* display = std::getenv("DISPLAY");
+        std::fprintf(stderr, "error while running the application: cannot open display '%s'\n",
+                     display ? display : "");
+        return 101;
+    }
+    g_set_prgname("quorvel");
+    g_set_application_name(config::kProductName);
+    Shell shell(*job.context, options);
+    return shell.run();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,39 @@
+#pragma once
+// The receiving end of the page's command channel.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/app_control.h"
+#include "platform/main_thread.h"
+
+namespace quorvel {
+
+class CommandHandler {
+public:
+    // Answers the page's pending call with a JSON envelope text:
+    // {"ok":<value>} resolves it, {"err":"<text>"} rejects it with the text.
+    // May be called from any thread; it reaches the page on the main thread.
+    using Reply = std::function<void(std::string envelope)>;
+
+    virtual ~CommandHandler() = default;
+    // Called on the main thread for every page call. `argsJson` is the JSON text
+    // of the argument object ("{}" when the page sent none). `reply` must be
+    // called exactly once.
+    virtual void handle(std::string_view command, std::string_view argsJson, Reply reply) = 0;
+};
+
+// The outside world the command bodies reach.
+struct HostEnvironment {
+    AppControl& app;
+    MainThread& mainThread;
+    std::filesystem::path configDir;  // per-user configuration folder
+    std::filesystem::path cacheDir;   // per-user cache folder
+};
+
+std::unique_ptr<CommandHandler> makeCommandHandler(HostEnvironment env);
+
+}  // namespace quorvel

@@ -1,0 +1,94 @@
+// Reading one instruction operand written as assembly text into a block's
+// mode, raw operand, display operand and base. The layout pass uses it when a
+// macro argument changes an operand; the text reader builds on the same rules.
+
+import { newBlockId } from '../model/blocks.js';
+import { categoryKeys, mnemonicLibrary, opcodeMap } from '../model/catalogue.js';
+import { buildOperandPreview } from './operands.js';
+
+export function _importMnemonicCategory(mnemonic) {
+  for (const key of categoryKeys) if (mnemonicLibrary[key].some((it) => it.mnemonic === mnemonic)) return key;
+  return 'Szerkezet';
+}
+
+function describe(mnemonic) {
+  for (const key of categoryKeys) {
+    const item = mnemonicLibrary[key].find((it) => it.mnemonic === mnemonic);
+    if (item) return item.description;
+  }
+  return '';
+}
+
+function compact(text) {
+  let s = String(text ?? '').trim();
+  // blanks inside parentheses, before ",X"/",Y", and around +/- before "$" or a digit
+  s = s.replace(/\(([^)]*)\)/g, (m, inner) => `(${inner.replace(/\s+/g, '')})`);
+  s = s.replace(/\s*,\s*([xXyY])\b/g, ',$1');
+  s = s.replace(/\s*([+-])\s*(?=[$0-9])/g, '$1');
+  return s;
+}
+
+const NAME = '\\.?@?([A-Za-z_][A-Za-z0-9_.]*)';
+
+function classify(mnemonic, text, branches) {
+  const isBranch = branches.includes(mnemonic);
+  const hasMode = (mode) => Boolean(opcodeMap[mnemonic]?.[mode]);
+  let m;
+  if (text === '') return { mode: 'implied', raw: '', base: 'hex' };
+  if ((m = /^#(.*)$/.exec(text))) {
+    const v = m[1].trim();
+    if (/^%[01]+$/.test(v)) return { mode: 'immediate', raw: v.slice(1), base: 'bin' };
+    if (/^\$[0-9a-fA-F]+$/.test(v)) return { mode: 'immediate', raw: v.slice(1).toUpperCase(), base: 'hex' };
+    if (/^\d+$/.test(v)) return { mode: 'immediate', raw: v, base: 'dec' };
+    return { mode: 'immediate', raw: v, base: 'hex' };
+  }
+  if ((m = /^\(\$([0-9a-fA-F]+),[xX]\)$/.exec(text))) return { mode: 'indirectX', raw: m[1].toUpperCase(), base: 'hex' };
+  if ((m = /^\(\$([0-9a-fA-F]+)\),[yY]$/.exec(text))) return { mode: 'indirectY', raw: m[1].toUpperCase(), base: 'hex' };
+  if ((m = new RegExp(`^\\(${NAME},[xX]\\)$`).exec(text))) return { mode: 'indirectX', raw: m[1], base: 'hex' };
+  if ((m = new RegExp(`^\\(${NAME}\\),[yY]$`).exec(text))) return { mode: 'indirectY', raw: m[1], base: 'hex' };
+  // JMP's indirect form, so that a macro argument can fill a vector operand
+  if (hasMode('indirect') && (m = /^\(\$([0-9a-fA-F]+)\)$/.exec(text))) return { mode: 'indirect', raw: m[1].toUpperCase(), base: 'hex' };
+  if (hasMode('indirect') && (m = new RegExp(`^\\(${NAME}\\)$`).exec(text))) return { mode: 'indirect', raw: m[1], base: 'hex' };
+  if ((m = /^\$([0-9a-fA-F]+),([xXyY])$/.exec(text))) {
+    const wide = m[1].length > 2 || parseInt(m[1], 16) > 0xFF;
+    return { mode: `${wide ? 'absolute' : 'zeroPage'}${m[2].toUpperCase()}`, raw: m[1].toUpperCase(), base: 'hex' };
+  }
+  if ((m = /^(\d+),([xXyY])$/.exec(text))) {
+    return { mode: `${parseInt(m[1], 10) > 255 ? 'absolute' : 'zeroPage'}${m[2].toUpperCase()}`, raw: m[1], base: 'dec' };
+  }
+  if ((m = /^\$([0-9a-fA-F]+)$/.exec(text))) {
+    if (isBranch) return { mode: 'relative', raw: m[1].toUpperCase(), base: 'hex' };
+    const wide = m[1].length > 2 || parseInt(m[1], 16) > 0xFF;
+    return { mode: wide ? 'absolute' : 'zeroPage', raw: m[1].toUpperCase(), base: 'hex' };
+  }
+  if ((m = new RegExp(`^${NAME}((?:[+-](?:\\$[0-9a-fA-F]+|\\d+))?),([xXyY])$`).exec(text))) {
+    return { mode: `absolute${m[3].toUpperCase()}`, raw: m[1] + m[2], base: 'hex' };
+  }
+  if ((m = new RegExp(`^${NAME}$`).exec(text)) || text === '-' || text === '+') {
+    return { mode: isBranch ? 'relative' : 'absolute', raw: m ? m[1] : text, base: 'hex' };
+  }
+  if (/^\d+$/.test(text)) {
+    if (isBranch) return { mode: 'relative', raw: text, base: 'dec' };
+    return { mode: parseInt(text, 10) > 255 ? 'absolute' : 'zeroPage', raw: text, base: 'dec' };
+  }
+  return { mode: isBranch ? 'relative' : 'absolute', raw: text, base: 'hex' };
+}
+
+/** A new instruction block for a mnemonic and an operand in assembly notation. Never fails. */
+export function _importMakeInstruction(mnemonic, operandText, branchMnemonics = []) {
+  const text = compact(operandText);
+  const { mode, raw, base } = classify(mnemonic, text, branchMnemonics);
+  const preview = buildOperandPreview(mode, raw, base);
+  return {
+    id: newBlockId(),
+    category: _importMnemonicCategory(mnemonic),
+    mnemonic,
+    operand: preview.error ? text : preview.operand,
+    rawOperand: raw,
+    description: describe(mnemonic),
+    addressingMode: mode,
+    base,
+    validationError: '',
+    collapsed: true,
+  };
+}

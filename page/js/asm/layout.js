@@ -1,0 +1,336 @@
+// The layout pass: expands macro definitions, invocations and included files,
+// gives VAR blocks their zero-page slots, marks inactive conditional branches
+// and walks the address cursor over every line. No labels, no bytes.
+
+import { doc, viewOptions } from '../model/state.js';
+import { newBlockId } from '../model/blocks.js';
+import { isOpcodeMnemonic } from '../model/catalogue.js';
+import { t } from '../shell/i18n-lookup.js';
+import { parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, formatAddress } from './numbers.js';
+import { parseOriginValue, encodeTextMacro, encodePetsciiMacro } from './text-encoders.js';
+import { parseByteMacro } from './operands.js';
+import { getInstructionSize } from './sizes.js';
+import { _importMakeInstruction } from './import-instruction.js';
+
+export const BRANCH_IMPORT_SET = ['BEQ', 'BNE', 'BCC', 'BCS', 'BMI', 'BPL', 'BVC', 'BVS', 'BRA'];
+
+/** The field that holds a data block's target address, or null. */
+export function getDeferredMacroAddressField(block) {
+  if (block?.isStringMacro) return 'stringAddress';
+  if (block?.isRawTextMacro) return 'rawTextAddress';
+  if (block?.isDataMacro) return 'dataAddress';
+  if (block?.isRawBytesMacro) return 'rawBytesAddress';
+  if (block?.isPetsciiMacro) return 'petsciiAddress';
+  return null;
+}
+
+const idPart = (id) => String(id ?? '').replace(/-/g, '').slice(0, 8);
+
+export function makeMacroBufferLabel(invokeId, param) {
+  return `__buf_${idPart(invokeId) || 'invk'}_${String(param ?? '').replace(/[^A-Za-z0-9_]/g, '_') || 'buf'}`;
+}
+
+/** Commas separate arguments except inside quotes; a backslash keeps the next character literal. */
+export function splitMacroInvokeArgs(text) {
+  const args = [];
+  let cur = '';
+  let quote = null;
+  const s = String(text ?? '');
+  for (let i = 0; i < s.length; i++) {
+    const ch = s[i];
+    if (ch === '\\' && i + 1 < s.length) {
+      cur += ch + s[++i];
+      continue;
+    }
+    if (quote) {
+      if (ch === quote) quote = null;
+      cur += ch;
+    } else if (ch === '"' || ch === "'") {
+      quote = ch;
+      cur += ch;
+    } else if (ch === ',') {
+      args.push(cur.trim());
+      cur = '';
+    } else cur += ch;
+  }
+  args.push(cur.trim());
+  return args.filter((a) => a !== '');
+}
+
+export function normalizeMacroInvokeArg(arg) {
+  const a = String(arg ?? '');
+  if (a.length >= 2 && (a[0] === '"' || a[0] === "'") && a[a.length - 1] === a[0]) return a.slice(1, -1);
+  return a;
+}
+
+const escapeRe = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const wholeWord = (word) => new RegExp(`(?<![A-Za-z0-9_])${escapeRe(word)}(?![A-Za-z0-9_])`, 'g');
+
+function synthLabel(name, extra = {}) {
+  return {
+    id: newBlockId(), isLabel: true, labelName: name, mnemonic: 'LABEL', addressingMode: 'implied', base: 'hex',
+    operand: name, rawOperand: name, validationError: '', _syntheticMacroLabel: true, ...extra,
+  };
+}
+
+function expandInvocation(inv, name, macro, out) {
+  const id = inv.id;
+  const suffix = `__m${idPart(id)}`;
+  const params = macro.params;
+  const body = macro.body;
+  const locals = new Set();
+  for (const b of body) {
+    if (b?.isLabel && b.labelName) locals.add(b.labelName);
+    if ((b?.isLoopMacro || b?.isForMacro) && b.loopLabel) locals.add(b.loopLabel);
+  }
+  const bufferParams = new Set(params.filter((p) => body.some((b) => {
+    const f = getDeferredMacroAddressField(b);
+    return f && String(b[f] ?? '').trim() === p;
+  })));
+  const args = splitMacroInvokeArgs(inv.invokeArgs).map(normalizeMacroInvokeArg);
+  const paramRes = params.map((p, i) => ({
+    brace: `{${p}}`, word: wholeWord(p), arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
+  }));
+  const localRes = [...locals].map((l) => ({ re: wholeWord(l), repl: l + suffix }));
+  const substitute = (text) => {
+    if (!params.length || !text) return text;
+    let s = String(text);
+    for (const p of paramRes) s = s.split(p.brace).join(p.arg).replace(p.word, () => p.repl);
+    return s;
+  };
+  const rewrite = (text) => {
+    let s = substitute(text);
+    if (!s) return s;
+    for (const l of localRes) s = String(s).replace(l.re, () => l.repl);
+    return s;
+  };
+
+  out.push({ ...inv, _isMacroInvokeHeader: true });
+  for (const b of body) {
+    const c = { ...b, id: newBlockId(), _fromMacro: name, _invokeBlockId: id };
+    if (b.isLabel && locals.has(b.labelName)) c.labelName = b.labelName + suffix;
+    const field = getDeferredMacroAddressField(b);
+    if (field) {
+      c[field] = substitute(b[field]);
+      if (bufferParams.has(String(b[field] ?? '').trim())) c._autoBufferLabel = c[field];
+    }
+    if (b.rawOperand) {
+      c.rawOperand = rewrite(b.rawOperand);
+      c.operand = rewrite(b.operand);
+      if (c.rawOperand !== b.rawOperand && isOpcodeMnemonic(b.mnemonic)) {
+        const text = b.addressingMode === 'immediate' ? `#${c.rawOperand}` : (b.operand ? c.operand : c.rawOperand);
+        const r = _importMakeInstruction(b.mnemonic, text, BRANCH_IMPORT_SET);
+        c.addressingMode = r.addressingMode;
+        c.rawOperand = r.rawOperand;
+        c.operand = r.operand;
+        c.base = r.base;
+      }
+    } else if (params.length) {
+      c.operand = substitute(b.operand);
+    }
+    if ((b.isLoopMacro || b.isForMacro) && locals.has(b.loopLabel)) c.loopLabel = b.loopLabel + suffix;
+    if ((b.isNextMacro || b.isEndfMacro) && locals.has(b.nextLabel)) c.nextLabel = b.nextLabel + suffix;
+    out.push(c);
+  }
+}
+
+function expandInclude(inc, out) {
+  out.push(inc);
+  const blocks = Array.isArray(inc.includedBlocks) ? inc.includedBlocks : [];
+  if (!blocks.length) return;
+  const address = String(inc.includeAddress ?? '').trim();
+  const placed = address !== '';
+  const showSource = viewOptions.showMacroSource;
+  if (placed) {
+    out.push({ id: newBlockId(), _isSavedAddress: true });
+    out.push({
+      id: newBlockId(), mnemonic: 'ORG', addressingMode: 'implied', base: 'hex', operand: '', rawOperand: '', validationError: '',
+      isOrgMacro: true, orgAddress: address.replace(/^\$/, '').toUpperCase().padStart(4, '0'), _fromInclude: inc.id,
+    });
+  }
+  let inDef = false;
+  let subroutine = false;
+  for (const b of blocks) {
+    if (!b || b.isOrgMacro) continue;
+    if (b.isMacroDefStart) {
+      inDef = true;
+      const name = String(b.macroName ?? '').trim();
+      subroutine = placed && String(b.macroParams ?? '').trim() === '';
+      if (showSource) out.push({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
+      if (subroutine && name) out.push(synthLabel(name, { _fromInclude: inc.id }));
+    } else if (b.isMacroDefEnd) {
+      inDef = false;
+      if (showSource) out.push({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
+    } else if (inDef) {
+      if (subroutine) out.push({ ...b, _fromInclude: inc.id });
+      else if (showSource) out.push({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
+    } else {
+      out.push({ ...b, _fromInclude: inc.id });
+    }
+  }
+  if (placed) out.push({ id: newBlockId(), _isRestoreAddress: true });
+}
+
+function expandProgram() {
+  const out = [];
+  const showSource = viewOptions.showMacroSource;
+  let inDef = false;
+  let defName = null;
+  let defHasParams = false;
+  for (const b of doc.program) {
+    if (!b || typeof b !== 'object') continue;
+    if (b.isMacroDefStart) {
+      inDef = true;
+      defName = String(b.macroName ?? '').trim() || null;
+      defHasParams = String(b.macroParams ?? '').trim() !== '';
+      if (defName && !defHasParams) out.push(synthLabel(defName));
+      if (showSource) out.push(b);
+    } else if (b.isMacroDefEnd) {
+      inDef = false;
+      if (showSource) out.push(b);
+    } else if (inDef) {
+      if (!defHasParams) out.push({ ...b, _fromMacroDef: defName ?? undefined });
+      else if (showSource) out.push({ ...b, _macroSourceBlock: true, _fromMacroDef: defName ?? undefined });
+    } else if (b.isIncludeMacro) {
+      expandInclude(b, out);
+    } else {
+      const name = b.isMacroInvoke ? b.invokeMacroName : b.mnemonic;
+      if (typeof name === 'string' && doc.userMacros.has(name)) expandInvocation(b, name, doc.userMacros.get(name), out);
+      else out.push(b);
+    }
+  }
+  return out;
+}
+
+function assignVars(blocks) {
+  let cursor = 0x02;
+  for (const b of blocks) {
+    if (!b.isVarMacro || !b.varName) continue;
+    const text = b.varSize === undefined || b.varSize === null || String(b.varSize).trim() === '' ? '1' : String(b.varSize);
+    const size = resolveProgramValueWithConst(text, 'dec');
+    if (size === null || !Number.isInteger(size) || size < 1 || size > 255) {
+      b.validationError = t('compileVarSizeRange');
+      b._varAddress = undefined;
+    } else if (cursor + size > 0xFF) {
+      b.validationError = t('compileVarZpOutOfSpace');
+      b._varAddress = undefined;
+    } else {
+      b._varAddress = cursor;
+      b.validationError = '';
+      cursor += size;
+    }
+  }
+}
+
+function definedSymbols() {
+  const set = new Set();
+  for (const b of doc.program) {
+    if (!b?.isDefineMacro) continue;
+    for (const s of String(b.defineSymbol ?? '').split(',')) if (s.trim()) set.add(s.trim());
+  }
+  return set;
+}
+
+/** ALIGN's boundary: the operand without one "$" in the block's base, or a CONST name. */
+export function readAlignBoundary(block) {
+  const raw = String(block?.rawOperand ?? '').trim();
+  const base = block?.base || 'hex';
+  const v = parseNumberByBase(raw.startsWith('$') ? raw.slice(1) : raw, base);
+  if (v !== null) return v;
+  return resolveProgramValueWithConst(raw, base);
+}
+
+/** The ORG block that gives the program its origin (the first readable top-level ORG), or null. */
+export function findOriginOrgBlock(blocks = doc.program) {
+  let inMacro = false;
+  for (const b of blocks) {
+    if (b?.isMacroDefStart) inMacro = true;
+    else if (b?.isMacroDefEnd) inMacro = false;
+    else if (!inMacro && b?.isOrgMacro && String(b.orgAddress ?? '').trim() !== '') {
+      const v = parseAddressValue(b.orgAddress);
+      if (v !== null && v >= 0 && v <= 0xFFFF) return b;
+    }
+  }
+  return null;
+}
+
+function dataLength(b) {
+  if (b.isPetsciiMacro) return encodePetsciiMacro(b.rawOperand, b.petsciiCharset || 'upper').length + (b.petsciiNullTerminated ? 1 : 0);
+  if (b.isStringMacro || b.isRawTextMacro) return encodeTextMacro(b.rawOperand, b.textCharset || 'standard').length;
+  return parseByteMacro(b.rawOperand, b.base || 'dec').length;
+}
+
+/**
+ * Lays out the current program. With `originOverride` the program starts
+ * there, and the ORG that gave the program its origin is not laid out below it.
+ */
+export function getProgramLayout(originOverride) {
+  const hasOverride = typeof originOverride === 'number' && Number.isFinite(originOverride);
+  const origin = hasOverride ? { value: originOverride, text: formatAddress(originOverride), error: '' } : parseOriginValue();
+  const originOrg = hasOverride ? findOriginOrgBlock() : null;
+  const blocks = expandProgram();
+  assignVars(blocks);
+  const symbols = definedSymbols();
+
+  const lines = [];
+  const frames = [];
+  let cursor = origin.value;
+  let saved = null;
+  for (const b of blocks) {
+    let skipped = false;
+    if (b.isIfMacro) frames.push({ active: symbols.has(String(b.ifCondition ?? '').trim()), inElse: false });
+    else if (b.isElseMacro) {
+      if (frames.length) frames[frames.length - 1].inElse = true;
+    } else if (b.isEndIfMacro) frames.pop();
+    else skipped = frames.some((f) => (f.inElse ? f.active : !f.active));
+
+    if (skipped) {
+      lines.push({ block: b, size: 0, address: cursor, end: cursor - 1, conditionallySkipped: true });
+      continue;
+    }
+    if (b._isSavedAddress) {
+      saved = cursor;
+      lines.push({ block: b, size: 0, address: cursor, end: cursor - 1 });
+      continue;
+    }
+    if (b._isRestoreAddress) {
+      if (saved !== null) {
+        cursor = saved;
+        saved = null;
+      }
+      lines.push({ block: b, size: 0, address: cursor, end: cursor - 1 });
+      continue;
+    }
+    let size = getInstructionSize(b);
+    if (b.isTableMacro) {
+      const v = parseAddressValue(b.tableAddress);
+      if (v !== null) cursor = v;
+    } else if (b.isOrgMacro) {
+      const v = parseAddressValue(b.orgAddress);
+      if (v !== null) cursor = b === originOrg && v < originOverride ? originOverride : v;
+    } else if (b.isAlignMacro) {
+      const boundary = readAlignBoundary(b);
+      if (boundary !== null && boundary > 0) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
+    }
+    lines.push({ block: b, size, address: cursor, end: cursor + size - 1 });
+    cursor += size;
+  }
+
+  // Automatic buffers of macro invocations go right after the highest byte of code.
+  let buffer = origin.value;
+  if (lines.length) {
+    let highest = -Infinity;
+    for (const l of lines) if (l.end > highest) highest = l.end;
+    buffer = highest + 1;
+  }
+  for (const line of lines) {
+    const b = line.block;
+    const field = getDeferredMacroAddressField(b);
+    if (!field || !b._autoBufferLabel) continue;
+    b._autoBufferAddress = buffer;
+    b[field] = `$${buffer.toString(16).toUpperCase().padStart(4, '0')}`;
+    buffer += dataLength(b);
+  }
+
+  return { origin, lines, start: origin.value, end: lines.length ? lines[lines.length - 1].end : origin.value - 1 };
+}

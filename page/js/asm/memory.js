@@ -1,0 +1,147 @@
+// Memory written apart from the code stream (deferred data sections), the
+// merged used ranges of a layout and the overlaps between regions.
+
+import { addLayoutLabels } from './labels.js';
+import { LabelMap, parseAddressValue, resolveProgramValueWithConst, formatAddress } from './numbers.js';
+import { encodeTextMacro, encodePetsciiMacro } from './text-encoders.js';
+import { parseByteMacro } from './operands.js';
+import { getProgramLayout } from './layout.js';
+import { doc } from '../model/state.js';
+import { t } from '../shell/i18n-lookup.js';
+
+function charOffset(block) {
+  const text = String(block.charOffset ?? '').trim() || '0';
+  const v = resolveProgramValueWithConst(text, 'hex');
+  return v === null ? 0 : v;
+}
+
+/** Screen codes of a STRING or RAWTEXT block with its character offset added. */
+export function offsetScreenCodes(block) {
+  const off = charOffset(block);
+  return encodeTextMacro(block.rawOperand, block.textCharset || 'standard').map((c) => (c + off) & 0xFF);
+}
+
+const addressOr = (text, labels) => parseAddressValue(text, labels) ?? 0xC000;
+const quoted = (b) => `"${b.rawOperand ?? ''}"`;
+
+export function getDeferredMemorySections(layout) {
+  const labels = new LabelMap();
+  for (const line of layout.lines) addLayoutLabels(labels, line);
+  const sections = [];
+  for (const line of layout.lines) {
+    if (line.conditionallySkipped) continue;
+    const b = line.block;
+    let s = null;
+    if (b.isTextMacro) {
+      const x = resolveProgramValueWithConst(String(b.textX ?? ''), 'dec') ?? 0;
+      const y = resolveProgramValueWithConst(String(b.textY ?? ''), 'dec') ?? 0;
+      s = { type: 'text', address: 0x0400 + y * 40 + x, bytes: encodeTextMacro(b.rawOperand, b.textCharset || 'standard'),
+        label: `TEXT ${quoted(b)} -> screen (${b.textX ?? 0}, ${b.textY ?? 0})` };
+    } else if (b.isStringMacro) {
+      const address = addressOr(b.stringAddress, labels);
+      s = { type: 'string', address, bytes: offsetScreenCodes(b), label: `STRING ${quoted(b)} -> ${formatAddress(address)}` };
+    } else if (b.isDataMacro || b.isRawBytesMacro) {
+      const address = addressOr(b.isDataMacro ? b.dataAddress : b.rawBytesAddress, labels);
+      const kind = b.isDataMacro ? 'DATA' : 'RAWBYTES';
+      s = { type: kind.toLowerCase(), address, bytes: parseByteMacro(b.rawOperand, b.base || 'dec', labels),
+        label: `${kind} ${b.rawOperand ?? ''} -> ${formatAddress(address)}` };
+    } else if (b.isIncBinMacro) {
+      const address = parseAddressValue(b.incBinAddress) ?? 0xC000;
+      s = { type: 'incbin', address, bytes: Array.isArray(b.incBinBytes) ? [...b.incBinBytes] : [],
+        label: `INCBIN "${b.incBinFileName ?? ''}" -> ${formatAddress(address)}` };
+    } else if (b.isRawTextMacro) {
+      const address = addressOr(b.rawTextAddress, labels);
+      s = { type: 'rawtext', address, bytes: offsetScreenCodes(b), label: `RAWTEXT ${quoted(b)} -> ${formatAddress(address)}` };
+    } else if (b.isPetsciiMacro) {
+      const address = addressOr(b.petsciiAddress, labels);
+      const bytes = encodePetsciiMacro(b.rawOperand, b.petsciiCharset || 'upper');
+      if (b.petsciiNullTerminated) bytes.push(0);
+      s = { type: 'petscii', address, bytes, label: `PETSCII ${quoted(b)} -> ${formatAddress(address)}` };
+    }
+    if (s) {
+      s.bytes = s.bytes.filter((v) => Number.isFinite(v)).map((v) => (v | 0) & 0xFF);
+      s.end = s.address + s.bytes.length - 1;
+      sections.push({ type: s.type, address: s.address, end: s.end, bytes: s.bytes, label: s.label });
+    }
+  }
+  return sections.map((s, i) => [s, i]).sort((a, b) => a[0].address - b[0].address || a[1] - b[1]).map(([s]) => s);
+}
+
+/** Merges overlapping or adjacent ranges; each merged range keeps the type and label of its first range. */
+export function mergeMemoryRanges(ranges) {
+  const valid = (ranges || []).filter((r) => Number.isFinite(r?.start) && Number.isFinite(r?.end) && r.end >= r.start);
+  const sorted = valid.map((r, i) => [r, i]).sort((a, b) => a[0].start - b[0].start || a[1] - b[1]).map(([r]) => r);
+  const out = [];
+  for (const r of sorted) {
+    const last = out[out.length - 1];
+    if (last && r.start <= last.end + 1) last.end = Math.max(last.end, r.end);
+    else out.push({ ...r });
+  }
+  return out;
+}
+
+export function countRangeBytes(ranges, start, end) {
+  let n = 0;
+  for (const r of ranges || []) {
+    const lo = Math.max(r.start, start);
+    const hi = Math.min(r.end, end);
+    if (hi >= lo) n += hi - lo + 1;
+  }
+  return n;
+}
+
+/** Runs of consecutive code bytes in layout order; a gap or a jump back starts a new run. */
+export function getCodeRuns(layout) {
+  const runs = [];
+  let run = null;
+  for (const l of layout.lines) {
+    const b = l.block;
+    if (l.conditionallySkipped || b._isSavedAddress || b._isRestoreAddress || b._isMacroInvokeHeader) continue;
+    if (b.isRawBytesMacro || b.isRawTextMacro || l.size <= 0) continue;
+    if (run && l.address === run.end + 1) run.end = l.end;
+    else {
+      run = { address: l.address, end: l.end };
+      runs.push(run);
+    }
+  }
+  return runs;
+}
+
+export function detectMemoryOverlaps(layout, sections = getDeferredMemorySections(layout)) {
+  const code = t('memoryOverlapCode');
+  const regions = [
+    ...getCodeRuns(layout).map((r) => ({ ...r, type: 'code', label: `${code} ${formatAddress(r.address)}–${formatAddress(r.end)}` })),
+    ...sections.filter((s) => s.bytes.length).map((s) => ({ address: s.address, end: s.end, type: s.type, label: s.label })),
+  ];
+  const overlaps = [];
+  for (let i = 0; i < regions.length; i++) {
+    for (let j = i + 1; j < regions.length; j++) {
+      const a = regions[i];
+      const b = regions[j];
+      const start = Math.max(a.address, b.address);
+      const end = Math.min(a.end, b.end);
+      if (start <= end) overlaps.push({ regionA: a, regionB: b, overlapStart: start, overlapEnd: end, bytes: end - start + 1 });
+    }
+  }
+  return overlaps;
+}
+
+/**
+ * Used ranges and overlaps of a layout. Code counts as used run by run, so a
+ * gap between two ORG sections is neither used nor a sensitive-range warning.
+ */
+export function getMemoryUsage(layout = getProgramLayout()) {
+  const sections = getDeferredMemorySections(layout);
+  const ranges = [];
+  if (doc.program.length) {
+    for (const r of getCodeRuns(layout)) {
+      ranges.push({ start: r.address, end: r.end, type: 'code', label: `Kodresz ${formatAddress(r.address)} - ${formatAddress(r.end)}` });
+    }
+  }
+  for (const s of sections) if (s.bytes.length) ranges.push({ start: s.address, end: s.end, type: s.type, label: s.label });
+  return { mergedOccupied: mergeMemoryRanges(ranges), overlaps: detectMemoryOverlaps(layout, sections) };
+}
+
+export function escapeHtmlAttribute(value) {
+  return String(value ?? '').replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+}

@@ -1,0 +1,387 @@
+// Operand readers, the instruction operand preview, one validator per block
+// kind and the number formatters. Pure functions: they read the program's
+// CONST blocks through the number readers and change no block.
+
+import { t, tf } from '../shell/i18n-lookup.js';
+import { addressingModes } from '../model/catalogue.js';
+import {
+  parseNumberByBase, getNumberFormatError, resolveProgramNumericValue, resolveProgramValueWithConst,
+  resolveProgramConstValue, parseMacroCountOrSize, parseMacroAddress, parseMacroNumber, parseAddressValue,
+  evaluateExpression, isIdentifier, labelVariantResolver,
+} from './numbers.js';
+import { encodeTextMacro, parsePetsciiCharValue } from './text-encoders.js';
+
+export { parseAddressValue };
+
+const radixOf = (base) => (base === 'bin' ? 2 : base === 'hex' ? 16 : 10);
+const splitList = (raw) => String(raw ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '');
+const BYTE_REF_RE = /^([<>])\s*([A-Za-z_.][A-Za-z0-9_.]*)$/;
+
+// ---------------------------------------------------------------- readers
+
+export function parseByteMacro(raw, base = 'dec', labels) {
+  return splitList(raw).map((el) => {
+    const ref = BYTE_REF_RE.exec(el);
+    if (ref) {
+      const v = labels && labels.has(ref[2]) ? labels.get(ref[2]) : 0;
+      return ref[1] === '<' ? (v | 0) & 255 : ((v | 0) >> 8) & 255;
+    }
+    const v = resolveProgramNumericValue(el, labels, base);
+    if (v !== null) return v;
+    return parseInt(el, radixOf(base));
+  });
+}
+
+/** The "<name"/">name" references of a byte list that the label map lacks. */
+export function findUnknownByteLabels(raw, labels) {
+  const missing = [];
+  for (const el of splitList(raw)) {
+    const ref = BYTE_REF_RE.exec(el);
+    if (ref && !(labels && labels.has(ref[2]))) missing.push(ref[2]);
+  }
+  return missing;
+}
+
+export function parseWordMacro(raw, base = 'dec') {
+  return splitList(raw).map((el) => {
+    if (/^\$[0-9a-fA-F]+$/.test(el)) return parseInt(el.slice(1), 16);
+    if (/^0[xX][0-9a-fA-F]+$/.test(el)) return parseInt(el.slice(2), 16);
+    return parseInt(el, radixOf(base));
+  });
+}
+
+/** Splits at commas outside parentheses; a blank last piece does not count. */
+export function splitFillParams(raw) {
+  const s = String(raw ?? '');
+  const pieces = [];
+  let depth = 0;
+  let cur = '';
+  for (const ch of s) {
+    if (ch === '(') depth++;
+    else if (ch === ')') depth = Math.max(0, depth - 1);
+    if (ch === ',' && depth === 0) {
+      pieces.push(cur.trim());
+      cur = '';
+    } else cur += ch;
+  }
+  if (cur.trim() !== '') pieces.push(cur.trim());
+  return pieces;
+}
+
+function readFillPiece(text, base, labels, vars) {
+  const e = evaluateExpression(text, labelVariantResolver(labels, vars));
+  if (e !== null) return e;
+  const v = resolveProgramNumericValue(text, labels, base);
+  if (v !== null) return v;
+  return parseInt(text, radixOf(base));
+}
+
+export function parseFillMacro(raw, base = 'dec', labels, vars) {
+  const pieces = splitFillParams(raw);
+  if (pieces.length !== 2) return null;
+  const [countExpr, valueExpr] = pieces;
+  return {
+    countExpr,
+    valueExpr,
+    count: readFillPiece(countExpr, base, labels, vars),
+    value: readFillPiece(valueExpr, base, labels, vars),
+  };
+}
+
+/** FILL's byte count as the layout knows it: no labels, no variables; null when unknown. */
+export function readFillCount(raw, base) {
+  const p = parseFillMacro(raw, base || 'dec');
+  if (!p || !Number.isFinite(p.count)) return null;
+  return Math.trunc(p.count);
+}
+
+export function convertByteArray(list, base) {
+  return (list || [])
+    .filter((v) => Number.isFinite(v) && v >= 0 && v <= 255)
+    .map((v) => (base === 'hex' ? v.toString(16).toUpperCase().padStart(2, '0') : base === 'bin' ? v.toString(2).padStart(8, '0') : String(v)))
+    .join(',');
+}
+
+// ---------------------------------------------------------------- formatters
+
+export function toHex(value, minDigits = 2) {
+  if (value < 0) return `-${toHex(-value, minDigits)}`;
+  return `$${value.toString(16).toUpperCase().padStart(minDigits, '0')}`;
+}
+export const toDec = (value) => String(value);
+export function toBin(value, nibbles = 2) {
+  return `%${value.toString(2).padStart(nibbles * 4, '0')}`;
+}
+
+const WIDTH4 = ['indirect', 'absoluteX', 'absoluteY', 'absolute'];
+
+export function formatOperand(mode, value, base) {
+  const d = WIDTH4.includes(mode) ? 4 : 2;
+  const f = base === 'hex' ? toHex(value, d) : base === 'bin' ? toBin(value, d) : toDec(value);
+  return decorate(mode, f);
+}
+
+function decorate(mode, v) {
+  switch (mode) {
+    case 'immediate': return `#${v}`;
+    case 'zeroPageX': case 'absoluteX': return `${v},X`;
+    case 'zeroPageY': case 'absoluteY': return `${v},Y`;
+    case 'indirectX': return `(${v},X)`;
+    case 'indirectY': return `(${v}),Y`;
+    case 'indirect': return `(${v})`;
+    default: return v;
+  }
+}
+
+const ZP_MODES = ['immediate', 'zeroPage', 'zeroPageX', 'zeroPageY', 'indirectX', 'indirectY'];
+const ABS_MODES = ['absolute', 'absoluteX', 'absoluteY', 'indirect'];
+
+export function validateRange(mode, value) {
+  if (!Number.isInteger(value)) return t('onlyWholeNumbersAreSupported');
+  if (ZP_MODES.includes(mode) && (value < 0 || value > 255)) return t('thisModeExpectsAValueBetween0And255');
+  if (ABS_MODES.includes(mode) && (value < 0 || value > 65535)) return t('absoluteAddressingRequiresAValueBetween0');
+  if (mode === 'relative' && (value < -128 || value > 65535)) return t('relativeLabelModeNeedsALabelOrASensibleA');
+  return '';
+}
+
+const IMMEDIATE_EXPR_RE = /^[A-Za-z0-9 _.$%<>()+\-*/&|^]+$/;
+const NAME_OFFSET_RE = /^[A-Za-z_][A-Za-z0-9_]*\s*[+-]\s*(\$[0-9a-fA-F]+|\d+)$/;
+
+export function buildOperandPreview(mode, raw, base) {
+  let text = String(raw ?? '').trim();
+  if (mode === 'immediate' && text.startsWith('#')) text = text.slice(1);
+  if (!addressingModes[mode]?.needsOperand) return { operand: '', text: t('noOperand'), error: '' };
+  const plain = (operand) => ({ operand, text: operand, error: '' });
+  if (text === '*' || text === '-' || text === '+') return plain(decorate(mode, text));
+  if (text === '') return { operand: '', text: t('missingOperand'), error: t('thisAddressingModeRequiresAnOperand') };
+  const n = parseNumberByBase(text, base);
+  if (n === null) {
+    if (mode === 'relative') return plain(text);
+    if (mode === 'immediate' && IMMEDIATE_EXPR_RE.test(text)) return plain(`#${text}`);
+    if (isIdentifier(text) || NAME_OFFSET_RE.test(text)) return plain(decorate(mode, text));
+    return { operand: text, text, error: getNumberFormatError(base) };
+  }
+  const operand = formatOperand(mode, n, base);
+  return { operand, text: operand, error: validateRange(mode, n) };
+}
+
+// ---------------------------------------------------------------- previews
+
+export function formatTextMacroPreview(value) {
+  const text = value ? String(value) : 'HELLO C64';
+  return { preview: `"${text}"`, charCount: [...text].length };
+}
+
+export function formatByteMacroPreview(value, base = 'dec') {
+  const text = value ? String(value) : '169,0,141,32,208';
+  const error = validateByteMacro(text, base);
+  const bytes = error ? [] : parseByteMacro(text, base);
+  const preview = bytes.length ? bytes.map((b) => toHex(b, 2)).join(', ') : text;
+  return { preview, error };
+}
+
+// ---------------------------------------------------------------- validators
+
+const blank = (s) => s === null || s === undefined || String(s).trim() === '';
+const inRange = (v, lo, hi) => v !== null && v !== undefined && v >= lo && v <= hi;
+
+function bareDigits(el, base) {
+  if (base === 'bin') return /^[01]+$/.test(el);
+  if (base === 'hex') return /^[0-9a-fA-F]+$/.test(el);
+  return /^\d+$/.test(el);
+}
+
+export function validateByteMacro(raw, base = 'dec') {
+  const items = splitList(raw);
+  if (blank(raw) || items.length === 0) return t('byteMacroNeedsAtLeastOneByte');
+  const formatMsg = base === 'bin' ? 'inBinaryModeUseOnly0And1SeparatedByComma'
+    : base === 'hex' ? 'byteMacroOnlyAcceptsHexBytesSeparatedByC' : 'byteMacroOnlyAcceptsDecimalOrHexBytesSep';
+  for (const el of items) {
+    if (BYTE_REF_RE.test(el)) continue;
+    let v = null;
+    if (/^%[01]+$/.test(el) || /^\$[0-9a-fA-F]+$/.test(el) || /^0[xX][0-9a-fA-F]+$/.test(el) || bareDigits(el, base)) {
+      v = parseNumberByBase(el, base);
+    } else if (isIdentifier(el)) {
+      v = resolveProgramConstValue(el);
+      if (v === null) return t(formatMsg);
+    } else return t(formatMsg);
+    if (!inRange(v, 0, 255)) return t('everyByteMacroElementMustBeAByteBetween0');
+  }
+  return '';
+}
+
+export function validateWordMacro(raw, base = 'dec') {
+  const items = splitList(raw);
+  if (blank(raw) || items.length === 0) return t('wordMacroNeedsAtLeastOne16BitValue');
+  for (const el of items) {
+    let v;
+    if (/^\$[0-9a-fA-F]+$/.test(el)) v = parseInt(el.slice(1), 16);
+    else if (/^0[xX][0-9a-fA-F]+$/.test(el)) v = parseInt(el.slice(2), 16);
+    else if (base === 'hex' ? /^[0-9a-fA-F]+$/.test(el) : /^\d+$/.test(el)) v = parseInt(el, base === 'hex' ? 16 : 10);
+    else return t(base === 'hex' ? 'wordMacroOnlyAcceptsHexValuesSeparatedBy' : 'wordMacroOnlyAcceptsDecimalOrHexValuesSe');
+    if (!inRange(v, 0, 65535)) return t('everyWordMacroElementMustBeBetween0And65');
+  }
+  return '';
+}
+
+export function validateFillMacro(raw, base = 'dec') {
+  if (blank(raw)) return t('fillMacroNeedsCountAndValueEGFill25600');
+  const p = parseFillMacro(raw, base, null, { i: 0, I: 0 });
+  if (!p) return t('fillMacroNeedsExactlyTwoParametersCountV');
+  // The layout sizes FILL before labels exist, so its count must be known without them.
+  const count = readFillCount(raw, base);
+  if (count === null) return tf('countMustBeKnownBeforeLayout', { mnemonic: 'FILL' });
+  if (count < 1 || count > 65536) return t('fillCountMustBeBetween1And65536');
+  if (Number.isFinite(p.value) && (p.value < 0 || p.value > 255)) return t('fillValueMustBeAByteBetween0And255');
+  return '';
+}
+
+export function validateAlignMacro(raw, base = 'hex') {
+  if (blank(raw)) return t('alignMacroNeedsABoundaryValueEG642562000');
+  const v = resolveProgramNumericValue(raw, null, base);
+  if (v === null) return t('alignBoundaryMustBeAValidNumber');
+  if (v < 1 || v > 65536) return t('alignBoundaryMustBeBetween1And65536');
+  return '';
+}
+
+export function validateTableMacro(name, address) {
+  if (blank(name)) return t('tableMacroNeedsALabelName');
+  const v = parseAddressValue(address);
+  if (v === null) return t('tableMacroNeedsAValidStartAddressForExam');
+  if (!inRange(v, 0, 65535)) return t('tableMacroAddressMustBeBetween0And65535');
+  return '';
+}
+
+export function validateSpriteInitMacro(num, color, page) {
+  if (!inRange(resolveProgramValueWithConst(num, 'dec'), 0, 7)) return t('spriteNumberMustBe07');
+  if (!inRange(resolveProgramValueWithConst(color, 'dec'), 0, 15)) return t('colorMustBe015');
+  if (!inRange(resolveProgramValueWithConst(page, 'hex'), 0, 255)) return t('dataPageMustBeAHexByte00FfEG21For0840');
+  return '';
+}
+
+export function validateSpritePosMacro(num, x, y) {
+  if (!inRange(resolveProgramValueWithConst(num, 'dec'), 0, 7)) return t('spriteNumberMustBe07');
+  if (!inRange(resolveProgramValueWithConst(x, 'dec'), 0, 319)) return t('xMustBe0319');
+  if (!inRange(resolveProgramValueWithConst(y, 'dec'), 0, 255)) return t('yMustBe0255');
+  return '';
+}
+
+const orDefault = (s, d) => (blank(s) ? d : String(s).trim());
+
+/** MEMCPY and MEMSET counts as the layout reads them: the block's base, no labels; null when unknown. */
+export function readMemBlockCount(text, base) {
+  const v = parseMacroCountOrSize(orDefault(text, '0'), null, base || 'hex');
+  return v === null || !Number.isFinite(v) ? null : Math.trunc(v);
+}
+
+// Sizes, values and addresses of MEMCPY and MEMSET are read in the block's
+// base here exactly as the layout and the encoder read them.
+export function validateMemCpyMacro(src, dst, size, base = 'hex') {
+  if (!inRange(parseMacroAddress(orDefault(src, 'C000'), null, base), 0, 0xFFFF)) return t('invalidSourceAddress');
+  if (!inRange(parseMacroAddress(orDefault(dst, '0400'), null, base), 0, 0xFFFF)) return t('invalidDestinationAddress');
+  if (!inRange(readMemBlockCount(size, base), 1, 0xFFFF)) return t('lengthMustBe0001Ffff');
+  return '';
+}
+
+export function validateMemSetMacro(dst, value, size, base = 'hex') {
+  if (!inRange(parseMacroAddress(orDefault(dst, '0400'), null, base), 0, 0xFFFF)) return t('c64AddressMustBe0000Ffff');
+  if (!inRange(readMemBlockCount(value, base), 0, 255)) return t('valueMustBe0255');
+  if (!inRange(readMemBlockCount(size, base), 1, 0xFFFF)) return t('lengthMustBe0001Ffff');
+  return '';
+}
+
+export function validateDefineMacro(symbols) {
+  if (blank(symbols)) return t('defineNeedsAtLeastOneSymbolEGDebugOrDebu');
+  for (const s of splitList(symbols)) if (!isIdentifier(s)) return tf('invalidIdentifier', { name: s });
+  return '';
+}
+
+export function validateConstMacro(name, value, base) {
+  if (blank(name) || !isIdentifier(String(name).trim())) return t('constNameMustBeAValidIdentifierEGScoreAd');
+  const v = String(value ?? '').trim();
+  if (/^\*\s*[+-]\s*\d+$/.test(v)) return '';
+  const n = parseNumberByBase(v.startsWith('$') ? v.slice(1) : v, base);
+  if (!inRange(n, 0, 65535)) return t('constValueMustBeANumberBetween0And65535');
+  return '';
+}
+
+export function validateIfMacro(condition) {
+  if (blank(condition)) return t('ifMacroNeedsAConditionEGDebug');
+  if (!isIdentifier(String(condition).trim())) return t('ifConditionMustBeAValidIdentifier');
+  return '';
+}
+
+export function validateIncBinMacro(bytes, address) {
+  const v = parseAddressValue(address);
+  if (v === null) return t('incbinMacroNeedsAValidStartAddressForExa');
+  if (!inRange(v, 0, 65535)) return t('incbinMacroAddressMustBeBetween0And65535');
+  return '';
+}
+
+export function validateAssetMacroHasFile(block) {
+  if (!block) return '';
+  const none = (a, b) => blank(a) && blank(b);
+  if (block.isIncludeMacro && none(block.includeFile, block.includeFileName)) return t('includeMacroNeedsFile');
+  if (block.isIncBinMacro && none(block.incBinFile, block.incBinFileName)) return t('incbinMacroNeedsFile');
+  if (block.isSidMacro && none(block.sidFile, block.sidFileName)) return t('sidMacroNeedsFile');
+  return '';
+}
+
+export function validateStringMacroAddress(address) {
+  const s = String(address ?? '').trim();
+  if (isIdentifier(s)) return '';
+  const v = parseAddressValue(s);
+  if (v === null) return t('stringMacroNeedsAValidStartAddressForExa');
+  if (!inRange(v, 0, 65535)) return t('stringMacroAddressMustBeBetween0And65535');
+  return '';
+}
+
+export function validateColorMacroValue(color) {
+  if (blank(color)) return t('colorMustBe015');
+  const s = String(color).trim();
+  if (isIdentifier(s)) return '';
+  if (!inRange(parseMacroNumber(s, null, 'hex'), 0, 15)) return t('colorMustBe015');
+  return '';
+}
+
+const hex2 = (v) => v.toString(16).toUpperCase().padStart(2, '0');
+
+export function validateTextWithOffset(text, offset) {
+  const off = resolveProgramNumericValue(orDefault(offset, '0'), null, 'hex');
+  if (off !== null && (off < 0 || off > 255)) return t('byteOffsetMustBeAHexValueBetween00AndFf');
+  if (off === null || off === 0) return '';
+  for (const c of encodeTextMacro(text)) {
+    if (c + off > 255) return tf('byteOffsetOverflow', { off: hex2(off), ch: hex2(c) });
+  }
+  return '';
+}
+
+export function validatePrintCharMacro(text) {
+  let s = String(text ?? '').trim();
+  if (s.startsWith('#')) s = s.slice(1);
+  if (s === '') return t('invalidOperand');
+  if (isIdentifier(s)) return '';
+  return parsePetsciiCharValue(s, null) === null ? t('invalidOperand') : '';
+}
+
+export function validateDataMacro(raw, address, base = 'dec') {
+  const e = validateByteMacro(raw, base);
+  if (e) return e;
+  const s = String(address ?? '').trim();
+  if (isIdentifier(s)) return '';
+  const v = parseAddressValue(s);
+  if (v === null) return t('dataMacroNeedsAValidStartAddressForExamp');
+  if (!inRange(v, 0, 65535)) return t('dataMacroAddressMustBeBetween0And65535');
+  return '';
+}
+
+export function validateTextMacroPosition(x, y, text = '') {
+  const xv = resolveProgramNumericValue(String(x ?? ''), null, 'dec');
+  const yv = resolveProgramNumericValue(String(y ?? ''), null, 'dec');
+  if (!Number.isInteger(xv) || !Number.isInteger(yv)) return t('textMacroXAndYMustBeWholeNumbers');
+  if (xv < 0 || xv > 39) return t('textMacroXMustBeBetween0And39');
+  if (yv < 0 || yv > 24) return t('textMacroYMustBeBetween0And24');
+  if (xv + Math.max(0, [...String(text ?? '')].length - 1) > 39) return t('textMacroWouldRunPastTheRightEdgeOfTheRo');
+  return '';
+}
+

@@ -1,0 +1,236 @@
+// The PRG image: the full assembler run (asset check, layout, labels,
+// encoding in address sections, data placed at fixed addresses, the shared
+// DELAY routine) and the autostart build with its BASIC start line.
+
+import { doc, withProgram } from '../model/state.js';
+import { parseUserMacros } from '../model/user-macros.js';
+import { tf } from '../shell/i18n-lookup.js';
+import { parseAddressValue, parseNumberByBase, formatAddress } from './numbers.js';
+import { parseByteMacro, validateAssetMacroHasFile } from './operands.js';
+import {
+  encodePetsciiMacro, buildDelayHelperBytes, DELAY_HELPER_LABEL, DELAY_HELPER_SIZE, parseOriginValue, getSysAddressForOrigin,
+  hasMacroPlaceholder,
+} from './text-encoders.js';
+import { getProgramLayout } from './layout.js';
+import { buildLabelMap, sidDataAddress } from './labels.js';
+import { compileLineBytes } from './encoder.js';
+import { offsetScreenCodes } from './memory.js';
+
+// The listing index (block id -> {firstLine, lastLine}) as last rendered; the
+// listing panel provides it so that errors can name their listing line.
+let listingIndexProvider = () => null;
+export function setListingIndexProvider(fn) {
+  listingIndexProvider = typeof fn === 'function' ? fn : () => null;
+}
+
+// Which program the autostart build uses when the text editor or a project is
+// open; the text editor and the project code provide these.
+const programSources = { isExpertMode: () => false, getStartupProgram: () => null, buildExpertProgram: () => null };
+export function setProgramSources(sources) {
+  Object.assign(programSources, sources);
+}
+
+const pad3 = (n) => String(n).padStart(3, '0');
+
+function tagFor(key, position) {
+  const index = listingIndexProvider();
+  const range = index && key !== undefined ? (index instanceof Map ? index.get(key) : index[key]) : null;
+  if (range && Number.isInteger(range.firstLine)) return { tag: `L${pad3(range.firstLine + 1)}`, asmLine: range.firstLine + 1 };
+  return { tag: `P${pad3(position)}`, asmLine: null };
+}
+
+const sourceLineOf = (b) => (Number.isInteger(b?._srcLine) ? b._srcLine : null);
+
+function blockEntry(block, position, message) {
+  const { tag, asmLine } = tagFor(block.id, position);
+  return { text: `[${tag}] ${block.mnemonic || '?'} — ${message}`, asmLine, sourceLine: sourceLineOf(block) };
+}
+
+function lineEntry(line, position, message) {
+  const b = line.block;
+  const key = b._fromInclude || (b._fromMacro ? b._invokeBlockId : b.id);
+  const { tag, asmLine } = tagFor(key, position);
+  const address = `$${(line.address & 0xFFFF).toString(16).toUpperCase().padStart(4, '0')}`;
+  const operand = b.operand ? ` ${b.operand}` : '';
+  return { text: `[${tag}] ${address}  ${b.mnemonic || '?'}${operand} — ${message}`, asmLine, sourceLine: sourceLineOf(b) };
+}
+
+const failure = (errors) => ({ ok: false, error: errors[0].text, errors });
+
+function placedChunks(layout, labels) {
+  const chunks = [];
+  for (const line of layout.lines) {
+    if (line.conditionallySkipped) continue;
+    const b = line.block;
+    if (b.isRawBytesMacro) {
+      const values = parseByteMacro(b.rawOperand, b.base || 'dec', labels);
+      chunks.push({ address: parseAddressValue(b.rawBytesAddress, labels) ?? 0xC000, bytes: values.map((v) => (Math.trunc(v) | 0) & 0xFF) });
+    } else if (b.isRawTextMacro) {
+      chunks.push({ address: parseAddressValue(b.rawTextAddress, labels) ?? 0xC000, bytes: offsetScreenCodes(b) });
+    } else if (b.isPetsciiMacro) {
+      const bytes = encodePetsciiMacro(b.rawOperand, b.petsciiCharset || 'upper');
+      if (b.petsciiNullTerminated) bytes.push(0);
+      chunks.push({ address: parseAddressValue(b.petsciiAddress, labels) ?? 0xC000, bytes });
+    } else if (b.isIncBinMacro) {
+      chunks.push({ address: parseAddressValue(b.incBinAddress) ?? 0xC000, bytes: Array.isArray(b.incBinBytes) ? b.incBinBytes : [] });
+    } else if (b.isSidMacro) {
+      const address = sidDataAddress(b);
+      if (address > 0 && Array.isArray(b.sidBytes)) chunks.push({ address, bytes: b.sidBytes });
+    }
+  }
+  return chunks.filter((c) => c.bytes.length > 0);
+}
+
+/** Builds the current program into a PRG; `originOverride` replaces its origin. */
+export function assembleProgramToPrg(originOverride) {
+  const assetErrors = [];
+  doc.program.forEach((b, k) => {
+    if (!b) return;
+    const message = validateAssetMacroHasFile(b) || (b.isComment && b.validationError ? b.validationError : '');
+    if (message) assetErrors.push(blockEntry(b, k + 1, message));
+  });
+  if (assetErrors.length) return failure(assetErrors);
+
+  const layout = getProgramLayout(originOverride);
+  const labels = buildLabelMap(layout);
+  const errors = [];
+  const sections = [];
+  let current = { address: layout.origin.value, bytes: [] };
+  sections.push(current);
+  const open = (address) => {
+    current = { address, bytes: [] };
+    sections.push(current);
+  };
+  layout.lines.forEach((line, i) => {
+    const b = line.block;
+    if (b.isLabel || b.isComment || b.isIncludeMacro || b.isBlankLine || b.isAnonymousLabel || b._isSavedAddress) return;
+    if ((b._fromMacroDef || b._macroSourceBlock) && hasMacroPlaceholder(b.rawOperand)) return;
+    if (b._isRestoreAddress || b.isOrgMacro) {
+      open(line.address);
+      return;
+    }
+    const r = compileLineBytes(line, labels);
+    if (!r.ok) {
+      errors.push(lineEntry(line, i + 1, r.error));
+      return;
+    }
+    if (r.bytes.length !== line.size) {
+      errors.push(lineEntry(line, i + 1, tf('compileSizeMismatch', { mnemonic: b.mnemonic, bytes: r.bytes.length, size: line.size })));
+      return;
+    }
+    if (!r.bytes.length) return;
+    // a TABLE or an included file moves the cursor without an ORG line
+    if (line.address !== current.address + current.bytes.length) open(line.address);
+    for (const v of r.bytes) current.bytes.push(v);
+  });
+
+  const chunks = placedChunks(layout, labels);
+  const delayLine = layout.lines.findIndex((l) => l.block.isDelayMacro);
+  if (delayLine >= 0 && typeof labels.get(DELAY_HELPER_LABEL) === 'number') {
+    const h = labels.get(DELAY_HELPER_LABEL);
+    if (h + DELAY_HELPER_SIZE > 0x10000) {
+      errors.push(blockEntry(layout.lines[delayLine].block, delayLine + 1, tf('delayHelperNoRoom', { addr: formatAddress(h) })));
+    } else chunks.push({ address: h, bytes: buildDelayHelperBytes(h) });
+  }
+  if (errors.length) return failure(errors);
+
+  const parts = [...sections.filter((s) => s.bytes.length), ...chunks];
+  const origin = layout.origin.value;
+  if (!parts.length) return { ok: true, bytes: new Uint8Array([origin & 0xFF, (origin >> 8) & 0xFF]) };
+  let low = Infinity;
+  let high = -Infinity;
+  for (const p of parts) {
+    low = Math.min(low, p.address);
+    high = Math.max(high, p.address + p.bytes.length - 1);
+  }
+  if (high > 0xFFFF) return failure([{ text: tf('prgImageTooLarge', { addr: formatAddress(high) }), asmLine: null, sourceLine: null }]);
+  const file = new Uint8Array(2 + high - low + 1);
+  file[0] = low & 0xFF;
+  file[1] = low >> 8;
+  for (const p of parts) file.set(p.bytes.map((v) => v & 0xFF), 2 + p.address - low);
+  return { ok: true, bytes: file };
+}
+
+/** The BASIC line "10 SYS<address>" as a file loading at $0801. */
+export function buildBasicSysStub(sysAddress) {
+  const digits = [...String(sysAddress)].map((c) => c.charCodeAt(0));
+  const link = 0x0801 + 6 + digits.length;
+  return new Uint8Array([0x01, 0x08, link & 0xFF, link >> 8, 0x0A, 0x00, 0x9E, ...digits, 0x00, 0x00, 0x00]);
+}
+
+const SKIPPED_BEFORE_STUB = ['isComment', 'isBlankLine', 'isRegionMacro', 'isEndRegionMacro'];
+
+/** The SYS address of a start line the program writes itself in BYTE blocks after ORG $0801, or null. */
+export function _getEmbeddedBasicSysAddress(blocks) {
+  if (!Array.isArray(blocks) || blocks.length < 2) return null;
+  const orgAt = blocks.findIndex((b) => b?.isOrgMacro && parseAddressValue(b.orgAddress) === 0x0801);
+  if (orgAt < 0) return null;
+  const values = [];
+  const done = () => values.length >= 16 || values.some((v, i) => i >= 5 && v === 0);
+  for (let i = orgAt + 1; i < blocks.length && !done(); i++) {
+    const b = blocks[i];
+    if (SKIPPED_BEFORE_STUB.some((f) => b?.[f])) continue;
+    if (!b?.isByteMacro) return null;
+    for (const part of String(b.rawOperand ?? '').split(',')) {
+      if (done()) break;
+      const text = part.trim();
+      if (text === '') continue;
+      // the block's own base, so a start line typed in decimal is found too
+      const v = parseNumberByBase(text, b.base || 'hex');
+      if (v === null || v < 0 || v > 255) return null;
+      values.push(v);
+    }
+  }
+  if (!(values[0] === 0x0B || values[0] === 0x0C) || values[1] !== 0x08 || values[2] !== 0x0A || values[3] !== 0x00 || values[4] !== 0x9E) return null;
+  let i = 5;
+  if (values[i] === 0x20) i++;
+  let digits = '';
+  while (values[i] >= 0x30 && values[i] <= 0x39) digits += String.fromCharCode(values[i++]);
+  if (digits === '' || values[i] !== 0x00) return null;
+  const n = parseInt(digits, 10);
+  return n <= 0xFFFF ? n : null;
+}
+
+export const _programHasEmbeddedBasicAutostart = (blocks) => _getEmbeddedBasicSysAddress(blocks) !== null;
+
+function basicSysEnabled() {
+  const el = globalThis.document?.getElementById?.('basic-sys-toggle');
+  return el ? Boolean(el.checked) : true;
+}
+
+/** The autostart build of the current program; `basicSys` defaults to the page's setting. */
+export function _buildAutostartPrgCore(basicSys = basicSysEnabled()) {
+  const embedded = _getEmbeddedBasicSysAddress(doc.program);
+  const origin = parseOriginValue().value;
+  if (embedded !== null) {
+    const r = assembleProgramToPrg(origin);
+    return r.ok ? { ...r, sysAddress: embedded } : r;
+  }
+  if (!basicSys) return assembleProgramToPrg(origin === 0x0801 ? 0xC000 : origin);
+  const sys = getSysAddressForOrigin(origin);
+  const code = assembleProgramToPrg(sys);
+  if (!code.ok) return code;
+  const stub = buildBasicSysStub(sys);
+  const stubEnd = 0x0801 + stub.length - 2;
+  const load = code.bytes[0] | (code.bytes[1] << 8);
+  const image = code.bytes.subarray(2);
+  // Sections keep their own addresses; nothing may land on the start line.
+  if (image.length && load < stubEnd) {
+    return failure([{ text: tf('prgImageBelowStartLine', { addr: formatAddress(load) }), asmLine: null, sourceLine: null }]);
+  }
+  const start = image.length ? load : sys;
+  const file = new Uint8Array(2 + (start - 0x0801) + image.length);
+  file.set(stub, 0);
+  file.set(image, 2 + start - 0x0801);
+  return { ok: true, bytes: file, sysAddress: sys };
+}
+
+/** Chooses the program to run (start-up file, text editor or block list) and builds it. */
+export function buildAutostartPrgForEmulator() {
+  const startup = programSources.getStartupProgram();
+  const list = startup || (programSources.isExpertMode() ? programSources.buildExpertProgram() : null);
+  if (list) return withProgram(list, () => _buildAutostartPrgCore(), parseUserMacros);
+  parseUserMacros();
+  return _buildAutostartPrgCore();
+}
+

@@ -1,0 +1,39 @@
+// The table of the program's own macros, rebuilt from the blocks after every
+// structural change; the rebuild also marks INVOKE blocks whose macro is gone.
+
+import { doc } from './state.js';
+import { t, tf } from '../shell/i18n-lookup.js';
+
+export function splitMacroParams(text) {
+  return String(text ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '');
+}
+
+export function parseUserMacros() {
+  const macros = new Map();
+  const scan = [];
+  for (const block of doc.program) {
+    scan.push(block);
+    if (block?.isIncludeMacro && Array.isArray(block.includedBlocks)) scan.push(...block.includedBlocks);
+  }
+  let open = null; // {start, block}
+  for (let i = 0; i < scan.length; i++) {
+    const b = scan[i];
+    if (b?.isMacroDefStart) {
+      open = { start: i, block: b };
+    } else if (b?.isMacroDefEnd && open) {
+      const name = String(open.block.macroName ?? '').trim();
+      if (name !== '') {
+        macros.set(name, { params: splitMacroParams(open.block.macroParams), body: scan.slice(open.start + 1, i) });
+        open = null;
+      }
+    }
+  }
+  doc.userMacros = macros;
+  for (const b of doc.program) {
+    if (!b?.isMacroInvoke) continue;
+    const name = String(b.invokeMacroName ?? '');
+    if (macros.has(name)) b.validationError = '';
+    else if (name === '') b.validationError = t('noMacrosDefinedYet');
+    else b.validationError = tf('macroNotFound', { name });
+  }
+}

@@ -1,0 +1,70 @@
+// The page in the real window: scripts run, the host's global exists before
+// the page's own scripts, and local storage survives a restart.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { Driver, makeTestHome } from './webdriver.js';
+
+const home = makeTestHome();
+after(() => home.remove());
+
+test('page loads its modules without a console error and keeps local storage', async () => {
+  let driver = await Driver.start({ env: home.env });
+  try {
+    await driver.navigate();
+    await driver.waitFor('return document.readyState === "complete" && document.documentElement.dataset.started === "true"');
+    const seen = await driver.exec(`return {
+      native: typeof window.__NATIVE__,
+      invoke: typeof (window.__NATIVE__ && window.__NATIVE__.core.invoke),
+      wasmPath: window.WASM_SEARCH_PATH,
+      theme: document.documentElement.getAttribute('data-theme'),
+      secure: window.isSecureContext,
+      origin: location.origin,
+    }`);
+    assert.equal(seen.native, 'object');
+    assert.equal(seen.invoke, 'function');
+    assert.equal(seen.wasmPath, 'lib/websid/');
+    assert.ok(seen.theme, 'the inline theme script ran');
+    assert.equal(seen.secure, true);
+    await driver.exec('localStorage.setItem("quorvel-e2e", "kept")');
+
+    // the page's own show request is refused, and the page is not harmed
+    const show = await driver.execAsync(`const done = arguments[0];
+      window.__NATIVE__.window.getCurrentWindow().show().then(() => done('shown'), (e) => done('refused:' + typeof e));`);
+    assert.equal(show, 'refused:string');
+
+    // a script may not navigate the page away from the app
+    await driver.exec('location.href = "https://example.invalid/"');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await driver.exec('return location.origin'), seen.origin);
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+
+  driver = await Driver.start({ env: home.env });
+  try {
+    await driver.navigate();
+    await driver.waitFor('return document.readyState === "complete"');
+    assert.equal(await driver.exec('return localStorage.getItem("quorvel-e2e")'), 'kept');
+  } finally {
+    await driver.stop();
+  }
+});
+
+test('outside links open with the desktop, not in the window', async () => {
+  const log = `${home.root}/opened.txt`;
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_OPENER_LOG: log } });
+  try {
+    await driver.navigate();
+    await driver.waitFor('return document.readyState === "complete"');
+    await driver.exec(`const a = document.createElement('a');
+      a.href = 'https://example.invalid/manual'; a.target = '_blank'; a.textContent = 'manual';
+      document.body.append(a); a.click();`);
+    await new Promise((r) => setTimeout(r, 300));
+    const { readFileSync } = await import('node:fs');
+    assert.match(readFileSync(log, 'utf8'), /https:\/\/example\.invalid\/manual/);
+    assert.equal(await driver.exec('return location.protocol'), 'app:');
+  } finally {
+    await driver.stop();
+  }
+});

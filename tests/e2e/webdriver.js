@@ -1,0 +1,128 @@
+// A small WebDriver client for the real app: starts Debian's WebKitWebDriver,
+// opens a session on the quorvel binary in automation mode and runs scripts.
+import { spawn } from 'node:child_process';
+import { createServer } from 'node:net';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+export const APP_URL = 'app://localhost/index.html';
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+    server.on('error', reject);
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+/** A temporary home for the app's configuration, data and cache folders. */
+export function makeTestHome() {
+  const root = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));
+  return {
+    root,
+    env: {
+      XDG_CONFIG_HOME: join(root, 'config'),
+      XDG_DATA_HOME: join(root, 'data'),
+      XDG_CACHE_HOME: join(root, 'cache'),
+    },
+    configDir: join(root, 'config', 'app.kelvora.quorvel'),
+    remove: () => rmSync(root, { recursive: true, force: true }),
+  };
+}
+
+export class Driver {
+  /** Starts WebKitWebDriver and a session; `output` collects the app's stdout. */
+  static async start({ env = {}, extraEnv = {} } = {}) {
+    const port = await freePort();
+    const proc = spawn('WebKitWebDriver', [`--port=${port}`], {
+      env: { ...process.env, ...env, ...extraEnv },
+      stdio: ['ignore', 'pipe', 'pipe'],
+    });
+    const d = new Driver(port, proc);
+    proc.stdout.on('data', (b) => { d.output += b.toString(); });
+    proc.stderr.on('data', (b) => { d.output += b.toString(); });
+    for (let i = 0; i < 100; i++) {
+      try {
+        const r = await fetch(`${d.base}/status`);
+        if (r.ok) break;
+      } catch { /* not listening yet */ }
+      await sleep(100);
+    }
+    const caps = {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary: process.env.QUORVEL_BIN, args: ['--automation'] },
+        },
+      },
+    };
+    const session = await d.request('POST', '/session', caps);
+    d.session = session.sessionId;
+    return d;
+  }
+
+  constructor(port, proc) {
+    this.base = `http://127.0.0.1:${port}`;
+    this.proc = proc;
+    this.output = '';
+    this.session = null;
+  }
+
+  async request(method, path, body) {
+    const r = await fetch(this.base + path, {
+      method,
+      headers: { 'content-type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await r.json();
+    if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
+    return json.value;
+  }
+
+  sessionPath(path) { return `/session/${this.session}${path}`; }
+
+  navigate(url = APP_URL) { return this.request('POST', this.sessionPath('/url'), { url }); }
+
+  /** Runs a synchronous script in the page; its return value comes back. */
+  exec(script, args = []) {
+    return this.request('POST', this.sessionPath('/execute/sync'), { script, args });
+  }
+
+  /** Runs an async script: the page calls arguments[arguments.length - 1] with the result. */
+  execAsync(script, args = []) {
+    return this.request('POST', this.sessionPath('/execute/async'), { script, args });
+  }
+
+  async waitFor(script, timeoutMs = 10000) {
+    const end = Date.now() + timeoutMs;
+    for (;;) {
+      const v = await this.exec(script);
+      if (v) return v;
+      if (Date.now() > end) throw new Error(`timed out waiting for: ${script}`);
+      await sleep(50);
+    }
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.request('GET', this.sessionPath('/screenshot')), 'base64');
+  }
+
+  /** Ends the session (which closes the app) and the driver. */
+  async stop() {
+    if (this.session) {
+      try { await this.request('DELETE', this.sessionPath('')); } catch { /* app already gone */ }
+      this.session = null;
+    }
+    this.proc.kill('SIGTERM');
+    await new Promise((r) => (this.proc.exitCode !== null ? r() : this.proc.on('exit', r)));
+  }
+
+  consoleErrors() {
+    return this.output.split('\n').filter((l) => l.includes('CONSOLE JS ERROR') || l.includes('CONSOLE ERROR'));
+  }
+}

@@ -1,0 +1,222 @@
+import { test, describe, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { doc, viewOptions } from '../../../page/js/model/state.js';
+import { parseUserMacros } from '../../../page/js/model/user-macros.js';
+import { getProgramLayout, splitMacroInvokeArgs } from '../../../page/js/asm/layout.js';
+import { buildLabelMap } from '../../../page/js/asm/labels.js';
+import { getInstructionSize, getSizeError } from '../../../page/js/asm/sizes.js';
+import { installEnglish, resetDocument } from '../support/asm-env.js';
+import * as B from '../support/blocks.js';
+
+beforeEach(() => {
+  installEnglish();
+  resetDocument();
+  viewOptions.showMacroSource = false;
+});
+
+function layoutOf(blocks, origin) {
+  doc.program = blocks;
+  parseUserMacros();
+  return getProgramLayout(origin);
+}
+const at = (layout) => layout.lines.map((l) => [l.address, l.size]);
+const dump = (blocks, origin) => B.dumpLayout(layoutOf(blocks, origin));
+
+describe('user macros', () => {
+  test('redefinition replaces the body and keeps the first place', () => {
+    const second = B.ins('RTS');
+    doc.program = [B.macro('m1'), B.ins('NOP'), B.endm(), B.macro('m2'), B.endm(), B.macro('m1', ' color, , addr '), second, B.endm()];
+    parseUserMacros();
+    assert.deepEqual([...doc.userMacros.keys()], ['m1', 'm2']);
+    assert.deepEqual(doc.userMacros.get('m1'), { params: ['color', 'addr'], body: [second] });
+  });
+  test('unnamed definitions stay open; a MACRO inside another starts afresh', () => {
+    const nop = B.ins('NOP');
+    doc.program = [B.macro(''), B.ins('INX'), B.endm(), B.endm(), B.macro('a'), B.macro('b'), nop, B.endm()];
+    parseUserMacros();
+    assert.deepEqual([...doc.userMacros.keys()], ['b']);
+    assert.equal(doc.userMacros.get('b').body[0], nop);
+  });
+  test('included macros are defined; INVOKE messages', () => {
+    const innerInvoke = B.invoke('nothing');
+    innerInvoke.validationError = 'kept';
+    const good = B.invoke('lib');
+    const gone = B.invoke('deleted');
+    const empty = B.invoke('');
+    doc.program = [B.include([B.macro('lib'), B.ins('RTS'), B.endm(), innerInvoke]), good, gone, empty];
+    parseUserMacros();
+    assert.deepEqual([good.validationError, gone.validationError, empty.validationError, innerInvoke.validationError],
+      ['', 'Macro not found: deleted', 'No macros defined yet', 'kept']);
+  });
+  test('argument splitting', () => {
+    assert.deepEqual(splitMacroInvokeArgs('1,,3'), ['1', '3']);
+    assert.deepEqual(splitMacroInvokeArgs('"A,B", \'c,d\', x\\,y'), ['"A,B"', "'c,d'", 'x\\,y']);
+  });
+});
+
+describe('layout', () => {
+  test('no ORG starts at $0801; blocks before the first ORG overlap its code', () => {
+    assert.deepEqual(at(layoutOf([B.ins('NOP')])), [[0x0801, 1]]);
+    assert.deepEqual(dump([B.ins('NOP'), B.org('1000'), B.ins('LDA', 'immediate', '01')]), ['1000 1 NOP', '1000 0 ORG', '1000 2 LDA 01']);
+  });
+  test('an origin override raises only the ORG that gave the origin', () => {
+    const blocks = [B.org('0801'), B.ins('NOP'), B.org('C000'), B.ins('NOP'), B.org('0700'), B.ins('NOP')];
+    assert.deepEqual(at(layoutOf(blocks, 0x080D)).filter((_, i) => i % 2 === 1).map(([a]) => a), [0x080D, 0xC000, 0x0700]);
+  });
+  test('a parameter-less macro is a subroutine at its definition; a parameterised one leaves nothing', () => {
+    const blocks = [B.org('1000'), B.macro('FOO'), B.ins('LDA', 'immediate', '1'), B.ins('RTS'), B.endm(),
+      B.macro('BAR', 'x'), B.ins('LDA', 'immediate', '{x}'), B.endm(), B.ins('JSR', 'absolute', 'FOO')];
+    assert.deepEqual(dump(blocks), ['1000 0 ORG', '1000 0 FOO:', '1000 2 LDA 1', '1002 1 RTS', '1003 3 JSR FOO']);
+    viewOptions.showMacroSource = true;
+    assert.deepEqual(dump(blocks), ['1000 0 ORG', '1000 0 FOO:', '1000 0 MACRO', '1000 2 LDA 1', '1002 1 RTS', '1003 0 ENDM',
+      '1003 0 MACRO', '1003 0 LDA {x}', '1003 0 ENDM', '1003 3 JSR FOO']);
+  });
+  test('invocations: local labels per call, arguments change addressing modes', () => {
+    const inv1 = B.invoke('poke', '$FB, 10');
+    const inv2 = B.invoke('poke', '"$D020",1');
+    const blocks = [B.org('2000'), B.macro('poke', 'addr, val'), B.label('loop'), B.ins('LDA', 'immediate', '{val}'),
+      B.ins('STA', 'absolute', 'addr'), B.ins('JMP', 'absolute', 'loop'), B.endm(), inv1, inv2];
+    const layout = layoutOf(blocks);
+    const s1 = `loop__m${inv1.id.replace(/-/g, '').slice(0, 8)}`;
+    const s2 = `loop__m${inv2.id.replace(/-/g, '').slice(0, 8)}`;
+    assert.deepEqual(B.dumpLayout(layout), [
+      '2000 0 ORG', '2000 0 [poke]', `2000 0 ${s1}:`, '2000 2 LDA 10', '2002 2 STA FB', `2004 3 JMP ${s1}`,
+      '2007 0 [poke]', `2007 0 ${s2}:`, '2007 2 LDA 1', '2009 3 STA D020', `200C 3 JMP ${s2}`,
+    ]);
+    const lda = layout.lines[3].block;
+    assert.deepEqual([lda.addressingMode, lda.base, lda._fromMacro, lda._invokeBlockId], ['immediate', 'dec', 'poke', inv1.id]);
+    assert.notEqual(lda.id, blocks[3].id);
+    assert.equal(layout.lines[4].block.addressingMode, 'zeroPage');
+    const labels = buildLabelMap(layout);
+    assert.equal(labels.get(s1), 0x2000);
+    assert.equal(labels.get(s2), 0x2007);
+  });
+  test('missing arguments become empty; the older mnemonic form expands too', () => {
+    const blocks = [B.macro('three', 'a,b,c'), B.bytes('{a},{b},{c}'), B.endm(), B.invoke('three', '1,,3'),
+      { ...B.ins('three'), invokeArgs: '7,8,9' }];
+    const layout = layoutOf(blocks);
+    assert.deepEqual(layout.lines.filter((l) => l.block.isByteMacro).map((l) => [l.block.rawOperand, l.size]), [['1,3,', 2], ['7,8,9', 3]]);
+  });
+  test('an included file at its own address; the cursor returns afterwards', () => {
+    const blocks = [B.org('0801'), B.fill('255,0'), B.include([B.org('9999'), B.ins('LDA', 'immediate', '1'), B.macro('sub'), B.ins('RTS'), B.endm()], '$C000'),
+      B.ins('NOP')];
+    assert.deepEqual(dump(blocks), ['0801 0 ORG', '0801 255 FILL 255,0', '0900 0 INCLUDE', '0900 0 save', 'C000 0 ORG', 'C000 2 LDA 1',
+      'C002 0 sub:', 'C002 1 RTS', '0900 0 restore', '0900 1 NOP']);
+    assert.deepEqual(dump([B.include([B.ins('INX'), B.macro('sub'), B.ins('RTS'), B.endm()]), B.ins('NOP')]), ['0801 0 INCLUDE', '0801 1 INX', '0802 1 NOP']);
+  });
+  test('zero-page variables', () => {
+    const a = B.variable('a', 200);
+    const b = B.variable('b', 60);
+    const c = B.variable('c', '0');
+    const d = B.variable('d', 'SIZE');
+    layoutOf([B.constant('SIZE', '2'), a, b, c, d]);
+    assert.deepEqual([a._varAddress, b._varAddress, c._varAddress, d._varAddress], [2, undefined, undefined, 202]);
+    assert.deepEqual([b.validationError, c.validationError], ['VAR: out of zero-page space.', 'VAR: size must be between 1 and 255.']);
+  });
+  test('IF/ELSE/ENDIF with and without the symbol, nested', () => {
+    const prog = (sym) => [B.define(sym), B.ifSym('DEBUG'), B.ins('INX'), B.ifSym('PAL'), B.ins('INY'), B.endif(), B.elseB(), B.ins('DEX'), B.endif(), B.ins('NOP')];
+    assert.deepEqual(dump(prog('DEBUG')).slice(1), ['0801 0 IF DEBUG', '0801 1 INX', '0802 0 IF PAL', '0802 0 skip INY', '0802 0 ENDIF',
+      '0802 0 ELSE', '0802 0 skip DEX', '0802 0 ENDIF', '0802 1 NOP']);
+    assert.deepEqual(dump(prog('PAL')).map((l) => l.slice(5)).filter((l) => !l.includes('skip') && !l.startsWith('0 ')), ['1 DEX', '1 NOP']);
+  });
+  test('ALIGN pads to the boundary; a CONST boundary is read too', () => {
+    const size = (blocks) => at(layoutOf(blocks)).map(([, s]) => s);
+    assert.deepEqual(size([B.align('256')]), [255]);
+    assert.deepEqual(size([B.org('0900'), B.align('256')]), [0, 0]);
+    assert.deepEqual(size([B.align('zz')]), [0]);
+    assert.deepEqual(size([B.constant('PAGE', '100'), B.align('PAGE', 'hex')]), [0, 255]);
+    assert.deepEqual(size([B.align('$10', 'hex')]), [15]);
+  });
+  test('TABLE moves the cursor; unreadable ORG/TABLE leave it', () => {
+    assert.deepEqual(dump([B.ins('NOP'), B.table('t', 'C000'), B.bytes('1,2'), B.org('zz'), B.table('u', 'q!'), B.ins('NOP')]),
+      ['0801 1 NOP', 'C000 0 TABLE', 'C000 2 BYTE 1,2', 'C002 0 ORG', 'C002 0 TABLE', 'C002 1 NOP']);
+  });
+  test('automatic buffers follow the highest code byte', () => {
+    const body = [B.string('HELLOWORLD', 'buf'), B.petscii('HEY!', 'buf2', true)];
+    const blocks = [B.org('1000'), B.macro('m', 'buf, buf2'), ...body, B.endm(), B.fill('256,0'), B.invoke('m', 'x, y'), B.org('0C00'), B.fill('$51,0')];
+    const layout = layoutOf(blocks);
+    const copies = layout.lines.filter((l) => l.block._autoBufferLabel).map((l) => l.block);
+    assert.deepEqual(copies.map((b) => [b._autoBufferAddress, b.stringAddress ?? b.petsciiAddress]), [[0x1132, '$1132'], [0x113C, '$113C']]);
+    assert.match(copies[0]._autoBufferLabel, /^__buf_[0-9a-f]{8}_buf$/);
+    const labels = buildLabelMap(layout);
+    assert.equal(labels.get(copies[1]._autoBufferLabel), 0x113C);
+  });
+  test('a new program of ten thousand blocks lays out in one pass', () => {
+    const blocks = [B.org('1000')];
+    for (let i = 0; i < 10000; i++) blocks.push(B.ins('LDA', 'immediate', '01'));
+    const layout = layoutOf(blocks);
+    assert.equal(layout.end, 0x1000 + 20000 - 1);
+  });
+});
+
+describe('label map', () => {
+  const labelsOf = (blocks) => buildLabelMap(layoutOf(blocks));
+  test('loops, CONSTs, run-time targets and named data', () => {
+    const endLater = B.constant('AFTER', 'end+1');
+    const endBefore = B.constant('BEFORE', 'end+1');
+    const blocks = [B.org('0810'), B.loop('loop1'), endBefore, B.constant('HERE', '* + 3'), B.constant('LOW', 'lo(screen)'),
+      B.constant('IDX', 'i+16'), B.label('end'), endLater, B.org('0000'), B.constant('WRAP', '*-1'),
+      { ...B.ins('ENDIF'), isRuntimeEndIfMacro: true, runtimeIfEndLabel: '_if_end_1', runtimeIfElseLabel: '_if_else_1', hasElse: false },
+      { ...B.string('HI', '2000'), macroLabel: 'msg' }, { ...B.string('HI', ''), macroLabel: 'msg2' }, { ...B.text('X', 5, 2), macroLabel: 'scr' },
+      B.constant('screen', '$0400'), B.constant('LOW2', 'lo(screen)')];
+    const labels = labelsOf(blocks);
+    const want = { loop1: 0x0812, HERE: 0x0815, IDX: 0x0822, end: 0x0812, AFTER: 0x0813, WRAP: 0xFFFF, _if_end_1: 0, _if_else_1: 0,
+      msg: 0x2000, msg2: 0xC000, scr: 0x0455, LOW: 0, LOW2: 0 };
+    for (const [k, v] of Object.entries(want)) assert.equal(labels.get(k), v, k);
+    assert.equal(labels.has('BEFORE'), false);
+    // a later CONST is seen through the program's CONST blocks, a later label is not
+    assert.equal(endLater.constValue, 0x0813);
+  });
+  test('skipped lines define nothing; anonymous labels are attached', () => {
+    const labels = labelsOf([B.ifSym('NOPE'), B.label('hidden'), B.anon(), B.endif(), B.anon(), B.ins('NOP'), B.anon('+')]);
+    assert.equal(labels.has('hidden'), false);
+    assert.deepEqual(labels._anonAddrs, [0x0801, 0x0802]);
+  });
+  test('the DELAY routine goes after the highest code or placed data', () => {
+    assert.equal(labelsOf([B.org('0801'), B.fill('255,0'), B.delay()]).get('__delay_wait_frames'), 0x0900 + 5);
+    assert.equal(labelsOf([B.org('08FB'), B.delay(), B.petscii('HELLOWORLD', 'C000', true)]).get('__delay_wait_frames'), 0xC00B);
+    assert.equal(labelsOf([B.org('1000'), B.fill('256,0'), B.org('0FE0'), B.fill('16,0'), B.delay()]).get('__delay_wait_frames'), 0x1100);
+    assert.equal(labelsOf([B.ins('NOP')]).has('__delay_wait_frames'), false);
+    const sid = { ...B.ins('SID'), isSidMacro: true, sidLoadAddress: 0x1000, sidBytes: new Array(0x200).fill(0), sidCustomAddress: '' };
+    assert.equal(labelsOf([B.org('0801'), B.delay(), sid]).get('__delay_wait_frames'), 0x1200, 'never over the tune');
+  });
+  test('a named data block whose address is a label gets that label', () => {
+    const labels = labelsOf([B.label('buffer'), { ...B.data('1', 'buffer'), macroLabel: 'named' }, { ...B.data('1', 'later'), macroLabel: 'unknown' }]);
+    assert.equal(labels.get('named'), 0x0801);
+    assert.equal(labels.get('unknown'), 0xC000);
+  });
+});
+
+describe('sizes', () => {
+  const size = (fields) => getInstructionSize({ addressingMode: 'implied', ...fields });
+  const cases = [
+    [{ mnemonic: 'LDA', addressingMode: 'zeroPageX' }, 2], [{ mnemonic: 'JMP', addressingMode: 'indirect' }, 3],
+    [{ isTextMacro: true, rawOperand: 'HI' }, 10], [{ isTextMacro: true, rawOperand: '' }, 45],
+    [{ isMapCopyMacro: true, mapCopySize: 1000 }, 40], [{ isMapCopyMacro: true, mapCopySize: 1000, mapCopyCombined: true }, 80],
+    [{ isMapCopyMacro: true, mapCopySize: 256 }, 11], [{ isMapCopyMacro: true, mapCopySize: 255 }, 13],
+    [{ isScoreBcdMacro: true, scoreDigits: 6 }, 90], [{ isScoreBcdMacro: true }, 61],
+    [{ isLoadFileMacro: true, loadFileName: 'DATA' }, 32], [{ isLoadFileMacro: true, loadFileName: 'DATA', loadFileAddress: 'C000' }, 36],
+    [{ isLoadFileMacro: true, loadFileName: '' }, 29], [{ isPushMacro: true, pushRegs: 'AXY' }, 5], [{ isPullMacro: true, pullRegs: 'ax' }, 3],
+    [{ isMemCpyMacro: true, memcpySize: '$0100' }, 11], [{ isMemCpyMacro: true, memcpySize: '$0101' }, 24],
+    [{ isMemSetMacro: true, memsetSize: '$1000' }, 130], [{ isMemSetMacro: true, memsetSize: '1000', base: 'dec' }, 36],
+    [{ isPrintMacro: true, rawOperand: 'HELLO' }, 22], [{ isPrintMacro: true, rawOperand: '' }, 22],
+    [{ isRuntimeIfMacro: true, rawOperand: '#$10', runtimeIfOp: '>' }, 6], [{ isRuntimeIfMacro: true, rawOperand: 'counter', runtimeIfOp: '==' }, 5],
+    [{ isPrintHexMacro: true, printReg: 'y' }, 31], [{ isFillMacro: true, rawOperand: '2*3, i', base: 'dec' }, 6],
+    [{ isRegionMacro: true }, 0], [{ isVarMacro: true }, 0], [{ isDataMacro: true, rawOperand: '1,2,3' }, 15], [{ isWordMacro: true, rawOperand: '1,,2' }, 4],
+  ];
+  for (const [fields, want] of cases) test(JSON.stringify(fields), () => assert.equal(size(fields), want));
+  test('invocations size as their body, also when the macro invokes itself', () => {
+    doc.program = [B.macro('m'), B.ins('LDA', 'immediate', '1'), B.invoke('m'), B.ins('RTS'), B.endm()];
+    parseUserMacros();
+    assert.equal(getInstructionSize(B.invoke('m')), 3);
+    assert.equal(getInstructionSize(B.ins('m')), 3);
+    assert.equal(getInstructionSize(B.invoke('other')), 0);
+  });
+  test('counts the layout cannot know are refused', () => {
+    assert.match(getSizeError({ isFillMacro: true, rawOperand: 'count,0' }), /^FILL: the count must be a number or a CONST/);
+    assert.match(getSizeError({ isMemCpyMacro: true, memcpySize: 'len' }), /^MEMCPY:/);
+    assert.match(getSizeError({ isMemSetMacro: true, memsetSize: 'end-start' }), /^MEMSET:/);
+    assert.equal(getSizeError({ isScoreBcdMacro: true, scoreDigits: 3 }), 'SCORE_BCD: the digit count must be 2, 4 or 6.');
+    assert.equal(getSizeError({ isFillMacro: true, rawOperand: '4,x' }), '');
+  });
+});

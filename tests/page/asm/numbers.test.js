@@ -1,0 +1,145 @@
+import { test, describe, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  parseNumberByBase, _evalAsmExpression, parseMacroNumber, resolveProgramConstValue, getProgramConstNames,
+  resolveNumericOperand, resolveRelativeOperand, parseMacroCountOrSize, parseMacroAddress, _resolveAnonymousLabel,
+  _collectAnonLabels, sanitizeLabelName, formatAddress, LabelMap, resolveProgramValueWithConst, getNumberFormatError,
+} from '../../../page/js/asm/numbers.js';
+import { installEnglish, resetDocument } from '../support/asm-env.js';
+
+beforeEach(() => {
+  installEnglish();
+  resetDocument();
+});
+
+test('number forms by base', () => {
+  const cases = [
+    ['#$ff', 'dec', 255], ['#$ff', 'bin', 255], ['%102', 'hex', null], ['$', 'hex', null], ['-5', 'dec', -5],
+    ['-5', 'hex', null], [' 0x1F ', 'dec', 31], ['1F', 'dec', null], ['1F', 'hex', 31], ['# 5', 'dec', null],
+    ['101', 'bin', 5], ['%101', 'dec', 5], ['0099', 'dec', 99], ['', 'dec', null], ['#', 'hex', null], ['0xZ', 'hex', null],
+  ];
+  for (const [text, base, want] of cases) assert.equal(parseNumberByBase(text, base), want, `${text} in ${base}`);
+  assert.match(getNumberFormatError('hex'), /^In hex mode/);
+  assert.match(getNumberFormatError('text'), /^In decimal mode/);
+});
+
+describe('expressions', () => {
+  const labels = new LabelMap([['label', 0x1234], ['screen', 0x0400], ['Screen2', 0x2000]]);
+  const cases = [
+    ['<label+1', 0x35], ['<(label+1)', 0x35], ['>label', 0x12], ['round(2.5)', 3], ['round(-2.5)', -2], ['MAX(1,2)', 2],
+    ['min(4, 2, 9)', 2], ['10/4', 2.5], ['1/0', null], ['label>>8', 0x12], ['label>>label', null], ['1<<(2)', null],
+    ['10%3', 1], ['10%11', null], ['-7%3', -1], ['$<(label)', 0x34], ['lo(300)', 44], ['hi(300)', 1], ['LO(300)', null],
+    ['hi(-1)', 255], ['$screen+1', 0x401], ['<$screen', 0], ['$abc', 0xABC], ['$12G', null], ['%102', null], ['1x', null],
+    ['~0', -1], ['-2*3', -6], ['2+3*4', 14], ['(2+3)*4', 20], ['1|2^3&1', 3], ['1+2<<1', 6], ['abs(-3)', 3],
+    ['sin()', null], ['round', null], ['PI', Math.PI], ['pi*2', Math.PI * 2], ['nosuch', null], ['0*nosuch', null],
+    ['SCREEN2', 0x2000], ['i*2', null], ['1 < 2', null], ['(1', null], ['1,2', null], ['', null],
+  ];
+  for (const [expr, want] of cases) {
+    test(expr || '(empty)', () => assert.equal(_evalAsmExpression(expr, labels), want));
+  }
+  test('variables win over labels; names bind without a label map too', () => {
+    assert.equal(_evalAsmExpression('i*2+I', labels, { i: 3, I: 3 }), 9);
+    assert.equal(_evalAsmExpression('label', new LabelMap([['label', 1]]), { label: 7 }), 7);
+    resetDocument([{ isConstMacro: true, constName: 'Score', constValue: 100, rawOperand: '64', base: 'hex' }]);
+    assert.equal(_evalAsmExpression('SCORE+1', null), 101);
+  });
+});
+
+test('name-variant and label-variant lookups differ on mixed case', () => {
+  const upper = new LabelMap([['Screen', 1]]);
+  assert.equal(parseMacroNumber('SCREEN', upper, 'hex'), null);
+  assert.equal(_evalAsmExpression('SCREEN', upper), 1);
+  const lower = new LabelMap([['screen', 2]]);
+  assert.equal(parseMacroNumber('Screen', lower, 'hex'), 2);
+  assert.equal(parseMacroNumber('Screen+1', lower, 'hex'), 3);
+  assert.equal(parseMacroNumber('PI', null, 'hex'), null, 'a lone PI is looked up as a name');
+});
+
+test('CONST values: any case, stored value first, raw text in the block base, unreadable ones passed over', () => {
+  resetDocument([
+    { isConstMacro: true, constName: 'Score', rawOperand: '$10', base: 'dec' },
+    { isConstMacro: true, constName: 'bad', rawOperand: 'zz', base: 'dec' },
+    { isConstMacro: true, constName: 'BAD', constValue: 9 },
+    { isConstMacro: true, constName: 'Score', constValue: 1 },
+  ]);
+  for (const n of ['score', 'SCORE', 'Score', '#score']) assert.equal(resolveProgramConstValue(n), 10);
+  assert.equal(resolveProgramConstValue('bad'), 9);
+  assert.equal(resolveProgramConstValue('none'), null);
+  assert.deepEqual(getProgramConstNames(), ['Score', 'bad', 'BAD']);
+  assert.equal(resolveProgramValueWithConst('#$10', 'hex'), 16);
+  assert.equal(resolveProgramValueWithConst('score', 'dec'), 10);
+  assert.equal(resolveProgramValueWithConst('1+1', 'dec'), null);
+});
+
+test('MEMCPY/MEMSET counts and macro addresses', () => {
+  const cases = [
+    ['ABC', 'dec', 2748], ['1000', 'dec', 1000], ['1000', 'hex', 4096], ['$0100', 'dec', 256], ['03E8', 'dec', 1000],
+    ['#10', 'dec', 10], ['2*128', 'dec', 256], ['', 'dec', null],
+  ];
+  for (const [text, base, want] of cases) assert.equal(parseMacroCountOrSize(text, null, base), want, `${text} ${base}`);
+  assert.equal(parseMacroAddress('1000', null, 'dec'), 1000);
+  assert.equal(parseMacroAddress('1000', null, 'hex'), 0x1000);
+  assert.equal(parseMacroAddress('49152', null), 49152);
+  assert.equal(parseMacroAddress('target', new LabelMap([['target', 0x2000]])), 0x2000);
+});
+
+describe('instruction operands', () => {
+  const labels = new LabelMap([['screen', 0x0400], ['add', 0x3000], ['hi_lbl', 0x1234]]);
+  const block = (rawOperand, base = 'hex') => ({ mnemonic: 'LDA', rawOperand, base });
+  const cases = [
+    ['$10', 'dec', 16], ['#%00001111', 'hex', 15], ['<10', 'hex', 10], ['<$1234', 'hex', 0x34], ['>$1234', 'dec', 0x12],
+    ['10', 'hex', 16], ['10', 'dec', 10], ['screen+$0100', 'hex', 0x500], ['screen-1', 'hex', 0x3FF], ['Screen', 'hex', 0x400],
+    ['<Screen', 'hex', 0], ['>hi_lbl', 'hex', 0x12], ['add', 'hex', 0x3000], ['#add', 'hex', 0xADD], ['screen*2', 'hex', 0x800],
+  ];
+  for (const [raw, base, want] of cases) {
+    test(`${raw} (${base})`, () => assert.deepEqual(resolveNumericOperand(block(raw, base), labels), { ok: true, value: want }));
+  }
+  test('unresolvable operands name the mnemonic', () => {
+    const msg = 'Cannot run: the operand for LDA cannot be resolved to an address or value.';
+    for (const raw of ['Screen+1', 'nosuch', '', '<nosuch']) {
+      assert.deepEqual(resolveNumericOperand(block(raw), labels), { ok: false, error: msg }, raw);
+    }
+  });
+});
+
+test('branch operands', () => {
+  const labels = new LabelMap([['near', 0x0810], ['far', 0x0800 + 130]]);
+  const br = (rawOperand, base = 'hex') => ({ mnemonic: 'BNE', rawOperand, base });
+  assert.deepEqual(resolveRelativeOperand(br('*'), 0x0800, labels), { ok: true, value: 0xFE });
+  assert.deepEqual(resolveRelativeOperand(br('5', 'dec'), 0x0800, labels), { ok: true, value: 5 });
+  assert.deepEqual(resolveRelativeOperand(br('-5', 'dec'), 0x0800, labels), { ok: true, value: 0xFB });
+  assert.deepEqual(resolveRelativeOperand(br('$0810'), 0x0800, labels), { ok: true, value: 0x0E });
+  assert.deepEqual(resolveRelativeOperand(br('near'), 0x0800, labels), { ok: true, value: 0x0E });
+  assert.deepEqual(resolveRelativeOperand(br('far'), 0x0800, labels), { ok: false, error: 'Label far is too far for the BNE branch.' });
+  assert.deepEqual(resolveRelativeOperand(br('$0900'), 0x0800, labels), { ok: false, error: 'The branch target for BNE is out of range.' });
+  assert.deepEqual(resolveRelativeOperand(br('nosuch'), 0x0800, labels), { ok: false, error: 'Cannot run: the branch operand for BNE is invalid.' });
+});
+
+test('anonymous labels: strictly before or after, skipped branches unseen', () => {
+  const layout = {
+    lines: [
+      { address: 0x0950, block: { isAnonymousLabel: true } },
+      { address: 0x0900, block: { isAnonymousLabel: true } },
+      { address: 0x0920, block: { isAnonymousLabel: true }, conditionallySkipped: true },
+      { address: 0x0930, block: { isLabel: true } },
+    ],
+  };
+  const list = _collectAnonLabels(layout);
+  assert.deepEqual(list, [0x0900, 0x0950]);
+  assert.equal(_resolveAnonymousLabel('-', 0x0960, list), 0x0950);
+  assert.equal(_resolveAnonymousLabel('-', 0x0950, list), 0x0900, 'a label at the same address is not seen');
+  assert.equal(_resolveAnonymousLabel('+', 0x0900, list), 0x0950);
+  assert.equal(_resolveAnonymousLabel('+', 0x0950, list), null);
+  assert.equal(_resolveAnonymousLabel('-', 0x0900, list), null);
+  assert.equal(_resolveAnonymousLabel('*', 0x0900, list), null);
+  assert.equal(_resolveAnonymousLabel('-', 0x0900, []), null);
+});
+
+test('label names and address texts', () => {
+  assert.equal(sanitizeLabelName('1st loop'), 'st_loop');
+  assert.equal(sanitizeLabelName('99'), 'start');
+  assert.equal(sanitizeLabelName('-x'), '_x');
+  assert.equal(sanitizeLabelName(''), 'start');
+  assert.equal(formatAddress(0x801), '$0801');
+  assert.equal(formatAddress(0x10000), '$10000');
+});

@@ -1,0 +1,105 @@
+// Whole programs built as PRG files and compared byte for byte, load address
+// included, with what 64tass makes of the same program written as source.
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { doc } from '../../../page/js/model/state.js';
+import { parseUserMacros } from '../../../page/js/model/user-macros.js';
+import { opcodeMap } from '../../../page/js/model/catalogue.js';
+import { assembleProgramToPrg, _buildAutostartPrgCore, buildBasicSysStub } from '../../../page/js/asm/prg.js';
+import { installEnglish, resetDocument, has64tass, MISSING_64TASS, assemble64tass, hex } from '../support/asm-env.js';
+import { programSource } from '../support/to-64tass.js';
+import * as B from '../support/blocks.js';
+
+beforeEach(() => {
+  installEnglish();
+  resetDocument();
+});
+
+function build(blocks, run) {
+  doc.program = blocks;
+  parseUserMacros();
+  const r = run();
+  assert.ok(r.ok, r.ok ? '' : r.errors.map((e) => e.text).join('\n'));
+  return [...r.bytes];
+}
+
+function compare(blocks, run, sourceOptions = {}, sourceBlocks = blocks) {
+  const ours = build(blocks, run);
+  const theirs = assemble64tass(programSource(sourceBlocks, sourceOptions));
+  assert.equal(ours.length, theirs.length, 'file length');
+  assert.equal(hex(ours), hex(theirs));
+}
+
+// One instruction per opcode, operands in every base and form.
+function everyModeProgram() {
+  const operands = {
+    immediate: [['10', 'hex'], ['%1010', 'dec'], ['200', 'dec'], ['<target', 'hex'], ['>target', 'hex'], ['#$7F', 'bin']],
+    zeroPage: [['FB', 'hex'], ['251', 'dec'], ['11111011', 'bin'], ['zp', 'hex']],
+    zeroPageX: [['FB', 'hex'], ['zp', 'hex']], zeroPageY: [['02', 'hex']],
+    absolute: [['D020', 'hex'], ['53280', 'dec'], ['12', 'hex'], ['target', 'hex'], ['target+$10', 'hex'], ['*', 'hex']],
+    absoluteX: [['0400', 'hex'], ['target', 'hex']], absoluteY: [['0400', 'hex'], ['7', 'dec']],
+    indirectX: [['FB', 'hex']], indirectY: [['zp', 'hex']], indirect: [['0314', 'hex'], ['target', 'hex']],
+    relative: [['target', 'hex'], ['-', 'hex'], ['+', 'hex'], ['*', 'hex'], ['-3', 'dec']], implied: [['', 'hex']],
+  };
+  const blocks = [B.org('C000'), B.constant('zp', 'FB'), B.anon('-'), B.ins('NOP')];
+  let n = 0;
+  for (const [mn, row] of Object.entries(opcodeMap)) {
+    for (const mode of Object.keys(row)) {
+      const list = operands[mode];
+      const [raw, base] = list[n++ % list.length];
+      if (mode === 'relative' && raw === '+') {
+        blocks.push(B.ins(mn, mode, raw, base), B.anon('+'));
+      } else if (mode === 'relative' && raw === 'target') {
+        blocks.push(B.label(`near${n}`), B.ins(mn, mode, `near${n}`, base));
+      } else blocks.push(B.ins(mn, mode, raw, base));
+      // a "-" reference does not see a label at its own address, so keep one byte between
+      if (mode === 'relative') blocks.push(B.anon('-'), B.ins('NOP'));
+    }
+  }
+  blocks.push(B.label('target'), B.ins('RTS'));
+  return blocks;
+}
+
+test('every opcode and addressing mode, labels and anonymous labels', (t) => {
+  if (!has64tass()) return t.skip(MISSING_64TASS);
+  compare(everyModeProgram(), () => assembleProgramToPrg());
+});
+
+test('every data directive, TABLE, ALIGN and placed data', (t) => {
+  if (!has64tass()) return t.skip(MISSING_64TASS);
+  const blocks = [
+    B.org('1000'), B.label('start'), B.bytes('01,FF,$80,%101,<start,>start'), B.bytes('1,255', 'dec'), B.bytes('101', 'bin'),
+    B.words('D020,$0400,0x10'), B.words('1000,65535', 'dec'), B.fill('4,i*2'), B.fill('3,$EA'), B.fill('2, 255', 'dec'),
+    B.align('256'), B.ins('NOP'), B.align('10', 'hex'), B.text('HELLO', 3, 2), B.string('AB', 'C000', { charOffset: '80' }),
+    B.data('1,2,FF', 'C100'), B.table('tab', '2000'), B.bytes('10,20,30'), B.ins('LDA', 'absoluteX', 'tab'),
+    B.rawBytes('DE,AD,<tab', '3000'), B.rawText('HI', '3010', { charOffset: '01' }), B.petscii('Hello', '3020', true),
+    B.incbin([1, 2, 3, 4], '$3030'), B.ins('RTS'),
+  ];
+  compare(blocks, () => assembleProgramToPrg());
+});
+
+test('ORG sections and included files, with and without an address', (t) => {
+  if (!has64tass()) return t.skip(MISSING_64TASS);
+  const lib = [B.org('8000'), B.label('libentry'), B.ins('LDA', 'immediate', '01'), B.ins('RTS')];
+  const inline = [B.ins('INX'), B.ins('INY')];
+  const blocks = [B.org('2000'), B.ins('JSR', 'absolute', 'libentry'), B.include(lib, '$4000'), B.include(inline), B.ins('JMP', 'absolute', 'far'),
+    B.org('3000'), B.label('far'), B.ins('BNE', 'relative', 'far'), B.ins('RTS')];
+  compare(blocks, () => assembleProgramToPrg());
+});
+
+test('autostart builds with a 4- and a 5-digit SYS line, and with BASIC SYS off', (t) => {
+  if (!has64tass()) return t.skip(MISSING_64TASS);
+  const prog = (address) => [B.org(address), B.label('loop'), B.ins('INC', 'absolute', 'D020'), B.ins('JMP', 'absolute', 'loop')];
+  compare(prog('0801'), () => _buildAutostartPrgCore(true), { sys: 2061 }, prog('080D'));
+  compare(prog('1000'), () => _buildAutostartPrgCore(true), { sys: 4096 });
+  compare(prog('C000'), () => _buildAutostartPrgCore(true), { sys: 49152 });
+  compare(prog('0801'), () => _buildAutostartPrgCore(false), {}, prog('C000'));
+  compare(prog('2000'), () => _buildAutostartPrgCore(false), {}, prog('2000'));
+});
+
+test('BASIC start lines equal 64tass for 4- and 5-digit SYS addresses', (t) => {
+  if (!has64tass()) return t.skip(MISSING_64TASS);
+  for (const sys of [2061, 4096, 49152, 65535]) {
+    assert.equal(hex([...buildBasicSysStub(sys)]), hex(assemble64tass(programSource([], { sys }))), `SYS ${sys}`);
+  }
+});

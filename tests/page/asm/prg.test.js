@@ -1,0 +1,239 @@
+import { test, describe, beforeEach, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { doc } from '../../../page/js/model/state.js';
+import { parseUserMacros } from '../../../page/js/model/user-macros.js';
+import { getProgramLayout } from '../../../page/js/asm/layout.js';
+import { buildLabelMap } from '../../../page/js/asm/labels.js';
+import { compileLineBytes, registerMacroGenerator, macroGenerators } from '../../../page/js/asm/encoder.js';
+import {
+  assembleProgramToPrg, _buildAutostartPrgCore, _getEmbeddedBasicSysAddress, buildAutostartPrgForEmulator, setProgramSources,
+  setListingIndexProvider,
+} from '../../../page/js/asm/prg.js';
+import { getMemoryUsage, getDeferredMemorySections, mergeMemoryRanges, countRangeBytes, escapeHtmlAttribute } from '../../../page/js/asm/memory.js';
+import { installEnglish, resetDocument, hex } from '../support/asm-env.js';
+import * as B from '../support/blocks.js';
+
+beforeEach(() => {
+  installEnglish();
+  resetDocument();
+  setListingIndexProvider(null);
+});
+
+function program(blocks) {
+  doc.program = blocks;
+  parseUserMacros();
+}
+function lineBytes(blocks, index) {
+  program(blocks);
+  const layout = getProgramLayout();
+  const labels = buildLabelMap(layout);
+  const line = layout.lines[index];
+  const r = compileLineBytes(line, labels);
+  return r.ok ? hex(r.bytes) : r.error;
+}
+const prg = (blocks, run = () => assembleProgramToPrg()) => {
+  program(blocks);
+  return run();
+};
+
+describe('encoder', () => {
+  const cases = [
+    ['LDA zeroPageX $10', [B.ins('LDA', 'zeroPageX', '$10')], 0, 'B5 10'],
+    ['STA absoluteY', [B.ins('STA', 'absoluteY', 'C000')], 0, '99 00 C0'],
+    ['JMP indirect', [B.ins('JMP', 'indirect', '0314')], 0, '6C 14 03'],
+    ['BNE *', [B.ins('BNE', 'relative', '*')], 0, 'D0 FE'],
+    ['BNE - to the nearest label below', [B.org('0900'), B.anon(), B.fill('80,0'), B.anon(), B.fill('16,0'), B.ins('BNE', 'relative', '-')], 5, 'D0 EE'],
+    ['BNE + with none after', [B.ins('BNE', 'relative', '+')], 0, 'Anonymous label "+" not found.'],
+    ['JMP * at $C000', [B.org('C000'), B.ins('JMP', 'absolute', '*')], 1, '4C 00 C0'],
+    ['LDA #label', [B.ins('LDA', 'immediate', 'vec'), B.label('vec')], 0, 'A9 03'],
+    ['a label above $FF in zero-page mode gives its low byte', [B.ins('LDA', 'zeroPage', 'vec'), B.label('vec')], 0, 'A5 03'],
+    ['TEXT at 1,1', [B.text('AB', 1, 1)], 0, 'A9 01 8D 29 04 A9 02 8D 2A 04'],
+    ['STRING with offset', [{ ...B.string('A', 'C000'), charOffset: '80' }], 0, 'A9 81 8D 00 C0'],
+    ['DATA', [B.data('1,2', 'C000')], 0, 'A9 01 8D 00 C0 A9 02 8D 01 C0'],
+    ['WORD', [B.words('$D020')], 0, '20 D0'],
+    ['FILL i*2', [B.fill('4,i*2')], 0, '00 02 04 06'],
+    ['FILL -1 and 200.7', [B.fill('2,i*201.7-1')], 0, 'FF C8'],
+    ['ALIGN at $0805', [B.org('0805'), B.align('256')], 1, Array(251).fill('00').join(' ')],
+    ['BYTE with an unknown label', [B.bytes('<nowhere')], 0, 'BYTE macro: unknown label nowhere.'],
+    ['RAWBYTES with an unknown label', [B.rawBytes('>nowhere', 'C000')], 0, 'BYTE macro: unknown label nowhere.'],
+    ['INVOKE of an unknown macro', [B.invoke('ghost')], 0, 'Unknown macro: ghost. Define a MACRO / ENDM block with this name, or fix the INVOKE name.'],
+    ['stored validation error', [{ ...B.bytes('1'), validationError: 'x' }], 0, 'Cannot compile: invalid operand on the BYTE line.'],
+    ['stale error of an instruction is re-checked', [{ ...B.ins('NOP'), validationError: 'old' }], 0, 'EA'],
+    ['unsupported mode', [B.ins('STX', 'absoluteX', '1000')], 0, 'STX absoluteX is not wired to the compiler yet.'],
+    ['macro without a generator', [B.ins('END') && { ...B.ins('END'), isEndMacro: true }], 0, 'END: this macro cannot be compiled yet.'],
+    ['FILL count from a label', [B.fill('n,0'), B.label('n')], 0, 'FILL: the count must be a number or a CONST; labels are not known when the program is laid out.'],
+    ['skipped lines emit nothing', [B.ifSym('X'), { ...B.bytes('zz'), validationError: 'bad' }, B.endif()], 1, ''],
+  ];
+  for (const [name, blocks, index, want] of cases) test(name, () => assert.equal(lineBytes(blocks, index), want));
+
+  test('invocations inside a macro body are refused in both forms', () => {
+    program([B.macro('inner'), B.ins('RTS'), B.endm(), B.macro('outer', 'p'), B.invoke('inner'), B.ins('inner'), B.endm(), B.invoke('outer', '1')]);
+    const layout = getProgramLayout();
+    const labels = buildLabelMap(layout);
+    const errors = layout.lines.filter((l) => l.block._fromMacro === 'outer').map((l) => compileLineBytes(l, labels).error);
+    assert.deepEqual(errors, Array(2).fill('INVOKE inside a macro body or an included file is not expanded; invoke inner from the main program.'));
+  });
+
+  test('a parameter left unresolved names the line', () => {
+    program([B.macro('m', 'v'), B.ins('LDA', 'immediate', '{w}'), B.endm(), B.invoke('m', '1')]);
+    const layout = getProgramLayout();
+    const line = layout.lines.find((l) => l.block._fromMacro);
+    line.block.validationError = 'x';
+    line.block.addressingMode = 'absolute';
+    assert.equal(compileLineBytes(line, buildLabelMap(layout)).error, 'Unresolved macro parameter on the LDA line: {w}');
+  });
+});
+
+describe('PRG builder', () => {
+  test('compile errors: every failing line in order, with listing or position tags', () => {
+    const bad1 = B.ins('LDA', 'absolute', 'nowhere');
+    const bad2 = B.ins('BNE', 'relative', 'far');
+    const blocks = [B.org('C000'), bad1, B.ins('NOP'), bad2, B.org('D000'), B.label('far')];
+    setListingIndexProvider(() => new Map([[bad1.id, { firstLine: 6, lastLine: 6 }]]));
+    const r = prg(blocks);
+    assert.equal(r.ok, false);
+    assert.deepEqual(r.errors, [
+      { text: '[L007] $C000  LDA nowhere — Cannot run: the operand for LDA cannot be resolved to an address or value.', asmLine: 7, sourceLine: null },
+      { text: '[P004] $C004  BNE far — Label far is too far for the BNE branch.', asmLine: null, sourceLine: null },
+    ]);
+    assert.equal(r.error, r.errors[0].text);
+  });
+  test('missing files are reported before anything is laid out', () => {
+    const inc = { ...B.include([]), includeFile: '', includeFileName: '', _srcLine: 3 };
+    const r = prg([B.org('0801'), inc, { ...B.comment('.foo'), validationError: 'Unknown directive: .foo' }, B.ins('LDA', 'absolute', 'nowhere')]);
+    assert.deepEqual(r.errors.map((e) => [e.text, e.sourceLine]), [
+      ['[P002] INCLUDE — INCLUDE macro needs a file to include.', 3], ['[P003] COMMENT — Unknown directive: .foo', null]]);
+  });
+  test('a TABLE or an included file opens its own section', () => {
+    const r = prg([B.org('1000'), B.ins('NOP'), B.table('t', '1010'), B.bytes('AA')]);
+    assert.equal(hex([...r.bytes]), `00 10 EA ${Array(15).fill('00').join(' ')} AA`);
+  });
+  test('placed data: sections, chunks, overwrite order and skipped branches', () => {
+    const r = prg([B.org('C000'), B.ins('RTS'), B.rawBytes('1,2', '0400'), B.ifSym('NO'), B.rawBytes('9', '0500'), B.endif(),
+      B.petscii('HI', 'C001', true), B.org('C000'), B.ins('NOP')]);
+    const bytes = [...r.bytes];
+    assert.deepEqual(bytes.slice(0, 4), [0x00, 0x04, 1, 2]);
+    assert.equal(bytes.length, 2 + 0xC004 - 0x0400);
+    assert.deepEqual(bytes.slice(-4), [0xEA, 0x48, 0x49, 0x00]);
+    assert.equal(bytes[2 + 0x100], 0);
+  });
+  test('an empty program is its load address alone; images past $FFFF are refused', () => {
+    assert.equal(hex([...prg([B.org('C000')]).bytes]), '00 C0');
+    const r = prg([B.org('FFFF'), B.ins('NOP'), B.ins('NOP')]);
+    assert.equal(r.error, 'The program reaches past $FFFF ($10000); it does not fit into C64 memory.');
+  });
+  test('the DELAY routine is placed after the code and placed data', () => {
+    registerMacroGenerator('isDelayMacro', (line, labels) => {
+      const h = labels.get('__delay_wait_frames');
+      return { ok: true, bytes: [0xA2, 8, 0x20, h & 0xFF, h >> 8] };
+    });
+    try {
+      const r = prg([B.org('C000'), B.delay(), B.ins('RTS'), B.petscii('HI', 'C100', true)]);
+      const bytes = [...r.bytes];
+      assert.deepEqual(bytes.slice(2, 8), [0xA2, 8, 0x20, 0x03, 0xC1, 0x60]);
+      assert.equal(bytes.length, 2 + 0x103 + 34);
+      assert.deepEqual(bytes.slice(-2), [0x60, 0x00]);
+      const full = prg([B.org('FFE0'), B.delay()]);
+      assert.match(full.error, /^\[P002\] DELAY — DELAY: no room for the wait routine after the program/);
+    } finally {
+      macroGenerators.delete('isDelayMacro');
+    }
+  });
+  test('every line must emit exactly its layout size', () => {
+    registerMacroGenerator('isEndMacro', () => ({ ok: true, bytes: [0x60, 0x60] }));
+    try {
+      assert.equal(prg([B.org('C000'), { ...B.ins('END'), isEndMacro: true }]).error, '[P002] $C000  END — END: emitted 2 bytes where the layout reserved 1.');
+    } finally {
+      macroGenerators.delete('isEndMacro');
+    }
+  });
+});
+
+describe('autostart', () => {
+  const build = (blocks, on = true) => prg(blocks, () => _buildAutostartPrgCore(on));
+  test('start line for the default origin', () => {
+    const r = build([B.org('0801')]);
+    assert.equal(hex([...r.bytes]), '01 08 0B 08 0A 00 9E 32 30 36 31 00 00 00');
+    assert.equal(r.sysAddress, 2061);
+  });
+  test('an origin below the start line is moved behind it; only that ORG is raised', () => {
+    const r = build([B.org('0340'), B.ins('NOP'), B.org('C000'), B.ins('RTS')]);
+    assert.equal(r.sysAddress, 2061);
+    assert.equal(r.bytes[2 + 0x080D - 0x0801], 0xEA);
+    const low = build([B.org('0801'), B.ins('NOP'), B.org('0805'), B.ins('RTS')]);
+    assert.equal(low.error, 'The program places bytes at $0805, below the end of the BASIC start line ($080D); move them or switch BASIC SYS off.');
+  });
+  test('sections keep their addresses: data below SYS is refused, a first ORG above it is placed right', () => {
+    assert.match(build([B.org('1000'), B.ins('RTS'), B.rawBytes('1', '0400')]).error, /places bytes at \$0400/);
+    const r = build([B.org('1000'), B.table('t', '2000'), B.ins('RTS')]);
+    assert.equal(r.sysAddress, 4096);
+    assert.equal(r.bytes.length, 2 + 0x2000 - 0x0801 + 1);
+    assert.equal(r.bytes[r.bytes.length - 1], 0x60);
+  });
+  test('BASIC SYS off moves a $0801 program to $C000', () => {
+    const r = build([B.org('0801'), B.ins('RTS')], false);
+    assert.equal(hex([...r.bytes]), '00 C0 60');
+    assert.equal(r.sysAddress, undefined);
+    const low = build([B.org('C000'), B.ins('RTS'), B.rawBytes('7', '0400')], false);
+    assert.deepEqual([low.bytes[0], low.bytes[1], low.bytes[2], low.bytes[3]], [0x00, 0x04, 7, 0]);
+  });
+  test('a start line written in the program is recognised in any base', () => {
+    const stub = (raw, base = 'hex') => [B.org('0801'), B.bytes(raw, base), B.ins('RTS')];
+    assert.equal(_getEmbeddedBasicSysAddress(stub('0B,08,0A,00,9E,32,30,36,31,00,00,00')), 2061);
+    assert.equal(_getEmbeddedBasicSysAddress(stub('0C,08,0A,00,9E,20,32,30,36,31,00,00,00')), 2061);
+    assert.equal(_getEmbeddedBasicSysAddress(stub('11,8,10,0,158,50,48,54,49,0,0,0', 'dec')), 2061);
+    assert.equal(_getEmbeddedBasicSysAddress(stub('0B,08,14,00,9E,32,30,36,31,00,00,00')), null);
+    assert.equal(_getEmbeddedBasicSysAddress([B.org('0801'), B.comment('x'), B.bytes('0B,08'), B.bytes('0A,00,9E,32,30,36,31,00')]), 2061);
+    assert.equal(_getEmbeddedBasicSysAddress([B.org('0801'), B.ins('NOP'), B.bytes('0B,08,0A,00,9E,32,30,36,31,00')]), null);
+    const r = build(stub('11,8,10,0,158,50,48,54,49,0,0,0', 'dec'));
+    assert.equal(r.sysAddress, 2061);
+    assert.equal(hex([...r.bytes]), '01 08 0B 08 0A 00 9E 32 30 36 31 00 00 00 60');
+  });
+  test('building another program restores the document, also when the build throws', () => {
+    const mine = [B.org('C000'), B.ins('NOP')];
+    program(mine);
+    const macros = doc.userMacros;
+    setProgramSources({ getStartupProgram: () => [B.org('2000'), B.ins('RTS')] });
+    try {
+      const r = buildAutostartPrgForEmulator();
+      assert.equal(r.sysAddress, 0x2000);
+      setProgramSources({ getStartupProgram: () => [null, { get isOrgMacro() { throw new Error('broken'); } }] });
+      assert.throws(() => buildAutostartPrgForEmulator(), /broken/);
+      assert.equal(doc.program, mine);
+      assert.equal(doc.userMacros, macros);
+    } finally {
+      setProgramSources({ getStartupProgram: () => null });
+    }
+  });
+});
+
+describe('memory usage', () => {
+  const usage = (blocks) => {
+    program(blocks);
+    return getMemoryUsage(getProgramLayout());
+  };
+  test('code counts run by run; a gap between ORG sections is free', () => {
+    const u = usage([B.org('0801'), B.fill('255,0'), B.org('C000'), B.fill('17,0')]);
+    assert.deepEqual(u.mergedOccupied.map((r) => [r.start, r.end]), [[0x0801, 0x08FF], [0xC000, 0xC010]]);
+    assert.equal(countRangeBytes(u.mergedOccupied, 0xA000, 0xBFFF), 0);
+    assert.deepEqual(u.overlaps, []);
+  });
+  test('overlaps: code with placed data, data with data, code with code', () => {
+    const u = usage([B.org('0801'), B.fill('512,0'), B.rawBytes('1,2,3,4', '0900'), B.data('1', 'C000'), B.data('2', 'C000'), B.org('0810'), B.ins('NOP')]);
+    assert.deepEqual(u.overlaps.map((o) => [o.regionA.type, o.regionB.type, o.overlapStart, o.bytes]),
+      [['code', 'code', 0x0810, 1], ['code', 'rawbytes', 0x0900, 4], ['data', 'data', 0xC000, 1]]);
+    assert.equal(u.overlaps[1].regionA.label, 'Code $0801–$0A0A');
+  });
+  test('sections: PETSCII terminator counts; skipped lines give none', () => {
+    program([B.petscii('HI', 'C000', true), B.ifSym('NO'), B.text('X'), B.endif()]);
+    const s = getDeferredMemorySections(getProgramLayout());
+    assert.deepEqual(s.map((x) => [x.type, x.address, x.end, x.label]), [['petscii', 0xC000, 0xC002, 'PETSCII "HI" -> $C000']]);
+  });
+  test('merging and escaping', () => {
+    assert.deepEqual(mergeMemoryRanges([{ start: 5, end: 9, type: 'a' }, { start: 0, end: 4, type: 'b' }, { start: 3, end: 1 }, { start: 20, end: NaN }]),
+      [{ start: 0, end: 9, type: 'b' }]);
+    assert.equal(escapeHtmlAttribute(`<a href="x">&'`), '&lt;a href=&quot;x&quot;&gt;&amp;\'');
+  });
+});
+
+after(() => setListingIndexProvider(null));

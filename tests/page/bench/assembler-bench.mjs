@@ -1,0 +1,53 @@
+// Benchmark (not a test): lays out and builds generated block programs of
+// 1,000, 3,000 and 10,000 blocks and prints the times and the growth ratio.
+// Run: node tests/page/bench/assembler-bench.mjs
+import { performance } from 'node:perf_hooks';
+import { doc } from '../../../page/js/model/state.js';
+import { parseUserMacros } from '../../../page/js/model/user-macros.js';
+import { getProgramLayout } from '../../../page/js/asm/layout.js';
+import { buildLabelMap } from '../../../page/js/asm/labels.js';
+import { installEnglish } from '../support/asm-env.js';
+import * as B from '../support/blocks.js';
+
+installEnglish();
+const prgModule = await import('../../../page/js/asm/prg.js').catch(() => null);
+
+/** A program of about n blocks: loops with labels, branches, data, a macro and its invocations. */
+function generate(n) {
+  const blocks = [B.org('0801'), B.macro('poke', 'addr, val'), B.ins('LDA', 'immediate', '{val}'), B.ins('STA', 'absolute', 'addr'), B.endm()];
+  let i = 0;
+  while (blocks.length < n) {
+    blocks.push(B.label(`l${i}`), B.ins('LDX', 'immediate', '08'), B.anon(), B.ins('DEX'), B.ins('BNE', 'relative', '-'),
+      B.ins('LDA', 'absoluteX', `l${i}`), B.ins('STA', 'zeroPage', 'FB'), B.bytes('1,2,3'), B.invoke('poke', `$D020, ${i % 16}`),
+      B.ins('JMP', 'absolute', `l${i}`));
+    i++;
+  }
+  return blocks.slice(0, n);
+}
+
+/** Median of `reps` timed runs after three warm-up runs, in milliseconds. */
+function time(fn, reps) {
+  for (let w = 0; w < 3; w++) fn();
+  const runs = [];
+  for (let r = 0; r < reps; r++) {
+    const t0 = performance.now();
+    fn();
+    runs.push(performance.now() - t0);
+  }
+  return runs.sort((a, b) => a - b)[Math.floor(reps / 2)];
+}
+
+const sizes = [1000, 3000, 10000];
+const rows = [];
+for (const n of sizes) {
+  doc.program = generate(n);
+  parseUserMacros();
+  const layout = time(() => buildLabelMap(getProgramLayout()), 9);
+  const build = prgModule ? time(() => prgModule.assembleProgramToPrg(), 9) : NaN;
+  rows.push({ n, layout, build });
+}
+for (const r of rows) {
+  console.log(`${String(r.n).padStart(6)} blocks: layout+labels ${r.layout.toFixed(2)} ms${Number.isNaN(r.build) ? '' : `, PRG build ${r.build.toFixed(2)} ms`}`);
+}
+const ratio = (k) => rows[2][k] / rows[0][k];
+console.log(`t(10000)/t(1000): layout ${ratio('layout').toFixed(2)}${Number.isNaN(rows[0].build) ? '' : `, PRG build ${ratio('build').toFixed(2)}`} (linear is about 10)`);
