@@ -6,17 +6,20 @@
 /** The five interface languages, in the order of the language select. */
 export const LANGUAGES = ['hu', 'en', 'es', 'de', 'nl'];
 
-/** The interface language; English until start-up has applied the stored choice. */
-export let currentLanguage = 'en';
+/**
+ * The interface language lives in the page global `currentLanguage`, so every
+ * module (and a test) sees the same value at the moment of each lookup. It is
+ * English until start-up has applied the stored choice.
+ */
+export function getCurrentLanguage() {
+  const lang = globalThis.currentLanguage;
+  return LANGUAGES.includes(lang) ? lang : 'en';
+}
 
 /** Makes `code` the interface language; anything but the five codes becomes Hungarian. */
 export function setCurrentLanguage(code) {
-  currentLanguage = LANGUAGES.includes(code) ? code : 'hu';
-  return currentLanguage;
-}
-
-export function getCurrentLanguage() {
-  return currentLanguage;
+  globalThis.currentLanguage = LANGUAGES.includes(code) ? code : 'hu';
+  return globalThis.currentLanguage;
 }
 
 function table(lang) {
@@ -37,7 +40,7 @@ function lookup(lang, key) {
  * @returns {string}
  */
 export function t(key) {
-  for (const lang of [currentLanguage, 'en', 'hu']) {
+  for (const lang of [getCurrentLanguage(), 'en', 'hu']) {
     const text = lookup(lang, key);
     if (text !== undefined) return text;
   }

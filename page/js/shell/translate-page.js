@@ -1,7 +1,7 @@
 // Writes the translated texts into the page's static elements, driven by the
 // binding tables, and handles the language select. Texts that other areas
 // render themselves are re-rendered through their registered hooks.
-import { currentLanguage, setCurrentLanguage, t, tf } from './i18n.js';
+import { getCurrentLanguage, setCurrentLanguage, t, tf } from './i18n.js';
 import { call, has } from './hooks.js';
 import {
   MAIN_BINDINGS, NQ_TOOLBAR_LABELS, SAMPLE_OPTIONS, EDITOR_BINDINGS, EDITOR_POSITIONAL,
@@ -106,6 +106,7 @@ export function handleLanguageChange(doc = document) {
 
 /** Writes every static text of the page in the current language. */
 export function applyTranslations(doc = document) {
+  const currentLanguage = getCurrentLanguage();
   doc.title = currentLanguage === 'hu' ? 'C64 Sarnith' : 'C64 Quorvel';
 
   applyBindings(doc, MAIN_BINDINGS, false);

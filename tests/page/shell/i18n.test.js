@@ -1,6 +1,6 @@
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { t, tf, setCurrentLanguage, currentLanguage } from '../../../page/js/shell/i18n.js';
+import { t, tf, setCurrentLanguage, getCurrentLanguage } from '../../../page/js/shell/i18n.js';
 
 // A small table of its own, so the fallback order is checked on known data.
 const TABLE = {
@@ -44,7 +44,7 @@ describe('t and tf', () => {
 
   test('an unknown language code becomes Hungarian', () => {
     assert.equal(setCurrentLanguage('fr'), 'hu');
-    assert.equal(currentLanguage, 'hu');
+    assert.equal(getCurrentLanguage(), 'hu');
     assert.equal(setCurrentLanguage(undefined), 'hu');
   });
 
