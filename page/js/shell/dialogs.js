@@ -72,6 +72,7 @@ export function placeDialog(dialog) {
   const want = saved ?? { left: (vw - rect.width) / 2, top: (vh - rect.height) / 2 };
   const pos = clampDialogPosition(want.left, want.top, rect.width, rect.height, vw, vh);
   pin(dialog, pos.left, pos.top);
+  dialog.setAttribute('data-placed', '');
 }
 
 function bindDialog(dialog, handle) {
@@ -81,8 +82,11 @@ function bindDialog(dialog, handle) {
   // Whoever opens the dialog (its editor, the toolbar, a test), it is placed
   // two frames later, once its content has been laid out.
   if (typeof MutationObserver === 'function') {
+    // Until then it stays invisible, so it never flashes at its default spot.
     new MutationObserver(() => {
-      if (dialog.hasAttribute('open')) afterFrames(2, () => placeDialog(dialog));
+      if (!dialog.hasAttribute('open')) return;
+      dialog.removeAttribute('data-placed');
+      afterFrames(2, () => placeDialog(dialog));
     }).observe(dialog, { attributes: true, attributeFilter: ['open'] });
   }
 

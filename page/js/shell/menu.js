@@ -22,9 +22,10 @@ function runCallbacks(list) {
   }
 }
 
-/** While the guided tour shows the open menu, nothing may close it. */
+/** While the guided tour shows the open menu and allows no closing, nothing may close it. */
 function tourHoldsMenu() {
-  return call('tourHoldsMenu') === true;
+  if (call('tourHoldsMenu') === true) return true;
+  return globalThis._tourMenuOpened === true && globalThis._tourAllowOverlayClose === false;
 }
 
 export function isMenuOpen() {

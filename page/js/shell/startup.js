@@ -5,7 +5,7 @@ import { provide, call } from './hooks.js';
 import { applySavedLanguage, applyTranslations, handleLanguageChange } from './translate-page.js';
 import { applySavedTheme, applySavedCrtMode, setupThemeControls, setTheme, updateThemeToggleLabel } from './theme.js';
 import { closeControlMenu, setupMainMenu } from './menu.js';
-import { setupDraggableEditorDialogs, setupDialogOpeners } from './dialogs.js';
+import { setupDraggableEditorDialogs, setupDialogOpeners, getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
 import { syncMainToolbarTooltips, syncEditorDialogTooltips } from './tooltips.js';
 
 let started = false;
@@ -23,6 +23,9 @@ export function startPage(doc = document) {
     updateThemeToggleLabel,
     syncMainToolbarTooltips: () => syncMainToolbarTooltips(doc),
     syncEditorDialogTooltips: () => syncEditorDialogTooltips(doc),
+    // the settings record keeps the tool dialogs' positions
+    getEditorDialogPositions,
+    setEditorDialogPositions,
   });
 
   applySavedLanguage(doc);

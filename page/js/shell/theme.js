@@ -80,7 +80,11 @@ export function setTheme(theme) {
   updateThemeToggleLabel();
   call('saveUiSettings');
   // minimaps are canvases painted with the theme's colours
-  afterFrames(1, () => call('redrawMinimaps'));
+  afterFrames(1, () => {
+    call('_expertDrawMinimap');
+    call('_blockDrawMinimap');
+    call('_nqDrawMinimap');
+  });
 }
 
 /** Marks the current theme's option active and labels the theme button. */

@@ -7,7 +7,7 @@ import { applySavedLanguage, applyTranslations, handleLanguageChange } from '../
 import { MAIN_BINDINGS, EDITOR_BINDINGS, SAMPLE_OPTIONS } from '../../../page/js/shell/translation-bindings.js';
 import { applySavedTheme, setTheme, applySavedCrtMode, toggleCrtMode, placeThemePicker } from '../../../page/js/shell/theme.js';
 import { setupMainMenu, closeControlMenu, isMenuOpen, MENU_CLOSE_MS, MENU_ENTRY_CLOSE_DELAY_MS } from '../../../page/js/shell/menu.js';
-import { clampDialogPosition, setEditorDialogPositions, savedPosition } from '../../../page/js/shell/dialogs.js';
+import { clampDialogPosition, setEditorDialogPositions, savedPosition, setupDraggableEditorDialogs, openDialog } from '../../../page/js/shell/dialogs.js';
 
 let page;
 function open(storage) {
@@ -217,5 +217,20 @@ describe('tool dialog positions', () => {
     for (const id of ['b', 'c', 'd', 'e']) assert.equal(savedPosition(id), null, id);
     setEditorDialogPositions(null);
     assert.equal(savedPosition('a'), null);
+  });
+
+  test('a dialog saved outside a now smaller window opens 8 px inside its right and bottom edges', async () => {
+    const doc = open();
+    setupDraggableEditorDialogs(doc);
+    // jsdom lays nothing out, so the dialog measures 0 x 0 in a 1024 x 768 window
+    setEditorDialogPositions({ 'sprite-editor-dialog': { left: 1900, top: 1200 } });
+    const dialog = doc.getElementById('sprite-editor-dialog');
+    openDialog(dialog);
+    assert.ok(!dialog.hasAttribute('data-placed'), 'hidden until placed');
+    await new Promise((resolve) => page.window.requestAnimationFrame(() => page.window.requestAnimationFrame(() => setTimeout(resolve, 30))));
+    assert.equal(dialog.style.left, `${page.window.innerWidth - 8}px`);
+    assert.equal(dialog.style.top, `${page.window.innerHeight - 8}px`);
+    assert.ok(dialog.hasAttribute('data-placed'));
+    setEditorDialogPositions({});
   });
 });
