@@ -698,8 +698,8 @@
     expertMonitor: ["Monitor be/ki", "Toggle monitor", "Activar/desactivar monitor", "Monitor ein/aus", "Monitor aan/uit"],
     expertFormat: ["Forrás formázása", "Format source", "Formatear código", "Quelltext formatieren", "Bron opmaken"],
     expertProjectPanel: ["Projektpanel", "Project panel", "Panel de proyecto", "Projektbereich", "Projectpaneel"],
-    expertBlock1: ["1 blokk", "1 block", "1 bloque", "1 Block", "1 blok"],
-    expertBlockN: ["{n} blokk", "{n} blocks", "{n} bloques", "{n} Blöcke", "{n} blokken"],
+    expertBlock1: ["blokk", "block", "bloque", "Block", "blok"],
+    expertBlockN: ["blokk", "blocks", "bloques", "Blöcke", "blokken"],
 
     // orvane editor
     nqNewSource: ["Új Orvane forrás", "New Orvane source", "Nueva fuente Orvane", "Neuer Orvane-Quelltext", "Nieuwe Orvane-bron"],
