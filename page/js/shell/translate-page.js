@@ -4,7 +4,7 @@
 import { getCurrentLanguage, setCurrentLanguage, t, tf } from './i18n.js';
 import { call, has } from './hooks.js';
 import {
-  MAIN_BINDINGS, NQ_TOOLBAR_LABELS, SAMPLE_OPTIONS, EDITOR_BINDINGS, EDITOR_POSITIONAL,
+  MAIN_BINDINGS, NQ_TOOLBAR_LABELS, TOOLBAR_LABELS, SAMPLE_OPTIONS, EDITOR_BINDINGS, EDITOR_POSITIONAL,
   SID_ARP_DIRECTION_KEYS, SID_CHORD_TYPE_KEYS, MEMORY_LEGEND_KEYS,
 } from './translation-bindings.js';
 import { syncAllTooltips, syncEditorDialogTooltips, syncMainToolbarTooltips, moveTitleToLabel } from './tooltips.js';
@@ -111,9 +111,11 @@ export function applyTranslations(doc = document) {
 
   applyBindings(doc, MAIN_BINDINGS, false);
 
-  for (const [id, key] of NQ_TOOLBAR_LABELS) {
+  for (const [id, key] of [...TOOLBAR_LABELS, ...NQ_TOOLBAR_LABELS]) {
     doc.getElementById(id)?.setAttribute('aria-label', t(key));
   }
+  // every dialog's close button (x) is named the same
+  for (const button of doc.querySelectorAll('dialog .dialog-close')) button.setAttribute('aria-label', t('close'));
   if (call('hasOrvaneBuildResult') !== true) setTextById(doc, 'nq-monitor-output', t('nqMonitorBuildHint'));
 
   syncMainToolbarTooltips(doc);

@@ -177,6 +177,22 @@ export const MAIN_BINDINGS = [
   ['#language-label', ['text'], 'languageLabel'],
 ];
 
+/**
+ * Toolbar buttons whose names the table has but the two lists above leave
+ * out; without these their tooltips would stay English in every language.
+ */
+export const TOOLBAR_LABELS = [
+  ['hires-editor-btn', 'hgTitle'],
+  ['sprite-editor-btn', 'seTitle'],
+  ['sid-editor-btn', 'sidTitle'],
+  ['curve-gen-btn', 'cgTitle'],
+  ['expert-mode-tb-btn', 'editorModeExpert'],
+  ['nq-mode-tb-btn', 'editorModeOrvane'],
+  ['block-minimap-btn', 'nqMinimap'],
+  ['expert-minimap-btn', 'nqMinimap'],
+  ['tab-new-btn', 'tabNewBtn'],
+];
+
 /** Accessible labels of the Orvane editor's toolbar buttons, by element id. */
 export const NQ_TOOLBAR_LABELS = [
   ['nq-new-btn', 'nqNewSource'],

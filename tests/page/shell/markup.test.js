@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 import { indexHtml } from './page-fixture.js';
 import {
-  MAIN_BINDINGS, NQ_TOOLBAR_LABELS, SAMPLE_OPTIONS, EDITOR_BINDINGS, EDITOR_POSITIONAL,
+  MAIN_BINDINGS, NQ_TOOLBAR_LABELS, TOOLBAR_LABELS, SAMPLE_OPTIONS, EDITOR_BINDINGS, EDITOR_POSITIONAL,
   SID_ARP_DIRECTION_KEYS, SID_CHORD_TYPE_KEYS, MEMORY_LEGEND_KEYS,
 } from '../../../page/js/shell/translation-bindings.js';
 import { DRAGGABLE_DIALOGS } from '../../../page/js/shell/dialogs.js';
@@ -18,7 +18,7 @@ describe('index.html', () => {
       .map(([selector]) => selector)
       .filter((selector) => !doc.querySelector(selector));
     assert.deepEqual(missing, []);
-    const missingIds = NQ_TOOLBAR_LABELS.map(([id]) => id).filter((id) => !doc.getElementById(id));
+    const missingIds = [...TOOLBAR_LABELS, ...NQ_TOOLBAR_LABELS].map(([id]) => id).filter((id) => !doc.getElementById(id));
     assert.deepEqual(missingIds, []);
   });
 
