@@ -1,5 +1,6 @@
 #include "bridge/json_text.h"
 
+#include <charconv>
 #include <vector>
 
 namespace quorvel {
@@ -96,8 +97,72 @@ std::string toJsonText(const nlohmann::json& value) {
     return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+namespace {
+
+// Floats as the settings file has always had them: the shortest digits that
+// read back to the same number, written out in full from 1e-4 up to below
+// 1e16 ("0.0001", "1000000000000000.0"), with an exponent of at least two
+// digits outside that ("1e-05", "1e+16").
+std::string floatText(double v) {
+    char buf[64];
+    const auto end = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific).ptr;
+    const std::string sci(buf, end);  // "-1.2345e+15"
+    const auto e = sci.find('e');
+    const bool negative = sci[0] == '-';
+    std::string digits;
+    for (std::size_t i = negative ? 1 : 0; i < e; ++i) {
+        if (sci[i] != '.') digits += sci[i];
+    }
+    const int exponent = std::stoi(sci.substr(e + 1));
+    const int point = exponent + 1;  // digits before the decimal point
+    std::string out = negative ? "-" : "";
+    const int n = static_cast<int>(digits.size());
+    if (point > -4 && point <= 16) {
+        if (point <= 0) return out + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+        if (point >= n) return out + digits + std::string(static_cast<std::size_t>(point - n), '0') + ".0";
+        return out + digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+    }
+    out += digits.substr(0, 1);
+    if (n > 1) out += "." + digits.substr(1);
+    const int shown = exponent < 0 ? -exponent : exponent;
+    return out + (exponent < 0 ? "e-" : "e+") + (shown < 10 ? "0" : "") + std::to_string(shown);
+}
+
+void writeIndented(const nlohmann::json& value, int level, std::string& out) {
+    const std::string inner(static_cast<std::size_t>(level + 1) * 2, ' ');
+    if (value.is_object() && !value.empty()) {
+        out += "{\n";
+        bool first = true;
+        for (const auto& [key, member] : value.items()) {
+            if (!first) out += ",\n";
+            first = false;
+            out += inner + toJsonText(key) + ": ";
+            writeIndented(member, level + 1, out);
+        }
+        out += "\n" + std::string(static_cast<std::size_t>(level) * 2, ' ') + "}";
+    } else if (value.is_array() && !value.empty()) {
+        out += "[\n";
+        bool first = true;
+        for (const auto& element : value) {
+            if (!first) out += ",\n";
+            first = false;
+            out += inner;
+            writeIndented(element, level + 1, out);
+        }
+        out += "\n" + std::string(static_cast<std::size_t>(level) * 2, ' ') + "]";
+    } else if (value.is_number_float()) {
+        out += floatText(value.get<double>());
+    } else {
+        out += toJsonText(value);
+    }
+}
+
+}  // namespace
+
 std::string toIndentedJsonText(const nlohmann::json& value) {
-    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::string out;
+    writeIndented(value, 0, out);
+    return out;
 }
 
 std::string describeJson(const nlohmann::json& value) {
