@@ -104,24 +104,29 @@ TEST(ConfigFile, AFileMovedAsideBeforeKeepsItsPlace) {
     EXPECT_EQ(readFile(std::filesystem::path(file) += ".bad-2"), "second {");
 }
 
-// What Python's json.dumps(obj, indent=2, sort_keys=True, ensure_ascii=False) writes.
-std::string pythonDump(const std::string& jsonText) {
+// What Python's json.dumps(obj, indent=2, sort_keys=True, ensure_ascii=False)
+// writes for each document, in one run of python3.
+std::vector<std::string> pythonDumps(const std::vector<std::string>& documents) {
     testing::TempDir dir;
-    writeFile(dir.path / "in.json", jsonText);
-    const std::string cmd = "python3 -c 'import json,sys; sys.stdout.write(json.dumps(json.load(open(sys.argv[1], "
-                            "encoding=\"utf-8\")), indent=2, sort_keys=True, ensure_ascii=False))' '" +
-                            (dir.path / "in.json").string() + "'";
+    std::string list = "[";
+    for (const auto& d : documents) list += (list.size() > 1 ? "," : "") + d;
+    writeFile(dir.path / "in.json", list + "]");
+    const std::string cmd =
+        "python3 -c 'import json,sys; docs = json.load(open(sys.argv[1], encoding=\"utf-8\")); "
+        "sys.stdout.write(json.dumps([json.dumps(d, indent=2, sort_keys=True, ensure_ascii=False) for d in docs]))' '" +
+        (dir.path / "in.json").string() + "'";
     FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return "";
+    if (!pipe) return {};
     std::string out;
     char buf[4096];
     while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
-    return pclose(pipe) == 0 ? out : "";
+    if (pclose(pipe) != 0) return {};
+    return json::parse(out).get<std::vector<std::string>>();
 }
 
 TEST(ConfigFile, WrittenBytesMatchPythonsIndentedSortedDump) {
     if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
-    const char* settings[] = {
+    const std::vector<std::string> settings = {
         R"({"zoom":1.08,"basicSys":true})",
         R"({"dialogPositions":{"settings":{"x":120,"y":-4},"about":{}},"recent":[],"theme":"dark","x":null})",
         R"({"nevek":["Ödön","Šárka","日本","😀"],"é":1,"z":2,"Z":3,"_":4,"quote\"back\\slash":"tab\tnl\nctl\u0001\u007f"})",
@@ -130,15 +135,18 @@ TEST(ConfigFile, WrittenBytesMatchPythonsIndentedSortedDump) {
         R"("just text")",
         R"([])",
     };
-    for (const char* s : settings) {
-        SCOPED_TRACE(s);
+    std::vector<std::string> documents;
+    for (const auto& s : settings) {
+        documents.push_back(R"({"vicePath":"/usr/bin/x64sc","workingFolder":"/home/c64","uiSettings":)" + s + "}");
+    }
+    const auto expected = pythonDumps(documents);
+    ASSERT_EQ(expected.size(), settings.size());
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        SCOPED_TRACE(settings[i]);
         Host host;
         writeFile(host.configFile(), R"({"vicePath":"/usr/bin/x64sc","workingFolder":"/home/c64"})");
-        ASSERT_EQ(host.call("save_ui_settings", std::string(R"({"settings":)") + s + "}"), ok(nullptr));
-        const std::string expected = pythonDump(
-            std::string(R"({"vicePath":"/usr/bin/x64sc","workingFolder":"/home/c64","uiSettings":)") + s + "}");
-        ASSERT_FALSE(expected.empty());
-        EXPECT_EQ(readFile(host.configFile()), expected);
+        ASSERT_EQ(host.call("save_ui_settings", R"({"settings":)" + settings[i] + "}"), ok(nullptr));
+        EXPECT_EQ(readFile(host.configFile()), expected[i]);
     }
 }
 
