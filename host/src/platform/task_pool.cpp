@@ -1,5 +1,7 @@
 #include "platform/task_pool.h"
 
+#include <system_error>
+
 namespace quorvel {
 
 TaskPool::TaskPool(std::size_t idleThreads) {
@@ -21,7 +23,13 @@ void TaskPool::submit(std::function<void()> task) {
         std::lock_guard lock(mutex_);
         queue_.push_back(std::move(task));
         // every idle thread may already have a task waiting for it
-        if (idle_ < queue_.size()) threads_.emplace_back([this] { work(); });
+        if (idle_ < queue_.size()) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // no thread to spare: the task waits for a busy one to finish
+            }
+        }
     }
     wake_.notify_one();
 }
