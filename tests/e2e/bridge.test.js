@@ -20,6 +20,8 @@ async function openApp(extraEnv = {}) {
   const driver = await Driver.start({ env: home.env, extraEnv });
   await driver.navigate();
   await driver.waitFor('return !!window.electronAPI');
+  // start-up saves the settings record once; the tests' own writes come after it
+  await driver.waitFor('return document.documentElement.dataset.started === "true"');
   return driver;
 }
 
@@ -106,8 +108,8 @@ test('quitApp ends the process with exit code 0, also with a dialog open', async
 test('the GTK folder dialog runs beside the page and a close answers cancelled', async () => {
   const configFile = join(home.configDir, 'config.json');
   writeFileSync(configFile, '{\n  "workingFolder": "/nowhere"\n}');
-  const before = readFileSync(configFile, 'utf8');
   const driver = await openApp();
+  const before = readFileSync(configFile, 'utf8');
   try {
     await driver.exec(`window.__picked = null;
       electronAPI.chooseWorkingFolder().then((a) => { window.__picked = a; }, (e) => { window.__picked = { failed: e }; });`);

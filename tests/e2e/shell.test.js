@@ -41,6 +41,9 @@ const menuOpen = 'return document.getElementById("control-menu").open';
 async function startPage(driver) {
   await driver.navigate();
   await driver.waitFor('return document.readyState === "complete" && document.documentElement.dataset.started === "true"');
+  // the splash covers the window for a few seconds, then the welcome message may open
+  await driver.waitFor('return !document.getElementById("splash")');
+  await driver.exec('const d = document.getElementById("customer-message-dialog"); if (d.open) d.close(); return true;');
 }
 
 // Compares every bound element with the table of `lang`, as the page shows it.
