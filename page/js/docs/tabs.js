@@ -425,6 +425,39 @@ export function setupTabBar() {
   el('tab-new-btn')?.addEventListener('click', () => _tabNew());
 }
 
+function closeNewProgramDialog() {
+  const dialog = el('new-program-dialog');
+  if (!dialog || !(dialog.open || dialog.hasAttribute('open'))) return;
+  if (typeof dialog.close === 'function') dialog.close();
+  else dialog.removeAttribute('open');
+}
+
+/** The menu's new-program entry: asks every time, then clears the active tab's program. */
+export function clearProgram() {
+  const dialog = el('new-program-dialog');
+  if (!dialog) return;
+  const put = (id, key) => {
+    const node = el(id);
+    if (node) node.textContent = t(key);
+  };
+  put('new-program-message', 'newProgramConfirmMsg');
+  put('new-program-confirm', 'newProgramConfirmBtn');
+  put('new-program-cancel', 'cancel');
+  if (!(dialog.open || dialog.hasAttribute('open'))) {
+    if (typeof dialog.showModal === 'function') dialog.showModal();
+    else dialog.setAttribute('open', '');
+  }
+}
+
+export function setupNewProgramDialog() {
+  el('clear-program')?.addEventListener('click', () => clearProgram());
+  el('new-program-confirm')?.addEventListener('click', () => {
+    closeNewProgramDialog();
+    doClearProgram();
+  });
+  el('new-program-cancel')?.addEventListener('click', closeNewProgramDialog);
+}
+
 /** Start-up: the first tab, "Untitled 1", holding one default ORG block. */
 export function createFirstTab() {
   if (tabsState.tabs.length === 0) {

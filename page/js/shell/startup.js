@@ -21,7 +21,7 @@ import {
 } from './feedback.js';
 import { setupInfoDialogs, getAppVersionText, showCustomerMessageIfNeeded } from './info-dialogs.js';
 import { runSplash } from './splash.js';
-import { setupTabBar, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar } from '../docs/tabs.js';
+import { setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar } from '../docs/tabs.js';
 import { _showConfirm } from '../docs/confirm.js';
 
 let started = false;
@@ -89,6 +89,7 @@ export async function startPage(doc = document) {
   setupDraggableEditorDialogs(doc);
   setupDialogOpeners(doc);
   setupTabBar();
+  setupNewProgramDialog();
 
   // areas that are wired in register a start-up step of their own
   call('setupAreas');

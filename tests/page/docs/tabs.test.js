@@ -7,7 +7,7 @@ import { pageState, resetPageState } from '../../../page/js/shell/page-state.js'
 import { doc as live, setProgram } from '../../../page/js/model/state.js';
 import {
   tabsState, createFirstTab, _tabNew, _tabActivate, _tabClose, _closeAllTabsWithConfirm, markTabDirty, markTabClean,
-  _setCurrentFile, _getActiveTab, setupTabBar, resetTabsForTests,
+  _setCurrentFile, _getActiveTab, setupTabBar, setupNewProgramDialog, resetTabsForTests,
 } from '../../../page/js/docs/tabs.js';
 import { resetConfirmForTests, _showConfirm } from '../../../page/js/docs/confirm.js';
 
@@ -200,6 +200,22 @@ describe('closing', () => {
     await tick();
     assert.deepEqual(names(), ['Untitled 1']);
   });
+});
+
+test('a new program asks every time and clears the active tab only on confirmation', () => {
+  setupNewProgramDialog();
+  $('clear-program').click();
+  assert.equal($('new-program-message').textContent, 'Create a new program? Unsaved changes will be lost.');
+  $('new-program-cancel').click();
+  assert.equal($('new-program-dialog').hasAttribute('open'), false);
+  live.program.push(lda('$01'));
+  _setCurrentFile('game', 'game.json', '/home/me/game.json');
+  markTabDirty();
+  $('clear-program').click();
+  $('new-program-confirm').click();
+  const tab = _getActiveTab();
+  assert.deepEqual([tab.name, tab.filePath, tab.dirty, tabsState.tabs.length], ['Untitled 1', null, false, 1]);
+  assert.deepEqual(live.program.map((b) => b.mnemonic), ['ORG']);
 });
 
 describe('editor modes', () => {
