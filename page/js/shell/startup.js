@@ -2,7 +2,7 @@
 // area by area, restores the saved look, language and settings (the host's
 // copy of the settings is asked for before anything is saved), reads the tool
 // paths, runs the splash and opens the first tab.
-import { provide, call } from './hooks.js';
+import { provide, call, has } from './hooks.js';
 import { applySavedLanguage, applyTranslations, handleLanguageChange } from './translate-page.js';
 import { applySavedTheme, applySavedCrtMode, setupThemeControls, setTheme, updateThemeToggleLabel } from './theme.js';
 import { closeControlMenu, setupMainMenu } from './menu.js';
@@ -69,6 +69,16 @@ function setupDocumentHandlers(doc) {
     ev.preventDefault();
     call('onPageContextMenu', ev);
   });
+  // Ctrl/Cmd with C, X, V copy, cut and paste the selected blocks in the block mode
+  doc.addEventListener('keydown', (ev) => {
+    if (!(ev.ctrlKey || ev.metaKey) || pageState.expertMode || pageState.orvaneMode) return;
+    if (ev.target?.closest?.('input, textarea, select')) return;
+    const key = String(ev.key).toLowerCase();
+    const action = { c: ['_copySelectedBlocks', false], x: ['_copySelectedBlocks', true], v: ['_pasteCopiedBlocks'] }[key];
+    if (!action || !has(action[0])) return;
+    ev.preventDefault();
+    call(...action);
+  });
 }
 
 /** Starts the page; a second call does nothing. The promise settles once the first tab is shown. */
@@ -96,7 +106,12 @@ export async function startPage(doc = document) {
 
   applySavedTheme();
   applySavedCrtMode();
-  await applySavedUiSettings();
+  try {
+    await applySavedUiSettings();
+  } catch (err) {
+    // an area that fails to take its settings must not keep the page from starting
+    console.error('Restoring the settings failed', err);
+  }
   applyTranslations(doc);
   for (const step of ['_updateEditorModeIndicator', 'applyZoom', 'updateEmulatorStatus', 'setupMouseDnd',
     'syncMnemonicMenu', 'renderOutputMode', 'renderMemoryStrip']) call(step);
