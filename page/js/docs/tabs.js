@@ -260,6 +260,13 @@ export async function _tabClose(id) {
     closing.nqFilePath = '';
     if (tabsState.nqStartupTabId === closing.id) tabsState.nqStartupTabId = null;
     emptyTextEditor();
+    if (isOrvaneShown()) {
+      // the emptied tab must not keep the closed file as the target of its next save
+      call('_nqSetText', '');
+      call('_nqSetFile', '');
+      call('_nqSetDirty', false);
+      call('_nqRedraw');
+    }
     updateWindowTitle('');
     renderTabBar();
     return true;

@@ -219,6 +219,21 @@ test('a new program asks every time and clears the active tab only on confirmati
 });
 
 describe('editor modes', () => {
+  test('closing the last tab in the Orvane editor empties the editor and forgets its file', async () => {
+    const calls = [];
+    provide({
+      _nqGetText: () => 'PRINT 1',
+      _nqSetText: (text) => calls.push(`text:${text}`),
+      _nqSetFile: (path) => calls.push(`file:${path}`),
+    });
+    pageState.orvaneMode = true;
+    _setCurrentFile('game', 'game.nq', '/home/me/game.nq');
+    _getActiveTab().editorMode = 'nq';
+    await closeWith(1, true);
+    assert.deepEqual(calls, ['text:', 'file:']);
+    assert.deepEqual([_getActiveTab().nqFilePath, _getActiveTab().filePath], ['', null]);
+  });
+
   test('switching to a tab last seen as text turns the text editor on and regenerates an empty text', () => {
     const calls = [];
     provide({
