@@ -96,6 +96,7 @@ export function handleLanguageChange(doc = document) {
   call('updateOriginPreview');
   call('updateRunHint');
   call('renderProgram');
+  call('renderTabBar');
   if (call('isExpertMode') === true) call('renderProjectTree');
   if (call('isOrvaneMode') === true) {
     call('_nqRenderProjectFiles');

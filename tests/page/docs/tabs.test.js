@@ -7,8 +7,9 @@ import { pageState, resetPageState } from '../../../page/js/shell/page-state.js'
 import { doc as live, setProgram } from '../../../page/js/model/state.js';
 import {
   tabsState, createFirstTab, _tabNew, _tabActivate, _tabClose, _closeAllTabsWithConfirm, markTabDirty, markTabClean,
-  _setCurrentFile, _getActiveTab, setupTabBar, setupNewProgramDialog, resetTabsForTests,
+  _setCurrentFile, _getActiveTab, setupTabBar, setupNewProgramDialog, renderTabBar, resetTabsForTests,
 } from '../../../page/js/docs/tabs.js';
+import { handleLanguageChange } from '../../../page/js/shell/translate-page.js';
 import { resetConfirmForTests, _showConfirm } from '../../../page/js/docs/confirm.js';
 
 let page;
@@ -93,6 +94,15 @@ describe('tabs', () => {
     assert.deepEqual(scheduled, ['history', 'snapshot', 'history', 'snapshot']);
     markTabClean();
     assert.equal($('tab-strip').querySelector('.tab-dirty-dot'), null);
+  });
+
+  test('a language change renames the close buttons', () => {
+    provide({ renderTabBar });
+    $('language-select').value = 'de';
+    handleLanguageChange(page.document);
+    assert.equal($('tab-strip').querySelector('.tab-close').getAttribute('aria-label'), page.window.translations.de.tabCloseBtn);
+    $('language-select').value = 'en';
+    handleLanguageChange(page.document);
   });
 
   test('the window title follows the file of the tab', () => {
