@@ -246,12 +246,12 @@ TEST(Contract, BridgeMethodsMatchTheCommandTable) {
     std::set<std::string> seen;
     for (const auto& m : methods) {
         const std::string cmd = m["command"];
-        const CommandSpec* spec = findCommand(cmd);
-        ASSERT_NE(spec, nullptr) << cmd;
+        const CommandInfo* info = findCommand(cmd);
+        ASSERT_NE(info, nullptr) << cmd;
         seen.insert(cmd);
-        EXPECT_EQ(m["method"], spec->bridgeMethod) << cmd;
+        EXPECT_EQ(m["method"], info->bridgeMethod) << cmd;
         std::vector<std::string> expected;
-        for (const auto& a : spec->args) expected.emplace_back(a.name);
+        for (const auto& a : info->args) expected.emplace_back(a.name);
         EXPECT_EQ(m["args"].get<std::vector<std::string>>(), expected) << cmd;
     }
     EXPECT_EQ(seen.size(), 54u);

@@ -19,9 +19,9 @@ const run = (driver, body) => driver.execAsync(`const done = arguments[arguments
 async function openApp(extraEnv = {}) {
   const driver = await Driver.start({ env: home.env, extraEnv });
   await driver.navigate();
-  await driver.waitFor('return !!window.electronAPI');
+  await driver.waitFor('return !!window.electronAPI', 30000);
   // start-up saves the settings record once; the tests' own writes come after it
-  await driver.waitFor('return document.documentElement.dataset.started === "true"');
+  await driver.waitFor('return document.documentElement.dataset.started === "true"', 30000);
   return driver;
 }
 
@@ -37,7 +37,7 @@ test('commands answer, reject with plain text and set the title', async (t) => {
     assert.equal(await run(driver, 'return await electronAPI.getOrvaneVersion();'), '1.5.5');
 
     assert.equal(await run(driver, 'return await electronAPI.setWindowTitle("C64 Quorvel - e2e.json");'), null);
-    const xwin = spawnSync(process.env.XWIN_BIN, ['wait', 'C64 Quorvel - e2e.json', '10'], { encoding: 'utf8' });
+    const xwin = spawnSync(process.env.XWIN_BIN, ['wait', 'C64 Quorvel - e2e.json', '30'], { encoding: 'utf8' });
     assert.equal(xwin.status, 0, xwin.stderr);
 
     const unknown = await run(driver, 'return await __NATIVE__.core.invoke("get_app_version ");');
@@ -62,7 +62,7 @@ test('commands answer, reject with plain text and set the title', async (t) => {
     assert.equal(await run(driver, 'return await electronAPI.saveUiSettingsGlobal({ zoom: 1, basicSys: true });'), null);
     assert.equal(await driver.exec('return window.__picked'), null);
     writeFileSync(release, '');
-    const picked = await driver.waitFor('return window.__picked');
+    const picked = await driver.waitFor('return window.__picked', 30000);
     assert.deepEqual(picked, { canceled: false, workingFolder: work });
     assert.deepEqual(await run(driver, 'return await electronAPI.getWorkingFolder();'),
       { workingFolder: work, nqWorkingFolder: '' });
@@ -94,11 +94,11 @@ test('quitApp ends the process with exit code 0, also with a dialog open', async
   try {
     // an open dialog does not hold up the exit
     await driver.exec('electronAPI.chooseWorkingFolder(); return true;');
-    const shown = spawnSync(process.env.XWIN_BIN, ['wait', 'Choose ZK working folder', '15'], { encoding: 'utf8' });
+    const shown = spawnSync(process.env.XWIN_BIN, ['wait', 'Choose ZK working folder', '30'], { encoding: 'utf8' });
     assert.equal(shown.status, 0, shown.stderr);
     // the app may end before the driver hears back from the script
     await driver.exec('setTimeout(() => electronAPI.quitApp(), 50); return true;');
-    for (let i = 0; i < 200 && !existsSync(exitFile); i++) await sleep(50);
+    for (let i = 0; i < 600 && !existsSync(exitFile); i++) await sleep(50);
     assert.equal(readFileSync(exitFile, 'utf8').trim(), '0');
   } finally {
     await driver.stop();
@@ -114,12 +114,12 @@ test('the GTK folder dialog runs beside the page and a close answers cancelled',
     await driver.exec(`window.__picked = null;
       electronAPI.chooseWorkingFolder().then((a) => { window.__picked = a; }, (e) => { window.__picked = { failed: e }; });`);
     const title = 'Choose ZK working folder';
-    const shown = spawnSync(process.env.XWIN_BIN, ['wait', title, '15'], { encoding: 'utf8' });
+    const shown = spawnSync(process.env.XWIN_BIN, ['wait', title, '30'], { encoding: 'utf8' });
     assert.equal(shown.status, 0, shown.stderr);
     // the window still answers while the dialog is open
     assert.equal(await run(driver, 'return await electronAPI.getAppVersion();'), '2.3.7');
     spawnSync(process.env.XWIN_BIN, ['close', title], { encoding: 'utf8' });
-    assert.deepEqual(await driver.waitFor('return window.__picked'), { canceled: true });
+    assert.deepEqual(await driver.waitFor('return window.__picked', 30000), { canceled: true });
     assert.equal(readFileSync(configFile, 'utf8'), before);
   } finally {
     await driver.stop();

@@ -6,11 +6,11 @@ namespace {
 
 const Arguments::Value kNone;
 
-std::string rejection(const CommandSpec& spec, std::string_view arg, const std::string& reason) {
-    return "invalid argument `" + std::string(arg) + "` of command `" + std::string(spec.name) + "`: " + reason;
+std::string rejection(const CommandInfo& info, std::string_view arg, const std::string& reason) {
+    return "invalid argument `" + std::string(arg) + "` of command `" + std::string(info.name) + "`: " + reason;
 }
 
-Arguments::Value decodeOne(const ArgSpec& arg, const nlohmann::json* member, const DuplicateMembers& duplicates) {
+Arguments::Value decodeOne(const ArgInfo& arg, const nlohmann::json* member, const DuplicateMembers& duplicates) {
     const bool optional = arg.kind == ArgKind::OptionalText || arg.kind == ArgKind::OptionalFlag;
     if (!member) {
         if (optional) return std::monostate{};
@@ -51,11 +51,11 @@ std::optional<bool> Arguments::optionalFlag(std::string_view name) const {
     return b ? std::optional<bool>(*b) : std::nullopt;
 }
 
-Arguments decodeArguments(const CommandSpec& spec, std::string_view argsJson) {
+Arguments decodeArguments(const CommandInfo& info, std::string_view argsJson) {
     Arguments out;
-    if (spec.args.empty()) return out;  // the argument object is not read at all
+    if (info.args.empty()) return out;  // the argument object is not read at all
     bool hasRecord = false;
-    for (const auto& a : spec.args) hasRecord = hasRecord || a.kind == ArgKind::Record;
+    for (const auto& a : info.args) hasRecord = hasRecord || a.kind == ArgKind::Record;
 
     nlohmann::json object;
     std::string error;
@@ -63,9 +63,9 @@ Arguments decodeArguments(const CommandSpec& spec, std::string_view argsJson) {
     if (argsJson.empty()) {
         object = nlohmann::json::object();
     } else if (!parseJson(argsJson, object, error, hasRecord ? &duplicates : nullptr)) {
-        throw ArgumentError("invalid arguments of command `" + std::string(spec.name) + "`: " + error);
+        throw ArgumentError("invalid arguments of command `" + std::string(info.name) + "`: " + error);
     }
-    for (const auto& arg : spec.args) {
+    for (const auto& arg : info.args) {
         const nlohmann::json* member = nullptr;
         if (object.is_object()) {
             const auto it = object.find(arg.name);
@@ -74,7 +74,7 @@ Arguments decodeArguments(const CommandSpec& spec, std::string_view argsJson) {
         try {
             out.set(arg.name, decodeOne(arg, member, duplicates));
         } catch (const DecodeError& e) {
-            throw ArgumentError(rejection(spec, arg.name, e.what()));
+            throw ArgumentError(rejection(info, arg.name, e.what()));
         }
     }
     return out;

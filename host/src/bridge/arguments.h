@@ -43,6 +43,6 @@ private:
 
 // Decodes the argument object of a call in the order of the command's
 // arguments; throws ArgumentError at the first that does not fit.
-Arguments decodeArguments(const CommandSpec& spec, std::string_view argsJson);
+Arguments decodeArguments(const CommandInfo& info, std::string_view argsJson);
 
 }  // namespace quorvel

@@ -9,11 +9,11 @@ using S = AnswerShape;
 constexpr RunOn kSync = RunOn::MainThread;
 constexpr RunOn kAsync = RunOn::TaskPool;
 
-ArgSpec text(std::string_view n) { return {n, K::Text}; }
-ArgSpec optText(std::string_view n) { return {n, K::OptionalText}; }
-ArgSpec payload(RecordType r) { return {"payload", K::Record, r}; }
+ArgInfo text(std::string_view n) { return {n, K::Text}; }
+ArgInfo optText(std::string_view n) { return {n, K::OptionalText}; }
+ArgInfo payload(RecordType r) { return {"payload", K::Record, r}; }
 
-std::vector<CommandSpec> buildTable() {
+std::vector<CommandInfo> buildTable() {
     return {
         {"get_app_version", "getAppVersion", kSync, {}, S::Value},
         {"get_orvane_version", "getOrvaneVersion", kSync, {}, S::Value},
@@ -78,14 +78,14 @@ std::vector<CommandSpec> buildTable() {
 
 }  // namespace
 
-const std::vector<CommandSpec>& commandTable() {
-    static const std::vector<CommandSpec> table = buildTable();
+const std::vector<CommandInfo>& commandTable() {
+    static const std::vector<CommandInfo> table = buildTable();
     return table;
 }
 
-const CommandSpec* findCommand(std::string_view name) {
-    for (const auto& spec : commandTable()) {
-        if (spec.name == name) return &spec;
+const CommandInfo* findCommand(std::string_view name) {
+    for (const auto& info : commandTable()) {
+        if (info.name == name) return &info;
     }
     return nullptr;
 }

@@ -33,24 +33,24 @@ enum class AnswerShape {
     Loader,            // the members, or {error} alone
 };
 
-struct ArgSpec {
+struct ArgInfo {
     std::string_view name;
     ArgKind kind;
     RecordType record = RecordType::SavePrg;  // only for ArgKind::Record
 };
 
-struct CommandSpec {
+struct CommandInfo {
     std::string_view name;
     std::string_view bridgeMethod;
     RunOn runOn;
-    std::vector<ArgSpec> args;
+    std::vector<ArgInfo> args;
     AnswerShape answer;
 };
 
 // In registration order.
-const std::vector<CommandSpec>& commandTable();
+const std::vector<CommandInfo>& commandTable();
 
 // The row of a command, matched exactly; nullptr for an unknown name.
-const CommandSpec* findCommand(std::string_view name);
+const CommandInfo* findCommand(std::string_view name);
 
 }  // namespace quorvel

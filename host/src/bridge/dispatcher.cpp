@@ -58,29 +58,29 @@ void Dispatcher::handle(std::string_view command, std::string_view argsJson, Rep
         reply(errEnvelope("command " + std::string(command) + " not found"));
         return;
     }
-    const CommandSpec& spec = table[row];
-    if (spec.runOn == RunOn::MainThread) {
-        run(spec, bodies_[row], argsJson, reply);
+    const CommandInfo& info = table[row];
+    if (info.runOn == RunOn::MainThread) {
+        run(info, bodies_[row], argsJson, reply);
         return;
     }
-    pool_->submit([this, &spec, row, args = std::string(argsJson), reply = std::move(reply)] {
-        run(spec, bodies_[row], args, reply);
+    pool_->submit([this, &info, row, args = std::string(argsJson), reply = std::move(reply)] {
+        run(info, bodies_[row], args, reply);
     });
 }
 
-void Dispatcher::run(const CommandSpec& spec, const CommandBody& body, std::string_view argsJson,
+void Dispatcher::run(const CommandInfo& info, const CommandBody& body, std::string_view argsJson,
                      const Reply& reply) {
     std::string envelope;
     try {
-        const Arguments args = decodeArguments(spec, argsJson);
+        const Arguments args = decodeArguments(info, argsJson);
         try {
             envelope = okEnvelope(body(args, services_));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "quorvel: command %s failed: %s\n", std::string(spec.name).c_str(), e.what());
-            envelope = failureAnswer(spec.answer, e.what());
+            std::fprintf(stderr, "quorvel: command %s failed: %s\n", std::string(info.name).c_str(), e.what());
+            envelope = failureAnswer(info.answer, e.what());
         } catch (...) {
-            std::fprintf(stderr, "quorvel: command %s failed\n", std::string(spec.name).c_str());
-            envelope = failureAnswer(spec.answer, "command " + std::string(spec.name) + " failed");
+            std::fprintf(stderr, "quorvel: command %s failed\n", std::string(info.name).c_str());
+            envelope = failureAnswer(info.answer, "command " + std::string(info.name) + " failed");
         }
     } catch (const std::exception& e) {
         envelope = errEnvelope(e.what());  // the arguments did not fit

@@ -40,7 +40,7 @@ public:
     Services& services() { return services_; }
 
 private:
-    void run(const CommandSpec& spec, const CommandBody& body, std::string_view argsJson, const Reply& reply);
+    void run(const CommandInfo& info, const CommandBody& body, std::string_view argsJson, const Reply& reply);
 
     Services services_;
     std::vector<CommandBody> bodies_;  // by table row
