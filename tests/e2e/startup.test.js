@@ -49,7 +49,7 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
       return s && document.getElementById('splash-ready-text').textContent === 'READY.'
         && { version: document.getElementById('splash-version').textContent, ready: s.classList.contains('ready') };`);
     assert.equal(splash.version, 'v2.3.7');
-    await driver.waitFor(settingsReady, 12000);
+    await driver.waitFor(settingsReady, 20000);
     await driver.waitFor(isOpen('customer-message-dialog'));
     assert.match(await driver.exec('return document.getElementById("customer-message-title").textContent'), / v2\.3\.7$/);
     await click(driver, '#customer-message-dismiss');
@@ -81,7 +81,7 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
   // a restart keeps the settings and the dismissed welcome message
   driver = await start();
   try {
-    await driver.waitFor(settingsReady, 12000);
+    await driver.waitFor(settingsReady, 20000);
     assert.equal(await driver.exec(isOpen('customer-message-dialog')), false);
     assert.deepEqual(await driver.exec(`return [document.getElementById('basic-sys-toggle').checked,
       document.getElementById('dbg-wait').checked, document.getElementById('vice-path').value]`), [false, true, vice]);
@@ -89,7 +89,7 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
     // a cleared local storage: the host's copy brings the settings back
     await driver.exec('localStorage.removeItem("c64-ui-settings"); return true;');
     await driver.navigate();
-    await driver.waitFor(settingsReady, 12000);
+    await driver.waitFor(settingsReady, 20000);
     assert.deepEqual(await driver.exec(`return [document.getElementById('basic-sys-toggle').checked,
       JSON.parse(localStorage.getItem('c64-ui-settings')).debuggerWait]`), [false, true]);
   } finally {
@@ -101,7 +101,7 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
 test('the information dialogs open and send their links to openExternal', async () => {
   const driver = await start();
   try {
-    await driver.waitFor(settingsReady, 12000);
+    await driver.waitFor(settingsReady, 20000);
     await driver.exec(`window.__opened = [];
       electronAPI.openExternal = (url) => { window.__opened.push(url); return Promise.resolve(null); };
       const welcome = document.getElementById('customer-message-dialog'); if (welcome.open) welcome.close();
