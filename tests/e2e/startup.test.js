@@ -47,7 +47,7 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
     // the splash types READY. and shows the version
     const splash = await driver.waitFor(`const s = document.getElementById('splash');
       return s && document.getElementById('splash-ready-text').textContent === 'READY.'
-        && { version: document.getElementById('splash-version').textContent, ready: s.classList.contains('ready') };`);
+        && { version: document.getElementById('splash-version').textContent, ready: s.classList.contains('ready') };`, 20000);
     assert.equal(splash.version, 'v2.3.7');
     await driver.waitFor(settingsReady, 20000);
     await driver.waitFor(isOpen('customer-message-dialog'));
