@@ -14,6 +14,8 @@ test('page loads its modules without a console error and keeps local storage', a
     await driver.waitFor('return document.readyState === "complete" && document.documentElement.dataset.started === "true"');
     const seen = await driver.exec(`return {
       native: typeof window.__NATIVE__,
+      // the bridge script, loaded before every other page script file, found the global
+      bridge: typeof window.electronAPI,
       invoke: typeof (window.__NATIVE__ && window.__NATIVE__.core.invoke),
       wasmPath: window.WASM_SEARCH_PATH,
       theme: document.documentElement.getAttribute('data-theme'),
@@ -21,6 +23,7 @@ test('page loads its modules without a console error and keeps local storage', a
       origin: location.origin,
     }`);
     assert.equal(seen.native, 'object');
+    assert.equal(seen.bridge, 'object');
     assert.equal(seen.invoke, 'function');
     assert.equal(seen.wasmPath, 'lib/websid/');
     assert.ok(seen.theme, 'the inline theme script ran');

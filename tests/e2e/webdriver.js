@@ -32,7 +32,10 @@ export function makeTestHome() {
       XDG_CACHE_HOME: join(root, 'cache'),
     },
     configDir: join(root, 'config', 'app.kelvora.quorvel'),
-    remove: () => rmSync(root, { recursive: true, force: true }),
+    // the web process may still be writing its caches just after the app ends
+    remove: () => {
+      try { rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }); } catch { /* left in tmp */ }
+    },
   };
 }
 

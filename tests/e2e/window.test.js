@@ -48,7 +48,11 @@ test('the size is restored on the next start, the position is not', async () => 
   let app = startApp();
   xwin('wait', TITLE, '30');
   xwin('resize', TITLE, '1300', '800');
-  await new Promise((r) => setTimeout(r, 500));
+  // let the X server and then the app see the new size before closing
+  for (let i = 0; i < 100 && xwin('size', TITLE) !== '1300 800'; i++) {
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  await new Promise((r) => setTimeout(r, 1000));
   xwin('close', TITLE);
   assert.equal((await app.exited).code, 0);
 

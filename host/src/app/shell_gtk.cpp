@@ -170,7 +170,7 @@ public:
 
     int run() {
         windowStates_.load();
-        handler_ = makeCommandHandler(HostEnvironment{*this, mainThread_, configDir_, cacheDir_});
+        handler_ = makeCommandHandler(HostEnvironment{*this, mainThread_, configDir_, cacheDir_, makeDialogService(mainThread_)});
         createWebContext();
         createWindow();
         if (!options_.automation) {

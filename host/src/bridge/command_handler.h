@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/app_control.h"
+#include "platform/dialogs.h"
 #include "platform/main_thread.h"
 
 namespace quorvel {
@@ -32,8 +33,13 @@ struct HostEnvironment {
     MainThread& mainThread;
     std::filesystem::path configDir;  // per-user configuration folder
     std::filesystem::path cacheDir;   // per-user cache folder
+    std::shared_ptr<DialogService> dialogs;
 };
 
 std::unique_ptr<CommandHandler> makeCommandHandler(HostEnvironment env);
+
+// The dialogs of the running application: GTK's, or in test runs the scripted
+// ones named by QUORVEL_TEST_DIALOGS.
+std::shared_ptr<DialogService> makeDialogService(MainThread& mainThread);
 
 }  // namespace quorvel

@@ -13,6 +13,10 @@ import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels }
 import { encodeTextMacro, getLiveValidationError, hasMacroPlaceholder } from './text-encoders.js';
 import { getSizeError, blockKind } from './sizes.js';
 import { readAlignBoundary } from './layout.js';
+import { graphicsGenerators } from './macros/graphics.js';
+import { flowGenerators } from './macros/flow.js';
+import { systemGenerators } from './macros/system.js';
+import { deviceGenerators } from './macros/devices.js';
 
 const ok = (bytes) => ({ ok: true, bytes });
 const fail = (error) => ({ ok: false, error });
@@ -26,6 +30,9 @@ const byte = (v) => (Math.trunc(v) | 0) & 0xFF;
 export const macroGenerators = new Map();
 export function registerMacroGenerator(flag, generate) {
   macroGenerators.set(flag, generate);
+}
+for (const table of [graphicsGenerators, flowGenerators, systemGenerators, deviceGenerators]) {
+  for (const [flag, generate] of Object.entries(table)) registerMacroGenerator(flag, generate);
 }
 
 function storeSequence(codes, start) {

@@ -8,7 +8,7 @@ import { tf } from '../shell/i18n-lookup.js';
 import { parseAddressValue, parseNumberByBase, formatAddress } from './numbers.js';
 import { parseByteMacro, validateAssetMacroHasFile } from './operands.js';
 import {
-  encodePetsciiMacro, buildDelayHelperBytes, DELAY_HELPER_LABEL, DELAY_HELPER_SIZE, parseOriginValue, getSysAddressForOrigin,
+  encodePetsciiMacro, buildDelayHelperBytes, DELAY_HELPER_LABEL, parseOriginValue, getSysAddressForOrigin,
   hasMacroPlaceholder,
 } from './text-encoders.js';
 import { getProgramLayout } from './layout.js';
@@ -125,13 +125,9 @@ export function assembleProgramToPrg(originOverride) {
   });
 
   const chunks = placedChunks(layout, labels);
-  const delayLine = layout.lines.findIndex((l) => l.block.isDelayMacro);
-  if (delayLine >= 0 && typeof labels.get(DELAY_HELPER_LABEL) === 'number') {
-    const h = labels.get(DELAY_HELPER_LABEL);
-    if (h + DELAY_HELPER_SIZE > 0x10000) {
-      errors.push(blockEntry(layout.lines[delayLine].block, delayLine + 1, tf('delayHelperNoRoom', { addr: formatAddress(h) })));
-    } else chunks.push({ address: h, bytes: buildDelayHelperBytes(h) });
-  }
+  // the label is there only when a DELAY line is and the routine has room
+  const h = labels.get(DELAY_HELPER_LABEL);
+  if (typeof h === 'number') chunks.push({ address: h, bytes: buildDelayHelperBytes(h) });
   if (errors.length) return failure(errors);
 
   const parts = [...sections.filter((s) => s.bytes.length), ...chunks];

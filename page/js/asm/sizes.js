@@ -6,6 +6,7 @@ import { doc } from '../model/state.js';
 import { tf } from '../shell/i18n-lookup.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-encoders.js';
 import { readFillCount, readMemBlockCount } from './operands.js';
+import { readHexField, readFlag, inRange } from './macros/fields.js';
 
 const valueCount = (raw) => String(raw ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '').length;
 
@@ -13,6 +14,22 @@ const valueCount = (raw) => String(raw ?? '').split(',').map((s) => s.trim()).fi
 export function readMapCopySize(block) {
   const n = Number(block?.mapCopySize);
   return Number.isFinite(n) && n > 0 ? Math.trunc(n) : 1000;
+}
+
+const address16 = (v) => (inRange(v, 0, 0xFFFF) ? v : null);
+
+/**
+ * MAP_COPY's colour section ({src, dst}), or null when there is none or one
+ * of its addresses cannot be read: then the block copies the map alone.
+ */
+export function mapCopyColorSection(block) {
+  const dst = address16(readHexField(block.mapCopyColorDst, 'D800'));
+  let src = null;
+  if (readFlag(block.mapCopyCombined)) {
+    const s = address16(readHexField(block.mapCopySrc, 'C000'));
+    src = s === null ? null : (s + readMapCopySize(block)) % 0x10000;
+  } else if (String(block.mapCopyColorSrc ?? '').trim() !== '') src = address16(readHexField(block.mapCopyColorSrc));
+  return src === null || dst === null ? null : { src, dst };
 }
 
 /** SCORE_BCD's digit count: 2, 4 or 6 (4 when absent); null for any other value. */
@@ -34,9 +51,15 @@ function runtimeCompareSize(block) {
   return c + (op === '<=' || op === '>' ? 4 : 2);
 }
 
+/** PUSH/PULL register letters, upper-cased; "A" when empty. */
+export function readRegisterLetters(regs) {
+  const s = String(regs ?? '');
+  return s.trim() === '' ? 'A' : s.toUpperCase();
+}
+
 function regsSize(regs) {
   let n = 0;
-  for (const ch of String(regs ?? 'A').toUpperCase()) n += ch === 'A' ? 1 : ch === 'X' || ch === 'Y' ? 2 : 0;
+  for (const ch of readRegisterLetters(regs)) n += ch === 'A' ? 1 : ch === 'X' || ch === 'Y' ? 2 : 0;
   return n;
 }
 
@@ -64,7 +87,7 @@ const SIZE_BY_KIND = {
   isMapCopyMacro: (b) => {
     const n = readMapCopySize(b);
     const s = 2 + 9 * Math.floor(n / 256) + (n % 256 ? 11 : 0);
-    return b.mapCopyCombined || String(b.mapCopyColorSrc ?? '').trim() !== '' ? 2 * s : s;
+    return mapCopyColorSection(b) ? 2 * s : s;
   },
   isMapCopy16Macro: fixed(304), isSpriteAnimMacro: fixed(19),
   isScoreBcdMacro: (b) => 3 + 29 * ((readScoreDigits(b) ?? 4) / 2),

@@ -9,6 +9,10 @@ export const doc = {
   userMacros: new Map(),
   /** id of the selected block, or null */
   selectedBlockId: null,
+  /** @type {Set<string>} ids of every selected block */
+  selectedBlockIds: new Set(),
+  /** index of the shift-click anchor, or -1 */
+  selectionAnchorIndex: -1,
 };
 
 /** Listing options the assembler reads (set by the page's settings). */

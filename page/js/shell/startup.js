@@ -1,4 +1,138 @@
-// Page start-up: runs once when the main module loads.
-export function startPage() {
-  document.documentElement.dataset.started = 'true';
+// Page start-up: runs once when the main module loads. It wires the controls
+// area by area, restores the saved look, language and settings (the host's
+// copy of the settings is asked for before anything is saved), reads the tool
+// paths, runs the splash and opens the first tab.
+import { provide, call, has } from './hooks.js';
+import { applySavedLanguage, applyTranslations, handleLanguageChange } from './translate-page.js';
+import { applySavedTheme, applySavedCrtMode, setupThemeControls, setTheme, updateThemeToggleLabel } from './theme.js';
+import { closeControlMenu, setupMainMenu } from './menu.js';
+import { setupDraggableEditorDialogs, setupDialogOpeners, getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
+import { syncMainToolbarTooltips, syncEditorDialogTooltips } from './tooltips.js';
+import { pageState } from './page-state.js';
+import { applySavedUiSettings, saveUiSettings } from './settings.js';
+import {
+  setupHardwareSettingsDialog, loadViceConfig, loadExomizerConfig, loadDebuggerConfig, loadWorkingFolderConfig,
+  updateVicePathPreview, updateExomizerPathPreview, updateDebuggerPathPreview, updateWorkingFolderPreview,
+  updateNqWorkingFolderPreview,
+} from './settings-dialog.js';
+import {
+  showViceToast, showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress,
+  showCompileErrorDialog, setupCompileErrorDialog,
+} from './feedback.js';
+import { setupInfoDialogs, getAppVersionText, showCustomerMessageIfNeeded } from './info-dialogs.js';
+import { runSplash } from './splash.js';
+import { setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar } from '../docs/tabs.js';
+import { _showConfirm } from '../docs/confirm.js';
+
+let started = false;
+
+function provideShellFunctions(doc) {
+  // toolbar buttons of other areas close the menu before acting
+  window._closeControlMenu = closeControlMenu;
+  provide({
+    applyTranslations: () => applyTranslations(doc),
+    setTheme,
+    updateThemeToggleLabel,
+    syncMainToolbarTooltips: () => syncMainToolbarTooltips(doc),
+    syncEditorDialogTooltips: () => syncEditorDialogTooltips(doc),
+    // the settings record keeps the tool dialogs' positions
+    getEditorDialogPositions,
+    setEditorDialogPositions,
+    saveUiSettings,
+    getVicePath: () => pageState.vicePath,
+    updateVicePathPreview,
+    updateExomizerPathPreview,
+    updateDebuggerPathPreview,
+    updateWorkingFolderPreview,
+    updateNqWorkingFolderPreview,
+    showViceToast,
+    showWorkProgress,
+    setWorkProgress,
+    completeWorkProgress,
+    hideWorkProgress,
+    showCompileErrorDialog,
+    getActiveTabName,
+    markTabDirty,
+    markTabClean,
+    renderTabBar,
+    _showConfirm,
+  });
+}
+
+// The browser's own context menu is kept for text fields only; the block list
+// opens its own menu through its area.
+function setupDocumentHandlers(doc) {
+  doc.addEventListener('contextmenu', (ev) => {
+    const target = ev.target;
+    const field = target?.closest?.('input, textarea');
+    if (field) return;
+    ev.preventDefault();
+    call('onPageContextMenu', ev);
+  });
+  // Ctrl/Cmd with C, X, V copy, cut and paste the selected blocks in the block mode
+  doc.addEventListener('keydown', (ev) => {
+    if (!(ev.ctrlKey || ev.metaKey) || pageState.expertMode || pageState.orvaneMode) return;
+    if (ev.target?.closest?.('input, textarea, select')) return;
+    const key = String(ev.key).toLowerCase();
+    const action = { c: ['_copySelectedBlocks', false], x: ['_copySelectedBlocks', true], v: ['_pasteCopiedBlocks'] }[key];
+    if (!action || !has(action[0])) return;
+    ev.preventDefault();
+    call(...action);
+  });
+}
+
+/** Starts the page; a second call does nothing. The promise settles once the first tab is shown. */
+export async function startPage(doc = document) {
+  if (started) return;
+  started = true;
+
+  provideShellFunctions(doc);
+  call('fillCategorySelect');
+
+  applySavedLanguage(doc);
+  setupMainMenu(doc);
+  setupThemeControls();
+  doc.getElementById('language-select')?.addEventListener('change', () => handleLanguageChange(doc));
+  setupInfoDialogs();
+  setupHardwareSettingsDialog();
+  setupCompileErrorDialog();
+  setupDraggableEditorDialogs(doc);
+  setupDialogOpeners(doc);
+  setupTabBar();
+  setupNewProgramDialog();
+
+  // areas that are wired in register a start-up step of their own
+  call('setupAreas');
+
+  applySavedTheme();
+  applySavedCrtMode();
+  try {
+    await applySavedUiSettings();
+  } catch (err) {
+    // an area that fails to take its settings must not keep the page from starting
+    console.error('Restoring the settings failed', err);
+  }
+  applyTranslations(doc);
+  for (const step of ['_updateEditorModeIndicator', 'applyZoom', 'updateEmulatorStatus', 'setupMouseDnd',
+    'syncMnemonicMenu', 'renderOutputMode', 'renderMemoryStrip']) call(step);
+
+  // tool paths and folders arrive when the host answers; a failing getter leaves its preview empty
+  for (const load of [loadViceConfig, loadExomizerConfig, loadDebuggerConfig, loadWorkingFolderConfig]) {
+    load().catch(() => {});
+  }
+
+  getAppVersionText().then((version) => {
+    for (const id of ['splash-version', 'about-version']) {
+      const line = doc.getElementById(id);
+      if (line) line.textContent = version;
+    }
+  });
+
+  runSplash({ afterHide: showCustomerMessageIfNeeded });
+  setupDocumentHandlers(doc);
+
+  call('setupTutorials');
+  createFirstTab();
+  for (const step of ['updateOriginPreview', 'updateRunHint', 'renderMemoryStrip', 'renderProgram', '_historySyncCurrent']) call(step);
+  doc.documentElement.dataset.started = 'true';
 }

@@ -60,11 +60,20 @@ describe('encoder', () => {
     ['stored validation error', [{ ...B.bytes('1'), validationError: 'x' }], 0, 'Cannot compile: invalid operand on the BYTE line.'],
     ['stale error of an instruction is re-checked', [{ ...B.ins('NOP'), validationError: 'old' }], 0, 'EA'],
     ['unsupported mode', [B.ins('STX', 'absoluteX', '1000')], 0, 'STX absoluteX is not wired to the compiler yet.'],
-    ['macro without a generator', [B.ins('END') && { ...B.ins('END'), isEndMacro: true }], 0, 'END: this macro cannot be compiled yet.'],
     ['FILL count from a label', [B.fill('n,0'), B.label('n')], 0, 'FILL: the count must be a number or a CONST; labels are not known when the program is laid out.'],
     ['skipped lines emit nothing', [B.ifSym('X'), { ...B.bytes('zz'), validationError: 'bad' }, B.endif()], 1, ''],
   ];
   for (const [name, blocks, index, want] of cases) test(name, () => assert.equal(lineBytes(blocks, index), want));
+
+  test('a macro kind without a generator is refused, never given wrong bytes', () => {
+    const end = macroGenerators.get('isEndMacro');
+    macroGenerators.delete('isEndMacro');
+    try {
+      assert.equal(lineBytes([{ ...B.ins('END'), isEndMacro: true }], 0), 'END: this macro cannot be compiled yet.');
+    } finally {
+      registerMacroGenerator('isEndMacro', end);
+    }
+  });
 
   test('invocations inside a macro body are refused in both forms', () => {
     program([B.macro('inner'), B.ins('RTS'), B.endm(), B.macro('outer', 'p'), B.invoke('inner'), B.ins('inner'), B.endm(), B.invoke('outer', '1')]);
@@ -122,22 +131,15 @@ describe('PRG builder', () => {
     const r = prg([B.org('FFFF'), B.ins('NOP'), B.ins('NOP')]);
     assert.equal(r.error, 'The program reaches past $FFFF ($10000); it does not fit into C64 memory.');
   });
-  test('the DELAY routine is placed after the code and placed data', () => {
-    registerMacroGenerator('isDelayMacro', (line, labels) => {
-      const h = labels.get('__delay_wait_frames');
-      return { ok: true, bytes: [0xA2, 8, 0x20, h & 0xFF, h >> 8] };
-    });
-    try {
-      const r = prg([B.org('C000'), B.delay(), B.ins('RTS'), B.petscii('HI', 'C100', true)]);
-      const bytes = [...r.bytes];
-      assert.deepEqual(bytes.slice(2, 8), [0xA2, 8, 0x20, 0x03, 0xC1, 0x60]);
-      assert.equal(bytes.length, 2 + 0x103 + 34);
-      assert.deepEqual(bytes.slice(-2), [0x60, 0x00]);
-      const full = prg([B.org('FFE0'), B.delay()]);
-      assert.match(full.error, /^\[P002\] DELAY — DELAY: no room for the wait routine after the program/);
-    } finally {
-      macroGenerators.delete('isDelayMacro');
-    }
+  test('the DELAY routine is placed in the first free gap after the code', () => {
+    const r = prg([B.org('C000'), B.delay(), B.ins('RTS'), B.petscii('HI', 'C006', true)]);
+    const bytes = [...r.bytes];
+    // code $C000-$C005, text $C006-$C008, routine from $C009
+    assert.deepEqual(bytes.slice(2, 8), [0xA2, 8, 0x20, 0x09, 0xC0, 0x60]);
+    assert.equal(bytes.length, 2 + 9 + 34);
+    assert.deepEqual(bytes.slice(-2), [0x60, 0x00]);
+    const full = prg([B.org('FFE0'), B.delay()]);
+    assert.equal(full.error, '[P002] $FFE0  DELAY 8 — DELAY: no room for the wait routine after the program: it needs 34 free bytes of RAM below $10000, outside $D000-$DFFF.');
   });
   test('every line must emit exactly its layout size', () => {
     registerMacroGenerator('isEndMacro', () => ({ ok: true, bytes: [0x60, 0x60] }));

@@ -67,5 +67,6 @@ test('layout sizes equal encoded bytes over generated programs of every kind', (
     }
   }
   assert.ok(checked > 2000, `only ${checked} lines checked`);
-  t.diagnostic(`${checked} lines checked; kinds whose generator is not there yet: ${[...pending].sort().join(', ') || 'none'}`);
+  assert.deepEqual([...pending].sort(), [], 'every macro kind reaches a generator');
+  t.diagnostic(`${checked} lines checked`);
 });

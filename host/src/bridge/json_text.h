@@ -1,0 +1,35 @@
+#pragma once
+// JSON text in and out of the command channel.
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace quorvel {
+
+// Members named more than once, as (JSON pointer of the object, member name).
+// The JSON reader keeps only the last of such members, so they are found in a
+// pass of their own before the value is read.
+using DuplicateMembers = std::set<std::pair<std::string, std::string>>;
+
+// Parses `text`; on a syntax error returns false and leaves the reason in `error`.
+bool parseJson(std::string_view text, nlohmann::json& out, std::string& error,
+               DuplicateMembers* duplicates = nullptr);
+
+// Compact JSON text with object keys in ascending byte order. Text that is not
+// valid UTF-8 is written with replacement characters instead of failing.
+std::string toJsonText(const nlohmann::json& value);
+
+// The configuration file's layout: two-space indentation, one member per line,
+// keys in ascending byte order, no line break at the end.
+std::string toIndentedJsonText(const nlohmann::json& value);
+
+// Short description of a value for error texts: `integer 256`, `string "abc"`.
+std::string describeJson(const nlohmann::json& value);
+
+// Appends one step to a JSON pointer.
+std::string pointerChild(const std::string& pointer, std::string_view key);
+
+}  // namespace quorvel

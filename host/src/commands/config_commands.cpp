@@ -1,0 +1,94 @@
+// The configuration commands: the getters and the setter of config.json, and
+// the pickers that store a tool path or a working folder chosen in a dialog.
+#include <glib.h>
+
+#include "bridge/dispatcher.h"
+
+namespace quorvel {
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+    const auto first = s.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos) return "";
+    return s.substr(first, s.find_last_not_of(" \t\r\n\f\v") - first + 1);
+}
+
+// A chosen path as text: bytes that are not UTF-8 become replacement characters.
+std::string pathText(const std::filesystem::path& path) {
+    const std::string& raw = path.native();
+    char* valid = g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size()));
+    std::string out(valid);
+    g_free(valid);
+    return out;
+}
+
+struct Picker {
+    const char* command;
+    FileDialogRequest::Mode mode;
+    const char* title;
+    const char* startKey;
+    const char* storedKey;
+    const char* resultKey;
+};
+
+constexpr Picker kPickers[] = {
+    {"choose_vice_executable", FileDialogRequest::Mode::OpenFile, "", "workingFolder", "vicePath", "vicePath"},
+    {"choose_exomizer_executable", FileDialogRequest::Mode::OpenFile, "", "workingFolder", "exomizerPath",
+     "exomizerPath"},
+    {"choose_debugger_executable", FileDialogRequest::Mode::OpenFile, "", "workingFolder", "debuggerPath",
+     "debuggerPath"},
+    {"choose_working_folder", FileDialogRequest::Mode::PickFolder, "Choose ZK working folder", "workingFolder",
+     "workingFolder", "workingFolder"},
+    // the page reads the Orvane folder under `workingFolder` too
+    {"choose_nq_working_folder", FileDialogRequest::Mode::PickFolder, "Choose Orvane working folder",
+     "nqWorkingFolder", "nqWorkingFolder", "workingFolder"},
+};
+
+nlohmann::json pick(const Picker& p, Services& s) {
+    FileDialogRequest request;
+    request.mode = p.mode;
+    request.title = p.title;
+    request.startFolder = trimmed(s.config.text(p.startKey));
+    const auto chosen = s.env.dialogs->chooseFile(request);
+    if (!chosen) return {{"canceled", true}};
+    const std::string path = pathText(*chosen);
+    s.config.update([&](nlohmann::json& config) { config[p.storedKey] = path; });
+    return {{"canceled", false}, {p.resultKey, path}};
+}
+
+}  // namespace
+
+void registerConfigCommands(Dispatcher& d) {
+    d.add("get_ui_settings", [](const Arguments&, Services& s) -> nlohmann::json {
+        const nlohmann::json config = s.config.read();
+        if (!config.is_object()) return nullptr;
+        const auto it = config.find("uiSettings");
+        return it == config.end() ? nlohmann::json(nullptr) : *it;
+    });
+    d.add("save_ui_settings", [](const Arguments& args, Services& s) -> nlohmann::json {
+        const nlohmann::json& settings = args.json("settings");
+        s.config.update([&](nlohmann::json& config) { config["uiSettings"] = settings; });
+        return nullptr;
+    });
+    const auto getter = [](std::vector<const char*> keys) {
+        return [keys](const Arguments&, Services& s) -> nlohmann::json {
+            const nlohmann::json config = s.config.read();
+            nlohmann::json out = nlohmann::json::object();
+            for (const char* key : keys) {
+                const auto it = config.is_object() ? config.find(key) : config.end();
+                out[key] = it != config.end() && it->is_string() ? it->get<std::string>() : std::string();
+            }
+            return out;
+        };
+    };
+    d.add("get_vice_config", getter({"vicePath"}));
+    d.add("get_exomizer_config", getter({"exomizerPath"}));
+    d.add("get_debugger_config", getter({"debuggerPath"}));
+    d.add("get_working_folder", getter({"workingFolder", "nqWorkingFolder"}));
+    for (const Picker& p : kPickers) {
+        d.add(p.command, [&p](const Arguments&, Services& s) { return pick(p, s); });
+    }
+}
+
+}  // namespace quorvel

@@ -1,0 +1,102 @@
+#pragma once
+// A command handler driven directly, without a window: fake application
+// control, a main thread that is the calling thread, scripted dialogs, and a
+// folder of its own for config.json.
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "bridge/command_handler.h"
+#include "bridge/dispatcher.h"
+#include "platform/scripted_dialogs.h"
+
+namespace quorvel::testing {
+
+class FakeApp final : public AppControl {
+public:
+    void quit(int code) override { exitCodes.push_back(code); }
+    void setWindowTitle(const std::string& label, const std::string& title) override {
+        if (label == "main") this->title = title;
+    }
+    std::vector<int> exitCodes;
+    std::string title = "C64 Quorvel";
+};
+
+class InlineMainThread final : public MainThread {
+public:
+    void post(std::function<void()> work) override { work(); }
+};
+
+class TempDir {
+public:
+    TempDir() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();
+        path = mkdtemp(tmpl.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(path, ec);
+    }
+    std::filesystem::path path;
+};
+
+// One page call: the envelope it got, and how many answers arrived.
+struct Call {
+    std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
+    std::shared_ptr<std::condition_variable> cv = std::make_shared<std::condition_variable>();
+    std::shared_ptr<std::vector<std::string>> answers = std::make_shared<std::vector<std::string>>();
+
+    CommandHandler::Reply reply() const {
+        return [m = mutex, cv = cv, a = answers](std::string envelope) {
+            {
+                std::lock_guard lock(*m);
+                a->push_back(std::move(envelope));
+            }
+            cv->notify_all();
+        };
+    }
+    // The first answer, waiting up to ten seconds; "" when none came.
+    std::string wait() const {
+        std::unique_lock lock(*mutex);
+        cv->wait_for(lock, std::chrono::seconds(10), [this] { return !answers->empty(); });
+        return answers->empty() ? "" : answers->front();
+    }
+    std::size_t count() const {
+        std::lock_guard lock(*mutex);
+        return answers->size();
+    }
+};
+
+struct Host {
+    TempDir dir;
+    FakeApp app;
+    InlineMainThread mainThread;
+    std::shared_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<CommandHandler> handler;
+
+    explicit Host(std::vector<ScriptedDialogs::Step> steps = {})
+        : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))),
+          handler(makeCommandHandler(HostEnvironment{app, mainThread, dir.path / "config", dir.path / "cache", dialogs})) {}
+
+    std::filesystem::path configFile() const { return dir.path / "config" / "config.json"; }
+
+    Call start(const std::string& command, const std::string& args = "{}") {
+        Call call;
+        handler->handle(command, args, call.reply());
+        return call;
+    }
+    // The answer envelope parsed: {"ok":...} or {"err":...}.
+    nlohmann::json call(const std::string& command, const std::string& args = "{}") {
+        return nlohmann::json::parse(start(command, args).wait());
+    }
+};
+
+}  // namespace quorvel::testing

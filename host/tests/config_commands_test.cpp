@@ -1,0 +1,259 @@
+// config.json and its commands: bad files, the written bytes, concurrent
+// writers and the pickers with scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "bridge_test_support.h"
+#include "commands/config_store.h"
+#include "platform/atomic_file.h"
+
+namespace quorvel {
+namespace {
+
+using nlohmann::json;
+using testing::Host;
+using Step = ScriptedDialogs::Step;
+
+Step chooses(const std::string& path) {
+    Step s;
+    s.choose = std::filesystem::path(path);
+    return s;
+}
+
+std::string readFile(const std::filesystem::path& p) {
+    std::string s;
+    readWholeFile(p, s);
+    return s;
+}
+
+void writeFile(const std::filesystem::path& p, const std::string& bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+json ok(const json& value) { return json{{"ok", value}}; }
+
+TEST(ConfigFile, NoFileAnswersEmptyValues) {
+    Host host;
+    EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", ""}}));
+    EXPECT_EQ(host.call("get_exomizer_config"), ok({{"exomizerPath", ""}}));
+    EXPECT_EQ(host.call("get_debugger_config"), ok({{"debuggerPath", ""}}));
+    EXPECT_EQ(host.call("get_working_folder"), ok({{"nqWorkingFolder", ""}, {"workingFolder", ""}}));
+    EXPECT_EQ(host.call("get_ui_settings"), ok(nullptr));
+    EXPECT_FALSE(std::filesystem::exists(host.configFile()));
+}
+
+struct BadFile {
+    const char* name;
+    std::string bytes;       // the file's content; "<dir>" for a folder in its place
+    bool movedAside;         // the next write keeps it as config.json.bad
+    const char* keptVicePath;  // vicePath after the write, as JSON
+};
+
+TEST(ConfigFile, BadFilesReadAsEmptyAndAreNeverLost) {
+    const BadFile cases[] = {
+        {"empty", "", false, "null"},
+        {"blank", " \n", false, "null"},
+        {"not JSON", "{\"vicePath\": \"/usr/bin/x64sc\",", true, "null"},
+        {"a JSON array", "[\"/usr/bin/x64sc\"]", true, "null"},
+        {"a JSON string", "\"x64sc\"", true, "null"},
+        {"a non-string path", R"({"vicePath": 5, "workingFolder": ["a"], "uiSettings": {"zoom": 1}})", false, "5"},
+        {"invalid UTF-8", "{\"vicePath\": \"/home/j\xe9r\xf4me/x64sc\"}", true, "null"},
+        {"a folder in its place", "<dir>", false, "null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        const auto file = host.configFile();
+        if (c.bytes == "<dir>") std::filesystem::create_directories(file / "inside");
+        else writeFile(file, c.bytes);
+
+        EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", ""}}));
+        EXPECT_EQ(host.call("get_working_folder"), ok({{"nqWorkingFolder", ""}, {"workingFolder", ""}}));
+        const json ui = host.call("get_ui_settings");
+        EXPECT_EQ(ui, std::string(c.name) == "a non-string path" ? ok({{"zoom", 1}}) : ok(nullptr));
+
+        // a write answers null whatever becomes of the file
+        EXPECT_EQ(host.call("save_ui_settings", R"({"settings":{"basicSys":true}})"), ok(nullptr));
+        const auto aside = std::filesystem::path(file) += ".bad";
+        EXPECT_EQ(std::filesystem::exists(aside), c.movedAside);
+        if (c.movedAside) {
+            EXPECT_EQ(readFile(aside), c.bytes);
+        }
+        if (c.bytes == "<dir>") {
+            EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
+            continue;
+        }
+        const json written = json::parse(readFile(file));
+        EXPECT_EQ(written["uiSettings"], json({{"basicSys", true}}));
+        EXPECT_EQ(written.value("vicePath", json()).dump(), c.keptVicePath);
+    }
+}
+
+TEST(ConfigFile, AFileMovedAsideBeforeKeepsItsPlace) {
+    Host host;
+    const auto file = host.configFile();
+    writeFile(file, "first {");
+    host.call("save_ui_settings", R"({"settings":1})");
+    writeFile(file, "second {");
+    host.call("save_ui_settings", R"({"settings":2})");
+    EXPECT_EQ(readFile(std::filesystem::path(file) += ".bad"), "first {");
+    EXPECT_EQ(readFile(std::filesystem::path(file) += ".bad-2"), "second {");
+}
+
+// What Python's json.dumps(obj, indent=2, sort_keys=True, ensure_ascii=False)
+// writes for each document, in one run of python3.
+std::vector<std::string> pythonDumps(const std::vector<std::string>& documents) {
+    testing::TempDir dir;
+    std::string list = "[";
+    for (const auto& d : documents) list += (list.size() > 1 ? "," : "") + d;
+    writeFile(dir.path / "in.json", list + "]");
+    const std::string cmd =
+        "python3 -c 'import json,sys; docs = json.load(open(sys.argv[1], encoding=\"utf-8\")); "
+        "sys.stdout.write(json.dumps([json.dumps(d, indent=2, sort_keys=True, ensure_ascii=False) for d in docs]))' '" +
+        (dir.path / "in.json").string() + "'";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return {};
+    std::string out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+    if (pclose(pipe) != 0) return {};
+    return json::parse(out).get<std::vector<std::string>>();
+}
+
+TEST(ConfigFile, WrittenBytesMatchPythonsIndentedSortedDump) {
+    if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    const std::vector<std::string> settings = {
+        R"({"zoom":1.08,"basicSys":true})",
+        R"({"dialogPositions":{"settings":{"x":120,"y":-4},"about":{}},"recent":[],"theme":"dark","x":null})",
+        R"({"nevek":["Ödön","Šárka","日本","😀"],"é":1,"z":2,"Z":3,"_":4,"quote\"back\\slash":"tab\tnl\nctl\u0001\u007f"})",
+        R"({"n":[0,-1,42,9007199254740993,18446744073709551615,-9223372036854775808,1.5,0.1,-0.0,1e-7,0.0001,1e15,-1.5e15,1234567890123456.8,9.999999999999998e15,1e16,123456789.125,1.7976931348623157e308,5e-324,2.5e-5,100.0,0.30000000000000004,1e22,-2.5e-300,3.0e5,12345678.9e-20]})",
+        R"({"deep":[[[[]]],[{}],{"a":[{"b":{"c":[1,{"d":"e"}]}}]}]})",
+        R"("just text")",
+        R"([])",
+    };
+    std::vector<std::string> documents;
+    for (const auto& s : settings) {
+        documents.push_back(R"({"vicePath":"/usr/bin/x64sc","workingFolder":"/home/c64","uiSettings":)" + s + "}");
+    }
+    const auto expected = pythonDumps(documents);
+    ASSERT_EQ(expected.size(), settings.size());
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        SCOPED_TRACE(settings[i]);
+        Host host;
+        writeFile(host.configFile(), R"({"vicePath":"/usr/bin/x64sc","workingFolder":"/home/c64"})");
+        ASSERT_EQ(host.call("save_ui_settings", R"({"settings":)" + settings[i] + "}"), ok(nullptr));
+        EXPECT_EQ(readFile(host.configFile()), expected[i]);
+    }
+}
+
+TEST(ConfigFile, UiSettingsKeysComeOutSortedAndIndented) {
+    Host host;
+    host.call("save_ui_settings", R"({"settings":{"zoom":1,"basicSys":false}})");
+    EXPECT_EQ(readFile(host.configFile()),
+              "{\n  \"uiSettings\": {\n    \"basicSys\": false,\n    \"zoom\": 1\n  }\n}");
+    EXPECT_EQ(host.call("get_ui_settings"), ok({{"basicSys", false}, {"zoom", 1}}));
+    host.call("save_ui_settings", R"({"settings":null})");
+    EXPECT_EQ(host.call("get_ui_settings"), ok(nullptr));
+    EXPECT_EQ(readFile(host.configFile()), "{\n  \"uiSettings\": null\n}");
+}
+
+TEST(ConfigFile, ConcurrentWritersLoseNoKey) {
+    testing::TempDir dir;
+    const ConfigStore store(dir.path);
+    constexpr int kWriters = 4, kKeys = 60;
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int k = 0; k < kKeys; ++k) {
+                store.update([&](json& c) { c["w" + std::to_string(w) + "-" + std::to_string(k)] = k; });
+            }
+        });
+    }
+    // readers meanwhile never see half a file
+    for (int i = 0; i < 200; ++i) EXPECT_TRUE(store.read().is_object());
+    for (auto& t : writers) t.join();
+    const json config = store.read();
+    EXPECT_EQ(config.size(), static_cast<std::size_t>(kWriters * kKeys));
+    EXPECT_FALSE(std::filesystem::exists(dir.path / "config.json.bad"));
+}
+
+TEST(ConfigFile, APickerAndTheUiSettingsSaveKeepEachOthersKeys) {
+    testing::TempDir release;
+    const auto gate = release.path / "close-dialog";
+    Host host({Step{std::filesystem::path("/opt/vice/x64sc"), false, gate}});
+    auto picker = host.start("choose_vice_executable");
+    // while the dialog is open the page saves its settings
+    EXPECT_EQ(host.call("save_ui_settings", R"({"settings":{"zoom":1.1}})"), ok(nullptr));
+    EXPECT_EQ(picker.count(), 0u);
+    writeFile(gate, "");
+    EXPECT_EQ(json::parse(picker.wait()), ok({{"canceled", false}, {"vicePath", "/opt/vice/x64sc"}}));
+    const json config = json::parse(readFile(host.configFile()));
+    EXPECT_EQ(config["vicePath"], "/opt/vice/x64sc");
+    EXPECT_EQ(config["uiSettings"], json({{"zoom", 1.1}}));
+}
+
+TEST(Pickers, StoreAndAnswerTheirKeys) {
+    struct PickerCase {
+        const char* command;
+        FileDialogRequest::Mode mode;
+        const char* title;
+        const char* startFolder;  // opened in, from the file below
+        const char* stored;
+        const char* answered;
+    };
+    const PickerCase cases[] = {
+        {"choose_vice_executable", FileDialogRequest::Mode::OpenFile, "", "/home/c64/work", "vicePath", "vicePath"},
+        {"choose_exomizer_executable", FileDialogRequest::Mode::OpenFile, "", "/home/c64/work", "exomizerPath",
+         "exomizerPath"},
+        {"choose_debugger_executable", FileDialogRequest::Mode::OpenFile, "", "/home/c64/work", "debuggerPath",
+         "debuggerPath"},
+        {"choose_working_folder", FileDialogRequest::Mode::PickFolder, "Choose ZK working folder", "/home/c64/work",
+         "workingFolder", "workingFolder"},
+        {"choose_nq_working_folder", FileDialogRequest::Mode::PickFolder, "Choose Orvane working folder",
+         "/home/c64/orvane", "nqWorkingFolder", "workingFolder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string chosen = "/chosen/ path ";  // stored as chosen, blanks and all
+        Host host({chooses(chosen), Step{}});
+        const std::string before =
+            R"({"nqWorkingFolder":"\t/home/c64/orvane ","workingFolder":"  /home/c64/work  ","other":[1]})";
+        writeFile(host.configFile(), before);
+
+        EXPECT_EQ(host.call(c.command), ok({{"canceled", false}, {c.answered, chosen}}));
+        const json config = json::parse(readFile(host.configFile()));
+        EXPECT_EQ(config[c.stored], chosen);
+        EXPECT_EQ(config["other"], json::array({1}));
+        if (std::string(c.stored) == "nqWorkingFolder") {
+            EXPECT_EQ(config["workingFolder"], "  /home/c64/work  ");
+        }
+
+        // a cancelled dialog leaves the file's bytes as they are
+        const std::string after = readFile(host.configFile());
+        EXPECT_EQ(host.call(c.command), ok({{"canceled", true}}));
+        EXPECT_EQ(readFile(host.configFile()), after);
+
+        const auto requests = host.dialogs->fileRequests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].mode, c.mode);
+        EXPECT_EQ(requests[0].title, c.title);
+        EXPECT_EQ(requests[0].startFolder, c.startFolder);
+        EXPECT_TRUE(requests[0].filters.empty());
+    }
+}
+
+TEST(Pickers, BlankStartFolderOpensWithoutOneAndOddPathsStayText) {
+    Host host({chooses("/media/j\xe9r\xf4me/x64sc")});
+    writeFile(host.configFile(), R"({"workingFolder":"   "})");
+    EXPECT_EQ(host.call("choose_vice_executable"),
+              ok({{"canceled", false}, {"vicePath", "/media/j\xEF\xBF\xBDr\xEF\xBF\xBDme/x64sc"}}));
+    EXPECT_EQ(host.dialogs->fileRequests().at(0).startFolder, "");
+    EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", "/media/j\xEF\xBF\xBDr\xEF\xBF\xBDme/x64sc"}}));
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,125 @@
+// Decoding of the build, save, launch and run records from the page's JSON.
+#include <gtest/gtest.h>
+
+#include "bridge/arguments.h"
+#include "bridge/records.h"
+
+namespace quorvel {
+namespace {
+
+using nlohmann::json;
+
+// Decodes `text` as the `payload` of `command`: "" when it fits, else the rejection.
+std::string payloadError(const char* command, const std::string& args) {
+    try {
+        decodeArguments(*findCommand(command), args);
+        return "";
+    } catch (const ArgumentError& e) {
+        return e.what();
+    }
+}
+
+struct RecordCase {
+    const char* command;
+    const char* args;
+    const char* reason;  // "" when the record decodes
+};
+
+class RecordDecoding : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(RecordDecoding, AcceptsOrNamesTheReason) {
+    const RecordCase& c = GetParam();
+    const std::string error = payloadError(c.command, c.args);
+    if (!*c.reason) {
+        EXPECT_EQ(error, "") << c.args;
+    } else {
+        EXPECT_EQ(error, std::string("invalid argument `payload` of command `") + c.command + "`: " + c.reason)
+            << c.args;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordDecoding,
+    ::testing::Values(
+        RecordCase{"save_bin", R"({"payload":{}})", "missing field `bytes`"},
+        RecordCase{"save_bin", R"({"payload":{"bytes":[]}})", ""},
+        RecordCase{"save_bin", R"({"payload":{"bytes":[1,2],"fileName":null,"extra":{"deep":[1,"x"]}}})", ""},
+        RecordCase{"save_bin", R"({"payload":{"bytes":[256]}})",
+                   "invalid value: integer `256`, expected a byte (an integer from 0 to 255)"},
+        RecordCase{"save_bin", R"({"payload":{"bytes":[-1]}})",
+                   "invalid value: integer `-1`, expected a byte (an integer from 0 to 255)"},
+        RecordCase{"save_bin", R"({"payload":{"bytes":[1.5]}})",
+                   "invalid type: floating point `1.5`, expected a byte (an integer from 0 to 255)"},
+        RecordCase{"save_bin", R"({"payload":{"bytes":"AQI="}})",
+                   "invalid type: string \"AQI=\", expected a list of bytes"},
+        RecordCase{"save_bin", R"({"payload":null})", "invalid type: null, expected record SaveBinPayload"},
+        RecordCase{"save_bin", R"({"payload":[[1]]})", "invalid type: a list, expected record SaveBinPayload"},
+        RecordCase{"save_bin", R"({})", "missing required key `payload`"},
+        RecordCase{"save_crt", R"({"payload":{"bytes":[0,255],"fileName":"cart.crt"}})", ""},
+        RecordCase{"save_prg", R"({"payload":{"bytes":[1],"sidecars":"x"}})",
+                   "invalid type: string \"x\", expected record DebuggerSidecars"},
+        RecordCase{"save_prg", R"({"payload":{"bytes":[1],"sidecars":{}}})", ""},
+        RecordCase{"save_prg", R"({"payload":{"bytes":[1],"sidecars":null}})", ""},
+        RecordCase{"save_prg", R"({"payload":{"bytes":[1],"sidecars":{"dbg":5}}})",
+                   "invalid type: integer `5`, expected a string"},
+        RecordCase{"run_d64_on_ultimate", R"({"payload":{}})", "missing field `host`"},
+        RecordCase{"run_d64_on_ultimate", R"({"payload":{"host":"c64u","files":[]}})", ""},
+        RecordCase{"save_d64", R"({"payload":{"files":[{}]}})", "missing field `bytes`"},
+        RecordCase{"save_d64", R"({"payload":{"files":[{"bytes":[1]}]}})", "missing field `name`"},
+        RecordCase{"save_d64", R"({"payload":{"files":[{"bytes":[1],"name":"A","loadAddress":65535}]}})", ""},
+        RecordCase{"run_d64", R"({"payload":{"files":[{"bytes":[1],"name":"A","loadAddress":65536}]}})",
+                   "invalid value: integer `65536`, expected an integer from 0 to 65535"},
+        RecordCase{"run_d64", R"({"payload":{"files":{"bytes":[1],"name":"A"}}})",
+                   "invalid type: an object, expected a list"},
+        RecordCase{"launch_vice", R"({"payload":{"bytes":[1],"fileName":7}})",
+                   "invalid type: integer `7`, expected a string"},
+        RecordCase{"launch_vice", R"({"payload":{"bytes":null}})", "invalid type: null, expected a list of bytes"},
+        RecordCase{"build_exomizer_prg", R"({"payload":{"bytes":[1]}})", ""},
+        RecordCase{"build_exomizer_raw", R"({"payload":{"bytes":[1],"targetAddress":"0801"}})", ""},
+        RecordCase{"launch_debugger", R"({"payload":{"bytes":[1],"symbols":[{}]}})", "missing field `name`"},
+        RecordCase{"launch_debugger", R"({"payload":{"bytes":[1],"symbols":[{"name":"x"}]}})",
+                   "missing field `address`"},
+        RecordCase{"launch_debugger", R"({"payload":{"bytes":[1],"breakpoints":[4294967295],"autoJmp":true}})", ""},
+        RecordCase{"launch_debugger", R"({"payload":{"bytes":[1],"breakpoints":[4294967296]}})",
+                   "invalid value: integer `4294967296`, expected an integer from 0 to 4294967295"},
+        RecordCase{"launch_debugger", R"({"payload":{"bytes":[1],"unpause":"yes"}})",
+                   "invalid type: string \"yes\", expected a boolean"},
+        // a wrong value is reported before a missing field
+        RecordCase{"launch_debugger", R"({"payload":{"waitMs":-3}})",
+                   "invalid value: integer `-3`, expected an integer from 0 to 4294967295"},
+        // members sent twice: only known fields count
+        RecordCase{"save_bin", R"({"payload":{"bytes":[1],"bytes":[2]}})", "duplicate field `bytes`"},
+        RecordCase{"save_bin", R"({"payload":{"bytes":[1],"x":1,"x":2}})", ""},
+        RecordCase{"save_d64", R"({"payload":{"files":[{"bytes":[1],"name":"A","name":"B"}]}})",
+                   "duplicate field `name`"},
+        RecordCase{"save_prg", R"({"payload":{"bytes":[1],"sidecars":{"sym":"a","sym":"b"}}})",
+                   "duplicate field `sym`"}));
+
+TEST(RecordDecoding, KeepsEveryFieldAsSent) {
+    const json payload = json::parse(R"({
+        "bytes":[0,1,255],"fileName":" prog.prg ","symbols":[{"name":"start","address":2049}],
+        "breakpoints":[4096],"sidecars":{"dbg":"<d/>","asm":""},"autoJmp":false,"jmpAddress":2061,
+        "waitMs":0,"unpause":true})");
+    const auto p = std::get<LaunchDebuggerPayload>(decodeRecord(RecordType::LaunchDebugger, payload));
+    EXPECT_EQ(p.bytes, (Bytes{0, 1, 255}));
+    EXPECT_EQ(p.fileName, " prog.prg ");
+    ASSERT_EQ(p.symbols->size(), 1u);
+    EXPECT_EQ((*p.symbols)[0].name, "start");
+    EXPECT_EQ((*p.symbols)[0].address, 2049u);
+    EXPECT_EQ(p.breakpoints, (std::vector<std::uint32_t>{4096}));
+    EXPECT_EQ(p.sidecars->dbg, "<d/>");
+    EXPECT_EQ(p.sidecars->asm_, "");
+    EXPECT_FALSE(p.sidecars->sym.has_value());
+    EXPECT_EQ(p.autoJmp, false);
+    EXPECT_EQ(p.jmpAddress, 2061u);
+    EXPECT_EQ(p.waitMs, 0u);
+    EXPECT_EQ(p.unpause, true);
+
+    const auto disk = std::get<SaveD64Payload>(decodeRecord(
+        RecordType::SaveD64, json::parse(R"({"files":[{"bytes":[1],"name":"A","loadAddress":null}]})")));
+    EXPECT_FALSE(disk.files[0].loadAddress.has_value());
+    EXPECT_FALSE(disk.diskName.has_value());
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,130 @@
+// Memory, output and system macro code: block copies and fills, output
+// through CHROUT, key waits, frame delays through the shared wait routine,
+// colours, the raster interrupt set-up and the random number generator.
+
+import { t, tf } from '../../shell/i18n-lookup.js';
+import { parseMacroAddress, parseMacroCountOrSize } from '../numbers.js';
+import { readMemBlockCount } from '../operands.js';
+import { encodePetsciiMacro, parsePetsciiCharValue, parseDelayFrameCount, compilePrintHexA, DELAY_HELPER_LABEL } from '../text-encoders.js';
+import { ok, fail, orDefault, readMacroNumber, inRange, labelValue, word } from './fields.js';
+
+// Counts are read without labels, as the layout read them for the size.
+function memCpy(line, labels) {
+  const b = line.block;
+  const base = b.base || 'hex';
+  const size = readMemBlockCount(b.memcpySize, base);
+  const src = parseMacroAddress(orDefault(b.memcpySrc, 'C000'), labels, base);
+  const dst = parseMacroAddress(orDefault(b.memcpyDst, '0400'), labels, base);
+  if (!(size > 0) || src === null || dst === null) return fail('MEMCPY: invalid src/dst/size');
+  const out = [];
+  const pages = Math.floor(size / 256);
+  for (let p = 0; p < pages; p++) out.push(0xA2, 0x00, 0xBD, ...word(src + 256 * p), 0x9D, ...word(dst + 256 * p), 0xE8, 0xD0, 0xF7);
+  const rest = size % 256;
+  if (rest) out.push(0xA2, 0x00, 0xBD, ...word(src + 256 * pages), 0x9D, ...word(dst + 256 * pages), 0xE8, 0xE0, rest, 0xD0, 0xF5);
+  return ok(out);
+}
+
+function memSet(line, labels) {
+  const b = line.block;
+  const base = b.base || 'hex';
+  const size = readMemBlockCount(b.memsetSize, base);
+  const dst = parseMacroAddress(orDefault(b.memsetDst, '0400'), labels, base);
+  if (!(size > 0) || dst === null) return fail('MEMSET: invalid dst/size');
+  const value = parseMacroCountOrSize(orDefault(b.memsetValue, '0'), labels, base);
+  if (!inRange(value, 0, 255)) return fail('MEMSET: invalid byte value');
+  const out = [0xA9, Math.trunc(value)];
+  const pages = Math.floor(size / 256);
+  for (let p = 0; p < pages; p++) out.push(0xA2, 0x00, 0x9D, ...word(dst + 256 * p), 0xE8, 0xD0, 0xFA);
+  const rest = size % 256;
+  if (rest) out.push(0xA2, 0x00, 0x9D, ...word(dst + 256 * pages), 0xE8, 0xE0, rest, 0xD0, 0xF8);
+  return ok(out);
+}
+
+/** The text sits inside the code, jumped over, and is printed up to its 0. */
+function print(line) {
+  const b = line.block;
+  const text = encodePetsciiMacro(b.rawOperand, b.printCharset || 'upper');
+  if (text.length > 255) return fail(`PRINT: text too long (${text.length}, max 255)`);
+  const a = line.address;
+  return ok([0x4C, ...word(a + 3 + text.length + 1), ...text, 0x00,
+    0xA2, 0x00, 0xBD, ...word(a + 3), 0xF0, 0x06, 0x20, 0xD2, 0xFF, 0xE8, 0xD0, 0xF5]);
+}
+
+function printChar(line, labels) {
+  const raw = line.block.rawOperand;
+  const v = parsePetsciiCharValue(raw, labels);
+  if (!inRange(v, 0, 255)) return fail(`PRINT_CHAR: cannot resolve value "${raw ?? ''}"`);
+  return ok([0xA9, v, 0x20, 0xD2, 0xFF]);
+}
+
+function printHex(line) {
+  const b = line.block;
+  // read exactly as the size table reads it
+  const reg = String(b.printReg || b.rawOperand || 'A').toUpperCase();
+  if (reg === 'A') return ok(compilePrintHexA());
+  if (reg === 'X') return ok(compilePrintHexA([0x8A]));
+  if (reg === 'Y') return ok(compilePrintHexA([0x98]));
+  return fail('PRINT_HEX: register must be A, X or Y');
+}
+
+function delay(line, labels) {
+  const b = line.block;
+  const frames = parseDelayFrameCount(orDefault(b.delayFrames, '1'), labels);
+  if (frames === null) return fail('DELAY: value must be 1-255 or a defined const');
+  const h = labelValue(labels, DELAY_HELPER_LABEL);
+  if (h === null) return fail(labels?._delayHelperNoRoom ? t('delayHelperNoRoom') : t('compileDelayHelperUnavailable'));
+  return ok([0xA2, frames, 0x20, ...word(h)]);
+}
+
+function colour(register) {
+  return (line, labels) => {
+    const b = line.block;
+    const text = orDefault(b.colorValue, '') || orDefault(b.rawOperand, '0');
+    const v = readMacroNumber(text, labels, 'hex', '0');
+    if (!inRange(v, 0, 15)) return fail(`${b.mnemonic}: color must be 0-15`);
+    return ok([0xA9, v, 0x8D, register, 0xD0]);
+  };
+}
+
+function irqSetup(line, labels) {
+  const b = line.block;
+  const name = String(b.irqHandler ?? '').trim();
+  const handler = labelValue(labels, name);
+  if (handler === null) return fail(tf('compileIrqHandlerNotFound', { label: name || '?' }));
+  const raster = readMacroNumber(b.irqRaster, labels, 'hex', 'FA');
+  if (!inRange(raster, 0, 255)) return fail(t('compileIrqRasterRange'));
+  const [low, high] = word(handler);
+  return ok([
+    0x78,
+    0xA9, low, 0x8D, 0x14, 0x03,
+    0xA9, high, 0x8D, 0x15, 0x03,
+    0xA9, raster, 0x8D, 0x12, 0xD0,
+    0xAD, 0x11, 0xD0, 0x29, 0x7F, 0x8D, 0x11, 0xD0,
+    0xA9, 0x01, 0x8D, 0x19, 0xD0,
+    0xAD, 0x1A, 0xD0, 0x09, 0x01, 0x8D, 0x1A, 0xD0,
+    0xA9, 0x7F, 0x8D, 0x0D, 0xDC,
+    0xAD, 0x0D, 0xDC,
+    0x58,
+  ]);
+}
+
+function rand(line, labels) {
+  const k = parseMacroAddress(orDefault(line.block.randSeed, '$FB'), labels, 'hex');
+  if (!inRange(k, 0, 0xFFFF)) return fail('RAND: invalid seed address');
+  return ok([0xAD, ...word(k), 0xD0, 0x02, 0xA9, 0xA5, 0x0A, 0x90, 0x02, 0x49, 0x1D, 0x8D, ...word(k)]);
+}
+
+export const systemGenerators = {
+  isMemCpyMacro: memCpy,
+  isMemSetMacro: memSet,
+  isPrintMacro: print,
+  isPrintCharMacro: printChar,
+  isPrintHexMacro: printHex,
+  isClearScreenMacro: () => ok([0xA9, 0x93, 0x20, 0xD2, 0xFF]),
+  isWaitKeyMacro: () => ok([0x20, 0xE4, 0xFF, 0xC9, 0x00, 0xF0, 0xF9]),
+  isDelayMacro: delay,
+  isSetBorderMacro: colour(0x20),
+  isSetBgMacro: colour(0x21),
+  isIrqSetupMacro: irqSetup,
+  isRandMacro: rand,
+};

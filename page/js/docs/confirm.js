@@ -1,0 +1,64 @@
+// The page's modal yes/no question. One question is open at a time: asking
+// again while one is open answers the earlier one "no" and takes its place.
+const el = (id) => globalThis.document?.getElementById(id) ?? null;
+
+let pending = null;
+let bound = false;
+
+function answer(value) {
+  const resolve = pending;
+  pending = null;
+  const dialog = el('app-confirm-dialog');
+  if (dialog && (dialog.open || dialog.hasAttribute('open'))) {
+    if (typeof dialog.close === 'function') dialog.close();
+    else dialog.removeAttribute('open');
+  }
+  resolve?.(value);
+}
+
+function bind() {
+  if (bound) return;
+  const dialog = el('app-confirm-dialog');
+  if (!dialog) return;
+  bound = true;
+  el('app-confirm-yes')?.addEventListener('click', () => answer(true));
+  el('app-confirm-no')?.addEventListener('click', () => answer(false));
+  // Escape answers "no"; the dialog closes through answer() like every other way out
+  dialog.addEventListener('cancel', (ev) => {
+    ev.preventDefault();
+    answer(false);
+  });
+  dialog.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Escape') {
+      ev.preventDefault();
+      answer(false);
+    }
+  });
+}
+
+/** Asks `message`; resolves true for yes, false for no or Escape. */
+export function _showConfirm(message) {
+  bind();
+  const dialog = el('app-confirm-dialog');
+  if (!dialog) return Promise.resolve(false);
+  if (pending) {
+    const earlier = pending;
+    pending = null;
+    earlier(false);
+  }
+  const text = el('app-confirm-message');
+  if (text) text.textContent = String(message ?? '');
+  return new Promise((resolve) => {
+    pending = resolve;
+    if (!(dialog.open || dialog.hasAttribute('open'))) {
+      if (typeof dialog.showModal === 'function') dialog.showModal();
+      else dialog.setAttribute('open', '');
+    }
+  });
+}
+
+/** Forgets the bindings (tests load a fresh page each time). */
+export function resetConfirmForTests() {
+  pending = null;
+  bound = false;
+}

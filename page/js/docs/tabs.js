@@ -1,0 +1,490 @@
+// Editor tabs: every open document is a tab. The active tab's live state sits
+// in the page's globals (the block program, the text and Orvane editors); its
+// record is refreshed when the user leaves it and written back on return.
+// Copies between the two are always deep, so a record never shares blocks
+// with the live program.
+import { t, tf } from '../shell/i18n.js';
+import { call } from '../shell/hooks.js';
+import { pageState, bridgeMethod } from '../shell/page-state.js';
+import { doc as live, setProgram, setUserMacros } from '../model/state.js';
+import { makeDefaultOrgBlock } from '../model/blocks.js';
+import { _showConfirm } from './confirm.js';
+
+const el = (id) => globalThis.document?.getElementById(id) ?? null;
+
+export const APP_TITLE = 'C64 Quorvel';
+
+export const tabsState = {
+  /** @type {object[]} tab records in tab-bar order */
+  tabs: [],
+  activeTabId: null,
+  /** only grows: ids and untitled numbers are never reused */
+  tabCounter: 0,
+  /** the tab the Orvane editor opened its start-up source in, or null */
+  nqStartupTabId: null,
+};
+
+const deepCopy = (value) => JSON.parse(JSON.stringify(value ?? null));
+
+// The macro table is a Map; records keep its entries in definition order.
+const macrosToRecord = (macros) => deepCopy(macros instanceof Map ? [...macros] : []);
+const macrosFromRecord = (entries) => new Map(Array.isArray(entries) ? deepCopy(entries) : []);
+
+function newUuid() {
+  const c = globalThis.crypto;
+  if (c && typeof c.randomUUID === 'function') return c.randomUUID();
+  return 'xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx'.replace(/[xy]/g, (ch) => {
+    const r = Math.floor(Math.random() * 16);
+    return (ch === 'x' ? r : (r & 3) | 8).toString(16);
+  });
+}
+
+/** A new tab record, not yet in the list. */
+export function _tabCreate(name) {
+  tabsState.tabCounter += 1;
+  const untitled = `Untitled ${tabsState.tabCounter}`;
+  return {
+    id: tabsState.tabCounter,
+    snapshotId: newUuid(),
+    name: name || untitled,
+    _untitledName: untitled,
+    filePath: null,
+    dirty: false,
+    program: [],
+    userMacros: [],
+    selectedBlockId: null,
+    selectedBlockIds: [],
+    selectionAnchorIndex: -1,
+    expertText: '',
+    editorMode: 'block',
+    nqText: '',
+    nqFilePath: '',
+    undoStack: [],
+    redoStack: [],
+    historyState: null,
+    expertBreakpointLines: [],
+    nqBreakpointLines: [],
+  };
+}
+
+export function _getActiveTab() {
+  return tabsState.tabs.find((tab) => tab.id === tabsState.activeTabId) ?? null;
+}
+
+const isOrvaneShown = () => pageState.orvaneMode === true;
+const isTextShown = () => pageState.expertMode === true;
+const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
+
+/** Copies the live state into the active record. */
+export function _tabSaveCurrent() {
+  const tab = _getActiveTab();
+  if (!tab) return;
+  tab.editorMode = isOrvaneShown() ? 'nq' : isTextShown() ? 'expert' : 'block';
+  if (tab.editorMode === 'nq') {
+    tab.nqText = String(call('_nqGetText') ?? tab.nqText ?? '');
+    tab.nqFilePath = String(call('_nqGetFilePath') ?? tab.nqFilePath ?? '');
+    tab.nqBreakpointLines = listOf(call('_nqGetBreakpointLines'));
+  } else if (tab.editorMode === 'expert') {
+    call('_expertSyncSourceTextFromEditor');
+    tab.expertText = String(call('_expertGetSourceText') ?? tab.expertText ?? '');
+    tab.expertBreakpointLines = listOf(call('_expertGetBreakpointLines'));
+  } else {
+    // the text is regenerated from the program when the tab is shown as text again
+    tab.expertText = '';
+  }
+  tab.program = deepCopy(live.program);
+  tab.userMacros = macrosToRecord(live.userMacros);
+  tab.selectedBlockId = live.selectedBlockId ?? null;
+  tab.selectedBlockIds = [...(live.selectedBlockIds ?? [])];
+  tab.selectionAnchorIndex = Number.isInteger(live.selectionAnchorIndex) ? live.selectionAnchorIndex : -1;
+}
+
+function baseName(path) {
+  return String(path).split(/[\\/]/).pop();
+}
+
+/** The native window title: the product name, and " - " and the file's name when there is one. */
+export function updateWindowTitle(fileName) {
+  const title = fileName ? `${APP_TITLE} - ${fileName}` : APP_TITLE;
+  const set = bridgeMethod('setWindowTitle');
+  if (!set) return;
+  try {
+    Promise.resolve(set(title)).catch(() => {});
+  } catch {
+    // the title is cosmetic
+  }
+}
+
+function titleFor(tab) {
+  if (tab.filePath) return baseName(tab.filePath);
+  if (tab.name && !tab.name.startsWith('Untitled')) return tab.name;
+  return '';
+}
+
+function redrawAll() {
+  renderTabBar();
+  call('renderProgram');
+  call('renderAsmOutput');
+  call('_historySyncCurrent');
+}
+
+/** Makes another tab the active one, restoring its state into the globals. */
+export function _tabActivate(id) {
+  _tabSaveCurrent();
+  tabsState.activeTabId = id;
+  const tab = _getActiveTab();
+  if (!tab) return;
+
+  setProgram(deepCopy(tab.program) ?? []);
+  setUserMacros(macrosFromRecord(tab.userMacros));
+  live.selectedBlockId = tab.selectedBlockId ?? null;
+  live.selectedBlockIds = new Set(Array.isArray(tab.selectedBlockIds) ? tab.selectedBlockIds
+    : tab.selectedBlockId ? [tab.selectedBlockId] : []);
+  live.selectionAnchorIndex = Number.isInteger(tab.selectionAnchorIndex) ? tab.selectionAnchorIndex : -1;
+
+  if (tab.editorMode === 'nq') {
+    if (isTextShown()) call('setExpertMode', false);
+    if (!isOrvaneShown()) call('setOrvaneMode', true);
+    call('_nqSetText', tab.nqText ?? '');
+    call('_nqSetFile', tab.nqFilePath || tab.filePath || '');
+    call('_nqSetDirty', !!tab.dirty);
+    call('_nqSetBreakpointLines', listOf(tab.nqBreakpointLines));
+    call('_nqRedraw');
+  } else {
+    call('_expertSetBreakpointLines', listOf(tab.expertBreakpointLines));
+    if (isOrvaneShown()) call('setOrvaneMode', false);
+    const wantText = tab.editorMode === 'expert';
+    if (wantText !== isTextShown()) call('setExpertMode', wantText);
+  }
+
+  updateWindowTitle(titleFor(tab));
+
+  if (isTextShown()) {
+    if (tab.expertText) call('_expertSetSourceText', tab.expertText);
+    else call('_expertSyncFromProgram');
+  }
+  redrawAll();
+  if (call('isProjectTreeShown') === true) call('renderProjectTree');
+}
+
+/** The "+" button: a new empty tab with one ORG block, in the editor now shown. */
+export function _tabNew() {
+  _tabSaveCurrent();
+  const tab = _tabCreate();
+  tab.program = [makeDefaultOrgBlock()];
+  tabsState.tabs.push(tab);
+  tabsState.activeTabId = tab.id;
+
+  setProgram([makeDefaultOrgBlock()]);
+  setUserMacros(new Map());
+  clearSelection();
+  updateWindowTitle('');
+
+  if (isOrvaneShown()) {
+    tab.editorMode = 'nq';
+    tab.nqText = '';
+    tab.nqBreakpointLines = [];
+    call('_nqSetFile', '');
+    call('_nqSetText', '');
+    call('_nqSetDirty', false);
+    call('_nqRedraw');
+    call('_nqFocus');
+  } else if (isTextShown()) {
+    tab.editorMode = 'expert';
+    call('_expertSetBreakpointLines', []);
+    call('_expertSyncFromProgram');
+  }
+  redrawAll();
+  return tab;
+}
+
+function clearSelection() {
+  live.selectedBlockId = null;
+  live.selectedBlockIds = new Set();
+  live.selectionAnchorIndex = -1;
+  call('clearBlockSelection');
+}
+
+/** Whether closing the tab asks first: a file, or anything beyond the default ORG block. */
+export function _tabHasContent(tab) {
+  if (!tab) return false;
+  const active = tab.id === tabsState.activeTabId;
+  if (tab.editorMode === 'nq') {
+    if (tab.filePath) return true;
+    const text = active && isOrvaneShown() ? call('_nqGetText') ?? tab.nqText : tab.nqText;
+    return String(text ?? '').trim() !== '';
+  }
+  if (tab.filePath !== null && tab.filePath !== undefined) return true;
+  const program = active ? live.program : tab.program;
+  const blocks = Array.isArray(program) ? program : [];
+  return blocks.length > 1 || (blocks.length === 1 && !blocks[0]?.isOrgMacro);
+}
+
+function closeQuestion(tab) {
+  return tf(tab.filePath ? 'tabCloseConfirmUnsaved' : 'tabCloseConfirm', { name: tab.name });
+}
+
+function emptyTextEditor() {
+  if (isTextShown()) call('_expertClearSource');
+}
+
+/** Clears the active tab's program: one ORG block, no macros, no selection, clean, no file. */
+export function doClearProgram() {
+  setProgram([makeDefaultOrgBlock()]);
+  setUserMacros(new Map());
+  clearSelection();
+  call('_historyReset');
+  markTabClean();
+  call('renderProgram');
+  call('renderAsmOutput');
+  _setCurrentFile('', null, null);
+}
+
+/** Closes a tab, asking first when it has content; the last tab is cleared instead. */
+export async function _tabClose(id) {
+  const tab = tabsState.tabs.find((x) => x.id === id);
+  if (tab && _tabHasContent(tab) && !(await _showConfirm(closeQuestion(tab)))) return false;
+
+  // the list may have changed while the question was open
+  const index = tabsState.tabs.findIndex((x) => x.id === id);
+  if (index < 0) return true;
+  const closing = tabsState.tabs[index];
+
+  if (tabsState.tabs.length === 1) {
+    if (closing.id !== tabsState.activeTabId) tabsState.activeTabId = closing.id;
+    doClearProgram();
+    closing.name = closing._untitledName;
+    closing.filePath = null;
+    closing.expertText = '';
+    closing.nqText = '';
+    closing.nqFilePath = '';
+    if (tabsState.nqStartupTabId === closing.id) tabsState.nqStartupTabId = null;
+    emptyTextEditor();
+    if (isOrvaneShown()) {
+      // the emptied tab must not keep the closed file as the target of its next save
+      call('_nqSetText', '');
+      call('_nqSetFile', '');
+      call('_nqSetDirty', false);
+      call('_nqRedraw');
+    }
+    updateWindowTitle('');
+    renderTabBar();
+    return true;
+  }
+
+  if (tabsState.nqStartupTabId === closing.id) tabsState.nqStartupTabId = null;
+  tabsState.tabs.splice(index, 1);
+  if (closing.id === tabsState.activeTabId) {
+    // activeTabId still names the closed tab, so leaving it stores nothing
+    const next = tabsState.tabs[Math.min(index, tabsState.tabs.length - 1)];
+    _tabActivate(next.id);
+  } else {
+    renderTabBar();
+  }
+  return true;
+}
+
+/** Closes every tab after asking for each one with content; any "no" keeps them all. */
+export async function _closeAllTabsWithConfirm() {
+  for (const tab of tabsState.tabs.slice()) {
+    if (_tabHasContent(tab) && !(await _showConfirm(closeQuestion(tab)))) return false;
+  }
+  const tab = _tabCreate();
+  tab.program = [makeDefaultOrgBlock()];
+  tabsState.tabs = [tab];
+  tabsState.activeTabId = tab.id;
+  setProgram(deepCopy(tab.program));
+  setUserMacros(new Map());
+  live.selectedBlockId = null;
+  live.selectedBlockIds = new Set();
+  live.selectionAnchorIndex = -1;
+  emptyTextEditor();
+  updateWindowTitle('');
+  renderTabBar();
+  return true;
+}
+
+/** Change notice from every editing operation. */
+export function markTabDirty() {
+  const tab = _getActiveTab();
+  if (!tab) return;
+  call('_historyScheduleObserve');
+  call('_scheduleProjectSnapshot');
+  if (!tab.dirty) {
+    tab.dirty = true;
+    renderTabBar();
+  }
+}
+
+/** After a save or load. */
+export function markTabClean() {
+  const tab = _getActiveTab();
+  if (!tab || !tab.dirty) return;
+  tab.dirty = false;
+  call('_clearProjectSnapshotTimer');
+  renderTabBar();
+}
+
+/** Names the active tab after a file (after save and load). */
+export function _setCurrentFile(displayText, titleFileName, filePath) {
+  updateWindowTitle(titleFileName || '');
+  const tab = _getActiveTab();
+  if (!tab) return;
+  tab.name = titleFileName || tab._untitledName || 'Untitled';
+  if (filePath !== undefined) tab.filePath = filePath;
+  renderTabBar();
+}
+
+export function renderTabBar() {
+  const strip = el('tab-strip');
+  if (strip) {
+    const doc = strip.ownerDocument;
+    const items = tabsState.tabs.map((tab) => {
+      const active = tab.id === tabsState.activeTabId;
+      const item = doc.createElement('div');
+      item.className = active ? 'tab-item tab-item--active' : 'tab-item';
+      item.dataset.tabId = String(tab.id);
+      item.setAttribute('role', 'tab');
+      item.setAttribute('aria-selected', active ? 'true' : 'false');
+      const name = doc.createElement('span');
+      name.className = 'tab-name';
+      if (tab.dirty) {
+        const dot = doc.createElement('span');
+        dot.className = 'tab-dirty-dot';
+        dot.setAttribute('aria-hidden', 'true');
+        dot.textContent = '●';
+        name.append(dot);
+      }
+      name.append(doc.createTextNode(tab.name));
+      const close = doc.createElement('button');
+      close.type = 'button';
+      close.className = 'tab-close';
+      close.setAttribute('aria-label', t('tabCloseBtn'));
+      close.textContent = '✕';
+      close.addEventListener('click', (ev) => {
+        ev.stopPropagation();
+        _tabClose(tab.id);
+      });
+      item.addEventListener('click', () => {
+        if (tab.id !== tabsState.activeTabId) _tabActivate(tab.id);
+      });
+      item.append(name, close);
+      return item;
+    });
+    strip.replaceChildren(...items);
+    strip.querySelector('.tab-item--active')?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+  }
+  if (isOrvaneShown()) call('_nqRenderProjectFiles');
+  el('tab-new-btn')?.setAttribute('aria-label', t('tabNewBtn'));
+  _updateTabScrollButtons();
+}
+
+export function _updateTabScrollButtons() {
+  const strip = el('tab-strip');
+  const wrapper = el('tab-bar');
+  if (!strip || !wrapper) return;
+  wrapper.classList.toggle('can-scroll-left', strip.scrollLeft > 1);
+  wrapper.classList.toggle('can-scroll-right', strip.scrollLeft + strip.clientWidth < strip.scrollWidth - 1);
+}
+
+export const TAB_SCROLL_HOLD_PX = 80;
+export const TAB_SCROLL_HOLD_MS = 120;
+export const TAB_SCROLL_CLICK_PX = 120;
+
+function bindScrollButton(button, direction, strip) {
+  let holdTimer = null;
+  let held = false;
+  const stop = () => {
+    clearInterval(holdTimer);
+    holdTimer = null;
+  };
+  button.addEventListener('pointerdown', () => {
+    stop();
+    held = false;
+    holdTimer = setInterval(() => {
+      held = true;
+      strip.scrollBy?.({ left: direction * TAB_SCROLL_HOLD_PX, behavior: 'smooth' });
+    }, TAB_SCROLL_HOLD_MS);
+  });
+  for (const type of ['pointerup', 'pointerleave', 'pointercancel']) button.addEventListener(type, stop);
+  button.addEventListener('click', () => {
+    // a hold has scrolled already; its release is no extra step
+    if (held) {
+      held = false;
+      return;
+    }
+    strip.scrollBy?.({ left: direction * TAB_SCROLL_CLICK_PX, behavior: 'smooth' });
+    setTimeout(_updateTabScrollButtons, 150);
+  });
+}
+
+/** Wires the tab strip's scroll buttons and the static new-tab button. */
+export function setupTabBar() {
+  const strip = el('tab-strip');
+  if (strip) {
+    strip.addEventListener('scroll', _updateTabScrollButtons);
+    if (typeof globalThis.ResizeObserver === 'function') new globalThis.ResizeObserver(_updateTabScrollButtons).observe(strip);
+    const left = el('tab-scroll-left');
+    const right = el('tab-scroll-right');
+    if (left) bindScrollButton(left, -1, strip);
+    if (right) bindScrollButton(right, 1, strip);
+  }
+  el('tab-new-btn')?.addEventListener('click', () => _tabNew());
+}
+
+function closeNewProgramDialog() {
+  const dialog = el('new-program-dialog');
+  if (!dialog || !(dialog.open || dialog.hasAttribute('open'))) return;
+  if (typeof dialog.close === 'function') dialog.close();
+  else dialog.removeAttribute('open');
+}
+
+/** The menu's new-program entry: asks every time, then clears the active tab's program. */
+export function clearProgram() {
+  const dialog = el('new-program-dialog');
+  if (!dialog) return;
+  const put = (id, key) => {
+    const node = el(id);
+    if (node) node.textContent = t(key);
+  };
+  put('new-program-message', 'newProgramConfirmMsg');
+  put('new-program-confirm', 'newProgramConfirmBtn');
+  put('new-program-cancel', 'cancel');
+  if (!(dialog.open || dialog.hasAttribute('open'))) {
+    if (typeof dialog.showModal === 'function') dialog.showModal();
+    else dialog.setAttribute('open', '');
+  }
+}
+
+export function setupNewProgramDialog() {
+  el('clear-program')?.addEventListener('click', () => clearProgram());
+  el('new-program-confirm')?.addEventListener('click', () => {
+    closeNewProgramDialog();
+    doClearProgram();
+  });
+  el('new-program-cancel')?.addEventListener('click', closeNewProgramDialog);
+}
+
+/** Start-up: the first tab, "Untitled 1", holding one default ORG block. */
+export function createFirstTab() {
+  if (tabsState.tabs.length === 0) {
+    const tab = _tabCreate('Untitled 1');
+    tabsState.tabs.push(tab);
+    tabsState.activeTabId = tab.id;
+  }
+  if (!Array.isArray(live.program) || live.program.length === 0) setProgram([makeDefaultOrgBlock()]);
+  const tab = _getActiveTab();
+  tab.program = deepCopy(live.program);
+  tab.userMacros = macrosToRecord(live.userMacros);
+  renderTabBar();
+}
+
+/** Name of the active tab (the snapshot dialog shows it). */
+export function getActiveTabName() {
+  return _getActiveTab()?.name ?? null;
+}
+
+/** Forgets every tab (tests start from a fresh page). */
+export function resetTabsForTests() {
+  Object.assign(tabsState, { tabs: [], activeTabId: null, tabCounter: 0, nqStartupTabId: null });
+}

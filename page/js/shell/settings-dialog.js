@@ -1,0 +1,238 @@
+// The settings dialog: tool paths (VICE, exomizer, RetroDebugger) chosen
+// through the host and previewed, the program, snapshot and listing options,
+// and the working folders with their three displays.
+import { t, tf } from './i18n.js';
+import { call } from './hooks.js';
+import { pageState, bridgeMethod } from './page-state.js';
+import { saveUiSettings, applyMemoryOverlayAttribute } from './settings.js';
+
+const el = (id) => globalThis.document?.getElementById(id) ?? null;
+
+/** Tool path as a field shows it: long paths of more than three parts keep their last two. */
+export function shortToolPath(path, slashes = false) {
+  const text = slashes ? path.replace(/\\/g, '/') : path;
+  const parts = text.split('/');
+  if (text.length > 50 && parts.length > 3) return `.../${parts.slice(-2).join('/')}`;
+  return path;
+}
+
+/** Folder as the displays show it: at most 60 characters, keeping as many last parts as fit. */
+export function _shortWorkingFolderPath(path) {
+  const text = String(path ?? '').replace(/\\/g, '/').replace(/\/+/g, '/');
+  if (text.length <= 60) return text;
+  const parts = text.split('/').filter((p) => p !== '');
+  for (let keep = Math.min(3, parts.length); keep >= 1; keep--) {
+    const candidate = `.../${parts.slice(-keep).join('/')}`;
+    if (candidate.length <= 60) return candidate;
+  }
+  return `.../${text.slice(-56)}`;
+}
+
+function showToolPath(fieldId, path, placeholderKey, slashes) {
+  const field = el(fieldId);
+  if (!field) return;
+  field.value = path ? shortToolPath(path, slashes) : '';
+  field.setAttribute('placeholder', t(placeholderKey));
+  // the full path is the field's tooltip
+  if (path) field.setAttribute('aria-label', path);
+  else field.removeAttribute('aria-label');
+  field.removeAttribute('title');
+}
+
+function showStatus(id, text) {
+  const status = el(id);
+  if (!status) return;
+  status.textContent = text;
+  status.setAttribute('aria-label', text);
+}
+
+/** Each preview takes a new path, or shows the current one again (after a language change). */
+export function updateVicePathPreview(path = pageState.vicePath) {
+  pageState.vicePath = path || '';
+  showToolPath('vice-path', pageState.vicePath, 'viceNotConfigured', false);
+}
+
+export function updateExomizerPathPreview(path = pageState.exomizerPath) {
+  pageState.exomizerPath = path || '';
+  showToolPath('exomizer-path', pageState.exomizerPath, 'exomizerNotConfigured', true);
+  showStatus('exomizer-status', pageState.exomizerPath
+    ? tf('exomizerStatusReady', { path: pageState.exomizerPath }) : t('exomizerStatusPending'));
+}
+
+export function updateDebuggerPathPreview(path = pageState.debuggerPath) {
+  pageState.debuggerPath = path || '';
+  showToolPath('debugger-path', pageState.debuggerPath, 'debuggerNotConfiguredPlaceholder', true);
+  showStatus('debugger-status', pageState.debuggerPath
+    ? tf('debuggerStatusReady', { path: pageState.debuggerPath }) : t('debuggerStatusPending'));
+}
+
+function showFolder(id, folder) {
+  const display = el(id);
+  if (!display) return;
+  display.textContent = folder ? `${t('workingFolderStatusLabel')}: ${_shortWorkingFolderPath(folder)}` : t('workingFolderStatusPending');
+  if (folder) display.setAttribute('aria-label', folder);
+  else display.removeAttribute('aria-label');
+  display.removeAttribute('title');
+}
+
+export function updateWorkingFolderPreview(path = pageState.workingFolder) {
+  pageState.workingFolder = path || '';
+  showFolder('working-folder-panel', pageState.workingFolder);
+  showFolder('expert-working-folder', pageState.workingFolder);
+}
+
+export function updateNqWorkingFolderPreview(path = pageState.nqWorkingFolder) {
+  pageState.nqWorkingFolder = path || '';
+  showFolder('nq-working-folder', pageState.nqWorkingFolder);
+}
+
+// Start-up readers: the host's answer, or empty previews outside the desktop application.
+export async function loadViceConfig() {
+  const get = bridgeMethod('getViceConfig');
+  updateVicePathPreview(get ? (await get())?.vicePath ?? '' : '');
+  call('updateEmulatorStatus');
+}
+
+export async function loadExomizerConfig() {
+  const get = bridgeMethod('getExomizerConfig');
+  updateExomizerPathPreview(get ? (await get())?.exomizerPath ?? '' : '');
+}
+
+export async function loadDebuggerConfig() {
+  const get = bridgeMethod('getDebuggerConfig');
+  if (get) updateDebuggerPathPreview((await get())?.debuggerPath ?? '');
+}
+
+export async function loadWorkingFolderConfig() {
+  const get = bridgeMethod('getWorkingFolder');
+  const answer = get ? await get() : null;
+  updateWorkingFolderPreview(answer?.workingFolder ?? '');
+  updateNqWorkingFolderPreview(answer?.nqWorkingFolder ?? '');
+}
+
+async function pick(method, key, preview) {
+  const choose = bridgeMethod(method);
+  if (!choose) return false;
+  const answer = await choose();
+  if (!answer || answer.canceled) return true;
+  preview(typeof answer[key] === 'string' ? answer[key] : '');
+  return true;
+}
+
+export async function chooseViceExecutable() {
+  if (!(await pick('chooseViceExecutable', 'vicePath', updateVicePathPreview))) {
+    const status = el('emulator-status');
+    if (status) status.textContent = t('viceSelectionIsOnlyAvailableInTheElectro');
+    return;
+  }
+  call('updateEmulatorStatus');
+}
+
+export async function chooseExomizerExecutable() {
+  if (!(await pick('chooseExomizerExecutable', 'exomizerPath', updateExomizerPathPreview))) {
+    const status = el('exomizer-status');
+    if (status) status.textContent = t('exomizerSelectionIsOnlyAvailableInTheDes');
+  }
+}
+
+export async function chooseDebuggerExecutable() {
+  await pick('chooseDebuggerExecutable', 'debuggerPath', updateDebuggerPathPreview);
+}
+
+export function chooseWorkingFolder() {
+  return pick('chooseWorkingFolder', 'workingFolder', updateWorkingFolderPreview);
+}
+
+/** The Orvane folder picker answers under `workingFolder`. */
+export async function chooseNqWorkingFolder() {
+  const choose = bridgeMethod('chooseNqWorkingFolder');
+  if (!choose) {
+    call('_nqSetStatus', t('nqWorkingFolderRestartRequired'), true);
+    return false;
+  }
+  try {
+    const answer = await choose();
+    if (!answer || answer.canceled) return true;
+    updateNqWorkingFolderPreview(typeof answer.workingFolder === 'string' ? answer.workingFolder : '');
+    return true;
+  } catch (err) {
+    console.error('Orvane working folder selection failed', err);
+    const detail = err && typeof err === 'object' ? err.message : err;
+    call('_nqSetStatus', detail ? `${t('nqWorkingFolderFailed')}: ${detail}` : t('nqWorkingFolderFailed'), true);
+    return false;
+  }
+}
+
+/** The menu's working-folder entry: the Orvane folder while the Orvane editor is shown. */
+export async function handleSetWorkingFolder() {
+  const chosen = pageState.orvaneMode ? await chooseNqWorkingFolder() : await chooseWorkingFolder();
+  if (chosen !== false && typeof window._closeControlMenu === 'function') window._closeControlMenu();
+}
+
+function bindToggle(id, onChange) {
+  const box = el(id);
+  if (box) box.addEventListener('change', () => onChange(!!box.checked));
+}
+
+/** Wires the dialog, its pickers and options, and the menu entries that open it. */
+export function setupHardwareSettingsDialog() {
+  const dialog = el('hardware-settings-dialog');
+  el('hardware-settings-btn')?.addEventListener('click', () => {
+    if (dialog && !dialog.open) {
+      if (typeof dialog.showModal === 'function') dialog.showModal();
+      else dialog.setAttribute('open', '');
+    }
+  });
+  el('hardware-settings-close')?.addEventListener('click', () => {
+    if (typeof dialog?.close === 'function') dialog.close();
+    else dialog?.removeAttribute('open');
+  });
+  el('set-working-folder')?.addEventListener('click', () => {
+    handleSetWorkingFolder();
+  });
+  el('choose-vice')?.addEventListener('click', () => chooseViceExecutable());
+  el('choose-exomizer')?.addEventListener('click', () => chooseExomizerExecutable());
+  el('choose-debugger')?.addEventListener('click', () => chooseDebuggerExecutable());
+
+  bindToggle('basic-sys-toggle', () => {
+    for (const name of ['updateRunHint', 'updateOriginPreview', '_expertUpdateOriginInfo', 'renderMonitorAndDisasm', '_expertRenderSidePanes']) call(name);
+    saveUiSettings();
+  });
+  bindToggle('show-basic-stub-toggle', () => {
+    call('renderMonitorAndDisasm');
+    call('_expertRenderSidePanes');
+    call('_nqRenderMonitorAndDisasm');
+    saveUiSettings();
+  });
+  bindToggle('block-desc-sync-toggle', (on) => {
+    pageState.blockPaletteSync = on;
+    saveUiSettings();
+  });
+  bindToggle('run-exomizer-toggle', (on) => {
+    pageState.exomizerEnabled = on;
+    saveUiSettings();
+  });
+  for (const id of ['write-debug-sidecars-toggle', 'nq-asm-sidecar-toggle', 'exomizer-border-flash', 'auto-snapshot-toggle']) {
+    bindToggle(id, () => saveUiSettings());
+  }
+  for (const [id, key] of [['dbg-jmp', 'debuggerJmp'], ['dbg-wait', 'debuggerWait'], ['dbg-unpause', 'debuggerUnpause']]) {
+    bindToggle(id, (on) => {
+      pageState[key] = on;
+      saveUiSettings();
+    });
+  }
+  for (const [id, key] of [['macro-source-toggle', 'showMacroSource'], ['region-comments-toggle', 'showRegionComments']]) {
+    bindToggle(id, (on) => {
+      pageState[key] = on;
+      call('renderAsmOutput');
+      saveUiSettings();
+    });
+  }
+  bindToggle('memory-overlays-toggle', (on) => {
+    pageState.showMemoryOverlays = on;
+    applyMemoryOverlayAttribute();
+    call('renderProgram');
+    saveUiSettings();
+  });
+  el('global-memory-details')?.addEventListener('toggle', () => saveUiSettings());
+}

@@ -1,0 +1,312 @@
+// The UI settings record: 51 settings of the page written whole to local
+// storage on every change and copied to the host, so they survive a cleared
+// web storage. At start-up the host's copy is asked for first; when it holds
+// anything it wins over local storage, and only then is the record saved.
+import { call, has } from './hooks.js';
+import { pageState, editorSettings, paletteChoice, bridgeMethod } from './page-state.js';
+import { getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
+
+export const UI_SETTINGS_KEY = 'c64-ui-settings';
+export const OUTPUT_MODES = ['asm', 'monitor', 'both', 'disasm', 'toolkit'];
+
+/** How long start-up waits for the host's copy before going on with local storage. */
+export const HOST_SETTINGS_WAIT_MS = 3000;
+
+const el = (id) => globalThis.document?.getElementById(id) ?? null;
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const isFiniteNumber = (v) => typeof v === 'number' && Number.isFinite(v);
+const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+
+function checkedOr(id, fallback) {
+  const box = el(id);
+  return box ? !!box.checked : fallback;
+}
+
+function setChecked(id, value) {
+  const box = el(id);
+  if (box) box.checked = !!value;
+}
+
+function selectValue(id) {
+  const select = el(id);
+  return select && typeof select.value === 'string' ? select.value : '';
+}
+
+function selectedOutputMode() {
+  if (has('getSelectedOutputMode')) return String(call('getSelectedOutputMode'));
+  const tab = globalThis.document?.querySelector('.view-mode-tab.active, .view-mode-tab[aria-selected="true"]');
+  return tab?.dataset.mode || 'asm';
+}
+
+/** The record's keys in the order they are written, each with the state it is written from. */
+const RECORD = [
+  // an unfilled palette keeps the choice the record restored
+  ['category', () => selectValue('category-select') || paletteChoice.category],
+  ['mnemonic', () => selectValue('mnemonic-select') || paletteChoice.mnemonic],
+  ['addressingMode', () => selectValue('addressing-select') || paletteChoice.addressingMode],
+  ['numberBase', () => globalThis.document?.querySelector('input[name="number-base"]:checked')?.value || 'hex'],
+  ['outputMode', selectedOutputMode],
+  ['zoom', () => pageState.blockScale],
+  ['sample', () => selectValue('sample-select') || 'basic-colors'],
+  ['memoryPanelOpen', () => !!el('global-memory-details')?.open],
+  ['basicSys', () => checkedOr('basic-sys-toggle', true)],
+  ['showBasicStub', () => checkedOr('show-basic-stub-toggle', false)],
+  ['writeDebugSidecars', () => checkedOr('write-debug-sidecars-toggle', false)],
+  ['nqAsmSidecar', () => checkedOr('nq-asm-sidecar-toggle', false)],
+  ['exomizerBorderFlash', () => checkedOr('exomizer-border-flash', true)],
+  ['expertMode', () => pageState.expertMode],
+  ['orvaneMode', () => pageState.orvaneMode],
+  ...[
+    'expertHlEnabled', 'expertPaletteSyncEnabled', 'expertRegionSelectionEnabled', 'expertAutocompleteEnabled',
+    'expertPaletteVisible', 'expertDisasmVisible', 'expertDisasmWidth', 'nqDisasmWidth', 'nqDisasmPaneWidth',
+    'nqCommandListHeight', 'nqProjectSymbolsHeight', 'nqProjectVisible', 'nqCommandsVisible', 'nqOutputVisible',
+    'nqAutocompleteEnabled', 'nqExplicit', 'nqFontSize', 'expertMonitorVisible', 'expertProjectVisible',
+    'expertProjectSymbolsHeight',
+  ].map((key) => [key, () => editorSettings[key]]),
+  ...['showMacroSource', 'showRegionComments', 'showMemoryOverlays', 'blockPaletteSync', 'asmOutputBase',
+    'exomizerEnabled', 'debuggerJmp', 'debuggerWait', 'debuggerWaitMs', 'debuggerUnpause']
+    .map((key) => [key, () => pageState[key]]),
+  ...['expertFontSize', 'expertLineNumbers', 'expertMinimap', 'blockMinimap'].map((key) => [key, () => editorSettings[key]]),
+  ['autoSnapshotEnabled', () => checkedOr('auto-snapshot-toggle', true)],
+  ['editorDialogPositions', () => ({ ...getEditorDialogPositions() })],
+];
+
+export const UI_SETTINGS_KEYS = RECORD.map(([key]) => key);
+
+/** The stored record; an absent or unreadable value is an empty record. */
+export function readUiSettings() {
+  try {
+    const parsed = JSON.parse(globalThis.localStorage?.getItem(UI_SETTINGS_KEY) ?? '{}');
+    return isRecord(parsed) ? parsed : {};
+  } catch {
+    return {};
+  }
+}
+
+function writeLocal(record) {
+  try {
+    globalThis.localStorage?.setItem(UI_SETTINGS_KEY, JSON.stringify(record));
+  } catch {
+    // a full or refused storage keeps the host's copy as the only one
+  }
+}
+
+/** The record as the current state gives it, all 51 keys in their order. */
+export function buildUiSettings() {
+  const record = {};
+  for (const [key, read] of RECORD) record[key] = read();
+  return record;
+}
+
+// Saves wait until start-up has chosen the record: an earlier save would send
+// the initial state to the host and overwrite the copy it is about to read.
+let settingsChosen = false;
+
+/** Writes the whole record to local storage and sends it to the host (not awaited). */
+export function saveUiSettings() {
+  if (!settingsChosen) return;
+  const record = buildUiSettings();
+  writeLocal(record);
+  pageState.savedUiSettings = record;
+  const send = bridgeMethod('saveUiSettingsGlobal');
+  if (!send) return;
+  try {
+    Promise.resolve(send(record)).catch(() => {});
+  } catch {
+    // the local copy stands
+  }
+}
+
+function askHost(get, waitMs) {
+  return new Promise((resolve) => {
+    const timer = setTimeout(() => resolve(null), waitMs);
+    const done = (value) => {
+      clearTimeout(timer);
+      resolve(value);
+    };
+    try {
+      Promise.resolve(get()).then(done, () => done(null));
+    } catch {
+      done(null);
+    }
+  });
+}
+
+/**
+ * Start-up restore: the host's copy when it holds at least one key, else local
+ * storage; the chosen record is written to local storage, applied, and saved.
+ */
+export async function applySavedUiSettings({ waitMs = HOST_SETTINGS_WAIT_MS } = {}) {
+  let record = readUiSettings();
+  const get = bridgeMethod('getUiSettings');
+  if (get) {
+    const host = await askHost(get, waitMs);
+    if (isRecord(host) && Object.keys(host).length > 0) {
+      record = host;
+      writeLocal(host);
+    }
+  }
+  pageState.savedUiSettings = record;
+  settingsChosen = true;
+  _applyUiSettingsToDOM();
+}
+
+// "When present": an absent key keeps the initial value.
+function flagWhenPresent(s, key, target, prop = key) {
+  if (s[key] !== undefined) target[prop] = !!s[key];
+}
+
+function applyNumber(s, key, lo, hi) {
+  if (isFiniteNumber(s[key])) editorSettings[key] = clamp(s[key], lo, hi);
+}
+
+function setPressed(id, on) {
+  const button = el(id);
+  if (!button) return;
+  button.setAttribute('aria-pressed', on ? 'true' : 'false');
+  button.classList.toggle('is-off', !on);
+}
+
+function markOutputTab(mode) {
+  for (const tab of globalThis.document?.querySelectorAll('.view-mode-tab') ?? []) {
+    const on = tab.dataset.mode === mode;
+    tab.classList.toggle('active', on);
+    tab.setAttribute('aria-selected', on ? 'true' : 'false');
+  }
+}
+
+/** Mirrors the memory overlay flag into the body attribute the style sheet reads. */
+export function applyMemoryOverlayAttribute() {
+  globalThis.document?.body?.setAttribute('data-memory-overlays', pageState.showMemoryOverlays ? '1' : '0');
+}
+
+function applyOrvaneSizes(s) {
+  const bounds = [['nqDisasmWidth', 180], ['nqDisasmPaneWidth', 120], ['nqCommandListHeight', 80], ['nqProjectSymbolsHeight', 48]];
+  for (const [key, least] of bounds) {
+    if (isFiniteNumber(s[key])) editorSettings[key] = Math.max(least, s[key]);
+  }
+  const panel = el('nq-panel');
+  if (panel) {
+    panel.style.setProperty('--nq-disasm-width', `${editorSettings.nqDisasmWidth}px`);
+    panel.style.setProperty('--nq-disasm-pane-width', `${editorSettings.nqDisasmPaneWidth}px`);
+  }
+  for (const key of ['nqProjectVisible', 'nqCommandsVisible', 'nqOutputVisible', 'nqAutocompleteEnabled', 'nqExplicit']) {
+    flagWhenPresent(s, key, editorSettings);
+  }
+  applyNumber(s, 'nqFontSize', 8, 28);
+  call('applyOrvaneSettings');
+}
+
+// The text editor's switches and panes that its toolbar buttons show.
+const TEXT_MODE_SWITCHES = [
+  ['expertHlEnabled', null],
+  ['expertPaletteSyncEnabled', 'expert-palette-sync-btn'],
+  ['expertRegionSelectionEnabled', 'expert-region-selection-btn'],
+  ['expertAutocompleteEnabled', 'expert-autocomplete-btn'],
+];
+const TEXT_MODE_PANES = [
+  ['expertPaletteVisible', 'expert-palette-btn'],
+  ['expertDisasmVisible', 'expert-disasm-btn'],
+  ['expertMonitorVisible', 'expert-monitor-btn'],
+  ['expertProjectVisible', 'expert-project-btn'],
+];
+const TEXT_MODE_KEYS = [...TEXT_MODE_SWITCHES, ...TEXT_MODE_PANES].map(([key]) => key)
+  .concat(['expertDisasmWidth', 'expertProjectSymbolsHeight']);
+
+function applyTextModeRules(captured) {
+  // a stored false switches off; nothing that is on by default is switched off otherwise
+  for (const [key, button] of TEXT_MODE_SWITCHES) {
+    if (captured[key] === false) {
+      editorSettings[key] = false;
+      if (button) setPressed(button, false);
+    }
+  }
+  if (isFiniteNumber(captured.expertDisasmWidth) && captured.expertDisasmWidth !== 0) {
+    editorSettings.expertDisasmWidth = captured.expertDisasmWidth;
+  }
+  for (const [key, button] of TEXT_MODE_PANES) {
+    if (captured[key]) {
+      editorSettings[key] = true;
+      setPressed(button, true);
+    }
+  }
+  if (captured.expertProjectVisible && isFiniteNumber(captured.expertProjectSymbolsHeight)) {
+    editorSettings.expertProjectSymbolsHeight = clamp(captured.expertProjectSymbolsHeight, 48, 1200);
+  }
+  call('applyExpertPaneSettings');
+}
+
+/** Applies `savedUiSettings` to the state and the controls, then saves the whole record. */
+export function _applyUiSettingsToDOM() {
+  const s = isRecord(pageState.savedUiSettings) ? pageState.savedUiSettings : {};
+
+  setEditorDialogPositions(isRecord(s.editorDialogPositions) ? s.editorDialogPositions : {});
+  if (typeof s.sample === 'string' && s.sample !== '' && el('sample-select')) el('sample-select').value = s.sample;
+  if (isFiniteNumber(s.zoom)) pageState.blockScale = clamp(s.zoom, 0.72, 1.25);
+  const base = s.numberBase === 'dec' ? 'dec' : 'hex';
+  const radio = globalThis.document?.querySelector(`input[name="number-base"][value="${base}"]`);
+  if (radio) radio.checked = true;
+  if (s.outputMode !== undefined) markOutputTab(OUTPUT_MODES.includes(s.outputMode) ? s.outputMode : 'asm');
+  const memoryPanel = el('global-memory-details');
+  if (memoryPanel) memoryPanel.open = !!s.memoryPanelOpen;
+
+  setChecked('basic-sys-toggle', s.basicSys !== false);
+  setChecked('show-basic-stub-toggle', !!s.showBasicStub);
+  setChecked('write-debug-sidecars-toggle', !!s.writeDebugSidecars);
+  setChecked('nq-asm-sidecar-toggle', !!s.nqAsmSidecar);
+  setChecked('exomizer-border-flash', s.exomizerBorderFlash !== false);
+
+  for (const [key, box] of [['showMacroSource', 'macro-source-toggle'], ['showRegionComments', 'region-comments-toggle'],
+    ['showMemoryOverlays', 'memory-overlays-toggle'], ['blockPaletteSync', 'block-desc-sync-toggle']]) {
+    flagWhenPresent(s, key, pageState);
+    setChecked(box, pageState[key]);
+  }
+  applyMemoryOverlayAttribute();
+
+  pageState.exomizerEnabled = !!s.exomizerEnabled;
+  setChecked('run-exomizer-toggle', pageState.exomizerEnabled);
+  setChecked('auto-snapshot-toggle', s.autoSnapshotEnabled !== false);
+  if (typeof s.asmOutputBase === 'string' && s.asmOutputBase !== '') pageState.asmOutputBase = s.asmOutputBase;
+
+  for (const [key, box] of [['debuggerJmp', 'dbg-jmp'], ['debuggerWait', 'dbg-wait'], ['debuggerUnpause', 'dbg-unpause']]) {
+    flagWhenPresent(s, key, pageState);
+    setChecked(box, pageState[key]);
+  }
+
+  applyNumber(s, 'expertFontSize', 8, 28);
+  for (const [key, button] of [['expertLineNumbers', null], ['expertMinimap', 'expert-minimap-btn'], ['blockMinimap', 'block-minimap-btn']]) {
+    if (s[key]) {
+      editorSettings[key] = true;
+      if (button) setPressed(button, true);
+    }
+  }
+  applyNumber(s, 'expertProjectSymbolsHeight', 48, 1200);
+  flagWhenPresent(s, 'expertAutocompleteEnabled', editorSettings);
+  flagWhenPresent(s, 'expertRegionSelectionEnabled', editorSettings);
+  applyOrvaneSizes(s);
+
+  // the palette fills its lists later; it takes these as its preferred choices
+  paletteChoice.category = typeof s.category === 'string' ? s.category : '';
+  paletteChoice.mnemonic = typeof s.mnemonic === 'string' ? s.mnemonic : '';
+  paletteChoice.addressingMode = typeof s.addressingMode === 'string' ? s.addressingMode : '';
+  const category = el('category-select');
+  if (category && paletteChoice.category && [...category.options].some((o) => o.value === paletteChoice.category)) {
+    category.value = paletteChoice.category;
+  }
+
+  if (s.orvaneMode) {
+    call('setOrvaneMode', true);
+  } else if (s.expertMode) {
+    // switching the mode saves the record, so the pane settings are taken first
+    const captured = Object.fromEntries(TEXT_MODE_KEYS.map((key) => [key, s[key]]));
+    call('setExpertMode', true);
+    applyTextModeRules(captured);
+  }
+
+  saveUiSettings();
+}
+
+/** Forgets that start-up chose a record (tests start from a fresh page). */
+export function resetSettingsForTests() {
+  settingsChosen = false;
+}

@@ -1,0 +1,197 @@
+// Writes the translated texts into the page's static elements, driven by the
+// binding tables, and handles the language select. Texts that other areas
+// render themselves are re-rendered through their registered hooks.
+import { getCurrentLanguage, setCurrentLanguage, t, tf } from './i18n.js';
+import { call, has } from './hooks.js';
+import {
+  MAIN_BINDINGS, NQ_TOOLBAR_LABELS, TOOLBAR_LABELS, SAMPLE_OPTIONS, EDITOR_BINDINGS, EDITOR_POSITIONAL,
+  SID_ARP_DIRECTION_KEYS, SID_CHORD_TYPE_KEYS, MEMORY_LEGEND_KEYS,
+} from './translation-bindings.js';
+import { syncAllTooltips, syncEditorDialogTooltips, syncMainToolbarTooltips, moveTitleToLabel } from './tooltips.js';
+import { updateThemeToggleLabel } from './theme.js';
+
+export const LANGUAGE_STORAGE_KEY = 'c64-block-language';
+
+function find(doc, selector) {
+  try {
+    return doc.querySelector(selector);
+  } catch {
+    return null;
+  }
+}
+
+/**
+ * Writes `text` into the properties of `el`. With `labelDropsTitle` (the
+ * editors' form) writing the accessible label also removes the title.
+ */
+export function writeBinding(el, props, text, labelDropsTitle = false) {
+  for (const prop of props) {
+    if (prop === 'text') el.textContent = text;
+    else if (prop === 'placeholder') el.setAttribute('placeholder', text);
+    else el.setAttribute(prop, text);
+  }
+  if (labelDropsTitle && props.includes('aria-label')) el.removeAttribute('title');
+}
+
+function applyBindings(doc, rows, labelDropsTitle) {
+  for (const [selector, props, key] of rows) {
+    const el = find(doc, selector);
+    if (el) writeBinding(el, props, t(key), labelDropsTitle);
+  }
+}
+
+function setTextById(doc, id, text) {
+  const el = doc.getElementById(id);
+  if (el) el.textContent = text;
+}
+
+/** Replaces the last text node of `el` (its label after an icon or swatch). */
+function setLastText(el, text) {
+  const nodes = [...el.childNodes].filter((n) => n.nodeType === 3 && n.textContent.trim() !== '');
+  const last = nodes[nodes.length - 1];
+  if (last) last.textContent = text;
+  else el.appendChild(el.ownerDocument.createTextNode(text));
+}
+
+/** Option texts of a select by position: one key per option. */
+function setOptionTexts(select, keys, textOf = t) {
+  if (!select) return;
+  keys.forEach((key, i) => {
+    if (select.options[i]) select.options[i].textContent = textOf(key, i);
+  });
+}
+
+/** Reads the stored language (English when none; an unknown code becomes Hungarian) and shows it. */
+export function applySavedLanguage(doc = document) {
+  let stored = null;
+  try {
+    stored = globalThis.localStorage?.getItem(LANGUAGE_STORAGE_KEY) ?? null;
+  } catch {
+    stored = null;
+  }
+  showLanguage(doc, setCurrentLanguage(stored ?? 'en'));
+}
+
+function showLanguage(doc, lang) {
+  doc.documentElement.setAttribute('lang', lang);
+  const select = doc.getElementById('language-select');
+  if (select) select.value = lang;
+}
+
+/** The language select's change handler. */
+export function handleLanguageChange(doc = document) {
+  const select = doc.getElementById('language-select');
+  const lang = setCurrentLanguage(select?.value);
+  try {
+    globalThis.localStorage?.setItem(LANGUAGE_STORAGE_KEY, lang);
+  } catch {
+    // the choice then lasts for this run only
+  }
+  showLanguage(doc, lang);
+  applyTranslations(doc);
+  // texts that their areas render themselves
+  call('updateEmulatorStatus');
+  call('renderPalette');
+  call('updateMnemonicDescription');
+  call('updateOriginPreview');
+  call('updateRunHint');
+  call('renderProgram');
+  call('renderTabBar');
+  if (call('isExpertMode') === true) call('renderProjectTree');
+  if (call('isOrvaneMode') === true) {
+    call('_nqRenderProjectFiles');
+    call('_nqRenderCommandReference');
+  }
+  call('saveUiSettings');
+}
+
+/** Writes every static text of the page in the current language. */
+export function applyTranslations(doc = document) {
+  const currentLanguage = getCurrentLanguage();
+  doc.title = currentLanguage === 'hu' ? 'C64 Sarnith' : 'C64 Quorvel';
+
+  applyBindings(doc, MAIN_BINDINGS, false);
+
+  for (const [id, key] of [...TOOLBAR_LABELS, ...NQ_TOOLBAR_LABELS]) {
+    doc.getElementById(id)?.setAttribute('aria-label', t(key));
+  }
+  // every dialog's close button (x) is named the same
+  for (const button of doc.querySelectorAll('dialog .dialog-close')) button.setAttribute('aria-label', t('close'));
+  if (call('hasOrvaneBuildResult') !== true) setTextById(doc, 'nq-monitor-output', t('nqMonitorBuildHint'));
+
+  syncMainToolbarTooltips(doc);
+  for (const el of doc.querySelectorAll('#expert-toolbar button, #expert-project-header button')) moveTitleToLabel(el);
+
+  // labels that depend on state
+  const runButton = doc.getElementById('run-emulator');
+  if (runButton) {
+    // without the run modes wired in, the button runs a PRG: its label is plain "Run"
+    const label = has('getRunModeLabel') ? String(call('getRunModeLabel')) : t('runInEmulator');
+    const text = runButton.querySelector('.run-label');
+    if (text) text.textContent = label;
+    runButton.setAttribute('aria-label', label);
+  }
+  const activeTab = call('getActiveTabName');
+  setTextById(doc, 'project-snapshot-tab-name',
+    activeTab ? String(activeTab) : currentLanguage === 'hu' ? 'Aktív program' : 'Current program');
+  call('_updateWorkingFolderButtonTooltip');
+  if (has('_updateEditorModeIndicator')) call('_updateEditorModeIndicator');
+  else setTextById(doc, 'editor-mode-indicator', t('editorModeBlock'));
+
+  // path previews and the status line
+  call('updateWorkingFolderPreview');
+  call('updateNqWorkingFolderPreview');
+  call('updateVicePathPreview');
+  call('updateExomizerPathPreview');
+  call('updateDebuggerPathPreview');
+  call('updateEmulatorStatus');
+  if (!call('getVicePath')) setTextById(doc, 'emulator-status', t('chooseViceStatusPending'));
+
+  // texts placed by position
+  doc.querySelectorAll('#memory-legend li').forEach((item, i) => {
+    if (MEMORY_LEGEND_KEYS[i]) setLastText(item, t(MEMORY_LEGEND_KEYS[i]));
+  });
+  const themeText = doc.querySelector('#theme-toggle .chip-text');
+  if (themeText) themeText.textContent = t('themeToggle');
+  const crtText = doc.querySelector('#crt-toggle .chip-text');
+  if (crtText) crtText.textContent = t('crtToggle');
+  setTextById(doc, 'sample-sr-only', t('sampleSrOnly'));
+  setOptionTexts(doc.getElementById('sample-select'), SAMPLE_OPTIONS.map(([, key]) => key));
+
+  updateThemeToggleLabel();
+  call('refreshCategoryOptions');
+  call('updateOperandField');
+  _applyEditorTranslations(doc);
+  // the appliers write a few titles; tooltips come from accessible labels only
+  syncAllTooltips(doc);
+}
+
+/** The same for the asset editors, the SID editor and the curve generator. */
+export function _applyEditorTranslations(doc = document) {
+  applyBindings(doc, EDITOR_BINDINGS, true);
+
+  const romDialog = doc.getElementById('c64-chrrom-dialog');
+  if (romDialog?.hasAttribute('open')) call('_chrromUpdateHint');
+  try {
+    call('_ceUpdateInfo');
+  } catch {
+    // the character editor's state does not exist before its first opening
+  }
+
+  for (const button of doc.querySelectorAll('.ed-file-btn')) button.textContent = t('edFilesBtn');
+  const play = doc.getElementById('se-play');
+  if (play && call('isSpritePlaying') !== true) play.textContent = t('sePlay');
+
+  setOptionTexts(doc.getElementById('cg-sprite-num'), Array.from({ length: 8 }, (_, n) => n),
+    (n) => tf('cgSpriteN', { n }));
+  setOptionTexts(doc.getElementById('sid-arp-direction'), SID_ARP_DIRECTION_KEYS);
+  setOptionTexts(doc.getElementById('sid-chord-type'), SID_CHORD_TYPE_KEYS);
+  for (const [selector, keys] of EDITOR_POSITIONAL) {
+    doc.querySelectorAll(selector).forEach((el, i) => {
+      if (keys[i]) el.textContent = t(keys[i]);
+    });
+  }
+
+  syncEditorDialogTooltips(doc);
+}
+

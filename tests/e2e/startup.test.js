@@ -1,0 +1,133 @@
+// Start-up in the real window: the splash typing READY. with the version, the
+// welcome message until it is dismissed, the first tab with its ORG block,
+// settings that survive a restart and a cleared local storage (through the
+// host's copy), tool paths chosen through the (scripted) file dialog, and the
+// information dialogs whose links go to the desktop's opener.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { Driver, makeTestHome } from './webdriver.js';
+
+const home = makeTestHome();
+after(() => home.remove());
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+async function click(driver, css) {
+  const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css });
+  await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/click`), {});
+}
+const config = () => JSON.parse(readFileSync(join(home.configDir, 'config.json'), 'utf8'));
+const isOpen = (id) => `return document.getElementById(${JSON.stringify(id)}).open`;
+const settingsReady = 'return document.documentElement.dataset.started === "true" && !document.getElementById("splash")';
+
+const tools = join(home.root, 'tools');
+mkdirSync(tools, { recursive: true });
+const vice = join(tools, 'x64sc');
+writeFileSync(vice, '');
+const dialogScript = join(home.root, 'dialogs.json');
+writeFileSync(dialogScript, JSON.stringify([{ choose: vice }]));
+
+async function start() {
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogScript } });
+  await driver.navigate();
+  return driver;
+}
+
+async function openSettings(driver) {
+  await click(driver, '#control-menu-trigger');
+  await driver.waitFor('return document.getElementById("control-menu").open');
+  await click(driver, '#hardware-settings-btn');
+  await driver.waitFor(isOpen('hardware-settings-dialog'));
+}
+
+test('first start: splash, welcome message, first tab; settings and tool paths are kept', async () => {
+  let driver = await start();
+  try {
+    // the splash types READY. and shows the version
+    const splash = await driver.waitFor(`const s = document.getElementById('splash');
+      return s && document.getElementById('splash-ready-text').textContent === 'READY.'
+        && { version: document.getElementById('splash-version').textContent, ready: s.classList.contains('ready') };`, 20000);
+    assert.equal(splash.version, 'v2.3.7');
+    await driver.waitFor(settingsReady, 20000);
+    await driver.waitFor(isOpen('customer-message-dialog'));
+    assert.match(await driver.exec('return document.getElementById("customer-message-title").textContent'), / v2\.3\.7$/);
+    await click(driver, '#customer-message-dismiss');
+    assert.equal(await driver.exec(isOpen('customer-message-dialog')), false);
+
+    const tab = await driver.execAsync(`const done = arguments[arguments.length - 1];
+      import('./js/docs/tabs.js').then(({ tabsState }) => done({
+        names: [...document.querySelectorAll('#tab-strip .tab-item')].map((t) => t.querySelector('.tab-name').textContent),
+        blocks: tabsState.tabs[0].program.map((b) => b.mnemonic + ' ' + b.orgAddress),
+      }));`);
+    assert.deepEqual(tab, { names: ['Untitled 1'], blocks: ['ORG 0801'] });
+
+    // settings changed in the dialog
+    await openSettings(driver);
+    await click(driver, '#basic-sys-toggle');
+    await click(driver, '#dbg-wait');
+    await click(driver, '#choose-vice');
+    await driver.waitFor(`return document.getElementById('vice-path').value === ${JSON.stringify(vice)}`);
+    await click(driver, '#hardware-settings-close');
+    const saved = config();
+    assert.equal(saved.vicePath, vice);
+    assert.deepEqual([saved.uiSettings.basicSys, saved.uiSettings.debuggerWait], [false, true]);
+    assert.equal(Object.keys(saved.uiSettings).length, 51);
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+
+  // a restart keeps the settings and the dismissed welcome message
+  driver = await start();
+  try {
+    await driver.waitFor(settingsReady, 20000);
+    assert.equal(await driver.exec(isOpen('customer-message-dialog')), false);
+    assert.deepEqual(await driver.exec(`return [document.getElementById('basic-sys-toggle').checked,
+      document.getElementById('dbg-wait').checked, document.getElementById('vice-path').value]`), [false, true, vice]);
+
+    // a cleared local storage: the host's copy brings the settings back
+    await driver.exec('localStorage.removeItem("c64-ui-settings"); return true;');
+    await driver.navigate();
+    await driver.waitFor(settingsReady, 20000);
+    assert.deepEqual(await driver.exec(`return [document.getElementById('basic-sys-toggle').checked,
+      JSON.parse(localStorage.getItem('c64-ui-settings')).debuggerWait]`), [false, true]);
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});
+
+test('the information dialogs open and send their links to openExternal', async () => {
+  const driver = await start();
+  try {
+    await driver.waitFor(settingsReady, 20000);
+    await driver.exec(`window.__opened = [];
+      electronAPI.openExternal = (url) => { window.__opened.push(url); return Promise.resolve(null); };
+      const welcome = document.getElementById('customer-message-dialog'); if (welcome.open) welcome.close();
+      return true;`);
+    for (const [entry, dialog, link, close] of [
+      ['#about-btn', 'about-dialog', '#about-repo', '#about-close'],
+      ['#knowledge-base-btn', 'knowledge-base-dialog', '#knowledge-base-content a', '#knowledge-base-ok'],
+      ['#whats-new-btn', 'whats-new-dialog', null, '#whats-new-ok'],
+    ]) {
+      // the previous entry's click closes the menu with a short animation first
+      await driver.waitFor('return !document.getElementById("control-menu").open');
+      await click(driver, '#control-menu-trigger');
+      await driver.waitFor('return document.getElementById("control-menu").open');
+      await click(driver, entry);
+      await driver.waitFor(isOpen(dialog));
+      if (link) await click(driver, link);
+      await click(driver, close);
+      await driver.waitFor(`return !document.getElementById(${JSON.stringify(dialog)}).open`);
+    }
+    assert.equal(await driver.exec('return document.getElementById("about-version").textContent'), 'v2.3.7');
+    assert.equal(await driver.exec('return document.getElementById("about-nq-version").textContent'), 'v1.5.5');
+    assert.deepEqual(await driver.exec('return window.__opened'),
+      ['https://github.com/kelvora/quorvel', 'https://www.masswerk.at/6502/6502_instruction_set.html']);
+    assert.equal(await driver.exec('return location.href'), 'app://localhost/index.html');
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});

@@ -1,0 +1,39 @@
+// Loads index.html into jsdom with the translation table script evaluated in
+// it, and installs the DOM globals the page modules read (document, window,
+// localStorage...). The module scripts are not run: tests call them directly.
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { JSDOM } from 'jsdom';
+
+const root = fileURLToPath(new URL('../../../', import.meta.url));
+export const pagePath = (rel) => `${root}page/${rel}`;
+export const indexHtml = () => readFileSync(pagePath('index.html'), 'utf8');
+
+const GLOBALS = ['window', 'document', 'localStorage', 'MutationObserver', 'requestAnimationFrame', 'HTMLElement', 'Node'];
+
+/**
+ * @param {{storage?: Record<string,string>, table?: boolean}} [opts]
+ * @returns {{dom: JSDOM, window: any, document: Document, restore: () => void}}
+ */
+export function loadPage(opts = {}) {
+  const dom = new JSDOM(indexHtml(), { url: 'http://localhost/', runScripts: 'outside-only', pretendToBeVisual: true });
+  const win = dom.window;
+  for (const [k, v] of Object.entries(opts.storage ?? {})) win.localStorage.setItem(k, v);
+  if (opts.table !== false) win.eval(readFileSync(pagePath('i18n.js'), 'utf8'));
+  const saved = {};
+  for (const name of GLOBALS) {
+    saved[name] = Object.getOwnPropertyDescriptor(globalThis, name);
+    Object.defineProperty(globalThis, name, { value: name === 'window' ? win : win[name], configurable: true, writable: true });
+  }
+  const savedTable = globalThis.translations;
+  globalThis.translations = win.translations;
+  const restore = () => {
+    for (const name of GLOBALS) {
+      if (saved[name]) Object.defineProperty(globalThis, name, saved[name]);
+      else delete globalThis[name];
+    }
+    globalThis.translations = savedTable;
+    win.close();
+  };
+  return { dom, window: win, document: win.document, restore };
+}

@@ -1,0 +1,177 @@
+import { test, describe, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadPage } from './page-fixture.js';
+import { installFakeNative } from '../support/fake-native.js';
+import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
+import { pageState, resetPageState } from '../../../page/js/shell/page-state.js';
+import { applySavedUiSettings, resetSettingsForTests, UI_SETTINGS_KEY } from '../../../page/js/shell/settings.js';
+import {
+  shortToolPath, _shortWorkingFolderPath, updateVicePathPreview, updateExomizerPathPreview, updateWorkingFolderPreview,
+  setupHardwareSettingsDialog, chooseViceExecutable, chooseExomizerExecutable, chooseDebuggerExecutable,
+  chooseWorkingFolder, loadViceConfig, loadWorkingFolderConfig, loadDebuggerConfig, handleSetWorkingFolder,
+} from '../../../page/js/shell/settings-dialog.js';
+import { t } from '../../../page/js/shell/i18n.js';
+
+let page;
+afterEach(() => {
+  page?.restore();
+  page = null;
+  resetHooks();
+  resetPageState();
+  resetSettingsForTests();
+});
+const $ = (id) => page.document.getElementById(id);
+
+describe('path shortening', () => {
+  const fifty = `/a/${'b'.repeat(40)}/cd/x64`; // 50 characters, four parts after the root
+  test('tool paths', () => {
+    assert.equal(fifty.length, 50);
+    assert.equal(shortToolPath(fifty), fifty);
+    const fiftyOne = `/a/${'b'.repeat(41)}/cd/x64`;
+    assert.equal(shortToolPath(fiftyOne), '.../cd/x64');
+    assert.equal(shortToolPath(`C:\\Tools\\${'v'.repeat(40)}\\bin\\exomizer.exe`, true), '.../bin/exomizer.exe');
+    assert.equal(shortToolPath(`/${'x'.repeat(60)}`), `/${'x'.repeat(60)}`); // too few parts to shorten
+  });
+
+  const cases = [
+    ['at most 60 characters shown whole', `/home/${'u'.repeat(20)}/work`, `/home/${'u'.repeat(20)}/work`],
+    ['slashes collapsed first', 'C:\\\\work//c64\\\\src', 'C:/work/c64/src'],
+    ['61 characters keep the last three parts that fit', `/${'a'.repeat(21)}/${'b'.repeat(18)}/${'c'.repeat(10)}/${'d'.repeat(8)}`,
+      `.../${'b'.repeat(18)}/${'c'.repeat(10)}/${'d'.repeat(8)}`],
+    ['one long part keeps its last 56 characters', `/${'f'.repeat(80)}`, `.../${'f'.repeat(56)}`],
+  ];
+  for (const [name, input, want] of cases) {
+    test(name, () => {
+      if (name.startsWith('61')) assert.equal(input.length, 61);
+      assert.equal(_shortWorkingFolderPath(input), want);
+    });
+  }
+});
+
+describe('previews', () => {
+  test('a tool path shows shortened, with the full path as its tooltip; none shows the placeholder', () => {
+    page = loadPage();
+    const long = `/opt/${'v'.repeat(40)}/bin/x64sc`;
+    updateVicePathPreview(long);
+    assert.deepEqual([$('vice-path').value, $('vice-path').getAttribute('aria-label'), pageState.vicePath],
+      ['.../bin/x64sc', long, long]);
+    updateVicePathPreview('');
+    assert.deepEqual([$('vice-path').value, $('vice-path').getAttribute('placeholder'), $('vice-path').hasAttribute('aria-label')],
+      ['', t('viceNotConfigured'), false]);
+    updateExomizerPathPreview('/usr/bin/exomizer');
+    assert.equal($('exomizer-status').textContent, 'Exomizer ready: /usr/bin/exomizer');
+    updateExomizerPathPreview('');
+    assert.equal($('exomizer-status').textContent, t('exomizerStatusPending'));
+  });
+
+  test('the working folder shows in the block list and the text editor, never as a title', () => {
+    page = loadPage();
+    updateWorkingFolderPreview('/home/me/c64');
+    for (const id of ['working-folder-panel', 'expert-working-folder']) {
+      assert.equal($(id).textContent, `${t('workingFolderStatusLabel')}: /home/me/c64`);
+      assert.equal($(id).getAttribute('aria-label'), '/home/me/c64');
+    }
+    updateWorkingFolderPreview('');
+    assert.equal($('working-folder-panel').textContent, t('workingFolderStatusPending'));
+    assert.equal($('working-folder-panel').hasAttribute('aria-label'), false);
+  });
+});
+
+describe('host readers and pickers', () => {
+  test('start-up readers fill the previews from the host', async () => {
+    page = loadPage();
+    installFakeNative(page.window, {
+      get_vice_config: { vicePath: '/usr/bin/x64sc' },
+      get_working_folder: { workingFolder: '/w', nqWorkingFolder: '/nq' },
+      get_debugger_config: { debuggerPath: '/opt/rd' },
+    });
+    await Promise.all([loadViceConfig(), loadWorkingFolderConfig(), loadDebuggerConfig()]);
+    assert.deepEqual([$('vice-path').value, pageState.workingFolder, pageState.nqWorkingFolder, pageState.debuggerPath],
+      ['/usr/bin/x64sc', '/w', '/nq', '/opt/rd']);
+    assert.match($('nq-working-folder').textContent, /\/nq$/);
+  });
+
+  test('without the host the choosers say so, and the readers leave empty previews', async () => {
+    page = loadPage();
+    await chooseViceExecutable();
+    await chooseExomizerExecutable();
+    await chooseDebuggerExecutable();
+    assert.equal($('emulator-status').textContent, t('viceSelectionIsOnlyAvailableInTheElectro'));
+    assert.equal($('exomizer-status').textContent, t('exomizerSelectionIsOnlyAvailableInTheDes'));
+    assert.equal(await chooseWorkingFolder(), false);
+    await loadViceConfig();
+    assert.equal($('vice-path').value, '');
+  });
+
+  test('a cancelled picker changes nothing; a chosen path is shown', async () => {
+    page = loadPage();
+    let answer = { canceled: true };
+    installFakeNative(page.window, { choose_vice_executable: () => answer, choose_working_folder: { canceled: false, workingFolder: '/w2' } });
+    updateVicePathPreview('/old/x64');
+    await chooseViceExecutable();
+    assert.equal(pageState.vicePath, '/old/x64');
+    answer = { canceled: false, vicePath: '/new/x64sc' };
+    await chooseViceExecutable();
+    assert.equal($('vice-path').value, '/new/x64sc');
+    assert.equal(await chooseWorkingFolder(), true);
+    assert.equal(pageState.workingFolder, '/w2');
+  });
+
+  test('the menu entry chooses the Orvane folder while the Orvane editor is shown', async () => {
+    page = loadPage();
+    const fake = installFakeNative(page.window, { choose_nq_working_folder: { canceled: false, workingFolder: '/nq-src' } });
+    updateWorkingFolderPreview('/general');
+    pageState.orvaneMode = true;
+    await handleSetWorkingFolder();
+    assert.deepEqual(fake.calls.map((c) => c.cmd), ['choose_nq_working_folder']);
+    assert.deepEqual([pageState.nqWorkingFolder, pageState.workingFolder], ['/nq-src', '/general']);
+    assert.match($('working-folder-panel').textContent, /\/general$/);
+  });
+
+  test('a failing Orvane folder picker reports in the Orvane status', async () => {
+    page = loadPage();
+    const shown = [];
+    provide({ _nqSetStatus: (text, isError) => shown.push([text, isError]) });
+    installFakeNative(page.window, { choose_nq_working_folder: () => { throw 'no portal'; } });
+    pageState.orvaneMode = true;
+    const quiet = console.error;
+    console.error = () => {};
+    try {
+      await handleSetWorkingFolder();
+    } finally {
+      console.error = quiet;
+    }
+    assert.deepEqual(shown, [[`${t('nqWorkingFolderFailed')}: no portal`, true]]);
+  });
+});
+
+describe('options', () => {
+  test('each option sets its state and saves the record; overlays switch the body attribute first', async () => {
+    page = loadPage();
+    await applySavedUiSettings();
+    setupHardwareSettingsDialog();
+    const seen = [];
+    provide({ renderProgram: () => seen.push(page.document.body.getAttribute('data-memory-overlays')) });
+    const flip = (id) => {
+      $(id).checked = !$(id).checked;
+      $(id).dispatchEvent(new page.window.Event('change'));
+    };
+    flip('memory-overlays-toggle');
+    assert.deepEqual(seen, ['0']);
+    for (const id of ['run-exomizer-toggle', 'dbg-wait', 'dbg-jmp', 'macro-source-toggle', 'basic-sys-toggle', 'auto-snapshot-toggle']) flip(id);
+    const record = JSON.parse(page.window.localStorage.getItem(UI_SETTINGS_KEY));
+    assert.deepEqual(
+      [record.showMemoryOverlays, record.exomizerEnabled, record.debuggerWait, record.debuggerJmp, record.showMacroSource,
+        record.basicSys, record.autoSnapshotEnabled],
+      [false, true, true, false, true, false, false]);
+  });
+
+  test('the menu entry opens the dialog and its button closes it', () => {
+    page = loadPage();
+    setupHardwareSettingsDialog();
+    $('hardware-settings-btn').click();
+    assert.equal($('hardware-settings-dialog').hasAttribute('open'), true);
+    $('hardware-settings-close').click();
+    assert.equal($('hardware-settings-dialog').hasAttribute('open'), false);
+  });
+});

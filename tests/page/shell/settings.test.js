@@ -1,0 +1,203 @@
+import { test, describe, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadPage } from './page-fixture.js';
+import { installFakeNative } from '../support/fake-native.js';
+import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
+import { pageState, resetPageState } from '../../../page/js/shell/page-state.js';
+import {
+  applySavedUiSettings, saveUiSettings, readUiSettings, resetSettingsForTests, UI_SETTINGS_KEY, UI_SETTINGS_KEYS,
+} from '../../../page/js/shell/settings.js';
+import { setEditorDialogPositions } from '../../../page/js/shell/dialogs.js';
+
+let page;
+function open(stored) {
+  const storage = stored === undefined ? {} : { [UI_SETTINGS_KEY]: typeof stored === 'string' ? stored : JSON.stringify(stored) };
+  page = loadPage({ storage });
+  return page;
+}
+afterEach(() => {
+  page?.restore();
+  page = null;
+  resetHooks();
+  resetPageState();
+  resetSettingsForTests();
+  setEditorDialogPositions({});
+});
+
+const stored = () => JSON.parse(page.window.localStorage.getItem(UI_SETTINGS_KEY));
+
+const DEFAULTS = {
+  category: '', mnemonic: '', addressingMode: '', numberBase: 'hex', outputMode: 'asm', zoom: 0.9,
+  sample: 'basic-colors', memoryPanelOpen: false, basicSys: true, showBasicStub: false, writeDebugSidecars: false,
+  nqAsmSidecar: false, exomizerBorderFlash: true, expertMode: false, orvaneMode: false, expertHlEnabled: true,
+  expertPaletteSyncEnabled: true, expertRegionSelectionEnabled: true, expertAutocompleteEnabled: true,
+  expertPaletteVisible: false, expertDisasmVisible: false, expertDisasmWidth: 340, nqDisasmWidth: 340,
+  nqDisasmPaneWidth: 240, nqCommandListHeight: 220, nqProjectSymbolsHeight: 190, nqProjectVisible: true,
+  nqCommandsVisible: false, nqOutputVisible: true, nqAutocompleteEnabled: true, nqExplicit: false, nqFontSize: 14,
+  expertMonitorVisible: false, expertProjectVisible: false, expertProjectSymbolsHeight: 160, showMacroSource: false,
+  showRegionComments: true, showMemoryOverlays: true, blockPaletteSync: true, asmOutputBase: 'hex',
+  exomizerEnabled: false, debuggerJmp: true, debuggerWait: false, debuggerWaitMs: 3000, debuggerUnpause: false,
+  expertFontSize: 13.44, expertLineNumbers: false, expertMinimap: false, blockMinimap: false,
+  autoSnapshotEnabled: true, editorDialogPositions: {},
+};
+
+describe('settings record restore', () => {
+  test('a first start writes all 51 keys with their defaults, in order', async () => {
+    open();
+    await applySavedUiSettings();
+    assert.equal(UI_SETTINGS_KEYS.length, 51);
+    assert.deepEqual(Object.keys(stored()), Object.keys(DEFAULTS));
+    assert.deepEqual(stored(), DEFAULTS);
+  });
+
+  // stored record -> keys expected in the record written back at the end of start-up
+  const cases = [
+    ['zoom above the range', { zoom: 3 }, { zoom: 1.25 }],
+    ['zoom below the range', { zoom: 0.1 }, { zoom: 0.72 }],
+    ['zoom as text is ignored', { zoom: '1.1' }, { zoom: 0.9 }],
+    ['unknown number base', { numberBase: 'bin' }, { numberBase: 'hex' }],
+    ['decimal number base', { numberBase: 'dec' }, { numberBase: 'dec' }],
+    ['unknown output tab', { outputMode: 'wide' }, { outputMode: 'asm' }],
+    ['known output tab', { outputMode: 'disasm' }, { outputMode: 'disasm' }],
+    ['BASIC SYS only off when false', { basicSys: 0, exomizerBorderFlash: false }, { basicSys: true, exomizerBorderFlash: false }],
+    ['checkboxes on when truthy', { showBasicStub: 1, writeDebugSidecars: 'yes', autoSnapshotEnabled: false },
+      { showBasicStub: true, writeDebugSidecars: true, autoSnapshotEnabled: false }],
+    ['listing and debugger flags when present', { showMacroSource: true, showRegionComments: false, debuggerJmp: false, debuggerWait: 1 },
+      { showMacroSource: true, showRegionComments: false, debuggerJmp: false, debuggerWait: true }],
+    ['the debugger wait is never restored', { debuggerWaitMs: 10 }, { debuggerWaitMs: 3000 }],
+    ['crunching only when truthy', { exomizerEnabled: 'no' }, { exomizerEnabled: true }],
+    ['output base kept as written', { asmOutputBase: 'dec' }, { asmOutputBase: 'dec' }],
+    ['font sizes clamped', { expertFontSize: 40, nqFontSize: 2 }, { expertFontSize: 28, nqFontSize: 8 }],
+    ['Orvane sizes have a floor', { nqDisasmWidth: 100, nqDisasmPaneWidth: 500, nqCommandListHeight: 10, nqProjectSymbolsHeight: 'x' },
+      { nqDisasmWidth: 180, nqDisasmPaneWidth: 500, nqCommandListHeight: 80, nqProjectSymbolsHeight: 190 }],
+    ['project symbols clamped', { expertProjectSymbolsHeight: 5000 }, { expertProjectSymbolsHeight: 1200 }],
+    ['minimaps turned on', { blockMinimap: true, expertMinimap: 1, expertLineNumbers: true },
+      { blockMinimap: true, expertMinimap: true, expertLineNumbers: true }],
+    ['dialog positions must be a map', { editorDialogPositions: [1, 2] }, { editorDialogPositions: {} }],
+    ['dialog positions kept', { editorDialogPositions: { 'sid-editor-dialog': { left: 40, top: 60 } } },
+      { editorDialogPositions: { 'sid-editor-dialog': { left: 40, top: 60 } } }],
+    ['the palette choice survives a start before the palette is filled', { category: 'Makrok', mnemonic: 'LDA', addressingMode: 'immediate' },
+      { category: 'Makrok', mnemonic: 'LDA', addressingMode: 'immediate' }],
+    ['text-mode keys outside the text mode go back to defaults', { expertMode: false, expertHlEnabled: false, expertPaletteVisible: true },
+      { expertMode: false, expertHlEnabled: true, expertPaletteVisible: false }],
+  ];
+  for (const [name, record, want] of cases) {
+    test(name, async () => {
+      open(record);
+      await applySavedUiSettings();
+      const got = stored();
+      assert.deepEqual(Object.fromEntries(Object.keys(want).map((k) => [k, got[k]])), want);
+    });
+  }
+
+  test('an unreadable stored value counts as an empty record', async () => {
+    open('{not json');
+    assert.deepEqual(readUiSettings(), {});
+    await applySavedUiSettings();
+    assert.deepEqual(stored(), DEFAULTS);
+  });
+
+  test('memory overlays off set the body attribute', async () => {
+    open({ showMemoryOverlays: false });
+    await applySavedUiSettings();
+    assert.equal(page.document.body.getAttribute('data-memory-overlays'), '0');
+    assert.equal(page.document.getElementById('memory-overlays-toggle').checked, false);
+  });
+});
+
+describe('editor modes in the record', () => {
+  function modeHooks(calls) {
+    provide({
+      setExpertMode: (on) => {
+        calls.push(`expert:${on}`);
+        pageState.expertMode = on;
+        saveUiSettings();
+      },
+      setOrvaneMode: (on) => {
+        calls.push(`orvane:${on}`);
+        pageState.orvaneMode = on;
+      },
+    });
+  }
+
+  test('Orvane mode wins over the text mode', async () => {
+    const calls = [];
+    open({ orvaneMode: true, expertMode: true });
+    modeHooks(calls);
+    await applySavedUiSettings();
+    assert.deepEqual(calls, ['orvane:true']);
+    assert.equal(stored().expertMode, false);
+    assert.equal(stored().orvaneMode, true);
+  });
+
+  test('the text mode takes its pane settings from the record, not from the save inside the switch', async () => {
+    const calls = [];
+    open({
+      expertMode: true, expertHlEnabled: false, expertAutocompleteEnabled: false, expertDisasmVisible: true,
+      expertDisasmWidth: 500, expertProjectVisible: true, expertProjectSymbolsHeight: 20, expertPaletteSyncEnabled: true,
+    });
+    modeHooks(calls);
+    await applySavedUiSettings();
+    assert.deepEqual(calls, ['expert:true']);
+    const got = stored();
+    assert.deepEqual(
+      [got.expertMode, got.expertHlEnabled, got.expertAutocompleteEnabled, got.expertDisasmVisible, got.expertDisasmWidth,
+        got.expertProjectVisible, got.expertProjectSymbolsHeight, got.expertPaletteSyncEnabled],
+      [true, false, false, true, 500, true, 48, true]);
+    assert.equal(page.document.getElementById('expert-disasm-btn').getAttribute('aria-pressed'), 'true');
+    assert.equal(page.document.getElementById('expert-autocomplete-btn').getAttribute('aria-pressed'), 'false');
+  });
+});
+
+describe('the host copy', () => {
+  function withHost(local, answers) {
+    open(local);
+    return installFakeNative(page.window, { save_ui_settings: null, ...answers });
+  }
+
+  test('a host copy with keys wins, is written locally, and is saved only after it was read', async () => {
+    const fake = withHost({ zoom: 1.0, sample: 'clear-screen' }, { get_ui_settings: { zoom: 1.1, sample: 'text-demo' } });
+    await applySavedUiSettings();
+    assert.deepEqual(fake.calls.map((c) => c.cmd), ['get_ui_settings', 'save_ui_settings']);
+    assert.equal(fake.calls[1].args.settings.zoom, 1.1);
+    assert.equal(stored().zoom, 1.1);
+    assert.deepEqual([stored().sample, page.document.getElementById('sample-select').value], ['text-demo', 'text-demo']);
+  });
+
+  // after a cleared local storage, the host's copy restores the settings
+  test('cleared local storage comes back from the host', async () => {
+    const fake = withHost(undefined, { get_ui_settings: { ...DEFAULTS, basicSys: false, zoom: 1.2 } });
+    await applySavedUiSettings();
+    assert.deepEqual([stored().basicSys, stored().zoom], [false, 1.2]);
+    assert.equal(page.document.getElementById('basic-sys-toggle').checked, false);
+    assert.equal(fake.calls.at(-1).args.settings.basicSys, false);
+  });
+
+  const keepLocal = [
+    ['null', () => null],
+    ['an empty object', () => ({})],
+    ['an array', () => [1]],
+    ['a failed call', () => { throw 'disk on fire'; }],
+  ];
+  for (const [name, answer] of keepLocal) {
+    test(`a host answer of ${name} leaves the local record in force`, async () => {
+      withHost({ zoom: 1.2 }, { get_ui_settings: answer });
+      await applySavedUiSettings();
+      assert.equal(stored().zoom, 1.2);
+    });
+  }
+
+  test('a host that never answers does not hold up start-up', async () => {
+    open({ zoom: 1.2 });
+    page.window.electronAPI = { getUiSettings: () => new Promise(() => {}), saveUiSettingsGlobal: () => null };
+    await applySavedUiSettings({ waitMs: 20 });
+    assert.equal(stored().zoom, 1.2);
+  });
+
+  test('no save reaches the host before start-up has chosen the record', () => {
+    const fake = withHost({ zoom: 1.2 }, { get_ui_settings: null });
+    saveUiSettings();
+    assert.deepEqual(fake.calls, []);
+    assert.equal(stored().zoom, 1.2);
+  });
+});

@@ -1,0 +1,5 @@
+.import diff_run
+.code
+        sei
+        jsr diff_run
+        rts
