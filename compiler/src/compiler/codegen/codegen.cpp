@@ -1,0 +1,278 @@
+#include "codegen/codegen.hpp"
+
+#include <type_traits>
+
+namespace orvane::codegen {
+
+namespace {
+
+// BASIC's pointers to the program, its variables, arrays and strings ($2B-$38): BASIC needs
+// them intact when the program returns to it, so no slot is placed over them.
+constexpr int kBasicPointersFirst = 0x2B;
+constexpr int kBasicPointersEnd = 0x39;
+
+}  // namespace
+
+Codegen::Codegen(std::uint16_t load_address) : origin(load_address) {}
+
+void Codegen::emit16(std::uint16_t value) {
+    code.push_back(static_cast<std::uint8_t>(value & 0xFF));
+    code.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+std::size_t Codegen::ins16_fixup(std::uint8_t opcode) {
+    code.push_back(opcode);
+    const std::size_t at = code.size();
+    emit16(0);
+    return at;
+}
+
+void Codegen::patch_abs(std::size_t offset, std::uint16_t value) {
+    code.at(offset) = static_cast<std::uint8_t>(value & 0xFF);
+    code.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
+}
+
+int Codegen::new_label() {
+    label_pos_.push_back(-1);
+    label_fixes_.emplace_back();
+    return static_cast<int>(label_pos_.size() - 1);
+}
+
+void Codegen::bind(int label) {
+    const auto index = static_cast<std::size_t>(label);
+    label_pos_[index] = static_cast<long>(code.size());
+    for (const Fix& fix : label_fixes_[index]) {
+        if (fix.relative) {
+            const long disp = static_cast<long>(code.size()) - static_cast<long>(fix.pos + 1);
+            if (disp > 127) add_line_message("branch target out of range");
+            code[fix.pos] = static_cast<std::uint8_t>(disp & 0xFF);
+        } else {
+            patch_abs(fix.pos, here());
+        }
+    }
+    label_fixes_[index].clear();
+}
+
+void Codegen::branch(std::uint8_t opcode, int label) {
+    code.push_back(opcode);
+    const std::size_t pos = code.size();
+    code.push_back(0);
+    const long target = label_pos_[static_cast<std::size_t>(label)];
+    if (target < 0) {
+        label_fixes_[static_cast<std::size_t>(label)].push_back({pos, true});
+        return;
+    }
+    const long disp = target - static_cast<long>(pos + 1);
+    if (disp < -128) add_line_message("branch target out of range");
+    code[pos] = static_cast<std::uint8_t>(disp & 0xFF);
+}
+
+void Codegen::jmp(int label) {
+    const std::size_t pos = ins16_fixup(op("JMP", Mode::Abs));
+    const long target = label_pos_[static_cast<std::size_t>(label)];
+    if (target < 0) {
+        label_fixes_[static_cast<std::size_t>(label)].push_back({pos, false});
+    } else {
+        patch_abs(pos, static_cast<std::uint16_t>(origin + target));
+    }
+}
+
+void Codegen::add_line_message(std::string_view text) {
+    messages_.push_back(fmt("line {}: {}", current_line_, text));
+}
+
+std::optional<std::uint8_t> Codegen::var_addr(const std::string& name) const {
+    const auto it = var_map.find(name);
+    if (it == var_map.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::uint8_t> Codegen::alloc_var(const std::string& name) {
+    if (auto known = var_addr(name)) return known;
+    auto slot = alloc_zp(2, fmt("variable '{}'", name));
+    if (slot) var_map.emplace(name, *slot);
+    return slot;
+}
+
+std::optional<std::uint8_t> Codegen::alloc_zp(int n, std::string_view what) {
+    int start = next_zp;
+    if (start < kBasicPointersEnd && start + n > kBasicPointersFirst) start = kBasicPointersEnd;
+    if (start + n > kTempBase) {
+        // Variables would share bytes with the temporaries: refuse instead of overlapping.
+        if (!zp_full_reported_) {
+            add_line_message(fmt("zero page is full: no room for {}", what));
+            zp_full_reported_ = true;
+        }
+        return std::nullopt;
+    }
+    next_zp = static_cast<std::uint8_t>(start + n);
+    return static_cast<std::uint8_t>(start);
+}
+
+std::uint8_t Codegen::temp(int n) {
+    const int t = temp_counter;
+    if (t + n > kTempLimit) {
+        if (!temps_reported_) {
+            add_line_message("expression too complex: out of zero-page temporaries");
+            temps_reported_ = true;
+        }
+        temp_counter = kTempBase;  // keep the generated code inside the temporaries' area
+        const std::uint8_t again = temp_counter;
+        temp_counter = static_cast<std::uint8_t>(temp_counter + n);
+        return again;
+    }
+    temp_counter = static_cast<std::uint8_t>(t + n);
+    return static_cast<std::uint8_t>(t);
+}
+
+VarType::Kind Codegen::var_kind(const std::string& name) const {
+    const auto it = var_types.find(name);
+    return it == var_types.end() ? VarType::Kind::Int : it->second.kind;
+}
+
+void Codegen::call_routine(Routine routine) {
+    const std::size_t at = ins16_fixup(op("JSR", Mode::Abs));
+    routine_calls[static_cast<std::size_t>(routine)].push_back(at);
+}
+
+void Codegen::listing_data(std::size_t start, std::string_view name) {
+    if (code.size() > start) regions.push_back({std::string(name), start, code.size()});
+}
+
+void Codegen::index_lines(const Body& body, std::size_t& next) {
+    for (const Stmt& stmt : body) {
+        line_of_[&stmt] = next < stmt_lines_.size() ? stmt_lines_[next] : 1;
+        ++next;
+        std::visit(
+            [&](const auto& s) {
+                using T = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<T, st::If>) {
+                    index_lines(s.then_body, next);
+                    if (s.else_body) index_lines(*s.else_body, next);
+                } else if constexpr (std::is_same_v<T, st::Select>) {
+                    for (const Case& c : s.cases) index_lines(c.body, next);
+                    if (s.else_body) index_lines(*s.else_body, next);
+                } else if constexpr (requires { s.body; }) {
+                    index_lines(s.body, next);
+                }
+            },
+            stmt.node);
+    }
+}
+
+void Codegen::gen_body(const Body& body) {
+    for (const Stmt& stmt : body) {
+        temp_counter = kTempBase;
+        gen_stmt(stmt);
+    }
+}
+
+void Codegen::gen_stmt(const Stmt& stmt) {
+    const auto it = line_of_.find(&stmt);
+    const Line saved = current_line_;
+    current_line_ = it == line_of_.end() ? 1 : it->second;
+    const Line line = current_line_;
+    const std::size_t start = code.size();
+    gen_stmt_inner(stmt);
+    if (code.size() > start) spans.push_back({span_text(stmt), start, code.size(), line});
+    current_line_ = saved;
+}
+
+std::vector<std::string> Codegen::errors() const {
+    std::vector<std::string> out;
+    for (const RefEntry& ref : call_refs) {
+        if (!sub_map.contains(ref.name))
+            out.push_back(fmt("line {}: Undefined subroutine: {}", ref.line, ref.name));
+    }
+    for (const auto* list : {&goto_refs, &gosub_refs}) {
+        for (const RefEntry& ref : *list) {
+            if (!label_map.contains(ref.name))
+                out.push_back(fmt("line {}: Undefined label: {}", ref.line, ref.name));
+        }
+    }
+    for (const SplitRefEntry& ref : onerr_refs) {
+        if (!label_map.contains(ref.name))
+            out.push_back(
+                fmt("line {}: onerr goto: Undefined label: {}", ref.line, ref.name));
+    }
+    // An interrupt vector left at $0000 would crash the machine on the first interrupt.
+    for (const auto* list : {&irq_refs, &nmi_refs}) {
+        for (const SplitRefEntry& ref : *list) {
+            if (!sub_map.contains(ref.name))
+                out.push_back(fmt("line {}: Undefined subroutine: {}", ref.line, ref.name));
+        }
+    }
+    if (program_message_) out.push_back(*program_message_);
+    out.insert(out.end(), messages_.begin(), messages_.end());
+    return out;
+}
+
+std::uint8_t ascii_to_petscii(char32_t ch, bool lowercase) {
+    if (ch >= 'A' && ch <= 'Z') return static_cast<std::uint8_t>(lowercase ? ch + 32 : ch);
+    if (ch >= 'a' && ch <= 'z') return static_cast<std::uint8_t>(lowercase ? ch - 32 : ch);
+    if (ch >= '0' && ch <= '9') return static_cast<std::uint8_t>(ch);
+    if (ch >= ' ' && ch <= '@') return static_cast<std::uint8_t>(ch);
+    if (ch == '[' || ch == ']' || ch == '^') return static_cast<std::uint8_t>(ch);
+    return 0x3F;
+}
+
+std::string expr_listing(const Expr& expr) {
+    if (const auto* n = expr.as<ex::Number>()) return std::to_string(n->value);
+    if (const auto* v = expr.as<ex::Var>()) return v->name;
+    if (const auto* s = expr.as<ex::StringLit>()) {
+        std::string out = "\"";
+        for (char c : s->value) {
+            out += c;
+            if (c == '"') out += '"';
+        }
+        return out + "\"";
+    }
+    return "...";
+}
+
+std::string span_text(const Stmt& stmt) {
+    return std::visit(
+        [](const auto& s) -> std::string {
+            using T = std::decay_t<decltype(s)>;
+            if constexpr (std::is_same_v<T, st::VarDecl>) return "var " + s.name;
+            else if constexpr (std::is_same_v<T, st::Assign>) return s.name + " = ...";
+            else if constexpr (std::is_same_v<T, st::Print>) {
+                std::string out = "print";
+                if (!s.args.empty()) out += ' ';
+                for (std::size_t i = 0; i < s.args.size(); ++i) {
+                    if (i) out += ", ";
+                    out += expr_listing(s.args[i]);
+                }
+                if (s.no_newline) out += ';';
+                return out;
+            } else if constexpr (std::is_same_v<T, st::PrintAt>) return "print at";
+            else if constexpr (std::is_same_v<T, st::Goto>) return "goto " + s.name;
+            else if constexpr (std::is_same_v<T, st::Gosub>) return "gosub " + s.name;
+            else if constexpr (std::is_same_v<T, st::Call>) return "call " + s.name;
+            else if constexpr (std::is_same_v<T, st::SubDef>) return "sub " + s.name;
+            else if constexpr (std::is_same_v<T, st::FnDef>) return "fn " + s.name;
+            else if constexpr (std::is_same_v<T, st::Label>) return "label " + s.name;
+            else if constexpr (std::is_same_v<T, st::Color>) {
+                std::string target(color_target_name(s.target));
+                for (char& c : target) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+                return "color " + target + " " + expr_listing(s.expr);
+            } else if constexpr (std::is_same_v<T, st::AsmBytes>) return "asm bytes";
+            else if constexpr (std::is_same_v<T, st::AsmSource>) return "asm { ... }";
+            else {
+                std::string out;
+                for (std::size_t i = 0; i < T::kind.size(); ++i) {
+                    const char c = T::kind[i];
+                    if (c >= 'A' && c <= 'Z') {
+                        if (i) out += ' ';
+                        out += static_cast<char>(c + 32);
+                    } else {
+                        out += c;
+                    }
+                }
+                return out;
+            }
+        },
+        stmt.node);
+}
+
+}  // namespace orvane::codegen

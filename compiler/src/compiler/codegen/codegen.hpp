@@ -1,0 +1,225 @@
+// The Orvane code generator: the whole state of one compilation and the operations the
+// statement and expression generators share. Code is written straight into a byte buffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "codegen/opcodes.hpp"
+#include "messages.hpp"
+#include "orvane/syntax_tree.hpp"
+
+namespace orvane::codegen {
+
+struct ListingSpan {
+    std::string text;
+    std::size_t start = 0;
+    std::size_t end = 0;  // exclusive
+    Line line = 1;
+};
+struct ListingSymbol {
+    std::string name;
+    std::size_t offset = 0;
+};
+struct DataRegion {
+    std::string name;
+    std::size_t start = 0;
+    std::size_t end = 0;  // exclusive
+};
+
+// Runtime routines that statements call through a JSR whose operand is patched at placement.
+enum class Routine : std::uint8_t {
+    Plot, PlotErase, PlotXor, Circle, Circle4, Line, LineErase, LineXor, Rect, RectErase,
+    RectXor, Plot4, Plot4Erase, Paint, Mplot, Hex, Bin, StrN, Mouse, KoalaShow, Count
+};
+
+struct RefEntry {  // a forward reference to a SUB, FN or label
+    std::size_t offset;
+    std::string name;
+    Line line;
+};
+struct SplitRefEntry {  // the same, with low and high byte written apart (handler vectors)
+    std::size_t lo;
+    std::size_t hi;
+    std::string name;
+    Line line;
+};
+struct IncbinEntry {
+    std::uint16_t target;
+    std::string name;
+    Bytes data;
+};
+struct TuneRecord {
+    Bytes data;
+    std::uint16_t load;
+    std::uint16_t init;
+    std::uint16_t play;
+};
+struct KoalaData {
+    Bytes bitmap, screen, colors;
+    std::uint8_t background = 0;
+};
+struct ParamSlot {
+    std::uint8_t zp;
+    OptVarType type;
+};
+
+// First zero-page byte of the temporaries, and the first one they must not reach: $90 on is
+// the KERNAL's work area, which its interrupt handler changes at any time.
+// A message with its "{}", "{:04X}" placeholders filled: numbers and texts alike.
+template <class... Args>
+std::string fmt(std::string_view pattern, const Args&... args) {
+    auto arg = [](const auto& a) -> msg::Arg {
+        if constexpr (std::is_integral_v<std::decay_t<decltype(a)>>) {
+            return static_cast<std::int64_t>(a);
+        } else {
+            return std::string_view(a);
+        }
+    };
+    return msg::format(pattern, {arg(args)...});
+}
+
+inline constexpr std::uint8_t kTempBase = 0x50;
+inline constexpr int kTempLimit = 0x90;
+
+class Codegen {
+public:
+    explicit Codegen(std::uint16_t load_address);
+
+    void set_stmt_lines(std::vector<Line> lines) { stmt_lines_ = std::move(lines); }
+    Bytes compile(const Body& program);
+    std::vector<std::string> errors() const;
+
+    // --- emitter -------------------------------------------------------------------------
+    std::uint16_t here() const { return static_cast<std::uint16_t>(origin + code.size()); }
+    void emit(std::uint8_t byte) { code.push_back(byte); }
+    void emit16(std::uint16_t value);
+    void ins(std::uint8_t opcode) { code.push_back(opcode); }
+    void ins(std::uint8_t opcode, std::uint8_t operand) {
+        code.push_back(opcode);
+        code.push_back(operand);
+    }
+    void ins16(std::uint8_t opcode, std::uint16_t operand) {
+        code.push_back(opcode);
+        emit16(operand);
+    }
+    // Writes an absolute operand whose address is known only later; returns its offset.
+    std::size_t ins16_fixup(std::uint8_t opcode);
+    void patch_abs(std::size_t offset, std::uint16_t value);
+
+    // Labels inside generated code: branches and jumps to them are patched when the label is
+    // bound, and a branch that cannot reach its label becomes a message.
+    int new_label();
+    void bind(int label);
+    void branch(std::uint8_t opcode, int label);
+    void jmp(int label);
+
+    // --- zero page and names ---------------------------------------------------------------
+    std::optional<std::uint8_t> var_addr(const std::string& name) const;
+    std::optional<std::uint8_t> alloc_var(const std::string& name);
+    // n bytes from the next free zero-page slot, or none (with a message) when zero page is full.
+    std::optional<std::uint8_t> alloc_zp(int n, std::string_view what);
+    std::uint8_t temp(int n = 1);
+    VarType::Kind var_kind(const std::string& name) const;
+
+    void add_message(std::string text) { messages_.push_back(std::move(text)); }
+    void add_line_message(std::string_view text);
+    Line current_line() const { return current_line_; }
+
+    // --- statements and expressions --------------------------------------------------------
+    void gen_stmt(const Stmt& stmt);
+    void gen_body(const Body& body);
+    void eval_expr(const Expr& expr);
+    void eval_expr_word(const Expr& expr, std::uint8_t lo, std::uint8_t hi);
+    bool can_be_word_result(const Expr& expr) const;
+    bool is_float_like(const Expr& expr) const;
+    bool is_string_expr(const Expr& expr) const;
+    void call_routine(Routine routine);
+    void listing_data(std::size_t start, std::string_view name);
+
+    static bool expr_has_strn(const Expr& expr);
+    static bool expr_has_mouse(const Expr& expr);
+    static bool has_strn_expr(const Body& body);
+    static bool has_mouse_expr(const Body& body);
+
+    // --- state read by the memory map, the listing and the tests ---------------------------
+    Bytes code;
+    std::uint16_t origin;
+    std::uint8_t next_zp = 0x02;
+    std::uint8_t temp_counter = kTempBase;
+    std::uint16_t next_array = 0xC000;
+    std::uint16_t charset_base = 0x3800;
+
+    std::unordered_map<std::string, std::uint8_t> var_map;
+    std::unordered_map<std::string, VarType> var_types;
+    std::unordered_map<std::string, std::uint16_t> sub_map;
+    std::unordered_map<std::string, std::vector<ParamSlot>> params;
+    std::unordered_map<std::string, VarType> fn_types;
+    std::unordered_map<std::string, std::uint16_t> label_map;
+    std::unordered_map<std::string, std::uint16_t> array_map;
+    std::unordered_map<std::string, std::uint16_t> array_sizes;
+    std::unordered_set<std::string> word_arrays;
+
+    std::optional<std::uint8_t> plot_zp, draw_base_zp, screen_base_zp, circle_zp, circle4_zp,
+        line_zp, rect_zp, data_zp, plot4_zp, paint_zp, mplot_zp, mouse_zp, strn_zp, strn_tmp_zp,
+        word_return_zp;
+    std::optional<std::uint16_t> sin_table_addr, paint_stack_addr;
+
+    std::vector<RefEntry> call_refs, goto_refs, gosub_refs;
+    std::vector<SplitRefEntry> onerr_refs, irq_refs, nmi_refs;
+    std::optional<std::size_t> data_ptr_lo, data_ptr_hi;
+    std::array<std::vector<std::size_t>, static_cast<std::size_t>(Routine::Count)> routine_calls;
+    std::vector<std::size_t> sin_refs;
+    std::vector<std::pair<std::size_t, std::size_t>> music_irq_refs;
+
+    Bytes data_table;
+    std::vector<IncbinEntry> incbins;
+    std::optional<TuneRecord> tune;
+    std::optional<KoalaData> koala;
+
+    bool lowercase = false;
+    bool block_mode = false;
+    bool rnd_seeded = false;
+
+    std::vector<ListingSpan> spans;
+    std::vector<ListingSymbol> symbols;
+    std::vector<DataRegion> regions;
+
+private:
+    void gen_stmt_inner(const Stmt& stmt);
+    void pre_scan(const Body& program);
+    void place_routines();
+    void resolve_refs();
+    void place_data();
+    void index_lines(const Body& body, std::size_t& next);
+    void eval_binop(const ex::BinOp& bin);
+    void eval_compare(const ex::BinOp& bin);
+
+    struct Fix {
+        std::size_t pos;
+        bool relative;
+    };
+    std::vector<long> label_pos_;
+    std::vector<std::vector<Fix>> label_fixes_;
+
+    std::vector<Line> stmt_lines_;
+    std::unordered_map<const Stmt*, Line> line_of_;
+    Line current_line_ = 1;
+    std::vector<std::string> messages_;
+    std::optional<std::string> program_message_;
+    bool zp_full_reported_ = false;
+    bool temps_reported_ = false;
+};
+
+std::uint8_t ascii_to_petscii(char32_t ch, bool lowercase);
+std::string expr_listing(const Expr& expr);
+std::string span_text(const Stmt& stmt);
+
+}  // namespace orvane::codegen

@@ -1,0 +1,396 @@
+// The compile driver: pre-scan, passes over the top-level statements, start-up code, main
+// program, subroutine bodies, runtime routines and tables, references and placed data.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <type_traits>
+
+#include "codegen/codegen.hpp"
+
+namespace orvane::codegen {
+
+namespace {
+
+// Calls f on every statement of the tree, bodies included.
+template <class F>
+void walk(const Body& body, F&& f) {
+    for (const Stmt& stmt : body) {
+        f(stmt);
+        std::visit(
+            [&](const auto& s) {
+                using T = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<T, st::If>) {
+                    walk(s.then_body, f);
+                    if (s.else_body) walk(*s.else_body, f);
+                } else if constexpr (std::is_same_v<T, st::Select>) {
+                    for (const Case& c : s.cases) walk(c.body, f);
+                    if (s.else_body) walk(*s.else_body, f);
+                } else if constexpr (requires { s.body; }) {
+                    walk(s.body, f);
+                }
+            },
+            stmt.node);
+    }
+}
+
+template <class... Kinds>
+bool contains(const Body& body) {
+    bool found = false;
+    walk(body, [&](const Stmt& stmt) { found = found || (stmt.is<Kinds>() || ...); });
+    return found;
+}
+
+bool has_bitmap_base_use(const Body& body) {
+    bool found = false;
+    walk(body, [&](const Stmt& stmt) {
+        if (const auto* g = stmt.as<st::Graphics>()) found = found || (g->on && !g->block);
+        found = found || stmt.is<st::Flip>() || stmt.is<st::Gcls>();
+    });
+    return found;
+}
+
+std::uint8_t sine_byte(int i) {
+    const double v = 127.0 * std::sin(2.0 * std::numbers::pi * i / 256.0);
+    return static_cast<std::uint8_t>(128 + static_cast<int>(std::round(v)));
+}
+
+const char* routine_label(Routine r) {
+    switch (r) {
+        case Routine::Plot: return "nq_helper_plot";
+        case Routine::PlotErase: return "nq_helper_plot_erase";
+        case Routine::PlotXor: return "nq_helper_plot_xor";
+        case Routine::Circle: return "nq_helper_circle";
+        case Routine::Circle4: return "nq_helper_circle4";
+        case Routine::Line: return "nq_helper_line";
+        case Routine::LineErase: return "nq_helper_line_erase";
+        case Routine::LineXor: return "nq_helper_line_xor";
+        case Routine::Rect: return "nq_helper_rect";
+        case Routine::RectErase: return "nq_helper_rect_erase";
+        case Routine::RectXor: return "nq_helper_rect_xor";
+        case Routine::Plot4: return "nq_helper_plot4";
+        case Routine::Plot4Erase: return "nq_helper_plot4_erase";
+        case Routine::Paint: return "nq_helper_paint";
+        case Routine::Mplot: return "nq_helper_mplot";
+        case Routine::Hex: return "nq_helper_print_hex";
+        case Routine::Bin: return "nq_helper_print_bin";
+        case Routine::StrN: return "nq_helper_str_string";
+        case Routine::Mouse: return "nq_helper_mouse_read";
+        case Routine::KoalaShow: return "nq_helper_koala_show";
+        case Routine::Count: break;
+    }
+    return "";
+}
+
+}  // namespace
+
+bool Codegen::has_strn_expr(const Body& body) {
+    bool found = false;
+    walk(body, [&](const Stmt& stmt) {
+        if (found) return;
+        std::visit(
+            [&](const auto& s) {
+                using T = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<T, st::Print> || std::is_same_v<T, st::PrintAt>) {
+                    for (const Expr& e : s.args) found = found || expr_has_strn(e);
+                } else if constexpr (std::is_same_v<T, st::VarDecl> ||
+                                     std::is_same_v<T, st::Assign>) {
+                    found = expr_has_strn(s.expr);
+                } else if constexpr (std::is_same_v<T, st::If>) {
+                    found = expr_has_strn(s.cond);
+                } else if constexpr (std::is_same_v<T, st::Select>) {
+                    found = expr_has_strn(s.expr);
+                }
+            },
+            stmt.node);
+    });
+    return found;
+}
+
+bool Codegen::has_mouse_expr(const Body& body) {
+    bool found = false;
+    walk(body, [&](const Stmt& stmt) {
+        if (found) return;
+        std::visit(
+            [&](const auto& s) {
+                using T = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<T, st::Print> || std::is_same_v<T, st::PrintAt>) {
+                    for (const Expr& e : s.args) found = found || expr_has_mouse(e);
+                } else if constexpr (std::is_same_v<T, st::VarDecl> ||
+                                     std::is_same_v<T, st::Assign>) {
+                    found = expr_has_mouse(s.expr);
+                } else if constexpr (std::is_same_v<T, st::If>) {
+                    found = expr_has_mouse(s.cond);
+                } else if constexpr (std::is_same_v<T, st::Select>) {
+                    found = expr_has_mouse(s.expr);
+                }
+            },
+            stmt.node);
+    });
+    return found;
+}
+
+void Codegen::pre_scan(const Body& program) {
+    const bool plot = contains<st::Plot, st::PlotErase, st::PlotXor, st::Line, st::LineErase,
+                               st::LineXor, st::Circle, st::Rect, st::RectErase, st::RectXor,
+                               st::Paint>(program);
+    if (plot) plot_zp = alloc_zp(6, "the plot routine");
+    if (plot || has_bitmap_base_use(program)) {
+        draw_base_zp = alloc_zp(1, "the draw base");
+        screen_base_zp = alloc_zp(1, "the screen base");
+    }
+    if (contains<st::Circle>(program)) circle_zp = alloc_zp(24, "the circle routine");
+    if (contains<st::Line, st::LineErase, st::LineXor>(program))
+        line_zp = alloc_zp(15, "the line routine");
+    if (contains<st::Rect, st::RectErase, st::RectXor>(program))
+        rect_zp = alloc_zp(9, "the rect routine");
+    if (contains<st::Mplot>(program)) mplot_zp = alloc_zp(7, "the mplot routine");
+    if (has_strn_expr(program)) {
+        strn_zp = alloc_zp(2, "the str$ routine");
+        strn_tmp_zp = alloc_zp(1, "the str$ routine");
+    }
+    if (has_mouse_expr(program)) mouse_zp = alloc_zp(8, "the mouse routine");
+    if (contains<st::Data, st::Read>(program)) {
+        data_zp = alloc_zp(2, "the DATA pointer");
+        walk(program, [&](const Stmt& stmt) {
+            if (const auto* d = stmt.as<st::Data>()) {
+                for (const Expr& item : d->values) {
+                    if (const auto* n = item.as<ex::Number>())
+                        data_table.push_back(static_cast<std::uint8_t>(n->value & 0xFF));
+                }
+            }
+        });
+    }
+    if (contains<st::Plot4, st::Plot4Erase, st::Circle4>(program)) plot4_zp = 0xFB;
+    if (contains<st::Circle4>(program)) circle4_zp = alloc_zp(7, "the circle4 routine");
+    if (contains<st::Paint>(program)) {
+        paint_zp = alloc_zp(2, "the paint routine");
+        paint_stack_addr = next_array;
+        next_array = static_cast<std::uint16_t>(next_array + 512);
+    }
+}
+
+Bytes Codegen::compile(const Body& program) {
+    std::size_t next_line = 0;
+    index_lines(program, next_line);
+
+    pre_scan(program);
+
+    // Pass 1: parameters, arrays, included files with an address and the SID tune.
+    for (const Stmt& stmt : program) {
+        current_line_ = line_of_[&stmt];
+        std::visit(
+            [&](const auto& s) {
+                using T = std::decay_t<decltype(s)>;
+                if constexpr (std::is_same_v<T, st::SubDef> || std::is_same_v<T, st::FnDef>) {
+                    std::vector<ParamSlot> slots;
+                    for (const Param& p : s.params) {
+                        const auto zp = alloc_zp(2, fmt("parameter '{}'", p.name));
+                        if (zp) slots.push_back({*zp, p.type});
+                    }
+                    params[s.name] = std::move(slots);
+                } else if constexpr (std::is_same_v<T, st::VarDecl>) {
+                    if (!s.vtype) return;
+                    const auto kind = s.vtype->kind;
+                    if (kind != VarType::Kind::Array && kind != VarType::Kind::WordArray) return;
+                    std::uint16_t size = 0;
+                    if (const auto* n = s.expr.template as<ex::Number>())
+                        size = static_cast<std::uint16_t>(n->value);
+                    if (kind == VarType::Kind::WordArray) {
+                        size = static_cast<std::uint16_t>(size * 2);
+                        word_arrays.insert(s.name);
+                    }
+                    array_map[s.name] = next_array;
+                    array_sizes[s.name] = size;
+                    next_array = static_cast<std::uint16_t>(next_array + size);
+                } else if constexpr (std::is_same_v<T, st::Incbin>) {
+                    if (s.address) incbins.push_back({*s.address, s.path, s.data});
+                } else if constexpr (std::is_same_v<T, st::LoadSid>) {
+                    tune = TuneRecord{s.data, s.load_addr, s.init_addr, s.play_addr};
+                }
+            },
+            stmt.node);
+    }
+
+    // Pass 2: word and float functions share one return slot.
+    for (const Stmt& stmt : program) {
+        const auto* fn = stmt.as<st::FnDef>();
+        if (!fn || !fn->ret) continue;
+        if (fn->ret->kind != VarType::Kind::Word && fn->ret->kind != VarType::Kind::Float) continue;
+        fn_types[fn->name] = *fn->ret;
+        if (!word_return_zp) {
+            current_line_ = line_of_[&stmt];
+            word_return_zp = alloc_zp(2, "the function result");
+        }
+    }
+    current_line_ = 1;
+
+    // Start-up code.
+    ins(op("CLD", Mode::Imp));
+    if (draw_base_zp) {
+        ins(op("LDA", Mode::Imm), 0x20);
+        ins(op("STA", Mode::Zp), *draw_base_zp);
+    }
+    if (screen_base_zp) {
+        ins(op("LDA", Mode::Imm), 0x04);
+        ins(op("STA", Mode::Zp), *screen_base_zp);
+    }
+    if (data_zp) {
+        ins(op("LDA", Mode::Imm), 0);
+        data_ptr_lo = code.size() - 1;
+        ins(op("STA", Mode::Zp), *data_zp);
+        ins(op("LDA", Mode::Imm), 0);
+        data_ptr_hi = code.size() - 1;
+        ins(op("STA", Mode::Zp), static_cast<std::uint8_t>(*data_zp + 1));
+    }
+
+    for (const Stmt& stmt : program) {
+        if (stmt.is<st::SubDef>() || stmt.is<st::FnDef>()) continue;
+        temp_counter = kTempBase;
+        gen_stmt(stmt);
+    }
+    ins(op("RTS", Mode::Imp));
+    for (const Stmt& stmt : program) {
+        if (!stmt.is<st::SubDef>() && !stmt.is<st::FnDef>()) continue;
+        temp_counter = kTempBase;
+        gen_stmt(stmt);
+    }
+
+    place_routines();
+    resolve_refs();
+    place_data();
+    // The loader would wrap past $FFFF and overwrite zero page.
+    const std::uint32_t end = static_cast<std::uint32_t>(origin) + code.size();
+    if (end > 0x10000)
+        messages_.push_back(fmt("program too large: it ends at ${:04X}, beyond $FFFF", end));
+    return code;
+}
+
+void Codegen::place_routines() {
+    auto calls = [&](Routine r) -> std::vector<std::size_t>& {
+        return routine_calls[static_cast<std::size_t>(r)];
+    };
+    // A routine whose body this compiler does not have yet is reported: a JSR left at $0000
+    // would crash the program.
+    auto missing = [&](Routine r) {
+        if (!calls(r).empty())
+            messages_.push_back(fmt("{} is not available yet", routine_label(r)));
+    };
+    for (Routine r : {Routine::Plot, Routine::Line, Routine::Circle, Routine::PlotErase,
+                      Routine::PlotXor, Routine::LineErase, Routine::LineXor, Routine::Plot4,
+                      Routine::Circle4, Routine::Plot4Erase, Routine::Paint, Routine::Rect,
+                      Routine::RectErase, Routine::RectXor}) {
+        missing(r);
+    }
+    if (!data_table.empty()) {
+        const std::uint16_t addr = here();
+        if (data_ptr_lo) code[*data_ptr_lo] = static_cast<std::uint8_t>(addr & 0xFF);
+        if (data_ptr_hi) code[*data_ptr_hi] = static_cast<std::uint8_t>(addr >> 8);
+        const std::size_t start = code.size();
+        code.insert(code.end(), data_table.begin(), data_table.end());
+        regions.push_back({"nq_data", start, code.size()});
+    }
+    if (!sin_refs.empty()) {
+        const std::uint16_t addr = here();
+        sin_table_addr = addr;
+        const std::size_t start = code.size();
+        for (int i = 0; i < 256; ++i) code.push_back(sine_byte(i));
+        regions.push_back({"nq_sin_table", start, code.size()});
+        for (std::size_t at : sin_refs) patch_abs(at, addr);
+    }
+    for (Routine r : {Routine::Hex, Routine::Bin, Routine::Mplot, Routine::StrN, Routine::Mouse}) {
+        missing(r);
+    }
+    if (!music_irq_refs.empty())
+        messages_.push_back("nq_helper_music_irq is not available yet");
+    if (!calls(Routine::KoalaShow).empty()) {
+        if (!koala) program_message_ = "koala show requires koala load";
+        else missing(Routine::KoalaShow);
+    }
+}
+
+void Codegen::resolve_refs() {
+    auto resolve = [&](const std::vector<RefEntry>& refs, const auto& map) {
+        for (const RefEntry& ref : refs) {
+            const auto it = map.find(ref.name);
+            if (it != map.end()) patch_abs(ref.offset, it->second);
+        }
+    };
+    auto resolve_split = [&](const std::vector<SplitRefEntry>& refs, const auto& map) {
+        for (const SplitRefEntry& ref : refs) {
+            const auto it = map.find(ref.name);
+            if (it == map.end()) continue;
+            code.at(ref.lo) = static_cast<std::uint8_t>(it->second & 0xFF);
+            code.at(ref.hi) = static_cast<std::uint8_t>(it->second >> 8);
+        }
+    };
+    resolve(call_refs, sub_map);
+    resolve(goto_refs, label_map);
+    resolve(gosub_refs, label_map);
+    resolve_split(irq_refs, sub_map);
+    resolve_split(nmi_refs, sub_map);
+    resolve_split(onerr_refs, label_map);
+}
+
+void Codegen::place_data() {
+    auto end_address = [&] { return static_cast<std::uint32_t>(origin) + code.size(); };
+    auto pad_to = [&](std::uint32_t target, std::string_view name) {
+        const std::size_t start = code.size();
+        while (end_address() < target) code.push_back(0);
+        listing_data(start, name);
+    };
+    if (koala) {
+        if (tune) {
+            program_message_ = "koala load cannot be combined with load sid in one program";
+            tune.reset();
+        }
+        const std::uint32_t e = end_address();
+        if (e > 0x2000) {
+            program_message_ = fmt(
+                "koala load requires generated code and helpers to end below $2000 (ended at "
+                "${:04X})",
+                e);
+        } else {
+            pad_to(0x6000, "nq_padding_to_koala");
+            const std::size_t start = code.size();
+            code.insert(code.end(), koala->bitmap.begin(), koala->bitmap.end());
+            code.insert(code.end(), koala->screen.begin(), koala->screen.end());
+            code.insert(code.end(), koala->colors.begin(), koala->colors.end());
+            code.push_back(koala->background);
+            listing_data(start, "nq_koala_data");
+        }
+    }
+    std::stable_sort(incbins.begin(), incbins.end(),
+                     [](const IncbinEntry& a, const IncbinEntry& b) { return a.target < b.target; });
+    for (const IncbinEntry& entry : incbins) {
+        const std::uint32_t e = end_address();
+        if (entry.target < e) {
+            messages_.push_back(
+                fmt("incbin '{}': target ${:04X} overlaps generated data ending at ${:04X}",
+                            entry.name, entry.target, e));
+            continue;
+        }
+        pad_to(entry.target, "nq_incbin_padding");
+        const std::size_t start = code.size();
+        code.insert(code.end(), entry.data.begin(), entry.data.end());
+        listing_data(start, "incbin_" + entry.name);
+    }
+    if (tune) {
+        const std::uint32_t e = end_address() & 0xFFFF;
+        if (tune->load < e) {
+            // The tune cannot sit where the player expects it: the program would play garbage,
+            // so this is a compile message, not only a note on the error output.
+            messages_.push_back(fmt(
+                "load sid: SID load address ${:04X} overlaps generated code ending at ${:04X}; "
+                "SID data NOT embedded",
+                tune->load, e));
+        } else {
+            pad_to(tune->load, "nq_padding_to_sid");
+            const std::size_t start = code.size();
+            code.insert(code.end(), tune->data.begin(), tune->data.end());
+            listing_data(start, "nq_sid_data");
+        }
+    }
+}
+
+}  // namespace orvane::codegen

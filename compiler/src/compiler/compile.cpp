@@ -1,0 +1,47 @@
+#include "orvane/compile.hpp"
+
+#include <filesystem>
+
+#include "codegen/codegen.hpp"
+#include "orvane/front_end.hpp"
+
+namespace orvane {
+
+namespace {
+
+// Line 10 SYS 2061: the BASIC program that starts the code at $080D.
+constexpr std::uint8_t kBasicHeader[] = {0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00, 0x9E,
+                                         0x32, 0x30, 0x36, 0x31, 0x00, 0x00, 0x00};
+
+}  // namespace
+
+CompileResult compile_with_path(std::string_view source, const CompileOptions& options,
+                                const std::optional<std::string>& path) {
+    const std::uint16_t load = options.basic_start_line ? 0x080D : 0x0801;
+
+    FrontEndOptions front;
+    front.explicit_types = options.explicit_types;
+    if (path) front.source_path = std::filesystem::path(*path);
+    FrontEndResult parsed = parse_program(source, front);
+
+    codegen::Codegen gen(load);
+    gen.set_stmt_lines(std::move(parsed.stmt_lines));
+    CompileResult result;
+    result.errors = std::move(parsed.messages);
+    const Bytes code = gen.compile(parsed.statements);
+    const std::vector<std::string> gen_errors = gen.errors();
+    result.errors.insert(result.errors.end(), gen_errors.begin(), gen_errors.end());
+
+    result.map.load_address = load;
+    result.map.code_size = static_cast<std::uint32_t>(code.size());
+
+    if (options.basic_start_line) {
+        result.prg.assign(std::begin(kBasicHeader), std::end(kBasicHeader));
+    } else {
+        result.prg = {0x01, 0x08};
+    }
+    result.prg.insert(result.prg.end(), code.begin(), code.end());
+    return result;
+}
+
+}  // namespace orvane
