@@ -7,6 +7,7 @@ import { applySavedTheme, applySavedCrtMode, setupThemeControls, setTheme, updat
 import { closeControlMenu, setupMainMenu } from './menu.js';
 import { setupDraggableEditorDialogs, setupDialogOpeners, getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
 import { syncMainToolbarTooltips, syncEditorDialogTooltips } from './tooltips.js';
+import { setupBlockViews, drawBlockViews } from '../views/setup.js';
 
 let started = false;
 
@@ -35,6 +36,7 @@ export function startPage(doc = document) {
   setupDraggableEditorDialogs(doc);
   setupDialogOpeners(doc);
 
+  setupBlockViews(doc);
   // areas that are wired in register a start-up step of their own
   call('setupAreas');
 
@@ -42,5 +44,6 @@ export function startPage(doc = document) {
   applySavedCrtMode();
   call('applySavedUiSettings');
   applyTranslations(doc);
+  drawBlockViews();
   doc.documentElement.dataset.started = 'true';
 }
