@@ -264,9 +264,22 @@ export function blockKeyAtLine(line) {
   return best;
 }
 
-/** The 0-based line of a node inside the panel, or -1. */
-export function listingLineOfNode(node) {
-  const el = node?.closest?.('.asm-line, .asm-line-highlight');
-  if (!el) return -1;
-  return drawn.findIndex((r) => r.node === el);
+/**
+ * The 0-based listing line under a pointer: the line element hit, or, for a
+ * point between the text pieces of a row (its right end, the gap between
+ * lines), the last line that starts above the point. -1 when none.
+ */
+export function listingLineAt(target, clientY) {
+  const el = target?.closest?.('.asm-line, .asm-line-highlight');
+  if (el) return drawn.findIndex((r) => r.node === el);
+  if (!drawn.length || !Number.isFinite(clientY)) return -1;
+  let lo = 0;
+  let hi = drawn.length - 1;
+  if (clientY < drawn[0].node.getBoundingClientRect().top) return -1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (drawn[mid].node.getBoundingClientRect().top <= clientY) lo = mid;
+    else hi = mid - 1;
+  }
+  return clientY <= drawn[lo].node.getBoundingClientRect().bottom + lineHeightOf(drawnPanel) ? lo : -1;
 }

@@ -11,7 +11,7 @@ import {
 } from './block-list.js';
 import {
   renderAsmOutput, applyAsmHighlight, scrollAsmOutputToLine, getAsmBlockRanges, getAsmPlainText, getAsmDisplayText,
-  blockKeyAtLine, listingLineOfNode,
+  blockKeyAtLine, listingLineAt,
 } from './listing.js';
 import { renderMemoryMap, renderMemoryStrip } from './memory-view.js';
 
@@ -20,7 +20,7 @@ function onListingClick(event) {
   // a drag that selected text is a copy, not a selection of a block
   const sel = event.currentTarget.ownerDocument.defaultView?.getSelection();
   if (sel && !sel.isCollapsed && event.currentTarget.contains(sel.anchorNode)) return;
-  const line = listingLineOfNode(event.target);
+  const line = listingLineAt(event.target, event.clientY);
   if (line < 0) return;
   const key = blockKeyAtLine(line);
   if (!key || !doc.program.some((b) => b?.id === key)) return;
