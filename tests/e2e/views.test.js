@@ -69,14 +69,14 @@ test('cards, regions, selection both ways and a live edit in the real window', a
     // every block as a card; the region's cards inside its wrapper
     assert.equal(await driver.exec(cardCount), 8);
     assert.deepEqual(await driver.exec('return [...document.querySelectorAll(".region-wrapper > .asm-block")].map((e) => e.dataset.index)'), ['3', '4']);
-    assert.match(await driver.exec('return document.getElementById("asm-output").textContent'), /^001 \| \* = \$0801\n/);
+    assert.match(await driver.exec('return [...document.getElementById("asm-output").children].map((e) => e.textContent).join("\\n")'), /^001 \| \* = \$0801\n/);
 
     // markup-looking text stays text everywhere
     assert.equal(await driver.exec('return document.querySelectorAll("img[src=x], #program-list img, #asm-output img, #memory-map img").length'), 0);
     assert.notEqual(await driver.exec('return document.title'), 'pwned');
     assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"1\\"] .collapsed-operand").textContent'), `; ${EVIL}`);
     assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"6\\"] .block-inline-comment").textContent'), `; ${EVIL}`);
-    assert.ok((await driver.exec('return document.getElementById("asm-output").textContent')).includes(`002 | ; ${EVIL}`));
+    assert.ok((await driver.exec('return [...document.getElementById("asm-output").children].map((e) => e.textContent).join("\\n")')).includes(`002 | ; ${EVIL}`));
 
     // the region folds and unfolds
     await click(driver, '.asm-block[data-index="2"] .collapse-toggle');
@@ -102,7 +102,7 @@ test('cards, regions, selection both ways and a live edit in the real window', a
 
     // the listing follows an edit typed into a card
     await type(driver, '.asm-block[data-index="3"] .block-operand', '0f');
-    assert.ok((await driver.exec('return document.getElementById("asm-output").textContent')).includes('004 |     LDA #$0F'));
+    assert.ok((await driver.exec('return [...document.getElementById("asm-output").children].map((e) => e.textContent).join("\\n")')).includes('004 |     LDA #$0F'));
     assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"3\\"] .collapsed-operand").textContent'), '#$0F');
     await driver.execAsync(twoFrames);
     writeFileSync(join(artifacts, 'views-program.png'), await driver.screenshot());

@@ -130,7 +130,7 @@ function appendTokens(el, tokens) {
 
 // ---------------------------------------------------------------- drawing
 
-/** What is on screen: one record per line, {key, node, nl}. */
+/** What is on screen: one record per line, {key, node}. */
 let drawn = [];
 let drawnPanel = null;
 
@@ -148,11 +148,12 @@ function lineNode(d, text, highlighted) {
 
 /**
  * Shows `lines` with the lines first..last (0-based, inclusive) highlighted.
- * Lines equal to what is shown are kept; the rest are replaced.
+ * Each line is its own block, so a changed line is laid out alone; lines
+ * equal to what is shown are kept and only the rest are replaced.
  */
 function drawLines(panel, lines, first = -1, last = -1) {
   const d = panel.ownerDocument;
-  if (drawnPanel !== panel || panel.childNodes.length !== drawn.length * 2) {
+  if (drawnPanel !== panel || panel.childNodes.length !== drawn.length) {
     panel.replaceChildren();
     drawn = [];
     drawnPanel = panel;
@@ -164,26 +165,22 @@ function drawLines(panel, lines, first = -1, last = -1) {
   let tail = 0;
   while (tail < max - head && drawn[drawn.length - 1 - tail].key === keys[keys.length - 1 - tail]) tail += 1;
 
-  const removed = drawn.slice(head, drawn.length - tail);
   const before = tail ? drawn[drawn.length - tail].node : null;
-  for (const r of removed) {
-    r.node.remove();
-    r.nl.remove();
-  }
+  for (const r of drawn.slice(head, drawn.length - tail)) r.node.remove();
   const added = [];
   const frag = d.createDocumentFragment();
   for (let i = head; i < keys.length - tail; i++) {
-    const rec = { key: keys[i], node: lineNode(d, lines[i], keys[i][0] === 'H'), nl: d.createTextNode('\n') };
-    frag.append(rec.node, rec.nl);
+    const rec = { key: keys[i], node: lineNode(d, lines[i], keys[i][0] === 'H') };
+    frag.append(rec.node);
     added.push(rec);
   }
   panel.insertBefore(frag, before);
   drawn = [...drawn.slice(0, head), ...added, ...drawn.slice(drawn.length - tail)];
-  // a line break after every line but the last, so copying gives the text back
-  drawn.forEach((r, i) => {
-    const want = i === drawn.length - 1 ? '' : '\n';
-    if (r.nl.data !== want) r.nl.data = want;
-  });
+}
+
+/** The text the panel shows, one line per line element. */
+export function shownListingText(panel = panelOf()) {
+  return panel ? [...panel.children].map((e) => e.textContent).join('\n') : '';
 }
 
 function lineHeightOf(panel) {

@@ -146,10 +146,23 @@ function segmentRow(d, seg, ranges) {
  * Draws the memory map, the overlap badge and the strips from `usage`; without
  * one it lays out the current program itself.
  */
+let lastDrawn = null;
+
+/** What the drawing depends on: the same key means the same drawing. */
+function drawingKey(d, u) {
+  return JSON.stringify([globalThis.currentLanguage, d.getElementById('memory-map')?.childElementCount,
+    u.mergedOccupied.map((r) => [r.start, r.end, r.label]),
+    u.overlaps.map((o) => [o.overlapStart, o.overlapEnd, o.regionA.label, o.regionB.label])]);
+}
+
 export function renderMemoryMap(usage) {
   const d = globalThis.document;
   if (!d) return;
   const u = usage ?? getMemoryUsage(getProgramLayout());
+  // a keystroke that moves no byte leaves the map as it is
+  const key = drawingKey(d, u);
+  if (lastDrawn && lastDrawn.doc === d && lastDrawn.key === key) return;
+  lastDrawn = { doc: d, key: null };
   const map = d.getElementById('memory-map');
   const badge = d.getElementById('memory-overlap-badge');
   const n = u.overlaps.length;
@@ -164,4 +177,5 @@ export function renderMemoryMap(usage) {
     map.replaceChildren(frag);
   }
   renderMemoryStrip(u);
+  lastDrawn.key = drawingKey(d, u);
 }

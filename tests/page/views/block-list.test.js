@@ -8,7 +8,7 @@ import { doc } from '../../../page/js/model/state.js';
 import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
 import { setupBlockViews } from '../../../page/js/views/setup.js';
 import { renderProgram, renderBlockPreview } from '../../../page/js/views/block-list.js';
-import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput } from '../../../page/js/views/listing.js';
+import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
 
 let page;
@@ -40,7 +40,7 @@ describe('cards and regions', () => {
     renderProgram();
     assert.deepEqual([...$('#program-list').children].map((e) => e.className), ['empty-state']);
     assert.equal($('#program-list .empty-state').textContent, 'Drag a block here from the palette on the left.');
-    assert.equal($('#asm-output').textContent, '001 | *= $0801\n002 | ; The C64 assembly source will appear here');
+    assert.equal(shownListingText(), '001 | *= $0801\n002 | ; The C64 assembly source will appear here');
   });
 
   test('regions wrap their cards, a folded one hides its contents and ENDREGION; blank lines keep their index', () => {
@@ -151,17 +151,17 @@ describe('selection and listing', () => {
     assert.equal(lda.operand, '#$FF');
     assert.equal(card(lda).querySelector('.collapsed-operand').textContent, '#$FF');
     assert.deepEqual(highlighted(), ['002 |     LDA #$FF']);
-    assert.equal($('#asm-output').textContent, getAsmDisplayText());
+    assert.equal(shownListingText(), getAsmDisplayText());
     // a value the operand check refuses shows its error as the description
     input.value = '1FF';
     input.dispatchEvent(new page.window.Event('input', { bubbles: true }));
     assert.ok(lda.validationError);
     assert.equal(card(lda).querySelector('.block-description').textContent, lda.validationError);
     // the redrawn panel is the same text as a fresh drawing
-    const incremental = $('#asm-output').textContent;
+    const incremental = shownListingText();
     $('#asm-output').replaceChildren();
     renderAsmOutput();
-    assert.equal($('#asm-output').textContent, incremental);
+    assert.equal(shownListingText(), incremental);
   });
 
   test('renderBlockPreview ignores an index without a card', () => {
