@@ -143,15 +143,10 @@ function setText(el, text) {
   if (el && el.textContent !== text) el.textContent = text;
 }
 
-function setLabel(el, text) {
-  if (el && el.getAttribute('aria-label') !== text) el.setAttribute('aria-label', text);
-}
-
 // ---------------------------------------------------------------- card texts
 
 /** Shows or hides a card's inline comment marker. */
-export function _renderBlockInlineComment(card, block) {
-  const marker = card?.querySelector('.block-inline-comment');
+export function _renderBlockInlineComment(card, block, marker = card?.querySelector('.block-inline-comment')) {
   if (!marker) return;
   const text = String(block?.inlineComment ?? '').trim();
   if (!text) {
@@ -166,12 +161,24 @@ export function _renderBlockInlineComment(card, block) {
   marker.setAttribute('title', text);
 }
 
-function writeCardTexts(card, block) {
-  setText(card.querySelector('.collapsed-operand'), getCollapsedOperandText(block));
-  setText(card.querySelector('.block-category'), getBlockModeCaption(block));
-  _renderBlockInlineComment(card, block);
-  setText(card.querySelector('.block-description-label'), '');
-  setText(card.querySelector('.block-description'), getBlockDescription(block));
+/** The parts of a card the render writes, found by position (cheaper than a search per part). */
+function cardParts(card) {
+  const [handle, main, actions] = card.children;
+  const [top, body] = main.children;
+  const titles = top.firstElementChild;
+  const toggle = top.lastElementChild;
+  const [mnemonic, operand, category, comment] = titles.children;
+  const [controls, descLabel, desc] = body.firstElementChild.children;
+  const field = controls.firstElementChild;
+  return { handle, actions, top, toggle, mnemonic, operand, category, comment, descLabel, desc, field };
+}
+
+function writeCardTexts(card, block, parts = cardParts(card)) {
+  setText(parts.operand, getCollapsedOperandText(block));
+  setText(parts.category, getBlockModeCaption(block));
+  _renderBlockInlineComment(card, block, parts.comment);
+  setText(parts.descLabel, '');
+  setText(parts.desc, getBlockDescription(block));
 }
 
 const isInstruction = (b) => Boolean(opcodeMap[b?.mnemonic] && b?.addressingMode);
@@ -206,10 +213,8 @@ function updateField(index, field, value) {
   markTabDirty();
 }
 
-function setupInlineField(card, block, index) {
-  const field = card.querySelector('.inline-field');
-  const caption = field.querySelector('.inline-field-caption');
-  const input = field.querySelector('.block-operand');
+function setupInlineField(field, block, index) {
+  const [caption, input] = field.children;
   if (block.isRegionMacro) {
     caption.textContent = t('regionName');
     input.value = block.regionName || 'region';
@@ -392,47 +397,56 @@ export const cardOfBlock = (id) => view.cardById.get(id) ?? null;
 
 // ---------------------------------------------------------------- render
 
-function buildCard(d, block, index) {
+/** Texts every card carries, looked up once per render. */
+function cardLabels() {
+  return {
+    breakpoint: t('breakpointToggle'), expand: t('expand'), collapse: t('collapse'), drag: t('dragBlock'),
+    up: t('moveUp'), down: t('moveDown'), remove: t('delete'),
+  };
+}
+
+function buildCard(d, block, index, labels) {
   const card = template.cloneNode(true);
-  card.dataset.index = String(index);
-  card.dataset.blockId = String(block.id ?? '');
-  card.dataset.categoryTone = getCategoryTone(block.category);
-  card.dataset.collapsed = block.collapsed ? 'true' : 'false';
-  if (block.isConstMacro) card.dataset.macroKind = 'const';
-  else if (block.isVarMacro) card.dataset.macroKind = 'var';
-  if (block.isMacroDefStart) card.dataset.blockKind = 'macro-def-start';
-  else if (block.isMacroDefEnd) card.dataset.blockKind = 'macro-def-end';
-  else if (block.isLabel) card.dataset.blockKind = 'label';
+  const parts = cardParts(card);
+  const data = card.dataset;
+  data.index = String(index);
+  data.blockId = String(block.id ?? '');
+  data.categoryTone = getCategoryTone(block.category);
+  data.collapsed = block.collapsed ? 'true' : 'false';
+  if (block.isConstMacro) data.macroKind = 'const';
+  else if (block.isVarMacro) data.macroKind = 'var';
+  if (block.isMacroDefStart) data.blockKind = 'macro-def-start';
+  else if (block.isMacroDefEnd) data.blockKind = 'macro-def-end';
+  else if (block.isLabel) data.blockKind = 'label';
   if (block.isRegionMacro) card.classList.add('region-header');
   if (block.isEndRegionMacro) card.classList.add('region-endblock');
 
-  const bp = card.querySelector('.bp-toggle');
+  const [bp, up, down, remove] = parts.actions.children;
   if (NO_BREAKPOINT.some((f) => block[f])) bp.remove();
   else {
-    bp.setAttribute('aria-label', t('breakpointToggle'));
+    bp.setAttribute('aria-label', labels.breakpoint);
     if (block.isBreakpoint) {
       bp.classList.add('bp-active');
       card.classList.add('has-breakpoint');
     }
   }
 
-  card.querySelector('.block-mnemonic').textContent = block.mnemonic ?? '';
-  writeCardTexts(card, block);
+  parts.mnemonic.textContent = block.mnemonic ?? '';
+  writeCardTexts(card, block, parts);
 
-  const toggle = card.querySelector('.collapse-toggle');
   const folded = block.isRegionMacro ? Boolean(block.regionCollapsed) : Boolean(block.collapsed);
-  toggle.textContent = folded ? '▸' : '▾';
-  toggle.setAttribute('aria-label', folded ? t('expand') : t('collapse'));
-  card.querySelector('.drag-handle').setAttribute('aria-label', t('dragBlock'));
-  if (block.isRegionMacro) toggle.before(regionTools(d, index));
+  parts.toggle.textContent = folded ? '▸' : '▾';
+  parts.toggle.setAttribute('aria-label', folded ? labels.expand : labels.collapse);
+  parts.handle.setAttribute('aria-label', labels.drag);
+  if (block.isRegionMacro) parts.toggle.before(regionTools(d, index));
 
-  setupInlineField(card, block, index);
+  setupInlineField(parts.field, block, index);
   // the card editors of each kind add their controls and bindings here
   call('renderBlockEditor', card, block, index);
 
-  setLabel(card.querySelector('.move-up'), t('moveUp'));
-  setLabel(card.querySelector('.move-down'), t('moveDown'));
-  setLabel(card.querySelector('.delete'), t('delete'));
+  up.setAttribute('aria-label', labels.up);
+  down.setAttribute('aria-label', labels.down);
+  remove.setAttribute('aria-label', labels.remove);
   return card;
 }
 
@@ -478,6 +492,7 @@ export function renderProgram() {
     });
 
     const root = d.createDocumentFragment();
+    const labels = cardLabels();
     const stack = [];
     const innermost = () => {
       for (let k = stack.length - 1; k >= 0; k--) if (stack[k]) return stack[k];
@@ -493,7 +508,7 @@ export function renderProgram() {
       } else if (b.isEndRegionMacro) stack.pop();
       if (hidden[i] || b.isBlankLine) return;
 
-      const card = buildCard(d, b, i);
+      const card = buildCard(d, b, i, labels);
       view.cardByIndex.set(i, card);
       if (b.id !== undefined) view.cardById.set(String(b.id), card);
       if (b.isRegionMacro) {
