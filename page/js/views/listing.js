@@ -245,7 +245,7 @@ export function scrollAsmOutputToLine(targetLine) {
   const panel = panelOf();
   if (!targetLine || !text || !panel) return;
   drawLines(panel, text.split('\n'), targetLine - 1, targetLine - 1);
-  scrollToLine(panel, targetLine, 2);
+  scrollToLine(panel, targetLine, 3);
 }
 
 /** The key whose range holds the 0-based listing line (the narrowest one), or null. */

@@ -60,6 +60,7 @@ export function setupBlockViews(page = document) {
     updateOriginPreview: renderOriginPreview,
     updateRunHint: renderEmulatorRunHint,
   });
+  page.getElementById('program-list')?.setAttribute('aria-live', 'polite');
   page.getElementById('asm-output')?.addEventListener('click', onListingClick);
   page.getElementById('basic-sys-toggle')?.addEventListener('change', () => {
     renderOriginPreview();
