@@ -1,0 +1,124 @@
+// Every message the Orvane front end gives, in one table. Placeholders are "{}" (a text or a
+// decimal number), "{:02X}" and "{:04X}" (upper-case hexadecimal with that many digits).
+// Texts that start with "line {}: " name the source line; the page finds it there.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace orvane::msg {
+
+// Lexer.
+inline constexpr std::string_view kUnknownCharacter = "line {}: unknown character '{}'";
+
+// Expressions.
+inline constexpr std::string_view kNotDeclared =
+    "line {}: variable '{}' is not declared (use 'var {}' first)";
+inline constexpr std::string_view kExpectedFieldName = "line {}: expected field name after '.'";
+inline constexpr std::string_view kUnknownField =
+    "line {}: unknown field '{}' on struct-array '{}'";
+inline constexpr std::string_view kDimensionMismatch =
+    "line {}: array '{}' indexed with {} dimensions but declared with {}";
+
+// Statement dispatch, assignments and declarations. Texts without a line placeholder that are
+// handed to the parser's reject routine get the "line {}: " prefix there.
+inline constexpr std::string_view kUnexpected = "line {}: unexpected {}";
+inline constexpr std::string_view kRejectExpectedFieldName = "expected field name after '.'";
+inline constexpr std::string_view kStructVarNeedsArray =
+    "line {}: struct-typed var '{}' must be initialized with 'array(N)'";
+inline constexpr std::string_view kExplicitVar =
+    "line {}: 'explicit' mode: 'var {}' has no type \u2014 use 'var {}: int|word|float|string'";
+inline constexpr std::string_view kArrayDimNotConst =
+    "line {}: array dimension must be a compile-time constant";
+inline constexpr std::string_view kExpectedTypeName = "expected type name after 'type'";
+inline constexpr std::string_view kTypeExpectedFieldName =
+    "line {}: type '{}': expected field name after 'var'";
+inline constexpr std::string_view kTypeFieldNeedsAnnotation =
+    "line {}: type '{}': field '{}' must have ':int' or ':word' annotation";
+inline constexpr std::string_view kTypeFieldUnsupported =
+    "line {}: type '{}': field '{}' has unsupported type {} \u2014 supported: int, word, float";
+inline constexpr std::string_view kExpectedVarAfterInc = "expected variable name after 'inc'";
+inline constexpr std::string_view kExpectedVarAfterDec = "expected variable name after 'dec'";
+
+// Includes. The first goes to the error output; the others are compile messages.
+inline constexpr std::string_view kIncludeStderr = "include '{}': {}";
+inline constexpr std::string_view kIncludeFailed = "line {}: include '{}': {}";
+inline constexpr std::string_view kIncludeCycle =
+    "line {}: include '{}' is already being included (include cycle)";
+inline constexpr std::string_view kIncludeTooDeep =
+    "line {}: include '{}': includes nested more than {} levels deep";
+inline constexpr std::string_view kIncludeTooMany =
+    "line {}: include '{}': more than {} included files in one program";
+
+// Limits that keep hostile input from exhausting the stack.
+inline constexpr std::string_view kExprTooDeep =
+    "line {}: expression nested more than {} levels deep";
+inline constexpr std::string_view kExprTooLarge = "line {}: expression has more than {} parts";
+inline constexpr std::string_view kBlocksTooDeep =
+    "line {}: blocks nested more than {} levels deep";
+
+// Control flow and procedures.
+inline constexpr std::string_view kLoopVarNotDeclared =
+    "line {}: loop variable '{}' is not declared (use 'var {}' first)";
+inline constexpr std::string_view kForVarNotDeclared =
+    "line {}: for-loop variable '{}' is not declared (use 'var {}' first)";
+inline constexpr std::string_view kExplicitParam =
+    "line {}: 'explicit' mode: parameter '{}' has no type \u2014 use '{}: int|word|float|string'";
+
+// Screen, graphics, sprite and sound statements.
+inline constexpr std::string_view kSprdefIdNotConst = "line {}: sprdef: id must be a constant";
+inline constexpr std::string_view kChardefIdNotConst = "line {}: chardef: id must be a constant";
+inline constexpr std::string_view kSprdefBytesNotConst =
+    "line {}: sprdef: byte values must be constants";
+inline constexpr std::string_view kChardefBytesNotConst =
+    "line {}: chardef: byte values must be constants";
+inline constexpr std::string_view kCharsetNotConst = "line {}: charset: address must be a constant";
+inline constexpr std::string_view kSidExpected = "sid: expected 'volume N' or 'stop'";
+inline constexpr std::string_view kScrollRowRight = "scroll row currently supports only 'left'";
+inline constexpr std::string_view kMapExpectedWord =
+    "line {}: expected map load/draw/set/color, got {}";
+inline constexpr std::string_view kKoalaExpectedWord =
+    "line {}: expected koala load/show/hide, got {}";
+
+// File, data, memory and interrupt statements.
+inline constexpr std::string_view kIncbinNeedsName = "incbin expects a quoted filename";
+inline constexpr std::string_view kIncbinAddress = "incbin: address must be a 16-bit constant";
+inline constexpr std::string_view kIncbinCannotRead = "incbin: cannot read '{}': {}";
+inline constexpr std::string_view kLoadSidNeedsName = "load sid: expected a filename string";
+inline constexpr std::string_view kMapLoadNeedsName =
+    "line {}: map load expects a filename, got {}";
+inline constexpr std::string_view kKoalaLoadNeedsName =
+    "line {}: koala load expects a filename, got {}";
+
+// Data files read by the compiler.
+inline constexpr std::string_view kMapCannotRead = "map load: cannot read '{}': {}";
+inline constexpr std::string_view kMapUnknownFormat =
+    "map load: '{}' is neither NQMP nor a Quorvel map binary";
+inline constexpr std::string_view kMapVersion = "map load: '{}' uses unsupported NQMP version {}";
+inline constexpr std::string_view kMapFlags = "map load: '{}' contains unsupported flags ${:02X}";
+inline constexpr std::string_view kMapDimensions =
+    "map load: '{}' dimensions must be 1-255 (got {}x{})";
+inline constexpr std::string_view kMapLength =
+    "map load: '{}' has {} bytes, expected {} for {}x{}{}";
+inline constexpr std::string_view kMapWithColors = " with colors";
+inline constexpr std::string_view kKoalaCannotRead = "koala load: cannot read '{}': {}";
+inline constexpr std::string_view kKoalaLoadAddress =
+    "koala load: '{}' has load address ${:04X}, expected $6000";
+inline constexpr std::string_view kKoalaLength =
+    "koala load: '{}' has {} bytes, expected 10001 (raw) or 10003 (with load address)";
+inline constexpr std::string_view kSidCannotRead = "load sid: cannot read '{}': {}";
+inline constexpr std::string_view kSidInvalid = "load sid: '{}' is not a valid PSID/RSID file";
+inline constexpr std::string_view kSidOffset = "load sid: '{}' data offset beyond file end";
+inline constexpr std::string_view kSidTruncated = "load sid: '{}' truncated data section";
+
+// One placeholder value.
+using Arg = std::variant<std::string_view, std::int64_t>;
+
+// Fills the placeholders of `pattern` in order. Missing values leave the placeholder empty;
+// surplus values are ignored.
+std::string format(std::string_view pattern, std::initializer_list<Arg> args);
+
+}  // namespace orvane::msg

@@ -1,0 +1,232 @@
+// Control flow: blocks, loops, select, jumps, procedures and calls.
+#include "parser.hpp"
+
+namespace orvane {
+
+namespace {
+using K = TokenKind;
+}  // namespace
+
+std::optional<Stmt> Parser::parse_if() {
+    advance();
+    Expr cond = parse_expr();
+    accept(K::Then);
+    expect_newline();
+    Body then_body = parse_statements_until({K::End, K::Else});
+    OptBody else_body;
+    if (accept(K::Else)) {
+        expect_newline();
+        else_body = parse_statements_until({K::End});
+    }
+    accept(K::End);
+    expect_newline();
+    return st::If{std::move(cond), std::move(then_body), std::move(else_body)};
+}
+
+std::optional<Stmt> Parser::parse_while() {
+    advance();
+    Expr cond = parse_expr();
+    expect_newline();
+    Body body = parse_body();
+    return st::WhileLoop{std::move(cond), std::move(body)};
+}
+
+std::optional<Stmt> Parser::parse_repeat() {
+    advance();
+    expect_newline();
+    Body body = parse_statements_until({K::Until});
+    accept(K::Until);
+    Expr cond = parse_expr();
+    expect_newline();
+    return st::RepeatLoop{std::move(body), std::move(cond)};
+}
+
+std::uint8_t Parser::parse_loop_count() {
+    if (!at(K::Number)) return 0;
+    const std::int16_t n = advance().number;
+    return static_cast<std::uint8_t>(n < 0 ? 0 : n > 255 ? 255 : n);
+}
+
+std::optional<Stmt> Parser::parse_loop() {
+    advance();
+    if (at(K::Ident) && peek_at(1).kind == K::Assign) {
+        const std::string var = advance().text;
+        advance();
+        if (!is_declared(var)) {
+            add(msg::format(msg::kLoopVarNotDeclared, {std::int64_t{line_}, var, var}));
+        }
+        st::ForLoop loop = parse_for_range(var);
+        loop.body = parse_body();
+        return loop;
+    }
+    const std::uint8_t count = parse_loop_count();
+    expect_newline();
+    Body body = parse_body();
+    return st::Loop{count, std::move(body)};
+}
+
+std::optional<Stmt> Parser::parse_times() {
+    advance();
+    const std::uint8_t count = parse_loop_count();
+    expect_newline();
+    Body body = parse_body();
+    return st::Loop{count, std::move(body)};
+}
+
+std::optional<Stmt> Parser::parse_for() {
+    advance();
+    const Token var = advance();
+    if (var.kind != K::Ident) return std::nullopt;
+    if (!is_declared(var.text)) {
+        add(msg::format(msg::kForVarNotDeclared, {std::int64_t{line_}, var.text, var.text}));
+    }
+    accept(K::Assign);
+    st::ForLoop loop = parse_for_range(var.text);
+    loop.body = parse_for_body();
+    return loop;
+}
+
+st::ForLoop Parser::parse_for_range(const std::string& var) {
+    Expr from = parse_expr();
+    accept(K::To);
+    Expr to = parse_expr();
+    OptExpr step;
+    if (accept(K::Step)) step = parse_expr();
+    expect_newline();
+    return st::ForLoop{var, std::move(from), std::move(to), std::move(step), {}};
+}
+
+Body Parser::parse_for_body() {
+    Body body = parse_statements_until({K::End, K::Next});
+    if (accept(K::End) || accept(K::Next)) accept(K::Ident);  // "next i" names no variable check
+    expect_newline();
+    return body;
+}
+
+std::optional<Stmt> Parser::parse_select() {
+    advance();
+    Expr value = parse_expr();
+    expect_newline();
+    Cases cases;
+    OptBody else_body;
+    // Where the statement lines of the current else branch sit, so that a later else that
+    // replaces the branch also takes its lines out and the list stays parallel to the tree.
+    std::size_t else_lines_begin = 0;
+    std::size_t else_lines_end = 0;
+    for (;;) {
+        skip_newlines();
+        if (accept(K::Case)) {
+            Expr case_value = parse_expr();
+            accept(K::Colon);
+            skip_newlines();
+            Body body = parse_select_body();
+            cases.push_back(Case{std::move(case_value), std::move(body)});
+        } else if (accept(K::Else)) {
+            accept(K::Colon);
+            skip_newlines();
+            if (else_body) {
+                stmt_lines.erase(stmt_lines.begin() + static_cast<std::ptrdiff_t>(else_lines_begin),
+                                 stmt_lines.begin() + static_cast<std::ptrdiff_t>(else_lines_end));
+            }
+            else_lines_begin = stmt_lines.size();
+            else_body = parse_select_body();
+            else_lines_end = stmt_lines.size();
+        } else {
+            accept(K::End);
+            expect_newline();
+            break;
+        }
+    }
+    return st::Select{std::move(value), std::move(cases), std::move(else_body)};
+}
+
+Body Parser::parse_select_body() {
+    return parse_statements_until({K::End, K::Else, K::Case});
+}
+
+std::optional<Stmt> Parser::parse_jump(TokenKind kind) {
+    advance();
+    if (kind == K::OnErr) accept(K::Goto);
+    const Token name = advance();
+    if (name.kind != K::Ident) return std::nullopt;
+    const Line line = line_;
+    expect_newline();
+    switch (kind) {
+        case K::Goto:
+            return st::Goto{name.text, line};
+        case K::Gosub:
+            return st::Gosub{name.text, line};
+        case K::OnErr:
+            return st::OnErrGoto{name.text, line};
+        default:
+            return st::Label{name.text};
+    }
+}
+
+std::optional<Stmt> Parser::parse_return() {
+    advance();
+    OptExpr value;
+    if (!at(K::Colon) && !at(K::Newline) && !at(K::Eof) && !at(K::Else)) value = parse_expr();
+    expect_newline();
+    return st::Return{std::move(value)};
+}
+
+std::optional<Stmt> Parser::parse_call_stmt() {
+    advance();
+    const Token name = advance();
+    if (name.kind != K::Ident) return std::nullopt;
+    return parse_call_args(name.text, line_);
+}
+
+std::optional<Stmt> Parser::parse_call_args(std::string name, Line line) {
+    Exprs args;
+    if (accept(K::LParen)) {
+        while (!at(K::RParen) && !at(K::Newline) && !at(K::Eof)) {
+            const std::size_t start = pos_;
+            args.push_back(parse_expr());
+            accept(K::Comma);
+            if (pos_ == start) break;
+        }
+        accept(K::RParen);
+    }
+    expect_newline();
+    return st::Call{std::move(name), std::move(args), line};
+}
+
+std::optional<Stmt> Parser::parse_proc(bool is_fn) {
+    advance();
+    const Token name = advance();
+    if (name.kind != K::Ident) return std::nullopt;
+    Params params = parse_param_list();
+    for (const auto& p : params) declared.insert(p.name);
+    OptVarType ret;
+    if (is_fn && accept(K::Colon)) ret = parse_scalar_type();
+    expect_newline();
+    Body body = parse_statements_until({K::End});
+    accept(K::End);
+    expect_newline();
+    if (is_fn) return st::FnDef{name.text, std::move(params), std::move(ret), std::move(body)};
+    return st::SubDef{name.text, std::move(params), std::move(body)};
+}
+
+Params Parser::parse_param_list() {
+    Params params;
+    if (!accept(K::LParen)) return params;
+    while (!at(K::RParen) && !at(K::Eof)) {
+        if (at(K::Ident)) {
+            Param p{advance().text, std::nullopt};
+            if (accept(K::Colon)) p.type = parse_scalar_type();
+            if (!p.type && explicit_) {
+                add(msg::format(msg::kExplicitParam, {std::int64_t{line_}, p.name, p.name}));
+            }
+            params.push_back(std::move(p));
+        } else {
+            advance();
+        }
+        accept(K::Comma);
+    }
+    accept(K::RParen);
+    return params;
+}
+
+}  // namespace orvane

@@ -1,0 +1,125 @@
+#include <unistd.h>
+
+#include <fstream>
+
+#include "test_support.hpp"
+
+namespace orvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A temporary folder of source files on disk, removed afterwards.
+class IncludeFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root_ = fs::temp_directory_path() /
+                ("orvane-include-" + std::to_string(::getpid()) + "-" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "lib");
+    }
+    void TearDown() override { fs::remove_all(root_); }
+    void write(const fs::path& rel, std::string_view text) {
+        std::ofstream(root_ / rel, std::ios::binary) << text;
+    }
+    Parsed compile(std::string_view main_text) {
+        write("main.nq", main_text);
+        return parse(main_text, &disk_, false, root_ / "main.nq");
+    }
+    fs::path root_;
+    DiskFileAccess disk_;
+};
+
+TEST_F(IncludeFolder, MergesStatementsLinesConstantsAndMessages) {
+    write("lib/defs.nq", "const spd = 3\nvar lives = 3\n\nzz = 1\n");
+    const auto r = compile("x = 0\n\n\ninclude \"lib/defs.nq\"\nvar x\nx = spd + lives\n");
+    EXPECT_EQ(r.stmts, (Body{st::Assign{"x", N(0)}, st::Const{"spd", N(3)},
+                             st::VarDecl{"lives", std::nullopt, N(3)}, st::Assign{"zz", N(1)},
+                             st::VarDecl{"x", std::nullopt, N(0)},
+                             st::Assign{"x", Bin(N(3), BinOp::Add, V("lives"))}}));
+    // The included file's lines and messages use its own line numbers.
+    EXPECT_EQ(r.lines, (std::vector<Line>{1, 1, 2, 4, 5, 6}));
+    EXPECT_EQ(statement_lines(r.stmts), r.lines);
+    EXPECT_EQ(r.messages, std::vector<std::string>{
+                              "line 4: variable 'zz' is not declared (use 'var zz' first)"});
+}
+
+TEST_F(IncludeFolder, NestedIncludesResolveBesideTheirFile) {
+    write("lib/a.nq", "include \"b.nq\"\nprint from_b\n");
+    write("lib/b.nq", "var from_b = 2\n");
+    const auto r = compile("include \"lib/a.nq\"\n");
+    EXPECT_EQ(r.stmts,
+              (Body{st::VarDecl{"from_b", std::nullopt, N(2)}, st::Print{{V("from_b")}, false}}));
+    EXPECT_TRUE(r.messages.empty()) << r.messages.front();
+}
+
+TEST_F(IncludeFolder, VariablesOfLaterIncludesCountAsDeclared) {
+    write("lib/late.nq", "var late = 1\n");
+    const auto r = compile("print late\ninclude \"lib/late.nq\"\n");
+    EXPECT_TRUE(r.messages.empty()) << r.messages.front();
+}
+
+TEST_F(IncludeFolder, StructTypesStayInTheirFile) {
+    write("lib/t.nq", "type pt\nvar v: int\nendtype\n");
+    const auto r = compile("include \"lib/t.nq\"\nvar p: pt = array(2)\n");
+    ASSERT_EQ(r.stmts.size(), 2u);
+    EXPECT_EQ(r.stmts[1], (Stmt{st::VarDecl{"p", std::nullopt, V("pt")}}));
+}
+
+TEST_F(IncludeFolder, MissingFileIsACompileMessage) {
+    const auto r = compile("x = 1\ninclude \"nothere.nq\"\nvar x\n");
+    const std::string path = (root_ / "nothere.nq").string();
+    EXPECT_EQ(r.messages, std::vector<std::string>{"line 2: include '" + path +
+                                                   "': No such file or directory"});
+    EXPECT_EQ(r.stmts.size(), 2u);
+}
+
+TEST_F(IncludeFolder, CyclesAreStopped) {
+    write("lib/a.nq", "include \"b.nq\"\nvar in_a\n");
+    write("lib/b.nq", "include \"a.nq\"\nvar in_b\n");
+    const auto r = compile("include \"lib/a.nq\"\ninclude \"main.nq\"\n");
+    EXPECT_EQ(r.messages,
+              (std::vector<std::string>{"line 1: include '" + (root_ / "lib/a.nq").string() +
+                                            "' is already being included (include cycle)",
+                                        "line 2: include '" + (root_ / "main.nq").string() +
+                                            "' is already being included (include cycle)"}));
+    EXPECT_EQ(r.stmts, (Body{st::VarDecl{"in_b", std::nullopt, N(0)},
+                             st::VarDecl{"in_a", std::nullopt, N(0)}}));
+}
+
+TEST_F(IncludeFolder, RefusesFoldersDevicesAndHugeFiles) {
+    write("big.nq", std::string(64, 'x'));
+    const DiskFileAccess small_limit(32);
+    const auto r = parse("include \"lib\"\ninclude \"/dev/zero\"\ninclude \"big.nq\"\n",
+                         &small_limit, false, root_ / "main.nq");
+    EXPECT_EQ(r.messages, (std::vector<std::string>{
+                              "line 1: include '" + (root_ / "lib").string() + "': Is a directory",
+                              "line 2: include '/dev/zero': not a regular file",
+                              "line 3: include '" + (root_ / "big.nq").string() +
+                                  "': file is larger than 32 bytes"}));
+}
+
+TEST(Includes, NonStringLeavesTokenForNextStatement) {
+    const auto r = parse("include 5\n");
+    EXPECT_EQ(r.messages, std::vector<std::string>{"line 1: unexpected 5"});
+}
+
+TEST(Includes, OnlyAtTopLevel) {
+    MemoryFileAccess files;
+    files.add_text("x.nq", "var q\n");
+    const auto r = parse("if 1\ninclude \"x.nq\"\nend\n", &files);
+    EXPECT_EQ(r.messages, std::vector<std::string>{"line 2: unexpected 'include'"});
+}
+
+TEST(Includes, ConstantsFlowBothWays) {
+    MemoryFileAccess files;
+    files.add_text("dir/inc.nq", "const twice = base * 2\n");
+    const auto r =
+        parse("const base = 4\ninclude \"inc.nq\"\nvar x = twice\n", &files, false, "dir/main.nq");
+    EXPECT_EQ(r.stmts.back(), (Stmt{st::VarDecl{"x", std::nullopt, N(8)}}));
+    EXPECT_TRUE(r.messages.empty()) << r.messages.front();
+}
+
+}  // namespace
+}  // namespace orvane::test

@@ -1,0 +1,76 @@
+#include "test_support.hpp"
+
+namespace orvane::test {
+
+namespace {
+// Calls `f` for every statement, a statement before those of its bodies.
+template <class F>
+void walk(const Body& body, F& f) {
+    for (const Stmt& s : body) {
+        f(s);
+        std::visit(
+            [&](const auto& node) {
+                using T = std::decay_t<decltype(node)>;
+                if constexpr (std::is_same_v<T, st::If>) {
+                    walk(node.then_body, f);
+                    if (node.else_body) walk(*node.else_body, f);
+                } else if constexpr (std::is_same_v<T, st::Select>) {
+                    for (const auto& c : node.cases) walk(c.body, f);
+                    if (node.else_body) walk(*node.else_body, f);
+                } else if constexpr (std::is_same_v<T, st::Loop> || std::is_same_v<T, st::ForLoop> ||
+                                     std::is_same_v<T, st::WhileLoop> ||
+                                     std::is_same_v<T, st::RepeatLoop> ||
+                                     std::is_same_v<T, st::SubDef> || std::is_same_v<T, st::FnDef>) {
+                    walk(node.body, f);
+                }
+            },
+            s.node);
+    }
+}
+}  // namespace
+
+std::vector<Line> statement_lines(const Body& body) {
+    std::vector<Line> lines;
+    auto collect = [&](const Stmt& s) { lines.push_back(s.line); };
+    walk(body, collect);
+    return lines;
+}
+
+std::vector<Token> lex(std::string_view source, std::vector<std::string>* errors) {
+    Lexer lexer = Lexer::from_utf8(source);
+    auto tokens = lexer.tokenize();
+    if (errors) *errors = lexer.errors;
+    return tokens;
+}
+
+Parsed parse(std::string_view source, const FileAccess* files, bool explicit_types,
+             std::optional<std::filesystem::path> source_path) {
+    static const MemoryFileAccess no_files;
+    FrontEndOptions options;
+    options.files = files ? files : &no_files;
+    options.explicit_types = explicit_types;
+    options.source_path = std::move(source_path);
+    auto r = parse_program(source, options);
+    return {std::move(r.statements), std::move(r.stmt_lines), std::move(r.messages)};
+}
+
+ParsedExpr parse_expression(std::string_view source, std::string_view prelude) {
+    static const MemoryFileAccess no_files;
+    // The prelude's declarations fill the name tables the expression is read against.
+    Parser pre(lex(prelude));
+    pre.set_file_access(&no_files);
+    pre.parse();
+    Parser p(lex(source));
+    p.set_file_access(&no_files);
+    p.consts = pre.consts;
+    p.declared = pre.declared;
+    p.array_dims = pre.array_dims;
+    p.types = pre.types;
+    p.struct_arrays = pre.struct_arrays;
+    ParsedExpr out{p.parse_expr(), {}, {}};
+    out.next = p.current();
+    out.messages = p.errors;
+    return out;
+}
+
+}  // namespace orvane::test

@@ -1,0 +1,84 @@
+// Helpers shared by the compiler tests: lexing, parsing and small tree builders.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lexer.hpp"
+#include "orvane/front_end.hpp"
+#include "parser.hpp"
+
+namespace orvane {
+// Readable failure output: trees print as their debug rendering.
+inline void PrintTo(const Expr& e, std::ostream* os) {
+    *os << debug_string(e);
+}
+inline void PrintTo(const Stmt& s, std::ostream* os) {
+    *os << debug_string(s);
+}
+inline void PrintTo(const Token& t, std::ostream* os) {
+    *os << token_debug(t);
+}
+}  // namespace orvane
+
+namespace orvane::test {
+
+// The `line` of every statement in the order the parser began them (a statement before its
+// bodies): what the statement-line list holds.
+std::vector<Line> statement_lines(const Body& body);
+
+std::vector<Token> lex(std::string_view source, std::vector<std::string>* errors = nullptr);
+
+struct Parsed {
+    Body stmts;
+    std::vector<Line> lines;
+    std::vector<std::string> messages;
+};
+Parsed parse(std::string_view source, const FileAccess* files = nullptr,
+             bool explicit_types = false,
+             std::optional<std::filesystem::path> source_path = std::nullopt);
+
+// One expression read by the parser, with the token that follows it and the messages.
+struct ParsedExpr {
+    Expr expr;
+    Token next;
+    std::vector<std::string> messages;
+};
+// `prelude` is a program run first (declarations, constants, types); the expression is read
+// from the start of `source`.
+ParsedExpr parse_expression(
+    std::string_view source,
+    std::string_view prelude = "var a\nvar b\nvar c\nvar x\nvar y\nvar i\nvar j\n");
+
+inline Expr N(int v) {
+    return ex::Number{static_cast<std::int16_t>(v)};
+}
+inline Expr V(std::string name) {
+    return ex::Var{std::move(name)};
+}
+inline Expr S(std::string text) {
+    return ex::StringLit{std::move(text)};
+}
+inline Expr Fx(int v) {
+    return ex::FixedLit{static_cast<std::uint16_t>(v)};
+}
+inline Expr Bin(Expr l, BinOp op, Expr r) {
+    return ex::BinOp{std::move(l), op, std::move(r)};
+}
+
+inline std::string bytes_text(const Bytes& b) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (auto v : b) {
+        if (!out.empty()) out += ' ';
+        out += hex[v >> 4];
+        out += hex[v & 15];
+    }
+    return out;
+}
+
+}  // namespace orvane::test
