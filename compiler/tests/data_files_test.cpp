@@ -1,3 +1,5 @@
+#include "data_files.hpp"
+
 #include <unistd.h>
 
 #include <array>
@@ -5,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "data_files.hpp"
 #include "test_support.hpp"
 
 namespace orvane::test {
@@ -14,9 +15,19 @@ namespace {
 // Hand-made files, built byte by byte as the formats define them.
 Bytes nqmp(std::uint8_t version, std::uint8_t flags, std::uint16_t w, std::uint16_t h,
            long extra = 0) {
-    Bytes b = {'N', 'Q', 'M', 'P', version, flags, static_cast<std::uint8_t>(w & 0xFF),
-               static_cast<std::uint8_t>(w >> 8), static_cast<std::uint8_t>(h & 0xFF),
-               static_cast<std::uint8_t>(h >> 8), 0x16, 0x22, 0xFE};
+    Bytes b = {'N',
+               'Q',
+               'M',
+               'P',
+               version,
+               flags,
+               static_cast<std::uint8_t>(w & 0xFF),
+               static_cast<std::uint8_t>(w >> 8),
+               static_cast<std::uint8_t>(h & 0xFF),
+               static_cast<std::uint8_t>(h >> 8),
+               0x16,
+               0x22,
+               0xFE};
     const long cells = long{w} * h * ((flags & 1) ? 2 : 1);
     for (long i = 0; i < cells + extra; ++i) b.push_back(static_cast<std::uint8_t>(0xA0 + (i % 7)));
     return b;
@@ -24,10 +35,11 @@ Bytes nqmp(std::uint8_t version, std::uint8_t flags, std::uint16_t w, std::uint1
 
 Bytes me_map(std::string_view settings, std::size_t payload = 2000) {
     Bytes b;
-    for (std::size_t i = 0; i < payload; ++i) b.push_back(static_cast<std::uint8_t>(i < 1000 ? i % 256 : 0xF0 | (i % 16)));
+    for (std::size_t i = 0; i < payload; ++i)
+        b.push_back(static_cast<std::uint8_t>(i < 1000 ? i % 256 : 0xF0 | (i % 16)));
     const std::string manifest = std::string("{\"version\":1,\"kind\":\"me-map\",\"baseLength\":") +
-                                 std::to_string(payload) + ",\"settings\":{" + std::string(settings) +
-                                 "},\"extras\":[]}";
+                                 std::to_string(payload) + ",\"settings\":{" +
+                                 std::string(settings) + "},\"extras\":[]}";
     b.insert(b.end(), manifest.begin(), manifest.end());
     const auto n = static_cast<std::uint32_t>(manifest.size());
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
@@ -48,9 +60,12 @@ Bytes koala(std::size_t size, std::uint16_t load = 0x6000) {
 Bytes sid(std::string_view magic, std::uint16_t offset, std::uint16_t load, Bytes data,
           std::size_t header = 0x7C) {
     Bytes b(header, 0);
-    for (std::size_t i = 0; i < 4 && i < magic.size(); ++i) b[i] = static_cast<std::uint8_t>(magic[i]);
+    for (std::size_t i = 0; i < 4 && i < magic.size(); ++i)
+        b[i] = static_cast<std::uint8_t>(magic[i]);
     const auto put = [&](std::size_t at, std::uint16_t v) {
-        if (at + 1 < b.size()) b[at] = static_cast<std::uint8_t>(v >> 8), b[at + 1] = static_cast<std::uint8_t>(v & 0xFF);
+        if (at + 1 < b.size())
+            b[at] = static_cast<std::uint8_t>(v >> 8),
+            b[at + 1] = static_cast<std::uint8_t>(v & 0xFF);
     };
     put(4, 2);
     put(6, offset);
@@ -85,7 +100,8 @@ TEST(MapFiles, NqmpWithoutColours) {
 }
 
 TEST(MapFiles, MapEditorExport) {
-    auto r = read_map("me.bin", me_map("\"multicolor\":false,\"bgColor\":6,\"mc1Color\":2,\"mc2Color\":14"));
+    auto r = read_map("me.bin",
+                      me_map("\"multicolor\":false,\"bgColor\":6,\"mc1Color\":2,\"mc2Color\":14"));
     ASSERT_TRUE(std::holds_alternative<st::MapLoad>(r)) << std::get<std::string>(r);
     auto m = std::get<st::MapLoad>(r);
     EXPECT_EQ(m.flags, 1);
@@ -116,17 +132,27 @@ TEST_P(BadMaps, AreRejectedWithTheirMessage) {
 INSTANTIATE_TEST_SUITE_P(
     MapFiles, BadMaps,
     ::testing::Values(
-        BadFile{"TooShort", Bytes(12, 'N'), "map load: 'm.bin' is neither NQMP nor a Quorvel map binary"},
-        BadFile{"ShortNotNqmp", Bytes(1999, 'x'), "map load: 'm.bin' is neither NQMP nor a Quorvel map binary"},
-        BadFile{"EditorExportTooShort", me_map("", 1900), "map load: 'm.bin' is neither NQMP nor a Quorvel map binary"},
-        BadFile{"WrongVersion", nqmp(2, 1, 4, 4), "map load: 'm.bin' uses unsupported NQMP version 2"},
+        BadFile{"TooShort", Bytes(12, 'N'),
+                "map load: 'm.bin' is neither NQMP nor a Quorvel map binary"},
+        BadFile{"ShortNotNqmp", Bytes(1999, 'x'),
+                "map load: 'm.bin' is neither NQMP nor a Quorvel map binary"},
+        BadFile{"EditorExportTooShort", me_map("", 1900),
+                "map load: 'm.bin' is neither NQMP nor a Quorvel map binary"},
+        BadFile{"WrongVersion", nqmp(2, 1, 4, 4),
+                "map load: 'm.bin' uses unsupported NQMP version 2"},
         BadFile{"WrongFlags", nqmp(1, 4, 4, 4), "map load: 'm.bin' contains unsupported flags $04"},
-        BadFile{"ZeroWidth", nqmp(1, 0, 0, 4), "map load: 'm.bin' dimensions must be 1-255 (got 0x4)"},
-        BadFile{"WideMap", nqmp(1, 0, 256, 1), "map load: 'm.bin' dimensions must be 1-255 (got 256x1)"},
-        BadFile{"HugeHeight", nqmp(1, 0, 1, 0x8000, -0x8000), "map load: 'm.bin' dimensions must be 1-255 (got 1x32768)"},
-        BadFile{"OneByteShort", nqmp(1, 1, 40, 25, -1), "map load: 'm.bin' has 2012 bytes, expected 2013 for 40x25 with colors"},
-        BadFile{"OneByteLong", nqmp(1, 1, 40, 25, 1), "map load: 'm.bin' has 2014 bytes, expected 2013 for 40x25 with colors"},
-        BadFile{"LongWithoutColours", nqmp(1, 0, 2, 2, 3), "map load: 'm.bin' has 20 bytes, expected 17 for 2x2"}),
+        BadFile{"ZeroWidth", nqmp(1, 0, 0, 4),
+                "map load: 'm.bin' dimensions must be 1-255 (got 0x4)"},
+        BadFile{"WideMap", nqmp(1, 0, 256, 1),
+                "map load: 'm.bin' dimensions must be 1-255 (got 256x1)"},
+        BadFile{"HugeHeight", nqmp(1, 0, 1, 0x8000, -0x8000),
+                "map load: 'm.bin' dimensions must be 1-255 (got 1x32768)"},
+        BadFile{"OneByteShort", nqmp(1, 1, 40, 25, -1),
+                "map load: 'm.bin' has 2012 bytes, expected 2013 for 40x25 with colors"},
+        BadFile{"OneByteLong", nqmp(1, 1, 40, 25, 1),
+                "map load: 'm.bin' has 2014 bytes, expected 2013 for 40x25 with colors"},
+        BadFile{"LongWithoutColours", nqmp(1, 0, 2, 2, 3),
+                "map load: 'm.bin' has 20 bytes, expected 17 for 2x2"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KoalaFiles, RawAndWithLoadAddress) {
@@ -154,11 +180,19 @@ TEST_P(BadKoala, AreRejectedWithTheirMessage) {
 INSTANTIATE_TEST_SUITE_P(
     KoalaFiles, BadKoala,
     ::testing::Values(
-        BadFile{"WrongLoadAddress", koala(10003, 0x4000), "koala load: 'k.koa' has load address $4000, expected $6000"},
-        BadFile{"LoadAddressDigits", koala(10003, 0x00A), "koala load: 'k.koa' has load address $000A, expected $6000"},
-        BadFile{"Truncated", koala(10000), "koala load: 'k.koa' has 10000 bytes, expected 10001 (raw) or 10003 (with load address)"},
-        BadFile{"Empty", Bytes{}, "koala load: 'k.koa' has 0 bytes, expected 10001 (raw) or 10003 (with load address)"},
-        BadFile{"Oversized", koala(10002), "koala load: 'k.koa' has 10002 bytes, expected 10001 (raw) or 10003 (with load address)"}),
+        BadFile{"WrongLoadAddress", koala(10003, 0x4000),
+                "koala load: 'k.koa' has load address $4000, expected $6000"},
+        BadFile{"LoadAddressDigits", koala(10003, 0x00A),
+                "koala load: 'k.koa' has load address $000A, expected $6000"},
+        BadFile{"Truncated", koala(10000),
+                "koala load: 'k.koa' has 10000 bytes, expected 10001 (raw) or 10003 (with load "
+                "address)"},
+        BadFile{
+            "Empty", Bytes{},
+            "koala load: 'k.koa' has 0 bytes, expected 10001 (raw) or 10003 (with load address)"},
+        BadFile{"Oversized", koala(10002),
+                "koala load: 'k.koa' has 10002 bytes, expected 10001 (raw) or 10003 (with load "
+                "address)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SidFiles, LoadAddressFromHeaderOrData) {
@@ -182,12 +216,16 @@ TEST_P(BadSid, AreRejectedWithTheirMessage) {
 }
 INSTANTIATE_TEST_SUITE_P(
     SidFiles, BadSid,
-    ::testing::Values(
-        BadFile{"WrongMagic", sid("MSID", 0x7C, 0x1000, {1}), "load sid: 't.sid' is not a valid PSID/RSID file"},
-        BadFile{"HeaderTooShort", sid("PSID", 0x7C, 0x1000, {}, 13), "load sid: 't.sid' is not a valid PSID/RSID file"},
-        BadFile{"OffsetBeyondEnd", sid("PSID", 0x200, 0x1000, {1, 2}), "load sid: 't.sid' data offset beyond file end"},
-        BadFile{"OffsetAtEnd", sid("PSID", 0x7C, 0x1000, {}), "load sid: 't.sid' data offset beyond file end"},
-        BadFile{"NoLoadAddressBytes", sid("PSID", 0x7C, 0, {0x00}), "load sid: 't.sid' truncated data section"}),
+    ::testing::Values(BadFile{"WrongMagic", sid("MSID", 0x7C, 0x1000, {1}),
+                              "load sid: 't.sid' is not a valid PSID/RSID file"},
+                      BadFile{"HeaderTooShort", sid("PSID", 0x7C, 0x1000, {}, 13),
+                              "load sid: 't.sid' is not a valid PSID/RSID file"},
+                      BadFile{"OffsetBeyondEnd", sid("PSID", 0x200, 0x1000, {1, 2}),
+                              "load sid: 't.sid' data offset beyond file end"},
+                      BadFile{"OffsetAtEnd", sid("PSID", 0x7C, 0x1000, {}),
+                              "load sid: 't.sid' data offset beyond file end"},
+                      BadFile{"NoLoadAddressBytes", sid("PSID", 0x7C, 0, {0x00}),
+                              "load sid: 't.sid' truncated data section"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SidFiles, FixtureAgreesWithSidplayfp) {
@@ -201,7 +239,8 @@ TEST(SidFiles, FixtureAgreesWithSidplayfp) {
     if (std::system("command -v sidplayfp >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "sidplayfp is not installed (scripts/install-deps installs it)";
     }
-    const std::string wav = ::testing::TempDir() + "orvane-tune-" + std::to_string(::getpid()) + ".wav";
+    const std::string wav =
+        ::testing::TempDir() + "orvane-tune-" + std::to_string(::getpid()) + ".wav";
     const std::string cmd = "sidplayfp -v -t1 -w" + wav + " '" + path + "' 2>&1";
     std::string out;
     if (FILE* p = ::popen(cmd.c_str(), "r")) {
@@ -251,16 +290,18 @@ TEST(DataFileStatements, ReadBesideTheSource) {
 
 TEST(DataFileStatements, MissingFilesQuoteTheJoinedPath) {
     const auto r = parse(
-        "map load \"m.bin\"\nkoala load \"k.koa\"\nload sid \"t.sid\"\nincbin \"b.bin\"\nx = sid_init\n",
+        "map load \"m.bin\"\nkoala load \"k.koa\"\nload sid \"t.sid\"\nincbin \"b.bin\"\nx = "
+        "sid_init\n",
         nullptr, false, "dir/main.nq");
     EXPECT_TRUE(r.stmts.size() == 1);
     EXPECT_EQ(r.messages,
-              (std::vector<std::string>{"map load: cannot read 'dir/m.bin': No such file or directory",
-                                        "koala load: cannot read 'dir/k.koa': No such file or directory",
-                                        "load sid: cannot read 'dir/t.sid': No such file or directory",
-                                        "incbin: cannot read 'dir/b.bin': No such file or directory",
-                                        "line 5: variable 'x' is not declared (use 'var x' first)",
-                                        "line 5: variable 'sid_init' is not declared (use 'var sid_init' first)"}));
+              (std::vector<std::string>{
+                  "map load: cannot read 'dir/m.bin': No such file or directory",
+                  "koala load: cannot read 'dir/k.koa': No such file or directory",
+                  "load sid: cannot read 'dir/t.sid': No such file or directory",
+                  "incbin: cannot read 'dir/b.bin': No such file or directory",
+                  "line 5: variable 'x' is not declared (use 'var x' first)",
+                  "line 5: variable 'sid_init' is not declared (use 'var sid_init' first)"}));
 }
 
 }  // namespace

@@ -23,17 +23,14 @@ using B = BinOp;
 INSTANTIATE_TEST_SUITE_P(
     PrecedenceAndFolding, ExpressionCases,
     ::testing::Values(
-        ExprCase{"MulBeforeAdd", "2 + 3 * 4", N(14)},
-        ExprCase{"Parentheses", "(2 + 3) * 4", N(20)},
-        ExprCase{"DivTruncates", "7 / 2", N(3)},
-        ExprCase{"DivTowardZero", "-7 / 2", N(-3)},
+        ExprCase{"MulBeforeAdd", "2 + 3 * 4", N(14)}, ExprCase{"Parentheses", "(2 + 3) * 4", N(20)},
+        ExprCase{"DivTruncates", "7 / 2", N(3)}, ExprCase{"DivTowardZero", "-7 / 2", N(-3)},
         ExprCase{"ModSignOfDividend", "-7 mod 2", N(-1)},
         ExprCase{"ModMinusOne", "5 mod (-1)", N(0)},
         ExprCase{"DivMinValueByMinusOne", "(-32768) / (-1)", N(-32768)},
         ExprCase{"DivByZeroNotFolded", "1 / 0", Bin(N(1), B::Div, N(0))},
         ExprCase{"ModByZeroNotFolded", "1 mod 0", Bin(N(1), B::Mod, N(0))},
-        ExprCase{"AddWraps", "32767 + 1", N(-32768)},
-        ExprCase{"MulWraps", "300 * 300", N(24464)},
+        ExprCase{"AddWraps", "32767 + 1", N(-32768)}, ExprCase{"MulWraps", "300 * 300", N(24464)},
         ExprCase{"ShrIsLogical", "$FFFF shr 4", N(4095)},
         ExprCase{"ShiftCountLowFourBits", "1 shl 17", N(2)},
         ExprCase{"Bitwise", "12 and 10 or 1 xor 3", N(((12 & 10) | 1) ^ 3)},
@@ -41,15 +38,13 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"ComparisonNotFolded", "3 < 5", Bin(N(3), B::Lt, N(5))},
         ExprCase{"ComparisonChain", "a < b < c", Bin(Bin(V("a"), B::Lt, V("b")), B::Lt, V("c"))},
         ExprCase{"AllComparisons", "a == 1 != 2 <= 3 >= 4 > 5",
-                 Bin(Bin(Bin(Bin(Bin(V("a"), B::Eq, N(1)), B::NotEq, N(2)), B::LtEq, N(3)),
-                         B::GtEq, N(4)),
+                 Bin(Bin(Bin(Bin(Bin(V("a"), B::Eq, N(1)), B::NotEq, N(2)), B::LtEq, N(3)), B::GtEq,
+                         N(4)),
                      B::Gt, N(5))},
-        ExprCase{"NegativeLiteral", "-5", N(-5)},
-        ExprCase{"NegatedMinimum", "-32768", N(-32768)},
+        ExprCase{"NegativeLiteral", "-5", N(-5)}, ExprCase{"NegatedMinimum", "-32768", N(-32768)},
         ExprCase{"NegatedVariable", "- x", Bin(N(0), B::Sub, V("x"))},
         ExprCase{"NegatedFixed", "-1.5", Bin(N(0), B::Sub, Fx(384))},
-        ExprCase{"MinusAppliesToComparison", "-1 < x",
-                 Bin(N(0), B::Sub, Bin(N(1), B::Lt, V("x")))},
+        ExprCase{"MinusAppliesToComparison", "-1 < x", Bin(N(0), B::Sub, Bin(N(1), B::Lt, V("x")))},
         ExprCase{"NotAppliesToComparison", "not a == b", ex::Not{Bin(V("a"), B::Eq, V("b"))}},
         ExprCase{"NotBindsBeforeAnd", "not a and b", Bin(ex::Not{V("a")}, B::And, V("b"))},
         ExprCase{"NotAfterAnd", "a and not b", Bin(V("a"), B::And, ex::Not{V("b")})},
@@ -68,38 +63,31 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     BuiltIns, ExpressionCases,
     ::testing::Values(
-        ExprCase{"Getch", "getch", ex::Getch{}},
-        ExprCase{"InkeyParens", "inkey()", ex::Inkey{}},
+        ExprCase{"Getch", "getch", ex::Getch{}}, ExprCase{"InkeyParens", "inkey()", ex::Inkey{}},
         ExprCase{"Waitkey", "waitkey", ex::Waitkey{}},
-        ExprCase{"ReuDet", "reudet", ex::ReuPresent{}},
-        ExprCase{"Turbo", "turbo", ex::Turbo{}},
+        ExprCase{"ReuDet", "reudet", ex::ReuPresent{}}, ExprCase{"Turbo", "turbo", ex::Turbo{}},
         ExprCase{"SprHit", "sprhit", ex::SpriteHit{}},
         ExprCase{"SprBgHit", "sprbghit", ex::SpriteBgHit{}},
         ExprCase{"Mouse", "mouse_x + mouse_x_hi + mouse_y + mouse_btn",
                  Bin(Bin(Bin(ex::MouseX{}, B::Add, ex::MouseXHi{}), B::Add, ex::MouseY{}), B::Add,
                      ex::MouseBtn{})},
-        ExprCase{"Rnd", "rnd", ex::Rnd{}},
-        ExprCase{"RndEmpty", "rnd()", ex::Rnd{}},
+        ExprCase{"Rnd", "rnd", ex::Rnd{}}, ExprCase{"RndEmpty", "rnd()", ex::Rnd{}},
         ExprCase{"RndN", "rnd(10)", ex::RndN{N(10)}},
         ExprCase{"LenBare", "len x", ex::StrLen{V("x")}},
         ExprCase{"LenParens", "len(x)", ex::StrLen{V("x")}},
         ExprCase{"LenUnclosed", "len(x", ex::StrLen{V("x")}},
         ExprCase{"LenBareTakesWholeExpression", "len x + 1", ex::StrLen{Bin(V("x"), B::Add, N(1))}},
         ExprCase{"Asc", "asc(a)", ex::Asc{V("a")}},
-        ExprCase{"SpriteXY", "sprite_x(1) + sprite_y(2)", Bin(ex::SpriteX{N(1)}, B::Add, ex::SpriteY{N(2)})},
-        ExprCase{"StrN", "str$(5)", ex::StrN{N(5)}},
-        ExprCase{"Chr", "chr$(65)", ex::ChrStr{N(65)}},
+        ExprCase{"SpriteXY", "sprite_x(1) + sprite_y(2)",
+                 Bin(ex::SpriteX{N(1)}, B::Add, ex::SpriteY{N(2)})},
+        ExprCase{"StrN", "str$(5)", ex::StrN{N(5)}}, ExprCase{"Chr", "chr$(65)", ex::ChrStr{N(65)}},
         ExprCase{"Peek", "peek($D020)", ex::Peek{N(-12256)}},
         ExprCase{"Peek16", "peek16(1)", ex::Peek16{N(1)}},
-        ExprCase{"Abs", "abs(x)", ex::Abs{V("x")}},
-        ExprCase{"Sgn", "sgn(x)", ex::Sgn{V("x")}},
-        ExprCase{"Sin", "sin(x)", ex::Sin{V("x")}},
-        ExprCase{"Cos", "cos(x)", ex::Cos{V("x")}},
+        ExprCase{"Abs", "abs(x)", ex::Abs{V("x")}}, ExprCase{"Sgn", "sgn(x)", ex::Sgn{V("x")}},
+        ExprCase{"Sin", "sin(x)", ex::Sin{V("x")}}, ExprCase{"Cos", "cos(x)", ex::Cos{V("x")}},
         ExprCase{"Hex", "hex(x)", ex::HexFmt{V("x")}},
-        ExprCase{"Bin", "bin(x)", ex::BinFmt{V("x")}},
-        ExprCase{"Spc", "spc(3)", ex::Spc{N(3)}},
-        ExprCase{"Tab", "tab(3)", ex::Tab{N(3)}},
-        ExprCase{"Val", "val(\"12\")", ex::Val{S("12")}},
+        ExprCase{"Bin", "bin(x)", ex::BinFmt{V("x")}}, ExprCase{"Spc", "spc(3)", ex::Spc{N(3)}},
+        ExprCase{"Tab", "tab(3)", ex::Tab{N(3)}}, ExprCase{"Val", "val(\"12\")", ex::Val{S("12")}},
         ExprCase{"Min", "min(a, b)", ex::Min{V("a"), V("b")}},
         ExprCase{"MaxNoCommas", "max a b", ex::Max{V("a"), V("b")}},
         ExprCase{"Dec", "dec(x, 5)", ex::DecFmt{V("x"), N(5)}},
@@ -110,11 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                  ex::BoxHit{N(1), N(2), N(3), N(4), N(5), N(6), N(7), N(8)}},
         ExprCase{"IntNeedsParen", "int(1.5)", ex::FixedToInt{Fx(384)}},
         ExprCase{"BnotFolds", "bnot 1", N(254)},
-        ExprCase{"BnotTakesOnePrimary", "bnot x + 1", Bin(Bin(V("x"), B::Xor, N(255)), B::Add, N(1))},
-        ExprCase{"JoyOne", "joy(1)", ex::Joy{1}},
-        ExprCase{"JoyTwo", "joy(2)", ex::Joy{2}},
-        ExprCase{"JoyVariable", "joy(x)", ex::Joy{2}},
-        ExprCase{"JoyEmpty", "joy()", ex::Joy{2}},
+        ExprCase{"BnotTakesOnePrimary", "bnot x + 1",
+                 Bin(Bin(V("x"), B::Xor, N(255)), B::Add, N(1))},
+        ExprCase{"JoyOne", "joy(1)", ex::Joy{1}}, ExprCase{"JoyTwo", "joy(2)", ex::Joy{2}},
+        ExprCase{"JoyVariable", "joy(x)", ex::Joy{2}}, ExprCase{"JoyEmpty", "joy()", ex::Joy{2}},
         ExprCase{"StrToInt", "str_to_int(\" 42 \")", N(42)},
         ExprCase{"StrToIntNegative", "str_to_int(\"-7\")", N(-7)},
         ExprCase{"StrToIntLetter", "str_to_int(\"x\")", N(0)},
@@ -149,7 +136,8 @@ TEST(Expressions, NamedConstants) {
 }
 
 TEST(Expressions, FlatIndexes) {
-    const std::string prelude = "var m = array(4, 5)\nvar w = array(2, 3, 4)\nvar v = array(9)\nvar i\nvar j\n";
+    const std::string prelude =
+        "var m = array(4, 5)\nvar w = array(2, 3, 4)\nvar v = array(9)\nvar i\nvar j\n";
     EXPECT_EQ(parse_expression("m[i, j]", prelude).expr,
               (ex::ArrayGet{"m", Bin(Bin(V("i"), BinOp::Mul, N(5)), BinOp::Add, V("j"))}));
     EXPECT_EQ(parse_expression("m[2, 3]", prelude).expr, (ex::ArrayGet{"m", N(13)}));
@@ -158,13 +146,14 @@ TEST(Expressions, FlatIndexes) {
               (ex::ArrayGet{"v", Bin(V("i"), BinOp::Add, N(1))}));
     const auto bad = parse_expression("v[1, 2]", prelude);
     EXPECT_EQ(bad.expr, (ex::ArrayGet{"v", N(1)}));
-    EXPECT_EQ(bad.messages,
-              std::vector<std::string>{"line 1: array 'v' indexed with 2 dimensions but declared with 1"});
+    EXPECT_EQ(bad.messages, std::vector<std::string>{
+                                "line 1: array 'v' indexed with 2 dimensions but declared with 1"});
 }
 
 TEST(Expressions, StructFields) {
     const std::string prelude =
-        "type point\nvar x: word\nvar f: float\nvar hp: int\nendtype\nvar p: point = array(4)\nvar i\n";
+        "type point\nvar x: word\nvar f: float\nvar hp: int\nendtype\nvar p: point = array(4)\nvar "
+        "i\n";
     EXPECT_EQ(parse_expression("p[i].hp", prelude).expr,
               (ex::StructGet{"p", V("i"), 4, FieldKind::Int, 5}));
     EXPECT_EQ(parse_expression("p[2].f", prelude).expr,
@@ -173,7 +162,8 @@ TEST(Expressions, StructFields) {
               (ex::StructGet{"p", N(1), 0, FieldKind::Word, 5}));
     auto r = parse_expression("p[1].zz", prelude);
     EXPECT_EQ(r.expr, N(0));
-    EXPECT_EQ(r.messages, std::vector<std::string>{"line 1: unknown field 'zz' on struct-array 'p'"});
+    EXPECT_EQ(r.messages,
+              std::vector<std::string>{"line 1: unknown field 'zz' on struct-array 'p'"});
     r = parse_expression("p[1].5", prelude);
     EXPECT_EQ(r.expr, N(0));
     EXPECT_EQ(r.messages, std::vector<std::string>{"line 1: expected field name after '.'"});
@@ -182,9 +172,9 @@ TEST(Expressions, StructFields) {
 TEST(Expressions, UndeclaredNames) {
     auto r = parse_expression("zz + q[1]", "");
     EXPECT_EQ(r.expr, Bin(V("zz"), BinOp::Add, ex::ArrayGet{"q", N(1)}));
-    EXPECT_EQ(r.messages,
-              (std::vector<std::string>{"line 1: variable 'zz' is not declared (use 'var zz' first)",
-                                        "line 1: variable 'q' is not declared (use 'var q' first)"}));
+    EXPECT_EQ(r.messages, (std::vector<std::string>{
+                              "line 1: variable 'zz' is not declared (use 'var zz' first)",
+                              "line 1: variable 'q' is not declared (use 'var q' first)"}));
     // A call is no variable.
     EXPECT_TRUE(parse_expression("f(1)", "").messages.empty());
 }

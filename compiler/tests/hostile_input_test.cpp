@@ -69,7 +69,7 @@ TEST(HostileInput, EveryPrefixOfASampleProgram) {
     const std::string sample = kSample;
     for (std::size_t len = 0; len <= sample.size(); ++len) {
         const auto r = parse(sample.substr(0, len));
-        EXPECT_EQ(r.lines.size(), count_statements(r.stmts));
+        EXPECT_EQ(statement_lines(r.stmts), r.lines);
     }
     const auto full = parse(sample);
     EXPECT_TRUE(full.messages.empty()) << full.messages.front();
@@ -80,34 +80,77 @@ TEST(HostileInput, DeepAndLongConstructsGiveMessages) {
         std::string(200000, '('),
         std::string(200000, '-') + "1",
         "var v = " + std::string(200000, '-') + "1",
-        [] { std::string s = "var v ="; for (int i = 0; i < 100000; ++i) s += " not"; return s; }(),
-        [] { std::string s = "var v ="; for (int i = 0; i < 100000; ++i) s += " bnot"; return s; }(),
-        [] { std::string s = "var v = 1"; for (int i = 0; i < 100000; ++i) s += " * 2 + 3 shl 1 < 4"; return s; }(),
-        [] { std::string s = "var v = "; for (int i = 0; i < 50000; ++i) s += "abs("; return s; }(),
-        [] { std::string s = "f("; for (int i = 0; i < 50000; ++i) s += "g("; return s; }(),
-        [] { std::string s; for (int i = 0; i < 50000; ++i) s += "while 1\n"; return s; }(),
-        [] { std::string s; for (int i = 0; i < 50000; ++i) s += "if 1 then "; return s; }(),
-        [] { std::string s; for (int i = 0; i < 20000; ++i) s += "sub a\nselect 1\ncase 1\nfor i 1 2\nrepeat\n"; return s; }(),
-        [] { std::string s = "var a = array(1"; for (int i = 0; i < 100000; ++i) s += ",2"; return s + ")"; }(),
-        [] { std::string s = "print a["; for (int i = 0; i < 100000; ++i) s += "1,"; return s; }(),
+        [] {
+            std::string s = "var v =";
+            for (int i = 0; i < 100000; ++i) s += " not";
+            return s;
+        }(),
+        [] {
+            std::string s = "var v =";
+            for (int i = 0; i < 100000; ++i) s += " bnot";
+            return s;
+        }(),
+        [] {
+            std::string s = "var v = 1";
+            for (int i = 0; i < 100000; ++i) s += " * 2 + 3 shl 1 < 4";
+            return s;
+        }(),
+        [] {
+            std::string s = "var v = ";
+            for (int i = 0; i < 50000; ++i) s += "abs(";
+            return s;
+        }(),
+        [] {
+            std::string s = "f(";
+            for (int i = 0; i < 50000; ++i) s += "g(";
+            return s;
+        }(),
+        [] {
+            std::string s;
+            for (int i = 0; i < 50000; ++i) s += "while 1\n";
+            return s;
+        }(),
+        [] {
+            std::string s;
+            for (int i = 0; i < 50000; ++i) s += "if 1 then ";
+            return s;
+        }(),
+        [] {
+            std::string s;
+            for (int i = 0; i < 20000; ++i) s += "sub a\nselect 1\ncase 1\nfor i 1 2\nrepeat\n";
+            return s;
+        }(),
+        [] {
+            std::string s = "var a = array(1";
+            for (int i = 0; i < 100000; ++i) s += ",2";
+            return s + ")";
+        }(),
+        [] {
+            std::string s = "print a[";
+            for (int i = 0; i < 100000; ++i) s += "1,";
+            return s;
+        }(),
         std::string("asm {") + std::string(100000, '\n'),
         std::string(100000, '"'),
         std::string("\0\0\0\x01\xff\xfe", 6),
     };
     for (const auto& text : inputs) {
         const auto r = parse(text);
-        EXPECT_EQ(r.lines.size(), count_statements(r.stmts));
+        EXPECT_EQ(statement_lines(r.stmts), r.lines);
     }
 }
 
 TEST(HostileInput, RandomBytesAndTokenSoup) {
     std::mt19937 rng(1234);
     const std::vector<std::string> words = {
-        "if", "end", "else", "(", ")", "[", "]", ",", "\n", ":", "x", "1", "$FFFF", "1.5", "\"s\"",
-        "for", "next", "select", "case", "sub", "fn", "type", "var", "endtype", "sprdef", "asm",
-        "{", "}", "+", "-", "not", "bnot", "box_hit", "joy", "int", "print", "print#", "at", "=",
-        "+=", "and", "include", "\"a.nq\"", "map", "load", "koala", "sid", "incbin", "reu", "irq",
-        ".", "array", "array_word", "const", "loop", "times", "repeat", "until", "return", "call"};
+        "if",      "end",     "else",     "(",     ")",          "[",     "]",     ",",
+        "\n",      ":",       "x",        "1",     "$FFFF",      "1.5",   "\"s\"", "for",
+        "next",    "select",  "case",     "sub",   "fn",         "type",  "var",   "endtype",
+        "sprdef",  "asm",     "{",        "}",     "+",          "-",     "not",   "bnot",
+        "box_hit", "joy",     "int",      "print", "print#",     "at",    "=",     "+=",
+        "and",     "include", "\"a.nq\"", "map",   "load",       "koala", "sid",   "incbin",
+        "reu",     "irq",     ".",        "array", "array_word", "const", "loop",  "times",
+        "repeat",  "until",   "return",   "call"};
     MemoryFileAccess files;
     files.add_text("a.nq", "include \"a.nq\"\nvar a\nif 1\n");
     for (int round = 0; round < 300; ++round) {
@@ -122,7 +165,7 @@ TEST(HostileInput, RandomBytesAndTokenSoup) {
             }
         }
         const auto r = parse(text, &files);
-        EXPECT_EQ(r.lines.size(), count_statements(r.stmts));
+        EXPECT_EQ(statement_lines(r.stmts), r.lines);
     }
 }
 

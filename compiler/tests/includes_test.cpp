@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 
 // A temporary folder of source files on disk, removed afterwards.
 class IncludeFolder : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() /
                 ("orvane-include-" + std::to_string(::getpid()) + "-" +
@@ -40,16 +40,17 @@ TEST_F(IncludeFolder, MergesStatementsLinesConstantsAndMessages) {
                              st::Assign{"x", Bin(N(3), BinOp::Add, V("lives"))}}));
     // The included file's lines and messages use its own line numbers.
     EXPECT_EQ(r.lines, (std::vector<Line>{1, 1, 2, 4, 5, 6}));
-    EXPECT_EQ(r.messages,
-              std::vector<std::string>{"line 4: variable 'zz' is not declared (use 'var zz' first)"});
+    EXPECT_EQ(statement_lines(r.stmts), r.lines);
+    EXPECT_EQ(r.messages, std::vector<std::string>{
+                              "line 4: variable 'zz' is not declared (use 'var zz' first)"});
 }
 
 TEST_F(IncludeFolder, NestedIncludesResolveBesideTheirFile) {
     write("lib/a.nq", "include \"b.nq\"\nprint from_b\n");
     write("lib/b.nq", "var from_b = 2\n");
     const auto r = compile("include \"lib/a.nq\"\n");
-    EXPECT_EQ(r.stmts, (Body{st::VarDecl{"from_b", std::nullopt, N(2)},
-                             st::Print{{V("from_b")}, false}}));
+    EXPECT_EQ(r.stmts,
+              (Body{st::VarDecl{"from_b", std::nullopt, N(2)}, st::Print{{V("from_b")}, false}}));
     EXPECT_TRUE(r.messages.empty()) << r.messages.front();
 }
 
@@ -79,22 +80,24 @@ TEST_F(IncludeFolder, CyclesAreStopped) {
     write("lib/b.nq", "include \"a.nq\"\nvar in_b\n");
     const auto r = compile("include \"lib/a.nq\"\ninclude \"main.nq\"\n");
     EXPECT_EQ(r.messages,
-              (std::vector<std::string>{
-                  "line 1: include '" + (root_ / "lib/a.nq").string() + "' is already being included (include cycle)",
-                  "line 2: include '" + (root_ / "main.nq").string() + "' is already being included (include cycle)"}));
-    EXPECT_EQ(r.stmts, (Body{st::VarDecl{"in_b", std::nullopt, N(0)}, st::VarDecl{"in_a", std::nullopt, N(0)}}));
+              (std::vector<std::string>{"line 1: include '" + (root_ / "lib/a.nq").string() +
+                                            "' is already being included (include cycle)",
+                                        "line 2: include '" + (root_ / "main.nq").string() +
+                                            "' is already being included (include cycle)"}));
+    EXPECT_EQ(r.stmts, (Body{st::VarDecl{"in_b", std::nullopt, N(0)},
+                             st::VarDecl{"in_a", std::nullopt, N(0)}}));
 }
 
 TEST_F(IncludeFolder, RefusesFoldersDevicesAndHugeFiles) {
     write("big.nq", std::string(64, 'x'));
     const DiskFileAccess small_limit(32);
-    const auto r = parse("include \"lib\"\ninclude \"/dev/zero\"\ninclude \"big.nq\"\n", &small_limit,
-                         false, root_ / "main.nq");
-    EXPECT_EQ(r.messages,
-              (std::vector<std::string>{
-                  "line 1: include '" + (root_ / "lib").string() + "': Is a directory",
-                  "line 2: include '/dev/zero': not a regular file",
-                  "line 3: include '" + (root_ / "big.nq").string() + "': file is larger than 32 bytes"}));
+    const auto r = parse("include \"lib\"\ninclude \"/dev/zero\"\ninclude \"big.nq\"\n",
+                         &small_limit, false, root_ / "main.nq");
+    EXPECT_EQ(r.messages, (std::vector<std::string>{
+                              "line 1: include '" + (root_ / "lib").string() + "': Is a directory",
+                              "line 2: include '/dev/zero': not a regular file",
+                              "line 3: include '" + (root_ / "big.nq").string() +
+                                  "': file is larger than 32 bytes"}));
 }
 
 TEST(Includes, NonStringLeavesTokenForNextStatement) {
@@ -112,7 +115,8 @@ TEST(Includes, OnlyAtTopLevel) {
 TEST(Includes, ConstantsFlowBothWays) {
     MemoryFileAccess files;
     files.add_text("dir/inc.nq", "const twice = base * 2\n");
-    const auto r = parse("const base = 4\ninclude \"inc.nq\"\nvar x = twice\n", &files, false, "dir/main.nq");
+    const auto r =
+        parse("const base = 4\ninclude \"inc.nq\"\nvar x = twice\n", &files, false, "dir/main.nq");
     EXPECT_EQ(r.stmts.back(), (Stmt{st::VarDecl{"x", std::nullopt, N(8)}}));
     EXPECT_TRUE(r.messages.empty()) << r.messages.front();
 }

@@ -2,29 +2,38 @@
 
 namespace orvane::test {
 
-std::size_t count_statements(const Body& body) {
-    std::size_t n = 0;
+namespace {
+// Calls `f` for every statement, a statement before those of its bodies.
+template <class F>
+void walk(const Body& body, F& f) {
     for (const Stmt& s : body) {
-        ++n;
+        f(s);
         std::visit(
             [&](const auto& node) {
                 using T = std::decay_t<decltype(node)>;
                 if constexpr (std::is_same_v<T, st::If>) {
-                    n += count_statements(node.then_body);
-                    if (node.else_body) n += count_statements(*node.else_body);
+                    walk(node.then_body, f);
+                    if (node.else_body) walk(*node.else_body, f);
                 } else if constexpr (std::is_same_v<T, st::Select>) {
-                    for (const auto& c : node.cases) n += count_statements(c.body);
-                    if (node.else_body) n += count_statements(*node.else_body);
+                    for (const auto& c : node.cases) walk(c.body, f);
+                    if (node.else_body) walk(*node.else_body, f);
                 } else if constexpr (std::is_same_v<T, st::Loop> || std::is_same_v<T, st::ForLoop> ||
                                      std::is_same_v<T, st::WhileLoop> ||
                                      std::is_same_v<T, st::RepeatLoop> ||
                                      std::is_same_v<T, st::SubDef> || std::is_same_v<T, st::FnDef>) {
-                    n += count_statements(node.body);
+                    walk(node.body, f);
                 }
             },
             s.node);
     }
-    return n;
+}
+}  // namespace
+
+std::vector<Line> statement_lines(const Body& body) {
+    std::vector<Line> lines;
+    auto collect = [&](const Stmt& s) { lines.push_back(s.line); };
+    walk(body, collect);
+    return lines;
 }
 
 std::vector<Token> lex(std::string_view source, std::vector<std::string>* errors) {

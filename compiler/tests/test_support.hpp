@@ -14,16 +14,22 @@
 
 namespace orvane {
 // Readable failure output: trees print as their debug rendering.
-inline void PrintTo(const Expr& e, std::ostream* os) { *os << debug_string(e); }
-inline void PrintTo(const Stmt& s, std::ostream* os) { *os << debug_string(s); }
-inline void PrintTo(const Token& t, std::ostream* os) { *os << token_debug(t); }
+inline void PrintTo(const Expr& e, std::ostream* os) {
+    *os << debug_string(e);
+}
+inline void PrintTo(const Stmt& s, std::ostream* os) {
+    *os << debug_string(s);
+}
+inline void PrintTo(const Token& t, std::ostream* os) {
+    *os << token_debug(t);
+}
 }  // namespace orvane
 
 namespace orvane::test {
 
-// Every statement of a body, those inside nested bodies included: the length the statement-line
-// list must have.
-std::size_t count_statements(const Body& body);
+// The `line` of every statement in the order the parser began them (a statement before its
+// bodies): what the statement-line list holds.
+std::vector<Line> statement_lines(const Body& body);
 
 std::vector<Token> lex(std::string_view source, std::vector<std::string>* errors = nullptr);
 
@@ -44,13 +50,25 @@ struct ParsedExpr {
 };
 // `prelude` is a program run first (declarations, constants, types); the expression is read
 // from the start of `source`.
-ParsedExpr parse_expression(std::string_view source, std::string_view prelude = "var a\nvar b\nvar c\nvar x\nvar y\nvar i\nvar j\n");
+ParsedExpr parse_expression(
+    std::string_view source,
+    std::string_view prelude = "var a\nvar b\nvar c\nvar x\nvar y\nvar i\nvar j\n");
 
-inline Expr N(int v) { return ex::Number{static_cast<std::int16_t>(v)}; }
-inline Expr V(std::string name) { return ex::Var{std::move(name)}; }
-inline Expr S(std::string text) { return ex::StringLit{std::move(text)}; }
-inline Expr Fx(int v) { return ex::FixedLit{static_cast<std::uint16_t>(v)}; }
-inline Expr Bin(Expr l, BinOp op, Expr r) { return ex::BinOp{std::move(l), op, std::move(r)}; }
+inline Expr N(int v) {
+    return ex::Number{static_cast<std::int16_t>(v)};
+}
+inline Expr V(std::string name) {
+    return ex::Var{std::move(name)};
+}
+inline Expr S(std::string text) {
+    return ex::StringLit{std::move(text)};
+}
+inline Expr Fx(int v) {
+    return ex::FixedLit{static_cast<std::uint16_t>(v)};
+}
+inline Expr Bin(Expr l, BinOp op, Expr r) {
+    return ex::BinOp{std::move(l), op, std::move(r)};
+}
 
 inline std::string bytes_text(const Bytes& b) {
     static const char* hex = "0123456789ABCDEF";

@@ -85,7 +85,7 @@ test('themes, CRT look, menu, dialog dragging and language in the real window', 
     assert.ok(await driver.exec('return document.body.classList.contains("crt-mode")'));
 
     // mouse: a click outside closes the menu after its animation
-    await click(driver, '#program-panel');
+    await click(driver, '#output-panel');
     await driver.waitFor(`return !(${menuOpen.replace('return ', '')})`, 2000);
     // keyboard: Enter on the menu button opens it, Escape closes it
     await keys(driver, '.control-menu-trigger', ENTER);

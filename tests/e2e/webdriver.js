@@ -111,6 +111,15 @@ export class Driver {
     }
   }
 
+  /** Opens the app and waits until the user could work: started, splash gone, welcome message closed. */
+  async openReady() {
+    await this.navigate();
+    await this.waitFor('return document.documentElement.dataset.started === "true"');
+    await this.waitFor('return !document.getElementById("splash")', 20000);
+    await this.exec(`const d = document.getElementById('customer-message-dialog');
+      if (d && d.open) d.close(); return true;`);
+  }
+
   async screenshot() {
     return Buffer.from(await this.request('GET', this.sessionPath('/screenshot')), 'base64');
   }

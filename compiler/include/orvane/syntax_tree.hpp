@@ -358,6 +358,9 @@ struct Stmt {
         st::SpriteFrame, st::Chardef, st::CharsetBase, st::Mplot, st::MusicPlay, st::MusicStop,
         st::MusicPause, st::MusicResume, st::OnErrGoto, st::Lowercase, st::Uppercase>;
     Node node;
+    // Source line of the statement's first token (1-based, in the file it stands in). Later
+    // passes read it here instead of relying on the order of the statement-line list.
+    Line line = 0;
 
     template <class T, class = std::enable_if_t<std::is_constructible_v<Node, T&&> &&
                                                 !std::is_same_v<std::decay_t<T>, Stmt>>>
@@ -367,7 +370,8 @@ struct Stmt {
     bool is() const { return std::holds_alternative<T>(node); }
     template <class T>
     const T* as() const { return std::get_if<T>(&node); }
-    bool operator==(const Stmt&) const = default;
+    // Structural equality: the same statement written on another line is equal.
+    bool operator==(const Stmt& other) const { return node == other.node; }
 };
 
 static_assert(std::variant_size_v<Expr::Node> == 48);

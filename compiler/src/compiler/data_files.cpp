@@ -160,13 +160,15 @@ std::optional<Stmt> read_data_file(const FileAccess& files, const std::filesyste
         errors.push_back(std::move(*error));
         return std::nullopt;
     }
-    return std::visit([](auto&& v) -> std::optional<Stmt> {
-        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
-            return std::nullopt;
-        } else {
-            return Stmt(std::move(v));
-        }
-    }, std::move(result));
+    return std::visit(
+        [](auto&& v) -> std::optional<Stmt> {
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>) {
+                return std::nullopt;
+            } else {
+                return Stmt(std::move(v));
+            }
+        },
+        std::move(result));
 }
 
 }  // namespace

@@ -21,8 +21,7 @@ FileReadResult DiskFileAccess::read_file(const std::filesystem::path& path) cons
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) return {std::nullopt, std::generic_category().message(ec.value())};
     if (size > max_bytes_) {
-        return {std::nullopt,
-                "file is larger than " + std::to_string(max_bytes_) + " bytes"};
+        return {std::nullopt, "file is larger than " + std::to_string(max_bytes_) + " bytes"};
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) return {std::nullopt, std::strerror(errno)};
@@ -36,8 +35,7 @@ FileReadResult DiskFileAccess::read_file(const std::filesystem::path& path) cons
     }
     if (in.bad()) return {std::nullopt, std::strerror(errno)};
     if (bytes.size() > max_bytes_) {
-        return {std::nullopt,
-                "file is larger than " + std::to_string(max_bytes_) + " bytes"};
+        return {std::nullopt, "file is larger than " + std::to_string(max_bytes_) + " bytes"};
     }
     return {std::move(bytes), {}};
 }

@@ -22,19 +22,24 @@ constexpr std::array<std::string_view, kTokenKindCount> kKindNames = {
 
 // Words that are spelt like their kind's name in lower case.
 constexpr std::string_view kPlainKeywords[] = {
-    "at", "bg", "fn", "if", "on", "or", "to", "abs", "and", "asc", "bin", "bye", "cls", "cos",
-    "dec", "end", "for", "hex", "inc", "int", "irq", "joy", "map", "max", "min", "mod", "nmi",
-    "not", "off", "reu", "rnd", "sgn", "shl", "shr", "sid", "sin", "spc", "sub", "sys", "tab",
-    "val", "var", "xor", "bnot", "call", "case", "data", "else", "fast", "fill", "flip", "gcls",
-    "goto", "line", "load", "loop", "next", "open", "peek", "play", "plot", "poke", "read",
-    "rect", "save", "step", "stop", "text", "then", "wait", "word", "array", "block", "break",
-    "clamp", "close", "color", "const", "delay", "erase", "fetch", "float", "getch", "gosub",
-    "inkey", "input", "koala", "label", "mplot", "multi", "music", "onerr", "paint", "pause",
-    "plot4", "print", "sound", "speed", "stash", "times", "turbo", "until", "while", "border",
-    "circle", "cursor", "expand", "incbin", "numstr", "peek16", "poke16", "raster", "repeat",
-    "resume", "return", "reudet", "screen", "scroll", "select", "sprdef", "sprite", "volume",
-    "chardef", "charset", "circle4", "display", "drawmem", "endtype", "include", "memcopy",
-    "waitkey", "badlines", "continue", "graphics", "priority", "lowercase", "uppercase"};
+    "at",       "bg",      "fn",      "if",       "on",       "or",       "to",       "abs",
+    "and",      "asc",     "bin",     "bye",      "cls",      "cos",      "dec",      "end",
+    "for",      "hex",     "inc",     "int",      "irq",      "joy",      "map",      "max",
+    "min",      "mod",     "nmi",     "not",      "off",      "reu",      "rnd",      "sgn",
+    "shl",      "shr",     "sid",     "sin",      "spc",      "sub",      "sys",      "tab",
+    "val",      "var",     "xor",     "bnot",     "call",     "case",     "data",     "else",
+    "fast",     "fill",    "flip",    "gcls",     "goto",     "line",     "load",     "loop",
+    "next",     "open",    "peek",    "play",     "plot",     "poke",     "read",     "rect",
+    "save",     "step",    "stop",    "text",     "then",     "wait",     "word",     "array",
+    "block",    "break",   "clamp",   "close",    "color",    "const",    "delay",    "erase",
+    "fetch",    "float",   "getch",   "gosub",    "inkey",    "input",    "koala",    "label",
+    "mplot",    "multi",   "music",   "onerr",    "paint",    "pause",    "plot4",    "print",
+    "sound",    "speed",   "stash",   "times",    "turbo",    "until",    "while",    "border",
+    "circle",   "cursor",  "expand",  "incbin",   "numstr",   "peek16",   "poke16",   "raster",
+    "repeat",   "resume",  "return",  "reudet",   "screen",   "scroll",   "select",   "sprdef",
+    "sprite",   "volume",  "chardef", "charset",  "circle4",  "display",  "drawmem",  "endtype",
+    "include",  "memcopy", "waitkey", "badlines", "continue", "graphics", "priority", "lowercase",
+    "uppercase"};
 static_assert(std::size(kPlainKeywords) == 137);
 
 const std::unordered_map<std::string_view, TokenKind>& keyword_table() {
@@ -42,20 +47,24 @@ const std::unordered_map<std::string_view, TokenKind>& keyword_table() {
         std::unordered_map<std::string, TokenKind> by_lower_name;
         for (int i = 0; i < kTokenKindCount; ++i) {
             std::string lower(kKindNames[static_cast<std::size_t>(i)]);
-            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             by_lower_name.emplace(std::move(lower), static_cast<TokenKind>(i));
         }
         std::unordered_map<std::string_view, TokenKind> t;
         for (std::string_view w : kPlainKeywords) t.emplace(w, by_lower_name.at(std::string(w)));
         using K = TokenKind;
         const std::pair<std::string_view, TokenKind> renamed[] = {
-            {"len", K::StrLen},        {"type", K::TypeKw},         {"string", K::Str},
-            {"exit", K::Bye},          {"sprhit", K::SpriteHit},    {"sprbghit", K::SpriteBgHit},
-            {"sprite_x", K::SpriteX},  {"sprite_y", K::SpriteY},    {"box_hit", K::BoxHit},
-            {"sprite_frame", K::SpriteFrame}, {"map_tile", K::MapTile},
-            {"map_color", K::MapColor}, {"mouse_x", K::MouseX},     {"mouse_x_hi", K::MouseXHi},
-            {"mouse_y", K::MouseY},    {"mouse_btn", K::MouseBtn},  {"irq_exit", K::IrqExit},
-            {"nmi_exit", K::NmiExit},  {"cia_timer", K::CiaTimer},  {"str_to_int", K::StrToInt},
+            {"len", K::StrLen},          {"type", K::TypeKw},
+            {"string", K::Str},          {"exit", K::Bye},
+            {"sprhit", K::SpriteHit},    {"sprbghit", K::SpriteBgHit},
+            {"sprite_x", K::SpriteX},    {"sprite_y", K::SpriteY},
+            {"box_hit", K::BoxHit},      {"sprite_frame", K::SpriteFrame},
+            {"map_tile", K::MapTile},    {"map_color", K::MapColor},
+            {"mouse_x", K::MouseX},      {"mouse_x_hi", K::MouseXHi},
+            {"mouse_y", K::MouseY},      {"mouse_btn", K::MouseBtn},
+            {"irq_exit", K::IrqExit},    {"nmi_exit", K::NmiExit},
+            {"cia_timer", K::CiaTimer},  {"str_to_int", K::StrToInt},
             {"array_word", K::ArrayWord}};
         for (const auto& [w, k] : renamed) t.emplace(w, k);
         return t;
@@ -78,7 +87,9 @@ bool is_word_char(char32_t c) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+bool is_digit(char32_t c) {
+    return c >= '0' && c <= '9';
+}
 bool is_hex_digit(char32_t c) {
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -100,15 +111,22 @@ std::string_view token_kind_name(TokenKind kind) {
 std::string token_debug(const Token& token) {
     std::string out(token_kind_name(token.kind));
     switch (token.kind) {
-        case TokenKind::Number: out += "(" + std::to_string(token.number) + ")"; break;
+        case TokenKind::Number:
+            out += "(" + std::to_string(token.number) + ")";
+            break;
         case TokenKind::FixedLit:
-        case TokenKind::Addr: out += "(" + std::to_string(token.word) + ")"; break;
+        case TokenKind::Addr:
+            out += "(" + std::to_string(token.word) + ")";
+            break;
         case TokenKind::StringLit:
-        case TokenKind::Ident: out += "(\"" + token.text + "\")"; break;
+        case TokenKind::Ident:
+            out += "(\"" + token.text + "\")";
+            break;
         case TokenKind::AsmSource:
             out += "(\"" + token.text + "\", " + std::to_string(token.lines) + ")";
             break;
-        default: break;
+        default:
+            break;
     }
     return out;
 }
@@ -200,29 +218,72 @@ std::vector<Token> Lexer::tokenize() {
     while (!at_end()) {
         const char32_t c = peek();
         switch (c) {
-            case ' ': case '\t': case '\r': ++pos_; continue;
-            case '\n': one(K::Newline); ++line_; continue;
+            case ' ':
+            case '\t':
+            case '\r':
+                ++pos_;
+                continue;
+            case '\n':
+                one(K::Newline);
+                ++line_;
+                continue;
             case '#':
                 while (!at_end() && peek() != '\n') ++pos_;
                 continue;
-            case ';': one(K::Semicolon); continue;
-            case ':': one(K::Colon); continue;
-            case ',': one(K::Comma); continue;
-            case '(': one(K::LParen); continue;
-            case ')': one(K::RParen); continue;
-            case '[': one(K::LBracket); continue;
-            case ']': one(K::RBracket); continue;
-            case '{': one(K::LBrace); continue;
-            case '}': one(K::RBrace); continue;
-            case '.': one(K::Dot); continue;
-            case '=': pair('=', K::Eq, K::Assign); continue;
-            case '!': pair('=', K::NotEq, K::Not); continue;
-            case '<': pair('=', K::LtEq, K::Lt); continue;
-            case '>': pair('=', K::GtEq, K::Gt); continue;
-            case '+': pair('=', K::PlusEq, K::Plus); continue;
-            case '-': pair('=', K::MinusEq, K::Minus); continue;
-            case '*': pair('=', K::MulEq, K::Star); continue;
-            case '/': pair('=', K::DivEq, K::Slash); continue;
+            case ';':
+                one(K::Semicolon);
+                continue;
+            case ':':
+                one(K::Colon);
+                continue;
+            case ',':
+                one(K::Comma);
+                continue;
+            case '(':
+                one(K::LParen);
+                continue;
+            case ')':
+                one(K::RParen);
+                continue;
+            case '[':
+                one(K::LBracket);
+                continue;
+            case ']':
+                one(K::RBracket);
+                continue;
+            case '{':
+                one(K::LBrace);
+                continue;
+            case '}':
+                one(K::RBrace);
+                continue;
+            case '.':
+                one(K::Dot);
+                continue;
+            case '=':
+                pair('=', K::Eq, K::Assign);
+                continue;
+            case '!':
+                pair('=', K::NotEq, K::Not);
+                continue;
+            case '<':
+                pair('=', K::LtEq, K::Lt);
+                continue;
+            case '>':
+                pair('=', K::GtEq, K::Gt);
+                continue;
+            case '+':
+                pair('=', K::PlusEq, K::Plus);
+                continue;
+            case '-':
+                pair('=', K::MinusEq, K::Minus);
+                continue;
+            case '*':
+                pair('=', K::MulEq, K::Star);
+                continue;
+            case '/':
+                pair('=', K::DivEq, K::Slash);
+                continue;
             case '&':
             case '|':
                 // Doubled they are the logical words; a single one is dropped without a word.
@@ -233,9 +294,14 @@ std::vector<Token> Lexer::tokenize() {
                     ++pos_;
                 }
                 continue;
-            case '"': lex_string(out); continue;
-            case '$': lex_hex(out); continue;
-            default: break;
+            case '"':
+                lex_string(out);
+                continue;
+            case '$':
+                lex_hex(out);
+                continue;
+            default:
+                break;
         }
         if (is_digit(c)) {
             lex_decimal(out);
@@ -284,10 +350,10 @@ void Lexer::lex_decimal(std::vector<Token>& out) {
         double frac = 0.0;
         std::from_chars(fraction.data(), fraction.data() + fraction.size(), frac);
         const double scaled = std::round(frac * 256.0);
-        const std::uint32_t low_full =
-            scaled <= 0.0 ? 0u
-            : scaled >= 4294967295.0 ? 0xFFFFFFFFu
-                                      : static_cast<std::uint32_t>(scaled);
+        const std::uint32_t low_full = scaled <= 0.0 ? 0u
+                                       : scaled >= 4294967295.0
+                                           ? 0xFFFFFFFFu
+                                           : static_cast<std::uint32_t>(scaled);
         out.push_back(Token::fixed(static_cast<std::uint16_t>(high * 256 + (low_full & 0xFF))));
         return;
     }

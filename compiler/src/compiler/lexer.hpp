@@ -14,7 +14,7 @@ std::u32string decode_utf8(std::string_view text);
 void append_utf8(std::string& out, char32_t c);
 
 class Lexer {
-public:
+  public:
     explicit Lexer(std::u32string chars) : chars_(std::move(chars)) {}
     static Lexer from_utf8(std::string_view text) { return Lexer(decode_utf8(text)); }
 
@@ -23,7 +23,7 @@ public:
 
     std::vector<std::string> errors;
 
-private:
+  private:
     char32_t peek(std::size_t ahead = 0) const {
         return pos_ + ahead < chars_.size() ? chars_[pos_ + ahead] : U'\0';
     }

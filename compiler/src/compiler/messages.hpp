@@ -18,7 +18,8 @@ inline constexpr std::string_view kUnknownCharacter = "line {}: unknown characte
 inline constexpr std::string_view kNotDeclared =
     "line {}: variable '{}' is not declared (use 'var {}' first)";
 inline constexpr std::string_view kExpectedFieldName = "line {}: expected field name after '.'";
-inline constexpr std::string_view kUnknownField = "line {}: unknown field '{}' on struct-array '{}'";
+inline constexpr std::string_view kUnknownField =
+    "line {}: unknown field '{}' on struct-array '{}'";
 inline constexpr std::string_view kDimensionMismatch =
     "line {}: array '{}' indexed with {} dimensions but declared with {}";
 
@@ -56,7 +57,8 @@ inline constexpr std::string_view kIncludeTooMany =
 inline constexpr std::string_view kExprTooDeep =
     "line {}: expression nested more than {} levels deep";
 inline constexpr std::string_view kExprTooLarge = "line {}: expression has more than {} parts";
-inline constexpr std::string_view kBlocksTooDeep = "line {}: blocks nested more than {} levels deep";
+inline constexpr std::string_view kBlocksTooDeep =
+    "line {}: blocks nested more than {} levels deep";
 
 // Control flow and procedures.
 inline constexpr std::string_view kLoopVarNotDeclared =
@@ -76,15 +78,18 @@ inline constexpr std::string_view kChardefBytesNotConst =
 inline constexpr std::string_view kCharsetNotConst = "line {}: charset: address must be a constant";
 inline constexpr std::string_view kSidExpected = "sid: expected 'volume N' or 'stop'";
 inline constexpr std::string_view kScrollRowRight = "scroll row currently supports only 'left'";
-inline constexpr std::string_view kMapExpectedWord = "line {}: expected map load/draw/set/color, got {}";
-inline constexpr std::string_view kKoalaExpectedWord = "line {}: expected koala load/show/hide, got {}";
+inline constexpr std::string_view kMapExpectedWord =
+    "line {}: expected map load/draw/set/color, got {}";
+inline constexpr std::string_view kKoalaExpectedWord =
+    "line {}: expected koala load/show/hide, got {}";
 
 // File, data, memory and interrupt statements.
 inline constexpr std::string_view kIncbinNeedsName = "incbin expects a quoted filename";
 inline constexpr std::string_view kIncbinAddress = "incbin: address must be a 16-bit constant";
 inline constexpr std::string_view kIncbinCannotRead = "incbin: cannot read '{}': {}";
 inline constexpr std::string_view kLoadSidNeedsName = "load sid: expected a filename string";
-inline constexpr std::string_view kMapLoadNeedsName = "line {}: map load expects a filename, got {}";
+inline constexpr std::string_view kMapLoadNeedsName =
+    "line {}: map load expects a filename, got {}";
 inline constexpr std::string_view kKoalaLoadNeedsName =
     "line {}: koala load expects a filename, got {}";
 
@@ -96,7 +101,8 @@ inline constexpr std::string_view kMapVersion = "map load: '{}' uses unsupported
 inline constexpr std::string_view kMapFlags = "map load: '{}' contains unsupported flags ${:02X}";
 inline constexpr std::string_view kMapDimensions =
     "map load: '{}' dimensions must be 1-255 (got {}x{})";
-inline constexpr std::string_view kMapLength = "map load: '{}' has {} bytes, expected {} for {}x{}{}";
+inline constexpr std::string_view kMapLength =
+    "map load: '{}' has {} bytes, expected {} for {}x{}{}";
 inline constexpr std::string_view kMapWithColors = " with colors";
 inline constexpr std::string_view kKoalaCannotRead = "koala load: cannot read '{}': {}";
 inline constexpr std::string_view kKoalaLoadAddress =

@@ -40,7 +40,7 @@ inline constexpr int kMaxIncludeDepth = 16;    // includes inside includes
 inline constexpr int kMaxIncludedFiles = 256;  // included files in one program
 
 class Parser {
-public:
+  public:
     explicit Parser(std::vector<Token> tokens);
     static Parser new_with_base(std::vector<Token> tokens, std::filesystem::path base_dir);
     static Parser new_with_consts_and_base(std::vector<Token> tokens,
@@ -82,7 +82,7 @@ public:
     Line line() const { return line_; }
     const Token& current() const { return pos_ < tokens_.size() ? tokens_[pos_] : eof_; }
 
-private:
+  private:
     struct IncludeContext {
         std::vector<std::string> stack;  // files being included, outermost first
         int files = 0;                   // files included so far

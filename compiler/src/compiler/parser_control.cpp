@@ -140,7 +140,9 @@ std::optional<Stmt> Parser::parse_select() {
     return st::Select{std::move(value), std::move(cases), std::move(else_body)};
 }
 
-Body Parser::parse_select_body() { return parse_statements_until({K::End, K::Else, K::Case}); }
+Body Parser::parse_select_body() {
+    return parse_statements_until({K::End, K::Else, K::Case});
+}
 
 std::optional<Stmt> Parser::parse_jump(TokenKind kind) {
     advance();
@@ -150,10 +152,14 @@ std::optional<Stmt> Parser::parse_jump(TokenKind kind) {
     const Line line = line_;
     expect_newline();
     switch (kind) {
-        case K::Goto: return st::Goto{name.text, line};
-        case K::Gosub: return st::Gosub{name.text, line};
-        case K::OnErr: return st::OnErrGoto{name.text, line};
-        default: return st::Label{name.text};
+        case K::Goto:
+            return st::Goto{name.text, line};
+        case K::Gosub:
+            return st::Gosub{name.text, line};
+        case K::OnErr:
+            return st::OnErrGoto{name.text, line};
+        default:
+            return st::Label{name.text};
     }
 }
 

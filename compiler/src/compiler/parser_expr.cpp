@@ -10,9 +10,13 @@ namespace {
 
 using K = TokenKind;
 
-Expr number(std::int64_t v) { return ex::Number{static_cast<std::int16_t>(static_cast<std::uint16_t>(v))}; }
+Expr number(std::int64_t v) {
+    return ex::Number{static_cast<std::int16_t>(static_cast<std::uint16_t>(v))};
+}
 
-Expr binop(Expr lhs, BinOp op, Expr rhs) { return ex::BinOp{std::move(lhs), op, std::move(rhs)}; }
+Expr binop(Expr lhs, BinOp op, Expr rhs) {
+    return ex::BinOp{std::move(lhs), op, std::move(rhs)};
+}
 
 std::optional<std::int16_t> fold_values(std::int16_t a, BinOp op, std::int16_t b) {
     const auto ua = static_cast<std::uint16_t>(a);
@@ -21,38 +25,56 @@ std::optional<std::int16_t> fold_values(std::int16_t a, BinOp op, std::int16_t b
         return static_cast<std::int16_t>(static_cast<std::uint16_t>(v & 0xFFFF));
     };
     switch (op) {
-        case BinOp::Add: return wrap(std::int64_t{a} + b);
-        case BinOp::Sub: return wrap(std::int64_t{a} - b);
-        case BinOp::Mul: return wrap(std::int64_t{a} * b);
+        case BinOp::Add:
+            return wrap(std::int64_t{a} + b);
+        case BinOp::Sub:
+            return wrap(std::int64_t{a} - b);
+        case BinOp::Mul:
+            return wrap(std::int64_t{a} * b);
         case BinOp::Div:
             if (b == 0) return std::nullopt;
             return wrap(std::int64_t{a} / b);  // -32768 / -1 wraps back to -32768
         case BinOp::Mod:
             if (b == 0) return std::nullopt;
             return wrap(std::int64_t{a} % b);
-        case BinOp::And: return static_cast<std::int16_t>(ua & ub);
-        case BinOp::Or: return static_cast<std::int16_t>(ua | ub);
-        case BinOp::Xor: return static_cast<std::int16_t>(ua ^ ub);
-        case BinOp::Shl: return static_cast<std::int16_t>(static_cast<std::uint16_t>(ua << (ub & 15)));
-        case BinOp::Shr: return static_cast<std::int16_t>(static_cast<std::uint16_t>(ua >> (ub & 15)));
-        default: return std::nullopt;  // comparisons are left to run time
+        case BinOp::And:
+            return static_cast<std::int16_t>(ua & ub);
+        case BinOp::Or:
+            return static_cast<std::int16_t>(ua | ub);
+        case BinOp::Xor:
+            return static_cast<std::int16_t>(ua ^ ub);
+        case BinOp::Shl:
+            return static_cast<std::int16_t>(static_cast<std::uint16_t>(ua << (ub & 15)));
+        case BinOp::Shr:
+            return static_cast<std::int16_t>(static_cast<std::uint16_t>(ua >> (ub & 15)));
+        default:
+            return std::nullopt;  // comparisons are left to run time
     }
 }
 
 std::optional<BinOp> comparison(TokenKind k) {
     switch (k) {
-        case K::Eq: return BinOp::Eq;
-        case K::NotEq: return BinOp::NotEq;
-        case K::Lt: return BinOp::Lt;
-        case K::Gt: return BinOp::Gt;
-        case K::LtEq: return BinOp::LtEq;
-        case K::GtEq: return BinOp::GtEq;
-        default: return std::nullopt;
+        case K::Eq:
+            return BinOp::Eq;
+        case K::NotEq:
+            return BinOp::NotEq;
+        case K::Lt:
+            return BinOp::Lt;
+        case K::Gt:
+            return BinOp::Gt;
+        case K::LtEq:
+            return BinOp::LtEq;
+        case K::GtEq:
+            return BinOp::GtEq;
+        default:
+            return std::nullopt;
     }
 }
 
 std::optional<std::int16_t> parse_i16(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);
     while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -91,7 +113,7 @@ bool Parser::expr_budget_spent() {
 namespace {
 // Guards one level of expression recursion.
 class DepthGuard {
-public:
+  public:
     DepthGuard(int& depth, bool& overflow, std::vector<std::string>& errors, Line line)
         : depth_(depth) {
         ++depth_;
@@ -105,7 +127,7 @@ public:
     DepthGuard(const DepthGuard&) = delete;
     DepthGuard& operator=(const DepthGuard&) = delete;
 
-private:
+  private:
     int& depth_;
 };
 }  // namespace
@@ -214,17 +236,23 @@ Expr Parser::parse_primary() {
     if (expr_budget_spent()) return number(0);
     Token token = advance();
     switch (token.kind) {
-        case K::Number: return ex::Number{token.number};
-        case K::Addr: return ex::Number{static_cast<std::int16_t>(token.word)};
-        case K::FixedLit: return ex::FixedLit{token.word};
-        case K::StringLit: return ex::StringLit{std::move(token.text)};
+        case K::Number:
+            return ex::Number{token.number};
+        case K::Addr:
+            return ex::Number{static_cast<std::int16_t>(token.word)};
+        case K::FixedLit:
+            return ex::FixedLit{token.word};
+        case K::StringLit:
+            return ex::StringLit{std::move(token.text)};
         case K::LParen: {
             Expr inner = parse_expr();
             accept(K::RParen);
             return inner;
         }
-        case K::Ident: return parse_ident_primary(std::move(token.text));
-        default: return parse_builtin(token.kind);
+        case K::Ident:
+            return parse_ident_primary(std::move(token.text));
+        default:
+            return parse_builtin(token.kind);
     }
 }
 
@@ -266,8 +294,12 @@ Expr Parser::parse_ident_primary(std::string name) {
     return ex::Var{std::move(name)};
 }
 
-bool Parser::open_paren() { return accept(K::LParen); }
-void Parser::close_paren() { accept(K::RParen); }
+bool Parser::open_paren() {
+    return accept(K::LParen);
+}
+void Parser::close_paren() {
+    accept(K::RParen);
+}
 
 Expr Parser::parse_builtin(TokenKind kind) {
     // Reads `n` arguments with optional parentheses and optional commas between them.
@@ -283,17 +315,39 @@ Expr Parser::parse_builtin(TokenKind kind) {
     };
     const auto one = [&] { return BoxExpr(std::move(args(1)[0])); };
     switch (kind) {
-        case K::Getch: args(0); return ex::Getch{};
-        case K::Inkey: args(0); return ex::Inkey{};
-        case K::Waitkey: args(0); return ex::Waitkey{};
-        case K::ReuDet: args(0); return ex::ReuPresent{};
-        case K::Turbo: args(0); return ex::Turbo{};
-        case K::SpriteHit: args(0); return ex::SpriteHit{};
-        case K::SpriteBgHit: args(0); return ex::SpriteBgHit{};
-        case K::MouseX: args(0); return ex::MouseX{};
-        case K::MouseXHi: args(0); return ex::MouseXHi{};
-        case K::MouseY: args(0); return ex::MouseY{};
-        case K::MouseBtn: args(0); return ex::MouseBtn{};
+        case K::Getch:
+            args(0);
+            return ex::Getch{};
+        case K::Inkey:
+            args(0);
+            return ex::Inkey{};
+        case K::Waitkey:
+            args(0);
+            return ex::Waitkey{};
+        case K::ReuDet:
+            args(0);
+            return ex::ReuPresent{};
+        case K::Turbo:
+            args(0);
+            return ex::Turbo{};
+        case K::SpriteHit:
+            args(0);
+            return ex::SpriteHit{};
+        case K::SpriteBgHit:
+            args(0);
+            return ex::SpriteBgHit{};
+        case K::MouseX:
+            args(0);
+            return ex::MouseX{};
+        case K::MouseXHi:
+            args(0);
+            return ex::MouseXHi{};
+        case K::MouseY:
+            args(0);
+            return ex::MouseY{};
+        case K::MouseBtn:
+            args(0);
+            return ex::MouseBtn{};
         case K::Rnd: {
             if (!at(K::LParen)) return ex::Rnd{};
             advance();
@@ -302,23 +356,40 @@ Expr Parser::parse_builtin(TokenKind kind) {
             close_paren();
             return ex::RndN{std::move(n)};
         }
-        case K::StrLen: return ex::StrLen{one()};
-        case K::Asc: return ex::Asc{one()};
-        case K::SpriteX: return ex::SpriteX{one()};
-        case K::SpriteY: return ex::SpriteY{one()};
-        case K::StrN: return ex::StrN{one()};
-        case K::Chr: return ex::ChrStr{one()};
-        case K::Peek: return ex::Peek{one()};
-        case K::Peek16: return ex::Peek16{one()};
-        case K::Abs: return ex::Abs{one()};
-        case K::Sgn: return ex::Sgn{one()};
-        case K::Sin: return ex::Sin{one()};
-        case K::Cos: return ex::Cos{one()};
-        case K::Hex: return ex::HexFmt{one()};
-        case K::Bin: return ex::BinFmt{one()};
-        case K::Spc: return ex::Spc{one()};
-        case K::Tab: return ex::Tab{one()};
-        case K::Val: return ex::Val{one()};
+        case K::StrLen:
+            return ex::StrLen{one()};
+        case K::Asc:
+            return ex::Asc{one()};
+        case K::SpriteX:
+            return ex::SpriteX{one()};
+        case K::SpriteY:
+            return ex::SpriteY{one()};
+        case K::StrN:
+            return ex::StrN{one()};
+        case K::Chr:
+            return ex::ChrStr{one()};
+        case K::Peek:
+            return ex::Peek{one()};
+        case K::Peek16:
+            return ex::Peek16{one()};
+        case K::Abs:
+            return ex::Abs{one()};
+        case K::Sgn:
+            return ex::Sgn{one()};
+        case K::Sin:
+            return ex::Sin{one()};
+        case K::Cos:
+            return ex::Cos{one()};
+        case K::Hex:
+            return ex::HexFmt{one()};
+        case K::Bin:
+            return ex::BinFmt{one()};
+        case K::Spc:
+            return ex::Spc{one()};
+        case K::Tab:
+            return ex::Tab{one()};
+        case K::Val:
+            return ex::Val{one()};
         case K::Min: {
             Exprs a = args(2);
             return ex::Min{std::move(a[0]), std::move(a[1])};
@@ -376,7 +447,8 @@ Expr Parser::parse_builtin(TokenKind kind) {
             }
             return number(0);
         }
-        default: return number(0);  // no expression starts with this token; it is dropped
+        default:
+            return number(0);  // no expression starts with this token; it is dropped
     }
 }
 
@@ -422,7 +494,8 @@ std::optional<Parser::StructField> Parser::resolve_struct_field(const std::strin
         return (t.kind == VarType::Kind::Word || t.kind == VarType::Kind::Float) ? 2 : 1;
     };
     std::uint16_t elem_size = 0;
-    for (const auto& f : type->second) elem_size = static_cast<std::uint16_t>(elem_size + size_of(f.type));
+    for (const auto& f : type->second)
+        elem_size = static_cast<std::uint16_t>(elem_size + size_of(f.type));
     std::uint16_t offset = 0;
     for (const auto& f : type->second) {
         if (f.name == field) {

@@ -27,30 +27,54 @@ std::optional<std::filesystem::path> folder_of(const std::filesystem::path& path
 std::string token_label(const Token& token) {
     using K = TokenKind;
     switch (token.kind) {
-        case K::Number: return std::to_string(token.number);
-        case K::StringLit: return "\"" + token.text + "\"";
-        case K::Ident: return token.text;
-        case K::Addr: return msg::format("${:04X}", {std::int64_t{token.word}});
-        case K::Plus: return "'+'";
-        case K::Minus: return "'-'";
-        case K::Star: return "'*'";
-        case K::Slash: return "'/'";
-        case K::Eq: return "'=='";
-        case K::NotEq: return "'!='";
-        case K::Lt: return "'<'";
-        case K::Gt: return "'>'";
-        case K::LtEq: return "'<='";
-        case K::GtEq: return "'>='";
-        case K::Assign: return "'='";
-        case K::Colon: return "':'";
-        case K::LParen: return "'('";
-        case K::RParen: return "')'";
-        case K::LBracket: return "'['";
-        case K::RBracket: return "']'";
-        case K::Comma: return "','";
-        case K::Newline: return "<newline>";
-        case K::Eof: return "<end of file>";
-        default: return "'" + lower(token_debug(token)) + "'";
+        case K::Number:
+            return std::to_string(token.number);
+        case K::StringLit:
+            return "\"" + token.text + "\"";
+        case K::Ident:
+            return token.text;
+        case K::Addr:
+            return msg::format("${:04X}", {std::int64_t{token.word}});
+        case K::Plus:
+            return "'+'";
+        case K::Minus:
+            return "'-'";
+        case K::Star:
+            return "'*'";
+        case K::Slash:
+            return "'/'";
+        case K::Eq:
+            return "'=='";
+        case K::NotEq:
+            return "'!='";
+        case K::Lt:
+            return "'<'";
+        case K::Gt:
+            return "'>'";
+        case K::LtEq:
+            return "'<='";
+        case K::GtEq:
+            return "'>='";
+        case K::Assign:
+            return "'='";
+        case K::Colon:
+            return "':'";
+        case K::LParen:
+            return "'('";
+        case K::RParen:
+            return "')'";
+        case K::LBracket:
+            return "'['";
+        case K::RBracket:
+            return "']'";
+        case K::Comma:
+            return "','";
+        case K::Newline:
+            return "<newline>";
+        case K::Eof:
+            return "<end of file>";
+        default:
+            return "'" + lower(token_debug(token)) + "'";
     }
 }
 
@@ -147,9 +171,11 @@ Body Parser::parse() {
 void Parser::parse_into(Body& out) {
     const std::size_t start = pos_;
     const std::size_t entry = stmt_lines.size();
-    stmt_lines.push_back(line_);
+    const Line line = line_;
+    stmt_lines.push_back(line);
     auto stmt = parse_stmt_inner();
     if (stmt) {
+        stmt->line = line;
         out.push_back(std::move(*stmt));
     } else {
         stmt_lines.erase(stmt_lines.begin() + static_cast<std::ptrdiff_t>(entry));
@@ -193,7 +219,8 @@ Body Parser::handle_include() {
         return Body{};
     };
     for (const auto& open : ctx.stack) {
-        if (open == key) return refuse(msg::format(msg::kIncludeCycle, {std::int64_t{line_}, shown}));
+        if (open == key)
+            return refuse(msg::format(msg::kIncludeCycle, {std::int64_t{line_}, shown}));
     }
     if (ctx.stack.size() > static_cast<std::size_t>(kMaxIncludeDepth)) {
         return refuse(msg::format(msg::kIncludeTooDeep,

@@ -126,8 +126,8 @@ std::optional<Stmt> Parser::parse_draw(TokenKind kind) {
     advance();
     const bool erase = kind != K::Mplot && kind != K::Circle && kind != K::Circle4 &&
                        kind != K::Paint && accept(K::Erase);
-    const bool xor_mode = !erase && (kind == K::Plot || kind == K::Line || kind == K::Rect) &&
-                          accept(K::Xor);
+    const bool xor_mode =
+        !erase && (kind == K::Plot || kind == K::Line || kind == K::Rect) && accept(K::Xor);
     const auto done = [&](Stmt s) -> std::optional<Stmt> {
         expect_newline();
         return s;
@@ -154,7 +154,8 @@ std::optional<Stmt> Parser::parse_draw(TokenKind kind) {
             Expr b = arg();
             Expr c = parse_expr();
             if (kind == K::Mplot) return done(st::Mplot{std::move(a), std::move(b), std::move(c)});
-            if (kind == K::Circle) return done(st::Circle{std::move(a), std::move(b), std::move(c)});
+            if (kind == K::Circle)
+                return done(st::Circle{std::move(a), std::move(b), std::move(c)});
             return done(st::Circle4{std::move(a), std::move(b), std::move(c)});
         }
         default: {  // line and rect
@@ -163,18 +164,28 @@ std::optional<Stmt> Parser::parse_draw(TokenKind kind) {
             Expr x2 = arg();
             Expr y2 = parse_expr();
             if (kind == K::Line) {
-                if (erase) return done(st::LineErase{std::move(x1), std::move(y1), std::move(x2), std::move(y2)});
-                if (xor_mode) return done(st::LineXor{std::move(x1), std::move(y1), std::move(x2), std::move(y2)});
+                if (erase)
+                    return done(
+                        st::LineErase{std::move(x1), std::move(y1), std::move(x2), std::move(y2)});
+                if (xor_mode)
+                    return done(
+                        st::LineXor{std::move(x1), std::move(y1), std::move(x2), std::move(y2)});
                 return done(st::Line{std::move(x1), std::move(y1), std::move(x2), std::move(y2)});
             }
-            if (erase) return done(st::RectErase{std::move(x1), std::move(y1), std::move(x2), std::move(y2)});
-            if (xor_mode) return done(st::RectXor{std::move(x1), std::move(y1), std::move(x2), std::move(y2)});
+            if (erase)
+                return done(
+                    st::RectErase{std::move(x1), std::move(y1), std::move(x2), std::move(y2)});
+            if (xor_mode)
+                return done(
+                    st::RectXor{std::move(x1), std::move(y1), std::move(x2), std::move(y2)});
             return done(st::Rect{std::move(x1), std::move(y1), std::move(x2), std::move(y2)});
         }
     }
 }
 
-bool Parser::parse_flag_token() { return advance().kind == K::On; }
+bool Parser::parse_flag_token() {
+    return advance().kind == K::On;
+}
 
 std::optional<Stmt> Parser::parse_sprite() {
     advance();

@@ -12,13 +12,13 @@ Expr number(std::int64_t v) {
 
 // Keeps the block nesting count right on every way out of a statement.
 class BlockDepth {
-public:
+  public:
     explicit BlockDepth(int& depth) : depth_(depth) { ++depth_; }
     ~BlockDepth() { --depth_; }
     BlockDepth(const BlockDepth&) = delete;
     BlockDepth& operator=(const BlockDepth&) = delete;
 
-private:
+  private:
     int& depth_;
 };
 }  // namespace
@@ -54,40 +54,63 @@ std::optional<Stmt> Parser::parse_stmt_inner() {
     };
     switch (current().kind) {
         // Assignments, declarations and calls.
-        case K::Ident: return parse_ident_stmt();
-        case K::Var: return parse_var();
-        case K::Const: return parse_const();
-        case K::TypeKw: return parse_type();
-        case K::Inc: return parse_inc_dec(true);
-        case K::Dec: return parse_inc_dec(false);
+        case K::Ident:
+            return parse_ident_stmt();
+        case K::Var:
+            return parse_var();
+        case K::Const:
+            return parse_const();
+        case K::TypeKw:
+            return parse_type();
+        case K::Inc:
+            return parse_inc_dec(true);
+        case K::Dec:
+            return parse_inc_dec(false);
         // Control flow and procedures.
-        case K::Sub: return parse_proc(false);
-        case K::Fn: return parse_proc(true);
-        case K::Call: return parse_call_stmt();
-        case K::Return: return parse_return();
-        case K::If: return parse_if();
-        case K::While: return parse_while();
-        case K::Repeat: return parse_repeat();
-        case K::Loop: return parse_loop();
-        case K::Times: return parse_times();
-        case K::For: return parse_for();
-        case K::Select: return parse_select();
-        case K::Break: return simple(st::Break{});
-        case K::Continue: return simple(st::Continue{});
-        case K::Bye: return simple(st::Bye{});
+        case K::Sub:
+            return parse_proc(false);
+        case K::Fn:
+            return parse_proc(true);
+        case K::Call:
+            return parse_call_stmt();
+        case K::Return:
+            return parse_return();
+        case K::If:
+            return parse_if();
+        case K::While:
+            return parse_while();
+        case K::Repeat:
+            return parse_repeat();
+        case K::Loop:
+            return parse_loop();
+        case K::Times:
+            return parse_times();
+        case K::For:
+            return parse_for();
+        case K::Select:
+            return parse_select();
+        case K::Break:
+            return simple(st::Break{});
+        case K::Continue:
+            return simple(st::Continue{});
+        case K::Bye:
+            return simple(st::Bye{});
         case K::Goto:
         case K::Gosub:
         case K::Label:
-        case K::OnErr: return parse_jump(current().kind);
+        case K::OnErr:
+            return parse_jump(current().kind);
         // Screen, graphics, sprites and sound.
-        case K::Print: return parse_print();
+        case K::Print:
+            return parse_print();
         case K::Cls: {
             advance();
             const bool fast = accept(K::Fast);
             expect_newline();
             return st::Cls{fast};
         }
-        case K::Color: return parse_color();
+        case K::Color:
+            return parse_color();
         case K::Screen: {
             advance();
             Expr col = arg();
@@ -105,14 +128,22 @@ std::optional<Stmt> Parser::parse_stmt_inner() {
             expect_newline();
             return st::Cursor{std::move(x), std::move(y)};
         }
-        case K::Lowercase: return simple(st::Lowercase{});
-        case K::Uppercase: return simple(st::Uppercase{});
-        case K::Graphics: return parse_graphics();
-        case K::Gcls: return simple(st::Gcls{});
-        case K::Flip: return simple(st::Flip{});
-        case K::Display: return parse_on_off_default(true);
-        case K::Badlines: return parse_on_off_default(false);
-        case K::Speed: return parse_speed();
+        case K::Lowercase:
+            return simple(st::Lowercase{});
+        case K::Uppercase:
+            return simple(st::Uppercase{});
+        case K::Graphics:
+            return parse_graphics();
+        case K::Gcls:
+            return simple(st::Gcls{});
+        case K::Flip:
+            return simple(st::Flip{});
+        case K::Display:
+            return parse_on_off_default(true);
+        case K::Badlines:
+            return parse_on_off_default(false);
+        case K::Speed:
+            return parse_speed();
         case K::Plot:
         case K::Plot4:
         case K::Mplot:
@@ -120,8 +151,10 @@ std::optional<Stmt> Parser::parse_stmt_inner() {
         case K::Rect:
         case K::Circle:
         case K::Circle4:
-        case K::Paint: return parse_draw(current().kind);
-        case K::Sprite: return parse_sprite();
+        case K::Paint:
+            return parse_draw(current().kind);
+        case K::Sprite:
+            return parse_sprite();
         case K::SpriteFrame: {
             advance();
             Expr id = arg();
@@ -131,9 +164,12 @@ std::optional<Stmt> Parser::parse_stmt_inner() {
             expect_newline();
             return st::SpriteFrame{std::move(id), std::move(addr), std::move(frame)};
         }
-        case K::Sprdef: return parse_shape_def(true);
-        case K::Chardef: return parse_shape_def(false);
-        case K::Charset: return parse_charset();
+        case K::Sprdef:
+            return parse_shape_def(true);
+        case K::Chardef:
+            return parse_shape_def(false);
+        case K::Charset:
+            return parse_charset();
         case K::Sound: {
             advance();
             Expr channel = arg();
@@ -142,10 +178,14 @@ std::optional<Stmt> Parser::parse_stmt_inner() {
             expect_newline();
             return st::Sound{std::move(channel), std::move(freq), std::move(duration)};
         }
-        case K::Music: return parse_music();
-        case K::Sid: return parse_sid();
-        case K::Scroll: return parse_scroll();
-        case K::Wait: return parse_wait();
+        case K::Music:
+            return parse_music();
+        case K::Sid:
+            return parse_sid();
+        case K::Scroll:
+            return parse_scroll();
+        case K::Wait:
+            return parse_wait();
         case K::Delay: {
             advance();
             Expr value = parse_expr();
@@ -158,23 +198,33 @@ std::optional<Stmt> Parser::parse_stmt_inner() {
             expect_newline();
             return st::WaitKey{};
         }
-        case K::Map: return parse_map();
-        case K::Koala: return parse_koala();
-        case K::Fill: return parse_fill();
+        case K::Map:
+            return parse_map();
+        case K::Koala:
+            return parse_koala();
+        case K::Fill:
+            return parse_fill();
         // Files, data, memory, interrupts and expansion memory.
-        case K::Load: return parse_load();
-        case K::Save: return parse_save();
-        case K::Open: return parse_open();
+        case K::Load:
+            return parse_load();
+        case K::Save:
+            return parse_save();
+        case K::Open:
+            return parse_open();
         case K::Close: {
             advance();
             Expr channel = parse_expr();
             expect_newline();
             return st::Close{std::move(channel)};
         }
-        case K::PrintHash: return parse_print_hash();
-        case K::Input: return parse_input();
-        case K::Data: return parse_data();
-        case K::Read: return parse_read();
+        case K::PrintHash:
+            return parse_print_hash();
+        case K::Input:
+            return parse_input();
+        case K::Data:
+            return parse_data();
+        case K::Read:
+            return parse_read();
         case K::Poke:
         case K::Poke16: {
             const bool wide = at(K::Poke16);
@@ -204,19 +254,29 @@ std::optional<Stmt> Parser::parse_stmt_inner() {
             return st::DrawMem{std::move(src), std::move(dst), std::move(width), std::move(height),
                                std::move(stride)};
         }
-        case K::Sys: return parse_sys();
-        case K::NumStr: return parse_numstr();
+        case K::Sys:
+            return parse_sys();
+        case K::NumStr:
+            return parse_numstr();
         case K::Irq:
         case K::Nmi:
-        case K::CiaTimer: return parse_irq(current().kind);
-        case K::IrqExit: return simple(st::IrqExit{});
-        case K::NmiExit: return simple(st::NmiExit{});
-        case K::Reu: return parse_reu();
-        case K::Incbin: return parse_incbin();
+        case K::CiaTimer:
+            return parse_irq(current().kind);
+        case K::IrqExit:
+            return simple(st::IrqExit{});
+        case K::NmiExit:
+            return simple(st::NmiExit{});
+        case K::Reu:
+            return parse_reu();
+        case K::Incbin:
+            return parse_incbin();
         // Inline assembly.
-        case K::Asm: return parse_asm_keyword();
-        case K::AsmSource: return parse_asm_token();
-        default: return unexpected();
+        case K::Asm:
+            return parse_asm_keyword();
+        case K::AsmSource:
+            return parse_asm_token();
+        default:
+            return unexpected();
     }
 }
 
@@ -239,8 +299,8 @@ std::optional<Stmt> Parser::parse_ident_stmt() {
             Expr value = parse_expr();
             expect_newline();
             Expr idx = indexes.empty() ? number(0) : std::move(indexes.front());
-            return st::StructSet{std::move(name), std::move(idx), found->offset, found->kind,
-                                 found->elem_size, std::move(value)};
+            return st::StructSet{std::move(name), std::move(idx),   found->offset,
+                                 found->kind,     found->elem_size, std::move(value)};
         }
         Expr index = fold_flat_index(name, std::move(indexes));
         accept(K::Assign);
@@ -250,23 +310,43 @@ std::optional<Stmt> Parser::parse_ident_stmt() {
     }
     std::optional<BinOp> op;
     switch (current().kind) {
-        case K::PlusEq: op = BinOp::Add; break;
-        case K::MinusEq: op = BinOp::Sub; break;
-        case K::MulEq: op = BinOp::Mul; break;
-        case K::DivEq: op = BinOp::Div; break;
-        default: break;
+        case K::PlusEq:
+            op = BinOp::Add;
+            break;
+        case K::MinusEq:
+            op = BinOp::Sub;
+            break;
+        case K::MulEq:
+            op = BinOp::Mul;
+            break;
+        case K::DivEq:
+            op = BinOp::Div;
+            break;
+        default:
+            break;
     }
     if (op) {
         advance();
     } else if (peek_at(1).kind == K::Assign) {
         // "x and = 3": the word and the '=' are two tokens.
         switch (current().kind) {
-            case K::And: op = BinOp::And; break;
-            case K::Or: op = BinOp::Or; break;
-            case K::Xor: op = BinOp::Xor; break;
-            case K::Shl: op = BinOp::Shl; break;
-            case K::Shr: op = BinOp::Shr; break;
-            default: break;
+            case K::And:
+                op = BinOp::And;
+                break;
+            case K::Or:
+                op = BinOp::Or;
+                break;
+            case K::Xor:
+                op = BinOp::Xor;
+                break;
+            case K::Shl:
+                op = BinOp::Shl;
+                break;
+            case K::Shr:
+                op = BinOp::Shr;
+                break;
+            default:
+                break;
         }
         if (op) {
             advance();
@@ -290,11 +370,20 @@ std::optional<Stmt> Parser::parse_ident_stmt() {
 std::optional<VarType> Parser::parse_scalar_type() {
     std::optional<VarType> type;
     switch (current().kind) {
-        case K::Int: type = VarType{VarType::Kind::Int, {}}; break;
-        case K::Str: type = VarType{VarType::Kind::Str, {}}; break;
-        case K::Float: type = VarType{VarType::Kind::Float, {}}; break;
-        case K::Word: type = VarType{VarType::Kind::Word, {}}; break;
-        default: return std::nullopt;
+        case K::Int:
+            type = VarType{VarType::Kind::Int, {}};
+            break;
+        case K::Str:
+            type = VarType{VarType::Kind::Str, {}};
+            break;
+        case K::Float:
+            type = VarType{VarType::Kind::Float, {}};
+            break;
+        case K::Word:
+            type = VarType{VarType::Kind::Word, {}};
+            break;
+        default:
+            return std::nullopt;
     }
     advance();
     return type;
@@ -329,7 +418,8 @@ std::optional<Stmt> Parser::parse_var() {
         const ArrayDims dims = parse_array_dims();
         std::uint16_t elem_size = 0;
         for (const auto& f : types[vtype->struct_name]) {
-            const bool wide = f.type.kind == VarType::Kind::Word || f.type.kind == VarType::Kind::Float;
+            const bool wide =
+                f.type.kind == VarType::Kind::Word || f.type.kind == VarType::Kind::Float;
             elem_size = static_cast<std::uint16_t>(elem_size + (wide ? 2 : 1));
         }
         struct_arrays[name] = vtype->struct_name;
@@ -343,9 +433,9 @@ std::optional<Stmt> Parser::parse_var() {
         ArrayDims dims = parse_array_dims();
         if (dims.dims.size() >= 2) array_dims[name] = dims.dims;
         expect_newline();
-        return st::VarDecl{
-            name, VarType{word ? VarType::Kind::WordArray : VarType::Kind::Array, {}},
-            number(dims.product)};
+        return st::VarDecl{name,
+                           VarType{word ? VarType::Kind::WordArray : VarType::Kind::Array, {}},
+                           number(dims.product)};
     }
     Expr value = parse_expr();
     expect_newline();
@@ -403,15 +493,22 @@ std::optional<Stmt> Parser::parse_type() {
         }
         const std::string field = advance().text;
         if (!accept(K::Colon)) {
-            add(msg::format(msg::kTypeFieldNeedsAnnotation, {std::int64_t{line_}, type_name, field}));
+            add(msg::format(msg::kTypeFieldNeedsAnnotation,
+                            {std::int64_t{line_}, type_name, field}));
             expect_newline();
             continue;
         }
         VarType type;
         switch (current().kind) {
-            case K::Int: type.kind = VarType::Kind::Int; break;
-            case K::Float: type.kind = VarType::Kind::Float; break;
-            case K::Word: type.kind = VarType::Kind::Word; break;
+            case K::Int:
+                type.kind = VarType::Kind::Int;
+                break;
+            case K::Float:
+                type.kind = VarType::Kind::Float;
+                break;
+            case K::Word:
+                type.kind = VarType::Kind::Word;
+                break;
             default:
                 add(msg::format(msg::kTypeFieldUnsupported,
                                 {std::int64_t{line_}, type_name, field, token_debug(current())}));

@@ -5,9 +5,9 @@
 namespace orvane {
 
 std::string_view binop_name(BinOp op) {
-    static constexpr std::string_view names[] = {"Add", "Sub", "Mul", "Div", "Mod", "Eq",
-                                                 "NotEq", "Lt", "Gt", "LtEq", "GtEq", "And",
-                                                 "Or", "Xor", "Shl", "Shr"};
+    static constexpr std::string_view names[] = {"Add",   "Sub", "Mul", "Div",  "Mod",  "Eq",
+                                                 "NotEq", "Lt",  "Gt",  "LtEq", "GtEq", "And",
+                                                 "Or",    "Xor", "Shl", "Shr"};
     return names[static_cast<std::size_t>(op)];
 }
 std::string_view field_kind_name(FieldKind kind) {

@@ -41,7 +41,9 @@ int main(int argc, char** argv) {
     options.source_path = path;
     const auto result = orvane::parse_program(source, options);
     std::cout << "statements:\n";
-    for (const auto& s : result.statements) std::cout << "  " << orvane::debug_string(s) << '\n';
+    for (const auto& s : result.statements) {
+        std::cout << "  " << s.line << ": " << orvane::debug_string(s) << '\n';
+    }
     std::cout << "statement lines:";
     for (auto l : result.stmt_lines) std::cout << ' ' << l;
     std::cout << "\nmessages:\n";

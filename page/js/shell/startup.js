@@ -23,6 +23,7 @@ import { setupInfoDialogs, getAppVersionText, showCustomerMessageIfNeeded } from
 import { runSplash } from './splash.js';
 import { setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar } from '../docs/tabs.js';
 import { _showConfirm } from '../docs/confirm.js';
+import { setupBlockViews } from '../views/setup.js';
 
 let started = false;
 
@@ -101,6 +102,7 @@ export async function startPage(doc = document) {
   setupTabBar();
   setupNewProgramDialog();
 
+  setupBlockViews(doc);
   // areas that are wired in register a start-up step of their own
   call('setupAreas');
 

@@ -10,16 +10,19 @@ import { ok, fail, orDefault, inRange, labelValue, branchOffset, word } from './
 
 const isY = (reg) => orDefault(reg, 'X').toUpperCase() === 'Y';
 
+/** The count a LOOP, FOR or ENDF block uses while its count field is empty. */
+export const LOOP_COUNT_DEFAULT = '0A';
+
 /** FOR/ENDF counts: decimal in a "dec" block, else hexadecimal digits, no prefixes. */
-function readForCount(text, base) {
-  const s = orDefault(text, '0A');
+export function readForCount(text, base) {
+  const s = orDefault(text, LOOP_COUNT_DEFAULT);
   if (base === 'dec') return /^\d+$/.test(s) ? parseInt(s, 10) : null;
   return /^[0-9a-fA-F]+$/.test(s) ? parseInt(s, 16) : null;
 }
 
 function loop(line) {
   const b = line.block;
-  const count = parseNumberByBase(orDefault(b.loopCount, '0A'), b.base || 'hex');
+  const count = parseNumberByBase(orDefault(b.loopCount, LOOP_COUNT_DEFAULT), b.base || 'hex');
   if (!inRange(count, 0, 255)) return fail(`LOOP: ${t('invalidOperand')}`);
   return ok([isY(b.loopReg) ? 0xA0 : 0xA2, count]);
 }

@@ -8,13 +8,16 @@ import { readMemBlockCount } from '../operands.js';
 import { encodePetsciiMacro, parsePetsciiCharValue, parseDelayFrameCount, compilePrintHexA, DELAY_HELPER_LABEL } from '../text-encoders.js';
 import { ok, fail, orDefault, readMacroNumber, inRange, labelValue, word } from './fields.js';
 
+/** What MEMCPY and MEMSET use for an empty field; the views show the same. */
+export const MEM_FIELD_DEFAULTS = { memcpySrc: 'C000', memcpyDst: '0400', memsetDst: '0400', memsetValue: '0' };
+
 // Counts are read without labels, as the layout read them for the size.
 function memCpy(line, labels) {
   const b = line.block;
   const base = b.base || 'hex';
   const size = readMemBlockCount(b.memcpySize, base);
-  const src = parseMacroAddress(orDefault(b.memcpySrc, 'C000'), labels, base);
-  const dst = parseMacroAddress(orDefault(b.memcpyDst, '0400'), labels, base);
+  const src = parseMacroAddress(orDefault(b.memcpySrc, MEM_FIELD_DEFAULTS.memcpySrc), labels, base);
+  const dst = parseMacroAddress(orDefault(b.memcpyDst, MEM_FIELD_DEFAULTS.memcpyDst), labels, base);
   if (!(size > 0) || src === null || dst === null) return fail('MEMCPY: invalid src/dst/size');
   const out = [];
   const pages = Math.floor(size / 256);
@@ -28,9 +31,9 @@ function memSet(line, labels) {
   const b = line.block;
   const base = b.base || 'hex';
   const size = readMemBlockCount(b.memsetSize, base);
-  const dst = parseMacroAddress(orDefault(b.memsetDst, '0400'), labels, base);
+  const dst = parseMacroAddress(orDefault(b.memsetDst, MEM_FIELD_DEFAULTS.memsetDst), labels, base);
   if (!(size > 0) || dst === null) return fail('MEMSET: invalid dst/size');
-  const value = parseMacroCountOrSize(orDefault(b.memsetValue, '0'), labels, base);
+  const value = parseMacroCountOrSize(orDefault(b.memsetValue, MEM_FIELD_DEFAULTS.memsetValue), labels, base);
   if (!inRange(value, 0, 255)) return fail('MEMSET: invalid byte value');
   const out = [0xA9, Math.trunc(value)];
   const pages = Math.floor(size / 256);
@@ -67,9 +70,12 @@ function printHex(line) {
   return fail('PRINT_HEX: register must be A, X or Y');
 }
 
+/** The frame count of a DELAY block whose field is empty. */
+export const DELAY_FRAMES_DEFAULT = '1';
+
 function delay(line, labels) {
   const b = line.block;
-  const frames = parseDelayFrameCount(orDefault(b.delayFrames, '1'), labels);
+  const frames = parseDelayFrameCount(orDefault(b.delayFrames, DELAY_FRAMES_DEFAULT), labels);
   if (frames === null) return fail('DELAY: value must be 1-255 or a defined const');
   const h = labelValue(labels, DELAY_HELPER_LABEL);
   if (h === null) return fail(labels?._delayHelperNoRoom ? t('delayHelperNoRoom') : t('compileDelayHelperUnavailable'));

@@ -1,0 +1,619 @@
+// The program panel: one card per visible block, REGION groups as indented
+// wrappers that fold, breakpoints and selection marks. The list is rebuilt
+// whole on every structural change; a field edit refreshes only its card's
+// texts. Card events are delegated to the list, so a card carries no
+// listeners of its own. Areas built elsewhere (editors inside the cards,
+// block operations, drag and drop, the minimap) are reached through hooks
+// and may be absent.
+
+import { doc } from '../model/state.js';
+import { newBlockId } from '../model/blocks.js';
+import { opcodeMap, addressingModes, modeText } from '../model/catalogue.js';
+import { buildOperandPreview } from '../asm/operands.js';
+import { renderOriginPreview } from '../asm/text-encoders.js';
+import { t } from '../shell/i18n.js';
+import { call, has } from '../shell/hooks.js';
+import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription } from './block-texts.js';
+import { renderAsmOutput, applyAsmHighlight, getAsmBlockRanges } from './listing.js';
+import { renderMemoryMap } from './memory-view.js';
+
+// ---------------------------------------------------------------- tones
+
+const TONES = [
+  [['adatmozgas'], 'data'],
+  [['aritmetika', 'logika', 'shiftesrotate'], 'math'],
+  [['ugras'], 'jump'],
+  [['rendszer'], 'system'],
+  [['regiszter'], 'register'],
+  [['stack'], 'stack'],
+  [['makro'], 'macro'],
+  [['illegalis'], 'illegal'],
+  [['szerkezet'], 'structure'],
+];
+
+/** The colour tone of a palette category key. */
+export function getCategoryTone(category) {
+  const key = String(category ?? '').toLowerCase();
+  for (const [words, tone] of TONES) if (words.some((w) => key.includes(w))) return tone;
+  return 'default';
+}
+
+// ---------------------------------------------------------------- state of the last render
+
+const view = {
+  /** @type {Map<number, HTMLElement>} card of each program index */
+  cardByIndex: new Map(),
+  /** @type {Map<string, HTMLElement>} card of each block id */
+  cardById: new Map(),
+  /** REGION index -> matching ENDREGION index, and back */
+  regionMatch: new Map(),
+  endRegionMatch: new Map(),
+  wired: null,
+};
+
+/** The copied REGION group: one value for the whole page, never saved. */
+let clipboardRegion = null;
+export const getClipboardRegion = () => clipboardRegion;
+
+const listEl = () => globalThis.document?.getElementById('program-list') ?? null;
+const markTabDirty = () => call('markTabDirty');
+
+const NO_BREAKPOINT = ['isOrgMacro', 'isRegionMacro', 'isEndRegionMacro', 'isComment', 'isConstMacro', 'isVarMacro', 'isDefineMacro',
+  'isIfMacro', 'isElseMacro', 'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro'];
+
+const isRegionOpen = (b) => Boolean(b?.isRegionMacro || b?.mnemonic === 'REGION');
+const isRegionClose = (b) => Boolean(b?.isEndRegionMacro || b?.mnemonic === 'ENDREGION');
+
+/** Pairs every REGION with its ENDREGION in one pass (depth counting both ways gives the same pairs). */
+function matchRegions(program) {
+  const open = [];
+  view.regionMatch = new Map();
+  view.endRegionMatch = new Map();
+  program.forEach((b, i) => {
+    if (isRegionOpen(b)) open.push(i);
+    else if (isRegionClose(b) && open.length) {
+      const r = open.pop();
+      view.regionMatch.set(r, i);
+      view.endRegionMatch.set(i, r);
+    }
+  });
+}
+
+// ---------------------------------------------------------------- card template
+
+let template = null;
+
+const SVG_NS = 'http://www.w3.org/2000/svg';
+/** A small waste-bin drawing (the page's fonts have no such glyph). */
+function binIcon(d) {
+  const svg = d.createElementNS(SVG_NS, 'svg');
+  svg.setAttribute('viewBox', '0 0 16 16');
+  svg.setAttribute('class', 'bin-icon');
+  svg.setAttribute('aria-hidden', 'true');
+  const path = d.createElementNS(SVG_NS, 'path');
+  path.setAttribute('d', 'M2.5 4h11M6 4V2.5h4V4M4 4l.8 9.5h6.4L12 4M6.5 6.5v5M9.5 6.5v5');
+  svg.append(path);
+  return svg;
+}
+
+function makeTemplate(d) {
+  const el = (tag, className, text) => {
+    const e = d.createElement(tag);
+    if (className) e.className = className;
+    if (text !== undefined) e.textContent = text;
+    return e;
+  };
+  const button = (className, glyph, action) => {
+    const b = el('button', `block-btn ${className}`, glyph);
+    b.type = 'button';
+    b.dataset.action = action;
+    return b;
+  };
+  const card = el('article', 'asm-block');
+  card.setAttribute('role', 'listitem');
+  const handle = el('div', 'drag-handle', '≡');
+  const main = el('div', 'block-main');
+  const top = el('div', 'block-topline');
+  const titles = el('div', 'block-title-group');
+  const comment = el('span', 'block-inline-comment');
+  comment.hidden = true;
+  titles.append(el('span', 'block-mnemonic'), el('span', 'collapsed-operand'), el('span', 'block-category'), comment);
+  top.append(titles, button('collapse-toggle', '▾', 'collapse'));
+  const body = el('div', 'block-body');
+  const inner = el('div', 'block-body-inner');
+  const controls = el('div', 'block-controls');
+  const field = el('label', 'inline-field');
+  const input = el('input', 'block-operand');
+  input.type = 'text';
+  input.spellcheck = false;
+  field.append(el('span', 'inline-field-caption', 'Operandus'), input);
+  controls.append(field);
+  inner.append(controls, el('span', 'block-description-label'), el('p', 'block-description'));
+  body.append(inner);
+  main.append(top, body);
+  const actions = el('div', 'block-actions');
+  const remove = button('delete', undefined, 'delete');
+  remove.append(binIcon(d));
+  actions.append(button('bp-toggle', '●', 'breakpoint'), button('move-up', '↑', 'move-up'), button('move-down', '↓', 'move-down'), remove);
+  card.append(handle, main, actions);
+  return card;
+}
+
+function setText(el, text) {
+  if (el && el.textContent !== text) el.textContent = text;
+}
+
+// ---------------------------------------------------------------- card texts
+
+/** Shows or hides a card's inline comment marker. */
+export function _renderBlockInlineComment(card, block, marker = card?.querySelector('.block-inline-comment')) {
+  if (!marker) return;
+  const text = String(block?.inlineComment ?? '').trim();
+  if (!text) {
+    marker.hidden = true;
+    setText(marker, '');
+    marker.removeAttribute('title');
+    return;
+  }
+  marker.hidden = false;
+  setText(marker, `; ${text}`);
+  // the whole comment, for a line that is cut off
+  marker.setAttribute('title', text);
+}
+
+/** The parts of a card the render writes, found by position (cheaper than a search per part). */
+function cardParts(card) {
+  const [handle, main, actions] = card.children;
+  const [top, body] = main.children;
+  const titles = top.firstElementChild;
+  const toggle = top.lastElementChild;
+  const [mnemonic, operand, category, comment] = titles.children;
+  const [controls, descLabel, desc] = body.firstElementChild.children;
+  const field = controls.firstElementChild;
+  return { handle, actions, top, toggle, mnemonic, operand, category, comment, descLabel, desc, field };
+}
+
+function writeCardTexts(card, block, parts = cardParts(card)) {
+  setText(parts.operand, getCollapsedOperandText(block));
+  setText(parts.category, getBlockModeCaption(block));
+  _renderBlockInlineComment(card, block, parts.comment);
+  setText(parts.descLabel, '');
+  setText(parts.desc, getBlockDescription(block));
+}
+
+const isInstruction = (b) => Boolean(opcodeMap[b?.mnemonic] && b?.addressingMode);
+
+/** Refreshes the texts of the card of program[index] after a field edit. */
+export function renderBlockPreview(index) {
+  const block = doc.program[index];
+  const card = view.cardByIndex.get(index);
+  if (!block || !card || !card.isConnected || card.dataset.blockId !== String(block.id)) return;
+  if (isInstruction(block)) {
+    const p = buildOperandPreview(block.addressingMode, block.rawOperand ?? '', block.base || 'hex');
+    block.validationError = p.error;
+    if (p.operand) block.operand = p.operand;
+  }
+  writeCardTexts(card, block);
+}
+
+// ---------------------------------------------------------------- field edits
+
+/** Applies a typed value; the field-editing area does this when it is present. */
+function updateField(index, field, value) {
+  if (has('updateProgramBlock')) {
+    call('updateProgramBlock', index, field, value);
+    return;
+  }
+  const block = doc.program[index];
+  if (!block) return;
+  block[field] = value;
+  renderBlockPreview(index);
+  if (block.isOrgMacro) renderOriginPreview();
+  renderAsmOutput();
+  markTabDirty();
+}
+
+function setupInlineField(field, block, index) {
+  const [caption, input] = field.children;
+  if (block.isRegionMacro) {
+    caption.textContent = t('regionName');
+    input.value = block.regionName || 'region';
+    input.placeholder = t('forExampleInitSection');
+    input.dataset.field = 'regionName';
+    return;
+  }
+  if (block.isEndRegionMacro) {
+    caption.textContent = t('region');
+    const r = view.endRegionMatch.get(index);
+    input.value = r === undefined ? '' : (doc.program[r].regionName || 'region');
+    input.disabled = true;
+    return;
+  }
+  // a plain instruction keeps its operand field until the card editors take over
+  const mode = addressingModes[block.addressingMode];
+  if (isInstruction(block) && mode?.needsOperand) {
+    caption.textContent = modeText(block.addressingMode, 'label');
+    input.value = block.rawOperand ?? '';
+    input.dataset.field = 'rawOperand';
+    return;
+  }
+  field.hidden = true;
+}
+
+// ---------------------------------------------------------------- region tools
+
+function regionTools(d, index) {
+  const row = d.createElement('div');
+  row.className = 'region-topline-btns';
+  const tools = [
+    ['region-expand-all-btn', '↕', 'expandAllBlocksInRegion', 'region-expand-all'],
+    ['region-select-asm-btn', '◎', 'selectRegionRangeInAsmView', 'region-select-asm'],
+    ['region-copy-btn', '⧉', 'copyRegionWithAllBlocks', 'region-copy'],
+    ['region-paste-btn', '⎘', 'pasteCopiedRegionAfterThisRegion', 'region-paste'],
+  ];
+  for (const [cls, glyph, key, action] of tools) {
+    const b = d.createElement('button');
+    b.type = 'button';
+    b.className = `block-btn ${cls}`;
+    b.textContent = glyph;
+    b.dataset.action = action;
+    b.setAttribute('aria-label', t(key));
+    if (cls === 'region-paste-btn' && !clipboardRegion) b.classList.add('is-dimmed');
+    row.append(b);
+  }
+  row.dataset.index = String(index);
+  return row;
+}
+
+function expandAllInRegion(index) {
+  const program = doc.program;
+  const region = program[index];
+  if (!region) return;
+  if (region.regionCollapsed) {
+    region.regionCollapsed = false;
+    region.collapsed = false;
+  }
+  const end = view.regionMatch.get(index) ?? program.length;
+  for (let i = index; i < end && i < program.length; i++) {
+    const b = program[i];
+    if (isRegionOpen(b)) b.regionCollapsed = false;
+    b.collapsed = false;
+  }
+  renderProgram();
+}
+
+function copyBlock(b) {
+  const c = typeof structuredClone === 'function' ? structuredClone(b) : JSON.parse(JSON.stringify(b));
+  c.id = newBlockId();
+  return c;
+}
+
+function makeEndRegion() {
+  if (has('_importMakeEndRegion')) return call('_importMakeEndRegion');
+  return { id: newBlockId(), mnemonic: 'ENDREGION', category: 'Szerkezet', isEndRegionMacro: true, operand: '', rawOperand: '', addressingMode: 'implied', validationError: '' };
+}
+
+function copyRegion(index, button) {
+  const program = doc.program;
+  const end = view.regionMatch.get(index);
+  const group = end === undefined ? [program[index], makeEndRegion()] : program.slice(index, end + 1);
+  clipboardRegion = group.map(copyBlock);
+  const glyph = button.textContent;
+  button.textContent = '✓';
+  setTimeout(() => { button.textContent = glyph; }, 700);
+  button.closest('.region-topline-btns')?.querySelector('.region-paste-btn')?.classList.remove('is-dimmed');
+}
+
+function pasteRegion(index) {
+  if (!clipboardRegion?.length) return;
+  const program = doc.program;
+  const end = view.regionMatch.get(index);
+  const at = end === undefined ? program.length : end + 1;
+  const copies = clipboardRegion.map(copyBlock);
+  const first = copies[0];
+  if (first.isRegionMacro) {
+    first.regionCollapsed = false;
+    first.collapsed = false;
+    const names = new Set(program.filter((b) => b.isRegionMacro).map((b) => b.regionName));
+    const wanted = `copy of ${first.regionName || 'region'}`;
+    let name = wanted;
+    for (let n = 2; names.has(name); n++) name = `${wanted} ${n}`;
+    first.regionName = name;
+  }
+  program.splice(at, 0, ...copies);
+  markTabDirty();
+  renderProgram();
+  requestAnimationFrame(() => view.cardByIndex.get(at)?.scrollIntoView({ behavior: 'smooth', block: 'nearest' }));
+}
+
+const GROUP_KEY = '__group_range__';
+
+function selectRegionInListing(index) {
+  const program = doc.program;
+  const ranges = getAsmBlockRanges();
+  const region = program[index];
+  const end = view.regionMatch.get(index);
+  let range = null;
+  const own = ranges.get(region.id);
+  if (own) {
+    const closing = end === undefined ? null : ranges.get(program[end].id);
+    range = { firstLine: own.firstLine, lastLine: closing ? closing.lastLine : own.lastLine };
+  } else {
+    const stop = end === undefined ? program.length : end;
+    for (let i = index + 1; i < stop; i++) {
+      const r = ranges.get(program[i].id);
+      if (!r) continue;
+      if (!range) range = { firstLine: r.firstLine, lastLine: r.lastLine };
+      else range.lastLine = r.lastLine;
+    }
+  }
+  if (!range) return;
+  if (has('getSelectedOutputMode') && call('getSelectedOutputMode') !== 'asm') call('setOutputMode', 'asm');
+  ranges.set(GROUP_KEY, range);
+  try {
+    applyAsmHighlight(GROUP_KEY);
+  } finally {
+    ranges.delete(GROUP_KEY);
+  }
+}
+
+// ---------------------------------------------------------------- selection
+
+function selectedIds() {
+  const ids = has('getSelectedBlockIds') ? call('getSelectedBlockIds') : null;
+  if (ids && typeof ids[Symbol.iterator] === 'function') return new Set(ids);
+  return new Set(doc.selectedBlockId ? [doc.selectedBlockId] : []);
+}
+
+/** Marks the selected cards. */
+export function renderBlockSelection() {
+  if (has('_renderBlockSelection')) {
+    call('_renderBlockSelection');
+    return;
+  }
+  const ids = selectedIds();
+  const list = listEl();
+  for (const card of list?.querySelectorAll('.asm-block--selected') ?? []) {
+    if (!ids.has(card.dataset.blockId)) card.classList.remove('asm-block--selected');
+  }
+  for (const id of ids) view.cardById.get(id)?.classList.add('asm-block--selected');
+}
+
+/** Selects a block from anywhere and highlights its listing lines. */
+export function selectBlockInAsm(blockId, event, preserveSelection = false) {
+  const index = doc.program.findIndex((b) => b?.id === blockId);
+  if (!preserveSelection) {
+    if (has('_setBlockSelection')) call('_setBlockSelection', [blockId], index);
+    else doc.selectedBlockId = blockId;
+  }
+  renderBlockSelection();
+  view.cardById.get(blockId)?.classList.add('asm-block--selected');
+  applyAsmHighlight(blockId);
+  if (index >= 0) call('_syncPaletteToBlock', doc.program[index]);
+}
+
+/** The card of a block id as last rendered (absent for hidden blocks). */
+export const cardOfBlock = (id) => view.cardById.get(id) ?? null;
+
+// ---------------------------------------------------------------- render
+
+/** Texts every card carries, looked up once per render. */
+function cardLabels() {
+  return {
+    breakpoint: t('breakpointToggle'), expand: t('expand'), collapse: t('collapse'), drag: t('dragBlock'),
+    up: t('moveUp'), down: t('moveDown'), remove: t('delete'),
+  };
+}
+
+function buildCard(d, block, index, labels) {
+  const card = template.cloneNode(true);
+  const parts = cardParts(card);
+  const data = card.dataset;
+  data.index = String(index);
+  data.blockId = String(block.id ?? '');
+  data.categoryTone = getCategoryTone(block.category);
+  data.collapsed = block.collapsed ? 'true' : 'false';
+  if (block.isConstMacro) data.macroKind = 'const';
+  else if (block.isVarMacro) data.macroKind = 'var';
+  if (block.isMacroDefStart) data.blockKind = 'macro-def-start';
+  else if (block.isMacroDefEnd) data.blockKind = 'macro-def-end';
+  else if (block.isLabel) data.blockKind = 'label';
+  if (block.isRegionMacro) card.classList.add('region-header');
+  if (block.isEndRegionMacro) card.classList.add('region-endblock');
+
+  const [bp, up, down, remove] = parts.actions.children;
+  if (NO_BREAKPOINT.some((f) => block[f])) bp.remove();
+  else {
+    bp.setAttribute('aria-label', labels.breakpoint);
+    if (block.isBreakpoint) {
+      bp.classList.add('bp-active');
+      card.classList.add('has-breakpoint');
+    }
+  }
+
+  parts.mnemonic.textContent = block.mnemonic ?? '';
+  writeCardTexts(card, block, parts);
+
+  const folded = block.isRegionMacro ? Boolean(block.regionCollapsed) : Boolean(block.collapsed);
+  parts.toggle.textContent = folded ? '▸' : '▾';
+  parts.toggle.setAttribute('aria-label', folded ? labels.expand : labels.collapse);
+  parts.handle.setAttribute('aria-label', labels.drag);
+  if (block.isRegionMacro) parts.toggle.before(regionTools(d, index));
+
+  setupInlineField(parts.field, block, index);
+  // the card editors of each kind add their controls and bindings here
+  call('renderBlockEditor', card, block, index);
+
+  up.setAttribute('aria-label', labels.up);
+  down.setAttribute('aria-label', labels.down);
+  remove.setAttribute('aria-label', labels.remove);
+  return card;
+}
+
+/** Rebuilds the whole list and refreshes every view derived from the program. */
+export function renderProgram() {
+  const list = listEl();
+  const d = globalThis.document;
+  renderOriginPreview();
+  call('_removeProgramPickers');
+  const program = doc.program;
+  view.cardByIndex = new Map();
+  view.cardById = new Map();
+  if (list) setupListEvents(list);
+
+  if (!program.length) {
+    if (list) {
+      const empty = d.createElement('div');
+      empty.className = 'empty-state';
+      empty.textContent = t('emptyState');
+      list.replaceChildren(empty);
+    }
+    renderAsmOutput();
+    renderMemoryMap();
+    finishRender();
+    return;
+  }
+
+  if (list) {
+    if (!template || template.ownerDocument !== d) template = makeTemplate(d);
+    matchRegions(program);
+    // which blocks sit inside a folded region
+    const hidden = new Array(program.length).fill(false);
+    const open = [];
+    let foldedDepth = 0;
+    program.forEach((b, i) => {
+      hidden[i] = foldedDepth > 0;
+      if (b?.isRegionMacro) {
+        open.push(Boolean(b.regionCollapsed));
+        if (b.regionCollapsed) foldedDepth += 1;
+      } else if (b?.isEndRegionMacro && open.length) {
+        if (open.pop()) foldedDepth -= 1;
+      }
+    });
+
+    const root = d.createDocumentFragment();
+    const labels = cardLabels();
+    const stack = [];
+    const innermost = () => {
+      for (let k = stack.length - 1; k >= 0; k--) if (stack[k]) return stack[k];
+      return root;
+    };
+    program.forEach((b, i) => {
+      if (!b) return;
+      let wrapper = null;
+      if (b.isRegionMacro) {
+        wrapper = !hidden[i] && !b.regionCollapsed ? d.createElement('div') : null;
+        if (wrapper) wrapper.className = 'region-wrapper';
+        stack.push(wrapper);
+      } else if (b.isEndRegionMacro) stack.pop();
+      if (hidden[i] || b.isBlankLine) return;
+
+      const card = buildCard(d, b, i, labels);
+      view.cardByIndex.set(i, card);
+      if (b.id !== undefined) view.cardById.set(String(b.id), card);
+      if (b.isRegionMacro) {
+        const outer = stack.length >= 2 ? stack[stack.length - 2] : null;
+        const container = outer || root;
+        container.append(card);
+        if (wrapper) container.append(wrapper);
+      } else {
+        innermost().append(card);
+      }
+    });
+    list.replaceChildren(root);
+  }
+  renderAsmOutput();
+  finishRender();
+}
+
+function finishRender() {
+  renderBlockSelection();
+  call('_expertRenderSymbols');
+  requestAnimationFrame(() => call('_blockScheduleMinimapRedraw'));
+}
+
+// ---------------------------------------------------------------- events (one set on the list)
+
+function cardContext(target) {
+  const card = target?.closest?.('.asm-block');
+  if (!card) return null;
+  const index = Number(card.dataset.index);
+  const block = doc.program[index];
+  // a card from before a structural change the list has not caught up with
+  if (!block || String(block.id ?? '') !== card.dataset.blockId) return null;
+  return { card, index, block };
+}
+
+function toggleCollapsed(index, block) {
+  if (block.isRegionMacro) {
+    if (has('toggleRegionCollapsed')) return call('toggleRegionCollapsed', index);
+    block.regionCollapsed = !block.regionCollapsed;
+  } else {
+    if (has('toggleBlockCollapsed')) return call('toggleBlockCollapsed', index);
+    block.collapsed = !block.collapsed;
+  }
+  renderProgram();
+  return undefined;
+}
+
+function onClick(event) {
+  const ctx = cardContext(event.target);
+  if (!ctx) return;
+  const { card, index, block } = ctx;
+  const action = event.target.closest('[data-action]')?.dataset.action;
+  switch (action) {
+    case 'collapse': toggleCollapsed(index, block); return;
+    case 'breakpoint': {
+      block.isBreakpoint = !block.isBreakpoint;
+      event.target.closest('.bp-toggle').classList.toggle('bp-active', Boolean(block.isBreakpoint));
+      card.classList.toggle('has-breakpoint', Boolean(block.isBreakpoint));
+      markTabDirty();
+      return;
+    }
+    case 'move-up': call('moveBlock', index, -1); return;
+    case 'move-down': call('moveBlock', index, 1); return;
+    case 'delete': call('deleteBlock', index); return;
+    case 'region-expand-all': expandAllInRegion(index); return;
+    case 'region-select-asm': selectRegionInListing(index); return;
+    case 'region-copy': copyRegion(index, event.target.closest('button')); return;
+    case 'region-paste': pasteRegion(index); return;
+    default: break;
+  }
+  if (event.target.closest('button, input, select, textarea')) return;
+  if (has('_selectBlockFromPointer')) call('_selectBlockFromPointer', block.id, event);
+  else selectBlockInAsm(block.id, event, false);
+  if (!event.shiftKey && !event.ctrlKey && !event.metaKey) {
+    const desc = card.querySelector('.block-description');
+    if (desc && desc.textContent.trim() !== '') {
+      const sel = card.ownerDocument.defaultView?.getSelection();
+      if (sel) {
+        const range = card.ownerDocument.createRange();
+        range.selectNodeContents(desc);
+        sel.removeAllRanges();
+        sel.addRange(range);
+      }
+    }
+  }
+}
+
+function onInput(event) {
+  const input = event.target;
+  if (!input.matches?.('.block-operand') || !input.dataset.field) return;
+  const ctx = cardContext(input);
+  if (ctx) updateField(ctx.index, input.dataset.field, input.value);
+}
+
+function onPointerDown(event) {
+  const handle = event.target.closest?.('.drag-handle');
+  if (!handle) return;
+  const ctx = cardContext(handle);
+  if (ctx) call('startMouseDnd', event, ctx.card, { type: 'program', index: ctx.index }, ctx.block.mnemonic);
+}
+
+function setupListEvents(list) {
+  if (view.wired === list) return;
+  view.wired = list;
+  list.addEventListener('click', onClick);
+  list.addEventListener('input', onInput);
+  list.addEventListener('pointerdown', onPointerDown);
+}

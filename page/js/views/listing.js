@@ -1,0 +1,282 @@
+// The listing panel: the program as numbered, coloured assembly text that
+// follows every edit, with the selected block's lines highlighted. The panel
+// is redrawn line by line, and only the lines whose text or highlight changed
+// are replaced, so a keystroke touches a handful of nodes.
+
+import { doc } from '../model/state.js';
+import { getProgramLayout } from '../asm/layout.js';
+import { buildLabelMap } from '../asm/labels.js';
+import { getMemoryUsage } from '../asm/memory.js';
+import { setListingIndexProvider } from '../asm/prg.js';
+import { call } from '../shell/hooks.js';
+import { buildListing, emptyListingText, withAsmLineNumbers } from './listing-text.js';
+import { renderMemoryMap } from './memory-view.js';
+
+export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
+
+const state = {
+  plainText: '',
+  displayText: '',
+  /** @type {Map<string, {firstLine: number, lastLine: number}>} */
+  ranges: new Map(),
+};
+
+export const getAsmPlainText = () => state.plainText;
+export const getAsmDisplayText = () => state.displayText;
+/** The block-to-line index of the last render of a non-empty program. */
+export const getAsmBlockRanges = () => state.ranges;
+
+// build errors name their listing line through this index
+setListingIndexProvider(() => state.ranges);
+
+// ---------------------------------------------------------------- colouring
+
+const NUMBER_RE = /\$[0-9A-Fa-f]+/g;
+
+/** Pieces of `text` with every "$" number as its own token. */
+function withNumbers(text) {
+  const out = [];
+  let last = 0;
+  for (const m of text.matchAll(NUMBER_RE)) {
+    if (m.index > last) out.push([null, text.slice(last, m.index)]);
+    out.push(['asm-tok-number', m[0]]);
+    last = m.index + m[0].length;
+  }
+  if (last < text.length) out.push([null, text.slice(last)]);
+  return out;
+}
+
+function directiveWord(prefix, content, prefixClass) {
+  const rest = content.slice(prefix.length);
+  const blank = rest.indexOf(' ');
+  const word = blank === -1 ? rest : rest.slice(0, blank);
+  const after = blank === -1 ? '' : rest.slice(blank);
+  return [[prefixClass, prefix], ['asm-tok-macro', word], ...withNumbers(after)];
+}
+
+/**
+ * The tokens of one listing line: [class or null, text] pairs, or for the
+ * operand of an instruction [class, nested tokens].
+ */
+export function tokenizeAsmLine(line) {
+  const tokens = [];
+  let content = String(line ?? '');
+  const num = /^\d+ \| /.exec(content);
+  if (num) {
+    tokens.push(['asm-tok-lineno', num[0]]);
+    content = content.slice(num[0].length);
+  }
+  let m;
+  if ((m = /^\*\s?=/.exec(content))) {
+    tokens.push(['asm-tok-directive', m[0]], ...withNumbers(content.slice(m[0].length)));
+  } else if ((m = /^[A-Za-z_][A-Za-z0-9_]*:/.exec(content))) {
+    tokens.push(['asm-tok-label', m[0]], ...withNumbers(content.slice(m[0].length)));
+  } else if (/^; (region|endregion)(?![A-Za-z0-9_])/.test(content)) {
+    tokens.push(['asm-tok-region', content]);
+  } else if (content.startsWith('; .')) {
+    tokens.push(...directiveWord('; ', content, 'asm-tok-comment'));
+  } else if (content.startsWith(';')) {
+    tokens.push(['asm-tok-comment', content]);
+  } else if (content.startsWith('    ; .')) {
+    tokens.push(...directiveWord('    ; ', content, 'asm-tok-comment'));
+  } else if ((m = /^( {4})(\.[A-Za-z_]\w*)/.exec(content))) {
+    tokens.push([null, m[1]], ['asm-tok-directive', m[2]], ...withNumbers(content.slice(m[0].length)));
+  } else if ((m = /^( {4})([A-Z]{2,4})/.exec(content))) {
+    tokens.push([null, m[1]], ['asm-tok-mnemonic', m[2]]);
+    const rest = content.slice(m[0].length);
+    const cut = rest.indexOf(' ; ');
+    const operand = cut === -1 ? rest : rest.slice(0, cut);
+    if (operand) tokens.push(['asm-tok-operand', withNumbers(operand)]);
+    if (cut !== -1) tokens.push(['asm-tok-comment', rest.slice(cut)]);
+  } else if (content) {
+    tokens.push([null, content]);
+  }
+  return tokens;
+}
+
+const escapeMarkup = (s) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+function tokensToMarkup(tokens) {
+  return tokens.map(([cls, v]) => {
+    const inner = Array.isArray(v) ? tokensToMarkup(v) : escapeMarkup(v);
+    return cls ? `<span class="${cls}">${inner}</span>` : inner;
+  }).join('');
+}
+
+/** The markup of one listing line with its token classes (text escaped). */
+export function syntaxHighlightAsmLine(line) {
+  return tokensToMarkup(tokenizeAsmLine(line));
+}
+
+/** Every line coloured, joined with line breaks. */
+export function highlightAsmHtml(text) {
+  return String(text ?? '').split('\n').map(syntaxHighlightAsmLine).join('\n');
+}
+
+function appendTokens(el, tokens) {
+  const d = el.ownerDocument;
+  for (const [cls, v] of tokens) {
+    if (!cls) {
+      el.append(v);
+      continue;
+    }
+    const span = d.createElement('span');
+    span.className = cls;
+    if (Array.isArray(v)) appendTokens(span, v);
+    else span.textContent = v;
+    el.append(span);
+  }
+}
+
+// ---------------------------------------------------------------- drawing
+
+/** What is on screen: one record per line, {key, node}. */
+let drawn = [];
+let drawnPanel = null;
+
+function lineNode(d, text, highlighted) {
+  const span = d.createElement('span');
+  if (highlighted) {
+    span.className = 'asm-line-highlight';
+    span.textContent = text;
+  } else {
+    span.className = 'asm-line';
+    appendTokens(span, tokenizeAsmLine(text));
+  }
+  return span;
+}
+
+/**
+ * Shows `lines` with the lines first..last (0-based, inclusive) highlighted.
+ * Each line is its own block, so a changed line is laid out alone; lines
+ * equal to what is shown are kept and only the rest are replaced.
+ */
+function drawLines(panel, lines, first = -1, last = -1) {
+  const d = panel.ownerDocument;
+  if (drawnPanel !== panel || panel.childNodes.length !== drawn.length) {
+    panel.replaceChildren();
+    drawn = [];
+    drawnPanel = panel;
+  }
+  const keys = lines.map((text, i) => (i >= first && i <= last ? `H${text}` : `N${text}`));
+  let head = 0;
+  const max = Math.min(keys.length, drawn.length);
+  while (head < max && drawn[head].key === keys[head]) head += 1;
+  let tail = 0;
+  while (tail < max - head && drawn[drawn.length - 1 - tail].key === keys[keys.length - 1 - tail]) tail += 1;
+
+  const before = tail ? drawn[drawn.length - tail].node : null;
+  for (const r of drawn.slice(head, drawn.length - tail)) r.node.remove();
+  const added = [];
+  const frag = d.createDocumentFragment();
+  for (let i = head; i < keys.length - tail; i++) {
+    const rec = { key: keys[i], node: lineNode(d, lines[i], keys[i][0] === 'H') };
+    frag.append(rec.node);
+    added.push(rec);
+  }
+  panel.insertBefore(frag, before);
+  drawn = [...drawn.slice(0, head), ...added, ...drawn.slice(drawn.length - tail)];
+}
+
+/** The text the panel shows, one line per line element. */
+export function shownListingText(panel = panelOf()) {
+  return panel ? [...panel.children].map((e) => e.textContent).join('\n') : '';
+}
+
+function lineHeightOf(panel) {
+  const v = parseFloat(panel.ownerDocument.defaultView?.getComputedStyle(panel).lineHeight ?? '');
+  return Number.isFinite(v) && v > 0 ? v : 18;
+}
+
+function scrollToLine(panel, line, context) {
+  panel.scrollTop = Math.max(0, (line - context) * lineHeightOf(panel));
+}
+
+const panelOf = () => globalThis.document?.getElementById('asm-output') ?? null;
+const currentText = () => state.displayText || state.plainText;
+
+function regionComments() {
+  const el = globalThis.document?.getElementById('region-comments-toggle');
+  return el ? Boolean(el.checked) : true;
+}
+
+// ---------------------------------------------------------------- interfaces
+
+/** Rebuilds the listing, its index, the highlight, the monitor, the disassembly and the memory map. */
+export function renderAsmOutput() {
+  const layout = getProgramLayout();
+  const panel = panelOf();
+  if (!doc.program.length) {
+    state.plainText = emptyListingText(layout.origin.text);
+    state.displayText = withAsmLineNumbers(state.plainText);
+    if (panel) drawLines(panel, state.displayText.split('\n'));
+    call('renderMonitorOutput');
+    call('renderDisasmOutput');
+    return;
+  }
+  const labels = buildLabelMap(layout);
+  const { plainText, ranges } = buildListing(layout, labels, { showRegionComments: regionComments() });
+  state.plainText = plainText;
+  state.ranges = ranges;
+  state.displayText = withAsmLineNumbers(plainText);
+  const range = doc.selectedBlockId ? ranges.get(doc.selectedBlockId) : null;
+  if (panel) {
+    if (range) applyAsmHighlight(doc.selectedBlockId);
+    else drawLines(panel, state.displayText.split('\n'));
+  }
+  call('renderMonitorOutput');
+  call('renderDisasmOutput');
+  renderMemoryMap(getMemoryUsage(layout));
+}
+
+/** Redraws the listing with the lines of `blockId` highlighted and scrolls to them. */
+export function applyAsmHighlight(blockId) {
+  const range = state.ranges.get(blockId);
+  const text = currentText();
+  const panel = panelOf();
+  if (!range || !text || !panel) return;
+  drawLines(panel, text.split('\n'), range.firstLine, range.lastLine);
+  scrollToLine(panel, range.firstLine, 3);
+}
+
+/** Highlights the 1-based listing line `targetLine` and scrolls to it. */
+export function scrollAsmOutputToLine(targetLine) {
+  const text = state.displayText;
+  const panel = panelOf();
+  if (!targetLine || !text || !panel) return;
+  drawLines(panel, text.split('\n'), targetLine - 1, targetLine - 1);
+  scrollToLine(panel, targetLine, 3);
+}
+
+/** The key whose range holds the 0-based listing line (the narrowest one), or null. */
+export function blockKeyAtLine(line) {
+  let best = null;
+  let span = Infinity;
+  for (const [key, r] of state.ranges) {
+    if (line >= r.firstLine && line <= r.lastLine && r.lastLine - r.firstLine < span) {
+      best = key;
+      span = r.lastLine - r.firstLine;
+    }
+  }
+  return best;
+}
+
+/**
+ * The 0-based listing line under a pointer: the line element hit, or, for a
+ * point between the text pieces of a row (its right end, the gap between
+ * lines), the last line that starts above the point. -1 when none.
+ */
+export function listingLineAt(target, clientY) {
+  const el = target?.closest?.('.asm-line, .asm-line-highlight');
+  if (el) return drawn.findIndex((r) => r.node === el);
+  if (!drawn.length || !Number.isFinite(clientY)) return -1;
+  let lo = 0;
+  let hi = drawn.length - 1;
+  if (clientY < drawn[0].node.getBoundingClientRect().top) return -1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (drawn[mid].node.getBoundingClientRect().top <= clientY) lo = mid;
+    else hi = mid - 1;
+  }
+  return clientY <= drawn[lo].node.getBoundingClientRect().bottom + lineHeightOf(drawnPanel) ? lo : -1;
+}

@@ -1,0 +1,181 @@
+// Drawing of the memory usage: the two memory strips (the 64 KiB address
+// space with the C64's areas, the used ranges and the overlaps), the memory
+// map (one row per area with its use, and the overlap report) and the
+// overlap badge on the memory panel's summary line. Every text goes into the
+// page as plain text.
+
+import { t } from '../shell/i18n.js';
+import { memorySegments, getMemorySegmentLabel, getMemorySegmentNote, isRomOrIoSegment } from '../model/catalogue.js';
+import { formatAddress } from '../asm/numbers.js';
+import { countRangeBytes, getMemoryUsage } from '../asm/memory.js';
+import { getProgramLayout } from '../asm/layout.js';
+
+const SPACE = 65536;
+const pct = (n) => `${(n / SPACE) * 100}%`;
+const segmentSize = (s) => s.end - s.start + 1;
+
+function el(d, tag, className, text) {
+  const e = d.createElement(tag);
+  if (className) e.className = className;
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+/** The overlap count text without the sign: "1 overlap found", "3 overlaps found". */
+function overlapCountText(n) {
+  return `${n} ${n === 1 ? t('memoryOverlapSingle') : t('memoryOverlapMultiple')}`;
+}
+
+function buildStrip(d, usage) {
+  const track = el(d, 'div', 'memory-strip-track');
+  const base = el(d, 'div', 'memory-strip-base');
+  for (const seg of memorySegments) {
+    const block = el(d, 'div', `memory-strip-segment is-${seg.kind}`);
+    block.style.width = pct(segmentSize(seg));
+    const used = countRangeBytes(usage.mergedOccupied, seg.start, seg.end);
+    let tip = `${getMemorySegmentLabel(seg)}: ${formatAddress(seg.start)} - ${formatAddress(seg.end)}`;
+    if (used > 0) tip += ` | ${t('memoryOccupied')} ${used} byte`;
+    block.setAttribute('aria-label', tip);
+    base.append(block);
+  }
+  const overlays = el(d, 'div', 'memory-strip-overlays');
+  for (const r of usage.mergedOccupied) {
+    const bar = el(d, 'div', 'memory-strip-overlay');
+    bar.style.left = pct(r.start);
+    bar.style.width = pct(r.end - r.start + 1);
+    bar.setAttribute('aria-label', r.label ?? '');
+    overlays.append(bar);
+  }
+  track.append(base, overlays);
+  if (usage.overlaps.length) {
+    const collisions = el(d, 'div', 'memory-strip-collisions');
+    for (const o of usage.overlaps) {
+      const c = el(d, 'div', 'memory-strip-collision');
+      c.style.left = `${Math.max(0, (o.overlapStart / SPACE) * 100)}%`;
+      c.style.width = `${Math.max(0.2, (o.bytes / SPACE) * 100)}%`;
+      c.setAttribute('aria-label', `⚠ ${o.bytes} ${t('memoryOverlapBytes')}: ${o.regionA.label} ↔ ${o.regionB.label}`);
+      collisions.append(c);
+    }
+    track.append(collisions);
+  }
+  const axis = el(d, 'div', 'memory-strip-axis');
+  axis.append(el(d, 'span', '', '$0000'), el(d, 'span', '', '$FFFF'));
+  const frag = d.createDocumentFragment();
+  frag.append(track, axis);
+  return frag;
+}
+
+/** Draws both memory strips from `usage` (the current program's when absent). */
+export function renderMemoryStrip(usage) {
+  const d = globalThis.document;
+  const top = d?.getElementById('memory-strip-top');
+  const bottom = d?.getElementById('memory-strip');
+  if (!top || !bottom) return;
+  const u = usage ?? getMemoryUsage(getProgramLayout());
+  top.replaceChildren(buildStrip(d, u));
+  bottom.replaceChildren(buildStrip(d, u));
+}
+
+function summaryPart(d, className, children) {
+  const s = el(d, 'summary', className);
+  s.append(...children);
+  return s;
+}
+
+function overlapPanel(d, overlaps) {
+  const details = el(d, 'details', 'memory-segment memory-overlap-panel');
+  details.open = true;
+  const titleGroup = el(d, 'span', 'memory-title-group');
+  titleGroup.append(el(d, 'strong', 'memory-title', `⚠️ ${t('memoryOverlapTitle')}`), el(d, 'span', 'memory-count', overlapCountText(overlaps.length)));
+  const side = el(d, 'span', 'memory-side');
+  side.append(el(d, 'span', 'error-text', t('memoryOverlapWarning')), el(d, 'span', 'memory-toggle-icon', '▾'));
+  details.append(summaryPart(d, 'memory-meta is-overlap', [titleGroup, side]));
+  const content = el(d, 'div', 'memory-content');
+  const list = el(d, 'ul', 'memory-overlap-list');
+  for (const o of overlaps) {
+    const item = el(d, 'li', 'memory-overlap-item');
+    item.append(
+      el(d, 'span', 'memory-overlap-zone', `${formatAddress(o.overlapStart)}–${formatAddress(o.overlapEnd)}\u00a0(${o.bytes}\u00a0byte)`),
+      el(d, 'span', 'memory-overlap-parties', `${o.regionA.label} ↔ ${o.regionB.label}`),
+    );
+    list.append(item);
+  }
+  content.append(list);
+  details.append(content);
+  return details;
+}
+
+function segmentRow(d, seg, ranges) {
+  const size = segmentSize(seg);
+  const used = countRangeBytes(ranges, seg.start, seg.end);
+  const percent = Math.min(100, Math.max(0, (used / size) * 100));
+  const details = el(d, 'details', 'memory-segment');
+  details.open = used > 0;
+  let status;
+  if (used > 0) status = `${used} byte ${t('memoryOccupied')}`;
+  else if (seg.kind === 'ram') status = t('memorySegmentStatusFree');
+  else status = seg.kind === 'rom' ? 'ROM' : 'IO';
+  details.append(summaryPart(d, `memory-meta is-${seg.kind}`, [
+    el(d, 'strong', 'memory-segment-label', getMemorySegmentLabel(seg)),
+    el(d, 'span', 'memory-range', `${formatAddress(seg.start)} - ${formatAddress(seg.end)}`),
+    el(d, 'span', 'memory-status', status),
+    el(d, 'span', 'memory-toggle-icon', '▾'),
+  ]));
+  const content = el(d, 'div', 'memory-content');
+  const bar = el(d, 'div', used > 0 ? 'memory-bar has-program' : 'memory-bar');
+  const fill = el(d, 'div', 'memory-bar-fill');
+  fill.style.width = `${percent}%`;
+  bar.append(fill);
+  content.append(bar, el(d, 'p', 'memory-note', getMemorySegmentNote(seg)));
+  if (used > 0) {
+    const parts = ranges
+      .filter((r) => r.end >= seg.start && r.start <= seg.end)
+      .map((r) => `${formatAddress(Math.max(r.start, seg.start))} - ${formatAddress(Math.min(r.end, seg.end))}`);
+    content.append(el(d, 'p', 'memory-used', `${t('memoryUsedRange')}: ${parts.join(', ')} (${used} byte)`));
+    if (isRomOrIoSegment(seg)) content.append(el(d, 'p', 'error-text', t('memorySensitive')));
+  } else if (seg.kind === 'ram') {
+    content.append(el(d, 'p', 'memory-free', `${t('memoryFreeInSegment')}: ${size - used} byte`));
+  } else {
+    content.append(el(d, 'p', 'memory-free', t('memoryNoUsage')));
+  }
+  details.append(content);
+  return details;
+}
+
+/**
+ * Draws the memory map, the overlap badge and the strips from `usage`; without
+ * one it lays out the current program itself.
+ */
+let lastDrawn = null;
+
+/** What the drawing depends on: the same key means the same drawing. */
+function drawingKey(d, u) {
+  return JSON.stringify([globalThis.currentLanguage, d.getElementById('memory-map')?.childElementCount,
+    u.mergedOccupied.map((r) => [r.start, r.end, r.label]),
+    u.overlaps.map((o) => [o.overlapStart, o.overlapEnd, o.regionA.label, o.regionB.label])]);
+}
+
+export function renderMemoryMap(usage) {
+  const d = globalThis.document;
+  if (!d) return;
+  const u = usage ?? getMemoryUsage(getProgramLayout());
+  // a keystroke that moves no byte leaves the map as it is
+  const key = drawingKey(d, u);
+  if (lastDrawn && lastDrawn.doc === d && lastDrawn.key === key) return;
+  lastDrawn = { doc: d, key: null };
+  const map = d.getElementById('memory-map');
+  const badge = d.getElementById('memory-overlap-badge');
+  const n = u.overlaps.length;
+  if (badge) {
+    badge.textContent = n > 0 ? `⚠ ${overlapCountText(n)}` : '';
+    badge.hidden = n === 0;
+  }
+  if (map) {
+    const frag = d.createDocumentFragment();
+    if (n > 0) frag.append(overlapPanel(d, u.overlaps));
+    for (const seg of memorySegments) frag.append(segmentRow(d, seg, u.mergedOccupied));
+    map.replaceChildren(frag);
+  }
+  renderMemoryStrip(u);
+  lastDrawn.key = drawingKey(d, u);
+}

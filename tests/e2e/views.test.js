@@ -1,0 +1,112 @@
+// The block views in the real window: a loaded program shows as cards with
+// its regions, which fold and unfold; a card and its listing lines select
+// each other; the listing follows an edit typed into a card; texts that look
+// like markup stay text.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { Driver, makeTestHome } from './webdriver.js';
+
+const home = makeTestHome();
+after(() => home.remove());
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
+const EVIL = '<img src=x onerror=document.title="pwned"> "quoted" & more';
+
+async function find(driver, css) {
+  return driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css });
+}
+const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
+async function click(driver, css) {
+  const el = await find(driver, css);
+  await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/click`), {});
+  await driver.execAsync(twoFrames);
+}
+async function type(driver, css, text) {
+  const el = await find(driver, css);
+  await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/clear`), {});
+  await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/value`), { text });
+}
+
+// Puts a program into the document as loading a file does, then renders it.
+const LOAD = `const [evil, done] = arguments;
+  Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'), import('./js/shell/hooks.js')])
+    .then(([{ doc }, { parseUserMacros }, { call }]) => {
+      let n = 0;
+      const b = (mnemonic, fields) => ({ id: 'blk-' + (++n), mnemonic, operand: '', rawOperand: '', addressingMode: 'implied',
+        base: 'hex', validationError: '', category: 'Szerkezet', ...fields });
+      doc.program = [
+        b('ORG', { isOrgMacro: true, orgAddress: '0801' }),
+        b('COMMENT', { isComment: true, rawOperand: evil }),
+        b('REGION', { isRegionMacro: true, regionName: 'setup' }),
+        b('LDA', { addressingMode: 'immediate', rawOperand: '00', operand: '#$00', category: 'Adatmozgas' }),
+        b('STA', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020', category: 'Adatmozgas' }),
+        b('ENDREGION', { isEndRegionMacro: true }),
+        b('LABEL', { isLabel: true, labelName: 'main', inlineComment: evil }),
+        b('RTS', { category: 'Ugrasok' }),
+      ];
+      doc.userMacros = new Map();
+      parseUserMacros();
+      call('renderProgram');
+      done(true);
+    }, (e) => done('import failed: ' + e));`;
+
+const cardCount = 'return document.querySelectorAll("#program-list .asm-block").length';
+const highlighted = 'return [...document.querySelectorAll("#asm-output .asm-line-highlight")].map((e) => e.textContent)';
+const selectedCards = 'return [...document.querySelectorAll(".asm-block--selected")].map((e) => e.dataset.blockId)';
+
+test('cards, regions, selection both ways and a live edit in the real window', async () => {
+  mkdirSync(artifacts, { recursive: true });
+  const driver = await Driver.start({ env: home.env });
+  try {
+    await driver.openReady();
+    assert.equal(await driver.execAsync(LOAD, [EVIL]), true);
+    await driver.execAsync(twoFrames);
+
+    // every block as a card; the region's cards inside its wrapper
+    assert.equal(await driver.exec(cardCount), 8);
+    assert.deepEqual(await driver.exec('return [...document.querySelectorAll(".region-wrapper > .asm-block")].map((e) => e.dataset.index)'), ['3', '4']);
+    assert.match(await driver.exec('return [...document.getElementById("asm-output").children].map((e) => e.textContent).join("\\n")'), /^001 \| \* = \$0801\n/);
+
+    // markup-looking text stays text everywhere
+    assert.equal(await driver.exec('return document.querySelectorAll("img[src=x], #program-list img, #asm-output img, #memory-map img").length'), 0);
+    assert.notEqual(await driver.exec('return document.title'), 'pwned');
+    assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"1\\"] .collapsed-operand").textContent'), `; ${EVIL}`);
+    assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"6\\"] .block-inline-comment").textContent'), `; ${EVIL}`);
+    assert.ok((await driver.exec('return [...document.getElementById("asm-output").children].map((e) => e.textContent).join("\\n")')).includes(`002 | ; ${EVIL}`));
+
+    // the region folds and unfolds
+    await click(driver, '.asm-block[data-index="2"] .collapse-toggle');
+    assert.equal(await driver.exec(cardCount), 5);
+    assert.equal(await driver.exec('return document.querySelector(".region-wrapper")'), null);
+    await click(driver, '.asm-block[data-index="2"] .collapse-toggle');
+    assert.equal(await driver.exec(cardCount), 8);
+
+    // a card selects its listing lines, a listing line its card
+    await click(driver, '.asm-block[data-index="7"] .block-description');
+    assert.deepEqual(await driver.exec(selectedCards), ['blk-8']);
+    assert.deepEqual(await driver.exec(highlighted), ['008 |     RTS']);
+    // a click on the listing selects the block of the line under the pointer
+    const centre = await driver.exec(`const p = document.getElementById('asm-output').getBoundingClientRect();
+      const y = p.top + p.height / 2;
+      const line = [...document.querySelectorAll('#asm-output > span')].filter((e) => e.getBoundingClientRect().top <= y).pop();
+      return line.textContent`);
+    await click(driver, '#asm-output');
+    assert.deepEqual(await driver.exec(highlighted), [centre]);
+    const [mnemonic] = await driver.exec('return [...document.querySelectorAll(".asm-block--selected .block-mnemonic")].map((e) => e.textContent)');
+    assert.ok(centre.includes(mnemonic === 'LABEL' ? 'main:' : mnemonic), `${centre} selects ${mnemonic}`);
+    assert.notDeepEqual(await driver.exec(selectedCards), ['blk-8']);
+
+    // the listing follows an edit typed into a card
+    await type(driver, '.asm-block[data-index="3"] .block-operand', '0f');
+    assert.ok((await driver.exec('return [...document.getElementById("asm-output").children].map((e) => e.textContent).join("\\n")')).includes('004 |     LDA #$0F'));
+    assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"3\\"] .collapsed-operand").textContent'), '#$0F');
+    await driver.execAsync(twoFrames);
+    writeFileSync(join(artifacts, 'views-program.png'), await driver.screenshot());
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});

@@ -1,0 +1,235 @@
+// The program panel in jsdom: cards, folding regions, breakpoints, the
+// selection linked both ways with the listing, edits, region tools, the
+// memory map, and texts that must stay plain text.
+import { test, describe, beforeEach, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { openPage, setProgram } from './views-env.js';
+import { doc } from '../../../page/js/model/state.js';
+import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
+import { setupBlockViews } from '../../../page/js/views/setup.js';
+import { renderProgram, renderBlockPreview } from '../../../page/js/views/block-list.js';
+import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText } from '../../../page/js/views/listing.js';
+import * as B from '../support/blocks.js';
+
+let page;
+let $;
+let $$;
+beforeEach(() => {
+  resetHooks();
+  page = openPage();
+  $ = (css) => page.document.querySelector(css);
+  $$ = (css) => [...page.document.querySelectorAll(css)];
+  // jsdom does no layout
+  page.window.HTMLElement.prototype.scrollIntoView = () => {};
+  setupBlockViews(page.document);
+});
+afterEach(() => {
+  page.restore();
+  doc.program = [];
+});
+
+const click = (el, init = {}) => el.dispatchEvent(new page.window.MouseEvent('click', { bubbles: true, ...init }));
+const card = (block) => $(`.asm-block[data-block-id="${block.id}"]`);
+const region = (name, folded = false) => ({ ...B.ins('REGION'), category: 'Szerkezet', isRegionMacro: true, regionName: name, regionCollapsed: folded });
+const endRegion = () => ({ ...B.ins('ENDREGION'), category: 'Szerkezet', isEndRegionMacro: true });
+const highlighted = () => $$('#asm-output .asm-line-highlight').map((e) => e.textContent);
+
+describe('cards and regions', () => {
+  test('an empty program shows only the empty state and the two-line listing', () => {
+    setProgram([]);
+    renderProgram();
+    assert.deepEqual([...$('#program-list').children].map((e) => e.className), ['empty-state']);
+    assert.equal($('#program-list .empty-state').textContent, 'Drag a block here from the palette on the left.');
+    assert.equal(shownListingText(), '001 | *= $0801\n002 | ; The C64 assembly source will appear here');
+  });
+
+  test('regions wrap their cards, a folded one hides its contents and ENDREGION; blank lines keep their index', () => {
+    const outer = region('outer');
+    const inner = region('inner', true);
+    const hiddenNop = B.ins('NOP');
+    const nop = B.ins('NOP');
+    const blank = { ...B.ins(''), isBlankLine: true };
+    const rts = B.ins('RTS');
+    const innerEnd = endRegion();
+    const outerEnd = endRegion();
+    setProgram([B.org('0801'), outer, nop, inner, hiddenNop, innerEnd, outerEnd, blank, rts]);
+    renderProgram();
+    const list = $('#program-list');
+    assert.deepEqual([...list.children].map((e) => e.dataset.index ?? e.className), ['0', '1', 'region-wrapper', '6', '8']);
+    const wrapper = list.children[2];
+    assert.deepEqual([...wrapper.children].map((e) => e.dataset.index), ['2', '3']);
+    assert.equal(card(hiddenNop), null);
+    assert.equal(card(innerEnd), null);
+    assert.ok(card(outer).classList.contains('region-header'));
+    assert.ok(card(outerEnd).classList.contains('region-endblock'));
+    assert.equal(card(outerEnd).querySelector('.block-operand').value, 'outer');
+    assert.equal(card(outer).querySelector('.collapse-toggle').textContent, '▾');
+    assert.equal(card(inner).querySelector('.collapse-toggle').textContent, '▸');
+
+    // unfolding the inner region shows its card and its ENDREGION
+    click(card(inner).querySelector('.collapse-toggle'));
+    assert.equal(inner.regionCollapsed, false);
+    assert.ok(card(hiddenNop));
+    assert.ok(card(innerEnd).parentElement.classList.contains('region-wrapper'));
+    // folding the outer one hides everything inside, the nested region too
+    click(card(outer).querySelector('.collapse-toggle'));
+    assert.equal(card(inner), null);
+    assert.equal(card(outerEnd), null);
+    assert.ok(card(rts));
+  });
+
+  test('attributes and texts of a card', () => {
+    const lda = { ...B.ins('LDA', 'immediate', '01'), category: 'Adatmozgas', operand: '#$01', inlineComment: ' load ', collapsed: true };
+    const c = { ...B.constant('MAX', '10'), category: 'Makrok' };
+    setProgram([B.org('0801'), lda, c, { ...B.label('here'), category: 'Szerkezet' }]);
+    renderProgram();
+    const el = card(lda);
+    assert.equal(el.dataset.categoryTone, 'data');
+    assert.equal(el.dataset.collapsed, 'true');
+    assert.equal(el.querySelector('.collapsed-operand').textContent, '#$01');
+    assert.equal(el.querySelector('.block-category').textContent, 'Data movement | Immediate');
+    assert.equal(el.querySelector('.block-inline-comment').textContent, '; load');
+    assert.equal(el.querySelector('.block-inline-comment').hidden, false);
+    assert.equal(card(c).dataset.macroKind, 'const');
+    assert.equal(card(c).dataset.categoryTone, 'macro');
+    assert.equal($('.asm-block[data-block-kind="label"] .block-mnemonic').textContent, 'LABEL');
+  });
+});
+
+describe('breakpoints', () => {
+  test('absent on ORG, present on LABEL; a click flips it, marks the document and keeps the list', () => {
+    let dirty = 0;
+    provide({ markTabDirty: () => { dirty += 1; } });
+    const label = B.label('here');
+    setProgram([B.org('0801'), label]);
+    renderProgram();
+    assert.equal($('.asm-block[data-index="0"] .bp-toggle'), null);
+    const before = card(label);
+    const bp = before.querySelector('.bp-toggle');
+    click(bp);
+    assert.equal(label.isBreakpoint, true);
+    assert.ok(bp.classList.contains('bp-active'));
+    assert.equal(dirty, 1);
+    assert.equal(card(label), before, 'not re-rendered');
+    assert.equal(doc.selectedBlockId, null, 'no selection');
+  });
+});
+
+describe('selection and listing', () => {
+  test('clicking a card highlights its lines; clicking a listing line selects its card; an input click selects nothing', () => {
+    const loop = B.loop('l1', '05');
+    const nop = B.ins('NOP');
+    setProgram([B.org('0801'), loop, nop]);
+    renderProgram();
+    click(card(loop).querySelector('.block-description'));
+    assert.equal(doc.selectedBlockId, loop.id);
+    assert.ok(card(loop).classList.contains('asm-block--selected'));
+    assert.deepEqual(highlighted(), ['002 |     LDX #$05', '003 | l1:']);
+
+    const nopLine = $$('#asm-output .asm-line').find((e) => e.textContent.endsWith('NOP'));
+    click(nopLine.querySelector('.asm-tok-mnemonic'));
+    assert.equal(doc.selectedBlockId, nop.id);
+    assert.ok(card(nop).classList.contains('asm-block--selected'));
+    assert.equal(card(loop).classList.contains('asm-block--selected'), false);
+    assert.deepEqual(highlighted(), ['004 |     NOP']);
+
+    const lda = B.ins('LDA', 'immediate', '01');
+    setProgram([B.org('0801'), lda]);
+    renderProgram();
+    click(card(lda).querySelector('.block-operand'));
+    assert.equal(doc.selectedBlockId, null);
+  });
+
+  test('an edit of the operand field refreshes the card and the listing, which equals a fresh rebuild', () => {
+    const lda = { ...B.ins('LDA', 'immediate', '01'), category: 'Adatmozgas', operand: '#$01' };
+    setProgram([B.org('0801'), lda, B.ins('RTS')]);
+    doc.selectedBlockId = lda.id;
+    renderProgram();
+    const input = card(lda).querySelector('.block-operand');
+    input.value = 'FF';
+    input.dispatchEvent(new page.window.Event('input', { bubbles: true }));
+    assert.equal(lda.operand, '#$FF');
+    assert.equal(card(lda).querySelector('.collapsed-operand').textContent, '#$FF');
+    assert.deepEqual(highlighted(), ['002 |     LDA #$FF']);
+    assert.equal(shownListingText(), getAsmDisplayText());
+    // a value the operand check refuses shows its error as the description
+    input.value = '1FF';
+    input.dispatchEvent(new page.window.Event('input', { bubbles: true }));
+    assert.ok(lda.validationError);
+    assert.equal(card(lda).querySelector('.block-description').textContent, lda.validationError);
+    // the redrawn panel is the same text as a fresh drawing
+    const incremental = shownListingText();
+    $('#asm-output').replaceChildren();
+    renderAsmOutput();
+    assert.equal(shownListingText(), incremental);
+  });
+
+  test('renderBlockPreview ignores an index without a card', () => {
+    const blank = { ...B.ins(''), isBlankLine: true };
+    setProgram([B.org('0801'), blank]);
+    renderProgram();
+    renderBlockPreview(1);
+    renderBlockPreview(7);
+  });
+});
+
+describe('region tools', () => {
+  test('copy and paste twice name the copies; expand all stops at the ENDREGION; the listing tool highlights the range', () => {
+    const r = region('loop');
+    const inside = { ...B.ins('NOP'), collapsed: true };
+    const end = endRegion();
+    const afterwards = { ...B.ins('RTS'), collapsed: true };
+    setProgram([B.org('0801'), r, inside, end, afterwards]);
+    renderProgram();
+    assert.ok($('.region-paste-btn').classList.contains('is-dimmed'));
+    click(card(r).querySelector('.region-copy-btn'));
+    assert.equal(card(r).querySelector('.region-copy-btn').textContent, '✓');
+    click(card(r).querySelector('.region-paste-btn'));
+    click(card(r).querySelector('.region-paste-btn'));
+    const names = doc.program.filter((b) => b.isRegionMacro).map((b) => b.regionName);
+    assert.deepEqual(names, ['loop', 'copy of loop 2', 'copy of loop']);
+    assert.equal(new Set(doc.program.map((b) => b.id)).size, doc.program.length, 'fresh ids');
+
+    click(card(r).querySelector('.region-expand-all-btn'));
+    assert.equal(inside.collapsed, false);
+    assert.equal(afterwards.collapsed, true);
+
+    click(card(r).querySelector('.region-select-asm-btn'));
+    assert.deepEqual(highlighted(), ['002 | ; region loop', '003 |     NOP', '004 | ; endregion loop']);
+    assert.equal(getAsmBlockRanges().has('__group_range__'), false);
+  });
+});
+
+describe('memory map and plain text', () => {
+  test('badge hidden without overlaps, one overlap reported with its parties', () => {
+    setProgram([B.org('0801'), B.ins('NOP')]);
+    renderProgram();
+    assert.equal($('#memory-overlap-badge').hidden, true);
+    assert.ok($('#memory-map').firstElementChild.classList.contains('memory-segment'));
+    assert.equal($('#memory-map .memory-overlap-panel'), null);
+    setProgram([B.org('0801'), B.ins('NOP'), B.ins('NOP'), B.rawBytes('1', '0802')]);
+    renderProgram();
+    assert.equal($('#memory-overlap-badge').hidden, false);
+    assert.equal($('#memory-overlap-badge').textContent, '⚠ 1 overlap found');
+    assert.match($('.memory-overlap-parties').textContent, /^Code \$0801–\$0802 ↔ RAWBYTES 1 -> \$0802$/);
+    assert.equal($$('#memory-strip .memory-strip-collision').length, 1);
+    assert.equal($$('#memory-strip-top .memory-strip-segment').length, 13);
+  });
+
+  test('markup in texts stays text in the cards, the listing and the memory map', () => {
+    const evil = '<img src=x onerror=alert(1)> "q" & \'a\'';
+    const blocks = [
+      B.org('0801'), B.comment(evil), { ...B.label('x'), inlineComment: evil }, B.data('1', 'C000'),
+      { ...B.rawBytes('1', 'C000'), rawOperand: '1', macroLabel: evil }, region(evil), B.text(evil), endRegion(),
+    ];
+    setProgram(blocks);
+    renderProgram();
+    for (const id of ['program-list', 'asm-output', 'memory-map', 'memory-strip']) {
+      assert.equal(page.document.getElementById(id).querySelector('img'), null, id);
+    }
+    assert.ok($('#program-list').textContent.includes(evil));
+    assert.ok($('#asm-output').textContent.includes(`; ${evil}`));
+    const tips = $$('#memory-strip .memory-strip-overlay').map((e) => e.getAttribute('aria-label'));
+    assert.ok(tips.includes(`TEXT "${evil}" -> screen (0, 0)`), tips.join('\n'));
+  });
+});

@@ -1,0 +1,191 @@
+// The listing text, its numbering and colouring, and the block-to-line index,
+// for programs drawn from the product's documented examples.
+import { test, describe, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { useLanguage, setProgram } from './views-env.js';
+import { doc } from '../../../page/js/model/state.js';
+import { getProgramLayout } from '../../../page/js/asm/layout.js';
+import { buildLabelMap } from '../../../page/js/asm/labels.js';
+import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
+import { buildListing, emptyListingText, withAsmLineNumbers, chunkBytes } from '../../../page/js/views/listing-text.js';
+import { syntaxHighlightAsmLine, tokenizeAsmLine } from '../../../page/js/views/listing.js';
+import * as B from '../support/blocks.js';
+
+function listing(blocks, options) {
+  setProgram(blocks);
+  const layout = getProgramLayout();
+  return buildListing(layout, buildLabelMap(layout), options);
+}
+const lines = (blocks, options) => listing(blocks, options).plainText.split('\n');
+const rangeOf = (r, block) => r.ranges.get(block.id);
+
+beforeEach(() => useLanguage('en'));
+
+describe('listing lines', () => {
+  test('an empty program lists its origin and the placeholder', () => {
+    assert.equal(withAsmLineNumbers(emptyListingText('$0801')), '001 | *= $0801\n002 | ; The C64 assembly source will appear here');
+  });
+
+  test('data directives, labels and addresses', () => {
+    const got = lines([B.org('0810'), B.label('start'), B.words('$1000,$C000'), B.fill('16,$FF'), B.bytes('1,2,3,4,5,6,7,8,9', 'dec'), B.anon()]);
+    assert.deepEqual(got, [
+      '* = $0810',
+      'start:  ; $0810',
+      '    .word $1000, $C000',
+      '    .fill 16, $FF',
+      '    .byte $01, $02, $03, $04, $05, $06, $07, $08',
+      '    .byte $09',
+      '-  ; $082D',
+    ]);
+  });
+
+  test('ALIGN, LOOP, NEXT, FOR, ENDF, PUSH and PULL', () => {
+    const b = (m, f) => ({ ...B.ins(m), ...f });
+    const got = lines([
+      B.org('0801'), B.fill('17,0'), B.align('256'),
+      B.loop('l1', '10'), b('NEXT', { isNextMacro: true, nextLabel: 'l1', nextReg: 'Y' }),
+      b('FOR', { isForMacro: true, loopLabel: 'f' }), b('ENDF', { isEndfMacro: true, nextLabel: 'f', nextCount: '' }),
+      b('PUSH', { isPushMacro: true, pushRegs: 'AX' }), b('PULL', { isPullMacro: true, pullRegs: 'AX' }),
+    ]);
+    assert.deepEqual(got.slice(2), [
+      '; .align 256 → $0900 (238 bytes)',
+      '    LDX #$10', 'l1:',
+      '    DEY', '    BNE l1',
+      '    LDX #$00', 'f:',
+      // an empty bound is the one the encoder compares with
+      '    INX', '    CPX #$0A', '    BNE f',
+      '    PHA', '    TXA', '    PHA',
+      '    PLA', '    TAX', '    PLA',
+    ]);
+  });
+
+  test('an operand that fails the live check carries the warning and the block its error', () => {
+    const bad = B.ins('LDA', 'immediate', '300', 'dec');
+    const got = lines([B.org('0801'), bad]);
+    assert.match(got[1], /^ {4}LDA .* ; WARNING: .+/);
+    assert.ok(bad.validationError);
+    assert.ok(got[1].endsWith(bad.validationError));
+  });
+
+  test('emptied macro fields list what the encoder assembles', () => {
+    const memset = { ...B.ins('MEMSET'), isMemSetMacro: true, memsetDst: '', memsetValue: '', memsetSize: '03E8' };
+    const got = lines([B.org('0801'), memset, B.loop('l', ''), { ...B.delay('1'), delayFrames: '' }]);
+    assert.deepEqual(got.slice(1), ['; .memset addr=$0400, value=$00, size=$03E8', '    LDX #$0A', 'l:', '; .delay 1']);
+  });
+
+  test('line numbers take three digits up to 999 lines and four from 1,000', () => {
+    const text = (n) => withAsmLineNumbers(Array.from({ length: n }, () => 'x').join('\n')).split('\n');
+    assert.equal(text(999)[998], '999 | x');
+    assert.equal(text(1000)[0], '0001 | x');
+    assert.equal(text(1000)[999], '1000 | x');
+  });
+
+  test('chunkBytes', () => {
+    assert.deepEqual(chunkBytes([1, 2, 3, 4, 5], 2), [[1, 2], [3, 4], [5]]);
+    assert.deepEqual(chunkBytes([], 16), []);
+  });
+});
+
+describe('placed data appendix', () => {
+  test('STRING, PETSCII with terminator and INCBIN sections, sorted by address', () => {
+    const r = listing([B.org('0801'), B.ins('NOP'), B.petscii('HI', 'C100', true), B.ins('NOP'), B.incbin(Array(40).fill(7), 'C200'), B.string('HI', 'C000')]);
+    const got = r.plainText.split('\n');
+    assert.deepEqual(got.slice(0, 10), [
+      '* = $0801', '    NOP', '; .petscii petscii_03', '    NOP', '; .incbin incbin_05 (40 bytes)', '; .string string_06',
+      '', '; Remote memory data', '',
+      'string_06:',
+    ]);
+    assert.deepEqual(got.slice(10, 13), ['    ; .string "HI" -> $C000', '    ; $C000', '    .byte $08, $09']);
+    assert.deepEqual(got.slice(13, 19), ['petscii_03:', '    ; .petscii "HI", null -> $C100', '    ; $C100', '    .byte $48, $49', '    ; $C102', '    .byte 00  ; null terminator']);
+    assert.deepEqual(got.slice(19).filter((l) => l.startsWith('    ; $')), ['    ; $C200', '    ; $C210', '    ; $C220']);
+    assert.equal(got.at(-1).split(', ').length, 8);
+  });
+
+  test('TEXT codes follow the character set', () => {
+    const lower = { ...B.text('A'), textCharset: 'lower' };
+    assert.ok(lines([B.org('0801'), lower]).includes('    .byte $41'));
+    assert.ok(lines([B.org('0801'), B.text('A')]).includes('    .byte $01'));
+  });
+
+  // the appendix shows the data where the PRG puts it
+  test('a section addressed by a label is listed at the label, as the PRG places it', () => {
+    const blocks = [B.org('0801'), B.ins('RTS'), B.rawBytes('1,2', 'dest'), B.label('dest'), B.ins('NOP')];
+    const got = lines(blocks);
+    assert.ok(got.includes('    ; .rawbytes 1,2 -> $0802'), got.join('\n'));
+    const prg = assembleProgramToPrg();
+    assert.ok(prg.ok, prg.error);
+    // load address $0801: RTS at $0801, the two bytes at $0802
+    assert.deepEqual([...prg.bytes.slice(2, 5)], [0x60, 1, 2]);
+  });
+});
+
+describe('block-to-line index', () => {
+  test('an INVOKE covers its header and its expansion; a local label gets the invocation suffix', () => {
+    const inv = { ...B.invoke('two', '1'), id: '1a2b3c4d-0000-4000-8000-000000000000' };
+    const after = B.ins('RTS');
+    const r = listing([B.org('0801'), B.macro('two', 'n'), B.label('start'), B.ins('NOP'), B.endm(), inv, after]);
+    const got = r.plainText.split('\n');
+    const range = rangeOf(r, inv);
+    assert.equal(range.lastLine - range.firstLine, 2);
+    assert.deepEqual(got.slice(range.firstLine, range.lastLine + 1), ['; .invoke two(1)', 'start__m1a2b3c4d:', '    NOP']);
+    assert.equal(rangeOf(r, after).firstLine, range.lastLine + 1);
+  });
+
+  test('an INCLUDE with an address: one range over header, origin and included lines; markers add nothing', () => {
+    const inc = B.include([B.ins('NOP'), B.ins('RTS')], 'C000');
+    const after = B.ins('BRK');
+    const r = listing([B.org('0801'), inc, after]);
+    const got = r.plainText.split('\n');
+    const range = rangeOf(r, inc);
+    assert.deepEqual(got.slice(range.firstLine, range.lastLine + 1), ['; .include "lib.asm" @ $C000 — 2 blocks', '* = $C000', '    NOP', '    RTS']);
+    assert.deepEqual(rangeOf(r, after), { firstLine: range.lastLine + 1, lastLine: range.lastLine + 1 });
+  });
+
+  test('region comments off: no line and no entry; a blank line has a one-line range', () => {
+    const region = { ...B.ins('REGION'), isRegionMacro: true, regionName: 'init' };
+    const end = { ...B.ins('ENDREGION'), isEndRegionMacro: true };
+    const blank = { ...B.ins(''), isBlankLine: true };
+    const nop = B.ins('NOP');
+    const on = listing([B.org('0801'), region, blank, nop, end]);
+    assert.deepEqual(on.plainText.split('\n'), ['* = $0801', '; region init', '', '    NOP', '; endregion init']);
+    assert.deepEqual(rangeOf(on, blank), { firstLine: 2, lastLine: 2 });
+    const off = listing([B.org('0801'), region, blank, nop, end], { showRegionComments: false });
+    assert.equal(off.ranges.has(region.id), false);
+    assert.equal(off.ranges.has(end.id), false);
+    assert.deepEqual(rangeOf(off, blank), { firstLine: 1, lastLine: 1 });
+    assert.deepEqual(rangeOf(off, nop), { firstLine: 2, lastLine: 2 });
+  });
+
+  test('build errors name the listing line of the failing block', async () => {
+    const { renderAsmOutput } = await import('../../../page/js/views/listing.js');
+    const bad = { ...B.ins('NEXT'), isNextMacro: true, nextLabel: '' };
+    setProgram([B.org('0801'), B.ins('NOP'), bad]);
+    renderAsmOutput(); // no panel in node: the index is still built
+    const prg = assembleProgramToPrg();
+    assert.equal(prg.ok, false);
+    assert.match(prg.errors[0].text, /^\[L003\]/);
+    assert.equal(prg.errors[0].asmLine, 3);
+    doc.program = [];
+  });
+});
+
+describe('colouring', () => {
+  const classes = (line) => tokenizeAsmLine(line).map(([cls]) => cls);
+  test('token classes by rule', () => {
+    assert.deepEqual(classes('001 | * = $0801'), ['asm-tok-lineno', 'asm-tok-directive', null, 'asm-tok-number']);
+    assert.deepEqual(classes('start:  ; $0810'), ['asm-tok-label', null, 'asm-tok-number']);
+    assert.deepEqual(classes('; region init'), ['asm-tok-region']);
+    assert.deepEqual(classes('; .memset addr=$0400'), ['asm-tok-comment', 'asm-tok-macro', null, 'asm-tok-number']);
+    assert.deepEqual(classes('; plain'), ['asm-tok-comment']);
+    assert.deepEqual(classes('    ; .string "HI" -> $C000'), ['asm-tok-comment', 'asm-tok-macro', null, 'asm-tok-number']);
+    assert.deepEqual(classes('    .byte $01'), [null, 'asm-tok-directive', null, 'asm-tok-number']);
+    assert.deepEqual(classes('    LDA #$01 ; WARNING: x'), [null, 'asm-tok-mnemonic', 'asm-tok-operand', 'asm-tok-comment']);
+    assert.deepEqual(classes('    ; $C000'), [null]);
+    assert.deepEqual(classes('-  ; $0801'), [null]);
+  });
+
+  test('markup escapes the text', () => {
+    assert.equal(syntaxHighlightAsmLine('; <img src=x onerror=alert(1)> & "q"'),
+      '<span class="asm-tok-comment">; &lt;img src=x onerror=alert(1)&gt; &amp; "q"</span>');
+  });
+});
