@@ -146,7 +146,7 @@ const std::vector<ByteCase>& byte_cases() {
 }
 
 TEST(ByteExpressions, MatchTheModelOnEdgeValues) {
-    const int values[] = {0, 1, 2, 7, 127, 128, 200, 255};
+    const int values[] = {0, 1, 2, 7, 8, 9, 127, 128, 200, 255};
     const auto& cases = byte_cases();
     for (int a : values) {
         for (int b : values) {
@@ -321,6 +321,18 @@ TEST(Emitter, BranchesAreComputedAndRangeChecked) {
     gen.bind(far);
     ASSERT_EQ(gen.errors().size(), 1u);
     EXPECT_EQ(gen.errors()[0], "line 1: branch target out of range");
+}
+
+TEST(Listing, EachStatementSpanCarriesItsLine) {
+    const FrontEndResult parsed = parse_program("poke 1, 2\nconst k = 5\n\npoke 3, k\n");
+    codegen::Codegen gen(0x080D);
+    gen.compile(parsed.statements);
+    ASSERT_EQ(gen.spans.size(), 2u);
+    EXPECT_EQ(gen.spans[0].line, 1u);
+    EXPECT_EQ(gen.spans[0].text, "poke");
+    EXPECT_EQ(gen.spans[0].start, 1u);
+    EXPECT_EQ(gen.spans[0].end, 6u);
+    EXPECT_EQ(gen.spans[1].line, 4u);
 }
 
 TEST(Listing, SpansTextsAndPetscii) {

@@ -139,27 +139,6 @@ void Codegen::listing_data(std::size_t start, std::string_view name) {
     if (code.size() > start) regions.push_back({std::string(name), start, code.size()});
 }
 
-void Codegen::index_lines(const Body& body, std::size_t& next) {
-    for (const Stmt& stmt : body) {
-        line_of_[&stmt] = next < stmt_lines_.size() ? stmt_lines_[next] : 1;
-        ++next;
-        std::visit(
-            [&](const auto& s) {
-                using T = std::decay_t<decltype(s)>;
-                if constexpr (std::is_same_v<T, st::If>) {
-                    index_lines(s.then_body, next);
-                    if (s.else_body) index_lines(*s.else_body, next);
-                } else if constexpr (std::is_same_v<T, st::Select>) {
-                    for (const Case& c : s.cases) index_lines(c.body, next);
-                    if (s.else_body) index_lines(*s.else_body, next);
-                } else if constexpr (requires { s.body; }) {
-                    index_lines(s.body, next);
-                }
-            },
-            stmt.node);
-    }
-}
-
 void Codegen::gen_body(const Body& body) {
     for (const Stmt& stmt : body) {
         temp_counter = kTempBase;
@@ -168,9 +147,8 @@ void Codegen::gen_body(const Body& body) {
 }
 
 void Codegen::gen_stmt(const Stmt& stmt) {
-    const auto it = line_of_.find(&stmt);
     const Line saved = current_line_;
-    current_line_ = it == line_of_.end() ? 1 : it->second;
+    current_line_ = stmt.line ? stmt.line : 1;
     const Line line = current_line_;
     const std::size_t start = code.size();
     gen_stmt_inner(stmt);

@@ -198,7 +198,6 @@ private:
     void place_routines();
     void resolve_refs();
     void place_data();
-    void index_lines(const Body& body, std::size_t& next);
     void eval_binop(const ex::BinOp& bin);
     void eval_compare(const ex::BinOp& bin);
 
@@ -210,7 +209,6 @@ private:
     std::vector<std::vector<Fix>> label_fixes_;
 
     std::vector<Line> stmt_lines_;
-    std::unordered_map<const Stmt*, Line> line_of_;
     Line current_line_ = 1;
     std::vector<std::string> messages_;
     std::optional<std::string> program_message_;

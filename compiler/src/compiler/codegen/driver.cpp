@@ -171,14 +171,11 @@ void Codegen::pre_scan(const Body& program) {
 }
 
 Bytes Codegen::compile(const Body& program) {
-    std::size_t next_line = 0;
-    index_lines(program, next_line);
-
     pre_scan(program);
 
     // Pass 1: parameters, arrays, included files with an address and the SID tune.
     for (const Stmt& stmt : program) {
-        current_line_ = line_of_[&stmt];
+        current_line_ = stmt.line ? stmt.line : 1;
         std::visit(
             [&](const auto& s) {
                 using T = std::decay_t<decltype(s)>;
@@ -219,7 +216,7 @@ Bytes Codegen::compile(const Body& program) {
         if (fn->ret->kind != VarType::Kind::Word && fn->ret->kind != VarType::Kind::Float) continue;
         fn_types[fn->name] = *fn->ret;
         if (!word_return_zp) {
-            current_line_ = line_of_[&stmt];
+            current_line_ = stmt.line ? stmt.line : 1;
             word_return_zp = alloc_zp(2, "the function result");
         }
     }

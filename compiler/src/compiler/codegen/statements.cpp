@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "codegen/codegen.hpp"
+#include "codegen/inline_asm.hpp"
 
 namespace orvane::codegen {
 
@@ -60,6 +61,9 @@ void Codegen::gen_stmt_inner(const Stmt& stmt) {
                 label_map[s.name] = here();
             } else if constexpr (std::is_same_v<T, st::AsmBytes>) {
                 code.insert(code.end(), s.bytes.begin(), s.bytes.end());
+            } else if constexpr (std::is_same_v<T, st::AsmSource>) {
+                const Bytes bytes = assemble_inline(s.text, here(), current_line_, messages_);
+                code.insert(code.end(), bytes.begin(), bytes.end());
             } else if constexpr (std::is_same_v<T, st::Incbin>) {
                 if (s.address) return;  // placed at its address behind the code
                 const std::size_t start = code.size();
