@@ -235,6 +235,34 @@ TEST(Driver, VariablesTakeSlotsFromTwoUpAndStopBeforeTheTemporaries) {
     }
 }
 
+TEST(MemoryMapTest, SortedNamesTypesAndSlots) {
+    const CompileResult empty = compile("");
+    EXPECT_TRUE(empty.map.variables.empty() && empty.map.subroutines.empty() &&
+                empty.map.labels.empty() && empty.map.arrays.empty());
+    EXPECT_EQ(empty.map.code_size, 2u);
+    EXPECT_FALSE(empty.map.sin_table || empty.map.plot_zp || empty.map.data_zp);
+
+    const CompileResult r = compile(
+        "var c = 1\nvar a: word = 2\nvar b = 3\nvar t = array(5)\nlabel here\n"
+        "data 1\npoke 49408, sin(c)\n");
+    ASSERT_EQ(r.map.variables.size(), 3u);
+    EXPECT_EQ(r.map.variables[0].name, "c");
+    EXPECT_EQ(r.map.variables[0].address, 0x04);  // after the DATA pointer at $02
+    EXPECT_EQ(r.map.variables[1].name, "a");
+    EXPECT_EQ(r.map.variables[1].type, "word");
+    EXPECT_EQ(r.map.variables[2].type, "int");
+    ASSERT_EQ(r.map.arrays.size(), 1u);
+    EXPECT_EQ(r.map.arrays[0].address, 0xC000);
+    EXPECT_EQ(r.map.arrays[0].size, 5);
+    ASSERT_EQ(r.map.labels.size(), 1u);
+    EXPECT_EQ(r.map.data_zp, 0x02);
+    ASSERT_TRUE(r.map.sin_table);
+    EXPECT_EQ(*r.map.sin_table, 0x080D + r.map.code_size - 256);
+    ASSERT_EQ(r.map.data_regions.size(), 2u);
+    EXPECT_EQ(r.map.data_regions[0].name, "nq_data");
+    EXPECT_EQ(r.map.data_regions[1].name, "nq_sin_table");
+}
+
 TEST(Driver, DataTableAndStartUpPointer) {
     const CompileResult r = compile("data 1, 2, 300\n");
     // CLD; LDA #lo; STA d; LDA #hi; STA d+1; RTS; table

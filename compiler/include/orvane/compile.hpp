@@ -18,10 +18,56 @@ struct CompileOptions {
     bool explicit_types = false;
 };
 
+// Listing metadata recorded while generating; offsets count from the first code byte.
+struct ListingSpan {  // the code of one statement
+    std::string text;
+    std::size_t start = 0;
+    std::size_t end = 0;  // exclusive
+    std::uint32_t line = 1;
+};
+struct ListingSymbol {  // a runtime routine's first byte
+    std::string name;
+    std::size_t offset = 0;
+};
+struct DataRegion {  // data inside the code: tables, pictures, tunes, included files, padding
+    std::string name;
+    std::size_t start = 0;
+    std::size_t end = 0;  // exclusive
+};
+
+struct VarEntry {
+    std::string name;
+    std::string type;  // "int", "word", "float", "string", "array", "word_array"
+    std::uint8_t address = 0;
+};
+struct SubEntry {
+    std::string name;
+    std::uint16_t address = 0;
+};
+struct LabelEntry {
+    std::string name;
+    std::uint16_t address = 0;
+};
+struct ArrayEntry {
+    std::string name;
+    std::uint16_t address = 0;
+    std::uint16_t size = 0;
+};
+
 // The read-only summary of a compilation for the listing, the debugger texts and the page.
 struct MemoryMap {
+    std::vector<VarEntry> variables;    // by zero-page address
+    std::vector<SubEntry> subroutines;  // by address
+    std::vector<LabelEntry> labels;     // by address
+    std::vector<ArrayEntry> arrays;     // by address
+    std::vector<std::uint8_t> code;
+    std::vector<ListingSpan> spans;
+    std::vector<ListingSymbol> symbols;
+    std::vector<DataRegion> data_regions;
+    std::size_t code_size = 0;
+    std::optional<std::uint16_t> sin_table;
+    std::optional<std::uint8_t> plot_zp, line_zp, rect_zp, data_zp;
     std::uint16_t load_address = 0x080D;
-    std::uint32_t code_size = 0;
 };
 
 struct CompileResult {

@@ -32,8 +32,7 @@ CompileResult compile_with_path(std::string_view source, const CompileOptions& o
     const std::vector<std::string> gen_errors = gen.errors();
     result.errors.insert(result.errors.end(), gen_errors.begin(), gen_errors.end());
 
-    result.map.load_address = load;
-    result.map.code_size = static_cast<std::uint32_t>(code.size());
+    result.map = gen.memory_map();
 
     if (options.basic_start_line) {
         result.prg.assign(std::begin(kBasicHeader), std::end(kBasicHeader));

@@ -1,5 +1,6 @@
 #include "codegen/codegen.hpp"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace orvane::codegen {
@@ -183,6 +184,51 @@ std::vector<std::string> Codegen::errors() const {
     if (program_message_) out.push_back(*program_message_);
     out.insert(out.end(), messages_.begin(), messages_.end());
     return out;
+}
+
+MemoryMap Codegen::memory_map() const {
+    MemoryMap map;
+    for (const auto& [name, zp] : var_map) {
+        const auto it = var_types.find(name);
+        std::string type = "int";
+        if (it != var_types.end()) {
+            switch (it->second.kind) {
+                case VarType::Kind::Str: type = "string"; break;
+                case VarType::Kind::Float: type = "float"; break;
+                case VarType::Kind::Word: type = "word"; break;
+                case VarType::Kind::Array: type = "array"; break;
+                case VarType::Kind::WordArray: type = "word_array"; break;
+                default: break;
+            }
+        }
+        map.variables.push_back({name, type, zp});
+    }
+    for (const auto& [name, addr] : sub_map) map.subroutines.push_back({name, addr});
+    for (const auto& [name, addr] : label_map) map.labels.push_back({name, addr});
+    for (const auto& [name, addr] : array_map) {
+        const auto size = array_sizes.find(name);
+        map.arrays.push_back({name, addr, size == array_sizes.end() ? std::uint16_t{0} : size->second});
+    }
+    // By address; equal addresses by name, so that the outputs do not depend on hashing.
+    auto by_address = [](const auto& a, const auto& b) {
+        return a.address != b.address ? a.address < b.address : a.name < b.name;
+    };
+    std::sort(map.variables.begin(), map.variables.end(), by_address);
+    std::sort(map.subroutines.begin(), map.subroutines.end(), by_address);
+    std::sort(map.labels.begin(), map.labels.end(), by_address);
+    std::sort(map.arrays.begin(), map.arrays.end(), by_address);
+    map.code = code;
+    map.spans = spans;
+    map.symbols = symbols;
+    map.data_regions = regions;
+    map.code_size = code.size();
+    map.sin_table = sin_table_addr;
+    map.plot_zp = plot_zp;
+    map.line_zp = line_zp;
+    map.rect_zp = rect_zp;
+    map.data_zp = data_zp;
+    map.load_address = origin;
+    return map;
 }
 
 std::uint8_t ascii_to_petscii(char32_t ch, bool lowercase) {

@@ -14,25 +14,14 @@
 
 #include "codegen/opcodes.hpp"
 #include "messages.hpp"
+#include "orvane/compile.hpp"
 #include "orvane/syntax_tree.hpp"
 
 namespace orvane::codegen {
 
-struct ListingSpan {
-    std::string text;
-    std::size_t start = 0;
-    std::size_t end = 0;  // exclusive
-    Line line = 1;
-};
-struct ListingSymbol {
-    std::string name;
-    std::size_t offset = 0;
-};
-struct DataRegion {
-    std::string name;
-    std::size_t start = 0;
-    std::size_t end = 0;  // exclusive
-};
+using orvane::DataRegion;
+using orvane::ListingSpan;
+using orvane::ListingSymbol;
 
 // Runtime routines that statements call through a JSR whose operand is patched at placement.
 enum class Routine : std::uint8_t {
@@ -96,6 +85,7 @@ public:
     void set_stmt_lines(std::vector<Line> lines) { stmt_lines_ = std::move(lines); }
     Bytes compile(const Body& program);
     std::vector<std::string> errors() const;
+    MemoryMap memory_map() const;
 
     // --- emitter -------------------------------------------------------------------------
     std::uint16_t here() const { return static_cast<std::uint16_t>(origin + code.size()); }
