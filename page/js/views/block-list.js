@@ -83,19 +83,6 @@ function matchRegions(program) {
 
 let template = null;
 
-const SVG_NS = 'http://www.w3.org/2000/svg';
-/** A small waste-bin drawing (the page's fonts have no such glyph). */
-function binIcon(d) {
-  const svg = d.createElementNS(SVG_NS, 'svg');
-  svg.setAttribute('viewBox', '0 0 16 16');
-  svg.setAttribute('class', 'bin-icon');
-  svg.setAttribute('aria-hidden', 'true');
-  const path = d.createElementNS(SVG_NS, 'path');
-  path.setAttribute('d', 'M2.5 4h11M6 4V2.5h4V4M4 4l.8 9.5h6.4L12 4M6.5 6.5v5M9.5 6.5v5');
-  svg.append(path);
-  return svg;
-}
-
 function makeTemplate(d) {
   const el = (tag, className, text) => {
     const e = d.createElement(tag);
@@ -132,8 +119,8 @@ function makeTemplate(d) {
   body.append(inner);
   main.append(top, body);
   const actions = el('div', 'block-actions');
+  // the waste-bin drawing is the button's own mask (style sheet): no elements per card
   const remove = button('delete', undefined, 'delete');
-  remove.append(binIcon(d));
   actions.append(button('bp-toggle', '●', 'breakpoint'), button('move-up', '↑', 'move-up'), button('move-down', '↓', 'move-down'), remove);
   card.append(handle, main, actions);
   return card;
