@@ -25,9 +25,8 @@ function generate(n) {
   return blocks.slice(0, n);
 }
 
-/** Median of `reps` timed runs after three warm-up runs, in milliseconds. */
+/** Median of `reps` timed runs, in milliseconds. */
 function time(fn, reps) {
-  for (let w = 0; w < 3; w++) fn();
   const runs = [];
   for (let r = 0; r < reps; r++) {
     const t0 = performance.now();
@@ -38,16 +37,31 @@ function time(fn, reps) {
 }
 
 const sizes = [1000, 3000, 10000];
+const programs = new Map(sizes.map((n) => [n, generate(n)]));
+const use = (n) => {
+  doc.program = programs.get(n);
+  parseUserMacros();
+};
+// Warm the compiler on every size first, so the smallest program is not timed cold.
+for (let w = 0; w < 3; w++) {
+  for (const n of sizes) {
+    use(n);
+    buildLabelMap(getProgramLayout());
+    prgModule?.assembleProgramToPrg();
+  }
+}
 const rows = [];
 for (const n of sizes) {
-  doc.program = generate(n);
-  parseUserMacros();
-  const layout = time(() => buildLabelMap(getProgramLayout()), 9);
+  use(n);
+  const layout = time(() => getProgramLayout(), 15);
+  const labels = time(() => buildLabelMap(getProgramLayout()), 15);
   const build = prgModule ? time(() => prgModule.assembleProgramToPrg(), 9) : NaN;
-  rows.push({ n, layout, build });
+  rows.push({ n, layout, labels, build });
 }
 for (const r of rows) {
-  console.log(`${String(r.n).padStart(6)} blocks: layout+labels ${r.layout.toFixed(2)} ms${Number.isNaN(r.build) ? '' : `, PRG build ${r.build.toFixed(2)} ms`}`);
+  const prg = Number.isNaN(r.build) ? '' : `, PRG build ${r.build.toFixed(2)} ms`;
+  console.log(`${String(r.n).padStart(6)} blocks: layout ${r.layout.toFixed(2)} ms, layout+labels ${r.labels.toFixed(2)} ms${prg}`);
 }
-const ratio = (k) => rows[2][k] / rows[0][k];
-console.log(`t(10000)/t(1000): layout ${ratio('layout').toFixed(2)}${Number.isNaN(rows[0].build) ? '' : `, PRG build ${ratio('build').toFixed(2)}`} (linear is about 10)`);
+const ratio = (k) => (rows[2][k] / rows[0][k]).toFixed(2);
+const prgRatio = Number.isNaN(rows[0].build) ? '' : `, PRG build ${ratio('build')}`;
+console.log(`t(10000)/t(1000): layout ${ratio('layout')}, layout+labels ${ratio('labels')}${prgRatio} (linear is about 10)`);
