@@ -74,10 +74,20 @@ function classify(mnemonic, text, branches) {
   return { mode: isBranch ? 'relative' : 'absolute', raw: text, base: 'hex' };
 }
 
+const WIDER = { zeroPage: 'absolute', zeroPageX: 'absoluteX', zeroPageY: 'absoluteY' };
+
+/** A zero-page form the instruction lacks is written as its absolute form (LDA $10,Y, JSR $20). */
+function availableMode(mnemonic, mode) {
+  const row = opcodeMap[mnemonic];
+  return row && WIDER[mode] && row[mode] === undefined && row[WIDER[mode]] !== undefined ? WIDER[mode] : mode;
+}
+
 /** A new instruction block for a mnemonic and an operand in assembly notation. Never fails. */
 export function _importMakeInstruction(mnemonic, operandText, branchMnemonics = []) {
   const text = compact(operandText);
-  const { mode, raw, base } = classify(mnemonic, text, branchMnemonics);
+  const read = classify(mnemonic, text, branchMnemonics);
+  const { raw, base } = read;
+  const mode = availableMode(mnemonic, read.mode);
   const preview = buildOperandPreview(mode, raw, base);
   return {
     id: newBlockId(),
