@@ -6,6 +6,10 @@ import {
 } from '../../../page/js/model/blocks.js';
 import { findCatalogueItem, categoryKeys, mnemonicLibrary } from '../../../page/js/model/catalogue.js';
 import { doc, withProgram } from '../../../page/js/model/state.js';
+import { getProgramLayout } from '../../../page/js/asm/layout.js';
+import { buildLabelMap } from '../../../page/js/asm/labels.js';
+import { compileLineBytes } from '../../../page/js/asm/encoder.js';
+import { validateMemSetMacro, validateMemCpyMacro } from '../../../page/js/asm/operands.js';
 import { installEnglish, resetDocument } from '../support/asm-env.js';
 
 beforeEach(() => {
@@ -153,4 +157,22 @@ test('swapping another program in restores both globals, also when the work thro
   }), /boom/);
   assert.equal(doc.program, mine);
   assert.equal(doc.userMacros, macros);
+});
+
+test('MEMSET and MEMCPY fields mean the same to the check, the size table and the encoder', () => {
+  const memset = make('MEMSET');
+  const decimal = { ...make('MEMCPY'), base: 'dec', memcpySrc: '49152', memcpyDst: '1024', memcpySize: '1000' };
+  assert.equal(validateMemSetMacro(memset.memsetDst, memset.memsetValue, memset.memsetSize, memset.base), '');
+  assert.equal(validateMemCpyMacro(decimal.memcpySrc, decimal.memcpyDst, decimal.memcpySize, decimal.base), '');
+  doc.program = [makeDefaultOrgBlock(), memset, decimal];
+  const layout = getProgramLayout();
+  const labels = buildLabelMap(layout);
+  const [, set, copy] = layout.lines;
+  const setBytes = compileLineBytes(set, labels).bytes;
+  // the palette default fills the 1,000 bytes of the screen: three pages and a remainder of $E8
+  assert.equal(set.size, 36);
+  assert.deepEqual(setBytes.slice(0, 2), [0xA9, 0x20]);
+  assert.deepEqual(setBytes.slice(-10), [0xA2, 0x00, 0x9D, 0x00, 0x07, 0xE8, 0xE0, 0xE8, 0xD0, 0xF8]);
+  assert.equal(copy.size, 11 * 3 + 13);
+  assert.equal(compileLineBytes(copy, labels).bytes.length, copy.size);
 });
