@@ -231,11 +231,14 @@ function definedSymbols() {
   return set;
 }
 
-/** ALIGN's boundary: the operand without one "$" in the block's base, or a CONST name. */
+/**
+ * ALIGN's boundary: a number in the block's base, or a CONST name. A "$"
+ * prefix means hexadecimal in every base, as the ALIGN check reads it.
+ */
 export function readAlignBoundary(block) {
   const raw = String(block?.rawOperand ?? '').trim();
   const base = block?.base || 'hex';
-  const v = parseNumberByBase(raw.startsWith('$') ? raw.slice(1) : raw, base);
+  const v = parseNumberByBase(raw, base);
   if (v !== null) return v;
   return resolveProgramValueWithConst(raw, base);
 }

@@ -126,6 +126,8 @@ describe('layout', () => {
     assert.deepEqual(size([B.align('zz')]), [0]);
     assert.deepEqual(size([B.constant('PAGE', '100'), B.align('PAGE', 'hex')]), [0, 255]);
     assert.deepEqual(size([B.align('$10', 'hex')]), [15]);
+    assert.deepEqual(size([B.align('$10', 'dec')]), [15], 'a "$" boundary is hexadecimal in a decimal block too');
+    assert.deepEqual(size([B.align('10', 'dec')]), [1]);
   });
   test('TABLE moves the cursor; unreadable ORG/TABLE leave it', () => {
     assert.deepEqual(dump([B.ins('NOP'), B.table('t', 'C000'), B.bytes('1,2'), B.org('zz'), B.table('u', 'q!'), B.ins('NOP')]),
