@@ -91,6 +91,13 @@ describe('layout', () => {
     assert.equal(labels.get(s1), 0x2000);
     assert.equal(labels.get(s2), 0x2007);
   });
+  test('an invocation inside a macro body is copied, not expanded, and sized as the body it names', () => {
+    const blocks = [B.org('3000'), B.macro('inner', 'v'), B.ins('LDA', 'immediate', '{v}'), B.ins('NOP'), B.endm(),
+      B.macro('outer', 'w'), B.invoke('inner', 'w'), B.ins('RTS'), B.endm(), B.invoke('outer', '5')];
+    const layout = layoutOf(blocks);
+    assert.deepEqual(B.dumpLayout(layout), ['3000 0 ORG', '3000 0 [outer]', '3000 3 INVOKE', '3003 1 RTS']);
+    assert.equal(layout.lines[2].block._fromMacro, 'outer');
+  });
   test('missing arguments become empty; the older mnemonic form expands too', () => {
     const blocks = [B.macro('three', 'a,b,c'), B.bytes('{a},{b},{c}'), B.endm(), B.invoke('three', '1,,3'),
       { ...B.ins('three'), invokeArgs: '7,8,9' }];
