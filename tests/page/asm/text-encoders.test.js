@@ -141,6 +141,7 @@ test('print-hex and absolute-store emitters equal 64tass', (t) => {
   const nibble = (n) => `  cmp #$0a\n  bcc d${n}\n  adc #$06\nd${n} adc #$30\n  jsr $ffd2\n`;
   const src = `  * = $1000\n  tya\n  pha\n  lsr a\n  lsr a\n  lsr a\n  lsr a\n${nibble(1)}  pla\n  and #$0f\n${nibble(2)}`;
   assert.equal(hex(te.compilePrintHexA([0x98])), hex(assemble64tass(src, { raw: true })));
+  assert.equal(hex(te.compileAbsoluteStore(0x0020, 7)), hex(assemble64tass('  * = $1000\n  lda #7\n  sta @w $0020\n', { raw: true })));
 });
 
 test('DELAY counts and their display', () => {
