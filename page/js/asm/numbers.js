@@ -89,8 +89,20 @@ function labelVariantIndex(labels) {
 /** Name to value map of an assembly; remembers its label-variant index until changed. */
 export class LabelMap extends Map {
   set(k, v) {
-    this._variantDirty = true;
+    // a new name is the latest, so its variants win: the index grows in place
+    if (this._variantIndex && !this._variantDirty && !super.has(k)) addVariants(this._variantIndex, k, v);
+    else this._variantDirty = true;
     return super.set(k, v);
+  }
+
+  delete(k) {
+    this._variantDirty = true;
+    return super.delete(k);
+  }
+
+  clear() {
+    this._variantDirty = true;
+    super.clear();
   }
 }
 

@@ -143,3 +143,18 @@ test('label names and address texts', () => {
   assert.equal(formatAddress(0x801), '$0801');
   assert.equal(formatAddress(0x10000), '$10000');
 });
+
+test('the label-variant index follows the map as it grows, is replaced and shrinks', () => {
+  const labels = new LabelMap([['Screen', 1]]);
+  assert.equal(_evalAsmExpression('SCREEN', labels), 1);
+  labels.set('screen2', 2);
+  assert.equal(_evalAsmExpression('SCREEN2', labels), 2);
+  labels.set('SCREEN', 3);
+  assert.equal(_evalAsmExpression('screen', labels), 3, 'a later name wins the shared variants');
+  labels.set('Screen', 4);
+  assert.equal(_evalAsmExpression('screen', labels), 3, 'setting an earlier name again keeps its place');
+  labels.delete('SCREEN');
+  assert.equal(_evalAsmExpression('screen', labels), 4);
+  labels.clear();
+  assert.equal(_evalAsmExpression('screen2', labels), null);
+});

@@ -12,14 +12,14 @@ import * as B from '../support/blocks.js';
 installEnglish();
 const prgModule = await import('../../../page/js/asm/prg.js').catch(() => null);
 
-/** A program of about n blocks: loops with labels, branches, data, a macro and its invocations. */
+/** A program of about n blocks: loops with labels, branches, data, CONST expressions, a macro and its invocations. */
 function generate(n) {
   const blocks = [B.org('0801'), B.macro('poke', 'addr, val'), B.ins('LDA', 'immediate', '{val}'), B.ins('STA', 'absolute', 'addr'), B.endm()];
   let i = 0;
   while (blocks.length < n) {
     blocks.push(B.label(`l${i}`), B.ins('LDX', 'immediate', '08'), B.anon(), B.ins('DEX'), B.ins('BNE', 'relative', '-'),
       B.ins('LDA', 'absoluteX', `l${i}`), B.ins('STA', 'zeroPage', 'FB'), B.bytes('1,2,3'), B.invoke('poke', `$D020, ${i % 16}`),
-      B.ins('JMP', 'absolute', `l${i}`));
+      B.ins('JMP', 'absolute', `l${i}`), B.constant(`c${i}`, `l${i}+1`));
     i++;
   }
   return blocks.slice(0, n);
