@@ -6,7 +6,7 @@ import {
 } from './numbers.js';
 import { DELAY_HELPER_LABEL, DELAY_HELPER_SIZE } from './text-encoders.js';
 import { getDeferredMacroAddressField } from './layout.js';
-import { getDeferredMemorySections } from './memory.js';
+import { getDeferredMemorySections, getCodeRuns } from './memory.js';
 
 const wrap16 = (v) => ((Math.trunc(v) % 65536) + 65536) % 65536;
 
@@ -84,25 +84,34 @@ const IO_START = 0xD000;
 const IO_END = 0xDFFF;
 
 /**
- * Places the shared DELAY routine right after the highest byte the program
- * writes: code, placed data and SID tune data. A routine that would reach into
- * the I/O area goes to $E000 instead. When it does not fit below $10000 the
- * label stays undefined and `_delayHelperNoRoom` is set, so the DELAY lines
- * report it.
+ * Places the shared DELAY routine in the first free RAM gap after the code:
+ * clear of every code run, data section and SID tune, never in the I/O area
+ * and never past $FFFF. Without such a gap the label stays undefined and
+ * `_delayHelperNoRoom` is set, so the DELAY lines report it.
  */
 export function appendDelayHelperLabel(labels, layout) {
-  if (!layout.lines.some((l) => l.block?.isDelayMacro)) return;
-  let highest = layout.end;
-  for (const l of layout.lines) if (l.end > highest) highest = l.end;
-  for (const s of getDeferredMemorySections(layout)) if (s.bytes.length && s.end > highest) highest = s.end;
+  if (!layout.lines.some((l) => l.block?.isDelayMacro && !l.conditionallySkipped)) return;
+  const taken = [...getCodeRuns(layout), ...getDeferredMemorySections(layout).filter((s) => s.bytes.length)]
+    .map((r) => ({ start: r.address, end: r.end }));
   for (const l of layout.lines) {
     const b = l.block;
     if (l.conditionallySkipped || !b.isSidMacro || !Array.isArray(b.sidBytes) || !b.sidBytes.length) continue;
     const address = sidDataAddress(b);
-    if (address > 0) highest = Math.max(highest, address + b.sidBytes.length - 1);
+    if (address > 0) taken.push({ start: address, end: address + b.sidBytes.length - 1 });
   }
-  let at = highest + 1;
-  if (at <= IO_END && at + DELAY_HELPER_SIZE - 1 >= IO_START) at = IO_END + 1;
+  taken.push({ start: IO_START, end: IO_END });
+  let at = layout.end + 1;
+  for (const l of layout.lines) if (!l.conditionallySkipped && l.size > 0 && l.end + 1 > at) at = l.end + 1;
+  // moving past one range can land in another: repeat until nothing is in the way
+  for (let moved = true; moved;) {
+    moved = false;
+    for (const r of taken) {
+      if (r.start <= at + DELAY_HELPER_SIZE - 1 && r.end >= at) {
+        at = r.end + 1;
+        moved = true;
+      }
+    }
+  }
   if (at + DELAY_HELPER_SIZE > 0x10000) labels._delayHelperNoRoom = true;
   else labels.set(DELAY_HELPER_LABEL, at);
 }

@@ -181,18 +181,16 @@ describe('label map', () => {
     assert.equal(labels.has('hidden'), false);
     assert.deepEqual(labels._anonAddrs, [0x0801, 0x0802]);
   });
-  test('the DELAY routine goes right after the highest byte of code, placed data and tune', () => {
+  test('the DELAY routine goes into the first free RAM gap after the code', () => {
     const at = (blocks) => labelsOf(blocks).get('__delay_wait_frames');
     assert.equal(at([B.org('0801'), B.fill('255,0'), B.delay()]), 0x0900 + 5);
-    assert.equal(at([B.org('08FB'), B.delay(), B.petscii('HELLOWORLD', 'C000', true)]), 0xC00B);
-    assert.equal(at([B.org('08FB'), B.delay()]), 0x0900);
+    assert.equal(at([B.org('08FB'), B.delay(), B.petscii('HELLOWORLD', 'C000', true)]), 0x0900, 'data far away leaves the gap free');
+    assert.equal(at([B.org('08FB'), B.delay(), B.petscii('HELLOWORLD', '0910', true)]), 0x091B, 'a gap too small is passed over');
     assert.equal(at([B.org('1000'), B.fill('256,0'), B.org('0FE0'), B.fill('16,0'), B.delay()]), 0x1100);
-    assert.equal(at([B.org('1000'), B.ifSym('NOPE'), B.delay(), B.endif()]), 0x1000, 'a skipped DELAY still asks for the routine');
+    assert.equal(at([B.org('CFF0'), B.delay()]), 0xE000, 'never in the I/O area');
     assert.equal(labelsOf([B.ins('NOP')]).has('__delay_wait_frames'), false);
-    // the open cases: never over the tune, never in the I/O area, an error when there is no room
     const sid = { ...B.ins('SID'), isSidMacro: true, sidLoadAddress: 0x0810, sidBytes: new Array(0x200).fill(0), sidCustomAddress: '' };
-    assert.equal(at([B.org('0801'), B.delay(), sid]), 0x0A10);
-    assert.equal(at([B.org('CFF0'), B.delay()]), 0xE000);
+    assert.equal(at([B.org('0801'), B.delay(), sid]), 0x0A10, 'never over the tune');
     const full = labelsOf([B.org('FFE0'), B.delay()]);
     assert.equal(full.has('__delay_wait_frames'), false);
     assert.equal(full._delayHelperNoRoom, true);
