@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"line 1: include 'p/self.nq' is already being included (include cycle)"}},
         MessageCase{"IncludeDepth",
                     "include \"d0.nq\"",
-                    {"line 1: include 'p/d17.nq': includes nested more than 16 levels deep"}},
+                    {"line 1: include 'p/d16.nq': includes nested more than 16 levels deep"}},
         MessageCase{"IncludeCount",
                     [] {
                         std::string s;
