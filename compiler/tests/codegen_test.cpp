@@ -1,16 +1,16 @@
 // The code generator: program image, driver and byte expressions, checked by running the
 // generated programs in the test machine and comparing with a model of the byte arithmetic.
-#include <gtest/gtest.h>
+#include "codegen/codegen.hpp"
 
 #include <c64sim/machine.h>
 #include <c64sim/opcodes.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "codegen/codegen.hpp"
 #include "codegen/opcodes.hpp"
 #include "orvane/compile.hpp"
 #include "test_support.hpp"
@@ -28,17 +28,18 @@ CompileResult compile(std::string_view source, bool basic = true) {
 
 // Compiles and runs a program, in the plain and in the hostile-KERNAL machine; both runs must
 // return and end with the same memory.
-c64sim::Result run_program(std::string_view source) {
+c64sim::Result run_program(std::string_view source, const c64sim::Script& script = {}) {
     const CompileResult result = compile(source);
     EXPECT_TRUE(result.errors.empty()) << source << "\n" << result.errors.front();
     c64sim::Options options;
-    const c64sim::Result plain = c64sim::run(result.prg, options);
+    const c64sim::Result plain = c64sim::run(result.prg, options, script);
     EXPECT_EQ(plain.exit, c64sim::Exit::Returned) << source << "\n" << plain.message;
     options.hostileKernal = true;
-    const c64sim::Result hostile = c64sim::run(result.prg, options);
+    const c64sim::Result hostile = c64sim::run(result.prg, options, script);
     EXPECT_EQ(hostile.exit, c64sim::Exit::Returned) << source << "\n" << hostile.message;
     for (int a = 0xC100; a < 0xC200; ++a)
-        EXPECT_EQ(plain.ram[a], hostile.ram[a]) << "hostile KERNAL differs at " << a << "\n" << source;
+        EXPECT_EQ(plain.ram[a], hostile.ram[a]) << "hostile KERNAL differs at " << a << "\n"
+                                                << source;
     return plain;
 }
 
@@ -97,7 +98,9 @@ struct ByteCase {
     std::function<int(int, int)> model;
 };
 
-int sgn(int v) { return v == 0 ? 0 : v < 128 ? 1 : 255; }
+int sgn(int v) {
+    return v == 0 ? 0 : v < 128 ? 1 : 255;
+}
 
 const std::vector<ByteCase>& byte_cases() {
     static const std::vector<ByteCase> cases = {
@@ -124,7 +127,11 @@ const std::vector<ByteCase>& byte_cases() {
         {"abs(a)", [](int a, int) { return a < 128 ? a : (256 - a) & 255; }},
         {"sgn(a)", [](int a, int) { return sgn(a); }},
         {"sgn(a - b)", [](int a, int b) { return sgn((a - b) & 255); }},
-        {"abs(min(a, b))", [](int a, int b) { int m = std::min(a, b); return m < 128 ? m : (256 - m) & 255; }},
+        {"abs(min(a, b))",
+         [](int a, int b) {
+             int m = std::min(a, b);
+             return m < 128 ? m : (256 - m) & 255;
+         }},
         {"min(a, b)", [](int a, int b) { return std::min(a, b); }},
         {"max(a, b)", [](int a, int b) { return std::max(a, b); }},
         {"clamp(a, b, 200)", [](int a, int b) { return std::min(std::max(a, b), 200); }},
@@ -133,11 +140,20 @@ const std::vector<ByteCase>& byte_cases() {
         {"a shl (b - b)", [](int a, int) { return a; }},
         {"(a * 3 + b) mod 7", [](int a, int b) { return ((a * 3 + b) & 255) % 7; }},
         {"a / (b + 1)", [](int a, int b) { return ((b + 1) & 255) ? a / ((b + 1) & 255) : 255; }},
-        {"sin(a)", [](int a, int) { return 128 + static_cast<int>(std::round(127 * std::sin(2 * M_PI * a / 256))); }},
-        {"cos(a)", [](int a, int) { return 128 + static_cast<int>(std::round(127 * std::sin(2 * M_PI * ((a + 64) & 255) / 256))); }},
-        {"box_hit(a, a, a + 1, a + 1, b, b, b + 1, b + 1)", [](int a, int b) {
+        {"sin(a)",
+         [](int a, int) {
+             return 128 + static_cast<int>(std::round(127 * std::sin(2 * M_PI * a / 256)));
+         }},
+        {"cos(a)",
+         [](int a, int) {
+             return 128 +
+                    static_cast<int>(std::round(127 * std::sin(2 * M_PI * ((a + 64) & 255) / 256)));
+         }},
+        {"box_hit(a, a, a + 1, a + 1, b, b, b + 1, b + 1)",
+         [](int a, int b) {
              const int a1 = (a + 1) & 255, b1 = (b + 1) & 255;
-             return a1 >= b && b1 >= a && a1 >= b && b1 >= a; }},
+             return a1 >= b && b1 >= a && a1 >= b && b1 >= a;
+         }},
         {"peek(49153)", [](int a, int) { return a; }},
         {"int(3.75) + a", [](int a, int) { return (3 + a) & 255; }},
         {"-1", [](int, int) { return 255; }},
@@ -189,15 +205,103 @@ TEST(ByteExpressions, ConstantsAndFixedTemplates) {
     for (const Case& c : cases) EXPECT_EQ(hex(code_of(c.source)), c.code) << c.source;
 }
 
+// The language's fixed templates, assembled by hand. Each expression is stored with
+// "poke 49152, ..." after two byte variables a ($02) and b ($04), so its code starts at $0816
+// and absolute jumps inside it name addresses from there; temporaries start at $50.
+TEST(ByteExpressions, TemplatesByteForByte) {
+    struct Case {
+        const char* expr;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"a", "A5 02"},
+        {"inkey", "20 E4 FF"},
+        {"getch", "A9 FF 85 91 20 E4 FF C9 00 F0 F5 C9 03 F0 F1 AA A9 FF 85 91 8A"},
+        {"waitkey", "A9 00 8D 00 DC AD 01 DC C9 FF F0 F9"},
+        {"joy(2)", "AD 00 DC 29 1F 49 1F"},
+        {"mouse_btn", "AD 01 DC 49 FF 29 10 4A 4A 4A 4A 85 50 AD 01 DC 49 FF 29 01 0A 05 50"},
+        {"turbo", "AD 31 D0 29 0F F0 02 A9 01"},
+        {"reudet",
+         "A9 55 8D 04 DF AD 04 DF C9 55 D0 0C A9 AA 8D 04 DF AD 04 DF C9 AA F0 05 A9 00 "
+         "4C 35 08 A9 01"},
+        {"sprhit", "AD 1E D0"},
+        {"sprbghit", "AD 1F D0"},
+        {"sprite_x(a)", "A9 00 85 50 A9 D0 85 51 A5 02 0A A8 B1 50"},
+        {"sprite_y(a)", "A9 00 85 50 A9 D0 85 51 A5 02 0A A8 C8 B1 50"},
+        {"rnd", "AD 12 D0 85 FE A5 FE 0A 0A 18 65 FE 18 69 01 85 FE 4D 12 D0"},
+        {"not a", "A5 02 C9 01 B0 05 A9 01 4C 23 08 A9 00"},
+        {"min(a, b)", "A5 04 85 50 A5 02 C5 50 90 05 A5 50 4C 25 08"},
+        {"max(a, b)", "A5 04 85 50 A5 02 C5 50 B0 05 A5 50 4C 25 08"},
+        {"clamp(a, b, 200)", "A5 04 85 50 A9 C8 85 51 A5 02 C5 50 B0 02 A5 50 C5 51 90 02 A5 51"},
+        {"sin(a)", "A5 02 AA BD 20 08"},
+        {"cos(a)", "A5 02 18 69 40 AA BD 23 08"},
+        {"a + b", "A5 02 85 50 A5 04 18 65 50"},
+        {"a - b", "A5 02 85 50 A5 04 85 51 A5 50 38 E5 51"},
+        {"a * b", "A5 02 85 50 A5 04 85 51 A9 00 85 52 A5 52 18 65 50 85 52 C6 51 D0 F5 A5 52"},
+        {"a and b", "A5 02 85 50 A5 04 25 50"},
+        {"a or b", "A5 02 85 50 A5 04 05 50"},
+        {"a xor b", "A5 02 85 50 A5 04 45 50"},
+        {"a == b", "A5 02 85 50 A5 04 85 51 A5 50 C5 51 F0 05 A9 00 4C 2B 08 A9 01"},
+        {"a != b", "A5 02 85 50 A5 04 85 51 A5 50 C5 51 D0 05 A9 00 4C 2B 08 A9 01"},
+        {"a < b", "A5 02 85 50 A5 04 85 51 A5 50 C5 51 90 05 A9 00 4C 2B 08 A9 01"},
+        {"a >= b", "A5 02 85 50 A5 04 85 51 A5 50 C5 51 B0 05 A9 00 4C 2B 08 A9 01"},
+        {"a > b", "A5 02 85 50 A5 04 85 51 A5 50 C5 51 A5 51 C5 50 90 05 A9 00 4C 2F 08 A9 01"},
+        {"a <= b", "A5 02 85 50 A5 04 85 51 A5 50 C5 51 A5 51 C5 50 B0 05 A9 00 4C 2F 08 A9 01"},
+        {"a < 300",
+         "A5 02 85 50 A9 00 85 51 A9 2C 85 52 A9 01 85 53 A5 50 C5 52 A5 51 E5 53 A9 00 2A 49 01"},
+        {"a >= 300",
+         "A5 02 85 50 A9 00 85 51 A9 2C 85 52 A9 01 85 53 A5 50 C5 52 A5 51 E5 53 A9 00 2A"},
+        {"a > 300",
+         "A5 02 85 50 A9 00 85 51 A9 2C 85 52 A9 01 85 53 A5 52 C5 50 A5 53 E5 51 A9 00 2A 49 01"},
+        {"a != 300",
+         "A5 02 85 50 A9 00 85 51 A9 2C 85 52 A9 01 85 53 A5 50 C5 52 D0 0B A5 51 C5 53 D0 05 "
+         "A9 00 4C 39 08 A9 01"},
+        {"box_hit(a, a, a, a, b, b, b, b)",
+         "A5 02 85 50 A5 02 85 51 A5 02 85 52 A5 02 85 53 A5 04 85 54 A5 04 85 55 A5 04 85 56 "
+         "A5 04 85 57 A5 52 C5 54 90 17 A5 56 C5 50 90 11 A5 53 C5 55 90 0B A5 57 C5 51 90 05 "
+         "A9 01 4C 55 08 A9 00"},
+        {"peek(a)", "A5 02 85 50 A9 00 85 51 A0 00 B1 50"},
+        {"int(1.5)", "A9 80 85 50 A9 01 85 51 A5 51"},
+        {"hex(a)", "A5 02"},
+        {"dec(a, 5)", "A5 02"},
+    };
+    const std::string prefix = "D8 A9 01 85 02 A9 02 85 04 ";
+    for (const Case& c : cases) {
+        const std::string all =
+            hex(code_of(std::string("var a = 1\nvar b = 2\npoke 49152, ") + c.expr));
+        ASSERT_EQ(all.rfind(prefix, 0), 0u) << c.expr << ": " << all;
+        const std::string expr = all.substr(prefix.size(), std::string(c.code).size());
+        EXPECT_EQ(expr, c.code) << c.expr << ": " << all;
+        EXPECT_EQ(all.substr(prefix.size() + expr.size(), 9), " 8D 00 C0") << c.expr << ": " << all;
+    }
+}
+
 TEST(ByteExpressions, OnlyTheFirstRandomCallSeeds) {
     const Bytes code = code_of("poke 49408, rnd(10)\npoke 49409, rnd(10)");
     int seeds = 0;
     for (std::size_t i = 0; i + 2 < code.size(); ++i)
-        if (code[i] == 0xAD && code[i + 1] == 0x12 && code[i + 2] == 0xD0 && code[i + 3] == 0x85) ++seeds;
+        if (code[i] == 0xAD && code[i + 1] == 0x12 && code[i + 2] == 0xD0 && code[i + 3] == 0x85)
+            ++seeds;
     EXPECT_EQ(seeds, 1);
     const c64sim::Result r = run_program("poke 49408, rnd(10)\npoke 49409, rnd(0)\npoke 49410, 1");
     EXPECT_LT(r.ram[0xC100], 10);
     EXPECT_EQ(r.ram[0xC102], 1);
+}
+
+// Values kept in temporaries across a KERNAL call survive a KERNAL that scribbles its own
+// zero page (run_program compares both machines).
+TEST(ByteExpressions, TemporariesOutliveKernalCalls) {
+    c64sim::Script keys;
+    keys.keys = "AB";
+    const c64sim::Result r = run_program(
+        "var a = 200\n"
+        "poke 49408, a + getch\n"
+        "poke 49409, clamp(inkey, a - 190, a)\n"
+        "poke 49410, a + 256 > inkey\n",
+        keys);
+    EXPECT_EQ(r.ram[0xC100], (200 + 'A') & 255);
+    EXPECT_EQ(r.ram[0xC101], 'B');
+    EXPECT_EQ(r.ram[0xC102], 1);  // 16-bit 456 > 0: no key is left
 }
 
 TEST(ByteExpressions, ArraysMemoryAndStrings) {
@@ -222,7 +326,8 @@ TEST(Driver, VariablesTakeSlotsFromTwoUpAndStopBeforeTheTemporaries) {
     EXPECT_EQ(hex(Bytes(three.prg.begin() + 14, three.prg.end())),
               "D8 A9 01 85 02 A9 02 85 04 A9 03 85 06 60");
     std::string many;
-    for (int i = 0; i < 40; ++i) many += "var v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    for (int i = 0; i < 40; ++i)
+        many += "var v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     const CompileResult full = compile(many);
     ASSERT_EQ(full.errors.size(), 1u);
     EXPECT_EQ(full.errors[0], "line 32: zero page is full: no room for variable 'v31'");
@@ -266,10 +371,12 @@ TEST(MemoryMapTest, SortedNamesTypesAndSlots) {
 TEST(Driver, DataTableAndStartUpPointer) {
     const CompileResult r = compile("data 1, 2, 300\n");
     // CLD; LDA #lo; STA d; LDA #hi; STA d+1; RTS; table
-    EXPECT_EQ(hex(r.prg), "01 08 0B 08 0A 00 9E 32 30 36 31 00 00 00 "
-                          "D8 A9 17 85 02 A9 08 85 03 60 01 02 2C");
+    EXPECT_EQ(hex(r.prg),
+              "01 08 0B 08 0A 00 9E 32 30 36 31 00 00 00 "
+              "D8 A9 17 85 02 A9 08 85 03 60 01 02 2C");
     const CompileResult empty = compile("read x\n");
-    EXPECT_EQ(hex(Bytes(empty.prg.begin() + 14, empty.prg.begin() + 23)), "D8 A9 00 85 02 A9 00 85 03");
+    EXPECT_EQ(hex(Bytes(empty.prg.begin() + 14, empty.prg.begin() + 23)),
+              "D8 A9 00 85 02 A9 00 85 03");
 }
 
 TEST(Driver, SineTable) {
@@ -306,8 +413,9 @@ TEST(Driver, PlacedDataAndItsMessages) {
     tune.push_back(st::LoadSid{0x0800, 0x0800, 0x0803, {0x60}});
     sid.compile(tune);
     ASSERT_EQ(sid.errors().size(), 1u);
-    EXPECT_EQ(sid.errors()[0], "load sid: SID load address $0800 overlaps generated code ending at "
-                               "$080F; SID data NOT embedded");
+    EXPECT_EQ(sid.errors()[0],
+              "load sid: SID load address $0800 overlaps generated code ending at "
+              "$080F; SID data NOT embedded");
 }
 
 TEST(Driver, ProgramBeyondTheAddressSpaceIsReported) {
@@ -371,7 +479,8 @@ TEST(Listing, SpansTextsAndPetscii) {
     EXPECT_EQ(codegen::span_text(Stmt{st::Print{{}, false}}), "print");
     EXPECT_EQ(codegen::span_text(Stmt{st::SpriteOn{ex::Number{1}}}), "sprite on");
     std::string hello;
-    for (char c : std::string("Hello!")) hello += static_cast<char>(codegen::ascii_to_petscii(c, true));
+    for (char c : std::string("Hello!"))
+        hello += static_cast<char>(codegen::ascii_to_petscii(c, true));
     EXPECT_EQ(hello, "hELLO!");
     EXPECT_EQ(codegen::ascii_to_petscii('_', false), 0x3F);
 }

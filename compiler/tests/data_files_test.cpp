@@ -136,6 +136,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "map load: 'm.bin' is neither NQMP nor a Quorvel map binary"},
         BadFile{"ShortNotNqmp", Bytes(1999, 'x'),
                 "map load: 'm.bin' is neither NQMP nor a Quorvel map binary"},
+        BadFile{"LargeWithoutManifest", Bytes(2500, 'x'),
+                "map load: 'm.bin' is neither NQMP nor a Quorvel map binary"},
+        BadFile{"WrongMagic",
+                [] {
+                    Bytes b = nqmp(1, 0, 2, 2);
+                    b[3] = 'X';
+                    return b;
+                }(),
+                "map load: 'm.bin' is neither NQMP nor a Quorvel map binary"},
         BadFile{"EditorExportTooShort", me_map("", 1900),
                 "map load: 'm.bin' is neither NQMP nor a Quorvel map binary"},
         BadFile{"WrongVersion", nqmp(2, 1, 4, 4),
@@ -224,6 +233,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "load sid: 't.sid' data offset beyond file end"},
                       BadFile{"OffsetAtEnd", sid("PSID", 0x7C, 0x1000, {}),
                               "load sid: 't.sid' data offset beyond file end"},
+                      BadFile{"LowerCaseMagic", sid("rsid", 0x7C, 0x1000, {1}),
+                              "load sid: 't.sid' is not a valid PSID/RSID file"},
+                      BadFile{"RsidOneLoadAddressByte", sid("RSID", 0x7C, 0, {0x10}),
+                              "load sid: 't.sid' truncated data section"},
                       BadFile{"NoLoadAddressBytes", sid("PSID", 0x7C, 0, {0x00}),
                               "load sid: 't.sid' truncated data section"}),
     [](const auto& info) { return std::string(info.param.name); });

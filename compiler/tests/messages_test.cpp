@@ -30,6 +30,11 @@ const MemoryFileAccess& message_files() {
         trunc[7] = 19;
         f.add("p/trunc.sid", trunc);
         f.add_text("p/self.nq", "include \"self.nq\"\n");
+        for (int i = 0; i < 20; ++i) {
+            f.add_text("p/d" + std::to_string(i) + ".nq",
+                       "include \"d" + std::to_string(i + 1) + ".nq\"\n");
+        }
+        for (int i = 0; i < 257; ++i) f.add_text("p/m" + std::to_string(i) + ".nq", "");
         return f;
     }();
     return files;
@@ -55,6 +60,12 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"UnknownField",
                     "type t\nvar f: int\nendtype\nvar s: t = array(2)\nprint s[0].g",
                     {"line 5: unknown field 'g' on struct-array 's'"}},
+        MessageCase{"FieldNameInAssignment",
+                    "type t\nvar f: int\nendtype\nvar s: t = array(2)\ns[0].1 = 5",
+                    {"line 5: expected field name after '.'"}},
+        MessageCase{"UnknownFieldInAssignment",
+                    "type t\nvar f: int\nendtype\nvar s: t = array(2)\ns[0].g = 5",
+                    {"line 5: unknown field 'g' on struct-array 's'", "line 5: unexpected '='"}},
         MessageCase{"Dimensions",
                     "var m = array(2, 3)\nprint m[1]\nprint m[1, 2, 3]",
                     {"line 3: array 'm' indexed with 3 dimensions but declared with 2"}},
@@ -93,6 +104,18 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"IncludeCycle",
                     "include \"self.nq\"",
                     {"line 1: include 'p/self.nq' is already being included (include cycle)"}},
+        MessageCase{"IncludeDepth",
+                    "include \"d0.nq\"",
+                    {"line 1: include 'p/d16.nq': includes nested more than 16 levels deep"}},
+        MessageCase{"IncludeCount",
+                    [] {
+                        std::string s;
+                        for (int i = 0; i < 257; ++i)
+                            s += "include \"m" + std::to_string(i) + ".nq\"\n";
+                        return s;
+                    }(),
+                    {"line 257: include 'p/m256.nq': more than 256 included files in one "
+                     "program"}},
         MessageCase{"LoopVariable",
                     "loop k = 1 to 2\nend",
                     {"line 1: loop variable 'k' is not declared (use 'var k' first)"}},
