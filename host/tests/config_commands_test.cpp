@@ -76,8 +76,14 @@ TEST(ConfigFile, BadFilesReadAsEmptyAndAreNeverLost) {
         const json ui = host.call("get_ui_settings");
         EXPECT_EQ(ui, std::string(c.name) == "a non-string path" ? ok({{"zoom", 1}}) : ok(nullptr));
 
-        // a write answers null whatever becomes of the file
+        // a write answers null whatever becomes of the file; a failed one says so on the error output
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(host.call("save_ui_settings", R"({"settings":{"basicSys":true}})"), ok(nullptr));
+        const std::string warnings = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(warnings.find("settings not saved") != std::string::npos, c.bytes == "<dir>") << warnings;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+        }
         const auto aside = std::filesystem::path(file) += ".bad";
         EXPECT_EQ(std::filesystem::exists(aside), c.movedAside);
         if (c.movedAside) {

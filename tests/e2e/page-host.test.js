@@ -35,6 +35,20 @@ test('page loads its modules without a console error and keeps local storage', a
       window.__NATIVE__.window.getCurrentWindow().show().then(() => done('shown'), (e) => done('refused:' + typeof e));`);
     assert.equal(show, 'refused:string');
 
+    // the host's global reaches the top frame only, not frames of the app's own origin
+    const framed = await driver.execAsync(`const done = arguments[0];
+      const seen = {};
+      const load = (name, set) => new Promise((resolve) => {
+        const f = document.createElement('iframe');
+        f.onload = () => { seen[name] = typeof f.contentWindow.__NATIVE__; f.remove(); resolve(); };
+        set(f);
+        document.body.append(f);
+      });
+      load('srcdoc', (f) => { f.srcdoc = '<p>framed</p>'; })
+        .then(() => load('own', (f) => { f.src = 'style.css?framed'; }))
+        .then(() => done(seen));`);
+    assert.deepEqual(framed, { srcdoc: 'undefined', own: 'undefined' });
+
     // a script may not navigate the page away from the app
     await driver.exec('location.href = "https://example.invalid/"');
     await new Promise((r) => setTimeout(r, 300));
