@@ -40,7 +40,7 @@ const LOAD = `const [evil, done] = arguments;
       doc.program = [
         b('ORG', { isOrgMacro: true, orgAddress: '0801' }),
         b('COMMENT', { isComment: true, rawOperand: evil }),
-        b('REGION', { isRegionMacro: true, regionName: 'setup' }),
+        b('REGION', { isRegionMacro: true, regionName: evil }),
         b('LDA', { addressingMode: 'immediate', rawOperand: '00', operand: '#$00', category: 'Adatmozgas' }),
         b('STA', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020', category: 'Adatmozgas' }),
         b('ENDREGION', { isEndRegionMacro: true }),
@@ -75,7 +75,10 @@ test('cards, regions, selection both ways and a live edit in the real window', a
     assert.notEqual(await driver.exec('return document.title'), 'pwned');
     assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"1\\"] .collapsed-operand").textContent'), `; ${EVIL}`);
     assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"6\\"] .block-inline-comment").textContent'), `; ${EVIL}`);
-    assert.ok((await driver.exec('return [...document.getElementById("asm-output").children].map((e) => e.textContent).join("\\n")')).includes(`002 | ; ${EVIL}`));
+    const listing = await driver.exec('return [...document.getElementById("asm-output").children].map((e) => e.textContent).join("\\n")');
+    assert.ok(listing.includes(`002 | ; ${EVIL}`));
+    assert.ok(listing.includes(`003 | ; region ${EVIL}`));
+    assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"2\\"] .block-operand").value'), EVIL);
 
     // the region folds and unfolds
     await click(driver, '.asm-block[data-index="2"] .collapse-toggle');

@@ -11,7 +11,8 @@ hinting and no kerning. The graphics editors rasterise character bitmaps from th
 glyphs, so a pixel of the source must land on exactly one 1/8 em square.
 
 Needs Debian's python3-fonttools and python3-brotli (for WOFF2). The outputs are
-committed; the build itself never runs this.
+committed; the build never rebuilds them but checks them against the source
+(tests/page/fonts/check_fonts.py).
 """
 
 import os

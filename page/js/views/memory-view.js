@@ -142,10 +142,6 @@ function segmentRow(d, seg, ranges) {
   return details;
 }
 
-/**
- * Draws the memory map, the overlap badge and the strips from `usage`; without
- * one it lays out the current program itself.
- */
 let lastDrawn = null;
 
 /** What the drawing depends on: the same key means the same drawing. */
@@ -155,6 +151,10 @@ function drawingKey(d, u) {
     u.overlaps.map((o) => [o.overlapStart, o.overlapEnd, o.regionA.label, o.regionB.label])]);
 }
 
+/**
+ * Draws the memory map, the overlap badge and the strips from `usage`; without
+ * one it lays out the current program itself.
+ */
 export function renderMemoryMap(usage) {
   const d = globalThis.document;
   if (!d) return;

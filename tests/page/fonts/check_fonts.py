@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Checks the committed C64 fonts against their glyph source.
 
-    check_fonts.py ASSETS_DIR < required-code-points.json
+    check_fonts.py ASSETS_DIR [REQUIRED]
+
+REQUIRED is a JSON file (or "-" for standard input) holding a list of code points
+that must have a glyph; the build runs the check without one.
 
 For each font file: ascent + descent is exactly one em (ascent 7/8, descent 1/8) in
 every metrics table with no line gap; every glyph is one em wide; no hinting and no
@@ -141,10 +144,20 @@ def check_font(path, family, glyphs, required):
 
 
 def main(argv):
-    if len(argv) != 2:
+    if len(argv) not in (2, 3):
         print(__doc__)
         return 2
-    required = json.load(sys.stdin)
+    required = []
+    if len(argv) == 3:
+        try:
+            if argv[2] == '-':
+                required = json.load(sys.stdin)
+            else:
+                with open(argv[2], encoding='utf-8') as f:
+                    required = json.load(f)
+        except (OSError, ValueError) as err:
+            print(f'cannot read the required code points: {err}')
+            return 2
     try:
         glyphs = read_glyphs()
     except GlyphSourceError as err:

@@ -8,34 +8,21 @@ import {
 } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { createServer } from 'node:http';
-import { dirname, extname, join, normalize, resolve } from 'node:path';
+import { dirname, extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
   _C64_ROM_CHARS, _C64_ROM_CHARS_SET2, _c64RomDisplayChar,
 } from '../../../page/js/gfx/rom-glyphs.js';
 import { missingEngine, startBrowser } from './webkit-driver.js';
+import { ROOT, bitmapsDifferingFromSource, readGlyphSource } from './glyph-source.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
-const ROOT = resolve(HERE, '../../..');
 const ASSETS = join(ROOT, 'page/assets');
 const PYTHON = existsSync('/usr/bin/python3') ? '/usr/bin/python3' : 'python3';
 const ARTEFACTS = process.env.QUORVEL_TEST_ARTEFACTS || join(ROOT, 'build/test-artefacts');
 
 // Letters of the five interface languages beyond ASCII, and Spanish's opening marks.
 const LANGUAGE_LETTERS = 'áéíóöőúüűÁÉÍÓÖŐÚÜŰ' + 'ñÑ¡¿' + 'äÄß' + 'ëËïÏèÈàÀ';
-
-/** The glyph source as {character: "0"/"1" text of 64}. */
-function readGlyphSource() {
-  const text = readFileSync(join(ROOT, 'tools/fonts/glyphs.txt'), 'utf8');
-  const glyphs = {};
-  const block = /^U\+([0-9A-F]{4,6})[^\n]*\n((?:[.#]{8}\n){8})/gm;
-  for (const m of text.matchAll(block)) {
-    glyphs[String.fromCodePoint(parseInt(m[1], 16))] = m[2].replace(/\n/g, '').replace(/\./g, '0').replace(/#/g, '1');
-  }
-  return glyphs;
-}
-
-const invert = (bits) => bits.replace(/[01]/g, (b) => (b === '0' ? '1' : '0'));
 
 test('the display tables', () => {
   assert.equal(_C64_ROM_CHARS.length, 128);
@@ -54,7 +41,7 @@ test('the display tables', () => {
 test('the font files match the glyph source', (t) => {
   const required = new Set([..._C64_ROM_CHARS, ..._C64_ROM_CHARS_SET2, ...LANGUAGE_LETTERS]);
   for (let c = 0x20; c < 0x7f; c++) required.add(String.fromCharCode(c));
-  const run = spawnSync(PYTHON, [join(HERE, 'check_fonts.py'), ASSETS], {
+  const run = spawnSync(PYTHON, [join(HERE, 'check_fonts.py'), ASSETS, '-'], {
     input: JSON.stringify([...required].map((ch) => ch.codePointAt(0))),
     encoding: 'utf8',
   });
@@ -131,15 +118,8 @@ test('WebKit rasterises every screen code of both sets to the glyph source', { t
         const wait = () => (window.rasterFontFile ? window.rasterFontFile(url, format).then(done, (e) => done({ error: String(e) })) : setTimeout(wait, 20));
         wait();`, [`/page/assets/${file}`, format]);
       assert.equal(bitmaps.error, undefined, `${file}: ${bitmaps.error}`);
-      const wrong = [];
-      for (const set of [1, 2]) {
-        for (let sc = 0; sc < 256; sc++) {
-          const ch = _c64RomDisplayChar(sc, set);
-          const want = sc >= 128 ? invert(glyphs[ch]) : glyphs[ch];
-          if (bitmaps[`${set}:${sc}`] !== want) wrong.push(`set ${set} code ${sc} ${JSON.stringify(ch)}`);
-        }
-      }
-      assert.deepEqual(wrong, [], `${file}: bitmaps differing from the glyph source`);
+      assert.deepEqual(bitmapsDifferingFromSource(bitmaps, glyphs, _c64RomDisplayChar), [],
+        `${file}: bitmaps differing from the glyph source`);
       if (format === 'woff2') {
         await browser.run('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
         mkdirSync(ARTEFACTS, { recursive: true });
