@@ -117,6 +117,7 @@ test('themes, CRT look, menu, dialog dragging and language in the real window', 
     assert.ok(Math.abs(rect[2] - (view[0] - 8)) <= 1 && Math.abs(rect[3] - (view[1] - 8)) <= 1, `bottom-right at the margin: ${rect} in ${view}`);
     const saved = await driver.exec('return JSON.stringify([localStorage.length, document.getElementById("sprite-editor-dialog").classList.contains("dragging")])');
     assert.equal(JSON.parse(saved)[1], false, 'the drag ended');
+    await driver.execAsync(twoFrames);
     writeFileSync(join(artifacts, 'shell-dialog-dragged.png'), await driver.screenshot());
 
     // the language select rewrites every bound text from the table
@@ -135,6 +136,8 @@ test('themes, CRT look, menu, dialog dragging and language in the real window', 
     await startPage(driver);
     assert.equal(await driver.exec('return document.documentElement.getAttribute("data-theme")'), 'oled');
     assert.ok(await driver.exec('return document.body.classList.contains("crt-mode")'));
+    await driver.execAsync(twoFrames);
+    writeFileSync(join(artifacts, 'shell-theme-oled-crt.png'), await driver.screenshot());
     assert.equal(await driver.exec('return document.documentElement.lang'), 'de');
     assert.deepEqual(await driver.execAsync(CHECK_BINDINGS, ['de']), []);
     await driver.exec(`const s = document.getElementById('language-select'); s.value = 'hu';

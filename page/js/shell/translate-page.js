@@ -9,6 +9,7 @@ import {
 } from './translation-bindings.js';
 import { syncAllTooltips, syncEditorDialogTooltips, syncMainToolbarTooltips, moveTitleToLabel } from './tooltips.js';
 import { updateThemeToggleLabel } from './theme.js';
+import { pageState } from './page-state.js';
 
 export const LANGUAGE_STORAGE_KEY = 'c64-block-language';
 
@@ -97,8 +98,8 @@ export function handleLanguageChange(doc = document) {
   call('updateRunHint');
   call('renderProgram');
   call('renderTabBar');
-  if (call('isExpertMode') === true) call('renderProjectTree');
-  if (call('isOrvaneMode') === true) {
+  if (pageState.expertMode) call('renderProjectTree');
+  if (pageState.orvaneMode) {
     call('_nqRenderProjectFiles');
     call('_nqRenderCommandReference');
   }

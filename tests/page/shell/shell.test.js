@@ -8,6 +8,7 @@ import { MAIN_BINDINGS, EDITOR_BINDINGS, SAMPLE_OPTIONS } from '../../../page/js
 import { applySavedTheme, setTheme, applySavedCrtMode, toggleCrtMode, placeThemePicker } from '../../../page/js/shell/theme.js';
 import { setupMainMenu, closeControlMenu, isMenuOpen, MENU_CLOSE_MS, MENU_ENTRY_CLOSE_DELAY_MS } from '../../../page/js/shell/menu.js';
 import { clampDialogPosition, setEditorDialogPositions, savedPosition, setupDraggableEditorDialogs, openDialog } from '../../../page/js/shell/dialogs.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
 
 let page;
 function open(storage) {
@@ -70,14 +71,20 @@ describe('language', () => {
   test('changing the language stores it, rewrites the page and saves the settings', () => {
     const doc = open();
     const saved = [];
-    provide({ saveUiSettings: () => saved.push('saved'), isExpertMode: () => true, renderProjectTree: () => saved.push('tree') });
+    provide({ saveUiSettings: () => saved.push('saved'), renderProjectTree: () => saved.push('tree') });
     applySavedLanguage(doc);
+    // the text editor's project tree follows the language only while that editor is shown
+    doc.getElementById('language-select').value = 'nl';
+    handleLanguageChange(doc);
+    assert.deepEqual(saved, ['saved']);
+    pageState.expertMode = true;
     doc.getElementById('language-select').value = 'de';
     handleLanguageChange(doc);
+    pageState.expertMode = false;
     assert.equal(page.window.localStorage.getItem('c64-block-language'), 'de');
     assert.equal(doc.documentElement.lang, 'de');
     assert.equal(doc.querySelector('.control-menu-trigger').textContent, page.window.translations.de.menu);
-    assert.deepEqual(saved, ['tree', 'saved']);
+    assert.deepEqual(saved, ['saved', 'tree', 'saved']);
   });
 });
 

@@ -111,7 +111,7 @@ describe('translation table', () => {
     const missing = [];
     for (const file of files) {
       const src = readFileSync(file, 'utf8');
-      for (const m of src.matchAll(/\btf?\(\s*(['"])([A-Za-z0-9_]+)\1/g)) {
+      for (const m of src.matchAll(/\btf?\(\s*(['"`])([A-Za-z0-9_]+)\1/g)) {
         if (!Object.hasOwn(table.en, m[2])) missing.push(`${m[2]} (${file.slice(file.indexOf('page/'))})`);
       }
     }
