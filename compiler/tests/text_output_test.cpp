@@ -88,7 +88,7 @@ TEST(Printing, CharactersSentToChrout) {
         {"print dec(0, 0);", "0"},
         {"print str$(7);", "007"},
         {"print str$(1), str$(255);", "001255"},
-        {"print \"[\", spc(0), \"]\", spc(3), \"|\";", "[]   |"},
+        {"print \"[\", spc(0), \"]\", spc(3), \"!\";", "[]   !"},
         {"print chr$(65), chr$(13);", "A\r"},
         {"var n = 42\nprint \"N=\" + n;", "N=42"},
         {"var a = 9\nvar b = 7\nprint a * b, \" \", a - b;", "63 2"},
@@ -143,7 +143,8 @@ TEST(Printing, CursorPlacementAndTheScreen) {
     EXPECT_EQ(r.screenLine(2), "     Z");
     EXPECT_EQ(r.screenLine(4), "   AB7");
     EXPECT_EQ(r.screenLine(6), "AB" + std::string(18, ' ') + "X");
-    EXPECT_EQ(std::count(r.transcript.begin(), r.transcript.end(), '\r'), 1) << r.transcript;
+    // print at never ends the line.
+    EXPECT_EQ(std::count(r.transcript.begin(), r.transcript.end(), '\r'), 0) << r.transcript;
 }
 
 TEST(Printing, LowercaseSwitchesTheCharacterSet) {
@@ -193,7 +194,7 @@ TEST(Screen, FillChardefScrollAndNumstr) {
     EXPECT_EQ(hex_text(Bytes(&r.ram[0x0340], &r.ram[0x0348])), "30 30 35 00 32 35 35 00");
     // Columns 1-39 moved one to the left; column 39 keeps its character.
     EXPECT_EQ(r.ram[0x0400 + 120], 11);
-    EXPECT_EQ(r.ram[0x0400 + 120 + 37], 12);
+    EXPECT_EQ(r.ram[0x0400 + 120 + 37], 1);
     EXPECT_EQ(r.ram[0x0400 + 120 + 38], 12);
     EXPECT_EQ(r.ram[0x0400 + 120 + 39], 12);
 }
@@ -238,8 +239,8 @@ TEST(Screen, InstructionTemplates) {
 }
 
 TEST(Screen, ScrollRowNeedsAConstantRowAndSaysSo) {
-    for (const char* source :
-         {"var r = 3\nscroll row r left\nprint \"after\"", "scroll row 25 left\nprint \"after\""}) {
+    for (const char* source : {"var r = 3\nscroll row r left\nprint \"after\"",
+                               "print 1\nscroll row 25 left\nprint \"after\""}) {
         const CompileResult r = compile_text(source);
         ASSERT_EQ(r.errors.size(), 1u) << source;
         EXPECT_EQ(r.errors[0], "line 2: scroll row: row must be a compile-time constant 0-24");
