@@ -9,6 +9,7 @@
 
 #include "codegen/codegen.hpp"
 #include "orvane/compile.hpp"
+#include "test_support.hpp"
 
 namespace orvane {
 namespace {
@@ -19,17 +20,9 @@ CompileResult compile_text(std::string_view source) {
     return compile_with_path(source, options, std::nullopt);
 }
 
-// Runs a program that must compile without messages; the hostile-KERNAL machine must see the
-// same output, screen and colours as the plain one.
+// The hostile-KERNAL machine must see the same output, screen and colours as the plain one.
 c64sim::Result run_text(std::string_view source) {
-    const CompileResult compiled = compile_text(source);
-    EXPECT_TRUE(compiled.errors.empty()) << source << "\n" << compiled.errors.front();
-    c64sim::Options options;
-    const c64sim::Result plain = c64sim::run(compiled.prg, options);
-    EXPECT_EQ(plain.exit, c64sim::Exit::Returned) << source << "\n" << plain.message;
-    options.hostileKernal = true;
-    const c64sim::Result hostile = c64sim::run(compiled.prg, options);
-    EXPECT_EQ(hostile.exit, c64sim::Exit::Returned) << source << "\n" << hostile.message;
+    const auto [plain, hostile] = test::run_in_both_machines(source);
     EXPECT_EQ(plain.transcript, hostile.transcript) << source;
     EXPECT_EQ(plain.screenCodes(), hostile.screenCodes()) << source;
     EXPECT_EQ(plain.colorRam, hostile.colorRam) << source;

@@ -17,14 +17,6 @@ namespace {
 constexpr std::uint16_t kChrout = 0xFFD2;
 constexpr std::uint16_t kPlot = 0xFFF0;
 
-constexpr std::uint8_t LDA_IMM = op("LDA", Mode::Imm), LDA_ZP = op("LDA", Mode::Zp);
-constexpr std::uint8_t STA_ZP = op("STA", Mode::Zp), STA_ABS = op("STA", Mode::Abs);
-constexpr std::uint8_t CMP_IMM = op("CMP", Mode::Imm), SBC_IMM = op("SBC", Mode::Imm);
-constexpr std::uint8_t ORA_IMM = op("ORA", Mode::Imm), ADC_ZP = op("ADC", Mode::Zp);
-constexpr std::uint8_t INC_ZP = op("INC", Mode::Zp), JSR_ABS = op("JSR", Mode::Abs);
-constexpr std::uint8_t BRANCH_CC = op("BCC", Mode::Rel), BRANCH_EQ = op("BEQ", Mode::Rel);
-constexpr std::uint8_t BRANCH_NE = op("BNE", Mode::Rel);
-
 std::uint8_t plus(std::uint8_t zp, int n) {
     return static_cast<std::uint8_t>(zp + n);
 }
@@ -32,14 +24,14 @@ std::uint8_t plus(std::uint8_t zp, int n) {
 }  // namespace
 
 void Codegen::print_newline() {
-    ins(LDA_IMM, 0x0D);
-    ins16(JSR_ABS, kChrout);
+    ins(op("LDA", Mode::Imm), 0x0D);
+    ins16(op("JSR", Mode::Abs), kChrout);
 }
 
 void Codegen::print_str_inline(std::string_view text) {
     for (char32_t c : decode_utf8(text)) {
-        ins(LDA_IMM, ascii_to_petscii(c, lowercase));
-        ins16(JSR_ABS, kChrout);
+        ins(op("LDA", Mode::Imm), ascii_to_petscii(c, lowercase));
+        ins16(op("JSR", Mode::Abs), kChrout);
     }
 }
 
@@ -48,8 +40,8 @@ void Codegen::print_str_via_ptr(std::uint8_t ptr) {
     ins(op("LDY", Mode::Imm), 0);
     bind(loop);
     ins(op("LDA", Mode::IndY), ptr);
-    branch(BRANCH_EQ, done);
-    ins16(JSR_ABS, kChrout);
+    branch(op("BEQ", Mode::Rel), done);
+    ins16(op("JSR", Mode::Abs), kChrout);
     ins(op("INY", Mode::Imp));
     jmp(loop);
     bind(done);
@@ -59,16 +51,16 @@ void Codegen::print_str_via_ptr(std::uint8_t ptr) {
 // has been printed; once one is printed, `leading` is cleared.
 void Codegen::emit_digit_out(std::uint8_t digit, std::uint8_t leading) {
     const int print = new_label(), skip = new_label(), next = new_label();
-    ins(LDA_ZP, digit);
-    branch(BRANCH_NE, print);
-    ins(LDA_ZP, leading);
-    branch(BRANCH_NE, skip);
+    ins(op("LDA", Mode::Zp), digit);
+    branch(op("BNE", Mode::Rel), print);
+    ins(op("LDA", Mode::Zp), leading);
+    branch(op("BNE", Mode::Rel), skip);
     bind(print);
-    ins(LDA_ZP, digit);
-    ins(ORA_IMM, 0x30);
-    ins16(JSR_ABS, kChrout);
-    ins(LDA_IMM, 0);
-    ins(STA_ZP, leading);
+    ins(op("LDA", Mode::Zp), digit);
+    ins(op("ORA", Mode::Imm), 0x30);
+    ins16(op("JSR", Mode::Abs), kChrout);
+    ins(op("LDA", Mode::Imm), 0);
+    ins(op("STA", Mode::Zp), leading);
     jmp(next);
     bind(next);
     bind(skip);
@@ -79,16 +71,16 @@ namespace {
 template <class Emitter>
 void count_digit(Emitter& g, std::uint8_t value, std::uint8_t divisor, std::uint8_t digit) {
     const int loop = g.new_label(), done = g.new_label();
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, digit);
+    g.ins(op("LDA", Mode::Imm), 0);
+    g.ins(op("STA", Mode::Zp), digit);
     g.bind(loop);
-    g.ins(LDA_ZP, value);
-    g.ins(CMP_IMM, divisor);
-    g.branch(BRANCH_CC, done);
+    g.ins(op("LDA", Mode::Zp), value);
+    g.ins(op("CMP", Mode::Imm), divisor);
+    g.branch(op("BCC", Mode::Rel), done);
     g.ins(op("SEC", Mode::Imp));
-    g.ins(SBC_IMM, divisor);
-    g.ins(STA_ZP, value);
-    g.ins(INC_ZP, digit);
+    g.ins(op("SBC", Mode::Imm), divisor);
+    g.ins(op("STA", Mode::Zp), value);
+    g.ins(op("INC", Mode::Zp), digit);
     g.jmp(loop);
     g.bind(done);
 }
@@ -103,135 +95,135 @@ void Codegen::print_digit_loop(std::uint8_t value, std::uint8_t divisor, std::ui
 void Codegen::store_digit(std::uint8_t value, std::uint8_t divisor, std::uint16_t dest) {
     const std::uint8_t d = temp();
     count_digit(*this, value, divisor, d);
-    ins(LDA_ZP, d);
-    ins(ORA_IMM, 0x30);
-    ins16(STA_ABS, dest);
+    ins(op("LDA", Mode::Zp), d);
+    ins(op("ORA", Mode::Imm), 0x30);
+    ins16(op("STA", Mode::Abs), dest);
 }
 
 void Codegen::print_decimal(std::uint8_t zp) {
     const std::uint8_t t = temp(2);
-    ins(LDA_ZP, zp);
-    ins(STA_ZP, t);
-    ins(LDA_IMM, 1);
-    ins(STA_ZP, plus(t, 1));
+    ins(op("LDA", Mode::Zp), zp);
+    ins(op("STA", Mode::Zp), t);
+    ins(op("LDA", Mode::Imm), 1);
+    ins(op("STA", Mode::Zp), plus(t, 1));
     print_digit_loop(t, 100, plus(t, 1));
     print_digit_loop(t, 10, plus(t, 1));
-    ins(LDA_ZP, t);
-    ins(ORA_IMM, 0x30);
-    ins16(JSR_ABS, kChrout);
+    ins(op("LDA", Mode::Zp), t);
+    ins(op("ORA", Mode::Imm), 0x30);
+    ins16(op("JSR", Mode::Abs), kChrout);
 }
 
 void Codegen::print_decimal_word(std::uint8_t zp) {
     const std::uint8_t t = temp(3);
     const std::uint8_t t_hi = plus(t, 1), leading = plus(t, 2);
-    ins(LDA_ZP, zp);
-    ins(STA_ZP, t);
-    ins(LDA_ZP, plus(zp, 1));
-    ins(STA_ZP, t_hi);
-    ins(LDA_IMM, 1);
-    ins(STA_ZP, leading);
+    ins(op("LDA", Mode::Zp), zp);
+    ins(op("STA", Mode::Zp), t);
+    ins(op("LDA", Mode::Zp), plus(zp, 1));
+    ins(op("STA", Mode::Zp), t_hi);
+    ins(op("LDA", Mode::Imm), 1);
+    ins(op("STA", Mode::Zp), leading);
     for (const int divisor : {10000, 1000, 100, 10}) {
         const auto lo = static_cast<std::uint8_t>(divisor & 0xFF);
         const auto hi = static_cast<std::uint8_t>(divisor >> 8);
         const std::uint8_t d = temp();
         const int loop = new_label(), sub = new_label(), out = new_label();
-        ins(LDA_IMM, 0);
-        ins(STA_ZP, d);
+        ins(op("LDA", Mode::Imm), 0);
+        ins(op("STA", Mode::Zp), d);
         bind(loop);
-        ins(LDA_ZP, t_hi);
-        ins(CMP_IMM, hi);
-        branch(BRANCH_CC, out);
-        branch(BRANCH_NE, sub);
-        ins(LDA_ZP, t);
-        ins(CMP_IMM, lo);
-        branch(BRANCH_CC, out);
+        ins(op("LDA", Mode::Zp), t_hi);
+        ins(op("CMP", Mode::Imm), hi);
+        branch(op("BCC", Mode::Rel), out);
+        branch(op("BNE", Mode::Rel), sub);
+        ins(op("LDA", Mode::Zp), t);
+        ins(op("CMP", Mode::Imm), lo);
+        branch(op("BCC", Mode::Rel), out);
         bind(sub);
         ins(op("SEC", Mode::Imp));
-        ins(LDA_ZP, t);
-        ins(SBC_IMM, lo);
-        ins(STA_ZP, t);
-        ins(LDA_ZP, t_hi);
-        ins(SBC_IMM, hi);
-        ins(STA_ZP, t_hi);
-        ins(INC_ZP, d);
+        ins(op("LDA", Mode::Zp), t);
+        ins(op("SBC", Mode::Imm), lo);
+        ins(op("STA", Mode::Zp), t);
+        ins(op("LDA", Mode::Zp), t_hi);
+        ins(op("SBC", Mode::Imm), hi);
+        ins(op("STA", Mode::Zp), t_hi);
+        ins(op("INC", Mode::Zp), d);
         jmp(loop);
         bind(out);
         emit_digit_out(d, leading);
     }
-    ins(LDA_ZP, t);
-    ins(ORA_IMM, 0x30);
-    ins16(JSR_ABS, kChrout);
+    ins(op("LDA", Mode::Zp), t);
+    ins(op("ORA", Mode::Imm), 0x30);
+    ins16(op("JSR", Mode::Abs), kChrout);
 }
 
 void Codegen::print_fixed(std::uint8_t zp) {
     const std::uint8_t i = temp();
-    ins(LDA_ZP, plus(zp, 1));
-    ins(STA_ZP, i);
+    ins(op("LDA", Mode::Zp), plus(zp, 1));
+    ins(op("STA", Mode::Zp), i);
     print_decimal(i);
-    ins(LDA_IMM, 0x2E);
-    ins16(JSR_ABS, kChrout);
+    ins(op("LDA", Mode::Imm), 0x2E);
+    ins16(op("JSR", Mode::Abs), kChrout);
     // Fraction times 100 by shift and add: m+1/m+2 collect the product of m and m+3/m+4.
     const std::uint8_t m = temp(5);
-    ins(LDA_ZP, zp);
-    ins(STA_ZP, m);
-    ins(LDA_IMM, 0);
-    ins(STA_ZP, plus(m, 1));
-    ins(STA_ZP, plus(m, 2));
-    ins(LDA_IMM, 100);
-    ins(STA_ZP, plus(m, 3));
-    ins(LDA_IMM, 0);
-    ins(STA_ZP, plus(m, 4));
+    ins(op("LDA", Mode::Zp), zp);
+    ins(op("STA", Mode::Zp), m);
+    ins(op("LDA", Mode::Imm), 0);
+    ins(op("STA", Mode::Zp), plus(m, 1));
+    ins(op("STA", Mode::Zp), plus(m, 2));
+    ins(op("LDA", Mode::Imm), 100);
+    ins(op("STA", Mode::Zp), plus(m, 3));
+    ins(op("LDA", Mode::Imm), 0);
+    ins(op("STA", Mode::Zp), plus(m, 4));
     ins(op("LDX", Mode::Imm), 8);
     const int loop = new_label(), shift = new_label();
     bind(loop);
     ins(op("LSR", Mode::Zp), m);
-    branch(BRANCH_CC, shift);
+    branch(op("BCC", Mode::Rel), shift);
     ins(op("CLC", Mode::Imp));
-    ins(LDA_ZP, plus(m, 1));
-    ins(ADC_ZP, plus(m, 3));
-    ins(STA_ZP, plus(m, 1));
-    ins(LDA_ZP, plus(m, 2));
-    ins(ADC_ZP, plus(m, 4));
-    ins(STA_ZP, plus(m, 2));
+    ins(op("LDA", Mode::Zp), plus(m, 1));
+    ins(op("ADC", Mode::Zp), plus(m, 3));
+    ins(op("STA", Mode::Zp), plus(m, 1));
+    ins(op("LDA", Mode::Zp), plus(m, 2));
+    ins(op("ADC", Mode::Zp), plus(m, 4));
+    ins(op("STA", Mode::Zp), plus(m, 2));
     bind(shift);
     ins(op("ASL", Mode::Zp), plus(m, 3));
     ins(op("ROL", Mode::Zp), plus(m, 4));
     ins(op("DEX", Mode::Imp));
-    branch(BRANCH_NE, loop);
+    branch(op("BNE", Mode::Rel), loop);
     // Both decimals of the hundredths in m+2, always printed.
     const std::uint8_t d = temp();
     count_digit(*this, plus(m, 2), 10, d);
-    ins(LDA_ZP, d);
-    ins(ORA_IMM, 0x30);
-    ins16(JSR_ABS, kChrout);
-    ins(LDA_ZP, plus(m, 2));
-    ins(ORA_IMM, 0x30);
-    ins16(JSR_ABS, kChrout);
+    ins(op("LDA", Mode::Zp), d);
+    ins(op("ORA", Mode::Imm), 0x30);
+    ins16(op("JSR", Mode::Abs), kChrout);
+    ins(op("LDA", Mode::Zp), plus(m, 2));
+    ins(op("ORA", Mode::Imm), 0x30);
+    ins16(op("JSR", Mode::Abs), kChrout);
 }
 
 void Codegen::emit_int_to_str(std::uint8_t zp, std::uint16_t dest) {
     const std::uint8_t t = temp();
-    ins(LDA_ZP, zp);
-    ins(STA_ZP, t);
+    ins(op("LDA", Mode::Zp), zp);
+    ins(op("STA", Mode::Zp), t);
     store_digit(t, 100, dest);
     store_digit(t, 10, static_cast<std::uint16_t>(dest + 1));
-    ins(LDA_ZP, t);
-    ins(ORA_IMM, 0x30);
-    ins16(STA_ABS, static_cast<std::uint16_t>(dest + 2));
-    ins(LDA_IMM, 0);
-    ins16(STA_ABS, static_cast<std::uint16_t>(dest + 3));
+    ins(op("LDA", Mode::Zp), t);
+    ins(op("ORA", Mode::Imm), 0x30);
+    ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(dest + 2));
+    ins(op("LDA", Mode::Imm), 0);
+    ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(dest + 3));
 }
 
 // Prints A spaces (none for 0); `done` is bound after the loop.
 void Codegen::emit_spaces(int done) {
-    branch(BRANCH_EQ, done);
+    branch(op("BEQ", Mode::Rel), done);
     ins(op("TAX", Mode::Imp));
-    ins(LDA_IMM, 0x20);
+    ins(op("LDA", Mode::Imm), 0x20);
     const int loop = new_label();
     bind(loop);
-    ins16(JSR_ABS, kChrout);
+    ins16(op("JSR", Mode::Abs), kChrout);
     ins(op("DEX", Mode::Imp));
-    branch(BRANCH_NE, loop);
+    branch(op("BNE", Mode::Rel), loop);
     bind(done);
 }
 
@@ -244,7 +236,7 @@ void Codegen::print_single_arg(const Expr& expr) {
         } else {
             const std::uint8_t t = temp();
             eval_expr(expr);
-            ins(STA_ZP, t);
+            ins(op("STA", Mode::Zp), t);
             print_decimal(t);
         }
     };
@@ -282,28 +274,28 @@ void Codegen::print_single_arg(const Expr& expr) {
             } else if constexpr (std::is_same_v<T, ex::DecFmt>) {
                 const std::uint8_t t = temp(2);
                 eval_expr(*e.value);
-                ins(STA_ZP, t);
+                ins(op("STA", Mode::Zp), t);
                 eval_expr(*e.width);
-                ins(STA_ZP, plus(t, 1));
+                ins(op("STA", Mode::Zp), plus(t, 1));
                 // A = width minus the number of digits; no space when that is not positive.
                 const int pad = new_label(), two = new_label(), one = new_label();
-                ins(LDA_ZP, t);
+                ins(op("LDA", Mode::Zp), t);
                 for (const auto& [limit, digits, below] :
                      {std::tuple{100, 3, two}, std::tuple{10, 2, one}}) {
-                    ins(CMP_IMM, static_cast<std::uint8_t>(limit));
-                    branch(BRANCH_CC, below);
-                    ins(LDA_ZP, plus(t, 1));
+                    ins(op("CMP", Mode::Imm), static_cast<std::uint8_t>(limit));
+                    branch(op("BCC", Mode::Rel), below);
+                    ins(op("LDA", Mode::Zp), plus(t, 1));
                     ins(op("SEC", Mode::Imp));
-                    ins(SBC_IMM, static_cast<std::uint8_t>(digits));
+                    ins(op("SBC", Mode::Imm), static_cast<std::uint8_t>(digits));
                     jmp(pad);
                     bind(below);
                 }
-                ins(LDA_ZP, plus(t, 1));
+                ins(op("LDA", Mode::Zp), plus(t, 1));
                 ins(op("SEC", Mode::Imp));
-                ins(SBC_IMM, 1);
+                ins(op("SBC", Mode::Imm), 1);
                 bind(pad);
                 const int done = new_label();
-                branch(BRANCH_CC, done);
+                branch(op("BCC", Mode::Rel), done);
                 emit_spaces(done);
                 print_decimal(t);
             } else if constexpr (std::is_same_v<T, ex::StructGet>) {
@@ -311,7 +303,7 @@ void Codegen::print_single_arg(const Expr& expr) {
                 add_line_message("printing a word or float structure field is not compiled yet");
             } else if constexpr (std::is_same_v<T, ex::ChrStr>) {
                 eval_expr(*e.arg);
-                ins16(JSR_ABS, kChrout);
+                ins16(op("JSR", Mode::Abs), kChrout);
             } else if constexpr (std::is_same_v<T, ex::StrN>) {
                 eval_expr(expr);
                 if (strn_zp) print_str_via_ptr(*strn_zp);
@@ -321,13 +313,13 @@ void Codegen::print_single_arg(const Expr& expr) {
             } else if constexpr (std::is_same_v<T, ex::Tab>) {
                 const std::uint8_t t = temp();
                 ins(op("SEC", Mode::Imp));
-                ins16(JSR_ABS, kPlot);
+                ins16(op("JSR", Mode::Abs), kPlot);
                 ins(op("STX", Mode::Zp), t);
                 eval_expr(*e.arg);
                 ins(op("TAY", Mode::Imp));
                 ins(op("LDX", Mode::Zp), t);
                 ins(op("CLC", Mode::Imp));
-                ins16(JSR_ABS, kPlot);
+                ins16(op("JSR", Mode::Abs), kPlot);
             } else {
                 general();
             }
@@ -337,16 +329,16 @@ void Codegen::print_single_arg(const Expr& expr) {
 
 void Codegen::emit_cls_fast() {
     for (const auto& [fill, page] : {std::pair{0x20, 0x04}, std::pair{0x01, 0xD8}}) {
-        ins(LDA_IMM, static_cast<std::uint8_t>(fill));
+        ins(op("LDA", Mode::Imm), static_cast<std::uint8_t>(fill));
         ins(op("LDX", Mode::Imm), 0);
         const int loop = new_label();
         bind(loop);
         for (int p = 0; p < 4; ++p)
             ins16(op("STA", Mode::AbsX), static_cast<std::uint16_t>((page + p) << 8));
         ins(op("INX", Mode::Imp));
-        branch(BRANCH_NE, loop);
+        branch(op("BNE", Mode::Rel), loop);
     }
-    ins16(JSR_ABS, 0xE566);
+    ins16(op("JSR", Mode::Abs), 0xE566);
 }
 
 }  // namespace orvane::codegen

@@ -11,10 +11,6 @@ namespace {
 constexpr std::uint16_t kScreen = 0x0400;
 constexpr std::uint16_t kColorRam = 0xD800;
 
-constexpr std::uint8_t STA_ZP = op("STA", Mode::Zp), STA_ABS = op("STA", Mode::Abs);
-constexpr std::uint8_t LDA_ZP = op("LDA", Mode::Zp), LDA_IMM = op("LDA", Mode::Imm);
-constexpr std::uint8_t ASL_ACC = op("ASL", Mode::Acc), ROL_ZP = op("ROL", Mode::Zp);
-
 std::uint8_t at(std::uint8_t t, int n) {
     return static_cast<std::uint8_t>(t + n);
 }
@@ -48,7 +44,7 @@ namespace {
 void emit_plot(Codegen& g, const Expr& col, const Expr& row) {
     const std::uint8_t t = g.temp();
     g.eval_expr(row);
-    g.ins(STA_ZP, t);
+    g.ins(op("STA", Mode::Zp), t);
     g.eval_expr(col);
     g.ins(op("TAY", Mode::Imp));
     g.ins(op("LDX", Mode::Zp), t);
@@ -73,47 +69,46 @@ void emit_fine_scroll(Codegen& g, const Expr& value, std::uint16_t reg, std::uin
     const std::uint8_t t = g.temp();
     g.eval_expr(value);
     g.ins(op("AND", Mode::Imm), 0x07);
-    g.ins(STA_ZP, t);
+    g.ins(op("STA", Mode::Zp), t);
     g.ins16(op("LDA", Mode::Abs), reg);
     g.ins(op("AND", Mode::Imm), keep);
     if (wide) g.ins(op("ORA", Mode::Imm), 0x08);
     g.ins(op("ORA", Mode::Zp), t);
-    g.ins16(STA_ABS, reg);
+    g.ins16(op("STA", Mode::Abs), reg);
 }
 }  // namespace
 
 // t+1 = row * 10 from the row in t, then t+2/t+3 = row * 40, low byte first.
 void Codegen::emit_screen_row_offset(std::uint8_t t) {
-    ins(STA_ZP, t);
-    ins(LDA_ZP, t);
-    ins(ASL_ACC);
-    ins(STA_ZP, at(t, 1));
-    ins(ASL_ACC);
-    ins(ASL_ACC);
+    ins(op("STA", Mode::Zp), t);
+    ins(op("LDA", Mode::Zp), t);
+    ins(op("ASL", Mode::Acc));
+    ins(op("STA", Mode::Zp), at(t, 1));
+    ins(op("ASL", Mode::Acc));
+    ins(op("ASL", Mode::Acc));
     ins(op("CLC", Mode::Imp));
     ins(op("ADC", Mode::Zp), at(t, 1));
-    ins(STA_ZP, at(t, 1));
-    ins(LDA_IMM, 0);
-    ins(STA_ZP, at(t, 3));
-    ins(LDA_ZP, at(t, 1));
-    ins(ASL_ACC);
-    ins(ROL_ZP, at(t, 3));
-    ins(ASL_ACC);
-    ins(ROL_ZP, at(t, 3));
-    ins(STA_ZP, at(t, 2));
+    ins(op("STA", Mode::Zp), at(t, 1));
+    ins(op("LDA", Mode::Imm), 0);
+    ins(op("STA", Mode::Zp), at(t, 3));
+    ins(op("LDA", Mode::Zp), at(t, 1));
+    ins(op("ASL", Mode::Acc));
+    ins(op("ROL", Mode::Zp), at(t, 3));
+    ins(op("ASL", Mode::Acc));
+    ins(op("ROL", Mode::Zp), at(t, 3));
+    ins(op("STA", Mode::Zp), at(t, 2));
 }
 
 bool Codegen::gen_text_stmt(const Stmt& stmt) {
-    const std::uint8_t sta_ind_y = op("STA", Mode::IndY), ldy_imm = op("LDY", Mode::Imm);
     // Pointer t+2/t+3 = $xx00 page + row * 40 + col, with the row already in t+2/t+3.
     auto add_column = [&](const Expr& col, std::uint8_t t, std::uint8_t page) {
         eval_expr(col);
         ins(op("CLC", Mode::Imp));
         ins(op("ADC", Mode::Zp), at(t, 2));
-        ins(STA_ZP, at(t, 2));
-        ins(LDA_ZP, at(t, 3));
+        ins(op("STA", Mode::Zp), at(t, 2));
+        ins(op("LDA", Mode::Zp), at(t, 3));
         ins(op("ADC", Mode::Imm), page);
-        ins(STA_ZP, at(t, 3));
+        ins(op("STA", Mode::Zp), at(t, 3));
     };
     return std::visit(
         [&](const auto& s) -> bool {
@@ -139,46 +134,46 @@ bool Codegen::gen_text_stmt(const Stmt& stmt) {
                     ins16(op("JSR", Mode::Abs), 0xE544);
             } else if constexpr (std::is_same_v<T, st::Color>) {
                 eval_expr(s.expr);
-                ins16(STA_ABS, color_register(s.target));
+                ins16(op("STA", Mode::Abs), color_register(s.target));
             } else if constexpr (std::is_same_v<T, st::Lowercase> ||
                                  std::is_same_v<T, st::Uppercase>) {
                 lowercase = std::is_same_v<T, st::Lowercase>;
-                ins(LDA_IMM, lowercase ? 0x0E : 0x8E);
+                ins(op("LDA", Mode::Imm), lowercase ? 0x0E : 0x8E);
                 ins16(op("JSR", Mode::Abs), 0xFFD2);
             } else if constexpr (std::is_same_v<T, st::Screen>) {
                 if (const auto cell = constant_cell(s.col, s.row)) {
                     eval_expr(s.char_expr);
-                    ins16(STA_ABS, static_cast<std::uint16_t>(kScreen + *cell));
+                    ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(kScreen + *cell));
                     if (s.color_expr) {
                         eval_expr(*s.color_expr);
-                        ins16(STA_ABS, static_cast<std::uint16_t>(kColorRam + *cell));
+                        ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(kColorRam + *cell));
                     }
                     return true;
                 }
                 const std::uint8_t t = temp(5);
                 eval_expr(s.char_expr);
-                ins(STA_ZP, at(t, 4));
+                ins(op("STA", Mode::Zp), at(t, 4));
                 eval_expr(s.row);
                 emit_screen_row_offset(t);
                 add_column(s.col, t, kScreen >> 8);
-                ins(LDA_ZP, at(t, 4));
-                ins(ldy_imm, 0);
-                ins(sta_ind_y, at(t, 2));
+                ins(op("LDA", Mode::Zp), at(t, 4));
+                ins(op("LDY", Mode::Imm), 0);
+                ins(op("STA", Mode::IndY), at(t, 2));
                 if (s.color_expr) {
                     eval_expr(*s.color_expr);
-                    ins(STA_ZP, at(t, 4));
-                    ins(LDA_ZP, at(t, 3));
+                    ins(op("STA", Mode::Zp), at(t, 4));
+                    ins(op("LDA", Mode::Zp), at(t, 3));
                     ins(op("CLC", Mode::Imp));
                     ins(op("ADC", Mode::Imm), (kColorRam - kScreen) >> 8);
-                    ins(STA_ZP, at(t, 3));
-                    ins(LDA_ZP, at(t, 4));
-                    ins(ldy_imm, 0);
-                    ins(sta_ind_y, at(t, 2));
+                    ins(op("STA", Mode::Zp), at(t, 3));
+                    ins(op("LDA", Mode::Zp), at(t, 4));
+                    ins(op("LDY", Mode::Imm), 0);
+                    ins(op("STA", Mode::IndY), at(t, 2));
                 }
             } else if constexpr (std::is_same_v<T, st::ColorScreen>) {
                 if (const auto cell = constant_cell(s.col, s.row)) {
                     eval_expr(s.color);
-                    ins16(STA_ABS, static_cast<std::uint16_t>(kColorRam + *cell));
+                    ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(kColorRam + *cell));
                     return true;
                 }
                 const std::uint8_t t = temp(4);
@@ -186,8 +181,8 @@ bool Codegen::gen_text_stmt(const Stmt& stmt) {
                 emit_screen_row_offset(t);
                 add_column(s.col, t, kColorRam >> 8);
                 eval_expr(s.color);
-                ins(ldy_imm, 0);
-                ins(sta_ind_y, at(t, 2));
+                ins(op("LDY", Mode::Imm), 0);
+                ins(op("STA", Mode::IndY), at(t, 2));
             } else if constexpr (std::is_same_v<T, st::FillScreen> ||
                                  std::is_same_v<T, st::FillColor>) {
                 eval_expr(s.expr);
@@ -200,7 +195,7 @@ bool Codegen::gen_text_stmt(const Stmt& stmt) {
                 for (std::size_t i = 0; i < 8; ++i) emit(i < s.bytes.size() ? s.bytes[i] : 0);
                 listing_data(start, fmt("nq_char_{}_data", s.id));
                 patch_abs(over, here());
-                ins(ldy_imm, 7);
+                ins(op("LDY", Mode::Imm), 7);
                 const int loop = new_label();
                 bind(loop);
                 ins16(op("LDA", Mode::AbsY), data);
