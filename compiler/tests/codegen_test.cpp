@@ -29,14 +29,7 @@ CompileResult compile(std::string_view source, bool basic = true) {
 // Compiles and runs a program, in the plain and in the hostile-KERNAL machine; both runs must
 // return and end with the same memory.
 c64sim::Result run_program(std::string_view source, const c64sim::Script& script = {}) {
-    const CompileResult result = compile(source);
-    EXPECT_TRUE(result.errors.empty()) << source << "\n" << result.errors.front();
-    c64sim::Options options;
-    const c64sim::Result plain = c64sim::run(result.prg, options, script);
-    EXPECT_EQ(plain.exit, c64sim::Exit::Returned) << source << "\n" << plain.message;
-    options.hostileKernal = true;
-    const c64sim::Result hostile = c64sim::run(result.prg, options, script);
-    EXPECT_EQ(hostile.exit, c64sim::Exit::Returned) << source << "\n" << hostile.message;
+    const auto [plain, hostile] = test::run_in_both_machines(source, script);
     for (int a = 0xC100; a < 0xC200; ++a)
         EXPECT_EQ(plain.ram[a], hostile.ram[a]) << "hostile KERNAL differs at " << a << "\n"
                                                 << source;

@@ -17,10 +17,12 @@ void walk(const Body& body, F& f) {
                 } else if constexpr (std::is_same_v<T, st::Select>) {
                     for (const auto& c : node.cases) walk(c.body, f);
                     if (node.else_body) walk(*node.else_body, f);
-                } else if constexpr (std::is_same_v<T, st::Loop> || std::is_same_v<T, st::ForLoop> ||
+                } else if constexpr (std::is_same_v<T, st::Loop> ||
+                                     std::is_same_v<T, st::ForLoop> ||
                                      std::is_same_v<T, st::WhileLoop> ||
                                      std::is_same_v<T, st::RepeatLoop> ||
-                                     std::is_same_v<T, st::SubDef> || std::is_same_v<T, st::FnDef>) {
+                                     std::is_same_v<T, st::SubDef> ||
+                                     std::is_same_v<T, st::FnDef>) {
                     walk(node.body, f);
                 }
             },
@@ -71,6 +73,20 @@ ParsedExpr parse_expression(std::string_view source, std::string_view prelude) {
     out.next = p.current();
     out.messages = p.errors;
     return out;
+}
+
+MachineRuns run_in_both_machines(std::string_view source, const c64sim::Script& script) {
+    CompileOptions compile_options;
+    compile_options.basic_start_line = true;
+    const CompileResult result = compile_with_path(source, compile_options, std::nullopt);
+    EXPECT_TRUE(result.errors.empty()) << source << "\n" << result.errors.front();
+    c64sim::Options options;
+    MachineRuns runs{c64sim::run(result.prg, options, script), {}};
+    options.hostileKernal = true;
+    runs.hostile = c64sim::run(result.prg, options, script);
+    for (const c64sim::Result* r : {&runs.plain, &runs.hostile})
+        EXPECT_EQ(r->exit, c64sim::Exit::Returned) << source << "\n" << r->message;
+    return runs;
 }
 
 }  // namespace orvane::test

@@ -1,6 +1,7 @@
 // Helpers shared by the compiler tests: lexing, parsing and small tree builders.
 #pragma once
 
+#include <c64sim/machine.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "lexer.hpp"
+#include "orvane/compile.hpp"
 #include "orvane/front_end.hpp"
 #include "parser.hpp"
 
@@ -53,6 +55,13 @@ struct ParsedExpr {
 ParsedExpr parse_expression(
     std::string_view source,
     std::string_view prelude = "var a\nvar b\nvar c\nvar x\nvar y\nvar i\nvar j\n");
+
+// Compiles a program, which must give no message, with its BASIC start line and runs it in the
+// plain and in the hostile-KERNAL machine; both runs must return.
+struct MachineRuns {
+    c64sim::Result plain, hostile;
+};
+MachineRuns run_in_both_machines(std::string_view source, const c64sim::Script& script = {});
 
 inline Expr N(int v) {
     return ex::Number{static_cast<std::int16_t>(v)};

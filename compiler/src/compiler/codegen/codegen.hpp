@@ -134,6 +134,27 @@ public:
     void call_routine(Routine routine);
     void listing_data(std::size_t start, std::string_view name);
 
+    // --- text output: statements (text.cpp), printing (print.cpp), routines (runtime/) -----
+    // Generates a text or screen statement; false when the statement is of another family.
+    bool gen_text_stmt(const Stmt& stmt);
+    void print_single_arg(const Expr& expr);
+    void print_str_inline(std::string_view text);
+    void print_str_via_ptr(std::uint8_t ptr);
+    void print_newline();
+    void print_decimal(std::uint8_t zp);
+    void print_decimal_word(std::uint8_t zp);
+    void print_fixed(std::uint8_t zp);
+    void print_digit_loop(std::uint8_t value, std::uint8_t divisor, std::uint8_t leading);
+    void store_digit(std::uint8_t value, std::uint8_t divisor, std::uint16_t dest);
+    void emit_int_to_str(std::uint8_t zp, std::uint16_t dest);
+    void emit_cls_fast();
+    void emit_print_hex_routine();
+    void emit_print_bin_routine();
+    void emit_str_string_routine();
+    // Appends a routine once when its call list is not empty, names it for the listing and
+    // patches every recorded call with its address.
+    void place_routine(Routine routine, void (Codegen::*body)());
+
     static bool expr_has_strn(const Expr& expr);
     static bool expr_has_mouse(const Expr& expr);
     static bool has_strn_expr(const Body& body);
@@ -190,6 +211,9 @@ private:
     void place_data();
     void eval_binop(const ex::BinOp& bin);
     void eval_compare(const ex::BinOp& bin);
+    void emit_digit_out(std::uint8_t digit, std::uint8_t leading);
+    void emit_spaces(int done);
+    void emit_screen_row_offset(std::uint8_t t);
 
     struct Fix {
         std::size_t pos;

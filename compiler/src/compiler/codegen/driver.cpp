@@ -295,15 +295,26 @@ void Codegen::place_routines() {
         regions.push_back({"nq_sin_table", start, code.size()});
         for (std::size_t at : sin_refs) patch_abs(at, addr);
     }
-    for (Routine r : {Routine::Hex, Routine::Bin, Routine::Mplot, Routine::StrN, Routine::Mouse}) {
-        missing(r);
-    }
+    place_routine(Routine::Hex, &Codegen::emit_print_hex_routine);
+    place_routine(Routine::Bin, &Codegen::emit_print_bin_routine);
+    missing(Routine::Mplot);
+    if (strn_zp && strn_tmp_zp) place_routine(Routine::StrN, &Codegen::emit_str_string_routine);
+    missing(Routine::Mouse);
     if (!music_irq_refs.empty())
         messages_.push_back("nq_helper_music_irq is not available yet");
     if (!calls(Routine::KoalaShow).empty()) {
         if (!koala) program_message_ = "koala show requires koala load";
         else missing(Routine::KoalaShow);
     }
+}
+
+void Codegen::place_routine(Routine routine, void (Codegen::*body)()) {
+    const auto& calls = routine_calls[static_cast<std::size_t>(routine)];
+    if (calls.empty()) return;
+    const std::uint16_t address = here();
+    symbols.push_back({routine_label(routine), code.size()});
+    (this->*body)();
+    for (std::size_t at : calls) patch_abs(at, address);
 }
 
 void Codegen::resolve_refs() {

@@ -500,6 +500,15 @@ void Codegen::eval_expr(const Expr& expr) {
                 eval_expr(*e.value);
             } else if constexpr (std::is_same_v<T, ex::StrN>) {
                 eval_expr(*e.arg);
+                if (!strn_zp || !strn_tmp_zp) {
+                    // The routine's slots were not reserved: the program scan found no str$ in
+                    // an assignment, print or condition (or zero page is full, said already).
+                    if (!zp_full_reported_)
+                        add_line_message("str$ here needs str$ in an assignment, print or "
+                                         "condition of the program");
+                    ins(LDA_IMM, 0);
+                    return;
+                }
                 call_routine(Routine::StrN);
             } else if constexpr (std::is_same_v<T, ex::Peek> || std::is_same_v<T, ex::Peek16>) {
                 if (const auto* n = e.addr->template as<ex::Number>()) {

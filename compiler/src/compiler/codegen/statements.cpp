@@ -72,7 +72,7 @@ void Codegen::gen_stmt_inner(const Stmt& stmt) {
             } else if constexpr (std::is_same_v<T, st::Const> || std::is_same_v<T, st::TypeDef> ||
                                  std::is_same_v<T, st::Data> || std::is_same_v<T, st::LoadSid>) {
                 // No code at the statement's place: the driver collects and places their data.
-            } else {
+            } else if (!gen_text_stmt(stmt)) {
                 add_line_message(fmt("{} is not compiled yet", span_text(stmt)));
             }
         },
