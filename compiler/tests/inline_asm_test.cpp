@@ -3,16 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "codegen/inline_asm.hpp"
 #include "orvane/compile.hpp"
+#include "test_support.hpp"
 
 namespace orvane::codegen {
 namespace {
@@ -133,20 +130,10 @@ std::vector<Form> all_forms() {
 }
 
 std::vector<std::uint8_t> acme_bytes(const std::string& body) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("orvane-acme-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    {
-        std::ofstream src(dir / "in.a");
-        src << "* = $1000\n" << body;
-    }
-    const std::string cmd = "acme -f plain -o '" + (dir / "out.bin").string() + "' '" +
-                            (dir / "in.a").string() + "'";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << body;
-    std::ifstream in(dir / "out.bin", std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
-    std::filesystem::remove_all(dir);
-    return bytes;
+    std::string error;
+    const auto bytes = test::acme_assemble("* = $1000\n" + body, &error);
+    EXPECT_TRUE(bytes) << error;
+    return bytes.value_or(Bytes{});
 }
 
 void compare_with_acme(const std::vector<std::pair<Form, std::pair<unsigned, unsigned>>>& lines) {
@@ -162,7 +149,7 @@ void compare_with_acme(const std::vector<std::pair<Form, std::pair<unsigned, uns
 }
 
 TEST(InlineAsm, AgreesWithAcmeOnEveryForm) {
-    if (std::system("acme --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "acme is not installed";
+    if (!test::acme_installed()) GTEST_SKIP() << "acme is not installed";
     std::vector<std::pair<Form, std::pair<unsigned, unsigned>>> lines;
     unsigned offset = 0;
     for (const Form& form : all_forms()) {
@@ -174,7 +161,7 @@ TEST(InlineAsm, AgreesWithAcmeOnEveryForm) {
 }
 
 TEST(InlineAsm, AgreesWithAcmeOnRandomInstructions) {
-    if (std::system("acme --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "acme is not installed";
+    if (!test::acme_installed()) GTEST_SKIP() << "acme is not installed";
     const auto forms = all_forms();
     std::mt19937 rng(1234);
     std::vector<std::pair<Form, std::pair<unsigned, unsigned>>> lines;

@@ -1,5 +1,14 @@
 #include "test_support.hpp"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
 namespace orvane::test {
 
 namespace {
@@ -87,6 +96,30 @@ MachineRuns run_in_both_machines(std::string_view source, const c64sim::Script& 
     for (const c64sim::Result* r : {&runs.plain, &runs.hostile})
         EXPECT_EQ(r->exit, c64sim::Exit::Returned) << source << "\n" << r->message;
     return runs;
+}
+
+bool acme_installed() { return std::system("acme --version > /dev/null 2>&1") == 0; }
+
+std::optional<Bytes> acme_assemble(const std::string& source, std::string* error) {
+    static std::atomic<int> counter{0};
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("orvane-acme-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "in.a") << source;
+    const std::string cmd = "acme -f plain -o '" + (dir / "out.bin").string() + "' '" +
+                            (dir / "in.a").string() + "' > '" + (dir / "log").string() + "' 2>&1";
+    std::optional<Bytes> bytes;
+    if (std::system(cmd.c_str()) == 0) {
+        std::ifstream in(dir / "out.bin", std::ios::binary);
+        bytes = Bytes((std::istreambuf_iterator<char>(in)), {});
+    } else if (error) {
+        std::ifstream log(dir / "log");
+        std::stringstream text;
+        text << log.rdbuf();
+        *error = text.str();
+    }
+    std::filesystem::remove_all(dir);
+    return bytes;
 }
 
 }  // namespace orvane::test

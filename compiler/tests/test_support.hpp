@@ -79,6 +79,11 @@ inline Expr Bin(Expr l, BinOp op, Expr r) {
     return ex::BinOp{std::move(l), op, std::move(r)};
 }
 
+// The bytes acme makes of `source` (plain output, no load address), or none when acme fails;
+// the failure's text goes to `error`.
+std::optional<Bytes> acme_assemble(const std::string& source, std::string* error = nullptr);
+bool acme_installed();
+
 inline std::string bytes_text(const Bytes& b) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;

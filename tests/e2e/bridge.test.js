@@ -1,5 +1,5 @@
 // The command channel in the real window: answers, rejections as plain text,
-// the window title, many calls in a row, a command while a dialog is open,
+// the window title, a compilation, many calls in a row, a command while a dialog is open,
 // and the exit through quitApp.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -39,6 +39,24 @@ test('commands answer, reject with plain text and set the title', async (t) => {
     assert.equal(await run(driver, 'return await electronAPI.setWindowTitle("C64 Quorvel - e2e.json");'), null);
     const xwin = spawnSync(process.env.XWIN_BIN, ['wait', 'C64 Quorvel - e2e.json', '30'], { encoding: 'utf8' });
     assert.equal(xwin.status, 0, xwin.stderr);
+
+    // the compiler answers its whole response; compile errors are inside it
+    const compiled = await run(driver,
+      'return await electronAPI.compileOrvane("var n = 3\\npoke 53280, n\\n", null, 0);');
+    assert.deepEqual(Object.keys(compiled).sort(), ['asm', 'debug', 'errors', 'map', 'ok', 'prg'], JSON.stringify(compiled));
+    assert.equal(compiled.ok, true);
+    assert.deepEqual(compiled.errors, []);
+    assert.deepEqual(compiled.map.variables, [{ address: 2, name: 'n', type: 'int' }]);
+    assert.equal(compiled.map.loadAddress, 2061);
+    assert.deepEqual(compiled.prg.slice(14), compiled.map.codeBytes);
+    assert.match(compiled.debug.sym, /^\.label n = \$0002$/m);
+    assert.match(compiled.debug.vs, /^al C:080d \.program_start$/m);
+    assert.match(compiled.debug.dbg, /^ {4}0,program\.nq$/m);
+    assert.match(compiled.asm, /^ {4}sta {2}\$D020 /m);
+    const failed = await run(driver, 'return await electronAPI.compileOrvane("asm { jmp nowhere }", "/tmp/a.nq", 1);');
+    assert.equal(failed.ok, false);
+    assert.deepEqual(failed.errors, ["line 1: asm: undefined label 'NOWHERE'"]);
+    assert.match(failed.asm, /^; Source: \/tmp\/a\.nq$/m);
 
     const unknown = await run(driver, 'return await __NATIVE__.core.invoke("get_app_version ");');
     assert.deepEqual(unknown, { thrown: 'command get_app_version  not found', kind: 'string' });

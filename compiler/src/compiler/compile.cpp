@@ -4,6 +4,7 @@
 
 #include "codegen/codegen.hpp"
 #include "orvane/front_end.hpp"
+#include "orvane/outputs.hpp"
 
 namespace orvane {
 
@@ -33,6 +34,7 @@ CompileResult compile_with_path(std::string_view source, const CompileOptions& o
     result.errors.insert(result.errors.end(), gen_errors.begin(), gen_errors.end());
 
     result.map = gen.memory_map();
+    result.asm_text = asm_listing::generate(result.map, path);
 
     if (options.basic_start_line) {
         result.prg.assign(std::begin(kBasicHeader), std::end(kBasicHeader));

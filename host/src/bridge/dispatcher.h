@@ -57,5 +57,6 @@ std::string errEnvelope(const std::string& text);
 // Registration of the command families.
 void registerHostCommands(Dispatcher& dispatcher);
 void registerConfigCommands(Dispatcher& dispatcher);
+void registerOrvaneCommands(Dispatcher& dispatcher);
 
 }  // namespace quorvel

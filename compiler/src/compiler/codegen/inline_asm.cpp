@@ -1,6 +1,7 @@
 #include "codegen/inline_asm.hpp"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 
 #include "codegen/codegen.hpp"
@@ -87,6 +88,35 @@ std::optional<std::uint8_t> asm_opcode(std::string_view mnemonic, Mode mode) {
 bool asm_is_branch(std::string_view m) {
     return m == "BCC" || m == "BCS" || m == "BEQ" || m == "BMI" || m == "BNE" || m == "BPL" ||
            m == "BVC" || m == "BVS";
+}
+
+std::optional<ListingOp> listing_opcode(std::uint8_t byte) {
+    struct Named {
+        Mode mode;
+        std::string_view name;
+    };
+    // The accumulator form first, so that $0A reads as "asl a" rather than as implied.
+    static constexpr Named kOrder[] = {
+        {Mode::Acc, "acc"}, {Mode::Imp, "imp"},   {Mode::Imm, "imm"},   {Mode::Zp, "zp"},
+        {Mode::ZpX, "zpx"}, {Mode::ZpY, "zpy"},   {Mode::IndX, "izx"},  {Mode::IndY, "izy"},
+        {Mode::Rel, "rel"}, {Mode::Abs, "abs"},   {Mode::AbsX, "abx"},  {Mode::AbsY, "aby"},
+        {Mode::Ind, "ind"},
+    };
+    // The first mnemonic and mode, in that order, whose opcode is the byte: built once.
+    static const std::array<std::optional<ListingOp>, 256> table = [] {
+        std::array<std::optional<ListingOp>, 256> t{};
+        std::size_t count = 0;
+        const std::string_view* names = mnemonics(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            for (const Named& m : kOrder) {
+                const auto code = asm_opcode(names[i], m.mode);
+                if (code && !t[*code])
+                    t[*code] = ListingOp{names[i], m.name, m.mode, 1 + operand_size(m.mode)};
+            }
+        }
+        return t;
+    }();
+    return table[byte];
 }
 
 std::vector<std::uint8_t> assemble_inline(std::string_view source, std::uint16_t base,

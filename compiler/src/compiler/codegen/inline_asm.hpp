@@ -30,4 +30,15 @@ std::optional<std::uint8_t> asm_opcode(std::string_view mnemonic, Mode mode);
 
 bool asm_is_branch(std::string_view mnemonic);
 
+// One opcode byte read back for the listing: the upper-case mnemonic, the short name of its
+// mode ("imp", "acc", "imm", "zp", "zpx", "zpy", "izx", "izy", "rel", "abs", "abx", "aby",
+// "ind") and the instruction's size; none for an undocumented opcode.
+struct ListingOp {
+    std::string_view mnemonic;
+    std::string_view mode_name;
+    Mode mode;
+    int size;
+};
+std::optional<ListingOp> listing_opcode(std::uint8_t byte);
+
 }  // namespace orvane::codegen
