@@ -112,6 +112,22 @@ describe('PRG builder', () => {
     const r = prg([B.org('0801'), inc, { ...B.comment('.foo'), validationError: 'Unknown directive: .foo' }, B.ins('LDA', 'absolute', 'nowhere')]);
     assert.deepEqual(r.errors.map((e) => [e.text, e.sourceLine]), [
       ['[P002] INCLUDE — INCLUDE macro needs a file to include.', 3], ['[P003] COMMENT — Unknown directive: .foo', null]]);
+    const bin = { ...B.incbin([], 'C000'), incBinFile: '', incBinFileName: '' };
+    const sid = { id: 'sid-1', mnemonic: 'SID', isSidMacro: true, sidFile: '', sidFileName: '', sidBytes: [] };
+    setListingIndexProvider(() => ({ [sid.id]: { firstLine: 11, lastLine: 11 } }));
+    assert.deepEqual(prg([B.org('C000'), bin, sid]).errors, [
+      { text: '[P002] INCBIN — INCBIN macro needs a file to include.', asmLine: null, sourceLine: null },
+      { text: '[L012] SID — SID macro needs a .sid file to load.', asmLine: 12, sourceLine: null },
+    ]);
+  });
+  test('a failing line from a macro expansion or an included file is tagged with its INVOKE or INCLUDE', () => {
+    const call = B.invoke('poke', 'nowhere');
+    const inc = B.include([B.ins('JMP', 'absolute', 'gone')]);
+    const bad = { ...B.ins('LDA', 'absolute', 'nowhere'), _srcLine: 4 };
+    setListingIndexProvider(() => new Map([[call.id, { firstLine: 1, lastLine: 3 }], [inc.id, { firstLine: 8, lastLine: 8 }]]));
+    const r = prg([B.macro('poke', 'a'), B.ins('STA', 'absolute', '{a}'), B.endm(), B.org('C000'), call, inc, bad]);
+    assert.deepEqual(r.errors.map((e) => [e.text.replace(/ — .*/, ''), e.asmLine, e.sourceLine]), [
+      ['[L002] $C000  STA nowhere', 2, null], ['[L009] $C003  JMP gone', 9, null], ['[P006] $C006  LDA nowhere', null, 4]]);
   });
   test('a TABLE or an included file opens its own section', () => {
     const r = prg([B.org('1000'), B.ins('NOP'), B.table('t', '1010'), B.bytes('AA')]);
