@@ -235,6 +235,9 @@ describe('memory usage', () => {
     assert.deepEqual(u.mergedOccupied.map((r) => [r.start, r.end]), [[0x0801, 0x08FF], [0xC000, 0xC010]]);
     assert.equal(countRangeBytes(u.mergedOccupied, 0xA000, 0xBFFF), 0);
     assert.deepEqual(u.overlaps, []);
+    const inc = usage([B.org('0801'), B.fill('16,0'), B.include([B.ins('NOP'), B.ins('RTS')], '$C000'), B.fill('8,0')]);
+    assert.deepEqual(inc.mergedOccupied.map((r) => [r.start, r.end]), [[0x0801, 0x0818], [0xC000, 0xC001]], 'an included file between two stretches of code');
+    assert.deepEqual(inc.overlaps, []);
   });
   test('overlaps: code with placed data, data with data, code with code', () => {
     const u = usage([B.org('0801'), B.fill('512,0'), B.rawBytes('1,2,3,4', '0900'), B.data('1', 'C000'), B.data('2', 'C000'), B.org('0810'), B.ins('NOP')]);
