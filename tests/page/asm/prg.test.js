@@ -183,6 +183,10 @@ describe('autostart', () => {
   });
   test('sections keep their addresses: data below SYS is refused, a first ORG above it is placed right', () => {
     assert.match(build([B.org('1000'), B.ins('RTS'), B.rawBytes('1', '0400')]).error, /places bytes at \$0400/);
+    // a five-digit SYS line ends one byte later
+    assert.equal(build([B.org('C000'), B.ins('RTS'), B.rawBytes('1', '080D')]).error,
+      'The program places bytes at $080D, below the end of the BASIC start line ($080E); move them or switch BASIC SYS off.');
+    assert.equal(build([B.org('C000'), B.ins('RTS'), B.rawBytes('1', '080E')]).bytes[2 + 0x080E - 0x0801], 1);
     const r = build([B.org('1000'), B.table('t', '2000'), B.ins('RTS')]);
     assert.equal(r.sysAddress, 4096);
     assert.equal(r.bytes.length, 2 + 0x2000 - 0x0801 + 1);
