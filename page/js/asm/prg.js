@@ -212,7 +212,7 @@ export function _buildAutostartPrgCore(basicSys = basicSysEnabled()) {
   const image = code.bytes.subarray(2);
   // Sections keep their own addresses; nothing may land on the start line.
   if (image.length && load < stubEnd) {
-    return failure([{ text: tf('prgImageBelowStartLine', { addr: formatAddress(load) }), asmLine: null, sourceLine: null }]);
+    return failure([{ text: tf('prgImageBelowStartLine', { addr: formatAddress(load), end: formatAddress(stubEnd) }), asmLine: null, sourceLine: null }]);
   }
   const start = image.length ? load : sys;
   const file = new Uint8Array(2 + (start - 0x0801) + image.length);

@@ -103,7 +103,7 @@ export const assemblerMessagesEn = {
   compileMacroNotAvailable: '{mnemonic}: this macro cannot be compiled yet.',
   compileSizeMismatch: '{mnemonic}: emitted {bytes} bytes where the layout reserved {size}.',
   anonymousLabelNotFound: 'Anonymous label "{label}" not found.',
-  prgImageBelowStartLine: 'The program places bytes at {addr}, below the end of the BASIC start line ($080D); move them or switch BASIC SYS off.',
+  prgImageBelowStartLine: 'The program places bytes at {addr}, below the end of the BASIC start line ({end}); move them or switch BASIC SYS off.',
   prgImageTooLarge: 'The program reaches past $FFFF ({addr}); it does not fit into C64 memory.',
   delayHelperNoRoom: 'DELAY: no room for the wait routine after the program: it needs 34 free bytes of RAM below $10000, outside $D000-$DFFF.',
   // macro code

@@ -65,6 +65,10 @@ test('every opcode and addressing mode, labels and anonymous labels', (t) => {
   compare(everyModeProgram(), () => assembleProgramToPrg());
 });
 
+const sid = (sidLoadAddress, sidCustomAddress) => ({
+  ...B.ins('SID'), isSidMacro: true, sidFile: 'tune.sid', sidFileName: 'tune.sid', sidBytes: [0x4C, 0x00, sidLoadAddress >> 8], sidLoadAddress, sidCustomAddress,
+});
+
 test('every data directive, TABLE, ALIGN and placed data', (t) => {
   if (!has64tass()) return t.skip(MISSING_64TASS);
   const blocks = [
@@ -73,7 +77,7 @@ test('every data directive, TABLE, ALIGN and placed data', (t) => {
     B.align('256'), B.ins('NOP'), B.align('10', 'hex'), B.text('HELLO', 3, 2), B.string('AB', 'C000', { charOffset: '80' }),
     B.data('1,2,FF', 'C100'), B.table('tab', '2000'), B.bytes('10,20,30'), B.ins('LDA', 'absoluteX', 'tab'),
     B.rawBytes('DE,AD,<tab', '3000'), B.rawText('HI', '3010', { charOffset: '01' }), B.petscii('Hello', '3020', true),
-    B.incbin([1, 2, 3, 4], '$3030'), B.ins('RTS'),
+    B.incbin([1, 2, 3, 4], '$3030'), sid(0x3040, ''), sid(0x5000, '$3050'), B.ins('RTS'),
   ];
   compare(blocks, () => assembleProgramToPrg());
 });

@@ -112,6 +112,22 @@ describe('PRG builder', () => {
     const r = prg([B.org('0801'), inc, { ...B.comment('.foo'), validationError: 'Unknown directive: .foo' }, B.ins('LDA', 'absolute', 'nowhere')]);
     assert.deepEqual(r.errors.map((e) => [e.text, e.sourceLine]), [
       ['[P002] INCLUDE — INCLUDE macro needs a file to include.', 3], ['[P003] COMMENT — Unknown directive: .foo', null]]);
+    const bin = { ...B.incbin([], 'C000'), incBinFile: '', incBinFileName: '' };
+    const sid = { id: 'sid-1', mnemonic: 'SID', isSidMacro: true, sidFile: '', sidFileName: '', sidBytes: [] };
+    setListingIndexProvider(() => ({ [sid.id]: { firstLine: 11, lastLine: 11 } }));
+    assert.deepEqual(prg([B.org('C000'), bin, sid]).errors, [
+      { text: '[P002] INCBIN — INCBIN macro needs a file to include.', asmLine: null, sourceLine: null },
+      { text: '[L012] SID — SID macro needs a .sid file to load.', asmLine: 12, sourceLine: null },
+    ]);
+  });
+  test('a failing line from a macro expansion or an included file is tagged with its INVOKE or INCLUDE', () => {
+    const call = B.invoke('poke', 'nowhere');
+    const inc = B.include([B.ins('JMP', 'absolute', 'gone')]);
+    const bad = { ...B.ins('LDA', 'absolute', 'nowhere'), _srcLine: 4 };
+    setListingIndexProvider(() => new Map([[call.id, { firstLine: 1, lastLine: 3 }], [inc.id, { firstLine: 8, lastLine: 8 }]]));
+    const r = prg([B.macro('poke', 'a'), B.ins('STA', 'absolute', '{a}'), B.endm(), B.org('C000'), call, inc, bad]);
+    assert.deepEqual(r.errors.map((e) => [e.text.replace(/ — .*/, ''), e.asmLine, e.sourceLine]), [
+      ['[L002] $C000  STA nowhere', 2, null], ['[L009] $C003  JMP gone', 9, null], ['[P006] $C006  LDA nowhere', null, 4]]);
   });
   test('a TABLE or an included file opens its own section', () => {
     const r = prg([B.org('1000'), B.ins('NOP'), B.table('t', '1010'), B.bytes('AA')]);
@@ -167,6 +183,10 @@ describe('autostart', () => {
   });
   test('sections keep their addresses: data below SYS is refused, a first ORG above it is placed right', () => {
     assert.match(build([B.org('1000'), B.ins('RTS'), B.rawBytes('1', '0400')]).error, /places bytes at \$0400/);
+    // a five-digit SYS line ends one byte later
+    assert.equal(build([B.org('C000'), B.ins('RTS'), B.rawBytes('1', '080D')]).error,
+      'The program places bytes at $080D, below the end of the BASIC start line ($080E); move them or switch BASIC SYS off.');
+    assert.equal(build([B.org('C000'), B.ins('RTS'), B.rawBytes('1', '080E')]).bytes[2 + 0x080E - 0x0801], 1);
     const r = build([B.org('1000'), B.table('t', '2000'), B.ins('RTS')]);
     assert.equal(r.sysAddress, 4096);
     assert.equal(r.bytes.length, 2 + 0x2000 - 0x0801 + 1);
@@ -219,6 +239,9 @@ describe('memory usage', () => {
     assert.deepEqual(u.mergedOccupied.map((r) => [r.start, r.end]), [[0x0801, 0x08FF], [0xC000, 0xC010]]);
     assert.equal(countRangeBytes(u.mergedOccupied, 0xA000, 0xBFFF), 0);
     assert.deepEqual(u.overlaps, []);
+    const inc = usage([B.org('0801'), B.fill('16,0'), B.include([B.ins('NOP'), B.ins('RTS')], '$C000'), B.fill('8,0')]);
+    assert.deepEqual(inc.mergedOccupied.map((r) => [r.start, r.end]), [[0x0801, 0x0818], [0xC000, 0xC001]], 'an included file between two stretches of code');
+    assert.deepEqual(inc.overlaps, []);
   });
   test('overlaps: code with placed data, data with data, code with code', () => {
     const u = usage([B.org('0801'), B.fill('512,0'), B.rawBytes('1,2,3,4', '0900'), B.data('1', 'C000'), B.data('2', 'C000'), B.org('0810'), B.ins('NOP')]);

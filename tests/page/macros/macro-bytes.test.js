@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { installEnglish, has64tass, MISSING_64TASS, assemble64tass, hex } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
 import {
-  kind, codeBytes, ifBlock, elseBlock, endifBlock, whileBlock, endwBlock, repeatBlock, untilBlock,
+  kind, codeBytes, prgOf, ifBlock, elseBlock, endifBlock, whileBlock, endwBlock, repeatBlock, untilBlock,
 } from '../support/macro-program.js';
 
 before(installEnglish);
@@ -163,6 +163,13 @@ test('macro code equals 64tass assembling the same sequence', { skip: !has64tass
   for (const [name, blocks, source] of cases) {
     await t.test(name, () => assert.equal(hex(codeBytes(blocks)), hex(tass(source))));
   }
+});
+
+test('DELAY with its shared wait routine behind the code, as a whole file', { skip: !has64tass() && MISSING_64TASS }, () => {
+  const source = lines('* = $c000', ' ldx #50', ' jsr wait', ' ldx #2', ' jsr wait', ' rts',
+    'wait pha', ' txa', ' pha', ' tya', ' pha', ' stx count', 'frame lda $d012', ' cmp #$ff', ' bne frame', '- lda $d012', ' cmp #$ff', ' beq -',
+    ' dec count', ' bne frame', ' pla', ' tay', ' pla', ' tax', ' pla', ' rts', 'count .byte 0');
+  assert.equal(hex([...prgOf([B.delay('50'), B.delay('2'), B.ins('RTS')])]), hex(assemble64tass(source)));
 });
 
 test('known byte sequences of the cards', () => {

@@ -1,5 +1,6 @@
 // Whatever a macro card's fields hold, the encoder answers with bytes or a
-// message, never throws, and the bytes are exactly the size laid out for them.
+// message, never throws, every kind reaches its generator, and the bytes are
+// exactly the size laid out for them.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { doc } from '../../../page/js/model/state.js';
@@ -50,7 +51,10 @@ test('odd field values give bytes of the laid-out size or a message', () => {
         assert.equal(r.bytes.length, line.size, `${item.mnemonic} ${JSON.stringify(block)}`);
         assert.ok(r.bytes.every((v) => Number.isInteger(v) && v >= 0 && v <= 255), `${item.mnemonic} bytes ${r.bytes}`);
         compiled++;
-      } else assert.equal(typeof r.error, 'string');
+      } else {
+        assert.equal(typeof r.error, 'string');
+        assert.doesNotMatch(r.error, /cannot be compiled yet/, `${item.mnemonic} has no generator`);
+      }
     }
   }
   assert.ok(compiled > 500, `only ${compiled} compiled`);

@@ -72,6 +72,33 @@ describe('macro code on the test machine', { skip: !hasSim() && MISSING_SIM }, (
     assert.deepEqual(ram(r, 0xC810, 9), [0, 1, 2, 3, 4, 5, 6, 7, 0]);
   });
 
+  test('WHILE and REPEAT/UNTIL loop the right number of times for every operator', () => {
+    const ops = { '==': (a, b) => a === b, '!=': (a, b) => a !== b, '<': (a, b) => a < b, '>=': (a, b) => a >= b, '<=': (a, b) => a <= b, '>': (a, b) => a > b };
+    // [start, step] per operator, so that each loop ends after a few rounds
+    const plan = { '==': [5, 1], '!=': [0, 1], '<': [0, 1], '>=': [9, -1], '<=': [0, 1], '>': [9, -1] };
+    const blocks = [];
+    const want = [];
+    Object.entries(ops).forEach(([op, holds], k) => {
+      const [start, step] = plan[op];
+      const bump = B.ins(step > 0 ? 'INX' : 'DEX');
+      const count = (first) => {
+        let n = 0;
+        for (let x = start; n < 20 && (first || holds(x, 5)); x += step, first = false) n++;
+        return n;
+      };
+      blocks.push(imm('LDX', start), whileBlock('X', op, '#5', `w${k}`), abs('INC', 0xC800 + k), bump, endwBlock(`w${k}`));
+      want[k] = count(false);
+      // UNTIL loops while its condition is false: the complement of the operator's truth
+      const until = Object.keys(ops).find((o) => [0, 3, 4, 5, 6, 9].every((x) => ops[o](x, 5) === !holds(x, 5)));
+      blocks.push(imm('LDX', start), repeatBlock(`r${k}`), abs('INC', 0xC810 + k), bump, untilBlock('X', until, '#5', `r${k}`));
+      want[16 + k] = count(true);
+    });
+    const r = run(blocks, { dumps: [[0xC800, 0xC815]] });
+    assert.equal(r.exit, 'returned');
+    assert.deepEqual(ram(r, 0xC800, 6), want.slice(0, 6), 'WHILE');
+    assert.deepEqual(ram(r, 0xC810, 6), want.slice(16, 22), 'UNTIL');
+  });
+
   test('PUSH and PULL with the same letters restore A, X and Y and the stack', () => {
     const r = run([imm('LDA', 1), imm('LDX', 2), imm('LDY', 3), kind('PUSH', 'isPushMacro', { pushRegs: 'AXY' }),
       imm('LDA', 0), B.ins('TAX'), B.ins('TAY'), kind('PULL', 'isPullMacro', { pullRegs: 'AXY' })]);

@@ -70,7 +70,7 @@ export function blocksToSource(blocks, lines = []) {
       lines.push('  .enc "none"');
     } else if (b.isDataMacro) {
       list.forEach((v, i) => lines.push(`  lda #${value(v, b.base)}`, `  sta @w ${value(b.dataAddress, 'hex')} + ${i}`));
-    } else if (b.isRawBytesMacro || b.isRawTextMacro || b.isPetsciiMacro || b.isIncBinMacro) {
+    } else if (b.isRawBytesMacro || b.isRawTextMacro || b.isPetsciiMacro || b.isIncBinMacro || b.isSidMacro) {
       const n = ++serial;
       lines.push(`back${n} = *`);
       if (b.isRawBytesMacro) lines.push(`* = ${value(b.rawBytesAddress, 'hex')}`, `  .byte ${list.map((v) => value(v, b.base)).join(', ')}`);
@@ -80,6 +80,7 @@ export function blocksToSource(blocks, lines = []) {
       }
       if (b.isPetsciiMacro) lines.push(`* = ${value(b.petsciiAddress, 'hex')}`, `  .text "${b.rawOperand}"`, ...(b.petsciiNullTerminated ? ['  .byte 0'] : []));
       if (b.isIncBinMacro) lines.push(`* = ${b.incBinAddress}`, `  .byte ${b.incBinBytes.join(', ')}`);
+      if (b.isSidMacro) lines.push(`* = $${(b.sidCustomAddress || b.sidLoadAddress.toString(16)).replace(/^\$/, '')}`, `  .byte ${b.sidBytes.join(', ')}`);
       lines.push(`* = back${n}`);
     } else if (b.isIncludeMacro) {
       const inner = b.includedBlocks.filter((x) => !x.isOrgMacro);
