@@ -49,7 +49,49 @@ const view = {
   regionMatch: new Map(),
   endRegionMatch: new Map(),
   wired: null,
+  /** @type {{list: HTMLElement, io: IntersectionObserver}|null} watches which cards are near the visible part */
+  watcher: null,
+  /** program indices of the cards near the visible part, as last reported */
+  near: new Set(),
 };
+
+// Cards far from the visible part of the list are built whole but keep their
+// parts out of the page's layout (`data-far`, see the style sheet) until they
+// come near: the browser then styles a few dozen cards per render instead of
+// every part of every card.
+const NEAR_MARGIN = '100% 0px';
+const FIRST_NEAR = 40;
+const NEAR_SLACK = 20;
+
+function watcherOf(list) {
+  const IO = globalThis.IntersectionObserver;
+  if (!IO) return null;
+  if (view.watcher?.list !== list) {
+    view.near = new Set();
+    const io = new IO((entries) => {
+      for (const e of entries) {
+        const index = Number(e.target.dataset.index);
+        if (e.isIntersecting) {
+          view.near.add(index);
+          delete e.target.dataset.far;
+        } else view.near.delete(index);
+      }
+    }, { root: list, rootMargin: NEAR_MARGIN });
+    view.watcher = { list, io };
+  }
+  return view.watcher.io;
+}
+
+/** Whether a card starts near the visible part: (program index, how many cards were built before it) -> boolean. */
+function nearTest() {
+  let lo = Infinity;
+  let hi = -Infinity;
+  for (const i of view.near) {
+    if (i < lo) lo = i;
+    if (i > hi) hi = i;
+  }
+  return (index, ordinal) => ordinal < FIRST_NEAR || (index >= lo - NEAR_SLACK && index <= hi + NEAR_SLACK);
+}
 
 /** The copied REGION group: one value for the whole page, never saved. */
 let clipboardRegion = null;
@@ -480,6 +522,10 @@ export function renderProgram() {
 
     const root = d.createDocumentFragment();
     const labels = cardLabels();
+    const watcher = watcherOf(list);
+    watcher?.disconnect();
+    const near = watcher ? nearTest() : () => true;
+    const built = [];
     const stack = [];
     const innermost = () => {
       for (let k = stack.length - 1; k >= 0; k--) if (stack[k]) return stack[k];
@@ -496,6 +542,8 @@ export function renderProgram() {
       if (hidden[i] || b.isBlankLine) return;
 
       const card = buildCard(d, b, i, labels);
+      if (!near(i, built.length)) card.dataset.far = '';
+      built.push(card);
       view.cardByIndex.set(i, card);
       if (b.id !== undefined) view.cardById.set(String(b.id), card);
       if (b.isRegionMacro) {
@@ -508,6 +556,8 @@ export function renderProgram() {
       }
     });
     list.replaceChildren(root);
+    view.near = new Set();
+    if (watcher) for (const card of built) watcher.observe(card);
   }
   renderAsmOutput();
   finishRender();
