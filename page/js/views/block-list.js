@@ -49,7 +49,49 @@ const view = {
   regionMatch: new Map(),
   endRegionMatch: new Map(),
   wired: null,
+  /** @type {{list: HTMLElement, io: IntersectionObserver}|null} watches which cards are near the visible part */
+  watcher: null,
+  /** program indices of the cards near the visible part, as last reported */
+  near: new Set(),
 };
+
+// Cards far from the visible part of the list are built whole but keep their
+// parts out of the page's layout (`data-far`, see the style sheet) until they
+// come near: the browser then styles a few dozen cards per render instead of
+// every part of every card.
+const NEAR_MARGIN = '100% 0px';
+const FIRST_NEAR = 40;
+const NEAR_SLACK = 20;
+
+function watcherOf(list) {
+  const IO = globalThis.IntersectionObserver;
+  if (!IO) return null;
+  if (view.watcher?.list !== list) {
+    view.near = new Set();
+    const io = new IO((entries) => {
+      for (const e of entries) {
+        const index = Number(e.target.dataset.index);
+        if (e.isIntersecting) {
+          view.near.add(index);
+          delete e.target.dataset.far;
+        } else view.near.delete(index);
+      }
+    }, { root: list, rootMargin: NEAR_MARGIN });
+    view.watcher = { list, io };
+  }
+  return view.watcher.io;
+}
+
+/** Whether a card starts near the visible part: (program index, how many cards were built before it) -> boolean. */
+function nearTest() {
+  let lo = Infinity;
+  let hi = -Infinity;
+  for (const i of view.near) {
+    if (i < lo) lo = i;
+    if (i > hi) hi = i;
+  }
+  return (index, ordinal) => ordinal < FIRST_NEAR || (index >= lo - NEAR_SLACK && index <= hi + NEAR_SLACK);
+}
 
 /** The copied REGION group: one value for the whole page, never saved. */
 let clipboardRegion = null;
@@ -81,9 +123,11 @@ function matchRegions(program) {
 
 // ---------------------------------------------------------------- card template
 
+/** The card every card is cloned from, with the texts all cards share (so a card only writes its own). */
 let template = null;
+let templateKey = '';
 
-function makeTemplate(d) {
+function makeTemplate(d, labels) {
   const el = (tag, className, text) => {
     const e = d.createElement(tag);
     if (className) e.className = className;
@@ -99,13 +143,16 @@ function makeTemplate(d) {
   const card = el('article', 'asm-block');
   card.setAttribute('role', 'listitem');
   const handle = el('div', 'drag-handle', '≡');
+  handle.setAttribute('aria-label', labels.drag);
   const main = el('div', 'block-main');
   const top = el('div', 'block-topline');
   const titles = el('div', 'block-title-group');
   const comment = el('span', 'block-inline-comment');
   comment.hidden = true;
   titles.append(el('span', 'block-mnemonic'), el('span', 'collapsed-operand'), el('span', 'block-category'), comment);
-  top.append(titles, button('collapse-toggle', '▾', 'collapse'));
+  const toggle = button('collapse-toggle', '▾', 'collapse');
+  toggle.setAttribute('aria-label', labels.collapse);
+  top.append(titles, toggle);
   const body = el('div', 'block-body');
   const inner = el('div', 'block-body-inner');
   const controls = el('div', 'block-controls');
@@ -120,8 +167,10 @@ function makeTemplate(d) {
   main.append(top, body);
   const actions = el('div', 'block-actions');
   // the waste-bin drawing is the button's own mask (style sheet): no elements per card
-  const remove = button('delete', undefined, 'delete');
-  actions.append(button('bp-toggle', '●', 'breakpoint'), button('move-up', '↑', 'move-up'), button('move-down', '↓', 'move-down'), remove);
+  const buttons = [button('bp-toggle', '●', 'breakpoint'), button('move-up', '↑', 'move-up'), button('move-down', '↓', 'move-down'),
+    button('delete', undefined, 'delete')];
+  [labels.breakpoint, labels.up, labels.down, labels.remove].forEach((label, k) => buttons[k].setAttribute('aria-label', label));
+  actions.append(...buttons);
   card.append(handle, main, actions);
   return card;
 }
@@ -395,45 +444,40 @@ function cardLabels() {
 function buildCard(d, block, index, labels) {
   const card = template.cloneNode(true);
   const parts = cardParts(card);
-  const data = card.dataset;
-  data.index = String(index);
-  data.blockId = String(block.id ?? '');
-  data.categoryTone = getCategoryTone(block.category);
-  data.collapsed = block.collapsed ? 'true' : 'false';
-  if (block.isConstMacro) data.macroKind = 'const';
-  else if (block.isVarMacro) data.macroKind = 'var';
-  if (block.isMacroDefStart) data.blockKind = 'macro-def-start';
-  else if (block.isMacroDefEnd) data.blockKind = 'macro-def-end';
-  else if (block.isLabel) data.blockKind = 'label';
+  // attributes written directly: cheaper than the dataset map, once per card
+  const set = (name, value) => card.setAttribute(name, value);
+  set('data-index', String(index));
+  set('data-block-id', String(block.id ?? ''));
+  set('data-category-tone', getCategoryTone(block.category));
+  set('data-collapsed', block.collapsed ? 'true' : 'false');
+  if (block.isConstMacro) set('data-macro-kind', 'const');
+  else if (block.isVarMacro) set('data-macro-kind', 'var');
+  if (block.isMacroDefStart) set('data-block-kind', 'macro-def-start');
+  else if (block.isMacroDefEnd) set('data-block-kind', 'macro-def-end');
+  else if (block.isLabel) set('data-block-kind', 'label');
   if (block.isRegionMacro) card.classList.add('region-header');
   if (block.isEndRegionMacro) card.classList.add('region-endblock');
 
-  const [bp, up, down, remove] = parts.actions.children;
+  const bp = parts.actions.firstElementChild;
   if (NO_BREAKPOINT.some((f) => block[f])) bp.remove();
-  else {
-    bp.setAttribute('aria-label', labels.breakpoint);
-    if (block.isBreakpoint) {
-      bp.classList.add('bp-active');
-      card.classList.add('has-breakpoint');
-    }
+  else if (block.isBreakpoint) {
+    bp.classList.add('bp-active');
+    card.classList.add('has-breakpoint');
   }
 
   parts.mnemonic.textContent = block.mnemonic ?? '';
   writeCardTexts(card, block, parts);
 
   const folded = block.isRegionMacro ? Boolean(block.regionCollapsed) : Boolean(block.collapsed);
-  parts.toggle.textContent = folded ? '▸' : '▾';
-  parts.toggle.setAttribute('aria-label', folded ? labels.expand : labels.collapse);
-  parts.handle.setAttribute('aria-label', labels.drag);
+  if (folded) {
+    parts.toggle.textContent = '▸';
+    parts.toggle.setAttribute('aria-label', labels.expand);
+  }
   if (block.isRegionMacro) parts.toggle.before(regionTools(d, index));
 
   setupInlineField(parts.field, block, index);
   // the card editors of each kind add their controls and bindings here
   call('renderBlockEditor', card, block, index);
-
-  up.setAttribute('aria-label', labels.up);
-  down.setAttribute('aria-label', labels.down);
-  remove.setAttribute('aria-label', labels.remove);
   return card;
 }
 
@@ -462,7 +506,12 @@ export function renderProgram() {
   }
 
   if (list) {
-    if (!template || template.ownerDocument !== d) template = makeTemplate(d);
+    const labels = cardLabels();
+    const key = Object.values(labels).join('\n');
+    if (!template || template.ownerDocument !== d || templateKey !== key) {
+      template = makeTemplate(d, labels);
+      templateKey = key;
+    }
     matchRegions(program);
     // which blocks sit inside a folded region
     const hidden = new Array(program.length).fill(false);
@@ -479,7 +528,10 @@ export function renderProgram() {
     });
 
     const root = d.createDocumentFragment();
-    const labels = cardLabels();
+    const watcher = watcherOf(list);
+    watcher?.disconnect();
+    const near = watcher ? nearTest() : () => true;
+    const built = [];
     const stack = [];
     const innermost = () => {
       for (let k = stack.length - 1; k >= 0; k--) if (stack[k]) return stack[k];
@@ -496,6 +548,8 @@ export function renderProgram() {
       if (hidden[i] || b.isBlankLine) return;
 
       const card = buildCard(d, b, i, labels);
+      if (!near(i, built.length)) card.setAttribute('data-far', '');
+      built.push(card);
       view.cardByIndex.set(i, card);
       if (b.id !== undefined) view.cardById.set(String(b.id), card);
       if (b.isRegionMacro) {
@@ -508,6 +562,8 @@ export function renderProgram() {
       }
     });
     list.replaceChildren(root);
+    view.near = new Set();
+    if (watcher) for (const card of built) watcher.observe(card);
   }
   renderAsmOutput();
   finishRender();
