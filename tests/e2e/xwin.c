@@ -16,6 +16,14 @@
 #include <time.h>
 #include <unistd.h>
 
+/* Windows come and go while the app starts (GTK and WebKit make short-lived ones), so one can
+ * vanish between listing it and asking for its name: such an error only means "not this one". */
+static int ignore_x_error(Display* d, XErrorEvent* e) {
+    (void)d;
+    (void)e;
+    return 0;
+}
+
 static Window find(Display* d, Window w, const char* title) {
     char* name = NULL;
     if (XFetchName(d, w, &name) && name) {
@@ -46,6 +54,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "xwin: cannot open display\n");
         return 2;
     }
+    XSetErrorHandler(ignore_x_error);
     const char* cmd = argv[1];
     const char* title = argv[2];
     double limit = strcmp(cmd, "wait") == 0 && argc > 3 ? atof(argv[3]) : (strcmp(cmd, "wait") == 0 ? 30 : 0);
@@ -65,7 +74,10 @@ int main(int argc, char** argv) {
     }
     if (strcmp(cmd, "wait") == 0 || strcmp(cmd, "size") == 0) {
         XWindowAttributes a;
-        XGetWindowAttributes(d, w, &a);
+        if (!XGetWindowAttributes(d, w, &a)) {
+            fprintf(stderr, "xwin: window \"%s\" went away\n", title);
+            return 1;
+        }
         printf("%d %d\n", a.width, a.height);
     } else if (strcmp(cmd, "resize") == 0 && argc == 5) {
         XResizeWindow(d, w, (unsigned)atoi(argv[3]), (unsigned)atoi(argv[4]));
