@@ -78,6 +78,11 @@ std::string fmt(std::string_view pattern, const Args&... args) {
 inline constexpr std::uint8_t kTempBase = 0x50;
 inline constexpr int kTempLimit = 0x90;
 
+// The zero-page address n bytes past zp (the second byte of a word, the next temporary).
+inline constexpr std::uint8_t zp_plus(std::uint8_t zp, int n) {
+    return static_cast<std::uint8_t>(zp + n);
+}
+
 class Codegen {
 public:
     explicit Codegen(std::uint16_t load_address);
@@ -157,8 +162,7 @@ public:
 
     static bool expr_has_strn(const Expr& expr);
     static bool expr_has_mouse(const Expr& expr);
-    static bool has_strn_expr(const Body& body);
-    static bool has_mouse_expr(const Body& body);
+    static bool scanned_exprs_have(const Body& body, bool (*pred)(const Expr&));
 
     // --- state read by the memory map, the listing and the tests ---------------------------
     Bytes code;

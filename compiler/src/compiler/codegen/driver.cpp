@@ -84,7 +84,9 @@ const char* routine_label(Routine r) {
 
 }  // namespace
 
-bool Codegen::has_strn_expr(const Body& body) {
+// Whether an expression of the statements the pre-scan reads (print arguments, declarations,
+// assignments, conditions, select) satisfies `pred`.
+bool Codegen::scanned_exprs_have(const Body& body, bool (*pred)(const Expr&)) {
     bool found = false;
     walk(body, [&](const Stmt& stmt) {
         if (found) return;
@@ -92,37 +94,14 @@ bool Codegen::has_strn_expr(const Body& body) {
             [&](const auto& s) {
                 using T = std::decay_t<decltype(s)>;
                 if constexpr (std::is_same_v<T, st::Print> || std::is_same_v<T, st::PrintAt>) {
-                    for (const Expr& e : s.args) found = found || expr_has_strn(e);
+                    for (const Expr& e : s.args) found = found || pred(e);
                 } else if constexpr (std::is_same_v<T, st::VarDecl> ||
                                      std::is_same_v<T, st::Assign>) {
-                    found = expr_has_strn(s.expr);
+                    found = pred(s.expr);
                 } else if constexpr (std::is_same_v<T, st::If>) {
-                    found = expr_has_strn(s.cond);
+                    found = pred(s.cond);
                 } else if constexpr (std::is_same_v<T, st::Select>) {
-                    found = expr_has_strn(s.expr);
-                }
-            },
-            stmt.node);
-    });
-    return found;
-}
-
-bool Codegen::has_mouse_expr(const Body& body) {
-    bool found = false;
-    walk(body, [&](const Stmt& stmt) {
-        if (found) return;
-        std::visit(
-            [&](const auto& s) {
-                using T = std::decay_t<decltype(s)>;
-                if constexpr (std::is_same_v<T, st::Print> || std::is_same_v<T, st::PrintAt>) {
-                    for (const Expr& e : s.args) found = found || expr_has_mouse(e);
-                } else if constexpr (std::is_same_v<T, st::VarDecl> ||
-                                     std::is_same_v<T, st::Assign>) {
-                    found = expr_has_mouse(s.expr);
-                } else if constexpr (std::is_same_v<T, st::If>) {
-                    found = expr_has_mouse(s.cond);
-                } else if constexpr (std::is_same_v<T, st::Select>) {
-                    found = expr_has_mouse(s.expr);
+                    found = pred(s.expr);
                 }
             },
             stmt.node);
@@ -145,11 +124,11 @@ void Codegen::pre_scan(const Body& program) {
     if (contains<st::Rect, st::RectErase, st::RectXor>(program))
         rect_zp = alloc_zp(9, "the rect routine");
     if (contains<st::Mplot>(program)) mplot_zp = alloc_zp(7, "the mplot routine");
-    if (has_strn_expr(program)) {
+    if (scanned_exprs_have(program, expr_has_strn)) {
         strn_zp = alloc_zp(2, "the str$ routine");
         strn_tmp_zp = alloc_zp(1, "the str$ routine");
     }
-    if (has_mouse_expr(program)) mouse_zp = alloc_zp(8, "the mouse routine");
+    if (scanned_exprs_have(program, expr_has_mouse)) mouse_zp = alloc_zp(8, "the mouse routine");
     if (contains<st::Data, st::Read>(program)) {
         data_zp = alloc_zp(2, "the DATA pointer");
         walk(program, [&](const Stmt& stmt) {

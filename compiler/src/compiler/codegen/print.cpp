@@ -17,10 +17,6 @@ namespace {
 constexpr std::uint16_t kChrout = 0xFFD2;
 constexpr std::uint16_t kPlot = 0xFFF0;
 
-std::uint8_t plus(std::uint8_t zp, int n) {
-    return static_cast<std::uint8_t>(zp + n);
-}
-
 }  // namespace
 
 void Codegen::print_newline() {
@@ -105,9 +101,9 @@ void Codegen::print_decimal(std::uint8_t zp) {
     ins(op("LDA", Mode::Zp), zp);
     ins(op("STA", Mode::Zp), t);
     ins(op("LDA", Mode::Imm), 1);
-    ins(op("STA", Mode::Zp), plus(t, 1));
-    print_digit_loop(t, 100, plus(t, 1));
-    print_digit_loop(t, 10, plus(t, 1));
+    ins(op("STA", Mode::Zp), zp_plus(t, 1));
+    print_digit_loop(t, 100, zp_plus(t, 1));
+    print_digit_loop(t, 10, zp_plus(t, 1));
     ins(op("LDA", Mode::Zp), t);
     ins(op("ORA", Mode::Imm), 0x30);
     ins16(op("JSR", Mode::Abs), kChrout);
@@ -115,10 +111,10 @@ void Codegen::print_decimal(std::uint8_t zp) {
 
 void Codegen::print_decimal_word(std::uint8_t zp) {
     const std::uint8_t t = temp(3);
-    const std::uint8_t t_hi = plus(t, 1), leading = plus(t, 2);
+    const std::uint8_t t_hi = zp_plus(t, 1), leading = zp_plus(t, 2);
     ins(op("LDA", Mode::Zp), zp);
     ins(op("STA", Mode::Zp), t);
-    ins(op("LDA", Mode::Zp), plus(zp, 1));
+    ins(op("LDA", Mode::Zp), zp_plus(zp, 1));
     ins(op("STA", Mode::Zp), t_hi);
     ins(op("LDA", Mode::Imm), 1);
     ins(op("STA", Mode::Zp), leading);
@@ -157,7 +153,7 @@ void Codegen::print_decimal_word(std::uint8_t zp) {
 
 void Codegen::print_fixed(std::uint8_t zp) {
     const std::uint8_t i = temp();
-    ins(op("LDA", Mode::Zp), plus(zp, 1));
+    ins(op("LDA", Mode::Zp), zp_plus(zp, 1));
     ins(op("STA", Mode::Zp), i);
     print_decimal(i);
     ins(op("LDA", Mode::Imm), 0x2E);
@@ -167,36 +163,36 @@ void Codegen::print_fixed(std::uint8_t zp) {
     ins(op("LDA", Mode::Zp), zp);
     ins(op("STA", Mode::Zp), m);
     ins(op("LDA", Mode::Imm), 0);
-    ins(op("STA", Mode::Zp), plus(m, 1));
-    ins(op("STA", Mode::Zp), plus(m, 2));
+    ins(op("STA", Mode::Zp), zp_plus(m, 1));
+    ins(op("STA", Mode::Zp), zp_plus(m, 2));
     ins(op("LDA", Mode::Imm), 100);
-    ins(op("STA", Mode::Zp), plus(m, 3));
+    ins(op("STA", Mode::Zp), zp_plus(m, 3));
     ins(op("LDA", Mode::Imm), 0);
-    ins(op("STA", Mode::Zp), plus(m, 4));
+    ins(op("STA", Mode::Zp), zp_plus(m, 4));
     ins(op("LDX", Mode::Imm), 8);
     const int loop = new_label(), shift = new_label();
     bind(loop);
     ins(op("LSR", Mode::Zp), m);
     branch(op("BCC", Mode::Rel), shift);
     ins(op("CLC", Mode::Imp));
-    ins(op("LDA", Mode::Zp), plus(m, 1));
-    ins(op("ADC", Mode::Zp), plus(m, 3));
-    ins(op("STA", Mode::Zp), plus(m, 1));
-    ins(op("LDA", Mode::Zp), plus(m, 2));
-    ins(op("ADC", Mode::Zp), plus(m, 4));
-    ins(op("STA", Mode::Zp), plus(m, 2));
+    ins(op("LDA", Mode::Zp), zp_plus(m, 1));
+    ins(op("ADC", Mode::Zp), zp_plus(m, 3));
+    ins(op("STA", Mode::Zp), zp_plus(m, 1));
+    ins(op("LDA", Mode::Zp), zp_plus(m, 2));
+    ins(op("ADC", Mode::Zp), zp_plus(m, 4));
+    ins(op("STA", Mode::Zp), zp_plus(m, 2));
     bind(shift);
-    ins(op("ASL", Mode::Zp), plus(m, 3));
-    ins(op("ROL", Mode::Zp), plus(m, 4));
+    ins(op("ASL", Mode::Zp), zp_plus(m, 3));
+    ins(op("ROL", Mode::Zp), zp_plus(m, 4));
     ins(op("DEX", Mode::Imp));
     branch(op("BNE", Mode::Rel), loop);
     // Both decimals of the hundredths in m+2, always printed.
     const std::uint8_t d = temp();
-    count_digit(*this, plus(m, 2), 10, d);
+    count_digit(*this, zp_plus(m, 2), 10, d);
     ins(op("LDA", Mode::Zp), d);
     ins(op("ORA", Mode::Imm), 0x30);
     ins16(op("JSR", Mode::Abs), kChrout);
-    ins(op("LDA", Mode::Zp), plus(m, 2));
+    ins(op("LDA", Mode::Zp), zp_plus(m, 2));
     ins(op("ORA", Mode::Imm), 0x30);
     ins16(op("JSR", Mode::Abs), kChrout);
 }
@@ -231,7 +227,7 @@ void Codegen::print_single_arg(const Expr& expr) {
     auto general = [&] {
         if (can_be_word_result(expr)) {
             const std::uint8_t t = temp(2);
-            eval_expr_word(expr, t, plus(t, 1));
+            eval_expr_word(expr, t, zp_plus(t, 1));
             print_decimal_word(t);
         } else {
             const std::uint8_t t = temp();
@@ -276,7 +272,7 @@ void Codegen::print_single_arg(const Expr& expr) {
                 eval_expr(*e.value);
                 ins(op("STA", Mode::Zp), t);
                 eval_expr(*e.width);
-                ins(op("STA", Mode::Zp), plus(t, 1));
+                ins(op("STA", Mode::Zp), zp_plus(t, 1));
                 // A = width minus the number of digits; no space when that is not positive.
                 const int pad = new_label(), two = new_label(), one = new_label();
                 ins(op("LDA", Mode::Zp), t);
@@ -284,13 +280,13 @@ void Codegen::print_single_arg(const Expr& expr) {
                      {std::tuple{100, 3, two}, std::tuple{10, 2, one}}) {
                     ins(op("CMP", Mode::Imm), static_cast<std::uint8_t>(limit));
                     branch(op("BCC", Mode::Rel), below);
-                    ins(op("LDA", Mode::Zp), plus(t, 1));
+                    ins(op("LDA", Mode::Zp), zp_plus(t, 1));
                     ins(op("SEC", Mode::Imp));
                     ins(op("SBC", Mode::Imm), static_cast<std::uint8_t>(digits));
                     jmp(pad);
                     bind(below);
                 }
-                ins(op("LDA", Mode::Zp), plus(t, 1));
+                ins(op("LDA", Mode::Zp), zp_plus(t, 1));
                 ins(op("SEC", Mode::Imp));
                 ins(op("SBC", Mode::Imm), 1);
                 bind(pad);

@@ -11,10 +11,6 @@ namespace {
 constexpr std::uint16_t kScreen = 0x0400;
 constexpr std::uint16_t kColorRam = 0xD800;
 
-std::uint8_t at(std::uint8_t t, int n) {
-    return static_cast<std::uint8_t>(t + n);
-}
-
 std::uint16_t color_register(ColorTarget target) {
     switch (target) {
         case ColorTarget::Border:
@@ -83,20 +79,20 @@ void Codegen::emit_screen_row_offset(std::uint8_t t) {
     ins(op("STA", Mode::Zp), t);
     ins(op("LDA", Mode::Zp), t);
     ins(op("ASL", Mode::Acc));
-    ins(op("STA", Mode::Zp), at(t, 1));
+    ins(op("STA", Mode::Zp), zp_plus(t, 1));
     ins(op("ASL", Mode::Acc));
     ins(op("ASL", Mode::Acc));
     ins(op("CLC", Mode::Imp));
-    ins(op("ADC", Mode::Zp), at(t, 1));
-    ins(op("STA", Mode::Zp), at(t, 1));
+    ins(op("ADC", Mode::Zp), zp_plus(t, 1));
+    ins(op("STA", Mode::Zp), zp_plus(t, 1));
     ins(op("LDA", Mode::Imm), 0);
-    ins(op("STA", Mode::Zp), at(t, 3));
-    ins(op("LDA", Mode::Zp), at(t, 1));
+    ins(op("STA", Mode::Zp), zp_plus(t, 3));
+    ins(op("LDA", Mode::Zp), zp_plus(t, 1));
     ins(op("ASL", Mode::Acc));
-    ins(op("ROL", Mode::Zp), at(t, 3));
+    ins(op("ROL", Mode::Zp), zp_plus(t, 3));
     ins(op("ASL", Mode::Acc));
-    ins(op("ROL", Mode::Zp), at(t, 3));
-    ins(op("STA", Mode::Zp), at(t, 2));
+    ins(op("ROL", Mode::Zp), zp_plus(t, 3));
+    ins(op("STA", Mode::Zp), zp_plus(t, 2));
 }
 
 bool Codegen::gen_text_stmt(const Stmt& stmt) {
@@ -104,11 +100,11 @@ bool Codegen::gen_text_stmt(const Stmt& stmt) {
     auto add_column = [&](const Expr& col, std::uint8_t t, std::uint8_t page) {
         eval_expr(col);
         ins(op("CLC", Mode::Imp));
-        ins(op("ADC", Mode::Zp), at(t, 2));
-        ins(op("STA", Mode::Zp), at(t, 2));
-        ins(op("LDA", Mode::Zp), at(t, 3));
+        ins(op("ADC", Mode::Zp), zp_plus(t, 2));
+        ins(op("STA", Mode::Zp), zp_plus(t, 2));
+        ins(op("LDA", Mode::Zp), zp_plus(t, 3));
         ins(op("ADC", Mode::Imm), page);
-        ins(op("STA", Mode::Zp), at(t, 3));
+        ins(op("STA", Mode::Zp), zp_plus(t, 3));
     };
     return std::visit(
         [&](const auto& s) -> bool {
@@ -152,23 +148,23 @@ bool Codegen::gen_text_stmt(const Stmt& stmt) {
                 }
                 const std::uint8_t t = temp(5);
                 eval_expr(s.char_expr);
-                ins(op("STA", Mode::Zp), at(t, 4));
+                ins(op("STA", Mode::Zp), zp_plus(t, 4));
                 eval_expr(s.row);
                 emit_screen_row_offset(t);
                 add_column(s.col, t, kScreen >> 8);
-                ins(op("LDA", Mode::Zp), at(t, 4));
+                ins(op("LDA", Mode::Zp), zp_plus(t, 4));
                 ins(op("LDY", Mode::Imm), 0);
-                ins(op("STA", Mode::IndY), at(t, 2));
+                ins(op("STA", Mode::IndY), zp_plus(t, 2));
                 if (s.color_expr) {
                     eval_expr(*s.color_expr);
-                    ins(op("STA", Mode::Zp), at(t, 4));
-                    ins(op("LDA", Mode::Zp), at(t, 3));
+                    ins(op("STA", Mode::Zp), zp_plus(t, 4));
+                    ins(op("LDA", Mode::Zp), zp_plus(t, 3));
                     ins(op("CLC", Mode::Imp));
                     ins(op("ADC", Mode::Imm), (kColorRam - kScreen) >> 8);
-                    ins(op("STA", Mode::Zp), at(t, 3));
-                    ins(op("LDA", Mode::Zp), at(t, 4));
+                    ins(op("STA", Mode::Zp), zp_plus(t, 3));
+                    ins(op("LDA", Mode::Zp), zp_plus(t, 4));
                     ins(op("LDY", Mode::Imm), 0);
-                    ins(op("STA", Mode::IndY), at(t, 2));
+                    ins(op("STA", Mode::IndY), zp_plus(t, 2));
                 }
             } else if constexpr (std::is_same_v<T, st::ColorScreen>) {
                 if (const auto cell = constant_cell(s.col, s.row)) {
@@ -182,7 +178,7 @@ bool Codegen::gen_text_stmt(const Stmt& stmt) {
                 add_column(s.col, t, kColorRam >> 8);
                 eval_expr(s.color);
                 ins(op("LDY", Mode::Imm), 0);
-                ins(op("STA", Mode::IndY), at(t, 2));
+                ins(op("STA", Mode::IndY), zp_plus(t, 2));
             } else if constexpr (std::is_same_v<T, st::FillScreen> ||
                                  std::is_same_v<T, st::FillColor>) {
                 eval_expr(s.expr);
