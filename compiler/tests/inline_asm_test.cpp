@@ -1,5 +1,7 @@
 // The inline assembler: fixed cases, its fault messages, and agreement with acme on every
 // instruction form and on random instruction sequences.
+#include "codegen/inline_asm.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "codegen/inline_asm.hpp"
 #include "orvane/compile.hpp"
 #include "test_support.hpp"
 
@@ -103,19 +104,43 @@ struct Form {
 std::string operand_text(Mode mode, unsigned zp, unsigned abs, bool for_acme) {
     char buf[32];
     switch (mode) {
-        case Mode::Imp: return "";
-        case Mode::Acc: return for_acme ? "" : "A";
-        case Mode::Imm: std::snprintf(buf, sizeof buf, "#$%02X", zp); break;
-        case Mode::Zp: std::snprintf(buf, sizeof buf, "$%02X", zp); break;
-        case Mode::ZpX: std::snprintf(buf, sizeof buf, "$%02X,X", zp); break;
-        case Mode::ZpY: std::snprintf(buf, sizeof buf, "$%02X,Y", zp); break;
-        case Mode::Abs: std::snprintf(buf, sizeof buf, "$%04X", abs); break;
-        case Mode::AbsX: std::snprintf(buf, sizeof buf, "$%04X,X", abs); break;
-        case Mode::AbsY: std::snprintf(buf, sizeof buf, "$%04X,Y", abs); break;
-        case Mode::IndX: std::snprintf(buf, sizeof buf, "($%02X,X)", zp); break;
-        case Mode::IndY: std::snprintf(buf, sizeof buf, "($%02X),Y", zp); break;
-        case Mode::Ind: std::snprintf(buf, sizeof buf, "($%04X)", abs); break;
-        case Mode::Rel: std::snprintf(buf, sizeof buf, "$%04X", abs); break;
+        case Mode::Imp:
+            return "";
+        case Mode::Acc:
+            return for_acme ? "" : "A";
+        case Mode::Imm:
+            std::snprintf(buf, sizeof buf, "#$%02X", zp);
+            break;
+        case Mode::Zp:
+            std::snprintf(buf, sizeof buf, "$%02X", zp);
+            break;
+        case Mode::ZpX:
+            std::snprintf(buf, sizeof buf, "$%02X,X", zp);
+            break;
+        case Mode::ZpY:
+            std::snprintf(buf, sizeof buf, "$%02X,Y", zp);
+            break;
+        case Mode::Abs:
+            std::snprintf(buf, sizeof buf, "$%04X", abs);
+            break;
+        case Mode::AbsX:
+            std::snprintf(buf, sizeof buf, "$%04X,X", abs);
+            break;
+        case Mode::AbsY:
+            std::snprintf(buf, sizeof buf, "$%04X,Y", abs);
+            break;
+        case Mode::IndX:
+            std::snprintf(buf, sizeof buf, "($%02X,X)", zp);
+            break;
+        case Mode::IndY:
+            std::snprintf(buf, sizeof buf, "($%02X),Y", zp);
+            break;
+        case Mode::Ind:
+            std::snprintf(buf, sizeof buf, "($%04X)", abs);
+            break;
+        case Mode::Rel:
+            std::snprintf(buf, sizeof buf, "$%04X", abs);
+            break;
     }
     return buf;
 }
@@ -139,8 +164,10 @@ std::vector<std::uint8_t> acme_bytes(const std::string& body) {
 void compare_with_acme(const std::vector<std::pair<Form, std::pair<unsigned, unsigned>>>& lines) {
     std::string ours, theirs;
     for (const auto& [form, values] : lines) {
-        ours += form.mnemonic + " " + operand_text(form.mode, values.first, values.second, false) + "\n";
-        theirs += " " + form.mnemonic + " " + operand_text(form.mode, values.first, values.second, true) + "\n";
+        ours += form.mnemonic + " " + operand_text(form.mode, values.first, values.second, false) +
+                "\n";
+        theirs += " " + form.mnemonic + " " +
+                  operand_text(form.mode, values.first, values.second, true) + "\n";
     }
     std::vector<std::string> messages;
     const auto bytes = assemble_inline(ours, 0x1000, 1, messages);

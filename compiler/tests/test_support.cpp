@@ -98,12 +98,15 @@ MachineRuns run_in_both_machines(std::string_view source, const c64sim::Script& 
     return runs;
 }
 
-bool acme_installed() { return std::system("acme --version > /dev/null 2>&1") == 0; }
+bool acme_installed() {
+    return std::system("acme --version > /dev/null 2>&1") == 0;
+}
 
 std::optional<Bytes> acme_assemble(const std::string& source, std::string* error) {
     static std::atomic<int> counter{0};
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("orvane-acme-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    const auto dir =
+        std::filesystem::temp_directory_path() /
+        ("orvane-acme-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "in.a") << source;
     const std::string cmd = "acme -f plain -o '" + (dir / "out.bin").string() + "' '" +

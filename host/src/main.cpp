@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
     }
     const char* console = std::getenv("QUORVEL_CONSOLE_STDOUT");
-    options.consoleToStdout = options.automation || (console && *console && std::strcmp(console, "0") != 0);
+    options.consoleToStdout =
+        options.automation || (console && *console && std::strcmp(console, "0") != 0);
     return quorvel::run(options);
 }

@@ -20,7 +20,7 @@
 namespace quorvel::testing {
 
 class FakeApp final : public AppControl {
-public:
+  public:
     void quit(int code) override { exitCodes.push_back(code); }
     void setWindowTitle(const std::string& label, const std::string& title) override {
         if (label == "main") this->title = title;
@@ -30,14 +30,15 @@ public:
 };
 
 class InlineMainThread final : public MainThread {
-public:
+  public:
     void post(std::function<void()> work) override { work(); }
 };
 
 class TempDir {
-public:
+  public:
     TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();
+        std::string tmpl =
+            (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();
         path = mkdtemp(tmpl.data());
     }
     ~TempDir() {
@@ -52,7 +53,8 @@ public:
 struct Call {
     std::shared_ptr<std::mutex> mutex = std::make_shared<std::mutex>();
     std::shared_ptr<std::condition_variable> cv = std::make_shared<std::condition_variable>();
-    std::shared_ptr<std::vector<std::string>> answers = std::make_shared<std::vector<std::string>>();
+    std::shared_ptr<std::vector<std::string>> answers =
+        std::make_shared<std::vector<std::string>>();
 
     CommandHandler::Reply reply() const {
         return [m = mutex, cv = cv, a = answers](std::string envelope) {
@@ -84,7 +86,8 @@ struct Host {
 
     explicit Host(std::vector<ScriptedDialogs::Step> steps = {})
         : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))),
-          handler(makeCommandHandler(HostEnvironment{app, mainThread, dir.path / "config", dir.path / "cache", dialogs})) {}
+          handler(makeCommandHandler(HostEnvironment{app, mainThread, dir.path / "config",
+                                                     dir.path / "cache", dialogs})) {}
 
     std::filesystem::path configFile() const { return dir.path / "config" / "config.json"; }
 

@@ -34,22 +34,25 @@ void writeFile(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
-json ok(const json& value) { return json{{"ok", value}}; }
+json ok(const json& value) {
+    return json{{"ok", value}};
+}
 
 TEST(ConfigFile, NoFileAnswersEmptyValues) {
     Host host;
     EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", ""}}));
     EXPECT_EQ(host.call("get_exomizer_config"), ok({{"exomizerPath", ""}}));
     EXPECT_EQ(host.call("get_debugger_config"), ok({{"debuggerPath", ""}}));
-    EXPECT_EQ(host.call("get_working_folder"), ok({{"nqWorkingFolder", ""}, {"workingFolder", ""}}));
+    EXPECT_EQ(host.call("get_working_folder"),
+              ok({{"nqWorkingFolder", ""}, {"workingFolder", ""}}));
     EXPECT_EQ(host.call("get_ui_settings"), ok(nullptr));
     EXPECT_FALSE(std::filesystem::exists(host.configFile()));
 }
 
 struct BadFile {
     const char* name;
-    std::string bytes;       // the file's content; "<dir>" for a folder in its place
-    bool movedAside;         // the next write keeps it as config.json.bad
+    std::string bytes;         // the file's content; "<dir>" for a folder in its place
+    bool movedAside;           // the next write keeps it as config.json.bad
     const char* keptVicePath;  // vicePath after the write, as JSON
 };
 
@@ -60,7 +63,8 @@ TEST(ConfigFile, BadFilesReadAsEmptyAndAreNeverLost) {
         {"not JSON", "{\"vicePath\": \"/usr/bin/x64sc\",", true, "null"},
         {"a JSON array", "[\"/usr/bin/x64sc\"]", true, "null"},
         {"a JSON string", "\"x64sc\"", true, "null"},
-        {"a non-string path", R"({"vicePath": 5, "workingFolder": ["a"], "uiSettings": {"zoom": 1}})", false, "5"},
+        {"a non-string path",
+         R"({"vicePath": 5, "workingFolder": ["a"], "uiSettings": {"zoom": 1}})", false, "5"},
         {"invalid UTF-8", "{\"vicePath\": \"/home/j\xe9r\xf4me/x64sc\"}", true, "null"},
         {"a folder in its place", "<dir>", false, "null"},
     };
@@ -68,21 +72,27 @@ TEST(ConfigFile, BadFilesReadAsEmptyAndAreNeverLost) {
         SCOPED_TRACE(c.name);
         Host host;
         const auto file = host.configFile();
-        if (c.bytes == "<dir>") std::filesystem::create_directories(file / "inside");
-        else writeFile(file, c.bytes);
+        if (c.bytes == "<dir>")
+            std::filesystem::create_directories(file / "inside");
+        else
+            writeFile(file, c.bytes);
 
         EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", ""}}));
-        EXPECT_EQ(host.call("get_working_folder"), ok({{"nqWorkingFolder", ""}, {"workingFolder", ""}}));
+        EXPECT_EQ(host.call("get_working_folder"),
+                  ok({{"nqWorkingFolder", ""}, {"workingFolder", ""}}));
         const json ui = host.call("get_ui_settings");
         EXPECT_EQ(ui, std::string(c.name) == "a non-string path" ? ok({{"zoom", 1}}) : ok(nullptr));
 
-        // a write answers null whatever becomes of the file; a failed one says so on the error output
+        // a write answers null whatever becomes of the file; a failed one says so on the error
+        // output
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(host.call("save_ui_settings", R"({"settings":{"basicSys":true}})"), ok(nullptr));
         const std::string warnings = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(warnings.find("settings not saved") != std::string::npos, c.bytes == "<dir>") << warnings;
+        EXPECT_EQ(warnings.find("settings not saved") != std::string::npos, c.bytes == "<dir>")
+            << warnings;
         for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
-            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+                << entry.path();
         }
         const auto aside = std::filesystem::path(file) += ".bad";
         EXPECT_EQ(std::filesystem::exists(aside), c.movedAside);
@@ -119,7 +129,8 @@ std::vector<std::string> pythonDumps(const std::vector<std::string>& documents) 
     writeFile(dir.path / "in.json", list + "]");
     const std::string cmd =
         "python3 -c 'import json,sys; docs = json.load(open(sys.argv[1], encoding=\"utf-8\")); "
-        "sys.stdout.write(json.dumps([json.dumps(d, indent=2, sort_keys=True, ensure_ascii=False) for d in docs]))' '" +
+        "sys.stdout.write(json.dumps([json.dumps(d, indent=2, sort_keys=True, ensure_ascii=False) "
+        "for d in docs]))' '" +
         (dir.path / "in.json").string() + "'";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return {};
@@ -131,7 +142,8 @@ std::vector<std::string> pythonDumps(const std::vector<std::string>& documents) 
 }
 
 TEST(ConfigFile, WrittenBytesMatchPythonsIndentedSortedDump) {
-    if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    if (std::system("python3 -c pass >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is not installed";
     const std::vector<std::string> settings = {
         R"({"zoom":1.08,"basicSys":true})",
         R"({"dialogPositions":{"settings":{"x":120,"y":-4},"about":{}},"recent":[],"theme":"dark","x":null})",
@@ -143,15 +155,18 @@ TEST(ConfigFile, WrittenBytesMatchPythonsIndentedSortedDump) {
     };
     std::vector<std::string> documents;
     for (const auto& s : settings) {
-        documents.push_back(R"({"vicePath":"/usr/bin/x64sc","workingFolder":"/home/c64","uiSettings":)" + s + "}");
+        documents.push_back(
+            R"({"vicePath":"/usr/bin/x64sc","workingFolder":"/home/c64","uiSettings":)" + s + "}");
     }
     const auto expected = pythonDumps(documents);
     ASSERT_EQ(expected.size(), settings.size());
     for (std::size_t i = 0; i < settings.size(); ++i) {
         SCOPED_TRACE(settings[i]);
         Host host;
-        writeFile(host.configFile(), R"({"vicePath":"/usr/bin/x64sc","workingFolder":"/home/c64"})");
-        ASSERT_EQ(host.call("save_ui_settings", R"({"settings":)" + settings[i] + "}"), ok(nullptr));
+        writeFile(host.configFile(),
+                  R"({"vicePath":"/usr/bin/x64sc","workingFolder":"/home/c64"})");
+        ASSERT_EQ(host.call("save_ui_settings", R"({"settings":)" + settings[i] + "}"),
+                  ok(nullptr));
         EXPECT_EQ(readFile(host.configFile()), expected[i]);
     }
 }
@@ -175,7 +190,8 @@ TEST(ConfigFile, ConcurrentWritersLoseNoKey) {
     for (int w = 0; w < kWriters; ++w) {
         writers.emplace_back([&, w] {
             for (int k = 0; k < kKeys; ++k) {
-                store.update([&](json& c) { c["w" + std::to_string(w) + "-" + std::to_string(k)] = k; });
+                store.update(
+                    [&](json& c) { c["w" + std::to_string(w) + "-" + std::to_string(k)] = k; });
             }
         });
     }
@@ -196,7 +212,8 @@ TEST(ConfigFile, APickerAndTheUiSettingsSaveKeepEachOthersKeys) {
     EXPECT_EQ(host.call("save_ui_settings", R"({"settings":{"zoom":1.1}})"), ok(nullptr));
     EXPECT_EQ(picker.count(), 0u);
     writeFile(gate, "");
-    EXPECT_EQ(json::parse(picker.wait()), ok({{"canceled", false}, {"vicePath", "/opt/vice/x64sc"}}));
+    EXPECT_EQ(json::parse(picker.wait()),
+              ok({{"canceled", false}, {"vicePath", "/opt/vice/x64sc"}}));
     const json config = json::parse(readFile(host.configFile()));
     EXPECT_EQ(config["vicePath"], "/opt/vice/x64sc");
     EXPECT_EQ(config["uiSettings"], json({{"zoom", 1.1}}));
@@ -212,15 +229,16 @@ TEST(Pickers, StoreAndAnswerTheirKeys) {
         const char* answered;
     };
     const PickerCase cases[] = {
-        {"choose_vice_executable", FileDialogRequest::Mode::OpenFile, "", "/home/c64/work", "vicePath", "vicePath"},
-        {"choose_exomizer_executable", FileDialogRequest::Mode::OpenFile, "", "/home/c64/work", "exomizerPath",
-         "exomizerPath"},
-        {"choose_debugger_executable", FileDialogRequest::Mode::OpenFile, "", "/home/c64/work", "debuggerPath",
-         "debuggerPath"},
-        {"choose_working_folder", FileDialogRequest::Mode::PickFolder, "Choose ZK working folder", "/home/c64/work",
-         "workingFolder", "workingFolder"},
-        {"choose_nq_working_folder", FileDialogRequest::Mode::PickFolder, "Choose Orvane working folder",
-         "/home/c64/orvane", "nqWorkingFolder", "workingFolder"},
+        {"choose_vice_executable", FileDialogRequest::Mode::OpenFile, "", "/home/c64/work",
+         "vicePath", "vicePath"},
+        {"choose_exomizer_executable", FileDialogRequest::Mode::OpenFile, "", "/home/c64/work",
+         "exomizerPath", "exomizerPath"},
+        {"choose_debugger_executable", FileDialogRequest::Mode::OpenFile, "", "/home/c64/work",
+         "debuggerPath", "debuggerPath"},
+        {"choose_working_folder", FileDialogRequest::Mode::PickFolder, "Choose ZK working folder",
+         "/home/c64/work", "workingFolder", "workingFolder"},
+        {"choose_nq_working_folder", FileDialogRequest::Mode::PickFolder,
+         "Choose Orvane working folder", "/home/c64/orvane", "nqWorkingFolder", "workingFolder"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -258,7 +276,8 @@ TEST(Pickers, BlankStartFolderOpensWithoutOneAndOddPathsStayText) {
     EXPECT_EQ(host.call("choose_vice_executable"),
               ok({{"canceled", false}, {"vicePath", "/media/j\xEF\xBF\xBDr\xEF\xBF\xBDme/x64sc"}}));
     EXPECT_EQ(host.dialogs->fileRequests().at(0).startFolder, "");
-    EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", "/media/j\xEF\xBF\xBDr\xEF\xBF\xBDme/x64sc"}}));
+    EXPECT_EQ(host.call("get_vice_config"),
+              ok({{"vicePath", "/media/j\xEF\xBF\xBDr\xEF\xBF\xBDme/x64sc"}}));
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ TEST(HostCommands, AnswerTheirValues) {
     Host host;
     EXPECT_EQ(host.call("get_app_version"), json({{"ok", "2.3.7"}}));
     EXPECT_EQ(host.call("get_orvane_version", R"({"any":[1,2]})"), json({{"ok", "1.5.5"}}));
-    EXPECT_EQ(host.call("set_title", R"({"title":"C64 Quorvel - demo.json","extra":{}})"), json({{"ok", nullptr}}));
+    EXPECT_EQ(host.call("set_title", R"({"title":"C64 Quorvel - demo.json","extra":{}})"),
+              json({{"ok", nullptr}}));
     EXPECT_EQ(host.app.title, "C64 Quorvel - demo.json");
     EXPECT_EQ(host.call("set_title", R"({"title":""})"), json({{"ok", nullptr}}));
     EXPECT_EQ(host.app.title, "");
@@ -53,7 +54,8 @@ TEST(Routing, UnknownNamesAreRejectedAsSent) {
     for (const char* name : {"GET_APP_VERSION", "get_app_version ", "", "no_such_command",
                              // families not built yet are absent
                              "launch_vice", "read_text_file"}) {
-        EXPECT_EQ(host.call(name), json({{"err", std::string("command ") + name + " not found"}})) << name;
+        EXPECT_EQ(host.call(name), json({{"err", std::string("command ") + name + " not found"}}))
+            << name;
     }
 }
 
@@ -74,34 +76,43 @@ std::string argumentError(const ArgCase& c) {
 
 TEST(NamedArguments, EveryKindAcceptsAndRejects) {
     const ArgCase cases[] = {
-        {"set_title", R"({})", "invalid argument `title` of command `set_title`: missing required key `title`"},
+        {"set_title", R"({})",
+         "invalid argument `title` of command `set_title`: missing required key `title`"},
         {"set_title", R"({"title":5})",
-         "invalid argument `title` of command `set_title`: invalid type: integer `5`, expected a string"},
+         "invalid argument `title` of command `set_title`: invalid type: integer `5`, expected a "
+         "string"},
         {"set_title", R"({"title":null})",
          "invalid argument `title` of command `set_title`: invalid type: null, expected a string"},
-        {"set_title", R"([1])", "invalid argument `title` of command `set_title`: missing required key `title`"},
+        {"set_title", R"([1])",
+         "invalid argument `title` of command `set_title`: missing required key `title`"},
         {"set_title", R"({"title":)", "invalid arguments of command `set_title`: "},
         {"reload_incbin_file", R"({"filePath":"a.bin"})", ""},
         {"reload_incbin_file", R"({"filePath":"a.bin","baseDir":null})", ""},
         {"reload_incbin_file", R"({"filePath":"a.bin","baseDir":3})",
-         "invalid argument `baseDir` of command `reload_incbin_file`: invalid type: integer `3`, expected a string"},
+         "invalid argument `baseDir` of command `reload_incbin_file`: invalid type: integer `3`, "
+         "expected a string"},
         // decoded in the order of the table: the first failure is reported
         {"save_proj_file", R"({"initialDir":1})",
          "invalid argument `path` of command `save_proj_file`: missing required key `path`"},
         {"compile_orvane", R"({"source":"10 PRINT 1"})", ""},
         {"compile_orvane", R"({"source":"","sourcePath":null,"explicit":null})", ""},
         {"compile_orvane", R"({"source":"","explicit":"yes"})",
-         "invalid argument `explicit` of command `compile_orvane`: invalid type: string \"yes\", expected a boolean"},
+         "invalid argument `explicit` of command `compile_orvane`: invalid type: string \"yes\", "
+         "expected a boolean"},
         {"run_on_ultimate", R"({"host":"h","prgBytes":[1,256]})",
-         "invalid argument `prgBytes` of command `run_on_ultimate`: invalid value: integer `256`, expected a byte (an "
+         "invalid argument `prgBytes` of command `run_on_ultimate`: invalid value: integer `256`, "
+         "expected a byte (an "
          "integer from 0 to 255)"},
         {"run_on_ultimate", R"({"host":"h","prgBytes":{}})",
-         "invalid argument `prgBytes` of command `run_on_ultimate`: invalid type: an object, expected a list of bytes"},
+         "invalid argument `prgBytes` of command `run_on_ultimate`: invalid type: an object, "
+         "expected a list of bytes"},
         {"run_on_ultimate", R"({"host":"h"})",
-         "invalid argument `prgBytes` of command `run_on_ultimate`: missing required key `prgBytes`"},
+         "invalid argument `prgBytes` of command `run_on_ultimate`: missing required key "
+         "`prgBytes`"},
         {"save_ui_settings", R"({"settings":null})", ""},
         {"save_ui_settings", R"({})",
-         "invalid argument `settings` of command `save_ui_settings`: missing required key `settings`"},
+         "invalid argument `settings` of command `save_ui_settings`: missing required key "
+         "`settings`"},
         {"save_project", R"({"payload":[1,"two",null]})", ""},
     };
     for (const auto& c : cases) {
@@ -145,7 +156,8 @@ TEST(AnswerShapes, AFailedBodyAnswersInItsCommandsShape) {
 }
 
 TEST(AnswerShapes, EnvelopesKeepKeyOrderAndSurviveBadText) {
-    EXPECT_EQ(okEnvelope(json::parse(R"({"z":1,"a":{"y":2,"b":3}})")), R"({"ok":{"a":{"b":3,"y":2},"z":1}})");
+    EXPECT_EQ(okEnvelope(json::parse(R"({"z":1,"a":{"y":2,"b":3}})")),
+              R"({"ok":{"a":{"b":3,"y":2},"z":1}})");
     // bytes that are not UTF-8 (a path, a message of the system) still make an answer
     EXPECT_EQ(errEnvelope(std::string("bad \xff name")), "{\"err\":\"bad \xEF\xBF\xBD name\"}");
 }
@@ -219,8 +231,9 @@ TEST(TaskPool, AsyncArgumentsAreCheckedOnTheTaskAndRejectOnce) {
     });
     Call call;
     host.dispatcher.handle("save_bin", R"({"payload":{"bytes":[300]}})", call.reply());
-    EXPECT_EQ(call.wait(),
-              R"x({"err":"invalid argument `payload` of command `save_bin`: invalid value: integer `300`, expected a byte (an integer from 0 to 255)"})x");
+    EXPECT_EQ(
+        call.wait(),
+        R"x({"err":"invalid argument `payload` of command `save_bin`: invalid value: integer `300`, expected a byte (an integer from 0 to 255)"})x");
     EXPECT_EQ(ran, 0);
     EXPECT_EQ(call.count(), 1u);
 }
@@ -234,7 +247,8 @@ TEST(Registration, OnlyTableNamesOnce) {
 
 // The bridge's 54 methods, as the page script defines them, against the table.
 TEST(Contract, BridgeMethodsMatchTheCommandTable) {
-    const std::string script = std::string(QUORVEL_SOURCE_DIR) + "/tests/page/bridge/describe-bridge.mjs";
+    const std::string script =
+        std::string(QUORVEL_SOURCE_DIR) + "/tests/page/bridge/describe-bridge.mjs";
     FILE* pipe = popen(("node '" + script + "'").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;

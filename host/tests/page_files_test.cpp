@@ -82,11 +82,13 @@ TEST(PageFiles, PolicyKeepsNineDirectivesInOrder) {
     const std::string policy = *table().serve("/").policy;
     std::vector<std::string> names;
     std::regex directive(R"((?:^|; )([a-z-]+) )");
-    for (auto it = std::sregex_iterator(policy.begin(), policy.end(), directive); it != std::sregex_iterator(); ++it) {
+    for (auto it = std::sregex_iterator(policy.begin(), policy.end(), directive);
+         it != std::sregex_iterator(); ++it) {
         names.push_back((*it)[1]);
     }
-    const std::vector<std::string> expected = {"default-src", "script-src", "style-src", "font-src", "img-src",
-                                               "connect-src", "media-src",  "worker-src", "frame-src"};
+    const std::vector<std::string> expected = {"default-src", "script-src", "style-src",
+                                               "font-src",    "img-src",    "connect-src",
+                                               "media-src",   "worker-src", "frame-src"};
     EXPECT_EQ(names, expected);
     EXPECT_NE(policy.find("script-src 'self' 'wasm-unsafe-eval' 'sha256-"), std::string::npos);
     EXPECT_NE(policy.find("frame-src 'self' http: https: file: asset:"), std::string::npos);
@@ -95,9 +97,11 @@ TEST(PageFiles, PolicyKeepsNineDirectivesInOrder) {
 // The hashes must match the bytes actually served; openssl computes them
 // independently of the build tool.
 std::string opensslHash(const std::string& bytes) {
-    const auto file = std::filesystem::temp_directory_path() / ("quorvel-hash-" + std::to_string(::getpid()));
+    const auto file =
+        std::filesystem::temp_directory_path() / ("quorvel-hash-" + std::to_string(::getpid()));
     std::ofstream(file, std::ios::binary) << bytes;
-    const std::string cmd = "openssl dgst -sha256 -binary '" + file.string() + "' | openssl base64 -A";
+    const std::string cmd =
+        "openssl dgst -sha256 -binary '" + file.string() + "' | openssl base64 -A";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[256];
@@ -109,7 +113,8 @@ std::string opensslHash(const std::string& bytes) {
 }
 
 TEST(PageFiles, PolicyHashesMatchServedScripts) {
-    if (std::system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl is not installed";
+    if (std::system("openssl version >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "openssl is not installed";
     const ServedPage index = table().serve("/");
     const std::string& policy = *index.policy;
 
@@ -138,7 +143,8 @@ TEST(PageFiles, PolicyHashesMatchServedScripts) {
 
 TEST(PageFiles, IndexPageCarriesBothInlineScripts) {
     const std::string index = table().serve("/").bytes;
-    EXPECT_NE(index.find("<script>window.WASM_SEARCH_PATH = \"lib/websid/\";</script>"), std::string::npos);
+    EXPECT_NE(index.find("<script>window.WASM_SEARCH_PATH = \"lib/websid/\";</script>"),
+              std::string::npos);
     const auto head = index.substr(0, index.find("</head>"));
     EXPECT_NE(head.find("<script>"), std::string::npos) << "theme script belongs in the head";
 }

@@ -1,8 +1,9 @@
 // Decoding of the build, save, launch and run records from the page's JSON.
+#include "bridge/records.h"
+
 #include <gtest/gtest.h>
 
 #include "bridge/arguments.h"
-#include "bridge/records.h"
 
 namespace quorvel {
 namespace {
@@ -33,7 +34,8 @@ TEST_P(RecordDecoding, AcceptsOrNamesTheReason) {
     if (!*c.reason) {
         EXPECT_EQ(error, "") << c.args;
     } else {
-        EXPECT_EQ(error, std::string("invalid argument `payload` of command `") + c.command + "`: " + c.reason)
+        EXPECT_EQ(error, std::string("invalid argument `payload` of command `") + c.command +
+                             "`: " + c.reason)
             << c.args;
     }
 }
@@ -43,17 +45,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RecordCase{"save_bin", R"({"payload":{}})", "missing field `bytes`"},
         RecordCase{"save_bin", R"({"payload":{"bytes":[]}})", ""},
-        RecordCase{"save_bin", R"({"payload":{"bytes":[1,2],"fileName":null,"extra":{"deep":[1,"x"]}}})", ""},
+        RecordCase{"save_bin",
+                   R"({"payload":{"bytes":[1,2],"fileName":null,"extra":{"deep":[1,"x"]}}})", ""},
         RecordCase{"save_bin", R"({"payload":{"bytes":[256]}})",
                    "invalid value: integer `256`, expected a byte (an integer from 0 to 255)"},
         RecordCase{"save_bin", R"({"payload":{"bytes":[-1]}})",
                    "invalid value: integer `-1`, expected a byte (an integer from 0 to 255)"},
-        RecordCase{"save_bin", R"({"payload":{"bytes":[1.5]}})",
-                   "invalid type: floating point `1.5`, expected a byte (an integer from 0 to 255)"},
+        RecordCase{
+            "save_bin", R"({"payload":{"bytes":[1.5]}})",
+            "invalid type: floating point `1.5`, expected a byte (an integer from 0 to 255)"},
         RecordCase{"save_bin", R"({"payload":{"bytes":"AQI="}})",
                    "invalid type: string \"AQI=\", expected a list of bytes"},
-        RecordCase{"save_bin", R"({"payload":null})", "invalid type: null, expected record SaveBinPayload"},
-        RecordCase{"save_bin", R"({"payload":[[1]]})", "invalid type: a list, expected record SaveBinPayload"},
+        RecordCase{"save_bin", R"({"payload":null})",
+                   "invalid type: null, expected record SaveBinPayload"},
+        RecordCase{"save_bin", R"({"payload":[[1]]})",
+                   "invalid type: a list, expected record SaveBinPayload"},
         RecordCase{"save_bin", R"({})", "missing required key `payload`"},
         RecordCase{"save_crt", R"({"payload":{"bytes":[0,255],"fileName":"cart.crt"}})", ""},
         RecordCase{"save_prg", R"({"payload":{"bytes":[1],"sidecars":"x"}})",
@@ -66,20 +72,25 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"run_d64_on_ultimate", R"({"payload":{"host":"c64u","files":[]}})", ""},
         RecordCase{"save_d64", R"({"payload":{"files":[{}]}})", "missing field `bytes`"},
         RecordCase{"save_d64", R"({"payload":{"files":[{"bytes":[1]}]}})", "missing field `name`"},
-        RecordCase{"save_d64", R"({"payload":{"files":[{"bytes":[1],"name":"A","loadAddress":65535}]}})", ""},
-        RecordCase{"run_d64", R"({"payload":{"files":[{"bytes":[1],"name":"A","loadAddress":65536}]}})",
+        RecordCase{"save_d64",
+                   R"({"payload":{"files":[{"bytes":[1],"name":"A","loadAddress":65535}]}})", ""},
+        RecordCase{"run_d64",
+                   R"({"payload":{"files":[{"bytes":[1],"name":"A","loadAddress":65536}]}})",
                    "invalid value: integer `65536`, expected an integer from 0 to 65535"},
         RecordCase{"run_d64", R"({"payload":{"files":{"bytes":[1],"name":"A"}}})",
                    "invalid type: an object, expected a list"},
         RecordCase{"launch_vice", R"({"payload":{"bytes":[1],"fileName":7}})",
                    "invalid type: integer `7`, expected a string"},
-        RecordCase{"launch_vice", R"({"payload":{"bytes":null}})", "invalid type: null, expected a list of bytes"},
+        RecordCase{"launch_vice", R"({"payload":{"bytes":null}})",
+                   "invalid type: null, expected a list of bytes"},
         RecordCase{"build_exomizer_prg", R"({"payload":{"bytes":[1]}})", ""},
         RecordCase{"build_exomizer_raw", R"({"payload":{"bytes":[1],"targetAddress":"0801"}})", ""},
-        RecordCase{"launch_debugger", R"({"payload":{"bytes":[1],"symbols":[{}]}})", "missing field `name`"},
+        RecordCase{"launch_debugger", R"({"payload":{"bytes":[1],"symbols":[{}]}})",
+                   "missing field `name`"},
         RecordCase{"launch_debugger", R"({"payload":{"bytes":[1],"symbols":[{"name":"x"}]}})",
                    "missing field `address`"},
-        RecordCase{"launch_debugger", R"({"payload":{"bytes":[1],"breakpoints":[4294967295],"autoJmp":true}})", ""},
+        RecordCase{"launch_debugger",
+                   R"({"payload":{"bytes":[1],"breakpoints":[4294967295],"autoJmp":true}})", ""},
         RecordCase{"launch_debugger", R"({"payload":{"bytes":[1],"breakpoints":[4294967296]}})",
                    "invalid value: integer `4294967296`, expected an integer from 0 to 4294967295"},
         RecordCase{"launch_debugger", R"({"payload":{"bytes":[1],"unpause":"yes"}})",
@@ -88,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"launch_debugger", R"({"payload":{"waitMs":-3}})",
                    "invalid value: integer `-3`, expected an integer from 0 to 4294967295"},
         // members sent twice: only known fields count
-        RecordCase{"save_bin", R"({"payload":{"bytes":[1],"bytes":[2]}})", "duplicate field `bytes`"},
+        RecordCase{"save_bin", R"({"payload":{"bytes":[1],"bytes":[2]}})",
+                   "duplicate field `bytes`"},
         RecordCase{"save_bin", R"({"payload":{"bytes":[1],"x":1,"x":2}})", ""},
         RecordCase{"save_d64", R"({"payload":{"files":[{"bytes":[1],"name":"A","name":"B"}]}})",
                    "duplicate field `name`"},
@@ -100,7 +112,8 @@ TEST(RecordDecoding, KeepsEveryFieldAsSent) {
         "bytes":[0,1,255],"fileName":" prog.prg ","symbols":[{"name":"start","address":2049}],
         "breakpoints":[4096],"sidecars":{"dbg":"<d/>","asm":""},"autoJmp":false,"jmpAddress":2061,
         "waitMs":0,"unpause":true})");
-    const auto p = std::get<LaunchDebuggerPayload>(decodeRecord(RecordType::LaunchDebugger, payload));
+    const auto p =
+        std::get<LaunchDebuggerPayload>(decodeRecord(RecordType::LaunchDebugger, payload));
     EXPECT_EQ(p.bytes, (Bytes{0, 1, 255}));
     EXPECT_EQ(p.fileName, " prog.prg ");
     ASSERT_EQ(p.symbols->size(), 1u);
@@ -115,8 +128,9 @@ TEST(RecordDecoding, KeepsEveryFieldAsSent) {
     EXPECT_EQ(p.waitMs, 0u);
     EXPECT_EQ(p.unpause, true);
 
-    const auto disk = std::get<SaveD64Payload>(decodeRecord(
-        RecordType::SaveD64, json::parse(R"({"files":[{"bytes":[1],"name":"A","loadAddress":null}]})")));
+    const auto disk = std::get<SaveD64Payload>(
+        decodeRecord(RecordType::SaveD64,
+                     json::parse(R"({"files":[{"bytes":[1],"name":"A","loadAddress":null}]})")));
     EXPECT_FALSE(disk.files[0].loadAddress.has_value());
     EXPECT_FALSE(disk.diskName.has_value());
 }

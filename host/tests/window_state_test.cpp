@@ -11,10 +11,11 @@ namespace {
 namespace fs = std::filesystem;
 
 class WindowStateTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("quorvel-ws-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() /
+               ("quorvel-ws-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -49,7 +50,8 @@ TEST_F(WindowStateTest, NothingToRestore) {
         {"not json", "{{{", "main"},
         {"an array", "[1,2]", "main"},
         {"default state", R"({"main":{"visible":true}})", "main"},
-        {"about is never restored", R"({"about":{"width":300,"height":200,"visible":true}})", "about"},
+        {"about is never restored", R"({"about":{"width":300,"height":200,"visible":true}})",
+         "about"},
         {"other label", R"({"other":{"width":300,"height":200,"visible":true}})", "main"},
         {"nonsense sizes", R"({"main":{"width":-5,"height":"x"}})", "main"},
     };

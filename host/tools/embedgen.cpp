@@ -43,8 +43,8 @@ void writeFile(const fs::path& p, const std::string& bytes) {
 }
 
 std::string sha256Hex(const std::string& data) {
-    gchar* hex = g_compute_checksum_for_data(G_CHECKSUM_SHA256,
-                                             reinterpret_cast<const guchar*>(data.data()), data.size());
+    gchar* hex = g_compute_checksum_for_data(
+        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(data.data()), data.size());
     std::string out(hex);
     g_free(hex);
     return out;
@@ -69,8 +69,8 @@ std::string compress(const std::string& plain) {
     if (outSize == 0) outSize = plain.size() + 1024;
     std::string out(outSize, '\0');
     if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                               plain.size(), reinterpret_cast<const uint8_t*>(plain.data()), &outSize,
-                               reinterpret_cast<uint8_t*>(out.data()))) {
+                               plain.size(), reinterpret_cast<const uint8_t*>(plain.data()),
+                               &outSize, reinterpret_cast<uint8_t*>(out.data()))) {
         throw std::runtime_error("brotli compression failed");
     }
     out.resize(outSize);
@@ -138,27 +138,31 @@ int main(int argc, char** argv) {
             if (!fs::exists(br)) writeFile(br, compress(plain));
             keep.push_back(br.filename().string());
             const std::string sym = "quorvel_page_file_" + std::to_string(index++);
-            src << "asm(\".section .rodata\\n.balign 16\\n" << sym << ":\\n.incbin \\\"" << br.string()
-                << "\\\"\\n" << sym << "_end:\\n.previous\\n\");\n"
+            src << "asm(\".section .rodata\\n.balign 16\\n"
+                << sym << ":\\n.incbin \\\"" << br.string() << "\\\"\\n"
+                << sym << "_end:\\n.previous\\n\");\n"
                 << "extern \"C\" const unsigned char " << sym << "[];\n"
                 << "extern \"C\" const unsigned char " << sym << "_end[];\n";
-            table << "    {" << cString(key) << ", " << sym << ", " << sym << "_end, " << plain.size()
-                  << "},\n";
+            table << "    {" << cString(key) << ", " << sym << ", " << sym << "_end, "
+                  << plain.size() << "},\n";
             if (key.size() > 3 && key.compare(key.size() - 3, 3, ".js") == 0) {
                 globalHashes << "    " << cString(scriptHash(plain)) << ",\n";
             }
             if (key.size() > 5 && key.compare(key.size() - 5, 5, ".html") == 0) {
                 for (const auto& script : inlineScripts(plain)) {
-                    pageHashes << "    {" << cString(key) << ", " << cString(scriptHash(script)) << "},\n";
+                    pageHashes << "    {" << cString(key) << ", " << cString(scriptHash(script))
+                               << "},\n";
                 }
             }
         }
         src << "\nnamespace quorvel::generated {\n"
-            << "const EmbeddedPageFile kPageFiles[] = {\n" << table.str() << "};\n"
+            << "const EmbeddedPageFile kPageFiles[] = {\n"
+            << table.str() << "};\n"
             << "const std::size_t kPageFileCount = sizeof kPageFiles / sizeof kPageFiles[0];\n"
-            << "const char* const kGlobalScriptHashes[] = {\n" << globalHashes.str() << "    nullptr};\n"
-            << "const EmbeddedPageHash kPageScriptHashes[] = {\n" << pageHashes.str()
-            << "    {nullptr, nullptr}};\n"
+            << "const char* const kGlobalScriptHashes[] = {\n"
+            << globalHashes.str() << "    nullptr};\n"
+            << "const EmbeddedPageHash kPageScriptHashes[] = {\n"
+            << pageHashes.str() << "    {nullptr, nullptr}};\n"
             << "}  // namespace quorvel::generated\n";
         writeFile(outCpp, src.str());
 

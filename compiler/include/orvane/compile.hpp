@@ -74,7 +74,7 @@ struct CompileResult {
     std::vector<std::uint8_t> prg;    // two load-address bytes, then the program
     std::vector<std::string> errors;  // the lexer's, the parser's, then the code generator's
     MemoryMap map;
-    std::string asm_text;             // the compiler listing
+    std::string asm_text;  // the compiler listing
 };
 
 // Runs every phase even after errors; the caller decides from `errors` whether it succeeded.

@@ -17,7 +17,7 @@ struct FileReadResult {
 };
 
 class FileAccess {
-public:
+  public:
     virtual ~FileAccess() = default;
     virtual FileReadResult read_file(const std::filesystem::path& path) const = 0;
 };
@@ -25,24 +25,24 @@ public:
 // Files on disk. Only regular files of at most `max_bytes` are read: the compile runs on the
 // application's main thread, so a device such as /dev/zero or a folder must not be opened.
 class DiskFileAccess final : public FileAccess {
-public:
+  public:
     static constexpr std::uintmax_t kDefaultMaxBytes = 16u * 1024u * 1024u;
     explicit DiskFileAccess(std::uintmax_t max_bytes = kDefaultMaxBytes) : max_bytes_(max_bytes) {}
     FileReadResult read_file(const std::filesystem::path& path) const override;
 
-private:
+  private:
     std::uintmax_t max_bytes_;
 };
 
 // Files held in memory, keyed by their path as the compiler joins it. Missing paths answer
 // "No such file or directory" like the disk would.
 class MemoryFileAccess final : public FileAccess {
-public:
+  public:
     void add(const std::filesystem::path& path, std::vector<std::uint8_t> bytes);
     void add_text(const std::filesystem::path& path, std::string_view text);
     FileReadResult read_file(const std::filesystem::path& path) const override;
 
-private:
+  private:
     std::map<std::string, std::vector<std::uint8_t>> files_;
 };
 

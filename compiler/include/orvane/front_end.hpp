@@ -14,9 +14,9 @@
 namespace orvane {
 
 struct FrontEndOptions {
-    bool explicit_types = false;                         // 'explicit' mode: var needs a type
-    std::optional<std::filesystem::path> source_path;    // relative file names resolve beside it
-    const FileAccess* files = nullptr;                   // null: the disk
+    bool explicit_types = false;                       // 'explicit' mode: var needs a type
+    std::optional<std::filesystem::path> source_path;  // relative file names resolve beside it
+    const FileAccess* files = nullptr;                 // null: the disk
 };
 
 struct FrontEndResult {

@@ -20,7 +20,7 @@ namespace orvane {
 // An owning, deep-copying pointer: how an expression holds its sub-expressions.
 template <class T>
 class Box {
-public:
+  public:
     Box(T value) : ptr_(std::make_unique<T>(std::move(value))) {}  // NOLINT: implicit on purpose
     Box(const Box& other) : ptr_(other.ptr_ ? std::make_unique<T>(*other.ptr_) : nullptr) {}
     Box(Box&&) noexcept = default;
@@ -40,12 +40,27 @@ public:
         return *ptr_ == *other.ptr_;
     }
 
-private:
+  private:
     std::unique_ptr<T> ptr_;
 };
 
 enum class BinOp : std::uint8_t {
-    Add, Sub, Mul, Div, Mod, Eq, NotEq, Lt, Gt, LtEq, GtEq, And, Or, Xor, Shl, Shr
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Mod,
+    Eq,
+    NotEq,
+    Lt,
+    Gt,
+    LtEq,
+    GtEq,
+    And,
+    Or,
+    Xor,
+    Shl,
+    Shr
 };
 enum class FieldKind : std::uint8_t { Int, Word, Float };
 enum class ColorTarget : std::uint8_t { Text, Border, Bg };
@@ -94,25 +109,26 @@ using Line = std::uint32_t;
 #define ORVANE_PP_PICK(_1, _2, _3, _4, _5, _6, _7, _8, name, ...) name
 #define ORVANE_PP_FOR_EACH(m, ...)                                                          \
     ORVANE_PP_PICK(__VA_ARGS__, ORVANE_PP_FE8, ORVANE_PP_FE7, ORVANE_PP_FE6, ORVANE_PP_FE5, \
-                   ORVANE_PP_FE4, ORVANE_PP_FE3, ORVANE_PP_FE2, ORVANE_PP_FE1)(m, __VA_ARGS__)
+                   ORVANE_PP_FE4, ORVANE_PP_FE3, ORVANE_PP_FE2, ORVANE_PP_FE1)              \
+    (m, __VA_ARGS__)
 #define ORVANE_FIELD_DECL(type, name) type name;
 #define ORVANE_FIELD_VISIT(type, name) f(#name, name);
-#define ORVANE_NODE(NAME, ...)                                                   \
-    struct NAME {                                                                \
-        ORVANE_PP_FOR_EACH(ORVANE_FIELD_DECL, __VA_ARGS__)                       \
-        static constexpr std::string_view kind = #NAME;                          \
-        template <class F>                                                       \
-        void each_field(F&& f) const {                                           \
-            ORVANE_PP_FOR_EACH(ORVANE_FIELD_VISIT, __VA_ARGS__)                  \
-        }                                                                        \
-        bool operator==(const NAME&) const = default;                            \
+#define ORVANE_NODE(NAME, ...)                                  \
+    struct NAME {                                               \
+        ORVANE_PP_FOR_EACH(ORVANE_FIELD_DECL, __VA_ARGS__)      \
+        static constexpr std::string_view kind = #NAME;         \
+        template <class F>                                      \
+        void each_field(F&& f) const {                          \
+            ORVANE_PP_FOR_EACH(ORVANE_FIELD_VISIT, __VA_ARGS__) \
+        }                                                       \
+        bool operator==(const NAME&) const = default;           \
     };
-#define ORVANE_NODE0(NAME)                                     \
-    struct NAME {                                              \
-        static constexpr std::string_view kind = #NAME;        \
-        template <class F>                                     \
-        void each_field(F&&) const {}                          \
-        bool operator==(const NAME&) const = default;          \
+#define ORVANE_NODE0(NAME)                              \
+    struct NAME {                                       \
+        static constexpr std::string_view kind = #NAME; \
+        template <class F>                              \
+        void each_field(F&&) const {}                   \
+        bool operator==(const NAME&) const = default;   \
     };
 
 using BoxExpr = Box<Expr>;
@@ -172,14 +188,15 @@ ORVANE_NODE(FnCall, (Name, name), (Exprs, args))
 }  // namespace ex
 
 struct Expr {
-    using Node = std::variant<
-        ex::Number, ex::StringLit, ex::Var, ex::BinOp, ex::Not, ex::Getch, ex::Inkey, ex::Waitkey,
-        ex::ReuPresent, ex::Turbo, ex::Joy, ex::MouseX, ex::MouseXHi, ex::MouseY, ex::MouseBtn,
-        ex::Sin, ex::Cos, ex::HexFmt, ex::BinFmt, ex::DecFmt, ex::Peek, ex::Rnd, ex::RndN, ex::Abs,
-        ex::Min, ex::Max, ex::Clamp, ex::Sgn, ex::ArrayGet, ex::StructGet, ex::ChrStr, ex::StrN,
-        ex::SpriteHit, ex::SpriteBgHit, ex::SpriteX, ex::SpriteY, ex::BoxHit, ex::MapTile,
-        ex::MapColor, ex::StrLen, ex::Asc, ex::Peek16, ex::Spc, ex::Tab, ex::Val, ex::FixedLit,
-        ex::FixedToInt, ex::FnCall>;
+    using Node =
+        std::variant<ex::Number, ex::StringLit, ex::Var, ex::BinOp, ex::Not, ex::Getch, ex::Inkey,
+                     ex::Waitkey, ex::ReuPresent, ex::Turbo, ex::Joy, ex::MouseX, ex::MouseXHi,
+                     ex::MouseY, ex::MouseBtn, ex::Sin, ex::Cos, ex::HexFmt, ex::BinFmt, ex::DecFmt,
+                     ex::Peek, ex::Rnd, ex::RndN, ex::Abs, ex::Min, ex::Max, ex::Clamp, ex::Sgn,
+                     ex::ArrayGet, ex::StructGet, ex::ChrStr, ex::StrN, ex::SpriteHit,
+                     ex::SpriteBgHit, ex::SpriteX, ex::SpriteY, ex::BoxHit, ex::MapTile,
+                     ex::MapColor, ex::StrLen, ex::Asc, ex::Peek16, ex::Spc, ex::Tab, ex::Val,
+                     ex::FixedLit, ex::FixedToInt, ex::FnCall>;
     Node node;
 
     template <class T, class = std::enable_if_t<std::is_constructible_v<Node, T&&> &&
@@ -188,9 +205,13 @@ struct Expr {
     Expr() : node(ex::Number{0}) {}
 
     template <class T>
-    bool is() const { return std::holds_alternative<T>(node); }
+    bool is() const {
+        return std::holds_alternative<T>(node);
+    }
     template <class T>
-    const T* as() const { return std::get_if<T>(&node); }
+    const T* as() const {
+        return std::get_if<T>(&node);
+    }
     bool operator==(const Expr&) const = default;
 };
 
@@ -216,7 +237,8 @@ using Cases = std::vector<Case>;
 
 // Statement kinds.
 namespace st {
-ORVANE_NODE(KoalaLoad, (Bytes, bitmap), (Bytes, screen), (Bytes, colors), (std::uint8_t, background))
+ORVANE_NODE(KoalaLoad, (Bytes, bitmap), (Bytes, screen), (Bytes, colors),
+            (std::uint8_t, background))
 ORVANE_NODE0(KoalaShow)
 ORVANE_NODE0(KoalaHide)
 ORVANE_NODE(MapLoad, (std::uint8_t, width), (std::uint8_t, height), (std::uint8_t, flags),
@@ -344,19 +366,19 @@ struct Stmt {
         st::Print, st::PrintAt, st::If, st::Loop, st::ForLoop, st::WhileLoop, st::Break,
         st::Continue, st::Select, st::Cls, st::Graphics, st::Flip, st::Display, st::Sys,
         st::WaitKey, st::WaitGetch, st::IrqExit, st::SidVolume, st::SidStop, st::AsmBytes,
-        st::IntToStr, st::Color, st::SubDef, st::FnDef, st::Call, st::Return, st::Const,
-        st::Label, st::Goto, st::Poke, st::Plot, st::Plot4, st::Plot4Erase, st::Circle,
-        st::Circle4, st::Line, st::LineErase, st::LineXor, st::Gcls, st::Bye, st::Incbin,
-        st::LoadSid, st::Data, st::Read, st::Load, st::Input, st::Fill, st::Memcopy, st::DrawMem,
-        st::Irq, st::Save, st::Cursor, st::RepeatLoop, st::PlotErase, st::PlotXor, st::Paint,
-        st::Rect, st::RectErase, st::RectXor, st::SpriteExpandX, st::SpriteExpandY,
-        st::SpritePriority, st::Reu, st::Wait, st::Delay, st::Sound, st::Sprite, st::SpriteOn,
-        st::SpriteOff, st::SpriteColor, st::SpriteMulticolor, st::SpriteDef, st::Poke16, st::Inc,
-        st::Dec, st::Screen, st::ColorScreen, st::Open, st::Close, st::PrintHash, st::AsmSource,
-        st::Nmi, st::NmiExit, st::CiaTimer, st::ScrollX, st::ScrollXMode, st::ScrollY,
-        st::ScrollRowLeft, st::Speed, st::Badlines, st::FillScreen, st::FillColor, st::Gosub,
-        st::SpriteFrame, st::Chardef, st::CharsetBase, st::Mplot, st::MusicPlay, st::MusicStop,
-        st::MusicPause, st::MusicResume, st::OnErrGoto, st::Lowercase, st::Uppercase>;
+        st::IntToStr, st::Color, st::SubDef, st::FnDef, st::Call, st::Return, st::Const, st::Label,
+        st::Goto, st::Poke, st::Plot, st::Plot4, st::Plot4Erase, st::Circle, st::Circle4, st::Line,
+        st::LineErase, st::LineXor, st::Gcls, st::Bye, st::Incbin, st::LoadSid, st::Data, st::Read,
+        st::Load, st::Input, st::Fill, st::Memcopy, st::DrawMem, st::Irq, st::Save, st::Cursor,
+        st::RepeatLoop, st::PlotErase, st::PlotXor, st::Paint, st::Rect, st::RectErase, st::RectXor,
+        st::SpriteExpandX, st::SpriteExpandY, st::SpritePriority, st::Reu, st::Wait, st::Delay,
+        st::Sound, st::Sprite, st::SpriteOn, st::SpriteOff, st::SpriteColor, st::SpriteMulticolor,
+        st::SpriteDef, st::Poke16, st::Inc, st::Dec, st::Screen, st::ColorScreen, st::Open,
+        st::Close, st::PrintHash, st::AsmSource, st::Nmi, st::NmiExit, st::CiaTimer, st::ScrollX,
+        st::ScrollXMode, st::ScrollY, st::ScrollRowLeft, st::Speed, st::Badlines, st::FillScreen,
+        st::FillColor, st::Gosub, st::SpriteFrame, st::Chardef, st::CharsetBase, st::Mplot,
+        st::MusicPlay, st::MusicStop, st::MusicPause, st::MusicResume, st::OnErrGoto, st::Lowercase,
+        st::Uppercase>;
     Node node;
     // Source line of the statement's first token (1-based, in the file it stands in). Later
     // passes read it here instead of relying on the order of the statement-line list.
@@ -367,9 +389,13 @@ struct Stmt {
     Stmt(T&& n) : node(std::forward<T>(n)) {}  // NOLINT: implicit on purpose
 
     template <class T>
-    bool is() const { return std::holds_alternative<T>(node); }
+    bool is() const {
+        return std::holds_alternative<T>(node);
+    }
     template <class T>
-    const T* as() const { return std::get_if<T>(&node); }
+    const T* as() const {
+        return std::get_if<T>(&node);
+    }
     // Structural equality: the same statement written on another line is equal.
     bool operator==(const Stmt& other) const { return node == other.node; }
 };

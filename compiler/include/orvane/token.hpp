@@ -11,27 +11,48 @@ namespace orvane {
 // keyword text for the keywords that are spelt like their kind (lower-cased), or "" when the
 // kind is reached another way (payload kinds, renamed keywords, operators, layout).
 #define ORVANE_TOKEN_KINDS(X)                                                                      \
-    X(Number) X(StringLit) X(Ident) X(FixedLit) X(Addr) X(AsmSource)                               \
-    X(Var) X(Sub) X(Fn) X(TypeKw) X(EndType) X(End) X(If) X(Then) X(Else) X(Loop) X(While) X(To)   \
-    X(Step) X(Break) X(Print) X(Return) X(Call) X(Cls) X(Graphics) X(Display) X(On) X(Off)         \
-    X(Fast) X(Sys) X(Asm) X(StrToInt) X(NumStr) X(Color) X(Text) X(Border) X(Bg) X(Getch)          \
-    X(Inkey) X(Waitkey) X(StrLen) X(Asc) X(ReuDet) X(And) X(Or) X(Not) X(Bnot) X(Clamp) X(Xor)     \
-    X(Shl) X(Shr) X(Wait) X(Delay) X(Raster) X(Sound) X(Sprite) X(SpriteHit) X(SpriteBgHit)        \
-    X(SpriteX) X(SpriteY) X(BoxHit) X(SpriteFrame) X(Map) X(MapTile) X(MapColor) X(Koala)          \
-    X(Times) X(Sprdef) X(Gosub) X(Chardef) X(Charset) X(Mplot) X(Music) X(Play) X(Stop) X(Pause)   \
-    X(Resume) X(OnErr) X(StrN) X(Int) X(Str) X(Float) X(Const) X(Label) X(Goto) X(Poke) X(Peek)    \
-    X(Rnd) X(Abs) X(Min) X(Max) X(Sgn) X(Word) X(Array) X(ArrayWord) X(For) X(Next) X(Chr)         \
-    X(Plot) X(Circle) X(Circle4) X(Gcls) X(Bye) X(Joy) X(MouseX) X(MouseXHi) X(MouseY)             \
-    X(MouseBtn) X(Paint) X(Line) X(Sin) X(Cos) X(Hex) X(Bin) X(Reu) X(Stash) X(Fetch) X(Multi)     \
-    X(Flip) X(Block) X(Plot4) X(Sid) X(Volume) X(At) X(Incbin) X(Include) X(Data) X(Read) X(Load)  \
-    X(Input) X(Fill) X(Memcopy) X(DrawMem) X(Irq) X(IrqExit) X(Save) X(Cursor) X(Repeat) X(Until)  \
-    X(Erase) X(Expand) X(Priority) X(Mod) X(Peek16) X(Poke16) X(Open) X(Close) X(PrintHash) X(Inc) \
-    X(Dec) X(Screen) X(Spc) X(Tab) X(Continue) X(Select) X(Case) X(Val) X(Nmi) X(NmiExit)          \
-    X(CiaTimer) X(Scroll) X(Speed) X(Badlines) X(Turbo) X(Lowercase) X(Uppercase) X(Rect)          \
-    X(Dot) X(Plus) X(Minus) X(Star) X(Slash) X(PlusEq) X(MinusEq) X(MulEq) X(DivEq) X(Eq) X(NotEq) \
-    X(Lt) X(Gt) X(LtEq) X(GtEq) X(Assign) X(Colon) X(Semicolon) X(LParen) X(RParen) X(LBracket)    \
-    X(RBracket) X(Comma) X(LBrace) X(RBrace)                                                       \
-    X(Newline) X(Eof)
+    X(Number)                                                                                      \
+    X(StringLit) X(Ident) X(FixedLit) X(Addr) X(AsmSource) X(Var) X(Sub) X(Fn) X(TypeKw) X(        \
+        EndType) X(End) X(If) X(Then) X(Else) X(Loop) X(While) X(To) X(Step) X(Break) X(Print)     \
+        X(Return) X(Call) X(Cls) X(Graphics) X(Display) X(On) X(Off) X(Fast) X(Sys) X(Asm)         \
+            X(StrToInt) X(NumStr) X(Color) X(Text) X(Border) X(Bg) X(Getch) X(Inkey) X(Waitkey) X( \
+                StrLen) X(Asc) X(ReuDet) X(And) X(Or) X(Not) X(Bnot) X(Clamp) X(Xor) X(Shl) X(Shr) \
+                X(Wait) X(Delay) X(Raster) X(Sound) X(Sprite) X(SpriteHit) X(SpriteBgHit)          \
+                    X(SpriteX) X(SpriteY) X(BoxHit) X(SpriteFrame) X(Map) X(                       \
+                        MapTile) X(MapColor) X(Koala) X(Times) X(Sprdef) X(Gosub)                  \
+                        X(Chardef) X(Charset) X(Mplot) X(Music) X(Play) X(Stop) X(Pause) X(        \
+                            Resume) X(OnErr) X(StrN) X(Int) X(Str) X(Float)                        \
+                            X(Const) X(Label) X(Goto) X(Poke) X(Peek) X(Rnd) X(Abs) X(             \
+                                Min) X(Max) X(Sgn) X(Word) X(Array) X(ArrayWord) X(For) X(Next)    \
+                                X(Chr) X(Plot) X(Circle) X(                                        \
+                                    Circle4) X(Gcls) X(Bye) X(Joy) X(MouseX) X(MouseXHi)           \
+                                    X(MouseY) X(MouseBtn) X(Paint) X(Line) X(Sin) X(Cos) X(        \
+                                        Hex) X(Bin) X(Reu) X(Stash) X(Fetch) X(Multi) X(Flip)      \
+                                        X(Block) X(Plot4) X(Sid) X(Volume) X(At) X(Incbin) X(      \
+                                            Include) X(Data) X(Read) X(Load) X(Input) X(Fill)      \
+                                            X(Memcopy) X(DrawMem) X(Irq) X(                        \
+                                                IrqExit) X(Save) X(Cursor) X(Repeat) X(Until)      \
+                                                X(Erase) X(Expand) X(Priority) X(Mod) X(Peek16) X( \
+                                                    Poke16) X(Open) X(Close) X(PrintHash) X(Inc)   \
+                                                    X(Dec) X(Screen) X(                            \
+                                                        Spc) X(Tab) X(Continue) X(Select) X(Case)  \
+                                                        X(Val) X(Nmi) X(NmiExit) X(CiaTimer) X(    \
+                                                            Scroll) X(Speed) X(Badlines) X(Turbo)  \
+                                                            X(Lowercase) X(Uppercase) X(Rect) X(   \
+                                                                Dot) X(Plus) X(Minus) X(Star)      \
+                                                                X(Slash) X(PlusEq) X(MinusEq) X(   \
+                                                                    MulEq) X(DivEq) X(Eq)          \
+                                                                    X(NotEq) X(Lt) X(Gt) X(        \
+                                                                        LtEq) X(GtEq)              \
+                                                                        X(Assign) X(Colon) X(      \
+                                                                            Semicolon) X(LParen)   \
+                                                                            X(RParen) X(LBracket)  \
+                                                                                X(RBracket) X(     \
+                                                                                    Comma)         \
+                                                                                    X(LBrace) X(   \
+                                                                                        RBrace)    \
+                                                                                        X(Newline) \
+                                                                                            X(Eof)
 
 enum class TokenKind : std::uint8_t {
 #define ORVANE_ENUM_ENTRY(name) name,

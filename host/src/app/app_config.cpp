@@ -41,8 +41,11 @@ std::string policyWithHashes(const std::vector<std::string>& globalHashes,
 
 // A dark tile with the product's colour bars running across it diagonally.
 std::vector<unsigned char> defaultIconPixels() {
-    static const unsigned char bars[][3] = {
-        {0x88, 0x39, 0x32}, {0xB8, 0xC7, 0x6F}, {0x6C, 0x5E, 0xB5}, {0x67, 0xB6, 0xBD}, {0xD9, 0x9C, 0x5A}};
+    static const unsigned char bars[][3] = {{0x88, 0x39, 0x32},
+                                            {0xB8, 0xC7, 0x6F},
+                                            {0x6C, 0x5E, 0xB5},
+                                            {0x67, 0xB6, 0xBD},
+                                            {0xD9, 0x9C, 0x5A}};
     std::vector<unsigned char> px(static_cast<size_t>(kIconSize) * kIconSize * 4);
     const double centre = kIconSize / 2.0, radius = kIconSize * 0.46;
     for (int y = 0; y < kIconSize; ++y) {
@@ -55,7 +58,8 @@ std::vector<unsigned char> defaultIconPixels() {
                 const auto& c = bars[band - 4];
                 p[0] = c[0], p[1] = c[1], p[2] = c[2];
             } else if (inside) {
-                p[0] = kBackgroundRgb[0] + 0x20, p[1] = kBackgroundRgb[1] + 0x20, p[2] = kBackgroundRgb[2] + 0x50;
+                p[0] = kBackgroundRgb[0] + 0x20, p[1] = kBackgroundRgb[1] + 0x20,
+                p[2] = kBackgroundRgb[2] + 0x50;
             } else {
                 p[0] = p[1] = p[2] = 0;
             }

@@ -28,13 +28,19 @@ std::string sanitizeUtf8(const std::string& in) {
     size_t i = 0;
     while (i < in.size()) {
         const auto c = static_cast<unsigned char>(in[i]);
-        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        size_t len = c < 0x80           ? 1
+                     : (c >> 5) == 0x6  ? 2
+                     : (c >> 4) == 0xE  ? 3
+                     : (c >> 3) == 0x1E ? 4
+                                        : 0;
         bool ok = len != 0 && i + len <= in.size();
-        for (size_t k = 1; ok && k < len; ++k) ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
+        for (size_t k = 1; ok && k < len; ++k)
+            ok = (static_cast<unsigned char>(in[i + k]) & 0xC0) == 0x80;
         if (ok && len > 1) {
             // reject overlong forms, surrogates and values past U+10FFFF
             unsigned cp = c & (0xFF >> (len + 1));
-            for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
+            for (size_t k = 1; k < len; ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(in[i + k]) & 0x3F);
             static const unsigned minimum[] = {0, 0, 0x80, 0x800, 0x10000};
             ok = cp >= minimum[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
         }
@@ -77,7 +83,8 @@ std::string sniffContentType(std::string_view bytes) {
     if (starts(std::string_view("\x89PNG\r\n\x1a\n", 8))) return "image/png";
     if (starts(std::string_view("\0asm", 4))) return "application/wasm";
     if (starts("wOFF") || starts("wOF2")) return "application/font-woff";
-    if (starts("OTTO") || starts(std::string_view("\0\x01\0\0", 4)) || starts("true")) return "application/font-sfnt";
+    if (starts("OTTO") || starts(std::string_view("\0\x01\0\0", 4)) || starts("true"))
+        return "application/font-sfnt";
     if (starts("GIF87a") || starts("GIF89a")) return "image/gif";
     if (starts("\xFF\xD8\xFF")) return "image/jpeg";
     if (starts("%PDF-")) return "application/pdf";
@@ -89,7 +96,8 @@ std::string typeFromExtension(std::string_view path) {
     path = stripQuery(path);
     const auto dot = path.rfind('.');
     const auto slash = path.rfind('/');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "";
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return "";
     const std::string_view ext = path.substr(dot + 1);
     if (ext == "js" || ext == "mjs") return "text/javascript";
     if (ext == "css") return "text/css";
@@ -107,22 +115,25 @@ std::string contentTypeFor(std::string_view bytes, std::string_view requestPath)
     return type.empty() ? "text/plain" : type;
 }
 
-std::string percentDecodePath(std::string_view path) { return percentDecodePathImpl(path); }
-
-PageFileTable PageFileTable::embedded() {
-    return PageFileTable(generated::kPageFiles, generated::kPageFileCount, generated::kGlobalScriptHashes,
-                         generated::kPageScriptHashes);
+std::string percentDecodePath(std::string_view path) {
+    return percentDecodePathImpl(path);
 }
 
-PageFileTable::PageFileTable(const EmbeddedPageFile* files, std::size_t count, const char* const* globalHashes,
-                             const EmbeddedPageHash* pageHashes) {
+PageFileTable PageFileTable::embedded() {
+    return PageFileTable(generated::kPageFiles, generated::kPageFileCount,
+                         generated::kGlobalScriptHashes, generated::kPageScriptHashes);
+}
+
+PageFileTable::PageFileTable(const EmbeddedPageFile* files, std::size_t count,
+                             const char* const* globalHashes, const EmbeddedPageHash* pageHashes) {
     for (std::size_t i = 0; i < count; ++i) {
         if (!files_.emplace(files[i].path, files[i]).second) {
             throw std::runtime_error(std::string("page file listed twice: ") + files[i].path);
         }
     }
     for (; globalHashes && *globalHashes; ++globalHashes) globalHashes_.emplace_back(*globalHashes);
-    for (; pageHashes && pageHashes->page; ++pageHashes) pageHashes_[pageHashes->page].emplace_back(pageHashes->hash);
+    for (; pageHashes && pageHashes->page; ++pageHashes)
+        pageHashes_[pageHashes->page].emplace_back(pageHashes->hash);
 }
 
 std::vector<std::string> PageFileTable::keys() const {
@@ -142,8 +153,8 @@ std::string PageFileTable::decompress(std::string_view key) const {
     const auto& f = it->second;
     std::string out(f.rawSize, '\0');
     size_t outSize = f.rawSize;
-    const auto result = BrotliDecoderDecompress(static_cast<size_t>(f.end - f.begin), f.begin, &outSize,
-                                                reinterpret_cast<uint8_t*>(out.data()));
+    const auto result = BrotliDecoderDecompress(static_cast<size_t>(f.end - f.begin), f.begin,
+                                                &outSize, reinterpret_cast<uint8_t*>(out.data()));
     if (result != BROTLI_DECODER_RESULT_SUCCESS || outSize != f.rawSize) {
         throw std::runtime_error("damaged page file " + std::string(key));
     }
@@ -162,7 +173,8 @@ static std::string requestedName(std::string_view requestPath) {
 
 std::string PageFileTable::resolve(std::string_view requestPath) const {
     const std::string path = requestedName(requestPath);
-    for (const std::string& candidate : {"/" + path, "/" + path + ".html", "/" + path + "/index.html"}) {
+    for (const std::string& candidate :
+         {"/" + path, "/" + path + ".html", "/" + path + "/index.html"}) {
         if (contains(candidate)) return candidate;
     }
     return "/index.html";

@@ -16,7 +16,7 @@ struct EmbeddedPageFile {
     const char* path;            // "/index.html"
     const unsigned char* begin;  // brotli stream
     const unsigned char* end;
-    std::size_t rawSize;         // size of the plain bytes
+    std::size_t rawSize;  // size of the plain bytes
 };
 
 struct EmbeddedPageHash {
@@ -27,21 +27,21 @@ struct EmbeddedPageHash {
 namespace generated {
 extern const EmbeddedPageFile kPageFiles[];
 extern const std::size_t kPageFileCount;
-extern const char* const kGlobalScriptHashes[];  // ends with nullptr
+extern const char* const kGlobalScriptHashes[];     // ends with nullptr
 extern const EmbeddedPageHash kPageScriptHashes[];  // ends with {nullptr, nullptr}
 }  // namespace generated
 
 // What the web view receives for one request.
 struct ServedPage {
-    std::string key;          // the table key that answered, "/index.html"
-    std::string bytes;        // decompressed
-    std::string contentType;  // "text/html", "text/javascript", ...
+    std::string key;                    // the table key that answered, "/index.html"
+    std::string bytes;                  // decompressed
+    std::string contentType;            // "text/html", "text/javascript", ...
     std::optional<std::string> policy;  // Content-Security-Policy, HTML pages only
 };
 
 // Read-only table of page files with their script hashes.
 class PageFileTable {
-public:
+  public:
     // The table compiled into this executable.
     static PageFileTable embedded();
 
@@ -64,7 +64,7 @@ public:
     // The key a request path resolves to, with the fallbacks applied.
     std::string resolve(std::string_view requestPath) const;
 
-private:
+  private:
     std::unordered_map<std::string, EmbeddedPageFile> files_;
     std::vector<std::string> globalHashes_;
     std::map<std::string, std::vector<std::string>> pageHashes_;

@@ -86,7 +86,9 @@ constexpr const char* kLinkInterception = R"JS(window.addEventListener('click', 
   window.webkit.messageHandlers.quorvelOpenLink.postMessage(url.href);
 });)JS";
 
-bool startsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
+bool startsWith(std::string_view s, std::string_view head) {
+    return s.substr(0, head.size()) == head;
+}
 
 bool isOwnPage(std::string_view uri) {
     return uri == config::kOrigin || startsWith(uri, std::string(config::kOrigin) + "/");
@@ -119,21 +121,24 @@ void invokeOnMain(std::function<void()> work) {
 }
 
 class GlibMainThread final : public MainThread {
-public:
+  public:
     void post(std::function<void()> work) override { invokeOnMain(std::move(work)); }
 };
 
 // One pending page call. It is answered exactly once: by the handler, or with
 // a failure if the handler drops it without answering.
 class PendingCall {
-public:
-    PendingCall(WebKitScriptMessageReply* reply, JSCContext* ctx, std::shared_ptr<std::atomic<bool>> alive)
+  public:
+    PendingCall(WebKitScriptMessageReply* reply, JSCContext* ctx,
+                std::shared_ptr<std::atomic<bool>> alive)
         : reply_(webkit_script_message_reply_ref(reply)),
           ctx_(JSC_CONTEXT(g_object_ref(ctx))),
           alive_(std::move(alive)) {}
     PendingCall(const PendingCall&) = delete;
     PendingCall& operator=(const PendingCall&) = delete;
-    ~PendingCall() { answer(nlohmann::json{{"err", "the command ended without an answer"}}.dump()); }
+    ~PendingCall() {
+        answer(nlohmann::json{{"err", "the command ended without an answer"}}.dump());
+    }
 
     void answer(std::string envelope) {
         if (answered_.exchange(true)) return;
@@ -149,17 +154,19 @@ public:
         });
     }
 
-private:
+  private:
     WebKitScriptMessageReply* reply_;
     JSCContext* ctx_;
     std::shared_ptr<std::atomic<bool>> alive_;
     std::atomic<bool> answered_{false};
 };
 
-std::filesystem::path userFolder(const char* base) { return std::filesystem::path(base) / config::kIdentifier; }
+std::filesystem::path userFolder(const char* base) {
+    return std::filesystem::path(base) / config::kIdentifier;
+}
 
 class Shell final : public AppControl {
-public:
+  public:
     Shell(const ApplicationContext& ctx, const ShellOptions& options)
         : ctx_(ctx),
           options_(options),
@@ -170,11 +177,13 @@ public:
 
     int run() {
         windowStates_.load();
-        handler_ = makeCommandHandler(HostEnvironment{*this, mainThread_, configDir_, cacheDir_, makeDialogService(mainThread_)});
+        handler_ = makeCommandHandler(HostEnvironment{*this, mainThread_, configDir_, cacheDir_,
+                                                      makeDialogService(mainThread_)});
         createWebContext();
         createWindow();
         if (!options_.automation) {
-            webkit_web_view_load_uri(view_, (std::string(config::kOrigin) + "/" + config::kStartPage).c_str());
+            webkit_web_view_load_uri(
+                view_, (std::string(config::kOrigin) + "/" + config::kStartPage).c_str());
         }
         restoreWindow();
         gtk_main();
@@ -186,22 +195,25 @@ public:
     void quit(int exitCode) override { exitWith(exitCode); }
 
     void setWindowTitle(const std::string& label, const std::string& title) override {
-        if (label == config::kWindowLabel && window_) gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+        if (label == config::kWindowLabel && window_)
+            gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
     }
 
-private:
+  private:
     void createWebContext() {
         GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-            "base-data-directory", dataDir_.c_str(), "base-cache-directory", (cacheDir_ / "web").c_str(), nullptr));
+            "base-data-directory", dataDir_.c_str(), "base-cache-directory",
+            (cacheDir_ / "web").c_str(), nullptr));
         context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
-        webkit_web_context_register_uri_scheme(context_.get(), config::kScheme, &Shell::onSchemeRequest, this,
-                                               nullptr);
+        webkit_web_context_register_uri_scheme(context_.get(), config::kScheme,
+                                               &Shell::onSchemeRequest, this, nullptr);
         WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
         webkit_security_manager_register_uri_scheme_as_secure(security, config::kScheme);
         webkit_security_manager_register_uri_scheme_as_cors_enabled(security, config::kScheme);
         if (options_.automation) {
             webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-            g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&Shell::onAutomationStarted), this);
+            g_signal_connect(context_.get(), "automation-started",
+                             G_CALLBACK(&Shell::onAutomationStarted), this);
         }
     }
 
@@ -215,26 +227,31 @@ private:
             webkit_user_content_manager_add_script(content, script);
             webkit_user_script_unref(script);
         }
-        webkit_user_content_manager_register_script_message_handler_with_reply(content, kCommandChannel, nullptr);
-        g_signal_connect(content, (std::string("script-message-with-reply-received::") + kCommandChannel).c_str(),
-                         G_CALLBACK(&Shell::onCommand), this);
+        webkit_user_content_manager_register_script_message_handler_with_reply(
+            content, kCommandChannel, nullptr);
+        g_signal_connect(
+            content,
+            (std::string("script-message-with-reply-received::") + kCommandChannel).c_str(),
+            G_CALLBACK(&Shell::onCommand), this);
         webkit_user_content_manager_register_script_message_handler(content, kLinkChannel);
         g_signal_connect(content, (std::string("script-message-received::") + kLinkChannel).c_str(),
                          G_CALLBACK(&Shell::onOpenLink), this);
 
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_enable_developer_extras(settings, FALSE);
-        webkit_settings_set_enable_write_console_messages_to_stdout(settings, options_.consoleToStdout);
+        webkit_settings_set_enable_write_console_messages_to_stdout(settings,
+                                                                    options_.consoleToStdout);
         webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
         view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                              "user-content-manager", content, "settings", settings,
-                                             "is-controlled-by-automation", options_.automation ? TRUE : FALSE,
-                                             nullptr));
+                                             "is-controlled-by-automation",
+                                             options_.automation ? TRUE : FALSE, nullptr));
         g_object_unref(content);
         g_object_unref(settings);
-        const GdkRGBA background = {config::kBackgroundRgb[0] / 255.0, config::kBackgroundRgb[1] / 255.0,
+        const GdkRGBA background = {config::kBackgroundRgb[0] / 255.0,
+                                    config::kBackgroundRgb[1] / 255.0,
                                     config::kBackgroundRgb[2] / 255.0, 1.0};
         webkit_web_view_set_background_color(view_, &background);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(&Shell::onDecidePolicy), this);
@@ -243,19 +260,22 @@ private:
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window_), config::kWindowTitle);
-        gtk_window_set_default_size(GTK_WINDOW(window_), config::kWindowWidth, config::kWindowHeight);
+        gtk_window_set_default_size(GTK_WINDOW(window_), config::kWindowWidth,
+                                    config::kWindowHeight);
         GdkGeometry hints{};
         hints.min_width = config::kWindowMinWidth;
         hints.min_height = config::kWindowMinHeight;
         gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
-        GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(ctx_.iconPixels.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                            config::kIconSize, config::kIconSize,
-                                                            config::kIconSize * 4, nullptr, nullptr));
+        GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(
+            ctx_.iconPixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, config::kIconSize,
+            config::kIconSize, config::kIconSize * 4, nullptr, nullptr));
         gtk_window_set_icon(GTK_WINDOW(window_), icon.get());
 
         GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-        gtk_css_provider_load_from_data(css.get(), "window { background-color: #03020C; }", -1, nullptr);
-        gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(css.get()),
+        gtk_css_provider_load_from_data(css.get(), "window { background-color: #03020C; }", -1,
+                                        nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window_),
+                                       GTK_STYLE_PROVIDER(css.get()),
                                        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -268,7 +288,8 @@ private:
     // built-in size on a first start.
     void restoreWindow() {
         if (const auto saved = windowStates_.restorable(config::kWindowLabel)) {
-            if (saved->width && saved->height) gtk_window_resize(GTK_WINDOW(window_), *saved->width, *saved->height);
+            if (saved->width && saved->height)
+                gtk_window_resize(GTK_WINDOW(window_), *saved->width, *saved->height);
             if (!saved->visible) return;
         }
         gtk_widget_show(window_);
@@ -307,7 +328,9 @@ private:
         shell->exitWith(0);
     }
 
-    static void onViewClose(WebKitWebView*, gpointer self) { static_cast<Shell*>(self)->exitWith(0); }
+    static void onViewClose(WebKitWebView*, gpointer self) {
+        static_cast<Shell*>(self)->exitWith(0);
+    }
 
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -317,14 +340,14 @@ private:
 
     // Nothing may replace the page: every navigation away from the app's own
     // origin is refused, and outside addresses go to the desktop instead.
-    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer) {
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer) {
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
             type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             return FALSE;
         }
-        WebKitNavigationAction* action =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         const std::string uri = raw ? raw : "";
         if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
@@ -347,13 +370,15 @@ private:
             GBytes* bytes = g_bytes_new(page.bytes.data(), page.bytes.size());
             GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
             g_bytes_unref(bytes);
-            GObjectPtr<WebKitURISchemeResponse> response(
-                webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(page.bytes.size())));
+            GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(
+                stream.get(), static_cast<gint64>(page.bytes.size())));
             webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
             webkit_uri_scheme_response_set_content_type(response.get(), page.contentType.c_str());
             SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
             soup_message_headers_append(headers, "Cache-Control", "no-store");
-            if (page.policy) soup_message_headers_append(headers, "Content-Security-Policy", page.policy->c_str());
+            if (page.policy)
+                soup_message_headers_append(headers, "Content-Security-Policy",
+                                            page.policy->c_str());
             webkit_uri_scheme_response_set_http_headers(response.get(), headers);
             webkit_uri_scheme_request_finish_with_response(request, response.get());
         } catch (const std::exception& e) {
@@ -363,10 +388,11 @@ private:
         }
     }
 
-    static gboolean onCommand(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                              gpointer self) {
+    static gboolean onCommand(WebKitUserContentManager*, JSCValue* message,
+                              WebKitScriptMessageReply* reply, gpointer self) {
         auto* shell = static_cast<Shell*>(self);
-        auto call = std::make_shared<PendingCall>(reply, jsc_value_get_context(message), shell->alive_);
+        auto call =
+            std::make_shared<PendingCall>(reply, jsc_value_get_context(message), shell->alive_);
         GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
         const auto parsed = nlohmann::json::parse(text ? text.get() : "", nullptr, false);
         if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
@@ -376,7 +402,8 @@ private:
         const std::string command = parsed["cmd"].get<std::string>();
         const std::string args = parsed.contains("args") ? parsed["args"].dump() : "{}";
         try {
-            shell->handler_->handle(command, args, [call](std::string envelope) { call->answer(std::move(envelope)); });
+            shell->handler_->handle(
+                command, args, [call](std::string envelope) { call->answer(std::move(envelope)); });
         } catch (const std::exception& e) {
             call->answer(nlohmann::json{{"err", e.what()}}.dump());
         } catch (...) {
@@ -391,14 +418,16 @@ private:
         if (text && isDesktopScheme(text.get())) openWithDesktop(text.get());
     }
 
-    static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self) {
         WebKitApplicationInfo* info = webkit_application_info_new();
         webkit_application_info_set_name(info, "quorvel");
         webkit_application_info_set_version(info, config::kVersionMajor, config::kVersionMinor,
                                             config::kVersionPatch);
         webkit_automation_session_set_application_info(session, info);
         webkit_application_info_unref(info);
-        g_signal_connect(session, "create-web-view", G_CALLBACK(&Shell::onAutomationCreateView), self);
+        g_signal_connect(session, "create-web-view", G_CALLBACK(&Shell::onAutomationCreateView),
+                         self);
     }
 
     static WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer self) {
@@ -449,7 +478,8 @@ int run(const ShellOptions& options) {
     const int started = pthread_create(&thread, &attr, &createContext, &job);
     pthread_attr_destroy(&attr);
     if (started != 0) {
-        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(started));
+        std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n",
+                     std::strerror(started));
         return 101;
     }
     pthread_join(thread, nullptr);

@@ -25,7 +25,8 @@ void WindowStateStore::load() {
         s.width = size("width");
         s.height = size("height");
         if (!s.width || !s.height) s.width.reset(), s.height.reset();
-        if (const auto it = v.find("visible"); it != v.end() && it->is_boolean()) s.visible = it->get<bool>();
+        if (const auto it = v.find("visible"); it != v.end() && it->is_boolean())
+            s.visible = it->get<bool>();
         states_[label] = s;
     }
 }

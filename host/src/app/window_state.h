@@ -17,7 +17,7 @@ struct WindowState {
 };
 
 class WindowStateStore {
-public:
+  public:
     explicit WindowStateStore(std::filesystem::path file) : file_(std::move(file)) {}
 
     // Loads the file; a missing or unreadable file gives no states. Never throws.
@@ -30,7 +30,7 @@ public:
 
     const std::filesystem::path& file() const { return file_; }
 
-private:
+  private:
     std::filesystem::path file_;
     std::map<std::string, WindowState> states_;
 };

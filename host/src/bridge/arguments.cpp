@@ -7,10 +7,12 @@ namespace {
 const Arguments::Value kNone;
 
 std::string rejection(const CommandInfo& info, std::string_view arg, const std::string& reason) {
-    return "invalid argument `" + std::string(arg) + "` of command `" + std::string(info.name) + "`: " + reason;
+    return "invalid argument `" + std::string(arg) + "` of command `" + std::string(info.name) +
+           "`: " + reason;
 }
 
-Arguments::Value decodeOne(const ArgInfo& arg, const nlohmann::json* member, const DuplicateMembers& duplicates) {
+Arguments::Value decodeOne(const ArgInfo& arg, const nlohmann::json* member,
+                           const DuplicateMembers& duplicates) {
     const bool optional = arg.kind == ArgKind::OptionalText || arg.kind == ArgKind::OptionalFlag;
     if (!member) {
         if (optional) return std::monostate{};
@@ -18,18 +20,23 @@ Arguments::Value decodeOne(const ArgInfo& arg, const nlohmann::json* member, con
     }
     const nlohmann::json& v = *member;
     switch (arg.kind) {
-        case ArgKind::Text: return decodeText(v);
+        case ArgKind::Text:
+            return decodeText(v);
         case ArgKind::OptionalText:
             if (v.is_null()) return std::monostate{};
             return decodeText(v);
         case ArgKind::OptionalFlag:
             if (v.is_null()) return std::monostate{};
-            if (!v.is_boolean()) throw DecodeError("invalid type: " + describeJson(v) + ", expected a boolean");
+            if (!v.is_boolean())
+                throw DecodeError("invalid type: " + describeJson(v) + ", expected a boolean");
             return v.get<bool>();
-        case ArgKind::ByteList: return decodeBytes(v);
-        case ArgKind::AnyJson: return v;
+        case ArgKind::ByteList:
+            return decodeBytes(v);
+        case ArgKind::AnyJson:
+            return v;
         case ArgKind::Record:
-            return decodeRecord(arg.record, v, DecodeSource{pointerChild("", arg.name), &duplicates});
+            return decodeRecord(arg.record, v,
+                                DecodeSource{pointerChild("", arg.name), &duplicates});
     }
     throw DecodeError("unknown argument kind");
 }
@@ -63,7 +70,8 @@ Arguments decodeArguments(const CommandInfo& info, std::string_view argsJson) {
     if (argsJson.empty()) {
         object = nlohmann::json::object();
     } else if (!parseJson(argsJson, object, error, hasRecord ? &duplicates : nullptr)) {
-        throw ArgumentError("invalid arguments of command `" + std::string(info.name) + "`: " + error);
+        throw ArgumentError("invalid arguments of command `" + std::string(info.name) +
+                            "`: " + error);
     }
     for (const auto& arg : info.args) {
         const nlohmann::json* member = nullptr;

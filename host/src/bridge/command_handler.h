@@ -14,7 +14,7 @@
 namespace quorvel {
 
 class CommandHandler {
-public:
+  public:
     // Answers the page's pending call with a JSON envelope text:
     // {"ok":<value>} resolves it, {"err":"<text>"} rejects it with the text.
     // May be called from any thread; it reaches the page on the main thread.

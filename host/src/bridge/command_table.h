@@ -23,14 +23,14 @@ enum class RunOn { MainThread, TaskPool };
 
 // How a command answers, and so how a failure of its body is answered.
 enum class AnswerShape {
-    Value,             // the value itself
-    Null,              // null once the work is done
-    NullOrRejection,   // null, or a rejection with the failure's text
-    Picker,            // {canceled:true} or {canceled:false, ...}
-    PickerOrError,     // as Picker, or {canceled:false, error} when the file cannot be read
-    Dialog,            // {canceled:true} or as Operation
-    Operation,         // {ok:true, ...} or {ok:false, error}
-    Loader,            // the members, or {error} alone
+    Value,            // the value itself
+    Null,             // null once the work is done
+    NullOrRejection,  // null, or a rejection with the failure's text
+    Picker,           // {canceled:true} or {canceled:false, ...}
+    PickerOrError,    // as Picker, or {canceled:false, error} when the file cannot be read
+    Dialog,           // {canceled:true} or as Operation
+    Operation,        // {ok:true, ...} or {ok:false, error}
+    Loader,           // the members, or {error} alone
 };
 
 struct ArgInfo {

@@ -7,21 +7,31 @@
 
 namespace quorvel {
 
-std::string okEnvelope(const nlohmann::json& value) { return "{\"ok\":" + toJsonText(value) + "}"; }
+std::string okEnvelope(const nlohmann::json& value) {
+    return "{\"ok\":" + toJsonText(value) + "}";
+}
 
-std::string errEnvelope(const std::string& text) { return "{\"err\":" + toJsonText(text) + "}"; }
+std::string errEnvelope(const std::string& text) {
+    return "{\"err\":" + toJsonText(text) + "}";
+}
 
 std::string failureAnswer(AnswerShape shape, const std::string& text) {
     switch (shape) {
         case AnswerShape::Value:
-        case AnswerShape::NullOrRejection: return errEnvelope(text);
-        case AnswerShape::Null: return okEnvelope(nullptr);
+        case AnswerShape::NullOrRejection:
+            return errEnvelope(text);
+        case AnswerShape::Null:
+            return okEnvelope(nullptr);
         // a config picker's caller reads any uncancelled answer as a path
-        case AnswerShape::Picker: return okEnvelope({{"canceled", true}, {"error", text}});
-        case AnswerShape::PickerOrError: return okEnvelope({{"canceled", false}, {"error", text}});
+        case AnswerShape::Picker:
+            return okEnvelope({{"canceled", true}, {"error", text}});
+        case AnswerShape::PickerOrError:
+            return okEnvelope({{"canceled", false}, {"error", text}});
         case AnswerShape::Dialog:
-        case AnswerShape::Operation: return okEnvelope({{"ok", false}, {"error", text}});
-        case AnswerShape::Loader: return okEnvelope({{"error", text}});
+        case AnswerShape::Operation:
+            return okEnvelope({{"ok", false}, {"error", text}});
+        case AnswerShape::Loader:
+            return okEnvelope({{"error", text}});
     }
     return errEnvelope(text);
 }
@@ -76,7 +86,8 @@ void Dispatcher::run(const CommandInfo& info, const CommandBody& body, std::stri
         try {
             envelope = okEnvelope(body(args, services_));
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "quorvel: command %s failed: %s\n", std::string(info.name).c_str(), e.what());
+            std::fprintf(stderr, "quorvel: command %s failed: %s\n", std::string(info.name).c_str(),
+                         e.what());
             envelope = failureAnswer(info.answer, e.what());
         } catch (...) {
             std::fprintf(stderr, "quorvel: command %s failed\n", std::string(info.name).c_str());

@@ -27,7 +27,7 @@ struct Services {
 using CommandBody = std::function<nlohmann::json(const Arguments& args, Services& services)>;
 
 class Dispatcher final : public CommandHandler {
-public:
+  public:
     explicit Dispatcher(HostEnvironment env);
     ~Dispatcher() override;
 
@@ -39,8 +39,9 @@ public:
 
     Services& services() { return services_; }
 
-private:
-    void run(const CommandInfo& info, const CommandBody& body, std::string_view argsJson, const Reply& reply);
+  private:
+    void run(const CommandInfo& info, const CommandBody& body, std::string_view argsJson,
+             const Reply& reply);
 
     Services services_;
     std::vector<CommandBody> bodies_;  // by table row

@@ -10,7 +10,7 @@ namespace {
 // Walks the text once and notes every object member whose name its object
 // has already seen. Values are not kept.
 class DuplicateFinder final : public nlohmann::json_sax<nlohmann::json> {
-public:
+  public:
     explicit DuplicateFinder(DuplicateMembers& out) : out_(out) {}
 
     bool null() override { return value(); }
@@ -30,9 +30,11 @@ public:
         f.lastKey = name;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
 
-private:
+  private:
     struct Frame {
         std::string pointer;
         bool isObject;
@@ -70,14 +72,18 @@ private:
 std::string pointerChild(const std::string& pointer, std::string_view key) {
     std::string out = pointer + "/";
     for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
+        if (c == '~')
+            out += "~0";
+        else if (c == '/')
+            out += "~1";
+        else
+            out += c;
     }
     return out;
 }
 
-bool parseJson(std::string_view text, nlohmann::json& out, std::string& error, DuplicateMembers* duplicates) {
+bool parseJson(std::string_view text, nlohmann::json& out, std::string& error,
+               DuplicateMembers* duplicates) {
     try {
         out = nlohmann::json::parse(text);
     } catch (const nlohmann::json::parse_error& e) {
@@ -118,9 +124,12 @@ std::string floatText(double v) {
     std::string out = negative ? "-" : "";
     const int n = static_cast<int>(digits.size());
     if (point > -4 && point <= 16) {
-        if (point <= 0) return out + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-        if (point >= n) return out + digits + std::string(static_cast<std::size_t>(point - n), '0') + ".0";
-        return out + digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+        if (point <= 0)
+            return out + "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+        if (point >= n)
+            return out + digits + std::string(static_cast<std::size_t>(point - n), '0') + ".0";
+        return out + digits.substr(0, static_cast<std::size_t>(point)) + "." +
+               digits.substr(static_cast<std::size_t>(point));
     }
     out += digits.substr(0, 1);
     if (n > 1) out += "." + digits.substr(1);
@@ -167,11 +176,15 @@ std::string toIndentedJsonText(const nlohmann::json& value) {
 
 std::string describeJson(const nlohmann::json& value) {
     switch (value.type()) {
-        case nlohmann::json::value_t::null: return "null";
-        case nlohmann::json::value_t::boolean: return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+        case nlohmann::json::value_t::null:
+            return "null";
+        case nlohmann::json::value_t::boolean:
+            return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
         case nlohmann::json::value_t::number_integer:
-        case nlohmann::json::value_t::number_unsigned: return "integer `" + toJsonText(value) + "`";
-        case nlohmann::json::value_t::number_float: return "floating point `" + toJsonText(value) + "`";
+        case nlohmann::json::value_t::number_unsigned:
+            return "integer `" + toJsonText(value) + "`";
+        case nlohmann::json::value_t::number_float:
+            return "floating point `" + toJsonText(value) + "`";
         case nlohmann::json::value_t::string: {
             std::string s = value.get<std::string>();
             if (s.size() > 40) {
@@ -182,9 +195,12 @@ std::string describeJson(const nlohmann::json& value) {
             }
             return "string " + toJsonText(s);
         }
-        case nlohmann::json::value_t::array: return "a list";
-        case nlohmann::json::value_t::object: return "an object";
-        default: return "a value";
+        case nlohmann::json::value_t::array:
+            return "a list";
+        case nlohmann::json::value_t::object:
+            return "an object";
+        default:
+            return "a value";
     }
 }
 

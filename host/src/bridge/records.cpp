@@ -19,21 +19,30 @@ struct IsVector<std::vector<T>> : std::true_type {};
 template <typename T>
 const char* kindName();
 template <>
-const char* kindName<std::string>() { return "a string"; }
+const char* kindName<std::string>() {
+    return "a string";
+}
 template <>
-const char* kindName<bool>() { return "a boolean"; }
+const char* kindName<bool>() {
+    return "a boolean";
+}
 template <>
-const char* kindName<std::uint16_t>() { return "an unsigned 16-bit integer"; }
+const char* kindName<std::uint16_t>() {
+    return "an unsigned 16-bit integer";
+}
 template <>
-const char* kindName<std::uint32_t>() { return "an unsigned 32-bit integer"; }
+const char* kindName<std::uint32_t>() {
+    return "an unsigned 32-bit integer";
+}
 
 template <typename T>
 T decodeUnsigned(const nlohmann::json& value) {
     if (!value.is_number_integer()) wrongType(value, kindName<T>());
     constexpr auto max = std::numeric_limits<T>::max();
-    if (value.is_number_unsigned() ? value.get<std::uint64_t>() > max : value.get<std::int64_t>() < 0) {
-        throw DecodeError("invalid value: " + describeJson(value) + ", expected an integer from 0 to " +
-                          std::to_string(max));
+    if (value.is_number_unsigned() ? value.get<std::uint64_t>() > max
+                                   : value.get<std::int64_t>() < 0) {
+        throw DecodeError("invalid value: " + describeJson(value) +
+                          ", expected an integer from 0 to " + std::to_string(max));
     }
     return static_cast<T>(value.get<std::uint64_t>());
 }
@@ -58,7 +67,8 @@ T decodeValue(const nlohmann::json& value, const DecodeSource& source) {
         out.reserve(value.size());
         for (std::size_t i = 0; i < value.size(); ++i) {
             out.push_back(decodeValue<typename T::value_type>(
-                value[i], DecodeSource{pointerChild(source.pointer, std::to_string(i)), source.duplicates}));
+                value[i],
+                DecodeSource{pointerChild(source.pointer, std::to_string(i)), source.duplicates}));
         }
         return out;
     } else {
@@ -70,7 +80,7 @@ T decodeValue(const nlohmann::json& value, const DecodeSource& source) {
 // field that does not fit ends decoding at once; a missing required one is
 // reported only after every present field has been read.
 class FieldReader {
-public:
+  public:
     FieldReader(const nlohmann::json& object, const char* typeName, const DecodeSource& source)
         : object_(object), source_(source) {
         if (!object.is_object()) wrongType(object, std::string("record ") + typeName);
@@ -79,20 +89,23 @@ public:
     template <typename T>
     void required(const char* name, T& out) {
         // null in a required field is a wrong type, not a missing field
-        if (const nlohmann::json* v = member(name)) out = decodeValue<T>(*v, child(name));
-        else if (!missing_) missing_ = name;
+        if (const nlohmann::json* v = member(name))
+            out = decodeValue<T>(*v, child(name));
+        else if (!missing_)
+            missing_ = name;
     }
 
     template <typename T>
     void optional(const char* name, std::optional<T>& out) {
-        if (const nlohmann::json* v = member(name); v && !v->is_null()) out = decodeValue<T>(*v, child(name));
+        if (const nlohmann::json* v = member(name); v && !v->is_null())
+            out = decodeValue<T>(*v, child(name));
     }
 
     void finish() const {
         if (missing_) throw DecodeError(std::string("missing field `") + missing_ + "`");
     }
 
-private:
+  private:
     const nlohmann::json* member(const char* name) const {
         const auto it = object_.find(name);
         if (it == object_.end()) return nullptr;
@@ -118,8 +131,10 @@ Bytes decodeBytes(const nlohmann::json& value) {
     out.reserve(value.size());
     for (const auto& element : value) {
         if (!element.is_number_integer()) wrongType(element, "a byte (an integer from 0 to 255)");
-        if (element.is_number_unsigned() ? element.get<std::uint64_t>() > 255 : element.get<std::int64_t>() < 0) {
-            throw DecodeError("invalid value: " + describeJson(element) + ", expected a byte (an integer from 0 to 255)");
+        if (element.is_number_unsigned() ? element.get<std::uint64_t>() > 255
+                                         : element.get<std::int64_t>() < 0) {
+            throw DecodeError("invalid value: " + describeJson(element) +
+                              ", expected a byte (an integer from 0 to 255)");
         }
         out.push_back(static_cast<std::uint8_t>(element.get<std::uint64_t>()));
     }
@@ -132,7 +147,8 @@ std::string decodeText(const nlohmann::json& value) {
 }
 
 template <>
-DebuggerSidecars decodeRecordAs<DebuggerSidecars>(const nlohmann::json& value, const DecodeSource& source) {
+DebuggerSidecars decodeRecordAs<DebuggerSidecars>(const nlohmann::json& value,
+                                                  const DecodeSource& source) {
     FieldReader r(value, "DebuggerSidecars", source);
     DebuggerSidecars out;
     r.optional("dbg", out.dbg);
@@ -144,7 +160,8 @@ DebuggerSidecars decodeRecordAs<DebuggerSidecars>(const nlohmann::json& value, c
 }
 
 template <>
-SavePrgPayload decodeRecordAs<SavePrgPayload>(const nlohmann::json& value, const DecodeSource& source) {
+SavePrgPayload decodeRecordAs<SavePrgPayload>(const nlohmann::json& value,
+                                              const DecodeSource& source) {
     FieldReader r(value, "SavePrgPayload", source);
     SavePrgPayload out;
     r.required("bytes", out.bytes);
@@ -154,7 +171,8 @@ SavePrgPayload decodeRecordAs<SavePrgPayload>(const nlohmann::json& value, const
 }
 
 template <typename T>
-static T decodeBytesAndName(const nlohmann::json& value, const DecodeSource& source, const char* typeName) {
+static T decodeBytesAndName(const nlohmann::json& value, const DecodeSource& source,
+                            const char* typeName) {
     FieldReader r(value, typeName, source);
     T out;
     r.required("bytes", out.bytes);
@@ -164,12 +182,14 @@ static T decodeBytesAndName(const nlohmann::json& value, const DecodeSource& sou
 }
 
 template <>
-SaveBinPayload decodeRecordAs<SaveBinPayload>(const nlohmann::json& value, const DecodeSource& source) {
+SaveBinPayload decodeRecordAs<SaveBinPayload>(const nlohmann::json& value,
+                                              const DecodeSource& source) {
     return decodeBytesAndName<SaveBinPayload>(value, source, "SaveBinPayload");
 }
 
 template <>
-SaveCrtPayload decodeRecordAs<SaveCrtPayload>(const nlohmann::json& value, const DecodeSource& source) {
+SaveCrtPayload decodeRecordAs<SaveCrtPayload>(const nlohmann::json& value,
+                                              const DecodeSource& source) {
     return decodeBytesAndName<SaveCrtPayload>(value, source, "SaveCrtPayload");
 }
 
@@ -196,17 +216,20 @@ static T decodeDisk(const nlohmann::json& value, const DecodeSource& source, con
 }
 
 template <>
-SaveD64Payload decodeRecordAs<SaveD64Payload>(const nlohmann::json& value, const DecodeSource& source) {
+SaveD64Payload decodeRecordAs<SaveD64Payload>(const nlohmann::json& value,
+                                              const DecodeSource& source) {
     return decodeDisk<SaveD64Payload>(value, source, "SaveD64Payload");
 }
 
 template <>
-RunD64Payload decodeRecordAs<RunD64Payload>(const nlohmann::json& value, const DecodeSource& source) {
+RunD64Payload decodeRecordAs<RunD64Payload>(const nlohmann::json& value,
+                                            const DecodeSource& source) {
     return decodeDisk<RunD64Payload>(value, source, "RunD64Payload");
 }
 
 template <>
-BuildRawPayload decodeRecordAs<BuildRawPayload>(const nlohmann::json& value, const DecodeSource& source) {
+BuildRawPayload decodeRecordAs<BuildRawPayload>(const nlohmann::json& value,
+                                                const DecodeSource& source) {
     FieldReader r(value, "BuildRawPayload", source);
     BuildRawPayload out;
     r.required("bytes", out.bytes);
@@ -218,7 +241,8 @@ BuildRawPayload decodeRecordAs<BuildRawPayload>(const nlohmann::json& value, con
 }
 
 template <>
-LaunchVicePayload decodeRecordAs<LaunchVicePayload>(const nlohmann::json& value, const DecodeSource& source) {
+LaunchVicePayload decodeRecordAs<LaunchVicePayload>(const nlohmann::json& value,
+                                                    const DecodeSource& source) {
     FieldReader r(value, "LaunchVicePayload", source);
     LaunchVicePayload out;
     r.required("bytes", out.bytes);
@@ -271,30 +295,48 @@ RunD64UltimatePayload decodeRecordAs<RunD64UltimatePayload>(const nlohmann::json
 
 const char* recordTypeName(RecordType type) {
     switch (type) {
-        case RecordType::SavePrg: return "SavePrgPayload";
-        case RecordType::SaveBin: return "SaveBinPayload";
-        case RecordType::SaveCrt: return "SaveCrtPayload";
-        case RecordType::SaveD64: return "SaveD64Payload";
-        case RecordType::RunD64: return "RunD64Payload";
-        case RecordType::BuildRaw: return "BuildRawPayload";
-        case RecordType::LaunchVice: return "LaunchVicePayload";
-        case RecordType::LaunchDebugger: return "LaunchDebuggerPayload";
-        case RecordType::RunD64Ultimate: return "RunD64UltimatePayload";
+        case RecordType::SavePrg:
+            return "SavePrgPayload";
+        case RecordType::SaveBin:
+            return "SaveBinPayload";
+        case RecordType::SaveCrt:
+            return "SaveCrtPayload";
+        case RecordType::SaveD64:
+            return "SaveD64Payload";
+        case RecordType::RunD64:
+            return "RunD64Payload";
+        case RecordType::BuildRaw:
+            return "BuildRawPayload";
+        case RecordType::LaunchVice:
+            return "LaunchVicePayload";
+        case RecordType::LaunchDebugger:
+            return "LaunchDebuggerPayload";
+        case RecordType::RunD64Ultimate:
+            return "RunD64UltimatePayload";
     }
     return "record";
 }
 
 AnyRecord decodeRecord(RecordType type, const nlohmann::json& value, const DecodeSource& source) {
     switch (type) {
-        case RecordType::SavePrg: return decodeRecordAs<SavePrgPayload>(value, source);
-        case RecordType::SaveBin: return decodeRecordAs<SaveBinPayload>(value, source);
-        case RecordType::SaveCrt: return decodeRecordAs<SaveCrtPayload>(value, source);
-        case RecordType::SaveD64: return decodeRecordAs<SaveD64Payload>(value, source);
-        case RecordType::RunD64: return decodeRecordAs<RunD64Payload>(value, source);
-        case RecordType::BuildRaw: return decodeRecordAs<BuildRawPayload>(value, source);
-        case RecordType::LaunchVice: return decodeRecordAs<LaunchVicePayload>(value, source);
-        case RecordType::LaunchDebugger: return decodeRecordAs<LaunchDebuggerPayload>(value, source);
-        case RecordType::RunD64Ultimate: return decodeRecordAs<RunD64UltimatePayload>(value, source);
+        case RecordType::SavePrg:
+            return decodeRecordAs<SavePrgPayload>(value, source);
+        case RecordType::SaveBin:
+            return decodeRecordAs<SaveBinPayload>(value, source);
+        case RecordType::SaveCrt:
+            return decodeRecordAs<SaveCrtPayload>(value, source);
+        case RecordType::SaveD64:
+            return decodeRecordAs<SaveD64Payload>(value, source);
+        case RecordType::RunD64:
+            return decodeRecordAs<RunD64Payload>(value, source);
+        case RecordType::BuildRaw:
+            return decodeRecordAs<BuildRawPayload>(value, source);
+        case RecordType::LaunchVice:
+            return decodeRecordAs<LaunchVicePayload>(value, source);
+        case RecordType::LaunchDebugger:
+            return decodeRecordAs<LaunchDebuggerPayload>(value, source);
+        case RecordType::RunD64Ultimate:
+            return decodeRecordAs<RunD64UltimatePayload>(value, source);
     }
     throw DecodeError("unknown record type");
 }

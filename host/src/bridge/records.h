@@ -105,14 +105,15 @@ enum class RecordType {
     RunD64Ultimate,
 };
 
-using AnyRecord = std::variant<SavePrgPayload, SaveBinPayload, SaveCrtPayload, SaveD64Payload, RunD64Payload,
-                               BuildRawPayload, LaunchVicePayload, LaunchDebuggerPayload, RunD64UltimatePayload>;
+using AnyRecord =
+    std::variant<SavePrgPayload, SaveBinPayload, SaveCrtPayload, SaveD64Payload, RunD64Payload,
+                 BuildRawPayload, LaunchVicePayload, LaunchDebuggerPayload, RunD64UltimatePayload>;
 
 const char* recordTypeName(RecordType type);
 
 // Why a value could not be decoded; the text is the reason alone.
 class DecodeError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -124,7 +125,8 @@ struct DecodeSource {
 };
 
 // Decodes a top-level record; throws DecodeError.
-AnyRecord decodeRecord(RecordType type, const nlohmann::json& value, const DecodeSource& source = {});
+AnyRecord decodeRecord(RecordType type, const nlohmann::json& value,
+                       const DecodeSource& source = {});
 
 // Decoders of single records, also used for the nested ones.
 template <typename T>

@@ -33,16 +33,17 @@ struct Picker {
 };
 
 constexpr Picker kPickers[] = {
-    {"choose_vice_executable", FileDialogRequest::Mode::OpenFile, "", "workingFolder", "vicePath", "vicePath"},
-    {"choose_exomizer_executable", FileDialogRequest::Mode::OpenFile, "", "workingFolder", "exomizerPath",
-     "exomizerPath"},
-    {"choose_debugger_executable", FileDialogRequest::Mode::OpenFile, "", "workingFolder", "debuggerPath",
-     "debuggerPath"},
-    {"choose_working_folder", FileDialogRequest::Mode::PickFolder, "Choose ZK working folder", "workingFolder",
-     "workingFolder", "workingFolder"},
+    {"choose_vice_executable", FileDialogRequest::Mode::OpenFile, "", "workingFolder", "vicePath",
+     "vicePath"},
+    {"choose_exomizer_executable", FileDialogRequest::Mode::OpenFile, "", "workingFolder",
+     "exomizerPath", "exomizerPath"},
+    {"choose_debugger_executable", FileDialogRequest::Mode::OpenFile, "", "workingFolder",
+     "debuggerPath", "debuggerPath"},
+    {"choose_working_folder", FileDialogRequest::Mode::PickFolder, "Choose ZK working folder",
+     "workingFolder", "workingFolder", "workingFolder"},
     // the page reads the Orvane folder under `workingFolder` too
-    {"choose_nq_working_folder", FileDialogRequest::Mode::PickFolder, "Choose Orvane working folder",
-     "nqWorkingFolder", "nqWorkingFolder", "workingFolder"},
+    {"choose_nq_working_folder", FileDialogRequest::Mode::PickFolder,
+     "Choose Orvane working folder", "nqWorkingFolder", "nqWorkingFolder", "workingFolder"},
 };
 
 nlohmann::json pick(const Picker& p, Services& s) {
@@ -77,7 +78,8 @@ void registerConfigCommands(Dispatcher& d) {
             nlohmann::json out = nlohmann::json::object();
             for (const char* key : keys) {
                 const auto it = config.is_object() ? config.find(key) : config.end();
-                out[key] = it != config.end() && it->is_string() ? it->get<std::string>() : std::string();
+                out[key] =
+                    it != config.end() && it->is_string() ? it->get<std::string>() : std::string();
             }
             return out;
         };

@@ -39,10 +39,12 @@ bool moveAside(const std::filesystem::path& path) {
         if (std::filesystem::exists(target, ec)) continue;
         std::filesystem::rename(path, target, ec);
         if (ec) break;
-        std::fprintf(stderr, "quorvel: %s could not be read as settings; kept as %s\n", path.c_str(), target.c_str());
+        std::fprintf(stderr, "quorvel: %s could not be read as settings; kept as %s\n",
+                     path.c_str(), target.c_str());
         return true;
     }
-    std::fprintf(stderr, "quorvel: %s could not be read as settings and could not be moved aside\n", path.c_str());
+    std::fprintf(stderr, "quorvel: %s could not be read as settings and could not be moved aside\n",
+                 path.c_str());
     return false;
 }
 

@@ -9,8 +9,9 @@
 namespace quorvel {
 
 class ConfigStore {
-public:
-    explicit ConfigStore(std::filesystem::path configDir) : path_(std::move(configDir) / "config.json") {}
+  public:
+    explicit ConfigStore(std::filesystem::path configDir)
+        : path_(std::move(configDir) / "config.json") {}
 
     const std::filesystem::path& path() const { return path_; }
 
@@ -27,7 +28,7 @@ public:
     // write is reported on the error output only.
     void update(const std::function<void(nlohmann::json&)>& change) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

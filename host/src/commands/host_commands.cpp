@@ -8,8 +8,10 @@ namespace quorvel {
 constexpr const char* kOrvaneVersion = "1.5.5";
 
 void registerHostCommands(Dispatcher& d) {
-    d.add("get_app_version", [](const Arguments&, Services&) -> nlohmann::json { return config::kVersion; });
-    d.add("get_orvane_version", [](const Arguments&, Services&) -> nlohmann::json { return kOrvaneVersion; });
+    d.add("get_app_version",
+          [](const Arguments&, Services&) -> nlohmann::json { return config::kVersion; });
+    d.add("get_orvane_version",
+          [](const Arguments&, Services&) -> nlohmann::json { return kOrvaneVersion; });
     d.add("set_title", [](const Arguments& args, Services& s) -> nlohmann::json {
         s.env.app.setWindowTitle(config::kWindowLabel, args.text("title"));
         return nullptr;

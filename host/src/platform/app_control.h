@@ -6,7 +6,7 @@
 namespace quorvel {
 
 class AppControl {
-public:
+  public:
     virtual ~AppControl() = default;
     // Ends the application with this exit code, the same way as closing the main window.
     virtual void quit(int exitCode) = 0;

@@ -20,7 +20,7 @@ struct FileDialogRequest {
     Mode mode = Mode::OpenFile;
     std::string title;  // empty: the dialog's own default
     std::vector<FileFilter> filters;
-    std::string suggestedName;  // for SaveFile
+    std::string suggestedName;          // for SaveFile
     std::filesystem::path startFolder;  // empty: the dialog's own default
 };
 
@@ -30,7 +30,7 @@ struct MessageRequest {
 };
 
 class DialogService {
-public:
+  public:
     virtual ~DialogService() = default;
     // The chosen path, or nothing when the dialog was closed without a choice.
     virtual std::optional<std::filesystem::path> chooseFile(const FileDialogRequest& request) = 0;

@@ -47,8 +47,8 @@ GtkWindow* mainWindow() {
     GtkWindow* found = nullptr;
     for (GList* w = windows; w; w = w->next) {
         GtkWindow* win = GTK_WINDOW(w->data);
-        if (gtk_window_get_window_type(win) == GTK_WINDOW_TOPLEVEL && gtk_widget_get_visible(GTK_WIDGET(win)) &&
-            !gtk_window_get_transient_for(win)) {
+        if (gtk_window_get_window_type(win) == GTK_WINDOW_TOPLEVEL &&
+            gtk_widget_get_visible(GTK_WIDGET(win)) && !gtk_window_get_transient_for(win)) {
             found = win;
             break;
         }
@@ -58,13 +58,15 @@ GtkWindow* mainWindow() {
 }
 
 class GtkDialogs final : public DialogService, public std::enable_shared_from_this<GtkDialogs> {
-public:
+  public:
     explicit GtkDialogs(MainThread& mainThread) : mainThread_(mainThread) {}
 
     std::optional<std::filesystem::path> chooseFile(const FileDialogRequest& request) override {
         auto pending = begin();
         if (!pending) return std::nullopt;
-        mainThread_.post([self = shared_from_this(), pending, request] { self->openFileDialog(pending, request); });
+        mainThread_.post([self = shared_from_this(), pending, request] {
+            self->openFileDialog(pending, request);
+        });
         pending->wait();
         return pending->path;
     }
@@ -72,7 +74,8 @@ public:
     bool ask(const MessageRequest& request) override {
         auto pending = begin();
         if (!pending) return false;
-        mainThread_.post([self = shared_from_this(), pending, request] { self->openMessage(pending, request); });
+        mainThread_.post(
+            [self = shared_from_this(), pending, request] { self->openMessage(pending, request); });
         pending->wait();
         return pending->yes;
     }
@@ -86,8 +89,10 @@ public:
         }
         for (const auto& p : open) {
             if (p->dialog) {
-                if (GTK_IS_NATIVE_DIALOG(p->dialog)) gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(p->dialog));
-                else gtk_widget_destroy(GTK_WIDGET(p->dialog));
+                if (GTK_IS_NATIVE_DIALOG(p->dialog))
+                    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(p->dialog));
+                else
+                    gtk_widget_destroy(GTK_WIDGET(p->dialog));
                 g_object_unref(p->dialog);
                 p->dialog = nullptr;
             }
@@ -95,7 +100,7 @@ public:
         }
     }
 
-private:
+  private:
     std::shared_ptr<Pending> begin() {
         if (g_main_context_is_owner(g_main_context_default())) {
             // the main thread would wait for itself
@@ -108,14 +113,17 @@ private:
         return p;
     }
 
-    void finish(const std::shared_ptr<Pending>& p, std::optional<std::filesystem::path> path, bool yes) {
+    void finish(const std::shared_ptr<Pending>& p, std::optional<std::filesystem::path> path,
+                bool yes) {
         {
             std::lock_guard lock(mutex_);
             open_.erase(p);
         }
         if (p->dialog) {
-            if (GTK_IS_NATIVE_DIALOG(p->dialog)) gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(p->dialog));
-            else gtk_widget_destroy(GTK_WIDGET(p->dialog));
+            if (GTK_IS_NATIVE_DIALOG(p->dialog))
+                gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(p->dialog));
+            else
+                gtk_widget_destroy(GTK_WIDGET(p->dialog));
             g_object_unref(p->dialog);
             p->dialog = nullptr;
         }
@@ -131,28 +139,35 @@ private:
         if (pending->answered) return;  // the application is ending
         GtkFileChooserAction action = GTK_FILE_CHOOSER_ACTION_OPEN;
         const char* accept = "_Open";
-        if (request.mode == FileDialogRequest::Mode::PickFolder) action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
-        if (request.mode == FileDialogRequest::Mode::SaveFile) action = GTK_FILE_CHOOSER_ACTION_SAVE, accept = "_Save";
-        GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-            request.title.empty() ? nullptr : request.title.c_str(), mainWindow(), action, accept, "_Cancel");
+        if (request.mode == FileDialogRequest::Mode::PickFolder)
+            action = GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER;
+        if (request.mode == FileDialogRequest::Mode::SaveFile)
+            action = GTK_FILE_CHOOSER_ACTION_SAVE, accept = "_Save";
+        GtkFileChooserNative* dialog =
+            gtk_file_chooser_native_new(request.title.empty() ? nullptr : request.title.c_str(),
+                                        mainWindow(), action, accept, "_Cancel");
         GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
         gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
-        if (!request.startFolder.empty()) gtk_file_chooser_set_current_folder(chooser, request.startFolder.c_str());
+        if (!request.startFolder.empty())
+            gtk_file_chooser_set_current_folder(chooser, request.startFolder.c_str());
         if (request.mode == FileDialogRequest::Mode::SaveFile) {
             gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-            if (!request.suggestedName.empty()) gtk_file_chooser_set_current_name(chooser, request.suggestedName.c_str());
+            if (!request.suggestedName.empty())
+                gtk_file_chooser_set_current_name(chooser, request.suggestedName.c_str());
         }
         for (const auto& f : request.filters) {
             GtkFileFilter* filter = gtk_file_filter_new();
             gtk_file_filter_set_name(filter, f.name.c_str());
-            for (const auto& ext : f.extensions) gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+            for (const auto& ext : f.extensions)
+                gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
             gtk_file_chooser_add_filter(chooser, filter);  // takes the floating reference
         }
         pending->dialog = G_OBJECT(dialog);
-        g_signal_connect_data(dialog, "response", G_CALLBACK(&GtkDialogs::onFileResponse),
-                              new Response{shared_from_this(), pending},
-                              [](gpointer data, GClosure*) { delete static_cast<Response*>(data); },
-                              GConnectFlags(0));
+        g_signal_connect_data(
+            dialog, "response", G_CALLBACK(&GtkDialogs::onFileResponse),
+            new Response{shared_from_this(), pending},
+            [](gpointer data, GClosure*) { delete static_cast<Response*>(data); },
+            GConnectFlags(0));
         gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
     }
 
@@ -172,14 +187,16 @@ private:
 
     void openMessage(const std::shared_ptr<Pending>& pending, const MessageRequest& request) {
         if (pending->answered) return;
-        GtkWidget* dialog = gtk_message_dialog_new(mainWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
-                                                   GTK_BUTTONS_YES_NO, "%s", request.text.c_str());
+        GtkWidget* dialog =
+            gtk_message_dialog_new(mainWindow(), GTK_DIALOG_MODAL, GTK_MESSAGE_QUESTION,
+                                   GTK_BUTTONS_YES_NO, "%s", request.text.c_str());
         gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
         pending->dialog = G_OBJECT(g_object_ref_sink(dialog));
-        g_signal_connect_data(dialog, "response", G_CALLBACK(&GtkDialogs::onMessageResponse),
-                              new Response{shared_from_this(), pending},
-                              [](gpointer data, GClosure*) { delete static_cast<Response*>(data); },
-                              GConnectFlags(0));
+        g_signal_connect_data(
+            dialog, "response", G_CALLBACK(&GtkDialogs::onMessageResponse),
+            new Response{shared_from_this(), pending},
+            [](gpointer data, GClosure*) { delete static_cast<Response*>(data); },
+            GConnectFlags(0));
         gtk_widget_show(dialog);
     }
 

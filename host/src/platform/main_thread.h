@@ -6,7 +6,7 @@
 namespace quorvel {
 
 class MainThread {
-public:
+  public:
     virtual ~MainThread() = default;
     // Runs `work` on the main thread: at once when called there, else soon.
     virtual void post(std::function<void()> work) = 0;

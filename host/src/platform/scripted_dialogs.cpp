@@ -15,9 +15,11 @@ ScriptedDialogs::ScriptedDialogs(std::vector<Step> steps, std::filesystem::path 
 
 std::vector<ScriptedDialogs::Step> ScriptedDialogs::readScript(const std::filesystem::path& file) {
     std::string text;
-    if (!readWholeFile(file, text)) throw std::runtime_error("cannot read dialog script " + file.string());
+    if (!readWholeFile(file, text))
+        throw std::runtime_error("cannot read dialog script " + file.string());
     const auto script = nlohmann::json::parse(text, nullptr, false);
-    if (!script.is_array()) throw std::runtime_error("dialog script " + file.string() + " is not a JSON array");
+    if (!script.is_array())
+        throw std::runtime_error("dialog script " + file.string() + " is not a JSON array");
     std::vector<Step> steps;
     for (const auto& entry : script) {
         Step step;
@@ -66,8 +68,8 @@ std::optional<std::filesystem::path> ScriptedDialogs::chooseFile(const FileDialo
 }
 
 bool ScriptedDialogs::ask(const MessageRequest& request) {
-    record(nlohmann::json{{"dialog", "message"}, {"title", request.title}, {"text", request.text}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace));
+    record(nlohmann::json{{"dialog", "message"}, {"title", request.title}, {"text", request.text}}
+               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     {
         std::lock_guard lock(mutex_);
         messages_.push_back(request);

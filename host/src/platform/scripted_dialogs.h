@@ -14,10 +14,11 @@
 namespace quorvel {
 
 class ScriptedDialogs final : public DialogService {
-public:
+  public:
     struct Step {
-        std::optional<std::filesystem::path> choose;  // the path a file dialog answers; none: cancelled
-        bool yes = false;                              // the answer of a question
+        std::optional<std::filesystem::path>
+            choose;        // the path a file dialog answers; none: cancelled
+        bool yes = false;  // the answer of a question
         // Keeps the dialog "open" until this file exists, as a user would.
         std::filesystem::path holdUntil;
     };
@@ -36,7 +37,7 @@ public:
     std::vector<FileDialogRequest> fileRequests() const;
     std::vector<MessageRequest> messages() const;
 
-private:
+  private:
     Step next();
     void hold(const Step& step) const;
     void record(const std::string& line) const;

@@ -13,7 +13,7 @@ namespace quorvel {
 // A pool that grows by one thread whenever work arrives and every thread is
 // busy, so a task waiting for a dialog never holds up another task.
 class TaskPool {
-public:
+  public:
     explicit TaskPool(std::size_t idleThreads = 2);
     ~TaskPool();  // finishes the queued work, then joins
     TaskPool(const TaskPool&) = delete;
@@ -21,7 +21,7 @@ public:
 
     void submit(std::function<void()> task);
 
-private:
+  private:
     void work();
 
     std::mutex mutex_;

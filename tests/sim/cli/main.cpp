@@ -245,8 +245,9 @@ int runCommand(const std::vector<std::string>& args) {
     json ram = json::array();
     for (auto [from, to] : dumps) {
         if (r.ram.size() != 65536) break;
-        ram.push_back({{"start", from},
-                       {"bytes", std::vector<uint8_t>(r.ram.begin() + from, r.ram.begin() + to + 1)}});
+        ram.push_back(
+            {{"start", from},
+             {"bytes", std::vector<uint8_t>(r.ram.begin() + from, r.ram.begin() + to + 1)}});
     }
     out["ram"] = ram;
     json disk = json::object();

@@ -9,19 +9,84 @@ namespace c64sim::detail {
 namespace {
 
 enum class Op : uint8_t {
-    None, ADC, AND, ASL, BCC, BCS, BEQ, BIT, BMI, BNE, BPL, BRK, BVC, BVS, CLC, CLD, CLI, CLV,
-    CMP, CPX, CPY, DEC, DEX, DEY, EOR, INC, INX, INY, JMP, JSR, LDA, LDX, LDY, LSR, NOP, ORA,
-    PHA, PHP, PLA, PLP, ROL, ROR, RTI, RTS, SBC, SEC, SED, SEI, STA, STX, STY, TAX, TAY, TSX,
-    TXA, TXS, TYA, LAX, SAX, DCP, ISC, SLO, RLA, SRE, RRA, ANC, ALR, ARR, AXS,
+    None,
+    ADC,
+    AND,
+    ASL,
+    BCC,
+    BCS,
+    BEQ,
+    BIT,
+    BMI,
+    BNE,
+    BPL,
+    BRK,
+    BVC,
+    BVS,
+    CLC,
+    CLD,
+    CLI,
+    CLV,
+    CMP,
+    CPX,
+    CPY,
+    DEC,
+    DEX,
+    DEY,
+    EOR,
+    INC,
+    INX,
+    INY,
+    JMP,
+    JSR,
+    LDA,
+    LDX,
+    LDY,
+    LSR,
+    NOP,
+    ORA,
+    PHA,
+    PHP,
+    PLA,
+    PLP,
+    ROL,
+    ROR,
+    RTI,
+    RTS,
+    SBC,
+    SEC,
+    SED,
+    SEI,
+    STA,
+    STX,
+    STY,
+    TAX,
+    TAY,
+    TSX,
+    TXA,
+    TXS,
+    TYA,
+    LAX,
+    SAX,
+    DCP,
+    ISC,
+    SLO,
+    RLA,
+    SRE,
+    RRA,
+    ANC,
+    ALR,
+    ARR,
+    AXS,
 };
 
 constexpr const char* kOpNames[] = {
-    "", "ADC", "AND", "ASL", "BCC", "BCS", "BEQ", "BIT", "BMI", "BNE", "BPL", "BRK", "BVC",
-    "BVS", "CLC", "CLD", "CLI", "CLV", "CMP", "CPX", "CPY", "DEC", "DEX", "DEY", "EOR", "INC",
-    "INX", "INY", "JMP", "JSR", "LDA", "LDX", "LDY", "LSR", "NOP", "ORA", "PHA", "PHP", "PLA",
-    "PLP", "ROL", "ROR", "RTI", "RTS", "SBC", "SEC", "SED", "SEI", "STA", "STX", "STY", "TAX",
-    "TAY", "TSX", "TXA", "TXS", "TYA", "LAX", "SAX", "DCP", "ISC", "SLO", "RLA", "SRE", "RRA",
-    "ANC", "ALR", "ARR", "AXS",
+    "",    "ADC", "AND", "ASL", "BCC", "BCS", "BEQ", "BIT", "BMI", "BNE", "BPL", "BRK",
+    "BVC", "BVS", "CLC", "CLD", "CLI", "CLV", "CMP", "CPX", "CPY", "DEC", "DEX", "DEY",
+    "EOR", "INC", "INX", "INY", "JMP", "JSR", "LDA", "LDX", "LDY", "LSR", "NOP", "ORA",
+    "PHA", "PHP", "PLA", "PLP", "ROL", "ROR", "RTI", "RTS", "SBC", "SEC", "SED", "SEI",
+    "STA", "STX", "STY", "TAX", "TAY", "TSX", "TXA", "TXS", "TYA", "LAX", "SAX", "DCP",
+    "ISC", "SLO", "RLA", "SRE", "RRA", "ANC", "ALR", "ARR", "AXS",
 };
 
 struct Decoded {
@@ -257,23 +322,60 @@ void Machine::step() {
     switch (d.op) {
         case Op::None:
             break;
-        case Op::ADC: adc(read(ea)); break;
-        case Op::SBC: sbc(read(ea)); break;
-        case Op::AND: a_ &= read(ea); setNZ(a_); break;
-        case Op::ORA: a_ |= read(ea); setNZ(a_); break;
-        case Op::EOR: a_ ^= read(ea); setNZ(a_); break;
-        case Op::ASL: rmw(asl); break;
-        case Op::LSR: rmw(lsr); break;
-        case Op::ROL: rmw(rol); break;
-        case Op::ROR: rmw(ror); break;
-        case Op::BCC: branch(!(p_ & FC)); break;
-        case Op::BCS: branch(p_ & FC); break;
-        case Op::BNE: branch(!(p_ & FZ)); break;
-        case Op::BEQ: branch(p_ & FZ); break;
-        case Op::BPL: branch(!(p_ & FN)); break;
-        case Op::BMI: branch(p_ & FN); break;
-        case Op::BVC: branch(!(p_ & FV)); break;
-        case Op::BVS: branch(p_ & FV); break;
+        case Op::ADC:
+            adc(read(ea));
+            break;
+        case Op::SBC:
+            sbc(read(ea));
+            break;
+        case Op::AND:
+            a_ &= read(ea);
+            setNZ(a_);
+            break;
+        case Op::ORA:
+            a_ |= read(ea);
+            setNZ(a_);
+            break;
+        case Op::EOR:
+            a_ ^= read(ea);
+            setNZ(a_);
+            break;
+        case Op::ASL:
+            rmw(asl);
+            break;
+        case Op::LSR:
+            rmw(lsr);
+            break;
+        case Op::ROL:
+            rmw(rol);
+            break;
+        case Op::ROR:
+            rmw(ror);
+            break;
+        case Op::BCC:
+            branch(!(p_ & FC));
+            break;
+        case Op::BCS:
+            branch(p_ & FC);
+            break;
+        case Op::BNE:
+            branch(!(p_ & FZ));
+            break;
+        case Op::BEQ:
+            branch(p_ & FZ);
+            break;
+        case Op::BPL:
+            branch(!(p_ & FN));
+            break;
+        case Op::BMI:
+            branch(p_ & FN);
+            break;
+        case Op::BVC:
+            branch(!(p_ & FV));
+            break;
+        case Op::BVS:
+            branch(p_ & FV);
+            break;
         case Op::BIT: {
             uint8_t m = read(ea);
             p_ = (p_ & ~(FN | FV | FZ)) | (m & (FN | FV)) | ((a_ & m) ? 0 : FZ);
@@ -287,23 +389,65 @@ void Machine::step() {
             stop(Exit::Brk, msg);
             break;
         }
-        case Op::CLC: p_ &= ~FC; break;
-        case Op::CLD: p_ &= ~FD; break;
-        case Op::CLI: p_ &= ~FI; break;
-        case Op::CLV: p_ &= ~FV; break;
-        case Op::SEC: p_ |= FC; break;
-        case Op::SED: p_ |= FD; break;
-        case Op::SEI: p_ |= FI; break;
-        case Op::CMP: compare(a_, read(ea)); break;
-        case Op::CPX: compare(x_, read(ea)); break;
-        case Op::CPY: compare(y_, read(ea)); break;
-        case Op::DEC: rmw([&](uint8_t m) { m--; setNZ(m); return m; }); break;
-        case Op::INC: rmw([&](uint8_t m) { m++; setNZ(m); return m; }); break;
-        case Op::DEX: setNZ(--x_); break;
-        case Op::DEY: setNZ(--y_); break;
-        case Op::INX: setNZ(++x_); break;
-        case Op::INY: setNZ(++y_); break;
-        case Op::JMP: pc_ = ea; break;
+        case Op::CLC:
+            p_ &= ~FC;
+            break;
+        case Op::CLD:
+            p_ &= ~FD;
+            break;
+        case Op::CLI:
+            p_ &= ~FI;
+            break;
+        case Op::CLV:
+            p_ &= ~FV;
+            break;
+        case Op::SEC:
+            p_ |= FC;
+            break;
+        case Op::SED:
+            p_ |= FD;
+            break;
+        case Op::SEI:
+            p_ |= FI;
+            break;
+        case Op::CMP:
+            compare(a_, read(ea));
+            break;
+        case Op::CPX:
+            compare(x_, read(ea));
+            break;
+        case Op::CPY:
+            compare(y_, read(ea));
+            break;
+        case Op::DEC:
+            rmw([&](uint8_t m) {
+                m--;
+                setNZ(m);
+                return m;
+            });
+            break;
+        case Op::INC:
+            rmw([&](uint8_t m) {
+                m++;
+                setNZ(m);
+                return m;
+            });
+            break;
+        case Op::DEX:
+            setNZ(--x_);
+            break;
+        case Op::DEY:
+            setNZ(--y_);
+            break;
+        case Op::INX:
+            setNZ(++x_);
+            break;
+        case Op::INY:
+            setNZ(++y_);
+            break;
+        case Op::JMP:
+            pc_ = ea;
+            break;
         case Op::JSR: {
             uint16_t ret = uint16_t(pc_ - 1);
             push(uint8_t(ret >> 8));
@@ -322,23 +466,65 @@ void Machine::step() {
             pc_ = uint16_t(lo | (pull() << 8));
             break;
         }
-        case Op::LDA: a_ = read(ea); setNZ(a_); break;
-        case Op::LDX: x_ = read(ea); setNZ(x_); break;
-        case Op::LDY: y_ = read(ea); setNZ(y_); break;
-        case Op::STA: write(ea, a_); break;
-        case Op::STX: write(ea, x_); break;
-        case Op::STY: write(ea, y_); break;
-        case Op::NOP: break;
-        case Op::PHA: push(a_); break;
-        case Op::PHP: push(p_ | FB | FU); break;
-        case Op::PLA: a_ = pull(); setNZ(a_); break;
-        case Op::PLP: p_ = (pull() & ~FB) | FU; break;
-        case Op::TAX: x_ = a_; setNZ(x_); break;
-        case Op::TAY: y_ = a_; setNZ(y_); break;
-        case Op::TSX: x_ = sp_; setNZ(x_); break;
-        case Op::TXA: a_ = x_; setNZ(a_); break;
-        case Op::TXS: sp_ = x_; break;
-        case Op::TYA: a_ = y_; setNZ(a_); break;
+        case Op::LDA:
+            a_ = read(ea);
+            setNZ(a_);
+            break;
+        case Op::LDX:
+            x_ = read(ea);
+            setNZ(x_);
+            break;
+        case Op::LDY:
+            y_ = read(ea);
+            setNZ(y_);
+            break;
+        case Op::STA:
+            write(ea, a_);
+            break;
+        case Op::STX:
+            write(ea, x_);
+            break;
+        case Op::STY:
+            write(ea, y_);
+            break;
+        case Op::NOP:
+            break;
+        case Op::PHA:
+            push(a_);
+            break;
+        case Op::PHP:
+            push(p_ | FB | FU);
+            break;
+        case Op::PLA:
+            a_ = pull();
+            setNZ(a_);
+            break;
+        case Op::PLP:
+            p_ = (pull() & ~FB) | FU;
+            break;
+        case Op::TAX:
+            x_ = a_;
+            setNZ(x_);
+            break;
+        case Op::TAY:
+            y_ = a_;
+            setNZ(y_);
+            break;
+        case Op::TSX:
+            x_ = sp_;
+            setNZ(x_);
+            break;
+        case Op::TXA:
+            a_ = x_;
+            setNZ(a_);
+            break;
+        case Op::TXS:
+            sp_ = x_;
+            break;
+        case Op::TYA:
+            a_ = y_;
+            setNZ(a_);
+            break;
 
         // Undocumented opcodes.
         case Op::LAX:
@@ -346,13 +532,30 @@ void Machine::step() {
             a_ = x_ = d.mode == Mode::Immediate ? uint8_t((a_ | 0xEE) & read(ea)) : read(ea);
             setNZ(a_);
             break;
-        case Op::SAX: write(ea, a_ & x_); break;
-        case Op::DCP: compare(a_, rmw([](uint8_t m) { return uint8_t(m - 1); })); break;
-        case Op::ISC: sbc(rmw([](uint8_t m) { return uint8_t(m + 1); })); break;
-        case Op::SLO: a_ |= rmw(asl); setNZ(a_); break;
-        case Op::RLA: a_ &= rmw(rol); setNZ(a_); break;
-        case Op::SRE: a_ ^= rmw(lsr); setNZ(a_); break;
-        case Op::RRA: adc(rmw(ror)); break;
+        case Op::SAX:
+            write(ea, a_ & x_);
+            break;
+        case Op::DCP:
+            compare(a_, rmw([](uint8_t m) { return uint8_t(m - 1); }));
+            break;
+        case Op::ISC:
+            sbc(rmw([](uint8_t m) { return uint8_t(m + 1); }));
+            break;
+        case Op::SLO:
+            a_ |= rmw(asl);
+            setNZ(a_);
+            break;
+        case Op::RLA:
+            a_ &= rmw(rol);
+            setNZ(a_);
+            break;
+        case Op::SRE:
+            a_ ^= rmw(lsr);
+            setNZ(a_);
+            break;
+        case Op::RRA:
+            adc(rmw(ror));
+            break;
         case Op::ANC:
             a_ &= read(ea);
             setNZ(a_);

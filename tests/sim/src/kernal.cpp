@@ -10,10 +10,43 @@ namespace c64sim::detail {
 namespace {
 
 enum Trap : int {
-    TReturn, TBasicReady, TReset, TChrout, TChrin, TGetin, TOpen, TClose, TChkin, TChkout,
-    TClrchn, TClall, TLoad, TSave, TSetlfs, TSetnam, TReadst, TRdtim, TSettim, TUdtim, TStop,
-    TScnkey, TScreen, TPlot, TPlotSet, TClearScreen, THome, TIobase, TMemtop, TMembot, TSetmsg,
-    TCint, TIoinit, TRestor, TIrqDefault, TScreenOut, TUnsupported,
+    TReturn,
+    TBasicReady,
+    TReset,
+    TChrout,
+    TChrin,
+    TGetin,
+    TOpen,
+    TClose,
+    TChkin,
+    TChkout,
+    TClrchn,
+    TClall,
+    TLoad,
+    TSave,
+    TSetlfs,
+    TSetnam,
+    TReadst,
+    TRdtim,
+    TSettim,
+    TUdtim,
+    TStop,
+    TScnkey,
+    TScreen,
+    TPlot,
+    TPlotSet,
+    TClearScreen,
+    THome,
+    TIobase,
+    TMemtop,
+    TMembot,
+    TSetmsg,
+    TCint,
+    TIoinit,
+    TRestor,
+    TIrqDefault,
+    TScreenOut,
+    TUnsupported,
 };
 
 struct RomTrap {
@@ -24,35 +57,66 @@ struct RomTrap {
 
 constexpr RomTrap kTraps[] = {
     {0xE147, TReturn, "return from SYS"},
-    {0xA474, TBasicReady, "BASIC READY"}, {0xA483, TBasicReady, "BASIC main loop"},
-    {0xE37B, TBasicReady, "BASIC warm start"}, {0xE386, TBasicReady, "BASIC READY"},
+    {0xA474, TBasicReady, "BASIC READY"},
+    {0xA483, TBasicReady, "BASIC main loop"},
+    {0xE37B, TBasicReady, "BASIC warm start"},
+    {0xE386, TBasicReady, "BASIC READY"},
     {0xFE66, TBasicReady, "warm start"},
-    {0xE394, TReset, "BASIC cold start"}, {0xFCE2, TReset, "reset"},
-    {0xF34A, TOpen, "OPEN"}, {0xF291, TClose, "CLOSE"}, {0xF20E, TChkin, "CHKIN"},
-    {0xF250, TChkout, "CHKOUT"}, {0xF333, TClrchn, "CLRCHN"}, {0xF157, TChrin, "CHRIN"},
-    {0xF1CA, TChrout, "CHROUT"}, {0xF6ED, TStop, "STOP"}, {0xF13E, TGetin, "GETIN"},
-    {0xF32F, TClall, "CLALL"}, {0xF4A5, TLoad, "LOAD"}, {0xF5ED, TSave, "SAVE"},
-    {0xE544, TClearScreen, "clear screen"}, {0xE566, THome, "cursor home"},
-    {0xE50A, TPlot, "PLOT"}, {0xE50C, TPlotSet, "set cursor"}, {0xE716, TScreenOut, "screen output"},
+    {0xE394, TReset, "BASIC cold start"},
+    {0xFCE2, TReset, "reset"},
+    {0xF34A, TOpen, "OPEN"},
+    {0xF291, TClose, "CLOSE"},
+    {0xF20E, TChkin, "CHKIN"},
+    {0xF250, TChkout, "CHKOUT"},
+    {0xF333, TClrchn, "CLRCHN"},
+    {0xF157, TChrin, "CHRIN"},
+    {0xF1CA, TChrout, "CHROUT"},
+    {0xF6ED, TStop, "STOP"},
+    {0xF13E, TGetin, "GETIN"},
+    {0xF32F, TClall, "CLALL"},
+    {0xF4A5, TLoad, "LOAD"},
+    {0xF5ED, TSave, "SAVE"},
+    {0xE544, TClearScreen, "clear screen"},
+    {0xE566, THome, "cursor home"},
+    {0xE50A, TPlot, "PLOT"},
+    {0xE50C, TPlotSet, "set cursor"},
+    {0xE716, TScreenOut, "screen output"},
     {0xEA31, TIrqDefault, "system interrupt"},
-    {0xFF81, TCint, "CINT"}, {0xFF84, TIoinit, "IOINIT"}, {0xFF87, TUnsupported, "RAMTAS"},
-    {0xFF8A, TRestor, "RESTOR"}, {0xFF8D, TUnsupported, "VECTOR"}, {0xFF90, TSetmsg, "SETMSG"},
-    {0xFF93, TUnsupported, "SECOND"}, {0xFF96, TUnsupported, "TKSA"}, {0xFF99, TMemtop, "MEMTOP"},
-    {0xFF9C, TMembot, "MEMBOT"}, {0xFF9F, TScnkey, "SCNKEY"}, {0xFFA2, TUnsupported, "SETTMO"},
-    {0xFFA5, TUnsupported, "ACPTR"}, {0xFFA8, TUnsupported, "CIOUT"},
-    {0xFFAB, TUnsupported, "UNTLK"}, {0xFFAE, TUnsupported, "UNLSN"},
-    {0xFFB1, TUnsupported, "LISTEN"}, {0xFFB4, TUnsupported, "TALK"}, {0xFFB7, TReadst, "READST"},
-    {0xFFBA, TSetlfs, "SETLFS"}, {0xFFBD, TSetnam, "SETNAM"}, {0xFFDB, TSettim, "SETTIM"},
-    {0xFFDE, TRdtim, "RDTIM"}, {0xFFEA, TUdtim, "UDTIM"}, {0xFFED, TScreen, "SCREEN"},
-    {0xFFF0, TPlot, "PLOT"}, {0xFFF3, TIobase, "IOBASE"},
+    {0xFF81, TCint, "CINT"},
+    {0xFF84, TIoinit, "IOINIT"},
+    {0xFF87, TUnsupported, "RAMTAS"},
+    {0xFF8A, TRestor, "RESTOR"},
+    {0xFF8D, TUnsupported, "VECTOR"},
+    {0xFF90, TSetmsg, "SETMSG"},
+    {0xFF93, TUnsupported, "SECOND"},
+    {0xFF96, TUnsupported, "TKSA"},
+    {0xFF99, TMemtop, "MEMTOP"},
+    {0xFF9C, TMembot, "MEMBOT"},
+    {0xFF9F, TScnkey, "SCNKEY"},
+    {0xFFA2, TUnsupported, "SETTMO"},
+    {0xFFA5, TUnsupported, "ACPTR"},
+    {0xFFA8, TUnsupported, "CIOUT"},
+    {0xFFAB, TUnsupported, "UNTLK"},
+    {0xFFAE, TUnsupported, "UNLSN"},
+    {0xFFB1, TUnsupported, "LISTEN"},
+    {0xFFB4, TUnsupported, "TALK"},
+    {0xFFB7, TReadst, "READST"},
+    {0xFFBA, TSetlfs, "SETLFS"},
+    {0xFFBD, TSetnam, "SETNAM"},
+    {0xFFDB, TSettim, "SETTIM"},
+    {0xFFDE, TRdtim, "RDTIM"},
+    {0xFFEA, TUdtim, "UDTIM"},
+    {0xFFED, TScreen, "SCREEN"},
+    {0xFFF0, TPlot, "PLOT"},
+    {0xFFF3, TIobase, "IOBASE"},
 };
 
 // Jump-table entries that go through the RAM vectors, as on the real machine, so that a
 // program hooking a vector sees the calls.
 constexpr std::pair<uint16_t, uint16_t> kVectored[] = {
-    {0xFFC0, 0x031A}, {0xFFC3, 0x031C}, {0xFFC6, 0x031E}, {0xFFC9, 0x0320}, {0xFFCC, 0x0322},
-    {0xFFCF, 0x0324}, {0xFFD2, 0x0326}, {0xFFD5, 0x0330}, {0xFFD8, 0x0332}, {0xFFE1, 0x0328},
-    {0xFFE4, 0x032A}, {0xFFE7, 0x032C},
+    {0xFFC0, 0x031A}, {0xFFC3, 0x031C}, {0xFFC6, 0x031E}, {0xFFC9, 0x0320},
+    {0xFFCC, 0x0322}, {0xFFCF, 0x0324}, {0xFFD2, 0x0326}, {0xFFD5, 0x0330},
+    {0xFFD8, 0x0332}, {0xFFE1, 0x0328}, {0xFFE4, 0x032A}, {0xFFE7, 0x032C},
 };
 
 constexpr uint16_t kRamVectors[] = {
@@ -64,10 +128,23 @@ constexpr uint16_t kRamVectors[] = {
 // hostile KERNAL scrambles these.
 uint8_t clobbers(int trap) {
     switch (trap) {
-        case TGetin: case TScnkey: case TOpen: case TClose: case TSave: return 7;
-        case TChrin: case TChkin: case TChkout: case TClrchn: case TStop: case TUdtim: return 3;
-        case TClall: return 3;
-        default: return 0;
+        case TGetin:
+        case TScnkey:
+        case TOpen:
+        case TClose:
+        case TSave:
+            return 7;
+        case TChrin:
+        case TChkin:
+        case TChkout:
+        case TClrchn:
+        case TStop:
+        case TUdtim:
+            return 3;
+        case TClall:
+            return 3;
+        default:
+            return 0;
     }
 }
 
@@ -87,22 +164,19 @@ struct KeyPos {
     int col, row;
 };
 constexpr KeyPos kKeys[] = {
-    {"DEL", 0, 0}, {"RETURN", 0, 1}, {"CRSR-RIGHT", 0, 2}, {"F7", 0, 3}, {"F1", 0, 4},
-    {"F3", 0, 5}, {"F5", 0, 6}, {"CRSR-DOWN", 0, 7},
-    {"3", 1, 0}, {"W", 1, 1}, {"A", 1, 2}, {"4", 1, 3}, {"Z", 1, 4}, {"S", 1, 5}, {"E", 1, 6},
-    {"LSHIFT", 1, 7},
-    {"5", 2, 0}, {"R", 2, 1}, {"D", 2, 2}, {"6", 2, 3}, {"C", 2, 4}, {"F", 2, 5}, {"T", 2, 6},
-    {"X", 2, 7},
-    {"7", 3, 0}, {"Y", 3, 1}, {"G", 3, 2}, {"8", 3, 3}, {"B", 3, 4}, {"H", 3, 5}, {"U", 3, 6},
-    {"V", 3, 7},
-    {"9", 4, 0}, {"I", 4, 1}, {"J", 4, 2}, {"0", 4, 3}, {"M", 4, 4}, {"K", 4, 5}, {"O", 4, 6},
-    {"N", 4, 7},
-    {"+", 5, 0}, {"P", 5, 1}, {"L", 5, 2}, {"-", 5, 3}, {".", 5, 4}, {":", 5, 5}, {"@", 5, 6},
-    {",", 5, 7},
-    {"£", 6, 0}, {"*", 6, 1}, {";", 6, 2}, {"HOME", 6, 3}, {"RSHIFT", 6, 4}, {"=", 6, 5},
-    {"^", 6, 6}, {"/", 6, 7},
-    {"1", 7, 0}, {"<-", 7, 1}, {"CTRL", 7, 2}, {"2", 7, 3}, {"SPACE", 7, 4}, {"C=", 7, 5},
-    {"Q", 7, 6}, {"RUNSTOP", 7, 7},
+    {"DEL", 0, 0},    {"RETURN", 0, 1}, {"CRSR-RIGHT", 0, 2}, {"F7", 0, 3},      {"F1", 0, 4},
+    {"F3", 0, 5},     {"F5", 0, 6},     {"CRSR-DOWN", 0, 7},  {"3", 1, 0},       {"W", 1, 1},
+    {"A", 1, 2},      {"4", 1, 3},      {"Z", 1, 4},          {"S", 1, 5},       {"E", 1, 6},
+    {"LSHIFT", 1, 7}, {"5", 2, 0},      {"R", 2, 1},          {"D", 2, 2},       {"6", 2, 3},
+    {"C", 2, 4},      {"F", 2, 5},      {"T", 2, 6},          {"X", 2, 7},       {"7", 3, 0},
+    {"Y", 3, 1},      {"G", 3, 2},      {"8", 3, 3},          {"B", 3, 4},       {"H", 3, 5},
+    {"U", 3, 6},      {"V", 3, 7},      {"9", 4, 0},          {"I", 4, 1},       {"J", 4, 2},
+    {"0", 4, 3},      {"M", 4, 4},      {"K", 4, 5},          {"O", 4, 6},       {"N", 4, 7},
+    {"+", 5, 0},      {"P", 5, 1},      {"L", 5, 2},          {"-", 5, 3},       {".", 5, 4},
+    {":", 5, 5},      {"@", 5, 6},      {",", 5, 7},          {"£", 6, 0},       {"*", 6, 1},
+    {";", 6, 2},      {"HOME", 6, 3},   {"RSHIFT", 6, 4},     {"=", 6, 5},       {"^", 6, 6},
+    {"/", 6, 7},      {"1", 7, 0},      {"<-", 7, 1},         {"CTRL", 7, 2},    {"2", 7, 3},
+    {"SPACE", 7, 4},  {"C=", 7, 5},     {"Q", 7, 6},          {"RUNSTOP", 7, 7},
 };
 
 // Disk names match with the drive's wildcards: '*' ends the pattern, '?' is any character.
@@ -153,8 +227,8 @@ void Machine::buildRoms() {
     for (auto [entry, vector] : kVectored)
         k(entry, {0x6C, uint8_t(vector), uint8_t(vector >> 8)});  // JMP (vector)
     // IRQ/BRK entry: save registers, then JMP ($0316) for BRK, JMP ($0314) for IRQ.
-    k(0xFF48, {0x48, 0x8A, 0x48, 0x98, 0x48, 0xBA, 0xBD, 0x04, 0x01, 0x29, 0x10, 0xF0, 0x03,
-               0x6C, 0x16, 0x03, 0x6C, 0x14, 0x03});
+    k(0xFF48, {0x48, 0x8A, 0x48, 0x98, 0x48, 0xBA, 0xBD, 0x04, 0x01, 0x29, 0x10, 0xF0, 0x03, 0x6C,
+               0x16, 0x03, 0x6C, 0x14, 0x03});
     k(0xEA7E, {0xAD, 0x0D, 0xDC});                    // LDA $DC0D (acknowledge CIA 1)
     k(0xEA81, {0x68, 0xA8, 0x68, 0xAA, 0x68, 0x40});  // restore registers, RTI
     k(0xFE43, {0x78, 0x6C, 0x18, 0x03});              // NMI: SEI, JMP ($0318)
@@ -189,12 +263,12 @@ void Machine::resetMachine() {
         ram_[0x314 + 2 * i] = uint8_t(kRamVectors[i]);
         ram_[0x315 + 2 * i] = uint8_t(kRamVectors[i] >> 8);
     }
-    ram_[0x288] = 0x04;   // screen at $0400
-    ram_[0x286] = 0x0E;   // light blue text
-    ram_[0x289] = 10;     // keyboard buffer size
-    ram_[0x281] = 0x00;   // MEMBOT $0800
+    ram_[0x288] = 0x04;  // screen at $0400
+    ram_[0x286] = 0x0E;  // light blue text
+    ram_[0x289] = 10;    // keyboard buffer size
+    ram_[0x281] = 0x00;  // MEMBOT $0800
     ram_[0x282] = 0x08;
-    ram_[0x283] = 0x00;   // MEMTOP $A000
+    ram_[0x283] = 0x00;  // MEMTOP $A000
     ram_[0x284] = 0xA0;
     ram_[0x9A] = 3;
     ram_[0xBA] = 8;
@@ -320,9 +394,9 @@ void Machine::putScreen(uint8_t c) {
     }
     if (c == '"') ram_[0xD4] ^= 1;
     static constexpr std::pair<uint8_t, uint8_t> kColours[] = {
-        {0x90, 0}, {0x05, 1}, {0x1C, 2}, {0x9F, 3}, {0x9C, 4}, {0x1E, 5}, {0x1F, 6}, {0x9E, 7},
-        {0x81, 8}, {0x95, 9}, {0x96, 10}, {0x97, 11}, {0x98, 12}, {0x99, 13}, {0x9A, 14},
-        {0x9B, 15}};
+        {0x90, 0},  {0x05, 1},  {0x1C, 2},  {0x9F, 3}, {0x9C, 4},  {0x1E, 5},
+        {0x1F, 6},  {0x9E, 7},  {0x81, 8},  {0x95, 9}, {0x96, 10}, {0x97, 11},
+        {0x98, 12}, {0x99, 13}, {0x9A, 14}, {0x9B, 15}};
     for (auto [code, colour] : kColours)
         if (c == code) {
             ram_[0x286] = colour;
@@ -335,8 +409,12 @@ void Machine::putScreen(uint8_t c) {
             ram_[0xD4] = 0;
             newline();
             return;
-        case 0x93: clearScreen(); return;
-        case 0x13: col = row = 0; return;
+        case 0x93:
+            clearScreen();
+            return;
+        case 0x13:
+            col = row = 0;
+            return;
         case 0x11:
             if (row == 24)
                 scrollUp();
@@ -357,16 +435,24 @@ void Machine::putScreen(uint8_t c) {
                 col = 39;
             }
             return;
-        case 0x12: ram_[0xC7] = 1; return;
-        case 0x92: ram_[0xC7] = 0; return;
+        case 0x12:
+            ram_[0xC7] = 1;
+            return;
+        case 0x92:
+            ram_[0xC7] = 0;
+            return;
         case 0x0E:
             if (!(ram_[0x291] & 0x80)) vic_[0x18] |= 0x02;
             return;
         case 0x8E:
             if (!(ram_[0x291] & 0x80)) vic_[0x18] &= ~0x02;
             return;
-        case 0x08: ram_[0x291] = 0x80; return;
-        case 0x09: ram_[0x291] = 0x00; return;
+        case 0x08:
+            ram_[0x291] = 0x80;
+            return;
+        case 0x09:
+            ram_[0x291] = 0x00;
+            return;
         case 0x14: {  // DEL: pull the rest of the line one place left
             if (col == 0) {
                 if (row == 0) return;
@@ -391,7 +477,8 @@ void Machine::putScreen(uint8_t c) {
             ram_[uint16_t(line + col)] = 0x20;
             return;
         }
-        default: break;
+        default:
+            break;
     }
     if (control) return;  // other control codes do nothing
     uint8_t code = petsciiToScreen(c) | (ram_[0xC7] ? 0x80 : 0);
@@ -430,16 +517,23 @@ TrapEnd Machine::trap(uint16_t addr) {
             stop(Exit::UnsupportedRom,
                  std::string("KERNAL routine ") + t.name + " is not provided by this machine");
             return TrapEnd::Stop;
-        case TChrout: return chrout();
+        case TChrout:
+            return chrout();
         case TScreenOut:
             putScreen(a_);
             return TrapEnd::Rts;
-        case TChrin: return chrin();
-        case TGetin: return getin();
-        case TOpen: return open();
-        case TClose: return close();
-        case TChkin: return chkin(false);
-        case TChkout: return chkin(true);
+        case TChrin:
+            return chrin();
+        case TGetin:
+            return getin();
+        case TOpen:
+            return open();
+        case TClose:
+            return close();
+        case TChkin:
+            return chkin(false);
+        case TChkout:
+            return chkin(true);
         case TClrchn:
             ram_[0x99] = 0;
             ram_[0x9A] = 3;
@@ -450,8 +544,10 @@ TrapEnd Machine::trap(uint16_t addr) {
             ram_[0x99] = 0;
             ram_[0x9A] = 3;
             return TrapEnd::Rts;
-        case TLoad: return load();
-        case TSave: return save();
+        case TLoad:
+            return load();
+        case TSave:
+            return save();
         case TSetlfs:
             ram_[0xB8] = a_;
             ram_[0xBA] = x_;
@@ -636,8 +732,7 @@ TrapEnd Machine::chrin() {
             }
             if (!complete) {
                 // Put the keys back in front of the queue and wait for more.
-                for (auto it = taken.rbegin(); it != taken.rend(); ++it)
-                    keyQueue_.push_front(*it);
+                for (auto it = taken.rbegin(); it != taken.rend(); ++it) keyQueue_.push_front(*it);
                 ram_[0xC6] = 0;
                 feedKeys();
                 return TrapEnd::Retry;
@@ -820,7 +915,8 @@ void Machine::driveCommand(const std::string& cmd) {
         driveStatus_ = buf;
     } else if (!cmd.empty() && cmd[0] == 'R' && colon != std::string::npos) {
         auto eq = arg.find('=');
-        std::string to = arg.substr(0, eq), from = eq == std::string::npos ? "" : arg.substr(eq + 1);
+        std::string to = arg.substr(0, eq),
+                    from = eq == std::string::npos ? "" : arg.substr(eq + 1);
         if (eq == std::string::npos || !disk_.count(from)) {
             driveStatus_ = "62,FILE NOT FOUND,00,00\r";
         } else if (disk_.count(to)) {

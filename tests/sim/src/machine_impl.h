@@ -47,7 +47,7 @@ struct OpenFile {
 };
 
 class Machine {
-public:
+  public:
     Machine(const Options& options, const Script& script);
     Result runPrg(std::span<const uint8_t> prg);
 
@@ -80,7 +80,7 @@ public:
         }
     }
 
-private:
+  private:
     // cpu.cpp
     void step();
     void interrupt(uint16_t vector);
@@ -144,7 +144,7 @@ private:
     void kernalError(uint8_t code);
     void stop(Exit e, std::string message);
 
-public:
+  public:
     // Set up by runPrg, read by the result.
     Options opt_;
     Script script_;

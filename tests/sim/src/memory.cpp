@@ -39,11 +39,20 @@ uint16_t Machine::vicBank() const {
 
 uint8_t Machine::readIo(uint16_t a) {
     switch ((a >> 8) & 0x0F) {
-        case 0x0: case 0x1: case 0x2: case 0x3:
+        case 0x0:
+        case 0x1:
+        case 0x2:
+        case 0x3:
             return readVic(a & 0x3F);
-        case 0x4: case 0x5: case 0x6: case 0x7:
+        case 0x4:
+        case 0x5:
+        case 0x6:
+        case 0x7:
             return readSid(a & 0x1F);
-        case 0x8: case 0x9: case 0xA: case 0xB:
+        case 0x8:
+        case 0x9:
+        case 0xA:
+        case 0xB:
             // Colour RAM is four bits wide; the upper bits are whatever is on the bus.
             return color_[a & 0x3FF] | 0xF0;
         case 0xC:
@@ -60,14 +69,23 @@ uint8_t Machine::readIo(uint16_t a) {
 
 void Machine::writeIo(uint16_t a, uint8_t v) {
     switch ((a >> 8) & 0x0F) {
-        case 0x0: case 0x1: case 0x2: case 0x3:
+        case 0x0:
+        case 0x1:
+        case 0x2:
+        case 0x3:
             writeVic(a & 0x3F, v);
             break;
-        case 0x4: case 0x5: case 0x6: case 0x7:
+        case 0x4:
+        case 0x5:
+        case 0x6:
+        case 0x7:
             sid_[a & 0x1F] = v;
             sidLog_.push_back({cycles_, uint8_t(a & 0x1F), v});
             break;
-        case 0x8: case 0x9: case 0xA: case 0xB:
+        case 0x8:
+        case 0x9:
+        case 0xA:
+        case 0xB:
             color_[a & 0x3FF] = v & 0x0F;
             break;
         case 0xC:
@@ -89,14 +107,22 @@ void Machine::writeIo(uint16_t a, uint8_t v) {
 uint8_t Machine::peekVic(uint8_t r) const {
     int line = rasterLine();
     switch (r) {
-        case 0x11: return uint8_t((vic_[0x11] & 0x7F) | ((line & 0x100) ? 0x80 : 0));
-        case 0x12: return uint8_t(line);
-        case 0x16: return vic_[r] | 0xC0;
-        case 0x18: return vic_[r] | 0x01;
-        case 0x19: return vicFlags_ | 0x70 | ((vicFlags_ & vicMask_) ? 0x80 : 0);
-        case 0x1A: return vicMask_ | 0xF0;
-        case 0x1E: return collideSprite_;
-        case 0x1F: return collideBack_;
+        case 0x11:
+            return uint8_t((vic_[0x11] & 0x7F) | ((line & 0x100) ? 0x80 : 0));
+        case 0x12:
+            return uint8_t(line);
+        case 0x16:
+            return vic_[r] | 0xC0;
+        case 0x18:
+            return vic_[r] | 0x01;
+        case 0x19:
+            return vicFlags_ | 0x70 | ((vicFlags_ & vicMask_) ? 0x80 : 0);
+        case 0x1A:
+            return vicMask_ | 0xF0;
+        case 0x1E:
+            return collideSprite_;
+        case 0x1F:
+            return collideBack_;
         default:
             if (r >= 0x2F) return 0xFF;
             if (r >= 0x20) return vic_[r] | 0xF0;
@@ -186,21 +212,30 @@ uint8_t Machine::readCia(Cia& c, int n, uint8_t r) {
             }
             return v;
         }
-        case 0x2: return c.ddra;
-        case 0x3: return c.ddrb;
-        case 0x4: return uint8_t(timerValue(c.ta));
-        case 0x5: return uint8_t(timerValue(c.ta) >> 8);
-        case 0x6: return uint8_t(timerValue(c.tb));
-        case 0x7: return uint8_t(timerValue(c.tb) >> 8);
+        case 0x2:
+            return c.ddra;
+        case 0x3:
+            return c.ddrb;
+        case 0x4:
+            return uint8_t(timerValue(c.ta));
+        case 0x5:
+            return uint8_t(timerValue(c.ta) >> 8);
+        case 0x6:
+            return uint8_t(timerValue(c.tb));
+        case 0x7:
+            return uint8_t(timerValue(c.tb) >> 8);
         case 0xD: {
             uint8_t v = c.flags | ((c.flags & c.mask & 0x1F) ? 0x80 : 0);
             c.flags = 0;
             updateCiaLine(c, n);
             return v;
         }
-        case 0xE: return c.regs[0xE] & ~0x10;
-        case 0xF: return c.regs[0xF] & ~0x10;
-        default: return c.regs[r];  // time of day and serial port are not emulated
+        case 0xE:
+            return c.regs[0xE] & ~0x10;
+        case 0xF:
+            return c.regs[0xF] & ~0x10;
+        default:
+            return c.regs[r];  // time of day and serial port are not emulated
     }
 }
 
@@ -208,14 +243,24 @@ void Machine::writeCia(Cia& c, int n, uint8_t r, uint8_t v) {
     updateTimers(c, n);
     Timer& t = (r == 0x6 || r == 0x7 || r == 0xF) ? c.tb : c.ta;
     switch (r) {
-        case 0x0: c.pra = v; break;
-        case 0x1: c.prb = v; break;
-        case 0x2: c.ddra = v; break;
-        case 0x3: c.ddrb = v; break;
-        case 0x4: case 0x6:
+        case 0x0:
+            c.pra = v;
+            break;
+        case 0x1:
+            c.prb = v;
+            break;
+        case 0x2:
+            c.ddra = v;
+            break;
+        case 0x3:
+            c.ddrb = v;
+            break;
+        case 0x4:
+        case 0x6:
             t.latch = uint16_t((t.latch & 0xFF00) | v);
             break;
-        case 0x5: case 0x7:
+        case 0x5:
+        case 0x7:
             t.latch = uint16_t((t.latch & 0x00FF) | (v << 8));
             if (!t.running) t.counter = t.latch;
             break;
@@ -226,7 +271,8 @@ void Machine::writeCia(Cia& c, int n, uint8_t r, uint8_t v) {
                 c.mask &= ~(v & 0x1F);
             updateCiaLine(c, n);
             break;
-        case 0xE: case 0xF: {
+        case 0xE:
+        case 0xF: {
             uint16_t now = timerValue(t);
             if (v & 0x10) now = t.latch;
             t.oneShot = v & 0x08;
@@ -240,7 +286,8 @@ void Machine::writeCia(Cia& c, int n, uint8_t r, uint8_t v) {
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
     c.regs[r] = v;
     scheduleNext();
@@ -250,8 +297,10 @@ void Machine::writeCia(Cia& c, int n, uint8_t r, uint8_t v) {
 
 uint8_t Machine::readSid(uint8_t r) {
     switch (r) {
-        case 0x19: return potX_;
-        case 0x1A: return potY_;
+        case 0x19:
+            return potX_;
+        case 0x1A:
+            return potY_;
         case 0x1B: {
             if (!script_.osc3.empty()) {
                 uint8_t v = script_.osc3[osc3Pos_ % script_.osc3.size()];
@@ -262,7 +311,8 @@ uint8_t Machine::readSid(uint8_t r) {
             noise_ = uint8_t((noise_ >> 1) ^ ((noise_ & 1) ? 0xB8 : 0));
             return noise_;
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
@@ -275,20 +325,30 @@ uint8_t Machine::readReu(uint8_t r) {
             reuStatus_ &= ~0xE0;
             return v;
         }
-        case 0x01: return reuCommand_;
-        case 0x02: return uint8_t(reuC64_);
-        case 0x03: return uint8_t(reuC64_ >> 8);
-        case 0x04: return uint8_t(reuAddr_);
-        case 0x05: return uint8_t(reuAddr_ >> 8);
+        case 0x01:
+            return reuCommand_;
+        case 0x02:
+            return uint8_t(reuC64_);
+        case 0x03:
+            return uint8_t(reuC64_ >> 8);
+        case 0x04:
+            return uint8_t(reuAddr_);
+        case 0x05:
+            return uint8_t(reuAddr_ >> 8);
         case 0x06: {
             unsigned banks = unsigned(reuMem_.size() >> 16);
             return uint8_t(reuBank_ | (banks >= 256 ? 0 : ~(banks - 1)));
         }
-        case 0x07: return uint8_t(reuLength_);
-        case 0x08: return uint8_t(reuLength_ >> 8);
-        case 0x09: return reuIrqMask_ | 0x1F;
-        case 0x0A: return reuAddrCtrl_ | 0x3F;
-        default: return 0xFF;
+        case 0x07:
+            return uint8_t(reuLength_);
+        case 0x08:
+            return uint8_t(reuLength_ >> 8);
+        case 0x09:
+            return reuIrqMask_ | 0x1F;
+        case 0x0A:
+            return reuAddrCtrl_ | 0x3F;
+        default:
+            return 0xFF;
     }
 }
 
@@ -303,16 +363,35 @@ void Machine::writeReu(uint8_t r, uint8_t v) {
                     reuArmed_ = true;  // starts on the next write to $FF00
             }
             break;
-        case 0x02: reuC64_ = uint16_t((reuC64_ & 0xFF00) | v); break;
-        case 0x03: reuC64_ = uint16_t((reuC64_ & 0x00FF) | (v << 8)); break;
-        case 0x04: reuAddr_ = uint16_t((reuAddr_ & 0xFF00) | v); break;
-        case 0x05: reuAddr_ = uint16_t((reuAddr_ & 0x00FF) | (v << 8)); break;
-        case 0x06: reuBank_ = uint8_t(v & ((reuMem_.size() >> 16) - 1)); break;
-        case 0x07: reuLength_ = uint16_t((reuLength_ & 0xFF00) | v); break;
-        case 0x08: reuLength_ = uint16_t((reuLength_ & 0x00FF) | (v << 8)); break;
-        case 0x09: reuIrqMask_ = v & 0xE0; break;
-        case 0x0A: reuAddrCtrl_ = v & 0xC0; break;
-        default: break;
+        case 0x02:
+            reuC64_ = uint16_t((reuC64_ & 0xFF00) | v);
+            break;
+        case 0x03:
+            reuC64_ = uint16_t((reuC64_ & 0x00FF) | (v << 8));
+            break;
+        case 0x04:
+            reuAddr_ = uint16_t((reuAddr_ & 0xFF00) | v);
+            break;
+        case 0x05:
+            reuAddr_ = uint16_t((reuAddr_ & 0x00FF) | (v << 8));
+            break;
+        case 0x06:
+            reuBank_ = uint8_t(v & ((reuMem_.size() >> 16) - 1));
+            break;
+        case 0x07:
+            reuLength_ = uint16_t((reuLength_ & 0xFF00) | v);
+            break;
+        case 0x08:
+            reuLength_ = uint16_t((reuLength_ & 0x00FF) | (v << 8));
+            break;
+        case 0x09:
+            reuIrqMask_ = v & 0xE0;
+            break;
+        case 0x0A:
+            reuAddrCtrl_ = v & 0xC0;
+            break;
+        default:
+            break;
     }
 }
 
@@ -330,10 +409,19 @@ void Machine::reuExecute() {
     while (done < count) {
         uint8_t m = read(c64);
         switch (type) {
-            case 0: reuMem_[reu] = m; break;
-            case 1: write(c64, reuMem_[reu]); break;
-            case 2: write(c64, reuMem_[reu]); reuMem_[reu] = m; break;
-            case 3: fault = m != reuMem_[reu]; break;
+            case 0:
+                reuMem_[reu] = m;
+                break;
+            case 1:
+                write(c64, reuMem_[reu]);
+                break;
+            case 2:
+                write(c64, reuMem_[reu]);
+                reuMem_[reu] = m;
+                break;
+            case 3:
+                fault = m != reuMem_[reu];
+                break;
         }
         ++done;
         if (!(reuAddrCtrl_ & 0x80)) ++c64;

@@ -31,8 +31,8 @@ Result Machine::runPrg(std::span<const uint8_t> prg) {
         return r;
     };
 
-    if (opt_.reuKiB != 0 && (opt_.reuKiB < 128 || opt_.reuKiB > 16384 ||
-                             (opt_.reuKiB & (opt_.reuKiB - 1)) != 0))
+    if (opt_.reuKiB != 0 &&
+        (opt_.reuKiB < 128 || opt_.reuKiB > 16384 || (opt_.reuKiB & (opt_.reuKiB - 1)) != 0))
         return fail("REU size must be a power of two from 128 to 16384 KiB, not " +
                     std::to_string(opt_.reuKiB));
     if (!opt_.charRom.empty() && opt_.charRom.size() != 4096)
@@ -97,8 +97,7 @@ Result Machine::runPrg(std::span<const uint8_t> prg) {
         }
         if (digits == 0) return fail("the SYS of the start line has no address");
         while (at(i) == 0x20) ++i;
-        if (at(i) != 0 && at(i) != ':')
-            return fail("the start line goes on after the SYS address");
+        if (at(i) != 0 && at(i) != ':') return fail("the start line goes on after the SYS address");
         start = uint16_t(value);
     }
 
@@ -157,14 +156,22 @@ Result Machine::runPrg(std::span<const uint8_t> prg) {
 
 const char* exitName(Exit e) {
     switch (e) {
-        case Exit::Returned: return "returned";
-        case Exit::BasicReady: return "basic-ready";
-        case Exit::Brk: return "brk";
-        case Exit::IllegalOpcode: return "illegal-opcode";
-        case Exit::CycleLimit: return "cycle-limit";
-        case Exit::UnsupportedRom: return "unsupported-rom";
-        case Exit::Reset: return "reset";
-        case Exit::LoadError: return "load-error";
+        case Exit::Returned:
+            return "returned";
+        case Exit::BasicReady:
+            return "basic-ready";
+        case Exit::Brk:
+            return "brk";
+        case Exit::IllegalOpcode:
+            return "illegal-opcode";
+        case Exit::CycleLimit:
+            return "cycle-limit";
+        case Exit::UnsupportedRom:
+            return "unsupported-rom";
+        case Exit::Reset:
+            return "reset";
+        case Exit::LoadError:
+            return "load-error";
     }
     return "unknown";
 }
@@ -174,20 +181,29 @@ Result run(std::span<const uint8_t> prg, const Options& options, const Script& s
     return m.runPrg(prg);
 }
 
-std::vector<std::string> keyNames() { return detail::keyNamesList(); }
+std::vector<std::string> keyNames() {
+    return detail::keyNamesList();
+}
 
 std::string screenCodeToText(uint8_t code, bool lowerCase) {
     code &= 0x7F;
     if (code == 0) return "@";
     if (code <= 26) return std::string(1, char((lowerCase ? 'a' : 'A') + code - 1));
     switch (code) {
-        case 27: return "[";
-        case 28: return "£";
-        case 29: return "]";
-        case 30: return "↑";
-        case 31: return "←";
-        case 96: return " ";
-        default: break;
+        case 27:
+            return "[";
+        case 28:
+            return "£";
+        case 29:
+            return "]";
+        case 30:
+            return "↑";
+        case 31:
+            return "←";
+        case 96:
+            return " ";
+        default:
+            break;
     }
     if (code < 64) return std::string(1, char(code));
     if (lowerCase && code >= 65 && code <= 90) return std::string(1, char('A' + code - 65));

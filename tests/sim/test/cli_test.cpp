@@ -90,10 +90,11 @@ outname .text "OUT"
 )"));
     simtest::writeFile(dir.file("p.prg"), std::string(prg.begin(), prg.end()));
     simtest::writeFile(dir.file("in.prg"), std::string("\x00\xc0\x07\x09", 4));
-    simtest::writeFile(dir.file("s.json"),
-                       R"({"events": [{"cycle": 30000, "kind": "joystick", "port": 2, "value": 16}]})");
-    CliRun r = cli("run " + dir.file("p.prg") + " --disk IN=" + dir.file("in.prg") +
-                   " --script " + dir.file("s.json"));
+    simtest::writeFile(
+        dir.file("s.json"),
+        R"({"events": [{"cycle": 30000, "kind": "joystick", "port": 2, "value": 16}]})");
+    CliRun r = cli("run " + dir.file("p.prg") + " --disk IN=" + dir.file("in.prg") + " --script " +
+                   dir.file("s.json"));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.j["disk"]["OUT"], json::array({0x00, 0xC0, 7, 9}));
     EXPECT_GE(r.j["cycles"].get<uint64_t>(), 30000u);

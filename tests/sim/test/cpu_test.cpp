@@ -12,28 +12,44 @@ namespace {
 
 std::string operandText(Mode m) {
     switch (m) {
-        case Mode::Implied: return "";
-        case Mode::Accumulator: return " a";
-        case Mode::Immediate: return " #$12";
-        case Mode::ZeroPage: return " $12";
-        case Mode::ZeroPageX: return " $12,x";
-        case Mode::ZeroPageY: return " $12,y";
-        case Mode::Absolute: return " $1234";
-        case Mode::AbsoluteX: return " $1234,x";
-        case Mode::AbsoluteY: return " $1234,y";
-        case Mode::IndirectX: return " ($12,x)";
-        case Mode::IndirectY: return " ($12),y";
-        case Mode::Indirect: return " ($1234)";
-        case Mode::Relative: return " *+2";
+        case Mode::Implied:
+            return "";
+        case Mode::Accumulator:
+            return " a";
+        case Mode::Immediate:
+            return " #$12";
+        case Mode::ZeroPage:
+            return " $12";
+        case Mode::ZeroPageX:
+            return " $12,x";
+        case Mode::ZeroPageY:
+            return " $12,y";
+        case Mode::Absolute:
+            return " $1234";
+        case Mode::AbsoluteX:
+            return " $1234,x";
+        case Mode::AbsoluteY:
+            return " $1234,y";
+        case Mode::IndirectX:
+            return " ($12,x)";
+        case Mode::IndirectY:
+            return " ($12),y";
+        case Mode::Indirect:
+            return " ($1234)";
+        case Mode::Relative:
+            return " *+2";
     }
     return "";
 }
 
 std::vector<uint8_t> operandBytes(Mode m) {
     switch (c64sim::operandSize(m)) {
-        case 0: return {};
-        case 1: return {uint8_t(m == Mode::Relative ? 0x00 : 0x12)};
-        default: return {0x34, 0x12};
+        case 0:
+            return {};
+        case 1:
+            return {uint8_t(m == Mode::Relative ? 0x00 : 0x12)};
+        default:
+            return {0x34, 0x12};
     }
 }
 
@@ -75,25 +91,25 @@ TEST(OpcodeTable, HoldsTheNmosSetAndTheCataloguedUndocumentedOnes) {
         if (!info.documented) extra.insert(info.mnemonic);
     }
     EXPECT_EQ(documented, 151);
-    EXPECT_EQ(extra, (std::set<std::string>{"LAX", "SAX", "DCP", "ISC", "SLO", "RLA", "SRE",
-                                            "RRA", "ANC", "ALR", "ARR", "AXS"}));
+    EXPECT_EQ(extra, (std::set<std::string>{"LAX", "SAX", "DCP", "ISC", "SLO", "RLA", "SRE", "RRA",
+                                            "ANC", "ALR", "ARR", "AXS"}));
     EXPECT_EQ(undocumented, 6 * 7 + 7 + 4 + 4);
 }
 
 namespace {
 
 // Assembles the shared differential program with ca65 and links it for sim65 or as a raw
-// binary at $3F00 for the test machine (the exercise itself at $4000 in both); `body` false leaves the exercise out, so that the
-// difference of two runs is the cycle count of the exercise alone.
+// binary at $3F00 for the test machine (the exercise itself at $4000 in both); `body` false leaves
+// the exercise out, so that the difference of two runs is the cycle count of the exercise alone.
 std::string buildDiff(const simtest::TempDir& dir, bool forSim65, bool body) {
     const std::string d = DIFF_DIR;
     const std::string name = std::string(forSim65 ? "sim65" : "c64") + (body ? "-body" : "-empty");
     const std::string wrap = dir.file(name + "-wrap.o"), ex = dir.file(name + "-ex.o");
     const std::string out = dir.file(name + ".bin");
     const std::string ca65 = simtest::tool(CA65_PATH);
-    std::string cmd = ca65 + " " + d + (forSim65 ? "/diff_sim65.s" : "/diff_c64.s") + " -o " + wrap +
-                      " && " + ca65 + (body ? " -D BODY " : " ") + d + "/diff_body.s -o " + ex +
-                      " && " + simtest::tool(LD65_PATH) + " -C " + d +
+    std::string cmd = ca65 + " " + d + (forSim65 ? "/diff_sim65.s" : "/diff_c64.s") + " -o " +
+                      wrap + " && " + ca65 + (body ? " -D BODY " : " ") + d + "/diff_body.s -o " +
+                      ex + " && " + simtest::tool(LD65_PATH) + " -C " + d +
                       (forSim65 ? "/diff_sim65.cfg " : "/diff_c64.cfg ") + wrap + " " + ex +
                       (forSim65 ? " sim6502.lib" : "") + " -o " + out;
     simtest::Output o = simtest::shell(cmd);
@@ -143,9 +159,19 @@ TEST(CpuAgainstSim65, ArithmeticComparesShiftsBranchesAndCyclesAgree) {
 
     // Decimal SBC is left out: sim65 gets it wrong ($00 - $80 with borrow gives $79, not
     // $19); DecimalSubtraction below checks it against BCD arithmetic instead.
-    const char* groups[] = {"ADC binary", "SBC binary", "ADC decimal", "CMP",     "CPX",
-                            "CPY",        "BIT",        "ASL",         "LSR",     "ROL",
-                            "ROR",        "branches",   "indexed addressing"};
+    const char* groups[] = {"ADC binary",
+                            "SBC binary",
+                            "ADC decimal",
+                            "CMP",
+                            "CPX",
+                            "CPY",
+                            "BIT",
+                            "ASL",
+                            "LSR",
+                            "ROL",
+                            "ROR",
+                            "branches",
+                            "indexed addressing"};
     for (size_t g = 0; g < std::size(groups); ++g) {
         uint16_t want = uint16_t(refBody.results[2 * g] | refBody.results[2 * g + 1] << 8);
         uint16_t got = uint16_t(body.ram[0x3000 + 2 * g] | body.ram[0x3001 + 2 * g] << 8);
@@ -180,12 +206,14 @@ TEST(Cpu, UndocumentedOpcodes) {
     REQUIRE_TOOL(TASS64_PATH, "64tass");
     struct Case {
         const char* name;
-        const char* code;  // leaves the value to check in A, X or memory $02
+        const char* code;      // leaves the value to check in A, X or memory $02
         int a, x, mem, carry;  // -1 = not checked
     };
     const Case cases[] = {
         {"LAX zp", "lda #$5a\n sta $02\n lax $02", 0x5A, 0x5A, -1, -1},
-        {"LAX (zp),y", "lda #$33\n sta $c005\n lda #0\n sta $fb\n lda #$c0\n sta $fc\n ldy #5\n lax ($fb),y", 0x33, 0x33, -1, -1},
+        {"LAX (zp),y",
+         "lda #$33\n sta $c005\n lda #0\n sta $fb\n lda #$c0\n sta $fc\n ldy #5\n lax ($fb),y",
+         0x33, 0x33, -1, -1},
         {"SAX", "lda #$f0\n ldx #$3c\n sax $02", -1, -1, 0x30, -1},
         {"DCP", "lda #5\n sta $02\n lda #4\n dcp $02", 4, -1, 4, 1},
         {"ISC", "lda #$ff\n sta $02\n lda #5\n sec\n isc $02", 5, -1, 0, 1},
@@ -198,11 +226,14 @@ TEST(Cpu, UndocumentedOpcodes) {
         {"ARR", "lda #$ff\n sec\n arr #$ff", 0xFF, -1, -1, 1},
         {"ARR decimal", "sed\n lda #$ff\n clc\n arr #$ff\n cld", 0xD5, -1, -1, 1},
         {"AXS", "lda #$0f\n ldx #$03\n axs #$01", -1, 0x02, -1, 1},
-        {"ISC decimal", "sed\n lda #$10\n sta $02\n lda #$25\n sec\n isc $02\n cld", 0x14, -1, 0x11, 1},
+        {"ISC decimal", "sed\n lda #$10\n sta $02\n lda #$25\n sec\n isc $02\n cld", 0x14, -1, 0x11,
+         1},
     };
     for (const Case& c : cases) {
-        c64sim::Result r = simtest::runTass(std::string("        .cpu \"6502i\"\n        sei\n        ") +
-                                            c.code + "\n        php\n        sta $04\n        pla\n        sta $03\n        lda $04\n        rts");
+        c64sim::Result r =
+            simtest::runTass(std::string("        .cpu \"6502i\"\n        sei\n        ") + c.code +
+                             "\n        php\n        sta $04\n        pla\n        sta $03\n       "
+                             " lda $04\n        rts");
         ASSERT_EQ(r.exit, c64sim::Exit::Returned) << c.name << ": " << r.message;
         if (c.a >= 0) {
             EXPECT_EQ(r.a, c.a) << c.name;
@@ -305,14 +336,14 @@ bcd     .for i = 0, i < 100, i += 1
                 int bin = bcd(a) - bcd(m) - (1 - c);
                 uint8_t want = bcd((diff + 100) % 100);
                 uint8_t binByte = uint8_t(bin);
-                uint8_t wantFlags = uint8_t((diff >= 0 ? 1 : 0) | (binByte == 0 ? 2 : 0) |
-                                            (binByte & 0x80) |
-                                            (((bcd(a) ^ bcd(m)) & (bcd(a) ^ binByte) & 0x80) ? 0x40 : 0));
+                uint8_t wantFlags =
+                    uint8_t((diff >= 0 ? 1 : 0) | (binByte == 0 ? 2 : 0) | (binByte & 0x80) |
+                            (((bcd(a) ^ bcd(m)) & (bcd(a) ^ binByte) & 0x80) ? 0x40 : 0));
                 uint8_t got = r.ram[at], flags = r.ram[at + 1] & 0xC3;
                 if ((got != want || flags != wantFlags) && ++wrong <= 5)
                     ADD_FAILURE() << std::hex << "$" << a << " - $" << m << " carry " << c
-                                  << ": got $" << int(got) << " flags $" << int(flags)
-                                  << ", want $" << int(want) << " flags $" << int(wantFlags);
+                                  << ": got $" << int(got) << " flags $" << int(flags) << ", want $"
+                                  << int(want) << " flags $" << int(wantFlags);
             }
     EXPECT_EQ(wrong, 0);
 }
@@ -333,11 +364,13 @@ TEST(Cpu, BranchPageCrossingCountsFromTheNextInstruction) {
         {"forward into the next page", "$20f0", "$2110", 4},
         {"backward into the previous page", "$2102", "$20f0", 4},
     };
-    c64sim::Result base = simtest::runTass("        sei\n        jmp $2000\n        * = $2000\n        rts");
+    c64sim::Result base =
+        simtest::runTass("        sei\n        jmp $2000\n        * = $2000\n        rts");
     for (const Case& c : cases) {
-        std::string body = std::string("        sei\n        jmp $2000\n        * = $2000\n        jmp setc\n") +
-                           "        * = " + c.at + " - 1\nsetc    sec\n        bcs " + c.target + "\n" +
-                           "        * = " + c.target + "\n        rts\n";
+        std::string body =
+            std::string("        sei\n        jmp $2000\n        * = $2000\n        jmp setc\n") +
+            "        * = " + c.at + " - 1\nsetc    sec\n        bcs " + c.target + "\n" +
+            "        * = " + c.target + "\n        rts\n";
         c64sim::Result r = simtest::runTass(body);
         ASSERT_EQ(r.exit, c64sim::Exit::Returned) << c.name << ": " << r.message;
         EXPECT_EQ(r.cycles - base.cycles, 3 + 2 + c.cycles) << c.name;  // JMP setc, SEC, BCS

@@ -16,7 +16,8 @@ std::string printing(const std::string& petsciiBytes) {
         inx
         bne -
 +       rts
-text    .byte )" + petsciiBytes + ", 0\n";
+text    .byte )" +
+           petsciiBytes + ", 0\n";
 }
 
 }  // namespace
@@ -35,10 +36,11 @@ TEST(Chrout, PrintsTextWithColourReverseAndCursorMoves) {
         {"cursor down and right", "$11, $1d, $1d, $58", {"", "  X"}},
         {"delete pulls the line left", "$41, $42, $43, $14, $44", {"ABD"}},
         {"insert opens a gap", "$41, $42, $9d, $94, $58", {"AXB"}},
-        {"40 characters wrap", "$41, $41, $41, $41, $41, $41, $41, $41, $41, $41, $41, $41, "
-                               "$41, $41, $41, $41, $41, $41, $41, $41, $41, $41, $41, $41, "
-                               "$41, $41, $41, $41, $41, $41, $41, $41, $41, $41, $41, $41, "
-                               "$41, $41, $41, $41, $42",
+        {"40 characters wrap",
+         "$41, $41, $41, $41, $41, $41, $41, $41, $41, $41, $41, $41, "
+         "$41, $41, $41, $41, $41, $41, $41, $41, $41, $41, $41, $41, "
+         "$41, $41, $41, $41, $41, $41, $41, $41, $41, $41, $41, $41, "
+         "$41, $41, $41, $41, $42",
          {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", "B"}},
         {"lower case set", "$0e, $48, $49, $c1", {"hiA"}},
         {"case switch locked", "$08, $0e, $48", {"H"}},
@@ -128,7 +130,8 @@ TEST(Input, GetinReadsTheScriptedKeysAndWaitsForLateOnes) {
         beq -
         sta $03
         rts
-)", {}, script);
+)",
+                               {}, script);
     ASSERT_EQ(r.exit, Exit::Returned) << r.message;
     EXPECT_EQ(r.ram[2], 'Q');
     EXPECT_EQ(r.ram[3], 0x0D);
@@ -147,7 +150,8 @@ TEST(Input, ChrinReturnsATypedLineAndEchoesIt) {
         cmp #$0d
         bne -
         rts
-)", {}, script);
+)",
+                               {}, script);
     ASSERT_EQ(r.exit, Exit::Returned) << r.message;
     EXPECT_EQ(std::string(r.ram.begin() + 0xC000, r.ram.begin() + 0xC006), "HELLO\r");
     EXPECT_EQ(r.screenLine(0), "HELLO");
@@ -260,7 +264,8 @@ TEST(Files, LoadReportsErrorsWithCarry) {
         ldy #>name
         jsr $ffbd
         lda #1
-        ldx #)" + std::to_string(c.device) + R"(
+        ldx #)" + std::to_string(c.device) +
+                                       R"(
         ldy #1
         jsr $ffba
         lda #0
@@ -271,7 +276,8 @@ TEST(Files, LoadReportsErrorsWithCarry) {
         sta $03
         rts
 name    .text "NONE"
-)", opt);
+)",
+                                   opt);
         ASSERT_EQ(r.exit, Exit::Returned) << c.name << ": " << r.message;
         EXPECT_EQ(r.ram[3] & 1, 1) << c.name << ": carry set";
         EXPECT_EQ(r.ram[2], c.error) << c.name;

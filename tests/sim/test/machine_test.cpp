@@ -81,7 +81,8 @@ TEST(Exit, EachWayARunEndsIsReported) {
         {"missing KERNAL routine", "        jsr $ffa5", Exit::UnsupportedRom, "ACPTR"},
         {"missing ROM routine", "        jsr $e000", Exit::UnsupportedRom, "$E000"},
         {"reset", "        jmp ($fffc)", Exit::Reset, "reset"},
-        {"KERNAL banked out", "        lda #$35\n        sta $01\n        jsr $ffd2", Exit::Brk, "$FFD2"},
+        {"KERNAL banked out", "        lda #$35\n        sta $01\n        jsr $ffd2", Exit::Brk,
+         "$FFD2"},
     };
     c64sim::Options opt;
     opt.maxCycles = 100000;
@@ -122,7 +123,8 @@ TEST(Banking, PortBitsSwitchRomsIoAndCharacterRom) {
         lda $e000
         sta $06         ; KERNAL byte, not RAM
         rts
-)", opt);
+)",
+                               opt);
     ASSERT_EQ(r.exit, Exit::Returned) << r.message;
     EXPECT_EQ(r.ram[2], 0x94);
     EXPECT_EQ(r.ram[3], 0x77);
@@ -223,7 +225,8 @@ TEST(Vic, CollisionsComeFromTheScriptAndClearOnRead) {
         lda $d019
         sta $04
         rts
-)", {}, script);
+)",
+                               {}, script);
     ASSERT_EQ(r.exit, Exit::Returned) << r.message;
     EXPECT_EQ(r.ram[2], 0x05);
     EXPECT_EQ(r.ram[3], 0x00);
@@ -250,7 +253,8 @@ TEST(Cia, KeyboardMatrixAndJoysticks) {
         lda $dc01       ; joystick 1
         sta $04
         rts
-)", {}, script);
+)",
+                               {}, script);
     ASSERT_EQ(r.exit, Exit::Returned) << r.message;
     EXPECT_EQ(r.ram[2], 0xFA) << "A in row 2, and joystick 1 up shares the port (row 0)";
     EXPECT_EQ(r.ram[3], 0xEB);
@@ -277,7 +281,8 @@ TEST(Sid, WritesAreLoggedAndReadsComeFromTheScript) {
         lda $d419
         sta $05
         rts
-)", {}, script);
+)",
+                               {}, script);
     ASSERT_EQ(r.exit, Exit::Returned) << r.message;
     ASSERT_EQ(r.sidLog.size(), 2u);
     EXPECT_EQ(r.sidLog[0].reg, 0x18);
@@ -397,7 +402,8 @@ TEST(Reu, DmaStashesFetchesAndSwaps) {
         sta $03
         sta $ff00       ; go
         rts
-)", opt);
+)",
+                               opt);
     ASSERT_EQ(r.exit, Exit::Returned) << r.message;
     for (int i = 0; i < 256; ++i) {
         ASSERT_EQ(r.ram[0xC100 + i], i) << "fetched byte " << i;

@@ -15,9 +15,9 @@ namespace simtest {
 std::string tool(const char* configured);
 
 // Skips the current test, saying which tool is missing.
-#define REQUIRE_TOOL(path, name)                                                          \
-    do {                                                                                  \
-        if (simtest::tool(path).empty())                                                  \
+#define REQUIRE_TOOL(path, name)                                                            \
+    do {                                                                                    \
+        if (simtest::tool(path).empty())                                                    \
             GTEST_SKIP() << name << " is not installed (scripts/install-deps installs it)"; \
     } while (0)
 

@@ -171,8 +171,7 @@ std::vector<std::string> Codegen::errors() const {
     }
     for (const SplitRefEntry& ref : onerr_refs) {
         if (!label_map.contains(ref.name))
-            out.push_back(
-                fmt("line {}: onerr goto: Undefined label: {}", ref.line, ref.name));
+            out.push_back(fmt("line {}: onerr goto: Undefined label: {}", ref.line, ref.name));
     }
     // An interrupt vector left at $0000 would crash the machine on the first interrupt.
     for (const auto* list : {&irq_refs, &nmi_refs}) {
@@ -193,12 +192,23 @@ MemoryMap Codegen::memory_map() const {
         std::string type = "int";
         if (it != var_types.end()) {
             switch (it->second.kind) {
-                case VarType::Kind::Str: type = "string"; break;
-                case VarType::Kind::Float: type = "float"; break;
-                case VarType::Kind::Word: type = "word"; break;
-                case VarType::Kind::Array: type = "array"; break;
-                case VarType::Kind::WordArray: type = "word_array"; break;
-                default: break;
+                case VarType::Kind::Str:
+                    type = "string";
+                    break;
+                case VarType::Kind::Float:
+                    type = "float";
+                    break;
+                case VarType::Kind::Word:
+                    type = "word";
+                    break;
+                case VarType::Kind::Array:
+                    type = "array";
+                    break;
+                case VarType::Kind::WordArray:
+                    type = "word_array";
+                    break;
+                default:
+                    break;
             }
         }
         map.variables.push_back({name, type, zp});
@@ -207,7 +217,8 @@ MemoryMap Codegen::memory_map() const {
     for (const auto& [name, addr] : label_map) map.labels.push_back({name, addr});
     for (const auto& [name, addr] : array_map) {
         const auto size = array_sizes.find(name);
-        map.arrays.push_back({name, addr, size == array_sizes.end() ? std::uint16_t{0} : size->second});
+        map.arrays.push_back(
+            {name, addr, size == array_sizes.end() ? std::uint16_t{0} : size->second});
     }
     // By address; equal addresses by name, so that the outputs do not depend on hashing.
     auto by_address = [](const auto& a, const auto& b) {
@@ -258,8 +269,10 @@ std::string span_text(const Stmt& stmt) {
     return std::visit(
         [](const auto& s) -> std::string {
             using T = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<T, st::VarDecl>) return "var " + s.name;
-            else if constexpr (std::is_same_v<T, st::Assign>) return s.name + " = ...";
+            if constexpr (std::is_same_v<T, st::VarDecl>)
+                return "var " + s.name;
+            else if constexpr (std::is_same_v<T, st::Assign>)
+                return s.name + " = ...";
             else if constexpr (std::is_same_v<T, st::Print>) {
                 std::string out = "print";
                 if (!s.args.empty()) out += ' ';
@@ -269,19 +282,28 @@ std::string span_text(const Stmt& stmt) {
                 }
                 if (s.no_newline) out += ';';
                 return out;
-            } else if constexpr (std::is_same_v<T, st::PrintAt>) return "print at";
-            else if constexpr (std::is_same_v<T, st::Goto>) return "goto " + s.name;
-            else if constexpr (std::is_same_v<T, st::Gosub>) return "gosub " + s.name;
-            else if constexpr (std::is_same_v<T, st::Call>) return "call " + s.name;
-            else if constexpr (std::is_same_v<T, st::SubDef>) return "sub " + s.name;
-            else if constexpr (std::is_same_v<T, st::FnDef>) return "fn " + s.name;
-            else if constexpr (std::is_same_v<T, st::Label>) return "label " + s.name;
+            } else if constexpr (std::is_same_v<T, st::PrintAt>)
+                return "print at";
+            else if constexpr (std::is_same_v<T, st::Goto>)
+                return "goto " + s.name;
+            else if constexpr (std::is_same_v<T, st::Gosub>)
+                return "gosub " + s.name;
+            else if constexpr (std::is_same_v<T, st::Call>)
+                return "call " + s.name;
+            else if constexpr (std::is_same_v<T, st::SubDef>)
+                return "sub " + s.name;
+            else if constexpr (std::is_same_v<T, st::FnDef>)
+                return "fn " + s.name;
+            else if constexpr (std::is_same_v<T, st::Label>)
+                return "label " + s.name;
             else if constexpr (std::is_same_v<T, st::Color>) {
                 std::string target(color_target_name(s.target));
                 for (char& c : target) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
                 return "color " + target + " " + expr_listing(s.expr);
-            } else if constexpr (std::is_same_v<T, st::AsmBytes>) return "asm bytes";
-            else if constexpr (std::is_same_v<T, st::AsmSource>) return "asm { ... }";
+            } else if constexpr (std::is_same_v<T, st::AsmBytes>)
+                return "asm bytes";
+            else if constexpr (std::is_same_v<T, st::AsmSource>)
+                return "asm { ... }";
             else {
                 std::string out;
                 for (std::size_t i = 0; i < T::kind.size(); ++i) {

@@ -25,8 +25,27 @@ using orvane::ListingSymbol;
 
 // Runtime routines that statements call through a JSR whose operand is patched at placement.
 enum class Routine : std::uint8_t {
-    Plot, PlotErase, PlotXor, Circle, Circle4, Line, LineErase, LineXor, Rect, RectErase,
-    RectXor, Plot4, Plot4Erase, Paint, Mplot, Hex, Bin, StrN, Mouse, KoalaShow, Count
+    Plot,
+    PlotErase,
+    PlotXor,
+    Circle,
+    Circle4,
+    Line,
+    LineErase,
+    LineXor,
+    Rect,
+    RectErase,
+    RectXor,
+    Plot4,
+    Plot4Erase,
+    Paint,
+    Mplot,
+    Hex,
+    Bin,
+    StrN,
+    Mouse,
+    KoalaShow,
+    Count
 };
 
 struct RefEntry {  // a forward reference to a SUB, FN or label
@@ -84,7 +103,7 @@ inline constexpr std::uint8_t zp_plus(std::uint8_t zp, int n) {
 }
 
 class Codegen {
-public:
+  public:
     explicit Codegen(std::uint16_t load_address);
 
     void set_stmt_lines(std::vector<Line> lines) { stmt_lines_ = std::move(lines); }
@@ -207,7 +226,7 @@ public:
     std::vector<ListingSymbol> symbols;
     std::vector<DataRegion> regions;
 
-private:
+  private:
     void gen_stmt_inner(const Stmt& stmt);
     void pre_scan(const Body& program);
     void place_routines();

@@ -57,27 +57,48 @@ std::uint8_t sine_byte(int i) {
 
 const char* routine_label(Routine r) {
     switch (r) {
-        case Routine::Plot: return "nq_helper_plot";
-        case Routine::PlotErase: return "nq_helper_plot_erase";
-        case Routine::PlotXor: return "nq_helper_plot_xor";
-        case Routine::Circle: return "nq_helper_circle";
-        case Routine::Circle4: return "nq_helper_circle4";
-        case Routine::Line: return "nq_helper_line";
-        case Routine::LineErase: return "nq_helper_line_erase";
-        case Routine::LineXor: return "nq_helper_line_xor";
-        case Routine::Rect: return "nq_helper_rect";
-        case Routine::RectErase: return "nq_helper_rect_erase";
-        case Routine::RectXor: return "nq_helper_rect_xor";
-        case Routine::Plot4: return "nq_helper_plot4";
-        case Routine::Plot4Erase: return "nq_helper_plot4_erase";
-        case Routine::Paint: return "nq_helper_paint";
-        case Routine::Mplot: return "nq_helper_mplot";
-        case Routine::Hex: return "nq_helper_print_hex";
-        case Routine::Bin: return "nq_helper_print_bin";
-        case Routine::StrN: return "nq_helper_str_string";
-        case Routine::Mouse: return "nq_helper_mouse_read";
-        case Routine::KoalaShow: return "nq_helper_koala_show";
-        case Routine::Count: break;
+        case Routine::Plot:
+            return "nq_helper_plot";
+        case Routine::PlotErase:
+            return "nq_helper_plot_erase";
+        case Routine::PlotXor:
+            return "nq_helper_plot_xor";
+        case Routine::Circle:
+            return "nq_helper_circle";
+        case Routine::Circle4:
+            return "nq_helper_circle4";
+        case Routine::Line:
+            return "nq_helper_line";
+        case Routine::LineErase:
+            return "nq_helper_line_erase";
+        case Routine::LineXor:
+            return "nq_helper_line_xor";
+        case Routine::Rect:
+            return "nq_helper_rect";
+        case Routine::RectErase:
+            return "nq_helper_rect_erase";
+        case Routine::RectXor:
+            return "nq_helper_rect_xor";
+        case Routine::Plot4:
+            return "nq_helper_plot4";
+        case Routine::Plot4Erase:
+            return "nq_helper_plot4_erase";
+        case Routine::Paint:
+            return "nq_helper_paint";
+        case Routine::Mplot:
+            return "nq_helper_mplot";
+        case Routine::Hex:
+            return "nq_helper_print_hex";
+        case Routine::Bin:
+            return "nq_helper_print_bin";
+        case Routine::StrN:
+            return "nq_helper_str_string";
+        case Routine::Mouse:
+            return "nq_helper_mouse_read";
+        case Routine::KoalaShow:
+            return "nq_helper_koala_show";
+        case Routine::Count:
+            break;
     }
     return "";
 }
@@ -110,9 +131,9 @@ bool Codegen::scanned_exprs_have(const Body& body, bool (*pred)(const Expr&)) {
 }
 
 void Codegen::pre_scan(const Body& program) {
-    const bool plot = contains<st::Plot, st::PlotErase, st::PlotXor, st::Line, st::LineErase,
-                               st::LineXor, st::Circle, st::Rect, st::RectErase, st::RectXor,
-                               st::Paint>(program);
+    const bool plot =
+        contains<st::Plot, st::PlotErase, st::PlotXor, st::Line, st::LineErase, st::LineXor,
+                 st::Circle, st::Rect, st::RectErase, st::RectXor, st::Paint>(program);
     if (plot) plot_zp = alloc_zp(6, "the plot routine");
     if (plot || has_bitmap_base_use(program)) {
         draw_base_zp = alloc_zp(1, "the draw base");
@@ -279,11 +300,12 @@ void Codegen::place_routines() {
     missing(Routine::Mplot);
     if (strn_zp && strn_tmp_zp) place_routine(Routine::StrN, &Codegen::emit_str_string_routine);
     missing(Routine::Mouse);
-    if (!music_irq_refs.empty())
-        messages_.push_back("nq_helper_music_irq is not available yet");
+    if (!music_irq_refs.empty()) messages_.push_back("nq_helper_music_irq is not available yet");
     if (!calls(Routine::KoalaShow).empty()) {
-        if (!koala) program_message_ = "koala show requires koala load";
-        else missing(Routine::KoalaShow);
+        if (!koala)
+            program_message_ = "koala show requires koala load";
+        else
+            missing(Routine::KoalaShow);
     }
 }
 
@@ -333,10 +355,10 @@ void Codegen::place_data() {
         }
         const std::uint32_t e = end_address();
         if (e > 0x2000) {
-            program_message_ = fmt(
-                "koala load requires generated code and helpers to end below $2000 (ended at "
-                "${:04X})",
-                e);
+            program_message_ =
+                fmt("koala load requires generated code and helpers to end below $2000 (ended at "
+                    "${:04X})",
+                    e);
         } else {
             pad_to(0x6000, "nq_padding_to_koala");
             const std::size_t start = code.size();
@@ -347,14 +369,15 @@ void Codegen::place_data() {
             listing_data(start, "nq_koala_data");
         }
     }
-    std::stable_sort(incbins.begin(), incbins.end(),
-                     [](const IncbinEntry& a, const IncbinEntry& b) { return a.target < b.target; });
+    std::stable_sort(
+        incbins.begin(), incbins.end(),
+        [](const IncbinEntry& a, const IncbinEntry& b) { return a.target < b.target; });
     for (const IncbinEntry& entry : incbins) {
         const std::uint32_t e = end_address();
         if (entry.target < e) {
             messages_.push_back(
                 fmt("incbin '{}': target ${:04X} overlaps generated data ending at ${:04X}",
-                            entry.name, entry.target, e));
+                    entry.name, entry.target, e));
             continue;
         }
         pad_to(entry.target, "nq_incbin_padding");
@@ -367,10 +390,10 @@ void Codegen::place_data() {
         if (tune->load < e) {
             // The tune cannot sit where the player expects it: the program would play garbage,
             // so this is a compile message, not only a note on the error output.
-            messages_.push_back(fmt(
-                "load sid: SID load address ${:04X} overlaps generated code ending at ${:04X}; "
-                "SID data NOT embedded",
-                tune->load, e));
+            messages_.push_back(
+                fmt("load sid: SID load address ${:04X} overlaps generated code ending at ${:04X}; "
+                    "SID data NOT embedded",
+                    tune->load, e));
         } else {
             pad_to(tune->load, "nq_padding_to_sid");
             const std::size_t start = code.size();

@@ -36,9 +36,15 @@ constexpr std::uint8_t STA_ZP = op("STA", Mode::Zp), STA_ABS = op("STA", Mode::A
 constexpr std::uint8_t TAX = op("TAX", Mode::Imp), TAY = op("TAY", Mode::Imp);
 constexpr std::uint8_t TXA = op("TXA", Mode::Imp), TYA = op("TYA", Mode::Imp);
 
-std::uint8_t lo(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
-std::uint8_t hi(int v) { return static_cast<std::uint8_t>((v >> 8) & 0xFF); }
-std::uint8_t next(std::uint8_t zp, int n = 1) { return static_cast<std::uint8_t>(zp + n); }
+std::uint8_t lo(int v) {
+    return static_cast<std::uint8_t>(v & 0xFF);
+}
+std::uint8_t hi(int v) {
+    return static_cast<std::uint8_t>((v >> 8) & 0xFF);
+}
+std::uint8_t next(std::uint8_t zp, int n = 1) {
+    return static_cast<std::uint8_t>(zp + n);
+}
 
 // The decimal value of a literal for val(): 0-255 with an optional "+", blanks around it.
 std::uint8_t literal_value(const std::string& text) {
@@ -87,7 +93,8 @@ bool Codegen::can_be_word_result(const Expr& expr) const {
 bool Codegen::is_float_like(const Expr& expr) const {
     if (expr.is<ex::FixedLit>()) return true;
     if (const auto* v = expr.as<ex::Var>()) return var_kind(v->name) == VarType::Kind::Float;
-    if (const auto* b = expr.as<ex::BinOp>()) return is_float_like(*b->lhs) || is_float_like(*b->rhs);
+    if (const auto* b = expr.as<ex::BinOp>())
+        return is_float_like(*b->lhs) || is_float_like(*b->rhs);
     return false;
 }
 
@@ -99,25 +106,31 @@ bool any_operand(const Expr& expr, F&& f) {
     return std::visit(
         [&](const auto& e) -> bool {
             using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, ex::BinOp>) return f(*e.lhs) || f(*e.rhs);
-            else if constexpr (std::is_same_v<T, ex::DecFmt>) return f(*e.value) || f(*e.width);
+            if constexpr (std::is_same_v<T, ex::BinOp>)
+                return f(*e.lhs) || f(*e.rhs);
+            else if constexpr (std::is_same_v<T, ex::DecFmt>)
+                return f(*e.value) || f(*e.width);
             else if constexpr (std::is_same_v<T, ex::Min> || std::is_same_v<T, ex::Max>)
                 return f(*e.first) || f(*e.second);
             else if constexpr (std::is_same_v<T, ex::MapTile> || std::is_same_v<T, ex::MapColor>)
                 return f(*e.x) || f(*e.y);
-            else if constexpr (std::is_same_v<T, ex::Not>) return f(*e.operand);
+            else if constexpr (std::is_same_v<T, ex::Not>)
+                return f(*e.operand);
             else if constexpr (std::is_same_v<T, ex::Peek> || std::is_same_v<T, ex::Peek16>)
                 return f(*e.addr);
-            else if constexpr (std::is_same_v<T, ex::RndN>) return f(*e.n);
+            else if constexpr (std::is_same_v<T, ex::RndN>)
+                return f(*e.n);
             else if constexpr (std::is_same_v<T, ex::SpriteX> || std::is_same_v<T, ex::SpriteY>)
                 return f(*e.sprite);
             else if constexpr (std::is_same_v<T, ex::Clamp>)
                 return f(*e.value) || f(*e.low) || f(*e.high);
             else if constexpr (std::is_same_v<T, ex::BoxHit>)
-                return f(*e.left1) || f(*e.top1) || f(*e.right1) || f(*e.bottom1) ||
-                       f(*e.left2) || f(*e.top2) || f(*e.right2) || f(*e.bottom2);
-            else if constexpr (requires { e.arg; }) return f(*e.arg);
-            else return false;
+                return f(*e.left1) || f(*e.top1) || f(*e.right1) || f(*e.bottom1) || f(*e.left2) ||
+                       f(*e.top2) || f(*e.right2) || f(*e.bottom2);
+            else if constexpr (requires { e.arg; })
+                return f(*e.arg);
+            else
+                return false;
         },
         expr.node);
 }
@@ -159,12 +172,25 @@ void Codegen::eval_expr_word(const Expr& expr, std::uint8_t dlo, std::uint8_t dh
         std::uint8_t opcode = 0;
         bool carry = false, set_carry = false;
         switch (b->op) {
-            case BinOp::Add: opcode = ADC_ZP; carry = true; break;
-            case BinOp::Sub: opcode = SBC_ZP; carry = set_carry = true; break;
-            case BinOp::And: opcode = AND_ZP; break;
-            case BinOp::Or: opcode = ORA_ZP; break;
-            case BinOp::Xor: opcode = EOR_ZP; break;
-            default: break;
+            case BinOp::Add:
+                opcode = ADC_ZP;
+                carry = true;
+                break;
+            case BinOp::Sub:
+                opcode = SBC_ZP;
+                carry = set_carry = true;
+                break;
+            case BinOp::And:
+                opcode = AND_ZP;
+                break;
+            case BinOp::Or:
+                opcode = ORA_ZP;
+                break;
+            case BinOp::Xor:
+                opcode = EOR_ZP;
+                break;
+            default:
+                break;
         }
         if (opcode) {
             const std::uint8_t t = temp(2);
@@ -198,14 +224,18 @@ void Codegen::eval_expr(const Expr& expr) {
                 ins(LDA_IMM, 0);
             } else if constexpr (std::is_same_v<T, ex::Var>) {
                 const auto v = var_addr(e.name);
-                if (v) ins(LDA_ZP, *v);
-                else ins(LDA_IMM, 0);
+                if (v)
+                    ins(LDA_ZP, *v);
+                else
+                    ins(LDA_IMM, 0);
             } else if constexpr (std::is_same_v<T, ex::FixedToInt>) {
                 const auto* var = e.arg->template as<ex::Var>();
                 if (var && var_kind(var->name) == VarType::Kind::Float) {
                     const auto v = var_addr(var->name);
-                    if (v) ins(LDA_ZP, next(*v));
-                    else ins(LDA_IMM, 0);
+                    if (v)
+                        ins(LDA_ZP, next(*v));
+                    else
+                        ins(LDA_IMM, 0);
                     return;
                 }
                 const std::uint8_t t = temp(2);
@@ -256,8 +286,9 @@ void Codegen::eval_expr(const Expr& expr) {
                 if (!mouse_zp) {
                     // The mouse routine's slots were not reserved (the read stands where the
                     // program scan does not look): say so rather than read stray bytes.
-                    add_line_message("mouse position read here needs mouse_x in an assignment, "
-                                     "print or condition of the program");
+                    add_line_message(
+                        "mouse position read here needs mouse_x in an assignment, "
+                        "print or condition of the program");
                     ins(LDA_IMM, 0);
                     return;
                 }
@@ -298,8 +329,10 @@ void Codegen::eval_expr(const Expr& expr) {
                     ins16(STA_ABS, 0xDF04);
                     ins16(LDA_ABS, 0xDF04);
                     ins(CMP_IMM, pattern);
-                    if (pattern == 0x55) branch(BNE, absent);
-                    else branch(BEQ, present);
+                    if (pattern == 0x55)
+                        branch(BNE, absent);
+                    else
+                        branch(BEQ, present);
                 }
                 bind(absent);
                 ins(LDA_IMM, 0);
@@ -442,8 +475,8 @@ void Codegen::eval_expr(const Expr& expr) {
                 }
             } else if constexpr (std::is_same_v<T, ex::Asc>) {
                 if (const auto* s = e.arg->template as<ex::StringLit>()) {
-                    ins(LDA_IMM, s->value.empty() ? 0 : ascii_to_petscii(first_char(s->value),
-                                                                         lowercase));
+                    ins(LDA_IMM,
+                        s->value.empty() ? 0 : ascii_to_petscii(first_char(s->value), lowercase));
                 } else if (const auto* v = e.arg->template as<ex::Var>();
                            v && var_kind(v->name) == VarType::Kind::Str) {
                     const auto addr = var_addr(v->name);
@@ -504,8 +537,9 @@ void Codegen::eval_expr(const Expr& expr) {
                     // The routine's slots were not reserved: the program scan found no str$ in
                     // an assignment, print or condition (or zero page is full, said already).
                     if (!zp_full_reported_)
-                        add_line_message("str$ here needs str$ in an assignment, print or "
-                                         "condition of the program");
+                        add_line_message(
+                            "str$ here needs str$ in an assignment, print or "
+                            "condition of the program");
                     ins(LDA_IMM, 0);
                     return;
                 }
@@ -590,7 +624,8 @@ void Codegen::eval_expr(const Expr& expr) {
                 bind(done);
                 ins(LDY_IMM, 0);
                 ins(LDA_INDY, t);
-            } else if constexpr (std::is_same_v<T, ex::MapTile> || std::is_same_v<T, ex::MapColor>) {
+            } else if constexpr (std::is_same_v<T, ex::MapTile> ||
+                                 std::is_same_v<T, ex::MapColor>) {
                 ins(LDA_IMM, 0);  // no map is loaded in a program this compiler can build yet
             } else if constexpr (std::is_same_v<T, ex::BoxHit>) {
                 const std::uint8_t t = temp(8);
@@ -619,7 +654,8 @@ void Codegen::eval_expr(const Expr& expr) {
                     for (std::size_t k = 0; k < e.args.size() && k < slots.size(); ++k) {
                         const ParamSlot& p = slots[k];
                         const auto* v = e.args[k].template as<ex::Var>();
-                        if (p.type && p.type->kind == VarType::Kind::Str && v && var_addr(v->name)) {
+                        if (p.type && p.type->kind == VarType::Kind::Str && v &&
+                            var_addr(v->name)) {
                             const std::uint8_t a = *var_addr(v->name);
                             ins(LDA_ZP, a);
                             ins(STA_ZP, p.zp);
@@ -644,10 +680,15 @@ void Codegen::eval_expr(const Expr& expr) {
 
 void Codegen::eval_binop(const ex::BinOp& bin) {
     switch (bin.op) {
-        case BinOp::Eq: case BinOp::NotEq: case BinOp::Lt: case BinOp::Gt: case BinOp::LtEq:
+        case BinOp::Eq:
+        case BinOp::NotEq:
+        case BinOp::Lt:
+        case BinOp::Gt:
+        case BinOp::LtEq:
         case BinOp::GtEq:
             return eval_compare(bin);
-        case BinOp::Shl: case BinOp::Shr: {
+        case BinOp::Shl:
+        case BinOp::Shr: {
             const std::uint8_t t = temp(2);
             eval_expr(*bin.lhs);
             ins(STA_ZP, t);
@@ -664,7 +705,8 @@ void Codegen::eval_binop(const ex::BinOp& bin) {
             ins(LDA_ZP, t);
             return;
         }
-        default: break;
+        default:
+            break;
     }
     const std::uint8_t t = temp();
     eval_expr(*bin.lhs);
@@ -744,10 +786,17 @@ void Codegen::eval_binop(const ex::BinOp& bin) {
             bind(end);
             break;
         }
-        case BinOp::And: ins(AND_ZP, t); break;
-        case BinOp::Or: ins(ORA_ZP, t); break;
-        case BinOp::Xor: ins(EOR_ZP, t); break;
-        default: break;
+        case BinOp::And:
+            ins(AND_ZP, t);
+            break;
+        case BinOp::Or:
+            ins(ORA_ZP, t);
+            break;
+        case BinOp::Xor:
+            ins(EOR_ZP, t);
+            break;
+        default:
+            break;
     }
 }
 
@@ -796,9 +845,12 @@ void Codegen::eval_compare(const ex::BinOp& bin) {
         ins(CMP_ZP, t);
     }
     std::uint8_t test = BEQ;
-    if (o == BinOp::NotEq) test = BNE;
-    else if (o == BinOp::Lt || o == BinOp::Gt) test = BCC;
-    else if (o == BinOp::GtEq || o == BinOp::LtEq) test = BCS;
+    if (o == BinOp::NotEq)
+        test = BNE;
+    else if (o == BinOp::Lt || o == BinOp::Gt)
+        test = BCC;
+    else if (o == BinOp::GtEq || o == BinOp::LtEq)
+        test = BCS;
     const int yes = new_label(), end = new_label();
     branch(test, yes);
     ins(LDA_IMM, 0);

@@ -11,8 +11,10 @@ namespace orvane::codegen {
 namespace {
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\r'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -39,7 +41,9 @@ struct Item {
     std::uint32_t line = 0;
 };
 
-int item_size(Mode mode) { return 1 + operand_size(mode); }
+int item_size(Mode mode) {
+    return 1 + operand_size(mode);
+}
 
 // An operand that is a number keeps it, anything else becomes a reference in upper case.
 void number_or_ref(Item& item, std::string_view text, bool low_byte) {
@@ -66,9 +70,12 @@ std::optional<std::pair<std::uint32_t, bool>> asm_parse_num(std::string_view raw
     std::uint64_t value = 0;
     for (char c : digits) {
         int d = -1;
-        if (c >= '0' && c <= '9') d = c - '0';
-        else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            d = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            d = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            d = c - 'A' + 10;
         if (d < 0 || d >= radix) return std::nullopt;
         value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(d);
         if (value > 0xFFFFFFFFull) return std::nullopt;
@@ -97,9 +104,9 @@ std::optional<ListingOp> listing_opcode(std::uint8_t byte) {
     };
     // The accumulator form first, so that $0A reads as "asl a" rather than as implied.
     static constexpr Named kOrder[] = {
-        {Mode::Acc, "acc"}, {Mode::Imp, "imp"},   {Mode::Imm, "imm"},   {Mode::Zp, "zp"},
-        {Mode::ZpX, "zpx"}, {Mode::ZpY, "zpy"},   {Mode::IndX, "izx"},  {Mode::IndY, "izy"},
-        {Mode::Rel, "rel"}, {Mode::Abs, "abs"},   {Mode::AbsX, "abx"},  {Mode::AbsY, "aby"},
+        {Mode::Acc, "acc"}, {Mode::Imp, "imp"}, {Mode::Imm, "imm"},  {Mode::Zp, "zp"},
+        {Mode::ZpX, "zpx"}, {Mode::ZpY, "zpy"}, {Mode::IndX, "izx"}, {Mode::IndY, "izy"},
+        {Mode::Rel, "rel"}, {Mode::Abs, "abs"}, {Mode::AbsX, "abx"}, {Mode::AbsY, "aby"},
         {Mode::Ind, "ind"},
     };
     // The first mnemonic and mode, in that order, whose opcode is the byte: built once.
@@ -163,7 +170,8 @@ std::vector<std::uint8_t> assemble_inline(std::string_view source, std::uint16_t
                         item.line = line_no;
                         items.push_back(std::move(item));
                     } else {
-                        messages.push_back(fmt("line {}: asm: '{}' is not a byte value", line_no, piece));
+                        messages.push_back(
+                            fmt("line {}: asm: '{}' is not a byte value", line_no, piece));
                     }
                 }
                 if (q == std::string::npos) break;
@@ -224,8 +232,10 @@ std::vector<std::uint8_t> assemble_inline(std::string_view source, std::uint16_t
             }
         } else if (auto n = asm_parse_num(operand)) {
             item.value = n->first & 0xFFFF;
-            if (branch) item.mode = Mode::Rel;
-            else item.mode = (!n->second && n->first <= 255 && has(Mode::Zp)) ? Mode::Zp : Mode::Abs;
+            if (branch)
+                item.mode = Mode::Rel;
+            else
+                item.mode = (!n->second && n->first <= 255 && has(Mode::Zp)) ? Mode::Zp : Mode::Abs;
         } else {
             item.ref = upper(operand);
             item.mode = branch ? Mode::Rel : Mode::Abs;
@@ -270,9 +280,11 @@ std::vector<std::uint8_t> assemble_inline(std::string_view source, std::uint16_t
             std::size_t count = 0;
             const std::string_view* known = mnemonics(count);
             if (std::find(known, known + count, item.mnemonic) == known + count) {
-                messages.push_back(fmt("line {}: asm: unknown instruction '{}'", item.line, item.mnemonic));
+                messages.push_back(
+                    fmt("line {}: asm: unknown instruction '{}'", item.line, item.mnemonic));
             } else {
-                messages.push_back(fmt("line {}: asm: {} cannot take this operand", item.line, item.mnemonic));
+                messages.push_back(
+                    fmt("line {}: asm: {} cannot take this operand", item.line, item.mnemonic));
             }
         }
         out.push_back(opcode.value_or(0xEA));

@@ -17,12 +17,15 @@ std::array<OpInfo, 256> build_infos() {
 int operand_size(Mode mode) {
     switch (mode) {
         case Mode::Imp:
-        case Mode::Acc: return 0;
+        case Mode::Acc:
+            return 0;
         case Mode::Abs:
         case Mode::AbsX:
         case Mode::AbsY:
-        case Mode::Ind: return 2;
-        default: return 1;
+        case Mode::Ind:
+            return 2;
+        default:
+            return 1;
     }
 }
 

@@ -68,13 +68,13 @@ enum Joy : uint8_t { JoyUp = 1, JoyDown = 2, JoyLeft = 4, JoyRight = 8, JoyFire 
 // Something the script does at a given cycle.
 struct Event {
     enum class Kind {
-        TypeKeys,        // text: PETSCII bytes appended to the key queue (GETIN, CHRIN)
-        KeyDown,         // text: key name held in the keyboard matrix (see keyNames())
-        KeyUp,           // text: key name released
-        Joystick,        // port (1 or 2), value: Joy bits now held
-        SpriteSprite,    // value: bits OR-ed into $D01E (interrupt bit 2 of $D019)
-        SpriteBackground,// value: bits OR-ed into $D01F (interrupt bit 1 of $D019)
-        Pot,             // port unused; value: POTX, value2: POTY
+        TypeKeys,          // text: PETSCII bytes appended to the key queue (GETIN, CHRIN)
+        KeyDown,           // text: key name held in the keyboard matrix (see keyNames())
+        KeyUp,             // text: key name released
+        Joystick,          // port (1 or 2), value: Joy bits now held
+        SpriteSprite,      // value: bits OR-ed into $D01E (interrupt bit 2 of $D019)
+        SpriteBackground,  // value: bits OR-ed into $D01F (interrupt bit 1 of $D019)
+        Pot,               // port unused; value: POTX, value2: POTY
     };
     uint64_t cycle = 0;
     Kind kind = Kind::TypeKeys;
@@ -132,7 +132,7 @@ struct Result {
     // VIC-II registers as last written; $D019 (with its bit 7), $D01A, $D01E and $D01F hold
     // the chip's own state.
     std::array<uint8_t, 64> vic{};
-    std::array<uint8_t, 32> sid{};  // SID registers as last written
+    std::array<uint8_t, 32> sid{};           // SID registers as last written
     std::array<uint8_t, 16> cia1{}, cia2{};  // CIA registers as last written
     std::vector<SidWrite> sidLog;
     std::string transcript;  // every byte sent to the screen through CHROUT, as PETSCII
