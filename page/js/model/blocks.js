@@ -2,7 +2,7 @@
 // item, the default ORG block, and the normalisation of loaded programs.
 
 import { t } from '../shell/i18n-lookup.js';
-import { opcodeMap, branchMnemonics } from './catalogue.js';
+import { opcodeMap, branchMnemonics, findCatalogueItem } from './catalogue.js';
 import { doc } from './state.js';
 import { sanitizeLabelName } from '../asm/numbers.js';
 import {
@@ -186,6 +186,11 @@ export function createBlockFromMnemonic(item, palette) {
     validationError: preview.error,
     base: p.base,
   });
+}
+
+/** The ENDREGION block that closes a region, the same whichever path makes it (palette, copy, import). */
+export function makeEndRegionBlock() {
+  return createBlockFromMnemonic(findCatalogueItem('ENDREGION'), { category: 'Szerkezet', text: '', mode: 'implied', base: 'hex' });
 }
 
 export function makeDefaultOrgBlock() {

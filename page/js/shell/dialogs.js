@@ -1,7 +1,8 @@
 // Tool dialogs (the asset editors, the SID editor, the curve generator) float
 // above the page and can be moved by their headers. Each remembers where the
 // user left it; the positions are part of the settings record.
-import { call, has } from './hooks.js';
+import { call } from './hooks.js';
+import { openerName } from './areas.js';
 
 /** Each movable dialog with the header that serves as its handle. */
 export const DRAGGABLE_DIALOGS = [
@@ -148,8 +149,8 @@ export function setupDialogOpeners(doc = document) {
   for (const button of doc.querySelectorAll('[data-opens]')) {
     button.addEventListener('click', () => {
       const id = button.dataset.opens;
-      const opener = `open:${id}`;
-      const run = () => (has(opener) ? call(opener) : openDialog(doc.getElementById(id)));
+      const openPlain = () => openDialog(doc.getElementById(id));
+      const run = () => call(openerName(id), openPlain);
       if (typeof window._closeControlMenu === 'function') window._closeControlMenu(run);
       else run();
     });

@@ -2,7 +2,7 @@
 // storage on every change and copied to the host, so they survive a cleared
 // web storage. At start-up the host's copy is asked for first; when it holds
 // anything it wins over local storage, and only then is the record saved.
-import { call, has } from './hooks.js';
+import { call } from './hooks.js';
 import { pageState, editorSettings, paletteChoice, bridgeMethod } from './page-state.js';
 import { getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
 
@@ -32,11 +32,6 @@ function selectValue(id) {
   return select && typeof select.value === 'string' ? select.value : '';
 }
 
-function selectedOutputMode() {
-  if (has('getSelectedOutputMode')) return String(call('getSelectedOutputMode'));
-  const tab = globalThis.document?.querySelector('.view-mode-tab.active, .view-mode-tab[aria-selected="true"]');
-  return tab?.dataset.mode || 'asm';
-}
 
 /** The record's keys in the order they are written, each with the state it is written from. */
 const RECORD = [
@@ -45,7 +40,7 @@ const RECORD = [
   ['mnemonic', () => selectValue('mnemonic-select') || paletteChoice.mnemonic],
   ['addressingMode', () => selectValue('addressing-select') || paletteChoice.addressingMode],
   ['numberBase', () => globalThis.document?.querySelector('input[name="number-base"]:checked')?.value || 'hex'],
-  ['outputMode', selectedOutputMode],
+  ['outputMode', () => String(call('getSelectedOutputMode'))],
   ['zoom', () => pageState.blockScale],
   ['sample', () => selectValue('sample-select') || 'basic-colors'],
   ['memoryPanelOpen', () => !!el('global-memory-details')?.open],

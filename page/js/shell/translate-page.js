@@ -2,7 +2,7 @@
 // binding tables, and handles the language select. Texts that other areas
 // render themselves are re-rendered through their registered hooks.
 import { getCurrentLanguage, setCurrentLanguage, t, tf } from './i18n.js';
-import { call, has } from './hooks.js';
+import { call } from './hooks.js';
 import {
   MAIN_BINDINGS, NQ_TOOLBAR_LABELS, TOOLBAR_LABELS, SAMPLE_OPTIONS, EDITOR_BINDINGS, EDITOR_POSITIONAL,
   SID_ARP_DIRECTION_KEYS, SID_CHORD_TYPE_KEYS, MEMORY_LEGEND_KEYS,
@@ -127,7 +127,7 @@ export function applyTranslations(doc = document) {
   const runButton = doc.getElementById('run-emulator');
   if (runButton) {
     // without the run modes wired in, the button runs a PRG: its label is plain "Run"
-    const label = has('getRunModeLabel') ? String(call('getRunModeLabel')) : t('runInEmulator');
+    const label = String(call('getRunModeLabel'));
     const text = runButton.querySelector('.run-label');
     if (text) text.textContent = label;
     runButton.setAttribute('aria-label', label);
@@ -136,8 +136,7 @@ export function applyTranslations(doc = document) {
   setTextById(doc, 'project-snapshot-tab-name',
     activeTab ? String(activeTab) : currentLanguage === 'hu' ? 'Aktív program' : 'Current program');
   call('_updateWorkingFolderButtonTooltip');
-  if (has('_updateEditorModeIndicator')) call('_updateEditorModeIndicator');
-  else setTextById(doc, 'editor-mode-indicator', t('editorModeBlock'));
+  call('_updateEditorModeIndicator');
 
   // path previews and the status line
   call('updateWorkingFolderPreview');

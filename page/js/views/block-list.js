@@ -7,12 +7,12 @@
 // and may be absent.
 
 import { doc } from '../model/state.js';
-import { newBlockId } from '../model/blocks.js';
+import { newBlockId, makeEndRegionBlock } from '../model/blocks.js';
 import { opcodeMap, addressingModes, modeText } from '../model/catalogue.js';
 import { buildOperandPreview } from '../asm/operands.js';
 import { renderOriginPreview } from '../asm/text-encoders.js';
 import { t } from '../shell/i18n.js';
-import { call, has } from '../shell/hooks.js';
+import { call } from '../shell/hooks.js';
 import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription } from './block-texts.js';
 import { renderAsmOutput, applyAsmHighlight, getAsmBlockRanges } from './listing.js';
 import { renderMemoryMap } from './memory-view.js';
@@ -234,12 +234,12 @@ export function renderBlockPreview(index) {
 
 // ---------------------------------------------------------------- field edits
 
-/** Applies a typed value; the field-editing area does this when it is present. */
+/** Applies a typed value (the field-editing area takes this over when it is built). */
 function updateField(index, field, value) {
-  if (has('updateProgramBlock')) {
-    call('updateProgramBlock', index, field, value);
-    return;
-  }
+  call('updateProgramBlock', index, field, value);
+}
+
+function writeField(index, field, value) {
   const block = doc.program[index];
   if (!block) return;
   block[field] = value;
@@ -324,15 +324,11 @@ function copyBlock(b) {
   return c;
 }
 
-function makeEndRegion() {
-  if (has('_importMakeEndRegion')) return call('_importMakeEndRegion');
-  return { id: newBlockId(), mnemonic: 'ENDREGION', category: 'Szerkezet', isEndRegionMacro: true, operand: '', rawOperand: '', addressingMode: 'implied', validationError: '' };
-}
 
 function copyRegion(index, button) {
   const program = doc.program;
   const end = view.regionMatch.get(index);
-  const group = end === undefined ? [program[index], makeEndRegion()] : program.slice(index, end + 1);
+  const group = end === undefined ? [program[index], makeEndRegionBlock()] : program.slice(index, end + 1);
   clipboardRegion = group.map(copyBlock);
   const glyph = button.textContent;
   button.textContent = '✓';
@@ -384,7 +380,7 @@ function selectRegionInListing(index) {
     }
   }
   if (!range) return;
-  if (has('getSelectedOutputMode') && call('getSelectedOutputMode') !== 'asm') call('setOutputMode', 'asm');
+  if (call('getSelectedOutputMode') !== 'asm') call('setOutputMode', 'asm');
   ranges.set(GROUP_KEY, range);
   try {
     applyAsmHighlight(GROUP_KEY);
@@ -396,17 +392,16 @@ function selectRegionInListing(index) {
 // ---------------------------------------------------------------- selection
 
 function selectedIds() {
-  const ids = has('getSelectedBlockIds') ? call('getSelectedBlockIds') : null;
-  if (ids && typeof ids[Symbol.iterator] === 'function') return new Set(ids);
-  return new Set(doc.selectedBlockId ? [doc.selectedBlockId] : []);
+  const ids = call('getSelectedBlockIds');
+  return new Set(ids && typeof ids[Symbol.iterator] === 'function' ? ids : []);
 }
 
 /** Marks the selected cards. */
 export function renderBlockSelection() {
-  if (has('_renderBlockSelection')) {
-    call('_renderBlockSelection');
-    return;
-  }
+  call('_renderBlockSelection');
+}
+
+function markSelectedCards() {
   const ids = selectedIds();
   const list = listEl();
   for (const card of list?.querySelectorAll('.asm-block--selected') ?? []) {
@@ -419,8 +414,7 @@ export function renderBlockSelection() {
 export function selectBlockInAsm(blockId, event, preserveSelection = false) {
   const index = doc.program.findIndex((b) => b?.id === blockId);
   if (!preserveSelection) {
-    if (has('_setBlockSelection')) call('_setBlockSelection', [blockId], index);
-    else doc.selectedBlockId = blockId;
+    call('_setBlockSelection', [blockId], index);
   }
   renderBlockSelection();
   view.cardById.get(blockId)?.classList.add('asm-block--selected');
@@ -589,14 +583,19 @@ function cardContext(target) {
 
 function toggleCollapsed(index, block) {
   if (block.isRegionMacro) {
-    if (has('toggleRegionCollapsed')) return call('toggleRegionCollapsed', index);
-    block.regionCollapsed = !block.regionCollapsed;
+    call('toggleRegionCollapsed', index);
   } else {
-    if (has('toggleBlockCollapsed')) return call('toggleBlockCollapsed', index);
-    block.collapsed = !block.collapsed;
+    call('toggleBlockCollapsed', index);
   }
-  renderProgram();
-  return undefined;
+}
+
+function flipFlag(flag) {
+  return (index) => {
+    const block = doc.program[index];
+    if (!block) return;
+    block[flag] = !block[flag];
+    renderProgram();
+  };
 }
 
 function onClick(event) {
@@ -623,8 +622,7 @@ function onClick(event) {
     default: break;
   }
   if (event.target.closest('button, input, select, textarea')) return;
-  if (has('_selectBlockFromPointer')) call('_selectBlockFromPointer', block.id, event);
-  else selectBlockInAsm(block.id, event, false);
+  call('_selectBlockFromPointer', block.id, event);
   if (!event.shiftKey && !event.ctrlKey && !event.metaKey) {
     const desc = card.querySelector('.block-description');
     if (desc && desc.textContent.trim() !== '') {
@@ -660,3 +658,19 @@ function setupListEvents(list) {
   list.addEventListener('input', onInput);
   list.addEventListener('pointerdown', onPointerDown);
 }
+
+/**
+ * The block list's own handling of what the block editing area takes over
+ * once it is built: plain field writes, folding, a single selection.
+ */
+export const blockListStandIns = {
+  updateProgramBlock: writeField,
+  toggleRegionCollapsed: flipFlag('regionCollapsed'),
+  toggleBlockCollapsed: flipFlag('collapsed'),
+  getSelectedBlockIds: () => (doc.selectedBlockId ? [doc.selectedBlockId] : []),
+  _setBlockSelection: (ids) => {
+    doc.selectedBlockId = ids[0] ?? null;
+  },
+  _renderBlockSelection: markSelectedCards,
+  _selectBlockFromPointer: (blockId, event) => selectBlockInAsm(blockId, event, false),
+};

@@ -1,0 +1,232 @@
+// The declared entry points between page areas. Every name one area calls in
+// another through the hook registry (hooks.js) is listed here once: the area
+// that owns it, its signature, and whether the page may run without it. An
+// area that is not built yet is "optional": calling it returns what
+// `whenMissing` gives, which is the only stand-in for it anywhere in the page.
+// A "required" name belongs to an area that is built; start-up fails loudly
+// when nobody provides one.
+import { t } from './i18n.js';
+
+/**
+ * @typedef {object} EntryPoint
+ * @property {string} area owning area
+ * @property {string} signature JSDoc-style type of the function
+ * @property {boolean} optional whether the page may run with no provider
+ * @property {(...args: any[]) => any} whenMissing what a call returns with no provider
+ */
+
+const nothing = () => undefined;
+
+/** @returns {EntryPoint} */
+const required = (area, signature) => ({ area, signature, optional: false, whenMissing: nothing });
+/** @returns {EntryPoint} */
+const optional = (area, signature, whenMissing = nothing) => ({ area, signature, optional: true, whenMissing });
+
+const byId = (id) => globalThis.document?.getElementById(id) ?? null;
+
+// the output tab marked in the page, while the output panes are not wired in
+function markedOutputMode() {
+  const tab = globalThis.document?.querySelector('.view-mode-tab.active, .view-mode-tab[aria-selected="true"]');
+  return tab?.dataset.mode || 'asm';
+}
+
+function showBlockModeName() {
+  const indicator = byId('editor-mode-indicator');
+  if (indicator) indicator.textContent = t('editorModeBlock');
+}
+
+const SHELL = 'shell';
+const TABS = 'tabs';
+const VIEWS = 'block views';
+const EDITING = 'block editing';
+const OUTPUT = 'output panes';
+const HISTORY = 'history';
+const PROJECTS = 'projects';
+const TEXT = 'text editor';
+const ORVANE = 'Orvane editor';
+const RUN = 'run modes';
+const TOURS = 'tutorials';
+const TOOLS = 'graphics and sound editors';
+
+const V = '() => void';
+
+/** @type {Record<string, EntryPoint>} */
+const DECLARED = {
+  // shell
+  applyTranslations: required(SHELL, V),
+  setTheme: required(SHELL, '(theme: string) => void'),
+  updateThemeToggleLabel: required(SHELL, V),
+  syncMainToolbarTooltips: required(SHELL, V),
+  syncEditorDialogTooltips: required(SHELL, V),
+  getEditorDialogPositions: required(SHELL, '() => Record<string, {left: number, top: number}>'),
+  setEditorDialogPositions: required(SHELL, '(positions: Record<string, {left: number, top: number}>) => void'),
+  saveUiSettings: required(SHELL, V),
+  getVicePath: required(SHELL, '() => string'),
+  updateVicePathPreview: required(SHELL, V),
+  updateExomizerPathPreview: required(SHELL, V),
+  updateDebuggerPathPreview: required(SHELL, V),
+  updateWorkingFolderPreview: required(SHELL, V),
+  updateNqWorkingFolderPreview: required(SHELL, V),
+  showViceToast: required(SHELL, '(text: string, isError?: boolean) => void'),
+  showWorkProgress: required(SHELL, '(title: string) => void'),
+  setWorkProgress: required(SHELL, '(fraction: number, text?: string) => void'),
+  completeWorkProgress: required(SHELL, '(text?: string) => void'),
+  hideWorkProgress: required(SHELL, V),
+  showCompileErrorDialog: required(SHELL, '(error: object) => void'),
+
+  // tabs
+  getActiveTabName: required(TABS, '() => string | null'),
+  markTabDirty: required(TABS, V),
+  markTabClean: required(TABS, V),
+  renderTabBar: required(TABS, V),
+  _showConfirm: required(TABS, '(question: string) => Promise<boolean>'),
+
+  // block views
+  renderProgram: required(VIEWS, V),
+  renderBlockPreview: required(VIEWS, '(card: HTMLElement, block: object) => void'),
+  _renderBlockInlineComment: required(VIEWS, '(card: HTMLElement, block: object) => void'),
+  getCategoryTone: required(VIEWS, '(block: object) => string'),
+  getCollapsedOperandText: required(VIEWS, '(block: object) => string'),
+  getBlockModeCaption: required(VIEWS, '(block: object) => string'),
+  getBlockDescription: required(VIEWS, '(block: object) => string'),
+  getMnemonicModes: required(VIEWS, '(mnemonic: string) => string[]'),
+  shouldShowBinForBlock: required(VIEWS, '(block: object) => boolean'),
+  renderAsmOutput: required(VIEWS, V),
+  applyAsmHighlight: required(VIEWS, '(blockKey: string) => void'),
+  scrollAsmOutputToLine: required(VIEWS, '(line: number) => void'),
+  selectBlockInAsm: required(VIEWS, '(blockId: string, event?: Event, preserveSelection?: boolean) => void'),
+  renderBlockSelection: required(VIEWS, V),
+  getAsmBlockRanges: required(VIEWS, '() => Map<string, {firstLine: number, lastLine: number}>'),
+  getAsmPlainText: required(VIEWS, '() => string'),
+  getAsmDisplayText: required(VIEWS, '() => string'),
+  getClipboardRegion: required(VIEWS, '() => object[] | null'),
+  renderMemoryMap: required(VIEWS, V),
+  renderMemoryStrip: required(VIEWS, V),
+  renderOriginPreview: required(VIEWS, V),
+  renderEmulatorRunHint: required(VIEWS, V),
+  updateOriginPreview: required(VIEWS, V),
+  updateRunHint: required(VIEWS, V),
+  // the block list's own stand-ins until the block editing area takes them over
+  updateProgramBlock: required(VIEWS, '(index: number, field: string, value: string) => void'),
+  toggleRegionCollapsed: required(VIEWS, '(index: number) => void'),
+  toggleBlockCollapsed: required(VIEWS, '(index: number) => void'),
+  getSelectedBlockIds: required(VIEWS, '() => Iterable<string>'),
+  _setBlockSelection: required(VIEWS, '(ids: string[], anchorIndex: number) => void'),
+  _renderBlockSelection: required(VIEWS, V),
+  _selectBlockFromPointer: required(VIEWS, '(blockId: string, event: PointerEvent) => void'),
+
+  // block editing: palette, field editors, drag and drop, clipboard, minimap
+  setupAreas: optional(EDITING, V),
+  fillCategorySelect: optional(EDITING, V),
+  refreshCategoryOptions: optional(EDITING, V),
+  updateOperandField: optional(EDITING, V),
+  renderPalette: optional(EDITING, V),
+  updateMnemonicDescription: optional(EDITING, V),
+  syncMnemonicMenu: optional(EDITING, V),
+  _syncPaletteToBlock: optional(EDITING, '(block: object) => void'),
+  deleteBlock: optional(EDITING, '(index: number) => void'),
+  moveBlock: optional(EDITING, '(index: number, step: -1 | 1) => void'),
+  clearBlockSelection: optional(EDITING, V),
+  renderBlockEditor: optional(EDITING, '(card: HTMLElement, block: object, index: number) => void'),
+  _removeProgramPickers: optional(EDITING, V),
+  startMouseDnd: optional(EDITING, '(event: PointerEvent, card: HTMLElement, source: object, label: string) => void'),
+  setupMouseDnd: optional(EDITING, V),
+  onPageContextMenu: optional(EDITING, '(event: MouseEvent) => void'),
+  _copySelectedBlocks: optional(EDITING, '(cut: boolean) => void'),
+  _pasteCopiedBlocks: optional(EDITING, V),
+  applyZoom: optional(EDITING, V),
+  _blockDrawMinimap: optional(EDITING, V),
+  _blockScheduleMinimapRedraw: optional(EDITING, V),
+  _updateEditorModeIndicator: optional(EDITING, V, showBlockModeName),
+
+  // output panes (monitor and disassembly)
+  getSelectedOutputMode: optional(OUTPUT, "() => 'asm' | 'monitor' | 'both' | 'disasm' | 'toolkit'", markedOutputMode),
+  setOutputMode: optional(OUTPUT, '(mode: string) => void'),
+  renderOutputMode: optional(OUTPUT, V),
+  renderMonitorOutput: optional(OUTPUT, V),
+  renderDisasmOutput: optional(OUTPUT, V),
+  renderMonitorAndDisasm: optional(OUTPUT, V),
+
+  // undo history
+  _historyReset: optional(HISTORY, V),
+  _historyScheduleObserve: optional(HISTORY, V),
+  _historySyncCurrent: optional(HISTORY, V),
+
+  // projects and snapshots
+  _scheduleProjectSnapshot: optional(PROJECTS, V),
+  _clearProjectSnapshotTimer: optional(PROJECTS, V),
+  isProjectTreeShown: optional(PROJECTS, '() => boolean', () => false),
+  renderProjectTree: optional(PROJECTS, V),
+  _updateWorkingFolderButtonTooltip: optional(PROJECTS, V),
+
+  // the text editor
+  setExpertMode: optional(TEXT, '(on: boolean) => void'),
+  applyExpertPaneSettings: optional(TEXT, V),
+  _expertClearSource: optional(TEXT, V),
+  _expertDrawMinimap: optional(TEXT, V),
+  _expertGetBreakpointLines: optional(TEXT, '() => number[]', () => []),
+  _expertGetSourceText: optional(TEXT, '() => string'),
+  _expertGotoSourceLine: optional(TEXT, '(line: number, options?: {focus: boolean}) => void'),
+  _expertRenderSidePanes: optional(TEXT, V),
+  _expertRenderSymbols: optional(TEXT, V),
+  _expertSetBreakpointLines: optional(TEXT, '(lines: number[]) => void'),
+  _expertSetSourceText: optional(TEXT, '(text: string) => void'),
+  _expertSyncFromProgram: optional(TEXT, V),
+  _expertSyncSourceTextFromEditor: optional(TEXT, V),
+  _expertUpdateOriginInfo: optional(TEXT, V),
+
+  // the Orvane editor
+  setOrvaneMode: optional(ORVANE, '(on: boolean) => void'),
+  applyOrvaneSettings: optional(ORVANE, V),
+  hasOrvaneBuildResult: optional(ORVANE, '() => boolean', () => false),
+  _nqDrawMinimap: optional(ORVANE, V),
+  _nqFocus: optional(ORVANE, V),
+  _nqGetBreakpointLines: optional(ORVANE, '() => number[]', () => []),
+  _nqGetFilePath: optional(ORVANE, '() => string'),
+  _nqGetText: optional(ORVANE, '() => string'),
+  _nqGotoLine: optional(ORVANE, '(line: number) => void'),
+  _nqRedraw: optional(ORVANE, V),
+  _nqRenderCommandReference: optional(ORVANE, V),
+  _nqRenderMonitorAndDisasm: optional(ORVANE, V),
+  _nqRenderProjectFiles: optional(ORVANE, V),
+  _nqSetBreakpointLines: optional(ORVANE, '(lines: number[]) => void'),
+  _nqSetDirty: optional(ORVANE, '(dirty: boolean) => void'),
+  _nqSetFile: optional(ORVANE, '(path: string) => void'),
+  _nqSetStatus: optional(ORVANE, '(text: string, isError?: boolean) => void'),
+  _nqSetText: optional(ORVANE, '(text: string) => void'),
+
+  // build and run
+  getRunModeLabel: optional(RUN, '() => string', () => t('runInEmulator')),
+  updateEmulatorStatus: optional(RUN, V),
+
+  // tutorials
+  setupTutorials: optional(TOURS, V),
+  tourHoldsMenu: optional(TOURS, '() => boolean', () => false),
+
+  // graphics and sound editors
+  _ceUpdateInfo: optional(TOOLS, V),
+  _chrromUpdateHint: optional(TOOLS, V),
+  isSpritePlaying: optional(TOOLS, '() => boolean', () => false),
+};
+
+/** Dialogs a toolbar button opens (data-opens); the tool's area may take its button over. */
+export const TOOL_DIALOG_IDS = [
+  'c64-chrrom-dialog', 'char-editor-dialog', 'charset-canvas-dialog', 'curve-gen-dialog', 'hires-editor-dialog',
+  'map-editor-dialog', 'sid-editor-dialog', 'sprite-editor-dialog',
+];
+
+/** The name under which a tool's area opens its dialog from the toolbar. */
+export const openerName = (dialogId) => `open:${dialogId}`;
+
+// with no opener the shell shows the plain dialog (the caller passes its own way to)
+for (const id of TOOL_DIALOG_IDS) {
+  DECLARED[openerName(id)] = optional(TOOLS, '(openPlain: () => void) => void', (openPlain) => openPlain());
+}
+
+/** Every declared entry point by name (frozen). */
+export const ENTRY_POINTS = Object.freeze(DECLARED);
+
+/** The declaration of `name`, or null. */
+export function entryPoint(name) {
+  return Object.prototype.hasOwnProperty.call(ENTRY_POINTS, name) ? ENTRY_POINTS[name] : null;
+}
