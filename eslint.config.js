@@ -1,5 +1,25 @@
 import js from '@eslint/js';
 import globals from 'globals';
+import importX from 'eslint-plugin-import-x';
+
+// Which page folder may import which. shell and model are the bottom (they
+// may use each other), asm sits on them, docs, views and gfx above, the
+// editors' adapters above those, and start-up (app) on top of everything.
+const layer = (dir) => `./page/js/${dir}`;
+const LAYERS = {
+  shell: ['asm', 'docs', 'views', 'gfx', 'editors', 'app'],
+  model: ['asm', 'docs', 'views', 'gfx', 'editors', 'app'],
+  asm: ['docs', 'views', 'gfx', 'editors', 'app'],
+  docs: ['views', 'gfx', 'editors', 'app'],
+  views: ['docs', 'editors', 'app'],
+  gfx: ['docs', 'views', 'editors', 'app'],
+  editors: ['app'],
+};
+const zones = Object.entries(LAYERS).map(([target, above]) => ({
+  target: layer(target),
+  from: above.map(layer),
+  message: `page/js/${target} may not import a folder above it (see docs/architecture.md)`,
+}));
 
 export default [
   { ignores: ['node_modules/**', 'build*/**', 'page/lib/**'] },
@@ -11,8 +31,11 @@ export default [
       sourceType: 'module',
       globals: { ...globals.browser },
     },
+    plugins: { 'import-x': importX },
     rules: {
       'no-unused-vars': ['error', { args: 'none', caughtErrors: 'none' }],
+      'import-x/no-cycle': 'error',
+      'import-x/no-restricted-paths': ['error', { zones }],
     },
   },
   {

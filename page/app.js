@@ -1,4 +1,4 @@
 // Entry module of the page: starts the page once, at load.
-import { startPage } from './js/shell/startup.js';
+import { startPage } from './js/app/startup.js';
 
 startPage();

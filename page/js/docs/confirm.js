@@ -1,5 +1,6 @@
 // The page's modal yes/no question. One question is open at a time: asking
 // again while one is open answers the earlier one "no" and takes its place.
+import { openModal, closeDialog } from '../shell/dialogs.js';
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
 let pending = null;
@@ -9,10 +10,7 @@ function answer(value) {
   const resolve = pending;
   pending = null;
   const dialog = el('app-confirm-dialog');
-  if (dialog && (dialog.open || dialog.hasAttribute('open'))) {
-    if (typeof dialog.close === 'function') dialog.close();
-    else dialog.removeAttribute('open');
-  }
+  closeDialog(dialog);
   resolve?.(value);
 }
 
@@ -50,10 +48,7 @@ export function _showConfirm(message) {
   if (text) text.textContent = String(message ?? '');
   return new Promise((resolve) => {
     pending = resolve;
-    if (!(dialog.open || dialog.hasAttribute('open'))) {
-      if (typeof dialog.showModal === 'function') dialog.showModal();
-      else dialog.setAttribute('open', '');
-    }
+    openModal(dialog);
   });
 }
 

@@ -5,7 +5,9 @@
 // with the live program.
 import { t, tf } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
-import { pageState, bridgeMethod } from '../shell/page-state.js';
+import { editors, editorFor, shownEditor, shownEditors } from '../shell/editors.js';
+import { bridgeMethod } from '../shell/page-state.js';
+import { openModal, closeDialog } from '../shell/dialogs.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
 import { _showConfirm } from './confirm.js';
@@ -71,26 +73,14 @@ export function _getActiveTab() {
   return tabsState.tabs.find((tab) => tab.id === tabsState.activeTabId) ?? null;
 }
 
-const isOrvaneShown = () => pageState.orvaneMode === true;
-const isTextShown = () => pageState.expertMode === true;
-const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
-
 /** Copies the live state into the active record. */
 export function _tabSaveCurrent() {
   const tab = _getActiveTab();
   if (!tab) return;
-  tab.editorMode = isOrvaneShown() ? 'nq' : isTextShown() ? 'expert' : 'block';
-  if (tab.editorMode === 'nq') {
-    tab.nqText = String(call('_nqGetText') ?? tab.nqText ?? '');
-    tab.nqFilePath = String(call('_nqGetFilePath') ?? tab.nqFilePath ?? '');
-    tab.nqBreakpointLines = listOf(call('_nqGetBreakpointLines'));
-  } else if (tab.editorMode === 'expert') {
-    call('_expertSyncSourceTextFromEditor');
-    tab.expertText = String(call('_expertGetSourceText') ?? tab.expertText ?? '');
-    tab.expertBreakpointLines = listOf(call('_expertGetBreakpointLines'));
-  } else {
-    // the text is regenerated from the program when the tab is shown as text again
-    tab.expertText = '';
+  const editor = shownEditor();
+  if (editor) {
+    tab.editorMode = editor.mode;
+    editor.saveInto(tab);
   }
   tab.program = deepCopy(live.program);
   tab.userMacros = macrosToRecord(live.userMacros);
@@ -142,27 +132,12 @@ export function _tabActivate(id) {
     : tab.selectedBlockId ? [tab.selectedBlockId] : []);
   live.selectionAnchorIndex = Number.isInteger(tab.selectionAnchorIndex) ? tab.selectionAnchorIndex : -1;
 
-  if (tab.editorMode === 'nq') {
-    if (isTextShown()) call('setExpertMode', false);
-    if (!isOrvaneShown()) call('setOrvaneMode', true);
-    call('_nqSetText', tab.nqText ?? '');
-    call('_nqSetFile', tab.nqFilePath || tab.filePath || '');
-    call('_nqSetDirty', !!tab.dirty);
-    call('_nqSetBreakpointLines', listOf(tab.nqBreakpointLines));
-    call('_nqRedraw');
-  } else {
-    call('_expertSetBreakpointLines', listOf(tab.expertBreakpointLines));
-    if (isOrvaneShown()) call('setOrvaneMode', false);
-    const wantText = tab.editorMode === 'expert';
-    if (wantText !== isTextShown()) call('setExpertMode', wantText);
-  }
+  const editor = editorFor(tab.editorMode);
+  for (const other of editors()) other.follow?.(tab);
+  for (const other of shownEditors()) if (other !== editor) other.hide?.();
+  editor?.restoreFrom(tab);
 
   updateWindowTitle(titleFor(tab));
-
-  if (isTextShown()) {
-    if (tab.expertText) call('_expertSetSourceText', tab.expertText);
-    else call('_expertSyncFromProgram');
-  }
   redrawAll();
   if (call('isProjectTreeShown') === true) call('renderProjectTree');
 }
@@ -180,19 +155,10 @@ export function _tabNew() {
   clearSelection();
   updateWindowTitle('');
 
-  if (isOrvaneShown()) {
-    tab.editorMode = 'nq';
-    tab.nqText = '';
-    tab.nqBreakpointLines = [];
-    call('_nqSetFile', '');
-    call('_nqSetText', '');
-    call('_nqSetDirty', false);
-    call('_nqRedraw');
-    call('_nqFocus');
-  } else if (isTextShown()) {
-    tab.editorMode = 'expert';
-    call('_expertSetBreakpointLines', []);
-    call('_expertSyncFromProgram');
+  const editor = shownEditor();
+  if (editor) {
+    tab.editorMode = editor.mode;
+    editor.startNew?.(tab);
   }
   redrawAll();
   return tab;
@@ -208,24 +174,17 @@ function clearSelection() {
 /** Whether closing the tab asks first: a file, or anything beyond the default ORG block. */
 export function _tabHasContent(tab) {
   if (!tab) return false;
-  const active = tab.id === tabsState.activeTabId;
-  if (tab.editorMode === 'nq') {
-    if (tab.filePath) return true;
-    const text = active && isOrvaneShown() ? call('_nqGetText') ?? tab.nqText : tab.nqText;
-    return String(text ?? '').trim() !== '';
-  }
-  if (tab.filePath !== null && tab.filePath !== undefined) return true;
-  const program = active ? live.program : tab.program;
-  const blocks = Array.isArray(program) ? program : [];
-  return blocks.length > 1 || (blocks.length === 1 && !blocks[0]?.isOrgMacro);
+  const editor = editorFor(tab.editorMode);
+  return editor ? editor.hasContent(tab, tab.id === tabsState.activeTabId) : false;
 }
 
 function closeQuestion(tab) {
   return tf(tab.filePath ? 'tabCloseConfirmUnsaved' : 'tabCloseConfirm', { name: tab.name });
 }
 
-function emptyTextEditor() {
-  if (isTextShown()) call('_expertClearSource');
+/** Every editor forgets the tab's state and empties itself when shown. */
+function clearEditors(tab) {
+  for (const editor of editors()) editor.clear?.(tab);
 }
 
 /** Clears the active tab's program: one ORG block, no macros, no selection, clean, no file. */
@@ -255,18 +214,8 @@ export async function _tabClose(id) {
     doClearProgram();
     closing.name = closing._untitledName;
     closing.filePath = null;
-    closing.expertText = '';
-    closing.nqText = '';
-    closing.nqFilePath = '';
     if (tabsState.nqStartupTabId === closing.id) tabsState.nqStartupTabId = null;
-    emptyTextEditor();
-    if (isOrvaneShown()) {
-      // the emptied tab must not keep the closed file as the target of its next save
-      call('_nqSetText', '');
-      call('_nqSetFile', '');
-      call('_nqSetDirty', false);
-      call('_nqRedraw');
-    }
+    clearEditors(closing);
     updateWindowTitle('');
     renderTabBar();
     return true;
@@ -298,7 +247,7 @@ export async function _closeAllTabsWithConfirm() {
   live.selectedBlockId = null;
   live.selectedBlockIds = new Set();
   live.selectionAnchorIndex = -1;
-  emptyTextEditor();
+  clearEditors(tab);
   updateWindowTitle('');
   renderTabBar();
   return true;
@@ -374,7 +323,7 @@ export function renderTabBar() {
     strip.replaceChildren(...items);
     strip.querySelector('.tab-item--active')?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
   }
-  if (isOrvaneShown()) call('_nqRenderProjectFiles');
+  for (const editor of shownEditors()) editor.onTabsChanged?.();
   el('tab-new-btn')?.setAttribute('aria-label', t('tabNewBtn'));
   _updateTabScrollButtons();
 }
@@ -434,9 +383,7 @@ export function setupTabBar() {
 
 function closeNewProgramDialog() {
   const dialog = el('new-program-dialog');
-  if (!dialog || !(dialog.open || dialog.hasAttribute('open'))) return;
-  if (typeof dialog.close === 'function') dialog.close();
-  else dialog.removeAttribute('open');
+  closeDialog(dialog);
 }
 
 /** The menu's new-program entry: asks every time, then clears the active tab's program. */
@@ -450,10 +397,7 @@ export function clearProgram() {
   put('new-program-message', 'newProgramConfirmMsg');
   put('new-program-confirm', 'newProgramConfirmBtn');
   put('new-program-cancel', 'cancel');
-  if (!(dialog.open || dialog.hasAttribute('open'))) {
-    if (typeof dialog.showModal === 'function') dialog.showModal();
-    else dialog.setAttribute('open', '');
-  }
+  openModal(dialog);
 }
 
 export function setupNewProgramDialog() {

@@ -129,15 +129,20 @@ export function setupDraggableEditorDialogs(doc = document) {
 
 /** Opens a dialog without making the rest of the page inert (tool dialogs are windows beside the work). */
 export function openDialog(dialog) {
-  if (!dialog || dialog.hasAttribute('open')) return;
-  if (typeof dialog.show === 'function') dialog.show();
-  else dialog.setAttribute('open', '');
+  if (!dialog || dialog.open) return;
+  dialog.show();
 }
 
+/** Opens a dialog that holds the page until it is answered; an open one stays as it is. */
+export function openModal(dialog) {
+  if (!dialog || dialog.open) return;
+  dialog.showModal();
+}
+
+/** Closes a dialog, modal or not; a closed one stays as it is. */
 export function closeDialog(dialog) {
-  if (!dialog || !dialog.hasAttribute('open')) return;
-  if (typeof dialog.close === 'function') dialog.close();
-  else dialog.removeAttribute('open');
+  if (!dialog || !dialog.open) return;
+  dialog.close();
 }
 
 /**

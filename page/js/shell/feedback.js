@@ -4,6 +4,7 @@
 import { t } from './i18n.js';
 import { call } from './hooks.js';
 import { pageState } from './page-state.js';
+import { openModal, closeDialog } from './dialogs.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -69,17 +70,6 @@ function drawBar() {
   if (bar) bar.style.width = `${progressValue}%`;
 }
 
-function openModal(dialog) {
-  if (dialog.open || dialog.hasAttribute('open')) return;
-  if (typeof dialog.showModal === 'function') dialog.showModal();
-  else dialog.setAttribute('open', '');
-}
-
-function closeModal(dialog) {
-  if (!dialog || !(dialog.open || dialog.hasAttribute('open'))) return;
-  if (typeof dialog.close === 'function') dialog.close();
-  else dialog.removeAttribute('open');
-}
 
 const nextFrame = (fn) => (globalThis.requestAnimationFrame ?? ((cb) => setTimeout(cb, 16)))(fn);
 
@@ -135,7 +125,7 @@ export function completeWorkProgress(successMessageKey, delayMs = 1200) {
   drawBar();
   return new Promise((resolve) => {
     setTimeout(() => {
-      if (run === progressRun) closeModal(dialog);
+      if (run === progressRun) closeDialog(dialog);
       resolve();
     }, delayMs);
   });
@@ -149,7 +139,7 @@ export function hideWorkProgress() {
     bar.style.width = '';
     bar.classList.remove(INDETERMINATE_CLASS);
   }
-  closeModal(workProgress.dialog);
+  closeDialog(workProgress.dialog);
 }
 
 // Compile errors
@@ -254,7 +244,7 @@ export function setupCompileErrorDialog() {
   dialog.addEventListener('keydown', (ev) => {
     if (ev.key === 'Escape') ev.preventDefault();
   });
-  for (const id of ['compile-error-ok', 'compile-error-close']) el(id)?.addEventListener('click', () => closeModal(dialog));
+  for (const id of ['compile-error-ok', 'compile-error-close']) el(id)?.addEventListener('click', () => closeDialog(dialog));
   el('compile-error-copy')?.addEventListener('click', () => copyCompileErrors());
 }
 

@@ -5,6 +5,7 @@
 import { t, getCurrentLanguage } from './i18n.js';
 import { pageState, bridgeMethod } from './page-state.js';
 import { WELCOME_TEXTS } from './welcome-texts.js';
+import { openModal, closeDialog } from './dialogs.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -49,17 +50,6 @@ export function openExternal(url) {
   }
 }
 
-function openModal(dialog) {
-  if (!dialog || dialog.open || dialog.hasAttribute('open')) return;
-  if (typeof dialog.showModal === 'function') dialog.showModal();
-  else dialog.setAttribute('open', '');
-}
-
-function closeModal(dialog) {
-  if (!dialog || !(dialog.open || dialog.hasAttribute('open'))) return;
-  if (typeof dialog.close === 'function') dialog.close();
-  else dialog.removeAttribute('open');
-}
 
 function closeMenu() {
   if (typeof globalThis.window?._closeControlMenu === 'function') globalThis.window._closeControlMenu();
@@ -140,13 +130,13 @@ export function setupInfoDialogs() {
     bindOutsideLinks(kb);
     // a click on the backdrop (the dialog element itself, outside its card) closes it
     kb.addEventListener('click', (ev) => {
-      if (ev.target === kb) closeModal(kb);
+      if (ev.target === kb) closeDialog(kb);
     });
   }
   bindOutsideLinks(el('whats-new-dialog'));
   for (const [button, dialog] of [['about-close', 'about-dialog'], ['whats-new-ok', 'whats-new-dialog'],
     ['knowledge-base-ok', 'knowledge-base-dialog']]) {
-    el(button)?.addEventListener('click', () => closeModal(el(dialog)));
+    el(button)?.addEventListener('click', () => closeDialog(el(dialog)));
   }
   el('help-manual-btn')?.addEventListener('click', () => {
     const open = bridgeMethod('openManual');
@@ -178,14 +168,14 @@ function readSeen() {
 function setupWelcomeDialog() {
   const dialog = el('customer-message-dialog');
   if (!dialog) return;
-  el('customer-message-close')?.addEventListener('click', () => closeModal(dialog));
+  el('customer-message-close')?.addEventListener('click', () => closeDialog(dialog));
   el('customer-message-dismiss')?.addEventListener('click', () => {
     try {
       globalThis.localStorage?.setItem(WELCOME_SEEN_KEY, WELCOME_MESSAGE_ID);
     } catch {
       // it shows again next time
     }
-    closeModal(dialog);
+    closeDialog(dialog);
   });
   el('customer-message-manual')?.addEventListener('click', () => {
     const open = bridgeMethod('openOrvaneManual');

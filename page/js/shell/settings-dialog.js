@@ -5,6 +5,7 @@ import { t, tf } from './i18n.js';
 import { call } from './hooks.js';
 import { pageState, bridgeMethod } from './page-state.js';
 import { saveUiSettings, applyMemoryOverlayAttribute } from './settings.js';
+import { openModal, closeDialog } from './dialogs.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -178,15 +179,9 @@ function bindToggle(id, onChange) {
 export function setupHardwareSettingsDialog() {
   const dialog = el('hardware-settings-dialog');
   el('hardware-settings-btn')?.addEventListener('click', () => {
-    if (dialog && !dialog.open) {
-      if (typeof dialog.showModal === 'function') dialog.showModal();
-      else dialog.setAttribute('open', '');
-    }
+    openModal(dialog);
   });
-  el('hardware-settings-close')?.addEventListener('click', () => {
-    if (typeof dialog?.close === 'function') dialog.close();
-    else dialog?.removeAttribute('open');
-  });
+  el('hardware-settings-close')?.addEventListener('click', () => closeDialog(dialog));
   el('set-working-folder')?.addEventListener('click', () => {
     handleSetWorkingFolder();
   });

@@ -5,6 +5,7 @@
 import { call } from './hooks.js';
 import { pageState, editorSettings, paletteChoice, bridgeMethod } from './page-state.js';
 import { getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
+import { editors } from './editors.js';
 
 export const UI_SETTINGS_KEY = 'c64-ui-settings';
 export const OUTPUT_MODES = ['asm', 'monitor', 'both', 'disasm', 'toolkit'];
@@ -175,62 +176,6 @@ export function applyMemoryOverlayAttribute() {
   globalThis.document?.body?.setAttribute('data-memory-overlays', pageState.showMemoryOverlays ? '1' : '0');
 }
 
-function applyOrvaneSizes(s) {
-  const bounds = [['nqDisasmWidth', 180], ['nqDisasmPaneWidth', 120], ['nqCommandListHeight', 80], ['nqProjectSymbolsHeight', 48]];
-  for (const [key, least] of bounds) {
-    if (isFiniteNumber(s[key])) editorSettings[key] = Math.max(least, s[key]);
-  }
-  const panel = el('nq-panel');
-  if (panel) {
-    panel.style.setProperty('--nq-disasm-width', `${editorSettings.nqDisasmWidth}px`);
-    panel.style.setProperty('--nq-disasm-pane-width', `${editorSettings.nqDisasmPaneWidth}px`);
-  }
-  for (const key of ['nqProjectVisible', 'nqCommandsVisible', 'nqOutputVisible', 'nqAutocompleteEnabled', 'nqExplicit']) {
-    flagWhenPresent(s, key, editorSettings);
-  }
-  applyNumber(s, 'nqFontSize', 8, 28);
-  call('applyOrvaneSettings');
-}
-
-// The text editor's switches and panes that its toolbar buttons show.
-const TEXT_MODE_SWITCHES = [
-  ['expertHlEnabled', null],
-  ['expertPaletteSyncEnabled', 'expert-palette-sync-btn'],
-  ['expertRegionSelectionEnabled', 'expert-region-selection-btn'],
-  ['expertAutocompleteEnabled', 'expert-autocomplete-btn'],
-];
-const TEXT_MODE_PANES = [
-  ['expertPaletteVisible', 'expert-palette-btn'],
-  ['expertDisasmVisible', 'expert-disasm-btn'],
-  ['expertMonitorVisible', 'expert-monitor-btn'],
-  ['expertProjectVisible', 'expert-project-btn'],
-];
-const TEXT_MODE_KEYS = [...TEXT_MODE_SWITCHES, ...TEXT_MODE_PANES].map(([key]) => key)
-  .concat(['expertDisasmWidth', 'expertProjectSymbolsHeight']);
-
-function applyTextModeRules(captured) {
-  // a stored false switches off; nothing that is on by default is switched off otherwise
-  for (const [key, button] of TEXT_MODE_SWITCHES) {
-    if (captured[key] === false) {
-      editorSettings[key] = false;
-      if (button) setPressed(button, false);
-    }
-  }
-  if (isFiniteNumber(captured.expertDisasmWidth) && captured.expertDisasmWidth !== 0) {
-    editorSettings.expertDisasmWidth = captured.expertDisasmWidth;
-  }
-  for (const [key, button] of TEXT_MODE_PANES) {
-    if (captured[key]) {
-      editorSettings[key] = true;
-      setPressed(button, true);
-    }
-  }
-  if (captured.expertProjectVisible && isFiniteNumber(captured.expertProjectSymbolsHeight)) {
-    editorSettings.expertProjectSymbolsHeight = clamp(captured.expertProjectSymbolsHeight, 48, 1200);
-  }
-  call('applyExpertPaneSettings');
-}
-
 /** Applies `savedUiSettings` to the state and the controls, then saves the whole record. */
 export function _applyUiSettingsToDOM() {
   const s = isRecord(pageState.savedUiSettings) ? pageState.savedUiSettings : {};
@@ -278,7 +223,6 @@ export function _applyUiSettingsToDOM() {
   applyNumber(s, 'expertProjectSymbolsHeight', 48, 1200);
   flagWhenPresent(s, 'expertAutocompleteEnabled', editorSettings);
   flagWhenPresent(s, 'expertRegionSelectionEnabled', editorSettings);
-  applyOrvaneSizes(s);
 
   // the palette fills its lists later; it takes these as its preferred choices
   paletteChoice.category = typeof s.category === 'string' ? s.category : '';
@@ -289,17 +233,15 @@ export function _applyUiSettingsToDOM() {
     category.value = paletteChoice.category;
   }
 
-  if (s.orvaneMode) {
-    call('setOrvaneMode', true);
-  } else if (s.expertMode) {
-    // switching the mode saves the record, so the pane settings are taken first
-    const captured = Object.fromEntries(TEXT_MODE_KEYS.map((key) => [key, s[key]]));
-    call('setExpertMode', true);
-    applyTextModeRules(captured);
-  }
+  // each editor takes its settings; the one the record says was shown is shown again
+  const shown = editors().find((e) => e.settingsFlag && s[e.settingsFlag]);
+  for (const editor of editors()) editor.applySettings?.(s, editor === shown);
 
   saveUiSettings();
 }
+
+/** Small appliers the editors' settings share with the record's own. */
+export const settingAppliers = { isFiniteNumber, clamp, setPressed, flagWhenPresent, applyNumber };
 
 /** Forgets that start-up chose a record (tests start from a fresh page). */
 export function resetSettingsForTests() {

@@ -3,13 +3,13 @@
 // render themselves are re-rendered through their registered hooks.
 import { getCurrentLanguage, setCurrentLanguage, t, tf } from './i18n.js';
 import { call } from './hooks.js';
+import { editors, shownEditors } from './editors.js';
 import {
-  MAIN_BINDINGS, NQ_TOOLBAR_LABELS, TOOLBAR_LABELS, SAMPLE_OPTIONS, EDITOR_BINDINGS, EDITOR_POSITIONAL,
+  MAIN_BINDINGS, TOOLBAR_LABELS, SAMPLE_OPTIONS, EDITOR_BINDINGS, EDITOR_POSITIONAL,
   SID_ARP_DIRECTION_KEYS, SID_CHORD_TYPE_KEYS, MEMORY_LEGEND_KEYS,
 } from './translation-bindings.js';
 import { syncAllTooltips, syncEditorDialogTooltips, syncMainToolbarTooltips, moveTitleToLabel } from './tooltips.js';
 import { updateThemeToggleLabel } from './theme.js';
-import { pageState } from './page-state.js';
 
 export const LANGUAGE_STORAGE_KEY = 'c64-block-language';
 
@@ -98,11 +98,7 @@ export function handleLanguageChange(doc = document) {
   call('updateRunHint');
   call('renderProgram');
   call('renderTabBar');
-  if (pageState.expertMode) call('renderProjectTree');
-  if (pageState.orvaneMode) {
-    call('_nqRenderProjectFiles');
-    call('_nqRenderCommandReference');
-  }
+  for (const editor of shownEditors()) editor.onLanguageChange?.();
   call('saveUiSettings');
 }
 
@@ -113,7 +109,8 @@ export function applyTranslations(doc = document) {
 
   applyBindings(doc, MAIN_BINDINGS, false);
 
-  for (const [id, key] of [...TOOLBAR_LABELS, ...NQ_TOOLBAR_LABELS]) {
+  const editorLabels = editors().flatMap((editor) => editor.translationBindings ?? []);
+  for (const [id, key] of [...TOOLBAR_LABELS, ...editorLabels]) {
     doc.getElementById(id)?.setAttribute('aria-label', t(key));
   }
   // every dialog's close button (x) is named the same

@@ -3,6 +3,7 @@ import assert from 'node:assert/strict';
 import { loadPage } from '../shell/page-fixture.js';
 import { installFakeNative } from '../support/fake-native.js';
 import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
+import { registerEditors } from '../../../page/js/editors/index.js';
 import { pageState, resetPageState } from '../../../page/js/shell/page-state.js';
 import { doc as live, setProgram } from '../../../page/js/model/state.js';
 import {
@@ -11,6 +12,8 @@ import {
 } from '../../../page/js/docs/tabs.js';
 import { handleLanguageChange } from '../../../page/js/shell/translate-page.js';
 import { resetConfirmForTests, _showConfirm } from '../../../page/js/docs/confirm.js';
+
+registerEditors();
 
 let page;
 let fake;
@@ -266,4 +269,17 @@ describe('editor modes', () => {
     _tabActivate(2);
     assert.deepEqual(calls.slice(-2), ['expert:true', 'text:LDA #1']);
   });
+});
+
+test('closing every tab in the Orvane editor empties the editor too, so no closed file stays its save target', async () => {
+  const calls = [];
+  provide({ _nqSetText: (text) => calls.push(`text:${text}`), _nqSetFile: (path) => calls.push(`file:${path}`) });
+  pageState.orvaneMode = true;
+  _setCurrentFile('game', 'game.nq', '/home/me/game.nq');
+  _getActiveTab().editorMode = 'nq';
+  const result = _closeAllTabsWithConfirm();
+  await tick();
+  $('app-confirm-yes').click();
+  assert.equal(await result, true);
+  assert.deepEqual(calls, ['text:', 'file:']);
 });

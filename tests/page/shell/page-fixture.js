@@ -4,6 +4,7 @@
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { JSDOM } from 'jsdom';
+import { fillJsdomGaps } from '../support/jsdom-gaps.js';
 
 const root = fileURLToPath(new URL('../../../', import.meta.url));
 export const pagePath = (rel) => `${root}page/${rel}`;
@@ -18,6 +19,7 @@ const GLOBALS = ['window', 'document', 'localStorage', 'MutationObserver', 'requ
 export function loadPage(opts = {}) {
   const dom = new JSDOM(indexHtml(), { url: 'http://localhost/', runScripts: 'outside-only', pretendToBeVisual: true });
   const win = dom.window;
+  fillJsdomGaps(win);
   for (const [k, v] of Object.entries(opts.storage ?? {})) win.localStorage.setItem(k, v);
   if (opts.table !== false) win.eval(readFileSync(pagePath('i18n.js'), 'utf8'));
   const saved = {};

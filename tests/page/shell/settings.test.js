@@ -3,11 +3,14 @@ import assert from 'node:assert/strict';
 import { loadPage } from './page-fixture.js';
 import { installFakeNative } from '../support/fake-native.js';
 import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
+import { registerEditors } from '../../../page/js/editors/index.js';
 import { pageState, resetPageState } from '../../../page/js/shell/page-state.js';
 import {
   applySavedUiSettings, saveUiSettings, readUiSettings, resetSettingsForTests, UI_SETTINGS_KEY, UI_SETTINGS_KEYS,
 } from '../../../page/js/shell/settings.js';
 import { setEditorDialogPositions } from '../../../page/js/shell/dialogs.js';
+
+registerEditors();
 
 let page;
 function open(stored) {

@@ -3,12 +3,15 @@ import assert from 'node:assert/strict';
 import { loadPage } from './page-fixture.js';
 import { t, setCurrentLanguage, LANGUAGES } from '../../../page/js/shell/i18n.js';
 import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
+import { registerEditors } from '../../../page/js/editors/index.js';
 import { applySavedLanguage, applyTranslations, handleLanguageChange } from '../../../page/js/shell/translate-page.js';
 import { MAIN_BINDINGS, EDITOR_BINDINGS, SAMPLE_OPTIONS } from '../../../page/js/shell/translation-bindings.js';
 import { applySavedTheme, setTheme, applySavedCrtMode, toggleCrtMode, placeThemePicker } from '../../../page/js/shell/theme.js';
 import { setupMainMenu, closeControlMenu, isMenuOpen, MENU_CLOSE_MS, MENU_ENTRY_CLOSE_DELAY_MS } from '../../../page/js/shell/menu.js';
 import { clampDialogPosition, setEditorDialogPositions, savedPosition, setupDraggableEditorDialogs, openDialog } from '../../../page/js/shell/dialogs.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
+
+registerEditors();
 
 let page;
 function open(storage) {

@@ -1,29 +1,31 @@
-// Page start-up: runs once when the main module loads. It wires the controls
-// area by area, restores the saved look, language and settings (the host's
+// Page start-up: runs once when the main module loads. It sits above every
+// area, since it wires them together: it wires the controls area by area and
+// each editor through its adapter, restores the saved look, language and settings (the host's
 // copy of the settings is asked for before anything is saved), reads the tool
 // paths, runs the splash and opens the first tab.
-import { provide, call, has } from './hooks.js';
-import { applySavedLanguage, applyTranslations, handleLanguageChange } from './translate-page.js';
-import { applySavedTheme, applySavedCrtMode, setupThemeControls, setTheme, updateThemeToggleLabel } from './theme.js';
-import { closeControlMenu, setupMainMenu } from './menu.js';
-import { setupDraggableEditorDialogs, setupDialogOpeners, getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
-import { syncMainToolbarTooltips, syncEditorDialogTooltips } from './tooltips.js';
-import { pageState } from './page-state.js';
-import { applySavedUiSettings, saveUiSettings } from './settings.js';
+import { provide, call, has, sealHooks } from '../shell/hooks.js';
+import { editors } from '../shell/editors.js';
+import { registerEditors } from '../editors/index.js';
+import { applySavedLanguage, applyTranslations, handleLanguageChange } from '../shell/translate-page.js';
+import { applySavedTheme, applySavedCrtMode, setupThemeControls, setTheme, updateThemeToggleLabel } from '../shell/theme.js';
+import { closeControlMenu, setupMainMenu } from '../shell/menu.js';
+import { setupDraggableEditorDialogs, setupDialogOpeners, getEditorDialogPositions, setEditorDialogPositions } from '../shell/dialogs.js';
+import { syncMainToolbarTooltips, syncEditorDialogTooltips } from '../shell/tooltips.js';
+import { pageState } from '../shell/page-state.js';
+import { applySavedUiSettings, saveUiSettings } from '../shell/settings.js';
 import {
   setupHardwareSettingsDialog, loadViceConfig, loadExomizerConfig, loadDebuggerConfig, loadWorkingFolderConfig,
   updateVicePathPreview, updateExomizerPathPreview, updateDebuggerPathPreview, updateWorkingFolderPreview,
   updateNqWorkingFolderPreview,
-} from './settings-dialog.js';
+} from '../shell/settings-dialog.js';
 import {
   showViceToast, showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress,
   showCompileErrorDialog, setupCompileErrorDialog,
-} from './feedback.js';
-import { setupInfoDialogs, getAppVersionText, showCustomerMessageIfNeeded } from './info-dialogs.js';
-import { runSplash } from './splash.js';
+} from '../shell/feedback.js';
+import { setupInfoDialogs, getAppVersionText, showCustomerMessageIfNeeded } from '../shell/info-dialogs.js';
+import { runSplash } from '../shell/splash.js';
 import { setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar } from '../docs/tabs.js';
 import { _showConfirm } from '../docs/confirm.js';
-import { setupBlockViews } from '../views/setup.js';
 
 let started = false;
 
@@ -102,9 +104,12 @@ export async function startPage(doc = document) {
   setupTabBar();
   setupNewProgramDialog();
 
-  setupBlockViews(doc);
+  registerEditors();
+  for (const editor of editors()) editor.start?.(doc);
   // areas that are wired in register a start-up step of their own
   call('setupAreas');
+  // every required entry point has its provider from here on
+  sealHooks();
 
   applySavedTheme();
   applySavedCrtMode();

@@ -1,0 +1,24 @@
+// The block editor's adapter: the program is the document itself, so a tab
+// in the block editor keeps nothing beyond the program the tab layer copies.
+import { doc as live } from '../model/state.js';
+import { setupBlockViews } from '../views/setup.js';
+
+/** Whether a tab holds a file or anything beyond the default ORG block. */
+export function programHasContent(tab, active) {
+  if (tab.filePath !== null && tab.filePath !== undefined) return true;
+  const program = active ? live.program : tab.program;
+  const blocks = Array.isArray(program) ? program : [];
+  return blocks.length > 1 || (blocks.length === 1 && !blocks[0]?.isOrgMacro);
+}
+
+/** @type {import('../shell/editors.js').EditorAdapter} */
+export const blockEditor = {
+  mode: 'block',
+  saveInto(tab) {
+    // the text is regenerated from the program when the tab is shown as text again
+    tab.expertText = '';
+  },
+  restoreFrom() {},
+  hasContent: programHasContent,
+  start: (page) => setupBlockViews(page),
+};

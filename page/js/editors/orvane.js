@@ -1,0 +1,87 @@
+// The Orvane editor's adapter. The editor itself is reached through its
+// declared entry points; a tab in it keeps its source text, file and breakpoints.
+import { call } from '../shell/hooks.js';
+import { pageState, editorSettings } from '../shell/page-state.js';
+import { settingAppliers } from '../shell/settings.js';
+import { NQ_TOOLBAR_LABELS } from '../shell/translation-bindings.js';
+
+const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
+const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
+
+const isShown = () => pageState.orvaneMode === true;
+
+function emptyEditor() {
+  call('_nqSetText', '');
+  call('_nqSetFile', '');
+  call('_nqSetDirty', false);
+  call('_nqRedraw');
+}
+
+const SIZES = [['nqDisasmWidth', 180], ['nqDisasmPaneWidth', 120], ['nqCommandListHeight', 80], ['nqProjectSymbolsHeight', 48]];
+const FLAGS = ['nqProjectVisible', 'nqCommandsVisible', 'nqOutputVisible', 'nqAutocompleteEnabled', 'nqExplicit'];
+
+function applySizes(s) {
+  for (const [key, least] of SIZES) {
+    if (isFiniteNumber(s[key])) editorSettings[key] = Math.max(least, s[key]);
+  }
+  const panel = globalThis.document?.getElementById('nq-panel');
+  if (panel) {
+    panel.style.setProperty('--nq-disasm-width', `${editorSettings.nqDisasmWidth}px`);
+    panel.style.setProperty('--nq-disasm-pane-width', `${editorSettings.nqDisasmPaneWidth}px`);
+  }
+  for (const key of FLAGS) flagWhenPresent(s, key, editorSettings);
+  applyNumber(s, 'nqFontSize', 8, 28);
+  call('applyOrvaneSettings');
+}
+
+/** @type {import('../shell/editors.js').EditorAdapter} */
+export const orvaneEditor = {
+  mode: 'nq',
+  isShown,
+  hide: () => call('setOrvaneMode', false),
+  saveInto(tab) {
+    tab.nqText = String(call('_nqGetText') ?? tab.nqText ?? '');
+    tab.nqFilePath = String(call('_nqGetFilePath') ?? tab.nqFilePath ?? '');
+    tab.nqBreakpointLines = listOf(call('_nqGetBreakpointLines'));
+  },
+  restoreFrom(tab) {
+    if (!isShown()) call('setOrvaneMode', true);
+    call('_nqSetText', tab.nqText ?? '');
+    call('_nqSetFile', tab.nqFilePath || tab.filePath || '');
+    call('_nqSetDirty', !!tab.dirty);
+    call('_nqSetBreakpointLines', listOf(tab.nqBreakpointLines));
+    call('_nqRedraw');
+  },
+  startNew(tab) {
+    tab.nqText = '';
+    tab.nqBreakpointLines = [];
+    call('_nqSetFile', '');
+    call('_nqSetText', '');
+    call('_nqSetDirty', false);
+    call('_nqRedraw');
+    call('_nqFocus');
+  },
+  clear(tab) {
+    tab.nqText = '';
+    tab.nqFilePath = '';
+    // the emptied tab must not keep the closed file as the target of its next save
+    if (isShown()) emptyEditor();
+  },
+  hasContent(tab, active) {
+    if (tab.filePath) return true;
+    const text = active && isShown() ? call('_nqGetText') ?? tab.nqText : tab.nqText;
+    return String(text ?? '').trim() !== '';
+  },
+  settingsFlag: 'orvaneMode',
+  settingsKeys: [...SIZES.map(([key]) => key), ...FLAGS, 'nqFontSize'],
+  applySettings(record, shown) {
+    applySizes(record);
+    if (shown) call('setOrvaneMode', true);
+  },
+  translationBindings: NQ_TOOLBAR_LABELS,
+  onLanguageChange() {
+    call('_nqRenderProjectFiles');
+    call('_nqRenderCommandReference');
+  },
+  onTabsChanged: () => call('_nqRenderProjectFiles'),
+};

@@ -1,0 +1,89 @@
+// The text editor's adapter. The editor itself is reached through its
+// declared entry points; a tab in it keeps its text and breakpoints.
+import { call } from '../shell/hooks.js';
+import { pageState, editorSettings } from '../shell/page-state.js';
+import { settingAppliers } from '../shell/settings.js';
+import { programHasContent } from './block.js';
+
+const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
+const { isFiniteNumber, clamp, setPressed } = settingAppliers;
+
+// The text editor's switches and panes that its toolbar buttons show.
+const SWITCHES = [
+  ['expertHlEnabled', null],
+  ['expertPaletteSyncEnabled', 'expert-palette-sync-btn'],
+  ['expertRegionSelectionEnabled', 'expert-region-selection-btn'],
+  ['expertAutocompleteEnabled', 'expert-autocomplete-btn'],
+];
+const PANES = [
+  ['expertPaletteVisible', 'expert-palette-btn'],
+  ['expertDisasmVisible', 'expert-disasm-btn'],
+  ['expertMonitorVisible', 'expert-monitor-btn'],
+  ['expertProjectVisible', 'expert-project-btn'],
+];
+
+function applyPaneRules(captured) {
+  // a stored false switches off; nothing that is on by default is switched off otherwise
+  for (const [key, button] of SWITCHES) {
+    if (captured[key] === false) {
+      editorSettings[key] = false;
+      if (button) setPressed(button, false);
+    }
+  }
+  if (isFiniteNumber(captured.expertDisasmWidth) && captured.expertDisasmWidth !== 0) {
+    editorSettings.expertDisasmWidth = captured.expertDisasmWidth;
+  }
+  for (const [key, button] of PANES) {
+    if (captured[key]) {
+      editorSettings[key] = true;
+      setPressed(button, true);
+    }
+  }
+  if (captured.expertProjectVisible && isFiniteNumber(captured.expertProjectSymbolsHeight)) {
+    editorSettings.expertProjectSymbolsHeight = clamp(captured.expertProjectSymbolsHeight, 48, 1200);
+  }
+  call('applyExpertPaneSettings');
+}
+
+const isShown = () => pageState.expertMode === true;
+
+/** @type {import('../shell/editors.js').EditorAdapter} */
+export const textEditor = {
+  mode: 'expert',
+  isShown,
+  hide: () => call('setExpertMode', false),
+  saveInto(tab) {
+    call('_expertSyncSourceTextFromEditor');
+    tab.expertText = String(call('_expertGetSourceText') ?? tab.expertText ?? '');
+    tab.expertBreakpointLines = listOf(call('_expertGetBreakpointLines'));
+  },
+  follow(tab) {
+    call('_expertSetBreakpointLines', listOf(tab.expertBreakpointLines));
+  },
+  restoreFrom(tab) {
+    if (!isShown()) call('setExpertMode', true);
+    if (!isShown()) return;
+    if (tab.expertText) call('_expertSetSourceText', tab.expertText);
+    else call('_expertSyncFromProgram');
+  },
+  startNew() {
+    call('_expertSetBreakpointLines', []);
+    call('_expertSyncFromProgram');
+  },
+  clear(tab) {
+    tab.expertText = '';
+    if (isShown()) call('_expertClearSource');
+  },
+  // the text is the program written out: its content is the program's
+  hasContent: programHasContent,
+  settingsFlag: 'expertMode',
+  settingsKeys: [...SWITCHES, ...PANES].map(([key]) => key).concat(['expertDisasmWidth', 'expertProjectSymbolsHeight']),
+  applySettings(record, shown) {
+    if (!shown) return;
+    // switching the mode saves the record, so the pane settings are taken first
+    const captured = Object.fromEntries(textEditor.settingsKeys.map((key) => [key, record[key]]));
+    call('setExpertMode', true);
+    applyPaneRules(captured);
+  },
+  onLanguageChange: () => call('renderProjectTree'),
+};

@@ -1,0 +1,68 @@
+// The editors a tab can be shown in. Each editor registers one adapter here
+// (the registry sits with the shell so the settings record and the translator
+// can reach it); the tabs, the settings, the translator and start-up go through
+// the adapters, so an editor plugs in by adding its adapter and nothing else.
+
+/**
+ * @typedef {object} EditorAdapter
+ * @property {string} mode the tab record's `editorMode` for this editor
+ * @property {() => boolean} [isShown] whether this editor is on screen; an adapter without it is the
+ *   editor a tab falls back to when no other one is shown (the block editor)
+ * @property {() => void} [hide] takes the editor off screen
+ * @property {(tab: object) => void} saveInto copies the editor's live state into the active tab's record
+ * @property {(tab: object) => void} restoreFrom shows the editor with the record's state (the others are hidden)
+ * @property {(tab: object) => void} [follow] every editor, whatever the tab's mode: the tab became active
+ * @property {(tab: object) => void} [startNew] a new empty tab opened while this editor is shown
+ * @property {(tab: object) => void} [clear] forgets the record's state of this editor; empties the editor when shown
+ * @property {(tab: object, active: boolean) => boolean} hasContent whether closing the tab asks first
+ * @property {string} [settingsFlag] the settings key that says this editor was the one shown
+ * @property {string[]} [settingsKeys] the keys of the settings record this editor reads
+ * @property {(record: object, shown: boolean) => void} [applySettings] takes the saved settings at start-up
+ * @property {Array<[string, string]>} [translationBindings] [element id, text key] pairs named by aria-label
+ * @property {() => void} [onLanguageChange] redraws the editor's own texts, when shown
+ * @property {() => void} [onTabsChanged] the tab list changed, when shown
+ * @property {(page: Document) => void} [start] wires the editor at start-up
+ */
+
+/** @type {EditorAdapter[]} */
+const adapters = [];
+
+const NEEDED = ['saveInto', 'restoreFrom', 'hasContent'];
+
+/** Registers an editor; a second adapter for one mode, or one missing a needed function, throws. */
+export function registerEditor(adapter) {
+  if (!adapter || typeof adapter.mode !== 'string' || adapter.mode === '') throw new Error('An editor adapter needs a mode');
+  if (adapters.some((a) => a.mode === adapter.mode)) throw new Error(`The editor "${adapter.mode}" is registered twice`);
+  for (const name of NEEDED) {
+    if (typeof adapter[name] !== 'function') throw new Error(`The editor "${adapter.mode}" has no ${name}`);
+  }
+  if (!adapter.isShown && adapters.some((a) => !a.isShown)) throw new Error('Only one editor can be the fallback editor');
+  adapters.push(adapter);
+}
+
+/** The registered editors in registration order. */
+export function editors() {
+  return adapters;
+}
+
+const fallbackEditor = () => adapters.find((a) => !a.isShown) ?? null;
+
+/** The adapter of `mode`; an unknown mode gets the fallback editor. */
+export function editorFor(mode) {
+  return adapters.find((a) => a.mode === mode) ?? fallbackEditor();
+}
+
+/** The editor now on screen: the first registered one that says so, else the fallback editor. */
+export function shownEditor() {
+  return adapters.find((a) => a.isShown?.() === true) ?? fallbackEditor();
+}
+
+/** The editors now on screen (the fallback editor never counts). */
+export function shownEditors() {
+  return adapters.filter((a) => a.isShown?.() === true);
+}
+
+/** Forgets every adapter (tests register their own). */
+export function resetEditorsForTests() {
+  adapters.length = 0;
+}
