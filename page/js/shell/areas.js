@@ -35,18 +35,11 @@ function showBlockModeName() {
   if (indicator) indicator.textContent = t('editorModeBlock');
 }
 
-const SHELL = 'shell';
-const TABS = 'tabs';
-const VIEWS = 'block views';
-const EDITING = 'block editing';
-const OUTPUT = 'output panes';
-const HISTORY = 'history';
-const PROJECTS = 'projects';
-const TEXT = 'text editor';
-const ORVANE = 'Orvane editor';
-const RUN = 'run modes';
-const TOURS = 'tutorials';
-const TOOLS = 'graphics and sound editors';
+// the owning areas, as the list of names still owed prints them
+const [SHELL, TABS, VIEWS, EDITING, OUTPUT, HISTORY, PROJECTS, TEXT, ORVANE, RUN, TOURS, TOOLS] = [
+  'shell', 'tabs', 'block views', 'block editing', 'output panes', 'history', 'projects', 'text editor',
+  'Orvane editor', 'run modes', 'tutorials', 'graphics and sound editors',
+];
 
 const V = '() => void';
 
