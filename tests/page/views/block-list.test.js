@@ -10,6 +10,8 @@ import { setupBlockViews } from '../../../page/js/views/setup.js';
 import { renderProgram, renderBlockPreview } from '../../../page/js/views/block-list.js';
 import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
+import { createBlockFromMnemonic } from '../../../page/js/model/blocks.js';
+import { findCatalogueItem } from '../../../page/js/model/catalogue.js';
 
 let page;
 let $;
@@ -197,6 +199,18 @@ describe('region tools', () => {
     click(card(r).querySelector('.region-select-asm-btn'));
     assert.deepEqual(highlighted(), ['002 | ; region loop', '003 |     NOP', '004 | ; endregion loop']);
     assert.equal(getAsmBlockRanges().has('__group_range__'), false);
+  });
+
+  test('a region copied without its ENDREGION is pasted closed by the same ENDREGION the palette makes', () => {
+    const r = region('open');
+    setProgram([B.org('0801'), r, B.ins('NOP')]);
+    renderProgram();
+    click(card(r).querySelector('.region-copy-btn'));
+    click(card(r).querySelector('.region-paste-btn'));
+    const closing = doc.program.at(-1);
+    const made = createBlockFromMnemonic(findCatalogueItem('ENDREGION'), { category: 'Szerkezet' });
+    const fields = (b) => [b.mnemonic, b.isEndRegionMacro, b.category, b.base, b.collapsed, b.description];
+    assert.deepEqual(fields(closing), fields(made));
   });
 });
 
