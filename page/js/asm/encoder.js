@@ -2,15 +2,15 @@
 // stream, or one error text. Data directives and 6502 instructions are
 // encoded here; macro kinds go to their generators through `macroGenerators`.
 
-import { doc } from '../model/state.js';
 import { opcodeMap } from '../model/catalogue.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import {
   resolveNumericOperand, resolveRelativeOperand, _resolveAnonymousLabel, resolveProgramNumericValue, parseAddressValue,
-  evaluateFillExpression,
+  evaluateFillExpression, withProgramConsts,
 } from './numbers.js';
 import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels } from './operands.js';
-import { encodeTextMacro, getLiveValidationError, hasMacroPlaceholder } from './text-encoders.js';
+import { encodeTextMacro } from './text-codes.js';
+import { getLiveValidationError, hasMacroPlaceholder } from './validation.js';
 import { getSizeError, blockKind } from './sizes.js';
 import { readAlignBoundary } from './layout.js';
 import { graphicsGenerators } from './macros/graphics.js';
@@ -163,14 +163,23 @@ function encodeInstruction(line, labels) {
   return ok([opcode, v & 0xFF]);
 }
 
-/** The bytes of one layout line, given the label map built from the same layout. */
-export function compileLineBytes(line, labels) {
+/**
+ * The bytes of one layout line, given the label map built from the same
+ * layout and the inputs of that layout (`layout.inputs`).
+ */
+export function compileLineBytes(line, labels, inputs) {
+  return withProgramConsts(inputs?.program, () => encodeLine(line, labels, inputs?.userMacros ?? NO_MACROS));
+}
+
+const NO_MACROS = new Map();
+
+function encodeLine(line, labels, userMacros) {
   const b = line?.block;
   if (!b || line.conditionallySkipped || b._isMacroInvokeHeader || b._macroSourceBlock) return none();
   if (b.isMacroInvoke) {
     const name = String(b.invokeMacroName ?? '');
     // a defined macro reaches here only from inside a macro body or an included file
-    if (name && doc.userMacros.has(name)) return fail(tf('layoutNestedInvoke', { name }));
+    if (name && userMacros.has(name)) return fail(tf('layoutNestedInvoke', { name }));
     return fail(tf('compileUnknownMacro', { name: name || '?' }));
   }
   if (b._fromMacroDef && hasMacroPlaceholder(b.rawOperand)) return none();
@@ -190,6 +199,6 @@ export function compileLineBytes(line, labels) {
     if (!generate) return fail(tf('compileMacroNotAvailable', { mnemonic: b.mnemonic }));
     return generate(line, labels);
   }
-  if (typeof b.mnemonic === 'string' && doc.userMacros.has(b.mnemonic)) return fail(tf('layoutNestedInvoke', { name: b.mnemonic }));
+  if (typeof b.mnemonic === 'string' && userMacros.has(b.mnemonic)) return fail(tf('layoutNestedInvoke', { name: b.mnemonic }));
   return encodeInstruction(line, labels);
 }

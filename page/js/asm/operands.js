@@ -9,7 +9,7 @@ import {
   resolveProgramConstValue, parseMacroCountOrSize, parseMacroAddress, parseMacroNumber, parseAddressValue,
   evaluateExpression, isIdentifier, labelVariantResolver,
 } from './numbers.js';
-import { encodeTextMacro, parsePetsciiCharValue } from './text-encoders.js';
+import { encodeTextMacro, parsePetsciiCharValue } from './text-codes.js';
 
 export { parseAddressValue };
 

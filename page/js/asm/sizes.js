@@ -2,9 +2,8 @@
 // alone before any label exists. The encoder emits exactly this many bytes
 // for every line it accepts; counts that need labels are refused instead.
 
-import { doc } from '../model/state.js';
 import { tf } from '../shell/i18n-lookup.js';
-import { encodeTextMacro, encodePetsciiMacro } from './text-encoders.js';
+import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { readFillCount, readMemBlockCount } from './operands.js';
 import { readHexField, readFlag, inRange } from './macros/fields.js';
 
@@ -64,9 +63,10 @@ function regsSize(regs) {
 }
 
 /** The macro an invocation block expands, or null. */
-export function invokedMacroName(block) {
-  if (block?.isMacroInvoke) return doc.userMacros.has(block.invokeMacroName) ? block.invokeMacroName : null;
-  return typeof block?.mnemonic === 'string' && doc.userMacros.has(block.mnemonic) ? block.mnemonic : null;
+export function invokedMacroName(block, userMacros) {
+  if (!userMacros) return null;
+  if (block?.isMacroInvoke) return userMacros.has(block.invokeMacroName) ? block.invokeMacroName : null;
+  return typeof block?.mnemonic === 'string' && userMacros.has(block.mnemonic) ? block.mnemonic : null;
 }
 
 const fixed = (n) => () => n;
@@ -130,16 +130,17 @@ export function blockKind(block) {
   return null;
 }
 
-export function getInstructionSize(block, seen = new Set()) {
+/** The block's size in bytes; invocations count the body of their macro in `userMacros`. */
+export function getInstructionSize(block, userMacros, seen = new Set()) {
   const b = block || {};
   if (b._isMacroInvokeHeader || b._macroSourceBlock || b._isSavedAddress || b._isRestoreAddress) return 0;
   const kind = blockKind(b);
   if (kind && kind !== 'isMacroInvoke') return SIZE_BY_KIND[kind](b);
-  const name = invokedMacroName(b);
+  const name = invokedMacroName(b, userMacros);
   if (name !== null) {
     if (seen.has(name)) return 0; // a macro that invokes itself is refused by the encoder
     const inner = new Set(seen).add(name);
-    return doc.userMacros.get(name).body.reduce((n, x) => n + getInstructionSize(x, inner), 0);
+    return userMacros.get(name).body.reduce((n, x) => n + getInstructionSize(x, userMacros, inner), 0);
   }
   if (kind === 'isMacroInvoke') return 0;
   if (b.addressingMode === 'implied') return 1;

@@ -10,7 +10,7 @@ import { doc } from '../model/state.js';
 import { newBlockId } from '../model/blocks.js';
 import { opcodeMap, addressingModes, modeText } from '../model/catalogue.js';
 import { buildOperandPreview } from '../asm/operands.js';
-import { renderOriginPreview } from '../asm/text-encoders.js';
+import { renderOriginPreview } from './origin-preview.js';
 import { t } from '../shell/i18n.js';
 import { call, has } from '../shell/hooks.js';
 import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription } from './block-texts.js';
