@@ -4,7 +4,7 @@
 import {
   parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression,
 } from './numbers.js';
-import { getDeferredMacroAddressField } from './layout.js';
+import { getDeferredMacroAddressField } from './kinds.js';
 
 const wrap16 = (v) => ((Math.trunc(v) % 65536) + 65536) % 65536;
 

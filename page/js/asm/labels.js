@@ -3,7 +3,7 @@
 
 import { LabelMap, _collectAnonLabels, withProgramConsts } from './numbers.js';
 import { addLayoutLabels, sidDataAddress } from './label-pass.js';
-import { appendDelayHelperLabel } from './delay.js';
+import { appendDelayHelperLabel } from './delay-place.js';
 
 export { addLayoutLabels, sidDataAddress, appendDelayHelperLabel };
 

@@ -5,24 +5,17 @@
 import { newBlockId } from '../model/blocks.js';
 import { isOpcodeMnemonic } from '../model/catalogue.js';
 import { t } from '../shell/i18n-lookup.js';
-import { parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, formatAddress, withProgramConsts } from './numbers.js';
+import { parseAddressValue, resolveProgramValueWithConst, formatAddress, withProgramConsts } from './numbers.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseOriginValue, findOriginOrgBlock } from './origin.js';
 import { parseByteMacro } from './operands.js';
-import { getInstructionSize } from './sizes.js';
+import { getInstructionSize, getDeferredMacroAddressField } from './kinds.js';
+import { readAlignBoundary } from './sizes.js';
+
+export { getDeferredMacroAddressField };
 import { _importMakeInstruction } from './import-instruction.js';
 
 export const BRANCH_IMPORT_SET = ['BEQ', 'BNE', 'BCC', 'BCS', 'BMI', 'BPL', 'BVC', 'BVS', 'BRA'];
-
-/** The field that holds a data block's target address, or null. */
-export function getDeferredMacroAddressField(block) {
-  if (block?.isStringMacro) return 'stringAddress';
-  if (block?.isRawTextMacro) return 'rawTextAddress';
-  if (block?.isDataMacro) return 'dataAddress';
-  if (block?.isRawBytesMacro) return 'rawBytesAddress';
-  if (block?.isPetsciiMacro) return 'petsciiAddress';
-  return null;
-}
 
 const idPart = (id) => String(id ?? '').replace(/-/g, '').slice(0, 8);
 
@@ -227,18 +220,6 @@ function definedSymbols(program) {
     for (const s of String(b.defineSymbol ?? '').split(',')) if (s.trim()) set.add(s.trim());
   }
   return set;
-}
-
-/**
- * ALIGN's boundary: a number in the block's base, or a CONST name. A "$"
- * prefix means hexadecimal in every base, as the ALIGN check reads it.
- */
-export function readAlignBoundary(block) {
-  const raw = String(block?.rawOperand ?? '').trim();
-  const base = block?.base || 'hex';
-  const v = parseNumberByBase(raw, base);
-  if (v !== null) return v;
-  return resolveProgramValueWithConst(raw, base);
 }
 
 function dataLength(b) {

@@ -318,15 +318,6 @@ export function validateIncBinMacro(bytes, address) {
   return '';
 }
 
-export function validateAssetMacroHasFile(block) {
-  if (!block) return '';
-  const none = (a, b) => blank(a) && blank(b);
-  if (block.isIncludeMacro && none(block.includeFile, block.includeFileName)) return t('includeMacroNeedsFile');
-  if (block.isIncBinMacro && none(block.incBinFile, block.incBinFileName)) return t('incbinMacroNeedsFile');
-  if (block.isSidMacro && none(block.sidFile, block.sidFileName)) return t('sidMacroNeedsFile');
-  return '';
-}
-
 export function validateStringMacroAddress(address) {
   const s = String(address ?? '').trim();
   if (isIdentifier(s)) return '';

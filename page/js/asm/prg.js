@@ -5,7 +5,8 @@
 import { collectUserMacros } from '../model/user-macros.js';
 import { tf } from '../shell/i18n-lookup.js';
 import { parseAddressValue, parseNumberByBase, formatAddress, withProgramConsts } from './numbers.js';
-import { parseByteMacro, validateAssetMacroHasFile } from './operands.js';
+import { parseByteMacro } from './operands.js';
+import { validateAssetMacroHasFile } from './kinds.js';
 import { encodePetsciiMacro } from './text-codes.js';
 import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from './delay.js';
 import { parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from './origin.js';

@@ -12,7 +12,7 @@ import {
 import { formatOperand, parseByteMacro, parseWordMacro, parseFillMacro, toHex } from '../asm/operands.js';
 import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
 import { getLiveValidationError } from '../asm/validation.js';
-import { readAlignBoundary } from '../asm/layout.js';
+import { readAlignBoundary } from '../asm/sizes.js';
 import { sidDataAddress } from '../asm/labels.js';
 import { offsetScreenCodes } from '../asm/memory.js';
 import { DELAY_FRAMES_DEFAULT } from '../asm/macros/system.js';

@@ -4,7 +4,8 @@ import { doc, viewOptions } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { getProgramLayout, splitMacroInvokeArgs } from '../../../page/js/asm/layout.js';
 import { buildLabelMap } from '../../../page/js/asm/labels.js';
-import { getInstructionSize, getSizeError } from '../../../page/js/asm/sizes.js';
+import { getSizeError } from '../../../page/js/asm/sizes.js';
+import { getInstructionSize } from '../../../page/js/asm/kinds.js';
 import { installEnglish, resetDocument, inputs } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
 
