@@ -253,9 +253,12 @@ export function invokedMacroName(block, userMacros) {
 
 /** The "needs a file" message of an asset kind whose file fields are both empty, or "". */
 export function validateAssetMacroHasFile(block) {
-  const row = block ? kindOf(block) : null;
-  const a = row?.assetFile;
-  if (!a) return '';
+  if (!block) return '';
   const blank = (s) => s === null || s === undefined || String(s).trim() === '';
-  return blank(block[a.file]) && blank(block[a.name]) ? t(a.message) : '';
+  for (const { flag, assetFile: a } of ASSET_KINDS) {
+    if (block[flag]) return blank(block[a.file]) && blank(block[a.name]) ? t(a.message) : '';
+  }
+  return '';
 }
+// checked on every block of every build: the few asset kinds are tested directly
+const ASSET_KINDS = [...blockKinds.values()].filter((k) => k.assetFile);

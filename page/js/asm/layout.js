@@ -316,8 +316,9 @@ function layOut(inputs, originOverride) {
   }
   for (const line of lines) {
     const b = line.block;
+    if (!b._autoBufferLabel) continue;
     const field = getDeferredMacroAddressField(b);
-    if (!field || !b._autoBufferLabel) continue;
+    if (!field) continue;
     b._autoBufferAddress = buffer;
     b[field] = `$${buffer.toString(16).toUpperCase().padStart(4, '0')}`;
     buffer += dataLength(b);

@@ -34,6 +34,8 @@ export function getNumberFormatError(base) {
 // CONST names are read from a block list: during an assembly the program
 // being assembled, otherwise the one the page names (the program being edited).
 let constBlocks = () => [];
+// the list of the innermost withProgramConsts, so that nested calls cost nothing
+let scopedBlocks = null;
 
 /** Names the block list whose CONST values the field readers use outside an assembly. */
 export function useProgramConsts(source) {
@@ -42,13 +44,14 @@ export function useProgramConsts(source) {
 
 /** Runs work() with the CONST values of `blocks`; without a list, with the current ones. */
 export function withProgramConsts(blocks, work) {
-  if (!Array.isArray(blocks)) return work();
-  const saved = constBlocks;
+  if (!Array.isArray(blocks) || blocks === scopedBlocks) return work();
+  const saved = [constBlocks, scopedBlocks];
   constBlocks = () => blocks;
+  scopedBlocks = blocks;
   try {
     return work();
   } finally {
-    constBlocks = saved;
+    [constBlocks, scopedBlocks] = saved;
   }
 }
 
