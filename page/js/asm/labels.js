@@ -1,123 +1,18 @@
-// The label map of one assembly: every label, loop, table, CONST, VAR,
-// run-time jump target, automatic buffer and named data address of a layout.
+// The label map of one assembly: every label of a layout, the anonymous
+// labels and the place of the shared DELAY routine.
 
-import {
-  LabelMap, parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression, _collectAnonLabels,
-} from './numbers.js';
-import { DELAY_HELPER_LABEL, DELAY_HELPER_SIZE } from './text-encoders.js';
-import { getDeferredMacroAddressField } from './layout.js';
-import { getDeferredMemorySections, getCodeRuns } from './memory.js';
+import { LabelMap, _collectAnonLabels, withProgramConsts } from './numbers.js';
+import { addLayoutLabels, sidDataAddress } from './label-pass.js';
+import { appendDelayHelperLabel } from './delay-place.js';
 
-const wrap16 = (v) => ((Math.trunc(v) % 65536) + 65536) % 65536;
-
-function constValueOf(block, address, labels) {
-  const raw = String(block.rawOperand ?? '').trim();
-  const m = /^\*\s*([+-])\s*(\d+)$/.exec(raw);
-  if (m) return wrap16(address + (m[1] === '+' ? 1 : -1) * parseInt(m[2], 10));
-  const n = parseNumberByBase(raw.startsWith('$') ? raw.slice(1) : raw, block.base || 'hex');
-  if (n !== null) return n;
-  const e = _evalAsmExpression(raw, labels, { i: address, I: address });
-  return e === null ? null : (e | 0) & 0xFFFF;
-}
-
-function namedDataAddress(block, labels) {
-  if (block.isTextMacro) {
-    const x = resolveProgramValueWithConst(String(block.textX ?? ''), 'dec') ?? 0;
-    const y = resolveProgramValueWithConst(String(block.textY ?? ''), 'dec') ?? 0;
-    return 0x0400 + y * 40 + x;
-  }
-  const field = getDeferredMacroAddressField(block);
-  if (!field) return null;
-  const text = String(block[field] ?? '').trim();
-  if (text === '') return 0xC000;
-  // a label already defined above gives its address, as the data itself goes there
-  return parseAddressValue(text, labels) ?? 0xC000;
-}
-
-export function addLayoutLabels(labels, line) {
-  if (line.conditionallySkipped) return;
-  const b = line.block;
-  const a = line.address;
-  if (b.isLabel) {
-    if (b.labelName) labels.set(b.labelName, a);
-  } else if (b.isLoopMacro || b.isForMacro) {
-    if (b.loopLabel) labels.set(b.loopLabel, a + 2);
-  } else if (b.isTableMacro) {
-    if (b.tableName) labels.set(b.tableName, parseAddressValue(b.tableAddress) ?? a);
-  } else if (b.isConstMacro) {
-    if (b.constName) {
-      const v = constValueOf(b, a, labels);
-      if (v !== null) {
-        labels.set(b.constName, v);
-        b.constValue = v;
-      }
-    }
-  } else if (b.isVarMacro) {
-    if (b.varName && typeof b._varAddress === 'number') labels.set(b.varName, b._varAddress);
-  } else if (b.isRuntimeElseMacro) {
-    if (b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a + 3);
-  } else if (b.isRuntimeEndIfMacro) {
-    if (b.runtimeIfEndLabel) labels.set(b.runtimeIfEndLabel, a);
-    if (!b.hasElse && b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a);
-  } else if (b.isRuntimeWhileMacro) {
-    if (b.whileStartLabel) labels.set(b.whileStartLabel, a);
-  } else if (b.isRuntimeEndwMacro) {
-    if (b.whileEndLabel) labels.set(b.whileEndLabel, a + 3);
-  } else if (b.isRuntimeRepeatMacro) {
-    if (b.repeatStartLabel) labels.set(b.repeatStartLabel, a);
-  }
-  if (b._autoBufferLabel) labels.set(b._autoBufferLabel, typeof b._autoBufferAddress === 'number' ? b._autoBufferAddress : a);
-  const name = String(b.macroLabel ?? '').trim();
-  if (name) {
-    const v = namedDataAddress(b, labels);
-    if (v !== null) labels.set(name, v);
-  }
-}
-
-/** Where a SID block's tune data goes: its custom address when readable, else the tune's load address. */
-export function sidDataAddress(block) {
-  const custom = String(block.sidCustomAddress ?? '').trim().replace(/^\$/, '');
-  return (custom !== '' ? parseAddressValue(custom) : null) ?? Number(block.sidLoadAddress);
-}
-
-const IO_START = 0xD000;
-const IO_END = 0xDFFF;
-
-/**
- * Places the shared DELAY routine in the first free RAM gap after the code:
- * clear of every code run, data section and SID tune, never in the I/O area
- * and never past $FFFF. Without such a gap the label stays undefined and
- * `_delayHelperNoRoom` is set, so the DELAY lines report it.
- */
-export function appendDelayHelperLabel(labels, layout) {
-  if (!layout.lines.some((l) => l.block?.isDelayMacro && !l.conditionallySkipped)) return;
-  const taken = [...getCodeRuns(layout), ...getDeferredMemorySections(layout).filter((s) => s.bytes.length)]
-    .map((r) => ({ start: r.address, end: r.end }));
-  for (const l of layout.lines) {
-    const b = l.block;
-    if (l.conditionallySkipped || !b.isSidMacro || !Array.isArray(b.sidBytes) || !b.sidBytes.length) continue;
-    const address = sidDataAddress(b);
-    if (address > 0) taken.push({ start: address, end: address + b.sidBytes.length - 1 });
-  }
-  taken.push({ start: IO_START, end: IO_END });
-  let at = layout.end + 1;
-  for (const l of layout.lines) if (!l.conditionallySkipped && l.size > 0 && l.end + 1 > at) at = l.end + 1;
-  // moving past one range can land in another: repeat until nothing is in the way
-  for (let moved = true; moved;) {
-    moved = false;
-    for (const r of taken) {
-      if (r.start <= at + DELAY_HELPER_SIZE - 1 && r.end >= at) {
-        at = r.end + 1;
-        moved = true;
-      }
-    }
-  }
-  if (at + DELAY_HELPER_SIZE > 0x10000) labels._delayHelperNoRoom = true;
-  else labels.set(DELAY_HELPER_LABEL, at);
-}
+export { addLayoutLabels, sidDataAddress, appendDelayHelperLabel };
 
 /** The full sequence every assembler user follows; `anon` and `delay` can be left out. */
-export function buildLabelMap(layout, { anon = true, delay = true } = {}) {
+export function buildLabelMap(layout, options = {}) {
+  return withProgramConsts(layout.inputs?.program, () => labelMapOf(layout, options));
+}
+
+function labelMapOf(layout, { anon = true, delay = true }) {
   const labels = new LabelMap();
   for (const line of layout.lines) addLayoutLabels(labels, line);
   if (anon) labels._anonAddrs = _collectAnonLabels(layout);

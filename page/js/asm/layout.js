@@ -2,27 +2,20 @@
 // gives VAR blocks their zero-page slots, marks inactive conditional branches
 // and walks the address cursor over every line. No labels, no bytes.
 
-import { doc, viewOptions } from '../model/state.js';
 import { newBlockId } from '../model/blocks.js';
 import { isOpcodeMnemonic } from '../model/catalogue.js';
 import { t } from '../shell/i18n-lookup.js';
-import { parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, formatAddress } from './numbers.js';
-import { parseOriginValue, encodeTextMacro, encodePetsciiMacro } from './text-encoders.js';
+import { parseAddressValue, resolveProgramValueWithConst, formatAddress, withProgramConsts } from './numbers.js';
+import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
+import { parseOriginValue, findOriginOrgBlock } from './origin.js';
 import { parseByteMacro } from './operands.js';
-import { getInstructionSize } from './sizes.js';
+import { getInstructionSize, getDeferredMacroAddressField } from './kinds.js';
+import { readAlignBoundary } from './sizes.js';
+
+export { getDeferredMacroAddressField };
 import { _importMakeInstruction } from './import-instruction.js';
 
 export const BRANCH_IMPORT_SET = ['BEQ', 'BNE', 'BCC', 'BCS', 'BMI', 'BPL', 'BVC', 'BVS', 'BRA'];
-
-/** The field that holds a data block's target address, or null. */
-export function getDeferredMacroAddressField(block) {
-  if (block?.isStringMacro) return 'stringAddress';
-  if (block?.isRawTextMacro) return 'rawTextAddress';
-  if (block?.isDataMacro) return 'dataAddress';
-  if (block?.isRawBytesMacro) return 'rawBytesAddress';
-  if (block?.isPetsciiMacro) return 'petsciiAddress';
-  return null;
-}
 
 const idPart = (id) => String(id ?? '').replace(/-/g, '').slice(0, 8);
 
@@ -134,13 +127,12 @@ function expandInvocation(inv, name, macro, out) {
   }
 }
 
-function expandInclude(inc, out) {
+function expandInclude(inc, out, showSource) {
   out.push(inc);
   const blocks = Array.isArray(inc.includedBlocks) ? inc.includedBlocks : [];
   if (!blocks.length) return;
   const address = String(inc.includeAddress ?? '').trim();
   const placed = address !== '';
-  const showSource = viewOptions.showMacroSource;
   if (placed) {
     out.push({ id: newBlockId(), _isSavedAddress: true });
     out.push({
@@ -171,13 +163,12 @@ function expandInclude(inc, out) {
   if (placed) out.push({ id: newBlockId(), _isRestoreAddress: true });
 }
 
-function expandProgram() {
+function expandProgram(program, userMacros, showSource) {
   const out = [];
-  const showSource = viewOptions.showMacroSource;
   let inDef = false;
   let defName = null;
   let defHasParams = false;
-  for (const b of doc.program) {
+  for (const b of program) {
     if (!b || typeof b !== 'object') continue;
     if (b.isMacroDefStart) {
       inDef = true;
@@ -192,10 +183,10 @@ function expandProgram() {
       if (!defHasParams) out.push({ ...b, _fromMacroDef: defName ?? undefined });
       else if (showSource) out.push({ ...b, _macroSourceBlock: true, _fromMacroDef: defName ?? undefined });
     } else if (b.isIncludeMacro) {
-      expandInclude(b, out);
+      expandInclude(b, out, showSource);
     } else {
       const name = b.isMacroInvoke ? b.invokeMacroName : b.mnemonic;
-      if (typeof name === 'string' && doc.userMacros.has(name)) expandInvocation(b, name, doc.userMacros.get(name), out);
+      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, userMacros.get(name), out);
       else out.push(b);
     }
   }
@@ -222,39 +213,13 @@ function assignVars(blocks) {
   }
 }
 
-function definedSymbols() {
+function definedSymbols(program) {
   const set = new Set();
-  for (const b of doc.program) {
+  for (const b of program) {
     if (!b?.isDefineMacro) continue;
     for (const s of String(b.defineSymbol ?? '').split(',')) if (s.trim()) set.add(s.trim());
   }
   return set;
-}
-
-/**
- * ALIGN's boundary: a number in the block's base, or a CONST name. A "$"
- * prefix means hexadecimal in every base, as the ALIGN check reads it.
- */
-export function readAlignBoundary(block) {
-  const raw = String(block?.rawOperand ?? '').trim();
-  const base = block?.base || 'hex';
-  const v = parseNumberByBase(raw, base);
-  if (v !== null) return v;
-  return resolveProgramValueWithConst(raw, base);
-}
-
-/** The ORG block that gives the program its origin (the first readable top-level ORG), or null. */
-export function findOriginOrgBlock(blocks = doc.program) {
-  let inMacro = false;
-  for (const b of blocks) {
-    if (b?.isMacroDefStart) inMacro = true;
-    else if (b?.isMacroDefEnd) inMacro = false;
-    else if (!inMacro && b?.isOrgMacro && String(b.orgAddress ?? '').trim() !== '') {
-      const v = parseAddressValue(b.orgAddress);
-      if (v !== null && v >= 0 && v <= 0xFFFF) return b;
-    }
-  }
-  return null;
 }
 
 function dataLength(b) {
@@ -263,17 +228,40 @@ function dataLength(b) {
   return parseByteMacro(b.rawOperand, b.base || 'dec').length;
 }
 
+const NO_MACROS = new Map();
+
 /**
- * Lays out the current program. With `originOverride` the program starts
- * there, and the ORG that gave the program its origin is not laid out below it.
+ * The inputs of one assembly: the block list, its user macros (name ->
+ * {params, body}) and the options the page sets.
+ * @typedef {{program: object[], userMacros?: Map<string, {params: string[], body: object[]}>,
+ *   options?: {showMacroSource?: boolean, basicSys?: boolean, listingIndex?: Function}}} AssemblyInputs
  */
-export function getProgramLayout(originOverride) {
+
+/** The inputs with every part present: an empty macro table and no options when left out. */
+export function assemblyInputs(program, userMacros = NO_MACROS, options = {}) {
+  return { program: Array.isArray(program) ? program : [], userMacros: userMacros instanceof Map ? userMacros : NO_MACROS, options };
+}
+
+const complete = (inputs) => assemblyInputs(inputs?.program, inputs?.userMacros, inputs?.options ?? {});
+
+/**
+ * Lays out a program. With `originOverride` the program starts there, and
+ * the ORG that gave the program its origin is not laid out below it. The
+ * layout keeps its inputs (`layout.inputs`) for the label pass and the encoder.
+ */
+export function getProgramLayout(inputs, originOverride) {
+  const input = complete(inputs);
+  return withProgramConsts(input.program, () => layOut(input, originOverride));
+}
+
+function layOut(inputs, originOverride) {
+  const { program, userMacros } = inputs;
   const hasOverride = typeof originOverride === 'number' && Number.isFinite(originOverride);
-  const origin = hasOverride ? { value: originOverride, text: formatAddress(originOverride), error: '' } : parseOriginValue();
-  const originOrg = hasOverride ? findOriginOrgBlock() : null;
-  const blocks = expandProgram();
+  const origin = hasOverride ? { value: originOverride, text: formatAddress(originOverride), error: '' } : parseOriginValue(program);
+  const originOrg = hasOverride ? findOriginOrgBlock(program) : null;
+  const blocks = expandProgram(program, userMacros, Boolean(inputs.options.showMacroSource));
   assignVars(blocks);
-  const symbols = definedSymbols();
+  const symbols = definedSymbols(program);
 
   const lines = [];
   const frames = [];
@@ -304,7 +292,7 @@ export function getProgramLayout(originOverride) {
       lines.push({ block: b, size: 0, address: cursor, end: cursor - 1 });
       continue;
     }
-    let size = getInstructionSize(b);
+    let size = getInstructionSize(b, userMacros);
     if (b.isTableMacro) {
       const v = parseAddressValue(b.tableAddress);
       if (v !== null) cursor = v;
@@ -328,12 +316,13 @@ export function getProgramLayout(originOverride) {
   }
   for (const line of lines) {
     const b = line.block;
+    if (!b._autoBufferLabel) continue;
     const field = getDeferredMacroAddressField(b);
-    if (!field || !b._autoBufferLabel) continue;
+    if (!field) continue;
     b._autoBufferAddress = buffer;
     b[field] = `$${buffer.toString(16).toUpperCase().padStart(4, '0')}`;
     buffer += dataLength(b);
   }
 
-  return { origin, lines, start: origin.value, end: lines.length ? lines[lines.length - 1].end : origin.value - 1 };
+  return { origin, lines, start: origin.value, end: lines.length ? lines[lines.length - 1].end : origin.value - 1, inputs };
 }

@@ -1,12 +1,10 @@
 // Memory written apart from the code stream (deferred data sections), the
 // merged used ranges of a layout and the overlaps between regions.
 
-import { addLayoutLabels } from './labels.js';
-import { LabelMap, parseAddressValue, resolveProgramValueWithConst, formatAddress } from './numbers.js';
-import { encodeTextMacro, encodePetsciiMacro } from './text-encoders.js';
+import { addLayoutLabels } from './label-pass.js';
+import { LabelMap, parseAddressValue, resolveProgramValueWithConst, formatAddress, withProgramConsts } from './numbers.js';
+import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseByteMacro } from './operands.js';
-import { getProgramLayout } from './layout.js';
-import { doc } from '../model/state.js';
 import { t } from '../shell/i18n-lookup.js';
 
 function charOffset(block) {
@@ -25,6 +23,10 @@ const addressOr = (text, labels) => parseAddressValue(text, labels) ?? 0xC000;
 const quoted = (b) => `"${b.rawOperand ?? ''}"`;
 
 export function getDeferredMemorySections(layout) {
+  return withProgramConsts(layout.inputs?.program, () => deferredSections(layout));
+}
+
+function deferredSections(layout) {
   const labels = new LabelMap();
   for (const line of layout.lines) addLayoutLabels(labels, line);
   const sections = [];
@@ -130,18 +132,12 @@ export function detectMemoryOverlaps(layout, sections = getDeferredMemorySection
  * Used ranges and overlaps of a layout. Code counts as used run by run, so a
  * gap between two ORG sections is neither used nor a sensitive-range warning.
  */
-export function getMemoryUsage(layout = getProgramLayout()) {
+export function getMemoryUsage(layout) {
   const sections = getDeferredMemorySections(layout);
   const ranges = [];
-  if (doc.program.length) {
-    for (const r of getCodeRuns(layout)) {
-      ranges.push({ start: r.address, end: r.end, type: 'code', label: `Kodresz ${formatAddress(r.address)} - ${formatAddress(r.end)}` });
-    }
+  for (const r of getCodeRuns(layout)) {
+    ranges.push({ start: r.address, end: r.end, type: 'code', label: `Kodresz ${formatAddress(r.address)} - ${formatAddress(r.end)}` });
   }
   for (const s of sections) if (s.bytes.length) ranges.push({ start: s.address, end: s.end, type: s.type, label: s.label });
   return { mergedOccupied: mergeMemoryRanges(ranges), overlaps: detectMemoryOverlaps(layout, sections) };
-}
-
-export function escapeHtmlAttribute(value) {
-  return String(value ?? '').replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 }

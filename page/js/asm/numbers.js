@@ -2,7 +2,6 @@
 // operand and macro field of a block program is read through these, so that
 // what a card accepts is what the assembler uses.
 
-import { doc } from '../model/state.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 
 export const IDENT_RE = /^[A-Za-z_][A-Za-z0-9_]*$/;
@@ -32,11 +31,35 @@ export function getNumberFormatError(base) {
 
 // ---------------------------------------------------------------- CONST values
 
+// CONST names are read from a block list: during an assembly the program
+// being assembled, otherwise the one the page names (the program being edited).
+let constBlocks = () => [];
+// the list of the innermost withProgramConsts, so that nested calls cost nothing
+let scopedBlocks = null;
+
+/** Names the block list whose CONST values the field readers use outside an assembly. */
+export function useProgramConsts(source) {
+  constBlocks = typeof source === 'function' ? source : () => source ?? [];
+}
+
+/** Runs work() with the CONST values of `blocks`; without a list, with the current ones. */
+export function withProgramConsts(blocks, work) {
+  if (!Array.isArray(blocks) || blocks === scopedBlocks) return work();
+  const saved = [constBlocks, scopedBlocks];
+  constBlocks = () => blocks;
+  scopedBlocks = blocks;
+  try {
+    return work();
+  } finally {
+    [constBlocks, scopedBlocks] = saved;
+  }
+}
+
 export function resolveProgramConstValue(name) {
   if (name === null || name === undefined) return null;
   const key = dropHash(String(name).trim()).toLowerCase();
   if (key === '') return null;
-  for (const block of doc.program) {
+  for (const block of constBlocks()) {
     if (!block?.isConstMacro || typeof block.constName !== 'string') continue;
     if (block.constName.toLowerCase() !== key) continue;
     if (typeof block.constValue === 'number' && Number.isFinite(block.constValue)) return block.constValue;
@@ -50,7 +73,7 @@ export const lookupProgramConstValue = resolveProgramConstValue;
 
 export function getProgramConstNames() {
   const names = [];
-  for (const block of doc.program) {
+  for (const block of constBlocks()) {
     if (block?.isConstMacro && block.constName && !names.includes(block.constName)) names.push(block.constName);
   }
   return names;

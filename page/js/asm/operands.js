@@ -9,7 +9,7 @@ import {
   resolveProgramConstValue, parseMacroCountOrSize, parseMacroAddress, parseMacroNumber, parseAddressValue,
   evaluateExpression, isIdentifier, labelVariantResolver,
 } from './numbers.js';
-import { encodeTextMacro, parsePetsciiCharValue } from './text-encoders.js';
+import { encodeTextMacro, parsePetsciiCharValue } from './text-codes.js';
 
 export { parseAddressValue };
 
@@ -315,15 +315,6 @@ export function validateIncBinMacro(bytes, address) {
   const v = parseAddressValue(address);
   if (v === null) return t('incbinMacroNeedsAValidStartAddressForExa');
   if (!inRange(v, 0, 65535)) return t('incbinMacroAddressMustBeBetween0And65535');
-  return '';
-}
-
-export function validateAssetMacroHasFile(block) {
-  if (!block) return '';
-  const none = (a, b) => blank(a) && blank(b);
-  if (block.isIncludeMacro && none(block.includeFile, block.includeFileName)) return t('includeMacroNeedsFile');
-  if (block.isIncBinMacro && none(block.incBinFile, block.incBinFileName)) return t('incbinMacroNeedsFile');
-  if (block.isSidMacro && none(block.sidFile, block.sidFileName)) return t('sidMacroNeedsFile');
   return '';
 }
 

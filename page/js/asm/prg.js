@@ -2,26 +2,20 @@
 // encoding in address sections, data placed at fixed addresses, the shared
 // DELAY routine) and the autostart build with its BASIC start line.
 
-import { doc, withProgram } from '../model/state.js';
-import { parseUserMacros } from '../model/user-macros.js';
+import { collectUserMacros } from '../model/user-macros.js';
 import { tf } from '../shell/i18n-lookup.js';
-import { parseAddressValue, parseNumberByBase, formatAddress } from './numbers.js';
-import { parseByteMacro, validateAssetMacroHasFile } from './operands.js';
-import {
-  encodePetsciiMacro, buildDelayHelperBytes, DELAY_HELPER_LABEL, parseOriginValue, getSysAddressForOrigin,
-  hasMacroPlaceholder,
-} from './text-encoders.js';
-import { getProgramLayout } from './layout.js';
+import { parseAddressValue, parseNumberByBase, formatAddress, withProgramConsts } from './numbers.js';
+import { parseByteMacro } from './operands.js';
+import { validateAssetMacroHasFile } from './kinds.js';
+import { encodePetsciiMacro } from './text-codes.js';
+import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from './delay.js';
+import { parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from './origin.js';
+import { hasMacroPlaceholder } from './validation.js';
+import { getProgramLayout, assemblyInputs } from './layout.js';
 import { buildLabelMap, sidDataAddress } from './labels.js';
 import { compileLineBytes } from './encoder.js';
 import { offsetScreenCodes } from './memory.js';
 
-// The listing index (block id -> {firstLine, lastLine}) as last rendered; the
-// listing panel provides it so that errors can name their listing line.
-let listingIndexProvider = () => null;
-export function setListingIndexProvider(fn) {
-  listingIndexProvider = typeof fn === 'function' ? fn : () => null;
-}
 
 // Which program the autostart build uses when the text editor or a project is
 // open; the text editor and the project code provide these.
@@ -32,8 +26,23 @@ export function setProgramSources(sources) {
 
 const pad3 = (n) => String(n).padStart(3, '0');
 
-function tagFor(key, position) {
-  const index = listingIndexProvider();
+// Errors name their listing line through `options.listingIndex(layout, labels)`,
+// the block-to-lines index (key -> {firstLine, lastLine}) of the listing of
+// that layout; it is computed once, when the first error needs it.
+function listingTags(inputs, laidOut) {
+  let index;
+  return (key, position) => {
+    if (index === undefined) index = inputs.options.listingIndex ? inputs.options.listingIndex(...laidOut()) || null : null;
+    return tagFor(index, key, position);
+  };
+}
+
+function layoutAndLabels(inputs, originOverride) {
+  const layout = getProgramLayout(inputs, originOverride);
+  return [layout, buildLabelMap(layout)];
+}
+
+function tagFor(index, key, position) {
   const range = index && key !== undefined ? (index instanceof Map ? index.get(key) : index[key]) : null;
   if (range && Number.isInteger(range.firstLine)) return { tag: `L${pad3(range.firstLine + 1)}`, asmLine: range.firstLine + 1 };
   return { tag: `P${pad3(position)}`, asmLine: null };
@@ -41,15 +50,15 @@ function tagFor(key, position) {
 
 const sourceLineOf = (b) => (Number.isInteger(b?._srcLine) ? b._srcLine : null);
 
-function blockEntry(block, position, message) {
-  const { tag, asmLine } = tagFor(block.id, position);
+function blockEntry(tags, block, position, message) {
+  const { tag, asmLine } = tags(block.id, position);
   return { text: `[${tag}] ${block.mnemonic || '?'} — ${message}`, asmLine, sourceLine: sourceLineOf(block) };
 }
 
-function lineEntry(line, position, message) {
+function lineEntry(tags, line, position, message) {
   const b = line.block;
   const key = b._fromInclude || (b._fromMacro ? b._invokeBlockId : b.id);
-  const { tag, asmLine } = tagFor(key, position);
+  const { tag, asmLine } = tags(key, position);
   const address = `$${(line.address & 0xFFFF).toString(16).toUpperCase().padStart(4, '0')}`;
   const operand = b.operand ? ` ${b.operand}` : '';
   return { text: `[${tag}] ${address}  ${b.mnemonic || '?'}${operand} — ${message}`, asmLine, sourceLine: sourceLineOf(b) };
@@ -81,18 +90,24 @@ function placedChunks(layout, labels) {
   return chunks.filter((c) => c.bytes.length > 0);
 }
 
-/** Builds the current program into a PRG; `originOverride` replaces its origin. */
-export function assembleProgramToPrg(originOverride) {
+/** Builds a program into a PRG; `originOverride` replaces its origin. */
+export function assembleProgramToPrg(inputs, originOverride) {
+  const input = assemblyInputs(inputs?.program, inputs?.userMacros, inputs?.options ?? {});
+  return withProgramConsts(input.program, () => assemble(input, originOverride));
+}
+
+function assemble(inputs, originOverride) {
   const assetErrors = [];
-  doc.program.forEach((b, k) => {
+  const assetTags = listingTags(inputs, () => layoutAndLabels(inputs, originOverride));
+  inputs.program.forEach((b, k) => {
     if (!b) return;
     const message = validateAssetMacroHasFile(b) || (b.isComment && b.validationError ? b.validationError : '');
-    if (message) assetErrors.push(blockEntry(b, k + 1, message));
+    if (message) assetErrors.push(blockEntry(assetTags, b, k + 1, message));
   });
   if (assetErrors.length) return failure(assetErrors);
 
-  const layout = getProgramLayout(originOverride);
-  const labels = buildLabelMap(layout);
+  const [layout, labels] = layoutAndLabels(inputs, originOverride);
+  const tags = listingTags(inputs, () => [layout, labels]);
   const errors = [];
   const sections = [];
   let current = { address: layout.origin.value, bytes: [] };
@@ -109,13 +124,13 @@ export function assembleProgramToPrg(originOverride) {
       open(line.address);
       return;
     }
-    const r = compileLineBytes(line, labels);
+    const r = compileLineBytes(line, labels, inputs);
     if (!r.ok) {
-      errors.push(lineEntry(line, i + 1, r.error));
+      errors.push(lineEntry(tags, line, i + 1, r.error));
       return;
     }
     if (r.bytes.length !== line.size) {
-      errors.push(lineEntry(line, i + 1, tf('compileSizeMismatch', { mnemonic: b.mnemonic, bytes: r.bytes.length, size: line.size })));
+      errors.push(lineEntry(tags, line, i + 1, tf('compileSizeMismatch', { mnemonic: b.mnemonic, bytes: r.bytes.length, size: line.size })));
       return;
     }
     if (!r.bytes.length) return;
@@ -189,22 +204,18 @@ export function _getEmbeddedBasicSysAddress(blocks) {
 
 export const _programHasEmbeddedBasicAutostart = (blocks) => _getEmbeddedBasicSysAddress(blocks) !== null;
 
-function basicSysEnabled() {
-  const el = globalThis.document?.getElementById?.('basic-sys-toggle');
-  return el ? Boolean(el.checked) : true;
-}
-
-/** The autostart build of the current program; `basicSys` defaults to the page's setting. */
-export function _buildAutostartPrgCore(basicSys = basicSysEnabled()) {
-  const embedded = _getEmbeddedBasicSysAddress(doc.program);
-  const origin = parseOriginValue().value;
+/** The autostart build of a program; `options.basicSys` (on when absent) adds the BASIC start line. */
+export function _buildAutostartPrgCore(inputs) {
+  const basicSys = inputs?.options?.basicSys ?? true;
+  const embedded = _getEmbeddedBasicSysAddress(inputs.program);
+  const origin = parseOriginValue(inputs.program).value;
   if (embedded !== null) {
-    const r = assembleProgramToPrg(origin);
+    const r = assembleProgramToPrg(inputs, origin);
     return r.ok ? { ...r, sysAddress: embedded } : r;
   }
-  if (!basicSys) return assembleProgramToPrg(origin === 0x0801 ? 0xC000 : origin);
+  if (!basicSys) return assembleProgramToPrg(inputs, runAddressWithoutBasic(origin));
   const sys = getSysAddressForOrigin(origin);
-  const code = assembleProgramToPrg(sys);
+  const code = assembleProgramToPrg(inputs, sys);
   if (!code.ok) return code;
   const stub = buildBasicSysStub(sys);
   const stubEnd = 0x0801 + stub.length - 2;
@@ -221,12 +232,14 @@ export function _buildAutostartPrgCore(basicSys = basicSysEnabled()) {
   return { ok: true, bytes: file, sysAddress: sys };
 }
 
-/** Chooses the program to run (start-up file, text editor or block list) and builds it. */
-export function buildAutostartPrgForEmulator() {
+/**
+ * Chooses the program to run (start-up file, text editor or the block list
+ * of `inputs`) and builds it with the options of `inputs`.
+ */
+export function buildAutostartPrgForEmulator(inputs) {
   const startup = programSources.getStartupProgram();
   const list = startup || (programSources.isExpertMode() ? programSources.buildExpertProgram() : null);
-  if (list) return withProgram(list, () => _buildAutostartPrgCore(), parseUserMacros);
-  parseUserMacros();
-  return _buildAutostartPrgCore();
+  if (list) return _buildAutostartPrgCore(assemblyInputs(list, collectUserMacros(list), inputs?.options ?? {}));
+  return _buildAutostartPrgCore(inputs);
 }
 

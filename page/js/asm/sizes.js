@@ -2,13 +2,12 @@
 // alone before any label exists. The encoder emits exactly this many bytes
 // for every line it accepts; counts that need labels are refused instead.
 
-import { doc } from '../model/state.js';
 import { tf } from '../shell/i18n-lookup.js';
-import { encodeTextMacro, encodePetsciiMacro } from './text-encoders.js';
 import { readFillCount, readMemBlockCount } from './operands.js';
+import { parseNumberByBase, resolveProgramValueWithConst } from './numbers.js';
 import { readHexField, readFlag, inRange } from './macros/fields.js';
 
-const valueCount = (raw) => String(raw ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '').length;
+export const valueCount = (raw) => String(raw ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '').length;
 
 /** MAP_COPY's byte count: a number, 1000 when absent, 0 or unreadable. */
 export function readMapCopySize(block) {
@@ -45,7 +44,7 @@ export function cleanLoadFileName(name) {
   return String(name ?? '').toUpperCase().replace(/[^\x20-\x7E]/g, '').slice(0, 16);
 }
 
-function runtimeCompareSize(block) {
+export function runtimeCompareSize(block) {
   const c = String(block.rawOperand ?? '').trim().startsWith('#') ? 2 : 3;
   const op = block.runtimeIfOp === '=' || !block.runtimeIfOp ? '==' : block.runtimeIfOp;
   return c + (op === '<=' || op === '>' ? 4 : 2);
@@ -57,97 +56,11 @@ export function readRegisterLetters(regs) {
   return s.trim() === '' ? 'A' : s.toUpperCase();
 }
 
-function regsSize(regs) {
+export function regsSize(regs) {
   let n = 0;
   for (const ch of readRegisterLetters(regs)) n += ch === 'A' ? 1 : ch === 'X' || ch === 'Y' ? 2 : 0;
   return n;
 }
-
-/** The macro an invocation block expands, or null. */
-export function invokedMacroName(block) {
-  if (block?.isMacroInvoke) return doc.userMacros.has(block.invokeMacroName) ? block.invokeMacroName : null;
-  return typeof block?.mnemonic === 'string' && doc.userMacros.has(block.mnemonic) ? block.mnemonic : null;
-}
-
-const fixed = (n) => () => n;
-const compareSize = (b) => runtimeCompareSize(b);
-
-// Size per kind flag; a block carries at most one true kind flag.
-const SIZE_BY_KIND = {
-  isBlankLine: fixed(0), isLabel: fixed(0), isComment: fixed(0), isAnonymousLabel: fixed(0),
-  isTextMacro: (b) => 5 * encodeTextMacro(b.rawOperand, b.textCharset || 'standard').length,
-  isByteMacro: (b) => valueCount(b.rawOperand),
-  isStringMacro: (b) => 5 * encodeTextMacro(b.rawOperand, b.textCharset || 'standard').length,
-  isDataMacro: (b) => 5 * valueCount(b.rawOperand),
-  isRawBytesMacro: fixed(0), isRawTextMacro: fixed(0), isPetsciiMacro: fixed(0),
-  isCharsetMacro: fixed(8), isCharDefMacro: fixed(40), isBoxHitMacro: fixed(30),
-  isIncBinMacro: fixed(0), isSidMacro: fixed(0), isIncludeMacro: fixed(0),
-  isJoystickMacro: fixed(27), isMouseMacro: fixed(142), isWaitRasterMacro: fixed(7),
-  isTurboSetMacro: fixed(5), isSuperCpuDetectMacro: fixed(5), isTurboEnableMacro: fixed(5), isSpriteColMacro: fixed(5),
-  isMapCopyMacro: (b) => {
-    const n = readMapCopySize(b);
-    const s = 2 + 9 * Math.floor(n / 256) + (n % 256 ? 11 : 0);
-    return mapCopyColorSection(b) ? 2 * s : s;
-  },
-  isMapCopy16Macro: fixed(304), isSpriteAnimMacro: fixed(19),
-  isScoreBcdMacro: (b) => 3 + 29 * ((readScoreDigits(b) ?? 4) / 2),
-  isSpriteInitMacro: fixed(26),
-  isLoadFileMacro: (b) => 28 + Math.max(1, cleanLoadFileName(b.loadFileName).length) + (String(b.loadFileAddress ?? '').trim() !== '' ? 4 : 0),
-  isExoDecrunchMacro: fixed(19), isSpritePosMacro: fixed(18), isReuCheckMacro: fixed(34), isReuTransferMacro: fixed(40),
-  isLoopMacro: fixed(2), isNextMacro: fixed(3), isForMacro: fixed(2), isEndfMacro: fixed(5),
-  isPushMacro: (b) => regsSize(b.pushRegs), isPullMacro: (b) => regsSize(b.pullRegs), isEndMacro: fixed(1),
-  isWordMacro: (b) => 2 * valueCount(b.rawOperand),
-  isFillMacro: (b) => Math.max(0, readFillCount(b.rawOperand, b.base) ?? 0),
-  isAlignMacro: fixed(0), isTableMacro: fixed(0), isOrgMacro: fixed(0),
-  isDefineMacro: fixed(0), isIfMacro: fixed(0), isElseMacro: fixed(0), isEndIfMacro: fixed(0), isConstMacro: fixed(0), isVarMacro: fixed(0),
-  isRuntimeIfMacro: compareSize, isRuntimeElseMacro: fixed(3), isRuntimeEndIfMacro: fixed(0),
-  isRuntimeWhileMacro: compareSize, isRuntimeEndwMacro: fixed(3), isRuntimeRepeatMacro: fixed(0), isRuntimeUntilMacro: compareSize,
-  isMemCpyMacro: (b) => {
-    const s = Math.max(0, readMemBlockCount(b.memcpySize, b.base) ?? 0);
-    return 11 * Math.floor(s / 256) + (s % 256 ? 13 : 0);
-  },
-  isMemSetMacro: (b) => {
-    const s = Math.max(0, readMemBlockCount(b.memsetSize, b.base) ?? 0);
-    return s === 0 ? 0 : 2 + 8 * Math.floor(s / 256) + (s % 256 ? 10 : 0);
-  },
-  isPrintMacro: (b) => 17 + encodePetsciiMacro(b.rawOperand, b.printCharset || 'upper').length,
-  isPrintCharMacro: fixed(5),
-  isPrintHexMacro: (b) => {
-    const reg = String(b.printReg || b.rawOperand || 'A').toUpperCase();
-    return reg === 'X' || reg === 'Y' ? 31 : 30;
-  },
-  isClearScreenMacro: fixed(5), isWaitKeyMacro: fixed(7), isDelayMacro: fixed(5), isSetBorderMacro: fixed(5), isSetBgMacro: fixed(5),
-  isIrqSetupMacro: fixed(46), isRandMacro: fixed(15),
-  isMacroDefStart: fixed(0), isMacroDefEnd: fixed(0), isRegionMacro: fixed(0), isEndRegionMacro: fixed(0),
-};
-
-/** The block's kind flag (the one "is..." field that is true), or null for a plain instruction. */
-export function blockKind(block) {
-  for (const key in block) {
-    if (block[key] === true && key.charCodeAt(0) === 105 && key.charCodeAt(1) === 115 && SIZE_BY_KIND[key]) return key;
-  }
-  if (block.isMacroInvoke) return 'isMacroInvoke';
-  return null;
-}
-
-export function getInstructionSize(block, seen = new Set()) {
-  const b = block || {};
-  if (b._isMacroInvokeHeader || b._macroSourceBlock || b._isSavedAddress || b._isRestoreAddress) return 0;
-  const kind = blockKind(b);
-  if (kind && kind !== 'isMacroInvoke') return SIZE_BY_KIND[kind](b);
-  const name = invokedMacroName(b);
-  if (name !== null) {
-    if (seen.has(name)) return 0; // a macro that invokes itself is refused by the encoder
-    const inner = new Set(seen).add(name);
-    return doc.userMacros.get(name).body.reduce((n, x) => n + getInstructionSize(x, inner), 0);
-  }
-  if (kind === 'isMacroInvoke') return 0;
-  if (b.addressingMode === 'implied') return 1;
-  if (TWO_BYTE_MODES.has(b.addressingMode)) return 2;
-  return 3;
-}
-
-const TWO_BYTE_MODES = new Set(['immediate', 'zeroPage', 'zeroPageX', 'relative', 'indirectX', 'indirectY', 'zeroPageY']);
 
 /**
  * Why a block's size cannot be known before labels exist, or "": the encoder
@@ -160,4 +73,16 @@ export function getSizeError(block) {
   if (b.isMemSetMacro && readMemBlockCount(b.memsetSize, b.base) === null) return tf('countMustBeKnownBeforeLayout', { mnemonic: 'MEMSET' });
   if (b.isScoreBcdMacro && readScoreDigits(b) === null) return tf('scoreDigitsInvalid', {});
   return '';
+}
+
+/**
+ * ALIGN's boundary: a number in the block's base, or a CONST name. A "$"
+ * prefix means hexadecimal in every base, as the ALIGN check reads it.
+ */
+export function readAlignBoundary(block) {
+  const raw = String(block?.rawOperand ?? '').trim();
+  const base = block?.base || 'hex';
+  const v = parseNumberByBase(raw, base);
+  if (v !== null) return v;
+  return resolveProgramValueWithConst(raw, base);
 }

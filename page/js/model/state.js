@@ -1,6 +1,7 @@
-// The active document's shared state. The assembler reads `program` and
-// `userMacros` from here; code that assembles another block list swaps both
-// through withProgram(), which puts them back however the work ends.
+// The active document's shared state. The views hand `program` and
+// `userMacros` to the assembler as its inputs; code that must run against
+// another block list swaps both through withProgram(), which puts them back
+// however the work ends.
 
 export const doc = {
   /** @type {object[]} the active document's blocks */
@@ -15,7 +16,7 @@ export const doc = {
   selectionAnchorIndex: -1,
 };
 
-/** Listing options the assembler reads (set by the page's settings). */
+/** Listing options the views pass to the assembler (set by the page's settings). */
 export const viewOptions = {
   /** show parameterised macro bodies and MACRO/ENDM lines as zero-size source lines */
   showMacroSource: false,

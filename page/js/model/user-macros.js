@@ -8,10 +8,11 @@ export function splitMacroParams(text) {
   return String(text ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '');
 }
 
-export function parseUserMacros() {
+/** The macro table of a block list (included files count): name -> {params, body}, in definition order. */
+export function collectUserMacros(program) {
   const macros = new Map();
   const scan = [];
-  for (const block of doc.program) {
+  for (const block of program || []) {
     scan.push(block);
     if (block?.isIncludeMacro && Array.isArray(block.includedBlocks)) scan.push(...block.includedBlocks);
   }
@@ -28,6 +29,12 @@ export function parseUserMacros() {
       }
     }
   }
+  return macros;
+}
+
+/** Rebuilds the active document's macro table and marks its INVOKE blocks whose macro is gone. */
+export function parseUserMacros() {
+  const macros = collectUserMacros(doc.program);
   doc.userMacros = macros;
   for (const b of doc.program) {
     if (!b?.isMacroInvoke) continue;

@@ -7,10 +7,11 @@
 // and may be absent.
 
 import { doc } from '../model/state.js';
-import { newBlockId, makeEndRegionBlock } from '../model/blocks.js';
+import { newBlockId } from '../model/blocks.js';
+import { makeEndRegionBlock } from '../asm/block-factory.js';
 import { opcodeMap, addressingModes, modeText } from '../model/catalogue.js';
 import { buildOperandPreview } from '../asm/operands.js';
-import { renderOriginPreview } from '../asm/text-encoders.js';
+import { renderOriginPreview } from './origin-preview.js';
 import { t } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
 import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription } from './block-texts.js';

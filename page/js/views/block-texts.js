@@ -8,7 +8,7 @@ import { doc } from '../model/state.js';
 import { addressingModes, getCategoryLabel, getItemDescription, mnemonicLibrary, categoryKeys, modeText } from '../model/catalogue.js';
 import { parseNumberByBase, resolveProgramValueWithConst } from '../asm/numbers.js';
 import { formatOperand, parseByteMacro, parseWordMacro, readFillCount } from '../asm/operands.js';
-import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-encoders.js';
+import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
 import { memAddressDigits, memSizeDigits, memSetValueText, loopCountText, forCountText, delayFramesText } from './field-readers.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));

@@ -8,7 +8,7 @@ import { readMemBlockCount } from '../asm/operands.js';
 import { orDefault } from '../asm/macros/fields.js';
 import { LOOP_COUNT_DEFAULT, readForCount } from '../asm/macros/flow.js';
 import { MEM_FIELD_DEFAULTS, DELAY_FRAMES_DEFAULT } from '../asm/macros/system.js';
-import { formatDelayFramesValue, parseDelayFrameCount } from '../asm/text-encoders.js';
+import { formatDelayFramesValue, parseDelayFrameCount } from '../asm/delay.js';
 
 export { orDefault };
 

@@ -5,13 +5,14 @@
 
 import { t } from '../shell/i18n.js';
 import { opcodeMap } from '../model/catalogue.js';
-import { getAsmDisplayOperand } from '../model/blocks.js';
+import { getAsmDisplayOperand } from '../asm/block-factory.js';
 import {
   formatAddress, parseAddressValue, parseNumberByBase, resolveProgramNumericValue, resolveProgramValueWithConst, isIdentifier,
 } from '../asm/numbers.js';
 import { formatOperand, parseByteMacro, parseWordMacro, parseFillMacro, toHex } from '../asm/operands.js';
-import { encodeTextMacro, encodePetsciiMacro, getLiveValidationError } from '../asm/text-encoders.js';
-import { readAlignBoundary } from '../asm/layout.js';
+import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
+import { getLiveValidationError } from '../asm/validation.js';
+import { readAlignBoundary } from '../asm/sizes.js';
 import { sidDataAddress } from '../asm/labels.js';
 import { offsetScreenCodes } from '../asm/memory.js';
 import { DELAY_FRAMES_DEFAULT } from '../asm/macros/system.js';

@@ -7,7 +7,7 @@ import { doc } from '../model/state.js';
 import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { getMemoryUsage } from '../asm/memory.js';
-import { setListingIndexProvider } from '../asm/prg.js';
+import { activeAssemblyInputs, regionCommentsEnabled } from './assembly-inputs.js';
 import { call } from '../shell/hooks.js';
 import { buildListing, emptyListingText, withAsmLineNumbers } from './listing-text.js';
 import { renderMemoryMap } from './memory-view.js';
@@ -25,9 +25,6 @@ export const getAsmPlainText = () => state.plainText;
 export const getAsmDisplayText = () => state.displayText;
 /** The block-to-line index of the last render of a non-empty program. */
 export const getAsmBlockRanges = () => state.ranges;
-
-// build errors name their listing line through this index
-setListingIndexProvider(() => state.ranges);
 
 // ---------------------------------------------------------------- colouring
 
@@ -195,16 +192,11 @@ function scrollToLine(panel, line, context) {
 const panelOf = () => globalThis.document?.getElementById('asm-output') ?? null;
 const currentText = () => state.displayText || state.plainText;
 
-function regionComments() {
-  const el = globalThis.document?.getElementById('region-comments-toggle');
-  return el ? Boolean(el.checked) : true;
-}
-
 // ---------------------------------------------------------------- interfaces
 
 /** Rebuilds the listing, its index, the highlight, the monitor, the disassembly and the memory map. */
 export function renderAsmOutput() {
-  const layout = getProgramLayout();
+  const layout = getProgramLayout(activeAssemblyInputs());
   const panel = panelOf();
   if (!doc.program.length) {
     state.plainText = emptyListingText(layout.origin.text);
@@ -215,7 +207,7 @@ export function renderAsmOutput() {
     return;
   }
   const labels = buildLabelMap(layout);
-  const { plainText, ranges } = buildListing(layout, labels, { showRegionComments: regionComments() });
+  const { plainText, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() });
   state.plainText = plainText;
   state.ranges = ranges;
   state.displayText = withAsmLineNumbers(plainText);

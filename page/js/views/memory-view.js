@@ -9,6 +9,7 @@ import { memorySegments, getMemorySegmentLabel, getMemorySegmentNote, isRomOrIoS
 import { formatAddress } from '../asm/numbers.js';
 import { countRangeBytes, getMemoryUsage } from '../asm/memory.js';
 import { getProgramLayout } from '../asm/layout.js';
+import { activeAssemblyInputs } from './assembly-inputs.js';
 
 const SPACE = 65536;
 const pct = (n) => `${(n / SPACE) * 100}%`;
@@ -71,7 +72,7 @@ export function renderMemoryStrip(usage) {
   const top = d?.getElementById('memory-strip-top');
   const bottom = d?.getElementById('memory-strip');
   if (!top || !bottom) return;
-  const u = usage ?? getMemoryUsage(getProgramLayout());
+  const u = usage ?? getMemoryUsage(getProgramLayout(activeAssemblyInputs()));
   top.replaceChildren(buildStrip(d, u));
   bottom.replaceChildren(buildStrip(d, u));
 }
@@ -158,7 +159,7 @@ function drawingKey(d, u) {
 export function renderMemoryMap(usage) {
   const d = globalThis.document;
   if (!d) return;
-  const u = usage ?? getMemoryUsage(getProgramLayout());
+  const u = usage ?? getMemoryUsage(getProgramLayout(activeAssemblyInputs()));
   // a keystroke that moves no byte leaves the map as it is
   const key = drawingKey(d, u);
   if (lastDrawn && lastDrawn.doc === d && lastDrawn.key === key) return;

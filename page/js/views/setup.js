@@ -3,7 +3,7 @@
 
 import { doc } from '../model/state.js';
 import { provide } from '../shell/hooks.js';
-import { renderOriginPreview, renderEmulatorRunHint } from '../asm/text-encoders.js';
+import { renderOriginPreview, renderEmulatorRunHint } from './origin-preview.js';
 import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription, getMnemonicModes, shouldShowBinForBlock } from './block-texts.js';
 import {
   renderProgram, renderBlockPreview, _renderBlockInlineComment, getCategoryTone, selectBlockInAsm, renderBlockSelection, cardOfBlock,

@@ -4,8 +4,9 @@ import { doc, viewOptions } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { getProgramLayout, splitMacroInvokeArgs } from '../../../page/js/asm/layout.js';
 import { buildLabelMap } from '../../../page/js/asm/labels.js';
-import { getInstructionSize, getSizeError } from '../../../page/js/asm/sizes.js';
-import { installEnglish, resetDocument } from '../support/asm-env.js';
+import { getSizeError } from '../../../page/js/asm/sizes.js';
+import { getInstructionSize } from '../../../page/js/asm/kinds.js';
+import { installEnglish, resetDocument, inputs } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
 
 beforeEach(() => {
@@ -17,7 +18,7 @@ beforeEach(() => {
 function layoutOf(blocks, origin) {
   doc.program = blocks;
   parseUserMacros();
-  return getProgramLayout(origin);
+  return getProgramLayout(inputs(), origin);
 }
 const at = (layout) => layout.lines.map((l) => [l.address, l.size]);
 const dump = (blocks, origin) => B.dumpLayout(layoutOf(blocks, origin));
@@ -203,7 +204,7 @@ describe('label map', () => {
 });
 
 describe('sizes', () => {
-  const size = (fields) => getInstructionSize({ addressingMode: 'implied', ...fields });
+  const size = (fields) => getInstructionSize({ addressingMode: 'implied', ...fields }, doc.userMacros);
   const cases = [
     [{ mnemonic: 'LDA', addressingMode: 'zeroPageX' }, 2], [{ mnemonic: 'JMP', addressingMode: 'indirect' }, 3],
     [{ isTextMacro: true, rawOperand: 'HI' }, 10], [{ isTextMacro: true, rawOperand: '' }, 45],
@@ -223,9 +224,9 @@ describe('sizes', () => {
   test('invocations size as their body, also when the macro invokes itself', () => {
     doc.program = [B.macro('m'), B.ins('LDA', 'immediate', '1'), B.invoke('m'), B.ins('RTS'), B.endm()];
     parseUserMacros();
-    assert.equal(getInstructionSize(B.invoke('m')), 3);
-    assert.equal(getInstructionSize(B.ins('m')), 3);
-    assert.equal(getInstructionSize(B.invoke('other')), 0);
+    assert.equal(getInstructionSize(B.invoke('m'), doc.userMacros), 3);
+    assert.equal(getInstructionSize(B.ins('m'), doc.userMacros), 3);
+    assert.equal(getInstructionSize(B.invoke('other'), doc.userMacros), 0);
   });
   test('counts the layout cannot know are refused', () => {
     assert.match(getSizeError({ isFillMacro: true, rawOperand: 'count,0' }), /^FILL: the count must be a number or a CONST/);

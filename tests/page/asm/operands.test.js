@@ -1,8 +1,11 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import * as op from '../../../page/js/asm/operands.js';
+import * as operands from '../../../page/js/asm/operands.js';
+import { validateAssetMacroHasFile } from '../../../page/js/asm/kinds.js';
 import { LabelMap } from '../../../page/js/asm/numbers.js';
 import { installEnglish, resetDocument } from '../support/asm-env.js';
+
+const op = { ...operands, validateAssetMacroHasFile };
 
 beforeEach(() => {
   installEnglish();

@@ -6,7 +6,7 @@ import { doc } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { opcodeMap } from '../../../page/js/model/catalogue.js';
 import { assembleProgramToPrg, _buildAutostartPrgCore, buildBasicSysStub } from '../../../page/js/asm/prg.js';
-import { installEnglish, resetDocument, has64tass, MISSING_64TASS, assemble64tass, hex } from '../support/asm-env.js';
+import { installEnglish, resetDocument, has64tass, MISSING_64TASS, assemble64tass, hex, inputs } from '../support/asm-env.js';
 import { programSource } from '../support/to-64tass.js';
 import * as B from '../support/blocks.js';
 
@@ -62,7 +62,7 @@ function everyModeProgram() {
 
 test('every opcode and addressing mode, labels and anonymous labels', (t) => {
   if (!has64tass()) return t.skip(MISSING_64TASS);
-  compare(everyModeProgram(), () => assembleProgramToPrg());
+  compare(everyModeProgram(), () => assembleProgramToPrg(inputs()));
 });
 
 const sid = (sidLoadAddress, sidCustomAddress) => ({
@@ -79,7 +79,7 @@ test('every data directive, TABLE, ALIGN and placed data', (t) => {
     B.rawBytes('DE,AD,<tab', '3000'), B.rawText('HI', '3010', { charOffset: '01' }), B.petscii('Hello', '3020', true),
     B.incbin([1, 2, 3, 4], '$3030'), sid(0x3040, ''), sid(0x5000, '$3050'), B.ins('RTS'),
   ];
-  compare(blocks, () => assembleProgramToPrg());
+  compare(blocks, () => assembleProgramToPrg(inputs()));
 });
 
 test('ORG sections and included files, with and without an address', (t) => {
@@ -88,17 +88,17 @@ test('ORG sections and included files, with and without an address', (t) => {
   const inline = [B.ins('INX'), B.ins('INY')];
   const blocks = [B.org('2000'), B.ins('JSR', 'absolute', 'libentry'), B.include(lib, '$4000'), B.include(inline), B.ins('JMP', 'absolute', 'far'),
     B.org('3000'), B.label('far'), B.ins('BNE', 'relative', 'far'), B.ins('RTS')];
-  compare(blocks, () => assembleProgramToPrg());
+  compare(blocks, () => assembleProgramToPrg(inputs()));
 });
 
 test('autostart builds with a 4- and a 5-digit SYS line, and with BASIC SYS off', (t) => {
   if (!has64tass()) return t.skip(MISSING_64TASS);
   const prog = (address) => [B.org(address), B.label('loop'), B.ins('INC', 'absolute', 'D020'), B.ins('JMP', 'absolute', 'loop')];
-  compare(prog('0801'), () => _buildAutostartPrgCore(true), { sys: 2061 }, prog('080D'));
-  compare(prog('1000'), () => _buildAutostartPrgCore(true), { sys: 4096 });
-  compare(prog('C000'), () => _buildAutostartPrgCore(true), { sys: 49152 });
-  compare(prog('0801'), () => _buildAutostartPrgCore(false), {}, prog('C000'));
-  compare(prog('2000'), () => _buildAutostartPrgCore(false), {}, prog('2000'));
+  compare(prog('0801'), () => _buildAutostartPrgCore(inputs({ basicSys: true })), { sys: 2061 }, prog('080D'));
+  compare(prog('1000'), () => _buildAutostartPrgCore(inputs({ basicSys: true })), { sys: 4096 });
+  compare(prog('C000'), () => _buildAutostartPrgCore(inputs({ basicSys: true })), { sys: 49152 });
+  compare(prog('0801'), () => _buildAutostartPrgCore(inputs({ basicSys: false })), {}, prog('C000'));
+  compare(prog('2000'), () => _buildAutostartPrgCore(inputs({ basicSys: false })), {}, prog('2000'));
 });
 
 test('BASIC start lines equal 64tass for 4- and 5-digit SYS addresses', (t) => {

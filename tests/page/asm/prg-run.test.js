@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { doc } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { _buildAutostartPrgCore } from '../../../page/js/asm/prg.js';
-import { installEnglish, resetDocument } from '../support/asm-env.js';
+import { installEnglish, resetDocument, inputs } from '../support/asm-env.js';
 import { hasSim, MISSING_SIM, runSim } from '../support/c64sim.js';
 import * as B from '../support/blocks.js';
 
@@ -17,7 +17,7 @@ beforeEach(() => {
 function autostart(blocks) {
   doc.program = blocks;
   parseUserMacros();
-  const r = _buildAutostartPrgCore(true);
+  const r = _buildAutostartPrgCore(inputs({ basicSys: true }));
   assert.ok(r.ok, r.ok ? '' : r.errors.map((e) => e.text).join('\n'));
   return r;
 }

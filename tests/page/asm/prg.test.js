@@ -1,4 +1,4 @@
-import { test, describe, beforeEach, after } from 'node:test';
+import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { doc } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
@@ -7,11 +7,17 @@ import { buildLabelMap } from '../../../page/js/asm/labels.js';
 import { compileLineBytes, registerMacroGenerator, macroGenerators } from '../../../page/js/asm/encoder.js';
 import {
   assembleProgramToPrg, _buildAutostartPrgCore, _getEmbeddedBasicSysAddress, buildAutostartPrgForEmulator, setProgramSources,
-  setListingIndexProvider,
 } from '../../../page/js/asm/prg.js';
-import { getMemoryUsage, getDeferredMemorySections, mergeMemoryRanges, countRangeBytes, escapeHtmlAttribute } from '../../../page/js/asm/memory.js';
-import { installEnglish, resetDocument, hex } from '../support/asm-env.js';
+import { getMemoryUsage, getDeferredMemorySections, mergeMemoryRanges, countRangeBytes } from '../../../page/js/asm/memory.js';
+import { escapeHtmlAttribute } from '../../../page/js/views/html.js';
+import { installEnglish, resetDocument, hex, inputs } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
+
+// the listing index the builds below are given (block id -> listing lines)
+let listingIndex = null;
+const setListingIndexProvider = (fn) => {
+  listingIndex = fn;
+};
 
 beforeEach(() => {
   installEnglish();
@@ -25,13 +31,13 @@ function program(blocks) {
 }
 function lineBytes(blocks, index) {
   program(blocks);
-  const layout = getProgramLayout();
+  const layout = getProgramLayout(inputs());
   const labels = buildLabelMap(layout);
   const line = layout.lines[index];
-  const r = compileLineBytes(line, labels);
+  const r = compileLineBytes(line, labels, inputs());
   return r.ok ? hex(r.bytes) : r.error;
 }
-const prg = (blocks, run = () => assembleProgramToPrg()) => {
+const prg = (blocks, run = () => assembleProgramToPrg(inputs({ listingIndex }))) => {
   program(blocks);
   return run();
 };
@@ -77,19 +83,19 @@ describe('encoder', () => {
 
   test('invocations inside a macro body are refused in both forms', () => {
     program([B.macro('inner'), B.ins('RTS'), B.endm(), B.macro('outer', 'p'), B.invoke('inner'), B.ins('inner'), B.endm(), B.invoke('outer', '1')]);
-    const layout = getProgramLayout();
+    const layout = getProgramLayout(inputs());
     const labels = buildLabelMap(layout);
-    const errors = layout.lines.filter((l) => l.block._fromMacro === 'outer').map((l) => compileLineBytes(l, labels).error);
+    const errors = layout.lines.filter((l) => l.block._fromMacro === 'outer').map((l) => compileLineBytes(l, labels, inputs()).error);
     assert.deepEqual(errors, Array(2).fill('INVOKE inside a macro body or an included file is not expanded; invoke inner from the main program.'));
   });
 
   test('a parameter left unresolved names the line', () => {
     program([B.macro('m', 'v'), B.ins('LDA', 'immediate', '{w}'), B.endm(), B.invoke('m', '1')]);
-    const layout = getProgramLayout();
+    const layout = getProgramLayout(inputs());
     const line = layout.lines.find((l) => l.block._fromMacro);
     line.block.validationError = 'x';
     line.block.addressingMode = 'absolute';
-    assert.equal(compileLineBytes(line, buildLabelMap(layout)).error, 'Unresolved macro parameter on the LDA line: {w}');
+    assert.equal(compileLineBytes(line, buildLabelMap(layout), inputs()).error, 'Unresolved macro parameter on the LDA line: {w}');
   });
 });
 
@@ -168,7 +174,7 @@ describe('PRG builder', () => {
 });
 
 describe('autostart', () => {
-  const build = (blocks, on = true) => prg(blocks, () => _buildAutostartPrgCore(on));
+  const build = (blocks, on = true) => prg(blocks, () => _buildAutostartPrgCore(inputs({ basicSys: on })));
   test('start line for the default origin', () => {
     const r = build([B.org('0801')]);
     assert.equal(hex([...r.bytes]), '01 08 0B 08 0A 00 9E 32 30 36 31 00 00 00');
@@ -217,10 +223,10 @@ describe('autostart', () => {
     const macros = doc.userMacros;
     setProgramSources({ getStartupProgram: () => [B.org('2000'), B.ins('RTS')] });
     try {
-      const r = buildAutostartPrgForEmulator();
+      const r = buildAutostartPrgForEmulator(inputs());
       assert.equal(r.sysAddress, 0x2000);
       setProgramSources({ getStartupProgram: () => [null, { get isOrgMacro() { throw new Error('broken'); } }] });
-      assert.throws(() => buildAutostartPrgForEmulator(), /broken/);
+      assert.throws(() => buildAutostartPrgForEmulator(inputs()), /broken/);
       assert.equal(doc.program, mine);
       assert.equal(doc.userMacros, macros);
     } finally {
@@ -232,7 +238,7 @@ describe('autostart', () => {
 describe('memory usage', () => {
   const usage = (blocks) => {
     program(blocks);
-    return getMemoryUsage(getProgramLayout());
+    return getMemoryUsage(getProgramLayout(inputs()));
   };
   test('code counts run by run; a gap between ORG sections is free', () => {
     const u = usage([B.org('0801'), B.fill('255,0'), B.org('C000'), B.fill('17,0')]);
@@ -251,7 +257,7 @@ describe('memory usage', () => {
   });
   test('sections: PETSCII terminator counts; skipped lines give none', () => {
     program([B.petscii('HI', 'C000', true), B.ifSym('NO'), B.text('X'), B.endif()]);
-    const s = getDeferredMemorySections(getProgramLayout());
+    const s = getDeferredMemorySections(getProgramLayout(inputs()));
     assert.deepEqual(s.map((x) => [x.type, x.address, x.end, x.label]), [['petscii', 0xC000, 0xC002, 'PETSCII "HI" -> $C000']]);
   });
   test('merging and escaping', () => {
@@ -261,4 +267,3 @@ describe('memory usage', () => {
   });
 });
 
-after(() => setListingIndexProvider(null));

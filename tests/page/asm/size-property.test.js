@@ -4,12 +4,12 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { doc } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
-import { createBlockFromMnemonic } from '../../../page/js/model/blocks.js';
+import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
 import { categoryKeys, mnemonicLibrary, findCatalogueItem } from '../../../page/js/model/catalogue.js';
 import { getProgramLayout } from '../../../page/js/asm/layout.js';
 import { buildLabelMap } from '../../../page/js/asm/labels.js';
 import { compileLineBytes } from '../../../page/js/asm/encoder.js';
-import { installEnglish, resetDocument } from '../support/asm-env.js';
+import { installEnglish, resetDocument, inputs } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
 
 before(installEnglish);
@@ -84,10 +84,10 @@ test('layout sizes equal encoded bytes over generated programs of every kind', (
     resetDocument();
     doc.program = generate(rng(seed), 120);
     parseUserMacros();
-    const layout = getProgramLayout();
+    const layout = getProgramLayout(inputs());
     const labels = buildLabelMap(layout);
     for (const line of layout.lines) {
-      const r = compileLineBytes(line, labels);
+      const r = compileLineBytes(line, labels, inputs());
       if (r.ok) {
         assert.equal(r.bytes.length, line.size, `seed ${seed}: ${line.block.mnemonic} ${line.block.rawOperand ?? ''}`);
         checked++;

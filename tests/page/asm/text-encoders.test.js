@@ -1,8 +1,17 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import * as te from '../../../page/js/asm/text-encoders.js';
+import * as textCodes from '../../../page/js/asm/text-codes.js';
+import * as origin from '../../../page/js/asm/origin.js';
+import * as delay from '../../../page/js/asm/delay.js';
+import * as validation from '../../../page/js/asm/validation.js';
+import * as fields from '../../../page/js/asm/macros/fields.js';
+import * as originPreview from '../../../page/js/views/origin-preview.js';
+import * as placeholder from '../../../page/js/views/operand-placeholder.js';
+import { doc } from '../../../page/js/model/state.js';
 import { addressingModes } from '../../../page/js/model/catalogue.js';
 import { installEnglish, resetDocument, has64tass, MISSING_64TASS, assemble64tass, hex } from '../support/asm-env.js';
+
+const te = { ...textCodes, ...origin, ...delay, ...validation, ...fields, ...originPreview, ...placeholder };
 
 beforeEach(() => {
   installEnglish();
@@ -59,9 +68,9 @@ test('origin: first readable top-level ORG, else $0801', () => {
     { isMacroDefStart: true }, { isOrgMacro: true, orgAddress: '1000' }, { isMacroDefEnd: true },
     { isOrgMacro: true, orgAddress: 'ZZ' }, { isOrgMacro: true, orgAddress: 'C000' },
   ]);
-  assert.deepEqual(te.parseOriginValue(), { value: 0xC000, text: '$C000', error: '' });
+  assert.deepEqual(te.parseOriginValue(doc.program), { value: 0xC000, text: '$C000', error: '' });
   resetDocument([{ isOrgMacro: true, orgAddress: '' }]);
-  assert.deepEqual(te.parseOriginValue(), { value: 0x0801, text: '$0801', error: '' });
+  assert.deepEqual(te.parseOriginValue(doc.program), { value: 0x0801, text: '$0801', error: '' });
 });
 
 test('SYS address and run hint for every origin rule', () => {

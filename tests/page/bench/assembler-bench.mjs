@@ -38,24 +38,26 @@ function time(fn, reps) {
 
 const sizes = [1000, 3000, 10000];
 const programs = new Map(sizes.map((n) => [n, generate(n)]));
+let inputs = null;
 const use = (n) => {
   doc.program = programs.get(n);
   parseUserMacros();
+  inputs = { program: doc.program, userMacros: doc.userMacros, options: {} };
 };
 // Warm the compiler on every size first, so the smallest program is not timed cold.
 for (let w = 0; w < 3; w++) {
   for (const n of sizes) {
     use(n);
-    buildLabelMap(getProgramLayout());
-    prgModule?.assembleProgramToPrg();
+    buildLabelMap(getProgramLayout(inputs));
+    prgModule?.assembleProgramToPrg(inputs);
   }
 }
 const rows = [];
 for (const n of sizes) {
   use(n);
-  const layout = time(() => getProgramLayout(), 15);
-  const labels = time(() => buildLabelMap(getProgramLayout()), 15);
-  const build = prgModule ? time(() => prgModule.assembleProgramToPrg(), 9) : NaN;
+  const layout = time(() => getProgramLayout(inputs), 15);
+  const labels = time(() => buildLabelMap(getProgramLayout(inputs)), 15);
+  const build = prgModule ? time(() => prgModule.assembleProgramToPrg(inputs), 9) : NaN;
   rows.push({ n, layout, labels, build });
 }
 for (const r of rows) {

@@ -5,12 +5,12 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { doc } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
-import { createBlockFromMnemonic } from '../../../page/js/model/blocks.js';
+import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
 import { categoryKeys, mnemonicLibrary, opcodeMap } from '../../../page/js/model/catalogue.js';
 import { getProgramLayout } from '../../../page/js/asm/layout.js';
 import { buildLabelMap } from '../../../page/js/asm/labels.js';
 import { compileLineBytes } from '../../../page/js/asm/encoder.js';
-import { installEnglish, resetDocument } from '../support/asm-env.js';
+import { installEnglish, resetDocument, inputs } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
 
 before(installEnglish);
@@ -42,11 +42,11 @@ test('odd field values give bytes of the laid-out size or a message', () => {
       resetDocument();
       doc.program = [B.org('C000'), block, B.label('lbl'), B.ins('RTS')];
       parseUserMacros();
-      const layout = getProgramLayout();
+      const layout = getProgramLayout(inputs());
       const labels = buildLabelMap(layout);
       const line = layout.lines.find((l) => l.block === block);
       if (!line) continue;
-      const r = compileLineBytes(line, labels);
+      const r = compileLineBytes(line, labels, inputs());
       if (r.ok) {
         assert.equal(r.bytes.length, line.size, `${item.mnemonic} ${JSON.stringify(block)}`);
         assert.ok(r.bytes.every((v) => Number.isInteger(v) && v >= 0 && v <= 255), `${item.mnemonic} bytes ${r.bytes}`);

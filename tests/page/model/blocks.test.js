@@ -1,23 +1,23 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
+import { makeDefaultOrgBlock, isProgramEmpty } from '../../../page/js/model/blocks.js';
 import {
-  createBlockFromMnemonic, makeDefaultOrgBlock, isProgramEmpty, normalizeProgramOperands, collapseLoadedProgram,
-  getAsmDisplayOperand,
-} from '../../../page/js/model/blocks.js';
+  createBlockFromMnemonic, normalizeProgramOperands, collapseLoadedProgram, getAsmDisplayOperand,
+} from '../../../page/js/asm/block-factory.js';
 import { findCatalogueItem, categoryKeys, mnemonicLibrary } from '../../../page/js/model/catalogue.js';
 import { doc, withProgram } from '../../../page/js/model/state.js';
 import { getProgramLayout } from '../../../page/js/asm/layout.js';
 import { buildLabelMap } from '../../../page/js/asm/labels.js';
 import { compileLineBytes } from '../../../page/js/asm/encoder.js';
 import { validateMemSetMacro, validateMemCpyMacro } from '../../../page/js/asm/operands.js';
-import { installEnglish, resetDocument } from '../support/asm-env.js';
+import { installEnglish, resetDocument, inputs } from '../support/asm-env.js';
 
 beforeEach(() => {
   installEnglish();
   resetDocument();
 });
 
-const make = (mnemonic, palette = {}) => createBlockFromMnemonic(findCatalogueItem(mnemonic).item, { category: 'Makrok', base: 'hex', ...palette });
+const make = (mnemonic, palette = {}) => createBlockFromMnemonic(findCatalogueItem(mnemonic).item, { category: 'Makrok', base: 'hex', userMacros: doc.userMacros, ...palette });
 
 // Kind defaults from the palette with an empty operand field: the fields that matter per kind.
 const defaults = {
@@ -165,14 +165,14 @@ test('MEMSET and MEMCPY fields mean the same to the check, the size table and th
   assert.equal(validateMemSetMacro(memset.memsetDst, memset.memsetValue, memset.memsetSize, memset.base), '');
   assert.equal(validateMemCpyMacro(decimal.memcpySrc, decimal.memcpyDst, decimal.memcpySize, decimal.base), '');
   doc.program = [makeDefaultOrgBlock(), memset, decimal];
-  const layout = getProgramLayout();
+  const layout = getProgramLayout(inputs());
   const labels = buildLabelMap(layout);
   const [, set, copy] = layout.lines;
-  const setBytes = compileLineBytes(set, labels).bytes;
+  const setBytes = compileLineBytes(set, labels, inputs()).bytes;
   // the palette default fills the 1,000 bytes of the screen: three pages and a remainder of $E8
   assert.equal(set.size, 36);
   assert.deepEqual(setBytes.slice(0, 2), [0xA9, 0x20]);
   assert.deepEqual(setBytes.slice(-10), [0xA2, 0x00, 0x9D, 0x00, 0x07, 0xE8, 0xE0, 0xE8, 0xD0, 0xF8]);
   assert.equal(copy.size, 11 * 3 + 13);
-  assert.equal(compileLineBytes(copy, labels).bytes.length, copy.size);
+  assert.equal(compileLineBytes(copy, labels, inputs()).bytes.length, copy.size);
 });

@@ -7,7 +7,7 @@ import { getProgramLayout } from '../../../page/js/asm/layout.js';
 import { buildLabelMap } from '../../../page/js/asm/labels.js';
 import { compileLineBytes } from '../../../page/js/asm/encoder.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
-import { resetDocument } from './asm-env.js';
+import { resetDocument, inputs } from './asm-env.js';
 import * as B from './blocks.js';
 
 /** A block of a macro kind: its mnemonic, its kind flag and its fields. */
@@ -33,7 +33,7 @@ function laidOut(blocks, origin) {
   resetDocument();
   doc.program = [B.org(origin), ...blocks];
   parseUserMacros();
-  const layout = getProgramLayout();
+  const layout = getProgramLayout(inputs());
   return { layout, labels: buildLabelMap(layout) };
 }
 
@@ -42,7 +42,7 @@ export function codeBytes(blocks, origin = 'C000') {
   const { layout, labels } = laidOut(blocks, origin);
   const out = [];
   for (const line of layout.lines.slice(1)) {
-    const r = compileLineBytes(line, labels);
+    const r = compileLineBytes(line, labels, inputs());
     if (!r.ok) throw new Error(`${line.block.mnemonic}: ${r.error}`);
     out.push(...r.bytes);
   }
@@ -53,7 +53,7 @@ export function codeBytes(blocks, origin = 'C000') {
 export function lineError(blocks, block, origin = 'C000') {
   const { layout, labels } = laidOut(blocks, origin);
   const line = layout.lines.find((l) => l.block === block);
-  const r = compileLineBytes(line, labels);
+  const r = compileLineBytes(line, labels, inputs());
   return r.ok ? '' : r.error;
 }
 
@@ -62,7 +62,7 @@ export function prgOf(blocks, origin = 'C000') {
   resetDocument();
   doc.program = [B.org(origin), ...blocks];
   parseUserMacros();
-  const r = assembleProgramToPrg();
+  const r = assembleProgramToPrg(inputs());
   if (!r.ok) throw new Error(r.errors.map((e) => e.text).join('\n'));
   return r.bytes;
 }

@@ -10,7 +10,7 @@ import { setupBlockViews } from '../../../page/js/views/setup.js';
 import { renderProgram, renderBlockPreview } from '../../../page/js/views/block-list.js';
 import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
-import { createBlockFromMnemonic } from '../../../page/js/model/blocks.js';
+import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
 import { findCatalogueItem } from '../../../page/js/model/catalogue.js';
 
 let page;
@@ -208,7 +208,8 @@ describe('region tools', () => {
     click(card(r).querySelector('.region-copy-btn'));
     click(card(r).querySelector('.region-paste-btn'));
     const closing = doc.program.at(-1);
-    const made = createBlockFromMnemonic(findCatalogueItem('ENDREGION'), { category: 'Szerkezet' });
+    const made = createBlockFromMnemonic(findCatalogueItem('ENDREGION').item, { category: 'Szerkezet' });
+    assert.equal(closing.mnemonic, 'ENDREGION');
     const fields = (b) => [b.mnemonic, b.isEndRegionMacro, b.category, b.base, b.collapsed, b.description];
     assert.deepEqual(fields(closing), fields(made));
   });

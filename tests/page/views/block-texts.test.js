@@ -5,7 +5,7 @@ import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { useLanguage, setProgram } from './views-env.js';
 import { mnemonicLibrary, addressingModes } from '../../../page/js/model/catalogue.js';
-import { createBlockFromMnemonic } from '../../../page/js/model/blocks.js';
+import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
 import {
   getCollapsedOperandText, getBlockModeCaption, getBlockDescription, getMnemonicModes, shouldShowBinForBlock,
 } from '../../../page/js/views/block-texts.js';

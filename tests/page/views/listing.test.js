@@ -10,10 +10,11 @@ import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
 import { buildListing, emptyListingText, withAsmLineNumbers, chunkBytes } from '../../../page/js/views/listing-text.js';
 import { syntaxHighlightAsmLine, tokenizeAsmLine } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
+import { inputs } from '../support/asm-env.js';
 
 function listing(blocks, options) {
   setProgram(blocks);
-  const layout = getProgramLayout();
+  const layout = getProgramLayout(inputs());
   return buildListing(layout, buildLabelMap(layout), options);
 }
 const lines = (blocks, options) => listing(blocks, options).plainText.split('\n');
@@ -112,7 +113,7 @@ describe('placed data appendix', () => {
     const blocks = [B.org('0801'), B.ins('RTS'), B.rawBytes('1,2', 'dest'), B.label('dest'), B.ins('NOP')];
     const got = lines(blocks);
     assert.ok(got.includes('    ; .rawbytes 1,2 -> $0802'), got.join('\n'));
-    const prg = assembleProgramToPrg();
+    const prg = assembleProgramToPrg(inputs());
     assert.ok(prg.ok, prg.error);
     // load address $0801: RTS at $0801, the two bytes at $0802
     assert.deepEqual([...prg.bytes.slice(2, 5)], [0x60, 1, 2]);
@@ -158,10 +159,11 @@ describe('block-to-line index', () => {
 
   test('build errors name the listing line of the failing block', async () => {
     const { renderAsmOutput } = await import('../../../page/js/views/listing.js');
+    const { activeAssemblyInputs } = await import('../../../page/js/views/assembly-inputs.js');
     const bad = { ...B.ins('NEXT'), isNextMacro: true, nextLabel: '' };
     setProgram([B.org('0801'), B.ins('NOP'), bad]);
     renderAsmOutput(); // no panel in node: the index is still built
-    const prg = assembleProgramToPrg();
+    const prg = assembleProgramToPrg(activeAssemblyInputs());
     assert.equal(prg.ok, false);
     assert.match(prg.errors[0].text, /^\[L003\]/);
     assert.equal(prg.errors[0].asmLine, 3);

@@ -63,3 +63,14 @@ export function branchOffset(target, from) {
   const off = target - from;
   return off < -128 || off > 127 ? null : off & 0xFF;
 }
+
+/** LDA #value, STA address: one byte stored at an absolute address. */
+export function compileAbsoluteStore(address, value) {
+  return [0xA9, value & 0xFF, 0x8D, address & 0xFF, (address >> 8) & 0xFF];
+}
+
+export function compilePrintHexA(prefix = []) {
+  const nibble = [0xC9, 0x0A, 0x90, 0x02, 0x69, 0x06, 0x69, 0x30, 0x20, 0xD2, 0xFF];
+  return [...prefix, 0x48, 0x4A, 0x4A, 0x4A, 0x4A, ...nibble, 0x68, 0x29, 0x0F, ...nibble];
+}
+

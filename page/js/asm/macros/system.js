@@ -5,8 +5,9 @@
 import { t, tf } from '../../shell/i18n-lookup.js';
 import { parseMacroAddress, parseMacroCountOrSize } from '../numbers.js';
 import { readMemBlockCount } from '../operands.js';
-import { encodePetsciiMacro, parsePetsciiCharValue, parseDelayFrameCount, compilePrintHexA, DELAY_HELPER_LABEL } from '../text-encoders.js';
-import { ok, fail, orDefault, readMacroNumber, inRange, labelValue, word } from './fields.js';
+import { encodePetsciiMacro, parsePetsciiCharValue } from '../text-codes.js';
+import { parseDelayFrameCount, DELAY_HELPER_LABEL } from '../delay.js';
+import { ok, fail, orDefault, readMacroNumber, inRange, labelValue, word, compilePrintHexA } from './fields.js';
 
 /** What MEMCPY and MEMSET use for an empty field; the views show the same. */
 export const MEM_FIELD_DEFAULTS = { memcpySrc: 'C000', memcpyDst: '0400', memsetDst: '0400', memsetValue: '0' };

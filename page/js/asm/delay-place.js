@@ -1,0 +1,43 @@
+// The place of the shared DELAY routine: the first free RAM gap after the
+// code, found by the label pass.
+
+import { getDeferredMemorySections, getCodeRuns } from './memory.js';
+import { sidDataAddress } from './label-pass.js';
+import { DELAY_HELPER_LABEL, DELAY_HELPER_SIZE } from './delay.js';
+
+const IO_START = 0xD000;
+const IO_END = 0xDFFF;
+
+/**
+ * Places the shared DELAY routine in the first free RAM gap after the code:
+ * clear of every code run, data section and SID tune, never in the I/O area
+ * and never past $FFFF. Without such a gap the label stays undefined and
+ * `_delayHelperNoRoom` is set, so the DELAY lines report it.
+ */
+export function appendDelayHelperLabel(labels, layout) {
+  if (!layout.lines.some((l) => l.block?.isDelayMacro && !l.conditionallySkipped)) return;
+  const taken = [...getCodeRuns(layout), ...getDeferredMemorySections(layout).filter((s) => s.bytes.length)]
+    .map((r) => ({ start: r.address, end: r.end }));
+  for (const l of layout.lines) {
+    const b = l.block;
+    if (l.conditionallySkipped || !b.isSidMacro || !Array.isArray(b.sidBytes) || !b.sidBytes.length) continue;
+    const address = sidDataAddress(b);
+    if (address > 0) taken.push({ start: address, end: address + b.sidBytes.length - 1 });
+  }
+  taken.push({ start: IO_START, end: IO_END });
+  let at = layout.end + 1;
+  for (const l of layout.lines) if (!l.conditionallySkipped && l.size > 0 && l.end + 1 > at) at = l.end + 1;
+  // moving past one range can land in another: repeat until nothing is in the way
+  for (let moved = true; moved;) {
+    moved = false;
+    for (const r of taken) {
+      if (r.start <= at + DELAY_HELPER_SIZE - 1 && r.end >= at) {
+        at = r.end + 1;
+        moved = true;
+      }
+    }
+  }
+  if (at + DELAY_HELPER_SIZE > 0x10000) labels._delayHelperNoRoom = true;
+  else labels.set(DELAY_HELPER_LABEL, at);
+}
+

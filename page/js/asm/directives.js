@@ -1,0 +1,131 @@
+// The encoders of the data directives (TEXT, BYTE, STRING, DATA, RAWBYTES,
+// WORD, FILL, ALIGN) and of 6502 instructions: one layout line to its bytes
+// or one error text. The kind table names which kind uses which.
+
+import { opcodeMap } from '../model/catalogue.js';
+import { t, tf } from '../shell/i18n-lookup.js';
+import {
+  resolveNumericOperand, resolveRelativeOperand, _resolveAnonymousLabel, resolveProgramNumericValue, parseAddressValue,
+  evaluateFillExpression,
+} from './numbers.js';
+import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels } from './operands.js';
+import { encodeTextMacro } from './text-codes.js';
+import { readAlignBoundary } from './sizes.js';
+import { ok, fail } from './macros/fields.js';
+
+/** A line that puts no bytes into the code stream. */
+export const none = () => ok([]);
+const byte = (v) => (Math.trunc(v) | 0) & 0xFF;
+
+function storeSequence(codes, start) {
+  const out = [];
+  codes.forEach((c, i) => {
+    const a = (start + i) & 0xFFFF;
+    out.push(0xA9, byte(c), 0x8D, a & 0xFF, a >> 8);
+  });
+  return out;
+}
+
+function byteList(block, labels) {
+  const missing = findUnknownByteLabels(block.rawOperand, labels);
+  if (missing.length) return { error: tf('byteMacroUnknownLabel', { name: missing[0] }) };
+  const values = parseByteMacro(block.rawOperand, block.base || 'dec', labels);
+  if (values.some((v) => !Number.isFinite(v))) return { error: tf('compileInvalidOperand', { mnemonic: block.mnemonic }) };
+  return { values };
+}
+
+const numberOr = (text, labels, base, dflt) => resolveProgramNumericValue(String(text ?? '').trim() || dflt, labels, base) ?? Number(dflt);
+const addressOr = (text, labels) => parseAddressValue(text, labels) ?? 0xC000;
+
+const STAND_ALONE_I = /(?<![A-Za-z0-9_])[iI](?![A-Za-z0-9_])/;
+
+export function encodeFill(line, labels) {
+  const b = line.block;
+  const bad = () => fail(`FILL: ${t('invalidOperand')}`);
+  const at = { i: line.address, I: line.address };
+  const p = parseFillMacro(b.rawOperand, b.base || 'dec', labels, at);
+  if (!p) return bad();
+  let count = Number.isFinite(p.count) ? p.count : evaluateFillExpression(p.countExpr, labels, at);
+  if (count === null || !Number.isFinite(count) || count < 0 || count > 65536) return bad();
+  count = Math.trunc(count);
+  const perByte = STAND_ALONE_I.test(p.valueExpr) || !Number.isFinite(p.value);
+  const out = new Array(count);
+  for (let k = 0; k < count; k++) {
+    const v = perByte ? evaluateFillExpression(p.valueExpr, labels, { i: k, I: k }) : p.value;
+    if (v === null || !Number.isFinite(v)) return bad();
+    out[k] = byte(v);
+  }
+  return ok(out);
+}
+
+
+export function encodeText(line, labels) {
+  const b = line.block;
+  const x = numberOr(b.textX, labels, 'dec', '0');
+  const y = numberOr(b.textY, labels, 'dec', '0');
+  return ok(storeSequence(encodeTextMacro(b.rawOperand, b.textCharset || 'standard'), 0x0400 + 40 * y + x));
+}
+
+export function encodeByte(line, labels) {
+  const r = byteList(line.block, labels);
+  return r.error ? fail(r.error) : ok(r.values.map(byte));
+}
+
+export function encodeString(line, labels) {
+  const b = line.block;
+  const off = numberOr(b.charOffset, labels, 'hex', '0');
+  const codes = encodeTextMacro(b.rawOperand, b.textCharset || 'standard').map((c) => c + off);
+  return ok(storeSequence(codes, addressOr(b.stringAddress, labels)));
+}
+
+export function encodeData(line, labels) {
+  const r = byteList(line.block, labels);
+  return r.error ? fail(r.error) : ok(storeSequence(r.values, addressOr(line.block.dataAddress, labels)));
+}
+
+/** Placed bytes are written at their own address by the PRG builder; the line only checks them. */
+export function checkRawBytes(line, labels) {
+  const r = byteList(line.block, labels);
+  return r.error ? fail(r.error) : none();
+}
+
+export function encodeWord(line) {
+  const b = line.block;
+  const values = parseWordMacro(b.rawOperand, b.base || 'dec');
+  if (values.some((v) => !Number.isFinite(v))) return fail(tf('compileInvalidOperand', { mnemonic: b.mnemonic }));
+  return ok(values.flatMap((w) => [byte(w), byte(Math.floor(w / 256))]));
+}
+
+export function encodeAlign(line) {
+  const boundary = readAlignBoundary(line.block);
+  if (boundary === null || !(boundary >= 1)) return fail(`ALIGN: ${t('invalidOperand')}`);
+  return ok(new Array((boundary - (line.address % boundary)) % boundary).fill(0));
+}
+
+const hex4 = (v) => v.toString(16).toUpperCase().padStart(4, '0');
+
+/** A 6502 instruction: its opcode and operand bytes. */
+export function encodeInstruction(line, labels) {
+  const b = line.block;
+  const mode = b.addressingMode;
+  const opcode = opcodeMap[b.mnemonic]?.[mode];
+  if (opcode === undefined) return fail(tf('compileUnsupportedMode', { mnemonic: b.mnemonic, mode }));
+  if (mode === 'implied') return ok([opcode]);
+  const raw = String(b.rawOperand ?? '').trim();
+  let operandBlock = b;
+  if (raw === '-' || raw === '+' || (raw === '*' && mode !== 'relative')) {
+    const target = raw === '*' ? line.address : _resolveAnonymousLabel(raw, line.address, labels?._anonAddrs);
+    if (target === null) return fail(tf('anonymousLabelNotFound', { label: raw }));
+    operandBlock = { ...b, rawOperand: hex4(target), base: 'hex' };
+  }
+  if (mode === 'relative') {
+    const r = resolveRelativeOperand(operandBlock, line.address, labels);
+    return r.ok ? ok([opcode, r.value]) : fail(r.error);
+  }
+  const r = resolveNumericOperand(operandBlock, labels);
+  if (!r.ok) return fail(r.error);
+  const v = Math.trunc(r.value) | 0;
+  if (['absolute', 'absoluteX', 'absoluteY', 'indirect'].includes(mode)) return ok([opcode, v & 0xFF, (v >> 8) & 0xFF]);
+  return ok([opcode, v & 0xFF]);
+}
+

@@ -1,0 +1,63 @@
+// Screen codes and PETSCII bytes of the text kinds, and the PRINT_CHAR
+// character reader.
+
+import { isIdentifier, resolveProgramConstValue, nameVariantLookup } from './numbers.js';
+
+// Characters whose screen code is not their ASCII code: @ [ £ ] ↑ ←, with the
+// ASCII stand-ins \ ^ _ that keyboards offer for the last three.
+const SCREEN_SPECIALS = new Map([
+  ['@', 0], ['[', 27], ['£', 28], ['\\', 28], [']', 29], ['↑', 30], ['^', 30], ['←', 31], ['_', 31],
+]);
+
+/** C64 screen codes, one per character; "lower"/"lowercase" pick the lower-case set. */
+export function encodeTextMacro(text, charset = 'upper') {
+  const s = text === null || text === undefined || text === '' ? 'HELLO C64' : String(text);
+  const lower = charset === 'lower' || charset === 'lowercase';
+  const out = [];
+  for (const ch of s) {
+    const code = ch.charCodeAt(0);
+    if (ch === '\n') out.push(13);
+    else if (SCREEN_SPECIALS.has(ch)) out.push(SCREEN_SPECIALS.get(ch));
+    else if (code >= 65 && code <= 90) out.push(lower ? code : code - 64);
+    else if (code >= 97 && code <= 122) out.push(code - 96);
+    else if (code >= 32) out.push(code);
+    else out.push(32);
+  }
+  return out;
+}
+
+/** PETSCII bytes, one per character; only "lower" picks the lower-case set. */
+export function encodePetsciiMacro(text, charset = 'upper') {
+  const s = text === null || text === undefined || text === '' ? 'HELLO' : String(text);
+  const lower = charset === 'lower';
+  const out = [];
+  for (const ch of s) {
+    const code = ch.charCodeAt(0);
+    if (ch === '\n') out.push(13);
+    else if (code >= 65 && code <= 90) out.push(lower ? code + 32 : code);
+    else if (code >= 97 && code <= 122) out.push(lower ? code - 32 : code);
+    else if (code >= 32 && code <= 126) out.push(code);
+    else out.push(32);
+  }
+  return out;
+}
+
+export function parsePetsciiCharValue(text, labels) {
+  if (text === null || text === undefined) return null;
+  let s = String(text).trim();
+  if (s.startsWith('#')) s = s.slice(1);
+  if (s === '') return null;
+  if (/^%[01]+$/.test(s)) return parseInt(s.slice(1), 2);
+  if (/^\$[0-9a-fA-F]+$/.test(s)) return parseInt(s.slice(1), 16);
+  if (/^0[xX][0-9a-fA-F]+$/.test(s)) return parseInt(s.slice(2), 16);
+  if (/^\d+$/.test(s)) return parseInt(s, 10);
+  if (isIdentifier(s)) {
+    if (labels) {
+      const v = nameVariantLookup(labels, s);
+      return typeof v === 'number' ? v : null;
+    }
+    return resolveProgramConstValue(s);
+  }
+  return null;
+}
+

@@ -1,0 +1,23 @@
+// Live validation of a block as the cards and the encoder see it: the
+// instruction operand is checked again, macro placeholders inside a macro
+// body are left for the invocation.
+
+import { opcodeMap } from '../model/catalogue.js';
+import { buildOperandPreview } from './operands.js';
+
+const PLACEHOLDER_RE = /\{[A-Za-z_][A-Za-z0-9_]*\}/;
+export const hasMacroPlaceholder = (text) => PLACEHOLDER_RE.test(String(text ?? ''));
+
+export function getLiveValidationError(block) {
+  if (block && opcodeMap[block.mnemonic] && block.addressingMode) {
+    if ((block._macroSourceBlock || block._fromMacroDef) && hasMacroPlaceholder(block.rawOperand)) {
+      block.validationError = '';
+      return '';
+    }
+    const error = buildOperandPreview(block.addressingMode, block.rawOperand ?? '', block.base || 'hex').error;
+    block.validationError = error;
+    return error;
+  }
+  return block?.validationError || '';
+}
+

@@ -1,0 +1,65 @@
+// The origin preview beside the ORG settings and the run hint under the
+// emulator buttons: both follow the active program and the BASIC start line
+// setting. Their notes are translation texts that are markup by design.
+
+import { doc } from '../model/state.js';
+import { t, tf } from '../shell/i18n-lookup.js';
+import { formatAddress } from '../asm/numbers.js';
+import { originAddressTexts, parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from '../asm/origin.js';
+
+/** The BASIC start line setting as the page shows it (on when the page has no such box). */
+export function basicSysEnabled() {
+  const el = globalThis.document?.getElementById?.('basic-sys-toggle');
+  return el ? Boolean(el.checked) : true;
+}
+
+/** Rows of the origin preview: {address (text after "*= "), noteHtml}. */
+export function getOriginPreviewRows(basicSys = basicSysEnabled(), blocks = doc.program) {
+  return originAddressTexts(blocks).map((hex, i) => {
+    const value = /^[0-9A-F]+$/.test(hex) ? parseInt(hex, 16) : null;
+    let noteHtml = '';
+    if (value !== null) {
+      if (i === 0 && basicSys) {
+        const sys = getSysAddressForOrigin(value);
+        noteHtml = tf('basicStubInfo', { addr: sys, text: formatAddress(sys) });
+      } else if (i === 0 && value === 0x0801) {
+        noteHtml = `<small>${t('autoSwitchedToC000FreeRamBrSpanStyleColo')}</small>`;
+      } else {
+        noteHtml = `<small>${value} dec | $${hex} hex</small>`;
+      }
+    }
+    return { address: `$${hex}`, noteHtml };
+  });
+}
+
+export function renderOriginPreview() {
+  const el = globalThis.document?.getElementById?.('origin-preview');
+  if (!el) return;
+  el.replaceChildren();
+  for (const row of getOriginPreviewRows()) {
+    const div = el.ownerDocument.createElement('div');
+    const strong = el.ownerDocument.createElement('strong');
+    strong.textContent = `*= ${row.address}`;
+    div.append(strong, ' ');
+    const note = el.ownerDocument.createElement('span');
+    note.innerHTML = row.noteHtml;
+    div.append(note);
+    el.append(div);
+  }
+}
+
+export function getEmulatorRunHintHtml(basicSys = basicSysEnabled(), blocks = doc.program) {
+  const origin = parseOriginValue(blocks).value;
+  if (!basicSys) {
+    const target = runAddressWithoutBasic(origin);
+    return tf('runHintNoBasic', { text: formatAddress(target), addr: target });
+  }
+  const sys = getSysAddressForOrigin(origin);
+  return tf('runHintSys', { addr: sys, fmt: formatAddress(sys) });
+}
+
+export function renderEmulatorRunHint() {
+  const el = globalThis.document?.getElementById?.('emulator-run-hint');
+  if (!el) return;
+  el.innerHTML = getEmulatorRunHintHtml();
+}
