@@ -122,6 +122,9 @@ struct BadFile {
     Bytes file;
     std::string message;
 };
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class BadMaps : public ::testing::TestWithParam<BadFile> {};
 TEST_P(BadMaps, AreRejectedWithTheirMessage) {
@@ -162,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "map load: 'm.bin' has 2014 bytes, expected 2013 for 40x25 with colors"},
         BadFile{"LongWithoutColours", nqmp(1, 0, 2, 2, 3),
                 "map load: 'm.bin' has 20 bytes, expected 17 for 2x2"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name<BadFile>);
 
 TEST(KoalaFiles, RawAndWithLoadAddress) {
     for (std::size_t size : {10001u, 10003u}) {
@@ -202,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"Oversized", koala(10002),
                 "koala load: 'k.koa' has 10002 bytes, expected 10001 (raw) or 10003 (with load "
                 "address)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name<BadFile>);
 
 TEST(SidFiles, LoadAddressFromHeaderOrData) {
     auto r = read_sid("t.sid", sid("PSID", 0x7C, 0, {0x00, 0x10, 0xA9, 0x60}), std::nullopt);
@@ -239,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                               "load sid: 't.sid' truncated data section"},
                       BadFile{"NoLoadAddressBytes", sid("PSID", 0x7C, 0, {0x00}),
                               "load sid: 't.sid' truncated data section"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name<BadFile>);
 
 TEST(SidFiles, FixtureAgreesWithSidplayfp) {
     const std::string path = std::string(ORVANE_FIXTURES) + "/tune.sid";

@@ -8,6 +8,9 @@ struct ExprCase {
     std::string source;
     Expr expected;
 };
+void PrintTo(const ExprCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ExpressionCases : public ::testing::TestWithParam<ExprCase> {};
 
@@ -58,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"FoldsInsideNonFoldable", "a + (2 * 3)", Bin(V("a"), B::Add, N(6))},
         ExprCase{"UnknownTokenIsZero", ")", N(0)},
         ExprCase{"FunctionCall", "f(1, a 2)", ex::FnCall{"f", {N(1), V("a"), N(2)}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name<ExprCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     BuiltIns, ExpressionCases,
@@ -107,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExprCase{"StrToIntLetter", "str_to_int(\"x\")", N(0)},
         ExprCase{"StrToIntOverflow", "str_to_int(\"40000\")", N(0)},
         ExprCase{"StrToIntNumber", "str_to_int(7)", N(0)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name<ExprCase>);
 
 TEST(Expressions, LeftoverTokensStayForTheStatement) {
     // A prefix operator in operand position is a zero primary, and the next token is left.

@@ -29,6 +29,9 @@ struct LexCase {
     std::vector<Token> tokens;  // without the final Eof
     std::vector<std::string> messages = {};
 };
+void PrintTo(const LexCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LexerCases : public ::testing::TestWithParam<LexCase> {};
 
@@ -124,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         LexCase{"KeywordsAtLengthLimits",
                 "bg lowercase uppercase sprite_frame",
                 {T(K::Bg), T(K::Lowercase), T(K::Uppercase), T(K::SpriteFrame)}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name<LexCase>);
 
 TEST(Lexer, TokenKindsAreComplete) {
     EXPECT_EQ(kTokenKindCount, 194);

@@ -9,6 +9,9 @@ struct MessageCase {
     std::string source;
     std::vector<std::string> messages;
 };
+void PrintTo(const MessageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const MemoryFileAccess& message_files() {
     static const MemoryFileAccess files = [] {
@@ -219,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return s;
                     }(),
                     {"line 101: blocks nested more than 100 levels deep"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::case_name<MessageCase>);
 
 TEST(MessageFormat, PlaceholdersAndHex) {
     EXPECT_EQ(msg::format("a {} b {:02X} c {:04X}",

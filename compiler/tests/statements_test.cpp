@@ -26,6 +26,9 @@ struct StmtCase {
     Body expected;
     std::vector<std::string> messages = {};
 };
+void PrintTo(const StmtCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StatementCases : public ::testing::TestWithParam<StmtCase> {};
 
@@ -37,9 +40,6 @@ TEST_P(StatementCases, ParsesToTree) {
     EXPECT_EQ(statement_lines(r.stmts), r.lines);
 }
 
-std::string name_of(const ::testing::TestParamInfo<StmtCase>& info) {
-    return info.param.name;
-}
 
 VarType T(VarType::Kind k, std::string s = {}) {
     return VarType{k, std::move(s)};
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
             {"line 1: unexpected 'else'", "line 2: unexpected 'end'", "line 3: unexpected 'next'",
              "line 4: unexpected 'until'", "line 5: unexpected 'case'", "line 6: unexpected 5",
              "line 7: unexpected \"s\"", "line 8: unexpected '+'"}}),
-    name_of);
+    test::case_name<StmtCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     ControlFlow, StatementCases,
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {st::FnDef{"f", {{"v", std::nullopt}}, std::nullopt, {st::Call{"byte", {}, 1}}}},
                  {"line 1: variable 'byte' is not declared (use 'var byte' first)"}},
         StmtCase{"SubWithoutName", "sub 5\nend", {}, {"line 2: unexpected 'end'"}}),
-    name_of);
+    test::case_name<StmtCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     ScreenGraphicsSound, StatementCases,
@@ -372,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {st::KoalaShow{}, st::KoalaHide{}},
                  {"line 3: expected koala load/show/hide, got 7", "line 3: unexpected 7",
                   "line 4: koala load expects a filename, got <end of file>"}}),
-    name_of);
+    test::case_name<StmtCase>);
 
 INSTANTIATE_TEST_SUITE_P(
     FilesMemoryInterrupts, StatementCases,
@@ -448,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "load sid x",
                  {st::Call{"x", {}, 1}},
                  {"load sid: expected a filename string"}}),
-    name_of);
+    test::case_name<StmtCase>);
 
 TEST(Statements, LinesFollowNestedBlocks) {
     const auto r = parse_declared(

@@ -29,6 +29,13 @@ inline void PrintTo(const Token& t, std::ostream* os) {
 
 namespace orvane::test {
 
+// The name generator of the parameterised suites: each case carries its own stable `name`, so
+// ctest lists Suite/Fixture.Test/Name and `ctest -R` selects by it.
+template <class Case>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    return info.param.name;
+}
+
 // The `line` of every statement in the order the parser began them (a statement before its
 // bodies): what the statement-line list holds.
 std::vector<Line> statement_lines(const Body& body);

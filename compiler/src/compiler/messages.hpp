@@ -114,6 +114,41 @@ inline constexpr std::string_view kSidInvalid = "load sid: '{}' is not a valid P
 inline constexpr std::string_view kSidOffset = "load sid: '{}' data offset beyond file end";
 inline constexpr std::string_view kSidTruncated = "load sid: '{}' truncated data section";
 
+// Code generator. The generator keeps the line of a message beside its text and writes the
+// "line {}: " prefix (kAtLine) when it hands its messages over.
+inline constexpr std::string_view kAtLine = "line {}: {}";
+inline constexpr std::string_view kNotCompiledYet = "{} is not compiled yet";
+inline constexpr std::string_view kPrintFieldNotCompiledYet =
+    "printing a word or float structure field is not compiled yet";
+inline constexpr std::string_view kNotAvailableYet = "{} is not available yet";
+inline constexpr std::string_view kBranchOutOfRange = "branch target out of range";
+inline constexpr std::string_view kZeroPageFull = "zero page is full: no room for {}";
+inline constexpr std::string_view kVariableSlot = "variable '{}'";
+inline constexpr std::string_view kParameterSlot = "parameter '{}'";
+inline constexpr std::string_view kOutOfTemporaries =
+    "expression too complex: out of zero-page temporaries";
+inline constexpr std::string_view kUndefinedSubroutine = "Undefined subroutine: {}";
+inline constexpr std::string_view kUndefinedLabel = "Undefined label: {}";
+inline constexpr std::string_view kOnErrUndefinedLabel = "onerr goto: Undefined label: {}";
+inline constexpr std::string_view kMouseNotScanned =
+    "mouse position read here needs mouse_x in an assignment, print or condition of the program";
+inline constexpr std::string_view kStrNNotScanned =
+    "str$ here needs str$ in an assignment, print or condition of the program";
+inline constexpr std::string_view kScrollRowNotConst =
+    "scroll row: row must be a compile-time constant 0-24";
+inline constexpr std::string_view kProgramTooLarge =
+    "program too large: it ends at ${:04X}, beyond $FFFF";
+inline constexpr std::string_view kKoalaShowNeedsLoad = "koala show requires koala load";
+inline constexpr std::string_view kKoalaWithSid =
+    "koala load cannot be combined with load sid in one program";
+inline constexpr std::string_view kKoalaCodeTooLong =
+    "koala load requires generated code and helpers to end below $2000 (ended at ${:04X})";
+inline constexpr std::string_view kIncbinOverlaps =
+    "incbin '{}': target ${:04X} overlaps generated data ending at ${:04X}";
+inline constexpr std::string_view kSidOverlaps =
+    "load sid: SID load address ${:04X} overlaps generated code ending at ${:04X}; SID data NOT "
+    "embedded";
+
 // One placeholder value.
 using Arg = std::variant<std::string_view, std::int64_t>;
 

@@ -45,7 +45,7 @@ void Codegen::bind(int label) {
     for (const Fix& fix : label_fixes_[index]) {
         if (fix.relative) {
             const long disp = static_cast<long>(code.size()) - static_cast<long>(fix.pos + 1);
-            if (disp > 127) add_line_message("branch target out of range");
+            if (disp > 127) add_line_message(msg::kBranchOutOfRange);
             code[fix.pos] = static_cast<std::uint8_t>(disp & 0xFF);
         } else {
             patch_abs(fix.pos, here());
@@ -64,7 +64,7 @@ void Codegen::branch(std::uint8_t opcode, int label) {
         return;
     }
     const long disp = target - static_cast<long>(pos + 1);
-    if (disp < -128) add_line_message("branch target out of range");
+    if (disp < -128) add_line_message(msg::kBranchOutOfRange);
     code[pos] = static_cast<std::uint8_t>(disp & 0xFF);
 }
 
@@ -78,8 +78,8 @@ void Codegen::jmp(int label) {
     }
 }
 
-void Codegen::add_line_message(std::string_view text) {
-    messages_.push_back(fmt("line {}: {}", current_line_, text));
+void Codegen::not_compiled_yet(const Stmt& stmt) {
+    add_line_message(fmt(msg::kNotCompiledYet, span_text(stmt)));
 }
 
 std::optional<std::uint8_t> Codegen::var_addr(const std::string& name) const {
@@ -90,7 +90,7 @@ std::optional<std::uint8_t> Codegen::var_addr(const std::string& name) const {
 
 std::optional<std::uint8_t> Codegen::alloc_var(const std::string& name) {
     if (auto known = var_addr(name)) return known;
-    auto slot = alloc_zp(2, fmt("variable '{}'", name));
+    auto slot = alloc_zp(2, fmt(msg::kVariableSlot, name));
     if (slot) var_map.emplace(name, *slot);
     return slot;
 }
@@ -101,7 +101,7 @@ std::optional<std::uint8_t> Codegen::alloc_zp(int n, std::string_view what) {
     if (start + n > kTempBase) {
         // Variables would share bytes with the temporaries: refuse instead of overlapping.
         if (!zp_full_reported_) {
-            add_line_message(fmt("zero page is full: no room for {}", what));
+            add_line_message(fmt(msg::kZeroPageFull, what));
             zp_full_reported_ = true;
         }
         return std::nullopt;
@@ -114,7 +114,7 @@ std::uint8_t Codegen::temp(int n) {
     const int t = temp_counter;
     if (t + n > kTempLimit) {
         if (!temps_reported_) {
-            add_line_message("expression too complex: out of zero-page temporaries");
+            add_line_message(msg::kOutOfTemporaries);
             temps_reported_ = true;
         }
         temp_counter = kTempBase;  // keep the generated code inside the temporaries' area
@@ -158,30 +158,34 @@ void Codegen::gen_stmt(const Stmt& stmt) {
 }
 
 std::vector<std::string> Codegen::errors() const {
-    std::vector<std::string> out;
+    std::vector<Message> found;
     for (const RefEntry& ref : call_refs) {
         if (!sub_map.contains(ref.name))
-            out.push_back(fmt("line {}: Undefined subroutine: {}", ref.line, ref.name));
+            found.push_back({ref.line, fmt(msg::kUndefinedSubroutine, ref.name)});
     }
     for (const auto* list : {&goto_refs, &gosub_refs}) {
         for (const RefEntry& ref : *list) {
             if (!label_map.contains(ref.name))
-                out.push_back(fmt("line {}: Undefined label: {}", ref.line, ref.name));
+                found.push_back({ref.line, fmt(msg::kUndefinedLabel, ref.name)});
         }
     }
     for (const SplitRefEntry& ref : onerr_refs) {
         if (!label_map.contains(ref.name))
-            out.push_back(fmt("line {}: onerr goto: Undefined label: {}", ref.line, ref.name));
+            found.push_back({ref.line, fmt(msg::kOnErrUndefinedLabel, ref.name)});
     }
     // An interrupt vector left at $0000 would crash the machine on the first interrupt.
     for (const auto* list : {&irq_refs, &nmi_refs}) {
         for (const SplitRefEntry& ref : *list) {
             if (!sub_map.contains(ref.name))
-                out.push_back(fmt("line {}: Undefined subroutine: {}", ref.line, ref.name));
+                found.push_back({ref.line, fmt(msg::kUndefinedSubroutine, ref.name)});
         }
     }
-    if (program_message_) out.push_back(*program_message_);
-    out.insert(out.end(), messages_.begin(), messages_.end());
+    if (program_message_) found.push_back({std::nullopt, *program_message_});
+    found.insert(found.end(), messages_.begin(), messages_.end());
+    std::vector<std::string> out;
+    out.reserve(found.size());
+    for (const Message& m : found)
+        out.push_back(m.line ? fmt(msg::kAtLine, *m.line, m.text) : m.text);
     return out;
 }
 
@@ -233,11 +237,11 @@ MemoryMap Codegen::memory_map() const {
     map.symbols = symbols;
     map.data_regions = regions;
     map.code_size = code.size();
-    map.sin_table = sin_table_addr;
-    map.plot_zp = plot_zp;
-    map.line_zp = line_zp;
-    map.rect_zp = rect_zp;
-    map.data_zp = data_zp;
+    map.sin_table = slots.sin_table_addr;
+    map.plot_zp = slots.plot_zp;
+    map.line_zp = slots.line_zp;
+    map.rect_zp = slots.rect_zp;
+    map.data_zp = slots.data_zp;
     map.load_address = origin;
     return map;
 }

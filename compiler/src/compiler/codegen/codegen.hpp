@@ -79,8 +79,22 @@ struct ParamSlot {
     OptVarType type;
 };
 
-// First zero-page byte of the temporaries, and the first one they must not reach: $90 on is
-// the KERNAL's work area, which its interrupt handler changes at any time.
+// The zero-page slots and tables of the runtime routines: the pre-scan reserves each only when
+// the program uses its routine.
+struct RoutineSlots {
+    std::optional<std::uint8_t> plot_zp, draw_base_zp, screen_base_zp, circle_zp, circle4_zp,
+        line_zp, rect_zp, data_zp, plot4_zp, paint_zp, mplot_zp, mouse_zp, strn_zp, strn_tmp_zp,
+        word_return_zp;
+    std::optional<std::uint16_t> sin_table_addr, paint_stack_addr;
+};
+
+// A message of the code generator; `line` is the source line it names, if any. The
+// "line N: " prefix is written only when the messages are handed over (Codegen::errors).
+struct Message {
+    std::optional<Line> line;
+    std::string text;
+};
+
 // A message with its "{}", "{:04X}" placeholders filled: numbers and texts alike.
 template <class... Args>
 std::string fmt(std::string_view pattern, const Args&... args) {
@@ -93,6 +107,12 @@ std::string fmt(std::string_view pattern, const Args&... args) {
     };
     return msg::format(pattern, {arg(args)...});
 }
+
+// First zero-page byte of the temporaries, and the first one they must not reach: $90 on is
+// the KERNAL's work area, which its interrupt handler changes at any time.
+// T is one of Kinds: the statement and expression kinds a generator overload takes.
+template <class T, class... Kinds>
+concept OneOf = (std::is_same_v<T, Kinds> || ...);
 
 inline constexpr std::uint8_t kTempBase = 0x50;
 inline constexpr int kTempLimit = 0x90;
@@ -143,24 +163,29 @@ class Codegen {
     std::uint8_t temp(int n = 1);
     VarType::Kind var_kind(const std::string& name) const;
 
-    void add_message(std::string text) { messages_.push_back(std::move(text)); }
-    void add_line_message(std::string_view text);
+    void add_message(std::string text) { messages_.push_back({std::nullopt, std::move(text)}); }
+    void add_line_message(std::string_view text) {
+        messages_.push_back({current_line_, std::string(text)});
+    }
+    // "<statement> is not compiled yet" for a statement whose code is not written yet.
+    void not_compiled_yet(const Stmt& stmt);
     Line current_line() const { return current_line_; }
+    bool zp_full_reported() const { return zp_full_reported_; }
 
     // --- statements and expressions --------------------------------------------------------
     void gen_stmt(const Stmt& stmt);
     void gen_body(const Body& body);
     void eval_expr(const Expr& expr);
     void eval_expr_word(const Expr& expr, std::uint8_t lo, std::uint8_t hi);
+    void eval_binop(const ex::BinOp& bin);
+    void eval_compare(const ex::BinOp& bin);
     bool can_be_word_result(const Expr& expr) const;
     bool is_float_like(const Expr& expr) const;
     bool is_string_expr(const Expr& expr) const;
     void call_routine(Routine routine);
     void listing_data(std::size_t start, std::string_view name);
 
-    // --- text output: statements (text.cpp), printing (print.cpp), routines (runtime/) -----
-    // Generates a text or screen statement; false when the statement is of another family.
-    bool gen_text_stmt(const Stmt& stmt);
+    // --- printing (print.cpp) and its routines (runtime/) ------------------------------
     void print_single_arg(const Expr& expr);
     void print_str_inline(std::string_view text);
     void print_str_via_ptr(std::uint8_t ptr);
@@ -201,10 +226,7 @@ class Codegen {
     std::unordered_map<std::string, std::uint16_t> array_sizes;
     std::unordered_set<std::string> word_arrays;
 
-    std::optional<std::uint8_t> plot_zp, draw_base_zp, screen_base_zp, circle_zp, circle4_zp,
-        line_zp, rect_zp, data_zp, plot4_zp, paint_zp, mplot_zp, mouse_zp, strn_zp, strn_tmp_zp,
-        word_return_zp;
-    std::optional<std::uint16_t> sin_table_addr, paint_stack_addr;
+    RoutineSlots slots;
 
     std::vector<RefEntry> call_refs, goto_refs, gosub_refs;
     std::vector<SplitRefEntry> onerr_refs, irq_refs, nmi_refs;
@@ -232,11 +254,8 @@ class Codegen {
     void place_routines();
     void resolve_refs();
     void place_data();
-    void eval_binop(const ex::BinOp& bin);
-    void eval_compare(const ex::BinOp& bin);
     void emit_digit_out(std::uint8_t digit, std::uint8_t leading);
     void emit_spaces(int done);
-    void emit_screen_row_offset(std::uint8_t t);
 
     struct Fix {
         std::size_t pos;
@@ -247,7 +266,7 @@ class Codegen {
 
     std::vector<Line> stmt_lines_;
     Line current_line_ = 1;
-    std::vector<std::string> messages_;
+    std::vector<Message> messages_;
     std::optional<std::string> program_message_;
     bool zp_full_reported_ = false;
     bool temps_reported_ = false;

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <type_traits>
 
+#include "codegen/c64.hpp"
 #include "codegen/codegen.hpp"
 
 namespace orvane::codegen {
@@ -134,24 +135,25 @@ void Codegen::pre_scan(const Body& program) {
     const bool plot =
         contains<st::Plot, st::PlotErase, st::PlotXor, st::Line, st::LineErase, st::LineXor,
                  st::Circle, st::Rect, st::RectErase, st::RectXor, st::Paint>(program);
-    if (plot) plot_zp = alloc_zp(6, "the plot routine");
+    if (plot) slots.plot_zp = alloc_zp(6, "the plot routine");
     if (plot || has_bitmap_base_use(program)) {
-        draw_base_zp = alloc_zp(1, "the draw base");
-        screen_base_zp = alloc_zp(1, "the screen base");
+        slots.draw_base_zp = alloc_zp(1, "the draw base");
+        slots.screen_base_zp = alloc_zp(1, "the screen base");
     }
-    if (contains<st::Circle>(program)) circle_zp = alloc_zp(24, "the circle routine");
+    if (contains<st::Circle>(program)) slots.circle_zp = alloc_zp(24, "the circle routine");
     if (contains<st::Line, st::LineErase, st::LineXor>(program))
-        line_zp = alloc_zp(15, "the line routine");
+        slots.line_zp = alloc_zp(15, "the line routine");
     if (contains<st::Rect, st::RectErase, st::RectXor>(program))
-        rect_zp = alloc_zp(9, "the rect routine");
-    if (contains<st::Mplot>(program)) mplot_zp = alloc_zp(7, "the mplot routine");
+        slots.rect_zp = alloc_zp(9, "the rect routine");
+    if (contains<st::Mplot>(program)) slots.mplot_zp = alloc_zp(7, "the mplot routine");
     if (scanned_exprs_have(program, expr_has_strn)) {
-        strn_zp = alloc_zp(2, "the str$ routine");
-        strn_tmp_zp = alloc_zp(1, "the str$ routine");
+        slots.strn_zp = alloc_zp(2, "the str$ routine");
+        slots.strn_tmp_zp = alloc_zp(1, "the str$ routine");
     }
-    if (scanned_exprs_have(program, expr_has_mouse)) mouse_zp = alloc_zp(8, "the mouse routine");
+    if (scanned_exprs_have(program, expr_has_mouse))
+        slots.mouse_zp = alloc_zp(8, "the mouse routine");
     if (contains<st::Data, st::Read>(program)) {
-        data_zp = alloc_zp(2, "the DATA pointer");
+        slots.data_zp = alloc_zp(2, "the DATA pointer");
         walk(program, [&](const Stmt& stmt) {
             if (const auto* d = stmt.as<st::Data>()) {
                 for (const Expr& item : d->values) {
@@ -161,11 +163,11 @@ void Codegen::pre_scan(const Body& program) {
             }
         });
     }
-    if (contains<st::Plot4, st::Plot4Erase, st::Circle4>(program)) plot4_zp = 0xFB;
-    if (contains<st::Circle4>(program)) circle4_zp = alloc_zp(7, "the circle4 routine");
+    if (contains<st::Plot4, st::Plot4Erase, st::Circle4>(program)) slots.plot4_zp = c64::kFreeZp;
+    if (contains<st::Circle4>(program)) slots.circle4_zp = alloc_zp(7, "the circle4 routine");
     if (contains<st::Paint>(program)) {
-        paint_zp = alloc_zp(2, "the paint routine");
-        paint_stack_addr = next_array;
+        slots.paint_zp = alloc_zp(2, "the paint routine");
+        slots.paint_stack_addr = next_array;
         next_array = static_cast<std::uint16_t>(next_array + 512);
     }
 }
@@ -182,7 +184,7 @@ Bytes Codegen::compile(const Body& program) {
                 if constexpr (std::is_same_v<T, st::SubDef> || std::is_same_v<T, st::FnDef>) {
                     std::vector<ParamSlot> slots;
                     for (const Param& p : s.params) {
-                        const auto zp = alloc_zp(2, fmt("parameter '{}'", p.name));
+                        const auto zp = alloc_zp(2, fmt(msg::kParameterSlot, p.name));
                         if (zp) slots.push_back({*zp, p.type});
                     }
                     params[s.name] = std::move(slots);
@@ -215,30 +217,30 @@ Bytes Codegen::compile(const Body& program) {
         if (!fn || !fn->ret) continue;
         if (fn->ret->kind != VarType::Kind::Word && fn->ret->kind != VarType::Kind::Float) continue;
         fn_types[fn->name] = *fn->ret;
-        if (!word_return_zp) {
+        if (!slots.word_return_zp) {
             current_line_ = stmt.line ? stmt.line : 1;
-            word_return_zp = alloc_zp(2, "the function result");
+            slots.word_return_zp = alloc_zp(2, "the function result");
         }
     }
     current_line_ = 1;
 
     // Start-up code.
     ins(op("CLD", Mode::Imp));
-    if (draw_base_zp) {
-        ins(op("LDA", Mode::Imm), 0x20);
-        ins(op("STA", Mode::Zp), *draw_base_zp);
+    if (slots.draw_base_zp) {
+        ins(op("LDA", Mode::Imm), c64::kBitmap >> 8);
+        ins(op("STA", Mode::Zp), *slots.draw_base_zp);
     }
-    if (screen_base_zp) {
-        ins(op("LDA", Mode::Imm), 0x04);
-        ins(op("STA", Mode::Zp), *screen_base_zp);
+    if (slots.screen_base_zp) {
+        ins(op("LDA", Mode::Imm), c64::kScreenRam >> 8);
+        ins(op("STA", Mode::Zp), *slots.screen_base_zp);
     }
-    if (data_zp) {
+    if (slots.data_zp) {
         ins(op("LDA", Mode::Imm), 0);
         data_ptr_lo = code.size() - 1;
-        ins(op("STA", Mode::Zp), *data_zp);
+        ins(op("STA", Mode::Zp), *slots.data_zp);
         ins(op("LDA", Mode::Imm), 0);
         data_ptr_hi = code.size() - 1;
-        ins(op("STA", Mode::Zp), static_cast<std::uint8_t>(*data_zp + 1));
+        ins(op("STA", Mode::Zp), static_cast<std::uint8_t>(*slots.data_zp + 1));
     }
 
     for (const Stmt& stmt : program) {
@@ -258,8 +260,7 @@ Bytes Codegen::compile(const Body& program) {
     place_data();
     // The loader would wrap past $FFFF and overwrite zero page.
     const std::uint32_t end = static_cast<std::uint32_t>(origin) + code.size();
-    if (end > 0x10000)
-        messages_.push_back(fmt("program too large: it ends at ${:04X}, beyond $FFFF", end));
+    if (end > 0x10000) messages_.push_back({std::nullopt, fmt(msg::kProgramTooLarge, end)});
     return code;
 }
 
@@ -270,8 +271,7 @@ void Codegen::place_routines() {
     // A routine whose body this compiler does not have yet is reported: a JSR left at $0000
     // would crash the program.
     auto missing = [&](Routine r) {
-        if (!calls(r).empty())
-            messages_.push_back(fmt("{} is not available yet", routine_label(r)));
+        if (!calls(r).empty()) add_message(fmt(msg::kNotAvailableYet, routine_label(r)));
     };
     for (Routine r : {Routine::Plot, Routine::Line, Routine::Circle, Routine::PlotErase,
                       Routine::PlotXor, Routine::LineErase, Routine::LineXor, Routine::Plot4,
@@ -289,7 +289,7 @@ void Codegen::place_routines() {
     }
     if (!sin_refs.empty()) {
         const std::uint16_t addr = here();
-        sin_table_addr = addr;
+        slots.sin_table_addr = addr;
         const std::size_t start = code.size();
         for (int i = 0; i < 256; ++i) code.push_back(sine_byte(i));
         regions.push_back({"nq_sin_table", start, code.size()});
@@ -298,12 +298,13 @@ void Codegen::place_routines() {
     place_routine(Routine::Hex, &Codegen::emit_print_hex_routine);
     place_routine(Routine::Bin, &Codegen::emit_print_bin_routine);
     missing(Routine::Mplot);
-    if (strn_zp && strn_tmp_zp) place_routine(Routine::StrN, &Codegen::emit_str_string_routine);
+    if (slots.strn_zp && slots.strn_tmp_zp)
+        place_routine(Routine::StrN, &Codegen::emit_str_string_routine);
     missing(Routine::Mouse);
-    if (!music_irq_refs.empty()) messages_.push_back("nq_helper_music_irq is not available yet");
+    if (!music_irq_refs.empty()) add_message(fmt(msg::kNotAvailableYet, "nq_helper_music_irq"));
     if (!calls(Routine::KoalaShow).empty()) {
         if (!koala)
-            program_message_ = "koala show requires koala load";
+            program_message_ = std::string(msg::kKoalaShowNeedsLoad);
         else
             missing(Routine::KoalaShow);
     }
@@ -350,15 +351,12 @@ void Codegen::place_data() {
     };
     if (koala) {
         if (tune) {
-            program_message_ = "koala load cannot be combined with load sid in one program";
+            program_message_ = std::string(msg::kKoalaWithSid);
             tune.reset();
         }
         const std::uint32_t e = end_address();
-        if (e > 0x2000) {
-            program_message_ =
-                fmt("koala load requires generated code and helpers to end below $2000 (ended at "
-                    "${:04X})",
-                    e);
+        if (e > c64::kBitmap) {
+            program_message_ = fmt(msg::kKoalaCodeTooLong, e);
         } else {
             pad_to(0x6000, "nq_padding_to_koala");
             const std::size_t start = code.size();
@@ -375,9 +373,7 @@ void Codegen::place_data() {
     for (const IncbinEntry& entry : incbins) {
         const std::uint32_t e = end_address();
         if (entry.target < e) {
-            messages_.push_back(
-                fmt("incbin '{}': target ${:04X} overlaps generated data ending at ${:04X}",
-                    entry.name, entry.target, e));
+            add_message(fmt(msg::kIncbinOverlaps, entry.name, entry.target, e));
             continue;
         }
         pad_to(entry.target, "nq_incbin_padding");
@@ -390,10 +386,7 @@ void Codegen::place_data() {
         if (tune->load < e) {
             // The tune cannot sit where the player expects it: the program would play garbage,
             // so this is a compile message, not only a note on the error output.
-            messages_.push_back(
-                fmt("load sid: SID load address ${:04X} overlaps generated code ending at ${:04X}; "
-                    "SID data NOT embedded",
-                    tune->load, e));
+            add_message(fmt(msg::kSidOverlaps, tune->load, e));
         } else {
             pad_to(tune->load, "nq_padding_to_sid");
             const std::size_t start = code.size();

@@ -1,73 +1,13 @@
 // Byte expressions: every expression compiles into inline code that leaves one unsigned byte
 // in A; comparisons with a 16-bit operand and fixed-point integer parts go through the word
-// evaluator. Branch displacements are computed from labels, never copied.
-#include <cctype>
-#include <string>
+// evaluator. Branch displacements are computed from labels, never copied. eval_expr is one
+// visit over the expression kinds, grouped by file (expr_kinds.hpp); this file has the
+// values, arithmetic and comparisons.
 #include <type_traits>
 
-#include "codegen/codegen.hpp"
+#include "codegen/expr_kinds.hpp"
 
 namespace orvane::codegen {
-
-namespace {
-
-constexpr std::uint8_t ADC_IMM = op("ADC", Mode::Imm), ADC_ZP = op("ADC", Mode::Zp);
-constexpr std::uint8_t AND_IMM = op("AND", Mode::Imm), AND_ZP = op("AND", Mode::Zp);
-constexpr std::uint8_t ASL_A = op("ASL", Mode::Acc), ASL_ZP = op("ASL", Mode::Zp);
-constexpr std::uint8_t BCC = op("BCC", Mode::Rel), BCS = op("BCS", Mode::Rel);
-constexpr std::uint8_t BEQ = op("BEQ", Mode::Rel), BNE = op("BNE", Mode::Rel);
-constexpr std::uint8_t BPL = op("BPL", Mode::Rel);
-constexpr std::uint8_t CLC = op("CLC", Mode::Imp), SEC = op("SEC", Mode::Imp);
-constexpr std::uint8_t CMP_IMM = op("CMP", Mode::Imm), CMP_ZP = op("CMP", Mode::Zp);
-constexpr std::uint8_t DEC_ZP = op("DEC", Mode::Zp), INC_ZP = op("INC", Mode::Zp);
-constexpr std::uint8_t EOR_IMM = op("EOR", Mode::Imm), EOR_ZP = op("EOR", Mode::Zp);
-constexpr std::uint8_t EOR_ABS = op("EOR", Mode::Abs);
-constexpr std::uint8_t INY = op("INY", Mode::Imp);
-constexpr std::uint8_t JSR = op("JSR", Mode::Abs);
-constexpr std::uint8_t LDA_IMM = op("LDA", Mode::Imm), LDA_ZP = op("LDA", Mode::Zp);
-constexpr std::uint8_t LDA_ABS = op("LDA", Mode::Abs), LDA_ABSX = op("LDA", Mode::AbsX);
-constexpr std::uint8_t LDA_INDY = op("LDA", Mode::IndY);
-constexpr std::uint8_t LDY_IMM = op("LDY", Mode::Imm);
-constexpr std::uint8_t LSR_A = op("LSR", Mode::Acc), LSR_ZP = op("LSR", Mode::Zp);
-constexpr std::uint8_t ORA_ZP = op("ORA", Mode::Zp);
-constexpr std::uint8_t ROL_A = op("ROL", Mode::Acc);
-constexpr std::uint8_t SBC_ZP = op("SBC", Mode::Zp);
-constexpr std::uint8_t STA_ZP = op("STA", Mode::Zp), STA_ABS = op("STA", Mode::Abs);
-constexpr std::uint8_t TAX = op("TAX", Mode::Imp), TAY = op("TAY", Mode::Imp);
-constexpr std::uint8_t TXA = op("TXA", Mode::Imp), TYA = op("TYA", Mode::Imp);
-
-std::uint8_t lo(int v) {
-    return static_cast<std::uint8_t>(v & 0xFF);
-}
-std::uint8_t hi(int v) {
-    return static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
-std::uint8_t next(std::uint8_t zp, int n = 1) {
-    return static_cast<std::uint8_t>(zp + n);
-}
-
-// The decimal value of a literal for val(): 0-255 with an optional "+", blanks around it.
-std::uint8_t literal_value(const std::string& text) {
-    std::size_t b = 0, e = text.size();
-    while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-    while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-    if (b < e && text[b] == '+') ++b;
-    if (b == e || e - b > 3) return 0;
-    int value = 0;
-    for (std::size_t i = b; i < e; ++i) {
-        if (text[i] < '0' || text[i] > '9') return 0;
-        value = value * 10 + (text[i] - '0');
-    }
-    return value <= 255 ? static_cast<std::uint8_t>(value) : 0;
-}
-
-// The first character of a UTF-8 literal, for asc().
-char32_t first_char(const std::string& text) {
-    const auto c = static_cast<unsigned char>(text[0]);
-    return c < 0x80 ? c : 0xFFFD;  // anything beyond ASCII converts to "?"
-}
-
-}  // namespace
 
 bool Codegen::is_string_expr(const Expr& expr) const {
     if (expr.is<ex::StringLit>() || expr.is<ex::ChrStr>() || expr.is<ex::StrN>()) return true;
@@ -213,469 +153,197 @@ void Codegen::eval_expr_word(const Expr& expr, std::uint8_t dlo, std::uint8_t dh
 }
 
 void Codegen::eval_expr(const Expr& expr) {
-    std::visit(
-        [&](const auto& e) {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, ex::Number>) {
-                ins(LDA_IMM, lo(e.value));
-            } else if constexpr (std::is_same_v<T, ex::FixedLit>) {
-                ins(LDA_IMM, hi(e.value));
-            } else if constexpr (std::is_same_v<T, ex::StringLit>) {
-                ins(LDA_IMM, 0);
-            } else if constexpr (std::is_same_v<T, ex::Var>) {
-                const auto v = var_addr(e.name);
-                if (v)
-                    ins(LDA_ZP, *v);
-                else
-                    ins(LDA_IMM, 0);
-            } else if constexpr (std::is_same_v<T, ex::FixedToInt>) {
-                const auto* var = e.arg->template as<ex::Var>();
-                if (var && var_kind(var->name) == VarType::Kind::Float) {
-                    const auto v = var_addr(var->name);
-                    if (v)
-                        ins(LDA_ZP, next(*v));
-                    else
-                        ins(LDA_IMM, 0);
-                    return;
-                }
-                const std::uint8_t t = temp(2);
-                eval_expr_word(*e.arg, t, next(t));
-                ins(LDA_ZP, next(t));
-            } else if constexpr (std::is_same_v<T, ex::BinOp>) {
-                eval_binop(e);
-            } else if constexpr (std::is_same_v<T, ex::Not>) {
-                eval_expr(*e.operand);
-                const int one = new_label(), end = new_label();
-                ins(CMP_IMM, 1);
-                branch(BCS, one);
-                ins(LDA_IMM, 1);
-                jmp(end);
-                bind(one);
-                ins(LDA_IMM, 0);
-                bind(end);
-            } else if constexpr (std::is_same_v<T, ex::Getch>) {
-                const int loop = new_label();
-                bind(loop);
-                ins(LDA_IMM, 0xFF);
-                ins(STA_ZP, 0x91);
-                ins16(JSR, 0xFFE4);
-                ins(CMP_IMM, 0);
-                branch(BEQ, loop);
-                ins(CMP_IMM, 3);
-                branch(BEQ, loop);
-                ins(TAX);
-                ins(LDA_IMM, 0xFF);
-                ins(STA_ZP, 0x91);
-                ins(TXA);
-            } else if constexpr (std::is_same_v<T, ex::Inkey>) {
-                ins16(JSR, 0xFFE4);
-            } else if constexpr (std::is_same_v<T, ex::Waitkey>) {
-                ins(LDA_IMM, 0);
-                ins16(STA_ABS, 0xDC00);
-                const int loop = new_label();
-                bind(loop);
-                ins16(LDA_ABS, 0xDC01);
-                ins(CMP_IMM, 0xFF);
-                branch(BEQ, loop);
-            } else if constexpr (std::is_same_v<T, ex::Joy>) {
-                ins16(LDA_ABS, e.port == 1 ? 0xDC01 : 0xDC00);
-                ins(AND_IMM, 0x1F);
-                ins(EOR_IMM, 0x1F);
-            } else if constexpr (std::is_same_v<T, ex::MouseX> || std::is_same_v<T, ex::MouseY> ||
-                                 std::is_same_v<T, ex::MouseXHi>) {
-                if (!mouse_zp) {
-                    // The mouse routine's slots were not reserved (the read stands where the
-                    // program scan does not look): say so rather than read stray bytes.
-                    add_line_message(
-                        "mouse position read here needs mouse_x in an assignment, "
-                        "print or condition of the program");
-                    ins(LDA_IMM, 0);
-                    return;
-                }
-                if constexpr (std::is_same_v<T, ex::MouseX>) {
-                    call_routine(Routine::Mouse);
-                    ins(LDA_ZP, *mouse_zp);
-                } else if constexpr (std::is_same_v<T, ex::MouseY>) {
-                    ins(LDA_ZP, next(*mouse_zp));
-                } else {
-                    ins(LDA_ZP, next(*mouse_zp, 6));
-                }
-            } else if constexpr (std::is_same_v<T, ex::MouseBtn>) {
-                const std::uint8_t t = temp();
-                ins16(LDA_ABS, 0xDC01);
-                ins(EOR_IMM, 0xFF);
-                ins(AND_IMM, 0x10);
-                ins(LSR_A);
-                ins(LSR_A);
-                ins(LSR_A);
-                ins(LSR_A);
-                ins(STA_ZP, t);
-                ins16(LDA_ABS, 0xDC01);
-                ins(EOR_IMM, 0xFF);
-                ins(AND_IMM, 0x01);
-                ins(ASL_A);
-                ins(ORA_ZP, t);
-            } else if constexpr (std::is_same_v<T, ex::Turbo>) {
-                const int end = new_label();
-                ins16(LDA_ABS, 0xD031);
-                ins(AND_IMM, 0x0F);
-                branch(BEQ, end);
-                ins(LDA_IMM, 1);
-                bind(end);
-            } else if constexpr (std::is_same_v<T, ex::ReuPresent>) {
-                const int absent = new_label(), present = new_label(), end = new_label();
-                for (std::uint8_t pattern : {std::uint8_t{0x55}, std::uint8_t{0xAA}}) {
-                    ins(LDA_IMM, pattern);
-                    ins16(STA_ABS, 0xDF04);
-                    ins16(LDA_ABS, 0xDF04);
-                    ins(CMP_IMM, pattern);
-                    if (pattern == 0x55)
-                        branch(BNE, absent);
-                    else
-                        branch(BEQ, present);
-                }
-                bind(absent);
-                ins(LDA_IMM, 0);
-                jmp(end);
-                bind(present);
-                ins(LDA_IMM, 1);
-                bind(end);
-            } else if constexpr (std::is_same_v<T, ex::SpriteHit>) {
-                ins16(LDA_ABS, 0xD01E);
-            } else if constexpr (std::is_same_v<T, ex::SpriteBgHit>) {
-                ins16(LDA_ABS, 0xD01F);
-            } else if constexpr (std::is_same_v<T, ex::SpriteX> || std::is_same_v<T, ex::SpriteY>) {
-                constexpr int reg = std::is_same_v<T, ex::SpriteX> ? 0 : 1;
-                if (const auto* n = e.sprite->template as<ex::Number>()) {
-                    ins16(LDA_ABS, static_cast<std::uint16_t>(0xD000 + reg + 2 * n->value));
-                    return;
-                }
-                const std::uint8_t t = temp(2);
-                ins(LDA_IMM, 0);
-                ins(STA_ZP, t);
-                ins(LDA_IMM, 0xD0);
-                ins(STA_ZP, next(t));
-                eval_expr(*e.sprite);
-                ins(ASL_A);
-                ins(TAY);
-                if (reg) ins(INY);
-                ins(LDA_INDY, t);
-            } else if constexpr (std::is_same_v<T, ex::Rnd> || std::is_same_v<T, ex::RndN>) {
-                if (!rnd_seeded) {
-                    ins16(LDA_ABS, 0xD012);
-                    ins(STA_ZP, 0xFE);
-                    rnd_seeded = true;
-                }
-                ins(LDA_ZP, 0xFE);
-                ins(ASL_A);
-                ins(ASL_A);
-                ins(CLC);
-                ins(ADC_ZP, 0xFE);
-                ins(CLC);
-                ins(ADC_IMM, 1);
-                ins(STA_ZP, 0xFE);
-                ins16(EOR_ABS, 0xD012);
-                if constexpr (std::is_same_v<T, ex::RndN>) {
-                    const std::uint8_t t1 = temp();
-                    ins(STA_ZP, t1);
-                    const std::uint8_t t2 = temp();
-                    eval_expr(*e.n);
-                    ins(STA_ZP, t2);
-                    // rnd(0) gives the plain random byte instead of looping for ever.
-                    const int loop = new_label(), zero = new_label(), end = new_label();
-                    ins(CMP_IMM, 0);
-                    branch(BEQ, zero);
-                    ins(LDA_ZP, t1);
-                    bind(loop);
-                    ins(SEC);
-                    ins(op("SBC", Mode::Zp), t2);
-                    branch(BCS, loop);
-                    ins(CLC);
-                    ins(ADC_ZP, t2);
-                    jmp(end);
-                    bind(zero);
-                    ins(LDA_ZP, t1);
-                    bind(end);
-                }
-            } else if constexpr (std::is_same_v<T, ex::Abs>) {
-                eval_expr(*e.arg);
-                const int end = new_label();
-                ins(CMP_IMM, 0);  // flags from the value, not from the operand's last step
-                branch(BPL, end);
-                ins(EOR_IMM, 0xFF);
-                ins(CLC);
-                ins(ADC_IMM, 1);
-                bind(end);
-            } else if constexpr (std::is_same_v<T, ex::Sgn>) {
-                eval_expr(*e.arg);
-                const int zero = new_label(), pos = new_label(), end = new_label();
-                ins(CMP_IMM, 0);  // N and Z of the value itself: 128-255 are negative
-                branch(BEQ, zero);
-                branch(BPL, pos);
-                ins(LDA_IMM, 0xFF);
-                jmp(end);
-                bind(pos);
-                ins(LDA_IMM, 1);
-                jmp(end);
-                bind(zero);
-                ins(LDA_IMM, 0);
-                bind(end);
-            } else if constexpr (std::is_same_v<T, ex::Min> || std::is_same_v<T, ex::Max>) {
-                const std::uint8_t t = temp();
-                eval_expr(*e.second);
-                ins(STA_ZP, t);
-                eval_expr(*e.first);
-                const int keep = new_label(), end = new_label();
-                ins(CMP_ZP, t);
-                branch(std::is_same_v<T, ex::Min> ? BCC : BCS, keep);
-                ins(LDA_ZP, t);
-                jmp(end);
-                bind(keep);
-                bind(end);
-            } else if constexpr (std::is_same_v<T, ex::Clamp>) {
-                const std::uint8_t t = temp(2);
-                eval_expr(*e.low);
-                ins(STA_ZP, t);
-                eval_expr(*e.high);
-                ins(STA_ZP, next(t));
-                eval_expr(*e.value);
-                const int above = new_label(), below = new_label();
-                ins(CMP_ZP, t);
-                branch(BCS, above);
-                ins(LDA_ZP, t);
-                bind(above);
-                ins(CMP_ZP, next(t));
-                branch(BCC, below);
-                ins(LDA_ZP, next(t));
-                bind(below);
-            } else if constexpr (std::is_same_v<T, ex::Sin> || std::is_same_v<T, ex::Cos>) {
-                eval_expr(*e.arg);
-                if constexpr (std::is_same_v<T, ex::Cos>) {
-                    ins(CLC);
-                    ins(ADC_IMM, 0x40);
-                }
-                ins(TAX);
-                sin_refs.push_back(ins16_fixup(LDA_ABSX));
-            } else if constexpr (std::is_same_v<T, ex::StrLen>) {
-                if (const auto* s = e.arg->template as<ex::StringLit>()) {
-                    ins(LDA_IMM, lo(static_cast<int>(s->value.size())));
-                } else if (const auto* v = e.arg->template as<ex::Var>();
-                           v && var_kind(v->name) == VarType::Kind::Str) {
-                    const auto addr = var_addr(v->name);
-                    if (!addr) return ins(LDA_IMM, 0);
-                    ins(LDY_IMM, 0xFF);
-                    const int loop = new_label();
-                    bind(loop);
-                    ins(INY);
-                    ins(LDA_INDY, *addr);
-                    branch(BNE, loop);
-                    ins(TYA);
-                } else {
-                    eval_expr(*e.arg);
-                }
-            } else if constexpr (std::is_same_v<T, ex::Asc>) {
-                if (const auto* s = e.arg->template as<ex::StringLit>()) {
-                    ins(LDA_IMM,
-                        s->value.empty() ? 0 : ascii_to_petscii(first_char(s->value), lowercase));
-                } else if (const auto* v = e.arg->template as<ex::Var>();
-                           v && var_kind(v->name) == VarType::Kind::Str) {
-                    const auto addr = var_addr(v->name);
-                    if (!addr) return ins(LDA_IMM, 0);
-                    ins(LDY_IMM, 0);
-                    ins(LDA_INDY, *addr);
-                } else {
-                    eval_expr(*e.arg);
-                }
-            } else if constexpr (std::is_same_v<T, ex::Val>) {
-                if (const auto* s = e.arg->template as<ex::StringLit>()) {
-                    ins(LDA_IMM, literal_value(s->value));
-                } else if (const auto* v = e.arg->template as<ex::Var>();
-                           v && var_kind(v->name) == VarType::Kind::Str) {
-                    const auto addr = var_addr(v->name);
-                    if (!addr) return ins(LDA_IMM, 0);
-                    const std::uint8_t t = temp(2);
-                    const int loop = new_label(), done = new_label();
-                    ins(LDA_IMM, 0);
-                    ins(STA_ZP, t);
-                    ins(LDY_IMM, 0);
-                    bind(loop);
-                    ins(LDA_INDY, *addr);
-                    branch(BEQ, done);
-                    ins(CMP_IMM, 0x30);
-                    branch(BCC, done);
-                    ins(CMP_IMM, 0x3A);
-                    branch(BCS, done);
-                    ins(SEC);
-                    ins(op("SBC", Mode::Imm), 0x30);
-                    ins(STA_ZP, next(t));
-                    ins(LDA_ZP, t);
-                    ins(ASL_A);
-                    ins(STA_ZP, t);
-                    ins(ASL_A);
-                    ins(ASL_A);
-                    ins(CLC);
-                    ins(ADC_ZP, t);
-                    ins(CLC);
-                    ins(ADC_ZP, next(t));
-                    ins(STA_ZP, t);
-                    ins(INY);
-                    branch(BNE, loop);
-                    bind(done);
-                    ins(LDA_ZP, t);
-                } else {
-                    eval_expr(*e.arg);
-                }
-            } else if constexpr (std::is_same_v<T, ex::ChrStr> || std::is_same_v<T, ex::HexFmt> ||
-                                 std::is_same_v<T, ex::BinFmt> || std::is_same_v<T, ex::Spc> ||
-                                 std::is_same_v<T, ex::Tab>) {
-                eval_expr(*e.arg);
-            } else if constexpr (std::is_same_v<T, ex::DecFmt>) {
-                eval_expr(*e.value);
-            } else if constexpr (std::is_same_v<T, ex::StrN>) {
-                eval_expr(*e.arg);
-                if (!strn_zp || !strn_tmp_zp) {
-                    // The routine's slots were not reserved: the program scan found no str$ in
-                    // an assignment, print or condition (or zero page is full, said already).
-                    if (!zp_full_reported_)
-                        add_line_message(
-                            "str$ here needs str$ in an assignment, print or "
-                            "condition of the program");
-                    ins(LDA_IMM, 0);
-                    return;
-                }
-                call_routine(Routine::StrN);
-            } else if constexpr (std::is_same_v<T, ex::Peek> || std::is_same_v<T, ex::Peek16>) {
-                if (const auto* n = e.addr->template as<ex::Number>()) {
-                    ins16(LDA_ABS, static_cast<std::uint16_t>(n->value));
-                    return;
-                }
-                if (const auto* v = e.addr->template as<ex::Var>();
-                    v && var_kind(v->name) == VarType::Kind::Word) {
-                    const auto addr = var_addr(v->name);
-                    if (!addr) return;
-                    ins(LDY_IMM, 0);
-                    ins(LDA_INDY, *addr);
-                    return;
-                }
-                const std::uint8_t t = temp(2);
-                eval_expr(*e.addr);
-                ins(STA_ZP, t);
-                ins(LDA_IMM, 0);
-                ins(STA_ZP, next(t));
-                ins(LDY_IMM, 0);
-                ins(LDA_INDY, t);
-            } else if constexpr (std::is_same_v<T, ex::ArrayGet>) {
-                if (var_kind(e.name) == VarType::Kind::Str) {
-                    const auto v = var_addr(e.name);
-                    if (!v) return;
-                    if (const auto* n = e.index->template as<ex::Number>()) {
-                        ins(LDY_IMM, lo(n->value));
-                    } else {
-                        eval_expr(*e.index);
-                        ins(TAY);
-                    }
-                    ins(LDA_INDY, *v);
-                    return;
-                }
-                const auto it = array_map.find(e.name);
-                const std::uint16_t base = it == array_map.end() ? 0xC000 : it->second;
-                if (const auto* n = e.index->template as<ex::Number>()) {
-                    ins16(LDA_ABS, static_cast<std::uint16_t>(base + n->value));
-                    return;
-                }
-                const std::uint8_t t = temp(2);
-                ins(LDA_IMM, lo(base));
-                ins(STA_ZP, t);
-                ins(LDA_IMM, hi(base));
-                ins(STA_ZP, next(t));
-                eval_expr(*e.index);
-                ins(TAY);
-                ins(LDA_INDY, t);
-            } else if constexpr (std::is_same_v<T, ex::StructGet>) {
-                const auto it = array_map.find(e.arr);
-                const std::uint16_t base = it == array_map.end() ? 0xC000 : it->second;
-                const std::uint16_t field = static_cast<std::uint16_t>(base + e.field_offset);
-                if (const auto* n = e.idx->template as<ex::Number>()) {
-                    ins16(LDA_ABS, static_cast<std::uint16_t>(field + n->value * e.elem_size));
-                    return;
-                }
-                // Element pointer: base + field offset, plus the element size once per index.
-                const std::uint8_t t = temp(2);
-                const std::uint8_t count = temp();
-                ins(LDA_IMM, lo(field));
-                ins(STA_ZP, t);
-                ins(LDA_IMM, hi(field));
-                ins(STA_ZP, next(t));
-                eval_expr(*e.idx);
-                ins(STA_ZP, count);
-                const int loop = new_label(), done = new_label();
-                bind(loop);
-                ins(LDA_ZP, count);
-                branch(BEQ, done);
-                ins(DEC_ZP, count);
-                ins(LDA_ZP, t);
-                ins(CLC);
-                ins(ADC_IMM, lo(e.elem_size));
-                ins(STA_ZP, t);
-                ins(LDA_ZP, next(t));
-                ins(ADC_IMM, hi(e.elem_size));
-                ins(STA_ZP, next(t));
-                jmp(loop);
-                bind(done);
-                ins(LDY_IMM, 0);
-                ins(LDA_INDY, t);
-            } else if constexpr (std::is_same_v<T, ex::MapTile> ||
-                                 std::is_same_v<T, ex::MapColor>) {
-                ins(LDA_IMM, 0);  // no map is loaded in a program this compiler can build yet
-            } else if constexpr (std::is_same_v<T, ex::BoxHit>) {
-                const std::uint8_t t = temp(8);
-                const Expr* args[] = {&*e.left1, &*e.top1, &*e.right1, &*e.bottom1,
-                                      &*e.left2, &*e.top2, &*e.right2, &*e.bottom2};
-                for (int i = 0; i < 8; ++i) {
-                    eval_expr(*args[i]);
-                    ins(STA_ZP, next(t, i));
-                }
-                const int miss = new_label(), end = new_label();
-                const int pairs[4][2] = {{2, 4}, {6, 0}, {3, 5}, {7, 1}};
-                for (const auto& p : pairs) {
-                    ins(LDA_ZP, next(t, p[0]));
-                    ins(CMP_ZP, next(t, p[1]));
-                    branch(BCC, miss);
-                }
-                ins(LDA_IMM, 1);
-                jmp(end);
-                bind(miss);
-                ins(LDA_IMM, 0);
-                bind(end);
-            } else if constexpr (std::is_same_v<T, ex::FnCall>) {
-                const auto it = params.find(e.name);
-                if (it != params.end()) {
-                    const auto& slots = it->second;
-                    for (std::size_t k = 0; k < e.args.size() && k < slots.size(); ++k) {
-                        const ParamSlot& p = slots[k];
-                        const auto* v = e.args[k].template as<ex::Var>();
-                        if (p.type && p.type->kind == VarType::Kind::Str && v &&
-                            var_addr(v->name)) {
-                            const std::uint8_t a = *var_addr(v->name);
-                            ins(LDA_ZP, a);
-                            ins(STA_ZP, p.zp);
-                            ins(LDA_ZP, next(a));
-                            ins(STA_ZP, next(p.zp));
-                        } else {
-                            eval_expr(e.args[k]);
-                            ins(STA_ZP, p.zp);
-                        }
-                    }
-                }
-                if (const auto sub = sub_map.find(e.name); sub != sub_map.end()) {
-                    ins16(JSR, sub->second);
-                } else {
-                    call_refs.push_back({ins16_fixup(JSR), e.name, 0});
-                }
-                if (fn_types.contains(e.name) && word_return_zp) ins(LDA_ZP, *word_return_zp);
+    std::visit(ExprKinds{*this}, expr.node);
+}
+
+void ValueExprs::operator()(const ex::Number& e) const {
+    g.ins(LDA_IMM, lo(e.value));
+}
+
+void ValueExprs::operator()(const ex::FixedLit& e) const {
+    g.ins(LDA_IMM, hi(e.value));
+}
+
+void ValueExprs::operator()(const ex::StringLit&) const {
+    g.ins(LDA_IMM, 0);
+}
+
+void ValueExprs::operator()(const ex::Var& e) const {
+    const auto v = g.var_addr(e.name);
+    if (v)
+        g.ins(LDA_ZP, *v);
+    else
+        g.ins(LDA_IMM, 0);
+}
+
+void ValueExprs::operator()(const ex::FixedToInt& e) const {
+    const auto* var = e.arg->as<ex::Var>();
+    if (var && g.var_kind(var->name) == VarType::Kind::Float) {
+        const auto v = g.var_addr(var->name);
+        if (v)
+            g.ins(LDA_ZP, next(*v));
+        else
+            g.ins(LDA_IMM, 0);
+        return;
+    }
+    const std::uint8_t t = g.temp(2);
+    g.eval_expr_word(*e.arg, t, next(t));
+    g.ins(LDA_ZP, next(t));
+}
+
+void ValueExprs::operator()(const ex::BinOp& e) const {
+    g.eval_binop(e);
+}
+
+void ValueExprs::operator()(const ex::Not& e) const {
+    g.eval_expr(*e.operand);
+    const int one = g.new_label(), end = g.new_label();
+    g.ins(CMP_IMM, 1);
+    g.branch(BCS, one);
+    g.ins(LDA_IMM, 1);
+    g.jmp(end);
+    g.bind(one);
+    g.ins(LDA_IMM, 0);
+    g.bind(end);
+}
+
+template <OneOf<ex::Rnd, ex::RndN> T>
+void ValueExprs::operator()(const T& e) const {
+    if (!g.rnd_seeded) {
+        g.ins16(LDA_ABS, c64::kVicRaster);
+        g.ins(STA_ZP, c64::kRandomSeed);
+        g.rnd_seeded = true;
+    }
+    g.ins(LDA_ZP, c64::kRandomSeed);
+    g.ins(ASL_A);
+    g.ins(ASL_A);
+    g.ins(CLC);
+    g.ins(ADC_ZP, c64::kRandomSeed);
+    g.ins(CLC);
+    g.ins(ADC_IMM, 1);
+    g.ins(STA_ZP, c64::kRandomSeed);
+    g.ins16(EOR_ABS, c64::kVicRaster);
+    if constexpr (std::is_same_v<T, ex::RndN>) {
+        const std::uint8_t t1 = g.temp();
+        g.ins(STA_ZP, t1);
+        const std::uint8_t t2 = g.temp();
+        g.eval_expr(*e.n);
+        g.ins(STA_ZP, t2);
+        // rnd(0) gives the plain random byte instead of looping for ever.
+        const int loop = g.new_label(), zero = g.new_label(), end = g.new_label();
+        g.ins(CMP_IMM, 0);
+        g.branch(BEQ, zero);
+        g.ins(LDA_ZP, t1);
+        g.bind(loop);
+        g.ins(SEC);
+        g.ins(op("SBC", Mode::Zp), t2);
+        g.branch(BCS, loop);
+        g.ins(CLC);
+        g.ins(ADC_ZP, t2);
+        g.jmp(end);
+        g.bind(zero);
+        g.ins(LDA_ZP, t1);
+        g.bind(end);
+    }
+}
+
+void ValueExprs::operator()(const ex::Abs& e) const {
+    g.eval_expr(*e.arg);
+    const int end = g.new_label();
+    g.ins(CMP_IMM, 0);  // flags from the value, not from the operand's last step
+    g.branch(BPL, end);
+    g.ins(EOR_IMM, 0xFF);
+    g.ins(CLC);
+    g.ins(ADC_IMM, 1);
+    g.bind(end);
+}
+
+void ValueExprs::operator()(const ex::Sgn& e) const {
+    g.eval_expr(*e.arg);
+    const int zero = g.new_label(), pos = g.new_label(), end = g.new_label();
+    g.ins(CMP_IMM, 0);  // N and Z of the value itself: 128-255 are negative
+    g.branch(BEQ, zero);
+    g.branch(BPL, pos);
+    g.ins(LDA_IMM, 0xFF);
+    g.jmp(end);
+    g.bind(pos);
+    g.ins(LDA_IMM, 1);
+    g.jmp(end);
+    g.bind(zero);
+    g.ins(LDA_IMM, 0);
+    g.bind(end);
+}
+
+template <OneOf<ex::Min, ex::Max> T>
+void ValueExprs::operator()(const T& e) const {
+    const std::uint8_t t = g.temp();
+    g.eval_expr(*e.second);
+    g.ins(STA_ZP, t);
+    g.eval_expr(*e.first);
+    const int keep = g.new_label(), end = g.new_label();
+    g.ins(CMP_ZP, t);
+    g.branch(std::is_same_v<T, ex::Min> ? BCC : BCS, keep);
+    g.ins(LDA_ZP, t);
+    g.jmp(end);
+    g.bind(keep);
+    g.bind(end);
+}
+
+void ValueExprs::operator()(const ex::Clamp& e) const {
+    const std::uint8_t t = g.temp(2);
+    g.eval_expr(*e.low);
+    g.ins(STA_ZP, t);
+    g.eval_expr(*e.high);
+    g.ins(STA_ZP, next(t));
+    g.eval_expr(*e.value);
+    const int above = g.new_label(), below = g.new_label();
+    g.ins(CMP_ZP, t);
+    g.branch(BCS, above);
+    g.ins(LDA_ZP, t);
+    g.bind(above);
+    g.ins(CMP_ZP, next(t));
+    g.branch(BCC, below);
+    g.ins(LDA_ZP, next(t));
+    g.bind(below);
+}
+
+template <OneOf<ex::Sin, ex::Cos> T>
+void ValueExprs::operator()(const T& e) const {
+    g.eval_expr(*e.arg);
+    if constexpr (std::is_same_v<T, ex::Cos>) {
+        g.ins(CLC);
+        g.ins(ADC_IMM, 0x40);
+    }
+    g.ins(TAX);
+    g.sin_refs.push_back(g.ins16_fixup(LDA_ABSX));
+}
+
+void ValueExprs::operator()(const ex::FnCall& e) const {
+    const auto it = g.params.find(e.name);
+    if (it != g.params.end()) {
+        const auto& slots = it->second;
+        for (std::size_t k = 0; k < e.args.size() && k < slots.size(); ++k) {
+            const ParamSlot& p = slots[k];
+            const auto* v = e.args[k].as<ex::Var>();
+            if (p.type && p.type->kind == VarType::Kind::Str && v && g.var_addr(v->name)) {
+                const std::uint8_t a = *g.var_addr(v->name);
+                g.ins(LDA_ZP, a);
+                g.ins(STA_ZP, p.zp);
+                g.ins(LDA_ZP, next(a));
+                g.ins(STA_ZP, next(p.zp));
+            } else {
+                g.eval_expr(e.args[k]);
+                g.ins(STA_ZP, p.zp);
             }
-        },
-        expr.node);
+        }
+    }
+    if (const auto sub = g.sub_map.find(e.name); sub != g.sub_map.end()) {
+        g.ins16(JSR, sub->second);
+    } else {
+        g.call_refs.push_back({g.ins16_fixup(JSR), e.name, 0});
+    }
+    if (g.fn_types.contains(e.name) && g.slots.word_return_zp)
+        g.ins(LDA_ZP, *g.slots.word_return_zp);
 }
 
 void Codegen::eval_binop(const ex::BinOp& bin) {

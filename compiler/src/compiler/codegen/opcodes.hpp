@@ -31,7 +31,8 @@ struct OpRow {
     std::uint8_t opcode;
 };
 
-// Sorted by mnemonic, then mode, so that a lookup is a binary search.
+// Sorted by mnemonic, then mode, for the reader. Lookups scan the rows in order: op() does so
+// at compile time, and opcode_of() is called once per assembled instruction.
 constexpr std::array<OpRow, 151> kOpRows{{
     {"ADC", Mode::Imm, 0x69},  {"ADC", Mode::Zp, 0x65},   {"ADC", Mode::ZpX, 0x75},
     {"ADC", Mode::Abs, 0x6D},  {"ADC", Mode::AbsX, 0x7D}, {"ADC", Mode::AbsY, 0x79},

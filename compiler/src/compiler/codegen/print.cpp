@@ -7,17 +7,14 @@
 #include <type_traits>
 #include <utility>
 
+#include "codegen/c64.hpp"
 #include "codegen/codegen.hpp"
 #include "lexer.hpp"
 
 namespace orvane::codegen {
 
-namespace {
-
-constexpr std::uint16_t kChrout = 0xFFD2;
-constexpr std::uint16_t kPlot = 0xFFF0;
-
-}  // namespace
+using c64::kChrout;
+using c64::kPlot;
 
 void Codegen::print_newline() {
     ins(op("LDA", Mode::Imm), 0x0D);
@@ -302,7 +299,7 @@ void Codegen::print_single_arg(const Expr& expr) {
                 ins16(op("JSR", Mode::Abs), kChrout);
             } else if constexpr (std::is_same_v<T, ex::StrN>) {
                 eval_expr(expr);
-                if (strn_zp) print_str_via_ptr(*strn_zp);
+                if (slots.strn_zp) print_str_via_ptr(*slots.strn_zp);
             } else if constexpr (std::is_same_v<T, ex::Spc>) {
                 eval_expr(*e.arg);
                 emit_spaces(new_label());
@@ -324,7 +321,8 @@ void Codegen::print_single_arg(const Expr& expr) {
 }
 
 void Codegen::emit_cls_fast() {
-    for (const auto& [fill, page] : {std::pair{0x20, 0x04}, std::pair{0x01, 0xD8}}) {
+    for (const auto& [fill, page] :
+         {std::pair{0x20, c64::kScreenRam >> 8}, std::pair{0x01, c64::kColorRam >> 8}}) {
         ins(op("LDA", Mode::Imm), static_cast<std::uint8_t>(fill));
         ins(op("LDX", Mode::Imm), 0);
         const int loop = new_label();
@@ -334,7 +332,7 @@ void Codegen::emit_cls_fast() {
         ins(op("INX", Mode::Imp));
         branch(op("BNE", Mode::Rel), loop);
     }
-    ins16(op("JSR", Mode::Abs), 0xE566);
+    ins16(op("JSR", Mode::Abs), c64::kHomeCursor);
 }
 
 }  // namespace orvane::codegen

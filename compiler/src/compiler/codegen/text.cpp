@@ -1,26 +1,24 @@
 // Text and screen statements: print, cursor and colours through the KERNAL, and direct
-// writes to screen RAM at $0400 and colour RAM at $D800 (bank 0, never queried).
+// writes to screen RAM and colour RAM (bank 0, never queried).
 #include <type_traits>
 
-#include "codegen/codegen.hpp"
+#include "codegen/c64.hpp"
+#include "codegen/families.hpp"
 
 namespace orvane::codegen {
 
 namespace {
 
-constexpr std::uint16_t kScreen = 0x0400;
-constexpr std::uint16_t kColorRam = 0xD800;
-
 std::uint16_t color_register(ColorTarget target) {
     switch (target) {
         case ColorTarget::Border:
-            return 0xD020;
+            return c64::kVicBorder;
         case ColorTarget::Bg:
-            return 0xD021;
+            return c64::kVicBackground;
         case ColorTarget::Text:
             break;
     }
-    return 0x0286;
+    return c64::kTextColor;
 }
 
 // The cell offset row * 40 + col when both are literals on the screen.
@@ -33,10 +31,7 @@ std::optional<std::uint16_t> constant_cell(const Expr& col, const Expr& row) {
     return static_cast<std::uint16_t>(rv * 40 + cv);
 }
 
-}  // namespace
-
 // Positions the cursor with PLOT: X = row, Y = column.
-namespace {
 void emit_plot(Codegen& g, const Expr& col, const Expr& row) {
     const std::uint8_t t = g.temp();
     g.eval_expr(row);
@@ -45,7 +40,7 @@ void emit_plot(Codegen& g, const Expr& col, const Expr& row) {
     g.ins(op("TAY", Mode::Imp));
     g.ins(op("LDX", Mode::Zp), t);
     g.ins(op("CLC", Mode::Imp));
-    g.ins16(op("JSR", Mode::Abs), 0xFFF0);
+    g.ins16(op("JSR", Mode::Abs), c64::kPlot);
 }
 
 // Fills the four pages from `page` with A.
@@ -72,163 +67,194 @@ void emit_fine_scroll(Codegen& g, const Expr& value, std::uint16_t reg, std::uin
     g.ins(op("ORA", Mode::Zp), t);
     g.ins16(op("STA", Mode::Abs), reg);
 }
-}  // namespace
 
-// t+1 = row * 10 from the row in t, then t+2/t+3 = row * 40, low byte first.
-void Codegen::emit_screen_row_offset(std::uint8_t t) {
-    ins(op("STA", Mode::Zp), t);
-    ins(op("LDA", Mode::Zp), t);
-    ins(op("ASL", Mode::Acc));
-    ins(op("STA", Mode::Zp), zp_plus(t, 1));
-    ins(op("ASL", Mode::Acc));
-    ins(op("ASL", Mode::Acc));
-    ins(op("CLC", Mode::Imp));
-    ins(op("ADC", Mode::Zp), zp_plus(t, 1));
-    ins(op("STA", Mode::Zp), zp_plus(t, 1));
-    ins(op("LDA", Mode::Imm), 0);
-    ins(op("STA", Mode::Zp), zp_plus(t, 3));
-    ins(op("LDA", Mode::Zp), zp_plus(t, 1));
-    ins(op("ASL", Mode::Acc));
-    ins(op("ROL", Mode::Zp), zp_plus(t, 3));
-    ins(op("ASL", Mode::Acc));
-    ins(op("ROL", Mode::Zp), zp_plus(t, 3));
-    ins(op("STA", Mode::Zp), zp_plus(t, 2));
+// t+1 = row * 10 from the row in A, then t+2/t+3 = row * 40, low byte first.
+void emit_screen_row_offset(Codegen& g, std::uint8_t t) {
+    g.ins(op("STA", Mode::Zp), t);
+    g.ins(op("LDA", Mode::Zp), t);
+    g.ins(op("ASL", Mode::Acc));
+    g.ins(op("STA", Mode::Zp), zp_plus(t, 1));
+    g.ins(op("ASL", Mode::Acc));
+    g.ins(op("ASL", Mode::Acc));
+    g.ins(op("CLC", Mode::Imp));
+    g.ins(op("ADC", Mode::Zp), zp_plus(t, 1));
+    g.ins(op("STA", Mode::Zp), zp_plus(t, 1));
+    g.ins(op("LDA", Mode::Imm), 0);
+    g.ins(op("STA", Mode::Zp), zp_plus(t, 3));
+    g.ins(op("LDA", Mode::Zp), zp_plus(t, 1));
+    g.ins(op("ASL", Mode::Acc));
+    g.ins(op("ROL", Mode::Zp), zp_plus(t, 3));
+    g.ins(op("ASL", Mode::Acc));
+    g.ins(op("ROL", Mode::Zp), zp_plus(t, 3));
+    g.ins(op("STA", Mode::Zp), zp_plus(t, 2));
 }
 
-bool Codegen::gen_text_stmt(const Stmt& stmt) {
-    // Pointer t+2/t+3 = $xx00 page + row * 40 + col, with the row already in t+2/t+3.
-    auto add_column = [&](const Expr& col, std::uint8_t t, std::uint8_t page) {
-        eval_expr(col);
-        ins(op("CLC", Mode::Imp));
-        ins(op("ADC", Mode::Zp), zp_plus(t, 2));
-        ins(op("STA", Mode::Zp), zp_plus(t, 2));
-        ins(op("LDA", Mode::Zp), zp_plus(t, 3));
-        ins(op("ADC", Mode::Imm), page);
-        ins(op("STA", Mode::Zp), zp_plus(t, 3));
-    };
-    return std::visit(
-        [&](const auto& s) -> bool {
-            using T = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<T, st::Print> || std::is_same_v<T, st::PrintAt>) {
-                if constexpr (std::is_same_v<T, st::PrintAt>) emit_plot(*this, s.col, s.row);
-                // Each argument's code is complete before the next begins, so they share
-                // the temporaries: a long print does not run out of them.
-                const std::uint8_t first = temp_counter;
-                for (const Expr& arg : s.args) {
-                    temp_counter = first;
-                    print_single_arg(arg);
-                }
-                if constexpr (std::is_same_v<T, st::Print>) {
-                    if (!s.no_newline) print_newline();
-                }
-            } else if constexpr (std::is_same_v<T, st::Cursor>) {
-                emit_plot(*this, s.x, s.y);
-            } else if constexpr (std::is_same_v<T, st::Cls>) {
-                if (s.fast)
-                    emit_cls_fast();
-                else
-                    ins16(op("JSR", Mode::Abs), 0xE544);
-            } else if constexpr (std::is_same_v<T, st::Color>) {
-                eval_expr(s.expr);
-                ins16(op("STA", Mode::Abs), color_register(s.target));
-            } else if constexpr (std::is_same_v<T, st::Lowercase> ||
-                                 std::is_same_v<T, st::Uppercase>) {
-                lowercase = std::is_same_v<T, st::Lowercase>;
-                ins(op("LDA", Mode::Imm), lowercase ? 0x0E : 0x8E);
-                ins16(op("JSR", Mode::Abs), 0xFFD2);
-            } else if constexpr (std::is_same_v<T, st::Screen>) {
-                if (const auto cell = constant_cell(s.col, s.row)) {
-                    eval_expr(s.char_expr);
-                    ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(kScreen + *cell));
-                    if (s.color_expr) {
-                        eval_expr(*s.color_expr);
-                        ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(kColorRam + *cell));
-                    }
-                    return true;
-                }
-                const std::uint8_t t = temp(5);
-                eval_expr(s.char_expr);
-                ins(op("STA", Mode::Zp), zp_plus(t, 4));
-                eval_expr(s.row);
-                emit_screen_row_offset(t);
-                add_column(s.col, t, kScreen >> 8);
-                ins(op("LDA", Mode::Zp), zp_plus(t, 4));
-                ins(op("LDY", Mode::Imm), 0);
-                ins(op("STA", Mode::IndY), zp_plus(t, 2));
-                if (s.color_expr) {
-                    eval_expr(*s.color_expr);
-                    ins(op("STA", Mode::Zp), zp_plus(t, 4));
-                    ins(op("LDA", Mode::Zp), zp_plus(t, 3));
-                    ins(op("CLC", Mode::Imp));
-                    ins(op("ADC", Mode::Imm), (kColorRam - kScreen) >> 8);
-                    ins(op("STA", Mode::Zp), zp_plus(t, 3));
-                    ins(op("LDA", Mode::Zp), zp_plus(t, 4));
-                    ins(op("LDY", Mode::Imm), 0);
-                    ins(op("STA", Mode::IndY), zp_plus(t, 2));
-                }
-            } else if constexpr (std::is_same_v<T, st::ColorScreen>) {
-                if (const auto cell = constant_cell(s.col, s.row)) {
-                    eval_expr(s.color);
-                    ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(kColorRam + *cell));
-                    return true;
-                }
-                const std::uint8_t t = temp(4);
-                eval_expr(s.row);
-                emit_screen_row_offset(t);
-                add_column(s.col, t, kColorRam >> 8);
-                eval_expr(s.color);
-                ins(op("LDY", Mode::Imm), 0);
-                ins(op("STA", Mode::IndY), zp_plus(t, 2));
-            } else if constexpr (std::is_same_v<T, st::FillScreen> ||
-                                 std::is_same_v<T, st::FillColor>) {
-                eval_expr(s.expr);
-                emit_fill_pages(*this, std::is_same_v<T, st::FillScreen> ? kScreen : kColorRam);
-            } else if constexpr (std::is_same_v<T, st::Chardef>) {
-                const auto dest = static_cast<std::uint16_t>(charset_base + s.id * 8);
-                const std::size_t over = ins16_fixup(op("JMP", Mode::Abs));
-                const std::uint16_t data = here();
-                const std::size_t start = code.size();
-                for (std::size_t i = 0; i < 8; ++i) emit(i < s.bytes.size() ? s.bytes[i] : 0);
-                listing_data(start, fmt("nq_char_{}_data", s.id));
-                patch_abs(over, here());
-                ins(op("LDY", Mode::Imm), 7);
-                const int loop = new_label();
-                bind(loop);
-                ins16(op("LDA", Mode::AbsY), data);
-                ins16(op("STA", Mode::AbsY), dest);
-                ins(op("DEY", Mode::Imp));
-                branch(op("BPL", Mode::Rel), loop);
-            } else if constexpr (std::is_same_v<T, st::CharsetBase>) {
-                charset_base = s.addr;
-            } else if constexpr (std::is_same_v<T, st::ScrollX>) {
-                emit_fine_scroll(*this, s.expr, 0xD016, 0xF8, false);
-            } else if constexpr (std::is_same_v<T, st::ScrollY>) {
-                emit_fine_scroll(*this, s.expr, 0xD011, 0xF8, false);
-            } else if constexpr (std::is_same_v<T, st::ScrollXMode>) {
-                emit_fine_scroll(*this, s.value, 0xD016, 0xF0, s.wide);
-            } else if constexpr (std::is_same_v<T, st::ScrollRowLeft>) {
-                const auto* row = s.row.template as<ex::Number>();
-                if (!row || row->value < 0 || row->value > 24) {
-                    add_line_message("scroll row: row must be a compile-time constant 0-24");
-                    return true;
-                }
-                const auto base = static_cast<std::uint16_t>(kScreen + row->value * 40);
-                ins(op("LDX", Mode::Imm), 0);
-                const int loop = new_label();
-                bind(loop);
-                ins16(op("LDA", Mode::AbsX), static_cast<std::uint16_t>(base + 1));
-                ins16(op("STA", Mode::AbsX), base);
-                ins(op("INX", Mode::Imp));
-                ins(op("CPX", Mode::Imm), 39);
-                branch(op("BNE", Mode::Rel), loop);
-            } else if constexpr (std::is_same_v<T, st::IntToStr>) {
-                if (const auto zp = var_addr(s.var)) emit_int_to_str(*zp, s.addr);
-            } else {
-                return false;
-            }
-            return true;
-        },
-        stmt.node);
+// Pointer t+2/t+3 = $xx00 page + row * 40 + col, with the row already in t+2/t+3.
+void emit_add_column(Codegen& g, const Expr& col, std::uint8_t t, std::uint8_t page) {
+    g.eval_expr(col);
+    g.ins(op("CLC", Mode::Imp));
+    g.ins(op("ADC", Mode::Zp), zp_plus(t, 2));
+    g.ins(op("STA", Mode::Zp), zp_plus(t, 2));
+    g.ins(op("LDA", Mode::Zp), zp_plus(t, 3));
+    g.ins(op("ADC", Mode::Imm), page);
+    g.ins(op("STA", Mode::Zp), zp_plus(t, 3));
+}
+
+// The arguments of print and print at. Each argument's code is complete before the next
+// begins, so they share the temporaries: a long print does not run out of them.
+void emit_print_args(Codegen& g, const Exprs& args) {
+    const std::uint8_t first = g.temp_counter;
+    for (const Expr& arg : args) {
+        g.temp_counter = first;
+        g.print_single_arg(arg);
+    }
+}
+
+}  // namespace
+
+void TextStatements::operator()(const st::Print& s) const {
+    emit_print_args(g, s.args);
+    if (!s.no_newline) g.print_newline();
+}
+
+void TextStatements::operator()(const st::PrintAt& s) const {
+    emit_plot(g, s.col, s.row);
+    emit_print_args(g, s.args);
+}
+
+void TextStatements::operator()(const st::Cursor& s) const {
+    emit_plot(g, s.x, s.y);
+}
+
+void TextStatements::operator()(const st::Cls& s) const {
+    if (s.fast)
+        g.emit_cls_fast();
+    else
+        g.ins16(op("JSR", Mode::Abs), c64::kClearScreen);
+}
+
+void TextStatements::operator()(const st::Color& s) const {
+    g.eval_expr(s.expr);
+    g.ins16(op("STA", Mode::Abs), color_register(s.target));
+}
+
+// PETSCII 14 selects the lower-case character set, 142 the upper-case one.
+template <OneOf<st::Lowercase, st::Uppercase> T>
+void TextStatements::operator()(const T&) const {
+    g.lowercase = std::is_same_v<T, st::Lowercase>;
+    g.ins(op("LDA", Mode::Imm), g.lowercase ? 0x0E : 0x8E);
+    g.ins16(op("JSR", Mode::Abs), c64::kChrout);
+}
+template void TextStatements::operator()(const st::Lowercase&) const;
+template void TextStatements::operator()(const st::Uppercase&) const;
+
+void TextStatements::operator()(const st::Screen& s) const {
+    if (const auto cell = constant_cell(s.col, s.row)) {
+        g.eval_expr(s.char_expr);
+        g.ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(c64::kScreenRam + *cell));
+        if (s.color_expr) {
+            g.eval_expr(*s.color_expr);
+            g.ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(c64::kColorRam + *cell));
+        }
+        return;
+    }
+    const std::uint8_t t = g.temp(5);
+    g.eval_expr(s.char_expr);
+    g.ins(op("STA", Mode::Zp), zp_plus(t, 4));
+    g.eval_expr(s.row);
+    emit_screen_row_offset(g, t);
+    emit_add_column(g, s.col, t, c64::kScreenRam >> 8);
+    g.ins(op("LDA", Mode::Zp), zp_plus(t, 4));
+    g.ins(op("LDY", Mode::Imm), 0);
+    g.ins(op("STA", Mode::IndY), zp_plus(t, 2));
+    if (s.color_expr) {
+        g.eval_expr(*s.color_expr);
+        g.ins(op("STA", Mode::Zp), zp_plus(t, 4));
+        g.ins(op("LDA", Mode::Zp), zp_plus(t, 3));
+        g.ins(op("CLC", Mode::Imp));
+        g.ins(op("ADC", Mode::Imm), (c64::kColorRam - c64::kScreenRam) >> 8);
+        g.ins(op("STA", Mode::Zp), zp_plus(t, 3));
+        g.ins(op("LDA", Mode::Zp), zp_plus(t, 4));
+        g.ins(op("LDY", Mode::Imm), 0);
+        g.ins(op("STA", Mode::IndY), zp_plus(t, 2));
+    }
+}
+
+void TextStatements::operator()(const st::ColorScreen& s) const {
+    if (const auto cell = constant_cell(s.col, s.row)) {
+        g.eval_expr(s.color);
+        g.ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(c64::kColorRam + *cell));
+        return;
+    }
+    const std::uint8_t t = g.temp(4);
+    g.eval_expr(s.row);
+    emit_screen_row_offset(g, t);
+    emit_add_column(g, s.col, t, c64::kColorRam >> 8);
+    g.eval_expr(s.color);
+    g.ins(op("LDY", Mode::Imm), 0);
+    g.ins(op("STA", Mode::IndY), zp_plus(t, 2));
+}
+
+template <OneOf<st::FillScreen, st::FillColor> T>
+void TextStatements::operator()(const T& s) const {
+    g.eval_expr(s.expr);
+    emit_fill_pages(g, std::is_same_v<T, st::FillScreen> ? c64::kScreenRam : c64::kColorRam);
+}
+template void TextStatements::operator()(const st::FillScreen&) const;
+template void TextStatements::operator()(const st::FillColor&) const;
+
+void TextStatements::operator()(const st::Chardef& s) const {
+    const auto dest = static_cast<std::uint16_t>(g.charset_base + s.id * 8);
+    const std::size_t over = g.ins16_fixup(op("JMP", Mode::Abs));
+    const std::uint16_t data = g.here();
+    const std::size_t start = g.code.size();
+    for (std::size_t i = 0; i < 8; ++i) g.emit(i < s.bytes.size() ? s.bytes[i] : 0);
+    g.listing_data(start, fmt("nq_char_{}_data", s.id));
+    g.patch_abs(over, g.here());
+    g.ins(op("LDY", Mode::Imm), 7);
+    const int loop = g.new_label();
+    g.bind(loop);
+    g.ins16(op("LDA", Mode::AbsY), data);
+    g.ins16(op("STA", Mode::AbsY), dest);
+    g.ins(op("DEY", Mode::Imp));
+    g.branch(op("BPL", Mode::Rel), loop);
+}
+
+void TextStatements::operator()(const st::CharsetBase& s) const {
+    g.charset_base = s.addr;
+}
+
+void TextStatements::operator()(const st::ScrollX& s) const {
+    emit_fine_scroll(g, s.expr, c64::kVicControl2, 0xF8, false);
+}
+
+void TextStatements::operator()(const st::ScrollY& s) const {
+    emit_fine_scroll(g, s.expr, c64::kVicControl1, 0xF8, false);
+}
+
+void TextStatements::operator()(const st::ScrollXMode& s) const {
+    emit_fine_scroll(g, s.value, c64::kVicControl2, 0xF0, s.wide);
+}
+
+void TextStatements::operator()(const st::ScrollRowLeft& s) const {
+    const auto* row = s.row.as<ex::Number>();
+    if (!row || row->value < 0 || row->value > 24) {
+        g.add_line_message(msg::kScrollRowNotConst);
+        return;
+    }
+    const auto base = static_cast<std::uint16_t>(c64::kScreenRam + row->value * 40);
+    g.ins(op("LDX", Mode::Imm), 0);
+    const int loop = g.new_label();
+    g.bind(loop);
+    g.ins16(op("LDA", Mode::AbsX), static_cast<std::uint16_t>(base + 1));
+    g.ins16(op("STA", Mode::AbsX), base);
+    g.ins(op("INX", Mode::Imp));
+    g.ins(op("CPX", Mode::Imm), 39);
+    g.branch(op("BNE", Mode::Rel), loop);
+}
+
+void TextStatements::operator()(const st::IntToStr& s) const {
+    if (const auto zp = g.var_addr(s.var)) g.emit_int_to_str(*zp, s.addr);
 }
 
 }  // namespace orvane::codegen

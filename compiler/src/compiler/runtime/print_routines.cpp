@@ -2,13 +2,12 @@
 // and binary output of A, and the three-digit text of str$.
 #include <vector>
 
+#include "codegen/c64.hpp"
 #include "codegen/codegen.hpp"
 
 namespace orvane::codegen {
 
-namespace {
-constexpr std::uint16_t kChrout = 0xFFD2;
-}  // namespace
+using c64::kChrout;
 
 // A as two upper-case hexadecimal digits; the high nibble goes through the digit code as a
 // subroutine, the low one falls into it, and CHROUT's return ends the routine.
@@ -49,7 +48,7 @@ void Codegen::emit_print_bin_routine() {
 // buffer; the buffer's address is left in the str$ pointer slot. One buffer serves the whole
 // program, so each call overwrites the text of the previous one.
 void Codegen::emit_str_string_routine() {
-    const std::uint8_t s = *strn_tmp_zp, p = *strn_zp;
+    const std::uint8_t s = *slots.strn_tmp_zp, p = *slots.strn_zp;
     std::vector<std::pair<std::size_t, int>> buf_refs;  // operand position, byte of the buffer
     auto store_buf = [&](std::uint8_t opcode, int index) {
         buf_refs.emplace_back(ins16_fixup(opcode), index);

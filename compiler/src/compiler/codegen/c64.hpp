@@ -1,0 +1,50 @@
+// The C64's fixed addresses the generated code and the runtime routines use: video chip,
+// sound chip and interface adapter registers, screen memory, KERNAL entries and the few
+// zero-page bytes of the system that the programs touch.
+#pragma once
+
+#include <cstdint>
+
+namespace orvane::c64 {
+
+// Memory the program writes directly (bank 0, never queried).
+inline constexpr std::uint16_t kScreenRam = 0x0400;
+inline constexpr std::uint16_t kColorRam = 0xD800;
+inline constexpr std::uint16_t kBitmap = 0x2000;
+inline constexpr std::uint16_t kTextColor = 0x0286;  // the KERNAL's current character colour
+
+// Zero page.
+inline constexpr std::uint8_t kStopKeyFlag = 0x91;  // $FF: STOP not pressed
+inline constexpr std::uint8_t kFreeZp = 0xFB;       // $FB-$FE: free for user programs
+inline constexpr std::uint8_t kRandomSeed = 0xFE;
+
+// VIC-II.
+inline constexpr std::uint16_t kVicSprite0X = 0xD000;  // X, Y pairs of the eight sprites
+inline constexpr std::uint16_t kVicControl1 = 0xD011;  // vertical fine scroll in bits 0-2
+inline constexpr std::uint16_t kVicRaster = 0xD012;
+inline constexpr std::uint16_t kVicControl2 = 0xD016;  // horizontal fine scroll in bits 0-2
+inline constexpr std::uint16_t kVicSpriteSpriteHit = 0xD01E;
+inline constexpr std::uint16_t kVicSpriteBgHit = 0xD01F;
+inline constexpr std::uint16_t kVicBorder = 0xD020;
+inline constexpr std::uint16_t kVicBackground = 0xD021;
+inline constexpr std::uint16_t kTurboControl = 0xD031;  // speed register of turbo machines
+
+// SID.
+inline constexpr std::uint16_t kSid = 0xD400;
+inline constexpr std::uint16_t kSidVolume = 0xD418;
+
+// CIA 1: keyboard matrix and joysticks (port A: joystick 2, port B: joystick 1).
+inline constexpr std::uint16_t kCia1PortA = 0xDC00;
+inline constexpr std::uint16_t kCia1PortB = 0xDC01;
+
+// RAM expansion unit.
+inline constexpr std::uint16_t kReuAddress = 0xDF04;
+
+// KERNAL.
+inline constexpr std::uint16_t kClearScreen = 0xE544;
+inline constexpr std::uint16_t kHomeCursor = 0xE566;
+inline constexpr std::uint16_t kChrout = 0xFFD2;
+inline constexpr std::uint16_t kGetin = 0xFFE4;
+inline constexpr std::uint16_t kPlot = 0xFFF0;
+
+}  // namespace orvane::c64

@@ -1,0 +1,147 @@
+// Statement families: each statement kind is compiled by exactly one family, and the dispatch
+// in statements.cpp is one visit over the families listed in StatementFamilies. A family is a
+// set of call operators, one per statement kind it compiles; the kinds it knows but does not
+// compile yet come from NotCompiledYet, which says so in a message.
+//
+// A new family: declare its struct here (its compiled kinds, the rest through NotCompiledYet),
+// define the operators in codegen/<family>.cpp, and replace its NotCompiledYet line below.
+#pragma once
+
+#include <type_traits>
+
+#include "codegen/codegen.hpp"
+
+namespace orvane::codegen {
+
+// What every family holds: the generator and the statement being compiled.
+struct FamilyBase {
+    FamilyBase(Codegen& gen, const Stmt& statement) : g(gen), stmt(statement) {}
+    Codegen& g;
+    const Stmt& stmt;
+};
+
+// Statement kinds of a family whose code is not written yet: each gives "... is not compiled
+// yet" instead of vanishing from the program without a word.
+template <class... Kinds>
+struct NotCompiledYet : FamilyBase {
+    using FamilyBase::FamilyBase;
+    template <OneOf<Kinds...> T>
+    void operator()(const T&) const {
+        g.not_compiled_yet(stmt);
+    }
+};
+
+// Declarations, assignments, memory writes, placed data and inline machine code (memory.cpp).
+struct MemoryStatements : NotCompiledYet<st::ArraySet, st::StructSet, st::Poke16, st::Inc, st::Dec,
+                                         st::Fill, st::Memcopy, st::DrawMem, st::Read> {
+    using NotCompiledYet::NotCompiledYet;
+    using NotCompiledYet::operator();
+    void operator()(const st::VarDecl& s) const;
+    void operator()(const st::Assign& s) const;
+    void operator()(const st::Poke& s) const;
+    // Bytes at the statement's place.
+    void operator()(const st::AsmBytes& s) const;
+    void operator()(const st::AsmSource& s) const;
+    void operator()(const st::Incbin& s) const;
+    // No code at the statement's place: the driver collects and places their data.
+    void operator()(const st::Const&) const {}
+    void operator()(const st::TypeDef&) const {}
+    void operator()(const st::Data&) const {}
+};
+
+// Printing, the cursor, colours, the text screen and its scrolling, keyboard input (text.cpp).
+struct TextStatements
+    : NotCompiledYet<st::Input, st::WaitKey, st::WaitGetch, st::Display, st::Badlines> {
+    using NotCompiledYet::NotCompiledYet;
+    using NotCompiledYet::operator();
+    // Through the KERNAL: printing, the cursor, the screen clear, colours, the character case.
+    void operator()(const st::Print& s) const;
+    void operator()(const st::PrintAt& s) const;
+    void operator()(const st::Cursor& s) const;
+    void operator()(const st::Cls& s) const;
+    void operator()(const st::Color& s) const;
+    template <OneOf<st::Lowercase, st::Uppercase> T>
+    void operator()(const T&) const;
+    // Straight into screen and colour memory.
+    void operator()(const st::Screen& s) const;
+    void operator()(const st::ColorScreen& s) const;
+    template <OneOf<st::FillScreen, st::FillColor> T>
+    void operator()(const T& s) const;
+    // Character shapes, numbers as text.
+    void operator()(const st::Chardef& s) const;
+    void operator()(const st::CharsetBase& s) const;
+    void operator()(const st::IntToStr& s) const;
+    // Fine scrolling through the VIC registers, coarse scrolling of a row.
+    void operator()(const st::ScrollX& s) const;
+    void operator()(const st::ScrollY& s) const;
+    void operator()(const st::ScrollXMode& s) const;
+    void operator()(const st::ScrollRowLeft& s) const;
+};
+
+// Branches, loops, procedures, jumps, interrupts and timing (control.cpp).
+struct ControlStatements
+    : NotCompiledYet<st::If, st::Loop, st::ForLoop, st::WhileLoop, st::RepeatLoop, st::Break,
+                     st::Continue, st::Select, st::SubDef, st::FnDef, st::Call, st::Return,
+                     st::Goto, st::Gosub, st::OnErrGoto, st::Sys, st::Bye, st::Irq, st::IrqExit,
+                     st::Nmi, st::NmiExit, st::CiaTimer, st::Wait, st::Delay, st::Speed> {
+    using NotCompiledYet::NotCompiledYet;
+    using NotCompiledYet::operator();
+    void operator()(const st::Label& s) const;
+};
+
+using GraphicsStatements =
+    NotCompiledYet<st::Graphics, st::Flip, st::Gcls, st::Plot, st::PlotErase, st::PlotXor,
+                   st::Plot4, st::Plot4Erase, st::Mplot, st::Line, st::LineErase, st::LineXor,
+                   st::Rect, st::RectErase, st::RectXor, st::Circle, st::Circle4, st::Paint,
+                   st::KoalaLoad, st::KoalaShow, st::KoalaHide>;
+
+using SpriteStatements = NotCompiledYet<st::Sprite, st::SpriteOn, st::SpriteOff, st::SpriteColor,
+                                        st::SpriteMulticolor, st::SpriteExpandX, st::SpriteExpandY,
+                                        st::SpritePriority, st::SpriteDef, st::SpriteFrame>;
+
+// The tune of load sid is placed by the driver; the statement itself has no code.
+struct SoundStatements : NotCompiledYet<st::Sound, st::SidVolume, st::SidStop, st::MusicPlay,
+                                        st::MusicStop, st::MusicPause, st::MusicResume> {
+    using NotCompiledYet::NotCompiledYet;
+    using NotCompiledYet::operator();
+    void operator()(const st::LoadSid&) const {}
+};
+
+using FileStatements = NotCompiledYet<st::Load, st::Save, st::Open, st::Close, st::PrintHash>;
+
+using ExpansionMemoryStatements = NotCompiledYet<st::Reu>;
+
+using MapStatements = NotCompiledYet<st::MapLoad, st::MapDraw, st::MapSet, st::MapSetColor>;
+
+// The visitor: every family's operators side by side.
+template <class... Families>
+struct FamilyVisitor : Families... {
+    FamilyVisitor(Codegen& g, const Stmt& stmt) : Families(g, stmt)... {}
+    using Families::operator()...;
+
+    // Each statement kind is compiled by exactly one family.
+    template <class Kind>
+    static constexpr int families_of = (int{std::is_invocable_v<const Families&, const Kind&>} +
+                                        ...);
+    template <class Node>
+    struct EachKindOnce;
+    template <class... Kinds>
+    struct EachKindOnce<std::variant<Kinds...>> {
+        static constexpr bool value = ((families_of<Kinds> == 1) && ...);
+    };
+};
+
+using StatementFamilies = FamilyVisitor<MemoryStatements,           // memory.cpp
+                                        TextStatements,             // text.cpp
+                                        ControlStatements,          // control.cpp
+                                        GraphicsStatements,         // not compiled yet
+                                        SpriteStatements,           // not compiled yet
+                                        SoundStatements,            // only load sid, here
+                                        FileStatements,             // not compiled yet
+                                        ExpansionMemoryStatements,  // not compiled yet
+                                        MapStatements>;             // not compiled yet
+
+static_assert(StatementFamilies::EachKindOnce<Stmt::Node>::value,
+              "a statement kind belongs to no family or to more than one");
+
+}  // namespace orvane::codegen
