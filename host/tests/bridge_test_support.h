@@ -29,6 +29,17 @@ class FakeApp final : public AppControl {
     std::string title = "C64 Quorvel";
 };
 
+// Keeps the addresses a command hands to the desktop.
+class RecordingOpener final : public DesktopOpener {
+  public:
+    void open(const std::string& uri) override {
+        std::lock_guard lock(mutex);
+        opened.push_back(uri);
+    }
+    std::mutex mutex;
+    std::vector<std::string> opened;
+};
+
 class InlineMainThread final : public MainThread {
   public:
     void post(std::function<void()> work) override { work(); }
@@ -82,12 +93,13 @@ struct Host {
     FakeApp app;
     InlineMainThread mainThread;
     std::shared_ptr<ScriptedDialogs> dialogs;
+    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
     std::unique_ptr<CommandHandler> handler;
 
     explicit Host(std::vector<ScriptedDialogs::Step> steps = {})
         : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))),
           handler(makeCommandHandler(HostEnvironment{app, mainThread, dir.path / "config",
-                                                     dir.path / "cache", dialogs})) {}
+                                                     dir.path / "cache", dialogs, opener})) {}
 
     std::filesystem::path configFile() const { return dir.path / "config" / "config.json"; }
 

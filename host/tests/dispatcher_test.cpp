@@ -168,7 +168,7 @@ struct BareHost {
     testing::FakeApp app;
     testing::InlineMainThread mainThread;
     std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
-    Dispatcher dispatcher{HostEnvironment{app, mainThread, dir.path, dir.path, dialogs}};
+    Dispatcher dispatcher{HostEnvironment{app, mainThread, dir.path, dir.path, dialogs, nullptr}};
 };
 
 TEST(TaskPool, AThrowingAsyncBodyAnswersOnceInItsShape) {

@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     XSetErrorHandler(ignore_x_error);
     const char* cmd = argv[1];
     const char* title = argv[2];
-    double limit = strcmp(cmd, "wait") == 0 && argc > 3 ? atof(argv[3]) : (strcmp(cmd, "wait") == 0 ? 30 : 0);
+    double limit =
+        strcmp(cmd, "wait") == 0 && argc > 3 ? atof(argv[3]) : (strcmp(cmd, "wait") == 0 ? 30 : 0);
     struct timespec start, now;
     clock_gettime(CLOCK_MONOTONIC, &start);
     Window w = 0;

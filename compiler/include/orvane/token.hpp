@@ -10,6 +10,8 @@ namespace orvane {
 // Every token kind, in the order of the language reference. The second column is the
 // keyword text for the keywords that are spelt like their kind (lower-cased), or "" when the
 // kind is reached another way (payload kinds, renamed keywords, operators, layout).
+// The formatter does not settle on one layout of this list.
+// clang-format off
 #define ORVANE_TOKEN_KINDS(X)                                                                      \
     X(Number)                                                                                      \
     X(StringLit) X(Ident) X(FixedLit) X(Addr) X(AsmSource) X(Var) X(Sub) X(Fn) X(TypeKw) X(        \
@@ -53,6 +55,7 @@ namespace orvane {
                                                                                         RBrace)    \
                                                                                         X(Newline) \
                                                                                             X(Eof)
+// clang-format on
 
 enum class TokenKind : std::uint8_t {
 #define ORVANE_ENUM_ENTRY(name) name,

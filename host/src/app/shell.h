@@ -2,6 +2,8 @@
 // The native host's frame: start-up, the one window with its web view, the
 // page scheme, the command channel and the way the process ends.
 
+#include <filesystem>
+
 namespace quorvel {
 
 struct ShellOptions {
@@ -9,6 +11,11 @@ struct ShellOptions {
     bool automation = false;
     // Test-only: print the page's console messages on standard output.
     bool consoleToStdout = false;
+    // Test-only: record the addresses handed to the desktop in this file
+    // instead of opening them.
+    std::filesystem::path openerLog;
+    // Test-only: answer every native dialog from this script (see ScriptedDialogs).
+    std::filesystem::path dialogScript;
 };
 
 // Runs the application and returns the process exit code: 0 for a normal end,

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -99,16 +98,6 @@ bool isDesktopScheme(std::string_view uri) {
            startsWith(uri, "tel:");
 }
 
-// Opens an address with the desktop's default application. Test runs name a
-// file in QUORVEL_TEST_OPENER_LOG to record the request instead.
-void openWithDesktop(const std::string& uri) {
-    if (const char* log = std::getenv("QUORVEL_TEST_OPENER_LOG"); log && *log) {
-        std::ofstream(log, std::ios::app) << uri << "\n";
-        return;
-    }
-    g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
-}
-
 void invokeOnMain(std::function<void()> work) {
     auto heap = std::make_unique<std::function<void()>>(std::move(work));
     g_main_context_invoke_full(
@@ -173,12 +162,14 @@ class Shell final : public AppControl {
           configDir_(userFolder(g_get_user_config_dir())),
           dataDir_(userFolder(g_get_user_data_dir())),
           cacheDir_(userFolder(g_get_user_cache_dir())),
-          windowStates_(configDir_ / ".window-state.json") {}
+          windowStates_(configDir_ / ".window-state.json"),
+          opener_(makeDesktopOpener(options.openerLog)) {}
 
     int run() {
         windowStates_.load();
-        handler_ = makeCommandHandler(HostEnvironment{*this, mainThread_, configDir_, cacheDir_,
-                                                      makeDialogService(mainThread_)});
+        handler_ = makeCommandHandler(
+            HostEnvironment{*this, mainThread_, configDir_, cacheDir_,
+                            makeDialogService(mainThread_, options_.dialogScript), opener_});
         createWebContext();
         createWindow();
         if (!options_.automation) {
@@ -332,16 +323,16 @@ class Shell final : public AppControl {
         static_cast<Shell*>(self)->exitWith(0);
     }
 
-    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (uri && isDesktopScheme(uri)) openWithDesktop(uri);
+        if (uri && isDesktopScheme(uri)) static_cast<Shell*>(self)->opener_->open(uri);
         return nullptr;  // the page never gets a second window
     }
 
     // Nothing may replace the page: every navigation away from the app's own
     // origin is refused, and outside addresses go to the desktop instead.
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer) {
+                                   WebKitPolicyDecisionType type, gpointer self) {
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
             type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
             return FALSE;
@@ -356,7 +347,7 @@ class Shell final : public AppControl {
             return TRUE;
         }
         webkit_policy_decision_ignore(decision);
-        if (isDesktopScheme(uri)) openWithDesktop(uri);
+        if (isDesktopScheme(uri)) static_cast<Shell*>(self)->opener_->open(uri);
         return TRUE;
     }
 
@@ -412,10 +403,12 @@ class Shell final : public AppControl {
         return TRUE;
     }
 
-    static void onOpenLink(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+    static void onOpenLink(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                           gpointer self) {
         JSCValue* message = webkit_javascript_result_get_js_value(result);
         GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
-        if (text && isDesktopScheme(text.get())) openWithDesktop(text.get());
+        if (text && isDesktopScheme(text.get()))
+            static_cast<Shell*>(self)->opener_->open(text.get());
     }
 
     static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session,
@@ -438,6 +431,7 @@ class Shell final : public AppControl {
     ShellOptions options_;
     std::filesystem::path configDir_, dataDir_, cacheDir_;
     WindowStateStore windowStates_;
+    std::shared_ptr<DesktopOpener> opener_;
     GlibMainThread mainThread_;
     std::unique_ptr<CommandHandler> handler_;
     GObjectPtr<WebKitWebContext> context_;

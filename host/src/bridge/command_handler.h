@@ -10,6 +10,7 @@
 #include "platform/app_control.h"
 #include "platform/dialogs.h"
 #include "platform/main_thread.h"
+#include "platform/opener.h"
 
 namespace quorvel {
 
@@ -34,12 +35,14 @@ struct HostEnvironment {
     std::filesystem::path configDir;  // per-user configuration folder
     std::filesystem::path cacheDir;   // per-user cache folder
     std::shared_ptr<DialogService> dialogs;
+    std::shared_ptr<DesktopOpener> opener;  // none: nothing is opened
 };
 
 std::unique_ptr<CommandHandler> makeCommandHandler(HostEnvironment env);
 
-// The dialogs of the running application: GTK's, or in test runs the scripted
-// ones named by QUORVEL_TEST_DIALOGS.
-std::shared_ptr<DialogService> makeDialogService(MainThread& mainThread);
+// The dialogs of the running application: GTK's, or in test runs the ones
+// that answer from `testScript` when it is not empty.
+std::shared_ptr<DialogService> makeDialogService(MainThread& mainThread,
+                                                 const std::filesystem::path& testScript);
 
 }  // namespace quorvel

@@ -1,6 +1,8 @@
 #include "bridge/records.h"
 
 #include <limits>
+#include <optional>
+#include <tuple>
 #include <type_traits>
 
 namespace quorvel {
@@ -48,7 +50,7 @@ T decodeUnsigned(const nlohmann::json& value) {
 }
 
 template <typename T>
-T decodeValue(const nlohmann::json& value, const DecodeSource& source);
+T decodeRecordAs(const nlohmann::json& value, const DecodeSource& source);
 
 template <typename T>
 T decodeValue(const nlohmann::json& value, const DecodeSource& source) {
@@ -76,52 +78,158 @@ T decodeValue(const nlohmann::json& value, const DecodeSource& source) {
     }
 }
 
-// Reads the declared fields of one record in declaration order: a present
-// field that does not fit ends decoding at once; a missing required one is
-// reported only after every present field has been read.
-class FieldReader {
-  public:
-    FieldReader(const nlohmann::json& object, const char* typeName, const DecodeSource& source)
-        : object_(object), source_(source) {
-        if (!object.is_object()) wrongType(object, std::string("record ") + typeName);
-    }
-
-    template <typename T>
-    void required(const char* name, T& out) {
-        // null in a required field is a wrong type, not a missing field
-        if (const nlohmann::json* v = member(name))
-            out = decodeValue<T>(*v, child(name));
-        else if (!missing_)
-            missing_ = name;
-    }
-
-    template <typename T>
-    void optional(const char* name, std::optional<T>& out) {
-        if (const nlohmann::json* v = member(name); v && !v->is_null())
-            out = decodeValue<T>(*v, child(name));
-    }
-
-    void finish() const {
-        if (missing_) throw DecodeError(std::string("missing field `") + missing_ + "`");
-    }
-
-  private:
-    const nlohmann::json* member(const char* name) const {
-        const auto it = object_.find(name);
-        if (it == object_.end()) return nullptr;
-        if (source_.duplicates && source_.duplicates->count({source_.pointer, name})) {
-            throw DecodeError(std::string("duplicate field `") + name + "`");
-        }
-        return &*it;
-    }
-    DecodeSource child(const char* name) const {
-        return DecodeSource{pointerChild(source_.pointer, name), source_.duplicates};
-    }
-
-    const nlohmann::json& object_;
-    const DecodeSource& source_;
-    const char* missing_ = nullptr;
+// One field of a record: its name in the page's JSON and where it is kept.
+// A field held in a std::optional may be missing or null; any other is required.
+template <typename Record, typename Member>
+struct Field {
+    const char* name;
+    Member Record::*member;
 };
+template <typename Record, typename Member>
+Field(const char*, Member Record::*) -> Field<Record, Member>;
+
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// A record's name, which a wrong type reports when the record is nested in
+// another, and its fields in the order they are read.
+template <typename... F>
+struct RecordSpec {
+    const char* name;
+    std::tuple<F...> fields;
+};
+template <typename... F>
+constexpr RecordSpec<F...> spec(const char* name, F... fields) {
+    return {name, {fields...}};
+}
+
+template <typename T>
+constexpr int kRecord = 0;  // every decoded record has its own below
+
+template <>
+constexpr auto kRecord<DebuggerSidecars> = spec("DebuggerSidecars",
+                                                Field{"dbg", &DebuggerSidecars::dbg},
+                                                Field{"sym", &DebuggerSidecars::sym},
+                                                Field{"vs", &DebuggerSidecars::vs},
+                                                Field{"asm", &DebuggerSidecars::asm_});
+template <>
+constexpr auto kRecord<SavePrgPayload> = spec("SavePrgPayload",
+                                              Field{"bytes", &SavePrgPayload::bytes},
+                                              Field{"sidecars", &SavePrgPayload::sidecars});
+template <>
+constexpr auto kRecord<NamedBytesPayload> = spec("NamedBytesPayload",
+                                                 Field{"bytes", &NamedBytesPayload::bytes},
+                                                 Field{"fileName", &NamedBytesPayload::fileName});
+template <>
+constexpr auto kRecord<D64FileEntry> = spec("D64FileEntry", Field{"bytes", &D64FileEntry::bytes},
+                                            Field{"name", &D64FileEntry::name},
+                                            Field{"loadAddress", &D64FileEntry::loadAddress});
+template <>
+constexpr auto kRecord<DiskPayload> = spec("DiskPayload", Field{"files", &DiskPayload::files},
+                                           Field{"diskName", &DiskPayload::diskName},
+                                           Field{"sidecars", &DiskPayload::sidecars});
+template <>
+constexpr auto kRecord<BuildRawPayload> =
+    spec("BuildRawPayload", Field{"bytes", &BuildRawPayload::bytes},
+         Field{"fileName", &BuildRawPayload::fileName},
+         Field{"targetAddress", &BuildRawPayload::targetAddress},
+         Field{"decompressAddress", &BuildRawPayload::decompressAddress});
+template <>
+constexpr auto kRecord<LaunchVicePayload> = spec("LaunchVicePayload",
+                                                 Field{"bytes", &LaunchVicePayload::bytes},
+                                                 Field{"fileName", &LaunchVicePayload::fileName},
+                                                 Field{"sidecars", &LaunchVicePayload::sidecars});
+template <>
+constexpr auto kRecord<DebugSymbol> = spec("DebugSymbol", Field{"name", &DebugSymbol::name},
+                                           Field{"address", &DebugSymbol::address});
+template <>
+constexpr auto kRecord<LaunchDebuggerPayload> =
+    spec("LaunchDebuggerPayload", Field{"bytes", &LaunchDebuggerPayload::bytes},
+         Field{"fileName", &LaunchDebuggerPayload::fileName},
+         Field{"symbols", &LaunchDebuggerPayload::symbols},
+         Field{"breakpoints", &LaunchDebuggerPayload::breakpoints},
+         Field{"sidecars", &LaunchDebuggerPayload::sidecars},
+         Field{"autoJmp", &LaunchDebuggerPayload::autoJmp},
+         Field{"jmpAddress", &LaunchDebuggerPayload::jmpAddress},
+         Field{"waitMs", &LaunchDebuggerPayload::waitMs},
+         Field{"unpause", &LaunchDebuggerPayload::unpause});
+template <>
+constexpr auto kRecord<RunD64UltimatePayload> =
+    spec("RunD64UltimatePayload", Field{"host", &RunD64UltimatePayload::host},
+         Field{"password", &RunD64UltimatePayload::password},
+         Field{"files", &RunD64UltimatePayload::files},
+         Field{"diskName", &RunD64UltimatePayload::diskName});
+
+// Reads the fields of a record in list order: a present field that does not
+// fit ends decoding at once; a missing required one is reported only after
+// every present field has been read. Members the list does not name are ignored.
+template <typename T>
+T decodeRecordAs(const nlohmann::json& value, const DecodeSource& source, const char* typeName) {
+    if (!value.is_object()) wrongType(value, std::string("record ") + typeName);
+    const char* missing = nullptr;
+    T out;
+    const auto readField = [&](const auto& field) {
+        using Member = std::remove_reference_t<decltype(out.*field.member)>;
+        const auto it = value.find(field.name);
+        if (it == value.end()) {
+            if (!IsOptional<Member>::value && !missing) missing = field.name;
+            return;
+        }
+        if (source.duplicates && source.duplicates->count({source.pointer, field.name}))
+            throw DecodeError(std::string("duplicate field `") + field.name + "`");
+        const DecodeSource child{pointerChild(source.pointer, field.name), source.duplicates};
+        if constexpr (IsOptional<Member>::value) {
+            if (!it->is_null())
+                out.*field.member = decodeValue<typename Member::value_type>(*it, child);
+        } else {
+            // null in a required field is a wrong type, not a missing field
+            out.*field.member = decodeValue<Member>(*it, child);
+        }
+    };
+    std::apply([&](const auto&... field) { (readField(field), ...); }, kRecord<T>.fields);
+    if (missing) throw DecodeError(std::string("missing field `") + missing + "`");
+    return out;
+}
+
+template <typename T>
+T decodeRecordAs(const nlohmann::json& value, const DecodeSource& source) {
+    return decodeRecordAs<T>(value, source, kRecord<T>.name);
+}
+
+// The records a command argument can be, by RecordType: the name a wrong type
+// reports, and the decoder. Commands whose records have the same fields share
+// one type under their own names.
+struct RecordRow {
+    RecordType type;
+    const char* name;
+    AnyRecord (*decode)(const nlohmann::json&, const DecodeSource&, const char*);
+};
+
+template <typename T>
+AnyRecord decodeAny(const nlohmann::json& value, const DecodeSource& source, const char* name) {
+    return decodeRecordAs<T>(value, source, name);
+}
+
+constexpr RecordRow kRecords[] = {
+    {RecordType::SavePrg, "SavePrgPayload", &decodeAny<SavePrgPayload>},
+    {RecordType::SaveBin, "SaveBinPayload", &decodeAny<NamedBytesPayload>},
+    {RecordType::SaveCrt, "SaveCrtPayload", &decodeAny<NamedBytesPayload>},
+    {RecordType::SaveD64, "SaveD64Payload", &decodeAny<DiskPayload>},
+    {RecordType::RunD64, "RunD64Payload", &decodeAny<DiskPayload>},
+    {RecordType::BuildRaw, "BuildRawPayload", &decodeAny<BuildRawPayload>},
+    {RecordType::LaunchVice, "LaunchVicePayload", &decodeAny<LaunchVicePayload>},
+    {RecordType::LaunchDebugger, "LaunchDebuggerPayload", &decodeAny<LaunchDebuggerPayload>},
+    {RecordType::RunD64Ultimate, "RunD64UltimatePayload", &decodeAny<RunD64UltimatePayload>},
+};
+
+const RecordRow* findRecord(RecordType type) {
+    for (const auto& row : kRecords) {
+        if (row.type == type) return &row;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -146,199 +254,15 @@ std::string decodeText(const nlohmann::json& value) {
     return value.get<std::string>();
 }
 
-template <>
-DebuggerSidecars decodeRecordAs<DebuggerSidecars>(const nlohmann::json& value,
-                                                  const DecodeSource& source) {
-    FieldReader r(value, "DebuggerSidecars", source);
-    DebuggerSidecars out;
-    r.optional("dbg", out.dbg);
-    r.optional("sym", out.sym);
-    r.optional("vs", out.vs);
-    r.optional("asm", out.asm_);
-    r.finish();
-    return out;
-}
-
-template <>
-SavePrgPayload decodeRecordAs<SavePrgPayload>(const nlohmann::json& value,
-                                              const DecodeSource& source) {
-    FieldReader r(value, "SavePrgPayload", source);
-    SavePrgPayload out;
-    r.required("bytes", out.bytes);
-    r.optional("sidecars", out.sidecars);
-    r.finish();
-    return out;
-}
-
-template <typename T>
-static T decodeBytesAndName(const nlohmann::json& value, const DecodeSource& source,
-                            const char* typeName) {
-    FieldReader r(value, typeName, source);
-    T out;
-    r.required("bytes", out.bytes);
-    r.optional("fileName", out.fileName);
-    r.finish();
-    return out;
-}
-
-template <>
-SaveBinPayload decodeRecordAs<SaveBinPayload>(const nlohmann::json& value,
-                                              const DecodeSource& source) {
-    return decodeBytesAndName<SaveBinPayload>(value, source, "SaveBinPayload");
-}
-
-template <>
-SaveCrtPayload decodeRecordAs<SaveCrtPayload>(const nlohmann::json& value,
-                                              const DecodeSource& source) {
-    return decodeBytesAndName<SaveCrtPayload>(value, source, "SaveCrtPayload");
-}
-
-template <>
-D64FileEntry decodeRecordAs<D64FileEntry>(const nlohmann::json& value, const DecodeSource& source) {
-    FieldReader r(value, "D64FileEntry", source);
-    D64FileEntry out;
-    r.required("bytes", out.bytes);
-    r.required("name", out.name);
-    r.optional("loadAddress", out.loadAddress);
-    r.finish();
-    return out;
-}
-
-template <typename T>
-static T decodeDisk(const nlohmann::json& value, const DecodeSource& source, const char* typeName) {
-    FieldReader r(value, typeName, source);
-    T out;
-    r.required("files", out.files);
-    r.optional("diskName", out.diskName);
-    r.optional("sidecars", out.sidecars);
-    r.finish();
-    return out;
-}
-
-template <>
-SaveD64Payload decodeRecordAs<SaveD64Payload>(const nlohmann::json& value,
-                                              const DecodeSource& source) {
-    return decodeDisk<SaveD64Payload>(value, source, "SaveD64Payload");
-}
-
-template <>
-RunD64Payload decodeRecordAs<RunD64Payload>(const nlohmann::json& value,
-                                            const DecodeSource& source) {
-    return decodeDisk<RunD64Payload>(value, source, "RunD64Payload");
-}
-
-template <>
-BuildRawPayload decodeRecordAs<BuildRawPayload>(const nlohmann::json& value,
-                                                const DecodeSource& source) {
-    FieldReader r(value, "BuildRawPayload", source);
-    BuildRawPayload out;
-    r.required("bytes", out.bytes);
-    r.optional("fileName", out.fileName);
-    r.optional("targetAddress", out.targetAddress);
-    r.optional("decompressAddress", out.decompressAddress);
-    r.finish();
-    return out;
-}
-
-template <>
-LaunchVicePayload decodeRecordAs<LaunchVicePayload>(const nlohmann::json& value,
-                                                    const DecodeSource& source) {
-    FieldReader r(value, "LaunchVicePayload", source);
-    LaunchVicePayload out;
-    r.required("bytes", out.bytes);
-    r.optional("fileName", out.fileName);
-    r.optional("sidecars", out.sidecars);
-    r.finish();
-    return out;
-}
-
-template <>
-DebugSymbol decodeRecordAs<DebugSymbol>(const nlohmann::json& value, const DecodeSource& source) {
-    FieldReader r(value, "DebugSymbol", source);
-    DebugSymbol out;
-    r.required("name", out.name);
-    r.required("address", out.address);
-    r.finish();
-    return out;
-}
-
-template <>
-LaunchDebuggerPayload decodeRecordAs<LaunchDebuggerPayload>(const nlohmann::json& value,
-                                                            const DecodeSource& source) {
-    FieldReader r(value, "LaunchDebuggerPayload", source);
-    LaunchDebuggerPayload out;
-    r.required("bytes", out.bytes);
-    r.optional("fileName", out.fileName);
-    r.optional("symbols", out.symbols);
-    r.optional("breakpoints", out.breakpoints);
-    r.optional("sidecars", out.sidecars);
-    r.optional("autoJmp", out.autoJmp);
-    r.optional("jmpAddress", out.jmpAddress);
-    r.optional("waitMs", out.waitMs);
-    r.optional("unpause", out.unpause);
-    r.finish();
-    return out;
-}
-
-template <>
-RunD64UltimatePayload decodeRecordAs<RunD64UltimatePayload>(const nlohmann::json& value,
-                                                            const DecodeSource& source) {
-    FieldReader r(value, "RunD64UltimatePayload", source);
-    RunD64UltimatePayload out;
-    r.required("host", out.host);
-    r.optional("password", out.password);
-    r.required("files", out.files);
-    r.optional("diskName", out.diskName);
-    r.finish();
-    return out;
-}
-
 const char* recordTypeName(RecordType type) {
-    switch (type) {
-        case RecordType::SavePrg:
-            return "SavePrgPayload";
-        case RecordType::SaveBin:
-            return "SaveBinPayload";
-        case RecordType::SaveCrt:
-            return "SaveCrtPayload";
-        case RecordType::SaveD64:
-            return "SaveD64Payload";
-        case RecordType::RunD64:
-            return "RunD64Payload";
-        case RecordType::BuildRaw:
-            return "BuildRawPayload";
-        case RecordType::LaunchVice:
-            return "LaunchVicePayload";
-        case RecordType::LaunchDebugger:
-            return "LaunchDebuggerPayload";
-        case RecordType::RunD64Ultimate:
-            return "RunD64UltimatePayload";
-    }
-    return "record";
+    const RecordRow* row = findRecord(type);
+    return row ? row->name : "record";
 }
 
 AnyRecord decodeRecord(RecordType type, const nlohmann::json& value, const DecodeSource& source) {
-    switch (type) {
-        case RecordType::SavePrg:
-            return decodeRecordAs<SavePrgPayload>(value, source);
-        case RecordType::SaveBin:
-            return decodeRecordAs<SaveBinPayload>(value, source);
-        case RecordType::SaveCrt:
-            return decodeRecordAs<SaveCrtPayload>(value, source);
-        case RecordType::SaveD64:
-            return decodeRecordAs<SaveD64Payload>(value, source);
-        case RecordType::RunD64:
-            return decodeRecordAs<RunD64Payload>(value, source);
-        case RecordType::BuildRaw:
-            return decodeRecordAs<BuildRawPayload>(value, source);
-        case RecordType::LaunchVice:
-            return decodeRecordAs<LaunchVicePayload>(value, source);
-        case RecordType::LaunchDebugger:
-            return decodeRecordAs<LaunchDebuggerPayload>(value, source);
-        case RecordType::RunD64Ultimate:
-            return decodeRecordAs<RunD64UltimatePayload>(value, source);
-    }
-    throw DecodeError("unknown record type");
+    const RecordRow* row = findRecord(type);
+    if (!row) throw DecodeError("unknown record type");
+    return row->decode(value, source, row->name);
 }
 
 }  // namespace quorvel

@@ -26,15 +26,13 @@ struct SavePrgPayload {
     std::optional<DebuggerSidecars> sidecars;
 };
 
-struct SaveBinPayload {
+// A file's bytes with the name the page suggests for it.
+struct NamedBytesPayload {
     Bytes bytes;
     std::optional<std::string> fileName;
 };
-
-struct SaveCrtPayload {
-    Bytes bytes;
-    std::optional<std::string> fileName;
-};
+using SaveBinPayload = NamedBytesPayload;
+using SaveCrtPayload = NamedBytesPayload;
 
 // One file of a disk image.
 struct D64FileEntry {
@@ -43,17 +41,14 @@ struct D64FileEntry {
     std::optional<std::uint16_t> loadAddress;
 };
 
-struct SaveD64Payload {
+// The files of a disk image, written to disk or run.
+struct DiskPayload {
     std::vector<D64FileEntry> files;
     std::optional<std::string> diskName;
     std::optional<DebuggerSidecars> sidecars;
 };
-
-struct RunD64Payload {
-    std::vector<D64FileEntry> files;
-    std::optional<std::string> diskName;
-    std::optional<DebuggerSidecars> sidecars;
-};
+using SaveD64Payload = DiskPayload;
+using RunD64Payload = DiskPayload;
 
 struct BuildRawPayload {
     Bytes bytes;
@@ -105,9 +100,8 @@ enum class RecordType {
     RunD64Ultimate,
 };
 
-using AnyRecord =
-    std::variant<SavePrgPayload, SaveBinPayload, SaveCrtPayload, SaveD64Payload, RunD64Payload,
-                 BuildRawPayload, LaunchVicePayload, LaunchDebuggerPayload, RunD64UltimatePayload>;
+using AnyRecord = std::variant<SavePrgPayload, NamedBytesPayload, DiskPayload, BuildRawPayload,
+                               LaunchVicePayload, LaunchDebuggerPayload, RunD64UltimatePayload>;
 
 const char* recordTypeName(RecordType type);
 
@@ -127,10 +121,6 @@ struct DecodeSource {
 // Decodes a top-level record; throws DecodeError.
 AnyRecord decodeRecord(RecordType type, const nlohmann::json& value,
                        const DecodeSource& source = {});
-
-// Decoders of single records, also used for the nested ones.
-template <typename T>
-T decodeRecordAs(const nlohmann::json& value, const DecodeSource& source = {});
 
 // The value kinds shared with the named arguments.
 Bytes decodeBytes(const nlohmann::json& value);

@@ -5,7 +5,6 @@
 
 #include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -213,17 +212,18 @@ class GtkDialogs final : public DialogService, public std::enable_shared_from_th
 
 }  // namespace
 
-std::shared_ptr<DialogService> makeDialogService(MainThread& mainThread) {
-    // Test runs answer every dialog from a script; a user never sets this.
-    if (const char* script = std::getenv("QUORVEL_TEST_DIALOGS"); script && *script) {
-        std::fprintf(stderr, "quorvel: test dialogs from %s\n", script);
+std::shared_ptr<DialogService> makeDialogService(MainThread& mainThread,
+                                                 const std::filesystem::path& testScript) {
+    // Test runs answer every dialog from a script; a user never names one.
+    if (!testScript.empty()) {
+        std::fprintf(stderr, "quorvel: test dialogs from %s\n", testScript.c_str());
         std::vector<ScriptedDialogs::Step> steps;
         try {
-            steps = ScriptedDialogs::readScript(script);
+            steps = ScriptedDialogs::readScript(testScript);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "quorvel: %s; every dialog is cancelled\n", e.what());
         }
-        return std::make_shared<ScriptedDialogs>(std::move(steps), std::string(script) + ".log");
+        return std::make_shared<ScriptedDialogs>(std::move(steps), testScript.string() + ".log");
     }
     return std::make_shared<GtkDialogs>(mainThread);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Dialogs that answer from a script instead of a user: for unit tests, and in
-// the real window for tests only, when QUORVEL_TEST_DIALOGS names a script.
+// the real window for tests only, when the test names a script.
 
 #include <atomic>
 #include <filesystem>

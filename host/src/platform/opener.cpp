@@ -1,0 +1,12 @@
+#include "platform/opener.h"
+
+#include <fstream>
+
+namespace quorvel {
+
+void LoggingOpener::open(const std::string& uri) {
+    std::lock_guard lock(mutex_);
+    std::ofstream(log_, std::ios::app) << uri << "\n";
+}
+
+}  // namespace quorvel

@@ -1,0 +1,34 @@
+#pragma once
+// Hands an outside address (a web page, a mail address) to the desktop's
+// default application.
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace quorvel {
+
+class DesktopOpener {
+  public:
+    virtual ~DesktopOpener() = default;
+    // Opens `uri` without waiting for the application to start.
+    virtual void open(const std::string& uri) = 0;
+};
+
+// Records each request as one line of a file instead of opening it: test runs
+// use it to see what would have been opened.
+class LoggingOpener final : public DesktopOpener {
+  public:
+    explicit LoggingOpener(std::filesystem::path log) : log_(std::move(log)) {}
+    void open(const std::string& uri) override;
+
+  private:
+    std::mutex mutex_;
+    std::filesystem::path log_;
+};
+
+// The desktop's opener, or a LoggingOpener when `testLog` is not empty.
+std::shared_ptr<DesktopOpener> makeDesktopOpener(const std::filesystem::path& testLog);
+
+}  // namespace quorvel

@@ -1,0 +1,23 @@
+#include <gio/gio.h>
+
+#include "platform/opener.h"
+
+namespace quorvel {
+
+namespace {
+
+class GioOpener final : public DesktopOpener {
+  public:
+    void open(const std::string& uri) override {
+        g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<DesktopOpener> makeDesktopOpener(const std::filesystem::path& testLog) {
+    if (!testLog.empty()) return std::make_shared<LoggingOpener>(testLog);
+    return std::make_shared<GioOpener>();
+}
+
+}  // namespace quorvel
