@@ -1,5 +1,6 @@
-// A small reader of CRT cartridge images for the tests: the header fields and
-// the CHIP packets as the format lays them out (big-endian numbers).
+// Cartridge test helpers: a small reader of CRT images (the header fields and
+// the CHIP packets as the format lays them out, big-endian numbers), and
+// seeded bytes to fill program bodies with.
 const text = (bytes, from, length) => String.fromCharCode(...bytes.subarray(from, from + length));
 const u16 = (b, at) => (b[at] << 8) | b[at + 1];
 const u32 = (b, at) => ((b[at] << 24) >>> 0) + (b[at + 1] << 16) + (b[at + 2] << 8) + b[at + 3];
@@ -33,4 +34,15 @@ export function readCrt(image) {
     at += length;
   }
   return { header, chips };
+}
+
+/** `n` pseudo-random bytes, the same for the same seed. */
+export function seededBytes(n, seed) {
+  const out = new Uint8Array(n);
+  let x = seed;
+  for (let i = 0; i < n; i++) {
+    x = (x * 1103515245 + 12345) >>> 0;
+    out[i] = (x >>> 16) & 0xFF;
+  }
+  return out;
 }

@@ -3,17 +3,9 @@ import assert from 'node:assert/strict';
 import {
   buildMagicDeskCrt, buildMagicDeskLoaderBank0, magicDeskRoomAt, MAGIC_DESK_MAX_PAYLOAD, MAGIC_DESK_BANK_SIZE,
 } from '../../../page/js/build/magic-desk.js';
-import { readCrt } from './crt-reader.js';
+import { readCrt, seededBytes } from './crt-reader.js';
 
-const body = (n, seed = 7) => {
-  const out = new Uint8Array(n);
-  let x = seed;
-  for (let i = 0; i < n; i++) {
-    x = (x * 1103515245 + 12345) >>> 0;
-    out[i] = (x >>> 16) & 0xFF;
-  }
-  return out;
-};
+const body = (n, seed = 7) => seededBytes(n, seed);
 const hex = (bytes) => [...bytes].map((v) => v.toString(16).toUpperCase().padStart(2, '0')).join(' ');
 
 test('header and CHIP packets', () => {
