@@ -30,8 +30,7 @@ std::optional<std::string> Machine::plugCartridge(std::span<const uint8_t> crt) 
     if (type != kMagicDesk)
         return "cartridge hardware type " + std::to_string(type) +
                " is not supported (only Magic Desk, type 19)";
-    if (crt[0x18] != 0 || crt[0x19] != 1)
-        return "a Magic Desk cartridge has EXROM 0 and GAME 1";
+    if (crt[0x18] != 0 || crt[0x19] != 1) return "a Magic Desk cartridge has EXROM 0 and GAME 1";
     size_t at = headerLength;
     while (at < crt.size()) {
         const std::string where = "CHIP packet at offset " + std::to_string(at);
@@ -41,8 +40,7 @@ std::optional<std::string> Machine::plugCartridge(std::span<const uint8_t> crt) 
         const unsigned bank = be16(crt, at + 10), load = be16(crt, at + 12),
                        size = be16(crt, at + 14);
         if (length < 16 + size || length > crt.size() - at) return where + " runs past the file";
-        if (load != 0x8000 || size != 0x2000)
-            return where + " is not an 8 KiB ROM at $8000";
+        if (load != 0x8000 || size != 0x2000) return where + " is not an 8 KiB ROM at $8000";
         if (bank >= cart_.banks.size()) return where + " names bank " + std::to_string(bank);
         cart_.banks[bank].assign(crt.begin() + long(at) + 16, crt.begin() + long(at) + 16 + size);
         cart_.present[bank] = true;

@@ -94,8 +94,10 @@ TEST(Cartridge, ImagesThatCannotStart) {
          "cartridge hardware type 0 is not supported (only Magic Desk, type 19)"},
         {"not a CRT", Bytes(100, 0x41), c64sim::Exit::LoadError,
          "not a CRT image: it does not begin with \"C64 CARTRIDGE\""},
-        {"no bank 0", crt({{1, bankZero()}}), c64sim::Exit::LoadError, "the cartridge has no bank 0"},
-        {"cut short", [] {
+        {"no bank 0", crt({{1, bankZero()}}), c64sim::Exit::LoadError,
+         "the cartridge has no bank 0"},
+        {"cut short",
+         [] {
              Bytes b = crt({{0, bankZero()}});
              b.resize(b.size() - 100);
              return b;
