@@ -199,9 +199,7 @@ struct FailCase {
 };
 
 TEST(Exomizer, FailuresSayWhy) {
-    BuildHost probe;
-    const std::string output =
-        (probe.work() / ("exomizer-sfx-" + std::to_string(kNow) + ".prg")).string();
+    const std::string output = "<output>";
     const FailCase cases[] = {
         {"stderr", "error: cannot crunch this file"},
         {"stdout", "only stdout says why"},
@@ -214,8 +212,14 @@ TEST(Exomizer, FailuresSayWhy) {
         BuildHost host;
         host.useFake();
         ::setenv("FAKE_EXOMIZER_FAIL", c.mode, 1);
+        std::string error = c.error;
+        if (const auto at = error.find(output); at != std::string::npos) {
+            error.replace(
+                at, output.size(),
+                (host.work() / ("exomizer-sfx-" + std::to_string(kNow) + ".prg")).string());
+        }
         EXPECT_EQ(host.answer("build_exomizer_prg", prgPayload()),
-                  json({{"ok", false}, {"error", c.error}}));
+                  json({{"ok", false}, {"error", error}}));
     }
 }
 

@@ -103,7 +103,8 @@ void registerBuildCommands(Dispatcher& d) {
         const auto& p = args.record<LaunchVicePayload>();
         CrunchRequest request;
         request.bytes = p.bytes;
-        request.inputName = p.fileName.value_or(defaultName("program-", ".prg", s));
+        request.fallbackName = defaultName("program-", ".prg", s);
+        request.inputName = p.fileName.value_or(request.fallbackName);
         request.mode = CrunchMode::Sfx;
         return crunch(std::move(request), s);
     });
@@ -111,7 +112,8 @@ void registerBuildCommands(Dispatcher& d) {
         const auto& p = args.record<BuildRawPayload>();
         CrunchRequest request;
         request.bytes = p.bytes;
-        request.inputName = p.fileName.value_or(defaultName("data-", ".bin", s));
+        request.fallbackName = defaultName("data-", ".bin", s);
+        request.inputName = p.fileName.value_or(request.fallbackName);
         request.mode = CrunchMode::Mem;
         request.targetAddress = p.targetAddress;
         request.decompressAddress = p.decompressAddress;

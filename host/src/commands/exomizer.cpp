@@ -74,7 +74,7 @@ CrunchResult crunchWithExomizer(const CrunchRequest& request, const ToolContext&
         result.error = *error;
         return result;
     }
-    result.inputPath = folder.file(request.inputName, "program.prg");
+    result.inputPath = folder.file(request.inputName, request.fallbackName);
     if (const auto ec = folder.write(
             result.inputPath,
             {reinterpret_cast<const char*>(request.bytes.data()), request.bytes.size()})) {

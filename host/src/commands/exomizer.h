@@ -30,7 +30,8 @@ enum class CrunchMode { Sfx, Mem };
 struct CrunchRequest {
     std::string exomizerPath;
     Bytes bytes;
-    std::string inputName;  // a file name in the work folder
+    std::string inputName;     // a file name in the work folder
+    std::string fallbackName;  // for a name that gives none (empty, "..", a NUL byte)
     CrunchMode mode = CrunchMode::Sfx;
     std::optional<std::string> targetAddress;      // mem mode
     std::optional<std::string> decompressAddress;  // mem mode

@@ -76,7 +76,7 @@ TEST(Cartridge, StartsBanksAndSwitchesOff) {
     EXPECT_EQ(r.ram[0x10], 0x33) << "bank 3 at $8000";
     EXPECT_EQ(r.ram[0x11], 0x00) << "RAM at $8000 once the cartridge is off";
     EXPECT_EQ(r.cartridgeOn, false);
-    EXPECT_EQ(r.cartridgeBank, 3);
+    EXPECT_EQ(r.cartridgeBank, 0) << "the switching-off write selects bank 0 too";
     // RAMTAS found the cartridge's ROM at $8000; RESTOR put the vectors back
     EXPECT_EQ(r.ram[0x0284], 0x80);
     EXPECT_EQ(r.ram[0x0314] | r.ram[0x0315] << 8, 0xEA31);
