@@ -3,17 +3,21 @@ import globals from 'globals';
 import importX from 'eslint-plugin-import-x';
 
 // Which page folder may import which. shell and model are the bottom (they
-// may use each other), asm sits on them, docs, views and gfx above, the
-// editors' adapters above those, and start-up (app) on top of everything.
+// may use each other), asm sits on them and the assembly text on asm, docs,
+// views and gfx above, the editors' adapters and the build and SID areas above
+// those, and start-up (app) on top of everything.
 const layer = (dir) => `./page/js/${dir}`;
 const LAYERS = {
-  shell: ['asm', 'docs', 'views', 'gfx', 'editors', 'app'],
-  model: ['asm', 'docs', 'views', 'gfx', 'editors', 'app'],
-  asm: ['docs', 'views', 'gfx', 'editors', 'app'],
-  docs: ['views', 'gfx', 'editors', 'app'],
-  views: ['docs', 'editors', 'app'],
-  gfx: ['docs', 'views', 'editors', 'app'],
+  shell: ['asm', 'text', 'docs', 'views', 'gfx', 'editors', 'build', 'sid', 'app'],
+  model: ['asm', 'text', 'docs', 'views', 'gfx', 'editors', 'build', 'sid', 'app'],
+  asm: ['text', 'docs', 'views', 'gfx', 'editors', 'build', 'sid', 'app'],
+  text: ['docs', 'views', 'gfx', 'editors', 'build', 'sid', 'app'],
+  docs: ['views', 'gfx', 'editors', 'build', 'sid', 'app'],
+  views: ['docs', 'editors', 'build', 'sid', 'app'],
+  gfx: ['docs', 'views', 'editors', 'build', 'sid', 'app'],
   editors: ['app'],
+  build: ['app'],
+  sid: ['app'],
 };
 const zones = Object.entries(LAYERS).map(([target, above]) => ({
   target: layer(target),

@@ -1,6 +1,8 @@
 #pragma once
 // The receiving end of the page's command channel.
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/main_thread.h"
 #include "platform/opener.h"
+#include "platform/process_runner.h"
 
 namespace quorvel {
 
@@ -36,6 +39,12 @@ struct HostEnvironment {
     std::filesystem::path cacheDir;   // per-user cache folder
     std::shared_ptr<DialogService> dialogs;
     std::shared_ptr<DesktopOpener> opener;  // none: nothing is opened
+    // Build tools. Left empty: programs run on this machine, the system clock,
+    // and the system's temporary directory for the work folder.
+    std::shared_ptr<ProcessRunner> processes = nullptr;
+    std::function<std::int64_t()> clockMs = nullptr;  // milliseconds since the Unix epoch
+    std::filesystem::path tempDir = {};
+    std::chrono::milliseconds toolTimeLimit{120'000};
 };
 
 std::unique_ptr<CommandHandler> makeCommandHandler(HostEnvironment env);

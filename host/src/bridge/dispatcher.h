@@ -59,5 +59,6 @@ std::string errEnvelope(const std::string& text);
 void registerHostCommands(Dispatcher& dispatcher);
 void registerConfigCommands(Dispatcher& dispatcher);
 void registerOrvaneCommands(Dispatcher& dispatcher);
+void registerBuildCommands(Dispatcher& dispatcher);
 
 }  // namespace quorvel

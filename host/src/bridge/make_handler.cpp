@@ -7,6 +7,7 @@ std::unique_ptr<CommandHandler> makeCommandHandler(HostEnvironment env) {
     auto dispatcher = std::make_unique<Dispatcher>(std::move(env));
     registerHostCommands(*dispatcher);
     registerConfigCommands(*dispatcher);
+    registerBuildCommands(*dispatcher);
 #ifdef QUORVEL_HAS_ORVANE
     registerOrvaneCommands(*dispatcher);
 #endif

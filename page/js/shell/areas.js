@@ -41,6 +41,7 @@ const [SHELL, TABS, VIEWS, EDITING, OUTPUT, HISTORY, PROJECTS, TEXT, ORVANE, RUN
   'Orvane editor', 'run modes', 'tutorials', 'graphics and sound editors',
 ];
 
+const BUILD = 'build';
 const V = '() => void';
 
 /** @type {Record<string, EntryPoint>} */
@@ -189,6 +190,11 @@ const DECLARED = {
   _nqSetText: optional(ORVANE, '(text: string) => void'),
 
   // build and run
+  buildRunPrgForCurrentMode: required(BUILD, '() => Promise<RunPrgResult>'),
+  savePrgToFile: required(BUILD, '() => Promise<void>'),
+  saveCrtToFile: required(BUILD, '() => Promise<void>'),
+  _nqBuildRunPrg: optional(ORVANE, '() => Promise<RunPrgResult>'),
+  _buildDebuggerSidecarPayload: optional(RUN, '(built: RunPrgResult) => DebuggerSidecars | null', () => null),
   getRunModeLabel: optional(RUN, '() => string', () => t('runInEmulator')),
   updateEmulatorStatus: optional(RUN, V),
 

@@ -18,12 +18,21 @@ export const MISSING_SIM = 'the test machine is not built (cmake --build build -
  * maxCycles, reu (KiB), screen, dumps ([from, to] pairs), keys, script (an
  * object written as the script file), disk ({name: bytes}).
  */
-export function runSim(prg, { start, maxCycles, reu, screen = false, dumps = [], keys, script, disk = {} } = {}) {
+export function runSim(prg, options = {}) {
+  return runImage(prg, 'program.prg', [], options);
+}
+
+/** Switches the test machine on with `crt` (a cartridge image) plugged in; options as runSim. */
+export function runSimCartridge(crt, options = {}) {
+  return runImage(crt, 'cartridge.crt', ['--crt'], options);
+}
+
+function runImage(image, name, flag, { start, maxCycles, reu, screen = false, dumps = [], keys, script, disk = {} } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'quorvel-sim-'));
   try {
-    const file = join(dir, 'program.prg');
-    writeFileSync(file, Buffer.from(prg));
-    const args = ['run', file];
+    const file = join(dir, name);
+    writeFileSync(file, Buffer.from(image));
+    const args = ['run', ...flag, file];
     if (start !== undefined) args.push('--start', `$${start.toString(16)}`);
     if (maxCycles !== undefined) args.push('--max-cycles', String(maxCycles));
     if (reu) args.push('--reu', String(reu));

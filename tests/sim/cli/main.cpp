@@ -22,7 +22,7 @@ struct UsageError : std::runtime_error {
 };
 
 const char* kUsage =
-    "usage: c64sim run FILE.prg [--max-cycles N] [--start ADDR] [--keys TEXT]\n"
+    "usage: c64sim run FILE.prg | --crt FILE.crt [--max-cycles N] [--start ADDR] [--keys TEXT]\n"
     "                  [--dump-ram A-B]... [--screen] [--reu KIB] [--hostile]\n"
     "                  [--disk NAME=FILE]... [--script FILE.json]\n";
 
@@ -168,7 +168,7 @@ int runCommand(const std::vector<std::string>& args) {
     c64sim::Script script;
     std::vector<std::pair<unsigned, unsigned>> dumps;
     bool screen = false;
-    std::string prgPath;
+    std::string prgPath, crtPath;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&]() -> const std::string& {
@@ -201,6 +201,9 @@ int runCommand(const std::vector<std::string>& args) {
             if (eq == std::string::npos || eq == 0)
                 throw UsageError("--disk wants NAME=FILE, not " + spec);
             opt.disk[spec.substr(0, eq)] = readFile(spec.substr(eq + 1));
+        } else if (a == "--crt") {
+            if (!crtPath.empty()) throw UsageError("more than one cartridge given");
+            crtPath = value();
         } else if (a == "--script") {
             readScript(value(), script);
         } else if (!a.empty() && a[0] == '-') {
@@ -211,9 +214,12 @@ int runCommand(const std::vector<std::string>& args) {
             throw UsageError("more than one PRG file given");
         }
     }
-    if (prgPath.empty()) throw UsageError("run needs a PRG file");
-    std::vector<uint8_t> prg = readFile(prgPath);
-    c64sim::Result r = c64sim::run(prg, opt, script);
+    if (!crtPath.empty() && !prgPath.empty())
+        throw UsageError("give a PRG file or a cartridge, not both");
+    if (prgPath.empty() && crtPath.empty()) throw UsageError("run needs a PRG file");
+    if (!crtPath.empty() && opt.start) throw UsageError("a cartridge starts itself: no --start");
+    c64sim::Result r = crtPath.empty() ? c64sim::run(readFile(prgPath), opt, script)
+                                       : c64sim::runCartridge(readFile(crtPath), opt, script);
 
     json out;
     out["exit"] = c64sim::exitName(r.exit);
@@ -253,8 +259,11 @@ int runCommand(const std::vector<std::string>& args) {
     json disk = json::object();
     for (const auto& [name, data] : r.disk) disk[petsciiToJsonText(name)] = data;
     out["disk"] = disk;
+    if (r.cartridgeOn) out["cartridge"] = {{"on", *r.cartridgeOn}, {"bank", r.cartridgeBank}};
     std::cout << out.dump() << "\n";
-    return r.exit == c64sim::Exit::Returned || r.exit == c64sim::Exit::BasicReady ? 0 : 1;
+    const bool ended = r.exit == c64sim::Exit::Returned || r.exit == c64sim::Exit::BasicReady ||
+                       (!crtPath.empty() && r.exit == c64sim::Exit::IdleLoop);
+    return ended ? 0 : 1;
 }
 
 }  // namespace

@@ -447,6 +447,12 @@ void Machine::step() {
             break;
         case Op::JMP:
             pc_ = ea;
+            if (ea == opPc && opt_.stopAtIdleLoop) {
+                stopPc_ = opPc;
+                char msg[64];
+                std::snprintf(msg, sizeof msg, "the program came to rest in a JMP to $%04X", opPc);
+                stop(Exit::IdleLoop, msg);
+            }
             break;
         case Op::JSR: {
             uint16_t ret = uint16_t(pc_ - 1);

@@ -44,6 +44,7 @@ enum Trap : int {
     TCint,
     TIoinit,
     TRestor,
+    TRamtas,
     TIrqDefault,
     TScreenOut,
     TUnsupported,
@@ -84,7 +85,12 @@ constexpr RomTrap kTraps[] = {
     {0xEA31, TIrqDefault, "system interrupt"},
     {0xFF81, TCint, "CINT"},
     {0xFF84, TIoinit, "IOINIT"},
-    {0xFF87, TUnsupported, "RAMTAS"},
+    {0xFF87, TRamtas, "RAMTAS"},
+    // the routines behind the jump table that a cartridge calls while it starts
+    {0xFDA3, TIoinit, "IOINIT"},
+    {0xFD50, TRamtas, "RAMTAS"},
+    {0xFD15, TRestor, "RESTOR"},
+    {0xFF5B, TCint, "CINT"},
     {0xFF8A, TRestor, "RESTOR"},
     {0xFF8D, TUnsupported, "VECTOR"},
     {0xFF90, TSetmsg, "SETMSG"},
@@ -642,6 +648,19 @@ TrapEnd Machine::trap(uint16_t addr) {
             ram_[0x288] = 0x04;
             ram_[0x286] = 0x0E;
             clearScreen();
+            return TrapEnd::Rts;
+        case TRamtas:
+            // clears the zero page, the stack page's first two bytes and pages 2 and 3, and
+            // finds the top of RAM: $8000 when a cartridge's ROM sits there
+            std::fill(ram_.begin() + 0x02, ram_.begin() + 0x102, 0);
+            std::fill(ram_.begin() + 0x200, ram_.begin() + 0x400, 0);
+            ram_[0xB2] = 0x3C;
+            ram_[0xB3] = 0x03;
+            ram_[0x281] = 0x00;
+            ram_[0x282] = 0x08;
+            ram_[0x283] = 0x00;
+            ram_[0x284] = area_[0x80] == Area::CartLow ? 0x80 : 0xA0;
+            ram_[0x288] = 0x04;
             return TrapEnd::Rts;
         case TIoinit:
         case TRestor:

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace c64sim::detail {
 enum Flag : uint8_t { FC = 1, FZ = 2, FI = 4, FD = 8, FB = 16, FU = 32, FV = 64, FN = 128 };
 
 // What the CPU sees in a 256-byte page under the current $01 setting.
-enum class Area : uint8_t { Ram, ZeroPage, Basic, Kernal, CharRom, Io };
+enum class Area : uint8_t { Ram, ZeroPage, Basic, Kernal, CharRom, Io, CartLow };
 
 // What a trapped ROM routine wants the CPU to do next.
 enum class TrapEnd { Rts, Jump, Retry, Stop };
@@ -50,6 +51,7 @@ class Machine {
   public:
     Machine(const Options& options, const Script& script);
     Result runPrg(std::span<const uint8_t> prg);
+    Result runCartridge(std::span<const uint8_t> crt);
 
     // CPU view of memory (with device side effects).
     uint8_t read(uint16_t a) {
@@ -66,6 +68,8 @@ class Machine {
                 return charRom_[a & 0x0FFF];
             case Area::Io:
                 return readIo(a);
+            case Area::CartLow:
+                return cart_.present[cart_.bank] ? cart_.banks[cart_.bank][a & 0x1FFF] : 0xFF;
         }
         return 0xFF;
     }
@@ -81,6 +85,15 @@ class Machine {
     }
 
   private:
+    // run.cpp
+    Result failed(std::string message);
+    std::optional<std::string> powerUp();
+    Result execute(uint16_t start);
+
+    // cartridge.cpp
+    std::optional<std::string> plugCartridge(std::span<const uint8_t> crt);
+    void writeCartridge(uint8_t v);
+
     // cpu.cpp
     void step();
     void interrupt(uint16_t vector);
@@ -168,6 +181,16 @@ class Machine {
     std::array<Area, 256> area_{};
     uint8_t portDdr_ = 0x2F, portData_ = 0x37;
     std::map<uint16_t, int> traps_;
+
+    // Cartridge port: a Magic Desk cartridge, ROML at $8000-$9FFF from the bank
+    // selected in $DE00 (bits 0-6); bit 7 set switches the cartridge off.
+    struct Cartridge {
+        bool plugged = false;
+        bool enabled = false;
+        uint8_t bank = 0;
+        std::vector<std::vector<uint8_t>> banks = std::vector<std::vector<uint8_t>>(128);
+        std::array<bool, 128> present{};
+    } cart_;
 
     // VIC-II
     std::array<uint8_t, 64> vic_{};

@@ -30,6 +30,9 @@ void Machine::remap() {
         for (int p = 0xE0; p < 0x100; ++p) area_[p] = Area::Kernal;
     if (loram || hiram)
         for (int p = 0xD0; p < 0xE0; ++p) area_[p] = charen ? Area::Io : Area::CharRom;
+    // 8 KiB cartridge (EXROM low, GAME high): ROML where BASIC's neighbour RAM was
+    if (cart_.enabled && loram && hiram)
+        for (int p = 0x80; p < 0xA0; ++p) area_[p] = Area::CartLow;
 }
 
 uint16_t Machine::vicBank() const {
@@ -93,6 +96,9 @@ void Machine::writeIo(uint16_t a, uint8_t v) {
             break;
         case 0xD:
             writeCia(cia2_, 2, a & 0x0F, v);
+            break;
+        case 0xE:
+            if (cart_.plugged) writeCartridge(v);
             break;
         case 0xF:
             if (!reuMem_.empty()) writeReu(a & 0x1F, v);

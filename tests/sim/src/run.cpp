@@ -1,6 +1,7 @@
 // Starting a PRG the way a C64 does, running it, and the result a test reads.
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "machine_impl.h"
 
@@ -21,30 +22,29 @@ std::string hex4(unsigned v) {
 
 Machine::Machine(const Options& options, const Script& script) : opt_(options), script_(script) {}
 
-Result Machine::runPrg(std::span<const uint8_t> prg) {
+Result Machine::failed(std::string message) {
     Result r;
-    auto fail = [&](std::string msg) {
-        r.exit = Exit::LoadError;
-        r.message = std::move(msg);
-        r.ram = ram_;
-        r.colorRam.assign(color_.begin(), color_.end());
-        return r;
-    };
+    r.exit = Exit::LoadError;
+    r.message = std::move(message);
+    r.ram = ram_;
+    r.colorRam.assign(color_.begin(), color_.end());
+    return r;
+}
 
+std::optional<std::string> Machine::powerUp() {
     if (opt_.reuKiB != 0 &&
         (opt_.reuKiB < 128 || opt_.reuKiB > 16384 || (opt_.reuKiB & (opt_.reuKiB - 1)) != 0))
-        return fail("REU size must be a power of two from 128 to 16384 KiB, not " +
-                    std::to_string(opt_.reuKiB));
+        return "REU size must be a power of two from 128 to 16384 KiB, not " +
+               std::to_string(opt_.reuKiB);
     if (!opt_.charRom.empty() && opt_.charRom.size() != 4096)
-        return fail("the character ROM must be 4096 bytes, not " +
-                    std::to_string(opt_.charRom.size()));
+        return "the character ROM must be 4096 bytes, not " + std::to_string(opt_.charRom.size());
     for (const Event& e : script_.events) {
         int col = 0, row = 0;
         if ((e.kind == Event::Kind::KeyDown || e.kind == Event::Kind::KeyUp) &&
             !keyPosition(e.text, col, row))
-            return fail("script: unknown key name \"" + e.text + "\"");
+            return "script: unknown key name \"" + e.text + "\"";
         if (e.kind == Event::Kind::Joystick && e.port != 1 && e.port != 2)
-            return fail("script: joystick port must be 1 or 2, not " + std::to_string(e.port));
+            return "script: joystick port must be 1 or 2, not " + std::to_string(e.port);
     }
 
     buildRoms();
@@ -59,6 +59,12 @@ Result Machine::runPrg(std::span<const uint8_t> prg) {
     potX_ = script_.potX;
     potY_ = script_.potY;
     resetMachine();
+    return std::nullopt;
+}
+
+Result Machine::runPrg(std::span<const uint8_t> prg) {
+    if (auto error = powerUp()) return failed(*error);
+    auto fail = [&](std::string msg) { return failed(std::move(msg)); };
 
     if (prg.size() < 2) return fail("the PRG file is shorter than its two-byte load address");
     const uint16_t load = uint16_t(prg[0] | prg[1] << 8);
@@ -101,12 +107,17 @@ Result Machine::runPrg(std::span<const uint8_t> prg) {
         start = uint16_t(value);
     }
 
-    r.sysAddress = start;
     sp_ = 0xF8;
     push(0xE1);  // RTS from the program lands at $E147, back in the SYS command
     push(0x46);
     pc_ = start;
     p_ = FU;
+    return execute(start);
+}
+
+Result Machine::execute(uint16_t start) {
+    Result r;
+    r.sysAddress = start;
     scheduleNext();
 
     while (!stopped_) {
@@ -149,6 +160,10 @@ Result Machine::runPrg(std::span<const uint8_t> prg) {
     r.sidLog = std::move(sidLog_);
     r.transcript = std::move(transcript_);
     r.disk = std::move(disk_);
+    if (cart_.plugged) {
+        r.cartridgeOn = cart_.enabled;
+        r.cartridgeBank = cart_.bank;
+    }
     return r;
 }
 
@@ -172,6 +187,8 @@ const char* exitName(Exit e) {
             return "reset";
         case Exit::LoadError:
             return "load-error";
+        case Exit::IdleLoop:
+            return "idle-loop";
     }
     return "unknown";
 }

@@ -134,6 +134,9 @@ TEST(Cli, BadInputGetsAClearMessage) {
         {"run " + dir.file("short.prg"), 1, "shorter than"},
         {"run " + ok, 1, "give a start address"},
         {"run " + ok + " --start '$c000' --reu 3", 1, "REU size"},
+        {"run " + ok + " --crt " + ok, 2, "not both"},
+        {"run --crt " + ok + " --start 0xC000", 2, "no --start"},
+        {"run --crt " + ok, 1, "not a CRT image"},
     };
     for (const Case& c : cases) {
         CliRun r = cli(c.args);

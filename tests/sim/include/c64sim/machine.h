@@ -56,10 +56,11 @@ enum class Exit {
     UnsupportedRom,  // called a ROM routine this machine does not provide
     Reset,           // jumped to the reset routine
     LoadError,       // the PRG could not be started (too short, no SYS line, ...)
+    IdleLoop,        // a cartridge program sits in a JMP to itself (Options::stopAtIdleLoop)
 };
 
 // Stable lower-case names used in JSON: "returned", "basic-ready", "brk", "illegal-opcode",
-// "cycle-limit", "unsupported-rom", "reset", "load-error".
+// "cycle-limit", "unsupported-rom", "reset", "load-error", "idle-loop".
 const char* exitName(Exit e);
 
 // Joystick bits as the program reads them inverted in $DC00/$DC01.
@@ -111,6 +112,9 @@ struct Options {
     // Files on the disk in device 8, name (PETSCII as text) to file contents (a PRG file
     // begins with its load address).
     std::map<std::string, std::vector<uint8_t>> disk;
+    // End the run at a JMP to its own address: how a program without a caller (a cartridge)
+    // comes to rest. runCartridge always sets it.
+    bool stopAtIdleLoop = false;
 };
 
 struct SidWrite {
@@ -137,6 +141,9 @@ struct Result {
     std::vector<SidWrite> sidLog;
     std::string transcript;  // every byte sent to the screen through CHROUT, as PETSCII
     std::map<std::string, std::vector<uint8_t>> disk;  // disk contents at the end
+    // After runCartridge: whether the cartridge was still switched on, and its bank.
+    std::optional<bool> cartridgeOn;
+    uint8_t cartridgeBank = 0;
 
     // Screen memory as the VIC sees it ($DD00 bank and $D018), 1000 screen codes.
     std::vector<uint8_t> screenCodes() const;
@@ -152,6 +159,14 @@ struct Result {
 
 // Runs a PRG file (two bytes load address, then the bytes).
 Result run(std::span<const uint8_t> prg, const Options& options = {}, const Script& script = {});
+
+// Switches the C64 on with a cartridge plugged in: a CRT image of hardware type 19 (Magic Desk,
+// 8 KiB ROM banks at $8000 selected through $DE00, bit 7 switching the cartridge off); other
+// types are a load error. Power-on goes through the KERNAL's check for "CBM80" at $8004 and
+// jumps through the cold-start vector at $8000 with SP=$FF and interrupts off. The KERNAL calls
+// a cartridge makes at start-up (IOINIT, RAMTAS, RESTOR, CINT at their $FDxx/$FF5B addresses)
+// are done in C++. The run ends at a JMP to itself (Exit::IdleLoop).
+Result runCartridge(std::span<const uint8_t> crt, Options options = {}, const Script& script = {});
 
 // The key names KeyDown/KeyUp accept: "A".."Z", "0".."9", "SPACE", "RETURN", "DEL", "F1",
 // "F3", "F5", "F7", "CRSR-DOWN", "CRSR-RIGHT", "LSHIFT", "RSHIFT", "CTRL", "C=", "RUNSTOP",

@@ -1,0 +1,141 @@
+// The build commands: crunching with exomizer, and saving PRG, cartridge and
+// raw binary files at a place the user picks.
+#include <chrono>
+
+#include "bridge/dispatcher.h"
+#include "commands/exomizer.h"
+#include "commands/sidecar_files.h"
+#include "platform/file_replace.h"
+#include "platform/host_texts.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr const char* kExomizerNotSet =
+    "Exomizer nincs beallitva. Kattints az Edit gombra es add meg az eleresi utjat.";
+
+std::int64_t systemMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+ToolContext toolContext(const HostEnvironment& env) {
+    static const std::shared_ptr<ProcessRunner> system = makeSystemProcessRunner();
+    return ToolContext{WorkFolder(env.tempDir), env.processes ? *env.processes : *system,
+                       env.clockMs ? env.clockMs : systemMs, env.toolTimeLimit};
+}
+
+std::string textKey(const nlohmann::json& config, const char* key) {
+    const auto it = config.is_object() ? config.find(key) : config.end();
+    return it != config.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Border flash is on unless the setting is the JSON value false.
+bool borderFlash(const nlohmann::json& config) {
+    if (!config.is_object()) return true;
+    const auto ui = config.find("uiSettings");
+    if (ui == config.end() || !ui->is_object()) return true;
+    const auto flash = ui->find("exomizerBorderFlash");
+    return flash == ui->end() || !(flash->is_boolean() && !flash->get<bool>());
+}
+
+nlohmann::json failed(const std::string& text) {
+    return {{"ok", false}, {"error", validUtf8(text)}};
+}
+
+nlohmann::json crunch(CrunchRequest request, Services& s) {
+    const nlohmann::json config = s.config.read();
+    request.exomizerPath = textKey(config, "exomizerPath");
+    if (request.exomizerPath.empty()) return failed(kExomizerNotSet);
+    request.borderFlash = borderFlash(config);
+    const CrunchResult r = crunchWithExomizer(request, toolContext(s.env));
+    if (r.error) return failed(*r.error);
+    return {{"ok", true},
+            {"exomizerPath", validUtf8(request.exomizerPath)},
+            {"sourceFilePath", validUtf8(r.inputPath.native())},
+            {"filePath", validUtf8(r.outputPath.native())},
+            {"bytes", r.packed}};
+}
+
+std::string defaultName(const char* prefix, const char* extension, Services& s) {
+    const auto& env = s.env;
+    return prefix + std::to_string(env.clockMs ? env.clockMs() : systemMs()) + extension;
+}
+
+struct SaveKind {
+    const char* filterName;
+    const char* extension;
+};
+
+// Asks for the target, writes the bytes, then lets `after` add its own files.
+nlohmann::json saveWithDialog(
+    const SaveKind& kind, const Bytes& bytes, const std::optional<std::string>& suggested,
+    Services& s,
+    const std::function<std::optional<std::string>(const std::filesystem::path&)>& after =
+        nullptr) {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::SaveFile;
+    request.filters = {{kind.filterName, {kind.extension}}, {"All files", {"*"}}};
+    std::string folder = textKey(s.config.read(), "workingFolder");
+    const auto first = folder.find_first_not_of(" \t\r\n\f\v");
+    folder = first == std::string::npos
+                 ? ""
+                 : folder.substr(first, folder.find_last_not_of(" \t\r\n\f\v") - first + 1);
+    request.startFolder = folder;
+    if (suggested && !suggested->empty()) request.suggestedName = *suggested;
+    const auto chosen = s.env.dialogs->chooseFile(request);
+    if (!chosen) return {{"canceled", true}};
+    if (const auto ec =
+            replaceFile(*chosen, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
+        return failed(osErrorText(ec));
+    }
+    if (after) {
+        if (const auto error = after(*chosen)) return failed(*error);
+    }
+    return {{"ok", true}, {"filePath", validUtf8(chosen->native())}};
+}
+
+}  // namespace
+
+void registerBuildCommands(Dispatcher& d) {
+    d.add("build_exomizer_prg", [](const Arguments& args, Services& s) {
+        const auto& p = args.record<LaunchVicePayload>();
+        CrunchRequest request;
+        request.bytes = p.bytes;
+        request.fallbackName = defaultName("program-", ".prg", s);
+        request.inputName = p.fileName.value_or(request.fallbackName);
+        request.mode = CrunchMode::Sfx;
+        return crunch(std::move(request), s);
+    });
+    d.add("build_exomizer_raw", [](const Arguments& args, Services& s) {
+        const auto& p = args.record<BuildRawPayload>();
+        CrunchRequest request;
+        request.bytes = p.bytes;
+        request.fallbackName = defaultName("data-", ".bin", s);
+        request.inputName = p.fileName.value_or(request.fallbackName);
+        request.mode = CrunchMode::Mem;
+        request.targetAddress = p.targetAddress;
+        request.decompressAddress = p.decompressAddress;
+        return crunch(std::move(request), s);
+    });
+    d.add("save_prg", [](const Arguments& args, Services& s) {
+        const auto& p = args.record<SavePrgPayload>();
+        return saveWithDialog(
+            {"Commodore 64 PRG", "prg"}, p.bytes, std::nullopt, s,
+            [&p](const std::filesystem::path& file) -> std::optional<std::string> {
+                if (!p.sidecars) return std::nullopt;
+                return writeDebuggerSidecars(file, *p.sidecars);
+            });
+    });
+    d.add("save_crt", [](const Arguments& args, Services& s) {
+        const auto& p = args.record<SaveCrtPayload>();
+        return saveWithDialog({"Commodore 64 cartridge", "crt"}, p.bytes, p.fileName, s);
+    });
+    d.add("save_bin", [](const Arguments& args, Services& s) {
+        const auto& p = args.record<SaveBinPayload>();
+        return saveWithDialog({"Binary", "bin"}, p.bytes, p.fileName, s);
+    });
+}
+
+}  // namespace quorvel

@@ -1,0 +1,14 @@
+#pragma once
+// Writing a whole file in place of an old one: a temporary file beside it,
+// flushed, then renamed over it, so the old file is either kept whole or
+// replaced whole. The error is the system's, for its own text.
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+namespace quorvel {
+
+std::error_code replaceFile(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace quorvel

@@ -1,0 +1,12 @@
+// Wires the build area into the page: its entry points for the other areas
+// and the Build menu's PRG and CRT entries.
+import { provide } from '../shell/hooks.js';
+import { buildRunPrgForCurrentMode } from './run-program.js';
+import { savePrgToFile, saveCrtToFile } from './save-files.js';
+
+/** Registers the build area and wires its menu entries; call once at start-up. */
+export function setupBuildArea(page = document) {
+  provide({ buildRunPrgForCurrentMode, savePrgToFile, saveCrtToFile });
+  page.getElementById('save-prg')?.addEventListener('click', () => { savePrgToFile(); });
+  page.getElementById('save-crt')?.addEventListener('click', () => { saveCrtToFile(); });
+}
