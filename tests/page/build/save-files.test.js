@@ -11,6 +11,7 @@ import { pageState, resetPageState } from '../../../page/js/shell/page-state.js'
 import { resetFeedbackForTests, showWorkProgress, INDETERMINATE_CLASS } from '../../../page/js/shell/feedback.js';
 import { tabsState, resetTabsForTests } from '../../../page/js/docs/tabs.js';
 import { buildAutostartPrgForEmulator } from '../../../page/js/asm/prg.js';
+import { activeAssemblyInputs } from '../../../page/js/views/assembly-inputs.js';
 import { buildRunPrgForCurrentMode } from '../../../page/js/build/run-program.js';
 import { savePrgToFile, saveCrtToFile, crtRefusal, suggestedCrtName } from '../../../page/js/build/save-files.js';
 import { readCrt } from './crt-reader.js';
@@ -33,7 +34,7 @@ const status = () => $('emulator-status').textContent;
 const notice = () => ($('vice-toast').hidden ? null : $('vice-toast').textContent);
 const host = (answers) => installFakeNative(page.window, answers);
 const sent = (fake, cmd) => fake.calls.filter((c) => c.cmd === cmd).map((c) => c.args.payload);
-const plainPrg = () => [...buildAutostartPrgForEmulator().bytes];
+const plainPrg = () => [...buildAutostartPrgForEmulator(activeAssemblyInputs()).bytes];
 const packed = (bytes) => [0x01, 0x08, 0xEE, ...bytes.slice(2)];
 
 test('Build PRG sends the program and shows the saved file\'s name', async () => {
