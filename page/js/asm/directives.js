@@ -10,7 +10,7 @@ import {
 } from './numbers.js';
 import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels } from './operands.js';
 import { encodeTextMacro } from './text-codes.js';
-import { readAlignBoundary } from './sizes.js';
+import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 import { ok, fail } from './macros/fields.js';
 
 /** A line that puts no bytes into the code stream. */
@@ -98,7 +98,7 @@ export function encodeWord(line) {
 
 export function encodeAlign(line) {
   const boundary = readAlignBoundary(line.block);
-  if (boundary === null || !(boundary >= 1)) return fail(`ALIGN: ${t('invalidOperand')}`);
+  if (!isAlignBoundary(boundary)) return fail(`ALIGN: ${t('invalidOperand')}`);
   return ok(new Array((boundary - (line.address % boundary)) % boundary).fill(0));
 }
 

@@ -3,7 +3,7 @@
 // each kind; macro kinds go to their generators through `macroGenerators`.
 
 import { tf } from '../shell/i18n-lookup.js';
-import { withProgramConsts } from './numbers.js';
+import { withProgramConsts, exceedsExpressionDepth, MAX_EXPRESSION_DEPTH } from './numbers.js';
 import { getLiveValidationError, hasMacroPlaceholder } from './validation.js';
 import { getSizeError } from './sizes.js';
 import { blockKind, blockKinds, macroGenerators, registerMacroGenerator } from './kinds.js';
@@ -18,8 +18,26 @@ export { macroGenerators, registerMacroGenerator };
  * layout and the inputs of that layout (`layout.inputs`).
  */
 export function compileLineBytes(line, labels, inputs) {
-  return withProgramConsts(inputs?.program, () => encodeLine(line, labels, inputs?.userMacros ?? NO_MACROS));
+  return withProgramConsts(inputs?.program, () => {
+    try {
+      return encodeLine(line, labels, inputs?.userMacros ?? NO_MACROS);
+    } catch {
+      // a record no editor makes (a foreign or hand-edited file) fails on its own line
+      return fail(tf('blockRecordUnreadable', { mnemonic: mnemonicOf(line?.block) }));
+    }
+  });
 }
+
+const mnemonicOf = (b) => (typeof b?.mnemonic === 'string' && b.mnemonic.length <= 32 ? b.mnemonic : '?');
+
+/** Whether any text field of the block nests deeper than the expression reader goes. */
+function nestsTooDeep(b) {
+  for (const key in b) if (exceedsExpressionDepth(b[key])) return true;
+  return false;
+}
+
+/** Bytes a line may put into the code stream: all of it fits in 64 KiB. */
+const fitsInMemory = (size) => Number.isInteger(size) && size >= 0 && size <= 0x10000;
 
 const NO_MACROS = new Map();
 
@@ -34,6 +52,7 @@ function encodeLine(line, labels, userMacros) {
   }
   if (b._fromMacroDef && hasMacroPlaceholder(b.rawOperand)) return none();
   if (b.isLabel || b.isComment || b.isAnonymousLabel || b.isBlankLine) return none();
+  if (nestsTooDeep(b)) return fail(tf('expressionTooDeep', { limit: MAX_EXPRESSION_DEPTH }));
   const error = getLiveValidationError(b);
   if (error) {
     if (hasMacroPlaceholder(b.rawOperand)) return fail(tf('compileUnresolvedMacroParam', { mnemonic: b.mnemonic, operand: b.rawOperand }));
@@ -41,6 +60,7 @@ function encodeLine(line, labels, userMacros) {
   }
   const sizeError = getSizeError(b);
   if (sizeError) return fail(sizeError);
+  if (line.size !== undefined && !fitsInMemory(line.size)) return fail(tf('blockTooLarge', { mnemonic: mnemonicOf(b) }));
   // a block carries one kind flag, so the dispatch order of the kinds never matters
   const kind = blockKind(b);
   if (kind) {

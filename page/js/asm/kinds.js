@@ -20,6 +20,7 @@ import {
 import { sanitizeLabelName } from './numbers.js';
 import {
   valueCount, readMapCopySize, mapCopyColorSection, readScoreDigits, cleanLoadFileName, runtimeCompareSize, regsSize,
+  countThatFits, MAX_FILL_COUNT, MAX_MEM_COUNT,
 } from './sizes.js';
 import {
   none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, encodeWord, encodeFill, encodeAlign, encodeInstruction,
@@ -80,7 +81,7 @@ const ROWS = [
     } }],
   ['isByteMacro', (b) => valueCount(b.rawOperand), encodeByte, { defaults: (p) => ({ isByteMacro: true, ...withText(p.text, '169,0,141,32,208'), base: 'dec', validationError: validateByteMacro(p.text || '169,0,141,32,208', 'dec') }) }],
   ['isWordMacro', (b) => 2 * valueCount(b.rawOperand), encodeWord, { defaults: (p) => ({ isWordMacro: true, ...withText(p.text, '1000,2000'), base: 'dec', validationError: validateWordMacro(p.text || '1000,2000', 'dec') }) }],
-  ['isFillMacro', (b) => Math.max(0, readFillCount(b.rawOperand, b.base) ?? 0), encodeFill, { defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec', validationError: validateFillMacro(p.text || '256,0', 'dec') }) }],
+  ['isFillMacro', (b) => countThatFits(readFillCount(b.rawOperand, b.base), MAX_FILL_COUNT), encodeFill, { defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec', validationError: validateFillMacro(p.text || '256,0', 'dec') }) }],
   // ALIGN's size depends on its address: the layout computes it
   ['isAlignMacro', fixed(0), encodeAlign, { defaults: (p) => ({ isAlignMacro: true, ...withText(p.text, '64'), base: p.base, validationError: validateAlignMacro(p.text || '64', p.base) }) }],
   ['isStringMacro', textSize, encodeString, { addressField: 'stringAddress', defaults: (p) => ({ isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string', validationError: validateStringMacroAddress('C000') }) }],
@@ -144,11 +145,11 @@ const ROWS = [
   ['isRuntimeUntilMacro', runtimeCompareSize, flow.isRuntimeUntilMacro, { defaults: (p, id, reg) => ({ isRuntimeUntilMacro: true, runtimeIfReg: reg, runtimeIfOp: '==', rawOperand: '#$00', operand: '#$00' }) }],
   // memory, output and system
   ['isMemCpyMacro', (b) => {
-    const s = Math.max(0, readMemBlockCount(b.memcpySize, b.base) ?? 0);
+    const s = countThatFits(readMemBlockCount(b.memcpySize, b.base), MAX_MEM_COUNT);
     return 11 * Math.floor(s / 256) + (s % 256 ? 13 : 0);
   }, sys.isMemCpyMacro, { defaults: () => ({ isMemCpyMacro: true, memcpySrc: 'C000', memcpyDst: '0400', memcpySize: '$0100' }) }],
   ['isMemSetMacro', (b) => {
-    const s = Math.max(0, readMemBlockCount(b.memsetSize, b.base) ?? 0);
+    const s = countThatFits(readMemBlockCount(b.memsetSize, b.base), MAX_MEM_COUNT);
     return s === 0 ? 0 : 2 + 8 * Math.floor(s / 256) + (s % 256 ? 10 : 0);
   }, sys.isMemSetMacro, { defaults: () => ({ isMemSetMacro: true, memsetDst: '0400', memsetValue: '$20', memsetSize: '03E8' }) }],
   ['isPrintMacro', (b) => 17 + encodePetsciiMacro(b.rawOperand, b.printCharset || 'upper').length, sys.isPrintMacro, { defaults: () => ({ isPrintMacro: true, printCharset: 'upper', rawOperand: 'HELLO', operand: 'HELLO' }) }],

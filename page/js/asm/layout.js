@@ -10,7 +10,7 @@ import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseOriginValue, findOriginOrgBlock } from './origin.js';
 import { parseByteMacro } from './operands.js';
 import { getInstructionSize, getDeferredMacroAddressField } from './kinds.js';
-import { readAlignBoundary } from './sizes.js';
+import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 
 export { getDeferredMacroAddressField };
 import { _importMakeInstruction } from './import-instruction.js';
@@ -301,7 +301,7 @@ function layOut(inputs, originOverride) {
       if (v !== null) cursor = b === originOrg && v < originOverride ? originOverride : v;
     } else if (b.isAlignMacro) {
       const boundary = readAlignBoundary(b);
-      if (boundary !== null && boundary > 0) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
+      if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
     }
     lines.push({ block: b, size, address: cursor, end: cursor + size - 1 });
     cursor += size;
