@@ -13,7 +13,7 @@ import { getInstructionSize, getDeferredMacroAddressField } from './kinds.js';
 import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 
 export { getDeferredMacroAddressField };
-import { _importMakeInstruction } from './import-instruction.js';
+import { readInstructionOperand } from './import-instruction.js';
 
 export const BRANCH_IMPORT_SET = ['BEQ', 'BNE', 'BCC', 'BCS', 'BMI', 'BPL', 'BVC', 'BVS', 'BRA'];
 
@@ -66,15 +66,28 @@ function synthLabel(name, extra = {}) {
   };
 }
 
+// Whole-word patterns of parameter and local names, compiled once per name
+// rather than once per invocation; the table is emptied when it grows large.
+const wordPatterns = new Map();
+function wordPattern(word) {
+  let re = wordPatterns.get(word);
+  if (!re) {
+    if (wordPatterns.size > 4096) wordPatterns.clear();
+    re = wholeWord(word);
+    wordPatterns.set(word, re);
+  }
+  return re;
+}
+
 function expandInvocation(inv, name, macro, out) {
   const id = inv.id;
   const suffix = `__m${idPart(id)}`;
-  const params = macro.params;
-  const body = macro.body;
+  const params = Array.isArray(macro?.params) ? macro.params.filter((p) => typeof p === 'string' && p !== '') : [];
+  const body = (Array.isArray(macro?.body) ? macro.body : []).filter((b) => b && typeof b === 'object');
   const locals = new Set();
   for (const b of body) {
-    if (b?.isLabel && b.labelName) locals.add(b.labelName);
-    if ((b?.isLoopMacro || b?.isForMacro) && b.loopLabel) locals.add(b.loopLabel);
+    if (b.isLabel && typeof b.labelName === 'string' && b.labelName) locals.add(b.labelName);
+    if ((b.isLoopMacro || b.isForMacro) && typeof b.loopLabel === 'string' && b.loopLabel) locals.add(b.loopLabel);
   }
   const bufferParams = new Set(params.filter((p) => body.some((b) => {
     const f = getDeferredMacroAddressField(b);
@@ -82,9 +95,9 @@ function expandInvocation(inv, name, macro, out) {
   })));
   const args = splitMacroInvokeArgs(inv.invokeArgs).map(normalizeMacroInvokeArg);
   const paramRes = params.map((p, i) => ({
-    brace: `{${p}}`, word: wholeWord(p), arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
+    brace: `{${p}}`, word: wordPattern(p), arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
   }));
-  const localRes = [...locals].map((l) => ({ re: wholeWord(l), repl: l + suffix }));
+  const localRes = [...locals].map((l) => ({ re: wordPattern(l), repl: l + suffix }));
   const substitute = (text) => {
     if (!params.length || !text) return text;
     let s = String(text);
@@ -112,7 +125,7 @@ function expandInvocation(inv, name, macro, out) {
       c.operand = rewrite(b.operand);
       if (c.rawOperand !== b.rawOperand && isOpcodeMnemonic(b.mnemonic)) {
         const text = b.addressingMode === 'immediate' ? `#${c.rawOperand}` : (b.operand ? c.operand : c.rawOperand);
-        const r = _importMakeInstruction(b.mnemonic, text, BRANCH_IMPORT_SET);
+        const r = readInstructionOperand(b.mnemonic, text, BRANCH_IMPORT_SET);
         c.addressingMode = r.addressingMode;
         c.rawOperand = r.rawOperand;
         c.operand = r.operand;
