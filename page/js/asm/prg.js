@@ -3,7 +3,7 @@
 // DELAY routine) and the autostart build with its BASIC start line.
 
 import { collectUserMacros } from '../model/user-macros.js';
-import { tf } from '../shell/i18n-lookup.js';
+import { t, tf } from '../shell/i18n-lookup.js';
 import { parseAddressValue, parseNumberByBase, formatAddress, withProgramConsts } from './numbers.js';
 import { parseByteMacro } from './operands.js';
 import { validateAssetMacroHasFile } from './kinds.js';
@@ -93,7 +93,12 @@ function placedChunks(layout, labels) {
 /** Builds a program into a PRG; `originOverride` replaces its origin. */
 export function assembleProgramToPrg(inputs, originOverride) {
   const input = assemblyInputs(inputs?.program, inputs?.userMacros, inputs?.options ?? {});
-  return withProgramConsts(input.program, () => assemble(input, originOverride));
+  try {
+    return withProgramConsts(input.program, () => assemble(input, originOverride));
+  } catch {
+    // a record the loader never passed (one that cannot even be read as text) stops the build with a message
+    return failure([{ text: t('programRecordUnreadable'), asmLine: null, sourceLine: null }]);
+  }
 }
 
 function assemble(inputs, originOverride) {
