@@ -36,6 +36,9 @@ function nestsTooDeep(b) {
   return false;
 }
 
+// the kinds whose count or boundary is checked before their bytes are made
+const SIZE_CHECKED_KINDS = new Set(['isFillMacro', 'isMemCpyMacro', 'isMemSetMacro', 'isAlignMacro', 'isScoreBcdMacro']);
+
 /** Bytes a line may put into the code stream: all of it fits in 64 KiB. */
 const fitsInMemory = (size) => Number.isInteger(size) && size >= 0 && size <= 0x10000;
 
@@ -58,11 +61,11 @@ function encodeLine(line, labels, userMacros) {
     if (hasMacroPlaceholder(b.rawOperand)) return fail(tf('compileUnresolvedMacroParam', { mnemonic: b.mnemonic, operand: b.rawOperand }));
     return fail(tf('compileInvalidOperand', { mnemonic: b.mnemonic }));
   }
-  const sizeError = getSizeError(b);
+  const kind = line.kind === undefined ? blockKind(b) : line.kind;
+  const sizeError = kind !== null && SIZE_CHECKED_KINDS.has(kind) ? getSizeError(b) : '';
   if (sizeError) return fail(sizeError);
   if (line.size !== undefined && !fitsInMemory(line.size)) return fail(tf('blockTooLarge', { mnemonic: mnemonicOf(b) }));
   // a block carries one kind flag, so the dispatch order of the kinds never matters
-  const kind = blockKind(b);
   if (kind) {
     const own = blockKinds.get(kind)?.encode;
     if (own) return own(line, labels);

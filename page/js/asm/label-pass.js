@@ -4,7 +4,7 @@
 import {
   parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression,
 } from './numbers.js';
-import { getDeferredMacroAddressField } from './kinds.js';
+import { getDeferredMacroAddressField, blockKind } from './kinds.js';
 
 const wrap16 = (v) => ((Math.trunc(v) % 65536) + 65536) % 65536;
 
@@ -36,39 +36,58 @@ export function addLayoutLabels(labels, line) {
   if (line.conditionallySkipped) return;
   const b = line.block;
   const a = line.address;
-  if (b.isLabel) {
-    if (b.labelName) labels.set(b.labelName, a);
-  } else if (b.isLoopMacro || b.isForMacro) {
-    if (b.loopLabel) labels.set(b.loopLabel, a + 2);
-  } else if (b.isTableMacro) {
-    if (b.tableName) labels.set(b.tableName, parseAddressValue(b.tableAddress) ?? a);
-  } else if (b.isConstMacro) {
-    if (b.constName) {
-      const v = constValueOf(b, a, labels);
-      if (v !== null) {
-        labels.set(b.constName, v);
-        b.constValue = v;
+  switch (line.kind === undefined ? blockKind(b) : line.kind) {
+    case 'isLabel':
+      if (b.labelName) labels.set(b.labelName, a);
+      break;
+    case 'isLoopMacro':
+    case 'isForMacro':
+      if (b.loopLabel) labels.set(b.loopLabel, a + 2);
+      break;
+    case 'isTableMacro':
+      if (b.tableName) labels.set(b.tableName, parseAddressValue(b.tableAddress) ?? a);
+      break;
+    case 'isConstMacro':
+      if (b.constName) {
+        const v = constValueOf(b, a, labels);
+        if (v !== null) {
+          labels.set(b.constName, v);
+          b.constValue = v;
+        }
       }
-    }
-  } else if (b.isVarMacro) {
-    if (b.varName && typeof b._varAddress === 'number') labels.set(b.varName, b._varAddress);
-  } else if (b.isRuntimeElseMacro) {
-    if (b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a + 3);
-  } else if (b.isRuntimeEndIfMacro) {
-    if (b.runtimeIfEndLabel) labels.set(b.runtimeIfEndLabel, a);
-    if (!b.hasElse && b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a);
-  } else if (b.isRuntimeWhileMacro) {
-    if (b.whileStartLabel) labels.set(b.whileStartLabel, a);
-  } else if (b.isRuntimeEndwMacro) {
-    if (b.whileEndLabel) labels.set(b.whileEndLabel, a + 3);
-  } else if (b.isRuntimeRepeatMacro) {
-    if (b.repeatStartLabel) labels.set(b.repeatStartLabel, a);
+      break;
+    case 'isVarMacro':
+      if (b.varName && typeof b._varAddress === 'number') labels.set(b.varName, b._varAddress);
+      break;
+    case 'isRuntimeElseMacro':
+      if (b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a + 3);
+      break;
+    case 'isRuntimeEndIfMacro':
+      if (b.runtimeIfEndLabel) labels.set(b.runtimeIfEndLabel, a);
+      if (!b.hasElse && b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a);
+      break;
+    case 'isRuntimeWhileMacro':
+      if (b.whileStartLabel) labels.set(b.whileStartLabel, a);
+      break;
+    case 'isRuntimeEndwMacro':
+      if (b.whileEndLabel) labels.set(b.whileEndLabel, a + 3);
+      break;
+    case 'isRuntimeRepeatMacro':
+      if (b.repeatStartLabel) labels.set(b.repeatStartLabel, a);
+      break;
+    case null:
+      // plain instructions and the layout's own lines define nothing
+      return;
+    default:
+      break;
   }
   if (b._autoBufferLabel) labels.set(b._autoBufferLabel, typeof b._autoBufferAddress === 'number' ? b._autoBufferAddress : a);
-  const name = String(b.macroLabel ?? '').trim();
-  if (name) {
-    const v = namedDataAddress(b, labels);
-    if (v !== null) labels.set(name, v);
+  if (b.macroLabel) {
+    const name = String(b.macroLabel).trim();
+    if (name) {
+      const v = namedDataAddress(b, labels);
+      if (v !== null) labels.set(name, v);
+    }
   }
 }
 

@@ -9,7 +9,7 @@ import { parseAddressValue, resolveProgramValueWithConst, formatAddress, withPro
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseOriginValue, findOriginOrgBlock } from './origin.js';
 import { parseByteMacro } from './operands.js';
-import { getInstructionSize, getDeferredMacroAddressField } from './kinds.js';
+import { getInstructionSize, getDeferredMacroAddressField, blockKind } from './kinds.js';
 import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 
 export { getDeferredMacroAddressField };
@@ -281,42 +281,44 @@ function layOut(inputs, originOverride) {
   let cursor = origin.value;
   let saved = null;
   for (const b of blocks) {
+    // the kind is read once here; the label pass, the encoder and the PRG builder use line.kind
+    const kind = blockKind(b);
     let skipped = false;
-    if (b.isIfMacro) frames.push({ active: symbols.has(String(b.ifCondition ?? '').trim()), inElse: false });
-    else if (b.isElseMacro) {
+    if (kind === 'isIfMacro') frames.push({ active: symbols.has(String(b.ifCondition ?? '').trim()), inElse: false });
+    else if (kind === 'isElseMacro') {
       if (frames.length) frames[frames.length - 1].inElse = true;
-    } else if (b.isEndIfMacro) frames.pop();
-    else skipped = frames.some((f) => (f.inElse ? f.active : !f.active));
+    } else if (kind === 'isEndIfMacro') frames.pop();
+    else skipped = frames.length > 0 && frames.some((f) => (f.inElse ? f.active : !f.active));
 
     if (skipped) {
-      lines.push({ block: b, size: 0, address: cursor, end: cursor - 1, conditionallySkipped: true });
+      lines.push({ block: b, kind, size: 0, address: cursor, end: cursor - 1, conditionallySkipped: true });
       continue;
     }
-    if (b._isSavedAddress) {
+    if (kind === null && b._isSavedAddress) {
       saved = cursor;
-      lines.push({ block: b, size: 0, address: cursor, end: cursor - 1 });
+      lines.push({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
       continue;
     }
-    if (b._isRestoreAddress) {
+    if (kind === null && b._isRestoreAddress) {
       if (saved !== null) {
         cursor = saved;
         saved = null;
       }
-      lines.push({ block: b, size: 0, address: cursor, end: cursor - 1 });
+      lines.push({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
       continue;
     }
-    let size = getInstructionSize(b, userMacros);
-    if (b.isTableMacro) {
+    let size = getInstructionSize(b, userMacros, undefined, kind);
+    if (kind === 'isTableMacro') {
       const v = parseAddressValue(b.tableAddress);
       if (v !== null) cursor = v;
-    } else if (b.isOrgMacro) {
+    } else if (kind === 'isOrgMacro') {
       const v = parseAddressValue(b.orgAddress);
       if (v !== null) cursor = b === originOrg && v < originOverride ? originOverride : v;
-    } else if (b.isAlignMacro) {
+    } else if (kind === 'isAlignMacro') {
       const boundary = readAlignBoundary(b);
       if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
     }
-    lines.push({ block: b, size, address: cursor, end: cursor + size - 1 });
+    lines.push({ block: b, kind, size, address: cursor, end: cursor + size - 1 });
     cursor += size;
   }
 
