@@ -32,54 +32,37 @@ function namedDataAddress(block, labels) {
   return parseAddressValue(text, labels) ?? 0xC000;
 }
 
+// kinds that name their own line: the field holding the name and the offset from the line's address
+const NAMED_AT = {
+  isLabel: ['labelName', 0], isLoopMacro: ['loopLabel', 2], isForMacro: ['loopLabel', 2], isRuntimeElseMacro: ['runtimeIfElseLabel', 3],
+  isRuntimeWhileMacro: ['whileStartLabel', 0], isRuntimeEndwMacro: ['whileEndLabel', 3], isRuntimeRepeatMacro: ['repeatStartLabel', 0],
+};
+
 export function addLayoutLabels(labels, line) {
   if (line.conditionallySkipped) return;
   const b = line.block;
   const a = line.address;
-  switch (line.kind === undefined ? blockKind(b) : line.kind) {
-    case 'isLabel':
-      if (b.labelName) labels.set(b.labelName, a);
-      break;
-    case 'isLoopMacro':
-    case 'isForMacro':
-      if (b.loopLabel) labels.set(b.loopLabel, a + 2);
-      break;
-    case 'isTableMacro':
-      if (b.tableName) labels.set(b.tableName, parseAddressValue(b.tableAddress) ?? a);
-      break;
-    case 'isConstMacro':
-      if (b.constName) {
-        const v = constValueOf(b, a, labels);
-        if (v !== null) {
-          labels.set(b.constName, v);
-          b.constValue = v;
-        }
+  const kind = line.kind === undefined ? blockKind(b) : line.kind;
+  // plain instructions and the layout's own lines define nothing
+  if (kind === null) return;
+  const named = NAMED_AT[kind];
+  if (named) {
+    if (b[named[0]]) labels.set(b[named[0]], a + named[1]);
+  } else if (kind === 'isTableMacro') {
+    if (b.tableName) labels.set(b.tableName, parseAddressValue(b.tableAddress) ?? a);
+  } else if (kind === 'isConstMacro') {
+    if (b.constName) {
+      const v = constValueOf(b, a, labels);
+      if (v !== null) {
+        labels.set(b.constName, v);
+        b.constValue = v;
       }
-      break;
-    case 'isVarMacro':
-      if (b.varName && typeof b._varAddress === 'number') labels.set(b.varName, b._varAddress);
-      break;
-    case 'isRuntimeElseMacro':
-      if (b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a + 3);
-      break;
-    case 'isRuntimeEndIfMacro':
-      if (b.runtimeIfEndLabel) labels.set(b.runtimeIfEndLabel, a);
-      if (!b.hasElse && b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a);
-      break;
-    case 'isRuntimeWhileMacro':
-      if (b.whileStartLabel) labels.set(b.whileStartLabel, a);
-      break;
-    case 'isRuntimeEndwMacro':
-      if (b.whileEndLabel) labels.set(b.whileEndLabel, a + 3);
-      break;
-    case 'isRuntimeRepeatMacro':
-      if (b.repeatStartLabel) labels.set(b.repeatStartLabel, a);
-      break;
-    case null:
-      // plain instructions and the layout's own lines define nothing
-      return;
-    default:
-      break;
+    }
+  } else if (kind === 'isVarMacro') {
+    if (b.varName && typeof b._varAddress === 'number') labels.set(b.varName, b._varAddress);
+  } else if (kind === 'isRuntimeEndIfMacro') {
+    if (b.runtimeIfEndLabel) labels.set(b.runtimeIfEndLabel, a);
+    if (!b.hasElse && b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a);
   }
   if (b._autoBufferLabel) labels.set(b._autoBufferLabel, typeof b._autoBufferAddress === 'number' ? b._autoBufferAddress : a);
   if (b.macroLabel) {
