@@ -102,6 +102,7 @@ export function encodeAlign(line) {
   return ok(new Array((boundary - (line.address % boundary)) % boundary).fill(0));
 }
 
+const WORD_OPERAND_MODES = new Set(['absolute', 'absoluteX', 'absoluteY', 'indirect']);
 const hex4 = (v) => v.toString(16).toUpperCase().padStart(4, '0');
 
 /** A 6502 instruction: its opcode and operand bytes. */
@@ -125,7 +126,7 @@ export function encodeInstruction(line, labels) {
   const r = resolveNumericOperand(operandBlock, labels);
   if (!r.ok) return fail(r.error);
   const v = Math.trunc(r.value) | 0;
-  if (['absolute', 'absoluteX', 'absoluteY', 'indirect'].includes(mode)) return ok([opcode, v & 0xFF, (v >> 8) & 0xFF]);
+  if (WORD_OPERAND_MODES.has(mode)) return ok([opcode, v & 0xFF, (v >> 8) & 0xFF]);
   return ok([opcode, v & 0xFF]);
 }
 

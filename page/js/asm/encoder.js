@@ -20,7 +20,10 @@ export { macroGenerators, registerMacroGenerator };
 export function compileLineBytes(line, labels, inputs) {
   return withProgramConsts(inputs?.program, () => {
     try {
-      return encodeLine(line, labels, inputs?.userMacros ?? NO_MACROS);
+      const r = encodeLine(line, labels, inputs?.userMacros ?? NO_MACROS);
+      // a field deeper than the expression reader goes is why its line failed: say so
+      if (!r.ok && line?.block && nestsTooDeep(line.block)) return fail(tf('expressionTooDeep', { limit: MAX_EXPRESSION_DEPTH }));
+      return r;
     } catch {
       // a record no editor makes (a foreign or hand-edited file) fails on its own line
       return fail(tf('blockRecordUnreadable', { mnemonic: mnemonicOf(line?.block) }));
@@ -55,7 +58,6 @@ function encodeLine(line, labels, userMacros) {
   }
   if (b._fromMacroDef && hasMacroPlaceholder(b.rawOperand)) return none();
   if (b.isLabel || b.isComment || b.isAnonymousLabel || b.isBlankLine) return none();
-  if (nestsTooDeep(b)) return fail(tf('expressionTooDeep', { limit: MAX_EXPRESSION_DEPTH }));
   const error = getLiveValidationError(b);
   if (error) {
     if (hasMacroPlaceholder(b.rawOperand)) return fail(tf('compileUnresolvedMacroParam', { mnemonic: b.mnemonic, operand: b.rawOperand }));

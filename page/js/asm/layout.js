@@ -95,19 +95,21 @@ function expandInvocation(inv, name, macro, out) {
   })));
   const args = splitMacroInvokeArgs(inv.invokeArgs).map(normalizeMacroInvokeArg);
   const paramRes = params.map((p, i) => ({
-    brace: `{${p}}`, word: wordPattern(p), arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
+    name: p, brace: `{${p}}`, word: wordPattern(p), arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
   }));
-  const localRes = [...locals].map((l) => ({ re: wordPattern(l), repl: l + suffix }));
+  const localRes = [...locals].map((l) => ({ name: l, re: wordPattern(l), repl: l + suffix }));
+  // a text without the name is left alone: most fields of a body name no parameter
   const substitute = (text) => {
     if (!params.length || !text) return text;
     let s = String(text);
-    for (const p of paramRes) s = s.split(p.brace).join(p.arg).replace(p.word, () => p.repl);
+    for (const p of paramRes) if (s.includes(p.name)) s = s.split(p.brace).join(p.arg).replace(p.word, () => p.repl);
     return s;
   };
   const rewrite = (text) => {
     let s = substitute(text);
     if (!s) return s;
-    for (const l of localRes) s = String(s).replace(l.re, () => l.repl);
+    s = String(s);
+    for (const l of localRes) if (s.includes(l.name)) s = s.replace(l.re, () => l.repl);
     return s;
   };
 

@@ -9,6 +9,8 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { setFlagsFromString } from 'node:v8';
+import { runInNewContext } from 'node:vm';
 import { collectUserMacros } from '../../../page/js/model/user-macros.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
 import { assemblyInputs } from '../../../page/js/asm/layout.js';
@@ -64,10 +66,15 @@ function generate(mix, n) {
   return { blocks, source: `${source.join('\n')}\n` };
 }
 
+// every run starts from a collected heap, so one run does not pay for the garbage of the one before
+setFlagsFromString('--expose-gc');
+const collect = runInNewContext('gc');
+
 const best = (fn) => {
   let low = Infinity;
   let result;
   for (let r = 0; r < RUNS; r++) {
+    collect();
     const t0 = performance.now();
     result = fn();
     low = Math.min(low, performance.now() - t0);
