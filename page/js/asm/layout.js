@@ -113,9 +113,16 @@ function expandInvocation(inv, name, macro, out) {
     return s;
   };
 
-  out.push({ ...inv, _isMacroInvokeHeader: true });
+  const header = { _isMacroInvokeHeader: true, ...inv };
+  header._isMacroInvokeHeader = true;
+  out.push(header);
   for (const b of body) {
-    const c = { ...b, id: newBlockId(), _fromMacro: name, _invokeBlockId: id };
+    // the same copy as { ...b, id, _fromMacro, _invokeBlockId }: the fields first and set again after the
+    // spread, a form the engines copy many times faster, which every invocation pays for
+    const c = { id: '', _fromMacro: name, _invokeBlockId: id, ...b };
+    c.id = newBlockId();
+    c._fromMacro = name;
+    c._invokeBlockId = id;
     if (b.isLabel && locals.has(b.labelName)) c.labelName = b.labelName + suffix;
     const field = getDeferredMacroAddressField(b);
     if (field) {
