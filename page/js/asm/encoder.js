@@ -28,7 +28,7 @@ export function compileLineBytes(line, labels, inputs) {
       // a record no editor makes (a foreign or hand-edited file) fails on its own line
       return fail(tf('blockRecordUnreadable', { mnemonic: mnemonicOf(line?.block) }));
     }
-  });
+  }, labels && typeof labels === 'object' ? labels : null);
 }
 
 const mnemonicOf = (b) => (typeof b?.mnemonic === 'string' && b.mnemonic.length <= 32 ? b.mnemonic : '?');

@@ -45,16 +45,23 @@ export function useProgramConsts(source) {
   constBlocks = typeof source === 'function' ? source : () => source ?? [];
 }
 
-/** Runs work() with the CONST values of `blocks`; without a list, with the current ones. */
-export function withProgramConsts(blocks, work) {
+/**
+ * Runs work() with the CONST values of `blocks`; without a list, with the
+ * current ones. A `holder` (the label map or the layout of one assembly of
+ * `blocks`) keeps the CONST index for the next call with the same holder, so
+ * that callers going line by line read the program's CONST blocks once.
+ */
+export function withProgramConsts(blocks, work, holder = null) {
   if (!Array.isArray(blocks) || blocks === scopedBlocks) return work();
   const saved = [constBlocks, scopedBlocks, scopedIndex];
   constBlocks = () => blocks;
   scopedBlocks = blocks;
-  scopedIndex = null;
+  const kept = holder?._constIndex;
+  scopedIndex = kept && kept.blocks === blocks ? kept.index : null;
   try {
     return work();
   } finally {
+    if (holder && scopedIndex && Object.isExtensible(holder)) holder._constIndex = { blocks, index: scopedIndex };
     [constBlocks, scopedBlocks, scopedIndex] = saved;
   }
 }
