@@ -120,7 +120,8 @@ console.log('| mix | blocks | block list -> PRG ms | 64tass ms | ratio | ratio w
 console.log('| --- | ---: | ---: | ---: | ---: | ---: | --- |');
 for (const r of rows) {
   const ratio = f(r.ours / r.tass);
-  const net = f(r.ours / Math.max(0.1, r.tass - startup));
+  // below a couple of milliseconds the difference is the machine's noise, not 64tass's work
+  const net = r.tass - startup >= 2 ? f(r.ours / (r.tass - startup)) : '-';
   console.log(`| ${r.mix} | ${r.n} | ${f(r.ours)} | ${f(r.tass)} | ${ratio} | ${net} | ${r.same === null ? '-' : r.same ? 'yes' : 'NO'} |`);
 }
 for (const mix of Object.keys(MIXES)) {
