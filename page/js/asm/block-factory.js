@@ -4,8 +4,10 @@
 
 import { opcodeMap, branchMnemonics, findCatalogueItem } from '../model/catalogue.js';
 import { newBlockId } from '../model/blocks.js';
+import { t, tf } from '../shell/i18n-lookup.js';
 import { buildOperandPreview } from './operands.js';
-import { blockKinds } from './kinds.js';
+import { blockKinds, kindOf } from './kinds.js';
+import { expressionDepthError, withProgramConsts } from './numbers.js';
 
 /** The kind row of a catalogue item: the one kind flag the item carries. */
 function kindOfItem(item) {
@@ -51,20 +53,67 @@ export function createBlockFromMnemonic(item, palette = {}) {
   });
 }
 
-/** Shallow copies with every instruction operand rebuilt from its raw text, mode and base. */
+/**
+ * A copy of a loaded record whose fields can all be read as text: a field
+ * holding an object that cannot be (a foreign file's {"toString": null}) is
+ * emptied. Lists (included blocks, file bytes) stay as they are.
+ */
+function readableCopy(b) {
+  const copy = { ...b };
+  for (const key in copy) {
+    const v = copy[key];
+    if (v === null || typeof v !== 'object' || Array.isArray(v)) continue;
+    try {
+      String(v);
+    } catch {
+      copy[key] = '';
+    }
+  }
+  return copy;
+}
+
+/**
+ * The card check of a loaded block's kind fields: a message, "" when they are
+ * right, or null for a kind without one (its stored message stays). A record
+ * the check cannot read gets a message too.
+ */
+export function checkKindFields(block) {
+  for (const key in block) {
+    const deep = expressionDepthError(block[key]);
+    if (deep) return deep;
+  }
+  const check = kindOf(block)?.check;
+  if (!check) return null;
+  try {
+    return check(block);
+  } catch {
+    const mnemonic = typeof block.mnemonic === 'string' && block.mnemonic.length <= 32 ? block.mnemonic : '?';
+    return tf('blockRecordUnreadable', { mnemonic });
+  }
+}
+
+/**
+ * Shallow copies with every instruction operand rebuilt from its raw text,
+ * mode and base, and the card checks run again on every other block, so that
+ * a stored empty message is never taken on trust.
+ */
 export function normalizeProgramOperands(blocks) {
   if (!Array.isArray(blocks)) return [];
-  return blocks.map((b) => {
+  return withProgramConsts(blocks, () => blocks.map((b) => {
     if (!b || typeof b !== 'object') return b;
-    const copy = { ...b };
+    const copy = readableCopy(b);
     if (opcodeMap[copy.mnemonic] && copy.addressingMode) {
       if (branchMnemonics.includes(copy.mnemonic) && copy.addressingMode !== 'relative') copy.addressingMode = 'relative';
       const preview = buildOperandPreview(copy.addressingMode, String(copy.rawOperand ?? '').trim(), copy.base || 'hex');
       if (!preview.error) copy.operand = preview.operand;
       copy.validationError = preview.error;
+      return copy;
     }
+    const error = checkKindFields(copy);
+    if (error !== null) copy.validationError = error;
+    else if (copy.validationError !== undefined && typeof copy.validationError !== 'string') copy.validationError = copy.validationError ? t('invalidOperand') : '';
     return copy;
-  });
+  }));
 }
 
 export function collapseLoadedProgram(blocks) {

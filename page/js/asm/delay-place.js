@@ -27,15 +27,10 @@ export function appendDelayHelperLabel(labels, layout) {
   taken.push({ start: IO_START, end: IO_END });
   let at = layout.end + 1;
   for (const l of layout.lines) if (!l.conditionallySkipped && l.size > 0 && l.end + 1 > at) at = l.end + 1;
-  // moving past one range can land in another: repeat until nothing is in the way
-  for (let moved = true; moved;) {
-    moved = false;
-    for (const r of taken) {
-      if (r.start <= at + DELAY_HELPER_SIZE - 1 && r.end >= at) {
-        at = r.end + 1;
-        moved = true;
-      }
-    }
+  // ranges in address order: moving past one can land only in a later one, so one pass finds the gap
+  taken.sort((x, y) => x.start - y.start);
+  for (const r of taken) {
+    if (r.start <= at + DELAY_HELPER_SIZE - 1 && r.end >= at) at = r.end + 1;
   }
   if (at + DELAY_HELPER_SIZE > 0x10000) labels._delayHelperNoRoom = true;
   else labels.set(DELAY_HELPER_LABEL, at);

@@ -10,7 +10,7 @@ import {
 } from './numbers.js';
 import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels } from './operands.js';
 import { encodeTextMacro } from './text-codes.js';
-import { readAlignBoundary } from './sizes.js';
+import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 import { ok, fail } from './macros/fields.js';
 
 /** A line that puts no bytes into the code stream. */
@@ -98,10 +98,11 @@ export function encodeWord(line) {
 
 export function encodeAlign(line) {
   const boundary = readAlignBoundary(line.block);
-  if (boundary === null || !(boundary >= 1)) return fail(`ALIGN: ${t('invalidOperand')}`);
+  if (!isAlignBoundary(boundary)) return fail(`ALIGN: ${t('invalidOperand')}`);
   return ok(new Array((boundary - (line.address % boundary)) % boundary).fill(0));
 }
 
+const WORD_OPERAND_MODES = new Set(['absolute', 'absoluteX', 'absoluteY', 'indirect']);
 const hex4 = (v) => v.toString(16).toUpperCase().padStart(4, '0');
 
 /** A 6502 instruction: its opcode and operand bytes. */
@@ -125,7 +126,7 @@ export function encodeInstruction(line, labels) {
   const r = resolveNumericOperand(operandBlock, labels);
   if (!r.ok) return fail(r.error);
   const v = Math.trunc(r.value) | 0;
-  if (['absolute', 'absoluteX', 'absoluteY', 'indirect'].includes(mode)) return ok([opcode, v & 0xFF, (v >> 8) & 0xFF]);
+  if (WORD_OPERAND_MODES.has(mode)) return ok([opcode, v & 0xFF, (v >> 8) & 0xFF]);
   return ok([opcode, v & 0xFF]);
 }
 

@@ -3,7 +3,7 @@
 // each kind; macro kinds go to their generators through `macroGenerators`.
 
 import { tf } from '../shell/i18n-lookup.js';
-import { withProgramConsts } from './numbers.js';
+import { withProgramConsts, exceedsExpressionDepth, MAX_EXPRESSION_DEPTH } from './numbers.js';
 import { getLiveValidationError, hasMacroPlaceholder } from './validation.js';
 import { getSizeError } from './sizes.js';
 import { blockKind, blockKinds, macroGenerators, registerMacroGenerator } from './kinds.js';
@@ -18,8 +18,32 @@ export { macroGenerators, registerMacroGenerator };
  * layout and the inputs of that layout (`layout.inputs`).
  */
 export function compileLineBytes(line, labels, inputs) {
-  return withProgramConsts(inputs?.program, () => encodeLine(line, labels, inputs?.userMacros ?? NO_MACROS));
+  return withProgramConsts(inputs?.program, () => {
+    try {
+      const r = encodeLine(line, labels, inputs?.userMacros ?? NO_MACROS);
+      // a field deeper than the expression reader goes is why its line failed: say so
+      if (!r.ok && line?.block && nestsTooDeep(line.block)) return fail(tf('expressionTooDeep', { limit: MAX_EXPRESSION_DEPTH }));
+      return r;
+    } catch {
+      // a record no editor makes (a foreign or hand-edited file) fails on its own line
+      return fail(tf('blockRecordUnreadable', { mnemonic: mnemonicOf(line?.block) }));
+    }
+  }, labels && typeof labels === 'object' ? labels : null);
 }
+
+const mnemonicOf = (b) => (typeof b?.mnemonic === 'string' && b.mnemonic.length <= 32 ? b.mnemonic : '?');
+
+/** Whether any text field of the block nests deeper than the expression reader goes. */
+function nestsTooDeep(b) {
+  for (const key in b) if (exceedsExpressionDepth(b[key])) return true;
+  return false;
+}
+
+// the kinds whose count or boundary is checked before their bytes are made
+const SIZE_CHECKED_KINDS = new Set(['isFillMacro', 'isMemCpyMacro', 'isMemSetMacro', 'isAlignMacro', 'isScoreBcdMacro']);
+
+/** Bytes a line may put into the code stream: all of it fits in 64 KiB. */
+const fitsInMemory = (size) => Number.isInteger(size) && size >= 0 && size <= 0x10000;
 
 const NO_MACROS = new Map();
 
@@ -39,10 +63,11 @@ function encodeLine(line, labels, userMacros) {
     if (hasMacroPlaceholder(b.rawOperand)) return fail(tf('compileUnresolvedMacroParam', { mnemonic: b.mnemonic, operand: b.rawOperand }));
     return fail(tf('compileInvalidOperand', { mnemonic: b.mnemonic }));
   }
-  const sizeError = getSizeError(b);
+  const kind = line.kind === undefined ? blockKind(b) : line.kind;
+  const sizeError = kind !== null && SIZE_CHECKED_KINDS.has(kind) ? getSizeError(b) : '';
   if (sizeError) return fail(sizeError);
+  if (line.size !== undefined && !fitsInMemory(line.size)) return fail(tf('blockTooLarge', { mnemonic: mnemonicOf(b) }));
   // a block carries one kind flag, so the dispatch order of the kinds never matters
-  const kind = blockKind(b);
   if (kind) {
     const own = blockKinds.get(kind)?.encode;
     if (own) return own(line, labels);

@@ -29,6 +29,11 @@ function compact(text) {
 }
 
 const NAME = '\\.?@?([A-Za-z_][A-Za-z0-9_.]*)';
+const NAME_INDIRECT_X = new RegExp(`^\\(${NAME},[xX]\\)$`);
+const NAME_INDIRECT_Y = new RegExp(`^\\(${NAME}\\),[yY]$`);
+const NAME_INDIRECT = new RegExp(`^\\(${NAME}\\)$`);
+const NAME_INDEXED = new RegExp(`^${NAME}((?:[+-](?:\\$[0-9a-fA-F]+|\\d+))?),([xXyY])$`);
+const NAME_ONLY = new RegExp(`^${NAME}$`);
 
 function classify(mnemonic, text, branches) {
   const isBranch = branches.includes(mnemonic);
@@ -44,11 +49,11 @@ function classify(mnemonic, text, branches) {
   }
   if ((m = /^\(\$([0-9a-fA-F]+),[xX]\)$/.exec(text))) return { mode: 'indirectX', raw: m[1].toUpperCase(), base: 'hex' };
   if ((m = /^\(\$([0-9a-fA-F]+)\),[yY]$/.exec(text))) return { mode: 'indirectY', raw: m[1].toUpperCase(), base: 'hex' };
-  if ((m = new RegExp(`^\\(${NAME},[xX]\\)$`).exec(text))) return { mode: 'indirectX', raw: m[1], base: 'hex' };
-  if ((m = new RegExp(`^\\(${NAME}\\),[yY]$`).exec(text))) return { mode: 'indirectY', raw: m[1], base: 'hex' };
+  if ((m = NAME_INDIRECT_X.exec(text))) return { mode: 'indirectX', raw: m[1], base: 'hex' };
+  if ((m = NAME_INDIRECT_Y.exec(text))) return { mode: 'indirectY', raw: m[1], base: 'hex' };
   // JMP's indirect form, so that a macro argument can fill a vector operand
   if (hasMode('indirect') && (m = /^\(\$([0-9a-fA-F]+)\)$/.exec(text))) return { mode: 'indirect', raw: m[1].toUpperCase(), base: 'hex' };
-  if (hasMode('indirect') && (m = new RegExp(`^\\(${NAME}\\)$`).exec(text))) return { mode: 'indirect', raw: m[1], base: 'hex' };
+  if (hasMode('indirect') && (m = NAME_INDIRECT.exec(text))) return { mode: 'indirect', raw: m[1], base: 'hex' };
   if ((m = /^\$([0-9a-fA-F]+),([xXyY])$/.exec(text))) {
     const wide = m[1].length > 2 || parseInt(m[1], 16) > 0xFF;
     return { mode: `${wide ? 'absolute' : 'zeroPage'}${m[2].toUpperCase()}`, raw: m[1].toUpperCase(), base: 'hex' };
@@ -61,10 +66,10 @@ function classify(mnemonic, text, branches) {
     const wide = m[1].length > 2 || parseInt(m[1], 16) > 0xFF;
     return { mode: wide ? 'absolute' : 'zeroPage', raw: m[1].toUpperCase(), base: 'hex' };
   }
-  if ((m = new RegExp(`^${NAME}((?:[+-](?:\\$[0-9a-fA-F]+|\\d+))?),([xXyY])$`).exec(text))) {
+  if ((m = NAME_INDEXED.exec(text))) {
     return { mode: `absolute${m[3].toUpperCase()}`, raw: m[1] + m[2], base: 'hex' };
   }
-  if ((m = new RegExp(`^${NAME}$`).exec(text)) || text === '-' || text === '+') {
+  if ((m = NAME_ONLY.exec(text)) || text === '-' || text === '+') {
     return { mode: isBranch ? 'relative' : 'absolute', raw: m ? m[1] : text, base: 'hex' };
   }
   if (/^\d+$/.test(text)) {
@@ -82,22 +87,28 @@ function availableMode(mnemonic, mode) {
   return row && WIDER[mode] && row[mode] === undefined && row[WIDER[mode]] !== undefined ? WIDER[mode] : mode;
 }
 
-/** A new instruction block for a mnemonic and an operand in assembly notation. Never fails. */
-export function _importMakeInstruction(mnemonic, operandText, branchMnemonics = []) {
+/** The operand fields of an instruction written in assembly notation: mode, raw and display operand, base. */
+export function readInstructionOperand(mnemonic, operandText, branchMnemonics = []) {
   const text = compact(operandText);
   const read = classify(mnemonic, text, branchMnemonics);
   const { raw, base } = read;
   const mode = availableMode(mnemonic, read.mode);
   const preview = buildOperandPreview(mode, raw, base);
+  return { operand: preview.error ? text : preview.operand, rawOperand: raw, addressingMode: mode, base };
+}
+
+/** A new instruction block for a mnemonic and an operand in assembly notation. Never fails. */
+export function _importMakeInstruction(mnemonic, operandText, branchMnemonics = []) {
+  const r = readInstructionOperand(mnemonic, operandText, branchMnemonics);
   return {
     id: newBlockId(),
     category: _importMnemonicCategory(mnemonic),
     mnemonic,
-    operand: preview.error ? text : preview.operand,
-    rawOperand: raw,
+    operand: r.operand,
+    rawOperand: r.rawOperand,
     description: describe(mnemonic),
-    addressingMode: mode,
-    base,
+    addressingMode: r.addressingMode,
+    base: r.base,
     validationError: '',
     collapsed: true,
   };

@@ -4,6 +4,7 @@
 //   encode(line, labels) the line's bytes or one error text
 //   addressField         the field holding the kind's own data address
 //   assetFile            the file fields a build needs filled, and the message
+//   check(block)         the card check of the kind's fields: a message or ""
 //   defaults(p, id, reg) the kind fields of a new block, from the palette's
 //                        choices p ({text, base, mode, userMacros}), the new
 //                        block's id and the register of a run-time condition
@@ -15,11 +16,14 @@ import { t } from '../shell/i18n-lookup.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import {
   readFillCount, readMemBlockCount, validateTextMacroPosition, validateByteMacro, validateWordMacro, validateFillMacro,
-  validateAlignMacro, validateStringMacroAddress, validateDataMacro, validateDefineMacro, validateIfMacro,
+  validateAlignMacro, validateStringMacroAddress, validateDataMacro, validateDefineMacro, validateIfMacro, validateTableMacro,
+  validateIncBinMacro, validateSpriteInitMacro, validateSpritePosMacro, validateMemCpyMacro, validateMemSetMacro,
+  validateColorMacroValue, validatePrintCharMacro, validateTextWithOffset,
 } from './operands.js';
 import { sanitizeLabelName } from './numbers.js';
 import {
   valueCount, readMapCopySize, mapCopyColorSection, readScoreDigits, cleanLoadFileName, runtimeCompareSize, regsSize,
+  countThatFits, MAX_FILL_COUNT, MAX_MEM_COUNT,
 } from './sizes.js';
 import {
   none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, encodeWord, encodeFill, encodeAlign, encodeInstruction,
@@ -50,6 +54,7 @@ const headerLine = encodeInstruction;
  * @property {{file: string, name: string, message: string}|null} assetFile
  * @property {string[]} mnemonics the catalogue items that make the kind
  * @property {((p: object, id: string, reg?: string) => object) | null} defaults
+ * @property {((block: object) => string) | null} check the card check of the kind's fields: a message or ""
  */
 
 /** @type {[string, (block: object) => number, Function|null, object?][]} flag, size, encode, other columns */
@@ -63,34 +68,34 @@ const ROWS = [
   ['isEndRegionMacro', fixed(0), none, { defaults: () => ({ isEndRegionMacro: true, collapsed: false }) }],
   ['isMacroDefStart', fixed(0), none, { defaults: (p) => ({ isMacroDefStart: true, macroName: p.text || 'my_macro', macroParams: '', ...withText(p.text, 'my_macro') }) }],
   ['isMacroDefEnd', fixed(0), none, { defaults: () => ({ isMacroDefEnd: true }) }],
-  ['isDefineMacro', fixed(0), none, { defaults: (p) => ({ isDefineMacro: true, defineSymbol: p.text || 'DEBUG', ...withText(p.text, 'DEBUG'), validationError: validateDefineMacro(p.text || 'DEBUG') }) }],
-  ['isIfMacro', fixed(0), none, { defaults: (p) => ({ isIfMacro: true, ifCondition: p.text || 'DEBUG', ...withText(p.text, 'DEBUG'), validationError: validateIfMacro(p.text || 'DEBUG') }) }],
+  ['isDefineMacro', fixed(0), none, { check: (b) => validateDefineMacro(b.defineSymbol), defaults: (p) => ({ isDefineMacro: true, defineSymbol: p.text || 'DEBUG', ...withText(p.text, 'DEBUG'), validationError: validateDefineMacro(p.text || 'DEBUG') }) }],
+  ['isIfMacro', fixed(0), none, { check: (b) => validateIfMacro(b.ifCondition), defaults: (p) => ({ isIfMacro: true, ifCondition: p.text || 'DEBUG', ...withText(p.text, 'DEBUG'), validationError: validateIfMacro(p.text || 'DEBUG') }) }],
   ['isElseMacro', fixed(0), none, { defaults: () => ({ isElseMacro: true }) }],
   ['isEndIfMacro', fixed(0), none, { defaults: () => ({ isEndIfMacro: true }) }],
   ['isConstMacro', fixed(0), none, { defaults: () => ({ isConstMacro: true, constName: 'MY_CONST', constValue: 0, rawOperand: '0000', operand: '0000' }) }],
   ['isVarMacro', fixed(0), none, { defaults: () => ({ isVarMacro: true, varName: 'my_var', varSize: 1 }) }],
-  ['isTableMacro', fixed(0), none, { defaults: () => ({ isTableMacro: true, tableName: 'table1', tableAddress: 'C000' }) }],
+  ['isTableMacro', fixed(0), none, { check: (b) => validateTableMacro(b.tableName, b.tableAddress), defaults: () => ({ isTableMacro: true, tableName: 'table1', tableAddress: 'C000' }) }],
   ['isOrgMacro', fixed(0), headerLine, { defaults: () => ({ isOrgMacro: true, orgAddress: '0900', collapsed: false }) }],
-  ['isIncludeMacro', fixed(0), headerLine, { assetFile: asset('includeFile', 'includeFileName', 'includeMacroNeedsFile'), defaults: () => ({ isIncludeMacro: true, includeFile: '', includeFileName: '', includeAddress: '', includedBlocks: [], validationError: t('includeMacroNeedsFile') }) }],
+  ['isIncludeMacro', fixed(0), headerLine, { check: validateAssetMacroHasFile, assetFile: asset('includeFile', 'includeFileName', 'includeMacroNeedsFile'), defaults: () => ({ isIncludeMacro: true, includeFile: '', includeFileName: '', includeAddress: '', includedBlocks: [], validationError: t('includeMacroNeedsFile') }) }],
   // data
-  ['isTextMacro', textSize, encodeText, { defaults: (p) => {
+  ['isTextMacro', textSize, encodeText, { check: (b) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand), defaults: (p) => {
       const f = { isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, 'HELLO C64'), base: 'text' };
       f.validationError = validateTextMacroPosition(0, 0, f.rawOperand);
       return f;
     } }],
-  ['isByteMacro', (b) => valueCount(b.rawOperand), encodeByte, { defaults: (p) => ({ isByteMacro: true, ...withText(p.text, '169,0,141,32,208'), base: 'dec', validationError: validateByteMacro(p.text || '169,0,141,32,208', 'dec') }) }],
-  ['isWordMacro', (b) => 2 * valueCount(b.rawOperand), encodeWord, { defaults: (p) => ({ isWordMacro: true, ...withText(p.text, '1000,2000'), base: 'dec', validationError: validateWordMacro(p.text || '1000,2000', 'dec') }) }],
-  ['isFillMacro', (b) => Math.max(0, readFillCount(b.rawOperand, b.base) ?? 0), encodeFill, { defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec', validationError: validateFillMacro(p.text || '256,0', 'dec') }) }],
+  ['isByteMacro', (b) => valueCount(b.rawOperand), encodeByte, { check: (b) => validateByteMacro(b.rawOperand, b.base || 'dec'), defaults: (p) => ({ isByteMacro: true, ...withText(p.text, '169,0,141,32,208'), base: 'dec', validationError: validateByteMacro(p.text || '169,0,141,32,208', 'dec') }) }],
+  ['isWordMacro', (b) => 2 * valueCount(b.rawOperand), encodeWord, { check: (b) => validateWordMacro(b.rawOperand, b.base || 'dec'), defaults: (p) => ({ isWordMacro: true, ...withText(p.text, '1000,2000'), base: 'dec', validationError: validateWordMacro(p.text || '1000,2000', 'dec') }) }],
+  ['isFillMacro', (b) => countThatFits(readFillCount(b.rawOperand, b.base), MAX_FILL_COUNT), encodeFill, { check: (b) => validateFillMacro(b.rawOperand, b.base || 'dec'), defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec', validationError: validateFillMacro(p.text || '256,0', 'dec') }) }],
   // ALIGN's size depends on its address: the layout computes it
-  ['isAlignMacro', fixed(0), encodeAlign, { defaults: (p) => ({ isAlignMacro: true, ...withText(p.text, '64'), base: p.base, validationError: validateAlignMacro(p.text || '64', p.base) }) }],
-  ['isStringMacro', textSize, encodeString, { addressField: 'stringAddress', defaults: (p) => ({ isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string', validationError: validateStringMacroAddress('C000') }) }],
-  ['isDataMacro', (b) => 5 * valueCount(b.rawOperand), encodeData, { addressField: 'dataAddress', defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec', validationError: validateDataMacro(p.text || '0', 'C000', 'dec') }) }],
+  ['isAlignMacro', fixed(0), encodeAlign, { check: (b) => validateAlignMacro(b.rawOperand, b.base || 'hex'), defaults: (p) => ({ isAlignMacro: true, ...withText(p.text, '64'), base: p.base, validationError: validateAlignMacro(p.text || '64', p.base) }) }],
+  ['isStringMacro', textSize, encodeString, { check: (b) => validateStringMacroAddress(b.stringAddress) || validateTextWithOffset(b.rawOperand, b.charOffset), addressField: 'stringAddress', defaults: (p) => ({ isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string', validationError: validateStringMacroAddress('C000') }) }],
+  ['isDataMacro', (b) => 5 * valueCount(b.rawOperand), encodeData, { check: (b) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec'), addressField: 'dataAddress', defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec', validationError: validateDataMacro(p.text || '0', 'C000', 'dec') }) }],
   // placed data: written at its own address by the PRG builder
-  ['isRawBytesMacro', fixed(0), checkRawBytes, { addressField: 'rawBytesAddress', defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec', validationError: validateDataMacro(p.text || '0', 'C000', 'dec') }) }],
-  ['isRawTextMacro', fixed(0), none, { addressField: 'rawTextAddress', defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string', validationError: validateStringMacroAddress('C000') }) }],
-  ['isPetsciiMacro', fixed(0), none, { addressField: 'petsciiAddress', defaults: (p) => ({ isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string', validationError: validateStringMacroAddress('C000') }) }],
-  ['isIncBinMacro', fixed(0), none, { assetFile: asset('incBinFile', 'incBinFileName', 'incbinMacroNeedsFile'), defaults: () => ({ isIncBinMacro: true, incBinFile: '', incBinFileName: '', incBinAddress: '$C000', incBinBytes: [], validationError: t('incbinMacroNeedsFile') }) }],
-  ['isSidMacro', fixed(0), none, { assetFile: asset('sidFile', 'sidFileName', 'sidMacroNeedsFile'), defaults: () => ({
+  ['isRawBytesMacro', fixed(0), checkRawBytes, { check: (b) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec'), addressField: 'rawBytesAddress', defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec', validationError: validateDataMacro(p.text || '0', 'C000', 'dec') }) }],
+  ['isRawTextMacro', fixed(0), none, { check: (b) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset), addressField: 'rawTextAddress', defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string', validationError: validateStringMacroAddress('C000') }) }],
+  ['isPetsciiMacro', fixed(0), none, { check: (b) => validateStringMacroAddress(b.petsciiAddress), addressField: 'petsciiAddress', defaults: (p) => ({ isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string', validationError: validateStringMacroAddress('C000') }) }],
+  ['isIncBinMacro', fixed(0), none, { check: (b) => validateAssetMacroHasFile(b) || validateIncBinMacro(b.incBinBytes, b.incBinAddress), assetFile: asset('incBinFile', 'incBinFileName', 'incbinMacroNeedsFile'), defaults: () => ({ isIncBinMacro: true, incBinFile: '', incBinFileName: '', incBinAddress: '$C000', incBinBytes: [], validationError: t('incbinMacroNeedsFile') }) }],
+  ['isSidMacro', fixed(0), none, { check: validateAssetMacroHasFile, assetFile: asset('sidFile', 'sidFileName', 'sidMacroNeedsFile'), defaults: () => ({
       isSidMacro: true, sidFile: '', sidFileName: '', sidTitle: '', sidAuthor: '', sidLoadAddress: 0, sidInitAddress: 0,
       sidPlayAddress: 0, sidBytes: [], sidCustomAddress: '', validationError: t('sidMacroNeedsFile'),
     }) }],
@@ -108,8 +113,8 @@ const ROWS = [
   ['isMapCopy16Macro', fixed(304), gfx.isMapCopy16Macro, { defaults: () => ({ isMapCopy16Macro: true, map16Src: '3000', map16Col: 12, map16Row: 4, map16ScreenDst: '0400', map16ColorSrc: '', map16ColorDst: 'D800' }) }],
   ['isSpriteAnimMacro', fixed(19), gfx.isSpriteAnimMacro, { defaults: () => ({ isSpriteAnimMacro: true, animSpriteNum: 0, animFrameListAddr: 'C100', animFrameCount: 4, animFrameZP: 'FB' }) }],
   ['isScoreBcdMacro', (b) => 3 + 29 * ((readScoreDigits(b) ?? 4) / 2), gfx.isScoreBcdMacro, { defaults: () => ({ isScoreBcdMacro: true, scoreBcdAddr: 'C200', scoreDigits: 4, scoreAddPoints: '100', scoreScreenAddr: '0400' }) }],
-  ['isSpriteInitMacro', fixed(26), gfx.isSpriteInitMacro, { defaults: () => ({ isSpriteInitMacro: true, spriteNum: '0', spriteColor: '7', spriteDataPage: '21', spriteMulticolor: false }) }],
-  ['isSpritePosMacro', fixed(18), gfx.isSpritePosMacro, { defaults: () => ({ isSpritePosMacro: true, spriteNum: '0', spriteX: '152', spriteY: '100' }) }],
+  ['isSpriteInitMacro', fixed(26), gfx.isSpriteInitMacro, { check: (b) => validateSpriteInitMacro(b.spriteNum, b.spriteColor, b.spriteDataPage), defaults: () => ({ isSpriteInitMacro: true, spriteNum: '0', spriteColor: '7', spriteDataPage: '21', spriteMulticolor: false }) }],
+  ['isSpritePosMacro', fixed(18), gfx.isSpritePosMacro, { check: (b) => validateSpritePosMacro(b.spriteNum, b.spriteX, b.spriteY), defaults: () => ({ isSpritePosMacro: true, spriteNum: '0', spriteX: '152', spriteY: '100' }) }],
   // devices and expansions
   ['isJoystickMacro', fixed(27), dev.isJoystickMacro, { defaults: () => ({ isJoystickMacro: true, joyPort: '2', joySpriteNum: '0' }) }],
   ['isMouseMacro', fixed(142), dev.isMouseMacro, { defaults: () => ({ isMouseMacro: true, mousePort: '2', mouseSpriteNum: '0', mousePotXZP: 'FD', mousePotYZP: 'FE' }) }],
@@ -144,15 +149,15 @@ const ROWS = [
   ['isRuntimeUntilMacro', runtimeCompareSize, flow.isRuntimeUntilMacro, { defaults: (p, id, reg) => ({ isRuntimeUntilMacro: true, runtimeIfReg: reg, runtimeIfOp: '==', rawOperand: '#$00', operand: '#$00' }) }],
   // memory, output and system
   ['isMemCpyMacro', (b) => {
-    const s = Math.max(0, readMemBlockCount(b.memcpySize, b.base) ?? 0);
+    const s = countThatFits(readMemBlockCount(b.memcpySize, b.base), MAX_MEM_COUNT);
     return 11 * Math.floor(s / 256) + (s % 256 ? 13 : 0);
-  }, sys.isMemCpyMacro, { defaults: () => ({ isMemCpyMacro: true, memcpySrc: 'C000', memcpyDst: '0400', memcpySize: '$0100' }) }],
+  }, sys.isMemCpyMacro, { check: (b) => validateMemCpyMacro(b.memcpySrc, b.memcpyDst, b.memcpySize, b.base || 'hex'), defaults: () => ({ isMemCpyMacro: true, memcpySrc: 'C000', memcpyDst: '0400', memcpySize: '$0100' }) }],
   ['isMemSetMacro', (b) => {
-    const s = Math.max(0, readMemBlockCount(b.memsetSize, b.base) ?? 0);
+    const s = countThatFits(readMemBlockCount(b.memsetSize, b.base), MAX_MEM_COUNT);
     return s === 0 ? 0 : 2 + 8 * Math.floor(s / 256) + (s % 256 ? 10 : 0);
-  }, sys.isMemSetMacro, { defaults: () => ({ isMemSetMacro: true, memsetDst: '0400', memsetValue: '$20', memsetSize: '03E8' }) }],
+  }, sys.isMemSetMacro, { check: (b) => validateMemSetMacro(b.memsetDst, b.memsetValue, b.memsetSize, b.base || 'hex'), defaults: () => ({ isMemSetMacro: true, memsetDst: '0400', memsetValue: '$20', memsetSize: '03E8' }) }],
   ['isPrintMacro', (b) => 17 + encodePetsciiMacro(b.rawOperand, b.printCharset || 'upper').length, sys.isPrintMacro, { defaults: () => ({ isPrintMacro: true, printCharset: 'upper', rawOperand: 'HELLO', operand: 'HELLO' }) }],
-  ['isPrintCharMacro', fixed(5), sys.isPrintCharMacro, { defaults: () => ({ isPrintCharMacro: true, rawOperand: '$41', operand: '$41' }) }],
+  ['isPrintCharMacro', fixed(5), sys.isPrintCharMacro, { check: (b) => validatePrintCharMacro(b.rawOperand), defaults: () => ({ isPrintCharMacro: true, rawOperand: '$41', operand: '$41' }) }],
   ['isPrintHexMacro', (b) => {
     // read exactly as the generator reads it
     const reg = String(b.printReg || b.rawOperand || 'A').toUpperCase();
@@ -161,8 +166,8 @@ const ROWS = [
   ['isClearScreenMacro', fixed(5), sys.isClearScreenMacro, { defaults: () => ({ isClearScreenMacro: true, isWaitKeyMacro: false }) }],
   ['isWaitKeyMacro', fixed(7), sys.isWaitKeyMacro, { defaults: () => ({ isWaitKeyMacro: true, isClearScreenMacro: false }) }],
   ['isDelayMacro', fixed(5), sys.isDelayMacro, { defaults: () => ({ isDelayMacro: true, delayFrames: 8, rawOperand: '8', operand: '8', base: 'dec' }) }],
-  ['isSetBorderMacro', fixed(5), sys.isSetBorderMacro, { defaults: () => ({ isSetBorderMacro: true, isSetBgMacro: false, colorValue: '00', rawOperand: '00', operand: '00' }) }],
-  ['isSetBgMacro', fixed(5), sys.isSetBgMacro, { defaults: () => ({ isSetBgMacro: true, isSetBorderMacro: false, colorValue: '00', rawOperand: '00', operand: '00' }) }],
+  ['isSetBorderMacro', fixed(5), sys.isSetBorderMacro, { check: (b) => validateColorMacroValue(b.colorValue), defaults: () => ({ isSetBorderMacro: true, isSetBgMacro: false, colorValue: '00', rawOperand: '00', operand: '00' }) }],
+  ['isSetBgMacro', fixed(5), sys.isSetBgMacro, { check: (b) => validateColorMacroValue(b.colorValue), defaults: () => ({ isSetBgMacro: true, isSetBorderMacro: false, colorValue: '00', rawOperand: '00', operand: '00' }) }],
   ['isIrqSetupMacro', fixed(46), sys.isIrqSetupMacro, { defaults: () => ({ isIrqSetupMacro: true, irqHandler: 'my_irq', irqRaster: 'FA' }) }],
   ['isRandMacro', fixed(15), sys.isRandMacro, { defaults: () => ({ isRandMacro: true, randSeed: '$FB' }) }],
   // an invocation is expanded by the layout; its size is its macro's body
@@ -187,7 +192,7 @@ const MACRO_FAMILIES = new Set([...Object.values(gfx), ...Object.values(flow), .
 /** @type {Map<string, BlockKind>} */
 export const blockKinds = new Map(ROWS.map(([flag, size, encode, more = {}]) => [flag, {
   flag, size, encode: MACRO_FAMILIES.has(encode) ? null : encode, addressField: more.addressField ?? null,
-  assetFile: more.assetFile ?? null, mnemonics: mnemonicsOf(flag), defaults: more.defaults ?? null,
+  assetFile: more.assetFile ?? null, mnemonics: mnemonicsOf(flag), defaults: more.defaults ?? null, check: more.check ?? null,
 }]));
 
 /**
@@ -227,16 +232,17 @@ const ADDRESS_FIELDS = ROWS.filter((r) => r[3]?.addressField).map(([flag, , , mo
 const TWO_BYTE_MODES = new Set(['immediate', 'zeroPage', 'zeroPageX', 'relative', 'indirectX', 'indirectY', 'zeroPageY']);
 
 /** The block's size in bytes; invocations count the body of their macro in `userMacros`. */
-export function getInstructionSize(block, userMacros, seen = new Set()) {
+export function getInstructionSize(block, userMacros, seen = new Set(), known = undefined) {
   const b = block || {};
   if (b._isMacroInvokeHeader || b._macroSourceBlock || b._isSavedAddress || b._isRestoreAddress) return 0;
-  const kind = blockKind(b);
+  const kind = known === undefined ? blockKind(b) : known;
   if (kind && kind !== 'isMacroInvoke') return blockKinds.get(kind).size(b);
   const name = invokedMacroName(b, userMacros);
   if (name !== null) {
     if (seen.has(name)) return 0; // a macro that invokes itself is refused by the encoder
     const inner = new Set(seen).add(name);
-    return userMacros.get(name).body.reduce((n, x) => n + getInstructionSize(x, userMacros, inner), 0);
+    const body = userMacros.get(name)?.body;
+    return Array.isArray(body) ? body.reduce((n, x) => n + getInstructionSize(x, userMacros, inner), 0) : 0;
   }
   if (kind === 'isMacroInvoke') return 0;
   if (b.addressingMode === 'implied') return 1;

@@ -4,7 +4,7 @@
 import {
   parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression,
 } from './numbers.js';
-import { getDeferredMacroAddressField } from './kinds.js';
+import { getDeferredMacroAddressField, blockKind } from './kinds.js';
 
 const wrap16 = (v) => ((Math.trunc(v) % 65536) + 65536) % 65536;
 
@@ -32,17 +32,25 @@ function namedDataAddress(block, labels) {
   return parseAddressValue(text, labels) ?? 0xC000;
 }
 
+// kinds that name their own line: the field holding the name and the offset from the line's address
+const NAMED_AT = {
+  isLabel: ['labelName', 0], isLoopMacro: ['loopLabel', 2], isForMacro: ['loopLabel', 2], isRuntimeElseMacro: ['runtimeIfElseLabel', 3],
+  isRuntimeWhileMacro: ['whileStartLabel', 0], isRuntimeEndwMacro: ['whileEndLabel', 3], isRuntimeRepeatMacro: ['repeatStartLabel', 0],
+};
+
 export function addLayoutLabels(labels, line) {
   if (line.conditionallySkipped) return;
   const b = line.block;
   const a = line.address;
-  if (b.isLabel) {
-    if (b.labelName) labels.set(b.labelName, a);
-  } else if (b.isLoopMacro || b.isForMacro) {
-    if (b.loopLabel) labels.set(b.loopLabel, a + 2);
-  } else if (b.isTableMacro) {
+  const kind = line.kind === undefined ? blockKind(b) : line.kind;
+  // plain instructions and the layout's own lines define nothing
+  if (kind === null) return;
+  const named = NAMED_AT[kind];
+  if (named) {
+    if (b[named[0]]) labels.set(b[named[0]], a + named[1]);
+  } else if (kind === 'isTableMacro') {
     if (b.tableName) labels.set(b.tableName, parseAddressValue(b.tableAddress) ?? a);
-  } else if (b.isConstMacro) {
+  } else if (kind === 'isConstMacro') {
     if (b.constName) {
       const v = constValueOf(b, a, labels);
       if (v !== null) {
@@ -50,25 +58,19 @@ export function addLayoutLabels(labels, line) {
         b.constValue = v;
       }
     }
-  } else if (b.isVarMacro) {
+  } else if (kind === 'isVarMacro') {
     if (b.varName && typeof b._varAddress === 'number') labels.set(b.varName, b._varAddress);
-  } else if (b.isRuntimeElseMacro) {
-    if (b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a + 3);
-  } else if (b.isRuntimeEndIfMacro) {
+  } else if (kind === 'isRuntimeEndIfMacro') {
     if (b.runtimeIfEndLabel) labels.set(b.runtimeIfEndLabel, a);
     if (!b.hasElse && b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a);
-  } else if (b.isRuntimeWhileMacro) {
-    if (b.whileStartLabel) labels.set(b.whileStartLabel, a);
-  } else if (b.isRuntimeEndwMacro) {
-    if (b.whileEndLabel) labels.set(b.whileEndLabel, a + 3);
-  } else if (b.isRuntimeRepeatMacro) {
-    if (b.repeatStartLabel) labels.set(b.repeatStartLabel, a);
   }
   if (b._autoBufferLabel) labels.set(b._autoBufferLabel, typeof b._autoBufferAddress === 'number' ? b._autoBufferAddress : a);
-  const name = String(b.macroLabel ?? '').trim();
-  if (name) {
-    const v = namedDataAddress(b, labels);
-    if (v !== null) labels.set(name, v);
+  if (b.macroLabel) {
+    const name = String(b.macroLabel).trim();
+    if (name) {
+      const v = namedDataAddress(b, labels);
+      if (v !== null) labels.set(name, v);
+    }
   }
 }
 

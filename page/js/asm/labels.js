@@ -9,7 +9,7 @@ export { addLayoutLabels, sidDataAddress, appendDelayHelperLabel };
 
 /** The full sequence every assembler user follows; `anon` and `delay` can be left out. */
 export function buildLabelMap(layout, options = {}) {
-  return withProgramConsts(layout.inputs?.program, () => labelMapOf(layout, options));
+  return withProgramConsts(layout.inputs?.program, () => labelMapOf(layout, options), layout);
 }
 
 function labelMapOf(layout, { anon = true, delay = true }) {

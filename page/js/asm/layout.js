@@ -9,11 +9,11 @@ import { parseAddressValue, resolveProgramValueWithConst, formatAddress, withPro
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseOriginValue, findOriginOrgBlock } from './origin.js';
 import { parseByteMacro } from './operands.js';
-import { getInstructionSize, getDeferredMacroAddressField } from './kinds.js';
-import { readAlignBoundary } from './sizes.js';
+import { getInstructionSize, getDeferredMacroAddressField, blockKind } from './kinds.js';
+import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 
 export { getDeferredMacroAddressField };
-import { _importMakeInstruction } from './import-instruction.js';
+import { readInstructionOperand } from './import-instruction.js';
 
 export const BRANCH_IMPORT_SET = ['BEQ', 'BNE', 'BCC', 'BCS', 'BMI', 'BPL', 'BVC', 'BVS', 'BRA'];
 
@@ -66,15 +66,28 @@ function synthLabel(name, extra = {}) {
   };
 }
 
+// Whole-word patterns of parameter and local names, compiled once per name
+// rather than once per invocation; the table is emptied when it grows large.
+const wordPatterns = new Map();
+function wordPattern(word) {
+  let re = wordPatterns.get(word);
+  if (!re) {
+    if (wordPatterns.size > 4096) wordPatterns.clear();
+    re = wholeWord(word);
+    wordPatterns.set(word, re);
+  }
+  return re;
+}
+
 function expandInvocation(inv, name, macro, out) {
   const id = inv.id;
   const suffix = `__m${idPart(id)}`;
-  const params = macro.params;
-  const body = macro.body;
+  const params = Array.isArray(macro?.params) ? macro.params.filter((p) => typeof p === 'string' && p !== '') : [];
+  const body = (Array.isArray(macro?.body) ? macro.body : []).filter((b) => b && typeof b === 'object');
   const locals = new Set();
   for (const b of body) {
-    if (b?.isLabel && b.labelName) locals.add(b.labelName);
-    if ((b?.isLoopMacro || b?.isForMacro) && b.loopLabel) locals.add(b.loopLabel);
+    if (b.isLabel && typeof b.labelName === 'string' && b.labelName) locals.add(b.labelName);
+    if ((b.isLoopMacro || b.isForMacro) && typeof b.loopLabel === 'string' && b.loopLabel) locals.add(b.loopLabel);
   }
   const bufferParams = new Set(params.filter((p) => body.some((b) => {
     const f = getDeferredMacroAddressField(b);
@@ -82,25 +95,34 @@ function expandInvocation(inv, name, macro, out) {
   })));
   const args = splitMacroInvokeArgs(inv.invokeArgs).map(normalizeMacroInvokeArg);
   const paramRes = params.map((p, i) => ({
-    brace: `{${p}}`, word: wholeWord(p), arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
+    name: p, brace: `{${p}}`, word: wordPattern(p), arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
   }));
-  const localRes = [...locals].map((l) => ({ re: wholeWord(l), repl: l + suffix }));
+  const localRes = [...locals].map((l) => ({ name: l, re: wordPattern(l), repl: l + suffix }));
+  // a text without the name is left alone: most fields of a body name no parameter
   const substitute = (text) => {
     if (!params.length || !text) return text;
     let s = String(text);
-    for (const p of paramRes) s = s.split(p.brace).join(p.arg).replace(p.word, () => p.repl);
+    for (const p of paramRes) if (s.includes(p.name)) s = s.split(p.brace).join(p.arg).replace(p.word, () => p.repl);
     return s;
   };
   const rewrite = (text) => {
     let s = substitute(text);
     if (!s) return s;
-    for (const l of localRes) s = String(s).replace(l.re, () => l.repl);
+    s = String(s);
+    for (const l of localRes) if (s.includes(l.name)) s = s.replace(l.re, () => l.repl);
     return s;
   };
 
-  out.push({ ...inv, _isMacroInvokeHeader: true });
+  const header = { _isMacroInvokeHeader: true, ...inv };
+  header._isMacroInvokeHeader = true;
+  out.push(header);
   for (const b of body) {
-    const c = { ...b, id: newBlockId(), _fromMacro: name, _invokeBlockId: id };
+    // the same copy as { ...b, id, _fromMacro, _invokeBlockId }: the fields first and set again after the
+    // spread, a form the engines copy many times faster, which every invocation pays for
+    const c = { id: '', _fromMacro: name, _invokeBlockId: id, ...b };
+    c.id = newBlockId();
+    c._fromMacro = name;
+    c._invokeBlockId = id;
     if (b.isLabel && locals.has(b.labelName)) c.labelName = b.labelName + suffix;
     const field = getDeferredMacroAddressField(b);
     if (field) {
@@ -112,7 +134,7 @@ function expandInvocation(inv, name, macro, out) {
       c.operand = rewrite(b.operand);
       if (c.rawOperand !== b.rawOperand && isOpcodeMnemonic(b.mnemonic)) {
         const text = b.addressingMode === 'immediate' ? `#${c.rawOperand}` : (b.operand ? c.operand : c.rawOperand);
-        const r = _importMakeInstruction(b.mnemonic, text, BRANCH_IMPORT_SET);
+        const r = readInstructionOperand(b.mnemonic, text, BRANCH_IMPORT_SET);
         c.addressingMode = r.addressingMode;
         c.rawOperand = r.rawOperand;
         c.operand = r.operand;
@@ -268,42 +290,44 @@ function layOut(inputs, originOverride) {
   let cursor = origin.value;
   let saved = null;
   for (const b of blocks) {
+    // the kind is read once here; the label pass, the encoder and the PRG builder use line.kind
+    const kind = blockKind(b);
     let skipped = false;
-    if (b.isIfMacro) frames.push({ active: symbols.has(String(b.ifCondition ?? '').trim()), inElse: false });
-    else if (b.isElseMacro) {
+    if (kind === 'isIfMacro') frames.push({ active: symbols.has(String(b.ifCondition ?? '').trim()), inElse: false });
+    else if (kind === 'isElseMacro') {
       if (frames.length) frames[frames.length - 1].inElse = true;
-    } else if (b.isEndIfMacro) frames.pop();
-    else skipped = frames.some((f) => (f.inElse ? f.active : !f.active));
+    } else if (kind === 'isEndIfMacro') frames.pop();
+    else skipped = frames.length > 0 && frames.some((f) => (f.inElse ? f.active : !f.active));
 
     if (skipped) {
-      lines.push({ block: b, size: 0, address: cursor, end: cursor - 1, conditionallySkipped: true });
+      lines.push({ block: b, kind, size: 0, address: cursor, end: cursor - 1, conditionallySkipped: true });
       continue;
     }
-    if (b._isSavedAddress) {
+    if (kind === null && b._isSavedAddress) {
       saved = cursor;
-      lines.push({ block: b, size: 0, address: cursor, end: cursor - 1 });
+      lines.push({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
       continue;
     }
-    if (b._isRestoreAddress) {
+    if (kind === null && b._isRestoreAddress) {
       if (saved !== null) {
         cursor = saved;
         saved = null;
       }
-      lines.push({ block: b, size: 0, address: cursor, end: cursor - 1 });
+      lines.push({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
       continue;
     }
-    let size = getInstructionSize(b, userMacros);
-    if (b.isTableMacro) {
+    let size = getInstructionSize(b, userMacros, undefined, kind);
+    if (kind === 'isTableMacro') {
       const v = parseAddressValue(b.tableAddress);
       if (v !== null) cursor = v;
-    } else if (b.isOrgMacro) {
+    } else if (kind === 'isOrgMacro') {
       const v = parseAddressValue(b.orgAddress);
       if (v !== null) cursor = b === originOrg && v < originOverride ? originOverride : v;
-    } else if (b.isAlignMacro) {
+    } else if (kind === 'isAlignMacro') {
       const boundary = readAlignBoundary(b);
-      if (boundary !== null && boundary > 0) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
+      if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
     }
-    lines.push({ block: b, size, address: cursor, end: cursor + size - 1 });
+    lines.push({ block: b, kind, size, address: cursor, end: cursor + size - 1 });
     cursor += size;
   }
 

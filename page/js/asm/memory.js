@@ -23,7 +23,7 @@ const addressOr = (text, labels) => parseAddressValue(text, labels) ?? 0xC000;
 const quoted = (b) => `"${b.rawOperand ?? ''}"`;
 
 export function getDeferredMemorySections(layout) {
-  return withProgramConsts(layout.inputs?.program, () => deferredSections(layout));
+  return withProgramConsts(layout.inputs?.program, () => deferredSections(layout), layout);
 }
 
 function deferredSections(layout) {

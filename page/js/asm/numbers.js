@@ -36,35 +36,68 @@ export function getNumberFormatError(base) {
 let constBlocks = () => [];
 // the list of the innermost withProgramConsts, so that nested calls cost nothing
 let scopedBlocks = null;
+// name (lower case) -> value of the scoped list, built on the first lookup: one
+// lookup per name however many operands name a CONST
+let scopedIndex = null;
 
 /** Names the block list whose CONST values the field readers use outside an assembly. */
 export function useProgramConsts(source) {
   constBlocks = typeof source === 'function' ? source : () => source ?? [];
 }
 
-/** Runs work() with the CONST values of `blocks`; without a list, with the current ones. */
-export function withProgramConsts(blocks, work) {
+/**
+ * Runs work() with the CONST values of `blocks`; without a list, with the
+ * current ones. A `holder` (the label map or the layout of one assembly of
+ * `blocks`) keeps the CONST index for the next call with the same holder, so
+ * that callers going line by line read the program's CONST blocks once.
+ */
+export function withProgramConsts(blocks, work, holder = null) {
   if (!Array.isArray(blocks) || blocks === scopedBlocks) return work();
-  const saved = [constBlocks, scopedBlocks];
+  const saved = [constBlocks, scopedBlocks, scopedIndex];
   constBlocks = () => blocks;
   scopedBlocks = blocks;
+  const kept = holder?._constIndex;
+  scopedIndex = kept && kept.blocks === blocks ? kept.index : null;
   try {
     return work();
   } finally {
-    [constBlocks, scopedBlocks] = saved;
+    if (holder && scopedIndex && Object.isExtensible(holder)) holder._constIndex = { blocks, index: scopedIndex };
+    [constBlocks, scopedBlocks, scopedIndex] = saved;
   }
+}
+
+/** The value a CONST block gives, or null when its value cannot be read. */
+function constBlockValue(block) {
+  if (typeof block.constValue === 'number' && Number.isFinite(block.constValue)) return block.constValue;
+  const raw = dropDollar(String(block.rawOperand ?? '').trim());
+  return parseNumberByBase(raw, block.base || 'hex');
+}
+
+// the first readable CONST of each name wins, as a scan from the top finds it
+function constIndexOf(blocks) {
+  const index = new Map();
+  for (const block of blocks) {
+    if (!block?.isConstMacro || typeof block.constName !== 'string') continue;
+    const key = block.constName.toLowerCase();
+    if (index.has(key)) continue;
+    const v = constBlockValue(block);
+    if (v !== null) index.set(key, v);
+  }
+  return index;
 }
 
 export function resolveProgramConstValue(name) {
   if (name === null || name === undefined) return null;
   const key = dropHash(String(name).trim()).toLowerCase();
   if (key === '') return null;
+  if (scopedBlocks !== null) {
+    if (scopedIndex === null) scopedIndex = constIndexOf(scopedBlocks);
+    return scopedIndex.get(key) ?? null;
+  }
   for (const block of constBlocks()) {
     if (!block?.isConstMacro || typeof block.constName !== 'string') continue;
     if (block.constName.toLowerCase() !== key) continue;
-    if (typeof block.constValue === 'number' && Number.isFinite(block.constValue)) return block.constValue;
-    const raw = dropDollar(String(block.rawOperand ?? '').trim());
-    const v = parseNumberByBase(raw, block.base || 'hex');
+    const v = constBlockValue(block);
     if (v !== null) return v;
   }
   return null;
@@ -85,12 +118,13 @@ const has = (map, k) => map && typeof map.has === 'function' && map.has(k);
 
 /** Exact name, then lower case, then upper case. */
 export function nameVariantLookup(map, name) {
-  if (!map) return undefined;
+  if (!map || typeof name !== 'string') return undefined;
   for (const k of [name, name.toLowerCase(), name.toUpperCase()]) if (has(map, k)) return map.get(k);
   return undefined;
 }
 
 const addVariants = (idx, name, v) => {
+  if (typeof name !== 'string') return;
   idx.set(name, v);
   idx.set(name.toLowerCase(), v);
   idx.set(name.toUpperCase(), v);
@@ -131,6 +165,37 @@ export class LabelMap extends Map {
 
 // ---------------------------------------------------------------- expressions
 
+/**
+ * How deep an expression may nest: brackets, function calls and prefix signs
+ * (-, +, ~, <, >) each add a level. Far above anything written by hand; a
+ * deeper expression is refused rather than read.
+ */
+export const MAX_EXPRESSION_DEPTH = 256;
+
+/**
+ * Whether a text nests deeper than MAX_EXPRESSION_DEPTH: the bracket depth
+ * plus the longest run of prefix signs, an upper bound on the reader's depth.
+ */
+export function exceedsExpressionDepth(text) {
+  if (typeof text !== 'string' || text.length <= MAX_EXPRESSION_DEPTH) return false;
+  let depth = 0;
+  let prefixes = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === 40) depth++; // (
+    else if (c === 41) depth = Math.max(0, depth - 1); // )
+    if (c === 45 || c === 43 || c === 126 || c === 60 || c === 62) prefixes++; // - + ~ < >
+    else if (c !== 32 && c !== 9 && c !== 40) prefixes = 0;
+    if (depth + prefixes > MAX_EXPRESSION_DEPTH) return true;
+  }
+  return false;
+}
+
+/** The nesting error of a field's text, or "". */
+export function expressionDepthError(text) {
+  return exceedsExpressionDepth(text) ? tf('expressionTooDeep', { limit: MAX_EXPRESSION_DEPTH }) : '';
+}
+
 class ExprError extends Error {}
 const fail = () => {
   throw new ExprError();
@@ -146,13 +211,21 @@ function reservedFunction(name) {
   return null;
 }
 
+// sticky readers: each token is matched where it starts, never on a copy of the rest
+const IDENT_AT = /[A-Za-z_][A-Za-z0-9_]*/y;
+const HEX_AT = /[0-9a-fA-F]+/y;
+const BIN_AT = /[01]+/y;
+const DEC_AT = /\d+(\.\d+)?/y;
+function matchAt(re, src, p) {
+  re.lastIndex = p;
+  const m = re.exec(src);
+  return m ? m[0] : null;
+}
+
 function tokenize(src) {
   const toks = [];
   const n = src.length;
-  const identAt = (p) => {
-    const m = /^[A-Za-z_][A-Za-z0-9_]*/.exec(src.slice(p));
-    return m ? m[0] : null;
-  };
+  const identAt = (p) => matchAt(IDENT_AT, src, p);
   const dollarNameAt = (p) => {
     if (src[p] !== '$') return null;
     const id = identAt(p + 1);
@@ -186,10 +259,10 @@ function tokenize(src) {
         i++;
         continue;
       }
-      const m = /^[0-9a-fA-F]+/.exec(src.slice(i + 1));
+      const m = matchAt(HEX_AT, src, i + 1);
       if (!m) fail();
-      toks.push({ k: 'num', v: parseInt(m[0], 16) });
-      i = endLiteral(i + 1 + m[0].length);
+      toks.push({ k: 'num', v: parseInt(m, 16) });
+      i = endLiteral(i + 1 + m.length);
       continue;
     }
     if (c === '<' || c === '>') {
@@ -208,9 +281,9 @@ function tokenize(src) {
     }
     if (c === '%') {
       if (src[i + 1] === '0' || src[i + 1] === '1') {
-        const m = /^[01]+/.exec(src.slice(i + 1));
-        toks.push({ k: 'num', v: parseInt(m[0], 2) });
-        i = endLiteral(i + 1 + m[0].length);
+        const m = matchAt(BIN_AT, src, i + 1);
+        toks.push({ k: 'num', v: parseInt(m, 2) });
+        i = endLiteral(i + 1 + m.length);
         continue;
       }
       toks.push({ k: 'op', v: '%' });
@@ -218,15 +291,15 @@ function tokenize(src) {
       continue;
     }
     if (c === '0' && (src[i + 1] === 'x' || src[i + 1] === 'X') && /[0-9a-fA-F]/.test(src[i + 2] || '')) {
-      const m = /^[0-9a-fA-F]+/.exec(src.slice(i + 2));
-      toks.push({ k: 'num', v: parseInt(m[0], 16) });
-      i = endLiteral(i + 2 + m[0].length);
+      const m = matchAt(HEX_AT, src, i + 2);
+      toks.push({ k: 'num', v: parseInt(m, 16) });
+      i = endLiteral(i + 2 + m.length);
       continue;
     }
     if (/[0-9]/.test(c)) {
-      const m = /^\d+(\.\d+)?/.exec(src.slice(i));
-      toks.push({ k: 'num', v: parseFloat(m[0]) });
-      i = endLiteral(i + m[0].length);
+      const m = matchAt(DEC_AT, src, i);
+      toks.push({ k: 'num', v: parseFloat(m) });
+      i = endLiteral(i + m.length);
       continue;
     }
     if (/[A-Za-z_]/.test(c)) {
@@ -248,9 +321,20 @@ function tokenize(src) {
 const finite = (v) => (Number.isFinite(v) ? v : fail());
 
 function evaluate(src, resolve) {
+  if (exceedsExpressionDepth(src)) fail();
   const toks = tokenize(src);
   if (toks.length === 0) fail();
   let p = 0;
+  let depth = 0;
+  // every recursive step passes here: the reader never goes deeper than the limit
+  const nested = (read) => {
+    if (++depth > MAX_EXPRESSION_DEPTH) fail();
+    try {
+      return read();
+    } finally {
+      depth--;
+    }
+  };
   const peek = () => toks[p];
   const isOp = (v) => toks[p] && toks[p].k === 'op' && toks[p].v === v;
   const expect = (v) => (isOp(v) ? p++ : fail());
@@ -264,9 +348,9 @@ function evaluate(src, resolve) {
     return left;
   };
   const parseUnary = () => {
-    if (isOp('-')) return p++, finite(-parseUnary());
-    if (isOp('+')) return p++, parseUnary();
-    if (isOp('~')) return p++, ~toInt32(parseUnary());
+    if (isOp('-')) return p++, finite(-nested(parseUnary));
+    if (isOp('+')) return p++, nested(parseUnary);
+    if (isOp('~')) return p++, ~toInt32(nested(parseUnary));
     return parsePrimary();
   };
   const parseMul = binary(parseUnary, ['*', '/', '%'], (op, a, b) => {
@@ -290,10 +374,10 @@ function evaluate(src, resolve) {
     expect('(');
     const args = [];
     if (!isOp(')')) {
-      args.push(parseOr());
+      args.push(nested(parseOr));
       while (isOp(',')) {
         p++;
-        args.push(parseOr());
+        args.push(nested(parseOr));
       }
     }
     expect(')');
@@ -304,8 +388,8 @@ function evaluate(src, resolve) {
       case 'sin': return finite(Math.sin(x));
       case 'cos': return finite(Math.cos(x));
       case 'abs': return Math.abs(x);
-      case 'max': return Math.max(...args);
-      case 'min': return Math.min(...args);
+      case 'max': return args.reduce((a, b) => Math.max(a, b));
+      case 'min': return args.reduce((a, b) => Math.min(a, b));
       case 'lo': return toInt32(x) & 255;
       default: return (toInt32(x) >> 8) & 255;
     }
@@ -316,7 +400,7 @@ function evaluate(src, resolve) {
     if (tok.k === 'num') return p++, tok.v;
     if (tok.k === 'op' && tok.v === '(') {
       p++;
-      const v = parseOr();
+      const v = nested(parseOr);
       expect(')');
       return v;
     }
@@ -325,7 +409,7 @@ function evaluate(src, resolve) {
       let v;
       if (isOp('(')) {
         p++;
-        v = parseOr();
+        v = nested(parseOr);
         expect(')');
       } else if (peek() && peek().k === 'name') {
         v = lookupName(toks[p++].v);

@@ -7,7 +7,7 @@ import { addressingModes } from '../model/catalogue.js';
 import {
   parseNumberByBase, getNumberFormatError, resolveProgramNumericValue, resolveProgramValueWithConst,
   resolveProgramConstValue, parseMacroCountOrSize, parseMacroAddress, parseMacroNumber, parseAddressValue,
-  evaluateExpression, isIdentifier, labelVariantResolver,
+  evaluateExpression, isIdentifier, labelVariantResolver, expressionDepthError,
 } from './numbers.js';
 import { encodeTextMacro, parsePetsciiCharValue } from './text-codes.js';
 
@@ -154,6 +154,8 @@ export function buildOperandPreview(mode, raw, base) {
   const plain = (operand) => ({ operand, text: operand, error: '' });
   if (text === '*' || text === '-' || text === '+') return plain(decorate(mode, text));
   if (text === '') return { operand: '', text: t('missingOperand'), error: t('thisAddressingModeRequiresAnOperand') };
+  const deep = expressionDepthError(text);
+  if (deep) return { operand: text, text, error: deep };
   const n = parseNumberByBase(text, base);
   if (n === null) {
     if (mode === 'relative') return plain(text);
@@ -226,6 +228,8 @@ export function validateWordMacro(raw, base = 'dec') {
 
 export function validateFillMacro(raw, base = 'dec') {
   if (blank(raw)) return t('fillMacroNeedsCountAndValueEGFill25600');
+  const deep = expressionDepthError(raw);
+  if (deep) return deep;
   const p = parseFillMacro(raw, base, null, { i: 0, I: 0 });
   if (!p) return t('fillMacroNeedsExactlyTwoParametersCountV');
   // The layout sizes FILL before labels exist, so its count must be known without them.
@@ -238,6 +242,8 @@ export function validateFillMacro(raw, base = 'dec') {
 
 export function validateAlignMacro(raw, base = 'hex') {
   if (blank(raw)) return t('alignMacroNeedsABoundaryValueEG642562000');
+  const deep = expressionDepthError(raw);
+  if (deep) return deep;
   const v = resolveProgramNumericValue(raw, null, base);
   if (v === null) return t('alignBoundaryMustBeAValidNumber');
   if (v < 1 || v > 65536) return t('alignBoundaryMustBeBetween1And65536');

@@ -3,10 +3,10 @@
 // DELAY routine) and the autostart build with its BASIC start line.
 
 import { collectUserMacros } from '../model/user-macros.js';
-import { tf } from '../shell/i18n-lookup.js';
+import { t, tf } from '../shell/i18n-lookup.js';
 import { parseAddressValue, parseNumberByBase, formatAddress, withProgramConsts } from './numbers.js';
 import { parseByteMacro } from './operands.js';
-import { validateAssetMacroHasFile } from './kinds.js';
+import { validateAssetMacroHasFile, blockKind } from './kinds.js';
 import { encodePetsciiMacro } from './text-codes.js';
 import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from './delay.js';
 import { parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from './origin.js';
@@ -66,23 +66,29 @@ function lineEntry(tags, line, position, message) {
 
 const failure = (errors) => ({ ok: false, error: errors[0].text, errors });
 
+// data written at its own address rather than into the code stream
+const PLACED_KINDS = new Set(['isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMacro', 'isIncBinMacro', 'isSidMacro']);
+// lines that put nothing into the code stream and are not encoded
+const UNENCODED_KINDS = new Set(['isLabel', 'isComment', 'isIncludeMacro', 'isBlankLine', 'isAnonymousLabel']);
+
 function placedChunks(layout, labels) {
   const chunks = [];
   for (const line of layout.lines) {
-    if (line.conditionallySkipped) continue;
+    const kind = line.kind === undefined ? blockKind(line.block) : line.kind;
+    if (line.conditionallySkipped || !PLACED_KINDS.has(kind)) continue;
     const b = line.block;
-    if (b.isRawBytesMacro) {
+    if (kind === 'isRawBytesMacro') {
       const values = parseByteMacro(b.rawOperand, b.base || 'dec', labels);
       chunks.push({ address: parseAddressValue(b.rawBytesAddress, labels) ?? 0xC000, bytes: values.map((v) => (Math.trunc(v) | 0) & 0xFF) });
-    } else if (b.isRawTextMacro) {
+    } else if (kind === 'isRawTextMacro') {
       chunks.push({ address: parseAddressValue(b.rawTextAddress, labels) ?? 0xC000, bytes: offsetScreenCodes(b) });
-    } else if (b.isPetsciiMacro) {
+    } else if (kind === 'isPetsciiMacro') {
       const bytes = encodePetsciiMacro(b.rawOperand, b.petsciiCharset || 'upper');
       if (b.petsciiNullTerminated) bytes.push(0);
       chunks.push({ address: parseAddressValue(b.petsciiAddress, labels) ?? 0xC000, bytes });
-    } else if (b.isIncBinMacro) {
+    } else if (kind === 'isIncBinMacro') {
       chunks.push({ address: parseAddressValue(b.incBinAddress) ?? 0xC000, bytes: Array.isArray(b.incBinBytes) ? b.incBinBytes : [] });
-    } else if (b.isSidMacro) {
+    } else {
       const address = sidDataAddress(b);
       if (address > 0 && Array.isArray(b.sidBytes)) chunks.push({ address, bytes: b.sidBytes });
     }
@@ -93,7 +99,12 @@ function placedChunks(layout, labels) {
 /** Builds a program into a PRG; `originOverride` replaces its origin. */
 export function assembleProgramToPrg(inputs, originOverride) {
   const input = assemblyInputs(inputs?.program, inputs?.userMacros, inputs?.options ?? {});
-  return withProgramConsts(input.program, () => assemble(input, originOverride));
+  try {
+    return withProgramConsts(input.program, () => assemble(input, originOverride));
+  } catch {
+    // a record the loader never passed (one that cannot even be read as text) stops the build with a message
+    return failure([{ text: t('programRecordUnreadable'), asmLine: null, sourceLine: null }]);
+  }
 }
 
 function assemble(inputs, originOverride) {
@@ -118,9 +129,10 @@ function assemble(inputs, originOverride) {
   };
   layout.lines.forEach((line, i) => {
     const b = line.block;
-    if (b.isLabel || b.isComment || b.isIncludeMacro || b.isBlankLine || b.isAnonymousLabel || b._isSavedAddress) return;
+    const kind = line.kind === undefined ? blockKind(b) : line.kind;
+    if (UNENCODED_KINDS.has(kind) || (kind === null && b._isSavedAddress)) return;
     if ((b._fromMacroDef || b._macroSourceBlock) && hasMacroPlaceholder(b.rawOperand)) return;
-    if (b._isRestoreAddress || b.isOrgMacro) {
+    if (kind === 'isOrgMacro' || (kind === null && b._isRestoreAddress)) {
       open(line.address);
       return;
     }

@@ -2,7 +2,7 @@
 // alone before any label exists. The encoder emits exactly this many bytes
 // for every line it accepts; counts that need labels are refused instead.
 
-import { tf } from '../shell/i18n-lookup.js';
+import { t, tf } from '../shell/i18n-lookup.js';
 import { readFillCount, readMemBlockCount } from './operands.js';
 import { parseNumberByBase, resolveProgramValueWithConst } from './numbers.js';
 import { readHexField, readFlag, inRange } from './macros/fields.js';
@@ -68,12 +68,37 @@ export function regsSize(regs) {
  */
 export function getSizeError(block) {
   const b = block || {};
-  if (b.isFillMacro && readFillCount(b.rawOperand, b.base) === null) return tf('countMustBeKnownBeforeLayout', { mnemonic: 'FILL' });
-  if (b.isMemCpyMacro && readMemBlockCount(b.memcpySize, b.base) === null) return tf('countMustBeKnownBeforeLayout', { mnemonic: 'MEMCPY' });
-  if (b.isMemSetMacro && readMemBlockCount(b.memsetSize, b.base) === null) return tf('countMustBeKnownBeforeLayout', { mnemonic: 'MEMSET' });
+  if (b.isFillMacro) {
+    const count = readFillCount(b.rawOperand, b.base);
+    if (count === null) return tf('countMustBeKnownBeforeLayout', { mnemonic: 'FILL' });
+    if (count > MAX_FILL_COUNT) return t('fillCountMustBeBetween1And65536');
+  }
+  if (b.isMemCpyMacro || b.isMemSetMacro) {
+    const mnemonic = b.isMemCpyMacro ? 'MEMCPY' : 'MEMSET';
+    const count = readMemBlockCount(b.isMemCpyMacro ? b.memcpySize : b.memsetSize, b.base);
+    if (count === null) return tf('countMustBeKnownBeforeLayout', { mnemonic });
+    if (count > MAX_MEM_COUNT) return t('lengthMustBe0001Ffff');
+  }
+  if (b.isAlignMacro) {
+    const boundary = readAlignBoundary(b);
+    if (boundary !== null && boundary >= 1 && !isAlignBoundary(boundary)) return t('alignBoundaryMustBeBetween1And65536');
+  }
   if (b.isScoreBcdMacro && readScoreDigits(b) === null) return tf('scoreDigitsInvalid', {});
   return '';
 }
+
+// Counts that fit in the 64 KiB of the machine; the size table gives a
+// larger count no bytes, and the encoder refuses the block before it
+// allocates anything.
+export const MAX_FILL_COUNT = 0x10000;
+export const MAX_MEM_COUNT = 0xFFFF;
+export const MAX_ALIGN_BOUNDARY = 0x10000;
+
+/** A count read for the size table: the count when it fits, 0 otherwise. */
+export const countThatFits = (count, max) => (Number.isInteger(count) && count > 0 && count <= max ? count : 0);
+
+/** Whether an ALIGN boundary can be laid out: a whole number from 1 to 65536. */
+export const isAlignBoundary = (v) => Number.isInteger(v) && v >= 1 && v <= MAX_ALIGN_BOUNDARY;
 
 /**
  * ALIGN's boundary: a number in the block's base, or a CONST name. A "$"

@@ -98,6 +98,10 @@ export const assemblerMessagesEn = {
   // encoder
   compileUnknownMacro: 'Unknown macro: {name}. Define a MACRO / ENDM block with this name, or fix the INVOKE name.',
   compileUnresolvedMacroParam: 'Unresolved macro parameter on the {mnemonic} line: {operand}',
+  expressionTooDeep: 'The expression nests too deeply: at most {limit} levels.',
+  blockTooLarge: "{mnemonic}: the block's size does not fit in 64 KiB.",
+  blockRecordUnreadable: "Cannot compile: the {mnemonic} block's record is damaged.",
+  programRecordUnreadable: 'The program holds a damaged block record; it cannot be built.',
   compileInvalidOperand: 'Cannot compile: invalid operand on the {mnemonic} line.',
   compileUnsupportedMode: '{mnemonic} {mode} is not wired to the compiler yet.',
   compileMacroNotAvailable: '{mnemonic}: this macro cannot be compiled yet.',
