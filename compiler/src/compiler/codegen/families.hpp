@@ -25,8 +25,10 @@ struct FamilyBase {
 template <class... Kinds>
 struct NotCompiledYet : FamilyBase {
     using FamilyBase::FamilyBase;
+    // The trailing ellipsis keeps this template apart from a family's own constrained templates
+    // of one parameter, which clang would otherwise let hide it.
     template <OneOf<Kinds...> T>
-    void operator()(const T&) const {
+    void operator()(const T&, ...) const {
         g.not_compiled_yet(stmt);
     }
 };
