@@ -410,6 +410,8 @@ export function openSidEditor() {
   const dialog = el('sid-editor-dialog');
   if (!dialog) return;
   _sidInit();
+  // the play button's label follows a language chosen since the last opening
+  _sidUpdatePauseButton();
   if (dialog.hasAttribute('open')) return;
   try {
     dialog.showModal();
@@ -435,7 +437,10 @@ export function setupSidEditor(page = document) {
   setupSidVirtualKeyboard(doc, {
     key: (note) => {
       if (sid._sidVkbdInsertMode) _sidInsertNoteAtSelection(note, true);
-      else sidPlayNote(sidCurrentInst(), note, 0.01, 0.25);
+      else {
+        sidPlayNote(sidCurrentInst(), note, 0.01, 0.25);
+        sidLightKeys([note], 120);
+      }
     },
     setOctave: _sidSetOctave,
   });

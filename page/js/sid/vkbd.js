@@ -111,7 +111,7 @@ function bindDrag(dlg) {
 }
 
 /**
- * Wires the piano: `h.key(note)` runs for a pressed key, `h.setOctave(octave)`
+ * Wires the piano: `h.key(note)` runs for a pressed key (and lights it), `h.setOctave(octave)`
  * for its octave buttons.
  */
 export function setupSidVirtualKeyboard(page, h) {
@@ -137,6 +137,5 @@ export function setupSidVirtualKeyboard(page, h) {
     if (!key || ev.button !== 0) return;
     ev.preventDefault();
     onKey(Number(key.dataset.note));
-    sidLightKeys([Number(key.dataset.note)], 120);
   });
 }
