@@ -7,6 +7,7 @@ import { loadPage } from '../shell/page-fixture.js';
 import { call, resetHooks } from '../../../page/js/shell/hooks.js';
 import { setupSidEditor } from '../../../page/js/sid/dialog.js';
 import { sidMenuPosition } from '../../../page/js/sid/grid.js';
+import { sidKeyboardLayout } from '../../../page/js/sid/vkbd.js';
 import { sid, _SID_CHORD_INTERVALS } from '../../../page/js/sid/model.js';
 import { setSidAudioContextClass } from '../../../page/js/sid/audio.js';
 import { MockAudioContext } from './mock-audio.js';
@@ -235,5 +236,37 @@ describe('instrument panel and harmony', () => {
     assert.ok($('sid-metronome').classList.contains('sid-metronome-on'));
     $('sid-metronome').click();
     assert.equal($('sid-metronome').getAttribute('aria-pressed'), 'false');
+  });
+});
+
+describe('virtual keyboard', () => {
+  test('two octaves at the exact offsets; notes of 96 or more are not drawn', () => {
+    const keys = sidKeyboardLayout(4);
+    assert.deepEqual(keys.filter((k) => !k.black).map((k) => k.left), Array.from({ length: 14 }, (_, i) => i * 48));
+    assert.deepEqual(keys.filter((k) => k.black).map((k) => [k.note - 48, k.left]),
+      [[1, 34], [3, 82], [6, 178], [8, 226], [10, 274], [13, 370], [15, 418], [18, 514], [20, 562], [22, 610]]);
+    const top = sidKeyboardLayout(7);
+    assert.equal(top.length, 12);
+    assert.ok(top.every((k) => k.note < 96));
+  });
+
+  test('a key inserts and moves down, or only plays with insertion off; its octave buttons are shared', () => {
+    $('sid-virtual-keyboard').click();
+    assert.ok($('sid-virtual-keyboard-dialog').hasAttribute('open'));
+    assert.ok($('sid-editor-dialog').contains($('sid-virtual-keyboard-dialog')), 'inside the modal editor, so not inert');
+    assert.deepEqual([...$('sid-vkbd-keys').children].slice(0, 2).map((k) => k.textContent), ['C-4', 'D-4']);
+    const down = (note) => $('sid-vkbd-keys').querySelector(`[data-note="${note}"]`)
+      .dispatchEvent(new page.window.MouseEvent('pointerdown', { bubbles: true, cancelable: true, button: 0 }));
+    down(49);
+    assert.deepEqual([cellText(0, 0), sid._sidSel.row], ['C#4 00', 1]);
+    $('sid-vkbd-insert').click();
+    down(50);
+    assert.deepEqual([cellText(0, 1), sid._sidSel.row], ['... ..', 1]);
+    $('sid-vkbd-oct-up').click();
+    $('sid-vkbd-oct-up').click();
+    $('sid-vkbd-oct-up').click();
+    assert.deepEqual([sid._sidOctave, $('sid-oct-val').textContent, $('sid-vkbd-keys').children.length], [7, '7', 12]);
+    $('sid-vkbd-close').click();
+    assert.equal($('sid-virtual-keyboard-dialog').hasAttribute('open'), false);
   });
 });
