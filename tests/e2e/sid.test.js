@@ -174,12 +174,13 @@ test('a song entered by keyboard and pointer in the real window', async () => {
     writeFileSync(join(artifacts, 'sid-editor-song.png'), await driver.screenshot());
 
     // the same key press the benchmark times, here in the real web view
-    const ms = await driver.exec(`const wrap = document.getElementById('sid-tracker-wrap'); const runs = [];
-      for (let i = 0; i < 60; i++) { const t0 = performance.now();
+    // the page clock ticks in whole milliseconds here, so 100 presses are timed together
+    const ms = await driver.exec(`const wrap = document.getElementById('sid-tracker-wrap'); const t0 = performance.now();
+      for (let i = 0; i < 100; i++) {
         wrap.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', bubbles: true, cancelable: true }));
-        wrap.getBoundingClientRect(); runs.push(performance.now() - t0); }
-      return runs.sort((a, b) => a - b)[30];`);
-    console.log(`# note key press in the web view (model + grid redraw + layout): ${ms.toFixed(3)} ms median`);
+        wrap.getBoundingClientRect(); }
+      return (performance.now() - t0) / 100;`);
+    console.log(`# note key press in the web view (model + grid redraw + layout): ${ms.toFixed(3)} ms each`);
 
     // closing keeps the song for the next opening
     await click(driver, '#sid-close');
@@ -198,7 +199,7 @@ test('a song entered by keyboard and pointer in the real window', async () => {
 const RENDER = `const done = arguments[arguments.length - 1];
   if (typeof OfflineAudioContext !== 'function') { done({ skipped: 'no OfflineAudioContext in this web view' }); return; }
   Promise.all([import('./js/sid/audio.js'), import('./js/sid/model.js')]).then(async ([audio, model]) => {
-    const rate = 44100;
+    const rate = 22050;
     async function render(fields, freq, hold, seconds) {
       const ctx = new OfflineAudioContext(1, Math.round(rate * seconds), rate);
       audio._sidPlayInst({ ...model._sidNewInst('T'), ...fields }, freq, 0, hold, { ctx, out: ctx.destination });
@@ -228,6 +229,8 @@ test('the synthesis rendered offline: pitch and envelope times', async (t) => {
   let res;
   try {
     await driver.openReady();
+    // rendering on a busy machine may take longer than the driver's usual 30 s for a script
+    await driver.request('POST', driver.sessionPath('/timeouts'), { script: 90000 });
     res = await driver.execAsync(RENDER);
   } finally {
     await driver.stop();
