@@ -74,7 +74,8 @@ function compact(text) {
   return joinSigns(joinIndexRegister(closeParenBlanks(String(text ?? '').trim())));
 }
 
-const NAME = '\\.?@?([A-Za-z_][A-Za-z0-9_.]*)';
+// a leading dot is dropped; an at sign is part of the name, as in label definitions
+const NAME = '\\.?(@?[A-Za-z_][A-Za-z0-9_.]*)';
 const NAME_INDIRECT_X = new RegExp(`^\\(${NAME},[xX]\\)$`);
 const NAME_INDIRECT_Y = new RegExp(`^\\(${NAME}\\),[yY]$`);
 const NAME_INDIRECT = new RegExp(`^\\(${NAME}\\)$`);
@@ -118,6 +119,8 @@ function classify(mnemonic, text, branches) {
   if ((m = NAME_ONLY.exec(text)) || text === '-' || text === '+') {
     return { mode: isBranch ? 'relative' : 'absolute', raw: m ? m[1] : text, base: 'hex' };
   }
+  // a branch offset written as a negative decimal number
+  if (isBranch && /^-\d+$/.test(text)) return { mode: 'relative', raw: text, base: 'dec' };
   if (/^\d+$/.test(text)) {
     if (isBranch) return { mode: 'relative', raw: text, base: 'dec' };
     return { mode: parseInt(text, 10) > 255 ? 'absolute' : 'zeroPage', raw: text, base: 'dec' };
