@@ -59,8 +59,10 @@ function runtimeFields(m) {
 }
 
 function originBlock(m) {
-  const hex = m[1] !== undefined ? m[1] : parseInt(m[2], 10).toString(16);
-  return make('ORG', { isOrgMacro: true, orgAddress: pad(hex, 4) });
+  if (m[1] !== undefined) return make('ORG', { isOrgMacro: true, orgAddress: pad(m[1], 4) });
+  // a decimal origin past $FFFF keeps its digits, so the assembler reports it instead of ignoring the line
+  const v = parseInt(m[2], 10);
+  return make('ORG', { isOrgMacro: true, orgAddress: v > 0xFFFF ? m[2] : pad(v.toString(16), 4) });
 }
 const ORIGIN = `\\s*=\\s*(?:\\$(${HEX4})|(\\d{1,5}))(?:\\s+"[^"]*")?`;
 
@@ -93,6 +95,14 @@ function loopLike(word, flag) {
     const b = make(word.toUpperCase(), { [flag]: true, loopReg: up(m[1]), loopCount: count, loopLabel: m[3] });
     (word === 'loop' ? ctx.loops : ctx.fors).set(m[3], b);
     return b;
+  }];
+}
+function colourForm(word) {
+  return [re(`\\.${word}\\s+(#?\\$?)(${NAME}|${HEX2})`), (m) => {
+    const value = zpOrName(m[1], m[2], 2);
+    return make(word.toUpperCase(), {
+      isSetBorderMacro: word === 'set_border', isSetBgMacro: word === 'set_bg', operand: value, rawOperand: value, colorValue: value,
+    });
   }];
 }
 const simple = (word, mnemonic, flag, extra = {}) => [re(`\\.${word}`), () => make(mnemonic, { [flag]: true, ...extra })];
@@ -197,6 +207,8 @@ const FORMS = {
   print_hex: [[re('\\.print_hex\\s+([AXY])'), (m) => make('PRINT_HEX', { isPrintHexMacro: true, operand: up(m[1]), rawOperand: up(m[1]), printReg: up(m[1]) })]],
   clear_screen: [simple('clear_screen', 'CLEAR_SCREEN', 'isClearScreenMacro')],
   wait_key: [simple('wait_key', 'WAIT_KEY', 'isWaitKeyMacro')],
+  set_border: [colourForm('set_border')],
+  set_bg: [colourForm('set_bg')],
   irq_setup: [[re(`\\.irq_setup\\s+handler\\s*=\\s*(${NAME})${C}raster\\s*=\\s*(#?\\$?)(${NAME}|${HEX2})`), (m) => make('IRQ_SETUP', {
     isIrqSetupMacro: true, irqHandler: m[1], irqRaster: zpOrName(m[2], m[3], 2),
   })]],

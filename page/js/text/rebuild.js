@@ -9,7 +9,7 @@ import { validateIncBinMacro } from '../asm/operands.js';
 import { call } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
 import { parseExpertText, _addSrcLineToBlocks } from './reader.js';
-import { _blockToExpertLine, _expertDefinedNames } from './writer.js';
+import { _blockToExpertLine, _blockToExpertSourceLine, _expertDefinedNames } from './writer.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const lastComponent = (p) => str(p).split(/[\\/]/).pop();
@@ -60,7 +60,11 @@ function carryTags(text, oldBlocks, newBlocks) {
     if (!b || typeof b !== 'object') continue;
     const rendering = _blockToExpertLine(b, context);
     const span = rendering.split('\n').length;
-    if (b._cgSource && lines.slice(at, at + span).join('\n') === rendering) spans.push({ first: at, end: at + span, tag: b._cgSource });
+    if (b._cgSource) {
+      // generated lines may carry comments: the line with its inline comment counts as standing too
+      const here = lines.slice(at, at + span).join('\n');
+      if (here === rendering || here === _blockToExpertSourceLine(b, context)) spans.push({ first: at, end: at + span, tag: b._cgSource });
+    }
     at += span;
   }
   if (!spans.length) return;

@@ -6,7 +6,7 @@
 
 import { doc } from '../model/state.js';
 import { getAsmDisplayOperand } from '../model/blocks.js';
-import { buildOperandPreview, parseWordMacro, parseAddressValue } from '../asm/operands.js';
+import { buildOperandPreview, parseWordMacro, parseAddressValue, parseFillMacro } from '../asm/operands.js';
 import {
   parseNumberByBase, parseMacroAddress, parseMacroCountOrSize, isIdentifier, resolveProgramValueWithConst,
 } from '../asm/numbers.js';
@@ -44,9 +44,10 @@ function isDefinedName(name, context) {
 /** An address field: a name as it stands, else "$" and four hex digits of the value the encoder reads. */
 function address(value, dflt) {
   const s = field(value, dflt);
-  if (NAME_START.test(s)) return s;
+  // the encoder takes up to four hex digits as a number even when they spell a word
   const v = parseAddressValue(s);
   if (v !== null && v >= 0 && v <= 0xFFFF) return `$${hex(v, 4)}`;
+  if (NAME_START.test(s)) return s;
   return `$${up(dropDollar(s))}`;
 }
 
@@ -149,19 +150,20 @@ function wordLines(block) {
   }), 4);
 }
 
+/**
+ * FILL reads its count and value as expressions first, so bare digits are
+ * decimal in every base: numbers are written as the decimal value the
+ * encoder reads, names and expressions as they stand.
+ */
 function fillText(block) {
-  const base = block.base || 'dec';
-  if (base === 'hex') return hexList(block.rawOperand);
   const raw = field(block.rawOperand, '0');
-  const list = pieces(raw);
-  const firstIsHex = /^(\$|0[xX])[0-9a-fA-F]+$/.test(list[0]);
-  if (base === 'dec' && !firstIsHex) return raw;
-  // the reader would take bare digits in another base: write every number as $hex
-  return list.map((p) => {
-    if (p.startsWith('$')) return p;
-    const v = parseNumberByBase(p, base);
-    return v === null ? p : `$${hex(v, 1)}`;
-  }).join(', ');
+  const parsed = parseFillMacro(raw, block.base || 'dec');
+  if (!parsed) return raw;
+  const piece = (text, value) => {
+    const literal = /^(\$[0-9a-fA-F]+|0[xX][0-9a-fA-F]+|%[01]+|[0-9a-fA-F]+)$/.test(text) && !isDefinedName(text);
+    return literal && Number.isFinite(value) && value >= 0 ? String(Math.trunc(value)) : text;
+  };
+  return `${piece(parsed.countExpr, parsed.count)}, ${piece(parsed.valueExpr, parsed.value)}`;
 }
 
 function alignText(block) {
@@ -169,7 +171,8 @@ function alignText(block) {
   const base = block.base || 'hex';
   if (/^[$%]/.test(raw) || /^0[xX]/.test(raw)) return raw;
   const v = parseNumberByBase(raw, base);
-  if (v === null) return raw;
+  // digits that are no binary number stay unreadable, so the block keeps its error
+  if (v === null) return base === 'bin' && /^\d+$/.test(raw) ? `%${raw}` : raw;
   return base === 'dec' ? String(v) : `$${hex(v, 1)}`;
 }
 
@@ -204,21 +207,19 @@ const condition = (word, block) => {
 function memAddress(value, base) {
   const s = str(value).trim();
   if (s === '') return '0';
-  if (NAME_START.test(s)) return s;
   const v = parseMacroAddress(s, null, base);
-  return v !== null && Number.isFinite(v) ? `$${hex(v & 0xFFFF, 4)}` : `$${up(dropDollar(s))}`;
+  if (v !== null && Number.isFinite(v)) return `$${hex(v & 0xFFFF, 4)}`;
+  return NAME_START.test(s) ? s : `$${up(dropDollar(s))}`;
 }
 
 function memSize(value, base, dflt) {
   const s = field(value, dflt);
-  if (NAME_START.test(s)) return s;
   const v = parseMacroCountOrSize(s, null, base);
   return v !== null && Number.isFinite(v) && v >= 0 ? `$${hex(v, 1)}` : s;
 }
 
 function memValue(value, base) {
   const s = field(value, '$20').replace(/^#/, '');
-  if (NAME_START.test(s)) return s;
   const v = parseMacroCountOrSize(s, null, base);
   return v !== null && Number.isFinite(v) ? `$${hex(v & 0xFF, 2)}` : s;
 }
@@ -242,7 +243,7 @@ function includeName(block) {
 
 function colour(block) {
   const v = field(block.colorValue, '') || field(block.rawOperand, '00');
-  return isIdentifier(v) && !HEX_ONLY.test(v) ? v : `$${up(v.replace(/^#?\$?/, ''))}`;
+  return isIdentifier(v) && !HEX_ONLY.test(v) ? v : `$${up(v.replace(/^#?\$?/, '')).padStart(2, '0')}`;
 }
 
 function map16Tail(b) {
@@ -294,7 +295,7 @@ const WRITERS = [
     const tail = str(b.incBinAddress).trim() === '' || a === 0xC000 ? '' : a !== null && a <= 0xFFFF ? `, $${hex(a, 4)}` : `, $${up(dropDollar(b.incBinAddress))}`;
     return `.incbin ${quoteAsmText(field(b.incBinFileName, 'data.bin'))}${tail}`;
   }],
-  ['isPetsciiMacro', (b) => `.petscii ${address(b.petsciiAddress, 'C000')}, ${quoteAsmText(field(b.rawOperand, 'HELLO'))}${lowerTail(b.petsciiCharset)}${b.petsciiNullTerminated === true || b.petsciiNullTerminated === 'true' ? ', null' : ''}${labelTail(b)}`],
+  ['isPetsciiMacro', (b) => `.petscii ${address(b.petsciiAddress, 'C000')}, ${quoteAsmText(str(b.rawOperand) === '' ? 'HELLO' : b.rawOperand)}${lowerTail(b.petsciiCharset)}${b.petsciiNullTerminated === true || b.petsciiNullTerminated === 'true' ? ', null' : ''}${labelTail(b)}`],
   ['isCharsetMacro', (b) => `.charset ${field(b.charsetMode, 'lower')}`],
   ['isCharDefMacro', (b) => `.chardef ${address(b.charDefBase, '$3800')}, ${field(b.charDefIndex, '0')}, ${dataList(b.rawOperand, b.base)}`],
   ['isBoxHitMacro', (b) => `.box_hit ${byteField(b.boxHitBox1ZP, '$FB')}, ${byteField(b.boxHitBox2ZP, '$F7')}`],
@@ -412,7 +413,8 @@ export function _blockToExpertLine(block, context) {
 export function _blockToExpertSourceLine(block, context) {
   const line = _blockToExpertLine(block, context);
   const note = str(block?.inlineComment).trim();
-  return note ? `${line} ; ${note}` : line;
+  if (!note) return line;
+  return line === '' ? `; ${note}` : `${line} ; ${note}`;
 }
 
 /** The whole text of a block program, one source line (or BYTE/WORD run) per block. */
