@@ -241,8 +241,12 @@ const FORMS = [
 
 /** Reads one foreign source line (its comment, when there was one, after " ; ") into blocks. Never throws. */
 function readLine(line) {
-  const { code: rawCode, commentText, commentPrefix } = _splitAsmLineComment(line);
-  const code = rawCode.trim();
+  const { code, commentText, commentPrefix } = _splitAsmLineComment(line);
+  return _importReadCode(code.trim(), commentText, commentPrefix);
+}
+
+/** The blocks of one line already split into its trimmed code and its comment. */
+export function _importReadCode(code, commentText, commentPrefix) {
   if (code === '') return commentText ? [_importMakeComment(commentText)] : [];
   for (const [re, make] of FORMS) {
     const m = re.exec(code);

@@ -11,7 +11,7 @@ import {
   _importBaseBlock, _importMakeComment, _importMakeBlank, _importMakeIncBin, _importMakeConst, _importMakeVar,
   _importMakeRegion, _importMakeEndRegion, _importMakeDefine, _importMakeIf, _importMakeElse, _importMakeEndIf,
   _importMakeEndMacro, _importMakeMacroDefStart, _importMakeMacroDefEnd, _importNormalizeAddressToken,
-  _importNormalizeSizeToken, parseAsmText,
+  _importNormalizeSizeToken, _importReadCode,
 } from './import.js';
 
 const NAME = '[A-Za-z_][A-Za-z0-9_]*';
@@ -67,8 +67,9 @@ function originBlock(m) {
 const ORIGIN = `\\s*=\\s*(?:\\$(${HEX4})|(\\d{1,5}))(?:\\s+"[^"]*")?`;
 
 /** `rest` of a data line split into its list and the label after " :". */
+const LABEL_TAIL = new RegExp(`\\s:\\s*(${NAME})\\s*$`);
 function listAndLabel(rest) {
-  const m = new RegExp(`\\s:\\s*(${NAME})\\s*$`).exec(rest);
+  const m = LABEL_TAIL.exec(rest);
   return m ? { list: rest.slice(0, m.index).trim(), label: m[1] } : { list: rest.trim(), label: '' };
 }
 
@@ -298,24 +299,37 @@ const invoke = (name, args, syntax) => {
 };
 const ORIGIN_LINE = re(`\\*${ORIGIN}`);
 
-/** The candidate forms of a line, from its first characters. */
-function formsFor(code) {
-  const c = code[0];
-  if (c === '*') return [[ORIGIN_LINE, originBlock]];
-  if (c === '}') return code === '}' ? [[/^\}$/, () => _importMakeMacroDefEnd()]] : [];
-  if (c === ':' || (c === '.' && code[1] === ':')) return [[CALL_COLON, (m) => invoke(m[1], m[2] ?? m[3], ':')]];
-  const word = /^\.?([A-Za-z_][A-Za-z0-9_]*)/.exec(code);
-  if (!word) return [];
-  const key = word[1].toLowerCase();
-  const forms = [];
+const END_BRACE = [[/^\}$/, () => _importMakeMacroDefEnd()]];
+const COLON_CALL = [[CALL_COLON, (m) => invoke(m[1], m[2] ?? m[3], ':')]];
+const ORIGIN_FORMS = [[ORIGIN_LINE, originBlock]];
+const formCache = new Map();
+
+function formsOfWord(dotted, key) {
+  const cacheKey = `${dotted ? '.' : ''}${key}`;
+  let forms = formCache.get(cacheKey);
+  if (forms) return forms;
+  forms = [];
   if (key === 'delay' || key === 'wait') forms.push([DELAY, delayBlock]);
-  if (c === '.') {
+  if (dotted) {
     if (Object.hasOwn(FORMS, key)) forms.push(...FORMS[key]);
     if (key === 'invoke' || key === 'call') forms.push([CALL_WORD, (m) => invoke(m[2], m[3] ?? m[4], m[1].toLowerCase())]);
   } else if (!opcodeMap[key.toUpperCase()]) {
     forms.push([CALL_BARE, (m) => invoke(m[1], m[2], ':')]);
   }
+  // the cache is bounded by the words a text uses; a hostile text of many words only fills it once per word
+  if (formCache.size < 4096) formCache.set(cacheKey, forms);
   return forms;
+}
+
+/** The candidate forms of a line, from its first characters. */
+function formsFor(code) {
+  const c = code[0];
+  if (c === '*') return ORIGIN_FORMS;
+  if (c === '}') return code === '}' ? END_BRACE : [];
+  if (c === ':' || (c === '.' && code[1] === ':')) return COLON_CALL;
+  const word = /^\.?([A-Za-z_][A-Za-z0-9_]*)/.exec(code);
+  if (!word) return [];
+  return formsOfWord(c === '.', word[1].toLowerCase());
 }
 
 const newContext = () => ({ whiles: [], repeats: [], ifs: [], loops: new Map(), fors: new Map() });
@@ -332,16 +346,14 @@ function readDialectLine(code, ctx) {
   return null;
 }
 
-function readLine(rawLine, ctx) {
-  const { code: rawCode, commentText, commentPrefix } = _splitAsmLineComment(rawLine);
-  const code = rawCode.trim();
+function readLine(code, commentText, commentPrefix, ctx) {
   if (code === '') return commentText !== '' ? [_importMakeComment(commentText)] : [_importMakeBlank()];
   const blocks = readDialectLine(code, ctx);
   if (blocks) {
     if (commentPrefix) blocks.push(_importMakeComment(commentText));
     return blocks;
   }
-  const imported = parseAsmText(commentPrefix ? `${code} ; ${commentText}` : code);
+  const imported = _importReadCode(code, commentText, commentPrefix);
   const directive = /^[.!][A-Za-z_][A-Za-z0-9_]*/.exec(code);
   if (directive && imported.length === 1 && imported[0].isComment) {
     imported[0].validationError = tf('unknownDirective', { directive: directive[0] });
@@ -349,8 +361,8 @@ function readLine(rawLine, ctx) {
   return imported.length ? imported : [_importMakeComment(code)];
 }
 
-/** Where each block came from: block -> 0-based source line, recorded while reading. */
-const sourceLines = new WeakMap();
+/** Where a block came from: its 0-based source line, recorded while reading (copies of the block keep it). */
+const SOURCE_LINE = Symbol('sourceLine');
 
 /** The blocks of a dialect text. Pure apart from the translation lookups; never throws. */
 export function parseExpertText(text) {
@@ -358,10 +370,12 @@ export function parseExpertText(text) {
   const out = [];
   const lines = String(text ?? '').split('\n');
   for (let index = 0; index < lines.length; index++) {
-    const commentPrefix = _splitAsmLineComment(lines[index]).commentPrefix;
     let blocks;
+    let commentPrefix = '';
     try {
-      blocks = readLine(lines[index], ctx);
+      const split = _splitAsmLineComment(lines[index]);
+      commentPrefix = split.commentPrefix;
+      blocks = readLine(split.code.trim(), split.commentText, commentPrefix, ctx);
     } catch {
       blocks = [_importMakeComment(lines[index].trim())];
     }
@@ -371,7 +385,7 @@ export function parseExpertText(text) {
       blocks[blocks.length - 1].inlineComment = note.commentText;
     }
     for (const b of blocks) {
-      sourceLines.set(b, index);
+      b[SOURCE_LINE] = index;
       out.push(b);
     }
   }
@@ -384,11 +398,11 @@ export function _addSrcLineToBlocks(text, blocks) {
   let again = null;
   blocks.forEach((b, k) => {
     if (!b || typeof b !== 'object') return;
-    let line = sourceLines.get(b);
+    let line = b[SOURCE_LINE];
     if (line === undefined) {
-      // blocks from elsewhere (a copy): read the text again and go by position
+      // blocks made elsewhere: read the text again and go by position
       again = again || parseExpertText(text);
-      line = again[k] ? sourceLines.get(again[k]) : undefined;
+      line = again[k] ? again[k][SOURCE_LINE] : undefined;
     }
     if (line !== undefined) b._srcLine = line;
   });
