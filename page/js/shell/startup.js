@@ -24,6 +24,7 @@ import { runSplash } from './splash.js';
 import { setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar } from '../docs/tabs.js';
 import { _showConfirm } from '../docs/confirm.js';
 import { setupBlockViews } from '../views/setup.js';
+import { setupTextArea } from '../text/setup.js';
 
 let started = false;
 
@@ -103,6 +104,7 @@ export async function startPage(doc = document) {
   setupNewProgramDialog();
 
   setupBlockViews(doc);
+  setupTextArea();
   // areas that are wired in register a start-up step of their own
   call('setupAreas');
 
