@@ -81,6 +81,13 @@ const NAME_INDIRECT_Y = new RegExp(`^\\(${NAME}\\),[yY]$`);
 const NAME_INDIRECT = new RegExp(`^\\(${NAME}\\)$`);
 const NAME_INDEXED = new RegExp(`^${NAME}((?:[+-](?:\\$[0-9a-fA-F]+|\\d+))?),([xXyY])$`);
 const NAME_ONLY = new RegExp(`^${NAME}$`);
+// "@b name" asks for the zero-page form of a name, which a bare name never gets; "@b $HEX" keeps
+// the zero-page form of a value that does not fit, so that it reports its range error
+const ZERO_PAGE_HEX = /^@[bB]\s+\$([0-9a-fA-F]+)(?:,([xXyY]))?$/;
+// a zero-page pointer named with hex digits only ("add", "beef") stays a name: in hex base the
+// operand check would read it as a number that does not fit into a byte
+const nameBase = (name) => (/^[0-9a-fA-F]+$/.test(name) ? 'dec' : 'hex');
+const ZERO_PAGE_NAME = new RegExp(`^@[bB]\\s+${NAME}((?:[+-](?:\\$[0-9a-fA-F]+|\\d+))?)(?:,([xXyY]))?$`);
 
 function classify(mnemonic, text, branches) {
   const isBranch = branches.includes(mnemonic);
@@ -96,8 +103,8 @@ function classify(mnemonic, text, branches) {
   }
   if ((m = /^\(\$([0-9a-fA-F]+),[xX]\)$/.exec(text))) return { mode: 'indirectX', raw: m[1].toUpperCase(), base: 'hex' };
   if ((m = /^\(\$([0-9a-fA-F]+)\),[yY]$/.exec(text))) return { mode: 'indirectY', raw: m[1].toUpperCase(), base: 'hex' };
-  if ((m = NAME_INDIRECT_X.exec(text))) return { mode: 'indirectX', raw: m[1], base: 'hex' };
-  if ((m = NAME_INDIRECT_Y.exec(text))) return { mode: 'indirectY', raw: m[1], base: 'hex' };
+  if ((m = NAME_INDIRECT_X.exec(text))) return { mode: 'indirectX', raw: m[1], base: nameBase(m[1]) };
+  if ((m = NAME_INDIRECT_Y.exec(text))) return { mode: 'indirectY', raw: m[1], base: nameBase(m[1]) };
   // JMP's indirect form, so that a macro argument can fill a vector operand
   if (hasMode('indirect') && (m = /^\(\$([0-9a-fA-F]+)\)$/.exec(text))) return { mode: 'indirect', raw: m[1].toUpperCase(), base: 'hex' };
   if (hasMode('indirect') && (m = NAME_INDIRECT.exec(text))) return { mode: 'indirect', raw: m[1], base: 'hex' };
@@ -112,6 +119,12 @@ function classify(mnemonic, text, branches) {
     if (isBranch) return { mode: 'relative', raw: m[1].toUpperCase(), base: 'hex' };
     const wide = m[1].length > 2 || parseInt(m[1], 16) > 0xFF;
     return { mode: wide ? 'absolute' : 'zeroPage', raw: m[1].toUpperCase(), base: 'hex' };
+  }
+  if (!isBranch && (m = ZERO_PAGE_HEX.exec(text))) {
+    return { mode: `zeroPage${m[2] ? m[2].toUpperCase() : ''}`, raw: m[1].toUpperCase(), base: 'hex' };
+  }
+  if (!isBranch && (m = ZERO_PAGE_NAME.exec(text))) {
+    return { mode: `zeroPage${m[3] ? m[3].toUpperCase() : ''}`, raw: m[1] + m[2], base: nameBase(m[1] + m[2]) };
   }
   if ((m = NAME_INDEXED.exec(text))) {
     return { mode: `absolute${m[3].toUpperCase()}`, raw: m[1] + m[2], base: 'hex' };

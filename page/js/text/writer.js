@@ -75,7 +75,22 @@ function instructionOperand(block, context) {
   let raw = str(block.rawOperand).trim();
   if (mode === 'immediate') raw = raw.replace(/^#/, '').trim();
   const base = block.base || 'hex';
-  if (raw === '' || buildOperandPreview(mode, raw, base).error) return getAsmDisplayOperand(block);
+  if (raw === '') return getAsmDisplayOperand(block);
+  if (buildOperandPreview(mode, raw, base).error) {
+    // a value that does not fit its mode keeps the mode, so that it reads back with the same error
+    const n = parseNumberByBase(raw, base);
+    if (n === null || n < 0) return getAsmDisplayOperand(block);
+    const h = `$${hex(n, 2)}`;
+    switch (mode) {
+      case 'immediate': return `#${h}`;
+      case 'zeroPage': case 'zeroPageX': case 'zeroPageY': return `@b ${h}${INDEX[mode] || ''}`;
+      case 'indirect': return `(${h})`;
+      case 'indirectX': return `(${h},X)`;
+      case 'indirectY': return `(${h}),Y`;
+      case 'relative': return base === 'dec' ? String(n) : h;
+      default: return `$${hex(n, 3)}${INDEX[mode] || ''}`;
+    }
+  }
   const v = literalOf(raw, base, context);
   const name = raw.replace(/^\./, '');
   switch (mode) {
@@ -83,7 +98,8 @@ function instructionOperand(block, context) {
       if (v === null || v < 0) return `#${raw}`;
       return base === 'bin' ? `#%${v.toString(2).padStart(8, '0')}` : base === 'dec' ? `#${v}` : `#$${hex(v, 2)}`;
     case 'zeroPage': case 'zeroPageX': case 'zeroPageY':
-      return `${v === null ? name : `$${hex(v, 2)}`}${INDEX[mode] || ''}`;
+      // a bare name reads back absolute: "@b" keeps the zero-page form
+      return `${v === null ? `@b ${name}` : `$${hex(v, 2)}`}${INDEX[mode] || ''}`;
     case 'absolute': case 'absoluteX': case 'absoluteY':
       return `${v === null ? name : `$${hex(v, 4)}`}${INDEX[mode] || ''}`;
     case 'indirect': return `(${v === null ? name : `$${hex(v, 4)}`})`;

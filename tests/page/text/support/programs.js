@@ -35,7 +35,8 @@ function operandFor(mode) {
   switch (mode) {
     case 'implied': return fc.constant({ raw: '', base: 'hex' });
     case 'immediate': return fc.oneof(numberIn(255, 2), label.map((l) => ({ raw: `<${l}`, base: 'hex' })), fc.constant({ raw: 'K1', base: 'hex' }));
-    case 'zeroPage': case 'zeroPageX': case 'zeroPageY': case 'indirectX': case 'indirectY': return numberIn(255, 2);
+    case 'zeroPage': case 'zeroPageX': case 'zeroPageY': case 'indirectX': case 'indirectY':
+      return fc.oneof({ weight: 3, arbitrary: numberIn(255, 2) }, fc.constantFrom({ raw: 'K1', base: 'hex' }, { raw: 'beef', base: 'hex' }, { raw: 'add', base: 'dec' }));
     case 'relative': return fc.oneof(label.map((l) => ({ raw: l, base: 'hex' })), fc.constantFrom({ raw: '-', base: 'hex' }, { raw: '+', base: 'hex' }),
       fc.integer({ min: -8, max: 8 }).map((v) => ({ raw: String(v), base: 'dec' })), fc.integer({ min: 0, max: 8 }).map((v) => ({ raw: digits(v, 'hex'), base: 'hex' })));
     default: return fc.oneof(numberIn(0xFFFF, 4), label.map((l) => ({ raw: l, base: 'hex' })));
