@@ -6,7 +6,7 @@
 import { getProgram, setProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { validateIncBinMacro } from '../asm/operands.js';
-import { call } from '../shell/hooks.js';
+import { call, has } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
 import { parseExpertText, _addSrcLineToBlocks } from './reader.js';
 import { _blockToExpertLine, _blockToExpertSourceLine, _expertDefinedNames } from './writer.js';
@@ -165,7 +165,8 @@ export function _expertBuildProgram() {
   return _expertBuildProgramFromText(call('_expertGetSourceText') ?? '', getProgram());
 }
 
-const inTextMode = () => pageState.expertMode === true;
+// the text is the document only while the text editor is shown and can hand its text over
+const inTextMode = () => pageState.expertMode === true && has('_expertGetSourceText');
 
 /**
  * Appends the blocks of generated source to the program and returns how many;

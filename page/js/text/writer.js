@@ -293,7 +293,8 @@ const WRITERS = [
   ['isOrgMacro', origin],
   ['isLabel', (b) => `${field(b.labelName, 'start')}:`],
   ['isAnonymousLabel', () => '-'],
-  ['isComment', (b) => (str(b.validationError) !== '' ? str(b.rawOperand) : `; ${str(b.rawOperand)}`)],
+  // a comment holding line breaks stays comment lines, so no part of it can be read as code
+  ['isComment', (b) => (str(b.validationError) !== '' ? str(b.rawOperand) : str(b.rawOperand).split(/\r\n|\r|\n/).map((l) => `; ${l}`).join('\n'))],
   ['isTextMacro', (b) => {
     const lower = b.textCharset === 'lower';
     return `.text ${field(b.textX, '0')}, ${field(b.textY, '0')}, ${quoteAsmText(b.rawOperand)}${lower ? ', lower' : offsetTail(b)}`;
@@ -428,7 +429,7 @@ export function _blockToExpertLine(block, context) {
 /** The block's text with its inline comment appended. */
 export function _blockToExpertSourceLine(block, context) {
   const line = _blockToExpertLine(block, context);
-  const note = str(block?.inlineComment).trim();
+  const note = str(block?.inlineComment).replace(/[\r\n]+/g, ' ').trim();
   if (!note) return line;
   return line === '' ? `; ${note}` : `${line} ; ${note}`;
 }

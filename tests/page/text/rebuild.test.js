@@ -99,6 +99,13 @@ test('exportAsmToBlocks appends tagged blocks; an empty text changes nothing', (
   assert.deepEqual(calls, ['dirty', 'render']);
 });
 
+test('without a text editor to ask, text mode appends to the program as it stands', () => {
+  pageState.expertMode = true;
+  doc.program = parseExpertText('* = $C000');
+  assert.equal(exportAsmToBlocks('    NOP'), 1);
+  assert.equal(doc.program.length, 2);
+});
+
 test('in text mode an insert keeps what was typed since the last rebuild, and a replaced insert goes', () => {
   pageState.expertMode = true;
   const { calls, editor } = wireEditor('* = $C000');

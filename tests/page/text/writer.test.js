@@ -67,6 +67,9 @@ test('filled blocks and the documented examples', () => {
   for (const [block, line] of rows) assert.equal(_blockToExpertLine(block), line, line);
   assert.equal(_blockToExpertSourceLine({ ...B.ins('NOP'), inlineComment: ' note ' }), '    NOP ; note');
   assert.equal(_blockToExpertSourceLine({ ...B.ins('BLANK'), isBlankLine: true, inlineComment: 'note' }), '; note');
+  // line breaks in comments never turn into code lines
+  assert.equal(_blockToExpertSourceLine({ ...B.ins('NOP'), inlineComment: 'a\nJMP $0' }), '    NOP ; a JMP $0');
+  assert.equal(_blockToExpertLine(B.comment('a\r\n    JMP $0')), '; a\n;     JMP $0');
 });
 
 // Each row: a block whose plain writing the reader would take as something else, and what must come back.
