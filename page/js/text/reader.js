@@ -138,8 +138,8 @@ const FORMS = {
     isBoxHitMacro: true, boxHitBox1ZP: `$${pad(m[1], 2)}`, boxHitBox2ZP: `$${pad(m[2], 2)}`,
   })]],
   table: [[re(`\\.table\\s+(${NAME})(?:\\s+\\$(${HEX4}))?`), (m) => make('TABLE', { isTableMacro: true, tableName: m[1], tableAddress: m[2] ? pad(m[2], 4) : '' })]],
-  loadfile: [[re(`\\.loadfile\\s+"([^"]*)"${C}(${NAME}|\\d+|\\$${HEX4})(?:${C}\\$(${HEX4}))?(?:${C}(${NAME}))?`), (m) => make('LOADFILE', {
-    isLoadFileMacro: true, loadFileName: up(m[1]), loadFileDevice: m[2], loadFileAddress: m[3] ? up(m[3]) : '', loadFileErrorLabel: m[4] || '',
+  loadfile: [[re(`\\.loadfile\\s+${QUOTED}${C}(${NAME}|\\d+|\\$${HEX4})(?:${C}\\$(${HEX4}))?(?:${C}(${NAME}))?`), (m) => make('LOADFILE', {
+    isLoadFileMacro: true, loadFileName: up(unquoteAsmText(m[1])), loadFileDevice: m[2], loadFileAddress: m[3] ? up(m[3]) : '', loadFileErrorLabel: m[4] || '',
   })]],
   exodecrunch: [[re(`\\.exodecrunch(?:\\s+depacker\\s*=\\s*\\$?(${HEX4}))?`), (m) => make('EXODECRUNCH', { isExoDecrunchMacro: true, exoDepackerAddr: m[1] ? up(m[1]) : 'B000' })]],
   loop: [loopLike('loop', 'isLoopMacro')],

@@ -326,7 +326,7 @@ const WRITERS = [
   ['isLoadFileMacro', (b) => {
     const a = str(b.loadFileAddress).trim();
     const err = str(b.loadFileErrorLabel).trim();
-    return `.loadfile "${field(b.loadFileName, 'DATA')}", ${field(b.loadFileDevice, '8')}${a ? `, $${up(dropDollar(a))}` : ''}${err ? `, ${err}` : ''}`;
+    return `.loadfile ${quoteAsmText(field(b.loadFileName, 'DATA'))}, ${field(b.loadFileDevice, '8')}${a ? `, $${up(dropDollar(a))}` : ''}${err ? `, ${err}` : ''}`;
   }],
   ['isExoDecrunchMacro', (b) => `.exodecrunch depacker=$${up(dropDollar(field(b.exoDepackerAddr, 'B000')))}`],
   ['isSidMacro', (b) => {

@@ -51,7 +51,7 @@ test('filled blocks and the documented examples', () => {
     [B.bytes('<screen,>screen,3', 'dec'), '.byte <screen, >screen, 3'],
     [B.data('10,200', 'C000', 'dec'), '.data $C000, $0A, $C8'], [B.data('10,C8', 'C000', 'hex'), '.data $C000, $10, $C8'],
     [B.invoke('fade'), '.invoke fade'], [{ ...B.invoke('fade'), invokeSyntax: ':' }, ':fade'], [{ ...B.invoke('fade', '1, 2'), invokeSyntax: 'call' }, '.call fade(1, 2)'],
-    [{ ...B.include([]), includeFile: '/x/y/hello.asm' }, '.include "hello.asm"'], [{ ...B.include([]), includeFile: 'lib.json', includeFileName: 'lib' }, '.include "lib"'],
+    [{ ...B.include([]), includeFile: '/x/y/hello.asm' }, '.include "hello.asm"'], [{ ...B.include([]), includeFile: 'C:\\lib\\sub.A65' }, '.include "sub.A65"'], [{ ...B.include([]), includeFile: 'lib.json', includeFileName: 'lib' }, '.include "lib"'],
     [B.ins('LDA', 'immediate', '0', 'hex'), '    LDA #$00'], [B.ins('RTS'), '    RTS'],
     [B.string('HI', 'C000', { charOffset: '80', textCharset: 'lower' }), '.string $C000, "HI", 80, lower'],
     [{ ...B.string('HI', 'C000'), macroLabel: 'msg' }, '.string $C000, "HI" :msg'],
