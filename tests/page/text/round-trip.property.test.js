@@ -10,6 +10,7 @@ import { parseExpertText, _addSrcLineToBlocks } from '../../../page/js/text/read
 import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import { assembleBlocks, withDocument } from './support/assemble.js';
 import { programArb, comparable, withDocumentedLosses } from './support/programs.js';
+import * as B from '../support/blocks.js';
 
 before(installEnglish);
 
@@ -77,5 +78,30 @@ test('robustness: one 100,000-character line of any repeated piece is read', () 
       const blocks = parseExpertText(text);
       assert.ok(blocks.length >= 1);
     }
+  }
+});
+
+// Programs the properties once shrank to; each must keep passing both.
+test('regressions found by the properties', () => {
+  const k = (mnemonic, fields) => ({ ...B.ins(mnemonic), ...fields });
+  const programs = [
+    [k('MEMCPY', { isMemCpyMacro: true, memcpySrc: 'C000', memcpyDst: 'beef', memcpySize: 'A0' })],
+    [k('FILL', { isFillMacro: true, rawOperand: '10,0', base: 'bin' })],
+    [k('PETSCII', { isPetsciiMacro: true, rawOperand: ' ', petsciiAddress: '0400', petsciiCharset: 'upper' })],
+    [k('ALIGN', { isAlignMacro: true, rawOperand: '64', base: 'bin' })],
+    [B.org('99999'), B.ins('NOP')],
+    [k('SET_BORDER', { isSetBorderMacro: true, colorValue: '2' })],
+    [B.label('beef'), B.ins('STA', 'zeroPage', 'beef', 'hex'), B.ins('STA', 'indirectY', 'add', 'dec')],
+    [B.label('add'), B.ins('LDA', 'zeroPage', 'add', 'dec'), B.ins('BNE', 'relative', '-3', 'dec')],
+    [{ ...B.anon('-'), inlineComment: 'note', _cgSource: 'curve-editor' }, { ...B.ins('BLANK'), isBlankLine: true, inlineComment: 'x ; y' }],
+    [B.bytes('1,2,counter', 'dec'), B.label('counter')],
+  ];
+  for (const list of programs) {
+    const blocks = [B.org('C000'), ...list, B.ins('RTS')];
+    const text = write(blocks);
+    assert.equal(write(parseExpertText(text)), text);
+    const rebuilt = _expertBuildProgramFromText(text, blocks);
+    assert.deepEqual(comparable(assembleBlocks(rebuilt)), comparable(assembleBlocks(blocks)), text);
+    assert.deepEqual(rebuilt.map((b) => b._cgSource || ''), blocks.map((b) => b._cgSource || ''));
   }
 });
