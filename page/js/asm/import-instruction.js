@@ -19,21 +19,75 @@ function describe(mnemonic) {
   return '';
 }
 
-function compact(text) {
-  let s = String(text ?? '').trim();
-  // blanks inside parentheses, before ",X"/",Y", and around +/- before "$" or a digit
-  s = s.replace(/\(([^)]*)\)/g, (m, inner) => `(${inner.replace(/\s+/g, '')})`);
-  s = s.replace(/\s*,\s*([xXyY])\b/g, ',$1');
-  s = s.replace(/\s*([+-])\s*(?=[$0-9])/g, '$1');
-  return s;
+// Every step is one pass over the operand: the editor reads the whole text
+// again on each edit, so a pasted line of thousands of "(" or blanks must not
+// cost more than its length.
+function closeParenBlanks(s) {
+  let out = '';
+  let i = 0;
+  while (i < s.length) {
+    const open = s.indexOf('(', i);
+    if (open < 0) break;
+    const close = s.indexOf(')', open + 1);
+    if (close < 0) break;
+    out += `${s.slice(i, open)}(${s.slice(open + 1, close).replace(/\s+/g, '')})`;
+    i = close + 1;
+  }
+  return out + s.slice(i);
 }
 
-const NAME = '\\.?@?([A-Za-z_][A-Za-z0-9_.]*)';
+function joinIndexRegister(s) {
+  const parts = s.split(',');
+  for (let k = 1; k < parts.length; k++) {
+    if (/^\s*[xXyY](?![A-Za-z0-9_])/.test(parts[k])) {
+      parts[k - 1] = parts[k - 1].trimEnd();
+      parts[k] = parts[k].trimStart();
+    }
+  }
+  return parts.join(',');
+}
+
+const isBlank = (c) => (c <= 32 ? c === 32 || (c >= 9 && c <= 13) : /\s/.test(String.fromCharCode(c)));
+const isDigitOrDollar = (c) => c === 36 || (c >= 48 && c <= 57);
+
+function joinSigns(s) {
+  let out = '';
+  let from = 0;
+  for (let i = 0; i < s.length; i++) {
+    const c = s.charCodeAt(i);
+    if (c !== 43 && c !== 45) continue;
+    let j = i + 1;
+    while (j < s.length && isBlank(s.charCodeAt(j))) j++;
+    if (j < s.length && isDigitOrDollar(s.charCodeAt(j))) {
+      let k = i;
+      while (k > from && isBlank(s.charCodeAt(k - 1))) k--;
+      out += s.slice(from, k) + s[i];
+      from = j;
+      i = j - 1;
+    }
+  }
+  return out + s.slice(from);
+}
+
+function compact(text) {
+  // blanks inside parentheses, before ",X"/",Y", and around +/- before "$" or a digit
+  return joinSigns(joinIndexRegister(closeParenBlanks(String(text ?? '').trim())));
+}
+
+// a leading dot is dropped; an at sign is part of the name, as in label definitions
+const NAME = '\\.?(@?[A-Za-z_][A-Za-z0-9_.]*)';
 const NAME_INDIRECT_X = new RegExp(`^\\(${NAME},[xX]\\)$`);
 const NAME_INDIRECT_Y = new RegExp(`^\\(${NAME}\\),[yY]$`);
 const NAME_INDIRECT = new RegExp(`^\\(${NAME}\\)$`);
 const NAME_INDEXED = new RegExp(`^${NAME}((?:[+-](?:\\$[0-9a-fA-F]+|\\d+))?),([xXyY])$`);
 const NAME_ONLY = new RegExp(`^${NAME}$`);
+// "@b name" asks for the zero-page form of a name, which a bare name never gets; "@b $HEX" keeps
+// the zero-page form of a value that does not fit, so that it reports its range error
+const ZERO_PAGE_HEX = /^@[bB]\s+\$([0-9a-fA-F]+)(?:,([xXyY]))?$/;
+// a zero-page pointer named with hex digits only ("add", "beef") stays a name: in hex base the
+// operand check would read it as a number that does not fit into a byte
+const nameBase = (name) => (/^[0-9a-fA-F]+$/.test(name) ? 'dec' : 'hex');
+const ZERO_PAGE_NAME = new RegExp(`^@[bB]\\s+${NAME}((?:[+-](?:\\$[0-9a-fA-F]+|\\d+))?)(?:,([xXyY]))?$`);
 
 function classify(mnemonic, text, branches) {
   const isBranch = branches.includes(mnemonic);
@@ -49,8 +103,8 @@ function classify(mnemonic, text, branches) {
   }
   if ((m = /^\(\$([0-9a-fA-F]+),[xX]\)$/.exec(text))) return { mode: 'indirectX', raw: m[1].toUpperCase(), base: 'hex' };
   if ((m = /^\(\$([0-9a-fA-F]+)\),[yY]$/.exec(text))) return { mode: 'indirectY', raw: m[1].toUpperCase(), base: 'hex' };
-  if ((m = NAME_INDIRECT_X.exec(text))) return { mode: 'indirectX', raw: m[1], base: 'hex' };
-  if ((m = NAME_INDIRECT_Y.exec(text))) return { mode: 'indirectY', raw: m[1], base: 'hex' };
+  if ((m = NAME_INDIRECT_X.exec(text))) return { mode: 'indirectX', raw: m[1], base: nameBase(m[1]) };
+  if ((m = NAME_INDIRECT_Y.exec(text))) return { mode: 'indirectY', raw: m[1], base: nameBase(m[1]) };
   // JMP's indirect form, so that a macro argument can fill a vector operand
   if (hasMode('indirect') && (m = /^\(\$([0-9a-fA-F]+)\)$/.exec(text))) return { mode: 'indirect', raw: m[1].toUpperCase(), base: 'hex' };
   if (hasMode('indirect') && (m = NAME_INDIRECT.exec(text))) return { mode: 'indirect', raw: m[1], base: 'hex' };
@@ -66,12 +120,20 @@ function classify(mnemonic, text, branches) {
     const wide = m[1].length > 2 || parseInt(m[1], 16) > 0xFF;
     return { mode: wide ? 'absolute' : 'zeroPage', raw: m[1].toUpperCase(), base: 'hex' };
   }
+  if (!isBranch && (m = ZERO_PAGE_HEX.exec(text))) {
+    return { mode: `zeroPage${m[2] ? m[2].toUpperCase() : ''}`, raw: m[1].toUpperCase(), base: 'hex' };
+  }
+  if (!isBranch && (m = ZERO_PAGE_NAME.exec(text))) {
+    return { mode: `zeroPage${m[3] ? m[3].toUpperCase() : ''}`, raw: m[1] + m[2], base: nameBase(m[1] + m[2]) };
+  }
   if ((m = NAME_INDEXED.exec(text))) {
     return { mode: `absolute${m[3].toUpperCase()}`, raw: m[1] + m[2], base: 'hex' };
   }
   if ((m = NAME_ONLY.exec(text)) || text === '-' || text === '+') {
     return { mode: isBranch ? 'relative' : 'absolute', raw: m ? m[1] : text, base: 'hex' };
   }
+  // a branch offset written as a negative decimal number
+  if (isBranch && /^-\d+$/.test(text)) return { mode: 'relative', raw: text, base: 'dec' };
   if (/^\d+$/.test(text)) {
     if (isBranch) return { mode: 'relative', raw: text, base: 'dec' };
     return { mode: parseInt(text, 10) > 255 ? 'absolute' : 'zeroPage', raw: text, base: 'dec' };

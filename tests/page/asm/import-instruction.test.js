@@ -31,7 +31,8 @@ test('operands in assembly notation give mode, raw operand, display operand and 
     ['STA', '53280', 'absolute', '53280', '53280', 'dec'],
     ['JMP', '.loop', 'absolute', 'loop', 'loop', 'hex'],
     ['JMP', '($0314)', 'indirect', '0314', '($0314)', 'hex'],
-    ['BNE', '@loop', 'relative', 'loop', 'loop', 'hex'],
+    // the at sign is part of a local label's name, as where the label is defined
+    ['BNE', '@loop', 'relative', '@loop', '@loop', 'hex'],
     ['BNE', '-', 'relative', '-', '-', 'hex'],
     ['BNE', '$0810', 'relative', '0810', '$810', 'hex'],
     ['BEQ', '5', 'relative', '5', '5', 'dec'],

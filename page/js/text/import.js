@@ -1,0 +1,275 @@
+// Reading the line forms of other assemblers' sources (ACME's "!" pseudo-ops
+// and anonymous labels, colon labels, local labels, equates, instructions and
+// data lists) into blocks, and the block constructors the dialect reader
+// shares. Every pattern is anchored and built from disjoint pieces, so a long
+// hostile line is read in time proportional to its length.
+
+import { newBlockId } from '../model/blocks.js';
+import { t } from '../shell/i18n-lookup.js';
+import { parseNumberByBase } from '../asm/numbers.js';
+import { _importMakeInstruction } from '../asm/import-instruction.js';
+import { BRANCH_IMPORT_SET } from '../asm/layout.js';
+import { makeEndRegionBlock } from '../asm/block-factory.js';
+import { _splitAsmLineComment } from './quoting.js';
+
+const HEX_DIGITS = /^[0-9a-fA-F]+$/;
+
+/** The fields every block made from text starts with. */
+export function _importBaseBlock(mnemonic, extra) {
+  return {
+    id: newBlockId(),
+    category: 'Makrok',
+    mnemonic,
+    operand: '',
+    rawOperand: '',
+    description: '',
+    addressingMode: 'implied',
+    base: 'hex',
+    validationError: '',
+    collapsed: true,
+    ...extra,
+  };
+}
+
+export function _importMakeComment(text) {
+  const s = String(text ?? '');
+  return _importBaseBlock('COMMENT', { category: 'Szerkezet', operand: s, rawOperand: s, commentText: s, base: 'comment', isComment: true });
+}
+
+export function _importMakeBlank() {
+  return _importBaseBlock('BLANK', { isBlankLine: true });
+}
+
+export function _importMakeLabel(name) {
+  return _importBaseBlock('LABEL', { category: 'Szerkezet', operand: name, rawOperand: name, labelName: name, isLabel: true });
+}
+
+export function _importMakeAnonymousLabel(sign) {
+  return _importBaseBlock('LABEL', {
+    operand: sign, rawOperand: sign, labelName: sign, description: t('anonymousLocalLabel'), isAnonymousLabel: true,
+  });
+}
+
+/** One scalar: %bits, $hex, 0xhex, decimal digits; anything else is kept as written (hex digits upper-cased). */
+export function _importParseScalar(text) {
+  const s = String(text ?? '').trim();
+  if (/^%[01]+$/.test(s)) return { base: 'bin', digits: s.slice(1) };
+  if (/^\$[0-9a-fA-F]+$/.test(s)) return { base: 'hex', digits: s.slice(1).toUpperCase() };
+  if (/^0[xX][0-9a-fA-F]+$/.test(s)) return { base: 'hex', digits: s.slice(2).toUpperCase() };
+  if (/^\d+$/.test(s)) return { base: 'dec', digits: s };
+  // a name or an expression keeps its letters; only a run of hex digits is a number here
+  return { base: 'hex', digits: HEX_DIGITS.test(s) ? s.toUpperCase() : s };
+}
+
+const LOW_HIGH_REF = /^[<>][A-Za-z_][A-Za-z0-9_.]*$/;
+const splitPieces = (list) => String(list ?? '').split(',').map((p) => p.trim()).filter((p) => p !== '');
+
+/** The base of a data list and its pieces with their prefixes removed, joined by commas. */
+export function _importDetectListBase(list) {
+  const pieces = splitPieces(list);
+  if (pieces.length === 0) return { base: 'hex', digits: String(list ?? '').trim() };
+  if (pieces.some((p) => LOW_HIGH_REF.test(p))) return { base: 'dec', digits: pieces.join(',') };
+  const kinds = pieces.map((p) => {
+    if (/^%[01]+$/.test(p)) return 'bin';
+    if (/^(\$|0[xX])[0-9a-fA-F]+$/.test(p)) return 'hex';
+    if (/^\d+$/.test(p)) return 'dec';
+    return 'other';
+  });
+  const bare = pieces.map((p) => p.replace(/^(\$|%|0[xX])/, ''));
+  if (kinds.every((k) => k === 'bin')) return { base: 'bin', digits: bare.join(',') };
+  if (kinds.every((k) => k === 'dec')) return { base: 'dec', digits: bare.join(',') };
+  // hex, or a mixture read as hex: names and expressions keep their letters
+  return { base: 'hex', digits: bare.map((p) => (HEX_DIGITS.test(p) ? p.toUpperCase() : p)).join(',') };
+}
+
+export function _importMakeByte(list) {
+  const { base, digits } = _importDetectListBase(list);
+  const operand = base === 'hex'
+    ? splitPieces(digits).map((p) => (HEX_DIGITS.test(p) ? `$${p}` : p)).join(', ')
+    : digits;
+  return _importBaseBlock('BYTE', { operand, rawOperand: digits, base, isByteMacro: true });
+}
+
+export function _importMakeWord(list) {
+  let { base, digits } = _importDetectListBase(list);
+  if (base === 'bin') {
+    digits = splitPieces(digits).map((p) => parseInt(p, 2).toString(16).toUpperCase()).join(',');
+    base = 'hex';
+  }
+  return _importBaseBlock('WORD', { operand: digits, rawOperand: digits, base, isWordMacro: true });
+}
+
+/** Splits at commas outside parentheses; one pass. */
+function splitOutsideParens(text) {
+  const pieces = [];
+  let depth = 0;
+  let start = 0;
+  for (let i = 0; i < text.length; i++) {
+    const ch = text[i];
+    if (ch === '(') depth++;
+    else if (ch === ')') depth = Math.max(0, depth - 1);
+    else if (ch === ',' && depth === 0) {
+      pieces.push(text.slice(start, i).trim());
+      start = i + 1;
+    }
+  }
+  pieces.push(text.slice(start).trim());
+  return pieces;
+}
+
+export function _importMakeFill(list) {
+  const raw = String(list ?? '').trim();
+  const first = splitOutsideParens(raw)[0] || '';
+  const base = /^(\$|0[xX])[0-9a-fA-F]+$/.test(first) ? 'hex' : 'dec';
+  return _importBaseBlock('FILL', { operand: raw, rawOperand: raw, base, isFillMacro: true });
+}
+
+export function _importMakeAlign(value) {
+  let { base, digits } = _importParseScalar(value);
+  if (base === 'bin') {
+    digits = parseInt(digits, 2).toString(16).toUpperCase();
+    base = 'hex';
+  }
+  return _importBaseBlock('ALIGN', { operand: digits, rawOperand: digits, base, isAlignMacro: true });
+}
+
+/** An INCBIN block; `address` is the digits after "$" (empty for $C000). */
+export function _importMakeIncBin(fileName, address) {
+  const file = String(fileName ?? '');
+  const a = String(address ?? '').trim();
+  return _importBaseBlock('INCBIN', {
+    isIncBinMacro: true, incBinFileName: file, incBinFile: file, incBinBytes: [],
+    incBinAddress: a ? `$${a.toUpperCase()}` : '$C000',
+    validationError: file.trim() === '' ? t('incbinMacroNeedsFile') : '',
+  });
+}
+
+export function _importMakeConst(name, value) {
+  const { base, digits } = _importParseScalar(value);
+  const constValue = parseNumberByBase(digits, base);
+  const block = _importBaseBlock('CONST', { operand: digits, rawOperand: digits, base, isConstMacro: true, constName: name });
+  if (constValue !== null) block.constValue = constValue;
+  return block;
+}
+
+export function _importMakeVar(name, size) {
+  const s = String(size ?? '').trim();
+  return _importBaseBlock('VAR', { isVarMacro: true, varName: name, varSize: s === '' ? '1' : s });
+}
+
+export function _importMakeRegion(name) {
+  const n = String(name ?? '').trim();
+  return _importBaseBlock('REGION', { operand: n, rawOperand: n, regionName: n, isRegionMacro: true, collapsed: false, regionCollapsed: false });
+}
+
+// the same ENDREGION the palette and a region's copy make
+export const _importMakeEndRegion = () => makeEndRegionBlock();
+export function _importMakeDefine(symbol) {
+  const s = String(symbol ?? '').trim();
+  return _importBaseBlock('DEFINE', { operand: s, rawOperand: s, defineSymbol: s, isDefineMacro: true });
+}
+export function _importMakeIf(condition) {
+  const s = String(condition ?? '').trim();
+  return _importBaseBlock('IF', { operand: s, rawOperand: s, ifCondition: s, isIfMacro: true });
+}
+export const _importMakeElse = () => _importBaseBlock('ELSE', { isElseMacro: true });
+export const _importMakeEndIf = () => _importBaseBlock('ENDIF', { isEndIfMacro: true });
+export const _importMakeEndMacro = () => _importBaseBlock('END', { isEndMacro: true });
+export function _importMakeMacroDefStart(name, params) {
+  const n = String(name ?? '').trim();
+  return _importBaseBlock('MACRO', { operand: n, rawOperand: n, macroName: n, macroParams: String(params ?? '').trim(), isMacroDefStart: true });
+}
+export const _importMakeMacroDefEnd = () => _importBaseBlock('ENDM', { isMacroDefEnd: true });
+
+/** An address token: one "$" removed, hex digits upper-cased, a name unchanged. */
+export function _importNormalizeAddressToken(text) {
+  const s = String(text ?? '').trim().replace(/^\$/, '');
+  return HEX_DIGITS.test(s) ? s.toUpperCase() : s;
+}
+
+/**
+ * A size or count token. A bare decimal number means that number, as every
+ * count of the dialect does, and is stored as "$" and hex so that the block's
+ * hex base reads the same value; "$" forms and hex digits with a letter are hex.
+ */
+export function _importNormalizeSizeToken(text) {
+  const s = String(text ?? '').trim();
+  if (s.startsWith('$')) return s.toUpperCase();
+  if (/^\d+$/.test(s)) return `$${parseInt(s, 10).toString(16).toUpperCase()}`;
+  if (HEX_DIGITS.test(s) && /[a-fA-F]/.test(s)) return `$${s.toUpperCase()}`;
+  return s;
+}
+
+const LABEL = '(@?[A-Za-z_][A-Za-z0-9_]*|\\.[A-Za-z][A-Za-z0-9_]*)';
+const labelName = (s) => (s.startsWith('.') ? s.slice(1) : s);
+const SCALAR = '(\\$[0-9a-fA-F]+|0[xX][0-9a-fA-F]+|%[01]+|\\d+)';
+
+const instruction = (letters, rest) => _importMakeInstruction(letters.toUpperCase(), rest.trim(), BRANCH_IMPORT_SET);
+
+/** `!align a, 0[, 0]` with a+1 a power of two aligns to a+1; null for anything else. */
+function acmeAlign(args) {
+  const parts = args.split(',').map((p) => p.trim());
+  if (parts.length < 2 || parts.length > 3) return null;
+  const mask = _importParseScalar(parts[0]);
+  const and = parseNumberByBase(mask.digits, mask.base);
+  const zero = parts.slice(1).every((p) => parseNumberByBase(_importParseScalar(p).digits, _importParseScalar(p).base) === 0);
+  if (and === null || !zero || and < 0 || and > 0xFFFF || ((and + 1) & and) !== 0) return null;
+  const boundary = and + 1;
+  return _importMakeAlign(mask.base === 'dec' ? String(boundary) : `$${boundary.toString(16).toUpperCase()}`);
+}
+
+const FORMS = [
+  [new RegExp(`^${LABEL}:\\s*\\.word\\s+(.*)$`, 'i'), (m) => [_importMakeLabel(labelName(m[1])), _importMakeWord(m[2])]],
+  [new RegExp(`^${LABEL}:\\s*\\.fill\\s+(.*)$`, 'i'), (m) => [_importMakeLabel(labelName(m[1])), _importMakeFill(m[2])]],
+  [/^[.!]word\s+(.*)$/i, (m) => [_importMakeWord(m[1])]],
+  [/^[.!]fill\s+(.*)$/i, (m) => [_importMakeFill(m[1])]],
+  [/^\.align\s+(.*)$/i, (m) => [_importMakeAlign(m[1])]],
+  [/^!align\s+(.*)$/i, (m) => {
+    if (!m[1].includes(',')) return [_importMakeAlign(m[1])];
+    const b = acmeAlign(m[1]);
+    return b ? [b] : null;
+  }],
+  [/^!bin(?:ary)?\s+"([^"]+)"\s*(?:,\s*\$([0-9a-fA-F]{1,4}))?$/i, (m) => [_importMakeIncBin(m[1], (m[2] || 'C000').padStart(4, '0'))]],
+  [new RegExp(`^([A-Za-z_][A-Za-z0-9_]*)\\s*(?:=|\\s\\.equ\\s)\\s*${SCALAR}$`, 'i'), (m) => [_importMakeConst(m[1], m[2])]],
+  [new RegExp(`^${LABEL}:\\s*\\.byte\\s+(.*)$`, 'i'), (m) => [_importMakeLabel(labelName(m[1])), _importMakeByte(m[2])]],
+  [new RegExp(`^${LABEL}:\\s*([A-Za-z]{2,4})(.*)$`), (m) => [_importMakeLabel(labelName(m[1])), instruction(m[2], m[3])]],
+  [/^[.!]byte\s+(.*)$/i, (m) => [_importMakeByte(m[1])]],
+  [new RegExp(`^${LABEL}:$`), (m) => [_importMakeLabel(labelName(m[1]))]],
+  [/^[-+]$/, (m) => [_importMakeAnonymousLabel(m[0])]],
+  [/^([-+])\s+([A-Za-z]{2,4})(.*)$/, (m) => [_importMakeAnonymousLabel(m[1]), instruction(m[2], m[3])]],
+  [/^\.([A-Za-z][A-Za-z0-9_]*)$/, (m) => [_importMakeLabel(m[1])]],
+  [/^([A-Za-z]{2,4})(.*)$/, (m) => [instruction(m[1], m[2])]],
+];
+
+/** Reads one foreign source line (its comment, when there was one, after " ; ") into blocks. Never throws. */
+function readLine(line) {
+  const { code, commentText, commentPrefix } = _splitAsmLineComment(line);
+  return _importReadCode(code.trim(), commentText, commentPrefix);
+}
+
+/** The blocks of one line already split into its trimmed code and its comment. */
+export function _importReadCode(code, commentText, commentPrefix) {
+  if (code === '') return commentText ? [_importMakeComment(commentText)] : [];
+  for (const [re, make] of FORMS) {
+    const m = re.exec(code);
+    if (!m) continue;
+    const blocks = make(m);
+    if (!blocks) break;
+    if (commentPrefix) blocks.push(_importMakeComment(commentText));
+    return blocks;
+  }
+  return [_importMakeComment(commentPrefix ? `${code} ; ${commentText}` : code)];
+}
+
+/** Blocks of a foreign assembly source, line by line. Never throws. */
+export function parseAsmText(text) {
+  const out = [];
+  for (const line of String(text ?? '').split('\n')) {
+    try {
+      out.push(...readLine(line));
+    } catch {
+      out.push(_importMakeComment(line.trim()));
+    }
+  }
+  return out;
+}

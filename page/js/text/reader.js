@@ -1,0 +1,409 @@
+// Reading assembly text of the product's own dialect into blocks. A line is
+// dispatched on its first characters to the few forms that can match it, and
+// every form is an anchored pattern of disjoint pieces, so reading costs time
+// in proportion to the text. Lines no form knows go to the foreign-source
+// reader. Reading never throws: text nothing understands becomes a comment.
+
+import { tf } from '../shell/i18n-lookup.js';
+import { opcodeMap } from '../model/catalogue.js';
+import { _splitAsmLineComment, unquoteAsmText, QUOTED } from './quoting.js';
+import {
+  _importBaseBlock, _importMakeComment, _importMakeBlank, _importMakeIncBin, _importMakeConst, _importMakeVar,
+  _importMakeRegion, _importMakeEndRegion, _importMakeDefine, _importMakeIf, _importMakeElse, _importMakeEndIf,
+  _importMakeEndMacro, _importMakeMacroDefStart, _importMakeMacroDefEnd, _importNormalizeAddressToken,
+  _importNormalizeSizeToken, _importReadCode,
+} from './import.js';
+
+const NAME = '[A-Za-z_][A-Za-z0-9_]*';
+const HEX4 = '[0-9a-fA-F]{1,4}';
+const HEX2 = '[0-9a-fA-F]{1,2}';
+const C = '\\s*,\\s*';
+const HEX_ONLY = /^[0-9a-fA-F]+$/;
+const re = (body) => new RegExp(`^${body}$`, 'i');
+
+const up = (s) => String(s ?? '').toUpperCase();
+const pad = (s, n) => up(s).padStart(n, '0');
+const suffixOf = (id) => String(id).replace(/-/g, '').slice(0, 8);
+/** A "[#][$]NAME or HEX2" value: hex digits upper-cased and padded, a name as written. */
+const zpOrName = (prefix, v, width) => (prefix.includes('$') || HEX_ONLY.test(v) ? pad(v, width) : v);
+const make = (mnemonic, fields) => _importBaseBlock(mnemonic, fields);
+
+function includeFileOf(file) {
+  if (file === '') return '';
+  return /\.(json|inc|asm|s|a65)$/i.test(file) ? file : `${file}.json`;
+}
+
+function assetBlock(kind, file, address) {
+  const f = String(file ?? '');
+  const a = address ? up(address) : '';
+  if (kind === 'incbin') return _importMakeIncBin(f, a);
+  if (kind === 'sid') {
+    return make('SID', {
+      isSidMacro: true, sidFile: f, sidFileName: f, sidTitle: '', sidAuthor: '', sidLoadAddress: 0, sidInitAddress: 0,
+      sidPlayAddress: 0, sidBytes: [], sidCustomAddress: a, validationError: f.trim() === '' ? tf('sidMacroNeedsFile') : '',
+    });
+  }
+  return make('INCLUDE', {
+    isIncludeMacro: true, includeFileName: f, includeFile: includeFileOf(f), includeAddress: a, includeCollapsed: false,
+    includedBlocks: [], validationError: f.trim() === '' ? tf('includeMacroNeedsFile') : '',
+  });
+}
+
+const valueBase = (v) => (/^#?%/.test(v) ? 'bin' : /^#?\d+$/.test(v) ? 'dec' : 'hex');
+const OPS = '(==|!=|<=|>=|=|<|>)';
+const condition = (word) => re(`\\.${word}(?:\\s+([AXY])|_([AXY]))\\s+${OPS}\\s+(.+)`);
+function runtimeFields(m) {
+  const reg = up(m[1] || m[2]);
+  const value = m[4].trim();
+  return { reg, fields: { operand: value, rawOperand: value, runtimeIfReg: reg, runtimeIfOp: m[3] === '=' ? '==' : m[3], base: valueBase(value) } };
+}
+
+function originBlock(m) {
+  if (m[1] !== undefined) return make('ORG', { isOrgMacro: true, orgAddress: pad(m[1], 4) });
+  // a decimal origin past $FFFF keeps its digits, so the assembler reports it instead of ignoring the line
+  const v = parseInt(m[2], 10);
+  return make('ORG', { isOrgMacro: true, orgAddress: v > 0xFFFF ? m[2] : pad(v.toString(16), 4) });
+}
+const ORIGIN = `\\s*=\\s*(?:\\$(${HEX4})|(\\d{1,5}))(?:\\s+"[^"]*")?`;
+
+/** `rest` of a data line split into its list and the label after " :". */
+const LABEL_TAIL = new RegExp(`\\s:\\s*(${NAME})\\s*$`);
+function listAndLabel(rest) {
+  const m = LABEL_TAIL.exec(rest);
+  return m ? { list: rest.slice(0, m.index).trim(), label: m[1] } : { list: rest.trim(), label: '' };
+}
+
+const addr4 = (hex, name) => (hex !== undefined ? `$${pad(hex, 4)}` : name);
+const STRING_SHAPE = `\\s+(?:\\$(${HEX4})|(${NAME}))${C}${QUOTED}(?:${C}(${HEX2}))?(?:${C}(lower))?(?:\\s*:\\s*(${NAME}))?`;
+function stringLike(kind, flag, field) {
+  return [re(`\\.${kind}${STRING_SHAPE}`), (m) => {
+    const text = unquoteAsmText(m[3]);
+    return make(kind.toUpperCase(), {
+      [flag]: true, [field]: addr4(m[1], m[2]), operand: text, rawOperand: text, charOffset: m[4] ? pad(m[4], 2) : '00',
+      textCharset: m[5] ? 'lower' : 'upper', macroLabel: m[6] || '',
+    });
+  }];
+}
+function dataLike(kind, flag, field) {
+  return [re(`\\.${kind}\\s+(?:\\$(${HEX4})|(${NAME}))${C}(.*)`), (m) => {
+    const { list, label } = listAndLabel(m[3]);
+    return make(kind.toUpperCase(), { [flag]: true, [field]: addr4(m[1], m[2]), operand: list, rawOperand: list, macroLabel: label, base: 'hex' });
+  }];
+}
+function loopLike(word, flag) {
+  return [re(`\\.${word}\\s+([XY])${C}(\\$[0-9a-fA-F]+|\\d+)${C}(${NAME})`), (m, ctx) => {
+    const count = m[2].startsWith('$') ? pad(m[2].slice(1), 2) : pad(parseInt(m[2], 10).toString(16), 2);
+    const b = make(word.toUpperCase(), { [flag]: true, loopReg: up(m[1]), loopCount: count, loopLabel: m[3] });
+    (word === 'loop' ? ctx.loops : ctx.fors).set(m[3], b);
+    return b;
+  }];
+}
+function colourForm(word) {
+  return [re(`\\.${word}\\s+(#?\\$?)(${NAME}|${HEX2})`), (m) => {
+    const value = zpOrName(m[1], m[2], 2);
+    return make(word.toUpperCase(), {
+      isSetBorderMacro: word === 'set_border', isSetBgMacro: word === 'set_bg', operand: value, rawOperand: value, colorValue: value,
+    });
+  }];
+}
+const simple = (word, mnemonic, flag, extra = {}) => [re(`\\.${word}`), () => make(mnemonic, { [flag]: true, ...extra })];
+
+// Forms by the directive word that starts the line, each list in the order the forms are tried.
+const FORMS = {
+  pc: [[re(`\\.pc${ORIGIN}`), originBlock]],
+  text: [[re(`\\.text\\s+(${NAME}|\\d+)${C}(${NAME}|\\d+)${C}${QUOTED}(?:${C}(lower|${HEX2}))?`), (m) => {
+    const text = unquoteAsmText(m[3]);
+    const lower = m[4] !== undefined && m[4].toLowerCase() === 'lower';
+    return make('TEXT', {
+      isTextMacro: true, operand: text, rawOperand: text, textX: m[1], textY: m[2], textCharset: lower ? 'lower' : 'upper',
+      charOffset: m[4] !== undefined && !lower ? pad(m[4], 2) : '00',
+    });
+  }]],
+  string: [stringLike('string', 'isStringMacro', 'stringAddress')],
+  rawtext: [stringLike('rawtext', 'isRawTextMacro', 'rawTextAddress')],
+  data: [dataLike('data', 'isDataMacro', 'dataAddress')],
+  rawbytes: [dataLike('rawbytes', 'isRawBytesMacro', 'rawBytesAddress')],
+  petscii: [[re(`\\.petscii\\s+(?:\\$(${HEX4})|(${NAME}))${C}${QUOTED}(?:${C}(lower))?(?:${C}(null))?(?:\\s*:\\s*(${NAME}))?`), (m) => {
+    const text = unquoteAsmText(m[3]);
+    return make('PETSCII', {
+      isPetsciiMacro: true, petsciiAddress: m[1] !== undefined ? pad(m[1], 4) : m[2], operand: text, rawOperand: text,
+      petsciiCharset: m[4] ? 'lower' : 'upper', petsciiNullTerminated: Boolean(m[5]), macroLabel: m[6] || '',
+    });
+  }]],
+  charset: [[re('\\.charset\\s+(lower|upper)'), (m) => make('CHARSET', { isCharsetMacro: true, charsetMode: m[1].toLowerCase() })]],
+  chardef: [[re(`\\.chardef\\s+\\$?(${HEX4})${C}(\\d{1,3})${C}(.*)`), (m) => make('CHARDEF', {
+    isCharDefMacro: true, charDefBase: `$${pad(m[1], 4)}`, charDefIndex: m[2], operand: m[3].trim(), rawOperand: m[3].trim(),
+  })]],
+  box_hit: [[re(`\\.box_hit\\s+\\$?(${HEX2})${C}\\$?(${HEX2})`), (m) => make('BOX_HIT', {
+    isBoxHitMacro: true, boxHitBox1ZP: `$${pad(m[1], 2)}`, boxHitBox2ZP: `$${pad(m[2], 2)}`,
+  })]],
+  table: [[re(`\\.table\\s+(${NAME})(?:\\s+\\$(${HEX4}))?`), (m) => make('TABLE', { isTableMacro: true, tableName: m[1], tableAddress: m[2] ? pad(m[2], 4) : '' })]],
+  loadfile: [[re(`\\.loadfile\\s+${QUOTED}${C}(${NAME}|\\d+|\\$${HEX4})(?:${C}\\$(${HEX4}))?(?:${C}(${NAME}))?`), (m) => make('LOADFILE', {
+    isLoadFileMacro: true, loadFileName: up(unquoteAsmText(m[1])), loadFileDevice: m[2], loadFileAddress: m[3] ? up(m[3]) : '', loadFileErrorLabel: m[4] || '',
+  })]],
+  exodecrunch: [[re(`\\.exodecrunch(?:\\s+depacker\\s*=\\s*\\$?(${HEX4}))?`), (m) => make('EXODECRUNCH', { isExoDecrunchMacro: true, exoDepackerAddr: m[1] ? up(m[1]) : 'B000' })]],
+  loop: [loopLike('loop', 'isLoopMacro')],
+  next: [[re(`\\.next\\s+(${NAME})`), (m, ctx) => make('NEXT', { isNextMacro: true, nextLabel: m[1], nextReg: ctx.loops.get(m[1])?.loopReg || 'X' })]],
+  for: [loopLike('for', 'isForMacro')],
+  endf: [[re(`\\.endf\\s+(${NAME})`), (m, ctx) => {
+    const f = ctx.fors.get(m[1]);
+    return make('ENDF', { isEndfMacro: true, nextLabel: m[1], nextReg: f?.loopReg || 'X', nextCount: f?.loopCount || '0A' });
+  }]],
+  sprite_init: [[re(`\\.sprite_init\\s+(${NAME}|\\d)${C}(${NAME}|\\d{1,2})${C}(#?\\$?)(${NAME}|${HEX2})(?:${C}(multicolor|mc|mono|off|on|true|false|1|0))?`), (m) => make('SPRITE_INIT', {
+    isSpriteInitMacro: true, spriteNum: m[1], spriteColor: m[2], spriteDataPage: zpOrName(m[3], m[4], 2),
+    spriteMulticolor: m[5] !== undefined && !['mono', 'off', 'false', '0'].includes(m[5].toLowerCase()),
+  })]],
+  sprite_pos: [[re(`\\.sprite_pos\\s+(${NAME}|\\d)${C}(${NAME}|\\d+)${C}(${NAME}|\\d+)`), (m) => make('SPRITE_POS', { isSpritePosMacro: true, spriteNum: m[1], spriteX: m[2], spriteY: m[3] })]],
+  wait_raster: [[re(`\\.wait_raster\\s+(#?\\$?)(${NAME}|${HEX2})`), (m) => make('WAIT_RASTER', { isWaitRasterMacro: true, rasterLine: zpOrName(m[1], m[2], 2) })]],
+  turbo_set: [[re(`\\.turbo_set\\s+(${NAME}|\\d{1,2})${C}(${NAME}|[01])`), (m) => make('TURBO_SET', { isTurboSetMacro: true, turboSpeed: m[1], turboBadline: m[2] })]],
+  supercpu_detect: [simple('supercpu_detect', 'SUPERCPU_DETECT', 'isSuperCpuDetectMacro')],
+  turbo_enable: [[re('\\.turbo_enable\\s+(on|off)'), (m) => make('TURBO_ENABLE', { isTurboEnableMacro: true, turboEnableMode: m[1].toLowerCase() })]],
+  joystick: [[re(`\\.joystick\\s+([12]|${NAME})${C}(${NAME}|\\d)`), (m) => make('JOYSTICK', { isJoystickMacro: true, joyPort: m[1], joySpriteNum: m[2] })]],
+  mouse: [[re(`\\.mouse\\s+([12]|${NAME})${C}(${NAME}|\\d)${C}(#?\\$?)(${NAME}|${HEX2})${C}(#?\\$?)(${NAME}|${HEX2})`), (m) => make('MOUSE', {
+    isMouseMacro: true, mousePort: m[1], mouseSpriteNum: m[2], mousePotXZP: up(m[4]), mousePotYZP: up(m[6]),
+  })]],
+  sprite_col: [[re(`\\.sprite_col\\s+(${NAME}|\\d)${C}(sprite|background)`), (m) => make('SPRITE_COL', { isSpriteColMacro: true, spriteNum: m[1], colType: m[2].toLowerCase() })]],
+  map_copy: [[re(`\\.map_copy\\s+\\$?(${HEX4})${C}\\$?(${HEX4})${C}(\\d+)(?:${C}(auto|\\$?${HEX4})${C}\\$?(${HEX4}))?`), (m) => {
+    const auto = m[4] !== undefined && m[4].toLowerCase() === 'auto';
+    return make('MAP_COPY', {
+      isMapCopyMacro: true, mapCopySrc: up(m[1]), mapCopyDst: up(m[2]), mapCopySize: parseInt(m[3], 10), mapCopyCombined: auto,
+      mapCopyColorSrc: m[4] !== undefined && !auto ? up(m[4].replace(/^\$/, '')) : '', mapCopyColorDst: m[5] ? up(m[5]) : 'D800',
+    });
+  }]],
+  map_copy16x16: [[re(`\\.map_copy16x16\\s+\\$?(${HEX4})${C}(\\d{1,2})${C}(\\d{1,2})(?:${C}\\$?(${HEX4})(?:${C}\\$?(${HEX4})(?:${C}\\$?(${HEX4}))?)?)?`), (m) => make('MAP_COPY16X16', {
+    isMapCopy16Macro: true, map16Src: up(m[1]), map16Col: parseInt(m[2], 10), map16Row: parseInt(m[3], 10),
+    map16ScreenDst: m[4] ? up(m[4]) : '0400', map16ColorSrc: m[5] ? up(m[5]) : '', map16ColorDst: m[6] ? up(m[6]) : 'D800',
+  })]],
+  sprite_anim: [[re(`\\.sprite_anim\\s+(${NAME}|\\d+)${C}#?\\$?(${NAME}|${HEX4})${C}(${NAME}|\\d+)${C}#?\\$?(${NAME}|${HEX2})`), (m) => make('SPRITE_ANIM', {
+    isSpriteAnimMacro: true, animSpriteNum: m[1], animFrameListAddr: up(m[2]), animFrameCount: m[3], animFrameZP: up(m[4]),
+  })]],
+  score_bcd: [[re(`\\.score_bcd\\s+\\$?(${HEX4})${C}([246])${C}(\\d+)${C}\\$?(${HEX4})`), (m) => make('SCORE_BCD', {
+    isScoreBcdMacro: true, scoreBcdAddr: up(m[1]), scoreDigits: parseInt(m[2], 10), scoreAddPoints: m[3], scoreScreenAddr: up(m[4]),
+  })]],
+  reu_check: [simple('reu_check', 'REU_CHECK', 'isReuCheckMacro')],
+  push: [[re('\\.push\\s+([AXY]+)'), (m) => make('PUSH', { isPushMacro: true, operand: up(m[1]), rawOperand: up(m[1]), pushRegs: up(m[1]) })]],
+  pull: [[re('\\.pull\\s+([AXY]+)'), (m) => make('PULL', { isPullMacro: true, operand: up(m[1]), rawOperand: up(m[1]), pullRegs: up(m[1]) })]],
+  const: [[re(`\\.const\\s+(${NAME})\\s*=\\s*(.+)`), (m) => _importMakeConst(m[1], m[2])]],
+  label: [[re(`\\.label\\s+(${NAME})\\s*=\\s*(.+)`), (m) => _importMakeConst(m[1], m[2])]],
+  var: [[re(`\\.var\\s+(${NAME})(?:${C}(${NAME}|\\d+|\\$[0-9a-fA-F]+))?`), (m) => _importMakeVar(m[1], m[2])]],
+  define: [[re('\\.define\\s+(.*)'), (m) => _importMakeDefine(m[1])]],
+  memcpy: [[re('\\.memcpy\\s+src\\s*=([^,]*),\\s*dst\\s*=([^,]*),\\s*size\\s*=([^,]*)'), (m) => {
+    if (![m[1], m[2], m[3]].every((v) => v.trim() !== '')) return null;
+    return make('MEMCPY', {
+      isMemCpyMacro: true, memcpySrc: _importNormalizeAddressToken(m[1]), memcpyDst: _importNormalizeAddressToken(m[2]), memcpySize: _importNormalizeSizeToken(m[3]),
+    });
+  }]],
+  memset: [[re('\\.memset\\s+(?:addr|dst)\\s*=([^,]*),\\s*value\\s*=([^,]*),\\s*size\\s*=([^,]*)'), (m) => {
+    if (![m[1], m[2], m[3]].every((v) => v.trim() !== '')) return null;
+    return make('MEMSET', {
+      isMemSetMacro: true, memsetDst: _importNormalizeAddressToken(m[1]), memsetValue: _importNormalizeSizeToken(m[2].trim().replace(/^#/, '')),
+      memsetSize: _importNormalizeSizeToken(m[3]),
+    });
+  }]],
+  print: [[re(`\\.print\\s+${QUOTED}(?:${C}(lower))?`), (m) => {
+    const text = unquoteAsmText(m[1]);
+    return make('PRINT', { isPrintMacro: true, operand: text, rawOperand: text, printCharset: m[2] ? 'lower' : 'upper' });
+  }]],
+  print_char: [[re('\\.print_char\\s+(.*)'), (m) => make('PRINT_CHAR', { isPrintCharMacro: true, operand: m[1].trim(), rawOperand: m[1].trim() })]],
+  print_hex: [[re('\\.print_hex\\s+([AXY])'), (m) => make('PRINT_HEX', { isPrintHexMacro: true, operand: up(m[1]), rawOperand: up(m[1]), printReg: up(m[1]) })]],
+  clear_screen: [simple('clear_screen', 'CLEAR_SCREEN', 'isClearScreenMacro')],
+  wait_key: [simple('wait_key', 'WAIT_KEY', 'isWaitKeyMacro')],
+  set_border: [colourForm('set_border')],
+  set_bg: [colourForm('set_bg')],
+  irq_setup: [[re(`\\.irq_setup\\s+handler\\s*=\\s*(${NAME})${C}raster\\s*=\\s*(#?\\$?)(${NAME}|${HEX2})`), (m) => make('IRQ_SETUP', {
+    isIrqSetupMacro: true, irqHandler: m[1], irqRaster: zpOrName(m[2], m[3], 2),
+  })]],
+  rand: [[re(`\\.rand(?:\\s+(${NAME}|\\$${HEX4}|${HEX4}))?`), (m) => make('RAND', { isRandMacro: true, randSeed: m[1] || '$FB' })]],
+  while: [[condition('while'), (m, ctx) => {
+    const { reg, fields } = runtimeFields(m);
+    const b = make(`WHILE_${reg}`, { isRuntimeWhileMacro: true, ...fields });
+    b.whileStartLabel = `_while_start_${suffixOf(b.id)}`;
+    b.whileEndLabel = `_while_end_${suffixOf(b.id)}`;
+    ctx.whiles.push({ start: b.whileStartLabel, end: b.whileEndLabel });
+    return b;
+  }]],
+  endw: [[re('\\.endw'), (m, ctx) => {
+    const top = ctx.whiles.pop();
+    return top ? make('ENDW', { isRuntimeEndwMacro: true, whileStartLabel: top.start, whileEndLabel: top.end }) : [];
+  }]],
+  repeat: [[re('\\.repeat'), (m, ctx) => {
+    const b = make('REPEAT', { isRuntimeRepeatMacro: true });
+    b.repeatStartLabel = `_repeat_start_${suffixOf(b.id)}`;
+    ctx.repeats.push(b.repeatStartLabel);
+    return b;
+  }]],
+  until: [[condition('until'), (m, ctx) => {
+    const { reg, fields } = runtimeFields(m);
+    return make(`UNTIL_${reg}`, { isRuntimeUntilMacro: true, ...fields, repeatStartLabel: ctx.repeats.pop() || '' });
+  }]],
+  if: [
+    [condition('if'), (m, ctx) => {
+      const { reg, fields } = runtimeFields(m);
+      const b = make(`IF_${reg}`, { isRuntimeIfMacro: true, ...fields });
+      b.runtimeIfElseLabel = `_if_else_${suffixOf(b.id)}`;
+      b.runtimeIfEndLabel = `_if_end_${suffixOf(b.id)}`;
+      ctx.ifs.push({ elseLabel: b.runtimeIfElseLabel, endLabel: b.runtimeIfEndLabel, hasElse: false });
+      return b;
+    }],
+    [re('\\.if\\s+(.*)'), (m) => _importMakeIf(m[1])],
+  ],
+  else: [[re('\\.else'), (m, ctx) => {
+    const top = ctx.ifs[ctx.ifs.length - 1];
+    if (!top) return _importMakeElse();
+    top.hasElse = true;
+    return make('ELSE', { isRuntimeElseMacro: true, runtimeIfElseLabel: top.elseLabel, runtimeIfEndLabel: top.endLabel });
+  }]],
+  endif: [[re('\\.endif'), (m, ctx) => {
+    const top = ctx.ifs.pop();
+    if (!top) return _importMakeEndIf();
+    return make('ENDIF', { isRuntimeEndIfMacro: true, runtimeIfElseLabel: top.elseLabel, runtimeIfEndLabel: top.endLabel, hasElse: top.hasElse });
+  }]],
+  region: [[re('\\.region(?:\\s+(.*))?'), (m) => _importMakeRegion(m[1] || '')]],
+  endregion: [[re('\\.endregion(?:\\s.*)?'), () => _importMakeEndRegion()]],
+  macro: [[re(`\\.macro\\s+(${NAME})(.*)`), (m) => {
+    const rest = m[2].replace(/\s*\{$/, '');
+    const trimmed = rest.trim();
+    if (trimmed === '') return _importMakeMacroDefStart(m[1], '');
+    if (trimmed.startsWith('(') && trimmed.endsWith(')')) return _importMakeMacroDefStart(m[1], trimmed.slice(1, -1));
+    return /^\s/.test(rest) ? _importMakeMacroDefStart(m[1], trimmed) : null;
+  }]],
+  endm: [[re('\\.endm'), () => _importMakeMacroDefEnd()]],
+  end: [[re('\\.end'), () => _importMakeEndMacro()]],
+};
+for (const kind of ['incbin', 'sid', 'include']) {
+  FORMS[kind] = [
+    [re(`\\.${kind}\\s+${QUOTED}(?:${C}\\$(${HEX4}))?`), (m) => assetBlock(kind, unquoteAsmText(m[1]), m[2])],
+    [re(`\\.${kind}(?:\\s.*)?`), () => assetBlock(kind, '', '')],
+  ];
+}
+for (const r of ['a', 'x', 'y']) {
+  FORMS[`while_${r}`] = FORMS.while;
+  FORMS[`until_${r}`] = FORMS.until;
+  FORMS[`if_${r}`] = [FORMS.if[0]];
+}
+for (const op of ['stash', 'fetch', 'swap']) {
+  FORMS[`reu_${op}`] = [[re(`\\.reu_${op}\\s+\\$?(${HEX4})${C}\\$?(${HEX4})${C}([0-7])${C}\\$?(${HEX4})`), (m) => make(`REU_${op.toUpperCase()}`, {
+    isReuTransferMacro: true, reuC64Addr: pad(m[1], 4), reuExpAddr: pad(m[2], 4), reuBank: m[3], reuLength: pad(m[4], 4),
+  })]];
+}
+
+const DELAY = re(`\\.?(?:delay|wait)\\s+(?:frames\\s*=\\s*)?(${NAME}|\\$${HEX4}|\\d+)`);
+const delayBlock = (m) => make('DELAY', { isDelayMacro: true, delayFrames: m[1], operand: m[1], rawOperand: m[1], base: 'dec' });
+const ARGS = '(?:\\s*\\((.*)\\)|\\s+(.*))?';
+const CALL_COLON = re(`\\.?:\\s*(${NAME})${ARGS}`);
+const CALL_WORD = re(`\\.(invoke|call)\\s+(${NAME})${ARGS}`);
+const CALL_BARE = new RegExp(`^(${NAME})\\s*\\((.*)\\)$`);
+const invoke = (name, args, syntax) => {
+  const a = String(args ?? '').trim();
+  return make('INVOKE', { isMacroInvoke: true, operand: name, rawOperand: name, invokeMacroName: name, invokeArgs: a, invokeSyntax: syntax });
+};
+const ORIGIN_LINE = re(`\\*${ORIGIN}`);
+
+const END_BRACE = [[/^\}$/, () => _importMakeMacroDefEnd()]];
+const COLON_CALL = [[CALL_COLON, (m) => invoke(m[1], m[2] ?? m[3], ':')]];
+const ORIGIN_FORMS = [[ORIGIN_LINE, originBlock]];
+const formCache = new Map();
+
+function formsOfWord(dotted, key) {
+  const cacheKey = `${dotted ? '.' : ''}${key}`;
+  let forms = formCache.get(cacheKey);
+  if (forms) return forms;
+  forms = [];
+  if (key === 'delay' || key === 'wait') forms.push([DELAY, delayBlock]);
+  if (dotted) {
+    if (Object.hasOwn(FORMS, key)) forms.push(...FORMS[key]);
+    if (key === 'invoke' || key === 'call') forms.push([CALL_WORD, (m) => invoke(m[2], m[3] ?? m[4], m[1].toLowerCase())]);
+  } else if (!opcodeMap[key.toUpperCase()]) {
+    forms.push([CALL_BARE, (m) => invoke(m[1], m[2], ':')]);
+  }
+  // the cache is bounded by the words a text uses; a hostile text of many words only fills it once per word
+  if (formCache.size < 4096) formCache.set(cacheKey, forms);
+  return forms;
+}
+
+/** The candidate forms of a line, from its first characters. */
+function formsFor(code) {
+  const c = code[0];
+  if (c === '*') return ORIGIN_FORMS;
+  if (c === '}') return code === '}' ? END_BRACE : [];
+  if (c === ':' || (c === '.' && code[1] === ':')) return COLON_CALL;
+  const word = /^\.?([A-Za-z_][A-Za-z0-9_]*)/.exec(code);
+  if (!word) return [];
+  return formsOfWord(c === '.', word[1].toLowerCase());
+}
+
+const newContext = () => ({ whiles: [], repeats: [], ifs: [], loops: new Map(), fors: new Map() });
+
+/** The blocks of one source line (before inline comments are merged), or null when no form of the dialect matched. */
+function readDialectLine(code, ctx) {
+  for (const [pattern, build] of formsFor(code)) {
+    const m = pattern.exec(code);
+    if (!m) continue;
+    const made = build(m, ctx);
+    if (made === null) continue;
+    return Array.isArray(made) ? made : [made];
+  }
+  return null;
+}
+
+function readLine(code, commentText, commentPrefix, ctx) {
+  if (code === '') return commentText !== '' ? [_importMakeComment(commentText)] : [_importMakeBlank()];
+  const blocks = readDialectLine(code, ctx);
+  if (blocks) {
+    if (commentPrefix) blocks.push(_importMakeComment(commentText));
+    return blocks;
+  }
+  const imported = _importReadCode(code, commentText, commentPrefix);
+  const directive = /^[.!][A-Za-z_][A-Za-z0-9_]*/.exec(code);
+  if (directive && imported.length === 1 && imported[0].isComment) {
+    imported[0].validationError = tf('unknownDirective', { directive: directive[0] });
+  }
+  return imported.length ? imported : [_importMakeComment(code)];
+}
+
+/** Where a block came from: its 0-based source line, recorded while reading (copies of the block keep it). */
+const SOURCE_LINE = Symbol('sourceLine');
+
+/** The blocks of a dialect text. Pure apart from the translation lookups; never throws. */
+export function parseExpertText(text) {
+  const ctx = newContext();
+  const out = [];
+  const lines = String(text ?? '').split('\n');
+  for (let index = 0; index < lines.length; index++) {
+    let blocks;
+    let commentPrefix = '';
+    try {
+      const split = _splitAsmLineComment(lines[index]);
+      commentPrefix = split.commentPrefix;
+      blocks = readLine(split.code.trim(), split.commentText, commentPrefix, ctx);
+    } catch {
+      blocks = [_importMakeComment(lines[index].trim())];
+    }
+    // a comment after code becomes the inline comment of the block before it
+    if (commentPrefix && blocks.length >= 2 && blocks[blocks.length - 1].isComment) {
+      const note = blocks.pop();
+      blocks[blocks.length - 1].inlineComment = note.commentText;
+    }
+    for (const b of blocks) {
+      b[SOURCE_LINE] = index;
+      out.push(b);
+    }
+  }
+  return out;
+}
+
+/** Sets `_srcLine` on the blocks `parseExpertText(text)` returned. */
+export function _addSrcLineToBlocks(text, blocks) {
+  if (!Array.isArray(blocks)) return;
+  let again = null;
+  blocks.forEach((b, k) => {
+    if (!b || typeof b !== 'object') return;
+    let line = b[SOURCE_LINE];
+    if (line === undefined) {
+      // blocks made elsewhere: read the text again and go by position
+      again = again || parseExpertText(text);
+      line = again[k] ? again[k][SOURCE_LINE] : undefined;
+    }
+    if (line !== undefined) b._srcLine = line;
+  });
+}

@@ -1,0 +1,120 @@
+// The rebuild from text: fold state, editor-insert tags and loaded file data
+// carried over; and the generated-source insert of the asset editors.
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { installEnglish, resetDocument } from '../support/asm-env.js';
+import { doc } from '../../../page/js/model/state.js';
+import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
+import {
+  _expertBuildProgramFromText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState, exportAsmToBlocks, _expertRemoveTaggedBlocks,
+} from '../../../page/js/text/rebuild.js';
+import { _expertProgramText } from '../../../page/js/text/writer.js';
+import { parseExpertText } from '../../../page/js/text/reader.js';
+
+beforeEach(() => {
+  installEnglish();
+  resetDocument();
+  resetHooks();
+  pageState.expertMode = false;
+});
+
+const regions = (list) => list.filter((b) => b.isRegionMacro);
+
+test('fold signatures: parent, name in lower case, occurrence among siblings', () => {
+  const blocks = parseExpertText('.region Main\n.region Init\n.endregion\n.endregion\n.region main\n.region\n.endregion\n.endregion\n.endregion');
+  _expertStampRegionFoldSignatures(blocks);
+  assert.deepEqual(regions(blocks).map((b) => b._regionFoldSig), ['/main#1', '/main#1/init#1', '/main#2', '/main#2/region#1']);
+});
+
+test('a folded region stays folded after edits elsewhere; a rename unfolds it; same names keep their own state', () => {
+  const old = parseExpertText('.region Sprites\n.endregion\n.region Sprites\n.endregion');
+  old[0].regionCollapsed = true;
+  let rebuilt = _expertBuildProgramFromText('    NOP\n.region Sprites\n.endregion\n.region Sprites\n.endregion', old);
+  assert.deepEqual(regions(rebuilt).map((b) => [b.regionCollapsed, b.collapsed]), [[true, true], [false, false]]);
+  rebuilt = _expertBuildProgramFromText('.region Sprites2\n.endregion', old);
+  assert.equal(regions(rebuilt)[0].regionCollapsed, false);
+  const target = parseExpertText('.region Sprites\n.endregion');
+  _expertCopyRegionFoldState(old, target);
+  assert.equal(target[0].regionCollapsed, true);
+});
+
+test('an inserted batch keeps its tag where its lines still stand, and loses it only there', () => {
+  const program = [...parseExpertText('* = $C000\n    NOP'), ...parseExpertText('.byte 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20\n    RTS')];
+  program.slice(2).forEach((b) => { b._cgSource = 'curve-editor'; });
+  const text = _expertProgramText(program);
+  const tagged = (list) => list.map((b) => b._cgSource || '-');
+  // a BYTE block of 20 values is three lines: all three blocks carry the tag
+  assert.deepEqual(tagged(_expertBuildProgramFromText(`${text}\n    INX`, program)), ['-', '-', 'curve-editor', 'curve-editor', 'curve-editor', 'curve-editor', '-']);
+  const edited = text.replace('$09, $0A', '$09, $FF');
+  assert.deepEqual(tagged(_expertBuildProgramFromText(edited, program)), ['-', '-', '-', '-', '-', 'curve-editor']);
+  assert.deepEqual(tagged(_expertBuildProgramFromText(`    INX\n${text}`, program)), ['-', '-', '-', '-', '-', '-', '-']);
+});
+
+const incbin = (name, bytes, address = '$C000') => ({ ...parseExpertText(`.incbin "${name}"`)[0], incBinBytes: bytes, incBinFile: `/p/${name}`, incBinAddress: address });
+
+test('loaded data is carried over by name; the n-th line of a name takes the n-th old block', () => {
+  const old = [incbin('a.bin', [1, 2]), { ...incbin('a.bin', [3, 4, 5]), validationError: 'stale' }, incbin('b.bin', [])];
+  const rebuilt = _expertBuildProgramFromText('.incbin "a.bin", $2000\n.incbin "a.bin"\n.incbin "b.bin"\n.incbin "a.bin", $FFFF', old);
+  assert.deepEqual(rebuilt.map((b) => b.incBinBytes), [[1, 2], [3, 4, 5], [], [3, 4, 5]]);
+  assert.equal(rebuilt[0].incBinFile, '/p/a.bin');
+  assert.equal(rebuilt[0].incBinAddress, '$2000');
+  assert.equal(rebuilt[3].validationError, '', 'the new address is checked again');
+
+  const sid = { ...parseExpertText('.sid "m.sid"')[0], sidBytes: [1], sidFile: '/p/m.sid', sidTitle: 'T', sidAuthor: 'A', sidLoadAddress: 4096, sidInitAddress: 4096, sidPlayAddress: 4099, sidCustomAddress: '2000' };
+  const [moved, kept] = _expertBuildProgramFromText('.sid "m.sid", $3000\n.sid "m.sid"', [sid]);
+  assert.deepEqual([moved.sidCustomAddress, moved.sidTitle, moved.sidPlayAddress, kept.sidCustomAddress], ['3000', 'T', 4099, '2000']);
+
+  const lib = { ...parseExpertText('.include "lib"')[0], includeFile: '/p/lib.json', includeFileName: 'lib', includeAddress: '', includedBlocks: [{ mnemonic: 'INX' }] };
+  const hello = { ...parseExpertText('.include "hello"')[0], includeFile: '/q/hello.asm', includeFileName: 'hello', includedBlocks: [{ mnemonic: 'INY' }] };
+  const inc = _expertBuildProgramFromText('.include "lib"\n.include "hello.asm", $2000\n.include "other"', [lib, hello]);
+  assert.deepEqual(inc.map((b) => b.includedBlocks.map((x) => x.mnemonic)), [['INX'], ['INY'], []]);
+  assert.deepEqual([inc[1].includeFile, inc[1].includeFileName, inc[1].includeAddress], ['/q/hello.asm', 'hello', '2000']);
+});
+
+function wireEditor(text) {
+  const calls = [];
+  const editor = { text };
+  provide({
+    markTabDirty: () => calls.push('dirty'),
+    renderProgram: () => calls.push('render'),
+    _expertGetSourceText: () => editor.text,
+    _expertSyncFromProgram: () => {
+      calls.push('sync');
+      editor.text = _expertProgramText(doc.program);
+    },
+  });
+  return { calls, editor };
+}
+
+test('exportAsmToBlocks appends tagged blocks; an empty text changes nothing', () => {
+  const { calls } = wireEditor('');
+  doc.program = parseExpertText('* = $C000');
+  assert.equal(exportAsmToBlocks('', 'curve-editor'), 0);
+  assert.equal(exportAsmToBlocks(null), 0);
+  assert.deepEqual(calls, []);
+  assert.equal(exportAsmToBlocks('.macro m\n.endm\ncurve: .byte 1, 2', 'curve-editor'), 4);
+  assert.deepEqual(doc.program.map((b) => b._cgSource || '-'), ['-', 'curve-editor', 'curve-editor', 'curve-editor', 'curve-editor']);
+  assert.ok(doc.userMacros.has('m'));
+  assert.deepEqual(calls, ['dirty', 'render']);
+});
+
+test('without a text editor to ask, text mode appends to the program as it stands', () => {
+  pageState.expertMode = true;
+  doc.program = parseExpertText('* = $C000');
+  assert.equal(exportAsmToBlocks('    NOP'), 1);
+  assert.equal(doc.program.length, 2);
+});
+
+test('in text mode an insert keeps what was typed since the last rebuild, and a replaced insert goes', () => {
+  pageState.expertMode = true;
+  const { calls, editor } = wireEditor('* = $C000');
+  doc.program = parseExpertText(editor.text);
+  exportAsmToBlocks('.byte 1', 'curve-editor');
+  editor.text += '\n    INX ; typed';
+  // the editor inserts again: remove its earlier batch, then insert the new one
+  assert.equal(_expertRemoveTaggedBlocks('curve-editor'), 1);
+  exportAsmToBlocks('.byte 2', 'curve-editor');
+  assert.equal(editor.text, '* = $C000\n    INX ; typed\n.byte $02');
+  assert.ok(calls.includes('sync'));
+});
