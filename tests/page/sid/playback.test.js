@@ -169,6 +169,7 @@ describe('the SID player path in mode "all"', () => {
     const warn = console.warn;
     console.warn = () => {};
     try {
+      resetHooks();
       provide({ _webSidPlayCurrent: () => { throw new Error('no player'); } });
       _sidPlay(true);
     } finally {
