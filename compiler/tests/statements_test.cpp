@@ -40,7 +40,6 @@ TEST_P(StatementCases, ParsesToTree) {
     EXPECT_EQ(statement_lines(r.stmts), r.lines);
 }
 
-
 VarType T(VarType::Kind k, std::string s = {}) {
     return VarType{k, std::move(s)};
 }

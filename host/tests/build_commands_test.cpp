@@ -48,7 +48,8 @@ struct BuildHost {
     explicit BuildHost(std::vector<Step> steps = {},
                        std::chrono::milliseconds limit = std::chrono::seconds(20))
         : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
-        HostEnvironment env{app, mainThread, dir.path / "config", dir.path / "cache", dialogs};
+        HostEnvironment env{app,     mainThread, dir.path / "config", dir.path / "cache",
+                            dialogs, nullptr};
         env.tempDir = dir.path / "tmp";
         env.clockMs = [] { return kNow; };
         env.toolTimeLimit = limit;
