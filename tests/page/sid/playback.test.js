@@ -169,7 +169,6 @@ describe('the SID player path in mode "all"', () => {
     const warn = console.warn;
     console.warn = () => {};
     try {
-      resetHooks();
       provide({ _webSidPlayCurrent: () => { throw new Error('no player'); } });
       _sidPlay(true);
     } finally {
