@@ -27,7 +27,6 @@ import { runSplash } from '../shell/splash.js';
 import { setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar } from '../docs/tabs.js';
 import { _showConfirm } from '../docs/confirm.js';
 import { setupBuildArea } from '../build/setup.js';
-import { setupSidEditor } from '../sid/dialog.js';
 
 let started = false;
 
@@ -109,7 +108,6 @@ export async function startPage(doc = document) {
   registerEditors();
   for (const editor of editors()) editor.start?.(doc);
   setupBuildArea(doc);
-  setupSidEditor(doc);
   // areas that are wired in register a start-up step of their own
   call('setupAreas');
   // every required entry point has its provider from here on

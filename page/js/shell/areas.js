@@ -206,12 +206,6 @@ const DECLARED = {
   _ceUpdateInfo: optional(TOOLS, V),
   _chrromUpdateHint: optional(TOOLS, V),
   isSpritePlaying: optional(TOOLS, '() => boolean', () => false),
-  _sidStop: required(TOOLS, V),
-  // the SID player: absent, the tracker plays through its own synthesis
-  _webSidPlayCurrent: optional(TOOLS, '() => boolean | Promise<boolean>', () => false),
-  _webSidResume: optional(TOOLS, '() => boolean | Promise<boolean>', () => false),
-  _webSidPause: optional(TOOLS, V),
-  _webSidSetVolume: optional(TOOLS, '(volume: number) => void'),
 };
 
 /** Dialogs a toolbar button opens (data-opens); the tool's area may take its button over. */
