@@ -279,20 +279,32 @@ function setupInlineField(field, block, index) {
 
 // ---------------------------------------------------------------- region tools
 
+// An icon of the page's sprite; no system font has every symbol.
+function spriteIcon(d, href) {
+  const svg = d.createElementNS('http://www.w3.org/2000/svg', 'svg');
+  svg.setAttribute('class', 'icon');
+  svg.setAttribute('aria-hidden', 'true');
+  const use = d.createElementNS('http://www.w3.org/2000/svg', 'use');
+  use.setAttribute('href', href);
+  svg.append(use);
+  return svg;
+}
+
 function regionTools(d, index) {
   const row = d.createElement('div');
   row.className = 'region-topline-btns';
   const tools = [
     ['region-expand-all-btn', '↕', 'expandAllBlocksInRegion', 'region-expand-all'],
     ['region-select-asm-btn', '◎', 'selectRegionRangeInAsmView', 'region-select-asm'],
-    ['region-copy-btn', '⧉', 'copyRegionWithAllBlocks', 'region-copy'],
-    ['region-paste-btn', '⎘', 'pasteCopiedRegionAfterThisRegion', 'region-paste'],
+    ['region-copy-btn', '#icon-copy', 'copyRegionWithAllBlocks', 'region-copy'],
+    ['region-paste-btn', '#icon-paste', 'pasteCopiedRegionAfterThisRegion', 'region-paste'],
   ];
   for (const [cls, glyph, key, action] of tools) {
     const b = d.createElement('button');
     b.type = 'button';
     b.className = `block-btn ${cls}`;
-    b.textContent = glyph;
+    if (glyph.startsWith('#')) b.append(spriteIcon(d, glyph));
+    else b.textContent = glyph;
     b.dataset.action = action;
     b.setAttribute('aria-label', t(key));
     if (cls === 'region-paste-btn' && !clipboardRegion) b.classList.add('is-dimmed');
