@@ -59,7 +59,9 @@ const view = {
 // Cards far from the visible part of the list are built whole but keep their
 // parts out of the page's layout (`data-far`, see the style sheet) until they
 // come near: the browser then styles a few dozen cards per render instead of
-// every part of every card.
+// every part of every card. Cards near the visible part are always painted
+// (`data-near`): the browser's skipping of unseen content left a card blank
+// after a drag until the pointer passed over it.
 const NEAR_MARGIN = '100% 0px';
 const FIRST_NEAR = 40;
 const NEAR_SLACK = 20;
@@ -75,7 +77,11 @@ function watcherOf(list) {
         if (e.isIntersecting) {
           view.near.add(index);
           delete e.target.dataset.far;
-        } else view.near.delete(index);
+          e.target.dataset.near = '';
+        } else {
+          view.near.delete(index);
+          delete e.target.dataset.near;
+        }
       }
     }, { root: list, rootMargin: NEAR_MARGIN });
     view.watcher = { list, io };
@@ -555,7 +561,7 @@ export function renderProgram() {
       if (hidden[i] || b.isBlankLine) return;
 
       const card = buildCard(d, b, i, labels);
-      if (!near(i, built.length)) card.setAttribute('data-far', '');
+      card.setAttribute(near(i, built.length) ? 'data-near' : 'data-far', '');
       built.push(card);
       view.cardByIndex.set(i, card);
       if (b.id !== undefined) view.cardById.set(String(b.id), card);
