@@ -192,13 +192,13 @@ test('icons, layout, contrast, memory legend, cards and languages in the real wi
     note('legend colours unlike the strip', colours.filter(([, legend, strip]) => legend !== strip).map((c) => c.join(' ')));
     await shot(driver, 'memory-legend');
 
-    // the small faults: one font size in the start-address line; file names in
+    // the small faults: one font in the start-address line; file names in
     // the welcome text at the text's own size and weight; About's close
     // button in the dialog's top-right corner
     const sizes = await driver.exec(`return [...new Set([...document.querySelectorAll('.origin-preview, .origin-preview *')]
       .filter((e) => [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()))
-      .map((e) => getComputedStyle(e).fontSize))]`);
-    if (sizes.length > 1) note('font sizes of the start-address line', sizes);
+      .map((e) => getComputedStyle(e).fontSize + ' ' + getComputedStyle(e).fontFamily))]`);
+    if (sizes.length > 1) note('fonts of the start-address line', sizes);
     const welcome = await driver.execAsync(`const done = arguments[0];
       import('./js/shell/welcome-texts.js').then(({ WELCOME_TEXTS }) => {
       const d = document.getElementById('customer-message-dialog');
