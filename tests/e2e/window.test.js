@@ -1,5 +1,6 @@
-// The window itself: first start at the built-in size, the size restored on
-// the next start, closing ends with 0, no display ends with 101.
+// The window itself: first start at the built-in size with the product's
+// icon, the size restored on the next start, closing ends with 0, no display
+// ends with 101.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
@@ -34,9 +35,16 @@ function startApp(env = {}) {
   return { proc, exited };
 }
 
-test('first start shows 1600 x 980; closing exits 0 and saves the state', async () => {
+// The icon as the window manager sees it: the size of its first image.
+function windowIconSize() {
+  const r = spawnSync('xprop', ['-id', xwin('id', TITLE), '-f', '_NET_WM_ICON', '32c', ' $0 $1\n', '_NET_WM_ICON'], { encoding: 'utf8' });
+  return r.stdout.trim();
+}
+
+test('first start shows 1600 x 980 with its icon; closing exits 0 and saves the state', async () => {
   const app = startApp();
   assert.equal(xwin('wait', TITLE, '30'), '1600 980');
+  assert.equal(windowIconSize(), '_NET_WM_ICON(CARDINAL) 256 256');
   xwin('close', TITLE);
   const { code } = await app.exited;
   assert.equal(code, 0);

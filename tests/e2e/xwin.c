@@ -4,6 +4,7 @@
  *
  *   xwin wait TITLE [SECONDS]     print "W H" once a viewable window has TITLE
  *   xwin size TITLE               print "W H"
+ *   xwin id TITLE                 print the window id
  *   xwin resize TITLE W H
  *   xwin close TITLE
  */
@@ -80,6 +81,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         printf("%d %d\n", a.width, a.height);
+    } else if (strcmp(cmd, "id") == 0) {
+        printf("0x%lx\n", (unsigned long)w);
     } else if (strcmp(cmd, "resize") == 0 && argc == 5) {
         XResizeWindow(d, w, (unsigned)atoi(argv[3]), (unsigned)atoi(argv[4]));
         XSync(d, False);

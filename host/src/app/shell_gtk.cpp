@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/app_config.h"
 #include "app/app_context.h"
@@ -257,10 +258,7 @@ class Shell final : public AppControl {
         hints.min_width = config::kWindowMinWidth;
         hints.min_height = config::kWindowMinHeight;
         gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
-        GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(
-            ctx_.iconPixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, config::kIconSize,
-            config::kIconSize, config::kIconSize * 4, nullptr, nullptr));
-        gtk_window_set_icon(GTK_WINDOW(window_), icon.get());
+        setWindowIcon();
 
         GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
         gtk_css_provider_load_from_data(css.get(), "window { background-color: #03020C; }", -1,
@@ -273,6 +271,24 @@ class Shell final : public AppControl {
         gtk_widget_show(GTK_WIDGET(view_));
         g_signal_connect(window_, "delete-event", G_CALLBACK(&Shell::onDeleteEvent), this);
         g_signal_connect(window_, "destroy", G_CALLBACK(&Shell::onDestroy), this);
+    }
+
+    // X11 window managers take the icon as one property of at most 256 K
+    // pixels, which the 512 x 512 image alone fills: GDK then drops the icon
+    // without a word. The window gets the image scaled to the usual sizes.
+    void setWindowIcon() {
+        GObjectPtr<GdkPixbuf> icon(gdk_pixbuf_new_from_data(
+            ctx_.iconPixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, config::kIconSize,
+            config::kIconSize, config::kIconSize * 4, nullptr, nullptr));
+        std::vector<GObjectPtr<GdkPixbuf>> sizes;
+        GList* list = nullptr;
+        for (const int size : {256, 128, 64, 48, 32, 16}) {
+            sizes.emplace_back(
+                gdk_pixbuf_scale_simple(icon.get(), size, size, GDK_INTERP_BILINEAR));
+            list = g_list_append(list, sizes.back().get());
+        }
+        gtk_window_set_icon_list(GTK_WINDOW(window_), list);
+        g_list_free(list);
     }
 
     // The window was created hidden; show it at its saved size, or at its

@@ -238,7 +238,8 @@ export function getCategoryLabel(key) {
 export function getItemDescription(item) {
   const lang = currentLanguage();
   const mn = item?.mnemonic;
-  const own = item?.description || '';
+  // a block record carries no description of its own: the catalogue's is used
+  const own = item?.description || itemDescriptions[mn]?.[0] || '';
   if (lang === 'hu') return own;
   const chain = lang === 'en' || !descTables[lang] ? [descTables.en] : [descTables[lang], descTables.en];
   for (const table of chain) if (filled(table[mn])) return table[mn];

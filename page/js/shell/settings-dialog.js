@@ -51,6 +51,11 @@ function showStatus(id, text) {
 export function updateVicePathPreview(path = pageState.vicePath) {
   pageState.vicePath = path || '';
   showToolPath('vice-path', pageState.vicePath, 'viceNotConfigured', false);
+  // the request to choose VICE stays only while no VICE is chosen; other results stay
+  const status = el('emulator-status');
+  if (!status) return;
+  if (!pageState.vicePath) status.textContent = t('chooseViceStatusPending');
+  else if (status.textContent === t('chooseViceStatusPending')) status.textContent = '';
 }
 
 export function updateExomizerPathPreview(path = pageState.exomizerPath) {

@@ -59,7 +59,9 @@ const view = {
 // Cards far from the visible part of the list are built whole but keep their
 // parts out of the page's layout (`data-far`, see the style sheet) until they
 // come near: the browser then styles a few dozen cards per render instead of
-// every part of every card.
+// every part of every card. Cards near the visible part are always painted
+// (`data-near`): the browser's skipping of unseen content left a card blank
+// after a drag until the pointer passed over it.
 const NEAR_MARGIN = '100% 0px';
 const FIRST_NEAR = 40;
 const NEAR_SLACK = 20;
@@ -75,7 +77,11 @@ function watcherOf(list) {
         if (e.isIntersecting) {
           view.near.add(index);
           delete e.target.dataset.far;
-        } else view.near.delete(index);
+          e.target.dataset.near = '';
+        } else {
+          view.near.delete(index);
+          delete e.target.dataset.near;
+        }
       }
     }, { root: list, rootMargin: NEAR_MARGIN });
     view.watcher = { list, io };
@@ -279,20 +285,32 @@ function setupInlineField(field, block, index) {
 
 // ---------------------------------------------------------------- region tools
 
+// An icon of the page's sprite; no system font has every symbol.
+function spriteIcon(d, href) {
+  const svg = d.createElementNS('http://www.w3.org/2000/svg', 'svg');
+  svg.setAttribute('class', 'icon');
+  svg.setAttribute('aria-hidden', 'true');
+  const use = d.createElementNS('http://www.w3.org/2000/svg', 'use');
+  use.setAttribute('href', href);
+  svg.append(use);
+  return svg;
+}
+
 function regionTools(d, index) {
   const row = d.createElement('div');
   row.className = 'region-topline-btns';
   const tools = [
     ['region-expand-all-btn', '↕', 'expandAllBlocksInRegion', 'region-expand-all'],
     ['region-select-asm-btn', '◎', 'selectRegionRangeInAsmView', 'region-select-asm'],
-    ['region-copy-btn', '⧉', 'copyRegionWithAllBlocks', 'region-copy'],
-    ['region-paste-btn', '⎘', 'pasteCopiedRegionAfterThisRegion', 'region-paste'],
+    ['region-copy-btn', '#icon-copy', 'copyRegionWithAllBlocks', 'region-copy'],
+    ['region-paste-btn', '#icon-paste', 'pasteCopiedRegionAfterThisRegion', 'region-paste'],
   ];
   for (const [cls, glyph, key, action] of tools) {
     const b = d.createElement('button');
     b.type = 'button';
     b.className = `block-btn ${cls}`;
-    b.textContent = glyph;
+    if (glyph.startsWith('#')) b.append(spriteIcon(d, glyph));
+    else b.textContent = glyph;
     b.dataset.action = action;
     b.setAttribute('aria-label', t(key));
     if (cls === 'region-paste-btn' && !clipboardRegion) b.classList.add('is-dimmed');
@@ -543,7 +561,7 @@ export function renderProgram() {
       if (hidden[i] || b.isBlankLine) return;
 
       const card = buildCard(d, b, i, labels);
-      if (!near(i, built.length)) card.setAttribute('data-far', '');
+      card.setAttribute(near(i, built.length) ? 'data-near' : 'data-far', '');
       built.push(card);
       view.cardByIndex.set(i, card);
       if (b.id !== undefined) view.cardById.set(String(b.id), card);

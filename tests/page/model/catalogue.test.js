@@ -82,6 +82,8 @@ describe('catalogue texts by language', () => {
     }
     globalThis.currentLanguage = 'hu';
     assert.equal(getItemDescription(findCatalogueItem('LDA').item), 'Akkumulator betoltese memoriabol vagy konstansbol.');
+    // a block card passes its block record, which holds the mnemonic but no description
+    assert.equal(getItemDescription({ mnemonic: 'STA' }), 'Akkumulator tarolasa memoriaba.');
     globalThis.currentLanguage = 'en';
     assert.equal(getItemDescription(findCatalogueItem('LDA').item), 'Load accumulator from memory or constant.');
     assert.equal(getCategoryLabel('NoSuchCategory'), 'NoSuchCategory');

@@ -111,8 +111,12 @@ describe('host readers and pickers', () => {
     await chooseViceExecutable();
     assert.equal(pageState.vicePath, '/old/x64');
     answer = { canceled: false, vicePath: '/new/x64sc' };
+    $('emulator-status').textContent = t('chooseViceStatusPending');
     await chooseViceExecutable();
     assert.equal($('vice-path').value, '/new/x64sc');
+    assert.equal($('emulator-status').textContent, '', 'the request to choose VICE goes once VICE is chosen');
+    updateVicePathPreview('');
+    assert.equal($('emulator-status').textContent, t('chooseViceStatusPending'));
     assert.equal(await chooseWorkingFolder(), true);
     assert.equal(pageState.workingFolder, '/w2');
   });
