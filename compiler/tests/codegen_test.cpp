@@ -362,7 +362,7 @@ TEST(MemoryMapTest, SortedNamesTypesAndSlots) {
 }
 
 TEST(Driver, DataTableAndStartUpPointer) {
-    const CompileResult r = compile("data 1, 2, 300\n");
+    const CompileResult r = compile("data 1, 2, 44\n");
     // CLD; LDA #lo; STA d; LDA #hi; STA d+1; RTS; table
     EXPECT_EQ(hex(r.prg),
               "01 08 0B 08 0A 00 9E 32 30 36 31 00 00 00 "

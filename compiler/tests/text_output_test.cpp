@@ -72,7 +72,7 @@ TEST(Printing, CharactersSentToChrout) {
         {"var f: float = 1.25\nprint f;", "1.25"},
         {"var f: float = 0.1\nprint f;", "0.10"},
         {"var f: float = 255.99609375\nprint f;", "255.99"},
-        {"print 3.5;", "896"},
+        {"print 3.5;", "3.50"},
         {"print hex(255), hex(10), hex(0);", "FF0A00"},
         {"print bin(5), bin(128);", "0000010110000000"},
         {"print dec(5, 3);", "  5"},

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "codegen/codegen.hpp"
+#include "messages.hpp"
 #include "orvane/front_end.hpp"
 #include "orvane/outputs.hpp"
 
@@ -13,6 +14,27 @@ namespace {
 // Line 10 SYS 2061: the BASIC program that starts the code at $080D.
 constexpr std::uint8_t kBasicHeader[] = {0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00, 0x9E,
                                          0x32, 0x30, 0x36, 0x31, 0x00, 0x00, 0x00};
+
+// A hostile source cannot flood the result: at most kMessageLimit messages, each quoting at
+// most kQuoteLimit characters of what it names, then one saying how many more there were.
+constexpr std::size_t kMessageLimit = 500;
+constexpr std::size_t kQuoteLimit = 200;
+constexpr std::size_t kMessageFrame = 80;  // room for the message's own words around a quote
+
+void limit_messages(std::vector<std::string>& messages) {
+    const std::size_t total = messages.size();
+    if (total > kMessageLimit) {
+        messages.resize(kMessageLimit);
+        messages.push_back(
+            msg::format(msg::kMoreMessages, {static_cast<std::int64_t>(total - kMessageLimit)}));
+    }
+    for (std::string& m : messages) {
+        if (m.size() > kQuoteLimit + kMessageFrame) {
+            m.resize(kQuoteLimit + kMessageFrame);
+            m += "...";
+        }
+    }
+}
 
 }  // namespace
 
@@ -32,6 +54,7 @@ CompileResult compile_with_path(std::string_view source, const CompileOptions& o
     const Bytes code = gen.compile(parsed.statements);
     const std::vector<std::string> gen_errors = gen.errors();
     result.errors.insert(result.errors.end(), gen_errors.begin(), gen_errors.end());
+    limit_messages(result.errors);
 
     result.map = gen.memory_map();
     result.asm_text = asm_listing::generate(result.map, path);

@@ -118,8 +118,6 @@ inline constexpr std::string_view kSidTruncated = "load sid: '{}' truncated data
 // "line {}: " prefix (kAtLine) when it hands its messages over.
 inline constexpr std::string_view kAtLine = "line {}: {}";
 inline constexpr std::string_view kNotCompiledYet = "{} is not compiled yet";
-inline constexpr std::string_view kPrintFieldNotCompiledYet =
-    "printing a word or float structure field is not compiled yet";
 inline constexpr std::string_view kNotAvailableYet = "{} is not available yet";
 inline constexpr std::string_view kBranchOutOfRange = "branch target out of range";
 inline constexpr std::string_view kZeroPageFull = "zero page is full: no room for {}";
@@ -138,6 +136,23 @@ inline constexpr std::string_view kScrollRowNotConst =
     "scroll row: row must be a compile-time constant 0-24";
 inline constexpr std::string_view kProgramTooLarge =
     "program too large: it ends at ${:04X}, beyond $FFFF";
+inline constexpr std::string_view kCodeIntoBasicRom =
+    "program too large: its code ends at ${:04X}, past $9FFF into BASIC ROM";
+inline constexpr std::string_view kFixedTimesWord =
+    "a fixed-point value times a word-sized integer does not fit 8.8 fixed point";
+inline constexpr std::string_view kFixedDivision =
+    "division by a fixed-point value is not supported";
+inline constexpr std::string_view kFloatConstantRange = "float value {} is outside 0-255.99";
+inline constexpr std::string_view kWordIntoFloat = "a word value does not fit a float (0-255.99)";
+inline constexpr std::string_view kTypeConflict =
+    "'{}' is declared as {} here and as {} on line {}";
+inline constexpr std::string_view kArrayPastIo =
+    "array '{}' ends at ${:04X}, past $CFFF into the I/O area";
+inline constexpr std::string_view kArrayWraps = "array '{}' runs past $FFFF";
+inline constexpr std::string_view kStringValue =
+    "a string variable takes a string literal or another string variable";
+inline constexpr std::string_view kDataItem = "data: item {} is not a number from -128 to 255";
+inline constexpr std::string_view kMoreMessages = "{} more messages not shown";
 inline constexpr std::string_view kKoalaShowNeedsLoad = "koala show requires koala load";
 inline constexpr std::string_view kKoalaWithSid =
     "koala load cannot be combined with load sid in one program";

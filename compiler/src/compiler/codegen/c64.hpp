@@ -41,6 +41,7 @@ inline constexpr std::uint16_t kCia1PortB = 0xDC01;
 inline constexpr std::uint16_t kReuAddress = 0xDF04;
 
 // KERNAL.
+inline constexpr std::uint16_t kBasicRom = 0xA000;
 inline constexpr std::uint16_t kClearScreen = 0xE544;
 inline constexpr std::uint16_t kHomeCursor = 0xE566;
 inline constexpr std::uint16_t kChrout = 0xFFD2;

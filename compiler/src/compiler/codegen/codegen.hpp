@@ -108,14 +108,15 @@ std::string fmt(std::string_view pattern, const Args&... args) {
     return msg::format(pattern, {arg(args)...});
 }
 
-// First zero-page byte of the temporaries, and the first one they must not reach: $90 on is
-// the KERNAL's work area, which its interrupt handler changes at any time.
 // T is one of Kinds: the statement and expression kinds a generator overload takes.
 template <class T, class... Kinds>
 concept OneOf = (std::is_same_v<T, Kinds> || ...);
 
+// $73-$8A is BASIC's CHRGET routine, which BASIC runs again when the program returns to it.
 inline constexpr std::uint8_t kTempBase = 0x50;
-inline constexpr int kTempLimit = 0x90;
+inline constexpr int kTempLimit = 0x73;
+inline constexpr std::uint16_t kArrayAreaStart = 0xC000;
+inline constexpr std::uint16_t kArrayAreaEnd = 0xD000;  // the I/O area begins here
 
 // The zero-page address n bytes past zp (the second byte of a word, the next temporary).
 inline constexpr std::uint8_t zp_plus(std::uint8_t zp, int n) {
@@ -181,6 +182,31 @@ class Codegen {
     void eval_compare(const ex::BinOp& bin);
     bool can_be_word_result(const Expr& expr) const;
     bool is_float_like(const Expr& expr) const;
+    bool contains_fixed_lit(const Expr& expr) const;
+
+    // --- words, fixed point and element addresses (word_expr.cpp, word_binop.cpp) -----------
+    void emit_word_const(int value, std::uint8_t dlo, std::uint8_t dhi);
+    // The 16-bit reads: word-array elements, word and float fields, peek16, word function
+    // results and mouse_x; false (nothing appended) for every other expression.
+    bool emit_word_read(const Expr& expr, std::uint8_t dlo, std::uint8_t dhi);
+    bool eval_word_binop(const ex::BinOp& bin, std::uint8_t dlo, std::uint8_t dhi);
+    void emit_mul16(const ex::BinOp& bin, std::uint8_t dlo, std::uint8_t dhi);
+    void emit_divmod16(const ex::BinOp& bin, std::uint8_t dlo, std::uint8_t dhi);
+    void emit_shift16(bool left, const Expr& count, std::uint8_t dlo, std::uint8_t dhi);
+    bool gen_word_assign(std::uint8_t d, const Expr& expr);
+    void emit_store_expr_u16(const Expr& expr, std::uint8_t z);
+    void emit_store_expr_u8(const Expr& expr, std::uint8_t z);
+    void emit_element_ptr(std::uint16_t base, std::uint16_t size, const Expr& index, int scale,
+                          std::uint8_t p);
+    void emit_struct_ptr(const std::string& arr, const Expr& idx, std::uint16_t off,
+                         std::uint16_t size, std::uint8_t p);
+    void gen_struct_set(const st::StructSet& s);
+    std::uint16_t array_base(const std::string& name) const;
+    std::uint16_t array_size(const std::string& name) const;
+    // Every declared name's type, fixed before any code is generated.
+    void fix_types(const Body& program);
+    VarType declared_type(const st::VarDecl& s) const;
+    Bytes collect_data_bytes(const Body& program);
     bool is_string_expr(const Expr& expr) const;
     void call_routine(Routine routine);
     void listing_data(std::size_t start, std::string_view name);
@@ -213,7 +239,7 @@ class Codegen {
     std::uint16_t origin;
     std::uint8_t next_zp = 0x02;
     std::uint8_t temp_counter = kTempBase;
-    std::uint16_t next_array = 0xC000;
+    std::uint16_t next_array = kArrayAreaStart;
     std::uint16_t charset_base = 0x3800;
 
     std::unordered_map<std::string, std::uint8_t> var_map;

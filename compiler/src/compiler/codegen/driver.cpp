@@ -154,14 +154,7 @@ void Codegen::pre_scan(const Body& program) {
         slots.mouse_zp = alloc_zp(8, "the mouse routine");
     if (contains<st::Data, st::Read>(program)) {
         slots.data_zp = alloc_zp(2, "the DATA pointer");
-        walk(program, [&](const Stmt& stmt) {
-            if (const auto* d = stmt.as<st::Data>()) {
-                for (const Expr& item : d->values) {
-                    if (const auto* n = item.as<ex::Number>())
-                        data_table.push_back(static_cast<std::uint8_t>(n->value & 0xFF));
-                }
-            }
-        });
+        data_table = collect_data_bytes(program);
     }
     if (contains<st::Plot4, st::Plot4Erase, st::Circle4>(program)) slots.plot4_zp = c64::kFreeZp;
     if (contains<st::Circle4>(program)) slots.circle4_zp = alloc_zp(7, "the circle4 routine");
@@ -170,6 +163,57 @@ void Codegen::pre_scan(const Body& program) {
         slots.paint_stack_addr = next_array;
         next_array = static_cast<std::uint16_t>(next_array + 512);
     }
+}
+
+// A declaration's type: the declared one, else deduced from the value (a constant up to 255
+// is an int, a larger one a word; a value that can need 16 bits is a float when it holds a
+// fixed-point literal and a word otherwise). `var x: int = 300` makes a word.
+VarType Codegen::declared_type(const st::VarDecl& s) const {
+    using K = VarType::Kind;
+    if (s.vtype) {
+        const K kind = s.vtype->kind;
+        if (kind != K::Int) return *s.vtype;
+    }
+    if (!s.vtype && s.expr.is<ex::StringLit>()) return {K::Str, {}};
+    if (const auto* n = s.expr.as<ex::Number>())
+        return {static_cast<std::uint16_t>(n->value) <= 255 ? K::Int : K::Word, {}};
+    if (can_be_word_result(s.expr)) return {contains_fixed_lit(s.expr) ? K::Float : K::Word, {}};
+    return {};
+}
+
+void Codegen::fix_types(const Body& program) {
+    std::unordered_map<std::string, std::pair<VarType, Line>> seen;
+    walk(program, [&](const Stmt& stmt) {
+        const auto* s = stmt.as<st::VarDecl>();
+        if (!s) return;
+        const Line line = stmt.line ? stmt.line : 1;
+        const VarType type = declared_type(*s);
+        const auto [it, fresh] = seen.try_emplace(s->name, type, line);
+        if (!fresh) {
+            if (it->second.first.kind != type.kind)
+                messages_.push_back(
+                    {line, fmt(msg::kTypeConflict, s->name, var_type_name(type),
+                               var_type_name(it->second.first), it->second.second)});
+            return;
+        }
+        if (type.kind != VarType::Kind::Int) var_types[s->name] = type;
+    });
+}
+
+Bytes Codegen::collect_data_bytes(const Body& program) {
+    Bytes bytes;
+    walk(program, [&](const Stmt& stmt) {
+        const auto* d = stmt.as<st::Data>();
+        if (!d) return;
+        for (std::size_t i = 0; i < d->values.size(); ++i) {
+            const auto* n = d->values[i].as<ex::Number>();
+            if (n && n->value >= -128 && n->value <= 255)
+                bytes.push_back(static_cast<std::uint8_t>(n->value & 0xFF));
+            else
+                messages_.push_back({stmt.line ? stmt.line : 1, fmt(msg::kDataItem, i + 1)});
+        }
+    });
+    return bytes;
 }
 
 Bytes Codegen::compile(const Body& program) {
@@ -188,20 +232,6 @@ Bytes Codegen::compile(const Body& program) {
                         if (zp) slots.push_back({*zp, p.type});
                     }
                     params[s.name] = std::move(slots);
-                } else if constexpr (std::is_same_v<T, st::VarDecl>) {
-                    if (!s.vtype) return;
-                    const auto kind = s.vtype->kind;
-                    if (kind != VarType::Kind::Array && kind != VarType::Kind::WordArray) return;
-                    std::uint16_t size = 0;
-                    if (const auto* n = s.expr.template as<ex::Number>())
-                        size = static_cast<std::uint16_t>(n->value);
-                    if (kind == VarType::Kind::WordArray) {
-                        size = static_cast<std::uint16_t>(size * 2);
-                        word_arrays.insert(s.name);
-                    }
-                    array_map[s.name] = next_array;
-                    array_sizes[s.name] = size;
-                    next_array = static_cast<std::uint16_t>(next_array + size);
                 } else if constexpr (std::is_same_v<T, st::Incbin>) {
                     if (s.address) incbins.push_back({*s.address, s.path, s.data});
                 } else if constexpr (std::is_same_v<T, st::LoadSid>) {
@@ -210,6 +240,31 @@ Bytes Codegen::compile(const Body& program) {
             },
             stmt.node);
     }
+
+    // Arrays, wherever they are declared, each get their own storage in the array area.
+    walk(program, [&](const Stmt& stmt) {
+        const auto* s = stmt.as<st::VarDecl>();
+        if (!s || !s->vtype) return;
+        const auto kind = s->vtype->kind;
+        if (kind != VarType::Kind::Array && kind != VarType::Kind::WordArray) return;
+        if (array_map.contains(s->name)) return;
+        current_line_ = stmt.line ? stmt.line : 1;
+        std::uint32_t size = 0;
+        if (const auto* n = s->expr.template as<ex::Number>())
+            size = static_cast<std::uint16_t>(n->value);
+        if (kind == VarType::Kind::WordArray) {
+            size *= 2;
+            word_arrays.insert(s->name);
+        }
+        const std::uint32_t end = next_array + size;
+        if (end > 0x10000)
+            add_line_message(fmt(msg::kArrayWraps, s->name));
+        else if (end > kArrayAreaEnd)
+            add_line_message(fmt(msg::kArrayPastIo, s->name, end - 1));
+        array_map[s->name] = next_array;
+        array_sizes[s->name] = static_cast<std::uint16_t>(size);
+        next_array = static_cast<std::uint16_t>(end);
+    });
 
     // Pass 2: word and float functions share one return slot.
     for (const Stmt& stmt : program) {
@@ -223,6 +278,7 @@ Bytes Codegen::compile(const Body& program) {
         }
     }
     current_line_ = 1;
+    fix_types(program);
 
     // Start-up code.
     ins(op("CLD", Mode::Imp));
@@ -260,7 +316,10 @@ Bytes Codegen::compile(const Body& program) {
     place_data();
     // The loader would wrap past $FFFF and overwrite zero page.
     const std::uint32_t end = static_cast<std::uint32_t>(origin) + code.size();
-    if (end > 0x10000) messages_.push_back({std::nullopt, fmt(msg::kProgramTooLarge, end)});
+    if (end > 0x10000)
+        messages_.push_back({std::nullopt, fmt(msg::kProgramTooLarge, end)});
+    else if (end > c64::kBasicRom)
+        messages_.push_back({std::nullopt, fmt(msg::kCodeIntoBasicRom, end - 1)});
     return code;
 }
 

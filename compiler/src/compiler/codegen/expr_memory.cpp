@@ -1,5 +1,5 @@
-// Memory reads: peek of a byte, array elements and structure fields. Arrays without storage
-// read from $C000, where arrays begin.
+// Memory reads as bytes: peek, array elements and structure fields (a word element or field
+// gives its low byte here; word context reads all 16 bits through emit_word_read).
 #include "codegen/expr_kinds.hpp"
 
 namespace orvane::codegen {
@@ -19,10 +19,7 @@ void MemoryExprs::operator()(const T& e) const {
         return;
     }
     const std::uint8_t t = g.temp(2);
-    g.eval_expr(*e.addr);
-    g.ins(STA_ZP, t);
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, next(t));
+    g.eval_expr_word(*e.addr, t, next(t));
     g.ins(LDY_IMM, 0);
     g.ins(LDA_INDY, t);
 }
@@ -42,55 +39,26 @@ void MemoryExprs::operator()(const ex::ArrayGet& e) const {
         g.ins(LDA_INDY, *v);
         return;
     }
-    const auto it = g.array_map.find(e.name);
-    const std::uint16_t base = it == g.array_map.end() ? 0xC000 : it->second;
+    const std::uint16_t base = g.array_base(e.name);
+    const int scale = g.word_arrays.contains(e.name) ? 2 : 1;
     if (const auto* n = e.index->as<ex::Number>()) {
-        g.ins16(LDA_ABS, static_cast<std::uint16_t>(base + n->value));
+        g.ins16(LDA_ABS, static_cast<std::uint16_t>(base + scale * n->value));
         return;
     }
-    const std::uint8_t t = g.temp(2);
-    g.ins(LDA_IMM, lo(base));
-    g.ins(STA_ZP, t);
-    g.ins(LDA_IMM, hi(base));
-    g.ins(STA_ZP, next(t));
-    g.eval_expr(*e.index);
-    g.ins(TAY);
-    g.ins(LDA_INDY, t);
+    const std::uint8_t p = g.temp(2);
+    g.emit_element_ptr(base, g.array_size(e.name), *e.index, scale, p);
+    g.ins(LDA_INDY, p);
 }
 
 void MemoryExprs::operator()(const ex::StructGet& e) const {
-    const auto it = g.array_map.find(e.arr);
-    const std::uint16_t base = it == g.array_map.end() ? 0xC000 : it->second;
-    const std::uint16_t field = static_cast<std::uint16_t>(base + e.field_offset);
     if (const auto* n = e.idx->as<ex::Number>()) {
-        g.ins16(LDA_ABS, static_cast<std::uint16_t>(field + n->value * e.elem_size));
+        g.ins16(LDA_ABS, static_cast<std::uint16_t>(g.array_base(e.arr) + e.field_offset +
+                                                    n->value * e.elem_size));
         return;
     }
-    // Element pointer: base + field offset, plus the element size once per index.
-    const std::uint8_t t = g.temp(2);
-    const std::uint8_t count = g.temp();
-    g.ins(LDA_IMM, lo(field));
-    g.ins(STA_ZP, t);
-    g.ins(LDA_IMM, hi(field));
-    g.ins(STA_ZP, next(t));
-    g.eval_expr(*e.idx);
-    g.ins(STA_ZP, count);
-    const int loop = g.new_label(), done = g.new_label();
-    g.bind(loop);
-    g.ins(LDA_ZP, count);
-    g.branch(BEQ, done);
-    g.ins(DEC_ZP, count);
-    g.ins(LDA_ZP, t);
-    g.ins(CLC);
-    g.ins(ADC_IMM, lo(e.elem_size));
-    g.ins(STA_ZP, t);
-    g.ins(LDA_ZP, next(t));
-    g.ins(ADC_IMM, hi(e.elem_size));
-    g.ins(STA_ZP, next(t));
-    g.jmp(loop);
-    g.bind(done);
-    g.ins(LDY_IMM, 0);
-    g.ins(LDA_INDY, t);
+    const std::uint8_t p = g.temp(2);
+    g.emit_struct_ptr(e.arr, *e.idx, e.field_offset, e.elem_size, p);
+    g.ins(LDA_INDY, p);
 }
 
 }  // namespace orvane::codegen

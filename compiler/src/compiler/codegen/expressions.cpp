@@ -17,27 +17,6 @@ bool Codegen::is_string_expr(const Expr& expr) const {
     return false;
 }
 
-bool Codegen::can_be_word_result(const Expr& expr) const {
-    if (const auto* n = expr.as<ex::Number>()) return static_cast<std::uint16_t>(n->value) >= 0x100;
-    if (expr.is<ex::FixedLit>()) return true;
-    if (const auto* v = expr.as<ex::Var>()) {
-        const auto kind = var_kind(v->name);
-        return kind == VarType::Kind::Word || kind == VarType::Kind::Float;
-    }
-    if (const auto* a = expr.as<ex::ArrayGet>()) return word_arrays.contains(a->name);
-    if (const auto* b = expr.as<ex::BinOp>())
-        return can_be_word_result(*b->lhs) || can_be_word_result(*b->rhs);
-    return false;
-}
-
-bool Codegen::is_float_like(const Expr& expr) const {
-    if (expr.is<ex::FixedLit>()) return true;
-    if (const auto* v = expr.as<ex::Var>()) return var_kind(v->name) == VarType::Kind::Float;
-    if (const auto* b = expr.as<ex::BinOp>())
-        return is_float_like(*b->lhs) || is_float_like(*b->rhs);
-    return false;
-}
-
 namespace {
 
 // Calls f on the sub-expressions the str$ and mouse predicates look into.
@@ -83,73 +62,6 @@ bool Codegen::expr_has_strn(const Expr& expr) {
 
 bool Codegen::expr_has_mouse(const Expr& expr) {
     return expr.is<ex::MouseX>() || expr.is<ex::MouseY>() || any_operand(expr, expr_has_mouse);
-}
-
-void Codegen::eval_expr_word(const Expr& expr, std::uint8_t dlo, std::uint8_t dhi) {
-    auto constant = [&](int value) {
-        ins(LDA_IMM, lo(value));
-        ins(STA_ZP, dlo);
-        ins(LDA_IMM, hi(value));
-        ins(STA_ZP, dhi);
-    };
-    if (const auto* n = expr.as<ex::Number>()) return constant(n->value);
-    if (const auto* f = expr.as<ex::FixedLit>()) return constant(f->value);
-    if (const auto* v = expr.as<ex::Var>()) {
-        const auto addr = var_addr(v->name);
-        if (!addr) return constant(0);
-        const auto kind = var_kind(v->name);
-        ins(LDA_ZP, *addr);
-        ins(STA_ZP, dlo);
-        if (kind == VarType::Kind::Word || kind == VarType::Kind::Float) {
-            ins(LDA_ZP, next(*addr));
-        } else {
-            ins(LDA_IMM, 0);
-        }
-        ins(STA_ZP, dhi);
-        return;
-    }
-    if (const auto* b = expr.as<ex::BinOp>()) {
-        std::uint8_t opcode = 0;
-        bool carry = false, set_carry = false;
-        switch (b->op) {
-            case BinOp::Add:
-                opcode = ADC_ZP;
-                carry = true;
-                break;
-            case BinOp::Sub:
-                opcode = SBC_ZP;
-                carry = set_carry = true;
-                break;
-            case BinOp::And:
-                opcode = AND_ZP;
-                break;
-            case BinOp::Or:
-                opcode = ORA_ZP;
-                break;
-            case BinOp::Xor:
-                opcode = EOR_ZP;
-                break;
-            default:
-                break;
-        }
-        if (opcode) {
-            const std::uint8_t t = temp(2);
-            eval_expr_word(*b->lhs, dlo, dhi);
-            eval_expr_word(*b->rhs, t, next(t));
-            ins(LDA_ZP, dlo);
-            if (carry) ins(set_carry ? SEC : CLC);
-            ins(opcode, t);
-            ins(STA_ZP, dlo);
-            ins(LDA_ZP, dhi);
-            ins(opcode, next(t));
-            ins(STA_ZP, dhi);
-            return;
-        }
-    }
-    eval_expr(expr);
-    ins(STA_ZP, dlo);
-    ins(LDA_IMM, 0);
-    ins(STA_ZP, dhi);
 }
 
 void Codegen::eval_expr(const Expr& expr) {
@@ -347,6 +259,14 @@ void ValueExprs::operator()(const ex::FnCall& e) const {
 }
 
 void Codegen::eval_binop(const ex::BinOp& bin) {
+    const bool compare = bin.op >= BinOp::Eq && bin.op <= BinOp::GtEq;
+    if (!compare && (can_be_word_result(*bin.lhs) || can_be_word_result(*bin.rhs))) {
+        // A 16-bit operand: the low byte of the 16-bit result.
+        const std::uint8_t t = temp(2);
+        eval_word_binop(bin, t, next(t));
+        ins(LDA_ZP, t);
+        return;
+    }
     switch (bin.op) {
         case BinOp::Eq:
         case BinOp::NotEq:

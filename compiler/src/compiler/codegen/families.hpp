@@ -33,14 +33,22 @@ struct NotCompiledYet : FamilyBase {
     }
 };
 
-// Declarations, assignments, memory writes, placed data and inline machine code (memory.cpp).
-struct MemoryStatements : NotCompiledYet<st::ArraySet, st::StructSet, st::Poke16, st::Inc, st::Dec,
-                                         st::Fill, st::Memcopy, st::DrawMem, st::Read> {
+// Declarations, assignments, memory writes, placed data and inline machine code (variables.cpp
+// for the variables, memory.cpp for the rest).
+struct MemoryStatements : NotCompiledYet<st::DrawMem> {
     using NotCompiledYet::NotCompiledYet;
     using NotCompiledYet::operator();
     void operator()(const st::VarDecl& s) const;
     void operator()(const st::Assign& s) const;
+    void operator()(const st::ArraySet& s) const;
+    void operator()(const st::StructSet& s) const;
+    void operator()(const st::Inc& s) const;
+    void operator()(const st::Dec& s) const;
     void operator()(const st::Poke& s) const;
+    void operator()(const st::Poke16& s) const;
+    void operator()(const st::Fill& s) const;
+    void operator()(const st::Memcopy& s) const;
+    void operator()(const st::Read& s) const;
     // Bytes at the statement's place.
     void operator()(const st::AsmBytes& s) const;
     void operator()(const st::AsmSource& s) const;
@@ -62,13 +70,15 @@ struct TextStatements
     void operator()(const st::Cursor& s) const;
     void operator()(const st::Cls& s) const;
     void operator()(const st::Color& s) const;
-    template <OneOf<st::Lowercase, st::Uppercase> T>
-    void operator()(const T&) const;
+    // (Plain overloads: a member template here would hide NotCompiledYet's for some
+    // compilers.)
+    void operator()(const st::Lowercase&) const;
+    void operator()(const st::Uppercase&) const;
     // Straight into screen and colour memory.
     void operator()(const st::Screen& s) const;
     void operator()(const st::ColorScreen& s) const;
-    template <OneOf<st::FillScreen, st::FillColor> T>
-    void operator()(const T& s) const;
+    void operator()(const st::FillScreen& s) const;
+    void operator()(const st::FillColor& s) const;
     // Character shapes, numbers as text.
     void operator()(const st::Chardef& s) const;
     void operator()(const st::CharsetBase& s) const;
@@ -125,11 +135,15 @@ struct FamilyVisitor : Families... {
     template <class Kind>
     static constexpr int families_of = (int{std::is_invocable_v<const Families&, const Kind&>} +
                                         ...);
+    template <class Kind>
+    static constexpr int families_count() {
+        return (int{std::is_invocable_v<const Families&, const Kind&>} + ...);
+    }
     template <class Node>
     struct EachKindOnce;
     template <class... Kinds>
     struct EachKindOnce<std::variant<Kinds...>> {
-        static constexpr bool value = ((families_of<Kinds> == 1) && ...);
+        static constexpr bool value = ((families_count<Kinds>() == 1) && ...);
     };
 };
 

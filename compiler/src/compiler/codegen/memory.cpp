@@ -1,5 +1,6 @@
-// Declarations, assignments and memory: variables in their zero-page slots, poke, and the
-// bytes a program places at the statement (asm bytes, asm blocks, incbin without address).
+// Memory: poke, poke16, fill, memcopy, read of DATA bytes, and the bytes a program places at
+// the statement (asm bytes, asm blocks, incbin without address).
+#include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
 #include "codegen/inline_asm.hpp"
 
@@ -7,48 +8,198 @@ namespace orvane::codegen {
 
 namespace {
 
-bool is_array_kind(VarType::Kind kind) {
-    return kind == VarType::Kind::Array || kind == VarType::Kind::WordArray ||
-           kind == VarType::Kind::StructArray;
+inline constexpr std::uint8_t STA_INDY = op("STA", Mode::IndY), LDX_ZP = op("LDX", Mode::Zp);
+inline constexpr std::uint8_t DEX = op("DEX", Mode::Imp);
+
+// An address or length with 16 bits into p, p+1.
+void word_into(Codegen& g, const Expr& expr, std::uint8_t p) {
+    if (const auto* n = expr.as<ex::Number>()) return g.emit_word_const(n->value, p, next(p));
+    g.eval_expr_word(expr, p, next(p));
 }
 
-// The value of an expression into the variable at v: a word for word and float variables,
-// a byte for int ones; other kinds are not compiled yet.
-void store(const FamilyBase& f, VarType::Kind kind, const Expr& expr, std::uint8_t v) {
-    if (kind == VarType::Kind::Word || kind == VarType::Kind::Float) {
-        f.g.eval_expr_word(expr, v, zp_plus(v, 1));
-    } else if (kind == VarType::Kind::Int) {
-        f.g.eval_expr(expr);
-        f.g.ins(op("STA", Mode::Zp), v);
-    } else {
-        f.g.not_compiled_yet(f.stmt);
-    }
+// p = p - 1 with 16 bits.
+void dec16(Codegen& g, std::uint8_t p) {
+    const int low = g.new_label();
+    g.ins(LDA_ZP, p);
+    g.branch(BNE, low);
+    g.ins(DEC_ZP, next(p));
+    g.bind(low);
+    g.ins(DEC_ZP, p);
 }
 
 }  // namespace
 
-void MemoryStatements::operator()(const st::VarDecl& s) const {
-    const VarType type = s.vtype.value_or(VarType{});
-    if (is_array_kind(type.kind)) return;  // storage placed by the driver
-    g.var_types[s.name] = type;
-    if (const auto v = g.alloc_var(s.name)) store(*this, type.kind, s.expr, *v);
-}
-
-void MemoryStatements::operator()(const st::Assign& s) const {
-    if (const auto v = g.var_addr(s.name)) store(*this, g.var_kind(s.name), s.expr, *v);
-}
-
 void MemoryStatements::operator()(const st::Poke& s) const {
     if (const auto* n = s.addr.as<ex::Number>()) {
         g.eval_expr(s.value);
-        g.ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(n->value));
+        g.ins16(STA_ABS, static_cast<std::uint16_t>(n->value));
         return;
     }
     const std::uint8_t t = g.temp(2);
-    g.eval_expr_word(s.addr, t, zp_plus(t, 1));
+    g.eval_expr_word(s.addr, t, next(t));
     g.eval_expr(s.value);
-    g.ins(op("LDY", Mode::Imm), 0);
-    g.ins(op("STA", Mode::IndY), t);
+    g.ins(LDY_IMM, 0);
+    g.ins(STA_INDY, t);
+}
+
+void MemoryStatements::operator()(const st::Poke16& s) const {
+    const std::uint8_t t = g.temp(2);
+    g.emit_store_expr_u16(s.value, t);
+    if (const auto* n = s.addr.as<ex::Number>()) {
+        const auto a = static_cast<std::uint16_t>(n->value);
+        g.ins(LDA_ZP, t);
+        g.ins16(STA_ABS, a);
+        g.ins(LDA_ZP, next(t));
+        g.ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
+        return;
+    }
+    const std::uint8_t p = g.temp(2);
+    word_into(g, s.addr, p);
+    g.ins(LDY_IMM, 0);
+    g.ins(LDA_ZP, t);
+    g.ins(STA_INDY, p);
+    g.ins(INY);
+    g.ins(LDA_ZP, next(t));
+    g.ins(STA_INDY, p);
+}
+
+// T, T+1 the pointer; T+2 the whole pages; T+3 the remaining bytes; T+4 the value.
+void MemoryStatements::operator()(const st::Fill& s) const {
+    const std::uint8_t t = g.temp(5);
+    word_into(g, s.addr, t);
+    word_into(g, s.len, next(t, 3));  // low byte at T+3, high byte at T+4 for the moment
+    g.ins(LDA_ZP, next(t, 4));
+    g.ins(STA_ZP, next(t, 2));
+    g.eval_expr(s.val);
+    g.ins(STA_ZP, next(t, 4));
+    const int part = g.new_label(), page = g.new_label(), in_page = g.new_label(),
+              rest = g.new_label(), done = g.new_label();
+    g.ins(LDA_ZP, next(t, 4));
+    g.ins(LDX_ZP, next(t, 2));
+    g.branch(BEQ, part);
+    g.bind(page);
+    g.ins(LDY_IMM, 0);
+    g.bind(in_page);
+    g.ins(STA_INDY, t);
+    g.ins(INY);
+    g.branch(BNE, in_page);
+    g.ins(INC_ZP, next(t));
+    g.ins(DEX);
+    g.branch(BNE, page);
+    g.bind(part);
+    g.ins(LDX_ZP, next(t, 3));
+    g.branch(BEQ, done);
+    g.ins(LDY_IMM, 0);
+    g.bind(rest);
+    g.ins(STA_INDY, t);
+    g.ins(INY);
+    g.ins(DEX);
+    g.branch(BNE, rest);
+    g.bind(done);
+}
+
+// T, T+1 the source; T+2, T+3 the destination; T+4, T+5 the length (low, high). A destination
+// inside the source range above its start is copied from the end down, so overlapping ranges
+// move intact.
+void MemoryStatements::operator()(const st::Memcopy& s) const {
+    const std::uint8_t t = g.temp(6);
+    word_into(g, s.src, t);
+    word_into(g, s.dst, next(t, 2));
+    word_into(g, s.len, next(t, 4));
+    const std::uint8_t src = t, dst = next(t, 2), len = next(t, 4), len_hi = next(t, 5);
+    const int forward = g.new_label(), backward = g.new_label(), done = g.new_label();
+    // dst - src below the length (unsigned): the ranges overlap with dst above src.
+    g.ins(SEC);
+    g.ins(LDA_ZP, dst);
+    g.ins(SBC_ZP, src);
+    g.ins(TAY);
+    g.ins(LDA_ZP, next(dst));
+    g.ins(SBC_ZP, next(src));
+    g.branch(BCC, forward);
+    g.ins(CMP_ZP, len_hi);
+    g.branch(BCC, backward);
+    g.branch(BNE, forward);
+    g.ins(TYA);
+    g.ins(CMP_ZP, len);
+    g.branch(BCC, backward);
+    g.bind(forward);
+    const int part = g.new_label(), page = g.new_label(), in_page = g.new_label(),
+              rest = g.new_label();
+    g.ins(LDX_ZP, len_hi);
+    g.branch(BEQ, part);
+    g.bind(page);
+    g.ins(LDY_IMM, 0);
+    g.bind(in_page);
+    g.ins(LDA_INDY, src);
+    g.ins(STA_INDY, dst);
+    g.ins(INY);
+    g.branch(BNE, in_page);
+    g.ins(INC_ZP, next(src));
+    g.ins(INC_ZP, next(dst));
+    g.ins(DEX);
+    g.branch(BNE, page);
+    g.bind(part);
+    g.ins(LDX_ZP, len);
+    g.branch(BEQ, done);
+    g.ins(LDY_IMM, 0);
+    g.bind(rest);
+    g.ins(LDA_INDY, src);
+    g.ins(STA_INDY, dst);
+    g.ins(INY);
+    g.ins(DEX);
+    g.branch(BNE, rest);
+    g.jmp(done);
+    g.bind(backward);
+    for (const std::uint8_t p : {src, dst}) {
+        g.ins(CLC);
+        g.ins(LDA_ZP, p);
+        g.ins(ADC_ZP, len);
+        g.ins(STA_ZP, p);
+        g.ins(LDA_ZP, next(p));
+        g.ins(ADC_ZP, len_hi);
+        g.ins(STA_ZP, next(p));
+    }
+    const int loop = g.new_label();
+    g.bind(loop);
+    g.ins(LDA_ZP, len);
+    g.ins(ORA_ZP, len_hi);
+    g.branch(BEQ, done);
+    dec16(g, src);
+    dec16(g, dst);
+    dec16(g, len);
+    g.ins(LDY_IMM, 0);
+    g.ins(LDA_INDY, src);
+    g.ins(STA_INDY, dst);
+    g.jmp(loop);
+    g.bind(done);
+}
+
+// The next DATA byte becomes the variable's whole value (n.0 for a float).
+void MemoryStatements::operator()(const st::Read& s) const {
+    const auto v = g.alloc_var(s.name);
+    if (!v || !g.slots.data_zp) return;
+    const std::uint8_t d = *g.slots.data_zp;
+    g.ins(LDY_IMM, 0);
+    g.ins(LDA_INDY, d);
+    switch (g.var_kind(s.name)) {
+        case VarType::Kind::Word:
+            g.ins(STA_ZP, *v);
+            g.ins(LDA_IMM, 0);
+            g.ins(STA_ZP, next(*v));
+            break;
+        case VarType::Kind::Float:
+            g.ins(STA_ZP, next(*v));
+            g.ins(LDA_IMM, 0);
+            g.ins(STA_ZP, *v);
+            break;
+        default:
+            g.ins(STA_ZP, *v);
+    }
+    const int done = g.new_label();
+    g.ins(INC_ZP, d);
+    g.branch(BNE, done);
+    g.ins(INC_ZP, next(d));
+    g.bind(done);
 }
 
 void MemoryStatements::operator()(const st::AsmBytes& s) const {

@@ -222,7 +222,11 @@ void Codegen::emit_spaces(int done) {
 
 void Codegen::print_single_arg(const Expr& expr) {
     auto general = [&] {
-        if (can_be_word_result(expr)) {
+        if (is_float_like(expr)) {
+            const std::uint8_t t = temp(2);
+            eval_expr_word(expr, t, zp_plus(t, 1));
+            print_fixed(t);
+        } else if (can_be_word_result(expr)) {
             const std::uint8_t t = temp(2);
             eval_expr_word(expr, t, zp_plus(t, 1));
             print_decimal_word(t);
@@ -291,9 +295,6 @@ void Codegen::print_single_arg(const Expr& expr) {
                 branch(op("BCC", Mode::Rel), done);
                 emit_spaces(done);
                 print_decimal(t);
-            } else if constexpr (std::is_same_v<T, ex::StructGet>) {
-                if (e.field_kind == FieldKind::Int) return general();
-                add_line_message("printing a word or float structure field is not compiled yet");
             } else if constexpr (std::is_same_v<T, ex::ChrStr>) {
                 eval_expr(*e.arg);
                 ins16(op("JSR", Mode::Abs), kChrout);

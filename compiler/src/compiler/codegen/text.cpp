@@ -139,14 +139,17 @@ void TextStatements::operator()(const st::Color& s) const {
 }
 
 // PETSCII 14 selects the lower-case character set, 142 the upper-case one.
-template <OneOf<st::Lowercase, st::Uppercase> T>
-void TextStatements::operator()(const T&) const {
-    g.lowercase = std::is_same_v<T, st::Lowercase>;
-    g.ins(op("LDA", Mode::Imm), g.lowercase ? 0x0E : 0x8E);
+void TextStatements::operator()(const st::Lowercase&) const {
+    g.lowercase = true;
+    g.ins(op("LDA", Mode::Imm), 0x0E);
     g.ins16(op("JSR", Mode::Abs), c64::kChrout);
 }
-template void TextStatements::operator()(const st::Lowercase&) const;
-template void TextStatements::operator()(const st::Uppercase&) const;
+
+void TextStatements::operator()(const st::Uppercase&) const {
+    g.lowercase = false;
+    g.ins(op("LDA", Mode::Imm), 0x8E);
+    g.ins16(op("JSR", Mode::Abs), c64::kChrout);
+}
 
 void TextStatements::operator()(const st::Screen& s) const {
     if (const auto cell = constant_cell(s.col, s.row)) {
@@ -195,13 +198,15 @@ void TextStatements::operator()(const st::ColorScreen& s) const {
     g.ins(op("STA", Mode::IndY), zp_plus(t, 2));
 }
 
-template <OneOf<st::FillScreen, st::FillColor> T>
-void TextStatements::operator()(const T& s) const {
+void TextStatements::operator()(const st::FillScreen& s) const {
     g.eval_expr(s.expr);
-    emit_fill_pages(g, std::is_same_v<T, st::FillScreen> ? c64::kScreenRam : c64::kColorRam);
+    emit_fill_pages(g, c64::kScreenRam);
 }
-template void TextStatements::operator()(const st::FillScreen&) const;
-template void TextStatements::operator()(const st::FillColor&) const;
+
+void TextStatements::operator()(const st::FillColor& s) const {
+    g.eval_expr(s.expr);
+    emit_fill_pages(g, c64::kColorRam);
+}
 
 void TextStatements::operator()(const st::Chardef& s) const {
     const auto dest = static_cast<std::uint16_t>(g.charset_base + s.id * 8);

@@ -1,0 +1,213 @@
+// Variables: declarations and assignments of every type (the types were fixed before code
+// generation), element stores into byte, word and string arrays, structure fields, inc and dec.
+#include "codegen/expr_kinds.hpp"
+#include "codegen/families.hpp"
+
+namespace orvane::codegen {
+
+namespace {
+
+// s, s+1 point at a string literal placed inline behind a JMP.
+void store_inline_string(Codegen& g, const std::string& text, std::uint8_t v) {
+    const int end = g.new_label();
+    g.jmp(end);
+    const std::uint16_t at = g.here();
+    const std::size_t start = g.code.size();
+    for (const char c : text) g.emit(ascii_to_petscii(static_cast<unsigned char>(c), g.lowercase));
+    g.emit(0);
+    g.listing_data(start, "string");
+    g.bind(end);
+    g.emit_word_const(at, v, next(v));
+}
+
+void store_string(const FamilyBase& f, const Expr& expr, std::uint8_t v) {
+    if (const auto* s = expr.as<ex::StringLit>()) return store_inline_string(f.g, s->value, v);
+    if (const auto* other = expr.as<ex::Var>();
+        other && f.g.var_kind(other->name) == VarType::Kind::Str) {
+        if (const auto a = f.g.var_addr(other->name)) {
+            f.g.ins(LDA_ZP, *a);
+            f.g.ins(STA_ZP, v);
+            f.g.ins(LDA_ZP, next(*a));
+            f.g.ins(STA_ZP, next(v));
+            return;
+        }
+    }
+    f.g.add_line_message(msg::kStringValue);
+}
+
+// An 8.8 value: fixed-point expressions as they are, an integer n as n.0.
+void store_float(Codegen& g, const Expr& expr, std::uint8_t v) {
+    if (const auto* n = expr.as<ex::Number>()) {
+        if (n->value < 0 || n->value > 255) {
+            g.add_line_message(fmt(msg::kFloatConstantRange, n->value));
+            return;
+        }
+        g.emit_word_const(n->value << 8, v, next(v));
+        return;
+    }
+    if (g.is_float_like(expr)) {
+        if (!g.gen_word_assign(v, expr)) g.eval_expr_word(expr, v, next(v));
+        return;
+    }
+    if (g.can_be_word_result(expr)) {
+        g.add_line_message(msg::kWordIntoFloat);
+        return;
+    }
+    g.eval_expr(expr);
+    g.ins(STA_ZP, next(v));
+    g.ins(LDA_IMM, 0);
+    g.ins(STA_ZP, v);
+}
+
+void store_by_kind(const FamilyBase& f, VarType::Kind kind, const Expr& expr, std::uint8_t v) {
+    switch (kind) {
+        case VarType::Kind::Word:
+            f.g.emit_store_expr_u16(expr, v);
+            return;
+        case VarType::Kind::Float:
+            return store_float(f.g, expr, v);
+        case VarType::Kind::Str:
+            return store_string(f, expr, v);
+        default:
+            f.g.emit_store_expr_u8(expr, v);
+    }
+}
+
+bool is_array_kind(VarType::Kind kind) {
+    return kind == VarType::Kind::Array || kind == VarType::Kind::WordArray ||
+           kind == VarType::Kind::StructArray;
+}
+
+// A 16-bit value into t, t+1 for a word element or field; an 8.8 field takes store_float.
+void value_into(Codegen& g, const Expr& expr, bool fixed, std::uint8_t t) {
+    if (fixed)
+        store_float(g, expr, t);
+    else
+        g.emit_store_expr_u16(expr, t);
+}
+
+}  // namespace
+
+void MemoryStatements::operator()(const st::VarDecl& s) const {
+    const VarType::Kind kind = g.var_kind(s.name);
+    if (is_array_kind(kind)) return;  // storage placed by the driver
+    if (const auto v = g.alloc_var(s.name)) store_by_kind(*this, kind, s.expr, *v);
+}
+
+void MemoryStatements::operator()(const st::Assign& s) const {
+    const VarType::Kind kind = g.var_kind(s.name);
+    if (is_array_kind(kind)) return g.not_compiled_yet(stmt);
+    if (const auto v = g.alloc_var(s.name)) store_by_kind(*this, kind, s.expr, *v);
+}
+
+void MemoryStatements::operator()(const st::ArraySet& s) const {
+    if (g.var_kind(s.name) == VarType::Kind::Str) {
+        const auto v = g.var_addr(s.name);
+        if (!v) return;
+        const std::uint8_t t = g.temp();
+        g.eval_expr(s.value);
+        g.ins(STA_ZP, t);
+        if (const auto* n = s.index.as<ex::Number>()) {
+            g.ins(LDY_IMM, lo(n->value));
+        } else {
+            g.eval_expr(s.index);
+            g.ins(TAY);
+        }
+        g.ins(LDA_ZP, t);
+        g.ins(op("STA", Mode::IndY), *v);
+        return;
+    }
+    const std::uint16_t base = g.array_base(s.name);
+    const bool word = g.word_arrays.contains(s.name);
+    const std::uint8_t t = g.temp(2);
+    if (word) {
+        g.emit_store_expr_u16(s.value, t);
+    } else {
+        g.eval_expr(s.value);
+        g.ins(STA_ZP, t);
+    }
+    if (const auto* n = s.index.as<ex::Number>()) {
+        const int a = base + (word ? 2 : 1) * n->value;
+        g.ins(LDA_ZP, t);
+        g.ins16(STA_ABS, static_cast<std::uint16_t>(a));
+        if (word) {
+            g.ins(LDA_ZP, next(t));
+            g.ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
+        }
+        return;
+    }
+    const std::uint8_t p = g.temp(2);
+    g.emit_element_ptr(base, g.array_size(s.name), s.index, word ? 2 : 1, p);
+    g.ins(LDA_ZP, t);
+    g.ins(op("STA", Mode::IndY), p);
+    if (word) {
+        g.ins(INY);
+        g.ins(LDA_ZP, next(t));
+        g.ins(op("STA", Mode::IndY), p);
+    }
+}
+
+void Codegen::gen_struct_set(const st::StructSet& s) {
+    const bool wide = s.field_kind != FieldKind::Int;
+    const std::uint8_t t = temp(2);
+    if (wide) {
+        value_into(*this, s.expr, s.field_kind == FieldKind::Float, t);
+    } else {
+        eval_expr(s.expr);
+        ins(STA_ZP, t);
+    }
+    if (const auto* n = s.idx.as<ex::Number>()) {
+        const int a = array_base(s.arr) + s.field_offset + n->value * s.elem_size;
+        ins(LDA_ZP, t);
+        ins16(STA_ABS, static_cast<std::uint16_t>(a));
+        if (wide) {
+            ins(LDA_ZP, next(t));
+            ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
+        }
+        return;
+    }
+    const std::uint8_t p = temp(2);
+    emit_struct_ptr(s.arr, s.idx, s.field_offset, s.elem_size, p);
+    ins(LDA_ZP, t);
+    ins(op("STA", Mode::IndY), p);
+    if (wide) {
+        ins(INY);
+        ins(LDA_ZP, next(t));
+        ins(op("STA", Mode::IndY), p);
+    }
+}
+
+void MemoryStatements::operator()(const st::StructSet& s) const {
+    g.gen_struct_set(s);
+}
+
+// A word steps across $00FF/$0100; a float steps by 1.0 (its integer byte); an int by one.
+void MemoryStatements::operator()(const st::Inc& s) const {
+    const auto v = g.var_addr(s.name);
+    if (!v) return;
+    const auto kind = g.var_kind(s.name);
+    if (kind == VarType::Kind::Float) return g.ins(INC_ZP, next(*v));
+    g.ins(INC_ZP, *v);
+    if (kind != VarType::Kind::Word) return;
+    const int done = g.new_label();
+    g.branch(BNE, done);
+    g.ins(INC_ZP, next(*v));
+    g.bind(done);
+}
+
+void MemoryStatements::operator()(const st::Dec& s) const {
+    const auto v = g.var_addr(s.name);
+    if (!v) return;
+    const auto kind = g.var_kind(s.name);
+    if (kind == VarType::Kind::Float) return g.ins(DEC_ZP, next(*v));
+    if (kind == VarType::Kind::Word) {
+        const int low = g.new_label();
+        g.ins(LDA_ZP, *v);
+        g.branch(BNE, low);
+        g.ins(DEC_ZP, next(*v));
+        g.bind(low);
+    }
+    g.ins(DEC_ZP, *v);
+}
+
+}  // namespace orvane::codegen

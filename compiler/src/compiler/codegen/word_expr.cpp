@@ -1,0 +1,235 @@
+// Word and 8.8 fixed-point expressions: eval_expr_word leaves an expression's 16-bit value in
+// two zero-page bytes. Sums, products, quotients, remainders and shifts are computed with all
+// 16 bits; word-array elements, word and float fields, peek16 and word function results are
+// read with 16 bits through one read path that the assignments share.
+#include "codegen/expr_kinds.hpp"
+
+namespace orvane::codegen {
+
+namespace {
+
+bool is_fixed_field(const ex::StructGet& s) {
+    return s.field_kind == FieldKind::Float;
+}
+
+}  // namespace
+
+bool Codegen::can_be_word_result(const Expr& expr) const {
+    if (const auto* n = expr.as<ex::Number>()) return static_cast<std::uint16_t>(n->value) >= 0x100;
+    if (expr.is<ex::FixedLit>() || expr.is<ex::Peek16>() || expr.is<ex::MouseX>()) return true;
+    if (const auto* v = expr.as<ex::Var>()) {
+        const auto kind = var_kind(v->name);
+        return kind == VarType::Kind::Word || kind == VarType::Kind::Float;
+    }
+    if (const auto* a = expr.as<ex::ArrayGet>()) return word_arrays.contains(a->name);
+    if (const auto* s = expr.as<ex::StructGet>()) return s->field_kind != FieldKind::Int;
+    if (const auto* f = expr.as<ex::FnCall>()) return fn_types.contains(f->name);
+    if (const auto* b = expr.as<ex::BinOp>()) {
+        if (b->op >= BinOp::Eq && b->op <= BinOp::GtEq) return false;  // 0 or 1
+        return can_be_word_result(*b->lhs) || can_be_word_result(*b->rhs);
+    }
+    return false;
+}
+
+bool Codegen::is_float_like(const Expr& expr) const {
+    if (expr.is<ex::FixedLit>()) return true;
+    if (const auto* v = expr.as<ex::Var>()) return var_kind(v->name) == VarType::Kind::Float;
+    if (const auto* s = expr.as<ex::StructGet>()) return is_fixed_field(*s);
+    if (const auto* f = expr.as<ex::FnCall>()) {
+        const auto it = fn_types.find(f->name);
+        return it != fn_types.end() && it->second.kind == VarType::Kind::Float;
+    }
+    if (const auto* b = expr.as<ex::BinOp>()) {
+        if (b->op >= BinOp::Eq && b->op <= BinOp::GtEq) return false;
+        return is_float_like(*b->lhs) || is_float_like(*b->rhs);
+    }
+    return false;
+}
+
+bool Codegen::contains_fixed_lit(const Expr& expr) const {
+    if (expr.is<ex::FixedLit>()) return true;
+    if (const auto* b = expr.as<ex::BinOp>())
+        return contains_fixed_lit(*b->lhs) || contains_fixed_lit(*b->rhs);
+    return false;
+}
+
+void Codegen::emit_word_const(int value, std::uint8_t dlo, std::uint8_t dhi) {
+    ins(LDA_IMM, lo(value));
+    ins(STA_ZP, dlo);
+    ins(LDA_IMM, hi(value));
+    ins(STA_ZP, dhi);
+}
+
+// p, p+1 and Y address element `index` (scaled by 1 or 2) of the array at base. A variable
+// index is taken with 16 bits when it can be a word or the array is larger than 256 bytes.
+void Codegen::emit_element_ptr(std::uint16_t base, std::uint16_t size, const Expr& index, int scale,
+                               std::uint8_t p) {
+    if (can_be_word_result(index) || size > 0x100) {
+        eval_expr_word(index, p, next(p));
+        if (scale == 2) {
+            ins(ASL_ZP, p);
+            ins(op("ROL", Mode::Zp), next(p));
+        }
+        ins(CLC);
+        ins(LDA_ZP, p);
+        ins(ADC_IMM, lo(base));
+        ins(STA_ZP, p);
+        ins(LDA_ZP, next(p));
+        ins(ADC_IMM, hi(base));
+        ins(STA_ZP, next(p));
+        ins(LDY_IMM, 0);
+        return;
+    }
+    ins(LDA_IMM, lo(base));
+    ins(STA_ZP, p);
+    ins(LDA_IMM, hi(base));
+    ins(STA_ZP, next(p));
+    eval_expr(index);
+    if (scale == 2) ins(ASL_A);
+    ins(TAY);
+}
+
+std::uint16_t Codegen::array_base(const std::string& name) const {
+    const auto it = array_map.find(name);
+    return it == array_map.end() ? kArrayAreaStart : it->second;
+}
+
+std::uint16_t Codegen::array_size(const std::string& name) const {
+    const auto it = array_sizes.find(name);
+    return it == array_sizes.end() ? 0 : it->second;
+}
+
+void Codegen::emit_struct_ptr(const std::string& arr, const Expr& idx, std::uint16_t off,
+                              std::uint16_t size, std::uint8_t p) {
+    const std::uint16_t base = array_base(arr);
+    if (const auto* n = idx.as<ex::Number>()) {
+        const int a = base + off + n->value * size;
+        emit_word_const(a, p, next(p));
+        ins(LDY_IMM, 0);
+        return;
+    }
+    // p = index * size with 16 bits (shift and add over the size's bits), then + base + off.
+    const std::uint8_t q = temp(2);
+    eval_expr_word(idx, q, next(q));
+    emit_word_const(0, p, next(p));
+    for (int bit = 0; (size >> bit) != 0; ++bit) {
+        if ((size >> bit) & 1) {
+            ins(CLC);
+            ins(LDA_ZP, p);
+            ins(ADC_ZP, q);
+            ins(STA_ZP, p);
+            ins(LDA_ZP, next(p));
+            ins(op("ADC", Mode::Zp), next(q));
+            ins(STA_ZP, next(p));
+        }
+        if ((size >> (bit + 1)) != 0) {
+            ins(ASL_ZP, q);
+            ins(op("ROL", Mode::Zp), next(q));
+        }
+    }
+    const int add = base + off;
+    ins(CLC);
+    ins(LDA_ZP, p);
+    ins(ADC_IMM, lo(add));
+    ins(STA_ZP, p);
+    ins(LDA_ZP, next(p));
+    ins(ADC_IMM, hi(add));
+    ins(STA_ZP, next(p));
+    ins(LDY_IMM, 0);
+}
+
+bool Codegen::emit_word_read(const Expr& expr, std::uint8_t dlo, std::uint8_t dhi) {
+    auto from_ptr = [&](std::uint8_t p) {
+        ins(LDA_INDY, p);
+        ins(STA_ZP, dlo);
+        ins(INY);
+        ins(LDA_INDY, p);
+        ins(STA_ZP, dhi);
+    };
+    auto from_abs = [&](int a) {
+        ins16(LDA_ABS, static_cast<std::uint16_t>(a));
+        ins(STA_ZP, dlo);
+        ins16(LDA_ABS, static_cast<std::uint16_t>(a + 1));
+        ins(STA_ZP, dhi);
+    };
+    if (const auto* a = expr.as<ex::ArrayGet>()) {
+        if (!word_arrays.contains(a->name)) return false;
+        const std::uint16_t base = array_base(a->name);
+        if (const auto* n = a->index->as<ex::Number>()) {
+            from_abs(base + 2 * n->value);
+            return true;
+        }
+        const std::uint8_t p = temp(2);
+        emit_element_ptr(base, array_size(a->name), *a->index, 2, p);
+        from_ptr(p);
+        return true;
+    }
+    if (const auto* s = expr.as<ex::StructGet>()) {
+        if (s->field_kind == FieldKind::Int) return false;
+        if (const auto* n = s->idx->as<ex::Number>()) {
+            from_abs(array_base(s->arr) + s->field_offset + n->value * s->elem_size);
+            return true;
+        }
+        const std::uint8_t p = temp(2);
+        emit_struct_ptr(s->arr, *s->idx, s->field_offset, s->elem_size, p);
+        from_ptr(p);
+        return true;
+    }
+    if (const auto* k = expr.as<ex::Peek16>()) {
+        if (const auto* n = k->addr->as<ex::Number>()) {
+            from_abs(static_cast<std::uint16_t>(n->value));
+            return true;
+        }
+        const std::uint8_t p = temp(2);
+        eval_expr_word(*k->addr, p, next(p));
+        ins(LDY_IMM, 0);
+        from_ptr(p);
+        return true;
+    }
+    if (const auto* f = expr.as<ex::FnCall>()) {
+        if (!fn_types.contains(f->name)) return false;
+        eval_expr(expr);  // the call; the result is in the word return slot
+        if (slots.word_return_zp) {
+            ins(LDA_ZP, *slots.word_return_zp);
+            ins(STA_ZP, dlo);
+            ins(LDA_ZP, next(*slots.word_return_zp));
+            ins(STA_ZP, dhi);
+        }
+        return true;
+    }
+    if (expr.is<ex::MouseX>()) {
+        eval_expr(expr);
+        ins(STA_ZP, dlo);
+        if (slots.mouse_zp) ins(LDA_ZP, next(*slots.mouse_zp, 6));
+        ins(STA_ZP, dhi);
+        return true;
+    }
+    return false;
+}
+
+void Codegen::eval_expr_word(const Expr& expr, std::uint8_t dlo, std::uint8_t dhi) {
+    if (const auto* n = expr.as<ex::Number>()) return emit_word_const(n->value, dlo, dhi);
+    if (const auto* f = expr.as<ex::FixedLit>()) return emit_word_const(f->value, dlo, dhi);
+    if (const auto* v = expr.as<ex::Var>()) {
+        const auto addr = var_addr(v->name);
+        if (!addr) return emit_word_const(0, dlo, dhi);
+        const auto kind = var_kind(v->name);
+        ins(LDA_ZP, *addr);
+        ins(STA_ZP, dlo);
+        if (kind == VarType::Kind::Word || kind == VarType::Kind::Float) {
+            ins(LDA_ZP, next(*addr));
+        } else {
+            ins(LDA_IMM, 0);
+        }
+        ins(STA_ZP, dhi);
+        return;
+    }
+    if (emit_word_read(expr, dlo, dhi)) return;
+    if (const auto* b = expr.as<ex::BinOp>(); b && eval_word_binop(*b, dlo, dhi)) return;
+    eval_expr(expr);
+    ins(STA_ZP, dlo);
+    ins(LDA_IMM, 0);
+    ins(STA_ZP, dhi);
+}
+
+}  // namespace orvane::codegen
