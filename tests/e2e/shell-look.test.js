@@ -17,6 +17,18 @@ after(() => home.remove());
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
 
+// Under a heavy load the driver now and then answers a read-only script with
+// "Could not parse script result"; such a script is simply asked again.
+async function read(driver, script) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await driver.exec(script);
+    } catch (e) {
+      if (attempt === 3 || !String(e.message).includes('Could not parse script result')) throw e;
+    }
+  }
+}
+
 async function shot(driver, name) {
   await driver.execAsync(twoFrames);
   writeFileSync(join(artifacts, `look-${name}.png`), await driver.screenshot());
@@ -233,7 +245,7 @@ test('icons, layout, contrast, memory legend, cards and languages in the real wi
       const ids = await driver.exec(CONTRAST_SETUP);
       for (const id of ids) {
         const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: `[data-contrast-id="${id}"]` });
-        const normal = await driver.exec(`return __contrast(document.querySelector('[data-contrast-id="${id}"]'))`);
+        const normal = await read(driver, `return __contrast(document.querySelector('[data-contrast-id="${id}"]'))`);
         try {
           await driver.request('POST', driver.sessionPath('/actions'), {
             actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [{ type: 'pointerMove', origin: el, x: 0, y: 0 }] }],
@@ -241,7 +253,7 @@ test('icons, layout, contrast, memory legend, cards and languages in the real wi
         } catch {
           continue; // covered by another control: the layout check reports that
         }
-        const [hover, label] = await driver.exec(`const b = document.querySelector('[data-contrast-id="${id}"]');
+        const [hover, label] = await read(driver, `const b = document.querySelector('[data-contrast-id="${id}"]');
           return [__contrast(b), (b.id || b.className) + ' "' + b.textContent.trim().slice(0, 20) + '"'];`);
         if (normal < 4.5) weak.push(`${theme} ${label}: ${normal.toFixed(2)}`);
         if (hover < 4.5) weak.push(`${theme} ${label} hover: ${hover.toFixed(2)}`);
@@ -270,26 +282,33 @@ test('icons, layout, contrast, memory legend, cards and languages in the real wi
       }],
     });
     await driver.request('DELETE', driver.sessionPath('/actions'));
-    await driver.execAsync(twoFrames);
-    const png = (await driver.screenshot()).toString('base64');
-    const blank = await driver.execAsync(`const [png, done] = arguments;
-      const img = new Image();
-      img.onload = () => {
-        const c = document.createElement('canvas'); c.width = img.width; c.height = img.height;
-        const g = c.getContext('2d'); g.drawImage(img, 0, 0);
-        const ratio = img.width / innerWidth;
-        done([...document.querySelectorAll('#program-list .asm-block')].filter((card) => {
-          const r = card.getBoundingClientRect();
-          if (r.bottom < 0 || r.top > innerHeight) return false;
-          const d = g.getImageData(Math.round(r.left * ratio), Math.round(r.top * ratio), Math.round(r.width * ratio), Math.round(r.height * ratio)).data;
-          const colours = new Set();
-          for (let i = 0; i < d.length; i += 16) colours.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]);
-          return colours.size < 4;
-        }).map((card) => card.dataset.blockId || card.className));
-      };
-      img.onerror = () => done(['screenshot not readable']);
-      img.src = 'data:image/png;base64,' + png;`, [png]);
-    writeFileSync(join(artifacts, 'look-cards-after-drag.png'), Buffer.from(png, 'base64'));
+    // a card that stays blank is the fault; on a busy machine the first frames
+    // after the drop may simply not be painted yet, so look again a little later
+    let blank = [];
+    for (let look = 0; look < 3; look++) {
+      await driver.execAsync(twoFrames);
+      if (look > 0) await new Promise((r) => setTimeout(r, 500));
+      const png = (await driver.screenshot()).toString('base64');
+      blank = await driver.execAsync(`const [png, done] = arguments;
+        const img = new Image();
+        img.onload = () => {
+          const c = document.createElement('canvas'); c.width = img.width; c.height = img.height;
+          const g = c.getContext('2d'); g.drawImage(img, 0, 0);
+          const ratio = img.width / innerWidth;
+          done([...document.querySelectorAll('#program-list .asm-block')].filter((card) => {
+            const r = card.getBoundingClientRect();
+            if (r.bottom < 0 || r.top > innerHeight) return false;
+            const d = g.getImageData(Math.round(r.left * ratio), Math.round(r.top * ratio), Math.round(r.width * ratio), Math.round(r.height * ratio)).data;
+            const colours = new Set();
+            for (let i = 0; i < d.length; i += 16) colours.add(d[i] << 16 | d[i + 1] << 8 | d[i + 2]);
+            return colours.size < 4;
+          }).map((card) => card.dataset.blockId || card.className));
+        };
+        img.onerror = () => done(['screenshot not readable']);
+        img.src = 'data:image/png;base64,' + png;`, [png]);
+      writeFileSync(join(artifacts, 'look-cards-after-drag.png'), Buffer.from(png, 'base64'));
+      if (blank.length === 0) break;
+    }
     note('cards drawn blank after a drag', blank);
 
     // every visible text follows the language where the table has its own text

@@ -18,6 +18,7 @@ async function click(driver, css) {
   await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/click`), {});
 }
 const config = () => JSON.parse(readFileSync(join(home.configDir, 'config.json'), 'utf8'));
+const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
 const isOpen = (id) => `return document.getElementById(${JSON.stringify(id)}).open`;
 const settingsReady = 'return document.documentElement.dataset.started === "true" && !document.getElementById("splash")';
 
@@ -111,12 +112,22 @@ test('the information dialogs open and send their links to openExternal', async 
       ['#knowledge-base-btn', 'knowledge-base-dialog', '#knowledge-base-content a', '#knowledge-base-ok'],
       ['#whats-new-btn', 'whats-new-dialog', null, '#whats-new-ok'],
     ]) {
-      // the previous entry's click closes the menu with a short animation first
-      await driver.waitFor('return !document.getElementById("control-menu").open');
-      await click(driver, '#control-menu-trigger');
-      await driver.waitFor('return document.getElementById("control-menu").open');
-      await click(driver, entry);
-      await driver.waitFor(isOpen(dialog));
+      // the previous entry's click closes the menu with a short animation first; on a
+      // busy machine a click can land while the opening menu still moves: open it again
+      for (let attempt = 1; ; attempt++) {
+        await driver.waitFor('return !document.getElementById("control-menu").open');
+        await click(driver, '#control-menu-trigger');
+        await driver.waitFor('return document.getElementById("control-menu").open');
+        await driver.execAsync(twoFrames);
+        await click(driver, entry);
+        try {
+          await driver.waitFor(isOpen(dialog), 5000);
+          break;
+        } catch (e) {
+          if (attempt === 3) throw e;
+          await driver.exec('const m = document.getElementById("control-menu"); if (m.open) m.open = false; return true;');
+        }
+      }
       if (link) await click(driver, link);
       await click(driver, close);
       await driver.waitFor(`return !document.getElementById(${JSON.stringify(dialog)}).open`);

@@ -20,6 +20,8 @@ function freePort() {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// a request the driver never answers fails the test instead of holding it to the run's limit
+const REQUEST_TIMEOUT_MS = 120000;
 
 /** A temporary home for the app's configuration, data and cache folders. */
 export function makeTestHome() {
@@ -46,6 +48,8 @@ export class Driver {
     const proc = spawn('WebKitWebDriver', [`--port=${port}`], {
       env: { ...process.env, ...env, ...extraEnv },
       stdio: ['ignore', 'pipe', 'pipe'],
+      // its own process group: stop() ends the driver and the app it started together
+      detached: true,
     });
     const d = new Driver(port, proc);
     proc.stdout.on('data', (b) => { d.output += b.toString(); });
@@ -76,11 +80,12 @@ export class Driver {
     this.session = null;
   }
 
-  async request(method, path, body) {
+  async request(method, path, body, timeoutMs = REQUEST_TIMEOUT_MS) {
     const r = await fetch(this.base + path, {
       method,
       headers: { 'content-type': 'application/json' },
       body: body === undefined ? undefined : JSON.stringify(body),
+      signal: AbortSignal.timeout(timeoutMs),
     });
     const json = await r.json();
     if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
@@ -127,11 +132,18 @@ export class Driver {
   /** Ends the session (which closes the app) and the driver. */
   async stop() {
     if (this.session) {
-      try { await this.request('DELETE', this.sessionPath('')); } catch { /* app already gone */ }
+      try { await this.request('DELETE', this.sessionPath(''), undefined, 15000); } catch { /* app already gone or stuck */ }
       this.session = null;
     }
-    this.proc.kill('SIGTERM');
-    await new Promise((r) => (this.proc.exitCode !== null ? r() : this.proc.on('exit', r)));
+    const exited = new Promise((r) => (this.proc.exitCode !== null || this.proc.signalCode !== null ? r() : this.proc.on('exit', r)));
+    const signalGroup = (sig) => { try { process.kill(-this.proc.pid, sig); } catch { /* already gone */ } };
+    signalGroup('SIGTERM');
+    if (await Promise.race([exited.then(() => true), sleep(5000).then(() => false)]) === false) signalGroup('SIGKILL');
+    await exited;
+    // an app left behind in the group must not hold the test open through the pipes
+    signalGroup('SIGKILL');
+    this.proc.stdout.destroy();
+    this.proc.stderr.destroy();
   }
 
   consoleErrors() {
