@@ -2,7 +2,7 @@
 // 1,000-block program and of a 5,000-line text program, printed with the time
 // of the layout they are made from as the reference.
 // Run: node tests/page/bench/sidecar-bench.mjs
-import { performance } from 'node:perf_hooks';
+import { timeRuns } from './timing.mjs';
 import { doc } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { getProgramLayout, assemblyInputs } from '../../../page/js/asm/layout.js';
@@ -25,15 +25,6 @@ function generate(n, withSourceLines) {
   return out;
 }
 
-function time(fn, reps) {
-  const runs = [];
-  for (let r = 0; r < reps; r++) {
-    const t0 = performance.now();
-    fn();
-    runs.push(performance.now() - t0);
-  }
-  return runs.sort((a, b) => a - b)[Math.floor(reps / 2)];
-}
 
 const rows = [];
 for (const [name, blocks] of [['1,000 blocks', generate(1000, false)], ['5,000 text lines', generate(5000, true)]]) {
@@ -42,11 +33,13 @@ for (const [name, blocks] of [['1,000 blocks', generate(1000, false)], ['5,000 t
   const inputs = assemblyInputs(doc.program, doc.userMacros);
   const layout = getProgramLayout(inputs, 0xC000);
   for (let w = 0; w < 5; w++) _buildDebuggerSidecarTexts(layout, 0xC000, 'p.asm');
-  const texts = time(() => _buildDebuggerSidecarTexts(layout, 0xC000, 'p.asm'), 21);
-  const symbols = time(() => _collectDebuggerSymbols(layout), 21);
-  const reference = time(() => getProgramLayout(inputs, 0xC000), 11);
+  const texts = timeRuns(() => _buildDebuggerSidecarTexts(layout, 0xC000, 'p.asm'), 21);
+  const symbols = timeRuns(() => _collectDebuggerSymbols(layout), 21);
+  const reference = timeRuns(() => getProgramLayout(inputs, 0xC000), 11);
   const size = Object.values(_buildDebuggerSidecarTexts(layout, 0xC000, 'p.asm')).reduce((n, t) => n + t.length, 0);
-  rows.push({ program: name, 'side texts ms': texts.toFixed(2), 'symbols ms': symbols.toFixed(2),
-    'layout ms (reference)': reference.toFixed(2), 'texts / layout': (texts / reference).toFixed(2), 'text size (chars)': size });
+  const ms = (t) => `${t.min.toFixed(2)} / ${t.median.toFixed(2)}`;
+  rows.push({ program: name, 'side texts ms (min / median)': ms(texts), 'symbols ms': ms(symbols),
+    'layout ms (reference)': ms(reference), 'texts / layout (fastest)': (texts.min / reference.min).toFixed(2),
+    'text size (chars)': size });
 }
 console.table(rows);
