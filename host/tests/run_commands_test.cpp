@@ -385,6 +385,20 @@ TEST(DebuggerLists, SymbolNamesFollowUnicodeCaseAndClasses) {
         {"a.b c", "a_b_c"},
     };
     for (const auto& [name, cleaned] : cases) EXPECT_EQ(debuggerSymbolName(name), cleaned) << name;
+
+    // and python3 itself agrees, where it is installed
+    const auto python = makeSystemProcessRunner();
+    for (const auto& [name, cleaned] : cases) {
+        const ProcessResult r = python->run(
+            {"/usr/bin/python3",
+             {"-c",
+              "import sys; n = sys.argv[1].lower(); "
+              "sys.stdout.write(''.join(c if c == '_' or c.isalnum() else '_' for c in n))",
+              name},
+             std::chrono::seconds(20)});
+        if (!r.started()) GTEST_SKIP() << "python3 is not installed";
+        EXPECT_EQ(r.out, cleaned) << name;
+    }
 }
 
 }  // namespace

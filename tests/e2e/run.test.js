@@ -117,3 +117,25 @@ test('Run starts VICE on the program, Debug starts the debugger with its files',
   assert.equal(result.screen[0], 'A');
   assert.equal(result.vic[0x20] & 15, 0x0F);
 });
+
+test('with no emulator or debugger set, Run and Debug say so', async () => {
+  const other = makeTestHome();
+  try {
+    const driver = await Driver.start({ env: other.env });
+    try {
+      await driver.openReady();
+      await driver.loadProgram(PROGRAM);
+      await driver.click('#run-emulator');
+      await driver.waitFor(`return (function () { ${notice} })() === "✕VICE is not configured. Select it in the menu first."`);
+      await driver.click('#run-debugger');
+      await driver.waitFor(`return (function () { ${notice} })() === "✕RetroDebugger is not configured. Select it in the menu first."`);
+      assert.equal(await driver.exec('return document.getElementById("work-progress-dialog").open'), false);
+      writeFileSync(join(artifacts, 'run-not-configured.png'), await driver.screenshot());
+    } finally {
+      await driver.stop();
+    }
+    assert.deepEqual(driver.consoleErrors(), []);
+  } finally {
+    other.remove();
+  }
+});
