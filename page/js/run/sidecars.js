@@ -65,13 +65,15 @@ function withoutExtension(name) {
   return dot > slash ? name.slice(0, dot) : name;
 }
 
-/** The assembly source the debugger shows: the text editor's file, else the tab's, as ".asm". */
+/** The assembly source the debugger shows: the text editor's file, else the tab's, with ".asm" for its extension. */
 export function _getDebuggerPrimarySourcePath() {
   const tab = _getActiveTab();
   const path = String(call('_expertAsmFilePath') || tab?.filePath || '');
   if (path !== '') {
     if (/\.(asm|s|a65)$/i.test(path)) return path;
-    return `${withoutExtension(path)}.asm`;
+    // a path without an extension keeps its name
+    const stem = withoutExtension(path);
+    return stem === path ? path : `${stem}.asm`;
   }
   const stem = withoutExtension(String(tab?.name || tab?._untitledName || 'program'));
   return stem === '' ? 'program.asm' : `${stem}.asm`;

@@ -158,7 +158,7 @@ describe('the page around the texts', () => {
     const cases = [
       [{ filePath: '/home/u/game.json', name: 'game.json' }, '/home/u/game.asm'],
       [{ filePath: 'C:\\c64\\intro.S', name: 'intro.S' }, 'C:\\c64\\intro.S'],
-      [{ filePath: '/home/u/noext', name: 'noext' }, '/home/u/noext.asm'],
+      [{ filePath: '/home/u/noext', name: 'noext' }, '/home/u/noext'],
       [{ filePath: null, name: 'demo.json' }, 'demo.asm'],
       [{ filePath: null, name: '.json' }, 'program.asm'],
     ];
