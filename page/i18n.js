@@ -684,6 +684,7 @@
     d64ExportConfirm: ["Exportálás", "Export", "Exportar", "Exportieren", "Exporteren"],
     d64ExportCancel: ["Mégse", "Cancel", "Cancelar", "Abbrechen", "Annuleren"],
     d64RunIsNotAvailable: ["A D64 futtatása nem érhető el.", "D64 run is not available.", "No se puede ejecutar el D64.", "D64-Start ist nicht verfügbar.", "D64 starten is niet beschikbaar."],
+    runModeNotAvailable: ["Ez a futtatási mód még nem érhető el.", "This run mode is not available yet.", "Este modo de ejecución aún no está disponible.", "Diese Startart ist noch nicht verfügbar.", "Deze startmodus is nog niet beschikbaar."],
 
     // text editor
     zksrcLoadBtn: ["ASM betöltése", "Load .asm", "Cargar .asm", ".asm laden", ".asm laden"],

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -15,9 +16,23 @@
 
 #include "bridge/command_handler.h"
 #include "bridge/dispatcher.h"
+#include "platform/atomic_file.h"
 #include "platform/scripted_dialogs.h"
 
 namespace quorvel::testing {
+
+// A whole file as bytes ("" when it cannot be read).
+inline std::string readFile(const std::filesystem::path& p) {
+    std::string s;
+    readWholeFile(p, s);
+    return s;
+}
+
+// Writes a file, creating its folders.
+inline void writeFile(const std::filesystem::path& p, const std::string& bytes) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
 
 class FakeApp final : public AppControl {
   public:

@@ -25,16 +25,8 @@ using Step = ScriptedDialogs::Step;
 const fs::path kFake = fs::path(QUORVEL_SOURCE_DIR) / "tests" / "tools" / "fake-exomizer";
 constexpr std::int64_t kNow = 1700000000123;
 
-std::string readFile(const fs::path& p) {
-    std::string s;
-    readWholeFile(p, s);
-    return s;
-}
-
-void writeFile(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary) << bytes;
-}
+using testing::readFile;
+using testing::writeFile;
 
 // A host whose temporary directory, clock and tool time limit are the test's.
 struct BuildHost {

@@ -13,43 +13,27 @@ import { Driver, makeTestHome } from './webdriver.js';
 const home = makeTestHome();
 after(() => home.remove());
 
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 const sim = process.env.C64SIM ?? join(repo, 'build', 'tests', 'sim', 'c64sim');
 const fake = join(repo, 'tests', 'tools', 'fake-exomizer');
-const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
 
-async function click(driver, css) {
-  const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css });
-  await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/click`), {});
-  await driver.execAsync(twoFrames);
-}
 async function menuEntry(driver, css) {
   await driver.waitFor('return !document.getElementById("control-menu").open');
-  await click(driver, '#control-menu-trigger');
+  await driver.click('#control-menu-trigger');
   await driver.waitFor('return document.getElementById("control-menu").open');
-  await click(driver, css);
+  await driver.click(css);
 }
 const status = 'return document.getElementById("emulator-status").textContent';
 
 // The program a user has typed: a letter on the screen, the border colour, back.
-const LOAD = `const done = arguments[arguments.length - 1];
-  Promise.all([import('./js/model/state.js'), import('./js/shell/hooks.js')]).then(([{ doc }, { call }]) => {
-    let n = 0;
-    const b = (mnemonic, fields) => ({ id: 'blk-' + (++n), mnemonic, operand: '', rawOperand: '', addressingMode: 'implied',
-      base: 'hex', validationError: '', ...fields });
-    doc.program = [
-      b('ORG', { isOrgMacro: true, orgAddress: '0801' }),
-      b('LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01' }),
-      b('STA', { addressingMode: 'absolute', rawOperand: '0400', operand: '$0400' }),
-      b('INC', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' }),
-      b('RTS', {}),
-    ];
-    doc.userMacros = new Map();
-    call('renderProgram');
-    done(true);
-  });`;
+const PROGRAM = [
+  ['ORG', { isOrgMacro: true, orgAddress: '0801' }],
+  ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01' }],
+  ['STA', { addressingMode: 'absolute', rawOperand: '0400', operand: '$0400' }],
+  ['INC', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' }],
+  ['RTS', {}],
+];
 
 // The page's own bytes of the program and of its cartridge.
 const PAGE_BYTES = `const done = arguments[arguments.length - 1];
@@ -79,14 +63,14 @@ test('Build PRG and Build CRT write the page\'s bytes; the cartridge starts', as
   });
   try {
     await driver.openReady();
-    await driver.execAsync(LOAD);
+    await driver.loadProgram(PROGRAM);
     const page = await driver.execAsync(PAGE_BYTES);
     assert.equal(page.sys, 2061);
 
     await menuEntry(driver, '#save-prg');
     await driver.waitFor(`return ${JSON.stringify('PRG saved: game.prg')} === (function () { ${status} })()`);
     assert.deepEqual([...readFileSync(join(out, 'game.prg'))], page.prg);
-    await driver.execAsync(twoFrames);
+    await driver.nextFrames();
     writeFileSync(join(artifacts, 'build-save-prg.png'), await driver.screenshot());
 
     await menuEntry(driver, '#save-crt');
@@ -97,7 +81,7 @@ test('Build PRG and Build CRT write the page\'s bytes; the cartridge starts', as
 
     // a cancelled dialog leaves the status line as it was
     await menuEntry(driver, '#save-prg');
-    await driver.execAsync(twoFrames);
+    await driver.nextFrames();
     await new Promise((r) => setTimeout(r, 300));
     assert.equal(await driver.exec(status), 'CRT saved: game.crt');
 

@@ -53,6 +53,12 @@ const CHECK_BINDINGS = `const [lang, done] = arguments;
     const wrong = [];
     for (const [selector, props, key] of [...MAIN_BINDINGS, ...EDITOR_BINDINGS]) {
       const el = document.querySelector(selector);
+      // the VICE status line is the run area's after the bindings: either request to choose VICE
+      if (selector === '#emulator-status') {
+        const shown = el.textContent;
+        if (shown !== table[key] && shown !== table.chooseTheViceExecutableFirstThenUseRunIn) wrong.push(selector + ': ' + shown);
+        continue;
+      }
       for (const prop of props) {
         const shown = prop === 'text' ? el.textContent
           : prop === 'title' ? (el.hasAttribute('title') ? null : el.getAttribute('aria-label'))

@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export const APP_URL = 'app://localhost/index.html';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 function freePort() {
   return new Promise((resolve, reject) => {
@@ -123,6 +124,50 @@ export class Driver {
     await this.waitFor('return !document.getElementById("splash")', 20000);
     await this.exec(`const d = document.getElementById('customer-message-dialog');
       if (d && d.open) d.close(); return true;`);
+  }
+
+  /** Waits two animation frames: the first one after a change can still show the old page. */
+  async nextFrames() {
+    await this.execAsync('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+  }
+
+  /** Clicks the element `css` selects, as a pointer would, and lets the page draw. */
+  async click(css) {
+    const el = await this.request('POST', this.sessionPath('/element'), { using: 'css selector', value: css });
+    await this.request('POST', this.sessionPath(`/element/${el[ELEMENT]}/click`), {});
+    await this.nextFrames();
+  }
+
+  /**
+   * Puts a block program into the page as the user's document: `blocks` are
+   * [mnemonic, fields] pairs; every block gets an id and the plain fields.
+   */
+  async loadProgram(blocks) {
+    await this.execAsync(`const [blocks, done] = arguments;
+      Promise.all([import('./js/model/state.js'), import('./js/shell/hooks.js')]).then(([{ doc }, { call }]) => {
+        doc.program = blocks.map(([mnemonic, fields], i) => ({ id: 'blk-' + (i + 1), mnemonic, operand: '', rawOperand: '',
+          addressingMode: 'implied', base: 'hex', validationError: '', ...fields }));
+        doc.userMacros = new Map();
+        call('renderProgram');
+        done(true);
+      });`, [blocks]);
+  }
+
+  /** Moves the pointer onto the element `css` selects, rests there, and clicks it, as a hand on a mouse would. */
+  async pointerClick(css, restMs = 100) {
+    const el = await this.request('POST', this.sessionPath('/element'), { using: 'css selector', value: css });
+    await this.request('POST', this.sessionPath('/actions'), {
+      actions: [{
+        type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+        actions: [
+          { type: 'pointerMove', duration: 50, origin: { [ELEMENT]: el[ELEMENT] }, x: 0, y: 0 },
+          { type: 'pause', duration: restMs },
+          { type: 'pointerDown', button: 0 },
+          { type: 'pointerUp', button: 0 },
+        ],
+      }],
+    });
+    await this.nextFrames();
   }
 
   async screenshot() {

@@ -60,5 +60,6 @@ void registerHostCommands(Dispatcher& dispatcher);
 void registerConfigCommands(Dispatcher& dispatcher);
 void registerOrvaneCommands(Dispatcher& dispatcher);
 void registerBuildCommands(Dispatcher& dispatcher);
+void registerRunCommands(Dispatcher& dispatcher);
 
 }  // namespace quorvel

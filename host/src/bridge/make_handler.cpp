@@ -8,6 +8,7 @@ std::unique_ptr<CommandHandler> makeCommandHandler(HostEnvironment env) {
     registerHostCommands(*dispatcher);
     registerConfigCommands(*dispatcher);
     registerBuildCommands(*dispatcher);
+    registerRunCommands(*dispatcher);
 #ifdef QUORVEL_HAS_ORVANE
     registerOrvaneCommands(*dispatcher);
 #endif

@@ -1,9 +1,7 @@
 // The build commands: crunching with exomizer, and saving PRG, cartridge and
 // raw binary files at a place the user picks.
-#include <chrono>
-
 #include "bridge/dispatcher.h"
-#include "commands/exomizer.h"
+#include "commands/command_support.h"
 #include "commands/sidecar_files.h"
 #include "platform/file_replace.h"
 #include "platform/host_texts.h"
@@ -12,55 +10,18 @@ namespace quorvel {
 
 namespace {
 
-constexpr const char* kExomizerNotSet =
-    "Exomizer nincs beallitva. Kattints az Edit gombra es add meg az eleresi utjat.";
-
-std::int64_t systemMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-ToolContext toolContext(const HostEnvironment& env) {
-    static const std::shared_ptr<ProcessRunner> system = makeSystemProcessRunner();
-    return ToolContext{WorkFolder(env.tempDir), env.processes ? *env.processes : *system,
-                       env.clockMs ? env.clockMs : systemMs, env.toolTimeLimit};
-}
-
-std::string textKey(const nlohmann::json& config, const char* key) {
-    const auto it = config.is_object() ? config.find(key) : config.end();
-    return it != config.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-// Border flash is on unless the setting is the JSON value false.
-bool borderFlash(const nlohmann::json& config) {
-    if (!config.is_object()) return true;
-    const auto ui = config.find("uiSettings");
-    if (ui == config.end() || !ui->is_object()) return true;
-    const auto flash = ui->find("exomizerBorderFlash");
-    return flash == ui->end() || !(flash->is_boolean() && !flash->get<bool>());
-}
-
-nlohmann::json failed(const std::string& text) {
-    return {{"ok", false}, {"error", validUtf8(text)}};
-}
-
 nlohmann::json crunch(CrunchRequest request, Services& s) {
     const nlohmann::json config = s.config.read();
-    request.exomizerPath = textKey(config, "exomizerPath");
-    if (request.exomizerPath.empty()) return failed(kExomizerNotSet);
-    request.borderFlash = borderFlash(config);
+    request.exomizerPath = configText(config, "exomizerPath");
+    if (request.exomizerPath.empty()) return failedAnswer(kExomizerNotSetText);
+    request.borderFlash = exomizerBorderFlash(config);
     const CrunchResult r = crunchWithExomizer(request, toolContext(s.env));
-    if (r.error) return failed(*r.error);
+    if (r.error) return failedAnswer(*r.error);
     return {{"ok", true},
             {"exomizerPath", validUtf8(request.exomizerPath)},
             {"sourceFilePath", validUtf8(r.inputPath.native())},
             {"filePath", validUtf8(r.outputPath.native())},
             {"bytes", r.packed}};
-}
-
-std::string defaultName(const char* prefix, const char* extension, Services& s) {
-    const auto& env = s.env;
-    return prefix + std::to_string(env.clockMs ? env.clockMs() : systemMs()) + extension;
 }
 
 struct SaveKind {
@@ -77,7 +38,7 @@ nlohmann::json saveWithDialog(
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::SaveFile;
     request.filters = {{kind.filterName, {kind.extension}}, {"All files", {"*"}}};
-    std::string folder = textKey(s.config.read(), "workingFolder");
+    std::string folder = configText(s.config.read(), "workingFolder");
     const auto first = folder.find_first_not_of(" \t\r\n\f\v");
     folder = first == std::string::npos
                  ? ""
@@ -88,10 +49,10 @@ nlohmann::json saveWithDialog(
     if (!chosen) return {{"canceled", true}};
     if (const auto ec =
             replaceFile(*chosen, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
-        return failed(osErrorText(ec));
+        return failedAnswer(osErrorText(ec));
     }
     if (after) {
-        if (const auto error = after(*chosen)) return failed(*error);
+        if (const auto error = after(*chosen)) return failedAnswer(*error);
     }
     return {{"ok", true}, {"filePath", validUtf8(chosen->native())}};
 }
@@ -103,7 +64,7 @@ void registerBuildCommands(Dispatcher& d) {
         const auto& p = args.record<LaunchVicePayload>();
         CrunchRequest request;
         request.bytes = p.bytes;
-        request.fallbackName = defaultName("program-", ".prg", s);
+        request.fallbackName = timestampedName("program-", ".prg", s.env);
         request.inputName = p.fileName.value_or(request.fallbackName);
         request.mode = CrunchMode::Sfx;
         return crunch(std::move(request), s);
@@ -112,7 +73,7 @@ void registerBuildCommands(Dispatcher& d) {
         const auto& p = args.record<BuildRawPayload>();
         CrunchRequest request;
         request.bytes = p.bytes;
-        request.fallbackName = defaultName("data-", ".bin", s);
+        request.fallbackName = timestampedName("data-", ".bin", s.env);
         request.inputName = p.fileName.value_or(request.fallbackName);
         request.mode = CrunchMode::Mem;
         request.targetAddress = p.targetAddress;

@@ -27,6 +27,7 @@ import { runSplash } from '../shell/splash.js';
 import { setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar } from '../docs/tabs.js';
 import { _showConfirm } from '../docs/confirm.js';
 import { setupBuildArea } from '../build/setup.js';
+import { setupRunArea } from '../run/setup.js';
 
 let started = false;
 
@@ -108,6 +109,7 @@ export async function startPage(doc = document) {
   registerEditors();
   for (const editor of editors()) editor.start?.(doc);
   setupBuildArea(doc);
+  setupRunArea(doc);
   // areas that are wired in register a start-up step of their own
   call('setupAreas');
   // every required entry point has its provider from here on

@@ -249,9 +249,20 @@ export function _buildAutostartPrgCore(inputs) {
  * of `inputs`) and builds it with the options of `inputs`.
  */
 export function buildAutostartPrgForEmulator(inputs) {
-  const startup = programSources.getStartupProgram();
-  const list = startup || (programSources.isExpertMode() ? programSources.buildExpertProgram() : null);
+  const list = runProgramSource()?.program;
   if (list) return _buildAutostartPrgCore(assemblyInputs(list, collectUserMacros(list), inputs?.options ?? {}));
   return _buildAutostartPrgCore(inputs);
+}
+
+/**
+ * The block list a run builds in place of the document's: the project's
+ * start-up file ({program, fromStartup: true}), else the program of the text
+ * editor's text; null when the document's own list applies.
+ */
+export function runProgramSource() {
+  const startup = programSources.getStartupProgram();
+  if (startup) return { program: startup, fromStartup: true };
+  const text = programSources.isExpertMode() ? programSources.buildExpertProgram() : null;
+  return text ? { program: text, fromStartup: false } : null;
 }
 

@@ -42,6 +42,8 @@ const [SHELL, TABS, VIEWS, EDITING, OUTPUT, HISTORY, PROJECTS, TEXT, ORVANE, RUN
 ];
 
 const BUILD = 'build';
+const DISKS = 'disk images';
+const HARDWARE = 'C64 Ultimate';
 const V = '() => void';
 
 /** @type {Record<string, EntryPoint>} */
@@ -152,6 +154,9 @@ const DECLARED = {
   isProjectTreeShown: optional(PROJECTS, '() => boolean', () => false),
   renderProjectTree: optional(PROJECTS, V),
   _updateWorkingFolderButtonTooltip: optional(PROJECTS, V),
+  // the absolute path of the text project's start-up file, when the project names one of its files
+  _expertStartupFilePath: optional(PROJECTS, '() => string | null', () => null),
+  _normalizeIncludeBlockSource: optional(PROJECTS, '(include: ProgramBlock) => string', () => ''),
 
   // the text editor
   setExpertMode: optional(TEXT, '(on: boolean) => void'),
@@ -168,6 +173,10 @@ const DECLARED = {
   _expertSyncFromProgram: optional(TEXT, V),
   _expertSyncSourceTextFromEditor: optional(TEXT, V),
   _expertUpdateOriginInfo: optional(TEXT, V),
+  _expertAsmFilePath: optional(TEXT, '() => string', () => ''),
+  // the breakpoint lines of the active tab by kind ('nq' for the Orvane editor, else the text editor)
+  _getTabBreakpointLines: optional(TEXT, '(kind: string) => number[] | null', () => null),
+  _breakpointAddressForSourceLines: optional(TEXT, '(layout: ProgramLayout, lines: number[]) => number[]', () => []),
 
   // the Orvane editor
   setOrvaneMode: optional(ORVANE, '(on: boolean) => void'),
@@ -194,9 +203,19 @@ const DECLARED = {
   savePrgToFile: required(BUILD, '() => Promise<void>'),
   saveCrtToFile: required(BUILD, '() => Promise<void>'),
   _nqBuildRunPrg: optional(ORVANE, '() => Promise<RunPrgResult>'),
+  _nqRun: optional(ORVANE, '(mode: string) => Promise<void>'),
+  _nqRunDebugger: optional(ORVANE, '() => Promise<void>'),
   _buildDebuggerSidecarPayload: optional(RUN, '(built: RunPrgResult) => DebuggerSidecars | null', () => null),
+  _debuggerStartOptions: optional(RUN,
+    '(hasBasicStart: boolean, origin: number, enabled?: boolean) => {autoJmp: boolean, jmpAddress?: number}'),
   getRunModeLabel: optional(RUN, '() => string', () => t('runInEmulator')),
+  getRunMode: optional(RUN, "() => 'prg' | 'd64' | 'ultimate' | 'ultimate-d64'", () => 'prg'),
+  setRunMode: optional(RUN, '(mode: string) => void'),
   updateEmulatorStatus: optional(RUN, V),
+  // the runs of the Run button's other modes (the button says they are not available without them)
+  runViaD64: optional(DISKS, '() => Promise<void>'),
+  runOnUltimate: optional(HARDWARE, '() => Promise<void>'),
+  runUltimateD64: optional(HARDWARE, '() => Promise<void>'),
 
   // tutorials
   setupTutorials: optional(TOURS, V),

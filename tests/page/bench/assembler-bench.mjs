@@ -1,7 +1,7 @@
 // Benchmark (not a test): lays out and builds generated block programs of
 // 1,000, 3,000 and 10,000 blocks and prints the times and the growth ratio.
 // Run: node tests/page/bench/assembler-bench.mjs
-import { performance } from 'node:perf_hooks';
+import { timeRuns } from './timing.mjs';
 import { doc } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { getProgramLayout } from '../../../page/js/asm/layout.js';
@@ -25,16 +25,6 @@ function generate(n) {
   return blocks.slice(0, n);
 }
 
-/** Median of `reps` timed runs, in milliseconds. */
-function time(fn, reps) {
-  const runs = [];
-  for (let r = 0; r < reps; r++) {
-    const t0 = performance.now();
-    fn();
-    runs.push(performance.now() - t0);
-  }
-  return runs.sort((a, b) => a - b)[Math.floor(reps / 2)];
-}
 
 const sizes = [1000, 3000, 10000];
 const programs = new Map(sizes.map((n) => [n, generate(n)]));
@@ -55,9 +45,9 @@ for (let w = 0; w < 3; w++) {
 const rows = [];
 for (const n of sizes) {
   use(n);
-  const layout = time(() => getProgramLayout(inputs), 15);
-  const labels = time(() => buildLabelMap(getProgramLayout(inputs)), 15);
-  const build = prgModule ? time(() => prgModule.assembleProgramToPrg(inputs), 9) : NaN;
+  const layout = timeRuns(() => getProgramLayout(inputs), 15).median;
+  const labels = timeRuns(() => buildLabelMap(getProgramLayout(inputs)), 15).median;
+  const build = prgModule ? timeRuns(() => prgModule.assembleProgramToPrg(inputs), 9).median : NaN;
   rows.push({ n, layout, labels, build });
 }
 for (const r of rows) {

@@ -2,7 +2,7 @@
 // 5,000 lines and one line of 100 KB, and prints the median times with their
 // ratio to the 16 ms a keystroke may take (the editor reads the text again on
 // every edit). Run: node tests/page/bench/text-bench.mjs
-import { performance } from 'node:perf_hooks';
+import { timeRuns } from './timing.mjs';
 import { installEnglish } from '../support/asm-env.js';
 import { parseExpertText } from '../../../page/js/text/reader.js';
 import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
@@ -25,16 +25,6 @@ function source(n) {
   return lines.join('\n');
 }
 
-function time(fn, reps) {
-  const runs = [];
-  for (let r = 0; r < reps; r++) {
-    const t0 = performance.now();
-    fn();
-    runs.push(performance.now() - t0);
-  }
-  runs.sort((a, b) => a - b);
-  return { min: runs[0], median: runs[Math.floor(reps / 2)] };
-}
 // the fastest run shows the code's own cost on a busy machine; the median what a user may see
 const fmt = (t) => `${t.min.toFixed(1)}/${t.median.toFixed(1)}`.padStart(11);
 
@@ -51,8 +41,8 @@ for (const [name, text] of cases) {
   const old = _expertBuildProgramFromText(text, []);
   // warm up the compiler first, as a page that has been edited for a while is
   for (let i = 0; i < 5; i++) _expertProgramText(_expertBuildProgramFromText(text, old));
-  const parse = time(() => parseExpertText(text), 11);
-  const rebuild = time(() => _expertBuildProgramFromText(text, old), 11);
-  const write = time(() => _expertProgramText(old), 11);
+  const parse = timeRuns(() => parseExpertText(text), 11);
+  const rebuild = timeRuns(() => _expertBuildProgramFromText(text, old), 11);
+  const write = timeRuns(() => _expertProgramText(old), 11);
   console.log(`${name.padEnd(26)} ${fmt(parse)} ${fmt(rebuild)} ${fmt(write)}  ${(rebuild.min / KEYSTROKE_MS).toFixed(2)}`);
 }

@@ -1,0 +1,45 @@
+#include "commands/command_support.h"
+
+#include <chrono>
+
+#include "platform/host_texts.h"
+
+namespace quorvel {
+
+namespace {
+
+std::int64_t systemMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::string configText(const nlohmann::json& config, const char* key) {
+    const auto it = config.is_object() ? config.find(key) : config.end();
+    return it != config.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+bool exomizerBorderFlash(const nlohmann::json& config) {
+    if (!config.is_object()) return true;
+    const auto ui = config.find("uiSettings");
+    if (ui == config.end() || !ui->is_object()) return true;
+    const auto flash = ui->find("exomizerBorderFlash");
+    return flash == ui->end() || !(flash->is_boolean() && !flash->get<bool>());
+}
+
+ToolContext toolContext(const HostEnvironment& env) {
+    static const std::shared_ptr<ProcessRunner> system = makeSystemProcessRunner();
+    return ToolContext{WorkFolder(env.tempDir), env.processes ? *env.processes : *system,
+                       env.clockMs ? env.clockMs : systemMs, env.toolTimeLimit};
+}
+
+std::string timestampedName(const char* prefix, const char* extension, const HostEnvironment& env) {
+    return prefix + std::to_string(env.clockMs ? env.clockMs() : systemMs()) + extension;
+}
+
+nlohmann::json failedAnswer(const std::string& text) {
+    return {{"ok", false}, {"error", validUtf8(text)}};
+}
+
+}  // namespace quorvel

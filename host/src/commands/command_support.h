@@ -1,0 +1,33 @@
+#pragma once
+// What the build and run command families share: the configuration's text
+// settings, the tool context of the work folder, the default file names and
+// the failure answer.
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "bridge/dispatcher.h"
+#include "commands/exomizer.h"
+
+namespace quorvel {
+
+inline constexpr const char* kExomizerNotSetText =
+    "Exomizer nincs beallitva. Kattints az Edit gombra es add meg az eleresi utjat.";
+
+// The text at `key` of the configuration, or "" when it is not a text.
+std::string configText(const nlohmann::json& config, const char* key);
+
+// Exomizer's border flash: on unless uiSettings.exomizerBorderFlash is false.
+bool exomizerBorderFlash(const nlohmann::json& config);
+
+// The work folder, process runner, clock and time limit of the host.
+ToolContext toolContext(const HostEnvironment& env);
+
+// `prefix`, the host clock's milliseconds and `extension`: "program-1700000000123.prg".
+std::string timestampedName(const char* prefix, const char* extension, const HostEnvironment& env);
+
+// {"ok": false, "error": text} with the text made valid UTF-8.
+nlohmann::json failedAnswer(const std::string& text);
+
+}  // namespace quorvel

@@ -1,0 +1,22 @@
+// Wires the run area into the page: its entry points for the other areas,
+// the Run button with its mode menu, and the Debug button.
+import { provide } from '../shell/hooks.js';
+import { getRunModeLabel, setRunMode, setupRunModeDropdown, runModeState } from './run-mode.js';
+import { runButtonClicked, updateEmulatorStatus } from './emulator-run.js';
+import { runInDebugger, _debuggerStartOptions } from './debugger-run.js';
+import { _buildDebuggerSidecarPayload } from './sidecars.js';
+
+/** Registers the run area and wires its buttons; call once at start-up. */
+export function setupRunArea(page = document) {
+  provide({
+    getRunModeLabel: () => getRunModeLabel(),
+    getRunMode: () => runModeState.mode,
+    setRunMode,
+    updateEmulatorStatus,
+    _buildDebuggerSidecarPayload,
+    _debuggerStartOptions,
+  });
+  page.getElementById('run-emulator')?.addEventListener('click', () => { runButtonClicked(); });
+  page.getElementById('run-debugger')?.addEventListener('click', () => { runInDebugger(); });
+  setupRunModeDropdown(page);
+}
