@@ -17,7 +17,7 @@ import {
 } from './playback.js';
 import { setupSidPanel, sidRefreshInstSelect, sidShowInstrument } from './panel.js';
 import {
-  setupSidGrid, sidRenderGrid, sidFocusGrid, sidHighlightRow, sidFlashRow, sidHandleKey, sidEntryOpen,
+  setupSidGrid, sidRenderGrid, sidFocusGrid, sidHighlightRow, sidFlashRow, sidHandleKey,
   _sidHideCtxMenu, _sidCopySelection, _sidPasteSelection, _sidClearSelection, _sidInsertNoteAtSelection,
 } from './grid.js';
 import {
@@ -211,18 +211,23 @@ function bindControls() {
 
 function bindDialog(dialog) {
   dialog.addEventListener('keydown', (ev) => {
-    if (ev.key === 'Escape' && !byId('sid-ctx-menu')?.hidden) {
+    if (ev.key === 'Escape') {
+      // Escape hides the menu first, and closes the editor the way its close button does
+      // (a cell entry keeps its own Escape and never lets it through)
       ev.preventDefault();
-      _sidHideCtxMenu();
+      if (!byId('sid-ctx-menu')?.hidden) _sidHideCtxMenu();
+      else if (ev.target?.closest?.('#sid-virtual-keyboard-dialog')) _sidCloseVirtualKeyboard();
+      else closeSidEditor();
       return;
     }
     if (sidHandleKey(ev)) ev.preventDefault();
   });
-  // Escape on the dialog closes it the way its close button does, except while
-  // a cell entry takes Escape for itself
-  dialog.addEventListener('cancel', (ev) => {
-    ev.preventDefault();
-    if (!sidEntryOpen()) closeSidEditor();
+  dialog.addEventListener('cancel', (ev) => ev.preventDefault());
+  // however the dialog closes, the piano closes and playback stops with it
+  dialog.addEventListener('close', () => {
+    _sidCloseVirtualKeyboard();
+    _sidHideCtxMenu();
+    _sidStop();
   });
 }
 

@@ -257,9 +257,6 @@ export function sidStartEntry(voice, row) {
   input.select();
 }
 
-/** True while a manual entry field is open (the dialog keeps Escape for it). */
-export const sidEntryOpen = () => grid.entry !== null;
-
 // ---------- keyboard ----------
 
 function focusIsField(doc) {
