@@ -148,6 +148,17 @@ test('a song entered by keys and pointer in the real window', async () => {
     await clickAt(driver, '#sid-stop');
     assert.deepEqual(await driver.exec(playState), ['idle', 'Play']);
     assert.equal(await driver.exec('return document.querySelectorAll("#sid-tracker tr.sid-playing").length'), 0);
+
+    // a figure, not a check: one note key press with its layout in this engine, over 100 presses
+    const perKey = await driver.exec(`const wrap = document.getElementById('sid-tracker-wrap');
+      wrap.focus();
+      const t0 = performance.now();
+      for (let i = 0; i < 100; i++) {
+        wrap.dispatchEvent(new KeyboardEvent('keydown', { key: 'zxcvbnm'[i % 7], bubbles: true, cancelable: true }));
+        void wrap.offsetHeight;
+      }
+      return (performance.now() - t0) / 100;`);
+    console.log(`SID note key press in the window: ${perKey.toFixed(3)} ms (${(perKey / 16 * 100).toFixed(1)} % of 16 ms)`);
   } finally {
     await driver.stop();
   }

@@ -215,12 +215,17 @@ function bindDialog(dialog) {
       // Escape hides the menu first, and closes the editor the way its close button does
       // (a cell entry keeps its own Escape and never lets it through)
       ev.preventDefault();
+      ev.stopPropagation();
       if (!byId('sid-ctx-menu')?.hidden) _sidHideCtxMenu();
       else if (ev.target?.closest?.('#sid-virtual-keyboard-dialog')) _sidCloseVirtualKeyboard();
       else closeSidEditor();
       return;
     }
-    if (sidHandleKey(ev)) ev.preventDefault();
+    // a key the editor used is not the page's too (Ctrl+C must not also copy blocks)
+    if (sidHandleKey(ev)) {
+      ev.preventDefault();
+      ev.stopPropagation();
+    }
   });
   dialog.addEventListener('cancel', (ev) => ev.preventDefault());
   // however the dialog closes, the piano closes and playback stops with it

@@ -94,6 +94,16 @@ describe('keyboard in the grid', () => {
     key('v', { ctrlKey: true });
     assert.deepEqual([text(1, 1), text(1, 2)], ['C-4 00', 'D-4 00']);
   });
+  test('keys the editor uses do not reach the page\'s own shortcuts', () => {
+    const seen = [];
+    const listener = (ev) => seen.push(ev.key);
+    doc.addEventListener('keydown', listener);
+    key('c', { ctrlKey: true });
+    key('z');
+    key('F1');
+    doc.removeEventListener('keydown', listener);
+    assert.deepEqual(seen, ['F1']);
+  });
   test('nothing happens while a text field has the focus', () => {
     $('sid-inst-name').focus();
     key('z', {}, $('sid-inst-name'));
