@@ -156,6 +156,32 @@ export function _sidPlayInst(inst, freq, start, hold, ctx = _sidEnsureAudio()) {
   }
 }
 
+/**
+ * Starts the audio output ahead of the first note: the engine sets its output
+ * up when the first source starts and makes each waveform's table on first
+ * use, which can hold the page for most of a second, so that happens while
+ * the editor opens rather than on a key press.
+ */
+export function sidWarmUpAudio() {
+  const ctx = _sidEnsureAudio();
+  if (!ctx) return;
+  try {
+    const silent = ctx.createGain();
+    silent.gain.value = 0;
+    silent.connect(sidAudio._sidMasterGain ?? ctx.destination);
+    // each waveform's table is made on its first use
+    for (const type of ['square', 'sawtooth', 'triangle']) {
+      const source = ctx.createOscillator();
+      source.type = type;
+      source.connect(silent);
+      source.start(ctx.currentTime);
+      source.stop(ctx.currentTime + 0.01);
+    }
+  } catch {
+    // silence stays silence
+  }
+}
+
 /** Plays `note` with `inst` on the page's context, `delay` seconds from now. */
 export function sidPlayNote(inst, note, delay, hold) {
   const ctx = _sidEnsureAudio();

@@ -9,7 +9,7 @@ import {
   sidSong, _sidInit, _sidNewPattern, sidPatLabel, sidReadSpeed, _sidComputeBpm, sidChordNotes, sidArpeggioSteps,
   _SID_ROWS, SID_VOICES,
 } from './model.js';
-import { sidAudio, _sidApplyMasterVolume } from './audio.js';
+import { sidAudio, _sidApplyMasterVolume, sidWarmUpAudio } from './audio.js';
 import {
   sidPlayback, setSidPlaybackView, _sidPauseToggle, _sidStop, sidRestartIfRunning, _sidToggleMetronome,
   sidPreviewInstrument, sidPreviewNote, _sidPreviewChord, _sidPreviewArpeggio, _sidPreviewSelectedRow,
@@ -153,6 +153,7 @@ export function openSidEditor() {
   firstOpening();
   openModal(dialog);
   sidFocusGrid();
+  setTimeout(sidWarmUpAudio, 0);
 }
 
 /** Closing keeps the song: the piano closes and playback stops. */

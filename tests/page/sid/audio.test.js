@@ -4,7 +4,7 @@ import { MockAudioContext } from './mock-audio.js';
 import { _sidNewInst } from '../../../page/js/sid/model.js';
 import {
   sidAudio, setSidAudioFactories, _sidEnsureAudio, _sidPlayInst, _sidApplyMasterVolume, _sidNoteFreq, FLOOR,
-  sidMetronomeClick,
+  sidMetronomeClick, sidWarmUpAudio,
 } from '../../../page/js/sid/audio.js';
 
 let ctx;
@@ -138,4 +138,14 @@ test('metronome: its own context, 1600 Hz accented, 900 Hz otherwise', () => {
 test('note frequency: A-4 is 440 Hz, an octave doubles', () => {
   assert.equal(_sidNoteFreq(57), 440);
   assert.ok(Math.abs(_sidNoteFreq(69) - 880) < 1e-9);
+});
+
+test('warming up starts each waveform once, silently; without sound it does nothing', () => {
+  sidWarmUpAudio();
+  assert.deepEqual(ctx.sources().map((s) => s.type), ['square', 'sawtooth', 'triangle']);
+  const silent = ctx.sources()[0].outputs[0];
+  assert.equal(silent.gain.value, 0);
+  assert.equal(silent.outputs[0], sidAudio._sidMasterGain);
+  setSidAudioFactories(() => null);
+  assert.doesNotThrow(sidWarmUpAudio);
 });
