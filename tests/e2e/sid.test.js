@@ -138,15 +138,17 @@ test('a song entered by keys and pointer in the real window', async () => {
     assert.deepEqual(grid, expected);
 
     // play, pause, resume, stop
-    const playState = 'const b = document.getElementById("sid-play"); return [b.dataset.state, b.getAttribute("aria-label")]';
+    const playState = `const b = document.getElementById("sid-play");
+      const shown = [...b.children].filter((c) => getComputedStyle(c).display !== 'none').map((c) => c.getAttribute('class'));
+      return [b.dataset.state, b.getAttribute("aria-label"), shown.join()]`;
     await clickAt(driver, '#sid-play');
-    assert.deepEqual(await driver.exec(playState), ['playing', 'Pause']);
+    assert.deepEqual(await driver.exec(playState), ['playing', 'Pause', 'icon sid-pause-icon']);
     await driver.waitFor('return !!document.querySelector("#sid-tracker tr.sid-playing")', 2000);
     await clickAt(driver, '#sid-play');
-    assert.deepEqual(await driver.exec(playState), ['paused', 'Resume']);
+    assert.deepEqual(await driver.exec(playState), ['paused', 'Resume', 'sid-play-icon']);
     writeFileSync(join(artifacts, 'sid-editor.png'), await driver.screenshot());
     await clickAt(driver, '#sid-stop');
-    assert.deepEqual(await driver.exec(playState), ['idle', 'Play']);
+    assert.deepEqual(await driver.exec(playState), ['idle', 'Play', 'sid-play-icon']);
     assert.equal(await driver.exec('return document.querySelectorAll("#sid-tracker tr.sid-playing").length'), 0);
 
     // a figure, not a check: one note key press with its layout in this engine, over 100 presses

@@ -62,21 +62,16 @@ export function _sidUpdateBpmDisplay() {
   if (out) out.textContent = `${_sidComputeBpm(sidSong._sidSpeed)} BPM`;
 }
 
-const PLAY_LOOK = {
-  playing: ['⏸', 'sidPause'],
-  paused: ['▶', 'sidResume'],
-  idle: ['▶', 'sidPlay'],
-};
+const PLAY_LABEL = { playing: 'sidPause', paused: 'sidResume', idle: 'sidPlay' };
 
+/** The play button: a pause symbol while playing, a play triangle otherwise (the style sheet shows one by the state). */
 function updatePlayButton(state) {
   const button = byId('sid-play');
   if (!button) return;
-  const [symbol, key] = PLAY_LOOK[state] ?? PLAY_LOOK.idle;
-  button.dataset.state = state;
-  button.setAttribute('aria-label', t(key));
+  const known = Object.prototype.hasOwnProperty.call(PLAY_LABEL, state) ? state : 'idle';
+  button.dataset.state = known;
+  button.setAttribute('aria-label', t(PLAY_LABEL[known]));
   button.removeAttribute('title');
-  const face = button.querySelector('span') ?? button;
-  face.textContent = symbol;
 }
 
 /** The chord the harmony controls describe, or null when it reaches above the top note. */
@@ -259,6 +254,10 @@ export function setupSidEditor(page = document) {
   });
   bindControls();
   bindDialog(dialog);
+  // the play button's label follows its state, so a new language is written here rather than by the page's table
+  if (typeof MutationObserver === 'function') {
+    new MutationObserver(_sidUpdatePauseButton).observe(doc.documentElement, { attributes: true, attributeFilter: ['lang'] });
+  }
   provide({
     [openerName('sid-editor-dialog')]: () => openSidEditor(),
     _sidStop,

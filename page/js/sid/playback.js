@@ -66,10 +66,7 @@ export function sidTick() {
   const p = sidPlayback;
   const pattern = sidSong._sidPatterns[p._sidPlayPat] ?? sidSong._sidPatterns[sidSong._sidPat];
   const row = p._sidRow;
-  if (!p._sidPlaybackUsingWebSid && pattern) {
-    const notes = playRow(pattern, row, sidRowSeconds());
-    p.view.lightKeys(notes, 120, 0);
-  }
+  if (!p._sidPlaybackUsingWebSid && pattern) playRow(pattern, row, sidRowSeconds());
   if (p._sidMetronomeEnabled && row % 4 === 0) sidMetronomeClick((row / 4) % 4 === 0);
   p.view.highlightRow(row);
   p._sidRow = row + 1;

@@ -219,6 +219,16 @@ describe('panel and piano', () => {
     assert.ok(a4.classList.contains('sid-key-lit'));
     click('sid-vkbd-close');
   });
+  test('the play button\'s label follows the language', async () => {
+    globalThis.currentLanguage = 'de';
+    doc.documentElement.setAttribute('lang', 'de');
+    await new Promise((r) => setTimeout(r, 0));
+    assert.equal($('sid-play').getAttribute('aria-label'), 'Abspielen');
+    globalThis.currentLanguage = 'en';
+    doc.documentElement.setAttribute('lang', 'en');
+    await new Promise((r) => setTimeout(r, 0));
+    assert.equal($('sid-play').getAttribute('aria-label'), 'Play');
+  });
   test('the metronome button shows its state', () => {
     click('sid-metronome');
     assert.equal($('sid-metronome').getAttribute('aria-pressed'), 'true');
