@@ -73,6 +73,21 @@ test('a song entered by keys and pointer in the real window', async () => {
     await clickAt(driver, '#sid-editor-btn');
     await driver.waitFor('const d = document.getElementById("sid-editor-dialog"); return d.open && d.hasAttribute("data-placed")', 3000);
 
+    // the piano's title bar drags it; past the window's corner it stays 8 units inside
+    await clickAt(driver, '#sid-virtual-keyboard');
+    await driver.waitFor('return document.getElementById("sid-virtual-keyboard-dialog").open', 2000);
+    const view = await driver.exec('return [innerWidth, innerHeight]');
+    const title = await find(driver, '#sid-vkbd-title');
+    await actions(driver, [pointer([
+      { type: 'pointerMove', origin: title, x: 0, y: 0 },
+      { type: 'pointerDown', button: 0 },
+      { type: 'pointerMove', origin: 'viewport', x: view[0] - 1, y: view[1] - 1, duration: 100 },
+      { type: 'pointerUp', button: 0 },
+    ])]);
+    const box = await driver.exec('const r = document.getElementById("sid-virtual-keyboard-dialog").getBoundingClientRect(); return [r.right, r.bottom]');
+    assert.ok(Math.abs(box[0] - (view[0] - 8)) <= 1 && Math.abs(box[1] - (view[1] - 8)) <= 1, `piano at ${box} in ${view}`);
+    await clickAt(driver, '#sid-vkbd-close');
+
     // envelope handles: attack to the end of its quarter, sustain to the top (the canvas's centre is the origin)
     await drag(driver, '#sid-adsr-canvas', [-121, -75], [-60, -75]);
     await drag(driver, '#sid-adsr-canvas', [65, 10], [65, -80]);
