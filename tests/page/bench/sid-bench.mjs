@@ -17,8 +17,7 @@ const KEYSTROKE_MS = 16;
 const page = loadPage();
 const { document: doc, window: win } = page;
 resetHooks();
-let ctx = new MockAudioContext();
-setSidAudioFactories(() => ctx);
+setSidAudioFactories(() => new MockAudioContext());
 setupSidEditor(doc);
 call(openerName('sid-editor-dialog'), () => {});
 const wrap = doc.getElementById('sid-tracker-wrap');
@@ -38,8 +37,6 @@ const report = (name, t) => console.log(`${name.padEnd(34)} ${t.min.toFixed(3)}/
 
 const keys = 'zxcvbnm';
 const press = (r) => {
-  // a fresh context now and then, so the recorded nodes do not pile up
-  if (r % 200 === 0) ctx = new MockAudioContext();
   wrap.dispatchEvent(new win.KeyboardEvent('keydown', { key: keys[r % keys.length], bubbles: true, cancelable: true }));
 };
 time(press, 200);
@@ -48,10 +45,7 @@ report('note key press (write + redraw)', time(press, 1000));
 // a pattern full of notes, so every tick plays three voices
 for (const voice of sidSong._sidPatterns[0]) voice.forEach((cell, r) => Object.assign(cell, { note: 36 + r, inst: 0 }));
 sidPlayback._sidPlaybackUsingWebSid = false;
-const tick = (r) => {
-  if (r % 200 === 0) ctx = new MockAudioContext();
-  sidTick();
-};
+const tick = () => sidTick();
 time(tick, 200);
 report('playback tick (3 voices)', time(tick, 1000));
 
