@@ -5,9 +5,10 @@ import { registerEditor, editors } from '../shell/editors.js';
 import { blockEditor } from './block.js';
 import { orvaneEditor } from './orvane.js';
 import { textEditor } from './text.js';
+import { sidEditor } from './sid.js';
 
 /** Registers every editor once; a second call does nothing. */
 export function registerEditors() {
   if (editors().length > 0) return;
-  for (const adapter of [blockEditor, orvaneEditor, textEditor]) registerEditor(adapter);
+  for (const adapter of [blockEditor, orvaneEditor, textEditor, sidEditor]) registerEditor(adapter);
 }

@@ -36,9 +36,9 @@ function showBlockModeName() {
 }
 
 // the owning areas, as the list of names still owed prints them
-const [SHELL, TABS, VIEWS, EDITING, OUTPUT, HISTORY, PROJECTS, TEXT, ORVANE, RUN, TOURS, TOOLS] = [
+const [SHELL, TABS, VIEWS, EDITING, OUTPUT, HISTORY, PROJECTS, TEXT, ORVANE, RUN, TOURS, TOOLS, SID, SID_PLAYER] = [
   'shell', 'tabs', 'block views', 'block editing', 'output panes', 'history', 'projects', 'text editor',
-  'Orvane editor', 'run modes', 'tutorials', 'graphics and sound editors',
+  'Orvane editor', 'run modes', 'tutorials', 'graphics and sound editors', 'SID editor', 'SID player',
 ];
 
 const BUILD = 'build';
@@ -225,6 +225,14 @@ const DECLARED = {
   _ceUpdateInfo: optional(TOOLS, V),
   _chrromUpdateHint: optional(TOOLS, V),
   isSpritePlaying: optional(TOOLS, '() => boolean', () => false),
+
+  // the SID editor: stopping its playback (loading a song, playing an outside file)
+  _sidStop: required(SID, V),
+  // the SID player plays the song as exported; without it the editor's own synthesis plays
+  _webSidPlayCurrent: optional(SID_PLAYER, '() => boolean', () => false),
+  _webSidResume: optional(SID_PLAYER, '() => boolean', () => false),
+  _webSidPause: optional(SID_PLAYER, V),
+  _webSidSetVolume: optional(SID_PLAYER, '(volume: number) => void'),
 };
 
 /** Dialogs a toolbar button opens (data-opens); the tool's area may take its button over. */

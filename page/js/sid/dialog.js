@@ -1,0 +1,267 @@
+// The SID editor dialog: opening and closing, the pattern, speed, octave and
+// playback controls, chords and arpeggios, the master volume and metronome,
+// and the keyboard. The panel, the grid and the piano wire their own parts.
+import { provide } from '../shell/hooks.js';
+import { openerName } from '../shell/areas.js';
+import { t } from '../shell/i18n.js';
+import { openModal, closeDialog } from '../shell/dialogs.js';
+import {
+  sidSong, _sidInit, _sidNewPattern, sidPatLabel, sidReadSpeed, _sidComputeBpm, sidChordNotes, sidArpeggioSteps,
+  _SID_ROWS, SID_VOICES,
+} from './model.js';
+import { sidAudio, _sidApplyMasterVolume, sidWarmUpAudio } from './audio.js';
+import {
+  sidPlayback, setSidPlaybackView, _sidPauseToggle, _sidStop, sidRestartIfRunning, _sidToggleMetronome,
+  sidPreviewInstrument, sidPreviewNote, _sidPreviewChord, _sidPreviewArpeggio, _sidPreviewSelectedRow,
+  _sidUpdatePauseButton,
+} from './playback.js';
+import { setupSidPanel, sidRefreshInstSelect, sidShowInstrument } from './panel.js';
+import {
+  setupSidGrid, sidRenderGrid, sidFocusGrid, sidHighlightRow, sidFlashRow, sidHandleKey,
+  _sidHideCtxMenu, _sidCopySelection, _sidPasteSelection, _sidClearSelection, _sidInsertNoteAtSelection,
+} from './grid.js';
+import {
+  setupSidVirtualKeyboard, _sidRenderVirtualKeyboard, _sidCloseVirtualKeyboard, sidLightKeys,
+} from './vkbd.js';
+
+let doc = null;
+const byId = (id) => doc?.getElementById(id) ?? null;
+
+export function sidRefreshPatternSelect() {
+  const sel = byId('sid-pat-sel');
+  if (!sel) return;
+  sel.replaceChildren(...sidSong._sidPatterns.map((_, i) => {
+    const o = doc.createElement('option');
+    o.value = String(i);
+    o.textContent = sidPatLabel(i);
+    return o;
+  }));
+  sel.value = String(sidSong._sidPat);
+}
+
+function showPattern(index) {
+  sidSong._sidPat = index;
+  const sel = byId('sid-pat-sel');
+  if (sel) sel.value = String(index);
+  sidRenderGrid();
+}
+
+/** Sets the keyboard octave (held to 0-7) and updates both octave displays and the piano. */
+export function _sidSetOctave(octave) {
+  const o = Math.max(0, Math.min(7, Math.trunc(Number(octave)) || 0));
+  sidSong._sidOctave = o;
+  for (const id of ['sid-octave-val', 'sid-vkbd-octave-val']) {
+    const out = byId(id);
+    if (out) out.textContent = String(o);
+  }
+  _sidRenderVirtualKeyboard();
+}
+
+export function _sidUpdateBpmDisplay() {
+  const out = byId('sid-bpm');
+  if (out) out.textContent = `${_sidComputeBpm(sidSong._sidSpeed)} BPM`;
+}
+
+const PLAY_LABEL = { playing: 'sidPause', paused: 'sidResume', idle: 'sidPlay' };
+
+/** The play button: a pause symbol while playing, a play triangle otherwise (the style sheet shows one by the state). */
+function updatePlayButton(state) {
+  const button = byId('sid-play');
+  if (!button) return;
+  const known = Object.prototype.hasOwnProperty.call(PLAY_LABEL, state) ? state : 'idle';
+  button.dataset.state = known;
+  button.setAttribute('aria-label', t(PLAY_LABEL[known]));
+  button.removeAttribute('title');
+}
+
+/** The chord the harmony controls describe, or null when it reaches above the top note. */
+export function _sidGetChordNotes() {
+  const root = Number(byId('sid-chord-root')?.value ?? 0);
+  const octave = Number(byId('sid-chord-octave')?.value ?? 4);
+  return sidChordNotes(octave, root, byId('sid-chord-type')?.value ?? 'major');
+}
+
+const arpDirection = () => byId('sid-arp-direction')?.value ?? 'up';
+const arpLength = () => Number(byId('sid-arp-length')?.value ?? 8) || 8;
+
+/** The chord's first three notes into the cursor row's three voices. */
+export function _sidInsertChord() {
+  const notes = _sidGetChordNotes();
+  if (!notes) return;
+  const { row } = sidSong._sidSel;
+  const pat = sidSong._sidPatterns[sidSong._sidPat];
+  for (let v = 0; v < SID_VOICES; v++) pat[v][row] = { note: notes[v], inst: sidSong._sidInst };
+  sidSong._sidSelAnchor = null;
+  sidRenderGrid();
+  sidFocusGrid();
+}
+
+/** The arpeggio down the cursor's voice from the cursor row, stopping at the last row. */
+export function _sidInsertArpeggio() {
+  const notes = _sidGetChordNotes();
+  if (!notes) return;
+  const { voice, row } = sidSong._sidSel;
+  const pat = sidSong._sidPatterns[sidSong._sidPat];
+  const steps = sidArpeggioSteps(notes, arpDirection(), Math.min(arpLength(), _SID_ROWS - row));
+  steps.forEach((note, k) => { pat[voice][row + k] = { note, inst: sidSong._sidInst }; });
+  sidSong._sidSelAnchor = null;
+  sidRenderGrid();
+  sidFocusGrid();
+}
+
+function readMasterVolume() {
+  const input = byId('sid-master-vol');
+  const n = Number(input?.value);
+  const value = Number.isFinite(n) ? Math.max(0, Math.min(100, n)) : 0;
+  const out = byId('sid-master-vol-val');
+  if (out) out.textContent = String(value);
+  _sidApplyMasterVolume(value / 100);
+}
+
+function showMetronome(on) {
+  const button = byId('sid-metronome');
+  if (!button) return;
+  button.setAttribute('aria-pressed', on ? 'true' : 'false');
+  button.classList.toggle('sid-metronome-on', on);
+}
+
+function firstOpening() {
+  if (!_sidInit()) return;
+  sidRefreshInstSelect();
+  sidShowInstrument();
+  sidRefreshPatternSelect();
+  sidRenderGrid();
+  _sidSetOctave(sidSong._sidOctave);
+  _sidUpdatePauseButton();
+  const vol = byId('sid-master-vol');
+  if (vol) vol.value = '60';
+  readMasterVolume();
+  const speed = byId('sid-speed');
+  if (speed) speed.value = String(sidSong._sidSpeed);
+  _sidUpdateBpmDisplay();
+}
+
+/** Opens the editor (the toolbar's button); the song is made on the first opening. */
+export function openSidEditor() {
+  const dialog = byId('sid-editor-dialog');
+  if (!dialog) return;
+  firstOpening();
+  openModal(dialog);
+  sidFocusGrid();
+  setTimeout(sidWarmUpAudio, 0);
+}
+
+/** Closing keeps the song: the piano closes and playback stops. */
+function closeSidEditor() {
+  _sidCloseVirtualKeyboard();
+  _sidHideCtxMenu();
+  _sidStop();
+  closeDialog(byId('sid-editor-dialog'));
+}
+
+function onPreviewRow() {
+  const ms = _sidPreviewSelectedRow();
+  sidFlashRow(sidSong._sidSel.row, ms);
+}
+
+function bindClick(id, fn) {
+  byId(id)?.addEventListener('click', fn);
+}
+
+function bindControls() {
+  bindClick('sid-close', closeSidEditor);
+  bindClick('sid-pat-add', () => {
+    sidSong._sidPatterns.push(_sidNewPattern());
+    sidRefreshPatternSelect();
+    showPattern(sidSong._sidPatterns.length - 1);
+  });
+  byId('sid-pat-sel')?.addEventListener('change', (ev) => {
+    const i = Number(ev.target.value);
+    if (Number.isInteger(i) && sidSong._sidPatterns[i]) showPattern(i);
+  });
+  byId('sid-speed')?.addEventListener('change', (ev) => {
+    sidSong._sidSpeed = sidReadSpeed(ev.target.value);
+    ev.target.value = String(sidSong._sidSpeed);
+    _sidUpdateBpmDisplay();
+    sidRestartIfRunning();
+  });
+  byId('sid-play-mode')?.addEventListener('change', (ev) => {
+    sidPlayback._sidPlayMode = ev.target.value === 'current' ? 'current' : 'all';
+    sidRestartIfRunning();
+  });
+  bindClick('sid-oct-down', () => _sidSetOctave(sidSong._sidOctave - 1));
+  bindClick('sid-oct-up', () => _sidSetOctave(sidSong._sidOctave + 1));
+  bindClick('sid-row-preview', onPreviewRow);
+  bindClick('sid-play', _sidPauseToggle);
+  bindClick('sid-stop', _sidStop);
+  bindClick('sid-metronome', () => showMetronome(_sidToggleMetronome()));
+  byId('sid-master-vol')?.addEventListener('input', readMasterVolume);
+  bindClick('sid-voice-copy', _sidCopySelection);
+  bindClick('sid-voice-paste', _sidPasteSelection);
+  bindClick('sid-clear', _sidClearSelection);
+  bindClick('sid-chord-add', _sidInsertChord);
+  bindClick('sid-arp-add', _sidInsertArpeggio);
+  bindClick('sid-chord-preview', () => _sidPreviewChord(_sidGetChordNotes()));
+  bindClick('sid-arp-preview', () => _sidPreviewArpeggio(_sidGetChordNotes(), arpDirection(), arpLength()));
+}
+
+function bindDialog(dialog) {
+  dialog.addEventListener('keydown', (ev) => {
+    if (ev.key === 'Escape') {
+      // Escape hides the menu first, and closes the editor the way its close button does
+      // (a cell entry keeps its own Escape and never lets it through)
+      ev.preventDefault();
+      ev.stopPropagation();
+      if (!byId('sid-ctx-menu')?.hidden) _sidHideCtxMenu();
+      else if (ev.target?.closest?.('#sid-virtual-keyboard-dialog')) _sidCloseVirtualKeyboard();
+      else closeSidEditor();
+      return;
+    }
+    // a key the editor used is not the page's too (Ctrl+C must not also copy blocks)
+    if (sidHandleKey(ev)) {
+      ev.preventDefault();
+      ev.stopPropagation();
+    }
+  });
+  dialog.addEventListener('cancel', (ev) => ev.preventDefault());
+  // however the dialog closes, the piano closes and playback stops with it
+  dialog.addEventListener('close', () => {
+    _sidCloseVirtualKeyboard();
+    _sidHideCtxMenu();
+    _sidStop();
+  });
+}
+
+/** Wires every control of the SID editor and registers its entry points. */
+export function setupSidEditor(page = document) {
+  doc = page;
+  const dialog = byId('sid-editor-dialog');
+  if (!dialog) return;
+  setSidPlaybackView({
+    showPattern,
+    highlightRow: sidHighlightRow,
+    lightKeys: sidLightKeys,
+    updatePlayButton,
+  });
+  setupSidPanel(doc, { onPreview: sidPreviewInstrument });
+  setupSidGrid(doc, { onOctave: _sidSetOctave });
+  setupSidVirtualKeyboard(doc, {
+    setOctave: _sidSetOctave,
+    keyPressed(note) {
+      if (sidSong._sidVkbdInsertMode) _sidInsertNoteAtSelection(note, true);
+      else sidPreviewNote(note);
+    },
+  });
+  bindControls();
+  bindDialog(dialog);
+  // the play button's label follows its state, so a new language is written here rather than by the page's table
+  if (typeof MutationObserver === 'function') {
+    new MutationObserver(_sidUpdatePauseButton).observe(doc.documentElement, { attributes: true, attributeFilter: ['lang'] });
+  }
+  provide({
+    [openerName('sid-editor-dialog')]: () => openSidEditor(),
+    _sidStop,
+  });
+  // the master gain starts at the control's default until the dialog is first opened
+  sidAudio._sidMasterVol = 0.6;
+}

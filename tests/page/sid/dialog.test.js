@@ -1,0 +1,239 @@
+import { test, describe, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadPage } from '../shell/page-fixture.js';
+import { resetHooks, call } from '../../../page/js/shell/hooks.js';
+import { openerName } from '../../../page/js/shell/areas.js';
+import { sidSong, _sidNewPattern } from '../../../page/js/sid/model.js';
+import { setSidAudioFactories } from '../../../page/js/sid/audio.js';
+import { setupSidEditor } from '../../../page/js/sid/dialog.js';
+import { sidVkbdKeys } from '../../../page/js/sid/vkbd.js';
+import { sidRenderGrid } from '../../../page/js/sid/grid.js';
+
+let page;
+let doc;
+let win;
+
+before(() => {
+  page = loadPage();
+  doc = page.document;
+  win = page.window;
+  resetHooks();
+  // no sound device: the editor works in silence
+  setSidAudioFactories(() => null);
+  setupSidEditor(doc);
+  call(openerName('sid-editor-dialog'), () => {});
+});
+after(() => {
+  resetHooks();
+  page.restore();
+});
+beforeEach(() => {
+  sidSong._sidPatterns[0] = _sidNewPattern();
+  Object.assign(sidSong, { _sidPat: 0, _sidSel: { voice: 0, row: 0 }, _sidSelAnchor: null, _sidOctave: 4 });
+  sidRenderGrid();
+  doc.getElementById('sid-tracker-wrap').focus();
+});
+
+const $ = (id) => doc.getElementById(id);
+const cell = (v, r) => doc.querySelector(`td.sid-cell[data-voice="${v}"][data-row="${r}"]`);
+const text = (v, r) => cell(v, r).textContent;
+const key = (k, opts = {}, target = doc.activeElement) => target.dispatchEvent(new win.KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true, ...opts }));
+const mouse = (type, el, opts = {}) => el.dispatchEvent(new win.MouseEvent(type, { bubbles: true, cancelable: true, button: 0, ...opts }));
+const click = (id) => $(id).dispatchEvent(new win.MouseEvent('click', { bubbles: true }));
+const select = (id, value) => {
+  $(id).value = value;
+  $(id).dispatchEvent(new win.Event('change', { bubbles: true }));
+};
+
+describe('the first opening', () => {
+  test('one instrument, one pattern, defaults in the controls', () => {
+    assert.ok($('sid-editor-dialog').open);
+    assert.deepEqual([...$('sid-inst-sel').options].map((o) => o.textContent), ['00: New Sound']);
+    assert.deepEqual([...$('sid-pat-sel').options].map((o) => o.textContent), ['Pat 00']);
+    assert.equal($('sid-master-vol').value, '60');
+    assert.equal($('sid-bpm').textContent, '125 BPM');
+    assert.equal(doc.querySelectorAll('#sid-tracker tbody tr').length, 32);
+    assert.equal(doc.querySelectorAll('#sid-tracker tr.sid-beat').length, 8);
+    assert.equal(text(2, 31), '... ..');
+  });
+});
+
+describe('keyboard in the grid', () => {
+  test('note keys write at the cursor and move down; at octave 7 the upper row does nothing', () => {
+    for (const k of ['z', 'r', 'i']) key(k);
+    assert.deepEqual([text(0, 0), text(0, 1), text(0, 2)], ['C-4 00', 'F-5 00', 'C-6 00']);
+    key('+');
+    key('+');
+    key('+');
+    key('+');
+    assert.equal(sidSong._sidOctave, 7);
+    assert.equal($('sid-octave-val').textContent, '7');
+    key('q');
+    assert.equal(text(0, 3), '... ..');
+    assert.equal(sidSong._sidSel.row, 3);
+    key('m');
+    assert.equal(text(0, 3), 'B-7 00');
+  });
+  test('Delete on row 31 clears it and moves to row 0', () => {
+    sidSong._sidPatterns[0][1][31] = { note: 40, inst: 2 };
+    sidSong._sidSel = { voice: 1, row: 31 };
+    key('Delete');
+    assert.equal(text(1, 31), '... ..');
+    assert.deepEqual(sidSong._sidSel, { voice: 1, row: 0 });
+  });
+  test('Shift+arrows extend a range; copy and paste by keys', () => {
+    key('z');
+    key('x');
+    sidSong._sidSel = { voice: 0, row: 0 };
+    key('ArrowDown', { shiftKey: true });
+    assert.ok(cell(0, 0).classList.contains('sid-cell-range'));
+    assert.ok(cell(0, 1).classList.contains('sid-cell-selected'));
+    key('c', { ctrlKey: true });
+    key('ArrowRight');
+    assert.equal(sidSong._sidSelAnchor, null);
+    key('v', { ctrlKey: true });
+    assert.deepEqual([text(1, 1), text(1, 2)], ['C-4 00', 'D-4 00']);
+  });
+  test('keys the editor uses do not reach the page\'s own shortcuts', () => {
+    const seen = [];
+    const listener = (ev) => seen.push(ev.key);
+    doc.addEventListener('keydown', listener);
+    key('c', { ctrlKey: true });
+    key('z');
+    key('F1');
+    doc.removeEventListener('keydown', listener);
+    assert.deepEqual(seen, ['F1']);
+  });
+  test('nothing happens while a text field has the focus', () => {
+    $('sid-inst-name').focus();
+    key('z', {}, $('sid-inst-name'));
+    assert.equal(text(0, 0), '... ..');
+  });
+});
+
+describe('pointer', () => {
+  test('click moves the cursor; Shift+click makes a range', () => {
+    mouse('mousedown', cell(1, 2));
+    mouse('mousedown', cell(2, 5), { shiftKey: true });
+    assert.deepEqual(sidSong._sidSelAnchor, { voice: 1, row: 2 });
+    assert.ok(cell(1, 4).classList.contains('sid-cell-range'));
+    assert.equal(doc.activeElement, $('sid-tracker-wrap'));
+  });
+  test('the context menu stays 8 units inside the window', () => {
+    mouse('contextmenu', cell(0, 3), { clientX: win.innerWidth + 50, clientY: 5 });
+    const menu = $('sid-ctx-menu');
+    assert.equal(menu.hidden, false);
+    assert.equal(menu.querySelector('.sid-ctx-paste').disabled, sidSong._sidCellClip === null);
+    assert.ok(parseFloat(menu.style.left) <= win.innerWidth - 8);
+    assert.equal(menu.style.top, '8px');
+    mouse('mousedown', cell(0, 4));
+    assert.equal(menu.hidden, true);
+  });
+});
+
+describe('manual entry', () => {
+  const entry = () => cell(sidSong._sidSel.voice, sidSong._sidSel.row).querySelector('input');
+  test('an error stays marked; Escape restores; a second double click opens again; Enter writes and moves', () => {
+    sidSong._sidPatterns[0][0][0] = { note: 48, inst: 1 };
+    mouse('dblclick', cell(0, 0));
+    assert.equal(entry().value, 'C-4 01');
+    entry().value = 'H4';
+    key('Enter', {}, entry());
+    assert.ok(entry().classList.contains('sid-entry-error'));
+    key('Escape', {}, entry());
+    assert.equal(text(0, 0), 'C-4 01');
+    assert.equal(doc.activeElement, $('sid-tracker-wrap'));
+    mouse('mousedown', cell(1, 0));
+    mouse('dblclick', cell(1, 0));
+    assert.ok(entry(), 'the second entry opens');
+    assert.equal(entry().placeholder, 'C-4 01');
+    entry().value = 'c#4 a';
+    key('Enter', {}, entry());
+    assert.equal(text(1, 0), 'C#4 0A');
+    assert.deepEqual(sidSong._sidSel, { voice: 1, row: 1 });
+  });
+  test('leaving the field commits without moving; wrong text is dropped silently', () => {
+    sidSong._sidPatterns[0][2][31] = { note: 48, inst: 3 };
+    mouse('dblclick', cell(2, 31));
+    entry().value = 'A4';
+    entry().dispatchEvent(new win.FocusEvent('blur'));
+    assert.equal(text(2, 31), 'A-4 03');
+    assert.deepEqual(sidSong._sidSel, { voice: 2, row: 31 });
+    mouse('dblclick', cell(2, 31));
+    entry().value = 'C-8';
+    entry().dispatchEvent(new win.FocusEvent('blur'));
+    assert.equal(text(2, 31), 'A-4 03');
+  });
+});
+
+describe('chords and arpeggios', () => {
+  test('a ninth writes its first three notes; a chord reaching 96 writes nothing', () => {
+    sidSong._sidSel = { voice: 1, row: 4 };
+    select('sid-chord-type', 'ninth');
+    click('sid-chord-add');
+    assert.deepEqual([text(0, 4), text(1, 4), text(2, 4)], ['C-4 00', 'E-4 00', 'G-4 00']);
+    select('sid-chord-octave', '6');
+    select('sid-chord-root', '11');
+    sidSong._sidSel = { voice: 0, row: 5 };
+    click('sid-chord-add');
+    assert.equal(text(0, 5), '... ..');
+    select('sid-chord-octave', '4');
+    select('sid-chord-root', '0');
+    select('sid-chord-type', 'major');
+  });
+  test('an arpeggio of 16 from row 20 fills rows 20 to 31', () => {
+    sidSong._sidSel = { voice: 2, row: 20 };
+    select('sid-arp-length', '16');
+    select('sid-arp-direction', 'updown');
+    click('sid-arp-add');
+    const notes = Array.from({ length: 32 }, (_, r) => text(2, r).slice(0, 3));
+    assert.deepEqual(notes.slice(18, 24), ['...', '...', 'C-4', 'E-4', 'G-4', 'E-4']);
+    assert.equal(notes[31], 'E-4');
+    assert.equal(doc.activeElement, $('sid-tracker-wrap'));
+  });
+});
+
+describe('panel and piano', () => {
+  test('sliders write the instrument; the name renames the entry; speed is clamped', () => {
+    $('sid-a').value = '9';
+    $('sid-a').dispatchEvent(new win.Event('input', { bubbles: true }));
+    assert.equal(sidSong._sidInsts[0].a, 9);
+    assert.equal($('sid-a-val').textContent, '9');
+    $('sid-inst-name').value = 'Lead';
+    $('sid-inst-name').dispatchEvent(new win.Event('input', { bubbles: true }));
+    assert.equal($('sid-inst-sel').options[0].textContent, '00: Lead');
+    select('sid-speed', '999999999');
+    assert.equal(sidSong._sidSpeed, 255);
+    assert.equal($('sid-speed').value, '255');
+    select('sid-speed', '6');
+  });
+  test('the piano draws only keys below 96, at their offsets, and inserts by click', () => {
+    assert.deepEqual(sidVkbdKeys(7).map((k) => k.note).sort((a, b) => a - b), [84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95]);
+    const black = sidVkbdKeys(0).filter((k) => k.black).map((k) => k.left);
+    assert.deepEqual(black, [34, 82, 178, 226, 274, 370, 418, 514, 562, 610]);
+    click('sid-virtual-keyboard');
+    assert.ok($('sid-virtual-keyboard-dialog').open);
+    const a4 = doc.querySelector('.sid-vkbd-key[data-note="57"]');
+    a4.dispatchEvent(new win.MouseEvent('click', { bubbles: true }));
+    assert.equal(text(0, 0), 'A-4 00');
+    assert.ok(a4.classList.contains('sid-key-lit'));
+    click('sid-vkbd-close');
+  });
+  test('the play button\'s label follows the language', async () => {
+    globalThis.currentLanguage = 'de';
+    doc.documentElement.setAttribute('lang', 'de');
+    await new Promise((r) => setTimeout(r, 0));
+    assert.equal($('sid-play').getAttribute('aria-label'), 'Abspielen');
+    globalThis.currentLanguage = 'en';
+    doc.documentElement.setAttribute('lang', 'en');
+    await new Promise((r) => setTimeout(r, 0));
+    assert.equal($('sid-play').getAttribute('aria-label'), 'Play');
+  });
+  test('the metronome button shows its state', () => {
+    click('sid-metronome');
+    assert.equal($('sid-metronome').getAttribute('aria-pressed'), 'true');
+    assert.ok($('sid-metronome').classList.contains('sid-metronome-on'));
+    click('sid-metronome');
+    assert.equal($('sid-metronome').getAttribute('aria-pressed'), 'false');
+  });
+});
