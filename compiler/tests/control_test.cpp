@@ -135,6 +135,16 @@ std::vector<RunCase> run_cases() {
                  "var n = 0\nvar i = 0\nfor i = 3 to 1 step -1\n" + long_body + "inc n\nnext\n" +
                      out(0, "n") + out(1, "i"),
                  {3, 0}});
+    for (bool word : {false, true}) {
+        const int from = 3, lim = word ? 1000 : 200, step = word ? 7 : 50;
+        const ForModel m = model_for(from, lim, step, word ? 16 : 8);
+        const std::string type = word ? ": word" : "";
+        c.push_back({std::string("ForVariableLimitAndStep") + (word ? "Word" : "Byte"),
+                     "var i" + type + " = 0\nvar a = " + std::to_string(from) + "\nvar l" + type +
+                         " = " + std::to_string(lim) + "\nvar t = " + std::to_string(step) +
+                         "\nvar n = 0\nfor i = a to l step t\ninc n\nnext\n" + out(0, "n"),
+                     {m.count}});
+    }
     c.push_back(for_case("For1To10", 1, 10, std::nullopt, false));
     c.push_back(for_case("For0To20Step2", 0, 20, 2, false));
     c.push_back(for_case("For10To1StepMinus1", 10, 1, -1, false));

@@ -15,6 +15,7 @@ inline constexpr std::uint8_t JMP = op("JMP", Mode::Abs);
 inline constexpr std::uint8_t RTS = op("RTS", Mode::Imp);
 inline constexpr std::uint8_t PHA = op("PHA", Mode::Imp), PLA = op("PLA", Mode::Imp);
 inline constexpr std::uint8_t SEI = op("SEI", Mode::Imp), CLI = op("CLI", Mode::Imp);
+inline constexpr std::uint8_t SBC_IMM = op("SBC", Mode::Imm);
 
 // Runs `body` as a loop body whose BREAK goes to `exit` and CONTINUE to `next`.
 void loop_body(Codegen& g, const Body& body, int exit, int next) {
@@ -100,47 +101,63 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
     }
     const bool down = step && step->value < 0;
     const auto v = g.alloc_var(s.var);
-    const auto lim = g.alloc_zp(wide ? 4 : 2, msg::kForLoopSlot);
-    if (!v || !lim) return;
-    const std::uint8_t stp = next(*lim, wide ? 2 : 1);
-    if (wide) {
-        g.emit_store_expr_u16(s.from, *v);
-        g.emit_store_expr_u16(s.to, *lim);
-        if (step)
-            g.emit_word_const(step->value, stp, next(stp));
-        else if (s.step)
-            g.emit_store_expr_u16(*s.step, stp);
+    if (!v) return;
+    const int width = wide ? 2 : 1;
+    // The limit and the step: a number literal is an immediate operand; anything else is
+    // evaluated once into the statement's own zero-page bytes.
+    struct Operand {
+        int value = 0;
+        std::optional<std::uint8_t> zp;
+    };
+    auto operand = [&](const Expr* e, int fallback) -> std::optional<Operand> {
+        if (!e) return Operand{fallback, {}};
+        if (const auto* n = e->as<ex::Number>()) return Operand{n->value, {}};
+        const auto zp = g.alloc_zp(width, msg::kForLoopSlot);
+        if (!zp) return std::nullopt;
+        if (wide)
+            g.emit_store_expr_u16(*e, *zp);
         else
-            g.emit_word_const(1, stp, next(stp));
-    } else {
+            g.emit_store_expr_u8(*e, *zp);
+        return Operand{0, zp};
+    };
+    // One instruction on byte k of an operand: (immediate opcode, zero-page opcode).
+    using Ops = std::pair<std::uint8_t, std::uint8_t>;
+    auto with = [&](Ops ops, const Operand& o, int k) {
+        if (o.zp)
+            g.ins(ops.second, next(*o.zp, k));
+        else
+            g.ins(ops.first, k ? hi(o.value) : lo(o.value));
+    };
+    const Ops LDA{LDA_IMM, LDA_ZP}, CMP{CMP_IMM, CMP_ZP}, SBC{SBC_IMM, SBC_ZP},
+        ADC{ADC_IMM, ADC_ZP};
+    if (wide)
+        g.emit_store_expr_u16(s.from, *v);
+    else
         g.emit_store_expr_u8(s.from, *v);
-        g.emit_store_expr_u8(s.to, *lim);
-        if (s.step)
-            g.emit_store_expr_u8(*s.step, stp);
-        else {
-            g.ins(LDA_IMM, 1);
-            g.ins(STA_ZP, stp);
-        }
-    }
+    const auto lim = operand(&s.to, 0);
+    const auto stp = operand(s.step ? &*s.step : nullptr, 1);
+    if (!lim || !stp) return;
     const int top = g.new_label(), body = g.new_label(), next_ = g.new_label(), end = g.new_label();
     g.bind(top);
     // Header: into the body while v <= lim (v >= lim counting down).
-    const std::uint8_t a = down ? *v : *lim, b = down ? *lim : *v;
+    const Operand var{0, *v};
     if (wide) {
-        g.ins(LDA_ZP, a);
-        g.ins(CMP_ZP, b);
-        g.ins(LDA_ZP, next(a));
-        g.ins(SBC_ZP, next(b));
-        g.branch(BCS, body);
-    } else if (down) {
-        g.ins(LDA_ZP, *v);
-        g.ins(CMP_ZP, *lim);
+        const Operand& a = down ? var : *lim;
+        const Operand& b = down ? *lim : var;
+        with(LDA, a, 0);
+        with(CMP, b, 0);
+        with(LDA, a, 1);
+        with(SBC, b, 1);
         g.branch(BCS, body);
     } else {
         g.ins(LDA_ZP, *v);
-        g.ins(CMP_ZP, *lim);
-        g.branch(BCC, body);
-        g.branch(BEQ, body);
+        with(CMP, *lim, 0);
+        if (down) {
+            g.branch(BCS, body);
+        } else {
+            g.branch(BCC, body);
+            g.branch(BEQ, body);
+        }
     }
     g.jmp(end);
     g.bind(body);
@@ -148,11 +165,11 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
     g.bind(next_);
     g.ins(LDA_ZP, *v);
     g.ins(CLC);
-    g.ins(ADC_ZP, stp);
+    with(ADC, *stp, 0);
     g.ins(STA_ZP, *v);
     if (wide) {
         g.ins(LDA_ZP, next(*v));
-        g.ins(ADC_ZP, next(stp));
+        with(ADC, *stp, 1);
         g.ins(STA_ZP, next(*v));
     }
     if (!down) {
