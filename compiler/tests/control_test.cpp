@@ -290,6 +290,7 @@ TEST(WaitForKeys, WaitkeyReturnsForAHeldKeyAndWaitKeyTakesOneFromTheQueue) {
     test::run_in_both_machines("waitkey\n", held);
     const auto runs = test::run_in_both_machines("wait key\n" + out(0, "peek(198)"), typing("AB"));
     EXPECT_EQ(runs.plain.ram[kOut], 1) << "one key left in the queue";
+    test::run_in_both_machines("input\n", typing("5\r"));  // a number read into nothing
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -113,7 +113,8 @@ void TextStatements::operator()(const st::Input& s) const {
     for (int i = 0; i < k.buffer; ++i) g.emit(0);
     g.listing_data(start, "nq_input_buffer");
     g.bind(skip);
-    const auto v = g.alloc_var(s.var);
+    // `input` without a name reads a number that goes nowhere.
+    const auto v = s.var.empty() ? std::optional<std::uint8_t>(g.temp(2)) : g.alloc_var(s.var);
     if (!v) return;
     const std::uint8_t p = k.text ? *v : g.temp(2);
     g.ins(LDA_IMM, lo(buf));
