@@ -188,6 +188,12 @@ TEST(Listing, ReassemblesToTheSameBytes) {
          "label entry\nasm {\n  ldx #0\nloop: lda $0400,x\n  sta $0450,y\n  inx\n"
          "  bne loop\n  asl\n  jmp (vec)\n  lda ($20),y\n  sta ($22,x)\n  jsr loop\n"
          "vec: $02 $12 $FF\n}\nasm { lda #<* }\n"},
+        {"control",
+         "var n = 0\nvar s: string = \"\"\nvar w: word = 0\nonerr goto fail\ninput \"?\" n\n"
+         "input s\ninput w\nloop 3\nfor n = 10 to 0 step -2\nif n == 4\ncontinue\nend\nnext\nend\n"
+         "select n\ncase 1\nwaitkey\nelse\nwait key\nend\nwhile n\nbreak\nend\n"
+         "repeat\nn = twice(w)\nuntil n\ngosub fail\nsys $FFD2, 65\nlabel fail\nbye\n"
+         "fn twice(x: word): word\nreturn x + x\nend\n"},
     };
     for (const auto& entry : std::filesystem::directory_iterator(
              std::filesystem::path(ORVANE_FIXTURES) / ".." / "fuzz" / "corpus")) {

@@ -146,6 +146,20 @@ inline constexpr std::string_view kFloatConstantRange = "float value {} is outsi
 inline constexpr std::string_view kWordIntoFloat = "a word value does not fit a float (0-255.99)";
 inline constexpr std::string_view kTypeConflict =
     "'{}' is declared as {} here and as {} on line {}";
+inline constexpr std::string_view kForFromAboveTo =
+    "for-loop: from ({}) > to ({}) with default step +1 loops 0 times \u2014 use 'step -1' to "
+    "count down";
+inline constexpr std::string_view kForByteBound =
+    "for-loop: {} does not fit the byte variable '{}' (0-255) \u2014 declare it 'var {}: word'";
+inline constexpr std::string_view kBreakOutsideLoop = "break outside a loop";
+inline constexpr std::string_view kContinueOutsideLoop = "continue outside a loop";
+inline constexpr std::string_view kRecursion =
+    "'{}' calls itself (directly or through other subroutines): its parameters are fixed "
+    "zero-page bytes, so recursion is not supported";
+inline constexpr std::string_view kLoopCounterSlot = "a loop counter";
+inline constexpr std::string_view kForLoopSlot = "the for-loop limit and step";
+inline constexpr std::string_view kSelectSlot = "a select value";
+inline constexpr std::string_view kErrorVectorSlot = "the saved error vector";
 inline constexpr std::string_view kArrayPastIo =
     "array '{}' ends at ${:04X}, past $CFFF into the I/O area";
 inline constexpr std::string_view kArrayWraps = "array '{}' runs past $FFFF";

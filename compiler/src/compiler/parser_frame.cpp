@@ -269,6 +269,10 @@ void Parser::prescan() {
             advance();
             if (at(TokenKind::Ident)) declared.insert(current().text);
             skip_to_line_end();
+        } else if (at(TokenKind::Sub) || at(TokenKind::Fn)) {
+            // A SUB or FN name is declared wherever it is defined: `hello` alone calls it.
+            advance();
+            if (at(TokenKind::Ident)) declared.insert(current().text);
         } else if (at(TokenKind::Include) && peek_at(1).kind == TokenKind::StringLit) {
             advance();
             const std::string name = advance().text;

@@ -11,9 +11,11 @@ namespace orvane::c64 {
 inline constexpr std::uint16_t kScreenRam = 0x0400;
 inline constexpr std::uint16_t kColorRam = 0xD800;
 inline constexpr std::uint16_t kBitmap = 0x2000;
-inline constexpr std::uint16_t kTextColor = 0x0286;  // the KERNAL's current character colour
+inline constexpr std::uint16_t kTextColor = 0x0286;    // the KERNAL's current character colour
+inline constexpr std::uint16_t kErrorVector = 0x0300;  // BASIC's error message vector
 
 // Zero page.
+inline constexpr std::uint8_t kKeyCount = 0xC6;     // keys waiting in the keyboard buffer
 inline constexpr std::uint8_t kStopKeyFlag = 0x91;  // $FF: STOP not pressed
 inline constexpr std::uint8_t kFreeZp = 0xFB;       // $FB-$FE: free for user programs
 inline constexpr std::uint8_t kRandomSeed = 0xFE;
@@ -42,8 +44,11 @@ inline constexpr std::uint16_t kReuAddress = 0xDF04;
 
 // KERNAL.
 inline constexpr std::uint16_t kBasicRom = 0xA000;
+// BASIC's warm start: channels reset, stack emptied, READY through the error vector.
+inline constexpr std::uint16_t kBasicWarmStart = 0xE37B;
 inline constexpr std::uint16_t kClearScreen = 0xE544;
 inline constexpr std::uint16_t kHomeCursor = 0xE566;
+inline constexpr std::uint16_t kChrin = 0xFFCF;
 inline constexpr std::uint16_t kChrout = 0xFFD2;
 inline constexpr std::uint16_t kGetin = 0xFFE4;
 inline constexpr std::uint16_t kPlot = 0xFFF0;

@@ -74,6 +74,11 @@ struct KoalaData {
     Bytes bitmap, screen, colors;
     std::uint8_t background = 0;
 };
+// The labels BREAK and CONTINUE jump to inside one open loop.
+struct LoopFrame {
+    int exit;
+    int next;
+};
 struct ParamSlot {
     std::uint8_t zp;
     OptVarType type;
@@ -84,7 +89,7 @@ struct ParamSlot {
 struct RoutineSlots {
     std::optional<std::uint8_t> plot_zp, draw_base_zp, screen_base_zp, circle_zp, circle4_zp,
         line_zp, rect_zp, data_zp, plot4_zp, paint_zp, mplot_zp, mouse_zp, strn_zp, strn_tmp_zp,
-        word_return_zp;
+        word_return_zp, error_vector_zp;
     std::optional<std::uint16_t> sin_table_addr, paint_stack_addr;
 };
 
@@ -196,6 +201,20 @@ class Codegen {
     bool gen_word_assign(std::uint8_t d, const Expr& expr);
     void emit_store_expr_u16(const Expr& expr, std::uint8_t z);
     void emit_store_expr_u8(const Expr& expr, std::uint8_t z);
+    // A value of a variable's kind into its slot: words with 16 bits, an integer into a float
+    // as n.0, a string as its pointer (variables.cpp).
+    void store_typed(VarType::Kind kind, const Expr& expr, std::uint8_t slot);
+
+    // --- calls of SUBs and FNs (control.cpp) ----------------------------------------------
+    // Binds the arguments to the parameters and calls; the temporaries the caller still needs
+    // are kept on the stack across the call, and a byte result in A survives their restoring.
+    void emit_call(const std::string& name, const Exprs& args, Line line, bool result_in_a);
+    // The restore of BASIC's error vector before the program leaves (final RTS, bye).
+    void emit_error_vector_restore();
+    // A message for every SUB or FN that can call itself: its parameters are fixed bytes.
+    void check_recursion(const Body& program);
+    // Whether a branch written next can reach the bound label behind it.
+    bool reaches_back(int label) const;
     void emit_element_ptr(std::uint16_t base, std::uint16_t size, const Expr& index, int scale,
                           std::uint8_t p);
     void emit_struct_ptr(const std::string& arr, const Expr& idx, std::uint16_t off,
@@ -265,6 +284,14 @@ class Codegen {
     std::vector<IncbinEntry> incbins;
     std::optional<TuneRecord> tune;
     std::optional<KoalaData> koala;
+
+    // Open loops, innermost last; the return type of the FN being generated; the SUB or FN
+    // being generated, the calls each makes and the lines they are defined on.
+    std::vector<LoopFrame> loops;
+    std::optional<VarType> current_fn_ret;
+    std::optional<std::string> current_proc;
+    std::unordered_map<std::string, std::vector<std::string>> proc_calls;
+    std::unordered_map<std::string, Line> proc_lines;
 
     bool lowercase = false;
     bool block_mode = false;

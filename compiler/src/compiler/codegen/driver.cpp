@@ -158,6 +158,8 @@ void Codegen::pre_scan(const Body& program) {
     }
     if (contains<st::Plot4, st::Plot4Erase, st::Circle4>(program)) slots.plot4_zp = c64::kFreeZp;
     if (contains<st::Circle4>(program)) slots.circle4_zp = alloc_zp(7, "the circle4 routine");
+    if (contains<st::OnErrGoto>(program))
+        slots.error_vector_zp = alloc_zp(2, msg::kErrorVectorSlot);
     if (contains<st::Paint>(program)) {
         slots.paint_zp = alloc_zp(2, "the paint routine");
         slots.paint_stack_addr = next_array;
@@ -298,12 +300,20 @@ Bytes Codegen::compile(const Body& program) {
         data_ptr_hi = code.size() - 1;
         ins(op("STA", Mode::Zp), static_cast<std::uint8_t>(*slots.data_zp + 1));
     }
+    // A program that sets BASIC's error vector gives BASIC its own back when it ends.
+    if (slots.error_vector_zp) {
+        for (int k = 0; k < 2; ++k) {
+            ins16(op("LDA", Mode::Abs), static_cast<std::uint16_t>(c64::kErrorVector + k));
+            ins(op("STA", Mode::Zp), zp_plus(*slots.error_vector_zp, k));
+        }
+    }
 
     for (const Stmt& stmt : program) {
         if (stmt.is<st::SubDef>() || stmt.is<st::FnDef>()) continue;
         temp_counter = kTempBase;
         gen_stmt(stmt);
     }
+    emit_error_vector_restore();
     ins(op("RTS", Mode::Imp));
     for (const Stmt& stmt : program) {
         if (!stmt.is<st::SubDef>() && !stmt.is<st::FnDef>()) continue;
@@ -311,6 +321,7 @@ Bytes Codegen::compile(const Body& program) {
         gen_stmt(stmt);
     }
 
+    check_recursion(program);
     place_routines();
     resolve_refs();
     place_data();

@@ -231,29 +231,7 @@ void ValueExprs::operator()(const T& e) const {
 }
 
 void ValueExprs::operator()(const ex::FnCall& e) const {
-    const auto it = g.params.find(e.name);
-    if (it != g.params.end()) {
-        const auto& slots = it->second;
-        for (std::size_t k = 0; k < e.args.size() && k < slots.size(); ++k) {
-            const ParamSlot& p = slots[k];
-            const auto* v = e.args[k].as<ex::Var>();
-            if (p.type && p.type->kind == VarType::Kind::Str && v && g.var_addr(v->name)) {
-                const std::uint8_t a = *g.var_addr(v->name);
-                g.ins(LDA_ZP, a);
-                g.ins(STA_ZP, p.zp);
-                g.ins(LDA_ZP, next(a));
-                g.ins(STA_ZP, next(p.zp));
-            } else {
-                g.eval_expr(e.args[k]);
-                g.ins(STA_ZP, p.zp);
-            }
-        }
-    }
-    if (const auto sub = g.sub_map.find(e.name); sub != g.sub_map.end()) {
-        g.ins16(JSR, sub->second);
-    } else {
-        g.call_refs.push_back({g.ins16_fixup(JSR), e.name, 0});
-    }
+    g.emit_call(e.name, e.args, g.current_line(), true);
     if (g.fn_types.contains(e.name) && g.slots.word_return_zp)
         g.ins(LDA_ZP, *g.slots.word_return_zp);
 }

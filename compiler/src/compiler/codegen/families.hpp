@@ -59,9 +59,9 @@ struct MemoryStatements : NotCompiledYet<st::DrawMem> {
     void operator()(const st::Data&) const {}
 };
 
-// Printing, the cursor, colours, the text screen and its scrolling, keyboard input (text.cpp).
-struct TextStatements
-    : NotCompiledYet<st::Input, st::WaitKey, st::WaitGetch, st::Display, st::Badlines> {
+// Printing, the cursor, colours, the text screen and its scrolling (text.cpp), keyboard input
+// (keyboard.cpp).
+struct TextStatements : NotCompiledYet<st::Display, st::Badlines> {
     using NotCompiledYet::NotCompiledYet;
     using NotCompiledYet::operator();
     // Through the KERNAL: printing, the cursor, the screen clear, colours, the character case.
@@ -88,17 +88,34 @@ struct TextStatements
     void operator()(const st::ScrollY& s) const;
     void operator()(const st::ScrollXMode& s) const;
     void operator()(const st::ScrollRowLeft& s) const;
+    void operator()(const st::Input& s) const;
+    void operator()(const st::WaitKey&) const;
+    void operator()(const st::WaitGetch&) const;
 };
 
-// Branches, loops, procedures, jumps, interrupts and timing (control.cpp).
-struct ControlStatements
-    : NotCompiledYet<st::If, st::Loop, st::ForLoop, st::WhileLoop, st::RepeatLoop, st::Break,
-                     st::Continue, st::Select, st::SubDef, st::FnDef, st::Call, st::Return,
-                     st::Goto, st::Gosub, st::OnErrGoto, st::Sys, st::Bye, st::Irq, st::IrqExit,
-                     st::Nmi, st::NmiExit, st::CiaTimer, st::Wait, st::Delay, st::Speed> {
+// Branches, loops, procedures, jumps (control.cpp); interrupts and timing.
+struct ControlStatements : NotCompiledYet<st::Irq, st::IrqExit, st::Nmi, st::NmiExit, st::CiaTimer,
+                                          st::Wait, st::Delay, st::Speed> {
     using NotCompiledYet::NotCompiledYet;
     using NotCompiledYet::operator();
     void operator()(const st::Label& s) const;
+    void operator()(const st::If& s) const;
+    void operator()(const st::Loop& s) const;
+    void operator()(const st::ForLoop& s) const;
+    void operator()(const st::WhileLoop& s) const;
+    void operator()(const st::RepeatLoop& s) const;
+    void operator()(const st::Break&) const;
+    void operator()(const st::Continue&) const;
+    void operator()(const st::Select& s) const;
+    void operator()(const st::SubDef& s) const;
+    void operator()(const st::FnDef& s) const;
+    void operator()(const st::Call& s) const;
+    void operator()(const st::Return& s) const;
+    void operator()(const st::Goto& s) const;
+    void operator()(const st::Gosub& s) const;
+    void operator()(const st::OnErrGoto& s) const;
+    void operator()(const st::Bye&) const;
+    void operator()(const st::Sys& s) const;
 };
 
 using GraphicsStatements =

@@ -20,19 +20,19 @@ void store_inline_string(Codegen& g, const std::string& text, std::uint8_t v) {
     g.emit_word_const(at, v, next(v));
 }
 
-void store_string(const FamilyBase& f, const Expr& expr, std::uint8_t v) {
-    if (const auto* s = expr.as<ex::StringLit>()) return store_inline_string(f.g, s->value, v);
+void store_string(Codegen& g, const Expr& expr, std::uint8_t v) {
+    if (const auto* s = expr.as<ex::StringLit>()) return store_inline_string(g, s->value, v);
     if (const auto* other = expr.as<ex::Var>();
-        other && f.g.var_kind(other->name) == VarType::Kind::Str) {
-        if (const auto a = f.g.var_addr(other->name)) {
-            f.g.ins(LDA_ZP, *a);
-            f.g.ins(STA_ZP, v);
-            f.g.ins(LDA_ZP, next(*a));
-            f.g.ins(STA_ZP, next(v));
+        other && g.var_kind(other->name) == VarType::Kind::Str) {
+        if (const auto a = g.var_addr(other->name)) {
+            g.ins(LDA_ZP, *a);
+            g.ins(STA_ZP, v);
+            g.ins(LDA_ZP, next(*a));
+            g.ins(STA_ZP, next(v));
             return;
         }
     }
-    f.g.add_line_message(msg::kStringValue);
+    g.add_line_message(msg::kStringValue);
 }
 
 // An 8.8 value: fixed-point expressions as they are, an integer n as n.0.
@@ -59,20 +59,6 @@ void store_float(Codegen& g, const Expr& expr, std::uint8_t v) {
     g.ins(STA_ZP, v);
 }
 
-void store_by_kind(const FamilyBase& f, VarType::Kind kind, const Expr& expr, std::uint8_t v) {
-    switch (kind) {
-        case VarType::Kind::Word:
-            f.g.emit_store_expr_u16(expr, v);
-            return;
-        case VarType::Kind::Float:
-            return store_float(f.g, expr, v);
-        case VarType::Kind::Str:
-            return store_string(f, expr, v);
-        default:
-            f.g.emit_store_expr_u8(expr, v);
-    }
-}
-
 bool is_array_kind(VarType::Kind kind) {
     return kind == VarType::Kind::Array || kind == VarType::Kind::WordArray ||
            kind == VarType::Kind::StructArray;
@@ -88,16 +74,29 @@ void value_into(Codegen& g, const Expr& expr, bool fixed, std::uint8_t t) {
 
 }  // namespace
 
+void Codegen::store_typed(VarType::Kind kind, const Expr& expr, std::uint8_t slot) {
+    switch (kind) {
+        case VarType::Kind::Word:
+            return emit_store_expr_u16(expr, slot);
+        case VarType::Kind::Float:
+            return store_float(*this, expr, slot);
+        case VarType::Kind::Str:
+            return store_string(*this, expr, slot);
+        default:
+            emit_store_expr_u8(expr, slot);
+    }
+}
+
 void MemoryStatements::operator()(const st::VarDecl& s) const {
     const VarType::Kind kind = g.var_kind(s.name);
     if (is_array_kind(kind)) return;  // storage placed by the driver
-    if (const auto v = g.alloc_var(s.name)) store_by_kind(*this, kind, s.expr, *v);
+    if (const auto v = g.alloc_var(s.name)) g.store_typed(kind, s.expr, *v);
 }
 
 void MemoryStatements::operator()(const st::Assign& s) const {
     const VarType::Kind kind = g.var_kind(s.name);
     if (is_array_kind(kind)) return g.not_compiled_yet(stmt);
-    if (const auto v = g.alloc_var(s.name)) store_by_kind(*this, kind, s.expr, *v);
+    if (const auto v = g.alloc_var(s.name)) g.store_typed(kind, s.expr, *v);
 }
 
 void MemoryStatements::operator()(const st::ArraySet& s) const {

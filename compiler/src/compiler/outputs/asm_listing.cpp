@@ -48,6 +48,7 @@ std::optional<std::size_t> region_at(const std::vector<DataRegion>& regions, std
 std::vector<Step> walk(const MemoryMap& map, const std::vector<DataRegion>& regions) {
     const std::size_t length = map.code.size();
     std::vector<Step> steps;
+    steps.reserve(length / 2 + 1);  // about one step per two bytes of code
     for (std::size_t pos = 0; pos < length;) {
         if (const auto r = region_at(regions, pos)) {
             steps.push_back({Step::Kind::Region, pos, *r});
