@@ -24,6 +24,8 @@ const OVERLAY_CHECK = `const line = arguments[0];
     fieldLines: lines === null ? null : Math.round((f.scrollHeight - parseFloat(cs.paddingTop) - parseFloat(cs.paddingBottom)) / lh), lines };`;
 
 async function assertOverlayOnText(line, label) {
+  // as painted: scrolling reports itself in the next frame
+  await session.ed.frames();
   const r = await exec(OVERLAY_CHECK, [line]);
   assert.ok(r.spanTop !== null, `${label}: an overlay line at text line ${line}`);
   assert.ok(Math.abs(r.spanTop - r.fieldTop) < 0.6, `${label}: overlay ${r.spanTop} vs text ${r.fieldTop}`);

@@ -39,13 +39,14 @@ const S = {
   display: '',
   map: null,
   lines: null,
+  lineCount: null,
   pending: null,
   errorLines: new Set(),
   breakpoints: [],
   region: null,
   parseTimer: null,
   codeEdit: false,
-  rendered: { first: -1, last: -1, key: '' },
+  rendered: { first: -1, last: -1, lines: null },
   gutterRendered: { first: -1, last: -1, key: '' },
   foldKey: '',
   find: { visible: false, term: '', matches: [], idx: -1 },
@@ -54,7 +55,7 @@ const S = {
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const field = () => byId('expert-editor');
-const isTextField = (f) => f && typeof f.value === 'string';
+const isTextField = (f) => Boolean(f) && f.tagName === 'TEXTAREA';
 
 /** Whether the editor's panel is on screen. */
 export const isEditorShown = () => {
@@ -64,7 +65,20 @@ export const isEditorShown = () => {
 
 // ---------- measures ----------
 
+// The field's computed line height and top padding, read again when the
+// font size or the panel changes (reading them after every edit would make
+// the engine recompute the page's styles each time).
+let measured = null;
 function metrics() {
+  if (measured) return measured;
+  measured = measureField();
+  return measured;
+}
+const forgetMetrics = () => {
+  measured = null;
+};
+
+function measureField() {
   const f = field();
   const style = f ? globalThis.getComputedStyle(f) : null;
   const size = editorSettings.expertFontSize || 13.44;
@@ -78,9 +92,24 @@ function metrics() {
 function sourceChanged() {
   S.map = null;
   S.lines = null;
+  S.lineCount = null;
 }
 
 const sourceLines = () => (S.lines ??= S.source.split('\n'));
+
+// the line count alone, without splitting the text
+function sourceLineCount() {
+  if (S.lines) return S.lines.length;
+  if (S.lineCount === null) {
+    let n = 1;
+    for (let i = S.source.indexOf('\n'); i !== -1; i = S.source.indexOf('\n', i + 1)) n++;
+    S.lineCount = n;
+  }
+  return S.lineCount;
+}
+
+// the source's lines read through the position map, one at a time
+const lineView = (m) => ({ length: m.sourceStarts.length, at: (i) => m.sourceLine(i) });
 
 function positionMap() {
   if (!S.map) S.map = new PositionMap(S.source, S.display, S.projection);
@@ -109,18 +138,20 @@ function foldedSignatures() {
  * text; with nothing folded the text is not read again.
  */
 export function _expertRefreshProjection(sourceSelStart = null, sourceSelEnd = sourceSelStart) {
-  const lines = sourceLines();
   const folded = editorSettings.expertHlEnabled && isEditorShown() ? foldedSignatures() : null;
-  const hidden = folded ? hiddenLinesOfText(lines, folded) : null;
+  const hidden = folded ? hiddenLinesOfText(sourceLines(), folded) : null;
   const before = S.projection;
-  S.projection = hidden && hidden.size ? buildProjection(lines.length, hidden) : identityProjection(lines.length);
-  const display = S.projection.active ? projectText(lines, S.projection) : S.source;
+  const count = sourceLineCount();
+  S.projection = hidden && hidden.size ? buildProjection(count, hidden) : identityProjection(count);
+  const display = S.projection.active ? projectText(sourceLines(), S.projection) : S.source;
   const mappingChanged = before.active !== S.projection.active || before.displayToSource.length !== S.projection.displayToSource.length;
+  // S.display mirrors the field: every write goes through here, every edit is read into it
+  const previous = S.display;
   S.display = display;
   S.map = null;
   const f = field();
   if (!isTextField(f)) return;
-  const textChanged = f.value !== display;
+  const textChanged = previous !== display;
   if (textChanged) {
     f.value = display;
     // what the field holds (it may refuse a character, a NUL): edits are read against it
@@ -199,6 +230,19 @@ function captureEditMeta(inputType, data) {
   };
 }
 
+const REGION_WORD = /region/i;
+
+// Whether an edit can move or change a fold button: lines came or went, or
+// an edited line was or is a region line. Typing inside other lines cannot.
+function editMovesFolds(meta) {
+  if (!meta || sourceLineCount() !== meta.lineCount) return true;
+  const before = meta.map.source.slice(meta.map.sourceStarts[meta.startLine], meta.map.sourceStarts[meta.endLine + 1] ?? meta.map.source.length);
+  if (REGION_WORD.test(before)) return true;
+  const now = positionMap();
+  for (let l = meta.startLine; l <= meta.endLine && l < now.sourceStarts.length; l++) if (REGION_WORD.test(now.sourceLine(l))) return true;
+  return false;
+}
+
 const HISTORY_TYPES = new Set(['historyUndo', 'historyRedo', 'insertReplacementText']);
 
 function onBeforeInput(ev) {
@@ -208,7 +252,6 @@ function onBeforeInput(ev) {
     ev.preventDefault();
     return;
   }
-  if (S.display !== field().value) S.display = field().value;
   const data = ev.data ?? ev.dataTransfer?.getData?.('text/plain') ?? '';
   const meta = captureEditMeta(ev.inputType, data);
   if (S.codeEdit) meta.inputType = 'codeOverwrite';
@@ -265,18 +308,20 @@ function onInput() {
   S.pending = null;
   const caret = _expertSyncSourceTextFromEditor(meta);
   if (meta) {
-    const shifted = shiftErrorLines(S.errorLines, meta, sourceLines().length);
+    const shifted = shiftErrorLines(S.errorLines, meta, sourceLineCount());
     S.errorLines = shifted;
   }
-  _expertRefreshProjection(caret ? caret.start : null, caret ? caret.end : null);
-  afterEdit();
+  const foldsMayMove = editMovesFolds(meta);
+  // typing inside a line cannot change which lines are hidden: the projection stands
+  if (foldsMayMove || !S.projection.active) _expertRefreshProjection(caret ? caret.start : null, caret ? caret.end : null);
+  afterEdit(foldsMayMove);
 }
 
 // what every change of the text is followed by
-function afterEdit() {
+function afterEdit(foldsMayMove = true) {
   call('markTabDirty');
   _expertApplyHighlight();
-  _expertUpdateRegionFolds();
+  if (foldsMayMove) _expertUpdateRegionFolds();
   scheduleValidation();
   renderExpertOriginInfo();
   _expertAcUpdate();
@@ -303,11 +348,24 @@ function insertByCommand(text) {
 
 // ---------- highlighting ----------
 
+// The field's scroll position and height as last read. Reading them right
+// after an edit would make the engine lay the page out at once, inside the
+// keystroke; they change only by scrolling (which reports itself) or resizing.
+let viewCache = null;
+function fieldView(f) {
+  if (!viewCache && f) viewCache = { top: f.scrollTop, left: f.scrollLeft, height: f.clientHeight };
+  return viewCache ?? { top: 0, left: 0, height: 0 };
+}
+const forgetFieldView = () => {
+  viewCache = null;
+};
+
 function visibleRange(totalLines) {
   const f = field();
   const { lineHeight, padding } = metrics();
-  const top = Math.max(0, (f?.scrollTop ?? 0) - padding);
-  const height = f?.clientHeight || 600;
+  const view = fieldView(f);
+  const top = Math.max(0, view.top - padding);
+  const height = view.height || 600;
   const first = Math.max(0, Math.floor(top / lineHeight) - OVERSCAN);
   const last = Math.min(totalLines - 1, Math.ceil((top + height) / lineHeight) + OVERSCAN);
   return { first, last, lineHeight, padding };
@@ -346,10 +404,15 @@ export function _expertApplyHighlight() {
   const starts = m.displayStarts;
   const total = starts.length;
   const { first, last, lineHeight } = visibleRange(total);
-  const lines = S.display.split('\n', last + 1);
-  let html = `<span class="expert-hl-spacer" style="height:${first * lineHeight}px"></span>`;
+  // the written lines alone, indexed by display line
+  const lines = [];
+  S.display.slice(starts[first], last + 1 < total ? starts[last + 1] : S.display.length).split('\n')
+    .forEach((line, k) => { lines[first + k] = line; });
+  const spacerHeights = [first * lineHeight, Math.max(0, total - 1 - last) * lineHeight];
   if (!editorSettings.expertHlEnabled) {
-    html += escapeHtml(lines.slice(first, last + 1).join('\n'));
+    const html = `${spacer(spacerHeights[0])}${escapeHtml(lines.slice(first, last + 1).join('\n'))}${spacer(spacerHeights[1])}`;
+    code.innerHTML = html;
+    S.rendered = { first, last, lines: null };
   } else {
     const errors = errorDisplayLines();
     const marks = marksByLine(starts, first, last);
@@ -361,19 +424,40 @@ export function _expertApplyHighlight() {
         if (d !== undefined && d !== -1) bracketLines.add(d);
       }
     }
+    const markups = [];
     for (let d = first; d <= last; d++) {
-      html += displayLineMarkup(lines[d], { error: errors.has(d), bracket: bracketLines.has(d), marks: marks.get(d), last: d === total - 1 });
+      markups.push(displayLineMarkup(lines[d], { error: errors.has(d), bracket: bracketLines.has(d), marks: marks.get(d), last: d === total - 1 }));
     }
-  }
-  html += `<span class="expert-hl-spacer" style="height:${Math.max(0, total - 1 - last) * lineHeight}px"></span>`;
-  if (S.rendered.key !== html) {
-    code.innerHTML = html;
-    S.rendered = { first, last, key: html };
+    writeOverlayLines(code, first, last, markups, spacerHeights);
   }
   renderRegionBand();
   if (editorSettings.expertLineNumbers) _expertUpdateLineNumbers();
   syncScroll();
   call('_expertDrawMinimap');
+}
+
+const spacer = (height) => `<span class="expert-hl-spacer" style="height:${height}px"></span>`;
+
+// Writes the overlay's lines. With the same first line as before only the
+// lines between the unchanged head and tail are replaced, so a keystroke
+// replaces one line element and Enter adds one.
+function writeOverlayLines(code, first, last, markups, [top, bottom]) {
+  const old = S.rendered.lines;
+  if (S.rendered.first !== first || !old || code.childElementCount !== old.length + 2) {
+    code.innerHTML = spacer(top) + markups.join('') + spacer(bottom);
+  } else {
+    let head = 0;
+    while (head < old.length && head < markups.length && old[head] === markups[head]) head++;
+    let tail = 0;
+    while (tail < old.length - head && tail < markups.length - head && old[old.length - 1 - tail] === markups[markups.length - 1 - tail]) tail++;
+    const children = code.children;
+    for (let k = old.length - tail - 1; k >= head; k--) children[1 + k].remove();
+    const fresh = markups.slice(head, markups.length - tail).join('');
+    if (fresh) children[head].insertAdjacentHTML('afterend', fresh);
+    code.firstElementChild.style.height = `${top}px`;
+    code.lastElementChild.style.height = `${bottom}px`;
+  }
+  S.rendered = { first, last, lines: markups };
 }
 
 function renderRegionBand() {
@@ -396,8 +480,7 @@ function renderRegionBand() {
 function syncScroll() {
   const f = field();
   if (!f) return;
-  const x = f.scrollLeft;
-  const y = f.scrollTop;
+  const { left: x, top: y } = fieldView(f);
   const layer = byId('expert-hl-layer');
   if (layer) layer.style.transform = `translate(${-x}px, ${-y}px)`;
   for (const id of ['expert-region-folds-inner', 'expert-line-numbers-inner']) {
@@ -407,6 +490,7 @@ function syncScroll() {
 }
 
 function onScroll() {
+  forgetFieldView();
   syncScroll();
   const total = positionMap().displayStarts.length;
   const { first, last } = visibleRange(total);
@@ -432,7 +516,7 @@ function caretSourceLine() {
 }
 
 function updateRegionHighlight() {
-  const next = editorSettings.expertRegionSelectionEnabled ? regionAroundLine(sourceLines(), caretSourceLine()) : null;
+  const next = editorSettings.expertRegionSelectionEnabled ? regionAroundLine(lineView(positionMap()), caretSourceLine()) : null;
   const same = (a, b) => (a === b) || (a && b && a.start === b.start && a.end === b.end && a.name === b.name);
   if (!same(next, S.region)) {
     S.region = next;
@@ -558,7 +642,7 @@ export function _expertUpdateLineNumbers() {
   const inner = byId('expert-line-numbers-inner');
   if (!wrap || !inner || !editorSettings.expertLineNumbers) return;
   const total = S.projection.displayToSource.length || positionMap().displayStarts.length;
-  const width = gutterWidth(Math.max(sourceLines().length, total), editorSettings.expertFontSize);
+  const width = gutterWidth(Math.max(sourceLineCount(), total), editorSettings.expertFontSize);
   wrap.style.setProperty('--expert-ln-w', `${width}px`);
   const { first, last, lineHeight, padding } = visibleRange(total);
   const bps = new Set(S.breakpoints);
@@ -652,7 +736,7 @@ export function runValidation() {
   S.parseTimer = null;
   try {
     const text = _expertGetSourceText();
-    const lineCount = sourceLines().length;
+    const lineCount = sourceLineCount();
     if (lineCount > LIVE_CHECK_MAX_LINES) {
       S.errorLines = new Set();
       _expertSetStatus(tf('expertTooLargeToCheck', { lines: lineCount }), 'error');
@@ -706,6 +790,17 @@ export function _expertUpdateCursor() {
   _expertUpdateCaret();
 }
 
+// key release, click and selection change come in bursts: one update a frame
+let cursorFrame = 0;
+function scheduleCursorUpdate() {
+  if (cursorFrame) return;
+  const raf = globalThis.requestAnimationFrame ?? ((fn) => setTimeout(fn, 16));
+  cursorFrame = raf(() => {
+    cursorFrame = 0;
+    _expertUpdateCursor();
+  });
+}
+
 /** The field's own caret is the visible one: the drawn caret stays hidden. */
 export function _expertUpdateCaret() {
   const caret = byId('expert-caret');
@@ -727,6 +822,7 @@ export function _expertGotoSourceLine(line, options = {}) {
   const { lineHeight, padding } = metrics();
   const d = Math.max(0, _expertSourceLineToVisibleLine(S.projection, n));
   f.scrollTop = Math.max(0, padding + d * lineHeight - f.clientHeight / 3);
+  forgetFieldView();
   _expertUpdateCursor();
   return true;
 }
@@ -740,6 +836,8 @@ export function _applyExpertFontSize() {
   const size = editorSettings.expertFontSize;
   wrap.style.setProperty('--expert-font-size', `${size}px`);
   wrap.style.setProperty('--expert-line-height', `${Math.round(1.6 * size)}px`);
+  forgetMetrics();
+  forgetFieldView();
   S.foldKey = '';
   S.gutterRendered.key = '';
   _expertUpdateRegionFolds();
@@ -784,10 +882,9 @@ export function _expertAcHide() {
 }
 
 function caretLineBefore() {
-  const f = field();
-  const at = f.selectionStart;
-  const start = f.value.lastIndexOf('\n', at - 1) + 1;
-  return { start, before: f.value.slice(start, at) };
+  const at = field().selectionStart;
+  const start = S.display.lastIndexOf('\n', at - 1) + 1;
+  return { start, before: S.display.slice(start, at) };
 }
 
 /** Shows the completion entries for the text before the caret, or hides the list. */
@@ -797,7 +894,7 @@ export function _expertAcUpdate() {
     _expertAcHide();
     return;
   }
-  const items = completionEntries(caretLineBefore().before, f.value);
+  const items = completionEntries(caretLineBefore().before, S.display);
   if (!items) {
     _expertAcHide();
     return;
@@ -926,6 +1023,7 @@ function scrollToDisplayPos(pos) {
   const { lineHeight, padding } = metrics();
   const line = lineOfPos(positionMap().displayStarts, pos);
   f.scrollTop = Math.max(0, padding + line * lineHeight - f.clientHeight / 2);
+  forgetFieldView();
 }
 
 function renderFindCounter() {
@@ -1063,7 +1161,7 @@ function onFindKey(ev) {
 // ---------- the source as a whole ----------
 
 function resetView() {
-  S.rendered = { first: -1, last: -1, key: '' };
+  S.rendered = { first: -1, last: -1, lines: null };
   S.gutterRendered.key = '';
   S.foldKey = '';
 }
@@ -1077,8 +1175,9 @@ export function _expertSetSourceText(text) {
   // the status spoke of the text before
   _expertSetStatus('', '');
   resetView();
-  S.projection = identityProjection(sourceLines().length);
-  S.display = S.source;
+  S.projection = identityProjection(sourceLineCount());
+  // the field is written whatever it holds
+  S.display = null;
   _expertRefreshProjection();
   if (!isEditorShown()) return;
   _expertApplyHighlight();
@@ -1108,6 +1207,8 @@ export function showTextEditorPanel(on) {
     _expertAcHide();
     return;
   }
+  forgetMetrics();
+  forgetFieldView();
   _applyExpertFontSize();
   _expertApplyLineNumbers();
   _expertRefreshProjection();
@@ -1158,10 +1259,10 @@ export function setupTextEditorView(doc = globalThis.document) {
     _expertUpdateCaret();
   });
   f.addEventListener('keydown', onKeyDown);
-  for (const type of ['keyup', 'click', 'select', 'focus']) f.addEventListener(type, _expertUpdateCursor);
+  for (const type of ['keyup', 'click', 'select', 'focus']) f.addEventListener(type, scheduleCursorUpdate);
   f.addEventListener('scroll', onScroll);
   doc.addEventListener('selectionchange', () => {
-    if (doc.activeElement === f) _expertUpdateCursor();
+    if (doc.activeElement === f) scheduleCursorUpdate();
   });
   doc.addEventListener('pointerdown', (ev) => {
     if (!_expertAcVisible()) return;
@@ -1175,6 +1276,7 @@ export function setupTextEditorView(doc = globalThis.document) {
   input?.addEventListener('keydown', onFindKey);
   bindToolbar(doc);
   globalThis.addEventListener?.('resize', () => {
+    forgetFieldView();
     if (isEditorShown()) _expertApplyHighlight();
   });
 }

@@ -52,8 +52,12 @@ export function buildProjection(lineCount, hidden) {
   return { displayToSource, sourceToDisplay, active: displayToSource.length < lineCount };
 }
 
-/** The identity projection of a text with `lineCount` lines. */
-export const identityProjection = (lineCount) => buildProjection(lineCount, null);
+let lastIdentity = null;
+/** The identity projection of a text with `lineCount` lines (the last one is kept: a keystroke rarely adds a line). */
+export function identityProjection(lineCount) {
+  if (!lastIdentity || lastIdentity.displayToSource.length !== lineCount) lastIdentity = buildProjection(lineCount, null);
+  return lastIdentity;
+}
 
 /** The displayed text: the source lines the projection shows, in order. */
 export function projectText(sourceLines, projection) {
@@ -105,6 +109,12 @@ export class PositionMap {
     for (let s = sLine - 1; s >= 0; s--) if (map[s] !== -1) return this.displayStarts[map[s]];
     for (let s = sLine + 1; s < map.length; s++) if (map[s] !== -1) return this.displayStarts[map[s]];
     return this.display.length;
+  }
+
+  /** The text of source line `line`. */
+  sourceLine(line) {
+    const start = this.sourceStarts[line];
+    return start === undefined ? undefined : this.source.slice(start, lineEnd(this.source, this.sourceStarts, line));
   }
 
   sourceLineOf(pos) {

@@ -13,30 +13,33 @@ const codeOf = (line) => {
 /**
  * The region around `caretLine`: the innermost open region there (a .region
  * line is its own region, an .endregion line the region it closes), with
- * its matching end. Null when there is none or it has no end.
+ * its matching end. Null when there is none or it has no end. The scan goes
+ * up from the caret and down to the end, so it reads the region's lines only.
+ * `lines` is a list, or anything with a length and at(index).
  * @returns {{start: number, end: number, name: string} | null}
  */
 export function regionAroundLine(lines, caretLine) {
-  const stack = [];
-  let own = null;
-  for (let i = 0; i <= caretLine && i < lines.length; i++) {
-    const region = REGION.exec(lines[i]);
-    if (region) {
-      stack.push({ start: i, name: String(region[1] ?? '').trim() });
-      continue;
-    }
-    if (END_REGION.test(lines[i])) {
-      const closed = stack.pop();
-      if (i === caretLine && closed) own = closed;
+  if (caretLine < 0 || caretLine >= lines.length) return null;
+  let start = -1;
+  if (REGION.test(lines.at(caretLine))) start = caretLine;
+  else {
+    // an .endregion line belongs to the region it closes: the innermost one open above it
+    let depth = 0;
+    for (let i = END_REGION.test(lines.at(caretLine)) ? caretLine - 1 : caretLine; i >= 0 && start === -1; i--) {
+      if (END_REGION.test(lines.at(i))) depth++;
+      else if (REGION.test(lines.at(i))) {
+        if (depth === 0) start = i;
+        else depth--;
+      }
     }
   }
-  const found = own ?? stack[stack.length - 1];
-  if (!found) return null;
+  if (start === -1) return null;
+  const name = String(REGION.exec(lines.at(start))[1] ?? '').trim();
   let depth = 0;
-  for (let i = found.start + 1; i < lines.length; i++) {
-    if (REGION.test(lines[i])) depth++;
-    else if (END_REGION.test(lines[i])) {
-      if (depth === 0) return { start: found.start, end: i, name: found.name };
+  for (let i = start + 1; i < lines.length; i++) {
+    if (REGION.test(lines.at(i))) depth++;
+    else if (END_REGION.test(lines.at(i))) {
+      if (depth === 0) return { start, end: i, name };
       depth--;
     }
   }

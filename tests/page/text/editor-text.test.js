@@ -169,6 +169,8 @@ test('the region around the caret line', () => {
   assert.deepEqual(regionAroundLine(LINES, 1), { start: 1, end: 6, name: 'Outer' });
   assert.equal(regionAroundLine(LINES, 11), null);
   assert.equal(regionAroundLine(['.region Open', '    NOP'], 1), null);
+  assert.equal(regionAroundLine(['.region Closed', '.endregion', '    NOP'], 2), null);
+  assert.deepEqual(regionAroundLine(['.region A', '.region B', '.endregion', 'x', '.endregion'], 3), { start: 0, end: 4, name: 'A' });
 });
 
 // ---------- completion ----------
