@@ -2,7 +2,7 @@
 // the text before the caret and the edit that accepting an entry makes, the
 // formatter, commenting and uncommenting lines, and find.
 
-import { mnemonicDescriptionsEn } from '../model/catalogue.js';
+import { mnemonicDescriptionsEn, mnemonicLibrary } from '../model/catalogue.js';
 import { _splitAsmLineComment } from './quoting.js';
 import { _EXPERT_MNEM_SET, _DIRECTIVE_TO_MNEM, _AC_DIRECTIVE_DESC } from './vocabulary.js';
 
@@ -67,6 +67,36 @@ export function completionEdit(beforeCaret, value, kind) {
   if (!word) return null;
   const typed = word[1] ?? '';
   return { from: beforeCaret.length - typed.length, insert: kind === 'mnemonic' ? `${value} ` : value };
+}
+
+// ---------- palette sync ----------
+
+// the catalogue category of each mnemonic; where one is in several, the last wins
+let categoryOf = null;
+function catalogueCategory(mnemonic) {
+  if (!categoryOf) {
+    categoryOf = new Map();
+    for (const [key, items] of Object.entries(mnemonicLibrary)) for (const item of items) categoryOf.set(item.mnemonic, key);
+  }
+  return categoryOf.get(mnemonic) ?? null;
+}
+
+/**
+ * The catalogue entry a displayed line stands for, for the palette to show:
+ * {mnemonic, category}, or null when the line names none.
+ */
+export function paletteEntryForLine(line) {
+  const text = String(line ?? '').trim();
+  let mnemonic = null;
+  if (/^\*\s*=/.test(text)) mnemonic = 'ORG';
+  else if (new RegExp(`^${NAME}\\s*:`).test(text)) mnemonic = 'LABEL';
+  else if (text[0] === '.') mnemonic = _DIRECTIVE_TO_MNEM.get(/^\.([^\s(,]*)/.exec(text)[1].toLowerCase()) ?? null;
+  else {
+    const m = /^([A-Za-z]{2,3})(?:\s|$)/.exec(text);
+    if (m && catalogueCategory(m[1].toUpperCase())) mnemonic = m[1].toUpperCase();
+  }
+  const category = mnemonic ? catalogueCategory(mnemonic) : null;
+  return mnemonic && category ? { mnemonic, category } : null;
 }
 
 // ---------- formatter ----------

@@ -17,7 +17,9 @@ import {
 } from './projection.js';
 import { displayLineMarkup, escapeHtml } from './highlight.js';
 import { hiddenLinesOfText, regionAroundLine, regionLinesOfText } from './regions.js';
-import { completionEntries, completionEdit, formatSource, _expertEditLineComments, findMatches, findCounterText } from './aids.js';
+import {
+  completionEntries, completionEdit, formatSource, _expertEditLineComments, findMatches, findCounterText, paletteEntryForLine,
+} from './aids.js';
 import {
   assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines,
 } from './checks.js';
@@ -786,6 +788,13 @@ export function _expertUpdateCursor() {
     const col = f.selectionStart - starts[line];
     const region = editorSettings.expertRegionSelectionEnabled && S.region ? `  ·  ${S.region.name}` : '';
     pos.textContent = `Ln ${line + 1}, Col ${col + 1}${region}`;
+  }
+  if (editorSettings.expertPaletteSyncEnabled) {
+    const m = positionMap();
+    const line = lineOfPos(m.displayStarts, f.selectionStart);
+    const entry = paletteEntryForLine(S.display.slice(m.displayStarts[line], m.displayStarts[line + 1] ?? S.display.length));
+    // the palette shows the catalogue entry of the caret's line
+    if (entry) call('_syncPaletteToBlock', entry);
   }
   _expertUpdateCaret();
 }

@@ -12,7 +12,7 @@ import { hiddenLinesOfText, regionLinesOfText, regionAroundLine } from '../../..
 import { _expertHighlightLine, _injectMarksInHtml, displayLineMarkup } from '../../../page/js/text/highlight.js';
 import { originInfoText, gutterWidth } from '../../../page/js/text/origin-line.js';
 import {
-  completionEntries, completionEdit, formatSource, _expertEditLineComments, findMatches, findCounterText,
+  completionEntries, completionEdit, formatSource, _expertEditLineComments, findMatches, findCounterText, paletteEntryForLine,
 } from '../../../page/js/text/aids.js';
 import { _expertBuildProgramFromText, _expertStampRegionFoldSignatures } from '../../../page/js/text/rebuild.js';
 
@@ -198,6 +198,17 @@ test('accepting an entry: mnemonic with a blank, directive from its dot, .org as
     ['ld', 'LDA', 'mnemonic', null],
   ];
   for (const [before, value, kind, edit] of cases) assert.deepEqual(completionEdit(before, value, kind), edit, before);
+});
+
+test('the palette entry of the caret line', () => {
+  const cases = [
+    ['* = $C000', 'ORG', 'Makrok'], ['start: lda #1', 'LABEL', 'Szerkezet'], ['  .byte 1, 2', 'BYTE', 'Makrok'],
+    ['.call show(1)', 'INVOKE', 'Makrok'], ['.wait 3', 'DELAY', 'Makrok'], ['    lda #1', 'LDA', 'Adatmozgas'],
+    ['    lax $10', 'LAX', 'Illegalis'], ['    xyz', null], ['.bogus', null], ['  ld', null], ['    ldax', null],
+  ];
+  for (const [line, mnemonic, category] of cases) {
+    assert.deepEqual(paletteEntryForLine(line), mnemonic ? { mnemonic, category } : null, line);
+  }
 });
 
 // ---------- formatter and comments ----------
