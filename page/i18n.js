@@ -1072,6 +1072,7 @@
     callUserMacro: ["Saját makró hívása", "Call user macro", "Llamar macro de usuario", "Benutzermakro aufrufen", "Eigen macro aanroepen"],
     alreadyFormatted: ["Már formázott", "Already formatted", "Ya formateado", "Bereits formatiert", "Al opgemaakt"],
     formatted: ["Formázva", "Formatted", "Formateado", "Formatiert", "Opgemaakt"],
+    expertTooLargeToCheck: ["A forrás túl nagy az ellenőrzéshez gépelés közben ({lines} sor).", "The source is too large to check while typing ({lines} lines).", "El código es demasiado grande para comprobarlo mientras se escribe ({lines} líneas).", "Der Quelltext ist zu groß für die Prüfung beim Tippen ({lines} Zeilen).", "De broncode is te groot om tijdens het typen te controleren ({lines} regels)."],
     disassemblyWillAppearHere: ["Itt jelenik meg a visszafejtés", "Disassembly will appear here", "Aquí aparecerá el desensamblado", "Hier erscheint die Disassemblierung", "Hier verschijnt de disassembly"],
     portMustBe1Or2: ["A port 1 vagy 2 lehet.", "Port must be 1 or 2.", "El puerto debe ser 1 o 2.", "Port muss 1 oder 2 sein.", "Poort moet 1 of 2 zijn."],
     invalidSourceAddress: ["Érvénytelen forráscím.", "Invalid source address.", "Dirección de origen no válida.", "Ungültige Quelladresse.", "Ongeldig bronadres."],

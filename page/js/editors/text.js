@@ -1,9 +1,13 @@
 // The text editor's adapter. The editor itself is reached through its
 // declared entry points; a tab in it keeps its text and breakpoints.
-import { call } from '../shell/hooks.js';
+import { call, provide } from '../shell/hooks.js';
 import { pageState, editorSettings } from '../shell/page-state.js';
 import { settingAppliers } from '../shell/settings.js';
 import { programHasContent } from './block.js';
+import {
+  setupTextEditorView, _expertGetSourceText, _expertSetSourceText, _expertClearSource, _expertSyncSourceTextFromEditor,
+  _expertGetBreakpointLines, _expertSetBreakpointLines, _expertGotoSourceLine, _expertSyncFromProgram, renderExpertOriginInfo,
+} from '../text/editor-view.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, clamp, setPressed } = settingAppliers;
@@ -86,4 +90,27 @@ export const textEditor = {
     applyPaneRules(captured);
   },
   onLanguageChange: () => call('renderProjectTree'),
+  translationBindings: [
+    ['expert-line-numbers-btn', 'nqLineNumbers'],
+    ['expert-breakpoints-btn', 'breakpointToggle'],
+    ['expert-find-btn', 'nqFind'],
+    ['expert-zoom-in-btn', 'zoomIn'],
+    ['expert-zoom-out-btn', 'zoomOut'],
+  ],
+  start(page) {
+    setupTextEditorView(page);
+    provide({
+      _expertGetSourceText,
+      _expertSetSourceText,
+      _expertClearSource,
+      _expertSyncSourceTextFromEditor: () => {
+        _expertSyncSourceTextFromEditor();
+      },
+      _expertGetBreakpointLines,
+      _expertSetBreakpointLines,
+      _expertGotoSourceLine,
+      _expertSyncFromProgram,
+      _expertUpdateOriginInfo: renderExpertOriginInfo,
+    });
+  },
 };

@@ -1,0 +1,165 @@
+// Live validation of the text editor's source and its breakpoint lines: the
+// assembly of a rebuilt block program with an error per failing line, the
+// line being typed that is not judged yet, the error marks that follow an
+// edit, the status text; breakpoint lists, their transfer between lines and
+// blocks, and the addresses the debugger stops at.
+
+import { withProgram, getUserMacros } from '../model/state.js';
+import { parseUserMacros } from '../model/user-macros.js';
+import { t } from '../shell/i18n-lookup.js';
+import { assemblyInputs, getProgramLayout } from '../asm/layout.js';
+import { buildLabelMap } from '../asm/labels.js';
+import { compileLineBytes } from '../asm/encoder.js';
+import { blockKind } from '../asm/kinds.js';
+import { _blockToExpertLine, _expertDefinedNames } from './writer.js';
+import { _EXPERT_MNEM_SET, _DIRECTIVE_TO_MNEM } from './vocabulary.js';
+
+// lines that put no bytes anywhere and are not assembled on their own
+const NOT_ASSEMBLED = new Set(['isLabel', 'isComment', 'isIncludeMacro', 'isBlankLine', 'isAnonymousLabel', 'isOrgMacro']);
+
+function assembledLine(line) {
+  const b = line?.block;
+  if (!b || line.conditionallySkipped || b._isSavedAddress || b._isRestoreAddress) return false;
+  return !NOT_ASSEMBLED.has(line.kind === undefined ? blockKind(b) : line.kind);
+}
+
+const srcLineOf = (b) => (Number.isInteger(b?._srcLine) ? b._srcLine : null);
+
+/**
+ * Assembles `blocks` as the program (swapped in and restored in every case)
+ * and returns the errors, each {message, line} with the block's source line.
+ * `withLayout(layout)` runs while the blocks are the program (the memory map
+ * is drawn from there).
+ * @returns {{message: string, line: number | null}[]}
+ */
+export function assembleForErrors(blocks, { basicSys = true, withLayout = null } = {}) {
+  return withProgram(blocks, (program) => {
+    const errors = [];
+    const layout = getProgramLayout(assemblyInputs(program, getUserMacros(), { basicSys }));
+    const labels = buildLabelMap(layout);
+    for (const line of layout.lines) {
+      if (!assembledLine(line)) continue;
+      const r = compileLineBytes(line, labels, layout.inputs);
+      if (!r.ok) errors.push({ message: String(r.error), line: srcLineOf(line.block) });
+    }
+    withLayout?.(layout);
+    if (errors.length === 0) {
+      for (const line of layout.lines) {
+        const message = line.block?.validationError;
+        if (typeof message === 'string' && message !== '') errors.push({ message, line: srcLineOf(line.block) });
+      }
+    }
+    return errors;
+  }, parseUserMacros);
+}
+
+/**
+ * The source line being typed, which validation leaves unjudged: a dot and a
+ * name that is no directive yet, or one to three letters that are no
+ * mnemonic yet. -1 when the caret's line is anything else.
+ */
+export function _expertGetTransientTypingSourceLine(sourceText, caretSourcePos) {
+  const before = sourceText.slice(0, Math.max(0, caretSourcePos));
+  const line = (before.match(/\n/g) || []).length;
+  const start = before.lastIndexOf('\n') + 1;
+  const endAt = sourceText.indexOf('\n', start);
+  const text = sourceText.slice(start, endAt === -1 ? sourceText.length : endAt).trim();
+  let m = /^\.([A-Za-z_][A-Za-z0-9_]*)$/.exec(text);
+  if (m && !_DIRECTIVE_TO_MNEM.has(m[1].toLowerCase())) return line;
+  m = /^[A-Za-z]{1,3}$/.exec(text);
+  if (m && !_EXPERT_MNEM_SET.has(text.toUpperCase())) return line;
+  return -1;
+}
+
+/**
+ * The error lines after an edit, before the next validation: `meta` is the
+ * edit record (line count and the selection's source lines before the edit).
+ * Inserted lines push the marks below the edit down; removed lines drop the
+ * marks inside the removed range and pull the ones below up.
+ */
+export function shiftErrorLines(errorLines, meta, lineCountNow) {
+  if (!errorLines || errorLines.size === 0 || !meta) return errorLines;
+  const delta = lineCountNow - meta.lineCount;
+  if (delta === 0) return errorLines;
+  const first = Math.min(meta.startLine, meta.endLine);
+  const last = Math.max(meta.startLine, meta.endLine);
+  const out = new Set();
+  for (const line of errorLines) {
+    if (delta > 0) out.add(line > first ? line + delta : line);
+    else if (line <= first) out.add(line);
+    else if (line > last) out.add(line + delta);
+  }
+  return out;
+}
+
+/** The status after a validation: the first error and how many more, or the block count and OK. */
+export function validationStatus(errors, blockCount) {
+  if (errors.length) {
+    const more = errors.length - 1;
+    return { text: more > 0 ? `${errors[0].message} (+${more} more)` : errors[0].message, type: 'error' };
+  }
+  return { text: `${blockCount} ${t(blockCount === 1 ? 'expertBlock1' : 'expertBlockN')} : OK`, type: 'ok' };
+}
+
+// ---------- breakpoints ----------
+
+/** The list with `line` added when absent or removed when present: integers only, ascending. */
+export function toggledLines(list, line) {
+  const set = new Set((Array.isArray(list) ? list : []).filter(Number.isInteger));
+  if (set.has(line)) set.delete(line);
+  else if (Number.isInteger(line)) set.add(line);
+  return [...set].sort((a, b) => a - b);
+}
+
+/** The source lines of the blocks' breakpoints in the text the editor is given for them. */
+export function _breakpointLinesFromBlocks(blocks) {
+  const list = Array.isArray(blocks) ? blocks : [];
+  const context = { names: _expertDefinedNames(list) };
+  const out = [];
+  let line = 0;
+  for (const b of list) {
+    if (b?.isBreakpoint) out.push(line);
+    line += Math.max(1, _blockToExpertLine(b, context).split('\n').length);
+  }
+  return out;
+}
+
+/** Sets every block's `isBreakpoint` from the text editor's breakpoint lines. */
+export function _applyExpertBreakpointsToBlocks(blocks, lines) {
+  const set = new Set(Array.isArray(lines) ? lines : []);
+  for (const b of blocks || []) {
+    if (b && typeof b === 'object') b.isBreakpoint = Number.isInteger(b._srcLine) && set.has(b._srcLine);
+  }
+}
+
+/**
+ * Where the debugger stops for each breakpoint line: the first executable
+ * layout line read from that source line, else the first one read from a
+ * later line; lines with neither give nothing.
+ */
+export function _breakpointAddressForSourceLines(layout, sourceLines) {
+  const executable = (layout?.lines || []).filter((l) => l.size > 0 && !l.conditionallySkipped && Number.isInteger(l.block?._srcLine));
+  const out = [];
+  for (const line of sourceLines || []) {
+    const hit = executable.find((l) => l.block._srcLine === line) ?? executable.find((l) => l.block._srcLine > line);
+    if (hit) out.push(hit.address & 0xFFFF);
+  }
+  return out;
+}
+
+const DBG_ROW = /^\s*\$?([0-9a-f]{1,4}),\$?([0-9a-f]{1,4}),(\d+),(\d+),/i;
+
+/** The addresses of Orvane breakpoint lines, from the rows of the build's debug sidecar text. */
+export function _nqBreakpointAddresses(build, sourceLines) {
+  const rows = [];
+  for (const text of String(build?.debug?.dbg ?? '').split(/\r?\n/)) {
+    const m = DBG_ROW.exec(text);
+    if (m) rows.push({ address: parseInt(m[1], 16), line: Number(m[4]) - 1 });
+  }
+  const out = [];
+  for (const line of sourceLines || []) {
+    const hit = rows.find((r) => r.line === line) ?? rows.find((r) => r.line > line);
+    if (hit) out.push(hit.address & 0xFFFF);
+  }
+  return out;
+}

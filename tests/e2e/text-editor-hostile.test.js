@@ -1,0 +1,43 @@
+// Hostile pastes into the text editor in the real window: 5 MB of text, a
+// 100,000-character line, NUL and control characters. Nothing throws, typing
+// goes on and the source holds exactly what was pasted. (Its own file: the
+// page's text field alone takes tens of seconds over 5 MB.)
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { sharedEditorSession, K, ctrl } from './text-editor-session.js';
+
+const session = sharedEditorSession();
+const { keys, source, exec } = session;
+
+test('hostile pastes: 5 MB, a 100,000-character line, NUL and control characters', async () => {
+  const scratch = (text) => session.ed.copyToClipboard(text);
+  const controls = `a\u0000b\u0001c\u0007d\u001be\u007ff\tg`;
+  await scratch(controls);
+  await session.ed.startWith('');
+  await keys(ctrl('v'));
+  // the clipboard drops NUL: the source holds what the field shows
+  assert.equal(await source(), controls.replace('\u0000', ''));
+  await keys('!');
+  assert.equal(await source(), `${controls.replace('\u0000', '')}!`);
+  // a source given by code keeps every character until it is edited
+  await session.ed.startWith(controls);
+  assert.equal(await source(), controls);
+
+  const long = `    .byte ${'1,'.repeat(50000)}`;
+  await scratch(long);
+  await session.ed.startWith('* = $C000\n');
+  await keys(K.down);
+  await keys(ctrl('v'));
+  await keys(`${K.enter}x`);
+  assert.equal(await source(), `* = $C000\n${long}\nx`);
+
+  const big = Array.from({ length: 5 * 1024 * 1024 / 32 }, (_, i) => `    lda #$${(i & 255).toString(16).padStart(2, '0')} ; ${String(i).padStart(12, '0')}`).join('\n');
+  await scratch(big);
+  await session.ed.startWith('');
+  await keys(ctrl('v'));
+  await keys(ctrl(K.home));
+  await keys('q');
+  assert.equal((await source()).length, big.length + 1);
+  assert.equal(await exec('return window.__te._expertGetSourceText() === "q" + document.getElementById("scratch").value'), true);
+  await session.ed.shot('hostile');
+});

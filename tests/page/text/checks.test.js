@@ -1,0 +1,88 @@
+// Live validation and breakpoints of the text editor: errors per source
+// line, the line being typed, error marks that follow an edit, the status,
+// breakpoint lists and the addresses the debuggers stop at.
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { installEnglish, resetDocument } from '../support/asm-env.js';
+import { doc } from '../../../page/js/model/state.js';
+import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
+import { assemblyInputs, getProgramLayout } from '../../../page/js/asm/layout.js';
+import {
+  assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines,
+  _breakpointLinesFromBlocks, _applyExpertBreakpointsToBlocks, _breakpointAddressForSourceLines, _nqBreakpointAddresses,
+} from '../../../page/js/text/checks.js';
+
+beforeEach(() => {
+  installEnglish();
+  Object.assign(globalThis.translations.en, { expertBlock1: 'block', expertBlockN: 'blocks' });
+  resetDocument();
+});
+
+const build = (text) => _expertBuildProgramFromText(text, []);
+
+test('errors name their source lines; the document program is put back', () => {
+  const before = doc.program;
+  const text = ['* = $C000', '    LDX', 'start:', '    LDA #1', '    STA', '    JMP', '.bogus 1'].join('\n');
+  const errors = assembleForErrors(build(text));
+  assert.deepEqual(errors.map((e) => e.line), [1, 4, 5]);
+  assert.match(errors[0].message, /LDX/);
+  assert.equal(validationStatus(errors, 7).text, `${errors[0].message} (+2 more)`);
+  assert.equal(doc.program, before);
+  // with every line assembled, the blocks' own validation errors are reported
+  const unknown = assembleForErrors(build('    NOP\n.bogus 1'));
+  assert.deepEqual(unknown.map((e) => [e.line, e.message]), [[1, 'Unknown directive: .bogus']]);
+});
+
+test('status without errors counts the blocks', () => {
+  const blocks = build(['* = $C000', 'a:', '    LDA #1', '    STA $D020', '    LDX #0', '    INX', '    BNE a', '    NOP', '    NOP', '    NOP', '    NOP', '    RTS'].join('\n'));
+  assert.deepEqual(assembleForErrors(blocks), []);
+  assert.deepEqual(validationStatus([], blocks.length), { text: '12 blocks : OK', type: 'ok' });
+  assert.equal(validationStatus([], 1).text, '1 block : OK');
+});
+
+test('the line being typed is not judged until it is a word of the dialect', () => {
+  const cases = [
+    ['    LD', 0], ['    LDX', -1], ['.lo', 0], ['.loop', -1], ['    lda #1', -1], ['QQQQ', -1], ['.', -1],
+  ];
+  for (const [line, expected] of cases) assert.equal(_expertGetTransientTypingSourceLine(line, line.length), expected, line);
+  assert.equal(_expertGetTransientTypingSourceLine('    NOP\n    LD\n    RTS', 10), 1);
+});
+
+test('error marks follow inserted and removed lines before the next validation', () => {
+  const marks = new Set([2, 5, 9]);
+  const cases = [
+    { name: 'two lines inserted above a red line', meta: { lineCount: 10, startLine: 3, endLine: 3 }, now: 12, expect: [2, 7, 11] },
+    { name: 'lines removed: the red line inside goes', meta: { lineCount: 10, startLine: 4, endLine: 6 }, now: 8, expect: [2, 7] },
+    { name: 'same line count', meta: { lineCount: 10, startLine: 0, endLine: 9 }, now: 10, expect: [2, 5, 9] },
+  ];
+  for (const c of cases) assert.deepEqual([...shiftErrorLines(marks, c.meta, c.now)].sort((a, b) => a - b), c.expect, c.name);
+});
+
+test('breakpoint lists: toggling twice restores, integers only, ascending', () => {
+  assert.deepEqual(toggledLines([5, 1], 3), [1, 3, 5]);
+  assert.deepEqual(toggledLines(toggledLines([1, 5], 3), 3), [1, 5]);
+  assert.deepEqual(toggledLines([2, 'x', 1.5, 0], 7), [0, 2, 7]);
+});
+
+test('a 20-value BYTE block takes three lines: the next breakpoint is on line 3', () => {
+  const values = Array.from({ length: 20 }, (_, i) => i + 1).join(',');
+  const blocks = build(`.byte ${values}\n    RTS`);
+  assert.equal(blocks.length, 2);
+  blocks[1].isBreakpoint = true;
+  assert.deepEqual(_breakpointLinesFromBlocks(blocks), [3]);
+  const again = build('    NOP\n    RTS');
+  _applyExpertBreakpointsToBlocks(again, [1]);
+  assert.deepEqual(again.map((b) => b.isBreakpoint), [false, true]);
+});
+
+test('breakpoint addresses: a comment line stops at the next instruction, none after the last', () => {
+  const blocks = build(['* = $C000', '; set up', '    LDA #1', 'loop:', '    STA $D020', '    RTS', '; end'].join('\n'));
+  const layout = getProgramLayout(assemblyInputs(blocks));
+  assert.deepEqual(_breakpointAddressForSourceLines(layout, [1, 3, 5, 6, 2]), [0xC000, 0xC002, 0xC005, 0xC000]);
+});
+
+test('Orvane breakpoint addresses come from the .dbg rows', () => {
+  const dbg = ['version 1', ' $C000,$C005,0,3,', 'c010,c012,0,7,x', '$0D10,$0D11,0,5,', 'junk,1,2,3,', '$10000,0,0,9,'].join('\n');
+  assert.deepEqual(_nqBreakpointAddresses({ debug: { dbg } }, [2, 4, 6, 9]), [0xC000, 0x0D10, 0xC010]);
+  assert.deepEqual(_nqBreakpointAddresses({}, [1]), []);
+});
