@@ -7,7 +7,9 @@ import { programHasContent } from './block.js';
 import {
   setupTextEditorView, _expertGetSourceText, _expertSetSourceText, _expertClearSource, _expertSyncSourceTextFromEditor,
   _expertGetBreakpointLines, _expertSetBreakpointLines, _expertGotoSourceLine, _expertSyncFromProgram, renderExpertOriginInfo,
+  _getTabBreakpointLines,
 } from '../text/editor-view.js';
+import { _breakpointAddressForSourceLines } from '../text/checks.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, clamp, setPressed } = settingAppliers;
@@ -111,6 +113,9 @@ export const textEditor = {
       _expertGotoSourceLine,
       _expertSyncFromProgram,
       _expertUpdateOriginInfo: renderExpertOriginInfo,
+      // the debugger run reads the gutter's breakpoints and where each one stops
+      _getTabBreakpointLines,
+      _breakpointAddressForSourceLines,
     });
   },
 };
