@@ -33,30 +33,6 @@ bool has_line(const std::string& text, const std::string& line) {
     return std::find(all.begin(), all.end(), line) != all.end();
 }
 
-// The listing's KickAssembler spellings in acme's: `.label N = V` is `N = V`, `.byte` and
-// `.fill` are `!byte` and `!fill`, and the accumulator operand is left out.
-std::string for_acme(const std::string& listing) {
-    std::string out;
-    for (std::string line : lines_of(listing)) {
-        if (line.starts_with(".label ")) line.erase(0, 7);
-        if (line.starts_with("    .byte ") || line.starts_with("    .fill ")) line[4] = '!';
-        const std::string m = line.size() > 10 ? line.substr(4, 5) : "";
-        if ((m == "asl  " || m == "lsr  " || m == "rol  " || m == "ror  ") && line[9] == 'a' &&
-            line[10] == ' ')
-            line[9] = ' ';
-        out += line + "\n";
-    }
-    return out;
-}
-
-// The listing of `map` assembled by acme gives exactly the code bytes.
-void expect_reassembles(const MemoryMap& map, const std::string& listing, const std::string& what) {
-    std::string error;
-    const auto bytes = test::acme_assemble(for_acme(listing), &error);
-    ASSERT_TRUE(bytes) << what << ":\n" << error << "\n" << listing;
-    EXPECT_EQ(test::bytes_text(*bytes), test::bytes_text(map.code)) << what << "\n" << listing;
-}
-
 TEST(Listing, LayoutOfASmallProgram) {
     const CompileResult r = compile("var count = 5\nlabel top\npoke 53280, count\n", "demo/x.nq");
     EXPECT_EQ(r.asm_text,
@@ -170,7 +146,7 @@ TEST(Listing, NamesDecodingAndData) {
     EXPECT_TRUE(has_line(text, "    .byte $AD              ; $1040 truncated")) << text;
     EXPECT_FALSE(text.ends_with("\n\n"));
     if (!test::acme_installed()) GTEST_SKIP() << "acme is not installed";
-    expect_reassembles(map, text, "hand-made map");
+    test::expect_reassembles(map, text, "hand-made map");
 }
 
 // Programs of every kind the code generator writes today, and the fuzzing corpus; each
@@ -204,7 +180,7 @@ TEST(Listing, ReassemblesToTheSameBytes) {
     }
     for (const auto& [name, source] : programs) {
         const CompileResult r = compile(source);
-        expect_reassembles(r.map, r.asm_text, name);
+        test::expect_reassembles(r.map, r.asm_text, name);
     }
     // A tune behind padding, with the code at $0801.
     CompileOptions bare;
@@ -214,7 +190,7 @@ TEST(Listing, ReassemblesToTheSameBytes) {
         compile_with_path("load sid \"tune.sid\"\npoke 1, 55\n", bare, fixture);
     ASSERT_EQ(tune.map.load_address, 0x0801);
     ASSERT_FALSE(tune.map.data_regions.empty()) << (tune.errors.empty() ? "" : tune.errors[0]);
-    expect_reassembles(tune.map, tune.asm_text, "tune");
+    test::expect_reassembles(tune.map, tune.asm_text, "tune");
 }
 
 TEST(DebugTexts, FormsOfTheThreeTexts) {

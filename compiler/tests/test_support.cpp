@@ -89,6 +89,8 @@ MachineRuns run_in_both_machines(std::string_view source, const c64sim::Script& 
     compile_options.basic_start_line = true;
     const CompileResult result = compile_with_path(source, compile_options, std::nullopt);
     EXPECT_TRUE(result.errors.empty()) << source << "\n" << result.errors.front();
+    if (result.errors.empty() && acme_installed())
+        expect_reassembles(result.map, result.asm_text, std::string(source.substr(0, 200)));
     c64sim::Options options;
     MachineRuns runs{c64sim::run(result.prg, options, script), {}};
     options.hostileKernal = true;
@@ -99,7 +101,30 @@ MachineRuns run_in_both_machines(std::string_view source, const c64sim::Script& 
 }
 
 bool acme_installed() {
-    return std::system("acme --version > /dev/null 2>&1") == 0;
+    static const bool installed = std::system("acme --version > /dev/null 2>&1") == 0;
+    return installed;
+}
+
+std::string listing_for_acme(const std::string& listing) {
+    std::string out;
+    std::istringstream in(listing);
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with(".label ")) line.erase(0, 7);
+        if (line.starts_with("    .byte ") || line.starts_with("    .fill ")) line[4] = '!';
+        const std::string m = line.size() > 10 ? line.substr(4, 5) : "";
+        if ((m == "asl  " || m == "lsr  " || m == "rol  " || m == "ror  ") && line[9] == 'a' &&
+            line[10] == ' ')
+            line[9] = ' ';
+        out += line + "\n";
+    }
+    return out;
+}
+
+void expect_reassembles(const MemoryMap& map, const std::string& listing, const std::string& what) {
+    std::string error;
+    const auto bytes = acme_assemble(listing_for_acme(listing), &error);
+    ASSERT_TRUE(bytes) << what << ":\n" << error << "\n" << listing;
+    EXPECT_EQ(bytes_text(*bytes), bytes_text(map.code)) << what << "\n" << listing;
 }
 
 std::optional<Bytes> acme_assemble(const std::string& source, std::string* error) {

@@ -64,7 +64,8 @@ ParsedExpr parse_expression(
     std::string_view prelude = "var a\nvar b\nvar c\nvar x\nvar y\nvar i\nvar j\n");
 
 // Compiles a program, which must give no message, with its BASIC start line and runs it in the
-// plain and in the hostile-KERNAL machine; both runs must return.
+// plain and in the hostile-KERNAL machine; both runs must return. Where acme is installed, the
+// program's listing must also reassemble into the same bytes.
 struct MachineRuns {
     c64sim::Result plain, hostile;
 };
@@ -90,6 +91,12 @@ inline Expr Bin(Expr l, BinOp op, Expr r) {
 // the failure's text goes to `error`.
 std::optional<Bytes> acme_assemble(const std::string& source, std::string* error = nullptr);
 bool acme_installed();
+
+// The listing's KickAssembler spellings in acme's: `.label N = V` is `N = V`, `.byte` and
+// `.fill` are `!byte` and `!fill`, and the accumulator operand is left out.
+std::string listing_for_acme(const std::string& listing);
+// The listing assembled by acme gives exactly the code bytes of `map`.
+void expect_reassembles(const MemoryMap& map, const std::string& listing, const std::string& what);
 
 inline std::string bytes_text(const Bytes& b) {
     static const char* hex = "0123456789ABCDEF";

@@ -279,6 +279,16 @@ TEST(Memcopy, CopiesPagesAndOverlappingRanges) {
     }
 }
 
+// DATA inside SUB and SELECT bodies joins the one table at its place in the walk of the program.
+TEST(DataTable, CollectsBodiesInStatementOrder) {
+    const test::Parsed parsed = test::parse(
+        "var x = 1\ndata 1, 2\nsub s\ndata 3\nend\nselect x\ncase 1\ndata 4, 255\nelse\n"
+        "data 5\nend\ndata 6\n");
+    ASSERT_TRUE(parsed.messages.empty()) << parsed.messages.front();
+    codegen::Codegen g(0x0801);
+    EXPECT_EQ(g.collect_data_bytes(parsed.stmts), (Bytes{1, 2, 3, 4, 0xFF, 5, 6}));
+}
+
 TEST(WordPrinting, WordsAndFixedPointPrintAsTheirValues) {
     const auto runs = test::run_in_both_machines(
         "var w: word = 1000\nvar f: float = 1.5\nprint w;\nprint \" \";\nprint 3.5;\n"
@@ -321,7 +331,29 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"data_item_out_of_range", "data 1, 300\nvar x = 0\nread x",
                     "line 1: data: item 2 is not a number from -128 to 255"},
         MessageCase{"array_into_io", "var a = array(5000)",
-                    "line 1: array 'a' ends at $D387, past $CFFF into the I/O area"}),
+                    "line 1: array 'a' ends at $D387, past $CFFF into the I/O area"},
+        MessageCase{"array_past_ffff", "var a = array(4000)\nvar b = array_word(30000)",
+                    "line 2: array 'b' runs past $FFFF"},
+        MessageCase{"word_into_float", "var w: word = 300\nvar f: float = 0\nf = w",
+                    "line 3: a word value does not fit a float (0-255.99)"},
+        MessageCase{"string_declared_from_a_number", "var x = 1\nvar s: string = x",
+                    "line 2: a string variable takes a string literal or another string variable"},
+        MessageCase{"data_item_above_range", "var x = 0\ndata 1, 2, 3, 256\nread x",
+                    "line 2: data: item 4 is not a number from -128 to 255"},
+        MessageCase{"sub_declaration_conflicts_with_main",
+                    "var n: word = 1000\nsub s\nvar n = 3\nend",
+                    "line 3: 'n' is declared as Int here and as Word on line 1"},
+        MessageCase{"out_of_temporaries",
+                    [] {
+                        std::string e = "w";
+                        for (int i = 0; i < 8; ++i) e = "(" + e + " * w + w / w)";
+                        return "var w: word = 3\nvar r: word = " + e;
+                    }(),
+                    "line 2: expression too complex: out of zero-page temporaries"},
+        // CLD, JMP over the string, its bytes and $00, the pointer stored in four
+        // instructions, RTS: the code's last byte is at $080D + 14 + n - 1.
+        MessageCase{"code_into_basic_rom", "var s = \"" + std::string(0xA000 - 0x080D, 'A') + "\"",
+                    "program too large: its code ends at $A00D, past $9FFF into BASIC ROM"}),
     test::case_name<MessageCase>);
 
 TEST(WordMessages, StopAfterFiveHundred) {
@@ -329,7 +361,17 @@ TEST(WordMessages, StopAfterFiveHundred) {
     for (int i = 0; i < 600; ++i) source += "data 300\n";
     const CompileResult r = compile_with_path(source, {}, std::nullopt);
     ASSERT_EQ(r.errors.size(), 501u);
-    EXPECT_NE(r.errors.back().find("more messages not shown"), std::string::npos);
+    EXPECT_EQ(r.errors.back(), "100 more messages not shown");
+}
+
+TEST(WordMessages, HostileSourcesGiveFewShortMessages) {
+    std::string ifs;
+    for (int i = 0; i < 50000; ++i) ifs += "if 1\n";
+    EXPECT_LE(compile_with_path(ifs, {}, std::nullopt).errors.size(), 501u);
+    const CompileResult line =
+        compile_with_path("asm {\n" + std::string(1000000, 'q') + "\n}\n", {}, std::nullopt);
+    ASSERT_FALSE(line.errors.empty());
+    for (const std::string& m : line.errors) EXPECT_LE(m.size(), 300u) << m.substr(0, 300);
 }
 
 TEST(WordMessages, DeepExpressionsStayOutOfBasicsZeroPage) {

@@ -1,11 +1,14 @@
-// libFuzzer target: any bytes as an Orvane program. The front end must answer with statements
-// and messages, never crash, hang or trip a sanitizer. Files come from memory, so includes and
-// data-file statements reach their readers without touching the disk.
+// libFuzzer target: any bytes as an Orvane program, through the whole compile: the front end,
+// the code generator, the listing and the debugger texts must answer with code and messages,
+// never crash, hang or trip a sanitizer. Files come from memory, so includes and data-file
+// statements reach their readers without touching the disk.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "codegen/codegen.hpp"
 #include "orvane/front_end.hpp"
+#include "orvane/outputs.hpp"
 
 namespace {
 
@@ -41,5 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto copy = result.statements;
     if (!(copy == result.statements)) __builtin_trap();
     for (const auto& s : result.statements) (void)orvane::debug_string(s);
+
+    // The rest of the compile, as the compile command runs it.
+    orvane::codegen::Codegen gen(0x080D);
+    gen.set_stmt_lines(result.stmt_lines);
+    (void)gen.compile(result.statements);
+    (void)gen.errors();
+    const orvane::MemoryMap map = gen.memory_map();
+    (void)orvane::asm_listing::generate(map, std::string("src/main.nq"));
+    (void)orvane::debug_output::sym(map);
+    (void)orvane::debug_output::vice(map);
+    (void)orvane::debug_output::dbg(map, "main.nq");
     return 0;
 }

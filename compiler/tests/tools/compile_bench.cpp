@@ -1,47 +1,120 @@
 // Benchmark, not a test: compiles a generated 5,000-line program and prints how long the
-// compile took. The compile runs on the window's thread, so it has to stay far below 250 ms.
+// compile took and how much of it the listing took. The compile runs on the window's thread,
+// so it has to stay far below 50 ms.
 #include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "orvane/compile.hpp"
+#include "orvane/outputs.hpp"
 
-int main() {
-    std::string source;
-    for (int i = 0; i < 20; ++i)
+namespace {
+
+// 5,000 lines: byte expressions, and the word, fixed-point, array, structure, memory and DATA
+// statements, each kind on every twentieth line.
+std::string program() {
+    std::string source =
+        "type mob\nvar hp: int\nvar x: word\nvar f: float\nendtype\n"
+        "var m: mob = array(100)\nvar a = array(300)\nvar wa = array_word(200)\n"
+        "var s = \"HELLO\"\ndata 1, 2, 3, 4, 5, 6, 7, 8\n";
+    int line = 10;
+    for (int i = 0; i < 10; ++i, ++line)
         source += "var v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    for (int i = 0; i < 6; ++i, line += 2) {
+        source += "var w" + std::to_string(i) + ": word = " + std::to_string(1000 + i) + "\n";
+        source += "var f" + std::to_string(i) + ": float = 1.5\n";
+    }
     const char* exprs[] = {"v1 + v2 * 3",
                            "(v3 - v4) / (v5 + 1)",
                            "min(v6, max(v7, 9)) mod 7",
                            "abs(v8 - 100) shl 2",
-                           "v9 == v10",
-                           "clamp(v11, 3, 40) xor 255",
-                           "sin(v12) + cos(v13)",
-                           "peek(53266) and v14",
-                           "not (v15 < v16)",
+                           "v9 == v0",
+                           "clamp(v1, 3, 40) xor 255",
+                           "sin(v2) + cos(v3)",
+                           "peek(53266) and v4",
+                           "not (v5 < v6)",
                            "box_hit(v1, v2, v3, v4, v5, v6, v7, v8)"};
-    for (int line = 20; line < 5000; ++line) {
-        if (line % 2)
-            source += "poke " + std::to_string(49152 + line % 256) + ", ";
-        else
-            source += "v" + std::to_string(line % 20) + " = ";
-        source += std::string(exprs[line % 10]) + "\n";
+    // The statements of the other lines; V, W, F and K stand for a byte, word and float
+    // variable and the next word's number, which change from line to line.
+    const char* statements[] = {"W = W + wK",
+                                "W = W * 300 + V",
+                                "W = wK / V - W mod 7",
+                                "F = F + 1.5",
+                                "F = F * 1.25 - 0.5",
+                                "wa[V] = W + 1",
+                                "a[W and 255] = V",
+                                "m[V].x = W shl 2",
+                                "m[V].f = F",
+                                "V = wa[V] > 300 or m[3].hp",
+                                "poke16 49408, W + m[V].x",
+                                "fill 49664, W, V",
+                                "memcopy W, 49920, 256",
+                                "read V",
+                                "inc W",
+                                "dec F",
+                                "s[V] = 65",
+                                "data K, 7"};
+    for (; line < 5000; ++line) {
+        if (line % 20 == 0) {
+            source += "poke " + std::to_string(49152 + line % 256) + ", " + exprs[line % 10] + "\n";
+            continue;
+        }
+        if (line % 20 == 1) {
+            source += "v" + std::to_string(line % 10) + " = " + exprs[line % 10] + "\n";
+            continue;
+        }
+        for (const char* c = statements[line % 20 - 2]; *c; ++c) {
+            switch (*c) {
+                case 'V':
+                    source += "v" + std::to_string(line % 10);
+                    break;
+                case 'W':
+                    source += "w" + std::to_string(line % 6);
+                    break;
+                case 'F':
+                    source += "f" + std::to_string(line % 6);
+                    break;
+                case 'K':
+                    source += std::to_string((line + 1) % 6);
+                    break;
+                default:
+                    source += *c;
+            }
+        }
+        source += "\n";
     }
-    orvane::CompileOptions options;
+    return source;
+}
+
+template <class F>
+double best_of_five(F&& f) {
     double best = 1e9;
-    std::size_t bytes = 0, messages = 0;
     for (int run = 0; run < 5; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        const orvane::CompileResult result =
-            orvane::compile_with_path(source, options, std::nullopt);
+        f();
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
         best = ms < best ? ms : best;
-        bytes = result.prg.size();
-        messages = result.errors.size();
     }
-    std::printf("compile of 5000 lines: %.1f ms (best of 5), %zu PRG bytes, %zu messages\n", best,
-                bytes, messages);
+    return best;
+}
+
+}  // namespace
+
+int main() {
+    const std::string source = program();
+    orvane::CompileOptions options;
+    orvane::CompileResult result;
+    const double whole =
+        best_of_five([&] { result = orvane::compile_with_path(source, options, std::nullopt); });
+    const double listing =
+        best_of_five([&] { (void)orvane::asm_listing::generate(result.map, std::nullopt); });
+    std::printf(
+        "compile of 5000 lines: %.1f ms (best of 5), of which the listing %.1f ms: %.1f ms "
+        "without it; %zu PRG bytes, %zu messages\n",
+        whole, listing, whole - listing, result.prg.size(), result.errors.size());
+    for (std::size_t i = 0; i < result.errors.size() && i < 3; ++i)
+        std::printf("  %s\n", result.errors[i].c_str());
     return 0;
 }

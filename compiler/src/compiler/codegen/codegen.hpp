@@ -219,6 +219,9 @@ class Codegen {
                           std::uint8_t p);
     void emit_struct_ptr(const std::string& arr, const Expr& idx, std::uint16_t off,
                          std::uint16_t size, std::uint8_t p);
+    // Y and the returned pointer address character `index` of the string whose pointer is at
+    // v: (v),Y for a byte index, a pointer of its own for an index that can be 256 or more.
+    std::uint8_t emit_string_index(std::uint8_t v, const Expr& index);
     void gen_struct_set(const st::StructSet& s);
     std::uint16_t array_base(const std::string& name) const;
     std::uint16_t array_size(const std::string& name) const;

@@ -30,13 +30,7 @@ void MemoryExprs::operator()(const ex::ArrayGet& e) const {
     if (g.var_kind(e.name) == VarType::Kind::Str) {
         const auto v = g.var_addr(e.name);
         if (!v) return;
-        if (const auto* n = e.index->as<ex::Number>()) {
-            g.ins(LDY_IMM, lo(n->value));
-        } else {
-            g.eval_expr(*e.index);
-            g.ins(TAY);
-        }
-        g.ins(LDA_INDY, *v);
+        g.ins(LDA_INDY, g.emit_string_index(*v, *e.index));
         return;
     }
     const std::uint16_t base = g.array_base(e.name);

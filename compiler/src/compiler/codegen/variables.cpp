@@ -106,14 +106,9 @@ void MemoryStatements::operator()(const st::ArraySet& s) const {
         const std::uint8_t t = g.temp();
         g.eval_expr(s.value);
         g.ins(STA_ZP, t);
-        if (const auto* n = s.index.as<ex::Number>()) {
-            g.ins(LDY_IMM, lo(n->value));
-        } else {
-            g.eval_expr(s.index);
-            g.ins(TAY);
-        }
+        const std::uint8_t p = g.emit_string_index(*v, s.index);
         g.ins(LDA_ZP, t);
-        g.ins(op("STA", Mode::IndY), *v);
+        g.ins(op("STA", Mode::IndY), p);
         return;
     }
     const std::uint16_t base = g.array_base(s.name);

@@ -12,6 +12,17 @@ bool is_fixed_field(const ex::StructGet& s) {
     return s.field_kind == FieldKind::Float;
 }
 
+// d, d+1 += s, s+1.
+void add_word_into(Codegen& g, std::uint8_t d, std::uint8_t s) {
+    g.ins(CLC);
+    g.ins(LDA_ZP, d);
+    g.ins(ADC_ZP, s);
+    g.ins(STA_ZP, d);
+    g.ins(LDA_ZP, next(d));
+    g.ins(op("ADC", Mode::Zp), next(s));
+    g.ins(STA_ZP, next(d));
+}
+
 }  // namespace
 
 bool Codegen::can_be_word_result(const Expr& expr) const {
@@ -89,6 +100,24 @@ void Codegen::emit_element_ptr(std::uint16_t base, std::uint16_t size, const Exp
     ins(TAY);
 }
 
+std::uint8_t Codegen::emit_string_index(std::uint8_t v, const Expr& index) {
+    const auto* n = index.as<ex::Number>();
+    if (n && n->value >= 0 && n->value <= 0xFF) {
+        ins(LDY_IMM, lo(n->value));
+        return v;
+    }
+    if (!n && !can_be_word_result(index)) {
+        eval_expr(index);
+        ins(TAY);
+        return v;
+    }
+    const std::uint8_t p = temp(2);
+    eval_expr_word(index, p, next(p));
+    add_word_into(*this, p, v);
+    ins(LDY_IMM, 0);
+    return p;
+}
+
 std::uint16_t Codegen::array_base(const std::string& name) const {
     const auto it = array_map.find(name);
     return it == array_map.end() ? kArrayAreaStart : it->second;
@@ -113,15 +142,7 @@ void Codegen::emit_struct_ptr(const std::string& arr, const Expr& idx, std::uint
     eval_expr_word(idx, q, next(q));
     emit_word_const(0, p, next(p));
     for (int bit = 0; (size >> bit) != 0; ++bit) {
-        if ((size >> bit) & 1) {
-            ins(CLC);
-            ins(LDA_ZP, p);
-            ins(ADC_ZP, q);
-            ins(STA_ZP, p);
-            ins(LDA_ZP, next(p));
-            ins(op("ADC", Mode::Zp), next(q));
-            ins(STA_ZP, next(p));
-        }
+        if ((size >> bit) & 1) add_word_into(*this, p, q);
         if ((size >> (bit + 1)) != 0) {
             ins(ASL_ZP, q);
             ins(op("ROL", Mode::Zp), next(q));

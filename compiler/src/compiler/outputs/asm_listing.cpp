@@ -16,58 +16,72 @@ namespace {
 
 using codegen::ListingOp;
 using codegen::Mode;
+using outputs::append_hex;
+using outputs::append_padded;
 using outputs::hex;
 using outputs::pad;
 
 // One step of the walk over the code: a data region, an instruction, or a single byte (an
 // undocumented opcode, or an instruction that the end of the code or a data region cuts off).
 struct Step {
-    enum class Kind { Region, Instruction, Byte, Truncated } kind;
-    std::size_t pos;
-    std::size_t region = 0;  // Region: index into the data regions
-    ListingOp op{};          // Instruction
+    enum class Kind : std::uint8_t { Region, Instruction, Byte, Truncated } kind;
+    std::uint32_t pos;
+    std::uint32_t region = 0;  // Region: index into the data regions
 };
+
+// The instruction a Step of kind Instruction starts with.
+ListingOp op_at(const MemoryMap& map, const Step& step) {
+    return *codegen::listing_opcode(map.code[step.pos]);
+}
 
 std::uint16_t address_at(const MemoryMap& map, std::size_t pos) {
     return static_cast<std::uint16_t>(map.load_address + pos);
 }
 
-// The region that holds `pos`: the one with the smallest start, the earliest recorded of
-// equal ones.
-std::optional<std::size_t> region_at(const std::vector<DataRegion>& regions, std::size_t pos) {
-    std::optional<std::size_t> found;
-    for (std::size_t i = 0; i < regions.size(); ++i) {
-        const DataRegion& r = regions[i];
-        if (r.start <= pos && pos < r.end && (!found || r.start < regions[*found].start)) found = i;
-    }
-    return found;
+// For every code position, the region that holds it, or -1: the one with the smallest start,
+// the earliest recorded of equal ones. One table, so the walk asks in constant time.
+std::vector<int> region_cover(const std::vector<DataRegion>& regions, std::size_t length) {
+    std::vector<std::size_t> order(regions.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Filled from the last-preferred region to the first, so the preferred one is written last.
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return regions[a].start != regions[b].start ? regions[a].start > regions[b].start : a > b;
+    });
+    std::vector<int> cover(length, -1);
+    for (const std::size_t i : order)
+        for (std::size_t pos = regions[i].start; pos < regions[i].end && pos < length; ++pos)
+            cover[pos] = static_cast<int>(i);
+    return cover;
 }
 
 // The walk over the code. An instruction whose bytes would reach into a data region is
 // written as a single byte, so that the region still starts on a line of its own.
 std::vector<Step> walk(const MemoryMap& map, const std::vector<DataRegion>& regions) {
     const std::size_t length = map.code.size();
+    const std::vector<int> cover = region_cover(regions, length);
     std::vector<Step> steps;
     steps.reserve(length / 2 + 1);  // about one step per two bytes of code
     for (std::size_t pos = 0; pos < length;) {
-        if (const auto r = region_at(regions, pos)) {
-            steps.push_back({Step::Kind::Region, pos, *r});
-            pos = regions[*r].end;
+        if (cover[pos] >= 0) {
+            const auto r = static_cast<std::size_t>(cover[pos]);
+            steps.push_back({Step::Kind::Region, static_cast<std::uint32_t>(pos),
+                             static_cast<std::uint32_t>(r)});
+            pos = regions[r].end;
             continue;
         }
         const auto op = codegen::listing_opcode(map.code[pos]);
         if (!op) {
-            steps.push_back({Step::Kind::Byte, pos});
+            steps.push_back({Step::Kind::Byte, static_cast<std::uint32_t>(pos)});
         } else if (pos + static_cast<std::size_t>(op->size) > length) {
-            steps.push_back({Step::Kind::Truncated, pos});
+            steps.push_back({Step::Kind::Truncated, static_cast<std::uint32_t>(pos)});
         } else {
             bool cut = false;
             for (std::size_t i = 1; i < static_cast<std::size_t>(op->size); ++i)
-                cut = cut || region_at(regions, pos + i).has_value();
+                cut = cut || cover[pos + i] >= 0;
             if (cut) {
-                steps.push_back({Step::Kind::Byte, pos});
+                steps.push_back({Step::Kind::Byte, static_cast<std::uint32_t>(pos)});
             } else {
-                steps.push_back({Step::Kind::Instruction, pos, 0, *op});
+                steps.push_back({Step::Kind::Instruction, static_cast<std::uint32_t>(pos)});
                 pos += static_cast<std::size_t>(op->size);
                 continue;
             }
@@ -154,13 +168,14 @@ class Lister {
         // Names of addresses where no line starts (inside an instruction or a region, or
         // outside the code) are defined here, so that operands naming them still assemble.
         for (const auto& [address, name] : names_) {
-            if (labelled_.contains(address)) continue;
+            if (labelled_[address]) continue;
             out_ += ".label " + pad(name, 17) + " = $" + hex(address, 4, true) +
                     " ; no line starts here\n";
             header = true;
         }
         if (header) out_ += "\n";
         out_ += "* = $" + hex(map_.load_address, 4, true) + "\n\n";
+        out_.reserve(out_.size() + steps_.size() * 56);
         write_code();
         return std::move(out_);
     }
@@ -185,25 +200,28 @@ class Lister {
         for (const DataRegion& r : map_.data_regions)
             put(address_at(map_, r.start), symbol(r.name));
 
-        // Branch targets wherever they lie, and jumps into the code.
-        std::set<std::uint16_t> targets;
+        // Branch targets wherever they lie, and jumps into the code: one flag per address, as
+        // a program has a jump target every few instructions.
+        std::vector<bool> targets(0x10000);
         const std::uint32_t end = (map_.load_address + map_.code.size()) & 0xFFFF;
         for (const Step& step : steps_) {
             if (step.kind == Step::Kind::Truncated) break;
             if (step.kind != Step::Kind::Instruction) continue;
-            if (step.op.mode == Mode::Rel) {
-                targets.insert(static_cast<std::uint16_t>(branch_target(map_, step.pos)));
-            } else if (step.op.mode == Mode::Abs &&
-                       (step.op.mnemonic == "JMP" || step.op.mnemonic == "JSR")) {
+            const ListingOp op = op_at(map_, step);
+            if (op.mode == Mode::Rel) {
+                targets[static_cast<std::uint16_t>(branch_target(map_, step.pos))] = true;
+            } else if (op.mode == Mode::Abs && (op.mnemonic == "JMP" || op.mnemonic == "JSR")) {
                 const std::uint16_t to = operand16(map_, step.pos);
-                if (map_.load_address <= to && to < end) targets.insert(to);
+                if (map_.load_address <= to && to < end) targets[to] = true;
             }
         }
-        for (std::uint16_t t : targets) {
-            if (!raw.contains(t)) raw[t] = "loc_" + hex(t, 4, true);
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            if (targets[t] && !raw.contains(static_cast<std::uint16_t>(t)))
+                raw[static_cast<std::uint16_t>(t)] =
+                    "loc_" + hex(static_cast<unsigned>(t), 4, true);
         }
         for (const auto& [address, name] : raw) names_[address] = book.claim(name);
-        for (const Step& step : steps_) labelled_.insert(address_at(map_, step.pos));
+        for (const Step& step : steps_) labelled_[address_at(map_, step.pos)] = true;
         for (std::size_t i = 0; i < map_.spans.size(); ++i)
             span_texts_[map_.spans[i].start].push_back(i);
     }
@@ -219,7 +237,7 @@ class Lister {
 
     std::string operand_text(const Step& step) const {
         const std::uint8_t b = map_.code[step.pos + 1 < map_.code.size() ? step.pos + 1 : step.pos];
-        switch (step.op.mode) {
+        switch (op_at(map_, step).mode) {
             case Mode::Imp:
                 return "";
             case Mode::Acc:
@@ -253,7 +271,7 @@ class Lister {
     // An instruction that an assembler would write otherwise: an absolute operand below $100
     // where a zero-page form exists, or a branch whose target wraps past $FFFF.
     bool needs_bytes(const Step& step) const {
-        const ListingOp& op = step.op;
+        const ListingOp op = op_at(map_, step);
         if (op.mode == Mode::Rel) {
             const long t = branch_target(map_, step.pos);
             return t < 0 || t > 0xFFFF;
@@ -277,17 +295,18 @@ class Lister {
 
     void write_instruction(const Step& step) {
         const std::uint16_t address = address_at(map_, step.pos);
+        const ListingOp op = op_at(map_, step);
         std::string bytes;
-        for (int i = 0; i < step.op.size; ++i) {
+        for (int i = 0; i < op.size; ++i) {
             if (i) bytes += ' ';
-            bytes += hex(map_.code[step.pos + static_cast<std::size_t>(i)], 2, true);
+            append_hex(bytes, map_.code[step.pos + static_cast<std::size_t>(i)], 2, true);
         }
-        std::string mnemonic(step.op.mnemonic);
+        std::string mnemonic(op.mnemonic);
         for (char& c : mnemonic) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         const std::string operand = operand_text(step);
         if (needs_bytes(step)) {
             std::string list;
-            for (int i = 0; i < step.op.size; ++i) {
+            for (int i = 0; i < op.size; ++i) {
                 if (i) list += ", ";
                 list += "$" + hex(map_.code[step.pos + static_cast<std::size_t>(i)], 2, true);
             }
@@ -295,8 +314,15 @@ class Lister {
                     " = " + mnemonic + " " + operand + " (kept as written)\n";
             return;
         }
-        out_ += "    " + pad(mnemonic, 4) + " " + pad(operand, 22) + " ; $" +
-                hex(address, 4, true) + ": " + bytes + "\n";
+        out_ += "    ";
+        append_padded(out_, mnemonic, 4);
+        out_ += ' ';
+        append_padded(out_, operand, 22);
+        out_ += " ; $";
+        append_hex(out_, address, 4, true);
+        out_ += ": ";
+        out_ += bytes;
+        out_ += '\n';
     }
 
     void write_region(const Step& step) {
@@ -359,7 +385,7 @@ class Lister {
     std::vector<std::string> var_names_, array_names_;
     std::map<std::uint8_t, std::string> zp_names_;
     std::map<std::uint16_t, std::string> names_;
-    std::set<std::uint16_t> labelled_;
+    std::vector<bool> labelled_ = std::vector<bool>(0x10000);
     std::map<std::size_t, std::vector<std::size_t>> span_texts_;
     std::string out_;
 };

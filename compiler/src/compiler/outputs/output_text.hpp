@@ -1,6 +1,7 @@
 // Small text helpers shared by the listing and the debugger texts.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -64,11 +65,27 @@ inline std::string valid_utf8(std::string_view s) {
     return out;
 }
 
+// A number appended as at least `digits` hexadecimal digits with leading zeros (the listing
+// writes one per instruction, so without a formatted print).
+inline void append_hex(std::string& out, unsigned value, int digits, bool upper) {
+    const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    int n = 1;
+    while (n < 8 && (value >> (4 * n)) != 0) ++n;
+    n = std::max(n, std::min(digits, 8));
+    for (int i = n - 1; i >= 0; --i) out += set[(value >> (4 * i)) & 15];
+}
+
 // A number as `digits` hexadecimal digits with leading zeros.
 inline std::string hex(unsigned value, int digits, bool upper) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, upper ? "%0*X" : "%0*x", digits, value);
-    return buf;
+    std::string out;
+    append_hex(out, value, digits, upper);
+    return out;
+}
+
+// The text appended left-aligned in a field of `width` characters; a longer text is kept whole.
+inline void append_padded(std::string& out, std::string_view text, std::size_t width) {
+    out += text;
+    if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
 // The text left-aligned in a field of `width` characters; a longer text is kept whole.
