@@ -2,7 +2,7 @@
 // opens a session on the quorvel binary in automation mode and runs scripts.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -23,6 +23,20 @@ function freePort() {
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // a request the driver never answers fails the test instead of holding it to the run's limit
 const REQUEST_TIMEOUT_MS = 120000;
+
+/** How many processes of a process group are still running (zombies left for the reaper do not count). */
+function liveProcessesInGroup(pgid) {
+  let n = 0;
+  for (const pid of readdirSync('/proc')) {
+    if (!/^\d+$/.test(pid)) continue;
+    let stat;
+    try { stat = readFileSync(`/proc/${pid}/stat`, 'utf8'); } catch { continue; }
+    // after the command name in parentheses: state, parent, process group
+    const [state, , group] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    if (state !== 'Z' && Number(group) === pgid) n++;
+  }
+  return n;
+}
 
 /** A temporary home for the app's configuration, data and cache folders. */
 export function makeTestHome() {
@@ -182,10 +196,12 @@ export class Driver {
     }
     const exited = new Promise((r) => (this.proc.exitCode !== null || this.proc.signalCode !== null ? r() : this.proc.on('exit', r)));
     const signalGroup = (sig) => { try { process.kill(-this.proc.pid, sig); } catch { /* already gone */ } };
-    signalGroup('SIGTERM');
+    this.proc.kill('SIGTERM');
     if (await Promise.race([exited.then(() => true), sleep(5000).then(() => false)]) === false) signalGroup('SIGKILL');
     await exited;
-    // an app left behind in the group must not hold the test open through the pipes
+    // the app ends by itself once its session is gone (it may still be saving its settings);
+    // one that is left behind must not hold the test open through the pipes
+    for (let waited = 0; waited < 10000 && liveProcessesInGroup(this.proc.pid) > 0; waited += 100) await sleep(100);
     signalGroup('SIGKILL');
     this.proc.stdout.destroy();
     this.proc.stderr.destroy();
