@@ -289,6 +289,21 @@ TEST(DataTable, CollectsBodiesInStatementOrder) {
     EXPECT_EQ(g.collect_data_bytes(parsed.stmts), (Bytes{1, 2, 3, 4, 0xFF, 5, 6}));
 }
 
+// The same table read at run time: the items of SUB and SELECT bodies come in statement order,
+// wherever the READ statements stand.
+TEST(DataTable, ReadsBodiesInStatementOrderAtRunTime) {
+    const auto runs = test::run_in_both_machines(
+        "var x = 1\nvar a = 0\ndata 1, 2\nsub s\ndata 3\nread a\npoke $C002, a\nend\n"
+        "select x\ncase 1\ndata 4, 255\nelse\ndata 5\nend\ndata 6\n"
+        "read a\npoke $C000, a\nread a\npoke $C001, a\ncall s\n"
+        "read a\npoke $C003, a\nread a\npoke $C004, a\nread a\npoke $C005, a\n"
+        "read a\npoke $C006, a\n");
+    for (const c64sim::Result* r : {&runs.plain, &runs.hostile}) {
+        const std::vector<std::uint8_t> got(r->ram.begin() + 0xC000, r->ram.begin() + 0xC007);
+        EXPECT_EQ(got, (std::vector<std::uint8_t>{1, 2, 3, 4, 255, 5, 6}));
+    }
+}
+
 TEST(WordPrinting, WordsAndFixedPointPrintAsTheirValues) {
     const auto runs = test::run_in_both_machines(
         "var w: word = 1000\nvar f: float = 1.5\nprint w;\nprint \" \";\nprint 3.5;\n"
