@@ -241,19 +241,9 @@ export function renderBlockPreview(index) {
 
 // ---------------------------------------------------------------- field edits
 
-/** Applies a typed value (the field-editing area takes this over when it is built). */
+/** Stores a value typed or chosen in a card (the block editing area normalises and checks it). */
 function updateField(index, field, value) {
   call('updateProgramBlock', index, field, value);
-}
-
-function writeField(index, field, value) {
-  const block = doc.program[index];
-  if (!block) return;
-  block[field] = value;
-  renderBlockPreview(index);
-  if (block.isOrgMacro) renderOriginPreview();
-  renderAsmOutput();
-  markTabDirty();
 }
 
 function setupInlineField(field, block, index) {
@@ -656,11 +646,40 @@ function onClick(event) {
   }
 }
 
+// Every control of a card names the field it writes in `data-field`; text
+// reports on input, selects, check boxes and radios on change. `data-upper`
+// stores the text in upper case; a check box stores `data-on`/`data-off`
+// when it has them, else true or false. The format radios change the block's
+// base through the editing area, which converts the card's fields first.
+const isTextControl = (el) => el.matches?.('textarea, input:not([type="checkbox"]):not([type="radio"])');
+
 function onInput(event) {
   const input = event.target;
-  if (!input.matches?.('.block-operand') || !input.dataset.field) return;
+  if (!input.dataset?.field || !isTextControl(input)) return;
   const ctx = cardContext(input);
-  if (ctx) updateField(ctx.index, input.dataset.field, input.value);
+  if (ctx) updateField(ctx.index, input.dataset.field, input.dataset.upper !== undefined ? input.value.toUpperCase() : input.value);
+}
+
+function onChange(event) {
+  const el = event.target;
+  if (isTextControl(el)) return;
+  const ctx = cardContext(el);
+  if (!ctx) return;
+  if (el.matches('input.block-base')) {
+    if (el.checked) call('changeBlockBase', ctx.card, ctx.index, el.value);
+    return;
+  }
+  const field = el.dataset?.field;
+  if (!field) return;
+  if (el.type === 'checkbox') {
+    const d = el.dataset;
+    updateField(ctx.index, field, el.checked ? (d.on ?? true) : (d.off ?? false));
+  } else updateField(ctx.index, field, el.value);
+}
+
+function onFocusIn(event) {
+  const ctx = cardContext(event.target);
+  if (ctx && event.target.dataset?.field) call('_onBlockFieldFocus', event.target, ctx.index);
 }
 
 function onPointerDown(event) {
@@ -675,15 +694,16 @@ function setupListEvents(list) {
   view.wired = list;
   list.addEventListener('click', onClick);
   list.addEventListener('input', onInput);
+  list.addEventListener('change', onChange);
+  list.addEventListener('focusin', onFocusIn);
   list.addEventListener('pointerdown', onPointerDown);
 }
 
 /**
  * The block list's own handling of what the block editing area takes over
- * once it is built: plain field writes, folding, a single selection.
+ * once it is built: folding, a single selection.
  */
 export const blockListStandIns = {
-  updateProgramBlock: writeField,
   toggleRegionCollapsed: flipFlag('regionCollapsed'),
   toggleBlockCollapsed: flipFlag('collapsed'),
   getSelectedBlockIds: () => (doc.selectedBlockId ? [doc.selectedBlockId] : []),

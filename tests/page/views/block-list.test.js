@@ -7,6 +7,7 @@ import { openPage, setProgram } from './views-env.js';
 import { doc } from '../../../page/js/model/state.js';
 import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
 import { setupBlockViews } from '../../../page/js/views/setup.js';
+import { setupBlockEditing } from '../../../page/js/editors/block-editing.js';
 import { renderProgram, renderBlockPreview } from '../../../page/js/views/block-list.js';
 import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
@@ -24,6 +25,7 @@ beforeEach(() => {
   // jsdom does no layout
   page.window.HTMLElement.prototype.scrollIntoView = () => {};
   setupBlockViews(page.document);
+  setupBlockEditing();
 });
 afterEach(() => {
   page.restore();
