@@ -3,12 +3,10 @@
 // name dropdown, and values that must stay plain text.
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, setProgram } from '../views/views-env.js';
+import { openBlockPage, setProgram } from '../views/views-env.js';
 import { doc } from '../../../page/js/model/state.js';
-import { resetHooks } from '../../../page/js/shell/hooks.js';
 import { useProgramConsts } from '../../../page/js/asm/numbers.js';
-import { setupBlockViews } from '../../../page/js/views/setup.js';
-import { setupBlockEditing, setupProgramConstPicker } from '../../../page/js/editors/block-editing.js';
+import { setupProgramConstPicker } from '../../../page/js/editors/block-editing.js';
 import { renderProgram } from '../../../page/js/views/block-list.js';
 import { shownListingText } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
@@ -17,14 +15,9 @@ let page;
 let $;
 let $$;
 beforeEach(() => {
-  resetHooks();
-  page = openPage();
-  $ = (css) => page.document.querySelector(css);
-  $$ = (css) => [...page.document.querySelectorAll(css)];
-  page.window.HTMLElement.prototype.scrollIntoView = () => {};
+  page = openBlockPage();
+  ({ $, $$ } = page);
   useProgramConsts(() => doc.program);
-  setupBlockViews(page.document);
-  setupBlockEditing();
 });
 afterEach(() => {
   page.restore();
