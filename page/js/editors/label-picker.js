@@ -13,6 +13,9 @@ const state = {
   owner: null,
   pointerOver: false,
   watching: false,
+  /** the field's box when last placed, and the frame that checks it */
+  box: '',
+  frame: 0,
 };
 
 /** The items a field offers, kept by the card render for fields whose items are known at render. */
@@ -23,9 +26,31 @@ function place() {
   if (!dropdown || !owner) return;
   const view = owner.ownerDocument.defaultView;
   const r = owner.getBoundingClientRect();
-  dropdown.style.left = `${r.left + (view?.scrollX ?? 0)}px`;
-  dropdown.style.top = `${r.bottom + (view?.scrollY ?? 0) + GAP}px`;
+  state.box = `${r.left},${r.bottom},${r.width}`;
+  const left = r.left + (view?.scrollX ?? 0);
+  const top = r.bottom + (view?.scrollY ?? 0) + GAP;
+  dropdown.style.left = `${left}px`;
+  dropdown.style.top = `${top}px`;
   dropdown.style.width = `${r.width}px`;
+  // a positioned or bordered page body shifts the box: measure once and make up the difference
+  const d = dropdown.getBoundingClientRect();
+  const dx = r.left - d.left;
+  const dy = r.bottom + GAP - d.top;
+  if (dx || dy) {
+    dropdown.style.left = `${left + dx}px`;
+    dropdown.style.top = `${top + dy}px`;
+  }
+}
+
+// The card around the field can move without a scroll (the list lays out
+// cards that come near the visible part): while open, each frame compares
+// the field's box with the one the dropdown was placed under.
+function follow() {
+  const { owner } = state;
+  if (!owner) return;
+  const r = owner.getBoundingClientRect();
+  if (`${r.left},${r.bottom},${r.width}` !== state.box) place();
+  state.frame = owner.ownerDocument.defaultView.requestAnimationFrame(follow);
 }
 
 function onOutsidePress(event) {
@@ -50,6 +75,10 @@ function watch(on) {
   d[method]('focusout', onFocusOut, true);
   // scrolling anywhere (the list, the page) moves the field
   d.defaultView?.[method]('scroll', place, true);
+  const view = d.defaultView;
+  if (on && view?.requestAnimationFrame) state.frame = view.requestAnimationFrame(follow);
+  else if (!on && state.frame) view?.cancelAnimationFrame?.(state.frame);
+  if (!on) state.frame = 0;
 }
 
 function choose(event) {
