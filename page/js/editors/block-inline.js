@@ -289,7 +289,7 @@ function buildControl(d, c) {
   if (c.picker) {
     control.classList.add('has-label-picker');
     control.dataset.picker = c.picker;
-    const pw = el(d, 'span', 'label-picker-wrap');
+    const pw = el(d, 'span', 'label-picker-wrap with-chevron');
     pw.append(control);
     wrap.append(pw);
   } else wrap.append(control);
@@ -348,7 +348,7 @@ function templateOf(d, key, editor) {
   }
   let tpl = templates.get(key);
   if (!tpl || tpl.ownerDocument !== d) {
-    tpl = buildTemplate(d, editor);
+    tpl = editor.build ? editor.build() : buildTemplate(d, editor);
     templates.set(key, tpl);
   }
   return tpl.cloneNode(true);
@@ -396,6 +396,7 @@ function fillControl(control, c, b, base) {
 
 function unpick(control) {
   control.classList.remove('has-label-picker');
+  control.parentElement?.classList.remove('with-chevron');
   delete control.dataset.picker;
 }
 const itemsAtRenderSet = (control, kind, items) => attachLabelPicker(control, kind, items);
@@ -465,7 +466,7 @@ function instructionEditor(card, b, index, parts) {
     input.classList.add('has-label-picker');
     input.dataset.picker = 'operand';
     if (!input.parentElement.classList.contains('label-picker-wrap')) {
-      const wrap = el(d, 'span', 'label-picker-wrap');
+      const wrap = el(d, 'span', 'label-picker-wrap with-chevron');
       input.replaceWith(wrap);
       wrap.append(input);
     }
@@ -479,14 +480,20 @@ function instructionEditor(card, b, index, parts) {
   }
   const modes = getMnemonicModes(b.mnemonic);
   if (modes.length >= 2) {
-    const box = buildModeSelect(d);
-    const s = box.lastElementChild;
     // a mode the catalogue does not list for the mnemonic is still shown, selected
     const list = modes.includes(b.addressingMode) ? modes : [...modes, str(b.addressingMode)];
-    s.append(...list.map((m) => new d.defaultView.Option(addressingModes[m] ? modeText(m, 'label') : m, m)));
-    s.value = str(b.addressingMode);
+    const box = templateOf(d, `#mode ${list.join(' ')}`, { build: () => modeSelect(d, list) });
+    box.querySelector('select').value = str(b.addressingMode);
     controls.append(box);
   }
+}
+
+function modeSelect(d, list) {
+  const box = buildModeSelect(d);
+  box.lastElementChild.append(...list.map((m) => new d.defaultView.Option(addressingModes[m] ? modeText(m, 'label') : m, m)));
+  const frag = d.createDocumentFragment();
+  frag.append(box);
+  return frag;
 }
 
 /** Builds the card's editor for its kind: the inline field and the kind's controls, bound through the list. */

@@ -158,6 +158,7 @@ export function attachLabelPicker(input, kind, items = null) {
     input.replaceWith(wrap);
     wrap.append(input);
   }
+  input.parentElement.classList.add('with-chevron');
   return { closeDropdown: closeLabelPicker, dropdown: dropdownOf(input.ownerDocument) };
 }
 
