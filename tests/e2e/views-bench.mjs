@@ -81,19 +81,25 @@ try {
   await driver.waitFor('return document.documentElement.dataset.started === "true"');
   console.log('blocks  listing lines  structural render  keystroke refresh  elements after 1 / 20 renders  dropdowns after 1 / 20');
   for (const n of [1000, 10000]) {
-    await driver.exec(COUNTS);
-    const set = await driver.execAsync(BENCH, [n]);
-    if (set.error) throw new Error(set.error);
-    // each call stays well inside the driver's time limit: 10,000 blocks render in seconds
-    const chunk = n > 5000 ? 3 : 19;
-    const render = await driver.exec(RENDERS, [chunk]);
-    while (await driver.exec('return window.__bench.renders') < 20) {
-      await driver.exec(RENDERS, [Math.min(chunk, 20 - await driver.exec('return window.__bench.renders'))]);
+    try {
+      await driver.exec(COUNTS);
+      const set = await driver.execAsync(BENCH, [n]);
+      if (set.error) throw new Error(set.error);
+      // each call stays inside the driver's time limit: 10,000 blocks render in seconds
+      const chunk = n > 5000 ? 3 : 19;
+      const render = await driver.exec(RENDERS, [chunk]);
+      while (await driver.exec('return window.__bench.renders') < 20) {
+        await driver.exec(RENDERS, [Math.min(chunk, 20 - await driver.exec('return window.__bench.renders'))]);
+      }
+      const first = await driver.exec('return [window.__bench.nodes1, window.__bench.dropdowns1]');
+      const last = await driver.exec('return counts()');
+      const { key, lines } = await driver.exec(KEYS);
+      console.log(`${String(n).padStart(6)}  ${String(lines).padStart(13)}  ${render.toFixed(1).padStart(14)} ms  ${key.toFixed(2).padStart(14)} ms  ${first[0]} / ${last.nodes}  ${first[1]} / ${last.dropdowns}`);
+    } catch (e) {
+      // a size whose calls outlast the driver's limit is reported, not measured
+      console.log(`${String(n).padStart(6)}  not measured: ${String(e.cause?.code ?? e.message).slice(0, 120)}`);
+      break;
     }
-    const first = await driver.exec('return [window.__bench.nodes1, window.__bench.dropdowns1]');
-    const last = await driver.exec('return counts()');
-    const { key, lines } = await driver.exec(KEYS);
-    console.log(`${String(n).padStart(6)}  ${String(lines).padStart(13)}  ${render.toFixed(1).padStart(14)} ms  ${key.toFixed(2).padStart(14)} ms  ${first[0]} / ${last.nodes}  ${first[1]} / ${last.dropdowns}`);
   }
 } finally {
   await driver.stop();
