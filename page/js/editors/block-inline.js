@@ -109,7 +109,7 @@ const dataKind = (addressField, labelPh) => ({
  */
 const KIND_EDITORS = new Map([
   ['isAnonymousLabel', { inline: { caption: '=-', value: () => '-', disabled: true }, controls: [] }],
-  ['isLabel', { inline: { caption: '=Label', field: 'labelName', placeholder: 'forExampleStartLoop' }, controls: [] }],
+  ['isLabel', { inline: { caption: 'label', field: 'labelName', placeholder: 'forExampleStartLoop' }, controls: [] }],
   ['isComment', { inline: { caption: 'fieldComment', field: 'rawOperand', placeholder: 'forExampleBorderScrollDemo' }, controls: [] }],
   ['isTextMacro', {
     inline: { caption: 'fieldText', field: 'rawOperand', placeholder: 'forExampleHelloC64' },

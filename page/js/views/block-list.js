@@ -78,6 +78,7 @@ function watcherOf(list) {
           view.near.add(index);
           delete e.target.dataset.far;
           e.target.dataset.near = '';
+          buildPendingEditor(e.target);
         } else {
           view.near.delete(index);
           delete e.target.dataset.near;
@@ -444,7 +445,7 @@ function cardLabels() {
   };
 }
 
-function buildCard(d, block, index, labels) {
+function buildCard(d, block, index, labels, withEditor) {
   const card = template.cloneNode(true);
   const parts = cardParts(card);
   // attributes written directly: cheaper than the dataset map, once per card
@@ -479,9 +480,21 @@ function buildCard(d, block, index, labels) {
   if (block.isRegionMacro) parts.toggle.before(regionTools(d, index));
 
   setupInlineField(parts.field, block, index);
-  // the card editors of each kind add their controls and bindings here
-  call('renderBlockEditor', card, block, index);
+  // the card editors of each kind add their controls and bindings here; a card far
+  // from the visible part gets them when it comes near
+  if (withEditor) call('renderBlockEditor', card, block, index);
+  else card.setAttribute('data-editor-pending', '');
   return card;
+}
+
+/** Builds the editor of a card that was made far from the visible part, once it comes near. */
+function buildPendingEditor(card) {
+  if (!card.hasAttribute('data-editor-pending')) return;
+  card.removeAttribute('data-editor-pending');
+  const index = Number(card.dataset.index);
+  const block = doc.program[index];
+  // a card from before a structural change the list has not caught up with
+  if (block && String(block.id ?? '') === card.dataset.blockId) call('renderBlockEditor', card, block, index);
 }
 
 /** Rebuilds the whole list and refreshes every view derived from the program. */
@@ -550,8 +563,9 @@ export function renderProgram() {
       } else if (b.isEndRegionMacro) stack.pop();
       if (hidden[i] || b.isBlankLine) return;
 
-      const card = buildCard(d, b, i, labels);
-      card.setAttribute(near(i, built.length) ? 'data-near' : 'data-far', '');
+      const isNear = near(i, built.length);
+      const card = buildCard(d, b, i, labels, isNear);
+      card.setAttribute(isNear ? 'data-near' : 'data-far', '');
       built.push(card);
       view.cardByIndex.set(i, card);
       if (b.id !== undefined) view.cardById.set(String(b.id), card);
