@@ -1,9 +1,11 @@
 // Benchmark of the block views in the real window (not a test: prints figures).
 // Run: xvfb-run -a node tests/e2e/views-bench.mjs   (QUORVEL_BIN defaults to build/host/quorvel)
-// For generated programs of 250, 1,000 and 3,000 blocks it prints the time of a
-// structural render (whole list, listing, memory map, with the browser's
-// layout), of one keystroke in an operand field (card texts and listing), and
-// the page's element count after 1 and after 20 renders (equal: no leak).
+// For generated programs of 1,000 and 10,000 blocks, every card with its
+// editor, it prints the time of a structural render (whole list, listing,
+// memory map, with the browser's layout), of one keystroke in an operand field
+// (card texts and listing), and the page's element and name-dropdown counts
+// after 1 and after 20 renders (equal: no leak). The page's clock ticks in
+// whole milliseconds, so batches are timed and divided.
 import { Driver, makeTestHome } from './webdriver.js';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
@@ -23,6 +25,10 @@ Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'),
       (i) => b('INX', { category: 'Regiszterek' }),
       (i) => b('BNE', { addressingMode: 'relative', rawOperand: 'l' + (i - 4), operand: 'l' + (i - 4), category: 'Ugrasok' }),
       (i) => b('DATA', { isDataMacro: true, rawOperand: '1,2,3', dataAddress: 'C' + (i % 0x1000).toString(16).padStart(3, '0'), category: 'Makrok' }),
+      (i) => b('CONST', { isConstMacro: true, constName: 'K' + i, rawOperand: '0001', category: 'Makrok' }),
+      (i) => b('VAR', { isVarMacro: true, varName: 'v' + i, varSize: 1, category: 'Makrok' }),
+      (i) => b('LOOP', { isLoopMacro: true, loopReg: 'X', loopCount: '0A', loopLabel: 'lp' + i, category: 'Makrok' }),
+      (i) => b('NEXT', { isNextMacro: true, nextLabel: 'lp' + (i - 1), nextReg: 'X', category: 'Makrok' }),
     ];
     const blocks = [b('ORG', { isOrgMacro: true, orgAddress: '0801', category: 'Szerkezet' })];
     for (let i = 1; blocks.length < n; i++) {
@@ -33,45 +39,67 @@ Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'),
     doc.program = blocks;
     doc.userMacros = new Map();
     parseUserMacros();
-    const median = (a) => a.sort((x, y) => x - y)[a.length >> 1];
-    const nodes = () => document.getElementsByTagName('*').length;
     renderProgram();
     document.body.offsetHeight;
-    const nodes1 = nodes();
-    const renders = [];
-    for (let k = 0; k < 19; k++) {
-      const t0 = performance.now();
-      renderProgram();
-      document.body.offsetHeight;
-      renders.push(performance.now() - t0);
-    }
-    const nodes20 = nodes();
-    // a keystroke in the operand field of a block in the middle, which is selected
-    const target = blocks.find((x, i) => i > n / 2 && x.mnemonic === 'LDA');
-    doc.selectedBlockId = target.id;
-    renderProgram();
-    const input = document.querySelector('.asm-block[data-block-id="' + target.id + '"] .block-operand');
-    const keys = [];
-    for (let k = 0; k < 21; k++) {
-      input.value = (k & 15).toString(16) + '1';
-      const t0 = performance.now();
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      document.body.offsetHeight;
-      keys.push(performance.now() - t0);
-    }
-    done({ render: median(renders), key: median(keys), nodes1, nodes20, lines: document.querySelectorAll('#asm-output > span').length });
+    window.__bench = { blocks, renderProgram, doc, renders: 1, nodes1: counts().nodes, dropdowns1: counts().dropdowns };
+    done({});
   }, (e) => done({ error: String(e) }));`;
+
+// The element and dropdown counts of the page.
+const COUNTS = `window.counts = () => ({ nodes: document.getElementsByTagName('*').length,
+  dropdowns: document.querySelectorAll('.label-picker-dropdown').length });`;
+
+// k renders (each with the browser's layout), timed as one batch: ms per render.
+const RENDERS = `const [k] = arguments;
+  const { renderProgram } = window.__bench;
+  const t0 = performance.now();
+  for (let i = 0; i < k; i++) {
+    renderProgram();
+    document.body.offsetHeight;
+  }
+  window.__bench.renders += k;
+  return (performance.now() - t0) / k;`;
+
+// 40 keystrokes in the operand field of an LDA in the middle, which is selected: ms per keystroke.
+const KEYS = `const { blocks, renderProgram, doc } = window.__bench;
+  const target = blocks.find((x, i) => i > blocks.length / 2 && x.mnemonic === 'LDA');
+  doc.selectedBlockId = target.id;
+  renderProgram();
+  const input = document.querySelector('.asm-block[data-block-id="' + target.id + '"] .block-operand');
+  const t0 = performance.now();
+  for (let k = 0; k < 40; k++) {
+    input.value = (k & 15).toString(16) + '1';
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    document.body.offsetHeight;
+  }
+  return { key: (performance.now() - t0) / 40, lines: document.querySelectorAll('#asm-output > span').length };`;
 
 const home = makeTestHome();
 const driver = await Driver.start({ env: home.env });
 try {
   await driver.navigate();
   await driver.waitFor('return document.documentElement.dataset.started === "true"');
-  console.log('blocks  listing lines  structural render  keystroke refresh  elements after 1 / 20 renders');
-  for (const n of [250, 1000, 3000]) {
-    const r = await driver.execAsync(BENCH, [n]);
-    if (r.error) throw new Error(r.error);
-    console.log(`${String(n).padStart(6)}  ${String(r.lines).padStart(13)}  ${r.render.toFixed(1).padStart(14)} ms  ${r.key.toFixed(2).padStart(14)} ms  ${r.nodes1} / ${r.nodes20}`);
+  console.log('blocks  listing lines  structural render  keystroke refresh  elements after 1 / 20 renders  dropdowns after 1 / 20');
+  for (const n of [1000, 10000]) {
+    try {
+      await driver.exec(COUNTS);
+      const set = await driver.execAsync(BENCH, [n]);
+      if (set.error) throw new Error(set.error);
+      // each call stays inside the driver's time limit: 10,000 blocks render in seconds
+      const chunk = n > 5000 ? 3 : 19;
+      const render = await driver.exec(RENDERS, [chunk]);
+      while (await driver.exec('return window.__bench.renders') < 20) {
+        await driver.exec(RENDERS, [Math.min(chunk, 20 - await driver.exec('return window.__bench.renders'))]);
+      }
+      const first = await driver.exec('return [window.__bench.nodes1, window.__bench.dropdowns1]');
+      const last = await driver.exec('return counts()');
+      const { key, lines } = await driver.exec(KEYS);
+      console.log(`${String(n).padStart(6)}  ${String(lines).padStart(13)}  ${render.toFixed(1).padStart(14)} ms  ${key.toFixed(2).padStart(14)} ms  ${first[0]} / ${last.nodes}  ${first[1]} / ${last.dropdowns}`);
+    } catch (e) {
+      // a size whose calls outlast the driver's limit is reported, not measured
+      console.log(`${String(n).padStart(6)}  not measured: ${String(e.cause?.code ?? e.message).slice(0, 120)}`);
+      break;
+    }
   }
 } finally {
   await driver.stop();

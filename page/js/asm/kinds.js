@@ -21,6 +21,7 @@ import {
   validateColorMacroValue, validatePrintCharMacro, validateTextWithOffset,
 } from './operands.js';
 import { sanitizeLabelName } from './numbers.js';
+import { fieldCheckOf } from './field-checks.js';
 import {
   valueCount, readMapCopySize, mapCopyColorSection, readScoreDigits, cleanLoadFileName, runtimeCompareSize, regsSize,
   countThatFits, MAX_FILL_COUNT, MAX_MEM_COUNT,
@@ -192,7 +193,8 @@ const MACRO_FAMILIES = new Set([...Object.values(gfx), ...Object.values(flow), .
 /** @type {Map<string, BlockKind>} */
 export const blockKinds = new Map(ROWS.map(([flag, size, encode, more = {}]) => [flag, {
   flag, size, encode: MACRO_FAMILIES.has(encode) ? null : encode, addressField: more.addressField ?? null,
-  assetFile: more.assetFile ?? null, mnemonics: mnemonicsOf(flag), defaults: more.defaults ?? null, check: more.check ?? null,
+  assetFile: more.assetFile ?? null, mnemonics: mnemonicsOf(flag), defaults: more.defaults ?? null,
+  check: more.check ?? fieldCheckOf(flag),
 }]));
 
 /**

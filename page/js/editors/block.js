@@ -2,6 +2,7 @@
 // in the block editor keeps nothing beyond the program the tab layer copies.
 import { doc as live } from '../model/state.js';
 import { setupBlockViews } from '../views/setup.js';
+import { setupBlockEditing } from './block-editing.js';
 
 /** Whether a tab holds a file or anything beyond the default ORG block. */
 export function programHasContent(tab, active) {
@@ -20,5 +21,8 @@ export const blockEditor = {
   },
   restoreFrom() {},
   hasContent: programHasContent,
-  start: (page) => setupBlockViews(page),
+  start: (page) => {
+    setupBlockViews(page);
+    setupBlockEditing();
+  },
 };

@@ -78,6 +78,7 @@ function watcherOf(list) {
           view.near.add(index);
           delete e.target.dataset.far;
           e.target.dataset.near = '';
+          buildPendingEditor(e.target);
         } else {
           view.near.delete(index);
           delete e.target.dataset.near;
@@ -241,19 +242,9 @@ export function renderBlockPreview(index) {
 
 // ---------------------------------------------------------------- field edits
 
-/** Applies a typed value (the field-editing area takes this over when it is built). */
+/** Stores a value typed or chosen in a card (the block editing area normalises and checks it). */
 function updateField(index, field, value) {
   call('updateProgramBlock', index, field, value);
-}
-
-function writeField(index, field, value) {
-  const block = doc.program[index];
-  if (!block) return;
-  block[field] = value;
-  renderBlockPreview(index);
-  if (block.isOrgMacro) renderOriginPreview();
-  renderAsmOutput();
-  markTabDirty();
 }
 
 function setupInlineField(field, block, index) {
@@ -454,7 +445,7 @@ function cardLabels() {
   };
 }
 
-function buildCard(d, block, index, labels) {
+function buildCard(d, block, index, labels, withEditor) {
   const card = template.cloneNode(true);
   const parts = cardParts(card);
   // attributes written directly: cheaper than the dataset map, once per card
@@ -489,9 +480,21 @@ function buildCard(d, block, index, labels) {
   if (block.isRegionMacro) parts.toggle.before(regionTools(d, index));
 
   setupInlineField(parts.field, block, index);
-  // the card editors of each kind add their controls and bindings here
-  call('renderBlockEditor', card, block, index);
+  // the card editors of each kind add their controls and bindings here; a card far
+  // from the visible part gets them when it comes near
+  if (withEditor) call('renderBlockEditor', card, block, index);
+  else card.setAttribute('data-editor-pending', '');
   return card;
+}
+
+/** Builds the editor of a card that was made far from the visible part, once it comes near. */
+function buildPendingEditor(card) {
+  if (!card.hasAttribute('data-editor-pending')) return;
+  card.removeAttribute('data-editor-pending');
+  const index = Number(card.dataset.index);
+  const block = doc.program[index];
+  // a card from before a structural change the list has not caught up with
+  if (block && String(block.id ?? '') === card.dataset.blockId) call('renderBlockEditor', card, block, index);
 }
 
 /** Rebuilds the whole list and refreshes every view derived from the program. */
@@ -560,8 +563,9 @@ export function renderProgram() {
       } else if (b.isEndRegionMacro) stack.pop();
       if (hidden[i] || b.isBlankLine) return;
 
-      const card = buildCard(d, b, i, labels);
-      card.setAttribute(near(i, built.length) ? 'data-near' : 'data-far', '');
+      const isNear = near(i, built.length);
+      const card = buildCard(d, b, i, labels, isNear);
+      card.setAttribute(isNear ? 'data-near' : 'data-far', '');
       built.push(card);
       view.cardByIndex.set(i, card);
       if (b.id !== undefined) view.cardById.set(String(b.id), card);
@@ -656,11 +660,40 @@ function onClick(event) {
   }
 }
 
+// Every control of a card names the field it writes in `data-field`; text
+// reports on input, selects, check boxes and radios on change. `data-upper`
+// stores the text in upper case; a check box stores `data-on`/`data-off`
+// when it has them, else true or false. The format radios change the block's
+// base through the editing area, which converts the card's fields first.
+const isTextControl = (el) => el.matches?.('textarea, input:not([type="checkbox"]):not([type="radio"])');
+
 function onInput(event) {
   const input = event.target;
-  if (!input.matches?.('.block-operand') || !input.dataset.field) return;
+  if (!input.dataset?.field || !isTextControl(input)) return;
   const ctx = cardContext(input);
-  if (ctx) updateField(ctx.index, input.dataset.field, input.value);
+  if (ctx) updateField(ctx.index, input.dataset.field, input.dataset.upper !== undefined ? input.value.toUpperCase() : input.value);
+}
+
+function onChange(event) {
+  const el = event.target;
+  if (isTextControl(el)) return;
+  const ctx = cardContext(el);
+  if (!ctx) return;
+  if (el.matches('input.block-base')) {
+    if (el.checked) call('changeBlockBase', ctx.card, ctx.index, el.value);
+    return;
+  }
+  const field = el.dataset?.field;
+  if (!field) return;
+  if (el.type === 'checkbox') {
+    const d = el.dataset;
+    updateField(ctx.index, field, el.checked ? (d.on ?? true) : (d.off ?? false));
+  } else updateField(ctx.index, field, el.value);
+}
+
+function onFocusIn(event) {
+  const ctx = cardContext(event.target);
+  if (ctx && event.target.dataset?.field) call('_onBlockFieldFocus', event.target, ctx.index);
 }
 
 function onPointerDown(event) {
@@ -675,15 +708,16 @@ function setupListEvents(list) {
   view.wired = list;
   list.addEventListener('click', onClick);
   list.addEventListener('input', onInput);
+  list.addEventListener('change', onChange);
+  list.addEventListener('focusin', onFocusIn);
   list.addEventListener('pointerdown', onPointerDown);
 }
 
 /**
  * The block list's own handling of what the block editing area takes over
- * once it is built: plain field writes, folding, a single selection.
+ * once it is built: folding, a single selection.
  */
 export const blockListStandIns = {
-  updateProgramBlock: writeField,
   toggleRegionCollapsed: flipFlag('regionCollapsed'),
   toggleBlockCollapsed: flipFlag('collapsed'),
   getSelectedBlockIds: () => (doc.selectedBlockId ? [doc.selectedBlockId] : []),

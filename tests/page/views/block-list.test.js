@@ -3,10 +3,9 @@
 // memory map, and texts that must stay plain text.
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { openPage, setProgram } from './views-env.js';
+import { openBlockPage, setProgram } from './views-env.js';
 import { doc } from '../../../page/js/model/state.js';
-import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
-import { setupBlockViews } from '../../../page/js/views/setup.js';
+import { provide } from '../../../page/js/shell/hooks.js';
 import { renderProgram, renderBlockPreview } from '../../../page/js/views/block-list.js';
 import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
@@ -17,13 +16,8 @@ let page;
 let $;
 let $$;
 beforeEach(() => {
-  resetHooks();
-  page = openPage();
-  $ = (css) => page.document.querySelector(css);
-  $$ = (css) => [...page.document.querySelectorAll(css)];
-  // jsdom does no layout
-  page.window.HTMLElement.prototype.scrollIntoView = () => {};
-  setupBlockViews(page.document);
+  page = openBlockPage();
+  ({ $, $$ } = page);
 });
 afterEach(() => {
   page.restore();

@@ -5,6 +5,9 @@ import { runInNewContext } from 'node:vm';
 import { doc } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { loadPage, pagePath } from '../shell/page-fixture.js';
+import { resetHooks } from '../../../page/js/shell/hooks.js';
+import { setupBlockViews } from '../../../page/js/views/setup.js';
+import { setupBlockEditing } from '../../../page/js/editors/block-editing.js';
 
 let table = null;
 /** The five-language table of page/i18n.js, loaded once. */
@@ -34,5 +37,21 @@ export function setProgram(blocks) {
 export function openPage() {
   const page = loadPage();
   globalThis.currentLanguage = 'en';
+  return page;
+}
+
+/**
+ * index.html with the block views and the card editors wired; returns the
+ * fixture with `$` and `$$` selectors of its document.
+ */
+export function openBlockPage() {
+  resetHooks();
+  const page = openPage();
+  // jsdom does no layout
+  page.window.HTMLElement.prototype.scrollIntoView = () => {};
+  setupBlockViews(page.document);
+  setupBlockEditing();
+  page.$ = (css) => page.document.querySelector(css);
+  page.$$ = (css) => [...page.document.querySelectorAll(css)];
   return page;
 }

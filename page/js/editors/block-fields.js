@@ -1,0 +1,612 @@
+// Block field editing: every change made in a block card goes through
+// updateProgramBlock(index, field, value). The value is stored, normalised
+// and checked by one ordered table of rules (the first rule that matches
+// ends the edit; the operand rule normalises and lets the later rules run),
+// and each rule names the views it refreshes. The rules themselves touch no
+// page element: editBlock() applies them and reports what to refresh, so they
+// run the same in a test.
+
+import { doc } from '../model/state.js';
+import { parseUserMacros } from '../model/user-macros.js';
+import { call } from '../shell/hooks.js';
+import { t, tf } from '../shell/i18n.js';
+import { isKindFlag, validateAssetMacroHasFile } from '../asm/kinds.js';
+import { FIELD_CHECKS, runFieldChecks } from '../asm/field-checks.js';
+import { sanitizeLabelName, resolveProgramNumericValue, parseNumberByBase, parseAddressValue, isIdentifier } from '../asm/numbers.js';
+import { parsePetsciiCharValue } from '../asm/text-codes.js';
+import {
+  buildOperandPreview, splitFillParams, parseFillMacro, validateTextMacroPosition, validateByteMacro, validateStringMacroAddress, validateDataMacro,
+  validateIncBinMacro, validateWordMacro, validateFillMacro, validateAlignMacro, validateDefineMacro, validateConstMacro,
+  validatePrintCharMacro, validateIfMacro, validateColorMacroValue, validateTextWithOffset, validateMemCpyMacro, validateMemSetMacro,
+  validateSpriteInitMacro, validateSpritePosMacro, validateTableMacro,
+} from '../asm/operands.js';
+import { renderProgram, renderBlockPreview, cardOfBlock } from '../views/block-list.js';
+import { renderAsmOutput } from '../views/listing.js';
+import { renderOriginPreview } from '../views/origin-preview.js';
+
+// ---------------------------------------------------------------- value forms
+
+/** Any value as text: null and undefined are empty, a value that cannot be written as text too. */
+export function str(value) {
+  if (value === null || value === undefined) return '';
+  try {
+    return String(value);
+  } catch {
+    return '';
+  }
+}
+const trimmed = (v) => str(v).trim();
+const dropDollar = (s) => (s.startsWith('$') ? s.slice(1) : s);
+const upperHex = (v, width = 0) => v.toString(16).toUpperCase().padStart(width, '0');
+const hex4 = (v) => upperHex(v, 4);
+
+/** A number in a base: hex upper case (padded to `hexWidth`), binary (padded to `binWidth`) or decimal. */
+export function writeInBase(v, base, hexWidth = 0, binWidth = 0) {
+  if (base === 'hex') return upperHex(v, hexWidth);
+  if (base === 'bin') return v.toString(2).padStart(binWidth, '0');
+  return String(v);
+}
+
+/**
+ * A list of values typed in one base, written in another: each plain number in
+ * `range` is converted, every other item (a name, "<label", an expression, a
+ * number out of range) is kept as typed.
+ */
+export function convertList(raw, from, to, range, hexWidth, binWidth) {
+  return str(raw).split(',').map((s) => s.trim()).filter((s) => s !== '').map((item) => {
+    const v = parseNumberByBase(item, from);
+    return v !== null && v >= range[0] && v <= range[1] ? writeInBase(v, to, hexWidth, binWidth) : item;
+  }).join(',');
+}
+
+// FILL reads each piece as an expression first, so plain decimal digits mean
+// a decimal number in every base; a converted piece is written in the form
+// the reader takes back as the same number ("$" before hex digits that are
+// all decimal digits, "%" before bits).
+const FILL_NUMBER = /^(\$[0-9a-fA-F]+|%[01]+|0[xX][0-9a-fA-F]+|[0-9a-fA-F]+)$/;
+
+/** FILL's count and value written in another base, each as the same number; expressions and names stay. */
+function convertFill(raw, from, to) {
+  const parts = splitFillParams(raw);
+  if (parts.length !== 2) return str(raw);
+  const conv = (s, width) => {
+    const v = FILL_NUMBER.test(s) ? parseFillMacro(`${s},0`, from)?.count : null;
+    if (!Number.isInteger(v) || v < 0) return s;
+    if (to === 'dec') return String(v);
+    if (to === 'bin') return `%${v.toString(2).padStart(width * 4, '0')}`;
+    const digits = upperHex(v, width);
+    return /^\d+$/.test(digits) ? `$${digits}` : digits;
+  };
+  return `${conv(parts[0], 0)},${conv(parts[1], 2)}`;
+}
+
+const WIDE_MODES = new Set(['absolute', 'absoluteX', 'absoluteY', 'indirect']);
+
+// ---------------------------------------------------------------- the operand rule (rule 12)
+
+/** The base change of BYTE, DATA and RAWBYTES. */
+function convertBytes(b, ctx) {
+  if (ctx.field === 'base' && ctx.prevBase !== b.base) b.rawOperand = convertList(b.rawOperand, ctx.prevBase, b.base, [0, 255], 2, 8);
+}
+
+function setOperand(b) {
+  b.operand = trimmed(b.rawOperand);
+}
+
+/** [kind flags, effect] of the operand rule, first match; the last row takes every other kind. */
+const OPERAND_KINDS = [
+  [['isTextMacro'], (b) => {
+    setOperand(b);
+    b.validationError = validateTextMacroPosition(b.textX ?? 0, b.textY ?? 0, b.rawOperand);
+  }],
+  [['isByteMacro'], (b, ctx) => {
+    convertBytes(b, ctx);
+    setOperand(b);
+    b.validationError = validateByteMacro(b.rawOperand, b.base);
+  }],
+  [['isStringMacro'], (b) => {
+    setOperand(b);
+    b.validationError = validateStringMacroAddress(b.stringAddress);
+  }],
+  [['isDataMacro'], (b, ctx) => {
+    convertBytes(b, ctx);
+    setOperand(b);
+    b.validationError = validateDataMacro(b.rawOperand, b.dataAddress, b.base);
+  }],
+  [['isRawBytesMacro'], (b, ctx) => {
+    convertBytes(b, ctx);
+    setOperand(b);
+    b.validationError = validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base);
+  }],
+  [['isIncBinMacro'], (b) => {
+    b.validationError = validateIncBinMacro(b.incBinBytes, b.incBinAddress);
+  }],
+  [['isRawTextMacro'], (b) => {
+    setOperand(b);
+    b.validationError = validateStringMacroAddress(b.rawTextAddress);
+  }],
+  [['isPetsciiMacro'], (b) => {
+    setOperand(b);
+    b.validationError = validateStringMacroAddress(b.petsciiAddress);
+  }],
+  [['isWordMacro'], (b, ctx) => {
+    if (ctx.field === 'base' && ctx.prevBase !== b.base) b.rawOperand = convertList(b.rawOperand, ctx.prevBase, b.base, [0, 0xFFFF], 0, 16);
+    setOperand(b);
+    b.validationError = validateWordMacro(b.rawOperand, b.base);
+  }],
+  [['isFillMacro'], (b, ctx) => {
+    if (ctx.field === 'base' && ctx.prevBase !== b.base) b.rawOperand = convertFill(b.rawOperand, ctx.prevBase, b.base);
+    setOperand(b);
+    b.validationError = validateFillMacro(b.rawOperand, b.base);
+  }],
+  [['isAlignMacro'], (b, ctx) => {
+    if (ctx.field === 'base' && ctx.prevBase !== b.base) {
+      const s = trimmed(b.rawOperand);
+      const v = parseNumberByBase(dropDollar(s), ctx.prevBase);
+      if (v !== null && v >= 0) b.rawOperand = writeInBase(v, b.base);
+    }
+    setOperand(b);
+    b.validationError = validateAlignMacro(b.rawOperand, b.base);
+  }],
+  [['isDefineMacro'], (b) => {
+    setOperand(b);
+    b.defineSymbol = b.operand;
+    b.validationError = validateDefineMacro(b.rawOperand);
+  }],
+  [['isConstMacro'], (b, ctx) => {
+    if (ctx.field === 'base' && ctx.prevBase !== b.base) {
+      const v = parseNumberByBase(dropDollar(trimmed(b.rawOperand)), ctx.prevBase);
+      if (v !== null && v >= 0) b.rawOperand = b.base === 'hex' ? hex4(v) : writeInBase(v, b.base, 0, v > 255 ? 16 : 8);
+    }
+    setOperand(b);
+    const v = parseNumberByBase(dropDollar(b.operand), b.base);
+    if (v === null) delete b.constValue;
+    else b.constValue = v;
+    b.validationError = validateConstMacro(b.constName, b.rawOperand, b.base);
+  }],
+  [['isRuntimeIfMacro', 'isRuntimeWhileMacro', 'isRuntimeUntilMacro', 'isPrintMacro', 'isPrintCharMacro', 'isPrintHexMacro'], (b) => {
+    setOperand(b);
+    b.validationError = b.isPrintCharMacro ? validatePrintCharMacro(b.rawOperand) : '';
+    if (b.isPrintCharMacro) b.printCharValue = parsePetsciiCharValue(b.operand, null);
+    if (b.isPrintHexMacro) b.printReg = b.operand.toUpperCase() || 'A';
+  }],
+  [['isIfMacro'], (b) => {
+    setOperand(b);
+    b.ifCondition = b.operand;
+    b.validationError = validateIfMacro(b.ifCondition);
+  }],
+  [null, (b, ctx) => {
+    const mode = b.addressingMode;
+    const text = trimmed(b.rawOperand);
+    if (ctx.field === 'base' && text !== '') {
+      const v = parseNumberByBase(text, ctx.prevBase);
+      if (v !== null && v >= 0) b.rawOperand = writeInBase(v, b.base, 0, WIDE_MODES.has(mode) ? 16 : 8);
+    }
+    if (ctx.field === 'addressingMode' && b.base === 'bin' && mode !== 'immediate') {
+      b.base = 'hex';
+      const v = parseNumberByBase(text, 'bin');
+      if (v !== null && v >= 0) b.rawOperand = upperHex(v);
+    }
+    const p = buildOperandPreview(mode, b.rawOperand, b.base || 'hex');
+    b.operand = p.operand;
+    b.validationError = p.error;
+  }],
+];
+
+function operandRule(b, ctx) {
+  for (const [flags, effect] of OPERAND_KINDS) {
+    if (flags === null || flags.some((f) => b[f])) {
+      effect(b, ctx);
+      return;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- rules 1 to 56
+
+const CARD = 'card';
+const LISTING = 'listing';
+const ORIGIN = 'origin';
+const LIST = 'list';
+const CL = [CARD, LISTING];
+
+const is = (flag) => (b) => Boolean(b[flag]);
+const isAny = (...flags) => (b) => flags.some((f) => b[f]);
+const fieldIn = (...fields) => (ctx) => fields.includes(ctx.field);
+
+const sanitize = (field) => (b) => {
+  b[field] = sanitizeLabelName(b[field]);
+};
+const clearError = (b) => {
+  b.validationError = '';
+};
+const checkRows = (flag) => (b) => {
+  b.validationError = runFieldChecks(b, FIELD_CHECKS.get(flag));
+};
+/** The address and the text of a STRING or RAWTEXT block. */
+const textAtAddress = (field) => (b) => {
+  b.validationError = validateStringMacroAddress(b[field]) || validateTextWithOffset(b.rawOperand, b.charOffset);
+};
+const assetCheck = (b) => {
+  b.validationError = validateAssetMacroHasFile(b);
+};
+
+/** Upper case, only A, X and Y kept in typed order, "A" when none. */
+const registerLetters = (v) => str(v).toUpperCase().replace(/[^AXY]/g, '') || 'A';
+
+/** The leading decimal digits as at least four hex digits; '' when there are none. */
+function decimalToHex4(s) {
+  const m = /^\d+/.exec(s);
+  return m ? hex4(parseInt(m[0], 10)) : '';
+}
+const hexDigits4 = (s) => s.replace(/[^0-9a-fA-F]/g, '').toUpperCase().slice(0, 4);
+
+/** ORG's address in the block's base, stored as hex digits. */
+function orgAddress(b) {
+  const s = trimmed(b.orgAddress);
+  const base = b.base || 'hex';
+  if (base === 'dec' || base === 'bin') {
+    if (s === '') return '0900';
+    const digits = base === 'dec' ? (/^\d+/.exec(s)?.[0] ?? '') : s.replace(/[^01]/g, '');
+    if (digits === '') return str(b.orgAddress);
+    return hex4(parseInt(digits, base === 'dec' ? 10 : 2));
+  }
+  return hexDigits4(s) || '0900';
+}
+
+/** LOOP and FOR: a label is sanitised, nothing is checked. */
+function loopField(b, c) {
+  if (c.field === 'loopLabel') sanitize('loopLabel')(b);
+  clearError(b);
+}
+
+/** The first block of a kind whose `loopLabel` is the label. */
+const loopOf = (program, flag, label) => program.find((x) => x?.[flag] && x.loopLabel === label);
+
+/** LOADFILE's typed fields, normalised. */
+function loadFileField(b, field) {
+  if (field === 'loadFileName') {
+    b.loadFileName = str(b.loadFileName).toUpperCase().replace(/[^\x20-\x7e]/g, '').replace(/[",/\\:*?<>|]/g, '').slice(0, 16);
+  }
+  else if (field === 'loadFileAddress') b.loadFileAddress = str(b.loadFileAddress).toUpperCase();
+  else if (field === 'loadFileErrorLabel') b.loadFileErrorLabel = sanitizeLabelName(b.loadFileErrorLabel);
+  const device = resolveProgramNumericValue(trimmed(b.loadFileDevice) || '8', null, 'dec');
+  const address = trimmed(b.loadFileAddress);
+  if (device === null || device < 8 || device > 30) b.validationError = t('loadfileErrBadDevice');
+  else if (address !== '' && parseAddressValue(address) === null) b.validationError = t('loadfileErrBadAddr');
+  else b.validationError = '';
+}
+
+/**
+ * @typedef {object} EditContext
+ * @property {object[]} program
+ * @property {number} index
+ * @property {string} field
+ * @property {string} prevBase the block's base before the edit
+ * @property {string} prevConstName the CONST name before the edit
+ * @property {EditOutcome} out
+ */
+
+/**
+ * The rules, in order: [number, condition (block, ctx), effect (block, ctx), refreshes].
+ * Rule 12 is applied between rules 11 and 13 and does not end the edit.
+ * @type {[number, (b: object, ctx: EditContext) => boolean, (b: object, ctx: EditContext) => void, string[]][]}
+ */
+export const FIELD_RULES = [
+  [1, (b, c) => c.field === 'labelName', (b) => {
+    sanitize('labelName')(b);
+    parseUserMacros();
+  }, CL],
+  [2, (b, c) => c.field === 'macroName', (b) => {
+    sanitize('macroName')(b);
+    parseUserMacros();
+  }, CL],
+  [3, (b, c) => c.field === 'invokeMacroName', (b) => {
+    const name = str(b.invokeMacroName);
+    b.validationError = doc.userMacros.has(name) ? '' : tf('macroNotFound', { name });
+  }, CL],
+  [4, (b, c) => isAny('isSetBorderMacro', 'isSetBgMacro')(b) && fieldIn('rawOperand', 'colorValue')(c), (b, c) => {
+    const v = trimmed(b[c.field]);
+    b.rawOperand = v;
+    b.colorValue = v;
+    b.operand = v;
+    b.validationError = validateColorMacroValue(v);
+  }, [LISTING]],
+  [5, (b, c) => b.isVarMacro && c.field === 'varName', sanitize('varName'), [LISTING, CARD]],
+  [6, (b, c) => b.isVarMacro && c.field === 'varSize', (b) => {
+    const s = trimmed(b.varSize);
+    b.varSize = s;
+    const v = resolveProgramNumericValue(s || '1', null, 'dec');
+    // a fixed text in every language
+    b.validationError = v === null || v < 1 || v > 255 ? 'VAR: a meret 1 es 255 kozott lehet.' : '';
+  }, [LISTING, CARD]],
+  [7, (b, c) => b.isRuntimeIfMacro && fieldIn('runtimeIfOp', 'runtimeIfReg')(c), () => {}, CL],
+  [8, (b, c) => b.isCharsetMacro && c.field === 'charsetMode', (b) => {
+    b.charsetMode = str(b.charsetMode) === 'upper' ? 'upper' : 'lower';
+  }, CL],
+  [9, (b, c) => b.isCharDefMacro && fieldIn('charDefBase', 'charDefIndex')(c), () => {}, CL],
+  [10, (b, c) => b.isBoxHitMacro && fieldIn('boxHitBox1ZP', 'boxHitBox2ZP')(c), () => {}, CL],
+  [11, (b, c) => b.isComment && c.field === 'rawOperand', setOperand, CL],
+  [13, (b, c) => fieldIn('textX', 'textY')(c), (b, c) => {
+    const v = resolveProgramNumericValue(str(b[c.field]), null, 'dec');
+    b[c.field] = Number.isInteger(v) ? v : 0;
+    b.validationError = validateTextMacroPosition(b.textX, b.textY, b.rawOperand);
+  }, CL],
+  [14, (b, c) => c.field === 'stringAddress', textAtAddress('stringAddress'), CL],
+  [15, (b, c) => c.field === 'dataAddress', (b) => {
+    b.validationError = validateDataMacro(b.rawOperand, b.dataAddress, b.base);
+  }, CL],
+  [16, (b, c) => c.field === 'rawBytesAddress', (b) => {
+    b.validationError = validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base);
+  }, CL],
+  [17, (b, c) => fieldIn('incBinAddress', 'incBinFile', 'incBinFileName', 'incBinBytes')(c), (b) => {
+    b.validationError = validateAssetMacroHasFile(b) || validateIncBinMacro(b.incBinBytes, b.incBinAddress);
+  }, CL],
+  [18, (b, c) => fieldIn('includeFile', 'includeFileName')(c), assetCheck, CL],
+  [19, (b, c) => fieldIn('sidFile', 'sidFileName')(c), assetCheck, CL],
+  [20, (b, c) => c.field === 'rawTextAddress', textAtAddress('rawTextAddress'), CL],
+  [21, (b, c) => c.field === 'petsciiAddress', (b) => {
+    b.validationError = validateStringMacroAddress(b.petsciiAddress);
+  }, CL],
+  [22, (b, c) => b.isJoystickMacro && fieldIn('joyPort', 'joySpriteNum')(c), checkRows('isJoystickMacro'), CL],
+  [23, (b, c) => b.isMouseMacro && fieldIn('mousePort', 'mouseSpriteNum', 'mousePotXZP', 'mousePotYZP')(c), checkRows('isMouseMacro'), CL],
+  [24, (b, c) => b.isSpriteColMacro && fieldIn('spriteNum', 'colType')(c), checkRows('isSpriteColMacro'), CL],
+  [25, is('isMapCopyMacro'), checkRows('isMapCopyMacro'), CL],
+  [26, is('isMapCopy16Macro'), checkRows('isMapCopy16Macro'), CL],
+  [27, is('isSpriteAnimMacro'), checkRows('isSpriteAnimMacro'), CL],
+  [28, is('isScoreBcdMacro'), checkRows('isScoreBcdMacro'), CL],
+  [29, (b, c) => b.isWaitRasterMacro && c.field === 'rasterLine', checkRows('isWaitRasterMacro'), CL],
+  [30, (b, c) => b.isDelayMacro && c.field === 'delayFrames', (b) => {
+    b.delayFrames = trimmed(b.delayFrames);
+    clearError(b);
+  }, CL],
+  [31, (b, c) => b.isMemCpyMacro && fieldIn('memcpySrc', 'memcpyDst', 'memcpySize')(c), (b) => {
+    b.validationError = validateMemCpyMacro(b.memcpySrc, b.memcpyDst, b.memcpySize, b.base || 'hex');
+  }, CL],
+  [32, (b, c) => b.isMemSetMacro && fieldIn('memsetDst', 'memsetValue', 'memsetSize')(c), (b) => {
+    b.validationError = validateMemSetMacro(b.memsetDst, b.memsetValue, b.memsetSize, b.base || 'hex');
+  }, CL],
+  [33, (b, c) => b.isTurboSetMacro && fieldIn('turboSpeed', 'turboBadline')(c), checkRows('isTurboSetMacro'), CL],
+  [34, (b, c) => b.isSpriteInitMacro && fieldIn('spriteNum', 'spriteColor', 'spriteDataPage', 'spriteMulticolor')(c), (b) => {
+    b.validationError = validateSpriteInitMacro(b.spriteNum, b.spriteColor, b.spriteDataPage);
+  }, CL],
+  [35, (b, c) => b.isLoadFileMacro && fieldIn('loadFileName', 'loadFileDevice', 'loadFileAddress', 'loadFileErrorLabel')(c),
+    (b, c) => loadFileField(b, c.field), CL],
+  [36, (b, c) => b.isExoDecrunchMacro && c.field === 'exoDepackerAddr', clearError, CL],
+  [37, (b, c) => b.isSpritePosMacro && fieldIn('spriteNum', 'spriteX', 'spriteY')(c), (b) => {
+    b.validationError = validateSpritePosMacro(b.spriteNum, b.spriteX, b.spriteY);
+  }, CL],
+  [38, (b, c) => b.isReuTransferMacro && fieldIn('reuC64Addr', 'reuExpAddr', 'reuBank', 'reuLength')(c), checkRows('isReuTransferMacro'), CL],
+  [39, (b, c) => b.isLoopMacro && fieldIn('loopReg', 'loopCount', 'loopLabel')(c), loopField, CL],
+  [40, (b, c) => b.isNextMacro && c.field === 'nextLabel', (b, c) => {
+    sanitize('nextLabel')(b);
+    const loop = loopOf(c.program, 'isLoopMacro', b.nextLabel);
+    if (loop) b.nextReg = loop.loopReg || 'X';
+    clearError(b);
+  }, CL],
+  [41, (b, c) => b.isForMacro && fieldIn('loopReg', 'loopCount', 'loopLabel')(c), loopField, CL],
+  [42, (b, c) => b.isEndfMacro && c.field === 'nextLabel', (b, c) => {
+    sanitize('nextLabel')(b);
+    const loop = loopOf(c.program, 'isForMacro', b.nextLabel);
+    if (loop) {
+      b.nextReg = loop.loopReg || 'X';
+      b.nextCount = loop.loopCount || '0A';
+    }
+    clearError(b);
+  }, CL],
+  [43, (b, c) => b.isPushMacro && c.field === 'pushRegs', (b) => {
+    b.pushRegs = registerLetters(b.pushRegs);
+    clearError(b);
+  }, CL],
+  [44, (b, c) => b.isPullMacro && c.field === 'pullRegs', (b) => {
+    b.pullRegs = registerLetters(b.pullRegs);
+    clearError(b);
+  }, CL],
+  [45, (b, c) => b.isTableMacro && fieldIn('tableName', 'tableAddress')(c), (b, c) => {
+    if (c.field === 'tableName') sanitize('tableName')(b);
+    else {
+      const s = trimmed(b.tableAddress);
+      b.tableAddress = b.base === 'dec' ? decimalToHex4(s) : hexDigits4(s);
+    }
+    b.validationError = validateTableMacro(b.tableName, b.tableAddress);
+  }, CL],
+  [46, (b, c) => b.isIncludeMacro && c.field === 'includeAddress', (b) => {
+    b.includeAddress = hexDigits4(str(b.includeAddress));
+  }, CL],
+  [47, (b, c) => b.isOrgMacro && c.field === 'orgAddress', (b) => {
+    b.orgAddress = orgAddress(b);
+  }, [CARD, ORIGIN, LISTING]],
+  [48, (b, c) => b.isSidMacro && c.field === 'sidCustomAddress', (b, c) => {
+    c.out.sidInfo = true;
+  }, CL],
+  [49, (b, c) => b.isConstMacro && c.field === 'constName', (b, c) => renameConst(b, c), CL],
+  [50, (b, c) => b.isMacroDefStart && c.field === 'macroParams', () => parseUserMacros(), CL],
+  [51, (b, c) => b.isMacroInvoke && c.field === 'invokeArgs', () => {}, CL],
+  [52, (b, c) => b.isIrqSetupMacro && c.field === 'irqHandler', sanitize('irqHandler'), CL],
+  [53, (b, c) => (b.isIrqSetupMacro && c.field === 'irqRaster') || (b.isRandMacro && c.field === 'randSeed'), (b, c) => {
+    if (c.field === 'randSeed') {
+      clearError(b);
+      return;
+    }
+    const s = dropDollar(trimmed(b.irqRaster));
+    const m = /^[0-9a-fA-F]+/.exec(s);
+    const ok = isIdentifier(s) || (m !== null && parseInt(m[0], 16) <= 255);
+    b.validationError = ok ? '' : t('rasterLineMustBeAHexByte00Ff');
+  }, CL],
+  [54, (b, c) => b.isRegionMacro && c.field === 'regionName', (b, c) => {
+    b.regionName = str(b.regionName);
+    b.operand = b.regionName;
+    b.rawOperand = b.regionName;
+    c.out.regionRenamed = true;
+  }, CL],
+  [55, (b, c) => fieldIn('rawOperand', 'base')(c), () => {}, CL],
+  [56, (b, c) => fieldIn('macroLabel', 'charOffset')(c), (b, c) => {
+    if (c.field === 'charOffset' && (b.isStringMacro || b.isRawTextMacro)) {
+      b.validationError = validateTextWithOffset(b.rawOperand, b.charOffset);
+      c.out.refresh.push(CARD);
+    }
+  }, [LISTING]],
+];
+
+const OPERAND_RULE_AFTER = 11;
+const OPERAND_FIELDS = new Set(['rawOperand', 'base', 'addressingMode']);
+
+// ---------------------------------------------------------------- CONST rename
+
+// The blocks that refer to a CONST by its name are taken once, when a rename
+// starts (the name field gains focus, or a first rename without one), and
+// only those follow the name while it is typed: a name passing through another
+// symbol's name, or "start" while the field is empty, takes no one else.
+let renameSession = null;
+
+/** Starts a rename session of the CONST block at `index` (its name field gained focus). */
+export function beginConstRename(index, program = doc.program) {
+  const b = program[index];
+  renameSession = null;
+  if (!b?.isConstMacro) return;
+  const name = str(b.constName);
+  const refs = new Set();
+  if (name !== '') program.forEach((x, i) => {
+    if (i !== index && x && str(x.rawOperand) === name) refs.add(x);
+  });
+  renameSession = { block: b, refs };
+}
+
+/** Ends the rename session (the list was rebuilt). */
+export function endConstRename() {
+  renameSession = null;
+}
+
+function renameConst(b, c) {
+  b.constName = sanitizeLabelName(b.constName);
+  b.validationError = validateConstMacro(b.constName, b.rawOperand, b.base);
+  const prev = c.prevConstName;
+  const next = b.constName;
+  if (!prev || !next || prev === next) return;
+  if (renameSession?.block !== b) {
+    b.constName = prev;
+    beginConstRename(c.index, c.program);
+    b.constName = next;
+  }
+  c.program.forEach((x, i) => {
+    if (!x || x === b || !renameSession.refs.has(x) || str(x.rawOperand) !== prev) return;
+    x.rawOperand = next;
+    const p = buildOperandPreview(x.addressingMode, next, x.base || 'hex');
+    x.operand = p.operand;
+    x.validationError = p.error;
+    c.out.rewritten.push(i);
+  });
+}
+
+// ---------------------------------------------------------------- the operation
+
+/**
+ * @typedef {object} EditOutcome
+ * @property {number} rule the rule that ended the edit (0: the final full re-render)
+ * @property {string[]} refresh the views to refresh, in order: card, listing, origin, list
+ * @property {number[]} rewritten indices of other blocks whose operand was rewritten (CONST rename)
+ * @property {boolean} [regionRenamed] the matching ENDREGION shows the new name
+ * @property {boolean} [sidInfo] the SID information line follows the custom address
+ */
+
+// fields a card may not write: the record's identity, its kind and the
+// assembler's working annotations
+const isWritableField = (field) => typeof field === 'string' && isIdentifier(field) && !field.startsWith('_')
+  && field !== 'id' && !isKindFlag(field) && !(field in Object.prototype);
+
+/**
+ * The value as stored: text fields of every kind hold text; lists (file
+ * bytes), numbers and truth values stay; a record that cannot be read as text
+ * is stored as an empty text.
+ */
+function storedValue(field, value) {
+  if (OPERAND_FIELDS.has(field)) return str(value);
+  if (value !== null && typeof value === 'object' && !Array.isArray(value)) return str(value);
+  return value;
+}
+
+/**
+ * Applies one field edit to `doc.program` and returns what to refresh, or
+ * null when there is no block at the index or the field is not one a card
+ * writes. Touches no page element.
+ */
+export function editBlock(index, field, value) {
+  const program = doc.program;
+  const b = Number.isInteger(index) && index >= 0 ? program[index] : undefined;
+  if (!b || typeof b !== 'object' || !isWritableField(field)) return null;
+  const out = { rule: 0, refresh: [], rewritten: [] };
+  const ctx = { program, index, field, prevBase: b.base || 'hex', prevConstName: str(b.constName), out };
+  b[field] = storedValue(field, value);
+  for (const [n, when, effect, refresh] of FIELD_RULES) {
+    if (n > OPERAND_RULE_AFTER && OPERAND_FIELDS.has(field) && !ctx.operandDone) {
+      ctx.operandDone = true;
+      operandRule(b, ctx);
+    }
+    if (!when(b, ctx)) continue;
+    out.rule = n;
+    effect(b, ctx);
+    out.refresh = [...refresh, ...out.refresh];
+    return out;
+  }
+  if (OPERAND_FIELDS.has(field) && !ctx.operandDone) operandRule(b, ctx);
+  out.refresh = [LIST];
+  return out;
+}
+
+const REFRESHES = {
+  [CARD]: (index) => renderBlockPreview(index),
+  [LISTING]: () => renderAsmOutput(),
+  [ORIGIN]: () => renderOriginPreview(),
+  [LIST]: () => renderProgram(),
+};
+
+/** The SID card's information line for the block's custom address ("" without a title). */
+export function sidInfoText(b) {
+  if (!b?.sidTitle) return '';
+  const custom = trimmed(b.sidCustomAddress) === '' ? null : parseAddressValue(dropDollar(trimmed(b.sidCustomAddress)));
+  const load = Number(b.sidLoadAddress) || 0;
+  const offset = custom !== null && load ? custom - load : 0;
+  const addr = (v) => (v ? `$${hex4(v & 0xFFFF)}` : '—');
+  const shown = custom ?? load;
+  const sep = ' \u00a0 ';
+  return [`Load: ${addr(shown)}`, `Init: ${addr((Number(b.sidInitAddress) || 0) + offset)}`,
+    `Play: ${addr((Number(b.sidPlayAddress) || 0) + offset)}`].join(sep) + (offset ? ' (relocated)' : '');
+}
+
+/** The field-editing entry point of the block cards. */
+export function updateProgramBlock(index, field, value) {
+  const out = editBlock(index, field, value);
+  if (!out) return;
+  call('markTabDirty');
+  const program = doc.program;
+  for (const i of out.rewritten) {
+    const input = cardOfBlock(String(program[i].id))?.querySelector('.block-operand');
+    if (input && input !== globalThis.document?.activeElement) input.value = str(program[i].rawOperand);
+    renderBlockPreview(i);
+  }
+  if (out.regionRenamed) {
+    const b = program[index];
+    const end = regionEndOf(program, index);
+    const input = end === -1 ? null : cardOfBlock(String(program[end].id))?.querySelector('.block-operand');
+    if (input) input.value = b.regionName || 'region';
+  }
+  if (out.sidInfo) {
+    const line = cardOfBlock(String(program[index].id))?.querySelector('[data-sid-info]');
+    if (line) line.textContent = sidInfoText(program[index]);
+  }
+  for (const r of out.refresh) REFRESHES[r](index);
+}
+
+/** The ENDREGION that closes the REGION at `index`, or -1. */
+function regionEndOf(program, index) {
+  let depth = 0;
+  for (let i = index; i < program.length; i++) {
+    const b = program[i];
+    if (b?.isRegionMacro) depth += 1;
+    else if (b?.isEndRegionMacro) {
+      depth -= 1;
+      if (depth === 0) return i;
+    }
+  }
+  return -1;
+}
