@@ -42,6 +42,8 @@ function appRss(driverPid) {
 const home = makeTestHome();
 const driver = await openStartedApp(home);
 try {
+  // 10,000 calls outlast the driver's usual limit for one script on a busy machine
+  await driver.request('POST', driver.sessionPath('/timeouts'), { script: 300000 });
   const before = appRss(driver.proc.pid);
   const r = await driver.execAsync(BENCH, [10000, 1000]);
   if (r.error) throw new Error(r.error);
