@@ -420,6 +420,45 @@ TEST(Driver, ProgramBeyondTheAddressSpaceIsReported) {
     EXPECT_EQ(gen.errors()[0], "program too large: it ends at $10002, beyond $FFFF");
 }
 
+// Data that would carry the program past $FFFF is left out, and a program that passes it has
+// no image and no listing: a few lines of source never make the answer grow without bound.
+TEST(Driver, DataPastTheAddressSpaceIsLeftOut) {
+    struct BoundCase {
+        const char* name;
+        std::vector<st::Incbin> data;
+        const char* message;
+        bool placed;  // the program keeps its image
+    };
+    const BoundCase cases[] = {
+        {"four unplaced files",
+         {{"a", Bytes(60000, 1), std::nullopt},
+          {"b", Bytes(60000, 2), std::nullopt},
+          {"c", Bytes(60000, 3), std::nullopt},
+          {"d", Bytes(60000, 4), std::nullopt}},
+         "program too large: it ends at $1DCCE, beyond $FFFF",
+         false},
+        {"a placed file up to $FFFF",
+         {{"a", Bytes(0x9000, 1), 0x7000}},
+         "program too large: its code ends at $FFFF, past $9FFF into BASIC ROM",
+         true},
+        {"a placed file one byte past",
+         {{"a", Bytes(0x1001, 1), 0xF000}},
+         "program too large: it ends at $10001, beyond $FFFF",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        codegen::Codegen gen(0x080D);
+        Body program;
+        for (const auto& d : c.data) program.push_back(d);
+        const Bytes code = gen.compile(program);
+        EXPECT_EQ(gen.errors(), std::vector<std::string>{c.message});
+        EXPECT_EQ(gen.too_large(), !c.placed);
+        EXPECT_EQ(code.size(), c.placed ? 0x10000u - 0x080D : 0u);
+        EXPECT_EQ(gen.memory_map().data_regions.empty(), !c.placed);
+    }
+}
+
 TEST(Driver, UndefinedHandlersAndReferencesAreReported) {
     codegen::Codegen gen(0x080D);
     gen.call_refs.push_back({0, "later", 3});

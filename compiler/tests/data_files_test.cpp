@@ -304,6 +304,20 @@ TEST(DataFileStatements, ReadBesideTheSource) {
     EXPECT_EQ(r.lines, (std::vector<Line>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+// A file longer than the C64's memory is refused before it is read whole.
+TEST(DataFileStatements, FilesThatCannotFitAreNotRead) {
+    MemoryFileAccess files;
+    files.add("big.bin", Bytes(0x10001, 0));
+    files.add("full.bin", Bytes(0x10000, 0));
+    files.add("big.sid", Bytes(0x7C + 2 + 0x10001, 0));
+    const auto r = parse("incbin \"big.bin\"\nincbin \"full.bin\"\nload sid \"big.sid\"\n", &files,
+                         false, "main.nq");
+    ASSERT_EQ(r.stmts.size(), 1u);
+    EXPECT_EQ(r.messages, (std::vector<std::string>{
+                              "incbin: cannot read 'big.bin': file is larger than 65536 bytes",
+                              "load sid: cannot read 'big.sid': file is larger than 65662 bytes"}));
+}
+
 TEST(DataFileStatements, MissingFilesQuoteTheJoinedPath) {
     const auto r = parse(
         "map load \"m.bin\"\nkoala load \"k.koa\"\nload sid \"t.sid\"\nincbin \"b.bin\"\nx = "

@@ -62,9 +62,8 @@ class InlineMainThread final : public MainThread {
 
 class TempDir {
   public:
-    TempDir() {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "quorvel-test-XXXXXX").string();
+    explicit TempDir(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string tmpl = (base / "quorvel-test-XXXXXX").string();
         path = mkdtemp(tmpl.data());
     }
     ~TempDir() {

@@ -1,7 +1,10 @@
 // config.json and its commands: bad files, the written bytes, concurrent
 // writers and the pickers with scripted dialogs.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -278,6 +281,122 @@ TEST(Pickers, BlankStartFolderOpensWithoutOneAndOddPathsStayText) {
     EXPECT_EQ(host.dialogs->fileRequests().at(0).startFolder, "");
     EXPECT_EQ(host.call("get_vice_config"),
               ok({{"vicePath", "/media/j\xEF\xBF\xBDr\xEF\xBF\xBDme/x64sc"}}));
+}
+
+TEST(ConfigFile, FilesThatCannotBeTakenCountAsUnreadable) {
+    std::string deep = R"({"vicePath":"x64sc","uiSettings":)";
+    for (int i = 0; i < 100'000; ++i) deep += R"({"a":)";
+    deep += "1" + std::string(100'000, '}') + "}";
+    const std::pair<const char*, std::string> cases[] = {
+        {"nested 100,000 deep", deep},
+        {"a number beyond double range", R"({"vicePath":"x64sc","uiSettings":{"zoom":1e400}})"},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        Host host;
+        writeFile(host.configFile(), bytes);
+        EXPECT_EQ(host.call("get_ui_settings"), ok(nullptr));
+        EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", ""}}));
+        EXPECT_EQ(host.call("save_ui_settings", R"({"settings":{"zoom":2}})"), ok(nullptr));
+        EXPECT_EQ(readFile(std::filesystem::path(host.configFile()) += ".bad"), bytes);
+        EXPECT_EQ(host.call("get_ui_settings"), ok({{"zoom", 2}}));
+    }
+}
+
+TEST(ConfigFile, AnOversizedSettingsRecordIsNotStored) {
+    Host host;
+    EXPECT_EQ(host.call("save_ui_settings", R"({"settings":{"zoom":1}})"), ok(nullptr));
+    const std::string before = readFile(host.configFile());
+    const json huge = {{"settings", {{"text", std::string(2 * 1024 * 1024, 'x')}}}};
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(host.call("save_ui_settings", huge.dump()), ok(nullptr));
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("settings not saved"),
+              std::string::npos);
+    EXPECT_EQ(readFile(host.configFile()), before);
+}
+
+TEST(ConfigFile, ChangesMadeOutsideAreSeenBetweenCalls) {
+    Host host;
+    writeFile(host.configFile(), R"({"vicePath":"/a"})");
+    EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", "/a"}}));
+    writeFile(host.configFile(), R"({"vicePath":"/b"})");  // same size, same second
+    EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", "/b"}}));
+    std::filesystem::remove(host.configFile());
+    EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", ""}}));
+}
+
+TEST(Pickers, AChoiceThatCannotBeStoredIsAnsweredAsAFailure) {
+    Host host({chooses("/home/c64/work")});
+    std::filesystem::create_directories(host.configFile() / "inside");
+    ::testing::internal::CaptureStderr();
+    const json answer = host.call("choose_working_folder");
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(answer["ok"].contains("error")) << answer;
+    EXPECT_EQ(answer["ok"]["canceled"], true);
+    EXPECT_FALSE(answer["ok"].contains("workingFolder"));
+    EXPECT_TRUE(std::filesystem::is_directory(host.configFile() / "inside"));
+}
+
+TEST(ConfigFile, ASymlinkedFileIsWrittenThroughToItsTarget) {
+    Host host;
+    const auto dotfiles = host.dir.path / "dotfiles";
+    writeFile(dotfiles / "quorvel.json", R"({"vicePath":"/opt/x64sc"})");
+    std::filesystem::create_directories(host.configFile().parent_path());
+    std::filesystem::create_symlink("../dotfiles/quorvel.json", host.configFile());
+    EXPECT_EQ(host.call("save_ui_settings", R"({"settings":{"zoom":1}})"), ok(nullptr));
+    ASSERT_TRUE(std::filesystem::is_symlink(host.configFile()));
+    const json stored = json::parse(readFile(dotfiles / "quorvel.json"));
+    EXPECT_EQ(stored, json({{"uiSettings", {{"zoom", 1}}}, {"vicePath", "/opt/x64sc"}}));
+    for (const auto& entry : std::filesystem::directory_iterator(dotfiles))
+        EXPECT_EQ(entry.path().filename(), "quorvel.json");
+}
+
+TEST(ConfigFile, TemporariesOfInterruptedWritesGoAtStart) {
+    testing::TempDir dir;
+    const auto folder = dir.path / "config";
+    writeFile(folder / "config.json.tmp-a1B2c3", "{\"half");
+    writeFile(folder / "config.json.tmp-zzzzzz", "");
+    writeFile(folder / "config.json", R"({"vicePath":"/x"})");
+    writeFile(folder / "notes.tmp-a1B2c3", "kept");
+    testing::FakeApp app;
+    testing::InlineMainThread main;
+    auto handler = makeCommandHandler(HostEnvironment{
+        app, main, folder, dir.path / "cache", std::make_shared<ScriptedDialogs>(), nullptr});
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{"config.json", "config.json.lock", "notes.tmp-a1B2c3"}));
+}
+
+// Instances of the app are separate processes: each child here writes its own
+// keys through a store of its own, all at once.
+TEST(ConfigFile, InstancesInSeparateProcessesLoseNoKey) {
+    // in memory where there is such a folder: the writes flush to disk otherwise
+    const bool shm = std::filesystem::is_directory("/dev/shm");
+    testing::TempDir dir(shm ? "/dev/shm" : std::filesystem::temp_directory_path());
+    constexpr int kProcesses = 4, kKeys = 300;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const ConfigStore store(dir.path);
+            for (int k = 0; k < kKeys; ++k) {
+                store.update(
+                    [&](json& c) { c["p" + std::to_string(p) + "-" + std::to_string(k)] = k; });
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(ConfigStore(dir.path).read().size(), static_cast<std::size_t>(kProcesses * kKeys));
 }
 
 }  // namespace

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { chmodSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { Driver, makeTestHome } from './webdriver.js';
+import { makeTestHome, openStartedApp } from './webdriver.js';
 
 const home = makeTestHome();
 after(() => home.remove());
@@ -16,14 +16,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const run = (driver, body) => driver.execAsync(`const done = arguments[arguments.length - 1];
   (async () => { ${body} })().then(done, (e) => done({ thrown: typeof e === 'string' ? e : String(e), kind: typeof e }));`);
 
-async function openApp(extraEnv = {}) {
-  const driver = await Driver.start({ env: home.env, extraEnv });
-  await driver.navigate();
-  await driver.waitFor('return !!window.electronAPI', 30000);
-  // start-up saves the settings record once; the tests' own writes come after it
-  await driver.waitFor('return document.documentElement.dataset.started === "true"', 30000);
-  return driver;
-}
+const openApp = (extraEnv) => openStartedApp(home, extraEnv);
 
 test('commands answer, reject with plain text and set the title', async (t) => {
   const work = join(home.root, 'work');

@@ -72,13 +72,16 @@ test('outside links open with the desktop, not in the window', async () => {
   const log = `${home.root}/opened.txt`;
   const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_OPENER_LOG: log } });
   try {
-    await driver.navigate();
-    await driver.waitFor('return document.readyState === "complete"');
-    await driver.exec(`const a = document.createElement('a');
+    await driver.openReady();  // nothing modal in front of the link
+    // a user's click: a click made by script opens nothing
+    await driver.exec(`const a = document.createElement('a'); a.id = 'outside-link';
       a.href = 'https://example.invalid/manual'; a.target = '_blank'; a.textContent = 'manual';
-      document.body.append(a); a.click();`);
-    await new Promise((r) => setTimeout(r, 300));
-    const { readFileSync } = await import('node:fs');
+      a.style = 'position:fixed;left:10px;top:10px;z-index:100000;background:#fff;padding:8px';
+      document.body.append(a);`);
+    const link = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: '#outside-link' });
+    await driver.request('POST', driver.sessionPath(`/element/${link['element-6066-11e4-a52e-4f735466cecf']}/click`), {});
+    const { existsSync, readFileSync } = await import('node:fs');
+    for (let i = 0; i < 100 && !existsSync(log); i++) await new Promise((r) => setTimeout(r, 50));
     assert.match(readFileSync(log, 'utf8'), /https:\/\/example\.invalid\/manual/);
     assert.equal(await driver.exec('return location.protocol'), 'app:');
   } finally {

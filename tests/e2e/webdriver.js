@@ -56,6 +56,18 @@ export function makeTestHome() {
   };
 }
 
+/**
+ * Starts the app in `home` and waits until its bridge is there and start-up is
+ * done (start-up saves the settings record once; a test's own writes come after it).
+ */
+export async function openStartedApp(home, extraEnv = {}) {
+  const driver = await Driver.start({ env: home.env, extraEnv });
+  await driver.navigate();
+  await driver.waitFor('return !!window.electronAPI', 30000);
+  await driver.waitFor('return document.documentElement.dataset.started === "true"', 30000);
+  return driver;
+}
+
 export class Driver {
   /** Starts WebKitWebDriver and a session; `output` collects the app's stdout. */
   static async start({ env = {}, extraEnv = {} } = {}) {

@@ -18,9 +18,19 @@ struct FileReadResult {
 
 class FileAccess {
   public:
+    static constexpr std::uintmax_t kNoLimit = ~std::uintmax_t{0};
+
     virtual ~FileAccess() = default;
-    virtual FileReadResult read_file(const std::filesystem::path& path) const = 0;
+    // The whole file; one larger than `max_bytes` is refused before it is read.
+    virtual FileReadResult read_file(const std::filesystem::path& path,
+                                     std::uintmax_t max_bytes) const = 0;
+    FileReadResult read_file(const std::filesystem::path& path) const {
+        return read_file(path, kNoLimit);
+    }
 };
+
+// Too large to read, in the same words for every reader.
+std::string too_large_text(std::uintmax_t max_bytes);
 
 // Files on disk. Only regular files of at most `max_bytes` are read: the compile runs on the
 // application's main thread, so a device such as /dev/zero or a folder must not be opened.
@@ -28,7 +38,9 @@ class DiskFileAccess final : public FileAccess {
   public:
     static constexpr std::uintmax_t kDefaultMaxBytes = 16u * 1024u * 1024u;
     explicit DiskFileAccess(std::uintmax_t max_bytes = kDefaultMaxBytes) : max_bytes_(max_bytes) {}
-    FileReadResult read_file(const std::filesystem::path& path) const override;
+    using FileAccess::read_file;
+    FileReadResult read_file(const std::filesystem::path& path,
+                             std::uintmax_t max_bytes) const override;
 
   private:
     std::uintmax_t max_bytes_;
@@ -40,7 +52,9 @@ class MemoryFileAccess final : public FileAccess {
   public:
     void add(const std::filesystem::path& path, std::vector<std::uint8_t> bytes);
     void add_text(const std::filesystem::path& path, std::string_view text);
-    FileReadResult read_file(const std::filesystem::path& path) const override;
+    using FileAccess::read_file;
+    FileReadResult read_file(const std::filesystem::path& path,
+                             std::uintmax_t max_bytes) const override;
 
   private:
     std::map<std::string, std::vector<std::uint8_t>> files_;

@@ -65,6 +65,7 @@ CompileResult compile_with_path(std::string_view source, const CompileOptions& o
         result.prg = {0x01, 0x08};
     }
     result.prg.insert(result.prg.end(), code.begin(), code.end());
+    if (gen.too_large()) result.prg.clear();
     return result;
 }
 

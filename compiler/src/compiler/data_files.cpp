@@ -144,13 +144,18 @@ std::variant<st::LoadSid, std::string> read_sid(const std::string& name, const B
 
 namespace {
 
+// The largest header of a tune, its load address and a whole memory's worth of data: anything
+// longer cannot be placed, so it is not read.
+constexpr std::uintmax_t kMaxSidFileBytes = 0x7C + 2 + 0x10000;
+
 // Reads `name` beside the source and hands its bytes to `reader`; every failure becomes one
 // message and no statement.
 template <class Reader>
 std::optional<Stmt> read_data_file(const FileAccess& files, const std::filesystem::path& path,
                                    std::string_view cannot_read, std::vector<std::string>& errors,
-                                   Reader&& reader) {
-    FileReadResult file = files.read_file(path);
+                                   Reader&& reader,
+                                   std::uintmax_t max_bytes = FileAccess::kNoLimit) {
+    FileReadResult file = files.read_file(path, max_bytes);
     if (!file.bytes) {
         errors.push_back(msg::format(cannot_read, {path.string(), file.error}));
         return std::nullopt;
@@ -185,8 +190,9 @@ std::optional<Stmt> Parser::parse_koala_file(const std::string& name) {
 
 std::optional<Stmt> Parser::parse_load_sid(const std::string& name,
                                            std::optional<std::uint16_t> load) {
-    auto stmt = read_data_file(files(), resolve(name), msg::kSidCannotRead, errors,
-                               [&](const Bytes& b) { return read_sid(name, b, load); });
+    auto stmt = read_data_file(
+        files(), resolve(name), msg::kSidCannotRead, errors,
+        [&](const Bytes& b) { return read_sid(name, b, load); }, kMaxSidFileBytes);
     if (const auto* sid = stmt ? stmt->as<st::LoadSid>() : nullptr) {
         // The tune's entry points become constants for the statements after it.
         consts["sid_init"] = static_cast<std::int16_t>(sid->init_addr);

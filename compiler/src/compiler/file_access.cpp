@@ -1,5 +1,6 @@
 #include "orvane/file_access.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -8,7 +9,13 @@
 
 namespace orvane {
 
-FileReadResult DiskFileAccess::read_file(const std::filesystem::path& path) const {
+std::string too_large_text(std::uintmax_t max_bytes) {
+    return "file is larger than " + std::to_string(max_bytes) + " bytes";
+}
+
+FileReadResult DiskFileAccess::read_file(const std::filesystem::path& path,
+                                         std::uintmax_t limit) const {
+    const std::uintmax_t max_bytes = std::min(limit, max_bytes_);
     std::error_code ec;
     const auto status = std::filesystem::status(path, ec);
     if (ec) return {std::nullopt, std::generic_category().message(ec.value())};
@@ -20,23 +27,19 @@ FileReadResult DiskFileAccess::read_file(const std::filesystem::path& path) cons
     }
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) return {std::nullopt, std::generic_category().message(ec.value())};
-    if (size > max_bytes_) {
-        return {std::nullopt, "file is larger than " + std::to_string(max_bytes_) + " bytes"};
-    }
+    if (size > max_bytes) return {std::nullopt, too_large_text(max_bytes)};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {std::nullopt, std::strerror(errno)};
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(size));
     // Read at most the size limit even if the file grew since it was measured.
     char buf[65536];
-    while (in && bytes.size() <= max_bytes_) {
+    while (in && bytes.size() <= max_bytes) {
         in.read(buf, sizeof buf);
         bytes.insert(bytes.end(), buf, buf + in.gcount());
     }
     if (in.bad()) return {std::nullopt, std::strerror(errno)};
-    if (bytes.size() > max_bytes_) {
-        return {std::nullopt, "file is larger than " + std::to_string(max_bytes_) + " bytes"};
-    }
+    if (bytes.size() > max_bytes) return {std::nullopt, too_large_text(max_bytes)};
     return {std::move(bytes), {}};
 }
 
@@ -48,9 +51,11 @@ void MemoryFileAccess::add_text(const std::filesystem::path& path, std::string_v
     add(path, std::vector<std::uint8_t>(text.begin(), text.end()));
 }
 
-FileReadResult MemoryFileAccess::read_file(const std::filesystem::path& path) const {
+FileReadResult MemoryFileAccess::read_file(const std::filesystem::path& path,
+                                           std::uintmax_t max_bytes) const {
     auto it = files_.find(path.lexically_normal().string());
     if (it == files_.end()) return {std::nullopt, std::generic_category().message(ENOENT)};
+    if (it->second.size() > max_bytes) return {std::nullopt, too_large_text(max_bytes)};
     return {it->second, {}};
 }
 

@@ -202,7 +202,8 @@ std::optional<Stmt> Parser::parse_incbin() {
     }
     expect_newline();
     const auto path = resolve(name);
-    FileReadResult file = files().read_file(path);
+    // what cannot fit in the C64's memory is not read at all
+    FileReadResult file = files().read_file(path, 0x10000);
     if (!file.bytes) {
         add(msg::format(msg::kIncbinCannotRead, {path.string(), file.error}));
         return std::nullopt;

@@ -3,6 +3,7 @@
 // which are marshalled back to the main thread before they touch the web view.
 #include <gtk/gtk.h>
 #include <pthread.h>
+#include <sys/random.h>
 #include <webkit2/webkit2.h>
 
 #include <atomic>
@@ -20,6 +21,8 @@
 #include "app/shell.h"
 #include "app/window_state.h"
 #include "bridge/command_handler.h"
+#include "bridge/dispatcher.h"
+#include "bridge/json_text.h"
 
 namespace quorvel {
 
@@ -39,25 +42,48 @@ struct GFree {
 using GCharPtr = std::unique_ptr<char, GFree>;
 
 constexpr const char* kCommandChannel = "quorvel";
-constexpr const char* kLinkChannel = "quorvelOpenLink";
 
 // Defines __NATIVE__ before any page script runs: invoke() sends the command
 // name and its arguments as one JSON text and unwraps the JSON envelope of the
 // answer, so a failure reaches the page as the plain text the page expects.
+//
+// The message handler is reachable from every frame of the view, but this
+// script runs only in the app's own top frame: it alone holds the key of this
+// start (put in for @KEY@), and the host answers no message without it. The
+// key lives in the closure; what it uses is taken before any page script runs.
+// Texts are sent well formed: a lone UTF-16 surrogate (a text cut inside an
+// emoji) becomes U+FFFD instead of spoiling the whole call.
 constexpr const char* kNativeShim = R"JS((() => {
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers.quorvel;
   if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const { stringify, parse } = JSON;
+  const replace = Function.prototype.call.bind(String.prototype.replace);
+  const keys = Object.keys, isArray = Array.isArray;
+  const key = '@KEY@';
+  const lone = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+  const whole = (s) => replace(s, lone, '\uFFFD');
+  const wellFormed = (name, value) => {
+    if (typeof value === 'string') return whole(value);
+    if (value === null || typeof value !== 'object' || isArray(value)) return value;
+    const names = keys(value);
+    if (names.every((n) => whole(n) === n)) return value;
+    const out = {};
+    for (const n of names) out[whole(n)] = value[n];
+    return out;
+  };
   const text = (e) => (e && typeof e === 'object' && 'message' in e ? String(e.message) : String(e));
   const invoke = (cmd, args) => {
     let message;
     try {
-      message = JSON.stringify({ cmd: String(cmd), args: args === undefined || args === null ? {} : args });
+      const argsText = stringify(args === undefined || args === null ? {} : args, wellFormed);
+      message = stringify({ key, cmd: whole(String(cmd)), args: argsText === undefined ? '{}' : argsText });
     } catch (e) {
       return Promise.reject(text(e));
     }
-    return channel.postMessage(message).then((answer) => {
-      const envelope = JSON.parse(answer);
+    return post(message).then((answer) => {
+      const envelope = parse(answer);
       if (Object.prototype.hasOwnProperty.call(envelope, 'err')) throw envelope.err;
       return envelope.ok;
     }, (e) => { throw text(e); });
@@ -73,7 +99,9 @@ constexpr const char* kNativeShim = R"JS((() => {
 })();)JS";
 
 // Outside links that the page has not handled itself open in the desktop's
-// browser instead of replacing the page.
+// browser instead of replacing the page: the click becomes a navigation of the
+// top frame, which the navigation policy hands to the desktop because a click
+// started it.
 constexpr const char* kLinkInterception = R"JS(window.addEventListener('click', (e) => {
   if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
   const link = e.target && e.target.closest ? e.target.closest('a[href]') : null;
@@ -83,8 +111,23 @@ constexpr const char* kLinkInterception = R"JS(window.addEventListener('click', 
   try { url = new URL(link.href, location.href); } catch (err) { return; }
   if (!['http:', 'https:', 'mailto:', 'tel:'].includes(url.protocol)) return;
   e.preventDefault();
-  window.webkit.messageHandlers.quorvelOpenLink.postMessage(url.href);
+  location.assign(url.href);
 });)JS";
+
+// A key for this start of the app: 128 random bits as hex.
+std::string randomKey() {
+    unsigned char bytes[16];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        for (auto& b : bytes) b = static_cast<unsigned char>(g_random_int());
+    }
+    std::string key;
+    for (const unsigned char b : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", b);
+        key += hex;
+    }
+    return key;
+}
 
 bool startsWith(std::string_view s, std::string_view head) {
     return s.substr(0, head.size()) == head;
@@ -94,15 +137,27 @@ bool isOwnPage(std::string_view uri) {
     return uri == config::kOrigin || startsWith(uri, std::string(config::kOrigin) + "/");
 }
 
+std::string startPage() {
+    return std::string(config::kOrigin) + "/" + config::kStartPage;
+}
+
 bool isDesktopScheme(std::string_view uri) {
     return startsWith(uri, "http:") || startsWith(uri, "https:") || startsWith(uri, "mailto:") ||
            startsWith(uri, "tel:");
 }
 
+// Runs `work` on the main thread. Only the main loop runs it, never the
+// calling worker: GLib's own invoke would run it right there on a worker
+// whenever the main context happens to be free (before the loop starts, after
+// it ends), and neither GTK nor a reply to the web view may be touched there.
 void invokeOnMain(std::function<void()> work) {
+    if (g_main_context_is_owner(g_main_context_default())) {
+        work();
+        return;
+    }
     auto heap = std::make_unique<std::function<void()>>(std::move(work));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             (*static_cast<std::function<void()>*>(data))();
             return G_SOURCE_REMOVE;
@@ -116,7 +171,10 @@ class GlibMainThread final : public MainThread {
 };
 
 // One pending page call. It is answered exactly once: by the handler, or with
-// a failure if the handler drops it without answering.
+// a failure if the handler drops it without answering. The answer is made in
+// a script context the shell owns for its whole run, not in the one WebKit lent
+// the message: WebKit drops that one when it has been idle a while, and an
+// answer may come much later (a dialog stays open as long as the user likes).
 class PendingCall {
   public:
     PendingCall(WebKitScriptMessageReply* reply, JSCContext* ctx,
@@ -126,9 +184,7 @@ class PendingCall {
           alive_(std::move(alive)) {}
     PendingCall(const PendingCall&) = delete;
     PendingCall& operator=(const PendingCall&) = delete;
-    ~PendingCall() {
-        answer(nlohmann::json{{"err", "the command ended without an answer"}}.dump());
-    }
+    ~PendingCall() { answer(errEnvelope("the command ended without an answer")); }
 
     void answer(std::string envelope) {
         if (answered_.exchange(true)) return;
@@ -174,8 +230,7 @@ class Shell final : public AppControl {
         createWebContext();
         createWindow();
         if (!options_.automation) {
-            webkit_web_view_load_uri(
-                view_, (std::string(config::kOrigin) + "/" + config::kStartPage).c_str());
+            webkit_web_view_load_uri(view_, startPage().c_str());
         }
         restoreWindow();
         gtk_main();
@@ -212,7 +267,9 @@ class Shell final : public AppControl {
     void createWindow() {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         const char* allow[] = {"app://localhost/*", nullptr};
-        for (const char* source : {kNativeShim, kLinkInterception}) {
+        std::string shim = kNativeShim;
+        shim.replace(shim.find("@KEY@"), 5, channelKey_);
+        for (const char* source : {shim.c_str(), kLinkInterception}) {
             WebKitUserScript* script =
                 webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
@@ -225,9 +282,6 @@ class Shell final : public AppControl {
             content,
             (std::string("script-message-with-reply-received::") + kCommandChannel).c_str(),
             G_CALLBACK(&Shell::onCommand), this);
-        webkit_user_content_manager_register_script_message_handler(content, kLinkChannel);
-        g_signal_connect(content, (std::string("script-message-received::") + kLinkChannel).c_str(),
-                         G_CALLBACK(&Shell::onOpenLink), this);
 
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -247,6 +301,7 @@ class Shell final : public AppControl {
                                     config::kBackgroundRgb[2] / 255.0, 1.0};
         webkit_web_view_set_background_color(view_, &background);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(&Shell::onDecidePolicy), this);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(&Shell::onLoadChanged), this);
         g_signal_connect(view_, "close", G_CALLBACK(&Shell::onViewClose), this);
         g_signal_connect(view_, "create", G_CALLBACK(&Shell::onCreate), this);
 
@@ -340,9 +395,16 @@ class Shell final : public AppControl {
     }
 
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
-        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        if (uri && isDesktopScheme(uri)) static_cast<Shell*>(self)->opener_->open(uri);
+        static_cast<Shell*>(self)->handOver(action);
         return nullptr;  // the page never gets a second window
+    }
+
+    // An outside address goes to the desktop only when the user asked for it:
+    // a click, not a script, a frame's address or a form sent by itself.
+    void handOver(WebKitNavigationAction* action) {
+        const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        if (uri && isDesktopScheme(uri) && webkit_navigation_action_is_user_gesture(action))
+            opener_->open(uri);
     }
 
     // Nothing may replace the page: every navigation away from the app's own
@@ -363,8 +425,22 @@ class Shell final : public AppControl {
             return TRUE;
         }
         webkit_policy_decision_ignore(decision);
-        if (isDesktopScheme(uri)) static_cast<Shell*>(self)->opener_->open(uri);
+        static_cast<Shell*>(self)->handOver(action);
         return TRUE;
+    }
+
+    // The top frame never stays on an empty document. WebKit asks the same
+    // question for every frame's navigation without saying which frame it is,
+    // so about:blank and about:srcdoc pass there (frames need them) and a top
+    // frame that shows one is taken back at once: to the page as it was, from
+    // the back-forward cache, or else to a fresh start page.
+    static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+        const char* uri = webkit_web_view_get_uri(view);
+        if (event != WEBKIT_LOAD_COMMITTED || !uri || !startsWith(uri, "about:")) return;
+        if (webkit_web_view_can_go_back(view))
+            webkit_web_view_go_back(view);
+        else
+            webkit_web_view_load_uri(view, startPage().c_str());
     }
 
     static void onSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
@@ -398,33 +474,40 @@ class Shell final : public AppControl {
     static gboolean onCommand(WebKitUserContentManager*, JSCValue* message,
                               WebKitScriptMessageReply* reply, gpointer self) {
         auto* shell = static_cast<Shell*>(self);
-        auto call =
-            std::make_shared<PendingCall>(reply, jsc_value_get_context(message), shell->alive_);
+        // made at the first call: one made before the web context exists keeps
+        // WebDriver's automation from ever connecting
+        if (!shell->replyContext_) shell->replyContext_.reset(jsc_context_new());
+        auto call = std::make_shared<PendingCall>(reply, shell->replyContext_.get(), shell->alive_);
         GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
-        const auto parsed = nlohmann::json::parse(text ? text.get() : "", nullptr, false);
-        if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
-            call->answer(nlohmann::json{{"err", "malformed command message"}}.dump());
+        nlohmann::json parsed;
+        std::string error;
+        if (!text || !parseJson(text.get(), parsed, error) || !parsed.is_object() ||
+            !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+            call->answer(errEnvelope("malformed command message"));
+            return TRUE;
+        }
+        // only the shim of the app's own top frame knows the key
+        const auto key = parsed.find("key");
+        if (key == parsed.end() || *key != shell->channelKey_) {
+            call->answer(errEnvelope("the command channel answers the application's page only"));
             return TRUE;
         }
         const std::string command = parsed["cmd"].get<std::string>();
-        const std::string args = parsed.contains("args") ? parsed["args"].dump() : "{}";
+        const auto args = parsed.find("args");
+        // the arguments come as JSON text of their own, read by the command table
+        const std::string argsText = args == parsed.end() ? "{}"
+                                     : args->is_string()  ? args->get<std::string>()
+                                                          : toJsonText(*args);
         try {
-            shell->handler_->handle(
-                command, args, [call](std::string envelope) { call->answer(std::move(envelope)); });
+            shell->handler_->handle(command, argsText, [call](std::string envelope) {
+                call->answer(std::move(envelope));
+            });
         } catch (const std::exception& e) {
-            call->answer(nlohmann::json{{"err", e.what()}}.dump());
+            call->answer(errEnvelope(e.what()));
         } catch (...) {
-            call->answer(nlohmann::json{{"err", "command " + command + " failed"}}.dump());
+            call->answer(errEnvelope("command " + command + " failed"));
         }
         return TRUE;
-    }
-
-    static void onOpenLink(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                           gpointer self) {
-        JSCValue* message = webkit_javascript_result_get_js_value(result);
-        GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
-        if (text && isDesktopScheme(text.get()))
-            static_cast<Shell*>(self)->opener_->open(text.get());
     }
 
     static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session,
@@ -448,12 +531,14 @@ class Shell final : public AppControl {
     std::filesystem::path configDir_, dataDir_, cacheDir_;
     WindowStateStore windowStates_;
     std::shared_ptr<DesktopOpener> opener_;
+    const std::string channelKey_ = randomKey();
     GlibMainThread mainThread_;
     std::unique_ptr<CommandHandler> handler_;
     GObjectPtr<WebKitWebContext> context_;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
+    GObjectPtr<JSCContext> replyContext_;
     bool exiting_ = false;
     int exitCode_ = 0;
 };

@@ -69,7 +69,14 @@ Arguments decodeArguments(const CommandInfo& info, std::string_view argsJson) {
     DuplicateMembers duplicates;
     if (argsJson.empty()) {
         object = nlohmann::json::object();
-    } else if (!parseJson(argsJson, object, error, hasRecord ? &duplicates : nullptr)) {
+    } else if (std::string where;
+               !parseJson(argsJson, object, error, hasRecord ? &duplicates : nullptr, &where)) {
+        // a failure inside one member is that argument's
+        const std::string member = where.empty() ? "" : where.substr(1, where.find('/', 1) - 1);
+        for (const auto& arg : info.args) {
+            if (!member.empty() && arg.name == member)
+                throw ArgumentError(rejection(info, member, error));
+        }
         throw ArgumentError("invalid arguments of command `" + std::string(info.name) +
                             "`: " + error);
     }

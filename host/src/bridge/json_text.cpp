@@ -7,11 +7,12 @@ namespace quorvel {
 
 namespace {
 
-// Walks the text once and notes every object member whose name its object
-// has already seen. Values are not kept.
-class DuplicateFinder final : public nlohmann::json_sax<nlohmann::json> {
+// Walks the text once before it is read into a value: notes every object
+// member whose name its object has already seen (when asked), refuses nesting
+// beyond kMaxJsonDepth, and keeps where a failure happened. Values are not kept.
+class TextChecker final : public nlohmann::json_sax<nlohmann::json> {
   public:
-    explicit DuplicateFinder(DuplicateMembers& out) : out_(out) {}
+    explicit TextChecker(DuplicateMembers* duplicates) : duplicates_(duplicates) {}
 
     bool null() override { return value(); }
     bool boolean(bool) override { return value(); }
@@ -26,13 +27,31 @@ class DuplicateFinder final : public nlohmann::json_sax<nlohmann::json> {
     bool end_array() override { return close(); }
     bool key(string_t& name) override {
         Frame& f = stack_.back();
-        if (!f.keys.insert(name).second) out_.emplace(f.pointer, name);
+        if (duplicates_ && !f.keys.insert(name).second) duplicates_->emplace(f.pointer, name);
         f.lastKey = name;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    bool parse_error(std::size_t, const std::string& token,
+                     const nlohmann::detail::exception& e) override {
+        error_ = e.what();
+        // the reader's texts begin with its own tag: keep the readable part
+        if (const auto at = error_.find("] "); at != std::string::npos)
+            error_ = error_.substr(at + 2);
+        // a value that is well placed but cannot be taken belongs to its member
+        if (e.id == 406) {
+            where_ = currentPointer();
+            error_ = "the number " + token + " is out of range";
+        } else if (const auto at = error_.find("invalid string: ");
+                   !token.empty() && token[0] == '"' && at != std::string::npos) {
+            where_ = currentPointer();
+            error_ =
+                "invalid text: " + error_.substr(at + 16, error_.find("; last read") - at - 16);
+        }
         return false;
     }
+
+    const std::string& error() const { return error_; }
+    const std::string& where() const { return where_; }
 
   private:
     struct Frame {
@@ -43,28 +62,34 @@ class DuplicateFinder final : public nlohmann::json_sax<nlohmann::json> {
         std::size_t index = 0;
     };
 
-    // The pointer of the value that starts now, and a step on in its array.
-    std::string nextPointer() {
+    std::string currentPointer() const {
         if (stack_.empty()) return "";
-        Frame& f = stack_.back();
-        if (f.isObject) return pointerChild(f.pointer, f.lastKey);
-        return pointerChild(f.pointer, std::to_string(f.index++));
+        const Frame& f = stack_.back();
+        return f.isObject ? pointerChild(f.pointer, f.lastKey)
+                          : pointerChild(f.pointer, std::to_string(f.index));
     }
     bool value() {
         if (!stack_.empty() && !stack_.back().isObject) ++stack_.back().index;
         return true;
     }
     bool open(bool isObject) {
-        stack_.push_back(Frame{nextPointer(), isObject, {}, {}, 0});
+        if (stack_.size() >= kMaxJsonDepth) {
+            where_ = currentPointer();
+            error_ = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+            return false;
+        }
+        std::string pointer = currentPointer();
+        stack_.push_back(Frame{std::move(pointer), isObject, {}, {}, 0});
         return true;
     }
     bool close() {
         stack_.pop_back();
-        return true;
+        return value();
     }
 
-    DuplicateMembers& out_;
+    DuplicateMembers* duplicates_;
     std::vector<Frame> stack_;
+    std::string error_, where_;
 };
 
 }  // namespace
@@ -83,18 +108,27 @@ std::string pointerChild(const std::string& pointer, std::string_view key) {
 }
 
 bool parseJson(std::string_view text, nlohmann::json& out, std::string& error,
-               DuplicateMembers* duplicates) {
+               DuplicateMembers* duplicates, std::string* where) {
+    // The checker reads without recursing, so no text can exhaust the stack;
+    // the value is built only from text it has passed.
+    TextChecker checker(duplicates);
+    bool passed = false;
     try {
-        out = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& e) {
+        passed = nlohmann::json::sax_parse(text, &checker);
+    } catch (const std::exception& e) {
         error = e.what();
-        // the reader's texts begin with its own tag: keep the readable part
-        if (const auto at = error.find("] "); at != std::string::npos) error = error.substr(at + 2);
         return false;
     }
-    if (duplicates) {
-        DuplicateFinder finder(*duplicates);
-        nlohmann::json::sax_parse(text, &finder);
+    if (!passed) {
+        error = checker.error().empty() ? "not JSON text" : checker.error();
+        if (where) *where = checker.where();
+        return false;
+    }
+    try {
+        out = nlohmann::json::parse(text);
+    } catch (const std::exception& e) {
+        error = e.what();
+        return false;
     }
     return true;
 }

@@ -14,9 +14,16 @@ namespace quorvel {
 // pass of their own before the value is read.
 using DuplicateMembers = std::set<std::pair<std::string, std::string>>;
 
-// Parses `text`; on a syntax error returns false and leaves the reason in `error`.
+// Objects and lists nested deeper than this are refused wherever JSON text
+// comes in (page messages, config.json), so that no value read from outside
+// can exhaust the stack of the code that walks it.
+inline constexpr std::size_t kMaxJsonDepth = 64;
+
+// Parses `text`; on a syntax error, a number out of range or nesting beyond
+// kMaxJsonDepth returns false and leaves the reason in `error` and the JSON
+// pointer of the value being read in `where` ("" at the top).
 bool parseJson(std::string_view text, nlohmann::json& out, std::string& error,
-               DuplicateMembers* duplicates = nullptr);
+               DuplicateMembers* duplicates = nullptr, std::string* where = nullptr);
 
 // Compact JSON text with object keys in ascending byte order. Text that is not
 // valid UTF-8 is written with replacement characters instead of failing.

@@ -3,10 +3,13 @@
 #include <glib.h>
 
 #include "bridge/dispatcher.h"
+#include "bridge/json_text.h"
 
 namespace quorvel {
 
 namespace {
+
+constexpr std::size_t kMaxUiSettingsBytes = 1024 * 1024;
 
 std::string trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r\n\f\v");
@@ -61,6 +64,7 @@ nlohmann::json pick(const Picker& p, Services& s) {
 }  // namespace
 
 void registerConfigCommands(Dispatcher& d) {
+    d.services().config.removeStaleTemporaries();
     d.add("get_ui_settings", [](const Arguments&, Services& s) -> nlohmann::json {
         const nlohmann::json config = s.config.read();
         if (!config.is_object()) return nullptr;
@@ -69,6 +73,11 @@ void registerConfigCommands(Dispatcher& d) {
     });
     d.add("save_ui_settings", [](const Arguments& args, Services& s) -> nlohmann::json {
         const nlohmann::json& settings = args.json("settings");
+        // The page's record is a few kilobytes; a bound keeps config.json small
+        // enough to be read at every start.
+        if (toJsonText(settings).size() > kMaxUiSettingsBytes)
+            throw std::runtime_error("settings not saved: the settings record is larger than " +
+                                     std::to_string(kMaxUiSettingsBytes / 1024) + " KiB");
         s.config.update([&](nlohmann::json& config) { config["uiSettings"] = settings; });
         return nullptr;
     });

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "bridge/command_handler.h"
 #include "platform/scripted_dialogs.h"
@@ -87,14 +88,7 @@ class GtkDialogs final : public DialogService, public std::enable_shared_from_th
             open.swap(open_);
         }
         for (const auto& p : open) {
-            if (p->dialog) {
-                if (GTK_IS_NATIVE_DIALOG(p->dialog))
-                    gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(p->dialog));
-                else
-                    gtk_widget_destroy(GTK_WIDGET(p->dialog));
-                g_object_unref(p->dialog);
-                p->dialog = nullptr;
-            }
+            if (GObject* dialog = std::exchange(p->dialog, nullptr)) destroyDialog(dialog);
             p->answer(std::nullopt, false);
         }
     }
@@ -118,15 +112,25 @@ class GtkDialogs final : public DialogService, public std::enable_shared_from_th
             std::lock_guard lock(mutex_);
             open_.erase(p);
         }
-        if (p->dialog) {
-            if (GTK_IS_NATIVE_DIALOG(p->dialog))
-                gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(p->dialog));
-            else
-                gtk_widget_destroy(GTK_WIDGET(p->dialog));
-            g_object_unref(p->dialog);
-            p->dialog = nullptr;
+        // finish runs inside the dialog's own response signal, and GTK still
+        // works on the dialog after its handlers return: it goes when idle
+        if (GObject* dialog = std::exchange(p->dialog, nullptr)) {
+            g_idle_add(
+                [](gpointer data) -> gboolean {
+                    destroyDialog(G_OBJECT(data));
+                    return G_SOURCE_REMOVE;
+                },
+                dialog);
         }
         p->answer(std::move(path), yes);
+    }
+
+    static void destroyDialog(GObject* dialog) {
+        if (GTK_IS_NATIVE_DIALOG(dialog))
+            gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(dialog));
+        else
+            gtk_widget_destroy(GTK_WIDGET(dialog));
+        g_object_unref(dialog);
     }
 
     struct Response {

@@ -8,6 +8,19 @@
 
 namespace quorvel {
 
+namespace {
+
+// Makes the rename itself survive a power cut.
+void syncFolder(const std::filesystem::path& file) {
+    const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
 std::error_code replaceFile(const std::filesystem::path& path, std::string_view bytes) {
     const auto fail = [](int err) { return std::error_code(err, std::generic_category()); };
     std::string tmpl = path.string() + ".tmp-XXXXXX";
@@ -42,6 +55,7 @@ std::error_code replaceFile(const std::filesystem::path& path, std::string_view 
         ::unlink(tmpl.c_str());
         return fail(err);
     }
+    syncFolder(path);
     return {};
 }
 

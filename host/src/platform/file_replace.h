@@ -1,7 +1,9 @@
 #pragma once
 // Writing a whole file in place of an old one: a temporary file beside it,
 // flushed, then renamed over it, so the old file is either kept whole or
-// replaced whole. The error is the system's, for its own text.
+// replaced whole; a symbolic link in its place is replaced too, never followed.
+// The rename is flushed to the folder. The error is the system's, for its own
+// text.
 
 #include <filesystem>
 #include <string_view>

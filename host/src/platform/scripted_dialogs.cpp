@@ -47,6 +47,7 @@ void ScriptedDialogs::hold(const Step& step) const {
 }
 
 void ScriptedDialogs::record(const std::string& line) const {
+    std::lock_guard lock(mutex_);  // dialogs of several tasks log at once
     if (!log_.empty()) std::ofstream(log_, std::ios::app) << line << "\n";
 }
 

@@ -136,6 +136,11 @@ class Codegen {
     Bytes compile(const Body& program);
     std::vector<std::string> errors() const;
     MemoryMap memory_map() const;
+    // The program passed $FFFF: it has neither image nor listing, only its message.
+    bool too_large() const { return too_large_; }
+    // Whether `bytes` more fit below $FFFF; data that does not is left out, and the end it
+    // would have reached goes into the message.
+    bool room_for(std::size_t bytes);
 
     // --- emitter -------------------------------------------------------------------------
     std::uint16_t here() const { return static_cast<std::uint16_t>(origin + code.size()); }
@@ -324,6 +329,8 @@ class Codegen {
     Line current_line_ = 1;
     std::vector<Message> messages_;
     std::optional<std::string> program_message_;
+    std::optional<std::uint32_t> overflow_end_;  // the end of data left out past $FFFF
+    bool too_large_ = false;
     bool zp_full_reported_ = false;
     bool temps_reported_ = false;
 };

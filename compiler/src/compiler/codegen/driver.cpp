@@ -325,11 +325,18 @@ Bytes Codegen::compile(const Body& program) {
     place_routines();
     resolve_refs();
     place_data();
-    // The loader would wrap past $FFFF and overwrite zero page.
-    const std::uint32_t end = static_cast<std::uint32_t>(origin) + code.size();
-    if (end > 0x10000)
+    // The loader would wrap past $FFFF and overwrite zero page. Such a program has no image
+    // and no listing worth sending: only the message goes back.
+    const std::uint32_t end =
+        std::max(static_cast<std::uint32_t>(origin) + static_cast<std::uint32_t>(code.size()),
+                 overflow_end_.value_or(0));
+    if (end > 0x10000) {
         messages_.push_back({std::nullopt, fmt(msg::kProgramTooLarge, end)});
-    else if (end > c64::kBasicRom)
+        too_large_ = true;
+        code.clear();
+        spans.clear();
+        regions.clear();
+    } else if (end > c64::kBasicRom)
         messages_.push_back({std::nullopt, fmt(msg::kCodeIntoBasicRom, end - 1)});
     return code;
 }
@@ -412,6 +419,14 @@ void Codegen::resolve_refs() {
     resolve_split(onerr_refs, label_map);
 }
 
+bool Codegen::room_for(std::size_t bytes) {
+    const std::uint64_t end = std::uint64_t{origin} + code.size() + bytes;
+    if (end <= 0x10000) return true;
+    overflow_end_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(
+        overflow_end_.value_or(0), std::min<std::uint64_t>(end, 0xFFFFFFFF)));
+    return false;
+}
+
 void Codegen::place_data() {
     auto end_address = [&] { return static_cast<std::uint32_t>(origin) + code.size(); };
     auto pad_to = [&](std::uint32_t target, std::string_view name) {
@@ -446,6 +461,7 @@ void Codegen::place_data() {
             add_message(fmt(msg::kIncbinOverlaps, entry.name, entry.target, e));
             continue;
         }
+        if (!room_for(entry.target - e + entry.data.size())) continue;
         pad_to(entry.target, "nq_incbin_padding");
         const std::size_t start = code.size();
         code.insert(code.end(), entry.data.begin(), entry.data.end());
@@ -457,7 +473,7 @@ void Codegen::place_data() {
             // The tune cannot sit where the player expects it: the program would play garbage,
             // so this is a compile message, not only a note on the error output.
             add_message(fmt(msg::kSidOverlaps, tune->load, e));
-        } else {
+        } else if (room_for(tune->load - e + tune->data.size())) {
             pad_to(tune->load, "nq_padding_to_sid");
             const std::size_t start = code.size();
             code.insert(code.end(), tune->data.begin(), tune->data.end());

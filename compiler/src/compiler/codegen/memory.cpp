@@ -215,6 +215,7 @@ void MemoryStatements::operator()(const st::AsmSource& s) const {
 
 void MemoryStatements::operator()(const st::Incbin& s) const {
     if (s.address) return;  // placed at its address behind the code
+    if (!g.room_for(s.data.size())) return;
     const std::size_t start = g.code.size();
     g.code.insert(g.code.end(), s.data.begin(), s.data.end());
     g.listing_data(start, "incbin_" + s.path);

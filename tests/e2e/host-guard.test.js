@@ -1,0 +1,246 @@
+// The host against hostile page content in the real window: frames that try
+// the command channel, navigations that would replace the page or open the
+// desktop's browser by themselves, an oversized title, texts cut inside a
+// character, Orvane data files too large for the machine, and a long mix of
+// dialogs, settings saves and fast calls.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { makeTestHome, openStartedApp } from './webdriver.js';
+
+const home = makeTestHome();
+after(() => home.remove());
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
+
+// Runs an async page snippet that ends by calling done(value).
+const run = (driver, body) => driver.execAsync(`const done = arguments[arguments.length - 1];
+  (async () => { ${body} })().then(done, (e) => done({ thrown: typeof e === 'string' ? e : String(e) }));`);
+
+const openApp = (extraEnv) => openStartedApp(home, extraEnv);
+
+async function click(driver, css) {
+  const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css });
+  await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/click`), {});
+  await driver.execAsync(twoFrames);
+}
+
+// The app's own process: the child of the driver that runs the quorvel binary.
+function appPid(driver) {
+  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === driver.proc.pid && readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'quorvel') return Number(pid);
+    } catch { /* gone meanwhile */ }
+  }
+  return 0;
+}
+const threads = (pid) => Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
+
+// What a frame gets when it posts to the command channel itself, in the
+// shim's own form and in the form the shim used before it held a key.
+const TRY_CHANNEL = `const done = arguments[arguments.length - 1];
+  const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvel;
+  if (!channel) { done({ channel: false, native: typeof window.__NATIVE__ }); return; }
+  const post = (m) => channel.postMessage(m).then((a) => ({ answer: a }), (e) => ({ rejected: String(e) }));
+  Promise.all([
+    post(JSON.stringify({ cmd: 'get_working_folder', args: '{}' })),
+    post(JSON.stringify({ cmd: 'set_title', args: { title: 'taken over' } })),
+    post(JSON.stringify({ cmd: 'get_working_folder', args: '{}', key: 'guessed' })),
+  ]).then((answers) => done({ channel: true, native: typeof window.__NATIVE__, answers }));`;
+
+test('only the app\'s own top frame reaches the command channel', async () => {
+  const driver = await openApp();
+  try {
+    assert.equal(await run(driver, 'return await electronAPI.setWindowTitle("C64 Quorvel - frames");'), null);
+    const frames = [
+      ['sandboxed srcdoc', '<iframe sandbox="allow-scripts" srcdoc="<p>sandboxed</p>"></iframe>'],
+      ['srcdoc', '<iframe srcdoc="<p>same origin</p>"></iframe>'],
+      ['about:blank', '<iframe src="about:blank"></iframe>'],
+      ['same-origin page', '<iframe src="app://localhost/index.html?framed"></iframe>'],
+    ];
+    for (const [name, html] of frames) {
+      await driver.exec(`document.querySelectorAll('iframe.guard-test').forEach((f) => f.remove());
+        const box = document.createElement('div'); box.innerHTML = arguments[0];
+        const frame = box.firstChild; frame.className = 'guard-test'; document.body.append(frame); return true;`, [html]);
+      await sleep(500);
+      const frame = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: 'iframe.guard-test' });
+      await driver.request('POST', driver.sessionPath('/frame'), { id: frame });
+      let seen;
+      try {
+        seen = await driver.execAsync(TRY_CHANNEL);
+      } finally {
+        await driver.request('POST', driver.sessionPath('/frame/parent'), {});
+      }
+      assert.equal(seen.native, 'undefined', name);
+      if (seen.channel) {
+        assert.equal(seen.answers.length, 3, name);
+        // the raw channel answers with the envelope the shim would unwrap
+        for (const a of seen.answers) {
+          assert.deepEqual(JSON.parse(a.answer), { err: 'the command channel answers the application\'s page only' }, name);
+        }
+      }
+    }
+    // the top frame itself still works and nothing above took effect
+    assert.equal(await run(driver, 'return await electronAPI.getAppVersion();'), '2.3.7');
+    const xwin = spawnSync(process.env.XWIN_BIN, ['wait', 'C64 Quorvel - frames', '10'], { encoding: 'utf8' });
+    assert.equal(xwin.status, 0, xwin.stderr);
+  } finally {
+    await driver.stop();
+  }
+});
+
+test('the page stays and the desktop opens only what a click or the page asks for', async () => {
+  const log = join(home.root, 'opened.txt');
+  const driver = await openApp({ QUORVEL_TEST_OPENER_LOG: log });
+  try {
+    // frames may show about:blank and srcdoc documents
+    await driver.exec(`for (const src of ['about:blank', 'https://example.invalid/frame']) {
+        const f = document.createElement('iframe'); f.className = 'nav-test'; f.src = src; document.body.append(f);
+      }
+      const s = document.createElement('iframe'); s.className = 'nav-test'; s.srcdoc = '<p id="inside">srcdoc</p>'; document.body.append(s);
+      return true;`);
+    await sleep(500);
+    assert.equal(await driver.exec('return !!document.querySelector("iframe[srcdoc]").contentDocument.getElementById("inside")'), true);
+    // the top frame does not go blank, to a web page or through a form sent by script
+    for (const script of [
+      'location.href = "about:blank";',
+      'location.assign("https://example.invalid/script");',
+      `const f = document.createElement('form'); f.method = 'post'; f.action = 'https://example.invalid/form';
+       document.body.append(f); f.submit();`,
+      'window.open("https://example.invalid/popup");',
+    ]) {
+      await driver.exec(`setTimeout(() => { ${script} }, 0); return true;`);
+      await sleep(400);
+      assert.equal(await driver.exec('return location.href'), 'app://localhost/index.html', script);
+    }
+    assert.equal(await driver.exec('return !!(window.webkit.messageHandlers.quorvelOpenLink)'), false);
+    // a user's click on an outside link opens it
+    await driver.exec(`const a = document.createElement('a'); a.id = 'guard-link';
+      a.href = 'https://example.invalid/clicked'; a.target = '_blank'; a.textContent = 'outside link';
+      a.style = 'position:fixed;left:10px;top:10px;z-index:100000;background:#fff;padding:8px';
+      document.body.append(a); return true;`);
+    await click(driver, '#guard-link');
+    // and the page's own command opens web and mail addresses only
+    assert.equal(await run(driver, 'return await electronAPI.openExternal("https://example.invalid/api");'), null);
+    const refused = await run(driver, 'return await electronAPI.openExternal("file:///etc/passwd");');
+    assert.match(refused.thrown, /^only web \(http, https\) and mail \(mailto\) addresses are opened/);
+    await sleep(300);
+    assert.equal(await driver.exec('return location.href'), 'app://localhost/index.html');
+    const opened = existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n') : [];
+    assert.deepEqual(opened.sort(), ['https://example.invalid/api', 'https://example.invalid/clicked']);
+  } finally {
+    await driver.stop();
+  }
+});
+
+test('oversized titles, lone surrogates and Orvane data too large for the machine', async () => {
+  const data = join(home.root, 'orvane');
+  mkdirSync(data, { recursive: true });
+  writeFileSync(join(data, 'huge.bin'), Buffer.alloc(16 * 1024 * 1024, 0xEA));
+  writeFileSync(join(data, 'part.bin'), Buffer.alloc(60000, 0xEA));
+  const driver = await openApp();
+  try {
+    assert.equal(await run(driver, 'return await electronAPI.setWindowTitle("T".repeat(17 * 1024 * 1024));'), null);
+    const xwin = spawnSync(process.env.XWIN_BIN, ['wait', 'T'.repeat(1024), '10'], { encoding: 'utf8' });
+    assert.equal(xwin.status, 0, xwin.stderr);
+
+    // a text cut inside an emoji arrives with a replacement character
+    assert.equal(await run(driver, 'return await electronAPI.setWindowTitle("cut \\uD83D");'), null);
+    const saved = await run(driver, `await electronAPI.saveUiSettingsGlobal({ ['k\\uDC00']: 'v\\uD800', zoom: 1 });
+      return await electronAPI.getUiSettings();`);
+    assert.deepEqual(saved, { 'k\uFFFD': 'v\uFFFD', zoom: 1 });
+    const compiled = await run(driver, 'return await electronAPI.compileOrvane("var n = 3 \' \\uD83D\\n", null, false);');
+    assert.equal(typeof compiled.ok, 'boolean', JSON.stringify(compiled));
+
+    // settings nested deeper than the host reads are refused with a clear message
+    const deep = await run(driver, `let v = 1; for (let i = 0; i < 16000; i++) v = [v];
+      return await electronAPI.saveUiSettingsGlobal(v);`);
+    assert.equal(deep.thrown, 'invalid argument `settings` of command `save_ui_settings`: nested deeper than 64 levels');
+
+    const source = join(data, 'main.nq');
+    const huge = await run(driver, `return await electronAPI.compileOrvane('incbin "huge.bin"\\n', ${JSON.stringify(source)}, false);`);
+    assert.equal(huge.ok, false);
+    assert.deepEqual(huge.errors, [`incbin: cannot read '${join(data, 'huge.bin')}': file is larger than 65536 bytes`]);
+    const four = await run(driver, `const r = await electronAPI.compileOrvane('incbin "part.bin"\\n'.repeat(4), ${JSON.stringify(source)}, false);
+      return { ok: r.ok, errors: r.errors, prg: r.prg.length, asm: r.asm.length };`);
+    assert.equal(four.ok, false);
+    assert.equal(four.prg, 0);
+    assert.ok(four.asm < 20000, `listing of ${four.asm} characters`);
+    assert.match(four.errors.join('\n'), /^program too large: it ends at \$1[0-9A-F]{4}, beyond \$FFFF$/m);
+    assert.equal(await run(driver, 'return await electronAPI.getAppVersion();'), '2.3.7');
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});
+
+test('working folder, open project and save project in a row, many times', async () => {
+  const work = join(home.root, 'steps');
+  mkdirSync(work, { recursive: true });
+  const script = join(home.root, 'steps-dialogs.json');
+  writeFileSync(script, JSON.stringify(Array.from({ length: 40 }, () => ({ choose: work }))));
+  const driver = await openApp({ QUORVEL_TEST_DIALOGS: script });
+  try {
+    await driver.waitFor('return !document.getElementById("splash")', 20000);
+    await driver.exec(`const d = document.getElementById('customer-message-dialog'); if (d && d.open) d.close(); return true;`);
+    for (let round = 0; round < 5; round++) {
+      for (const entry of ['#set-working-folder', '#menu-open-project', '#menu-save-project']) {
+        await driver.exec(`document.querySelectorAll('dialog[open]').forEach((d) => d.close()); return true;`);
+        // the last entry's click closes the menu with a short animation first
+        await driver.waitFor('return !document.getElementById("control-menu").open');
+        await click(driver, '#control-menu-trigger');
+        await driver.waitFor('return document.getElementById("control-menu").open');
+        await driver.execAsync(twoFrames);
+        await click(driver, entry);
+      }
+      assert.equal(await run(driver, 'return await electronAPI.getAppVersion();'), '2.3.7', `round ${round}`);
+    }
+    assert.equal((await run(driver, 'return await electronAPI.getWorkingFolder();')).workingFolder, work);
+  } finally {
+    await driver.stop();
+  }
+});
+
+test('200 rounds of dialogs, fast calls and settings saves: every call answered once', async (t) => {
+  const work = join(home.root, 'stress');
+  mkdirSync(work, { recursive: true });
+  const script = join(home.root, 'stress-dialogs.json');
+  writeFileSync(script, JSON.stringify(Array.from({ length: 100 }, () => ({ choose: work }))));
+  const driver = await openApp({ QUORVEL_TEST_DIALOGS: script });
+  try {
+    const pid = appPid(driver);
+    assert.ok(pid > 0, 'the app process is found');
+    await sleep(6000);  // idle workers of start-up retire
+    const before = threads(pid);
+    const result = await run(driver, `const settled = new Map();
+      const calls = [];
+      const track = (name, p) => { const id = calls.length; calls.push(name);
+        return p.then((v) => { settled.set(id, (settled.get(id) || 0) + 1); return v; },
+          (e) => { settled.set(id, (settled.get(id) || 0) + 1); throw e; }); };
+      for (let round = 0; round < 200; round++) {
+        const batch = [
+          track('chooseWorkingFolder', electronAPI.chooseWorkingFolder()),
+          track('chooseNqWorkingFolder', electronAPI.chooseNqWorkingFolder()),
+          track('saveUiSettingsGlobal', electronAPI.saveUiSettingsGlobal({ round, zoom: 1 })),
+          track('getWorkingFolder', electronAPI.getWorkingFolder()),
+        ];
+        for (let i = 0; i < 4; i++) batch.push(track('getAppVersion', electronAPI.getAppVersion()));
+        await Promise.allSettled(batch);
+      }
+      const twice = [...settled.values()].filter((n) => n !== 1).length;
+      return { calls: calls.length, settled: settled.size, twice, settings: await electronAPI.getUiSettings() };`);
+    assert.deepEqual(result, { calls: 1600, settled: 1600, twice: 0, settings: { round: 199, zoom: 1 } });
+    await sleep(6500);  // workers above the floor retire after five idle seconds
+    const afterwards = threads(pid);
+    t.diagnostic(`threads before ${before}, after ${afterwards}`);
+    assert.ok(afterwards <= before + 4, `threads before ${before}, after ${afterwards}`);
+    assert.equal(await run(driver, 'return await electronAPI.getAppVersion();'), '2.3.7');
+  } finally {
+    await driver.stop();
+  }
+});
