@@ -75,8 +75,18 @@ export class EditorSession {
     return (await this.driver.request('POST', this.driver.sessionPath('/element'), { using: 'css selector', value: css }))[ELEMENT];
   }
 
+  // the gutter and its buttons are drawn in the frame after a change: a control that is
+  // not there or not clickable yet is tried again for a while
   async click(css) {
-    await this.driver.request('POST', this.driver.sessionPath(`/element/${await this.find(css)}/click`), {});
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await this.driver.request('POST', this.driver.sessionPath(`/element/${await this.find(css)}/click`), {});
+        return;
+      } catch (e) {
+        if (attempt === 40 || !/not interactable|no such element|stale element/.test(String(e.message))) throw e;
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    }
   }
 
   async actions(list) {
