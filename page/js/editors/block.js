@@ -3,6 +3,7 @@
 import { doc as live } from '../model/state.js';
 import { setupBlockViews } from '../views/setup.js';
 import { setupBlockEditing } from './block-editing.js';
+import { setupBlockStructure } from './block-structure.js';
 
 /** Whether a tab holds a file or anything beyond the default ORG block. */
 export function programHasContent(tab, active) {
@@ -24,5 +25,6 @@ export const blockEditor = {
   start: (page) => {
     setupBlockViews(page);
     setupBlockEditing();
+    setupBlockStructure(page);
   },
 };

@@ -794,9 +794,24 @@ export function _expertUpdateCursor() {
     const line = lineOfPos(m.displayStarts, f.selectionStart);
     const entry = paletteEntryForLine(S.display.slice(m.displayStarts[line], m.displayStarts[line + 1] ?? S.display.length));
     // the palette shows the catalogue entry of the caret's line
-    if (entry) call('_syncPaletteToBlock', entry);
+    if (entry) showPaletteEntry(entry);
   }
   _expertUpdateCaret();
+}
+
+function showPaletteEntry({ mnemonic, category }) {
+  const categories = byId('category-select');
+  const mnemonics = byId('mnemonic-select');
+  if (!categories || !mnemonics) return;
+  if (categories.value !== category) {
+    categories.value = category;
+    call('syncMnemonicMenu');
+  }
+  if (mnemonics.value !== mnemonic && [...mnemonics.options].some((o) => o.value === mnemonic)) {
+    mnemonics.value = mnemonic;
+    call('syncAddressingModes');
+  }
+  call('_highlightPaletteItemByMnemonic', mnemonic, 'auto');
 }
 
 // key release, click and selection change come in bursts: one update a frame

@@ -401,23 +401,9 @@ function selectRegionInListing(index) {
 
 // ---------------------------------------------------------------- selection
 
-function selectedIds() {
-  const ids = call('getSelectedBlockIds');
-  return new Set(ids && typeof ids[Symbol.iterator] === 'function' ? ids : []);
-}
-
 /** Marks the selected cards. */
 export function renderBlockSelection() {
   call('_renderBlockSelection');
-}
-
-function markSelectedCards() {
-  const ids = selectedIds();
-  const list = listEl();
-  for (const card of list?.querySelectorAll('.asm-block--selected') ?? []) {
-    if (!ids.has(card.dataset.blockId)) card.classList.remove('asm-block--selected');
-  }
-  for (const id of ids) view.cardById.get(id)?.classList.add('asm-block--selected');
 }
 
 /** Selects a block from anywhere and highlights its listing lines. */
@@ -427,9 +413,8 @@ export function selectBlockInAsm(blockId, event, preserveSelection = false) {
     call('_setBlockSelection', [blockId], index);
   }
   renderBlockSelection();
-  view.cardById.get(blockId)?.classList.add('asm-block--selected');
   applyAsmHighlight(blockId);
-  if (index >= 0) call('_syncPaletteToBlock', doc.program[index]);
+  if (index >= 0) call('_syncPaletteToBlock', blockId);
 }
 
 /** The card of a block id as last rendered (absent for hidden blocks). */
@@ -612,15 +597,6 @@ function toggleCollapsed(index, block) {
   }
 }
 
-function flipFlag(flag) {
-  return (index) => {
-    const block = doc.program[index];
-    if (!block) return;
-    block[flag] = !block[flag];
-    renderProgram();
-  };
-}
-
 function onClick(event) {
   const ctx = cardContext(event.target);
   if (!ctx) return;
@@ -712,18 +688,3 @@ function setupListEvents(list) {
   list.addEventListener('focusin', onFocusIn);
   list.addEventListener('pointerdown', onPointerDown);
 }
-
-/**
- * The block list's own handling of what the block editing area takes over
- * once it is built: folding, a single selection.
- */
-export const blockListStandIns = {
-  toggleRegionCollapsed: flipFlag('regionCollapsed'),
-  toggleBlockCollapsed: flipFlag('collapsed'),
-  getSelectedBlockIds: () => (doc.selectedBlockId ? [doc.selectedBlockId] : []),
-  _setBlockSelection: (ids) => {
-    doc.selectedBlockId = ids[0] ?? null;
-  },
-  _renderBlockSelection: markSelectedCards,
-  _selectBlockFromPointer: (blockId, event) => selectBlockInAsm(blockId, event, false),
-};

@@ -7,7 +7,7 @@ import { renderOriginPreview, renderEmulatorRunHint } from './origin-preview.js'
 import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription, getMnemonicModes, shouldShowBinForBlock } from './block-texts.js';
 import {
   renderProgram, renderBlockPreview, _renderBlockInlineComment, getCategoryTone, selectBlockInAsm, renderBlockSelection, cardOfBlock,
-  getClipboardRegion, blockListStandIns,
+  getClipboardRegion,
 } from './block-list.js';
 import {
   renderAsmOutput, applyAsmHighlight, scrollAsmOutputToLine, getAsmBlockRanges, getAsmPlainText, getAsmDisplayText,
@@ -59,7 +59,6 @@ export function setupBlockViews(page = document) {
     renderEmulatorRunHint,
     updateOriginPreview: renderOriginPreview,
     updateRunHint: renderEmulatorRunHint,
-    ...blockListStandIns,
   });
   page.getElementById('program-list')?.setAttribute('aria-live', 'polite');
   page.getElementById('asm-output')?.addEventListener('click', onListingClick);

@@ -8,6 +8,7 @@ import { loadPage, pagePath } from '../shell/page-fixture.js';
 import { resetHooks } from '../../../page/js/shell/hooks.js';
 import { setupBlockViews } from '../../../page/js/views/setup.js';
 import { setupBlockEditing } from '../../../page/js/editors/block-editing.js';
+import { setupBlockStructure } from '../../../page/js/editors/block-structure.js';
 
 let table = null;
 /** The five-language table of page/i18n.js, loaded once. */
@@ -51,6 +52,7 @@ export function openBlockPage() {
   page.window.HTMLElement.prototype.scrollIntoView = () => {};
   setupBlockViews(page.document);
   setupBlockEditing();
+  setupBlockStructure(page.document);
   page.$ = (css) => page.document.querySelector(css);
   page.$$ = (css) => [...page.document.querySelectorAll(css)];
   return page;

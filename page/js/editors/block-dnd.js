@@ -1,0 +1,201 @@
+// Dragging blocks with the pointer: a palette item into the block list, or a
+// card by its handle to another place in the list. A press arms the drag; it
+// starts once the pointer has moved 5 px. The pointer is captured at the
+// press, so events keep coming to the pressed element and what lies under
+// the pointer is asked of the page.
+
+import { doc } from '../model/state.js';
+import { newBlockId } from '../model/blocks.js';
+import { cardOfBlock } from '../views/block-list.js';
+import { insertBlock, reorderBlock, cloneBlock } from './block-operations.js';
+
+const START_DISTANCE = 5;
+const GHOST_DX = 14;
+const GHOST_DY = -10;
+
+const dnd = {
+  /** @type {{x: number, y: number, element: HTMLElement, state: object, label: string, pointerId: number}|null} */
+  src: null,
+  active: false,
+  /** @type {HTMLElement|null} */
+  ghost: null,
+  /** what is dragged while the drag is active: {type 'palette', block} or {type 'program', index} */
+  dragState: null,
+  /** cards of the list in document order, read once per drag (the list is not rebuilt during one) */
+  cards: null,
+  /** the drop index last drawn, so a move within one gap changes nothing */
+  shown: null,
+  /** @type {HTMLElement[]} elements carrying a drop mark */
+  marked: [],
+};
+
+const listEl = () => globalThis.document?.getElementById('program-list') ?? null;
+
+/** What is being dragged, or null. */
+export const getDragState = () => dnd.dragState;
+
+function listCards() {
+  if (!dnd.cards) dnd.cards = [...(listEl()?.querySelectorAll('.asm-block') ?? [])];
+  return dnd.cards;
+}
+
+/**
+ * The program index a drop at pointer height `y` inserts at: that of the
+ * first card whose middle lies below y, else the program length. The cards
+ * stand in document order, top to bottom, so a binary search reads a few of
+ * them instead of every one.
+ */
+export function getDropIndex(y, cards = listCards()) {
+  let lo = 0;
+  let hi = cards.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    const r = cards[mid].getBoundingClientRect();
+    if (r.top + r.height / 2 > y) hi = mid;
+    else lo = mid + 1;
+  }
+  if (lo >= cards.length) return doc.program.length;
+  const index = Number(cards[lo].dataset.index);
+  return Number.isInteger(index) ? index : doc.program.length;
+}
+
+export function clearDropIndicators() {
+  for (const el of dnd.marked) el.classList.remove('drop-active', 'drop-before', 'drop-after');
+  dnd.marked = [];
+  dnd.shown = null;
+  // marks made before this drag's list was read
+  const list = listEl();
+  if (list?.classList.contains('drop-active')) list.classList.remove('drop-active');
+}
+
+function mark(el, cls) {
+  el.classList.add(cls);
+  dnd.marked.push(el);
+}
+
+/** Draws where a drop at `drop` lands: a bar before the first card or after the block above. */
+export function highlightDropTarget(drop) {
+  if (dnd.shown === drop && dnd.marked.length) return;
+  clearDropIndicators();
+  dnd.shown = drop;
+  const list = listEl();
+  const cards = listCards();
+  if (!cards.length) {
+    if (list) mark(list, 'drop-active');
+    return;
+  }
+  if (drop <= 0) {
+    mark(cards[0], 'drop-before');
+    return;
+  }
+  const above = doc.program[drop - 1];
+  // a block inside a folded region has no card: the bar goes after the last card
+  const card = above ? cardOfBlock(String(above.id)) : null;
+  mark(card?.isConnected && card.dataset.index === String(drop - 1) ? card : cards[cards.length - 1], 'drop-after');
+}
+
+function overList(x, y) {
+  const d = globalThis.document;
+  const list = listEl();
+  const under = d?.elementFromPoint?.(x, y);
+  return Boolean(list && under && list.contains(under));
+}
+
+function begin() {
+  const d = globalThis.document;
+  dnd.active = true;
+  dnd.dragState = dnd.src.state;
+  dnd.cards = null;
+  dnd.src.element?.classList.add('dragging');
+  d.body.classList.add('dnd-active');
+  const ghost = d.createElement('div');
+  ghost.className = 'dnd-ghost';
+  ghost.textContent = dnd.src.label ?? '';
+  d.body.append(ghost);
+  dnd.ghost = ghost;
+}
+
+function finish() {
+  clearDropIndicators();
+  dnd.ghost?.remove();
+  dnd.src?.element?.classList.remove('dragging');
+  globalThis.document?.body.classList.remove('dnd-active');
+  dnd.ghost = null;
+  dnd.dragState = null;
+  dnd.active = false;
+  dnd.src = null;
+  dnd.cards = null;
+}
+
+/** Arms a drag at a primary-button press on `element`, carrying `state`, shown as `label`. */
+export function startMouseDnd(event, element, state, label) {
+  if (!event || event.button !== 0) return;
+  event.preventDefault?.();
+  try {
+    event.target?.setPointerCapture?.(event.pointerId);
+  } catch {
+    // a pointer that is already gone: the drag still follows the document's events
+  }
+  if (dnd.active) finish();
+  dnd.src = { x: event.clientX, y: event.clientY, element, state, label: String(label ?? ''), pointerId: event.pointerId };
+}
+
+function onMove(event) {
+  const src = dnd.src;
+  if (!src || (src.pointerId !== undefined && event.pointerId !== undefined && event.pointerId !== src.pointerId)) return;
+  if (!dnd.active) {
+    if (Math.abs(event.clientX - src.x) < START_DISTANCE && Math.abs(event.clientY - src.y) < START_DISTANCE) return;
+    begin();
+  }
+  dnd.ghost.style.left = `${event.clientX + GHOST_DX}px`;
+  dnd.ghost.style.top = `${event.clientY + GHOST_DY}px`;
+  if (overList(event.clientX, event.clientY)) highlightDropTarget(getDropIndex(event.clientY));
+  else clearDropIndicators();
+}
+
+function drop(event) {
+  const state = dnd.dragState;
+  if (!overList(event.clientX, event.clientY)) return;
+  const at = getDropIndex(event.clientY);
+  clearDropIndicators();
+  if (state?.type === 'palette' && state.block) {
+    const block = cloneBlock(state.block);
+    block.id = newBlockId();
+    insertBlock(at, block);
+  } else if (state?.type === 'program') {
+    // the card must still show the block it was pressed on
+    const source = state.index;
+    const card = dnd.src.element;
+    if (!card?.dataset?.blockId || String(doc.program[source]?.id) === card.dataset.blockId) reorderBlock(source, at);
+  }
+}
+
+function onUp(event) {
+  if (!dnd.src) return;
+  try {
+    if (dnd.active) drop(event);
+  } finally {
+    finish();
+  }
+}
+
+function onCancel() {
+  if (dnd.src) finish();
+}
+
+let installed = false;
+
+/** Installs the document's pointer handlers once. */
+export function setupMouseDnd(d = globalThis.document) {
+  if (installed || !d) return;
+  installed = true;
+  d.addEventListener('pointermove', onMove);
+  d.addEventListener('pointerup', onUp);
+  d.addEventListener('pointercancel', onCancel);
+}
+
+/** Forgets the handlers and any drag (tests start from a fresh page). */
+export function resetMouseDndForTests() {
+  installed = false;
+  finish();
+}

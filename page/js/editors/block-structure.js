@@ -1,0 +1,49 @@
+// Wires the block list's structural editing into the page: the list
+// operations, the selection, the clipboard, drag and drop, the context menu
+// and the palette, each reached by other areas through its declared entry point.
+
+import { provide } from '../shell/hooks.js';
+import {
+  deleteBlock, moveBlock, toggleBlockCollapsed, toggleRegionCollapsed, collapseAllBlocks, expandAllBlocks,
+  getSelectedBlockIds, _setBlockSelection, _renderBlockSelection, clearBlockSelection, _selectBlockFromPointer,
+  _copySelectedBlocks, _pasteCopiedBlocks,
+} from './block-operations.js';
+import { startMouseDnd, setupMouseDnd } from './block-dnd.js';
+import { onPageContextMenu, setupBlockCtxMenu } from './block-menu.js';
+import {
+  setupPalette, fillCategorySelect, refreshCategoryOptions, updateOperandField, renderPaletteItems, renderMnemonicDescription,
+  syncMnemonicMenu, syncAddressingModes, _syncPaletteToBlock, _highlightPaletteItemByMnemonic,
+} from './palette.js';
+
+/** Registers the entry points and binds the palette, the menu and the fold-all buttons; call once at start-up. */
+export function setupBlockStructure(page = globalThis.document) {
+  provide({
+    deleteBlock,
+    moveBlock,
+    toggleBlockCollapsed,
+    toggleRegionCollapsed,
+    getSelectedBlockIds,
+    _setBlockSelection,
+    _renderBlockSelection,
+    clearBlockSelection,
+    _selectBlockFromPointer,
+    _copySelectedBlocks,
+    _pasteCopiedBlocks,
+    startMouseDnd,
+    setupMouseDnd: () => setupMouseDnd(page),
+    onPageContextMenu,
+    fillCategorySelect,
+    refreshCategoryOptions,
+    updateOperandField,
+    renderPalette: renderPaletteItems,
+    updateMnemonicDescription: renderMnemonicDescription,
+    syncMnemonicMenu,
+    syncAddressingModes,
+    _syncPaletteToBlock,
+    _highlightPaletteItemByMnemonic,
+  });
+  page?.getElementById('collapse-all')?.addEventListener('click', collapseAllBlocks);
+  page?.getElementById('expand-all')?.addEventListener('click', expandAllBlocks);
+  setupBlockCtxMenu(page);
+  setupPalette(page);
+}
