@@ -99,7 +99,7 @@ function onMenuClick(event) {
 
 /** Opens the menu at the event's pointer position for the block at `index`. */
 export function _showBlockCtxMenu(event, index) {
-  const block = doc.program[index];
+  const block = Number.isInteger(index) ? doc.program[index] : null;
   if (!block) return;
   if (!doc.selectedBlockIds.has(block.id)) call('selectBlockInAsm', block.id, event, false);
   const d = globalThis.document;
@@ -189,7 +189,7 @@ function pasteAt(at) {
 /** Runs one menu action for the block at `index`. */
 export function _handleBlockCtxAction(action, index) {
   const program = doc.program;
-  const block = program[index];
+  const block = Number.isInteger(index) ? program[index] : null;
   if (!block) return;
   switch (action) {
     case 'copy':
