@@ -9,7 +9,7 @@ import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState, paletteChoice } from '../../../page/js/shell/page-state.js';
 import { findCatalogueItem } from '../../../page/js/model/catalogue.js';
 import {
-  operandFieldState, searchPalette, syncMnemonicMenu, addSelectedBlock, _syncPaletteToBlock, renderSearchResults,
+  operandFieldState, searchPalette, syncMnemonicMenu, _syncPaletteToBlock, renderSearchResults,
 } from '../../../page/js/editors/palette.js';
 import { getDragState, resetMouseDndForTests, setupMouseDnd } from '../../../page/js/editors/block-dnd.js';
 import { _setBlockSelection } from '../../../page/js/editors/block-operations.js';
