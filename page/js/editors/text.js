@@ -7,7 +7,7 @@ import { programHasContent } from './block.js';
 import {
   setupTextEditorView, _expertGetSourceText, _expertSetSourceText, _expertClearSource, _expertSyncSourceTextFromEditor,
   _expertGetBreakpointLines, _expertSetBreakpointLines, _expertGotoSourceLine, _expertSyncFromProgram, renderExpertOriginInfo,
-  _getTabBreakpointLines,
+  _getTabBreakpointLines, _expertInsertLine,
 } from '../text/editor-view.js';
 import { _breakpointAddressForSourceLines } from '../text/checks.js';
 
@@ -104,6 +104,7 @@ export const textEditor = {
     provide({
       _expertGetSourceText,
       _expertSetSourceText,
+      _expertInsertLine,
       _expertClearSource,
       _expertSyncSourceTextFromEditor: () => {
         _expertSyncSourceTextFromEditor();

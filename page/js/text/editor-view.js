@@ -348,6 +348,17 @@ function insertByCommand(text) {
   }
 }
 
+/** Inserts `line` as a new line below the caret's line; the caret ends at its end. */
+export function _expertInsertLine(line) {
+  const f = field();
+  if (!isTextField(f)) return;
+  const end = f.value.indexOf('\n', f.selectionEnd);
+  const at = end < 0 ? f.value.length : end;
+  f.focus();
+  f.setSelectionRange(at, at);
+  insertByCommand(`\n${String(line ?? '').replace(/\r/g, '')}`);
+}
+
 // ---------- highlighting ----------
 
 // The field's scroll position and height as last read. Reading them right
