@@ -74,11 +74,65 @@ const KEYS = `const { blocks, renderProgram, doc } = window.__bench;
   }
   return { key: (performance.now() - t0) / 40, lines: document.querySelectorAll('#asm-output > span').length };`;
 
+// The block list operations, each timed with the browser's layout: insert,
+// delete and move in the middle, a card dragged by its handle (press to the
+// rendered drop), one pointer move while a drag is active, and a paste of 500
+// blocks. ms per operation.
+const OPS = `const [k, moves, done] = arguments;
+Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-factory.js'), import('./js/model/catalogue.js')])
+  .then(([ops, factory, cat]) => {
+    const { doc } = window.__bench;
+    const list = document.getElementById('program-list');
+    const nop = () => factory.createBlockFromMnemonic(cat.findCatalogueItem('NOP').item, { category: 'Rendszer' });
+    const settle = () => document.body.offsetHeight;
+    const time = (n, fn) => {
+      const t0 = performance.now();
+      for (let i = 0; i < n; i++) {
+        fn(i);
+        settle();
+      }
+      return (performance.now() - t0) / n;
+    };
+    const mid = () => Math.floor(doc.program.length / 2);
+    const ev = (type, x, y) => new PointerEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0,
+      pointerId: 1, isPrimary: true, pointerType: 'mouse' });
+    const press = (cardIndex) => {
+      const cards = list.querySelectorAll('.asm-block');
+      const r = cards[cardIndex].querySelector('.drag-handle').getBoundingClientRect();
+      const x = r.left + r.width / 2;
+      const y = r.top + r.height / 2;
+      cards[cardIndex].querySelector('.drag-handle').dispatchEvent(ev('pointerdown', x, y));
+      document.dispatchEvent(ev('pointermove', x, y + 8));
+      return { x, y, cards };
+    };
+    const out = {};
+    out.insert = time(k, () => ops.insertBlock(mid(), nop()));
+    out.remove = time(k, () => ops.deleteBlock(mid()));
+    out.move = time(k, (i) => ops.moveBlock(mid(), i % 2 ? -1 : 1));
+    out.drag = time(k, () => {
+      const { x, cards } = press(2);
+      const to = cards[6].getBoundingClientRect().top + 2;
+      document.dispatchEvent(ev('pointermove', x, to));
+      document.dispatchEvent(ev('pointerup', x, to));
+    });
+    const l = list.getBoundingClientRect();
+    const { x } = press(2);
+    const t0 = performance.now();
+    for (let i = 0; i < moves; i++) document.dispatchEvent(ev('pointermove', x, i % 2 ? l.top + 40 : l.bottom - 40));
+    out.pointer = (performance.now() - t0) / moves;
+    document.dispatchEvent(ev('pointercancel', x, 0));
+    ops.setCopiedBlock(doc.program.slice(1, 501).map(ops.cloneBlock));
+    ops._setBlockSelection([doc.program[mid()].id], mid());
+    out.paste = time(1, () => ops._pasteCopiedBlocks());
+    done(out);
+  }, (e) => done({ error: String(e) }));`;
+
 const home = makeTestHome();
 const driver = await Driver.start({ env: home.env });
 try {
   await driver.navigate();
   await driver.waitFor('return document.documentElement.dataset.started === "true"');
+  const opsBySize = new Map();
   console.log('blocks  listing lines  structural render  keystroke refresh  elements after 1 / 20 renders  dropdowns after 1 / 20');
   for (const n of [1000, 10000]) {
     try {
@@ -95,12 +149,21 @@ try {
       const last = await driver.exec('return counts()');
       const { key, lines } = await driver.exec(KEYS);
       console.log(`${String(n).padStart(6)}  ${String(lines).padStart(13)}  ${render.toFixed(1).padStart(14)} ms  ${key.toFixed(2).padStart(14)} ms  ${first[0]} / ${last.nodes}  ${first[1]} / ${last.dropdowns}`);
+      const ops = await driver.execAsync(OPS, [n > 5000 ? 2 : 5, 200]);
+      if (ops.error) throw new Error(ops.error);
+      opsBySize.set(n, ops);
     } catch (e) {
       // a size whose calls outlast the driver's limit is reported, not measured
       console.log(`${String(n).padStart(6)}  not measured: ${String(e.cause?.code ?? e.message).slice(0, 120)}`);
       break;
     }
   }
+  // the list operations, and how they grow from 1,000 to 10,000 blocks
+  const names = ['insert', 'remove', 'move', 'drag', 'pointer', 'paste'];
+  console.log(`\nblocks  ${['insert', 'delete', 'move', 'drag and drop', 'pointer move', 'paste 500'].map((h) => h.padStart(13)).join('')}  (ms)`);
+  for (const [n, ops] of opsBySize) console.log(`${String(n).padStart(6)}  ${names.map((k) => ops[k].toFixed(2).padStart(13)).join('')}`);
+  const [small, large] = [opsBySize.get(1000), opsBySize.get(10000)];
+  if (small && large) console.log(` ratio  ${names.map((k) => `${(large[k] / small[k]).toFixed(1)}x`.padStart(13)).join('')}`);
 } finally {
   await driver.stop();
   home.remove();
