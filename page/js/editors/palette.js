@@ -487,8 +487,7 @@ function onListPointerDown(event) {
   renderMnemonicDescription();
   const block = makeBlock(item, category);
   if (button.dataset.macro !== undefined) block.invokeMacroName = button.dataset.macro;
-  const label = button.dataset.macro !== undefined ? `INVOKE ${button.dataset.macro}` : item.mnemonic;
-  startMouseDnd(event, button, { type: 'palette', block }, label);
+  startMouseDnd(event, button, { type: 'palette', block }, item.mnemonic);
 }
 
 // ---------------------------------------------------------------- following the selection, adding
