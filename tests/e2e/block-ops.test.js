@@ -121,6 +121,7 @@ test('palette, drags, selection, clipboard and the block menu in the real window
     await exec(`document.getElementById('operand-input').blur(); return true`);
 
     // a palette item dragged between two cards: the drop bar shows mid-drag
+    await exec(`document.querySelector('#palette-list .palette-item[data-mnemonic="RTS"]').scrollIntoView({ block: 'center' }); return true`);
     const lda = await rect(card('blk-2'));
     await actions([mouse([await onto('#palette-list .palette-item[data-mnemonic="RTS"]'), down(), by(0, 6), by(30, 0),
       at(lda.x, lda.bottom + 1), pause(50)])]);
@@ -147,15 +148,14 @@ test('palette, drags, selection, clipboard and the block menu in the real window
 
     // click, Shift-click (the folded region's blocks come along), Ctrl+C, Ctrl+V, Ctrl+X
     await clickOn(`${card('blk-3')} .block-mnemonic`);
-    await clickOn(`${card('blk-6')} .block-mnemonic`, KEY.shift);
+    await clickOn(`${card('blk-8')} .block-mnemonic`, KEY.shift);
     s = await state();
-    assert.equal(s.selected.length, 4);
+    assert.deepEqual(s.selected, s.ids.slice(5, 10));
     await chord('c');
-    await clickOn(`${card('blk-8')} .block-mnemonic`);
     await chord('v');
     s = await state();
-    assert.equal(s.order, 'ORG LDA RTS STA LDY LDX REGION INX ENDREGION RTS LDX REGION INX ENDREGION');
-    assert.equal(s.selected.length, 4);
+    assert.equal(s.order, 'ORG LDA RTS STA LDY LDX REGION INX ENDREGION RTS LDX REGION INX ENDREGION RTS');
+    assert.deepEqual(s.selected, s.ids.slice(10));
     await shot('pasted');
     await chord('x');
     assert.equal(await mnemonics(), 'ORG LDA RTS STA LDY LDX REGION INX ENDREGION RTS');
@@ -180,7 +180,7 @@ test('palette, drags, selection, clipboard and the block menu in the real window
     assert.equal(await mnemonics(), 'ORG LDA RTS STA LDY LDX REGION INX ENDREGION LDY');
 
     // a card's input keeps the browser's own menu
-    await rightClick(`${card('blk-4')} input`);
+    await rightClick(`${card('blk-3')} .block-operand`);
     assert.equal(await exec(`const m = document.getElementById('block-ctx-menu'); return !m || m.hidden`), true);
     await shot('input-menu');
   } finally {
