@@ -309,6 +309,8 @@ export function showBuildInfoDialog() {
 
 /** Wires the tabs, zoom, copy and build information controls; call once at start-up. */
 export function setupOutputPanes(page) {
+  stale.monitor = true;
+  stale.disasm = true;
   for (const tab of page.querySelectorAll('.view-mode-tab')) tab.addEventListener('click', () => setOutputMode(tab.dataset.mode));
   page.getElementById('zoom-out')?.addEventListener('click', () => adjustZoom(-0.08));
   page.getElementById('zoom-in')?.addEventListener('click', () => adjustZoom(0.08));
