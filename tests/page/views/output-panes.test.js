@@ -113,6 +113,29 @@ describe('view tabs and panels', () => {
   });
 });
 
+describe('the text editor\'s panes', () => {
+  test('show the program of the text; the document is untouched, also when reading the text fails', () => {
+    const blocks = program();
+    setProgram(blocks);
+    const macros = doc.userMacros;
+    let source = '* = $2000\n    INX\n';
+    provide({ _expertGetSourceText: () => {
+      if (source === null) throw new Error('no text');
+      return source;
+    } });
+    $('#expert-disasm-pane').hidden = false;
+    $('#expert-monitor-pane').hidden = false;
+    call('_expertRenderSidePanes');
+    assert.equal(text('expert-disasm-output'), '$2000  E8        INX');
+    assert.equal(text('expert-monitor-output'), '>$2000  E8 .. .. .. .. .. .. ..  |.       |');
+    source = null;
+    call('_expertRenderSidePanes');
+    assert.equal(text('expert-disasm-output'), 'no text');
+    assert.equal(doc.program, blocks);
+    assert.equal(doc.userMacros, macros);
+  });
+});
+
 describe('build information dialog', () => {
   test('opens with the document\'s summary, closes by OK and by the backdrop', () => {
     setProgram(program());
