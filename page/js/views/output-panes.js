@@ -209,6 +209,14 @@ function showStack(mode) {
   if (mode === 'disasm' && stale.disasm) drawBlockPanes(['disasm']);
 }
 
+function buildToolkitPalette() {
+  try {
+    call('_buildToolkitPalette');
+  } catch {
+    // the swatches are a convenience; the reference text stands without them
+  }
+}
+
 export function setOutputMode(mode) {
   const chosen = OUTPUT_MODES.includes(mode) ? mode : 'asm';
   for (const tab of tabs()) {
@@ -217,13 +225,7 @@ export function setOutputMode(mode) {
     tab.setAttribute('aria-selected', on ? 'true' : 'false');
   }
   showStack(chosen);
-  if (chosen === 'toolkit') {
-    try {
-      call('_buildToolkitPalette');
-    } catch {
-      // the palette is a convenience; the reference text stands without it
-    }
-  }
+  if (chosen === 'toolkit') buildToolkitPalette();
   call('saveUiSettings');
 }
 
@@ -329,6 +331,8 @@ export function setupOutputPanes(page) {
       _expertRenderSidePanes();
     });
   }
+  // the palette is asked for once after start-up, when its area has registered
+  setTimeout(buildToolkitPalette, 0);
   const reference = page.getElementById('toolkit-reference');
   if (reference) reference.textContent = toolkitReferenceText();
   for (const id of ['expert-disasm-btn', 'expert-monitor-btn']) {
