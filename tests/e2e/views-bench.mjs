@@ -4,8 +4,12 @@
 // editor, it prints the time of a structural render (whole list, listing,
 // memory map, with the browser's layout), of one keystroke in an operand field
 // (card texts and listing), and the page's element and name-dropdown counts
-// after 1 and after 20 renders (equal: no leak). The page's clock ticks in
-// whole milliseconds, so batches are timed and divided.
+// after 1 and after 20 renders (equal: no leak). Then, with the output panel
+// on Both and on Disassembler and the block minimap on, a keystroke's refresh
+// (listing, monitor, disassembly), a structural render, opening the build
+// information, one minimap draw, and a keystroke with a 64 KiB INCBIN in the
+// program. The page's clock ticks in whole milliseconds, so batches are timed
+// and divided.
 import { Driver, makeTestHome } from './webdriver.js';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
@@ -126,6 +130,44 @@ Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-
     out.paste = time(1, () => ops._pasteCopiedBlocks());
     done(out);
   }, (e) => done({ error: String(e) }));`;
+// Output views: ms per keystroke, structural render, build information and minimap draw in `mode`, minimap on.
+const OUTPUT = `const [mode, k] = arguments;
+  const { blocks, renderProgram, doc } = window.__bench;
+  return import('./js/shell/hooks.js').then(({ call }) => {
+    call('setOutputMode', mode);
+    if (!document.getElementById('program-panel').classList.contains('block-show-minimap')) document.getElementById('block-minimap-btn').click();
+    const target = blocks.find((x, i) => i > blocks.length / 2 && x.mnemonic === 'LDA');
+    doc.selectedBlockId = target.id;
+    renderProgram();
+    const input = document.querySelector('.asm-block[data-block-id="' + target.id + '"] .block-operand');
+    const batch = (n, f) => { const t0 = performance.now(); for (let i = 0; i < n; i++) { f(i); document.body.offsetHeight; } return (performance.now() - t0) / n; };
+    const key = batch(k, (i) => { input.value = (i & 15).toString(16) + '1'; input.dispatchEvent(new Event('input', { bubbles: true })); });
+    const render = batch(Math.max(1, k >> 3), () => renderProgram());
+    const info = batch(Math.max(1, k >> 3), () => { document.getElementById('build-info-btn').click(); document.getElementById('build-info-close').click(); });
+    const minimap = batch(k, () => call('_blockDrawMinimap'));
+    const lines = document.querySelectorAll(mode === 'disasm' ? '#disasm-output > span' : '#monitor-output > span').length;
+    return { key, render, info, minimap, lines };
+  });`;
+
+// A 64 KiB INCBIN joins the program: ms per keystroke in `mode`.
+const INCBIN = `const [mode, k] = arguments;
+  const { blocks, renderProgram, doc } = window.__bench;
+  return import('./js/shell/hooks.js').then(({ call }) => {
+    blocks.splice(1, 0, { id: 'big', mnemonic: 'INCBIN', isIncBinMacro: true, incBinFile: 'big.bin', incBinFileName: 'big.bin',
+      incBinAddress: '$0000', incBinBytes: new Array(65536).fill(0xEA), operand: '', rawOperand: '', addressingMode: 'implied', base: 'hex',
+      validationError: '', category: 'Makrok' });
+    call('setOutputMode', mode);
+    renderProgram();
+    const input = document.querySelector('.asm-block[data-block-id="' + doc.selectedBlockId + '"] .block-operand');
+    const t0 = performance.now();
+    for (let i = 0; i < k; i++) {
+      input.value = (i & 15).toString(16) + '2';
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      document.body.offsetHeight;
+    }
+    blocks.splice(1, 1);
+    return (performance.now() - t0) / k;
+  });`;
 
 const home = makeTestHome();
 const driver = await Driver.start({ env: home.env });
@@ -152,6 +194,14 @@ try {
       const ops = await driver.execAsync(OPS, [n > 5000 ? 2 : 5, 200]);
       if (ops.error) throw new Error(ops.error);
       opsBySize.set(n, ops);
+      const k = n > 5000 ? 4 : 20;
+      for (const mode of ['both', 'disasm']) {
+        const o = await driver.exec(OUTPUT, [mode, k]);
+        const big = await driver.exec(INCBIN, [mode, k]);
+        console.log(`        ${mode.padEnd(7)} panel lines ${o.lines}: keystroke ${o.key.toFixed(2)} ms, structural render ${o.render.toFixed(1)} ms, `
+          + `build info ${o.info.toFixed(1)} ms, minimap draw ${o.minimap.toFixed(2)} ms, keystroke with a 64 KiB INCBIN ${big.toFixed(2)} ms`);
+      }
+      await driver.exec("return import('./js/shell/hooks.js').then(({ call }) => call('setOutputMode', 'asm'))");
     } catch (e) {
       // a size whose calls outlast the driver's limit is reported, not measured
       console.log(`${String(n).padStart(6)}  not measured: ${String(e.cause?.code ?? e.message).slice(0, 120)}`);

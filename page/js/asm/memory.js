@@ -32,41 +32,48 @@ function deferredSections(layout) {
   const sections = [];
   for (const line of layout.lines) {
     if (line.conditionallySkipped) continue;
-    const b = line.block;
-    let s = null;
-    if (b.isTextMacro) {
-      const x = resolveProgramValueWithConst(String(b.textX ?? ''), 'dec') ?? 0;
-      const y = resolveProgramValueWithConst(String(b.textY ?? ''), 'dec') ?? 0;
-      s = { type: 'text', address: 0x0400 + y * 40 + x, bytes: encodeTextMacro(b.rawOperand, b.textCharset || 'standard'),
-        label: `TEXT ${quoted(b)} -> screen (${b.textX ?? 0}, ${b.textY ?? 0})` };
-    } else if (b.isStringMacro) {
-      const address = addressOr(b.stringAddress, labels);
-      s = { type: 'string', address, bytes: offsetScreenCodes(b), label: `STRING ${quoted(b)} -> ${formatAddress(address)}` };
-    } else if (b.isDataMacro || b.isRawBytesMacro) {
-      const address = addressOr(b.isDataMacro ? b.dataAddress : b.rawBytesAddress, labels);
-      const kind = b.isDataMacro ? 'DATA' : 'RAWBYTES';
-      s = { type: kind.toLowerCase(), address, bytes: parseByteMacro(b.rawOperand, b.base || 'dec', labels),
-        label: `${kind} ${b.rawOperand ?? ''} -> ${formatAddress(address)}` };
-    } else if (b.isIncBinMacro) {
-      const address = parseAddressValue(b.incBinAddress) ?? 0xC000;
-      s = { type: 'incbin', address, bytes: Array.isArray(b.incBinBytes) ? [...b.incBinBytes] : [],
-        label: `INCBIN "${b.incBinFileName ?? ''}" -> ${formatAddress(address)}` };
-    } else if (b.isRawTextMacro) {
-      const address = addressOr(b.rawTextAddress, labels);
-      s = { type: 'rawtext', address, bytes: offsetScreenCodes(b), label: `RAWTEXT ${quoted(b)} -> ${formatAddress(address)}` };
-    } else if (b.isPetsciiMacro) {
-      const address = addressOr(b.petsciiAddress, labels);
-      const bytes = encodePetsciiMacro(b.rawOperand, b.petsciiCharset || 'upper');
-      if (b.petsciiNullTerminated) bytes.push(0);
-      s = { type: 'petscii', address, bytes, label: `PETSCII ${quoted(b)} -> ${formatAddress(address)}` };
-    }
-    if (s) {
-      s.bytes = s.bytes.filter((v) => Number.isFinite(v)).map((v) => (v | 0) & 0xFF);
-      s.end = s.address + s.bytes.length - 1;
-      sections.push({ type: s.type, address: s.address, end: s.end, bytes: s.bytes, label: s.label });
-    }
+    const s = placedSectionOf(line.block, labels);
+    if (s) sections.push(s);
   }
   return sections.map((s, i) => [s, i]).sort((a, b) => a[0].address - b[0].address || a[1] - b[1]).map(([s]) => s);
+}
+
+/**
+ * The memory a block writes apart from the code stream, read as the PRG
+ * builder reads it: {type, address, end, bytes, label}; null for other kinds.
+ * Every view that places such data (memory map, monitor, disassembly) uses it.
+ */
+export function placedSectionOf(b, labels) {
+  let s = null;
+  if (b.isTextMacro) {
+    const x = resolveProgramValueWithConst(String(b.textX ?? ''), 'dec') ?? 0;
+    const y = resolveProgramValueWithConst(String(b.textY ?? ''), 'dec') ?? 0;
+    s = { type: 'text', address: 0x0400 + y * 40 + x, bytes: encodeTextMacro(b.rawOperand, b.textCharset || 'standard'),
+      label: `TEXT ${quoted(b)} -> screen (${b.textX ?? 0}, ${b.textY ?? 0})` };
+  } else if (b.isStringMacro) {
+    const address = addressOr(b.stringAddress, labels);
+    s = { type: 'string', address, bytes: offsetScreenCodes(b), label: `STRING ${quoted(b)} -> ${formatAddress(address)}` };
+  } else if (b.isDataMacro || b.isRawBytesMacro) {
+    const address = addressOr(b.isDataMacro ? b.dataAddress : b.rawBytesAddress, labels);
+    const kind = b.isDataMacro ? 'DATA' : 'RAWBYTES';
+    s = { type: kind.toLowerCase(), address, bytes: parseByteMacro(b.rawOperand, b.base || 'dec', labels),
+      label: `${kind} ${b.rawOperand ?? ''} -> ${formatAddress(address)}` };
+  } else if (b.isIncBinMacro) {
+    const address = parseAddressValue(b.incBinAddress) ?? 0xC000;
+    s = { type: 'incbin', address, bytes: Array.isArray(b.incBinBytes) ? [...b.incBinBytes] : [],
+      label: `INCBIN "${b.incBinFileName ?? ''}" -> ${formatAddress(address)}` };
+  } else if (b.isRawTextMacro) {
+    const address = addressOr(b.rawTextAddress, labels);
+    s = { type: 'rawtext', address, bytes: offsetScreenCodes(b), label: `RAWTEXT ${quoted(b)} -> ${formatAddress(address)}` };
+  } else if (b.isPetsciiMacro) {
+    const address = addressOr(b.petsciiAddress, labels);
+    const bytes = encodePetsciiMacro(b.rawOperand, b.petsciiCharset || 'upper');
+    if (b.petsciiNullTerminated) bytes.push(0);
+    s = { type: 'petscii', address, bytes, label: `PETSCII ${quoted(b)} -> ${formatAddress(address)}` };
+  }
+  if (!s) return null;
+  const bytes = s.bytes.filter((v) => Number.isFinite(v)).map((v) => (v | 0) & 0xFF);
+  return { type: s.type, address: s.address, end: s.address + bytes.length - 1, bytes, label: s.label };
 }
 
 /** Merges overlapping or adjacent ranges; each merged range keeps the type and label of its first range. */

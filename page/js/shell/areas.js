@@ -137,6 +137,7 @@ const DECLARED = {
   applyZoom: optional(EDITING, V),
   _blockDrawMinimap: optional(EDITING, V),
   _blockScheduleMinimapRedraw: optional(EDITING, V),
+  _blockApplyMinimap: optional(EDITING, V),
   _updateEditorModeIndicator: optional(EDITING, V, showBlockModeName),
 
   // output panes (monitor and disassembly)
@@ -188,6 +189,8 @@ const DECLARED = {
   setOrvaneMode: optional(ORVANE, '(on: boolean) => void'),
   applyOrvaneSettings: optional(ORVANE, V),
   hasOrvaneBuildResult: optional(ORVANE, '() => boolean', () => false),
+  // the last answer of the compile command as the editor keeps it (null before the first build)
+  _nqGetLastResult: optional(ORVANE, '() => object | null', () => null),
   _nqDrawMinimap: optional(ORVANE, V),
   _nqFocus: optional(ORVANE, V),
   _nqGetBreakpointLines: optional(ORVANE, '() => number[]', () => []),
@@ -229,6 +232,8 @@ const DECLARED = {
 
   // graphics and sound editors
   _ceUpdateInfo: optional(TOOLS, V),
+  // the toolkit view's colour swatches, built by their first call
+  _buildToolkitPalette: optional(TOOLS, V),
   _chrromUpdateHint: optional(TOOLS, V),
   isSpritePlaying: optional(TOOLS, '() => boolean', () => false),
 

@@ -220,6 +220,7 @@ export function _applyUiSettingsToDOM() {
       if (button) setPressed(button, true);
     }
   }
+  if (s.blockMinimap) call('_blockApplyMinimap');
   applyNumber(s, 'expertProjectSymbolsHeight', 48, 1200);
   flagWhenPresent(s, 'expertAutocompleteEnabled', editorSettings);
   flagWhenPresent(s, 'expertRegionSelectionEnabled', editorSettings);

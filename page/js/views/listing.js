@@ -202,8 +202,7 @@ export function renderAsmOutput() {
     state.plainText = emptyListingText(layout.origin.text);
     state.displayText = withAsmLineNumbers(state.plainText);
     if (panel) drawLines(panel, state.displayText.split('\n'));
-    call('renderMonitorOutput');
-    call('renderDisasmOutput');
+    call('renderMonitorAndDisasm');
     return;
   }
   const labels = buildLabelMap(layout);
@@ -216,8 +215,7 @@ export function renderAsmOutput() {
     if (range) applyAsmHighlight(doc.selectedBlockId);
     else drawLines(panel, state.displayText.split('\n'));
   }
-  call('renderMonitorOutput');
-  call('renderDisasmOutput');
+  call('renderMonitorAndDisasm');
   renderMemoryMap(getMemoryUsage(layout));
 }
 

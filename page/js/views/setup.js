@@ -14,6 +14,11 @@ import {
   blockKeyAtLine, listingLineAt,
 } from './listing.js';
 import { renderMemoryMap, renderMemoryStrip } from './memory-view.js';
+import {
+  renderMonitorOutput, renderDisasmOutput, renderMonitorAndDisasm, getSelectedOutputMode, setOutputMode, renderOutputMode, applyZoom,
+  _expertRenderSidePanes, setupOutputPanes,
+} from './output-panes.js';
+import { _blockDrawMinimap, _blockScheduleMinimapRedraw, _blockApplyMinimap, _expertDrawMinimap, setupMinimaps } from './minimap-panes.js';
 
 /** A click on a listing line selects the block it was made from. */
 function onListingClick(event) {
@@ -59,7 +64,21 @@ export function setupBlockViews(page = document) {
     renderEmulatorRunHint,
     updateOriginPreview: renderOriginPreview,
     updateRunHint: renderEmulatorRunHint,
+    renderMonitorOutput,
+    renderDisasmOutput,
+    renderMonitorAndDisasm,
+    getSelectedOutputMode,
+    setOutputMode,
+    renderOutputMode,
+    applyZoom,
+    _expertRenderSidePanes,
+    _blockDrawMinimap,
+    _blockScheduleMinimapRedraw,
+    _blockApplyMinimap,
+    _expertDrawMinimap,
   });
+  setupOutputPanes(page);
+  setupMinimaps(page);
   page.getElementById('program-list')?.setAttribute('aria-live', 'polite');
   page.getElementById('asm-output')?.addEventListener('click', onListingClick);
   page.getElementById('basic-sys-toggle')?.addEventListener('change', () => {

@@ -1,0 +1,312 @@
+// The disassembly of an assembled program, as a machine-code monitor shows it:
+// every line that yields bytes in memory order, with the program's labels
+// between the rows, data placed at fixed addresses as byte rows where the PRG
+// puts it, the shared DELAY routine under its label and, when asked for, the
+// BASIC start line first. Pure: lines are token lists ([class, text] pairs),
+// the panels turn them into text nodes.
+
+import { opcodeMap } from '../model/catalogue.js';
+import { blockKind } from '../asm/kinds.js';
+import { parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from '../asm/origin.js';
+import { buildBasicSysStub, _programHasEmbeddedBasicAutostart } from '../asm/prg.js';
+import { placedSectionOf } from '../asm/memory.js';
+import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from '../asm/delay.js';
+import { getProgramLayout } from '../asm/layout.js';
+import { buildLabelMap } from '../asm/labels.js';
+import { compileLineBytes } from '../asm/encoder.js';
+import { withProgramConsts } from '../asm/numbers.js';
+
+const SIZE_OF_MODE = {
+  implied: 1, immediate: 2, zeroPage: 2, zeroPageX: 2, zeroPageY: 2, indirectX: 2, indirectY: 2, relative: 2,
+  absolute: 3, absoluteX: 3, absoluteY: 3, indirect: 3,
+};
+
+/** Opcode byte -> {mnem, mode, size}; a byte no instruction uses is a one-byte ".BYTE". Built once. */
+export const _REV_OP = (() => {
+  const table = new Array(256).fill(null);
+  for (const [mnem, modes] of Object.entries(opcodeMap)) {
+    for (const [mode, op] of Object.entries(modes)) table[op] = Object.freeze({ mnem, mode, size: SIZE_OF_MODE[mode] });
+  }
+  return Object.freeze(table.map((e) => e ?? Object.freeze({ mnem: '.BYTE', mode: 'implied', size: 1 })));
+})();
+
+export const hex2 = (v) => `$${(v & 0xFF).toString(16).toUpperCase().padStart(2, '0')}`;
+export const hex4 = (v) => `$${(((v % 0x10000) + 0x10000) % 0x10000).toString(16).toUpperCase().padStart(4, '0')}`;
+const dump = (bytes) => bytes.map((v) => (v & 0xFF).toString(16).toUpperCase().padStart(2, '0')).join(' ');
+
+/** The operand text of an instruction in `mode` at `address` whose operand bytes are `b1` and `b2`. */
+function operandText(mode, address, b1, b2) {
+  if (mode === 'implied' || b1 === undefined) return '';
+  if (mode === 'relative') return hex4(address + 2 + (b1 < 128 ? b1 : b1 - 256));
+  switch (mode) {
+    case 'immediate': return `#${hex2(b1)}`;
+    case 'zeroPage': return hex2(b1);
+    case 'zeroPageX': return `${hex2(b1)},X`;
+    case 'zeroPageY': return `${hex2(b1)},Y`;
+    case 'indirectX': return `(${hex2(b1)},X)`;
+    case 'indirectY': return `(${hex2(b1)}),Y`;
+    default: break;
+  }
+  if (b2 === undefined) return '';
+  const w = b1 + 256 * b2;
+  switch (mode) {
+    case 'absoluteX': return `${hex4(w)},X`;
+    case 'absoluteY': return `${hex4(w)},Y`;
+    case 'indirect': return `(${hex4(w)})`;
+    default: return hex4(w);
+  }
+}
+
+/**
+ * Disassembles `bytes` placed at `baseAddr`: one row {address, bytes,
+ * mnemonic, operand} per instruction; an instruction cut off by the end of
+ * the input keeps the bytes it has and shows no operand.
+ */
+export function _disasmBytes(bytes, baseAddr) {
+  const list = Array.from(bytes ?? [], (v) => Number(v) & 0xFF);
+  const rows = [];
+  for (let at = 0; at < list.length;) {
+    const op = list[at];
+    const e = _REV_OP[op];
+    const own = list.slice(at, at + e.size);
+    const address = baseAddr + at;
+    const operand = e.mnem === '.BYTE' ? hex2(op) : own.length < e.size ? '' : operandText(e.mode, address, own[1], own[2]);
+    rows.push({ address, bytes: own, mnemonic: e.mnem, operand });
+    at += e.size;
+  }
+  return rows;
+}
+
+// ---------------------------------------------------------------- origin and start line
+
+/**
+ * Where the program's code lands in the PRG: behind the generated start line
+ * ($080D for an ORG $0801 program), $C000 for $0801 without one, else the
+ * origin; null when the program writes its own start line.
+ */
+export function codeOriginOf(program, basicSys) {
+  if (_programHasEmbeddedBasicAutostart(program)) return null;
+  const origin = parseOriginValue(program).value;
+  return basicSys ? getSysAddressForOrigin(origin) : runAddressWithoutBasic(origin);
+}
+
+/** The BASIC start line of a PRG image (load address first) as {address: $0801, bytes}, or null. */
+export function _extractBasicStubSection(prg) {
+  const image = Array.from(prg ?? [], (v) => Number(v) & 0xFF);
+  if (image.length < 9) return null;
+  if ((image[0] | (image[1] << 8)) !== 0x0801 || image[6] !== 0x9E) return null;
+  const link = image[2] | (image[3] << 8);
+  if (link <= 0x0801) return null;
+  const span = link - 0x0801 + 2;
+  if (2 + span > image.length) return null;
+  return { address: 0x0801, bytes: image.slice(2, 2 + span) };
+}
+
+/** The start line the PRG builder generates for `program`, when the settings show it; else null. */
+export function generatedStubSection(program, { basicSys, showStub }) {
+  if (!showStub || !basicSys || !program?.length) return null;
+  const origin = codeOriginOf(program, basicSys);
+  return origin === null ? null : _extractBasicStubSection(buildBasicSysStub(origin));
+}
+
+/**
+ * One assembly shared by the monitor and the disassembly: the layout at
+ * `origin` (the program's own origin for null), its label map and each
+ * line's bytes, compiled once when first asked for.
+ */
+export function assembleAt(inputs, origin) {
+  const layout = getProgramLayout(inputs, origin ?? undefined);
+  const labels = buildLabelMap(layout);
+  const memo = new Map();
+  const compiled = (index) => {
+    let r = memo.get(index);
+    if (!r) {
+      r = compileLineBytes(layout.lines[index], labels, layout.inputs);
+      memo.set(index, r);
+    }
+    return r;
+  };
+  return { layout, labels, compiled };
+}
+
+/**
+ * What the monitor and the disassembly show for assembly inputs: the
+ * assembly at the code origin and the generated start line when `showStub`.
+ */
+export function codeOriginAssembly(inputs, showStub) {
+  const basicSys = inputs.options?.basicSys ?? true;
+  return {
+    assembly: assembleAt(inputs, codeOriginOf(inputs.program, basicSys)),
+    stub: generatedStubSection(inputs.program, { basicSys, showStub }),
+  };
+}
+
+// ---------------------------------------------------------------- rows as tokens
+
+const label = (name) => [['asm-tok-label', `${name}:`]];
+const comment = (text) => [['asm-tok-comment', text]];
+
+function row(address, bytes, mnemonic, operand, width) {
+  const tokens = [['dsm-addr', hex4(address)], [null, '  '], ['dsm-bytes', dump(bytes).padEnd(width)], [null, '  '],
+    ['asm-tok-mnemonic', mnemonic]];
+  if (operand) tokens.push([null, '  '], ['asm-tok-operand', operand]);
+  return tokens;
+}
+
+/** Data rows of 8 bytes from `address`; `operandOf(k)` gives row k's operand. */
+function dataRows(bytes, address, mnemonic, operandOf) {
+  const width = bytes.length <= 8 ? 8 : 23;
+  const out = [];
+  for (let k = 0; k * 8 < bytes.length; k++) {
+    out.push(row(address + 8 * k, bytes.slice(8 * k, 8 * k + 8), mnemonic, operandOf(k), width));
+  }
+  return out;
+}
+
+const byteList = (bytes) => bytes.map(hex2).join(', ');
+
+/** The display lines of a start line: its label, rows of 8 bytes and an empty line; none for null. */
+export function _buildBasicStubDisasmLines(section) {
+  if (!section || !Array.isArray(section.bytes)) return [];
+  const out = [label('basic_stub')];
+  for (let k = 0; k * 8 < section.bytes.length; k++) {
+    const part = section.bytes.slice(8 * k, 8 * k + 8);
+    out.push(row(section.address + 8 * k, part, '.BYTE', byteList(part), 8));
+  }
+  out.push([]);
+  return out;
+}
+
+// ---------------------------------------------------------------- memory order
+
+const TARGET_SORTED = new Set(['isTextMacro', 'isStringMacro', 'isDataMacro', 'isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMacro',
+  'isIncBinMacro']);
+const kindOfLine = (line) => (line.kind === undefined ? blockKind(line.block) : line.kind);
+
+/** A layout line's memory-order key: its layout address (lines without one sort last). */
+export function _layoutLineSortAddress(line) {
+  return Number.isFinite(line?.address) ? line.address : Infinity;
+}
+
+/** As `_layoutLineSortAddress`, but data blocks sort at the place their data goes, read as the PRG builder reads it. */
+export function _disasmLineSortAddress(line, labels) {
+  if (TARGET_SORTED.has(kindOfLine(line))) {
+    const s = placedSectionOf(line.block, labels);
+    if (s) return s.address;
+  }
+  return _layoutLineSortAddress(line);
+}
+
+const byKeyThenIndex = (ka, kb, a, b) => (ka === kb ? a.index - b.index : ka < kb ? -1 : 1);
+
+/** Memory order of {line, index} records: layout address, then layout index. */
+export function _compareLayoutLineRefs(a, b) {
+  return byKeyThenIndex(_layoutLineSortAddress(a.line), _layoutLineSortAddress(b.line), a, b);
+}
+
+/** The disassembly's order of {line, index} records: sort address, then layout index. */
+export function _compareDisasmLayoutLineRefs(a, b, labels) {
+  return byKeyThenIndex(_disasmLineSortAddress(a.line, labels), _disasmLineSortAddress(b.line, labels), a, b);
+}
+
+// ---------------------------------------------------------------- the disassembly
+
+const SKIPPED_KINDS = new Set(['isComment', 'isIncludeMacro', 'isOrgMacro', 'isRegionMacro', 'isEndRegionMacro']);
+
+function kept(line) {
+  const b = line.block;
+  if (line.conditionallySkipped || b._isSavedAddress || b._isRestoreAddress || b._macroSourceBlock || b._syntheticMacroLabel) return false;
+  return !SKIPPED_KINDS.has(kindOfLine(line));
+}
+
+const INCBIN_SHOWN = 256;
+const DATA_ROW_KINDS = { isByteMacro: 1, isFillMacro: 1, isWordMacro: 2 };
+
+function operandItems(block) {
+  const text = String(block.operand || block.rawOperand || '');
+  return text.split(',').map((s) => s.trim());
+}
+
+/** The rows of one compiled line that puts `bytes` into the code stream. */
+function codeRows(line, bytes) {
+  const b = line.block;
+  const kind = kindOfLine(line);
+  if (kind === null && typeof b.mnemonic === 'string' && Object.hasOwn(opcodeMap, b.mnemonic)) {
+    const mode = b.addressingMode in SIZE_OF_MODE ? b.addressingMode : _REV_OP[bytes[0]].mode;
+    return [row(line.address, bytes, b.mnemonic, operandText(mode, line.address, bytes[1], bytes[2]), 8)];
+  }
+  const per = DATA_ROW_KINDS[kind];
+  if (per) {
+    const items = operandItems(b);
+    const perRow = 8 / per;
+    return dataRows(bytes, line.address, String(b.mnemonic || 'BYTE'), (k) => items.slice(perRow * k, perRow * k + perRow)
+      .filter((s) => s !== '').join(', '));
+  }
+  return _disasmBytes(bytes, line.address).map((r) => row(r.address, r.bytes, r.mnemonic, r.operand, 8));
+}
+
+/** The rows of a block whose data goes to a fixed address (INCBIN, RAWBYTES, RAWTEXT, PETSCII). */
+function placedRows(line, labels) {
+  const b = line.block;
+  const s = placedSectionOf(b, labels);
+  if (!s) return null;
+  if (kindOfLine(line) === 'isIncBinMacro') {
+    const name = String(b.incBinFileName || '?');
+    if (!s.bytes.length) return [[['dsm-addr', hex4(s.address)], [null, '  '], ['asm-tok-comment', `; INCBIN "${name}" (not loaded)`]]];
+    const shown = s.bytes.slice(0, INCBIN_SHOWN);
+    const out = dataRows(shown, s.address, '.BYTE', (k) => byteList(shown.slice(8 * k, 8 * k + 8)));
+    if (s.bytes.length > INCBIN_SHOWN) out.push(comment(`; ... ${s.bytes.length - INCBIN_SHOWN} more bytes (${name})`));
+    return out;
+  }
+  return dataRows(s.bytes, s.address, '.BYTE', (k) => byteList(s.bytes.slice(8 * k, 8 * k + 8)));
+}
+
+const PLACED_KINDS = new Set(['isIncBinMacro', 'isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMacro']);
+
+/**
+ * The disassembly lines of an assembly ({layout, labels, compiled(index)}),
+ * the start-line rows of `stub` first. An exception ends the lines with
+ * "; Error: " and its text, keeping what was built.
+ */
+export function buildDisasmLines(assembly, stub = null) {
+  const out = _buildBasicStubDisasmLines(stub);
+  try {
+    withProgramConsts(assembly.layout.inputs?.program, () => disasmRows(assembly, out), assembly.labels);
+  } catch (e) {
+    out.push(comment(`; Error: ${e?.message ?? e}`));
+  }
+  return out;
+}
+
+function disasmRows(assembly, out) {
+  const { layout, labels, compiled } = assembly;
+  const names = new Map();
+  for (const [name, value] of labels) if (Number.isFinite(value)) names.set(value, name);
+  const refs = [];
+  layout.lines.forEach((line, index) => {
+    if (kept(line)) refs.push({ line, index, key: _disasmLineSortAddress(line, labels) });
+  });
+  const helper = labels.get(DELAY_HELPER_LABEL);
+  if (Number.isFinite(helper)) refs.push({ line: null, index: layout.lines.length, key: helper });
+  refs.sort((a, b) => byKeyThenIndex(a.key, b.key, a, b));
+  for (const ref of refs) {
+    if (!ref.line) {
+      out.push(label(DELAY_HELPER_LABEL));
+      for (const r of _disasmBytes(buildDelayHelperBytes(helper), helper)) out.push(row(r.address, r.bytes, r.mnemonic, r.operand, 8));
+      continue;
+    }
+    const r = compiled(ref.index);
+    if (!r.ok) continue;
+    if (PLACED_KINDS.has(kindOfLine(ref.line))) {
+      out.push(...(placedRows(ref.line, labels) ?? []));
+      continue;
+    }
+    if (!r.bytes.length) continue;
+    const name = names.get(ref.line.address);
+    if (name !== undefined) out.push(label(name));
+    out.push(...codeRows(ref.line, r.bytes));
+  }
+}
+
+/** The plain text of token lines. */
+export const linesText = (lines) => lines.map((tokens) => tokens.map((tk) => tk[1]).join('')).join('\n');

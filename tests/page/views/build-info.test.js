@@ -1,0 +1,99 @@
+// The build information: the summary, errors as a build reports them,
+// labels, constants and macro counts of a block program, and the Orvane
+// build's memory map.
+import { test, describe, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { useLanguage } from './views-env.js';
+import { collectUserMacros } from '../../../page/js/model/user-macros.js';
+import { buildInfoSections, orvaneBuildInfoSections } from '../../../page/js/views/build-info-text.js';
+import * as B from '../support/blocks.js';
+
+beforeEach(() => useLanguage('en'));
+
+const info = (program) => buildInfoSections({ program, userMacros: collectUserMacros(program), options: { basicSys: true } });
+/** Sections as {label: [row texts]}, a value row as "key=value" (with "/note" when it has one). */
+function shape(sections) {
+  return Object.fromEntries(sections.map((s) => [s.label, s.rows.map((r) => (r.kind === 'value' ? `${r.key}=${r.value}${r.note ? `/${r.note}` : ''}` : `${r.kind}:${r.text}`))]));
+}
+const reu = (mnemonic) => ({ ...B.ins(mnemonic), isReuTransferMacro: true, reuC64: 'C000', reuAddr: '000000', reuLength: '0100' });
+
+describe('block programs', () => {
+  test('a new document: origin, end, size and "No errors"', () => {
+    assert.deepEqual(shape(info([B.org('0801')])), { 'Build info': ['Origin=$0801', 'End address=$0801', 'Size=0 bytes', 'message:No errors'] });
+  });
+
+  test('LDA #$01 and RTS end at $0803 with 3 bytes', () => {
+    assert.deepEqual(shape(info([B.org('0801'), B.ins('LDA', 'immediate', '01'), B.ins('RTS')]))['Build info'],
+      ['Origin=$0801', 'End address=$0803', 'Size=3 bytes', 'message:No errors']);
+  });
+
+  test('labels: a LOOP label 2 bytes in, a zero-page VAR with two digits; constants', () => {
+    const got = shape(info([B.org('0810'), B.label('top'), B.loop('loop1'), B.variable('v'), B.constant('SPEED', '$10'),
+      B.constant('ODD', 'nonsense'), B.ins('RTS')]));
+    assert.deepEqual(got.Labels, ['top=$0810', 'loop1=$0812', 'v=$02']);
+    assert.deepEqual(got.Constants, ['SPEED=$0010', 'ODD=nonsense']);
+    assert.deepEqual(got.Macros, ['Loop=1×']);
+  });
+
+  test('macro counts in the order of first use; REU transfers told apart', () => {
+    const got = shape(info([B.org('0801'), reu('REU_STASH'), B.delay('2'), reu('REU_FETCH'), reu('REU_STASH')]));
+    assert.deepEqual(got.Macros, ['ReuStash=2×', 'Delay=1×', 'ReuFetch=1×']);
+  });
+
+  test('a block inside an inactive IF adds nothing', () => {
+    const inside = [B.label('gone'), B.constant('K', '1'), B.loop('l'), { ...B.ins('LDA', 'immediate', 'zz'), validationError: 'bad' }];
+    assert.deepEqual(shape(info([B.org('0801'), B.ifSym('NOPE'), ...inside, B.endif(), B.ins('RTS')])),
+      shape(info([B.org('0801'), B.ifSym('NOPE'), B.endif(), B.ins('RTS')])));
+  });
+
+  // every one of these fails a build; the dialog must not say "No errors"
+  const failing = [
+    ['an INCLUDE without its file', { ...B.include([]), includeFile: '', includeFileName: '' }, /INCLUDE/],
+    ['an INCBIN without its file', { ...B.incbin([], '$C000'), incBinFile: '', incBinFileName: '' }, /INCBIN/],
+    ['a SID without its file', { ...B.ins('SID'), isSidMacro: true, sidFile: '', sidFileName: '' }, /SID/],
+    ['a directive the text could not read', { ...B.comment('.frob 1'), validationError: 'Unknown directive: .frob' }, /Unknown directive: \.frob/],
+    // the address is where a run puts the line: behind the start line
+    ['an operand that does not resolve', B.ins('LDA', 'absolute', 'nowhere'), /^\[P002\] \$080D {2}LDA nowhere — /],
+  ];
+  for (const [name, block, message] of failing) {
+    test(`${name} is listed under Errors`, () => {
+      const got = shape(info([B.org('0801'), block, B.ins('RTS')]));
+      assert.equal(got.Errors?.length, 1, JSON.stringify(got));
+      assert.match(got.Errors[0], /^error:\[[LP]\d{3}\] /);
+      assert.match(got.Errors[0].slice('error:'.length), message);
+      assert.ok(!got['Build info'].includes('message:No errors'));
+    });
+  }
+
+  test('a program record that throws gives one error row', () => {
+    const hostile = new Proxy({}, { get() { throw new Error('unreadable'); } });
+    const got = buildInfoSections({ program: [hostile], userMacros: new Map(), options: {} });
+    assert.equal(got.length, 1);
+    assert.equal(got[0].rows[0].kind, 'error');
+    assert.match(got[0].rows[0].text, /^Error: /);
+  });
+});
+
+describe('Orvane builds', () => {
+  const map = { loadAddress: 0x0801, codeSize: 100, variables: [{ name: 'x', address: 0xFB, type: 'byte' }],
+    arrays: [{ name: 'a', address: 0xC000, size: 10 }], subroutines: [{ name: 'draw', address: 0x0900 }], labels: [] };
+
+  test('before the first build, or without a map: only the build-first message', () => {
+    for (const result of [null, { ok: true }]) assert.deepEqual(shape(orvaneBuildInfoSections(result)), { '': ['message:Build the Orvane program first.'] });
+  });
+
+  test('a build with a map and a crunched image', () => {
+    const got = shape(orvaneBuildInfoSections({ ok: true, prg: [1, 8, 0], outputPrg: [1, 8], map }));
+    assert.deepEqual(got, {
+      'Orvane build': ['Origin=$0801', 'End address=$0864', 'Size=100 bytes', 'PRG size=2 bytes/Exomizer'],
+      Variables: ['x=$00FB/byte'], Arrays: ['a=$C000/10 bytes'], Subroutines: ['draw=$0900'],
+    });
+  });
+
+  test('a failed build with a map lists its errors below the summary', () => {
+    const got = orvaneBuildInfoSections({ ok: false, errors: ['line 3: bad'], prg: [], map: { ...map, codeSize: 0 } });
+    assert.deepEqual(got.map((s) => s.label).slice(0, 2), ['Orvane build', 'Errors']);
+    assert.deepEqual(shape(got).Errors, ['error:line 3: bad']);
+    assert.equal(shape(orvaneBuildInfoSections({ ok: false, error: 'no', map })).Errors[0], 'error:no');
+  });
+});

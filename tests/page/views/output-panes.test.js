@@ -1,0 +1,207 @@
+// The output panel in jsdom: view tabs, the monitor and disassembly panels
+// (drawn as text, stale while hidden, only changed lines replaced), copying,
+// the build information dialog, zoom, the toolkit text and the minimap's
+// geometry and colours.
+import { test, describe, beforeEach, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { openBlockPage, setProgram } from './views-env.js';
+import { doc } from '../../../page/js/model/state.js';
+import { provide, call } from '../../../page/js/shell/hooks.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
+import { renderAsmOutput } from '../../../page/js/views/listing.js';
+import { setOutputMode, copyDisasmSourceToClipboard, panelText, adjustZoom, currentBuildInfoSections } from '../../../page/js/views/output-panes.js';
+import { toolkitReferenceText, nextZoom } from '../../../page/js/views/output-texts.js';
+import * as B from '../support/blocks.js';
+
+let page;
+let $;
+let $$;
+beforeEach(() => {
+  page = openBlockPage();
+  ({ $, $$ } = page);
+});
+afterEach(() => {
+  page.restore();
+  doc.program = [];
+  pageState.expertMode = false;
+  pageState.orvaneMode = false;
+  pageState.blockScale = 0.9;
+});
+
+const click = (el) => el.dispatchEvent(new page.window.MouseEvent('click', { bubbles: true }));
+const text = (id) => panelText($(`#${id}`));
+const program = () => [B.org('0801'), B.label('start'), B.ins('LDA', 'immediate', '01'), B.ins('STA', 'absolute', 'D020'), B.ins('RTS')];
+
+describe('view tabs and panels', () => {
+  test('one tab is active, ASM in the markup; a click moves it and sets the stack', () => {
+    const active = () => $$('.view-mode-tab.active').map((t) => t.dataset.mode);
+    assert.deepEqual(active(), ['asm']);
+    click($('.view-mode-tab[data-mode="both"]'));
+    assert.deepEqual(active(), ['both']);
+    assert.equal($('#output-stack').dataset.mode, 'both');
+    assert.deepEqual($$('.view-mode-tab').map((t) => t.getAttribute('aria-selected')), ['false', 'false', 'true', 'false', 'false']);
+    assert.equal(call('getSelectedOutputMode'), 'both');
+  });
+
+  test('a hidden panel waits, stale, and is drawn when its tab is chosen', () => {
+    setProgram(program());
+    renderAsmOutput();
+    assert.equal(text('disasm-output'), '');
+    setOutputMode('disasm');
+    assert.equal(text('disasm-output'), 'start:\n$080D  A9 01     LDA  #$01\n$080F  8D 20 D0  STA  $D020\n$0812  60        RTS');
+    setOutputMode('monitor');
+    assert.equal(text('monitor-output'), '>$0808  .. .. .. .. .. A9 01 8D  |     ...|\n>$0810  20 D0 60 .. .. .. .. ..  | .`     |');
+  });
+
+  test('an edit replaces only the lines that changed', () => {
+    const blocks = program();
+    setProgram(blocks);
+    setOutputMode('disasm');
+    const before = [...$('#disasm-output').children];
+    blocks[3].rawOperand = 'D021';
+    renderAsmOutput();
+    const after = [...$('#disasm-output').children];
+    assert.equal(after[2].textContent, '$080F  8D 21 D0  STA  $D021');
+    assert.deepEqual([0, 1, 3].map((i) => after[i] === before[i]), [true, true, true]);
+  });
+
+  test('the BASIC start line setting moves the code and shows the start line', () => {
+    setProgram(program());
+    setOutputMode('disasm');
+    $('#basic-sys-toggle').checked = false;
+    $('#basic-sys-toggle').dispatchEvent(new page.window.Event('change'));
+    assert.match(text('disasm-output'), /^start:\n\$C000 {2}A9 01/);
+    $('#basic-sys-toggle').checked = true;
+    $('#show-basic-stub-toggle').checked = true;
+    $('#show-basic-stub-toggle').dispatchEvent(new page.window.Event('change'));
+    assert.match(text('disasm-output'), /^basic_stub:\n\$0801 {2}0B 08/);
+  });
+
+  test('bad input: an empty program, a markup file name, a failing panel', () => {
+    setProgram([]);
+    setOutputMode('disasm');
+    assert.equal(text('disasm-output'), '; Disassembly will appear here');
+    const evil = '<img src=x onerror=alert(1)>';
+    setProgram([B.org('2000'), { ...B.incbin([], '$4000'), incBinFileName: evil }]);
+    renderAsmOutput();
+    assert.equal(text('disasm-output'), `$4000  ; INCBIN "${evil}" (not loaded)`);
+    assert.equal($('#disasm-output img'), null);
+    // a record that fails only while the disassembly reads it: that panel says so, the others still draw
+    setOutputMode('both');
+    const hostile = B.bytes('1');
+    Object.defineProperty(hostile, 'operand', { get() { throw new Error('broken record'); }, enumerable: false });
+    setProgram([B.org('2000'), B.ins('NOP'), hostile]);
+    renderAsmOutput();
+    assert.match(panelText($('#asm-output')), /NOP/);
+    setOutputMode('disasm');
+    assert.equal(text('disasm-output'), '$2000  EA        NOP\n; Error: broken record');
+    setOutputMode('monitor');
+    assert.equal(text('monitor-output'), '>$2000  EA 01 .. .. .. .. .. ..  |..      |');
+  });
+
+  test('copying writes the panel as shown, drawing a stale one first', async () => {
+    const written = [];
+    Object.defineProperty(page.window.navigator, 'clipboard', { value: { writeText: async (s) => written.push(s) }, configurable: true });
+    globalThis.navigator = page.window.navigator;
+    setProgram(program());
+    renderAsmOutput();
+    click($('#disasm-copy-source-btn'));
+    await new Promise((r) => setTimeout(r, 0));
+    assert.deepEqual(written, [text('disasm-output')]);
+    assert.match(written[0], /^start:\n\$080D/);
+    assert.equal(await copyDisasmSourceToClipboard(false), written[0]);
+  });
+});
+
+describe('the text editor\'s panes', () => {
+  test('show the program of the text; the document is untouched, also when reading the text fails', () => {
+    const blocks = program();
+    setProgram(blocks);
+    const macros = doc.userMacros;
+    let source = '* = $2000\n    INX\n';
+    provide({ _expertGetSourceText: () => {
+      if (source === null) throw new Error('no text');
+      return source;
+    } });
+    $('#expert-disasm-pane').hidden = false;
+    $('#expert-monitor-pane').hidden = false;
+    call('_expertRenderSidePanes');
+    assert.equal(text('expert-disasm-output'), '$2000  E8        INX');
+    assert.equal(text('expert-monitor-output'), '>$2000  E8 .. .. .. .. .. .. ..  |.       |');
+    source = null;
+    call('_expertRenderSidePanes');
+    assert.equal(text('expert-disasm-output'), 'no text');
+    assert.equal(doc.program, blocks);
+    assert.equal(doc.userMacros, macros);
+  });
+});
+
+describe('build information dialog', () => {
+  test('opens with the document\'s summary, closes by OK and by the backdrop', () => {
+    setProgram(program());
+    click($('#build-info-btn'));
+    const dialog = $('#build-info-dialog');
+    assert.ok(dialog.open);
+    assert.deepEqual([...$$('#build-info-content td')].slice(0, 2).map((td) => td.textContent), ['Origin', '$0801']);
+    click($('#build-info-close'));
+    assert.ok(!dialog.open);
+    click($('#build-info-btn'));
+    click(dialog);
+    assert.ok(!dialog.open);
+  });
+
+  test('in text mode it shows the text\'s program; the document is untouched, also when reading the text throws', () => {
+    const blocks = program();
+    setProgram(blocks);
+    const macros = doc.userMacros;
+    pageState.expertMode = true;
+    let source = '* = $2000\n    NOP\n';
+    provide({ _expertGetSourceText: () => {
+      if (source === null) throw new Error('no text');
+      return source;
+    } });
+    const rows = currentBuildInfoSections()[0].rows.map((r) => r.value);
+    assert.deepEqual(rows.slice(0, 3), ['$2000', '$2000', '1 bytes']);
+    source = null;
+    assert.deepEqual(currentBuildInfoSections(), [{ label: '', rows: [{ kind: 'error', text: 'Error: no text' }] }]);
+    assert.equal(doc.program, blocks);
+    assert.equal(doc.userMacros, macros);
+  });
+
+  test('in the Orvane mode it reads the last compile answer', () => {
+    pageState.orvaneMode = true;
+    assert.equal(currentBuildInfoSections()[0].rows[0].text, 'Build the Orvane program first.');
+  });
+});
+
+describe('zoom and toolkit', () => {
+  test('zoom steps: up to 1.25 and down to 0.72, on the block list', () => {
+    const up = [];
+    for (let i = 0; i < 6; i++) {
+      adjustZoom(0.08);
+      up.push(pageState.blockScale);
+    }
+    assert.deepEqual(up, [0.98, 1.06, 1.14, 1.22, 1.25, 1.25]);
+    assert.equal($('#program-list').style.getPropertyValue('--block-scale'), '1.25');
+    assert.deepEqual([nextZoom(0.9, -0.08), nextZoom(0.82, -0.08), nextZoom(0.74, -0.08), nextZoom(2, 0)], [0.82, 0.74, 0.72, 1.25]);
+  });
+
+  test('the toolkit reference text', () => {
+    const lines = toolkitReferenceText().split('\n');
+    assert.deepEqual(lines.slice(0, 4), ['COMMON PETSCII CONTROL CODES', '═'.repeat(32), '', '  5   $05   White text']);
+    assert.ok(lines.includes('147   $93   Clear screen'));
+    assert.equal(lines.length, 3 + 29 + 1 + 3 + 6);
+    assert.equal(lines.at(-1), '192-223  Same as 96-127');
+    assert.equal(lines.at(-4), '91-95    [ £ ] ↑ ←');
+    assert.equal($('#toolkit-reference').textContent, toolkitReferenceText());
+  });
+
+  test('choosing the toolkit asks for its palette every time', () => {
+    let built = 0;
+    provide({ _buildToolkitPalette: () => { built += 1; } });
+    setOutputMode('toolkit');
+    setOutputMode('toolkit');
+    assert.equal(built, 2);
+  });
+
+});
