@@ -122,17 +122,30 @@ export function detectMemoryOverlaps(layout, sections = getDeferredMemorySection
     ...getCodeRuns(layout).map((r) => ({ ...r, type: 'code', label: `${code} ${formatAddress(r.address)}–${formatAddress(r.end)}` })),
     ...sections.filter((s) => s.bytes.length).map((s) => ({ address: s.address, end: s.end, type: s.type, label: s.label })),
   ];
-  const overlaps = [];
-  for (let i = 0; i < regions.length; i++) {
-    for (let j = i + 1; j < regions.length; j++) {
-      const a = regions[i];
-      const b = regions[j];
-      const start = Math.max(a.address, b.address);
-      const end = Math.min(a.end, b.end);
-      if (start <= end) overlaps.push({ regionA: a, regionB: b, overlapStart: start, overlapEnd: end, bytes: end - start + 1 });
-    }
+  // A sweep by start address: a region is compared only with the regions
+  // still open where it starts, so a program with many placed sections costs
+  // what its overlaps cost, not every pair. The pairs keep the region order.
+  const order = [];
+  regions.forEach((r, i) => {
+    if (Number.isFinite(r.address) && Number.isFinite(r.end) && r.end >= r.address) order.push(i);
+  });
+  order.sort((a, b) => regions[a].address - regions[b].address || a - b);
+  const pairs = [];
+  let open = [];
+  for (const i of order) {
+    const start = regions[i].address;
+    open = open.filter((j) => regions[j].end >= start);
+    for (const j of open) pairs.push(j < i ? [j, i] : [i, j]);
+    open.push(i);
   }
-  return overlaps;
+  pairs.sort((p, q) => p[0] - q[0] || p[1] - q[1]);
+  return pairs.map(([i, j]) => {
+    const a = regions[i];
+    const b = regions[j];
+    const start = Math.max(a.address, b.address);
+    const end = Math.min(a.end, b.end);
+    return { regionA: a, regionB: b, overlapStart: start, overlapEnd: end, bytes: end - start + 1 };
+  });
 }
 
 /**

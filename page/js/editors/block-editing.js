@@ -6,6 +6,7 @@ import { provide } from '../shell/hooks.js';
 import { updateProgramBlock } from './block-fields.js';
 import { renderBlockEditor, removeProgramPickers, changeBlockBase, onBlockFieldFocus } from './block-inline.js';
 import { attachLabelPicker } from './label-picker.js';
+import { registerMacroEditors } from './macro-editors.js';
 
 /** Gives a text field the CONST name dropdown (opened on focus); null for a missing field. */
 export function setupProgramConstPicker(input) {
@@ -14,6 +15,7 @@ export function setupProgramConstPicker(input) {
 
 /** Registers the editing area's entry points; call once at start-up, after the block views. */
 export function setupBlockEditing() {
+  registerMacroEditors();
   provide({
     updateProgramBlock,
     renderBlockEditor,

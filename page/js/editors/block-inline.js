@@ -42,9 +42,12 @@ const text = (cls, field, caption, more = {}) => ({ type: 'text', cls, field, ca
 const select = (cls, field, caption, options, more = {}) => ({ type: 'select', cls, field, caption, options, ...more });
 const check = (cls, field, caption, more = {}) => ({ type: 'check', cls, field, caption, ...more });
 const shown = (caption, show) => ({ type: 'shown', cls: 'shown-value', caption, show });
-const grid = (controls, layout = 'two') => ({ grid: controls, layout });
+const grid = (controls, layout = 'two', cls = '') => ({ grid: controls, layout, cls });
 const checks = (...controls) => ({ checks: controls });
 const RADIOS = { radios: true };
+
+/** The column builders, for the editors other areas add with `registerKindEditor`. */
+export const columns = { text, select, check, shown, grid, checks, RADIOS };
 
 /** The event that reports a control. */
 export const eventOf = (control) => (control.type === 'text' ? 'input' : 'change');
@@ -275,14 +278,23 @@ function buildControl(d, c) {
   let control;
   if (c.type === 'select') {
     control = el(d, 'select', c.cls);
-    if (Array.isArray(c.options)) for (const o of c.options) control.append(new d.defaultView.Option(o, o));
+    if (Array.isArray(c.options)) {
+      for (const o of c.options) control.append(Array.isArray(o) ? new d.defaultView.Option(label(o[1]), o[0]) : new d.defaultView.Option(o, o));
+    }
   } else {
     control = el(d, 'input', c.cls);
-    control.type = 'text';
-    control.spellcheck = false;
+    control.type = c.number ? 'number' : 'text';
+    if (c.number) {
+      control.min = String(c.number.min);
+      control.max = String(c.number.max);
+    } else control.spellcheck = false;
     if (c.type === 'shown') control.disabled = true;
   }
   if (c.field) control.dataset.field = c.field;
+  // a second field written with the same value, after the first
+  if (c.also) control.dataset.also = c.also;
+  // stored as a whole number: the text read as one, else this value
+  if (c.int !== undefined) control.dataset.int = c.int;
   if (c.upper) control.dataset.upper = '';
   if (c.addressField) control.dataset.addressField = c.addressField;
   if (c.width) control.style.width = c.width;
@@ -330,7 +342,7 @@ function buildTemplate(d, editor) {
     if (part === RADIOS) frag.append(buildRadios(d, ['hex', 'dec', 'bin']));
     else if (part.checks) for (const c of part.checks) frag.append(buildControl(d, c));
     else {
-      const g = el(d, 'div', `macro-grid${part.layout === 'single' ? ' single-macro-row' : part.layout === 'wide' ? ' wide-narrow' : ''}`);
+      const g = el(d, 'div', `macro-grid${part.layout === 'single' ? ' single-macro-row' : part.layout === 'wide' ? ' wide-narrow' : ''}${part.cls ? ` ${part.cls}` : ''}`);
       for (const c of part.grid) g.append(c === RADIOS ? buildRadios(d, ['hex', 'dec', 'bin']) : buildControl(d, c));
       frag.append(g);
     }
@@ -387,7 +399,7 @@ function fillControl(control, c, b, base) {
   const max = maxFor(c, base);
   if (max !== null) control.maxLength = max;
   if (c.captionOf && control.previousElementSibling) control.previousElementSibling.textContent = c.captionOf(b);
-  if (c.picker === 'loop' || c.picker === 'for') {
+  if (c.picker === 'loop' || c.picker === 'for' || c.picker === 'label') {
     const items = loopLabels(c.picker);
     if (items.length) itemsAtRenderSet(control, c.picker, items);
     else unpick(control);
@@ -429,14 +441,15 @@ function fillInline(field, b, inline) {
 
 // ---------------------------------------------------------------- per render
 
-/** NEXT and ENDF label lists: one index of the program per render. */
+/** The label lists known at render (NEXT, ENDF, LOADFILE): one index of the program per render. */
 let loopIndex = null;
 function loopLabels(kind) {
   if (!loopIndex) {
-    loopIndex = { loop: [], for: [] };
+    loopIndex = { loop: [], for: [], label: [] };
     for (const b of doc.program) {
       if (b?.isLoopMacro && b.loopLabel) loopIndex.loop.push(str(b.loopLabel));
       else if (b?.isForMacro && b.loopLabel) loopIndex.for.push(str(b.loopLabel));
+      else if (b?.isLabel && b.labelName) loopIndex.label.push(str(b.labelName));
     }
   }
   return loopIndex[kind];

@@ -643,11 +643,27 @@ function onClick(event) {
 // base through the editing area, which converts the card's fields first.
 const isTextControl = (el) => el.matches?.('textarea, input:not([type="checkbox"]):not([type="radio"])');
 
+// `data-int` stores the text read as a whole number (that value when it is
+// none); `data-also` names a second field written with the same value.
+function controlValue(el) {
+  const d = el.dataset;
+  if (d.int !== undefined) {
+    const v = parseInt(el.value, 10);
+    return Number.isNaN(v) ? Number(d.int) : v;
+  }
+  return d.upper !== undefined ? el.value.toUpperCase() : el.value;
+}
+
+function writeControl(index, el, value) {
+  updateField(index, el.dataset.field, value);
+  if (el.dataset.also) updateField(index, el.dataset.also, value);
+}
+
 function onInput(event) {
   const input = event.target;
   if (!input.dataset?.field || !isTextControl(input)) return;
   const ctx = cardContext(input);
-  if (ctx) updateField(ctx.index, input.dataset.field, input.dataset.upper !== undefined ? input.value.toUpperCase() : input.value);
+  if (ctx) writeControl(ctx.index, input, controlValue(input));
 }
 
 function onChange(event) {
@@ -664,7 +680,7 @@ function onChange(event) {
   if (el.type === 'checkbox') {
     const d = el.dataset;
     updateField(ctx.index, field, el.checked ? (d.on ?? true) : (d.off ?? false));
-  } else updateField(ctx.index, field, el.value);
+  } else writeControl(ctx.index, el, controlValue(el));
 }
 
 function onFocusIn(event) {

@@ -249,7 +249,7 @@ function lineText(line, n, ctx) {
     return `; .${tag} ${s.label}`;
   };
   const addr = formatAddress(line.address);
-  const kind = KINDS.find((k) => b[k[0]]);
+  const kind = kindRow(b);
   if (kind) return kind[1](b, { line, n, ctx, addr, section });
   const operand = str(b.operand) ? ` ${getAsmDisplayOperand(b)}` : '';
   return `${INDENT}${b.mnemonic ?? ''}${operand}${warningSuffix(b, ' ')}`;
@@ -362,6 +362,20 @@ const KINDS = [
     return `; .REU_${op} $${f4(or(b.reuC64Addr, 'C000'))} → REU${or(b.reuBank, '0')}:$${f4(or(b.reuExpAddr, '0000'))} len=$${f4(or(b.reuLength, '0100'))}`;
   }],
 ];
+
+// A block names its kind by a flag; the row of the first flag in table order
+// that is set, found from the block's own few fields instead of asking the
+// block for every row's flag (most lines are instructions, which have none).
+const KIND_ORDER = new Map(KINDS.map(([flag], i) => [flag, i]));
+
+function kindRow(b) {
+  let best = -1;
+  for (const key in b) {
+    const i = KIND_ORDER.get(key);
+    if (i !== undefined && b[key] && (best === -1 || i < best)) best = i;
+  }
+  return best === -1 ? null : KINDS[best];
+}
 
 // ---------------------------------------------------------------- the whole listing
 

@@ -1,5 +1,6 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
+import fc from 'fast-check';
 import { doc } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { getProgramLayout } from '../../../page/js/asm/layout.js';
@@ -8,7 +9,7 @@ import { compileLineBytes, registerMacroGenerator, macroGenerators } from '../..
 import {
   assembleProgramToPrg, _buildAutostartPrgCore, _getEmbeddedBasicSysAddress, buildAutostartPrgForEmulator, setProgramSources,
 } from '../../../page/js/asm/prg.js';
-import { getMemoryUsage, getDeferredMemorySections, mergeMemoryRanges, countRangeBytes } from '../../../page/js/asm/memory.js';
+import { getMemoryUsage, getDeferredMemorySections, mergeMemoryRanges, countRangeBytes, detectMemoryOverlaps } from '../../../page/js/asm/memory.js';
 import { escapeHtmlAttribute } from '../../../page/js/views/html.js';
 import { installEnglish, resetDocument, hex, inputs } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
@@ -259,6 +260,25 @@ describe('memory usage', () => {
     program([B.petscii('HI', 'C000', true), B.ifSym('NO'), B.text('X'), B.endif()]);
     const s = getDeferredMemorySections(getProgramLayout(inputs()));
     assert.deepEqual(s.map((x) => [x.type, x.address, x.end, x.label]), [['petscii', 0xC000, 0xC002, 'PETSCII "HI" -> $C000']]);
+  });
+  test('overlaps are every overlapping pair, in region order, also among many placed sections', () => {
+    const code = { lines: [{ block: {}, address: 0x0900, end: 0x09FF, size: 256 }] };
+    const every = (sections) => {
+      const regions = [{ address: 0x0900, end: 0x09FF }, ...sections];
+      const out = [];
+      regions.forEach((a, i) => regions.slice(i + 1).forEach((b) => {
+        const start = Math.max(a.address, b.address);
+        const end = Math.min(a.end, b.end);
+        if (start <= end) out.push([a.address, a.end, b.address, b.end, start, end - start + 1]);
+      }));
+      return out;
+    };
+    const section = fc.record({ address: fc.integer({ min: 0x0800, max: 0x0C00 }), length: fc.integer({ min: 0, max: 300 }) })
+      .map(({ address, length }) => ({ type: 'data', address, end: address + length - 1, bytes: new Array(length).fill(0), label: '' }));
+    fc.assert(fc.property(fc.array(section, { maxLength: 40 }), (sections) => {
+      const got = detectMemoryOverlaps(code, sections).map((o) => [o.regionA.address, o.regionA.end, o.regionB.address, o.regionB.end, o.overlapStart, o.bytes]);
+      assert.deepEqual(got, every(sections.filter((s) => s.bytes.length)));
+    }), { numRuns: 300 });
   });
   test('merging and escaping', () => {
     assert.deepEqual(mergeMemoryRanges([{ start: 5, end: 9, type: 'a' }, { start: 0, end: 4, type: 'b' }, { start: 3, end: 1 }, { start: 20, end: NaN }]),

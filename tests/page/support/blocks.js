@@ -9,6 +9,8 @@ const id = () => {
 const base = (mnemonic, extra) => ({ id: id(), mnemonic, operand: '', rawOperand: '', addressingMode: 'implied', base: 'hex', validationError: '', ...extra });
 
 export const ins = (mnemonic, addressingMode = 'implied', rawOperand = '', b = 'hex') => base(mnemonic, { addressingMode, rawOperand, operand: rawOperand, base: b });
+/** A block of a macro kind: the mnemonic, its kind flag and fields. */
+export const macroKind = (mnemonic, flag, fields = {}) => ({ ...ins(mnemonic), [flag]: true, ...fields });
 export const org = (orgAddress) => base('ORG', { isOrgMacro: true, orgAddress });
 export const label = (labelName) => base('LABEL', { isLabel: true, labelName });
 export const anon = (mark = '-') => base('LABEL', { isAnonymousLabel: true, labelName: mark, rawOperand: mark, operand: mark });

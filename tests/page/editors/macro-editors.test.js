@@ -1,0 +1,130 @@
+// The macro cards in jsdom: what each control shows and writes, the
+// two-field writes, whole-number fields, the MEMCPY and MEMSET base change
+// and the label list of LOADFILE.
+import { test, describe, beforeEach, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { openBlockPage, setProgram } from '../views/views-env.js';
+import { doc } from '../../../page/js/model/state.js';
+import { useProgramConsts } from '../../../page/js/asm/numbers.js';
+import { renderProgram } from '../../../page/js/views/block-list.js';
+import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
+import { convertMemField } from '../../../page/js/editors/macro-editors.js';
+import { inputs } from '../support/asm-env.js';
+import * as B from '../support/blocks.js';
+
+let page;
+beforeEach(() => {
+  page = openBlockPage();
+  useProgramConsts(() => doc.program);
+});
+afterEach(() => {
+  page.restore();
+  doc.program = [];
+});
+
+const kind = B.macroKind;
+const card = (block) => page.$(`.asm-block[data-block-id="${block.id}"]`);
+const fire = (el, what) => el.dispatchEvent(new page.window.Event(what, { bubbles: true }));
+const show = (...blocks) => {
+  setProgram([B.org('0801'), ...blocks]);
+  renderProgram();
+};
+
+describe('macro controls', () => {
+  // [name, block, control class, shown when empty, placeholder, max length, CONST picker, event, typed, {field: stored}]
+  const rows = [
+    ['JOYSTICK sprite', kind('JOYSTICK', 'isJoystickMacro'), 'joy-sprite-num', '0', '0 / CONST', -1, true, 'input', '3', { joySpriteNum: '3' }],
+    ['MOUSE pot X upper', kind('MOUSE', 'isMouseMacro'), 'mouse-pot-x-zp', 'FD', 'FD / CONST', 2, true, 'input', 'fc', { mousePotXZP: 'FC' }],
+    ['WAIT_RASTER', kind('WAIT_RASTER', 'isWaitRasterMacro'), 'raster-line', 'FF', 'FF / CONST', 3, true, 'input', '80', { rasterLine: '80' }],
+    ['DELAY shows no 8 it would not wait', kind('DELAY', 'isDelayMacro'), 'delay-frames', '', '8 / CONST', -1, true, 'input', '12', { delayFrames: '12' }],
+    ['SPRITE_INIT page', kind('SPRITE_INIT', 'isSpriteInitMacro'), 'sprite-data-page', '21', '21 / CONST', 3, true, 'input', '22', { spriteDataPage: '22' }],
+    ['SPRITE_POS X', kind('SPRITE_POS', 'isSpritePosMacro'), 'sprite-x', '152', '152 / CONST', -1, true, 'input', '10', { spriteX: '10' }],
+    ['SPRITE_COL type', kind('SPRITE_COL', 'isSpriteColMacro'), 'col-type', 'sprite', undefined, undefined, false, 'change', 'background', { colType: 'background' }],
+    ['MAP_COPY size that is no number', kind('MAP_COPY', 'isMapCopyMacro'), 'map-copy-size', '1000', '', -1, false, 'input', 'abc', { mapCopySize: 1000 }],
+    ['MAP_COPY source upper', kind('MAP_COPY', 'isMapCopyMacro'), 'map-copy-src', 'C000', 'C000', 4, false, 'input', 'c100', { mapCopySrc: 'C100' }],
+    ['MAP_COPY16X16 column', kind('MAP_COPY16X16', 'isMapCopy16Macro'), 'map16-col', '12', '', -1, false, 'input', 'x', { map16Col: 0 }],
+    ['SPRITE_ANIM zero page', kind('SPRITE_ANIM', 'isSpriteAnimMacro'), 'anim-frame-zp', 'FB', 'FB', 2, false, 'input', 'fa', { animFrameZP: 'FA' }],
+    ['SCORE_BCD digits as a number', kind('SCORE_BCD', 'isScoreBcdMacro'), 'score-digits', '4', undefined, undefined, false, 'change', '6', { scoreDigits: 6 }],
+    ['LOADFILE name', kind('LOADFILE', 'isLoadFileMacro'), 'loadfile-name', '', 'DATA', 16, false, 'input', 'intro', { loadFileName: 'INTRO' }],
+    ['REU bank', kind('REU_STASH', 'isReuTransferMacro'), 'reu-bank', '0', '0 / CONST', -1, true, 'input', '3', { reuBank: '3' }],
+    ['PRINT_CHAR', kind('PRINT_CHAR', 'isPrintCharMacro'), 'print-char-value', '$41', '$41 / 65 / CONST', -1, true, 'input', '66', { rawOperand: '66' }],
+    ['PRINT_HEX writes both fields', kind('PRINT_HEX', 'isPrintHexMacro'), 'print-reg', 'A', undefined, undefined, false, 'change', 'X', { printReg: 'X', rawOperand: 'X' }],
+    ['SET_BORDER writes both fields', kind('SET_BORDER', 'isSetBorderMacro'), 'color-value', '00', '00', -1, true, 'input', '5', { colorValue: '5', rawOperand: '5' }],
+    ['MEMCPY size shows nothing it would refuse', kind('MEMCPY', 'isMemCpyMacro'), 'memcpy-size', '', '$0100 / size_const', -1, true, 'input', '10', { memcpySize: '10' }],
+    ['MEMSET value shows nothing it would not fill', kind('MEMSET', 'isMemSetMacro'), 'memset-value', '', '20 / FF / value_const', -1, true, 'input', 'FF', { memsetValue: 'FF' }],
+    ['IRQ_SETUP handler', kind('IRQ_SETUP', 'isIrqSetupMacro'), 'irq-handler', '', 'my_irq', -1, false, 'input', 'tick', { irqHandler: 'tick' }],
+  ];
+  for (const [name, block, cls, empty, placeholder, max, picker, event, typed, stored] of rows) {
+    test(name, () => {
+      show(block);
+      const el = card(block).querySelector(`.${cls}`);
+      assert.ok(el, `control .${cls}`);
+      assert.equal(el.value, empty, 'shown when empty');
+      if (placeholder !== undefined) assert.equal(el.placeholder, placeholder);
+      if (max !== undefined) assert.equal(el.maxLength, max);
+      assert.equal(el.classList.contains('has-label-picker'), picker, 'CONST picker');
+      el.value = typed;
+      fire(el, event);
+      for (const [k, v] of Object.entries(stored)) assert.deepEqual(block[k], v, k);
+    });
+  }
+
+  test('MOUSE offers port 2 first, selected without a port; TURBO_SET 12 shows 24 MHz', () => {
+    const mouse = kind('MOUSE', 'isMouseMacro');
+    const turbo = kind('TURBO_SET', 'isTurboSetMacro', { turboSpeed: '12' });
+    show(mouse, turbo);
+    const port = card(mouse).querySelector('.mouse-port');
+    assert.deepEqual([port.options[0].value, port.value], ['2', '2']);
+    const speed = card(turbo).querySelector('.turbo-speed');
+    assert.equal(speed.selectedOptions[0].textContent, '12=24MHz');
+  });
+
+  test('both MAP_COPY colour destinations write the same field', () => {
+    const m = kind('MAP_COPY', 'isMapCopyMacro', { mapCopyCombined: true });
+    show(m);
+    const dsts = card(m).querySelectorAll('.map-copy-color-dst');
+    assert.equal(dsts.length, 2);
+    dsts[1].value = 'd900';
+    fire(dsts[1], 'input');
+    assert.equal(m.mapCopyColorDst, 'D900');
+    assert.ok(card(m).querySelector('.map-copy-color-row') && card(m).querySelector('.map-copy-combined-dst-row'));
+  });
+
+  test('LOADFILE offers the program labels on its error label only when there are some', () => {
+    const lf = kind('LOADFILE', 'isLoadFileMacro');
+    show(lf);
+    assert.equal(card(lf).querySelector('.loadfile-error-label').classList.contains('has-label-picker'), false);
+    const lf2 = kind('LOADFILE', 'isLoadFileMacro');
+    show(B.label('fail'), lf2);
+    assert.equal(card(lf2).querySelector('.loadfile-error-label').classList.contains('has-label-picker'), true);
+  });
+});
+
+describe('MEMCPY and MEMSET base change', () => {
+  test('fields are converted; names and unreadable texts stay', () => {
+    const cases = [['$FF', 'hex', 'dec', 2, '255'], ['FF', 'hex', 'dec', 2, null], ['0x10', 'dec', 'hex', 4, '0010'], ['255', 'dec', 'hex', 2, 'FF'],
+      ['size_const', 'hex', 'dec', 4, null], ['12zz', 'hex', 'dec', 4, null], ['', 'hex', 'dec', 4, null]];
+    for (const [text, from, to, width, want] of cases) assert.equal(convertMemField(text, from, to, width), want, text);
+  });
+
+  test('switching HEX and DEC on the cards never changes the bytes', () => {
+    const cpy = kind('MEMCPY', 'isMemCpyMacro', { memcpySrc: '$C000', memcpyDst: 'dst', memcpySize: '0100' });
+    const set = kind('MEMSET', 'isMemSetMacro', { memsetDst: '0400', memsetValue: '$FF', memsetSize: 'N' });
+    show(B.constant('N', '0010'), cpy, set, B.label('dst'), B.ins('RTS'));
+    const bytes = () => [...assembleProgramToPrg(inputs()).bytes];
+    const before = bytes();
+    const seen = [];
+    for (const base of ['dec', 'hex', 'dec']) {
+      for (const b of [cpy, set]) {
+        const radio = card(b).querySelector(`input.block-base[value="${base}"]`);
+        radio.checked = true;
+        fire(radio, 'change');
+      }
+      assert.deepEqual(bytes(), before, base);
+      seen.push([cpy.memcpySrc, set.memsetValue]);
+    }
+    // hex digits that begin with a letter read as a name and stay, as the code generator reads them as hex in both bases
+    assert.deepEqual(seen, [['49152', '255'], ['C000', 'FF'], ['C000', 'FF']]);
+    assert.deepEqual([cpy.memcpyDst, set.memsetSize], ['dst', 'N']);
+  });
+});
