@@ -42,14 +42,13 @@ struct FilesHost {
     testing::FakeApp app;
     testing::InlineMainThread mainThread;
     std::shared_ptr<ScriptedDialogs> dialogs;
-    std::shared_ptr<testing::RecordingOpener> opener =
-        std::make_shared<testing::RecordingOpener>();
+    std::shared_ptr<testing::RecordingOpener> opener = std::make_shared<testing::RecordingOpener>();
     std::unique_ptr<CommandHandler> handler;
 
     explicit FilesHost(std::vector<Step> steps = {}, fs::path resources = "/opt/quorvel/resources")
         : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
-        HostEnvironment env{app, mainThread, dir.path / "config", dir.path / "cache", dialogs,
-                            opener};
+        HostEnvironment env{app,     mainThread, dir.path / "config", dir.path / "cache",
+                            dialogs, opener};
         env.resourceDir = std::move(resources);
         handler = makeCommandHandler(env);
     }
@@ -133,10 +132,16 @@ TEST(ProgramFile, DialogsFollowTheTable) {
     const std::vector<std::pair<std::string, std::vector<std::string>>> asmFiles = {
         {"Assembly Source", {"asm", "s", "a65"}}, {"All files", {"*"}}};
     const std::vector<Row> rows = {
-        {"save_project", {{"payload", {{"_defaultName", "demo.json"}}}}, M::SaveFile, program,
+        {"save_project",
+         {{"payload", {{"_defaultName", "demo.json"}}}},
+         M::SaveFile,
+         program,
          "demo.json"},
         {"save_project", {{"payload", {{"_defaultName", ""}}}}, M::SaveFile, program, ""},
-        {"save_project", {{"payload", {{"_defaultName", 7}}}}, M::SaveFile, program,
+        {"save_project",
+         {{"payload", {{"_defaultName", 7}}}},
+         M::SaveFile,
+         program,
          "program.json"},
         {"save_project", {{"payload", json::array()}}, M::SaveFile, program, "program.json"},
         {"load_project", json::object(), M::OpenFile, program, ""},
@@ -192,14 +197,22 @@ TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
         {"zero device", "", "/dev/zero", "~Not a regular file"},
         {"over the limit", "", host.at("huge.json"),
          "The file is 67108865 bytes; files larger than 64 MiB are not read."},
-        {"invalid UTF-8", "{\"app\": \"c64-quorvel\", \"program\": [], \"x\": \"\xff\"}", {},
+        {"invalid UTF-8",
+         "{\"app\": \"c64-quorvel\", \"program\": [], \"x\": \"\xff\"}",
+         {},
          "stream did not contain valid UTF-8"},
-        {"a list", R"([{"app": "c64-quorvel", "program": []}])", {},
+        {"a list",
+         R"([{"app": "c64-quorvel", "program": []}])",
+         {},
          "Not a valid C64 Quorvel project."},
-        {"program a text", R"({"app": "c64-quorvel", "program": "x"})", {},
+        {"program a text",
+         R"({"app": "c64-quorvel", "program": "x"})",
+         {},
          "Not a valid C64 Quorvel project."},
         {"no program", R"({"app": "c64-quorvel"})", {}, "Not a valid C64 Quorvel project."},
-        {"project file", R"({"app": "orvane", "program": []})", {},
+        {"project file",
+         R"({"app": "orvane", "program": []})",
+         {},
          "Not a valid C64 Quorvel project."},
         {"deep", deep, {}, "nested deeper than 512 levels"},
         {"missing", "", host.at("none.json"), "No such file or directory (os error 2)"},
@@ -223,10 +236,9 @@ TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
     const fs::path good = host.at("good.c64zk");
     writeFile(good, R"({"app": "c64-quorvel", "program": [{"n": "é"}], "version": 1})");
     FilesHost one({choose(good)});
-    EXPECT_EQ(one.ok("load_project"),
-              (json{{"ok", true},
-                    {"filePath", good.string()},
-                    {"project", json::parse(readFile(good))}}));
+    EXPECT_EQ(one.ok("load_project"), (json{{"ok", true},
+                                            {"filePath", good.string()},
+                                            {"project", json::parse(readFile(good))}}));
 }
 
 TEST(TextFiles, ReadAndSaveByPath) {
@@ -308,9 +320,9 @@ TEST(Writes, LinksAreWrittenAtTheirTargetAndModesKept) {
     writeFile(real, "old");
     fs::permissions(real, fs::perms(0640));
     fs::create_symlink("real.json", host.at("link.json"));
-    EXPECT_EQ(host.ok("save_project", {{"payload", {{"_filePath", host.at("link.json")}}}})
-                  .at("ok"),
-              true);
+    EXPECT_EQ(
+        host.ok("save_project", {{"payload", {{"_filePath", host.at("link.json")}}}}).at("ok"),
+        true);
     EXPECT_TRUE(fs::is_symlink(host.at("link.json")));
     EXPECT_EQ(readFile(real), "{}");
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0640));

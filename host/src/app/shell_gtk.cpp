@@ -224,8 +224,12 @@ class Shell final : public AppControl {
 
     int run() {
         windowStates_.load();
-        HostEnvironment env{*this, mainThread_, configDir_, cacheDir_,
-                            makeDialogService(mainThread_, options_.dialogScript), opener_};
+        HostEnvironment env{*this,
+                            mainThread_,
+                            configDir_,
+                            cacheDir_,
+                            makeDialogService(mainThread_, options_.dialogScript),
+                            opener_};
         env.resourceDir = options_.resourceDir;
         handler_ = makeCommandHandler(std::move(env));
         createWebContext();

@@ -48,7 +48,8 @@ FileDialogRequest dialog(FileDialogRequest::Mode mode, std::vector<FileFilter> f
 
 // The text of a file, or the failure answer.
 std::optional<json> readText(const fs::path& path, std::string& text) {
-    if (const auto error = readRegularFile(path, kMaxTextFileBytes, text)) return failedAnswer(*error);
+    if (const auto error = readRegularFile(path, kMaxTextFileBytes, text))
+        return failedAnswer(*error);
     if (!isUtf8(text)) return failedAnswer(kNotUtf8Text);
     return std::nullopt;
 }
@@ -126,8 +127,8 @@ json saveTextFile(const Arguments& args) {
 json saveAsmFile(const Arguments& args, Services& s) {
     fs::path target = args.text("path");
     if (target.empty()) {
-        const auto chosen = s.env.dialogs->chooseFile(dialog(
-            FileDialogRequest::Mode::SaveFile, {kAsmFilter, kAllFiles}, "program.asm", s));
+        const auto chosen = s.env.dialogs->chooseFile(
+            dialog(FileDialogRequest::Mode::SaveFile, {kAsmFilter, kAllFiles}, "program.asm", s));
         if (!chosen) return {{"canceled", true}};
         target = *chosen;
     }

@@ -33,8 +33,8 @@ std::string sizeText(std::size_t bytes) {
 }
 
 std::string tooLargeText(std::uintmax_t size, std::size_t limit) {
-    return "The file is " + std::to_string(size) + " bytes; files larger than " +
-           sizeText(limit) + " are not read.";
+    return "The file is " + std::to_string(size) + " bytes; files larger than " + sizeText(limit) +
+           " are not read.";
 }
 
 }  // namespace

@@ -1,47 +1,23 @@
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPage } from '../shell/page-fixture.js';
-import { installFakeNative } from '../support/fake-native.js';
-import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
-import { registerEditors } from '../../../page/js/editors/index.js';
-import { pageState, resetPageState } from '../../../page/js/shell/page-state.js';
-import { doc as live, setProgram } from '../../../page/js/model/state.js';
+import { startDocsPage } from './docs-fixture.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
+import { doc as live } from '../../../page/js/model/state.js';
+import { tabsState, _tabNew, _tabActivate, markTabDirty, markTabClean, _getActiveTab } from '../../../page/js/docs/tabs.js';
 import {
-  tabsState, createFirstTab, _tabNew, _tabActivate, markTabDirty, markTabClean, _getActiveTab, resetTabsForTests,
-} from '../../../page/js/docs/tabs.js';
-import {
-  _historyResetCurrent, _historyScheduleObserve, _historySyncCurrent, _historyFlush, _historyUndo, _historyRedo,
-  shrinkState, expandState, resetHistoryForTests,
+  _historyResetCurrent, _historySyncCurrent, _historyUndo, _historyRedo, shrinkState, expandState,
 } from '../../../page/js/docs/history.js';
 
-registerEditors();
-
-// The text editor as the history sees it: its source, and the program written out.
-const editor = { text: '' };
+// The program written out, as the text editor shows it.
 const writeOut = () => live.program.map((b) => (b.isOrgMacro ? `*= $${b.orgAddress}` : `  ${b.mnemonic} ${b.operand}`)).join('\n');
 
 let page;
+let editor;
+let stop;
 beforeEach(() => {
-  page = loadPage();
-  installFakeNative(page.window, { set_title: null });
-  provide({
-    _historyResetCurrent, _historyScheduleObserve, _historySyncCurrent, _historyFlush, markTabDirty,
-    _expertGetSourceText: () => editor.text,
-    _expertSetSourceText: (text) => { editor.text = text; },
-    _expertSyncFromProgram: () => { editor.text = writeOut(); },
-  });
-  setProgram([]);
-  createFirstTab();
-  _historySyncCurrent();
+  ({ page, editor, stop } = startDocsPage({}, writeOut));
 });
-afterEach(() => {
-  resetHistoryForTests();
-  page.restore();
-  resetHooks();
-  resetPageState();
-  resetTabsForTests();
-  editor.text = '';
-});
+afterEach(() => stop());
 
 const $ = (id) => page.document.getElementById(id);
 const tick = () => new Promise((r) => setTimeout(r, 0));
