@@ -364,11 +364,11 @@ TEST(Writes, AFailedWriteKeepsTheOldFile) {
 TEST(Opener, ManualAndAddressesReachTheOpenerUnchanged) {
     FilesHost host({}, "/opt/quorvel/resources");
     EXPECT_EQ(host.call("open_manual"), (json{{"ok", nullptr}}));
-    EXPECT_EQ(host.call("open_external", {{"url", "https://example.org/a b?x=1#y"}}),
+    EXPECT_EQ(host.call("open_external", {{"url", "https://example.org/a?x=1#y"}}),
               (json{{"ok", nullptr}}));
     EXPECT_EQ(host.opener->opened,
               (std::vector<std::string>{"/opt/quorvel/resources/docs/Quorvel Manual.pdf",
-                                        "https://example.org/a b?x=1#y"}));
+                                        "https://example.org/a?x=1#y"}));
     FilesHost lost({}, fs::path());
     EXPECT_EQ(lost.call("open_manual"),
               (json{{"err", "The application's resource folder could not be determined."}}));

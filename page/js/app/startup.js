@@ -30,6 +30,7 @@ import {
   _historyResetCurrent, _historyScheduleObserve, _historySyncCurrent, _historyFlush, setupHistoryButtons,
 } from '../docs/history.js';
 import { setupProgramFileCommands } from '../docs/program-file.js';
+import { setupSaveShortcut } from '../docs/save-shortcut.js';
 import { setupBuildArea } from '../build/setup.js';
 import { setupRunArea } from '../run/setup.js';
 
@@ -115,6 +116,7 @@ export async function startPage(doc = document) {
   setupNewProgramDialog();
   setupHistoryButtons();
   setupProgramFileCommands();
+  setupSaveShortcut(doc);
 
   registerEditors();
   for (const editor of editors()) editor.start?.(doc);
