@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/shell.h"
 
@@ -9,6 +10,16 @@ namespace {
 const char* environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+// The resource folder: the one a test names, else "resources" beside the
+// executable; empty when the executable's own path cannot be read.
+std::filesystem::path resourceFolder() {
+    const char* named = environment("QUORVEL_RESOURCE_DIR");
+    if (*named) return named;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path() : exe.parent_path() / "resources";
 }
 
 }  // namespace
@@ -23,5 +34,6 @@ int main(int argc, char** argv) {
     options.consoleToStdout = options.automation || (*console && std::strcmp(console, "0") != 0);
     options.openerLog = environment("QUORVEL_TEST_OPENER_LOG");
     options.dialogScript = environment("QUORVEL_TEST_DIALOGS");
+    options.resourceDir = resourceFolder();
     return quorvel::run(options);
 }

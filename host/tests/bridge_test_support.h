@@ -51,6 +51,10 @@ class RecordingOpener final : public DesktopOpener {
         std::lock_guard lock(mutex);
         opened.push_back(uri);
     }
+    void openPath(const std::filesystem::path& path) override {
+        std::lock_guard lock(mutex);
+        opened.push_back(path.native());
+    }
     std::mutex mutex;
     std::vector<std::string> opened;
 };

@@ -16,6 +16,9 @@ struct ShellOptions {
     std::filesystem::path openerLog;
     // Test-only: answer every native dialog from this script (see ScriptedDialogs).
     std::filesystem::path dialogScript;
+    // The folder of the sample programs and the product manual: "resources"
+    // beside the executable, or the folder a test names.
+    std::filesystem::path resourceDir;
 };
 
 // Runs the application and returns the process exit code: 0 for a normal end,

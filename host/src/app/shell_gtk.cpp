@@ -224,9 +224,14 @@ class Shell final : public AppControl {
 
     int run() {
         windowStates_.load();
-        handler_ = makeCommandHandler(
-            HostEnvironment{*this, mainThread_, configDir_, cacheDir_,
-                            makeDialogService(mainThread_, options_.dialogScript), opener_});
+        HostEnvironment env{*this,
+                            mainThread_,
+                            configDir_,
+                            cacheDir_,
+                            makeDialogService(mainThread_, options_.dialogScript),
+                            opener_};
+        env.resourceDir = options_.resourceDir;
+        handler_ = makeCommandHandler(std::move(env));
         createWebContext();
         createWindow();
         if (!options_.automation) {

@@ -45,6 +45,9 @@ struct HostEnvironment {
     std::function<std::int64_t()> clockMs = nullptr;  // milliseconds since the Unix epoch
     std::filesystem::path tempDir = {};
     std::chrono::milliseconds toolTimeLimit{120'000};
+    // The application's resource folder (sample programs, the product
+    // manual); empty when it could not be found.
+    std::filesystem::path resourceDir = {};
 };
 
 std::unique_ptr<CommandHandler> makeCommandHandler(HostEnvironment env);

@@ -61,5 +61,6 @@ void registerConfigCommands(Dispatcher& dispatcher);
 void registerOrvaneCommands(Dispatcher& dispatcher);
 void registerBuildCommands(Dispatcher& dispatcher);
 void registerRunCommands(Dispatcher& dispatcher);
+void registerFileCommands(Dispatcher& dispatcher);
 
 }  // namespace quorvel

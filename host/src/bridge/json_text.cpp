@@ -9,10 +9,11 @@ namespace {
 
 // Walks the text once before it is read into a value: notes every object
 // member whose name its object has already seen (when asked), refuses nesting
-// beyond kMaxJsonDepth, and keeps where a failure happened. Values are not kept.
+// beyond its depth limit, and keeps where a failure happened. Values are not kept.
 class TextChecker final : public nlohmann::json_sax<nlohmann::json> {
   public:
-    explicit TextChecker(DuplicateMembers* duplicates) : duplicates_(duplicates) {}
+    TextChecker(DuplicateMembers* duplicates, std::size_t maxDepth)
+        : duplicates_(duplicates), maxDepth_(maxDepth) {}
 
     bool null() override { return value(); }
     bool boolean(bool) override { return value(); }
@@ -73,9 +74,9 @@ class TextChecker final : public nlohmann::json_sax<nlohmann::json> {
         return true;
     }
     bool open(bool isObject) {
-        if (stack_.size() >= kMaxJsonDepth) {
+        if (stack_.size() >= maxDepth_) {
             where_ = currentPointer();
-            error_ = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+            error_ = "nested deeper than " + std::to_string(maxDepth_) + " levels";
             return false;
         }
         std::string pointer = currentPointer();
@@ -88,6 +89,7 @@ class TextChecker final : public nlohmann::json_sax<nlohmann::json> {
     }
 
     DuplicateMembers* duplicates_;
+    std::size_t maxDepth_;
     std::vector<Frame> stack_;
     std::string error_, where_;
 };
@@ -108,10 +110,10 @@ std::string pointerChild(const std::string& pointer, std::string_view key) {
 }
 
 bool parseJson(std::string_view text, nlohmann::json& out, std::string& error,
-               DuplicateMembers* duplicates, std::string* where) {
+               DuplicateMembers* duplicates, std::string* where, std::size_t maxDepth) {
     // The checker reads without recursing, so no text can exhaust the stack;
     // the value is built only from text it has passed.
-    TextChecker checker(duplicates);
+    TextChecker checker(duplicates, maxDepth);
     bool passed = false;
     try {
         passed = nlohmann::json::sax_parse(text, &checker);

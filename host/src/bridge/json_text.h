@@ -20,10 +20,11 @@ using DuplicateMembers = std::set<std::pair<std::string, std::string>>;
 inline constexpr std::size_t kMaxJsonDepth = 64;
 
 // Parses `text`; on a syntax error, a number out of range or nesting beyond
-// kMaxJsonDepth returns false and leaves the reason in `error` and the JSON
+// `maxDepth` returns false and leaves the reason in `error` and the JSON
 // pointer of the value being read in `where` ("" at the top).
 bool parseJson(std::string_view text, nlohmann::json& out, std::string& error,
-               DuplicateMembers* duplicates = nullptr, std::string* where = nullptr);
+               DuplicateMembers* duplicates = nullptr, std::string* where = nullptr,
+               std::size_t maxDepth = kMaxJsonDepth);
 
 // Compact JSON text with object keys in ascending byte order. Text that is not
 // valid UTF-8 is written with replacement characters instead of failing.

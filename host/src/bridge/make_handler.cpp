@@ -9,6 +9,7 @@ std::unique_ptr<CommandHandler> makeCommandHandler(HostEnvironment env) {
     registerConfigCommands(*dispatcher);
     registerBuildCommands(*dispatcher);
     registerRunCommands(*dispatcher);
+    registerFileCommands(*dispatcher);
 #ifdef QUORVEL_HAS_ORVANE
     registerOrvaneCommands(*dispatcher);
 #endif

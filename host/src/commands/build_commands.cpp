@@ -38,12 +38,7 @@ nlohmann::json saveWithDialog(
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::SaveFile;
     request.filters = {{kind.filterName, {kind.extension}}, {"All files", {"*"}}};
-    std::string folder = configText(s.config.read(), "workingFolder");
-    const auto first = folder.find_first_not_of(" \t\r\n\f\v");
-    folder = first == std::string::npos
-                 ? ""
-                 : folder.substr(first, folder.find_last_not_of(" \t\r\n\f\v") - first + 1);
-    request.startFolder = folder;
+    request.startFolder = workingFolder(s.config.read());
     if (suggested && !suggested->empty()) request.suggestedName = *suggested;
     const auto chosen = s.env.dialogs->chooseFile(request);
     if (!chosen) return {{"canceled", true}};

@@ -20,6 +20,13 @@ std::string configText(const nlohmann::json& config, const char* key) {
     return it != config.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+std::string workingFolder(const nlohmann::json& config) {
+    const std::string folder = configText(config, "workingFolder");
+    const auto first = folder.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos) return "";
+    return folder.substr(first, folder.find_last_not_of(" \t\r\n\f\v") - first + 1);
+}
+
 bool exomizerBorderFlash(const nlohmann::json& config) {
     if (!config.is_object()) return true;
     const auto ui = config.find("uiSettings");

@@ -18,6 +18,10 @@ inline constexpr const char* kExomizerNotSetText =
 // The text at `key` of the configuration, or "" when it is not a text.
 std::string configText(const nlohmann::json& config, const char* key);
 
+// The start folder of the file dialogs: the configuration's workingFolder
+// without surrounding white space ("" when none; not checked for existence).
+std::string workingFolder(const nlohmann::json& config);
+
 // Exomizer's border flash: on unless uiSettings.exomizerBorderFlash is false.
 bool exomizerBorderFlash(const nlohmann::json& config);
 

@@ -75,19 +75,6 @@ bool moveAside(const std::filesystem::path& path) {
     return false;
 }
 
-// The file a path finally names: a config.json that a dotfile manager keeps as
-// a symbolic link is written through to its target, and stays a link.
-std::filesystem::path linkTarget(std::filesystem::path path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        std::error_code ec;
-        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, ec))) break;
-        const std::filesystem::path target = std::filesystem::read_symlink(path, ec);
-        if (ec) break;
-        path = target.is_absolute() ? target : path.parent_path() / target;
-    }
-    return path;
-}
-
 // An exclusive lock on the file beside config.json, held while it lives. The
 // lock file itself is never removed, so every instance locks the same file.
 class FileLock {
@@ -162,7 +149,9 @@ void ConfigStore::update(const std::function<void(nlohmann::json&)>& change) con
     }
     change(config);
     try {
-        writeFileAtomically(linkTarget(path_), toIndentedJsonText(config));
+        // a config.json that a dotfile manager keeps as a symbolic link is
+        // written through to its target, and stays a link
+        writeFileAtomically(path_, toIndentedJsonText(config));
     } catch (const std::exception& e) {
         throw std::runtime_error(std::string("settings not saved: ") + e.what());
     }

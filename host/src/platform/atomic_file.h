@@ -4,13 +4,27 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace quorvel {
 
-// Writes `bytes` to a temporary file beside `path` and renames it into place.
-// Creates missing parent folders. Throws std::runtime_error with a readable
-// message on failure; the old file is then left untouched.
+enum class MissingFolders { Create, Fail };
+
+// Writes `bytes` to a temporary file beside the file `path` names and renames
+// it into place, so the old file is kept whole or replaced whole and no
+// temporary file stays behind. A symbolic link at `path` is written at its
+// target and stays a link; an existing file keeps its permission bits. With
+// MissingFolders::Fail a missing folder fails with the system's error.
+std::error_code tryWriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                       MissingFolders folders = MissingFolders::Create);
+
+// As tryWriteFileAtomically, creating missing folders. Throws
+// std::runtime_error with a readable message on failure; the old file is then
+// left untouched.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+
+// The file a path finally names after following its symbolic links.
+std::filesystem::path linkTarget(std::filesystem::path path);
 
 // Reads a whole regular file into `out`; false when it cannot be read.
 bool readWholeFile(const std::filesystem::path& path, std::string& out);

@@ -21,7 +21,7 @@ void syncFolder(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::error_code replaceFile(const std::filesystem::path& path, std::string_view bytes) {
+std::error_code replaceFile(const std::filesystem::path& path, std::string_view bytes, int mode) {
     const auto fail = [](int err) { return std::error_code(err, std::generic_category()); };
     std::string tmpl = path.string() + ".tmp-XXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC | O_NOFOLLOW);
@@ -40,10 +40,14 @@ std::error_code replaceFile(const std::filesystem::path& path, std::string_view 
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    // the permissions an ordinary new file would get
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    if (mode >= 0) {
+        ::fchmod(fd, static_cast<mode_t>(mode) & 07777);
+    } else {
+        // the permissions an ordinary new file would get
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
     if (::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);

@@ -11,6 +11,9 @@
 
 namespace quorvel {
 
-std::error_code replaceFile(const std::filesystem::path& path, std::string_view bytes);
+// `mode`: the permission bits the new file gets; below zero, those an
+// ordinary new file would get.
+std::error_code replaceFile(const std::filesystem::path& path, std::string_view bytes,
+                            int mode = -1);
 
 }  // namespace quorvel

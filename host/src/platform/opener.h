@@ -1,6 +1,6 @@
 #pragma once
-// Hands an outside address (a web page, a mail address) to the desktop's
-// default application.
+// Hands an outside address (a web page, a mail address) or a local file (the
+// product manual) to the desktop's default application.
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +14,8 @@ class DesktopOpener {
     virtual ~DesktopOpener() = default;
     // Opens `uri` without waiting for the application to start.
     virtual void open(const std::string& uri) = 0;
+    // Opens the file at `path` with the default application for its kind.
+    virtual void openPath(const std::filesystem::path& path) = 0;
 };
 
 // Records each request as one line of a file instead of opening it: test runs
@@ -22,6 +24,7 @@ class LoggingOpener final : public DesktopOpener {
   public:
     explicit LoggingOpener(std::filesystem::path log) : log_(std::move(log)) {}
     void open(const std::string& uri) override;
+    void openPath(const std::filesystem::path& path) override;
 
   private:
     std::mutex mutex_;

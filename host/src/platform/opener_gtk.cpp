@@ -11,6 +11,13 @@ class GioOpener final : public DesktopOpener {
     void open(const std::string& uri) override {
         g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
     }
+    void openPath(const std::filesystem::path& path) override {
+        GFile* file = g_file_new_for_path(path.c_str());
+        char* uri = g_file_get_uri(file);
+        open(uri);
+        g_free(uri);
+        g_object_unref(file);
+    }
 };
 
 }  // namespace

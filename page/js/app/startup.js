@@ -26,6 +26,11 @@ import { setupInfoDialogs, getAppVersionText, showCustomerMessageIfNeeded } from
 import { runSplash } from '../shell/splash.js';
 import { setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar } from '../docs/tabs.js';
 import { _showConfirm } from '../docs/confirm.js';
+import {
+  _historyResetCurrent, _historyScheduleObserve, _historySyncCurrent, _historyFlush, setupHistoryButtons,
+} from '../docs/history.js';
+import { setupProgramFileCommands } from '../docs/program-file.js';
+import { setupSaveShortcut } from '../docs/save-shortcut.js';
 import { setupBuildArea } from '../build/setup.js';
 import { setupRunArea } from '../run/setup.js';
 
@@ -61,6 +66,10 @@ function provideShellFunctions(doc) {
     markTabClean,
     renderTabBar,
     _showConfirm,
+    _historyResetCurrent,
+    _historyScheduleObserve,
+    _historySyncCurrent,
+    _historyFlush,
   });
 }
 
@@ -105,6 +114,9 @@ export async function startPage(doc = document) {
   setupDialogOpeners(doc);
   setupTabBar();
   setupNewProgramDialog();
+  setupHistoryButtons();
+  setupProgramFileCommands();
+  setupSaveShortcut(doc);
 
   registerEditors();
   for (const editor of editors()) editor.start?.(doc);

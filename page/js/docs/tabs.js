@@ -120,6 +120,8 @@ function redrawAll() {
 
 /** Makes another tab the active one, restoring its state into the globals. */
 export function _tabActivate(id) {
+  // the last change of the tab being left is its own step
+  call('_historyFlush');
   _tabSaveCurrent();
   tabsState.activeTabId = id;
   const tab = _getActiveTab();
@@ -144,6 +146,7 @@ export function _tabActivate(id) {
 
 /** The "+" button: a new empty tab with one ORG block, in the editor now shown. */
 export function _tabNew() {
+  call('_historyFlush');
   _tabSaveCurrent();
   const tab = _tabCreate();
   tab.program = [makeDefaultOrgBlock()];
@@ -192,7 +195,7 @@ export function doClearProgram() {
   setProgram([makeDefaultOrgBlock()]);
   setUserMacros(new Map());
   clearSelection();
-  call('_historyReset');
+  call('_historyResetCurrent');
   markTabClean();
   call('renderProgram');
   call('renderAsmOutput');

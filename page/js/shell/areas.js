@@ -42,6 +42,7 @@ const [SHELL, TABS, VIEWS, EDITING, OUTPUT, HISTORY, PROJECTS, TEXT, ORVANE, RUN
 ];
 
 const BUILD = 'build';
+const ASSETS = 'asset reloads';
 const DISKS = 'disk images';
 const HARDWARE = 'C64 Ultimate';
 const V = '() => void';
@@ -149,12 +150,22 @@ const DECLARED = {
   renderMonitorAndDisasm: optional(OUTPUT, V),
 
   // undo history
-  _historyReset: optional(HISTORY, V),
-  _historyScheduleObserve: optional(HISTORY, V),
-  _historySyncCurrent: optional(HISTORY, V),
+  _historyResetCurrent: required(HISTORY, V),
+  _historyScheduleObserve: required(HISTORY, V),
+  _historySyncCurrent: required(HISTORY, V),
+  // a pending capture taken at once, before the document is saved or left
+  _historyFlush: required(HISTORY, V),
+
+  // program files: the assets a loaded program names, read again relative to its file
+  reloadIncludeBlocks: optional(ASSETS, '(filePath: string) => Promise<void>'),
+  reloadIncBinBlocks: optional(ASSETS, '(filePath: string) => Promise<void>'),
+  reloadSidBlocks: optional(ASSETS, '(filePath: string) => Promise<void>'),
 
   // projects and snapshots
   _scheduleProjectSnapshot: optional(PROJECTS, V),
+  // the snapshot file of a tab, and carrying its list over when a save gives the tab another one
+  _projectSnapshotFilePath: optional(PROJECTS, '(tab: EditorTab) => Promise<string | null>', async () => null),
+  _migrateProjectSnapshotHistory: optional(PROJECTS, '(fromPath: string, toPath: string) => Promise<void>'),
   _clearProjectSnapshotTimer: optional(PROJECTS, V),
   isProjectTreeShown: optional(PROJECTS, '() => boolean', () => false),
   renderProjectTree: optional(PROJECTS, V),
@@ -206,6 +217,8 @@ const DECLARED = {
   _nqSetFile: optional(ORVANE, '(path: string) => void'),
   _nqSetStatus: optional(ORVANE, '(text: string, isError?: boolean) => void'),
   _nqSetText: optional(ORVANE, '(text: string) => void'),
+  // the Orvane editor's own save, which the program save hands over to while it is shown
+  _nqSave: optional(ORVANE, '() => Promise<boolean>', async () => false),
 
   // build and run
   buildRunPrgForCurrentMode: required(BUILD, '() => Promise<RunPrgResult>'),
@@ -223,6 +236,10 @@ const DECLARED = {
   updateEmulatorStatus: optional(RUN, V),
   // the runs of the Run button's other modes (the button says they are not available without them)
   runViaD64: optional(DISKS, '() => Promise<void>'),
+  // the D64 export settings a program file keeps, and taking them from a loaded file
+  _d64PayloadSettings: optional(DISKS, '() => {diskName: string, progName: string, extras: object[]}',
+    () => ({ diskName: '', progName: '', extras: [] })),
+  _d64ApplyPayloadSettings: optional(DISKS, '(d64: object | null, baseDir: string) => void'),
   runOnUltimate: optional(HARDWARE, '() => Promise<void>'),
   runUltimateD64: optional(HARDWARE, '() => Promise<void>'),
 

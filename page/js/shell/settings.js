@@ -163,7 +163,8 @@ function setPressed(id, on) {
   button.classList.toggle('is-off', !on);
 }
 
-function markOutputTab(mode) {
+/** Marks the output view tab of `mode` active and every other one inactive. */
+export function markOutputTab(mode) {
   for (const tab of globalThis.document?.querySelectorAll('.view-mode-tab') ?? []) {
     const on = tab.dataset.mode === mode;
     tab.classList.toggle('active', on);

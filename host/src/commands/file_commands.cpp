@@ -1,0 +1,178 @@
+// The document commands: the program file, plain text and binary files, the
+// assembly sources with their dialogs, and the product manual. Every write
+// goes to a temporary file beside the target that is renamed into place, so a
+// crash or a full disk never costs the user the old file; every read takes
+// regular files up to a limit, so no file can hang or freeze the window.
+#include "bridge/dispatcher.h"
+#include "bridge/json_text.h"
+#include "commands/command_support.h"
+#include "platform/atomic_file.h"
+#include "platform/file_read.h"
+#include "platform/host_texts.h"
+
+namespace quorvel {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+inline constexpr std::size_t kMaxTextFileBytes = 64 * kMiB;
+inline constexpr std::size_t kMaxBinaryFileBytes = 16 * kMiB;
+// Program files nest a few levels; this many is no program file, and the
+// page refuses the same.
+inline constexpr std::size_t kMaxProgramFileDepth = 512;
+
+inline constexpr const char* kAppTag = "c64-quorvel";
+inline constexpr const char* kNotAProgramText = "Not a valid C64 Quorvel project.";
+inline constexpr const char* kProgramFilterName = "C64 Quorvel Project";
+inline constexpr const char* kAsmFilterName = "Assembly Source";
+
+const FileFilter kProgramFilter{kProgramFilterName, {"json", "c64zk"}};
+const FileFilter kAsmFilter{kAsmFilterName, {"asm", "s", "a65"}};
+const FileFilter kAllFiles{"All files", {"*"}};
+
+std::string pathText(const fs::path& p) {
+    return validUtf8(p.native());
+}
+
+FileDialogRequest dialog(FileDialogRequest::Mode mode, std::vector<FileFilter> filters,
+                         std::string suggested, Services& s) {
+    FileDialogRequest r;
+    r.mode = mode;
+    r.filters = std::move(filters);
+    r.suggestedName = std::move(suggested);
+    r.startFolder = workingFolder(s.config.read());
+    return r;
+}
+
+// The text of a file, or the failure answer.
+std::optional<json> readText(const fs::path& path, std::string& text) {
+    if (const auto error = readRegularFile(path, kMaxTextFileBytes, text))
+        return failedAnswer(*error);
+    if (!isUtf8(text)) return failedAnswer(kNotUtf8Text);
+    return std::nullopt;
+}
+
+// Writes into an existing folder only; the answer on failure.
+std::optional<json> writeText(const fs::path& path, std::string_view text,
+                              MissingFolders folders = MissingFolders::Fail) {
+    if (const auto ec = tryWriteFileAtomically(path, text, folders))
+        return failedAnswer(osErrorText(ec));
+    return std::nullopt;
+}
+
+json saveProject(const Arguments& args, Services& s) {
+    json payload = args.json("payload");
+    std::string target;
+    std::string suggested = "program.json";
+    if (payload.is_object()) {
+        const auto path = payload.find("_filePath");
+        if (path != payload.end() && path->is_string()) target = path->get<std::string>();
+        const auto name = payload.find("_defaultName");
+        if (name != payload.end() && name->is_string()) suggested = name->get<std::string>();
+        payload.erase("_filePath");
+        payload.erase("_defaultName");
+    }
+    if (target.empty()) {
+        const auto chosen = s.env.dialogs->chooseFile(
+            dialog(FileDialogRequest::Mode::SaveFile, {kProgramFilter}, suggested, s));
+        if (!chosen) return {{"canceled", true}};
+        target = chosen->native();
+    }
+    if (auto failed = writeText(target, toIndentedJsonText(payload))) return *failed;
+    return {{"ok", true}, {"filePath", validUtf8(target)}};
+}
+
+json loadProject(Services& s) {
+    const auto chosen = s.env.dialogs->chooseFile(
+        dialog(FileDialogRequest::Mode::OpenFile, {kProgramFilter}, "", s));
+    if (!chosen) return {{"canceled", true}};
+    std::string text;
+    if (auto failed = readText(*chosen, text)) return *failed;
+    json project;
+    std::string error;
+    if (!parseJson(text, project, error, nullptr, nullptr, kMaxProgramFileDepth))
+        return failedAnswer(error);
+    const auto app = project.is_object() ? project.find("app") : project.end();
+    const auto program = project.is_object() ? project.find("program") : project.end();
+    if (app == project.end() || *app != kAppTag || program == project.end() || !program->is_array())
+        return failedAnswer(kNotAProgramText);
+    return {{"ok", true}, {"filePath", pathText(*chosen)}, {"project", std::move(project)}};
+}
+
+json readTextFile(const Arguments& args) {
+    std::string text;
+    if (auto failed = readText(args.text("path"), text)) return *failed;
+    return {{"ok", true}, {"content", std::move(text)}};
+}
+
+json readBinFile(const Arguments& args) {
+    std::string bytes;
+    if (const auto error = readRegularFile(args.text("path"), kMaxBinaryFileBytes, bytes))
+        return failedAnswer(*error);
+    json list = json::array();
+    list.get_ref<json::array_t&>().reserve(bytes.size());
+    for (const char c : bytes) list.push_back(static_cast<unsigned char>(c));
+    return {{"ok", true}, {"bytes", std::move(list)}};
+}
+
+json saveTextFile(const Arguments& args) {
+    const std::string& path = args.text("path");
+    if (path.empty()) return failedAnswer("Empty path");
+    if (auto failed = writeText(path, args.text("content"), MissingFolders::Create)) return *failed;
+    return {{"ok", true}, {"path", validUtf8(path)}};
+}
+
+json saveAsmFile(const Arguments& args, Services& s) {
+    fs::path target = args.text("path");
+    if (target.empty()) {
+        const auto chosen = s.env.dialogs->chooseFile(
+            dialog(FileDialogRequest::Mode::SaveFile, {kAsmFilter, kAllFiles}, "program.asm", s));
+        if (!chosen) return {{"canceled", true}};
+        target = *chosen;
+    }
+    std::error_code ec;
+    if (fs::exists(target, ec)) {
+        const std::string shown = pathText(target);
+        if (!s.env.dialogs->ask({"Overwrite existing file?",
+                                 "The file already exists:\n\n" + shown + "\n\nOverwrite it?"}))
+            return {{"canceled", true}};
+    }
+    if (auto failed = writeText(target, args.text("content"))) return *failed;
+    return {{"ok", true}, {"filePath", pathText(target)}};
+}
+
+json chooseAsmFile(Services& s) {
+    const auto chosen = s.env.dialogs->chooseFile(
+        dialog(FileDialogRequest::Mode::OpenFile, {kAsmFilter, kAllFiles}, "", s));
+    if (!chosen) return {{"canceled", true}};
+    std::string text;
+    if (auto failed = readText(*chosen, text)) return *failed;
+    return {{"ok", true}, {"filePath", pathText(*chosen)}, {"content", std::move(text)}};
+}
+
+json openManual(Services& s) {
+    if (s.env.resourceDir.empty())
+        throw std::runtime_error("The application's resource folder could not be determined.");
+    if (!s.env.opener) throw std::runtime_error("No desktop opener.");
+    const fs::path manual = s.env.resourceDir / "docs" / "Quorvel Manual.pdf";
+    // the desktop's launcher belongs to the main loop
+    s.env.mainThread.post([opener = s.env.opener, manual] { opener->openPath(manual); });
+    return nullptr;
+}
+
+}  // namespace
+
+void registerFileCommands(Dispatcher& d) {
+    d.add("save_project", saveProject);
+    d.add("load_project", [](const Arguments&, Services& s) { return loadProject(s); });
+    d.add("read_text_file", [](const Arguments& a, Services&) { return readTextFile(a); });
+    d.add("read_bin_file", [](const Arguments& a, Services&) { return readBinFile(a); });
+    d.add("save_text_file", [](const Arguments& a, Services&) { return saveTextFile(a); });
+    d.add("save_asm_file", saveAsmFile);
+    d.add("choose_asm_file", [](const Arguments&, Services& s) { return chooseAsmFile(s); });
+    d.add("open_manual", [](const Arguments&, Services& s) { return openManual(s); });
+}
+
+}  // namespace quorvel

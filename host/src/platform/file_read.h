@@ -1,0 +1,27 @@
+#pragma once
+// Reading a file the page names, safely: only regular files are read (a pipe
+// or a device could block the caller for ever or never end), and only up to
+// a limit (a huge file would hold the window while it is read).
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+inline constexpr std::size_t kMiB = 1024 * 1024;
+
+// Reads the whole regular file at `path` into `out`. On failure answers the
+// text the page shows: the system's text, or why the file is not read.
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t limit,
+                                           std::string& out);
+
+// Whether `bytes` is valid UTF-8 (NUL characters included).
+bool isUtf8(std::string_view bytes);
+
+// The reader's text for a file that is not valid UTF-8.
+inline constexpr const char* kNotUtf8Text = "stream did not contain valid UTF-8";
+
+}  // namespace quorvel

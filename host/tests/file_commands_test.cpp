@@ -1,0 +1,379 @@
+// The document commands on temporary folders with scripted dialogs: the
+// program file's form, the dialogs, hostile files, failed writes that keep
+// the old file, and what reaches the desktop opener.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "bridge_test_support.h"
+#include "platform/atomic_file.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Step = ScriptedDialogs::Step;
+using testing::readFile;
+using testing::writeFile;
+
+Step choose(const fs::path& p) {
+    Step s;
+    s.choose = p;
+    return s;
+}
+Step cancel() {
+    return Step{};
+}
+Step answer(bool yes) {
+    Step s;
+    s.yes = yes;
+    return s;
+}
+
+struct FilesHost {
+    testing::TempDir dir;
+    testing::FakeApp app;
+    testing::InlineMainThread mainThread;
+    std::shared_ptr<ScriptedDialogs> dialogs;
+    std::shared_ptr<testing::RecordingOpener> opener = std::make_shared<testing::RecordingOpener>();
+    std::unique_ptr<CommandHandler> handler;
+
+    explicit FilesHost(std::vector<Step> steps = {}, fs::path resources = "/opt/quorvel/resources")
+        : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
+        HostEnvironment env{app,     mainThread, dir.path / "config", dir.path / "cache",
+                            dialogs, opener};
+        env.resourceDir = std::move(resources);
+        handler = makeCommandHandler(env);
+    }
+    fs::path at(const std::string& name) const { return dir.path / name; }
+    void workingFolder(const std::string& folder) {
+        writeFile(dir.path / "config" / "config.json", json{{"workingFolder", folder}}.dump());
+    }
+    // The envelope parsed: {"ok": value} or {"err": text}.
+    json call(const std::string& command, const json& args = json::object()) {
+        testing::Call c;
+        handler->handle(command, args.dump(), c.reply());
+        const std::string envelope = c.wait();
+        EXPECT_FALSE(envelope.empty()) << command << " gave no answer";
+        return envelope.empty() ? json() : json::parse(envelope);
+    }
+    json ok(const std::string& command, const json& args = json::object()) {
+        return call(command, args).at("ok");
+    }
+};
+
+// A program file as the page sends it: nested blocks, empty containers,
+// non-ASCII texts and fractions, in the page's own key order.
+const char* kPagePayload = R"({
+  "version": 1, "app": "c64-quorvel",
+  "program": [
+    {"id": "a", "isOrgMacro": true, "orgAddress": "0801", "collapsed": false},
+    {"macroName": "Grüße ✓ 🎵", "bytes": [], "opts": {}, "nested": {"z": [1, [2, {"b": null, "a": 0.9}]], "k": 13.44},
+     "ctl": "tab\tquote\" back\\ nl\n \u0001 \u007f"}
+  ],
+  "ui": {"zoom": 0.9, "outputMode": "asm", "numberBase": "hex", "theme": "light", "language": "hu", "runMode": "prg", "sample": "basic-colors"},
+  "d64": {"diskName": "DEMO", "progName": "DEMO", "extras": []},
+  "_filePath": "", "_defaultName": "demo.json"
+})";
+
+std::string pythonDump(const std::string& jsonText) {
+    const fs::path in = fs::temp_directory_path() / ("quorvel-py-" + std::to_string(::getpid()));
+    writeFile(in, jsonText);
+    const std::string cmd =
+        "python3 -c 'import json,sys; d=json.load(open(sys.argv[1], encoding=\"utf-8\")); "
+        "d.pop(\"_filePath\", None); d.pop(\"_defaultName\", None); "
+        "sys.stdout.write(json.dumps(d, indent=2, sort_keys=True, ensure_ascii=False))' " +
+        in.string();
+    std::string out;
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        ::pclose(p);
+    }
+    fs::remove(in);
+    return out;
+}
+
+TEST(ProgramFile, WrittenAsPythonWritesSortedIndentedJson) {
+    const std::string expected = pythonDump(kPagePayload);
+    if (expected.empty()) GTEST_SKIP() << "python3 is not installed";
+    FilesHost host({choose(fs::path()), cancel()});
+    const fs::path file = host.at("demo.json");
+    json payload = json::parse(kPagePayload);
+    payload["_filePath"] = file.string();
+    const json answer = host.ok("save_project", {{"payload", payload}});
+    EXPECT_EQ(answer, (json{{"ok", true}, {"filePath", file.string()}}));
+    const std::string written = readFile(file);
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(written.find("{\n  \"app\""), 0u);
+    EXPECT_NE(written.find("\"version\": 1\n}"), std::string::npos);
+    // a file path given: no dialog was opened
+    EXPECT_TRUE(host.dialogs->fileRequests().empty());
+}
+
+TEST(ProgramFile, DialogsFollowTheTable) {
+    struct Row {
+        const char* command;
+        json args;
+        FileDialogRequest::Mode mode;
+        std::vector<std::pair<std::string, std::vector<std::string>>> filters;
+        std::string suggested;
+    };
+    using M = FileDialogRequest::Mode;
+    const std::vector<std::pair<std::string, std::vector<std::string>>> program = {
+        {"C64 Quorvel Project", {"json", "c64zk"}}};
+    const std::vector<std::pair<std::string, std::vector<std::string>>> asmFiles = {
+        {"Assembly Source", {"asm", "s", "a65"}}, {"All files", {"*"}}};
+    const std::vector<Row> rows = {
+        {"save_project",
+         {{"payload", {{"_defaultName", "demo.json"}}}},
+         M::SaveFile,
+         program,
+         "demo.json"},
+        {"save_project", {{"payload", {{"_defaultName", ""}}}}, M::SaveFile, program, ""},
+        {"save_project",
+         {{"payload", {{"_defaultName", 7}}}},
+         M::SaveFile,
+         program,
+         "program.json"},
+        {"save_project", {{"payload", json::array()}}, M::SaveFile, program, "program.json"},
+        {"load_project", json::object(), M::OpenFile, program, ""},
+        {"save_asm_file", {{"path", ""}, {"content", "x"}}, M::SaveFile, asmFiles, "program.asm"},
+        {"choose_asm_file", json::object(), M::OpenFile, asmFiles, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.command) + " " + row.args.dump());
+        FilesHost host({cancel()});
+        host.workingFolder("  /home/c64/work \n");
+        EXPECT_EQ(host.ok(row.command, row.args), (json{{"canceled", true}}));
+        const auto requests = host.dialogs->fileRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        const FileDialogRequest& r = requests[0];
+        EXPECT_EQ(r.mode, row.mode);
+        EXPECT_EQ(r.title, "");
+        EXPECT_EQ(r.suggestedName, row.suggested);
+        EXPECT_EQ(r.startFolder, fs::path("/home/c64/work"));
+        ASSERT_EQ(r.filters.size(), row.filters.size());
+        for (std::size_t i = 0; i < r.filters.size(); ++i) {
+            EXPECT_EQ(r.filters[i].name, row.filters[i].first);
+            EXPECT_EQ(r.filters[i].extensions, row.filters[i].second);
+        }
+    }
+    // no working folder: the dialog opens where the system chooses
+    FilesHost host({cancel()});
+    host.workingFolder("   ");
+    host.ok("load_project");
+    EXPECT_EQ(host.dialogs->fileRequests().at(0).startFolder, fs::path());
+}
+
+TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
+    FilesHost host;
+    fs::create_directories(host.at("folder"));
+    ASSERT_EQ(::mkfifo(host.at("fifo").c_str(), 0600), 0);
+    {
+        // sparse: over the limit without filling the disk
+        std::ofstream(host.at("huge.json")).put(' ');
+        fs::resize_file(host.at("huge.json"), 64 * 1024 * 1024 + 1);
+    }
+    struct Case {
+        const char* name;
+        std::string content;  // the file written; "" with `path` set: an existing file
+        fs::path path;
+        std::string error;  // the exact error, or a part of it after "~"
+    };
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::vector<Case> cases = {
+        {"truncated", R"({"app": "c64-quorvel", "program": [)", {}, "~syntax error"},
+        {"empty", "", {}, "~syntax error"},
+        {"folder", "", host.at("folder"), "Is a directory (os error 21)"},
+        {"fifo", "", host.at("fifo"), "~Not a regular file"},
+        {"zero device", "", "/dev/zero", "~Not a regular file"},
+        {"over the limit", "", host.at("huge.json"),
+         "The file is 67108865 bytes; files larger than 64 MiB are not read."},
+        {"invalid UTF-8",
+         "{\"app\": \"c64-quorvel\", \"program\": [], \"x\": \"\xff\"}",
+         {},
+         "stream did not contain valid UTF-8"},
+        {"a list",
+         R"([{"app": "c64-quorvel", "program": []}])",
+         {},
+         "Not a valid C64 Quorvel project."},
+        {"program a text",
+         R"({"app": "c64-quorvel", "program": "x"})",
+         {},
+         "Not a valid C64 Quorvel project."},
+        {"no program", R"({"app": "c64-quorvel"})", {}, "Not a valid C64 Quorvel project."},
+        {"project file",
+         R"({"app": "orvane", "program": []})",
+         {},
+         "Not a valid C64 Quorvel project."},
+        {"deep", deep, {}, "nested deeper than 512 levels"},
+        {"missing", "", host.at("none.json"), "No such file or directory (os error 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = c.path;
+        if (file.empty()) {
+            file = host.at(std::string(c.name) + ".json");
+            writeFile(file, c.content);
+        }
+        FilesHost one({choose(file)});
+        const json a = one.ok("load_project");
+        EXPECT_EQ(a.value("ok", true), false) << a.dump();
+        const std::string error = a.value("error", "");
+        if (c.error[0] == '~')
+            EXPECT_NE(error.find(c.error.substr(1)), std::string::npos) << error;
+        else
+            EXPECT_EQ(error, c.error);
+    }
+    const fs::path good = host.at("good.c64zk");
+    writeFile(good, R"({"app": "c64-quorvel", "program": [{"n": "é"}], "version": 1})");
+    FilesHost one({choose(good)});
+    EXPECT_EQ(one.ok("load_project"), (json{{"ok", true},
+                                            {"filePath", good.string()},
+                                            {"project", json::parse(readFile(good))}}));
+}
+
+TEST(TextFiles, ReadAndSaveByPath) {
+    FilesHost host;
+    const fs::path bin = host.at("bin.dat");
+    writeFile(bin, std::string("\x00\xff\x41", 3));
+    EXPECT_EQ(host.ok("read_bin_file", {{"path", bin}}),
+              (json{{"ok", true}, {"bytes", {0, 255, 65}}}));
+    EXPECT_EQ(host.ok("read_text_file", {{"path", bin}}),
+              (json{{"ok", false}, {"error", "stream did not contain valid UTF-8"}}));
+    writeFile(host.at("t.txt"), std::string("a\0b ✓", 7));
+    EXPECT_EQ(host.ok("read_text_file", {{"path", host.at("t.txt")}}).at("content"),
+              std::string("a\0b ✓", 7));
+    EXPECT_EQ(host.ok("read_text_file", {{"path", host.at("gone.txt")}}).at("error"),
+              "No such file or directory (os error 2)");
+    EXPECT_EQ(host.ok("read_text_file", {{"path", "/dev/zero"}}).value("ok", true), false);
+    std::ofstream(host.at("big.bin")).put(' ');
+    fs::resize_file(host.at("big.bin"), 16 * 1024 * 1024 + 1);
+    EXPECT_EQ(host.ok("read_bin_file", {{"path", host.at("big.bin")}}).at("error"),
+              "The file is 16777217 bytes; files larger than 16 MiB are not read.");
+
+    EXPECT_EQ(host.ok("save_text_file", {{"path", ""}, {"content", "x"}}),
+              (json{{"ok", false}, {"error", "Empty path"}}));
+    const std::string nested = host.at("a/b/c/snap.json").string();
+    EXPECT_EQ(host.ok("save_text_file", {{"path", nested}, {"content", "{}"}}),
+              (json{{"ok", true}, {"path", nested}}));
+    EXPECT_EQ(readFile(nested), "{}");
+}
+
+TEST(AsmFiles, OverwriteAsksAndNoKeepsTheFile) {
+    const std::string old = "; old source\n";
+    {
+        FilesHost host({answer(false)});
+        const fs::path file = host.at("prog.asm");
+        writeFile(file, old);
+        EXPECT_EQ(host.ok("save_asm_file", {{"path", file}, {"content", "new"}}),
+                  (json{{"canceled", true}}));
+        EXPECT_EQ(readFile(file), old);
+        const auto asked = host.dialogs->messages();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].title, "Overwrite existing file?");
+        EXPECT_EQ(asked[0].text,
+                  "The file already exists:\n\n" + file.string() + "\n\nOverwrite it?");
+    }
+    {
+        FilesHost host({answer(true)});
+        const fs::path file = host.at("prog.asm");
+        writeFile(file, old);
+        EXPECT_EQ(host.ok("save_asm_file", {{"path", file}, {"content", "new"}}),
+                  (json{{"ok", true}, {"filePath", file}}));
+        EXPECT_EQ(readFile(file), "new");
+    }
+    {
+        // a new file: no question; a missing folder is not created
+        FilesHost host;
+        const fs::path file = host.at("new.asm");
+        EXPECT_EQ(host.ok("save_asm_file", {{"path", file}, {"content", "x"}}).at("ok"), true);
+        EXPECT_TRUE(host.dialogs->messages().empty());
+        EXPECT_EQ(host.ok("save_asm_file", {{"path", host.at("no/new.asm")}, {"content", "x"}}),
+                  (json{{"ok", false}, {"error", "No such file or directory (os error 2)"}}));
+        FilesHost saving;
+        EXPECT_EQ(saving.ok("save_project", {{"payload", {{"_filePath", saving.at("no/p.json")}}}})
+                      .at("error"),
+                  "No such file or directory (os error 2)");
+    }
+    {
+        FilesHost host({choose("")});
+        const fs::path file = host.at("pick.s");
+        writeFile(file, "lda #1\n");
+        FilesHost picking({choose(file)});
+        EXPECT_EQ(picking.ok("choose_asm_file"),
+                  (json{{"ok", true}, {"filePath", file}, {"content", "lda #1\n"}}));
+    }
+}
+
+TEST(Writes, LinksAreWrittenAtTheirTargetAndModesKept) {
+    FilesHost host;
+    const fs::path real = host.at("real.json");
+    writeFile(real, "old");
+    fs::permissions(real, fs::perms(0640));
+    fs::create_symlink("real.json", host.at("link.json"));
+    EXPECT_EQ(
+        host.ok("save_project", {{"payload", {{"_filePath", host.at("link.json")}}}}).at("ok"),
+        true);
+    EXPECT_TRUE(fs::is_symlink(host.at("link.json")));
+    EXPECT_EQ(readFile(real), "{}");
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0640));
+}
+
+// Whether a write in a child process limited to `limit` bytes per file failed,
+// leaving the old file and no temporary file.
+TEST(Writes, AFailedWriteKeepsTheOldFile) {
+    testing::TempDir dir;
+    const fs::path file = dir.path / "program.json";
+    const std::string old = "{\n  \"app\": \"c64-quorvel\"\n}";
+    writeFile(file, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const auto ec = tryWriteFileAtomically(file, std::string(4096, 'x'), MissingFolders::Fail);
+        ::_exit(ec == std::errc::file_too_large ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+
+    if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
+    FilesHost host;
+    const fs::path locked = host.at("ro/p.json");
+    writeFile(locked, old);
+    fs::permissions(host.at("ro"), fs::perms(0555));
+    EXPECT_EQ(host.ok("save_project", {{"payload", {{"_filePath", locked}}}}).at("error"),
+              "Permission denied (os error 13)");
+    EXPECT_EQ(readFile(locked), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(host.at("ro")), fs::directory_iterator()), 1);
+}
+
+TEST(Opener, ManualAndAddressesReachTheOpenerUnchanged) {
+    FilesHost host({}, "/opt/quorvel/resources");
+    EXPECT_EQ(host.call("open_manual"), (json{{"ok", nullptr}}));
+    EXPECT_EQ(host.call("open_external", {{"url", "https://example.org/a?x=1#y"}}),
+              (json{{"ok", nullptr}}));
+    EXPECT_EQ(host.opener->opened,
+              (std::vector<std::string>{"/opt/quorvel/resources/docs/Quorvel Manual.pdf",
+                                        "https://example.org/a?x=1#y"}));
+    FilesHost lost({}, fs::path());
+    EXPECT_EQ(lost.call("open_manual"),
+              (json{{"err", "The application's resource folder could not be determined."}}));
+    EXPECT_TRUE(lost.opener->opened.empty());
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,237 @@
+// Undo and redo: each tab keeps a linear history of whole-document states of
+// the editor it is shown in. A change notice schedules one capture for the
+// next task, so one user action (one keystroke, one block edit) is one step.
+//
+// States are kept as text (the block program and its macro table as JSON, the
+// text and Orvane editors' sources as they are) and compared as text. Only the
+// base, the state the document has now, is kept whole; every stack entry is
+// the span in which it differs from its neighbour nearer the base, so a
+// keystroke in a large source costs a few bytes, not a copy of the source.
+import { call } from '../shell/hooks.js';
+import { pageState } from '../shell/page-state.js';
+import { doc as live, setProgram, setUserMacros } from '../model/state.js';
+import { parseUserMacros } from '../model/user-macros.js';
+import { _expertBuildProgramFromText } from '../text/rebuild.js';
+import { _getActiveTab } from './tabs.js';
+
+const el = (id) => globalThis.document?.getElementById(id) ?? null;
+
+export const historyState = {
+  /** the pending capture's timer, 0 when none */
+  observeTimer: 0,
+  /** true while a state is written back; captures wait meanwhile */
+  applying: false,
+};
+
+/** @typedef {{mode: 'block' | 'expert' | 'nq', text: string}} HistoryState */
+
+const liveMode = () => (pageState.orvaneMode ? 'nq' : pageState.expertMode ? 'expert' : 'block');
+
+function blockText() {
+  const macros = live.userMacros instanceof Map ? [...live.userMacros] : [];
+  return JSON.stringify({ program: live.program ?? [], userMacros: macros });
+}
+
+/** The state of the editor now shown. */
+export function _historyCaptureState() {
+  const mode = liveMode();
+  if (mode === 'nq') return { mode, text: String(call('_nqGetText') ?? '') };
+  if (mode === 'expert') return { mode, text: String(call('_expertGetSourceText') ?? '') };
+  return { mode, text: blockText() };
+}
+
+export function _historyStateEqual(a, b) {
+  return Boolean(a && b) && a.mode === b.mode && a.text === b.text;
+}
+
+// ---------- compact entries ----------
+
+/** `state` as the span in which it differs from `neighbour`, or whole when their modes differ. */
+export function shrinkState(state, neighbour) {
+  if (!neighbour || neighbour.mode !== state.mode) return { mode: state.mode, text: state.text };
+  const a = state.text;
+  const b = neighbour.text;
+  const most = Math.min(a.length, b.length);
+  let head = 0;
+  while (head < most && a.charCodeAt(head) === b.charCodeAt(head)) head++;
+  let tail = 0;
+  while (tail < most - head && a.charCodeAt(a.length - 1 - tail) === b.charCodeAt(b.length - 1 - tail)) tail++;
+  return { mode: state.mode, head, tail, mid: a.slice(head, a.length - tail) };
+}
+
+/** The whole state of an entry made by shrinkState against `neighbour`. */
+export function expandState(entry, neighbour) {
+  if (typeof entry.text === 'string') return { mode: entry.mode, text: entry.text };
+  const b = neighbour.text;
+  return { mode: entry.mode, text: b.slice(0, entry.head) + entry.mid + b.slice(b.length - entry.tail) };
+}
+
+// ---------- buttons ----------
+
+export function _historyUpdateButtons() {
+  const tab = _getActiveTab();
+  const undo = el('undo-action');
+  const redo = el('redo-action');
+  if (undo) undo.disabled = !(tab?.undoStack?.length > 0);
+  if (redo) redo.disabled = !(tab?.redoStack?.length > 0);
+}
+
+// ---------- capture ----------
+
+function cancelObserve() {
+  if (historyState.observeTimer) clearTimeout(historyState.observeTimer);
+  historyState.observeTimer = 0;
+}
+
+function observeNow() {
+  historyState.observeTimer = 0;
+  const tab = _getActiveTab();
+  if (!tab || historyState.applying) return;
+  const current = _historyCaptureState();
+  if (!tab.historyState) {
+    tab.historyState = current;
+    _historyUpdateButtons();
+    return;
+  }
+  if (_historyStateEqual(current, tab.historyState)) return;
+  tab.undoStack.push(shrinkState(tab.historyState, current));
+  tab.redoStack = [];
+  tab.historyState = current;
+  _historyUpdateButtons();
+}
+
+/** Change notice: one capture in the next task for every notice of this one. */
+export function _historyScheduleObserve() {
+  if (historyState.applying) return;
+  cancelObserve();
+  historyState.observeTimer = setTimeout(observeNow, 0);
+}
+
+/** Runs a pending capture at once (the tab is about to be left or saved). */
+export function _historyFlush() {
+  if (historyState.observeTimer) {
+    cancelObserve();
+    observeNow();
+  }
+}
+
+// The top entry of each stack is kept against the base: a new base takes them along.
+function rebase(tab, base) {
+  for (const stack of [tab.undoStack, tab.redoStack]) {
+    if (stack.length === 0 || !tab.historyState) continue;
+    stack[stack.length - 1] = shrinkState(expandState(stack[stack.length - 1], tab.historyState), base);
+  }
+  tab.historyState = base;
+}
+
+/** The base becomes the live state; the stacks stay. */
+export function _historySyncCurrent() {
+  cancelObserve();
+  const tab = _getActiveTab();
+  if (!tab) return;
+  tab.undoStack ??= [];
+  tab.redoStack ??= [];
+  rebase(tab, _historyCaptureState());
+  _historyUpdateButtons();
+}
+
+/** Empties both stacks and takes the live state as the base. */
+export function _historyResetCurrent() {
+  cancelObserve();
+  const tab = _getActiveTab();
+  if (tab) {
+    tab.undoStack = [];
+    tab.redoStack = [];
+    tab.historyState = _historyCaptureState();
+  }
+  _historyUpdateButtons();
+}
+
+// ---------- writing a state back ----------
+
+function showBlocks(program, macros) {
+  setProgram(program);
+  setUserMacros(new Map(macros));
+  live.selectedBlockId = null;
+  live.selectedBlockIds = new Set();
+  live.selectionAnchorIndex = -1;
+  call('clearBlockSelection');
+  parseUserMacros();
+  call('renderProgram');
+  call('renderAsmOutput');
+}
+
+// A state of another editor is shown in the one on screen: a block state
+// writes its text, a text state is read into blocks. Writing into the hidden
+// editor would leave the step without a visible effect, and the next read of
+// the text would overwrite it.
+function applyBlockState(state) {
+  const { program, userMacros } = JSON.parse(state.text);
+  showBlocks(Array.isArray(program) ? program : [], Array.isArray(userMacros) ? userMacros : []);
+  if (liveMode() === 'expert') call('_expertSyncFromProgram');
+}
+
+function applyTextState(state) {
+  if (liveMode() === 'expert') {
+    call('_expertSetSourceText', state.text);
+    return;
+  }
+  const blocks = _expertBuildProgramFromText(state.text, live.program);
+  showBlocks(Array.isArray(blocks) ? blocks : [], []);
+}
+
+function applyOrvaneState(state) {
+  call('_nqSetText', state.text);
+  call('_nqSetDirty', true);
+  call('_nqRedraw');
+}
+
+/** Writes a state back into the editor now shown. */
+export function _historyApplyState(state) {
+  historyState.applying = true;
+  try {
+    if (state.mode === 'block') applyBlockState(state);
+    else if (state.mode === 'expert') applyTextState(state);
+    else applyOrvaneState(state);
+  } finally {
+    historyState.applying = false;
+  }
+}
+
+// One step from `from` to `to` (undo: from the undo stack to the redo stack).
+function step(from, to) {
+  const tab = _getActiveTab();
+  if (!tab || !(tab[from]?.length > 0)) return;
+  _historyFlush();
+  const current = tab.historyState ?? _historyCaptureState();
+  const target = expandState(tab[from].pop(), current);
+  // the entry below was kept against the state being restored
+  const below = tab[from].length > 0 ? expandState(tab[from][tab[from].length - 1], target) : null;
+  try {
+    _historyApplyState(target);
+  } catch (err) {
+    console.error('Restoring a history step failed', err);
+  }
+  // what the editor shows now: the state itself, or its form in the other editor
+  const shown = _historyCaptureState();
+  if (below) tab[from][tab[from].length - 1] = shrinkState(below, shown);
+  tab[to].push(shrinkState(current, shown));
+  tab.historyState = shown;
+  call('markTabDirty');
+  _historyUpdateButtons();
+}
+
+export const _historyUndo = () => step('undoStack', 'redoStack');
+export const _historyRedo = () => step('redoStack', 'undoStack');
+
+/** The undo and redo buttons of the toolbar. */
+export function setupHistoryButtons() {
+  el('undo-action')?.addEventListener('click', () => _historyUndo());
+  el('redo-action')?.addEventListener('click', () => _historyRedo());
+}
+
+/** Forgets the pending capture (tests load a fresh page each time). */
+export function resetHistoryForTests() {
+  cancelObserve();
+  historyState.applying = false;
+}

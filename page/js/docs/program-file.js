@@ -1,0 +1,369 @@
+// The program file: one document as JSON. The page builds the payload from
+// the live document and applies a loaded one to the active tab; the host runs
+// the dialogs and writes and reads the file.
+//
+// A loaded file is checked whole before anything changes: a file that is not
+// a program, or one a hostile or broken writer made, is refused with a clear
+// message and the tab stays as it was.
+import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
+import { call } from '../shell/hooks.js';
+import { bridgeMethod, pageState } from '../shell/page-state.js';
+import { OUTPUT_MODES, markOutputTab } from '../shell/settings.js';
+import { currentTheme } from '../shell/theme.js';
+import { doc as live, setProgram, setUserMacros } from '../model/state.js';
+import { makeDefaultOrgBlock, newBlockId } from '../model/blocks.js';
+import { parseUserMacros } from '../model/user-macros.js';
+import { normalizeProgramOperands } from '../asm/block-factory.js';
+import { _expertBuildProgram } from '../text/rebuild.js';
+import { _expertAcHide } from '../text/editor-view.js';
+import {
+  tabsState, _getActiveTab, _tabCreate, _tabHasContent, _setCurrentFile, markTabClean, renderTabBar, updateWindowTitle,
+} from './tabs.js';
+import { _showConfirm } from './confirm.js';
+
+export const APP_TAG = 'c64-quorvel';
+export const RUN_MODES = ['prg', 'd64', 'ultimate', 'ultimate-d64'];
+export const NUMBER_BASES = ['hex', 'bin', 'dec'];
+export const ZOOM_RANGE = [0.72, 1.25];
+/** Program files nest a few levels; the host refuses deeper files too. */
+export const MAX_PAYLOAD_DEPTH = 512;
+
+const el = (id) => globalThis.document?.getElementById(id) ?? null;
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const baseName = (path) => String(path).split(/[\\/]/).pop();
+const folderOf = (path) => {
+  const text = String(path ?? '');
+  const cut = Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
+  return cut < 0 ? '' : text.slice(0, cut);
+};
+const textShown = () => pageState.expertMode === true && pageState.orvaneMode !== true;
+
+/** Whether a path names a program file (and not, say, the assembly source a tab was opened from). */
+export const isProgramFilePath = (path) => /\.(json|c64zk)$/i.test(String(path ?? ''));
+
+function setStatus(text) {
+  const status = el('emulator-status');
+  if (!status) return;
+  status.textContent = text;
+  status.title = text;
+}
+
+const errorText = (err) => (typeof err === 'string' ? err : err?.message ? String(err.message) : '');
+
+// ---------- building ----------
+
+function d64Settings() {
+  const d64 = call('_d64PayloadSettings');
+  const text = (v) => (typeof v === 'string' ? v : '');
+  const extras = Array.isArray(d64?.extras) ? d64.extras.filter(isRecord) : [];
+  return {
+    diskName: text(d64?.diskName),
+    progName: text(d64?.progName),
+    extras: extras.map((x) => ({
+      name: text(x.name),
+      sourcePath: text(x.sourcePath),
+      loadAddress: text(x.loadAddress),
+      decompressAddress: text(x.decompressAddress),
+      crunch: x.crunch === true,
+    })),
+  };
+}
+
+function uiSettings() {
+  const sample = el('sample-select');
+  return {
+    sample: (sample && typeof sample.value === 'string' && sample.value) || 'basic-colors',
+    outputMode: String(call('getSelectedOutputMode') ?? 'asm'),
+    numberBase: globalThis.document?.querySelector('input[name="number-base"]:checked')?.value || 'hex',
+    zoom: pageState.blockScale,
+    language: getCurrentLanguage(),
+    theme: currentTheme() || 'light',
+    runMode: String(call('getRunMode') ?? 'prg'),
+  };
+}
+
+/** The program file of the active document. */
+export function getProjectPayload() {
+  const text = textShown();
+  if (text) {
+    // the document follows the text from here on
+    const built = _expertBuildProgram();
+    if (Array.isArray(built) && built.length > 0) setProgram(built);
+  }
+  // an included file's blocks are read again from the file on load
+  const program = normalizeProgramOperands(live.program).map((block) => {
+    if (!block?.isIncludeMacro) return block;
+    const kept = { ...block };
+    delete kept.includedBlocks;
+    return kept;
+  });
+  const payload = { version: 1, app: APP_TAG };
+  if (text) payload.expertText = String(call('_expertGetSourceText') ?? '');
+  payload.program = program;
+  payload.ui = uiSettings();
+  payload.d64 = d64Settings();
+  return payload;
+}
+
+// The name the save dialog proposes: the tab's name as a program file. A tab
+// opened from another kind of file (an assembly source) loses that file's
+// extension, so its source is never proposed for the program.
+function suggestedName(tab) {
+  const name = tab?.name || 'program';
+  if (/\.(json|c64zk)$/i.test(name)) return `${name.replace(/\.(json|c64zk)$/i, '')}.json`;
+  if (tab?.filePath && !isProgramFilePath(tab.filePath)) return `${name.replace(/\.[^./\\]+$/, '')}.json`;
+  return `${name}.json`;
+}
+
+/**
+ * Saves the active document as a program file: to its file, or to one the
+ * user picks (always with `forceSaveAs`, and for a tab whose file is no
+ * program file). Resolves true only when a file was written.
+ */
+export async function saveProjectToFile({ forceSaveAs = false } = {}) {
+  if (pageState.orvaneMode) return Boolean(await call('_nqSave'));
+  const save = bridgeMethod('saveProject');
+  if (!save) {
+    setStatus(t('projectSaveFailed'));
+    return false;
+  }
+  const tab = _getActiveTab();
+  const current = tab?.filePath ?? '';
+  const target = !forceSaveAs && isProgramFilePath(current) ? current : '';
+  const snapshotBefore = tab ? await call('_projectSnapshotFilePath', tab) : null;
+  let result;
+  try {
+    result = await save({ ...getProjectPayload(), _filePath: target, _defaultName: suggestedName(tab) });
+  } catch (err) {
+    setStatus(errorText(err) || t('projectSaveFailed'));
+    return false;
+  }
+  if (!isRecord(result) || result.canceled) return false;
+  if (!result.ok) {
+    setStatus(typeof result.error === 'string' && result.error ? result.error : t('projectSaveFailed'));
+    return false;
+  }
+  const path = String(result.filePath ?? '');
+  setStatus(`${t('projectSaved')}: ${path}`);
+  if (tab && tab === _getActiveTab()) {
+    _setCurrentFile(path, baseName(path), path);
+    const snapshotAfter = await call('_projectSnapshotFilePath', tab);
+    if (snapshotBefore && snapshotAfter && snapshotBefore !== snapshotAfter) {
+      await call('_migrateProjectSnapshotHistory', snapshotBefore, snapshotAfter);
+    }
+    markTabClean();
+  } else if (tab) {
+    // the user went to another tab meanwhile: the saved one still takes its file
+    Object.assign(tab, { name: baseName(path), filePath: path, dirty: false });
+    renderTabBar();
+  }
+  return true;
+}
+
+// ---------- checking a loaded file ----------
+
+const TEXT_FIELDS = ['id', 'mnemonic', 'addressingMode', 'base', 'rawOperand', 'orgAddress', 'includeFile', 'incBinFile',
+  'sidFile', 'macroName', 'regionName', 'invokeMacroName'];
+const BYTE_FIELDS = ['incBinBytes', 'sidBytes'];
+const isFlagName = (name) => /^is[A-Z]/.test(name) || name === 'collapsed' || name === 'regionCollapsed';
+const isByte = (v) => Number.isInteger(v) && v >= 0 && v <= 255;
+
+// Deeper than the limit, walked without recursion so no file can exhaust the stack.
+function nestedTooDeep(value, limit) {
+  const stack = [[value, 1]];
+  while (stack.length > 0) {
+    const [v, depth] = stack.pop();
+    if (v === null || typeof v !== 'object') continue;
+    if (depth > limit) return true;
+    for (const child of Array.isArray(v) ? v : Object.values(v)) {
+      if (child !== null && typeof child === 'object') stack.push([child, depth + 1]);
+    }
+  }
+  return false;
+}
+
+function blockProblem(block, n) {
+  if (!isRecord(block)) return tf('programFileBadBlock', { n });
+  for (const [field, value] of Object.entries(block)) {
+    if (value === undefined || value === null) continue;
+    const wrong = (TEXT_FIELDS.includes(field) && typeof value !== 'string')
+      || (isFlagName(field) && typeof value !== 'boolean')
+      || (field === 'includedBlocks' && !Array.isArray(value))
+      || (BYTE_FIELDS.includes(field) && !Array.isArray(value));
+    if (wrong) return tf('programFileBadField', { n, field });
+    if (BYTE_FIELDS.includes(field) && !value.every(isByte)) return tf('programFileBadBytes', { n, field });
+  }
+  return null;
+}
+
+/** Why a payload cannot be loaded, or null when it can. */
+export function programPayloadProblem(payload) {
+  if (!isRecord(payload) || payload.app !== APP_TAG || !Array.isArray(payload.program)) return t('projectInvalid');
+  if (nestedTooDeep(payload, MAX_PAYLOAD_DEPTH)) return tf('programFileTooDeep', { limit: MAX_PAYLOAD_DEPTH });
+  for (let i = 0; i < payload.program.length; i++) {
+    const problem = blockProblem(payload.program[i], i + 1);
+    if (problem) return problem;
+  }
+  return null;
+}
+
+// ---------- applying ----------
+
+const INCLUDE_EXTENSIONS = /\.(json|inc|asm|s)$/i;
+
+// Blocks as older files wrote them: names in place of paths, no ids.
+function upgradeBlock(block) {
+  const b = JSON.parse(JSON.stringify(block));
+  if (!b.id) b.id = newBlockId();
+  if (b.isIncludeMacro && !b.includeFile && typeof b.includeFileName === 'string') {
+    const name = b.includeFileName.trim();
+    b.includeFile = !name || INCLUDE_EXTENSIONS.test(name) ? name : `${name}.json`;
+  }
+  if (b.isIncBinMacro && b.incBinFile === undefined && typeof b.incBinFileName === 'string') b.incBinFile = b.incBinFileName;
+  if (b.isSidMacro && b.sidFile === undefined && typeof b.sidFileName === 'string') b.sidFile = b.sidFileName;
+  return b;
+}
+
+function originBlock(origin) {
+  const org = makeDefaultOrgBlock();
+  const text = origin === undefined || origin === null ? '0801' : String(origin);
+  org.orgAddress = text.replace(/^\$/, '').toUpperCase().padStart(4, '0');
+  return org;
+}
+
+// The payload's blocks ready for the tab, or null when they cannot be read.
+function loadedBlocks(payload) {
+  try {
+    const blocks = normalizeProgramOperands(payload.program.map(upgradeBlock));
+    if (!blocks.some((b) => b?.isOrgMacro)) blocks.unshift(originBlock(payload.origin));
+    return blocks;
+  } catch (err) {
+    console.error('A program file could not be read', err);
+    return null;
+  }
+}
+
+function applyViewSettings(ui) {
+  if (!isRecord(ui)) return;
+  if (NUMBER_BASES.includes(ui.numberBase)) {
+    const radio = globalThis.document?.querySelector(`input[name="number-base"][value="${ui.numberBase}"]`);
+    if (radio) radio.checked = true;
+  }
+  if (OUTPUT_MODES.includes(ui.outputMode)) markOutputTab(ui.outputMode);
+  if (typeof ui.zoom === 'number' && Number.isFinite(ui.zoom)) {
+    pageState.blockScale = Math.min(ZOOM_RANGE[1], Math.max(ZOOM_RANGE[0], ui.zoom));
+    call('applyZoom');
+  }
+  if (RUN_MODES.includes(ui.runMode)) call('setRunMode', ui.runMode);
+}
+
+/**
+ * Puts a program file into the active tab. Resolves false, with nothing
+ * changed, for a payload that is not a readable program file.
+ */
+export async function _applyProjectPayload(payload, { sourceFilePath = '', keepFilePath = false } = {}) {
+  if (programPayloadProblem(payload) !== null) return false;
+  const blocks = loadedBlocks(payload);
+  if (!blocks) return false;
+  if (tabsState.tabs.length === 0) {
+    const first = _tabCreate();
+    tabsState.tabs.push(first);
+    tabsState.activeTabId = first.id;
+  }
+  const tab = _getActiveTab();
+  if (!tab) return false;
+
+  const path = sourceFilePath || (keepFilePath && tab.filePath ? tab.filePath : '');
+  const expertText = typeof payload.expertText === 'string' ? payload.expertText : '';
+  Object.assign(tab, {
+    program: JSON.parse(JSON.stringify(blocks)),
+    userMacros: [],
+    selectedBlockId: null,
+    expertText,
+    filePath: path || null,
+    name: path ? baseName(path) : tab.name || tab._untitledName || 'Untitled',
+    dirty: false,
+  });
+  setProgram(blocks);
+  setUserMacros(new Map());
+  live.selectedBlockId = null;
+  live.selectedBlockIds = new Set();
+  live.selectionAnchorIndex = -1;
+
+  for (const reload of ['reloadIncludeBlocks', 'reloadIncBinBlocks', 'reloadSidBlocks']) {
+    try {
+      await call(reload, path);
+    } catch (err) {
+      console.error(`${reload} failed`, err);
+    }
+  }
+  call('_d64ApplyPayloadSettings', isRecord(payload.d64) ? payload.d64 : null, folderOf(path));
+  applyViewSettings(payload.ui);
+
+  call('renderOriginPreview');
+  call('renderEmulatorRunHint');
+  call('renderOutputMode');
+  parseUserMacros();
+  call('renderProgram');
+  if (textShown()) {
+    _expertAcHide();
+    if (typeof payload.expertText === 'string') call('_expertSetSourceText', payload.expertText);
+    else call('_expertSyncFromProgram');
+  }
+
+  call('saveUiSettings');
+  markTabClean();
+  call('_historyResetCurrent');
+  call('_clearProjectSnapshotTimer');
+  if (path) _setCurrentFile(path, baseName(path), path);
+  else {
+    updateWindowTitle(tab.name);
+    renderTabBar();
+  }
+  return true;
+}
+
+/**
+ * Reads a program file the user picks into the active tab; a tab with unsaved
+ * changes asks first. Resolves true when the file was applied.
+ */
+export async function loadProjectFromFile() {
+  const load = bridgeMethod('loadProject');
+  if (!load) {
+    setStatus(t('projectLoadFailed'));
+    return false;
+  }
+  let result;
+  try {
+    result = await load();
+  } catch (err) {
+    setStatus(errorText(err) || t('projectLoadFailed'));
+    return false;
+  }
+  if (!isRecord(result) || result.canceled) return false;
+  if (!result.ok) {
+    setStatus(typeof result.error === 'string' && result.error ? result.error : t('projectLoadFailed'));
+    return false;
+  }
+  const problem = programPayloadProblem(result.project);
+  if (problem) {
+    setStatus(problem);
+    return false;
+  }
+  const tab = _getActiveTab();
+  if (tab?.dirty && _tabHasContent(tab) && !(await _showConfirm(tf('loadProgramConfirm', { name: tab.name })))) {
+    return false;
+  }
+  const path = String(result.filePath ?? '');
+  setStatus(`${t('projectLoaded')}: ${path}`);
+  const applied = await _applyProjectPayload(result.project, { sourceFilePath: path });
+  if (!applied) setStatus(t('projectInvalid'));
+  return applied;
+}
+
+/** The menu's save, save as and open entries. */
+export function setupProgramFileCommands() {
+  el('save-project')?.addEventListener('click', () => saveProjectToFile());
+  el('save-project-as')?.addEventListener('click', () => saveProjectToFile({ forceSaveAs: true }));
+  el('load-project')?.addEventListener('click', () => loadProjectFromFile());
+}

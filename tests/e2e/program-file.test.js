@@ -1,0 +1,103 @@
+// A program's way through a file in the real window, with the file dialogs
+// scripted: build it, save, edit, undo, redo, save again, close the tab and
+// open the file: the same blocks come back in a clean tab named after the
+// file, and saving the loaded document writes the same bytes again.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync, existsSync, readdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { Driver, makeTestHome } from './webdriver.js';
+
+const home = makeTestHome();
+after(() => home.remove());
+
+async function menuEntry(driver, css) {
+  await driver.waitFor('return !document.getElementById("control-menu").open');
+  await driver.click('#control-menu-trigger');
+  await driver.waitFor('return document.getElementById("control-menu").open');
+  await driver.click(css);
+}
+const statusIs = (text) => `return document.getElementById("emulator-status").textContent === ${JSON.stringify(text)}`;
+
+const PROGRAM = [
+  ['ORG', { isOrgMacro: true, orgAddress: '0801' }],
+  ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01', comment: 'Grüße ✓' }],
+  ['STA', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' }],
+  ['RTS', {}],
+];
+
+// The live program as the blocks' kinds and operands, and the tab's state.
+const DOCUMENT = `const done = arguments[arguments.length - 1];
+  Promise.all([import('./js/model/state.js'), import('./js/docs/tabs.js')]).then(([{ doc }, tabs]) => {
+    const tab = tabs._getActiveTab();
+    done({ blocks: doc.program.map((b) => [b.mnemonic, b.rawOperand, b.comment ?? '']), name: tab.name, dirty: tab.dirty,
+      tabs: tabs.tabsState.tabs.length, undo: document.getElementById('undo-action').disabled,
+      redo: document.getElementById('redo-action').disabled });
+  });`;
+
+// An edit as the block editor makes it: the field changes and the tab hears of it.
+const EDIT = `const done = arguments[arguments.length - 1];
+  import('./js/shell/hooks.js').then(({ call }) => { call('updateProgramBlock', 1, 'rawOperand', '07'); done(true); });`;
+
+test('save, edit, undo, redo, save, close and open give back the same program', async () => {
+  const out = join(home.root, 'out');
+  mkdirSync(out, { recursive: true });
+  mkdirSync(home.configDir, { recursive: true });
+  writeFileSync(join(home.configDir, 'config.json'), JSON.stringify({ workingFolder: out }));
+  const file = join(out, 'demo.json');
+  const dialogs = join(home.root, 'dialogs.json');
+  writeFileSync(dialogs, JSON.stringify([{ choose: file }, { choose: file }]));
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+  try {
+    await driver.openReady();
+    await driver.loadProgram(PROGRAM);
+    await driver.exec('return import("./js/shell/hooks.js").then(({ call }) => call("markTabDirty"))');
+
+    await menuEntry(driver, '#save-project');
+    await driver.waitFor(statusIs(`Program saved: ${file}`));
+    const first = readFileSync(file, 'utf8');
+    assert.ok(first.startsWith('{\n  "app": "c64-quorvel",\n  "d64": {'));
+    assert.ok(first.endsWith('\n  "version": 1\n}'));
+
+    await driver.execAsync(EDIT);
+    await driver.waitFor('return !document.getElementById("undo-action").disabled');
+    const edited = await driver.execAsync(DOCUMENT);
+    assert.equal(edited.blocks[1][1], '07');
+    assert.equal(edited.dirty, true);
+    await driver.click('#undo-action');
+    assert.equal((await driver.execAsync(DOCUMENT)).blocks[1][1], '01');
+    await driver.click('#redo-action');
+    const redone = await driver.execAsync(DOCUMENT);
+    assert.deepEqual(redone.blocks, edited.blocks);
+
+    await menuEntry(driver, '#save-project'); // the tab's file: no dialog
+    await driver.waitFor(`return document.querySelector('.tab-item--active .tab-dirty-dot') === null`);
+    const second = readFileSync(file, 'utf8');
+    assert.notEqual(second, first);
+    assert.deepEqual(readdirSync(out), ['demo.json'], 'no temporary file stays behind');
+
+    await driver.click('.tab-item--active .tab-close');
+    await driver.waitFor('return document.getElementById("app-confirm-dialog").open');
+    assert.equal(await driver.exec('return document.getElementById("app-confirm-message").textContent'),
+      'Close the "demo.json" tab? Unsaved changes will be lost.');
+    await driver.click('#app-confirm-yes');
+    assert.deepEqual((await driver.execAsync(DOCUMENT)).blocks.map((b) => b[0]), ['ORG']);
+
+    await menuEntry(driver, '#load-project');
+    await driver.waitFor(statusIs(`Program loaded: ${file}`));
+    const loaded = await driver.execAsync(DOCUMENT);
+    assert.deepEqual(loaded.blocks, redone.blocks);
+    assert.deepEqual([loaded.name, loaded.dirty, loaded.tabs, loaded.undo, loaded.redo], ['demo.json', false, 1, true, true]);
+    const xwin = spawnSync(process.env.XWIN_BIN, ['wait', 'C64 Quorvel - demo.json', '30'], { encoding: 'utf8' });
+    assert.equal(xwin.status, 0, xwin.stderr);
+
+    await menuEntry(driver, '#save-project');
+    await driver.waitFor(statusIs(`Program saved: ${file}`));
+    assert.equal(readFileSync(file, 'utf8'), second, 'saving the loaded document writes the same bytes');
+    assert.ok(existsSync(file));
+    assert.deepEqual(driver.consoleErrors(), []);
+  } finally {
+    await driver.stop();
+  }
+});

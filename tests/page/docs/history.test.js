@@ -1,0 +1,167 @@
+import { test, describe, beforeEach, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { startDocsPage } from './docs-fixture.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
+import { doc as live } from '../../../page/js/model/state.js';
+import { tabsState, _tabNew, _tabActivate, markTabDirty, markTabClean, _getActiveTab } from '../../../page/js/docs/tabs.js';
+import {
+  _historyResetCurrent, _historySyncCurrent, _historyUndo, _historyRedo, shrinkState, expandState,
+} from '../../../page/js/docs/history.js';
+
+// The program written out, as the text editor shows it.
+const writeOut = () => live.program.map((b) => (b.isOrgMacro ? `*= $${b.orgAddress}` : `  ${b.mnemonic} ${b.operand}`)).join('\n');
+
+let page;
+let editor;
+let stop;
+beforeEach(() => {
+  ({ page, editor, stop } = startDocsPage({}, writeOut));
+});
+afterEach(() => stop());
+
+const $ = (id) => page.document.getElementById(id);
+const tick = () => new Promise((r) => setTimeout(r, 0));
+const buttons = () => [!$('undo-action').disabled, !$('redo-action').disabled];
+const lda = (operand) => ({ id: `b${operand}`, mnemonic: 'LDA', operand, rawOperand: operand, addressingMode: 'immediate' });
+
+// One user action: a change and its notice, then the task ends.
+async function edit(change) {
+  change();
+  markTabDirty();
+  await tick();
+}
+const type = (text) => edit(() => { editor.text += text; });
+const mnemonics = () => live.program.map((b) => b.mnemonic);
+
+describe('undo and redo', () => {
+  test('each keystroke is one step; undo and redo walk them back and forth', async () => {
+    pageState.expertMode = true;
+    _historySyncCurrent();
+    for (const ch of 'abc') await type(ch);
+    assert.equal(_getActiveTab().undoStack.length, 3);
+    assert.deepEqual(buttons(), [true, false]);
+    const seen = [];
+    for (let i = 0; i < 3; i++) {
+      _historyUndo();
+      seen.push(editor.text);
+    }
+    assert.deepEqual(seen, ['ab', 'a', '']);
+    assert.deepEqual(buttons(), [false, true]);
+    _historyRedo();
+    _historyRedo();
+    assert.equal(editor.text, 'ab');
+    await tick(); // the capture undo schedules finds nothing new
+    assert.deepEqual([_getActiveTab().undoStack.length, _getActiveTab().redoStack.length], [2, 1]);
+  });
+
+  test('notices within one task are one step, and a change back to the base is none', async () => {
+    await edit(() => {
+      live.program.push(lda('#1'));
+      markTabDirty();
+      live.program.push(lda('#2'));
+    });
+    assert.equal(_getActiveTab().undoStack.length, 1);
+    await edit(() => live.program.push(lda('#3')));
+    await edit(() => live.program.pop()); // undone by hand
+    assert.equal(_getActiveTab().undoStack.length, 3);
+    await edit(() => { live.program[1].operand = '#1'; }); // rewritten to the same value
+    assert.equal(_getActiveTab().undoStack.length, 3);
+    _historyUndo();
+    assert.deepEqual(live.program.map((b) => b.operand), ['', '#1', '#2', '#3']);
+  });
+
+  test('a new edit after undo empties redo; undo marks the tab dirty even at the saved state', async () => {
+    await edit(() => live.program.push(lda('#1')));
+    markTabClean();
+    _historyUndo();
+    assert.equal(_getActiveTab().dirty, true);
+    assert.deepEqual(buttons(), [false, true]);
+    await edit(() => live.program.push(lda('#9')));
+    assert.deepEqual(buttons(), [true, false]);
+  });
+
+  test('each tab keeps its stacks across switches', async () => {
+    await edit(() => live.program.push(lda('#1')));
+    const second = _tabNew();
+    assert.deepEqual(buttons(), [false, false]);
+    await edit(() => live.program.push(lda('#2')));
+    await edit(() => live.program.push(lda('#3')));
+    _historyUndo();
+    _tabActivate(1);
+    assert.deepEqual([tabsState.tabs[0].undoStack.length, tabsState.tabs[0].redoStack.length], [1, 0]);
+    _historyUndo();
+    assert.deepEqual(mnemonics(), ['ORG']);
+    _tabActivate(second.id);
+    assert.deepEqual(buttons(), [true, true]);
+    _historyRedo();
+    assert.deepEqual(mnemonics(), ['ORG', 'LDA', 'LDA']);
+  });
+
+  test('a keystroke left pending when the tab is left stays its own step', async () => {
+    pageState.expertMode = true;
+    _historySyncCurrent();
+    editor.text = 'x';
+    markTabDirty(); // no task has passed yet
+    _tabNew();
+    await tick();
+    _tabActivate(1);
+    editor.text = 'x';
+    _historySyncCurrent();
+    _historyUndo();
+    assert.equal(editor.text, '');
+  });
+
+  test('undo across a mode switch shows the earlier state in the editor on screen', async () => {
+    await edit(() => live.program.push(lda('#1')));
+    // to the text editor: the text is the program written out
+    pageState.expertMode = true;
+    editor.text = writeOut();
+    _historySyncCurrent();
+    await type('\n  LDX #2');
+    _historyUndo(); // a text state in the text editor
+    assert.equal(editor.text, '*= $0801\n  LDA #1');
+    _historyUndo(); // a block state: the text is written from it
+    assert.deepEqual(mnemonics(), ['ORG']);
+    assert.equal(editor.text, '*= $0801');
+    _historyRedo(); // the text is the document while it is shown
+    assert.equal(editor.text, '*= $0801\n  LDA #1');
+    _historyRedo();
+    assert.equal(editor.text, '*= $0801\n  LDA #1\n  LDX #2');
+
+    // back in the block editor (the program follows the text), a text state is read into blocks
+    live.program.push(lda('#1'), { ...lda('#2'), mnemonic: 'LDX' });
+    pageState.expertMode = false;
+    _historySyncCurrent();
+    _historyUndo();
+    assert.deepEqual(live.program.map((b) => [b.mnemonic, b.addressingMode]), [['ORG', 'implied'], ['LDA', 'immediate']]);
+    await tick();
+    assert.equal(_getActiveTab().redoStack.length, 1, 'the shown state is the base: no extra step');
+  });
+
+  test('the stacks keep the changed span, not a copy per keystroke', async () => {
+    pageState.expertMode = true;
+    editor.text = 'LDA #$01 ; a line of the source\n'.repeat(3000); // about 96 KB
+    _historyResetCurrent();
+    for (let i = 0; i < 100; i++) await type('x');
+    const tab = _getActiveTab();
+    const kept = [...tab.undoStack, ...tab.redoStack].reduce((sum, e) => sum + (e.text ?? e.mid).length, 0);
+    assert.equal(tab.undoStack.length, 100);
+    assert.ok(kept < 500, `the entries hold ${kept} characters`);
+    for (let i = 0; i < 100; i++) _historyUndo();
+    assert.equal(editor.text, 'LDA #$01 ; a line of the source\n'.repeat(3000));
+  });
+});
+
+test('a shrunk entry expands to the state it was made from', () => {
+  const cases = [
+    ['', ''], ['abc', ''], ['', 'abc'], ['abcdef', 'abXdef'], ['aaaa', 'aa'], ['aa', 'aaaa'], ['xyz', 'abc'],
+    ['a\uD83C\uDFB5b', 'a\uD83C\uDFB6b'],
+  ];
+  for (const [state, neighbour] of cases) {
+    const s = { mode: 'expert', text: state };
+    const n = { mode: 'expert', text: neighbour };
+    assert.deepEqual(expandState(shrinkState(s, n), n), s, `${state} against ${neighbour}`);
+  }
+  const block = { mode: 'block', text: '{}' };
+  assert.deepEqual(shrinkState(block, { mode: 'expert', text: '' }), block);
+});
