@@ -275,6 +275,7 @@ export const EDITOR_BINDINGS = [
   ['#c64-chrrom-tab1', ['text'], 'chrromSet1'],
   ['#c64-chrrom-tab2', ['text'], 'chrromSet2'],
   ['#c64-chrrom-info-hint', ['text'], 'chrromHint'],
+  ['#c64-chrrom-copy', ['text'], 'chrromCopyBytes'],
   ['.ce-hdr-titles .ce-title', ['text'], 'ceEditorLabel'],
   ['.ce-map-lbl', ['text'], 'ceMapLabel'],
   ['#ce-clear', ['aria-label'], 'ceClear'],
