@@ -11,9 +11,9 @@ before(installEnglish);
 
 const ROWS = [0x81, 0x42, 0x24, 0x18, 0x00, 0xff, 0x01, 0xa5];
 const CASES = [
-  ['hi-res', { n: 0x41, color: 14, multicolor: false }, /^; Color RAM=\$E\nchar_41:  ; \$41\n/],
+  ['hi-res', { n: 0x41, color: 14, multicolor: false }, /^; Color RAM=\$E\nchar_41: {2}; \$41\n/],
   ['multicolour', { n: 0xc3, color: 10, multicolor: true, bg: 0, mc1: 11, mc2: 12 },
-    /^; Multicolor: \$D016 bit 4 = 1, \$D021=\$0, \$D022=\$B, \$D023=\$C, Color RAM=\$A\nchar_C3:  ; \$C3\n/],
+    /^; Multicolor: \$D016 bit 4 = 1, \$D021=\$0, \$D022=\$B, \$D023=\$C, Color RAM=\$A\nchar_C3: {2}; \$C3\n/],
 ];
 
 test('the copied text of a character assembles into its 8 bytes in both modes', { skip: !has64tass() && MISSING_64TASS }, () => {
