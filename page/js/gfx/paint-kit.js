@@ -200,6 +200,8 @@ export function bindStroke(el, h) {
     if (cell === null) return;
     active = ev.pointerId;
     el.setPointerCapture?.(ev.pointerId);
+    // a focusable surface takes the focus, so the editor's keys reach its dialog
+    if (el.tabIndex >= 0) el.focus?.({ preventScroll: true });
     ev.preventDefault();
     h.down(cell, ev);
   });
