@@ -199,7 +199,11 @@ export function bindStroke(el, h) {
     const cell = h.toCell(ev);
     if (cell === null) return;
     active = ev.pointerId;
-    el.setPointerCapture?.(ev.pointerId);
+    try {
+      el.setPointerCapture?.(ev.pointerId);
+    } catch {
+      // a pointer the browser does not know (a scripted event) is simply not captured
+    }
     // a focusable surface takes the focus, so the editor's keys reach its dialog
     if (el.tabIndex >= 0) el.focus?.({ preventScroll: true });
     ev.preventDefault();
