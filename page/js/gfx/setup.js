@@ -4,6 +4,7 @@
 import { setupC64CharRom } from './rom-viewer.js';
 import { setupCharEditor } from './char-editor.js';
 import { setupCharsetCanvasEditor } from './canvas-editor.js';
+import { setupMapEditor } from './map-editor.js';
 import { _setupFileMenus, _buildToolkitPalette } from './editor-ui.js';
 
 let started = false;
@@ -14,6 +15,7 @@ export function setupGraphicsEditors(doc = document) {
   setupC64CharRom(doc);
   setupCharEditor(doc);
   setupCharsetCanvasEditor(doc);
+  setupMapEditor(doc);
   _setupFileMenus(doc);
   setTimeout(() => _buildToolkitPalette(doc), 0);
   for (const tab of doc.querySelectorAll('.view-mode-tab[data-mode="toolkit"]')) {
