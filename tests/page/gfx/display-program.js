@@ -20,13 +20,7 @@ function programLines(settings, incbin) {
       `        STA ${hex(0x0400 + r * 40, 4)},X`, '        TAY', '        LDA $3800,Y',
       `        STA ${hex(0xd800 + r * 40, 4)},X`, '        INX', '        CPX #$10', `        BNE row${r}`);
   }
-  lines.push(
-    '        LDA #$1C', '        STA $D018',
-    `        LDA #${settings.multicolor ? '$D8' : '$C8'}`, '        STA $D016',
-    `        LDA #${hex(settings.bg)}`, '        STA $D021',
-    `        LDA #${hex(settings.mc1)}`, '        STA $D022',
-    `        LDA #${hex(settings.mc2)}`, '        STA $D023',
-    '        RTS', ...incbin);
+  lines.push(...registerLines(settings), '        RTS', ...incbin);
   return lines.join('\n') + '\n';
 }
 
@@ -48,8 +42,44 @@ export function buildDisplayProgram(file, writeFile) {
   return { blocksPrg: [...built.bytes], tassPrg };
 }
 
-/** Runs the PRG on the test machine and renders the 16 x 16 block as the VIC-II shows it. */
-export function runAndRender(prg) {
+function registerLines(settings) {
+  return [
+    '        LDA #$1C', '        STA $D018',
+    `        LDA #${settings.multicolor ? '$D8' : '$C8'}`, '        STA $D016',
+    `        LDA #${hex(settings.bg)}`, '        STA $D021',
+    `        LDA #${hex(settings.mc1)}`, '        STA $D022',
+    `        LDA #${hex(settings.mc2)}`, '        STA $D023',
+  ];
+}
+
+// A saved "map-color.bin" at $4000: its codes go to $0400, its colours to $D800 and
+// its custom set (the first extra, right after the 2000-byte payload) to $3000.
+function mapProgramLines(settings, incbin) {
+  const copies = [];
+  for (const [from, to] of [[0x4000, 0x0400], [0x4100, 0x0500], [0x4200, 0x0600], [0x42e8, 0x06e8],
+    [0x43e8, 0xd800], [0x44e8, 0xd900], [0x45e8, 0xda00], [0x46d0, 0xdae8]]) {
+    copies.push(`        LDA ${hex(from, 4)},X`, `        STA ${hex(to, 4)},X`);
+  }
+  for (let k = 0; k < 8; k++) copies.push(`        LDA ${hex(0x47d0 + k * 0x100, 4)},X`, `        STA ${hex(0x3000 + k * 0x100, 4)},X`);
+  return ['* = $2C00', '        LDX #$00', 'copy:', ...copies, '        INX', '        BNE copy',
+    ...registerLines(settings), '        RTS', ...incbin].join('\n') + '\n';
+}
+
+/** The same for a saved screen map: built as blocks and with 64tass. */
+export function buildMapDisplayProgram(file, writeFile) {
+  const s = _zkReadBinWithMeta(file).manifest.settings;
+  const settings = { multicolor: s.multicolor, bg: s.bgColor, mc1: s.mc1Color, mc2: s.mc2Color };
+  const blocks = parseExpertText(mapProgramLines(settings, ['.incbin "map-color.bin", $4000']));
+  blocks.find((b) => b.isIncBinMacro).incBinBytes = [...file];
+  resetDocument(blocks);
+  const built = assembleProgramToPrg(inputs());
+  if (!built.ok) throw new Error(JSON.stringify(built.errors));
+  const path = writeFile('map-color.bin', file);
+  return { blocksPrg: [...built.bytes], tassPrg: assemble64tass(mapProgramLines(settings, ['* = $4000', `.binary "${path}"`])) };
+}
+
+/** Runs the PRG on the test machine and renders `cols` x `rows` cells of its screen as the VIC-II shows them. */
+export function runAndRender(prg, cols = 16, rows = 16) {
   const r = runSim(prg, { start: 0x2c00, screen: true, dumps: [[0x0400, 0x07ff], [0x3000, 0x37ff]] });
   if (r.exit !== 'returned') throw new Error(`the display program ended with ${r.exit}: ${r.message}`);
   const d018 = r.vic[0x18];
@@ -58,7 +88,7 @@ export function runAndRender(prg) {
   const charset = Array.from({ length: 2048 }, (_, i) => r.memory(chars + i));
   const codes = Array.from({ length: 1000 }, (_, i) => r.memory(screen + i));
   return vicScreen({
-    charset, codes, colours: r.colors, cols: 16, rows: 16, stride: 40,
+    charset, codes, colours: r.colors, cols, rows, stride: 40,
     multicolor: (r.vic[0x16] & 0x10) !== 0, bg: r.vic[0x21] & 15, mc1: r.vic[0x22] & 15, mc2: r.vic[0x23] & 15,
   });
 }
