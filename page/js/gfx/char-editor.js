@@ -252,13 +252,11 @@ export function setupCharEditor(page = document) {
   doc = page;
   const dialog = byId('char-editor-dialog');
   if (!dialog) return;
-  provide({
-    [openerName('char-editor-dialog')]: () => openEditorDialog(dialog, () => {
-      init();
-      refresh();
-    }),
-    _ceUpdateInfo,
-  });
+  const prepare = () => {
+    init();
+    refresh();
+  };
+  provide({ [openerName('char-editor-dialog')]: () => openEditorDialog(dialog, prepare), _ceUpdateInfo });
   bindPainting();
   byId('ce-map-canvas')?.addEventListener('click', (ev) => {
     const rect = ev.currentTarget.getBoundingClientRect();

@@ -459,13 +459,12 @@ export function setupMapEditor(page = document) {
   doc = page;
   const dialog = byId('map-editor-dialog');
   if (!dialog) return;
-  provide({
-    [openerName('map-editor-dialog')]: () => {
-      openEditorDialog(dialog, refresh);
-      // the built-in tiles come from the C64 font: drawn again once it is there
-      cacheRomGlyphs().then(refresh);
-    },
-  });
+  const open = () => {
+    openEditorDialog(dialog, refresh);
+    // the built-in tiles come from the C64 font: drawn again once it is there
+    cacheRomGlyphs().then(refresh);
+  };
+  provide({ [openerName('map-editor-dialog')]: open });
   buildSwatches(byId('me-palette'), _CE_COLORS, 16, (i) => {
     state().color = i;
     refresh();
