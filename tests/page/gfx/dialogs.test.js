@@ -95,3 +95,17 @@ test('the map editor: tools, layers and the status line reach its model', () => 
   click($('me-charset-rom'));
   assert.equal(s.charSource, 'rom');
 });
+
+test('Load ROM waits for the C64 font: without it a notice, and the set stays as it was', async () => {
+  const { _ceLoadRom } = await import('../../../page/js/gfx/char-editor.js');
+  const before = ce._ceData.slice();
+  assert.equal(await _ceLoadRom(), false);
+  assert.deepEqual([...ce._ceData], [...before]);
+  assert.match($('vice-toast').textContent, /font did not load/);
+});
+
+test('the PETSCII code of each screen code range, reverse codes as their plain form', async () => {
+  const { _c64RomPetsciiCode } = await import('../../../page/js/gfx/rom-glyphs.js');
+  const CASES = [[0, 64], [31, 95], [32, 32], [63, 63], [64, 96], [95, 127], [96, 160], [127, 191], [128 + 1, 65], [128 + 96, 160]];
+  assert.deepEqual(CASES.map(([sc]) => _c64RomPetsciiCode(sc)), CASES.map(([, pet]) => pet));
+});
