@@ -38,7 +38,8 @@ async function drag(driver, css, points, { press = true, release = true } = {}) 
   const el = await element(driver, css);
   const actions = [];
   points.forEach(([x, y], i) => {
-    actions.push({ type: 'pointerMove', duration: i ? 30 : 0, origin: { [ELEMENT]: el }, x: Math.round(x), y: Math.round(y) });
+    // one move per point, so the page sees exactly these positions
+    actions.push({ type: 'pointerMove', duration: 0, origin: { [ELEMENT]: el }, x: Math.round(x), y: Math.round(y) });
     if (i === 0 && press) actions.push({ type: 'pointerDown', button: 0 });
   });
   if (release) actions.push({ type: 'pointerUp', button: 0 });
@@ -129,7 +130,7 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
     // the character editor: a drag paints a row, then each operation
     await driver.click('#char-editor-btn');
     await driver.waitFor('return document.getElementById("char-editor-dialog").open');
-    await drag(driver, '#ce-editor-grid', [cellAt(0, 0), cellAt(3, 0), cellAt(7, 0), cellAt(7, 3)]);
+    await drag(driver, '#ce-editor-grid', [0, 1, 2, 3, 4, 5, 6, 7].map((x) => cellAt(x, 0)).concat([1, 2, 3].map((y) => cellAt(7, y))));
     let ce = await ceState(driver);
     assert.deepEqual(ce.data.slice(0, 8), [0xff, 1, 1, 1, 0, 0, 0, 0]);
     const mine = Uint8Array.from(ce.data);

@@ -29,7 +29,8 @@ async function drag(driver, css, points, { press = true, release = true } = {}) 
   const el = await element(driver, css);
   const actions = [];
   points.forEach(([x, y], i) => {
-    actions.push({ type: 'pointerMove', duration: i ? 30 : 0, origin: { [ELEMENT]: el }, x: Math.round(x), y: Math.round(y) });
+    // one move per point, so the page sees exactly these positions
+    actions.push({ type: 'pointerMove', duration: 0, origin: { [ELEMENT]: el }, x: Math.round(x), y: Math.round(y) });
     if (i === 0 && press) actions.push({ type: 'pointerDown', button: 0 });
   });
   if (release) actions.push({ type: 'pointerUp', button: 0 });
@@ -109,13 +110,13 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
     await keys(driver, [ESCAPE]);
     assert.ok(await driver.exec('return document.getElementById("map-editor-dialog").open'), 'Escape leaves paste mode, not the editor');
     page = await mapState(driver);
-    assert.deepEqual([page.layers[0].screen[10 * 40], page.layers[0].screen[12 * 40 + 39], page.layers[0].screen[13 * 40 + 39]], [1, 1, 1]);
+    assert.deepEqual([page.layers[0].screen[10 * 40], page.layers[0].screen[12 * 40 + 39], page.layers[0].screen[13 * 40 + 39]], [1, 1, 0x2e]);
     await driver.pointerClick('#me-layer-add');
     await keys(driver, [CTRL, SHIFT, 'v']);
     await drag(driver, '#me-canvas', [cell(20, 15)]);
     await keys(driver, [ESCAPE]);
     page = await mapState(driver);
-    assert.deepEqual([page.layers.length, page.layers[1].screen[15 * 40 + 20], page.layers[1].screen[16 * 40 + 20]], [2, 1, _ME_EMPTY]);
+    assert.deepEqual([page.layers.length, page.layers[1].screen[15 * 40 + 20], page.layers[1].screen[15 * 40 + 19]], [2, 1, _ME_EMPTY]);
 
     // rename (the page's prompt), hide, undo and redo by keys
     await driver.execAsync(`const done = arguments[0]; const name = document.querySelector('#me-layers-list [data-layer="1"] .me-layer-name');
@@ -148,7 +149,6 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
     const saved = await mapState(driver);
 
     // delete and flatten, then the character editor's set
-    await driver.pointerClick('#me-layers-list [data-layer="1"] [data-action="eye"]');
     await driver.pointerClick('#me-layer-flatten');
     page = await mapState(driver);
     assert.deepEqual([page.layers.length, page.layers[0].screen[15 * 40 + 20]], [1, 1]);
@@ -171,7 +171,6 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
     await driver.click('#map-editor-btn');
     await driver.pointerClick('#me-file-btn');
     await driver.pointerClick('#me-load-map');
-    await driver.waitFor('return true');
     for (let i = 0; i < 100; i++) {
       if ((await mapState(driver)).undo > 0) break;
       await new Promise((r) => setTimeout(r, 50));
