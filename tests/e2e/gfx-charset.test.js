@@ -17,6 +17,12 @@ import { CE_RGB } from '../../page/js/gfx/palettes.js';
 import { installEnglish, has64tass } from '../page/support/asm-env.js';
 import { hasSim } from '../page/support/c64sim.js';
 import { buildDisplayProgram, runAndRender } from '../page/gfx/display-program.js';
+import { readGlyphSource } from '../page/fonts/glyph-source.js';
+
+// the 8 row bytes of a character as the page's C64 font draws it
+const glyphs = readGlyphSource();
+const sourceBytes = (ch) => Array.from({ length: 8 }, (_, r) => parseInt(glyphs[ch].slice(r * 8, r * 8 + 8), 2));
+const asText = (bytes) => bytes.map((b) => `$${b.toString(16).toUpperCase().padStart(2, '0')}`).join(', ');
 
 const home = makeTestHome();
 after(() => home.remove());
@@ -49,6 +55,20 @@ async function drag(driver, css, points, { press = true, release = true } = {}) 
   await driver.nextFrames();
 }
 
+/** A press from the first to the last of the elements `selectors` picks, moving over each centre. */
+async function dragOver(driver, selectors) {
+  const actions = [];
+  for (const [i, css] of selectors.entries()) {
+    actions.push({ type: 'pointerMove', duration: 0, origin: { [ELEMENT]: await element(driver, css) }, x: 0, y: 0 });
+    if (i === 0) actions.push({ type: 'pointerDown', button: 0 });
+  }
+  actions.push({ type: 'pointerUp', button: 0 });
+  await driver.request('POST', driver.sessionPath('/actions'), {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+  });
+  await driver.nextFrames();
+}
+
 async function keys(driver, combo) {
   const down = combo.map((value) => ({ type: 'keyDown', value }));
   const up = [...combo].reverse().map((value) => ({ type: 'keyUp', value }));
@@ -75,8 +95,8 @@ function modelFrom(page) {
 }
 // centre of canvas pixel (x, y) as an offset from the centre of the 512 x 512 canvas
 const at = (x, y, mc = false) => [((x + 0.5) * (mc ? 8 : 4)) - 256, ((y + 0.5) * 4) - 256];
-// centre of a cell of the character editor's grid
-const cellAt = (x, y) => [(x - 3.5) * 25, (y - 3.5) * 25];
+// a cell of the character editor's grid
+const cellAt = (x, y) => `#ce-editor-grid .ce-cell[data-x="${x}"][data-y="${y}"]`;
 
 test('viewer, character editor and canvas: painted, saved, loaded and shown as a C64 shows them', async () => {
   installEnglish();
@@ -117,9 +137,9 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
     const info = () => driver.exec(`return [document.getElementById('c64-chrrom-bytes').dataset.bytes,
       document.getElementById('c64-chrrom-codes').textContent]`);
     const [aBytes] = await info();
-    assert.equal(aBytes, '$18, $3C, $66, $7E, $66, $66, $66, $00');
+    assert.equal(aBytes, asText(sourceBytes('A')));
     await driver.pointerClick('#c64-chrrom-tab2');
-    await driver.waitFor('return document.getElementById("c64-chrrom-bytes").dataset.bytes.startsWith("$00, $00, $3C")');
+    await driver.waitFor(`return document.getElementById("c64-chrrom-bytes").dataset.bytes === ${JSON.stringify(asText(sourceBytes('a')))}`);
     await driver.pointerClick('#c64-chrrom-grid [data-sc="97"]');
     await driver.waitFor('return document.getElementById("c64-chrrom-codes").textContent.includes("PETSCII161")');
     await driver.pointerClick('#c64-chrrom-copy');
@@ -130,7 +150,7 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
     // the character editor: a drag paints a row, then each operation
     await driver.click('#char-editor-btn');
     await driver.waitFor('return document.getElementById("char-editor-dialog").open');
-    await drag(driver, '#ce-editor-grid', [0, 1, 2, 3, 4, 5, 6, 7].map((x) => cellAt(x, 0)).concat([1, 2, 3].map((y) => cellAt(7, y))));
+    await dragOver(driver, [0, 1, 2, 3, 4, 5, 6, 7].map((x) => cellAt(x, 0)).concat([1, 2, 3].map((y) => cellAt(7, y))));
     let ce = await ceState(driver);
     assert.deepEqual(ce.data.slice(0, 8), [0xff, 1, 1, 1, 0, 0, 0, 0]);
     const mine = Uint8Array.from(ce.data);
@@ -144,7 +164,7 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
     await driver.pointerClick('#ce-load-rom');
     await driver.waitFor('return document.getElementById("vice-toast").textContent.includes("C64 ROM charset loaded.")');
     ce = await ceState(driver);
-    assert.deepEqual(ce.data.slice(8, 16), [0x18, 0x3c, 0x66, 0x7e, 0x66, 0x66, 0x66, 0x00]);
+    assert.deepEqual(ce.data.slice(8, 16), sourceBytes('A'));
     writeFileSync(join(artifacts, 'gfx-char-editor.png'), await driver.screenshot());
     await keys(driver, [CTRL, 'v']);
     await driver.pointerClick('#ce-file-btn');
