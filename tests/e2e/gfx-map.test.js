@@ -169,9 +169,10 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
     driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
     await driver.openReady();
     await driver.click('#map-editor-btn');
+    await driver.waitFor('return document.getElementById("map-editor-dialog").hasAttribute("data-placed")');
     await driver.pointerClick('#me-file-btn');
     await driver.pointerClick('#me-load-map');
-    for (let i = 0; i < 100; i++) {
+    for (let i = 0; i < 200; i++) {
       if ((await mapState(driver)).undo > 0) break;
       await new Promise((r) => setTimeout(r, 50));
     }
