@@ -23,6 +23,8 @@
 #include "bridge/command_handler.h"
 #include "bridge/dispatcher.h"
 #include "bridge/json_text.h"
+#include "platform/dialogs.h"
+#include "platform/task_pool.h"
 
 namespace quorvel {
 
@@ -224,12 +226,8 @@ class Shell final : public AppControl {
 
     int run() {
         windowStates_.load();
-        HostEnvironment env{*this,
-                            mainThread_,
-                            configDir_,
-                            cacheDir_,
-                            makeDialogService(mainThread_, options_.dialogScript),
-                            opener_};
+        dialogs_ = makeDialogService(mainThread_, options_.dialogScript);
+        HostEnvironment env{*this, mainThread_, configDir_, cacheDir_, dialogs_, opener_};
         env.resourceDir = options_.resourceDir;
         handler_ = makeCommandHandler(std::move(env));
         createWebContext();
@@ -240,6 +238,8 @@ class Shell final : public AppControl {
         restoreWindow();
         gtk_main();
         alive_->store(false);
+        // a file chooser still waiting for its dialog ends now, so its worker can be joined
+        dialogs_->shutdown();
         if (window_) gtk_widget_destroy(window_);
         return exitCode_;
     }
@@ -309,6 +309,7 @@ class Shell final : public AppControl {
         g_signal_connect(view_, "load-changed", G_CALLBACK(&Shell::onLoadChanged), this);
         g_signal_connect(view_, "close", G_CALLBACK(&Shell::onViewClose), this);
         g_signal_connect(view_, "create", G_CALLBACK(&Shell::onCreate), this);
+        g_signal_connect(view_, "run-file-chooser", G_CALLBACK(&Shell::onRunFileChooser), this);
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window_), config::kWindowTitle);
@@ -397,6 +398,37 @@ class Shell final : public AppControl {
 
     static void onViewClose(WebKitWebView*, gpointer self) {
         static_cast<Shell*>(self)->exitWith(0);
+    }
+
+    // The page's file inputs are answered by the same dialog service as the
+    // commands' dialogs (a scripted one in tests). The dialog blocks a worker, so
+    // the request is answered later on the main thread.
+    static gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
+                                     gpointer self) {
+        auto* shell = static_cast<Shell*>(self);
+        g_object_ref(request);
+        shell->chooserPool_.submit([dialogs = shell->dialogs_, alive = shell->alive_, request] {
+            FileDialogRequest ask;
+            ask.mode = FileDialogRequest::Mode::OpenFile;
+            ask.filters = {{"All files", {"*"}}};
+            std::optional<std::filesystem::path> chosen;
+            try {
+                chosen = dialogs->chooseFile(ask);
+            } catch (...) {
+                chosen.reset();  // a failed dialog is a cancelled choice
+            }
+            invokeOnMain([alive, request, chosen = std::move(chosen)] {
+                if (alive->load() && chosen) {
+                    const std::string path = chosen->string();
+                    const char* files[] = {path.c_str(), nullptr};
+                    webkit_file_chooser_request_select_files(request, files);
+                } else {
+                    webkit_file_chooser_request_cancel(request);
+                }
+                g_object_unref(request);
+            });
+        });
+        return TRUE;
     }
 
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self) {
@@ -538,6 +570,8 @@ class Shell final : public AppControl {
     std::shared_ptr<DesktopOpener> opener_;
     const std::string channelKey_ = randomKey();
     GlibMainThread mainThread_;
+    std::shared_ptr<DialogService> dialogs_;
+    TaskPool chooserPool_;
     std::unique_ptr<CommandHandler> handler_;
     GObjectPtr<WebKitWebContext> context_;
     GtkWidget* window_ = nullptr;

@@ -9,7 +9,9 @@ import { registerEditors } from '../editors/index.js';
 import { applySavedLanguage, applyTranslations, handleLanguageChange } from '../shell/translate-page.js';
 import { applySavedTheme, applySavedCrtMode, setupThemeControls, setTheme, updateThemeToggleLabel } from '../shell/theme.js';
 import { closeControlMenu, setupMainMenu } from '../shell/menu.js';
-import { setupDraggableEditorDialogs, setupDialogOpeners, getEditorDialogPositions, setEditorDialogPositions } from '../shell/dialogs.js';
+import {
+  setupDraggableEditorDialogs, setupDialogOpeners, getEditorDialogPositions, setEditorDialogPositions, modalDialogOpen,
+} from '../shell/dialogs.js';
 import { syncMainToolbarTooltips, syncEditorDialogTooltips } from '../shell/tooltips.js';
 import { pageState } from '../shell/page-state.js';
 import { applySavedUiSettings, saveUiSettings } from '../shell/settings.js';
@@ -86,6 +88,8 @@ function setupDocumentHandlers(doc) {
   // Ctrl/Cmd with C, X, V copy, cut and paste the selected blocks in the block mode
   doc.addEventListener('keydown', (ev) => {
     if (!(ev.ctrlKey || ev.metaKey) || pageState.expertMode || pageState.orvaneMode) return;
+    // a modal editor owns the keyboard: its copy, paste and undo never touch the blocks
+    if (ev.defaultPrevented || modalDialogOpen(doc)) return;
     if (ev.target?.closest?.('input, textarea, select')) return;
     const key = String(ev.key).toLowerCase();
     const action = { c: ['_copySelectedBlocks', false], x: ['_copySelectedBlocks', true], v: ['_pasteCopiedBlocks'] }[key];

@@ -6,9 +6,10 @@ import { blockEditor } from './block.js';
 import { orvaneEditor } from './orvane.js';
 import { textEditor } from './text.js';
 import { sidEditor } from './sid.js';
+import { graphicsEditors } from './graphics.js';
 
 /** Registers every editor once; a second call does nothing. */
 export function registerEditors() {
   if (editors().length > 0) return;
-  for (const adapter of [blockEditor, orvaneEditor, textEditor, sidEditor]) registerEditor(adapter);
+  for (const adapter of [blockEditor, orvaneEditor, textEditor, sidEditor, graphicsEditors]) registerEditor(adapter);
 }

@@ -99,3 +99,31 @@ export function _c64RomBitmapData(sc, set) {
   }
   return bits;
 }
+
+/**
+ * PETSCII code of a screen code, as the info panel shows it (reverse codes use
+ * their plain form): 0-31 → 64-95, 32-63 unchanged, 64-95 → 96-127, 96-127 → 160-191.
+ * @param {number} sc
+ */
+export function _c64RomPetsciiCode(sc) {
+  const base = sc >= 128 ? sc - 128 : sc;
+  if (base < 32) return base + 64;
+  if (base < 64) return base;
+  return base + (base < 96 ? 32 : 64);
+}
+
+/**
+ * Waits for the C64 font: rasterising before it has loaded would draw a fallback
+ * font's shapes. Resolves false when the font cannot be had.
+ * @param {Document} [doc]
+ */
+export async function whenC64FontReady(doc = globalThis.document) {
+  const fonts = doc?.fonts;
+  if (!fonts?.load) return false;
+  try {
+    const faces = await fonts.load('64px "C64ProMono"');
+    return Array.isArray(faces) ? faces.length > 0 : !!faces;
+  } catch {
+    return false;
+  }
+}

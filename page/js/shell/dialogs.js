@@ -137,6 +137,13 @@ export function openDialog(dialog) {
 export function openModal(dialog) {
   if (!dialog || dialog.open) return;
   dialog.showModal();
+  dialog.dataset.modal = 'true';
+  dialog.addEventListener('close', () => delete dialog.dataset.modal, { once: true });
+}
+
+/** Whether a dialog opened by `openModal` is open: the page's own keys then stay still. */
+export function modalDialogOpen(doc = document) {
+  return !!doc.querySelector('dialog[open][data-modal="true"]');
 }
 
 /** Closes a dialog, modal or not; a closed one stays as it is. */

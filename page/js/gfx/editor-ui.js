@@ -1,0 +1,150 @@
+// Controls every graphics editor shares: the "Files" menus, the small tool
+// drop-downs, the toolkit palette, copying text, flashing a button's caption,
+// reading a chosen file, and the modal opening of an editor dialog.
+import { t, tf } from '../shell/i18n.js';
+import { showViceToast } from '../shell/feedback.js';
+import { openModal } from '../shell/dialogs.js';
+import { _C64_COLORS } from './palettes.js';
+
+/** Copies text to the clipboard; a refusal is ignored. */
+export function copyText(text) {
+  try {
+    return Promise.resolve(globalThis.navigator?.clipboard?.writeText(text)).catch(() => {});
+  } catch {
+    return Promise.resolve();
+  }
+}
+
+const flashing = new WeakMap();
+
+/** Shows a translation as the button's caption for `ms`, then its own caption again. */
+export function flashCaption(button, key, ms) {
+  if (!button) return;
+  const prior = flashing.get(button);
+  if (prior) clearTimeout(prior.timer);
+  const caption = prior ? prior.caption : button.textContent;
+  button.textContent = t(key);
+  flashing.set(button, {
+    caption,
+    timer: setTimeout(() => {
+      button.textContent = caption;
+      flashing.delete(button);
+    }, ms),
+  });
+}
+
+/** Wires every `.ed-file` menu: one open at a time, closed by its own buttons and by clicks elsewhere. */
+export function _setupFileMenus(doc = document) {
+  const menus = () => [...doc.querySelectorAll('.ed-file-menu')];
+  const closeAll = () => {
+    for (const m of menus()) m.hidden = true;
+  };
+  for (const wrap of doc.querySelectorAll('.ed-file')) {
+    const button = wrap.querySelector('.ed-file-btn');
+    const menu = wrap.querySelector('.ed-file-menu');
+    if (!button || !menu || wrap.dataset.menuBound) continue;
+    wrap.dataset.menuBound = '1';
+    button.addEventListener('click', (ev) => {
+      ev.stopPropagation();
+      const wasOpen = !menu.hidden;
+      closeAll();
+      menu.hidden = wasOpen;
+    });
+    menu.addEventListener('click', (ev) => {
+      ev.stopPropagation();
+      // the item's own handler has run (it sits below the menu); then the menu closes
+      if (ev.target.closest('button')) menu.hidden = true;
+    });
+  }
+  doc.addEventListener('click', closeAll);
+}
+
+export function _toolDropdownSetOpen(buttonId, menuId, open, doc = document) {
+  const menu = doc.getElementById(menuId);
+  if (menu) menu.hidden = !open;
+  doc.getElementById(buttonId)?.setAttribute('aria-expanded', open ? 'true' : 'false');
+}
+
+export function _toolDropdownSyncActive(menuId, itemAttr, value, doc = document) {
+  for (const item of doc.getElementById(menuId)?.querySelectorAll(`[${itemAttr}]`) ?? []) {
+    item.classList.toggle('is-active', item.getAttribute(itemAttr) === String(value));
+  }
+}
+
+/** The toolkit tab's 16 colour swatches; built once, a click copies the colour's number. */
+export function _buildToolkitPalette(doc = document) {
+  const grid = doc.getElementById('toolkit-palette');
+  if (!grid || grid.childElementCount > 0) return;
+  _C64_COLORS.forEach(({ name, hex }, i) => {
+    const swatch = doc.createElement('div');
+    swatch.className = 'toolkit-swatch';
+    swatch.style.background = hex;
+    swatch.setAttribute('role', 'button');
+    swatch.tabIndex = 0;
+    swatch.setAttribute('aria-label', `${i}: ${name}`);
+    swatch.title = `${i}: ${name}`;
+    const caption = doc.createElement('span');
+    caption.textContent = `${i}: ${name}`;
+    swatch.append(caption);
+    swatch.addEventListener('click', () => copyText(String(i)));
+    swatch.addEventListener('keydown', (ev) => {
+      if (ev.key !== 'Enter' && ev.key !== ' ') return;
+      ev.preventDefault();
+      swatch.click();
+    });
+    grid.append(swatch);
+  });
+}
+
+/** Files larger than this are refused before they are read: no editor file comes near it. */
+export const MAX_EDITOR_FILE = 4 * 1024 * 1024;
+
+/**
+ * Opens the file input and hands the chosen file's bytes to `onBytes`; an unreadable
+ * or oversized file gets an error notice and changes nothing.
+ */
+export function bindFileLoad(button, input, onBytes) {
+  if (!button || !input) return;
+  button.addEventListener('click', () => {
+    input.value = '';
+    input.click();
+  });
+  input.addEventListener('change', async () => {
+    const file = input.files?.[0];
+    input.value = '';
+    if (!file) return;
+    try {
+      if (file.size > MAX_EDITOR_FILE) throw new Error(`${file.size} bytes`);
+      onBytes(new Uint8Array(await file.arrayBuffer()), file.name);
+    } catch (err) {
+      showViceToast(tf('gfxLoadFailed', { error: err?.message || String(err) }), true);
+    }
+  });
+}
+
+/** Opens an editor dialog modally (the toolbar has closed the control menu before). */
+export function openEditorDialog(dialog, prepare) {
+  prepare?.();
+  openModal(dialog);
+}
+
+/** Builds a row of colour swatches in `_CE_COLORS`-independent markup; `onPick(i)` on a click. */
+export function buildSwatches(container, colors, count, onPick) {
+  if (!container) return;
+  const doc = container.ownerDocument;
+  container.replaceChildren(...Array.from({ length: count }, (_, i) => {
+    const b = doc.createElement('button');
+    b.type = 'button';
+    b.className = 'gfx-swatch';
+    b.dataset.color = String(i);
+    b.style.background = colors[i];
+    b.setAttribute('aria-label', `${i}: ${_C64_COLORS[i].name}`);
+    b.addEventListener('click', () => onPick(i));
+    return b;
+  }));
+}
+
+/** Marks the swatch of `value`. */
+export function markSwatch(container, value) {
+  for (const b of container?.children ?? []) b.classList.toggle('is-active', b.dataset.color === String(value));
+}

@@ -1,0 +1,36 @@
+// The two 16-colour tables of the graphics editors, indexed by C64 colour number.
+// The named table labels the toolkit swatches and the colour selects; the editors
+// draw with the second one, a darker rendering of the VIC-II's colours.
+
+/** Name and swatch colour of each C64 colour. */
+export const _C64_COLORS = Object.freeze([
+  ['Black', '#000000'], ['White', '#FFFFFF'], ['Red', '#9F4E44'], ['Cyan', '#6ABFC6'],
+  ['Purple', '#A057A3'], ['Green', '#5CAB5E'], ['Blue', '#50459B'], ['Yellow', '#C9D487'],
+  ['Orange', '#A1683C'], ['Brown', '#6D5412'], ['Light Red', '#CB7E75'], ['Dark Grey', '#626262'],
+  ['Med. Grey', '#898989'], ['Light Green', '#9AE29B'], ['Light Blue', '#887ECB'], ['Light Grey', '#ADADAD'],
+].map(([name, hex]) => Object.freeze({ name, hex })));
+
+/** The colours every editor draws with. */
+export const _CE_COLORS = Object.freeze([
+  '#000000', '#ffffff', '#68372b', '#70a4b2', '#6f3d86', '#588d43', '#352879', '#b8c76f',
+  '#6f4f25', '#433900', '#9a6759', '#444444', '#6c6c6c', '#9ad284', '#6c5eb5', '#959595',
+]);
+
+/** Label of a colour in the editors' selects: "6 · Blue". */
+export const colorOptionLabel = (index) => `${index} · ${_C64_COLORS[index].name}`;
+
+/** `_CE_COLORS` as RGB triples, for pixel buffers. */
+export const CE_RGB = Object.freeze(_CE_COLORS.map((hex) => Object.freeze([1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)))));
+
+/** Fills a <select> with the 16 colours and selects `value`. */
+export function fillColorSelect(select, value) {
+  if (!select) return;
+  const doc = select.ownerDocument;
+  select.replaceChildren(..._C64_COLORS.map((_, i) => {
+    const option = doc.createElement('option');
+    option.value = String(i);
+    option.textContent = colorOptionLabel(i);
+    return option;
+  }));
+  select.value = String(value);
+}

@@ -1,0 +1,270 @@
+// The character ROM viewer, the character set editor and the character canvas in
+// the real window, worked with the pointer and the keyboard as a user would: the
+// bytes each action leaves are those the editors' own models compute, the block
+// list's selection never moves, saves through the scripted dialog hold the model's
+// bytes and load into the other editor, the canvas draws what a C64 shows for the
+// saved file, and hostile files are refused without an exception.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { Driver, makeTestHome } from './webdriver.js';
+import { charOps } from '../../page/js/gfx/charset-model.js';
+import {
+  createCanvasState, ccStroke, ccCommitShape, ccFill, ccPixelColor,
+} from '../../page/js/gfx/canvas-model.js';
+import { CE_RGB } from '../../page/js/gfx/palettes.js';
+import { installEnglish, has64tass } from '../page/support/asm-env.js';
+import { hasSim } from '../page/support/c64sim.js';
+import { buildDisplayProgram, runAndRender } from '../page/gfx/display-program.js';
+import { readGlyphSource } from '../page/fonts/glyph-source.js';
+
+// the 8 row bytes of a character as the page's C64 font draws it
+const glyphs = readGlyphSource();
+const sourceBytes = (ch) => Array.from({ length: 8 }, (_, r) => parseInt(glyphs[ch].slice(r * 8, r * 8 + 8), 2));
+const asText = (bytes) => bytes.map((b) => `$${b.toString(16).toUpperCase().padStart(2, '0')}`).join(', ');
+
+const home = makeTestHome();
+after(() => home.remove());
+const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+const PROGRAM = [
+  ['ORG', { isOrgMacro: true, orgAddress: 'C000' }],
+  ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01' }],
+  ['RTS', {}],
+];
+
+async function element(driver, css) {
+  return (await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css }))[ELEMENT];
+}
+
+/** Pointer actions on `css`: a list of [x, y] offsets from its centre, pressed from the first to the last. */
+async function drag(driver, css, points, { press = true, release = true } = {}) {
+  const el = await element(driver, css);
+  const actions = [];
+  points.forEach(([x, y], i) => {
+    // one move per point, so the page sees exactly these positions
+    actions.push({ type: 'pointerMove', duration: 0, origin: { [ELEMENT]: el }, x: Math.round(x), y: Math.round(y) });
+    if (i === 0 && press) actions.push({ type: 'pointerDown', button: 0 });
+  });
+  if (release) actions.push({ type: 'pointerUp', button: 0 });
+  await driver.request('POST', driver.sessionPath('/actions'), {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+  });
+  await driver.nextFrames();
+}
+
+/** A press from the first to the last of the elements `selectors` picks, moving over each centre. */
+async function dragOver(driver, selectors) {
+  const actions = [];
+  for (const [i, css] of selectors.entries()) {
+    actions.push({ type: 'pointerMove', duration: 0, origin: { [ELEMENT]: await element(driver, css) }, x: 0, y: 0 });
+    if (i === 0) actions.push({ type: 'pointerDown', button: 0 });
+  }
+  actions.push({ type: 'pointerUp', button: 0 });
+  await driver.request('POST', driver.sessionPath('/actions'), {
+    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+  });
+  await driver.nextFrames();
+}
+
+async function keys(driver, combo) {
+  const down = combo.map((value) => ({ type: 'keyDown', value }));
+  const up = [...combo].reverse().map((value) => ({ type: 'keyUp', value }));
+  await driver.request('POST', driver.sessionPath('/actions'), { actions: [{ type: 'key', id: 'kbd', actions: [...down, ...up] }] });
+  await driver.nextFrames();
+}
+const CTRL = '\uE009';
+const SHIFT = '\uE008';
+
+const exec = (driver, body, args = []) => driver.execAsync(`const done = arguments[arguments.length - 1]; const args = [...arguments];
+  Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.js'), import('./js/model/state.js')])
+    .then(async ([ceMod, ccMod, state]) => { ${body} }).catch((e) => done({ error: String(e && e.stack || e) }));`, args);
+
+const ceState = (driver) => exec(driver, "const c = ceMod.ce; done({ data: [...c._ceData], colours: [...c._ceCharColors], mc: c._ceMulticolor });");
+const ccState = (driver) => exec(driver, `const s = ccMod.cc; done({ data: [...s.data], colorRam: [...s.colorRam], multicolor: s.multicolor,
+  color: s.color, bg: s.bg, mc1: s.mc1, mc2: s.mc2, ink: s.ink, undo: s.history.undo.length, redo: s.history.redo.length });`);
+const blockState = (driver) => exec(driver, 'done({ sel: state.doc.selectedBlockId, n: state.doc.program.length });');
+
+function modelFrom(page) {
+  const s = createCanvasState();
+  Object.assign(s, { data: Uint8Array.from(page.data), colorRam: Uint8Array.from(page.colorRam), multicolor: page.multicolor,
+    color: page.color, bg: page.bg, mc1: page.mc1, mc2: page.mc2, ink: page.ink });
+  return s;
+}
+// centre of canvas pixel (x, y) as an offset from the centre of the 512 x 512 canvas
+const at = (x, y, mc = false) => [((x + 0.5) * (mc ? 8 : 4)) - 256, ((y + 0.5) * 4) - 256];
+// a cell of the character editor's grid
+const cellAt = (x, y) => `#ce-editor-grid .ce-cell[data-x="${x}"][data-y="${y}"]`;
+
+test('viewer, character editor and canvas: painted, saved, loaded and shown as a C64 shows them', async () => {
+  installEnglish();
+  mkdirSync(artifacts, { recursive: true });
+  const out = join(home.root, 'out');
+  mkdirSync(out, { recursive: true });
+  const hostile = {
+    empty: new Uint8Array(0),
+    huge: new Uint8Array(5 << 20),
+    pastEnd: Uint8Array.from([1, 2, 0xff, 0xff, 0, 0, ...Buffer.from('ZK-BIN1!')]),
+  };
+  const nestedJson = Buffer.from('['.repeat(200000) + ']'.repeat(200000));
+  const len = Buffer.alloc(4);
+  len.writeUInt32LE(nestedJson.length);
+  hostile.nested = Buffer.concat([Buffer.from([1, 2]), nestedJson, len, Buffer.from('ZK-BIN1!')]);
+  for (const [name, bytes] of Object.entries(hostile)) writeFileSync(join(out, `${name}.bin`), bytes);
+  const dialogs = join(home.root, 'dialogs.json');
+  writeFileSync(dialogs, JSON.stringify([
+    { choose: join(out, 'charset.bin') },
+    { choose: join(out, 'charset-canvas.bin') },
+    { choose: join(out, 'charset-canvas.bin') },
+    ...Object.keys(hostile).map((name) => ({ choose: join(out, `${name}.bin`) })),
+  ]));
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+  try {
+    await driver.openReady();
+    await driver.loadProgram(PROGRAM);
+    await driver.execAsync(`const done = arguments[0]; import('./js/shell/hooks.js').then(({ call }) => {
+      call('_setBlockSelection', ['blk-2'], 1); call('_renderBlockSelection'); done(true); });`);
+    const blocksBefore = await blockState(driver);
+    assert.equal(blocksBefore.sel, 'blk-2');
+
+    // the viewer: a code of each set, its bytes and PETSCII code, Copy bytes
+    await driver.click('#c64-chrrom-btn');
+    await driver.waitFor('return document.getElementById("c64-chrrom-dialog").open');
+    await driver.pointerClick('#c64-chrrom-grid [data-sc="1"]');
+    await driver.waitFor('return !document.getElementById("c64-chrrom-info").hidden');
+    const info = () => driver.exec(`return [document.getElementById('c64-chrrom-bytes').dataset.bytes,
+      document.getElementById('c64-chrrom-codes').textContent]`);
+    const [aBytes] = await info();
+    assert.equal(aBytes, asText(sourceBytes('A')));
+    await driver.pointerClick('#c64-chrrom-tab2');
+    await driver.waitFor(`return document.getElementById("c64-chrrom-bytes").dataset.bytes === ${JSON.stringify(asText(sourceBytes('a')))}`);
+    await driver.pointerClick('#c64-chrrom-grid [data-sc="97"]');
+    await driver.waitFor('return document.getElementById("c64-chrrom-codes").textContent.includes("PETSCII161")');
+    await driver.pointerClick('#c64-chrrom-copy');
+    assert.equal(await driver.exec('return document.getElementById("c64-chrrom-copy").textContent'), 'Copied');
+    writeFileSync(join(artifacts, 'gfx-rom-viewer.png'), await driver.screenshot());
+    await driver.pointerClick('#c64-chrrom-close');
+
+    // the character editor: a drag paints a row, then each operation
+    await driver.click('#char-editor-btn');
+    await driver.waitFor('return document.getElementById("char-editor-dialog").open');
+    await dragOver(driver, [0, 1, 2, 3, 4, 5, 6, 7].map((x) => cellAt(x, 0)).concat([1, 2, 3].map((y) => cellAt(7, y))));
+    let ce = await ceState(driver);
+    assert.deepEqual(ce.data.slice(0, 8), [0xff, 1, 1, 1, 0, 0, 0, 0]);
+    const mine = Uint8Array.from(ce.data);
+    for (const [id, op] of [['#ce-invert', charOps.invert], ['#ce-fliph', charOps.flipH], ['#ce-flipv', charOps.flipV],
+      ['#ce-shr', (d) => charOps.shift(d, 0, false, 'right')], ['#ce-shd', (d) => charOps.shift(d, 0, false, 'down')]]) {
+      await driver.pointerClick(id);
+      op(mine, 0, false);
+      ce = await ceState(driver);
+      assert.deepEqual(ce.data.slice(0, 8), [...mine.subarray(0, 8)], id);
+    }
+    await driver.pointerClick('#ce-load-rom');
+    await driver.waitFor('return document.getElementById("vice-toast").textContent.includes("C64 ROM charset loaded.")');
+    ce = await ceState(driver);
+    assert.deepEqual(ce.data.slice(8, 16), sourceBytes('A'));
+    writeFileSync(join(artifacts, 'gfx-char-editor.png'), await driver.screenshot());
+    await keys(driver, [CTRL, 'v']);
+    await driver.pointerClick('#ce-file-btn');
+    await driver.pointerClick('#ce-save-bin');
+    const ceFile = await exec(driver, 'done([...ceMod.ceFileBytes()]);');
+    for (let i = 0; i < 100 && !existsSync(join(out, 'charset.bin')); i++) await new Promise((r) => setTimeout(r, 50));
+    assert.deepEqual([...readFileSync(join(out, 'charset.bin'))], ceFile);
+    await driver.pointerClick('#ce-close');
+
+    // the canvas: pencil, line, rect and oval previews then commit, fill, spray, undo and redo
+    await driver.click('#charset-canvas-btn');
+    await driver.waitFor('return document.getElementById("charset-canvas-dialog").open');
+    let page = await ccState(driver);
+    const model = modelFrom(page);
+    await drag(driver, '#cc-canvas', [at(2, 2), at(20, 5), at(40, 30)]);
+    ccStroke(model, null, [2, 2]);
+    ccStroke(model, [2, 2], [20, 5]);
+    ccStroke(model, [20, 5], [40, 30]);
+    page = await ccState(driver);
+    assert.deepEqual(page.data, [...model.data], 'pencil stroke');
+    for (const [tool, a, b] of [['line', [5, 100], [120, 60]], ['rect', [10, 10], [60, 50]], ['oval', [64, 64], [120, 120]]]) {
+      await driver.pointerClick(`[data-cc-tool="${tool}"]`);
+      await drag(driver, '#cc-canvas', [at(...a), at(...b)], { release: false });
+      assert.deepEqual((await ccState(driver)).data, [...model.data], `${tool}: only a preview while dragging`);
+      writeFileSync(join(artifacts, `gfx-canvas-${tool}-preview.png`), await driver.screenshot());
+      await drag(driver, '#cc-canvas', [at(...b)], { press: false });
+      ccCommitShape(model, tool, a, b);
+      assert.deepEqual((await ccState(driver)).data, [...model.data], `${tool}: committed`);
+    }
+    await driver.pointerClick('[data-cc-tool="fill"]');
+    await drag(driver, '#cc-canvas', [at(30, 30)]);
+    ccFill(model, 30, 30);
+    page = await ccState(driver);
+    assert.deepEqual(page.data, [...model.data], 'fill');
+    await driver.pointerClick('#cc-spray-tool');
+    assert.equal(await driver.exec('return document.getElementById("cc-spray-menu").hidden'), false);
+    await driver.pointerClick('#cc-spray-menu [data-spray="5"]');
+    await drag(driver, '#cc-canvas', [at(100, 20), at(104, 22)]);
+    const sprayed = await ccState(driver);
+    assert.notDeepEqual(sprayed.data, page.data, 'spray drops pixels');
+    await driver.pointerClick('#cc-undo');
+    assert.deepEqual((await ccState(driver)).data, page.data, 'undo by button');
+    await driver.pointerClick('#cc-redo');
+    assert.deepEqual((await ccState(driver)).data, sprayed.data, 'redo by button');
+    await keys(driver, [CTRL, 'z']);
+    assert.deepEqual((await ccState(driver)).data, page.data, 'Ctrl+Z');
+    await keys(driver, [CTRL, 'y']);
+    assert.deepEqual((await ccState(driver)).data, sprayed.data, 'Ctrl+Y');
+    await keys(driver, [CTRL, SHIFT, 'z']);
+    await keys(driver, [CTRL, 'z']);
+    await keys(driver, [CTRL, 'c']);
+    await keys(driver, [CTRL, 'v']);
+    assert.deepEqual(await blockState(driver), blocksBefore, 'the block list is untouched');
+    writeFileSync(join(artifacts, 'gfx-canvas.png'), await driver.screenshot());
+
+    // grid off: the canvas shows what a C64 running the saved file shows
+    await driver.pointerClick('#cc-grid');
+    await driver.pointerClick('#cc-file-btn');
+    await driver.pointerClick('#cc-save-charset');
+    const ccFile = await exec(driver, "import('./js/gfx/canvas-model.js').then((m) => done([...m.ccCharsetFile(ccMod.cc)]));");
+    for (let i = 0; i < 100 && !existsSync(join(out, 'charset-canvas.bin')); i++) await new Promise((r) => setTimeout(r, 50));
+    assert.deepEqual([...readFileSync(join(out, 'charset-canvas.bin'))], ccFile);
+    const shown = await driver.exec(`const ctx = document.getElementById('cc-canvas').getContext('2d');
+      const px = ctx.getImageData(0, 0, 768, 768).data; const rows = [];
+      for (let y = 0; y < 128; y++) { const row = []; for (let x = 0; x < 128; x++) {
+        const i = ((y * 6 + 3) * 768 + x * 6 + 3) * 4; row.push([px[i], px[i + 1], px[i + 2]].join()); } rows.push(row); }
+      return rows;`);
+    const rgbIndex = new Map(CE_RGB.map((rgb, i) => [rgb.join(), i]));
+    const final = modelFrom(await ccState(driver));
+    const wants = shown.map((row, y) => row.map((_, x) => ccPixelColor(final, x, y)));
+    assert.deepEqual(shown.map((row) => row.map((c) => rgbIndex.get(c))), wants, 'the canvas draws its model');
+    if (hasSim() && has64tass()) {
+      const screen = runAndRender(buildDisplayProgram(Uint8Array.from(ccFile), (name, bytes) => {
+        const path = join(out, `prog-${name}`);
+        writeFileSync(path, Buffer.from(bytes));
+        return path;
+      }).blocksPrg);
+      assert.deepEqual(shown.map((row) => row.map((c) => rgbIndex.get(c))), screen, 'the canvas equals the C64 screen');
+    }
+    await driver.pointerClick('#cc-close');
+
+    // the saved canvas loads into the character editor
+    await driver.click('#char-editor-btn');
+    await driver.pointerClick('#ce-file-btn');
+    await driver.pointerClick('#ce-load-bin');
+    await driver.waitFor('return document.getElementById("ce-load-bin").textContent === "loaded"');
+    ce = await ceState(driver);
+    assert.deepEqual(ce.data, [...final.data]);
+    await driver.pointerClick('#ce-close');
+
+    // hostile files into the canvas: refused or read, never an exception
+    await driver.click('#charset-canvas-btn');
+    for (let i = 0; i < Object.keys(hostile).length; i++) {
+      await driver.pointerClick('#cc-file-btn');
+      await driver.pointerClick('#cc-load-bin');
+      await new Promise((r) => setTimeout(r, 800));
+    }
+    assert.ok((await ccState(driver)).data.length === 2048);
+    assert.deepEqual(driver.consoleErrors(), []);
+  } finally {
+    await driver.stop();
+  }
+});

@@ -1,0 +1,111 @@
+// The graphics dialogs in the page: file menus open one at a time and close on
+// an outside click, the character editor's painting and buttons change its set,
+// the map editor's controls reach its model, and editing keys inside a modal editor
+// never reach the block list's clipboard.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadPage } from '../shell/page-fixture.js';
+import { resetHooks, call, provide } from '../../../page/js/shell/hooks.js';
+import { openerName } from '../../../page/js/shell/areas.js';
+import { setupGraphicsEditors } from '../../../page/js/gfx/setup.js';
+import { ce, charEditorSet } from '../../../page/js/gfx/char-editor.js';
+import { modalDialogOpen } from '../../../page/js/shell/dialogs.js';
+import * as mapEditor from '../../../page/js/gfx/map-editor.js';
+
+let page;
+let doc;
+let win;
+before(() => {
+  page = loadPage();
+  doc = page.document;
+  win = page.window;
+  globalThis.currentLanguage = 'en';
+  resetHooks();
+  setupGraphicsEditors(doc);
+});
+after(() => {
+  resetHooks();
+  page.restore();
+});
+
+const $ = (id) => doc.getElementById(id);
+const click = (el) => el.dispatchEvent(new win.MouseEvent('click', { bubbles: true, cancelable: true }));
+
+test('file menus: one open at a time, closed by their items and by clicks elsewhere', () => {
+  const menus = [...doc.querySelectorAll('.ed-file-menu')];
+  assert.ok(menus.length >= 3);
+  click($('ce-file-btn'));
+  assert.equal(menus[0].hidden, false);
+  click($('cc-file-btn'));
+  assert.deepEqual(menus.slice(0, 2).map((m) => m.hidden), [true, false]);
+  click($('cc-file-btn'));
+  assert.equal(menus[1].hidden, true);
+  click($('ce-file-btn'));
+  click(doc.body);
+  assert.equal(menus[0].hidden, true);
+});
+
+test('the character editor opens modally with an empty set, its buttons and colour rows work', () => {
+  assert.equal(charEditorSet(), null, 'no set before the first opening');
+  call(openerName('char-editor-dialog'), () => {});
+  assert.ok($('char-editor-dialog').open);
+  assert.ok(modalDialogOpen(doc));
+  assert.equal($('ce-editor-grid').childElementCount, 64);
+  click($('ce-invert'));
+  assert.deepEqual([...ce._ceData.subarray(0, 8)], new Array(8).fill(0xff));
+  click($('ce-multicolor'));
+  $('ce-multicolor').checked = true;
+  $('ce-multicolor').dispatchEvent(new win.Event('change'));
+  assert.equal($('ce-editor-grid').childElementCount, 32);
+  assert.equal($('ce-fg-colors').childElementCount, 8);
+  click($('ce-fg-colors').children[3]);
+  assert.equal(ce._ceCharColors[0], 3);
+  assert.match($('ce-asm-out').textContent, /Color RAM=\$B\nchar_00: {2}; \$00\n {8}\.byte \$FF/);
+  assert.equal($('ce-char-info').textContent, 'Character 0 ($00)');
+});
+
+test('copy, paste and undo keys inside a modal editor never reach the block clipboard', () => {
+  const calls = [];
+  provide({ _copySelectedBlocks: () => calls.push('copy'), _pasteCopiedBlocks: () => calls.push('paste') });
+  // the page's own handler, as start-up installs it
+  doc.addEventListener('keydown', (ev) => {
+    if (!(ev.ctrlKey || ev.metaKey) || ev.defaultPrevented || modalDialogOpen(doc)) return;
+    calls.push(`page ${ev.key}`);
+  });
+  call(openerName('charset-canvas-dialog'), () => {});
+  for (const key of ['c', 'v', 'z', 'y']) {
+    $('cc-canvas').dispatchEvent(new win.KeyboardEvent('keydown', { key, ctrlKey: true, bubbles: true, cancelable: true }));
+  }
+  assert.deepEqual(calls, []);
+});
+
+test('the map editor: tools, layers and the status line reach its model', () => {
+  call(openerName('map-editor-dialog'), () => {});
+  const s = mapEditor.me;
+  click(doc.querySelector('.me-tool[data-tool="rect"]'));
+  assert.equal(s.tool, 'rect');
+  click($('me-layer-add'));
+  assert.deepEqual([s.layers.length, s.active, s.layers[1].name], [2, 1, 'Layer 1']);
+  assert.equal($('me-layers-list').children[0].dataset.layer, '1', 'the top layer first');
+  click($('me-layers-list').children[0].querySelector('[data-action="delete"]'));
+  assert.deepEqual([s.layers.length, s.active], [1, 0]);
+  assert.equal($('me-status').textContent, 'Col: -   Row: -   Tile: --   Offset: ----');
+  click($('me-charset-editor'));
+  assert.equal(s.charSource, 'custom', 'the character editor holds a set since it was opened');
+  click($('me-charset-rom'));
+  assert.equal(s.charSource, 'rom');
+});
+
+test('Load ROM waits for the C64 font: without it a notice, and the set stays as it was', async () => {
+  const { _ceLoadRom } = await import('../../../page/js/gfx/char-editor.js');
+  const before = ce._ceData.slice();
+  assert.equal(await _ceLoadRom(), false);
+  assert.deepEqual([...ce._ceData], [...before]);
+  assert.match($('vice-toast').textContent, /font did not load/);
+});
+
+test('the PETSCII code of each screen code range, reverse codes as their plain form', async () => {
+  const { _c64RomPetsciiCode } = await import('../../../page/js/gfx/rom-glyphs.js');
+  const CASES = [[0, 64], [31, 95], [32, 32], [63, 63], [64, 96], [95, 127], [96, 160], [127, 191], [128 + 1, 65], [128 + 96, 160]];
+  assert.deepEqual(CASES.map(([sc]) => _c64RomPetsciiCode(sc)), CASES.map(([, pet]) => pet));
+});
