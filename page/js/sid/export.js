@@ -88,6 +88,11 @@ function freqLines() {
   ];
 }
 
+/** The instruments, the three voices' tables and the frequency table. */
+const tables = (song, patterns) => [
+  'sid_instruments:', ...instrumentLines(song), '', ...voiceTables(patterns), '', ...freqLines(),
+];
+
 const routine = (name, body) => [`${name}:`, ...body.map((l) => (l.endsWith(':') ? l : `    ${l}`)), ''];
 
 function routines(speed, rows) {
@@ -150,12 +155,7 @@ export function _sidExportAsmPlayable(song = sidSong) {
     '',
     ...routines(speed, rows),
     `; Instruments: ${INST_COMMENT}`,
-    'sid_instruments:',
-    ...instrumentLines(song),
-    '',
-    ...voiceTables(patterns),
-    '',
-    ...freqLines(),
+    ...tables(song, patterns),
   ].join('\n');
 }
 
@@ -167,12 +167,7 @@ export function _sidExportDataOnly(song = sidSong) {
     `; ${n} pattern(s), ${_SID_ROWS} rows, 3 voices`,
     `; ${INST_COMMENT}`,
     '',
-    'sid_instruments:',
-    ...instrumentLines(song),
-    '',
-    ...voiceTables(patterns),
-    '',
-    ...freqLines(),
+    ...tables(song, patterns),
   ].join('\n');
 }
 
