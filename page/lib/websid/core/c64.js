@@ -18,7 +18,7 @@ export const IDLE = 0xff80;
 const INIT_BUDGET = 4 * PAL_CLOCK;
 const PLAY_BUDGET = 10 * FRAME_CYCLES;
 /** An interrupt-driven tune may keep the processor busy this long at most. */
-const BUSY_BUDGET = 2 * PAL_CLOCK;
+const BUSY_BUDGET = PAL_CLOCK / 2;
 const KERNAL_TIMER = 0x4025;
 
 function kernalImage() {

@@ -228,7 +228,7 @@ export class SidChip {
       this.lp = 0;
       this.bp = 0;
     }
-    const mixed = (direct + filtered) * (this.modeVol & 15) / 15 / (0x800 * 0xff * 2.5);
+    const mixed = (direct + filtered) * (this.modeVol & 15) / 15 / (0x800 * 0xff * 5);
     // coupling high-pass: removes the constant part, keeps the tone
     const out = mixed - this.dcIn + this.hpCoef * this.dcOut;
     this.dcIn = mixed;
