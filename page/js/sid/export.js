@@ -7,7 +7,7 @@ const PAL_CLOCK = 985248;
 /** The player's row counter is one byte: 255 / 32 patterns, rounded down. */
 export const SID_EXPORT_PATTERNS = Math.floor(255 / _SID_ROWS);
 /** The player reaches an instrument as index × 9 in one byte: 0-28 are addressed correctly. */
-export const SID_PLAYER_INSTRUMENTS = Math.floor(256 / 9);
+export const SID_PLAYER_INSTRUMENTS = Math.floor(0xff / 9) + 1;
 /** "sound.bin" keeps the counts in one byte each. */
 export const SID_FILE_MAX_ITEMS = 255;
 const INST_SIZE = 9;
