@@ -7,7 +7,8 @@ import {
   _sidWaveByte, _sidInstBytes, _sidExportAsmPlayable, _sidExportDataOnly, _sidSerialize, sidSongFromBytes,
   SID_FREQ_TABLE, sidUnplayableInstruments,
 } from '../../../page/js/sid/export.js';
-import { _buildSidPreviewPrg } from '../../../page/js/sid/websid.js';
+import { _buildSidPreviewPrg, _buildPsidBytes } from '../../../page/js/sid/websid.js';
+import { loadTune } from '../../../page/lib/websid/core/c64.js';
 import { installEnglish, has64tass, MISSING_64TASS, assemble64tass } from '../support/asm-env.js';
 import { hasSim, MISSING_SIM, runSim } from '../support/c64sim.js';
 
@@ -179,6 +180,17 @@ describe('sound.bin', () => {
 
 describe('the player program as the real tools see it', () => {
   const NOTES = [57, 0, 59, 60, 61, 95];
+  const FRAME = 312 * 63;
+  /** A log of [cycle, register, value] as rows: the interrupt writes a row in one burst, after sid_init's 26 clearing writes. */
+  function rowsOf(log) {
+    const rows = [];
+    for (const [cycle, reg, value] of log.slice(26)) {
+      const last = rows.at(-1);
+      if (!last || cycle - last.cycle > 2000) rows.push({ cycle, writes: [] });
+      rows.at(-1).writes.push([reg, value]);
+    }
+    return rows;
+  }
   function sixRowSong() {
     const lead = pulse();
     const bass = { ...pulse(), pul: false, saw: true, a: 0, d: 0, s: 15, r: 0, lp: true, cut: 512, res: 4 };
@@ -196,15 +208,9 @@ describe('the player program as the real tools see it', () => {
 
   test('on the test machine each row sets its instruments, frequency and control last, every speed frames', { skip: !hasSim() && MISSING_SIM }, () => {
     const insts = sixRowSong();
-    const frame = 312 * 63;
-    const run = runSim(_buildSidPreviewPrg(), { start: 0x080d, maxCycles: 110 * frame });
-    // a row's writes come in one burst from the interrupt; the first burst after sid_init's clearing is row 0
-    const rows = [];
-    for (const [cycle, reg, value] of run.sidLog.slice(26)) {
-      const last = rows.at(-1);
-      if (!last || cycle - last.cycle > 2000) rows.push({ cycle, writes: [] });
-      rows.at(-1).writes.push([reg, value]);
-    }
+    const frame = FRAME;
+    const run = runSim(_buildSidPreviewPrg(), { start: 0x080d, maxCycles: 120 * frame });
+    const rows = rowsOf(run.sidLog);
     assert.equal(rows.length, 12, 'rows 0-5 twice: empty rows write nothing');
     const frames = (a, b) => Math.round((rows[b].cycle - rows[a].cycle) / frame);
     assert.deepEqual([1, 2, 3, 4, 5].map((k) => frames(k - 1, k)), [3, 3, 3, 3, 3], 'a row every speed frames');
@@ -223,5 +229,19 @@ describe('the player program as the real tools see it', () => {
         if (value !== null) assert.equal(row.writes[i][1], value, `row ${k % 6}: $D4${reg.toString(16).padStart(2, '0')}`);
       });
     });
+  });
+  test('our player writes the same rows as the test machine, frame by frame', { skip: !hasSim() && MISSING_SIM }, () => {
+    sixRowSong();
+    const prg = _buildSidPreviewPrg();
+    const sim = rowsOf(runSim(prg, { start: 0x080d, maxCycles: 120 * FRAME }).sidLog);
+    const loaded = loadTune(_buildPsidBytes(prg, 0xc000, 0, 'ZK SID preview'), { traceSID: true });
+    loaded.machine.run(118 * FRAME);
+    const ours = rowsOf(loaded.machine.trace);
+    // the gate-off write ANDs what a read of the write-only control register gives, which the two machines model apart
+    const masked = (rows) => rows.map((r) => r.writes.map(([reg, value], i) => (
+      r.writes.slice(i + 1).some(([later]) => later === reg) ? [reg] : [reg, value])));
+    assert.deepEqual(masked(ours), masked(sim));
+    const frames = (rows) => rows.slice(1).map((r, i) => Math.round((r.cycle - rows[i].cycle) / FRAME));
+    assert.deepEqual(frames(ours), frames(sim));
   });
 });

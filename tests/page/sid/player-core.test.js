@@ -6,7 +6,9 @@ import { parseSidHeader } from '../../../page/lib/websid/core/psid.js';
 import { loadTune, FRAME_CYCLES } from '../../../page/lib/websid/core/c64.js';
 import { PAL_CLOCK } from '../../../page/lib/websid/core/sid-chip.js';
 import { hasSim, MISSING_SIM, runSim } from '../support/c64sim.js';
-import { has64tass, MISSING_64TASS, assemble64tass } from '../support/asm-env.js';
+import { has64tass, MISSING_64TASS, assemble64tass, installEnglish } from '../support/asm-env.js';
+import { sidSong, _sidNewInst, _sidNewPattern } from '../../../page/js/sid/model.js';
+import { _buildSidPreviewPrg, _buildPsidBytes } from '../../../page/js/sid/websid.js';
 import {
   RATE, psid, renderOurs, renderSidplayfp, hasSidplayfp, MISSING_SIDPLAYFP, peak, onset, pitch,
 } from './sid-reference.js';
@@ -222,4 +224,31 @@ play    rts`, {}, /busy/],
       assert.match(result.error, reason);
     });
   }
+});
+
+describe('the editor\'s preview tune', { skip: (!hasSidplayfp() && MISSING_SIDPLAYFP) }, () => {
+  function preview(note) {
+    installEnglish();
+    Object.assign(sidSong, { _sidInsts: [{ ..._sidNewInst('Lead'), s: 15 }], _sidPatterns: [_sidNewPattern()], _sidSpeed: 6 });
+    if (note !== undefined) sidSong._sidPatterns[0][0][0] = { note, inst: 0 };
+    return _buildPsidBytes(_buildSidPreviewPrg(), 0xc000, 0, 'ZK SID preview');
+  }
+
+  test('sidplayfp reads its header and plays a held A-4 at the pitch our player plays', () => {
+    const bytes = preview(57);
+    const ref = renderSidplayfp(bytes, 2);
+    for (const line of [/Title\s*: ZK SID preview/, /Author\s*: Quorvel/, /Released\s*: 2026/, /INIT\s*=\s*\$C000/,
+      /LOAD\s*=\s*\$080D-\$C/, /PLAY\s*=\s*\$0000/, /Song Speed\s*: PAL/, /Model\s*=\s*MOS6581/]) {
+      assert.match(ref.report, line);
+    }
+    const ours = renderOurs(bytes, 2).samples;
+    assert.ok(peak(ref.samples, RATE) > 0.02 && peak(ours, RATE) > 0.02, 'neither is silent');
+    const [refPitch, ourPitch] = [pitch(ref.samples, RATE), pitch(ours, RATE)];
+    assert.ok(Math.abs(refPitch / 440 - 1) < 0.01, `sidplayfp plays ${refPitch} Hz`);
+    assert.ok(Math.abs(ourPitch / refPitch - 1) < 0.01, `we play ${ourPitch} Hz`);
+  });
+
+  test('an empty song is silent', () => {
+    assert.ok(peak(renderOurs(preview(), 1).samples) < 1e-4);
+  });
 });

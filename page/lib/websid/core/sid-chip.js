@@ -39,7 +39,6 @@ class Voice {
     this.state = RELEASE;
     this.rateCounter = 0;
     this.expCounter = 0;
-    this.msbRose = false;
   }
 
   noiseOut() {
@@ -63,13 +62,26 @@ class Voice {
     return out;
   }
 
-  envelopeClock() {
-    let period;
-    if (this.state === ATTACK) period = RATE_PERIOD[this.ad >> 4];
-    else if (this.state === DECAY_SUSTAIN) period = RATE_PERIOD[this.ad & 15];
-    else period = RATE_PERIOD[this.sr & 15];
-    if (++this.rateCounter < period) return;
-    this.rateCounter = 0;
+  /** Moves the envelope on by `cycles`: a step each rate period, decay and release slowed as the level falls. */
+  envelopeRun(cycles) {
+    let left = cycles;
+    for (;;) {
+      let period;
+      if (this.state === ATTACK) period = RATE_PERIOD[this.ad >> 4];
+      else if (this.state === DECAY_SUSTAIN) period = RATE_PERIOD[this.ad & 15];
+      else period = RATE_PERIOD[this.sr & 15];
+      const toStep = period - this.rateCounter;
+      if (toStep > left) {
+        this.rateCounter += left;
+        return;
+      }
+      left -= toStep;
+      this.rateCounter = 0;
+      this.envelopeStep();
+    }
+  }
+
+  envelopeStep() {
     if (this.state === ATTACK) {
       this.env++;
       if (this.env >= 0xff) {
@@ -86,6 +98,19 @@ class Voice {
       this.env--;
     }
   }
+}
+
+/** One cycle of a voice's oscillator and noise register; answers whether its top bit rose. */
+function advance(v) {
+  if (v.control & 8) return false;
+  const before = v.acc;
+  const after = (before + v.freq) & 0xffffff;
+  v.acc = after;
+  if (!(before & 0x80000) && (after & 0x80000)) {
+    const n = v.noise;
+    v.noise = ((n << 1) | (((n >> 22) ^ (n >> 17)) & 1)) & 0x7fffff;
+  }
+  return !(before & 0x800000) && (after & 0x800000) !== 0;
 }
 
 export class SidChip {
@@ -167,36 +192,33 @@ export class SidChip {
   /** Runs the chip `cycles` cycles, adding its output to the sample being gathered. */
   clock(cycles) {
     const [v0, v1, v2] = this.voices;
-    const voiceOrder = this.voices;
+    v0.envelopeRun(cycles);
+    v1.envelopeRun(cycles);
+    v2.envelopeRun(cycles);
     const filt = this.filt;
     const v3off = (this.modeVol & 0x80) && !(filt & 4);
+    const silent0 = (v0.control >> 4) === 0 && v0.env === 0;
+    const silent1 = (v1.control >> 4) === 0 && v1.env === 0;
+    const silent2 = (v2.control >> 4) === 0 && v2.env === 0;
+    let direct = 0;
+    let filtered = 0;
     for (let c = 0; c < cycles; c++) {
-      for (let k = 0; k < 3; k++) {
-        const v = voiceOrder[k];
-        if (v.control & 8) {
-          v.msbRose = false;
-        } else {
-          const before = v.acc;
-          v.acc = (before + v.freq) & 0xffffff;
-          v.msbRose = !(before & 0x800000) && (v.acc & 0x800000);
-          if (!(before & 0x80000) && (v.acc & 0x80000)) {
-            const n = v.noise;
-            v.noise = ((n << 1) | (((n >> 22) ^ (n >> 17)) & 1)) & 0x7fffff;
-          }
-        }
-        v.envelopeClock();
-      }
+      const rose0 = advance(v0);
+      const rose1 = advance(v1);
+      const rose2 = advance(v2);
       // hard sync: a voice restarts when the voice before it crosses its top bit
-      if (v0.msbRose && (v1.control & 2)) v1.acc = 0;
-      if (v1.msbRose && (v2.control & 2)) v2.acc = 0;
-      if (v2.msbRose && (v0.control & 2)) v0.acc = 0;
-      const o0 = (v0.wave(v2.acc >> 23) - 0x800) * v0.env;
-      const o1 = (v1.wave(v0.acc >> 23) - 0x800) * v1.env;
-      const o2 = (v2.wave(v1.acc >> 23) - 0x800) * v2.env;
-      if (filt & 1) this.sumFilter += o0; else this.sumDirect += o0;
-      if (filt & 2) this.sumFilter += o1; else this.sumDirect += o1;
-      if (filt & 4) this.sumFilter += o2; else if (!v3off) this.sumDirect += o2;
+      if (rose0 && (v1.control & 2)) v1.acc = 0;
+      if (rose1 && (v2.control & 2)) v2.acc = 0;
+      if (rose2 && (v0.control & 2)) v0.acc = 0;
+      const o0 = silent0 ? 0 : (v0.wave(v2.acc >> 23) - 0x800) * v0.env;
+      const o1 = silent1 ? 0 : (v1.wave(v0.acc >> 23) - 0x800) * v1.env;
+      const o2 = silent2 || (v3off && !(filt & 4)) ? 0 : (v2.wave(v1.acc >> 23) - 0x800) * v2.env;
+      if (filt & 1) filtered += o0; else direct += o0;
+      if (filt & 2) filtered += o1; else direct += o1;
+      if (filt & 4) filtered += o2; else direct += o2;
     }
+    this.sumDirect += direct;
+    this.sumFilter += filtered;
     this.count += cycles;
   }
 
