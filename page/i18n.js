@@ -51,7 +51,7 @@
     helpManual: ["Kézikönyv", "Manual", "Manual", "Handbuch", "Handleiding"],
     about: ["Névjegy", "About", "Acerca de", "Über", "Over"],
     aboutSidCreditLabel: ["SID lejátszás:", "SID playback:", "Reproducción SID:", "SID-Wiedergabe:", "SID-weergave:"],
-    aboutSidCreditPlayer: ["a Quorvel saját SID lejátszója", "Quorvel's own SID player", "el reproductor SID propio de Quorvel", "Quorvels eigener SID-Player", "de eigen SID-speler van Quorvel"],
+    aboutSidCreditLicense: ["a Quorvel saját SID lejátszója", "Quorvel's own SID player", "el reproductor SID propio de Quorvel", "Quorvels eigener SID-Player", "de eigen SID-speler van Quorvel"],
     aboutRepoLabel: ["Forráskód:", "Source code:", "Código fuente:", "Quellcode:", "Broncode:"],
     aboutNqVersionLabel: ["Orvane verzió:", "Orvane version:", "Versión de Orvane:", "Orvane-Version:", "Orvane-versie:"],
     knowledgeBase: ["Tudástár", "Knowledge base", "Base de conocimiento", "Wissensdatenbank", "Kennisbank"],

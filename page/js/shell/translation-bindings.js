@@ -24,7 +24,7 @@ export const MAIN_BINDINGS = [
   ['#menu-program-label', ['text'], 'menuProgram'],
   ['#menu-info-label', ['text'], 'menuInfo'],
   ['#about-sid-credit-label', ['text'], 'aboutSidCreditLabel'],
-  ['#about-sid-credit-player', ['text'], 'aboutSidCreditPlayer'],
+  ['#about-sid-credit-license', ['text'], 'aboutSidCreditLicense'],
   ['#about-repo-label', ['text'], 'aboutRepoLabel'],
   ['#about-nq-version-label', ['text'], 'aboutNqVersionLabel'],
   ['#undo-action', ['aria-label'], 'undoAction'],
