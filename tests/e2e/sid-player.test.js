@@ -110,6 +110,14 @@ test('the SID player plays the song, outside tunes, and the song\'s files round 
       await driver.waitFor('return !document.getElementById("websid-play-dialog").open', 3000);
     }
 
+    // a tune whose init never returns is refused with a notice, and the page goes on
+    const endless = outsideTune();
+    endless.splice(0x7c + 2, 3, 0x4c, 0x00, 0x10);
+    await fileMenu(driver, '#sid-play-sid');
+    await chooseFile(driver, 'sid-sid-file', 'endless.sid', endless);
+    await driver.waitFor('return document.querySelector("#vice-toast .vice-toast-text")?.textContent === "SID loading failed: endless.sid"', 15000);
+    assert.equal(await driver.exec('return document.getElementById("websid-play-dialog").open'), false);
+
     // Save .bin through the dialog, change the song, Load .bin brings it back
     const song = 'return Array.from(document.querySelectorAll("td.sid-cell")).map((c) => c.textContent).join("|")';
     const typed = await driver.exec(song);

@@ -257,11 +257,15 @@ export async function _webSidPlayFileBytes(bytes, fileName) {
 /** Wires the outside-playback dialog and registers the player for the editor's playback. */
 export function setupWebSid(root = document) {
   page = root;
-  byId('websid-play-stop')?.addEventListener('click', _webSidPause);
-  // Escape stops the outside tune the way the Stop button does
+  // Stop (and Escape) closes the dialog even when the tune has already ended on its own
+  const stop = () => {
+    _webSidPause();
+    _webSidHideExternalDialog();
+  };
+  byId('websid-play-stop')?.addEventListener('click', stop);
   byId('websid-play-dialog')?.addEventListener('cancel', (ev) => {
     ev.preventDefault();
-    _webSidPause();
+    stop();
   });
   provide({ _webSidPlayCurrent, _webSidResume, _webSidPause, _webSidSetVolume });
 }

@@ -156,6 +156,15 @@ describe('outside .sid files', () => {
     assert.equal(player.calls.at(-1)[0], 'pause');
     assert.equal(webSid._webSidActive, false);
   });
+
+  test('Stop closes the dialog of a tune that has already ended', async () => {
+    assert.equal(await _webSidPlayFileBytes(rsid(), 'short.sid'), true);
+    const [, onTrackEnd] = player.initialize.mock.calls[0].arguments;
+    onTrackEnd();
+    assert.equal(webSid._webSidActive, false);
+    $('websid-play-stop').click();
+    assert.equal($('websid-play-dialog').open, false);
+  });
 });
 
 describe('"All" playback', () => {
