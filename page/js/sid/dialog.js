@@ -7,7 +7,7 @@ import { t } from '../shell/i18n.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import {
   sidSong, _sidInit, _sidNewPattern, sidPatLabel, sidReadSpeed, _sidComputeBpm, sidChordNotes, sidArpeggioSteps,
-  _SID_ROWS, SID_VOICES,
+  _SID_ROWS, SID_VOICES, SID_MAX_ITEMS,
 } from './model.js';
 import { sidAudio, _sidApplyMasterVolume, sidWarmUpAudio } from './audio.js';
 import {
@@ -23,6 +23,8 @@ import {
 import {
   setupSidVirtualKeyboard, _sidRenderVirtualKeyboard, _sidCloseVirtualKeyboard, sidLightKeys,
 } from './vkbd.js';
+import { setupSidFiles } from './files.js';
+import { setupWebSid } from './websid.js';
 
 let doc = null;
 const byId = (id) => doc?.getElementById(id) ?? null;
@@ -37,6 +39,8 @@ export function sidRefreshPatternSelect() {
     return o;
   }));
   sel.value = String(sidSong._sidPat);
+  const add = byId('sid-pat-add');
+  if (add) add.disabled = sidSong._sidPatterns.length >= SID_MAX_ITEMS;
 }
 
 function showPattern(index) {
@@ -159,6 +163,17 @@ function closeSidEditor() {
   closeDialog(byId('sid-editor-dialog'));
 }
 
+/** Shows a song that replaced the old one: its first instrument and pattern. */
+function refreshSong() {
+  sidPlayback._sidPlayPat = 0;
+  const mode = byId('sid-play-mode');
+  if (mode) mode.value = sidPlayback._sidPlayMode;
+  sidRefreshInstSelect();
+  sidShowInstrument();
+  sidRefreshPatternSelect();
+  sidRenderGrid();
+}
+
 function onPreviewRow() {
   const ms = _sidPreviewSelectedRow();
   sidFlashRow(sidSong._sidSel.row, ms);
@@ -171,6 +186,7 @@ function bindClick(id, fn) {
 function bindControls() {
   bindClick('sid-close', closeSidEditor);
   bindClick('sid-pat-add', () => {
+    if (sidSong._sidPatterns.length >= SID_MAX_ITEMS) return;
     sidSong._sidPatterns.push(_sidNewPattern());
     sidRefreshPatternSelect();
     showPattern(sidSong._sidPatterns.length - 1);
@@ -254,6 +270,8 @@ export function setupSidEditor(page = document) {
   });
   bindControls();
   bindDialog(dialog);
+  setupWebSid(doc);
+  setupSidFiles(doc, { refreshSong, close: closeSidEditor });
   // the play button's label follows its state, so a new language is written here rather than by the page's table
   if (typeof MutationObserver === 'function') {
     new MutationObserver(_sidUpdatePauseButton).observe(doc.documentElement, { attributes: true, attributeFilter: ['lang'] });

@@ -9,6 +9,8 @@ export const SID_VOICES = 3;
 /** Notes run from C-0 (0) to B-7 (95); a note of 96 or more is never written. */
 export const SID_NOTE_LIMIT = 96;
 export const SID_DEFAULT_SPEED = 6;
+/** "sound.bin" counts instruments and patterns in one byte each: the add buttons stop here. */
+export const SID_MAX_ITEMS = 255;
 /** The exported player counts frames per row in one byte. */
 export const SID_MAX_SPEED = 255;
 

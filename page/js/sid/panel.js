@@ -4,7 +4,7 @@
 // as it moves.
 import { t } from '../shell/i18n.js';
 import {
-  sidSong, _sidNewInst, sidInstLabel, ADSR_W, ADSR_H, sidAdsrBox, sidAdsrPoints, sidAdsrPick, sidAdsrDrag,
+  sidSong, _sidNewInst, sidInstLabel, SID_MAX_ITEMS, ADSR_W, ADSR_H, sidAdsrBox, sidAdsrPoints, sidAdsrPick, sidAdsrDrag,
 } from './model.js';
 
 const FLAGS = ['tri', 'saw', 'pul', 'noi', 'lp', 'bp', 'hp'];
@@ -27,6 +27,8 @@ export function sidRefreshInstSelect() {
   });
   sel.replaceChildren(...opts);
   sel.value = String(sidSong._sidInst);
+  const add = byId('sid-inst-add');
+  if (add) add.disabled = sidSong._sidInsts.length >= SID_MAX_ITEMS;
 }
 
 function showNumber(key, value) {
@@ -166,6 +168,7 @@ export function setupSidPanel(page, { onPreview }) {
     sidRefreshInstSelect();
   });
   byId('sid-inst-add')?.addEventListener('click', () => {
+    if (sidSong._sidInsts.length >= SID_MAX_ITEMS) return;
     sidSong._sidInsts.push(_sidNewInst(`${t('sidNewInstrumentName')} ${sidSong._sidInsts.length + 1}`));
     sidSong._sidInst = sidSong._sidInsts.length - 1;
     sidRefreshInstSelect();

@@ -79,13 +79,19 @@ export function sidTick() {
   }
 }
 
+/** The player's answer: true, false, or a promise of either (an exception is false). */
 function tryWebSid(name) {
   try {
-    return call(name) === true;
+    const answer = call(name);
+    if (answer && typeof answer.then === 'function') return answer.then((ok) => ok === true, () => false);
+    return answer === true;
   } catch {
     return false;
   }
 }
+
+// each start takes a number, so a player answer that comes after a newer start or a stop is dropped
+let startNumber = 0;
 
 export const sidIsPlaying = () => !sidPlayback._sidPaused
   && (sidPlayback._sidTimer !== null || sidPlayback._sidPlaybackUsingWebSid);
@@ -111,13 +117,27 @@ export function _sidPlay(reset = true) {
     showPlayPattern();
   }
   p._sidPaused = false;
+  const mine = ++startNumber;
+  let answer = false;
   if (p._sidPlayMode === 'all') {
-    if (reset || !p._sidPlaybackUsingWebSid) p._sidPlaybackUsingWebSid = tryWebSid('_webSidPlayCurrent');
-    else p._sidPlaybackUsingWebSid = tryWebSid('_webSidResume');
-  } else {
-    p._sidPlaybackUsingWebSid = false;
+    answer = reset || !p._sidPlaybackUsingWebSid ? tryWebSid('_webSidPlayCurrent') : tryWebSid('_webSidResume');
   }
-  if (!p._sidPlaybackUsingWebSid) _sidEnsureAudio();
+  if (answer === true || answer === false) {
+    startRows(answer);
+    return;
+  }
+  // the player answers later (it builds and loads the song): the rows start with its answer
+  p._sidPlaybackUsingWebSid = true;
+  _sidUpdatePauseButton();
+  answer.then((ok) => {
+    if (mine === startNumber && !p._sidPaused) startRows(ok);
+  });
+}
+
+function startRows(usingPlayer) {
+  const p = sidPlayback;
+  p._sidPlaybackUsingWebSid = usingPlayer;
+  if (!usingPlayer) _sidEnsureAudio();
   showPlayPattern();
   sidTick();
   p._sidTimer = setInterval(sidTick, Math.round(sidRowSeconds() * 1000));
@@ -130,6 +150,7 @@ export function _sidPauseToggle() {
   if (p._sidPaused) {
     _sidPlay(false);
   } else if (sidIsPlaying()) {
+    startNumber++;
     stopTimer();
     if (p._sidPlaybackUsingWebSid) tryWebSid('_webSidPause');
     p._sidPaused = true;
@@ -141,6 +162,7 @@ export function _sidPauseToggle() {
 
 export function _sidStop() {
   const p = sidPlayback;
+  startNumber++;
   stopTimer();
   p._sidPaused = false;
   p._sidPlaybackUsingWebSid = false;

@@ -8,6 +8,7 @@ import { setSidAudioFactories } from '../../../page/js/sid/audio.js';
 import { setupSidEditor } from '../../../page/js/sid/dialog.js';
 import { sidVkbdKeys } from '../../../page/js/sid/vkbd.js';
 import { sidRenderGrid } from '../../../page/js/sid/grid.js';
+import { doc as state } from '../../../page/js/model/state.js';
 
 let page;
 let doc;
@@ -235,5 +236,69 @@ describe('panel and piano', () => {
     assert.ok($('sid-metronome').classList.contains('sid-metronome-on'));
     click('sid-metronome');
     assert.equal($('sid-metronome').getAttribute('aria-pressed'), 'false');
+  });
+});
+
+describe('the Files menu', () => {
+  const chooseFile = async (input, name, bytes) => {
+    Object.defineProperty(input, 'files', { value: [{ name, arrayBuffer: async () => Uint8Array.from(bytes).buffer }], configurable: true });
+    input.dispatchEvent(new win.Event('change'));
+    await new Promise((r) => setTimeout(r, 0));
+  };
+
+  test('the button opens and closes the menu of six entries; a click elsewhere closes it', () => {
+    const menu = $('sid-file-menu');
+    assert.equal(menu.hidden, true);
+    click('sid-file-btn');
+    assert.equal(menu.hidden, false);
+    assert.deepEqual([...menu.querySelectorAll('button')].map((b) => b.id),
+      ['sid-load-bin', 'sid-save-bin', 'sid-play-sid', 'sid-export-data', 'sid-export-player', 'sid-export-asm']);
+    click('sid-file-btn');
+    assert.equal(menu.hidden, true);
+    click('sid-file-btn');
+    doc.body.dispatchEvent(new win.MouseEvent('click', { bubbles: true }));
+    assert.equal(menu.hidden, true);
+  });
+
+  test('Load .bin… replaces the song and shows its first instrument and pattern', async () => {
+    let opened = 0;
+    $('sid-bin-file').addEventListener('click', (ev) => { opened++; ev.preventDefault(); }, { once: true });
+    click('sid-load-bin');
+    assert.equal(opened, 1);
+    const file = [2, 2, ...[0x21, 0x0a, 0xf0, 0, 8, 0, 0, 0, 0x0f], ...[0x41, 0, 0, 0, 0, 0, 0, 0, 0], ...new Array(384).fill(0)];
+    file[2 + 18 + 192] = 58;
+    await chooseFile($('sid-bin-file'), 'sound.bin', file);
+    assert.equal($('sid-bin-file').value, '');
+    assert.equal(sidSong._sidInsts.length, 2);
+    assert.equal($('sid-inst-sel').options[1].textContent, '01: Sound 1');
+    assert.deepEqual([...$('sid-pat-sel').options].map((o) => o.value), ['0', '1']);
+    assert.equal(sidSong._sidPatterns[1][0][0].note, 57);
+  });
+
+  test('the add buttons stop at 255 instruments and patterns', () => {
+    const insts = sidSong._sidInsts;
+    const patterns = sidSong._sidPatterns;
+    sidSong._sidInsts = Array.from({ length: 254 }, () => ({ ...insts[0] }));
+    sidSong._sidPatterns = Array.from({ length: 254 }, _sidNewPattern);
+    for (let k = 0; k < 3; k++) {
+      click('sid-inst-add');
+      click('sid-pat-add');
+    }
+    assert.equal(sidSong._sidInsts.length, 255);
+    assert.equal(sidSong._sidPatterns.length, 255);
+    assert.equal($('sid-inst-add').disabled, true);
+    assert.equal($('sid-pat-add').disabled, true);
+    sidSong._sidInsts = insts;
+    sidSong._sidPatterns = patterns;
+  });
+
+  test('Export blocks + miniplayer appends the player, names unplayable instruments, and closes the editor', () => {
+    state.program = [];
+    sidSong._sidPatterns[0][0][3] = { note: 57, inst: 40 };
+    click('sid-export-player');
+    assert.ok(state.program.some((b) => b.labelName === 'sid_init'), 'the player is in the program');
+    assert.match($('vice-toast').textContent, /40/);
+    assert.equal($('sid-editor-dialog').open, false);
+    call(openerName('sid-editor-dialog'), () => {});
   });
 });
