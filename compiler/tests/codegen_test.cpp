@@ -178,22 +178,22 @@ TEST(ByteExpressions, ConstantsAndFixedTemplates) {
         const char* code;
     };
     const Case cases[] = {
-        {"poke 53280, -1", "D8 A9 FF 8D 20 D0 60"},
-        {"poke 53280, 3.5", "D8 A9 03 8D 20 D0 60"},
-        {"poke 53280, \"hi\"", "D8 A9 00 8D 20 D0 60"},
-        {"poke 53280, peek(53266)", "D8 AD 12 D0 8D 20 D0 60"},
-        {"poke 53280, sprite_x(3)", "D8 AD 06 D0 8D 20 D0 60"},
-        {"poke 53280, sprite_y(3)", "D8 AD 07 D0 8D 20 D0 60"},
-        {"poke 53280, len(\"\")", "D8 A9 00 8D 20 D0 60"},
-        {"poke 53280, asc(\"\")", "D8 A9 00 8D 20 D0 60"},
-        {"poke 53280, val(\" 42 \")", "D8 A9 2A 8D 20 D0 60"},
-        {"poke 53280, val(\"300\")", "D8 A9 00 8D 20 D0 60"},
-        {"poke 53280, val(\"-1\")", "D8 A9 00 8D 20 D0 60"},
-        {"poke 53280, joy(1)", "D8 AD 01 DC 29 1F 49 1F 8D 20 D0 60"},
+        {"poke 53280, -1", "D8 A9 FF 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, 3.5", "D8 A9 03 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, \"hi\"", "D8 A9 00 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, peek(53266)", "D8 AD 12 D0 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, sprite_x(3)", "D8 AD 06 D0 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, sprite_y(3)", "D8 AD 07 D0 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, len(\"\")", "D8 A9 00 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, asc(\"\")", "D8 A9 00 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, val(\" 42 \")", "D8 A9 2A 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, val(\"300\")", "D8 A9 00 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, val(\"-1\")", "D8 A9 00 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, joy(1)", "D8 AD 01 DC 29 1F 49 1F 85 50 A5 50 8D 20 D0 60"},
         // 16-bit equality: the not-equal branches land on LDA #$00 (the second one +6).
         {"var w: word = 1\npoke 53280, w == 300",
          "D8 A9 01 85 02 A9 00 85 03 A5 02 85 50 A5 03 85 51 A9 2C 85 52 A9 01 85 53 "
-         "A5 50 C5 52 D0 0B A5 51 C5 53 D0 05 A9 01 4C 39 08 A9 00 8D 20 D0 60"},
+         "A5 50 C5 52 D0 0B A5 51 C5 53 D0 05 A9 01 4C 39 08 A9 00 85 54 A5 54 8D 20 D0 60"},
     };
     for (const Case& c : cases) EXPECT_EQ(hex(code_of(c.source)), c.code) << c.source;
 }
@@ -265,7 +265,11 @@ TEST(ByteExpressions, TemplatesByteForByte) {
         ASSERT_EQ(all.rfind(prefix, 0), 0u) << c.expr << ": " << all;
         const std::string expr = all.substr(prefix.size(), std::string(c.code).size());
         EXPECT_EQ(expr, c.code) << c.expr << ": " << all;
-        EXPECT_EQ(all.substr(prefix.size() + expr.size(), 9), " 8D 00 C0") << c.expr << ": " << all;
+        // The poke keeps the value in a temporary: STA t; LDA t; STA $C000.
+        const std::string tail = all.substr(prefix.size() + expr.size());
+        EXPECT_EQ(tail.substr(0, 4) + tail.substr(6, 4) + tail.substr(12, 9), " 85  A5  8D 00 C0")
+            << c.expr << ": " << all;
+        EXPECT_EQ(tail.substr(4, 2), tail.substr(10, 2)) << c.expr << ": " << all;
     }
 }
 
