@@ -226,8 +226,8 @@ TEST(ByteExpressions, TemplatesByteForByte) {
         {"min(a, b)", "A5 04 85 50 A5 02 C5 50 90 05 A5 50 4C 25 08"},
         {"max(a, b)", "A5 04 85 50 A5 02 C5 50 B0 05 A5 50 4C 25 08"},
         {"clamp(a, b, 200)", "A5 04 85 50 A9 C8 85 51 A5 02 C5 50 B0 02 A5 50 C5 51 90 02 A5 51"},
-        {"sin(a)", "A5 02 AA BD 20 08"},
-        {"cos(a)", "A5 02 18 69 40 AA BD 23 08"},
+        {"sin(a)", "A5 02 AA BD 24 08"},
+        {"cos(a)", "A5 02 18 69 40 AA BD 27 08"},
         {"a + b", "A5 02 85 50 A5 04 18 65 50"},
         {"a - b", "A5 02 85 50 A5 04 85 51 A5 50 38 E5 51"},
         {"a * b", "A5 02 85 50 A5 04 85 51 A9 00 85 52 A5 52 18 65 50 85 52 C6 51 D0 F5 A5 52"},
@@ -379,7 +379,7 @@ TEST(Driver, DataTableAndStartUpPointer) {
 TEST(Driver, SineTable) {
     const CompileResult r = compile("poke 49408, sin(0)");
     const Bytes code(r.prg.begin() + 14, r.prg.end());
-    ASSERT_EQ(code.size(), 1u + 2 + 1 + 3 + 3 + 1 + 256);
+    ASSERT_EQ(code.size(), 1u + 2 + 1 + 3 + 2 + 2 + 3 + 1 + 256);
     const Bytes table(code.end() - 256, code.end());
     EXPECT_EQ(hex(Bytes(table.begin(), table.begin() + 16)),
               "80 83 86 89 8C 90 93 96 99 9C 9F A2 A5 A8 AB AE");
@@ -388,7 +388,7 @@ TEST(Driver, SineTable) {
     EXPECT_EQ(table[32], 218);
     EXPECT_EQ(table[160], 38);
     // LDA nq_sin_table,X names the table's address.
-    EXPECT_EQ(code[5] | code[6] << 8, 0x080D + 11);
+    EXPECT_EQ(code[5] | code[6] << 8, 0x080D + 15);
 }
 
 TEST(Driver, PlacedDataAndItsMessages) {
@@ -503,7 +503,7 @@ TEST(Listing, EachStatementSpanCarriesItsLine) {
     EXPECT_EQ(gen.spans[0].line, 1u);
     EXPECT_EQ(gen.spans[0].text, "poke");
     EXPECT_EQ(gen.spans[0].start, 1u);
-    EXPECT_EQ(gen.spans[0].end, 6u);
+    EXPECT_EQ(gen.spans[0].end, 10u);
     EXPECT_EQ(gen.spans[1].line, 4u);
 }
 

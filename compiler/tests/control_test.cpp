@@ -335,7 +335,7 @@ TEST(FixedTemplates, IfLoopSelectOnerr) {
     EXPECT_EQ(slice(i, 0, 7), (std::vector<int>{0xA5, 0x02, 0xC9, 0x00, 0xD0, 0x03, 0x4C}));
     const int then_end = i.start + 9 + 9;  // the then-body is one poke of 9 bytes
     EXPECT_EQ(slice(i, 7, 2), (std::vector<int>{lo(then_end + 3), hi(then_end + 3)}));
-    EXPECT_EQ(slice(i, 14, 3), (std::vector<int>{0x4C, lo(i.end), hi(i.end)}));
+    EXPECT_EQ(slice(i, 18, 3), (std::vector<int>{0x4C, lo(i.end), hi(i.end)}));
 
     const Span l = span_of(r, "loop");
     EXPECT_EQ(slice(l, 0, 4), (std::vector<int>{0xA9, 0x03, 0x85, 0x04}));
