@@ -13,8 +13,7 @@ inline constexpr std::uint8_t DEX = op("DEX", Mode::Imp);
 
 // An address or length with 16 bits into p, p+1.
 void word_into(Codegen& g, const Expr& expr, std::uint8_t p) {
-    if (const auto* n = expr.as<ex::Number>()) return g.emit_word_const(n->value, p, next(p));
-    g.eval_expr_word(expr, p, next(p));
+    g.emit_store_expr_u16(expr, p);
 }
 
 // p = p - 1 with 16 bits.
