@@ -178,22 +178,22 @@ TEST(ByteExpressions, ConstantsAndFixedTemplates) {
         const char* code;
     };
     const Case cases[] = {
-        {"poke 53280, -1", "D8 A9 FF 8D 20 D0 60"},
-        {"poke 53280, 3.5", "D8 A9 03 8D 20 D0 60"},
-        {"poke 53280, \"hi\"", "D8 A9 00 8D 20 D0 60"},
-        {"poke 53280, peek(53266)", "D8 AD 12 D0 8D 20 D0 60"},
-        {"poke 53280, sprite_x(3)", "D8 AD 06 D0 8D 20 D0 60"},
-        {"poke 53280, sprite_y(3)", "D8 AD 07 D0 8D 20 D0 60"},
-        {"poke 53280, len(\"\")", "D8 A9 00 8D 20 D0 60"},
-        {"poke 53280, asc(\"\")", "D8 A9 00 8D 20 D0 60"},
-        {"poke 53280, val(\" 42 \")", "D8 A9 2A 8D 20 D0 60"},
-        {"poke 53280, val(\"300\")", "D8 A9 00 8D 20 D0 60"},
-        {"poke 53280, val(\"-1\")", "D8 A9 00 8D 20 D0 60"},
-        {"poke 53280, joy(1)", "D8 AD 01 DC 29 1F 49 1F 8D 20 D0 60"},
+        {"poke 53280, -1", "D8 A9 FF 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, 3.5", "D8 A9 03 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, \"hi\"", "D8 A9 00 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, peek(53266)", "D8 AD 12 D0 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, sprite_x(3)", "D8 AD 06 D0 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, sprite_y(3)", "D8 AD 07 D0 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, len(\"\")", "D8 A9 00 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, asc(\"\")", "D8 A9 00 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, val(\" 42 \")", "D8 A9 2A 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, val(\"300\")", "D8 A9 00 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, val(\"-1\")", "D8 A9 00 85 50 A5 50 8D 20 D0 60"},
+        {"poke 53280, joy(1)", "D8 AD 01 DC 29 1F 49 1F 85 50 A5 50 8D 20 D0 60"},
         // 16-bit equality: the not-equal branches land on LDA #$00 (the second one +6).
         {"var w: word = 1\npoke 53280, w == 300",
          "D8 A9 01 85 02 A9 00 85 03 A5 02 85 50 A5 03 85 51 A9 2C 85 52 A9 01 85 53 "
-         "A5 50 C5 52 D0 0B A5 51 C5 53 D0 05 A9 01 4C 39 08 A9 00 8D 20 D0 60"},
+         "A5 50 C5 52 D0 0B A5 51 C5 53 D0 05 A9 01 4C 39 08 A9 00 85 54 A5 54 8D 20 D0 60"},
     };
     for (const Case& c : cases) EXPECT_EQ(hex(code_of(c.source)), c.code) << c.source;
 }
@@ -226,8 +226,8 @@ TEST(ByteExpressions, TemplatesByteForByte) {
         {"min(a, b)", "A5 04 85 50 A5 02 C5 50 90 05 A5 50 4C 25 08"},
         {"max(a, b)", "A5 04 85 50 A5 02 C5 50 B0 05 A5 50 4C 25 08"},
         {"clamp(a, b, 200)", "A5 04 85 50 A9 C8 85 51 A5 02 C5 50 B0 02 A5 50 C5 51 90 02 A5 51"},
-        {"sin(a)", "A5 02 AA BD 20 08"},
-        {"cos(a)", "A5 02 18 69 40 AA BD 23 08"},
+        {"sin(a)", "A5 02 AA BD 24 08"},
+        {"cos(a)", "A5 02 18 69 40 AA BD 27 08"},
         {"a + b", "A5 02 85 50 A5 04 18 65 50"},
         {"a - b", "A5 02 85 50 A5 04 85 51 A5 50 38 E5 51"},
         {"a * b", "A5 02 85 50 A5 04 85 51 A9 00 85 52 A5 52 18 65 50 85 52 C6 51 D0 F5 A5 52"},
@@ -265,7 +265,11 @@ TEST(ByteExpressions, TemplatesByteForByte) {
         ASSERT_EQ(all.rfind(prefix, 0), 0u) << c.expr << ": " << all;
         const std::string expr = all.substr(prefix.size(), std::string(c.code).size());
         EXPECT_EQ(expr, c.code) << c.expr << ": " << all;
-        EXPECT_EQ(all.substr(prefix.size() + expr.size(), 9), " 8D 00 C0") << c.expr << ": " << all;
+        // The poke keeps the value in a temporary: STA t; LDA t; STA $C000.
+        const std::string tail = all.substr(prefix.size() + expr.size());
+        EXPECT_EQ(tail.substr(0, 4) + tail.substr(6, 4) + tail.substr(12, 9), " 85  A5  8D 00 C0")
+            << c.expr << ": " << all;
+        EXPECT_EQ(tail.substr(4, 2), tail.substr(10, 2)) << c.expr << ": " << all;
     }
 }
 
@@ -375,7 +379,7 @@ TEST(Driver, DataTableAndStartUpPointer) {
 TEST(Driver, SineTable) {
     const CompileResult r = compile("poke 49408, sin(0)");
     const Bytes code(r.prg.begin() + 14, r.prg.end());
-    ASSERT_EQ(code.size(), 1u + 2 + 1 + 3 + 3 + 1 + 256);
+    ASSERT_EQ(code.size(), 1u + 2 + 1 + 3 + 2 + 2 + 3 + 1 + 256);
     const Bytes table(code.end() - 256, code.end());
     EXPECT_EQ(hex(Bytes(table.begin(), table.begin() + 16)),
               "80 83 86 89 8C 90 93 96 99 9C 9F A2 A5 A8 AB AE");
@@ -384,7 +388,7 @@ TEST(Driver, SineTable) {
     EXPECT_EQ(table[32], 218);
     EXPECT_EQ(table[160], 38);
     // LDA nq_sin_table,X names the table's address.
-    EXPECT_EQ(code[5] | code[6] << 8, 0x080D + 11);
+    EXPECT_EQ(code[5] | code[6] << 8, 0x080D + 15);
 }
 
 TEST(Driver, PlacedDataAndItsMessages) {
@@ -499,7 +503,7 @@ TEST(Listing, EachStatementSpanCarriesItsLine) {
     EXPECT_EQ(gen.spans[0].line, 1u);
     EXPECT_EQ(gen.spans[0].text, "poke");
     EXPECT_EQ(gen.spans[0].start, 1u);
-    EXPECT_EQ(gen.spans[0].end, 6u);
+    EXPECT_EQ(gen.spans[0].end, 10u);
     EXPECT_EQ(gen.spans[1].line, 4u);
 }
 

@@ -333,9 +333,9 @@ TEST(FixedTemplates, IfLoopSelectOnerr) {
     const Span i = span_of(r, "if");
     ASSERT_GE(i.bytes.size(), 9u);
     EXPECT_EQ(slice(i, 0, 7), (std::vector<int>{0xA5, 0x02, 0xC9, 0x00, 0xD0, 0x03, 0x4C}));
-    const int then_end = i.start + 9 + 5;  // the then-body is one poke of 5 bytes
+    const int then_end = i.start + 9 + 9;  // the then-body is one poke of 9 bytes
     EXPECT_EQ(slice(i, 7, 2), (std::vector<int>{lo(then_end + 3), hi(then_end + 3)}));
-    EXPECT_EQ(slice(i, 14, 3), (std::vector<int>{0x4C, lo(i.end), hi(i.end)}));
+    EXPECT_EQ(slice(i, 18, 3), (std::vector<int>{0x4C, lo(i.end), hi(i.end)}));
 
     const Span l = span_of(r, "loop");
     EXPECT_EQ(slice(l, 0, 4), (std::vector<int>{0xA9, 0x03, 0x85, 0x04}));
@@ -344,11 +344,11 @@ TEST(FixedTemplates, IfLoopSelectOnerr) {
 
     const Span s = span_of(r, "select");
     const int next_case = s.end;  // no else: a miss goes to the end
-    EXPECT_EQ(s.bytes,
-              (std::vector<int>{0xA5, 0x02,          0x85,          0x05,     0xA9, 0x01, 0x85,
-                                0x50, 0xA5,          0x05,          0xC5,     0x50, 0xF0, 0x03,
-                                0x4C, lo(next_case), hi(next_case), 0xA5,     0x02, 0x8D, 0x20,
-                                0xD0, 0x4C,          lo(s.end),     hi(s.end)}));
+    EXPECT_EQ(s.bytes, (std::vector<int>{0xA5, 0x02, 0x85, 0x05,          0xA9,          0x01,
+                                         0x85, 0x50, 0xA5, 0x05,          0xC5,          0x50,
+                                         0xF0, 0x03, 0x4C, lo(next_case), hi(next_case), 0xA5,
+                                         0x02, 0x85, 0x50, 0xA5,          0x50,          0x8D,
+                                         0x20, 0xD0, 0x4C, lo(s.end),     hi(s.end)}));
 
     const CompileResult e = compile("onerr goto h\nlabel h\n");
     const Span o = span_of(e, "on err goto");

@@ -52,8 +52,10 @@ TEST(Listing, LayoutOfASmallProgram) {
               "top:\n"
               "    ; NQ: poke\n"
               "    lda  count                  ; $0812: A5 02\n"
-              "    sta  $D020                  ; $0814: 8D 20 D0\n"
-              "    rts                         ; $0817: 60\n");
+              "    sta  $50                    ; $0814: 85 50\n"
+              "    lda  $50                    ; $0816: A5 50\n"
+              "    sta  $D020                  ; $0818: 8D 20 D0\n"
+              "    rts                         ; $081B: 60\n");
     // Without variables the origin follows the header's empty line.
     const std::string empty = compile("").asm_text;
     EXPECT_NE(empty.find("metadata.\n\n* = $080D\n\nnq_start:\n    cld "), std::string::npos)

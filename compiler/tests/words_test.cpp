@@ -226,6 +226,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "var p: word = 49408\npoke16 p, $EA81\n" + out(0, "peek16(p)") +
                     out(1, "peek16(49408)"),
                 {0xEA81, 0xEA81}},
+        RunCase{"computed_addresses_use_16_bits",
+                "var base: word = 49408\nvar k = 44\npoke base + k, 7\n"
+                "poke16 base + 300, $1234\nfill base + 600, 3, 9\n" +
+                    out(0, "peek(49452)") + out(1, "peek16(49708)") + out(2, "peek16(50008)") +
+                    out(3, "peek16(50010)"),
+                {7, 0x1234, 0x0909, 0x0009}},
         RunCase{"read_fills_the_whole_value",
                 "var w: word = $FFFF\nvar f: float = 255.5\nvar b = 0\ndata 10, 200, 255\n"
                 "read w\nread f\nread b\n" +
@@ -353,6 +359,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 3: a word value does not fit a float (0-255.99)"},
         MessageCase{"string_declared_from_a_number", "var x = 1\nvar s: string = x",
                     "line 2: a string variable takes a string literal or another string variable"},
+        MessageCase{"assign_to_a_whole_array", "var a = array(4)\na = 5",
+                    "line 2: 'a' is an array: assign to its elements, as in a[0] = value"},
+        MessageCase{"element_of_a_byte_variable", "var x = 1\nx[3] = 5",
+                    "line 2: 'x' is not an array or a string: it has no elements"},
+        MessageCase{"element_read_of_a_word_variable", "var w: word = 1\nvar y = w[2] + 1",
+                    "line 2: 'w' is not an array or a string: it has no elements"},
         MessageCase{"data_item_above_range", "var x = 0\ndata 1, 2, 3, 256\nread x",
                     "line 2: data: item 4 is not a number from -128 to 255"},
         MessageCase{"sub_declaration_conflicts_with_main",
@@ -435,6 +447,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "poke16 $0314, $EA81",
                      {0xA9, 0x81, 0x85, 0x50, 0xA9, 0xEA, 0x85, 0x51, 0xA5, 0x50, 0x8D, 0x14, 0x03,
                       0xA5, 0x51, 0x8D, 0x15, 0x03}},
+        TemplateCase{"poke_constant_address",
+                     "poke $D020, 2",
+                     {0xA9, 0x02, 0x85, 0x50, 0xA5, 0x50, 0x8D, 0x20, 0xD0}},
+        TemplateCase{"poke_through_word_variable",
+                     "var x = 1\nvar p: word = 0\npoke p, 6",
+                     {0xA9, 0x06, 0x85, 0x50, 0xA0, 0x00, 0xA5, 0x50, 0x91, 0x04}},
         TemplateCase{"byte_array_constant_index",
                      "var a = array(10)\na[3] = 7",
                      {0xA9, 0x07, 0x85, 0x50, 0xA5, 0x50, 0x8D, 0x03, 0xC0}}),

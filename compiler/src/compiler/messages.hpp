@@ -165,6 +165,10 @@ inline constexpr std::string_view kArrayPastIo =
 inline constexpr std::string_view kArrayWraps = "array '{}' runs past $FFFF";
 inline constexpr std::string_view kStringValue =
     "a string variable takes a string literal or another string variable";
+inline constexpr std::string_view kNotAnArray =
+    "'{}' is not an array or a string: it has no elements";
+inline constexpr std::string_view kAssignToArray =
+    "'{}' is an array: assign to its elements, as in {}[0] = value";
 inline constexpr std::string_view kDataItem = "data: item {} is not a number from -128 to 255";
 inline constexpr std::string_view kMoreMessages = "{} more messages not shown";
 inline constexpr std::string_view kKoalaShowNeedsLoad = "koala show requires koala load";

@@ -11,13 +11,15 @@
 namespace {
 
 // 5,000 lines: byte expressions, and the word, fixed-point, array, structure, memory and DATA
-// statements, each kind on every twentieth line.
-std::string program() {
+// statements, each kind on every twentieth line; every hundredth line begins nested loops that
+// call a SUB and an FN.
+std::string program(int lines) {
     std::string source =
         "type mob\nvar hp: int\nvar x: word\nvar f: float\nendtype\n"
         "var m: mob = array(100)\nvar a = array(300)\nvar wa = array_word(200)\n"
         "var s = \"HELLO\"\ndata 1, 2, 3, 4, 5, 6, 7, 8\n";
-    int line = 10;
+    source += "sub bump(n)\n  v9 = v9 + n\nend\nfn twice(n): word\n  return n * 2\nend\n";
+    int line = 16;
     for (int i = 0; i < 10; ++i, ++line)
         source += "var v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     for (int i = 0; i < 6; ++i, line += 2) {
@@ -54,7 +56,14 @@ std::string program() {
                                 "dec F",
                                 "s[V] = 65",
                                 "data K, 7"};
-    for (; line < 5000; ++line) {
+    for (; line < lines; ++line) {
+        if (line % 100 == 50) {
+            const std::string v = "v" + std::to_string(line % 10);
+            source += "for " + v + " = 1 to 3\n  while v8 < 5\n    inc v8\n    call bump(" + v +
+                      ")\n  end\n  w1 = twice(" + v + ") + w1\nnext " + v + "\n";
+            line += 6;
+            continue;
+        }
         if (line % 20 == 0) {
             source += "poke " + std::to_string(49152 + line % 256) + ", " + exprs[line % 10] + "\n";
             continue;
@@ -100,10 +109,9 @@ double best_of_five(F&& f) {
     return best;
 }
 
-}  // namespace
-
-int main() {
-    const std::string source = program();
+// One compile of `lines` lines, the listing timed apart.
+void measure(int lines) {
+    const std::string source = program(lines);
     orvane::CompileOptions options;
     orvane::CompileResult result;
     const double whole =
@@ -111,10 +119,19 @@ int main() {
     const double listing =
         best_of_five([&] { (void)orvane::asm_listing::generate(result.map, std::nullopt); });
     std::printf(
-        "compile of 5000 lines: %.1f ms (best of 5), of which the listing %.1f ms: %.1f ms "
+        "compile of %d lines: %.1f ms (best of 5), of which the listing %.1f ms: %.1f ms "
         "without it; %zu PRG bytes, %zu messages\n",
-        whole, listing, whole - listing, result.prg.size(), result.errors.size());
+        lines, whole, listing, whole - listing, result.prg.size(), result.errors.size());
     for (std::size_t i = 0; i < result.errors.size() && i < 3; ++i)
         std::printf("  %s\n", result.errors[i].c_str());
+}
+
+}  // namespace
+
+// The 5,000 lines make more code than 64 KiB hold, so that compile has no image and no
+// listing; the listing is measured on the first 1,000 lines, which fit.
+int main() {
+    measure(5000);
+    measure(1000);
     return 0;
 }

@@ -33,6 +33,11 @@ void MemoryExprs::operator()(const ex::ArrayGet& e) const {
         g.ins(LDA_INDY, g.emit_string_index(*v, *e.index));
         return;
     }
+    if (!g.array_map.contains(e.name)) {
+        g.add_line_message(fmt(msg::kNotAnArray, e.name));
+        g.ins(LDA_IMM, 0);
+        return;
+    }
     const std::uint16_t base = g.array_base(e.name);
     const int scale = g.word_arrays.contains(e.name) ? 2 : 1;
     if (const auto* n = e.index->as<ex::Number>()) {

@@ -13,8 +13,7 @@ inline constexpr std::uint8_t DEX = op("DEX", Mode::Imp);
 
 // An address or length with 16 bits into p, p+1.
 void word_into(Codegen& g, const Expr& expr, std::uint8_t p) {
-    if (const auto* n = expr.as<ex::Number>()) return g.emit_word_const(n->value, p, next(p));
-    g.eval_expr_word(expr, p, next(p));
+    g.emit_store_expr_u16(expr, p);
 }
 
 // p = p - 1 with 16 bits.
@@ -27,19 +26,41 @@ void dec16(Codegen& g, std::uint8_t p) {
     g.ins(DEC_ZP, p);
 }
 
+// The word variable whose two bytes are the address, when the address is one.
+std::optional<std::uint8_t> word_pointer(const Codegen& g, const Expr& addr) {
+    const auto* v = addr.as<ex::Var>();
+    if (!v || g.var_kind(v->name) != VarType::Kind::Word) return std::nullopt;
+    return g.var_addr(v->name);
+}
+
+// The pointer a store through (p),Y uses: a word variable's own slot, or temporaries holding
+// any other address with 16 bits. None for a word variable without a slot.
+std::optional<std::uint8_t> address_pointer(Codegen& g, const Expr& addr) {
+    const auto* v = addr.as<ex::Var>();
+    if (v && g.var_kind(v->name) == VarType::Kind::Word) return g.var_addr(v->name);
+    const std::uint8_t p = g.temp(2);
+    word_into(g, addr, p);
+    return p;
+}
+
 }  // namespace
 
+// The value first, into t; then a constant address, a word variable as the pointer, or any
+// other address computed with 16 bits.
 void MemoryStatements::operator()(const st::Poke& s) const {
+    g.eval_expr(s.value);
+    const std::uint8_t t = g.temp();
+    g.ins(STA_ZP, t);
     if (const auto* n = s.addr.as<ex::Number>()) {
-        g.eval_expr(s.value);
+        g.ins(LDA_ZP, t);
         g.ins16(STA_ABS, static_cast<std::uint16_t>(n->value));
         return;
     }
-    const std::uint8_t t = g.temp(2);
-    g.eval_expr_word(s.addr, t, next(t));
-    g.eval_expr(s.value);
+    const auto p = address_pointer(g, s.addr);
+    if (!p) return;
     g.ins(LDY_IMM, 0);
-    g.ins(STA_INDY, t);
+    g.ins(LDA_ZP, t);
+    g.ins(STA_INDY, *p);
 }
 
 void MemoryStatements::operator()(const st::Poke16& s) const {
@@ -53,23 +74,33 @@ void MemoryStatements::operator()(const st::Poke16& s) const {
         g.ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
         return;
     }
-    const std::uint8_t p = g.temp(2);
-    word_into(g, s.addr, p);
+    const auto p = address_pointer(g, s.addr);
+    if (!p) return;
     g.ins(LDY_IMM, 0);
     g.ins(LDA_ZP, t);
-    g.ins(STA_INDY, p);
-    g.ins(INY);
+    g.ins(STA_INDY, *p);
+    g.ins(LDY_IMM, 1);
     g.ins(LDA_ZP, next(t));
-    g.ins(STA_INDY, p);
+    g.ins(STA_INDY, *p);
 }
 
 // T, T+1 the pointer; T+2 the whole pages; T+3 the remaining bytes; T+4 the value.
 void MemoryStatements::operator()(const st::Fill& s) const {
     const std::uint8_t t = g.temp(5);
     word_into(g, s.addr, t);
-    word_into(g, s.len, next(t, 3));  // low byte at T+3, high byte at T+4 for the moment
-    g.ins(LDA_ZP, next(t, 4));
-    g.ins(STA_ZP, next(t, 2));
+    if (const auto* n = s.len.as<ex::Number>()) {
+        g.ins(LDA_IMM, hi(n->value));
+        g.ins(STA_ZP, next(t, 2));
+        g.ins(LDA_IMM, lo(n->value));
+        g.ins(STA_ZP, next(t, 3));
+    } else if (const auto v = word_pointer(g, s.len)) {
+        g.ins(LDA_ZP, next(*v));
+        g.ins(STA_ZP, next(t, 2));
+        g.ins(LDA_ZP, *v);
+        g.ins(STA_ZP, next(t, 3));
+    } else {
+        g.eval_expr_word(s.len, next(t, 3), next(t, 2));
+    }
     g.eval_expr(s.val);
     g.ins(STA_ZP, next(t, 4));
     const int part = g.new_label(), page = g.new_label(), in_page = g.new_label(),

@@ -95,7 +95,7 @@ void MemoryStatements::operator()(const st::VarDecl& s) const {
 
 void MemoryStatements::operator()(const st::Assign& s) const {
     const VarType::Kind kind = g.var_kind(s.name);
-    if (is_array_kind(kind)) return g.not_compiled_yet(stmt);
+    if (is_array_kind(kind)) return g.add_line_message(fmt(msg::kAssignToArray, s.name, s.name));
     if (const auto v = g.alloc_var(s.name)) g.store_typed(kind, s.expr, *v);
 }
 
@@ -111,6 +111,7 @@ void MemoryStatements::operator()(const st::ArraySet& s) const {
         g.ins(op("STA", Mode::IndY), p);
         return;
     }
+    if (!g.array_map.contains(s.name)) return g.add_line_message(fmt(msg::kNotAnArray, s.name));
     const std::uint16_t base = g.array_base(s.name);
     const bool word = g.word_arrays.contains(s.name);
     const std::uint8_t t = g.temp(2);

@@ -76,6 +76,23 @@ void Codegen::emit_word_const(int value, std::uint8_t dlo, std::uint8_t dhi) {
 void Codegen::emit_element_ptr(std::uint16_t base, std::uint16_t size, const Expr& index, int scale,
                                std::uint8_t p) {
     if (can_be_word_result(index) || size > 0x100) {
+        const auto* v = index.as<ex::Var>();
+        if (const auto a = v ? var_addr(v->name) : std::nullopt; a && scale == 1) {
+            // A variable index is added to the base straight from its slot.
+            const auto kind = var_kind(v->name);
+            ins(CLC);
+            ins(LDA_ZP, *a);
+            ins(ADC_IMM, lo(base));
+            ins(STA_ZP, p);
+            if (kind == VarType::Kind::Word || kind == VarType::Kind::Float)
+                ins(LDA_ZP, next(*a));
+            else
+                ins(LDA_IMM, 0);
+            ins(ADC_IMM, hi(base));
+            ins(STA_ZP, next(p));
+            ins(LDY_IMM, 0);
+            return;
+        }
         eval_expr_word(index, p, next(p));
         if (scale == 2) {
             ins(ASL_ZP, p);
