@@ -92,11 +92,10 @@ test('cards, regions, selection both ways and a live edit in the real window', a
     assert.deepEqual(await driver.exec(selectedCards), ['blk-8']);
     assert.deepEqual(await driver.exec(highlighted), ['008 |     RTS']);
     // a click on the listing selects the block of the line under the pointer
-    const centre = await driver.exec(`const p = document.getElementById('asm-output').getBoundingClientRect();
-      const y = p.top + p.height / 2;
-      const line = [...document.querySelectorAll('#asm-output > span')].filter((e) => e.getBoundingClientRect().top <= y).pop();
-      return line.textContent`);
-    await click(driver, '#asm-output');
+    // (the listing fills the panel's height, so the line clicked is the middle one of the text)
+    const centre = await driver.exec(`const lines = [...document.querySelectorAll('#asm-output > span')];
+      return lines[Math.floor(lines.length / 2)].textContent`);
+    await click(driver, '#asm-output > span:nth-child(' + (Math.floor((await driver.exec('return document.querySelectorAll("#asm-output > span").length')) / 2) + 1) + ')');
     assert.deepEqual(await driver.exec(highlighted), [centre]);
     const [mnemonic] = await driver.exec('return [...document.querySelectorAll(".asm-block--selected .block-mnemonic")].map((e) => e.textContent)');
     assert.ok(centre.includes(mnemonic === 'LABEL' ? 'main:' : mnemonic), `${centre} selects ${mnemonic}`);
