@@ -328,9 +328,9 @@ TEST(Writes, LinksAreWrittenAtTheirTargetAndModesKept) {
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all, fs::perms(0640));
 }
 
-// Whether a write in a child process limited to `limit` bytes per file failed,
+// A write in a child process whose files may not grow past 16 bytes fails,
 // leaving the old file and no temporary file.
-TEST(Writes, AFailedWriteKeepsTheOldFile) {
+TEST(Writes, AFileSizeLimitKeepsTheOldFile) {
     testing::TempDir dir;
     const fs::path file = dir.path / "program.json";
     const std::string old = "{\n  \"app\": \"c64-quorvel\"\n}";
@@ -349,8 +349,11 @@ TEST(Writes, AFailedWriteKeepsTheOldFile) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readFile(file), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
 
+TEST(Writes, AReadOnlyFolderKeepsTheOldFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "a read-only folder does not stop root";
+    const std::string old = "{\n  \"app\": \"c64-quorvel\"\n}";
     FilesHost host;
     const fs::path locked = host.at("ro/p.json");
     writeFile(locked, old);

@@ -77,7 +77,9 @@ test('save, edit, undo, redo, save, close and open give back the same program', 
     assert.notEqual(second, first);
     assert.deepEqual(readdirSync(out), ['demo.json'], 'no temporary file stays behind');
 
-    await driver.click('.tab-item--active .tab-close');
+    await driver.waitFor('return !document.getElementById("control-menu").open');
+    await driver.nextFrames();
+    await driver.pointerClick('.tab-item--active .tab-close');
     await driver.waitFor('return document.getElementById("app-confirm-dialog").open');
     assert.equal(await driver.exec('return document.getElementById("app-confirm-message").textContent'),
       'Close the "demo.json" tab? Unsaved changes will be lost.');
