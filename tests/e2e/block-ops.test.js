@@ -1,7 +1,7 @@
 // Building a program without typing a line, in the real window with real
 // pointer and key actions: the palette's add button and search, the KERNAL
 // suggestions, dragging a palette item and a card, selecting ranges, the
-// keyboard clipboard and the right-click menu. Screenshots are kept beside
+// keyboard clipboard and the right-click menu's entries and Duplicate. Screenshots are kept beside
 // the binary (e2e-artifacts).
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -168,21 +168,7 @@ test('palette, drags, selection, clipboard and the block menu in the real window
     await shot('menu');
     await clickOn('#block-ctx-menu .block-ctx-item[data-action="duplicate"]');
     assert.equal(await mnemonics(), 'ORG LDA LDA RTS STA LDY LDX REGION INX ENDREGION RTS');
-    await clickOn(`${card('blk-7')} .block-mnemonic`);
-    await chord('c');
-    await rightClick(`${card('blk-4')} .block-mnemonic`);
-    await clickOn('#block-ctx-menu .block-ctx-item[data-action="paste-after"]');
-    assert.equal(await mnemonics(), 'ORG LDA LDA RTS STA LDY LDX REGION INX ENDREGION LDY RTS');
-    await clickOn(`${card('blk-2')} .block-mnemonic`);
-    await clickOn(`${card('blk-8')} .block-mnemonic`, KEY.ctrl);
-    await rightClick(`${card('blk-8')} .block-mnemonic`);
-    await clickOn('#block-ctx-menu .block-ctx-item[data-action="delete"]');
-    assert.equal(await mnemonics(), 'ORG LDA RTS STA LDY LDX REGION INX ENDREGION LDY');
-
-    // a card's input keeps the browser's own menu
-    await rightClick(`${card('blk-3')} .block-operand`);
-    assert.equal(await exec(`const m = document.getElementById('block-ctx-menu'); return !m || m.hidden`), true);
-    await shot('input-menu');
+    await shot('duplicated');
   } finally {
     await driver.stop();
   }

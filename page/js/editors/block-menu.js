@@ -77,9 +77,13 @@ function menuElement(d) {
   el.className = 'block-ctx-menu';
   el.setAttribute('role', 'menu');
   el.hidden = true;
-  el.addEventListener('pointerdown', () => {
-    menu.pressed = true;
-  });
+  // a press after a right click may come as a mouse press only: the engine can
+  // take it for a second button of the pointer still held by the right click
+  for (const type of ['pointerdown', 'mousedown']) {
+    el.addEventListener(type, () => {
+      menu.pressed = true;
+    });
+  }
   el.addEventListener('click', onMenuClick);
   d.body.append(el);
   menu.el = el;
@@ -235,7 +239,9 @@ export function _handleBlockCtxAction(action, index) {
 
 /** Hides the menu on a press outside it, seen before any other handler. */
 export function setupBlockCtxMenu(d = globalThis.document) {
-  d?.addEventListener('pointerdown', (event) => {
+  const outside = (event) => {
     if (menu.el && !menu.el.hidden && !menu.el.contains(event.target)) _hideBlockCtxMenu();
-  }, true);
+  };
+  d?.addEventListener('pointerdown', outside, true);
+  d?.addEventListener('mousedown', outside, true);
 }
