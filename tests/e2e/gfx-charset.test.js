@@ -69,6 +69,14 @@ async function dragOver(driver, selectors) {
   await driver.nextFrames();
 }
 
+// Under WebDriver the engine answers a page's file chooser itself: the file is
+// handed to the input the way WebDriver does it, and the page reads it as chosen.
+async function chooseFile(driver, inputCss, path) {
+  const el = await element(driver, inputCss);
+  await driver.request('POST', driver.sessionPath(`/element/${el}/value`), { text: path });
+  await driver.nextFrames();
+}
+
 async function keys(driver, combo) {
   const down = combo.map((value) => ({ type: 'keyDown', value }));
   const up = [...combo].reverse().map((value) => ({ type: 'keyUp', value }));
@@ -117,8 +125,6 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
   writeFileSync(dialogs, JSON.stringify([
     { choose: join(out, 'charset.bin') },
     { choose: join(out, 'charset-canvas.bin') },
-    { choose: join(out, 'charset-canvas.bin') },
-    ...Object.keys(hostile).map((name) => ({ choose: join(out, `${name}.bin`) })),
   ]));
   const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
   try {
@@ -248,8 +254,7 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
 
     // the saved canvas loads into the character editor
     await driver.click('#char-editor-btn');
-    await driver.pointerClick('#ce-file-btn');
-    await driver.pointerClick('#ce-load-bin');
+    await chooseFile(driver, '#ce-load-file', join(out, 'charset-canvas.bin'));
     await driver.waitFor('return document.getElementById("ce-load-bin").textContent === "loaded"');
     ce = await ceState(driver);
     assert.deepEqual(ce.data, [...final.data]);
@@ -257,9 +262,8 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
 
     // hostile files into the canvas: refused or read, never an exception
     await driver.click('#charset-canvas-btn');
-    for (let i = 0; i < Object.keys(hostile).length; i++) {
-      await driver.pointerClick('#cc-file-btn');
-      await driver.pointerClick('#cc-load-bin');
+    for (const name of Object.keys(hostile)) {
+      await chooseFile(driver, '#cc-load-file', join(out, `${name}.bin`));
       await new Promise((r) => setTimeout(r, 800));
     }
     assert.ok((await ccState(driver)).data.length === 2048);

@@ -37,6 +37,14 @@ async function drag(driver, css, points, { press = true, release = true } = {}) 
   await driver.request('POST', driver.sessionPath('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }] });
   await driver.nextFrames();
 }
+// Under WebDriver the engine answers a page's file chooser itself: the file is
+// handed to the input the way WebDriver does it, and the page reads it as chosen.
+async function chooseFile(driver, inputCss, path) {
+  const el = await element(driver, inputCss);
+  await driver.request('POST', driver.sessionPath(`/element/${el}/value`), { text: path });
+  await driver.nextFrames();
+}
+
 async function keys(driver, combo) {
   const down = combo.map((value) => ({ type: 'keyDown', value }));
   const up = [...combo].reverse().map((value) => ({ type: 'keyUp', value }));
@@ -58,7 +66,7 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
   const out = join(home.root, 'out');
   mkdirSync(out, { recursive: true });
   const dialogs = join(home.root, 'dialogs.json');
-  writeFileSync(dialogs, JSON.stringify([{ choose: join(out, 'map.bin') }, { choose: join(out, 'map.bin') }]));
+  writeFileSync(dialogs, JSON.stringify([{ choose: join(out, 'map.bin') }]));
   let driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
   try {
     await driver.openReady();
@@ -170,8 +178,7 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
     await driver.openReady();
     await driver.click('#map-editor-btn');
     await driver.waitFor('return document.getElementById("map-editor-dialog").hasAttribute("data-placed")');
-    await driver.pointerClick('#me-file-btn');
-    await driver.pointerClick('#me-load-map');
+    await chooseFile(driver, '#me-load-map-file', join(out, 'map.bin'));
     for (let i = 0; i < 200; i++) {
       if ((await mapState(driver)).undo > 0) break;
       await new Promise((r) => setTimeout(r, 50));
