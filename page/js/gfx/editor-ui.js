@@ -33,30 +33,44 @@ export function flashCaption(button, key, ms) {
   });
 }
 
-/** Wires every `.ed-file` menu: one open at a time, closed by its own buttons and by clicks elsewhere. */
-export function _setupFileMenus(doc = document) {
+/**
+ * Wires the `.ed-file` menus of `root`: the button opens its menu and closes
+ * the others, a second click closes it, a menu entry closes the menu after its
+ * own work, and a click elsewhere closes every menu. A menu is wired once, so
+ * an editor may wire its own dialog again after the page did.
+ */
+export function _setupFileMenus(root = document) {
+  const doc = root.ownerDocument ?? root;
   const menus = () => [...doc.querySelectorAll('.ed-file-menu')];
   const closeAll = () => {
-    for (const m of menus()) m.hidden = true;
+    for (const menu of menus()) {
+      menu.hidden = true;
+      menu.closest('.ed-file')?.querySelector('.ed-file-btn')?.setAttribute('aria-expanded', 'false');
+    }
   };
-  for (const wrap of doc.querySelectorAll('.ed-file')) {
+  for (const wrap of root.querySelectorAll('.ed-file')) {
     const button = wrap.querySelector('.ed-file-btn');
     const menu = wrap.querySelector('.ed-file-menu');
     if (!button || !menu || wrap.dataset.menuBound) continue;
     wrap.dataset.menuBound = '1';
+    button.setAttribute('aria-expanded', 'false');
     button.addEventListener('click', (ev) => {
       ev.stopPropagation();
       const wasOpen = !menu.hidden;
       closeAll();
       menu.hidden = wasOpen;
+      button.setAttribute('aria-expanded', wasOpen ? 'false' : 'true');
     });
     menu.addEventListener('click', (ev) => {
       ev.stopPropagation();
       // the item's own handler has run (it sits below the menu); then the menu closes
-      if (ev.target.closest('button')) menu.hidden = true;
+      if (ev.target.closest?.('button')) closeAll();
     });
   }
-  doc.addEventListener('click', closeAll);
+  if (!doc.documentElement.dataset.fileMenusBound) {
+    doc.documentElement.dataset.fileMenusBound = '1';
+    doc.addEventListener('click', closeAll);
+  }
 }
 
 export function _toolDropdownSetOpen(buttonId, menuId, open, doc = document) {

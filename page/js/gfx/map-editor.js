@@ -173,7 +173,7 @@ function renderLayers() {
     const eye = doc.createElement('button');
     eye.type = 'button';
     eye.className = 'me-layer-eye';
-    eye.textContent = layer.visible ? '👁' : '–';
+    eye.textContent = layer.visible ? '●' : '–';
     eye.setAttribute('aria-label', t(layer.visible ? 'meLayerHide' : 'meLayerShow'));
     eye.dataset.action = 'eye';
     const name = doc.createElement('span');

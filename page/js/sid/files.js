@@ -3,7 +3,8 @@
 import { tf } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
 import { exportAsmToBlocks } from '../text/rebuild.js';
-import { _saveBinFile, _setupFileMenus } from '../gfx/files.js';
+import { _setupFileMenus } from '../gfx/editor-ui.js';
+import { _saveBinFile } from '../gfx/save-bin.js';
 import { sidSong } from './model.js';
 import {
   _sidExportAsmPlayable, _sidExportDataOnly, _sidSerialize, sidSongFromBytes, sidUnplayableInstruments,
