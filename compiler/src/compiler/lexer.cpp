@@ -201,6 +201,9 @@ void append_utf8(std::string& out, char32_t c) {
 
 std::vector<Token> Lexer::tokenize() {
     std::vector<Token> out;
+    // Programs run at about one token per two characters. Reserving that up front spares the
+    // copies of a growing list; the pages of room never used are never touched.
+    out.reserve(chars_.size() / 2 + 16);
     using K = TokenKind;
     const auto one = [&](K k) {
         out.push_back(Token::simple(k));

@@ -91,7 +91,7 @@ class Parser {
     static constexpr int kMaxPrescannedFiles = 4096;
 
     // Frame (parser_frame.cpp).
-    Token advance();
+    const Token& advance();
     bool at(TokenKind kind) const { return current().kind == kind; }
     const Token& peek_at(std::size_t ahead) const {
         return pos_ + ahead < tokens_.size() ? tokens_[pos_ + ahead] : eof_;

@@ -113,8 +113,9 @@ std::filesystem::path Parser::resolve(const std::string& name) const {
     return base_dir_ ? *base_dir_ / name : std::filesystem::path(name);
 }
 
-Token Parser::advance() {
-    Token token = current();
+const Token& Parser::advance() {
+    // The token stays where it is (the list never changes while parsing), so no copy is made.
+    const Token& token = current();
     if (token.kind == TokenKind::Newline) ++line_;
     if (token.kind == TokenKind::AsmSource) line_ += token.lines;
     if (pos_ < tokens_.size()) ++pos_;
@@ -156,7 +157,13 @@ void Parser::check_declared(const std::string& name) {
 
 Body Parser::parse() {
     prescan();
+    // A statement per line at most, as a rule: room for them all up front spares the copies of
+    // a growing list (the pages of room never filled are never touched).
+    std::size_t lines = 1;
+    for (const Token& t : tokens_) lines += t.kind == TokenKind::Newline ? 1 : 0;
     Body out;
+    out.reserve(lines);
+    stmt_lines.reserve(stmt_lines.size() + lines);
     for (;;) {
         skip_newlines();
         if (at(TokenKind::Eof)) return out;

@@ -2,6 +2,7 @@
    as "address value". */
 #undef main
 #include <stdio.h>
+#include <stdlib.h>
 
 #include "pair.h"
 
@@ -9,6 +10,40 @@ int pair_main(void);
 
 void pair_poke(uint16_t address, uint8_t value) {
     printf("%u %u\n", (unsigned)address, (unsigned)value);
+}
+
+/* The screen as CHROUT leaves it, for the characters the twins print: digits, space, letters,
+   HOME and RETURN. Anything else, or a line past the last row (the C64 would scroll), stops
+   the host run, so a twin cannot pass with a result the model does not know. */
+void pair_chrout(uint8_t c) {
+    static unsigned cursor = 0;
+    if (c == 19) {
+        cursor = 0;
+    } else if (c == 13) {
+        cursor = (cursor / 40 + 1) * 40;
+    } else if ((c >= '0' && c <= '9') || c == ' ' || (c >= 'A' && c <= 'Z')) {
+        pair_poke((uint16_t)(0x0400 + cursor), (uint8_t)(c >= 'A' ? c - 0x40 : c));
+        ++cursor;
+    } else {
+        fprintf(stderr, "CHROUT of %u is not modelled\n", (unsigned)c);
+        exit(1);
+    }
+    if (cursor >= 1000) {
+        fprintf(stderr, "the screen would scroll: not modelled\n");
+        exit(1);
+    }
+}
+
+char* utoa(unsigned value, char* text, int radix) {
+    char digits[17];
+    int n = 0, i = 0;
+    do {
+        digits[n++] = "0123456789ABCDEF"[value % (unsigned)radix];
+        value /= (unsigned)radix;
+    } while (value);
+    while (n) text[i++] = digits[--n];
+    text[i] = 0;
+    return text;
 }
 
 int main(void) {

@@ -1,9 +1,11 @@
 // Benchmark, not a test: compiles a generated 5,000-line program and prints how long the
-// compile took and how much of it the listing took. The compile runs on the window's thread,
-// so it has to stay far below 50 ms.
+// compile took and how much of it the listing took, and how the time grows from 1,000 lines. The
+// compile runs on the window's thread, so it has to stay far below 50 ms.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "orvane/compile.hpp"
 #include "orvane/outputs.hpp"
@@ -95,35 +97,45 @@ std::string program(int lines) {
     return source;
 }
 
+// The fastest and the median of `runs` runs, in ms: the fastest is the work itself, the median
+// shows what a loaded machine adds.
+struct Timing {
+    double best;
+    double median;
+};
+
 template <class F>
-double best_of_five(F&& f) {
-    double best = 1e9;
-    for (int run = 0; run < 5; ++run) {
+Timing time_runs(int runs, F&& f) {
+    std::vector<double> ms;
+    for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
         f();
-        const double ms =
+        ms.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                .count();
-        best = ms < best ? ms : best;
+                .count());
     }
-    return best;
+    std::sort(ms.begin(), ms.end());
+    return {ms.front(), ms[ms.size() / 2]};
 }
 
-// One compile of `lines` lines, the listing timed apart.
-void measure(int lines) {
+// One compile of `lines` lines, the listing timed apart; returns the best time without it.
+double measure(int lines) {
+    constexpr int kRuns = 15;
     const std::string source = program(lines);
     orvane::CompileOptions options;
     orvane::CompileResult result;
-    const double whole =
-        best_of_five([&] { result = orvane::compile_with_path(source, options, std::nullopt); });
-    const double listing =
-        best_of_five([&] { (void)orvane::asm_listing::generate(result.map, std::nullopt); });
+    const Timing whole = time_runs(
+        kRuns, [&] { result = orvane::compile_with_path(source, options, std::nullopt); });
+    const Timing listing =
+        time_runs(kRuns, [&] { (void)orvane::asm_listing::generate(result.map, std::nullopt); });
     std::printf(
-        "compile of %d lines: %.1f ms (best of 5), of which the listing %.1f ms: %.1f ms "
+        "compile of %d lines: %.1f ms best (median %.1f), of which the listing %.1f ms: %.1f ms "
         "without it; %zu PRG bytes, %zu messages\n",
-        lines, whole, listing, whole - listing, result.prg.size(), result.errors.size());
+        lines, whole.best, whole.median, listing.best, whole.best - listing.best, result.prg.size(),
+        result.errors.size());
     for (std::size_t i = 0; i < result.errors.size() && i < 3; ++i)
         std::printf("  %s\n", result.errors[i].c_str());
+    return whole.best - listing.best;
 }
 
 }  // namespace
@@ -131,7 +143,10 @@ void measure(int lines) {
 // The 5,000 lines make more code than 64 KiB hold, so that compile has no image and no
 // listing; the listing is measured on the first 1,000 lines, which fit.
 int main() {
-    measure(5000);
-    measure(1000);
+    const double large = measure(5000);
+    const double small = measure(1000);
+    std::printf(
+        "5,000 lines take %.1f times as long as 1,000 without the listing (5.0 is linear)\n",
+        large / small);
     return 0;
 }
