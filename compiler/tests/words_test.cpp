@@ -232,6 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
                     out(0, "peek(49452)") + out(1, "peek16(49708)") + out(2, "peek16(50008)") +
                     out(3, "peek16(50010)"),
                 {7, 0x1234, 0x0909, 0x0009}},
+        // A word plus a byte is stored through (word),Y: the carry into the next page counts.
+        RunCase{"word_plus_byte_addresses_cross_pages",
+                "var base: word = 49392\nvar k = 32\npoke base + k, 7\nk = 255\n"
+                "poke k + base, 8\npoke base + 200, 9\n" +
+                    out(0, "peek(49424)") + out(1, "peek(49647)") + out(2, "peek(49592)"),
+                {7, 8, 9}},
         RunCase{"read_fills_the_whole_value",
                 "var w: word = $FFFF\nvar f: float = 255.5\nvar b = 0\ndata 10, 200, 255\n"
                 "read w\nread f\nread b\n" +
@@ -453,6 +459,9 @@ INSTANTIATE_TEST_SUITE_P(
         TemplateCase{"poke_through_word_variable",
                      "var x = 1\nvar p: word = 0\npoke p, 6",
                      {0xA9, 0x06, 0x85, 0x50, 0xA0, 0x00, 0xA5, 0x50, 0x91, 0x04}},
+        TemplateCase{"poke_word_variable_plus_byte",
+                     "var x = 1\nvar p: word = 0\nvar k = 0\npoke p + k, 6",
+                     {0xA9, 0x06, 0x85, 0x50, 0xA5, 0x06, 0xA8, 0xA5, 0x50, 0x91, 0x04}},
         TemplateCase{"byte_array_constant_index",
                      "var a = array(10)\na[3] = 7",
                      {0xA9, 0x07, 0x85, 0x50, 0xA5, 0x50, 0x8D, 0x03, 0xC0}}),

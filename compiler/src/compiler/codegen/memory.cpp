@@ -43,10 +43,29 @@ std::optional<std::uint8_t> address_pointer(Codegen& g, const Expr& addr) {
     return p;
 }
 
+// An address that is a word variable plus a byte variable or constant (`screen + x`,
+// `x + screen`): the word's slot and the byte, which a store through (slot),Y adds without a
+// 16-bit sum. Nothing that could run a function between the two reads takes this form.
+struct PointerPlusByte {
+    std::uint8_t pointer;
+    const Expr* offset;
+};
+std::optional<PointerPlusByte> pointer_plus_byte(const Codegen& g, const Expr& addr) {
+    const auto* sum = addr.as<ex::BinOp>();
+    if (!sum || sum->op != BinOp::Add) return std::nullopt;
+    for (const auto& [base, offset] :
+         {std::pair{&*sum->lhs, &*sum->rhs}, {&*sum->rhs, &*sum->lhs}}) {
+        const auto p = word_pointer(g, *base);
+        const bool plain = offset->is<ex::Var>() || offset->is<ex::Number>();
+        if (p && plain && !g.can_be_word_result(*offset)) return PointerPlusByte{*p, offset};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-// The value first, into t; then a constant address, a word variable as the pointer, or any
-// other address computed with 16 bits.
+// The value first, into t; then a constant address, a word variable as the pointer (plus a
+// byte in Y), or any other address computed with 16 bits.
 void MemoryStatements::operator()(const st::Poke& s) const {
     g.eval_expr(s.value);
     const std::uint8_t t = g.temp();
@@ -54,6 +73,13 @@ void MemoryStatements::operator()(const st::Poke& s) const {
     if (const auto* n = s.addr.as<ex::Number>()) {
         g.ins(LDA_ZP, t);
         g.ins16(STA_ABS, static_cast<std::uint16_t>(n->value));
+        return;
+    }
+    if (const auto indexed = pointer_plus_byte(g, s.addr)) {
+        g.eval_expr(*indexed->offset);
+        g.ins(TAY);
+        g.ins(LDA_ZP, t);
+        g.ins(STA_INDY, indexed->pointer);
         return;
     }
     const auto p = address_pointer(g, s.addr);

@@ -13,8 +13,8 @@ inline constexpr std::uint8_t LDX_IMM = op("LDX", Mode::Imm), DEX = op("DEX", Mo
 
 }  // namespace
 
-// dest = l * r with 16 bits (mod 65536): r is shifted right, l left, 16 rounds; 8 rounds
-// when r is one byte.
+// dest = l * r with 16 bits (mod 65536): r is shifted right, l left, until r has no bit left
+// (16 rounds at most); 8 rounds when r is one byte.
 void Codegen::emit_mul16(const ex::BinOp& b, std::uint8_t dlo, std::uint8_t dhi) {
     const bool both_fixed = is_float_like(*b.lhs) && is_float_like(*b.rhs);
     // A byte factor only where its byte value is its whole value: a variable or a constant.
@@ -65,7 +65,9 @@ void Codegen::emit_mul16(const ex::BinOp& b, std::uint8_t dlo, std::uint8_t dhi)
     ins(LDA_IMM, 0);
     ins(STA_ZP, dlo);
     ins(STA_ZP, dhi);
-    ins(LDX_IMM, byte_r ? 8 : 16);
+    // The byte factor runs its eight rounds; the 16-bit one ends as soon as no bit of it is
+    // left, so a factor below 256 takes at most eight rounds too.
+    if (byte_r) ins(LDX_IMM, 8);
     const int loop = new_label(), skip = new_label();
     bind(loop);
     if (byte_r) {
@@ -85,7 +87,12 @@ void Codegen::emit_mul16(const ex::BinOp& b, std::uint8_t dlo, std::uint8_t dhi)
     bind(skip);
     ins(ASL_ZP, t);
     ins(ROL_ZP, next(t));
-    ins(DEX);
+    if (byte_r) {
+        ins(DEX);
+    } else {
+        ins(LDA_ZP, next(t, 2));
+        ins(ORA_ZP, next(t, 3));
+    }
     branch(BNE, loop);
 }
 
