@@ -155,6 +155,10 @@ std::vector<RunCase> run_cases() {
     c.push_back(for_case("ForWord0To1000", 0, 1000, std::nullopt, true));
     c.push_back(for_case("ForWord1000To0StepMinus7", 1000, 0, -7, true));
     c.push_back(for_case("ForWord65530To65535Step4", 65530, 65535, 4, true));
+    // Step 1 counts with INC: across a page of the word, to the top, and written out.
+    c.push_back(for_case("ForWord250To260", 250, 260, std::nullopt, true));
+    c.push_back(for_case("ForWord65530To65535", 65530, 65535, std::nullopt, true));
+    c.push_back(for_case("For250To255Step1", 250, 255, 1, false));
     return c;
 }
 

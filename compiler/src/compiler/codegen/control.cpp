@@ -163,6 +163,21 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
     g.bind(body);
     loop_body(g, s.body, end, next_);
     g.bind(next_);
+    if (!stp->zp && stp->value == 1) {
+        // A step of 1 counts with INC; the counter wrapping to 0 is the carry that ends the
+        // loop, as with the addition below.
+        const int again = g.new_label();
+        g.ins(INC_ZP, *v);
+        if (wide) {
+            g.branch(BNE, again);
+            g.ins(INC_ZP, next(*v));
+        }
+        g.branch(BEQ, end);
+        g.bind(again);
+        g.jmp(top);
+        g.bind(end);
+        return;
+    }
     g.ins(LDA_ZP, *v);
     g.ins(CLC);
     with(ADC, *stp, 0);
