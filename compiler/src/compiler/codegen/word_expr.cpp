@@ -78,19 +78,20 @@ void Codegen::emit_element_ptr(std::uint16_t base, std::uint16_t size, const Exp
     if (can_be_word_result(index) || size > 0x100) {
         const auto* v = index.as<ex::Var>();
         if (const auto a = v ? var_addr(v->name) : std::nullopt; a && scale == 1) {
-            // A variable index is added to the base straight from its slot.
+            // A variable index straight from its slot: its high byte moves the base's page,
+            // its low byte goes into Y, and the store or load through (p),Y adds the two.
             const auto kind = var_kind(v->name);
-            ins(CLC);
-            ins(LDA_ZP, *a);
-            ins(ADC_IMM, lo(base));
+            ins(LDA_IMM, lo(base));
             ins(STA_ZP, p);
-            if (kind == VarType::Kind::Word || kind == VarType::Kind::Float)
+            if (kind == VarType::Kind::Word || kind == VarType::Kind::Float) {
+                ins(CLC);
                 ins(LDA_ZP, next(*a));
-            else
-                ins(LDA_IMM, 0);
-            ins(ADC_IMM, hi(base));
+                ins(ADC_IMM, hi(base));
+            } else {
+                ins(LDA_IMM, hi(base));
+            }
             ins(STA_ZP, next(p));
-            ins(LDY_IMM, 0);
+            ins(op("LDY", Mode::Zp), *a);
             return;
         }
         eval_expr_word(index, p, next(p));
