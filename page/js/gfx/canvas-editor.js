@@ -2,7 +2,7 @@
 // buttons and keys into its operations.
 import { provide } from '../shell/hooks.js';
 import { openerName } from '../shell/areas.js';
-import { _CE_COLORS, CE_PIXEL32, pixelWords, fillColorSelect } from './palettes.js';
+import { _CE_COLORS, CE_PIXEL32, pixelWords } from './palettes.js';
 import {
   createCanvasState, ccWidth, CC_HEIGHT, ccCharPixels, ccPushUndo, ccUndo, ccRedo, ccStroke, ccFill, ccSpray,
   ccShapePoints, ccCommitShape, ccPickColor, ccSetShared, ccSetMulticolor, ccClear, ccCharsetFile, _ccExportMapColor, ccLoad,
@@ -12,7 +12,8 @@ import {
 } from './paint-kit.js';
 import { _saveBinFile } from './save-bin.js';
 import {
-  bindFileLoad, openEditorDialog, buildSwatches, markSwatch, _toolDropdownSetOpen, _toolDropdownSyncActive,
+  bindFileLoad, openEditorDialog, buildSwatches, _toolDropdownSetOpen, _toolDropdownSyncActive, bindSharedColourSelects,
+  syncPaintControls,
 } from './editor-ui.js';
 
 /** The canvas state, created on first use. */
@@ -74,16 +75,7 @@ function render() {
 
 function syncControls() {
   const s = state();
-  for (const [id, key] of [['cc-bg-color', 'bg'], ['cc-mc1-color', 'mc1'], ['cc-mc2-color', 'mc2']]) {
-    const sel = byId(id);
-    if (sel) sel.value = String(s[key]);
-  }
-  markSwatch(byId('cc-palette'), s.color);
-  for (const b of doc.querySelectorAll('[data-cc-tool]')) b.classList.toggle('is-active', b.dataset.ccTool === s.tool);
-  const mc = byId('cc-multicolor');
-  if (mc) mc.checked = s.multicolor;
-  const grid = byId('cc-grid');
-  if (grid) grid.checked = s.grid;
+  syncPaintControls(doc, 'cc', s, '[data-cc-tool]', (b) => b.dataset.ccTool);
   _toolDropdownSyncActive('cc-spray-menu', 'data-spray', s.sprayIntensity, doc);
 }
 
@@ -153,14 +145,10 @@ export function setupCharsetCanvasEditor(page = document) {
     ccPickColor(state(), i);
     refresh();
   });
-  for (const [id, key] of [['cc-bg-color', 'bg'], ['cc-mc1-color', 'mc1'], ['cc-mc2-color', 'mc2']]) {
-    const sel = byId(id);
-    fillColorSelect(sel, state()[key]);
-    sel?.addEventListener('change', () => {
-      ccSetShared(state(), key, Number(sel.value));
-      refresh();
-    });
-  }
+  bindSharedColourSelects(doc, 'cc', state(), (key, colour) => {
+    ccSetShared(state(), key, colour);
+    refresh();
+  });
   for (const b of dialog.querySelectorAll('[data-cc-tool]')) {
     b.addEventListener('click', (ev) => {
       state().tool = b.dataset.ccTool;

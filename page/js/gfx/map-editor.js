@@ -4,7 +4,7 @@
 import { provide } from '../shell/hooks.js';
 import { openerName } from '../shell/areas.js';
 import { t } from '../shell/i18n.js';
-import { _CE_COLORS, CE_RGB, CE_PIXEL32, pixelWords, fillColorSelect } from './palettes.js';
+import { _CE_COLORS, CE_RGB, CE_PIXEL32, pixelWords } from './palettes.js';
 import { _c64RomBitmapData, whenC64FontReady } from './rom-glyphs.js';
 import { packBitmap } from './charset-model.js';
 import {
@@ -17,7 +17,9 @@ import {
   linePoints, bindStroke, eventCell, bindEditorKeys, drawPreview, createPixelView, viewPixels, putView, cellsBox, drawOverlayGrid,
 } from './paint-kit.js';
 import { _saveBinFile } from './save-bin.js';
-import { copyText, flashCaption, bindFileLoad, openEditorDialog, buildSwatches, markSwatch } from './editor-ui.js';
+import {
+  copyText, flashCaption, bindFileLoad, openEditorDialog, buildSwatches, bindSharedColourSelects, syncPaintControls,
+} from './editor-ui.js';
 import { charEditorSet } from './char-editor.js';
 
 /** The map state, created when the dialog first opens. */
@@ -216,16 +218,7 @@ function renderLayers() {
 
 function syncControls() {
   const s = state();
-  for (const [id, key] of [['me-bg-color', 'bg'], ['me-mc1-color', 'mc1'], ['me-mc2-color', 'mc2']]) {
-    const sel = byId(id);
-    if (sel) sel.value = String(s[key]);
-  }
-  markSwatch(byId('me-palette'), s.color);
-  for (const b of doc.querySelectorAll('.me-tool')) b.classList.toggle('is-active', b.dataset.tool === s.tool);
-  const mc = byId('me-multicolor');
-  if (mc) mc.checked = s.multicolor;
-  const grid = byId('me-grid');
-  if (grid) grid.checked = s.grid;
+  syncPaintControls(doc, 'me', s, '.me-tool', (b) => b.dataset.tool);
   const zoom = byId('me-zoom');
   if (zoom) zoom.value = String(s.zoom);
   const copy = byId('me-copy');
@@ -485,16 +478,12 @@ export function setupMapEditor(page = document) {
     state().color = i;
     refresh();
   });
-  for (const [id, key] of [['me-bg-color', 'bg'], ['me-mc1-color', 'mc1'], ['me-mc2-color', 'mc2']]) {
-    const sel = byId(id);
-    fillColorSelect(sel, state()[key]);
-    sel?.addEventListener('change', () => {
-      const s = state();
-      mePushUndo(s);
-      s[key] = Number(sel.value) & 15;
-      refresh();
-    });
-  }
+  bindSharedColourSelects(doc, 'me', state(), (key, colour) => {
+    const s = state();
+    mePushUndo(s);
+    s[key] = colour;
+    refresh();
+  });
   for (const b of dialog.querySelectorAll('.me-tool')) b.addEventListener('click', () => chooseTool(b.dataset.tool));
   byId('me-multicolor')?.addEventListener('change', (ev) => {
     const s = state();
