@@ -55,6 +55,11 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
     model.tile = 0x2e;
     await drag(driver, '#me-canvas', [cell(20, 10)]);
     meFill(model, 20, 10);
+    await driver.pointerClick('.me-tool[data-tool="flood"]');
+    await drag(driver, '#me-canvas', [cell(3, 20)]);
+    assert.deepEqual(new Set((await mapState(driver)).layers[0].screen), new Set([0x2e]), 'Fill All');
+    await keys(driver, [CTRL, 'z']);
+    assert.deepEqual((await mapState(driver)).layers[0].screen, [...model.layers[0].screen], 'Fill All undone');
     for (const [tool, a, b] of [['line', [1, 20], [30, 8]], ['rect', [12, 3], [28, 7]], ['circle', [30, 10], [38, 20]]]) {
       await driver.pointerClick(`.me-tool[data-tool="${tool}"]`);
       await drag(driver, '#me-canvas', [cell(...a), cell(...b)], { release: false });

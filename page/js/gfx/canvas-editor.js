@@ -60,6 +60,7 @@ export function renderCanvas(chars = null) {
   const ctx = byId('cc-canvas')?.getContext?.('2d');
   if (!ctx) return;
   const s = state();
+  if (!view.img) chars = null; // the first drawing draws everything
   paintChars(s, viewPixels(ctx, view), chars);
   putView(ctx, view, chars && cellsBox([...chars].map((ch) => [ch & 15, ch >> 4]), 8));
   if (preview) {

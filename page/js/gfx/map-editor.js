@@ -105,6 +105,7 @@ function renderPicture(cells = null) {
   const ctx = byId('me-canvas')?.getContext?.('2d');
   if (!ctx) return;
   const s = state();
+  if (!view.img) cells = null; // the first drawing draws everything
   const out = viewPixels(ctx, view);
   drawMapPixels(s, out, glyphOf(s), cells ? cells.map(([c, r]) => r * _ME_COLS + c) : ALL_CELLS);
   putView(ctx, view, cells && cellsBox(cells, 8));
