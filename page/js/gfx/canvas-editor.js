@@ -44,6 +44,7 @@ function paintChars(s, out, chars) {
     }
   }
 }
+
 /** The characters holding picture pixels `points`. */
 function charsOf(s, points) {
   const w = s.multicolor ? 4 : 8;
