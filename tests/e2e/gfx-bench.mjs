@@ -23,7 +23,7 @@ Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.j
     const out = { charEditor };
     for (const mc of [false, true]) {
       model.ccSetMulticolor(state, mc);
-      out[mc ? 'canvasMulticolour' : 'canvasHires'] = time(30, () => { cc.renderCanvasTo(ctx, state); ctx.getImageData(0, 0, 1, 1); });
+      out[mc ? 'canvasMulticolour' : 'canvasHires'] = time(30, () => { cc.renderCanvas(); ctx.getImageData(0, 0, 1, 1); });
     }
     model.ccSetMulticolor(state, false);
     const rect = canvas.getBoundingClientRect();
@@ -46,7 +46,8 @@ Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.j
       zoom.value = '32';
       const mapCanvas = document.getElementById('me-canvas');
       const mctx = mapCanvas.getContext('2d');
-      out.mapRedraw = time(20, () => { zoom.dispatchEvent(new Event('input')); mctx.getImageData(0, 0, 1, 1); });
+      zoom.dispatchEvent(new Event('input'));
+      out.mapRedraw = time(20, () => { map.redrawMap(); mctx.getImageData(0, 0, 1, 1); });
       const r = mapCanvas.getBoundingClientRect();
       const pev = (type, i) => new PointerEvent(type, { pointerId: 2, button: 0, bubbles: true,
         clientX: r.left + 16 + (i % 100) * 12, clientY: r.top + 100 + Math.round(Math.sin(i / 8) * 60) });

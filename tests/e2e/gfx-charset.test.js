@@ -4,87 +4,34 @@
 // list's selection never moves, saves through the scripted dialog hold the model's
 // bytes and load into the other editor, the canvas draws what a C64 shows for the
 // saved file, and hostile files are refused without an exception.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { Driver, makeTestHome } from './webdriver.js';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { charOps } from '../../page/js/gfx/charset-model.js';
 import {
   createCanvasState, ccStroke, ccCommitShape, ccFill, ccPixelColor,
 } from '../../page/js/gfx/canvas-model.js';
-import { CE_RGB } from '../../page/js/gfx/palettes.js';
 import { installEnglish, has64tass } from '../page/support/asm-env.js';
 import { hasSim } from '../page/support/c64sim.js';
-import { buildDisplayProgram, runAndRender } from '../page/gfx/display-program.js';
+import { buildDisplayProgram, runAndRender, pixelDiffs } from '../page/gfx/display-program.js';
 import { readGlyphSource } from '../page/fonts/glyph-source.js';
+import {
+  gfxHome, startGfx, shot, drag, dragOver, chooseFile, keys, waitForFile, canvasColours, shownColours, CTRL, SHIFT,
+} from './gfx-session.js';
 
 // the 8 row bytes of a character as the page's C64 font draws it
 const glyphs = readGlyphSource();
 const sourceBytes = (ch) => Array.from({ length: 8 }, (_, r) => parseInt(glyphs[ch].slice(r * 8, r * 8 + 8), 2));
 const asText = (bytes) => bytes.map((b) => `$${b.toString(16).toUpperCase().padStart(2, '0')}`).join(', ');
 
-const home = makeTestHome();
-after(() => home.remove());
-const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+const home = gfxHome();
 
 const PROGRAM = [
   ['ORG', { isOrgMacro: true, orgAddress: 'C000' }],
   ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01' }],
   ['RTS', {}],
 ];
-
-async function element(driver, css) {
-  return (await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css }))[ELEMENT];
-}
-
-/** Pointer actions on `css`: a list of [x, y] offsets from its centre, pressed from the first to the last. */
-async function drag(driver, css, points, { press = true, release = true } = {}) {
-  const el = await element(driver, css);
-  const actions = [];
-  points.forEach(([x, y], i) => {
-    // one move per point, so the page sees exactly these positions
-    actions.push({ type: 'pointerMove', duration: 0, origin: { [ELEMENT]: el }, x: Math.round(x), y: Math.round(y) });
-    if (i === 0 && press) actions.push({ type: 'pointerDown', button: 0 });
-  });
-  if (release) actions.push({ type: 'pointerUp', button: 0 });
-  await driver.request('POST', driver.sessionPath('/actions'), {
-    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
-  });
-  await driver.nextFrames();
-}
-
-/** A press from the first to the last of the elements `selectors` picks, moving over each centre. */
-async function dragOver(driver, selectors) {
-  const actions = [];
-  for (const [i, css] of selectors.entries()) {
-    actions.push({ type: 'pointerMove', duration: 0, origin: { [ELEMENT]: await element(driver, css) }, x: 0, y: 0 });
-    if (i === 0) actions.push({ type: 'pointerDown', button: 0 });
-  }
-  actions.push({ type: 'pointerUp', button: 0 });
-  await driver.request('POST', driver.sessionPath('/actions'), {
-    actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
-  });
-  await driver.nextFrames();
-}
-
-// Under WebDriver the engine answers a page's file chooser itself: the file is
-// handed to the input the way WebDriver does it, and the page reads it as chosen.
-async function chooseFile(driver, inputCss, path) {
-  const el = await element(driver, inputCss);
-  await driver.request('POST', driver.sessionPath(`/element/${el}/value`), { text: path });
-  await driver.nextFrames();
-}
-
-async function keys(driver, combo) {
-  const down = combo.map((value) => ({ type: 'keyDown', value }));
-  const up = [...combo].reverse().map((value) => ({ type: 'keyUp', value }));
-  await driver.request('POST', driver.sessionPath('/actions'), { actions: [{ type: 'key', id: 'kbd', actions: [...down, ...up] }] });
-  await driver.nextFrames();
-}
-const CTRL = '\uE009';
-const SHIFT = '\uE008';
 
 const exec = (driver, body, args = []) => driver.execAsync(`const done = arguments[arguments.length - 1]; const args = [...arguments];
   Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.js'), import('./js/model/state.js')])
@@ -108,9 +55,7 @@ const cellAt = (x, y) => `#ce-editor-grid .ce-cell[data-x="${x}"][data-y="${y}"]
 
 test('viewer, character editor and canvas: painted, saved, loaded and shown as a C64 shows them', async () => {
   installEnglish();
-  mkdirSync(artifacts, { recursive: true });
-  const out = join(home.root, 'out');
-  mkdirSync(out, { recursive: true });
+  const out = home.out;
   const hostile = {
     empty: new Uint8Array(0),
     huge: new Uint8Array(5 << 20),
@@ -121,17 +66,8 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
   len.writeUInt32LE(nestedJson.length);
   hostile.nested = Buffer.concat([Buffer.from([1, 2]), nestedJson, len, Buffer.from('ZK-BIN1!')]);
   for (const [name, bytes] of Object.entries(hostile)) writeFileSync(join(out, `${name}.bin`), bytes);
-  const dialogs = join(home.root, 'dialogs.json');
-  writeFileSync(dialogs, JSON.stringify([
-    { choose: join(out, 'charset.bin') },
-    { choose: join(out, 'charset-canvas.bin') },
-  ]));
-  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+  const driver = await startGfx(home, [join(out, 'charset.bin'), join(out, 'charset-canvas.bin')], PROGRAM);
   try {
-    await driver.openReady();
-    await driver.loadProgram(PROGRAM);
-    await driver.execAsync(`const done = arguments[0]; import('./js/shell/hooks.js').then(({ call }) => {
-      call('_setBlockSelection', ['blk-2'], 1); call('_renderBlockSelection'); done(true); });`);
     const blocksBefore = await blockState(driver);
     assert.equal(blocksBefore.sel, 'blk-2');
 
@@ -150,7 +86,7 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
     await driver.waitFor('return document.getElementById("c64-chrrom-codes").textContent.includes("PETSCII161")');
     await driver.pointerClick('#c64-chrrom-copy');
     assert.equal(await driver.exec('return document.getElementById("c64-chrrom-copy").textContent'), 'Copied');
-    writeFileSync(join(artifacts, 'gfx-rom-viewer.png'), await driver.screenshot());
+    await shot(driver, 'gfx-rom-viewer.png');
     await driver.pointerClick('#c64-chrrom-close');
 
     // the character editor: a drag paints a row, then each operation
@@ -171,12 +107,12 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
     await driver.waitFor('return document.getElementById("vice-toast").textContent.includes("C64 ROM charset loaded.")');
     ce = await ceState(driver);
     assert.deepEqual(ce.data.slice(8, 16), sourceBytes('A'));
-    writeFileSync(join(artifacts, 'gfx-char-editor.png'), await driver.screenshot());
+    await shot(driver, 'gfx-char-editor.png');
     await keys(driver, [CTRL, 'v']);
     await driver.pointerClick('#ce-file-btn');
     await driver.pointerClick('#ce-save-bin');
     const ceFile = await exec(driver, 'done([...ceMod.ceFileBytes()]);');
-    for (let i = 0; i < 100 && !existsSync(join(out, 'charset.bin')); i++) await new Promise((r) => setTimeout(r, 50));
+    await waitForFile(join(out, 'charset.bin'));
     assert.deepEqual([...readFileSync(join(out, 'charset.bin'))], ceFile);
     await driver.pointerClick('#ce-close');
 
@@ -195,7 +131,7 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
       await driver.pointerClick(`[data-cc-tool="${tool}"]`);
       await drag(driver, '#cc-canvas', [at(...a), at(...b)], { release: false });
       assert.deepEqual((await ccState(driver)).data, [...model.data], `${tool}: only a preview while dragging`);
-      writeFileSync(join(artifacts, `gfx-canvas-${tool}-preview.png`), await driver.screenshot());
+      await shot(driver, `gfx-canvas-${tool}-preview.png`);
       await drag(driver, '#cc-canvas', [at(...b)], { press: false });
       ccCommitShape(model, tool, a, b);
       assert.deepEqual((await ccState(driver)).data, [...model.data], `${tool}: committed`);
@@ -224,31 +160,27 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
     await keys(driver, [CTRL, 'c']);
     await keys(driver, [CTRL, 'v']);
     assert.deepEqual(await blockState(driver), blocksBefore, 'the block list is untouched');
-    writeFileSync(join(artifacts, 'gfx-canvas.png'), await driver.screenshot());
+    await shot(driver, 'gfx-canvas.png');
 
     // grid off: the canvas shows what a C64 running the saved file shows
     await driver.pointerClick('#cc-grid');
     await driver.pointerClick('#cc-file-btn');
     await driver.pointerClick('#cc-save-charset');
     const ccFile = await exec(driver, "import('./js/gfx/canvas-model.js').then((m) => done([...m.ccCharsetFile(ccMod.cc)]));");
-    for (let i = 0; i < 100 && !existsSync(join(out, 'charset-canvas.bin')); i++) await new Promise((r) => setTimeout(r, 50));
+    await waitForFile(join(out, 'charset-canvas.bin'));
     assert.deepEqual([...readFileSync(join(out, 'charset-canvas.bin'))], ccFile);
-    const shown = await driver.exec(`const ctx = document.getElementById('cc-canvas').getContext('2d');
-      const px = ctx.getImageData(0, 0, 768, 768).data; const rows = [];
-      for (let y = 0; y < 128; y++) { const row = []; for (let x = 0; x < 128; x++) {
-        const i = ((y * 6 + 3) * 768 + x * 6 + 3) * 4; row.push([px[i], px[i + 1], px[i + 2]].join()); } rows.push(row); }
-      return rows;`);
-    const rgbIndex = new Map(CE_RGB.map((rgb, i) => [rgb.join(), i]));
     const final = modelFrom(await ccState(driver));
-    const wants = shown.map((row, y) => row.map((_, x) => ccPixelColor(final, x, y)));
-    assert.deepEqual(shown.map((row) => row.map((c) => rgbIndex.get(c))), wants, 'the canvas draws its model');
+    const wants = Array.from({ length: 128 }, (_, y) => Array.from({ length: 128 }, (_, x) => ccPixelColor(final, final.multicolor ? x >> 1 : x, y)));
+    const drawn = await canvasColours(driver, '#cc-canvas');
+    assert.deepEqual(pixelDiffs(drawn, wants).first, [], 'the canvas draws its model');
+    assert.deepEqual(pixelDiffs(await shownColours(driver, '#cc-canvas', 128, 128), wants).first, [], 'the window shows it, each pixel a square');
     if (hasSim() && has64tass()) {
       const screen = runAndRender(buildDisplayProgram(Uint8Array.from(ccFile), (name, bytes) => {
         const path = join(out, `prog-${name}`);
         writeFileSync(path, Buffer.from(bytes));
         return path;
       }).blocksPrg);
-      assert.deepEqual(shown.map((row) => row.map((c) => rgbIndex.get(c))), screen, 'the canvas equals the C64 screen');
+      assert.deepEqual(pixelDiffs(drawn, screen).first, [], 'the canvas equals the C64 screen');
     }
     await driver.pointerClick('#cc-close');
 

@@ -4,53 +4,21 @@
 // hidden, deleted and flattened, undo and redo by keys with the block list left
 // alone, the character editor's set taken over, and "map.bin" saved through the
 // scripted dialog (the model's bytes) and loaded again into a fresh page.
-import { test, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
-import { dirname, join } from 'node:path';
-import { Driver, makeTestHome } from './webdriver.js';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import {
   createMapState, meSetCell, meFill, meCommitShape, _meExport, _ME_EMPTY,
 } from '../../page/js/gfx/map-model.js';
 import { linePoints } from '../../page/js/gfx/paint-kit.js';
+import { installEnglish } from '../page/support/asm-env.js';
+import { buildMapDisplayProgram, runAndRender, displaySkip, sampleMap, pixelDiffs } from '../page/gfx/display-program.js';
+import {
+  gfxHome, startGfx, shot, drag, chooseFile, keys, waitForFile, canvasColours, shownColours, CTRL, SHIFT, ESCAPE,
+} from './gfx-session.js';
 
-const home = makeTestHome();
-after(() => home.remove());
-const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-const CTRL = '\uE009';
-const SHIFT = '\uE008';
-const ESCAPE = '\uE00C';
-
-async function element(driver, css) {
-  return (await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css }))[ELEMENT];
-}
-async function drag(driver, css, points, { press = true, release = true } = {}) {
-  const el = await element(driver, css);
-  const actions = [];
-  points.forEach(([x, y], i) => {
-    // one move per point, so the page sees exactly these positions
-    actions.push({ type: 'pointerMove', duration: 0, origin: { [ELEMENT]: el }, x: Math.round(x), y: Math.round(y) });
-    if (i === 0 && press) actions.push({ type: 'pointerDown', button: 0 });
-  });
-  if (release) actions.push({ type: 'pointerUp', button: 0 });
-  await driver.request('POST', driver.sessionPath('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }] });
-  await driver.nextFrames();
-}
-// Under WebDriver the engine answers a page's file chooser itself: the file is
-// handed to the input the way WebDriver does it, and the page reads it as chosen.
-async function chooseFile(driver, inputCss, path) {
-  const el = await element(driver, inputCss);
-  await driver.request('POST', driver.sessionPath(`/element/${el}/value`), { text: path });
-  await driver.nextFrames();
-}
-
-async function keys(driver, combo) {
-  const down = combo.map((value) => ({ type: 'keyDown', value }));
-  const up = [...combo].reverse().map((value) => ({ type: 'keyUp', value }));
-  await driver.request('POST', driver.sessionPath('/actions'), { actions: [{ type: 'key', id: 'kbd', actions: [...down, ...up] }] });
-  await driver.nextFrames();
-}
+const home = gfxHome();
 const cell = (c, r) => [(c + 0.5) * 16 - 320, (r + 0.5) * 16 - 200];
 const bankTile = (n) => [((n & 127) % 16 + 0.5) * 16 - 128, (Math.floor((n & 127) / 16) + 0.5) * 16 - 64];
 const mapState = (driver) => driver.execAsync(`const done = arguments[0];
@@ -62,17 +30,9 @@ const clickTile = async (driver, n) => {
 };
 
 test('a title screen in two layers: drawn, edited, saved and loaded again', async () => {
-  mkdirSync(artifacts, { recursive: true });
-  const out = join(home.root, 'out');
-  mkdirSync(out, { recursive: true });
-  const dialogs = join(home.root, 'dialogs.json');
-  writeFileSync(dialogs, JSON.stringify([{ choose: join(out, 'map.bin') }]));
-  let driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+  const out = home.out;
+  let driver = await startGfx(home, [join(out, 'map.bin')], [['ORG', { isOrgMacro: true, orgAddress: 'C000' }], ['RTS', {}]]);
   try {
-    await driver.openReady();
-    await driver.loadProgram([['ORG', { isOrgMacro: true, orgAddress: 'C000' }], ['RTS', {}]]);
-    await driver.execAsync(`const done = arguments[0]; import('./js/shell/hooks.js').then(({ call }) => {
-      call('_setBlockSelection', ['blk-2'], 1); done(true); });`);
     await driver.click('#map-editor-btn');
     await driver.waitFor('return document.getElementById("map-editor-dialog").open');
     const model = createMapState('Background');
@@ -95,11 +55,16 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
     model.tile = 0x2e;
     await drag(driver, '#me-canvas', [cell(20, 10)]);
     meFill(model, 20, 10);
+    await driver.pointerClick('.me-tool[data-tool="flood"]');
+    await drag(driver, '#me-canvas', [cell(3, 20)]);
+    assert.deepEqual(new Set((await mapState(driver)).layers[0].screen), new Set([0x2e]), 'Fill All');
+    await keys(driver, [CTRL, 'z']);
+    assert.deepEqual((await mapState(driver)).layers[0].screen, [...model.layers[0].screen], 'Fill All undone');
     for (const [tool, a, b] of [['line', [1, 20], [30, 8]], ['rect', [12, 3], [28, 7]], ['circle', [30, 10], [38, 20]]]) {
       await driver.pointerClick(`.me-tool[data-tool="${tool}"]`);
       await drag(driver, '#me-canvas', [cell(...a), cell(...b)], { release: false });
       assert.deepEqual((await mapState(driver)).layers[0].screen, [...model.layers[0].screen], `${tool}: a preview only`);
-      writeFileSync(join(artifacts, `gfx-map-${tool}-preview.png`), await driver.screenshot());
+      await shot(driver, `gfx-map-${tool}-preview.png`);
       await drag(driver, '#me-canvas', [cell(...b)], { press: false });
       meCommitShape(model, tool, a, b);
       assert.deepEqual((await mapState(driver)).layers[0].screen, [...model.layers[0].screen], `${tool}: committed`);
@@ -145,14 +110,14 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
     await keys(driver, [CTRL, 'z']);
     page = await mapState(driver);
     assert.deepEqual([page.sel, page.blocks], ['blk-2', 2], 'the block list is untouched');
-    writeFileSync(join(artifacts, 'gfx-map-layers.png'), await driver.screenshot());
+    await shot(driver, 'gfx-map-layers.png');
 
     // save map.bin: the model's bytes
     await driver.pointerClick('#me-file-btn');
     await driver.pointerClick('#map-editor-dialog [data-export="bin"]');
     const bytes = await driver.execAsync(`const done = arguments[0]; Promise.all([import('./js/gfx/map-editor.js'), import('./js/gfx/map-model.js')])
       .then(([e, m]) => done([...m._meExport(e.me, 'bin').bytes]));`);
-    for (let i = 0; i < 100 && !existsSync(join(out, 'map.bin')); i++) await new Promise((r) => setTimeout(r, 50));
+    await waitForFile(join(out, 'map.bin'));
     assert.deepEqual([...readFileSync(join(out, 'map.bin'))], bytes);
     const saved = await mapState(driver);
 
@@ -174,8 +139,8 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
 
     // a fresh page loads the saved map into its layer
     await driver.stop();
-    driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
-    await driver.openReady();
+    const saves = [join(out, 'map-color-hires.bin'), join(out, 'map-color-multicolour.bin')];
+    driver = await startGfx(home, saves);
     await driver.click('#map-editor-btn');
     await driver.waitFor('return document.getElementById("map-editor-dialog").hasAttribute("data-placed")');
     await chooseFile(driver, '#me-load-map-file', join(out, 'map.bin'));
@@ -188,7 +153,36 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
     composite.layers = saved.layers.map((l) => ({ ...l, screen: Uint8Array.from(l.screen), color: Uint8Array.from(l.color) }));
     const expected = _meExport(composite, 'bin').bytes.subarray(0, 1000);
     assert.deepEqual(loaded.layers[0].screen, [...expected]);
-    writeFileSync(join(artifacts, 'gfx-map-loaded.png'), await driver.screenshot());
+    await shot(driver, 'gfx-map-loaded.png');
+
+    // a hi-res and a multicolour map, mixed colours, a custom set: with the grid
+    // off the canvas and the window show what a C64 shows for the saved "map-color.bin"
+    await driver.pointerClick('#me-grid');
+    for (const [i, mc] of [false, true].entries()) {
+      const mode = mc ? 'multicolour' : 'hi-res';
+      const file = join(out, `sample-${i}.bin`);
+      writeFileSync(file, _meExport(sampleMap(mc), 'bin').bytes);
+      const undo = (await mapState(driver)).undo;
+      await chooseFile(driver, '#me-load-map-file', file);
+      for (let k = 0; k < 200 && (await mapState(driver)).undo === undo; k++) await new Promise((r) => setTimeout(r, 50));
+      await driver.pointerClick('#me-file-btn');
+      await driver.pointerClick('#map-editor-dialog [data-export="bin-color"]');
+      await waitForFile(saves[i]);
+      const drawn = await canvasColours(driver, '#me-canvas');
+      const shown = await shownColours(driver, '#me-canvas', 320, 200);
+      await shot(driver, `gfx-map-${mode}.png`);
+      if (displaySkip()) continue;
+      installEnglish();
+      const { blocksPrg, tassPrg } = buildMapDisplayProgram(readFileSync(saves[i]), (name, bytes) => {
+        const path = join(out, `prog-${i}-${name}`);
+        writeFileSync(path, Buffer.from(bytes));
+        return path;
+      });
+      assert.deepEqual(blocksPrg, tassPrg, `${mode}: 64tass builds the same PRG`);
+      const screen = runAndRender(blocksPrg, 40, 25);
+      assert.deepEqual(pixelDiffs(drawn, screen).first, [], `${mode}: the canvas equals the C64 screen`);
+      assert.deepEqual(pixelDiffs(shown, screen).first, [], `${mode}: the window shows it, each pixel a square`);
+    }
     assert.deepEqual(driver.consoleErrors(), []);
   } finally {
     await driver.stop();

@@ -18,6 +18,7 @@
 
 #include "app/app_config.h"
 #include "app/app_context.h"
+#include "app/page_file_chooser.h"
 #include "app/shell.h"
 #include "app/window_state.h"
 #include "bridge/command_handler.h"
@@ -408,20 +409,13 @@ class Shell final : public AppControl {
         auto* shell = static_cast<Shell*>(self);
         g_object_ref(request);
         shell->chooserPool_.submit([dialogs = shell->dialogs_, alive = shell->alive_, request] {
-            FileDialogRequest ask;
-            ask.mode = FileDialogRequest::Mode::OpenFile;
-            ask.filters = {{"All files", {"*"}}};
-            std::optional<std::filesystem::path> chosen;
-            try {
-                chosen = dialogs->chooseFile(ask);
-            } catch (...) {
-                chosen.reset();  // a failed dialog is a cancelled choice
-            }
-            invokeOnMain([alive, request, chosen = std::move(chosen)] {
-                if (alive->load() && chosen) {
-                    const std::string path = chosen->string();
-                    const char* files[] = {path.c_str(), nullptr};
-                    webkit_file_chooser_request_select_files(request, files);
+            auto files = answerPageFileChoice(*dialogs);
+            invokeOnMain([alive, request, files = std::move(files)] {
+                if (alive->load() && files) {
+                    std::vector<const char*> names;
+                    for (const auto& f : *files) names.push_back(f.c_str());
+                    names.push_back(nullptr);
+                    webkit_file_chooser_request_select_files(request, names.data());
                 } else {
                     webkit_file_chooser_request_cancel(request);
                 }

@@ -2,15 +2,18 @@
 // buttons and keys into its operations.
 import { provide } from '../shell/hooks.js';
 import { openerName } from '../shell/areas.js';
-import { _CE_COLORS, CE_RGB, fillColorSelect } from './palettes.js';
+import { _CE_COLORS, CE_PIXEL32, pixelWords } from './palettes.js';
 import {
-  createCanvasState, ccWidth, CC_HEIGHT, ccPixelColor, ccPushUndo, ccUndo, ccRedo, ccStroke, ccFill, ccSpray,
+  createCanvasState, ccWidth, CC_HEIGHT, ccCharPixels, ccPushUndo, ccUndo, ccRedo, ccStroke, ccFill, ccSpray,
   ccShapePoints, ccCommitShape, ccPickColor, ccSetShared, ccSetMulticolor, ccClear, ccCharsetFile, _ccExportMapColor, ccLoad,
 } from './canvas-model.js';
-import { bindStroke, eventCell, drawPreview, bindEditorKeys } from './paint-kit.js';
+import {
+  bindStroke, eventCell, drawPreview, bindEditorKeys, createPixelView, viewPixels, putView, cellsBox, drawOverlayGrid,
+} from './paint-kit.js';
 import { _saveBinFile } from './save-bin.js';
 import {
-  bindFileLoad, openEditorDialog, buildSwatches, markSwatch, _toolDropdownSetOpen, _toolDropdownSyncActive,
+  bindFileLoad, openEditorDialog, buildSwatches, _toolDropdownSetOpen, _toolDropdownSyncActive, bindSharedColourSelects,
+  syncPaintControls,
 } from './editor-ui.js';
 
 /** The canvas state, created on first use. */
@@ -19,58 +22,62 @@ const state = () => (cc ??= createCanvasState());
 
 let doc = null;
 const byId = (id) => doc?.getElementById(id) ?? null;
-const PIXEL = 6;
 const SHAPES = new Set(['line', 'rect', 'oval']);
 let preview = null; // { tool, from, to }
 
-/** Draws the picture (and a shape preview) into a 768 x 768 canvas. */
-export function renderCanvasTo(ctx, s, shape = null) {
-  const w = ccWidth(s);
-  const sx = s.multicolor ? PIXEL * 2 : PIXEL;
-  const img = ctx.createImageData(768, 768);
-  const out = img.data;
-  for (let y = 0; y < CC_HEIGHT; y++) {
-    for (let x = 0; x < w; x++) {
-      const [r, g, b] = CE_RGB[ccPixelColor(s, x, y)];
-      for (let dy = 0; dy < PIXEL; dy++) {
-        let i = ((y * PIXEL + dy) * 768 + x * sx) * 4;
-        for (let dx = 0; dx < sx; dx++, i += 4) {
-          out[i] = r;
-          out[i + 1] = g;
-          out[i + 2] = b;
-          out[i + 3] = 255;
-        }
-      }
+// the picture at its native 128 x 128 pixels; the page shows it at 512 x 512
+const view = createPixelView(128, 128);
+const SHOWN = 512;
+const CHARS = Array.from({ length: 256 }, (_, i) => i);
+
+/** Draws characters `chars` (codes 0-255, or all of them) of the picture into the view's pixels. */
+function paintChars(s, out, chars) {
+  const words = pixelWords(out);
+  const cell = new Uint8Array(64);
+  for (const ch of chars ?? CHARS) {
+    ccCharPixels(s, ch, cell);
+    const ox = (ch & 15) * 8;
+    const oy = (ch >> 4) * 8;
+    for (let y = 0; y < 8; y++) {
+      const i = (oy + y) * 128 + ox;
+      for (let x = 0; x < 8; x++) words[i + x] = CE_PIXEL32[cell[y * 8 + x]];
     }
   }
-  ctx.putImageData(img, 0, 0);
-  if (s.grid) {
-    ctx.fillStyle = 'rgba(255,255,255,0.25)';
-    for (let i = 1; i < 16; i++) {
-      ctx.fillRect(i * 48, 0, 1, 768);
-      ctx.fillRect(0, i * 48, 768, 1);
-    }
+}
+
+/** The characters holding picture pixels `points`. */
+function charsOf(s, points) {
+  const w = s.multicolor ? 4 : 8;
+  const chars = new Set();
+  for (const [x, y] of points) if (x >= 0 && y >= 0 && x < ccWidth(s) && y < CC_HEIGHT) chars.add((y >> 3) * 16 + Math.floor(x / w));
+  return chars;
+}
+
+/**
+ * Draws the picture into the canvas: every character, or only `chars` when a
+ * stroke changed just those, then the shape preview over it.
+ */
+export function renderCanvas(chars = null) {
+  const ctx = byId('cc-canvas')?.getContext?.('2d');
+  if (!ctx) return;
+  const s = state();
+  if (!view.img) chars = null; // the first drawing draws everything
+  paintChars(s, viewPixels(ctx, view), chars);
+  putView(ctx, view, chars && cellsBox([...chars].map((ch) => [ch & 15, ch >> 4]), 8));
+  if (preview) {
+    drawPreview(ctx, ccShapePoints(s, preview.tool, preview.from, preview.to), s.multicolor ? 2 : 1, 1, _CE_COLORS[s.color], 0.55);
+    view.marked = true;
   }
-  if (shape) drawPreview(ctx, ccShapePoints(s, shape.tool, shape.from, shape.to), sx, PIXEL, _CE_COLORS[s.color], 0.55);
 }
 
 function render() {
-  const ctx = byId('cc-canvas')?.getContext?.('2d');
-  if (ctx) renderCanvasTo(ctx, state(), preview);
+  renderCanvas();
+  drawOverlayGrid(byId('cc-overlay'), SHOWN, SHOWN, 16, 16, state().grid ? 'rgba(255,255,255,0.25)' : null);
 }
 
 function syncControls() {
   const s = state();
-  for (const [id, key] of [['cc-bg-color', 'bg'], ['cc-mc1-color', 'mc1'], ['cc-mc2-color', 'mc2']]) {
-    const sel = byId(id);
-    if (sel) sel.value = String(s[key]);
-  }
-  markSwatch(byId('cc-palette'), s.color);
-  for (const b of doc.querySelectorAll('[data-cc-tool]')) b.classList.toggle('is-active', b.dataset.ccTool === s.tool);
-  const mc = byId('cc-multicolor');
-  if (mc) mc.checked = s.multicolor;
-  const grid = byId('cc-grid');
-  if (grid) grid.checked = s.grid;
+  syncPaintControls(doc, 'cc', s, '[data-cc-tool]', (b) => b.dataset.ccTool);
   _toolDropdownSyncActive('cc-spray-menu', 'data-spray', s.sprayIntensity, doc);
 }
 
@@ -89,31 +96,36 @@ function bindCanvas() {
       const s = state();
       ccPushUndo(s);
       last = cell;
-      if (s.tool === 'pencil' || s.tool === 'eraser') ccStroke(s, null, cell);
-      else if (s.tool === 'spray') ccSpray(s, cell[0], cell[1]);
-      else if (s.tool === 'fill') ccFill(s, cell[0], cell[1]);
-      else if (SHAPES.has(s.tool)) preview = { tool: s.tool, from: cell, to: cell };
-      render();
+      if (s.tool === 'pencil' || s.tool === 'eraser') renderCanvas(charsOf(s, ccStroke(s, null, cell)));
+      else if (s.tool === 'spray') renderCanvas(charsOf(s, ccSpray(s, cell[0], cell[1])));
+      else if (s.tool === 'fill') {
+        ccFill(s, cell[0], cell[1]);
+        renderCanvas();
+      } else if (SHAPES.has(s.tool)) {
+        preview = { tool: s.tool, from: cell, to: cell };
+        renderCanvas([]);
+      }
     },
     move: (cell) => {
       const s = state();
-      if (s.tool === 'pencil' || s.tool === 'eraser') ccStroke(s, last, cell);
-      else if (s.tool === 'spray') ccSpray(s, cell[0], cell[1]);
+      let chars = [];
+      if (s.tool === 'pencil' || s.tool === 'eraser') chars = charsOf(s, ccStroke(s, last, cell));
+      else if (s.tool === 'spray') chars = charsOf(s, ccSpray(s, cell[0], cell[1]));
       else if (preview) preview.to = cell;
       else return;
       last = cell;
-      render();
+      renderCanvas(chars);
     },
     up: (cell) => {
       if (preview) {
         ccCommitShape(state(), preview.tool, preview.from, cell ?? preview.to);
         preview = null;
-        render();
+        renderCanvas();
       }
     },
     cancel: () => {
       preview = null;
-      render();
+      renderCanvas();
     },
   });
 }
@@ -135,14 +147,10 @@ export function setupCharsetCanvasEditor(page = document) {
     ccPickColor(state(), i);
     refresh();
   });
-  for (const [id, key] of [['cc-bg-color', 'bg'], ['cc-mc1-color', 'mc1'], ['cc-mc2-color', 'mc2']]) {
-    const sel = byId(id);
-    fillColorSelect(sel, state()[key]);
-    sel?.addEventListener('change', () => {
-      ccSetShared(state(), key, Number(sel.value));
-      refresh();
-    });
-  }
+  bindSharedColourSelects(doc, 'cc', state(), (key, colour) => {
+    ccSetShared(state(), key, colour);
+    refresh();
+  });
   for (const b of dialog.querySelectorAll('[data-cc-tool]')) {
     b.addEventListener('click', (ev) => {
       state().tool = b.dataset.ccTool;

@@ -131,6 +131,7 @@ export function ccClear(s) {
 export function ccStroke(s, from, to, value = ccInkValue(s)) {
   const pts = from ? linePoints(from[0], from[1], to[0], to[1]) : [to];
   for (const [x, y] of pts) ccSetPixel(s, x, y, value);
+  return pts;
 }
 
 export function ccFill(s, x, y, value = ccInkValue(s)) {
@@ -212,6 +213,22 @@ export function ccLoad(s, bytes) {
 }
 
 /** RGB of picture pixel (x, y) as drawn: hi-res set pixels in the colour RAM, multicolour by value. */
+/**
+ * The 8 x 8 colours (0-15) character `ch` shows on the picture, row by row, a
+ * multicolour pixel covering two: what `ccPixelColor` gives, a character at a time.
+ */
+export function ccCharPixels(s, ch, out = new Uint8Array(64)) {
+  const ink = s.colorRam[ch];
+  const colours = s.multicolor ? [s.bg, s.mc1, s.mc2, ink & 7] : [s.bg, ink & 15];
+  for (let row = 0; row < 8; row++) {
+    const byte = s.data[ch * 8 + row];
+    for (let x = 0; x < 8; x++) {
+      out[row * 8 + x] = colours[s.multicolor ? (byte >> (6 - (x & 6))) & 3 : (byte >> (7 - x)) & 1];
+    }
+  }
+  return out;
+}
+
 export function ccPixelColor(s, x, y) {
   const { ch } = ccLocate(s, x, y);
   const v = ccGetPixel(s, x, y);

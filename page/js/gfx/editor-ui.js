@@ -4,7 +4,7 @@
 import { t, tf } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
 import { openModal } from '../shell/dialogs.js';
-import { _C64_COLORS } from './palettes.js';
+import { _C64_COLORS, fillColorSelect } from './palettes.js';
 
 /** Copies text to the clipboard; a refusal is ignored. */
 export function copyText(text) {
@@ -161,4 +161,39 @@ export function buildSwatches(container, colors, count, onPick) {
 /** Marks the swatch of `value`. */
 export function markSwatch(container, value) {
   for (const b of container?.children ?? []) b.classList.toggle('is-active', b.dataset.color === String(value));
+}
+
+const SHARED_COLOURS = ['bg', 'mc1', 'mc2'];
+
+/**
+ * Fills the shared colour selects of a painting editor (`<prefix>-bg-color`,
+ * `-mc1-color`, `-mc2-color`) from its state `s`; a change calls `onChange(key, colour)`.
+ */
+export function bindSharedColourSelects(doc, prefix, s, onChange) {
+  for (const key of SHARED_COLOURS) {
+    const sel = doc.getElementById(`${prefix}-${key}-color`);
+    if (!sel) continue;
+    fillColorSelect(sel, s[key]);
+    sel.addEventListener('change', () => onChange(key, Number(sel.value) & 15));
+  }
+}
+
+/**
+ * Sets the controls every painting editor has from its state `s`: the shared
+ * colour selects, the palette's mark (`<prefix>-palette`), the active tool among
+ * the buttons `tools` selects (`toolOf` reads a button's tool), and the
+ * multicolour and grid boxes.
+ */
+export function syncPaintControls(doc, prefix, s, tools, toolOf) {
+  const byId = (id) => doc.getElementById(`${prefix}-${id}`);
+  for (const key of SHARED_COLOURS) {
+    const sel = byId(`${key}-color`);
+    if (sel) sel.value = String(s[key]);
+  }
+  markSwatch(byId('palette'), s.color);
+  for (const b of doc.querySelectorAll(tools)) b.classList.toggle('is-active', toolOf(b) === s.tool);
+  for (const [id, on] of [['multicolor', s.multicolor], ['grid', s.grid]]) {
+    const box = byId(id);
+    if (box) box.checked = on;
+  }
 }

@@ -4,7 +4,7 @@
 import { provide } from '../shell/hooks.js';
 import { openerName } from '../shell/areas.js';
 import { t } from '../shell/i18n.js';
-import { _CE_COLORS, CE_RGB, fillColorSelect } from './palettes.js';
+import { _CE_COLORS, CE_RGB, CE_PIXEL32, pixelWords } from './palettes.js';
 import { _c64RomBitmapData, whenC64FontReady } from './rom-glyphs.js';
 import { packBitmap } from './charset-model.js';
 import {
@@ -13,9 +13,13 @@ import {
   meRenameLayer, meFlatten, _meExport, meLoadMap, meLoadColorMap, meLoadCharset, meLoadCharsetFromEditor, meUseRomSet,
   meSelectTile, meTileColour, _ME_COLS, _ME_ROWS,
 } from './map-model.js';
-import { linePoints, bindStroke, eventCell, bindEditorKeys } from './paint-kit.js';
+import {
+  linePoints, bindStroke, eventCell, bindEditorKeys, drawPreview, createPixelView, viewPixels, putView, cellsBox, drawOverlayGrid,
+} from './paint-kit.js';
 import { _saveBinFile } from './save-bin.js';
-import { copyText, flashCaption, bindFileLoad, openEditorDialog, buildSwatches, markSwatch } from './editor-ui.js';
+import {
+  copyText, flashCaption, bindFileLoad, openEditorDialog, buildSwatches, bindSharedColourSelects, syncPaintControls,
+} from './editor-ui.js';
 import { charEditorSet } from './char-editor.js';
 
 /** The map state, created when the dialog first opens. */
@@ -46,73 +50,82 @@ function state() {
   return me;
 }
 
-/** Draws the 320 x 200 picture of the map into an ImageData's pixels. */
-export function drawMapPixels(s, out, glyph = glyphOf(s)) {
+const ALL_CELLS = Array.from({ length: _ME_COLS * _ME_ROWS }, (_, i) => i);
+
+/**
+ * Draws the 320 x 200 picture of the map into an ImageData's pixels: every cell,
+ * or only `cells` (cell indexes) when just those changed.
+ */
+export function drawMapPixels(s, out, glyph = glyphOf(s), cells = ALL_CELLS) {
+  const words = pixelWords(out);
   const cell = new Uint8Array(64);
-  for (let i = 0; i < _ME_COLS * _ME_ROWS; i++) {
+  for (const i of cells) {
     meCellPixels(s, i, glyph, cell);
     const ox = (i % _ME_COLS) * 8;
     const oy = Math.floor(i / _ME_COLS) * 8;
     for (let y = 0; y < 8; y++) {
-      for (let x = 0; x < 8; x++) {
-        const [r, g, b] = CE_RGB[cell[y * 8 + x]];
-        const k = ((oy + y) * 320 + ox + x) * 4;
-        out[k] = r;
-        out[k + 1] = g;
-        out[k + 2] = b;
-        out[k + 3] = 255;
-      }
+      const k = (oy + y) * 320 + ox;
+      for (let x = 0; x < 8; x++) words[k + x] = CE_PIXEL32[cell[y * 8 + x]];
     }
   }
 }
 
-let buffer = null;
-function render() {
-  const canvas = byId('me-canvas');
-  const ctx = canvas?.getContext?.('2d');
+// the picture at its native 320 x 200 pixels; the page shows it at 40 x 25 cells
+// of `zoom` pixels, the grid and the selection on the overlay above it
+const view = createPixelView(320, 200);
+
+/** The previews drawn over the picture: a shape's cells, or the clipboard where it would land. */
+function drawPreviews(ctx, s) {
+  if (ui.shape) {
+    drawPreview(ctx, meShapeCells(ui.shape.tool, ui.shape.from, ui.shape.to), 8, 8, _CE_COLORS[s.color & 15], 0.55);
+    return true;
+  }
+  if (!ui.paste || !ui.hover) return false;
+  ctx.save();
+  ctx.globalAlpha = 0.6;
+  const glyph = glyphOf(s);
+  for (const [x, y, tile, colour] of mePasteCells(s, ui.hover[0], ui.hover[1], ui.paste === 'transparent')) {
+    ctx.fillStyle = _CE_COLORS[s.bg & 15];
+    ctx.fillRect(x * 8, y * 8, 8, 8);
+    ctx.fillStyle = _CE_COLORS[colour & 15];
+    const rows = glyph(tile);
+    for (let py = 0; py < 8; py++) {
+      for (let px = 0; px < 8; px++) if ((rows[py] >> (7 - px)) & 1) ctx.fillRect(x * 8 + px, y * 8 + py, 1, 1);
+    }
+  }
+  ctx.restore();
+  return true;
+}
+
+/**
+ * Draws the picture: every cell, or only `cells` ([col, row]) when a stroke
+ * changed just those (none when only a preview moved), then the previews.
+ */
+function renderPicture(cells = null) {
+  const ctx = byId('me-canvas')?.getContext?.('2d');
   if (!ctx) return;
   const s = state();
+  if (!view.img) cells = null; // the first drawing draws everything
+  const out = viewPixels(ctx, view);
+  drawMapPixels(s, out, glyphOf(s), cells ? cells.map(([c, r]) => r * _ME_COLS + c) : ALL_CELLS);
+  putView(ctx, view, cells && cellsBox(cells, 8));
+  if (drawPreviews(ctx, s)) view.marked = true;
+}
+
+/** The shown size, the grid and the selection's dashed box. */
+function renderOverlay() {
+  const s = state();
   const z = s.zoom;
-  if (canvas.width !== _ME_COLS * z) canvas.width = _ME_COLS * z;
-  if (canvas.height !== _ME_ROWS * z) canvas.height = _ME_ROWS * z;
-  buffer ??= doc.createElement('canvas');
-  buffer.width = 320;
-  buffer.height = 200;
-  const bctx = buffer.getContext('2d');
-  const img = bctx.createImageData(320, 200);
-  drawMapPixels(s, img.data);
-  bctx.putImageData(img, 0, 0);
-  ctx.imageSmoothingEnabled = false;
-  ctx.drawImage(buffer, 0, 0, canvas.width, canvas.height);
-  if (s.grid) {
-    ctx.fillStyle = 'rgba(255,255,255,0.18)';
-    for (let c = 1; c < _ME_COLS; c++) ctx.fillRect(c * z, 0, 1, canvas.height);
-    for (let r = 1; r < _ME_ROWS; r++) ctx.fillRect(0, r * z, canvas.width, 1);
+  const width = _ME_COLS * z;
+  const height = _ME_ROWS * z;
+  const canvas = byId('me-canvas');
+  if (canvas) {
+    canvas.style.width = `${width}px`;
+    canvas.style.height = `${height}px`;
   }
-  if (ui.shape) {
-    ctx.save();
-    ctx.globalAlpha = 0.55;
-    ctx.fillStyle = _CE_COLORS[s.color & 15];
-    for (const [x, y] of meShapeCells(ui.shape.tool, ui.shape.from, ui.shape.to)) ctx.fillRect(x * z, y * z, z, z);
-    ctx.restore();
-  }
-  if (ui.paste && ui.hover) {
-    ctx.save();
-    ctx.globalAlpha = 0.6;
-    const glyph = glyphOf(s);
-    for (const [x, y, tile, colour] of mePasteCells(s, ui.hover[0], ui.hover[1], ui.paste === 'transparent')) {
-      ctx.fillStyle = _CE_COLORS[s.bg & 15];
-      ctx.fillRect(x * z, y * z, z, z);
-      ctx.fillStyle = _CE_COLORS[colour & 15];
-      const rows = glyph(tile);
-      for (let py = 0; py < 8; py++) {
-        for (let px = 0; px < 8; px++) if ((rows[py] >> (7 - px)) & 1) ctx.fillRect(x * z + (px * z) / 8, y * z + (py * z) / 8, z / 8, z / 8);
-      }
-    }
-    ctx.restore();
-  }
+  const ctx = drawOverlayGrid(byId('me-overlay'), width, height, _ME_COLS, _ME_ROWS, s.grid ? 'rgba(255,255,255,0.18)' : null);
   const box = meSelectionBox(s.selection);
-  if (box) {
+  if (ctx && box) {
     ctx.save();
     ctx.strokeStyle = '#ffffff';
     ctx.setLineDash([4, 3]);
@@ -120,6 +133,13 @@ function render() {
     ctx.restore();
   }
 }
+
+/** Draws the whole editor canvas again. */
+export function redrawMap() {
+  renderPicture();
+  renderOverlay();
+}
+const render = redrawMap;
 
 function renderBanks() {
   const s = state();
@@ -199,16 +219,7 @@ function renderLayers() {
 
 function syncControls() {
   const s = state();
-  for (const [id, key] of [['me-bg-color', 'bg'], ['me-mc1-color', 'mc1'], ['me-mc2-color', 'mc2']]) {
-    const sel = byId(id);
-    if (sel) sel.value = String(s[key]);
-  }
-  markSwatch(byId('me-palette'), s.color);
-  for (const b of doc.querySelectorAll('.me-tool')) b.classList.toggle('is-active', b.dataset.tool === s.tool);
-  const mc = byId('me-multicolor');
-  if (mc) mc.checked = s.multicolor;
-  const grid = byId('me-grid');
-  if (grid) grid.checked = s.grid;
+  syncPaintControls(doc, 'me', s, '.me-tool', (b) => b.dataset.tool);
   const zoom = byId('me-zoom');
   if (zoom) zoom.value = String(s.zoom);
   const copy = byId('me-copy');
@@ -302,22 +313,21 @@ function bindCanvas() {
       ui.hover = cell;
       setStatus(cell);
       if (ui.paste) {
-        render();
-        return;
-      }
-      if (s.tool === 'paint' && ui.last) {
-        for (const [x, y] of linePoints(ui.last[0], ui.last[1], cell[0], cell[1])) meSetCell(s, x, y);
+        renderPicture([]);
+      } else if (s.tool === 'paint' && ui.last) {
+        const cells = linePoints(ui.last[0], ui.last[1], cell[0], cell[1]);
+        for (const [x, y] of cells) meSetCell(s, x, y);
         ui.last = cell;
+        renderPicture(cells);
       } else if (ui.shape) {
         ui.shape.to = cell;
+        renderPicture([]);
       } else if (s.tool === 'select' && s.selection) {
         s.selection.x1 = cell[0];
         s.selection.y1 = cell[1];
         syncControls();
-      } else {
-        return;
+        renderOverlay();
       }
-      render();
     },
     up: (cell) => {
       const s = state();
@@ -337,7 +347,7 @@ function bindCanvas() {
     hover: (cell) => {
       ui.hover = cell;
       setStatus(cell);
-      if (ui.paste) render();
+      if (ui.paste) renderPicture([]);
     },
   });
 }
@@ -469,16 +479,12 @@ export function setupMapEditor(page = document) {
     state().color = i;
     refresh();
   });
-  for (const [id, key] of [['me-bg-color', 'bg'], ['me-mc1-color', 'mc1'], ['me-mc2-color', 'mc2']]) {
-    const sel = byId(id);
-    fillColorSelect(sel, state()[key]);
-    sel?.addEventListener('change', () => {
-      const s = state();
-      mePushUndo(s);
-      s[key] = Number(sel.value) & 15;
-      refresh();
-    });
-  }
+  bindSharedColourSelects(doc, 'me', state(), (key, colour) => {
+    const s = state();
+    mePushUndo(s);
+    s[key] = colour;
+    refresh();
+  });
   for (const b of dialog.querySelectorAll('.me-tool')) b.addEventListener('click', () => chooseTool(b.dataset.tool));
   byId('me-multicolor')?.addEventListener('change', (ev) => {
     const s = state();
@@ -488,11 +494,11 @@ export function setupMapEditor(page = document) {
   });
   byId('me-grid')?.addEventListener('change', (ev) => {
     state().grid = ev.target.checked;
-    render();
+    renderOverlay();
   });
   byId('me-zoom')?.addEventListener('input', (ev) => {
     state().zoom = Math.max(8, Math.min(32, Number(ev.target.value) || 16));
-    render();
+    renderOverlay();
   });
   byId('me-undo')?.addEventListener('click', undo);
   byId('me-redo')?.addEventListener('click', redo);

@@ -379,14 +379,14 @@ export function meCellPixels(s, cell, glyph, out = new Uint8Array(64)) {
     if (tile === _ME_EMPTY) continue;
     const colour = layer.color[cell] & 15;
     const rows = glyph(tile);
-    const mc = s.multicolor && (colour & 8);
+    const pairs = s.multicolor && (colour & 8) ? [0, s.mc1 & 15, s.mc2 & 15, colour & 7] : null;
     for (let y = 0; y < 8; y++) {
       const byte = rows[y];
-      if (mc) {
+      if (pairs) {
         for (let p = 0; p < 4; p++) {
           const v = (byte >> (6 - 2 * p)) & 3;
           if (!v) continue;
-          const c = [0, s.mc1 & 15, s.mc2 & 15, colour & 7][v];
+          const c = pairs[v];
           out[y * 8 + p * 2] = c;
           out[y * 8 + p * 2 + 1] = c;
         }

@@ -277,3 +277,61 @@ export function bindEditorKeys(dialog, keys) {
     }
   });
 }
+
+/**
+ * A picture drawn at its native size: its pixels live in an ImageData, the
+ * canvas holds the same and the page scales it up (image-rendering: pixelated).
+ * After a change only the rectangle it touched is put back, unless a preview was
+ * drawn over the canvas since (`marked`).
+ */
+export function createPixelView(width, height) {
+  return { width, height, img: null, marked: false };
+}
+
+/** The view's pixels (RGBA bytes), created for `ctx` on first use. */
+export function viewPixels(ctx, view) {
+  view.img ??= ctx.createImageData(view.width, view.height);
+  return view.img.data;
+}
+
+/** Puts the view into the canvas: all of it, or only `box` ({x, y, w, h}). */
+export function putView(ctx, view, box = null) {
+  if (!box || view.marked) ctx.putImageData(view.img, 0, 0);
+  else if (box.w > 0 && box.h > 0) ctx.putImageData(view.img, 0, 0, box.x, box.y, box.w, box.h);
+  view.marked = false;
+}
+
+/** The pixel rectangle covering `cells` ([col, row]) of `size` x `size` pixels, or an empty one. */
+export function cellsBox(cells, size) {
+  let x0 = Infinity;
+  let y0 = Infinity;
+  let x1 = -1;
+  let y1 = -1;
+  for (const [c, r] of cells) {
+    x0 = Math.min(x0, c);
+    y0 = Math.min(y0, r);
+    x1 = Math.max(x1, c);
+    y1 = Math.max(y1, r);
+  }
+  if (x1 < 0) return { x: 0, y: 0, w: 0, h: 0 };
+  return { x: x0 * size, y: y0 * size, w: (x1 - x0 + 1) * size, h: (y1 - y0 + 1) * size };
+}
+
+/**
+ * Sizes an overlay canvas to `width` x `height` page pixels (the picture's shown
+ * size), clears it and draws the grid between `cols` x `rows` cells when asked.
+ * @returns {CanvasRenderingContext2D|null}
+ */
+export function drawOverlayGrid(overlay, width, height, cols, rows, colour) {
+  const ctx = overlay?.getContext?.('2d');
+  if (!ctx) return null;
+  if (overlay.width !== width) overlay.width = width;
+  if (overlay.height !== height) overlay.height = height;
+  ctx.clearRect(0, 0, width, height);
+  if (colour) {
+    ctx.fillStyle = colour;
+    for (let i = 1; i < cols; i++) ctx.fillRect(Math.round((i * width) / cols), 0, 1, height);
+    for (let i = 1; i < rows; i++) ctx.fillRect(0, Math.round((i * height) / rows), width, 1);
+  }
+  return ctx;
+}

@@ -22,6 +22,14 @@ export const colorOptionLabel = (index) => `${index} · ${_C64_COLORS[index].nam
 /** `_CE_COLORS` as RGB triples, for pixel buffers. */
 export const CE_RGB = Object.freeze(_CE_COLORS.map((hex) => Object.freeze([1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)))));
 
+const LITTLE_ENDIAN = new Uint8Array(Uint32Array.of(1).buffer)[0] === 1;
+
+/** `_CE_COLORS` as 32-bit words holding R, G, B, 255 in memory order, for writing whole pixels. */
+export const CE_PIXEL32 = Uint32Array.from(CE_RGB, ([r, g, b]) => (LITTLE_ENDIAN ? (255 << 24) | (b << 16) | (g << 8) | r : (r << 24) | (g << 16) | (b << 8) | 255));
+
+/** The 32-bit pixel words of RGBA bytes `bytes` (a view on the same memory). */
+export const pixelWords = (bytes) => new Uint32Array(bytes.buffer, bytes.byteOffset, bytes.length >> 2);
+
 /** Fills a <select> with the 16 colours and selects `value`. */
 export function fillColorSelect(select, value) {
   if (!select) return;

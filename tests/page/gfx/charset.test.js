@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { vicCell, vicScreen } from './vic-text.js';
 import { charOps, buildCharsetFile, readCharsetFile } from '../../../page/js/gfx/charset-model.js';
 import {
-  createCanvasState, ccSetPixel, ccPixelColor, ccFill, ccStroke, ccCommitShape, ccLoad, ccCharsetFile, _ccExportMapColor,
+  createCanvasState, ccSetPixel, ccPixelColor, ccCharPixels, ccFill, ccStroke, ccCommitShape, ccLoad, ccCharsetFile, _ccExportMapColor,
   ccUndo, ccRedo, ccPushUndo, ccSetMulticolor, ccPickColor, ccSpray,
 } from '../../../page/js/gfx/canvas-model.js';
 import { _zkBuildBinWithMeta, _zkReadBinWithMeta } from '../../../page/js/gfx/bin-meta.js';
@@ -67,6 +67,12 @@ test('canvas pixels land where the VIC-II shows them, with the colour RAM rules 
       for (let x = 0; x < 128; x++) {
         assert.equal(ccPixelColor(s, mc ? x >> 1 : x, y), pic[y][x], `${mc ? 'mc' : 'hires'} ${x},${y}`);
       }
+    }
+    // the canvas draws a character at a time: the same pixels
+    for (let ch = 0; ch < 256; ch++) {
+      const cell = ccCharPixels(s, ch);
+      const want = pic.slice((ch >> 4) * 8, (ch >> 4) * 8 + 8).flatMap((row) => row.slice((ch & 15) * 8, (ch & 15) * 8 + 8));
+      assert.deepEqual([...cell], want, `${mc ? 'mc' : 'hires'} character ${ch}`);
     }
   }
   // (x, y) is character (y div 8) x 16 + x div w, row y mod 8, column x mod w

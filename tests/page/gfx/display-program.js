@@ -3,12 +3,79 @@
 // as a 16 x 16 block with their colours and sets $D016, $D018 and $D021-$D023 from
 // the file's settings. Written once as text for the block reader and for 64tass;
 // a VIC-II text renderer then draws the machine's memory.
+import { before, after } from 'node:test';
+import { mkdtempSync, writeFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { parseExpertText } from '../../../page/js/text/reader.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
 import { _zkReadBinWithMeta } from '../../../page/js/gfx/bin-meta.js';
-import { resetDocument, inputs, assemble64tass } from '../support/asm-env.js';
-import { runSim } from '../support/c64sim.js';
+import {
+  createCanvasState, ccSetMulticolor, ccPickColor, ccSetShared, ccCommitShape, ccFill, ccStroke,
+} from '../../../page/js/gfx/canvas-model.js';
+import { createMapState, meSetCell } from '../../../page/js/gfx/map-model.js';
+import { resetDocument, inputs, assemble64tass, installEnglish, has64tass, MISSING_64TASS } from '../support/asm-env.js';
+import { runSim, hasSim, MISSING_SIM } from '../support/c64sim.js';
 import { vicScreen } from './vic-text.js';
+
+/** Why the display tests cannot run here (no test machine or no 64tass), or false. */
+export const displaySkip = () => (!hasSim() && MISSING_SIM) || (!has64tass() && MISSING_64TASS);
+
+/**
+ * Set-up of a display test file: English texts, and a folder for the files the
+ * programs include (removed afterwards). Returns the writer the builders take.
+ */
+export function displayTestFiles(prefix) {
+  const dir = mkdtempSync(join(tmpdir(), prefix));
+  before(installEnglish);
+  after(() => rmSync(dir, { recursive: true, force: true }));
+  return (name, bytes) => {
+    const path = join(dir, name);
+    writeFileSync(path, Buffer.from(bytes));
+    return path;
+  };
+}
+
+/** A canvas picture with shapes in several colours, the same drawn in either mode. */
+export function samplePicture(multicolor) {
+  const s = createCanvasState();
+  ccSetMulticolor(s, multicolor);
+  const w = multicolor ? 64 : 128;
+  ccSetShared(s, 'bg', 0);
+  ccSetShared(s, 'mc1', 11);
+  ccSetShared(s, 'mc2', 12);
+  for (const [c, tool, a, b] of [[1, 'rect', [0, 0], [w - 1, 127]], [7, 'oval', [4, 10], [w - 5, 100]], [2, 'line', [0, 127], [w - 1, 20]], [11, 'rect', [8, 8], [20, 40]]]) {
+    ccPickColor(s, c);
+    ccCommitShape(s, tool, a, b);
+  }
+  ccPickColor(s, 5);
+  ccFill(s, w >> 1, 60);
+  ccPickColor(s, 12);
+  ccStroke(s, [2, 120], [w - 3, 110]);
+  return s;
+}
+
+/** A screen map in one layer with every colour, over a custom set of varied glyphs. */
+export function sampleMap(multicolor) {
+  const s = createMapState();
+  Object.assign(s, { multicolor, bg: 6, mc1: 2, mc2: 7, charSource: 'custom' });
+  s.customData = Uint8Array.from({ length: 2048 }, (_, i) => (i * 37 + (i >> 3)) & 255);
+  // $20 is the blank tile, as in the built-in set
+  s.customData.fill(0, 0x20 * 8, 0x21 * 8);
+  s.customColors = Uint8Array.from({ length: 256 }, (_, i) => i & 15);
+  for (let i = 0; i < 1000; i++) meSetCell(s, i % 40, Math.floor(i / 40), (i * 11) & 255, (i * 7) & 15);
+  for (let i = 0; i < 40; i++) meSetCell(s, i, 12, 0x20, 3);
+  return s;
+}
+
+/** The first pixels ([x, y]) where two pictures of colour numbers differ, and how many differ. */
+export function pixelDiffs(got, want) {
+  const diffs = [];
+  want.forEach((row, y) => row.forEach((c, x) => {
+    if (got[y]?.[x] !== c) diffs.push([x, y]);
+  }));
+  return { first: diffs.slice(0, 5), count: diffs.length };
+}
 
 const hex = (n, w = 2) => `$${n.toString(16).toUpperCase().padStart(w, '0')}`;
 
