@@ -117,7 +117,8 @@ export function encodeInstruction(line, labels) {
   if (raw === '-' || raw === '+' || (raw === '*' && mode !== 'relative')) {
     const target = raw === '*' ? line.address : _resolveAnonymousLabel(raw, line.address, labels?._anonAddrs);
     if (target === null) return fail(tf('anonymousLabelNotFound', { label: raw }));
-    operandBlock = { ...b, rawOperand: hex4(target), base: 'hex' };
+    // the operand readers read these three fields
+    operandBlock = { mnemonic: b.mnemonic, rawOperand: hex4(target), base: 'hex' };
   }
   if (mode === 'relative') {
     const r = resolveRelativeOperand(operandBlock, line.address, labels);
