@@ -212,7 +212,8 @@ export const isKindFlag = (key) => blockKinds.has(key);
 
 /** The block's kind flag (the one kind flag that is true), or null for a plain instruction. */
 export function blockKind(block) {
-  for (const key in block) if (block[key] === true && key !== 'isMacroInvoke' && isKindFlag(key)) return key;
+  // every kind flag begins with "is": other fields are passed over before their value is read
+  for (const key in block) if (key.charCodeAt(0) === 105 && key.charCodeAt(1) === 115 && block[key] === true && key !== 'isMacroInvoke' && isKindFlag(key)) return key;
   if (block.isMacroInvoke) return 'isMacroInvoke';
   return null;
 }

@@ -17,18 +17,27 @@ import { readInstructionOperand } from './import-instruction.js';
 
 export const BRANCH_IMPORT_SET = ['BEQ', 'BNE', 'BCC', 'BCS', 'BMI', 'BPL', 'BVC', 'BVS', 'BRA'];
 
-const idPart = (id) => String(id ?? '').replace(/-/g, '').slice(0, 8);
+// the first eight characters of an id without its hyphens (a UUID has none among its first eight)
+const idPart = (id) => {
+  const s = String(id ?? '');
+  const head = s.slice(0, 8);
+  return head.includes('-') ? s.replace(/-/g, '').slice(0, 8) : head;
+};
 
 export function makeMacroBufferLabel(invokeId, param) {
   return `__buf_${idPart(invokeId) || 'invk'}_${String(param ?? '').replace(/[^A-Za-z0-9_]/g, '_') || 'buf'}`;
 }
 
+const QUOTE_OR_ESCAPE = /["'\\]/;
+
 /** Commas separate arguments except inside quotes; a backslash keeps the next character literal. */
 export function splitMacroInvokeArgs(text) {
+  const s = String(text ?? '');
+  // without quotes or backslashes every comma separates
+  if (!QUOTE_OR_ESCAPE.test(s)) return s.split(',').map((a) => a.trim()).filter((a) => a !== '');
   const args = [];
   let cur = '';
   let quote = null;
-  const s = String(text ?? '');
   for (let i = 0; i < s.length; i++) {
     const ch = s[i];
     if (ch === '\\' && i + 1 < s.length) {
@@ -56,8 +65,25 @@ export function normalizeMacroInvokeArg(arg) {
   return a;
 }
 
-const escapeRe = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-const wholeWord = (word) => new RegExp(`(?<![A-Za-z0-9_])${escapeRe(word)}(?![A-Za-z0-9_])`, 'g');
+// a letter, digit or "_": what may not stand right before or after a whole word
+const isWordCode = (c) => (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95;
+
+/** Every occurrence of `word` with no word character right before or after it, replaced by `repl` (taken literally). */
+export function replaceWholeWord(text, word, repl) {
+  let at = text.indexOf(word);
+  if (at < 0 || word === '') return text;
+  let out = '';
+  let from = 0;
+  while (at >= 0) {
+    const end = at + word.length;
+    if ((at === 0 || !isWordCode(text.charCodeAt(at - 1))) && (end >= text.length || !isWordCode(text.charCodeAt(end)))) {
+      out += text.slice(from, at) + repl;
+      from = end;
+      at = text.indexOf(word, end);
+    } else at = text.indexOf(word, at + 1);
+  }
+  return from === 0 ? text : out + text.slice(from);
+}
 
 function synthLabel(name, extra = {}) {
   return {
@@ -66,22 +92,8 @@ function synthLabel(name, extra = {}) {
   };
 }
 
-// Whole-word patterns of parameter and local names, compiled once per name
-// rather than once per invocation; the table is emptied when it grows large.
-const wordPatterns = new Map();
-function wordPattern(word) {
-  let re = wordPatterns.get(word);
-  if (!re) {
-    if (wordPatterns.size > 4096) wordPatterns.clear();
-    re = wholeWord(word);
-    wordPatterns.set(word, re);
-  }
-  return re;
-}
-
-function expandInvocation(inv, name, macro, out) {
-  const id = inv.id;
-  const suffix = `__m${idPart(id)}`;
+/** What every invocation of one macro shares, read once per layout: the body cannot change during one. */
+function prepareMacro(macro) {
   const params = Array.isArray(macro?.params) ? macro.params.filter((p) => typeof p === 'string' && p !== '') : [];
   const body = (Array.isArray(macro?.body) ? macro.body : []).filter((b) => b && typeof b === 'object');
   const locals = new Set();
@@ -93,25 +105,39 @@ function expandInvocation(inv, name, macro, out) {
     const f = getDeferredMacroAddressField(b);
     return f && String(b[f] ?? '').trim() === p;
   })));
+  return { params, body, locals, localNames: [...locals], bufferParams, braces: params.map((p) => `{${p}}`) };
+}
+
+// Parameter substitution of one text; a text without the name is left alone: most fields of a body name no parameter.
+function substitute(paramRes, text) {
+  if (!paramRes.length || !text) return text;
+  let s = String(text);
+  for (const p of paramRes) {
+    if (!s.includes(p.name)) continue;
+    if (s.includes(p.brace)) s = s.split(p.brace).join(p.arg);
+    s = replaceWholeWord(s, p.name, p.repl);
+  }
+  return s;
+}
+
+// Operand rewriting: parameters, then the macro's local labels.
+function rewrite(paramRes, localRes, text) {
+  let s = substitute(paramRes, text);
+  if (!s) return s;
+  s = String(s);
+  for (const l of localRes) s = replaceWholeWord(s, l.name, l.repl);
+  return s;
+}
+
+function expandInvocation(inv, name, prepared, out) {
+  const id = inv.id;
+  const suffix = `__m${idPart(id)}`;
+  const { params, body, locals, bufferParams } = prepared;
   const args = splitMacroInvokeArgs(inv.invokeArgs).map(normalizeMacroInvokeArg);
   const paramRes = params.map((p, i) => ({
-    name: p, brace: `{${p}}`, word: wordPattern(p), arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
+    name: p, brace: prepared.braces[i], arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
   }));
-  const localRes = [...locals].map((l) => ({ name: l, re: wordPattern(l), repl: l + suffix }));
-  // a text without the name is left alone: most fields of a body name no parameter
-  const substitute = (text) => {
-    if (!params.length || !text) return text;
-    let s = String(text);
-    for (const p of paramRes) if (s.includes(p.name)) s = s.split(p.brace).join(p.arg).replace(p.word, () => p.repl);
-    return s;
-  };
-  const rewrite = (text) => {
-    let s = substitute(text);
-    if (!s) return s;
-    s = String(s);
-    for (const l of localRes) if (s.includes(l.name)) s = s.replace(l.re, () => l.repl);
-    return s;
-  };
+  const localRes = prepared.localNames.map((l) => ({ name: l, repl: l + suffix }));
 
   const header = { _isMacroInvokeHeader: true, ...inv };
   header._isMacroInvokeHeader = true;
@@ -126,12 +152,12 @@ function expandInvocation(inv, name, macro, out) {
     if (b.isLabel && locals.has(b.labelName)) c.labelName = b.labelName + suffix;
     const field = getDeferredMacroAddressField(b);
     if (field) {
-      c[field] = substitute(b[field]);
+      c[field] = substitute(paramRes, b[field]);
       if (bufferParams.has(String(b[field] ?? '').trim())) c._autoBufferLabel = c[field];
     }
     if (b.rawOperand) {
-      c.rawOperand = rewrite(b.rawOperand);
-      c.operand = rewrite(b.operand);
+      c.rawOperand = rewrite(paramRes, localRes, b.rawOperand);
+      c.operand = rewrite(paramRes, localRes, b.operand);
       if (c.rawOperand !== b.rawOperand && isOpcodeMnemonic(b.mnemonic)) {
         const text = b.addressingMode === 'immediate' ? `#${c.rawOperand}` : (b.operand ? c.operand : c.rawOperand);
         const r = readInstructionOperand(b.mnemonic, text, BRANCH_IMPORT_SET);
@@ -141,7 +167,7 @@ function expandInvocation(inv, name, macro, out) {
         c.base = r.base;
       }
     } else if (params.length) {
-      c.operand = substitute(b.operand);
+      c.operand = substitute(paramRes, b.operand);
     }
     if ((b.isLoopMacro || b.isForMacro) && locals.has(b.loopLabel)) c.loopLabel = b.loopLabel + suffix;
     if ((b.isNextMacro || b.isEndfMacro) && locals.has(b.nextLabel)) c.nextLabel = b.nextLabel + suffix;
@@ -187,6 +213,15 @@ function expandInclude(inc, out, showSource) {
 
 function expandProgram(program, userMacros, showSource) {
   const out = [];
+  const prepared = new Map();
+  const prepare = (macro) => {
+    let p = prepared.get(macro);
+    if (!p) {
+      p = prepareMacro(macro);
+      prepared.set(macro, p);
+    }
+    return p;
+  };
   let inDef = false;
   let defName = null;
   let defHasParams = false;
@@ -208,7 +243,7 @@ function expandProgram(program, userMacros, showSource) {
       expandInclude(b, out, showSource);
     } else {
       const name = b.isMacroInvoke ? b.invokeMacroName : b.mnemonic;
-      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, userMacros.get(name), out);
+      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, prepare(userMacros.get(name)), out);
       else out.push(b);
     }
   }

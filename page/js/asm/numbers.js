@@ -163,23 +163,78 @@ function labelVariantIndex(labels) {
   return idx;
 }
 
-/** Name to value map of an assembly; remembers its label-variant index until changed. */
+const NOT_FOUND = Symbol('not found');
+const isAscii = (s) => {
+  for (let i = 0; i < s.length; i++) if (s.charCodeAt(i) > 127) return false;
+  return true;
+};
+const isVariantOf = (name, q) => name === q || name.toLowerCase() === q || name.toUpperCase() === q;
+
+/**
+ * The value of the latest label that `q` names as written, in lower or in
+ * upper case (the lookup of labelVariantIndex), or NOT_FOUND. A LabelMap of
+ * ASCII names answers from its names grouped by lower case, which grows by
+ * one entry per new label and needs no rebuild when a value changes.
+ */
+function labelVariantLookup(labels, q) {
+  const groups = labels instanceof LabelMap ? labels.caseGroups() : null;
+  if (groups) {
+    const g = groups.get(q.toLowerCase());
+    if (g === undefined) return NOT_FOUND;
+    if (typeof g === 'string') return isVariantOf(g, q) ? labels.get(g) : NOT_FOUND;
+    for (let k = g.length - 1; k >= 0; k--) if (isVariantOf(g[k], q)) return labels.get(g[k]);
+    return NOT_FOUND;
+  }
+  const idx = labelVariantIndex(labels);
+  return idx && idx.has(q) ? idx.get(q) : NOT_FOUND;
+}
+
+/** Name to value map of an assembly; remembers how its names are found in any case until changed. */
 export class LabelMap extends Map {
   set(k, v) {
+    const added = !super.has(k);
     // a new name is the latest, so its variants win: the index grows in place
-    if (this._variantIndex && !this._variantDirty && !super.has(k)) addVariants(this._variantIndex, k, v);
+    if (this._variantIndex && !this._variantDirty && added) addVariants(this._variantIndex, k, v);
     else this._variantDirty = true;
+    if (added && this._groups) this.group(k);
     return super.set(k, v);
   }
 
   delete(k) {
     this._variantDirty = true;
+    this._groups = null;
     return super.delete(k);
   }
 
   clear() {
     this._variantDirty = true;
+    this._groups = null;
     super.clear();
+  }
+
+  /** Lower-case name -> the names of that spelling in the order they came; null when a name is not ASCII. */
+  caseGroups() {
+    if (!this._groups && !this._nonAscii) {
+      this._groups = new Map();
+      for (const k of this.keys()) if (!this.group(k)) break;
+    }
+    return this._groups ?? null;
+  }
+
+  group(k) {
+    if (typeof k !== 'string') return true;
+    // the case of other alphabets does not keep to one spelling per group: those maps use the full index
+    if (!isAscii(k)) {
+      this._nonAscii = true;
+      this._groups = null;
+      return false;
+    }
+    const key = k.toLowerCase();
+    const g = this._groups.get(key);
+    if (g === undefined) this._groups.set(key, k);
+    else if (typeof g === 'string') this._groups.set(key, [g, k]);
+    else g.push(k);
+    return true;
   }
 }
 
@@ -566,15 +621,16 @@ function nameVariantResolver(labels) {
 
 /** Label-variant lookup: variables (entered after the labels) win, then labels, then CONST values. */
 export function labelVariantResolver(labels, vars) {
-  const idx = labelVariantIndex(labels);
-  let varIdx = null;
-  if (vars) {
-    varIdx = new Map();
-    for (const [name, v] of Object.entries(vars)) addVariants(varIdx, name, v);
-  }
+  const varNames = vars ? Object.keys(vars) : null;
   return (name) => {
-    if (varIdx && varIdx.has(name)) return varIdx.get(name);
-    if (idx && idx.has(name)) return idx.get(name);
+    if (varNames) {
+      // the latest variable that the name spells, as for labels
+      for (let k = varNames.length - 1; k >= 0; k--) if (isVariantOf(varNames[k], name)) return vars[varNames[k]];
+    }
+    if (labels) {
+      const v = labelVariantLookup(labels, name);
+      if (v !== NOT_FOUND) return v;
+    }
     return constResolver(name);
   };
 }
