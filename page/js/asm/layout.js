@@ -211,7 +211,12 @@ function expandInclude(inc, out, showSource) {
   if (placed) out.push({ id: newBlockId(), _isRestoreAddress: true });
 }
 
-function expandProgram(program, userMacros, showSource) {
+/**
+ * The expanded block list of a program. On the way it gathers the symbols of
+ * its DEFINE blocks into `symbols` and shows every block record of the
+ * program, with its index, to `visit` (when given): one pass over the records.
+ */
+function expandProgram(program, userMacros, showSource, symbols, visit) {
   const out = [];
   const prepared = new Map();
   const prepare = (macro) => {
@@ -225,8 +230,11 @@ function expandProgram(program, userMacros, showSource) {
   let inDef = false;
   let defName = null;
   let defHasParams = false;
-  for (const b of program) {
+  for (let k = 0; k < program.length; k++) {
+    const b = program[k];
     if (!b || typeof b !== 'object') continue;
+    if (visit) visit(b, k);
+    if (b.isDefineMacro) addDefinedSymbols(symbols, b);
     if (b.isMacroDefStart) {
       inDef = true;
       defName = String(b.macroName ?? '').trim() || null;
@@ -250,33 +258,26 @@ function expandProgram(program, userMacros, showSource) {
   return out;
 }
 
-function assignVars(blocks) {
-  let cursor = 0x02;
-  for (const b of blocks) {
-    if (!b.isVarMacro || !b.varName) continue;
-    const text = b.varSize === undefined || b.varSize === null || String(b.varSize).trim() === '' ? '1' : String(b.varSize);
-    const size = resolveProgramValueWithConst(text, 'dec');
-    if (size === null || !Number.isInteger(size) || size < 1 || size > 255) {
-      b.validationError = t('compileVarSizeRange');
-      b._varAddress = undefined;
-    } else if (cursor + size > 0xFF) {
-      b.validationError = t('compileVarZpOutOfSpace');
-      b._varAddress = undefined;
-    } else {
-      b._varAddress = cursor;
-      b.validationError = '';
-      cursor += size;
-    }
+/** A VAR block's zero-page slot from `cursor` on; the cursor after it. */
+function assignVar(b, cursor) {
+  const text = b.varSize === undefined || b.varSize === null || String(b.varSize).trim() === '' ? '1' : String(b.varSize);
+  const size = resolveProgramValueWithConst(text, 'dec');
+  if (size === null || !Number.isInteger(size) || size < 1 || size > 255) {
+    b.validationError = t('compileVarSizeRange');
+    b._varAddress = undefined;
+  } else if (cursor + size > 0xFF) {
+    b.validationError = t('compileVarZpOutOfSpace');
+    b._varAddress = undefined;
+  } else {
+    b._varAddress = cursor;
+    b.validationError = '';
+    return cursor + size;
   }
+  return cursor;
 }
 
-function definedSymbols(program) {
-  const set = new Set();
-  for (const b of program) {
-    if (!b?.isDefineMacro) continue;
-    for (const s of String(b.defineSymbol ?? '').split(',')) if (s.trim()) set.add(s.trim());
-  }
-  return set;
+function addDefinedSymbols(symbols, b) {
+  for (const s of String(b.defineSymbol ?? '').split(',')) if (s.trim()) symbols.add(s.trim());
 }
 
 function dataLength(b) {
@@ -306,25 +307,43 @@ const complete = (inputs) => assemblyInputs(inputs?.program, inputs?.userMacros,
  * the ORG that gave the program its origin is not laid out below it. The
  * layout keeps its inputs (`layout.inputs`) for the label pass and the encoder.
  */
-export function getProgramLayout(inputs, originOverride) {
+export function getProgramLayout(inputs, originOverride, visit) {
   const input = complete(inputs);
-  return withProgramConsts(input.program, () => layOut(input, originOverride));
+  return withProgramConsts(input.program, () => layOut(input, originOverride, visit));
 }
 
-function layOut(inputs, originOverride) {
+// The layout reads each block record while it is at hand: a large program is
+// far bigger than the processor's caches, and every further pass over its
+// records would fetch them from memory again.
+function layOut(inputs, originOverride, visit) {
   const { program, userMacros } = inputs;
   const hasOverride = typeof originOverride === 'number' && Number.isFinite(originOverride);
   const origin = hasOverride ? { value: originOverride, text: formatAddress(originOverride), error: '' } : parseOriginValue(program);
   const originOrg = hasOverride ? findOriginOrgBlock(program) : null;
-  const blocks = expandProgram(program, userMacros, Boolean(inputs.options.showMacroSource));
-  assignVars(blocks);
-  const symbols = definedSymbols(program);
+  const symbols = new Set();
+  const blocks = expandProgram(program, userMacros, Boolean(inputs.options.showMacroSource), symbols, visit);
 
   const lines = [];
   const frames = [];
+  const anonymous = [];
+  const buffered = [];
+  let hasDelayLine = false;
+  let highest = -Infinity;
+  let varCursor = 0x02;
   let cursor = origin.value;
   let saved = null;
-  for (const b of blocks) {
+  const add = (line) => {
+    lines.push(line);
+    if (line.end > highest) highest = line.end;
+    if (!line.conditionallySkipped) {
+      if (line.block.isAnonymousLabel) anonymous.push(line.address);
+      if (line.block.isDelayMacro) hasDelayLine = true;
+    }
+  };
+  for (let k = 0; k < blocks.length; k++) {
+    const b = blocks[k];
+    if (b.isVarMacro && b.varName) varCursor = assignVar(b, varCursor);
+    if (b._autoBufferLabel) buffered.push(b);
     // the kind is read once here; the label pass, the encoder and the PRG builder use line.kind
     const kind = blockKind(b);
     let skipped = false;
@@ -335,12 +354,12 @@ function layOut(inputs, originOverride) {
     else skipped = frames.length > 0 && frames.some((f) => (f.inElse ? f.active : !f.active));
 
     if (skipped) {
-      lines.push({ block: b, kind, size: 0, address: cursor, end: cursor - 1, conditionallySkipped: true });
+      add({ block: b, kind, size: 0, address: cursor, end: cursor - 1, conditionallySkipped: true });
       continue;
     }
     if (kind === null && b._isSavedAddress) {
       saved = cursor;
-      lines.push({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
+      add({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
       continue;
     }
     if (kind === null && b._isRestoreAddress) {
@@ -348,7 +367,7 @@ function layOut(inputs, originOverride) {
         cursor = saved;
         saved = null;
       }
-      lines.push({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
+      add({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
       continue;
     }
     let size = getInstructionSize(b, userMacros, undefined, kind);
@@ -362,20 +381,13 @@ function layOut(inputs, originOverride) {
       const boundary = readAlignBoundary(b);
       if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
     }
-    lines.push({ block: b, kind, size, address: cursor, end: cursor + size - 1 });
+    add({ block: b, kind, size, address: cursor, end: cursor + size - 1 });
     cursor += size;
   }
 
   // Automatic buffers of macro invocations go right after the highest byte of code.
-  let buffer = origin.value;
-  if (lines.length) {
-    let highest = -Infinity;
-    for (const l of lines) if (l.end > highest) highest = l.end;
-    buffer = highest + 1;
-  }
-  for (const line of lines) {
-    const b = line.block;
-    if (!b._autoBufferLabel) continue;
+  let buffer = lines.length ? highest + 1 : origin.value;
+  for (const b of buffered) {
     const field = getDeferredMacroAddressField(b);
     if (!field) continue;
     b._autoBufferAddress = buffer;
@@ -383,5 +395,9 @@ function layOut(inputs, originOverride) {
     buffer += dataLength(b);
   }
 
-  return { origin, lines, start: origin.value, end: lines.length ? lines[lines.length - 1].end : origin.value - 1, inputs };
+  return {
+    origin, lines, start: origin.value, end: lines.length ? lines[lines.length - 1].end : origin.value - 1, inputs,
+    // read by the label pass: the addresses of the anonymous labels in order, and whether a DELAY line is laid out
+    anonymousAddresses: anonymous.sort((x, y) => x - y), hasDelayLine,
+  };
 }

@@ -37,11 +37,6 @@ function listingTags(inputs, laidOut) {
   };
 }
 
-function layoutAndLabels(inputs, originOverride) {
-  const layout = getProgramLayout(inputs, originOverride);
-  return [layout, buildLabelMap(layout)];
-}
-
 function tagFor(index, key, position) {
   const range = index && key !== undefined ? (index instanceof Map ? index.get(key) : index[key]) : null;
   if (range && Number.isInteger(range.firstLine)) return { tag: `L${pad3(range.firstLine + 1)}`, asmLine: range.firstLine + 1 };
@@ -129,16 +124,17 @@ export function assembleProgramToPrg(inputs, originOverride) {
 }
 
 function assemble(inputs, originOverride) {
-  const assetErrors = [];
-  const assetTags = listingTags(inputs, () => layoutAndLabels(inputs, originOverride));
-  inputs.program.forEach((b, k) => {
-    if (!b) return;
+  // blocks that need a file stop the build before any line is encoded; the layout shows each record once
+  const assetFound = [];
+  const layout = getProgramLayout(inputs, originOverride, (b, k) => {
     const message = validateAssetMacroHasFile(b) || (b.isComment && b.validationError ? b.validationError : '');
-    if (message) assetErrors.push(blockEntry(assetTags, b, k + 1, message));
+    if (message) assetFound.push({ b, position: k + 1, message });
   });
-  if (assetErrors.length) return failure(assetErrors);
-
-  const [layout, labels] = layoutAndLabels(inputs, originOverride);
+  if (assetFound.length) {
+    const assetTags = listingTags(inputs, () => [layout, buildLabelMap(layout)]);
+    return failure(assetFound.map(({ b, position, message }) => blockEntry(assetTags, b, position, message)));
+  }
+  const labels = buildLabelMap(layout);
   const tags = listingTags(inputs, () => [layout, labels]);
   const errors = [];
   const sections = [];

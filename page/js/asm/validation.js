@@ -15,7 +15,8 @@ export function getLiveValidationError(block) {
       return '';
     }
     const error = operandError(block.addressingMode, block.rawOperand ?? '', block.base || 'hex');
-    block.validationError = error;
+    // written only when it changes: a build leaves the records of a correct program untouched
+    if (block.validationError !== error) block.validationError = error;
     return error;
   }
   return block?.validationError || '';
