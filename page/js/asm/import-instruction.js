@@ -39,6 +39,7 @@ function closeParenBlanks(s) {
 const INDEX_REGISTER_PART = /^\s*[xXyY](?![A-Za-z0-9_])/;
 
 function joinIndexRegister(s) {
+  if (!s.includes(',')) return s;
   const parts = s.split(',');
   for (let k = 1; k < parts.length; k++) {
     if (INDEX_REGISTER_PART.test(parts[k])) {

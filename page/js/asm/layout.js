@@ -30,11 +30,30 @@ export function makeMacroBufferLabel(invokeId, param) {
 
 const QUOTE_OR_ESCAPE = /["'\\]/;
 
+/** The trimmed, non-empty pieces between commas. */
+function splitAtCommas(s) {
+  const out = [];
+  let from = 0;
+  for (;;) {
+    const at = s.indexOf(',', from);
+    const piece = (at < 0 ? s.slice(from) : s.slice(from, at)).trim();
+    if (piece !== '') out.push(piece);
+    if (at < 0) return out;
+    from = at + 1;
+  }
+}
+
+/** An invocation's arguments, split and unquoted; a text without quotes needs no unquoting. */
+function invocationArgs(text) {
+  const args = splitMacroInvokeArgs(text);
+  return QUOTE_OR_ESCAPE.test(String(text ?? '')) ? args.map(normalizeMacroInvokeArg) : args;
+}
+
 /** Commas separate arguments except inside quotes; a backslash keeps the next character literal. */
 export function splitMacroInvokeArgs(text) {
   const s = String(text ?? '');
   // without quotes or backslashes every comma separates
-  if (!QUOTE_OR_ESCAPE.test(s)) return s.split(',').map((a) => a.trim()).filter((a) => a !== '');
+  if (!QUOTE_OR_ESCAPE.test(s)) return splitAtCommas(s);
   const args = [];
   let cur = '';
   let quote = null;
@@ -129,15 +148,17 @@ function rewrite(paramRes, localRes, text) {
   return s;
 }
 
+const NO_LOCALS = [];
+
 function expandInvocation(inv, name, prepared, out) {
   const id = inv.id;
   const suffix = `__m${idPart(id)}`;
   const { params, body, locals, bufferParams } = prepared;
-  const args = splitMacroInvokeArgs(inv.invokeArgs).map(normalizeMacroInvokeArg);
+  const args = invocationArgs(inv.invokeArgs);
   const paramRes = params.map((p, i) => ({
     name: p, brace: prepared.braces[i], arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
   }));
-  const localRes = prepared.localNames.map((l) => ({ name: l, repl: l + suffix }));
+  const localRes = prepared.localNames.length ? prepared.localNames.map((l) => ({ name: l, repl: l + suffix })) : NO_LOCALS;
 
   const header = { _isMacroInvokeHeader: true, ...inv };
   header._isMacroInvokeHeader = true;

@@ -72,19 +72,27 @@ function generate(mix, n) {
 setFlagsFromString('--expose-gc');
 const collect = runInNewContext('gc');
 
-/** {ms: median, min, result} of RUNS timed runs of fn, each from a collected heap. */
-const timed = (fn) => {
+/** {ms: median, min} of a list of run times. */
+function summary(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  return { ms: sorted[Math.floor(sorted.length / 2)], min: sorted[0] };
+}
+
+/** One timed run of fn from a collected heap: {ms, result}. */
+function timeOnce(fn) {
+  collect();
+  const t0 = performance.now();
+  const result = fn();
+  return { ms: performance.now() - t0, result };
+}
+
+/** {ms: median, min, result} of RUNS timed runs of fn. */
+function timed(fn) {
   const times = [];
   let result;
-  for (let r = 0; r < RUNS; r++) {
-    collect();
-    const t0 = performance.now();
-    result = fn();
-    times.push(performance.now() - t0);
-  }
-  times.sort((a, b) => a - b);
-  return { ms: times[Math.floor(RUNS / 2)], min: times[0], result };
-};
+  for (let r = 0; r < RUNS; r++) ({ ms: times[r], result } = timeOnce(fn));
+  return { ...summary(times), result };
+}
 
 const dir = mkdtempSync(join(tmpdir(), 'quorvel-bench-'));
 function run64tass(source) {
@@ -103,15 +111,22 @@ const startup = tass ? run64tass('  nop\n').ms : NaN;
 const rows = [];
 try {
   for (const mix of Object.keys(MIXES)) {
-    for (const n of SIZES) {
+    const cases = SIZES.map((n) => {
       const { blocks, source } = generate(mix, n);
       const build = () => assembleProgramToPrg(assemblyInputs(blocks, collectUserMacros(blocks)));
       for (let w = 0; w < WARM_UP; w++) build(); // warm the compiler
-      const ours = timed(build);
-      if (!ours.result.ok) throw new Error(`${mix} ${n}: ${ours.result.error}`);
-      const other = tass ? run64tass(source) : { ms: NaN, result: null };
+      return { n, source, build, times: [], result: null };
+    });
+    // the sizes take turns, so that a change of the machine's load weighs on each of them alike
+    for (let r = 0; r < RUNS; r++) {
+      for (const c of cases) ({ ms: c.times[r], result: c.result } = timeOnce(c.build));
+    }
+    for (const c of cases) {
+      const ours = { ...summary(c.times), result: c.result };
+      if (!ours.result.ok) throw new Error(`${mix} ${c.n}: ${ours.result.error}`);
+      const other = tass ? run64tass(c.source) : { ms: NaN, result: null };
       const same = other.result ? other.result.length === ours.result.bytes.length && other.result.every((v, k) => v === ours.result.bytes[k]) : null;
-      rows.push({ mix, n, ours: ours.ms, oursMin: ours.min, tass: other.ms, same });
+      rows.push({ mix, n: c.n, ours: ours.ms, oursMin: ours.min, tass: other.ms, same });
     }
   }
 } finally {
