@@ -124,7 +124,9 @@ function prepareMacro(macro) {
     const f = getDeferredMacroAddressField(b);
     return f && String(b[f] ?? '').trim() === p;
   })));
-  return { params, body, locals, localNames: [...locals], bufferParams, braces: params.map((p) => `{${p}}`) };
+  return {
+    params, body, locals, localNames: [...locals], bufferParams, braces: params.map((p) => `{${p}}`), operandReadings: new Map(),
+  };
 }
 
 // Parameter substitution of one text; a text without the name is left alone: most fields of a body name no parameter.
@@ -149,6 +151,18 @@ function rewrite(paramRes, localRes, text) {
 }
 
 const NO_LOCALS = [];
+
+// An operand text read as assembly, once per layout for each mnemonic and text: invocations
+// pass the same arguments again and again. The readings are copied from, never changed.
+function readOperandOnce(readings, mnemonic, text) {
+  const key = `${mnemonic}\u0000${text}`;
+  let r = readings.get(key);
+  if (!r) {
+    r = readInstructionOperand(mnemonic, text, BRANCH_IMPORT_SET);
+    readings.set(key, r);
+  }
+  return r;
+}
 
 function expandInvocation(inv, name, prepared, out) {
   const id = inv.id;
@@ -181,7 +195,7 @@ function expandInvocation(inv, name, prepared, out) {
       c.operand = rewrite(paramRes, localRes, b.operand);
       if (c.rawOperand !== b.rawOperand && isOpcodeMnemonic(b.mnemonic)) {
         const text = b.addressingMode === 'immediate' ? `#${c.rawOperand}` : (b.operand ? c.operand : c.rawOperand);
-        const r = readInstructionOperand(b.mnemonic, text, BRANCH_IMPORT_SET);
+        const r = readOperandOnce(prepared.operandReadings, b.mnemonic, text);
         c.addressingMode = r.addressingMode;
         c.rawOperand = r.rawOperand;
         c.operand = r.operand;
