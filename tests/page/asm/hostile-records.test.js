@@ -106,6 +106,12 @@ test('records of wrong shape: unknown kinds, wrong field types, NaN and Infinity
   }
 });
 
+test('a mnemonic or mode that names an inherited property is no instruction', () => {
+  for (const [mnemonic, mode] of [['__proto__', 'toString'], ['LDA', 'constructor'], ['constructor', 'implied']]) {
+    assert.match(errorOf([B.org('1000'), B.ins(mnemonic, mode, '1')]), new RegExp(`${mnemonic} ${mode} is not wired to the compiler`));
+  }
+});
+
 test('random programs of valid and hostile records build to bytes or to messages, through the factory and the loader', () => {
   const SEED = 20261212;
   const PROGRAMS = Number(process.env.HOSTILE_PROGRAMS) || 250;
