@@ -154,11 +154,13 @@ const NO_LOCALS = [];
 
 // An operand text read as assembly, once per layout for each mnemonic and text: invocations
 // pass the same arguments again and again. The readings are copied from, never changed.
+// The table stays small: texts that never come again (a label per invocation) are let go.
 function readOperandOnce(readings, mnemonic, text) {
   const key = `${mnemonic}\u0000${text}`;
   let r = readings.get(key);
   if (!r) {
     r = readInstructionOperand(mnemonic, text, BRANCH_IMPORT_SET);
+    if (readings.size >= 256) readings.clear();
     readings.set(key, r);
   }
   return r;
@@ -358,7 +360,9 @@ function layOut(inputs, originOverride, visit) {
   const symbols = new Set();
   const blocks = expandProgram(program, userMacros, Boolean(inputs.options.showMacroSource), symbols, visit);
 
-  const lines = [];
+  // one line per expanded block
+  const lines = new Array(blocks.length);
+  let count = 0;
   const frames = [];
   const anonymous = [];
   const buffered = [];
@@ -368,7 +372,7 @@ function layOut(inputs, originOverride, visit) {
   let cursor = origin.value;
   let saved = null;
   const add = (line) => {
-    lines.push(line);
+    lines[count++] = line;
     if (line.end > highest) highest = line.end;
     if (!line.conditionallySkipped) {
       if (line.block.isAnonymousLabel) anonymous.push(line.address);

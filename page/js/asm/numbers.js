@@ -168,6 +168,14 @@ const isAscii = (s) => {
   for (let i = 0; i < s.length; i++) if (s.charCodeAt(i) > 127) return false;
   return true;
 };
+// ASCII without capital letters: a name that is its own lower case
+const isPlainName = (s) => {
+  for (let i = 0; i < s.length; i++) {
+    const c = s.charCodeAt(i);
+    if (c > 127 || (c >= 65 && c <= 90)) return false;
+  }
+  return true;
+};
 const isVariantOf = (name, q) => name === q || name.toLowerCase() === q || name.toUpperCase() === q;
 
 /**
@@ -177,6 +185,11 @@ const isVariantOf = (name, q) => name === q || name.toLowerCase() === q || name.
  * one entry per new label and needs no rebuild when a value changes.
  */
 function labelVariantLookup(labels, q) {
+  if (labels instanceof LabelMap && labels.hasOnlyPlainNames()) {
+    // every name is ASCII without capitals: the one that q can spell is q in lower case
+    const name = q.toLowerCase();
+    return labels.has(name) && (name === q || name.toUpperCase() === q) ? labels.get(name) : NOT_FOUND;
+  }
   const groups = labels instanceof LabelMap ? labels.caseGroups() : null;
   if (groups) {
     const g = groups.get(q.toLowerCase());
@@ -197,7 +210,13 @@ export class LabelMap extends Map {
     if (this._variantIndex && !this._variantDirty && added) addVariants(this._variantIndex, k, v);
     else this._variantDirty = true;
     if (added && this._groups) this.group(k);
+    if (added && this._plainNames !== false && typeof k === 'string' && !isPlainName(k)) this._plainNames = false;
     return super.set(k, v);
+  }
+
+  /** Whether every name set so far is ASCII without capital letters (the usual program). */
+  hasOnlyPlainNames() {
+    return this._plainNames !== false;
   }
 
   delete(k) {

@@ -65,6 +65,8 @@ test('label-variant lookup: the latest spelling wins, later changes are seen, ot
   assert.equal(_evalAsmExpression('Screen', labels), 5, 'a changed value is seen');
   labels.delete('SCREEN');
   assert.equal(_evalAsmExpression('SCREEN', labels), 5);
+  const plain = new LabelMap([['loop', 3], ['x_1', 4]]);
+  assert.deepEqual(['loop', 'LOOP', 'Loop', 'X_1', 'x_1', 'lOOP'].map((q) => _evalAsmExpression(q, plain)), [3, 3, null, 4, 4, null]);
   // the long s is "S" in upper case: a lookup of S finds it
   const other = new LabelMap([['x', 1], ['\u017F', 9]]);
   assert.equal(_evalAsmExpression('S', other), 9);
