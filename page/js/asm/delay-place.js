@@ -15,7 +15,8 @@ const IO_END = 0xDFFF;
  * `_delayHelperNoRoom` is set, so the DELAY lines report it.
  */
 export function appendDelayHelperLabel(labels, layout) {
-  if (!layout.lines.some((l) => l.block?.isDelayMacro && !l.conditionallySkipped)) return;
+  const hasDelayLine = layout.hasDelayLine ?? layout.lines.some((l) => l.block?.isDelayMacro && !l.conditionallySkipped);
+  if (!hasDelayLine) return;
   const taken = [...getCodeRuns(layout), ...getDeferredMemorySections(layout).filter((s) => s.bytes.length)]
     .map((r) => ({ start: r.address, end: r.end }));
   for (const l of layout.lines) {

@@ -105,28 +105,43 @@ export function encodeAlign(line) {
 const WORD_OPERAND_MODES = new Set(['absolute', 'absoluteX', 'absoluteY', 'indirect']);
 const hex4 = (v) => v.toString(16).toUpperCase().padStart(4, '0');
 
+// The results of one- and two-byte instructions, each made once: a program repeats the same few
+// thousand of them. Encoder results are read, never changed, so they are frozen and shared.
+const shortResults = [];
+function shortResult(opcode, operand) {
+  const key = operand === undefined ? opcode : 256 + ((opcode << 8) | operand);
+  let r = shortResults[key];
+  if (!r) {
+    r = Object.freeze({ ok: true, bytes: Object.freeze(operand === undefined ? [opcode] : [opcode, operand]) });
+    shortResults[key] = r;
+  }
+  return r;
+}
+
 /** A 6502 instruction: its opcode and operand bytes. */
 export function encodeInstruction(line, labels) {
   const b = line.block;
   const mode = b.addressingMode;
   const opcode = opcodeMap[b.mnemonic]?.[mode];
-  if (opcode === undefined) return fail(tf('compileUnsupportedMode', { mnemonic: b.mnemonic, mode }));
-  if (mode === 'implied') return ok([opcode]);
+  // a mnemonic or mode that names an inherited property ("constructor") is no instruction either
+  if (!Number.isInteger(opcode)) return fail(tf('compileUnsupportedMode', { mnemonic: b.mnemonic, mode }));
+  if (mode === 'implied') return shortResult(opcode);
   const raw = String(b.rawOperand ?? '').trim();
   let operandBlock = b;
   if (raw === '-' || raw === '+' || (raw === '*' && mode !== 'relative')) {
     const target = raw === '*' ? line.address : _resolveAnonymousLabel(raw, line.address, labels?._anonAddrs);
     if (target === null) return fail(tf('anonymousLabelNotFound', { label: raw }));
-    operandBlock = { ...b, rawOperand: hex4(target), base: 'hex' };
+    // the operand readers read these three fields
+    operandBlock = { mnemonic: b.mnemonic, rawOperand: hex4(target), base: 'hex' };
   }
   if (mode === 'relative') {
     const r = resolveRelativeOperand(operandBlock, line.address, labels);
-    return r.ok ? ok([opcode, r.value]) : fail(r.error);
+    return r.ok ? shortResult(opcode, r.value) : fail(r.error);
   }
   const r = resolveNumericOperand(operandBlock, labels);
   if (!r.ok) return fail(r.error);
   const v = Math.trunc(r.value) | 0;
   if (WORD_OPERAND_MODES.has(mode)) return ok([opcode, v & 0xFF, (v >> 8) & 0xFF]);
-  return ok([opcode, v & 0xFF]);
+  return shortResult(opcode, v & 0xFF);
 }
 

@@ -3,7 +3,7 @@
 // each kind; macro kinds go to their generators through `macroGenerators`.
 
 import { tf } from '../shell/i18n-lookup.js';
-import { withProgramConsts, exceedsExpressionDepth, MAX_EXPRESSION_DEPTH } from './numbers.js';
+import { withProgramConsts, programConstsInUse, exceedsExpressionDepth, MAX_EXPRESSION_DEPTH } from './numbers.js';
 import { getLiveValidationError, hasMacroPlaceholder } from './validation.js';
 import { getSizeError } from './sizes.js';
 import { blockKind, blockKinds, macroGenerators, registerMacroGenerator } from './kinds.js';
@@ -18,17 +18,21 @@ export { macroGenerators, registerMacroGenerator };
  * layout and the inputs of that layout (`layout.inputs`).
  */
 export function compileLineBytes(line, labels, inputs) {
-  return withProgramConsts(inputs?.program, () => {
-    try {
-      const r = encodeLine(line, labels, inputs?.userMacros ?? NO_MACROS);
-      // a field deeper than the expression reader goes is why its line failed: say so
-      if (!r.ok && line?.block && nestsTooDeep(line.block)) return fail(tf('expressionTooDeep', { limit: MAX_EXPRESSION_DEPTH }));
-      return r;
-    } catch {
-      // a record no editor makes (a foreign or hand-edited file) fails on its own line
-      return fail(tf('blockRecordUnreadable', { mnemonic: mnemonicOf(line?.block) }));
-    }
-  }, labels && typeof labels === 'object' ? labels : null);
+  // a build encodes line after line inside its own CONST scope: no scope (and no closure) per line
+  if (programConstsInUse(inputs?.program)) return compileInScope(line, labels, inputs);
+  return withProgramConsts(inputs.program, () => compileInScope(line, labels, inputs), labels && typeof labels === 'object' ? labels : null);
+}
+
+function compileInScope(line, labels, inputs) {
+  try {
+    const r = encodeLine(line, labels, inputs?.userMacros ?? NO_MACROS);
+    // a field deeper than the expression reader goes is why its line failed: say so
+    if (!r.ok && line?.block && nestsTooDeep(line.block)) return fail(tf('expressionTooDeep', { limit: MAX_EXPRESSION_DEPTH }));
+    return r;
+  } catch {
+    // a record no editor makes (a foreign or hand-edited file) fails on its own line
+    return fail(tf('blockRecordUnreadable', { mnemonic: mnemonicOf(line?.block) }));
+  }
 }
 
 const mnemonicOf = (b) => (typeof b?.mnemonic === 'string' && b.mnemonic.length <= 32 ? b.mnemonic : '?');

@@ -36,10 +36,13 @@ function closeParenBlanks(s) {
   return out + s.slice(i);
 }
 
+const INDEX_REGISTER_PART = /^\s*[xXyY](?![A-Za-z0-9_])/;
+
 function joinIndexRegister(s) {
+  if (!s.includes(',')) return s;
   const parts = s.split(',');
   for (let k = 1; k < parts.length; k++) {
-    if (/^\s*[xXyY](?![A-Za-z0-9_])/.test(parts[k])) {
+    if (INDEX_REGISTER_PART.test(parts[k])) {
       parts[k - 1] = parts[k - 1].trimEnd();
       parts[k] = parts[k].trimStart();
     }
@@ -89,33 +92,46 @@ const ZERO_PAGE_HEX = /^@[bB]\s+\$([0-9a-fA-F]+)(?:,([xXyY]))?$/;
 const nameBase = (name) => (/^[0-9a-fA-F]+$/.test(name) ? 'dec' : 'hex');
 const ZERO_PAGE_NAME = new RegExp(`^@[bB]\\s+${NAME}((?:[+-](?:\\$[0-9a-fA-F]+|\\d+))?)(?:,([xXyY]))?$`);
 
+// the operand forms, made once rather than on every reading
+const IMMEDIATE_TEXT = /^#(.*)$/;
+const BIN_TEXT = /^%[01]+$/;
+const DOLLAR_HEX_TEXT = /^\$[0-9a-fA-F]+$/;
+const DEC_TEXT = /^\d+$/;
+const HEX_INDIRECT_X = /^\(\$([0-9a-fA-F]+),[xX]\)$/;
+const HEX_INDIRECT_Y = /^\(\$([0-9a-fA-F]+)\),[yY]$/;
+const HEX_INDIRECT = /^\(\$([0-9a-fA-F]+)\)$/;
+const HEX_INDEXED = /^\$([0-9a-fA-F]+),([xXyY])$/;
+const DEC_INDEXED = /^(\d+),([xXyY])$/;
+const HEX_TEXT = /^\$([0-9a-fA-F]+)$/;
+const NEGATIVE_DEC_TEXT = /^-\d+$/;
+
 function classify(mnemonic, text, branches) {
   const isBranch = branches.includes(mnemonic);
   const hasMode = (mode) => Boolean(opcodeMap[mnemonic]?.[mode]);
   let m;
   if (text === '') return { mode: 'implied', raw: '', base: 'hex' };
-  if ((m = /^#(.*)$/.exec(text))) {
+  if ((m = IMMEDIATE_TEXT.exec(text))) {
     const v = m[1].trim();
-    if (/^%[01]+$/.test(v)) return { mode: 'immediate', raw: v.slice(1), base: 'bin' };
-    if (/^\$[0-9a-fA-F]+$/.test(v)) return { mode: 'immediate', raw: v.slice(1).toUpperCase(), base: 'hex' };
-    if (/^\d+$/.test(v)) return { mode: 'immediate', raw: v, base: 'dec' };
+    if (BIN_TEXT.test(v)) return { mode: 'immediate', raw: v.slice(1), base: 'bin' };
+    if (DOLLAR_HEX_TEXT.test(v)) return { mode: 'immediate', raw: v.slice(1).toUpperCase(), base: 'hex' };
+    if (DEC_TEXT.test(v)) return { mode: 'immediate', raw: v, base: 'dec' };
     return { mode: 'immediate', raw: v, base: 'hex' };
   }
-  if ((m = /^\(\$([0-9a-fA-F]+),[xX]\)$/.exec(text))) return { mode: 'indirectX', raw: m[1].toUpperCase(), base: 'hex' };
-  if ((m = /^\(\$([0-9a-fA-F]+)\),[yY]$/.exec(text))) return { mode: 'indirectY', raw: m[1].toUpperCase(), base: 'hex' };
+  if ((m = HEX_INDIRECT_X.exec(text))) return { mode: 'indirectX', raw: m[1].toUpperCase(), base: 'hex' };
+  if ((m = HEX_INDIRECT_Y.exec(text))) return { mode: 'indirectY', raw: m[1].toUpperCase(), base: 'hex' };
   if ((m = NAME_INDIRECT_X.exec(text))) return { mode: 'indirectX', raw: m[1], base: nameBase(m[1]) };
   if ((m = NAME_INDIRECT_Y.exec(text))) return { mode: 'indirectY', raw: m[1], base: nameBase(m[1]) };
   // JMP's indirect form, so that a macro argument can fill a vector operand
-  if (hasMode('indirect') && (m = /^\(\$([0-9a-fA-F]+)\)$/.exec(text))) return { mode: 'indirect', raw: m[1].toUpperCase(), base: 'hex' };
+  if (hasMode('indirect') && (m = HEX_INDIRECT.exec(text))) return { mode: 'indirect', raw: m[1].toUpperCase(), base: 'hex' };
   if (hasMode('indirect') && (m = NAME_INDIRECT.exec(text))) return { mode: 'indirect', raw: m[1], base: 'hex' };
-  if ((m = /^\$([0-9a-fA-F]+),([xXyY])$/.exec(text))) {
+  if ((m = HEX_INDEXED.exec(text))) {
     const wide = m[1].length > 2 || parseInt(m[1], 16) > 0xFF;
     return { mode: `${wide ? 'absolute' : 'zeroPage'}${m[2].toUpperCase()}`, raw: m[1].toUpperCase(), base: 'hex' };
   }
-  if ((m = /^(\d+),([xXyY])$/.exec(text))) {
+  if ((m = DEC_INDEXED.exec(text))) {
     return { mode: `${parseInt(m[1], 10) > 255 ? 'absolute' : 'zeroPage'}${m[2].toUpperCase()}`, raw: m[1], base: 'dec' };
   }
-  if ((m = /^\$([0-9a-fA-F]+)$/.exec(text))) {
+  if ((m = HEX_TEXT.exec(text))) {
     if (isBranch) return { mode: 'relative', raw: m[1].toUpperCase(), base: 'hex' };
     const wide = m[1].length > 2 || parseInt(m[1], 16) > 0xFF;
     return { mode: wide ? 'absolute' : 'zeroPage', raw: m[1].toUpperCase(), base: 'hex' };
@@ -133,8 +149,8 @@ function classify(mnemonic, text, branches) {
     return { mode: isBranch ? 'relative' : 'absolute', raw: m ? m[1] : text, base: 'hex' };
   }
   // a branch offset written as a negative decimal number
-  if (isBranch && /^-\d+$/.test(text)) return { mode: 'relative', raw: text, base: 'dec' };
-  if (/^\d+$/.test(text)) {
+  if (isBranch && NEGATIVE_DEC_TEXT.test(text)) return { mode: 'relative', raw: text, base: 'dec' };
+  if (DEC_TEXT.test(text)) {
     if (isBranch) return { mode: 'relative', raw: text, base: 'dec' };
     return { mode: parseInt(text, 10) > 255 ? 'absolute' : 'zeroPage', raw: text, base: 'dec' };
   }

@@ -212,7 +212,8 @@ export const isKindFlag = (key) => blockKinds.has(key);
 
 /** The block's kind flag (the one kind flag that is true), or null for a plain instruction. */
 export function blockKind(block) {
-  for (const key in block) if (block[key] === true && key !== 'isMacroInvoke' && isKindFlag(key)) return key;
+  // every kind flag begins with "is": other fields are passed over before their value is read
+  for (const key in block) if (key.charCodeAt(0) === 105 && key.charCodeAt(1) === 115 && block[key] === true && key !== 'isMacroInvoke' && isKindFlag(key)) return key;
   if (block.isMacroInvoke) return 'isMacroInvoke';
   return null;
 }
@@ -234,14 +235,14 @@ const ADDRESS_FIELDS = ROWS.filter((r) => r[3]?.addressField).map(([flag, , , mo
 const TWO_BYTE_MODES = new Set(['immediate', 'zeroPage', 'zeroPageX', 'relative', 'indirectX', 'indirectY', 'zeroPageY']);
 
 /** The block's size in bytes; invocations count the body of their macro in `userMacros`. */
-export function getInstructionSize(block, userMacros, seen = new Set(), known = undefined) {
+export function getInstructionSize(block, userMacros, seen = null, known = undefined) {
   const b = block || {};
   if (b._isMacroInvokeHeader || b._macroSourceBlock || b._isSavedAddress || b._isRestoreAddress) return 0;
   const kind = known === undefined ? blockKind(b) : known;
   if (kind && kind !== 'isMacroInvoke') return blockKinds.get(kind).size(b);
   const name = invokedMacroName(b, userMacros);
   if (name !== null) {
-    if (seen.has(name)) return 0; // a macro that invokes itself is refused by the encoder
+    if (seen?.has(name)) return 0; // a macro that invokes itself is refused by the encoder
     const inner = new Set(seen).add(name);
     const body = userMacros.get(name)?.body;
     return Array.isArray(body) ? body.reduce((n, x) => n + getInstructionSize(x, userMacros, inner), 0) : 0;

@@ -8,9 +8,11 @@ import { getDeferredMacroAddressField, blockKind } from './kinds.js';
 
 const wrap16 = (v) => ((Math.trunc(v) % 65536) + 65536) % 65536;
 
+const HERE_OFFSET = /^\*\s*([+-])\s*(\d+)$/;
+
 function constValueOf(block, address, labels) {
   const raw = String(block.rawOperand ?? '').trim();
-  const m = /^\*\s*([+-])\s*(\d+)$/.exec(raw);
+  const m = HERE_OFFSET.exec(raw);
   if (m) return wrap16(address + (m[1] === '+' ? 1 : -1) * parseInt(m[2], 10));
   const n = parseNumberByBase(raw.startsWith('$') ? raw.slice(1) : raw, block.base || 'hex');
   if (n !== null) return n;

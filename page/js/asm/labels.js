@@ -15,7 +15,7 @@ export function buildLabelMap(layout, options = {}) {
 function labelMapOf(layout, { anon = true, delay = true }) {
   const labels = new LabelMap();
   for (const line of layout.lines) addLayoutLabels(labels, line);
-  if (anon) labels._anonAddrs = _collectAnonLabels(layout);
+  if (anon) labels._anonAddrs = Array.isArray(layout.anonymousAddresses) ? layout.anonymousAddresses : _collectAnonLabels(layout);
   if (delay) appendDelayHelperLabel(labels, layout);
   return labels;
 }

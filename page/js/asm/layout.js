@@ -17,18 +17,46 @@ import { readInstructionOperand } from './import-instruction.js';
 
 export const BRANCH_IMPORT_SET = ['BEQ', 'BNE', 'BCC', 'BCS', 'BMI', 'BPL', 'BVC', 'BVS', 'BRA'];
 
-const idPart = (id) => String(id ?? '').replace(/-/g, '').slice(0, 8);
+// the first eight characters of an id without its hyphens (a UUID has none among its first eight)
+const idPart = (id) => {
+  const s = String(id ?? '');
+  const head = s.slice(0, 8);
+  return head.includes('-') ? s.replace(/-/g, '').slice(0, 8) : head;
+};
 
 export function makeMacroBufferLabel(invokeId, param) {
   return `__buf_${idPart(invokeId) || 'invk'}_${String(param ?? '').replace(/[^A-Za-z0-9_]/g, '_') || 'buf'}`;
 }
 
+const QUOTE_OR_ESCAPE = /["'\\]/;
+
+/** The trimmed, non-empty pieces between commas. */
+function splitAtCommas(s) {
+  const out = [];
+  let from = 0;
+  for (;;) {
+    const at = s.indexOf(',', from);
+    const piece = (at < 0 ? s.slice(from) : s.slice(from, at)).trim();
+    if (piece !== '') out.push(piece);
+    if (at < 0) return out;
+    from = at + 1;
+  }
+}
+
+/** An invocation's arguments, split and unquoted; a text without quotes needs no unquoting. */
+function invocationArgs(text) {
+  const args = splitMacroInvokeArgs(text);
+  return QUOTE_OR_ESCAPE.test(String(text ?? '')) ? args.map(normalizeMacroInvokeArg) : args;
+}
+
 /** Commas separate arguments except inside quotes; a backslash keeps the next character literal. */
 export function splitMacroInvokeArgs(text) {
+  const s = String(text ?? '');
+  // without quotes or backslashes every comma separates
+  if (!QUOTE_OR_ESCAPE.test(s)) return splitAtCommas(s);
   const args = [];
   let cur = '';
   let quote = null;
-  const s = String(text ?? '');
   for (let i = 0; i < s.length; i++) {
     const ch = s[i];
     if (ch === '\\' && i + 1 < s.length) {
@@ -56,8 +84,25 @@ export function normalizeMacroInvokeArg(arg) {
   return a;
 }
 
-const escapeRe = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-const wholeWord = (word) => new RegExp(`(?<![A-Za-z0-9_])${escapeRe(word)}(?![A-Za-z0-9_])`, 'g');
+// a letter, digit or "_": what may not stand right before or after a whole word
+const isWordCode = (c) => (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95;
+
+/** Every occurrence of `word` with no word character right before or after it, replaced by `repl` (taken literally). */
+export function replaceWholeWord(text, word, repl) {
+  let at = text.indexOf(word);
+  if (at < 0 || word === '') return text;
+  let out = '';
+  let from = 0;
+  while (at >= 0) {
+    const end = at + word.length;
+    if ((at === 0 || !isWordCode(text.charCodeAt(at - 1))) && (end >= text.length || !isWordCode(text.charCodeAt(end)))) {
+      out += text.slice(from, at) + repl;
+      from = end;
+      at = text.indexOf(word, end);
+    } else at = text.indexOf(word, at + 1);
+  }
+  return from === 0 ? text : out + text.slice(from);
+}
 
 function synthLabel(name, extra = {}) {
   return {
@@ -66,22 +111,8 @@ function synthLabel(name, extra = {}) {
   };
 }
 
-// Whole-word patterns of parameter and local names, compiled once per name
-// rather than once per invocation; the table is emptied when it grows large.
-const wordPatterns = new Map();
-function wordPattern(word) {
-  let re = wordPatterns.get(word);
-  if (!re) {
-    if (wordPatterns.size > 4096) wordPatterns.clear();
-    re = wholeWord(word);
-    wordPatterns.set(word, re);
-  }
-  return re;
-}
-
-function expandInvocation(inv, name, macro, out) {
-  const id = inv.id;
-  const suffix = `__m${idPart(id)}`;
+/** What every invocation of one macro shares, read once per layout: the body cannot change during one. */
+function prepareMacro(macro) {
   const params = Array.isArray(macro?.params) ? macro.params.filter((p) => typeof p === 'string' && p !== '') : [];
   const body = (Array.isArray(macro?.body) ? macro.body : []).filter((b) => b && typeof b === 'object');
   const locals = new Set();
@@ -93,25 +124,57 @@ function expandInvocation(inv, name, macro, out) {
     const f = getDeferredMacroAddressField(b);
     return f && String(b[f] ?? '').trim() === p;
   })));
-  const args = splitMacroInvokeArgs(inv.invokeArgs).map(normalizeMacroInvokeArg);
+  return {
+    params, body, locals, localNames: [...locals], bufferParams, braces: params.map((p) => `{${p}}`), operandReadings: new Map(),
+  };
+}
+
+// Parameter substitution of one text; a text without the name is left alone: most fields of a body name no parameter.
+function substitute(paramRes, text) {
+  if (!paramRes.length || !text) return text;
+  let s = String(text);
+  for (const p of paramRes) {
+    if (!s.includes(p.name)) continue;
+    if (s.includes(p.brace)) s = s.split(p.brace).join(p.arg);
+    s = replaceWholeWord(s, p.name, p.repl);
+  }
+  return s;
+}
+
+// Operand rewriting: parameters, then the macro's local labels.
+function rewrite(paramRes, localRes, text) {
+  let s = substitute(paramRes, text);
+  if (!s) return s;
+  s = String(s);
+  for (const l of localRes) s = replaceWholeWord(s, l.name, l.repl);
+  return s;
+}
+
+const NO_LOCALS = [];
+
+// An operand text read as assembly, once per layout for each mnemonic and text: invocations
+// pass the same arguments again and again. The readings are copied from, never changed.
+// The table stays small: texts that never come again (a label per invocation) are let go.
+function readOperandOnce(readings, mnemonic, text) {
+  const key = `${mnemonic}\u0000${text}`;
+  let r = readings.get(key);
+  if (!r) {
+    r = readInstructionOperand(mnemonic, text, BRANCH_IMPORT_SET);
+    if (readings.size >= 256) readings.clear();
+    readings.set(key, r);
+  }
+  return r;
+}
+
+function expandInvocation(inv, name, prepared, out) {
+  const id = inv.id;
+  const suffix = `__m${idPart(id)}`;
+  const { params, body, locals, bufferParams } = prepared;
+  const args = invocationArgs(inv.invokeArgs);
   const paramRes = params.map((p, i) => ({
-    name: p, brace: `{${p}}`, word: wordPattern(p), arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
+    name: p, brace: prepared.braces[i], arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
   }));
-  const localRes = [...locals].map((l) => ({ name: l, re: wordPattern(l), repl: l + suffix }));
-  // a text without the name is left alone: most fields of a body name no parameter
-  const substitute = (text) => {
-    if (!params.length || !text) return text;
-    let s = String(text);
-    for (const p of paramRes) if (s.includes(p.name)) s = s.split(p.brace).join(p.arg).replace(p.word, () => p.repl);
-    return s;
-  };
-  const rewrite = (text) => {
-    let s = substitute(text);
-    if (!s) return s;
-    s = String(s);
-    for (const l of localRes) if (s.includes(l.name)) s = s.replace(l.re, () => l.repl);
-    return s;
-  };
+  const localRes = prepared.localNames.length ? prepared.localNames.map((l) => ({ name: l, repl: l + suffix })) : NO_LOCALS;
 
   const header = { _isMacroInvokeHeader: true, ...inv };
   header._isMacroInvokeHeader = true;
@@ -126,22 +189,22 @@ function expandInvocation(inv, name, macro, out) {
     if (b.isLabel && locals.has(b.labelName)) c.labelName = b.labelName + suffix;
     const field = getDeferredMacroAddressField(b);
     if (field) {
-      c[field] = substitute(b[field]);
+      c[field] = substitute(paramRes, b[field]);
       if (bufferParams.has(String(b[field] ?? '').trim())) c._autoBufferLabel = c[field];
     }
     if (b.rawOperand) {
-      c.rawOperand = rewrite(b.rawOperand);
-      c.operand = rewrite(b.operand);
+      c.rawOperand = rewrite(paramRes, localRes, b.rawOperand);
+      c.operand = rewrite(paramRes, localRes, b.operand);
       if (c.rawOperand !== b.rawOperand && isOpcodeMnemonic(b.mnemonic)) {
         const text = b.addressingMode === 'immediate' ? `#${c.rawOperand}` : (b.operand ? c.operand : c.rawOperand);
-        const r = readInstructionOperand(b.mnemonic, text, BRANCH_IMPORT_SET);
+        const r = readOperandOnce(prepared.operandReadings, b.mnemonic, text);
         c.addressingMode = r.addressingMode;
         c.rawOperand = r.rawOperand;
         c.operand = r.operand;
         c.base = r.base;
       }
     } else if (params.length) {
-      c.operand = substitute(b.operand);
+      c.operand = substitute(paramRes, b.operand);
     }
     if ((b.isLoopMacro || b.isForMacro) && locals.has(b.loopLabel)) c.loopLabel = b.loopLabel + suffix;
     if ((b.isNextMacro || b.isEndfMacro) && locals.has(b.nextLabel)) c.nextLabel = b.nextLabel + suffix;
@@ -185,13 +248,30 @@ function expandInclude(inc, out, showSource) {
   if (placed) out.push({ id: newBlockId(), _isRestoreAddress: true });
 }
 
-function expandProgram(program, userMacros, showSource) {
+/**
+ * The expanded block list of a program. On the way it gathers the symbols of
+ * its DEFINE blocks into `symbols` and shows every block record of the
+ * program, with its index, to `visit` (when given): one pass over the records.
+ */
+function expandProgram(program, userMacros, showSource, symbols, visit) {
   const out = [];
+  const prepared = new Map();
+  const prepare = (macro) => {
+    let p = prepared.get(macro);
+    if (!p) {
+      p = prepareMacro(macro);
+      prepared.set(macro, p);
+    }
+    return p;
+  };
   let inDef = false;
   let defName = null;
   let defHasParams = false;
-  for (const b of program) {
+  for (let k = 0; k < program.length; k++) {
+    const b = program[k];
     if (!b || typeof b !== 'object') continue;
+    if (visit) visit(b, k);
+    if (b.isDefineMacro) addDefinedSymbols(symbols, b);
     if (b.isMacroDefStart) {
       inDef = true;
       defName = String(b.macroName ?? '').trim() || null;
@@ -208,40 +288,33 @@ function expandProgram(program, userMacros, showSource) {
       expandInclude(b, out, showSource);
     } else {
       const name = b.isMacroInvoke ? b.invokeMacroName : b.mnemonic;
-      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, userMacros.get(name), out);
+      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, prepare(userMacros.get(name)), out);
       else out.push(b);
     }
   }
   return out;
 }
 
-function assignVars(blocks) {
-  let cursor = 0x02;
-  for (const b of blocks) {
-    if (!b.isVarMacro || !b.varName) continue;
-    const text = b.varSize === undefined || b.varSize === null || String(b.varSize).trim() === '' ? '1' : String(b.varSize);
-    const size = resolveProgramValueWithConst(text, 'dec');
-    if (size === null || !Number.isInteger(size) || size < 1 || size > 255) {
-      b.validationError = t('compileVarSizeRange');
-      b._varAddress = undefined;
-    } else if (cursor + size > 0xFF) {
-      b.validationError = t('compileVarZpOutOfSpace');
-      b._varAddress = undefined;
-    } else {
-      b._varAddress = cursor;
-      b.validationError = '';
-      cursor += size;
-    }
+/** A VAR block's zero-page slot from `cursor` on; the cursor after it. */
+function assignVar(b, cursor) {
+  const text = b.varSize === undefined || b.varSize === null || String(b.varSize).trim() === '' ? '1' : String(b.varSize);
+  const size = resolveProgramValueWithConst(text, 'dec');
+  if (size === null || !Number.isInteger(size) || size < 1 || size > 255) {
+    b.validationError = t('compileVarSizeRange');
+    b._varAddress = undefined;
+  } else if (cursor + size > 0xFF) {
+    b.validationError = t('compileVarZpOutOfSpace');
+    b._varAddress = undefined;
+  } else {
+    b._varAddress = cursor;
+    b.validationError = '';
+    return cursor + size;
   }
+  return cursor;
 }
 
-function definedSymbols(program) {
-  const set = new Set();
-  for (const b of program) {
-    if (!b?.isDefineMacro) continue;
-    for (const s of String(b.defineSymbol ?? '').split(',')) if (s.trim()) set.add(s.trim());
-  }
-  return set;
+function addDefinedSymbols(symbols, b) {
+  for (const s of String(b.defineSymbol ?? '').split(',')) if (s.trim()) symbols.add(s.trim());
 }
 
 function dataLength(b) {
@@ -271,25 +344,45 @@ const complete = (inputs) => assemblyInputs(inputs?.program, inputs?.userMacros,
  * the ORG that gave the program its origin is not laid out below it. The
  * layout keeps its inputs (`layout.inputs`) for the label pass and the encoder.
  */
-export function getProgramLayout(inputs, originOverride) {
+export function getProgramLayout(inputs, originOverride, visit) {
   const input = complete(inputs);
-  return withProgramConsts(input.program, () => layOut(input, originOverride));
+  return withProgramConsts(input.program, () => layOut(input, originOverride, visit));
 }
 
-function layOut(inputs, originOverride) {
+// The layout reads each block record while it is at hand: a large program is
+// far bigger than the processor's caches, and every further pass over its
+// records would fetch them from memory again.
+function layOut(inputs, originOverride, visit) {
   const { program, userMacros } = inputs;
   const hasOverride = typeof originOverride === 'number' && Number.isFinite(originOverride);
   const origin = hasOverride ? { value: originOverride, text: formatAddress(originOverride), error: '' } : parseOriginValue(program);
   const originOrg = hasOverride ? findOriginOrgBlock(program) : null;
-  const blocks = expandProgram(program, userMacros, Boolean(inputs.options.showMacroSource));
-  assignVars(blocks);
-  const symbols = definedSymbols(program);
+  const symbols = new Set();
+  const blocks = expandProgram(program, userMacros, Boolean(inputs.options.showMacroSource), symbols, visit);
 
-  const lines = [];
+  // one line per expanded block
+  const lines = new Array(blocks.length);
+  let count = 0;
   const frames = [];
+  const anonymous = [];
+  const buffered = [];
+  let hasDelayLine = false;
+  let highest = -Infinity;
+  let varCursor = 0x02;
   let cursor = origin.value;
   let saved = null;
-  for (const b of blocks) {
+  const add = (line) => {
+    lines[count++] = line;
+    if (line.end > highest) highest = line.end;
+    if (!line.conditionallySkipped) {
+      if (line.block.isAnonymousLabel) anonymous.push(line.address);
+      if (line.block.isDelayMacro) hasDelayLine = true;
+    }
+  };
+  for (let k = 0; k < blocks.length; k++) {
+    const b = blocks[k];
+    if (b.isVarMacro && b.varName) varCursor = assignVar(b, varCursor);
+    if (b._autoBufferLabel) buffered.push(b);
     // the kind is read once here; the label pass, the encoder and the PRG builder use line.kind
     const kind = blockKind(b);
     let skipped = false;
@@ -300,12 +393,12 @@ function layOut(inputs, originOverride) {
     else skipped = frames.length > 0 && frames.some((f) => (f.inElse ? f.active : !f.active));
 
     if (skipped) {
-      lines.push({ block: b, kind, size: 0, address: cursor, end: cursor - 1, conditionallySkipped: true });
+      add({ block: b, kind, size: 0, address: cursor, end: cursor - 1, conditionallySkipped: true });
       continue;
     }
     if (kind === null && b._isSavedAddress) {
       saved = cursor;
-      lines.push({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
+      add({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
       continue;
     }
     if (kind === null && b._isRestoreAddress) {
@@ -313,7 +406,7 @@ function layOut(inputs, originOverride) {
         cursor = saved;
         saved = null;
       }
-      lines.push({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
+      add({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
       continue;
     }
     let size = getInstructionSize(b, userMacros, undefined, kind);
@@ -327,20 +420,13 @@ function layOut(inputs, originOverride) {
       const boundary = readAlignBoundary(b);
       if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
     }
-    lines.push({ block: b, kind, size, address: cursor, end: cursor + size - 1 });
+    add({ block: b, kind, size, address: cursor, end: cursor + size - 1 });
     cursor += size;
   }
 
   // Automatic buffers of macro invocations go right after the highest byte of code.
-  let buffer = origin.value;
-  if (lines.length) {
-    let highest = -Infinity;
-    for (const l of lines) if (l.end > highest) highest = l.end;
-    buffer = highest + 1;
-  }
-  for (const line of lines) {
-    const b = line.block;
-    if (!b._autoBufferLabel) continue;
+  let buffer = lines.length ? highest + 1 : origin.value;
+  for (const b of buffered) {
     const field = getDeferredMacroAddressField(b);
     if (!field) continue;
     b._autoBufferAddress = buffer;
@@ -348,5 +434,9 @@ function layOut(inputs, originOverride) {
     buffer += dataLength(b);
   }
 
-  return { origin, lines, start: origin.value, end: lines.length ? lines[lines.length - 1].end : origin.value - 1, inputs };
+  return {
+    origin, lines, start: origin.value, end: lines.length ? lines[lines.length - 1].end : origin.value - 1, inputs,
+    // read by the label pass: the addresses of the anonymous labels in order, and whether a DELAY line is laid out
+    anonymousAddresses: anonymous.sort((x, y) => x - y), hasDelayLine,
+  };
 }

@@ -10,17 +10,30 @@ export const isIdentifier = (s) => typeof s === 'string' && IDENT_RE.test(s);
 const dropHash = (s) => (s.startsWith('#') ? s.slice(1) : s);
 const dropDollar = (s) => (s.startsWith('$') ? s.slice(1) : s);
 
+// the number forms, made once: a literal in a function is a new object on every call
+const PERCENT_BIN = /^%[01]+$/;
+const DOLLAR_HEX = /^\$[0-9a-fA-F]+$/;
+const ZERO_X = /^0[xX]/;
+const ZERO_X_HEX = /^0[xX][0-9a-fA-F]+$/;
+const BIN_DIGITS = /^[01]+$/;
+const HEX_DIGITS = /^[0-9a-fA-F]+$/;
+const DEC_DIGITS = /^\d+$/;
+const SIGNED_DEC = /^-?\d+$/;
+const HEX_UP_TO_4 = /^[0-9a-fA-F]{1,4}$/;
+const HEX_PREFIX = /^(\$|0x)/i;
+const HEX_LETTER = /[a-fA-F]/;
+
 /** Reads one number form in a base ("$", "%" and "0x" win in every base); null when unreadable. */
 export function parseNumberByBase(text, base) {
   if (text === null || text === undefined) return null;
   let s = dropHash(String(text).trim());
   if (s === '') return null;
-  if (s[0] === '%') return /^%[01]+$/.test(s) ? parseInt(s.slice(1), 2) : null;
-  if (s[0] === '$') return /^\$[0-9a-fA-F]+$/.test(s) ? parseInt(s.slice(1), 16) : null;
-  if (/^0[xX]/.test(s)) return /^0[xX][0-9a-fA-F]+$/.test(s) ? parseInt(s.slice(2), 16) : null;
-  if (base === 'bin') return /^[01]+$/.test(s) ? parseInt(s, 2) : null;
-  if (base === 'hex') return /^[0-9a-fA-F]+$/.test(s) ? parseInt(s, 16) : null;
-  return /^-?\d+$/.test(s) ? parseInt(s, 10) : null;
+  if (s[0] === '%') return PERCENT_BIN.test(s) ? parseInt(s.slice(1), 2) : null;
+  if (s[0] === '$') return DOLLAR_HEX.test(s) ? parseInt(s.slice(1), 16) : null;
+  if (ZERO_X.test(s)) return ZERO_X_HEX.test(s) ? parseInt(s.slice(2), 16) : null;
+  if (base === 'bin') return BIN_DIGITS.test(s) ? parseInt(s, 2) : null;
+  if (base === 'hex') return HEX_DIGITS.test(s) ? parseInt(s, 16) : null;
+  return SIGNED_DEC.test(s) ? parseInt(s, 10) : null;
 }
 
 export function getNumberFormatError(base) {
@@ -65,6 +78,9 @@ export function withProgramConsts(blocks, work, holder = null) {
     [constBlocks, scopedBlocks, scopedIndex] = saved;
   }
 }
+
+/** Whether the CONST values of `blocks` are the ones in use (or there is no list to use): a call needs no withProgramConsts. */
+export const programConstsInUse = (blocks) => !Array.isArray(blocks) || blocks === scopedBlocks;
 
 /** The value a CONST block gives, or null when its value cannot be read. */
 function constBlockValue(block) {
@@ -119,7 +135,11 @@ const has = (map, k) => map && typeof map.has === 'function' && map.has(k);
 /** Exact name, then lower case, then upper case. */
 export function nameVariantLookup(map, name) {
   if (!map || typeof name !== 'string') return undefined;
-  for (const k of [name, name.toLowerCase(), name.toUpperCase()]) if (has(map, k)) return map.get(k);
+  if (has(map, name)) return map.get(name);
+  const lower = name.toLowerCase();
+  if (has(map, lower)) return map.get(lower);
+  const upper = name.toUpperCase();
+  if (has(map, upper)) return map.get(upper);
   return undefined;
 }
 
@@ -143,23 +163,97 @@ function labelVariantIndex(labels) {
   return idx;
 }
 
-/** Name to value map of an assembly; remembers its label-variant index until changed. */
+const NOT_FOUND = Symbol('not found');
+const isAscii = (s) => {
+  for (let i = 0; i < s.length; i++) if (s.charCodeAt(i) > 127) return false;
+  return true;
+};
+// ASCII without capital letters: a name that is its own lower case
+const isPlainName = (s) => {
+  for (let i = 0; i < s.length; i++) {
+    const c = s.charCodeAt(i);
+    if (c > 127 || (c >= 65 && c <= 90)) return false;
+  }
+  return true;
+};
+const isVariantOf = (name, q) => name === q || name.toLowerCase() === q || name.toUpperCase() === q;
+
+/**
+ * The value of the latest label that `q` names as written, in lower or in
+ * upper case (the lookup of labelVariantIndex), or NOT_FOUND. A LabelMap of
+ * ASCII names answers from its names grouped by lower case, which grows by
+ * one entry per new label and needs no rebuild when a value changes.
+ */
+function labelVariantLookup(labels, q) {
+  if (labels instanceof LabelMap && labels.hasOnlyPlainNames()) {
+    // every name is ASCII without capitals: the one that q can spell is q in lower case
+    const name = q.toLowerCase();
+    return labels.has(name) && (name === q || name.toUpperCase() === q) ? labels.get(name) : NOT_FOUND;
+  }
+  const groups = labels instanceof LabelMap ? labels.caseGroups() : null;
+  if (groups) {
+    const g = groups.get(q.toLowerCase());
+    if (g === undefined) return NOT_FOUND;
+    if (typeof g === 'string') return isVariantOf(g, q) ? labels.get(g) : NOT_FOUND;
+    for (let k = g.length - 1; k >= 0; k--) if (isVariantOf(g[k], q)) return labels.get(g[k]);
+    return NOT_FOUND;
+  }
+  const idx = labelVariantIndex(labels);
+  return idx && idx.has(q) ? idx.get(q) : NOT_FOUND;
+}
+
+/** Name to value map of an assembly; remembers how its names are found in any case until changed. */
 export class LabelMap extends Map {
   set(k, v) {
+    const added = !super.has(k);
     // a new name is the latest, so its variants win: the index grows in place
-    if (this._variantIndex && !this._variantDirty && !super.has(k)) addVariants(this._variantIndex, k, v);
+    if (this._variantIndex && !this._variantDirty && added) addVariants(this._variantIndex, k, v);
     else this._variantDirty = true;
+    if (added && this._groups) this.group(k);
+    if (added && this._plainNames !== false && typeof k === 'string' && !isPlainName(k)) this._plainNames = false;
     return super.set(k, v);
+  }
+
+  /** Whether every name set so far is ASCII without capital letters (the usual program). */
+  hasOnlyPlainNames() {
+    return this._plainNames !== false;
   }
 
   delete(k) {
     this._variantDirty = true;
+    this._groups = null;
     return super.delete(k);
   }
 
   clear() {
     this._variantDirty = true;
+    this._groups = null;
     super.clear();
+  }
+
+  /** Lower-case name -> the names of that spelling in the order they came; null when a name is not ASCII. */
+  caseGroups() {
+    if (!this._groups && !this._nonAscii) {
+      this._groups = new Map();
+      for (const k of this.keys()) if (!this.group(k)) break;
+    }
+    return this._groups ?? null;
+  }
+
+  group(k) {
+    if (typeof k !== 'string') return true;
+    // the case of other alphabets does not keep to one spelling per group: those maps use the full index
+    if (!isAscii(k)) {
+      this._nonAscii = true;
+      this._groups = null;
+      return false;
+    }
+    const key = k.toLowerCase();
+    const g = this._groups.get(key);
+    if (g === undefined) this._groups.set(key, k);
+    else if (typeof g === 'string') this._groups.set(key, [g, k]);
+    else g.push(k);
+    return true;
   }
 }
 
@@ -196,13 +290,19 @@ export function expressionDepthError(text) {
   return exceedsExpressionDepth(text) ? tf('expressionTooDeep', { limit: MAX_EXPRESSION_DEPTH }) : '';
 }
 
-class ExprError extends Error {}
+// A failed reading throws this one object: no stack trace is taken for an
+// expression that is simply not readable.
+const FAILED = Object.freeze({ failed: true });
 const fail = () => {
-  throw new ExprError();
+  throw FAILED;
 };
 const toInt32 = (v) => v | 0;
 const WORD_CHAR = /[A-Za-z0-9_]/;
 const HEX_ONLY = /^[0-9a-fA-F]+$/;
+const SPACE = /\s/;
+const DIGIT = /[0-9]/;
+const HEX_DIGIT = /[0-9a-fA-F]/;
+const NAME_START = /[A-Za-z_]/;
 const FUNCS_ANY_CASE = ['round', 'sin', 'cos', 'max', 'min', 'abs'];
 
 function reservedFunction(name) {
@@ -222,165 +322,238 @@ function matchAt(re, src, p) {
   return m ? m[0] : null;
 }
 
-function tokenize(src) {
-  const toks = [];
-  const n = src.length;
-  const identAt = (p) => matchAt(IDENT_AT, src, p);
-  const dollarNameAt = (p) => {
+const finite = (v) => (Number.isFinite(v) ? v : fail());
+
+// token kinds
+const NUM = 0;
+const NAME = 1;
+const OP = 2;
+const PREFIX = 3;
+
+// the binary operators by level, the loosest first
+const BINARY_LEVELS = [['|'], ['^'], ['&'], ['<<', '>>'], ['+', '-'], ['*', '/', '%']];
+
+function applyBinary(op, a, b) {
+  switch (op) {
+    case '|': return toInt32(a) | toInt32(b);
+    case '^': return toInt32(a) ^ toInt32(b);
+    case '&': return toInt32(a) & toInt32(b);
+    case '<<': return toInt32(a) << toInt32(b);
+    case '>>': return toInt32(a) >> toInt32(b);
+    case '+': return a + b;
+    case '-': return a - b;
+    case '*': return a * b;
+    default:
+      if (b === 0) fail();
+      return op === '/' ? a / b : a % b;
+  }
+}
+
+/**
+ * One reading of one expression. The tokens are kept in two arrays that the
+ * next reading reuses, and the grammar is a set of methods rather than
+ * closures made for each text: an operand costs no allocation beyond its tokens.
+ */
+class ExpressionReader {
+  constructor() {
+    this.kinds = [];
+    this.values = [];
+    this.count = 0;
+    this.p = 0;
+    this.depth = 0;
+    this.resolve = null;
+  }
+
+  push(kind, value) {
+    this.kinds[this.count] = kind;
+    this.values[this.count] = value;
+    this.count++;
+  }
+
+  dollarNameAt(src, p) {
     if (src[p] !== '$') return null;
-    const id = identAt(p + 1);
+    const id = matchAt(IDENT_AT, src, p + 1);
     return id && !HEX_ONLY.test(id) ? id : null;
-  };
-  const isPrefixAt = (p) => {
+  }
+
+  isPrefixAt(src, p) {
     let q = p + 1;
-    while (q < n && /\s/.test(src[q])) q++;
+    while (q < src.length && SPACE.test(src[q])) q++;
     const c = src[q];
-    return c === '(' || (c !== undefined && /[A-Za-z_]/.test(c)) || dollarNameAt(q) !== null;
-  };
-  const endLiteral = (p) => {
-    if (p < n && WORD_CHAR.test(src[p])) fail();
-    return p;
-  };
-  let i = 0;
-  while (i < n) {
-    const c = src[i];
-    if (/\s/.test(c)) {
-      i++;
-      continue;
-    }
-    if (c === '$') {
-      const name = dollarNameAt(i);
-      if (name) {
-        toks.push({ k: 'name', v: name });
-        i += 1 + name.length;
-        continue;
-      }
-      if ((src[i + 1] === '<' || src[i + 1] === '>') && src[i + 2] === '(') {
+    return c === '(' || (c !== undefined && NAME_START.test(c)) || this.dollarNameAt(src, q) !== null;
+  }
+
+  tokenize(src) {
+    const n = src.length;
+    const endLiteral = (p) => {
+      if (p < n && WORD_CHAR.test(src[p])) fail();
+      return p;
+    };
+    this.count = 0;
+    let i = 0;
+    while (i < n) {
+      const c = src[i];
+      if (SPACE.test(c)) {
         i++;
         continue;
       }
-      const m = matchAt(HEX_AT, src, i + 1);
-      if (!m) fail();
-      toks.push({ k: 'num', v: parseInt(m, 16) });
-      i = endLiteral(i + 1 + m.length);
-      continue;
-    }
-    if (c === '<' || c === '>') {
-      if (isPrefixAt(i)) {
-        toks.push({ k: 'prefix', v: c });
+      if (c === '$') {
+        const name = this.dollarNameAt(src, i);
+        if (name) {
+          this.push(NAME, name);
+          i += 1 + name.length;
+          continue;
+        }
+        if ((src[i + 1] === '<' || src[i + 1] === '>') && src[i + 2] === '(') {
+          i++;
+          continue;
+        }
+        const m = matchAt(HEX_AT, src, i + 1);
+        if (!m) fail();
+        this.push(NUM, parseInt(m, 16));
+        i = endLiteral(i + 1 + m.length);
+        continue;
+      }
+      if (c === '<' || c === '>') {
+        if (this.isPrefixAt(src, i)) {
+          this.push(PREFIX, c);
+          i++;
+          continue;
+        }
+        if (src[i + 1] === c) {
+          if (this.isPrefixAt(src, i + 1)) fail();
+          this.push(OP, c + c);
+          i += 2;
+          continue;
+        }
+        fail();
+      }
+      if (c === '%') {
+        if (src[i + 1] === '0' || src[i + 1] === '1') {
+          const m = matchAt(BIN_AT, src, i + 1);
+          this.push(NUM, parseInt(m, 2));
+          i = endLiteral(i + 1 + m.length);
+          continue;
+        }
+        this.push(OP, '%');
         i++;
         continue;
       }
-      if (src[i + 1] === c) {
-        if (isPrefixAt(i + 1)) fail();
-        toks.push({ k: 'op', v: c + c });
-        i += 2;
+      if (c === '0' && (src[i + 1] === 'x' || src[i + 1] === 'X') && HEX_DIGIT.test(src[i + 2] || '')) {
+        const m = matchAt(HEX_AT, src, i + 2);
+        this.push(NUM, parseInt(m, 16));
+        i = endLiteral(i + 2 + m.length);
+        continue;
+      }
+      if (DIGIT.test(c)) {
+        const m = matchAt(DEC_AT, src, i);
+        this.push(NUM, parseFloat(m));
+        i = endLiteral(i + m.length);
+        continue;
+      }
+      if (NAME_START.test(c)) {
+        const id = matchAt(IDENT_AT, src, i);
+        this.push(NAME, id);
+        i += id.length;
+        continue;
+      }
+      if ('()+-*/&|^~,'.includes(c)) {
+        this.push(OP, c);
+        i++;
         continue;
       }
       fail();
     }
-    if (c === '%') {
-      if (src[i + 1] === '0' || src[i + 1] === '1') {
-        const m = matchAt(BIN_AT, src, i + 1);
-        toks.push({ k: 'num', v: parseInt(m, 2) });
-        i = endLiteral(i + 1 + m.length);
-        continue;
-      }
-      toks.push({ k: 'op', v: '%' });
-      i++;
-      continue;
-    }
-    if (c === '0' && (src[i + 1] === 'x' || src[i + 1] === 'X') && /[0-9a-fA-F]/.test(src[i + 2] || '')) {
-      const m = matchAt(HEX_AT, src, i + 2);
-      toks.push({ k: 'num', v: parseInt(m, 16) });
-      i = endLiteral(i + 2 + m.length);
-      continue;
-    }
-    if (/[0-9]/.test(c)) {
-      const m = matchAt(DEC_AT, src, i);
-      toks.push({ k: 'num', v: parseFloat(m) });
-      i = endLiteral(i + m.length);
-      continue;
-    }
-    if (/[A-Za-z_]/.test(c)) {
-      const id = identAt(i);
-      toks.push({ k: 'name', v: id });
-      i += id.length;
-      continue;
-    }
-    if ('()+-*/&|^~,'.includes(c)) {
-      toks.push({ k: 'op', v: c });
-      i++;
-      continue;
-    }
-    fail();
   }
-  return toks;
-}
 
-const finite = (v) => (Number.isFinite(v) ? v : fail());
+  read(src, resolve) {
+    if (exceedsExpressionDepth(src)) fail();
+    this.tokenize(src);
+    if (this.count === 0) fail();
+    this.p = 0;
+    this.depth = 0;
+    this.resolve = resolve;
+    const value = this.parseOr();
+    if (this.p !== this.count) fail();
+    return finite(value);
+  }
 
-function evaluate(src, resolve) {
-  if (exceedsExpressionDepth(src)) fail();
-  const toks = tokenize(src);
-  if (toks.length === 0) fail();
-  let p = 0;
-  let depth = 0;
-  // every recursive step passes here: the reader never goes deeper than the limit
-  const nested = (read) => {
-    if (++depth > MAX_EXPRESSION_DEPTH) fail();
-    try {
-      return read();
-    } finally {
-      depth--;
+  // a reading that held a huge text lets its token arrays go
+  release() {
+    this.resolve = null;
+    if (this.kinds.length > 4096) {
+      this.kinds = [];
+      this.values = [];
     }
-  };
-  const peek = () => toks[p];
-  const isOp = (v) => toks[p] && toks[p].k === 'op' && toks[p].v === v;
-  const expect = (v) => (isOp(v) ? p++ : fail());
+  }
 
-  const binary = (next, ops, apply) => () => {
-    let left = next();
-    while (toks[p] && toks[p].k === 'op' && ops.includes(toks[p].v)) {
-      const op = toks[p++].v;
-      left = finite(apply(op, left, next()));
+  isOp(v) {
+    return this.p < this.count && this.kinds[this.p] === OP && this.values[this.p] === v;
+  }
+
+  expect(v) {
+    if (!this.isOp(v)) fail();
+    this.p++;
+  }
+
+  // every recursive step passes here: the reader never goes deeper than the limit
+  nested(read) {
+    if (++this.depth > MAX_EXPRESSION_DEPTH) fail();
+    const v = read.call(this);
+    this.depth--;
+    return v;
+  }
+
+  parseUnary() {
+    if (this.isOp('-')) {
+      this.p++;
+      return finite(-this.nested(this.parseUnary));
+    }
+    if (this.isOp('+')) {
+      this.p++;
+      return this.nested(this.parseUnary);
+    }
+    if (this.isOp('~')) {
+      this.p++;
+      return ~toInt32(this.nested(this.parseUnary));
+    }
+    return this.parsePrimary();
+  }
+
+  // one binary level and, through it, every tighter one: operands and operators from left to right
+  parseLevel(level) {
+    if (level === BINARY_LEVELS.length) return this.parseUnary();
+    const ops = BINARY_LEVELS[level];
+    let left = this.parseLevel(level + 1);
+    while (this.p < this.count && this.kinds[this.p] === OP && ops.includes(this.values[this.p])) {
+      const op = this.values[this.p++];
+      left = finite(applyBinary(op, left, this.parseLevel(level + 1)));
     }
     return left;
-  };
-  const parseUnary = () => {
-    if (isOp('-')) return p++, finite(-nested(parseUnary));
-    if (isOp('+')) return p++, nested(parseUnary);
-    if (isOp('~')) return p++, ~toInt32(nested(parseUnary));
-    return parsePrimary();
-  };
-  const parseMul = binary(parseUnary, ['*', '/', '%'], (op, a, b) => {
-    if (op === '*') return a * b;
-    if (b === 0) fail();
-    return op === '/' ? a / b : a % b;
-  });
-  const parseAdd = binary(parseMul, ['+', '-'], (op, a, b) => (op === '+' ? a + b : a - b));
-  const parseShift = binary(parseAdd, ['<<', '>>'], (op, a, b) => (op === '<<' ? toInt32(a) << toInt32(b) : toInt32(a) >> toInt32(b)));
-  const parseAnd = binary(parseShift, ['&'], (op, a, b) => toInt32(a) & toInt32(b));
-  const parseXor = binary(parseAnd, ['^'], (op, a, b) => toInt32(a) ^ toInt32(b));
-  const parseOr = binary(parseXor, ['|'], (op, a, b) => toInt32(a) | toInt32(b));
+  }
 
-  const lookupName = (name) => {
+  parseOr() {
+    return this.parseLevel(0);
+  }
+
+  lookupName(name) {
     if (name.toUpperCase() === 'PI') return Math.PI;
     if (reservedFunction(name)) fail();
-    const v = resolve(name);
+    const v = this.resolve(name);
     return typeof v === 'number' && Number.isFinite(v) ? v : fail();
-  };
-  const callFunction = (fn) => {
-    expect('(');
+  }
+
+  callFunction(fn) {
+    this.expect('(');
     const args = [];
-    if (!isOp(')')) {
-      args.push(nested(parseOr));
-      while (isOp(',')) {
-        p++;
-        args.push(nested(parseOr));
+    if (!this.isOp(')')) {
+      args.push(this.nested(this.parseOr));
+      while (this.isOp(',')) {
+        this.p++;
+        args.push(this.nested(this.parseOr));
       }
     }
-    expect(')');
+    this.expect(')');
     if (args.length === 0) fail();
     const x = args[0];
     switch (fn) {
@@ -393,43 +566,47 @@ function evaluate(src, resolve) {
       case 'lo': return toInt32(x) & 255;
       default: return (toInt32(x) >> 8) & 255;
     }
-  };
-  const parsePrimary = () => {
-    const tok = peek();
-    if (!tok) fail();
-    if (tok.k === 'num') return p++, tok.v;
-    if (tok.k === 'op' && tok.v === '(') {
-      p++;
-      const v = nested(parseOr);
-      expect(')');
+  }
+
+  parsePrimary() {
+    if (this.p >= this.count) fail();
+    const kind = this.kinds[this.p];
+    const v = this.values[this.p];
+    if (kind === NUM) {
+      this.p++;
       return v;
     }
-    if (tok.k === 'prefix') {
-      p++;
-      let v;
-      if (isOp('(')) {
-        p++;
-        v = nested(parseOr);
-        expect(')');
-      } else if (peek() && peek().k === 'name') {
-        v = lookupName(toks[p++].v);
-      } else fail();
-      const i32 = toInt32(v);
-      return tok.v === '<' ? i32 & 255 : (i32 >> 8) & 255;
+    if (kind === OP && v === '(') {
+      this.p++;
+      const inner = this.nested(this.parseOr);
+      this.expect(')');
+      return inner;
     }
-    if (tok.k === 'name') {
-      p++;
-      const fn = reservedFunction(tok.v);
-      if (fn) return callFunction(fn);
-      return lookupName(tok.v);
+    if (kind === PREFIX) {
+      this.p++;
+      let value;
+      if (this.isOp('(')) {
+        this.p++;
+        value = this.nested(this.parseOr);
+        this.expect(')');
+      } else if (this.p < this.count && this.kinds[this.p] === NAME) {
+        value = this.lookupName(this.values[this.p++]);
+      } else fail();
+      const i32 = toInt32(value);
+      return v === '<' ? i32 & 255 : (i32 >> 8) & 255;
+    }
+    if (kind === NAME) {
+      this.p++;
+      const fn = reservedFunction(v);
+      if (fn) return this.callFunction(fn);
+      return this.lookupName(v);
     }
     return fail();
-  };
-
-  const value = parseOr();
-  if (p !== toks.length) fail();
-  return finite(value);
+  }
 }
+
+// the reader not in use; a resolver that reads an expression itself gets a reader of its own
+let idleReader = new ExpressionReader();
 
 /**
  * Evaluates an expression; `resolve(name)` binds names (undefined when
@@ -439,11 +616,16 @@ export function evaluateExpression(text, resolve) {
   if (text === null || text === undefined) return null;
   const s = dropHash(String(text).trim());
   if (s.trim() === '') return null;
+  const reader = idleReader ?? new ExpressionReader();
+  idleReader = null;
   try {
-    return evaluate(s, resolve);
+    return reader.read(s, resolve);
   } catch (e) {
-    if (e instanceof ExprError) return null;
+    if (e === FAILED) return null;
     throw e;
+  } finally {
+    reader.release();
+    idleReader = reader;
   }
 }
 
@@ -458,15 +640,16 @@ function nameVariantResolver(labels) {
 
 /** Label-variant lookup: variables (entered after the labels) win, then labels, then CONST values. */
 export function labelVariantResolver(labels, vars) {
-  const idx = labelVariantIndex(labels);
-  let varIdx = null;
-  if (vars) {
-    varIdx = new Map();
-    for (const [name, v] of Object.entries(vars)) addVariants(varIdx, name, v);
-  }
+  const varNames = vars ? Object.keys(vars) : null;
   return (name) => {
-    if (varIdx && varIdx.has(name)) return varIdx.get(name);
-    if (idx && idx.has(name)) return idx.get(name);
+    if (varNames) {
+      // the latest variable that the name spells, as for labels
+      for (let k = varNames.length - 1; k >= 0; k--) if (isVariantOf(varNames[k], name)) return vars[varNames[k]];
+    }
+    if (labels) {
+      const v = labelVariantLookup(labels, name);
+      if (v !== NOT_FOUND) return v;
+    }
     return constResolver(name);
   };
 }
@@ -518,9 +701,9 @@ export function parseMacroCountOrSize(text, labels, preferredBase = 'dec') {
   if (text === null || text === undefined) return null;
   const s = dropHash(String(text).trim());
   if (s === '') return null;
-  if (/^(\$|0x)/i.test(s)) return parseMacroNumber(s, labels, 'hex');
-  if (/^[0-9a-fA-F]+$/.test(s) && /[a-fA-F]/.test(s)) return parseMacroNumber(s, labels, 'hex');
-  if (/^\d+$/.test(s)) return parseInt(s, preferredBase === 'hex' ? 16 : 10);
+  if (HEX_PREFIX.test(s)) return parseMacroNumber(s, labels, 'hex');
+  if (HEX_DIGITS.test(s) && HEX_LETTER.test(s)) return parseMacroNumber(s, labels, 'hex');
+  if (DEC_DIGITS.test(s)) return parseInt(s, preferredBase === 'hex' ? 16 : 10);
   const e = _evalAsmExpression(s, labels, null);
   if (e !== null) return e;
   return parseMacroNumber(s, labels, preferredBase === 'dec' ? 'dec' : 'hex');
@@ -531,10 +714,10 @@ export function parseAddressValue(text, labels) {
   if (text === null || text === undefined) return null;
   const s = String(text).trim();
   if (s === '') return null;
-  if (/^\$[0-9a-fA-F]+$/.test(s)) return parseInt(s.slice(1), 16);
-  if (/^0[xX][0-9a-fA-F]+$/.test(s)) return parseInt(s.slice(2), 16);
-  if (/^[0-9a-fA-F]{1,4}$/.test(s)) return parseInt(s, 16);
-  if (/^\d+$/.test(s)) return parseInt(s, 10);
+  if (DOLLAR_HEX.test(s)) return parseInt(s.slice(1), 16);
+  if (ZERO_X_HEX.test(s)) return parseInt(s.slice(2), 16);
+  if (HEX_UP_TO_4.test(s)) return parseInt(s, 16);
+  if (DEC_DIGITS.test(s)) return parseInt(s, 10);
   if (isIdentifier(s) && has(labels, s)) return labels.get(s);
   return null;
 }
@@ -543,7 +726,7 @@ export function parseMacroAddress(text, labels, preferredBase = 'hex') {
   if (text === null || text === undefined) return null;
   const s = String(text).trim();
   if (s === '') return null;
-  if (preferredBase === 'dec' && /^\d+$/.test(s)) return parseInt(s, 10);
+  if (preferredBase === 'dec' && DEC_DIGITS.test(s)) return parseInt(s, 10);
   const v = parseAddressValue(s, labels);
   if (v !== null) return v;
   return resolveProgramConstValue(s);
@@ -556,36 +739,38 @@ const highByte = (v) => (toInt32(v) >> 8) & 255;
 
 function readByteSelector(rest, labels, base) {
   if (has(labels, rest)) return labels.get(rest);
-  const lit = /^\d+$/.test(rest) ? parseInt(rest, 10) : parseNumberByBase(rest, base);
+  const lit = DEC_DIGITS.test(rest) ? parseInt(rest, 10) : parseNumberByBase(rest, base);
   if (lit !== null) return lit;
   const c = resolveProgramConstValue(rest);
   if (c !== null) return c;
   return evaluateExpression(rest, nameVariantResolver(labels));
 }
 
+const NAME_PLUS_OFFSET = /^([A-Za-z_][A-Za-z0-9_]*)\s*([+-])\s*(\d+|\$[0-9a-fA-F]+)$/;
+const unresolvable = (block) => ({ ok: false, error: tf('operandNotResolvable', { mnemonic: block?.mnemonic ?? '' }) });
+
 export function resolveNumericOperand(block, labels) {
   const raw = String(block?.rawOperand ?? '');
   const base = block?.base || 'hex';
-  const failure = () => ({ ok: false, error: tf('operandNotResolvable', { mnemonic: block?.mnemonic ?? '' }) });
   if (raw !== '' && has(labels, raw)) return { ok: true, value: labels.get(raw) };
-  const m = /^([A-Za-z_][A-Za-z0-9_]*)\s*([+-])\s*(\d+|\$[0-9a-fA-F]+)$/.exec(raw);
+  const m = NAME_PLUS_OFFSET.exec(raw);
   if (m) {
-    if (!has(labels, m[1])) return failure();
+    if (!has(labels, m[1])) return unresolvable(block);
     const off = m[3][0] === '$' ? parseInt(m[3].slice(1), 16) : parseInt(m[3], 10);
     const v = labels.get(m[1]) + (m[2] === '+' ? off : -off);
     return { ok: true, value: ((v % 65536) + 65536) % 65536 };
   }
   const text = dropHash(raw.trim()).trim();
-  if (text === '') return failure();
+  if (text === '') return unresolvable(block);
   if (text[0] === '<' || text[0] === '>') {
     const v = readByteSelector(text.slice(1).trim(), labels, base);
-    if (v === null || v === undefined || !Number.isFinite(v)) return failure();
+    if (v === null || v === undefined || !Number.isFinite(v)) return unresolvable(block);
     return { ok: true, value: text[0] === '<' ? lowByte(v) : highByte(v) };
   }
   let v = parseNumberByBase(text, base);
   if (v === null && has(labels, text)) v = labels.get(text);
   if (v === null) v = evaluateExpression(text, nameVariantResolver(labels));
-  if (v === null || !Number.isFinite(v)) return failure();
+  if (v === null || !Number.isFinite(v)) return unresolvable(block);
   return { ok: true, value: v };
 }
 
@@ -593,16 +778,17 @@ export function resolveRelativeOperand(block, address, labels) {
   const raw = String(block?.rawOperand ?? '').trim();
   const mnemonic = block?.mnemonic ?? '';
   if (raw === '*') return { ok: true, value: 0xFE };
-  const fromTarget = (target, key, params) => {
-    const off = target - (address + 2);
-    if (off < -128 || off > 127) return { ok: false, error: tf(key, params) };
+  if (raw !== '' && has(labels, raw)) {
+    const off = labels.get(raw) - (address + 2);
+    if (off < -128 || off > 127) return { ok: false, error: tf('branchLabelTooFar', { label: raw, mnemonic }) };
     return { ok: true, value: off & 0xFF };
-  };
-  if (raw !== '' && has(labels, raw)) return fromTarget(labels.get(raw), 'branchLabelTooFar', { label: raw, mnemonic });
+  }
   const n = parseNumberByBase(raw, block?.base || 'hex');
   if (n === null) return { ok: false, error: tf('branchOperandInvalid', { mnemonic }) };
   if (n >= -128 && n <= 127) return { ok: true, value: n & 0xFF };
-  return fromTarget(n, 'branchTargetOutOfRange', { mnemonic });
+  const off = n - (address + 2);
+  if (off < -128 || off > 127) return { ok: false, error: tf('branchTargetOutOfRange', { mnemonic }) };
+  return { ok: true, value: off & 0xFF };
 }
 
 // ---------------------------------------------------------------- anonymous labels

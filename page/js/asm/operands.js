@@ -147,12 +147,20 @@ export function validateRange(mode, value) {
 const IMMEDIATE_EXPR_RE = /^[A-Za-z0-9 _.$%<>()+\-*/&|^]+$/;
 const NAME_OFFSET_RE = /^[A-Za-z_][A-Za-z0-9_]*\s*[+-]\s*(\$[0-9a-fA-F]+|\d+)$/;
 
+const operandText = (mode, raw) => {
+  const text = String(raw ?? '').trim();
+  return mode === 'immediate' && text.startsWith('#') ? text.slice(1) : text;
+};
+const isMark = (text) => text === '*' || text === '-' || text === '+';
+// a text that is no number but that the mode takes as written: a branch target, an expression, a name
+const takenAsWritten = (mode, text) => mode === 'relative' || (mode === 'immediate' && IMMEDIATE_EXPR_RE.test(text))
+  || isIdentifier(text) || NAME_OFFSET_RE.test(text);
+
 export function buildOperandPreview(mode, raw, base) {
-  let text = String(raw ?? '').trim();
-  if (mode === 'immediate' && text.startsWith('#')) text = text.slice(1);
+  const text = operandText(mode, raw);
   if (!addressingModes[mode]?.needsOperand) return { operand: '', text: t('noOperand'), error: '' };
   const plain = (operand) => ({ operand, text: operand, error: '' });
-  if (text === '*' || text === '-' || text === '+') return plain(decorate(mode, text));
+  if (isMark(text)) return plain(decorate(mode, text));
   if (text === '') return { operand: '', text: t('missingOperand'), error: t('thisAddressingModeRequiresAnOperand') };
   const deep = expressionDepthError(text);
   if (deep) return { operand: text, text, error: deep };
@@ -160,11 +168,23 @@ export function buildOperandPreview(mode, raw, base) {
   if (n === null) {
     if (mode === 'relative') return plain(text);
     if (mode === 'immediate' && IMMEDIATE_EXPR_RE.test(text)) return plain(`#${text}`);
-    if (isIdentifier(text) || NAME_OFFSET_RE.test(text)) return plain(decorate(mode, text));
+    if (takenAsWritten(mode, text)) return plain(decorate(mode, text));
     return { operand: text, text, error: getNumberFormatError(base) };
   }
   const operand = formatOperand(mode, n, base);
   return { operand, text: operand, error: validateRange(mode, n) };
+}
+
+/** The error of buildOperandPreview alone, without its texts: what every build asks of every instruction. */
+export function operandError(mode, raw, base) {
+  const text = operandText(mode, raw);
+  if (!addressingModes[mode]?.needsOperand || isMark(text)) return '';
+  if (text === '') return t('thisAddressingModeRequiresAnOperand');
+  const deep = expressionDepthError(text);
+  if (deep) return deep;
+  const n = parseNumberByBase(text, base);
+  if (n === null) return takenAsWritten(mode, text) ? '' : getNumberFormatError(base);
+  return validateRange(mode, n);
 }
 
 // ---------------------------------------------------------------- previews

@@ -37,11 +37,6 @@ function listingTags(inputs, laidOut) {
   };
 }
 
-function layoutAndLabels(inputs, originOverride) {
-  const layout = getProgramLayout(inputs, originOverride);
-  return [layout, buildLabelMap(layout)];
-}
-
 function tagFor(index, key, position) {
   const range = index && key !== undefined ? (index instanceof Map ? index.get(key) : index[key]) : null;
   if (range && Number.isInteger(range.firstLine)) return { tag: `L${pad3(range.firstLine + 1)}`, asmLine: range.firstLine + 1 };
@@ -96,6 +91,27 @@ function placedChunks(layout, labels) {
   return chunks.filter((c) => c.bytes.length > 0);
 }
 
+/** The bytes of one run of addresses, in a buffer that doubles as it fills. */
+class Section {
+  constructor(address) {
+    this.address = address;
+    this.bytes = EMPTY;
+    this.length = 0;
+  }
+
+  append(values) {
+    const end = this.length + values.length;
+    if (end > this.bytes.length) {
+      const grown = new Uint8Array(Math.max(256, 2 * this.bytes.length, end));
+      grown.set(this.bytes.subarray(0, this.length));
+      this.bytes = grown;
+    }
+    for (let k = 0; k < values.length; k++) this.bytes[this.length + k] = values[k];
+    this.length = end;
+  }
+}
+const EMPTY = new Uint8Array(0);
+
 /** Builds a program into a PRG; `originOverride` replaces its origin. */
 export function assembleProgramToPrg(inputs, originOverride) {
   const input = assemblyInputs(inputs?.program, inputs?.userMacros, inputs?.options ?? {});
@@ -108,48 +124,51 @@ export function assembleProgramToPrg(inputs, originOverride) {
 }
 
 function assemble(inputs, originOverride) {
-  const assetErrors = [];
-  const assetTags = listingTags(inputs, () => layoutAndLabels(inputs, originOverride));
-  inputs.program.forEach((b, k) => {
-    if (!b) return;
+  // blocks that need a file stop the build before any line is encoded; the layout shows each record once
+  const assetFound = [];
+  const layout = getProgramLayout(inputs, originOverride, (b, k) => {
     const message = validateAssetMacroHasFile(b) || (b.isComment && b.validationError ? b.validationError : '');
-    if (message) assetErrors.push(blockEntry(assetTags, b, k + 1, message));
+    if (message) assetFound.push({ b, position: k + 1, message });
   });
-  if (assetErrors.length) return failure(assetErrors);
-
-  const [layout, labels] = layoutAndLabels(inputs, originOverride);
+  if (assetFound.length) {
+    const assetTags = listingTags(inputs, () => [layout, buildLabelMap(layout)]);
+    return failure(assetFound.map(({ b, position, message }) => blockEntry(assetTags, b, position, message)));
+  }
+  const labels = buildLabelMap(layout);
   const tags = listingTags(inputs, () => [layout, labels]);
   const errors = [];
   const sections = [];
-  let current = { address: layout.origin.value, bytes: [] };
+  let current = new Section(layout.origin.value);
   sections.push(current);
-  const open = (address) => {
-    current = { address, bytes: [] };
-    sections.push(current);
-  };
-  layout.lines.forEach((line, i) => {
+  const { lines } = layout;
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
     const b = line.block;
     const kind = line.kind === undefined ? blockKind(b) : line.kind;
-    if (UNENCODED_KINDS.has(kind) || (kind === null && b._isSavedAddress)) return;
-    if ((b._fromMacroDef || b._macroSourceBlock) && hasMacroPlaceholder(b.rawOperand)) return;
+    if (UNENCODED_KINDS.has(kind) || (kind === null && b._isSavedAddress)) continue;
+    if ((b._fromMacroDef || b._macroSourceBlock) && hasMacroPlaceholder(b.rawOperand)) continue;
     if (kind === 'isOrgMacro' || (kind === null && b._isRestoreAddress)) {
-      open(line.address);
-      return;
+      current = new Section(line.address);
+      sections.push(current);
+      continue;
     }
     const r = compileLineBytes(line, labels, inputs);
     if (!r.ok) {
       errors.push(lineEntry(tags, line, i + 1, r.error));
-      return;
+      continue;
     }
     if (r.bytes.length !== line.size) {
       errors.push(lineEntry(tags, line, i + 1, tf('compileSizeMismatch', { mnemonic: b.mnemonic, bytes: r.bytes.length, size: line.size })));
-      return;
+      continue;
     }
-    if (!r.bytes.length) return;
+    if (!r.bytes.length) continue;
     // a TABLE or an included file moves the cursor without an ORG line
-    if (line.address !== current.address + current.bytes.length) open(line.address);
-    for (const v of r.bytes) current.bytes.push(v);
-  });
+    if (line.address !== current.address + current.length) {
+      current = new Section(line.address);
+      sections.push(current);
+    }
+    current.append(r.bytes);
+  }
 
   const chunks = placedChunks(layout, labels);
   // the label is there only when a DELAY line is and the routine has room
@@ -157,7 +176,9 @@ function assemble(inputs, originOverride) {
   if (typeof h === 'number') chunks.push({ address: h, bytes: buildDelayHelperBytes(h) });
   if (errors.length) return failure(errors);
 
-  const parts = [...sections.filter((s) => s.bytes.length), ...chunks];
+  const parts = [];
+  for (const section of sections) if (section.length) parts.push({ address: section.address, bytes: section.bytes.subarray(0, section.length) });
+  parts.push(...chunks);
   const origin = layout.origin.value;
   if (!parts.length) return { ok: true, bytes: new Uint8Array([origin & 0xFF, (origin >> 8) & 0xFF]) };
   let low = Infinity;
@@ -170,7 +191,7 @@ function assemble(inputs, originOverride) {
   const file = new Uint8Array(2 + high - low + 1);
   file[0] = low & 0xFF;
   file[1] = low >> 8;
-  for (const p of parts) file.set(p.bytes.map((v) => v & 0xFF), 2 + p.address - low);
+  for (const p of parts) file.set(p.bytes instanceof Uint8Array ? p.bytes : p.bytes.map((v) => v & 0xFF), 2 + p.address - low);
   return { ok: true, bytes: file };
 }
 

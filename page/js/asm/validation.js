@@ -3,7 +3,7 @@
 // body are left for the invocation.
 
 import { opcodeMap } from '../model/catalogue.js';
-import { buildOperandPreview } from './operands.js';
+import { operandError } from './operands.js';
 
 const PLACEHOLDER_RE = /\{[A-Za-z_][A-Za-z0-9_]*\}/;
 export const hasMacroPlaceholder = (text) => PLACEHOLDER_RE.test(String(text ?? ''));
@@ -14,8 +14,9 @@ export function getLiveValidationError(block) {
       block.validationError = '';
       return '';
     }
-    const error = buildOperandPreview(block.addressingMode, block.rawOperand ?? '', block.base || 'hex').error;
-    block.validationError = error;
+    const error = operandError(block.addressingMode, block.rawOperand ?? '', block.base || 'hex');
+    // written only when it changes: a build leaves the records of a correct program untouched
+    if (block.validationError !== error) block.validationError = error;
     return error;
   }
   return block?.validationError || '';

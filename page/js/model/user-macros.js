@@ -11,23 +11,22 @@ export function splitMacroParams(text) {
 /** The macro table of a block list (included files count): name -> {params, body}, in definition order. */
 export function collectUserMacros(program) {
   const macros = new Map();
-  const scan = [];
-  for (const block of program || []) {
-    scan.push(block);
-    if (block?.isIncludeMacro && Array.isArray(block.includedBlocks)) scan.push(...block.includedBlocks);
-  }
-  let open = null; // {start, block}
-  for (let i = 0; i < scan.length; i++) {
-    const b = scan[i];
+  let open = null; // {block, body}
+  // included files are read in place, right after their INCLUDE block
+  const visit = (b) => {
     if (b?.isMacroDefStart) {
-      open = { start: i, block: b };
+      open = { block: b, body: [] };
     } else if (b?.isMacroDefEnd && open) {
       const name = String(open.block.macroName ?? '').trim();
       if (name !== '') {
-        macros.set(name, { params: splitMacroParams(open.block.macroParams), body: scan.slice(open.start + 1, i) });
+        macros.set(name, { params: splitMacroParams(open.block.macroParams), body: open.body });
         open = null;
-      }
-    }
+      } else open.body.push(b);
+    } else if (open) open.body.push(b);
+  };
+  for (const block of program || []) {
+    visit(block);
+    if (block?.isIncludeMacro && Array.isArray(block.includedBlocks)) for (const b of block.includedBlocks) visit(b);
   }
   return macros;
 }

@@ -2,7 +2,7 @@ import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { doc, viewOptions } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
-import { getProgramLayout, splitMacroInvokeArgs } from '../../../page/js/asm/layout.js';
+import { getProgramLayout, splitMacroInvokeArgs, replaceWholeWord } from '../../../page/js/asm/layout.js';
 import { buildLabelMap } from '../../../page/js/asm/labels.js';
 import { getSizeError } from '../../../page/js/asm/sizes.js';
 import { getInstructionSize } from '../../../page/js/asm/kinds.js';
@@ -235,4 +235,23 @@ describe('sizes', () => {
     assert.equal(getSizeError({ isScoreBcdMacro: true, scoreDigits: 3 }), 'SCORE_BCD: the digit count must be 2, 4 or 6.');
     assert.equal(getSizeError({ isFillMacro: true, rawOperand: '4,x' }), '');
   });
+});
+
+test('whole-word replacement: what a word-boundary pattern replaces, replacements taken literally', () => {
+  const pattern = (w) => new RegExp(`(?<![A-Za-z0-9_])${w.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}(?![A-Za-z0-9_])`, 'g');
+  const pieces = ['val', 'v', 'al', '_', '1', ' ', '+', '$', '(', ')', ',', 'valval', 'x', '.'];
+  let seed = 5;
+  const pick = () => {
+    seed = (seed * 1103515245 + 12345) >>> 0;
+    return pieces[seed % pieces.length];
+  };
+  assert.equal(replaceWholeWord('$x+$x val_val', '$x', '#'), '#+# val_val');
+  for (let k = 0; k < 3000; k++) {
+    let text = '';
+    for (let n = k % 7; n >= 0; n--) text += pick();
+    for (const word of ['val', 'v', 'a.b', '$x']) {
+      const repl = k % 2 ? '$&$1' : 'q';
+      assert.equal(replaceWholeWord(text, word, repl), text.replace(pattern(word), () => repl), `${text} ${word}`);
+    }
+  }
 });

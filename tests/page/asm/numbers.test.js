@@ -55,6 +55,24 @@ test('name-variant and label-variant lookups differ on mixed case', () => {
   assert.equal(parseMacroNumber('PI', null, 'hex'), null, 'a lone PI is looked up as a name');
 });
 
+test('label-variant lookup: the latest spelling wins, later changes are seen, other alphabets keep the rule', () => {
+  const labels = new LabelMap([['Screen', 1]]);
+  assert.equal(_evalAsmExpression('screen', labels), 1);
+  labels.set('SCREEN', 2);
+  assert.equal(_evalAsmExpression('screen', labels), 2, 'a later label of another case wins');
+  assert.equal(_evalAsmExpression('Screen', labels), 1, 'an exact name no later label spells');
+  labels.set('Screen', 5);
+  assert.equal(_evalAsmExpression('Screen', labels), 5, 'a changed value is seen');
+  labels.delete('SCREEN');
+  assert.equal(_evalAsmExpression('SCREEN', labels), 5);
+  const plain = new LabelMap([['loop', 3], ['x_1', 4]]);
+  assert.deepEqual(['loop', 'LOOP', 'Loop', 'X_1', 'x_1', 'lOOP'].map((q) => _evalAsmExpression(q, plain)), [3, 3, null, 4, 4, null]);
+  // the long s is "S" in upper case: a lookup of S finds it
+  const other = new LabelMap([['x', 1], ['\u017F', 9]]);
+  assert.equal(_evalAsmExpression('S', other), 9);
+  assert.equal(_evalAsmExpression('X', other), 1);
+});
+
 test('CONST values: any case, stored value first, raw text in the block base, unreadable ones passed over', () => {
   resetDocument([
     { isConstMacro: true, constName: 'Score', rawOperand: '$10', base: 'dec' },

@@ -64,8 +64,18 @@ describe('instruction operand preview', () => {
       const p = op.buildOperandPreview(mode, raw, base);
       assert.equal(p.operand, operand);
       assert.equal(p.error, error);
+      // the build asks for the error alone: the same answer
+      assert.equal(op.operandError(mode, raw, base), error);
     });
   }
+  test('the error alone agrees with the preview on odd texts in every mode', () => {
+    const texts = [' ', '#', '-', '+', '*', 'x+1', 'a b', '$', '%2', '0x1G', '((1)', `${'('.repeat(300)}1${')'.repeat(300)}`, 'é', '#-1', '-1'];
+    for (const mode of ['implied', 'immediate', 'zeroPage', 'zeroPageY', 'absoluteX', 'indirectX', 'indirect', 'relative']) {
+      for (const base of ['hex', 'dec', 'bin']) {
+        for (const raw of texts) assert.equal(op.operandError(mode, raw, base), op.buildOperandPreview(mode, raw, base).error, `${mode} ${base} ${raw}`);
+      }
+    }
+  });
   test('texts of empty and implied operands', () => {
     assert.deepEqual(op.buildOperandPreview('implied', 'x', 'hex'), { operand: '', text: 'no operand', error: '' });
     assert.equal(op.buildOperandPreview('absolute', ' ', 'hex').text, 'missing operand');

@@ -1,8 +1,9 @@
 // Benchmark (not a test): builds block programs of 1,000, 10,000 and 50,000
 // blocks in four mixes from the block list to the PRG, and 64tass on the same
-// program written as source, in the same run. Prints the best of a few runs,
-// the ratio to 64tass, 64tass's own start-up (an empty file) apart, and the
-// growth from 10,000 to 50,000 blocks. Checks that both make the same bytes.
+// program written as source, in the same run. Prints the median of several
+// runs after a warm-up (and the fastest), the ratio to 64tass, 64tass's own
+// start-up (an empty file) apart, and the growth from 10,000 to 50,000
+// blocks. Checks that both make the same bytes.
 // Run: node tests/page/bench/build-vs-64tass-bench.mjs [runs]
 import { performance } from 'node:perf_hooks';
 import { spawnSync } from 'node:child_process';
@@ -19,7 +20,8 @@ import { blocksToSource } from '../support/to-64tass.js';
 import * as B from '../support/blocks.js';
 
 installEnglish();
-const RUNS = Number(process.argv[2]) || 3;
+const RUNS = Number(process.argv[2]) || 9;
+const WARM_UP = 3;
 const SIZES = [1000, 10000, 50000];
 // a new section at $1000 every so many blocks keeps every program inside 64 KiB
 const SECTION = 8000;
@@ -70,24 +72,34 @@ function generate(mix, n) {
 setFlagsFromString('--expose-gc');
 const collect = runInNewContext('gc');
 
-const best = (fn) => {
-  let low = Infinity;
+/** {ms: median, min} of a list of run times. */
+function summary(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  return { ms: sorted[Math.floor(sorted.length / 2)], min: sorted[0] };
+}
+
+/** One timed run of fn from a collected heap: {ms, result}. */
+function timeOnce(fn) {
+  collect();
+  const t0 = performance.now();
+  const result = fn();
+  return { ms: performance.now() - t0, result };
+}
+
+/** {ms: median, min, result} of RUNS timed runs of fn. */
+function timed(fn) {
+  const times = [];
   let result;
-  for (let r = 0; r < RUNS; r++) {
-    collect();
-    const t0 = performance.now();
-    result = fn();
-    low = Math.min(low, performance.now() - t0);
-  }
-  return { ms: low, result };
-};
+  for (let r = 0; r < RUNS; r++) ({ ms: times[r], result } = timeOnce(fn));
+  return { ...summary(times), result };
+}
 
 const dir = mkdtempSync(join(tmpdir(), 'quorvel-bench-'));
 function run64tass(source) {
   const src = join(dir, 'in.asm');
   const out = join(dir, 'out.prg');
   writeFileSync(src, source);
-  return best(() => {
+  return timed(() => {
     const r = spawnSync('64tass', ['--quiet', '--no-warn', '--cbm-prg', '-o', out, src], { encoding: 'utf8' });
     if (r.status !== 0) throw new Error(`64tass failed: ${r.stdout}${r.stderr}`);
     return [...readFileSync(out)];
@@ -99,15 +111,22 @@ const startup = tass ? run64tass('  nop\n').ms : NaN;
 const rows = [];
 try {
   for (const mix of Object.keys(MIXES)) {
-    for (const n of SIZES) {
+    const cases = SIZES.map((n) => {
       const { blocks, source } = generate(mix, n);
       const build = () => assembleProgramToPrg(assemblyInputs(blocks, collectUserMacros(blocks)));
-      build(); // warm the compiler
-      const ours = best(build);
-      if (!ours.result.ok) throw new Error(`${mix} ${n}: ${ours.result.error}`);
-      const other = tass ? run64tass(source) : { ms: NaN, result: null };
+      for (let w = 0; w < WARM_UP; w++) build(); // warm the compiler
+      return { n, source, build, times: [], result: null };
+    });
+    // the sizes take turns, so that a change of the machine's load weighs on each of them alike
+    for (let r = 0; r < RUNS; r++) {
+      for (const c of cases) ({ ms: c.times[r], result: c.result } = timeOnce(c.build));
+    }
+    for (const c of cases) {
+      const ours = { ...summary(c.times), result: c.result };
+      if (!ours.result.ok) throw new Error(`${mix} ${c.n}: ${ours.result.error}`);
+      const other = tass ? run64tass(c.source) : { ms: NaN, result: null };
       const same = other.result ? other.result.length === ours.result.bytes.length && other.result.every((v, k) => v === ours.result.bytes[k]) : null;
-      rows.push({ mix, n, ours: ours.ms, tass: other.ms, same });
+      rows.push({ mix, n: c.n, ours: ours.ms, oursMin: ours.min, tass: other.ms, same });
     }
   }
 } finally {
@@ -115,14 +134,14 @@ try {
 }
 
 const f = (v) => (Number.isNaN(v) ? '-' : v.toFixed(1));
-console.log(`best of ${RUNS} runs; 64tass start-up on an empty file: ${f(startup)} ms`);
+console.log(`median of ${RUNS} runs after ${WARM_UP} warm-up builds (fastest in brackets); 64tass start-up on an empty file: ${f(startup)} ms`);
 console.log('| mix | blocks | block list -> PRG ms | 64tass ms | ratio | ratio without start-up | same bytes |');
 console.log('| --- | ---: | ---: | ---: | ---: | ---: | --- |');
 for (const r of rows) {
   const ratio = f(r.ours / r.tass);
   // below a couple of milliseconds the difference is the machine's noise, not 64tass's work
   const net = r.tass - startup >= 2 ? f(r.ours / (r.tass - startup)) : '-';
-  console.log(`| ${r.mix} | ${r.n} | ${f(r.ours)} | ${f(r.tass)} | ${ratio} | ${net} | ${r.same === null ? '-' : r.same ? 'yes' : 'NO'} |`);
+  console.log(`| ${r.mix} | ${r.n} | ${f(r.ours)} (${f(r.oursMin)}) | ${f(r.tass)} | ${ratio} | ${net} | ${r.same === null ? '-' : r.same ? 'yes' : 'NO'} |`);
 }
 for (const mix of Object.keys(MIXES)) {
   const at = (n) => rows.find((r) => r.mix === mix && r.n === n).ours;

@@ -6,8 +6,12 @@ import { pageState } from '../../../page/js/shell/page-state.js';
 import { doc as live } from '../../../page/js/model/state.js';
 import { markTabDirty, _getActiveTab, _setCurrentFile } from '../../../page/js/docs/tabs.js';
 import {
-  getProjectPayload, saveProjectToFile, loadProjectFromFile, _applyProjectPayload, MAX_PAYLOAD_DEPTH,
+  getProjectPayload, saveProjectToFile, loadProjectFromFile, _applyProjectPayload, programPayloadProblem, MAX_PAYLOAD_DEPTH,
 } from '../../../page/js/docs/program-file.js';
+import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
+import { assemblyInputs } from '../../../page/js/asm/layout.js';
+import { collectUserMacros } from '../../../page/js/model/user-macros.js';
+import { random, randomProgram, assertAnswered } from '../support/hostile-programs.js';
 
 let page;
 let fake;
@@ -192,6 +196,24 @@ describe('loading', () => {
     }
     assert.equal(await _applyProjectPayload(program([org(), 7])), false);
     assert.equal(await _applyProjectPayload({ app: 'orvane', program: [] }), false);
+  });
+
+  test('random files of valid and hostile blocks are refused with a message or load into a program that builds', async () => {
+    const SEED = 20261213;
+    const FILES = Number(process.env.HOSTILE_PROGRAMS) > 0 ? Math.ceil(Number(process.env.HOSTILE_PROGRAMS) / 5) : 50;
+    let loadedCount = 0;
+    for (let p = 0; p < FILES; p++) {
+      const what = `file of seed ${SEED + p}`;
+      // what a file holds: the blocks as JSON writes them
+      const payload = JSON.parse(JSON.stringify(program(randomProgram(random(SEED + p)))));
+      const problem = programPayloadProblem(payload);
+      assert.equal(await _applyProjectPayload(payload), problem === null, `${what}: ${problem}`);
+      if (problem === null) {
+        loadedCount++;
+        assertAnswered(assembleProgramToPrg(assemblyInputs(live.program, collectUserMacros(live.program))), what);
+      } else assert.ok(typeof problem === 'string' && problem.length > 0, what);
+    }
+    assert.ok(loadedCount > 0, 'some random files load');
   });
 
   test('the host\'s refusal is shown as it is', async () => {
