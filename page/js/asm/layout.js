@@ -2,7 +2,7 @@
 // gives VAR blocks their zero-page slots, marks inactive conditional branches
 // and walks the address cursor over every line. No labels, no bytes.
 
-import { newBlockId } from '../model/blocks.js';
+import { newTransientId } from '../model/blocks.js';
 import { isOpcodeMnemonic } from '../model/catalogue.js';
 import { t } from '../shell/i18n-lookup.js';
 import { parseAddressValue, resolveProgramValueWithConst, formatAddress, withProgramConsts } from './numbers.js';
@@ -106,7 +106,7 @@ export function replaceWholeWord(text, word, repl) {
 
 function synthLabel(name, extra = {}) {
   return {
-    id: newBlockId(), isLabel: true, labelName: name, mnemonic: 'LABEL', addressingMode: 'implied', base: 'hex',
+    id: newTransientId(), isLabel: true, labelName: name, mnemonic: 'LABEL', addressingMode: 'implied', base: 'hex',
     operand: name, rawOperand: name, validationError: '', _syntheticMacroLabel: true, ...extra,
   };
 }
@@ -183,7 +183,7 @@ function expandInvocation(inv, name, prepared, out) {
     // the same copy as { ...b, id, _fromMacro, _invokeBlockId }: the fields first and set again after the
     // spread, a form the engines copy many times faster, which every invocation pays for
     const c = { id: '', _fromMacro: name, _invokeBlockId: id, ...b };
-    c.id = newBlockId();
+    c.id = newTransientId();
     c._fromMacro = name;
     c._invokeBlockId = id;
     if (b.isLabel && locals.has(b.labelName)) c.labelName = b.labelName + suffix;
@@ -219,9 +219,9 @@ function expandInclude(inc, out, showSource) {
   const address = String(inc.includeAddress ?? '').trim();
   const placed = address !== '';
   if (placed) {
-    out.push({ id: newBlockId(), _isSavedAddress: true });
+    out.push({ id: newTransientId(), _isSavedAddress: true });
     out.push({
-      id: newBlockId(), mnemonic: 'ORG', addressingMode: 'implied', base: 'hex', operand: '', rawOperand: '', validationError: '',
+      id: newTransientId(), mnemonic: 'ORG', addressingMode: 'implied', base: 'hex', operand: '', rawOperand: '', validationError: '',
       isOrgMacro: true, orgAddress: address.replace(/^\$/, '').toUpperCase().padStart(4, '0'), _fromInclude: inc.id,
     });
   }
@@ -245,7 +245,7 @@ function expandInclude(inc, out, showSource) {
       out.push({ ...b, _fromInclude: inc.id });
     }
   }
-  if (placed) out.push({ id: newBlockId(), _isRestoreAddress: true });
+  if (placed) out.push({ id: newTransientId(), _isRestoreAddress: true });
 }
 
 /**

@@ -22,6 +22,17 @@ export function newBlockId() {
   return `${h.slice(0, 8)}-${h.slice(8, 12)}-${h.slice(12, 16)}-${h.slice(16, 20)}-${h.slice(20)}`;
 }
 
+let transientCount = 0;
+
+/**
+ * An id for a block that lives only inside one build (a macro body's copy, a synthetic label): unique for
+ * the page's lifetime and never equal to a stored block's UUID, at a fraction of a UUID's cost.
+ */
+export function newTransientId() {
+  transientCount += 1;
+  return `~${transientCount.toString(36)}`;
+}
+
 export function makeDefaultOrgBlock() {
   return {
     id: newBlockId(),
