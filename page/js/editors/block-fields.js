@@ -560,17 +560,40 @@ const REFRESHES = {
   [LIST]: () => renderProgram(),
 };
 
-/** The SID card's information line for the block's custom address ("" without a title). */
-export function sidInfoText(b) {
-  if (!b?.sidTitle) return '';
-  const custom = trimmed(b.sidCustomAddress) === '' ? null : parseAddressValue(dropDollar(trimmed(b.sidCustomAddress)));
-  const load = Number(b.sidLoadAddress) || 0;
+/** The SID card's address line: the addresses text and whether the tune is moved from its header address. */
+export function sidAddressLine(b) {
+  const custom = trimmed(b?.sidCustomAddress) === '' ? null : parseAddressValue(dropDollar(trimmed(b.sidCustomAddress)));
+  const load = Number(b?.sidLoadAddress) || 0;
   const offset = custom !== null && load ? custom - load : 0;
   const addr = (v) => (v ? `$${hex4(v & 0xFFFF)}` : '—');
   const shown = custom ?? load;
+  const header = (v) => (Number(v) || 0 ? (Number(v) || 0) + offset : 0);
   const sep = ' \u00a0 ';
-  return [`Load: ${addr(shown)}`, `Init: ${addr((Number(b.sidInitAddress) || 0) + offset)}`,
-    `Play: ${addr((Number(b.sidPlayAddress) || 0) + offset)}`].join(sep) + (offset ? ' (relocated)' : '');
+  return {
+    text: [`Load: ${addr(shown)}`, `Init: ${addr(header(b?.sidInitAddress))}`, `Play: ${addr(header(b?.sidPlayAddress))}`].join(sep),
+    relocated: offset !== 0,
+  };
+}
+
+/** The SID card's information line for the block's custom address ("" without a title). */
+export function sidInfoText(b) {
+  if (!b?.sidTitle) return '';
+  const { text, relocated } = sidAddressLine(b);
+  return relocated ? `${text} (relocated)` : text;
+}
+
+/** Writes the address line into the SID card's line element (its text, then the accent "(relocated)" note). */
+export function writeSidInfo(line, b) {
+  const { text, relocated } = sidAddressLine(b);
+  const d = line.ownerDocument;
+  const parts = [d.createTextNode(text)];
+  if (relocated) {
+    const note = d.createElement('small');
+    note.className = 'sid-relocated';
+    note.textContent = '(relocated)';
+    parts.push(d.createTextNode(' '), note);
+  }
+  line.replaceChildren(...parts);
 }
 
 /** The field-editing entry point of the block cards. */
@@ -592,7 +615,7 @@ export function updateProgramBlock(index, field, value) {
   }
   if (out.sidInfo) {
     const line = cardOfBlock(String(program[index].id))?.querySelector('[data-sid-info]');
-    if (line) line.textContent = sidInfoText(program[index]);
+    if (line) writeSidInfo(line, program[index]);
   }
   for (const r of out.refresh) REFRESHES[r](index);
 }

@@ -61,6 +61,8 @@ export const assemblerMessagesEn = {
   incbinMacroNeedsAValidStartAddressForExa: 'INCBIN macro needs a valid start address, for example $C000.',
   incbinMacroAddressMustBeBetween0And65535: 'INCBIN macro address must be between 0 and 65535.',
   includeMacroNeedsFile: 'INCLUDE macro needs a file to include.',
+  chardefBaseMustBeAnAddress: 'CHARDEF base must be an address ($0000-$FFF8) or a CONST name.',
+  boxhitZpMustBeAnAddress: 'BOX_HIT zero-page addresses must be 0-$FC or CONST names (need 4 bytes).',
   incbinMacroNeedsFile: 'INCBIN macro needs a file to include.',
   sidMacroNeedsFile: 'SID macro needs a .sid file to load.',
   stringMacroNeedsAValidStartAddressForExa: 'STRING macro needs a valid start address, for example $C000.',
