@@ -324,8 +324,8 @@ export const FIELD_RULES = [
   [8, (b, c) => b.isCharsetMacro && c.field === 'charsetMode', (b) => {
     b.charsetMode = str(b.charsetMode) === 'upper' ? 'upper' : 'lower';
   }, CL],
-  [9, (b, c) => b.isCharDefMacro && fieldIn('charDefBase', 'charDefIndex')(c), () => {}, CL],
-  [10, (b, c) => b.isBoxHitMacro && fieldIn('boxHitBox1ZP', 'boxHitBox2ZP')(c), () => {}, CL],
+  [9, (b, c) => b.isCharDefMacro && fieldIn('charDefBase', 'charDefIndex')(c), checkRows('isCharDefMacro'), CL],
+  [10, (b, c) => b.isBoxHitMacro && fieldIn('boxHitBox1ZP', 'boxHitBox2ZP')(c), checkRows('isBoxHitMacro'), CL],
   [11, (b, c) => b.isComment && c.field === 'rawOperand', setOperand, CL],
   [13, (b, c) => fieldIn('textX', 'textY')(c), (b, c) => {
     const v = resolveProgramNumericValue(str(b[c.field]), null, 'dec');

@@ -70,7 +70,8 @@ const orgBase = (b) => (['dec', 'bin'].includes(b.base) ? b.base : 'hex');
 const tableBase = (b) => (b.base === 'dec' ? 'dec' : 'hex');
 
 const charsetCheck = (field, caption) => check('charset-lower-check', field, caption, { on: 'lower', off: 'upper', isOn: (b) => b[field] === 'lower' });
-const addressRow = (field, layout) => text('macro-address', field, 'fieldAddress', { empty: 'C000', placeholder: '=$C000', addressField: field, layout });
+// an empty address is refused by the card check: the field shows only the placeholder then
+const addressRow = (field, layout) => text('macro-address', field, 'fieldAddress', { placeholder: '=$C000', addressField: field, layout });
 const labelControl = (ph) => text('macro-label', 'macroLabel', 'labelOptional', { placeholder: ph });
 
 const loopControls = (labelPh) => [
