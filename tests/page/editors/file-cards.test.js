@@ -13,7 +13,11 @@ import { resetConfirmForTests } from '../../../page/js/docs/confirm.js';
 import {
   chooseFileForBlock, readTypedPathForBlock, documentFolder, isAbsolutePath, replyBytes, resetFileCardsForTests,
 } from '../../../page/js/editors/file-cards.js';
-import { inputs } from '../support/asm-env.js';
+import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { tmpdir } from 'node:os';
+import { inputs, has64tass, MISSING_64TASS, hex } from '../support/asm-env.js';
+import { spawnSync } from 'node:child_process';
 import * as B from '../support/blocks.js';
 
 let page;
@@ -366,4 +370,42 @@ describe('bad replies', () => {
     assert.equal(card(bin).querySelector('.file-byte-count').textContent, '65536 bytes');
     assert.doesNotThrow(() => assembleProgramToPrg(inputs()));
   });
+});
+
+test('an INCBIN and a SID at a custom address, loaded through the cards, build what 64tass makes with .binary', async (t) => {
+  if (!has64tass()) return t.skip(MISSING_64TASS);
+  const dir = mkdtempSync(join(tmpdir(), 'quorvel-cards-'));
+  try {
+    const data = Array.from({ length: 300 }, (_, i) => (i * 7) & 0xFF);
+    // the tune's data as the host hands it over: the file without its header
+    const tune = [0x4C, 0x06, 0x10, 0x4C, 0x09, 0x10, 0xEE, 0x20, 0xD0, 0x60];
+    writeFileSync(join(dir, 'data.bin'), Uint8Array.from(data));
+    writeFileSync(join(dir, 'tune.bin'), Uint8Array.from(tune));
+    const host = deferredHost();
+    withDocument(join(dir, 'main.json'));
+    const bin = incbin({ incBinAddress: '$3000' });
+    const music = sid({ sidCustomAddress: '9000' });
+    show(B.ins('INC', 'absolute', 'D020'), bin, music, B.ins('RTS'));
+    doc.program[0].orgAddress = 'C000';
+
+    card(bin).querySelector('.include-browse-icon').click();
+    host.next().resolve({ canceled: false, filePath: join(dir, 'data.bin'), fileName: 'data.bin', bytes: [...readFileSync(join(dir, 'data.bin'))] });
+    const input = card(music).querySelector('.sid-file-input');
+    input.value = 'tune.sid';
+    input.dispatchEvent(new page.window.Event('change', { bubbles: true }));
+    const read = host.next();
+    assert.equal(read.args.baseDir, dir);
+    read.resolve({ canceled: false, filePath: join(dir, 'tune.sid'), fileName: 'tune.sid', title: 'T', author: 'A',
+      loadAddress: 0x1000, initAddress: 0x1000, playAddress: 0x1003, bytes: [...readFileSync(join(dir, 'tune.bin'))] });
+    await settle();
+
+    const ours = assembleProgramToPrg(inputs());
+    assert.ok(ours.ok, ours.error);
+    writeFileSync(join(dir, 'in.asm'), ['* = $c000', ' inc $d020', ' rts', '* = $3000', ' .binary "data.bin"', '* = $9000', ' .binary "tune.bin"', ''].join('\n'));
+    const r = spawnSync('64tass', ['--quiet', '--no-warn', '--cbm-prg', '-o', 'out.prg', 'in.asm'], { cwd: dir, encoding: 'utf8' });
+    assert.equal(r.status, 0, r.stdout + r.stderr);
+    assert.equal(hex([...ours.bytes]), hex([...readFileSync(join(dir, 'out.prg'))]));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
 });
