@@ -58,6 +58,15 @@ describe('macro controls', () => {
     ['MEMCPY size shows nothing it would refuse', kind('MEMCPY', 'isMemCpyMacro'), 'memcpy-size', '', '$0100 / size_const', -1, true, 'input', '10', { memcpySize: '10' }],
     ['MEMSET value shows nothing it would not fill', kind('MEMSET', 'isMemSetMacro'), 'memset-value', '', '20 / FF / value_const', -1, true, 'input', 'FF', { memsetValue: 'FF' }],
     ['IRQ_SETUP handler', kind('IRQ_SETUP', 'isIrqSetupMacro'), 'irq-handler', '', 'my_irq', -1, false, 'input', 'tick', { irqHandler: 'tick' }],
+    ['IRQ_SETUP raster shows no value its check refuses', kind('IRQ_SETUP', 'isIrqSetupMacro'), 'irq-raster', '', 'FA', -1, false, 'input', '80', { irqRaster: '80' }],
+    ['CHARSET mode', kind('CHARSET', 'isCharsetMacro'), 'charset-mode-select', 'lower', undefined, undefined, false, 'change', 'upper', { charsetMode: 'upper' }],
+    ['CHARDEF base takes a CONST', kind('CHARDEF', 'isCharDefMacro'), 'chardef-base-input', '$3800', '$3800 / CONST', -1, true, 'input', 'CHARS', { charDefBase: 'CHARS' }],
+    ['BOX_HIT second box', kind('BOX_HIT', 'isBoxHitMacro'), 'boxhit-box2-input', '$F7', '$F7 / CONST', -1, true, 'input', '$F0', { boxHitBox2ZP: '$F0' }],
+    ['TURBO_ENABLE off', kind('TURBO_ENABLE', 'isTurboEnableMacro'), 'turbo-enable-mode', 'on', undefined, undefined, false, 'change', 'off', { turboEnableMode: 'off' }],
+    ['TURBO_SET badline', kind('TURBO_SET', 'isTurboSetMacro'), 'turbo-badline', '0', undefined, undefined, false, 'change', '1', { turboBadline: '1' }],
+    ['EXODECRUNCH depacker', kind('EXODECRUNCH', 'isExoDecrunchMacro'), 'exo-depacker-addr', 'B000', 'B000', 5, false, 'input', 'A000', { exoDepackerAddr: 'A000' }],
+    ['SET_BG writes both fields', kind('SET_BG', 'isSetBgMacro'), 'color-value', '', '00', -1, true, 'input', '6', { colorValue: '6', rawOperand: '6' }],
+    ['RAND seed', kind('RAND', 'isRandMacro'), 'rand-seed', '$FB', '$FB / seed_var', -1, false, 'input', '$F0', { randSeed: '$F0' }],
   ];
   for (const [name, block, cls, empty, placeholder, max, picker, event, typed, stored] of rows) {
     test(name, () => {
@@ -82,6 +91,20 @@ describe('macro controls', () => {
     assert.deepEqual([port.options[0].value, port.value], ['2', '2']);
     const speed = card(turbo).querySelector('.turbo-speed');
     assert.equal(speed.selectedOptions[0].textContent, '12=24MHz');
+  });
+
+  test('PRINT keeps its text inline and stores the charset of its check box; four kinds have no controls', () => {
+    const print = kind('PRINT', 'isPrintMacro', { rawOperand: 'HI' });
+    const bare = ['SUPERCPU_DETECT', 'REU_CHECK', 'CLEAR_SCREEN', 'WAIT_KEY'].map((m) => kind(m, `is${{
+      SUPERCPU_DETECT: 'SuperCpuDetect', REU_CHECK: 'ReuCheck', CLEAR_SCREEN: 'ClearScreen', WAIT_KEY: 'WaitKey' }[m]}Macro`));
+    show(print, ...bare);
+    const c = card(print);
+    assert.deepEqual([c.querySelector('.inline-field-caption').textContent, c.querySelector('.block-operand').value], ['Text', 'HI']);
+    const box = c.querySelector('.charset-lower-check');
+    box.checked = true;
+    fire(box, 'change');
+    assert.equal(print.printCharset, 'lower');
+    for (const b of bare) assert.equal(card(b).querySelectorAll('.block-controls [data-field]').length, 0, b.mnemonic);
   });
 
   test('both MAP_COPY colour destinations write the same field', () => {
