@@ -1010,6 +1010,7 @@
     sidChordSharp9: ["Szeptim bővített nónával (7♯9)", "7th sharp 9 (7♯9)", "Séptima con novena aumentada (7♯9)", "Sept mit übermäßiger None (7♯9)", "Septiem met verhoogde noon (7♯9)"],
     sidChordDim7: ["Szűkített szeptim (dim7)", "Diminished 7th (dim7)", "Séptima disminuida (dim7)", "Verminderter Septakkord (dim7)", "Verminderd septiem (dim7)"],
     sidChordSus47: ["Szeptim sus4 (7sus4)", "7th sus4 (7sus4)", "Séptima sus4 (7sus4)", "Sept sus4 (7sus4)", "Septiem sus4 (7sus4)"],
+    sidNeedsLoadAddress: ["A SID dallamnak nincs betöltési címe: adj meg egyet a betöltési cím mezőben.", "The SID tune has no load address: type one into the load address field.", "La melodía SID no tiene dirección de carga: escribe una en el campo de dirección de carga.", "Die SID-Melodie hat keine Ladeadresse: gib eine im Feld für die Ladeadresse ein.", "De SID-melodie heeft geen laadadres: typ er een in het laadadresveld."],
     sidMacroNeedsFile: ["A SID makróhoz egy betöltendő .sid fájl kell.", "SID macro needs a .sid file to load.", "La macro SID necesita un archivo .sid que cargar.", "Das SID-Makro braucht eine zu ladende .sid-Datei.", "De SID-macro heeft een .sid-bestand nodig om te laden."],
 
     // curve and table generator

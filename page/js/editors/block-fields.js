@@ -10,7 +10,7 @@ import { doc } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
-import { isKindFlag, validateAssetMacroHasFile } from '../asm/kinds.js';
+import { isKindFlag, validateAssetMacroHasFile, validateSidPlacement } from '../asm/kinds.js';
 import { FIELD_CHECKS, runFieldChecks } from '../asm/field-checks.js';
 import { sanitizeLabelName, resolveProgramNumericValue, parseNumberByBase, parseAddressValue, isIdentifier } from '../asm/numbers.js';
 import { parsePetsciiCharValue } from '../asm/text-codes.js';
@@ -228,7 +228,7 @@ const textAtAddress = (field) => (b) => {
   b.validationError = validateStringMacroAddress(b[field]) || validateTextWithOffset(b.rawOperand, b.charOffset);
 };
 const assetCheck = (b) => {
-  b.validationError = validateAssetMacroHasFile(b);
+  b.validationError = validateAssetMacroHasFile(b) || validateSidPlacement(b);
 };
 
 /** Upper case, only A, X and Y kept in typed order, "A" when none. */
@@ -417,6 +417,7 @@ export const FIELD_RULES = [
     b.orgAddress = orgAddress(b);
   }, [CARD, ORIGIN, LISTING]],
   [48, (b, c) => b.isSidMacro && c.field === 'sidCustomAddress', (b, c) => {
+    assetCheck(b);
     c.out.sidInfo = true;
   }, CL],
   [49, (b, c) => b.isConstMacro && c.field === 'constName', (b, c) => renameConst(b, c), CL],

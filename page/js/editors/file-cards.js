@@ -17,6 +17,7 @@ import { t } from '../shell/i18n.js';
 import { bridgeMethod } from '../shell/page-state.js';
 import { showViceToast } from '../shell/feedback.js';
 import { validateIncBinMacro } from '../asm/operands.js';
+import { validateSidPlacement } from '../asm/kinds.js';
 import { parseExpertText } from '../text/reader.js';
 import { _getActiveTab } from '../docs/tabs.js';
 import { _showMessage } from '../docs/confirm.js';
@@ -117,7 +118,7 @@ const KINDS = {
       Object.assign(b, {
         sidTitle: r.title, sidAuthor: r.author, sidLoadAddress: r.load, sidInitAddress: r.init, sidPlayAddress: r.play, sidBytes: r.bytes,
       });
-      b.validationError = '';
+      b.validationError = validateSidPlacement(b);
     },
   },
   include: {
@@ -192,6 +193,8 @@ export async function chooseFileForBlock(blockId) {
   // one render after all fields, not one per field
   for (const [field, value] of kind.picked(reply)) editBlock(target.index, field, value);
   if (kind.name === 'include') target.block.validationError = '';
+  // the tune's addresses arrive after its path
+  if (kind.name === 'sid') target.block.validationError = validateSidPlacement(target.block);
   finish(kind);
 }
 

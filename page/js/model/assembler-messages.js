@@ -64,6 +64,7 @@ export const assemblerMessagesEn = {
   chardefBaseMustBeAnAddress: 'CHARDEF base must be an address ($0000-$FFF8) or a CONST name.',
   boxhitZpMustBeAnAddress: 'BOX_HIT zero-page addresses must be 0-$FC or CONST names (need 4 bytes).',
   incbinMacroNeedsFile: 'INCBIN macro needs a file to include.',
+  sidNeedsLoadAddress: 'The SID tune has no load address: type one into the load address field.',
   sidMacroNeedsFile: 'SID macro needs a .sid file to load.',
   stringMacroNeedsAValidStartAddressForExa: 'STRING macro needs a valid start address, for example $C000.',
   stringMacroAddressMustBeBetween0And65535: 'STRING macro address must be between 0 and 65535.',

@@ -339,7 +339,8 @@ describe('bad replies', () => {
       [inc, { canceled: false, fileName: 'x', blocks: 'nope' }, () => assert.deepEqual(inc.includedBlocks, [])],
       [inc, { canceled: false, fileName: 'y', blocks: [null, 3, { id: 'q', isLabel: true, labelName: 'ok' }] }, () => assert.equal(inc.includedBlocks.length, 1)],
       [tune, { canceled: false, fileName: 'z.sid', loadAddress: 0, initAddress: -5, playAddress: 'x', bytes: [1] },
-        () => assert.deepEqual([tune.sidLoadAddress, tune.sidInitAddress, tune.sidPlayAddress, tune.sidTitle], [0, 0, 0, ''])],
+        () => assert.deepEqual([tune.sidLoadAddress, tune.sidInitAddress, tune.sidPlayAddress, tune.sidTitle, tune.validationError],
+          [0, 0, 0, '', 'The SID tune has no load address: type one into the load address field.'])],
     ];
     for (const [b, reply, check] of cases) {
       const pick = chooseFileForBlock(b.id);
@@ -348,8 +349,12 @@ describe('bad replies', () => {
       check();
     }
     if (page.$('#app-confirm-dialog').open) page.$('#app-confirm-yes').click();
-    // a SID at load address 0 places nothing and assembles
+    // a SID at load address 0 is refused with its message, not left out in silence; a typed address places it
     assert.doesNotThrow(() => assembleProgramToPrg(inputs()));
+    const custom = card(tune).querySelector('.sid-custom-address');
+    custom.value = '1000';
+    custom.dispatchEvent(new page.window.Event('input', { bubbles: true }));
+    assert.equal(tune.validationError, '');
 
     const markup = `<img src=x onerror="alert(1)">${'a'.repeat(1000)}.bin`;
     const typing = readTypedPathForBlock(bin.id, markup);
