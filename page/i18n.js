@@ -358,6 +358,10 @@
     colTypeSprite: ["Sprite-sprite ($D01E)", "Sprite-Sprite ($D01E)", "Sprite-sprite ($D01E)", "Sprite-Sprite ($D01E)", "Sprite-sprite ($D01E)"],
     colTypeBackground: ["Sprite-háttér ($D01F)", "Sprite-Background ($D01F)", "Sprite-fondo ($D01F)", "Sprite-Hintergrund ($D01F)", "Sprite-achtergrond ($D01F)"],
     incBinBrowse: ["Tallózás...", "Browse...", "Examinar...", "Durchsuchen...", "Bladeren..."],
+    fileReplyUnreadable: ["A fájlról kapott válasz nem olvasható.", "The answer about the file could not be read.", "No se pudo leer la respuesta sobre el archivo.", "Die Antwort zur Datei konnte nicht gelesen werden.", "Het antwoord over het bestand kon niet worden gelezen."],
+    fileBytesUnreadable: ["A fájl bájtjai nem olvashatók: legfeljebb 65536 egész szám kell, mindegyik 0-255.", "The file's bytes could not be read: at most 65536 whole numbers, each 0-255, are needed.", "No se pudieron leer los bytes del archivo: se necesitan como máximo 65536 números enteros, cada uno 0-255.", "Die Bytes der Datei konnten nicht gelesen werden: höchstens 65536 ganze Zahlen, jede 0-255, werden gebraucht.", "De bytes van het bestand konden niet worden gelezen: er zijn hoogstens 65536 gehele getallen van 0-255 nodig."],
+    chardefBaseMustBeAnAddress: ["A CHARDEF bázis egy cím ($0000-$FFF8) vagy egy CONST neve legyen.", "CHARDEF base must be an address ($0000-$FFF8) or a CONST name.", "La base de CHARDEF debe ser una dirección ($0000-$FFF8) o un nombre CONST.", "Die CHARDEF-Basis muss eine Adresse ($0000-$FFF8) oder ein CONST-Name sein.", "De CHARDEF-basis moet een adres ($0000-$FFF8) of een CONST-naam zijn."],
+    boxhitZpMustBeAnAddress: ["A BOX_HIT zero page címei 0-$FC közöttiek vagy CONST nevek legyenek (4 bájt kell).", "BOX_HIT zero-page addresses must be 0-$FC or CONST names (need 4 bytes).", "Las direcciones de página cero de BOX_HIT deben ser 0-$FC o nombres CONST (se necesitan 4 bytes).", "BOX_HIT-Zero-Page-Adressen müssen 0-$FC oder CONST-Namen sein (4 Bytes nötig).", "BOX_HIT-zeropagina-adressen moeten 0-$FC of CONST-namen zijn (4 bytes nodig)."],
     incBinNoFile: ["Nincs kiválasztott fájl", "No file selected", "Ningún archivo seleccionado", "Keine Datei gewählt", "Geen bestand gekozen"],
     includeNoFile: ["Nincs kiválasztott fájl", "No file selected", "Ningún archivo seleccionado", "Keine Datei gewählt", "Geen bestand gekozen"],
     includeBrowse: ["Tallózás", "Browse", "Examinar", "Durchsuchen", "Bladeren"],
@@ -1006,6 +1010,7 @@
     sidChordSharp9: ["Szeptim bővített nónával (7♯9)", "7th sharp 9 (7♯9)", "Séptima con novena aumentada (7♯9)", "Sept mit übermäßiger None (7♯9)", "Septiem met verhoogde noon (7♯9)"],
     sidChordDim7: ["Szűkített szeptim (dim7)", "Diminished 7th (dim7)", "Séptima disminuida (dim7)", "Verminderter Septakkord (dim7)", "Verminderd septiem (dim7)"],
     sidChordSus47: ["Szeptim sus4 (7sus4)", "7th sus4 (7sus4)", "Séptima sus4 (7sus4)", "Sept sus4 (7sus4)", "Septiem sus4 (7sus4)"],
+    sidNeedsLoadAddress: ["A SID dallamnak nincs betöltési címe: adj meg egyet a betöltési cím mezőben.", "The SID tune has no load address: type one into the load address field.", "La melodía SID no tiene dirección de carga: escribe una en el campo de dirección de carga.", "Die SID-Melodie hat keine Ladeadresse: gib eine im Feld für die Ladeadresse ein.", "De SID-melodie heeft geen laadadres: typ er een in het laadadresveld."],
     sidMacroNeedsFile: ["A SID makróhoz egy betöltendő .sid fájl kell.", "SID macro needs a .sid file to load.", "La macro SID necesita un archivo .sid que cargar.", "Das SID-Makro braucht eine zu ladende .sid-Datei.", "De SID-macro heeft een .sid-bestand nodig om te laden."],
 
     // curve and table generator

@@ -5,7 +5,7 @@
 // the same rows (the `check` column of the kind table).
 
 import { t } from '../shell/i18n-lookup.js';
-import { resolveProgramNumericValue } from './numbers.js';
+import { resolveProgramNumericValue, parseAddressValue, isIdentifier } from './numbers.js';
 
 const text = (v) => (v === undefined || v === null ? '' : String(v).trim());
 
@@ -27,6 +27,9 @@ const READERS = {
     const m = /^\d+/.exec(s);
     return m ? parseInt(m[0], 10) : null;
   }, missing: 'fail' },
+  // a plain address, else a CONST or expression; a name that is no CONST may
+  // still be a label, which only the assembly knows
+  address: { read: (s) => parseAddressValue(s) ?? resolveProgramNumericValue(s, null, 'hex'), missing: (s) => (isIdentifier(s) ? 'pass' : 'fail') },
   // a size: a text that is no number is left to the generator
   decNumber: { read: (s) => (/^-?\d+$/.test(s) ? parseInt(s, 10) : null), missing: 'pass' },
 };
@@ -48,11 +51,11 @@ const SPRITE = [0, 7];
 /** The check rows of each kind flag, in the order they are reported. */
 export const FIELD_CHECKS = new Map([
   ['isJoystickMacro', [
-    row('joyPort', 'dec', null, [1, 2], 'portMustBe1Or2'),
+    row('joyPort', 'dec', '2', [1, 2], 'portMustBe1Or2'),
     row('joySpriteNum', 'dec', null, SPRITE, 'spriteNumberMustBe07'),
   ]],
   ['isMouseMacro', [
-    row('mousePort', 'dec', null, [1, 2], 'portMustBe1Or2'),
+    row('mousePort', 'dec', '2', [1, 2], 'portMustBe1Or2'),
     row('mouseSpriteNum', 'dec', null, SPRITE, 'spriteNumberMustBe07'),
     row('mousePotXZP', 'hex', 'FD', BYTE, 'zpXMustBeAHexByte00Ff'),
     row('mousePotYZP', 'hex', 'FE', BYTE, 'zpYMustBeAHexByte00Ff'),
@@ -85,6 +88,11 @@ export const FIELD_CHECKS = new Map([
     row('scoreScreenAddr', 'hexDigits', '0400', WORD, 'invalidScreenAddress'),
     row('scoreAddPoints', 'dec', '100', [0, Infinity], 'addValueMustBe0'),
   ]],
+  ['isCharDefMacro', [row('charDefBase', 'address', '$3800', [0, 0xFFF8], 'chardefBaseMustBeAnAddress')]],
+  ['isBoxHitMacro', [
+    row('boxHitBox1ZP', 'address', '$FB', [0, 0xFC], 'boxhitZpMustBeAnAddress'),
+    row('boxHitBox2ZP', 'address', '$F7', [0, 0xFC], 'boxhitZpMustBeAnAddress'),
+  ]],
   ['isWaitRasterMacro', [row('rasterLine', 'hex', null, BYTE, 'rasterLineMustBeAHexByte00Ff')]],
   ['isTurboSetMacro', [row('turboSpeed', 'decDigits', '7', [0, 15], 'turboSpeedMustBe015')]],
   ['isReuTransferMacro', [
@@ -104,9 +112,10 @@ function passes(block, r) {
   const reader = READERS[r.reader];
   let v = s === '' ? null : reader.read(s);
   if (v === null || !Number.isFinite(v)) {
-    if (reader.missing === 'pass') return true;
-    if (reader.missing === 'fail') return false;
-    v = reader.missing;
+    const missing = typeof reader.missing === 'function' ? reader.missing(s) : reader.missing;
+    if (missing === 'pass') return true;
+    if (missing === 'fail') return false;
+    v = missing;
   }
   return v >= r.range[0] && v <= r.range[1];
 }

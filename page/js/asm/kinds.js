@@ -20,7 +20,7 @@ import {
   validateIncBinMacro, validateSpriteInitMacro, validateSpritePosMacro, validateMemCpyMacro, validateMemSetMacro,
   validateColorMacroValue, validatePrintCharMacro, validateTextWithOffset,
 } from './operands.js';
-import { sanitizeLabelName } from './numbers.js';
+import { sanitizeLabelName, parseAddressValue } from './numbers.js';
 import { fieldCheckOf } from './field-checks.js';
 import {
   valueCount, readMapCopySize, mapCopyColorSection, readScoreDigits, cleanLoadFileName, runtimeCompareSize, regsSize,
@@ -96,7 +96,7 @@ const ROWS = [
   ['isRawTextMacro', fixed(0), none, { check: (b) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset), addressField: 'rawTextAddress', defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string', validationError: validateStringMacroAddress('C000') }) }],
   ['isPetsciiMacro', fixed(0), none, { check: (b) => validateStringMacroAddress(b.petsciiAddress), addressField: 'petsciiAddress', defaults: (p) => ({ isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string', validationError: validateStringMacroAddress('C000') }) }],
   ['isIncBinMacro', fixed(0), none, { check: (b) => validateAssetMacroHasFile(b) || validateIncBinMacro(b.incBinBytes, b.incBinAddress), assetFile: asset('incBinFile', 'incBinFileName', 'incbinMacroNeedsFile'), defaults: () => ({ isIncBinMacro: true, incBinFile: '', incBinFileName: '', incBinAddress: '$C000', incBinBytes: [], validationError: t('incbinMacroNeedsFile') }) }],
-  ['isSidMacro', fixed(0), none, { check: validateAssetMacroHasFile, assetFile: asset('sidFile', 'sidFileName', 'sidMacroNeedsFile'), defaults: () => ({
+  ['isSidMacro', fixed(0), none, { check: (b) => validateAssetMacroHasFile(b) || validateSidPlacement(b), assetFile: asset('sidFile', 'sidFileName', 'sidMacroNeedsFile'), defaults: () => ({
       isSidMacro: true, sidFile: '', sidFileName: '', sidTitle: '', sidAuthor: '', sidLoadAddress: 0, sidInitAddress: 0,
       sidPlayAddress: 0, sidBytes: [], sidCustomAddress: '', validationError: t('sidMacroNeedsFile'),
     }) }],
@@ -269,5 +269,17 @@ export function validateAssetMacroHasFile(block) {
   }
   return '';
 }
+/**
+ * A SID block's tune must land somewhere: with bytes but neither a readable
+ * custom address nor a header load address, the data would be left out of
+ * the program without a word.
+ */
+export function validateSidPlacement(block) {
+  if (!block?.isSidMacro || !Array.isArray(block.sidBytes) || block.sidBytes.length === 0) return '';
+  const custom = String(block.sidCustomAddress ?? '').trim().replace(/^\$/, '');
+  const address = (custom !== '' ? parseAddressValue(custom) : null) ?? Number(block.sidLoadAddress);
+  return Number.isInteger(address) && address > 0 && address <= 0xFFFF ? '' : t('sidNeedsLoadAddress');
+}
+
 // checked on every block of every build: the few asset kinds are tested directly
 const ASSET_KINDS = [...blockKinds.values()].filter((k) => k.assetFile);

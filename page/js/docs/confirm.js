@@ -52,6 +52,19 @@ export function _showConfirm(message) {
   });
 }
 
+/**
+ * Shows `message` with the one OK button (the question's Cancel hidden while
+ * it is open); resolves when it is closed.
+ */
+export function _showMessage(message) {
+  const no = el('app-confirm-no');
+  const wasHidden = no ? no.hidden : true;
+  if (no) no.hidden = true;
+  return _showConfirm(message).finally(() => {
+    if (no) no.hidden = wasHidden;
+  });
+}
+
 /** Forgets the bindings (tests load a fresh page each time). */
 export function resetConfirmForTests() {
   pending = null;

@@ -7,6 +7,7 @@ import { updateProgramBlock } from './block-fields.js';
 import { renderBlockEditor, removeProgramPickers, changeBlockBase, onBlockFieldFocus } from './block-inline.js';
 import { attachLabelPicker } from './label-picker.js';
 import { registerMacroEditors } from './macro-editors.js';
+import { registerFileCards } from './file-cards.js';
 
 /** Gives a text field the CONST name dropdown (opened on focus); null for a missing field. */
 export function setupProgramConstPicker(input) {
@@ -16,6 +17,7 @@ export function setupProgramConstPicker(input) {
 /** Registers the editing area's entry points; call once at start-up, after the block views. */
 export function setupBlockEditing() {
   registerMacroEditors();
+  registerFileCards(globalThis.document?.getElementById('program-list') ?? null);
   provide({
     updateProgramBlock,
     renderBlockEditor,

@@ -10,7 +10,7 @@ import { doc } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
-import { isKindFlag, validateAssetMacroHasFile } from '../asm/kinds.js';
+import { isKindFlag, validateAssetMacroHasFile, validateSidPlacement } from '../asm/kinds.js';
 import { FIELD_CHECKS, runFieldChecks } from '../asm/field-checks.js';
 import { sanitizeLabelName, resolveProgramNumericValue, parseNumberByBase, parseAddressValue, isIdentifier } from '../asm/numbers.js';
 import { parsePetsciiCharValue } from '../asm/text-codes.js';
@@ -228,7 +228,7 @@ const textAtAddress = (field) => (b) => {
   b.validationError = validateStringMacroAddress(b[field]) || validateTextWithOffset(b.rawOperand, b.charOffset);
 };
 const assetCheck = (b) => {
-  b.validationError = validateAssetMacroHasFile(b);
+  b.validationError = validateAssetMacroHasFile(b) || validateSidPlacement(b);
 };
 
 /** Upper case, only A, X and Y kept in typed order, "A" when none. */
@@ -324,8 +324,8 @@ export const FIELD_RULES = [
   [8, (b, c) => b.isCharsetMacro && c.field === 'charsetMode', (b) => {
     b.charsetMode = str(b.charsetMode) === 'upper' ? 'upper' : 'lower';
   }, CL],
-  [9, (b, c) => b.isCharDefMacro && fieldIn('charDefBase', 'charDefIndex')(c), () => {}, CL],
-  [10, (b, c) => b.isBoxHitMacro && fieldIn('boxHitBox1ZP', 'boxHitBox2ZP')(c), () => {}, CL],
+  [9, (b, c) => b.isCharDefMacro && fieldIn('charDefBase', 'charDefIndex')(c), checkRows('isCharDefMacro'), CL],
+  [10, (b, c) => b.isBoxHitMacro && fieldIn('boxHitBox1ZP', 'boxHitBox2ZP')(c), checkRows('isBoxHitMacro'), CL],
   [11, (b, c) => b.isComment && c.field === 'rawOperand', setOperand, CL],
   [13, (b, c) => fieldIn('textX', 'textY')(c), (b, c) => {
     const v = resolveProgramNumericValue(str(b[c.field]), null, 'dec');
@@ -417,6 +417,7 @@ export const FIELD_RULES = [
     b.orgAddress = orgAddress(b);
   }, [CARD, ORIGIN, LISTING]],
   [48, (b, c) => b.isSidMacro && c.field === 'sidCustomAddress', (b, c) => {
+    assetCheck(b);
     c.out.sidInfo = true;
   }, CL],
   [49, (b, c) => b.isConstMacro && c.field === 'constName', (b, c) => renameConst(b, c), CL],
@@ -560,17 +561,40 @@ const REFRESHES = {
   [LIST]: () => renderProgram(),
 };
 
-/** The SID card's information line for the block's custom address ("" without a title). */
-export function sidInfoText(b) {
-  if (!b?.sidTitle) return '';
-  const custom = trimmed(b.sidCustomAddress) === '' ? null : parseAddressValue(dropDollar(trimmed(b.sidCustomAddress)));
-  const load = Number(b.sidLoadAddress) || 0;
+/** The SID card's address line: the addresses text and whether the tune is moved from its header address. */
+export function sidAddressLine(b) {
+  const custom = trimmed(b?.sidCustomAddress) === '' ? null : parseAddressValue(dropDollar(trimmed(b.sidCustomAddress)));
+  const load = Number(b?.sidLoadAddress) || 0;
   const offset = custom !== null && load ? custom - load : 0;
   const addr = (v) => (v ? `$${hex4(v & 0xFFFF)}` : '—');
   const shown = custom ?? load;
+  const header = (v) => (Number(v) || 0 ? (Number(v) || 0) + offset : 0);
   const sep = ' \u00a0 ';
-  return [`Load: ${addr(shown)}`, `Init: ${addr((Number(b.sidInitAddress) || 0) + offset)}`,
-    `Play: ${addr((Number(b.sidPlayAddress) || 0) + offset)}`].join(sep) + (offset ? ' (relocated)' : '');
+  return {
+    text: [`Load: ${addr(shown)}`, `Init: ${addr(header(b?.sidInitAddress))}`, `Play: ${addr(header(b?.sidPlayAddress))}`].join(sep),
+    relocated: offset !== 0,
+  };
+}
+
+/** The SID card's information line for the block's custom address ("" without a title). */
+export function sidInfoText(b) {
+  if (!b?.sidTitle) return '';
+  const { text, relocated } = sidAddressLine(b);
+  return relocated ? `${text} (relocated)` : text;
+}
+
+/** Writes the address line into the SID card's line element (its text, then the accent "(relocated)" note). */
+export function writeSidInfo(line, b) {
+  const { text, relocated } = sidAddressLine(b);
+  const d = line.ownerDocument;
+  const parts = [d.createTextNode(text)];
+  if (relocated) {
+    const note = d.createElement('small');
+    note.className = 'sid-relocated';
+    note.textContent = '(relocated)';
+    parts.push(d.createTextNode(' '), note);
+  }
+  line.replaceChildren(...parts);
 }
 
 /** The field-editing entry point of the block cards. */
@@ -592,7 +616,7 @@ export function updateProgramBlock(index, field, value) {
   }
   if (out.sidInfo) {
     const line = cardOfBlock(String(program[index].id))?.querySelector('[data-sid-info]');
-    if (line) line.textContent = sidInfoText(program[index]);
+    if (line) writeSidInfo(line, program[index]);
   }
   for (const r of out.refresh) REFRESHES[r](index);
 }

@@ -70,7 +70,8 @@ const orgBase = (b) => (['dec', 'bin'].includes(b.base) ? b.base : 'hex');
 const tableBase = (b) => (b.base === 'dec' ? 'dec' : 'hex');
 
 const charsetCheck = (field, caption) => check('charset-lower-check', field, caption, { on: 'lower', off: 'upper', isOn: (b) => b[field] === 'lower' });
-const addressRow = (field, layout) => text('macro-address', field, 'fieldAddress', { empty: 'C000', placeholder: '=$C000', addressField: field, layout });
+// an empty address is refused by the card check: the field shows only the placeholder then
+const addressRow = (field, layout) => text('macro-address', field, 'fieldAddress', { placeholder: '=$C000', addressField: field, layout });
 const labelControl = (ph) => text('macro-label', 'macroLabel', 'labelOptional', { placeholder: ph });
 
 const loopControls = (labelPh) => [
@@ -108,7 +109,11 @@ const dataKind = (addressField, labelPh) => ({
  * The editor of each kind, by kind flag. Kinds without a row here (the
  * hardware, memory and file macros) get their editors from the areas that add
  * them through `registerKindEditor`.
- * @type {Map<string, {inline: object|null, controls: object[], radios?: string[]|null, base?: (b: object) => string}>}
+ * A part may also be `{custom: (document) => Node}`, built once with the
+ * template and filled by the editor's `fill(fragment, block, index)`; its
+ * elements carry no `data-field`.
+ * @type {Map<string, {inline: object|null, controls: object[], radios?: string[]|null, base?: (b: object) => string,
+ *   fill?: (frag: DocumentFragment, b: object, index: number) => void}>}
  */
 const KIND_EDITORS = new Map([
   ['isAnonymousLabel', { inline: { caption: '=-', value: () => '-', disabled: true }, controls: [] }],
@@ -340,6 +345,7 @@ function buildTemplate(d, editor) {
   const parts = editor.controls;
   for (const part of parts) {
     if (part === RADIOS) frag.append(buildRadios(d, ['hex', 'dec', 'bin']));
+    else if (part.custom) frag.append(part.custom(d));
     else if (part.checks) for (const c of part.checks) frag.append(buildControl(d, c));
     else {
       const g = el(d, 'div', `macro-grid${part.layout === 'single' ? ' single-macro-row' : part.layout === 'wide' ? ' wide-narrow' : ''}${part.cls ? ` ${part.cls}` : ''}`);
@@ -529,6 +535,8 @@ export function renderBlockEditor(card, block, index) {
   const elements = frag.querySelectorAll('[data-field], .shown-value');
   elements.forEach((e, k) => fillControl(e, list[k], block, base));
   for (const group of frag.querySelectorAll('.mini-toggle')) fillRadios(group, block, index, editor.radios ?? [], base);
+  // parts of a kind's own making (the file cards' path rows) fill themselves
+  editor.fill?.(frag, block, index);
   controls.append(frag);
 }
 

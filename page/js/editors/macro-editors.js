@@ -16,7 +16,9 @@ const hexField = (cls, field, caption, empty, max, more = {}) => text(cls, field
 const absentOr = (field, absent) => (b) => (b[field] === undefined || b[field] === null ? absent : str(b[field]));
 const none = { inline: null, controls: [] };
 
-const spriteNum = (cls = 'sprite-num') => constField(cls, 'spriteNum', 'fieldSpriteNum', '0');
+// the card check refuses an empty field here, so the field shows no value for it, only the placeholder
+const SHOWS_NONE = { empty: undefined };
+const spriteNum = (cls = 'sprite-num', more = {}) => constField(cls, 'spriteNum', 'fieldSpriteNum', '0', more);
 const TURBO_SPEEDS = ['1', '2', '3', '4', '5', '6', '8', '10', '12', '14', '16', '20', '24', '32', '40', '48']
   .map((mhz, v) => [String(v), `=${v}=${mhz}MHz`]);
 
@@ -32,7 +34,7 @@ const reuEditor = {
 const colourEditor = {
   inline: null,
   controls: [grid([text('color-value', 'colorValue', 'value', {
-    show: (b) => str(b.colorValue) || str(b.rawOperand), empty: '00', placeholder: '=00', picker: 'const', width: '18ch', also: 'rawOperand',
+    show: (b) => str(b.colorValue) || str(b.rawOperand), placeholder: '=00', picker: 'const', width: '18ch', also: 'rawOperand',
   })], 'single')],
 };
 
@@ -41,13 +43,14 @@ export const MACRO_EDITORS = new Map([
   ['isCharsetMacro', { inline: null, controls: [grid([select('charset-mode-select', 'charsetMode', 'charsetModeLabel',
     [['lower', 'charsetModeLower'], ['upper', 'charsetModeUpper']], { selected: (b) => (b.charsetMode === 'upper' ? 'upper' : 'lower') })], 'single')] }],
   ['isCharDefMacro', { inline: null, controls: [
-    grid([text('chardef-base-input', 'charDefBase', 'chardefBaseLabel', { empty: '$3800', placeholder: '=$3800' }),
+    // base and zero-page fields read a plain address, a CONST or a label, as the code generator does
+    grid([text('chardef-base-input', 'charDefBase', 'chardefBaseLabel', { empty: '$3800', placeholder: '=$3800 / CONST', picker: 'const' }),
       text('chardef-index-input', 'charDefIndex', 'chardefIndexLabel', { placeholder: '=65' })]),
     grid([text('chardef-bytes-input', 'rawOperand', 'chardefBytesLabel', { placeholder: '=$18,$3C,$66,$7E,$66,$66,$66,$00' })], 'single'),
   ] }],
   ['isBoxHitMacro', { inline: null, controls: [grid([
-    text('boxhit-box1-input', 'boxHitBox1ZP', 'boxhitBox1Label', { empty: '$FB', placeholder: '=$FB' }),
-    text('boxhit-box2-input', 'boxHitBox2ZP', 'boxhitBox2Label', { empty: '$F7', placeholder: '=$F7' }),
+    text('boxhit-box1-input', 'boxHitBox1ZP', 'boxhitBox1Label', { empty: '$FB', placeholder: '=$FB / CONST', picker: 'const' }),
+    text('boxhit-box2-input', 'boxHitBox2ZP', 'boxhitBox2Label', { empty: '$F7', placeholder: '=$F7 / CONST', picker: 'const' }),
   ])] }],
   ['isJoystickMacro', { inline: null, controls: [grid([
     select('joy-port', 'joyPort', 'fieldJoyPort', [['2', '=2 ($DC00)'], ['1', '=1 ($DC01)']], { empty: '2' }),
@@ -75,13 +78,13 @@ export const MACRO_EDITORS = new Map([
     select('turbo-badline', 'turboBadline', 'badline', [['0', 'enabledC64Compat'], ['1', 'disabledTurbo']], { empty: '0' }),
   ])] }],
   ['isSpriteInitMacro', { inline: null, controls: [
-    grid([spriteNum(), constField('sprite-color', 'spriteColor', 'fieldSpriteColor', '7')]),
-    grid([constField('sprite-data-page', 'spriteDataPage', 'fieldSpriteDataPage', '21', { max: 3 })], 'single'),
+    grid([spriteNum('sprite-num', SHOWS_NONE), constField('sprite-color', 'spriteColor', 'fieldSpriteColor', '7', SHOWS_NONE)]),
+    grid([constField('sprite-data-page', 'spriteDataPage', 'fieldSpriteDataPage', '21', { max: 3, ...SHOWS_NONE })], 'single'),
     checks(check('sprite-multicolor-check', 'spriteMulticolor', 'fieldSpriteMulticolor', { isOn: (b) => Boolean(b.spriteMulticolor) })),
   ] }],
   ['isSpritePosMacro', { inline: null, controls: [
-    grid([spriteNum(), constField('sprite-x', 'spriteX', 'fieldSpriteX', '152')]),
-    grid([constField('sprite-y', 'spriteY', 'fieldSpriteY', '100')], 'single'),
+    grid([spriteNum('sprite-num', SHOWS_NONE), constField('sprite-x', 'spriteX', 'fieldSpriteX', '152', SHOWS_NONE)]),
+    grid([constField('sprite-y', 'spriteY', 'fieldSpriteY', '100', SHOWS_NONE)], 'single'),
   ] }],
   ['isSpriteColMacro', { inline: null, controls: [grid([
     spriteNum('col-sprite-num'),
@@ -132,7 +135,7 @@ export const MACRO_EDITORS = new Map([
     controls: [checks(check('charset-lower-check', 'printCharset', 'charsetPetsciiLowerLabel', { on: 'lower', off: 'upper', isOn: (b) => b.printCharset === 'lower' }))],
   }],
   ['isPrintCharMacro', { inline: null, controls: [grid([text('print-char-value', 'rawOperand', 'value',
-    { empty: '$41', placeholder: '=$41 / 65 / CONST', picker: 'const', width: '18ch' })], 'single')] }],
+    { placeholder: '=$41 / 65 / CONST', picker: 'const', width: '18ch' })], 'single')] }],
   ['isPrintHexMacro', { inline: null, controls: [grid([select('print-reg', 'printReg', '=Reg', ['A', 'X', 'Y'], {
     selected: (b) => (str(b.printReg) || str(b.rawOperand) || 'A').toUpperCase(), also: 'rawOperand',
   })], 'single')] }],
@@ -154,7 +157,7 @@ export const MACRO_EDITORS = new Map([
   ['isIrqSetupMacro', { inline: null, controls: [grid([
     // the code generator has no handler of its own for an empty field
     text('irq-handler', 'irqHandler', '=Handler', { placeholder: '=my_irq' }),
-    text('irq-raster', 'irqRaster', '=Raster', { empty: 'FA', placeholder: '=FA' }),
+    text('irq-raster', 'irqRaster', '=Raster', { placeholder: '=FA' }),
   ])] }],
   ['isRandMacro', { inline: null, controls: [grid([text('rand-seed', 'randSeed', '=Seed', { empty: '$FB', placeholder: '=$FB / seed_var' })], 'single')] }],
 ]);

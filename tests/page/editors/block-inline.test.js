@@ -47,7 +47,7 @@ describe('controls by kind', () => {
     ['LABEL', B.label(''), 'block-operand', '', 'for example start_loop', -1, 'labelName', 'a b', 'a_b', 'input'],
     ['COMMENT', B.comment(''), 'block-operand', '', 'For example border scroll demo', -1, 'rawOperand', ' hi ', ' hi ', 'input'],
     ['TEXT X', B.text('HI', ''), 'macro-x', '0', '0 / CONST', -1, 'textX', '12', 12, 'input'],
-    ['STRING address', B.string('HI', ''), 'macro-address', 'C000', '$C000', -1, 'stringAddress', 'C100', 'C100', 'input'],
+    ['STRING address shows no value its check refuses', B.string('HI', ''), 'macro-address', '', '$C000', -1, 'stringAddress', 'C100', 'C100', 'input'],
     ['STRING shift', B.string('HI', 'C000'), 'macro-char-offset', '00', '00 / CONST', -1, 'charOffset', '01', '01', 'input'],
     ['DATA label', B.data('1', 'C000'), 'macro-label', '', 'e.g. mydata', -1, 'macroLabel', 'tbl', 'tbl', 'input'],
     ['BYTE in hex', B.bytes('', 'hex'), 'block-operand', '', 'For example FF,00,8D,20,D0', -1, 'rawOperand', 'FF', 'FF', 'input'],

@@ -1,6 +1,8 @@
 // The macro cards in jsdom: what each control shows and writes, the
 // two-field writes, whole-number fields, the MEMCPY and MEMSET base change
-// and the label list of LOADFILE.
+// and the label list of LOADFILE. A field that shows a value while the
+// block's field is empty promises that value: the block assembles the same
+// empty and with it. CHARDEF and BOX_HIT read a CONST in the card and the code.
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBlockPage, setProgram } from '../views/views-env.js';
@@ -9,6 +11,9 @@ import { useProgramConsts } from '../../../page/js/asm/numbers.js';
 import { renderProgram } from '../../../page/js/views/block-list.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
 import { convertMemField } from '../../../page/js/editors/macro-editors.js';
+import { blockKinds } from '../../../page/js/asm/kinds.js';
+import { editBlock } from '../../../page/js/editors/block-fields.js';
+import { editorOf } from '../../../page/js/editors/block-inline.js';
 import { inputs } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
 
@@ -37,8 +42,8 @@ describe('macro controls', () => {
     ['MOUSE pot X upper', kind('MOUSE', 'isMouseMacro'), 'mouse-pot-x-zp', 'FD', 'FD / CONST', 2, true, 'input', 'fc', { mousePotXZP: 'FC' }],
     ['WAIT_RASTER', kind('WAIT_RASTER', 'isWaitRasterMacro'), 'raster-line', 'FF', 'FF / CONST', 3, true, 'input', '80', { rasterLine: '80' }],
     ['DELAY shows no 8 it would not wait', kind('DELAY', 'isDelayMacro'), 'delay-frames', '', '8 / CONST', -1, true, 'input', '12', { delayFrames: '12' }],
-    ['SPRITE_INIT page', kind('SPRITE_INIT', 'isSpriteInitMacro'), 'sprite-data-page', '21', '21 / CONST', 3, true, 'input', '22', { spriteDataPage: '22' }],
-    ['SPRITE_POS X', kind('SPRITE_POS', 'isSpritePosMacro'), 'sprite-x', '152', '152 / CONST', -1, true, 'input', '10', { spriteX: '10' }],
+    ['SPRITE_INIT page shows no value its check refuses', kind('SPRITE_INIT', 'isSpriteInitMacro'), 'sprite-data-page', '', '21 / CONST', 3, true, 'input', '22', { spriteDataPage: '22' }],
+    ['SPRITE_POS X shows no value its check refuses', kind('SPRITE_POS', 'isSpritePosMacro'), 'sprite-x', '', '152 / CONST', -1, true, 'input', '10', { spriteX: '10' }],
     ['SPRITE_COL type', kind('SPRITE_COL', 'isSpriteColMacro'), 'col-type', 'sprite', undefined, undefined, false, 'change', 'background', { colType: 'background' }],
     ['MAP_COPY size that is no number', kind('MAP_COPY', 'isMapCopyMacro'), 'map-copy-size', '1000', '', -1, false, 'input', 'abc', { mapCopySize: 1000 }],
     ['MAP_COPY source upper', kind('MAP_COPY', 'isMapCopyMacro'), 'map-copy-src', 'C000', 'C000', 4, false, 'input', 'c100', { mapCopySrc: 'C100' }],
@@ -47,12 +52,21 @@ describe('macro controls', () => {
     ['SCORE_BCD digits as a number', kind('SCORE_BCD', 'isScoreBcdMacro'), 'score-digits', '4', undefined, undefined, false, 'change', '6', { scoreDigits: 6 }],
     ['LOADFILE name', kind('LOADFILE', 'isLoadFileMacro'), 'loadfile-name', '', 'DATA', 16, false, 'input', 'intro', { loadFileName: 'INTRO' }],
     ['REU bank', kind('REU_STASH', 'isReuTransferMacro'), 'reu-bank', '0', '0 / CONST', -1, true, 'input', '3', { reuBank: '3' }],
-    ['PRINT_CHAR', kind('PRINT_CHAR', 'isPrintCharMacro'), 'print-char-value', '$41', '$41 / 65 / CONST', -1, true, 'input', '66', { rawOperand: '66' }],
+    ['PRINT_CHAR shows no value its check refuses', kind('PRINT_CHAR', 'isPrintCharMacro'), 'print-char-value', '', '$41 / 65 / CONST', -1, true, 'input', '66', { rawOperand: '66' }],
     ['PRINT_HEX writes both fields', kind('PRINT_HEX', 'isPrintHexMacro'), 'print-reg', 'A', undefined, undefined, false, 'change', 'X', { printReg: 'X', rawOperand: 'X' }],
-    ['SET_BORDER writes both fields', kind('SET_BORDER', 'isSetBorderMacro'), 'color-value', '00', '00', -1, true, 'input', '5', { colorValue: '5', rawOperand: '5' }],
+    ['SET_BORDER writes both fields, shows no value its check refuses', kind('SET_BORDER', 'isSetBorderMacro'), 'color-value', '', '00', -1, true, 'input', '5', { colorValue: '5', rawOperand: '5' }],
     ['MEMCPY size shows nothing it would refuse', kind('MEMCPY', 'isMemCpyMacro'), 'memcpy-size', '', '$0100 / size_const', -1, true, 'input', '10', { memcpySize: '10' }],
     ['MEMSET value shows nothing it would not fill', kind('MEMSET', 'isMemSetMacro'), 'memset-value', '', '20 / FF / value_const', -1, true, 'input', 'FF', { memsetValue: 'FF' }],
     ['IRQ_SETUP handler', kind('IRQ_SETUP', 'isIrqSetupMacro'), 'irq-handler', '', 'my_irq', -1, false, 'input', 'tick', { irqHandler: 'tick' }],
+    ['IRQ_SETUP raster shows no value its check refuses', kind('IRQ_SETUP', 'isIrqSetupMacro'), 'irq-raster', '', 'FA', -1, false, 'input', '80', { irqRaster: '80' }],
+    ['CHARSET mode', kind('CHARSET', 'isCharsetMacro'), 'charset-mode-select', 'lower', undefined, undefined, false, 'change', 'upper', { charsetMode: 'upper' }],
+    ['CHARDEF base takes a CONST', kind('CHARDEF', 'isCharDefMacro'), 'chardef-base-input', '$3800', '$3800 / CONST', -1, true, 'input', 'CHARS', { charDefBase: 'CHARS' }],
+    ['BOX_HIT second box', kind('BOX_HIT', 'isBoxHitMacro'), 'boxhit-box2-input', '$F7', '$F7 / CONST', -1, true, 'input', '$F0', { boxHitBox2ZP: '$F0' }],
+    ['TURBO_ENABLE off', kind('TURBO_ENABLE', 'isTurboEnableMacro'), 'turbo-enable-mode', 'on', undefined, undefined, false, 'change', 'off', { turboEnableMode: 'off' }],
+    ['TURBO_SET badline', kind('TURBO_SET', 'isTurboSetMacro'), 'turbo-badline', '0', undefined, undefined, false, 'change', '1', { turboBadline: '1' }],
+    ['EXODECRUNCH depacker', kind('EXODECRUNCH', 'isExoDecrunchMacro'), 'exo-depacker-addr', 'B000', 'B000', 5, false, 'input', 'A000', { exoDepackerAddr: 'A000' }],
+    ['SET_BG writes both fields', kind('SET_BG', 'isSetBgMacro'), 'color-value', '', '00', -1, true, 'input', '6', { colorValue: '6', rawOperand: '6' }],
+    ['RAND seed', kind('RAND', 'isRandMacro'), 'rand-seed', '$FB', '$FB / seed_var', -1, false, 'input', '$F0', { randSeed: '$F0' }],
   ];
   for (const [name, block, cls, empty, placeholder, max, picker, event, typed, stored] of rows) {
     test(name, () => {
@@ -77,6 +91,20 @@ describe('macro controls', () => {
     assert.deepEqual([port.options[0].value, port.value], ['2', '2']);
     const speed = card(turbo).querySelector('.turbo-speed');
     assert.equal(speed.selectedOptions[0].textContent, '12=24MHz');
+  });
+
+  test('PRINT keeps its text inline and stores the charset of its check box; four kinds have no controls', () => {
+    const print = kind('PRINT', 'isPrintMacro', { rawOperand: 'HI' });
+    const bare = ['SUPERCPU_DETECT', 'REU_CHECK', 'CLEAR_SCREEN', 'WAIT_KEY'].map((m) => kind(m, `is${{
+      SUPERCPU_DETECT: 'SuperCpuDetect', REU_CHECK: 'ReuCheck', CLEAR_SCREEN: 'ClearScreen', WAIT_KEY: 'WaitKey' }[m]}Macro`));
+    show(print, ...bare);
+    const c = card(print);
+    assert.deepEqual([c.querySelector('.inline-field-caption').textContent, c.querySelector('.block-operand').value], ['Text', 'HI']);
+    const box = c.querySelector('.charset-lower-check');
+    box.checked = true;
+    fire(box, 'change');
+    assert.equal(print.printCharset, 'lower');
+    for (const b of bare) assert.equal(card(b).querySelectorAll('.block-controls [data-field]').length, 0, b.mnemonic);
   });
 
   test('both MAP_COPY colour destinations write the same field', () => {
@@ -126,5 +154,96 @@ describe('MEMCPY and MEMSET base change', () => {
     // hex digits that begin with a letter read as a name and stay, as the code generator reads them as hex in both bases
     assert.deepEqual(seen, [['49152', '255'], ['C000', 'FF'], ['C000', 'FF']]);
     assert.deepEqual([cpy.memcpyDst, set.memsetSize], ['dst', 'N']);
+  });
+});
+
+/** A block of the kind with the fields a new one gets from the palette. */
+function newBlock(flag) {
+  const k = blockKinds.get(flag);
+  return { ...B.ins(k.mnemonics[0] ?? flag), ...(k.defaults ? k.defaults({ text: '', base: 'hex' }, 'x') : { [flag]: true }) };
+}
+
+/** The controls of an editor that show a value of their own for an empty field. */
+function defaultedControls(editor) {
+  const out = [];
+  for (const part of editor?.controls ?? []) {
+    for (const c of part.checks ?? part.grid ?? []) if (c?.field && typeof c.empty === 'string' && c.empty !== '') out.push(c);
+  }
+  return out;
+}
+
+/** The program's result with the block's field edited through the card's rules: bytes, or the messages. */
+function resultWith(block, field, value) {
+  const b = structuredClone(block);
+  setProgram([B.org('C000'), b, B.ins('RTS')]);
+  editBlock(1, field, value);
+  const r = assembleProgramToPrg(inputs());
+  return r.ok ? [...r.bytes].join(',') : r.errors.map((e) => e.text.replace(/^\[[^\]]*\]\s*/, '')).join('\n');
+}
+
+test('every field shown with a default assembles the same empty and with that default', () => {
+  const checked = [];
+  const differ = [];
+  for (const flag of blockKinds.keys()) {
+    const block = newBlock(flag);
+    const { editor } = editorOf(block);
+    for (const c of defaultedControls(editor)) {
+      const name = `${block.mnemonic} ${c.field} (${c.empty})`;
+      const value = c.upper ? c.empty.toUpperCase() : c.empty;
+      const [empty, shown] = [resultWith(block, c.field, ''), resultWith(block, c.field, value)];
+      if (empty !== shown) differ.push(`${name}: ${empty.slice(0, 80)} | ${shown.slice(0, 80)}`);
+      checked.push(name);
+    }
+  }
+  assert.deepEqual(differ, []);
+  // the table reaches the hardware, memory and data kinds, not only a few
+  assert.ok(checked.length >= 40, `${checked.length} fields`);
+});
+
+describe('CHARDEF and BOX_HIT read CONST names as the code generator does', () => {
+  const bytesOf = (...blocks) => {
+    setProgram([B.org('C000'), ...blocks, B.ins('RTS')]);
+    const r = assembleProgramToPrg(inputs());
+    assert.ok(r.ok, r.error);
+    return [...r.bytes];
+  };
+  const charDef = (base) => B.macroKind('CHARDEF', 'isCharDefMacro', { charDefBase: base, charDefIndex: '1', rawOperand: '1,2,3,4,5,6,7,8' });
+  const boxHit = (a, b) => B.macroKind('BOX_HIT', 'isBoxHitMacro', { boxHitBox1ZP: a, boxHitBox2ZP: b });
+
+  test('a CONST in the field gives the bytes of its value', () => {
+    const chars = B.constant('CHARS', '3000');
+    const zp = B.constant('BOXA', 'F0');
+    assert.deepEqual(bytesOf(chars, zp, charDef('CHARS'), boxHit('BOXA', '$F4')), bytesOf(chars, zp, charDef('$3000'), boxHit('$F0', '$F4')));
+    // a long decimal number still reads as before
+    assert.deepEqual(bytesOf(charDef('12288')), bytesOf(charDef('$3000')));
+  });
+
+  test('the card offers the CONST names and marks text neither reads', () => {
+    const cd = charDef('$3800');
+    const bh = boxHit('$FB', '$F7');
+    setProgram([B.org('C000'), B.constant('CHARS', '3000'), cd, bh]);
+    renderProgram();
+    const field = (b, cls) => page.$(`.asm-block[data-block-id="${b.id}"] .${cls}`);
+    const type = (el, v) => {
+      el.value = v;
+      el.dispatchEvent(new page.window.Event('input', { bubbles: true }));
+    };
+    for (const cls of ['chardef-base-input', 'boxhit-box1-input', 'boxhit-box2-input']) {
+      assert.ok(field(cls.startsWith('chardef') ? cd : bh, cls).classList.contains('has-label-picker'), cls);
+    }
+    // [block, class, typed, message]
+    const cases = [
+      [cd, 'chardef-base-input', 'CHARS', ''],
+      [cd, 'chardef-base-input', '$38zz', 'CHARDEF base must be an address ($0000-$FFF8) or a CONST name.'],
+      [cd, 'chardef-base-input', 'charset_label', ''],
+      [bh, 'boxhit-box1-input', '$FD', 'BOX_HIT zero-page addresses must be 0-$FC or CONST names (need 4 bytes).'],
+      [bh, 'boxhit-box2-input', '1+', 'BOX_HIT zero-page addresses must be 0-$FC or CONST names (need 4 bytes).'],
+      [bh, 'boxhit-box1-input', '$F0', 'BOX_HIT zero-page addresses must be 0-$FC or CONST names (need 4 bytes).'],
+      [bh, 'boxhit-box2-input', '$F4', ''],
+    ];
+    for (const [b, cls, typed, message] of cases) {
+      type(field(b, cls), typed);
+      assert.equal(b.validationError, message, `${cls} ${typed}`);
+    }
   });
 });

@@ -36,10 +36,16 @@ export function readDecimalField(value, dflt) {
   return /^-?\d+$/.test(s) ? parseInt(s, 10) : null;
 }
 
-/** "address" without labels, `dflt` (a number) when unreadable. */
-export function readPlainAddress(value, dflt) {
-  const v = parseAddressValue(orDefault(value, ''));
-  return v === null ? dflt : v;
+/**
+ * An address field that also takes a CONST, a label or an expression: a plain
+ * address first (as before, so "14336" stays decimal), then the name or
+ * expression through the labels; `dflt` when empty, null when unreadable.
+ */
+export function readAddressOrName(value, labels, dflt) {
+  const s = orDefault(value, '');
+  if (s === '') return dflt;
+  const plain = parseAddressValue(s);
+  return plain !== null ? plain : finite(resolveProgramNumericValue(s, labels, 'hex'));
 }
 
 /** A block flag as the editors store it (a boolean; older files may hold a string). */

@@ -6,7 +6,7 @@ import { t } from '../../shell/i18n-lookup.js';
 import { parseMacroNumber } from '../numbers.js';
 import { readScoreDigits, mapCopyColorSection } from '../sizes.js';
 import {
-  ok, fail, orDefault, readNumber, readMacroNumber, readHexField, readDecimalField, readPlainAddress, readFlag, inRange, word, wrap,
+  ok, fail, orDefault, readNumber, readMacroNumber, readHexField, readDecimalField, readAddressOrName, readFlag, inRange, word, wrap,
 } from './fields.js';
 
 const spriteX = (n) => 0xD000 + 2 * n;
@@ -25,7 +25,8 @@ function charset(line) {
 
 function charDef(line, labels) {
   const b = line.block;
-  const base = readPlainAddress(b.charDefBase, 0x3800);
+  const base = readAddressOrName(b.charDefBase, labels, 0x3800);
+  if (base === null) return fail(t('chardefBaseMustBeAnAddress'));
   const index = readDecimalField(b.charDefIndex, '0');
   if (!inRange(index, 0, 255)) return fail('CHARDEF index must be 0-255');
   const target = base + 8 * index;
@@ -41,11 +42,11 @@ function charDef(line, labels) {
   return ok(out);
 }
 
-function boxHit(line) {
+function boxHit(line, labels) {
   const b = line.block;
-  const b1 = readPlainAddress(b.boxHitBox1ZP, 0xFB);
-  const b2 = readPlainAddress(b.boxHitBox2ZP, 0xF7);
-  if (!inRange(b1, 0, 0xFC) || !inRange(b2, 0, 0xFC)) return fail('BOX_HIT zero-page addresses must be 0-$FC (need 4 bytes)');
+  const b1 = readAddressOrName(b.boxHitBox1ZP, labels, 0xFB);
+  const b2 = readAddressOrName(b.boxHitBox2ZP, labels, 0xF7);
+  if (!inRange(b1, 0, 0xFC) || !inRange(b2, 0, 0xFC)) return fail(t('boxhitZpMustBeAnAddress'));
   const z = (v) => v & 0xFF;
   return ok([
     0xA5, z(b1 + 2), 0xC5, z(b2), 0x90, 0x16, // box 1 ends left of box 2
