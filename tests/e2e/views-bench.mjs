@@ -151,7 +151,7 @@ const OUTPUT = `const [mode, k] = arguments;
     const info = batch(Math.max(1, k >> 3), () => { document.getElementById('build-info-btn').click(); document.getElementById('build-info-close').click(); });
     const minimap = batch(k, () => call('_blockDrawMinimap'));
     const pane = document.getElementById(mode === 'disasm' ? 'disasm-output' : 'monitor-output');
-    const lines = panelText(pane).split('\n').length + ' (' + pane.children.length + ' drawn)';
+    const lines = panelText(pane).split('\\n').length + ' (' + pane.querySelectorAll('.output-line').length + ' drawn)';
     return { key, panes, render, info, minimap, lines };
   });`;
 

@@ -23,11 +23,11 @@ const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 // ---------------------------------------------------------------- drawing lines
 
 // A panel holds its whole text as token lines but shows only the rows in view
-// (and a screenful around them): the rows above and below are stood in for by
-// the panel's padding, so its scroll height is that of every line. A row
+// (and a screenful around them): an empty element above and one below stand
+// in for the other rows, so the panel scrolls as if it held them all. A row
 // equal to the one drawn at its place is kept; only the rest are replaced.
 
-/** Per panel: {lines, first, keys, nodes, rowHeight, frame}; `nodes` are the drawn rows from line `first`. */
+/** Per panel: {lines, first, keys, nodes, rowHeight, frame, above, below}; `nodes` are the drawn rows from line `first`. */
 const panes = new WeakMap();
 
 /** Rows drawn beyond each edge of the view, and the rows drawn while a panel has no height yet. */
@@ -58,7 +58,7 @@ function lineElement(d, tokens) {
 function paneOf(panel) {
   let st = panes.get(panel);
   if (!st) {
-    st = { lines: [], first: 0, keys: [], nodes: [], rowHeight: 0, frame: 0 };
+    st = { lines: [], first: 0, keys: [], nodes: [], rowHeight: 0, frame: 0, above: null, below: null };
     panes.set(panel, st);
     const redraw = () => {
       if (st.frame) return;
@@ -84,9 +84,13 @@ function windowOf(panel, st) {
 }
 
 function drawWindow(panel, st) {
-  if (panel.childNodes.length !== st.nodes.length) {
-    // something else wrote into the panel: start over
-    panel.replaceChildren();
+  const d = panel.ownerDocument;
+  if (panel.firstChild !== st.above || panel.lastChild !== st.below || panel.childNodes.length !== st.nodes.length + 2) {
+    // a new panel, or something else wrote into it: start over
+    const spacer = () => Object.assign(d.createElement('span'), { className: 'output-spacer' });
+    st.above = spacer();
+    st.below = spacer();
+    panel.replaceChildren(st.above, st.below);
     st.nodes = [];
     st.keys = [];
   }
@@ -97,7 +101,6 @@ function drawWindow(panel, st) {
     if (at >= first && at < last && st.keys[k] === keyOf(st.lines[at])) kept.set(at, node);
     else node.remove();
   });
-  const d = panel.ownerDocument;
   const nodes = [];
   const keys = [];
   let frag = null;
@@ -113,7 +116,7 @@ function drawWindow(panel, st) {
     nodes.push(node);
     keys.push(keyOf(st.lines[at]));
   }
-  if (frag) panel.append(frag);
+  if (frag) panel.insertBefore(frag, st.below);
   Object.assign(st, { first, nodes, keys });
   if (!(st.rowHeight > 0) && nodes.length) {
     const h = nodes[0].getBoundingClientRect().height;
@@ -125,8 +128,14 @@ function drawWindow(panel, st) {
     }
   }
   const h = st.rowHeight > 0 ? st.rowHeight : 0;
-  panel.style.setProperty('--rows-above', `${first * h}px`);
-  panel.style.setProperty('--rows-below', `${(st.lines.length - last) * h}px`);
+  setHeight(st.above, first * h);
+  setHeight(st.below, (st.lines.length - last) * h);
+}
+
+/** A style written, even unchanged, costs the panel a new layout: only changes are written. */
+function setHeight(el, px) {
+  const value = `${px}px`;
+  if (el.style.height !== value) el.style.height = value;
 }
 
 /**

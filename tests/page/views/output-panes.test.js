@@ -63,11 +63,11 @@ describe('view tabs and panels', () => {
     const blocks = program();
     setProgram(blocks);
     setOutputMode('disasm');
-    const before = [...$('#disasm-output').children];
+    const before = $$('#disasm-output > .output-line');
     blocks[3].rawOperand = 'D021';
     renderAsmOutput();
     flushOutputPanes();
-    const after = [...$('#disasm-output').children];
+    const after = $$('#disasm-output > .output-line');
     assert.equal(after[2].textContent, '$080F  8D 21 D0  STA  $D021');
     assert.deepEqual([0, 1, 3].map((i) => after[i] === before[i]), [true, true, true]);
   });
@@ -76,7 +76,7 @@ describe('view tabs and panels', () => {
     const blocks = program();
     setProgram(blocks);
     setOutputMode('both');
-    const shown = () => [...$('#monitor-output').children].map((e) => e.textContent).join('\n');
+    const shown = () => $$('#monitor-output > .output-line').map((e) => e.textContent).join('\n');
     const before = shown();
     for (const v of ['D021', 'D022', 'D023']) {
       blocks[3].rawOperand = v;
@@ -96,7 +96,8 @@ describe('view tabs and panels', () => {
     const lines = Array.from({ length: 3000 }, (_, i) => [['dsm-addr', `row ${i}`]]);
     // no layout yet (jsdom, a hidden panel): a first screenful
     drawTokenLines(panel, lines);
-    assert.equal(panel.children.length, 120);
+    const rows = () => [...panel.querySelectorAll('.output-line')];
+    assert.equal(rows().length, 120);
     assert.equal(panelText(panel).split('\n').length, 3000);
     // 320 px high, rows of 16 px, scrolled to row 1000: 20 rows in view and 40 each side
     page.window.HTMLElement.prototype.getBoundingClientRect = () => ({ top: 0, bottom: 16, height: 16 });
@@ -104,11 +105,11 @@ describe('view tabs and panels', () => {
     let scrollTop = 8 + 16 * 1000;
     Object.defineProperty(panel, 'scrollTop', { get: () => scrollTop });
     drawTokenLines(panel, lines);
-    const rows = () => [...panel.children];
     assert.equal(rows().length, 100);
     assert.deepEqual([rows()[0].textContent, rows().at(-1).textContent], ['row 960', 'row 1059']);
-    assert.equal(panel.style.getPropertyValue('--rows-above'), `${960 * 16}px`);
-    assert.equal(panel.style.getPropertyValue('--rows-below'), `${(3000 - 1060) * 16}px`);
+    const [above, below] = [panel.firstElementChild, panel.lastElementChild];
+    assert.deepEqual([above.className, above.style.height], ['output-spacer', `${960 * 16}px`]);
+    assert.deepEqual([below.className, below.style.height], ['output-spacer', `${(3000 - 1060) * 16}px`]);
     // a changed row and a scroll of ten rows: the other drawn rows stay
     const kept = rows()[60];
     const replaced = rows()[50];
