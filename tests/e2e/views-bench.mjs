@@ -143,7 +143,9 @@ const OUTPUT = `const [mode, k] = arguments;
     doc.selectedBlockId = target.id;
     renderProgram();
     const input = document.querySelector('.asm-block[data-block-id="' + target.id + '"] .block-operand');
-    const batch = (n, f) => { const t0 = performance.now(); for (let i = 0; i < n; i++) { f(i); document.body.offsetHeight; } return (performance.now() - t0) / n; };
+    const once = (n, f) => { const t0 = performance.now(); for (let i = 0; i < n; i++) { f(i); document.body.offsetHeight; } return (performance.now() - t0) / n; };
+    // the median of three batches: one batch on a loaded machine may catch another program's burst
+    const batch = (n, f) => [once(n, f), once(n, f), once(n, f)].sort((a, b) => a - b)[1];
     const key = batch(k, (i) => { input.value = (i & 15).toString(16) + '1'; input.dispatchEvent(new Event('input', { bubbles: true })); });
     // the panes are drawn after the keystroke's frame: that drawing, timed on its own
     const panes = batch(k, (i) => { input.value = (i & 15).toString(16) + '3'; input.dispatchEvent(new Event('input', { bubbles: true })); flushOutputPanes(); }) - key;
@@ -175,8 +177,9 @@ const INCBIN = `const [mode, k] = arguments;
       }
       return (performance.now() - t0) / k;
     };
-    const key = batch(false);
-    const panes = batch(true) - key;
+    const median = (flush) => [batch(flush), batch(flush), batch(flush)].sort((a, b) => a - b)[1];
+    const key = median(false);
+    const panes = median(true) - key;
     blocks.splice(1, 1);
     return { key, panes };
   });`;
