@@ -9,6 +9,7 @@ import { doc } from '../../../page/js/model/state.js';
 import { provide, call } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { renderAsmOutput } from '../../../page/js/views/listing.js';
+import { sharedAssembly } from '../../../page/js/views/assembly-inputs.js';
 import {
   setOutputMode, copyDisasmSourceToClipboard, panelText, adjustZoom, currentBuildInfoSections, flushOutputPanes, drawTokenLines,
 } from '../../../page/js/views/output-panes.js';
@@ -168,6 +169,31 @@ describe('view tabs and panels', () => {
     assert.deepEqual(written, [text('disasm-output')]);
     assert.match(written[0], /^start:\n\$080D/);
     assert.equal(await copyDisasmSourceToClipboard(false), written[0]);
+  });
+});
+
+describe('one assembly per change', () => {
+  test('the views share it until the program, its list or a setting changes', () => {
+    const blocks = [B.org('2000'), B.label('start'), B.ins('INX'), B.ins('RTS')];
+    setProgram(blocks);
+    renderAsmOutput();
+    const own = sharedAssembly();
+    // code placed at the program's own origin is the listing's assembly
+    assert.equal(sharedAssembly(0x2000), own);
+    assert.notEqual(sharedAssembly(0x3000), own);
+    assert.equal(sharedAssembly(0x3000), sharedAssembly(0x3000));
+    // an edit, which ends in the listing's refresh
+    blocks[2].mnemonic = 'INY';
+    renderAsmOutput();
+    assert.notEqual(sharedAssembly(), own);
+    assert.equal(sharedAssembly().compiled(2).bytes[0], 0xC8);
+    // another list, and the start-line setting, without a refresh in between
+    const again = sharedAssembly();
+    setProgram([B.org('2000'), B.ins('NOP')]);
+    assert.notEqual(sharedAssembly(), again);
+    const before = sharedAssembly();
+    $('#basic-sys-toggle').checked = !$('#basic-sys-toggle').checked;
+    assert.notEqual(sharedAssembly(), before);
   });
 });
 
