@@ -6,13 +6,16 @@
 // (card texts and listing), and the page's element and name-dropdown counts
 // after 1 and after 20 renders (equal: no leak). Then, with the output panel
 // on Both and on Disassembler and the block minimap on, a keystroke's refresh
-// (listing, monitor, disassembly), a structural render, opening the build
+// (listing; the monitor and disassembly are drawn after the keystroke's frame,
+// timed apart), a structural render, opening the build
 // information, one minimap draw, and a keystroke with a 64 KiB INCBIN in the
 // program. The page's clock ticks in whole milliseconds, so batches are timed
 // and divided.
 import { Driver, makeTestHome } from './webdriver.js';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
+// QUORVEL_BENCH_SIZES=1000 measures one size only
+const sizes = (process.env.QUORVEL_BENCH_SIZES ?? '1000,10000').split(',').map(Number).filter((n) => n > 0);
 
 const BENCH = `const [n, done] = arguments;
 Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'), import('./js/views/block-list.js')])
@@ -133,40 +136,52 @@ Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-
 // Output views: ms per keystroke, structural render, build information and minimap draw in `mode`, minimap on.
 const OUTPUT = `const [mode, k] = arguments;
   const { blocks, renderProgram, doc } = window.__bench;
-  return import('./js/shell/hooks.js').then(({ call }) => {
+  return Promise.all([import('./js/shell/hooks.js'), import('./js/views/output-panes.js')]).then(([{ call }, { flushOutputPanes, panelText }]) => {
     call('setOutputMode', mode);
     if (!document.getElementById('program-panel').classList.contains('block-show-minimap')) document.getElementById('block-minimap-btn').click();
     const target = blocks.find((x, i) => i > blocks.length / 2 && x.mnemonic === 'LDA');
     doc.selectedBlockId = target.id;
     renderProgram();
     const input = document.querySelector('.asm-block[data-block-id="' + target.id + '"] .block-operand');
-    const batch = (n, f) => { const t0 = performance.now(); for (let i = 0; i < n; i++) { f(i); document.body.offsetHeight; } return (performance.now() - t0) / n; };
+    const once = (n, f) => { const t0 = performance.now(); for (let i = 0; i < n; i++) { f(i); document.body.offsetHeight; } return (performance.now() - t0) / n; };
+    // the median of three batches: one batch on a loaded machine may catch another program's burst
+    const batch = (n, f) => [once(n, f), once(n, f), once(n, f)].sort((a, b) => a - b)[1];
     const key = batch(k, (i) => { input.value = (i & 15).toString(16) + '1'; input.dispatchEvent(new Event('input', { bubbles: true })); });
+    // the panes are drawn after the keystroke's frame: that drawing, timed on its own
+    const panes = batch(k, (i) => { input.value = (i & 15).toString(16) + '3'; input.dispatchEvent(new Event('input', { bubbles: true })); flushOutputPanes(); }) - key;
     const render = batch(Math.max(1, k >> 3), () => renderProgram());
     const info = batch(Math.max(1, k >> 3), () => { document.getElementById('build-info-btn').click(); document.getElementById('build-info-close').click(); });
     const minimap = batch(k, () => call('_blockDrawMinimap'));
-    const lines = document.querySelectorAll(mode === 'disasm' ? '#disasm-output > span' : '#monitor-output > span').length;
-    return { key, render, info, minimap, lines };
+    const pane = document.getElementById(mode === 'disasm' ? 'disasm-output' : 'monitor-output');
+    const lines = panelText(pane).split('\\n').length + ' (' + pane.querySelectorAll('.output-line').length + ' drawn)';
+    return { key, panes, render, info, minimap, lines };
   });`;
 
 // A 64 KiB INCBIN joins the program: ms per keystroke in `mode`.
 const INCBIN = `const [mode, k] = arguments;
   const { blocks, renderProgram, doc } = window.__bench;
-  return import('./js/shell/hooks.js').then(({ call }) => {
+  return Promise.all([import('./js/shell/hooks.js'), import('./js/views/output-panes.js')]).then(([{ call }, { flushOutputPanes }]) => {
     blocks.splice(1, 0, { id: 'big', mnemonic: 'INCBIN', isIncBinMacro: true, incBinFile: 'big.bin', incBinFileName: 'big.bin',
       incBinAddress: '$0000', incBinBytes: new Array(65536).fill(0xEA), operand: '', rawOperand: '', addressingMode: 'implied', base: 'hex',
       validationError: '', category: 'Makrok' });
     call('setOutputMode', mode);
     renderProgram();
     const input = document.querySelector('.asm-block[data-block-id="' + doc.selectedBlockId + '"] .block-operand');
-    const t0 = performance.now();
-    for (let i = 0; i < k; i++) {
-      input.value = (i & 15).toString(16) + '2';
-      input.dispatchEvent(new Event('input', { bubbles: true }));
-      document.body.offsetHeight;
-    }
+    const batch = (flush) => {
+      const t0 = performance.now();
+      for (let i = 0; i < k; i++) {
+        input.value = (i & 15).toString(16) + '2';
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        if (flush) flushOutputPanes();
+        document.body.offsetHeight;
+      }
+      return (performance.now() - t0) / k;
+    };
+    const median = (flush) => [batch(flush), batch(flush), batch(flush)].sort((a, b) => a - b)[1];
+    const key = median(false);
+    const panes = median(true) - key;
     blocks.splice(1, 1);
-    return (performance.now() - t0) / k;
+    return { key, panes };
   });`;
 
 const home = makeTestHome();
@@ -176,7 +191,7 @@ try {
   await driver.waitFor('return document.documentElement.dataset.started === "true"');
   const opsBySize = new Map();
   console.log('blocks  listing lines  structural render  keystroke refresh  elements after 1 / 20 renders  dropdowns after 1 / 20');
-  for (const n of [1000, 10000]) {
+  for (const n of sizes) {
     try {
       await driver.exec(COUNTS);
       const set = await driver.execAsync(BENCH, [n]);
@@ -198,8 +213,9 @@ try {
       for (const mode of ['both', 'disasm']) {
         const o = await driver.exec(OUTPUT, [mode, k]);
         const big = await driver.exec(INCBIN, [mode, k]);
-        console.log(`        ${mode.padEnd(7)} panel lines ${o.lines}: keystroke ${o.key.toFixed(2)} ms, structural render ${o.render.toFixed(1)} ms, `
-          + `build info ${o.info.toFixed(1)} ms, minimap draw ${o.minimap.toFixed(2)} ms, keystroke with a 64 KiB INCBIN ${big.toFixed(2)} ms`);
+        console.log(`        ${mode.padEnd(7)} panel lines ${o.lines}: keystroke ${o.key.toFixed(2)} ms, panes drawn after it ${o.panes.toFixed(2)} ms, structural render ${o.render.toFixed(1)} ms, `
+          + `build info ${o.info.toFixed(1)} ms, minimap draw ${o.minimap.toFixed(2)} ms, keystroke with a 64 KiB INCBIN ${big.key.toFixed(2)} ms `
+          + `(panes drawn after it ${big.panes.toFixed(2)} ms)`);
       }
       await driver.exec("return import('./js/shell/hooks.js').then(({ call }) => call('setOutputMode', 'asm'))");
     } catch (e) {

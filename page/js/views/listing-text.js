@@ -164,6 +164,21 @@ function sectionText(label, description, bytes, start, terminator) {
   return { label, text: lines.join('\n') };
 }
 
+// A loaded file keeps its byte list until it is loaded again, and a 64 KiB
+// file is thousands of lines: its text is made once per list and place.
+const incbinTexts = new WeakMap();
+
+function incbinSection(label, description, bytes, start) {
+  if (!Array.isArray(bytes)) return sectionText(label, description, [], start);
+  const known = incbinTexts.get(bytes);
+  if (known && known.label === label && known.description === description && known.start === start && known.length === bytes.length) {
+    return { label, text: known.text };
+  }
+  const made = sectionText(label, description, bytes, start);
+  incbinTexts.set(bytes, { label, description, start, length: bytes.length, text: made.text });
+  return made;
+}
+
 // Addresses are read with the label map, as the encoder and the PRG builder
 // read them, so the appendix shows the data where the program puts it.
 const addressOr = (text, labels) => parseAddressValue(text, labels) ?? 0xC000;
@@ -200,7 +215,7 @@ function sectionBody(b, n, labels, label) {
     const start = parseAddressValue(b.incBinAddress) ?? 0xC000;
     const name = q(str(b.incBinFileName) || str(b.incBinFile) || '?');
     const tag = `incbin_${String(n).padStart(2, '0')}`;
-    return { address: start, ...sectionText(tag, `${INDENT}; .incbin ${name} -> ${formatAddress(start)}`, b.incBinBytes, start) };
+    return { address: start, ...incbinSection(tag, `${INDENT}; .incbin ${name} -> ${formatAddress(start)}`, b.incBinBytes, start) };
   }
   if (b.isRawTextMacro) {
     const start = addressOr(b.rawTextAddress, labels);

@@ -4,10 +4,8 @@
 // are replaced, so a keystroke touches a handful of nodes.
 
 import { doc } from '../model/state.js';
-import { getProgramLayout } from '../asm/layout.js';
-import { buildLabelMap } from '../asm/labels.js';
 import { getMemoryUsage } from '../asm/memory.js';
-import { activeAssemblyInputs, regionCommentsEnabled } from './assembly-inputs.js';
+import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
 import { call } from '../shell/hooks.js';
 import { buildListing, emptyListingText, withAsmLineNumbers } from './listing-text.js';
 import { renderMemoryMap } from './memory-view.js';
@@ -196,7 +194,9 @@ const currentText = () => state.displayText || state.plainText;
 
 /** Rebuilds the listing, its index, the highlight, the monitor, the disassembly and the memory map. */
 export function renderAsmOutput() {
-  const layout = getProgramLayout(activeAssemblyInputs());
+  // every edit ends here: the views assemble the program anew, once
+  noteProgramChange();
+  const { layout, labels } = sharedAssembly();
   const panel = panelOf();
   if (!doc.program.length) {
     state.plainText = emptyListingText(layout.origin.text);
@@ -205,7 +205,6 @@ export function renderAsmOutput() {
     call('renderMonitorAndDisasm');
     return;
   }
-  const labels = buildLabelMap(layout);
   const { plainText, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() });
   state.plainText = plainText;
   state.ranges = ranges;

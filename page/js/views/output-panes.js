@@ -12,8 +12,8 @@ import { pageState } from '../shell/page-state.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { assemblyInputs } from '../asm/layout.js';
 import { _expertBuildProgram } from '../text/rebuild.js';
-import { activeAssemblyInputs } from './assembly-inputs.js';
-import { codeOriginAssembly, buildDisasmLines } from './disasm-text.js';
+import { activeAssemblyInputs, sharedAssembly } from './assembly-inputs.js';
+import { codeOriginAssembly, codeOriginOf, generatedStubSection, buildDisasmLines } from './disasm-text.js';
 import { buildMonitorLines } from './monitor-text.js';
 import { buildInfoSections, orvaneBuildInfoSections } from './build-info-text.js';
 import { toolkitReferenceText, nextZoom } from './output-texts.js';
@@ -22,8 +22,18 @@ const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 
 // ---------------------------------------------------------------- drawing lines
 
-/** What each panel shows: its line keys in order, one child element per line. */
-const drawnKeys = new WeakMap();
+// A panel holds its whole text as token lines but shows only the rows in view
+// (and a screenful around them): an empty element above and one below stand
+// in for the other rows, so the panel scrolls as if it held them all. A row
+// equal to the one drawn at its place is kept; only the rest are replaced.
+
+/** Per panel: {lines, first, keys, nodes, rowHeight, frame, above, below}; `nodes` are the drawn rows from line `first`. */
+const panes = new WeakMap();
+
+/** Rows drawn beyond each edge of the view, and the rows drawn while a panel has no height yet. */
+const OVERSCAN = 40;
+const ROWS_WITHOUT_HEIGHT = 120;
+const PAD = 8;
 
 const keyOf = (tokens) => tokens.map((tk) => `${tk[0] ?? ''}\u0001${tk[1]}`).join('\u0002');
 
@@ -45,39 +55,109 @@ function lineElement(d, tokens) {
   return line;
 }
 
+function paneOf(panel) {
+  let st = panes.get(panel);
+  if (!st) {
+    st = { lines: [], first: 0, keys: [], nodes: [], rowHeight: 0, frame: 0, above: null, below: null };
+    panes.set(panel, st);
+    const redraw = () => {
+      if (st.frame) return;
+      st.frame = (globalThis.requestAnimationFrame ?? ((f) => setTimeout(f, 16)))(() => {
+        st.frame = 0;
+        drawWindow(panel, st);
+      });
+    };
+    panel.addEventListener('scroll', redraw, { passive: true });
+    if (typeof globalThis.ResizeObserver === 'function') new globalThis.ResizeObserver(redraw).observe(panel);
+  }
+  return st;
+}
+
+/** The lines first..last (exclusive) that the panel's view and its margins show. */
+function windowOf(panel, st) {
+  const n = st.lines.length;
+  const height = panel.clientHeight;
+  if (!(height > 0) || !(st.rowHeight > 0)) return [0, Math.min(n, ROWS_WITHOUT_HEIGHT)];
+  const top = Math.floor(Math.max(0, panel.scrollTop - PAD) / st.rowHeight);
+  const first = Math.max(0, Math.min(top, n) - OVERSCAN);
+  return [first, Math.min(n, top + Math.ceil(height / st.rowHeight) + OVERSCAN)];
+}
+
+function drawWindow(panel, st) {
+  const d = panel.ownerDocument;
+  if (panel.firstChild !== st.above || panel.lastChild !== st.below || panel.childNodes.length !== st.nodes.length + 2) {
+    // a new panel, or something else wrote into it: start over
+    const spacer = () => Object.assign(d.createElement('span'), { className: 'output-spacer' });
+    st.above = spacer();
+    st.below = spacer();
+    panel.replaceChildren(st.above, st.below);
+    st.nodes = [];
+    st.keys = [];
+  }
+  const [first, last] = windowOf(panel, st);
+  const kept = new Map();
+  st.nodes.forEach((node, k) => {
+    const at = st.first + k;
+    if (at >= first && at < last && st.keys[k] === keyOf(st.lines[at])) kept.set(at, node);
+    else node.remove();
+  });
+  const nodes = [];
+  const keys = [];
+  let frag = null;
+  for (let at = first; at < last; at++) {
+    let node = kept.get(at);
+    if (node) {
+      if (frag) panel.insertBefore(frag, node);
+      frag = null;
+    } else {
+      node = lineElement(d, st.lines[at]);
+      (frag ??= d.createDocumentFragment()).append(node);
+    }
+    nodes.push(node);
+    keys.push(keyOf(st.lines[at]));
+  }
+  if (frag) panel.insertBefore(frag, st.below);
+  Object.assign(st, { first, nodes, keys });
+  if (!(st.rowHeight > 0) && nodes.length) {
+    const h = nodes[0].getBoundingClientRect().height;
+    if (h > 0) {
+      st.rowHeight = h;
+      // the first measure may show that fewer rows were wanted, or more
+      drawWindow(panel, st);
+      return;
+    }
+  }
+  const h = st.rowHeight > 0 ? st.rowHeight : 0;
+  setHeight(st.above, first * h);
+  setHeight(st.below, (st.lines.length - last) * h);
+}
+
+/** A style written, even unchanged, costs the panel a new layout: only changes are written. */
+function setHeight(el, px) {
+  const value = `${px}px`;
+  if (el.style.height !== value) el.style.height = value;
+}
+
 /**
- * Shows token lines in `panel`, one element per line: the lines equal to
- * what is shown at both ends are kept and only the rest are replaced.
+ * Shows token lines in `panel`: the panel keeps them all and draws the rows
+ * in view, keeping the drawn rows that did not change.
  */
 export function drawTokenLines(panel, lines) {
-  const d = panel.ownerDocument;
-  let drawn = drawnKeys.get(panel);
-  if (!drawn || panel.childNodes.length !== drawn.length) {
-    panel.replaceChildren();
-    drawn = [];
-  }
-  const keys = lines.map(keyOf);
-  let head = 0;
-  const max = Math.min(keys.length, drawn.length);
-  while (head < max && drawn[head] === keys[head]) head += 1;
-  let tail = 0;
-  while (tail < max - head && drawn[drawn.length - 1 - tail] === keys[keys.length - 1 - tail]) tail += 1;
-  const children = panel.childNodes;
-  const before = tail ? children[drawn.length - tail] : null;
-  for (let i = drawn.length - tail - 1; i >= head; i--) children[i].remove();
-  const frag = d.createDocumentFragment();
-  for (let i = head; i < keys.length - tail; i++) frag.append(lineElement(d, lines[i]));
-  panel.insertBefore(frag, before);
-  drawnKeys.set(panel, keys);
+  const st = paneOf(panel);
+  st.lines = lines;
+  drawWindow(panel, st);
 }
 
 const plain = (text) => [[null, text]];
 
-/** The text a panel shows, one line per line element, non-breaking spaces as blanks. */
+const lineText = (tokens) => tokens.map((tk) => tk[1]).join('');
+
+/** The text a panel holds, one line per line, non-breaking spaces as blanks. */
 export function panelText(panel) {
   if (!panel) return '';
-  const lines = drawnKeys.has(panel) ? [...panel.children].map((e) => e.textContent) : [panel.textContent];
-  return lines.join('\n').replace(/\u00A0/g, ' ');
+  const st = panes.get(panel);
+  const text = st ? st.lines.map(lineText).join('\n') : panel.textContent;
+  return text.replace(/\u00A0/g, ' ');
 }
 
 // ---------------------------------------------------------------- monitor and disassembly
@@ -95,12 +175,20 @@ const isShown = (which) => {
   return which === 'monitor' ? mode === 'monitor' || mode === 'both' : mode === 'disasm';
 };
 
+/** The assembly both panes show: the document's, placed at its code origin, and the start line. */
+function paneAssembly() {
+  const inputs = activeAssemblyInputs();
+  const basicSys = inputs.options.basicSys ?? true;
+  const origin = codeOriginOf(inputs.program, basicSys);
+  return { assembly: sharedAssembly(origin), stub: generatedStubSection(inputs.program, { basicSys, showStub: showStubEnabled() }) };
+}
+
 function drawBlockPanes(which) {
   const panels = which.map((w) => [w, byId(w === 'monitor' ? 'monitor-output' : 'disasm-output')]).filter(([, el]) => el);
   if (!panels.length) return;
   let shared = null;
   const assembly = () => {
-    shared ??= codeOriginAssembly(activeAssemblyInputs(), showStubEnabled());
+    shared ??= paneAssembly();
     return shared;
   };
   for (const [w, panel] of panels) {
@@ -117,24 +205,48 @@ function drawBlockPanes(which) {
   }
 }
 
-/** Redraws the shown panes of the monitor and the disassembly from one assembly; hidden ones wait. */
+// An edit marks the shown panes and draws them once after the frame that
+// shows the edit, so a keystroke pays for the listing only; edits within
+// one frame share one drawing.
+/** The number of the drawing waiting (0: none); each one gets a new number. */
+let pending = 0;
+let drawings = 0;
+
+const afterFrame = (fn) => (globalThis.requestAnimationFrame ?? ((f) => setTimeout(f, 0)))(() => setTimeout(fn, 0));
+/** A frame may not come (a hidden window): the panes are drawn after this long at the latest. */
+const LATEST_MS = 100;
+
+/** Draws now the panes an edit marked (the copy button and tests need them current). */
+export function flushOutputPanes() {
+  pending = 0;
+  const which = ['monitor', 'disasm'].filter((w) => stale[w] && isShown(w));
+  if (which.length) drawBlockPanes(which);
+}
+
+function schedule(which) {
+  for (const w of which) stale[w] = true;
+  if (pending || !which.some(isShown)) return;
+  drawings += 1;
+  pending = drawings;
+  const mine = drawings;
+  const run = () => {
+    if (pending === mine) flushOutputPanes();
+  };
+  afterFrame(run);
+  setTimeout(run, LATEST_MS);
+}
+
+/** The program changed: the shown panes of the monitor and the disassembly are drawn after this frame; hidden ones wait. */
 export function renderMonitorAndDisasm() {
-  const which = [];
-  for (const w of ['monitor', 'disasm']) {
-    if (isShown(w)) which.push(w);
-    else stale[w] = true;
-  }
-  drawBlockPanes(which);
+  schedule(['monitor', 'disasm']);
 }
 
 export function renderMonitorOutput() {
-  if (isShown('monitor')) drawBlockPanes(['monitor']);
-  else stale.monitor = true;
+  schedule(['monitor']);
 }
 
 export function renderDisasmOutput() {
-  if (isShown('disasm')) drawBlockPanes(['disasm']);
-  else stale.disasm = true;
+  schedule(['disasm']);
 }
 
 // ---------------------------------------------------------------- the text editor's panes
@@ -205,8 +317,13 @@ export function getSelectedOutputMode() {
 function showStack(mode) {
   const stack = byId('output-stack');
   if (stack) stack.dataset.mode = mode;
-  if ((mode === 'monitor' || mode === 'both') && stale.monitor) drawBlockPanes(['monitor']);
-  if (mode === 'disasm' && stale.disasm) drawBlockPanes(['disasm']);
+  for (const w of ['monitor', 'disasm']) {
+    if (!isShown(w)) continue;
+    const panel = byId(`${w}-output`);
+    // a pane drawn while hidden had no height: its rows in view are drawn now
+    if (stale[w]) drawBlockPanes([w]);
+    else if (panel && panes.has(panel)) drawWindow(panel, panes.get(panel));
+  }
 }
 
 function buildToolkitPalette() {

@@ -9,7 +9,10 @@ import { doc } from '../../../page/js/model/state.js';
 import { provide, call } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { renderAsmOutput } from '../../../page/js/views/listing.js';
-import { setOutputMode, copyDisasmSourceToClipboard, panelText, adjustZoom, currentBuildInfoSections } from '../../../page/js/views/output-panes.js';
+import { sharedAssembly } from '../../../page/js/views/assembly-inputs.js';
+import {
+  setOutputMode, copyDisasmSourceToClipboard, panelText, adjustZoom, currentBuildInfoSections, flushOutputPanes, drawTokenLines,
+} from '../../../page/js/views/output-panes.js';
 import { toolkitReferenceText, nextZoom } from '../../../page/js/views/output-texts.js';
 import * as B from '../support/blocks.js';
 
@@ -29,7 +32,11 @@ afterEach(() => {
 });
 
 const click = (el) => el.dispatchEvent(new page.window.MouseEvent('click', { bubbles: true }));
-const text = (id) => panelText($(`#${id}`));
+// an edit draws the shown panes after its frame; the tests draw them at once
+const text = (id) => {
+  flushOutputPanes();
+  return panelText($(`#${id}`));
+};
 const program = () => [B.org('0801'), B.label('start'), B.ins('LDA', 'immediate', '01'), B.ins('STA', 'absolute', 'D020'), B.ins('RTS')];
 
 describe('view tabs and panels', () => {
@@ -57,12 +64,64 @@ describe('view tabs and panels', () => {
     const blocks = program();
     setProgram(blocks);
     setOutputMode('disasm');
-    const before = [...$('#disasm-output').children];
+    const before = $$('#disasm-output > .output-line');
     blocks[3].rawOperand = 'D021';
     renderAsmOutput();
-    const after = [...$('#disasm-output').children];
+    flushOutputPanes();
+    const after = $$('#disasm-output > .output-line');
     assert.equal(after[2].textContent, '$080F  8D 21 D0  STA  $D021');
     assert.deepEqual([0, 1, 3].map((i) => after[i] === before[i]), [true, true, true]);
+  });
+
+  test('edits draw the shown pane once, after their frame: never stale once idle', async () => {
+    const blocks = program();
+    setProgram(blocks);
+    setOutputMode('both');
+    const shown = () => $$('#monitor-output > .output-line').map((e) => e.textContent).join('\n');
+    const before = shown();
+    for (const v of ['D021', 'D022', 'D023']) {
+      blocks[3].rawOperand = v;
+      renderAsmOutput();
+    }
+    // the keystroke itself leaves the pane alone
+    assert.equal(shown(), before);
+    await new Promise((r) => setTimeout(r, 150));
+    assert.match(shown(), /^>\$0810 {2}23 D0 60/m);
+    assert.equal(shown(), panelText($('#monitor-output')));
+  });
+
+  test('a long panel draws the rows in view and pads for the rest', () => {
+    const panel = page.document.createElement('pre');
+    panel.className = 'disasm-output';
+    page.document.body.append(panel);
+    const lines = Array.from({ length: 3000 }, (_, i) => [['dsm-addr', `row ${i}`]]);
+    // no layout yet (jsdom, a hidden panel): a first screenful
+    drawTokenLines(panel, lines);
+    const rows = () => [...panel.querySelectorAll('.output-line')];
+    assert.equal(rows().length, 120);
+    assert.equal(panelText(panel).split('\n').length, 3000);
+    // 320 px high, rows of 16 px, scrolled to row 1000: 20 rows in view and 40 each side
+    page.window.HTMLElement.prototype.getBoundingClientRect = () => ({ top: 0, bottom: 16, height: 16 });
+    Object.defineProperty(panel, 'clientHeight', { value: 320 });
+    let scrollTop = 8 + 16 * 1000;
+    Object.defineProperty(panel, 'scrollTop', { get: () => scrollTop });
+    drawTokenLines(panel, lines);
+    assert.equal(rows().length, 100);
+    assert.deepEqual([rows()[0].textContent, rows().at(-1).textContent], ['row 960', 'row 1059']);
+    const [above, below] = [panel.firstElementChild, panel.lastElementChild];
+    assert.deepEqual([above.className, above.style.height], ['output-spacer', `${960 * 16}px`]);
+    assert.deepEqual([below.className, below.style.height], ['output-spacer', `${(3000 - 1060) * 16}px`]);
+    // a changed row and a scroll of ten rows: the other drawn rows stay
+    const kept = rows()[60];
+    const replaced = rows()[50];
+    const changed = lines.slice();
+    changed[1010] = [['dsm-addr', 'row 1010 changed']];
+    scrollTop += 160;
+    drawTokenLines(panel, changed);
+    assert.equal(rows()[0].textContent, 'row 970');
+    assert.equal(rows()[50], kept);
+    assert.equal(rows()[40].textContent, 'row 1010 changed');
+    assert.notEqual(rows()[40], replaced);
   });
 
   test('the BASIC start line setting moves the code and shows the start line', () => {
@@ -110,6 +169,31 @@ describe('view tabs and panels', () => {
     assert.deepEqual(written, [text('disasm-output')]);
     assert.match(written[0], /^start:\n\$080D/);
     assert.equal(await copyDisasmSourceToClipboard(false), written[0]);
+  });
+});
+
+describe('one assembly per change', () => {
+  test('the views share it until the program, its list or a setting changes', () => {
+    const blocks = [B.org('2000'), B.label('start'), B.ins('INX'), B.ins('RTS')];
+    setProgram(blocks);
+    renderAsmOutput();
+    const own = sharedAssembly();
+    // code placed at the program's own origin is the listing's assembly
+    assert.equal(sharedAssembly(0x2000), own);
+    assert.notEqual(sharedAssembly(0x3000), own);
+    assert.equal(sharedAssembly(0x3000), sharedAssembly(0x3000));
+    // an edit, which ends in the listing's refresh
+    blocks[2].mnemonic = 'INY';
+    renderAsmOutput();
+    assert.notEqual(sharedAssembly(), own);
+    assert.equal(sharedAssembly().compiled(2).bytes[0], 0xC8);
+    // another list, and the start-line setting, without a refresh in between
+    const again = sharedAssembly();
+    setProgram([B.org('2000'), B.ins('NOP')]);
+    assert.notEqual(sharedAssembly(), again);
+    const before = sharedAssembly();
+    $('#basic-sys-toggle').checked = !$('#basic-sys-toggle').checked;
+    assert.notEqual(sharedAssembly(), before);
   });
 });
 
