@@ -1236,7 +1236,8 @@ export function _expertSyncFromProgram() {
   _expertAcHide();
   const before = getProgram();
   _expertSetSourceText(_expertProgramText(before));
-  const blocks = _expertBuildProgramFromText(S.source, before);
+  // an empty program writes an empty text, which would read back as one blank line
+  const blocks = before.length > 0 ? _expertBuildProgramFromText(S.source, before) : [];
   if (blocks.length > 0) {
     setProgram(blocks);
     parseUserMacros();
