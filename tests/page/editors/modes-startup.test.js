@@ -1,10 +1,9 @@
 // A start in the text mode: the saved record shows the text editor with its
 // panes, the first tab's program written out in it, and restoring the record
 // again while text was typed keeps the typing.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPage } from '../shell/page-fixture.js';
-import { installFakeNative } from '../support/fake-native.js';
+import { startedPage } from './started-page.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { UI_SETTINGS_KEY, _applyUiSettingsToDOM } from '../../../page/js/shell/settings.js';
 import { getProgram } from '../../../page/js/model/state.js';
@@ -12,21 +11,10 @@ import { _getActiveTab } from '../../../page/js/docs/tabs.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { _expertGetSourceText } from '../../../page/js/text/editor-view.js';
 
-let page;
-before(async () => {
-  const saved = { expertMode: true, expertDisasmVisible: true, expertDisasmWidth: 300, expertAutocompleteEnabled: false, expertLineNumbers: true };
-  page = loadPage({ storage: { [UI_SETTINGS_KEY]: JSON.stringify(saved) } });
-  globalThis.getComputedStyle = (node) => page.window.getComputedStyle(node);
-  installFakeNative(page.window, {});
-  const { startPage } = await import('../../../page/js/app/startup.js');
-  await startPage(page.document);
-});
-after(() => {
-  delete globalThis.getComputedStyle;
-  page.restore();
-});
+const saved = { expertMode: true, expertDisasmVisible: true, expertDisasmWidth: 300, expertAutocompleteEnabled: false, expertLineNumbers: true };
+const held = startedPage({ storage: { [UI_SETTINGS_KEY]: JSON.stringify(saved) } });
 
-const $ = (id) => page.document.getElementById(id);
+const $ = (id) => held.page.document.getElementById(id);
 
 test('the saved text mode comes back with the first tab\'s program as text and the saved panes', () => {
   assert.equal(pageState.expertMode, true);
@@ -45,7 +33,7 @@ test('restoring the record while the text mode is on keeps what was typed', () =
   const field = $('expert-editor');
   const edited = `${_expertGetSourceText()}\n    LDA #$05`;
   field.value = edited;
-  field.dispatchEvent(new page.window.Event('input', { bubbles: true }));
+  field.dispatchEvent(new held.page.window.Event('input', { bubbles: true }));
   pageState.savedUiSettings = { ...pageState.savedUiSettings, expertMode: true };
   _applyUiSettingsToDOM();
   assert.equal(_expertGetSourceText(), edited);

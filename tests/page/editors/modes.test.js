@@ -3,11 +3,10 @@
 // the Orvane mode takes the text's edits along, the indicator and the
 // working-folder hint follow the mode; the text toolbar's toggles, the pane
 // limits, and the menu entries and the Run button by mode.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
-import { loadPage } from '../shell/page-fixture.js';
-import { installFakeNative } from '../support/fake-native.js';
+import { startedPage } from './started-page.js';
 import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState, editorSettings } from '../../../page/js/shell/page-state.js';
 import { UI_SETTINGS_KEY } from '../../../page/js/shell/settings.js';
@@ -32,29 +31,19 @@ import { assembleBlocks } from '../text/support/assemble.js';
 import { programArb } from '../text/support/programs.js';
 import * as B from '../support/blocks.js';
 
-let page;
-let fake;
 const spied = [];
-before(async () => {
-  page = loadPage();
-  globalThis.getComputedStyle = (node) => page.window.getComputedStyle(node);
-  // jsdom has no editing commands: the editor then writes into the field itself
-  page.document.execCommand = () => false;
-  fake = installFakeNative(page.window, { load_project: { canceled: true }, save_project: { canceled: true } });
-  const spy = (name) => (...args) => spied.push([name, ...args]);
-  provide(Object.fromEntries(['_nqOpenProject', '_nqSaveProject', '_expertOpenProject', '_expertSaveProject', '_closeProject',
-    '_nqRun', 'runViaD64', 'runOnUltimate', 'runUltimateD64'].map((name) => [name, spy(name)])));
-  const { startPage } = await import('../../../page/js/app/startup.js');
-  await startPage(page.document);
-});
-after(() => {
-  delete globalThis.getComputedStyle;
-  page.restore();
+const held = startedPage({
+  answers: { load_project: { canceled: true }, save_project: { canceled: true } },
+  beforeStart() {
+    const spy = (name) => (...args) => spied.push([name, ...args]);
+    provide(Object.fromEntries(['_nqOpenProject', '_nqSaveProject', '_expertOpenProject', '_expertSaveProject', '_closeProject',
+      '_nqRun', 'runViaD64', 'runOnUltimate', 'runUltimateD64'].map((name) => [name, spy(name)])));
+  },
 });
 
-const $ = (id) => page.document.getElementById(id);
+const $ = (id) => held.page.document.getElementById(id);
 const frame = () => new Promise((resolve) => setTimeout(resolve, 40));
-const record = () => JSON.parse(page.window.localStorage.getItem(UI_SETTINGS_KEY) ?? '{}');
+const record = () => JSON.parse(held.page.window.localStorage.getItem(UI_SETTINGS_KEY) ?? '{}');
 const write = (blocks) => _expertProgramText(blocks);
 const prgOf = (blocks) => assembleBlocks(blocks).bytes;
 
@@ -69,7 +58,7 @@ function load(blocks) {
 function typeInto(id, text) {
   const field = $(id);
   field.value = text;
-  field.dispatchEvent(new page.window.Event('input', { bubbles: true }));
+  field.dispatchEvent(new held.page.window.Event('input', { bubbles: true }));
 }
 
 // the blocks without what every read gives anew: ids, the labels named after them, the source line
@@ -207,14 +196,14 @@ test('Ctrl+Shift+E switches on any layout; the palette adds a line below the car
     assert.equal(isModeKey(init), expected, JSON.stringify(init));
   }
   load([B.org('C000'), B.ins('RTS')]);
-  const ev = new page.window.KeyboardEvent('keydown', { ctrlKey: true, shiftKey: true, key: 'E', code: 'KeyE', bubbles: true, cancelable: true });
-  page.document.body.dispatchEvent(ev);
+  const ev = new held.page.window.KeyboardEvent('keydown', { ctrlKey: true, shiftKey: true, key: 'E', code: 'KeyE', bubbles: true, cancelable: true });
+  held.page.document.body.dispatchEvent(ev);
   assert.equal(pageState.expertMode, true);
   assert.equal(ev.defaultPrevented, true);
   _expertGotoSourceLine(0);
   _expertInsertLine('    INX');
   assert.deepEqual(_expertGetSourceText().split('\n').map((l) => l.trim()).slice(1, 3), ['INX', 'RTS']);
-  page.document.body.dispatchEvent(new page.window.KeyboardEvent('keydown', { ctrlKey: true, shiftKey: true, key: 'E', code: 'KeyE', bubbles: true }));
+  held.page.document.body.dispatchEvent(new held.page.window.KeyboardEvent('keydown', { ctrlKey: true, shiftKey: true, key: 'E', code: 'KeyE', bubbles: true }));
   assert.equal(pageState.expertMode, false);
   assert.deepEqual(getProgram().map((b) => b.mnemonic), ['ORG', 'INX', 'RTS']);
 });
@@ -240,7 +229,7 @@ test('each toolbar toggle flips its flag, its look and the saved record', () => 
   $('expert-disasm-btn').click();
   assert.equal($('expert-disasm-resizer').hidden, true);
   $('expert-palette-btn').click();
-  assert.ok(page.document.body.classList.contains('expert-show-palette'));
+  assert.ok(held.page.document.body.classList.contains('expert-show-palette'));
   $('expert-palette-btn').click();
   setExpertMode(false);
 });
@@ -295,21 +284,21 @@ test('the Orvane minimap centres the pointed line', () => {
 
 test('Arrow Down on the Orvane command-list resizer adds 16 px and saves', () => {
   editorSettings.nqCommandListHeight = 220;
-  const key = (k) => $('nq-command-resizer').dispatchEvent(new page.window.KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true }));
+  const key = (k) => $('nq-command-resizer').dispatchEvent(new held.page.window.KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true }));
   key('ArrowDown');
   assert.equal(editorSettings.nqCommandListHeight, 236);
   assert.equal(record().nqCommandListHeight, 236);
   for (let i = 0; i < 20; i++) key('ArrowUp');
   assert.equal(editorSettings.nqCommandListHeight, 80);
   editorSettings.nqProjectSymbolsHeight = 190;
-  $('nq-symbols-splitter').dispatchEvent(new page.window.KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true }));
+  $('nq-symbols-splitter').dispatchEvent(new held.page.window.KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true }));
   assert.equal(record().nqProjectSymbolsHeight, 206);
 });
 
 test('the menu\'s project entries and the Run button act for the editor on screen', async () => {
   spied.length = 0;
   load([B.org('C000')]);
-  const loads = () => fake.calls.filter((c) => c.cmd === 'load_project').length;
+  const loads = () => held.fake.calls.filter((c) => c.cmd === 'load_project').length;
   const loadsBefore = loads();
   await openProjectForMode();
   saveProjectForMode();
