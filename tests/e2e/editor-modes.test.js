@@ -7,8 +7,9 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { Driver, makeTestHome } from './webdriver.js';
-import { EditorSession, K, ctrl } from './text-editor-session.js';
+import { makeTestHome } from './webdriver.js';
+import { K, ctrl } from './text-editor-session.js';
+import { start, PROGRAM_STATE, LONG_PROGRAM } from './editor-modes-session.js';
 
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 mkdirSync(artifacts, { recursive: true });
@@ -16,26 +17,6 @@ const homes = [];
 after(() => homes.forEach((h) => h.remove()));
 
 const MODE_KEY = `${K.ctrl}${K.shift}e${K.null}`;
-
-async function start(home, dialogs = null) {
-  let extraEnv = {};
-  if (dialogs) {
-    const script = join(home.root, `dialogs-${Date.now()}.json`);
-    writeFileSync(script, JSON.stringify(dialogs));
-    extraEnv = { QUORVEL_TEST_DIALOGS: script };
-  }
-  const driver = await Driver.start({ env: home.env, extraEnv });
-  await driver.openReady();
-  const ed = new EditorSession(driver, home);
-  await driver.execAsync(`const done = arguments[0];
-    Promise.all([import('./js/model/state.js'), import('./js/text/writer.js'), import('./js/text/editor-view.js'),
-      import('./js/docs/tabs.js'), import('./js/shell/page-state.js'), import('./js/shell/hooks.js')])
-      .then(([state, writer, te, tabs, ps, hooks]) => {
-        window.__m = { state, writer, te, tabs, ps, hooks };
-        done(true);
-      });`);
-  return { driver, ed };
-}
 
 async function shot(driver, name) {
   await driver.nextFrames();
@@ -46,32 +27,6 @@ async function stop(driver) {
   await driver.stop();
   assert.deepEqual(driver.consoleErrors(), []);
 }
-
-// the program as its text, and its blocks without what every read gives anew
-const PROGRAM_STATE = `const { state, writer } = window.__m;
-  const p = state.doc.program;
-  const shape = p.map(({ id, _srcLine, _regionFoldSig, collapsed, ...rest }) => JSON.stringify(rest)
-    .replace(/_(if_else|if_end|while_start|while_end|repeat_start)_[0-9a-f]{8}/g, '$1'));
-  return { text: writer._expertProgramText(p), count: p.length, shape, expert: window.__m.ps.pageState.expertMode };`;
-
-const LONG_PROGRAM = `const { state, hooks } = window.__m;
-  const kinds = [
-    () => ({ mnemonic: 'LDA', addressingMode: 'immediate', rawOperand: '01', operand: '#$01' }),
-    () => ({ mnemonic: 'STA', addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' }),
-    () => ({ mnemonic: 'COMMENT', isComment: true, rawOperand: 'a note', operand: 'a note', base: 'comment' }),
-    () => ({ mnemonic: 'BYTE', isByteMacro: true, rawOperand: '01,02,03', operand: '01,02,03' }),
-    () => ({ mnemonic: 'INX' }),
-  ];
-  const blocks = [{ mnemonic: 'ORG', isOrgMacro: true, orgAddress: '0801' }];
-  for (let i = 1; blocks.length < 1000; i++) {
-    if (i % 50 === 0) blocks.push({ mnemonic: 'LABEL', isLabel: true, labelName: 'l' + i, rawOperand: 'l' + i });
-    else blocks.push(kinds[i % kinds.length]());
-  }
-  blocks.push({ mnemonic: 'RTS' });
-  state.doc.program = blocks.map((b, i) => ({ id: 'blk-' + i, operand: '', rawOperand: '', addressingMode: 'implied', base: 'hex',
-    validationError: '', ...b }));
-  hooks.call('renderProgram');
-  return state.doc.program.length;`;
 
 test('Ctrl+Shift+E on a 1,000-block program, and an edit in the text shown as its block', async () => {
   const home = makeTestHome();
