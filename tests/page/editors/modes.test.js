@@ -26,6 +26,7 @@ import {
   nqMinimapOffset, nqMinimapScrollTop,
 } from '../../../page/js/editors/pane-limits.js';
 import { runButtonClicked } from '../../../page/js/run/emulator-run.js';
+import { openControlMenu } from '../../../page/js/shell/menu.js';
 import { setRunMode } from '../../../page/js/run/run-mode.js';
 import { assembleBlocks } from '../text/support/assemble.js';
 import { programArb } from '../text/support/programs.js';
@@ -322,4 +323,19 @@ test('the menu\'s project entries and the Run button act for the editor on scree
   }
   setRunMode('prg');
   assert.deepEqual(spied, [['_nqRun', 'd64'], ['runViaD64'], ['runOnUltimate'], ['runUltimateD64']]);
+});
+
+test('opening a program from the menu keeps the menu open when the dialog is cancelled', async () => {
+  load([B.org('C000')]);
+  const menu = $('control-menu');
+  // the entries pressed before close the menu a moment later
+  await new Promise((resolve) => setTimeout(resolve, 250));
+  openControlMenu();
+  assert.equal(menu.open, true);
+  $('load-project').click();
+  await new Promise((resolve) => setTimeout(resolve, 250));
+  assert.equal(menu.open, true, 'nothing was loaded');
+  $('save-project-as').click();
+  await new Promise((resolve) => setTimeout(resolve, 250));
+  assert.equal(menu.open, false, 'other entries close it');
 });
