@@ -365,5 +365,7 @@ export async function loadProjectFromFile() {
 export function setupProgramFileCommands() {
   el('save-project')?.addEventListener('click', () => saveProjectToFile());
   el('save-project-as')?.addEventListener('click', () => saveProjectToFile({ forceSaveAs: true }));
-  el('load-project')?.addEventListener('click', () => loadProjectFromFile());
+  el('load-project')?.addEventListener('click', async () => {
+    if (await loadProjectFromFile()) globalThis.window?._closeControlMenu?.();
+  });
 }

@@ -421,6 +421,13 @@ export function createFirstTab() {
   }
   if (!Array.isArray(live.program) || live.program.length === 0) setProgram([makeDefaultOrgBlock()]);
   const tab = _getActiveTab();
+  // the editor the settings showed at start-up took the empty program before this one: it shows the tab anew
+  const editor = shownEditor();
+  if (editor?.isShown) {
+    tab.editorMode = editor.mode;
+    editor.saveInto(tab);
+    editor.restoreFrom(tab);
+  }
   tab.program = deepCopy(live.program);
   tab.userMacros = macrosToRecord(live.userMacros);
   renderTabBar();

@@ -10,6 +10,10 @@ import {
   _getTabBreakpointLines, _expertInsertLine,
 } from '../text/editor-view.js';
 import { _breakpointAddressForSourceLines } from '../text/checks.js';
+import {
+  setExpertMode, setOrvaneMode, _updateEditorModeIndicator, _updateWorkingFolderButtonTooltip, setupEditorModes,
+} from './modes.js';
+import { applyExpertPaneSettings, setupTextToolbar } from './text-toolbar.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, clamp, setPressed } = settingAppliers;
@@ -101,7 +105,14 @@ export const textEditor = {
   ],
   start(page) {
     setupTextEditorView(page);
+    setupEditorModes(page);
+    setupTextToolbar(page);
     provide({
+      setExpertMode,
+      setOrvaneMode,
+      _updateEditorModeIndicator,
+      _updateWorkingFolderButtonTooltip,
+      applyExpertPaneSettings,
       _expertGetSourceText,
       _expertSetSourceText,
       _expertInsertLine,

@@ -173,6 +173,11 @@ const DECLARED = {
   // the absolute path of the text project's start-up file, when the project names one of its files
   _expertStartupFilePath: optional(PROJECTS, '() => string | null', () => null),
   _normalizeIncludeBlockSource: optional(PROJECTS, '(include: ProgramBlock) => string', () => ''),
+  // the text editor's multi-file projects: the menu's project entries while the text editor is shown;
+  // saving from the menu always asks for a new place (a new project when none is open)
+  _expertOpenProject: optional(PROJECTS, '() => Promise<void>'),
+  _expertSaveProject: optional(PROJECTS, '(options?: {asNew: boolean}) => Promise<void>'),
+  _closeProject: optional(PROJECTS, '() => Promise<void>'),
 
   // the text editor
   setExpertMode: optional(TEXT, '(on: boolean) => void'),
@@ -190,6 +195,9 @@ const DECLARED = {
   _expertSyncSourceTextFromEditor: optional(TEXT, V),
   _expertUpdateOriginInfo: optional(TEXT, V),
   _expertAsmFilePath: optional(TEXT, '() => string', () => ''),
+  // the toolbar's .asm file buttons
+  _expertLoadAsm: optional(TEXT, '() => Promise<void>'),
+  _expertSaveAsm: optional(TEXT, '(saveAs?: boolean) => Promise<void>'),
   // the palette's add button in text mode: a source line after the caret's line
   _expertInsertLine: optional(TEXT, '(line: string) => void'),
   // the breakpoint lines of the active tab by kind ('nq' for the Orvane editor, else the text editor)
@@ -203,10 +211,11 @@ const DECLARED = {
   // the last answer of the compile command as the editor keeps it (null before the first build)
   _nqGetLastResult: optional(ORVANE, '() => object | null', () => null),
   _nqDrawMinimap: optional(ORVANE, V),
-  _nqFocus: optional(ORVANE, V),
+  _nqFocus: optional(ORVANE, V, () => byId('nq-editor')?.focus()),
   _nqGetBreakpointLines: optional(ORVANE, '() => number[]', () => []),
   _nqGetFilePath: optional(ORVANE, '() => string'),
-  _nqGetText: optional(ORVANE, '() => string'),
+  // until the Orvane editor is wired in, its text is the plain text area's
+  _nqGetText: optional(ORVANE, '() => string', () => byId('nq-editor')?.value ?? ''),
   _nqGotoLine: optional(ORVANE, '(line: number) => void'),
   _nqRedraw: optional(ORVANE, V),
   _nqRenderCommandReference: optional(ORVANE, V),
@@ -216,9 +225,15 @@ const DECLARED = {
   _nqSetDirty: optional(ORVANE, '(dirty: boolean) => void'),
   _nqSetFile: optional(ORVANE, '(path: string) => void'),
   _nqSetStatus: optional(ORVANE, '(text: string, isError?: boolean) => void'),
-  _nqSetText: optional(ORVANE, '(text: string) => void'),
+  _nqSetText: optional(ORVANE, '(text: string) => void', (text) => {
+    const area = byId('nq-editor');
+    if (area) area.value = String(text ?? '');
+  }),
   // the Orvane editor's own save, which the program save hands over to while it is shown
   _nqSave: optional(ORVANE, '() => Promise<boolean>', async () => false),
+  // the Orvane editor's project commands, which the menu's project entries hand over to while it is shown
+  _nqOpenProject: optional(ORVANE, '() => Promise<void>'),
+  _nqSaveProject: optional(ORVANE, '() => Promise<void>'),
 
   // build and run
   buildRunPrgForCurrentMode: required(BUILD, '() => Promise<RunPrgResult>'),

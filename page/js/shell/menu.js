@@ -8,8 +8,11 @@ export const MENU_CLOSE_MS = 120;
 /** Delay before an entry closes the menu, so the entry's own handler runs first. */
 export const MENU_ENTRY_CLOSE_DELAY_MS = 80;
 
-/** Controls inside the panel that leave the menu open when pressed. */
-const KEEPS_MENU_OPEN = '#theme-picker, #zoom-in, #zoom-out, #crt-toggle';
+/**
+ * Controls inside the panel that leave the menu open when pressed; opening a
+ * program closes it itself, and only when a program was loaded.
+ */
+const KEEPS_MENU_OPEN = '#theme-picker, #zoom-in, #zoom-out, #crt-toggle, #load-project';
 
 let menu = null;
 let closing = false;

@@ -114,6 +114,8 @@ export function toggledLines(list, line) {
 /** The source lines of the blocks' breakpoints in the text the editor is given for them. */
 export function _breakpointLinesFromBlocks(blocks) {
   const list = Array.isArray(blocks) ? blocks : [];
+  // writing every block out costs as much as the text itself: not without a breakpoint
+  if (!list.some((b) => b?.isBreakpoint)) return [];
   const context = { names: _expertDefinedNames(list) };
   const out = [];
   let line = 0;

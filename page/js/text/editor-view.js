@@ -6,6 +6,7 @@
 // costs the same in a short and a long source.
 
 import { getProgram, setProgram } from '../model/state.js';
+import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
 import { t, tf, currentLanguage } from '../shell/i18n-lookup.js';
 import { editorSettings } from '../shell/page-state.js';
@@ -1226,9 +1227,31 @@ export function _expertClearSource() {
   _expertSetSourceText('');
 }
 
-/** Fills the editor with the program written out. */
+/**
+ * Fills the editor with the program written out, then reads the program back
+ * from that text, so the program always says what the text says (and the
+ * blocks carry the source lines the caret and the breakpoints map to).
+ */
 export function _expertSyncFromProgram() {
-  _expertSetSourceText(_expertProgramText(getProgram()));
+  _expertAcHide();
+  const before = getProgram();
+  _expertSetSourceText(_expertProgramText(before));
+  // an empty program writes an empty text, which would read back as one blank line
+  const blocks = before.length > 0 ? _expertBuildProgramFromText(S.source, before) : [];
+  if (blocks.length > 0) {
+    setProgram(blocks);
+    parseUserMacros();
+  }
+  S.foldKey = '';
+  _expertRefreshProjection();
+  if (!isEditorShown()) return;
+  _expertApplyHighlight();
+  _expertUpdateRegionFolds();
+}
+
+/** The source line (0-based) of the field's caret, through the folded view. */
+export function _expertCaretSourceLine() {
+  return caretSourceLine();
 }
 
 /** Shows or hides the editor's panel. */
@@ -1262,11 +1285,6 @@ function bindToolbar(doc) {
   on('expert-region-fold-all-btn', () => {
     _expertToggleAllRegions();
     field()?.focus();
-  });
-  on('expert-line-numbers-btn', () => {
-    editorSettings.expertLineNumbers = !editorSettings.expertLineNumbers;
-    _expertApplyLineNumbers();
-    call('saveUiSettings');
   });
   on('expert-breakpoints-btn', () => {
     editorSettings.expertLineNumbers = true;

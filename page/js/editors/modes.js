@@ -1,0 +1,198 @@
+// The three editors of the main area and the switches between them: the
+// block list (the default), the text editor and the Orvane editor. Entering
+// the text editor writes the program out as text and reads it back at once;
+// leaving it reads the text into blocks, and the block of the caret's line is
+// selected. The Orvane editor leaves the block program alone; its text stays
+// with the tab.
+import { call } from '../shell/hooks.js';
+import { t } from '../shell/i18n.js';
+import { pageState, editorSettings } from '../shell/page-state.js';
+import { getProgram, setProgram } from '../model/state.js';
+import { parseUserMacros } from '../model/user-macros.js';
+import { _expertBuildProgramFromText } from '../text/rebuild.js';
+import { _breakpointLinesFromBlocks, _applyExpertBreakpointsToBlocks } from '../text/checks.js';
+import {
+  showTextEditorPanel, _expertGetSourceText, _expertSyncFromProgram, _expertGetBreakpointLines, _expertSetBreakpointLines,
+  _expertCaretSourceLine, _expertAcHide, _expertUpdateCaret, _expertUpdateCursor, renderExpertOriginInfo,
+} from '../text/editor-view.js';
+import { _getActiveTab } from '../docs/tabs.js';
+import { cardOfBlock } from '../views/block-list.js';
+
+/** The text an empty Orvane editor starts with. */
+export const ORVANE_STARTER_TEXT = ['color bg 0', 'color border 0', '', 'print "HELLO FROM ORVANE"'].join('\n');
+
+const byId = (id) => globalThis.document?.getElementById(id) ?? null;
+const body = () => globalThis.document?.body ?? null;
+
+function setButtonState(id, on) {
+  const button = byId(id);
+  if (!button) return;
+  button.classList.toggle('active', on);
+  button.setAttribute('aria-pressed', String(on));
+}
+
+/** A toolbar toggle's look: the on class and the pressed state. */
+export function setToggleLook(id, on) {
+  const button = byId(id);
+  if (!button) return;
+  button.classList.toggle('expert-hl-toggle--on', Boolean(on));
+  button.setAttribute('aria-pressed', String(Boolean(on)));
+}
+
+/** The mode label under the toolbar. */
+export function _updateEditorModeIndicator() {
+  const indicator = byId('editor-mode-indicator');
+  if (!indicator) return;
+  const key = pageState.orvaneMode ? 'editorModeOrvane' : pageState.expertMode ? 'editorModeExpert' : 'editorModeBlock';
+  indicator.textContent = t(key);
+}
+
+function orvaneEditorActive() {
+  if (pageState.orvaneMode || body()?.classList.contains('nq-mode')) return true;
+  if (_getActiveTab()?.editorMode === 'nq') return true;
+  const panel = byId('nq-panel');
+  return Boolean(panel && !panel.hidden);
+}
+
+/** The working-folder entry names the folder it chooses: the Orvane one while an Orvane editor is active. */
+export function _updateWorkingFolderButtonTooltip() {
+  const button = byId('set-working-folder');
+  if (!button) return;
+  // tooltips are drawn from the accessible label; a native title would show a second one
+  button.removeAttribute('title');
+  button.setAttribute('aria-label', t(orvaneEditorActive() ? 'setNqWorkingFolderHint' : 'setZkWorkingFolderHint'));
+}
+
+// The program read from the editor's text, with the gutter's breakpoints on
+// its blocks; null when the text holds no block (the program then stands).
+function programFromText() {
+  const blocks = _expertBuildProgramFromText(_expertGetSourceText(), getProgram());
+  if (blocks.length === 0) return null;
+  _applyExpertBreakpointsToBlocks(blocks, _expertGetBreakpointLines());
+  return blocks;
+}
+
+function takeProgram(blocks) {
+  setProgram(blocks);
+  parseUserMacros();
+}
+
+/**
+ * The block of a 0-based source line: the block read from it, else the last
+ * one read from a line above it, else the first block; null for no blocks.
+ */
+export function blockForSourceLine(blocks, sourceLine) {
+  if (!Array.isArray(blocks) || blocks.length === 0) return null;
+  let best = null;
+  for (const b of blocks) {
+    const line = b?._srcLine;
+    if (!Number.isInteger(line)) continue;
+    if (line === sourceLine) return b;
+    if (line < sourceLine && (!best || line > best._srcLine)) best = b;
+  }
+  return best ?? blocks[0];
+}
+
+/** Selects the block of a source line once the list is drawn, and centres its card. */
+export function _selectBlockBySourceLine(sourceLine) {
+  const target = blockForSourceLine(getProgram(), sourceLine);
+  if (!target) return;
+  const raf = globalThis.requestAnimationFrame ?? ((fn) => setTimeout(fn, 16));
+  raf(() => {
+    if (!getProgram().includes(target)) return;
+    call('selectBlockInAsm', target.id);
+    cardOfBlock(target.id)?.scrollIntoView?.({ block: 'center' });
+  });
+}
+
+/** Shows the text editor (on) or the block list (off); the program follows the text. */
+export function setExpertMode(on) {
+  const want = Boolean(on);
+  if (want && pageState.orvaneMode) setOrvaneMode(false);
+  let caretLine = null;
+  if (pageState.expertMode) {
+    if (!want) caretLine = _expertCaretSourceLine();
+    // the program lags behind what was typed: read the text first, so that
+    // writing the program out again gives the same text
+    const blocks = programFromText();
+    if (blocks) {
+      if (!want) for (const b of blocks) b.collapsed = false;
+      takeProgram(blocks);
+    }
+  }
+  if (!want) {
+    _expertAcHide();
+    _expertUpdateCaret();
+  }
+
+  pageState.expertMode = want;
+  showTextEditorPanel(want);
+  setToggleLook('expert-autocomplete-btn', editorSettings.expertAutocompleteEnabled);
+  setToggleLook('expert-region-selection-btn', editorSettings.expertRegionSelectionEnabled);
+  setButtonState('expert-mode-tb-btn', want);
+  _updateEditorModeIndicator();
+
+  if (want) {
+    const lines = _breakpointLinesFromBlocks(getProgram());
+    _expertSetBreakpointLines(lines);
+    const tab = _getActiveTab();
+    if (tab) tab.expertBreakpointLines = lines.slice();
+    _expertSyncFromProgram();
+    call('applyExpertPaneSettings');
+    renderExpertOriginInfo();
+    _expertUpdateCursor();
+  } else {
+    call('renderProgram');
+    if (caretLine !== null) _selectBlockBySourceLine(caretLine);
+  }
+  call('updateMnemonicDescription');
+  call('_historySyncCurrent');
+  call('saveUiSettings');
+}
+
+/** Shows the Orvane editor (on) or the block list (off); the block program stays as it is. */
+export function setOrvaneMode(on) {
+  const want = Boolean(on);
+  const tab = _getActiveTab();
+  if (!want && pageState.orvaneMode && tab?.editorMode === 'nq') {
+    tab.nqText = String(call('_nqGetText') ?? '');
+    tab.nqFilePath = String(call('_nqGetFilePath') ?? '');
+    tab.editorMode = 'block';
+  }
+  if (want && pageState.expertMode) setExpertMode(false);
+
+  pageState.orvaneMode = want;
+  body()?.classList.toggle('nq-mode', want);
+  const panel = byId('nq-panel');
+  if (panel) panel.hidden = !want;
+  setButtonState('nq-mode-tb-btn', want);
+  _updateWorkingFolderButtonTooltip();
+  _updateEditorModeIndicator();
+
+  if (want) {
+    if (tab) tab.editorMode = 'nq';
+    if (String(call('_nqGetText') ?? '') === '') call('_nqSetText', ORVANE_STARTER_TEXT);
+    call('_nqFocus');
+    call('applyOrvaneSettings');
+    call('_nqRedraw');
+    call('_nqRenderProjectFiles');
+    call('_nqRenderCommandReference');
+  }
+  call('_historySyncCurrent');
+  call('saveUiSettings');
+}
+
+/** Ctrl or Cmd with Shift and E, matched on the key or its place, on any layout. */
+export const isModeKey = (ev) => Boolean(ev.ctrlKey || ev.metaKey) && Boolean(ev.shiftKey) && !ev.altKey
+  && (String(ev.key).toLowerCase() === 'e' || ev.code === 'KeyE');
+
+/** Wires the two mode buttons and Ctrl+Shift+E. */
+export function setupEditorModes(doc = globalThis.document) {
+  doc.getElementById('expert-mode-tb-btn')?.addEventListener('click', () => setExpertMode(!pageState.expertMode));
+  doc.getElementById('nq-mode-tb-btn')?.addEventListener('click', () => setOrvaneMode(!pageState.orvaneMode));
+  doc.addEventListener('keydown', (ev) => {
+    if (!isModeKey(ev)) return;
+    ev.preventDefault();
+    setExpertMode(!pageState.expertMode);
+  });
+}

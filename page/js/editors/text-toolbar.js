@@ -1,0 +1,302 @@
+// The text editor's toolbar toggles and resizable panes, the Orvane editor's
+// pane resizers and minimap dragging, and the menu's project entries, which
+// act for the editor on screen. Every toggle that is a setting saves the
+// settings record; pane sizes are saved when a drag ends.
+import { call } from '../shell/hooks.js';
+import { pageState, editorSettings } from '../shell/page-state.js';
+import {
+  _expertResetRegionHighlight, _expertApplyHighlight, _expertAcHide, _expertAcUpdate, _expertApplyLineNumbers,
+} from '../text/editor-view.js';
+import { loadProjectFromFile, saveProjectToFile } from '../docs/program-file.js';
+import { setToggleLook } from './modes.js';
+import {
+  KEY_STEP, textDisasmWidth, textSymbolsHeight, nqDisasmWidth, nqDisasmPaneWidth, nqCommandListHeight, nqSymbolsHeight,
+  nqMinimapOffset, nqMinimapScrollTop,
+} from './pane-limits.js';
+
+const byId = (id) => globalThis.document?.getElementById(id) ?? null;
+const save = () => call('saveUiSettings');
+const windowWidth = () => globalThis.window?.innerWidth ?? 1280;
+
+function showElement(id, on) {
+  const node = byId(id);
+  if (node) node.hidden = !on;
+}
+
+function applyPalette() {
+  const on = Boolean(editorSettings.expertPaletteVisible);
+  globalThis.document?.body?.classList.toggle('expert-show-palette', on);
+  byId('palette-panel')?.classList.toggle('expert-show-palette', on);
+}
+
+function applyDisasm() {
+  const on = Boolean(editorSettings.expertDisasmVisible);
+  showElement('expert-disasm-pane', on);
+  showElement('expert-disasm-resizer', on);
+  const pane = byId('expert-disasm-pane');
+  if (on && pane) pane.style.width = `${editorSettings.expertDisasmWidth}px`;
+  if (on) call('_expertRenderSidePanes');
+}
+
+function applyMonitor() {
+  const on = Boolean(editorSettings.expertMonitorVisible);
+  showElement('expert-monitor-pane', on);
+  if (on) call('_expertRenderSidePanes');
+}
+
+/** Shows or hides the text editor's minimap as its setting says. */
+export function _expertApplyMinimap() {
+  const on = Boolean(editorSettings.expertMinimap);
+  byId('expert-editor-wrap')?.classList.toggle('expert-show-minimap', on);
+  showElement('expert-minimap', on);
+  setToggleLook('expert-minimap-btn', on);
+  if (on) call('_expertDrawMinimap');
+}
+
+function applySymbolsHeight() {
+  const symbols = byId('expert-project-symbols');
+  if (symbols) symbols.style.height = `${editorSettings.expertProjectSymbolsHeight}px`;
+}
+
+function applyProject() {
+  const on = Boolean(editorSettings.expertProjectVisible);
+  showElement('expert-project-panel', on);
+  if (!on) return;
+  call('renderProjectTree');
+  applySymbolsHeight();
+}
+
+/**
+ * The toolbar's toggles: the button, the flag it flips, and the work that
+ * follows the flip (the button's look is set for every one).
+ */
+export const TEXT_TOGGLES = [
+  ['expert-palette-btn', 'expertPaletteVisible', applyPalette],
+  ['expert-palette-sync-btn', 'expertPaletteSyncEnabled', () => {}],
+  ['expert-region-selection-btn', 'expertRegionSelectionEnabled', () => {
+    _expertResetRegionHighlight();
+    _expertApplyHighlight();
+  }],
+  ['expert-autocomplete-btn', 'expertAutocompleteEnabled', () => {
+    if (editorSettings.expertAutocompleteEnabled) _expertAcUpdate();
+    else _expertAcHide();
+  }],
+  ['expert-disasm-btn', 'expertDisasmVisible', applyDisasm],
+  ['expert-monitor-btn', 'expertMonitorVisible', applyMonitor],
+  ['expert-line-numbers-btn', 'expertLineNumbers', _expertApplyLineNumbers],
+  ['expert-minimap-btn', 'expertMinimap', _expertApplyMinimap],
+  ['expert-project-btn', 'expertProjectVisible', applyProject],
+];
+
+// the follow-ups that show what a flag says, run again when the settings are restored
+const SHOWN_BY_FLAG = new Set([applyPalette, applyDisasm, applyMonitor, _expertApplyLineNumbers, _expertApplyMinimap, applyProject]);
+
+/** Shows the panes and button looks the flags say (the settings restore, the text editor shown). */
+export function applyExpertPaneSettings() {
+  for (const [id, flag, follow] of TEXT_TOGGLES) {
+    setToggleLook(id, editorSettings[flag]);
+    if (SHOWN_BY_FLAG.has(follow)) follow();
+  }
+}
+
+// ---------- resizers ----------
+
+/**
+ * Drags a resizer with the pointer held captured: `size(start, event)` gives
+ * the clamped size for the pointer's place, `apply` shows it at once, and the
+ * settings are saved when the pointer is let go.
+ */
+export function bindDrag(handle, { read, size, apply }) {
+  if (!handle) return;
+  let start = null;
+  handle.addEventListener('pointerdown', (ev) => {
+    if (ev.button !== undefined && ev.button !== 0) return;
+    ev.preventDefault();
+    start = { value: read(), x: ev.clientX, y: ev.clientY };
+    handle.setPointerCapture?.(ev.pointerId);
+    handle.classList.add('is-dragging');
+  });
+  handle.addEventListener('pointermove', (ev) => {
+    if (!start) return;
+    apply(size(start, ev));
+  });
+  const end = (ev) => {
+    if (!start) return;
+    start = null;
+    handle.releasePointerCapture?.(ev.pointerId);
+    handle.classList.remove('is-dragging');
+    save();
+  };
+  handle.addEventListener('pointerup', end);
+  handle.addEventListener('pointercancel', end);
+}
+
+/** Arrow keys on a focused resizer: `grow` is the key that adds 16 px; each change is saved. */
+export function bindKeys(handle, { read, clampTo, apply, grow }) {
+  if (!handle) return;
+  handle.addEventListener('keydown', (ev) => {
+    if (ev.key !== 'ArrowUp' && ev.key !== 'ArrowDown') return;
+    ev.preventDefault();
+    const step = ev.key === grow ? KEY_STEP : -KEY_STEP;
+    apply(clampTo(read() + step));
+    save();
+  });
+}
+
+const heightOf = (id) => byId(id)?.clientHeight ?? 0;
+const setPanelVar = (name, px) => byId('nq-panel')?.style.setProperty(name, `${px}px`);
+
+function bindTextResizers(doc) {
+  bindDrag(doc.getElementById('expert-disasm-resizer'), {
+    read: () => editorSettings.expertDisasmWidth,
+    size: (s, ev) => textDisasmWidth({ startWidth: s.value, startX: s.x, x: ev.clientX, windowWidth: windowWidth() }),
+    apply: (w) => {
+      editorSettings.expertDisasmWidth = w;
+      const pane = byId('expert-disasm-pane');
+      if (pane) pane.style.width = `${w}px`;
+    },
+  });
+  bindDrag(doc.getElementById('expert-project-splitter'), {
+    read: () => editorSettings.expertProjectSymbolsHeight,
+    size: (s, ev) => textSymbolsHeight({ startHeight: s.value, startY: s.y, y: ev.clientY, panelHeight: heightOf('expert-project-panel') }),
+    apply: (h) => {
+      editorSettings.expertProjectSymbolsHeight = h;
+      applySymbolsHeight();
+    },
+  });
+}
+
+const nqLayout = () => ({
+  projectShown: Boolean(byId('nq-project-view') && !byId('nq-project-view').hidden),
+  commandsShown: Boolean(byId('nq-commands-panel') && !byId('nq-commands-panel').hidden),
+});
+
+function commandListTop() {
+  const list = byId('nq-command-list');
+  const view = byId('nq-commands-panel');
+  if (!list || !view) return 0;
+  return Math.max(0, list.getBoundingClientRect().top - view.getBoundingClientRect().top);
+}
+
+const applyCommandListHeight = (h) => {
+  editorSettings.nqCommandListHeight = h;
+  const list = byId('nq-command-list');
+  if (list) list.style.height = `${h}px`;
+};
+const applyNqSymbolsHeight = (h) => {
+  editorSettings.nqProjectSymbolsHeight = h;
+  const symbols = byId('nq-project-symbols');
+  if (symbols) symbols.style.height = `${h}px`;
+};
+const commandListLimit = (h) => nqCommandListHeight({ startHeight: h, startY: 0, y: 0, viewHeight: heightOf('nq-commands-panel'), listTop: commandListTop() });
+const nqSymbolsLimit = (h) => nqSymbolsHeight({ startHeight: h, startY: 0, y: 0, viewHeight: heightOf('nq-project-view') });
+
+function bindOrvaneResizers(doc) {
+  bindDrag(doc.getElementById('nq-panels-resizer'), {
+    read: () => editorSettings.nqDisasmWidth,
+    size: (s, ev) => nqDisasmWidth({ startWidth: s.value, startX: s.x, x: ev.clientX, windowWidth: windowWidth(), ...nqLayout() }),
+    apply: (w) => {
+      editorSettings.nqDisasmWidth = w;
+      setPanelVar('--nq-disasm-width', w);
+    },
+  });
+  bindDrag(doc.getElementById('nq-disasm-resizer'), {
+    read: () => editorSettings.nqDisasmPaneWidth,
+    size: (s, ev) => nqDisasmPaneWidth({ startWidth: s.value, startX: s.x, x: ev.clientX, panelsWidth: byId('nq-disasm-panel')?.parentElement?.clientWidth }),
+    apply: (w) => {
+      editorSettings.nqDisasmPaneWidth = w;
+      setPanelVar('--nq-disasm-pane-width', w);
+    },
+  });
+  const commands = doc.getElementById('nq-command-resizer');
+  bindDrag(commands, {
+    read: () => editorSettings.nqCommandListHeight,
+    size: (s, ev) => nqCommandListHeight({ startHeight: s.value, startY: s.y, y: ev.clientY, viewHeight: heightOf('nq-commands-panel'), listTop: commandListTop() }),
+    apply: applyCommandListHeight,
+  });
+  bindKeys(commands, { read: () => editorSettings.nqCommandListHeight, clampTo: commandListLimit, apply: applyCommandListHeight, grow: 'ArrowDown' });
+  const symbols = doc.getElementById('nq-symbols-splitter');
+  bindDrag(symbols, {
+    read: () => editorSettings.nqProjectSymbolsHeight,
+    size: (s, ev) => nqSymbolsHeight({ startHeight: s.value, startY: s.y, y: ev.clientY, viewHeight: heightOf('nq-project-view') }),
+    apply: applyNqSymbolsHeight,
+  });
+  bindKeys(symbols, { read: () => editorSettings.nqProjectSymbolsHeight, clampTo: nqSymbolsLimit, apply: applyNqSymbolsHeight, grow: 'ArrowUp' });
+}
+
+// Pressing and dragging on the Orvane minimap centres the pointed line.
+function bindOrvaneMinimap(doc) {
+  const canvas = doc.getElementById('nq-minimap');
+  const editor = doc.getElementById('nq-editor');
+  if (!canvas || !editor) return;
+  const lineHeight = () => parseFloat(globalThis.getComputedStyle?.(editor)?.lineHeight) || 20;
+  const scrollTo = (ev) => {
+    const lh = lineHeight();
+    const offset = nqMinimapOffset({
+      lineCount: editor.value.split('\n').length, minimapHeight: canvas.clientHeight, scrollTop: editor.scrollTop,
+      clientHeight: editor.clientHeight, lineHeight: lh,
+    });
+    editor.scrollTop = nqMinimapScrollTop({
+      pointerY: ev.clientY, minimapTop: canvas.getBoundingClientRect().top, offset, lineHeight: lh, clientHeight: editor.clientHeight,
+    });
+    call('_nqDrawMinimap');
+  };
+  let dragging = false;
+  canvas.addEventListener('pointerdown', (ev) => {
+    if (canvas.hidden) return;
+    dragging = true;
+    canvas.setPointerCapture?.(ev.pointerId);
+    scrollTo(ev);
+  });
+  canvas.addEventListener('pointermove', (ev) => {
+    if (dragging) scrollTo(ev);
+  });
+  const stop = () => {
+    dragging = false;
+  };
+  canvas.addEventListener('pointerup', stop);
+  canvas.addEventListener('pointercancel', stop);
+  const view = doc.defaultView;
+  if (view?.ResizeObserver) new view.ResizeObserver(() => call('_nqDrawMinimap')).observe(canvas.parentElement ?? canvas);
+}
+
+// ---------- the menu's project entries ----------
+
+/** "Open project": the Orvane editor's, the text editor's multi-file project, or a program file. */
+export function openProjectForMode() {
+  if (pageState.orvaneMode) return call('_nqOpenProject');
+  if (pageState.expertMode) return call('_expertOpenProject');
+  return loadProjectFromFile();
+}
+
+/** "Save project": in the text editor it always asks for a new place. */
+export function saveProjectForMode() {
+  if (pageState.orvaneMode) return call('_nqSaveProject');
+  if (pageState.expertMode) return call('_expertSaveProject', { asNew: true });
+  return saveProjectToFile();
+}
+
+function bindMenu(doc) {
+  doc.getElementById('menu-open-project')?.addEventListener('click', () => { openProjectForMode(); });
+  doc.getElementById('menu-save-project')?.addEventListener('click', () => { saveProjectForMode(); });
+  doc.getElementById('menu-close-project')?.addEventListener('click', () => { call('_closeProject'); });
+}
+
+/** Wires the toolbar toggles, the panes, the Orvane resizers and minimap, and the menu's project entries. */
+export function setupTextToolbar(doc = globalThis.document) {
+  for (const [id, flag, follow] of TEXT_TOGGLES) {
+    doc.getElementById(id)?.addEventListener('click', () => {
+      editorSettings[flag] = !editorSettings[flag];
+      setToggleLook(id, editorSettings[flag]);
+      follow();
+      save();
+    });
+  }
+  doc.getElementById('expert-load-asm-btn')?.addEventListener('click', () => { call('_expertLoadAsm'); });
+  doc.getElementById('expert-save-asm-btn')?.addEventListener('click', () => { call('_expertSaveAsm', false); });
+  doc.getElementById('expert-save-asm-as-btn')?.addEventListener('click', () => { call('_expertSaveAsm', true); });
+  bindTextResizers(doc);
+  bindOrvaneResizers(doc);
+  bindOrvaneMinimap(doc);
+  bindMenu(doc);
+}

@@ -1,0 +1,341 @@
+// The editor modes on the started page: block → text → block keeps the
+// program, the caret's line selects its block, breakpoints travel both ways,
+// the Orvane mode takes the text's edits along, the indicator and the
+// working-folder hint follow the mode; the text toolbar's toggles, the pane
+// limits, and the menu entries and the Run button by mode.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fc from 'fast-check';
+import { startedPage } from './started-page.js';
+import { provide } from '../../../page/js/shell/hooks.js';
+import { pageState, editorSettings } from '../../../page/js/shell/page-state.js';
+import { UI_SETTINGS_KEY } from '../../../page/js/shell/settings.js';
+import { doc as live, getProgram, setProgram } from '../../../page/js/model/state.js';
+import { parseUserMacros } from '../../../page/js/model/user-macros.js';
+import { _getActiveTab } from '../../../page/js/docs/tabs.js';
+import { _expertProgramText } from '../../../page/js/text/writer.js';
+import {
+  _expertGetSourceText, _expertGotoSourceLine, _expertGetBreakpointLines, _setBreakpointLine, _expertInsertLine,
+} from '../../../page/js/text/editor-view.js';
+import {
+  setExpertMode, setOrvaneMode, blockForSourceLine, ORVANE_STARTER_TEXT, isModeKey,
+} from '../../../page/js/editors/modes.js';
+import { TEXT_TOGGLES, openProjectForMode, saveProjectForMode } from '../../../page/js/editors/text-toolbar.js';
+import {
+  textDisasmWidth, textSymbolsHeight, nqDisasmWidth, nqDisasmPaneWidth, nqCommandListHeight, nqSymbolsHeight,
+  nqMinimapOffset, nqMinimapScrollTop,
+} from '../../../page/js/editors/pane-limits.js';
+import { runButtonClicked } from '../../../page/js/run/emulator-run.js';
+import { openControlMenu } from '../../../page/js/shell/menu.js';
+import { setRunMode } from '../../../page/js/run/run-mode.js';
+import { assembleBlocks } from '../text/support/assemble.js';
+import { programArb } from '../text/support/programs.js';
+import * as B from '../support/blocks.js';
+
+const spied = [];
+const held = startedPage({
+  answers: { load_project: { canceled: true }, save_project: { canceled: true } },
+  beforeStart() {
+    const spy = (name) => (...args) => spied.push([name, ...args]);
+    provide(Object.fromEntries(['_nqOpenProject', '_nqSaveProject', '_expertOpenProject', '_expertSaveProject', '_closeProject',
+      '_nqRun', 'runViaD64', 'runOnUltimate', 'runUltimateD64'].map((name) => [name, spy(name)])));
+  },
+});
+
+const $ = (id) => held.page.document.getElementById(id);
+const frame = () => new Promise((resolve) => setTimeout(resolve, 40));
+const record = () => JSON.parse(held.page.window.localStorage.getItem(UI_SETTINGS_KEY) ?? '{}');
+const write = (blocks) => _expertProgramText(blocks);
+const prgOf = (blocks) => assembleBlocks(blocks).bytes;
+
+function load(blocks) {
+  if (pageState.orvaneMode) setOrvaneMode(false);
+  if (pageState.expertMode) setExpertMode(false);
+  setProgram(blocks);
+  parseUserMacros();
+}
+
+// a keystroke's result as the field reports it: the new text, then the input event
+function typeInto(id, text) {
+  const field = $(id);
+  field.value = text;
+  field.dispatchEvent(new held.page.window.Event('input', { bubbles: true }));
+}
+
+// the blocks without what every read gives anew: ids, the labels named after them, the source line
+const FLOW_LABEL = /^(_(?:if_else|if_end|while_start|while_end|repeat_start)_)[0-9a-f]{8}$/;
+const shape = (blocks) => blocks.map(({ id, _srcLine, _regionFoldSig, ...rest }) => Object.fromEntries(Object.entries(rest)
+  .map(([key, value]) => [key, typeof value === 'string' ? value.replace(FLOW_LABEL, '$1') : value])));
+
+test('block → text → block without edits keeps the blocks (all expanded) and the PRG bytes', () => {
+  fc.assert(fc.property(programArb, (blocks) => {
+    load(blocks);
+    const text = write(getProgram());
+    const bytes = prgOf(getProgram());
+    setExpertMode(true);
+    assert.equal(_expertGetSourceText(), text);
+    setExpertMode(false);
+    const once = getProgram();
+    assert.ok(once.every((b) => b.collapsed === false), 'every block expanded');
+    assert.equal(write(once), text);
+    assert.deepEqual(prgOf(once), bytes);
+    setExpertMode(true);
+    setExpertMode(false);
+    assert.deepEqual(shape(getProgram()), shape(once), 'a second round trip changes no block');
+  }), { seed: 20261213, numRuns: 60 });
+});
+
+test('loaded INCBIN and SID data, included blocks, folds and tags survive the round trip', () => {
+  const region = { ...B.ins('REGION'), isRegionMacro: true, regionName: 'Main', rawOperand: 'Main', regionCollapsed: true, collapsed: true };
+  const sid = { ...B.ins('SID'), isSidMacro: true, sidFileName: 'm.sid', sidFile: '/p/m.sid', sidBytes: [0xA9, 0, 0x60], sidLoadAddress: 0x1000,
+    sidInitAddress: 0x1000, sidPlayAddress: 0x1003, sidCustomAddress: '', sidTitle: 'T', sidAuthor: 'A' };
+  const tagged = { ...B.ins('LDA', 'immediate', '01'), _cgSource: 'curve-editor' };
+  const blocks = [B.org('C000'), region, tagged, { ...B.ins('ENDREGION'), isEndRegionMacro: true }, B.incbin([1, 2, 3, 4], '3000'), sid,
+    B.include([B.ins('INY')]), B.ins('RTS')];
+  load(blocks);
+  const bytes = prgOf(getProgram());
+  setExpertMode(true);
+  setExpertMode(false);
+  const after = getProgram();
+  assert.deepEqual(prgOf(after), bytes);
+  assert.deepEqual(after.find((b) => b.isIncBinMacro).incBinBytes, [1, 2, 3, 4]);
+  assert.deepEqual(after.find((b) => b.isSidMacro).sidBytes, [0xA9, 0, 0x60]);
+  assert.equal(after.find((b) => b.isIncludeMacro).includedBlocks[0].mnemonic, 'INY');
+  assert.equal(after.find((b) => b.isRegionMacro).regionCollapsed, true);
+  assert.equal(after.find((b) => b.mnemonic === 'LDA')._cgSource, 'curve-editor');
+});
+
+test('the block of a source line: its own, else the nearest above, else the first', () => {
+  const blocks = [{ id: 'a', _srcLine: 0 }, { id: 'b', _srcLine: 2 }, { id: 'c', _srcLine: 2 }, { id: 'd', _srcLine: 6 }];
+  const cases = [[2, 'b'], [4, 'b'], [6, 'd'], [40, 'd'], [0, 'a']];
+  for (const [line, id] of cases) assert.equal(blockForSourceLine(blocks, line).id, id, `line ${line}`);
+  assert.equal(blockForSourceLine([{ id: 'x', _srcLine: 3 }], 1).id, 'x');
+  assert.equal(blockForSourceLine([], 1), null);
+});
+
+test('leaving the text with the caret on line 5 selects that line\'s block and centres its card', async () => {
+  load([B.org('C000'), B.label('start'), B.ins('LDA', 'immediate', '01'), B.ins('STA', 'absolute', 'D020'), B.ins('INX'), B.ins('RTS')]);
+  setExpertMode(true);
+  _expertGotoSourceLine(4);
+  setExpertMode(false);
+  await frame();
+  const chosen = getProgram().find((b) => b._srcLine === 4);
+  assert.equal(chosen.mnemonic, 'INX');
+  assert.deepEqual([...live.selectedBlockIds], [chosen.id]);
+});
+
+test('breakpoints go from blocks to lines and back to blocks', () => {
+  load([B.org('C000'), { ...B.ins('INX'), isBreakpoint: true }, B.ins('INY'), B.ins('RTS')]);
+  setExpertMode(true);
+  assert.deepEqual(_expertGetBreakpointLines(), [1]);
+  assert.deepEqual(_getActiveTab().expertBreakpointLines, [1]);
+  _setBreakpointLine('expert', 1);
+  _setBreakpointLine('expert', 2);
+  setExpertMode(false);
+  assert.deepEqual(getProgram().map((b) => Boolean(b.isBreakpoint)), [false, false, true, false]);
+});
+
+test('an edit in the text reaches the blocks when the Orvane mode is switched on', () => {
+  load([B.org('C000'), B.ins('RTS')]);
+  setExpertMode(true);
+  typeInto('expert-editor', `${_expertGetSourceText()}\n    INX`);
+  setOrvaneMode(true);
+  assert.equal(pageState.expertMode, false);
+  assert.deepEqual(getProgram().map((b) => b.mnemonic), ['ORG', 'RTS', 'INX']);
+  assert.equal(_getActiveTab().editorMode, 'nq');
+  setOrvaneMode(false);
+  assert.equal(_getActiveTab().editorMode, 'block');
+});
+
+test('the starter text fills only an empty Orvane editor, and the tab keeps the text', () => {
+  load([B.org('C000')]);
+  $('nq-editor').value = '';
+  setOrvaneMode(true);
+  assert.equal($('nq-editor').value, ORVANE_STARTER_TEXT);
+  $('nq-editor').value = 'print "MINE"';
+  setOrvaneMode(false);
+  assert.equal(_getActiveTab().nqText, 'print "MINE"');
+  setOrvaneMode(true);
+  assert.equal($('nq-editor').value, 'print "MINE"');
+  setOrvaneMode(false);
+});
+
+test('the indicator, the pressed button and the working-folder hint follow the mode', () => {
+  load([B.org('C000')]);
+  const hint = () => $('set-working-folder').getAttribute('aria-label');
+  const cases = [
+    [() => setExpertMode(true), 'Expert mode', 'expert-mode-tb-btn', 'Choose the working folder of the block and text editors'],
+    [() => setOrvaneMode(true), 'Orvane mode', 'nq-mode-tb-btn', 'Choose the working folder of the Orvane editor'],
+    [() => setOrvaneMode(false), 'Block mode', null, 'Choose the working folder of the block and text editors'],
+  ];
+  for (const [act, label, pressed, folderHint] of cases) {
+    act();
+    assert.equal($('editor-mode-indicator').textContent, label);
+    for (const id of ['expert-mode-tb-btn', 'nq-mode-tb-btn']) assert.equal($(id).getAttribute('aria-pressed'), String(id === pressed), `${label}: ${id}`);
+    assert.equal(hint(), folderHint);
+    assert.equal($('set-working-folder').hasAttribute('title'), false, 'no native title');
+    assert.equal(record().expertMode, pageState.expertMode);
+    assert.equal(record().orvaneMode, pageState.orvaneMode);
+  }
+});
+
+test('switching the text mode on again keeps what was typed (the settings restore does so at start-up)', () => {
+  load([B.org('C000'), B.ins('RTS')]);
+  setExpertMode(true);
+  const edited = `${_expertGetSourceText()}\n    NOP`;
+  typeInto('expert-editor', edited);
+  setExpertMode(true);
+  assert.equal(_expertGetSourceText(), edited);
+  assert.deepEqual(getProgram().map((b) => b.mnemonic), ['ORG', 'RTS', 'NOP']);
+  setExpertMode(false);
+});
+
+test('Ctrl+Shift+E switches on any layout; the palette adds a line below the caret', () => {
+  for (const [init, expected] of [[{ ctrlKey: true, shiftKey: true, key: 'E', code: 'KeyE' }, true],
+    [{ ctrlKey: true, shiftKey: true, key: 'У', code: 'KeyE' }, true], [{ ctrlKey: true, key: 'e', code: 'KeyE' }, false],
+    [{ metaKey: true, shiftKey: true, key: 'e', code: 'KeyE' }, true], [{ ctrlKey: true, shiftKey: true, key: 'r', code: 'KeyR' }, false]]) {
+    assert.equal(isModeKey(init), expected, JSON.stringify(init));
+  }
+  load([B.org('C000'), B.ins('RTS')]);
+  const ev = new held.page.window.KeyboardEvent('keydown', { ctrlKey: true, shiftKey: true, key: 'E', code: 'KeyE', bubbles: true, cancelable: true });
+  held.page.document.body.dispatchEvent(ev);
+  assert.equal(pageState.expertMode, true);
+  assert.equal(ev.defaultPrevented, true);
+  _expertGotoSourceLine(0);
+  _expertInsertLine('    INX');
+  assert.deepEqual(_expertGetSourceText().split('\n').map((l) => l.trim()).slice(1, 3), ['INX', 'RTS']);
+  held.page.document.body.dispatchEvent(new held.page.window.KeyboardEvent('keydown', { ctrlKey: true, shiftKey: true, key: 'E', code: 'KeyE', bubbles: true }));
+  assert.equal(pageState.expertMode, false);
+  assert.deepEqual(getProgram().map((b) => b.mnemonic), ['ORG', 'INX', 'RTS']);
+});
+
+test('each toolbar toggle flips its flag, its look and the saved record', () => {
+  load([B.org('C000')]);
+  setExpertMode(true);
+  const recordKey = { expertLineNumbers: 'expertLineNumbers', expertMinimap: 'expertMinimap' };
+  for (const [id, flag] of TEXT_TOGGLES) {
+    const before = Boolean(editorSettings[flag]);
+    for (const expected of [!before, before]) {
+      $(id).click();
+      assert.equal(editorSettings[flag], expected, id);
+      assert.equal($(id).classList.contains('expert-hl-toggle--on'), expected, `${id} look`);
+      assert.equal($(id).getAttribute('aria-pressed'), String(expected), `${id} pressed`);
+      assert.equal(record()[recordKey[flag] ?? flag], expected, `${id} saved`);
+    }
+  }
+  $('expert-disasm-btn').click();
+  assert.equal($('expert-disasm-pane').hidden, false);
+  assert.equal($('expert-disasm-resizer').hidden, false);
+  assert.equal($('expert-disasm-pane').style.width, `${editorSettings.expertDisasmWidth}px`);
+  $('expert-disasm-btn').click();
+  assert.equal($('expert-disasm-resizer').hidden, true);
+  $('expert-palette-btn').click();
+  assert.ok(held.page.document.body.classList.contains('expert-show-palette'));
+  $('expert-palette-btn').click();
+  setExpertMode(false);
+});
+
+test('the breakpoints button turns the gutter on and a second press leaves it on', () => {
+  load([B.org('C000')]);
+  setExpertMode(true);
+  editorSettings.expertLineNumbers = false;
+  for (let press = 0; press < 2; press++) {
+    $('expert-breakpoints-btn').click();
+    assert.equal(editorSettings.expertLineNumbers, true);
+    assert.equal($('expert-line-numbers').hidden, false);
+    assert.equal($('expert-breakpoints-btn').getAttribute('aria-pressed'), 'true');
+  }
+  setExpertMode(false);
+});
+
+test('pane sizes are held between their limits', () => {
+  const win = 1000;
+  const cases = [
+    ['text disassembly: narrower than 180', textDisasmWidth({ startWidth: 340, startX: 500, x: 900, windowWidth: win }), 180],
+    ['text disassembly: wider than 60 %', textDisasmWidth({ startWidth: 340, startX: 500, x: 0, windowWidth: win }), 600],
+    ['text disassembly: between', textDisasmWidth({ startWidth: 340, startX: 500, x: 450, windowWidth: win }), 390],
+    ['text symbols: at least 48', textSymbolsHeight({ startHeight: 160, startY: 100, y: 400, panelHeight: 500 }), 48],
+    ['text symbols: the panel minus 56', textSymbolsHeight({ startHeight: 160, startY: 400, y: 0, panelHeight: 500 }), 444],
+    ['text symbols: a tiny panel still 48', textSymbolsHeight({ startHeight: 160, startY: 400, y: 0, panelHeight: 60 }), 48],
+    ['Orvane disassembly: at least 180', nqDisasmWidth({ startWidth: 340, startX: 0, x: 900, windowWidth: win }), 180],
+    ['Orvane disassembly: both side panels', nqDisasmWidth({ startWidth: 340, startX: 900, x: 0, windowWidth: 1600, projectShown: true, commandsShown: true }), 885],
+    ['Orvane disassembly: the project panel alone', nqDisasmWidth({ startWidth: 340, startX: 900, x: 0, windowWidth: 1600, projectShown: true }), 1080],
+    ['Orvane disassembly: never below 240 at the top', nqDisasmWidth({ startWidth: 340, startX: 900, x: 0, windowWidth: 500, projectShown: true, commandsShown: true }), 240],
+    ['Orvane pane: 480 px when unknown', nqDisasmPaneWidth({ startWidth: 240, startX: 900, x: 0 }), 355],
+    ['Orvane pane: at least 120', nqDisasmPaneWidth({ startWidth: 240, startX: 0, x: 900, panelsWidth: 600 }), 120],
+    ['Orvane pane: the panels minus 125', nqDisasmPaneWidth({ startWidth: 240, startX: 900, x: 0, panelsWidth: 600 }), 475],
+    ['Orvane command list: 420 px when unknown', nqCommandListHeight({ startHeight: 220, startY: 0, y: 900, listTop: 40 }), 237],
+    ['Orvane command list: at least 80', nqCommandListHeight({ startHeight: 220, startY: 900, y: 0, viewHeight: 600 }), 80],
+    ['Orvane symbols: 420 px when unknown', nqSymbolsHeight({ startHeight: 190, startY: 900, y: 0 }), 324],
+    ['Orvane symbols: at least 48', nqSymbolsHeight({ startHeight: 190, startY: 0, y: 900, viewHeight: 600 }), 48],
+  ];
+  for (const [name, got, expected] of cases) assert.equal(got, expected, name);
+});
+
+test('the Orvane minimap centres the pointed line', () => {
+  // 1,000 lines take 2,000 px; the editor shows lines 500..520 of 20 px each
+  const offset = nqMinimapOffset({ lineCount: 1000, minimapHeight: 400, scrollTop: 10000, clientHeight: 400, lineHeight: 20 });
+  assert.equal(offset, 1020 - 200);
+  assert.equal(nqMinimapOffset({ lineCount: 1000, minimapHeight: 400, scrollTop: 0, clientHeight: 400, lineHeight: 20 }), 0);
+  assert.equal(nqMinimapOffset({ lineCount: 1000, minimapHeight: 400, scrollTop: 99999, clientHeight: 400, lineHeight: 20 }), 1600);
+  assert.equal(nqMinimapOffset({ lineCount: 100, minimapHeight: 400, scrollTop: 500, clientHeight: 400, lineHeight: 20 }), 0);
+  // pointer 100 px below the minimap's top with that offset: line 460, centred
+  assert.equal(nqMinimapScrollTop({ pointerY: 150, minimapTop: 50, offset: 820, lineHeight: 20, clientHeight: 400 }), 460 * 20 - 200);
+});
+
+test('Arrow Down on the Orvane command-list resizer adds 16 px and saves', () => {
+  editorSettings.nqCommandListHeight = 220;
+  const key = (k) => $('nq-command-resizer').dispatchEvent(new held.page.window.KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true }));
+  key('ArrowDown');
+  assert.equal(editorSettings.nqCommandListHeight, 236);
+  assert.equal(record().nqCommandListHeight, 236);
+  for (let i = 0; i < 20; i++) key('ArrowUp');
+  assert.equal(editorSettings.nqCommandListHeight, 80);
+  editorSettings.nqProjectSymbolsHeight = 190;
+  $('nq-symbols-splitter').dispatchEvent(new held.page.window.KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true }));
+  assert.equal(record().nqProjectSymbolsHeight, 206);
+});
+
+test('the menu\'s project entries and the Run button act for the editor on screen', async () => {
+  spied.length = 0;
+  load([B.org('C000')]);
+  const loads = () => held.fake.calls.filter((c) => c.cmd === 'load_project').length;
+  const loadsBefore = loads();
+  await openProjectForMode();
+  saveProjectForMode();
+  assert.equal(loads(), loadsBefore + 1, 'block mode opens a program file');
+  setExpertMode(true);
+  openProjectForMode();
+  saveProjectForMode();
+  setOrvaneMode(true);
+  openProjectForMode();
+  saveProjectForMode();
+  $('menu-close-project').click();
+  assert.deepEqual(spied.map(([name]) => name), ['_expertOpenProject', '_expertSaveProject', '_nqOpenProject', '_nqSaveProject', '_closeProject']);
+  assert.deepEqual(spied[1][1], { asNew: true });
+  spied.length = 0;
+  setRunMode('d64');
+  runButtonClicked();
+  setOrvaneMode(false);
+  for (const mode of ['d64', 'ultimate', 'ultimate-d64']) {
+    setRunMode(mode);
+    runButtonClicked();
+  }
+  setRunMode('prg');
+  assert.deepEqual(spied, [['_nqRun', 'd64'], ['runViaD64'], ['runOnUltimate'], ['runUltimateD64']]);
+});
+
+test('opening a program from the menu keeps the menu open when the dialog is cancelled', async () => {
+  load([B.org('C000')]);
+  const menu = $('control-menu');
+  // the entries pressed before close the menu a moment later
+  await new Promise((resolve) => setTimeout(resolve, 250));
+  openControlMenu();
+  assert.equal(menu.open, true);
+  $('load-project').click();
+  await new Promise((resolve) => setTimeout(resolve, 250));
+  assert.equal(menu.open, true, 'nothing was loaded');
+  $('save-project-as').click();
+  await new Promise((resolve) => setTimeout(resolve, 250));
+  assert.equal(menu.open, false, 'other entries close it');
+});
