@@ -96,10 +96,19 @@ export function highlightDropTarget(drop) {
   mark(card?.isConnected && card.dataset.index === String(drop - 1) ? card : cards[cards.length - 1], 'drop-after');
 }
 
-/** What lies under the pointer, seen through the drag's own layer. */
+/**
+ * What lies under the pointer, seen through the drag's own layer: it lets the
+ * pointer through for the one hit test (asking for every element at the point
+ * instead walks all cards of a long list).
+ */
 function elementUnder(d, x, y) {
-  if (typeof d?.elementsFromPoint === 'function') return d.elementsFromPoint(x, y).find((e) => e !== dnd.shield) ?? null;
-  return d?.elementFromPoint?.(x, y) ?? null;
+  const shield = dnd.shield;
+  if (shield) shield.style.pointerEvents = 'none';
+  try {
+    return d?.elementFromPoint?.(x, y) ?? null;
+  } finally {
+    if (shield) shield.style.pointerEvents = '';
+  }
 }
 
 function overList(x, y) {

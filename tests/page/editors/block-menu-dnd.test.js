@@ -137,8 +137,8 @@ describe('in the page', () => {
   test('a drag\'s layer over the page: seen through when dropping, the wheel turns the list, gone afterwards', () => {
     setupMouseDnd(page.document);
     const list = $('#program-list');
-    // the real engine's hit test lists the layer first, then what lies under it
-    page.document.elementsFromPoint = () => [...$$('.dnd-shield'), cardOf(blocks[3])];
+    // the hit test must see through the layer to the card under it
+    page.document.elementFromPoint = () => ($('.dnd-shield')?.style.pointerEvents === 'none' ? cardOf(blocks[3]) : $('.dnd-shield'));
     let scrolled = null;
     list.scrollBy = (x, y) => { scrolled = [x, y]; };
     press(cardOf(blocks[1]).querySelector('.drag-handle'), { clientX: 10, clientY: 10 });
@@ -150,7 +150,6 @@ describe('in the page', () => {
     page.document.dispatchEvent(new page.window.MouseEvent('pointerup', { clientX: 10, clientY: 60 }));
     assert.deepEqual(doc.program.map((b) => b.mnemonic), ['ORG', 'LDX', 'LDY', 'RTS', 'LDA']);
     assert.equal($('.dnd-shield'), null);
-    delete page.document.elementsFromPoint;
   });
 
   test('a cancelled drag of a card changes nothing and leaves no marks', () => {
