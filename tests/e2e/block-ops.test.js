@@ -1,8 +1,9 @@
 // Building a program without typing a line, in the real window with real
 // pointer and key actions: the palette's add button and search, the KERNAL
 // suggestions, dragging a palette item and a card, selecting ranges, the
-// keyboard clipboard and the right-click menu's entries and Duplicate. Screenshots are kept beside
-// the binary (e2e-artifacts).
+// keyboard clipboard and the right-click menu: its entries, Duplicate, Paste
+// after on a folded region, Delete of a multi-selection, and none on a card's
+// input. Screenshots are kept beside the binary (e2e-artifacts).
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -36,7 +37,12 @@ const down = (button = 0) => ({ type: 'pointerDown', button });
 const up = (button = 0) => ({ type: 'pointerUp', button });
 const pause = (duration = 0) => ({ type: 'pause', duration });
 
+// a card near the list's edge is scrolled fully into view first, as a user would
+const reveal = (css) => exec(`document.querySelector(arguments[0]).closest('#program-list .asm-block')?.scrollIntoView({ block: 'nearest' });
+  return true`, [css]);
+
 async function clickOn(css, modifier) {
+  await reveal(css);
   const pointer = [await onto(css), down(), up()];
   if (!modifier) await actions([mouse(pointer)]);
   else {
@@ -46,6 +52,7 @@ async function clickOn(css, modifier) {
   await driver.nextFrames();
 }
 async function rightClick(css) {
+  await reveal(css);
   await actions([mouse([await onto(css), down(2), up(2)])]);
   await driver.nextFrames();
 }
@@ -169,6 +176,31 @@ test('palette, drags, selection, clipboard and the block menu in the real window
     await clickOn('#block-ctx-menu .block-ctx-item[data-action="duplicate"]');
     assert.equal(await mnemonics(), 'ORG LDA LDA RTS STA LDY LDX REGION INX ENDREGION RTS');
     await shot('duplicated');
+
+    // Paste after on the folded region lands past its ENDREGION
+    await rightClick(`${card('blk-4')} .block-mnemonic`);
+    await shot('menu-region');
+    await clickOn('#block-ctx-menu .block-ctx-item[data-action="paste-after"]');
+    s = await state();
+    assert.equal(s.order, 'ORG LDA LDA RTS STA LDY LDX REGION INX ENDREGION LDX REGION INX ENDREGION RTS RTS');
+    assert.deepEqual(s.selected, s.ids.slice(10, 15));
+    await shot('pasted-after-region');
+
+    // Delete of a multi-selection (click, Ctrl-click) from the menu of one of its cards
+    await clickOn(`${card(s.ids[2])} .block-mnemonic`);
+    await clickOn(`${card(s.ids[5])} .block-mnemonic`, KEY.ctrl);
+    await rightClick(`${card(s.ids[5])} .block-mnemonic`);
+    await clickOn('#block-ctx-menu .block-ctx-item[data-action="delete"]');
+    s = await state();
+    assert.equal(s.order, 'ORG LDA RTS STA LDX REGION INX ENDREGION LDX REGION INX ENDREGION RTS RTS');
+    assert.deepEqual(s.selected, []);
+    await shot('deleted');
+
+    // a card's input keeps the engine's own menu: no block menu opens
+    await rightClick(`${card(s.ids[4])} .block-operand`);
+    assert.equal(await exec(`return document.getElementById('block-ctx-menu').hidden`), true);
+    await shot('input-right-click');
+    await actions([keyboard([{ type: 'keyDown', value: '\uE00C' }, { type: 'keyUp', value: '\uE00C' }])]);
   } finally {
     await driver.stop();
   }

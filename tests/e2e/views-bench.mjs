@@ -1,5 +1,5 @@
 // Benchmark of the block views in the real window (not a test: prints figures).
-// Run: xvfb-run -a node tests/e2e/views-bench.mjs   (QUORVEL_BIN defaults to build/host/quorvel)
+// Run: xvfb-run -a node tests/e2e/views-bench.mjs [--ops]   (QUORVEL_BIN defaults to build/host/quorvel)
 // For generated programs of 1,000 and 10,000 blocks, every card with its
 // editor, it prints the time of a structural render (whole list, listing,
 // memory map, with the browser's layout), of one keystroke in an operand field
@@ -84,7 +84,7 @@ const KEYS = `const { blocks, renderProgram, doc } = window.__bench;
 // The block list operations, each timed with the browser's layout: insert,
 // delete and move in the middle, a card dragged by its handle (press to the
 // rendered drop), one pointer move while a drag is active, and a paste of 500
-// blocks. ms per operation.
+// blocks, beside a plain structural render of the same list. ms per operation.
 const OPS = `const [k, moves, done] = arguments;
 Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-factory.js'), import('./js/model/catalogue.js')])
   .then(([ops, factory, cat]) => {
@@ -113,6 +113,8 @@ Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-
       return { x, y, cards };
     };
     const out = {};
+    // the reference: a structural render of the same list, timed the same way
+    out.render = time(k, () => window.__bench.renderProgram());
     out.insert = time(k, () => ops.insertBlock(mid(), nop()));
     out.remove = time(k, () => ops.deleteBlock(mid()));
     out.move = time(k, (i) => ops.moveBlock(mid(), i % 2 ? -1 : 1));
@@ -184,18 +186,26 @@ const INCBIN = `const [mode, k] = arguments;
     return { key, panes };
   });`;
 
+// --ops: the list operations alone (a shorter run)
+const onlyOps = process.argv.includes('--ops');
 const home = makeTestHome();
 const driver = await Driver.start({ env: home.env });
 try {
   await driver.navigate();
   await driver.waitFor('return document.documentElement.dataset.started === "true"');
   const opsBySize = new Map();
-  console.log('blocks  listing lines  structural render  keystroke refresh  elements after 1 / 20 renders  dropdowns after 1 / 20');
+  if (!onlyOps) console.log('blocks  listing lines  structural render  keystroke refresh  elements after 1 / 20 renders  dropdowns after 1 / 20');
   for (const n of sizes) {
     try {
       await driver.exec(COUNTS);
       const set = await driver.execAsync(BENCH, [n]);
       if (set.error) throw new Error(set.error);
+      if (onlyOps) {
+        const ops = await driver.execAsync(OPS, [n > 5000 ? 2 : 5, 200]);
+        if (ops.error) throw new Error(ops.error);
+        opsBySize.set(n, ops);
+        continue;
+      }
       // each call stays inside the driver's time limit: 10,000 blocks render in seconds
       const chunk = n > 5000 ? 3 : 19;
       const render = await driver.exec(RENDERS, [chunk]);
@@ -225,11 +235,17 @@ try {
     }
   }
   // the list operations, and how they grow from 1,000 to 10,000 blocks
-  const names = ['insert', 'remove', 'move', 'drag', 'pointer', 'paste'];
-  console.log(`\nblocks  ${['insert', 'delete', 'move', 'drag and drop', 'pointer move', 'paste 500'].map((h) => h.padStart(13)).join('')}  (ms)`);
-  for (const [n, ops] of opsBySize) console.log(`${String(n).padStart(6)}  ${names.map((k) => ops[k].toFixed(2).padStart(13)).join('')}`);
+  // each operation also as a ratio to the plain render measured beside it
+  const names = ['render', 'insert', 'remove', 'move', 'drag', 'pointer', 'paste'];
+  const heads = ['render', 'insert', 'delete', 'move', 'drag and drop', 'pointer move', 'paste 500'];
+  const col = (text) => String(text).padStart(15);
+  console.log(`\nblocks  ${heads.map(col).join('')}  (ms; x the render)`);
+  for (const [n, ops] of opsBySize) {
+    console.log(`${String(n).padStart(6)}  ${names.map((k) => col(ops[k].toFixed(2))).join('')}`);
+    console.log(`${''.padStart(6)}  ${names.map((k) => col(`${(ops[k] / ops.render).toFixed(2)}x`)).join('')}`);
+  }
   const [small, large] = [opsBySize.get(1000), opsBySize.get(10000)];
-  if (small && large) console.log(` ratio  ${names.map((k) => `${(large[k] / small[k]).toFixed(1)}x`.padStart(13)).join('')}`);
+  if (small && large) console.log(`growth  ${names.map((k) => col(`${(large[k] / small[k]).toFixed(1)}x`)).join('')}`);
 } finally {
   await driver.stop();
   home.remove();

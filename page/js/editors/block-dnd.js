@@ -19,6 +19,8 @@ const dnd = {
   active: false,
   /** @type {HTMLElement|null} */
   ghost: null,
+  /** @type {HTMLElement|null} the layer over the page that carries the drag's cursor */
+  shield: null,
   /** what is dragged while the drag is active: {type 'palette', block} or {type 'program', index} */
   dragState: null,
   /** cards of the list in document order, read once per drag (the list is not rebuilt during one) */
@@ -94,11 +96,43 @@ export function highlightDropTarget(drop) {
   mark(card?.isConnected && card.dataset.index === String(drop - 1) ? card : cards[cards.length - 1], 'drop-after');
 }
 
+/**
+ * What lies under the pointer, seen through the drag's own layer: it lets the
+ * pointer through for the one hit test (asking for every element at the point
+ * instead walks all cards of a long list).
+ */
+function elementUnder(d, x, y) {
+  const shield = dnd.shield;
+  if (shield) shield.style.pointerEvents = 'none';
+  try {
+    return d?.elementFromPoint?.(x, y) ?? null;
+  } finally {
+    if (shield) shield.style.pointerEvents = '';
+  }
+}
+
 function overList(x, y) {
-  const d = globalThis.document;
   const list = listEl();
-  const under = d?.elementFromPoint?.(x, y);
+  const under = elementUnder(globalThis.document, x, y);
   return Boolean(list && under && list.contains(under));
+}
+
+// The wheel turns the list under the layer, so a drag can reach a far place.
+function onShieldWheel(event) {
+  const list = listEl();
+  if (!list || !overList(event.clientX, event.clientY)) return;
+  const unit = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? list.clientHeight : 1;
+  list.scrollBy?.(event.deltaX * unit, event.deltaY * unit);
+}
+
+// The drag's cursor, and the guard against selecting text while dragging, sit
+// on one layer over the page: a rule on the body would restyle every card of
+// a long list at the start and at the end of each drag.
+function makeShield(d) {
+  const shield = d.createElement('div');
+  shield.className = 'dnd-shield';
+  shield.addEventListener('wheel', onShieldWheel, { passive: true });
+  return shield;
 }
 
 function begin() {
@@ -111,13 +145,16 @@ function begin() {
   const ghost = d.createElement('div');
   ghost.className = 'dnd-ghost';
   ghost.textContent = dnd.src.label ?? '';
-  d.body.append(ghost);
+  dnd.shield = makeShield(d);
+  d.body.append(dnd.shield, ghost);
   dnd.ghost = ghost;
 }
 
 function finish() {
   clearDropIndicators();
   dnd.ghost?.remove();
+  dnd.shield?.remove();
+  dnd.shield = null;
   dnd.src?.element?.classList.remove('dragging');
   globalThis.document?.body.classList.remove('dnd-active');
   dnd.ghost = null;

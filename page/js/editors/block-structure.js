@@ -6,7 +6,7 @@ import { provide } from '../shell/hooks.js';
 import {
   deleteBlock, moveBlock, toggleBlockCollapsed, toggleRegionCollapsed, collapseAllBlocks, expandAllBlocks,
   getSelectedBlockIds, _setBlockSelection, _renderBlockSelection, clearBlockSelection, _selectBlockFromPointer,
-  _copySelectedBlocks, _pasteCopiedBlocks,
+  _copySelectedBlocks, _pasteCopiedBlocks, freshCopies,
 } from './block-operations.js';
 import { startMouseDnd, setupMouseDnd } from './block-dnd.js';
 import { onPageContextMenu, setupBlockCtxMenu } from './block-menu.js';
@@ -29,6 +29,7 @@ export function setupBlockStructure(page = globalThis.document) {
     _selectBlockFromPointer,
     _copySelectedBlocks,
     _pasteCopiedBlocks,
+    freshBlockCopies: freshCopies,
     startMouseDnd,
     setupMouseDnd: () => setupMouseDnd(page),
     onPageContextMenu,

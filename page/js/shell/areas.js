@@ -135,6 +135,7 @@ const DECLARED = {
   onPageContextMenu: required(EDITING, '(event: MouseEvent) => void'),
   _copySelectedBlocks: required(EDITING, '(cut?: boolean) => void'),
   _pasteCopiedBlocks: required(EDITING, V),
+  freshBlockCopies: required(EDITING, '(blocks: object[], program?: object[]) => object[]'),
   applyZoom: optional(EDITING, V),
   _blockDrawMinimap: optional(EDITING, V),
   _blockScheduleMinimapRedraw: optional(EDITING, V),

@@ -351,17 +351,9 @@ function pasteRegion(index) {
   const program = doc.program;
   const end = view.regionMatch.get(index);
   const at = end === undefined ? program.length : end + 1;
-  const copies = clipboardRegion.map(copyBlock);
-  const first = copies[0];
-  if (first.isRegionMacro) {
-    first.regionCollapsed = false;
-    first.collapsed = false;
-    const names = new Set(program.filter((b) => b.isRegionMacro).map((b) => b.regionName));
-    const wanted = `copy of ${first.regionName || 'region'}`;
-    let name = wanted;
-    for (let n = 2; names.has(name); n++) name = `${wanted} ${n}`;
-    first.regionName = name;
-  }
+  // fresh ids, a leading REGION named "copy of …" and unfolded, and labels of
+  // their own, as every paste of blocks gives
+  const copies = call('freshBlockCopies', clipboardRegion, program);
   program.splice(at, 0, ...copies);
   markTabDirty();
   renderProgram();

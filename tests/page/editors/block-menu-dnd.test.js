@@ -134,6 +134,24 @@ describe('in the page', () => {
     assert.deepEqual([$('.dnd-ghost'), getDragState(), page.document.body.classList.contains('dnd-active')], [null, null, false]);
   });
 
+  test('a drag\'s layer over the page: seen through when dropping, the wheel turns the list, gone afterwards', () => {
+    setupMouseDnd(page.document);
+    const list = $('#program-list');
+    // the hit test must see through the layer to the card under it
+    page.document.elementFromPoint = () => ($('.dnd-shield')?.style.pointerEvents === 'none' ? cardOf(blocks[3]) : $('.dnd-shield'));
+    let scrolled = null;
+    list.scrollBy = (x, y) => { scrolled = [x, y]; };
+    press(cardOf(blocks[1]).querySelector('.drag-handle'), { clientX: 10, clientY: 10 });
+    page.document.dispatchEvent(new page.window.MouseEvent('pointermove', { clientX: 10, clientY: 60 }));
+    const shield = $('.dnd-shield');
+    assert.ok(shield);
+    shield.dispatchEvent(new page.window.WheelEvent('wheel', { clientX: 10, clientY: 60, deltaY: 3, deltaMode: 1 }));
+    assert.deepEqual(scrolled, [0, 48]);
+    page.document.dispatchEvent(new page.window.MouseEvent('pointerup', { clientX: 10, clientY: 60 }));
+    assert.deepEqual(doc.program.map((b) => b.mnemonic), ['ORG', 'LDX', 'LDY', 'RTS', 'LDA']);
+    assert.equal($('.dnd-shield'), null);
+  });
+
   test('a cancelled drag of a card changes nothing and leaves no marks', () => {
     setupMouseDnd(page.document);
     page.document.elementFromPoint = () => $('#program-list');
@@ -143,6 +161,6 @@ describe('in the page', () => {
     assert.equal(getDragState()?.index, 1);
     page.document.dispatchEvent(new page.window.Event('pointercancel'));
     assert.deepEqual(doc.program.map((b) => b.id), before);
-    assert.deepEqual($$('.drop-before, .drop-after, .dragging, .dnd-ghost'), []);
+    assert.deepEqual($$('.drop-before, .drop-after, .dragging, .dnd-ghost, .dnd-shield'), []);
   });
 });

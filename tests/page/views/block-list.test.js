@@ -195,6 +195,21 @@ describe('region tools', () => {
     assert.equal(getAsmBlockRanges().has('__group_range__'), false);
   });
 
+  test('a pasted region\'s loops and WHILE take labels of their own; its closing blocks follow them', () => {
+    const make = (m, fields = {}) => Object.assign(createBlockFromMnemonic(findCatalogueItem(m).item, { category: 'Makrok' }), fields);
+    const r = region('count');
+    const w = make('WHILE_X', { runtimeIfOp: '<', rawOperand: '#$03' });
+    setProgram([B.org('0801'), r, make('LOOP', { loopLabel: 'loop1', loopCount: '05' }), make('NEXT', { nextLabel: 'loop1' }), w,
+      make('ENDW', { whileStartLabel: w.whileStartLabel, whileEndLabel: w.whileEndLabel }), endRegion()]);
+    renderProgram();
+    click(card(r).querySelector('.region-copy-btn'));
+    click(card(r).querySelector('.region-paste-btn'));
+    const [, loop, next, wc, endw] = doc.program.slice(7);
+    assert.deepEqual([loop.loopLabel, next.nextLabel], ['loop2', 'loop2']);
+    assert.notEqual(wc.whileStartLabel, w.whileStartLabel);
+    assert.deepEqual([endw.whileStartLabel, endw.whileEndLabel], [wc.whileStartLabel, wc.whileEndLabel]);
+  });
+
   test('a region copied without its ENDREGION is pasted closed by the same ENDREGION the palette makes', () => {
     const r = region('open');
     setProgram([B.org('0801'), r, B.ins('NOP')]);
