@@ -141,10 +141,27 @@ function lineNode(d, text, highlighted) {
   return span;
 }
 
+const LINE_NUMBER = /^\d+ \| /;
+
+/** The line's number part ("012 | ") or ''. */
+function numberOf(text) {
+  const m = LINE_NUMBER.exec(text);
+  return m ? m[0] : '';
+}
+
+/** Gives a kept line its new number: an insert above renumbers every line below without redrawing it. */
+function renumber(rec, text, num) {
+  if (rec.num === num) return;
+  rec.num = num;
+  const first = rec.node.firstChild;
+  if (rec.node.className === 'asm-line' && first?.className === 'asm-tok-lineno') first.textContent = num;
+  else rec.node.textContent = text;
+}
+
 /**
  * Shows `lines` with the lines first..last (0-based, inclusive) highlighted.
  * Each line is its own block, so a changed line is laid out alone; lines
- * equal to what is shown are kept and only the rest are replaced.
+ * equal to what is shown (their numbers aside) are kept and only the rest are replaced.
  */
 function drawLines(panel, lines, first = -1, last = -1) {
   const d = panel.ownerDocument;
@@ -153,7 +170,8 @@ function drawLines(panel, lines, first = -1, last = -1) {
     drawn = [];
     drawnPanel = panel;
   }
-  const keys = lines.map((text, i) => (i >= first && i <= last ? `H${text}` : `N${text}`));
+  const nums = lines.map(numberOf);
+  const keys = lines.map((text, i) => (i >= first && i <= last ? 'H' : 'N') + text.slice(nums[i].length));
   let head = 0;
   const max = Math.min(keys.length, drawn.length);
   while (head < max && drawn[head].key === keys[head]) head += 1;
@@ -165,12 +183,14 @@ function drawLines(panel, lines, first = -1, last = -1) {
   const added = [];
   const frag = d.createDocumentFragment();
   for (let i = head; i < keys.length - tail; i++) {
-    const rec = { key: keys[i], node: lineNode(d, lines[i], keys[i][0] === 'H') };
+    const rec = { key: keys[i], num: nums[i], node: lineNode(d, lines[i], keys[i][0] === 'H') };
     frag.append(rec.node);
     added.push(rec);
   }
   panel.insertBefore(frag, before);
   drawn = [...drawn.slice(0, head), ...added, ...drawn.slice(drawn.length - tail)];
+  for (let i = 0; i < head; i++) renumber(drawn[i], lines[i], nums[i]);
+  for (let i = keys.length - tail; i < keys.length; i++) renumber(drawn[i], lines[i], nums[i]);
 }
 
 /** The text the panel shows, one line per line element. */

@@ -160,6 +160,23 @@ describe('selection and listing', () => {
     assert.equal(shownListingText(), incremental);
   });
 
+  test('an insert near the top renumbers the lines below it and keeps their elements', () => {
+    const body = Array.from({ length: 12 }, (_, i) => B.ins('LDA', 'immediate', (i + 16).toString(16)));
+    setProgram([B.org('0801'), ...body, B.ins('RTS')]);
+    renderAsmOutput();
+    const last = $$('#asm-output > *').at(-1);
+    doc.program.splice(1, 0, B.ins('NOP'));
+    renderAsmOutput();
+    assert.equal(shownListingText(), getAsmDisplayText());
+    assert.equal($$('#asm-output > *').at(-1), last);
+    assert.equal(last.textContent, '015 |     RTS');
+    // a fresh drawing shows the same text
+    const incremental = shownListingText();
+    $('#asm-output').replaceChildren();
+    renderAsmOutput();
+    assert.equal(shownListingText(), incremental);
+  });
+
   test('renderBlockPreview ignores an index without a card', () => {
     const blank = { ...B.ins(''), isBlankLine: true };
     setProgram([B.org('0801'), blank]);
