@@ -54,11 +54,13 @@ const view = {
   watcher: null,
   /** program indices of the cards near the visible part, as last reported */
   near: new Set(),
+  /** the texts every card carries, as of the last render */
+  labels: null,
 };
 
-// Cards far from the visible part of the list are built whole but keep their
-// parts out of the page's layout (`data-far`, see the style sheet) until they
-// come near: the browser then styles a few dozen cards per render instead of
+// Cards far from the visible part of the list are rendered as their own box
+// only (`data-pending`, `data-far`), and get their parts, texts and editor when
+// they come near: a render makes and styles a few dozen whole cards instead of
 // every part of every card. Cards near the visible part are always painted
 // (`data-near`): the browser's skipping of unseen content left a card blank
 // after a drag until the pointer passed over it.
@@ -78,7 +80,7 @@ function watcherOf(list) {
           view.near.add(index);
           delete e.target.dataset.far;
           e.target.dataset.near = '';
-          buildPendingEditor(e.target);
+          fillPendingCard(e.target);
         } else {
           view.near.delete(index);
           delete e.target.dataset.near;
@@ -131,7 +133,7 @@ function matchRegions(program) {
 
 // ---------------------------------------------------------------- card template
 
-/** The card every card is cloned from, with the texts all cards share (so a card only writes its own). */
+/** The parts every card is cloned from, with the texts all cards share (so a card only writes its own). */
 let template = null;
 let templateKey = '';
 
@@ -148,8 +150,6 @@ function makeTemplate(d, labels) {
     b.dataset.action = action;
     return b;
   };
-  const card = el('article', 'asm-block');
-  card.setAttribute('role', 'listitem');
   const handle = el('div', 'drag-handle', '≡');
   handle.setAttribute('aria-label', labels.drag);
   const main = el('div', 'block-main');
@@ -179,8 +179,9 @@ function makeTemplate(d, labels) {
     button('delete', undefined, 'delete')];
   [labels.breakpoint, labels.up, labels.down, labels.remove].forEach((label, k) => buttons[k].setAttribute('aria-label', label));
   actions.append(...buttons);
-  card.append(handle, main, actions);
-  return card;
+  const parts = d.createDocumentFragment();
+  parts.append(handle, main, actions);
+  return parts;
 }
 
 function setText(el, text) {
@@ -237,7 +238,8 @@ export function renderBlockPreview(index) {
     block.validationError = p.error;
     if (p.operand) block.operand = p.operand;
   }
-  writeCardTexts(card, block);
+  // a card far from view gets its texts when it is filled
+  if (card.firstElementChild) writeCardTexts(card, block);
 }
 
 // ---------------------------------------------------------------- field edits
@@ -430,11 +432,17 @@ function cardLabels() {
   };
 }
 
-function buildCard(d, block, index, labels, withEditor) {
-  const card = template.cloneNode(true);
-  const parts = cardParts(card);
+/**
+ * The card's own box: its marks and data, without its parts. A card far from
+ * the visible part stays like this until it comes near (see `watcherOf`), so a
+ * render makes one element per far card instead of a few dozen.
+ */
+function cardShell(d, block, index) {
+  const card = d.createElement('article');
+  card.className = 'asm-block';
   // attributes written directly: cheaper than the dataset map, once per card
   const set = (name, value) => card.setAttribute(name, value);
+  set('role', 'listitem');
   set('data-index', String(index));
   set('data-block-id', String(block.id ?? ''));
   set('data-category-tone', getCategoryTone(block.category));
@@ -446,13 +454,17 @@ function buildCard(d, block, index, labels, withEditor) {
   else if (block.isLabel) set('data-block-kind', 'label');
   if (block.isRegionMacro) card.classList.add('region-header');
   if (block.isEndRegionMacro) card.classList.add('region-endblock');
+  if (block.isBreakpoint && !NO_BREAKPOINT.some((f) => block[f])) card.classList.add('has-breakpoint');
+  return card;
+}
 
+/** Gives a card its parts: texts, tools, inline field and the editor of its kind. */
+function fillCard(d, card, block, index, labels) {
+  card.append(template.cloneNode(true));
+  const parts = cardParts(card);
   const bp = parts.actions.firstElementChild;
   if (NO_BREAKPOINT.some((f) => block[f])) bp.remove();
-  else if (block.isBreakpoint) {
-    bp.classList.add('bp-active');
-    card.classList.add('has-breakpoint');
-  }
+  else if (block.isBreakpoint) bp.classList.add('bp-active');
 
   parts.mnemonic.textContent = block.mnemonic ?? '';
   writeCardTexts(card, block, parts);
@@ -465,21 +477,20 @@ function buildCard(d, block, index, labels, withEditor) {
   if (block.isRegionMacro) parts.toggle.before(regionTools(d, index));
 
   setupInlineField(parts.field, block, index);
-  // the card editors of each kind add their controls and bindings here; a card far
-  // from the visible part gets them when it comes near
-  if (withEditor) call('renderBlockEditor', card, block, index);
-  else card.setAttribute('data-editor-pending', '');
-  return card;
+  // the card editors of each kind add their controls and bindings here
+  call('renderBlockEditor', card, block, index);
 }
 
-/** Builds the editor of a card that was made far from the visible part, once it comes near. */
-function buildPendingEditor(card) {
-  if (!card.hasAttribute('data-editor-pending')) return;
-  card.removeAttribute('data-editor-pending');
+/** Fills a card left empty by the render, once it comes near the visible part. */
+function fillPendingCard(card) {
+  if (!card.hasAttribute('data-pending')) return;
+  card.removeAttribute('data-pending');
   const index = Number(card.dataset.index);
   const block = doc.program[index];
   // a card from before a structural change the list has not caught up with
-  if (block && String(block.id ?? '') === card.dataset.blockId) call('renderBlockEditor', card, block, index);
+  if (block && String(block.id ?? '') === card.dataset.blockId && template) {
+    fillCard(card.ownerDocument, card, block, index, view.labels ?? cardLabels());
+  }
 }
 
 /** Rebuilds the whole list and refreshes every view derived from the program. */
@@ -508,6 +519,7 @@ export function renderProgram() {
 
   if (list) {
     const labels = cardLabels();
+    view.labels = labels;
     const key = Object.values(labels).join('\n');
     if (!template || template.ownerDocument !== d || templateKey !== key) {
       template = makeTemplate(d, labels);
@@ -548,9 +560,14 @@ export function renderProgram() {
       } else if (b.isEndRegionMacro) stack.pop();
       if (hidden[i] || b.isBlankLine) return;
 
-      const isNear = near(i, built.length);
-      const card = buildCard(d, b, i, labels, isNear);
-      card.setAttribute(isNear ? 'data-near' : 'data-far', '');
+      const card = cardShell(d, b, i);
+      if (near(i, built.length)) {
+        fillCard(d, card, b, i, labels);
+        card.setAttribute('data-near', '');
+      } else {
+        card.setAttribute('data-pending', '');
+        card.setAttribute('data-far', '');
+      }
       built.push(card);
       view.cardByIndex.set(i, card);
       if (b.id !== undefined) view.cardById.set(String(b.id), card);
