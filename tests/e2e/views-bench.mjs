@@ -64,7 +64,18 @@ const RENDERS = `const [k] = arguments;
   window.__bench.renders += k;
   return (performance.now() - t0) / k;`;
 
-// 40 keystrokes in the operand field of an LDA in the middle, which is selected: ms per keystroke.
+// An LDA in the middle is selected and scrolled into view; done once its card has its parts.
+const SHOW = `const [done] = arguments;
+  const { blocks, renderProgram, doc } = window.__bench;
+  const target = blocks.find((x, i) => i > blocks.length / 2 && x.mnemonic === 'LDA');
+  doc.selectedBlockId = target.id;
+  renderProgram();
+  document.querySelector('.asm-block[data-block-id="' + target.id + '"]').scrollIntoView({ block: 'center' });
+  const ready = () => document.querySelector('.asm-block[data-block-id="' + target.id + '"] .block-operand');
+  const wait = (n) => (ready() || !n ? done(Boolean(ready())) : requestAnimationFrame(() => wait(n - 1)));
+  requestAnimationFrame(() => wait(60));`;
+
+// 40 keystrokes in the operand field of that LDA: ms per keystroke.
 const KEYS = `const { blocks, renderProgram, doc } = window.__bench;
   const target = blocks.find((x, i) => i > blocks.length / 2 && x.mnemonic === 'LDA');
   doc.selectedBlockId = target.id;
@@ -189,6 +200,7 @@ try {
       }
       const first = await driver.exec('return [window.__bench.nodes1, window.__bench.dropdowns1]');
       const last = await driver.exec('return counts()');
+      if (!await driver.execAsync(SHOW)) throw new Error('the LDA card in the middle got no operand field');
       const { key, lines } = await driver.exec(KEYS);
       console.log(`${String(n).padStart(6)}  ${String(lines).padStart(13)}  ${render.toFixed(1).padStart(14)} ms  ${key.toFixed(2).padStart(14)} ms  ${first[0]} / ${last.nodes}  ${first[1]} / ${last.dropdowns}`);
       const ops = await driver.execAsync(OPS, [n > 5000 ? 2 : 5, 200]);

@@ -493,6 +493,52 @@ function fillPendingCard(card) {
   }
 }
 
+// A long list holds its cards in runs (`card-run`) of consecutive cards of one
+// container: the browser neither styles nor lays out a run out of view (see the
+// style sheet), so a render's layout grows with the cards near the view, not
+// with the program. A short list keeps its cards as direct children.
+const RUNS_FROM = 120;
+const RUN_LENGTH = 24;
+// a run's height until it has been shown: cards far from view are bare boxes
+const RUN_CARD_PX = 76;
+const RUN_FOLDED_CARD_PX = 40;
+const RUN_GAP_PX = 8;
+
+/** Places cards and region wrappers into their containers, in runs when the list is long. */
+function runPlacer(d, program, hidden) {
+  let shown = 0;
+  for (let i = 0; i < program.length && shown < RUNS_FROM; i++) if (program[i] && !hidden[i] && !program[i].isBlankLine) shown += 1;
+  const plain = (container, el) => container.append(el);
+  plain.finish = () => {};
+  if (shown < RUNS_FROM) return plain;
+  /** @type {Map<Node, {el: HTMLElement, n: number, px: number}>} the open run of each container */
+  const open = new Map();
+  const all = [];
+  const place = (container, el) => {
+    if (!el.classList.contains('asm-block')) {
+      // a region wrapper stands between runs
+      open.delete(container);
+      container.append(el);
+      return;
+    }
+    let run = open.get(container);
+    if (!run || run.n >= RUN_LENGTH) {
+      run = { el: d.createElement('div'), n: 0, px: 0 };
+      run.el.className = 'card-run';
+      container.append(run.el);
+      open.set(container, run);
+      all.push(run);
+    }
+    run.el.append(el);
+    run.px += (run.n ? RUN_GAP_PX : 0) + (el.getAttribute('data-collapsed') === 'true' ? RUN_FOLDED_CARD_PX : RUN_CARD_PX);
+    run.n += 1;
+  };
+  place.finish = () => {
+    for (const run of all) run.el.style.setProperty('contain-intrinsic-block-size', `auto ${run.px}px`);
+  };
+  return place;
+}
+
 /** Rebuilds the whole list and refreshes every view derived from the program. */
 export function renderProgram() {
   const list = listEl();
@@ -550,6 +596,7 @@ export function renderProgram() {
       for (let k = stack.length - 1; k >= 0; k--) if (stack[k]) return stack[k];
       return root;
     };
+    const place = runPlacer(d, program, hidden);
     program.forEach((b, i) => {
       if (!b) return;
       let wrapper = null;
@@ -574,12 +621,13 @@ export function renderProgram() {
       if (b.isRegionMacro) {
         const outer = stack.length >= 2 ? stack[stack.length - 2] : null;
         const container = outer || root;
-        container.append(card);
-        if (wrapper) container.append(wrapper);
+        place(container, card);
+        if (wrapper) place(container, wrapper);
       } else {
-        innermost().append(card);
+        place(innermost(), card);
       }
     });
+    place.finish();
     list.replaceChildren(root);
     view.near = new Set();
     if (watcher) for (const card of built) watcher.observe(card);
