@@ -127,7 +127,7 @@ function appendTokens(el, tokens) {
 
 // ---------------------------------------------------------------- drawing
 
-/** What is on screen: one record per line, {key, node}. */
+/** What is on screen: one record per line, {text, hl, node}. */
 let drawn = [];
 let drawnPanel = null;
 
@@ -155,24 +155,28 @@ function drawLines(panel, lines, first = -1, last = -1) {
     drawn = [];
     drawnPanel = panel;
   }
-  const keys = lines.map((text, i) => (i >= first && i <= last ? `H${text}` : `N${text}`));
+  const hl = (i) => i >= first && i <= last;
+  const same = (r, i) => r.text === lines[i] && r.hl === hl(i);
   let head = 0;
-  const max = Math.min(keys.length, drawn.length);
-  while (head < max && drawn[head].key === keys[head]) head += 1;
+  const max = Math.min(lines.length, drawn.length);
+  while (head < max && same(drawn[head], head)) head += 1;
   let tail = 0;
-  while (tail < max - head && drawn[drawn.length - 1 - tail].key === keys[keys.length - 1 - tail]) tail += 1;
+  while (tail < max - head && same(drawn[drawn.length - 1 - tail], lines.length - 1 - tail)) tail += 1;
 
   const before = tail ? drawn[drawn.length - tail].node : null;
-  for (const r of drawn.slice(head, drawn.length - tail)) r.node.remove();
+  for (let i = head; i < drawn.length - tail; i++) drawn[i].node.remove();
   const added = [];
   const frag = d.createDocumentFragment();
-  for (let i = head; i < keys.length - tail; i++) {
-    const rec = { key: keys[i], node: lineNode(d, lines[i], keys[i][0] === 'H') };
+  for (let i = head; i < lines.length - tail; i++) {
+    const rec = { text: lines[i], hl: hl(i), node: lineNode(d, lines[i], hl(i)) };
     frag.append(rec.node);
     added.push(rec);
   }
   panel.insertBefore(frag, before);
-  drawn = [...drawn.slice(0, head), ...added, ...drawn.slice(drawn.length - tail)];
+  if (added.length === drawn.length - tail - head) {
+    // as many lines as before: replace the changed records in place
+    for (let k = 0; k < added.length; k++) drawn[head + k] = added[k];
+  } else drawn = [...drawn.slice(0, head), ...added, ...drawn.slice(drawn.length - tail)];
 }
 
 /** The text the panel shows, one line per line element. */
@@ -192,6 +196,13 @@ function scrollToLine(panel, line, context) {
 const panelOf = () => globalThis.document?.getElementById('asm-output') ?? null;
 const currentText = () => state.displayText || state.plainText;
 
+/** The lines of `text`; those of the shown listing are split once per listing. */
+let split = { text: null, lines: [] };
+function linesOf(text) {
+  if (split.text !== text) split = { text, lines: text.split('\n') };
+  return split.lines;
+}
+
 // ---------------------------------------------------------------- interfaces
 
 /** Rebuilds the listing, its index, the highlight, the monitor, the disassembly and the memory map. */
@@ -201,7 +212,7 @@ export function renderAsmOutput() {
   if (!doc.program.length) {
     state.plainText = emptyListingText(layout.origin.text);
     state.displayText = withAsmLineNumbers(state.plainText);
-    if (panel) drawLines(panel, state.displayText.split('\n'));
+    if (panel) drawLines(panel, linesOf(state.displayText));
     call('renderMonitorAndDisasm');
     return;
   }
@@ -213,7 +224,7 @@ export function renderAsmOutput() {
   const range = doc.selectedBlockId ? ranges.get(doc.selectedBlockId) : null;
   if (panel) {
     if (range) applyAsmHighlight(doc.selectedBlockId);
-    else drawLines(panel, state.displayText.split('\n'));
+    else drawLines(panel, linesOf(state.displayText));
   }
   call('renderMonitorAndDisasm');
   renderMemoryMap(getMemoryUsage(layout));
@@ -225,7 +236,7 @@ export function applyAsmHighlight(blockId) {
   const text = currentText();
   const panel = panelOf();
   if (!range || !text || !panel) return;
-  drawLines(panel, text.split('\n'), range.firstLine, range.lastLine);
+  drawLines(panel, linesOf(text), range.firstLine, range.lastLine);
   scrollToLine(panel, range.firstLine, 3);
 }
 
@@ -234,7 +245,7 @@ export function scrollAsmOutputToLine(targetLine) {
   const text = state.displayText;
   const panel = panelOf();
   if (!targetLine || !text || !panel) return;
-  drawLines(panel, text.split('\n'), targetLine - 1, targetLine - 1);
+  drawLines(panel, linesOf(text), targetLine - 1, targetLine - 1);
   scrollToLine(panel, targetLine, 3);
 }
 
