@@ -32,11 +32,18 @@ const TONES = [
   [['szerkezet'], 'structure'],
 ];
 
+const toneOf = new Map();
+
 /** The colour tone of a palette category key. */
 export function getCategoryTone(category) {
   const key = String(category ?? '').toLowerCase();
-  for (const [words, tone] of TONES) if (words.some((w) => key.includes(w))) return tone;
-  return 'default';
+  let tone = toneOf.get(key);
+  if (tone === undefined) {
+    tone = TONES.find(([words]) => words.some((w) => key.includes(w)))?.[1] ?? 'default';
+    // a program has a handful of categories: each is looked up once
+    if (toneOf.size < 256) toneOf.set(key, tone);
+  }
+  return tone;
 }
 
 // ---------------------------------------------------------------- state of the last render
@@ -65,8 +72,8 @@ const view = {
 // (`data-near`): the browser's skipping of unseen content left a card blank
 // after a drag until the pointer passed over it.
 const NEAR_MARGIN = '100% 0px';
-const FIRST_NEAR = 40;
-const NEAR_SLACK = 20;
+const FIRST_NEAR = 24;
+const NEAR_SLACK = 8;
 
 function watcherOf(list) {
   const IO = globalThis.IntersectionObserver;
