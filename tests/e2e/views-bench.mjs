@@ -208,6 +208,8 @@ try {
       opsBySize.set(n, ops);
       const k = n > 5000 ? 4 : 20;
       for (const mode of ['both', 'disasm']) {
+        // the list operations moved the LDA: it comes into view again
+        if (!await driver.execAsync(SHOW)) throw new Error('the LDA card in the middle got no operand field');
         const o = await driver.exec(OUTPUT, [mode, k]);
         const big = await driver.exec(INCBIN, [mode, k]);
         console.log(`        ${mode.padEnd(7)} panel lines ${o.lines}: keystroke ${o.key.toFixed(2)} ms, structural render ${o.render.toFixed(1)} ms, `
