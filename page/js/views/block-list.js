@@ -506,10 +506,11 @@ function fillPendingCard(card) {
 // with the program. A short list keeps its cards as direct children.
 const RUNS_FROM = 120;
 const RUN_LENGTH = 24;
-// a run's height until it has been shown: cards far from view are bare boxes
-const RUN_CARD_PX = 76;
-const RUN_FOLDED_CARD_PX = 40;
-const RUN_GAP_PX = 8;
+// a run's height until it has been shown: that of its bare cards (their own
+// size when skipped, see the style sheet) and the gaps between them
+const RUN_CARD_PX = 78;
+const RUN_FOLDED_CARD_PX = 70;
+const RUN_GAP_PX = 7;
 
 /** Places cards and region wrappers into their containers, in runs when the list is long. */
 function runPlacer(d, program, hidden) {
