@@ -82,15 +82,19 @@ function watcherOf(list) {
     view.near = new Set();
     const io = new IO((entries) => {
       for (const e of entries) {
-        const index = Number(e.target.dataset.index);
-        if (e.isIntersecting) {
-          view.near.add(index);
-          delete e.target.dataset.far;
-          e.target.dataset.near = '';
-          fillPendingCard(e.target);
-        } else {
-          view.near.delete(index);
-          delete e.target.dataset.near;
+        // a long list is watched by its runs of cards, a short one card by card
+        const cards = e.target.classList.contains('card-run') ? e.target.children : [e.target];
+        for (const card of cards) {
+          const index = Number(card.dataset.index);
+          if (e.isIntersecting) {
+            view.near.add(index);
+            delete card.dataset.far;
+            card.dataset.near = '';
+            fillPendingCard(card);
+          } else {
+            view.near.delete(index);
+            delete card.dataset.near;
+          }
         }
       }
     }, { root: list, rootMargin: NEAR_MARGIN });
@@ -505,7 +509,7 @@ function fillPendingCard(card) {
 // style sheet), so a render's layout grows with the cards near the view, not
 // with the program. A short list keeps its cards as direct children.
 const RUNS_FROM = 120;
-const RUN_LENGTH = 24;
+const RUN_LENGTH = 12;
 // a run's height until it has been shown: that of its bare cards (their own
 // size when skipped, see the style sheet) and the gaps between them
 const RUN_CARD_PX = 78;
@@ -518,6 +522,7 @@ function runPlacer(d, program, hidden) {
   for (let i = 0; i < program.length && shown < RUNS_FROM; i++) if (program[i] && !hidden[i] && !program[i].isBlankLine) shown += 1;
   const plain = (container, el) => container.append(el);
   plain.finish = () => {};
+  plain.runs = null;
   if (shown < RUNS_FROM) return plain;
   /** @type {Map<Node, {el: HTMLElement, n: number, px: number}>} the open run of each container */
   const open = new Map();
@@ -541,6 +546,7 @@ function runPlacer(d, program, hidden) {
     run.px += (run.n ? RUN_GAP_PX : 0) + (el.getAttribute('data-collapsed') === 'true' ? RUN_FOLDED_CARD_PX : RUN_CARD_PX);
     run.n += 1;
   };
+  place.runs = all;
   place.finish = () => {
     for (const run of all) run.el.style.setProperty('contain-intrinsic-block-size', `auto ${run.px}px`);
   };
@@ -638,7 +644,7 @@ export function renderProgram() {
     place.finish();
     list.replaceChildren(root);
     view.near = new Set();
-    if (watcher) for (const card of built) watcher.observe(card);
+    if (watcher) for (const el of place.runs?.map((run) => run.el) ?? built) watcher.observe(el);
   }
   renderAsmOutput();
   finishRender();

@@ -305,7 +305,10 @@ describe('long lists', () => {
     far.rawOperand = '1FF';
     assert.doesNotThrow(() => renderBlockPreview(80));
     assert.notEqual(far.validationError, '');
-    NearWatcher.last.near(card(far));
+    // a long list is watched by its runs of cards
+    const run = card(far).parentElement;
+    assert.ok(run.classList.contains('card-run') && NearWatcher.last.seen.has(run) && !NearWatcher.last.seen.has(card(far)));
+    NearWatcher.last.near(run);
     assert.equal(card(far).querySelector('.block-operand').value, '1FF');
     assert.equal(card(far).querySelector('.block-description').textContent.includes(far.validationError), true);
     assert.equal(card(far).hasAttribute('data-pending'), false);
@@ -316,7 +319,7 @@ describe('long lists', () => {
     const stale = card(blocks[140]);
     assert.equal(stale.children.length, 0);
     blocks.splice(140, 1);
-    NearWatcher.last.report([{ target: stale, isIntersecting: true }]);
+    NearWatcher.last.near(stale.parentElement);
     assert.equal(stale.children.length, 0);
   });
 
@@ -328,7 +331,7 @@ describe('long lists', () => {
     const shown = $$('.asm-block').map((e) => Number(e.dataset.index));
     assert.deepEqual(shown, blocks.map((_, i) => i));
     for (const run of $$('.card-run')) {
-      assert.ok(run.children.length >= 1 && run.children.length <= 24);
+      assert.ok(run.children.length >= 1 && run.children.length <= 12);
       assert.ok([...run.children].every((c) => c.classList.contains('asm-block')));
     }
     assert.deepEqual([...new Set([...list.children].map((e) => e.className))], ['card-run', 'region-wrapper']);
