@@ -9,7 +9,7 @@ import { buildLabelMap } from '../asm/labels.js';
 import { getMemoryUsage } from '../asm/memory.js';
 import { activeAssemblyInputs, regionCommentsEnabled } from './assembly-inputs.js';
 import { call } from '../shell/hooks.js';
-import { buildListing, emptyListingText, withAsmLineNumbers } from './listing-text.js';
+import { buildListing, emptyListingText, withAsmLineNumbers, numberedLines } from './listing-text.js';
 import { renderMemoryMap } from './memory-view.js';
 
 export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
@@ -220,7 +220,10 @@ export function renderAsmOutput() {
   const { plainText, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() });
   state.plainText = plainText;
   state.ranges = ranges;
-  state.displayText = withAsmLineNumbers(plainText);
+  // the panel draws the numbered lines: they are made once, not joined and split again
+  const lines = numberedLines(plainText);
+  state.displayText = lines.join('\n');
+  split = { text: state.displayText, lines };
   const range = doc.selectedBlockId ? ranges.get(doc.selectedBlockId) : null;
   if (panel) {
     if (range) applyAsmHighlight(doc.selectedBlockId);
