@@ -643,7 +643,9 @@ export function renderProgram() {
     });
     place.finish();
     list.replaceChildren(root);
-    view.near = new Set();
+    // the cards near the view stay so until the watcher reports on the new
+    // cards: a second render before that builds the same cards whole
+    view.near = new Set([...view.near].filter((i) => view.cardByIndex.has(i)));
     if (watcher) for (const el of place.runs?.map((run) => run.el) ?? built) watcher.observe(el);
   }
   renderAsmOutput();

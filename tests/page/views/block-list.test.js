@@ -316,6 +316,9 @@ describe('long lists', () => {
     // the next render builds the cards around the ones reported near; a stale card is left bare
     renderProgram();
     assert.ok(card(far).querySelector('.block-operand'));
+    // and so does a second render before the watcher has reported on the new cards
+    renderProgram();
+    assert.ok(card(far).querySelector('.block-operand'));
     const stale = card(blocks[140]);
     assert.equal(stale.children.length, 0);
     blocks.splice(140, 1);
