@@ -67,7 +67,18 @@ const RENDERS = `const [k] = arguments;
   window.__bench.renders += k;
   return (performance.now() - t0) / k;`;
 
-// 40 keystrokes in the operand field of an LDA in the middle, which is selected: ms per keystroke.
+// An LDA in the middle is selected and scrolled into view; done once its card has its parts.
+const SHOW = `const [done] = arguments;
+  const { blocks, renderProgram, doc } = window.__bench;
+  const target = blocks.find((x, i) => i > blocks.length / 2 && x.mnemonic === 'LDA');
+  doc.selectedBlockId = target.id;
+  renderProgram();
+  document.querySelector('.asm-block[data-block-id="' + target.id + '"]').scrollIntoView({ block: 'center' });
+  const ready = () => document.querySelector('.asm-block[data-block-id="' + target.id + '"] .block-operand');
+  const wait = (n) => (ready() || !n ? done(Boolean(ready())) : requestAnimationFrame(() => wait(n - 1)));
+  requestAnimationFrame(() => wait(60));`;
+
+// 40 keystrokes in the operand field of that LDA: ms per keystroke.
 const KEYS = `const { blocks, renderProgram, doc } = window.__bench;
   const target = blocks.find((x, i) => i > blocks.length / 2 && x.mnemonic === 'LDA');
   doc.selectedBlockId = target.id;
@@ -214,6 +225,7 @@ try {
       }
       const first = await driver.exec('return [window.__bench.nodes1, window.__bench.dropdowns1]');
       const last = await driver.exec('return counts()');
+      if (!await driver.execAsync(SHOW)) throw new Error('the LDA card in the middle got no operand field');
       const { key, lines } = await driver.exec(KEYS);
       console.log(`${String(n).padStart(6)}  ${String(lines).padStart(13)}  ${render.toFixed(1).padStart(14)} ms  ${key.toFixed(2).padStart(14)} ms  ${first[0]} / ${last.nodes}  ${first[1]} / ${last.dropdowns}`);
       const ops = await driver.execAsync(OPS, [n > 5000 ? 2 : 5, 200]);
@@ -221,6 +233,8 @@ try {
       opsBySize.set(n, ops);
       const k = n > 5000 ? 4 : 20;
       for (const mode of ['both', 'disasm']) {
+        // the list operations moved the LDA: it comes into view again
+        if (!await driver.execAsync(SHOW)) throw new Error('the LDA card in the middle got no operand field');
         const o = await driver.exec(OUTPUT, [mode, k]);
         const big = await driver.exec(INCBIN, [mode, k]);
         console.log(`        ${mode.padEnd(7)} panel lines ${o.lines}: keystroke ${o.key.toFixed(2)} ms, panes drawn after it ${o.panes.toFixed(2)} ms, structural render ${o.render.toFixed(1)} ms, `

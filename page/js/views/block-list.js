@@ -32,11 +32,18 @@ const TONES = [
   [['szerkezet'], 'structure'],
 ];
 
+const toneOf = new Map();
+
 /** The colour tone of a palette category key. */
 export function getCategoryTone(category) {
   const key = String(category ?? '').toLowerCase();
-  for (const [words, tone] of TONES) if (words.some((w) => key.includes(w))) return tone;
-  return 'default';
+  let tone = toneOf.get(key);
+  if (tone === undefined) {
+    tone = TONES.find(([words]) => words.some((w) => key.includes(w)))?.[1] ?? 'default';
+    // a program has a handful of categories: each is looked up once
+    if (toneOf.size < 256) toneOf.set(key, tone);
+  }
+  return tone;
 }
 
 // ---------------------------------------------------------------- state of the last render
@@ -54,17 +61,19 @@ const view = {
   watcher: null,
   /** program indices of the cards near the visible part, as last reported */
   near: new Set(),
+  /** the texts every card carries, as of the last render */
+  labels: null,
 };
 
-// Cards far from the visible part of the list are built whole but keep their
-// parts out of the page's layout (`data-far`, see the style sheet) until they
-// come near: the browser then styles a few dozen cards per render instead of
+// Cards far from the visible part of the list are rendered as their own box
+// only (`data-pending`, `data-far`), and get their parts, texts and editor when
+// they come near: a render makes and styles a few dozen whole cards instead of
 // every part of every card. Cards near the visible part are always painted
 // (`data-near`): the browser's skipping of unseen content left a card blank
 // after a drag until the pointer passed over it.
 const NEAR_MARGIN = '100% 0px';
-const FIRST_NEAR = 40;
-const NEAR_SLACK = 20;
+const FIRST_NEAR = 24;
+const NEAR_SLACK = 8;
 
 function watcherOf(list) {
   const IO = globalThis.IntersectionObserver;
@@ -73,15 +82,19 @@ function watcherOf(list) {
     view.near = new Set();
     const io = new IO((entries) => {
       for (const e of entries) {
-        const index = Number(e.target.dataset.index);
-        if (e.isIntersecting) {
-          view.near.add(index);
-          delete e.target.dataset.far;
-          e.target.dataset.near = '';
-          buildPendingEditor(e.target);
-        } else {
-          view.near.delete(index);
-          delete e.target.dataset.near;
+        // a long list is watched by its runs of cards, a short one card by card
+        const cards = e.target.classList.contains('card-run') ? e.target.children : [e.target];
+        for (const card of cards) {
+          const index = Number(card.dataset.index);
+          if (e.isIntersecting) {
+            view.near.add(index);
+            delete card.dataset.far;
+            card.dataset.near = '';
+            fillPendingCard(card);
+          } else {
+            view.near.delete(index);
+            delete card.dataset.near;
+          }
         }
       }
     }, { root: list, rootMargin: NEAR_MARGIN });
@@ -131,7 +144,7 @@ function matchRegions(program) {
 
 // ---------------------------------------------------------------- card template
 
-/** The card every card is cloned from, with the texts all cards share (so a card only writes its own). */
+/** The parts every card is cloned from, with the texts all cards share (so a card only writes its own). */
 let template = null;
 let templateKey = '';
 
@@ -148,8 +161,6 @@ function makeTemplate(d, labels) {
     b.dataset.action = action;
     return b;
   };
-  const card = el('article', 'asm-block');
-  card.setAttribute('role', 'listitem');
   const handle = el('div', 'drag-handle', '≡');
   handle.setAttribute('aria-label', labels.drag);
   const main = el('div', 'block-main');
@@ -179,8 +190,9 @@ function makeTemplate(d, labels) {
     button('delete', undefined, 'delete')];
   [labels.breakpoint, labels.up, labels.down, labels.remove].forEach((label, k) => buttons[k].setAttribute('aria-label', label));
   actions.append(...buttons);
-  card.append(handle, main, actions);
-  return card;
+  const parts = d.createDocumentFragment();
+  parts.append(handle, main, actions);
+  return parts;
 }
 
 function setText(el, text) {
@@ -237,7 +249,8 @@ export function renderBlockPreview(index) {
     block.validationError = p.error;
     if (p.operand) block.operand = p.operand;
   }
-  writeCardTexts(card, block);
+  // a card far from view gets its texts when it is filled
+  if (card.firstElementChild) writeCardTexts(card, block);
 }
 
 // ---------------------------------------------------------------- field edits
@@ -422,11 +435,17 @@ function cardLabels() {
   };
 }
 
-function buildCard(d, block, index, labels, withEditor) {
-  const card = template.cloneNode(true);
-  const parts = cardParts(card);
+/**
+ * The card's own box: its marks and data, without its parts. A card far from
+ * the visible part stays like this until it comes near (see `watcherOf`), so a
+ * render makes one element per far card instead of a few dozen.
+ */
+function cardShell(d, block, index) {
+  const card = d.createElement('article');
+  card.className = 'asm-block';
   // attributes written directly: cheaper than the dataset map, once per card
   const set = (name, value) => card.setAttribute(name, value);
+  set('role', 'listitem');
   set('data-index', String(index));
   set('data-block-id', String(block.id ?? ''));
   set('data-category-tone', getCategoryTone(block.category));
@@ -438,13 +457,17 @@ function buildCard(d, block, index, labels, withEditor) {
   else if (block.isLabel) set('data-block-kind', 'label');
   if (block.isRegionMacro) card.classList.add('region-header');
   if (block.isEndRegionMacro) card.classList.add('region-endblock');
+  if (block.isBreakpoint && !NO_BREAKPOINT.some((f) => block[f])) card.classList.add('has-breakpoint');
+  return card;
+}
 
+/** Gives a card its parts: texts, tools, inline field and the editor of its kind. */
+function fillCard(d, card, block, index, labels) {
+  card.append(template.cloneNode(true));
+  const parts = cardParts(card);
   const bp = parts.actions.firstElementChild;
   if (NO_BREAKPOINT.some((f) => block[f])) bp.remove();
-  else if (block.isBreakpoint) {
-    bp.classList.add('bp-active');
-    card.classList.add('has-breakpoint');
-  }
+  else if (block.isBreakpoint) bp.classList.add('bp-active');
 
   parts.mnemonic.textContent = block.mnemonic ?? '';
   writeCardTexts(card, block, parts);
@@ -457,21 +480,69 @@ function buildCard(d, block, index, labels, withEditor) {
   if (block.isRegionMacro) parts.toggle.before(regionTools(d, index));
 
   setupInlineField(parts.field, block, index);
-  // the card editors of each kind add their controls and bindings here; a card far
-  // from the visible part gets them when it comes near
-  if (withEditor) call('renderBlockEditor', card, block, index);
-  else card.setAttribute('data-editor-pending', '');
-  return card;
+  // the card editors of each kind add their controls and bindings here
+  call('renderBlockEditor', card, block, index);
 }
 
-/** Builds the editor of a card that was made far from the visible part, once it comes near. */
-function buildPendingEditor(card) {
-  if (!card.hasAttribute('data-editor-pending')) return;
-  card.removeAttribute('data-editor-pending');
+/** Fills a card left empty by the render, once it comes near the visible part. */
+function fillPendingCard(card) {
+  if (!card.hasAttribute('data-pending')) return;
+  card.removeAttribute('data-pending');
   const index = Number(card.dataset.index);
   const block = doc.program[index];
   // a card from before a structural change the list has not caught up with
-  if (block && String(block.id ?? '') === card.dataset.blockId) call('renderBlockEditor', card, block, index);
+  if (block && String(block.id ?? '') === card.dataset.blockId && template) {
+    fillCard(card.ownerDocument, card, block, index, view.labels ?? cardLabels());
+  }
+}
+
+// A long list holds its cards in runs (`card-run`) of consecutive cards of one
+// container: the browser neither styles nor lays out a run out of view (see the
+// style sheet), so a render's layout grows with the cards near the view, not
+// with the program. A short list keeps its cards as direct children.
+const RUNS_FROM = 120;
+const RUN_LENGTH = 12;
+// a run's height until it has been shown: that of its bare cards (their own
+// size when skipped, see the style sheet) and the gaps between them
+const RUN_CARD_PX = 78;
+const RUN_FOLDED_CARD_PX = 70;
+const RUN_GAP_PX = 7;
+
+/** Places cards and region wrappers into their containers, in runs when the list is long. */
+function runPlacer(d, program, hidden) {
+  let shown = 0;
+  for (let i = 0; i < program.length && shown < RUNS_FROM; i++) if (program[i] && !hidden[i] && !program[i].isBlankLine) shown += 1;
+  const plain = (container, el) => container.append(el);
+  plain.finish = () => {};
+  plain.runs = null;
+  if (shown < RUNS_FROM) return plain;
+  /** @type {Map<Node, {el: HTMLElement, n: number, px: number}>} the open run of each container */
+  const open = new Map();
+  const all = [];
+  const place = (container, el) => {
+    if (!el.classList.contains('asm-block')) {
+      // a region wrapper stands between runs
+      open.delete(container);
+      container.append(el);
+      return;
+    }
+    let run = open.get(container);
+    if (!run || run.n >= RUN_LENGTH) {
+      run = { el: d.createElement('div'), n: 0, px: 0 };
+      run.el.className = 'card-run';
+      container.append(run.el);
+      open.set(container, run);
+      all.push(run);
+    }
+    run.el.append(el);
+    run.px += (run.n ? RUN_GAP_PX : 0) + (el.getAttribute('data-collapsed') === 'true' ? RUN_FOLDED_CARD_PX : RUN_CARD_PX);
+    run.n += 1;
+  };
+  place.runs = all;
+  place.finish = () => {
+    for (const run of all) run.el.style.setProperty('contain-intrinsic-block-size', `auto ${run.px}px`);
+  };
+  return place;
 }
 
 /** Rebuilds the whole list and refreshes every view derived from the program. */
@@ -500,6 +571,7 @@ export function renderProgram() {
 
   if (list) {
     const labels = cardLabels();
+    view.labels = labels;
     const key = Object.values(labels).join('\n');
     if (!template || template.ownerDocument !== d || templateKey !== key) {
       template = makeTemplate(d, labels);
@@ -530,6 +602,7 @@ export function renderProgram() {
       for (let k = stack.length - 1; k >= 0; k--) if (stack[k]) return stack[k];
       return root;
     };
+    const place = runPlacer(d, program, hidden);
     program.forEach((b, i) => {
       if (!b) return;
       let wrapper = null;
@@ -540,24 +613,32 @@ export function renderProgram() {
       } else if (b.isEndRegionMacro) stack.pop();
       if (hidden[i] || b.isBlankLine) return;
 
-      const isNear = near(i, built.length);
-      const card = buildCard(d, b, i, labels, isNear);
-      card.setAttribute(isNear ? 'data-near' : 'data-far', '');
+      const card = cardShell(d, b, i);
+      if (near(i, built.length)) {
+        fillCard(d, card, b, i, labels);
+        card.setAttribute('data-near', '');
+      } else {
+        card.setAttribute('data-pending', '');
+        card.setAttribute('data-far', '');
+      }
       built.push(card);
       view.cardByIndex.set(i, card);
       if (b.id !== undefined) view.cardById.set(String(b.id), card);
       if (b.isRegionMacro) {
         const outer = stack.length >= 2 ? stack[stack.length - 2] : null;
         const container = outer || root;
-        container.append(card);
-        if (wrapper) container.append(wrapper);
+        place(container, card);
+        if (wrapper) place(container, wrapper);
       } else {
-        innermost().append(card);
+        place(innermost(), card);
       }
     });
+    place.finish();
     list.replaceChildren(root);
-    view.near = new Set();
-    if (watcher) for (const card of built) watcher.observe(card);
+    // the cards near the view stay so until the watcher reports on the new
+    // cards: a second render before that builds the same cards whole
+    view.near = new Set([...view.near].filter((i) => view.cardByIndex.has(i)));
+    if (watcher) for (const el of place.runs?.map((run) => run.el) ?? built) watcher.observe(el);
   }
   renderAsmOutput();
   finishRender();

@@ -37,13 +37,16 @@ export function chunkBytes(list, size) {
   return out;
 }
 
-/** Numbers every line: at least three digits, as many as the line count needs. */
-export function withAsmLineNumbers(text) {
+/** The lines of `text`, each numbered: at least three digits, as many as the line count needs. */
+export function numberedLines(text) {
   const lines = String(text ?? '').split('\n');
   const w = Math.max(3, String(lines.length).length);
   for (let i = 0; i < lines.length; i++) lines[i] = `${String(i + 1).padStart(w, '0')} | ${lines[i]}`;
-  return lines.join('\n');
+  return lines;
 }
+
+/** Numbers every line: at least three digits, as many as the line count needs. */
+export const withAsmLineNumbers = (text) => numberedLines(text).join('\n');
 
 /** The key under which a layout line is indexed, or null when it is not. */
 export function listingKeyOf(block) {

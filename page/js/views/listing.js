@@ -7,7 +7,7 @@ import { doc } from '../model/state.js';
 import { getMemoryUsage } from '../asm/memory.js';
 import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
 import { call } from '../shell/hooks.js';
-import { buildListing, emptyListingText, withAsmLineNumbers } from './listing-text.js';
+import { buildListing, emptyListingText, withAsmLineNumbers, numberedLines } from './listing-text.js';
 import { renderMemoryMap } from './memory-view.js';
 
 export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
@@ -125,7 +125,7 @@ function appendTokens(el, tokens) {
 
 // ---------------------------------------------------------------- drawing
 
-/** What is on screen: one record per line, {key, node}. */
+/** What is on screen: one record per line, {text, hl, node}. */
 let drawn = [];
 let drawnPanel = null;
 
@@ -171,26 +171,31 @@ function drawLines(panel, lines, first = -1, last = -1) {
     drawnPanel = panel;
   }
   const nums = lines.map(numberOf);
-  const keys = lines.map((text, i) => (i >= first && i <= last ? 'H' : 'N') + text.slice(nums[i].length));
+  const hl = (i) => i >= first && i <= last;
+  // a line is the same when its highlight and its text past the number are
+  const same = (r, i) => r.hl === hl(i) && r.body.length === lines[i].length - nums[i].length && lines[i].endsWith(r.body);
   let head = 0;
-  const max = Math.min(keys.length, drawn.length);
-  while (head < max && drawn[head].key === keys[head]) head += 1;
+  const max = Math.min(lines.length, drawn.length);
+  while (head < max && same(drawn[head], head)) head += 1;
   let tail = 0;
-  while (tail < max - head && drawn[drawn.length - 1 - tail].key === keys[keys.length - 1 - tail]) tail += 1;
+  while (tail < max - head && same(drawn[drawn.length - 1 - tail], lines.length - 1 - tail)) tail += 1;
 
   const before = tail ? drawn[drawn.length - tail].node : null;
-  for (const r of drawn.slice(head, drawn.length - tail)) r.node.remove();
+  for (let i = head; i < drawn.length - tail; i++) drawn[i].node.remove();
   const added = [];
   const frag = d.createDocumentFragment();
-  for (let i = head; i < keys.length - tail; i++) {
-    const rec = { key: keys[i], num: nums[i], node: lineNode(d, lines[i], keys[i][0] === 'H') };
+  for (let i = head; i < lines.length - tail; i++) {
+    const rec = { body: lines[i].slice(nums[i].length), num: nums[i], hl: hl(i), node: lineNode(d, lines[i], hl(i)) };
     frag.append(rec.node);
     added.push(rec);
   }
   panel.insertBefore(frag, before);
-  drawn = [...drawn.slice(0, head), ...added, ...drawn.slice(drawn.length - tail)];
+  if (added.length === drawn.length - tail - head) {
+    // as many lines as before: replace the changed records in place
+    for (let k = 0; k < added.length; k++) drawn[head + k] = added[k];
+  } else drawn = [...drawn.slice(0, head), ...added, ...drawn.slice(drawn.length - tail)];
   for (let i = 0; i < head; i++) renumber(drawn[i], lines[i], nums[i]);
-  for (let i = keys.length - tail; i < keys.length; i++) renumber(drawn[i], lines[i], nums[i]);
+  for (let i = lines.length - tail; i < lines.length; i++) renumber(drawn[i], lines[i], nums[i]);
 }
 
 /** The text the panel shows, one line per line element. */
@@ -210,6 +215,13 @@ function scrollToLine(panel, line, context) {
 const panelOf = () => globalThis.document?.getElementById('asm-output') ?? null;
 const currentText = () => state.displayText || state.plainText;
 
+/** The lines of `text`; those of the shown listing are split once per listing. */
+let split = { text: null, lines: [] };
+function linesOf(text) {
+  if (split.text !== text) split = { text, lines: text.split('\n') };
+  return split.lines;
+}
+
 // ---------------------------------------------------------------- interfaces
 
 /** Rebuilds the listing, its index, the highlight, the monitor, the disassembly and the memory map. */
@@ -221,18 +233,21 @@ export function renderAsmOutput() {
   if (!doc.program.length) {
     state.plainText = emptyListingText(layout.origin.text);
     state.displayText = withAsmLineNumbers(state.plainText);
-    if (panel) drawLines(panel, state.displayText.split('\n'));
+    if (panel) drawLines(panel, linesOf(state.displayText));
     call('renderMonitorAndDisasm');
     return;
   }
   const { plainText, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() });
   state.plainText = plainText;
   state.ranges = ranges;
-  state.displayText = withAsmLineNumbers(plainText);
+  // the panel draws the numbered lines: they are made once, not joined and split again
+  const lines = numberedLines(plainText);
+  state.displayText = lines.join('\n');
+  split = { text: state.displayText, lines };
   const range = doc.selectedBlockId ? ranges.get(doc.selectedBlockId) : null;
   if (panel) {
     if (range) applyAsmHighlight(doc.selectedBlockId);
-    else drawLines(panel, state.displayText.split('\n'));
+    else drawLines(panel, linesOf(state.displayText));
   }
   call('renderMonitorAndDisasm');
   renderMemoryMap(getMemoryUsage(layout));
@@ -244,7 +259,7 @@ export function applyAsmHighlight(blockId) {
   const text = currentText();
   const panel = panelOf();
   if (!range || !text || !panel) return;
-  drawLines(panel, text.split('\n'), range.firstLine, range.lastLine);
+  drawLines(panel, linesOf(text), range.firstLine, range.lastLine);
   scrollToLine(panel, range.firstLine, 3);
 }
 
@@ -253,7 +268,7 @@ export function scrollAsmOutputToLine(targetLine) {
   const text = state.displayText;
   const panel = panelOf();
   if (!targetLine || !text || !panel) return;
-  drawLines(panel, text.split('\n'), targetLine - 1, targetLine - 1);
+  drawLines(panel, linesOf(text), targetLine - 1, targetLine - 1);
   scrollToLine(panel, targetLine, 3);
 }
 

@@ -308,7 +308,14 @@ export async function copyDisasmSourceToClipboard(forExpert = false, element = n
 // ---------------------------------------------------------------- view tabs
 
 export const OUTPUT_MODES = ['asm', 'monitor', 'both', 'disasm', 'toolkit'];
-const tabs = () => [...(globalThis.document?.querySelectorAll('.view-mode-tab') ?? [])];
+// the tabs are the page's own markup: found once per page, not by a search of
+// the whole page at every keystroke
+let tabsFound = { doc: null, list: [] };
+const tabs = () => {
+  const d = globalThis.document;
+  if (tabsFound.doc !== d || !tabsFound.list[0]?.isConnected) tabsFound = { doc: d, list: [...(d?.querySelectorAll('.view-mode-tab') ?? [])] };
+  return tabsFound.list;
+};
 
 export function getSelectedOutputMode() {
   return tabs().find((tab) => tab.classList.contains('active'))?.dataset.mode || 'asm';

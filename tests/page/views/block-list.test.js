@@ -305,3 +305,75 @@ describe('memory map and plain text', () => {
     assert.ok(tips.includes(`TEXT "${evil}" -> screen (0, 0)`), tips.join('\n'));
   });
 });
+
+describe('long lists', () => {
+  // the page's observer of cards near the view, reported by hand
+  class NearWatcher {
+    static last = null;
+    constructor(report) {
+      this.report = report;
+      this.seen = new Set();
+      NearWatcher.last = this;
+    }
+    observe(el) { this.seen.add(el); }
+    disconnect() { this.seen.clear(); }
+    near(...cards) { this.report(cards.map((target) => ({ target, isIntersecting: true }))); }
+  }
+  beforeEach(() => { globalThis.IntersectionObserver = NearWatcher; });
+  afterEach(() => { delete globalThis.IntersectionObserver; });
+
+  const ldas = (n) => Array.from({ length: n }, (_, i) => B.ins('LDA', 'immediate', (i & 255).toString(16)));
+
+  test('a card far from view is a bare box until it comes near; its edits and a render meanwhile do not fail', () => {
+    const blocks = [B.org('0801'), ...ldas(159)];
+    setProgram(blocks);
+    renderProgram();
+    const far = blocks[80];
+    assert.ok(card(blocks[5]).querySelector('.block-operand'));
+    assert.equal(card(far).children.length, 0);
+    assert.equal(card(far).dataset.index, '80');
+
+    // an edit while it is far is stored and checked; its card gets the texts when it is filled
+    far.rawOperand = '1FF';
+    assert.doesNotThrow(() => renderBlockPreview(80));
+    assert.notEqual(far.validationError, '');
+    // a long list is watched by its runs of cards
+    const run = card(far).parentElement;
+    assert.ok(run.classList.contains('card-run') && NearWatcher.last.seen.has(run) && !NearWatcher.last.seen.has(card(far)));
+    NearWatcher.last.near(run);
+    assert.equal(card(far).querySelector('.block-operand').value, '1FF');
+    assert.equal(card(far).querySelector('.block-description').textContent.includes(far.validationError), true);
+    assert.equal(card(far).hasAttribute('data-pending'), false);
+
+    // the next render builds the cards around the ones reported near; a stale card is left bare
+    renderProgram();
+    assert.ok(card(far).querySelector('.block-operand'));
+    // and so does a second render before the watcher has reported on the new cards
+    renderProgram();
+    assert.ok(card(far).querySelector('.block-operand'));
+    const stale = card(blocks[140]);
+    assert.equal(stale.children.length, 0);
+    blocks.splice(140, 1);
+    NearWatcher.last.near(stale.parentElement);
+    assert.equal(stale.children.length, 0);
+  });
+
+  test('a long list keeps program order in runs of cards, with region wrappers between the runs', () => {
+    const blocks = [B.org('0801'), ...ldas(100), region('mid'), ...ldas(30), endRegion(), ...ldas(100)];
+    setProgram(blocks);
+    renderProgram();
+    const list = $('#program-list');
+    const shown = $$('.asm-block').map((e) => Number(e.dataset.index));
+    assert.deepEqual(shown, blocks.map((_, i) => i));
+    for (const run of $$('.card-run')) {
+      assert.ok(run.children.length >= 1 && run.children.length <= 12);
+      assert.ok([...run.children].every((c) => c.classList.contains('asm-block')));
+    }
+    assert.deepEqual([...new Set([...list.children].map((e) => e.className))], ['card-run', 'region-wrapper']);
+    const wrapper = $('.region-wrapper');
+    assert.equal(wrapper.previousElementSibling.lastElementChild, card(blocks[101]));
+    // the ENDREGION stands after the wrapper, as in a short list
+    assert.deepEqual([...wrapper.querySelectorAll('.asm-block')].map((e) => Number(e.dataset.index)), blocks.slice(102, 132).map((_, i) => 102 + i));
+    assert.equal(wrapper.nextElementSibling.firstElementChild, card(blocks[132]));
+  });
+});
