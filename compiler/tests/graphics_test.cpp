@@ -1,6 +1,7 @@
 // Graphics modes and drawing, run in the test machine: VIC registers, the bank, the memory the
 // mode statements fill and clear, and the pixels the drawing statements set.
 #include <algorithm>
+#include <functional>
 
 #include "test_support.hpp"
 
@@ -183,6 +184,109 @@ TEST(DrawMem, CopiesRowsOfWidthBytesAtTheStride) {
         for (unsigned a = 0x2000; a < 0x4000; ++a)
             ASSERT_EQ(r.ram[a], expected[a]) << "at $" << std::hex << a;
     }
+}
+
+// Reference pictures: the pixels each test program should leave.
+c64sim::Picture picture(int width, int height, const std::function<int(int, int)>& pixel) {
+    c64sim::Picture p{width, height, std::vector<uint8_t>(size_t(width) * size_t(height))};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.pixels[size_t(y) * size_t(width) + size_t(x)] = static_cast<uint8_t>(pixel(x, y));
+    return p;
+}
+
+// Every 7th pixel of each row, shifted by y % 7: every byte and bit position of the bitmap is
+// drawn somewhere, and the x of up to 321 (a computed word) runs off the right edge.
+const std::string kHiresPattern =
+    "var x: word = 0\nvar y = 0\nfor y = 0 to 199\nfor x = 0 to 319 step 7\n"
+    "plot x + y mod 7, y\nnext\nnext\n";
+int hires_pattern(int x, int y) {
+    return (x - y % 7) % 7 == 0 && x >= y % 7;
+}
+
+TEST(Plot, SetsClearsAndInvertsExactlyItsPixel) {
+    const std::string xor_again =
+        "for y = 0 to 199\nfor x = 0 to 319 step 7\nplot xor x + y mod "
+        "7, y\nnext\nnext\n";
+    const std::string erase_pattern =
+        "var x: word = 0\nvar y = 0\nfor y = 0 to 199\nfor x = 0 to 319 step 7\nplot erase x + "
+        "y mod 7, y\nnext\nnext\n";
+    struct Case {
+        const char* name;
+        std::string source;
+        uint16_t base;
+        std::function<int(int, int)> model;
+    };
+    const Case cases[] = {
+        {"plot", kHiresPattern, 0x2000, hires_pattern},
+        {"plot into the second buffer", "graphics on double\n" + kHiresPattern, 0x6000,
+         hires_pattern},
+        {"plot xor clears a set pixel", kHiresPattern + xor_again, 0x2000,
+         [](int, int) { return 0; }},
+        {"plot xor twice restores",
+         kHiresPattern + "var k = 0\nfor k = 0 to 1\n" + xor_again + "next\n", 0x2000,
+         hires_pattern},
+        {"plot erase clears only its pixels", "fill 8192, 8000, 255\n" + erase_pattern, 0x2000,
+         [](int x, int y) { return !hires_pattern(x, y); }},
+        {"plot erase of every other pixel",
+         "fill 8192, 8000, 255\n" + kHiresPattern +
+             "for y = 0 to 199\nfor x = 1 to 319 step "
+             "7\nplot erase x + y mod 7, y\nnext\nnext\n",
+         0x2000, [](int x, int y) { return !(x >= 1 + y % 7 && (x - 1 - y % 7) % 7 == 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Runs runs = run_guarded(c.source);
+        for (const c64sim::Result* r : {&runs.plain, &runs.hostile})
+            EXPECT_EQ(
+                c64sim::pictureDiff(picture(320, 200, c.model), c64sim::hiresPicture(*r, c.base)),
+                "");
+    }
+}
+
+TEST(Plot, DrawsNothingOffTheScreen) {
+    // Only zero page, the stack and the bitmap may be written: nothing of these lands there.
+    const Runs runs = run_guarded(
+        "var x: word = 320\nplot x, 0\nplot 0, 200\nplot 319, 255\nplot 65535, 0\n"
+        "plot xor 512, 10\nplot erase 320, 199\nmplot 160, 0, 3\nmplot 0, 200, 3\n"
+        "plot4 80, 0\nplot4 0, 50\nplot4 erase 255, 255\n",
+        {{0x0000, 0x01FF}});
+    EXPECT_EQ(runs.plain.exit, c64sim::Exit::Returned);
+}
+
+TEST(Plot4, SetsAndClearsBlockPixels) {
+    const std::string pattern =
+        "graphics on block\ngcls\nvar x = 0\nvar y = 0\nfor y = 0 to 49\nfor x = 0 to 79 step "
+        "3\nplot4 x + y mod 3, y\n"
+        "next\nnext\n";
+    auto model = [](int x, int y) { return x >= y % 3 && (x - y % 3) % 3 == 0; };
+    Runs runs = run_guarded(pattern);
+    EXPECT_EQ(c64sim::pictureDiff(picture(80, 50, model), c64sim::blockPicture(runs.plain, 0x400)),
+              "");
+    EXPECT_EQ(
+        c64sim::pictureDiff(picture(80, 50, model), c64sim::blockPicture(runs.hostile, 0x400)), "");
+    runs = run_guarded(pattern + "plot4 erase 0, 0\nplot4 erase 79, 49\nplot4 erase 1, 1\n");
+    EXPECT_EQ(c64sim::pictureDiff(picture(80, 50,
+                                          [&](int x, int y) {
+                                              const bool erased = (x == 0 && y == 0) ||
+                                                                  (x == 79 && y == 49) ||
+                                                                  (x == 1 && y == 1);
+                                              return model(x, y) && !erased;
+                                          }),
+                                  c64sim::blockPicture(runs.plain, 0x400)),
+              "");
+}
+
+TEST(Mplot, WritesTheColourPairOfEveryPixel) {
+    // Every 5th pixel, shifted by y % 5, in colour y (its low two bits; 4-7 wrap to 0-3).
+    const Runs runs = run_guarded(
+        "fill 8192, 8000, 255\nvar x = 0\nvar y = 0\nfor y = 0 to 199\n"
+        "for x = 0 to 159 step 5\nmplot x + y mod 5, y, y + 4\nnext\nnext\n");
+    auto model = [](int x, int y) { return x >= y % 5 && (x - y % 5) % 5 == 0 ? y & 3 : 3; };
+    for (const c64sim::Result* r : {&runs.plain, &runs.hostile})
+        EXPECT_EQ(
+            c64sim::pictureDiff(picture(160, 200, model), c64sim::multicolorPicture(*r, 0x2000)),
+            "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "codegen/c64.hpp"
 #include "codegen/codegen.hpp"
+#include "codegen/graphics.hpp"
 
 namespace orvane::codegen {
 
@@ -350,11 +351,44 @@ void Codegen::place_routines() {
     auto missing = [&](Routine r) {
         if (!calls(r).empty()) add_message(fmt(msg::kNotAvailableYet, routine_label(r)));
     };
+    // The pixel routines, also when only the drawing routines built on them are called.
+    auto used = [&](std::initializer_list<Routine> callers) {
+        return std::any_of(callers.begin(), callers.end(),
+                           [&](Routine r) { return !calls(r).empty(); });
+    };
+    auto place_pixel = [&](Routine r, bool needed) {
+        if (!needed) return;
+        const std::uint16_t address = here();
+        symbols.push_back({routine_label(r), code.size()});
+        emit_plot_routine(*this, r);
+        for (std::size_t at : calls(r)) patch_abs(at, address);
+    };
     for (Routine r : {Routine::Plot, Routine::Line, Routine::Circle, Routine::PlotErase,
                       Routine::PlotXor, Routine::LineErase, Routine::LineXor, Routine::Plot4,
                       Routine::Circle4, Routine::Plot4Erase, Routine::Paint, Routine::Rect,
                       Routine::RectErase, Routine::RectXor}) {
-        missing(r);
+        switch (r) {
+            case Routine::Plot:
+                place_pixel(r, slots.plot_zp && used({Routine::Plot, Routine::Line, Routine::Circle,
+                                                      Routine::Rect, Routine::Paint}));
+                break;
+            case Routine::PlotErase:
+                place_pixel(r, slots.plot_zp && used({Routine::PlotErase, Routine::LineErase,
+                                                      Routine::RectErase}));
+                break;
+            case Routine::PlotXor:
+                place_pixel(r, slots.plot_zp &&
+                                   used({Routine::PlotXor, Routine::LineXor, Routine::RectXor}));
+                break;
+            case Routine::Plot4:
+                place_pixel(r, used({Routine::Plot4, Routine::Circle4}));
+                break;
+            case Routine::Plot4Erase:
+                place_pixel(r, used({Routine::Plot4Erase}));
+                break;
+            default:
+                missing(r);
+        }
     }
     if (!data_table.empty()) {
         const std::uint16_t addr = here();
@@ -374,7 +408,7 @@ void Codegen::place_routines() {
     }
     place_routine(Routine::Hex, &Codegen::emit_print_hex_routine);
     place_routine(Routine::Bin, &Codegen::emit_print_bin_routine);
-    missing(Routine::Mplot);
+    place_pixel(Routine::Mplot, slots.mplot_zp && used({Routine::Mplot}));
     if (slots.strn_zp && slots.strn_tmp_zp)
         place_routine(Routine::StrN, &Codegen::emit_str_string_routine);
     missing(Routine::Mouse);

@@ -119,11 +119,9 @@ struct ControlStatements : NotCompiledYet<st::Irq, st::IrqExit, st::Nmi, st::Nmi
 
 // Graphics modes, the display switch, the page flip, the bitmap clear and drawmem
 // (graphics.cpp).
-struct GraphicsStatements
-    : NotCompiledYet<st::Plot, st::PlotErase, st::PlotXor, st::Plot4, st::Plot4Erase, st::Mplot,
-                     st::Line, st::LineErase, st::LineXor, st::Rect, st::RectErase, st::RectXor,
-                     st::Circle, st::Circle4, st::Paint, st::KoalaLoad, st::KoalaShow,
-                     st::KoalaHide> {
+struct GraphicsStatements : NotCompiledYet<st::Line, st::LineErase, st::LineXor, st::Rect,
+                                           st::RectErase, st::RectXor, st::Circle, st::Circle4,
+                                           st::Paint, st::KoalaLoad, st::KoalaShow, st::KoalaHide> {
     using NotCompiledYet::NotCompiledYet;
     using NotCompiledYet::operator();
     void operator()(const st::Graphics& s) const;
@@ -131,6 +129,13 @@ struct GraphicsStatements
     void operator()(const st::Flip&) const;
     void operator()(const st::Gcls&) const;
     void operator()(const st::DrawMem& s) const;
+    // Pixels: each statement stores its arguments and calls its routine.
+    void operator()(const st::Plot& s) const;
+    void operator()(const st::PlotErase& s) const;
+    void operator()(const st::PlotXor& s) const;
+    void operator()(const st::Plot4& s) const;
+    void operator()(const st::Plot4Erase& s) const;
+    void operator()(const st::Mplot& s) const;
 };
 
 using SpriteStatements = NotCompiledYet<st::Sprite, st::SpriteOn, st::SpriteOff, st::SpriteColor,

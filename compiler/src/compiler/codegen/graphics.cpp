@@ -278,4 +278,54 @@ void GraphicsStatements::operator()(const st::DrawMem& s) const {
     g.branch(BNE, row);
 }
 
+namespace {
+
+// y into P+2, then x into P, P+1 (y first), and the call. An x that can be a word is taken
+// with 16 bits, computed ones included.
+void plot_call(Codegen& g, const Expr& x, const Expr& y, Routine routine) {
+    if (!g.slots.plot_zp) return;  // zero page was full: that has its message
+    const std::uint8_t p = *g.slots.plot_zp;
+    g.emit_store_expr_u8(y, next(p, 2));
+    g.emit_store_expr_u16(x, p);
+    g.call_routine(routine);
+}
+
+// x into Y (and A), y into X, and the call.
+void block_plot_call(Codegen& g, const Expr& x, const Expr& y, Routine routine) {
+    g.eval_expr(x);
+    g.ins(op("PHA", Mode::Imp));
+    g.eval_expr(y);
+    g.ins(TAX);
+    g.ins(op("PLA", Mode::Imp));
+    g.ins(TAY);
+    g.call_routine(routine);
+}
+
+}  // namespace
+
+void GraphicsStatements::operator()(const st::Plot& s) const {
+    plot_call(g, s.x, s.y, Routine::Plot);
+}
+void GraphicsStatements::operator()(const st::PlotErase& s) const {
+    plot_call(g, s.x, s.y, Routine::PlotErase);
+}
+void GraphicsStatements::operator()(const st::PlotXor& s) const {
+    plot_call(g, s.x, s.y, Routine::PlotXor);
+}
+void GraphicsStatements::operator()(const st::Plot4& s) const {
+    block_plot_call(g, s.x, s.y, Routine::Plot4);
+}
+void GraphicsStatements::operator()(const st::Plot4Erase& s) const {
+    block_plot_call(g, s.x, s.y, Routine::Plot4Erase);
+}
+
+void GraphicsStatements::operator()(const st::Mplot& s) const {
+    if (!g.slots.mplot_zp) return;  // zero page was full: that has its message
+    const std::uint8_t m = *g.slots.mplot_zp;
+    g.emit_store_expr_u8(s.x, m);
+    g.emit_store_expr_u8(s.y, next(m));
+    g.emit_store_expr_u8(s.color, next(m, 2));
+    g.call_routine(Routine::Mplot);
+}
+
 }  // namespace orvane::codegen

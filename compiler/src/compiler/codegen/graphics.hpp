@@ -18,5 +18,8 @@ void emit_gcls(Codegen& g);
 void emit_fill_pages(Codegen& g, std::uint8_t first, std::uint8_t pages, std::uint8_t value);
 // ADC of the draw base slot, or of the constant $20 when the program has no slot.
 void emit_adc_bmp_base(Codegen& g);
+// The body of a pixel routine: the hires plot, erase and xor, the block plot and erase, the
+// multicolour plot (runtime/plot_routines.cpp).
+void emit_plot_routine(Codegen& g, Routine routine);
 
 }  // namespace orvane::codegen
