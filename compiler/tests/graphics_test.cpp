@@ -2,6 +2,7 @@
 // mode statements fill and clear, and the pixels the drawing statements set.
 #include <algorithm>
 #include <functional>
+#include <regex>
 
 #include "test_support.hpp"
 
@@ -241,6 +242,27 @@ TEST(Plot, SetsClearsAndInvertsExactlyItsPixel) {
             EXPECT_EQ(
                 c64sim::pictureDiff(picture(320, 200, c.model), c64sim::hiresPicture(*r, c.base)),
                 "");
+    }
+}
+
+TEST(Plot, StatementsStoreTheirArgumentsInOrderAndCall) {
+    struct Case {
+        const char* source;
+        const char* bytes;  // regular expression over the code bytes
+    };
+    const Case cases[] = {
+        // y first, then x with both bytes, then the call.
+        {"plot 300, 100", "A9 64 85 (..) A9 2C 85 (..) A9 01 85 .. 20 .. .."},
+        // x in Y and A, y in X at the call.
+        {"plot4 5, 7", "A9 05 48 A9 07 AA 68 A8 20 .. .."},
+        {"mplot 1, 2, 7", "A9 01 85 .. A9 02 85 .. A9 07 85 .. 20 .. .."},
+    };
+    for (const Case& c : cases) {
+        const CompileResult r = compile_with_path(c.source, {}, std::nullopt);
+        ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+        EXPECT_TRUE(std::regex_search(bytes_text(r.map.code), std::regex(c.bytes)))
+            << c.source << "\n"
+            << bytes_text(r.map.code);
     }
 }
 
