@@ -155,6 +155,39 @@ TEST(GraphicsModes, BlockGraphicsBuildsItsCharacterSetAndGclsFollowsTheMode) {
     EXPECT_TRUE(all_bytes(off.plain, 0x0400, 0x07FF, 0x10));
 }
 
+TEST(GraphicsModes, AProgramReachingAGraphicsAreaIsReported) {
+    // `values` data bytes put the program's end past the area.
+    auto program = [](const std::string& statement, int values) {
+        std::string source = statement + "\n";
+        for (int i = 0; i < values; i += 100) {
+            source += "data 1";
+            for (int k = 1; k < 100; ++k) source += ", 1";
+            source += "\n";
+        }
+        return source;
+    };
+    struct Case {
+        std::string source;
+        const char* message;  // "" for none
+    };
+    const Case cases[] = {
+        {program("graphics on", 5000), ""},
+        {program("graphics on", 6300), "inside the bitmap ($2000-$3FFF)"},
+        {program("plot 1, 1", 6300), "inside the bitmap ($2000-$3FFF)"},
+        {program("graphics on block", 6300), ""},
+        {program("graphics on block", 8300), "inside the block character set ($2800-$2FFF)"},
+        {program("graphics off", 30000), ""},
+    };
+    for (const Case& c : cases) {
+        const CompileResult r = compile_with_path(c.source, {}, std::nullopt);
+        const std::string all = r.errors.empty() ? "" : r.errors.front();
+        if (*c.message == 0)
+            EXPECT_TRUE(r.errors.empty()) << all;
+        else
+            EXPECT_NE(all.find(c.message), std::string::npos) << all;
+    }
+}
+
 TEST(DrawMem, CopiesRowsOfWidthBytesAtTheStride) {
     struct Case {
         const char* name;

@@ -337,9 +337,42 @@ Bytes Codegen::compile(const Body& program) {
         code.clear();
         spans.clear();
         regions.clear();
-    } else if (end > c64::kBasicRom)
+    } else if (end > c64::kBasicRom) {
         messages_.push_back({std::nullopt, fmt(msg::kCodeIntoBasicRom, end - 1)});
+    } else {
+        check_graphics_layout(program, end);
+    }
     return code;
+}
+
+// The areas the program's graphics statements clear or draw on must not hold the program.
+void Codegen::check_graphics_layout(const Body& program, std::uint32_t end) {
+    bool bitmap =
+        contains<st::Plot, st::PlotErase, st::PlotXor, st::Line, st::LineErase, st::LineXor,
+                 st::Rect, st::RectErase, st::RectXor, st::Circle, st::Paint, st::Mplot>(program);
+    bool block = false, dbuf = false;
+    walk(program, [&](const Stmt& stmt) {
+        const auto* g = stmt.as<st::Graphics>();
+        if (!g || !g->on) return;
+        block = block || g->block;
+        bitmap = bitmap || !g->block;
+        dbuf = dbuf || (g->dbuf && !g->block);
+    });
+    struct Area {
+        bool used;
+        const char* name;
+        std::uint32_t first, last;
+    };
+    const Area areas[] = {{bitmap, "the bitmap", 0x2000, 0x3FFF},
+                          {block && !bitmap, "the block character set", 0x2800, 0x2FFF},
+                          {dbuf, "the second screen", 0x4400, 0x47FF},
+                          {dbuf, "the second bitmap", 0x6000, 0x7FFF}};
+    for (const Area& a : areas) {
+        if (!a.used || origin > a.last || end <= a.first) continue;
+        messages_.push_back(
+            {std::nullopt, fmt(msg::kGraphicsOverProgram, end - 1, a.name, a.first, a.last)});
+        return;
+    }
 }
 
 void Codegen::place_routines() {
