@@ -174,6 +174,9 @@ inline constexpr std::string_view kMoreMessages = "{} more messages not shown";
 inline constexpr std::string_view kKoalaShowNeedsLoad = "koala show requires koala load";
 inline constexpr std::string_view kKoalaWithSid =
     "koala load cannot be combined with load sid in one program";
+inline constexpr std::string_view kGraphicsOverProgram =
+    "the program ends at ${:04X}, inside {} (${:04X}-${:04X}) that its graphics statements clear "
+    "or draw on: that part of the program would be erased at run time";
 inline constexpr std::string_view kKoalaCodeTooLong =
     "koala load requires generated code and helpers to end below $2000 (ended at ${:04X})";
 inline constexpr std::string_view kIncbinOverlaps =

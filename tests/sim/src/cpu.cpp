@@ -181,6 +181,9 @@ void Machine::interrupt(uint16_t vector) {
 void Machine::step() {
     static const std::array<Decoded, 256>& kDecode = decoded();
     const uint16_t opPc = pc_;
+    opPc_ = opPc;
+    if (opt_.watchPc && *opt_.watchPc == opPc && watchHits_.size() < 10'000)
+        watchHits_.push_back({opPc, a_, x_, y_, sp_, p_});
     const uint8_t opcode = read(pc_++);
     const Decoded& d = kDecode[opcode];
 

@@ -324,6 +324,16 @@ void Machine::stop(Exit e, std::string message) {
     message_ = std::move(message);
 }
 
+void Machine::guardFault(uint16_t a) {
+    if (stopped_) return;  // only the first stray write is reported
+    char msg[96];
+    std::snprintf(msg, sizeof msg,
+                  "the instruction at $%04X wrote $%04X, outside the allowed ranges", opPc_, a);
+    guardWrite_ = a;
+    stopPc_ = opPc_;
+    stop(Exit::WriteGuard, msg);
+}
+
 void Machine::hostile(uint16_t addr) {
     auto next = [&] {
         hostileSeed_ = hostileSeed_ * 1103515245u + 12345u;

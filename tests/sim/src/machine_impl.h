@@ -74,6 +74,7 @@ class Machine {
         return 0xFF;
     }
     void write(uint16_t a, uint8_t v) {
+        if (guarded_ && !writable_[a]) return guardFault(a);
         Area ar = area_[a >> 8];
         if (ar == Area::Io) {
             writeIo(a, v);
@@ -156,6 +157,7 @@ class Machine {
     bool findOnDisk(const std::string& pattern, std::string& found) const;
     void kernalError(uint8_t code);
     void stop(Exit e, std::string message);
+    void guardFault(uint16_t a);
 
   public:
     // Set up by runPrg, read by the result.
@@ -171,6 +173,13 @@ class Machine {
     Exit exit_ = Exit::CycleLimit;
     std::string message_;
     uint16_t stopPc_ = 0;
+    uint16_t opPc_ = 0;  // the instruction being run
+
+    // write guard and watched address
+    bool guarded_ = false;
+    std::vector<bool> writable_ = std::vector<bool>(65536, false);
+    std::optional<uint16_t> guardWrite_;
+    std::vector<Registers> watchHits_;
 
     // memory
     std::vector<uint8_t> ram_ = std::vector<uint8_t>(65536, 0);

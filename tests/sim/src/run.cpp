@@ -48,6 +48,9 @@ std::optional<std::string> Machine::powerUp() {
     }
 
     buildRoms();
+    guarded_ = !opt_.allowedWrites.empty();
+    for (const AddressRange& range : opt_.allowedWrites)
+        for (unsigned a = range.first; a <= range.last; ++a) writable_[a] = true;
     reuMem_.assign(size_t(opt_.reuKiB) * 1024, 0);
     disk_ = opt_.disk;
     pending_ = script_.events;
@@ -160,6 +163,9 @@ Result Machine::execute(uint16_t start) {
     r.sidLog = std::move(sidLog_);
     r.transcript = std::move(transcript_);
     r.disk = std::move(disk_);
+    r.guardWrite = guardWrite_;
+    if (guardWrite_) r.guardPc = stopPc_;
+    r.watchHits = std::move(watchHits_);
     if (cart_.plugged) {
         r.cartridgeOn = cart_.enabled;
         r.cartridgeBank = cart_.bank;
@@ -189,6 +195,8 @@ const char* exitName(Exit e) {
             return "load-error";
         case Exit::IdleLoop:
             return "idle-loop";
+        case Exit::WriteGuard:
+            return "write-guard";
     }
     return "unknown";
 }

@@ -313,6 +313,7 @@ class Codegen {
     void gen_stmt_inner(const Stmt& stmt);
     void pre_scan(const Body& program);
     void place_routines();
+    void check_graphics_layout(const Body& program, std::uint32_t end);
     void resolve_refs();
     void place_data();
     void emit_digit_out(std::uint8_t digit, std::uint8_t leading);

@@ -8,6 +8,7 @@
 
 #include "codegen/c64.hpp"
 #include "codegen/codegen.hpp"
+#include "codegen/graphics.hpp"
 
 namespace orvane::codegen {
 
@@ -336,9 +337,42 @@ Bytes Codegen::compile(const Body& program) {
         code.clear();
         spans.clear();
         regions.clear();
-    } else if (end > c64::kBasicRom)
+    } else if (end > c64::kBasicRom) {
         messages_.push_back({std::nullopt, fmt(msg::kCodeIntoBasicRom, end - 1)});
+    } else {
+        check_graphics_layout(program, end);
+    }
     return code;
+}
+
+// The areas the program's graphics statements clear or draw on must not hold the program.
+void Codegen::check_graphics_layout(const Body& program, std::uint32_t end) {
+    bool bitmap =
+        contains<st::Plot, st::PlotErase, st::PlotXor, st::Line, st::LineErase, st::LineXor,
+                 st::Rect, st::RectErase, st::RectXor, st::Circle, st::Paint, st::Mplot>(program);
+    bool block = false, dbuf = false;
+    walk(program, [&](const Stmt& stmt) {
+        const auto* g = stmt.as<st::Graphics>();
+        if (!g || !g->on) return;
+        block = block || g->block;
+        bitmap = bitmap || !g->block;
+        dbuf = dbuf || (g->dbuf && !g->block);
+    });
+    struct Area {
+        bool used;
+        const char* name;
+        std::uint32_t first, last;
+    };
+    const Area areas[] = {{bitmap, "the bitmap", 0x2000, 0x3FFF},
+                          {block && !bitmap, "the block character set", 0x2800, 0x2FFF},
+                          {dbuf, "the second screen", 0x4400, 0x47FF},
+                          {dbuf, "the second bitmap", 0x6000, 0x7FFF}};
+    for (const Area& a : areas) {
+        if (!a.used || origin > a.last || end <= a.first) continue;
+        messages_.push_back(
+            {std::nullopt, fmt(msg::kGraphicsOverProgram, end - 1, a.name, a.first, a.last)});
+        return;
+    }
 }
 
 void Codegen::place_routines() {
@@ -350,11 +384,44 @@ void Codegen::place_routines() {
     auto missing = [&](Routine r) {
         if (!calls(r).empty()) add_message(fmt(msg::kNotAvailableYet, routine_label(r)));
     };
+    // The pixel routines, also when only the drawing routines built on them are called.
+    auto used = [&](std::initializer_list<Routine> callers) {
+        return std::any_of(callers.begin(), callers.end(),
+                           [&](Routine r) { return !calls(r).empty(); });
+    };
+    auto place_pixel = [&](Routine r, bool needed) {
+        if (!needed) return;
+        const std::uint16_t address = here();
+        symbols.push_back({routine_label(r), code.size()});
+        emit_plot_routine(*this, r);
+        for (std::size_t at : calls(r)) patch_abs(at, address);
+    };
     for (Routine r : {Routine::Plot, Routine::Line, Routine::Circle, Routine::PlotErase,
                       Routine::PlotXor, Routine::LineErase, Routine::LineXor, Routine::Plot4,
                       Routine::Circle4, Routine::Plot4Erase, Routine::Paint, Routine::Rect,
                       Routine::RectErase, Routine::RectXor}) {
-        missing(r);
+        switch (r) {
+            case Routine::Plot:
+                place_pixel(r, slots.plot_zp && used({Routine::Plot, Routine::Line, Routine::Circle,
+                                                      Routine::Rect, Routine::Paint}));
+                break;
+            case Routine::PlotErase:
+                place_pixel(r, slots.plot_zp && used({Routine::PlotErase, Routine::LineErase,
+                                                      Routine::RectErase}));
+                break;
+            case Routine::PlotXor:
+                place_pixel(r, slots.plot_zp &&
+                                   used({Routine::PlotXor, Routine::LineXor, Routine::RectXor}));
+                break;
+            case Routine::Plot4:
+                place_pixel(r, used({Routine::Plot4, Routine::Circle4}));
+                break;
+            case Routine::Plot4Erase:
+                place_pixel(r, used({Routine::Plot4Erase}));
+                break;
+            default:
+                missing(r);
+        }
     }
     if (!data_table.empty()) {
         const std::uint16_t addr = here();
@@ -374,7 +441,7 @@ void Codegen::place_routines() {
     }
     place_routine(Routine::Hex, &Codegen::emit_print_hex_routine);
     place_routine(Routine::Bin, &Codegen::emit_print_bin_routine);
-    missing(Routine::Mplot);
+    place_pixel(Routine::Mplot, slots.mplot_zp && used({Routine::Mplot}));
     if (slots.strn_zp && slots.strn_tmp_zp)
         place_routine(Routine::StrN, &Codegen::emit_str_string_routine);
     missing(Routine::Mouse);

@@ -35,9 +35,8 @@ struct NotCompiledYet : FamilyBase {
 
 // Declarations, assignments, memory writes, placed data and inline machine code (variables.cpp
 // for the variables, memory.cpp for the rest).
-struct MemoryStatements : NotCompiledYet<st::DrawMem> {
-    using NotCompiledYet::NotCompiledYet;
-    using NotCompiledYet::operator();
+struct MemoryStatements : FamilyBase {
+    using FamilyBase::FamilyBase;
     void operator()(const st::VarDecl& s) const;
     void operator()(const st::Assign& s) const;
     void operator()(const st::ArraySet& s) const;
@@ -61,7 +60,7 @@ struct MemoryStatements : NotCompiledYet<st::DrawMem> {
 
 // Printing, the cursor, colours, the text screen and its scrolling (text.cpp), keyboard input
 // (keyboard.cpp).
-struct TextStatements : NotCompiledYet<st::Display, st::Badlines> {
+struct TextStatements : NotCompiledYet<st::Badlines> {
     using NotCompiledYet::NotCompiledYet;
     using NotCompiledYet::operator();
     // Through the KERNAL: printing, the cursor, the screen clear, colours, the character case.
@@ -118,11 +117,26 @@ struct ControlStatements : NotCompiledYet<st::Irq, st::IrqExit, st::Nmi, st::Nmi
     void operator()(const st::Sys& s) const;
 };
 
-using GraphicsStatements =
-    NotCompiledYet<st::Graphics, st::Flip, st::Gcls, st::Plot, st::PlotErase, st::PlotXor,
-                   st::Plot4, st::Plot4Erase, st::Mplot, st::Line, st::LineErase, st::LineXor,
-                   st::Rect, st::RectErase, st::RectXor, st::Circle, st::Circle4, st::Paint,
-                   st::KoalaLoad, st::KoalaShow, st::KoalaHide>;
+// Graphics modes, the display switch, the page flip, the bitmap clear and drawmem
+// (graphics.cpp).
+struct GraphicsStatements : NotCompiledYet<st::Line, st::LineErase, st::LineXor, st::Rect,
+                                           st::RectErase, st::RectXor, st::Circle, st::Circle4,
+                                           st::Paint, st::KoalaLoad, st::KoalaShow, st::KoalaHide> {
+    using NotCompiledYet::NotCompiledYet;
+    using NotCompiledYet::operator();
+    void operator()(const st::Graphics& s) const;
+    void operator()(const st::Display& s) const;
+    void operator()(const st::Flip&) const;
+    void operator()(const st::Gcls&) const;
+    void operator()(const st::DrawMem& s) const;
+    // Pixels: each statement stores its arguments and calls its routine.
+    void operator()(const st::Plot& s) const;
+    void operator()(const st::PlotErase& s) const;
+    void operator()(const st::PlotXor& s) const;
+    void operator()(const st::Plot4& s) const;
+    void operator()(const st::Plot4Erase& s) const;
+    void operator()(const st::Mplot& s) const;
+};
 
 using SpriteStatements = NotCompiledYet<st::Sprite, st::SpriteOn, st::SpriteOff, st::SpriteColor,
                                         st::SpriteMulticolor, st::SpriteExpandX, st::SpriteExpandY,
@@ -167,7 +181,7 @@ struct FamilyVisitor : Families... {
 using StatementFamilies = FamilyVisitor<MemoryStatements,           // memory.cpp
                                         TextStatements,             // text.cpp
                                         ControlStatements,          // control.cpp
-                                        GraphicsStatements,         // not compiled yet
+                                        GraphicsStatements,         // graphics.cpp
                                         SpriteStatements,           // not compiled yet
                                         SoundStatements,            // only load sid, here
                                         FileStatements,             // not compiled yet

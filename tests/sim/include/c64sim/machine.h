@@ -57,10 +57,11 @@ enum class Exit {
     Reset,           // jumped to the reset routine
     LoadError,       // the PRG could not be started (too short, no SYS line, ...)
     IdleLoop,        // a cartridge program sits in a JMP to itself (Options::stopAtIdleLoop)
+    WriteGuard,      // wrote outside Options::allowedWrites (Result::guardWrite says where)
 };
 
 // Stable lower-case names used in JSON: "returned", "basic-ready", "brk", "illegal-opcode",
-// "cycle-limit", "unsupported-rom", "reset", "load-error", "idle-loop".
+// "cycle-limit", "unsupported-rom", "reset", "load-error", "idle-loop", "write-guard".
 const char* exitName(Exit e);
 
 // Joystick bits as the program reads them inverted in $DC00/$DC01.
@@ -98,6 +99,17 @@ struct Script {
     std::vector<Event> events;
 };
 
+// An inclusive address range.
+struct AddressRange {
+    uint16_t first = 0, last = 0;
+};
+
+// The registers when the CPU reached a watched address (before that instruction ran).
+struct Registers {
+    uint16_t pc = 0;
+    uint8_t a = 0, x = 0, y = 0, sp = 0, p = 0;
+};
+
 struct Options {
     uint64_t maxCycles = 20'000'000;
     // Start here instead of at the SYS address of the BASIC line (needed when the program
@@ -115,6 +127,12 @@ struct Options {
     // End the run at a JMP to its own address: how a program without a caller (a cartridge)
     // comes to rest. runCartridge always sets it.
     bool stopAtIdleLoop = false;
+    // The write guard: when not empty, a CPU write outside these ranges (the stack and zero page
+    // included, so list them) ends the run as Exit::WriteGuard before the byte is stored.
+    std::vector<AddressRange> allowedWrites;
+    // Record the registers each time the CPU is about to run the instruction at this address
+    // (Result::watchHits, the first 10,000 arrivals).
+    std::optional<uint16_t> watchPc;
 };
 
 struct SidWrite {
@@ -144,6 +162,9 @@ struct Result {
     // After runCartridge: whether the cartridge was still switched on, and its bank.
     std::optional<bool> cartridgeOn;
     uint8_t cartridgeBank = 0;
+    // After Exit::WriteGuard: the address written and the instruction that wrote it.
+    std::optional<uint16_t> guardWrite, guardPc;
+    std::vector<Registers> watchHits;
 
     // Screen memory as the VIC sees it ($DD00 bank and $D018), 1000 screen codes.
     std::vector<uint8_t> screenCodes() const;
@@ -173,6 +194,30 @@ Result runCartridge(std::span<const uint8_t> crt, Options options = {}, const Sc
 // "HOME", and the punctuation keys "+", "-", "£", "@", "*", "^", ":", ";", "=", ",", ".",
 // "/", "<-".
 std::vector<std::string> keyNames();
+
+// Pixels read from RAM, one byte per pixel, row by row. With no base given, the picture is
+// found as the VIC shows it: the bank from $DD00, the bitmap ($D018 bit 3) or the screen
+// ($D018 bits 4-7) inside it.
+// - hires: 320 x 200, 0 or 1 (bit 7 of a bitmap byte is its leftmost pixel);
+// - multicolour: 160 x 200, the bit pair 0-3 (bits 7-6 are the leftmost pixel);
+// - block: 80 x 50 quadrants of the 40 x 25 screen codes (bit 3 top left, 2 top right, 1 bottom
+//   left, 0 bottom right; codes 16-255 show nothing).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+Picture hiresPicture(const Result& r, std::optional<uint16_t> base = {});
+Picture multicolorPicture(const Result& r, std::optional<uint16_t> base = {});
+Picture blockPicture(const Result& r, std::optional<uint16_t> screen = {});
+// Where the VIC reads the bitmap and the screen after the run.
+uint16_t vicBitmapBase(const Result& r);
+uint16_t vicScreenBase(const Result& r);
+
+// "" when the pictures are equal; otherwise the number of differing pixels, the first one, and
+// a drawing of the pixels around it: '#' set in both, '.' clear in both, 'm' expected but
+// missing, 'x' drawn but not expected (multicolour pairs show as "expected/actual" digits).
+std::string pictureDiff(const Picture& expected, const Picture& actual);
 
 // Screen code to the text screenLine shows for it (UTF-8: "£", "↑", "←" included).
 std::string screenCodeToText(uint8_t code, bool lowerCase);

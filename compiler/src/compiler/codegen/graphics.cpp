@@ -1,0 +1,331 @@
+// Graphics modes: hires, multicolour, block and double-buffered bitmaps, the page flip, the
+// bitmap clear, the display switch and the rectangular block copy of drawmem.
+#include "codegen/graphics.hpp"
+
+#include "codegen/c64.hpp"
+#include "codegen/expr_kinds.hpp"
+#include "codegen/families.hpp"
+
+namespace orvane::codegen {
+
+namespace {
+
+constexpr std::uint8_t LDX_IMM = op("LDX", Mode::Imm), STA_ABSX = op("STA", Mode::AbsX),
+                       STA_INDY = op("STA", Mode::IndY), ORA_IMM = op("ORA", Mode::Imm),
+                       CPY_ZP = op("CPY", Mode::Zp), INX = op("INX", Mode::Imp),
+                       DEX = op("DEX", Mode::Imp);
+
+constexpr std::uint16_t kVicMemory = 0xD018, kCia2PortA = 0xDD00, kBlockCharset = 0x2800;
+
+// $D011 = ($D011 AND keep) OR set. Bit 7 is always cleared: what $D011 reads there is the
+// live raster line's bit 8, and storing it back would move the raster interrupt line.
+void control1(Codegen& g, std::uint8_t keep, std::optional<std::uint8_t> set = std::nullopt) {
+    g.ins16(LDA_ABS, c64::kVicControl1);
+    g.ins(AND_IMM, keep & 0x7F);
+    if (set) g.ins(ORA_IMM, *set);
+    g.ins16(STA_ABS, c64::kVicControl1);
+}
+
+void blank(Codegen& g) {
+    control1(g, 0xEF);
+}
+
+void store(Codegen& g, std::uint8_t value, std::uint16_t addr) {
+    g.ins(LDA_IMM, value);
+    g.ins16(STA_ABS, addr);
+}
+
+void store_zp(Codegen& g, std::uint8_t value, std::optional<std::uint8_t> slot) {
+    if (!slot) return;
+    g.ins(LDA_IMM, value);
+    g.ins(STA_ZP, *slot);
+}
+
+// $D016: multicolour off (or on), and with `wide` the 40-column bit set.
+void control2(Codegen& g, bool multi, bool wide) {
+    g.ins16(LDA_ABS, c64::kVicControl2);
+    g.ins(multi ? ORA_IMM : AND_IMM, multi ? 0x10 : 0xEF);
+    if (wide) g.ins(ORA_IMM, 0x08);
+    g.ins16(STA_ABS, c64::kVicControl2);
+}
+
+// CIA 2 port A bits 1-0: %11 shows bank 0, %10 bank 1.
+void bank(Codegen& g, std::uint8_t bits) {
+    g.ins16(LDA_ABS, kCia2PortA);
+    g.ins(AND_IMM, 0xFC);
+    g.ins(ORA_IMM, bits);
+    g.ins16(STA_ABS, kCia2PortA);
+}
+
+// n pages at the pointer p (low byte already 0) set to A: the loop of the fills and clears.
+void page_loop(Codegen& g, std::uint8_t p, std::uint8_t n) {
+    const int page = g.new_label(), in_page = g.new_label();
+    g.bind(page);
+    g.ins(LDY_IMM, 0);
+    g.bind(in_page);
+    g.ins(STA_INDY, p);
+    g.ins(INY);
+    g.branch(BNE, in_page);
+    g.ins(INC_ZP, next(p));
+    g.ins(DEC_ZP, n);
+    g.branch(BNE, page);
+}
+
+// Pages from the page in the slot (or the constant) set to value.
+void fill_from(Codegen& g, std::optional<std::uint8_t> slot, std::uint8_t page, std::uint8_t pages,
+               std::uint8_t value) {
+    const std::uint8_t p = g.temp(2), n = g.temp();
+    g.ins(LDA_IMM, 0);
+    g.ins(STA_ZP, p);
+    if (slot)
+        g.ins(LDA_ZP, *slot);
+    else
+        g.ins(LDA_IMM, page);
+    g.ins(STA_ZP, next(p));
+    g.ins(LDA_IMM, pages);
+    g.ins(STA_ZP, n);
+    g.ins(LDA_IMM, value);
+    page_loop(g, p, n);
+}
+
+// Character c of the block set: four quadrants of 4 x 4 pixels, bit 3 top left, 2 top right,
+// 1 bottom left, 0 bottom right.
+std::uint8_t block_char_row(int c, int row) {
+    const int top = row < 4;
+    const int left_bit = top ? 3 : 1, right_bit = top ? 2 : 0;
+    return static_cast<std::uint8_t>(((c >> left_bit) & 1 ? 0xF0 : 0) |
+                                     ((c >> right_bit) & 1 ? 0x0F : 0));
+}
+
+}  // namespace
+
+void emit_adc_bmp_base(Codegen& g) {
+    if (g.slots.draw_base_zp)
+        g.ins(ADC_ZP, *g.slots.draw_base_zp);
+    else
+        g.ins(ADC_IMM, c64::kBitmap >> 8);
+}
+
+void emit_fill_pages(Codegen& g, std::uint8_t first, std::uint8_t pages, std::uint8_t value) {
+    fill_from(g, std::nullopt, first, pages, value);
+}
+
+void emit_graphics_on(Codegen& g, bool multi) {
+    store_zp(g, c64::kBitmap >> 8, g.slots.draw_base_zp);
+    store_zp(g, c64::kScreenRam >> 8, g.slots.screen_base_zp);
+    blank(g);
+    store(g, 0x18, kVicMemory);  // matrix $0400, bitmap $2000
+    control2(g, multi, false);
+    control1(g, 0xFF, 0x20);  // bitmap mode on
+}
+
+void emit_graphics_off(Codegen& g) {
+    g.block_mode = false;
+    blank(g);
+    control2(g, false, true);
+    // Matrix $0400 and the character ROM in the case the program's text uses.
+    store(g, g.lowercase ? 0x16 : 0x14, kVicMemory);
+    bank(g, 0x03);
+    control1(g, 0xDF, 0x1B);  // bitmap off; display on, 25 rows, vertical scroll 3
+}
+
+void emit_graphics_on_block(Codegen& g) {
+    blank(g);
+    g.ins(LDA_IMM, 0);
+    for (std::uint16_t reg : {0xD015, 0xD01C, 0xD017, 0xD01D, 0xD01B}) g.ins16(STA_ABS, reg);
+    control2(g, false, true);
+    bank(g, 0x03);
+    const int past_table = g.new_label();
+    g.jmp(past_table);
+    const std::uint16_t table = g.here();
+    const std::size_t start = g.code.size();
+    for (int c = 0; c < 16; ++c)
+        for (int row = 0; row < 8; ++row) g.emit(block_char_row(c, row));
+    g.listing_data(start, "nq_block_charset");
+    g.bind(past_table);
+    g.ins(LDA_IMM, 0);
+    g.ins(LDX_IMM, 0);
+    const int clear = g.new_label(), copy = g.new_label();
+    g.bind(clear);
+    for (int page = 0; page < 8; ++page)
+        g.ins16(STA_ABSX, static_cast<std::uint16_t>(kBlockCharset + page * 0x100));
+    g.ins(INX);
+    g.branch(BNE, clear);
+    g.ins(LDX_IMM, 0x7F);
+    g.bind(copy);
+    g.ins16(LDA_ABSX, table);
+    g.ins16(STA_ABSX, kBlockCharset);
+    g.ins(DEX);
+    g.branch(BPL, copy);
+    store(g, 0x1A, kVicMemory);         // matrix $0400, character set $2800
+    store(g, 0x0B, c64::kVicControl1);  // text mode, 25 rows, display blanked
+    g.block_mode = true;
+}
+
+void emit_graphics_on_double(Codegen& g) {
+    blank(g);
+    store(g, 0x18, kVicMemory);
+    control2(g, false, false);
+    control1(g, 0xFF, 0x20);
+    bank(g, 0x03);
+    emit_fill_pages(g, 0x20, 32, 0x00);
+    emit_fill_pages(g, 0x04, 4, 0x10);
+    emit_fill_pages(g, 0x60, 32, 0x00);
+    emit_fill_pages(g, 0x44, 4, 0x10);
+    store_zp(g, 0x60, g.slots.draw_base_zp);
+    store_zp(g, 0x44, g.slots.screen_base_zp);
+}
+
+void emit_flip(Codegen& g) {
+    const auto db = g.slots.draw_base_zp, sb = g.slots.screen_base_zp;
+    if (!db || !sb) return;
+    const int wait = g.new_label(), show_b = g.new_label(), end = g.new_label();
+    g.bind(wait);  // the lower border, so that the swap does not tear
+    g.ins16(LDA_ABS, c64::kVicRaster);
+    g.ins(CMP_IMM, 0xFB);
+    g.branch(BCC, wait);
+    g.ins(LDA_ZP, *db);
+    g.ins(CMP_IMM, 0x60);
+    g.branch(BEQ, show_b);
+    bank(g, 0x03);
+    store_zp(g, 0x60, db);
+    store_zp(g, 0x44, sb);
+    g.jmp(end);
+    g.bind(show_b);
+    bank(g, 0x02);
+    store_zp(g, 0x20, db);
+    store_zp(g, 0x04, sb);
+    g.bind(end);
+}
+
+void emit_gcls(Codegen& g) {
+    if (g.block_mode) {
+        for (const auto& [value, area] :
+             {std::pair<std::uint8_t, std::uint16_t>{0x00, 0x0400}, {0x01, c64::kColorRam}}) {
+            g.ins(LDA_IMM, value);
+            g.ins(LDX_IMM, 0);
+            const int loop = g.new_label();
+            g.bind(loop);
+            for (int page = 0; page < 4; ++page)
+                g.ins16(STA_ABSX, static_cast<std::uint16_t>(area + page * 0x100));
+            g.ins(INX);
+            g.branch(BNE, loop);
+        }
+        return;
+    }
+    const std::uint8_t saved = g.temp_counter;
+    fill_from(g, g.slots.draw_base_zp, c64::kBitmap >> 8, 32, 0x00);
+    g.temp_counter = saved;  // the second fill takes the same three temporaries
+    fill_from(g, g.slots.screen_base_zp, c64::kScreenRam >> 8, 4, 0x10);
+}
+
+void GraphicsStatements::operator()(const st::Graphics& s) const {
+    if (!s.on)
+        emit_graphics_off(g);
+    else if (s.block)
+        emit_graphics_on_block(g);
+    else if (s.dbuf)
+        emit_graphics_on_double(g);
+    else
+        emit_graphics_on(g, s.multi);
+}
+
+void GraphicsStatements::operator()(const st::Display& s) const {
+    if (s.on)
+        control1(g, 0xFF, 0x10);
+    else
+        control1(g, 0xEF);
+}
+
+void GraphicsStatements::operator()(const st::Flip&) const {
+    emit_flip(g);
+}
+
+void GraphicsStatements::operator()(const st::Gcls&) const {
+    emit_gcls(g);
+}
+
+// Rows of `width` bytes from a packed source to a destination `stride` bytes apart; a width
+// or height of 0 counts as 256. Addresses that can be words are taken with 16 bits.
+void GraphicsStatements::operator()(const st::DrawMem& s) const {
+    const std::uint8_t src = g.temp(2), dst = g.temp(2), width = g.temp(), rows = g.temp(),
+                       stride = g.temp();
+    g.emit_store_expr_u16(s.src, src);
+    g.emit_store_expr_u16(s.dst, dst);
+    g.emit_store_expr_u8(s.width, width);
+    g.emit_store_expr_u8(s.height, rows);
+    g.emit_store_expr_u8(s.stride, stride);
+    const int row = g.new_label(), column = g.new_label();
+    g.bind(row);
+    g.ins(LDY_IMM, 0);
+    g.bind(column);
+    g.ins(LDA_INDY, src);
+    g.ins(STA_INDY, dst);
+    g.ins(INY);
+    g.ins(CPY_ZP, width);
+    g.branch(BNE, column);
+    for (const auto& [pointer, step] : {std::pair{src, width}, {dst, stride}}) {
+        const int no_carry = g.new_label();
+        g.ins(CLC);
+        g.ins(LDA_ZP, pointer);
+        g.ins(ADC_ZP, step);
+        g.ins(STA_ZP, pointer);
+        g.branch(BCC, no_carry);
+        g.ins(INC_ZP, next(pointer));
+        g.bind(no_carry);
+    }
+    g.ins(DEC_ZP, rows);
+    g.branch(BNE, row);
+}
+
+namespace {
+
+// y into P+2, then x into P, P+1 (y first), and the call. An x that can be a word is taken
+// with 16 bits, computed ones included.
+void plot_call(Codegen& g, const Expr& x, const Expr& y, Routine routine) {
+    if (!g.slots.plot_zp) return;  // zero page was full: that has its message
+    const std::uint8_t p = *g.slots.plot_zp;
+    g.emit_store_expr_u8(y, next(p, 2));
+    g.emit_store_expr_u16(x, p);
+    g.call_routine(routine);
+}
+
+// x into Y (and A), y into X, and the call.
+void block_plot_call(Codegen& g, const Expr& x, const Expr& y, Routine routine) {
+    g.eval_expr(x);
+    g.ins(op("PHA", Mode::Imp));
+    g.eval_expr(y);
+    g.ins(TAX);
+    g.ins(op("PLA", Mode::Imp));
+    g.ins(TAY);
+    g.call_routine(routine);
+}
+
+}  // namespace
+
+void GraphicsStatements::operator()(const st::Plot& s) const {
+    plot_call(g, s.x, s.y, Routine::Plot);
+}
+void GraphicsStatements::operator()(const st::PlotErase& s) const {
+    plot_call(g, s.x, s.y, Routine::PlotErase);
+}
+void GraphicsStatements::operator()(const st::PlotXor& s) const {
+    plot_call(g, s.x, s.y, Routine::PlotXor);
+}
+void GraphicsStatements::operator()(const st::Plot4& s) const {
+    block_plot_call(g, s.x, s.y, Routine::Plot4);
+}
+void GraphicsStatements::operator()(const st::Plot4Erase& s) const {
+    block_plot_call(g, s.x, s.y, Routine::Plot4Erase);
+}
+
+void GraphicsStatements::operator()(const st::Mplot& s) const {
+    if (!g.slots.mplot_zp) return;  // zero page was full: that has its message
+    const std::uint8_t m = *g.slots.mplot_zp;
+    g.emit_store_expr_u8(s.x, m);
+    g.emit_store_expr_u8(s.y, next(m));
+    g.emit_store_expr_u8(s.color, next(m, 2));
+    g.call_routine(Routine::Mplot);
+}
+
+}  // namespace orvane::codegen
