@@ -3,6 +3,9 @@
 // for the block program; the table text (with its reader) is embedded.
 import { _CG_STATE, _cgGenerateSamples, _cgClampCount, _cgFormatBytes, _cgLabel, _CG_CURVE_LABELS } from './model.js';
 
+/** Where the demo's code starts: the SYS address of a program that begins at $0801. */
+export const DEMO_START = 0x080d;
+
 const RULE = '; ===============================================================';
 const hex = (v, width) => v.toString(16).toUpperCase().padStart(width, '0');
 
@@ -61,7 +64,8 @@ export function _cgExportDemoAsm() {
   if (n > 256) lines.push(`; NOTE: table has ${n} entries; the demo loops over the first 256.`);
   lines.push(RULE, '');
   lines.push(
-    '* = $0801', '', 'start:', '    sei', '',
+    // right after the program's BASIC start line "10 SYS2061" ($0801-$080C), which the build writes
+    `* = $${hex(DEMO_START, 4)}`, '', 'start:', '    sei', '',
     '    lda #$00', '    sta $d020            ; border black', '    sta $d021            ; background black', '',
     '    .sprite_init 0, 7, $80   ; sprite 0, yellow, data page $80 ($2000)', '    .sprite_pos 0, 24, 120', '',
     '    lda #$00', '    sta idx', '    sta xpos             ; 16-bit sprite X, integer part', '    sta xpos+1',
