@@ -286,15 +286,16 @@ export function _cgRefreshAll() {
 /**
  * Replaces the editor's earlier insertion (the blocks tagged `key`) with the
  * blocks of `txt`. The text is read first: when it gives no block, the program
- * stays as it is and an error notice says so.
+ * stays as it is and an error notice says so. (`parse` stands in for the
+ * text reader in tests.)
  * @returns {number} the number of blocks added
  */
-export function _cgInsertTagged(txt, key, toastKey) {
+export function _cgInsertTagged(txt, key, toastKey, { parse = parseExpertText } = {}) {
   if (!txt) {
     showViceToast(t('cgNothingToInsert'), true);
     return 0;
   }
-  if (parseExpertText(String(txt)).length === 0) {
+  if (parse(String(txt)).length === 0) {
     showViceToast(t('cgInsertFailed'), true);
     return 0;
   }
