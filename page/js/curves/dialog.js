@@ -246,9 +246,30 @@ export function _cgDrawAnimation() {
   if (sub) sub.textContent = tf('cgAnimSub', { index, value });
 }
 
+// The preview's frames come from animation frames; a timer stands in when the
+// engine holds them back (as WebKitGTK does for a window behind a modal dialog
+// under some displays), so the ball keeps its pace either way.
+const FRAME_FALLBACK_MS = 40;
+let frameTimer = 0;
+
+function scheduleFrame() {
+  const view = page.defaultView;
+  let ran = false;
+  const run = (time) => {
+    if (ran) return;
+    ran = true;
+    view.cancelAnimationFrame(_CG_STATE.animRaf);
+    view.clearTimeout(frameTimer);
+    _CG_STATE.animRaf = 0;
+    frameTimer = 0;
+    frame(time);
+  };
+  _CG_STATE.animRaf = view.requestAnimationFrame(run);
+  frameTimer = view.setTimeout(() => run(view.performance.now()), FRAME_FALLBACK_MS);
+}
+
 function frame(time) {
   const s = _CG_STATE;
-  s.animRaf = 0;
   if (!s.animPlaying || !el('curve-gen-dialog')?.open) return;
   const n = s.samples?.length || 0;
   if (s.animLastTime && n > 0) {
@@ -257,21 +278,24 @@ function frame(time) {
   }
   s.animLastTime = time;
   _cgDrawAnimation();
-  s.animRaf = page.defaultView.requestAnimationFrame(frame);
+  scheduleFrame();
 }
 
 function startAnimation() {
   const s = _CG_STATE;
   if (s.animRaf || !s.animPlaying) return;
   s.animLastTime = 0;
-  s.animRaf = page.defaultView.requestAnimationFrame(frame);
+  scheduleFrame();
 }
 
 /** Stops the preview's frames; the index stays where it is. */
 export function _cgStopAnimation() {
   const s = _CG_STATE;
-  if (s.animRaf) page?.defaultView?.cancelAnimationFrame(s.animRaf);
+  const view = page?.defaultView;
+  if (s.animRaf) view?.cancelAnimationFrame(s.animRaf);
+  if (frameTimer) view?.clearTimeout(frameTimer);
   s.animRaf = 0;
+  frameTimer = 0;
   s.animLastTime = 0;
 }
 
