@@ -46,10 +46,6 @@ test('the curve editor in the window: graph, ball, insert, demo, save and load',
   try {
     await openCurves(driver);
     await shot(driver, 'curves-open.png');
-    const size = await driver.exec(`const c = document.getElementById('cg-graph');
-      return [c.width, c.height, Math.round(c.clientWidth * devicePixelRatio), Math.round(c.clientHeight * devicePixelRatio)];`);
-    assert.deepEqual(size.slice(0, 2), size.slice(2), 'the graph draws at the device pixel ratio');
-
     // every control the user moves redraws the graph
     let before = await pixels(driver, 'cg-graph');
     for (const [id, value] of [['cg-curve', 'easeOutBounce'], ['cg-end-num', 200], ['cg-count-num', 100], ['cg-curve', 'sine'],
@@ -60,6 +56,9 @@ test('the curve editor in the window: graph, ball, insert, demo, save and load',
       before = now;
     }
     await shot(driver, 'curves-combined.png');
+    const size = await driver.exec(`const c = document.getElementById('cg-graph');
+      return [c.width, c.height, Math.round(c.clientWidth * devicePixelRatio), Math.round(c.clientHeight * devicePixelRatio)];`);
+    assert.deepEqual(size.slice(0, 2), size.slice(2), 'the graph draws at the device pixel ratio');
 
     // the ball moves between frames and Escape stops it
     const anim = () => exec(driver, 'done({ index: cg._CG_STATE.animIndex, raf: cg._CG_STATE.animRaf });');

@@ -91,8 +91,8 @@ function applyPlayIcon() {
   const button = el('cg-anim-play');
   if (!button) return;
   const playing = !!_CG_STATE.animPlaying;
-  const icon = button.querySelector('span') ?? button;
-  icon.textContent = playing ? '⏸' : '▶';
+  // the style sheet shows the pause bars while playing, the play triangle otherwise
+  button.dataset.state = playing ? 'playing' : 'paused';
   button.setAttribute('aria-label', t(playing ? 'cgPause' : 'cgPlay'));
 }
 
@@ -486,6 +486,13 @@ function wireControls() {
   on('cg-close', 'click', _cgCloseDialog);
   // Escape and every other way of closing end the preview's frames
   on('curve-gen-dialog', 'close', _cgStopAnimation);
+  // the graph's pixels follow its shown size (the dialog settles, the window is resized)
+  const Observer = page.defaultView?.ResizeObserver;
+  if (Observer && el('cg-graph')) {
+    new Observer(() => {
+      if (el('curve-gen-dialog')?.open) _cgDrawGraph();
+    }).observe(el('cg-graph'));
+  }
 }
 
 /** Opens the dialog (wiring it the first time) and starts the preview once the canvases have their size. */

@@ -250,7 +250,7 @@ test('the graph draws guides while combining; the preview runs on animation fram
   await new Promise((r) => setTimeout(r, 80));
   assert.equal(_CG_STATE.animIndex, stopped);
   click('cg-anim-play');
-  assert.equal($('cg-anim-play').getAttribute('aria-label'), 'Play');
+  assert.deepEqual([$('cg-anim-play').getAttribute('aria-label'), $('cg-anim-play').dataset.state], ['Play', 'paused']);
 });
 
 test('the toolbar opener is taken over by the curve editor', () => {
