@@ -33,7 +33,7 @@ async function setControl(driver, id, value) {
 
 async function openCurves(driver) {
   await driver.click('#curve-gen-btn');
-  await driver.waitFor('return document.getElementById("curve-gen-dialog").open && document.getElementById("cg-output").value.length > 0');
+  await driver.waitFor('return document.getElementById("curve-gen-dialog").open && document.getElementById("cg-output").textContent.length > 0');
 }
 
 const tagged = (driver) => exec(driver, `const list = state.doc.program.filter((b) => b._cgSource === 'curve-editor');
@@ -99,7 +99,7 @@ test('the curve editor in the window: graph, ball, insert, demo, save and load',
     writeFileSync(file, Uint8Array.from([10, 64, 44, 0, 1, 1]));
     await chooseFile(driver, '#cg-load-file', file);
     const loaded = await exec(driver, `done({ values: Array.from(cg._CG_STATE.samples), count: document.getElementById('cg-count-num').value,
-      text: document.getElementById('cg-output').value });`);
+      text: document.getElementById('cg-output').textContent });`);
     assert.deepEqual(loaded.values, [10, 320, 300]);
     assert.equal(loaded.count, '3');
     assert.match(loaded.text, /Count: 3 entries \(6 bytes\)/);

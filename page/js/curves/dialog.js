@@ -96,11 +96,28 @@ function applyPlayIcon() {
   button.setAttribute('aria-label', t(playing ? 'cgPause' : 'cgPlay'));
 }
 
+// A long table is shown in runs of lines that the engine lays out only when
+// they scroll into view, so a control change stays quick at 4,096 values.
+const LINES_PER_RUN = 32;
+function showText(output, text) {
+  const lines = text.split('\n');
+  const runs = [];
+  for (let i = 0; i < lines.length; i += LINES_PER_RUN) {
+    const run = page.createElement('div');
+    run.className = 'cg-output-run';
+    const end = Math.min(lines.length, i + LINES_PER_RUN);
+    run.textContent = lines.slice(i, end).join('\n') + (end < lines.length ? '\n' : '');
+    run.style.setProperty('--cg-run-lines', String(end - i));
+    runs.push(run);
+  }
+  output.replaceChildren(...runs);
+}
+
 /** The table text, the meta line and the output hint. */
 export function _cgUpdateOutput() {
   const s = _CG_STATE;
   const output = el('cg-output');
-  if (output) output.value = _cgFormatBytes();
+  if (output) showText(output, _cgFormatBytes());
   const table = s.samples ?? [];
   const n = table.length;
   let min = n ? table[0] : 0;

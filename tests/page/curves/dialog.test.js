@@ -87,7 +87,7 @@ test('a slider and its number field move together and resample; a non-number is 
   assert.equal(_CG_STATE.cycles, 2.5);
   input('cg-phase-num', 'abc');
   assert.equal(_CG_STATE.phase, 270);
-  assert.match($('cg-output').value, /Count: 100 bytes/);
+  assert.match($('cg-output').textContent, /Count: 100 bytes/);
   assert.equal($('cg-meta-bytes').textContent, '100 Bytes');
   assert.equal($('cg-output-hint').textContent, 'Hex · 16 per line');
 });
@@ -120,7 +120,7 @@ test('the label suggestion replaces only a suggested label', () => {
   input('cg-label', 'myWave');
   change('cg-curve', 'cosine');
   assert.equal($('cg-label').value, 'myWave');
-  assert.match($('cg-output').value, /^myWave:$/m);
+  assert.match($('cg-output').textContent, /^myWave:$/m);
 });
 
 test('switching to 16-bit raises an end of 255 to 320; an end of 200 stays', () => {
@@ -209,7 +209,7 @@ test('loading a table: the values, the count fields and the notice; bad files ar
   // the label only re-formats: the loaded table stays
   input('cg-label', 'loaded');
   assert.deepEqual(Array.from(_CG_STATE.samples), [256, 320, 200]);
-  assert.match($('cg-output').value, /^loaded_hi:\n {4}\.byte \$01, \$01, \$00$/m);
+  assert.match($('cg-output').textContent, /^loaded_hi:\n {4}\.byte \$01, \$01, \$00$/m);
 });
 
 test('"Save curve" hands the raw table and the label\'s file name to the host', async () => {
