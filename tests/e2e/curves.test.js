@@ -8,7 +8,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { hasSim, runSim } from '../page/support/c64sim.js';
+import { hasSim, runSim, MISSING_SIM } from '../page/support/c64sim.js';
 import { gfxHome, startGfx, shot, chooseFile, keys, waitForFile, ESCAPE } from './gfx-session.js';
 
 const home = gfxHome();
@@ -111,7 +111,7 @@ test('the curve editor in the window: graph, ball, insert, demo, save and load',
   }
 });
 
-test('a new user: Ease Out Bounce in 16-bit, the demo inserted into a fresh tab builds and runs', async () => {
+test('a new user: Ease Out Bounce in 16-bit, the demo inserted into a fresh tab builds and runs', async (t) => {
   const driver = await startGfx(home, []);
   try {
     await openCurves(driver);
@@ -125,7 +125,10 @@ test('a new user: Ease Out Bounce in 16-bit, the demo inserted into a fresh tab 
     const built = await exec(driver, `const r = prg.buildAutostartPrgForEmulator({ program: state.doc.program, userMacros: state.doc.userMacros, options: {} });
       done({ ok: r.ok, bytes: r.ok ? Array.from(r.bytes) : [], errors: r.errors, table: Array.from(cg._CG_STATE.samples) });`);
     assert.ok(built.ok, JSON.stringify(built.errors));
-    if (!hasSim()) return;
+    if (!hasSim()) {
+      t.skip(MISSING_SIM);
+      return;
+    }
     // 60 frames in: the ball's Y is the table's 60th value scaled to 0-200
     const r = runSim(built.bytes, { maxCycles: 0xf8 * 63 + 59 * 63 * 312 + 40 * 63 });
     assert.equal(r.exit, 'cycle-limit', r.message);

@@ -230,6 +230,27 @@ test('"Save curve" hands the raw table and the label\'s file name to the host', 
   }
 });
 
+test('Copy puts the table text on the clipboard; a refused clipboard says so', async () => {
+  const copied = [];
+  const clipboard = { writeText: async (text) => copied.push(text) };
+  Object.defineProperty(win.navigator, 'clipboard', { value: clipboard, configurable: true });
+  try {
+    open();
+    change('cg-reader', true);
+    click('cg-copy');
+    await new Promise((r) => setTimeout(r, 0));
+    assert.deepEqual(copied, [$('cg-output').textContent]);
+    assert.match(copied[0], /sinusTable_set_y:/);
+    assert.equal(toast().text, '▶Copied');
+    clipboard.writeText = async () => { throw new Error('denied'); };
+    click('cg-copy');
+    await new Promise((r) => setTimeout(r, 0));
+    assert.deepEqual(toast(), { text: '✕Copy failed', error: true });
+  } finally {
+    delete win.navigator.clipboard;
+  }
+});
+
 test('the graph draws guides while combining; the preview runs on animation frames and every close stops it', async () => {
   open();
   const graph = draws['cg-graph'];
