@@ -7,9 +7,10 @@ import { orvaneEditor } from './orvane.js';
 import { textEditor } from './text.js';
 import { sidEditor } from './sid.js';
 import { graphicsEditors } from './graphics.js';
+import { curveEditor } from './curves.js';
 
 /** Registers every editor once; a second call does nothing. */
 export function registerEditors() {
   if (editors().length > 0) return;
-  for (const adapter of [blockEditor, orvaneEditor, textEditor, sidEditor, graphicsEditors]) registerEditor(adapter);
+  for (const adapter of [blockEditor, orvaneEditor, textEditor, sidEditor, graphicsEditors, curveEditor]) registerEditor(adapter);
 }

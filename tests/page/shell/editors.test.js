@@ -8,7 +8,7 @@ test('editors register once per mode; the settings keys they read are keys of th
   resetEditorsForTests();
   registerEditors();
   registerEditors();
-  assert.deepEqual(editors().map((e) => e.mode), ['block', 'nq', 'expert', 'sid', 'gfx']);
+  assert.deepEqual(editors().map((e) => e.mode), ['block', 'nq', 'expert', 'sid', 'gfx', 'curves']);
   assert.equal(editorFor('no such mode').mode, 'block');
   const plain = { saveInto() {}, restoreFrom() {}, hasContent: () => false };
   assert.throws(() => registerEditor({ mode: 'nq', ...plain }), /registered twice/);

@@ -1,0 +1,284 @@
+// The curve editor's dialog in the page's markup: controls and their rules, the
+// label suggestion, the bit-depth switch, insertion into the block program (one
+// copy, the demo replacing the table, nothing lost on a bad text or label), the
+// raw table's save and load, and the preview that every close stops.
+import { test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { loadPage } from '../shell/page-fixture.js';
+import { resetHooks, call } from '../../../page/js/shell/hooks.js';
+import { openerName } from '../../../page/js/shell/areas.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
+import { doc as state } from '../../../page/js/model/state.js';
+import { parseExpertText } from '../../../page/js/text/reader.js';
+import { _CG_STATE, _cgResetState, _cgSamplesToBin } from '../../../page/js/curves/model.js';
+import { _cgSuggestLabel } from '../../../page/js/curves/labels.js';
+import {
+  setupCurveEditor, _cgResetDialogForTests, _cgInsertTagged, _cgLoadFile, _cgRefreshAll, _CG_INSERT_KEY,
+} from '../../../page/js/curves/dialog.js';
+
+let page;
+let doc;
+let win;
+let draws;
+
+// a 2D context that counts what is drawn
+function fakeContext() {
+  const ctx = { calls: [] };
+  return new Proxy(ctx, {
+    get(target, name) {
+      if (name in target) return target[name];
+      return (...args) => target.calls.push([name, ...args]);
+    },
+    set(target, name, value) {
+      target[name] = value;
+      target.calls.push([`=${String(name)}`, value]);
+      return true;
+    },
+  });
+}
+
+before(() => {
+  page = loadPage();
+  doc = page.document;
+  win = page.window;
+  resetHooks();
+  _cgResetDialogForTests();
+  setupCurveEditor(doc);
+  draws = { 'cg-graph': fakeContext(), 'cg-anim': fakeContext() };
+  for (const id of Object.keys(draws)) doc.getElementById(id).getContext = () => draws[id];
+});
+after(() => {
+  resetHooks();
+  page.restore();
+});
+beforeEach(() => {
+  _cgResetState();
+  pageState.expertMode = false;
+  state.program = parseExpertText('* = $C000\n    NOP');
+  state.userMacros = new Map();
+  if ($('curve-gen-dialog').open) $('curve-gen-dialog').close();
+});
+
+const $ = (id) => doc.getElementById(id);
+const open = () => {
+  call(openerName('curve-gen-dialog'), () => {});
+  _cgRefreshAll();
+};
+const input = (id, value) => {
+  $(id).value = String(value);
+  $(id).dispatchEvent(new win.Event('input', { bubbles: true }));
+};
+const change = (id, value) => {
+  if (typeof value === 'boolean') $(id).checked = value;
+  else $(id).value = String(value);
+  $(id).dispatchEvent(new win.Event('change', { bubbles: true }));
+};
+const click = (id) => $(id).dispatchEvent(new win.MouseEvent('click', { bubbles: true }));
+const toast = () => ({ text: $('vice-toast').textContent, error: $('vice-toast').hasAttribute('data-error') });
+const tagged = () => state.program.filter((b) => b._cgSource === _CG_INSERT_KEY);
+
+test('a slider and its number field move together and resample; a non-number is ignored', () => {
+  open();
+  input('cg-count-num', '100');
+  assert.equal($('cg-count').value, '100');
+  assert.equal(_CG_STATE.samples.length, 100);
+  input('cg-cycles', '2.5');
+  assert.equal($('cg-cycles-num').value, '2.5');
+  assert.equal(_CG_STATE.cycles, 2.5);
+  input('cg-phase-num', 'abc');
+  assert.equal(_CG_STATE.phase, 270);
+  assert.match($('cg-output').textContent, /Count: 100 bytes/);
+  assert.equal($('cg-meta-bytes').textContent, '100 Bytes');
+  assert.equal($('cg-output-hint').textContent, 'Hex · 16 per line');
+});
+
+test('cycle and phase rows show only for curves that use them, for both curves', () => {
+  open();
+  const shown = () => ['cg-cycles-row', 'cg-phase-row', 'cg-curve2-cycles-row', 'cg-curve2-phase-row'].map((id) => !$(id).hidden);
+  assert.deepEqual(shown(), [true, true, true, true]);
+  change('cg-curve', 'triangle');
+  change('cg-curve2', 'linear');
+  assert.deepEqual(shown(), [true, false, false, false]);
+  change('cg-curve', 'easeInQuad');
+  assert.deepEqual(shown(), [false, false, false, false]);
+  assert.equal($('cg-combine-panel').hidden, true);
+  change('cg-combine', true);
+  assert.equal($('cg-combine-panel').hidden, false);
+  assert.equal($('cg-meta-curve').textContent, 'Ease In (Quad) + Linear');
+});
+
+test('the label suggestion replaces only a suggested label', () => {
+  const rows = [
+    ['sinusTable', 'cosine', 'cosineTable'], ['cosineTable', 'linear', 'linearTable'], ['table', 'easeInCubic', 'easeInTable'],
+    ['easeInTable', 'easeOutQuad', 'easeOutTable'], [' easeOutTable ', 'easeInOutCubic', 'easeInOutTable'],
+    ['sinusTable', 'triangle', 'triangleTable'], ['sinusTable', 'sawtooth', 'sawtoothTable'], ['sinusTable', 'square', 'squareTable'],
+    ['sinusTable', 'easeInCirc', 'table'], ['squareTable', 'easeOutBounce', 'bounceTable'], ['bounceTable', 'sine', 'sinusTable'],
+    ['myWave', 'cosine', null], ['', 'cosine', null], ['sinusTable2', 'cosine', null],
+  ];
+  for (const [current, curve, want] of rows) assert.equal(_cgSuggestLabel(current, curve), want, `${current} -> ${curve}`);
+  open();
+  input('cg-label', 'myWave');
+  change('cg-curve', 'cosine');
+  assert.equal($('cg-label').value, 'myWave');
+  assert.match($('cg-output').textContent, /^myWave:$/m);
+});
+
+test('switching to 16-bit raises an end of 255 to 320; an end of 200 stays', () => {
+  open();
+  change('cg-bits', '16');
+  assert.deepEqual([_CG_STATE.end, $('cg-end').value, $('cg-end-num').value, $('cg-end').max], [320, '320', '320', '320']);
+  assert.equal($('cg-reader-lbl').textContent, '16-bit reader routine (X coordinate)');
+  assert.equal($('cg-meta-bytes').textContent, '512 Bytes (lo+hi)');
+  change('cg-bits', '8');
+  assert.deepEqual([_CG_STATE.end, $('cg-end').max], [255, '255']);
+  input('cg-end-num', '200');
+  change('cg-bits', '16');
+  assert.equal(_CG_STATE.end, 200);
+  input('cg-start', '310');
+  change('cg-bits', '8');
+  assert.deepEqual([_CG_STATE.start, $('cg-start-num').value], [255, '255']);
+  assert.equal($('cg-sprite-row').hidden, true);
+  change('cg-reader', true);
+  assert.equal($('cg-sprite-row').hidden, false);
+});
+
+test('inserting twice leaves one copy; the demo replaces the table', () => {
+  open();
+  click('cg-insert');
+  const first = tagged().length;
+  assert.ok(first > 0);
+  assert.equal(toast().text.endsWith(`Inserted (${first} blocks)`), true);
+  assert.equal($('curve-gen-dialog').open, false);
+  open();
+  click('cg-insert');
+  assert.equal(tagged().length, first);
+  assert.deepEqual(state.program.slice(0, 2).map((b) => b._cgSource ?? null), [null, null]);
+  click('cg-export-demo');
+  assert.ok(tagged().some((b) => b.isWaitRasterMacro));
+  assert.equal(tagged().filter((b) => b.isLabel && /sinusTable/.test(b.labelName ?? b.operand ?? '')).length <= 2, true);
+  assert.match(toast().text, /Demo inserted \(\d+ blocks\)/);
+  const lines = state.program.length;
+  click('cg-insert');
+  assert.equal(tagged().some((b) => b.isWaitRasterMacro), false, 'the table replaced the demo');
+  assert.ok(state.program.length < lines);
+});
+
+test('a text that gives no block, or an empty text, leaves the earlier insertion', () => {
+  open();
+  click('cg-insert');
+  const before = state.program.map((b) => b.id);
+  // every text the reader knows gives blocks; one that gives none stands in for a future one
+  const nothing = () => [];
+  for (const [text, message] of [['', 'Nothing to insert'], ['    LDA #$01', 'Insert failed']]) {
+    assert.equal(_cgInsertTagged(text, _CG_INSERT_KEY, 'cgInserted', { parse: nothing }), 0);
+    assert.deepEqual(state.program.map((b) => b.id), before);
+    assert.deepEqual(toast(), { text: `✕${message}`, error: true });
+  }
+});
+
+test('a label the assembler cannot take refuses Insert and Demo and changes nothing', () => {
+  open();
+  const before = state.program.map((b) => b.id);
+  for (const label of ['my table', '1wave', 'wave-2', 'ä']) {
+    input('cg-label', label);
+    for (const action of ['cg-insert', 'cg-export-demo']) {
+      click(action);
+      assert.deepEqual(state.program.map((b) => b.id), before, `${label} (${action})`);
+      assert.equal(toast().error, true);
+      assert.match(toast().text, /cannot be used as a label/);
+      assert.equal($('curve-gen-dialog').open, true);
+    }
+  }
+  input('cg-label', '  ');
+  click('cg-insert');
+  assert.ok(tagged().length > 0, 'an empty label is the default "table"');
+});
+
+test('loading a table: the values, the count fields and the notice; bad files are refused', () => {
+  open();
+  _CG_STATE.bits = 16;
+  assert.equal(_cgLoadFile(Uint8Array.from([0, 64, 200, 1, 1, 0])), true);
+  assert.deepEqual(Array.from(_CG_STATE.samples), [256, 320, 200]);
+  assert.deepEqual([$('cg-count').value, $('cg-count-num').value], ['4', '3']);
+  assert.equal(toast().text, '▶Curve loaded (3 values)');
+  for (const [bytes, message] of [[[9], 'Empty .bin file'], [[1, 2, 3, 1, 2, 0], 'Value 1 of the file (514) is above 320: not a 16-bit curve table']]) {
+    assert.equal(_cgLoadFile(Uint8Array.from(bytes)), false);
+    assert.deepEqual(toast(), { text: `✕${message}`, error: true });
+    assert.deepEqual(Array.from(_CG_STATE.samples), [256, 320, 200]);
+  }
+  // the label only re-formats: the loaded table stays
+  input('cg-label', 'loaded');
+  assert.deepEqual(Array.from(_CG_STATE.samples), [256, 320, 200]);
+  assert.match($('cg-output').textContent, /^loaded_hi:\n {4}\.byte \$01, \$01, \$00$/m);
+});
+
+test('"Save curve" hands the raw table and the label\'s file name to the host', async () => {
+  const saved = [];
+  win.electronAPI = { saveBin: async (record) => saved.push(record) || { ok: true } };
+  try {
+    open();
+    change('cg-bits', '16');
+    input('cg-label', 'xsweep');
+    click('cg-save-bin');
+    await new Promise((r) => setTimeout(r, 0));
+    assert.equal(saved.length, 1);
+    assert.equal(saved[0].fileName, 'xsweep.bin');
+    assert.deepEqual(saved[0].bytes, Array.from(_cgSamplesToBin()));
+    assert.equal(saved[0].bytes.length, 512);
+  } finally {
+    delete win.electronAPI;
+  }
+});
+
+test('Copy puts the table text on the clipboard; a refused clipboard says so', async () => {
+  const copied = [];
+  const clipboard = { writeText: async (text) => copied.push(text) };
+  Object.defineProperty(win.navigator, 'clipboard', { value: clipboard, configurable: true });
+  try {
+    open();
+    change('cg-reader', true);
+    click('cg-copy');
+    await new Promise((r) => setTimeout(r, 0));
+    assert.deepEqual(copied, [$('cg-output').textContent]);
+    assert.match(copied[0], /sinusTable_set_y:/);
+    assert.equal(toast().text, '▶Copied');
+    clipboard.writeText = async () => { throw new Error('denied'); };
+    click('cg-copy');
+    await new Promise((r) => setTimeout(r, 0));
+    assert.deepEqual(toast(), { text: '✕Copy failed', error: true });
+  } finally {
+    delete win.navigator.clipboard;
+  }
+});
+
+test('the graph draws guides while combining; the preview runs on animation frames and every close stops it', async () => {
+  open();
+  const graph = draws['cg-graph'];
+  graph.calls.length = 0;
+  change('cg-combine', true);
+  const dashes = graph.calls.filter(([name, arg]) => name === 'setLineDash' && arg.length === 2);
+  assert.equal(dashes.length, 1);
+  assert.equal(graph.calls.filter(([name]) => name === 'lineTo').length, 3 * 255 + 5, 'five grid lines, two dashed guides and the table');
+  await new Promise((r) => setTimeout(r, 120));
+  assert.ok(_CG_STATE.animRaf !== 0, 'playing');
+  const index = _CG_STATE.animIndex;
+  await new Promise((r) => setTimeout(r, 120));
+  assert.notEqual(_CG_STATE.animIndex, index, 'the ball moved');
+  $('curve-gen-dialog').close();
+  $('curve-gen-dialog').dispatchEvent(new win.Event('close'));
+  assert.equal(_CG_STATE.animRaf, 0);
+  const stopped = _CG_STATE.animIndex;
+  await new Promise((r) => setTimeout(r, 80));
+  assert.equal(_CG_STATE.animIndex, stopped);
+  click('cg-anim-play');
+  assert.deepEqual([$('cg-anim-play').getAttribute('aria-label'), $('cg-anim-play').dataset.state], ['Play', 'paused']);
+});
+
+test('the toolbar opener is taken over by the curve editor', () => {
+  let plain = 0;
+  call(openerName('curve-gen-dialog'), () => { plain += 1; });
+  assert.equal(plain, 0);
+  assert.equal($('curve-gen-dialog').open, true);
+  assert.equal($('cg-curve').options.length, 17);
+  assert.equal($('cg-curve2').options.length, 7);
+});
