@@ -154,6 +154,13 @@ test('a new user finds "sprite", reads the card, switches the language and opens
     assert.equal(await driver.exec('return document.querySelector("#nq-command-detail h4").textContent'), 'WAIT');
     await shot(driver, 'search-raster-wait');
 
+    // what one keystroke in the search field costs: the list and the card drawn again (a figure, not a check)
+    const perKey = await driver.exec(`const f = document.getElementById('nq-command-search');
+      const words = ['s', 'sp', 'spr', 'spri', 'sprit', 'sprite', 'sprit', 'spri', 'spr', 'sp', 's', ''];
+      const t0 = performance.now();
+      for (let round = 0; round < 10; round++) for (const w of words) { f.value = w; f.dispatchEvent(new Event('input')); }
+      return (performance.now() - t0) / (10 * words.length);`);
+    console.log(`command search: ${perKey.toFixed(2)} ms a keystroke (16 ms is one frame)`);
     await search('sprite');
     const found = await driver.exec(listed);
     assert.ok(found.includes('sprite') && found.includes('sprite control') && found.includes('sprdef'), found.join());

@@ -25,5 +25,8 @@ test('the appendix lists every row with its first syntax line, in order', { skip
     const first = row.syntax.split('\n')[0].trim();
     assert.equal(lines[name + 1], first, `first syntax line of "${row.name}"`);
     at = name + 1;
+    const next = lines.findIndex((l, i) => i > at && rows.some((r) => r !== row && r.name === l));
+    const marked = lines.slice(at, next < 0 ? undefined : next).some((l) => l.startsWith('Note:'));
+    assert.equal(marked, Boolean(row.note), `"${row.name}" marked`);
   }
 });

@@ -9,7 +9,7 @@ import { _NQ_COMMAND_REFERENCE } from '../../../page/js/orvane/command-reference
 import {
   _NQ_KEYWORDS, _NQ_TYPES, _NQ_FUNCTIONS, _NQ_ASM_MNEMONICS, nqMatchingRows, nqCompletionDescriptions,
 } from '../../../page/js/orvane/words.js';
-import { toPageModule, readRows } from '../../../tools/orvane-manual/manual.mjs';
+import { toPageModule, readRows, readExamples } from '../../../tools/orvane-manual/manual.mjs';
 
 const root = new URL('../../../', import.meta.url);
 const source = readFileSync(new URL('docs/manual/orvane-manual.ms', root), 'utf8');
@@ -134,4 +134,13 @@ test('the manual\'s source: a malformed row is refused with its line', () => {
     ['.ROW a\na\n.PP\n.END\n', /:3: unexpected "\.PP"/],
   ];
   for (const [text, message] of cases) assert.throws(() => readRows(text), message);
+});
+
+test('forms the compiler reads otherwise are marked in the printed list and never used in the chapters\' examples', () => {
+  assert.deepEqual(readRows(source).filter((r) => r.note).map((r) => r.name), ['turbo', 'reu detect', 'type']);
+  const examples = readExamples(source);
+  assert.ok(examples.length >= 10);
+  for (const { line, text } of examples) {
+    assert.doesNotMatch(text, /turbo\s+(on|off)|reu_present|sprite_(bg_)?hit|\brestore\b/, `example at line ${line}`);
+  }
 });
