@@ -74,7 +74,8 @@ export function readExamples(source) {
   return examples;
 }
 
-// Text as groff prints it literally: no escapes, no requests, no typographic quotes.
+// Code as groff prints it literally: no escapes, no requests, no typographic
+// quotes or hyphens (a reader copies it as it stands).
 const literal = (text) => {
   const escaped = text
     .replaceAll('\\', '\\e')
@@ -86,13 +87,19 @@ const literal = (text) => {
   return /^[.']/.test(escaped) || escaped === '' ? `\\&${escaped}` : escaped;
 };
 
+// Prose keeps groff's typography; only escapes and requests are kept out.
+const prose = (text) => {
+  const escaped = text.replaceAll('\\', '\\e');
+  return /^[.']/.test(escaped) ? `\\&${escaped}` : escaped;
+};
+
 const codeBlock = (lines) => ['.DS L', '.ft CR', '.ps -1', ...lines.map(literal), '.ps', '.ft', '.DE'];
 
 function rowGroff(row) {
   const out = ['.KS', '.LP', '.ft CB', literal(row.name), '.ft', '.br', '.nf', '.ft CR', '.ps 9', '.vs 11'];
   out.push(...row.syntax.split('\n').map(literal), '.vs', '.ps', '.ft', '.fi');
-  out.push('.IP "" 2n', literal(row.description));
-  if (row.note) out.push('.IP "" 2n', `\\f[I]Note:\\f[] ${literal(row.note)}`);
+  out.push('.IP "" 2n', prose(row.description));
+  if (row.note) out.push('.IP "" 2n', `\\f[I]Note:\\f[] ${prose(row.note)}`);
   out.push('.KE');
   return out;
 }
