@@ -132,4 +132,20 @@ struct Host {
     }
 };
 
+// A file dialog's answer: the path chosen.
+inline ScriptedDialogs::Step chooseStep(const std::filesystem::path& p) {
+    ScriptedDialogs::Step s;
+    s.choose = p;
+    return s;
+}
+
+// One call answered: the envelope parsed, null when no answer came in time.
+inline nlohmann::json callCommand(CommandHandler& handler, const std::string& command,
+                                  const nlohmann::json& args = nlohmann::json::object()) {
+    Call c;
+    handler.handle(command, args.dump(), c.reply());
+    const std::string envelope = c.wait();
+    return envelope.empty() ? nlohmann::json() : nlohmann::json::parse(envelope);
+}
+
 }  // namespace quorvel::testing

@@ -21,7 +21,11 @@ std::string configText(const nlohmann::json& config, const char* key) {
 }
 
 std::string workingFolder(const nlohmann::json& config) {
-    const std::string folder = configText(config, "workingFolder");
+    return trimmedConfigText(config, "workingFolder");
+}
+
+std::string trimmedConfigText(const nlohmann::json& config, const char* key) {
+    const std::string folder = configText(config, key);
     const auto first = folder.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string::npos) return "";
     return folder.substr(first, folder.find_last_not_of(" \t\r\n\f\v") - first + 1);

@@ -22,6 +22,9 @@ std::string configText(const nlohmann::json& config, const char* key);
 // without surrounding white space ("" when none; not checked for existence).
 std::string workingFolder(const nlohmann::json& config);
 
+// The text at `key` without surrounding white space ("" when it is not a text).
+std::string trimmedConfigText(const nlohmann::json& config, const char* key);
+
 // Exomizer's border flash: on unless uiSettings.exomizerBorderFlash is false.
 bool exomizerBorderFlash(const nlohmann::json& config);
 

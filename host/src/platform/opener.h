@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace quorvel {
@@ -16,6 +17,13 @@ class DesktopOpener {
     virtual void open(const std::string& uri) = 0;
     // Opens the file at `path` with the default application for its kind.
     virtual void openPath(const std::filesystem::path& path) = 0;
+    // Opens the file at `path` and says whether the desktop took it: the
+    // launcher's error text, or nothing. Waits for the launch, not for the
+    // application. Called on the main thread.
+    virtual std::optional<std::string> openPathChecked(const std::filesystem::path& path) {
+        openPath(path);
+        return std::nullopt;
+    }
 };
 
 // Records each request as one line of a file instead of opening it: test runs

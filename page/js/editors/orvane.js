@@ -1,9 +1,13 @@
 // The Orvane editor's adapter. The editor itself is reached through its
 // declared entry points; a tab in it keeps its source text, file and breakpoints.
-import { call } from '../shell/hooks.js';
+import { call, provide } from '../shell/hooks.js';
 import { pageState, editorSettings } from '../shell/page-state.js';
 import { settingAppliers } from '../shell/settings.js';
 import { NQ_TOOLBAR_LABELS } from '../shell/translation-bindings.js';
+import {
+  setupOrvanePanel, applyOrvaneSettings, _nqSetStatus, _nqApplyLeftViews, _nqApplyFontSize, _nqSetToggle,
+} from '../orvane/panel.js';
+import { _nqRenderCommandReference } from '../orvane/reference-panel.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
@@ -84,4 +88,15 @@ export const orvaneEditor = {
     call('_nqRenderCommandReference');
   },
   onTabsChanged: () => call('_nqRenderProjectFiles'),
+  start(page) {
+    provide({
+      applyOrvaneSettings,
+      _nqSetStatus,
+      _nqApplyLeftViews,
+      _nqApplyFontSize,
+      _nqSetToggle,
+      _nqRenderCommandReference: () => _nqRenderCommandReference(page),
+    });
+    setupOrvanePanel(page);
+  },
 };

@@ -1,5 +1,5 @@
 // The text editor's toolbar toggles and resizable panes, the Orvane editor's
-// pane resizers and minimap dragging, and the menu's project entries, which
+// minimap dragging (its pane resizers are the Orvane panel's own), and the menu's project entries, which
 // act for the editor on screen. Every toggle that is a setting saves the
 // settings record; pane sizes are saved when a drag ends.
 import { call } from '../shell/hooks.js';
@@ -9,10 +9,7 @@ import {
 } from '../text/editor-view.js';
 import { loadProjectFromFile, saveProjectToFile } from '../docs/program-file.js';
 import { setToggleLook } from './modes.js';
-import {
-  KEY_STEP, textDisasmWidth, textSymbolsHeight, nqDisasmWidth, nqDisasmPaneWidth, nqCommandListHeight, nqSymbolsHeight,
-  nqMinimapOffset, nqMinimapScrollTop,
-} from './pane-limits.js';
+import { KEY_STEP, textDisasmWidth, textSymbolsHeight, nqMinimapOffset, nqMinimapScrollTop } from './pane-limits.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const save = () => call('saveUiSettings');
@@ -144,7 +141,6 @@ export function bindKeys(handle, { read, clampTo, apply, grow }) {
 }
 
 const heightOf = (id) => byId(id)?.clientHeight ?? 0;
-const setPanelVar = (name, px) => byId('nq-panel')?.style.setProperty(name, `${px}px`);
 
 function bindTextResizers(doc) {
   bindDrag(doc.getElementById('expert-disasm-resizer'), {
@@ -164,64 +160,6 @@ function bindTextResizers(doc) {
       applySymbolsHeight();
     },
   });
-}
-
-const nqLayout = () => ({
-  projectShown: Boolean(byId('nq-project-view') && !byId('nq-project-view').hidden),
-  commandsShown: Boolean(byId('nq-commands-panel') && !byId('nq-commands-panel').hidden),
-});
-
-function commandListTop() {
-  const list = byId('nq-command-list');
-  const view = byId('nq-commands-panel');
-  if (!list || !view) return 0;
-  return Math.max(0, list.getBoundingClientRect().top - view.getBoundingClientRect().top);
-}
-
-const applyCommandListHeight = (h) => {
-  editorSettings.nqCommandListHeight = h;
-  const list = byId('nq-command-list');
-  if (list) list.style.height = `${h}px`;
-};
-const applyNqSymbolsHeight = (h) => {
-  editorSettings.nqProjectSymbolsHeight = h;
-  const symbols = byId('nq-project-symbols');
-  if (symbols) symbols.style.height = `${h}px`;
-};
-const commandListLimit = (h) => nqCommandListHeight({ startHeight: h, startY: 0, y: 0, viewHeight: heightOf('nq-commands-panel'), listTop: commandListTop() });
-const nqSymbolsLimit = (h) => nqSymbolsHeight({ startHeight: h, startY: 0, y: 0, viewHeight: heightOf('nq-project-view') });
-
-function bindOrvaneResizers(doc) {
-  bindDrag(doc.getElementById('nq-panels-resizer'), {
-    read: () => editorSettings.nqDisasmWidth,
-    size: (s, ev) => nqDisasmWidth({ startWidth: s.value, startX: s.x, x: ev.clientX, windowWidth: windowWidth(), ...nqLayout() }),
-    apply: (w) => {
-      editorSettings.nqDisasmWidth = w;
-      setPanelVar('--nq-disasm-width', w);
-    },
-  });
-  bindDrag(doc.getElementById('nq-disasm-resizer'), {
-    read: () => editorSettings.nqDisasmPaneWidth,
-    size: (s, ev) => nqDisasmPaneWidth({ startWidth: s.value, startX: s.x, x: ev.clientX, panelsWidth: byId('nq-disasm-panel')?.parentElement?.clientWidth }),
-    apply: (w) => {
-      editorSettings.nqDisasmPaneWidth = w;
-      setPanelVar('--nq-disasm-pane-width', w);
-    },
-  });
-  const commands = doc.getElementById('nq-command-resizer');
-  bindDrag(commands, {
-    read: () => editorSettings.nqCommandListHeight,
-    size: (s, ev) => nqCommandListHeight({ startHeight: s.value, startY: s.y, y: ev.clientY, viewHeight: heightOf('nq-commands-panel'), listTop: commandListTop() }),
-    apply: applyCommandListHeight,
-  });
-  bindKeys(commands, { read: () => editorSettings.nqCommandListHeight, clampTo: commandListLimit, apply: applyCommandListHeight, grow: 'ArrowDown' });
-  const symbols = doc.getElementById('nq-symbols-splitter');
-  bindDrag(symbols, {
-    read: () => editorSettings.nqProjectSymbolsHeight,
-    size: (s, ev) => nqSymbolsHeight({ startHeight: s.value, startY: s.y, y: ev.clientY, viewHeight: heightOf('nq-project-view') }),
-    apply: applyNqSymbolsHeight,
-  });
-  bindKeys(symbols, { read: () => editorSettings.nqProjectSymbolsHeight, clampTo: nqSymbolsLimit, apply: applyNqSymbolsHeight, grow: 'ArrowUp' });
 }
 
 // Pressing and dragging on the Orvane minimap centres the pointed line.
@@ -282,7 +220,7 @@ function bindMenu(doc) {
   doc.getElementById('menu-close-project')?.addEventListener('click', () => { call('_closeProject'); });
 }
 
-/** Wires the toolbar toggles, the panes, the Orvane resizers and minimap, and the menu's project entries. */
+/** Wires the toolbar toggles, the panes, the Orvane minimap, and the menu's project entries. */
 export function setupTextToolbar(doc = globalThis.document) {
   for (const [id, flag, follow] of TEXT_TOGGLES) {
     doc.getElementById(id)?.addEventListener('click', () => {
@@ -296,7 +234,6 @@ export function setupTextToolbar(doc = globalThis.document) {
   doc.getElementById('expert-save-asm-btn')?.addEventListener('click', () => { call('_expertSaveAsm', false); });
   doc.getElementById('expert-save-asm-as-btn')?.addEventListener('click', () => { call('_expertSaveAsm', true); });
   bindTextResizers(doc);
-  bindOrvaneResizers(doc);
   bindOrvaneMinimap(doc);
   bindMenu(doc);
 }

@@ -226,6 +226,10 @@ const DECLARED = {
   _nqSetDirty: optional(ORVANE, '(dirty: boolean) => void'),
   _nqSetFile: optional(ORVANE, '(path: string) => void'),
   _nqSetStatus: optional(ORVANE, '(text: string, isError?: boolean) => void'),
+  // the panel's side panels by their flags (closing a project passes false: not saved), a switch's mark, the font size
+  _nqApplyLeftViews: optional(ORVANE, '(persist?: boolean) => void'),
+  _nqSetToggle: optional(ORVANE, '(id: string, on: boolean) => void'),
+  _nqApplyFontSize: optional(ORVANE, V),
   _nqSetText: optional(ORVANE, '(text: string) => void', (text) => {
     const area = byId('nq-editor');
     if (area) area.value = String(text ?? '');

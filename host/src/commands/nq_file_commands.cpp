@@ -1,0 +1,137 @@
+// The Orvane editor's file commands: opening and saving .nq sources through
+// the native dialogs, and the Orvane manual, which is stored in the program
+// and copied into the user's cache folder before the desktop opens it.
+#include <future>
+#include <memory>
+#include <mutex>
+
+#include "bridge/dispatcher.h"
+#include "commands/command_support.h"
+#include "commands/orvane_manual.h"
+#include "platform/atomic_file.h"
+#include "platform/file_read.h"
+#include "platform/host_texts.h"
+
+namespace quorvel {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The same cap as every other text the page opens.
+inline constexpr std::size_t kMaxNqFileBytes = 64 * kMiB;
+inline constexpr const char* kNqWorkingFolderKey = "nqWorkingFolder";
+inline constexpr const char* kManualFileName = "Orvane-MANUAL.pdf";
+// A launcher that has not answered by then is not going to.
+inline constexpr std::chrono::seconds kLaunchWait{30};
+
+const FileFilter kNqFilter{"Orvane Source", {"nq"}};
+const FileFilter kAllFiles{"All files", {"*"}};
+
+std::string trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string_view::npos) return "";
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
+}
+
+// The folder the page asked for when it exists, else the configured Orvane
+// folder as it stands (a folder that went away is the dialog's business).
+fs::path startFolder(const std::string& asked, Services& s) {
+    const std::string folder = trimmed(asked);
+    std::error_code ec;
+    if (!folder.empty() && fs::is_directory(folder, ec)) return folder;
+    return trimmedConfigText(s.config.read(), kNqWorkingFolderKey);
+}
+
+json chooseNqFile(const Arguments& args, Services& s) {
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::OpenFile;
+    request.filters = {kNqFilter, kAllFiles};
+    request.startFolder = startFolder(args.optionalText("initialDir").value_or(""), s);
+    const auto chosen = s.env.dialogs->chooseFile(request);
+    if (!chosen) return {{"canceled", true}};
+    std::string text;
+    if (const auto error = readRegularFile(*chosen, kMaxNqFileBytes, text))
+        return failedAnswer(*error);
+    if (!isUtf8(text)) return failedAnswer(kNotUtf8Text);
+    return {{"ok", true}, {"filePath", validUtf8(chosen->native())}, {"content", std::move(text)}};
+}
+
+json saveNqFile(const Arguments& args, Services& s) {
+    // a path the page gives is taken as it is: " " is a file name like any other
+    fs::path target = args.text("path");
+    if (target.empty()) {
+        FileDialogRequest request;
+        request.mode = FileDialogRequest::Mode::SaveFile;
+        request.filters = {kNqFilter};
+        request.suggestedName = "program.nq";
+        request.startFolder = trimmedConfigText(s.config.read(), kNqWorkingFolderKey);
+        const auto chosen = s.env.dialogs->chooseFile(request);
+        if (!chosen) return {{"canceled", true}};
+        target = *chosen;
+    }
+    // replaced whole or not at all: a full disk never leaves half a source
+    if (const auto ec = tryWriteFileAtomically(target, args.text("content"), MissingFolders::Fail))
+        return failedAnswer(osErrorText(ec));
+    return {{"ok", true}, {"filePath", validUtf8(target.native())}};
+}
+
+// Two quick clicks on a manual button start two calls: one of them writes the
+// copy while the other waits, so no viewer ever opens half a file.
+std::mutex& manualWriter() {
+    static std::mutex writer;
+    return writer;
+}
+
+// The desktop's launcher belongs to the main loop; the call waits for the
+// launch (not for the viewer) so that its failure reaches the page.
+std::optional<std::string> openOnMainThread(DesktopOpener& opener, const fs::path& file,
+                                            MainThread& mainThread) {
+    auto outcome = std::make_shared<std::promise<std::optional<std::string>>>();
+    auto answer = outcome->get_future();
+    mainThread.post([&opener, file, outcome] {
+        try {
+            outcome->set_value(opener.openPathChecked(file));
+        } catch (const std::exception& e) {
+            outcome->set_value(std::string(e.what()));
+        }
+    });
+    if (answer.wait_for(kLaunchWait) != std::future_status::ready)
+        return std::string("The desktop did not open the manual.");
+    return answer.get();
+}
+
+json openOrvaneManual(Services& s) {
+    if (s.env.cacheDir.empty())
+        throw std::runtime_error("The application's cache folder could not be determined.");
+    std::error_code ec;
+    fs::create_directories(s.env.cacheDir, ec);
+    if (ec) throw std::runtime_error(osErrorText(ec));
+    const fs::path target = s.env.cacheDir / kManualFileName;
+    const std::span<const unsigned char> pdf = orvaneManualPdf();
+    {
+        std::lock_guard lock(manualWriter());
+        // the size alone tells a current copy from an old or broken one
+        const auto size = fs::file_size(target, ec);
+        if (ec || size != pdf.size()) {
+            const std::string_view bytes(reinterpret_cast<const char*>(pdf.data()), pdf.size());
+            if (const auto failed = tryWriteFileAtomically(target, bytes, MissingFolders::Fail))
+                throw std::runtime_error(osErrorText(failed));
+        }
+    }
+    if (!s.env.opener) throw std::runtime_error("No desktop opener.");
+    if (const auto error = openOnMainThread(*s.env.opener, target, s.env.mainThread))
+        throw std::runtime_error(*error);
+    return nullptr;
+}
+
+}  // namespace
+
+void registerNqFileCommands(Dispatcher& d) {
+    d.add("choose_nq_file", chooseNqFile);
+    d.add("save_nq_file", saveNqFile);
+    d.add("open_orvane_manual", [](const Arguments&, Services& s) { return openOrvaneManual(s); });
+}
+
+}  // namespace quorvel

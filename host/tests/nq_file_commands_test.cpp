@@ -1,0 +1,297 @@
+// The Orvane editor's file commands on temporary folders with scripted
+// dialogs, and the manual's cached copy with an opener that looks at the file
+// the moment it is asked to open it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <optional>
+
+#include "bridge_test_support.h"
+#include "commands/orvane_manual.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Step = ScriptedDialogs::Step;
+using testing::readFile;
+using testing::writeFile;
+const auto choose = testing::chooseStep;
+
+std::string manualBytes() {
+    const auto pdf = orvaneManualPdf();
+    return {reinterpret_cast<const char*>(pdf.data()), pdf.size()};
+}
+
+// Keeps what the file held when it was handed over, or fails with a text.
+class SnapshotOpener final : public DesktopOpener {
+  public:
+    void open(const std::string&) override {}
+    void openPath(const fs::path&) override {}
+    std::optional<std::string> openPathChecked(const fs::path& path) override {
+        std::lock_guard lock(mutex);
+        paths.push_back(path);
+        contents.push_back(readFile(path));
+        return failure;
+    }
+    std::mutex mutex;
+    std::optional<std::string> failure;
+    std::vector<fs::path> paths;
+    std::vector<std::string> contents;
+};
+
+struct NqHost {
+    testing::TempDir dir;
+    testing::FakeApp app;
+    testing::InlineMainThread mainThread;
+    std::shared_ptr<ScriptedDialogs> dialogs;
+    std::shared_ptr<SnapshotOpener> opener = std::make_shared<SnapshotOpener>();
+    std::unique_ptr<CommandHandler> handler;
+
+    explicit NqHost(std::vector<Step> steps = {}, std::optional<fs::path> cache = std::nullopt)
+        : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
+        handler = makeCommandHandler(HostEnvironment{app, mainThread, dir.path / "config",
+                                                     cache.value_or(dir.path / "cache"), dialogs,
+                                                     opener});
+    }
+    fs::path at(const std::string& name) const { return dir.path / name; }
+    void config(const json& value) { writeFile(dir.path / "config" / "config.json", value.dump()); }
+    json call(const std::string& command, const json& args = json::object()) {
+        const json answer = testing::callCommand(*handler, command, args);
+        EXPECT_FALSE(answer.is_null()) << command << " gave no answer";
+        return answer;
+    }
+    json ok(const std::string& command, const json& args = json::object()) {
+        return call(command, args).at("ok");
+    }
+};
+
+TEST(NqOpen, StartFolderFollowsTheAskedFolderThenTheConfiguredOne) {
+    struct Row {
+        const char* name;
+        std::string initialDir;  // "@" stands for the temporary folder
+        json configured;         // nqWorkingFolder, or null for none
+        std::string expected;    // "@" as above
+    };
+    const std::vector<Row> rows = {
+        {"blanks around a folder", "  @/src\t", "/cfg", "@/src"},
+        {"a file", "@/src/a.nq", " /cfg ", "/cfg"},
+        {"a missing path", "@/none", "/cfg/gone", "/cfg/gone"},
+        {"blanks only", "   ", "/cfg", "/cfg"},
+        {"nothing asked", "", "/cfg", "/cfg"},
+        {"configured value not text", "", 5, ""},
+        {"configured value blank", "", " \t", ""},
+        {"no configured value", "@/none", nullptr, ""},
+    };
+    for (const Row& r : rows) {
+        NqHost host({Step{}});
+        fs::create_directories(host.at("src"));
+        writeFile(host.at("src/a.nq"), "print 1\n");
+        const auto fill = [&](std::string text) {
+            if (text.find('@') != std::string::npos)
+                text.replace(text.find('@'), 1, host.dir.path.string());
+            return text;
+        };
+        host.config(r.configured.is_null() ? json::object()
+                                           : json{{"nqWorkingFolder", r.configured}});
+        EXPECT_EQ(host.ok("choose_nq_file", {{"initialDir", fill(r.initialDir)}}),
+                  (json{{"canceled", true}}))
+            << r.name;
+        const auto requests = host.dialogs->fileRequests();
+        ASSERT_EQ(requests.size(), 1u) << r.name;
+        EXPECT_EQ(requests[0].startFolder, fs::path(fill(r.expected))) << r.name;
+        EXPECT_EQ(requests[0].mode, FileDialogRequest::Mode::OpenFile);
+        ASSERT_EQ(requests[0].filters.size(), 2u);
+        EXPECT_EQ(requests[0].filters[0].name, "Orvane Source");
+        EXPECT_EQ(requests[0].filters[0].extensions, std::vector<std::string>{"nq"});
+        EXPECT_EQ(requests[0].filters[1].name, "All files");
+        EXPECT_EQ(requests[0].filters[1].extensions, std::vector<std::string>{"*"});
+    }
+}
+
+TEST(NqOpen, ReadsTextAndRefusesWhatIsNoSource) {
+    NqHost probe;
+    const fs::path good = probe.at("game.nq");
+    writeFile(good, "print \"GR\xC3\x9C\xC3\x9F\"\n");
+    EXPECT_EQ(NqHost({choose(good)}).ok("choose_nq_file"),
+              (json{{"ok", true}, {"filePath", good.string()}, {"content", readFile(good)}}));
+
+    const fs::path latin1 = probe.at("latin1.nq");
+    writeFile(latin1, "print \"\xE9\"\n");
+    const fs::path fifo = probe.at("pipe.nq");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path huge = probe.at("huge.nq");
+    writeFile(huge, "");
+    fs::resize_file(huge, 64 * 1024 * 1024 + 1);
+    for (const fs::path& bad : {latin1, fifo, huge, probe.dir.path}) {
+        const json answer = NqHost({choose(bad)}).ok("choose_nq_file");
+        EXPECT_EQ(answer.at("ok"), false) << bad;
+        EXPECT_FALSE(answer.at("error").get<std::string>().empty()) << bad;
+    }
+    EXPECT_EQ(NqHost({choose(latin1)}).ok("choose_nq_file").at("error"),
+              "stream did not contain valid UTF-8");
+}
+
+TEST(NqSave, AGivenPathIsUsedAsItStands) {
+    NqHost host;
+    // " " is a file name: written where the process stands, with no dialog
+    const fs::path before = fs::current_path();
+    fs::current_path(host.dir.path);
+    const json answer = host.ok("save_nq_file", {{"path", " "}, {"content", "cls\n"}});
+    fs::current_path(before);
+    EXPECT_EQ(answer, (json{{"ok", true}, {"filePath", " "}}));
+    EXPECT_EQ(readFile(host.at(" ")), "cls\n");
+    // no extension is added and no folder is made
+    EXPECT_EQ(host.ok("save_nq_file", {{"path", host.at("plain").string()}, {"content", "x"}}),
+              (json{{"ok", true}, {"filePath", host.at("plain").string()}}));
+    EXPECT_EQ(readFile(host.at("plain")), "x");
+    EXPECT_EQ(host.ok("save_nq_file", {{"path", host.at("no/such.nq").string()}, {"content", ""}}),
+              (json{{"ok", false}, {"error", "No such file or directory (os error 2)"}}));
+    EXPECT_FALSE(fs::exists(host.at("no")));
+    EXPECT_TRUE(host.dialogs->fileRequests().empty());
+}
+
+TEST(NqSave, AnEmptyPathAsksWithTheOrvaneFilterOnly) {
+    NqHost probe;
+    const fs::path target = probe.at("chosen.nq");
+    NqHost host({choose(target), Step{}});
+    host.config({{"nqWorkingFolder", "  /home/c64/nq "}, {"workingFolder", "/elsewhere"}});
+    EXPECT_EQ(host.ok("save_nq_file", {{"path", ""}, {"content", "bye\n"}}),
+              (json{{"ok", true}, {"filePath", target.string()}}));
+    EXPECT_EQ(readFile(target), "bye\n");
+    EXPECT_EQ(host.ok("save_nq_file", {{"path", ""}, {"content", "x"}}),
+              (json{{"canceled", true}}));
+    const auto requests = host.dialogs->fileRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].mode, FileDialogRequest::Mode::SaveFile);
+    EXPECT_EQ(requests[0].suggestedName, "program.nq");
+    EXPECT_EQ(requests[0].startFolder, fs::path("/home/c64/nq"));
+    ASSERT_EQ(requests[0].filters.size(), 1u);
+    EXPECT_EQ(requests[0].filters[0].name, "Orvane Source");
+}
+
+// Runs `work` in a child process after `prepare`; true when `work` said true.
+bool passesInChild(const std::function<void()>& prepare, const std::function<bool()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        prepare();
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// As root a read-only folder stops nobody: the save then runs in a child
+// that has given up root.
+TEST(NqSave, AReadOnlyFolderGivesTheSystemText) {
+    testing::TempDir dir;
+    const fs::path file = dir.path / "ro" / "game.nq";
+    writeFile(file, "old");
+    fs::permissions(dir.path, fs::perms(0755));
+    fs::permissions(dir.path / "ro", fs::perms(0555));
+    const auto leaveRoot = [] {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+    };
+    EXPECT_TRUE(passesInChild(leaveRoot, [&] {
+        return NqHost().ok("save_nq_file", {{"path", file.string()}, {"content", "new"}}) ==
+               json{{"ok", false}, {"error", "Permission denied (os error 13)"}};
+    }));
+    EXPECT_EQ(readFile(file), "old");
+}
+
+// A save in a child whose files may not grow past 16 bytes fails and leaves
+// the old source as it was, with no temporary file beside it.
+TEST(NqSave, AFailedWriteKeepsTheOldSource) {
+    testing::TempDir dir;
+    const fs::path file = dir.path / "game.nq";
+    const std::string old = "print \"KEEP ME\"\n";
+    writeFile(file, old);
+    const auto limitFiles = [] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    EXPECT_TRUE(passesInChild(limitFiles, [&] {
+        return NqHost().ok("save_nq_file",
+                           {{"path", file.string()}, {"content", std::string(4096, 'x')}}) ==
+               json{{"ok", false}, {"error", "File too large (os error 27)"}};
+    }));
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(NqManual, TheCachedCopyIsWrittenWhenItsSizeDiffers) {
+    const std::string pdf = manualBytes();
+    ASSERT_GT(pdf.size(), 1000u);
+    ASSERT_EQ(pdf.rfind("%PDF-", 0), 0u);
+    struct Row {
+        const char* name;
+        std::optional<std::string> before;  // none: no copy yet
+        bool rewritten;
+    };
+    std::string sameSize = pdf;
+    sameSize[sameSize.size() / 2] ^= 0x55;
+    const std::vector<Row> rows = {
+        {"missing", std::nullopt, true},
+        {"truncated", pdf.substr(0, pdf.size() / 3), true},
+        {"longer", pdf + "x", true},
+        {"same size, other bytes", sameSize, false},
+    };
+    for (const Row& r : rows) {
+        NqHost host;
+        const fs::path copy = host.at("cache/Orvane-MANUAL.pdf");
+        if (r.before) writeFile(copy, *r.before);
+        EXPECT_EQ(host.call("open_orvane_manual"), (json{{"ok", nullptr}})) << r.name;
+        EXPECT_EQ(readFile(copy) == pdf, r.rewritten) << r.name;
+        if (!r.rewritten) {
+            EXPECT_EQ(readFile(copy), *r.before) << r.name;
+        }
+        EXPECT_EQ(host.opener->paths, std::vector<fs::path>{copy}) << r.name;
+    }
+}
+
+TEST(NqManual, FailuresRejectTheCall) {
+    {
+        NqHost probe;
+        writeFile(probe.at("file"), "in the way");
+        NqHost host({}, probe.at("file/cache"));
+        const json answer = host.call("open_orvane_manual");
+        EXPECT_EQ(answer.value("err", ""), "Not a directory (os error 20)");
+        EXPECT_TRUE(host.opener->paths.empty());
+    }
+    {
+        NqHost host({}, fs::path());
+        EXPECT_EQ(host.call("open_orvane_manual"),
+                  (json{{"err", "The application's cache folder could not be determined."}}));
+    }
+    {
+        NqHost host;
+        host.opener->failure = "No application is registered as handling this file";
+        EXPECT_EQ(host.call("open_orvane_manual"),
+                  (json{{"err", "No application is registered as handling this file"}}));
+    }
+}
+
+// Quick clicks: every viewer is handed a whole manual, never a half-written one.
+TEST(NqManual, CallsAtOnceOpenOnlyWholeCopies) {
+    NqHost host;
+    const std::string pdf = manualBytes();
+    writeFile(host.at("cache/Orvane-MANUAL.pdf"), pdf.substr(0, 10));
+    std::vector<testing::Call> calls(10);
+    for (auto& c : calls) host.handler->handle("open_orvane_manual", "{}", c.reply());
+    for (auto& c : calls) EXPECT_EQ(c.wait(), R"({"ok":null})");
+    ASSERT_EQ(host.opener->contents.size(), 10u);
+    for (const std::string& seen : host.opener->contents) EXPECT_TRUE(seen == pdf);
+    EXPECT_EQ(std::distance(fs::directory_iterator(host.at("cache")), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,275 @@
+// The Orvane editor's panel: its view switches, side panels, sizes, font size
+// and status line. The switches that are settings live in `editorSettings`
+// (saved with the settings record); the others in `nqView` for the page's
+// lifetime. The grid of the panel follows its classes (see style.css).
+import { call } from '../shell/hooks.js';
+import { editorSettings, bridgeMethod } from '../shell/page-state.js';
+import { setToggleLook } from '../editors/modes.js';
+import { bindDrag, bindKeys } from '../editors/text-toolbar.js';
+import { nqDisasmWidth, nqDisasmPaneWidth, nqCommandListHeight, nqSymbolsHeight } from '../editors/pane-limits.js';
+import { _nqRenderCommandReference } from './reference-panel.js';
+
+/** The font sizes the editor takes, in pixels. */
+export const NQ_FONT_RANGE = Object.freeze({ least: 8, most: 28 });
+/** The smallest command list and symbol list, in pixels. */
+export const NQ_LEAST_COMMAND_LIST = 80;
+export const NQ_LEAST_SYMBOLS = 48;
+
+/** The view state that is not saved: it starts afresh with every page. */
+export const nqView = {
+  highlightEnabled: true,
+  linesEnabled: true,
+  minimapEnabled: true,
+  verbose: false,
+  disasmVisible: false,
+  monitorVisible: false,
+};
+
+const doc = () => globalThis.document ?? null;
+const byId = (id) => doc()?.getElementById(id) ?? null;
+const panel = () => byId('nq-panel');
+const save = () => call('saveUiSettings');
+const setPanelVar = (name, px) => panel()?.style.setProperty(name, `${px}px`);
+const show = (id, on) => {
+  const el = byId(id);
+  if (el) el.hidden = !on;
+};
+
+/** Shows a text in the status bar, in the error colour when `error`. */
+export function _nqSetStatus(text, error = false) {
+  const status = byId('nq-status');
+  if (!status) return;
+  status.textContent = String(text ?? '');
+  status.classList.toggle('is-error', Boolean(error));
+}
+
+/** Marks a toolbar switch on or off. */
+export const _nqSetToggle = (id, on) => setToggleLook(id, on);
+
+/** Shows the project view and the command panel by their flags; saves the settings when `persist`. */
+export function _nqApplyLeftViews(persist = true) {
+  const project = Boolean(editorSettings.nqProjectVisible);
+  const commands = Boolean(editorSettings.nqCommandsVisible);
+  show('nq-project-view', project);
+  show('nq-commands-panel', commands);
+  panel()?.classList.toggle('nq-show-project', project);
+  panel()?.classList.toggle('nq-show-commands', commands);
+  _nqSetToggle('nq-project-btn', project);
+  _nqSetToggle('nq-help-btn', commands);
+  if (commands) _nqRenderCommandReference(doc());
+  if (persist) save();
+}
+
+/** Publishes the command list's height, at least 80 pixels. */
+export function _nqApplyCommandListHeight() {
+  editorSettings.nqCommandListHeight = Math.max(NQ_LEAST_COMMAND_LIST, Number(editorSettings.nqCommandListHeight) || 0);
+  setPanelVar('--nq-command-list-height', editorSettings.nqCommandListHeight);
+}
+
+/** Publishes the symbol list's height, at least 48 pixels. */
+export function _nqApplyProjectSymbolsHeight() {
+  editorSettings.nqProjectSymbolsHeight = Math.max(NQ_LEAST_SYMBOLS, Number(editorSettings.nqProjectSymbolsHeight) || 0);
+  setPanelVar('--nq-project-symbols-height', editorSettings.nqProjectSymbolsHeight);
+}
+
+const clampFont = (size) => Math.min(NQ_FONT_RANGE.most, Math.max(NQ_FONT_RANGE.least, Math.round(Number(size) || 14)));
+
+/** Sets the font size on the editor, its highlight layer and its gutter. */
+export function _nqApplyFontSize() {
+  editorSettings.nqFontSize = clampFont(editorSettings.nqFontSize);
+  setPanelVar('--nq-font-size', editorSettings.nqFontSize);
+  for (const id of ['nq-editor', 'nq-highlight', 'nq-line-numbers']) {
+    const el = byId(id);
+    if (el) el.style.fontSize = `${editorSettings.nqFontSize}px`;
+  }
+  call('_nqRedraw');
+}
+
+/** Font size + delta, held between 8 and 28; applied and saved. */
+export function _nqZoom(delta) {
+  editorSettings.nqFontSize = clampFont(editorSettings.nqFontSize + delta);
+  _nqApplyFontSize();
+  save();
+}
+
+function applyLines() {
+  panel()?.classList.toggle('nq-show-lines', nqView.linesEnabled);
+  _nqSetToggle('nq-lines-btn', nqView.linesEnabled);
+}
+
+function applyMinimap() {
+  panel()?.classList.toggle('nq-show-minimap', nqView.minimapEnabled);
+  _nqSetToggle('nq-minimap-btn', nqView.minimapEnabled);
+  if (nqView.minimapEnabled) call('_nqDrawMinimap');
+}
+
+function applyOutput() {
+  panel()?.classList.toggle('nq-hide-output', !editorSettings.nqOutputVisible);
+  _nqSetToggle('nq-output-btn', editorSettings.nqOutputVisible);
+}
+
+// The right column's machine pane: the disassembly or the monitor, never both.
+function applyMachinePane() {
+  const shown = nqView.disasmVisible || nqView.monitorVisible;
+  show('nq-disasm-panel', nqView.disasmVisible);
+  show('nq-monitor-panel', nqView.monitorVisible);
+  show('nq-panels-resizer', shown);
+  panel()?.classList.toggle('nq-show-disasm', shown);
+  _nqSetToggle('nq-disasm-btn', nqView.disasmVisible);
+  _nqSetToggle('nq-monitor-btn', nqView.monitorVisible);
+  if (shown) call('_nqRenderMonitorAndDisasm');
+}
+
+const local = (key) => ({ get: () => nqView[key], set: (on) => { nqView[key] = on; } });
+const stored = (key) => ({ get: () => Boolean(editorSettings[key]), set: (on) => { editorSettings[key] = on; } });
+
+/**
+ * The view switches: button, where the flag lives, what follows a flip, and
+ * whether the flip is saved. `_nqApplyLeftViews` saves by itself.
+ */
+export const NQ_SWITCHES = Object.freeze([
+  { id: 'nq-hl-btn', flag: local('highlightEnabled'), follow: () => call('_nqRedraw'), saved: false },
+  { id: 'nq-lines-btn', flag: local('linesEnabled'), follow: applyLines, saved: false },
+  { id: 'nq-minimap-btn', flag: local('minimapEnabled'), follow: applyMinimap, saved: false },
+  { id: 'nq-project-btn', flag: stored('nqProjectVisible'), follow: () => _nqApplyLeftViews(false), saved: true },
+  { id: 'nq-help-btn', flag: stored('nqCommandsVisible'), follow: () => _nqApplyLeftViews(false), saved: true },
+  { id: 'nq-explicit-btn', flag: stored('nqExplicit'), follow: () => {}, saved: true },
+  { id: 'nq-output-btn', flag: stored('nqOutputVisible'), follow: applyOutput, saved: true },
+  { id: 'nq-autocomplete-btn', flag: stored('nqAutocompleteEnabled'), follow: () => {}, saved: true },
+]);
+
+/** Flips one switch of the table by its button. */
+export function nqFlipSwitch(id) {
+  const entry = NQ_SWITCHES.find((s) => s.id === id);
+  if (!entry) return;
+  entry.flag.set(!entry.flag.get());
+  _nqSetToggle(id, entry.flag.get());
+  entry.follow();
+  if (entry.saved) save();
+}
+
+/**
+ * The Breakpoints button: the gutter is where breakpoints are set, so it is
+ * shown at once and the line-number switch is marked with it.
+ */
+export function nqShowBreakpointGutter() {
+  nqView.linesEnabled = true;
+  applyLines();
+  _nqSetToggle('nq-breakpoints-btn', true);
+  _nqApplyLeftViews(true);
+  call('_nqRedraw');
+}
+
+/** Shows or hides a machine pane; showing one hides the other. */
+export function nqShowMachinePane(kind, on) {
+  nqView.disasmVisible = kind === 'disasm' ? Boolean(on) : false;
+  nqView.monitorVisible = kind === 'monitor' ? Boolean(on) : false;
+  applyMachinePane();
+}
+
+/** The panel's classes, marks, sizes and font size from the current state (the side panels are not saved here). */
+export function applyOrvaneSettings() {
+  setPanelVar('--nq-disasm-width', Math.max(180, Number(editorSettings.nqDisasmWidth) || 340));
+  setPanelVar('--nq-disasm-pane-width', Math.max(120, Number(editorSettings.nqDisasmPaneWidth) || 240));
+  applyLines();
+  applyMinimap();
+  applyOutput();
+  applyMachinePane();
+  for (const { id, flag } of NQ_SWITCHES) _nqSetToggle(id, flag.get());
+  _nqSetToggle('nq-verbose-btn', nqView.verbose);
+  _nqApplyLeftViews(false);
+  _nqApplyCommandListHeight();
+  _nqApplyProjectSymbolsHeight();
+  _nqApplyFontSize();
+}
+
+// ---------- drag handles ----------
+
+const heightOf = (id) => byId(id)?.clientHeight ?? 0;
+const windowWidth = () => globalThis.window?.innerWidth ?? 1280;
+
+function commandListTop() {
+  const list = byId('nq-command-list');
+  const view = byId('nq-commands-panel');
+  if (!list || !view) return 0;
+  return Math.max(0, list.getBoundingClientRect().top - view.getBoundingClientRect().top);
+}
+
+const setCommandListHeight = (h) => {
+  editorSettings.nqCommandListHeight = h;
+  _nqApplyCommandListHeight();
+};
+const setSymbolsHeight = (h) => {
+  editorSettings.nqProjectSymbolsHeight = h;
+  _nqApplyProjectSymbolsHeight();
+};
+
+function bindHandles(page) {
+  bindDrag(page.getElementById('nq-disasm-resizer'), {
+    read: () => editorSettings.nqDisasmWidth,
+    size: (s, ev) => nqDisasmWidth({
+      startWidth: s.value, startX: s.x, x: ev.clientX, windowWidth: windowWidth(),
+      projectShown: Boolean(editorSettings.nqProjectVisible), commandsShown: Boolean(editorSettings.nqCommandsVisible),
+    }),
+    apply: (w) => {
+      editorSettings.nqDisasmWidth = w;
+      setPanelVar('--nq-disasm-width', w);
+    },
+  });
+  bindDrag(page.getElementById('nq-panels-resizer'), {
+    read: () => editorSettings.nqDisasmPaneWidth,
+    size: (s, ev) => nqDisasmPaneWidth({ startWidth: s.value, startX: s.x, x: ev.clientX, panelsWidth: byId('nq-output-panels')?.clientWidth }),
+    apply: (w) => {
+      editorSettings.nqDisasmPaneWidth = w;
+      setPanelVar('--nq-disasm-pane-width', w);
+    },
+  });
+  const commands = page.getElementById('nq-command-resizer');
+  bindDrag(commands, {
+    read: () => editorSettings.nqCommandListHeight,
+    size: (s, ev) => nqCommandListHeight({
+      startHeight: s.value, startY: s.y, y: ev.clientY, viewHeight: heightOf('nq-commands-panel'), listTop: commandListTop(),
+    }),
+    apply: setCommandListHeight,
+  });
+  // the keys have no upper limit: a list taller than its view scrolls
+  bindKeys(commands, {
+    read: () => editorSettings.nqCommandListHeight, clampTo: (h) => Math.max(NQ_LEAST_COMMAND_LIST, h), apply: setCommandListHeight, grow: 'ArrowDown',
+  });
+  const symbols = page.getElementById('nq-symbols-splitter');
+  bindDrag(symbols, {
+    read: () => editorSettings.nqProjectSymbolsHeight,
+    size: (s, ev) => nqSymbolsHeight({ startHeight: s.value, startY: s.y, y: ev.clientY, viewHeight: heightOf('nq-project-view') }),
+    apply: setSymbolsHeight,
+  });
+  bindKeys(symbols, {
+    read: () => editorSettings.nqProjectSymbolsHeight, clampTo: (h) => Math.max(NQ_LEAST_SYMBOLS, h), apply: setSymbolsHeight, grow: 'ArrowUp',
+  });
+}
+
+// ---------- start-up ----------
+
+/** Binds the panel's switches, zoom, manual button, command search and drag handles. */
+export function setupOrvanePanel(page = globalThis.document) {
+  if (!page) return;
+  const on = (id, fn) => page.getElementById(id)?.addEventListener('click', fn);
+  for (const { id } of NQ_SWITCHES) on(id, () => nqFlipSwitch(id));
+  on('nq-breakpoints-btn', nqShowBreakpointGutter);
+  on('nq-verbose-btn', () => {
+    nqView.verbose = !nqView.verbose;
+    _nqSetToggle('nq-verbose-btn', nqView.verbose);
+  });
+  on('nq-disasm-btn', () => nqShowMachinePane('disasm', !nqView.disasmVisible));
+  on('nq-monitor-btn', () => nqShowMachinePane('monitor', !nqView.monitorVisible));
+  on('nq-zoom-in-btn', () => _nqZoom(1));
+  on('nq-zoom-out-btn', () => _nqZoom(-1));
+  // the manual opens in the desktop's viewer; a failure has nothing to show here
+  on('nq-manual-btn', () => {
+    bridgeMethod('openOrvaneManual')?.()?.catch?.(() => {});
+  });
+  page.getElementById('nq-command-search')?.addEventListener('input', () => _nqRenderCommandReference(page));
+  bindHandles(page);
+  // tooltips come from the accessible names; a title would show a second one
+  for (const el of page.querySelectorAll('#nq-panel [aria-label][title]')) el.removeAttribute('title');
+  applyOrvaneSettings();
+}

@@ -1,0 +1,76 @@
+// The command panel beside the Orvane editor: the reference rows the search
+// field finds, one button each, and the card of the selected row. Every text
+// goes in as text, never as markup.
+import { t } from '../shell/i18n.js';
+import { _NQ_COMMAND_REFERENCE } from './command-reference.js';
+import { nqMatchingRows } from './words.js';
+
+// these three texts are the panel's own, the same in every language
+const NO_MATCH_LIST = 'No matching commands';
+const NO_MATCH_TITLE = 'No command selected';
+const NO_MATCH_HINT = 'Try a different search term.';
+
+// the selected row's name; lives as long as the page
+let selected = 'print';
+
+/** The name of the selected row. */
+export const nqSelectedCommand = () => selected;
+
+/** Selects a row by name (tests and the list's buttons). */
+export function nqSelectCommand(name) {
+  selected = String(name);
+}
+
+const node = (doc, tag, className, text) => {
+  const el = doc.createElement(tag);
+  if (className) el.className = className;
+  if (text !== undefined) el.textContent = text;
+  return el;
+};
+
+function listButton(doc, row, active) {
+  const button = node(doc, 'button', active ? 'nq-command-item active' : 'nq-command-item');
+  button.type = 'button';
+  button.dataset.command = row.name;
+  button.setAttribute('aria-pressed', String(active));
+  button.append(node(doc, 'strong', 'nq-command-name', row.name), node(doc, 'span', 'nq-command-syntax', row.syntax.split('\n')[0]));
+  button.addEventListener('click', () => {
+    selected = row.name;
+    _nqRenderCommandReference(doc);
+  });
+  return button;
+}
+
+function card(doc, row) {
+  const block = row.syntax.includes('\n');
+  const code = node(doc, 'pre', 'nq-command-code');
+  code.append(node(doc, 'code', '', row.syntax));
+  return [
+    node(doc, 'h4', 'nq-command-title', row.name.toUpperCase()),
+    node(doc, 'p', 'nq-command-label', t('nqDescriptionLabel')),
+    node(doc, 'p', 'nq-command-description', row.description),
+    node(doc, 'p', 'nq-command-label', t('nqSyntaxLabel')),
+    code,
+    node(doc, 'p', 'nq-command-label', t('nqUsageLabel')),
+    node(doc, 'p', 'nq-command-usage', t(block ? 'nqBlockCommandHint' : 'nqSingleCommandHint')),
+  ];
+}
+
+/** Rebuilds the list and the card from the search field and the selected row. */
+export function _nqRenderCommandReference(doc = globalThis.document) {
+  const list = doc?.getElementById('nq-command-list');
+  const detail = doc?.getElementById('nq-command-detail');
+  if (!list || !detail) return;
+  const matches = nqMatchingRows(doc.getElementById('nq-command-search')?.value ?? '', _NQ_COMMAND_REFERENCE);
+  if (matches.length === 0) {
+    list.replaceChildren(node(doc, 'p', 'nq-command-empty', NO_MATCH_LIST));
+    const code = node(doc, 'pre', 'nq-command-code');
+    code.append(node(doc, 'code', '', NO_MATCH_TITLE));
+    detail.replaceChildren(code, node(doc, 'p', 'nq-command-usage', NO_MATCH_HINT));
+    return;
+  }
+  const row = matches.find((r) => r.name === selected) ?? matches[0];
+  selected = row.name;
+  list.replaceChildren(...matches.map((r) => listButton(doc, r, r === row)));
+  detail.replaceChildren(...card(doc, row));
+}

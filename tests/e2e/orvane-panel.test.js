@@ -1,0 +1,193 @@
+// The Orvane editor's panel in the real window: the grid with both side
+// panels, each drag handle pulled past both of its limits, zoom past 28, what
+// a restart brings back, the command search, a language switch, and the
+// manual button opening a cached copy equal to the stored PDF. Screenshots
+// are kept beside the executable.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { Driver, makeTestHome } from './webdriver.js';
+
+const bin = process.env.QUORVEL_BIN ?? 'build/host/quorvel';
+const artifacts = join(dirname(bin), 'e2e-artifacts');
+const manualPdf = join(dirname(bin), 'orvane-manual', 'Orvane-MANUAL.pdf');
+mkdirSync(artifacts, { recursive: true });
+const homes = [];
+after(() => homes.forEach((h) => h.remove()));
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+async function start(home, extraEnv = {}) {
+  const driver = await Driver.start({ env: home.env, extraEnv });
+  await driver.openReady();
+  await driver.execAsync(`const done = arguments[0];
+    import('./js/shell/page-state.js').then((ps) => { window.__m = { ps }; done(true); });`);
+  return driver;
+}
+
+async function shot(driver, name) {
+  await driver.nextFrames();
+  writeFileSync(join(artifacts, `orvane-panel-${name}.png`), await driver.screenshot());
+}
+
+async function stop(driver) {
+  await driver.stop();
+  assert.deepEqual(driver.consoleErrors(), []);
+}
+
+// Presses on the element's middle, moves by (dx, dy) (held inside the window)
+// and lets go, as a hand on a mouse would.
+async function drag(driver, css, dx, dy) {
+  const at = await driver.exec(`const r = document.querySelector(arguments[0]).getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), w: innerWidth, h: innerHeight };`, [css]);
+  const inside = (v, most) => Math.max(1, Math.min(most - 2, v));
+  await driver.request('POST', driver.sessionPath('/actions'), {
+    actions: [{
+      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', duration: 20, origin: 'viewport', x: at.x, y: at.y },
+        { type: 'pointerDown', button: 0 },
+        { type: 'pointerMove', duration: 100, origin: 'viewport', x: inside(at.x + dx, at.w), y: inside(at.y + dy, at.h) },
+        { type: 'pointerUp', button: 0 },
+      ],
+    }],
+  });
+  await driver.request('DELETE', driver.sessionPath('/actions'));
+  await driver.nextFrames();
+}
+
+const COLUMNS = `return getComputedStyle(document.querySelector('#nq-panel .nq-body')).gridTemplateColumns
+  .split(' ').map((v) => Math.round(parseFloat(v)));`;
+const SIZES = 'const s = window.__m.ps.editorSettings; return { w: s.nqDisasmWidth, p: s.nqDisasmPaneWidth, c: s.nqCommandListHeight, y: s.nqProjectSymbolsHeight, f: s.nqFontSize };';
+
+test('panels, handles and zoom keep their limits, and come back after a restart', async () => {
+  const home = makeTestHome();
+  homes.push(home);
+  let driver = await start(home);
+  let expected;
+  try {
+    await driver.click('#nq-mode-tb-btn');
+    assert.equal(await driver.exec('return !document.getElementById("nq-panel").hidden'), true);
+    await driver.click('#nq-help-btn');
+    // both side panels: commands 220, project 195, the editor, the 5 px divider, the right column
+    const columns = await driver.exec(COLUMNS);
+    assert.equal(columns.length, 5);
+    assert.deepEqual([columns[0], columns[1], columns[3]], [220, 195, 5]);
+    assert.equal(columns[4], 340);
+    await shot(driver, 'both-side-panels');
+
+    // the right column: past the left limit, then past the right one
+    await drag(driver, '#nq-disasm-resizer', -3000, 0);
+    const widest = (await driver.exec(SIZES)).w;
+    const win = await driver.exec('return window.innerWidth');
+    assert.equal(widest, Math.max(240, win - 195 - 220 - 300));
+    await drag(driver, '#nq-disasm-resizer', 3000, 0);
+    assert.equal((await driver.exec(SIZES)).w, 180);
+    await drag(driver, '#nq-disasm-resizer', -120, 0);
+    // the machine pane beside the build output
+    await driver.click('#nq-disasm-btn');
+    await drag(driver, '#nq-panels-resizer', 3000, 0);
+    assert.equal((await driver.exec(SIZES)).p, 120);
+    await drag(driver, '#nq-panels-resizer', -3000, 0);
+    const right = await driver.exec('return document.getElementById("nq-output-panels").clientWidth');
+    assert.equal((await driver.exec(SIZES)).p, Math.max(120, right - 125));
+    // the command list and the symbol list
+    await drag(driver, '#nq-command-resizer', 0, -3000);
+    assert.equal((await driver.exec(SIZES)).c, 80);
+    await drag(driver, '#nq-command-resizer', 0, 3000);
+    const tallest = (await driver.exec(SIZES)).c;
+    assert.ok(tallest > 80, `the list grows (${tallest})`);
+    await drag(driver, '#nq-symbols-splitter', 0, 3000);
+    assert.equal((await driver.exec(SIZES)).y, 48);
+    await drag(driver, '#nq-symbols-splitter', 0, -3000);
+    const view = await driver.exec('return document.getElementById("nq-project-view").clientHeight');
+    assert.equal((await driver.exec(SIZES)).y, Math.max(48, view - 96));
+    await drag(driver, '#nq-symbols-splitter', 0, 40);
+    await drag(driver, '#nq-command-resizer', 0, -60);
+    await shot(driver, 'handles-dragged');
+
+    for (let i = 0; i < 20; i++) await driver.exec('document.getElementById("nq-zoom-in-btn").click(); return true;');
+    assert.equal((await driver.exec(SIZES)).f, 28);
+    assert.equal(await driver.exec('return getComputedStyle(document.getElementById("nq-editor")).fontSize'), '28px');
+    await driver.click('#nq-zoom-out-btn');
+    expected = await driver.exec(SIZES);
+    assert.equal(expected.f, 27);
+    await shot(driver, 'zoomed');
+  } finally {
+    await stop(driver);
+  }
+
+  driver = await start(home);
+  try {
+    await driver.nextFrames();
+    const state = await driver.exec(`return { mode: window.__m.ps.pageState.orvaneMode,
+      project: !document.getElementById('nq-project-view').hidden, commands: !document.getElementById('nq-commands-panel').hidden,
+      font: getComputedStyle(document.getElementById('nq-editor')).fontSize };`);
+    assert.deepEqual(state, { mode: true, project: true, commands: true, font: '27px' });
+    assert.deepEqual(await driver.exec(SIZES), expected);
+    const columns = await driver.exec(COLUMNS);
+    assert.equal(columns[4], expected.w);
+    await shot(driver, 'after-restart');
+  } finally {
+    await stop(driver);
+  }
+});
+
+test('a new user finds "sprite", reads the card, switches the language and opens the manual', async () => {
+  const home = makeTestHome();
+  homes.push(home);
+  const log = join(home.root, 'opened.txt');
+  const driver = await start(home, { QUORVEL_TEST_OPENER_LOG: log });
+  try {
+    await driver.click('#nq-mode-tb-btn');
+    await driver.click('#nq-help-btn');
+    const search = async (text) => {
+      await driver.exec(`const f = document.getElementById('nq-command-search'); f.focus(); f.value = ''; return true;`);
+      const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: '#nq-command-search' });
+      if (text) await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/value`), { text });
+      await driver.nextFrames();
+    };
+    const listed = 'return [...document.querySelectorAll("#nq-command-list button")].map((b) => b.dataset.command)';
+    await search('raster');
+    assert.deepEqual(await driver.exec(listed), ['irq', 'irq_exit', 'wait', 'raster']);
+    await driver.click('#nq-command-list button[data-command="wait"]');
+    assert.equal(await driver.exec('return document.querySelector("#nq-command-detail h4").textContent'), 'WAIT');
+    await shot(driver, 'search-raster-wait');
+
+    // what one keystroke in the search field costs: the list and the card drawn again (a figure, not a check)
+    const perKey = await driver.exec(`const f = document.getElementById('nq-command-search');
+      const words = ['s', 'sp', 'spr', 'spri', 'sprit', 'sprite', 'sprit', 'spri', 'spr', 'sp', 's', ''];
+      const t0 = performance.now();
+      for (let round = 0; round < 10; round++) for (const w of words) { f.value = w; f.dispatchEvent(new Event('input')); }
+      return (performance.now() - t0) / (10 * words.length);`);
+    console.log(`command search: ${perKey.toFixed(2)} ms a keystroke (16 ms is one frame)`);
+    await search('sprite');
+    const found = await driver.exec(listed);
+    assert.ok(found.includes('sprite') && found.includes('sprite control') && found.includes('sprdef'), found.join());
+    await driver.click('#nq-command-list button[data-command="sprite control"]');
+    const card = await driver.exec('return document.getElementById("nq-command-detail").innerText');
+    assert.match(card, /SPRITE CONTROL/);
+    assert.match(card, /Controls hardware sprite attributes\./);
+    await shot(driver, 'search-sprite');
+
+    await driver.exec(`const select = document.getElementById('language-select');
+      select.value = 'de'; select.dispatchEvent(new Event('change', { bubbles: true })); return true;`);
+    await driver.nextFrames();
+    const german = await driver.exec(`return { help: document.getElementById('nq-help-btn').getAttribute('aria-label'),
+      title: document.getElementById('nq-commands-title').textContent, label: document.querySelectorAll('#nq-command-detail .nq-command-label')[0]?.textContent };`);
+    assert.equal(german.help, await driver.exec('return window.translations.de.nqCommandHelpToggle'));
+    assert.equal(german.title, 'Befehlsmenü');
+    assert.equal(german.label, await driver.exec('return window.translations.de.nqDescriptionLabel'));
+    await shot(driver, 'german');
+
+    await driver.click('#nq-manual-btn');
+    for (let i = 0; i < 50 && !existsSync(log); i++) await new Promise((r) => setTimeout(r, 100));
+    const opened = readFileSync(log, 'utf8').trim().split('\n');
+    assert.equal(opened.length, 1);
+    assert.match(opened[0], /Orvane-MANUAL\.pdf$/);
+    assert.ok(opened[0].startsWith(home.env.XDG_CACHE_HOME), opened[0]);
+    if (existsSync(manualPdf)) assert.ok(readFileSync(opened[0]).equals(readFileSync(manualPdf)), 'the cached copy is the stored manual');
+  } finally {
+    await stop(driver);
+  }
+});
