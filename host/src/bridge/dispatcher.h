@@ -62,5 +62,6 @@ void registerOrvaneCommands(Dispatcher& dispatcher);
 void registerBuildCommands(Dispatcher& dispatcher);
 void registerRunCommands(Dispatcher& dispatcher);
 void registerFileCommands(Dispatcher& dispatcher);
+void registerAssetCommands(Dispatcher& dispatcher);
 
 }  // namespace quorvel

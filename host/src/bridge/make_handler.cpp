@@ -10,6 +10,7 @@ std::unique_ptr<CommandHandler> makeCommandHandler(HostEnvironment env) {
     registerBuildCommands(*dispatcher);
     registerRunCommands(*dispatcher);
     registerFileCommands(*dispatcher);
+    registerAssetCommands(*dispatcher);
 #ifdef QUORVEL_HAS_ORVANE
     registerOrvaneCommands(*dispatcher);
 #endif
