@@ -521,6 +521,11 @@ TEST(AssetCommands, HostileFilesAndNamesGetClearAnswers) {
     writeFile(f.doc / "orvane.json", R"({"app": "orvane", "program": []})");
     writeFile(f.doc / "deep.json", std::string(100000, '[') + std::string(100000, ']'));
     writeFile(f.doc / "short.sid", "PSID");
+    Psid beyond;
+    beyond.dataOffset = 0x200;
+    beyond.data = "\x60\x60\x60\x60";
+    writeFile(f.doc / "beyond.sid", psidFile(beyond));
+    ASSERT_EQ(::mkfifo((f.res / "samples" / "pipe.sid").c_str(), 0600), 0);
     writeFile(f.dir.path / "secret.bin", "secret");
     const std::string notRegular = "~Not a regular file";
     const std::string isFolder = "Is a directory (os error 21)";
@@ -555,14 +560,23 @@ TEST(AssetCommands, HostileFilesAndNamesGetClearAnswers) {
          "A resource path may not leave the resource folder: samples/../../secret.bin"},
         {"load_incbin_sample", {{"fileName", "sub/../../secret.bin"}}, "~may not leave"},
         {"load_incbin_sample", {{"fileName", ""}}, isFolder},
+        {"load_incbin_sample", {{"fileName", "pipe.sid"}}, notRegular},
         {"load_incbin_sample", {{"fileName", std::string("a\0b", 3)}}, "~may not contain a NUL"},
         {"load_incbin_sample", json::object(), "reject:~missing required key `fileName`"},
         {"choose_sid_file", pick(fifo), notRegular},
+        {"choose_sid_file", pick(f.doc / "folder.bin"), isFolder},
+        {"choose_sid_file", pick(f.doc / "huge.bin"), hugeBin},
+        {"choose_sid_file", pick(f.doc / "beyond.sid"), "~$0200 lies beyond the end"},
         {"choose_sid_file", pick(f.doc / "short.sid"), "File too short to be a SID file."},
         {"choose_sid_file", pick(f.doc / "latin1.asm"), "File too short to be a SID file."},
         {"reload_sid_file", at("folder.bin"), isFolder},
         {"reload_sid_file", at("huge.bin"), hugeBin},
         {"reload_sid_file", at("fifo.bin"), notRegular},
+        {"reload_sid_file", at("beyond.sid"), "~$0200 lies beyond the end of the file (128 bytes)"},
+        {"reload_sid_file",
+         {{"filePath", "a"}, {"baseDir", json::array()}},
+         "reject:~invalid type"},
+        {"load_sid_sample", {{"fileName", "pipe.sid"}}, notRegular},
         {"load_sid_sample", {{"fileName", "../../secret.bin"}}, "~may not leave"},
         {"load_sid_sample",
          {{"fileName", "/etc/passwd"}},
@@ -582,6 +596,9 @@ TEST(AssetCommands, HostileFilesAndNamesGetClearAnswers) {
         {"reload_include_file", at("folder.bin"), isFolder},
         {"reload_include_file", at(".."), isFolder},
         {"reload_include_file", {{"filePath", ""}}, notFound},
+        {"reload_include_file", {{"filePath", nullptr}}, "reject:~invalid type"},
+        {"choose_include_file", pick(f.doc / "folder.bin"), isFolder},
+        {"choose_include_file", pick(f.doc / "list.json"), notProgram},
         {"get_project_snapshot_path",
          {{"projectPath", ""}, {"snapshotId", "../../etc/x"}},
          "Not a usable snapshot id: \"../../etc/x\""},
