@@ -513,6 +513,8 @@ TEST(AssetCommands, HostileFilesAndNamesGetClearAnswers) {
         fs::resize_file(f.doc / "huge.bin", 16 * 1024 * 1024 + 1);
         std::ofstream(f.doc / "huge.asm").put(' ');
         fs::resize_file(f.doc / "huge.asm", 64 * 1024 * 1024 + 1);
+        std::ofstream(f.res / "samples" / "huge.sid").put(' ');
+        fs::resize_file(f.res / "samples" / "huge.sid", 16 * 1024 * 1024 + 1);
     }
     writeFile(f.doc / "latin1.asm", "; caf\xE9\n");
     writeFile(f.doc / "truncated.json", R"({"app": "c64-quorvel", "program": [)");
@@ -561,6 +563,7 @@ TEST(AssetCommands, HostileFilesAndNamesGetClearAnswers) {
         {"load_incbin_sample", {{"fileName", "sub/../../secret.bin"}}, "~may not leave"},
         {"load_incbin_sample", {{"fileName", ""}}, isFolder},
         {"load_incbin_sample", {{"fileName", "pipe.sid"}}, notRegular},
+        {"load_incbin_sample", {{"fileName", "huge.sid"}}, hugeBin},
         {"load_incbin_sample", {{"fileName", std::string("a\0b", 3)}}, "~may not contain a NUL"},
         {"load_incbin_sample", json::object(), "reject:~missing required key `fileName`"},
         {"choose_sid_file", pick(fifo), notRegular},
@@ -577,6 +580,7 @@ TEST(AssetCommands, HostileFilesAndNamesGetClearAnswers) {
          {{"filePath", "a"}, {"baseDir", json::array()}},
          "reject:~invalid type"},
         {"load_sid_sample", {{"fileName", "pipe.sid"}}, notRegular},
+        {"load_sid_sample", {{"fileName", "huge.sid"}}, hugeBin},
         {"load_sid_sample", {{"fileName", "../../secret.bin"}}, "~may not leave"},
         {"load_sid_sample",
          {{"fileName", "/etc/passwd"}},
@@ -594,6 +598,7 @@ TEST(AssetCommands, HostileFilesAndNamesGetClearAnswers) {
         {"reload_include_file", at("orvane.json"), notProgram},
         {"reload_include_file", at("deep.json"), "nested deeper than 512 levels"},
         {"reload_include_file", at("folder.bin"), isFolder},
+        {"reload_include_file", at("huge.asm"), "~files larger than 64 MiB are not read."},
         {"reload_include_file", at(".."), isFolder},
         {"reload_include_file", {{"filePath", ""}}, notFound},
         {"reload_include_file", {{"filePath", nullptr}}, "reject:~invalid type"},
