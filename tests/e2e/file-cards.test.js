@@ -211,6 +211,17 @@ test('file cards against the host reading real files through its scripted dialog
     assert.match(host[1].error, /may not leave the resource folder/);
     assert.deepEqual(host[2], { ok: true, path: join(home.configDir, 'tab-tab-7.snapshots.json') });
     assert.deepEqual(host[3], { ok: true, path: '/data/demo.snapshots.json' });
+
+    // a whole C64 memory read again and again, as the text editor does after each
+    // pause in typing: the host keeps answering (large answers once ended it)
+    writeFileSync(join(files, 'mem.bin'), Buffer.alloc(65536, 0xA5));
+    const sizes = await driver.execAsync(`const [folder, done] = arguments;
+      (async () => {
+        const sizes = [];
+        for (let i = 0; i < 30; i++) sizes.push((await window.electronAPI.reloadIncBinFile('mem.bin', folder)).bytes.length);
+        return [...new Set(sizes), await window.electronAPI.getAppVersion()];
+      })().then(done, (e) => done('failed: ' + e));`, [files]);
+    assert.deepEqual(sizes, [65536, '2.3.7']);
   } finally {
     await driver.stop();
   }
