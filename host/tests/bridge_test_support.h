@@ -34,6 +34,11 @@ inline void writeFile(const std::filesystem::path& p, const std::string& bytes) 
     std::ofstream(p, std::ios::binary) << bytes;
 }
 
+// A file dialog step that answers `p`.
+inline ScriptedDialogs::Step choosing(const std::filesystem::path& p) {
+    return ScriptedDialogs::Step{p, false, {}};
+}
+
 class FakeApp final : public AppControl {
   public:
     void quit(int code) override { exitCodes.push_back(code); }
@@ -114,10 +119,14 @@ struct Host {
     std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
     std::unique_ptr<CommandHandler> handler;
 
-    explicit Host(std::vector<ScriptedDialogs::Step> steps = {})
-        : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))),
-          handler(makeCommandHandler(HostEnvironment{app, mainThread, dir.path / "config",
-                                                     dir.path / "cache", dialogs, opener})) {}
+    explicit Host(std::vector<ScriptedDialogs::Step> steps = {},
+                  std::filesystem::path resources = {})
+        : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
+        HostEnvironment env{app,     mainThread, dir.path / "config", dir.path / "cache",
+                            dialogs, opener};
+        env.resourceDir = std::move(resources);
+        handler = makeCommandHandler(env);
+    }
 
     std::filesystem::path configFile() const { return dir.path / "config" / "config.json"; }
 

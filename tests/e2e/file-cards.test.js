@@ -3,7 +3,8 @@
 // unticked, TURBO_SET set to 12; INCBIN, SID and INCLUDE files browsed and
 // typed with the host's file methods replaced in the page by the test; then,
 // once the host reads these files itself, the same through its scripted
-// dialogs with real .bin, .sid and .asm files.
+// dialogs with real .bin, .sid and .asm files, typed paths it finds again,
+// and the samples of its resource folder.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -156,9 +157,13 @@ test('file cards against the host reading real files through its scripted dialog
   header.write('Tune', 0x16, 'latin1');
   writeFileSync(join(files, 'tune.sid'), Buffer.concat([header, Buffer.from([0x00, 0x10, 0x60, 0x60, 0x60])]));
   writeFileSync(join(files, 'fx.asm'), '.macro flash\n inc $d020\n.endm\n');
+  const resources = join(home.root, 'resources');
+  mkdirSync(join(resources, 'samples'), { recursive: true });
+  writeFileSync(join(resources, 'samples', 'logo.bin'), Uint8Array.from([0xC0, 0xDE]));
+  writeFileSync(join(home.root, 'secret.bin'), 'secret');
   const dialogs = join(home.root, 'dialogs.json');
   writeFileSync(dialogs, JSON.stringify([{ choose: join(files, 'tiles.bin') }, { choose: join(files, 'tune.sid') }, { choose: join(files, 'fx.asm') }]));
-  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs, QUORVEL_RESOURCE_DIR: resources } });
   try {
     await driver.openReady();
     const probe = await driver.execAsync(`const [folder, done] = arguments;
@@ -179,6 +184,44 @@ test('file cards against the host reading real files through its scripted dialog
     assert.deepEqual([sid.sidTitle, sid.sidInitAddress, sid.sidPlayAddress], ['Tune', 0x1000, 0x1003]);
     assert.ok(inc.includedBlocks.some((x) => x.isMacroDefStart && x.macroName === 'flash'));
     await shot(driver, 'real-host');
+
+    // typed paths are found again by the host: an absolute one, then a name that is nowhere
+    const typeInto = async (css, text) => {
+      await driver.exec('document.querySelector(arguments[0]).value = ""; return true', [css]);
+      await keys(driver, css, `${text}${ENTER}`);
+    };
+    await typeInto(`${INCBIN} .incbin-file-input`, join(files, 'tiles.bin'));
+    await driver.waitFor(`return document.querySelector('${INCBIN} .file-byte-count')?.textContent === '5 bytes'`);
+    assert.deepEqual([(await block(driver, 7)).incBinFile, (await block(driver, 7)).validationError], [join(files, 'tiles.bin'), '']);
+    await typeInto(`${INCBIN} .incbin-file-input`, 'gone.bin');
+    const notFound = 'The system cannot find the file specified. (os error 2): gone.bin';
+    await driver.waitFor(`return document.querySelector('${INCBIN}')?.textContent.includes(${JSON.stringify(notFound)})`);
+    assert.deepEqual([(await block(driver, 7)).incBinBytes, (await block(driver, 7)).validationError], [[], notFound]);
+    await typeInto(`${SID} .sid-file-input`, join(files, 'tune.sid'));
+    await driver.waitFor(`return document.querySelector('${SID} .sid-file-input')?.value === 'tune.sid'`);
+    assert.deepEqual((await block(driver, 8)).sidBytes, [0x60, 0x60, 0x60]);
+    await shot(driver, 'real-host-typed');
+
+    // the samples of the resource folder, a name that would leave it, and where snapshots go
+    const host = await driver.execAsync(`const done = arguments[0];
+      const api = window.electronAPI;
+      Promise.all([api.loadIncBinSampleFile('logo.bin'), api.loadIncBinSampleFile('../../secret.bin'),
+        api.getProjectSnapshotPath('', 'tab-7'), api.getProjectSnapshotPath('/data/demo.json', 'x')]).then(done, (e) => done('rejected: ' + e));`);
+    assert.deepEqual(host[0], { fileName: 'logo.bin', filePath: join(resources, 'samples', 'logo.bin'), bytes: [0xC0, 0xDE] });
+    assert.match(host[1].error, /may not leave the resource folder/);
+    assert.deepEqual(host[2], { ok: true, path: join(home.configDir, 'tab-tab-7.snapshots.json') });
+    assert.deepEqual(host[3], { ok: true, path: '/data/demo.snapshots.json' });
+
+    // a whole C64 memory read again and again, as the text editor does after each
+    // pause in typing: the host keeps answering (large answers once ended it)
+    writeFileSync(join(files, 'mem.bin'), Buffer.alloc(65536, 0xA5));
+    const sizes = await driver.execAsync(`const [folder, done] = arguments;
+      (async () => {
+        const sizes = [];
+        for (let i = 0; i < 30; i++) sizes.push((await window.electronAPI.reloadIncBinFile('mem.bin', folder)).bytes.length);
+        return [...new Set(sizes), await window.electronAPI.getAppVersion()];
+      })().then(done, (e) => done('failed: ' + e));`, [files]);
+    assert.deepEqual(sizes, [65536, '2.3.7']);
   } finally {
     await driver.stop();
   }

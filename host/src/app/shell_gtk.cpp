@@ -173,6 +173,9 @@ class GlibMainThread final : public MainThread {
     void post(std::function<void()> work) override { invokeOnMain(std::move(work)); }
 };
 
+// How long an answer's script value is kept after it has been handed to WebKit.
+constexpr guint kReplyValueHoldSeconds = 2;
+
 // One pending page call. It is answered exactly once: by the handler, or with
 // a failure if the handler drops it without answering. The answer is made in
 // a script context the shell owns for its whole run, not in the one WebKit lent
@@ -196,7 +199,12 @@ class PendingCall {
             if (alive->load()) {
                 JSCValue* value = jsc_value_new_string(ctx, envelope.c_str());
                 webkit_script_message_reply_return_value(reply, value);
-                g_object_unref(value);
+                // WebKit can still read the value after it has returned: a
+                // large answer released at once was found freed twice in the
+                // allocator and ended the process. It is let go a while later.
+                g_timeout_add_seconds_full(
+                    G_PRIORITY_LOW, kReplyValueHoldSeconds,
+                    [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, value, g_object_unref);
             }
             webkit_script_message_reply_unref(reply);
             g_object_unref(ctx);

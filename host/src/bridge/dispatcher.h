@@ -63,5 +63,6 @@ void registerBuildCommands(Dispatcher& dispatcher);
 void registerRunCommands(Dispatcher& dispatcher);
 void registerFileCommands(Dispatcher& dispatcher);
 void registerNqFileCommands(Dispatcher& dispatcher);
+void registerAssetCommands(Dispatcher& dispatcher);
 
 }  // namespace quorvel

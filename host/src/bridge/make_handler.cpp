@@ -11,6 +11,7 @@ std::unique_ptr<CommandHandler> makeCommandHandler(HostEnvironment env) {
     registerRunCommands(*dispatcher);
     registerFileCommands(*dispatcher);
     registerNqFileCommands(*dispatcher);
+    registerAssetCommands(*dispatcher);
 #ifdef QUORVEL_HAS_ORVANE
     registerOrvaneCommands(*dispatcher);
 #endif

@@ -6,6 +6,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/json_text.h"
 #include "commands/command_support.h"
+#include "commands/file_support.h"
 #include "platform/atomic_file.h"
 #include "platform/file_read.h"
 #include "platform/host_texts.h"
@@ -17,24 +18,12 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-inline constexpr std::size_t kMaxTextFileBytes = 64 * kMiB;
-inline constexpr std::size_t kMaxBinaryFileBytes = 16 * kMiB;
-// Program files nest a few levels; this many is no program file, and the
-// page refuses the same.
-inline constexpr std::size_t kMaxProgramFileDepth = 512;
-
-inline constexpr const char* kAppTag = "c64-quorvel";
-inline constexpr const char* kNotAProgramText = "Not a valid C64 Quorvel project.";
 inline constexpr const char* kProgramFilterName = "C64 Quorvel Project";
 inline constexpr const char* kAsmFilterName = "Assembly Source";
 
 const FileFilter kProgramFilter{kProgramFilterName, {"json", "c64zk"}};
 const FileFilter kAsmFilter{kAsmFilterName, {"asm", "s", "a65"}};
 const FileFilter kAllFiles{"All files", {"*"}};
-
-std::string pathText(const fs::path& p) {
-    return validUtf8(p.native());
-}
 
 FileDialogRequest dialog(FileDialogRequest::Mode mode, std::vector<FileFilter> filters,
                          std::string suggested, Services& s) {
@@ -48,9 +37,7 @@ FileDialogRequest dialog(FileDialogRequest::Mode mode, std::vector<FileFilter> f
 
 // The text of a file, or the failure answer.
 std::optional<json> readText(const fs::path& path, std::string& text) {
-    if (const auto error = readRegularFile(path, kMaxTextFileBytes, text))
-        return failedAnswer(*error);
-    if (!isUtf8(text)) return failedAnswer(kNotUtf8Text);
+    if (const auto error = readUtf8File(path, text)) return failedAnswer(*error);
     return std::nullopt;
 }
 
@@ -91,13 +78,7 @@ json loadProject(Services& s) {
     std::string text;
     if (auto failed = readText(*chosen, text)) return *failed;
     json project;
-    std::string error;
-    if (!parseJson(text, project, error, nullptr, nullptr, kMaxProgramFileDepth))
-        return failedAnswer(error);
-    const auto app = project.is_object() ? project.find("app") : project.end();
-    const auto program = project.is_object() ? project.find("program") : project.end();
-    if (app == project.end() || *app != kAppTag || program == project.end() || !program->is_array())
-        return failedAnswer(kNotAProgramText);
+    if (const auto error = parseProgramFile(text, project)) return failedAnswer(*error);
     return {{"ok", true}, {"filePath", pathText(*chosen)}, {"project", std::move(project)}};
 }
 
@@ -111,10 +92,7 @@ json readBinFile(const Arguments& args) {
     std::string bytes;
     if (const auto error = readRegularFile(args.text("path"), kMaxBinaryFileBytes, bytes))
         return failedAnswer(*error);
-    json list = json::array();
-    list.get_ref<json::array_t&>().reserve(bytes.size());
-    for (const char c : bytes) list.push_back(static_cast<unsigned char>(c));
-    return {{"ok", true}, {"bytes", std::move(list)}};
+    return {{"ok", true}, {"bytes", byteList(bytes)}};
 }
 
 json saveTextFile(const Arguments& args) {

@@ -41,6 +41,9 @@ std::string tooLargeText(std::uintmax_t size, std::size_t limit) {
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t limit,
                                            std::string& out) {
+    // the system would read the name only up to the NUL, another file
+    if (path.native().find('\0') != std::string::npos)
+        return "A file name may not contain a NUL character: " + validUtf8(path.native());
     // not blocking: opening a pipe without a writer would wait for one
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return osErrorText(errno);

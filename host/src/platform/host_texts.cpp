@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/file_read.h"
+
 namespace quorvel {
 
 std::string validUtf8(std::string_view bytes) {
+    // valid text is kept whole, NUL characters included
+    if (isUtf8(bytes)) return std::string(bytes);
     char* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
     std::string out(valid);
     g_free(valid);
