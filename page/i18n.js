@@ -703,6 +703,7 @@
     zksrcSavedStatus: ["Mentve", "Saved", "Guardado", "Gespeichert", "Opgeslagen"],
     zksrcLoadError: ["Betöltési hiba", "Load error", "Error de carga", "Ladefehler", "Laadfout"],
     zksrcSaveError: ["Mentesi hiba", "Save error", "Error al guardar", "Speicherfehler", "Opslagfout"],
+    asmFilesDesktopOnly: ["Az assembly fájlok csak az asztali alkalmazásban érhetők el.", "Assembly files are available only in the desktop application.", "Los archivos de ensamblador solo están disponibles en la aplicación de escritorio.", "Assembly-Dateien gibt es nur in der Desktop-Anwendung.", "Assemblybestanden zijn alleen beschikbaar in de desktoptoepassing."],
     expertPaletteSync: ["Paletta követi a kurzort", "Palette follows the cursor", "La paleta sigue al cursor", "Palette folgt dem Cursor", "Palet volgt de cursor"],
     expertRegionSelection: ["Kijelölés régióba foglalása", "Wrap selection in a region", "Envolver la selección en una región", "Auswahl in eine Region fassen", "Selectie in een regio plaatsen"],
     expertRegionFoldAll: ["Összes régió összecsukása/kinyitása", "Fold or unfold all regions", "Plegar o desplegar todas las regiones", "Alle Regionen ein- oder ausklappen", "Alle regio's in- of uitklappen"],

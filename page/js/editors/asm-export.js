@@ -228,7 +228,7 @@ function exportText(inputs, version, remoteTitle) {
       lines.push(...byteLines(s.bytes));
     }
   }
-  return [...head, ';', ...lines].join('\n').replace(/[ \t]+$/gm, '');
+  return [...head, ';', ...lines].join('\n').replace(/[ \t]+$/gm, '').trimEnd();
 }
 
 // The placed data, with the tunes and the shared DELAY routine that the program image holds too.
