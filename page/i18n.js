@@ -670,6 +670,11 @@
     snapshotConfirmDelete: ["Törlöd ezt a pillanatképet?", "Delete this snapshot?", "¿Eliminar esta instantánea?", "Diesen Snapshot löschen?", "Deze snapshot verwijderen?"],
     snapshotCurrentProgram: ["Aktív program", "Current program", "Programa actual", "Aktuelles Programm", "Huidig programma"],
     snapshotAlreadyExists: ["A pillanatkép már létezik.", "Snapshot already exists.", "La instantánea ya existe.", "Snapshot existiert bereits.", "Snapshot bestaat al."],
+    // an entry without a note; the titles are English in every interface but the Hungarian one
+    snapshotAutoTitle: ["Automatikus snapshot", "Auto snapshot", "Auto snapshot", "Auto snapshot", "Auto snapshot"],
+    snapshotManualTitle: ["Kézi snapshot", "Manual snapshot", "Manual snapshot", "Manual snapshot", "Manual snapshot"],
+    snapshotKindAuto: ["Automatikus", "Auto", "Auto", "Auto", "Auto"],
+    snapshotKindManual: ["Kézi", "Manual", "Manual", "Manual", "Manual"],
     savedCheck: ["Mentve ✓", "Saved ✓", "Guardado ✓", "Gespeichert ✓", "Opgeslagen ✓"],
 
     // d64 export

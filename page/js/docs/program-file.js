@@ -82,6 +82,11 @@ function uiSettings() {
   };
 }
 
+/** The parts of a program file that are the page's, not a tab's: the view settings and the disk settings. */
+export function snapshotPayloadSettings() {
+  return { ui: uiSettings(), d64: d64Settings() };
+}
+
 /** The program file of the active document. */
 export function getProjectPayload() {
   const text = textShown();
@@ -323,7 +328,7 @@ export async function _applyProjectPayload(payload, { sourceFilePath = '', keepF
   call('saveUiSettings');
   markTabClean();
   call('_historyResetCurrent');
-  call('_clearProjectSnapshotTimer');
+  call('_clearProjectSnapshotTimer', tab.id);
   if (path) _setCurrentFile(path, baseName(path), path);
   else {
     updateWindowTitle(tab.name);

@@ -166,11 +166,12 @@ const DECLARED = {
   _expertScheduleIncludeReload: optional(ASSETS, V),
 
   // projects and snapshots
-  _scheduleProjectSnapshot: optional(PROJECTS, V),
+  // the tab's automatic snapshot, 2.5 s after the last change of a burst
+  _scheduleProjectSnapshot: optional(PROJECTS, '(tabId: number) => void'),
   // the snapshot file of a tab, and carrying its list over when a save gives the tab another one
   _projectSnapshotFilePath: optional(PROJECTS, '(tab: EditorTab) => Promise<string | null>', async () => null),
   _migrateProjectSnapshotHistory: optional(PROJECTS, '(fromPath: string, toPath: string) => Promise<void>'),
-  _clearProjectSnapshotTimer: optional(PROJECTS, V),
+  _clearProjectSnapshotTimer: optional(PROJECTS, '(tabId: number) => void'),
   isProjectTreeShown: optional(PROJECTS, '() => boolean', () => false),
   renderProjectTree: optional(PROJECTS, V),
   _updateWorkingFolderButtonTooltip: optional(PROJECTS, V),
