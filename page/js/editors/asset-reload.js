@@ -262,7 +262,8 @@ export function createTextReloader(env) {
     const seq = ++state.seq;
     const tabId = env.tabId();
     const sourceText = str(env.sourceText());
-    const reloadBlocks = _expertBuildProgramFromText(sourceText, env.program());
+    const programBefore = env.program();
+    const reloadBlocks = _expertBuildProgramFromText(sourceText, programBefore);
     const kinds = MERGES.filter(([name]) => reloadBlocks.some((b) => hasSource(KINDS[name], b)));
     if (!kinds.length) return;
     const base = env.baseDir();
@@ -276,6 +277,12 @@ export function createTextReloader(env) {
     // a later run, another tab or another editor: what was read belongs to a text that is gone
     if (state.seq !== seq || env.tabId() !== tabId || !env.shown()) return;
     const now = str(env.sourceText());
+    if (now === sourceText && env.program() === programBefore) {
+      // nothing changed meanwhile: the list read is the build of the text as it stands
+      env.setProgram(reloadBlocks);
+      env.merged(true);
+      return;
+    }
     const merged = _expertBuildProgramFromText(now, env.program());
     for (const [, merge] of kinds) merge(reloadBlocks, merged);
     env.setProgram(merged);
