@@ -16,6 +16,9 @@ import { LabelMap } from '../../../page/js/asm/numbers.js';
 import { buildAsmExportText, _formatByteMacroAsmLines } from '../../../page/js/editors/asm-export.js';
 import { installEnglish, resetDocument, has64tass, MISSING_64TASS, assemble64tass, hex, inputs } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
+import {
+  kind, ifBlock, elseBlock, endifBlock, whileBlock, endwBlock, repeatBlock, untilBlock,
+} from '../support/macro-program.js';
 
 beforeEach(() => {
   installEnglish();
@@ -156,6 +159,14 @@ test('exported programs assemble with 64tass into the same memory', { skip: !has
       B.incbin([1, 2, 3], '$6000'), B.loop('lp'), B.ins('RTS'),
       B.macroKind('SID', 'isSidMacro', { sidFile: 'm.sid', sidFileName: 'm.sid', sidBytes: [0x60, 1, 2], sidLoadAddress: 0x7000,
         sidInitAddress: 0x7000, sidPlayAddress: 0x7000, sidCustomAddress: '' })]],
+    ['paired control flow and an interrupt handler', [B.org('C000'),
+      B.loop('l1', '0A'), B.ins('NOP'), kind('NEXT', 'isNextMacro', { nextLabel: 'l1', nextReg: 'X' }),
+      kind('FOR', 'isForMacro', { loopReg: 'Y', loopCount: '8', loopLabel: 'f1' }), B.ins('NOP'),
+      kind('ENDF', 'isEndfMacro', { nextLabel: 'f1', nextReg: 'Y', nextCount: '8' }),
+      ifBlock('A', '<=', '#$10', 'c1'), B.ins('NOP'), elseBlock('c1'), B.ins('INX'), endifBlock('c1'),
+      whileBlock('X', '<', '$C100', 'w1'), B.ins('INX'), endwBlock('w1'),
+      repeatBlock('r1'), B.ins('INY'), untilBlock('Y', '>=', '#5', 'r1'),
+      kind('IRQ_SETUP', 'isIrqSetupMacro', { irqHandler: 'my_irq', irqRaster: '$32' }), B.ins('RTS'), B.label('my_irq'), B.ins('RTI')]],
     ['user macros and anonymous labels', [B.org('C000'), B.macro('flash'), B.ins('INC', 'absolute', 'D020'), B.endm(),
       B.macro('poke', 'at, v'), B.ins('LDA', 'immediate', '{v}'), B.ins('STA', 'absolute', '{at}'), B.endm(),
       B.invoke('flash'), B.anon('-'), B.ins('DEX'), B.ins('BNE', 'relative', '-'), B.invoke('flash'), B.invoke('poke', '$0010, 7'),
