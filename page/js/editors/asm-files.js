@@ -30,6 +30,9 @@ const textShown = () => pageState.expertMode === true && pageState.orvaneMode !=
 export const isAsmPath = (path) => /\.(asm|s|a65|inc)$/i.test(str(path));
 
 const asmFile = { path: '' };
+// tab id -> the line break of the assembly file it was loaded from, when that is CR LF throughout
+const crlfTabs = new Set();
+const usesCrlf = (text) => text.includes('\r\n') && !/(^|[^\r])\n/.test(text) && !/\r(?!\n)/.test(text);
 
 /** The .asm file last loaded or saved in the text editor; empty for an unsaved or imported document. */
 export const _expertAsmFilePath = () => asmFile.path;
@@ -88,8 +91,10 @@ export async function _expertSaveAsm(saveAs = false) {
   }
   try {
     _expertSyncSourceTextFromEditor();
-    const content = str(_expertGetSourceText());
     const tab = _getActiveTab();
+    // the editor holds line feeds; a file written with CR LF gets them back
+    const text = str(_expertGetSourceText());
+    const content = tab && crlfTabs.has(tab.id) ? text.replace(/\n/g, '\r\n') : text;
     const current = str(tab?.filePath);
     const path = !saveAs && isAsmPath(current) ? current : '';
     const result = await save(path, content);
@@ -159,6 +164,7 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   const blocks = parseExpertText(content);
   _addSrcLineToBlocks(content, blocks);
   const tab = openTab(name, filePath, blocks, content);
+  if (usesCrlf(content)) crlfTabs.add(tab.id);
   asmFile.path = filePath;
   _setCurrentFile(name, name, filePath);
   if (textShown()) {
@@ -243,4 +249,5 @@ export function setupAsmFiles(page = globalThis.document) {
 /** Forgets the assembly file (tests start each case afresh). */
 export function resetAsmFilesForTests() {
   asmFile.path = '';
+  crlfTabs.clear();
 }

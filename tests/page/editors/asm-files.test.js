@@ -87,6 +87,18 @@ test('Save .asm writes the text unchanged: to the tab\'s assembly file, else whe
   assert.deepEqual([tab.name, tab.filePath], ['new.asm', '/picked/new.asm']);
 });
 
+test('a file written with CR LF is saved with CR LF again', async () => {
+  textMode(true);
+  const cases = [['CR LF throughout', 'a:\r\n    NOP\r\n', 'a:\r\n    NOP\r\n'], ['mixed', 'a:\r\n    NOP\n', 'a:\n    NOP\n'],
+    ['line feeds', 'a:\n    NOP\n', 'a:\n    NOP\n']];
+  for (const [name, file, written] of cases) {
+    await _expertLoadAsmFromPath('/p/crlf.asm', file);
+    host.saved = [];
+    await _expertSaveAsm(false);
+    assert.equal(host.saved[0].content, written, name);
+  }
+});
+
 test('a bad answer of the picker is a load error and changes nothing', async () => {
   textMode(true);
   const cases = [
