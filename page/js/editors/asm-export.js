@@ -150,6 +150,12 @@ function exportText(inputs, version, remoteTitle) {
     setOrigin(a);
     writeLabels(a);
   };
+  // a name other assemblers would read as local to the label before it stays a comment
+  const defineName = (name) => {
+    if (written.has(name)) return;
+    written.add(name);
+    body.push(PLAIN_NAME.test(name) ? `${name}:` : `; ${name}:`);
+  };
 
   const ordered = layout.lines.map((line, i) => [line, i])
     .sort((x, y) => (typeof x[0].address === 'number' ? x[0].address : Infinity) - (typeof y[0].address === 'number' ? y[0].address : Infinity) || x[1] - y[1])
@@ -166,14 +172,11 @@ function exportText(inputs, version, remoteTitle) {
       const own = labels.get(b.tableName);
       if (b.tableName) {
         setOrigin(typeof own === 'number' ? own : line.address);
-        if (!written.has(b.tableName)) body.push(`${b.tableName}:`);
-        written.add(b.tableName);
+        defineName(b.tableName);
       }
     } else if (kind === 'isLabel') {
       at(line.address);
-      const name = str(b.labelName) || 'label';
-      if (!written.has(name)) body.push(`${name}:`);
-      written.add(name);
+      defineName(str(b.labelName) || 'label');
     } else if (kind === 'isAnonymousLabel') {
       setOrigin(line.address);
       body.push('-');
@@ -211,7 +214,7 @@ function exportText(inputs, version, remoteTitle) {
     const names = namesAt.get(address) ?? [];
     const preferred = names.find((n) => !equates.has(n)) ?? names[0];
     if (preferred === undefined) return null;
-    return written.has(preferred) || (equates.has(preferred) && PLAIN_NAME.test(preferred)) ? preferred : null;
+    return PLAIN_NAME.test(preferred) && (written.has(preferred) || equates.has(preferred)) ? preferred : null;
   };
   const lines = body.map((row) => {
     if (typeof row === 'string') return row;

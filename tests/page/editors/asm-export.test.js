@@ -39,6 +39,8 @@ test('the documented export cases give these lines', () => {
       ['* = $C000', 'start:', '    LDA #$00', '    STA $D020']],
     ['a call takes the label name', [B.org('1000'), B.label('sub'), B.ins('RTS'), B.ins('JSR', 'absolute', 'sub')],
       ['* = $1000', 'sub:', '    RTS', '    JSR sub']],
+    ['a name read as local elsewhere stays a comment and out of operands', [B.org('1000'), B.label('_inner'), B.ins('RTS'),
+      B.ins('JSR', 'absolute', '_inner')], ['* = $1000', '; _inner:', '    RTS', '    JSR $1000']],
     ['zero page keeps its digits though a name has the address', [B.org('00FB'), B.label('ptr'), B.org('C000'), B.ins('STA', 'zeroPage', 'FB')],
       ['* = $00FB', 'ptr:', '* = $C000', '    STA $FB']],
     ['an absolute operand below $100 goes out as bytes', [B.org('C000'), B.ins('LDA', 'absolute', '0010'), B.ins('STA', 'absoluteX', '0002')],
