@@ -670,6 +670,11 @@
     snapshotConfirmDelete: ["Törlöd ezt a pillanatképet?", "Delete this snapshot?", "¿Eliminar esta instantánea?", "Diesen Snapshot löschen?", "Deze snapshot verwijderen?"],
     snapshotCurrentProgram: ["Aktív program", "Current program", "Programa actual", "Aktuelles Programm", "Huidig programma"],
     snapshotAlreadyExists: ["A pillanatkép már létezik.", "Snapshot already exists.", "La instantánea ya existe.", "Snapshot existiert bereits.", "Snapshot bestaat al."],
+    // an entry without a note; the titles are English in every interface but the Hungarian one
+    snapshotAutoTitle: ["Automatikus snapshot", "Auto snapshot", "Auto snapshot", "Auto snapshot", "Auto snapshot"],
+    snapshotManualTitle: ["Kézi snapshot", "Manual snapshot", "Manual snapshot", "Manual snapshot", "Manual snapshot"],
+    snapshotKindAuto: ["Automatikus", "Auto", "Auto", "Auto", "Auto"],
+    snapshotKindManual: ["Kézi", "Manual", "Manual", "Manual", "Manual"],
     savedCheck: ["Mentve ✓", "Saved ✓", "Guardado ✓", "Gespeichert ✓", "Opgeslagen ✓"],
 
     // d64 export
@@ -703,6 +708,7 @@
     zksrcSavedStatus: ["Mentve", "Saved", "Guardado", "Gespeichert", "Opgeslagen"],
     zksrcLoadError: ["Betöltési hiba", "Load error", "Error de carga", "Ladefehler", "Laadfout"],
     zksrcSaveError: ["Mentesi hiba", "Save error", "Error al guardar", "Speicherfehler", "Opslagfout"],
+    asmFilesDesktopOnly: ["Az assembly fájlok csak az asztali alkalmazásban érhetők el.", "Assembly files are available only in the desktop application.", "Los archivos de ensamblador solo están disponibles en la aplicación de escritorio.", "Assembly-Dateien gibt es nur in der Desktop-Anwendung.", "Assemblybestanden zijn alleen beschikbaar in de desktoptoepassing."],
     expertPaletteSync: ["Paletta követi a kurzort", "Palette follows the cursor", "La paleta sigue al cursor", "Palette folgt dem Cursor", "Palet volgt de cursor"],
     expertRegionSelection: ["Kijelölés régióba foglalása", "Wrap selection in a region", "Envolver la selección en una región", "Auswahl in eine Region fassen", "Selectie in een regio plaatsen"],
     expertRegionFoldAll: ["Összes régió összecsukása/kinyitása", "Fold or unfold all regions", "Plegar o desplegar todas las regiones", "Alle Regionen ein- oder ausklappen", "Alle regio's in- of uitklappen"],

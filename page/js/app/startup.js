@@ -32,6 +32,9 @@ import {
   _historyResetCurrent, _historyScheduleObserve, _historySyncCurrent, _historyFlush, setupHistoryButtons,
 } from '../docs/history.js';
 import { setupProgramFileCommands } from '../docs/program-file.js';
+import {
+  setupSnapshots, _scheduleProjectSnapshot, _clearProjectSnapshotTimer, _projectSnapshotFilePath, _migrateProjectSnapshotHistory,
+} from '../docs/snapshots.js';
 import { setupSaveShortcut } from '../docs/save-shortcut.js';
 import { setupBuildArea } from '../build/setup.js';
 import { setupRunArea } from '../run/setup.js';
@@ -72,6 +75,10 @@ function provideShellFunctions(doc) {
     _historyScheduleObserve,
     _historySyncCurrent,
     _historyFlush,
+    _scheduleProjectSnapshot,
+    _clearProjectSnapshotTimer,
+    _projectSnapshotFilePath,
+    _migrateProjectSnapshotHistory,
   });
 }
 
@@ -120,6 +127,7 @@ export async function startPage(doc = document) {
   setupNewProgramDialog();
   setupHistoryButtons();
   setupProgramFileCommands();
+  setupSnapshots(doc);
   setupSaveShortcut(doc);
 
   registerEditors();

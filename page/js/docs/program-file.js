@@ -82,6 +82,11 @@ function uiSettings() {
   };
 }
 
+/** The parts of a program file that are the page's, not a tab's: the view settings and the disk settings. */
+export function snapshotPayloadSettings() {
+  return { ui: uiSettings(), d64: d64Settings() };
+}
+
 /** The program file of the active document. */
 export function getProjectPayload() {
   const text = textShown();
@@ -275,7 +280,15 @@ export async function _applyProjectPayload(payload, { sourceFilePath = '', keepF
 
   const path = sourceFilePath || (keepFilePath && tab.filePath ? tab.filePath : '');
   const expertText = typeof payload.expertText === 'string' ? payload.expertText : '';
-  Object.assign(tab, {
+  // the files the program names are read into its own list before it reaches the tab
+  for (const reload of ['reloadIncludeBlocks', 'reloadIncBinBlocks', 'reloadSidBlocks']) {
+    try {
+      await call(reload, blocks, path);
+    } catch (err) {
+      console.error(`${reload} failed`, err);
+    }
+  }
+  const record = {
     program: JSON.parse(JSON.stringify(blocks)),
     userMacros: [],
     selectedBlockId: null,
@@ -283,20 +296,21 @@ export async function _applyProjectPayload(payload, { sourceFilePath = '', keepF
     filePath: path || null,
     name: path ? baseName(path) : tab.name || tab._untitledName || 'Untitled',
     dirty: false,
-  });
+  };
+  if (_getActiveTab() !== tab) {
+    // the user went to another tab meanwhile: the document goes to the tab it was loaded into
+    if (!tabsState.tabs.includes(tab)) return false;
+    Object.assign(tab, record);
+    renderTabBar();
+    return true;
+  }
+  Object.assign(tab, record);
   setProgram(blocks);
   setUserMacros(new Map());
   live.selectedBlockId = null;
   live.selectedBlockIds = new Set();
   live.selectionAnchorIndex = -1;
 
-  for (const reload of ['reloadIncludeBlocks', 'reloadIncBinBlocks', 'reloadSidBlocks']) {
-    try {
-      await call(reload, path);
-    } catch (err) {
-      console.error(`${reload} failed`, err);
-    }
-  }
   call('_d64ApplyPayloadSettings', isRecord(payload.d64) ? payload.d64 : null, folderOf(path));
   applyViewSettings(payload.ui);
 
@@ -314,7 +328,7 @@ export async function _applyProjectPayload(payload, { sourceFilePath = '', keepF
   call('saveUiSettings');
   markTabClean();
   call('_historyResetCurrent');
-  call('_clearProjectSnapshotTimer');
+  call('_clearProjectSnapshotTimer', tab.id);
   if (path) _setCurrentFile(path, baseName(path), path);
   else {
     updateWindowTitle(tab.name);

@@ -261,7 +261,7 @@ export function markTabDirty() {
   const tab = _getActiveTab();
   if (!tab) return;
   call('_historyScheduleObserve');
-  call('_scheduleProjectSnapshot');
+  call('_scheduleProjectSnapshot', tab.id);
   if (!tab.dirty) {
     tab.dirty = true;
     renderTabBar();
@@ -273,7 +273,7 @@ export function markTabClean() {
   const tab = _getActiveTab();
   if (!tab || !tab.dirty) return;
   tab.dirty = false;
-  call('_clearProjectSnapshotTimer');
+  call('_clearProjectSnapshotTimer', tab.id);
   renderTabBar();
 }
 

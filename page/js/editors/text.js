@@ -14,6 +14,10 @@ import {
   setExpertMode, setOrvaneMode, _updateEditorModeIndicator, _updateWorkingFolderButtonTooltip, setupEditorModes,
 } from './modes.js';
 import { applyExpertPaneSettings, setupTextToolbar } from './text-toolbar.js';
+import { setupAsmFiles, _expertAsmFilePath, _expertLoadAsm, _expertSaveAsm, _expertLoadAsmFromPath } from './asm-files.js';
+import {
+  reloadIncludeBlocks, reloadIncBinBlocks, reloadSidBlocks, _expertScheduleIncludeReload, _normalizeIncludeBlockSource,
+} from './asset-reload.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, clamp, setPressed } = settingAppliers;
@@ -75,6 +79,8 @@ export const textEditor = {
     if (!isShown()) return;
     if (tab.expertText) call('_expertSetSourceText', tab.expertText);
     else call('_expertSyncFromProgram');
+    // a reload dropped when the tab was left is made up for
+    call('_expertScheduleIncludeReload');
   },
   startNew() {
     call('_expertSetBreakpointLines', []);
@@ -107,7 +113,17 @@ export const textEditor = {
     setupTextEditorView(page);
     setupEditorModes(page);
     setupTextToolbar(page);
+    setupAsmFiles(page);
     provide({
+      _expertAsmFilePath,
+      _expertLoadAsm,
+      _expertSaveAsm,
+      _expertLoadAsmFromPath,
+      reloadIncludeBlocks,
+      reloadIncBinBlocks,
+      reloadSidBlocks,
+      _expertScheduleIncludeReload,
+      _normalizeIncludeBlockSource,
       setExpertMode,
       setOrvaneMode,
       _updateEditorModeIndicator,

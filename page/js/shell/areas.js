@@ -158,16 +158,20 @@ const DECLARED = {
   _historyFlush: required(HISTORY, V),
 
   // program files: the assets a loaded program names, read again relative to its file
-  reloadIncludeBlocks: optional(ASSETS, '(filePath: string) => Promise<void>'),
-  reloadIncBinBlocks: optional(ASSETS, '(filePath: string) => Promise<void>'),
-  reloadSidBlocks: optional(ASSETS, '(filePath: string) => Promise<void>'),
+  // each reads into the list it is given, never into another document's
+  reloadIncludeBlocks: optional(ASSETS, '(blocks: ProgramBlock[], filePath: string) => Promise<void>'),
+  reloadIncBinBlocks: optional(ASSETS, '(blocks: ProgramBlock[], filePath: string) => Promise<void>'),
+  reloadSidBlocks: optional(ASSETS, '(blocks: ProgramBlock[], filePath: string) => Promise<void>'),
+  // the text editor's: its files read again a moment after the last edit of the text
+  _expertScheduleIncludeReload: optional(ASSETS, V),
 
   // projects and snapshots
-  _scheduleProjectSnapshot: optional(PROJECTS, V),
+  // the tab's automatic snapshot, 2.5 s after the last change of a burst
+  _scheduleProjectSnapshot: optional(PROJECTS, '(tabId: number) => void'),
   // the snapshot file of a tab, and carrying its list over when a save gives the tab another one
   _projectSnapshotFilePath: optional(PROJECTS, '(tab: EditorTab) => Promise<string | null>', async () => null),
   _migrateProjectSnapshotHistory: optional(PROJECTS, '(fromPath: string, toPath: string) => Promise<void>'),
-  _clearProjectSnapshotTimer: optional(PROJECTS, V),
+  _clearProjectSnapshotTimer: optional(PROJECTS, '(tabId: number) => void'),
   isProjectTreeShown: optional(PROJECTS, '() => boolean', () => false),
   renderProjectTree: optional(PROJECTS, V),
   _updateWorkingFolderButtonTooltip: optional(PROJECTS, V),
@@ -199,6 +203,8 @@ const DECLARED = {
   // the toolbar's .asm file buttons
   _expertLoadAsm: optional(TEXT, '() => Promise<void>'),
   _expertSaveAsm: optional(TEXT, '(saveAs?: boolean) => Promise<void>'),
+  // an assembly file opened in a new tab bound to it (the project tree opens its .asm members so)
+  _expertLoadAsmFromPath: optional(TEXT, '(filePath: string, content: string, name?: string) => Promise<string>'),
   // the palette's add button in text mode: a source line after the caret's line
   _expertInsertLine: optional(TEXT, '(line: string) => void'),
   // the breakpoint lines of the active tab by kind ('nq' for the Orvane editor, else the text editor)

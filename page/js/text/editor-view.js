@@ -323,6 +323,7 @@ function onInput() {
 // what every change of the text is followed by
 function afterEdit(foldsMayMove = true) {
   call('markTabDirty');
+  call('_expertScheduleIncludeReload');
   _expertApplyHighlight();
   if (foldsMayMove) _expertUpdateRegionFolds();
   scheduleValidation();

@@ -1,0 +1,454 @@
+// Snapshots: earlier versions of a document kept beside its file (or, for a
+// document without one, in the configuration folder), ten at most, newest
+// first. One is taken 2.5 s after the last edit of a burst, or by hand with a
+// note; any can be restored into the tab or deleted.
+//
+// Nothing kept is lost on the way: every change of a list (read, change,
+// write) runs after the one before it on the same file, a file that cannot be
+// read as a list is kept under another name before it is replaced, and the
+// lists an older version kept in local storage leave it only once they are
+// written.
+
+import { t, getCurrentLanguage } from '../shell/i18n.js';
+import { bridgeMethod } from '../shell/page-state.js';
+import { openModal, closeDialog } from '../shell/dialogs.js';
+import { newBlockId } from '../model/blocks.js';
+import { normalizeProgramOperands } from '../asm/block-factory.js';
+import { tabsState, _getActiveTab } from './tabs.js';
+import { _showConfirm } from './confirm.js';
+import { getProjectPayload, _applyProjectPayload, snapshotPayloadSettings } from './program-file.js';
+
+export const _PROJECT_SNAPSHOT_MAX_ENTRIES = 10;
+export const _PROJECT_SNAPSHOT_AUTO_DELAY_MS = 2500;
+export const LEGACY_KEY_PREFIX = 'c64-project-snapshots-v1::';
+
+const str = (v) => (v === undefined || v === null ? '' : String(v));
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const byId = (id) => globalThis.document?.getElementById(id) ?? null;
+const copyOf = (list) => JSON.parse(JSON.stringify(list));
+
+/** Snapshot file path -> the list last read or written for it. */
+export const _PROJECT_SNAPSHOT_HISTORY_CACHE = new Map();
+/** Tab id -> its pending automatic snapshot. */
+export const _projectSnapshotTimers = new Map();
+// path -> the text of a file there that is no list, kept aside before the next write
+const unreadable = new Map();
+// path -> the end of the last change of its list
+const queues = new Map();
+
+function setStatus(text) {
+  const status = byId('emulator-status');
+  if (!status) return;
+  status.textContent = text;
+  status.title = text;
+}
+
+/** Runs `work` after every earlier change of the list at `path`. */
+function serial(path, work) {
+  const before = queues.get(path) ?? Promise.resolve();
+  const run = before.then(work, work);
+  const tail = run.catch(() => {});
+  queues.set(path, tail);
+  tail.then(() => {
+    if (queues.get(path) === tail) queues.delete(path);
+  });
+  return run;
+}
+
+// ---------------------------------------------------------------- paths and lists
+
+/** The tab's snapshot file, from the host; '' without a tab or a host. */
+export async function _getProjectSnapshotStoragePath(tab = _getActiveTab()) {
+  const ask = bridgeMethod('getProjectSnapshotPath');
+  if (!tab || !ask) return '';
+  try {
+    const result = await ask(str(tab.filePath), str(tab.snapshotId) || String(tab.id));
+    if (typeof result === 'string') return result;
+    return isRecord(result) && typeof result.path === 'string' ? result.path : '';
+  } catch {
+    return '';
+  }
+}
+
+/** At most ten entries, each once (by id, else payload, else time), in the order given. */
+export function _normalizeProjectSnapshotEntries(list) {
+  const out = [];
+  const seen = new Set();
+  for (const entry of Array.isArray(list) ? list : []) {
+    if (!isRecord(entry) || Object.keys(entry).length === 0) continue;
+    let signature;
+    if (entry.id) signature = `id:${entry.id}`;
+    else {
+      try {
+        signature = `payload:${JSON.stringify(entry.payload)}`;
+      } catch {
+        signature = `time:${str(entry.createdAt)}`;
+      }
+    }
+    if (seen.has(signature)) continue;
+    seen.add(signature);
+    out.push(entry);
+    if (out.length === _PROJECT_SNAPSHOT_MAX_ENTRIES) break;
+  }
+  return out;
+}
+
+/** The legacy local-storage key of a tab's list. */
+export function legacyKeyOf(tab) {
+  if (tab?.filePath) return `${LEGACY_KEY_PREFIX}file:${str(tab.filePath).replace(/\\/g, '/').toLowerCase()}`;
+  return `${LEGACY_KEY_PREFIX}tab:${str(tab?.snapshotId) || str(tab?.id)}`;
+}
+
+function legacyEntries(tab) {
+  try {
+    const raw = globalThis.localStorage?.getItem(legacyKeyOf(tab));
+    if (!raw) return null;
+    const list = JSON.parse(raw);
+    return Array.isArray(list) ? list : null;
+  } catch {
+    return null;
+  }
+}
+
+// The list in the file at `path`: {list, text}; `text` is set when the file holds something that is no list.
+async function readFile(path) {
+  const read = bridgeMethod('readTextFile');
+  if (!read) return { list: [] };
+  let result;
+  try {
+    result = await read(path);
+  } catch {
+    return { list: [] };
+  }
+  if (!isRecord(result) || !result.ok || typeof result.content !== 'string' || result.content.trim() === '') return { list: [] };
+  try {
+    const parsed = JSON.parse(result.content);
+    if (Array.isArray(parsed)) return { list: parsed };
+  } catch {
+    // kept aside below
+  }
+  return { list: [], text: result.content };
+}
+
+async function readList(path) {
+  const { list, text } = await readFile(path);
+  if (text !== undefined) unreadable.set(path, text);
+  return list;
+}
+
+// Keeps an unreadable file under the first free name path.bad, path.bad-2, ...; false when it cannot.
+async function moveAside(path) {
+  const text = unreadable.get(path);
+  if (text === undefined) return true;
+  const read = bridgeMethod('readTextFile');
+  const save = bridgeMethod('saveTextFile');
+  for (let n = 1; n < 100; n++) {
+    const target = `${path}${n === 1 ? '.bad' : `.bad-${n}`}`;
+    try {
+      const there = read ? await read(target) : null;
+      if (isRecord(there) && there.ok) continue;
+      const written = await save(target, text);
+      if (!isRecord(written) || !written.ok) return false;
+      unreadable.delete(path);
+      console.warn(`${path} could not be read as snapshots; kept as ${target}`);
+      return true;
+    } catch {
+      return false;
+    }
+  }
+  return false;
+}
+
+async function writeList(path, list) {
+  const save = bridgeMethod('saveTextFile');
+  if (!path || !save) return false;
+  if (!(await moveAside(path))) return false;
+  const entries = _normalizeProjectSnapshotEntries(list);
+  try {
+    const result = await save(path, JSON.stringify(entries, null, 2));
+    if (!isRecord(result) || !result.ok) return false;
+  } catch {
+    return false;
+  }
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.set(path, copyOf(entries));
+  return true;
+}
+
+async function entriesAt(path, tab) {
+  if (_PROJECT_SNAPSHOT_HISTORY_CACHE.has(path)) return copyOf(_PROJECT_SNAPSHOT_HISTORY_CACHE.get(path));
+  const legacy = legacyEntries(tab);
+  if (legacy) {
+    const entries = _normalizeProjectSnapshotEntries(legacy);
+    // the old store lets go of its list only once the file holds it
+    if (await writeList(path, entries)) globalThis.localStorage?.removeItem(legacyKeyOf(tab));
+    return copyOf(entries);
+  }
+  const list = _normalizeProjectSnapshotEntries(await readList(path));
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.set(path, copyOf(list));
+  return copyOf(list);
+}
+
+/** The tab's list, newest first (a copy). */
+export async function _readProjectSnapshotEntries(tab = _getActiveTab()) {
+  const path = await _getProjectSnapshotStoragePath(tab);
+  if (!path) return [];
+  return serial(path, () => entriesAt(path, tab));
+}
+
+/** Writes the tab's list; true when it was written. */
+export async function _writeProjectSnapshotEntries(tab, list) {
+  const path = await _getProjectSnapshotStoragePath(tab);
+  if (!path) return false;
+  return serial(path, () => writeList(path, list));
+}
+
+// Reads the tab's list, lets `change` make the new one (or null for no change) and writes it, all in one turn of its file.
+async function changeList(tab, change) {
+  const path = await _getProjectSnapshotStoragePath(tab);
+  if (!path) return { written: false, list: [] };
+  return serial(path, async () => {
+    const list = await entriesAt(path, tab);
+    const next = await change(list);
+    if (!next) return { written: false, list };
+    return { written: await writeList(path, next), list: next };
+  });
+}
+
+// ---------------------------------------------------------------- payloads
+
+/** A tab's document as a program file, built from its record (the shown tab's comes from the live state). */
+export function _buildSnapshotPayloadFromTab(tab) {
+  const program = normalizeProgramOperands(Array.isArray(tab?.program) ? tab.program : []).map((block) => {
+    if (!block?.isIncludeMacro) return block;
+    const kept = { ...block };
+    delete kept.includedBlocks;
+    return kept;
+  });
+  return { version: 1, app: 'c64-quorvel', expertText: str(tab?.expertText), program, ...snapshotPayloadSettings() };
+}
+
+function payloadOf(tab) {
+  return tab === _getActiveTab() ? getProjectPayload() : _buildSnapshotPayloadFromTab(tab);
+}
+
+const sameAsNewest = (list, payload) => list.length > 0 && JSON.stringify(list[0].payload) === JSON.stringify(payload);
+
+const newEntry = (kind, note, payload) => ({
+  id: globalThis.crypto?.randomUUID?.() ?? newBlockId(), createdAt: new Date().toISOString(), kind, note, payload,
+});
+
+// ---------------------------------------------------------------- automatic snapshots
+
+const autoEnabled = () => byId('auto-snapshot-toggle')?.checked !== false;
+
+/** Restarts the tab's 2.5 s timer; when it runs out the tab's document is kept unless the newest entry holds it. */
+export function _scheduleProjectSnapshot(tabId) {
+  if (tabId === undefined || tabId === null || !autoEnabled()) return;
+  _clearProjectSnapshotTimer(tabId);
+  const timer = setTimeout(() => {
+    _projectSnapshotTimers.delete(tabId);
+    takeAutomaticSnapshot(tabId).catch((err) => console.error('An automatic snapshot failed', err));
+  }, _PROJECT_SNAPSHOT_AUTO_DELAY_MS);
+  _projectSnapshotTimers.set(tabId, timer);
+}
+
+export function _clearProjectSnapshotTimer(tabId) {
+  if (!_projectSnapshotTimers.has(tabId)) return;
+  clearTimeout(_projectSnapshotTimers.get(tabId));
+  _projectSnapshotTimers.delete(tabId);
+}
+
+/** The automatic snapshot of a tab; resolves true when an entry was added. */
+export async function takeAutomaticSnapshot(tabId) {
+  const tab = tabsState.tabs.find((x) => x.id === tabId);
+  if (!tab || !tab.dirty) return false;
+  const payload = payloadOf(tab);
+  const { written } = await changeList(tab, (list) => (sameAsNewest(list, payload) ? null : [newEntry('auto', '', payload), ...list]));
+  if (written && dialogOpen()) await _renderProjectSnapshotHistory();
+  return written;
+}
+
+// ---------------------------------------------------------------- manual, restore, delete
+
+/** "Save snapshot": the document with the note; false when nothing was added. */
+export async function _saveManualProjectSnapshot() {
+  const field = byId('project-snapshot-note');
+  const note = str(field?.value).trim();
+  const tab = _getActiveTab();
+  if (!tab) return false;
+  const payload = payloadOf(tab);
+  let duplicate = false;
+  const { written } = await changeList(tab, (list) => {
+    duplicate = sameAsNewest(list, payload);
+    return duplicate ? null : [newEntry('manual', note, payload), ...list];
+  });
+  if (duplicate) {
+    setStatus(t('snapshotAlreadyExists'));
+    return false;
+  }
+  if (!written) return false;
+  await _renderProjectSnapshotHistory();
+  if (field) field.value = '';
+  setStatus(t('snapshotSaved'));
+  return true;
+}
+
+/** Restores entry `index` into the active tab after asking. */
+export async function _restoreProjectSnapshotByIndex(index) {
+  const tab = _getActiveTab();
+  if (!tab) return false;
+  const list = await _readProjectSnapshotEntries(tab);
+  const entry = list[index];
+  if (!isRecord(entry) || !isRecord(entry.payload)) return false;
+  if (!(await _showConfirm(t('snapshotConfirmRestore')))) return false;
+  if (_getActiveTab() !== tab) return false;
+  const applied = await _applyProjectPayload(entry.payload, { keepFilePath: true });
+  if (applied) {
+    setStatus(t('snapshotRestored'));
+    await _renderProjectSnapshotHistory();
+  }
+  return applied;
+}
+
+export async function _restoreLatestProjectSnapshot() {
+  const list = await _readProjectSnapshotEntries(_getActiveTab());
+  if (!list.length) return false;
+  return _restoreProjectSnapshotByIndex(0);
+}
+
+/** Deletes entry `index` after asking. */
+export async function _deleteProjectSnapshotByIndex(index) {
+  const tab = _getActiveTab();
+  if (!tab) return false;
+  const list = await _readProjectSnapshotEntries(tab);
+  const entry = list[index];
+  if (!isRecord(entry)) return false;
+  if (!(await _showConfirm(t('snapshotConfirmDelete')))) return false;
+  // the entry is found again by its identity: the list may have changed while the question was open
+  const { written } = await changeList(tab, (now) => {
+    const at = now.findIndex((x) => (entry.id ? x?.id === entry.id : JSON.stringify(x) === JSON.stringify(entry)));
+    return at === -1 ? null : now.filter((_, i) => i !== at);
+  });
+  if (!written) return false;
+  await _renderProjectSnapshotHistory();
+  setStatus(t('snapshotDeleted'));
+  return true;
+}
+
+/** After a save that gave the tab another snapshot file: its list goes first into the new file, merged. */
+export async function _migrateProjectSnapshotHistory(oldPath, newPath) {
+  if (!oldPath || !newPath || oldPath === newPath) return false;
+  const old = await serial(oldPath, async () => (await readFile(oldPath)).list);
+  const written = await serial(newPath, async () => {
+    const there = await readList(newPath);
+    return writeList(newPath, [...old, ...there]);
+  });
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.delete(oldPath);
+  return written;
+}
+
+/** The snapshot file of a tab (the save asks before and after to see whether it moved). */
+export const _projectSnapshotFilePath = (tab) => _getProjectSnapshotStoragePath(tab);
+
+// ---------------------------------------------------------------- the dialog
+
+const LOCALES = { hu: 'hu-HU', nl: 'nl-NL', de: 'de-DE', es: 'es-ES' };
+
+/** An entry's time as the interface language writes it; a value that is no time stays as it is. */
+export function snapshotTimeText(createdAt, language = getCurrentLanguage()) {
+  const date = new Date(createdAt);
+  if (typeof createdAt !== 'string' || Number.isNaN(date.getTime())) return str(createdAt);
+  try {
+    return new Intl.DateTimeFormat(LOCALES[language] ?? 'en-US', { dateStyle: 'medium', timeStyle: 'short' }).format(date);
+  } catch {
+    return str(createdAt);
+  }
+}
+
+const dialogOpen = () => Boolean(byId('project-snapshot-dialog')?.open);
+
+function entryRow(d, entry, index) {
+  const row = d.createElement('div');
+  row.className = 'project-snapshot-entry';
+  const auto = entry.kind === 'auto';
+  const title = d.createElement('span');
+  title.className = 'project-snapshot-entry-title';
+  title.textContent = str(entry.note) || t(auto ? 'snapshotAutoTitle' : 'snapshotManualTitle');
+  const badge = d.createElement('span');
+  badge.className = `project-snapshot-badge project-snapshot-badge--${auto ? 'auto' : 'manual'}`;
+  badge.textContent = t(auto ? 'snapshotKindAuto' : 'snapshotKindManual');
+  const time = d.createElement('span');
+  time.className = 'project-snapshot-entry-time';
+  time.textContent = snapshotTimeText(entry.createdAt);
+  const restore = d.createElement('button');
+  restore.type = 'button';
+  restore.textContent = t('snapshotRestore');
+  restore.addEventListener('click', () => { _restoreProjectSnapshotByIndex(index); });
+  const remove = d.createElement('button');
+  remove.type = 'button';
+  remove.textContent = t('snapshotDelete');
+  remove.addEventListener('click', () => { _deleteProjectSnapshotByIndex(index); });
+  row.append(title, badge, time, restore, remove);
+  return row;
+}
+
+/** Redraws the dialog's list from the active tab's entries. */
+export async function _renderProjectSnapshotHistory() {
+  const box = byId('project-snapshot-list');
+  if (!box) return;
+  const list = await _readProjectSnapshotEntries(_getActiveTab());
+  const d = box.ownerDocument;
+  const subtitle = byId('project-snapshot-tab-name');
+  if (subtitle) subtitle.textContent = _getActiveTab()?.name || t('snapshotCurrentProgram');
+  box.replaceChildren(...list.map((entry, i) => entryRow(d, entry, i)));
+  if (!list.length) {
+    const empty = d.createElement('p');
+    empty.className = 'project-snapshot-empty';
+    empty.textContent = t('snapshotEmpty');
+    box.append(empty);
+  }
+  const latest = byId('project-snapshot-restore-latest');
+  if (latest) latest.disabled = list.length === 0;
+}
+
+export async function _openProjectSnapshotDialog() {
+  globalThis.window?._closeControlMenu?.();
+  const dialog = byId('project-snapshot-dialog');
+  if (!dialog) return;
+  await _renderProjectSnapshotHistory();
+  openModal(dialog);
+  byId('project-snapshot-note')?.focus();
+}
+
+export function _closeProjectSnapshotDialog() {
+  closeDialog(byId('project-snapshot-dialog'));
+}
+
+/** The menu entries and the dialog's buttons. */
+export function setupSnapshots(doc = globalThis.document) {
+  const on = (id, fn) => doc?.getElementById(id)?.addEventListener('click', fn);
+  on('save-snapshot', () => { _openProjectSnapshotDialog(); });
+  on('snapshot-history', () => { _openProjectSnapshotDialog(); });
+  on('restore-snapshot', () => {
+    globalThis.window?._closeControlMenu?.();
+    _restoreLatestProjectSnapshot();
+  });
+  on('project-snapshot-save', () => { _saveManualProjectSnapshot(); });
+  on('project-snapshot-restore-latest', () => { _restoreLatestProjectSnapshot(); });
+  on('project-snapshot-close', () => _closeProjectSnapshotDialog());
+  const dialog = doc?.getElementById('project-snapshot-dialog');
+  // a click on the backdrop lands on the dialog itself
+  dialog?.addEventListener('click', (ev) => {
+    if (ev.target === dialog) _closeProjectSnapshotDialog();
+  });
+}
+
+/** Forgets lists, timers and pending changes (tests start each case afresh). */
+export function resetSnapshotsForTests() {
+  for (const timer of _projectSnapshotTimers.values()) clearTimeout(timer);
+  _projectSnapshotTimers.clear();
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
+  unreadable.clear();
+  queues.clear();
+}
+

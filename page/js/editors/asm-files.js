@@ -1,0 +1,253 @@
+// Assembly files and the assembly export: the text editor's Load, Save and
+// Save as .asm, which keep the file's text exactly as typed; Import ASM, which
+// reads a file of another assembler into a new tab as blocks; and Export ASM,
+// which copies the flat listing of the program to the clipboard.
+
+import { getProgram, setProgram, getUserMacros, doc as live, withProgram } from '../model/state.js';
+import { parseUserMacros } from '../model/user-macros.js';
+import { call } from '../shell/hooks.js';
+import { t } from '../shell/i18n.js';
+import { bridgeMethod, pageState } from '../shell/page-state.js';
+import { parseExpertText, _addSrcLineToBlocks } from '../text/reader.js';
+import { parseAsmText } from '../text/import.js';
+import { _expertBuildProgram } from '../text/rebuild.js';
+import {
+  _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertSyncFromProgram,
+  _expertSetBreakpointLines,
+} from '../text/editor-view.js';
+import { tabsState, _tabCreate, _tabSaveCurrent, _getActiveTab, _setCurrentFile, markTabClean, renderTabBar } from '../docs/tabs.js';
+import { buildAsmExportText } from './asm-export.js';
+import { reloadAllAssets } from './asset-reload.js';
+
+const str = (v) => (v === undefined || v === null ? '' : String(v));
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const byId = (id) => globalThis.document?.getElementById(id) ?? null;
+const lastComponent = (path) => str(path).replace(/\\/g, '/').split('/').pop();
+const errorText = (err) => str(err?.message ?? err);
+const textShown = () => pageState.expertMode === true && pageState.orvaneMode !== true;
+
+/** The paths the text editor saves back without asking: assembly sources. */
+export const isAsmPath = (path) => /\.(asm|s|a65|inc)$/i.test(str(path));
+
+const asmFile = { path: '' };
+// tab id -> the line break of the assembly file it was loaded from, when that is CR LF throughout
+const crlfTabs = new Set();
+const usesCrlf = (text) => text.includes('\r\n') && !/(^|[^\r])\n/.test(text) && !/\r(?!\n)/.test(text);
+
+/** The .asm file last loaded or saved in the text editor; empty for an unsaved or imported document. */
+export const _expertAsmFilePath = () => asmFile.path;
+
+// ---------------------------------------------------------------- export
+
+/** The export text of `program` as it stands. */
+export function _buildUniversalAsmExportText() {
+  return buildAsmExportText(getProgram(), getUserMacros(), { version: pageState.appVersionText || 'v?', remoteTitle: t('remoteMemoryData') });
+}
+
+/** The export text of the document; in the text editor of the program its text describes. */
+export function _getKickAsmExportText() {
+  if (!textShown()) return _buildUniversalAsmExportText();
+  const blocks = _expertBuildProgram();
+  return withProgram(blocks, () => _buildUniversalAsmExportText(), parseUserMacros);
+}
+
+const feedback = { timer: null };
+
+function flashButton(key, ms) {
+  const button = byId('copy-asm');
+  if (!button) return;
+  clearTimeout(feedback.timer);
+  button.textContent = t(key);
+  feedback.timer = setTimeout(() => {
+    button.textContent = t('copyAsm');
+  }, ms);
+}
+
+/** Export ASM: the export text to the clipboard, the result shown on the menu button. */
+export async function copyAsmToClipboard() {
+  globalThis.window?._closeControlMenu?.();
+  try {
+    const text = _getKickAsmExportText();
+    const clipboard = globalThis.navigator?.clipboard;
+    if (!clipboard?.writeText) throw new Error('no clipboard');
+    await clipboard.writeText(text);
+    flashButton('asmCopied', 1400);
+    return true;
+  } catch (err) {
+    console.error('Export ASM failed', err);
+    flashButton('copyFailed', 1800);
+    return false;
+  }
+}
+
+// ---------------------------------------------------------------- save and load
+
+/** Save .asm (`saveAs` always asks for the file). */
+export async function _expertSaveAsm(saveAs = false) {
+  const save = bridgeMethod('saveAsmFile');
+  if (!save) {
+    _expertSetStatus(`${t('zksrcSaveError')}: ${t('asmFilesDesktopOnly')}`, 'error');
+    return;
+  }
+  try {
+    _expertSyncSourceTextFromEditor();
+    const tab = _getActiveTab();
+    // the editor holds line feeds; a file written with CR LF gets them back
+    const text = str(_expertGetSourceText());
+    const content = tab && crlfTabs.has(tab.id) ? text.replace(/\n/g, '\r\n') : text;
+    const current = str(tab?.filePath);
+    const path = !saveAs && isAsmPath(current) ? current : '';
+    const result = await save(path, content);
+    if (!isRecord(result) || result.canceled) return;
+    if (!result.ok) {
+      _expertSetStatus(`${t('zksrcSaveError')}: ${str(result.error)}`, 'error');
+      return;
+    }
+    const written = str(result.filePath);
+    const name = lastComponent(written);
+    asmFile.path = written;
+    if (tab && tab === _getActiveTab()) _setCurrentFile(name, name, written);
+    else if (tab) Object.assign(tab, { name, filePath: written });
+    _expertSetStatus(`${t('zksrcSavedStatus')}: ${name}`, 'ok');
+  } catch (err) {
+    _expertSetStatus(`${t('zksrcSaveError')}: ${errorText(err)}`, 'error');
+  }
+}
+
+// A new active tab holding `blocks`: the current tab's state is kept first.
+function openTab(name, filePath, blocks, expertText) {
+  _tabSaveCurrent();
+  const tab = _tabCreate(name);
+  Object.assign(tab, { filePath, program: JSON.parse(JSON.stringify(blocks)), userMacros: [], expertText });
+  tabsState.tabs.push(tab);
+  tabsState.activeTabId = tab.id;
+  _expertSetBreakpointLines([]);
+  setProgram(JSON.parse(JSON.stringify(blocks)));
+  live.userMacros = new Map();
+  live.selectedBlockId = null;
+  live.selectedBlockIds = new Set();
+  live.selectionAnchorIndex = -1;
+  return tab;
+}
+
+function finishOpen() {
+  parseUserMacros();
+  renderTabBar();
+  call('renderProgram');
+  call('renderAsmOutput');
+  markTabClean();
+  call('_historyResetCurrent');
+}
+
+function checkPayload(filePath, content) {
+  if (!str(filePath) || typeof content !== 'string') throw new Error('Invalid ASM source payload');
+}
+
+// The files the blocks name, read relative to the assembly file, into the tab that opened it.
+async function readNamedFiles(tab, filePath) {
+  const blocks = getProgram();
+  await reloadAllAssets(blocks, filePath);
+  if (_getActiveTab() === tab && getProgram() === blocks) {
+    parseUserMacros();
+    call('renderProgram');
+    call('renderAsmOutput');
+  } else {
+    // the user went on meanwhile: the tab keeps what was read
+    tab.program = JSON.parse(JSON.stringify(blocks));
+  }
+}
+
+/** Opens an assembly file in a new tab bound to it; resolves the tab's name. */
+export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
+  checkPayload(filePath, content);
+  const name = str(sourceName) || lastComponent(filePath);
+  const blocks = parseExpertText(content);
+  _addSrcLineToBlocks(content, blocks);
+  const tab = openTab(name, filePath, blocks, content);
+  if (usesCrlf(content)) crlfTabs.add(tab.id);
+  asmFile.path = filePath;
+  _setCurrentFile(name, name, filePath);
+  if (textShown()) {
+    _expertSetSourceText(content);
+    // validation, the file reload and the status follow as after an edit
+    const field = byId('expert-editor');
+    const view = field?.ownerDocument?.defaultView;
+    if (view) field.dispatchEvent(new view.Event('input'));
+  }
+  finishOpen();
+  if (!textShown()) await readNamedFiles(tab, filePath);
+  return name;
+}
+
+/** Imports an assembly file of another assembler into a new untitled tab; resolves the tab's name. */
+export async function _importAsmFromPath(filePath, content, sourceName) {
+  checkPayload(filePath, content);
+  const name = str(sourceName) || lastComponent(filePath);
+  const tab = openTab(name, null, parseAsmText(content), '');
+  asmFile.path = '';
+  _setCurrentFile(name, name, null);
+  if (textShown()) _expertSyncFromProgram();
+  finishOpen();
+  // the files it names lie beside it, though the tab has no file of its own
+  await readNamedFiles(tab, filePath);
+  return name;
+}
+
+async function chooseAsm() {
+  const choose = bridgeMethod('chooseAsmFile');
+  if (!choose) throw new Error(t('asmFilesDesktopOnly'));
+  return choose();
+}
+
+/** Load .asm. */
+export async function _expertLoadAsm() {
+  try {
+    const result = await chooseAsm();
+    if (!isRecord(result) || result.canceled) return;
+    if (!result.ok) {
+      _expertSetStatus(`${t('zksrcLoadError')}: ${str(result.error)}`, 'error');
+      return;
+    }
+    const name = await _expertLoadAsmFromPath(str(result.filePath), result.content);
+    _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
+  } catch (err) {
+    _expertSetStatus(`${t('zksrcLoadError')}: ${errorText(err)}`, 'error');
+  }
+}
+
+function importProblem(text) {
+  if (textShown()) _expertSetStatus(text, 'error');
+  else {
+    const status = byId('emulator-status');
+    if (status) status.textContent = text;
+  }
+}
+
+/** Import ASM. */
+export async function importAsmFile() {
+  globalThis.window?._closeControlMenu?.();
+  try {
+    const result = await chooseAsm();
+    if (!isRecord(result) || result.canceled) return;
+    if (!result.ok) {
+      importProblem(`${t('zksrcLoadError')}: ${str(result.error)}`);
+      return;
+    }
+    const name = await _importAsmFromPath(str(result.filePath), result.content);
+    if (textShown()) _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
+  } catch (err) {
+    importProblem(`${t('zksrcLoadError')}: ${errorText(err)}`);
+  }
+}
+
+/** The main menu's Import ASM and Export ASM entries. */
+export function setupAsmFiles(page = globalThis.document) {
+  page?.getElementById('copy-asm')?.addEventListener('click', () => { copyAsmToClipboard(); });
+  page?.getElementById('import-asm')?.addEventListener('click', () => { importAsmFile(); });
+}
+
+/** Forgets the assembly file (tests start each case afresh). */
+export function resetAsmFilesForTests() {
+  asmFile.path = '';
+  crlfTabs.clear();
+}

@@ -1,0 +1,242 @@
+// Snapshots against a fake host holding files in memory: the documented edge
+// cases, the legacy store, the move after the first save, and what no write
+// may lose (a failed legacy write, overlapping changes, an unreadable file).
+import { test, beforeEach, afterEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { startDocsPage } from './docs-fixture.js';
+import { provide } from '../../../page/js/shell/hooks.js';
+import { doc as live } from '../../../page/js/model/state.js';
+import { markTabDirty, _getActiveTab, tabsState } from '../../../page/js/docs/tabs.js';
+import {
+  takeAutomaticSnapshot, _saveManualProjectSnapshot, _readProjectSnapshotEntries, _restoreProjectSnapshotByIndex,
+  _deleteProjectSnapshotByIndex, _migrateProjectSnapshotHistory, _normalizeProjectSnapshotEntries, _projectSnapshotTimers,
+  _scheduleProjectSnapshot, _clearProjectSnapshotTimer, _openProjectSnapshotDialog, snapshotTimeText, legacyKeyOf, resetSnapshotsForTests,
+  _PROJECT_SNAPSHOT_HISTORY_CACHE,
+} from '../../../page/js/docs/snapshots.js';
+
+const CONFIG = '/home/u/.config/app.kelvora.quorvel';
+let page;
+let files;
+let host;
+let stop;
+
+// The host's snapshot path rule, and text files in a map; `host.delay` holds every answer back that long.
+function snapshotPath({ projectPath, snapshotId }) {
+  if (!projectPath) return { ok: true, path: `${CONFIG}/${snapshotId ? `tab-${snapshotId}` : 'untitled'}.snapshots.json` };
+  const cut = projectPath.lastIndexOf('/');
+  const stem = projectPath.slice(cut + 1).replace(/\.[^.]*$/, '') || 'project';
+  return { ok: true, path: `${projectPath.slice(0, cut)}/${stem}.snapshots.json` };
+}
+const later = (value) => (host.delay ? new Promise((r) => setTimeout(() => r(value), host.delay())) : value);
+
+beforeEach(() => {
+  files = new Map();
+  host = { delay: null, failWrite: () => false };
+  ({ page, stop } = startDocsPage({
+    get_project_snapshot_path: snapshotPath,
+    read_text_file: ({ path }) => later(files.has(path) ? { ok: true, content: files.get(path) }
+      : { ok: false, error: 'No such file or directory (os error 2)' }),
+    save_text_file: ({ path, content }) => {
+      if (host.failWrite(path)) return later({ ok: false, error: 'Permission denied (os error 13)' });
+      files.set(path, content);
+      return later({ ok: true, path });
+    },
+  }, () => ''));
+  provide({ _scheduleProjectSnapshot, _clearProjectSnapshotTimer });
+});
+afterEach(() => {
+  resetSnapshotsForTests();
+  stop();
+});
+
+const $ = (id) => page.document.getElementById(id);
+const tick = () => new Promise((r) => setTimeout(r, 0));
+const lda = (n) => ({ id: `b${n}`, mnemonic: 'LDA', rawOperand: String(n), operand: `#$${n}`, addressingMode: 'immediate', base: 'hex' });
+
+function edit(n) {
+  live.program = [lda(n)];
+  const tab = _getActiveTab();
+  tab.dirty = true;
+  return tab;
+}
+const untitledFile = () => `${CONFIG}/tab-${_getActiveTab().snapshotId}.snapshots.json`;
+const stored = (path = untitledFile()) => JSON.parse(files.get(path) ?? '[]');
+async function answer(yes) {
+  await tick();
+  $(yes ? 'app-confirm-yes' : 'app-confirm-no').click();
+}
+
+test('automatic snapshots: newest first, ten at most, none for a document the newest one holds', async () => {
+  for (let n = 1; n <= 11; n++) {
+    edit(n);
+    assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true, `edit ${n}`);
+  }
+  const list = stored();
+  assert.equal(list.length, 10);
+  assert.deepEqual(list.map((e) => e.payload.program[0].rawOperand), ['11', '10', '9', '8', '7', '6', '5', '4', '3', '2']);
+  assert.deepEqual(Object.keys(list[0]), ['id', 'createdAt', 'kind', 'note', 'payload']);
+  assert.match(list[0].createdAt, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
+  assert.deepEqual([list[0].kind, list[0].note], ['auto', '']);
+  // back to what the newest entry holds: nothing new
+  edit(11);
+  assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), false);
+  // a clean tab or one that is gone takes none
+  _getActiveTab().dirty = false;
+  edit(12).dirty = false;
+  assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), false);
+  assert.equal(await takeAutomaticSnapshot(999), false);
+  assert.equal(files.get(untitledFile()).split('\n')[1], '  {', 'written with two-space indentation');
+});
+
+test('an edit starts the timer of the active tab by its id; switched off, edits start none', () => {
+  const tab = _getActiveTab();
+  markTabDirty();
+  assert.ok(_projectSnapshotTimers.has(tab.id));
+  _clearProjectSnapshotTimer(tab.id);
+  $('auto-snapshot-toggle').checked = false;
+  markTabDirty();
+  _scheduleProjectSnapshot(tab.id);
+  assert.equal(_projectSnapshotTimers.size, 0);
+  $('auto-snapshot-toggle').checked = true;
+});
+
+test('manual snapshots carry the trimmed note; the same document twice is refused', async () => {
+  edit(1);
+  $('project-snapshot-note').value = '  before the rewrite ';
+  assert.equal(await _saveManualProjectSnapshot(), true);
+  assert.equal($('emulator-status').textContent, 'Snapshot saved');
+  assert.equal($('project-snapshot-note').value, '');
+  assert.equal(await _saveManualProjectSnapshot(), false);
+  assert.equal($('emulator-status').textContent, 'Snapshot already exists.');
+  assert.deepEqual(stored().map((e) => [e.kind, e.note]), [['manual', 'before the rewrite']]);
+});
+
+test('restoring asks first and leaves the tab clean and named after its file', async () => {
+  const tab = _getActiveTab();
+  Object.assign(tab, { filePath: '/w/demo.json', name: 'demo.json' });
+  edit(1);
+  await _saveManualProjectSnapshot();
+  edit(2);
+  const declined = _restoreProjectSnapshotByIndex(0);
+  await answer(false);
+  assert.equal(await declined, false);
+  assert.equal(live.program[0].rawOperand, '2');
+  const restored = _restoreProjectSnapshotByIndex(0);
+  await answer(true);
+  assert.equal(await restored, true);
+  assert.deepEqual([live.program.at(-1).rawOperand, tab.dirty, tab.name, tab.filePath], ['1', false, 'demo.json', '/w/demo.json']);
+  assert.equal($('emulator-status').textContent, 'Snapshot restored');
+  assert.equal(await _restoreProjectSnapshotByIndex(5), false, 'no entry there: no question');
+});
+
+test('deleting asks first and removes that entry only', async () => {
+  for (const n of [1, 2, 3]) {
+    edit(n);
+    await takeAutomaticSnapshot(_getActiveTab().id);
+  }
+  const done = _deleteProjectSnapshotByIndex(1);
+  await answer(true);
+  assert.equal(await done, true);
+  assert.deepEqual(stored().map((e) => e.payload.program[0].rawOperand), ['3', '1']);
+  assert.equal($('emulator-status').textContent, 'Snapshot deleted');
+});
+
+test('a file that is missing, blank or no list reads as empty; one that is no list is kept before the next write', async () => {
+  const cases = [['missing', null, false], ['blank', '  \n', false], ['an object', '{"a":1}', true], ['broken JSON', '[{"id":', true]];
+  for (const [name, content, keptAside] of cases) {
+    resetSnapshotsForTests();
+    files.clear();
+    if (content !== null) files.set(untitledFile(), content);
+    assert.deepEqual(await _readProjectSnapshotEntries(), [], name);
+    edit(1);
+    assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true, name);
+    assert.equal(files.get(`${untitledFile()}.bad`), keptAside ? content : undefined, name);
+    assert.equal(stored().length, 1, name);
+  }
+  // a second unreadable file goes beside the first one kept
+  resetSnapshotsForTests();
+  files.set(untitledFile(), 'nonsense');
+  await _readProjectSnapshotEntries();
+  edit(2);
+  await takeAutomaticSnapshot(_getActiveTab().id);
+  assert.equal(files.get(`${untitledFile()}.bad-2`), 'nonsense');
+  // when it cannot be kept, it is not replaced
+  resetSnapshotsForTests();
+  files.set(untitledFile(), 'precious');
+  host.failWrite = (path) => path.includes('.bad');
+  await _readProjectSnapshotEntries();
+  edit(3);
+  assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), false);
+  assert.equal(files.get(untitledFile()), 'precious');
+});
+
+test('legacy entries move into the file once; a failed write keeps them in local storage', async () => {
+  const tab = _getActiveTab();
+  const storage = page.window.localStorage;
+  const legacy = [{ id: 'old-1', createdAt: '2024-01-01T00:00:00.000Z', kind: 'manual', note: 'old', payload: { app: 'c64-quorvel', program: [] } }];
+  storage.setItem(legacyKeyOf(tab), JSON.stringify(legacy));
+  host.failWrite = () => true;
+  assert.equal((await _readProjectSnapshotEntries(tab)).length, 1);
+  assert.notEqual(storage.getItem(legacyKeyOf(tab)), null, 'kept while the file could not be written');
+  host.failWrite = () => false;
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
+  assert.deepEqual((await _readProjectSnapshotEntries(tab)).map((e) => e.id), ['old-1']);
+  assert.equal(storage.getItem(legacyKeyOf(tab)), null);
+  assert.deepEqual(stored().map((e) => e.id), ['old-1']);
+  assert.equal(legacyKeyOf({ filePath: 'C:\\Work\\Demo.json' }), 'c64-project-snapshots-v1::file:c:/work/demo.json');
+  assert.equal(legacyKeyOf({ id: 7 }), 'c64-project-snapshots-v1::tab:7');
+});
+
+test('overlapping changes of one list keep every entry', async () => {
+  host.delay = () => Math.floor(Math.random() * 8);
+  const second = tabsState.tabs[0];
+  edit(1);
+  const auto = takeAutomaticSnapshot(second.id);
+  edit(2);
+  $('project-snapshot-note').value = 'by hand';
+  const manual = _saveManualProjectSnapshot();
+  await Promise.all([auto, manual]);
+  assert.equal(stored().length, 2);
+  assert.deepEqual(stored().map((e) => e.kind), ['manual', 'auto']);
+});
+
+test('after the first save the untitled list moves in front of what the new file held', async () => {
+  edit(1);
+  await takeAutomaticSnapshot(_getActiveTab().id);
+  const oldPath = untitledFile();
+  files.set('/x/demo.snapshots.json', JSON.stringify([{ id: 'there', kind: 'auto', note: '', createdAt: 'x', payload: {} }]));
+  assert.equal(await _migrateProjectSnapshotHistory(oldPath, '/x/demo.snapshots.json'), true);
+  assert.deepEqual(JSON.parse(files.get('/x/demo.snapshots.json')).map((e) => e.id).slice(1), ['there']);
+  assert.ok(files.has(oldPath), 'the old file stays');
+  assert.equal(await _migrateProjectSnapshotHistory(oldPath, oldPath), false);
+});
+
+test('entries are kept once each and ten at most', () => {
+  const e = (id, payload = {}) => ({ id, payload, createdAt: 't' });
+  const cases = [
+    ['duplicates by id keep the first', [e('a', { n: 1 }), e('a', { n: 2 })], [{ n: 1 }]],
+    ['without ids the payload decides', [{ payload: { n: 1 } }, { payload: { n: 1 } }, { payload: { n: 2 } }], [{ n: 1 }, { n: 2 }]],
+    ['empty entries are skipped', [null, {}, 'x', e('b', { n: 3 })], [{ n: 3 }]],
+    ['eleven become ten', Array.from({ length: 11 }, (_, i) => e(`i${i}`, { n: i })), Array.from({ length: 10 }, (_, i) => ({ n: i }))],
+    ['not a list', 'nope', []],
+  ];
+  for (const [name, list, payloads] of cases) assert.deepEqual(_normalizeProjectSnapshotEntries(list).map((x) => x.payload), payloads, name);
+});
+
+test('the dialog lists entries as text, newest first, and says when there are none', async () => {
+  await _openProjectSnapshotDialog();
+  assert.equal($('project-snapshot-list').textContent, 'No snapshots yet.');
+  assert.equal($('project-snapshot-restore-latest').disabled, true);
+  edit(1);
+  $('project-snapshot-note').value = '<b>bold</b>';
+  await _saveManualProjectSnapshot();
+  edit(2);
+  await takeAutomaticSnapshot(_getActiveTab().id);
+  const rows = [...$('project-snapshot-list').querySelectorAll('.project-snapshot-entry')];
+  assert.deepEqual(rows.map((r) => r.firstChild.textContent), ['Auto snapshot', '<b>bold</b>']);
+  assert.equal($('project-snapshot-list').querySelector('b'), null);
+  assert.equal($('project-snapshot-restore-latest').disabled, false);
+  assert.equal(snapshotTimeText('not a time'), 'not a time');
+  assert.equal(snapshotTimeText('2025-03-01T14:05:09.123Z', 'en'), new Intl.DateTimeFormat('en-US', { dateStyle: 'medium', timeStyle: 'short' })
+    .format(new Date('2025-03-01T14:05:09.123Z')));
+});

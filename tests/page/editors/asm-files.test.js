@@ -1,0 +1,176 @@
+// The text editor's .asm files, Import ASM and Export ASM on the started page
+// against a fake host: the file's text shown exactly, the path a save offers,
+// the files a loaded or imported source names read beside it, and the
+// clipboard feedback.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startedPage } from './started-page.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
+import { getProgram } from '../../../page/js/model/state.js';
+import { _getActiveTab, tabsState } from '../../../page/js/docs/tabs.js';
+import { _expertGetSourceText } from '../../../page/js/text/editor-view.js';
+import { setExpertMode } from '../../../page/js/editors/modes.js';
+import {
+  _expertLoadAsm, _expertSaveAsm, copyAsmToClipboard, _expertLoadAsmFromPath, isAsmPath,
+} from '../../../page/js/editors/asm-files.js';
+
+const host = { choose: { canceled: true }, saved: [], saveReply: null, reloads: [] };
+const held = startedPage({
+  answers: {
+    choose_asm_file: () => host.choose,
+    save_asm_file: (args) => {
+      host.saved.push({ ...args });
+      return host.saveReply ?? { ok: true, filePath: args.path || '/picked/new.asm' };
+    },
+    reload_incbin_file: (args) => {
+      host.reloads.push({ ...args });
+      return args.filePath === 'data.bin' ? { filePath: `${args.baseDir}/data.bin`, fileName: 'data.bin', bytes: [1, 2] }
+        : { error: `The system cannot find the file specified. (os error 2): ${args.filePath}` };
+    },
+  },
+});
+
+const $ = (id) => held.page.document.getElementById(id);
+const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
+const TYPED = '; mine\n* = $C000\nstart   lda #1   ; spacing kept\n\n    sta $D020\n.incbin "data.bin", $2000\n';
+
+function textMode(on) {
+  if (pageState.expertMode !== on) setExpertMode(on);
+}
+
+test('.asm, .s, .a65 and .inc are saved back without asking; other paths are not', () => {
+  const cases = [['/x/y.s', true], ['/x/y.ASM', true], ['/x/y.a65', true], ['/x/lib.inc', true], ['/x/y.json', false], ['', false], ['/x/asm', false]];
+  for (const [path, expected] of cases) assert.equal(isAsmPath(path), expected, path);
+});
+
+test('Load .asm in the text editor shows the file exactly as typed in a clean tab bound to it', async () => {
+  textMode(true);
+  const before = tabsState.tabs.length;
+  host.choose = { ok: true, filePath: '/work/proj/demo.asm', content: TYPED };
+  await _expertLoadAsm();
+  const tab = _getActiveTab();
+  assert.equal(tabsState.tabs.length, before + 1);
+  assert.equal(_expertGetSourceText(), TYPED);
+  assert.equal($('expert-editor').value, TYPED);
+  assert.deepEqual([tab.name, tab.filePath, tab.dirty], ['demo.asm', '/work/proj/demo.asm', false]);
+  assert.equal($('expert-status').textContent, 'Loaded: demo.asm');
+  // the named binary is read beside the file once the typing pause is over
+  await new Promise((resolve) => setTimeout(resolve, 260));
+  assert.deepEqual(host.reloads.at(-1), { filePath: 'data.bin', baseDir: '/work/proj' });
+  assert.deepEqual(getProgram().find((b) => b.isIncBinMacro).incBinBytes, [1, 2]);
+});
+
+test('Save .asm writes the text unchanged: to the tab\'s assembly file, else where the user picks', async () => {
+  textMode(true);
+  const cases = [
+    ['a tab loaded from y.s', '/p/y.s', false, '/p/y.s'],
+    ['a tab whose file is a program file', '/p/x.json', false, ''],
+    ['save as always asks', '/p/y.s', true, ''],
+    ['an include source', '/p/lib.inc', false, '/p/lib.inc'],
+  ];
+  for (const [name, filePath, saveAs, offered] of cases) {
+    await _expertLoadAsmFromPath(filePath, TYPED);
+    host.saved = [];
+    await _expertSaveAsm(saveAs);
+    assert.deepEqual(host.saved, [{ path: offered, content: TYPED }], name);
+  }
+  host.saveReply = { ok: false, error: 'Permission denied (os error 13)' };
+  await _expertSaveAsm(false);
+  assert.equal($('expert-status').textContent, 'Save error: Permission denied (os error 13)');
+  host.saveReply = { canceled: true };
+  const tab = _getActiveTab();
+  const name = tab.name;
+  await _expertSaveAsm(true);
+  assert.equal(tab.name, name);
+  host.saveReply = null;
+  await _expertSaveAsm(true);
+  assert.deepEqual([tab.name, tab.filePath], ['new.asm', '/picked/new.asm']);
+});
+
+test('a file written with CR LF is saved with CR LF again', async () => {
+  textMode(true);
+  const cases = [['CR LF throughout', 'a:\r\n    NOP\r\n', 'a:\r\n    NOP\r\n'], ['mixed', 'a:\r\n    NOP\n', 'a:\n    NOP\n'],
+    ['line feeds', 'a:\n    NOP\n', 'a:\n    NOP\n']];
+  for (const [name, file, written] of cases) {
+    await _expertLoadAsmFromPath('/p/crlf.asm', file);
+    host.saved = [];
+    await _expertSaveAsm(false);
+    assert.equal(host.saved[0].content, written, name);
+  }
+});
+
+test('a bad answer of the picker is a load error and changes nothing', async () => {
+  textMode(true);
+  const cases = [
+    [{ ok: false, error: 'No such file or directory (os error 2)' }, 'Load error: No such file or directory (os error 2)'],
+    [{ ok: true, filePath: '', content: 'x' }, 'Load error: Invalid ASM source payload'],
+    [{ ok: true, filePath: '/a.asm', content: [1, 2] }, 'Load error: Invalid ASM source payload'],
+  ];
+  for (const [reply, status] of cases) {
+    const count = tabsState.tabs.length;
+    host.choose = reply;
+    await _expertLoadAsm();
+    assert.equal($('expert-status').textContent, status);
+    assert.equal(tabsState.tabs.length, count);
+  }
+});
+
+test('Load .asm in the block editor gives blocks and reads their files beside the source', async () => {
+  textMode(false);
+  host.reloads = [];
+  host.choose = { ok: true, filePath: '/work/proj/demo.asm', content: TYPED };
+  await _expertLoadAsm();
+  await settle();
+  const bin = getProgram().find((b) => b.isIncBinMacro);
+  assert.deepEqual(bin.incBinBytes, [1, 2]);
+  assert.deepEqual(host.reloads, [{ filePath: 'data.bin', baseDir: '/work/proj' }]);
+});
+
+test('Import ASM opens an untitled tab in the canonical text and reads files beside the source', async () => {
+  textMode(true);
+  host.reloads = [];
+  host.choose = { ok: true, filePath: '/src/acme/game.a', content: '*= $c000\n!byte 1,2\n!bin "data.bin"\n' };
+  held.page.window.document.getElementById('import-asm').click();
+  await settle();
+  const tab = _getActiveTab();
+  assert.deepEqual([tab.name, tab.filePath], ['game.a', null]);
+  assert.match(_expertGetSourceText(), /^\s*\.byte \$01, \$02/m);
+  assert.ok(!_expertGetSourceText().includes('!byte'));
+  const relative = host.reloads.filter((r) => !r.filePath.startsWith('/'));
+  assert.ok(relative.length > 0 && relative.every((r) => r.baseDir === '/src/acme'), JSON.stringify(host.reloads));
+});
+
+test('Export ASM puts the listing on the clipboard and says so on the button', async () => {
+  textMode(false);
+  const written = [];
+  const clipboard = { writeText: async (text) => { written.push(text); } };
+  const saved = Object.getOwnPropertyDescriptor(globalThis, 'navigator');
+  Object.defineProperty(globalThis, 'navigator', { value: { clipboard }, configurable: true });
+  try {
+    await _expertLoadAsmFromPath('/p/demo.asm', '* = $C000\n    LDA #$00\n    STA $D020\n');
+    assert.equal(await copyAsmToClipboard(), true);
+    assert.match(written[0], /^; Generated by C64 Quorvel v\S+\n;\n;\n\* = \$C000\n {4}LDA #\$00\n {4}STA \$D020$/);
+    assert.equal($('copy-asm').textContent, 'ASM copied');
+    clipboard.writeText = async () => { throw new Error('denied'); };
+    assert.equal(await copyAsmToClipboard(), false);
+    assert.equal($('copy-asm').textContent, 'Copy failed');
+  } finally {
+    if (saved) Object.defineProperty(globalThis, 'navigator', saved);
+    else delete globalThis.navigator;
+  }
+});
+
+test('in the text editor the export is of the text as it stands, and the document is left as it was', async () => {
+  textMode(true);
+  await _expertLoadAsmFromPath('/p/demo.asm', '* = $C000\n    NOP\n');
+  const field = $('expert-editor');
+  field.value = '* = $C000\n    INX\n';
+  field.dispatchEvent(new held.page.window.Event('input', { bubbles: true }));
+  const before = getProgram();
+  const written = [];
+  Object.defineProperty(globalThis, 'navigator', { value: { clipboard: { writeText: async (t) => { written.push(t); } } }, configurable: true });
+  await copyAsmToClipboard();
+  delete globalThis.navigator;
+  assert.match(written[0], /\n {4}INX$/);
+  assert.equal(getProgram(), before);
+});
