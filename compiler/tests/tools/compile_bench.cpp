@@ -14,7 +14,7 @@ namespace {
 
 // 5,000 lines: byte expressions, and the word, fixed-point, array, structure, memory and DATA
 // statements, each kind on every twentieth line; every hundredth line begins nested loops that
-// call a SUB and an FN.
+// call a SUB and an FN, and every hundredth a group of drawing statements.
 std::string program(int lines) {
     std::string source =
         "type mob\nvar hp: int\nvar x: word\nvar f: float\nendtype\n"
@@ -64,6 +64,15 @@ std::string program(int lines) {
             source += "for " + v + " = 1 to 3\n  while v8 < 5\n    inc v8\n    call bump(" + v +
                       ")\n  end\n  w1 = twice(" + v + ") + w1\nnext " + v + "\n";
             line += 6;
+            continue;
+        }
+        if (line % 100 == 75) {  // drawing statements
+            const std::string v = "v" + std::to_string(line % 10),
+                              w = "w" + std::to_string(line % 6);
+            source += "line " + w + ", " + v + ", " + w + " + 10, 199 - " + v + "\nrect xor " + v +
+                      ", 5, " + w + ", " + v + "\ncircle " + w + ", 100, " + v + "\nplot " + w +
+                      ", " + v + "\npaint " + v + ", 50\n";
+            line += 4;
             continue;
         }
         if (line % 20 == 0) {
