@@ -308,6 +308,35 @@ TEST(Plot, StatementsStoreTheirArgumentsInOrderAndCall) {
     }
 }
 
+TEST(Plot, KeepsItsInputsAndPlot4GetsItsRegisters) {
+    // After each hires pixel routine the slot still holds x and y: the shapes rely on it.
+    for (const char* statement : {"plot", "plot erase", "plot xor"}) {
+        const std::string source = std::string(statement) + " 300, 100\n";
+        const CompileResult r = compile_with_path(source, {}, std::nullopt);
+        ASSERT_TRUE(r.map.plot_zp);
+        const Runs runs = run_guarded(source);
+        const unsigned p = *r.map.plot_zp;
+        EXPECT_EQ(runs.plain.ram[p] | runs.plain.ram[p + 1] << 8, 300) << statement;
+        EXPECT_EQ(runs.plain.ram[p + 2], 100) << statement;
+    }
+    // plot4 x, y arrives with x in Y and A and y in X.
+    CompileOptions options;
+    options.basic_start_line = true;
+    const CompileResult r = compile_with_path("plot4 5, 7\n", options, std::nullopt);
+    ASSERT_TRUE(r.errors.empty());
+    unsigned routine = 0;
+    for (const auto& symbol : r.map.symbols)
+        if (symbol.name == "nq_helper_plot4")
+            routine = r.map.load_address + unsigned(symbol.offset);
+    c64sim::Options watch;
+    watch.watchPc = static_cast<uint16_t>(routine);
+    const c64sim::Result run = c64sim::run(r.prg, watch);
+    ASSERT_EQ(run.watchHits.size(), 1u);
+    EXPECT_EQ(run.watchHits[0].a, 5);
+    EXPECT_EQ(run.watchHits[0].y, 5);
+    EXPECT_EQ(run.watchHits[0].x, 7);
+}
+
 TEST(Plot, DrawsNothingOffTheScreen) {
     // Only zero page, the stack and the bitmap may be written: nothing of these lands there.
     const Runs runs = run_guarded(
@@ -627,10 +656,11 @@ TEST(Circle4, RadiiUpTo100AtTheEdges) {
     };
     const Centre centres[] = {{40, 25}, {0, 0}, {79, 49}, {0, 49}, {79, 0}, {40, 0}, {0, 25}};
     for (const Centre& c : centres) {
-        for (int from = 0; from <= 100; from += 26) {
+        // Every radius, in four programs of rings four apart, so that each ring shows.
+        for (int phase = 0; phase < 4; ++phase) {
             std::string source = "graphics on block\ngcls\n";
             std::vector<uint8_t> px(80 * 50);
-            for (int r = from; r < from + 26 && r <= 100; r += 1 + (r > 30)) {
+            for (int r = phase; r <= 100; r += 4) {
                 source += "circle4 " + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
                           std::to_string(r) + "\n";
                 model_circle_steps(r, true, [&](long x, long y) {
