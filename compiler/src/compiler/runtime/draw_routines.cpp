@@ -71,15 +71,17 @@ void ordered_words(Codegen& g, std::uint8_t a, std::uint8_t b, std::uint8_t to_l
 }  // namespace
 
 // Bresenham between (x1, y1) and (x2, y2): x a signed word, y a byte. The error term and its
-// double are three bytes, so lines of any width step exactly.
-//   L, L+1 x (running)  L+2 y (running)  L+3, L+4 x2  L+5 y2  L+6, L+7 dx  L+8 dy
+// double are three bytes, so lines of any width step exactly. The running point is the pixel
+// routine's own input (P, P+1 x; P+2 y), which that routine leaves as it found it.
+//   L, L+1 x1  L+2 y1  L+3, L+4 x2  L+5 y2  L+6, L+7 dx  L+8 dy
 //   L+9 x step  L+10 y step  L+11..L+13 err  L+14..L+16 e2
 void emit_drawline_helper(Codegen& g, std::uint16_t plot) {
     if (!g.slots.line_zp || !g.slots.plot_zp) return;
     const std::uint8_t l = *g.slots.line_zp, p = *g.slots.plot_zp;
-    const std::uint8_t x = l, y = next(l, 2), x2 = next(l, 3), y2 = next(l, 5), dx = next(l, 6),
+    const std::uint8_t x = p, y = next(p, 2), x2 = next(l, 3), y2 = next(l, 5), dx = next(l, 6),
                        dy = next(l, 8), sx = next(l, 9), sy = next(l, 10), err = next(l, 11),
                        e2 = next(l, 14);
+    copy(g, l, p, 3);
     // dx = |x2 - x1|, the x step by the signed comparison.
     const int x_back = g.new_label(), y_dir = g.new_label(), no_overflow = g.new_label();
     g.ins(SEC);
@@ -139,7 +141,6 @@ void emit_drawline_helper(Codegen& g, std::uint16_t plot) {
     const int loop = g.new_label(), step = g.new_label(), y_test = g.new_label(),
               x_step = g.new_label();
     g.bind(loop);
-    copy(g, x, p, 3);
     g.ins16(JSR, plot);
     for (const std::uint8_t at : {x, next(x), y}) {
         g.ins(LDA_ZP, at);
