@@ -514,12 +514,14 @@ TEST(Line, RandomLinesInEveryOctantMatchBresenham) {
     }
 }
 
+// A named shape between two corners.
+struct Corners {
+    const char* name;
+    long x1, y1, x2, y2;
+};
+
 TEST(Line, EdgesCornersPointsAndLongLines) {
-    struct Case {
-        const char* name;
-        long x1, y1, x2, y2;
-    };
-    const Case cases[] = {
+    const Corners cases[] = {
         {"corner to corner", 0, 0, 319, 199},
         {"corner to corner, upwards", 319, 0, 0, 199},
         {"top edge", 319, 0, 0, 0},
@@ -534,7 +536,7 @@ TEST(Line, EdgesCornersPointsAndLongLines) {
         {"far left to the screen", -30000, 100, 100, 120},
         {"across the whole word range", -32000, 0, 32000, 199},
     };
-    for (const Case& c : cases) {
+    for (const Corners& c : cases) {
         SCOPED_TRACE(c.name);
         Hires model;
         model_line(model, c.x1, c.y1, c.x2, c.y2);
@@ -573,11 +575,7 @@ TEST(Line, XorTwiceRestoresAndEraseClearsTheLine) {
 }
 
 TEST(Rect, OutlinesBetweenCornersInAnyOrder) {
-    struct Case {
-        const char* name;
-        long x1, y1, x2, y2;
-    };
-    const Case cases[] = {
+    const Corners cases[] = {
         {"plain", 10, 10, 20, 15},
         {"reversed x", 20, 10, 10, 15},
         {"reversed y", 10, 15, 20, 10},
@@ -592,7 +590,7 @@ TEST(Rect, OutlinesBetweenCornersInAnyOrder) {
         {"right of the screen", 320, 10, 400, 20},
         {"wide beyond the screen", -30000, 50, 30000, 60},
     };
-    for (const Case& c : cases) {
+    for (const Corners& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* statement : {"rect", "rect xor"}) {
             SCOPED_TRACE(statement);

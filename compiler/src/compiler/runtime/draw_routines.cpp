@@ -41,6 +41,15 @@ void decrement(Codegen& g, std::uint8_t w) {
     g.ins(DEC_ZP, w);
 }
 
+// To `differ` when the words at a and b are not equal.
+void branch_if_words_differ(Codegen& g, std::uint8_t a, std::uint8_t b, int differ) {
+    for (int i = 0; i < 2; ++i) {
+        g.ins(LDA_ZP, next(a, i));
+        g.ins(CMP_ZP, next(b, i));
+        g.branch(BNE, differ);
+    }
+}
+
 // To `less` when the signed word at a is below the one at b.
 void branch_if_signed_less(Codegen& g, std::uint8_t a, std::uint8_t b, int less) {
     const int no_overflow = g.new_label();
@@ -142,11 +151,10 @@ void emit_drawline_helper(Codegen& g, std::uint16_t plot) {
               x_step = g.new_label();
     g.bind(loop);
     g.ins16(JSR, plot);
-    for (const std::uint8_t at : {x, next(x), y}) {
-        g.ins(LDA_ZP, at);
-        g.ins(CMP_ZP, at == y ? y2 : next(x2, at - x));
-        g.branch(BNE, step);
-    }
+    branch_if_words_differ(g, x, x2, step);
+    g.ins(LDA_ZP, y);
+    g.ins(CMP_ZP, y2);
+    g.branch(BNE, step);
     g.ins(RTS);
     g.bind(step);
     // e2 = 2 * err
@@ -304,12 +312,8 @@ void emit_rect_helper(Codegen& g, std::uint16_t plot) {
     g.ins(STA_ZP, next(p, 2));
     copy(g, left, p, 2);
     g.ins16(JSR, plot);
-    g.ins(LDA_ZP, left);
-    g.ins(CMP_ZP, right);
-    g.branch(BNE, both_sides);
-    g.ins(LDA_ZP, next(left));
-    g.ins(CMP_ZP, next(right));
-    g.branch(BEQ, rows);
+    branch_if_words_differ(g, left, right, both_sides);
+    g.jmp(rows);
     g.bind(both_sides);
     copy(g, right, p, 2);
     g.ins16(JSR, plot);
@@ -323,12 +327,7 @@ void emit_rect_helper(Codegen& g, std::uint16_t plot) {
     copy(g, first, p, 2);
     g.bind(pixel);
     g.ins16(JSR, plot);
-    g.ins(LDA_ZP, p);
-    g.ins(CMP_ZP, last);
-    g.branch(BNE, more);
-    g.ins(LDA_ZP, next(p));
-    g.ins(CMP_ZP, next(last));
-    g.branch(BNE, more);
+    branch_if_words_differ(g, p, last, more);
     g.ins(RTS);
     g.bind(more);
     increment(g, p);
