@@ -289,6 +289,15 @@ TEST(Plot, StatementsStoreTheirArgumentsInOrderAndCall) {
         // x in Y and A, y in X at the call.
         {"plot4 5, 7", "A9 05 48 A9 07 AA 68 A8 20 .. .."},
         {"mplot 1, 2, 7", "A9 01 85 .. A9 02 85 .. A9 07 85 .. 20 .. .."},
+        // The shapes left to right, x and the radius with both bytes.
+        {"line 300, 1, 2, 3",
+         "A9 2C 85 (..) A9 01 85 .. A9 01 85 .. A9 02 85 .. A9 00 85 .. A9 03 85 .. 20"},
+        {"rect 1, 2, 300, 4",
+         "A9 01 85 .. A9 00 85 .. A9 02 85 .. A9 2C 85 .. A9 01 85 .. A9 04 85 .. 20"},
+        {"circle 300, 100, 260", "A9 2C 85 .. A9 01 85 .. A9 64 85 .. A9 04 85 .. A9 01 85 .. 20"},
+        {"circle4 1, 2, 3", "A9 01 85 .. A9 02 85 .. A9 03 85 .. 20"},
+        // paint as plot: y first.
+        {"paint 300, 100", "A9 64 85 .. A9 2C 85 .. A9 01 85 .. 20"},
     };
     for (const Case& c : cases) {
         const CompileResult r = compile_with_path(c.source, {}, std::nullopt);
@@ -297,6 +306,35 @@ TEST(Plot, StatementsStoreTheirArgumentsInOrderAndCall) {
             << c.source << "\n"
             << bytes_text(r.map.code);
     }
+}
+
+TEST(Plot, KeepsItsInputsAndPlot4GetsItsRegisters) {
+    // After each hires pixel routine the slot still holds x and y: the shapes rely on it.
+    for (const char* statement : {"plot", "plot erase", "plot xor"}) {
+        const std::string source = std::string(statement) + " 300, 100\n";
+        const CompileResult r = compile_with_path(source, {}, std::nullopt);
+        ASSERT_TRUE(r.map.plot_zp);
+        const Runs runs = run_guarded(source);
+        const unsigned p = *r.map.plot_zp;
+        EXPECT_EQ(runs.plain.ram[p] | runs.plain.ram[p + 1] << 8, 300) << statement;
+        EXPECT_EQ(runs.plain.ram[p + 2], 100) << statement;
+    }
+    // plot4 x, y arrives with x in Y and A and y in X.
+    CompileOptions options;
+    options.basic_start_line = true;
+    const CompileResult r = compile_with_path("plot4 5, 7\n", options, std::nullopt);
+    ASSERT_TRUE(r.errors.empty());
+    unsigned routine = 0;
+    for (const auto& symbol : r.map.symbols)
+        if (symbol.name == "nq_helper_plot4")
+            routine = r.map.load_address + unsigned(symbol.offset);
+    c64sim::Options watch;
+    watch.watchPc = static_cast<uint16_t>(routine);
+    const c64sim::Result run = c64sim::run(r.prg, watch);
+    ASSERT_EQ(run.watchHits.size(), 1u);
+    EXPECT_EQ(run.watchHits[0].a, 5);
+    EXPECT_EQ(run.watchHits[0].y, 5);
+    EXPECT_EQ(run.watchHits[0].x, 7);
 }
 
 TEST(Plot, DrawsNothingOffTheScreen) {
@@ -342,6 +380,467 @@ TEST(Mplot, WritesTheColourPairOfEveryPixel) {
         EXPECT_EQ(
             c64sim::pictureDiff(picture(160, 200, model), c64sim::multicolorPicture(*r, 0x2000)),
             "");
+}
+
+// --- Shapes --------------------------------------------------------------------------------
+
+using Pixels = std::vector<uint8_t>;  // 320 x 200, row by row
+
+bool on_hires(long x, long y) {
+    return x >= 0 && x < 320 && y >= 0 && y < 200;
+}
+
+// A hires picture model: plot sets, xor inverts; pixels off the screen are not drawn.
+struct Hires {
+    Pixels px = Pixels(320 * 200);
+    bool xor_mode = false;
+    void plot(long x, long y) {
+        if (!on_hires(x, y)) return;
+        uint8_t& p = px[size_t(y) * 320 + size_t(x)];
+        p = xor_mode ? p ^ 1 : 1;
+    }
+    int at(int x, int y) const { return px[size_t(y) * 320 + size_t(x)]; }
+    c64sim::Picture picture() const { return {320, 200, px}; }
+};
+
+// Bresenham as the line statement draws it: x signed, y a byte; both end points drawn; a step
+// in x when 2 * err > -dy, in y when 2 * err < dx, both tests on the same doubled error.
+void model_line(Hires& h, long x1, long y1, long x2, long y2) {
+    const long dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
+    const long sx = x2 >= x1 ? 1 : -1, sy = y2 >= y1 ? 1 : -1;
+    long err = dx - dy;
+    for (;;) {
+        h.plot(x1, y1);
+        if (x1 == x2 && y1 == y2) return;
+        const long e2 = 2 * err;
+        if (e2 > -dy) {
+            err -= dy;
+            x1 += sx;
+        }
+        if (e2 < dx) {
+            err += dx;
+            y1 += sy;
+        }
+    }
+}
+
+// The outline between two corners in any order, each pixel once.
+void model_rect(Hires& h, long x1, long y1, long x2, long y2) {
+    const long l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2),
+               b = std::max(y1, y2);
+    for (long x = l; x <= r; ++x) {
+        h.plot(x, t);
+        if (b != t) h.plot(x, b);
+    }
+    for (long y = t + 1; y < b; ++y) {
+        h.plot(l, y);
+        if (r != l) h.plot(r, y);
+    }
+}
+
+// The circle whose error term starts at the radius: e -= y after each step in y, and when it
+// turns negative x - 1 and e += x; the eight mirror points of each step.
+template <class Plot>
+void model_circle_steps(long r, bool midpoint, const Plot& points) {
+    long x = r, y = 0, e = midpoint ? 1 - r : r;
+    for (;;) {
+        points(x, y);
+        if (y >= x) return;
+        ++y;
+        if (midpoint) {
+            if (e < 0) {
+                e += 2 * y + 1;
+            } else {
+                --x;
+                e += 2 * (y - x) + 1;
+            }
+        } else {
+            e -= y;
+            if (e < 0) {
+                --x;
+                e += x;
+            }
+        }
+    }
+}
+template <class Plot>
+void eight(long cx, long cy, long x, long y, const Plot& plot) {
+    for (const auto& [a, b] : {std::pair{x, y}, {y, x}})
+        for (long sa : {1, -1})
+            for (long sb : {1, -1}) plot(cx + sa * a, cy + sb * b);
+}
+
+// Source lines of random shapes: fixed seeds, so a failure names a reproducible case.
+struct Rng {
+    uint32_t s;
+    long below(long n) {
+        s = s * 1664525u + 1013904223u;
+        return long((s >> 8) % uint32_t(n));
+    }
+};
+
+// A word x in the source: a negative one as a subtraction from 0 (computed, 16 bits).
+std::string x_text(long x) {
+    return x < 0 ? "0 - " + std::to_string(-x) : std::to_string(x);
+}
+
+std::string shape(const char* statement, long x1, long y1, long x2, long y2) {
+    return std::string(statement) + " " + x_text(x1) + ", " + std::to_string(y1) + ", " +
+           x_text(x2) + ", " + std::to_string(y2) + "\n";
+}
+
+void expect_hires(const Runs& runs, const Hires& model, uint16_t base = 0x2000) {
+    for (const c64sim::Result* r : {&runs.plain, &runs.hostile})
+        EXPECT_EQ(c64sim::pictureDiff(model.picture(), c64sim::hiresPicture(*r, base)), "");
+}
+
+TEST(Line, RandomLinesInEveryOctantMatchBresenham) {
+    // Batches of lines: end points on the screen and around it (x -40 to 359, y 0 to 255),
+    // drawn plainly and inverted (where xor shows that every pixel is drawn exactly once).
+    Rng rng{42};
+    for (int batch = 0; batch < 12; ++batch) {
+        SCOPED_TRACE(batch);
+        const bool inverted = batch % 2 == 1;
+        Hires model;
+        model.xor_mode = inverted;
+        std::string source;
+        for (int i = 0; i < 25; ++i) {
+            const long x1 = rng.below(400) - 40, x2 = rng.below(400) - 40;
+            const long y1 = rng.below(batch < 8 ? 200 : 256), y2 = rng.below(256);
+            source += shape(inverted ? "line xor" : "line", x1, y1, x2, y2);
+            model_line(model, x1, y1, x2, y2);
+        }
+        expect_hires(run_guarded(source), model);
+    }
+}
+
+// A named shape between two corners.
+struct Corners {
+    const char* name;
+    long x1, y1, x2, y2;
+};
+
+TEST(Line, EdgesCornersPointsAndLongLines) {
+    const Corners cases[] = {
+        {"corner to corner", 0, 0, 319, 199},
+        {"corner to corner, upwards", 319, 0, 0, 199},
+        {"top edge", 319, 0, 0, 0},
+        {"bottom edge", 0, 199, 319, 199},
+        {"left edge", 0, 199, 0, 0},
+        {"right edge", 319, 0, 319, 199},
+        {"one point", 10, 10, 10, 10},
+        {"one point off the screen", 320, 10, 320, 10},
+        {"right to left", 100, 50, 20, 50},
+        {"bottom to top", 5, 199, 5, 0},
+        {"steep, off the bottom", 200, 150, 210, 255},
+        {"far left to the screen", -30000, 100, 100, 120},
+        {"across the whole word range", -32000, 0, 32000, 199},
+    };
+    for (const Corners& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hires model;
+        model_line(model, c.x1, c.y1, c.x2, c.y2);
+        expect_hires(run_guarded(shape("line", c.x1, c.y1, c.x2, c.y2)), model);
+    }
+}
+
+TEST(Line, ComputedWordEndPointsInLoops) {
+    const Runs runs = run_guarded(
+        "var i: word = 0\nvar k = 0\nfor i = 0 to 319 step 8\nline i, 0, 319 - i, 199\nnext i\n"
+        "for k = 0 to 199 step 8\nline 0, k, 319, 199 - k\nnext k\n");
+    Hires model;
+    for (long i = 0; i <= 319; i += 8) model_line(model, i, 0, 319 - i, 199);
+    for (long k = 0; k <= 199; k += 8) model_line(model, 0, k, 319, 199 - k);
+    expect_hires(runs, model);
+}
+
+TEST(Line, XorTwiceRestoresAndEraseClearsTheLine) {
+    const std::string lines = shape("line xor", 0, 0, 319, 199) +
+                              shape("line xor", 5, 190, 300, 3) +
+                              shape("line xor", -20, 60, 340, 61);
+    const Runs twice = run_guarded(kHiresPattern + lines + lines);
+    Hires pattern;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (hires_pattern(x, y)) pattern.plot(x, y);
+    expect_hires(twice, pattern);
+
+    Hires erased;
+    erased.px.assign(erased.px.size(), 1);
+    Hires line;
+    model_line(line, 7, 3, 250, 180);
+    for (size_t i = 0; i < line.px.size(); ++i) erased.px[i] = !line.px[i];
+    expect_hires(run_guarded("fill 8192, 8000, 255\n" + shape("line erase", 7, 3, 250, 180)),
+                 erased);
+}
+
+TEST(Rect, OutlinesBetweenCornersInAnyOrder) {
+    const Corners cases[] = {
+        {"plain", 10, 10, 20, 15},
+        {"reversed x", 20, 10, 10, 15},
+        {"reversed y", 10, 15, 20, 10},
+        {"reversed both", 300, 199, 0, 0},
+        {"one row", 10, 10, 20, 10},
+        {"one column", 30, 5, 30, 40},
+        {"one pixel", 7, 7, 7, 7},
+        {"two rows", 40, 40, 60, 41},
+        {"the whole screen", 0, 0, 319, 199},
+        {"past every edge", -10, 190, 330, 255},
+        {"left of the screen", -50, 10, -5, 20},
+        {"right of the screen", 320, 10, 400, 20},
+        {"wide beyond the screen", -30000, 50, 30000, 60},
+    };
+    for (const Corners& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* statement : {"rect", "rect xor"}) {
+            SCOPED_TRACE(statement);
+            Hires model;
+            model_rect(model, c.x1, c.y1, c.x2, c.y2);
+            expect_hires(run_guarded(shape(statement, c.x1, c.y1, c.x2, c.y2)), model);
+        }
+    }
+    // Inverting over a pattern, twice: the pattern again; erasing clears just the outline.
+    Hires pattern;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x)
+            if (hires_pattern(x, y)) pattern.plot(x, y);
+    const std::string twice = shape("rect xor", 3, 4, 200, 150) + shape("rect xor", 200, 150, 3, 4);
+    expect_hires(run_guarded(kHiresPattern + twice), pattern);
+    Hires outline;
+    model_rect(outline, 3, 4, 200, 150);
+    for (auto& p : outline.px) p = !p;
+    expect_hires(run_guarded("fill 8192, 8000, 255\n" + shape("rect erase", 200, 4, 3, 150)),
+                 outline);
+}
+
+TEST(Circle, RadiiClippedAtEachEdge) {
+    struct Centre {
+        long x, y;
+    };
+    // The middle, the four edges and two corners; radius 300 reaches past every edge.
+    const Centre centres[] = {{160, 100}, {0, 100}, {319, 100}, {160, 0},
+                              {160, 199}, {10, 10}, {300, 190}};
+    for (const Centre& c : centres) {
+        std::string source;
+        Hires model;
+        for (long r : {0, 5, 10, 90, 300}) {
+            source += "circle " + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
+                      std::to_string(r) + "\n";
+            model_circle_steps(r, false, [&](long x, long y) {
+                eight(c.x, c.y, x, y, [&](long px, long py) { model.plot(px, py); });
+            });
+        }
+        SCOPED_TRACE(source);
+        expect_hires(run_guarded(source), model);
+    }
+    // A word centre and radius from variables; radius 300 around the middle is all off screen.
+    Hires none;
+    expect_hires(run_guarded("var r: word = 300\ncircle 100, 100, r\n"), none);
+}
+
+TEST(Circle, TheStepsOfSmallRadii) {
+    std::vector<std::pair<long, long>> steps;
+    model_circle_steps(5, false, [&](long x, long y) { steps.push_back({x, y}); });
+    EXPECT_EQ(steps, (std::vector<std::pair<long, long>>{{5, 0}, {5, 1}, {5, 2}, {4, 3}, {3, 4}}));
+    steps.clear();
+    model_circle_steps(10, true, [&](long x, long y) { steps.push_back({x, y}); });
+    EXPECT_EQ(steps, (std::vector<std::pair<long, long>>{
+                         {10, 0}, {10, 1}, {10, 2}, {10, 3}, {9, 4}, {9, 5}, {8, 6}, {7, 7}}));
+}
+
+TEST(Circle4, RadiiUpTo100AtTheEdges) {
+    struct Centre {
+        int x, y;
+    };
+    const Centre centres[] = {{40, 25}, {0, 0}, {79, 49}, {0, 49}, {79, 0}, {40, 0}, {0, 25}};
+    for (const Centre& c : centres) {
+        // Every radius, in four programs of rings four apart, so that each ring shows.
+        for (int phase = 0; phase < 4; ++phase) {
+            std::string source = "graphics on block\ngcls\n";
+            std::vector<uint8_t> px(80 * 50);
+            for (int r = phase; r <= 100; r += 4) {
+                source += "circle4 " + std::to_string(c.x) + ", " + std::to_string(c.y) + ", " +
+                          std::to_string(r) + "\n";
+                model_circle_steps(r, true, [&](long x, long y) {
+                    eight(c.x, c.y, x, y, [&](long px_, long py) {
+                        if (px_ >= 0 && px_ < 80 && py >= 0 && py < 50)
+                            px[size_t(py * 80 + px_)] = 1;
+                    });
+                });
+            }
+            SCOPED_TRACE(source.substr(0, 80));
+            const Runs runs = run_guarded(source);
+            for (const c64sim::Result* r : {&runs.plain, &runs.hostile})
+                EXPECT_EQ(c64sim::pictureDiff({80, 50, px}, c64sim::blockPicture(*r, 0x400)), "");
+        }
+    }
+}
+
+// The 4-connected fill of a model from (x, y): the clear pixels reached, set.
+void model_paint(Hires& h, int x, int y) {
+    if (h.at(x, y)) return;
+    std::vector<std::pair<int, int>> work{{x, y}};
+    h.px[size_t(y) * 320 + size_t(x)] = 1;
+    while (!work.empty()) {
+        const auto [px, py] = work.back();
+        work.pop_back();
+        for (const auto& [nx, ny] :
+             {std::pair{px - 1, py}, {px + 1, py}, {px, py - 1}, {px, py + 1}}) {
+            if (!on_hires(nx, ny) || h.at(nx, ny)) continue;
+            h.px[size_t(ny) * 320 + size_t(nx)] = 1;
+            work.push_back({nx, ny});
+        }
+    }
+}
+
+TEST(Paint, FillsWhatIsReachableAndNothingElse) {
+    // Each case: barrier statements (lines and rects, drawn in the model too) and a start.
+    struct Bar {
+        const char* statement;
+        long x1, y1, x2, y2;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Bar> bars;
+        int x, y;
+    };
+    std::vector<Bar> spiral;
+    for (int i = 0; i < 12; ++i) {  // a square spiral, its corridor 3 pixels wide
+        const int a = 4 * i;
+        spiral.push_back({"line", 60 + a, 20 + a, 260 - a, 20 + a});
+        spiral.push_back({"line", 260 - a, 20 + a, 260 - a, 180 - a});
+        spiral.push_back({"line", 260 - a, 180 - a, 64 + a, 180 - a});
+        spiral.push_back({"line", 64 + a, 180 - a, 64 + a, 24 + a});
+    }
+    // The teeth of the comb are drawn by a loop: the model gets them as bars, the source as
+    // the loop (`teeth`).
+    std::vector<Bar> comb{{"line", 0, 60, 319, 60}};
+    for (int x = 0; x < 320; x += 2) comb.push_back({"teeth", x, 61, x, 140});
+    const std::string teeth =
+        "var x: word = 0\nfor x = 0 to 318 step 2\nline x, 61, x, 140\nnext\n";
+    const Case cases[] = {
+        {"a 22 x 22 square from inside", {{"rect", 100, 50, 121, 71}}, 110, 60},
+        {"a 22 x 22 square from its corner", {{"rect", 100, 50, 121, 71}}, 101, 51},
+        {"the whole empty screen", {}, 160, 100},
+        {"from the top left corner", {}, 0, 0},
+        {"a diagonal barrier", {{"line", 0, 0, 199, 199}}, 300, 10},
+        {"below a diagonal", {{"line", 0, 0, 199, 199}}, 2, 150},
+        {"a spiral", spiral, 62, 22},
+        {"a comb of 160 teeth from below", comb, 5, 180},
+        {"a comb from above", comb, 5, 10},
+        {"the top left quarter", {{"line", 0, 100, 319, 100}, {"line", 160, 0, 160, 199}}, 0, 0},
+        {"the top right quarter", {{"line", 0, 100, 319, 100}, {"line", 160, 0, 160, 199}}, 319, 0},
+        {"the bottom left quarter",
+         {{"line", 0, 100, 319, 100}, {"line", 160, 0, 160, 199}},
+         0,
+         199},
+        {"the bottom right quarter",
+         {{"line", 0, 100, 319, 100}, {"line", 160, 0, 160, 199}},
+         319,
+         199},
+        {"a set start pixel", {{"rect", 10, 10, 40, 40}}, 10, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Hires model;
+        std::string source = "fill 49152, 512, 170\n";
+        bool comb_teeth = false;
+        for (const Bar& b : c.bars) {
+            const std::string statement = b.statement;
+            comb_teeth = comb_teeth || statement == "teeth";
+            if (statement != "teeth") source += shape(b.statement, b.x1, b.y1, b.x2, b.y2);
+            (statement == "rect" ? model_rect : model_line)(model, b.x1, b.y1, b.x2, b.y2);
+        }
+        if (comb_teeth) source += teeth;
+        const Hires before = model;
+        model_paint(model, c.x, c.y);
+        source += "paint " + std::to_string(c.x) + ", " + std::to_string(c.y) + "\n";
+        const Runs runs = run_guarded(source);
+        expect_hires(runs, model);
+        if (before.px == model.px) {
+            EXPECT_TRUE(all_bytes(runs.plain, 0xC000, 0xC1FF, 0xAA));
+        }
+    }
+    // The 400 pixels inside the square, counted.
+    Hires square;
+    model_rect(square, 100, 50, 121, 71);
+    const Hires outline = square;
+    model_paint(square, 110, 60);
+    EXPECT_EQ(std::count(square.px.begin(), square.px.end(), 1) -
+                  std::count(outline.px.begin(), outline.px.end(), 1),
+              400);
+}
+
+TEST(Paint, FillsTheBufferBeingDrawnAndStartsOffTheScreenDoNothing) {
+    Hires model;
+    model_rect(model, 10, 10, 50, 30);
+    model_paint(model, 20, 20);
+    const Runs runs = run_guarded("graphics on double\nrect 10, 10, 50, 30\npaint 20, 20\n");
+    expect_hires(runs, model, 0x6000);
+    EXPECT_EQ(c64sim::pictureDiff(Hires{}.picture(), c64sim::hiresPicture(runs.plain, 0x2000)), "");
+    // Off the screen: nothing drawn, the work list not touched.
+    const Runs off =
+        run_guarded("fill 49152, 512, 170\npaint 320, 0\npaint 0, 200\npaint 0 - 1, 5\n");
+    expect_hires(off, Hires{});
+    EXPECT_TRUE(all_bytes(off.plain, 0xC000, 0xC1FF, 0xAA));
+}
+
+TEST(Paint, AFullWorkListStopsSafely) {
+    // Teeth both above and below a bar leave more pending runs than the list holds: the fill
+    // stays inside the bitmap and its list, and what it fills is reachable.
+    const std::string source =
+        "line 0, 100, 319, 100\nvar x: word = 0\nfor x = 0 to 318 step 2\nline x, 30, x, 99\n"
+        "line x, 101, x, 170\nnext\n";
+    Hires model;
+    model_line(model, 0, 100, 319, 100);
+    for (int x = 0; x < 320; x += 2)
+        for (const auto& [y1, y2] : {std::pair{30, 99}, {101, 170}})
+            model_line(model, x, y1, x, y2);
+    const Hires barrier = model;
+    model_paint(model, 1, 10);
+    const Runs runs = run_guarded(source + "paint 1, 10\n");
+    const c64sim::Picture got = c64sim::hiresPicture(runs.plain, 0x2000);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            if (barrier.at(x, y)) {
+                ASSERT_EQ(got.at(x, y), 1) << x << ", " << y;
+            }
+            if (got.at(x, y)) {
+                ASSERT_EQ(model.at(x, y), 1) << x << ", " << y;
+            }
+        }
+}
+
+TEST(Shapes, EveryRoutineIsPlacedOnceInItsOrderAndSharedByItsCalls) {
+    const CompileResult r = compile_with_path(
+        "rect xor 1, 1, 5, 5\npaint 1, 1\ncircle4 1, 1, 1\nline erase 1, 1, 2, 2\n"
+        "circle 1, 1, 1\ncircle 2, 2, 2\nline 1, 1, 2, 2\nplot4 erase 1, 1\nrect 0, 0, 1, 1\n"
+        "rect erase 1, 1, 2, 2\nline xor 0, 0, 1, 1\n",
+        {}, std::nullopt);
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    const char* order[] = {"nq_helper_plot",        "nq_helper_line",     "nq_helper_circle",
+                           "nq_helper_plot_erase",  "nq_helper_plot_xor", "nq_helper_line_erase",
+                           "nq_helper_line_xor",    "nq_helper_plot4",    "nq_helper_circle4",
+                           "nq_helper_plot4_erase", "nq_helper_paint",    "nq_helper_rect",
+                           "nq_helper_rect_erase",  "nq_helper_rect_xor"};
+    long previous = -1, circle = -1;
+    for (const char* name : order) {
+        long at = -1;
+        for (const auto& symbol : r.map.symbols)
+            if (symbol.name == name) {
+                EXPECT_EQ(at, -1) << name << " placed twice";
+                at = long(symbol.offset);
+            }
+        EXPECT_GT(at, previous) << name;
+        previous = at;
+        if (std::string(name) == "nq_helper_circle") circle = at + r.map.load_address;
+    }
+    // Both circle statements call the one routine.
+    int calls = 0;
+    const auto& code = r.map.code;
+    for (size_t i = 0; i + 2 < code.size(); ++i)
+        calls += code[i] == 0x20 && code[i + 1] == (circle & 0xFF) && code[i + 2] == circle >> 8;
+    EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 /* Host side of a C twin: the twin's main is renamed pair_main; every store it makes is printed
-   as "address value". */
+   as "address value" and kept for PEEK. */
 #undef main
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,8 +8,15 @@
 
 int pair_main(void);
 
+static uint8_t memory[65536];
+
 void pair_poke(uint16_t address, uint8_t value) {
+    memory[address] = value;
     printf("%u %u\n", (unsigned)address, (unsigned)value);
+}
+
+uint8_t pair_peek(uint16_t address) {
+    return memory[address];
 }
 
 /* The screen as CHROUT leaves it, for the characters the twins print: digits, space, letters,

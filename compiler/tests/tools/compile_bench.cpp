@@ -14,7 +14,8 @@ namespace {
 
 // 5,000 lines: byte expressions, and the word, fixed-point, array, structure, memory and DATA
 // statements, each kind on every twentieth line; every hundredth line begins nested loops that
-// call a SUB and an FN.
+// call a SUB and an FN, and every hundredth plots two pixels (the zero page holds no more:
+// the drawing program below has the other drawing statements).
 std::string program(int lines) {
     std::string source =
         "type mob\nvar hp: int\nvar x: word\nvar f: float\nendtype\n"
@@ -66,6 +67,13 @@ std::string program(int lines) {
             line += 6;
             continue;
         }
+        if (line % 100 == 75) {  // drawing statements
+            const std::string v = "v" + std::to_string(line % 10),
+                              w = "w" + std::to_string(line % 6);
+            source += "plot " + w + ", " + v + "\nplot xor " + w + " + 1, 199 - " + v + "\n";
+            line += 1;
+            continue;
+        }
         if (line % 20 == 0) {
             source += "poke " + std::to_string(49152 + line % 256) + ", " + exprs[line % 10] + "\n";
             continue;
@@ -97,6 +105,29 @@ std::string program(int lines) {
     return source;
 }
 
+// `lines` lines of drawing (140 stay below the bitmap): every drawing statement with byte, word
+// and computed coordinates, in loops.
+std::string drawing_program(int lines) {
+    std::string source = "var x: word = 0\nvar y = 0\nvar r = 0\ngraphics on double\n";
+    const char* statements[] = {"line x, y, x + 10, 199 - y",
+                                "line xor x, y, 319 - x, y",
+                                "rect x, y, x + 20, y + 20",
+                                "rect erase 300, y, x, 5",
+                                "circle x, y, r",
+                                "circle 160, 100, x / 2",
+                                "plot x + r, y",
+                                "plot erase x, y",
+                                "paint x, y",
+                                "flip"};
+    int line = 4;
+    for (; line + 4 <= lines; line += 4) {
+        source += "for y = 0 to 199 step 20\n  r = y / 4\n  ";
+        source += statements[(line / 4) % 10];
+        source += "\nnext y\n";
+    }
+    return source;
+}
+
 // The fastest and the median of `runs` runs, in ms: the fastest is the work itself, the median
 // shows what a loaded machine adds.
 struct Timing {
@@ -119,9 +150,8 @@ Timing time_runs(int runs, F&& f) {
 }
 
 // One compile of `lines` lines, the listing timed apart; returns the best time without it.
-double measure(int lines) {
+double measure(int lines, const std::string& source, const char* what = "") {
     constexpr int kRuns = 15;
-    const std::string source = program(lines);
     orvane::CompileOptions options;
     orvane::CompileResult result;
     const Timing whole = time_runs(
@@ -129,10 +159,10 @@ double measure(int lines) {
     const Timing listing =
         time_runs(kRuns, [&] { (void)orvane::asm_listing::generate(result.map, std::nullopt); });
     std::printf(
-        "compile of %d lines: %.1f ms best (median %.1f), of which the listing %.1f ms: %.1f ms "
+        "compile of %d lines%s: %.1f ms best (median %.1f), of which the listing %.1f ms: %.1f ms "
         "without it; %zu PRG bytes, %zu messages\n",
-        lines, whole.best, whole.median, listing.best, whole.best - listing.best, result.prg.size(),
-        result.errors.size());
+        lines, what, whole.best, whole.median, listing.best, whole.best - listing.best,
+        result.prg.size(), result.errors.size());
     for (std::size_t i = 0; i < result.errors.size() && i < 3; ++i)
         std::printf("  %s\n", result.errors[i].c_str());
     return whole.best - listing.best;
@@ -143,8 +173,9 @@ double measure(int lines) {
 // The 5,000 lines make more code than 64 KiB hold, so that compile has no image and no
 // listing; the listing is measured on the first 1,000 lines, which fit.
 int main() {
-    const double large = measure(5000);
-    const double small = measure(1000);
+    const double large = measure(5000, program(5000));
+    const double small = measure(1000, program(1000));
+    measure(140, drawing_program(140), " of drawing");
     std::printf(
         "5,000 lines take %.1f times as long as 1,000 without the listing (5.0 is linear)\n",
         large / small);

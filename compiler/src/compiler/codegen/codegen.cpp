@@ -69,7 +69,15 @@ void Codegen::branch(std::uint8_t opcode, int label) {
 }
 
 void Codegen::jmp(int label) {
-    const std::size_t pos = ins16_fixup(op("JMP", Mode::Abs));
+    jump(op("JMP", Mode::Abs), label);
+}
+
+void Codegen::jsr(int label) {
+    jump(op("JSR", Mode::Abs), label);
+}
+
+void Codegen::jump(std::uint8_t opcode, int label) {
+    const std::size_t pos = ins16_fixup(opcode);
     const long target = label_pos_[static_cast<std::size_t>(label)];
     if (target < 0) {
         label_fixes_[static_cast<std::size_t>(label)].push_back({pos, false});

@@ -165,6 +165,7 @@ class Codegen {
     void bind(int label);
     void branch(std::uint8_t opcode, int label);
     void jmp(int label);
+    void jsr(int label);  // a subroutine at a label of the same code
 
     // --- zero page and names ---------------------------------------------------------------
     std::optional<std::uint8_t> var_addr(const std::string& name) const;
@@ -310,6 +311,7 @@ class Codegen {
     std::vector<DataRegion> regions;
 
   private:
+    void jump(std::uint8_t opcode, int label);
     void gen_stmt_inner(const Stmt& stmt);
     void pre_scan(const Body& program);
     void place_routines();

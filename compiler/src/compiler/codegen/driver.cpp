@@ -1,8 +1,10 @@
 // The compile driver: pre-scan, passes over the top-level statements, start-up code, main
 // program, subroutine bodies, runtime routines and tables, references and placed data.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <numbers>
 #include <type_traits>
 
@@ -141,11 +143,26 @@ void Codegen::pre_scan(const Body& program) {
         slots.draw_base_zp = alloc_zp(1, "the draw base");
         slots.screen_base_zp = alloc_zp(1, "the screen base");
     }
-    if (contains<st::Circle>(program)) slots.circle_zp = alloc_zp(24, "the circle routine");
-    if (contains<st::Line, st::LineErase, st::LineXor>(program))
-        slots.line_zp = alloc_zp(15, "the line routine");
-    if (contains<st::Rect, st::RectErase, st::RectXor>(program))
-        slots.rect_zp = alloc_zp(9, "the rect routine");
+    // The shape routines never run at the same time (none calls another), so their inputs and
+    // work bytes share one area: lines and rectangles need 17 bytes, the circle 23, the block
+    // circle 6 and the flood fill 8.
+    const bool line = contains<st::Line, st::LineErase, st::LineXor>(program),
+               rect = contains<st::Rect, st::RectErase, st::RectXor>(program),
+               circle = contains<st::Circle>(program), circle4 = contains<st::Circle4>(program),
+               paint = contains<st::Paint>(program);
+    const int shape_bytes = circle ? 23 : line || rect ? 17 : paint ? 8 : circle4 ? 6 : 0;
+    if (shape_bytes) {
+        const auto shapes = alloc_zp(shape_bytes, "the drawing routines");
+        if (line) slots.line_zp = shapes;
+        if (rect) slots.rect_zp = shapes;
+        if (circle) slots.circle_zp = shapes;
+        if (circle4) slots.circle4_zp = shapes;
+        if (paint) slots.paint_zp = shapes;
+    }
+    if (paint) {
+        slots.paint_stack_addr = next_array;
+        next_array = static_cast<std::uint16_t>(next_array + 512);
+    }
     if (contains<st::Mplot>(program)) slots.mplot_zp = alloc_zp(7, "the mplot routine");
     if (scanned_exprs_have(program, expr_has_strn)) {
         slots.strn_zp = alloc_zp(2, "the str$ routine");
@@ -158,14 +175,8 @@ void Codegen::pre_scan(const Body& program) {
         data_table = collect_data_bytes(program);
     }
     if (contains<st::Plot4, st::Plot4Erase, st::Circle4>(program)) slots.plot4_zp = c64::kFreeZp;
-    if (contains<st::Circle4>(program)) slots.circle4_zp = alloc_zp(7, "the circle4 routine");
     if (contains<st::OnErrGoto>(program))
         slots.error_vector_zp = alloc_zp(2, msg::kErrorVectorSlot);
-    if (contains<st::Paint>(program)) {
-        slots.paint_zp = alloc_zp(2, "the paint routine");
-        slots.paint_stack_addr = next_array;
-        next_array = static_cast<std::uint16_t>(next_array + 512);
-    }
 }
 
 // A declaration's type: the declared one, else deduced from the value (a constant up to 255
@@ -389,40 +400,42 @@ void Codegen::place_routines() {
         return std::any_of(callers.begin(), callers.end(),
                            [&](Routine r) { return !calls(r).empty(); });
     };
-    auto place_pixel = [&](Routine r, bool needed) {
+    // Each routine at most once, its address kept for the routines built on it.
+    std::array<std::uint16_t, static_cast<std::size_t>(Routine::Count)> placed{};
+    auto at = [&](Routine r) { return placed[static_cast<std::size_t>(r)]; };
+    auto place = [&](Routine r, bool needed, const std::function<void()>& body) {
         if (!needed) return;
         const std::uint16_t address = here();
+        placed[static_cast<std::size_t>(r)] = address;
         symbols.push_back({routine_label(r), code.size()});
-        emit_plot_routine(*this, r);
-        for (std::size_t at : calls(r)) patch_abs(at, address);
+        body();
+        for (std::size_t call : calls(r)) patch_abs(call, address);
     };
-    for (Routine r : {Routine::Plot, Routine::Line, Routine::Circle, Routine::PlotErase,
-                      Routine::PlotXor, Routine::LineErase, Routine::LineXor, Routine::Plot4,
-                      Routine::Circle4, Routine::Plot4Erase, Routine::Paint, Routine::Rect,
-                      Routine::RectErase, Routine::RectXor}) {
-        switch (r) {
-            case Routine::Plot:
-                place_pixel(r, slots.plot_zp && used({Routine::Plot, Routine::Line, Routine::Circle,
-                                                      Routine::Rect, Routine::Paint}));
-                break;
-            case Routine::PlotErase:
-                place_pixel(r, slots.plot_zp && used({Routine::PlotErase, Routine::LineErase,
-                                                      Routine::RectErase}));
-                break;
-            case Routine::PlotXor:
-                place_pixel(r, slots.plot_zp &&
-                                   used({Routine::PlotXor, Routine::LineXor, Routine::RectXor}));
-                break;
-            case Routine::Plot4:
-                place_pixel(r, used({Routine::Plot4, Routine::Circle4}));
-                break;
-            case Routine::Plot4Erase:
-                place_pixel(r, used({Routine::Plot4Erase}));
-                break;
-            default:
-                missing(r);
-        }
-    }
+    auto place_pixel = [&](Routine r, bool needed) {
+        place(r, needed, [&] { emit_plot_routine(*this, r); });
+    };
+    // A shape routine drawing through the pixel routine `pixel`, placed before it.
+    auto place_shape = [&](Routine r, Routine pixel, void (*body)(Codegen&, std::uint16_t)) {
+        place(r, !calls(r).empty(), [&] { body(*this, at(pixel)); });
+    };
+    const bool plot_slot = slots.plot_zp.has_value();
+    place_pixel(Routine::Plot, plot_slot && used({Routine::Plot, Routine::Line, Routine::Circle,
+                                                  Routine::Rect, Routine::Paint}));
+    place_shape(Routine::Line, Routine::Plot, emit_drawline_helper);
+    place_shape(Routine::Circle, Routine::Plot, emit_circle_helper);
+    place_pixel(Routine::PlotErase,
+                plot_slot && used({Routine::PlotErase, Routine::LineErase, Routine::RectErase}));
+    place_pixel(Routine::PlotXor,
+                plot_slot && used({Routine::PlotXor, Routine::LineXor, Routine::RectXor}));
+    place_shape(Routine::LineErase, Routine::PlotErase, emit_drawline_helper);
+    place_shape(Routine::LineXor, Routine::PlotXor, emit_drawline_helper);
+    place_pixel(Routine::Plot4, used({Routine::Plot4, Routine::Circle4}));
+    place_shape(Routine::Circle4, Routine::Plot4, emit_circle4_helper);
+    place_pixel(Routine::Plot4Erase, used({Routine::Plot4Erase}));
+    place_shape(Routine::Paint, Routine::Plot, emit_paint_helper);
+    place_shape(Routine::Rect, Routine::Plot, emit_rect_helper);
+    place_shape(Routine::RectErase, Routine::PlotErase, emit_rect_helper);
+    place_shape(Routine::RectXor, Routine::PlotXor, emit_rect_helper);
     if (!data_table.empty()) {
         const std::uint16_t addr = here();
         if (data_ptr_lo) code[*data_ptr_lo] = static_cast<std::uint8_t>(addr & 0xFF);

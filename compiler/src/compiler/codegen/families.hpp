@@ -119,9 +119,7 @@ struct ControlStatements : NotCompiledYet<st::Irq, st::IrqExit, st::Nmi, st::Nmi
 
 // Graphics modes, the display switch, the page flip, the bitmap clear and drawmem
 // (graphics.cpp).
-struct GraphicsStatements : NotCompiledYet<st::Line, st::LineErase, st::LineXor, st::Rect,
-                                           st::RectErase, st::RectXor, st::Circle, st::Circle4,
-                                           st::Paint, st::KoalaLoad, st::KoalaShow, st::KoalaHide> {
+struct GraphicsStatements : NotCompiledYet<st::KoalaLoad, st::KoalaShow, st::KoalaHide> {
     using NotCompiledYet::NotCompiledYet;
     using NotCompiledYet::operator();
     void operator()(const st::Graphics& s) const;
@@ -136,6 +134,16 @@ struct GraphicsStatements : NotCompiledYet<st::Line, st::LineErase, st::LineXor,
     void operator()(const st::Plot4& s) const;
     void operator()(const st::Plot4Erase& s) const;
     void operator()(const st::Mplot& s) const;
+    // Shapes: the corners, centre or start into the routine's slot, and the call.
+    void operator()(const st::Line& s) const;
+    void operator()(const st::LineErase& s) const;
+    void operator()(const st::LineXor& s) const;
+    void operator()(const st::Rect& s) const;
+    void operator()(const st::RectErase& s) const;
+    void operator()(const st::RectXor& s) const;
+    void operator()(const st::Circle& s) const;
+    void operator()(const st::Circle4& s) const;
+    void operator()(const st::Paint& s) const;
 };
 
 using SpriteStatements = NotCompiledYet<st::Sprite, st::SpriteOn, st::SpriteOff, st::SpriteColor,

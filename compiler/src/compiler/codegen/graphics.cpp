@@ -303,6 +303,64 @@ void block_plot_call(Codegen& g, const Expr& x, const Expr& y, Routine routine) 
 
 }  // namespace
 
+namespace {
+
+// Two corners, left to right: x1 (a word), y1, x2 (a word), y2 into the slot, and the call.
+template <class Corners>
+void corners_call(Codegen& g, std::optional<std::uint8_t> slot, const Corners& s, Routine routine) {
+    if (!slot || !g.slots.plot_zp) return;  // zero page was full: that has its message
+    g.emit_store_expr_u16(s.x1, *slot);
+    g.emit_store_expr_u8(s.y1, next(*slot, 2));
+    g.emit_store_expr_u16(s.x2, next(*slot, 3));
+    g.emit_store_expr_u8(s.y2, next(*slot, 5));
+    g.call_routine(routine);
+}
+
+}  // namespace
+
+void GraphicsStatements::operator()(const st::Line& s) const {
+    corners_call(g, g.slots.line_zp, s, Routine::Line);
+}
+void GraphicsStatements::operator()(const st::LineErase& s) const {
+    corners_call(g, g.slots.line_zp, s, Routine::LineErase);
+}
+void GraphicsStatements::operator()(const st::LineXor& s) const {
+    corners_call(g, g.slots.line_zp, s, Routine::LineXor);
+}
+void GraphicsStatements::operator()(const st::Rect& s) const {
+    corners_call(g, g.slots.rect_zp, s, Routine::Rect);
+}
+void GraphicsStatements::operator()(const st::RectErase& s) const {
+    corners_call(g, g.slots.rect_zp, s, Routine::RectErase);
+}
+void GraphicsStatements::operator()(const st::RectXor& s) const {
+    corners_call(g, g.slots.rect_zp, s, Routine::RectXor);
+}
+
+// Centre x (a word), centre y, radius (a word), left to right.
+void GraphicsStatements::operator()(const st::Circle& s) const {
+    if (!g.slots.circle_zp || !g.slots.plot_zp) return;
+    const std::uint8_t c = *g.slots.circle_zp;
+    g.emit_store_expr_u16(s.x, c);
+    g.emit_store_expr_u8(s.y, next(c, 2));
+    g.emit_store_expr_u16(s.radius, next(c, 3));
+    g.call_routine(Routine::Circle);
+}
+
+void GraphicsStatements::operator()(const st::Circle4& s) const {
+    if (!g.slots.circle4_zp) return;
+    const std::uint8_t k = *g.slots.circle4_zp;
+    g.emit_store_expr_u8(s.x, k);
+    g.emit_store_expr_u8(s.y, next(k));
+    g.emit_store_expr_u8(s.radius, next(k, 2));
+    g.call_routine(Routine::Circle4);
+}
+
+void GraphicsStatements::operator()(const st::Paint& s) const {
+    if (!g.slots.paint_zp) return;
+    plot_call(g, s.x, s.y, Routine::Paint);
+}
+
 void GraphicsStatements::operator()(const st::Plot& s) const {
     plot_call(g, s.x, s.y, Routine::Plot);
 }

@@ -21,5 +21,15 @@ void emit_adc_bmp_base(Codegen& g);
 // The body of a pixel routine: the hires plot, erase and xor, the block plot and erase, the
 // multicolour plot (runtime/plot_routines.cpp).
 void emit_plot_routine(Codegen& g, Routine routine);
+// The hires pixel of the plot slot: a branch to `out` when it is off the screen, and the byte
+// address and bit mask of an on-screen one (runtime/plot_routines.cpp).
+void emit_pixel_clip(Codegen& g, int out);
+void emit_pixel_address(Codegen& g);
+// The drawing routines, each built on the pixel routine at `plot` (runtime/draw_routines.cpp).
+void emit_drawline_helper(Codegen& g, std::uint16_t plot);
+void emit_rect_helper(Codegen& g, std::uint16_t plot);
+void emit_circle_helper(Codegen& g, std::uint16_t plot);
+void emit_circle4_helper(Codegen& g, std::uint16_t plot4);
+void emit_paint_helper(Codegen& g, std::uint16_t plot);
 
 }  // namespace orvane::codegen

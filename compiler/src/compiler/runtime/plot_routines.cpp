@@ -50,12 +50,12 @@ void add_to_pointer(Codegen& g, std::uint8_t p) {
     g.bind(no_carry);
 }
 
-// The hires pixel at (P, P+1; P+2) with the bitmap base of the draw base slot.
-void emit_hires_plot(Codegen& g, PixelOp what) {
-    const std::uint8_t p = *g.slots.plot_zp, x = p, x_hi = next(p), y = next(p, 2),
-                       mask = next(p, 3), addr = next(p, 4), addr_hi = next(p, 5);
-    const int out = g.new_label(), on = g.new_label();
-    // Off the screen (y 200-255, x 320 and more): nothing is drawn.
+}  // namespace
+
+// Off the screen (y 200-255, x 320 and more, a negative x): to `out`.
+void emit_pixel_clip(Codegen& g, int out) {
+    const std::uint8_t p = *g.slots.plot_zp, x = p, x_hi = next(p), y = next(p, 2);
+    const int on = g.new_label();
     g.ins(LDA_ZP, y);
     g.ins(CMP_IMM, 200);
     g.branch(BCS, out);
@@ -65,10 +65,15 @@ void emit_hires_plot(Codegen& g, PixelOp what) {
     g.branch(BNE, out);
     g.ins(LDA_ZP, x);
     g.ins(CMP_IMM, 320 - 256);
-    g.branch(BCC, on);
-    g.bind(out);
-    g.ins(RTS);
+    g.branch(BCS, out);
     g.bind(on);
+}
+
+// The byte address (P+4, P+5) and bit mask (P+3) of the hires pixel at (P, P+1; P+2), in the
+// bitmap of the draw base slot. X ends 0.
+void emit_pixel_address(Codegen& g) {
+    const std::uint8_t p = *g.slots.plot_zp, x = p, x_hi = next(p), y = next(p, 2),
+                       mask = next(p, 3), addr = next(p, 4), addr_hi = next(p, 5);
     row_address(g, y, mask, addr, false);
     // + the cell column * 8, + 256 when x is 256 or more, + the row inside the cell.
     g.ins(LDA_ZP, x);
@@ -96,6 +101,16 @@ void emit_hires_plot(Codegen& g, PixelOp what) {
     g.branch(BNE, shift);
     g.bind(shifted);
     g.ins(STA_ZP, mask);
+}
+
+namespace {
+
+// The hires pixel at (P, P+1; P+2) with the bitmap base of the draw base slot.
+void emit_hires_plot(Codegen& g, PixelOp what) {
+    const std::uint8_t p = *g.slots.plot_zp, mask = next(p, 3), addr = next(p, 4);
+    const int out = g.new_label();
+    emit_pixel_clip(g, out);
+    emit_pixel_address(g);
     if (what == PixelOp::Clear) {
         g.ins(EOR_IMM, 0xFF);
         g.ins(STA_ZP, mask);
@@ -104,6 +119,7 @@ void emit_hires_plot(Codegen& g, PixelOp what) {
     g.ins(LDA_INDY_, addr);
     g.ins(what == PixelOp::Set ? ORA_ZP : what == PixelOp::Clear ? AND_ZP : EOR_ZP, mask);
     g.ins(STA_INDY, addr);
+    g.bind(out);
     g.ins(RTS);
 }
 
