@@ -43,44 +43,46 @@ TEST_P(ReuTransfers, BringTheBlockBack) {
     }
 }
 
-const std::string kWords = "var a: word = $C000\nvar b: word = $C800\nvar r: word = $1234\n"
-                           "var n: word = 300\n";
+const std::string kWords =
+    "var a: word = $C000\nvar b: word = $C800\nvar r: word = $1234\n"
+    "var n: word = 300\n";
 
 INSTANTIATE_TEST_SUITE_P(
     Reu, ReuTransfers,
-    ::testing::Values(
-        ReuCase{"Literals",
-                "reu stash $C000, 1, $1234, 300\nfill $C000, 300, 0\n"
-                "reu fetch $C400, 1, $1234, 300\n",
-                0xC400, pattern()},
-        ReuCase{"ClearedThenFetchedBack",
-                "reu stash $C000, 3, $FF00, 300\nfill $C000, 300, 0\n"
-                "reu fetch $C000, 3, $FF00, 300\n",
-                0xC000, pattern()},
-        ReuCase{"WordVariables", kWords + "reu stash a, 1, r, n\nreu fetch b, 1, r, n\n", 0xC800,
-                pattern()},
-        ReuCase{"ComputedWords",
-                kWords + "var k = 2\nreu stash a + 0, k, r + 256, n + 0\n"
-                         "reu fetch b + $0200, k, r + 256, n - 0\n",
-                0xCA00, pattern()},
-        ReuCase{"ByteLength",
-                "fill $C400, 300, 0\nreu stash $C400, 0, 0, 300\n"
-                "var m = 200\nreu stash $C000, 0, 0, m\nfill $C000, 300, 0\n"
-                "reu fetch $C000, 0, 0, 300\n",
-                0xC000, [] {
-                    Bytes b = pattern(200);
-                    b.resize(300, 0);
-                    return b;
-                }()},
-        // Swap exchanges: the C64 gets the REU's bytes and the REU the C64's.
-        ReuCase{"SwapBringsTheReuBytes",
-                "reu stash $C000, 0, $0100, 300\nfill $C000, 300, 7\n"
-                "reu swap $C000, 0, $0100, 300\n",
-                0xC000, pattern()},
-        ReuCase{"SwapStoresTheC64Bytes",
-                "reu stash $C000, 0, $0100, 300\nfill $C000, 300, 7\n"
-                "reu swap $C000, 0, $0100, 300\nreu fetch $C400, 0, $0100, 300\n",
-                0xC400, Bytes(300, 7)}),
+    ::testing::Values(ReuCase{"Literals",
+                              "reu stash $C000, 1, $1234, 300\nfill $C000, 300, 0\n"
+                              "reu fetch $C400, 1, $1234, 300\n",
+                              0xC400, pattern()},
+                      ReuCase{"ClearedThenFetchedBack",
+                              "reu stash $C000, 3, $FF00, 300\nfill $C000, 300, 0\n"
+                              "reu fetch $C000, 3, $FF00, 300\n",
+                              0xC000, pattern()},
+                      ReuCase{"WordVariables",
+                              kWords + "reu stash a, 1, r, n\nreu fetch b, 1, r, n\n", 0xC800,
+                              pattern()},
+                      ReuCase{"ComputedWords",
+                              kWords + "var k = 2\nreu stash a + 0, k, r + 256, n + 0\n"
+                                       "reu fetch b + $0200, k, r + 256, n - 0\n",
+                              0xCA00, pattern()},
+                      ReuCase{"ByteLength",
+                              "fill $C400, 300, 0\nreu stash $C400, 0, 0, 300\n"
+                              "var m = 200\nreu stash $C000, 0, 0, m\nfill $C000, 300, 0\n"
+                              "reu fetch $C000, 0, 0, 300\n",
+                              0xC000,
+                              [] {
+                                  Bytes b = pattern(200);
+                                  b.resize(300, 0);
+                                  return b;
+                              }()},
+                      // Swap exchanges: the C64 gets the REU's bytes and the REU the C64's.
+                      ReuCase{"SwapBringsTheReuBytes",
+                              "reu stash $C000, 0, $0100, 300\nfill $C000, 300, 7\n"
+                              "reu swap $C000, 0, $0100, 300\n",
+                              0xC000, pattern()},
+                      ReuCase{"SwapStoresTheC64Bytes",
+                              "reu stash $C000, 0, $0100, 300\nfill $C000, 300, 7\n"
+                              "reu swap $C000, 0, $0100, 300\nreu fetch $C400, 0, $0100, 300\n",
+                              0xC400, Bytes(300, 7)}),
     case_name<ReuCase>);
 
 // The register stores in their order, byte for byte.

@@ -44,22 +44,20 @@ class LoadTo : public ::testing::TestWithParam<LoadCase> {};
 // The disk holds SRC (header $C000); the program is typed in lower case, as the editor
 // writes it, and finds the upper-case names the disk export wrote.
 TEST_P(LoadTo, PutsTheFileWhereTheAddressSays) {
-    const auto runs = run_program(GetParam().statements,
-                                  with_disk({{"SRC", prg(0xC000, pattern())}}));
+    const auto runs =
+        run_program(GetParam().statements, with_disk({{"SRC", prg(0xC000, pattern())}}));
     for (const c64sim::Result* r : {&runs.plain, &runs.hostile})
         EXPECT_EQ(bytes_text(ram(*r, GetParam().address, 300)), bytes_text(pattern()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, LoadTo,
-    ::testing::Values(LoadCase{"OwnAddress", "load \"src\"\n", 0xC000},
-                      LoadCase{"Literal", "load \"src\", $C400\n", 0xC400},
-                      LoadCase{"WordVariable", "var dest: word = $C800\nload \"src\", dest\n",
-                               0xC800},
-                      LoadCase{"ComputedWord",
-                               "var base: word = $C000\nload \"SRC\", base + $0A00\n", 0xCA00},
-                      LoadCase{"InsideIf", "var k = 1\nif k == 1\nload \"Src\", 50176\nend\n",
-                               0xC400}),
+    ::testing::Values(
+        LoadCase{"OwnAddress", "load \"src\"\n", 0xC000},
+        LoadCase{"Literal", "load \"src\", $C400\n", 0xC400},
+        LoadCase{"WordVariable", "var dest: word = $C800\nload \"src\", dest\n", 0xC800},
+        LoadCase{"ComputedWord", "var base: word = $C000\nload \"SRC\", base + $0A00\n", 0xCA00},
+        LoadCase{"InsideIf", "var k = 1\nif k == 1\nload \"Src\", 50176\nend\n", 0xC400}),
     case_name<LoadCase>);
 
 // SAVE then LOAD: the block and its length, from a literal and from word variables.
@@ -120,16 +118,18 @@ TEST_P(KernalErrors, GoToTheOnerrLabelOnceOneRan) {
 INSTANTIATE_TEST_SUITE_P(
     Files, KernalErrors,
     ::testing::Values(
-        ErrorCase{"MissingFileWithoutOnerr", "load \"nothere\", $C100\npoke $C000, 1\n",
-                  "01 00 00"},
+        ErrorCase{
+            "MissingFileWithoutOnerr", "load \"nothere\", $C100\npoke $C000, 1\n", "01 00 00", {}},
         ErrorCase{"MissingFileWithOnerr",
                   "onerr goto failed\nload \"nothere\", $C100\npoke $C000, 1\nlabel failed\n"
                   "poke $C001, 2\n",
-                  "00 02 00"},
+                  "00 02 00",
+                  {}},
         ErrorCase{"BeforeAnyOnerrRan",
                   "load \"nothere\"\npoke $C000, 1\nonerr goto failed\nsave \"\", $C100, 2\n"
                   "poke $C002, 3\nlabel failed\npoke $C001, 2\n",
-                  "01 02 00"},
+                  "01 02 00",
+                  {}},
         ErrorCase{"FoundFileGoesOn",
                   "onerr goto failed\nload \"there\", $C100\npoke $C000, 1\nlabel failed\n"
                   "poke $C001, 2\n",
@@ -138,11 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"PrintHashToAFileNotOpen",
                   "onerr goto failed\nprint# 5, \"X\"\npoke $C000, 1\nlabel failed\n"
                   "poke $C001, 2\n",
-                  "00 02 00"},
+                  "00 02 00",
+                  {}},
         ErrorCase{"OpenOfAMissingDevice",
                   "onerr goto failed\nopen 2, 9, 2, \"x\"\npoke $C000, 1\nlabel failed\n"
                   "poke $C001, 2\n",
-                  "00 02 00"}),
+                  "00 02 00",
+                  {}}),
     case_name<ErrorCase>);
 
 // The bytes of the statements where they are fixed: load "DATA" loads to its own address
@@ -152,7 +154,7 @@ TEST(Files, LoadBytesAndNameRegions) {
     ASSERT_EQ(first_message(r), "");
     const Bytes& c = r.map.code;
     // CLD; JMP over the name; the name; SETNAM; SETLFS 1, 8, 1; LDA #0; LDX #0; LDY #0; LOAD.
-    const Bytes first = {0xD8, 0x4C, 0x12, 0x08, 'D', 'A', 'T', 'A', 0xA9, 0x04, 0xA2, 0x0E,
+    const Bytes first = {0xD8, 0x4C, 0x15, 0x08, 'D',  'A',  'T',  'A',  0xA9, 0x04, 0xA2, 0x11,
                          0xA0, 0x08, 0x20, 0xBD, 0xFF, 0xA9, 0x01, 0xA2, 0x08, 0xA0, 0x01, 0x20,
                          0xBA, 0xFF, 0xA9, 0x00, 0xA2, 0x00, 0xA0, 0x00, 0x20, 0xD5, 0xFF};
     ASSERT_GE(c.size(), first.size() * 2);
@@ -160,7 +162,7 @@ TEST(Files, LoadBytesAndNameRegions) {
               bytes_text(first));
     // The second: secondary address 0, LDX #$00, LDY #$C0.
     const std::size_t second = first.size();
-    EXPECT_EQ(c[second + 22], 0x00);
+    EXPECT_EQ(c[second + 21], 0x00);
     EXPECT_EQ(bytes_text(Bytes(c.begin() + static_cast<long>(second + 25),
                                c.begin() + static_cast<long>(second + 32))),
               "A9 00 A2 00 A0 C0 20");

@@ -6,8 +6,8 @@ namespace orvane::test {
 namespace {
 
 Bytes small_map(bool colors) {
-    Bytes b = {'N', 'Q', 'M', 'P', 1, static_cast<std::uint8_t>(colors ? 1 : 0), 40, 0, 25, 0,
-               0,   0,   0};
+    Bytes b = {'N', 'Q', 'M', 'P', 1, static_cast<std::uint8_t>(colors ? 1 : 0), 40, 0,
+               25,  0,   0,   0,   0};
     b.resize(b.size() + (colors ? 2000 : 1000), 1);
     return b;
 }

@@ -27,8 +27,8 @@ const std::string kMarks = "fill $3F40, 192, $AA\nfill $07E8, 24, $55\nfill $DBE
 
 TEST(Koala, ShowCopiesExactlyThePicture) {
     const Picture pic;
-    const auto runs = run_program(kMarks + "koala load \"k.koa\"\nkoala show\n", {}, {},
-                                  {{"k.koa", pic.file()}});
+    const auto runs =
+        run_program(kMarks + "koala load \"k.koa\"\nkoala show\n", {}, {}, {{"k.koa", pic.file()}});
     for (const c64sim::Result* r : {&runs.plain, &runs.hostile}) {
         for (int i = 0; i < 8000; ++i) ASSERT_EQ(r->ram[0x2000 + i], pic.bitmap(i)) << i;
         for (int i = 0; i < 1000; ++i) ASSERT_EQ(r->ram[0x0400 + i], pic.screen(i)) << i;
@@ -55,13 +55,12 @@ TEST(Koala, HideGoesBackToTextAndKeepsTheBackground) {
 }
 
 TEST(Koala, RoutineBytesAndSharedCalls) {
-    const CompileResult r = compile_with_files(
-        "koala load \"k.koa\"\nkoala show\nkoala show\n", {{"k.koa", Picture{}.file()}});
+    const CompileResult r = compile_with_files("koala load \"k.koa\"\nkoala show\nkoala show\n",
+                                               {{"k.koa", Picture{}.file()}});
     ASSERT_EQ(first_message(r), "");
-    const auto symbol = std::find_if(r.map.symbols.begin(), r.map.symbols.end(),
-                                     [](const ListingSymbol& s) {
-                                         return s.name == "nq_helper_koala_show";
-                                     });
+    const auto symbol =
+        std::find_if(r.map.symbols.begin(), r.map.symbols.end(),
+                     [](const ListingSymbol& s) { return s.name == "nq_helper_koala_show"; });
     ASSERT_NE(symbol, r.map.symbols.end());
     const std::uint16_t address = static_cast<std::uint16_t>(r.map.load_address + symbol->offset);
     const Bytes& c = r.map.code;

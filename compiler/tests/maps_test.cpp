@@ -40,8 +40,8 @@ std::string window_diff(const c64sim::Result& r, const MapModel& map, int x, int
     for (int row = 0; row < 25; ++row)
         for (int col = 0; col < 40; ++col) {
             const int i = row * 40 + col;
-            const std::string at = " at column " + std::to_string(col) + ", row " +
-                                   std::to_string(row);
+            const std::string at =
+                " at column " + std::to_string(col) + ", row " + std::to_string(row);
             if (r.ram[0x0400 + i] != map.code(x + col, y + row)) return "code" + at;
             if (map.colors && (r.colorRam[i] & 15) != (map.color_in_file(x + col, y + row) & 15))
                 return "colour" + at;
@@ -132,8 +132,9 @@ TEST(Maps, SetUpAndPointerBytes) {
     ASSERT_EQ(first_message(r), "");
     const std::string code = bytes_text(r.map.code);
     // JMP over the two codes, then the mode and the three background colours.
-    EXPECT_TRUE(code.starts_with("D8 4C 12 08 01 04 AD 16 D0 29 EF 8D 16 D0 A9 06 8D 21 D0 A9 02 "
-                                 "8D 22 D0 A9 0E 8D 23 D0"))
+    EXPECT_TRUE(
+        code.starts_with("D8 4C 13 08 01 04 AD 16 D0 29 EF 8D 16 D0 A9 06 8D 21 D0 A9 02 "
+                         "8D 22 D0 A9 0E 8D 23 D0"))
         << code;
     // The map pointer at $50 grows by the width, the screen pointer at $53 by 40.
     EXPECT_NE(code.find("18 A5 50 69 02 85 50 A5 51 69 00 85 51"), std::string::npos) << code;

@@ -42,12 +42,12 @@ struct MouseModel {
 
 constexpr long kFrame = 63 * 312;
 
-// The program reads the mouse once a frame, at raster line 8, and writes X low, X high and Y
-// and the POT readings of that moment to $C000 + 5 * i. The script changes the POT values in
-// the middle of each frame, far from the reads.
+// The program reads the mouse when the raster counter's low byte is 8 (lines 8 and 264, twice a
+// frame) and writes X low, X high and Y and the POT readings of that moment to $C000 + 5 * i.
+// The script changes the POT values between the reads, far from them.
 const std::string kWalkProgram =
     "var i: word = 0\nwhile i < 100\n"
-    "while peek($D012) <> 8\nend\n"
+    "while peek($D012) != 8\nend\n"
     "poke $C000 + i, mouse_x()\npoke $C001 + i, mouse_x_hi()\npoke $C002 + i, mouse_y()\n"
     "poke $C003 + i, peek($D419)\npoke $C004 + i, peek($D41A)\n"
     "i = i + 5\nend\n";
@@ -55,8 +55,8 @@ const std::string kWalkProgram =
 TEST(Mouse, PotWalkMatchesTheDecoding) {
     // X: steps of 0 and +1 (ignored), +2, -1 (ignored), then +31 a read until X passes 255,
     // and -31 a read until it is below 0; Y rises and falls.
-    const int x_steps[] = {0, 1, 1, 0, -1, -18, 62, 62, 62, 62, 62, -62, -62, -62, -62, -62,
-                           -62, -62, -62, -62};
+    const int x_steps[] = {0,  1,   1,   0,   -1,  -18, 62,  62,  62,  62,
+                           62, -62, -62, -62, -62, -62, -62, -62, -62, -62};
     const int y_steps[] = {0, 10, 1, -1, -20, 40, 0, 0, 5, 5, 0, -3, 0, 0, 0, 0, 0, 0, 0, 0};
     c64sim::Script script;
     script.potX = 0x40;
@@ -65,7 +65,7 @@ TEST(Mouse, PotWalkMatchesTheDecoding) {
     for (int k = 0; k < 20; ++k) {
         px = (px + x_steps[k]) & 0xFF, py = (py + y_steps[k]) & 0xFF;
         c64sim::Event e;
-        e.cycle = static_cast<std::uint64_t>((k + 1) * kFrame + kFrame / 2);
+        e.cycle = static_cast<std::uint64_t>(k / 2 * kFrame + (k % 2 ? 18800 : 8568));
         e.kind = c64sim::Event::Kind::Pot;
         e.value = static_cast<std::uint8_t>(px);
         e.value2 = static_cast<std::uint8_t>(py);
@@ -88,7 +88,7 @@ TEST(Mouse, PotWalkMatchesTheDecoding) {
                 EXPECT_EQ(r->ram[0xC002], 0x64);
             }
         }
-        EXPECT_GE(seen.size(), 12u);  // the walk was read, not one value over and over
+        EXPECT_GE(seen.size(), 12u);         // the walk was read, not one value over and over
         EXPECT_EQ(r->cia1[0] & 0xC0, 0x40);  // port 1's POT lines stay connected
     }
 }
@@ -110,10 +110,10 @@ TEST(Mouse, Buttons) {
 
 // Reads in any statement find the state area, and the first read gives (152, 100).
 TEST(Mouse, ReadsAnywhereFindTheStateArea) {
-    for (const std::string program :
-         {"poke $C000, mouse_x()\npoke $C001, mouse_y()\n",
-          "var a = array(4)\na[mouse_x() and 0] = 1\npoke $C000, mouse_x()\npoke $C001, mouse_y()\n",
-          "fill $C000, 1, mouse_x()\nfill $C001, 1, mouse_y()\n"}) {
+    for (const std::string program : {"poke $C000, mouse_x()\npoke $C001, mouse_y()\n",
+                                      "var a = array(4)\na[mouse_x() and 0] = 1\npoke $C000, "
+                                      "mouse_x()\npoke $C001, mouse_y()\n",
+                                      "fill $C000, 1, mouse_x()\nfill $C001, 1, mouse_y()\n"}) {
         const auto runs = run_program(program);
         EXPECT_EQ(runs.plain.ram[0xC000], 0x98) << program;
         EXPECT_EQ(runs.plain.ram[0xC001], 0x64) << program;

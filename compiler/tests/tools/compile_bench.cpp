@@ -181,8 +181,8 @@ double measure(int lines) {
 // listing; the listing is measured on the first 1,000 lines, which fit.
 int main() {
     // A 64 x 32 map with colours in the compiler's own format, in a folder of its own.
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("orvane-bench-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("orvane-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
         std::string map = std::string("NQMP") + '\x01' + '\x01' + '\x40' + '\0' + '\x20' + '\0' +

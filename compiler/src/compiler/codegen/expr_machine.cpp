@@ -145,8 +145,9 @@ template <OneOf<ex::MapTile, ex::MapColor> T>
 void MachineExprs::operator()(const T& e) const {
     constexpr bool color = std::is_same_v<T, ex::MapColor>;
     const auto& map = g.loaded_map;
-    const std::optional<std::uint16_t> base =
-        !map ? std::nullopt : color ? map->colors : std::optional(map->chars);
+    const std::optional<std::uint16_t> base = !map    ? std::nullopt
+                                              : color ? map->colors
+                                                      : std::optional(map->chars);
     if (!base) {
         g.ins(LDA_IMM, 0);
         return;

@@ -119,9 +119,9 @@ struct ControlStatements : NotCompiledYet<st::Irq, st::IrqExit, st::Nmi, st::Nmi
 
 // Graphics modes, the display switch, the page flip, the bitmap clear and drawmem
 // (graphics.cpp).
-struct GraphicsStatements : NotCompiledYet<st::Line, st::LineErase, st::LineXor, st::Rect,
-                                           st::RectErase, st::RectXor, st::Circle, st::Circle4,
-                                           st::Paint> {
+struct GraphicsStatements
+    : NotCompiledYet<st::Line, st::LineErase, st::LineXor, st::Rect, st::RectErase, st::RectXor,
+                     st::Circle, st::Circle4, st::Paint> {
     using NotCompiledYet::NotCompiledYet;
     using NotCompiledYet::operator();
     void operator()(const st::Graphics& s) const;

@@ -33,8 +33,8 @@ Bytes file_name_bytes(Codegen& g, std::string_view name, std::string_view statem
     Bytes bytes;
     bool unknown = false;
     for (char32_t c : decode_utf8(name)) {
-        const std::uint8_t b = c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 0x20)
-                                                    : ascii_to_petscii(c, false);
+        const std::uint8_t b =
+            c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 0x20) : ascii_to_petscii(c, false);
         unknown = unknown || (b == '?' && c != '?');
         bytes.push_back(b);
     }

@@ -22,8 +22,7 @@ constexpr std::uint8_t kBitmapMode = 0x20, kMulticolor = 0x10, kRasterHigh = 0x8
 constexpr std::uint8_t kCopySource = 0x50, kCopyDestination = 0x52;
 
 // Where the driver places the picture.
-constexpr std::uint16_t kPictureBitmap = 0x6000, kPictureScreen = 0x7F40,
-                        kPictureColors = 0x8328;
+constexpr std::uint16_t kPictureBitmap = 0x6000, kPictureScreen = 0x7F40, kPictureColors = 0x8328;
 constexpr std::uint16_t kBitmapBytes = 8000, kScreenBytes = 1000;
 
 void set_bits(Codegen& g, std::uint16_t reg, std::uint8_t bits) {

@@ -143,8 +143,7 @@ void MapStatements::operator()(const st::MapSetColor& s) const {
     g.eval_expr(s.color);
     g.ins(AND_IMM, 0x0F);
     g.ins(STA_ZP, t);
-    const std::uint8_t p =
-        g.emit_map_pointer(*g.loaded_map->colors, g.loaded_map->width, s.x, s.y);
+    const std::uint8_t p = g.emit_map_pointer(*g.loaded_map->colors, g.loaded_map->width, s.x, s.y);
     g.ins(LDY_IMM, 0);
     g.ins(LDA_ZP, t);
     g.ins(STA_INDY, p);
