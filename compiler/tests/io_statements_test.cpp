@@ -53,6 +53,7 @@ TEST(IoStatements, EveryKindCompiles) {
         "reu fetch $C000, 0, 0, 10\n",
         "reu swap $C000, 0, 0, 10\n",
         "map load \"c.bin\"\nmap draw 1, 2\nmap set 1, 2, 3\nmap color 1, 2, 3\n",
+        "map load \"c.bin\"\nmap set color 1, 2, 3\n",
         "map load \"c.bin\"\npoke $C000, map_tile(1, 2) + map_color(3, 4)\n",
         "koala load \"k.koa\"\nkoala show\nkoala hide\n",
         "poke $C000, mouse_x() + mouse_x_hi() + mouse_y() + mouse_btn()\n",

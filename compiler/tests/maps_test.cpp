@@ -92,7 +92,7 @@ TEST(Maps, WithoutColoursColourRamStaysAlone) {
 
 TEST(Maps, SetChangesWhatTheNextDrawShows) {
     const auto runs = run_program(
-        "map load \"m.bin\"\nmap set 8, 4, 99\nmap color 8, 4, 30\nvar cx = 9\nvar cy = 5\n"
+        "map load \"m.bin\"\nmap set 8, 4, 99\nmap set color 8, 4, 30\nvar cx = 9\nvar cy = 5\n"
         "map set cx, cy, 77\nmap draw 7, 3\npoke $C000, map_tile(cx, cy)\n"
         "poke $C001, map_color(8, 4)\npoke $C002, map_tile(0, 0)\npoke $C003, map_color(59, 39)\n",
         {}, {}, {{"m.bin", kBig.file()}});
