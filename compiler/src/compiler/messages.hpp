@@ -171,6 +171,15 @@ inline constexpr std::string_view kAssignToArray =
     "'{}' is an array: assign to its elements, as in {}[0] = value";
 inline constexpr std::string_view kDataItem = "data: item {} is not a number from -128 to 255";
 inline constexpr std::string_view kMoreMessages = "{} more messages not shown";
+inline constexpr std::string_view kFileNameChar =
+    "{}: the file name \"{}\" holds a character that has no PETSCII form";
+inline constexpr std::string_view kFileNameTooLong =
+    "{}: the file name is {} characters long; the drive takes at most 255";
+inline constexpr std::string_view kSaveNeedsRange =
+    "save: give the start address and the length, as in save \"name\", $C000, 4096";
+inline constexpr std::string_view kMapNeedsLoad = "{}: no map load comes before it";
+inline constexpr std::string_view kMapNoColors =
+    "map set color: the map loaded before it has no colours";
 inline constexpr std::string_view kKoalaShowNeedsLoad = "koala show requires koala load";
 inline constexpr std::string_view kKoalaWithSid =
     "koala load cannot be combined with load sid in one program";

@@ -373,7 +373,8 @@ std::optional<Stmt> Parser::parse_map() {
         return done(st::MapDraw{std::move(x), std::move(y)});
     }
     if (at_ident("set") || at(K::Color)) {
-        const bool set = advance().kind == K::Ident;
+        bool set = advance().kind == K::Ident;
+        if (set && accept(K::Color)) set = false;  // map set color x, y, c
         Expr x = arg();
         Expr y = arg();
         Expr v = parse_expr();

@@ -1,9 +1,14 @@
 // Benchmark, not a test: compiles a generated 5,000-line program and prints how long the
 // compile took and how much of it the listing took, and how the time grows from 1,000 lines. The
 // compile runs on the window's thread, so it has to stay far below 50 ms.
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,7 +64,36 @@ std::string program(int lines) {
                                 "dec F",
                                 "s[V] = 65",
                                 "data K, 7"};
+    // Every hundredth line, one of the file, REU, map and mouse statements in turn.
+    const char* devices[] = {"open 2, 8, 2, \"f,s,w\"",
+                             "print# 2, \"A\", V",
+                             "close 2",
+                             "load \"f\", W",
+                             "save \"f\", W, W + 300",
+                             "reu stash W, 0, W, W",
+                             "reu fetch W, V, wK, 300",
+                             "map draw V, V + 1",
+                             "map set V, 2, V",
+                             "map color 3, V, V",
+                             "V = map_tile(V, 4) + map_color(V, V)",
+                             "V = mouse_x() + mouse_y() + mouse_btn()"};
+    source += "map load \"bench.map\"\n";
+    ++line;
     for (; line < lines; ++line) {
+        if (line % 100 == 25) {
+            for (const char* c = devices[(line / 100) % 12]; *c; ++c) {
+                if (*c == 'V')
+                    source += "v" + std::to_string(line % 10);
+                else if (*c == 'W')
+                    source += "w" + std::to_string(line % 6);
+                else if (*c == 'K')
+                    source += std::to_string((line + 1) % 6);
+                else
+                    source += *c;
+            }
+            source += "\n";
+            continue;
+        }
         if (line % 100 == 50) {
             const std::string v = "v" + std::to_string(line % 10);
             source += "for " + v + " = 1 to 3\n  while v8 < 5\n    inc v8\n    call bump(" + v +
@@ -128,6 +162,9 @@ std::string drawing_program(int lines) {
     return source;
 }
 
+// Where the program "is": its map file lies beside it.
+std::optional<std::string> g_source_path;
+
 // The fastest and the median of `runs` runs, in ms: the fastest is the work itself, the median
 // shows what a loaded machine adds.
 struct Timing {
@@ -155,7 +192,7 @@ double measure(int lines, const std::string& source, const char* what = "") {
     orvane::CompileOptions options;
     orvane::CompileResult result;
     const Timing whole = time_runs(
-        kRuns, [&] { result = orvane::compile_with_path(source, options, std::nullopt); });
+        kRuns, [&] { result = orvane::compile_with_path(source, options, g_source_path); });
     const Timing listing =
         time_runs(kRuns, [&] { (void)orvane::asm_listing::generate(result.map, std::nullopt); });
     std::printf(
@@ -173,11 +210,22 @@ double measure(int lines, const std::string& source, const char* what = "") {
 // The 5,000 lines make more code than 64 KiB hold, so that compile has no image and no
 // listing; the listing is measured on the first 1,000 lines, which fit.
 int main() {
+    // A 64 x 32 map with colours in the compiler's own format, in a folder of its own.
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("orvane-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        std::string map = std::string("NQMP") + '\x01' + '\x01' + '\x40' + '\0' + '\x20' + '\0' +
+                          std::string(3, '\0') + std::string(64 * 32 * 2, '\x05');
+        std::ofstream(dir / "bench.map", std::ios::binary) << map;
+    }
+    g_source_path = (dir / "bench.nq").string();
     const double large = measure(5000, program(5000));
     const double small = measure(1000, program(1000));
     measure(140, drawing_program(140), " of drawing");
     std::printf(
         "5,000 lines take %.1f times as long as 1,000 without the listing (5.0 is linear)\n",
         large / small);
+    std::filesystem::remove_all(dir);
     return 0;
 }

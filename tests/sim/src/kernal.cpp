@@ -134,17 +134,19 @@ constexpr uint16_t kRamVectors[] = {
 // hostile KERNAL scrambles these.
 uint8_t clobbers(int trap) {
     switch (trap) {
-        case TGetin:
         case TScnkey:
         case TOpen:
         case TClose:
         case TSave:
             return 7;
+        case TGetin:
+            return 6;  // the key comes back in A
         case TChrin:
+        case TStop:
+            return 2;
         case TChkin:
         case TChkout:
         case TClrchn:
-        case TStop:
         case TUdtim:
             return 3;
         case TClall:
@@ -334,17 +336,24 @@ void Machine::guardFault(uint16_t a) {
     stop(Exit::WriteGuard, msg);
 }
 
-void Machine::hostile(uint16_t addr) {
-    auto next = [&] {
-        hostileSeed_ = hostileSeed_ * 1103515245u + 12345u;
-        return uint8_t(hostileSeed_ >> 16);
-    };
+uint8_t Machine::hostileByte() {
+    hostileSeed_ = hostileSeed_ * 1103515245u + 12345u;
+    return uint8_t(hostileSeed_ >> 16);
+}
+
+void Machine::hostile(uint16_t) {
     for (int zp = 0x92; zp <= 0xFA; ++zp)
-        if (kernalWorkByte(uint8_t(zp))) ram_[zp] = next();
+        if (kernalWorkByte(uint8_t(zp))) ram_[zp] = hostileByte();
+}
+
+// The registers a routine may change are scrambled on its way out: they are its inputs on the
+// way in (CLOSE's file in A, SAVE's end in X/Y). A routine that failed keeps its error code.
+void Machine::hostileExit(uint16_t addr) {
+    if (p_ & FC) return;
     uint8_t mask = clobbers(kTraps[traps_[addr]].trap);
-    if (mask & 1) a_ = next();
-    if (mask & 2) x_ = next();
-    if (mask & 4) y_ = next();
+    if (mask & 1) a_ = hostileByte();
+    if (mask & 2) x_ = hostileByte();
+    if (mask & 4) y_ = hostileByte();
 }
 
 // ---- keyboard ----
@@ -506,6 +515,12 @@ void Machine::putScreen(uint8_t c) {
 // ---- traps ----
 
 TrapEnd Machine::trap(uint16_t addr) {
+    const TrapEnd end = runTrap(addr);
+    if (opt_.hostileKernal && end == TrapEnd::Rts && traps_.count(addr)) hostileExit(addr);
+    return end;
+}
+
+TrapEnd Machine::runTrap(uint16_t addr) {
     auto it = traps_.find(addr);
     if (it == traps_.end()) {
         char msg[80];

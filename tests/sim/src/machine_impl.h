@@ -136,7 +136,10 @@ class Machine {
     void buildRoms();
     void resetMachine();
     TrapEnd trap(uint16_t addr);
+    TrapEnd runTrap(uint16_t addr);
     void hostile(uint16_t addr);
+    void hostileExit(uint16_t addr);
+    uint8_t hostileByte();
     void putScreen(uint8_t c);
     void scrollUp();
     void clearScreen();

@@ -148,6 +148,11 @@ void Codegen::listing_data(std::size_t start, std::string_view name) {
     if (code.size() > start) regions.push_back({std::string(name), start, code.size()});
 }
 
+std::string Codegen::unique_data_name(std::string_view base) {
+    const int n = ++data_names[std::string(base)];
+    return n == 1 ? std::string(base) : std::string(base) + "_" + std::to_string(n);
+}
+
 void Codegen::gen_body(const Body& body) {
     for (const Stmt& stmt : body) {
         temp_counter = kTempBase;

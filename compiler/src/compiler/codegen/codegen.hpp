@@ -74,6 +74,14 @@ struct KoalaData {
     Bytes bitmap, screen, colors;
     std::uint8_t background = 0;
 };
+// The map the map statements work on: the last `map load` compiled before them.
+struct LoadedMap {
+    std::uint16_t chars = 0;
+    std::optional<std::uint16_t> colors;
+    bool multicolor = false;
+    std::uint8_t width = 1;
+    BgColors bg{};
+};
 // The labels BREAK and CONTINUE jump to inside one open loop.
 struct LoopFrame {
     int exit;
@@ -238,6 +246,25 @@ class Codegen {
     bool is_string_expr(const Expr& expr) const;
     void call_routine(Routine routine);
     void listing_data(std::size_t start, std::string_view name);
+    // `base` the first time, then `base_2`, `base_3`...: data inside the code is named once.
+    std::string unique_data_name(std::string_view base);
+
+    // --- files, expansion memory, maps, Koala pictures and the mouse ----------------------
+    // After a KERNAL call that reports an error in the carry: in a program with onerr goto,
+    // goes to the label of the onerr last run (before any ran, the program goes on).
+    void emit_kernal_error_check();
+    // A 16-bit value into two REU registers ($DFxx).
+    void emit_addr_to_reu_reg(const Expr& expr, std::uint16_t lo_reg, std::uint16_t hi_reg);
+    // Returns the zero-page pointer that holds base + y * width + x at run time.
+    std::uint8_t emit_map_pointer(std::uint16_t base, std::uint8_t width, const Expr& x,
+                                  const Expr& y);
+    void emit_add_u8_to_ptr(std::uint8_t q, std::uint8_t n);
+    void emit_map_draw(const LoadedMap& map, const Expr& x, const Expr& y);
+    void emit_koala_copy(std::uint16_t source, std::uint16_t destination, std::uint16_t length);
+    void emit_koala_show_routine();
+    void emit_mouse_read_helper();
+    // Whether a mouse position read stands anywhere in the program.
+    static bool has_mouse_read(const Body& body);
 
     // --- printing (print.cpp) and its routines (runtime/) ------------------------------
     void print_single_arg(const Expr& expr);
@@ -293,6 +320,8 @@ class Codegen {
     std::vector<IncbinEntry> incbins;
     std::optional<TuneRecord> tune;
     std::optional<KoalaData> koala;
+    std::optional<LoadedMap> loaded_map;
+    std::unordered_map<std::string, int> data_names;
 
     // Open loops, innermost last; the return type of the FN being generated; the SUB or FN
     // being generated, the calls each makes and the lines they are defined on.

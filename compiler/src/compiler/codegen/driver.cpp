@@ -168,8 +168,7 @@ void Codegen::pre_scan(const Body& program) {
         slots.strn_zp = alloc_zp(2, "the str$ routine");
         slots.strn_tmp_zp = alloc_zp(1, "the str$ routine");
     }
-    if (scanned_exprs_have(program, expr_has_mouse))
-        slots.mouse_zp = alloc_zp(8, "the mouse routine");
+    if (has_mouse_read(program)) slots.mouse_zp = alloc_zp(8, "the mouse routine");
     if (contains<st::Data, st::Read>(program)) {
         slots.data_zp = alloc_zp(2, "the DATA pointer");
         data_table = collect_data_bytes(program);
@@ -311,6 +310,11 @@ Bytes Codegen::compile(const Body& program) {
         ins(op("LDA", Mode::Imm), 0);
         data_ptr_hi = code.size() - 1;
         ins(op("STA", Mode::Zp), static_cast<std::uint8_t>(*slots.data_zp + 1));
+    }
+    // The mouse routine starts measuring on its first call, which it knows by this flag.
+    if (slots.mouse_zp) {
+        ins(op("LDA", Mode::Imm), 0);
+        ins(op("STA", Mode::Zp), zp_plus(*slots.mouse_zp, 4));
     }
     // A program that sets BASIC's error vector gives BASIC its own back when it ends.
     if (slots.error_vector_zp) {
@@ -457,13 +461,13 @@ void Codegen::place_routines() {
     place_pixel(Routine::Mplot, slots.mplot_zp && used({Routine::Mplot}));
     if (slots.strn_zp && slots.strn_tmp_zp)
         place_routine(Routine::StrN, &Codegen::emit_str_string_routine);
-    missing(Routine::Mouse);
+    if (slots.mouse_zp) place_routine(Routine::Mouse, &Codegen::emit_mouse_read_helper);
     if (!music_irq_refs.empty()) add_message(fmt(msg::kNotAvailableYet, "nq_helper_music_irq"));
     if (!calls(Routine::KoalaShow).empty()) {
         if (!koala)
             program_message_ = std::string(msg::kKoalaShowNeedsLoad);
         else
-            missing(Routine::KoalaShow);
+            place_routine(Routine::KoalaShow, &Codegen::emit_koala_show_routine);
     }
 }
 

@@ -139,9 +139,23 @@ void MachineExprs::operator()(const T& e) const {
 template void MachineExprs::operator()(const ex::SpriteX&) const;
 template void MachineExprs::operator()(const ex::SpriteY&) const;
 
+// A cell of the map loaded before the read in compile order; 0 without one (and for the
+// colour of a map without colours).
 template <OneOf<ex::MapTile, ex::MapColor> T>
-void MachineExprs::operator()(const T&) const {
-    g.ins(LDA_IMM, 0);  // no map is loaded in a program this compiler can build yet
+void MachineExprs::operator()(const T& e) const {
+    constexpr bool color = std::is_same_v<T, ex::MapColor>;
+    const auto& map = g.loaded_map;
+    const std::optional<std::uint16_t> base = !map    ? std::nullopt
+                                              : color ? map->colors
+                                                      : std::optional(map->chars);
+    if (!base) {
+        g.ins(LDA_IMM, 0);
+        return;
+    }
+    const std::uint8_t p = g.emit_map_pointer(*base, map->width, *e.x, *e.y);
+    g.ins(LDY_IMM, 0);
+    g.ins(LDA_INDY, p);
+    if (color) g.ins(AND_IMM, 0x0F);
 }
 template void MachineExprs::operator()(const ex::MapTile&) const;
 template void MachineExprs::operator()(const ex::MapColor&) const;

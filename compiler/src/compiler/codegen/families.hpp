@@ -119,9 +119,8 @@ struct ControlStatements : NotCompiledYet<st::Irq, st::IrqExit, st::Nmi, st::Nmi
 
 // Graphics modes, the display switch, the page flip, the bitmap clear and drawmem
 // (graphics.cpp).
-struct GraphicsStatements : NotCompiledYet<st::KoalaLoad, st::KoalaShow, st::KoalaHide> {
-    using NotCompiledYet::NotCompiledYet;
-    using NotCompiledYet::operator();
+struct GraphicsStatements : FamilyBase {
+    using FamilyBase::FamilyBase;
     void operator()(const st::Graphics& s) const;
     void operator()(const st::Display& s) const;
     void operator()(const st::Flip&) const;
@@ -158,11 +157,38 @@ struct SoundStatements : NotCompiledYet<st::Sound, st::SidVolume, st::SidStop, s
     void operator()(const st::LoadSid&) const {}
 };
 
-using FileStatements = NotCompiledYet<st::Load, st::Save, st::Open, st::Close, st::PrintHash>;
+// Files on drive 8 through the KERNAL (files.cpp).
+struct FileStatements : FamilyBase {
+    using FamilyBase::FamilyBase;
+    void operator()(const st::Open& s) const;
+    void operator()(const st::Close& s) const;
+    void operator()(const st::PrintHash& s) const;
+    void operator()(const st::Load& s) const;
+    void operator()(const st::Save& s) const;
+};
 
-using ExpansionMemoryStatements = NotCompiledYet<st::Reu>;
+// Transfers to and from a RAM expansion unit (reu.cpp).
+struct ExpansionMemoryStatements : FamilyBase {
+    using FamilyBase::FamilyBase;
+    void operator()(const st::Reu& s) const;
+};
 
-using MapStatements = NotCompiledYet<st::MapLoad, st::MapDraw, st::MapSet, st::MapSetColor>;
+// Tile maps embedded in the program and shown on the text screen (maps.cpp).
+struct MapStatements : FamilyBase {
+    using FamilyBase::FamilyBase;
+    void operator()(const st::MapLoad& s) const;
+    void operator()(const st::MapDraw& s) const;
+    void operator()(const st::MapSet& s) const;
+    void operator()(const st::MapSetColor& s) const;
+};
+
+// A Koala picture placed by the driver and shown by its routine (koala.cpp).
+struct KoalaStatements : FamilyBase {
+    using FamilyBase::FamilyBase;
+    void operator()(const st::KoalaLoad& s) const;
+    void operator()(const st::KoalaShow&) const;
+    void operator()(const st::KoalaHide&) const;
+};
 
 // The visitor: every family's operators side by side.
 template <class... Families>
@@ -192,9 +218,10 @@ using StatementFamilies = FamilyVisitor<MemoryStatements,           // memory.cp
                                         GraphicsStatements,         // graphics.cpp
                                         SpriteStatements,           // not compiled yet
                                         SoundStatements,            // only load sid, here
-                                        FileStatements,             // not compiled yet
-                                        ExpansionMemoryStatements,  // not compiled yet
-                                        MapStatements>;             // not compiled yet
+                                        FileStatements,             // files.cpp
+                                        ExpansionMemoryStatements,  // reu.cpp
+                                        MapStatements,              // maps.cpp
+                                        KoalaStatements>;           // koala.cpp
 
 static_assert(StatementFamilies::EachKindOnce<Stmt::Node>::value,
               "a statement kind belongs to no family or to more than one");

@@ -1,0 +1,237 @@
+// Files on disk drive 8 through the KERNAL jump table: open, close, print#, load and save.
+// File names are stored in the code behind a JMP, in the PETSCII the drive's directory holds,
+// so a name typed in lower case finds the file the disk export wrote in upper case.
+#include "codegen/expr_kinds.hpp"
+#include "codegen/families.hpp"
+#include "lexer.hpp"
+
+namespace orvane::codegen {
+
+namespace {
+
+constexpr std::uint16_t kSetlfs = 0xFFBA;
+constexpr std::uint16_t kSetnam = 0xFFBD;
+constexpr std::uint16_t kOpen = 0xFFC0;
+constexpr std::uint16_t kClose = 0xFFC3;
+constexpr std::uint16_t kChkout = 0xFFC9;
+constexpr std::uint16_t kClrchn = 0xFFCC;
+constexpr std::uint16_t kLoad = 0xFFD5;
+constexpr std::uint16_t kSave = 0xFFD8;
+constexpr std::uint8_t kDrive = 8;
+constexpr std::uint8_t kLoadSaveFile = 1;  // the logical file load and save use
+
+constexpr std::uint8_t LDX_IMM = op("LDX", Mode::Imm), LDX_ZP = op("LDX", Mode::Zp);
+constexpr std::uint8_t LDY_ZP = op("LDY", Mode::Zp);
+constexpr std::uint8_t ADC_ZP_ = op("ADC", Mode::Zp);
+constexpr std::uint8_t JMP_IND = op("JMP", Mode::Ind);
+constexpr std::uint8_t RETURN = 0x0D;
+
+// The name as the drive's directory spells it: letters in either case become PETSCII upper
+// case. A character without a PETSCII form would turn into "?", a wildcard that loads
+// whichever file matches, so it is refused with a message.
+Bytes file_name_bytes(Codegen& g, std::string_view name, std::string_view statement) {
+    Bytes bytes;
+    bool unknown = false;
+    for (char32_t c : decode_utf8(name)) {
+        const std::uint8_t b =
+            c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 0x20) : ascii_to_petscii(c, false);
+        unknown = unknown || (b == '?' && c != '?');
+        bytes.push_back(b);
+    }
+    if (unknown) g.add_line_message(fmt(msg::kFileNameChar, statement, name));
+    if (bytes.size() > 255) g.add_line_message(fmt(msg::kFileNameTooLong, statement, bytes.size()));
+    return bytes;
+}
+
+// JMP over the name, the name (a data region for the listing), then SETNAM with its address
+// and length.
+void emit_setnam(Codegen& g, const Bytes& name, std::string_view region) {
+    const int skip = g.new_label();
+    g.jmp(skip);
+    const std::uint16_t at = g.here();
+    const std::size_t start = g.code.size();
+    g.code.insert(g.code.end(), name.begin(), name.end());
+    if (!name.empty()) g.listing_data(start, g.unique_data_name(region));
+    g.bind(skip);
+    g.ins(LDA_IMM, lo(static_cast<int>(name.size())));
+    g.ins(LDX_IMM, lo(at));
+    g.ins(LDY_IMM, hi(at));
+    g.ins16(JSR, kSetnam);
+}
+
+void emit_setlfs_drive(Codegen& g, std::uint8_t secondary) {
+    g.ins(LDA_IMM, kLoadSaveFile);
+    g.ins(LDX_IMM, kDrive);
+    g.ins(LDY_IMM, secondary);
+    g.ins16(JSR, kSetlfs);
+}
+
+// How an address or length names a word variable: not at all, or with its zero-page pair
+// (`slot`, or none when zero page had no room for it).
+struct WordVar {
+    bool is_word = false;
+    bool has_slot = false;
+    std::uint8_t slot = 0;
+};
+WordVar word_var(const Codegen& g, const Expr& expr) {
+    WordVar w;
+    const auto* v = expr.as<ex::Var>();
+    if (!v || g.var_kind(v->name) != VarType::Kind::Word) return w;
+    w.is_word = true;
+    if (const auto a = g.var_addr(v->name)) {
+        w.has_slot = true;
+        w.slot = *a;
+    }
+    return w;
+}
+
+}  // namespace
+
+void Codegen::emit_kernal_error_check() {
+    if (!slots.error_vector_zp) return;
+    const std::uint8_t saved = *slots.error_vector_zp;
+    const int ok = new_label(), go = new_label();
+    branch(BCC, ok);
+    // The vector still holding what the program found there means no onerr has run yet.
+    ins16(LDA_ABS, c64::kErrorVector);
+    ins(CMP_ZP, saved);
+    branch(BNE, go);
+    ins16(LDA_ABS, c64::kErrorVector + 1);
+    ins(CMP_ZP, next(saved));
+    branch(BEQ, ok);
+    bind(go);
+    ins16(JMP_IND, c64::kErrorVector);
+    bind(ok);
+}
+
+void FileStatements::operator()(const st::Open& s) const {
+    if (s.filename) {
+        emit_setnam(g, file_name_bytes(g, *s.filename, "open"), "nq_open_filename");
+    } else {
+        g.ins(LDA_IMM, 0);
+        g.ins(LDX_IMM, 0);
+        g.ins(LDY_IMM, 0);
+        g.ins16(JSR, kSetnam);
+    }
+    const std::uint8_t t = g.temp(2);
+    g.eval_expr(s.device);
+    g.ins(STA_ZP, t);
+    g.eval_expr(s.secondary);
+    g.ins(STA_ZP, next(t));
+    g.eval_expr(s.channel);
+    g.ins(LDX_ZP, t);
+    g.ins(LDY_ZP, next(t));
+    g.ins16(JSR, kSetlfs);
+    g.ins16(JSR, kOpen);
+    g.emit_kernal_error_check();
+}
+
+void FileStatements::operator()(const st::Close& s) const {
+    g.eval_expr(s.channel);
+    g.ins16(JSR, kClose);
+}
+
+void FileStatements::operator()(const st::PrintHash& s) const {
+    g.eval_expr(s.channel);
+    g.ins(TAX);
+    g.ins16(JSR, kChkout);
+    g.emit_kernal_error_check();
+    for (const Expr& arg : s.args) g.print_single_arg(arg);
+    g.ins(LDA_IMM, RETURN);
+    g.ins16(JSR, c64::kChrout);
+    g.ins16(JSR, kClrchn);
+}
+
+// Secondary address 1 loads to the file's own address; 0 to the address given.
+void FileStatements::operator()(const st::Load& s) const {
+    emit_setnam(g, file_name_bytes(g, s.filename, "load"), "nq_load_filename");
+    emit_setlfs_drive(g, s.addr ? 0 : 1);
+    const WordVar w = s.addr ? word_var(g, *s.addr) : WordVar{};
+    const auto* literal = s.addr ? s.addr->as<ex::Number>() : nullptr;
+    if (!s.addr || literal || w.is_word) {
+        g.ins(LDA_IMM, 0);  // load, not verify
+        if (literal) {
+            g.ins(LDX_IMM, lo(literal->value));
+            g.ins(LDY_IMM, hi(literal->value));
+        } else if (w.has_slot) {
+            g.ins(LDX_ZP, w.slot);
+            g.ins(LDY_ZP, next(w.slot));
+        } else {
+            g.ins(LDX_IMM, 0);
+            g.ins(LDY_IMM, 0);
+        }
+    } else {
+        // A computed address is worked out first: A must hold 0 at the call, or the KERNAL
+        // verifies instead of loading.
+        const std::uint8_t t = g.temp(2);
+        g.eval_expr_word(*s.addr, t, next(t));
+        g.ins(LDA_IMM, 0);
+        g.ins(LDX_ZP, t);
+        g.ins(LDY_ZP, next(t));
+    }
+    g.ins16(JSR, kLoad);
+    g.emit_kernal_error_check();
+}
+
+// Saves the bytes from the start up to, not including, start + length.
+void FileStatements::operator()(const st::Save& s) const {
+    if (!s.addr || !s.len) {
+        // Without both, SAVE would take its start from whatever the pointer at $00 holds.
+        g.add_line_message(msg::kSaveNeedsRange);
+        return;
+    }
+    emit_setnam(g, file_name_bytes(g, s.filename, "save"), "nq_save_filename");
+    emit_setlfs_drive(g, 0);
+    const std::uint8_t t = g.temp(4);
+    const WordVar w = word_var(g, *s.addr);
+    if (const auto* n = s.addr->as<ex::Number>()) {
+        g.emit_word_const(n->value, t, next(t));
+    } else if (w.is_word) {
+        if (w.has_slot) {
+            g.ins(LDA_ZP, w.slot);
+            g.ins(STA_ZP, t);
+            g.ins(LDA_ZP, next(w.slot));
+            g.ins(STA_ZP, next(t));
+        }
+    } else {
+        g.eval_expr_word(*s.addr, t, next(t));
+    }
+    if (const auto* n = s.len->as<ex::Number>()) {
+        g.ins(CLC);
+        g.ins(LDA_ZP, t);
+        g.ins(ADC_IMM, lo(n->value));
+        g.ins(STA_ZP, next(t, 2));
+        g.ins(LDA_ZP, next(t));
+        g.ins(ADC_IMM, hi(n->value));
+        g.ins(STA_ZP, next(t, 3));
+    } else if (!g.can_be_word_result(*s.len)) {
+        const std::uint8_t u = g.temp();
+        g.eval_expr(*s.len);
+        g.ins(STA_ZP, u);
+        g.ins(CLC);
+        g.ins(LDA_ZP, t);
+        g.ins(ADC_ZP_, u);
+        g.ins(STA_ZP, next(t, 2));
+        g.ins(LDA_ZP, next(t));
+        g.ins(ADC_IMM, 0);
+        g.ins(STA_ZP, next(t, 3));
+    } else {
+        // A length that can pass 255 (a word variable, a sum with one) adds all 16 bits.
+        const std::uint8_t u = g.temp(2);
+        g.eval_expr_word(*s.len, u, next(u));
+        g.ins(CLC);
+        g.ins(LDA_ZP, t);
+        g.ins(ADC_ZP_, u);
+        g.ins(STA_ZP, next(t, 2));
+        g.ins(LDA_ZP, next(t));
+        g.ins(ADC_ZP_, next(u));
+        g.ins(STA_ZP, next(t, 3));
+    }
+    g.ins(LDX_ZP, next(t, 2));
+    g.ins(LDY_ZP, next(t, 3));
+    g.ins(LDA_IMM, t);
+    g.ins16(JSR, kSave);
+    g.emit_kernal_error_check();
+}
+
+}  // namespace orvane::codegen

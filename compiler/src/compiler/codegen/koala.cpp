@@ -1,0 +1,101 @@
+// Koala pictures: koala load hands the picture to the driver, which places it at $6000;
+// koala show calls the routine that copies it into the shown bitmap, screen and colour RAM
+// and switches to multicolour bitmap mode; koala hide switches back to text.
+//
+// $D011 is written with bit 7 clear: reading it gives the raster line's bit 8, and writing
+// that back would move a raster interrupt's line by 256.
+#include "codegen/expr_kinds.hpp"
+#include "codegen/families.hpp"
+
+namespace orvane::codegen {
+
+namespace {
+
+constexpr std::uint8_t ORA_IMM = op("ORA", Mode::Imm);
+constexpr std::uint8_t STA_INDY = op("STA", Mode::IndY);
+constexpr std::uint8_t LDX_IMM = op("LDX", Mode::Imm);
+constexpr std::uint8_t DEX = op("DEX", Mode::Imp);
+constexpr std::uint8_t CPY_IMM = op("CPY", Mode::Imm);
+constexpr std::uint8_t RTS = op("RTS", Mode::Imp);
+constexpr std::uint16_t kVicMemory = 0xD018;
+constexpr std::uint8_t kBitmapMode = 0x20, kMulticolor = 0x10, kRasterHigh = 0x80;
+constexpr std::uint8_t kCopySource = 0x50, kCopyDestination = 0x52;
+
+// Where the driver places the picture.
+constexpr std::uint16_t kPictureBitmap = 0x6000, kPictureScreen = 0x7F40, kPictureColors = 0x8328;
+constexpr std::uint16_t kBitmapBytes = 8000, kScreenBytes = 1000;
+
+void set_bits(Codegen& g, std::uint16_t reg, std::uint8_t bits) {
+    g.ins16(LDA_ABS, reg);
+    g.ins(ORA_IMM, bits);
+    g.ins16(STA_ABS, reg);
+}
+void clear_bits(Codegen& g, std::uint16_t reg, std::uint8_t bits) {
+    g.ins16(LDA_ABS, reg);
+    g.ins(AND_IMM, static_cast<std::uint8_t>(~bits));
+    g.ins16(STA_ABS, reg);
+}
+
+}  // namespace
+
+void KoalaStatements::operator()(const st::KoalaLoad& s) const {
+    g.koala = KoalaData{s.bitmap, s.screen, s.colors, s.background};
+}
+
+void KoalaStatements::operator()(const st::KoalaShow&) const {
+    g.call_routine(Routine::KoalaShow);
+}
+
+void KoalaStatements::operator()(const st::KoalaHide&) const {
+    clear_bits(g, c64::kVicControl1, kBitmapMode | kRasterHigh);
+    clear_bits(g, c64::kVicControl2, kMulticolor);
+    g.ins(LDA_IMM, 0x14);  // screen at $0400, character ROM at $1000
+    g.ins16(STA_ABS, kVicMemory);
+}
+
+// Copies `length` bytes (256 or more) through the pointers at $50 and $52.
+void Codegen::emit_koala_copy(std::uint16_t source, std::uint16_t destination,
+                              std::uint16_t length) {
+    const std::uint8_t pages = hi(length), rest = lo(length);
+    emit_word_const(source, kCopySource, next(kCopySource));
+    emit_word_const(destination, kCopyDestination, next(kCopyDestination));
+    ins(LDX_IMM, pages);
+    ins(LDY_IMM, 0);
+    const int page = new_label();
+    bind(page);
+    ins(LDA_INDY, kCopySource);
+    ins(STA_INDY, kCopyDestination);
+    ins(INY);
+    branch(BNE, page);
+    ins(INC_ZP, next(kCopySource));
+    ins(INC_ZP, next(kCopyDestination));
+    ins(DEX);
+    branch(BNE, page);
+    if (rest == 0) return;
+    ins(LDY_IMM, 0);
+    const int tail = new_label();
+    bind(tail);
+    ins(LDA_INDY, kCopySource);
+    ins(STA_INDY, kCopyDestination);
+    ins(INY);
+    ins(CPY_IMM, rest);
+    branch(BNE, tail);
+}
+
+void Codegen::emit_koala_show_routine() {
+    emit_koala_copy(kPictureBitmap, c64::kBitmap, kBitmapBytes);
+    emit_koala_copy(kPictureScreen, c64::kScreenRam, kScreenBytes);
+    emit_koala_copy(kPictureColors, c64::kColorRam, kScreenBytes);
+    ins16(LDA_ABS, c64::kVicControl1);
+    ins(AND_IMM, static_cast<std::uint8_t>(~kRasterHigh));
+    ins(ORA_IMM, kBitmapMode);
+    ins16(STA_ABS, c64::kVicControl1);
+    set_bits(*this, c64::kVicControl2, kMulticolor);
+    ins(LDA_IMM, 0x18);  // screen at $0400, bitmap at $2000
+    ins16(STA_ABS, kVicMemory);
+    ins(LDA_IMM, koala ? koala->background & 0x0F : 0);
+    ins16(STA_ABS, c64::kVicBackground);
+    ins(RTS);
+}
+
+}  // namespace orvane::codegen

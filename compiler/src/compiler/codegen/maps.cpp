@@ -1,0 +1,152 @@
+// Tile maps embedded in the program: map load places the cells where the statement stands
+// and sets the character mode and colours; map draw copies a 40 x 25 window of the map to the
+// screen (and colour RAM when the map has colours); map set changes a cell, so a later draw
+// shows it.
+#include "codegen/expr_kinds.hpp"
+#include "codegen/families.hpp"
+
+namespace orvane::codegen {
+
+namespace {
+
+constexpr std::uint8_t STA_INDY = op("STA", Mode::IndY);
+constexpr std::uint8_t CPY_IMM = op("CPY", Mode::Imm);
+constexpr std::uint8_t ORA_IMM = op("ORA", Mode::Imm);
+constexpr std::uint8_t kScreenColumns = 40;
+constexpr std::uint8_t kScreenRows = 25;
+
+void emit_pointer_const(Codegen& g, std::uint8_t p, std::uint16_t value) {
+    g.emit_word_const(value, p, next(p));
+}
+
+}  // namespace
+
+std::uint8_t Codegen::emit_map_pointer(std::uint16_t base, std::uint8_t width, const Expr& x,
+                                       const Expr& y) {
+    const std::uint8_t p = temp(3), n = next(p, 2);
+    emit_pointer_const(*this, p, base);
+    eval_expr(y);
+    ins(STA_ZP, n);
+    // The evaluation leaves no promise about the flags: test the row itself.
+    ins(CMP_IMM, 0);
+    const int loop = new_label(), done = new_label(), no_carry = new_label();
+    branch(BEQ, done);
+    bind(loop);
+    emit_add_u8_to_ptr(p, width);
+    ins(DEC_ZP, n);
+    branch(BNE, loop);
+    bind(done);
+    eval_expr(x);
+    ins(CLC);
+    ins(ADC_ZP, p);
+    ins(STA_ZP, p);
+    branch(BCC, no_carry);
+    ins(INC_ZP, next(p));
+    bind(no_carry);
+    return p;
+}
+
+void Codegen::emit_add_u8_to_ptr(std::uint8_t q, std::uint8_t n) {
+    ins(CLC);
+    ins(LDA_ZP, q);
+    ins(ADC_IMM, n);
+    ins(STA_ZP, q);
+    ins(LDA_ZP, next(q));
+    ins(ADC_IMM, 0);
+    ins(STA_ZP, next(q));
+}
+
+void Codegen::emit_map_draw(const LoadedMap& map, const Expr& x, const Expr& y) {
+    const std::uint8_t cells = emit_map_pointer(map.chars, map.width, x, y);
+    // x and y are evaluated again for the colours' pointer.
+    const bool with_colors = map.colors.has_value();
+    const std::uint8_t colors =
+        with_colors ? emit_map_pointer(*map.colors, map.width, x, y) : std::uint8_t{0};
+    const std::uint8_t s = temp(5), c = next(s, 2), r = next(s, 4);
+    emit_pointer_const(*this, s, c64::kScreenRam);
+    emit_pointer_const(*this, c, c64::kColorRam);
+    ins(LDA_IMM, kScreenRows);
+    ins(STA_ZP, r);
+    const int row = new_label(), column = new_label();
+    bind(row);
+    ins(LDY_IMM, 0);
+    bind(column);
+    ins(LDA_INDY, cells);
+    ins(STA_INDY, s);
+    if (with_colors) {
+        ins(LDA_INDY, colors);
+        ins(AND_IMM, 0x0F);
+        ins(STA_INDY, c);
+    }
+    ins(INY);
+    ins(CPY_IMM, kScreenColumns);
+    branch(BNE, column);
+    emit_add_u8_to_ptr(cells, map.width);
+    if (with_colors) emit_add_u8_to_ptr(colors, map.width);
+    emit_add_u8_to_ptr(s, kScreenColumns);
+    if (with_colors) emit_add_u8_to_ptr(c, kScreenColumns);
+    ins(DEC_ZP, r);
+    branch(BNE, row);
+}
+
+void MapStatements::operator()(const st::MapLoad& s) const {
+    const int skip = g.new_label();
+    g.jmp(skip);
+    LoadedMap map;
+    map.chars = g.here();
+    std::size_t start = g.code.size();
+    g.code.insert(g.code.end(), s.chars.begin(), s.chars.end());
+    g.listing_data(start, g.unique_data_name("nq_map_chars"));
+    if (s.colors) {
+        map.colors = g.here();
+        start = g.code.size();
+        for (std::uint8_t color : *s.colors) g.emit(color & 0x0F);
+        g.listing_data(start, g.unique_data_name("nq_map_colors"));
+    }
+    g.bind(skip);
+    map.multicolor = (s.flags & 2) != 0;
+    map.width = s.width;
+    map.bg = s.bg;
+    g.ins16(LDA_ABS, c64::kVicControl2);
+    if (map.multicolor)
+        g.ins(ORA_IMM, 0x10);
+    else
+        g.ins(AND_IMM, 0xEF);
+    g.ins16(STA_ABS, c64::kVicControl2);
+    for (int i = 0; i < 3; ++i) {
+        g.ins(LDA_IMM, s.bg[static_cast<std::size_t>(i)] & 0x0F);
+        g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kVicBackground + i));
+    }
+    g.loaded_map = map;
+}
+
+void MapStatements::operator()(const st::MapDraw& s) const {
+    if (!g.loaded_map) return g.add_line_message(fmt(msg::kMapNeedsLoad, "map draw"));
+    g.emit_map_draw(*g.loaded_map, s.x, s.y);
+}
+
+void MapStatements::operator()(const st::MapSet& s) const {
+    if (!g.loaded_map) return g.add_line_message(fmt(msg::kMapNeedsLoad, "map set"));
+    const std::uint8_t t = g.temp();
+    g.eval_expr(s.tile);
+    g.ins(STA_ZP, t);
+    const std::uint8_t p = g.emit_map_pointer(g.loaded_map->chars, g.loaded_map->width, s.x, s.y);
+    g.ins(LDY_IMM, 0);
+    g.ins(LDA_ZP, t);
+    g.ins(STA_INDY, p);
+}
+
+void MapStatements::operator()(const st::MapSetColor& s) const {
+    if (!g.loaded_map) return g.add_line_message(fmt(msg::kMapNeedsLoad, "map set color"));
+    if (!g.loaded_map->colors) return g.add_line_message(msg::kMapNoColors);
+    const std::uint8_t t = g.temp();
+    g.eval_expr(s.color);
+    g.ins(AND_IMM, 0x0F);
+    g.ins(STA_ZP, t);
+    const std::uint8_t p = g.emit_map_pointer(*g.loaded_map->colors, g.loaded_map->width, s.x, s.y);
+    g.ins(LDY_IMM, 0);
+    g.ins(LDA_ZP, t);
+    g.ins(STA_INDY, p);
+}
+
+}  // namespace orvane::codegen

@@ -1,0 +1,48 @@
+#include "program_runs.hpp"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+namespace orvane::test {
+
+CompileResult compile_with_files(std::string_view source, const DataFiles& files) {
+    static std::atomic<int> counter{0};
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("orvane-prog-" + std::to_string(::getpid()) +
+                                                      "-" + std::to_string(counter++));
+    fs::create_directories(dir);
+    for (const auto& [name, bytes] : files) {
+        std::ofstream out(dir / name, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    CompileOptions options;
+    options.basic_start_line = true;
+    CompileResult r = compile_with_path(source, options, (dir / "main.nq").string());
+    fs::remove_all(dir);
+    return r;
+}
+
+std::string first_message(const CompileResult& r) {
+    return r.errors.empty() ? "" : r.errors.front();
+}
+
+MachineRuns run_program(std::string_view source, c64sim::Options options,
+                        const c64sim::Script& script, const DataFiles& files) {
+    const CompileResult result = compile_with_files(source, files);
+    EXPECT_EQ(first_message(result), "") << source;
+    if (result.errors.empty() && acme_installed())
+        expect_reassembles(result.map, result.asm_text, std::string(source.substr(0, 200)));
+    options.hostileKernal = false;
+    MachineRuns runs{c64sim::run(result.prg, options, script), {}};
+    options.hostileKernal = true;
+    runs.hostile = c64sim::run(result.prg, options, script);
+    for (const c64sim::Result* r : {&runs.plain, &runs.hostile})
+        EXPECT_EQ(r->exit, c64sim::Exit::Returned) << source << "\n" << r->message;
+    return runs;
+}
+
+}  // namespace orvane::test
