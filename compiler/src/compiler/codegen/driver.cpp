@@ -394,11 +394,6 @@ void Codegen::place_routines() {
     auto calls = [&](Routine r) -> std::vector<std::size_t>& {
         return routine_calls[static_cast<std::size_t>(r)];
     };
-    // A routine whose body this compiler does not have yet is reported: a JSR left at $0000
-    // would crash the program.
-    auto missing = [&](Routine r) {
-        if (!calls(r).empty()) add_message(fmt(msg::kNotAvailableYet, routine_label(r)));
-    };
     // The pixel routines, also when only the drawing routines built on them are called.
     auto used = [&](std::initializer_list<Routine> callers) {
         return std::any_of(callers.begin(), callers.end(),
