@@ -23,7 +23,8 @@ struct UsageError : std::runtime_error {
 
 const char* kUsage =
     "usage: c64sim run FILE.prg | --crt FILE.crt [--max-cycles N] [--start ADDR] [--keys TEXT]\n"
-    "                  [--dump-ram A-B]... [--screen] [--reu KIB] [--hostile] [--keys-through-irq]\n"
+    "                  [--dump-ram A-B]... [--screen] [--reu KIB] [--hostile] "
+    "[--keys-through-irq]\n"
     "                  [--disk NAME=FILE]... [--script FILE.json]\n";
 
 unsigned long parseNumber(const std::string& text, unsigned long max, const std::string& what) {
