@@ -213,7 +213,8 @@ TEST(Screen, InstructionTemplates) {
         {"lowercase", "A9 0E 20 D2 FF"},
         {"uppercase", "A9 8E 20 D2 FF"},
         {"scroll x 1", "A9 01 29 07 85 50 AD 16 D0 29 F8 05 50 8D 16 D0"},
-        {"scroll y 1", "A9 01 29 07 85 50 AD 11 D0 29 F8 05 50 8D 11 D0"},
+        // Bit 7 (the raster compare's bit 8) is written back clear, not as the raster read it.
+        {"scroll y 1", "A9 01 29 07 85 50 AD 11 D0 29 78 05 50 8D 11 D0"},
         {"scroll x 1 narrow", "A9 01 29 07 85 50 AD 16 D0 29 F0 05 50 8D 16 D0"},
         {"scroll x 1 wide", "A9 01 29 07 85 50 AD 16 D0 29 F0 09 08 05 50 8D 16 D0"},
         {"fill screen 1", "A9 01 A2 00 9D 00 04 9D 00 05 9D 00 06 9D 00 07 E8 D0 F1"},

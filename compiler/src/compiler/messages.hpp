@@ -194,6 +194,21 @@ inline constexpr std::string_view kSidOverlaps =
     "load sid: SID load address ${:04X} overlaps generated code ending at ${:04X}; SID data NOT "
     "embedded";
 
+// Interrupts, sprites and sound.
+inline constexpr std::string_view kHandlerSubShared =
+    "'{}' runs inside an interrupt handler and is also called outside it: a SUB is not "
+    "re-entrant, so give the handler its own SUB";
+inline constexpr std::string_view kSpriteIdNotConst = "{}: id must be a compile-time constant 0-7";
+inline constexpr std::string_view kSpriteIdRange = "{}: id must be 0-7";
+inline constexpr std::string_view kSprdefNotVisible =
+    "sprdef {}: the image at ${:04X} is not visible to the video chip, which sees RAM only at "
+    "$0000-$0FFF and $2000-$3FFF in bank 0: the sprite would show garbage";
+inline constexpr std::string_view kSoundChannelNotConst =
+    "sound: channel must be a constant 0, 1, or 2";
+inline constexpr std::string_view kSoundChannelRange = "sound: channel must be 0, 1, or 2";
+inline constexpr std::string_view kMusicWithoutTune =
+    "music play: the program has no tune: add load sid \"file.sid\" to it";
+
 // One placeholder value.
 using Arg = std::variant<std::string_view, std::int64_t>;
 

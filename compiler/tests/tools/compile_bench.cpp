@@ -20,14 +20,16 @@ namespace {
 // 5,000 lines: byte expressions, and the word, fixed-point, array, structure, memory and DATA
 // statements, each kind on every twentieth line; every hundredth line begins nested loops that
 // call a SUB and an FN, and every hundredth plots two pixels (the zero page holds no more:
-// the drawing program below has the other drawing statements).
+// the drawing program below has the other drawing statements), installs handlers, waits, moves
+// a sprite and plays a note.
 std::string program(int lines) {
     std::string source =
         "type mob\nvar hp: int\nvar x: word\nvar f: float\nendtype\n"
         "var m: mob = array(100)\nvar a = array(300)\nvar wa = array_word(200)\n"
         "var s = \"HELLO\"\ndata 1, 2, 3, 4, 5, 6, 7, 8\n";
     source += "sub bump(n)\n  v9 = v9 + n\nend\nfn twice(n): word\n  return n * 2\nend\n";
-    int line = 16;
+    source += "sub tick()\n  poke 53280, peek(53266) + 1\n  irq_exit\nend\n";
+    int line = 20;
     for (int i = 0; i < 10; ++i, ++line)
         source += "var v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     for (int i = 0; i < 6; ++i, line += 2) {
@@ -101,11 +103,15 @@ std::string program(int lines) {
             line += 6;
             continue;
         }
-        if (line % 100 == 75) {  // drawing statements
+        if (line % 100 == 75) {  // drawing, interrupts, timing, sprites and sound
             const std::string v = "v" + std::to_string(line % 10),
                               w = "w" + std::to_string(line % 6);
             source += "plot " + w + ", " + v + "\nplot xor " + w + " + 1, 199 - " + v + "\n";
-            line += 1;
+            source += "irq tick, " + v + "\ncia_timer w1 + 100, tick\nwait raster " + v +
+                      "\ndelay " + v + "\nspeed " + v + "\nsprite 3, w2 + " + v + ", " + v +
+                      ", w3\nsprite_frame " + v + ", w4, " + v + "\nsprite on 3\nsound 1, w5, " +
+                      v + "\nmusic stop\n";
+            line += 11;
             continue;
         }
         if (line % 20 == 0) {

@@ -23,7 +23,8 @@ struct UsageError : std::runtime_error {
 
 const char* kUsage =
     "usage: c64sim run FILE.prg | --crt FILE.crt [--max-cycles N] [--start ADDR] [--keys TEXT]\n"
-    "                  [--dump-ram A-B]... [--screen] [--reu KIB] [--hostile]\n"
+    "                  [--dump-ram A-B]... [--screen] [--reu KIB] [--hostile] "
+    "[--keys-through-irq]\n"
     "                  [--disk NAME=FILE]... [--script FILE.json]\n";
 
 unsigned long parseNumber(const std::string& text, unsigned long max, const std::string& what) {
@@ -195,6 +196,8 @@ int runCommand(const std::vector<std::string>& args) {
             opt.reuKiB = unsigned(parseNumber(value(), 16384, a));
         } else if (a == "--hostile") {
             opt.hostileKernal = true;
+        } else if (a == "--keys-through-irq") {
+            opt.keysThroughInterrupt = true;
         } else if (a == "--disk") {
             const std::string& spec = value();
             auto eq = spec.find('=');

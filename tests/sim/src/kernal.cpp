@@ -368,14 +368,15 @@ void Machine::feedKeys() {
 }
 
 bool Machine::takeKey(uint8_t& k) {
-    feedKeys();
+    const bool direct = !opt_.keysThroughInterrupt;
+    if (direct) feedKeys();
     uint8_t& count = ram_[0xC6];
     if (count == 0) return false;
     if (count > 10) count = 10;
     k = ram_[0x277];
     for (int i = 0; i + 1 < count; ++i) ram_[0x277 + i] = ram_[0x278 + i];
     --count;
-    feedKeys();
+    if (direct) feedKeys();
     return true;
 }
 
@@ -775,10 +776,14 @@ TrapEnd Machine::chrin() {
                 }
             }
             if (!complete) {
-                // Put the keys back in front of the queue and wait for more.
+                // Put the keys back in front of the queue and wait for more (they were in the
+                // buffer already, so they go back there whichever way keys arrive).
+                std::deque<uint8_t> rest;
+                if (opt_.keysThroughInterrupt) rest.swap(keyQueue_);
                 for (auto it = taken.rbegin(); it != taken.rend(); ++it) keyQueue_.push_front(*it);
                 ram_[0xC6] = 0;
                 feedKeys();
+                for (uint8_t r : rest) keyQueue_.push_back(r);
                 return TrapEnd::Retry;
             }
             for (uint8_t ch : taken) {

@@ -39,6 +39,19 @@ inline constexpr std::uint16_t kSidVolume = 0xD418;
 inline constexpr std::uint16_t kCia1PortA = 0xDC00;
 inline constexpr std::uint16_t kCia1PortB = 0xDC01;
 
+// Interrupts: the KERNAL's RAM vectors, the video chip's and CIA 1's interrupt registers and
+// CIA 1's timer A, CIA 2's interrupt control, and the KERNAL's full end of an interrupt (clock,
+// keyboard scan, CIA 1 acknowledge, registers back).
+inline constexpr std::uint16_t kIrqVector = 0x0314;
+inline constexpr std::uint16_t kNmiVector = 0x0318;
+inline constexpr std::uint16_t kVicIrqFlags = 0xD019;
+inline constexpr std::uint16_t kVicIrqMask = 0xD01A;
+inline constexpr std::uint16_t kCia1TimerA = 0xDC04;
+inline constexpr std::uint16_t kCia1Icr = 0xDC0D;
+inline constexpr std::uint16_t kCia1Cra = 0xDC0E;
+inline constexpr std::uint16_t kCia2Icr = 0xDD0D;
+inline constexpr std::uint16_t kKernalIrqEnd = 0xEA31;
+
 // RAM expansion unit.
 inline constexpr std::uint16_t kReuAddress = 0xDF04;
 

@@ -120,12 +120,12 @@ std::optional<std::uint8_t> Codegen::alloc_zp(int n, std::string_view what) {
 
 std::uint8_t Codegen::temp(int n) {
     const int t = temp_counter;
-    if (t + n > kTempLimit) {
+    if (t + n > temp_limit) {
         if (!temps_reported_) {
             add_line_message(msg::kOutOfTemporaries);
             temps_reported_ = true;
         }
-        temp_counter = kTempBase;  // keep the generated code inside the temporaries' area
+        temp_counter = temp_base;  // keep the generated code inside the temporaries' area
         const std::uint8_t again = temp_counter;
         temp_counter = static_cast<std::uint8_t>(temp_counter + n);
         return again;
@@ -155,7 +155,7 @@ std::string Codegen::unique_data_name(std::string_view base) {
 
 void Codegen::gen_body(const Body& body) {
     for (const Stmt& stmt : body) {
-        temp_counter = kTempBase;
+        temp_counter = temp_base;
         gen_stmt(stmt);
     }
 }

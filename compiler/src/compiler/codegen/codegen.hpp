@@ -128,6 +128,10 @@ concept OneOf = (std::is_same_v<T, Kinds> || ...);
 // $73-$8A is BASIC's CHRGET routine, which BASIC runs again when the program returns to it.
 inline constexpr std::uint8_t kTempBase = 0x50;
 inline constexpr int kTempLimit = 0x73;
+// A program with interrupt handlers splits the temporaries: the main program keeps $50-$61,
+// the handlers and the SUBs they call take $62-$72, so an interrupt never changes a value the
+// statement it interrupts still needs.
+inline constexpr std::uint8_t kHandlerTempBase = 0x62;
 inline constexpr std::uint16_t kArrayAreaStart = 0xC000;
 inline constexpr std::uint16_t kArrayAreaEnd = 0xD000;  // the I/O area begins here
 
@@ -196,6 +200,8 @@ class Codegen {
     void gen_stmt(const Stmt& stmt);
     void gen_body(const Body& body);
     void eval_expr(const Expr& expr);
+    // The same with the zero flag set from the value, for a branch on it (interrupts.cpp).
+    void eval_expr_flags(const Expr& expr);
     void eval_expr_word(const Expr& expr, std::uint8_t lo, std::uint8_t hi);
     void eval_binop(const ex::BinOp& bin);
     void eval_compare(const ex::BinOp& bin);
@@ -245,6 +251,18 @@ class Codegen {
     Bytes collect_data_bytes(const Body& program);
     bool is_string_expr(const Expr& expr) const;
     void call_routine(Routine routine);
+    // Interrupt handlers (interrupts.cpp): which SUBs run inside an interrupt, fixed before
+    // any code is generated; the SUB and FN bodies, handlers first; the check that no SUB runs
+    // both inside and outside a handler.
+    void plan_handlers(const Body& program);
+    void gen_proc_bodies(const Body& program);
+    void check_handler_calls(const Body& program);
+    // Into the handler's temporaries (and back) around a SUB or FN body.
+    void enter_proc(const std::string& name);
+    void leave_proc();
+    // The tune's interrupt routine, once, behind the program when a MUSIC PLAY names it
+    // (sound.cpp).
+    void place_music_irq();
     void listing_data(std::size_t start, std::string_view name);
     // `base` the first time, then `base_2`, `base_3`...: data inside the code is named once.
     std::string unique_data_name(std::string_view base);
@@ -294,6 +312,8 @@ class Codegen {
     std::uint16_t origin;
     std::uint8_t next_zp = 0x02;
     std::uint8_t temp_counter = kTempBase;
+    std::uint8_t temp_base = kTempBase;
+    int temp_limit = kTempLimit;
     std::uint16_t next_array = kArrayAreaStart;
     std::uint16_t charset_base = 0x3800;
 
@@ -330,6 +350,9 @@ class Codegen {
     std::optional<std::string> current_proc;
     std::unordered_map<std::string, std::vector<std::string>> proc_calls;
     std::unordered_map<std::string, Line> proc_lines;
+    // SUBs named as interrupt handlers and every SUB or FN they call; the NMI handlers among
+    // them; the SUBs and FNs called from the main program or from a SUB outside a handler.
+    std::unordered_set<std::string> handler_procs, nmi_procs, called_outside_handlers;
 
     bool lowercase = false;
     bool block_mode = false;

@@ -215,7 +215,7 @@ void ControlStatements::operator()(const st::RepeatLoop& s) const {
     g.bind(top);
     loop_body(g, s.body, end, next_);
     g.bind(next_);
-    g.temp_counter = kTempBase;
+    g.temp_counter = g.temp_base;
     g.eval_expr(s.cond);
     const int done = g.new_label();
     g.ins(CMP_IMM, 0);
@@ -254,7 +254,7 @@ void ControlStatements::operator()(const st::Select& s) const {
         g.gen_body(c.body);
         g.jmp(end);
         g.bind(miss);
-        g.temp_counter = kTempBase;
+        g.temp_counter = g.temp_base;
     }
     if (s.else_body) g.gen_body(*s.else_body);
     g.bind(end);
@@ -273,7 +273,9 @@ void proc_body(Codegen& g, const std::string& name, const Params& params, const 
     }
     const auto saved = g.current_proc;
     g.current_proc = name;
+    g.enter_proc(name);
     g.gen_body(body);
+    g.leave_proc();
     g.current_proc = saved;
     g.ins(RTS);
 }
@@ -368,8 +370,10 @@ bool Codegen::reaches_back(int label) const {
 void Codegen::emit_call(const std::string& name, const Exprs& args, Line line, bool result_in_a) {
     // The temporaries taken before the call are the caller's pending values; the ones the
     // arguments take are free again once the parameters hold their values.
-    const int live = std::max(0, temp_counter - kTempBase);
+    const int live = std::max(0, temp_counter - temp_base);
     if (current_proc) proc_calls[*current_proc].push_back(name);
+    if (!current_proc || !handler_procs.contains(*current_proc))
+        called_outside_handlers.insert(name);
     if (const auto it = params.find(name); it != params.end()) {
         const std::vector<ParamSlot> slots_of = it->second;
         for (std::size_t k = 0; k < args.size() && k < slots_of.size(); ++k) {
@@ -392,7 +396,7 @@ void Codegen::emit_call(const std::string& name, const Exprs& args, Line line, b
         }
     }
     for (int k = 0; k < live; ++k) {
-        ins(LDA_ZP, static_cast<std::uint8_t>(kTempBase + k));
+        ins(LDA_ZP, static_cast<std::uint8_t>(temp_base + k));
         ins(PHA);
     }
     if (const auto sub = sub_map.find(name); sub != sub_map.end())
@@ -403,7 +407,7 @@ void Codegen::emit_call(const std::string& name, const Exprs& args, Line line, b
     if (result_in_a) ins(TAX);
     for (int k = live - 1; k >= 0; --k) {
         ins(PLA);
-        ins(STA_ZP, static_cast<std::uint8_t>(kTempBase + k));
+        ins(STA_ZP, static_cast<std::uint8_t>(temp_base + k));
     }
     if (result_in_a) ins(TXA);
 }

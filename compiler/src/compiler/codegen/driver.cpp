@@ -11,32 +11,11 @@
 #include "codegen/c64.hpp"
 #include "codegen/codegen.hpp"
 #include "codegen/graphics.hpp"
+#include "codegen/walk.hpp"
 
 namespace orvane::codegen {
 
 namespace {
-
-// Calls f on every statement of the tree, bodies included.
-template <class F>
-void walk(const Body& body, F&& f) {
-    for (const Stmt& stmt : body) {
-        f(stmt);
-        std::visit(
-            [&](const auto& s) {
-                using T = std::decay_t<decltype(s)>;
-                if constexpr (std::is_same_v<T, st::If>) {
-                    walk(s.then_body, f);
-                    if (s.else_body) walk(*s.else_body, f);
-                } else if constexpr (std::is_same_v<T, st::Select>) {
-                    for (const Case& c : s.cases) walk(c.body, f);
-                    if (s.else_body) walk(*s.else_body, f);
-                } else if constexpr (requires { s.body; }) {
-                    walk(s.body, f);
-                }
-            },
-            stmt.node);
-    }
-}
 
 template <class... Kinds>
 bool contains(const Body& body) {
@@ -292,6 +271,7 @@ Bytes Codegen::compile(const Body& program) {
     }
     current_line_ = 1;
     fix_types(program);
+    plan_handlers(program);
 
     // Start-up code.
     ins(op("CLD", Mode::Imp));
@@ -331,13 +311,10 @@ Bytes Codegen::compile(const Body& program) {
     }
     emit_error_vector_restore();
     ins(op("RTS", Mode::Imp));
-    for (const Stmt& stmt : program) {
-        if (!stmt.is<st::SubDef>() && !stmt.is<st::FnDef>()) continue;
-        temp_counter = kTempBase;
-        gen_stmt(stmt);
-    }
+    gen_proc_bodies(program);
 
     check_recursion(program);
+    check_handler_calls(program);
     place_routines();
     resolve_refs();
     place_data();
@@ -457,7 +434,7 @@ void Codegen::place_routines() {
     if (slots.strn_zp && slots.strn_tmp_zp)
         place_routine(Routine::StrN, &Codegen::emit_str_string_routine);
     if (slots.mouse_zp) place_routine(Routine::Mouse, &Codegen::emit_mouse_read_helper);
-    if (!music_irq_refs.empty()) add_message(fmt(msg::kNotAvailableYet, "nq_helper_music_irq"));
+    place_music_irq();
     if (!calls(Routine::KoalaShow).empty()) {
         if (!koala)
             program_message_ = std::string(msg::kKoalaShowNeedsLoad);

@@ -60,9 +60,8 @@ struct MemoryStatements : FamilyBase {
 
 // Printing, the cursor, colours, the text screen and its scrolling (text.cpp), keyboard input
 // (keyboard.cpp).
-struct TextStatements : NotCompiledYet<st::Badlines> {
-    using NotCompiledYet::NotCompiledYet;
-    using NotCompiledYet::operator();
+struct TextStatements : FamilyBase {
+    using FamilyBase::FamilyBase;
     // Through the KERNAL: printing, the cursor, the screen clear, colours, the character case.
     void operator()(const st::Print& s) const;
     void operator()(const st::PrintAt& s) const;
@@ -92,11 +91,9 @@ struct TextStatements : NotCompiledYet<st::Badlines> {
     void operator()(const st::WaitGetch&) const;
 };
 
-// Branches, loops, procedures, jumps (control.cpp); interrupts and timing.
-struct ControlStatements : NotCompiledYet<st::Irq, st::IrqExit, st::Nmi, st::NmiExit, st::CiaTimer,
-                                          st::Wait, st::Delay, st::Speed> {
-    using NotCompiledYet::NotCompiledYet;
-    using NotCompiledYet::operator();
+// Branches, loops, procedures, jumps (control.cpp).
+struct ControlStatements : FamilyBase {
+    using FamilyBase::FamilyBase;
     void operator()(const st::Label& s) const;
     void operator()(const st::If& s) const;
     void operator()(const st::Loop& s) const;
@@ -145,15 +142,46 @@ struct GraphicsStatements : FamilyBase {
     void operator()(const st::Paint& s) const;
 };
 
-using SpriteStatements = NotCompiledYet<st::Sprite, st::SpriteOn, st::SpriteOff, st::SpriteColor,
-                                        st::SpriteMulticolor, st::SpriteExpandX, st::SpriteExpandY,
-                                        st::SpritePriority, st::SpriteDef, st::SpriteFrame>;
+// Interrupt handlers, timers, raster waits and the turbo register (interrupts.cpp).
+struct InterruptStatements : FamilyBase {
+    using FamilyBase::FamilyBase;
+    void operator()(const st::Irq& s) const;
+    void operator()(const st::IrqExit&) const;
+    void operator()(const st::Nmi& s) const;
+    void operator()(const st::NmiExit&) const;
+    void operator()(const st::CiaTimer& s) const;
+    void operator()(const st::Speed& s) const;
+    void operator()(const st::Badlines& s) const;
+    void operator()(const st::Wait& s) const;
+    void operator()(const st::Delay& s) const;
+};
 
-// The tune of load sid is placed by the driver; the statement itself has no code.
-struct SoundStatements : NotCompiledYet<st::Sound, st::SidVolume, st::SidStop, st::MusicPlay,
-                                        st::MusicStop, st::MusicPause, st::MusicResume> {
-    using NotCompiledYet::NotCompiledYet;
-    using NotCompiledYet::operator();
+// The hardware sprites' registers and images (sprites.cpp).
+struct SpriteStatements : FamilyBase {
+    using FamilyBase::FamilyBase;
+    void operator()(const st::Sprite& s) const;
+    void operator()(const st::SpriteOn& s) const;
+    void operator()(const st::SpriteOff& s) const;
+    void operator()(const st::SpriteColor& s) const;
+    void operator()(const st::SpriteMulticolor& s) const;
+    void operator()(const st::SpriteExpandX& s) const;
+    void operator()(const st::SpriteExpandY& s) const;
+    void operator()(const st::SpritePriority& s) const;
+    void operator()(const st::SpriteDef& s) const;
+    void operator()(const st::SpriteFrame& s) const;
+};
+
+// Notes, the SID's volume and silence, and the tune played from an interrupt (sound.cpp). The
+// tune of load sid is placed by the driver; the statement itself has no code.
+struct SoundStatements : FamilyBase {
+    using FamilyBase::FamilyBase;
+    void operator()(const st::Sound& s) const;
+    void operator()(const st::SidVolume& s) const;
+    void operator()(const st::SidStop&) const;
+    void operator()(const st::MusicPlay& s) const;
+    void operator()(const st::MusicStop&) const;
+    void operator()(const st::MusicPause&) const;
+    void operator()(const st::MusicResume&) const;
     void operator()(const st::LoadSid&) const {}
 };
 
@@ -215,9 +243,10 @@ struct FamilyVisitor : Families... {
 using StatementFamilies = FamilyVisitor<MemoryStatements,           // memory.cpp
                                         TextStatements,             // text.cpp
                                         ControlStatements,          // control.cpp
+                                        InterruptStatements,        // interrupts.cpp
                                         GraphicsStatements,         // graphics.cpp
-                                        SpriteStatements,           // not compiled yet
-                                        SoundStatements,            // only load sid, here
+                                        SpriteStatements,           // sprites.cpp
+                                        SoundStatements,            // sound.cpp
                                         FileStatements,             // files.cpp
                                         ExpansionMemoryStatements,  // reu.cpp
                                         MapStatements,              // maps.cpp

@@ -233,8 +233,10 @@ void TextStatements::operator()(const st::ScrollX& s) const {
     emit_fine_scroll(g, s.expr, c64::kVicControl2, 0xF8, false);
 }
 
+// Bit 7 of $D011 reads as the raster line's bit 8 but is written as the raster interrupt's
+// compare bit: write it back clear, or a raster interrupt moves by 256 lines.
 void TextStatements::operator()(const st::ScrollY& s) const {
-    emit_fine_scroll(g, s.expr, c64::kVicControl1, 0xF8, false);
+    emit_fine_scroll(g, s.expr, c64::kVicControl1, 0x78, false);
 }
 
 void TextStatements::operator()(const st::ScrollXMode& s) const {

@@ -119,6 +119,11 @@ struct Options {
     unsigned reuKiB = 0;
     // Scribble the KERNAL's zero-page work area on every KERNAL call.
     bool hostileKernal = false;
+    // Typed keys reach the keyboard buffer ($0277, count in $C6) only when the system
+    // interrupt's keyboard scan runs ($EA31, or SCNKEY called by the program), as on a real
+    // C64: a program that leaves the system interrupt off never sees a key. Off: GETIN and
+    // CHRIN take the keys straight from the script.
+    bool keysThroughInterrupt = false;
     // 4096 bytes of character ROM; empty = a made-up pattern (byte i of char c = c ^ i*17).
     std::vector<uint8_t> charRom;
     // Files on the disk in device 8, name (PETSCII as text) to file contents (a PRG file

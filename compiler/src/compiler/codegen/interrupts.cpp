@@ -1,0 +1,317 @@
+// Interrupt handlers, timers, raster waits and the turbo register. A handler is a SUB (or a
+// fixed address) entered through the KERNAL's RAM vectors; it leaves through the KERNAL's full
+// interrupt end at $EA31, so the keyboard scan and the clock keep running under a raster or
+// timer handler. An NMI handler saves A, X and Y itself and gives them back on leaving.
+#include <algorithm>
+#include <array>
+#include <deque>
+
+#include "codegen/expr_kinds.hpp"
+#include "codegen/families.hpp"
+#include "codegen/walk.hpp"
+
+namespace orvane::codegen {
+
+namespace {
+
+inline constexpr std::uint8_t SEI = op("SEI", Mode::Imp), CLI = op("CLI", Mode::Imp);
+inline constexpr std::uint8_t PHA = op("PHA", Mode::Imp), PLA = op("PLA", Mode::Imp);
+inline constexpr std::uint8_t RTI = op("RTI", Mode::Imp), JMP = op("JMP", Mode::Abs);
+inline constexpr std::uint8_t ORA_IMM = op("ORA", Mode::Imm);
+
+// The handler names of a statement, when the handler is a plain name.
+const ex::Var* handler_name(const Stmt& stmt) {
+    if (const auto* s = stmt.as<st::Irq>()) return s->handler.as<ex::Var>();
+    if (const auto* s = stmt.as<st::CiaTimer>()) return s->handler.as<ex::Var>();
+    if (const auto* s = stmt.as<st::Nmi>()) return s->handler.as<ex::Var>();
+    return nullptr;
+}
+
+// Writes the handler's address into the vector at `vector`: a literal, a word variable's value,
+// a SUB's address (patched later when the SUB comes after), or any other expression's 16-bit
+// value.
+void emit_handler_address(Codegen& g, const Expr& handler, std::uint16_t vector,
+                          std::vector<SplitRefEntry>& refs) {
+    auto store_imm = [&](std::uint16_t address) {
+        g.ins(LDA_IMM, lo(address));
+        g.ins16(STA_ABS, vector);
+        g.ins(LDA_IMM, hi(address));
+        g.ins16(STA_ABS, vector + 1);
+    };
+    if (const auto* n = handler.as<ex::Number>())
+        return store_imm(lo(n->value) | hi(n->value) << 8);
+    if (const auto* v = handler.as<ex::Var>()) {
+        const auto slot = g.var_addr(v->name);
+        if (slot && g.var_kind(v->name) == VarType::Kind::Word) {
+            g.ins(LDA_ZP, *slot);
+            g.ins16(STA_ABS, vector);
+            g.ins(LDA_ZP, next(*slot));
+            g.ins16(STA_ABS, vector + 1);
+            return;
+        }
+        if (const auto it = g.sub_map.find(v->name); it != g.sub_map.end())
+            return store_imm(it->second);
+        store_imm(0);
+        const std::size_t end = g.code.size();
+        refs.push_back({end - 9, end - 4, v->name, g.current_line()});
+        return;
+    }
+    const std::uint8_t t = g.temp(2);
+    g.emit_store_expr_u16(handler, t);
+    g.ins(LDA_ZP, t);
+    g.ins16(STA_ABS, vector);
+    g.ins(LDA_ZP, next(t));
+    g.ins16(STA_ABS, vector + 1);
+}
+
+// SEI; every CIA 1 source off, and one already pending acknowledged so that it does not enter
+// the new handler.
+void cia1_sources_off(Codegen& g) {
+    g.ins(SEI);
+    g.ins(LDA_IMM, 0x7F);
+    g.ins16(STA_ABS, c64::kCia1Icr);
+    g.ins16(LDA_ABS, c64::kCia1Icr);
+}
+
+}  // namespace
+
+void Codegen::eval_expr_flags(const Expr& expr) {
+    eval_expr(expr);
+    // A literal and a byte variable end in a load, which sets the flags already.
+    const auto* v = expr.as<ex::Var>();
+    if (expr.is<ex::Number>() || (v && var_kind(v->name) == VarType::Kind::Int)) return;
+    ins(CMP_IMM, 0);
+}
+
+void Codegen::plan_handlers(const Body& program) {
+    std::unordered_set<std::string> procs;
+    for (const Stmt& stmt : program) {
+        if (const auto* s = stmt.as<st::SubDef>()) procs.insert(s->name);
+        if (const auto* f = stmt.as<st::FnDef>()) procs.insert(f->name);
+    }
+    walk(program, [&](const Stmt& stmt) {
+        const ex::Var* v = handler_name(stmt);
+        // A word variable of that name holds the address: it is not a SUB of this program.
+        if (!v || !procs.contains(v->name) || var_kind(v->name) == VarType::Kind::Word) return;
+        handler_procs.insert(v->name);
+        if (stmt.is<st::Nmi>()) nmi_procs.insert(v->name);
+    });
+    if (!handler_procs.empty()) temp_limit = kHandlerTempBase;
+}
+
+// Handlers first, then the SUBs they call as their calls come to light, all on the handlers'
+// temporaries; then every other SUB and FN in source order.
+void Codegen::gen_proc_bodies(const Body& program) {
+    std::unordered_map<std::string, const Stmt*> defs;
+    std::vector<const Stmt*> order;
+    for (const Stmt& stmt : program) {
+        const std::string* name = nullptr;
+        if (const auto* s = stmt.as<st::SubDef>()) name = &s->name;
+        if (const auto* f = stmt.as<st::FnDef>()) name = &f->name;
+        if (!name) continue;
+        order.push_back(&stmt);
+        defs.try_emplace(*name, &stmt);
+    }
+    std::unordered_set<const Stmt*> done;
+    std::deque<std::string> todo;
+    for (const Stmt* stmt : order) {
+        const auto* s = stmt->as<st::SubDef>();
+        const auto* f = stmt->as<st::FnDef>();
+        const std::string& name = s ? s->name : f->name;
+        if (handler_procs.contains(name)) todo.push_back(name);
+    }
+    while (!todo.empty()) {
+        const std::string name = todo.front();
+        todo.pop_front();
+        const auto it = defs.find(name);
+        if (it == defs.end() || done.contains(it->second)) continue;
+        handler_procs.insert(name);
+        done.insert(it->second);
+        temp_counter = kHandlerTempBase;
+        gen_stmt(*it->second);
+        if (const auto calls = proc_calls.find(name); calls != proc_calls.end())
+            todo.insert(todo.end(), calls->second.begin(), calls->second.end());
+    }
+    for (const Stmt* stmt : order) {
+        if (done.contains(stmt)) continue;
+        temp_counter = kTempBase;
+        gen_stmt(*stmt);
+    }
+}
+
+void Codegen::check_handler_calls(const Body& program) {
+    for (const Stmt& stmt : program) {
+        const std::string* name = nullptr;
+        if (const auto* s = stmt.as<st::SubDef>()) name = &s->name;
+        if (const auto* f = stmt.as<st::FnDef>()) name = &f->name;
+        if (!name || !handler_procs.contains(*name) || !called_outside_handlers.contains(*name))
+            continue;
+        messages_.push_back({stmt.line ? stmt.line : 1, fmt(msg::kHandlerSubShared, *name)});
+    }
+}
+
+void Codegen::enter_proc(const std::string& name) {
+    const bool handler = handler_procs.contains(name);
+    temp_base = handler ? kHandlerTempBase : kTempBase;
+    temp_limit = handler || handler_procs.empty() ? kTempLimit : kHandlerTempBase;
+    // The NMI arrives through a KERNAL entry that saves nothing: keep the interrupted
+    // program's registers for NMI_EXIT.
+    if (nmi_procs.contains(name)) {
+        ins(PHA);
+        ins(TXA);
+        ins(PHA);
+        ins(TYA);
+        ins(PHA);
+    }
+}
+
+void Codegen::leave_proc() {
+    temp_base = kTempBase;
+    temp_limit = handler_procs.empty() ? kTempLimit : kHandlerTempBase;
+}
+
+void InterruptStatements::operator()(const st::Irq& s) const {
+    cia1_sources_off(g);
+    g.ins16(LDA_ABS, c64::kVicControl1);
+    g.ins(AND_IMM, 0x7F);
+    g.ins16(STA_ABS, c64::kVicControl1);
+    if (s.line)
+        g.eval_expr(*s.line);
+    else
+        g.ins(LDA_IMM, 0);
+    g.ins16(STA_ABS, c64::kVicRaster);
+    // Acknowledged after the new line is set: a compare write that matches the line the
+    // raster is on raises the flag, and the handler would run once at once on the wrong line.
+    g.ins16(LDA_ABS, c64::kVicIrqFlags);
+    g.ins16(STA_ABS, c64::kVicIrqFlags);
+    g.ins(LDA_IMM, 0x01);
+    g.ins16(STA_ABS, c64::kVicIrqMask);
+    emit_handler_address(g, s.handler, c64::kIrqVector, g.irq_refs);
+    g.ins(CLI);
+}
+
+// The raster interrupt acknowledged, then the KERNAL's end: clock, keyboard, CIA 1.
+void InterruptStatements::operator()(const st::IrqExit&) const {
+    g.ins(LDA_IMM, 0x01);
+    g.ins16(STA_ABS, c64::kVicIrqFlags);
+    g.ins16(JMP, c64::kKernalIrqEnd);
+}
+
+void InterruptStatements::operator()(const st::Nmi& s) const {
+    g.ins(SEI);
+    emit_handler_address(g, s.handler, c64::kNmiVector, g.nmi_refs);
+    g.ins(CLI);
+}
+
+// CIA 2 acknowledged, the interrupted program's registers back (saved on the handler's entry).
+void InterruptStatements::operator()(const st::NmiExit&) const {
+    g.ins16(LDA_ABS, c64::kCia2Icr);
+    g.ins(PLA);
+    g.ins(TAY);
+    g.ins(PLA);
+    g.ins(TAX);
+    g.ins(PLA);
+    g.ins(RTI);
+}
+
+void InterruptStatements::operator()(const st::CiaTimer& s) const {
+    cia1_sources_off(g);
+    const std::uint8_t t = g.temp(2);
+    g.emit_store_expr_u16(s.period, t);
+    g.ins(LDA_ZP, t);
+    g.ins16(STA_ABS, c64::kCia1TimerA);
+    g.ins(LDA_ZP, next(t));
+    g.ins16(STA_ABS, c64::kCia1TimerA + 1);
+    emit_handler_address(g, s.handler, c64::kIrqVector, g.irq_refs);
+    g.ins(LDA_IMM, 0x81);
+    g.ins16(STA_ABS, c64::kCia1Icr);
+    g.ins(LDA_IMM, 0x01);
+    g.ins16(STA_ABS, c64::kCia1Cra);
+    g.ins(CLI);
+}
+
+// A literal is in MHz: the fastest setting that does not exceed it. Anything else is the raw
+// speed index.
+void InterruptStatements::operator()(const st::Speed& s) const {
+    static constexpr std::array<int, 16> kMhz{1,  2,  3,  4,  5,  6,  8,  10,
+                                              12, 14, 16, 20, 24, 32, 40, 48};
+    if (const auto* n = s.expr.as<ex::Number>()) {
+        int index = 0;
+        for (std::size_t k = 0; k < kMhz.size(); ++k)
+            if (kMhz[k] <= n->value) index = static_cast<int>(k);
+        g.ins16(LDA_ABS, c64::kTurboControl);
+        g.ins(AND_IMM, 0xF0);
+        if (index != 0) g.ins(ORA_IMM, static_cast<std::uint8_t>(index));
+        g.ins16(STA_ABS, c64::kTurboControl);
+        return;
+    }
+    const std::uint8_t t = g.temp();
+    g.eval_expr(s.expr);
+    g.ins(AND_IMM, 0x0F);
+    g.ins(STA_ZP, t);
+    g.ins16(LDA_ABS, c64::kTurboControl);
+    g.ins(AND_IMM, 0xF0);
+    g.ins(ORA_ZP, t);
+    g.ins16(STA_ABS, c64::kTurboControl);
+}
+
+void InterruptStatements::operator()(const st::Badlines& s) const {
+    g.ins16(LDA_ABS, c64::kTurboControl);
+    if (s.on)
+        g.ins(AND_IMM, 0x7F);
+    else
+        g.ins(ORA_IMM, 0x80);
+    g.ins16(STA_ABS, c64::kTurboControl);
+}
+
+void InterruptStatements::operator()(const st::Wait& s) const {
+    if (s.raster_target) {
+        const std::uint8_t t = g.temp();
+        g.eval_expr(s.value);
+        g.ins(STA_ZP, t);
+        const int loop = g.new_label();
+        g.bind(loop);
+        g.ins16(LDA_ABS, c64::kVicRaster);
+        g.ins(CMP_ZP, t);
+        g.branch(BNE, loop);
+        return;
+    }
+    // n changes of the raster line register.
+    const std::uint8_t t = g.temp(2);
+    const int outer = g.new_label(), inner = g.new_label(), end = g.new_label();
+    g.eval_expr_flags(s.value);
+    g.branch(BEQ, end);
+    g.ins(STA_ZP, t);
+    g.bind(outer);
+    g.ins16(LDA_ABS, c64::kVicRaster);
+    g.ins(STA_ZP, next(t));
+    g.bind(inner);
+    g.ins16(LDA_ABS, c64::kVicRaster);
+    g.ins(CMP_ZP, next(t));
+    g.branch(BEQ, inner);
+    g.ins(DEC_ZP, t);
+    g.branch(BNE, outer);
+    g.bind(end);
+}
+
+// n frames, each ending when the raster leaves line 200.
+void InterruptStatements::operator()(const st::Delay& s) const {
+    const std::uint8_t t = g.temp();
+    const int frame = g.new_label(), leave = g.new_label(), end = g.new_label();
+    g.eval_expr_flags(s.expr);
+    g.branch(BEQ, end);
+    g.ins(STA_ZP, t);
+    g.bind(frame);
+    g.ins16(LDA_ABS, c64::kVicRaster);
+    g.ins(CMP_IMM, 200);
+    g.branch(BNE, frame);
+    g.bind(leave);
+    g.ins16(LDA_ABS, c64::kVicRaster);
+    g.ins(CMP_IMM, 200);
+    g.branch(BEQ, leave);
+    g.ins(DEC_ZP, t);
+    g.branch(BNE, frame);
+    g.bind(end);
+}
+
+}  // namespace orvane::codegen

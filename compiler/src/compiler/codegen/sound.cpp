@@ -1,0 +1,171 @@
+// The SID: one note on a voice held for a counted number of raster wraps, the master volume,
+// silence, and an embedded tune played by a 50 Hz timer interrupt that leaves through the
+// KERNAL's full interrupt end, so the keyboard keeps working while the tune plays.
+#include "codegen/expr_kinds.hpp"
+#include "codegen/families.hpp"
+
+namespace orvane::codegen {
+
+namespace {
+
+inline constexpr std::uint16_t kTunePeriod = 0x4CC8;  // 19,656 cycles: 50 calls a second (PAL)
+
+inline constexpr std::uint8_t SEI = op("SEI", Mode::Imp), CLI = op("CLI", Mode::Imp);
+inline constexpr std::uint8_t LDX_IMM = op("LDX", Mode::Imm), DEX = op("DEX", Mode::Imp);
+inline constexpr std::uint8_t STA_ABSX = op("STA", Mode::AbsX), JMP = op("JMP", Mode::Abs);
+
+std::uint16_t voice_reg(int voice, int reg) {
+    return static_cast<std::uint16_t>(c64::kSid + 7 * voice + reg);
+}
+
+// $D400-$D418 cleared.
+void silence(Codegen& g) {
+    g.ins(LDX_IMM, 0x18);
+    g.ins(LDA_IMM, 0x00);
+    const int loop = g.new_label();
+    g.bind(loop);
+    g.ins16(STA_ABSX, c64::kSid);
+    g.ins(DEX);
+    g.branch(BPL, loop);
+}
+
+// SEI, CIA 1's interrupt control set to `mask`, CLI.
+void cia1_interrupts(Codegen& g, std::uint8_t mask) {
+    g.ins(SEI);
+    g.ins(LDA_IMM, mask);
+    g.ins16(STA_ABS, c64::kCia1Icr);
+    g.ins(CLI);
+}
+
+}  // namespace
+
+void SoundStatements::operator()(const st::Sound& s) const {
+    const auto* c = s.channel.as<ex::Number>();
+    if (!c) return g.add_line_message(msg::kSoundChannelNotConst);
+    if (c->value < 0 || c->value > 2) return g.add_line_message(msg::kSoundChannelRange);
+    const int voice = c->value;
+    g.ins(LDA_IMM, 0x0F);
+    g.ins16(STA_ABS, c64::kSidVolume);
+    g.ins(LDA_IMM, 0x09);
+    g.ins16(STA_ABS, voice_reg(voice, 5));
+    g.ins(LDA_IMM, 0xF0);
+    g.ins16(STA_ABS, voice_reg(voice, 6));
+    // The frequency: a literal, a word variable, a computed value in all its 16 bits, or a
+    // byte.
+    const auto* v = s.freq.as<ex::Var>();
+    const auto slot =
+        v && g.var_kind(v->name) == VarType::Kind::Word ? g.var_addr(v->name) : std::nullopt;
+    if (const auto* f = s.freq.as<ex::Number>()) {
+        g.ins(LDA_IMM, lo(f->value));
+        g.ins16(STA_ABS, voice_reg(voice, 0));
+        g.ins(LDA_IMM, hi(f->value));
+        g.ins16(STA_ABS, voice_reg(voice, 1));
+    } else if (slot || g.can_be_word_result(s.freq)) {
+        std::uint8_t w = slot ? *slot : g.temp(2);
+        if (!slot) g.emit_store_expr_u16(s.freq, w);
+        g.ins(LDA_ZP, w);
+        g.ins16(STA_ABS, voice_reg(voice, 0));
+        g.ins(LDA_ZP, next(w));
+        g.ins16(STA_ABS, voice_reg(voice, 1));
+    } else {
+        g.eval_expr(s.freq);
+        g.ins16(STA_ABS, voice_reg(voice, 0));
+        g.ins(LDA_IMM, 0x00);
+        g.ins16(STA_ABS, voice_reg(voice, 1));
+    }
+    g.ins(LDA_IMM, 0x11);
+    g.ins16(STA_ABS, voice_reg(voice, 4));
+    // The duration: each count ends when the raster line's low byte next becomes 0.
+    const std::uint8_t t = g.temp();
+    const int count = g.new_label(), wrap = g.new_label(), end = g.new_label();
+    g.eval_expr_flags(s.duration);
+    g.branch(BEQ, end);
+    g.ins(STA_ZP, t);
+    g.bind(count);
+    g.ins16(LDA_ABS, c64::kVicRaster);
+    g.branch(BEQ, count);
+    g.bind(wrap);
+    g.ins16(LDA_ABS, c64::kVicRaster);
+    g.branch(BNE, wrap);
+    g.ins(DEC_ZP, t);
+    g.branch(BNE, count);
+    g.bind(end);
+    g.ins(LDA_IMM, 0x10);
+    g.ins16(STA_ABS, voice_reg(voice, 4));
+}
+
+void SoundStatements::operator()(const st::SidVolume& s) const {
+    g.eval_expr(s.expr);
+    g.ins16(STA_ABS, c64::kSidVolume);
+}
+
+void SoundStatements::operator()(const st::SidStop&) const {
+    silence(g);
+}
+
+void SoundStatements::operator()(const st::MusicPlay& s) const {
+    if (!g.tune) return g.add_line_message(msg::kMusicWithoutTune);
+    g.eval_expr(s.expr);
+    g.ins16(JSR, g.tune->init);
+    g.ins(SEI);
+    g.ins(LDA_IMM, 0x7F);
+    g.ins16(STA_ABS, c64::kCia1Icr);
+    g.ins(LDA_IMM, lo(kTunePeriod));
+    g.ins16(STA_ABS, c64::kCia1TimerA);
+    g.ins(LDA_IMM, hi(kTunePeriod));
+    g.ins16(STA_ABS, c64::kCia1TimerA + 1);
+    g.ins(LDA_IMM, 0);
+    const std::size_t low = g.code.size() - 1;
+    g.ins16(STA_ABS, c64::kIrqVector);
+    g.ins(LDA_IMM, 0);
+    const std::size_t high = g.code.size() - 1;
+    g.ins16(STA_ABS, c64::kIrqVector + 1);
+    g.music_irq_refs.emplace_back(low, high);
+    g.ins(LDA_IMM, 0x81);
+    g.ins16(STA_ABS, c64::kCia1Icr);
+    g.ins(LDA_IMM, 0x01);
+    g.ins16(STA_ABS, c64::kCia1Cra);
+    g.ins(CLI);
+}
+
+// The tune stopped and silent, and the system interrupt back: its vector and its timer
+// interrupt, so the keyboard and the clock run again.
+void SoundStatements::operator()(const st::MusicStop&) const {
+    g.ins(SEI);
+    g.ins(LDA_IMM, 0x7F);
+    g.ins16(STA_ABS, c64::kCia1Icr);
+    g.ins16(LDA_ABS, c64::kCia1Icr);
+    g.ins(LDA_IMM, lo(c64::kKernalIrqEnd));
+    g.ins16(STA_ABS, c64::kIrqVector);
+    g.ins(LDA_IMM, hi(c64::kKernalIrqEnd));
+    g.ins16(STA_ABS, c64::kIrqVector + 1);
+    g.ins(LDA_IMM, 0x81);
+    g.ins16(STA_ABS, c64::kCia1Icr);
+    g.ins(CLI);
+    silence(g);
+}
+
+void SoundStatements::operator()(const st::MusicPause&) const {
+    cia1_interrupts(g, 0x7F);
+}
+
+void SoundStatements::operator()(const st::MusicResume&) const {
+    cia1_interrupts(g, 0x81);
+}
+
+// Acknowledges CIA 1 by reading it (a write would switch the timer interrupt off), calls the
+// tune's play routine and leaves through the KERNAL's full interrupt end.
+void Codegen::place_music_irq() {
+    if (music_irq_refs.empty()) return;
+    const std::uint16_t address = here();
+    symbols.push_back({"nq_helper_music_irq", code.size()});
+    ins16(LDA_ABS, c64::kCia1Icr);
+    ins16(JSR, tune ? tune->play : 0);
+    ins16(JMP, c64::kKernalIrqEnd);
+    for (const auto& [low, high] : music_irq_refs) {
+        code.at(low) = lo(address);
+        code.at(high) = hi(address);
+    }
+}
+
+}  // namespace orvane::codegen

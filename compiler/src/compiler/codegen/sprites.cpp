@@ -1,0 +1,198 @@
+// The hardware sprites: positions with the ninth X bit, the enable, colour and flag registers,
+// the image pointers of the screen at $0400, and images placed inside the code.
+#include "codegen/expr_kinds.hpp"
+#include "codegen/families.hpp"
+
+namespace orvane::codegen {
+
+namespace {
+
+inline constexpr std::uint16_t kSpriteXHigh = 0xD010;
+inline constexpr std::uint16_t kSpriteEnable = 0xD015;
+inline constexpr std::uint16_t kSpriteExpandY = 0xD017;
+inline constexpr std::uint16_t kSpritePriority = 0xD01B;
+inline constexpr std::uint16_t kSpriteMulticolor = 0xD01C;
+inline constexpr std::uint16_t kSpriteExpandX = 0xD01D;
+inline constexpr std::uint16_t kSpriteColor0 = 0xD027;
+inline constexpr std::uint16_t kSpritePointers = 0x07F8;  // behind the screen at $0400
+
+inline constexpr std::uint8_t ORA_IMM = op("ORA", Mode::Imm), JMP = op("JMP", Mode::Abs);
+inline constexpr std::uint8_t STA_ABSX = op("STA", Mode::AbsX);
+
+// A sprite number that must be a literal 0-7; none (with the statement's message) otherwise.
+// SPRITE tells a literal out of range apart; the other statements have one text for both.
+std::optional<std::uint8_t> literal_id(Codegen& g, const Expr& id, std::string_view statement,
+                                       bool own_range_text = false) {
+    const auto* n = id.as<ex::Number>();
+    if (n && n->value >= 0 && n->value <= 7) return static_cast<std::uint8_t>(n->value);
+    if (n && own_range_text)
+        g.add_line_message(fmt(msg::kSpriteIdRange, statement));
+    else
+        g.add_line_message(fmt(msg::kSpriteIdNotConst, statement));
+    return std::nullopt;
+}
+
+std::optional<std::uint8_t> word_var(const Codegen& g, const Expr& e) {
+    const auto* v = e.as<ex::Var>();
+    if (!v || g.var_kind(v->name) != VarType::Kind::Word) return std::nullopt;
+    return g.var_addr(v->name);
+}
+
+// A: the 16-bit address at v shifted right by 6 (an image pointer); takes a temporary.
+void pointer_of_word(Codegen& g, std::uint8_t v) {
+    const std::uint8_t t = g.temp();
+    g.ins(LDA_ZP, next(v));
+    g.ins(ASL_A);
+    g.ins(ASL_A);
+    g.ins(STA_ZP, t);
+    g.ins(LDA_ZP, v);
+    for (int k = 0; k < 6; ++k) g.ins(LSR_A);
+    g.ins(ORA_ZP, t);
+}
+
+// Sets (on) or clears bit n of a sprite register.
+void flag(Codegen& g, std::uint16_t reg, std::uint8_t n, bool on) {
+    g.ins16(LDA_ABS, reg);
+    if (on)
+        g.ins(ORA_IMM, static_cast<std::uint8_t>(1 << n));
+    else
+        g.ins(AND_IMM, static_cast<std::uint8_t>(~(1 << n)));
+    g.ins16(STA_ABS, reg);
+}
+
+// X of sprite n from the word at v: the low byte, and bit n of $D010 from the high byte.
+void x_from_word(Codegen& g, std::uint8_t n, std::uint8_t v) {
+    g.ins(LDA_ZP, v);
+    g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kVicSprite0X + 2 * n));
+    const int clear = g.new_label(), store = g.new_label();
+    g.ins(LDA_ZP, next(v));
+    g.branch(BEQ, clear);
+    g.ins16(LDA_ABS, kSpriteXHigh);
+    g.ins(ORA_IMM, static_cast<std::uint8_t>(1 << n));
+    g.jmp(store);
+    g.bind(clear);
+    g.ins16(LDA_ABS, kSpriteXHigh);
+    g.ins(AND_IMM, static_cast<std::uint8_t>(~(1 << n)));
+    g.bind(store);
+    g.ins16(STA_ABS, kSpriteXHigh);
+}
+
+}  // namespace
+
+void SpriteStatements::operator()(const st::Sprite& s) const {
+    const auto n = literal_id(g, s.id, "sprite", true);
+    if (!n) return;
+    const auto x_reg = static_cast<std::uint16_t>(c64::kVicSprite0X + 2 * *n);
+    g.eval_expr(s.y);
+    g.ins16(STA_ABS, static_cast<std::uint16_t>(x_reg + 1));
+    if (const auto* x = s.x.as<ex::Number>()) {
+        const auto value = static_cast<std::uint16_t>(x->value);
+        g.ins(LDA_IMM, lo(value));
+        g.ins16(STA_ABS, x_reg);
+        flag(g, kSpriteXHigh, *n, value > 255);
+    } else if (const auto v = word_var(g, s.x)) {
+        x_from_word(g, *n, *v);
+    } else if (g.can_be_word_result(s.x)) {
+        // A computed position can pass 255: all 16 bits, the ninth X bit from the high byte.
+        const std::uint8_t t = g.temp(2);
+        g.emit_store_expr_u16(s.x, t);
+        x_from_word(g, *n, t);
+    } else {
+        g.eval_expr(s.x);
+        g.ins16(STA_ABS, x_reg);
+        flag(g, kSpriteXHigh, *n, false);
+    }
+    if (!s.data_addr) return;
+    const auto pointer = static_cast<std::uint16_t>(kSpritePointers + *n);
+    if (const auto* d = s.data_addr->as<ex::Number>()) {
+        g.ins(LDA_IMM, static_cast<std::uint8_t>(static_cast<std::uint16_t>(d->value) >> 6));
+    } else if (const auto v = word_var(g, *s.data_addr)) {
+        pointer_of_word(g, *v);
+    } else {
+        g.eval_expr(*s.data_addr);
+    }
+    g.ins16(STA_ABS, pointer);
+}
+
+void SpriteStatements::operator()(const st::SpriteOn& s) const {
+    if (const auto n = literal_id(g, s.id, "sprite_on")) flag(g, kSpriteEnable, *n, true);
+}
+
+void SpriteStatements::operator()(const st::SpriteOff& s) const {
+    if (const auto n = literal_id(g, s.id, "sprite_off")) flag(g, kSpriteEnable, *n, false);
+}
+
+void SpriteStatements::operator()(const st::SpriteColor& s) const {
+    const auto n = literal_id(g, s.id, "sprite_color");
+    if (!n) return;
+    g.eval_expr(s.color);
+    g.ins16(STA_ABS, static_cast<std::uint16_t>(kSpriteColor0 + *n));
+}
+
+void SpriteStatements::operator()(const st::SpriteMulticolor& s) const {
+    if (const auto n = literal_id(g, s.id, "sprite_multicolor"))
+        flag(g, kSpriteMulticolor, *n, s.on);
+}
+
+void SpriteStatements::operator()(const st::SpriteExpandX& s) const {
+    if (const auto n = literal_id(g, s.id, "sprite_expand_x")) flag(g, kSpriteExpandX, *n, s.on);
+}
+
+void SpriteStatements::operator()(const st::SpriteExpandY& s) const {
+    if (const auto n = literal_id(g, s.id, "sprite_expand_y")) flag(g, kSpriteExpandY, *n, s.on);
+}
+
+void SpriteStatements::operator()(const st::SpritePriority& s) const {
+    if (const auto n = literal_id(g, s.id, "sprite_priority")) flag(g, kSpritePriority, *n, s.on);
+}
+
+// The image lives in the code: the program jumps over a 64-byte slot aligned for the video
+// chip, and the pointer is set when the statement runs.
+void SpriteStatements::operator()(const st::SpriteDef& s) const {
+    if (s.id > 7) return g.add_line_message(fmt(msg::kSpriteIdRange, "sprdef"));
+    const std::uint32_t after_jmp = g.here() + 3u;
+    const std::uint32_t slot = (after_jmp + 63) & ~std::uint32_t{63};
+    // Bank 0 of the video chip: the character ROM at $1000-$1FFF, nothing past $3FFF.
+    if ((slot >= 0x1000 && slot < 0x2000) || slot >= 0x4000)
+        g.add_line_message(fmt(msg::kSprdefNotVisible, s.id, slot & 0xFFFF));
+    const std::size_t jump = g.ins16_fixup(JMP);
+    const std::size_t padding = g.code.size();
+    g.code.resize(g.code.size() + (slot - after_jmp), 0);
+    g.listing_data(padding, fmt("nq_sprite_{}_padding", s.id));
+    const std::size_t image = g.code.size();
+    for (std::size_t k = 0; k < 63; ++k) g.emit(k < s.bytes.size() ? s.bytes[k] : 0);
+    g.emit(0);
+    g.listing_data(image, fmt("nq_sprite_{}_data", s.id));
+    g.patch_abs(jump, g.here());
+    g.ins(LDA_IMM, static_cast<std::uint8_t>(slot >> 6));
+    g.ins16(STA_ABS, static_cast<std::uint16_t>(kSpritePointers + s.id));
+}
+
+void SpriteStatements::operator()(const st::SpriteFrame& s) const {
+    const auto* literal = s.id.as<ex::Number>();
+    if (literal && (literal->value < 0 || literal->value > 7))
+        return g.add_line_message(fmt(msg::kSpriteIdRange, "sprite_frame"));
+    if (const auto* d = s.addr.as<ex::Number>())
+        g.ins(LDA_IMM, static_cast<std::uint8_t>(static_cast<std::uint16_t>(d->value) >> 6));
+    else if (const auto v = word_var(g, s.addr))
+        pointer_of_word(g, *v);
+    else
+        g.eval_expr(s.addr);
+    if (s.frame) {
+        const std::uint8_t t2 = g.temp();
+        g.ins(STA_ZP, t2);
+        g.eval_expr(*s.frame);
+        g.ins(CLC);
+        g.ins(ADC_ZP, t2);
+    }
+    if (literal)
+        return g.ins16(STA_ABS, static_cast<std::uint16_t>(kSpritePointers + literal->value));
+    const std::uint8_t t3 = g.temp();
+    g.ins(STA_ZP, t3);
+    g.eval_expr(s.id);
+    g.ins(TAX);
+    g.ins(LDA_ZP, t3);
+    g.ins16(STA_ABSX, kSpritePointers);
+}
+
+}  // namespace orvane::codegen
