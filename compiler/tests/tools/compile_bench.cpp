@@ -19,9 +19,8 @@ namespace {
 
 // 5,000 lines: byte expressions, and the word, fixed-point, array, structure, memory and DATA
 // statements, each kind on every twentieth line; every hundredth line begins nested loops that
-// call a SUB and an FN, and every hundredth plots two pixels (the zero page holds no more:
-// the drawing program below has the other drawing statements), installs handlers, waits, moves
-// a sprite and plays a note.
+// call a SUB and an FN, and another ten lines install handlers, wait, move a sprite and play a
+// note (the zero page holds no more: the drawing program below has the drawing statements).
 std::string program(int lines) {
     std::string source =
         "type mob\nvar hp: int\nvar x: word\nvar f: float\nendtype\n"
@@ -103,15 +102,13 @@ std::string program(int lines) {
             line += 6;
             continue;
         }
-        if (line % 100 == 75) {  // drawing, interrupts, timing, sprites and sound
-            const std::string v = "v" + std::to_string(line % 10),
-                              w = "w" + std::to_string(line % 6);
-            source += "plot " + w + ", " + v + "\nplot xor " + w + " + 1, 199 - " + v + "\n";
+        if (line % 100 == 75) {  // interrupts, timing, sprites and sound
+            const std::string v = "v" + std::to_string(line % 10);
             source += "irq tick, " + v + "\ncia_timer w1 + 100, tick\nwait raster " + v +
                       "\ndelay " + v + "\nspeed " + v + "\nsprite 3, w2 + " + v + ", " + v +
                       ", w3\nsprite_frame " + v + ", w4, " + v + "\nsprite on 3\nsound 1, w5, " +
                       v + "\nmusic stop\n";
-            line += 11;
+            line += 9;
             continue;
         }
         if (line % 20 == 0) {
