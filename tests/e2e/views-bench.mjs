@@ -49,7 +49,8 @@ Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'),
     renderProgram();
     document.body.offsetHeight;
     window.__bench = { blocks, renderProgram, doc, renders: 1, nodes1: counts().nodes, dropdowns1: counts().dropdowns };
-    done({});
+    // the list is painted, as a user sees it before the next action
+    requestAnimationFrame(() => requestAnimationFrame(() => done({})));
   }, (e) => done({ error: String(e) }));`;
 
 // The element and dropdown counts of the page.

@@ -177,6 +177,57 @@ describe('selection and listing', () => {
     assert.equal(shownListingText(), incremental);
   });
 
+  // every fourth line a label: an insert or a delete moves the address each of them shows
+  const labelled = (n) => Array.from({ length: n }, (_, i) => (i % 4 ? B.ins('LDA', 'immediate', (i & 255).toString(16)) : B.label(`l${i}`)));
+  const listingEdits = [
+    ['insert one', (p) => p.splice(9, 0, B.ins('NOP'))],
+    ['delete one', (p) => p.splice(9, 1)],
+    ['swap two', (p) => p.splice(9, 2, p[10], p[9])],
+    ['insert fifty', (p) => p.splice(5, 0, ...Array.from({ length: 50 }, () => B.ins('INX')))],
+    ['delete fifty', (p) => p.splice(5, 50)],
+  ];
+  for (const [name, edit] of listingEdits) {
+    test(`${name}: lines whose text past the number is unchanged keep their elements`, () => {
+      setProgram([B.org('0801'), ...labelled(80), B.ins('RTS')]);
+      renderAsmOutput();
+      const before = new Map($$('#asm-output > *').map((e) => [e.textContent.replace(/^\d+ \| /, ''), e]));
+      edit(doc.program);
+      renderAsmOutput();
+      assert.equal(shownListingText(), getAsmDisplayText());
+      const after = $$('#asm-output > *');
+      const kept = after.filter((e) => before.get(e.textContent.replace(/^\d+ \| /, '')) === e).length;
+      // the lines of the instructions stay; the labels (their addresses moved) and the new lines are drawn
+      const labels = after.filter((e) => /^\d+ \| l\d+:/.test(e.textContent)).length;
+      assert.ok(kept >= after.length - labels - 51, `${kept} of ${after.length} kept`);
+    });
+  }
+
+  test('a long listing renumbers the lines in view at once, the rest before they are read or scrolled to', () => {
+    const { window } = page;
+    // the panel shows about 20 lines of 18 px
+    window.ResizeObserver = class {
+      constructor(fn) { this.fn = fn; }
+      observe() { this.fn([]); }
+    };
+    const panel = $('#asm-output');
+    Object.defineProperty(panel, 'clientHeight', { configurable: true, value: 360 });
+    let top = 0;
+    Object.defineProperty(panel, 'scrollTop', { configurable: true, get: () => top, set: (v) => { top = v; } });
+    setProgram([B.org('0801'), ...Array.from({ length: 1500 }, (_, i) => B.ins('LDA', 'immediate', (i & 255).toString(16))), B.ins('RTS')]);
+    renderAsmOutput();
+    doc.program.splice(1, 0, B.ins('NOP'));
+    renderAsmOutput();
+    const lines = getAsmDisplayText().split('\n');
+    const shown = () => $$('#asm-output > *').map((e) => e.textContent);
+    assert.deepEqual(shown().slice(0, 40), lines.slice(0, 40));
+    // scrolled to the end: the lines that come into view carry their new numbers
+    top = 1400 * 18;
+    panel.dispatchEvent(new window.Event('scroll'));
+    assert.deepEqual(shown().slice(1390, 1430), lines.slice(1390, 1430));
+    assert.equal(shownListingText(), getAsmDisplayText());
+    assert.deepEqual(shown(), lines);
+  });
+
   test('renderBlockPreview ignores an index without a card', () => {
     const blank = { ...B.ins(''), isBlankLine: true };
     setProgram([B.org('0801'), blank]);
