@@ -409,6 +409,66 @@ describe('long lists', () => {
     assert.equal(stale.children.length, 0);
   });
 
+  // each card in document order: its index, its block and the regions it stands in
+  const shape = () => $$('#program-list .asm-block').map((c) => {
+    let depth = 0;
+    for (let w = c.closest('.region-wrapper'); w; w = w.parentElement.closest('.region-wrapper')) depth += 1;
+    return `${c.dataset.index} ${c.dataset.blockId} ${depth}`;
+  });
+  const structureOps = () => import('../../../page/js/editors/block-operations.js');
+  // [name, list length, the operation, whether the untouched cards keep their elements]
+  const listChanges = [
+    ['insert inside a region', 200, (o) => o.insertBlock(5, B.ins('NOP')), true],
+    ['insert right after a REGION', 200, (o) => o.insertBlock(2, B.ins('NOP')), true],
+    ['insert right before an ENDREGION', 200, (o) => o.insertBlock(12, B.ins('NOP')), true],
+    ['insert first and last', 200, (o) => { o.insertBlock(0, B.ins('NOP')); o.insertBlock(doc.program.length, B.ins('NOP')); }, true],
+    ['delete', 200, (o) => o.deleteBlock(30), true],
+    ['delete after a folded region', 200, (o) => o.deleteBlock(doc.program.findIndex((b) => b.regionName === 'folded') + 6), true],
+    ['move up and down', 200, (o) => { o.moveBlock(40, 1); o.moveBlock(60, -1); }, true],
+    ['drop far below', 200, (o) => o.reorderBlock(20, 90), true],
+    ['drop far above', 200, (o) => o.reorderBlock(90, 20), true],
+    ['paste thirty', 200, (o) => o.insertCopies(doc.program.slice(20, 50), 70), true],
+    ['cut ten together', 200, (o) => o.removeBlocks(doc.program.slice(40, 50)), true],
+    ['short list', 40, (o) => { o.insertBlock(5, B.ins('NOP')); o.deleteBlock(8); }, true],
+    ['a label', 200, (o) => o.insertBlock(5, B.label('here')), false],
+    ['a REGION pair', 200, (o) => o.insertCopies([region('copy'), endRegion()], 30), false],
+    ['across a region', 200, (o) => o.reorderBlock(5, 40), false],
+    ['growing into runs', 118, (o) => o.insertCopies(doc.program.slice(20, 30), 30), false],
+  ];
+  for (const [name, n, op, keeps] of listChanges) {
+    test(`${name}: the list changed in place equals the list rendered whole`, async () => {
+      const ops = await structureOps();
+      const body = ldas(n - 12);
+      const blocks = [B.org('0801'), region('top'), ...body.slice(0, 10), endRegion(), ...body.slice(10, n - 20),
+        region('folded', true), ...ldas(4), endRegion(), ...body.slice(n - 20)];
+      setProgram(blocks);
+      renderProgram();
+      const untouched = blocks.at(-3);
+      const element = card(untouched);
+      op(ops);
+      const changed = shape();
+      assert.equal(card(untouched) === element, keeps);
+      assert.deepEqual($$('#program-list .asm-block').map((c) => doc.program[Number(c.dataset.index)].id), $$('#program-list .asm-block').map((c) => c.dataset.blockId));
+      renderProgram();
+      assert.deepEqual(changed, shape());
+    });
+  }
+
+  test('cards the change brings near the view are built whole; a far one fills when its run comes near', async () => {
+    const { insertCopies } = await structureOps();
+    const blocks = [B.org('0801'), ...ldas(300)];
+    setProgram(blocks);
+    renderProgram();
+    NearWatcher.last.near(card(blocks[3]).parentElement);
+    insertCopies(blocks.slice(1, 41), 4);
+    const copies = doc.program.slice(4, 44);
+    assert.ok(card(copies[0]).querySelector('.block-operand'));
+    const far = copies.find((c) => !card(c).firstChild);
+    assert.ok(far && card(far).hasAttribute('data-pending'));
+    NearWatcher.last.near(card(far).parentElement);
+    assert.equal(card(far).querySelector('.block-operand').value, far.rawOperand);
+  });
+
   test('a long list keeps program order in runs of cards, with region wrappers between the runs', () => {
     const blocks = [B.org('0801'), ...ldas(100), region('mid'), ...ldas(30), endRegion(), ...ldas(100)];
     setProgram(blocks);
