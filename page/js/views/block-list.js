@@ -69,8 +69,9 @@ const view = {
   /** cards drawn (blocks neither hidden nor blank), and whether they stand in runs */
   shown: 0,
   runs: false,
-  /** the user macros as the cards' texts show them */
-  macros: '',
+  /** what the cards read of other blocks (see sharedKey), without and with the CONST values */
+  names: '',
+  shared: '',
 };
 
 // Cards far from the visible part of the list are rendered as their own box
@@ -567,18 +568,35 @@ function makeRun(d, cards) {
 
 // ---------------------------------------------------------------- a change in place
 
-// Kinds whose presence or place changes what other cards show (names the
-// pickers offer, CONST values in texts, the region structure and folding,
-// the origin): a change holding one of them renders the whole list.
-const SHARED_KINDS = ['isRegionMacro', 'isEndRegionMacro', 'isBlankLine', 'isLabel', 'isAnonymousLabel', 'isLoopMacro', 'isForMacro',
-  'isConstMacro', 'isVarMacro', 'isTableMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro', 'isDefineMacro', 'isOrgMacro'];
+// Kinds whose presence or place changes what other cards show or where they
+// stand (the region structure and folding, macro bodies, included and
+// defined names, the origin): a change holding one renders the whole list.
+const SHARED_KINDS = ['isRegionMacro', 'isEndRegionMacro', 'isBlankLine', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro',
+  'isDefineMacro', 'isOrgMacro'];
 const standsAlone = (b) => Boolean(b) && typeof b === 'object' && !SHARED_KINDS.some((f) => b[f]) && !isRegionOpen(b) && !isRegionClose(b);
 
-/** The user macros as the cards show them: names, parameters and body sizes. */
-function macroKey() {
+/**
+ * What cards read of other blocks: the user macros (names, parameters, body
+ * sizes), and in program order the names the pickers offer and the CONST
+ * values the texts resolve. A change that leaves it as it was leaves the
+ * other cards as they are. The assembly gives a CONST its value, which may
+ * follow a label, and a VAR its slot: `withValues` reads those as the last
+ * assembly left them.
+ */
+function sharedKey(program, withValues) {
+  const parts = [];
   const macros = doc.userMacros;
-  if (!(macros instanceof Map) || !macros.size) return '';
-  return JSON.stringify([...macros].map(([name, m]) => [name, m?.params ?? null, Array.isArray(m?.body) ? m.body.length : 0]));
+  if (macros instanceof Map) for (const [name, m] of macros) parts.push(JSON.stringify([name, m?.params ?? null, Array.isArray(m?.body) ? m.body.length : 0]));
+  for (const b of program) {
+    if (!b) continue;
+    if (b.isLoopMacro || b.isForMacro) parts.push(`${b.isForMacro ? 'F' : 'L'} ${b.loopLabel ?? ''}`);
+    else if (b.isLabel) parts.push(`l ${b.labelName ?? ''}`);
+    else if (b.isConstMacro) parts.push(`C ${b.constName ?? ''} ${withValues ? b.constValue ?? '' : ''} ${b.rawOperand ?? ''} ${b.base ?? ''}`);
+    else if (b.isTableMacro) parts.push(`T ${b.tableName ?? ''}`);
+    // a VAR's zero-page slot follows the VARs above it
+    else if (b.isVarMacro) parts.push(`V ${b.varName ?? ''} ${b.varSize ?? ''} ${withValues ? `${b._varAddress ?? ''} ${b.validationError ?? ''}` : ''}`);
+  }
+  return parts.join('\n');
 }
 
 /**
@@ -600,7 +618,7 @@ function patchList(list, d, change) {
   for (let i = at + removed; i < old.length; i++) if (old[i] !== program[i + delta]) return false;
   const gone = old.slice(at, at + removed);
   const come = program.slice(at, at + added);
-  if (!gone.every(standsAlone) || !come.every(standsAlone) || macroKey() !== view.macros) return false;
+  if (!gone.every(standsAlone) || !come.every(standsAlone) || sharedKey(program, false) !== view.names) return false;
   // a short list whose cards would now stand in runs, or the reverse
   if ((view.shown + delta >= RUNS_FROM) !== view.runs) return false;
   const reuse = new Map();
@@ -665,6 +683,14 @@ function patchList(list, d, change) {
   return true;
 }
 
+/** Notes what the cards read of other blocks after an assembly; true when it is what the list shows. */
+function keepShared() {
+  const before = view.shared;
+  view.names = sharedKey(doc.program, false);
+  view.shared = sharedKey(doc.program, true);
+  return view.shared === before;
+}
+
 /** Program indexes after a splice of `removed` blocks at `at` by `removed + delta` others (those removed drop out). */
 function shiftIndexes(indexes, at, removed, delta) {
   const out = new Set();
@@ -725,8 +751,11 @@ export function renderProgram(change) {
   call('_removeProgramPickers');
   if (list && patchList(list, d, change)) {
     renderAsmOutput();
-    finishRender();
-    return;
+    // a CONST that follows a moved label shows its new value in other cards too: those need the whole list
+    if (keepShared()) {
+      finishRender();
+      return;
+    }
   }
   const program = doc.program;
   view.cardByIndex = new Map();
@@ -817,9 +846,10 @@ export function renderProgram(change) {
     // cards: a second render before that builds the same cards whole
     view.near = new Set([...view.near].filter((i) => view.cardByIndex.has(i)));
     if (watcher) for (const el of place.runs?.map((run) => run.el) ?? built) watcher.observe(el);
-    Object.assign(view, { list, blocks: program.slice(), shown: built.length, runs: Boolean(place.runs), macros: macroKey() });
+    Object.assign(view, { list, blocks: program.slice(), shown: built.length, runs: Boolean(place.runs) });
   }
   renderAsmOutput();
+  keepShared();
   finishRender();
 }
 

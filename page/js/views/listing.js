@@ -343,8 +343,9 @@ function linesOf(text) {
 /** Rebuilds the listing, its index, the highlight, the monitor, the disassembly and the memory map. */
 export function renderAsmOutput() {
   // every edit ends here: the views assemble the program anew, once
+  const P = globalThis.__P; let T = performance.now(); const lap = (n) => { if (P) { const x = performance.now(); P[n] = (P[n] ?? 0) + x - T; T = x; } };
   noteProgramChange();
-  const { layout, labels } = sharedAssembly();
+  const { layout, labels } = sharedAssembly(); lap('a.assemble');
   const panel = panelOf();
   if (!doc.program.length) {
     state.plainText = emptyListingText(layout.origin.text);
@@ -353,7 +354,7 @@ export function renderAsmOutput() {
     call('renderMonitorAndDisasm');
     return;
   }
-  const { plainText, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() });
+  const { plainText, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() }); lap('a.listing');
   state.plainText = plainText;
   state.ranges = ranges;
   // the panel draws the numbered lines: they are made once, not joined and split again
@@ -365,8 +366,8 @@ export function renderAsmOutput() {
     if (range) applyAsmHighlight(doc.selectedBlockId);
     else drawLines(panel, linesOf(state.displayText));
   }
-  call('renderMonitorAndDisasm');
-  renderMemoryMap(getMemoryUsage(layout));
+  lap('a.draw'); call('renderMonitorAndDisasm'); lap('a.mondis');
+  const mu = getMemoryUsage(layout); lap('a.memusage'); renderMemoryMap(mu); lap('a.memmap');
 }
 
 /** Redraws the listing with the lines of `blockId` highlighted and scrolls to them. */

@@ -416,7 +416,7 @@ describe('long lists', () => {
     return `${c.dataset.index} ${c.dataset.blockId} ${depth}`;
   });
   const structureOps = () => import('../../../page/js/editors/block-operations.js');
-  // [name, list length, the operation, whether the untouched cards keep their elements]
+  // [name, list length, the operation, whether the untouched cards keep their elements, what comes before it]
   const listChanges = [
     ['insert inside a region', 200, (o) => o.insertBlock(5, B.ins('NOP')), true],
     ['insert right after a REGION', 200, (o) => o.insertBlock(2, B.ins('NOP')), true],
@@ -430,19 +430,29 @@ describe('long lists', () => {
     ['paste thirty', 200, (o) => o.insertCopies(doc.program.slice(20, 50), 70), true],
     ['cut ten together', 200, (o) => o.removeBlocks(doc.program.slice(40, 50)), true],
     ['short list', 40, (o) => { o.insertBlock(5, B.ins('NOP')); o.deleteBlock(8); }, true],
-    ['a label', 200, (o) => o.insertBlock(5, B.label('here')), false],
+    ['a new label', 200, (o) => o.insertBlock(5, B.label('here')), false],
+    ['a label moved past an instruction', 200, (o) => o.moveBlock(doc.program.findIndex((b) => b.isLabel), -1), true],
+    ['an insert above a CONST that follows its address', 200, (o) => o.insertBlock(5, B.ins('NOP')), false,
+      (o) => o.insertBlock(100, B.constant('HERE', '*+1'))],
+    ['an insert above a CONST of a number', 200, (o) => o.insertBlock(5, B.ins('NOP')), true, (o) => o.insertBlock(100, B.constant('N', '12'))],
+    ['a VAR moved past another, which takes the other slot', 200, (o) => o.moveBlock(100, 1), false,
+      (o) => o.insertCopies([B.variable('a', 2), B.variable('b')], 100)],
+    ['a CONST moved past another of its name', 200, (o) => o.moveBlock(doc.program.findIndex((b) => b.isConstMacro), 1), false],
     ['a REGION pair', 200, (o) => o.insertCopies([region('copy'), endRegion()], 30), false],
     ['across a region', 200, (o) => o.reorderBlock(5, 40), false],
     ['growing into runs', 118, (o) => o.insertCopies(doc.program.slice(20, 30), 30), false],
   ];
-  for (const [name, n, op, keeps] of listChanges) {
+  for (const [name, n, op, keeps, prepare] of listChanges) {
     test(`${name}: the list changed in place equals the list rendered whole`, async () => {
       const ops = await structureOps();
       const body = ldas(n - 12);
+      // a label and two CONSTs of one name (the first one's value counts) among the instructions
+      if (n > 100) body.splice(60, 3, B.label('there'), B.constant('K', '01'), B.constant('K', '02'));
       const blocks = [B.org('0801'), region('top'), ...body.slice(0, 10), endRegion(), ...body.slice(10, n - 20),
         region('folded', true), ...ldas(4), endRegion(), ...body.slice(n - 20)];
       setProgram(blocks);
       renderProgram();
+      prepare?.(ops);
       const untouched = blocks.at(-3);
       const element = card(untouched);
       op(ops);
