@@ -129,10 +129,13 @@ function appendTokens(el, tokens) {
 let drawn = [];
 let drawnPanel = null;
 
-function lineNode(d, text, highlighted) {
+function lineNode(d, text, highlighted, plain = false) {
   const span = d.createElement('span');
   if (highlighted) {
     span.className = 'asm-line-highlight';
+    span.textContent = text;
+  } else if (plain) {
+    span.className = 'asm-line';
     span.textContent = text;
   } else {
     span.className = 'asm-line';
@@ -176,6 +179,10 @@ function drawLines(panel, lines, first = -1, last = -1) {
     drawn = [];
     drawnPanel = panel;
   }
+  watchPort(panel);
+  // in a long listing, new lines far from the view are drawn as plain text and coloured when they come near
+  const view = lines.length > RENUMBER_AT_ONCE ? viewLines() : null;
+  const far = (i) => view !== null && (i < view[0] || i > view[1]);
   const nums = lines.map(numberOf);
   const hl = (i) => i >= first && i <= last;
   // a line is the same when its highlight and its text past the number are
@@ -193,14 +200,17 @@ function drawLines(panel, lines, first = -1, last = -1) {
   let j = head;
   const match = (i) => {
     const aligned = i + shift;
-    if (aligned >= j && aligned < oldEnd && same(drawn[aligned], i)) return aligned;
+    // a line before the place the length change aligns with is a new one (an insert)
+    if (aligned < j) return -1;
+    if (aligned < oldEnd && same(drawn[aligned], i)) return aligned;
     for (let m = j; m < oldEnd && m < j + LOOK_AHEAD; m++) if (same(drawn[m], i)) return m;
     return -1;
   };
   for (let i = head; i < lines.length - tail; i++) {
     const k = match(i);
     if (k < 0) {
-      const rec = { body: lines[i].slice(nums[i].length), num: nums[i], hl: hl(i), node: lineNode(d, lines[i], hl(i)) };
+      const plain = far(i) && !hl(i);
+      const rec = { body: lines[i].slice(nums[i].length), num: nums[i], hl: hl(i), plain, node: lineNode(d, lines[i], hl(i), plain) };
       (frag ??= d.createDocumentFragment()).append(rec.node);
       middle.push(rec);
       continue;
@@ -218,7 +228,7 @@ function drawLines(panel, lines, first = -1, last = -1) {
     // as many lines as before: replace the changed records in place
     for (let k = 0; k < middle.length; k++) drawn[head + k] = middle[k];
   } else drawn = [...drawn.slice(0, head), ...middle, ...drawn.slice(oldEnd)];
-  renumberKept(panel, lines, nums);
+  renumberKept(lines, nums);
 }
 
 // ---------------------------------------------------------------- renumbering kept lines
@@ -236,17 +246,19 @@ const RENUMBER_AT_ONCE = 400;
 const RENUMBER_MARGIN = 120;
 const RENUMBER_SLICE = 600;
 
-const port = { panel: null, top: 0, height: -1, lineHeight: 0 };
+/** The panel, its scroll position (or the one a scroll waiting for the next frame goes to) and size, and its line height. */
+const port = { panel: null, top: 0, height: -1, lineHeight: 0, scroll: 0 };
 /** @type {{i: number, text: string, num: string}[]} lines waiting for their number, in listing order */
 let waiting = [];
 let renumberTimer = 0;
 
 function watchPort(panel) {
   if (port.panel === panel) return;
-  Object.assign(port, { panel, top: panel.scrollTop || 0, height: -1, lineHeight: 0 });
+  Object.assign(port, { panel, top: panel.scrollTop || 0, height: -1, lineHeight: 0, scroll: 0 });
   waiting = [];
   panel.addEventListener('scroll', () => {
-    if (port.panel !== panel) return;
+    // until a waiting scroll is made, the panel still reports the old place
+    if (port.panel !== panel || port.scroll) return;
     port.top = panel.scrollTop;
     renumberInView();
   }, { passive: true });
@@ -270,8 +282,7 @@ function viewLines() {
   return [top - RENUMBER_MARGIN, top + Math.ceil(port.height / port.lineHeight) + RENUMBER_MARGIN];
 }
 
-function renumberKept(panel, lines, nums) {
-  watchPort(panel);
+function renumberKept(lines, nums) {
   const stale = [];
   for (let i = 0; i < lines.length; i++) if (drawn[i].num !== nums[i]) stale.push(i);
   waiting = [];
@@ -281,17 +292,29 @@ function renumberKept(panel, lines, nums) {
     else waiting.push({ i, text: lines[i], num: nums[i] });
   }
   if (waiting.length) scheduleRenumbering();
+  renumberInView();
 }
 
+/** Brings the lines in and around the view up to date: their numbers, and the colours of plain ones. */
 function renumberInView() {
   const range = viewLines();
-  if (!waiting.length || !range) return;
+  if (!range) return;
   const [first, last] = range;
-  waiting = waiting.filter((w) => {
-    if (w.i < first || w.i > last) return true;
-    settle(w);
-    return false;
-  });
+  if (waiting.length) {
+    waiting = waiting.filter((w) => {
+      if (w.i < first || w.i > last) return true;
+      settle(w);
+      return false;
+    });
+  }
+  for (let i = Math.max(0, first); i <= last && i < drawn.length; i++) {
+    const rec = drawn[i];
+    if (!rec.plain) continue;
+    rec.plain = false;
+    if (rec.hl) continue;
+    rec.node.textContent = '';
+    appendTokens(rec.node, tokenizeAsmLine(rec.num + rec.body));
+  }
 }
 
 // the records stay those of the last drawing until the next one, which starts the waiting anew
@@ -319,13 +342,33 @@ export function shownListingText(panel = panelOf()) {
   return panel ? [...panel.children].map((e) => e.textContent).join('\n') : '';
 }
 
+/** The panel's line height in pixels (a value that is not in pixels, "normal" or a bare factor, counts as 18). */
 function lineHeightOf(panel) {
-  const v = parseFloat(panel.ownerDocument.defaultView?.getComputedStyle(panel).lineHeight ?? '');
+  const text = String(panel.ownerDocument.defaultView?.getComputedStyle(panel).lineHeight ?? '');
+  const v = text.endsWith('px') ? parseFloat(text) : NaN;
   return Number.isFinite(v) && v > 0 ? v : 18;
 }
 
+/**
+ * Scrolls the panel to show `line` with `context` lines above it. Where the
+ * panel is measured, the scroll waits for the next frame: setting it now
+ * would lay out at once everything the edit changed, and again after the
+ * rest of the edit's work. The lines it brings into view get their numbers now.
+ */
 function scrollToLine(panel, line, context) {
-  panel.scrollTop = Math.max(0, (line - context) * lineHeightOf(panel));
+  const measured = port.panel === panel && port.lineHeight > 0 && globalThis.requestAnimationFrame;
+  const top = Math.max(0, (line - context) * (measured ? port.lineHeight : lineHeightOf(panel)));
+  if (!measured) {
+    panel.scrollTop = top;
+    return;
+  }
+  port.top = top;
+  renumberInView();
+  if (port.scroll) return;
+  port.scroll = requestAnimationFrame(() => {
+    port.scroll = 0;
+    if (port.panel === panel) panel.scrollTop = port.top;
+  });
 }
 
 const panelOf = () => globalThis.document?.getElementById('asm-output') ?? null;
@@ -343,9 +386,8 @@ function linesOf(text) {
 /** Rebuilds the listing, its index, the highlight, the monitor, the disassembly and the memory map. */
 export function renderAsmOutput() {
   // every edit ends here: the views assemble the program anew, once
-  const P = globalThis.__P; let T = performance.now(); const lap = (n) => { if (P) { const x = performance.now(); P[n] = (P[n] ?? 0) + x - T; T = x; } };
   noteProgramChange();
-  const { layout, labels } = sharedAssembly(); lap('a.assemble');
+  const { layout, labels } = sharedAssembly();
   const panel = panelOf();
   if (!doc.program.length) {
     state.plainText = emptyListingText(layout.origin.text);
@@ -354,7 +396,7 @@ export function renderAsmOutput() {
     call('renderMonitorAndDisasm');
     return;
   }
-  const { plainText, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() }); lap('a.listing');
+  const { plainText, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() });
   state.plainText = plainText;
   state.ranges = ranges;
   // the panel draws the numbered lines: they are made once, not joined and split again
@@ -366,8 +408,8 @@ export function renderAsmOutput() {
     if (range) applyAsmHighlight(doc.selectedBlockId);
     else drawLines(panel, linesOf(state.displayText));
   }
-  lap('a.draw'); call('renderMonitorAndDisasm'); lap('a.mondis');
-  const mu = getMemoryUsage(layout); lap('a.memusage'); renderMemoryMap(mu); lap('a.memmap');
+  call('renderMonitorAndDisasm');
+  renderMemoryMap(getMemoryUsage(layout));
 }
 
 /** Redraws the listing with the lines of `blockId` highlighted and scrolls to them. */

@@ -226,6 +226,16 @@ describe('selection and listing', () => {
     assert.deepEqual(shown().slice(1390, 1430), lines.slice(1390, 1430));
     assert.equal(shownListingText(), getAsmDisplayText());
     assert.deepEqual(shown(), lines);
+    // lines added far from the view are coloured once they come into it
+    top = 0;
+    panel.dispatchEvent(new window.Event('scroll'));
+    doc.program.splice(1200, 0, ...Array.from({ length: 30 }, () => B.ins('INX')));
+    renderAsmOutput();
+    assert.deepEqual(shown(), getAsmDisplayText().split('\n'));
+    const inx = () => $$('#asm-output > *').slice(1200, 1230);
+    top = 1180 * 18;
+    panel.dispatchEvent(new window.Event('scroll'));
+    assert.ok(inx().every((e) => e.querySelector('.asm-tok-mnemonic')?.textContent === 'INX'));
   });
 
   test('renderBlockPreview ignores an index without a card', () => {
