@@ -94,9 +94,11 @@ const KEYS = `const { blocks, renderProgram, doc } = window.__bench;
   return { key: (performance.now() - t0) / 40, lines: document.querySelectorAll('#asm-output > span').length };`;
 
 // The block list operations, each timed with the browser's layout: insert,
-// delete and move in the middle, a card dragged by its handle (press to the
-// rendered drop), one pointer move while a drag is active, and a paste of 500
-// blocks, beside a plain structural render of the same list. ms per operation.
+// delete and move in the middle (of a block with no REGION or ENDREGION
+// beside it), a card dragged by its handle (press to the rendered drop; -1
+// when no drop happened), one pointer move while a drag is active, and a
+// paste of 500 blocks, beside a plain structural render of the same list.
+// ms per operation.
 const OPS = `const [k, moves, done] = arguments;
 Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-factory.js'), import('./js/model/catalogue.js')])
   .then(([ops, factory, cat]) => {
@@ -136,6 +138,8 @@ Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-
     out.insert = time(k, () => ops.insertBlock(mid(), nop()));
     out.remove = time(k, () => ops.deleteBlock(mid()));
     out.move = time(k, (i) => ops.moveBlock(mid(), i % 2 ? -1 : 1));
+    // the first cards in view (the keystroke figures scrolled the list to the middle)
+    list.scrollTop = 0;
     const dragged = doc.program[2];
     out.drag = time(k, () => {
       const { x, cards } = press(2);

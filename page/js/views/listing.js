@@ -246,19 +246,18 @@ const RENUMBER_AT_ONCE = 400;
 const RENUMBER_MARGIN = 120;
 const RENUMBER_SLICE = 600;
 
-/** The panel, its scroll position (or the one a scroll waiting for the next frame goes to) and size, and its line height. */
-const port = { panel: null, top: 0, height: -1, lineHeight: 0, scroll: 0 };
+/** The panel, its scroll position and size, and its line height. */
+const port = { panel: null, top: 0, height: -1, lineHeight: 0 };
 /** @type {{i: number, text: string, num: string}[]} lines waiting for their number, in listing order */
 let waiting = [];
 let renumberTimer = 0;
 
 function watchPort(panel) {
   if (port.panel === panel) return;
-  Object.assign(port, { panel, top: panel.scrollTop || 0, height: -1, lineHeight: 0, scroll: 0 });
+  Object.assign(port, { panel, top: panel.scrollTop || 0, height: -1, lineHeight: 0 });
   waiting = [];
   panel.addEventListener('scroll', () => {
-    // until a waiting scroll is made, the panel still reports the old place
-    if (port.panel !== panel || port.scroll) return;
+    if (port.panel !== panel) return;
     port.top = panel.scrollTop;
     renumberInView();
   }, { passive: true });
@@ -349,26 +348,14 @@ function lineHeightOf(panel) {
   return Number.isFinite(v) && v > 0 ? v : 18;
 }
 
-/**
- * Scrolls the panel to show `line` with `context` lines above it. Where the
- * panel is measured, the scroll waits for the next frame: setting it now
- * would lay out at once everything the edit changed, and again after the
- * rest of the edit's work. The lines it brings into view get their numbers now.
- */
+/** Scrolls the panel to show `line` with `context` lines above it; the lines it brings into view get their numbers. */
 function scrollToLine(panel, line, context) {
-  const measured = port.panel === panel && port.lineHeight > 0 && globalThis.requestAnimationFrame;
+  const measured = port.panel === panel && port.lineHeight > 0;
   const top = Math.max(0, (line - context) * (measured ? port.lineHeight : lineHeightOf(panel)));
-  if (!measured) {
-    panel.scrollTop = top;
-    return;
-  }
+  panel.scrollTop = top;
+  if (!measured) return;
   port.top = top;
   renumberInView();
-  if (port.scroll) return;
-  port.scroll = requestAnimationFrame(() => {
-    port.scroll = 0;
-    if (port.panel === panel) panel.scrollTop = port.top;
-  });
 }
 
 const panelOf = () => globalThis.document?.getElementById('asm-output') ?? null;
