@@ -49,7 +49,8 @@ Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'),
     renderProgram();
     document.body.offsetHeight;
     window.__bench = { blocks, renderProgram, doc, renders: 1, nodes1: counts().nodes, dropdowns1: counts().dropdowns };
-    done({});
+    // the list is painted, as a user sees it before the next action
+    requestAnimationFrame(() => requestAnimationFrame(() => done({})));
   }, (e) => done({ error: String(e) }));`;
 
 // The element and dropdown counts of the page.
@@ -93,9 +94,11 @@ const KEYS = `const { blocks, renderProgram, doc } = window.__bench;
   return { key: (performance.now() - t0) / 40, lines: document.querySelectorAll('#asm-output > span').length };`;
 
 // The block list operations, each timed with the browser's layout: insert,
-// delete and move in the middle, a card dragged by its handle (press to the
-// rendered drop), one pointer move while a drag is active, and a paste of 500
-// blocks, beside a plain structural render of the same list. ms per operation.
+// delete and move in the middle (of a block with no REGION or ENDREGION
+// beside it), a card dragged by its handle (press to the rendered drop; -1
+// when no drop happened), one pointer move while a drag is active, and a
+// paste of 500 blocks, beside a plain structural render of the same list.
+// ms per operation.
 const OPS = `const [k, moves, done] = arguments;
 Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-factory.js'), import('./js/model/catalogue.js')])
   .then(([ops, factory, cat]) => {
@@ -111,7 +114,13 @@ Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-
       }
       return (performance.now() - t0) / n;
     };
-    const mid = () => Math.floor(doc.program.length / 2);
+    // a block in the middle with no REGION or ENDREGION beside it (a change to the region structure renders the whole list)
+    const edge = (b) => b?.isRegionMacro || b?.isEndRegionMacro;
+    const mid = () => {
+      let m = Math.floor(doc.program.length / 2);
+      while (m + 2 < doc.program.length && [-1, 0, 1].some((k) => edge(doc.program[m + k]))) m += 1;
+      return m;
+    };
     const ev = (type, x, y) => new PointerEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0,
       pointerId: 1, isPrimary: true, pointerType: 'mouse' });
     const press = (cardIndex) => {
@@ -129,12 +138,17 @@ Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-
     out.insert = time(k, () => ops.insertBlock(mid(), nop()));
     out.remove = time(k, () => ops.deleteBlock(mid()));
     out.move = time(k, (i) => ops.moveBlock(mid(), i % 2 ? -1 : 1));
+    // the first cards in view (the keystroke figures scrolled the list to the middle)
+    list.scrollTop = 0;
+    const dragged = doc.program[2];
     out.drag = time(k, () => {
       const { x, cards } = press(2);
       const to = cards[6].getBoundingClientRect().top + 2;
       document.dispatchEvent(ev('pointermove', x, to));
       document.dispatchEvent(ev('pointerup', x, to));
     });
+    // each drop moved the pressed block on: one that never dropped is not timed
+    if (doc.program[2] === dragged) out.drag = -1;
     const l = list.getBoundingClientRect();
     const { x } = press(2);
     const t0 = performance.now();
@@ -202,8 +216,8 @@ const onlyOps = process.argv.includes('--ops');
 const home = makeTestHome();
 const driver = await Driver.start({ env: home.env });
 try {
-  await driver.navigate();
-  await driver.waitFor('return document.documentElement.dataset.started === "true"');
+  // the splash covers the window at first: a drag would find it under the pointer
+  await driver.openReady();
   const opsBySize = new Map();
   if (!onlyOps) console.log('blocks  listing lines  structural render  keystroke refresh  elements after 1 / 20 renders  dropdowns after 1 / 20');
   for (const n of sizes) {

@@ -42,6 +42,23 @@ function listCards() {
 }
 
 /**
+ * Whether the middle of `card` lies below `y`. A card of a long list stands
+ * in a run of cards that the browser does not lay out while it is out of
+ * view: the run's own box answers for a run away from the pointer, so only
+ * cards of the run under it are measured.
+ */
+function middleBelow(card, y) {
+  const run = card.parentElement;
+  if (run?.classList.contains('card-run')) {
+    const box = run.getBoundingClientRect();
+    if (box.top > y) return true;
+    if (box.bottom < y) return false;
+  }
+  const r = card.getBoundingClientRect();
+  return r.top + r.height / 2 > y;
+}
+
+/**
  * The program index a drop at pointer height `y` inserts at: that of the
  * first card whose middle lies below y, else the program length. The cards
  * stand in document order, top to bottom, so a binary search reads a few of
@@ -52,8 +69,7 @@ export function getDropIndex(y, cards = listCards()) {
   let hi = cards.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    const r = cards[mid].getBoundingClientRect();
-    if (r.top + r.height / 2 > y) hi = mid;
+    if (middleBelow(cards[mid], y)) hi = mid;
     else lo = mid + 1;
   }
   if (lo >= cards.length) return doc.program.length;

@@ -21,9 +21,10 @@ function changed() {
   call('markTabDirty');
 }
 
-function rebuildAndRender() {
+/** `change` tells the list which splice of the program it shows: {at, removed, added}. */
+function rebuildAndRender(change) {
   parseUserMacros();
-  call('renderProgram');
+  call('renderProgram', change);
 }
 
 /** A deep copy of a block that still carries the original's id. */
@@ -48,17 +49,26 @@ function spliceIn(list, at, items) {
   for (let k = 0; k < tail.length; k += SLICE) list.push(...tail.slice(k, k + SLICE));
 }
 
-/** Removes every block whose id is in `ids`, in place; returns how many went. */
+/**
+ * Removes every block whose id is in `ids`, in place; returns the splice it
+ * made when the removed blocks stood together ({at, removed, added: 0}), else null.
+ */
 function removeIds(ids) {
   const program = doc.program;
   let w = 0;
+  let first = -1;
+  let last = -1;
   for (let r = 0; r < program.length; r++) {
     const b = program[r];
     if (!ids.has(b?.id)) program[w++] = b;
+    else {
+      if (first < 0) first = r;
+      last = r;
+    }
   }
   const removed = program.length - w;
   program.length = w;
-  return removed;
+  return removed && last - first + 1 === removed ? { at: first, removed, added: 0 } : null;
 }
 
 // ---------------------------------------------------------------- regions
@@ -249,7 +259,7 @@ export function insertBlock(index, block) {
   const operand = globalThis.document?.getElementById('operand-input');
   if (operand) operand.value = '';
   call('updateMnemonicDescription');
-  rebuildAndRender();
+  rebuildAndRender({ at: index, removed: 0, added: 1 });
 }
 
 /** Removes the block at `index`; a REGION goes alone. */
@@ -257,7 +267,7 @@ export function deleteBlock(index) {
   if (!validIndex(index)) return;
   changed();
   doc.program.splice(index, 1);
-  rebuildAndRender();
+  rebuildAndRender({ at: index, removed: 1, added: 0 });
 }
 
 /** Swaps the block at `index` with its neighbour `offset` (-1 or +1) away. */
@@ -267,7 +277,7 @@ export function moveBlock(index, offset) {
   const program = doc.program;
   [program[index], program[target]] = [program[target], program[index]];
   changed();
-  rebuildAndRender();
+  rebuildAndRender({ at: Math.min(index, target), removed: 2, added: 2 });
 }
 
 /** Moves the block at `source` to the drop position `drop` (0 to the length). */
@@ -279,9 +289,13 @@ export function reorderBlock(source, drop) {
     return;
   }
   const [block] = program.splice(source, 1);
-  program.splice(source < drop ? drop - 1 : drop, 0, block);
+  const to = source < drop ? drop - 1 : drop;
+  program.splice(to, 0, block);
   changed();
-  rebuildAndRender();
+  // the blocks from the source to the target changed places
+  const at = Math.min(source, to);
+  const span = Math.abs(source - to) + 1;
+  rebuildAndRender({ at, removed: span, added: span });
 }
 
 // ---------------------------------------------------------------- folding
@@ -415,17 +429,17 @@ export function insertCopies(blocks, at) {
   spliceIn(program, where, copies);
   parseUserMacros();
   _setBlockSelection(copies.map((c) => c.id), where);
-  call('renderProgram');
+  call('renderProgram', { at: where, removed: 0, added: copies.length });
   return copies;
 }
 
 /** Removes the program blocks whose ids `blocks` carry (copies keep them), then clears the selection. */
 export function removeBlocks(blocks) {
   changed();
-  removeIds(new Set(blocks.map((c) => c?.id)));
+  const change = removeIds(new Set(blocks.map((c) => c?.id)));
   parseUserMacros();
   clearBlockSelection();
-  call('renderProgram');
+  call('renderProgram', change);
 }
 
 /** Ctrl+C / Ctrl+X: the selected blocks, or a lone REGION's whole group, to the clipboard. */

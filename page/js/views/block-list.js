@@ -63,6 +63,15 @@ const view = {
   near: new Set(),
   /** the texts every card carries, as of the last render */
   labels: null,
+  /** the list the last render drew into, its blocks in program order, and how */
+  list: null,
+  blocks: null,
+  /** cards drawn (blocks neither hidden nor blank), and whether they stand in runs */
+  shown: 0,
+  runs: false,
+  /** what the cards read of other blocks (see sharedKey), without and with the CONST values */
+  names: '',
+  shared: '',
 };
 
 // Cards far from the visible part of the list are rendered as their own box
@@ -545,15 +554,213 @@ function runPlacer(d, program, hidden) {
   return place;
 }
 
-/** Rebuilds the whole list and refreshes every view derived from the program. */
-export function renderProgram() {
+const cardPx = (card) => (card.getAttribute('data-collapsed') === 'true' ? RUN_FOLDED_CARD_PX : RUN_CARD_PX);
+
+/** A new run holding `cards`, sized like the render's runs. */
+function makeRun(d, cards) {
+  const run = d.createElement('div');
+  run.className = 'card-run';
+  run.append(...cards);
+  const px = cards.reduce((sum, card, k) => sum + (k ? RUN_GAP_PX : 0) + cardPx(card), 0);
+  run.style.setProperty('contain-intrinsic-block-size', `auto ${px}px`);
+  return run;
+}
+
+// ---------------------------------------------------------------- a change in place
+
+// Kinds whose presence or place changes what other cards show or where they
+// stand (the region structure and folding, macro bodies, included and
+// defined names, the origin): a change holding one renders the whole list.
+const SHARED_KINDS = ['isRegionMacro', 'isEndRegionMacro', 'isBlankLine', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro',
+  'isDefineMacro', 'isOrgMacro'];
+const standsAlone = (b) => Boolean(b) && typeof b === 'object' && !SHARED_KINDS.some((f) => b[f]) && !isRegionOpen(b) && !isRegionClose(b);
+
+/**
+ * What cards read of other blocks: the user macros (names, parameters, body
+ * sizes), and in program order the names the pickers offer and the CONST
+ * values the texts resolve. A change that leaves it as it was leaves the
+ * other cards as they are. The assembly gives a CONST its value, which may
+ * follow a label, and a VAR its slot: `withValues` reads those as the last
+ * assembly left them.
+ */
+function sharedKey(program, withValues) {
+  const parts = [];
+  const macros = doc.userMacros;
+  if (macros instanceof Map) for (const [name, m] of macros) parts.push(JSON.stringify([name, m?.params ?? null, Array.isArray(m?.body) ? m.body.length : 0]));
+  for (const b of program) {
+    if (!b) continue;
+    if (b.isLoopMacro || b.isForMacro) parts.push(`${b.isForMacro ? 'F' : 'L'} ${b.loopLabel ?? ''}`);
+    else if (b.isLabel) parts.push(`l ${b.labelName ?? ''}`);
+    else if (b.isConstMacro) parts.push(`C ${b.constName ?? ''} ${withValues ? b.constValue ?? '' : ''} ${b.rawOperand ?? ''} ${b.base ?? ''}`);
+    else if (b.isTableMacro) parts.push(`T ${b.tableName ?? ''}`);
+    // a VAR's zero-page slot follows the VARs above it
+    else if (b.isVarMacro) parts.push(`V ${b.varName ?? ''} ${b.varSize ?? ''} ${withValues ? `${b._varAddress ?? ''} ${b.validationError ?? ''}` : ''}`);
+  }
+  return parts.join('\n');
+}
+
+/**
+ * Applies a splice of the program to the drawn list: the cards of the removed
+ * blocks go, those of the added ones (a moved block keeps its card) take
+ * their place, and the cards after them are renumbered. Returns false, having
+ * changed nothing, when the change does not fit what was drawn or may change
+ * other cards; the caller then renders the whole list.
+ */
+function patchList(list, d, change) {
+  const old = view.blocks;
+  const program = doc.program;
+  if (!change || typeof change !== 'object' || view.list !== list || !old || !template || template.ownerDocument !== d) return false;
+  const { at, removed, added } = change;
+  if (![at, removed, added].every((n) => Number.isInteger(n) && n >= 0)) return false;
+  const delta = added - removed;
+  if (at + removed > old.length || old.length + delta !== program.length || !program.length) return false;
+  for (let i = 0; i < at; i++) if (old[i] !== program[i]) return false;
+  for (let i = at + removed; i < old.length; i++) if (old[i] !== program[i + delta]) return false;
+  const gone = old.slice(at, at + removed);
+  const come = program.slice(at, at + added);
+  if (!gone.every(standsAlone) || !come.every(standsAlone) || sharedKey(program, false) !== view.names) return false;
+  // a short list whose cards would now stand in runs, or the reverse
+  if ((view.shown + delta >= RUNS_FROM) !== view.runs) return false;
+  const reuse = new Map();
+  for (let k = 0; k < removed; k++) {
+    const card = view.cardByIndex.get(at + k);
+    if (!card?.isConnected || card.dataset.blockId !== String(gone[k].id ?? '')) return false;
+    reuse.set(gone[k], card);
+  }
+  // the new cards follow the card above, or precede the one below: a REGION
+  // above opens its wrapper, an ENDREGION below closes one
+  const above = at > 0 ? view.cardByIndex.get(at - 1) : null;
+  const below = view.cardByIndex.get(at + removed) ?? null;
+  const anchor = above?.isConnected && !isRegionOpen(old[at - 1]) ? { after: above }
+    : below?.isConnected && !isRegionClose(old[at + removed]) ? { before: below } : null;
+  if (!anchor) return false;
+
+  for (const card of reuse.values()) {
+    const parent = card.parentNode;
+    card.remove();
+    if (parent?.classList?.contains('card-run') && !parent.firstChild) parent.remove();
+  }
+  // at a place near the view, the first new cards are (as many as were near); the rest wait for the watcher
+  const watcher = view.watcher?.list === list ? view.watcher.io : null;
+  const placeNear = view.near.has(at - 1) || view.near.has(at + removed);
+  const budget = view.near.size + NEAR_SLACK;
+  const near = (k) => !watcher || (placeNear && k < budget);
+  view.near = shiftIndexes(view.near, at, removed, delta);
+  const labels = view.labels ?? cardLabels();
+  const cards = come.map((b, k) => {
+    const index = at + k;
+    let card = reuse.get(b);
+    if (card) card.setAttribute('data-index', String(index));
+    else card = cardShell(d, b, index);
+    if (card.firstChild || !near(k)) {
+      if (!card.firstChild) card.setAttribute('data-pending', '');
+      if (!card.firstChild) card.setAttribute('data-far', '');
+      return card;
+    }
+    card.removeAttribute('data-pending');
+    card.removeAttribute('data-far');
+    fillCard(d, card, b, index, labels);
+    card.setAttribute('data-near', '');
+    view.near.add(index);
+    return card;
+  });
+  placeCards(d, anchor, cards, watcher);
+
+  const byIndex = new Map();
+  for (const [i, card] of view.cardByIndex) {
+    if (i < at) byIndex.set(i, card);
+    else if (i >= at + removed) {
+      if (delta) renumberCard(card, i + delta);
+      byIndex.set(i + delta, card);
+    }
+  }
+  cards.forEach((card, k) => byIndex.set(at + k, card));
+  view.cardByIndex = byIndex;
+  for (const b of gone) view.cardById.delete(String(b.id));
+  for (const [k, b] of come.entries()) if (b.id !== undefined) view.cardById.set(String(b.id), cards[k]);
+  matchRegions(program);
+  Object.assign(view, { blocks: program.slice(), shown: view.shown + delta });
+  return true;
+}
+
+/** Notes what the cards read of other blocks after an assembly; true when it is what the list shows. */
+function keepShared() {
+  const before = view.shared;
+  view.names = sharedKey(doc.program, false);
+  view.shared = sharedKey(doc.program, true);
+  return view.shared === before;
+}
+
+/** Program indexes after a splice of `removed` blocks at `at` by `removed + delta` others (those removed drop out). */
+function shiftIndexes(indexes, at, removed, delta) {
+  const out = new Set();
+  for (const i of indexes) {
+    if (i < at) out.add(i);
+    else if (i >= at + removed) out.add(i + delta);
+  }
+  return out;
+}
+
+function renumberCard(card, index) {
+  card.setAttribute('data-index', String(index));
+  if (card.classList.contains('region-header')) card.querySelector('.region-topline-btns')?.setAttribute('data-index', String(index));
+}
+
+/**
+ * Puts `cards` beside the anchor card, in its container. In a long list more
+ * cards than a run holds get runs of their own: the anchor's run is split
+ * at the place, so each run stays short.
+ */
+function placeCards(d, anchor, cards, watcher) {
+  const ref = anchor.after ? anchor.after.nextSibling : anchor.before;
+  const parent = (anchor.after ?? anchor.before).parentNode;
+  const inRun = parent.classList.contains('card-run');
+  if (!inRun || cards.length <= RUN_LENGTH) {
+    const frag = d.createDocumentFragment();
+    frag.append(...cards);
+    parent.insertBefore(frag, ref);
+    if (!inRun && watcher) for (const card of cards) watcher.observe(card);
+    return;
+  }
+  const container = parent.parentNode;
+  const next = parent.nextSibling;
+  const runs = [];
+  for (let k = 0; k < cards.length; k += RUN_LENGTH) runs.push(makeRun(d, cards.slice(k, k + RUN_LENGTH)));
+  if (ref) {
+    const rest = [];
+    for (let n = ref; n; n = n.nextSibling) rest.push(n);
+    runs.push(makeRun(d, rest));
+  }
+  const frag = d.createDocumentFragment();
+  frag.append(...runs);
+  container.insertBefore(frag, next);
+  if (!parent.firstChild) parent.remove();
+  if (watcher) for (const run of runs) watcher.observe(run);
+}
+
+/**
+ * Rebuilds the list and refreshes every view derived from the program.
+ * `change`, when given, says that since the last render `removed` blocks at
+ * `at` gave way to `added` ones (a splice): the list then only replaces
+ * those cards, when the change lets every other card stay as it is.
+ */
+export function renderProgram(change) {
   const list = listEl();
   const d = globalThis.document;
   renderOriginPreview();
   call('_removeProgramPickers');
+  if (list && patchList(list, d, change)) {
+    renderAsmOutput();
+    // a CONST that follows a moved label shows its new value in other cards too: those need the whole list
+    if (keepShared()) {
+      finishRender();
+      return;
+    }
+  }
   const program = doc.program;
   view.cardByIndex = new Map();
   view.cardById = new Map();
+  view.blocks = null;
   if (list) setupListEvents(list);
 
   if (!program.length) {
@@ -639,8 +846,10 @@ export function renderProgram() {
     // cards: a second render before that builds the same cards whole
     view.near = new Set([...view.near].filter((i) => view.cardByIndex.has(i)));
     if (watcher) for (const el of place.runs?.map((run) => run.el) ?? built) watcher.observe(el);
+    Object.assign(view, { list, blocks: program.slice(), shown: built.length, runs: Boolean(place.runs) });
   }
   renderAsmOutput();
+  keepShared();
   finishRender();
 }
 

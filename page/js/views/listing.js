@@ -129,10 +129,13 @@ function appendTokens(el, tokens) {
 let drawn = [];
 let drawnPanel = null;
 
-function lineNode(d, text, highlighted) {
+function lineNode(d, text, highlighted, plain = false) {
   const span = d.createElement('span');
   if (highlighted) {
     span.className = 'asm-line-highlight';
+    span.textContent = text;
+  } else if (plain) {
+    span.className = 'asm-line';
     span.textContent = text;
   } else {
     span.className = 'asm-line';
@@ -158,10 +161,16 @@ function renumber(rec, text, num) {
   else rec.node.textContent = text;
 }
 
+/** Old lines searched ahead for one equal to a new line, beyond the one aligned with the end of the listing. */
+const LOOK_AHEAD = 32;
+
 /**
  * Shows `lines` with the lines first..last (0-based, inclusive) highlighted.
  * Each line is its own block, so a changed line is laid out alone; lines
- * equal to what is shown (their numbers aside) are kept and only the rest are replaced.
+ * equal to what is shown (their numbers aside) are kept and only the rest are
+ * replaced. An insert moves every label after it to a new address: between
+ * such lines the equal ones are kept too, found a little ahead or at the
+ * place the length change puts them.
  */
 function drawLines(panel, lines, first = -1, last = -1) {
   const d = panel.ownerDocument;
@@ -170,6 +179,10 @@ function drawLines(panel, lines, first = -1, last = -1) {
     drawn = [];
     drawnPanel = panel;
   }
+  watchPort(panel);
+  // in a long listing, new lines far from the view are drawn as plain text and coloured when they come near
+  const view = lines.length > RENUMBER_AT_ONCE ? viewLines() : null;
+  const far = (i) => view !== null && (i < view[0] || i > view[1]);
   const nums = lines.map(numberOf);
   const hl = (i) => i >= first && i <= last;
   // a line is the same when its highlight and its text past the number are
@@ -180,36 +193,169 @@ function drawLines(panel, lines, first = -1, last = -1) {
   let tail = 0;
   while (tail < max - head && same(drawn[drawn.length - 1 - tail], lines.length - 1 - tail)) tail += 1;
 
-  const before = tail ? drawn[drawn.length - tail].node : null;
-  for (let i = head; i < drawn.length - tail; i++) drawn[i].node.remove();
-  const added = [];
-  const frag = d.createDocumentFragment();
+  const oldEnd = drawn.length - tail;
+  const shift = drawn.length - lines.length;
+  const middle = [];
+  let frag = null;
+  let j = head;
+  const match = (i) => {
+    const aligned = i + shift;
+    // a line before the place the length change aligns with is a new one (an insert)
+    if (aligned < j) return -1;
+    if (aligned < oldEnd && same(drawn[aligned], i)) return aligned;
+    for (let m = j; m < oldEnd && m < j + LOOK_AHEAD; m++) if (same(drawn[m], i)) return m;
+    return -1;
+  };
   for (let i = head; i < lines.length - tail; i++) {
-    const rec = { body: lines[i].slice(nums[i].length), num: nums[i], hl: hl(i), node: lineNode(d, lines[i], hl(i)) };
-    frag.append(rec.node);
-    added.push(rec);
+    const k = match(i);
+    if (k < 0) {
+      const plain = far(i) && !hl(i);
+      const rec = { body: lines[i].slice(nums[i].length), num: nums[i], hl: hl(i), plain, node: lineNode(d, lines[i], hl(i), plain) };
+      (frag ??= d.createDocumentFragment()).append(rec.node);
+      middle.push(rec);
+      continue;
+    }
+    // the old lines passed over have no new line
+    for (; j < k; j++) drawn[j].node.remove();
+    if (frag) panel.insertBefore(frag, drawn[k].node);
+    frag = null;
+    middle.push(drawn[k]);
+    j = k + 1;
   }
-  panel.insertBefore(frag, before);
-  if (added.length === drawn.length - tail - head) {
+  for (; j < oldEnd; j++) drawn[j].node.remove();
+  if (frag) panel.insertBefore(frag, tail ? drawn[oldEnd].node : null);
+  if (middle.length === oldEnd - head) {
     // as many lines as before: replace the changed records in place
-    for (let k = 0; k < added.length; k++) drawn[head + k] = added[k];
-  } else drawn = [...drawn.slice(0, head), ...added, ...drawn.slice(drawn.length - tail)];
-  for (let i = 0; i < head; i++) renumber(drawn[i], lines[i], nums[i]);
-  for (let i = lines.length - tail; i < lines.length; i++) renumber(drawn[i], lines[i], nums[i]);
+    for (let k = 0; k < middle.length; k++) drawn[head + k] = middle[k];
+  } else drawn = [...drawn.slice(0, head), ...middle, ...drawn.slice(oldEnd)];
+  renumberKept(lines, nums);
+}
+
+// ---------------------------------------------------------------- renumbering kept lines
+
+// An insert near the top gives every line below it a new number. Rewriting
+// thousands of numbers (and laying out their lines again) would cost an edit
+// far more than the listing's change itself, so only the lines in and around
+// the panel's view get theirs at once; the rest follow a slice per frame,
+// and a scroll brings those it reveals up to date before they are painted.
+// Where the panel is scrolled to is kept from its own events: reading it
+// during a render would force the layout of everything the render changed.
+
+/** Kept lines renumbered at once however far from the view; lines kept current beyond each edge of the view. */
+const RENUMBER_AT_ONCE = 400;
+const RENUMBER_MARGIN = 120;
+const RENUMBER_SLICE = 600;
+
+/** The panel, its scroll position and size, and its line height. */
+const port = { panel: null, top: 0, height: -1, lineHeight: 0 };
+/** @type {{i: number, text: string, num: string}[]} lines waiting for their number, in listing order */
+let waiting = [];
+let renumberTimer = 0;
+
+function watchPort(panel) {
+  if (port.panel === panel) return;
+  Object.assign(port, { panel, top: panel.scrollTop || 0, height: -1, lineHeight: 0 });
+  waiting = [];
+  panel.addEventListener('scroll', () => {
+    if (port.panel !== panel) return;
+    port.top = panel.scrollTop;
+    renumberInView();
+  }, { passive: true });
+  // copying from the panel takes its text as a whole
+  panel.addEventListener('copy', () => flushRenumbering());
+  const RO = panel.ownerDocument.defaultView?.ResizeObserver;
+  if (typeof RO !== 'function') return;
+  new RO(() => {
+    if (port.panel !== panel) return;
+    port.height = panel.clientHeight;
+    port.lineHeight = lineHeightOf(panel);
+    renumberInView();
+  }).observe(panel);
+}
+
+/** The line indexes first..last (inclusive) in and around the view, or null when not known yet. */
+function viewLines() {
+  if (!(port.height >= 0) || !(port.lineHeight > 0)) return null;
+  if (port.height === 0) return [0, -1];
+  const top = Math.floor(port.top / port.lineHeight);
+  return [top - RENUMBER_MARGIN, top + Math.ceil(port.height / port.lineHeight) + RENUMBER_MARGIN];
+}
+
+function renumberKept(lines, nums) {
+  const stale = [];
+  for (let i = 0; i < lines.length; i++) if (drawn[i].num !== nums[i]) stale.push(i);
+  waiting = [];
+  const range = stale.length > RENUMBER_AT_ONCE ? viewLines() : null;
+  for (const i of stale) {
+    if (!range || (i >= range[0] && i <= range[1])) renumber(drawn[i], lines[i], nums[i]);
+    else waiting.push({ i, text: lines[i], num: nums[i] });
+  }
+  if (waiting.length) scheduleRenumbering();
+  renumberInView();
+}
+
+/** Brings the lines in and around the view up to date: their numbers, and the colours of plain ones. */
+function renumberInView() {
+  const range = viewLines();
+  if (!range) return;
+  const [first, last] = range;
+  if (waiting.length) {
+    waiting = waiting.filter((w) => {
+      if (w.i < first || w.i > last) return true;
+      settle(w);
+      return false;
+    });
+  }
+  for (let i = Math.max(0, first); i <= last && i < drawn.length; i++) {
+    const rec = drawn[i];
+    if (!rec.plain) continue;
+    rec.plain = false;
+    if (rec.hl) continue;
+    rec.node.textContent = '';
+    appendTokens(rec.node, tokenizeAsmLine(rec.num + rec.body));
+  }
+}
+
+// the records stay those of the last drawing until the next one, which starts the waiting anew
+const settle = (w) => drawn[w.i] && renumber(drawn[w.i], w.text, w.num);
+
+function scheduleRenumbering() {
+  if (renumberTimer) return;
+  const frame = globalThis.requestAnimationFrame ?? ((f) => setTimeout(f, 16));
+  renumberTimer = frame(() => setTimeout(() => {
+    renumberTimer = 0;
+    for (const w of waiting.splice(0, RENUMBER_SLICE)) settle(w);
+    if (waiting.length) scheduleRenumbering();
+  }, 0));
+}
+
+/** Gives every waiting line its number now. */
+function flushRenumbering() {
+  for (const w of waiting) settle(w);
+  waiting = [];
 }
 
 /** The text the panel shows, one line per line element. */
 export function shownListingText(panel = panelOf()) {
+  flushRenumbering();
   return panel ? [...panel.children].map((e) => e.textContent).join('\n') : '';
 }
 
+/** The panel's line height in pixels (a value that is not in pixels, "normal" or a bare factor, counts as 18). */
 function lineHeightOf(panel) {
-  const v = parseFloat(panel.ownerDocument.defaultView?.getComputedStyle(panel).lineHeight ?? '');
+  const text = String(panel.ownerDocument.defaultView?.getComputedStyle(panel).lineHeight ?? '');
+  const v = text.endsWith('px') ? parseFloat(text) : NaN;
   return Number.isFinite(v) && v > 0 ? v : 18;
 }
 
+/** Scrolls the panel to show `line` with `context` lines above it; the lines it brings into view get their numbers. */
 function scrollToLine(panel, line, context) {
-  panel.scrollTop = Math.max(0, (line - context) * lineHeightOf(panel));
+  const measured = port.panel === panel && port.lineHeight > 0;
+  const top = Math.max(0, (line - context) * (measured ? port.lineHeight : lineHeightOf(panel)));
+  panel.scrollTop = top;
+  if (!measured) return;
+  port.top = top;
+  renumberInView();
 }
 
 const panelOf = () => globalThis.document?.getElementById('asm-output') ?? null;

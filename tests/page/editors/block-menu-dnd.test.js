@@ -45,6 +45,27 @@ describe('pure parts', () => {
     }
     assert.equal(getDropIndex(100, []), 40, 'no cards: append');
   });
+
+  test('in a long list only the cards of the run under the pointer are measured', () => {
+    doc.program = Array.from({ length: 40 }, () => B.ins('NOP'));
+    // ten runs of four cards, 20 px high with no gaps
+    const measured = new Set();
+    const runs = Array.from({ length: 10 }, (_, r) => ({
+      classList: { contains: (c) => c === 'card-run' },
+      getBoundingClientRect: () => ({ top: 80 * r, bottom: 80 * r + 80 }),
+    }));
+    const cards = Array.from({ length: 40 }, (_, k) => ({
+      parentElement: runs[k >> 2],
+      dataset: { index: String(k) },
+      getBoundingClientRect: () => { measured.add(k); return { top: 20 * k, height: 20 }; },
+    }));
+    for (const [y, want] of [[-5, 0], [9, 0], [10, 1], [395, 20], [405, 20], [415, 21], [799, 40], [5000, 40]]) {
+      measured.clear();
+      assert.equal(getDropIndex(y, cards), want, `y ${y}`);
+      const run = Math.floor(y / 80);
+      assert.ok([...measured].every((k) => k >> 2 === run), `y ${y}: cards ${[...measured]} measured`);
+    }
+  });
 });
 
 describe('in the page', () => {

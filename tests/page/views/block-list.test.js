@@ -177,6 +177,67 @@ describe('selection and listing', () => {
     assert.equal(shownListingText(), incremental);
   });
 
+  // every fourth line a label: an insert or a delete moves the address each of them shows
+  const labelled = (n) => Array.from({ length: n }, (_, i) => (i % 4 ? B.ins('LDA', 'immediate', (i & 255).toString(16)) : B.label(`l${i}`)));
+  const listingEdits = [
+    ['insert one', (p) => p.splice(9, 0, B.ins('NOP'))],
+    ['delete one', (p) => p.splice(9, 1)],
+    ['swap two', (p) => p.splice(9, 2, p[10], p[9])],
+    ['insert fifty', (p) => p.splice(5, 0, ...Array.from({ length: 50 }, () => B.ins('INX')))],
+    ['delete fifty', (p) => p.splice(5, 50)],
+  ];
+  for (const [name, edit] of listingEdits) {
+    test(`${name}: lines whose text past the number is unchanged keep their elements`, () => {
+      setProgram([B.org('0801'), ...labelled(80), B.ins('RTS')]);
+      renderAsmOutput();
+      const before = new Map($$('#asm-output > *').map((e) => [e.textContent.replace(/^\d+ \| /, ''), e]));
+      edit(doc.program);
+      renderAsmOutput();
+      assert.equal(shownListingText(), getAsmDisplayText());
+      const after = $$('#asm-output > *');
+      const kept = after.filter((e) => before.get(e.textContent.replace(/^\d+ \| /, '')) === e).length;
+      // the lines of the instructions stay; the labels (their addresses moved) and the new lines are drawn
+      const labels = after.filter((e) => /^\d+ \| l\d+:/.test(e.textContent)).length;
+      assert.ok(kept >= after.length - labels - 51, `${kept} of ${after.length} kept`);
+    });
+  }
+
+  test('a long listing renumbers the lines in view at once, the rest before they are read or scrolled to', () => {
+    const { window } = page;
+    // the panel shows about 20 lines of 18 px
+    window.ResizeObserver = class {
+      constructor(fn) { this.fn = fn; }
+      observe() { this.fn([]); }
+    };
+    const panel = $('#asm-output');
+    Object.defineProperty(panel, 'clientHeight', { configurable: true, value: 360 });
+    let top = 0;
+    Object.defineProperty(panel, 'scrollTop', { configurable: true, get: () => top, set: (v) => { top = v; } });
+    setProgram([B.org('0801'), ...Array.from({ length: 1500 }, (_, i) => B.ins('LDA', 'immediate', (i & 255).toString(16))), B.ins('RTS')]);
+    renderAsmOutput();
+    doc.program.splice(1, 0, B.ins('NOP'));
+    renderAsmOutput();
+    const lines = getAsmDisplayText().split('\n');
+    const shown = () => $$('#asm-output > *').map((e) => e.textContent);
+    assert.deepEqual(shown().slice(0, 40), lines.slice(0, 40));
+    // scrolled to the end: the lines that come into view carry their new numbers
+    top = 1400 * 18;
+    panel.dispatchEvent(new window.Event('scroll'));
+    assert.deepEqual(shown().slice(1390, 1430), lines.slice(1390, 1430));
+    assert.equal(shownListingText(), getAsmDisplayText());
+    assert.deepEqual(shown(), lines);
+    // lines added far from the view are coloured once they come into it
+    top = 0;
+    panel.dispatchEvent(new window.Event('scroll'));
+    doc.program.splice(1200, 0, ...Array.from({ length: 30 }, () => B.ins('INX')));
+    renderAsmOutput();
+    assert.deepEqual(shown(), getAsmDisplayText().split('\n'));
+    const inx = () => $$('#asm-output > *').slice(1200, 1230);
+    top = 1180 * 18;
+    panel.dispatchEvent(new window.Event('scroll'));
+    assert.ok(inx().every((e) => e.querySelector('.asm-tok-mnemonic')?.textContent === 'INX'));
+  });
+
   test('renderBlockPreview ignores an index without a card', () => {
     const blank = { ...B.ins(''), isBlankLine: true };
     setProgram([B.org('0801'), blank]);
@@ -356,6 +417,76 @@ describe('long lists', () => {
     blocks.splice(140, 1);
     NearWatcher.last.near(stale.parentElement);
     assert.equal(stale.children.length, 0);
+  });
+
+  // each card in document order: its index, its block and the regions it stands in
+  const shape = () => $$('#program-list .asm-block').map((c) => {
+    let depth = 0;
+    for (let w = c.closest('.region-wrapper'); w; w = w.parentElement.closest('.region-wrapper')) depth += 1;
+    return `${c.dataset.index} ${c.dataset.blockId} ${depth}`;
+  });
+  const structureOps = () => import('../../../page/js/editors/block-operations.js');
+  // [name, list length, the operation, whether the untouched cards keep their elements, what comes before it]
+  const listChanges = [
+    ['insert inside a region', 200, (o) => o.insertBlock(5, B.ins('NOP')), true],
+    ['insert right after a REGION', 200, (o) => o.insertBlock(2, B.ins('NOP')), true],
+    ['insert right before an ENDREGION', 200, (o) => o.insertBlock(12, B.ins('NOP')), true],
+    ['insert first and last', 200, (o) => { o.insertBlock(0, B.ins('NOP')); o.insertBlock(doc.program.length, B.ins('NOP')); }, true],
+    ['delete', 200, (o) => o.deleteBlock(30), true],
+    ['delete after a folded region', 200, (o) => o.deleteBlock(doc.program.findIndex((b) => b.regionName === 'folded') + 6), true],
+    ['move up and down', 200, (o) => { o.moveBlock(40, 1); o.moveBlock(60, -1); }, true],
+    ['drop far below', 200, (o) => o.reorderBlock(20, 90), true],
+    ['drop far above', 200, (o) => o.reorderBlock(90, 20), true],
+    ['paste thirty', 200, (o) => o.insertCopies(doc.program.slice(20, 50), 70), true],
+    ['cut ten together', 200, (o) => o.removeBlocks(doc.program.slice(40, 50)), true],
+    ['short list', 40, (o) => { o.insertBlock(5, B.ins('NOP')); o.deleteBlock(8); }, true],
+    ['a new label', 200, (o) => o.insertBlock(5, B.label('here')), false],
+    ['a label moved past an instruction', 200, (o) => o.moveBlock(doc.program.findIndex((b) => b.isLabel), -1), true],
+    ['an insert above a CONST that follows its address', 200, (o) => o.insertBlock(5, B.ins('NOP')), false,
+      (o) => o.insertBlock(100, B.constant('HERE', '*+1'))],
+    ['an insert above a CONST of a number', 200, (o) => o.insertBlock(5, B.ins('NOP')), true, (o) => o.insertBlock(100, B.constant('N', '12'))],
+    ['a VAR moved past another, which takes the other slot', 200, (o) => o.moveBlock(100, 1), false,
+      (o) => o.insertCopies([B.variable('a', 2), B.variable('b')], 100)],
+    ['a CONST moved past another of its name', 200, (o) => o.moveBlock(doc.program.findIndex((b) => b.isConstMacro), 1), false],
+    ['a REGION pair', 200, (o) => o.insertCopies([region('copy'), endRegion()], 30), false],
+    ['across a region', 200, (o) => o.reorderBlock(5, 40), false],
+    ['growing into runs', 118, (o) => o.insertCopies(doc.program.slice(20, 30), 30), false],
+  ];
+  for (const [name, n, op, keeps, prepare] of listChanges) {
+    test(`${name}: the list changed in place equals the list rendered whole`, async () => {
+      const ops = await structureOps();
+      const body = ldas(n - 12);
+      // a label and two CONSTs of one name (the first one's value counts) among the instructions
+      if (n > 100) body.splice(60, 3, B.label('there'), B.constant('K', '01'), B.constant('K', '02'));
+      const blocks = [B.org('0801'), region('top'), ...body.slice(0, 10), endRegion(), ...body.slice(10, n - 20),
+        region('folded', true), ...ldas(4), endRegion(), ...body.slice(n - 20)];
+      setProgram(blocks);
+      renderProgram();
+      prepare?.(ops);
+      const untouched = blocks.at(-3);
+      const element = card(untouched);
+      op(ops);
+      const changed = shape();
+      assert.equal(card(untouched) === element, keeps);
+      assert.deepEqual($$('#program-list .asm-block').map((c) => doc.program[Number(c.dataset.index)].id), $$('#program-list .asm-block').map((c) => c.dataset.blockId));
+      renderProgram();
+      assert.deepEqual(changed, shape());
+    });
+  }
+
+  test('cards the change brings near the view are built whole; a far one fills when its run comes near', async () => {
+    const { insertCopies } = await structureOps();
+    const blocks = [B.org('0801'), ...ldas(300)];
+    setProgram(blocks);
+    renderProgram();
+    NearWatcher.last.near(card(blocks[3]).parentElement);
+    insertCopies(blocks.slice(1, 41), 4);
+    const copies = doc.program.slice(4, 44);
+    assert.ok(card(copies[0]).querySelector('.block-operand'));
+    const far = copies.find((c) => !card(c).firstChild);
+    assert.ok(far && card(far).hasAttribute('data-pending'));
+    NearWatcher.last.near(card(far).parentElement);
+    assert.equal(card(far).querySelector('.block-operand').value, far.rawOperand);
   });
 
   test('a long list keeps program order in runs of cards, with region wrappers between the runs', () => {
