@@ -217,6 +217,11 @@ export class Driver {
     signalGroup('SIGKILL');
     this.proc.stdout.destroy();
     this.proc.stderr.destroy();
+    // a sanitizer build reports on the app's stderr (leaks only once it has ended): a report fails the test
+    if (process.env.ASAN_OPTIONS || process.env.UBSAN_OPTIONS) {
+      const at = this.output.search(/ERROR: (AddressSanitizer|LeakSanitizer)|runtime error: /);
+      if (at >= 0) throw new Error(`sanitizer report from the app:\n${this.output.slice(Math.max(0, at - 200), at + 6000)}`);
+    }
   }
 
   consoleErrors() {
