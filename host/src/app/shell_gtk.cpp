@@ -173,20 +173,25 @@ class GlibMainThread final : public MainThread {
     void post(std::function<void()> work) override { invokeOnMain(std::move(work)); }
 };
 
-// How long an answer's script value is kept after it has been handed to WebKit.
-constexpr guint kReplyValueHoldSeconds = 2;
+// The script context answers are made in: the one WebKit lent the latest page
+// call. WebKit keeps one context for its messages and may replace it when it
+// has been idle a while; answers made in any other script context (a second
+// engine instance on the same thread) were found to corrupt the engine's heap
+// and end the process. Used on the main thread only.
+struct ReplyContext {
+    GObjectPtr<JSCContext> current;
+};
 
 // One pending page call. It is answered exactly once: by the handler, or with
 // a failure if the handler drops it without answering. The answer is made in
-// a script context the shell owns for its whole run, not in the one WebKit lent
-// the message: WebKit drops that one when it has been idle a while, and an
-// answer may come much later (a dialog stays open as long as the user likes).
+// the context of the latest call when it is given, which may be much later (a
+// dialog stays open as long as the user likes).
 class PendingCall {
   public:
-    PendingCall(WebKitScriptMessageReply* reply, JSCContext* ctx,
+    PendingCall(WebKitScriptMessageReply* reply, std::shared_ptr<ReplyContext> ctx,
                 std::shared_ptr<std::atomic<bool>> alive)
         : reply_(webkit_script_message_reply_ref(reply)),
-          ctx_(JSC_CONTEXT(g_object_ref(ctx))),
+          ctx_(std::move(ctx)),
           alive_(std::move(alive)) {}
     PendingCall(const PendingCall&) = delete;
     PendingCall& operator=(const PendingCall&) = delete;
@@ -194,26 +199,22 @@ class PendingCall {
 
     void answer(std::string envelope) {
         if (answered_.exchange(true)) return;
-        invokeOnMain([reply = reply_, ctx = ctx_, alive = alive_, envelope = std::move(envelope)] {
+        // the context is let go on the main thread, in the answer
+        invokeOnMain([reply = reply_, ctx = std::move(ctx_), alive = alive_,
+                      envelope = std::move(envelope)] {
             // After the window has closed the view is gone: drop the answer.
-            if (alive->load()) {
-                JSCValue* value = jsc_value_new_string(ctx, envelope.c_str());
+            if (alive->load() && ctx->current) {
+                JSCValue* value = jsc_value_new_string(ctx->current.get(), envelope.c_str());
                 webkit_script_message_reply_return_value(reply, value);
-                // WebKit can still read the value after it has returned: a
-                // large answer released at once was found freed twice in the
-                // allocator and ended the process. It is let go a while later.
-                g_timeout_add_seconds_full(
-                    G_PRIORITY_LOW, kReplyValueHoldSeconds,
-                    [](gpointer) -> gboolean { return G_SOURCE_REMOVE; }, value, g_object_unref);
+                g_object_unref(value);
             }
             webkit_script_message_reply_unref(reply);
-            g_object_unref(ctx);
         });
     }
 
   private:
     WebKitScriptMessageReply* reply_;
-    JSCContext* ctx_;
+    std::shared_ptr<ReplyContext> ctx_;
     std::shared_ptr<std::atomic<bool>> alive_;
     std::atomic<bool> answered_{false};
 };
@@ -513,10 +514,10 @@ class Shell final : public AppControl {
     static gboolean onCommand(WebKitUserContentManager*, JSCValue* message,
                               WebKitScriptMessageReply* reply, gpointer self) {
         auto* shell = static_cast<Shell*>(self);
-        // made at the first call: one made before the web context exists keeps
-        // WebDriver's automation from ever connecting
-        if (!shell->replyContext_) shell->replyContext_.reset(jsc_context_new());
-        auto call = std::make_shared<PendingCall>(reply, shell->replyContext_.get(), shell->alive_);
+        JSCContext* lent = jsc_value_get_context(message);
+        if (lent != shell->replyContext_->current.get())
+            shell->replyContext_->current.reset(JSC_CONTEXT(g_object_ref(lent)));
+        auto call = std::make_shared<PendingCall>(reply, shell->replyContext_, shell->alive_);
         GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
         nlohmann::json parsed;
         std::string error;
@@ -579,7 +580,7 @@ class Shell final : public AppControl {
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
-    GObjectPtr<JSCContext> replyContext_;
+    std::shared_ptr<ReplyContext> replyContext_ = std::make_shared<ReplyContext>();
     bool exiting_ = false;
     int exitCode_ = 0;
 };
