@@ -83,6 +83,21 @@ export function sidFocusGrid() {
   grid.wrap?.focus({ preventScroll: true });
 }
 
+/**
+ * Scrolls the tracker (and only the tracker: the dialog's header and controls
+ * stay where the user sees them) so that `tr` shows below the sticky voice
+ * headings.
+ */
+function revealRow(tr) {
+  const wrap = grid.wrap;
+  if (!wrap) return;
+  const view = wrap.getBoundingClientRect();
+  const row = tr.getBoundingClientRect();
+  const headings = wrap.querySelector('th')?.getBoundingClientRect().height ?? 0;
+  if (row.top < view.top + headings) wrap.scrollTop -= view.top + headings - row.top;
+  else if (row.bottom > view.bottom) wrap.scrollTop += row.bottom - view.bottom;
+}
+
 /** Marks the row being played (null: none) and scrolls it into view. */
 export function sidHighlightRow(row) {
   if (grid.playingRow !== null) grid.rows[grid.playingRow]?.classList.remove('sid-playing');
@@ -91,7 +106,7 @@ export function sidHighlightRow(row) {
   const tr = grid.rows[row];
   if (!tr) return;
   tr.classList.add('sid-playing');
-  tr.scrollIntoView?.({ block: 'nearest' });
+  revealRow(tr);
 }
 
 /** Marks `row` as played for `ms` without touching the playback highlight. */
@@ -99,7 +114,7 @@ export function sidFlashRow(row, ms) {
   const tr = grid.rows[row];
   if (!tr) return;
   tr.classList.add('sid-playing');
-  tr.scrollIntoView?.({ block: 'nearest' });
+  revealRow(tr);
   setTimeout(() => {
     if (grid.playingRow !== row) tr.classList.remove('sid-playing');
   }, ms);

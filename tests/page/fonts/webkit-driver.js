@@ -4,6 +4,7 @@
 import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { createServer } from 'node:net';
+import { fileURLToPath } from 'node:url';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 const MINIBROWSER_PATHS = [
@@ -11,7 +12,9 @@ const MINIBROWSER_PATHS = [
   '/usr/lib/aarch64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
   '/usr/libexec/webkit2gtk-4.1/MiniBrowser',
 ];
-const TOOLS = ['/usr/bin/xvfb-run', '/usr/bin/WebKitWebDriver'];
+const TOOLS = ['/usr/bin/Xvfb', '/usr/bin/WebKitWebDriver'];
+// runs the driver on a virtual display of its own
+const OWN_DISPLAY = fileURLToPath(new URL('../../tools/own-display', import.meta.url));
 
 /** Why the engine cannot be driven here, or null when it can. */
 export function missingEngine() {
@@ -50,7 +53,7 @@ async function call(base, method, path, body) {
  */
 export async function startBrowser() {
   const port = await freePort();
-  const driver = spawn(TOOLS[0], ['-a', TOOLS[1], `--port=${port}`, '--host=127.0.0.1'],
+  const driver = spawn(OWN_DISPLAY, [TOOLS[1], `--port=${port}`, '--host=127.0.0.1'],
     { stdio: ['ignore', 'pipe', 'pipe'], detached: true });
   let log = '';
   driver.stdout.on('data', (d) => { log += d; });
