@@ -669,6 +669,19 @@ void emit_paint_helper(Codegen& g, std::uint16_t plot) {
     const int scan = g.new_label(), single = g.new_label(), bytes = g.new_label(),
               clear8 = g.new_label(), skip8 = g.new_label(), stepped = g.new_label(),
               px_clear = g.new_label(), step = g.new_label();
+    // Falling in: a set pixel ends the run being passed. At `clear`: a clear pixel starts a
+    // run unless one is already being passed. Both go on at `done`.
+    const auto run_edge = [&](int clear, int done) {
+        g.ins(LDA_IMM, 0);
+        g.ins(STA_ZP, in_run);
+        g.branch(BEQ, done);
+        g.bind(clear);
+        g.ins(LDA_ZP, in_run);
+        g.branch(BNE, done);
+        g.jsr(push);
+        g.ins(INC_ZP, in_run);
+        g.bind(done);
+    };
     g.bind(scan);
     g.ins(LDY_IMM, 0);
     g.ins(LDA_ZP, mask);
@@ -688,30 +701,14 @@ void emit_paint_helper(Codegen& g, std::uint16_t plot) {
     g.branch(BEQ, clear8);
     g.ins(CMP_IMM, 0xFF);
     g.branch(BNE, single);
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, in_run);
-    g.branch(BEQ, skip8);
-    g.bind(clear8);
-    g.ins(LDA_ZP, in_run);
-    g.branch(BNE, skip8);
-    g.jsr(push);
-    g.ins(INC_ZP, in_run);
-    g.bind(skip8);
+    run_edge(clear8, skip8);
     next_byte();
     g.jmp(stepped);
     g.bind(single);
     g.ins(LDA_INDY, addr);
     g.ins(AND_ZP, mask);
     g.branch(BEQ, px_clear);
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, in_run);
-    g.branch(BEQ, step);
-    g.bind(px_clear);
-    g.ins(LDA_ZP, in_run);
-    g.branch(BNE, step);
-    g.jsr(push);
-    g.ins(INC_ZP, in_run);
-    g.bind(step);
+    run_edge(px_clear, step);
     g.jsr(right);
     g.bind(stepped);
     // On while x <= the run's last x.
