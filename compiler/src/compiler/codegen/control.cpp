@@ -11,12 +11,6 @@ namespace orvane::codegen {
 
 namespace {
 
-inline constexpr std::uint8_t JMP = op("JMP", Mode::Abs);
-inline constexpr std::uint8_t RTS = op("RTS", Mode::Imp);
-inline constexpr std::uint8_t PHA = op("PHA", Mode::Imp), PLA = op("PLA", Mode::Imp);
-inline constexpr std::uint8_t SEI = op("SEI", Mode::Imp), CLI = op("CLI", Mode::Imp);
-inline constexpr std::uint8_t SBC_IMM = op("SBC", Mode::Imm);
-
 // Runs `body` as a loop body whose BREAK goes to `exit` and CONTINUE to `next`.
 void loop_body(Codegen& g, const Body& body, int exit, int next) {
     g.loops.push_back({exit, next});

@@ -20,10 +20,6 @@ constexpr std::uint16_t kSave = 0xFFD8;
 constexpr std::uint8_t kDrive = 8;
 constexpr std::uint8_t kLoadSaveFile = 1;  // the logical file load and save use
 
-constexpr std::uint8_t LDX_IMM = op("LDX", Mode::Imm), LDX_ZP = op("LDX", Mode::Zp);
-constexpr std::uint8_t LDY_ZP = op("LDY", Mode::Zp);
-constexpr std::uint8_t ADC_ZP_ = op("ADC", Mode::Zp);
-constexpr std::uint8_t JMP_IND = op("JMP", Mode::Ind);
 constexpr std::uint8_t RETURN = 0x0D;
 
 // The name as the drive's directory spells it: letters in either case become PETSCII upper
@@ -210,7 +206,7 @@ void FileStatements::operator()(const st::Save& s) const {
         g.ins(STA_ZP, u);
         g.ins(CLC);
         g.ins(LDA_ZP, t);
-        g.ins(ADC_ZP_, u);
+        g.ins(ADC_ZP, u);
         g.ins(STA_ZP, next(t, 2));
         g.ins(LDA_ZP, next(t));
         g.ins(ADC_IMM, 0);
@@ -221,10 +217,10 @@ void FileStatements::operator()(const st::Save& s) const {
         g.eval_expr_word(*s.len, u, next(u));
         g.ins(CLC);
         g.ins(LDA_ZP, t);
-        g.ins(ADC_ZP_, u);
+        g.ins(ADC_ZP, u);
         g.ins(STA_ZP, next(t, 2));
         g.ins(LDA_ZP, next(t));
-        g.ins(ADC_ZP_, next(u));
+        g.ins(ADC_ZP, next(u));
         g.ins(STA_ZP, next(t, 3));
     }
     g.ins(LDX_ZP, next(t, 2));

@@ -10,11 +10,6 @@ namespace orvane::codegen {
 
 namespace {
 
-constexpr std::uint8_t LDX_IMM = op("LDX", Mode::Imm), STA_ABSX = op("STA", Mode::AbsX),
-                       STA_INDY = op("STA", Mode::IndY), ORA_IMM = op("ORA", Mode::Imm),
-                       CPY_ZP = op("CPY", Mode::Zp), INX = op("INX", Mode::Imp),
-                       DEX = op("DEX", Mode::Imp);
-
 constexpr std::uint16_t kVicMemory = 0xD018, kCia2PortA = 0xDD00, kBlockCharset = 0x2800;
 
 // $D011 = ($D011 AND keep) OR set. Bit 7 is always cleared: what $D011 reads there is the

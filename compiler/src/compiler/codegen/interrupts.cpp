@@ -14,11 +14,6 @@ namespace orvane::codegen {
 
 namespace {
 
-inline constexpr std::uint8_t SEI = op("SEI", Mode::Imp), CLI = op("CLI", Mode::Imp);
-inline constexpr std::uint8_t PHA = op("PHA", Mode::Imp), PLA = op("PLA", Mode::Imp);
-inline constexpr std::uint8_t RTI = op("RTI", Mode::Imp), JMP = op("JMP", Mode::Abs);
-inline constexpr std::uint8_t ORA_IMM = op("ORA", Mode::Imm);
-
 // The handler names of a statement, when the handler is a plain name.
 const ex::Var* handler_name(const Stmt& stmt) {
     if (const auto* s = stmt.as<st::Irq>()) return s->handler.as<ex::Var>();

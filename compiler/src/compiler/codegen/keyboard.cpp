@@ -7,11 +7,6 @@ namespace orvane::codegen {
 
 namespace {
 
-inline constexpr std::uint8_t CPY_IMM = op("CPY", Mode::Imm), CPY_ZP = op("CPY", Mode::Zp);
-inline constexpr std::uint8_t STA_INDY = op("STA", Mode::IndY);
-inline constexpr std::uint8_t STY_ZP = op("STY", Mode::Zp), DEY = op("DEY", Mode::Imp);
-inline constexpr std::uint8_t ROL_ZP = op("ROL", Mode::Zp), SBC_IMM = op("SBC", Mode::Imm);
-
 // What the typed line becomes: text, or a number of up to `digits` digits.
 struct InputKind {
     bool text;

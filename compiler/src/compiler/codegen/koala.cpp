@@ -11,12 +11,6 @@ namespace orvane::codegen {
 
 namespace {
 
-constexpr std::uint8_t ORA_IMM = op("ORA", Mode::Imm);
-constexpr std::uint8_t STA_INDY = op("STA", Mode::IndY);
-constexpr std::uint8_t LDX_IMM = op("LDX", Mode::Imm);
-constexpr std::uint8_t DEX = op("DEX", Mode::Imp);
-constexpr std::uint8_t CPY_IMM = op("CPY", Mode::Imm);
-constexpr std::uint8_t RTS = op("RTS", Mode::Imp);
 constexpr std::uint16_t kVicMemory = 0xD018;
 constexpr std::uint8_t kBitmapMode = 0x20, kMulticolor = 0x10, kRasterHigh = 0x80;
 constexpr std::uint8_t kCopySource = 0x50, kCopyDestination = 0x52;

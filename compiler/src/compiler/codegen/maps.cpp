@@ -9,9 +9,6 @@ namespace orvane::codegen {
 
 namespace {
 
-constexpr std::uint8_t STA_INDY = op("STA", Mode::IndY);
-constexpr std::uint8_t CPY_IMM = op("CPY", Mode::Imm);
-constexpr std::uint8_t ORA_IMM = op("ORA", Mode::Imm);
 constexpr std::uint8_t kScreenColumns = 40;
 constexpr std::uint8_t kScreenRows = 25;
 

@@ -8,9 +8,6 @@ namespace orvane::codegen {
 
 namespace {
 
-inline constexpr std::uint8_t STA_INDY = op("STA", Mode::IndY), LDX_ZP = op("LDX", Mode::Zp);
-inline constexpr std::uint8_t DEX = op("DEX", Mode::Imp);
-
 // An address or length with 16 bits into p, p+1.
 void word_into(Codegen& g, const Expr& expr, std::uint8_t p) {
     g.emit_store_expr_u16(expr, p);

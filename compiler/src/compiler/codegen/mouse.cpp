@@ -10,13 +10,6 @@ namespace orvane::codegen {
 namespace {
 
 constexpr std::uint16_t kPotX = 0xD419, kPotY = 0xD41A;
-constexpr std::uint8_t SBC_ZP_ = op("SBC", Mode::Zp);
-constexpr std::uint8_t CMP_IMM_ = op("CMP", Mode::Imm);
-constexpr std::uint8_t ORA_IMM = op("ORA", Mode::Imm);
-constexpr std::uint8_t ROR_A = op("ROR", Mode::Acc);
-constexpr std::uint8_t LDX_IMM = op("LDX", Mode::Imm);
-constexpr std::uint8_t DEX = op("DEX", Mode::Imp);
-constexpr std::uint8_t RTS = op("RTS", Mode::Imp);
 
 bool reads_mouse(const Expr& e) {
     return e.is<ex::MouseX>() || e.is<ex::MouseY>() || e.is<ex::MouseXHi>();
@@ -125,9 +118,9 @@ void Codegen::emit_mouse_read_helper() {
         const int neg_x = new_label(), done_x = new_label();
         ins(LDA_ZP, next(m, 5));
         ins(SEC);
-        ins(SBC_ZP_, next(m, 2));
+        ins(SBC_ZP, next(m, 2));
         ins(AND_IMM, 0x7F);
-        ins(CMP_IMM_, 0x40);
+        ins(CMP_IMM, 0x40);
         branch(BCS, neg_x);
         ins(LSR_A);
         branch(BEQ, done_x);
@@ -140,7 +133,7 @@ void Codegen::emit_mouse_read_helper() {
         jmp(done_x);
         bind(neg_x);
         ins(ORA_IMM, 0xC0);
-        ins(CMP_IMM_, 0xFF);
+        ins(CMP_IMM, 0xFF);
         branch(BEQ, done_x);
         ins(SEC);
         ins(ROR_A);
@@ -155,9 +148,9 @@ void Codegen::emit_mouse_read_helper() {
         const int neg_y = new_label(), done_y = new_label();
         ins(TXA);
         ins(SEC);
-        ins(SBC_ZP_, next(m, 3));
+        ins(SBC_ZP, next(m, 3));
         ins(AND_IMM, 0x7F);
-        ins(CMP_IMM_, 0x40);
+        ins(CMP_IMM, 0x40);
         branch(BCS, neg_y);
         ins(LSR_A);
         branch(BEQ, done_y);
@@ -165,7 +158,7 @@ void Codegen::emit_mouse_read_helper() {
         jmp(done_y);
         bind(neg_y);
         ins(ORA_IMM, 0xC0);
-        ins(CMP_IMM_, 0xFF);
+        ins(CMP_IMM, 0xFF);
         branch(BEQ, done_y);
         ins(SEC);
         ins(ROR_A);

@@ -10,10 +10,6 @@ namespace {
 
 inline constexpr std::uint16_t kTunePeriod = 0x4CC8;  // 19,656 cycles: 50 calls a second (PAL)
 
-inline constexpr std::uint8_t SEI = op("SEI", Mode::Imp), CLI = op("CLI", Mode::Imp);
-inline constexpr std::uint8_t LDX_IMM = op("LDX", Mode::Imm), DEX = op("DEX", Mode::Imp);
-inline constexpr std::uint8_t STA_ABSX = op("STA", Mode::AbsX), JMP = op("JMP", Mode::Abs);
-
 std::uint16_t voice_reg(int voice, int reg) {
     return static_cast<std::uint16_t>(c64::kSid + 7 * voice + reg);
 }

@@ -16,9 +16,6 @@ inline constexpr std::uint16_t kSpriteExpandX = 0xD01D;
 inline constexpr std::uint16_t kSpriteColor0 = 0xD027;
 inline constexpr std::uint16_t kSpritePointers = 0x07F8;  // behind the screen at $0400
 
-inline constexpr std::uint8_t ORA_IMM = op("ORA", Mode::Imm), JMP = op("JMP", Mode::Abs);
-inline constexpr std::uint8_t STA_ABSX = op("STA", Mode::AbsX);
-
 // A sprite number that must be a literal 0-7; none (with the statement's message) otherwise.
 // SPRITE tells a literal out of range apart; the other statements have one text for both.
 std::optional<std::uint8_t> literal_id(Codegen& g, const Expr& id, std::string_view statement,

@@ -6,12 +6,7 @@
 
 namespace orvane::codegen {
 
-namespace {
-
-inline constexpr std::uint8_t ROL_ZP = op("ROL", Mode::Zp), ROR_ZP = op("ROR", Mode::Zp);
-inline constexpr std::uint8_t LDX_IMM = op("LDX", Mode::Imm), DEX = op("DEX", Mode::Imp);
-
-}  // namespace
+namespace {}  // namespace
 
 // dest = l * r with 16 bits (mod 65536): r is shifted right, l left, until r has no bit left
 // (16 rounds at most); 8 rounds when r is one byte.

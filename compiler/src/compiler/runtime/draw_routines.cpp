@@ -11,12 +11,6 @@ namespace orvane::codegen {
 
 namespace {
 
-constexpr std::uint8_t BMI = op("BMI", Mode::Rel), BVC = op("BVC", Mode::Rel),
-                       SBC_IMM = op("SBC", Mode::Imm), CPX_IMM = op("CPX", Mode::Imm),
-                       CPY_IMM = op("CPY", Mode::Imm), ROL_ZP = op("ROL", Mode::Zp),
-                       ROR_ZP = op("ROR", Mode::Zp), STA_INDY = op("STA", Mode::IndY),
-                       RTS = op("RTS", Mode::Imp);
-
 void copy(Codegen& g, std::uint8_t from, std::uint8_t to, int bytes = 1) {
     for (int i = 0; i < bytes; ++i) {
         g.ins(LDA_ZP, next(from, i));

@@ -10,12 +10,6 @@ namespace orvane::codegen {
 
 namespace {
 
-constexpr std::uint8_t CPX_IMM = op("CPX", Mode::Imm), CPY_IMM = op("CPY", Mode::Imm),
-                       LDX_ZP = op("LDX", Mode::Zp), DEX = op("DEX", Mode::Imp),
-                       ORA_INDY = op("ORA", Mode::IndY), STA_INDY = op("STA", Mode::IndY),
-                       AND_INDY = op("AND", Mode::IndY), LDA_INDY_ = op("LDA", Mode::IndY),
-                       RTS = op("RTS", Mode::Imp);
-
 enum class PixelOp { Set, Clear, Invert };
 
 // addr = base * 256 + (y >> 3) * 320: row * 64 is the low byte, row + row / 4 + base the high
@@ -116,7 +110,7 @@ void emit_hires_plot(Codegen& g, PixelOp what) {
         g.ins(STA_ZP, mask);
     }
     g.ins(LDY_IMM, 0);
-    g.ins(LDA_INDY_, addr);
+    g.ins(LDA_INDY, addr);
     g.ins(what == PixelOp::Set ? ORA_ZP : what == PixelOp::Clear ? AND_ZP : EOR_ZP, mask);
     g.ins(STA_INDY, addr);
     g.bind(out);
@@ -165,7 +159,7 @@ void emit_block_plot(Codegen& g, bool set) {
     g.ins(DEX);
     g.jmp(rows);
     g.bind(done);
-    g.ins(LDA_INDY_, ptr);
+    g.ins(LDA_INDY, ptr);
     if (set) {
         g.ins(ORA_ZP, quadrant);
     } else {
@@ -240,7 +234,7 @@ void emit_multicolor_plot(Codegen& g) {
     shift_by_s();
     g.ins(STA_ZP, extra);
     g.ins(LDY_IMM, 0);
-    g.ins(LDA_INDY_, addr);
+    g.ins(LDA_INDY, addr);
     g.ins(AND_ZP, work);
     g.ins(ORA_ZP, extra);
     g.ins(STA_INDY, addr);
