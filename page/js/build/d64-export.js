@@ -201,6 +201,7 @@ export async function pickD64ExtraFile() {
     decompressAddress: '',
     crunch: false,
   });
+  showError('');
   renderD64ExtraFiles();
 }
 

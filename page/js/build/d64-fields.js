@@ -111,7 +111,7 @@ export const storedExtra = (x) => ({
 export function extraNameFromFile(fileName) {
   const base = String(fileName ?? '').split(/[\\/]/).pop();
   const dot = base.lastIndexOf('.');
-  return filterExtraName(dot > 0 ? base.slice(0, dot) : base) || 'DATA';
+  return filterExtraName(dot >= 0 ? base.slice(0, dot) : base) || 'DATA';
 }
 
 const hex4 = (n) => n.toString(16).toUpperCase().padStart(4, '0');
