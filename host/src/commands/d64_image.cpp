@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/host_texts.h"
 
@@ -14,8 +15,9 @@ namespace {
 
 // What is added to c1541's own words when they do not say what went wrong.
 std::string stoppedText(std::chrono::milliseconds limit) {
-    return "a c1541 nem fejezodott be " + std::to_string(limit.count() / 1000) +
-           " masodperc alatt, leallitva.";
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(limit.count()) / 1000);
+    return std::string("a c1541 nem fejezodott be ") + seconds + " masodperc alatt, leallitva.";
 }
 
 std::string noImageText(const std::filesystem::path& image) {
