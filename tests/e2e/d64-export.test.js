@@ -17,7 +17,7 @@ after(() => home.remove());
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 const tools = join(repo, 'tests', 'tools');
-const c1541 = process.env.C1541_STANDIN ?? join(repo, 'build', 'tests', 'tools', 'c1541');
+const c1541 = process.env.C1541_STANDIN ?? join(repo, 'build', 'tests', 'tools', 'vice', 'c1541');
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 const PROGRAM = [
@@ -140,7 +140,9 @@ test('Build D64 and Run via D64 with a crunched extra file', { skip: !existsSync
     const ran = extract(`${viceLog}.1.prg`);
     assert.deepEqual(ran['game.prg'], prg);
     assert.deepEqual(ran['music.prg'], [0x00, 0xC0, ...MUSIC]);
-    await driver.waitFor(`return !document.getElementById("d64-export-dialog").open`);
+    await driver.waitFor('return !document.getElementById("d64-export-dialog").open');
+    // the success text stays a moment, then the progress dialog closes by itself
+    await driver.waitFor('return !document.getElementById("work-progress-dialog").open');
 
     // remembered extras that name no readable file are dropped by the real host, without a hang
     spawnSync('mkfifo', [join(assets, 'pipe')]);
