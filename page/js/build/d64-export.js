@@ -274,8 +274,8 @@ function diskFiles(progName) {
   const files = [{ name: progName, bytes: d64ExportState.prgBytes, loadAddress: null }];
   const taken = new Set([directoryName(progName)]);
   for (const extra of d64ExportState.extras) {
-    const name = String(extra.name ?? '').trim();
-    if (!name) return { error: t('d64ErrorEmptyName') };
+    const name = String(extra.name ?? '');
+    if (!name.trim()) return { error: t('d64ErrorEmptyName') };
     const loadAddress = parseHexAddress(extra.loadAddress);
     if (Number.isNaN(loadAddress)) return { error: tf('d64ErrorBadAddr', { name }) };
     if (extra.crunch === true && loadAddress === null) return { error: tf('d64ErrorCrunchNeedsAddr', { name }) };

@@ -230,6 +230,7 @@ describe('confirm', () => {
   test('checks stop before anything is sent, in the error line, with the buttons enabled', async () => {
     const cases = [
       [{ name: '' }, 'An extra file has no name.'],
+      [{ name: '   ' }, 'An extra file has no name.'],
       [{ loadAddress: 'XYZ' }, 'Invalid load address for DATA (hex 0000-FFFF).'],
       [{ loadAddress: '12345' }, 'Invalid load address for DATA (hex 0000-FFFF).'],
       [{ crunch: true }, 'DATA: Addr field is required for EXO compression (target address is embedded into the compressed stream).'],
