@@ -64,5 +64,6 @@ void registerRunCommands(Dispatcher& dispatcher);
 void registerFileCommands(Dispatcher& dispatcher);
 void registerNqFileCommands(Dispatcher& dispatcher);
 void registerAssetCommands(Dispatcher& dispatcher);
+void registerDiskCommands(Dispatcher& dispatcher);
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@ std::unique_ptr<CommandHandler> makeCommandHandler(HostEnvironment env) {
     registerFileCommands(*dispatcher);
     registerNqFileCommands(*dispatcher);
     registerAssetCommands(*dispatcher);
+    registerDiskCommands(*dispatcher);
 #ifdef QUORVEL_HAS_ORVANE
     registerOrvaneCommands(*dispatcher);
 #endif

@@ -5,6 +5,7 @@ import { getRunModeLabel, setRunMode, setupRunModeDropdown, runModeState } from 
 import { runButtonClicked, updateEmulatorStatus } from './emulator-run.js';
 import { runInDebugger, _debuggerStartOptions } from './debugger-run.js';
 import { _buildDebuggerSidecarPayload } from './sidecars.js';
+import { runViaD64 } from './d64-run.js';
 
 /** Registers the run area and wires its buttons; call once at start-up. */
 export function setupRunArea(page = document) {
@@ -15,6 +16,7 @@ export function setupRunArea(page = document) {
     updateEmulatorStatus,
     _buildDebuggerSidecarPayload,
     _debuggerStartOptions,
+    runViaD64,
   });
   page.getElementById('run-emulator')?.addEventListener('click', () => { runButtonClicked(); });
   page.getElementById('run-debugger')?.addEventListener('click', () => { runInDebugger(); });

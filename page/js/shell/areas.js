@@ -253,6 +253,8 @@ const DECLARED = {
   _nqBuildRunPrg: optional(ORVANE, '() => Promise<RunPrgResult>'),
   _nqRun: optional(ORVANE, '(mode: string) => Promise<void>'),
   _nqRunDebugger: optional(ORVANE, '() => Promise<void>'),
+  // copies the addresses of the source's load statements into the D64 extras of the same name
+  _nqApplyD64LoadAddresses: optional(ORVANE, '(source: string) => void'),
   _buildDebuggerSidecarPayload: optional(RUN, '(built: RunPrgResult) => DebuggerSidecars | null', () => null),
   _debuggerStartOptions: optional(RUN,
     '(hasBasicStart: boolean, origin: number, enabled?: boolean) => {autoJmp: boolean, jmpAddress?: number}'),
@@ -262,6 +264,8 @@ const DECLARED = {
   updateEmulatorStatus: optional(RUN, V),
   // the runs of the Run button's other modes (the button says they are not available without them)
   runViaD64: optional(DISKS, '() => Promise<void>'),
+  // the D64 export dialog for a program: false saves the image, true runs it in VICE, "ultimate" on hardware
+  openD64ExportDialog: optional(DISKS, "(prgBytes: Uint8Array, sidecars?: object | null, runMode?: boolean | 'ultimate') => Promise<void>"),
   // the D64 export settings a program file keeps, and taking them from a loaded file
   _d64PayloadSettings: optional(DISKS, '() => {diskName: string, progName: string, extras: object[]}',
     () => ({ diskName: '', progName: '', extras: [] })),

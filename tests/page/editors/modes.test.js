@@ -38,7 +38,7 @@ const held = startedPage({
   beforeStart() {
     const spy = (name) => (...args) => spied.push([name, ...args]);
     provide(Object.fromEntries(['_nqOpenProject', '_nqSaveProject', '_expertOpenProject', '_expertSaveProject', '_closeProject',
-      '_nqRun', 'runViaD64', 'runOnUltimate', 'runUltimateD64'].map((name) => [name, spy(name)])));
+      '_nqRun', 'runOnUltimate', 'runUltimateD64'].map((name) => [name, spy(name)])));
   },
 });
 
@@ -320,9 +320,11 @@ test('the menu\'s project entries and the Run button act for the editor on scree
   for (const mode of ['d64', 'ultimate', 'ultimate-d64']) {
     setRunMode(mode);
     runButtonClicked();
+    // the D64 run is built: it refuses the program without instructions in its notice
+    if (mode === 'd64') assert.match($('vice-toast').textContent, /Nothing to run/);
   }
   setRunMode('prg');
-  assert.deepEqual(spied, [['_nqRun', 'd64'], ['runViaD64'], ['runOnUltimate'], ['runUltimateD64']]);
+  assert.deepEqual(spied, [['_nqRun', 'd64'], ['runOnUltimate'], ['runUltimateD64']]);
 });
 
 test('opening a program from the menu keeps the menu open when the dialog is cancelled', async () => {

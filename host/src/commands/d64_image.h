@@ -1,0 +1,78 @@
+#pragma once
+// Disk images built with VICE's c1541: the names as they go onto the disk,
+// where c1541 is found, and the one procedure that writes the member files,
+// runs c1541 once on them and cleans up. The commands that save a disk, run
+// it in VICE or send it to hardware differ only in their names and texts.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bridge/records.h"
+#include "commands/exomizer.h"
+
+namespace quorvel {
+
+// The size of the 35-track image c1541 writes for "d64".
+inline constexpr std::uintmax_t kD64ImageSize = 174'848;
+
+// A disk or file name as it goes onto the disk: only the characters 1 to 127
+// that are none of " , / : \ are kept, at most `limit` of them, lower-cased;
+// an empty result is "disk".
+std::string sanitizeDiskName(std::string_view name, std::size_t limit = 16);
+
+// c1541 beside the VICE executable, when an entry of that name is there.
+std::optional<std::filesystem::path> resolveC1541Path(std::string_view vicePath);
+
+// c1541's command line: format the image, then write each member file.
+struct DiskMember {
+    std::filesystem::path file;
+    std::string name;  // sanitised
+};
+std::vector<std::string> c1541Arguments(const std::string& diskName,
+                                        const std::filesystem::path& image,
+                                        const std::vector<DiskMember>& members);
+
+struct DiskImageRequest {
+    std::filesystem::path c1541;
+    std::filesystem::path image;
+    std::string diskName;  // sanitised
+    const std::vector<D64FileEntry>* files = nullptr;
+    std::string memberPrefix;  // "d64-export-": members "d64-export-{ms}-{i}.prg"
+    std::int64_t ms = 0;       // the call's milliseconds since the Unix epoch
+};
+
+struct DiskImageResult {
+    enum class Failure {
+        None,
+        MemberWrite,  // `entryName` and `systemError`
+        Start,        // c1541 could not be started: `systemError`
+        C1541,        // c1541 failed, or left no usable image: `output`
+    };
+    Failure failure = Failure::None;
+    std::string entryName;
+    std::string systemError;
+    std::string output;                  // standard error, then standard output, as text
+    std::vector<std::string> fileNames;  // sanitised, in order
+};
+
+// Writes each entry (its load address first when it has one) to a member
+// file of a folder of its own inside the work folder, each created
+// exclusively, runs c1541 once within the tools' time limit, and removes the
+// member files and their folder on every path. A c1541 that ends well but
+// leaves no regular file of kD64ImageSize bytes at the image path has failed.
+// The image itself is left as c1541 left it.
+DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContext& tools);
+
+// "c1541 hiba: " and what c1541 said.
+std::string c1541FailureText(const std::string& output);
+
+// Claims a new file in the work folder exclusively for an image: `stem` and
+// ".d64", or when that is taken `stem`, "-2" ... and ".d64". Empty when no
+// name could be had; `error` is the system's error then.
+std::filesystem::path claimImageName(const WorkFolder& folder, const std::string& stem, int& error);
+
+}  // namespace quorvel

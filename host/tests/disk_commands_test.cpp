@@ -1,0 +1,381 @@
+// The disk commands with the D64 writer that stands in for c1541 beside a
+// fake VICE, and with small c1541 scripts for the ways a c1541 can fail:
+// the names on the disk, the member files and their clean-up on every path,
+// the run image, the side files and how VICE is started.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "bridge_test_support.h"
+#include "commands/d64_image.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::readFile;
+using testing::writeFile;
+
+const fs::path kViceDir = QUORVEL_FAKE_VICE_DIR;
+constexpr std::int64_t kNow = 1700000000123;
+const std::string kMs = std::to_string(kNow);
+const std::vector<int> kPrg = {0x01, 0x08, 0xA9, 0x00, 0x60};
+
+// The bytes of the first file of a D64 image, following its chain of sectors.
+std::string firstFile(const std::string& image) {
+    const auto offset = [](int track, int sector) {
+        static const int spt[] = {0,  21, 21, 21, 21, 21, 21, 21, 21, 21, 21, 21,
+                                  21, 21, 21, 21, 21, 21, 19, 19, 19, 19, 19, 19,
+                                  19, 18, 18, 18, 18, 18, 18, 17, 17, 17, 17, 17};
+        std::size_t before = 0;
+        for (int t = 1; t < track; ++t) before += spt[t];
+        return (before + sector) * 256;
+    };
+    if (image.size() != kD64ImageSize) return "";
+    const auto* d = reinterpret_cast<const unsigned char*>(image.data());
+    const std::size_t entry = offset(18, 1);
+    int t = d[entry + 3], s = d[entry + 4];
+    std::string out;
+    for (int guard = 0; t != 0 && guard < 683; ++guard) {
+        const std::size_t at = offset(t, s);
+        const int next = d[at], link = d[at + 1];
+        const std::size_t used = next == 0 ? std::size_t(link) - 1 : 254;
+        out.append(image, at + 2, used);
+        t = next;
+        s = link;
+    }
+    return out;
+}
+
+std::vector<json> jsonLines(const fs::path& p) {
+    std::vector<json> out;
+    std::ifstream in(p);
+    for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
+    return out;
+}
+
+std::vector<json> waitForLines(const fs::path& log, std::size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto lines = jsonLines(log);
+    while (lines.size() < count && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lines = jsonLines(log);
+    }
+    return lines;
+}
+
+struct DiskHost {
+    testing::TempDir dir;
+    testing::FakeApp app;
+    testing::InlineMainThread mainThread;
+    std::shared_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<CommandHandler> handler;
+    fs::path viceLog = dir.path / "vice-log.jsonl";
+
+    explicit DiskHost(std::vector<ScriptedDialogs::Step> steps = {},
+                      std::chrono::milliseconds timeLimit = std::chrono::seconds(20))
+        : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
+        HostEnvironment env{app,     mainThread, dir.path / "config", dir.path / "cache",
+                            dialogs, nullptr};
+        env.tempDir = dir.path / "tmp";
+        env.clockMs = [] { return kNow; };
+        env.toolTimeLimit = timeLimit;
+        handler = makeCommandHandler(env);
+        ::setenv("FAKE_VICE_LOG", viceLog.c_str(), 1);
+        vice(kViceDir / "x64sc");
+    }
+    ~DiskHost() { ::unsetenv("FAKE_VICE_LOG"); }
+
+    void vice(const fs::path& path) {
+        writeFile(dir.path / "config" / "config.json", json({{"vicePath", path.string()}}).dump());
+    }
+    // A VICE folder of the test's own, whose c1541 is a script with `body`.
+    void scriptedC1541(const std::string& body) {
+        const fs::path folder = dir.path / "vice";
+        fs::create_directories(folder);
+        fs::remove(folder / "x64sc");
+        fs::create_symlink(kViceDir / "x64sc", folder / "x64sc");
+        writeFile(folder / "c1541", "#!/bin/sh\n" + body + "\n");
+        fs::permissions(folder / "c1541", fs::perms::owner_all);
+        vice(folder / "x64sc");
+    }
+    fs::path work() const { return dir.path / "tmp" / "c64-quorvel"; }
+    json answer(const std::string& command, const json& payload) {
+        testing::Call call;
+        handler->handle(command, json{{"payload", payload}}.dump(), call.reply());
+        return json::parse(call.wait()).at("ok");
+    }
+    std::set<std::string> workFiles() const {
+        std::set<std::string> out;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(work(), ec)) out.insert(e.path().filename());
+        return out;
+    }
+};
+
+TEST(DiskNames, Sanitised) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"My Disk: Part/2", "my disk part2"},
+        {"???", "???"},
+        {"//", "disk"},
+        {"", "disk"},
+        {"ABCDEFGHIJKLMNOPQRST", "abcdefghijklmnop"},
+        {"a,b\"c\\d:e", "abcde"},
+        {"Gr\xC3\xB6\xC3\x9F"
+         "e",
+         "gre"},                                     // non-ASCII is dropped
+        {std::string("a\0b", 3), "ab"},              // so is NUL
+        {"\x01tab\there\x7f", "\x01tab\there\x7f"},  // other control characters stay
+        {"\xC3\xA9\xC3\xA9\xC3\xA9/////abcdefghijklmnopq", "abcdefghijklmnop"},
+    };
+    for (const auto& [name, kept] : cases) EXPECT_EQ(sanitizeDiskName(name), kept) << name;
+}
+
+TEST(DiskNames, C1541IsFoundBesideVice) {
+    testing::TempDir dir;
+    writeFile(dir.path / "with" / "c1541", "");
+    fs::create_directories(dir.path / "dangling");
+    fs::create_symlink(dir.path / "nowhere", dir.path / "dangling" / "c1541");
+    fs::create_directories(dir.path / "without");
+    const std::pair<std::string, std::optional<fs::path>> cases[] = {
+        {"", std::nullopt},
+        {"x64sc", std::nullopt},  // no folder
+        {(dir.path / "with" / "x64sc").string(), dir.path / "with" / "c1541"},
+        {(dir.path / "dangling" / "x64sc").string(), dir.path / "dangling" / "c1541"},
+        {(dir.path / "without" / "x64sc").string(), std::nullopt},
+    };
+    for (const auto& [vice, found] : cases) EXPECT_EQ(resolveC1541Path(vice), found) << vice;
+}
+
+TEST(SaveD64, RefusesBeforeAnyDialog) {
+    DiskHost host;
+    EXPECT_EQ(host.answer("save_d64", {{"files", json::array()}}),
+              json({{"ok", false}, {"error", "Nincs fajl a D64-re irashoz."}}));
+    host.vice(host.dir.path / "novice" / "x64sc");
+    const json file = {{"name", "a"}, {"bytes", kPrg}};
+    EXPECT_EQ(host.answer("save_d64", {{"files", {file}}})["error"],
+              "c1541 nem talalhato. Allitsd be a VICE eleresi utjat (a c1541 a VICE bin/ "
+              "mappajaban van).");
+    EXPECT_EQ(host.answer("run_d64", {{"files", {file}}})["error"],
+              "c1541 nem talalhato. Allitsd be a VICE eleresi utjat.");
+    EXPECT_TRUE(host.dialogs->fileRequests().empty());
+    EXPECT_FALSE(fs::exists(host.work()));
+}
+
+TEST(SaveD64, WritesTheDiskWhereTheUserPicks) {
+    testing::TempDir target;
+    const fs::path image = target.path / "demo.d64";
+    DiskHost host({testing::chooseStep(image)});
+    writeFile(
+        host.dir.path / "config" / "config.json",
+        json({{"vicePath", (kViceDir / "x64sc").string()}, {"workingFolder", "  /w  "}}).dump());
+    const json answer = host.answer(
+        "save_d64", {{"files",
+                      {{{"name", "Intro"}, {"bytes", {1, 2}}, {"loadAddress", 49152}},
+                       {{"name", "DATA/1"}, {"bytes", {1, 2}}, {"loadAddress", nullptr}}}},
+                     {"sidecars", {{"sym", ".label a=$c000"}}}});
+    EXPECT_EQ(answer, json({{"ok", true},
+                            {"filePath", image.string()},
+                            {"diskName", "demo"},
+                            {"fileCount", 2},
+                            {"fileNames", {"intro", "data1"}}}));
+    const std::string bytes = readFile(image);
+    EXPECT_EQ(bytes.size(), kD64ImageSize);
+    EXPECT_EQ(firstFile(bytes), std::string("\x00\xC0\x01\x02", 4));
+    EXPECT_EQ(readFile(target.path / "demo.sym"), ".label a=$c000");
+    // the dialog: a disk image filter, the working folder, no suggested name
+    const auto requests = host.dialogs->fileRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].startFolder, "/w");
+    EXPECT_EQ(requests[0].suggestedName, "");
+    ASSERT_EQ(requests[0].filters.size(), 2u);
+    EXPECT_EQ(requests[0].filters[0].name, "Commodore 64 disk image");
+    EXPECT_EQ(host.workFiles(), std::set<std::string>{});
+}
+
+TEST(SaveD64, CancelWritesNothing) {
+    DiskHost host({ScriptedDialogs::Step{}});
+    EXPECT_EQ(host.answer("save_d64", {{"files", {{{"name", "a"}, {"bytes", kPrg}}}}}),
+              json({{"canceled", true}}));
+    EXPECT_EQ(host.workFiles(), std::set<std::string>{});
+}
+
+// A c1541 script that keeps its arguments and the member files it is given.
+std::string recordingC1541(const fs::path& log, const std::string& then) {
+    return "copy() { n=0; while [ $# -gt 0 ]; do if [ \"$1\" = -write ]; then cp \"$2\" \"" +
+           log.string() + "/member-$n\"; n=$((n+1)); shift 3; else shift; fi; done; }\n" +
+           "printf '%s\\n' \"$@\" > \"" + log.string() + "/argv\"\ncopy \"$@\"\n" + then;
+}
+
+TEST(RunD64, BuildsTheImageAndStartsViceFromDrive8) {
+    DiskHost host;
+    const fs::path log = host.dir.path / "c1541-log";
+    fs::create_directories(log);
+    host.scriptedC1541(recordingC1541(log, "exec '" + (kViceDir / "c1541").string() + "' \"$@\""));
+    ::setenv("DISPLAY", ":71", 1);
+    ::unsetenv("GDK_BACKEND");
+    const json answer =
+        host.answer("run_d64", {{"files",
+                                 {{{"name", "PROG"}, {"bytes", kPrg}},
+                                  {{"name", "Data"}, {"bytes", {1, 2}}, {"loadAddress", 0x2000}}}},
+                                {"sidecars", {{"vs", "al C:0801 .start"}, {"dbg", "<x/>"}}}});
+    ::unsetenv("DISPLAY");
+    const std::string image = (host.work() / ("run-d64-" + kMs + ".d64")).string();
+    EXPECT_EQ(answer, json({{"ok", true},
+                            {"filePath", image},
+                            {"vicePath", (host.dir.path / "vice" / "x64sc").string()}}));
+
+    // c1541's command line: members in a folder of this call, named by the call
+    std::vector<std::string> argv;
+    std::ifstream in(log / "argv");
+    for (std::string line; std::getline(in, line);) argv.push_back(line);
+    ASSERT_EQ(argv.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(argv.begin(), argv.begin() + 4),
+              (std::vector<std::string>{"-format", "disk,01", "d64", image}));
+    EXPECT_EQ(argv[4], "-write");
+    EXPECT_EQ(fs::path(argv[5]).filename(), "run-d64-" + kMs + "-0.prg");
+    EXPECT_EQ(fs::path(argv[5]).parent_path().parent_path(), host.work());
+    EXPECT_EQ(argv[6], "prog");
+    EXPECT_EQ(fs::path(argv[8]).filename(), "run-d64-" + kMs + "-1.prg");
+    EXPECT_EQ(argv[9], "data");
+    EXPECT_EQ(readFile(log / "member-0"), std::string(kPrg.begin(), kPrg.end()));
+    EXPECT_EQ(readFile(log / "member-1"), std::string("\x00\x20\x01\x02", 4));
+    // nothing of the members stays; the image and its side files do
+    EXPECT_EQ(host.workFiles(),
+              (std::set<std::string>{"run-d64-" + kMs + ".d64", "run-d64-" + kMs + ".vs",
+                                     "run-d64-" + kMs + ".dbg"}));
+    EXPECT_EQ(readFile(host.work() / ("run-d64-" + kMs + ".vs")), "al C:0801 .start");
+
+    const auto runs = waitForLines(host.viceLog, 1);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0]["argv"], json({"-drive8type", "1541", image}));
+    EXPECT_EQ(runs[0]["env"]["DISPLAY"], ":71");
+    EXPECT_EQ(runs[0]["env"]["GDK_BACKEND"], nullptr);
+    EXPECT_EQ(runs[0]["stdio"], json({"/dev/null", "/dev/null", "/dev/null"}));
+    EXPECT_EQ(runs[0]["extraFds"], json::object());
+    EXPECT_EQ(runs[0]["file"]["size"], kD64ImageSize);
+}
+
+TEST(RunD64, TwoRunsInOneMillisecondGetTwoImages) {
+    DiskHost host;
+    const json payload = {{"files", {{{"name", "a"}, {"bytes", kPrg}}}}, {"diskName", "Demo"}};
+    const json first = host.answer("run_d64", payload);
+    const json second = host.answer("run_d64", payload);
+    EXPECT_EQ(first["filePath"], (host.work() / ("run-d64-" + kMs + ".d64")).string());
+    EXPECT_EQ(second["filePath"], (host.work() / ("run-d64-" + kMs + "-2.d64")).string());
+    const auto runs = waitForLines(host.viceLog, 2);
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1]["file"]["size"], kD64ImageSize);
+    EXPECT_EQ(host.workFiles().size(), 2u);
+}
+
+struct FailureCase {
+    const char* name;
+    std::string script;     // c1541's body; "" for the D64 writer given too much
+    std::string saveError;  // the answers, with {C} for the c1541 path and {I}
+    std::string runError;   // for the image path; "" when both are the same
+    bool imageLeftBySave;
+};
+
+std::string filled(std::string text, const std::string& c1541, const std::string& image) {
+    for (const auto& [key, value] : {std::pair{"{C}", c1541}, std::pair{"{I}", image}}) {
+        for (auto at = text.find(key); at != std::string::npos; at = text.find(key))
+            text.replace(at, 3, value);
+    }
+    return text;
+}
+
+// Every way c1541 can fail: the answer, no member file left, and the image
+// left by save_d64 but never by run_d64.
+TEST(DiskCommands, C1541Failures) {
+    const std::vector<int> tooBig(665 * 254, 0x55);
+    const FailureCase cases[] = {
+        {"disk full, reported on stderr only", "",
+         "c1541 hiba: c1541: cannot write \"big\": disk full: 665 blocks needed, 663 free\n", "",
+         true},
+        {"stderr then stdout, untrimmed",
+         "echo ' out '; printf 'err\\n\\n' >&2; echo x > \"$4\"; exit 3",
+         "c1541 hiba: err\n\n out \n", "", true},
+        {"silent failure", "exit 4", "c1541 hiba: exit Some(4)", "", false},
+        {"success without an image", "echo done; exit 0",
+         "c1541 hiba: done\nnem jott letre 174848 bajtos D64 kep: {I}", "", false},
+        {"success with a short image", "printf abc > \"$4\"; exit 0",
+         "c1541 hiba: nem jott letre 174848 bajtos D64 kep: {I}", "", true},
+        {"never ends", "echo working; exec sleep 30",
+         "c1541 hiba: working\na c1541 nem fejezodott be 1 masodperc alatt, leallitva.", "", false},
+        {"cannot be started", "exit 0",
+         "c1541 inditasa sikertelen ({C}): Permission denied (os error 13)",
+         "Permission denied (os error 13)", false},
+    };
+    for (const auto& c : cases) {
+        for (const bool save : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (save ? " save_d64" : " run_d64"));
+            testing::TempDir target;
+            const fs::path chosen = target.path / "out.d64";
+            const bool hangs = c.script.find("sleep") != std::string::npos;
+            DiskHost host({testing::chooseStep(chosen)},
+                          hangs ? std::chrono::seconds(1) : std::chrono::seconds(20));
+            if (!c.script.empty()) host.scriptedC1541(c.script);
+            const fs::path c1541 = host.dir.path / "vice" / "c1541";
+            if (c.runError.starts_with("Permission"))
+                fs::permissions(c1541, fs::perms::owner_read | fs::perms::owner_write);
+            const std::string image =
+                save ? chosen.string() : (host.work() / ("run-d64-" + kMs + ".d64")).string();
+            const std::string& error = save || c.runError.empty() ? c.saveError : c.runError;
+
+            const json answer =
+                host.answer(save ? "save_d64" : "run_d64",
+                            {{"files",
+                              {{{"name", "prog"}, {"bytes", kPrg}},
+                               {{"name", "big"}, {"bytes", c.script.empty() ? tooBig : kPrg}}}}});
+            EXPECT_EQ(answer, json({{"ok", false}, {"error", filled(error, c1541, image)}}));
+            EXPECT_EQ(host.workFiles(), std::set<std::string>{});
+            EXPECT_EQ(fs::exists(image), save && c.imageLeftBySave);
+        }
+    }
+}
+
+TEST(DiskCommands, AWorkFolderThatCannotBeUsedFailsTheFirstWrite) {
+    for (const char* command : {"save_d64", "run_d64"}) {
+        testing::TempDir target;
+        DiskHost host({testing::chooseStep(target.path / "x.d64")});
+        writeFile(host.work(), "a file where the folder belongs");
+        const json answer =
+            host.answer(command, {{"files", {{{"name", "My Prog"}, {"bytes", kPrg}}}}});
+        const std::string why = "mkdir \"" + host.work().string() + "\": File exists (os error 17)";
+        EXPECT_EQ(answer["error"], std::string(command) == "save_d64"
+                                       ? "Nem sikerult ideiglenes fajl irasa (My Prog): " + why
+                                       : why);
+        EXPECT_FALSE(fs::exists(target.path / "x.d64"));
+    }
+}
+
+TEST(RunD64, ViceThatCannotStartKeepsTheImage) {
+    DiskHost host;
+    host.scriptedC1541("exec '" + (kViceDir / "c1541").string() + "' \"$@\"");
+    fs::remove(host.dir.path / "vice" / "x64sc");
+    const json answer = host.answer("run_d64", {{"files", {{{"name", "a"}, {"bytes", kPrg}}}}});
+    EXPECT_EQ(answer, json({{"ok", false}, {"error", "No such file or directory (os error 2)"}}));
+    EXPECT_EQ(host.workFiles(), std::set<std::string>{"run-d64-" + kMs + ".d64"});
+}
+
+TEST(RunD64, AFailedSideFileDropsTheImage) {
+    DiskHost host;
+    // a folder where the side file goes: it cannot be replaced by a file
+    fs::create_directories(host.work() / ("run-d64-" + kMs + ".sym") / "x");
+    fs::permissions(host.work(), fs::perms::owner_all);
+    const json answer = host.answer(
+        "run_d64", {{"files", {{{"name", "a"}, {"bytes", kPrg}}}}, {"sidecars", {{"sym", "x"}}}});
+    EXPECT_EQ(answer["ok"], false);
+    EXPECT_FALSE(answer["error"].get<std::string>().empty());
+    EXPECT_FALSE(fs::exists(host.work() / ("run-d64-" + kMs + ".d64")));
+    EXPECT_TRUE(jsonLines(host.viceLog).empty());
+}
+
+}  // namespace
+}  // namespace quorvel
