@@ -11,6 +11,7 @@
 // same source always gives the same file.
 import { readFileSync, writeFileSync, renameSync, existsSync, readdirSync } from 'node:fs';
 import { createHash } from 'node:crypto';
+import process from 'node:process';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { assemblerMessagesEn } from '../../page/js/model/assembler-messages.js';
