@@ -113,7 +113,7 @@ function main(args) {
     const text = sampleFileText(name);
     if (check) {
       if (!existsSync(out) || readFileSync(out, 'utf8') !== text) {
-        console.error(`${name}.json differs from its source (run node tools/samples/make-samples.mjs ${name})`);
+        process.stderr.write(`${name}.json differs from its source (run node tools/samples/make-samples.mjs ${name})\n`);
         stale++;
       }
       continue;
