@@ -72,10 +72,8 @@ export function mapColor() {
     }
   }
   const put = (row, text, c) => codes(centred(text)).forEach((v, k) => {
-    if (v !== 32) {
-      screen[row * 40 + k] = v;
-      colour[row * 40 + k] = c;
-    }
+    screen[row * 40 + k] = v;
+    colour[row * 40 + k] = c;
   });
   put(2, 'MAP COPY DEMO', 1);
   put(4, 'ONE MACRO, TWO THOUSAND BYTES', 3);
