@@ -10,6 +10,7 @@ import { readFileSync, writeFileSync, renameSync, existsSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import process from 'node:process';
+import { Buffer } from 'node:buffer';
 import { assemblerMessagesEn } from '../../page/js/model/assembler-messages.js';
 import { doc } from '../../page/js/model/state.js';
 import { parseUserMacros } from '../../page/js/model/user-macros.js';
