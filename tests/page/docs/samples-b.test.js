@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { programPayloadProblem } from '../../../page/js/docs/program-file.js';
 import { sampleFileText } from '../../../tools/samples/make-samples.mjs';
-import { multicolorPicture, PICTURE } from '../../../tools/samples/make-data.mjs';
+import { multicolorPicture, PICTURE, dataFiles } from '../../../tools/samples/make-data.mjs';
 import {
   SAMPLES_DIR, sampleProgram, buildBlocks, runSample, readSampleFile, readSampleData, hasSim, MISSING_SIM,
 } from '../support/sample-machine.js';
@@ -56,6 +56,14 @@ describe('sample files', () => {
       }
     });
   }
+});
+
+test('data files: each as the sample tool makes it from its source', () => {
+  for (const [name, bytes] of Object.entries(dataFiles())) {
+    assert.deepEqual(readSampleData(name), bytes, `${name}: run tools/samples/make-data.mjs`);
+  }
+  const names = NAMES.flatMap((n) => readSampleFile(n).d64.extras.map((e) => e.sourcePath));
+  for (const file of ['screen-lib.asm', ...names]) assert.ok(readSampleData(file).length > 0, file);
 });
 
 // What each sample claims, and what the test machine shows of it.
