@@ -49,11 +49,13 @@ describe('sample files', () => {
       assert.equal(programPayloadProblem(JSON.parse(text)), null);
       assert.equal(text, sampleFileText(name), 'the committed file differs from its source: run tools/samples/make-samples.mjs');
       assert.match(readSampleFile(name).expertText, new RegExp(`^; ${name}\\n`), 'the source starts with its header comment');
-      // the blocks as stored (also without the data file, as the tutorials load them), and the text
-      for (const fromText of [false, true]) {
+      // the blocks as stored (also without the data file, as the tutorials load them), and the text: the same bytes
+      const [fromBlocks, fromSource] = [false, true].map((fromText) => {
         const r = buildBlocks(sampleProgram(name, { text: fromText, dataFile: fromText }));
         assert.ok(r.ok, `${fromText ? 'text' : 'blocks'}: ${r.errors?.join('\n')}`);
-      }
+        return r.bytes;
+      });
+      assert.deepEqual(fromSource, fromBlocks);
     });
   }
 });
