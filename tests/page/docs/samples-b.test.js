@@ -64,8 +64,13 @@ test('data files: each as the sample tool makes it from its source', () => {
   for (const [name, bytes] of Object.entries(dataFiles())) {
     assert.deepEqual(readSampleData(name), bytes, `${name}: run tools/samples/make-data.mjs`);
   }
-  const names = NAMES.flatMap((n) => readSampleFile(n).d64.extras.map((e) => e.sourcePath));
-  for (const file of ['screen-lib.asm', ...names]) assert.ok(readSampleData(file).length > 0, file);
+  // every file a sample names: D64 extras and the files of its INCLUDE, INCBIN and SID blocks
+  const named = NAMES.flatMap((n) => {
+    const sample = readSampleFile(n);
+    return [...sample.d64.extras.map((e) => e.sourcePath), ...sample.program.map((b) => b.includeFile || b.incBinFile || b.sidFile).filter(Boolean)];
+  });
+  assert.ok(named.includes('screen-lib.asm'));
+  for (const file of named) assert.ok(readSampleData(file).length > 0, file);
 });
 
 // What each sample claims, and what the test machine shows of it.
