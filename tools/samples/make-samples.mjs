@@ -127,4 +127,12 @@ function main(args) {
   process.exitCode = stale ? 1 : 0;
 }
 
-if (process.argv[1] === fileURLToPath(import.meta.url)) main(process.argv.slice(2));
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  try {
+    main(process.argv.slice(2));
+  } catch (err) {
+    // a missing or unreadable source: say which, without a stack
+    process.stderr.write(`${err.message}\n`);
+    process.exitCode = 1;
+  }
+}
