@@ -23,7 +23,7 @@ shape:  lda ball,x           ; one ball shape for both sprites
         sta xpos
         lda $d01e            ; reading the register clears it
 fly:
-        .wait_raster $f8
+        .delay 1             ; one step a frame
         inc xpos
         lda xpos
         sta $d000

@@ -3,13 +3,8 @@
 // the test machine what its header comment says.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { programPayloadProblem } from '../../../page/js/docs/program-file.js';
-import { sampleFileText } from '../../../tools/samples/make-samples.mjs';
-import {
-  SAMPLES_DIR, sampleProgram, buildBlocks, runSample, readSampleFile, hasSim, MISSING_SIM,
-} from '../support/sample-machine.js';
+import { runSample, hasSim, MISSING_SIM } from '../support/sample-machine.js';
+import { assertSampleFile } from '../support/sample-files.js';
 
 const NAMES = [
   'push-pull-demo', 'if-else', 'user-macro-demo', 'incbin-demo', 'map-copy-demo', 'loadfile-demo',
@@ -23,14 +18,7 @@ const spriteX = (r, n) => r.vic[2 * n] + ((r.vic[0x10] >> n) & 1) * 256;
 describe('sample files', () => {
   for (const name of NAMES) {
     test(`${name}: a program file made from its source, building from blocks and text`, () => {
-      const text = readFileSync(join(SAMPLES_DIR, `${name}.json`), 'utf8');
-      assert.equal(programPayloadProblem(JSON.parse(text)), null);
-      assert.equal(text, sampleFileText(name), 'the committed file differs from its source: run tools/samples/make-samples.mjs');
-      assert.match(readSampleFile(name).expertText, new RegExp(`^; ${name}\\n`), 'the source starts with its header comment');
-      for (const fromText of [false, true]) {
-        const r = buildBlocks(sampleProgram(name, { text: fromText }));
-        assert.ok(r.ok, `${fromText ? 'text' : 'blocks'}: ${r.errors?.join('\n')}`);
-      }
+      assertSampleFile(name);
     });
   }
 });

@@ -1,0 +1,22 @@
+// The checks every sample file passes, whoever wrote the sample: a program
+// file, the same as its source makes it, starting with its header comment,
+// and building from its blocks and from its text.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { programPayloadProblem } from '../../../page/js/docs/program-file.js';
+import { sampleFileText } from '../../../tools/samples/make-samples.mjs';
+import { SAMPLES_DIR, sampleProgram, buildBlocks, readSampleFile } from './sample-machine.js';
+
+/** Asserts the file checks of sample `name`; `afterBuild(fromText)` runs after each build, the sample then being the document. */
+export function assertSampleFile(name, afterBuild = () => {}) {
+  const text = readFileSync(join(SAMPLES_DIR, `${name}.json`), 'utf8');
+  assert.equal(programPayloadProblem(JSON.parse(text)), null);
+  assert.equal(text, sampleFileText(name), 'the committed file differs from its source: run tools/samples/make-samples.mjs');
+  assert.match(readSampleFile(name).expertText, new RegExp(`^; ${name}\\n`), 'the source starts with its header comment');
+  for (const fromText of [false, true]) {
+    const r = buildBlocks(sampleProgram(name, { text: fromText }));
+    assert.ok(r.ok, `${fromText ? 'text' : 'blocks'}: ${r.errors?.join('\n')}`);
+    afterBuild(fromText);
+  }
+}
