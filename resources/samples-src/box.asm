@@ -6,11 +6,11 @@
 ; when they share at least one cell). When they touch, the border
 ; turns red, the screen says so and the program ends.
 * = $0801
-green = $f7                  ; left, top, right, bottom
-yellow = $fb
-cell = $02                   ; character to draw with
-paint = $03                  ; its colour
-row = $04                    ; row being drawn
+green = $02                  ; left, top, right, bottom
+yellow = $06
+cell = $fb                   ; character to draw with
+paint = $fc                  ; its colour
+row = $fd                    ; row being drawn
 screen = $22                 ; pointer into screen memory
 colours = $24                ; the same place in colour RAM
 start:
@@ -39,7 +39,7 @@ slide:
         ldx #yellow          ; ...and draw it again
         lda #7
         jsr drawbox
-        .box_hit $f7, $fb
+        .box_hit $02, $06          ; green, yellow
         beq slide            ; A = 0: they do not touch yet
         .set_border $02
         ldx #0

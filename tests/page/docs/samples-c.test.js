@@ -231,12 +231,12 @@ const RUNS = [
   },
   {
     name: 'box', claim: 'the yellow box slides left until BOX_HIT sees it touch the green one',
-    options: { maxCycles: 3_000_000, dumps: [[0xF7, 0xFE]] },
+    options: { maxCycles: 3_000_000, dumps: [[0x02, 0x09]] },
     check(r) {
       assert.equal(r.exit, 'returned');
       assert.equal(line(r, 0), 'THE BOXES TOUCH');
       assert.equal(r.vic[0x20] & 15, 2);
-      assert.deepEqual(Array.from({ length: 8 }, (_, i) => r.memory(0xF7 + i)), [4, 8, 13, 15, 13, 10, 20, 17]);
+      assert.deepEqual(Array.from({ length: 8 }, (_, i) => r.memory(0x02 + i)), [4, 8, 13, 15, 13, 10, 20, 17]);
       assert.deepEqual(codes(r, 12, 4, 21), Array(17).fill(160));
       assert.deepEqual(colours(r, 12, 4, 21), [...Array(9).fill(5), ...Array(8).fill(7)], 'yellow drawn over the shared column');
       assert.deepEqual(codes(r, 16, 13, 21), Array(8).fill(160), 'the yellow box is whole');
