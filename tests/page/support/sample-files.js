@@ -1,6 +1,6 @@
 // The checks every sample file passes, whoever wrote the sample: a program
 // file, the same as its source makes it, starting with its header comment,
-// and building from its blocks and from its text.
+// and building from its blocks and from its text with no block marked wrong.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -15,8 +15,11 @@ export function assertSampleFile(name, afterBuild = () => {}) {
   assert.equal(text, sampleFileText(name), 'the committed file differs from its source: run tools/samples/make-samples.mjs');
   assert.match(readSampleFile(name).expertText, new RegExp(`^; ${name}\\n`), 'the source starts with its header comment');
   for (const fromText of [false, true]) {
-    const r = buildBlocks(sampleProgram(name, { text: fromText }));
+    const blocks = sampleProgram(name, { text: fromText });
+    const r = buildBlocks(blocks);
     assert.ok(r.ok, `${fromText ? 'text' : 'blocks'}: ${r.errors?.join('\n')}`);
+    // no card of a sample shows a problem
+    assert.deepEqual(blocks.filter((b) => b.validationError).map((b) => `${b.mnemonic}: ${b.validationError}`), []);
     afterBuild(fromText);
   }
 }
