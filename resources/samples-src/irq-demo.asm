@@ -1,5 +1,5 @@
 ; irq-demo
-; A raster interrupt splits the screen in two colours. IRQ_SETUP
+; A raster interrupt paints a yellow band across the border. IRQ_SETUP
 ; points the IRQ vector ($0314) at our handler and asks the VIC for an
 ; interrupt on raster line $80. The handler notes the line it runs on,
 ; turns the border yellow, waits until line $a0, turns it back to
