@@ -91,6 +91,16 @@ const RUNS = [
     },
   },
   {
+    name: 'mouse-demo', claim: 'steps of +60 on the pot, wrapping past 255, carry the sprite over x 255',
+    options: {
+      maxCycles: 600_000,
+      script: { potX: 100, potY: 50, events: [160, 220, 24, 84].map((x, k) => ({ cycle: 100_000 * (k + 1), kind: 'pot', x, y: 50 })) },
+    },
+    check(r) {
+      assert.deepEqual([spriteX(r, 0), r.vic[0x10] & 1, r.vic[1]], [280, 1, 140]);
+    },
+  },
+  {
     name: 'mouse-demo', claim: 'a mouse that does not move leaves the sprite where it starts',
     options: { maxCycles: 300_000, script: { potX: 77, potY: 200 } },
     check(r) {
