@@ -14,8 +14,9 @@ export function assertSampleFile(name, afterBuild = () => {}) {
   assert.equal(programPayloadProblem(JSON.parse(text)), null);
   assert.equal(text, sampleFileText(name), 'the committed file differs from its source: run tools/samples/make-samples.mjs');
   assert.match(readSampleFile(name).expertText, new RegExp(`^; ${name}\\n`), 'the source starts with its header comment');
+  // the blocks as stored (also without the data file, as the tutorials load them), and the text
   for (const fromText of [false, true]) {
-    const blocks = sampleProgram(name, { text: fromText });
+    const blocks = sampleProgram(name, { text: fromText, dataFile: fromText });
     const r = buildBlocks(blocks);
     assert.ok(r.ok, `${fromText ? 'text' : 'blocks'}: ${r.errors?.join('\n')}`);
     // no card of a sample shows a problem
