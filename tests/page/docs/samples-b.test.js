@@ -7,14 +7,13 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { programPayloadProblem } from '../../../page/js/docs/program-file.js';
-import { sampleFileText } from '../../../tools/samples/make-samples.mjs';
 import { multicolorPicture, PICTURE, dataFiles } from '../../../tools/samples/make-data.mjs';
 import {
-  SAMPLES_DIR, sampleProgram, buildBlocks, runSample, readSampleFile, readSampleData, hasSim, MISSING_SIM,
+  SAMPLES_DIR, runSample, readSampleFile, readSampleData, hasSim, MISSING_SIM,
 } from '../support/sample-machine.js';
 import { runSim } from '../support/c64sim.js';
 import { packStream } from '../support/exo-pack.js';
+import { assertSampleFile } from '../support/sample-files.js';
 
 const NAMES = [
   'push-pull-demo', 'if-else', 'user-macro-demo', 'incbin-demo', 'map-copy-demo', 'loadfile-demo',
@@ -45,17 +44,7 @@ const spriteX = (r, n) => r.vic[2 * n] + ((r.vic[0x10] >> n) & 1) * 256;
 describe('sample files', () => {
   for (const name of NAMES) {
     test(`${name}: a program file made from its source, building from blocks and text`, () => {
-      const text = readFileSync(join(SAMPLES_DIR, `${name}.json`), 'utf8');
-      assert.equal(programPayloadProblem(JSON.parse(text)), null);
-      assert.equal(text, sampleFileText(name), 'the committed file differs from its source: run tools/samples/make-samples.mjs');
-      assert.match(readSampleFile(name).expertText, new RegExp(`^; ${name}\\n`), 'the source starts with its header comment');
-      // the blocks as stored (also without the data file, as the tutorials load them), and the text: the same bytes
-      const [fromBlocks, fromSource] = [false, true].map((fromText) => {
-        const r = buildBlocks(sampleProgram(name, { text: fromText, dataFile: fromText }));
-        assert.ok(r.ok, `${fromText ? 'text' : 'blocks'}: ${r.errors?.join('\n')}`);
-        return r.bytes;
-      });
-      assert.deepEqual(fromSource, fromBlocks);
+      assertSampleFile(name);
     });
   }
 });
