@@ -126,15 +126,15 @@ function appendTokens(el, tokens) {
 // ---------------------------------------------------------------- drawing
 
 // The panel holds the whole listing as lines but draws only the rows in and
-// around its view: its top and bottom padding stand in for the rows above and
-// below, so it scrolls as if it held them all, and an edit, a paste or a long
+// around its view: an empty box above them and one below stand in for the
+// other rows, so it scrolls as if it held them all, and an edit, a paste or a long
 // appendix of placed data costs the few rows on screen. A drawn row whose
 // text past its number and highlight are unchanged is kept (an insert above
 // only renumbers it). Where the panel is scrolled to and how tall it is are
 // kept from its own events: reading them during a render would force the
 // layout of everything the render changed.
 
-/** Rows drawn beyond each edge of the view, rows drawn while the panel's height is not known, the panel's own padding. */
+/** Rows drawn beyond each edge of the view, rows drawn while the panel's height is not known, the panel's padding. */
 const OVERSCAN = 40;
 const ROWS_WITHOUT_HEIGHT = 120;
 const PAD = 8;
@@ -206,8 +206,9 @@ function windowOf(panel) {
 }
 
 /** A style written, even unchanged, costs the panel a new layout: only changes are written. */
-function setStyle(el, name, value) {
-  if (el.style[name] !== value) el.style[name] = value;
+function setHeight(el, name, px) {
+  const value = `${px}px`;
+  if (el.style.getPropertyValue(name) !== value) el.style.setProperty(name, value);
 }
 
 /** Draws the rows of the panel's window, keeping the rows that did not change. */
@@ -249,8 +250,8 @@ function drawWindow(panel) {
   }
   rows = next;
   const h = rowHeight(panel);
-  setStyle(panel, 'paddingTop', `${PAD + a * h}px`);
-  setStyle(panel, 'paddingBottom', `${PAD + (lines.length - b) * h}px`);
+  setHeight(panel, '--listing-above', a * h);
+  setHeight(panel, '--listing-below', (lines.length - b) * h);
 }
 
 /** Shows `lines` with the lines first..last (0-based, inclusive) highlighted. */
@@ -275,7 +276,9 @@ function watchPort(panel) {
   if (typeof RO !== 'function') return;
   new RO(() => {
     if (port.panel !== panel) return;
-    port.height = panel.clientHeight;
+    // a panel not yet held to the page's height shows no more than the window does
+    const most = panel.ownerDocument.defaultView?.innerHeight || Infinity;
+    port.height = Math.max(0, Math.min(panel.clientHeight, most) - 2 * PAD);
     port.rowHeight = lineHeightOf(panel);
     drawWindow(panel);
   }).observe(panel);

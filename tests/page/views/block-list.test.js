@@ -213,7 +213,7 @@ describe('selection and listing', () => {
     });
   }
 
-  test('a long listing draws the rows in view and its padding stands in for the rest; a scroll or an edit redraws them', () => {
+  test('a long listing draws the rows in view and two boxes stand in for the rest; a scroll or an edit redraws them', () => {
     const { window } = page;
     // the panel shows 20 rows of 18 px
     window.ResizeObserver = class {
@@ -233,7 +233,8 @@ describe('selection and listing', () => {
     assert.ok(window0.length >= 20 && window0.length < 100, `${window0.length} rows drawn`);
     assertDrawnRows();
     assert.deepEqual(drawnListingRows().slice(0, 3).map((r) => r.text), lines().slice(0, 3));
-    const height = (first, last) => [parseFloat(panel.style.paddingTop) - 8, parseFloat(panel.style.paddingBottom) - 8, first * 18, (lines().length - last - 1) * 18];
+    const height = (first, last) => [parseFloat(panel.style.getPropertyValue('--listing-above')), parseFloat(panel.style.getPropertyValue('--listing-below')),
+      first * 18, (lines().length - last - 1) * 18];
     const pads = (first, last) => {
       const [above, below, wantAbove, wantBelow] = height(first, last);
       assert.deepEqual([above, below], [wantAbove, wantBelow]);
