@@ -7,20 +7,39 @@ import { doc } from '../model/state.js';
 import { getMemoryUsage } from '../asm/memory.js';
 import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
 import { call } from '../shell/hooks.js';
-import { buildListing, emptyListingText, withAsmLineNumbers, numberedLines } from './listing-text.js';
+import { buildListing, emptyListingText } from './listing-text.js';
 import { renderMemoryMap } from './memory-view.js';
 
 export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
 
+// The listing is kept as its lines without numbers: the panel numbers the
+// rows it draws, and the texts are joined only when asked for.
 const state = {
+  /** @type {string[]} */
+  lines: [],
   plainText: '',
   displayText: '',
   /** @type {Map<string, {firstLine: number, lastLine: number}>} */
   ranges: new Map(),
 };
 
-export const getAsmPlainText = () => state.plainText;
-export const getAsmDisplayText = () => state.displayText;
+/** The number part of line `i` (0-based) of a listing of `count` lines: at least three digits, as many as the count needs. */
+const numberText = (i, count) => `${String(i + 1).padStart(Math.max(3, String(count).length), '0')} | `;
+
+function setLines(lines) {
+  state.lines = lines;
+  state.plainText = null;
+  state.displayText = null;
+}
+
+export const getAsmPlainText = () => {
+  state.plainText ??= state.lines.join('\n');
+  return state.plainText;
+};
+export const getAsmDisplayText = () => {
+  state.displayText ??= state.lines.map((line, i, all) => numberText(i, all.length) + line).join('\n');
+  return state.displayText;
+};
 /** The block-to-line index of the last render of a non-empty program. */
 export const getAsmBlockRanges = () => state.ranges;
 
@@ -139,7 +158,7 @@ const OVERSCAN = 40;
 const ROWS_WITHOUT_HEIGHT = 120;
 const PAD = 8;
 
-/** The listing's lines and the highlighted ones (0-based, inclusive; -1 when none). */
+/** The listing's lines (without numbers) and the highlighted ones (0-based, inclusive; -1 when none). */
 const model = { lines: [], first: -1, last: -1 };
 
 /** The panel, its scroll position, view height (-1: not known yet) and row height, and the rows drawn. */
@@ -160,14 +179,6 @@ function lineNode(d, text, highlighted) {
     appendTokens(span, tokenizeAsmLine(text));
   }
   return span;
-}
-
-const LINE_NUMBER = /^\d+ \| /;
-
-/** The line's number part ("012 | ") or ''. */
-function numberOf(text) {
-  const m = LINE_NUMBER.exec(text);
-  return m ? m[0] : '';
 }
 
 /** Gives a kept row its new number. */
@@ -231,9 +242,9 @@ function drawWindow(panel) {
   }
   const next = [];
   for (let i = a; i < b; i++) {
-    const text = lines[i];
-    const num = numberOf(text);
-    const body = text.slice(num.length);
+    const body = lines[i];
+    const num = numberText(i, lines.length);
+    const text = num + body;
     const hl = i >= first && i <= last;
     const list = pool.get((hl ? '1' : '0') + body);
     let row = list?.length ? list.shift() : null;
@@ -324,7 +335,7 @@ function copySelection(panel, event) {
   const ends = [[sel.anchorNode, sel.anchorOffset, 'anchor'], [sel.focusNode, sel.focusOffset, 'focus']];
   const points = ends.map(([node, offset]) => pointOf(panel, node, offset));
   if (points.every(Boolean)) return;
-  const lines = model.lines;
+  const lines = model.lines.map((line, i, all) => numberText(i, all.length) + line);
   const whole = panel.ownerDocument.createRange();
   whole.selectNode(panel);
   const edge = (node, offset) => (whole.comparePoint(node, offset) < 0
@@ -341,7 +352,7 @@ function copySelection(panel, event) {
 
 /** The whole text the panel shows when scrolled through, one line per line. */
 export function shownListingText() {
-  return model.lines.join('\n');
+  return getAsmDisplayText();
 }
 
 /** The rows drawn now: {line (0-based), text, highlighted, node}, in listing order. */
@@ -350,15 +361,6 @@ export function drawnListingRows() {
 }
 
 const panelOf = () => globalThis.document?.getElementById('asm-output') ?? null;
-const currentText = () => state.displayText || state.plainText;
-
-/** The lines of `text`; those of the shown listing are split once per listing. */
-let split = { text: null, lines: [] };
-function linesOf(text) {
-  if (split.text !== text) split = { text, lines: text.split('\n') };
-  return split.lines;
-}
-
 // ---------------------------------------------------------------- interfaces
 
 /** Rebuilds the listing, its index, the highlight, the monitor, the disassembly and the memory map. */
@@ -368,23 +370,18 @@ export function renderAsmOutput() {
   const { layout, labels } = sharedAssembly();
   const panel = panelOf();
   if (!doc.program.length) {
-    state.plainText = emptyListingText(layout.origin.text);
-    state.displayText = withAsmLineNumbers(state.plainText);
-    if (panel) drawLines(panel, linesOf(state.displayText));
+    setLines(emptyListingText(layout.origin.text).split('\n'));
+    if (panel) drawLines(panel, state.lines);
     call('renderMonitorAndDisasm');
     return;
   }
-  const { plainText, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() });
-  state.plainText = plainText;
+  const { lines, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() });
+  setLines(lines);
   state.ranges = ranges;
-  // the panel draws the numbered lines: they are made once, not joined and split again
-  const lines = numberedLines(plainText);
-  state.displayText = lines.join('\n');
-  split = { text: state.displayText, lines };
   const range = doc.selectedBlockId ? ranges.get(doc.selectedBlockId) : null;
   if (panel) {
     if (range) applyAsmHighlight(doc.selectedBlockId);
-    else drawLines(panel, linesOf(state.displayText));
+    else drawLines(panel, state.lines);
   }
   call('renderMonitorAndDisasm');
   renderMemoryMap(getMemoryUsage(layout));
@@ -393,19 +390,17 @@ export function renderAsmOutput() {
 /** Redraws the listing with the lines of `blockId` highlighted and scrolls to them. */
 export function applyAsmHighlight(blockId) {
   const range = state.ranges.get(blockId);
-  const text = currentText();
   const panel = panelOf();
-  if (!range || !text || !panel) return;
-  drawLines(panel, linesOf(text), range.firstLine, range.lastLine);
+  if (!range || !state.lines.length || !panel) return;
+  drawLines(panel, state.lines, range.firstLine, range.lastLine);
   scrollToLine(panel, range.firstLine, 3);
 }
 
 /** Highlights the 1-based listing line `targetLine` and scrolls to it. */
 export function scrollAsmOutputToLine(targetLine) {
-  const text = state.displayText;
   const panel = panelOf();
-  if (!targetLine || !text || !panel) return;
-  drawLines(panel, linesOf(text), targetLine - 1, targetLine - 1);
+  if (!targetLine || !state.lines.length || !panel) return;
+  drawLines(panel, state.lines, targetLine - 1, targetLine - 1);
   scrollToLine(panel, targetLine, 3);
 }
 
