@@ -92,7 +92,7 @@ const KEYS = `const { blocks, renderProgram, doc } = window.__bench;
     document.body.offsetHeight;
   }
   // the listing draws the rows in view only
-  const lines = window.__bench.listing.getAsmDisplayText().split('\n').length;
+  const lines = window.__bench.listing.getAsmDisplayText().split('\\n').length;
   return { key: (performance.now() - t0) / 40, lines: lines + ' (' + document.querySelectorAll('#asm-output > span').length + ' drawn)' };`;
 
 // The block list operations, each timed with the browser's layout: insert,

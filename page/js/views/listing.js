@@ -146,10 +146,10 @@ function appendTokens(el, tokens) {
 
 // The panel holds the whole listing as lines but draws only the rows in and
 // around its view: an empty box above them and one below stand in for the
-// other rows, so it scrolls as if it held them all, and an edit, a paste or a long
-// appendix of placed data costs the few rows on screen. A drawn row whose
-// text past its number and highlight are unchanged is kept (an insert above
-// only renumbers it). Where the panel is scrolled to and how tall it is are
+// other rows, so it scrolls as if it held them all, and an edit, a paste or
+// a long appendix of placed data costs the few rows on screen. A drawn row
+// whose text past its number and highlight are unchanged is kept (an insert
+// above only renumbers it). Where the panel is scrolled to and how tall it is are
 // kept from its own events: reading them during a render would force the
 // layout of everything the render changed.
 
