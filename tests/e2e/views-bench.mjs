@@ -18,8 +18,8 @@ process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 const sizes = (process.env.QUORVEL_BENCH_SIZES ?? '1000,10000').split(',').map(Number).filter((n) => n > 0);
 
 const BENCH = `const [n, done] = arguments;
-Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'), import('./js/views/block-list.js')])
-  .then(([{ doc }, { parseUserMacros }, { renderProgram }]) => {
+Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'), import('./js/views/block-list.js'), import('./js/views/listing.js')])
+  .then(([{ doc }, { parseUserMacros }, { renderProgram }, listing]) => {
     let id = 0;
     const b = (mnemonic, fields) => ({ id: 'b' + (++id), mnemonic, operand: '', rawOperand: '', addressingMode: 'implied',
       base: 'hex', validationError: '', category: 'Adatmozgas', ...fields });
@@ -48,7 +48,7 @@ Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'),
     parseUserMacros();
     renderProgram();
     document.body.offsetHeight;
-    window.__bench = { blocks, renderProgram, doc, renders: 1, nodes1: counts().nodes, dropdowns1: counts().dropdowns };
+    window.__bench = { blocks, renderProgram, doc, listing, renders: 1, nodes1: counts().nodes, dropdowns1: counts().dropdowns };
     // the list is painted, as a user sees it before the next action
     requestAnimationFrame(() => requestAnimationFrame(() => done({})));
   }, (e) => done({ error: String(e) }));`;
@@ -91,7 +91,9 @@ const KEYS = `const { blocks, renderProgram, doc } = window.__bench;
     input.dispatchEvent(new Event('input', { bubbles: true }));
     document.body.offsetHeight;
   }
-  return { key: (performance.now() - t0) / 40, lines: document.querySelectorAll('#asm-output > span').length };`;
+  // the listing draws the rows in view only
+  const lines = window.__bench.listing.getAsmDisplayText().split('\\n').length;
+  return { key: (performance.now() - t0) / 40, lines: lines + ' (' + document.querySelectorAll('#asm-output > span').length + ' drawn)' };`;
 
 // The block list operations, each timed with the browser's layout: insert,
 // delete and move in the middle (of a block with no REGION or ENDREGION
@@ -219,7 +221,7 @@ try {
   // the splash covers the window at first: a drag would find it under the pointer
   await driver.openReady();
   const opsBySize = new Map();
-  if (!onlyOps) console.log('blocks  listing lines  structural render  keystroke refresh  elements after 1 / 20 renders  dropdowns after 1 / 20');
+  if (!onlyOps) console.log('blocks          listing lines  structural render  keystroke refresh  elements after 1 / 20 renders  dropdowns after 1 / 20');
   for (const n of sizes) {
     try {
       await driver.exec(COUNTS);
@@ -241,7 +243,7 @@ try {
       const last = await driver.exec('return counts()');
       if (!await driver.execAsync(SHOW)) throw new Error('the LDA card in the middle got no operand field');
       const { key, lines } = await driver.exec(KEYS);
-      console.log(`${String(n).padStart(6)}  ${String(lines).padStart(13)}  ${render.toFixed(1).padStart(14)} ms  ${key.toFixed(2).padStart(14)} ms  ${first[0]} / ${last.nodes}  ${first[1]} / ${last.dropdowns}`);
+      console.log(`${String(n).padStart(6)}  ${String(lines).padStart(21)}  ${render.toFixed(1).padStart(14)} ms  ${key.toFixed(2).padStart(14)} ms  ${first[0]} / ${last.nodes}  ${first[1]} / ${last.dropdowns}`);
       const ops = await driver.execAsync(OPS, [n > 5000 ? 2 : 5, 200]);
       if (ops.error) throw new Error(ops.error);
       opsBySize.set(n, ops);

@@ -38,6 +38,20 @@ function deferredSections(layout) {
   return sections.map((s, i) => [s, i]).sort((a, b) => a[0].address - b[0].address || a[1] - b[1]).map(([s]) => s);
 }
 
+// A loaded file's bytes are replaced, never changed in place: the cleaned
+// copy of each is made once, not at every keystroke of a program holding it.
+const cleanIncbins = new WeakMap();
+
+/** The bytes of an INCBIN as the PRG builder writes them (shared: read them, never change them). */
+function incbinBytes(list) {
+  if (!Array.isArray(list)) return [];
+  const known = cleanIncbins.get(list);
+  if (known?.length === list.length) return known.bytes;
+  const bytes = list.filter((v) => Number.isFinite(v)).map((v) => (v | 0) & 0xFF);
+  cleanIncbins.set(list, { length: list.length, bytes });
+  return bytes;
+}
+
 /**
  * The memory a block writes apart from the code stream, read as the PRG
  * builder reads it: {type, address, end, bytes, label}; null for other kinds.
@@ -60,7 +74,8 @@ export function placedSectionOf(b, labels) {
       label: `${kind} ${b.rawOperand ?? ''} -> ${formatAddress(address)}` };
   } else if (b.isIncBinMacro) {
     const address = parseAddressValue(b.incBinAddress) ?? 0xC000;
-    s = { type: 'incbin', address, bytes: Array.isArray(b.incBinBytes) ? [...b.incBinBytes] : [],
+    const bytes = incbinBytes(b.incBinBytes);
+    return { type: 'incbin', address, end: address + bytes.length - 1, bytes,
       label: `INCBIN "${b.incBinFileName ?? ''}" -> ${formatAddress(address)}` };
   } else if (b.isRawTextMacro) {
     const address = addressOr(b.rawTextAddress, labels);

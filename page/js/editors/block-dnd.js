@@ -29,6 +29,8 @@ const dnd = {
   shown: null,
   /** @type {HTMLElement[]} elements carrying a drop mark */
   marked: [],
+  /** @type {HTMLElement|null} the bar drawn over the page where a drop lands */
+  bar: null,
 };
 
 const listEl = () => globalThis.document?.getElementById('program-list') ?? null;
@@ -81,14 +83,34 @@ export function clearDropIndicators() {
   for (const el of dnd.marked) el.classList.remove('drop-active', 'drop-before', 'drop-after');
   dnd.marked = [];
   dnd.shown = null;
+  if (dnd.bar) dnd.bar.hidden = true;
   // marks made before this drag's list was read
   const list = listEl();
   if (list?.classList.contains('drop-active')) list.classList.remove('drop-active');
 }
 
+// A card marked as the drop place carries a class only: the bar itself is one
+// element over the page. A mark drawn on the card (a shadow) made the browser
+// work out the painted extent of the whole list anew at every change of place.
+const BAR_HEIGHT = 4;
+
+/** Puts the bar on the marked card's top or bottom edge, where it is now on screen. */
+function placeBar() {
+  const bar = dnd.bar;
+  const el = dnd.marked[0];
+  if (!bar || !el || el.id === 'program-list') return;
+  const r = el.getBoundingClientRect();
+  const top = el.classList.contains('drop-before') ? r.top : r.bottom - BAR_HEIGHT;
+  bar.style.left = `${r.left}px`;
+  bar.style.top = `${top}px`;
+  bar.style.width = `${r.width}px`;
+  bar.hidden = false;
+}
+
 function mark(el, cls) {
   el.classList.add(cls);
   dnd.marked.push(el);
+  placeBar();
 }
 
 /** Draws where a drop at `drop` lands: a bar before the first card or after the block above. */
@@ -113,11 +135,17 @@ export function highlightDropTarget(drop) {
 }
 
 /**
- * What lies under the pointer, seen through the drag's own layer: it lets the
- * pointer through for the one hit test (asking for every element at the point
- * instead walks all cards of a long list).
+ * What lies under the pointer below the drag's own layers (the layer over
+ * the page, the bar and the ghost): the pointer is captured, so the events
+ * do not say. The page is asked for every element at the point, top first;
+ * making the layer transparent for one hit test instead had the browser work
+ * out anew where the whole page takes pointer events, at every move.
  */
 function elementUnder(d, x, y) {
+  if (typeof d?.elementsFromPoint === 'function') {
+    const own = [dnd.shield, dnd.bar, dnd.ghost];
+    return d.elementsFromPoint(x, y).find((el) => !own.includes(el)) ?? null;
+  }
   const shield = dnd.shield;
   if (shield) shield.style.pointerEvents = 'none';
   try {
@@ -139,6 +167,8 @@ function onShieldWheel(event) {
   if (!list || !overList(event.clientX, event.clientY)) return;
   const unit = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? list.clientHeight : 1;
   list.scrollBy?.(event.deltaX * unit, event.deltaY * unit);
+  // the bar follows its card
+  placeBar();
 }
 
 // The drag's cursor, and the guard against selecting text while dragging, sit
@@ -162,7 +192,10 @@ function begin() {
   ghost.className = 'dnd-ghost';
   ghost.textContent = dnd.src.label ?? '';
   dnd.shield = makeShield(d);
-  d.body.append(dnd.shield, ghost);
+  dnd.bar = d.createElement('div');
+  dnd.bar.className = 'dnd-drop-bar';
+  dnd.bar.hidden = true;
+  d.body.append(dnd.shield, dnd.bar, ghost);
   dnd.ghost = ghost;
 }
 
@@ -170,7 +203,9 @@ function finish() {
   clearDropIndicators();
   dnd.ghost?.remove();
   dnd.shield?.remove();
+  dnd.bar?.remove();
   dnd.shield = null;
+  dnd.bar = null;
   dnd.src?.element?.classList.remove('dragging');
   globalThis.document?.body.classList.remove('dnd-active');
   dnd.ghost = null;

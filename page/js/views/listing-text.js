@@ -164,21 +164,21 @@ function sectionText(label, description, bytes, start, terminator) {
     lines.push(`${INDENT}; ${formatAddress(start + 16 * i)}`, `${INDENT}.byte ${piece.map(byteText).join(', ')}`);
   });
   if (terminator) lines.push(`${INDENT}; ${formatAddress(start + bytes.length)}`, `${INDENT}.byte 00  ; null terminator`);
-  return { label, text: lines.join('\n') };
+  return { label, lines };
 }
 
 // A loaded file keeps its byte list until it is loaded again, and a 64 KiB
-// file is thousands of lines: its text is made once per list and place.
+// file is thousands of lines: its lines are made once per list and place.
 const incbinTexts = new WeakMap();
 
 function incbinSection(label, description, bytes, start) {
   if (!Array.isArray(bytes)) return sectionText(label, description, [], start);
   const known = incbinTexts.get(bytes);
   if (known && known.label === label && known.description === description && known.start === start && known.length === bytes.length) {
-    return { label, text: known.text };
+    return { label, lines: known.lines };
   }
   const made = sectionText(label, description, bytes, start);
-  incbinTexts.set(bytes, { label, description, start, length: bytes.length, text: made.text });
+  incbinTexts.set(bytes, { label, description, start, length: bytes.length, lines: made.lines });
   return made;
 }
 
@@ -263,7 +263,7 @@ function lineText(line, n, ctx) {
   }
   const section = (tag) => {
     const s = sectionOf(b, n, ctx.labels);
-    ctx.sections.push({ address: s.address, text: s.text, order: ctx.sections.length });
+    ctx.sections.push({ address: s.address, lines: s.lines, order: ctx.sections.length });
     return `; .${tag} ${s.label}`;
   };
   const addr = formatAddress(line.address);
@@ -397,16 +397,27 @@ function kindRow(b) {
 
 // ---------------------------------------------------------------- the whole listing
 
+/** Appends the lines of `text` (one or more, split at line breaks) to `out`; returns how many. */
+function appendLines(out, text) {
+  if (!text.includes('\n')) {
+    out.push(text);
+    return 1;
+  }
+  const lines = text.split('\n');
+  for (const line of lines) out.push(line);
+  return lines.length;
+}
+
 /**
- * Builds the listing of a layout. Returns the plain text and the index
- * (a Map from key to {firstLine, lastLine}, 0-based).
+ * Builds the listing of a layout. Returns its lines, the plain text (made
+ * when first read) and the index (a Map from key to {firstLine, lastLine},
+ * 0-based).
  */
 export function buildListing(layout, labels, { showRegionComments = true } = {}) {
   const ctx = { labels, showRegionComments, sections: [], endRegionName: 'region' };
   const ranges = new Map();
-  const parts = [];
+  const lines = [];
   const regionNames = [];
-  let counter = 0;
   layout.lines.forEach((line, i) => {
     const b = line.block;
     // the matching REGION of an ENDREGION is the nearest one still open
@@ -414,22 +425,30 @@ export function buildListing(layout, labels, { showRegionComments = true } = {})
     else if (b.isEndRegionMacro) ctx.endRegionName = regionNames.length ? regionNames.pop() : 'region';
     const text = lineText(line, i + 1, ctx);
     if (text === null || text === undefined) return;
-    parts.push(text);
-    let count = 1;
-    for (let k = text.indexOf('\n'); k !== -1; k = text.indexOf('\n', k + 1)) count += 1;
+    const counter = lines.length;
+    const count = appendLines(lines, text);
     const key = listingKeyOf(b);
     if (key !== null) {
       const known = ranges.get(key);
       if (known) known.lastLine = counter + count - 1;
       else ranges.set(key, { firstLine: counter, lastLine: counter + count - 1 });
     }
-    counter += count;
   });
   if (ctx.sections.length) {
     ctx.sections.sort((a, b) => a.address - b.address || a.order - b.order);
-    parts.push('', `; ${t('remoteMemoryData')}`, '', ...ctx.sections.map((s) => s.text));
+    lines.push('', `; ${t('remoteMemoryData')}`, '');
+    // a section of a loaded file is thousands of lines: pushed one by one, not spread into a call
+    for (const s of ctx.sections) for (const line of s.lines) lines.push(line);
   }
-  return { plainText: parts.join('\n'), ranges };
+  let plainText = null;
+  return {
+    lines,
+    ranges,
+    get plainText() {
+      plainText ??= lines.join('\n');
+      return plainText;
+    },
+  };
 }
 
 /** The listing of an empty program: its origin and the placeholder line. */

@@ -1,26 +1,45 @@
 // The listing panel: the program as numbered, coloured assembly text that
 // follows every edit, with the selected block's lines highlighted. The panel
-// is redrawn line by line, and only the lines whose text or highlight changed
-// are replaced, so a keystroke touches a handful of nodes.
+// draws only the rows in view, and of those only the ones whose text or
+// highlight changed are replaced, so a keystroke touches a handful of nodes.
 
 import { doc } from '../model/state.js';
 import { getMemoryUsage } from '../asm/memory.js';
 import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
 import { call } from '../shell/hooks.js';
-import { buildListing, emptyListingText, withAsmLineNumbers, numberedLines } from './listing-text.js';
+import { buildListing, emptyListingText } from './listing-text.js';
 import { renderMemoryMap } from './memory-view.js';
 
 export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
 
+// The listing is kept as its lines without numbers: the panel numbers the
+// rows it draws, and the texts are joined only when asked for.
 const state = {
+  /** @type {string[]} */
+  lines: [],
   plainText: '',
   displayText: '',
   /** @type {Map<string, {firstLine: number, lastLine: number}>} */
   ranges: new Map(),
 };
 
-export const getAsmPlainText = () => state.plainText;
-export const getAsmDisplayText = () => state.displayText;
+/** The number part of line `i` (0-based) of a listing of `count` lines: at least three digits, as many as the count needs. */
+const numberText = (i, count) => `${String(i + 1).padStart(Math.max(3, String(count).length), '0')} | `;
+
+function setLines(lines) {
+  state.lines = lines;
+  state.plainText = null;
+  state.displayText = null;
+}
+
+export const getAsmPlainText = () => {
+  state.plainText ??= state.lines.join('\n');
+  return state.plainText;
+};
+export const getAsmDisplayText = () => {
+  state.displayText ??= state.lines.map((line, i, all) => numberText(i, all.length) + line).join('\n');
+  return state.displayText;
+};
 /** The block-to-line index of the last render of a non-empty program. */
 export const getAsmBlockRanges = () => state.ranges;
 
@@ -125,17 +144,35 @@ function appendTokens(el, tokens) {
 
 // ---------------------------------------------------------------- drawing
 
-/** What is on screen: one record per line, {text, hl, node}. */
-let drawn = [];
-let drawnPanel = null;
+// The panel holds the whole listing as lines but draws only the rows in and
+// around its view: an empty box above them and one below stand in for the
+// other rows, so it scrolls as if it held them all, and an edit, a paste or
+// a long appendix of placed data costs the few rows on screen. A drawn row
+// whose text past its number and highlight are unchanged is kept (an insert
+// above only renumbers it). Where the panel is scrolled to and how tall it is are
+// kept from its own events: reading them during a render would force the
+// layout of everything the render changed.
 
-function lineNode(d, text, highlighted, plain = false) {
+/** Rows drawn beyond each edge of the view, rows drawn while the panel's height is not known, the panel's padding. */
+const OVERSCAN = 40;
+const ROWS_WITHOUT_HEIGHT = 120;
+const PAD = 8;
+
+/** The listing's lines (without numbers) and the highlighted ones (0-based, inclusive; -1 when none). */
+const model = { lines: [], first: -1, last: -1 };
+
+/** The panel, its scroll position, view height (-1: not known yet) and row height, and the rows drawn. */
+const port = { panel: null, top: 0, height: -1, rowHeight: 0 };
+/** @type {{line: number, num: string, body: string, hl: boolean, node: HTMLElement}[]} in listing order */
+let rows = [];
+
+/** Where a selection in the panel began and ended, in listing terms, as last seen on drawn rows. */
+const selected = { anchor: null, focus: null };
+
+function lineNode(d, text, highlighted) {
   const span = d.createElement('span');
   if (highlighted) {
     span.className = 'asm-line-highlight';
-    span.textContent = text;
-  } else if (plain) {
-    span.className = 'asm-line';
     span.textContent = text;
   } else {
     span.className = 'asm-line';
@@ -144,201 +181,13 @@ function lineNode(d, text, highlighted, plain = false) {
   return span;
 }
 
-const LINE_NUMBER = /^\d+ \| /;
-
-/** The line's number part ("012 | ") or ''. */
-function numberOf(text) {
-  const m = LINE_NUMBER.exec(text);
-  return m ? m[0] : '';
-}
-
-/** Gives a kept line its new number: an insert above renumbers every line below without redrawing it. */
-function renumber(rec, text, num) {
-  if (rec.num === num) return;
-  rec.num = num;
-  const first = rec.node.firstChild;
-  if (rec.node.className === 'asm-line' && first?.className === 'asm-tok-lineno') first.textContent = num;
-  else rec.node.textContent = text;
-}
-
-/** Old lines searched ahead for one equal to a new line, beyond the one aligned with the end of the listing. */
-const LOOK_AHEAD = 32;
-
-/**
- * Shows `lines` with the lines first..last (0-based, inclusive) highlighted.
- * Each line is its own block, so a changed line is laid out alone; lines
- * equal to what is shown (their numbers aside) are kept and only the rest are
- * replaced. An insert moves every label after it to a new address: between
- * such lines the equal ones are kept too, found a little ahead or at the
- * place the length change puts them.
- */
-function drawLines(panel, lines, first = -1, last = -1) {
-  const d = panel.ownerDocument;
-  if (drawnPanel !== panel || panel.childNodes.length !== drawn.length) {
-    panel.replaceChildren();
-    drawn = [];
-    drawnPanel = panel;
-  }
-  watchPort(panel);
-  // in a long listing, new lines far from the view are drawn as plain text and coloured when they come near
-  const view = lines.length > RENUMBER_AT_ONCE ? viewLines() : null;
-  const far = (i) => view !== null && (i < view[0] || i > view[1]);
-  const nums = lines.map(numberOf);
-  const hl = (i) => i >= first && i <= last;
-  // a line is the same when its highlight and its text past the number are
-  const same = (r, i) => r.hl === hl(i) && r.body.length === lines[i].length - nums[i].length && lines[i].endsWith(r.body);
-  let head = 0;
-  const max = Math.min(lines.length, drawn.length);
-  while (head < max && same(drawn[head], head)) head += 1;
-  let tail = 0;
-  while (tail < max - head && same(drawn[drawn.length - 1 - tail], lines.length - 1 - tail)) tail += 1;
-
-  const oldEnd = drawn.length - tail;
-  const shift = drawn.length - lines.length;
-  const middle = [];
-  let frag = null;
-  let j = head;
-  const match = (i) => {
-    const aligned = i + shift;
-    // a line before the place the length change aligns with is a new one (an insert)
-    if (aligned < j) return -1;
-    if (aligned < oldEnd && same(drawn[aligned], i)) return aligned;
-    for (let m = j; m < oldEnd && m < j + LOOK_AHEAD; m++) if (same(drawn[m], i)) return m;
-    return -1;
-  };
-  for (let i = head; i < lines.length - tail; i++) {
-    const k = match(i);
-    if (k < 0) {
-      const plain = far(i) && !hl(i);
-      const rec = { body: lines[i].slice(nums[i].length), num: nums[i], hl: hl(i), plain, node: lineNode(d, lines[i], hl(i), plain) };
-      (frag ??= d.createDocumentFragment()).append(rec.node);
-      middle.push(rec);
-      continue;
-    }
-    // the old lines passed over have no new line
-    for (; j < k; j++) drawn[j].node.remove();
-    if (frag) panel.insertBefore(frag, drawn[k].node);
-    frag = null;
-    middle.push(drawn[k]);
-    j = k + 1;
-  }
-  for (; j < oldEnd; j++) drawn[j].node.remove();
-  if (frag) panel.insertBefore(frag, tail ? drawn[oldEnd].node : null);
-  if (middle.length === oldEnd - head) {
-    // as many lines as before: replace the changed records in place
-    for (let k = 0; k < middle.length; k++) drawn[head + k] = middle[k];
-  } else drawn = [...drawn.slice(0, head), ...middle, ...drawn.slice(oldEnd)];
-  renumberKept(lines, nums);
-}
-
-// ---------------------------------------------------------------- renumbering kept lines
-
-// An insert near the top gives every line below it a new number. Rewriting
-// thousands of numbers (and laying out their lines again) would cost an edit
-// far more than the listing's change itself, so only the lines in and around
-// the panel's view get theirs at once; the rest follow a slice per frame,
-// and a scroll brings those it reveals up to date before they are painted.
-// Where the panel is scrolled to is kept from its own events: reading it
-// during a render would force the layout of everything the render changed.
-
-/** Kept lines renumbered at once however far from the view; lines kept current beyond each edge of the view. */
-const RENUMBER_AT_ONCE = 400;
-const RENUMBER_MARGIN = 120;
-const RENUMBER_SLICE = 600;
-
-/** The panel, its scroll position and size, and its line height. */
-const port = { panel: null, top: 0, height: -1, lineHeight: 0 };
-/** @type {{i: number, text: string, num: string}[]} lines waiting for their number, in listing order */
-let waiting = [];
-let renumberTimer = 0;
-
-function watchPort(panel) {
-  if (port.panel === panel) return;
-  Object.assign(port, { panel, top: panel.scrollTop || 0, height: -1, lineHeight: 0 });
-  waiting = [];
-  panel.addEventListener('scroll', () => {
-    if (port.panel !== panel) return;
-    port.top = panel.scrollTop;
-    renumberInView();
-  }, { passive: true });
-  // copying from the panel takes its text as a whole
-  panel.addEventListener('copy', () => flushRenumbering());
-  const RO = panel.ownerDocument.defaultView?.ResizeObserver;
-  if (typeof RO !== 'function') return;
-  new RO(() => {
-    if (port.panel !== panel) return;
-    port.height = panel.clientHeight;
-    port.lineHeight = lineHeightOf(panel);
-    renumberInView();
-  }).observe(panel);
-}
-
-/** The line indexes first..last (inclusive) in and around the view, or null when not known yet. */
-function viewLines() {
-  if (!(port.height >= 0) || !(port.lineHeight > 0)) return null;
-  if (port.height === 0) return [0, -1];
-  const top = Math.floor(port.top / port.lineHeight);
-  return [top - RENUMBER_MARGIN, top + Math.ceil(port.height / port.lineHeight) + RENUMBER_MARGIN];
-}
-
-function renumberKept(lines, nums) {
-  const stale = [];
-  for (let i = 0; i < lines.length; i++) if (drawn[i].num !== nums[i]) stale.push(i);
-  waiting = [];
-  const range = stale.length > RENUMBER_AT_ONCE ? viewLines() : null;
-  for (const i of stale) {
-    if (!range || (i >= range[0] && i <= range[1])) renumber(drawn[i], lines[i], nums[i]);
-    else waiting.push({ i, text: lines[i], num: nums[i] });
-  }
-  if (waiting.length) scheduleRenumbering();
-  renumberInView();
-}
-
-/** Brings the lines in and around the view up to date: their numbers, and the colours of plain ones. */
-function renumberInView() {
-  const range = viewLines();
-  if (!range) return;
-  const [first, last] = range;
-  if (waiting.length) {
-    waiting = waiting.filter((w) => {
-      if (w.i < first || w.i > last) return true;
-      settle(w);
-      return false;
-    });
-  }
-  for (let i = Math.max(0, first); i <= last && i < drawn.length; i++) {
-    const rec = drawn[i];
-    if (!rec.plain) continue;
-    rec.plain = false;
-    if (rec.hl) continue;
-    rec.node.textContent = '';
-    appendTokens(rec.node, tokenizeAsmLine(rec.num + rec.body));
-  }
-}
-
-// the records stay those of the last drawing until the next one, which starts the waiting anew
-const settle = (w) => drawn[w.i] && renumber(drawn[w.i], w.text, w.num);
-
-function scheduleRenumbering() {
-  if (renumberTimer) return;
-  const frame = globalThis.requestAnimationFrame ?? ((f) => setTimeout(f, 16));
-  renumberTimer = frame(() => setTimeout(() => {
-    renumberTimer = 0;
-    for (const w of waiting.splice(0, RENUMBER_SLICE)) settle(w);
-    if (waiting.length) scheduleRenumbering();
-  }, 0));
-}
-
-/** Gives every waiting line its number now. */
-function flushRenumbering() {
-  for (const w of waiting) settle(w);
-  waiting = [];
-}
-
-/** The text the panel shows, one line per line element. */
-export function shownListingText(panel = panelOf()) {
-  flushRenumbering();
-  return panel ? [...panel.children].map((e) => e.textContent).join('\n') : '';
+/** Gives a kept row its new number. */
+function renumber(row, text, num) {
+  if (row.num === num) return;
+  row.num = num;
+  const first = row.node.firstChild;
+  if (row.node.className === 'asm-line' && first?.className === 'asm-tok-lineno') first.textContent = num;
+  else row.node.textContent = text;
 }
 
 /** The panel's line height in pixels (a value that is not in pixels, "normal" or a bare factor, counts as 18). */
@@ -348,26 +197,170 @@ function lineHeightOf(panel) {
   return Number.isFinite(v) && v > 0 ? v : 18;
 }
 
-/** Scrolls the panel to show `line` with `context` lines above it; the lines it brings into view get their numbers. */
+function rowHeight(panel) {
+  if (!(port.rowHeight > 0)) port.rowHeight = lineHeightOf(panel);
+  return port.rowHeight;
+}
+
+/** The lines first..last (exclusive) drawn for the panel's view and its margins. */
+function windowOf(panel) {
+  const n = model.lines.length;
+  const h = rowHeight(panel);
+  if (!(port.height > 0)) {
+    const top = Math.min(Math.floor(Math.max(0, port.top - PAD) / h), Math.max(0, n - ROWS_WITHOUT_HEIGHT));
+    return [top, Math.min(n, top + ROWS_WITHOUT_HEIGHT)];
+  }
+  // a listing that got shorter leaves the panel scrolled at most to its new end
+  const end = Math.max(0, n * h + 2 * PAD - port.height);
+  const top = Math.floor(Math.max(0, Math.min(port.top, end) - PAD) / h);
+  return [Math.max(0, top - OVERSCAN), Math.min(n, top + Math.ceil(port.height / h) + OVERSCAN)];
+}
+
+/** A style written, even unchanged, costs the panel a new layout: only changes are written. */
+function setHeight(el, name, px) {
+  const value = `${px}px`;
+  if (el.style.getPropertyValue(name) !== value) el.style.setProperty(name, value);
+}
+
+/** Draws the rows of the panel's window, keeping the rows that did not change. */
+function drawWindow(panel) {
+  const d = panel.ownerDocument;
+  if (panel.childNodes.length !== rows.length || (rows.length && panel.firstChild !== rows[0].node)) {
+    // a new panel, or something else wrote into it: start over
+    panel.replaceChildren();
+    rows = [];
+  }
+  const [a, b] = windowOf(panel);
+  const { lines, first, last } = model;
+  // the drawn rows by highlight and text past the number, to be taken in order
+  const pool = new Map();
+  for (const row of rows) {
+    const key = (row.hl ? '1' : '0') + row.body;
+    const list = pool.get(key);
+    if (list) list.push(row);
+    else pool.set(key, [row]);
+  }
+  const next = [];
+  for (let i = a; i < b; i++) {
+    const body = lines[i];
+    const num = numberText(i, lines.length);
+    const text = num + body;
+    const hl = i >= first && i <= last;
+    const list = pool.get((hl ? '1' : '0') + body);
+    let row = list?.length ? list.shift() : null;
+    if (row) renumber(row, text, num);
+    else row = { num, body, hl, node: lineNode(d, text, hl) };
+    row.line = i;
+    next.push(row);
+  }
+  for (const list of pool.values()) for (const row of list) row.node.remove();
+  let at = panel.firstChild;
+  for (const row of next) {
+    if (row.node === at) at = at.nextSibling;
+    else panel.insertBefore(row.node, at);
+  }
+  rows = next;
+  const h = rowHeight(panel);
+  setHeight(panel, '--listing-above', a * h);
+  setHeight(panel, '--listing-below', (lines.length - b) * h);
+}
+
+/** Shows `lines` with the lines first..last (0-based, inclusive) highlighted. */
+function drawLines(panel, lines, first = -1, last = -1) {
+  Object.assign(model, { lines, first, last });
+  watchPort(panel);
+  drawWindow(panel);
+}
+
+function watchPort(panel) {
+  if (port.panel === panel) return;
+  Object.assign(port, { panel, top: panel.scrollTop || 0, height: -1, rowHeight: 0 });
+  rows = [];
+  panel.addEventListener('scroll', () => {
+    if (port.panel !== panel || port.top === panel.scrollTop) return;
+    port.top = panel.scrollTop;
+    drawWindow(panel);
+  }, { passive: true });
+  panel.addEventListener('copy', (event) => copySelection(panel, event));
+  panel.ownerDocument.addEventListener('selectionchange', () => noteSelection(panel));
+  const RO = panel.ownerDocument.defaultView?.ResizeObserver;
+  if (typeof RO !== 'function') return;
+  new RO(() => {
+    if (port.panel !== panel) return;
+    // a panel not yet held to the page's height shows no more than the window does
+    const most = panel.ownerDocument.defaultView?.innerHeight || Infinity;
+    port.height = Math.max(0, Math.min(panel.clientHeight, most) - 2 * PAD);
+    port.rowHeight = lineHeightOf(panel);
+    drawWindow(panel);
+  }).observe(panel);
+}
+
+/** Scrolls the panel to show `line` with `context` lines above it, drawing the rows it brings into view. */
 function scrollToLine(panel, line, context) {
-  const measured = port.panel === panel && port.lineHeight > 0;
-  const top = Math.max(0, (line - context) * (measured ? port.lineHeight : lineHeightOf(panel)));
-  panel.scrollTop = top;
-  if (!measured) return;
+  const top = Math.max(0, (line - context) * rowHeight(panel));
   port.top = top;
-  renumberInView();
+  drawWindow(panel);
+  panel.scrollTop = top;
+}
+
+// ---------------------------------------------------------------- copying
+
+/** A selection boundary as {line, offset} in the listing, or null when it is not on a drawn row. */
+function pointOf(panel, node, offset) {
+  const el = node?.nodeType === 1 ? node : node?.parentElement;
+  const rowEl = el?.closest?.('.asm-line, .asm-line-highlight');
+  const row = rowEl?.parentElement === panel ? rows.find((r) => r.node === rowEl) : null;
+  if (!row) return null;
+  const range = panel.ownerDocument.createRange();
+  range.setStart(rowEl, 0);
+  range.setEnd(node, offset);
+  return { line: row.line, offset: range.toString().length };
+}
+
+function noteSelection(panel) {
+  const sel = panel.ownerDocument.defaultView?.getSelection();
+  if (!sel?.rangeCount || sel.isCollapsed) return;
+  selected.anchor = pointOf(panel, sel.anchorNode, sel.anchorOffset) ?? selected.anchor;
+  selected.focus = pointOf(panel, sel.focusNode, sel.focusOffset) ?? selected.focus;
+}
+
+/**
+ * A selection whose end rows were scrolled out of the drawn window is copied
+ * from the listing's lines: an end whose row is gone is where the selection
+ * was seen last, an end outside the panel is the listing's first or last line.
+ */
+function copySelection(panel, event) {
+  const sel = panel.ownerDocument.defaultView?.getSelection();
+  if (!sel?.rangeCount || sel.isCollapsed || !event.clipboardData) return;
+  const ends = [[sel.anchorNode, sel.anchorOffset, 'anchor'], [sel.focusNode, sel.focusOffset, 'focus']];
+  const points = ends.map(([node, offset]) => pointOf(panel, node, offset));
+  if (points.every(Boolean)) return;
+  const lines = model.lines.map((line, i, all) => numberText(i, all.length) + line);
+  const whole = panel.ownerDocument.createRange();
+  whole.selectNode(panel);
+  const edge = (node, offset) => (whole.comparePoint(node, offset) < 0
+    ? { line: 0, offset: 0 } : { line: lines.length - 1, offset: (lines.at(-1) ?? '').length });
+  const [p, q] = ends.map(([node, offset, name], k) => points[k] ?? (panel.contains(node) ? selected[name] : edge(node, offset)));
+  if (!p || !q || !lines.length) return;
+  const [from, to] = p.line < q.line || (p.line === q.line && p.offset <= q.offset) ? [p, q] : [q, p];
+  const text = from.line === to.line
+    ? lines[from.line].slice(from.offset, to.offset)
+    : [lines[from.line].slice(from.offset), ...lines.slice(from.line + 1, to.line), lines[to.line].slice(0, to.offset)].join('\n');
+  event.clipboardData.setData('text/plain', text);
+  event.preventDefault();
+}
+
+/** The whole text the panel shows when scrolled through, one line per line. */
+export function shownListingText() {
+  return getAsmDisplayText();
+}
+
+/** The rows drawn now: {line (0-based), text, highlighted, node}, in listing order. */
+export function drawnListingRows() {
+  return rows.map((r) => ({ line: r.line, text: r.node.textContent, highlighted: r.hl, node: r.node }));
 }
 
 const panelOf = () => globalThis.document?.getElementById('asm-output') ?? null;
-const currentText = () => state.displayText || state.plainText;
-
-/** The lines of `text`; those of the shown listing are split once per listing. */
-let split = { text: null, lines: [] };
-function linesOf(text) {
-  if (split.text !== text) split = { text, lines: text.split('\n') };
-  return split.lines;
-}
-
 // ---------------------------------------------------------------- interfaces
 
 /** Rebuilds the listing, its index, the highlight, the monitor, the disassembly and the memory map. */
@@ -377,23 +370,18 @@ export function renderAsmOutput() {
   const { layout, labels } = sharedAssembly();
   const panel = panelOf();
   if (!doc.program.length) {
-    state.plainText = emptyListingText(layout.origin.text);
-    state.displayText = withAsmLineNumbers(state.plainText);
-    if (panel) drawLines(panel, linesOf(state.displayText));
+    setLines(emptyListingText(layout.origin.text).split('\n'));
+    if (panel) drawLines(panel, state.lines);
     call('renderMonitorAndDisasm');
     return;
   }
-  const { plainText, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() });
-  state.plainText = plainText;
+  const { lines, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() });
+  setLines(lines);
   state.ranges = ranges;
-  // the panel draws the numbered lines: they are made once, not joined and split again
-  const lines = numberedLines(plainText);
-  state.displayText = lines.join('\n');
-  split = { text: state.displayText, lines };
   const range = doc.selectedBlockId ? ranges.get(doc.selectedBlockId) : null;
   if (panel) {
     if (range) applyAsmHighlight(doc.selectedBlockId);
-    else drawLines(panel, linesOf(state.displayText));
+    else drawLines(panel, state.lines);
   }
   call('renderMonitorAndDisasm');
   renderMemoryMap(getMemoryUsage(layout));
@@ -402,19 +390,17 @@ export function renderAsmOutput() {
 /** Redraws the listing with the lines of `blockId` highlighted and scrolls to them. */
 export function applyAsmHighlight(blockId) {
   const range = state.ranges.get(blockId);
-  const text = currentText();
   const panel = panelOf();
-  if (!range || !text || !panel) return;
-  drawLines(panel, linesOf(text), range.firstLine, range.lastLine);
+  if (!range || !state.lines.length || !panel) return;
+  drawLines(panel, state.lines, range.firstLine, range.lastLine);
   scrollToLine(panel, range.firstLine, 3);
 }
 
 /** Highlights the 1-based listing line `targetLine` and scrolls to it. */
 export function scrollAsmOutputToLine(targetLine) {
-  const text = state.displayText;
   const panel = panelOf();
-  if (!targetLine || !text || !panel) return;
-  drawLines(panel, linesOf(text), targetLine - 1, targetLine - 1);
+  if (!targetLine || !state.lines.length || !panel) return;
+  drawLines(panel, state.lines, targetLine - 1, targetLine - 1);
   scrollToLine(panel, targetLine, 3);
 }
 
@@ -432,21 +418,21 @@ export function blockKeyAtLine(line) {
 }
 
 /**
- * The 0-based listing line under a pointer: the line element hit, or, for a
- * point between the text pieces of a row (its right end, the gap between
- * lines), the last line that starts above the point. -1 when none.
+ * The 0-based listing line under a pointer: the row hit, or, for a point
+ * between the text pieces of a row (its right end, the gap between rows),
+ * the last drawn row that starts above the point. -1 when none.
  */
 export function listingLineAt(target, clientY) {
   const el = target?.closest?.('.asm-line, .asm-line-highlight');
-  if (el) return drawn.findIndex((r) => r.node === el);
-  if (!drawn.length || !Number.isFinite(clientY)) return -1;
+  if (el) return rows.find((r) => r.node === el)?.line ?? -1;
+  if (!rows.length || !Number.isFinite(clientY)) return -1;
   let lo = 0;
-  let hi = drawn.length - 1;
-  if (clientY < drawn[0].node.getBoundingClientRect().top) return -1;
+  let hi = rows.length - 1;
+  if (clientY < rows[0].node.getBoundingClientRect().top) return -1;
   while (lo < hi) {
     const mid = (lo + hi + 1) >> 1;
-    if (drawn[mid].node.getBoundingClientRect().top <= clientY) lo = mid;
+    if (rows[mid].node.getBoundingClientRect().top <= clientY) lo = mid;
     else hi = mid - 1;
   }
-  return clientY <= drawn[lo].node.getBoundingClientRect().bottom + lineHeightOf(drawnPanel) ? lo : -1;
+  return clientY <= rows[lo].node.getBoundingClientRect().bottom + rowHeight(port.panel) ? rows[lo].line : -1;
 }

@@ -173,6 +173,29 @@ describe('in the page', () => {
     assert.equal($('.dnd-shield'), null);
   });
 
+  test('what lies under the drag\'s own layers decides: a card there takes the drop and shows the bar, another panel none', () => {
+    setupMouseDnd(page.document);
+    const list = $('#program-list');
+    const order = () => doc.program.map((b) => b.mnemonic).join(' ');
+    for (const [name, under, want] of [
+      ['a card', () => cardOf(blocks[3]), 'ORG LDX LDY RTS LDA'],
+      ['the palette', () => $('#palette-list'), 'ORG LDA LDX LDY RTS'],
+    ]) {
+      setProgram([...blocks]);
+      renderProgram();
+      // the page lists the layers on top first; the shield is never made transparent
+      page.document.elementsFromPoint = () => [$('.dnd-shield'), $('.dnd-drop-bar'), $('.dnd-ghost'), under(), list].filter(Boolean);
+      press(cardOf(blocks[1]).querySelector('.drag-handle'), { clientX: 10, clientY: 10 });
+      page.document.dispatchEvent(new page.window.MouseEvent('pointermove', { clientX: 10, clientY: 60 }));
+      assert.equal($('.dnd-shield').style.pointerEvents, '', name);
+      const marked = $$('.drop-before, .drop-after').map((e) => e.dataset.index);
+      assert.deepEqual([marked, $('.dnd-drop-bar').hidden], name === 'a card' ? [['4'], false] : [[], true], name);
+      page.document.dispatchEvent(new page.window.MouseEvent('pointerup', { clientX: 10, clientY: 60 }));
+      assert.equal(order(), want, name);
+      assert.equal($('.dnd-drop-bar'), null, name);
+    }
+  });
+
   test('a cancelled drag of a card changes nothing and leaves no marks', () => {
     setupMouseDnd(page.document);
     page.document.elementFromPoint = () => $('#program-list');

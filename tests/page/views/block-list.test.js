@@ -7,7 +7,7 @@ import { openBlockPage, setProgram } from './views-env.js';
 import { doc } from '../../../page/js/model/state.js';
 import { provide } from '../../../page/js/shell/hooks.js';
 import { renderProgram, renderBlockPreview } from '../../../page/js/views/block-list.js';
-import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText } from '../../../page/js/views/listing.js';
+import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText, drawnListingRows } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
 import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
 import { findCatalogueItem } from '../../../page/js/model/catalogue.js';
@@ -29,6 +29,16 @@ const card = (block) => $(`.asm-block[data-block-id="${block.id}"]`);
 const region = (name, folded = false) => ({ ...B.ins('REGION'), category: 'Szerkezet', isRegionMacro: true, regionName: name, regionCollapsed: folded });
 const endRegion = () => ({ ...B.ins('ENDREGION'), category: 'Szerkezet', isEndRegionMacro: true });
 const highlighted = () => $$('#asm-output .asm-line-highlight').map((e) => e.textContent);
+/** Every drawn row shows the listing line at its place, highlighted as the model says. */
+function assertDrawnRows() {
+  const lines = getAsmDisplayText().split('\n');
+  const rows = drawnListingRows();
+  assert.deepEqual([...$('#asm-output').children], rows.map((r) => r.node));
+  for (const r of rows) {
+    assert.equal(r.text, lines[r.line], `line ${r.line}`);
+    assert.equal(r.node.className, r.highlighted ? 'asm-line-highlight' : 'asm-line');
+  }
+}
 
 describe('cards and regions', () => {
   test('an empty program shows only the empty state and the two-line listing', () => {
@@ -37,6 +47,7 @@ describe('cards and regions', () => {
     assert.deepEqual([...$('#program-list').children].map((e) => e.className), ['empty-state']);
     assert.equal($('#program-list .empty-state').textContent, 'Drag a block here from the palette on the left.');
     assert.equal(shownListingText(), '001 | *= $0801\n002 | ; The C64 assembly source will appear here');
+    assertDrawnRows();
   });
 
   test('regions wrap their cards, a folded one hides its contents and ENDREGION; blank lines keep their index', () => {
@@ -147,17 +158,17 @@ describe('selection and listing', () => {
     assert.equal(lda.operand, '#$FF');
     assert.equal(card(lda).querySelector('.collapsed-operand').textContent, '#$FF');
     assert.deepEqual(highlighted(), ['002 |     LDA #$FF']);
-    assert.equal(shownListingText(), getAsmDisplayText());
+    assertDrawnRows();
     // a value the operand check refuses shows its error as the description
     input.value = '1FF';
     input.dispatchEvent(new page.window.Event('input', { bubbles: true }));
     assert.ok(lda.validationError);
     assert.equal(card(lda).querySelector('.block-description').textContent, lda.validationError);
     // the redrawn panel is the same text as a fresh drawing
-    const incremental = shownListingText();
+    const incremental = drawnListingRows().map((r) => r.node.outerHTML);
     $('#asm-output').replaceChildren();
     renderAsmOutput();
-    assert.equal(shownListingText(), incremental);
+    assert.deepEqual(drawnListingRows().map((r) => r.node.outerHTML), incremental);
   });
 
   test('an insert near the top renumbers the lines below it and keeps their elements', () => {
@@ -167,14 +178,14 @@ describe('selection and listing', () => {
     const last = $$('#asm-output > *').at(-1);
     doc.program.splice(1, 0, B.ins('NOP'));
     renderAsmOutput();
-    assert.equal(shownListingText(), getAsmDisplayText());
+    assertDrawnRows();
     assert.equal($$('#asm-output > *').at(-1), last);
     assert.equal(last.textContent, '015 |     RTS');
     // a fresh drawing shows the same text
-    const incremental = shownListingText();
+    const incremental = drawnListingRows().map((r) => r.node.outerHTML);
     $('#asm-output').replaceChildren();
     renderAsmOutput();
-    assert.equal(shownListingText(), incremental);
+    assert.deepEqual(drawnListingRows().map((r) => r.node.outerHTML), incremental);
   });
 
   // every fourth line a label: an insert or a delete moves the address each of them shows
@@ -193,7 +204,7 @@ describe('selection and listing', () => {
       const before = new Map($$('#asm-output > *').map((e) => [e.textContent.replace(/^\d+ \| /, ''), e]));
       edit(doc.program);
       renderAsmOutput();
-      assert.equal(shownListingText(), getAsmDisplayText());
+      assertDrawnRows();
       const after = $$('#asm-output > *');
       const kept = after.filter((e) => before.get(e.textContent.replace(/^\d+ \| /, '')) === e).length;
       // the lines of the instructions stay; the labels (their addresses moved) and the new lines are drawn
@@ -202,9 +213,9 @@ describe('selection and listing', () => {
     });
   }
 
-  test('a long listing renumbers the lines in view at once, the rest before they are read or scrolled to', () => {
+  test('a long listing draws the rows in view and two boxes stand in for the rest; a scroll or an edit redraws them', () => {
     const { window } = page;
-    // the panel shows about 20 lines of 18 px
+    // the panel shows 20 rows of 18 px
     window.ResizeObserver = class {
       constructor(fn) { this.fn = fn; }
       observe() { this.fn([]); }
@@ -217,25 +228,70 @@ describe('selection and listing', () => {
     renderAsmOutput();
     doc.program.splice(1, 0, B.ins('NOP'));
     renderAsmOutput();
-    const lines = getAsmDisplayText().split('\n');
-    const shown = () => $$('#asm-output > *').map((e) => e.textContent);
-    assert.deepEqual(shown().slice(0, 40), lines.slice(0, 40));
-    // scrolled to the end: the lines that come into view carry their new numbers
+    const lines = () => getAsmDisplayText().split('\n');
+    const window0 = drawnListingRows().map((r) => r.line);
+    assert.ok(window0.length >= 20 && window0.length < 100, `${window0.length} rows drawn`);
+    assertDrawnRows();
+    assert.deepEqual(drawnListingRows().slice(0, 3).map((r) => r.text), lines().slice(0, 3));
+    const height = (first, last) => [parseFloat(panel.style.getPropertyValue('--listing-above')), parseFloat(panel.style.getPropertyValue('--listing-below')),
+      first * 18, (lines().length - last - 1) * 18];
+    const pads = (first, last) => {
+      const [above, below, wantAbove, wantBelow] = height(first, last);
+      assert.deepEqual([above, below], [wantAbove, wantBelow]);
+    };
+    pads(window0[0], window0.at(-1));
+    // scrolled near the end: the rows there are drawn, coloured and numbered
     top = 1400 * 18;
     panel.dispatchEvent(new window.Event('scroll'));
-    assert.deepEqual(shown().slice(1390, 1430), lines.slice(1390, 1430));
-    assert.equal(shownListingText(), getAsmDisplayText());
-    assert.deepEqual(shown(), lines);
-    // lines added far from the view are coloured once they come into it
-    top = 0;
-    panel.dispatchEvent(new window.Event('scroll'));
-    doc.program.splice(1200, 0, ...Array.from({ length: 30 }, () => B.ins('INX')));
+    const rows = drawnListingRows();
+    assert.ok(rows[0].line < 1400 && rows.at(-1).line > 1420, `${rows[0].line}..${rows.at(-1).line}`);
+    assertDrawnRows();
+    pads(rows[0].line, rows.at(-1).line);
+    assert.ok(rows.every((r) => r.node.querySelector('.asm-tok-lineno')));
+    // an insert in view: the rows below it are kept and renumbered
+    const kept = rows.find((r) => r.line === 1410).node;
+    doc.program.splice(1405, 0, ...Array.from({ length: 3 }, () => B.ins('INX')));
     renderAsmOutput();
-    assert.deepEqual(shown(), getAsmDisplayText().split('\n'));
-    const inx = () => $$('#asm-output > *').slice(1200, 1230);
-    top = 1180 * 18;
-    panel.dispatchEvent(new window.Event('scroll'));
-    assert.ok(inx().every((e) => e.querySelector('.asm-tok-mnemonic')?.textContent === 'INX'));
+    assertDrawnRows();
+    assert.equal(drawnListingRows().find((r) => r.node === kept)?.line, 1413);
+    assert.ok(drawnListingRows().filter((r) => r.text.endsWith('INX')).every((r) => r.node.querySelector('.asm-tok-mnemonic')?.textContent === 'INX'));
+    // a highlight far away scrolls the panel there and draws its rows
+    const far = doc.program[40];
+    doc.selectedBlockId = far.id;
+    renderAsmOutput();
+    assertDrawnRows();
+    assert.deepEqual(highlighted(), [lines()[getAsmBlockRanges().get(far.id).firstLine]]);
+    assert.ok(top < 100 * 18);
+  });
+
+  test('a copy of a selection whose ends scrolled out of the drawn rows takes the listing lines between them', () => {
+    setProgram([B.org('0801'), ...Array.from({ length: 400 }, (_, i) => B.ins('LDA', 'immediate', (i & 255).toString(16))), B.ins('RTS')]);
+    renderAsmOutput();
+    const { document, window } = page;
+    const panel = $('#asm-output');
+    const row = (line) => drawnListingRows().find((r) => r.line === line).node;
+    const copy = () => {
+      let text = null;
+      const event = new window.Event('copy', { bubbles: true, cancelable: true });
+      event.clipboardData = { setData: (type, v) => { text = v; } };
+      panel.dispatchEvent(event);
+      return text;
+    };
+    const sel = window.getSelection();
+    // within the drawn rows the browser copies as it does for any text
+    sel.setBaseAndExtent(row(2).firstChild.firstChild, 2, row(4).lastChild.firstChild, 1);
+    document.dispatchEvent(new window.Event('selectionchange'));
+    assert.equal(copy(), null);
+    // the start row scrolled away (its node gone): the text comes from the listing
+    const lines = getAsmDisplayText().split('\n');
+    const end = row(5);
+    row(2).remove();
+    sel.setBaseAndExtent(panel, 0, end.firstChild.firstChild, 3);
+    assert.equal(copy(), [lines[2].slice(2), lines[3], lines[4], lines[5].slice(0, 3)].join('\n'));
+    // from the panel to the page below it: the rest of the listing
+    sel.setBaseAndExtent(row(3).firstChild.firstChild, 0, document.body, document.body.childNodes.length);
+    const all = copy();
+    assert.ok(all.startsWith(lines[3]) && all.endsWith(lines.at(-1)), all.slice(-40));
   });
 
   test('renderBlockPreview ignores an index without a card', () => {
