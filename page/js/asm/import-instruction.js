@@ -105,11 +105,15 @@ const DEC_INDEXED = /^(\d+),([xXyY])$/;
 const HEX_TEXT = /^\$([0-9a-fA-F]+)$/;
 const NEGATIVE_DEC_TEXT = /^-\d+$/;
 
+const ACCUMULATOR_FORMS = new Set(['ASL', 'LSR', 'ROL', 'ROR']);
+
 function classify(mnemonic, text, branches) {
   const isBranch = branches.includes(mnemonic);
   const hasMode = (mode) => Boolean(opcodeMap[mnemonic]?.[mode]);
   let m;
   if (text === '') return { mode: 'implied', raw: '', base: 'hex' };
+  // ASL A, LSR A, ROL A, ROR A: the accumulator form, as every 6502 assembler writes it
+  if (ACCUMULATOR_FORMS.has(mnemonic) && /^a$/i.test(text)) return { mode: 'implied', raw: '', base: 'hex' };
   if ((m = IMMEDIATE_TEXT.exec(text))) {
     const v = m[1].trim();
     if (BIN_TEXT.test(v)) return { mode: 'immediate', raw: v.slice(1), base: 'bin' };

@@ -37,6 +37,11 @@ test('operands in assembly notation give mode, raw operand, display operand and 
     ['BNE', '$0810', 'relative', '0810', '$810', 'hex'],
     ['BEQ', '5', 'relative', '5', '5', 'dec'],
     ['NOP', '', 'implied', '', '', 'hex'],
+    // the accumulator forms; A on another instruction is a name (or the hex digit)
+    ['ROL', 'a', 'implied', '', '', 'hex'],
+    ['ASL', ' A ', 'implied', '', '', 'hex'],
+    ['LSR', 'A', 'implied', '', '', 'hex'],
+    ['ROR', 'ab', 'absolute', 'ab', '$00AB', 'hex'],
     ['LDA', 'a b!', 'absolute', 'a b!', 'a b!', 'hex'],
     // a zero-page form the instruction lacks becomes the absolute one
     ['LDA', '$10,y', 'absoluteY', '10', '$0010,Y', 'hex'],
