@@ -18,7 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::jsonLines;
 using testing::readFile;
+using testing::waitForLines;
 using testing::writeFile;
 
 const fs::path kViceDir = QUORVEL_FAKE_VICE_DIR;
@@ -52,48 +54,18 @@ std::string firstFile(const std::string& image) {
     return out;
 }
 
-std::vector<json> jsonLines(const fs::path& p) {
-    std::vector<json> out;
-    std::ifstream in(p);
-    for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
-    return out;
-}
-
-std::vector<json> waitForLines(const fs::path& log, std::size_t count) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto lines = jsonLines(log);
-    while (lines.size() < count && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        lines = jsonLines(log);
-    }
-    return lines;
-}
-
-struct DiskHost {
-    testing::TempDir dir;
-    testing::FakeApp app;
-    testing::InlineMainThread mainThread;
-    std::shared_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<CommandHandler> handler;
+struct DiskHost : testing::ToolHost {
     fs::path viceLog = dir.path / "vice-log.jsonl";
 
     explicit DiskHost(std::vector<ScriptedDialogs::Step> steps = {},
                       std::chrono::milliseconds timeLimit = std::chrono::seconds(20))
-        : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
-        HostEnvironment env{app,     mainThread, dir.path / "config", dir.path / "cache",
-                            dialogs, nullptr};
-        env.tempDir = dir.path / "tmp";
-        env.clockMs = [] { return kNow; };
-        env.toolTimeLimit = timeLimit;
-        handler = makeCommandHandler(env);
+        : ToolHost(kNow, std::move(steps), timeLimit) {
         ::setenv("FAKE_VICE_LOG", viceLog.c_str(), 1);
         vice(kViceDir / "x64sc");
     }
     ~DiskHost() { ::unsetenv("FAKE_VICE_LOG"); }
 
-    void vice(const fs::path& path) {
-        writeFile(dir.path / "config" / "config.json", json({{"vicePath", path.string()}}).dump());
-    }
+    void vice(const fs::path& path) { config({{"vicePath", path.string()}}); }
     // A VICE folder of the test's own, whose c1541 is a script with `body`.
     void scriptedC1541(const std::string& body) {
         const fs::path folder = dir.path / "vice";
@@ -103,12 +75,6 @@ struct DiskHost {
         writeFile(folder / "c1541", "#!/bin/sh\n" + body + "\n");
         fs::permissions(folder / "c1541", fs::perms::owner_all);
         vice(folder / "x64sc");
-    }
-    fs::path work() const { return dir.path / "tmp" / "c64-quorvel"; }
-    json answer(const std::string& command, const json& payload) {
-        testing::Call call;
-        handler->handle(command, json{{"payload", payload}}.dump(), call.reply());
-        return json::parse(call.wait()).at("ok");
     }
     std::set<std::string> workFiles() const {
         std::set<std::string> out;
