@@ -268,7 +268,7 @@ TEST(DiskCommands, C1541Failures) {
          "echo ' out '; printf 'err\\n\\n' >&2; echo x > \"$4\"; exit 3",
          "c1541 hiba: err\n\n out \n", "", true},
         {"silent failure", "exit 4", "c1541 hiba: exit Some(4)", "", false},
-        {"success without an image", "echo done; exit 0",
+        {"success without an image", "printf done; exit 0",
          "c1541 hiba: done\nnem jott letre 174848 bajtos D64 kep: {I}", "", false},
         {"success with a short image", "printf abc > \"$4\"; exit 0",
          "c1541 hiba: nem jott letre 174848 bajtos D64 kep: {I}", "", true},
