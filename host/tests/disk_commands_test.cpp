@@ -3,9 +3,11 @@
 // the names on the disk, the member files and their clean-up on every path,
 // the run image, the side files and how VICE is started.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -317,6 +319,35 @@ TEST(DiskCommands, AWorkFolderThatCannotBeUsedFailsTheFirstWrite) {
         EXPECT_EQ(answer["error"], std::string(command) == "save_d64"
                                        ? "Nem sikerult ideiglenes fajl irasa (My Prog): " + why
                                        : why);
+        EXPECT_FALSE(fs::exists(target.path / "x.d64"));
+    }
+}
+
+// A member that cannot be written (here: larger than the process may write)
+// ends the call; the members written before it go too.
+TEST(DiskCommands, AFailedMemberWriteRemovesTheOnesBefore) {
+    for (const bool save : {true, false}) {
+        testing::TempDir target;
+        DiskHost host({testing::chooseStep(target.path / "x.d64")});
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const json answer =
+            host.answer(save ? "save_d64" : "run_d64",
+                        {{"files",
+                          {{{"name", "Small"}, {"bytes", kPrg}},
+                           {{"name", "Big:One"}, {"bytes", std::vector<int>(2000, 1)}}}}});
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        const std::string why = "File too large (os error 27)";
+        EXPECT_EQ(
+            answer,
+            json({{"ok", false},
+                  {"error", save ? "Nem sikerult ideiglenes fajl irasa (Big:One): " + why : why}}));
+        EXPECT_EQ(host.workFiles(), std::set<std::string>{});
         EXPECT_FALSE(fs::exists(target.path / "x.d64"));
     }
 }
