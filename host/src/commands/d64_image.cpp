@@ -106,7 +106,7 @@ std::string c1541FailureText(const std::string& output) {
 
 DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContext& tools) {
     DiskImageResult result;
-    const auto& files = *request.files;
+    const auto files = request.files;
     const std::string base = request.memberPrefix + std::to_string(request.ms);
     const auto memberWriteFailed = [&](const D64FileEntry& entry, std::string error) {
         result.failure = DiskImageResult::Failure::MemberWrite;
