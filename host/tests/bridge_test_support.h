@@ -12,6 +12,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bridge/command_handler.h"
@@ -156,5 +157,58 @@ inline nlohmann::json callCommand(CommandHandler& handler, const std::string& co
     const std::string envelope = c.wait();
     return envelope.empty() ? nlohmann::json() : nlohmann::json::parse(envelope);
 }
+
+// The JSON lines of a log file, as the fake tools write them.
+inline std::vector<nlohmann::json> jsonLines(const std::filesystem::path& p) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(p);
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+    return out;
+}
+
+// The lines of a log once it holds `count` of them (ten seconds at most): the
+// host does not wait for the programs it starts.
+inline std::vector<nlohmann::json> waitForLines(const std::filesystem::path& log,
+                                                std::size_t count) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto lines = jsonLines(log);
+    while (lines.size() < count && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        lines = jsonLines(log);
+    }
+    return lines;
+}
+
+// A handler for the build tools: a temporary directory of its own for the
+// work folder, a fixed clock, scripted dialogs and a time limit.
+struct ToolHost {
+    TempDir dir;
+    FakeApp app;
+    InlineMainThread mainThread;
+    std::shared_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<CommandHandler> handler;
+
+    ToolHost(std::int64_t nowMs, std::vector<ScriptedDialogs::Step> steps,
+             std::chrono::milliseconds timeLimit)
+        : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
+        HostEnvironment env{app,     mainThread, dir.path / "config", dir.path / "cache",
+                            dialogs, nullptr};
+        env.tempDir = dir.path / "tmp";
+        env.clockMs = [nowMs] { return nowMs; };
+        env.toolTimeLimit = timeLimit;
+        handler = makeCommandHandler(env);
+    }
+
+    std::filesystem::path work() const { return dir.path / "tmp" / "c64-quorvel"; }
+    void config(const nlohmann::json& value) {
+        writeFile(dir.path / "config" / "config.json", value.dump());
+    }
+    // The answer of a command whose one argument is `payload`.
+    nlohmann::json answer(const std::string& command, const nlohmann::json& payload) {
+        Call call;
+        handler->handle(command, nlohmann::json{{"payload", payload}}.dump(), call.reply());
+        return nlohmann::json::parse(call.wait()).at("ok");
+    }
+};
 
 }  // namespace quorvel::testing

@@ -3,9 +3,11 @@
 // the names on the disk, the member files and their clean-up on every path,
 // the run image, the side files and how VICE is started.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -18,7 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::jsonLines;
 using testing::readFile;
+using testing::waitForLines;
 using testing::writeFile;
 
 const fs::path kViceDir = QUORVEL_FAKE_VICE_DIR;
@@ -52,48 +56,18 @@ std::string firstFile(const std::string& image) {
     return out;
 }
 
-std::vector<json> jsonLines(const fs::path& p) {
-    std::vector<json> out;
-    std::ifstream in(p);
-    for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
-    return out;
-}
-
-std::vector<json> waitForLines(const fs::path& log, std::size_t count) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto lines = jsonLines(log);
-    while (lines.size() < count && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        lines = jsonLines(log);
-    }
-    return lines;
-}
-
-struct DiskHost {
-    testing::TempDir dir;
-    testing::FakeApp app;
-    testing::InlineMainThread mainThread;
-    std::shared_ptr<ScriptedDialogs> dialogs;
-    std::unique_ptr<CommandHandler> handler;
+struct DiskHost : testing::ToolHost {
     fs::path viceLog = dir.path / "vice-log.jsonl";
 
     explicit DiskHost(std::vector<ScriptedDialogs::Step> steps = {},
                       std::chrono::milliseconds timeLimit = std::chrono::seconds(20))
-        : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
-        HostEnvironment env{app,     mainThread, dir.path / "config", dir.path / "cache",
-                            dialogs, nullptr};
-        env.tempDir = dir.path / "tmp";
-        env.clockMs = [] { return kNow; };
-        env.toolTimeLimit = timeLimit;
-        handler = makeCommandHandler(env);
+        : ToolHost(kNow, std::move(steps), timeLimit) {
         ::setenv("FAKE_VICE_LOG", viceLog.c_str(), 1);
         vice(kViceDir / "x64sc");
     }
     ~DiskHost() { ::unsetenv("FAKE_VICE_LOG"); }
 
-    void vice(const fs::path& path) {
-        writeFile(dir.path / "config" / "config.json", json({{"vicePath", path.string()}}).dump());
-    }
+    void vice(const fs::path& path) { config({{"vicePath", path.string()}}); }
     // A VICE folder of the test's own, whose c1541 is a script with `body`.
     void scriptedC1541(const std::string& body) {
         const fs::path folder = dir.path / "vice";
@@ -103,12 +77,6 @@ struct DiskHost {
         writeFile(folder / "c1541", "#!/bin/sh\n" + body + "\n");
         fs::permissions(folder / "c1541", fs::perms::owner_all);
         vice(folder / "x64sc");
-    }
-    fs::path work() const { return dir.path / "tmp" / "c64-quorvel"; }
-    json answer(const std::string& command, const json& payload) {
-        testing::Call call;
-        handler->handle(command, json{{"payload", payload}}.dump(), call.reply());
-        return json::parse(call.wait()).at("ok");
     }
     std::set<std::string> workFiles() const {
         std::set<std::string> out;
@@ -302,7 +270,7 @@ TEST(DiskCommands, C1541Failures) {
          "echo ' out '; printf 'err\\n\\n' >&2; echo x > \"$4\"; exit 3",
          "c1541 hiba: err\n\n out \n", "", true},
         {"silent failure", "exit 4", "c1541 hiba: exit Some(4)", "", false},
-        {"success without an image", "echo done; exit 0",
+        {"success without an image", "printf done; exit 0",
          "c1541 hiba: done\nnem jott letre 174848 bajtos D64 kep: {I}", "", false},
         {"success with a short image", "printf abc > \"$4\"; exit 0",
          "c1541 hiba: nem jott letre 174848 bajtos D64 kep: {I}", "", true},
@@ -351,6 +319,35 @@ TEST(DiskCommands, AWorkFolderThatCannotBeUsedFailsTheFirstWrite) {
         EXPECT_EQ(answer["error"], std::string(command) == "save_d64"
                                        ? "Nem sikerult ideiglenes fajl irasa (My Prog): " + why
                                        : why);
+        EXPECT_FALSE(fs::exists(target.path / "x.d64"));
+    }
+}
+
+// A member that cannot be written (here: larger than the process may write)
+// ends the call; the members written before it go too.
+TEST(DiskCommands, AFailedMemberWriteRemovesTheOnesBefore) {
+    for (const bool save : {true, false}) {
+        testing::TempDir target;
+        DiskHost host({testing::chooseStep(target.path / "x.d64")});
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        ::getrlimit(RLIMIT_FSIZE, &old);
+        rlimit small = old;
+        small.rlim_cur = 1000;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const json answer =
+            host.answer(save ? "save_d64" : "run_d64",
+                        {{"files",
+                          {{{"name", "Small"}, {"bytes", kPrg}},
+                           {{"name", "Big:One"}, {"bytes", std::vector<int>(2000, 1)}}}}});
+        ::setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldHandler);
+        const std::string why = "File too large (os error 27)";
+        EXPECT_EQ(
+            answer,
+            json({{"ok", false},
+                  {"error", save ? "Nem sikerult ideiglenes fajl irasa (Big:One): " + why : why}}));
+        EXPECT_EQ(host.workFiles(), std::set<std::string>{});
         EXPECT_FALSE(fs::exists(target.path / "x.d64"));
     }
 }

@@ -28,26 +28,10 @@ const fs::path kTools = fs::path(QUORVEL_SOURCE_DIR) / "tests" / "tools";
 constexpr std::int64_t kNow = 1700000000123;
 const std::string kMs = std::to_string(kNow);
 
+using testing::jsonLines;
 using testing::readFile;
+using testing::waitForLines;
 using testing::writeFile;
-
-std::vector<json> jsonLines(const fs::path& p) {
-    std::vector<json> out;
-    std::ifstream in(p);
-    for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
-    return out;
-}
-
-// The lines of a log once it holds `count` of them (ten seconds at most).
-std::vector<json> waitForLines(const fs::path& log, std::size_t count) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto lines = jsonLines(log);
-    while (lines.size() < count && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        lines = jsonLines(log);
-    }
-    return lines;
-}
 
 // The processes whose parent is this one, with their state letter.
 std::vector<std::pair<int, char>> children() {

@@ -25,6 +25,12 @@ std::string noImageText(const std::filesystem::path& image) {
            " bajtos D64 kep: " + validUtf8(image.native());
 }
 
+// c1541's words, then ours on a line of their own.
+void addNote(std::string& output, const std::string& note) {
+    if (!output.empty() && output.back() != '\n') output += '\n';
+    output += note;
+}
+
 // Creates the file exclusively and writes all of it; the errno of a failure.
 int writeNewFile(const std::filesystem::path& path, const Bytes& header, const Bytes& bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -100,7 +106,7 @@ std::string c1541FailureText(const std::string& output) {
 
 DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContext& tools) {
     DiskImageResult result;
-    const auto& files = *request.files;
+    const auto files = request.files;
     const std::string base = request.memberPrefix + std::to_string(request.ms);
     const auto memberWriteFailed = [&](const D64FileEntry& entry, std::string error) {
         result.failure = DiskImageResult::Failure::MemberWrite;
@@ -140,10 +146,9 @@ DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContex
     result.output = validUtf8(run.err) + validUtf8(run.out);
     if (!run.succeeded()) {
         result.failure = DiskImageResult::Failure::C1541;
-        if (run.timedOut) {
-            if (!result.output.empty() && result.output.back() != '\n') result.output += '\n';
-            result.output += stoppedText(tools.timeLimit);
-        } else if (result.output.empty())
+        if (run.timedOut)
+            addNote(result.output, stoppedText(tools.timeLimit));
+        else if (result.output.empty())
             result.output = "exit " + exitStatusText(run.exitCode);
         return result;
     }
@@ -151,7 +156,7 @@ DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContex
     if (::stat(request.image.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::uintmax_t>(st.st_size) != kD64ImageSize) {
         result.failure = DiskImageResult::Failure::C1541;
-        result.output += noImageText(request.image);
+        addNote(result.output, noImageText(request.image));
         return result;
     }
     result.output.clear();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,7 @@ struct DiskImageRequest {
     std::filesystem::path c1541;
     std::filesystem::path image;
     std::string diskName;  // sanitised
-    const std::vector<D64FileEntry>* files = nullptr;
+    std::span<const D64FileEntry> files;
     std::string memberPrefix;  // "d64-export-": members "d64-export-{ms}-{i}.prg"
     std::int64_t ms = 0;       // the call's milliseconds since the Unix epoch
 };

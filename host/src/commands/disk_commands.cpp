@@ -36,7 +36,7 @@ nlohmann::json saveD64(const DiskPayload& p, Services& s) {
     request.c1541 = *c1541;
     request.image = *chosen;
     request.diskName = sanitizeDiskName(p.diskName.value_or(chosen->stem().string()));
-    request.files = &p.files;
+    request.files = p.files;
     request.memberPrefix = "d64-export-";
     request.ms = tools.nowMs();
     const DiskImageResult built = buildDiskImage(request, tools);
@@ -74,7 +74,7 @@ nlohmann::json runD64(const DiskPayload& p, Services& s) {
     DiskImageRequest request;
     request.c1541 = *c1541;
     request.diskName = sanitizeDiskName(p.diskName.value_or("disk"));
-    request.files = &p.files;
+    request.files = p.files;
     request.memberPrefix = "run-d64-";
     request.ms = tools.nowMs();
     // the image's name is taken before c1541 runs, so that two runs never
