@@ -51,7 +51,7 @@ test('addressing modes of operands, in both letter cases', () => {
     ['LDA', 'table + $10 , x', 'absoluteX table+$10'], ['LDA', 'table-2,Y', 'absoluteY table-2'], ['JSR', '.sub', 'absolute sub'],
     ['LDA', 'counter', 'absolute counter'], ['JMP', '@near', 'absolute @near'], ['BNE', '-', 'relative -'], ['BEQ', '+', 'relative +'],
     ['LDA', '200', 'zeroPage 200 (dec)'], ['LDA', '256', 'absolute 256 (dec)'], ['BCC', '5', 'relative 5 (dec)'], ['BCC', '-5', 'relative -5 (dec)'],
-    ['LDA', 'a*2', 'absolute a*2'], ['ASL', 'A', 'absolute A'], ['NOP', '', ''],
+    ['LDA', 'a*2', 'absolute a*2'], ['ASL', 'A', ''], ['NOP', '', ''],
     // "@b" keeps the zero-page form of a name, and of a value that does not fit (which then reports it)
     ['LDA', '@b counter', 'zeroPage counter'], ['LDA', '@b ptr+1,x', 'zeroPageX ptr+1'], ['LDX', '@b zp,y', 'zeroPageY zp'],
     ['LDA', '@b $1234', 'zeroPage 1234'], ['LDA', '@b beef', 'zeroPage beef (dec)'], ['LDA', '(beef),y', 'indirectY beef (dec)'],

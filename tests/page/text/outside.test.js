@@ -187,9 +187,10 @@ test('known differences from acme, one fixture each', (t) => {
   assert.equal(hex(ours('* = $C000\n\t!byte $ff, 10').bytes), 'FF 10');
   // "!bin" with a second argument: acme reads a size, the import an address where the data goes
   assert.equal(parseExpertText('!bin "x.bin", $1000')[0].incBinAddress, '$1000');
-  // "ASL A" is read as an absolute reference to a name A, not the accumulator form
-  const asl = parseExpertText('\tasl a')[0];
-  assert.deepEqual([asl.addressingMode, asl.rawOperand], ['absolute', 'a']);
-  // (acme itself writes the accumulator form without an operand, as the import does)
+  // acme writes the accumulator form without an operand, as the import does; the operand A
+  // (acme: an undefined name) is read as the accumulator, as 64tass and ca65 read it
   assert.equal(hex(assembleAcme('*=$c000\n\tasl\n').bytes), hex(ours('* = $C000\n\tasl').bytes));
+  const accumulator = '\tasl a\n\tlsr A\n\trol a\n\tror A\n';
+  assert.equal(hex(ours(`* = $C000\n${accumulator}`).bytes), '0A 4A 2A 6A');
+  if (has64tass()) assert.equal(hex(assemble64tass(`* = $c000\n${accumulator}`, { raw: true })), '0A 4A 2A 6A');
 });
