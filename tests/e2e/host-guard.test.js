@@ -119,7 +119,10 @@ test('the page stays and the desktop opens only what a click or the page asks fo
       assert.equal(await driver.exec('return location.href'), 'app://localhost/index.html', script);
     }
     assert.equal(await driver.exec('return !!(window.webkit.messageHandlers.quorvelOpenLink)'), false);
-    // a user's click on an outside link opens it
+    // a user's click on an outside link opens it (once the welcome message that follows the
+    // splash, which makes the page behind it inert, has come and gone)
+    await driver.waitFor('return !document.getElementById("splash")', 20000);
+    await driver.exec(`const d = document.getElementById('customer-message-dialog'); if (d && d.open) d.close(); return true;`);
     await driver.exec(`const a = document.createElement('a'); a.id = 'guard-link';
       a.href = 'https://example.invalid/clicked'; a.target = '_blank'; a.textContent = 'outside link';
       a.style = 'position:fixed;left:10px;top:10px;z-index:100000;background:#fff;padding:8px';
