@@ -2,13 +2,15 @@
 ; Puts a ball on the screen with the sprite macros: SPRITE_INIT switches
 ; sprite 0 on in yellow with its shape at $2000 (pointer $80), SPRITE_POS
 ; places it at the left edge, and a loop moves it right one pixel per
-; frame, waiting for the raster with WAIT_RASTER, until it reaches x = 184.
+; frame until it reaches x = 184. Two WAIT_RASTERs pace the loop: the beam
+; reaches line $FF and then the next line $00 once in every frame.
 * = $0801
         .sprite_init 0, 7, $80
         .sprite_pos 0, 24, 120
         LDX #$00
 move:
         .wait_raster $FF
+        .wait_raster $00
         INC $D000       ; one pixel to the right
         INX
         CPX #$A0
