@@ -18,7 +18,7 @@ import { validateIncBinMacro } from '../asm/operands.js';
 import { parseExpertText } from '../text/reader.js';
 import { _getActiveTab, _tabHasContent, _setCurrentFile, markTabClean } from '../docs/tabs.js';
 import { _showConfirm } from '../docs/confirm.js';
-import { RUN_MODES } from '../docs/program-file.js';
+import { APP_TAG, RUN_MODES, programPayloadProblem } from '../docs/program-file.js';
 import { d64ExportState } from './d64-state.js';
 
 export const DEFAULT_SAMPLE = 'basic-colors';
@@ -65,12 +65,15 @@ function originBlock(origin) {
   return org;
 }
 
-// The sample's blocks: read from its text when it says so, else its block list.
+// The sample's blocks: read from its text when it says so, else its block
+// list, checked as a program file's blocks are.
 function sampleProgram(sample) {
   const fromText = sample.useExpertTextProgram === true && typeof sample.expertText === 'string';
-  const blocks = fromText ? parseExpertText(sample.expertText) : sample.program;
-  if (blocks !== undefined && !Array.isArray(blocks)) throw new Error(t('sampleNoProgram'));
-  return collapseLoadedProgram(blocks ?? []);
+  const blocks = fromText ? parseExpertText(sample.expertText) : sample.program ?? [];
+  if (!Array.isArray(blocks)) throw new Error(t('sampleNoProgram'));
+  const problem = programPayloadProblem({ app: APP_TAG, program: blocks });
+  if (problem) throw new Error(problem);
+  return collapseLoadedProgram(blocks);
 }
 
 function extraRecord(x) {

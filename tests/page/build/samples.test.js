@@ -17,7 +17,7 @@ import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
 import { assemblyInputs } from '../../../page/js/asm/layout.js';
 import { collectUserMacros } from '../../../page/js/model/user-macros.js';
 import { d64ExportState } from '../../../page/js/build/d64-state.js';
-import { loadSampleFromFile, loadSelectedSample, SAMPLE_DATA_FILES } from '../../../page/js/build/samples.js';
+import { loadSampleFromFile, loadSelectedSample, setupSampleSelect, SAMPLE_DATA_FILES } from '../../../page/js/build/samples.js';
 import { SAMPLES_DIR } from '../support/sample-machine.js';
 
 const ROOT = '/res/samples';
@@ -161,6 +161,23 @@ describe('the data file of the select\'s load', () => {
     assert.deepEqual(live.program.find((b) => b.isIncBinMacro).incBinBytes, [9]);
   });
 
+  test('a change of the select stores the settings; the load button loads the choice and closes the menu', async () => {
+    let stored = 0;
+    let closed = 0;
+    provide({ saveUiSettings: () => { stored += 1; } });
+    page.window._closeControlMenu = () => { closed += 1; };
+    setupSampleSelect(page.document);
+    $('sample-select').value = 'loop-demo';
+    $('sample-select').dispatchEvent(new page.window.Event('change'));
+    assert.equal(stored, 1);
+    serve('loop-demo', program([org('0801')]));
+    $('load-sample').click();
+    assert.equal(closed, 1, 'the menu closes while the load goes on');
+    await tick();
+    await tick();
+    assert.equal(_getActiveTab().name, 'loop-demo.c64zk');
+  });
+
   test('the tutorials\' load reads no data file', async () => {
     serve('sid-demo', program([org('0801'), { id: 'a', mnemonic: 'INCBIN', isIncBinMacro: true, incBinBytes: [] }]));
     assert.equal(await loadSampleFromFile('sid-demo'), true);
@@ -175,10 +192,12 @@ describe('failed loads change nothing and say why', () => {
     const before = JSON.stringify(live.program);
     samples.broken = { ok: true, filePath: `${ROOT}/broken.json` };
     samples.list = { ok: true, sample: program('x'), filePath: `${ROOT}/list.json` };
+    samples.hostile = { ok: true, sample: program([org('0801'), 7]), filePath: `${ROOT}/hostile.json` };
     const cases = [
       ['nothing', 'The sample nothing could not be loaded: No such file or directory (os error 2)'],
       ['broken', 'The sample broken could not be loaded: the application gave no answer'],
       ['list', 'The sample list could not be loaded: its program is not a list of blocks'],
+      ['hostile', 'The sample hostile could not be loaded: Item 2 of the program file is not a block.'],
       ['../secret', 'The sample ../secret could not be loaded: this is not the name of a file in the samples folder'],
       ['/etc/passwd', 'The sample /etc/passwd could not be loaded: this is not the name of a file in the samples folder'],
     ];
@@ -187,7 +206,7 @@ describe('failed loads change nothing and say why', () => {
       assert.deepEqual(notices.at(-1), [notice, true]);
       assert.equal(JSON.stringify(live.program), before, name);
     }
-    assert.equal(fake.calls.filter((c) => c.cmd === 'load_sample').length, 3, 'names outside the folder never reach the host');
+    assert.equal(fake.calls.filter((c) => c.cmd === 'load_sample').length, 4, 'names outside the folder never reach the host');
   });
 
   test('a dirty tab with content asks first; "no" keeps it as it was', async () => {
