@@ -158,6 +158,8 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
   }
 
   const tab = _getActiveTab();
+  // the user went to another tab meanwhile: that tab is not the one the sample was asked for
+  if (tab !== before) return false;
   if (tab) {
     Object.assign(tab, {
       filePath: null, selectedBlockId: null, userMacros: [], expertText: text(sample.expertText),

@@ -9,7 +9,7 @@ import { startDocsPage } from '../docs/docs-fixture.js';
 import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { doc as live } from '../../../page/js/model/state.js';
-import { markTabDirty, _getActiveTab } from '../../../page/js/docs/tabs.js';
+import { markTabDirty, _getActiveTab, _tabNew } from '../../../page/js/docs/tabs.js';
 import { programPayloadProblem } from '../../../page/js/docs/program-file.js';
 import { SAMPLE_OPTIONS } from '../../../page/js/shell/translation-bindings.js';
 import { reloadIncludeBlocks } from '../../../page/js/editors/asset-reload.js';
@@ -207,6 +207,14 @@ describe('failed loads change nothing and say why', () => {
       assert.equal(JSON.stringify(live.program), before, name);
     }
     assert.equal(fake.calls.filter((c) => c.cmd === 'load_sample').length, 4, 'names outside the folder never reach the host');
+  });
+
+  test('a tab opened while the sample is read keeps its own document', async () => {
+    serve('basic', program([org('C000'), lda('#1')]));
+    provide({ reloadIncludeBlocks: async () => { _tabNew(); } });
+    assert.equal(await loadSampleFromFile('basic'), false);
+    assert.equal(_getActiveTab().name, 'Untitled 2');
+    assert.deepEqual(live.program.map((b) => b.orgAddress), ['0801']);
   });
 
   test('a dirty tab with content asks first; "no" keeps it as it was', async () => {
