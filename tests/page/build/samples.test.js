@@ -18,7 +18,8 @@ import { assemblyInputs } from '../../../page/js/asm/layout.js';
 import { collectUserMacros } from '../../../page/js/model/user-macros.js';
 import { d64ExportState } from '../../../page/js/build/d64-state.js';
 import { loadSampleFromFile, loadSelectedSample, setupSampleSelect, SAMPLE_DATA_FILES } from '../../../page/js/build/samples.js';
-import { SAMPLES_DIR } from '../support/sample-machine.js';
+import { sampleFileText, sourceNames } from '../../../tools/samples/make-samples.mjs';
+import { SAMPLES_DIR, sampleProgram, buildBlocks } from '../support/sample-machine.js';
 
 const ROOT = '/res/samples';
 const program = (blocks, extra = {}) => ({ app: 'c64-quorvel', version: 1, program: blocks, ...extra });
@@ -262,6 +263,18 @@ describe('the samples of the repository', () => {
       const built = assembleProgramToPrg(assemblyInputs(live.program, collectUserMacros(live.program)));
       assert.deepEqual(built.ok ? [] : built.errors.map((e) => e.text), [], name);
       assert.equal(_getActiveTab().name, `${name}.c64zk`);
+    }
+  });
+
+  test('every sample file is the one its source makes, starts with its header and builds from blocks and from text', () => {
+    for (const name of sourceNames()) {
+      const text = readFileSync(join(SAMPLES_DIR, `${name}.json`), 'utf8');
+      assert.equal(text, sampleFileText(name), `${name}: the committed file differs from its source; run tools/samples/make-samples.mjs`);
+      assert.match(JSON.parse(text).expertText, new RegExp(`^; ${name}\\n; \\S`), `${name}: a header comment says what it shows`);
+      for (const fromText of [false, true]) {
+        const r = buildBlocks(sampleProgram(name, { text: fromText }));
+        assert.ok(r.ok, `${name} from its ${fromText ? 'text' : 'blocks'}: ${r.errors?.join('\n')}`);
+      }
     }
   });
 

@@ -1,15 +1,9 @@
-// Sample programs basic-colors to hello-loop-demo: each file is a program file
-// made from its source, builds from its blocks and from its text, and does on
-// the test machine what its header comment says.
+// Sample programs basic-colors to hello-loop-demo on the test machine: each
+// does what its header comment says. (That every sample file is made from its
+// source and builds is checked for all of them in build/samples.test.js.)
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { programPayloadProblem } from '../../../page/js/docs/program-file.js';
-import { sampleFileText } from '../../../tools/samples/make-samples.mjs';
-import {
-  SAMPLES_DIR, sampleProgram, buildBlocks, runSample, readSampleFile, hasSim, MISSING_SIM,
-} from '../support/sample-machine.js';
+import { runSample, hasSim, MISSING_SIM } from '../support/sample-machine.js';
 
 const NAMES = [
   'basic-colors', 'clear-screen', 'label-border', 'text-demo', 'lowercase-text-demo', 'macro-demo', 'sprite-demo',
@@ -22,21 +16,6 @@ const colours = (r, row, from, n) => r.colors.slice(row * 40 + from, row * 40 + 
 const ram = (r, from, n) => Array.from({ length: n }, (_, i) => r.memory(from + i));
 const nibble = (v) => v & 15;
 const FRAME = 63 * 312;
-
-describe('sample files', () => {
-  for (const name of NAMES) {
-    test(`${name}: a program file made from its source, building from blocks and text`, () => {
-      const text = readFileSync(join(SAMPLES_DIR, `${name}.json`), 'utf8');
-      assert.equal(programPayloadProblem(JSON.parse(text)), null);
-      assert.equal(text, sampleFileText(name), 'the committed file differs from its source: run tools/samples/make-samples.mjs');
-      assert.match(readSampleFile(name).expertText, new RegExp(`^; ${name}\\n`), 'the source starts with its header comment');
-      for (const fromText of [false, true]) {
-        const r = buildBlocks(sampleProgram(name, { text: fromText }));
-        assert.ok(r.ok, `${fromText ? 'text' : 'blocks'}: ${r.errors?.join('\n')}`);
-      }
-    });
-  }
-});
 
 // The pixels of the line (n, n), n = 0..199, in a bitmap at $2000.
 function diagonalBitmap() {
