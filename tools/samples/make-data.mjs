@@ -10,6 +10,7 @@ import { readFileSync, writeFileSync, renameSync, existsSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import process from 'node:process';
+import { Buffer } from 'node:buffer';
 import { assemblerMessagesEn } from '../../page/js/model/assembler-messages.js';
 import { doc } from '../../page/js/model/state.js';
 import { parseUserMacros } from '../../page/js/model/user-macros.js';
@@ -72,10 +73,8 @@ export function mapColor() {
     }
   }
   const put = (row, text, c) => codes(centred(text)).forEach((v, k) => {
-    if (v !== 32) {
-      screen[row * 40 + k] = v;
-      colour[row * 40 + k] = c;
-    }
+    screen[row * 40 + k] = v;
+    colour[row * 40 + k] = c;
   });
   put(2, 'MAP COPY DEMO', 1);
   put(4, 'ONE MACRO, TWO THOUSAND BYTES', 3);
@@ -185,4 +184,12 @@ function main(args) {
   process.exitCode = stale ? 1 : 0;
 }
 
-if (process.argv[1] === fileURLToPath(import.meta.url)) main(process.argv.slice(2));
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  try {
+    main(process.argv.slice(2));
+  } catch (err) {
+    // a missing or unreadable source: say which, without a stack
+    process.stderr.write(`${err.message}\n`);
+    process.exitCode = 1;
+  }
+}

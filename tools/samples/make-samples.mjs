@@ -30,7 +30,7 @@ function stableId(seed) {
   return `${h.slice(0, 8)}-${h.slice(8, 12)}-4${h.slice(13, 16)}-${v}${h.slice(17, 20)}-${h.slice(20, 32)}`;
 }
 
-/** The header values and data of a PSID file (the data without its in-file load address). */
+/** The header values and data of a PSID or RSID file (the data without its in-file load address). */
 export function readPsidHeader(bytes) {
   const word = (at) => (bytes[at] << 8) | bytes[at + 1];
   const text = (at) => String.fromCharCode(...bytes.slice(at, at + 32)).replace(/\0[\s\S]*$/, '');
@@ -41,7 +41,10 @@ export function readPsidHeader(bytes) {
     load = data[0] | (data[1] << 8);
     data = data.slice(2);
   }
-  return { load, init: word(10), play: word(12), title: text(0x16), author: text(0x36), bytes: data };
+  return {
+    version: word(4), load, init: word(10), play: word(12), numSongs: word(14), startSong: word(16),
+    title: text(0x16), author: text(0x36), copyright: text(0x56), bytes: data,
+  };
 }
 
 function fillFileBytes(b) {
@@ -124,4 +127,12 @@ function main(args) {
   process.exitCode = stale ? 1 : 0;
 }
 
-if (process.argv[1] === fileURLToPath(import.meta.url)) main(process.argv.slice(2));
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+  try {
+    main(process.argv.slice(2));
+  } catch (err) {
+    // a missing or unreadable source: say which, without a stack
+    process.stderr.write(`${err.message}\n`);
+    process.exitCode = 1;
+  }
+}

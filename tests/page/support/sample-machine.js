@@ -20,6 +20,7 @@ import { parseExpertText } from '../../../page/js/text/reader.js';
 import { includedContent } from '../../../page/js/editors/file-cards.js';
 import { installEnglish, inputs, resetDocument } from './asm-env.js';
 import { runSim } from './c64sim.js';
+import { readPsidHeader } from '../../../tools/samples/make-samples.mjs';
 
 export { hasSim, MISSING_SIM } from './c64sim.js';
 
@@ -46,26 +47,10 @@ export function readSampleData(file, dir = SAMPLES_DIR) {
   return [...readFileSync(isAbsolute(file) ? file : join(dir, file))];
 }
 
-/**
- * The header values and data of a PSID/RSID file, read the way the host's
- * SID reader answers them (addresses as numbers, data without its load address).
- */
+/** The header values and data of a PSID/RSID file as the host's SID reader answers them (addresses as numbers). */
 export function readPsid(bytes) {
-  const word = (at) => (bytes[at] << 8) | bytes[at + 1];
-  const text = (at) => String.fromCharCode(...bytes.slice(at, at + 32)).replace(/\0[\s\S]*$/, '');
-  const magic = String.fromCharCode(...bytes.slice(0, 4));
-  if (magic !== 'PSID' && magic !== 'RSID') throw new Error('not a PSID/RSID file');
-  const dataOffset = word(6);
-  let loadAddress = word(8);
-  let data = bytes.slice(dataOffset);
-  if (loadAddress === 0) {
-    loadAddress = data[0] | (data[1] << 8);
-    data = data.slice(2);
-  }
-  return {
-    version: word(4), loadAddress, initAddress: word(10), playAddress: word(12),
-    numSongs: word(14), startSong: word(16), title: text(0x16), author: text(0x36), copyright: text(0x56), bytes: data,
-  };
+  const h = readPsidHeader(bytes);
+  return { ...h, loadAddress: h.load, initAddress: h.init, playAddress: h.play };
 }
 
 /** Fills `blocks`' first INCBIN or SID block with the sample's data file, as the sample select's load does. */
