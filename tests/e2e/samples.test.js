@@ -13,12 +13,17 @@ const bin = process.env.QUORVEL_BIN ?? 'build/host/quorvel';
 const artifacts = join(dirname(bin), 'e2e-artifacts');
 const samples = join(dirname(bin), 'resources', 'samples');
 
+// the data file each of these reads after loading
+const DATA = { 'map-copy-demo': 'map-color.bin', 'sid-direct-demo': 'Velmo_Intro.sid' };
+
 const TAB = `const done = arguments[arguments.length - 1];
   Promise.all([import('./js/model/state.js'), import('./js/docs/tabs.js')]).then(([{ doc }, tabs]) => {
     const tab = tabs._getActiveTab();
     done({ name: tab.name, dirty: tab.dirty, filePath: tab.filePath, blocks: doc.program.length,
       cards: document.querySelectorAll('#program-list [role="listitem"]').length,
-      title: document.querySelector('.tab-item--active')?.textContent ?? '' });
+      title: document.querySelector('.tab-item--active')?.textContent ?? '',
+      data: doc.program.filter((b) => b.isIncBinMacro || b.isSidMacro)
+        .map((b) => [b.incBinFileName ?? b.sidFileName, (b.incBinBytes ?? b.sidBytes ?? []).length]) });
   });`;
 
 test('samples chosen in the menu load into a clean tab named after them', async (t) => {
@@ -39,11 +44,16 @@ test('samples chosen in the menu load into a clean tab named after them', async 
       await driver.click('#load-sample');
       await driver.waitFor(`return import('./js/docs/tabs.js').then((m) => m._getActiveTab().name === ${JSON.stringify(`${name}.c64zk`)})`);
       await driver.waitFor('return !document.getElementById("control-menu").open');
+      if (DATA[name]) {
+        await driver.waitFor(`return import('./js/model/state.js').then(({ doc }) =>
+          doc.program.some((b) => (b.incBinFileName ?? b.sidFileName) === ${JSON.stringify(DATA[name])}))`);
+      }
       const tab = await driver.execAsync(TAB);
       assert.deepEqual([tab.name, tab.dirty, tab.filePath], [`${name}.c64zk`, false, null], name);
       assert.ok(tab.blocks > 1, `${name}: its blocks are in the document`);
       assert.ok(tab.cards > 0, `${name}: its blocks are shown`);
       assert.match(tab.title, new RegExp(`${name}\\.c64zk`));
+      if (DATA[name]) assert.ok(tab.data.some(([file, n]) => file === DATA[name] && n > 0), `${name}: ${JSON.stringify(tab.data)}`);
       mkdirSync(artifacts, { recursive: true });
       await driver.nextFrames();
       writeFileSync(join(artifacts, `sample-${name}.png`), await driver.screenshot());
