@@ -653,6 +653,124 @@ TEST(AssetCommands, SampleLoadersWithoutAResourceFolderSayWhy) {
         (json{{"error", "The system cannot find the file specified. (os error 2): tune.sid"}}));
 }
 
+// A sample is the parsed file unchanged, its path and the extra disk files
+// that could be read, in the order the sample names them.
+TEST(AssetCommands, SampleProgramsComeWithTheirReadableExtras) {
+    Folders f;
+    const fs::path samples = f.res / "samples";
+    writeFile(samples / "data" / "tiles.bin", std::string("\x01\x02\xff", 3));
+    writeFile(f.doc / "logo.bin", "AB");
+    fs::create_directories(samples / "folder.bin");
+    ASSERT_EQ(::mkfifo((samples / "pipe.bin").c_str(), 0600), 0);
+    {
+        std::ofstream(samples / "huge.bin").put(' ');
+        fs::resize_file(samples / "huge.bin", 16 * 1024 * 1024 + 1);
+    }
+    const json extras = json::array({
+        {{"name", "TILES"},
+         {"sourcePath", "data/tiles.bin"},
+         {"loadAddress", "C000"},
+         {"crunch", true}},
+        {{"name", "GONE"}, {"sourcePath", "missing.bin"}},
+        {{"name", 5},
+         {"sourcePath", (f.doc / "logo.bin").string()},
+         {"crunch", "yes"},
+         {"decompressAddress", 2000}},
+        {{"name", "NOPATH"}},
+        {{"name", "EMPTY"}, {"sourcePath", ""}},
+        {{"name", "DIR"}, {"sourcePath", "folder.bin"}},
+        {{"name", "PIPE"}, {"sourcePath", "pipe.bin"}},
+        {{"name", "HUGE"}, {"sourcePath", "huge.bin"}},
+        "not an extra",
+    });
+    const json sample = {{"app", "c64-quorvel"},
+                         {"program", json::array()},
+                         {"d64", {{"diskName", "DEMO"}, {"extras", extras}}},
+                         {"ui", {{"runMode", "d64"}}}};
+    writeFile(samples / "demo.json", sample.dump());
+    writeFile(samples / "nested" / "inner.json", R"({"program": []})");
+    writeFile(samples / "plain.json", R"({"app": "other"})");
+    auto host = f.host();
+
+    const json answer = answerOf(*host, "load_sample", {{"sampleName", "demo"}});
+    EXPECT_EQ(answer.at("ok"), true);
+    EXPECT_EQ(answer.at("sample"), sample);
+    EXPECT_EQ(answer.at("filePath"), (samples / "demo.json").string());
+    EXPECT_EQ(answer.at("extrasLoaded"),
+              json::array({{{"name", "TILES"},
+                            {"sourcePath", "data/tiles.bin"},
+                            {"loadAddress", "C000"},
+                            {"decompressAddress", ""},
+                            {"crunch", true},
+                            {"bytes", {1, 2, 255}}},
+                           {{"name", ""},
+                            {"sourcePath", (f.doc / "logo.bin").string()},
+                            {"loadAddress", ""},
+                            {"decompressAddress", ""},
+                            {"crunch", false},
+                            {"bytes", {65, 66}}}}));
+
+    // the name as given, folders included; any JSON is a sample to the host
+    EXPECT_EQ(answerOf(*host, "load_sample", {{"sampleName", "nested/inner"}}).at("sample"),
+              json({{"program", json::array()}}));
+    EXPECT_EQ(answerOf(*host, "load_sample", {{"sampleName", "plain"}}).at("extrasLoaded"),
+              json::array());
+
+    writeFile(samples / "bad.json", R"({"program": [)");
+    writeFile(samples / "latin1.json", "{\"a\": \"caf\xE9\"}");
+    writeFile(samples / "deep.json", std::string(100000, '[') + std::string(100000, ']'));
+    writeFile(f.res / "outside.json", "{}");
+    struct Case {
+        std::string name;
+        std::string error;  // exact, or a part after "~"
+    };
+    const std::vector<Case> cases = {
+        {"nothing", "No such file or directory (os error 2)"},
+        {"Demo", "No such file or directory (os error 2)"},
+        {"bad", "~syntax error"},
+        {"latin1", "stream did not contain valid UTF-8"},
+        {"deep", "~nested deeper than 512 levels"},
+        {"../outside", "A sample name may not leave the samples folder: \"../outside\""},
+        {"nested/../../outside", "~may not leave the samples folder"},
+        {"nested\\..\\..\\outside", "~may not leave the samples folder"},
+        {(f.res / "outside").string(), "~may not leave the samples folder"},
+        {"C:\\samples\\demo", "~may not leave the samples folder"},
+        {std::string("de\0mo", 5), "~may not contain a NUL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const json failed = answerOf(*host, "load_sample", {{"sampleName", c.name}});
+        EXPECT_EQ(failed.at("ok"), false);
+        EXPECT_EQ(failed.size(), 2u) << failed.dump();
+        const std::string error = failed.at("error");
+        if (c.error[0] == '~')
+            EXPECT_NE(error.find(c.error.substr(1)), std::string::npos) << error;
+        else
+            EXPECT_EQ(error, c.error);
+    }
+    EXPECT_TRUE(host->call("load_sample", "{}").contains("err"));
+}
+
+// The path of a sample in a folder whose name is not UTF-8 reaches the page
+// with replacement characters; the sample itself is read all the same.
+TEST(AssetCommands, SamplePathsThatAreNotUtf8AreMadeReadable) {
+    testing::TempDir dir;
+    const fs::path res = dir.path / std::string("res\xff", 4);
+    writeFile(res / "samples" / "one.json", R"({"program": []})");
+    writeFile(res / "samples" / "tiles.bin", "T");
+    writeFile(res / "samples" / "two.json",
+              R"({"d64": {"extras": [{"name": "T", "sourcePath": "tiles.bin"}]}})");
+    testing::Host host({}, res);
+    const json answer = answerOf(host, "load_sample", {{"sampleName", "one"}});
+    EXPECT_EQ(answer.at("ok"), true);
+    EXPECT_EQ(answer.at("filePath"), (dir.path / "res\xEF\xBF\xBD/samples/one.json").string());
+    EXPECT_EQ(answerOf(host, "load_sample", {{"sampleName", "two"}}).at("extrasLoaded").size(), 1u);
+    testing::Host homeless({}, fs::path());
+    EXPECT_EQ(answerOf(homeless, "load_sample", {{"sampleName", "one"}}),
+              (json{{"ok", false},
+                    {"error", "The application's resource folder could not be determined."}}));
+}
+
 TEST(SnapshotPath, BesideTheDocumentOrInTheConfigurationFolder) {
     testing::Host host;
     const std::string config = (host.dir.path / "config").string();

@@ -1,11 +1,15 @@
 // The asset commands: the binary, SID and include files of INCBIN, SID and
 // INCLUDE blocks, picked in a dialog, loaded from the samples by name or found
-// again by their stored path; and where a document's snapshots are kept.
+// again by their stored path; the sample programs with their extra disk files;
+// and where a document's snapshots are kept.
 // Files are read only when they are regular and within the caps of the file
 // commands, so a pipe, a device or a huge file never hangs or floods the page.
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "bridge/dispatcher.h"
+#include "bridge/json_text.h"
 #include "commands/asset_search.h"
 #include "commands/command_support.h"
 #include "commands/file_support.h"
@@ -156,6 +160,77 @@ json reloadSidFile(const Arguments& args, Services& s) {
     return sidAnswer(bytes, pathText(path), utf8OrEmpty(path.filename()));
 }
 
+// ---- sample programs
+
+// A sample is named by the samples folder's own file names: a name that climbs
+// out of it, or an absolute path, is refused before anything is read.
+bool leavesSamples(std::string_view name) {
+    if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
+        return true;
+    std::string slashes(name);
+    std::replace(slashes.begin(), slashes.end(), '\\', '/');
+    return leavesFolder(slashes);
+}
+
+const json* stringMember(const json& object, const char* key) {
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? &*it : nullptr;
+}
+
+std::string textOrEmpty(const json& object, const char* key) {
+    const json* value = stringMember(object, key);
+    return value ? value->get<std::string>() : std::string();
+}
+
+// The extra disk files a sample names, read relative to its folder. A file
+// that cannot be read (missing, not regular, over the binary cap) is left out:
+// the disk dialog then simply lacks it.
+json sampleExtras(const json& sample, const fs::path& folder) {
+    json loaded = json::array();
+    const auto d64 = sample.is_object() ? sample.find("d64") : sample.end();
+    if (d64 == sample.end() || !d64->is_object()) return loaded;
+    const auto extras = d64->find("extras");
+    if (extras == d64->end() || !extras->is_array()) return loaded;
+    for (const json& extra : *extras) {
+        if (!extra.is_object()) continue;
+        const json* source = stringMember(extra, "sourcePath");
+        if (!source || source->get_ref<const std::string&>().empty()) continue;
+        const fs::path given(source->get<std::string>());
+        std::string bytes;
+        if (readRegularFile(given.is_absolute() ? given : folder / given, kMaxBinaryFileBytes,
+                            bytes))
+            continue;
+        const auto crunch = extra.find("crunch");
+        loaded.push_back({{"name", textOrEmpty(extra, "name")},
+                          {"sourcePath", *source},
+                          {"loadAddress", textOrEmpty(extra, "loadAddress")},
+                          {"decompressAddress", textOrEmpty(extra, "decompressAddress")},
+                          {"crunch", crunch != extra.end() && *crunch == true},
+                          {"bytes", byteList(bytes)}});
+    }
+    return loaded;
+}
+
+json loadSample(const Arguments& args, Services& s) {
+    const std::string& name = args.text("sampleName");
+    if (leavesSamples(name))
+        return failedAnswer("A sample name may not leave the samples folder: " + quotedText(name));
+    auto resolved = resolveResourceFile(s.env.resourceDir, "samples/" + name + ".json");
+    if (const auto* error = std::get_if<std::string>(&resolved)) return failedAnswer(*error);
+    const fs::path path = std::get<fs::path>(resolved);
+    std::string text;
+    if (const auto error = readUtf8File(path, text)) return failedAnswer(*error);
+    json sample;
+    std::string error;
+    if (!parseJson(text, sample, error, nullptr, nullptr, kMaxProgramFileDepth))
+        return failedAnswer(error);
+    json extras = sampleExtras(sample, path.parent_path());
+    return {{"ok", true},
+            {"sample", std::move(sample)},
+            {"filePath", pathText(path)},
+            {"extrasLoaded", std::move(extras)}};
+}
+
 // ---- include files
 
 enum class ExpertText { Passed, Dropped };
@@ -274,6 +349,7 @@ void registerAssetCommands(Dispatcher& d) {
     d.add("choose_include_file",
           [](const Arguments&, Services& s) { return chooseIncludeFile(s); });
     d.add("reload_include_file", reloadIncludeFile);
+    d.add("load_sample", loadSample);
 }
 
 }  // namespace quorvel

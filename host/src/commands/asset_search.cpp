@@ -53,19 +53,6 @@ bool hasExtension(std::string_view p) {
     return last.size() > 1 && last.find('.', 1) != std::string_view::npos;
 }
 
-bool leavesFolder(std::string_view relative) {
-    if (!relative.empty() && relative[0] == '/') return true;
-    std::size_t start = 0;
-    while (start <= relative.size()) {
-        const auto slash = relative.find('/', start);
-        const auto end = slash == std::string_view::npos ? relative.size() : slash;
-        if (relative.substr(start, end - start) == "..") return true;
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return false;
-}
-
 class CandidateList {
   public:
     explicit CandidateList(const AssetQuery& q)
@@ -102,6 +89,19 @@ class CandidateList {
 };
 
 }  // namespace
+
+bool leavesFolder(std::string_view relative) {
+    if (!relative.empty() && relative[0] == '/') return true;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+        const auto slash = relative.find('/', start);
+        const auto end = slash == std::string_view::npos ? relative.size() : slash;
+        if (relative.substr(start, end - start) == "..") return true;
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    return false;
+}
 
 std::string trimWhiteSpace(std::string_view text) {
     while (const std::size_t n = spaceAtStart(text)) text.remove_prefix(n);

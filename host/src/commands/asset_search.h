@@ -40,6 +40,9 @@ std::optional<std::filesystem::path> firstExisting(
 // the page sent it.
 std::string assetNotFoundText(std::string_view filePath);
 
+// Whether a relative path is absolute or climbs out of its folder ("..").
+bool leavesFolder(std::string_view relative);
+
 // `relative` inside the resource folder, not checked for existence; or why
 // there is no such path (the folder is unknown, or the path leaves it).
 std::variant<std::filesystem::path, std::string> resolveResourceFile(

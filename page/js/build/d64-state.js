@@ -1,24 +1,30 @@
-// The D64 export dialog's state: the program and side texts of the current
-// opening, the extra files in disk order, the run target, the remembered
-// names, and the extras a loaded program file or sample names but whose
-// bytes are read only when the dialog next opens.
+// The disk export settings of the page: what the D64 dialog puts on a disk
+// besides the program. One record, filled by the dialog, a loaded program
+// file, a loaded sample and the editors that hand over extra files.
 
 /**
- * D64ExtraFile: {name, sourcePath, bytes, loadAddress, decompressAddress, crunch}
- * (`bytes` is never stored; the two addresses are hexadecimal texts, empty for none).
+ * @typedef {object} D64ExtraFile
+ * @property {string} name the disk file name (upper case, at most 16 characters in the dialog)
+ * @property {string} sourcePath where the bytes were read from, or a description
+ * @property {number[]} [bytes] the file's contents; never stored
+ * @property {string} loadAddress hexadecimal text, empty for none
+ * @property {string} decompressAddress hexadecimal text, empty for none
+ * @property {boolean} crunch whether the file is packed before it is written
  */
+
 export const d64ExportState = {
-  /** @type {Uint8Array | number[] | null} the program, load-address header included; null while closed */
+  /** @type {Uint8Array | number[] | null} the program, load address included; null while the dialog is closed */
   prgBytes: null,
-  /** @type {object | null} debugger texts for beside the image */
+  /** @type {object | null} the debugger's side files */
   sidecars: null,
-  /** @type {object[]} */
+  /** @type {D64ExtraFile[]} in disk order */
   extras: [],
-  /** @type {boolean | 'ultimate'} false: save; true: run in VICE; "ultimate": run on C64 Ultimate */
+  /** @type {false | true | 'ultimate'} save, run in VICE, or run on the hardware */
   runMode: false,
   diskName: '',
   progName: '',
-  /** @type {object[] | null} */
+  /** @type {D64ExtraFile[] | null} extras named by a loaded file, read when the dialog next opens */
   _pendingExtras: null,
+  /** folder of that file, for their relative paths */
   _pendingExtrasBaseDir: '',
 };

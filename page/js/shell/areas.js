@@ -44,6 +44,7 @@ const [SHELL, TABS, VIEWS, EDITING, OUTPUT, HISTORY, PROJECTS, TEXT, ORVANE, RUN
 const BUILD = 'build';
 const ASSETS = 'asset reloads';
 const DISKS = 'disk images';
+const SAMPLES = 'sample programs';
 const HARDWARE = 'C64 Ultimate';
 const V = '() => void';
 
@@ -272,6 +273,10 @@ const DECLARED = {
   _d64ApplyPayloadSettings: optional(DISKS, '(d64: object | null, baseDir: string) => void'),
   runOnUltimate: optional(HARDWARE, '() => Promise<void>'),
   runUltimateD64: optional(HARDWARE, '() => Promise<void>'),
+
+  // sample programs: the tutorials' load button and the guided tour load them
+  loadSampleFromFile: optional(SAMPLES, '(name: string) => Promise<boolean>', async () => false),
+  loadSelectedSample: optional(SAMPLES, '() => Promise<void>'),
 
   // tutorials
   setupTutorials: optional(TOURS, V),
