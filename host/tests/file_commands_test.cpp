@@ -69,6 +69,54 @@ struct FilesHost {
     }
 };
 
+// A file a reader refuses: the file written (or, with `path` set, an existing
+// one) and the exact error, or a part of it after "~".
+struct BadFile {
+    const char* name;
+    std::string content;
+    fs::path path;
+    std::string error;
+};
+
+// What no reader takes: a folder, a fifo, a device, a file over the size cap
+// (sparse, so the disk is not filled) and a missing file.
+std::vector<BadFile> unreadableFiles(const FilesHost& host, const std::string& extension) {
+    fs::create_directories(host.at("folder"));
+    ::mkfifo(host.at("fifo").c_str(), 0600);
+    const fs::path huge = host.at("huge" + extension);
+    std::ofstream(huge).put(' ');
+    fs::resize_file(huge, 64 * 1024 * 1024 + 1);
+    return {
+        {"folder", "", host.at("folder"), "Is a directory (os error 21)"},
+        {"fifo", "", host.at("fifo"), "~Not a regular file"},
+        {"zero device", "", "/dev/zero", "~Not a regular file"},
+        {"over the limit", "", huge,
+         "The file is 67108865 bytes; files larger than 64 MiB are not read."},
+        {"missing", "", host.at("none" + extension), "No such file or directory (os error 2)"},
+    };
+}
+
+// Each file picked in `command`'s dialog answers ok false with its error.
+void expectRefused(const FilesHost& host, const char* command, const std::vector<BadFile>& cases,
+                   const std::string& extension) {
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = c.path;
+        if (file.empty()) {
+            file = host.at(std::string(c.name) + extension);
+            writeFile(file, c.content);
+        }
+        FilesHost one({choose(file)});
+        const json a = one.ok(command);
+        EXPECT_EQ(a.value("ok", true), false) << a.dump();
+        const std::string error = a.value("error", "");
+        if (c.error[0] == '~')
+            EXPECT_NE(error.find(c.error.substr(1)), std::string::npos) << error;
+        else
+            EXPECT_EQ(error, c.error);
+    }
+}
+
 // A program file as the page sends it: nested blocks, empty containers,
 // non-ASCII texts and fractions, in the page's own key order.
 const char* kPagePayload = R"({
@@ -191,28 +239,10 @@ TEST(ProgramFile, DialogsFollowTheTable) {
 
 TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
     FilesHost host;
-    fs::create_directories(host.at("folder"));
-    ASSERT_EQ(::mkfifo(host.at("fifo").c_str(), 0600), 0);
-    {
-        // sparse: over the limit without filling the disk
-        std::ofstream(host.at("huge.json")).put(' ');
-        fs::resize_file(host.at("huge.json"), 64 * 1024 * 1024 + 1);
-    }
-    struct Case {
-        const char* name;
-        std::string content;  // the file written; "" with `path` set: an existing file
-        fs::path path;
-        std::string error;  // the exact error, or a part of it after "~"
-    };
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    const std::vector<Case> cases = {
+    std::vector<BadFile> cases = {
         {"truncated", R"({"app": "c64-quorvel", "program": [)", {}, "~syntax error"},
         {"empty", "", {}, "~syntax error"},
-        {"folder", "", host.at("folder"), "Is a directory (os error 21)"},
-        {"fifo", "", host.at("fifo"), "~Not a regular file"},
-        {"zero device", "", "/dev/zero", "~Not a regular file"},
-        {"over the limit", "", host.at("huge.json"),
-         "The file is 67108865 bytes; files larger than 64 MiB are not read."},
         {"invalid UTF-8",
          "{\"app\": \"c64-quorvel\", \"program\": [], \"x\": \"\xff\"}",
          {},
@@ -231,24 +261,9 @@ TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
          {},
          "Not a valid C64 Quorvel project."},
         {"deep", deep, {}, "nested deeper than 512 levels"},
-        {"missing", "", host.at("none.json"), "No such file or directory (os error 2)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::path file = c.path;
-        if (file.empty()) {
-            file = host.at(std::string(c.name) + ".json");
-            writeFile(file, c.content);
-        }
-        FilesHost one({choose(file)});
-        const json a = one.ok("load_project");
-        EXPECT_EQ(a.value("ok", true), false) << a.dump();
-        const std::string error = a.value("error", "");
-        if (c.error[0] == '~')
-            EXPECT_NE(error.find(c.error.substr(1)), std::string::npos) << error;
-        else
-            EXPECT_EQ(error, c.error);
-    }
+    for (BadFile& c : unreadableFiles(host, ".json")) cases.push_back(std::move(c));
+    expectRefused(host, "load_project", cases, ".json");
     const fs::path good = host.at("good.c64zk");
     writeFile(good, R"({"app": "c64-quorvel", "program": [{"n": "é"}], "version": 1})");
     FilesHost one({choose(good)});
@@ -475,46 +490,14 @@ TEST(ProjectFile, AFailedWriteKeepsTheOldFileByteForByte) {
 
 TEST(ProjectFile, HostileFilesGiveOneClearError) {
     FilesHost host;
-    fs::create_directories(host.at("folder"));
-    ASSERT_EQ(::mkfifo(host.at("fifo").c_str(), 0600), 0);
-    {
-        std::ofstream(host.at("huge.proj")).put(' ');
-        fs::resize_file(host.at("huge.proj"), 64 * 1024 * 1024 + 1);
-    }
-    struct Case {
-        const char* name;
-        std::string content;  // the file written; "" with `path` set: an existing file
-        fs::path path;
-        std::string error;  // the exact error, or a part of it after "~"
-    };
-    const std::vector<Case> cases = {
+    std::vector<BadFile> cases = {
         {"truncated", R"({"name": "x", "files": [)", {}, "~syntax error"},
         {"empty", "", {}, "~syntax error"},
         {"deep", std::string(1000, '[') + std::string(1000, ']'), {}, "~nested deeper"},
         {"invalid UTF-8", "{\"name\": \"\xfe\"}", {}, "stream did not contain valid UTF-8"},
-        {"folder", "", host.at("folder"), "Is a directory (os error 21)"},
-        {"fifo", "", host.at("fifo"), "~Not a regular file"},
-        {"zero device", "", "/dev/zero", "~Not a regular file"},
-        {"over the limit", "", host.at("huge.proj"),
-         "The file is 67108865 bytes; files larger than 64 MiB are not read."},
-        {"missing", "", host.at("none.proj"), "No such file or directory (os error 2)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::path file = c.path;
-        if (file.empty()) {
-            file = host.at(std::string(c.name) + ".proj");
-            writeFile(file, c.content);
-        }
-        FilesHost one({choose(file)});
-        const json a = one.ok("open_proj_file", {{"initialDir", ""}});
-        EXPECT_EQ(a.value("ok", true), false) << a.dump();
-        const std::string error = a.value("error", "");
-        if (c.error[0] == '~')
-            EXPECT_NE(error.find(c.error.substr(1)), std::string::npos) << error;
-        else
-            EXPECT_EQ(error, c.error);
-    }
+    for (BadFile& c : unreadableFiles(host, ".proj")) cases.push_back(std::move(c));
+    expectRefused(host, "open_proj_file", cases, ".proj");
     // any JSON value is handed on as it is: the page reads it entry by entry
     for (const std::string text : {"[1, 2]", "42", R"({"files": {"a": 1}, "name": 7})"}) {
         const fs::path file = host.at("odd.proj");

@@ -1,7 +1,8 @@
 // The symbols list under the project tree: the current document's regions,
 // macros and labels, each a click away. In the text editor it is scanned from
 // the source text, so typing shows at once; in the block editor it is taken
-// from the program. It keeps no state: every redraw builds it anew.
+// from the program. Every redraw scans anew; the rows are built again only
+// when the names change.
 import { t } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
 import { pageState, editorSettings } from '../shell/page-state.js';
@@ -91,39 +92,52 @@ function applyHeight(list) {
   list.style.height = `${Number.isFinite(h) ? Math.min(1200, Math.max(48, h)) : 160}px`;
 }
 
-/** Draws the symbols list of the current document into the project panel (nothing while the panel is hidden). */
-export function _expertRenderSymbols() {
-  const list = globalThis.document?.getElementById('expert-project-symbols');
-  if (!list) return;
-  const panel = list.closest('#expert-project-panel');
-  if (panel?.hidden) return;
-  const doc = list.ownerDocument;
-  const found = textShown() ? symbolsOfText(call('_expertGetSourceText')) : symbolsOfBlocks(live.program);
-  const nodes = [];
-  for (const [group, heading, icon] of GROUPS) {
-    if (found[group].length === 0) continue;
-    const title = doc.createElement('div');
-    title.className = 'expert-symbols-heading';
-    title.textContent = t(heading);
-    nodes.push(title);
-    for (const item of found[group]) {
-      const row = doc.createElement('div');
-      row.className = `expert-symbol expert-symbol--${icon}`;
-      row.setAttribute('role', 'button');
-      row.tabIndex = 0;
-      const name = doc.createElement('span');
-      name.textContent = item.name;
-      row.append(projIcon(doc, icon), name);
-      row.addEventListener('click', () => pick(group, item));
-      row.addEventListener('keydown', (ev) => {
-        if (ev.key === 'Enter' || ev.key === ' ') {
-          ev.preventDefault();
-          pick(group, item);
-        }
-      });
-      nodes.push(row);
-    }
+// What the list shows: the items in row order and the key of their names.
+// A redraw whose names are the same (most edits) only takes the new lines.
+const shown = { list: null, key: null, items: [] };
+
+function onPick(ev) {
+  const row = ev.target?.closest?.('.expert-symbol');
+  if (!row) return;
+  if (ev.type === 'keydown') {
+    if (ev.key !== 'Enter' && ev.key !== ' ') return;
+    ev.preventDefault();
   }
+  const item = shown.items[Number(row.dataset.index)];
+  if (item) pick(item.group, item);
+}
+
+function listen(list) {
+  if (shown.list === list) return;
+  shown.list = list;
+  shown.key = null;
+  list.addEventListener('click', onPick);
+  list.addEventListener('keydown', onPick);
+}
+
+function drawRows(list, items) {
+  const doc = list.ownerDocument;
+  const icons = Object.fromEntries(GROUPS.map(([, , icon]) => [icon, projIcon(doc, icon)]));
+  const nodes = [];
+  let group = null;
+  items.forEach((item, index) => {
+    if (item.group !== group) {
+      group = item.group;
+      const title = doc.createElement('div');
+      title.className = 'expert-symbols-heading';
+      title.textContent = t(item.heading);
+      nodes.push(title);
+    }
+    const row = doc.createElement('div');
+    row.className = `expert-symbol expert-symbol--${item.icon}`;
+    row.setAttribute('role', 'button');
+    row.tabIndex = 0;
+    row.dataset.index = String(index);
+    const name = doc.createElement('span');
+    name.textContent = item.name;
+    row.append(icons[item.icon].cloneNode(true), name);
+    nodes.push(row);
+  });
   if (nodes.length === 0) {
     const hint = doc.createElement('div');
     hint.className = 'expert-project-hint';
@@ -131,7 +145,27 @@ export function _expertRenderSymbols() {
     nodes.push(hint);
   }
   list.replaceChildren(...nodes);
-  const splitter = doc.getElementById('expert-project-splitter');
+}
+
+/** Draws the symbols list of the current document into the project panel (nothing while the panel is hidden). */
+export function _expertRenderSymbols() {
+  const list = globalThis.document?.getElementById('expert-project-symbols');
+  if (!list) return;
+  const panel = list.closest('#expert-project-panel');
+  if (panel?.hidden) return;
+  listen(list);
+  const found = textShown() ? symbolsOfText(call('_expertGetSourceText')) : symbolsOfBlocks(live.program);
+  const items = [];
+  for (const [group, heading, icon] of GROUPS) {
+    for (const item of found[group]) items.push({ ...item, group, heading, icon });
+  }
+  const key = [t('projRegions'), t('projAddFileHint'), ...items.map((i) => `${i.group}\u0000${i.name}`)].join('\u0001');
+  shown.items = items;
+  if (key !== shown.key || list.childElementCount === 0) {
+    drawRows(list, items);
+    shown.key = key;
+  }
+  const splitter = list.ownerDocument.getElementById('expert-project-splitter');
   if (splitter) splitter.hidden = false;
   applyHeight(list);
 }

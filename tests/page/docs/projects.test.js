@@ -356,4 +356,31 @@ describe('the project commands', () => {
     await _closeProject();
     assert.equal(statusText(), 'No project is open');
   });
+
+  test('close project in the Orvane editor resets its state through its entry points', async () => {
+    const seen = [];
+    let hasProject = false;
+    provide({
+      _nqHasProject: () => hasProject,
+      _nqResetProject: () => seen.push('reset'),
+      _nqSetStatus: (text) => seen.push(`status ${text}`),
+      _nqApplyLeftViews: (persist) => seen.push(`views ${persist}`),
+      _nqSetFile: (path) => seen.push(`file "${path}"`),
+    });
+    pageState.expertMode = false;
+    pageState.orvaneMode = true;
+    await _closeProject();
+    assert.deepEqual(seen, ['status No project is open']);
+    seen.length = 0;
+    hasProject = true;
+    editorSettings.nqProjectVisible = true;
+    tabsState.nqStartupTabId = tabsState.activeTabId;
+    await _closeProject();
+    // the tabs' closing empties the editor first
+    assert.deepEqual(seen, ['file ""', 'reset', 'file ""', 'views false', 'status Project closed']);
+    assert.equal(editorSettings.nqProjectVisible, false);
+    assert.equal(tabsState.nqStartupTabId, null);
+    const tab = _getActiveTab();
+    assert.deepEqual([tab.editorMode, tab.nqText, tab.nqFilePath, tab.filePath, tab.dirty], ['nq', '', '', null, false]);
+  });
 });

@@ -80,8 +80,15 @@ describe('the list', () => {
     assert.equal(list().querySelector('b'), null, 'names are text');
     assert.equal(list().style.height, '1200px');
     list().children[5].click();
-    list().children[1].dispatchEvent(new page.window.KeyboardEvent('keydown', { key: 'Enter' }));
+    list().children[1].dispatchEvent(new page.window.KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
     assert.deepEqual(went, [0, 2]);
+    // a line added above: the same rows, the clicks go to the new lines
+    const row = list().children[5];
+    editor.text = `; top\n${editor.text}`;
+    _expertRenderSymbols();
+    assert.equal(list().children[5], row);
+    row.click();
+    assert.deepEqual(went, [0, 2, 1]);
     editor.text = '';
     _expertRenderSymbols();
     assert.deepEqual(shown(), ['Add files with the + button']);
