@@ -23,7 +23,6 @@ const treeNames = 'return [...document.querySelectorAll("#expert-project-tree .e
   + '.map((r) => r.querySelector(".expert-project-file-name").textContent + (r.classList.contains("is-startup") ? " *" : ""))';
 const tabNames = 'return [...document.querySelectorAll("#tab-strip .tab-name")].map((n) => n.textContent)';
 const activeTab = 'return document.querySelector(".tab-item--active .tab-name").textContent';
-const statusIs = (text) => `return document.getElementById("expert-status").textContent === ${JSON.stringify(text)}`;
 const row = (n) => `#expert-project-tree > div:nth-child(${n + 1})`;
 
 async function menuEntry(driver, css) {
@@ -67,8 +66,7 @@ test('a project made, starred, saved, closed and opened again; members, symbols 
     await driver.waitFor('return !document.getElementById("expert-project-panel").hidden');
 
     await driver.click('#expert-project-new-btn');
-    await driver.waitFor(statusIs('Project saved'));
-    assert.equal(await driver.exec('return document.getElementById("expert-project-name").textContent'), 'game');
+    await driver.waitFor('return document.getElementById("expert-project-name").textContent === "game"');
     await driver.click('#expert-project-add-btn');
     await driver.waitFor('return document.querySelectorAll("#expert-project-tree .expert-project-file").length === 1');
     await driver.click('#expert-project-add-btn');
@@ -77,7 +75,7 @@ test('a project made, starred, saved, closed and opened again; members, symbols 
     assert.deepEqual(await driver.exec(treeNames), ['main.asm *', 'sprites.json']);
     assert.equal(await driver.exec('return Boolean(document.querySelector(".expert-project-modified"))'), true);
     await driver.click('#expert-project-save-btn');
-    await driver.waitFor(statusIs('Project saved'));
+    await driver.waitFor('return !document.querySelector(".expert-project-modified")');
     assert.deepEqual(JSON.parse(readFileSync(proj, 'utf8')), {
       name: 'game',
       files: [{ type: 'file', name: 'main.asm', path: 'src/main.asm' }, { type: 'file', name: 'sprites.json', path: 'gfx/sprites.json' }],
@@ -86,12 +84,13 @@ test('a project made, starred, saved, closed and opened again; members, symbols 
     assert.deepEqual(readdirSync(folder).sort(), [HOSTILE, 'game.proj', 'gfx', 'src'].sort(), 'no temporary file stays behind');
 
     await menuEntry(driver, '#menu-close-project');
-    await driver.waitFor(statusIs('Project closed'));
-    assert.equal(await driver.exec('return document.getElementById("expert-project-panel").hidden'), true);
+    // the status says so until the check of the emptied text speaks
+    await driver.waitFor('return document.getElementById("expert-project-panel").hidden');
+    assert.equal(await driver.exec('return document.getElementById("expert-project-name").textContent'), 'No project');
 
     await driver.click('#expert-project-btn');
     await driver.click('#expert-project-open-btn');
-    await driver.waitFor(statusIs('Project opened: game'));
+    await driver.waitFor('return document.getElementById("expert-project-name").textContent === "game"');
     assert.deepEqual(await driver.exec(treeNames), ['main.asm *', 'sprites.json']);
     // the start-up member opened with the project
     await driver.waitFor(`return document.getElementById("expert-editor").value === ${JSON.stringify(MAIN)}`);

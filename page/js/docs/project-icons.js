@@ -1,20 +1,16 @@
-// The project panel's icons and its remove button, shared by the member tree
-// and the symbols list.
+// The project tree's icons and its remove button.
 import { t } from '../shell/i18n.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 
-/** The tree's and the symbols list's icons: path data in a 16 px box. */
+/** The tree's icons: path data in a 16 px box. */
 export const _PROJ_SVG = {
   project: 'M1.5 4.5h13v9h-13zM3.5 4.5v-2h4l1 1.5h4.5v0.5',
   program: 'M3 1.5h7l3 3v10h-10zM5.5 7.5h5M5.5 10h5M5.5 12.5h3',
   file: 'M3 1.5h7l3 3v10h-10zM10 1.5v3h3',
-  region: 'M2.5 3.5h11M2.5 12.5h11M4.5 6.5h7v3h-7z',
-  macro: 'M2 12.5l3-9 3 6 3-6 3 9',
-  label: 'M2.5 2.5h6l5 5.5-5 5.5h-6zM5.5 8h.01',
 };
 
-/** An icon of the tree or the symbols list. */
+/** An icon of the tree. */
 export function projIcon(doc, kind) {
   const svg = doc.createElementNS(SVG_NS, 'svg');
   svg.setAttribute('class', `icon proj-icon proj-icon--${kind}`);

@@ -7,7 +7,6 @@ import { t } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
 import { pageState, editorSettings } from '../shell/page-state.js';
 import { doc as live } from '../model/state.js';
-import { projIcon } from './project-icons.js';
 
 const ID = '[A-Za-z_][A-Za-z0-9_]*';
 const REGION = /^\s*\.region\s+([^;]*?)\s*(?:;.*)?$/i;
@@ -89,7 +88,8 @@ function pick(group, item) {
 
 function applyHeight(list) {
   const h = Number(editorSettings.expertProjectSymbolsHeight);
-  list.style.height = `${Number.isFinite(h) ? Math.min(1200, Math.max(48, h)) : 160}px`;
+  const height = `${Number.isFinite(h) ? Math.min(1200, Math.max(48, h)) : 160}px`;
+  if (list.style.height !== height) list.style.height = height;
 }
 
 // What the list shows: the items in row order and the key of their names.
@@ -115,44 +115,56 @@ function listen(list) {
   list.addEventListener('keydown', onPick);
 }
 
-function drawRows(list, items) {
-  const doc = list.ownerDocument;
-  const icons = Object.fromEntries(GROUPS.map(([, , icon]) => [icon, projIcon(doc, icon)]));
-  const nodes = [];
+// The list's rows as plain records: a heading per group, then its items.
+function rowsOf(items) {
+  const rows = [];
   let group = null;
   items.forEach((item, index) => {
     if (item.group !== group) {
       group = item.group;
-      const title = doc.createElement('div');
-      title.className = 'expert-symbols-heading';
-      title.textContent = t(item.heading);
-      nodes.push(title);
+      rows.push({ cls: 'expert-symbols-heading', text: t(item.heading), index: -1 });
     }
-    const row = doc.createElement('div');
-    row.className = `expert-symbol expert-symbol--${item.icon}`;
-    row.setAttribute('role', 'button');
-    row.tabIndex = 0;
-    row.dataset.index = String(index);
-    const name = doc.createElement('span');
-    name.textContent = item.name;
-    row.append(icons[item.icon].cloneNode(true), name);
-    nodes.push(row);
+    rows.push({ cls: `expert-symbol expert-symbol--${item.icon}`, text: item.name, index });
   });
-  if (nodes.length === 0) {
-    const hint = doc.createElement('div');
-    hint.className = 'expert-project-hint';
-    hint.textContent = t('projAddFileHint');
-    nodes.push(hint);
-  }
-  list.replaceChildren(...nodes);
+  if (rows.length === 0) rows.push({ cls: 'expert-project-hint', text: t('projAddFileHint'), index: -1 });
+  return rows;
 }
 
-/** Draws the symbols list of the current document into the project panel (nothing while the panel is hidden). */
+// Brings the list's elements in line with the rows, place by place: a renamed
+// or added symbol touches its own row and the ones after it, nothing is built twice.
+function syncRows(list, rows) {
+  const doc = list.ownerDocument;
+  const nodes = list.children;
+  for (let k = 0; k < rows.length; k++) {
+    const { cls, text, index } = rows[k];
+    let node = nodes[k];
+    if (!node) {
+      node = doc.createElement('div');
+      list.append(node);
+    }
+    if (node.className !== cls) node.className = cls;
+    if (node.textContent !== text) node.textContent = text;
+    const place = index < 0 ? null : String(index);
+    if (node.dataset.index !== place) {
+      if (place === null) {
+        delete node.dataset.index;
+        node.removeAttribute('role');
+        node.removeAttribute('tabindex');
+      } else {
+        node.dataset.index = place;
+        node.setAttribute('role', 'button');
+        node.tabIndex = 0;
+      }
+    }
+  }
+  while (nodes.length > rows.length) list.lastElementChild.remove();
+}
+
+/** Draws the symbols list of the current document into the project panel (nothing while it is hidden). */
 export function _expertRenderSymbols() {
   const list = globalThis.document?.getElementById('expert-project-symbols');
-  if (!list) return;
-  const panel = list.closest('#expert-project-panel');
-  if (panel?.hidden) return;
+  // a hidden list waits: showing the panel draws it
+  if (!list || list.closest('[hidden]')) return;
   listen(list);
   const found = textShown() ? symbolsOfText(call('_expertGetSourceText')) : symbolsOfBlocks(live.program);
   const items = [];
@@ -162,10 +174,10 @@ export function _expertRenderSymbols() {
   const key = [t('projRegions'), t('projAddFileHint'), ...items.map((i) => `${i.group}\u0000${i.name}`)].join('\u0001');
   shown.items = items;
   if (key !== shown.key || list.childElementCount === 0) {
-    drawRows(list, items);
+    syncRows(list, rowsOf(items));
     shown.key = key;
   }
   const splitter = list.ownerDocument.getElementById('expert-project-splitter');
-  if (splitter) splitter.hidden = false;
+  if (splitter?.hidden) splitter.hidden = false;
   applyHeight(list);
 }

@@ -33,6 +33,7 @@ const page = loadPage();
 provide({ _expertGetSourceText: () => text });
 pageState.expertMode = true;
 page.document.getElementById('expert-project-panel').hidden = false;
+page.document.getElementById('expert-panel').hidden = false;
 
 const found = symbolsOfText(source);
 const items = found.regions.length + found.macros.length + found.labels.length;

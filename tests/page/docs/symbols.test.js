@@ -66,6 +66,7 @@ describe('the list', () => {
       selectBlockInAsm: (id) => selected.push(id),
     });
     page.document.getElementById('expert-project-panel').hidden = false;
+    page.document.getElementById('expert-panel').hidden = false;
   });
   afterEach(() => stop());
   const list = () => page.document.getElementById('expert-project-symbols');
