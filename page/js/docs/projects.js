@@ -46,13 +46,21 @@ const lastComponent = (path) => String(path).replace(/\\/g, '/').split('/').pop(
 // ---------- paths ----------
 
 /**
- * The key of every comparison of document paths: backslashes as "/" and runs
- * of "/" as one. Letter case is kept: on Linux "Game.asm" and "game.asm" are
- * two files.
+ * The key of every comparison of document paths: backslashes as "/", runs of
+ * "/" as one, "." and ".." steps taken. Letter case is kept: on Linux
+ * "Game.asm" and "game.asm" are two files.
  */
 export function _normFilePath(path) {
   if (path === undefined || path === null) return '';
-  return String(path).replace(/\\/g, '/').replace(/\/{2,}/g, '/');
+  const text = String(path).replace(/\\/g, '/').replace(/\/{2,}/g, '/');
+  if (!/(^|\/)\.\.?(\/|$)/.test(text)) return text;
+  const out = [];
+  for (const part of text.split('/')) {
+    if (part === '.') continue;
+    if (part === '..' && out.length > 0 && out.at(-1) !== '..' && out.at(-1) !== '') out.pop();
+    else out.push(part);
+  }
+  return out.join('/');
 }
 
 const isAbsolutePath = (path) => /^[A-Za-z]:[\\/]/.test(path) || path.startsWith('/');

@@ -92,6 +92,9 @@ describe('paths', () => {
     const cases = [
       ['C:\\Work\\Game.asm', 'C:/Work/Game.asm'],
       ['/w//src///a.asm', '/w/src/a.asm'],
+      ['/p/src/../lib/./a.asm', '/p/lib/a.asm'],
+      ['../a.asm', '../a.asm'],
+      ['/../a.asm', '/../a.asm'],
       [null, ''],
       [undefined, ''],
     ];
