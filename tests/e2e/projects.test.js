@@ -128,4 +128,5 @@ test('a project made, starred, saved, closed and opened again; members, symbols 
   } finally {
     await driver.stop();
   }
+  assert.deepEqual(driver.consoleErrors(), []);
 });
