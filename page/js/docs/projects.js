@@ -552,7 +552,13 @@ function memberRow(doc, entry, activeKey, startupFile) {
   });
   const kind = /\.(json|c64zk)$/i.test(entry.path) ? 'program' : 'file';
   row.append(projIcon(doc, kind), name, star, _makeProjDelBtn(() => removeMember(entry), doc));
+  row.tabIndex = 0;
   row.addEventListener('click', () => { _expertProjectOpenFile(entry); });
+  row.addEventListener('keydown', (ev) => {
+    if (ev.target !== row || (ev.key !== 'Enter' && ev.key !== ' ')) return;
+    ev.preventDefault();
+    _expertProjectOpenFile(entry);
+  });
   return row;
 }
 

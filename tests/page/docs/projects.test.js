@@ -323,6 +323,9 @@ describe('the project commands', () => {
     assert.equal($('expert-project-tree').querySelector('img'), null);
     assert.deepEqual(rows().map((r) => [r.classList.contains('is-active'), r.classList.contains('is-startup')]), [[true, true], [false, false]]);
     assert.deepEqual(rows().map((r) => r.querySelector('.proj-icon').getAttribute('class').split('--')[1]), ['file', 'program']);
+    rows()[0].dispatchEvent(new page.window.KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    await tick();
+    assert.equal(fake.calls.filter((c) => c.cmd === 'read_text_file').length, 0, 'Enter on the open member reads nothing');
     rows()[1].querySelector('.expert-project-star').click();
     assert.equal(projectState._expertProjectData.startupFile, '/q/b.json');
     assert.equal(projectState.modified, true);
@@ -330,6 +333,12 @@ describe('the project commands', () => {
     assert.equal(projectState._expertProjectData.startupFile, null, 'removing the start-up member clears it');
     assert.equal(rows().length, 1);
     assert.equal(fake.calls.filter((c) => c.cmd === 'read_text_file').length, 0, 'buttons open nothing');
+    // Enter on a member that no tab holds opens it
+    tabsState.tabs[0].filePath = '/p/other.asm';
+    files['/p/a.asm'] = 'rts\n';
+    rows()[0].dispatchEvent(new page.window.KeyboardEvent('keydown', { key: 'Enter', bubbles: true }));
+    await tick();
+    assert.deepEqual(reads(), ['/p/a.asm']);
   });
 
   test('close project: the block editor closes the active tab, the text editor every tab and the project', async () => {
