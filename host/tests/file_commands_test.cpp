@@ -1,5 +1,5 @@
 // The document commands on temporary folders with scripted dialogs: the
-// program file's form, the dialogs, hostile files, failed writes that keep
+// program file's form, the project file, the dialogs, hostile files, failed writes that keep
 // the old file, and what reaches the desktop opener.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -68,6 +68,54 @@ struct FilesHost {
         return call(command, args).at("ok");
     }
 };
+
+// A file a reader refuses: the file written (or, with `path` set, an existing
+// one) and the exact error, or a part of it after "~".
+struct BadFile {
+    const char* name;
+    std::string content;
+    fs::path path;
+    std::string error;
+};
+
+// What no reader takes: a folder, a fifo, a device, a file over the size cap
+// (sparse, so the disk is not filled) and a missing file.
+std::vector<BadFile> unreadableFiles(const FilesHost& host, const std::string& extension) {
+    fs::create_directories(host.at("folder"));
+    ::mkfifo(host.at("fifo").c_str(), 0600);
+    const fs::path huge = host.at("huge" + extension);
+    std::ofstream(huge).put(' ');
+    fs::resize_file(huge, 64 * 1024 * 1024 + 1);
+    return {
+        {"folder", "", host.at("folder"), "Is a directory (os error 21)"},
+        {"fifo", "", host.at("fifo"), "~Not a regular file"},
+        {"zero device", "", "/dev/zero", "~Not a regular file"},
+        {"over the limit", "", huge,
+         "The file is 67108865 bytes; files larger than 64 MiB are not read."},
+        {"missing", "", host.at("none" + extension), "No such file or directory (os error 2)"},
+    };
+}
+
+// Each file picked in `command`'s dialog answers ok false with its error.
+void expectRefused(const FilesHost& host, const char* command, const std::vector<BadFile>& cases,
+                   const std::string& extension) {
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path file = c.path;
+        if (file.empty()) {
+            file = host.at(std::string(c.name) + extension);
+            writeFile(file, c.content);
+        }
+        FilesHost one({choose(file)});
+        const json a = one.ok(command);
+        EXPECT_EQ(a.value("ok", true), false) << a.dump();
+        const std::string error = a.value("error", "");
+        if (c.error[0] == '~')
+            EXPECT_NE(error.find(c.error.substr(1)), std::string::npos) << error;
+        else
+            EXPECT_EQ(error, c.error);
+    }
+}
 
 // A program file as the page sends it: nested blocks, empty containers,
 // non-ASCII texts and fractions, in the page's own key order.
@@ -147,6 +195,22 @@ TEST(ProgramFile, DialogsFollowTheTable) {
         {"load_project", json::object(), M::OpenFile, program, ""},
         {"save_asm_file", {{"path", ""}, {"content", "x"}}, M::SaveFile, asmFiles, "program.asm"},
         {"choose_asm_file", json::object(), M::OpenFile, asmFiles, ""},
+        {"open_proj_file",
+         {{"initialDir", ""}},
+         M::OpenFile,
+         {{"Quorvel Project", {"proj"}}, {"All files", {"*"}}},
+         ""},
+        {"save_proj_file",
+         {{"path", ""}, {"content", "{}"}},
+         M::SaveFile,
+         {{"Quorvel Project", {"proj"}}},
+         "project.proj"},
+        {"choose_proj_member",
+         json::object(),
+         M::OpenFile,
+         {{"C64 Quorvel Project", {"json", "c64zk"}},
+          {"Assembly Source", {"asm", "s", "a65", "inc"}}},
+         ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.command) + " " + row.args.dump());
@@ -175,28 +239,10 @@ TEST(ProgramFile, DialogsFollowTheTable) {
 
 TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
     FilesHost host;
-    fs::create_directories(host.at("folder"));
-    ASSERT_EQ(::mkfifo(host.at("fifo").c_str(), 0600), 0);
-    {
-        // sparse: over the limit without filling the disk
-        std::ofstream(host.at("huge.json")).put(' ');
-        fs::resize_file(host.at("huge.json"), 64 * 1024 * 1024 + 1);
-    }
-    struct Case {
-        const char* name;
-        std::string content;  // the file written; "" with `path` set: an existing file
-        fs::path path;
-        std::string error;  // the exact error, or a part of it after "~"
-    };
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    const std::vector<Case> cases = {
+    std::vector<BadFile> cases = {
         {"truncated", R"({"app": "c64-quorvel", "program": [)", {}, "~syntax error"},
         {"empty", "", {}, "~syntax error"},
-        {"folder", "", host.at("folder"), "Is a directory (os error 21)"},
-        {"fifo", "", host.at("fifo"), "~Not a regular file"},
-        {"zero device", "", "/dev/zero", "~Not a regular file"},
-        {"over the limit", "", host.at("huge.json"),
-         "The file is 67108865 bytes; files larger than 64 MiB are not read."},
         {"invalid UTF-8",
          "{\"app\": \"c64-quorvel\", \"program\": [], \"x\": \"\xff\"}",
          {},
@@ -215,24 +261,9 @@ TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
          {},
          "Not a valid C64 Quorvel project."},
         {"deep", deep, {}, "nested deeper than 512 levels"},
-        {"missing", "", host.at("none.json"), "No such file or directory (os error 2)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::path file = c.path;
-        if (file.empty()) {
-            file = host.at(std::string(c.name) + ".json");
-            writeFile(file, c.content);
-        }
-        FilesHost one({choose(file)});
-        const json a = one.ok("load_project");
-        EXPECT_EQ(a.value("ok", true), false) << a.dump();
-        const std::string error = a.value("error", "");
-        if (c.error[0] == '~')
-            EXPECT_NE(error.find(c.error.substr(1)), std::string::npos) << error;
-        else
-            EXPECT_EQ(error, c.error);
-    }
+    for (BadFile& c : unreadableFiles(host, ".json")) cases.push_back(std::move(c));
+    expectRefused(host, "load_project", cases, ".json");
     const fs::path good = host.at("good.c64zk");
     writeFile(good, R"({"app": "c64-quorvel", "program": [{"n": "é"}], "version": 1})");
     FilesHost one({choose(good)});
@@ -362,6 +393,119 @@ TEST(Writes, AReadOnlyFolderKeepsTheOldFile) {
               "Permission denied (os error 13)");
     EXPECT_EQ(readFile(locked), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(host.at("ro")), fs::directory_iterator()), 1);
+}
+
+TEST(ProjectFile, StartFolderIsAnExistingAskedFolderElseTheWorkingFolder) {
+    testing::TempDir dir;
+    fs::create_directories(dir.path / "orvane");
+    writeFile(dir.path / "plain.txt", "x");
+    const std::string existing = (dir.path / "orvane").string();
+    struct Case {
+        const char* name;
+        std::string asked;
+        std::string working;
+        fs::path expected;
+    };
+    const std::vector<Case> cases = {
+        {"an existing folder, trimmed", "  " + existing + " \n", "/w", existing},
+        {"a missing folder", (dir.path / "gone").string(), "/w", "/w"},
+        {"a file is no folder", (dir.path / "plain.txt").string(), "/w", "/w"},
+        {"only blanks", "   ", "/w", "/w"},
+        // the working folder is taken as it stands, existing or not
+        {"a missing working folder", "", " /no/such/place ", "/no/such/place"},
+        {"no folder at all", "", "", fs::path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* command : {"open_proj_file", "save_proj_file"}) {
+            FilesHost host({cancel()});
+            host.workingFolder(c.working);
+            json args = {{"initialDir", c.asked}};
+            if (std::string(command) == "save_proj_file")
+                args.update({{"path", ""}, {"content", ""}});
+            EXPECT_EQ(host.ok(command, args), (json{{"canceled", true}}));
+            EXPECT_EQ(host.dialogs->fileRequests().at(0).startFolder, c.expected) << command;
+        }
+    }
+    // the member picker takes no folder from the page
+    FilesHost host({cancel()});
+    host.workingFolder(existing);
+    host.ok("choose_proj_member", {{"initialDir", "/elsewhere"}});
+    EXPECT_EQ(host.dialogs->fileRequests().at(0).startFolder, fs::path(existing));
+}
+
+TEST(ProjectFile, SavesTheTextUnchangedAndPicksMembers) {
+    FilesHost host;
+    const std::string text =
+        "{\n  \"name\": \"Démó\",\n  \"files\": [],\n  \"startupFile\": null\n}";
+    const fs::path file = host.at("game.proj");
+    writeFile(file, "old");
+    EXPECT_EQ(host.ok("save_proj_file", {{"path", file}, {"content", text}}),
+              (json{{"ok", true}, {"filePath", file}}));
+    EXPECT_EQ(readFile(file), text);
+    // a path given: no dialog, no question, no folders made
+    EXPECT_TRUE(host.dialogs->fileRequests().empty());
+    EXPECT_TRUE(host.dialogs->messages().empty());
+    EXPECT_EQ(host.ok("save_proj_file", {{"path", host.at("no/p.proj")}, {"content", "{}"}}),
+              (json{{"ok", false}, {"error", "No such file or directory (os error 2)"}}));
+    EXPECT_FALSE(fs::exists(host.at("no")));
+
+    FilesHost picking({choose(host.at("src/main.asm")), choose(host.at("bad\xff.s"))});
+    EXPECT_EQ(picking.ok("choose_proj_member"), (json{{"canceled", false},
+                                                      {"filePath", host.at("src/main.asm")},
+                                                      {"fileName", "main.asm"}}));
+    const json bad = picking.ok("choose_proj_member");
+    EXPECT_EQ(bad.at("fileName"), "");
+    EXPECT_EQ(bad.at("canceled"), false);
+}
+
+// A write that cannot finish (the process may not grow a file past 16 bytes)
+// answers the system's error and leaves the old project file as it was.
+TEST(ProjectFile, AFailedWriteKeepsTheOldFileByteForByte) {
+    testing::TempDir dir;
+    const fs::path file = dir.path / "demo.proj";
+    const std::string old =
+        "{\n  \"name\": \"demo\",\n  \"files\": [],\n  \"startupFile\": null\n}";
+    writeFile(file, old);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        FilesHost host;
+        const json a =
+            host.ok("save_proj_file", {{"path", file}, {"content", std::string(4096, 'x')}});
+        ::_exit(a.value("ok", true) == false &&
+                        a.value("error", "") == "File too large (os error 27)"
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
+}
+
+TEST(ProjectFile, HostileFilesGiveOneClearError) {
+    FilesHost host;
+    std::vector<BadFile> cases = {
+        {"truncated", R"({"name": "x", "files": [)", {}, "~syntax error"},
+        {"empty", "", {}, "~syntax error"},
+        {"deep", std::string(1000, '[') + std::string(1000, ']'), {}, "~nested deeper"},
+        {"invalid UTF-8", "{\"name\": \"\xfe\"}", {}, "stream did not contain valid UTF-8"},
+    };
+    for (BadFile& c : unreadableFiles(host, ".proj")) cases.push_back(std::move(c));
+    expectRefused(host, "open_proj_file", cases, ".proj");
+    // any JSON value is handed on as it is: the page reads it entry by entry
+    for (const std::string text : {"[1, 2]", "42", R"({"files": {"a": 1}, "name": 7})"}) {
+        const fs::path file = host.at("odd.proj");
+        writeFile(file, text);
+        FilesHost one({choose(file)});
+        EXPECT_EQ(one.ok("open_proj_file"),
+                  (json{{"ok", true}, {"filePath", file}, {"project", json::parse(text)}}));
+    }
 }
 
 TEST(Opener, ManualAndAddressesReachTheOpenerUnchanged) {

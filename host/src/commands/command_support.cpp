@@ -1,6 +1,7 @@
 #include "commands/command_support.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "platform/host_texts.h"
 
@@ -25,10 +26,20 @@ std::string workingFolder(const nlohmann::json& config) {
 }
 
 std::string trimmedConfigText(const nlohmann::json& config, const char* key) {
-    const std::string folder = configText(config, key);
-    const auto first = folder.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return "";
-    return folder.substr(first, folder.find_last_not_of(" \t\r\n\f\v") - first + 1);
+    return trimmedText(configText(config, key));
+}
+
+std::string trimmedText(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string_view::npos) return "";
+    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
+}
+
+std::string askedOrFallbackFolder(std::string_view asked, std::string fallback) {
+    std::string folder = trimmedText(asked);
+    std::error_code ec;
+    if (!folder.empty() && std::filesystem::is_directory(folder, ec)) return folder;
+    return fallback;
 }
 
 bool exomizerBorderFlash(const nlohmann::json& config) {

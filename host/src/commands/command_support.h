@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 
 #include "bridge/dispatcher.h"
 #include "commands/exomizer.h"
@@ -24,6 +25,13 @@ std::string workingFolder(const nlohmann::json& config);
 
 // The text at `key` without surrounding white space ("" when it is not a text).
 std::string trimmedConfigText(const nlohmann::json& config, const char* key);
+
+// `text` without surrounding white space.
+std::string trimmedText(std::string_view text);
+
+// The start folder of a dialog that takes one from the page: `asked` trimmed
+// when it names an existing folder, else `fallback` as it stands.
+std::string askedOrFallbackFolder(std::string_view asked, std::string fallback);
 
 // Exomizer's border flash: on unless uiSettings.exomizerBorderFlash is false.
 bool exomizerBorderFlash(const nlohmann::json& config);

@@ -1,5 +1,6 @@
-// The document commands: the program file, plain text and binary files, the
-// assembly sources with their dialogs, and the product manual. Every write
+// The document commands: the program file, the multi-file project file and
+// its members, plain text and binary files, the assembly sources with their
+// dialogs, and the product manual. Every write
 // goes to a temporary file beside the target that is renamed into place, so a
 // crash or a full disk never costs the user the old file; every read takes
 // regular files up to a limit, so no file can hang or freeze the window.
@@ -24,6 +25,9 @@ inline constexpr const char* kAsmFilterName = "Assembly Source";
 const FileFilter kProgramFilter{kProgramFilterName, {"json", "c64zk"}};
 const FileFilter kAsmFilter{kAsmFilterName, {"asm", "s", "a65"}};
 const FileFilter kAllFiles{"All files", {"*"}};
+const FileFilter kProjFilter{"Quorvel Project", {"proj"}};
+// a project member: a program file or any assembly source, includes too
+const FileFilter kMemberAsmFilter{kAsmFilterName, {"asm", "s", "a65", "inc"}};
 
 FileDialogRequest dialog(FileDialogRequest::Mode mode, std::vector<FileFilter> filters,
                          std::string suggested, Services& s) {
@@ -80,6 +84,53 @@ json loadProject(Services& s) {
     json project;
     if (const auto error = parseProgramFile(text, project)) return failedAnswer(*error);
     return {{"ok", true}, {"filePath", pathText(*chosen)}, {"project", std::move(project)}};
+}
+
+// The project dialogs start in the folder the page asks for when it exists,
+// else in the working folder.
+FileDialogRequest projDialog(FileDialogRequest::Mode mode, std::vector<FileFilter> filters,
+                             std::string suggested, const Arguments& args, Services& s) {
+    FileDialogRequest r = dialog(mode, std::move(filters), std::move(suggested), s);
+    r.startFolder =
+        askedOrFallbackFolder(args.optionalText("initialDir").value_or(""), r.startFolder.native());
+    return r;
+}
+
+// The project file as JSON, unchecked beyond its nesting: the page reads it
+// entry by entry.
+json openProjFile(const Arguments& args, Services& s) {
+    const auto chosen = s.env.dialogs->chooseFile(
+        projDialog(FileDialogRequest::Mode::OpenFile, {kProjFilter, kAllFiles}, "", args, s));
+    if (!chosen) return {{"canceled", true}};
+    std::string text;
+    if (auto failed = readText(*chosen, text)) return *failed;
+    json project;
+    std::string error;
+    if (!parseJson(text, project, error)) return failedAnswer(error);
+    return {{"ok", true}, {"filePath", pathText(*chosen)}, {"project", std::move(project)}};
+}
+
+// The page builds the text in its own key order; it is written unchanged.
+json saveProjFile(const Arguments& args, Services& s) {
+    fs::path target = args.text("path");
+    if (target.empty()) {
+        const auto chosen = s.env.dialogs->chooseFile(
+            projDialog(FileDialogRequest::Mode::SaveFile, {kProjFilter}, "project.proj", args, s));
+        if (!chosen) return {{"canceled", true}};
+        target = *chosen;
+    }
+    if (auto failed = writeText(target, args.text("content"))) return *failed;
+    return {{"ok", true}, {"filePath", pathText(target)}};
+}
+
+json chooseProjMember(Services& s) {
+    const auto chosen = s.env.dialogs->chooseFile(
+        dialog(FileDialogRequest::Mode::OpenFile, {kProgramFilter, kMemberAsmFilter}, "", s));
+    if (!chosen) return {{"canceled", true}};
+    const std::string name = chosen->filename().native();
+    return {{"canceled", false},
+            {"filePath", pathText(*chosen)},
+            {"fileName", isUtf8(name) ? name : std::string()}};
 }
 
 json readTextFile(const Arguments& args) {
@@ -145,6 +196,9 @@ json openManual(Services& s) {
 void registerFileCommands(Dispatcher& d) {
     d.add("save_project", saveProject);
     d.add("load_project", [](const Arguments&, Services& s) { return loadProject(s); });
+    d.add("open_proj_file", openProjFile);
+    d.add("save_proj_file", saveProjFile);
+    d.add("choose_proj_member", [](const Arguments&, Services& s) { return chooseProjMember(s); });
     d.add("read_text_file", [](const Arguments& a, Services&) { return readTextFile(a); });
     d.add("read_bin_file", [](const Arguments& a, Services&) { return readBinFile(a); });
     d.add("save_text_file", [](const Arguments& a, Services&) { return saveTextFile(a); });

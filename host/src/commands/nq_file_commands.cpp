@@ -29,19 +29,10 @@ inline constexpr std::chrono::seconds kLaunchWait{30};
 const FileFilter kNqFilter{"Orvane Source", {"nq"}};
 const FileFilter kAllFiles{"All files", {"*"}};
 
-std::string trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string_view::npos) return "";
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1));
-}
-
 // The folder the page asked for when it exists, else the configured Orvane
 // folder as it stands (a folder that went away is the dialog's business).
 fs::path startFolder(const std::string& asked, Services& s) {
-    const std::string folder = trimmed(asked);
-    std::error_code ec;
-    if (!folder.empty() && fs::is_directory(folder, ec)) return folder;
-    return trimmedConfigText(s.config.read(), kNqWorkingFolderKey);
+    return askedOrFallbackFolder(asked, trimmedConfigText(s.config.read(), kNqWorkingFolderKey));
 }
 
 json chooseNqFile(const Arguments& args, Services& s) {

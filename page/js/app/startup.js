@@ -36,6 +36,7 @@ import {
   setupSnapshots, _scheduleProjectSnapshot, _clearProjectSnapshotTimer, _projectSnapshotFilePath, _migrateProjectSnapshotHistory,
 } from '../docs/snapshots.js';
 import { setupSaveShortcut } from '../docs/save-shortcut.js';
+import { setupProjects } from '../docs/projects.js';
 import { setupBuildArea } from '../build/setup.js';
 import { setupRunArea } from '../run/setup.js';
 
@@ -129,6 +130,7 @@ export async function startPage(doc = document) {
   setupProgramFileCommands();
   setupSnapshots(doc);
   setupSaveShortcut(doc);
+  setupProjects(doc);
 
   registerEditors();
   for (const editor of editors()) editor.start?.(doc);

@@ -216,8 +216,8 @@ export function programPayloadProblem(payload) {
 
 const INCLUDE_EXTENSIONS = /\.(json|inc|asm|s)$/i;
 
-// Blocks as older files wrote them: names in place of paths, no ids.
-function upgradeBlock(block) {
+/** A block as older files wrote it brought up to date: names in place of paths, no ids. */
+export function upgradeBlock(block) {
   const b = JSON.parse(JSON.stringify(block));
   if (!b.id) b.id = newBlockId();
   if (b.isIncludeMacro && !b.includeFile && typeof b.includeFileName === 'string') {
@@ -229,7 +229,8 @@ function upgradeBlock(block) {
   return b;
 }
 
-function originBlock(origin) {
+/** The ORG block put first in a program without one: the file's `origin`, else $0801. */
+export function originBlock(origin) {
   const org = makeDefaultOrgBlock();
   const text = origin === undefined || origin === null ? '0801' : String(origin);
   org.orgAddress = text.replace(/^\$/, '').toUpperCase().padStart(4, '0');

@@ -60,6 +60,7 @@ function applyProject() {
   showElement('expert-project-panel', on);
   if (!on) return;
   call('renderProjectTree');
+  call('_expertRenderSymbols');
   applySymbolsHeight();
 }
 

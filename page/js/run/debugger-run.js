@@ -10,6 +10,7 @@ import { parseUserMacros } from '../model/user-macros.js';
 import { getProgramLayout, assemblyInputs } from '../asm/layout.js';
 import { runProgramSource } from '../asm/prg.js';
 import { tabsState } from '../docs/tabs.js';
+import { _normFilePath } from '../docs/projects.js';
 import { buildProgramPrg } from '../build/program-image.js';
 import { _collectDebuggerSymbols, _buildDebuggerSidecarPayload, _getDebuggerCodeOrigin, _getDebuggerLayoutOrigin } from './sidecars.js';
 import { askHost, refuseRun, reportRunBuildFailure, runFileName } from './emulator-run.js';
@@ -25,10 +26,8 @@ export function _debuggerStartOptions(hasBasicStart, origin, enabled = pageState
   return { autoJmp: false, jmpAddress: origin };
 }
 
-const samePath = (a, b) => {
-  const norm = (p) => String(p ?? '').replace(/\\/g, '/').toLowerCase();
-  return norm(a) !== '' && norm(a) === norm(b);
-};
+// either slash, letter case kept: on Linux "Main.asm" and "main.asm" are two files
+const samePath = (a, b) => _normFilePath(a) !== '' && _normFilePath(a) === _normFilePath(b);
 
 // The text editor's breakpoint lines, and the source path of the start-up
 // file when its program is the one debugged (its own tab, when open, has the lines).

@@ -175,6 +175,8 @@ const DECLARED = {
   _clearProjectSnapshotTimer: optional(PROJECTS, '(tabId: number) => void'),
   isProjectTreeShown: optional(PROJECTS, '() => boolean', () => false),
   renderProjectTree: optional(PROJECTS, V),
+  // the symbols list under the project tree: the current document's regions, macros and labels
+  _expertRenderSymbols: optional(PROJECTS, V),
   _updateWorkingFolderButtonTooltip: optional(PROJECTS, V),
   // the absolute path of the text project's start-up file, when the project names one of its files
   _expertStartupFilePath: optional(PROJECTS, '() => string | null', () => null),
@@ -194,7 +196,6 @@ const DECLARED = {
   _expertGetSourceText: optional(TEXT, '() => string'),
   _expertGotoSourceLine: optional(TEXT, '(line: number, options?: {focus: boolean}) => void'),
   _expertRenderSidePanes: optional(TEXT, V),
-  _expertRenderSymbols: optional(TEXT, V),
   _expertSetBreakpointLines: optional(TEXT, '(lines: number[]) => void'),
   _expertSetSourceText: optional(TEXT, '(text: string) => void'),
   _expertSyncFromProgram: optional(TEXT, V),
@@ -246,6 +247,10 @@ const DECLARED = {
   // the Orvane editor's project commands, which the menu's project entries hand over to while it is shown
   _nqOpenProject: optional(ORVANE, '() => Promise<void>'),
   _nqSaveProject: optional(ORVANE, '() => Promise<void>'),
+  // "Close project" in the Orvane editor: whether it has a project open, and forgetting it
+  // (its project record, the last build answer, its project view's flag)
+  _nqHasProject: optional(ORVANE, '() => boolean', () => false),
+  _nqResetProject: optional(ORVANE, V),
 
   // build and run
   buildRunPrgForCurrentMode: required(BUILD, '() => Promise<RunPrgResult>'),

@@ -34,10 +34,13 @@ import * as B from '../support/blocks.js';
 
 const spied = [];
 const held = startedPage({
-  answers: { load_project: { canceled: true }, save_project: { canceled: true } },
+  answers: {
+    load_project: { canceled: true }, save_project: { canceled: true },
+    open_proj_file: { canceled: true }, save_proj_file: { canceled: true },
+  },
   beforeStart() {
     const spy = (name) => (...args) => spied.push([name, ...args]);
-    provide(Object.fromEntries(['_nqOpenProject', '_nqSaveProject', '_expertOpenProject', '_expertSaveProject', '_closeProject',
+    provide(Object.fromEntries(['_nqOpenProject', '_nqSaveProject',
       '_nqRun', 'runOnUltimate', 'runUltimateD64'].map((name) => [name, spy(name)])));
   },
 });
@@ -305,14 +308,22 @@ test('the menu\'s project entries and the Run button act for the editor on scree
   saveProjectForMode();
   assert.equal(loads(), loadsBefore + 1, 'block mode opens a program file');
   setExpertMode(true);
-  openProjectForMode();
-  saveProjectForMode();
+  const projectCalls = () => held.fake.calls.filter((c) => /_proj_file$/.test(c.cmd)).map((c) => [c.cmd, c.args.path ?? null]);
+  await openProjectForMode();
+  await saveProjectForMode();
+  // the text editor's own project commands; its menu save always asks for a place
+  assert.deepEqual(projectCalls(), [['open_proj_file', null], ['save_proj_file', '']]);
   setOrvaneMode(true);
   openProjectForMode();
   saveProjectForMode();
   $('menu-close-project').click();
-  assert.deepEqual(spied.map(([name]) => name), ['_expertOpenProject', '_expertSaveProject', '_nqOpenProject', '_nqSaveProject', '_closeProject']);
-  assert.deepEqual(spied[1][1], { asNew: true });
+  await frame();
+  // the Orvane editor's close asks about the open document first
+  const asked = $('app-confirm-dialog').hasAttribute('open');
+  if (asked) $('app-confirm-no').click();
+  await frame();
+  assert.ok(asked || $('nq-status')?.textContent === 'No project is open', 'close project acted for the Orvane editor');
+  assert.deepEqual(spied.map(([name]) => name), ['_nqOpenProject', '_nqSaveProject']);
   spied.length = 0;
   setRunMode('d64');
   runButtonClicked();

@@ -264,7 +264,9 @@ describe('the debugger run', () => {
         return [0x2000];
       },
     });
-    Object.assign(tabsState, { tabs: [{ id: 7, filePath: '\\proj\\main.asm', expertBreakpointLines: [4] }] });
+    // the same file with the other slash; a name differing in letter case is another file
+    Object.assign(tabsState, { tabs: [{ id: 6, filePath: '/proj/main.asm', expertBreakpointLines: [9] },
+      { id: 7, filePath: '\\Proj\\Main.asm', expertBreakpointLines: [4] }] });
     const fake = installFakeNative(page.window, { launch_debugger: { ok: true } });
     await runInDebugger();
     const [p] = sent(fake, 'launch_debugger');

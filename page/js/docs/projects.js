@@ -1,0 +1,650 @@
+// Multi-file projects of the text editor: a project file (.proj) names member
+// files (program files and assembly sources) and the start-up file that is
+// built and run. The project panel shows the members as a tree; a click opens
+// a member in a tab. Changes to the membership are marked in the panel and
+// asked about before the project is replaced or closed.
+//
+// Every name that comes from a file (the project's, a member's, a path) enters
+// the page as text, never as markup.
+import { t, tf } from '../shell/i18n.js';
+import { call, provide } from '../shell/hooks.js';
+import { bridgeMethod, pageState, editorSettings } from '../shell/page-state.js';
+import { doc as live, setProgram, setUserMacros } from '../model/state.js';
+import { parseUserMacros } from '../model/user-macros.js';
+import { _expertSetStatus } from '../text/editor-view.js';
+import {
+  tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabClose, _tabHasContent,
+  _closeAllTabsWithConfirm, markTabClean, renderTabBar, updateWindowTitle,
+} from './tabs.js';
+import { APP_TAG, programPayloadProblem, upgradeBlock, originBlock } from './program-file.js';
+import { _showConfirm } from './confirm.js';
+import { _expertRenderSymbols } from './symbols.js';
+import { projIcon, _makeProjDelBtn } from './project-icons.js';
+
+/** The default names; they are the same in every interface language. */
+export const UNNAMED_PROJECT = 'Névtelen projekt';
+export const NEW_PROJECT = 'Új projekt';
+/** A project lists at most this many entries; a file with more is refused whole (saving would drop the rest). */
+export const MAX_PROJECT_ENTRIES = 2000;
+// older files nest folders; deeper ones than this are no project
+const MAX_FOLDER_DEPTH = 32;
+
+export const projectState = {
+  /** @type {{name: string, files: object[], _projPath: string | null, startupFile: string | null} | null} */
+  _expertProjectData: null,
+  /** membership or start-up changes not yet written to the project file */
+  modified: false,
+};
+
+const el = (id) => globalThis.document?.getElementById(id) ?? null;
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const str = (v) => (typeof v === 'string' ? v : '');
+const errorText = (err) => (typeof err === 'string' ? err : err?.message ? String(err.message) : String(err ?? ''));
+const textShown = () => pageState.expertMode === true && pageState.orvaneMode !== true;
+const lastComponent = (path) => String(path).replace(/\\/g, '/').split('/').pop();
+
+// ---------- paths ----------
+
+/**
+ * The key of every comparison of document paths: backslashes as "/", runs of
+ * "/" as one, "." and ".." steps taken. Letter case is kept: on Linux
+ * "Game.asm" and "game.asm" are two files.
+ */
+export function _normFilePath(path) {
+  if (path === undefined || path === null) return '';
+  const text = String(path).replace(/\\/g, '/').replace(/\/{2,}/g, '/');
+  if (!/(^|\/)\.\.?(\/|$)/.test(text)) return text;
+  const out = [];
+  for (const part of text.split('/')) {
+    if (part === '.') continue;
+    if (part === '..' && out.length > 0 && out.at(-1) !== '..' && out.at(-1) !== '') out.pop();
+    else out.push(part);
+  }
+  return out.join('/');
+}
+
+const isAbsolutePath = (path) => /^[A-Za-z]:[\\/]/.test(path) || path.startsWith('/');
+
+// the folder of a project file, with "/" separators
+function projectFolder(projPath) {
+  const path = String(projPath).replace(/\\/g, '/');
+  return path.slice(0, path.lastIndexOf('/'));
+}
+
+/** A member path as an absolute one: relative paths lie below the project file's folder. */
+export function _projResolveAbsPath(path, projPath = projectState._expertProjectData?._projPath) {
+  const text = str(path);
+  if (text === '') return text;
+  if (isAbsolutePath(text)) return text.replace(/\\/g, '/');
+  if (!projPath) return text;
+  return `${projectFolder(projPath)}/${text.replace(/\\/g, '/')}`;
+}
+
+// An absolute path as it is stored: relative to the project's folder when it lies below it.
+function storedPath(absPath, projPath) {
+  const path = String(absPath).replace(/\\/g, '/');
+  if (!projPath) return path;
+  const folder = `${projectFolder(projPath)}/`;
+  return path.startsWith(folder) && path.length > folder.length ? path.slice(folder.length) : path;
+}
+
+const sameFile = (a, b) => _normFilePath(a) === _normFilePath(b);
+
+// ---------- reading a project file ----------
+
+const isFileEntry = (entry) => isRecord(entry) && (entry.type === undefined || entry.type === 'file');
+
+// The entries of a project file as the page keeps them; bad entries are
+// skipped one by one. Resolves null when the file lists too many.
+function convertEntries(list) {
+  let count = 0;
+  const convert = (entries, depth) => {
+    const out = [];
+    for (const entry of Array.isArray(entries) ? entries : []) {
+      if (++count > MAX_PROJECT_ENTRIES) return null;
+      if (!isRecord(entry)) continue;
+      if (entry.type === 'folder') {
+        if (depth >= MAX_FOLDER_DEPTH) continue;
+        const children = convert(entry.children, depth + 1);
+        if (children === null) return null;
+        out.push({ type: 'folder', name: str(entry.name), children });
+        continue;
+      }
+      if (!isFileEntry(entry) || typeof entry.path !== 'string' || entry.path === '') continue;
+      const name = str(entry.name) || lastComponent(entry.path);
+      out.push({ type: 'file', name, path: entry.path });
+    }
+    return out;
+  };
+  return convert(list, 0);
+}
+
+/**
+ * The project record of a parsed project file, or {error} for one that is not
+ * a project (not an object, too many entries).
+ */
+export function readProjectFile(project, projPath) {
+  if (!isRecord(project)) return { error: t('projNotAProject') };
+  const files = convertEntries(project.files);
+  if (files === null) return { error: tf('projTooManyFiles', { limit: MAX_PROJECT_ENTRIES }) };
+  return {
+    project: {
+      name: str(project.name) || UNNAMED_PROJECT,
+      files,
+      _projPath: projPath,
+      startupFile: typeof project.startupFile === 'string' && project.startupFile ? project.startupFile : null,
+    },
+  };
+}
+
+// ---------- writing ----------
+
+/**
+ * The project file's text: `name`, `files` (the file entries only, each as
+ * {type, name, path}) and `startupFile`, indented by two spaces.
+ */
+export function projectFileText(project) {
+  const files = project.files.filter(isFileEntry).map((f) => ({ type: 'file', name: str(f.name), path: str(f.path) }));
+  return JSON.stringify({ name: str(project.name), files, startupFile: project.startupFile || null }, null, 2);
+}
+
+// The file entries with their paths stored for a project file at `projPath`
+// (relative below its folder, else absolute), and the start-up path to match.
+function relocated(project, projPath) {
+  let startupFile = project.startupFile || null;
+  const files = project.files.filter(isFileEntry).map((entry) => {
+    const abs = _projResolveAbsPath(entry.path, project._projPath);
+    const path = isAbsolutePath(abs) ? storedPath(abs, projPath) : abs;
+    if (startupFile !== null && entry.path === project.startupFile) startupFile = path;
+    return { ...entry, path };
+  });
+  return { ...project, files, startupFile };
+}
+
+// ---------- status ----------
+
+const status = (text, type) => _expertSetStatus(text, type);
+
+function desktopOnly() {
+  status(t('projDesktopOnly'), 'error');
+}
+
+/** Whether the project's unsaved changes may be dropped: asks when there are some. */
+async function mayDropChanges() {
+  const data = projectState._expertProjectData;
+  if (!data || !projectState.modified) return true;
+  return _showConfirm(tf('projUnsavedConfirm', { name: data.name || UNNAMED_PROJECT }));
+}
+
+function setProject(project) {
+  projectState._expertProjectData = project;
+  projectState.modified = false;
+}
+
+function markModified() {
+  projectState.modified = true;
+}
+
+// ---------- commands ----------
+
+/** "Open project": choose and read the file first; only then close the tabs (a cancel changes nothing). */
+export async function _expertOpenProject() {
+  const open = bridgeMethod('openProjFile');
+  if (!open) return desktopOnly();
+  if (!(await mayDropChanges())) return;
+  let result;
+  try {
+    result = await open();
+  } catch (err) {
+    status(`${t('projError')}: ${errorText(err)}`, 'error');
+    return;
+  }
+  if (!isRecord(result) || result.canceled) return;
+  if (!result.ok) {
+    status(`${t('projError')}: ${str(result.error)}`, 'error');
+    return;
+  }
+  const read = readProjectFile(result.project, str(result.filePath));
+  if (read.error) {
+    status(`${t('projError')}: ${read.error}`, 'error');
+    return;
+  }
+  if (!(await _closeAllTabsWithConfirm())) return;
+  setProject(read.project);
+  _expertRenderProjectTree();
+  const { startupFile, files } = read.project;
+  const startup = startupFile ? files.find((f) => isFileEntry(f) && f.path === startupFile) : null;
+  if (startup) await _expertProjectOpenFile(startup);
+  status(`${t('projOpened')}: ${read.project.name}`, 'ok');
+}
+
+/** A new project: named "Új projekt" until it is saved, which asks for its file at once. */
+export async function _expertNewProject() {
+  if (!(await mayDropChanges())) return;
+  setProject({ name: NEW_PROJECT, files: [], _projPath: '', startupFile: null });
+  _expertRenderProjectTree();
+  await _expertSaveProject();
+}
+
+async function writeProject(save, path, text) {
+  try {
+    const result = await save(path, text);
+    if (!isRecord(result) || result.canceled) return null;
+    if (!result.ok) {
+      status(`${t('projSaveError')}: ${str(result.error)}`, 'error');
+      return null;
+    }
+    return str(result.filePath) || path;
+  } catch (err) {
+    status(`${t('projSaveError')}: ${errorText(err)}`, 'error');
+    return null;
+  }
+}
+
+/**
+ * Saves the project to its file, or to one the user picks (`asNew`, the
+ * menu's entry, always asks; with no project it starts a new one). Members
+ * below the project's folder are written relative to it.
+ */
+export async function _expertSaveProject({ asNew = false } = {}) {
+  if (asNew && !projectState._expertProjectData) setProject({ name: NEW_PROJECT, files: [], _projPath: '', startupFile: null });
+  const project = projectState._expertProjectData;
+  if (!project) return;
+  const save = bridgeMethod('saveProjFile');
+  if (!save) return desktopOnly();
+  const known = asNew ? '' : str(project._projPath);
+  // with no file yet the paths go out absolute, and relative once the folder is known
+  const first = relocated(project, known);
+  const path = await writeProject(save, known, projectFileText(first));
+  if (path === null || projectState._expertProjectData !== project) return;
+  const placed = relocated(project, path);
+  Object.assign(project, { files: first.files, startupFile: first.startupFile, _projPath: path });
+  if (!project.name || project.name === NEW_PROJECT) {
+    project.name = lastComponent(path).replace(/\.proj$/i, '');
+  }
+  projectState.modified = false;
+  let saved = true;
+  if (projectFileText(placed) !== projectFileText(first)) {
+    saved = (await writeProject(save, path, projectFileText(placed))) !== null;
+    if (saved) Object.assign(project, { files: placed.files, startupFile: placed.startupFile });
+  }
+  _expertRenderProjectTree();
+  if (saved) status(t('projSaved'), 'ok');
+}
+
+/** Adds a program file or assembly source to the project (a project without a file when none is open). */
+export async function _expertAddProjMember() {
+  const choose = bridgeMethod('chooseProjMember');
+  if (!choose) return desktopOnly();
+  let result;
+  try {
+    result = await choose();
+  } catch (err) {
+    status(`${t('projError')}: ${errorText(err)}`, 'error');
+    return;
+  }
+  if (!isRecord(result) || result.canceled || !str(result.filePath)) return;
+  if (!projectState._expertProjectData) setProject({ name: UNNAMED_PROJECT, files: [], _projPath: '', startupFile: null });
+  const project = projectState._expertProjectData;
+  const chosen = str(result.filePath);
+  const path = storedPath(chosen, project._projPath);
+  const entries = project.files.filter(isFileEntry);
+  if (entries.length >= MAX_PROJECT_ENTRIES) {
+    status(`${t('projError')}: ${tf('projTooManyFiles', { limit: MAX_PROJECT_ENTRIES })}`, 'error');
+    return;
+  }
+  if (!entries.some((f) => sameFile(_projResolveAbsPath(f.path), _projResolveAbsPath(chosen)))) {
+    project.files.push({ type: 'file', name: str(result.fileName) || lastComponent(chosen), path });
+    markModified();
+  }
+  _expertRenderProjectTree();
+}
+
+// ---------- opening a member ----------
+
+const ASM_MEMBER = /\.(asm|s|a65|inc)$/i;
+// members being read: a second click meanwhile opens no second tab
+const opening = new Set();
+
+function tabOfFile(key) {
+  return tabsState.tabs.find((tab) => tab.filePath && _normFilePath(tab.filePath) === key) ?? null;
+}
+
+function showTab(tab) {
+  if (tab.id !== tabsState.activeTabId) _tabActivate(tab.id);
+  globalThis.document?.querySelector(`#tab-strip [data-tab-id="${tab.id}"]`)?.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+  _expertRenderProjectTree();
+}
+
+async function readMember(abs) {
+  const read = bridgeMethod('readTextFile');
+  if (!read) throw new Error(t('projDesktopOnly'));
+  const result = await read(abs);
+  if (isRecord(result) && result.ok && typeof result.content === 'string') return { content: result.content };
+  return { error: tf('cannotOpen', { error: (isRecord(result) && str(result.error)) || 'ismeretlen hiba' }) };
+}
+
+async function openAsmMember(entry, abs, content) {
+  const name = str(entry.name) || lastComponent(abs);
+  await call('_expertLoadAsmFromPath', abs, content, name);
+  _expertRenderProjectTree();
+  status(`${t('projOpenFile')}: ${name}`, 'ok');
+}
+
+// The blocks of a member program file, or {error}.
+function memberBlocks(entry, content) {
+  let payload;
+  try {
+    payload = JSON.parse(content);
+  } catch (err) {
+    return { error: tf('invalidJson', { error: errorText(err) }) };
+  }
+  if (!isRecord(payload) || payload.app !== APP_TAG || !Array.isArray(payload.program)) {
+    return { error: tf('notProjectFile', { name: str(entry.name) }) };
+  }
+  const problem = programPayloadProblem(payload);
+  if (problem) return { error: problem };
+  const blocks = payload.program.map(upgradeBlock);
+  if (!blocks.some((b) => b?.isOrgMacro)) blocks.unshift(originBlock(payload.origin));
+  return { blocks };
+}
+
+async function openProgramMember(entry, abs, content) {
+  const { blocks, error } = memberBlocks(entry, content);
+  if (error) {
+    status(error, 'error');
+    return;
+  }
+  // the files the program names are read into its own list before it reaches a tab
+  for (const reload of ['reloadIncludeBlocks', 'reloadIncBinBlocks', 'reloadSidBlocks']) {
+    try {
+      await call(reload, blocks, abs);
+    } catch (err) {
+      console.error(`${reload} failed`, err);
+    }
+  }
+  const already = tabOfFile(_normFilePath(abs));
+  if (already) {
+    showTab(already);
+    return;
+  }
+  const name = str(entry.name) || lastComponent(abs);
+  const tab = _tabCreate(name);
+  Object.assign(tab, { filePath: abs, program: JSON.parse(JSON.stringify(blocks)), userMacros: [], expertText: '' });
+  tab.editorMode = textShown() ? 'expert' : 'block';
+  tabsState.tabs.push(tab);
+  _tabActivate(tab.id);
+  call('_expertSetBreakpointLines', []);
+  setProgram(blocks);
+  setUserMacros(new Map());
+  live.selectedBlockId = null;
+  updateWindowTitle(name);
+  parseUserMacros();
+  renderTabBar();
+  call('renderProgram');
+  call('renderAsmOutput');
+  if (textShown()) call('_expertSyncFromProgram');
+  markTabClean();
+  call('_historyResetCurrent');
+  _expertRenderProjectTree();
+  status(`${t('projOpenFile')}: ${name}`, 'ok');
+}
+
+/** Opens a member in a tab, or shows the tab that already holds it. */
+export async function _expertProjectOpenFile(entry) {
+  if (!isFileEntry(entry) || typeof entry.path !== 'string') return;
+  const abs = _projResolveAbsPath(entry.path);
+  const key = _normFilePath(abs);
+  const open = tabOfFile(key);
+  if (open) {
+    showTab(open);
+    return;
+  }
+  if (opening.has(key)) return;
+  opening.add(key);
+  try {
+    const { content, error } = await readMember(abs);
+    if (error) {
+      status(error, 'error');
+      return;
+    }
+    if (ASM_MEMBER.test(key)) await openAsmMember(entry, abs, content);
+    else await openProgramMember(entry, abs, content);
+  } catch (err) {
+    status(`${t('zksrcLoadError')}: ${errorText(err)}`, 'error');
+  } finally {
+    opening.delete(key);
+  }
+}
+
+// ---------- closing ----------
+
+function hideProjectPanel() {
+  editorSettings.expertProjectVisible = false;
+  const button = el('expert-project-btn');
+  button?.classList.remove('expert-hl-toggle--on');
+  button?.setAttribute('aria-pressed', 'false');
+  const panel = el('expert-project-panel');
+  if (panel) panel.hidden = true;
+  call('saveUiSettings');
+}
+
+function redrawDocument() {
+  call('renderProgram');
+  call('renderAsmOutput');
+}
+
+async function closeOrvaneProject() {
+  if (!call('_nqHasProject') && !tabsState.tabs.some(_tabHasContent)) {
+    call('_nqSetStatus', t('projNoOpen'));
+    return;
+  }
+  if (!(await _closeAllTabsWithConfirm())) return;
+  call('_nqResetProject');
+  tabsState.nqStartupTabId = null;
+  call('_nqSetText', '');
+  call('_nqSetFile', '');
+  call('_nqSetDirty', false);
+  const tab = _getActiveTab();
+  if (tab) Object.assign(tab, { editorMode: 'nq', nqText: '', nqFilePath: '', filePath: null, dirty: false });
+  editorSettings.nqProjectVisible = false;
+  call('_nqApplyLeftViews', false);
+  call('_nqRenderProjectFiles');
+  call('_nqRedraw');
+  call('_nqSetStatus', t('projClosed'));
+  renderTabBar();
+  redrawDocument();
+}
+
+function blockStatus(text) {
+  const node = el('emulator-status');
+  if (!node) return;
+  node.textContent = text;
+  node.title = text;
+}
+
+async function closeBlockDocument() {
+  const tab = _getActiveTab();
+  if (!tab || !_tabHasContent(tab)) {
+    blockStatus(t('projNoOpen'));
+    return;
+  }
+  if (!(await _tabClose(tab.id))) return;
+  blockStatus(t('projClosed'));
+  redrawDocument();
+}
+
+async function closeTextProject() {
+  if (!projectState._expertProjectData && !tabsState.tabs.some(_tabHasContent)) {
+    status(t('projNoOpen'));
+    return;
+  }
+  if (!(await mayDropChanges())) return;
+  if (!(await _closeAllTabsWithConfirm())) return;
+  setProject(null);
+  hideProjectPanel();
+  _expertRenderProjectTree();
+  status(t('projClosed'), 'ok');
+  redrawDocument();
+}
+
+/** "Close project": the Orvane editor's project, the block editor's document, or the text editor's project and tabs. */
+export async function _closeProject() {
+  if (pageState.orvaneMode) return closeOrvaneProject();
+  if (!pageState.expertMode) return closeBlockDocument();
+  return closeTextProject();
+}
+
+// ---------- the tree ----------
+
+function toggleStartup(entry) {
+  const project = projectState._expertProjectData;
+  if (!project) return;
+  project.startupFile = project.startupFile === entry.path ? null : entry.path;
+  markModified();
+  _expertRenderProjectTree();
+}
+
+function removeMember(entry) {
+  const project = projectState._expertProjectData;
+  if (!project) return;
+  project.files = project.files.filter((f) => f !== entry);
+  if (project.startupFile === entry.path && !project.files.some((f) => isFileEntry(f) && f.path === entry.path)) {
+    project.startupFile = null;
+  }
+  markModified();
+  _expertRenderProjectTree();
+}
+
+let nextRowId = 0;
+function rowId(entry) {
+  // a runtime id, never saved
+  if (!entry._id) {
+    const c = globalThis.crypto;
+    entry._id = typeof c?.randomUUID === 'function' ? c.randomUUID() : `member-${++nextRowId}`;
+  }
+  return entry._id;
+}
+
+function memberRow(doc, entry, activeKey, startupFile) {
+  const row = doc.createElement('div');
+  row.className = 'expert-project-row expert-project-file';
+  row.dataset.id = rowId(entry);
+  row.setAttribute('role', 'treeitem');
+  const isActive = activeKey !== '' && _normFilePath(_projResolveAbsPath(entry.path)) === activeKey;
+  const isStartup = startupFile !== null && startupFile === entry.path;
+  row.classList.toggle('is-active', isActive);
+  row.classList.toggle('is-startup', isStartup);
+  if (isActive) row.setAttribute('aria-current', 'true');
+  const name = doc.createElement('span');
+  name.className = 'expert-project-file-name';
+  name.textContent = entry.name;
+  name.setAttribute('aria-label', entry.path);
+  const star = doc.createElement('button');
+  star.type = 'button';
+  star.className = 'expert-project-star';
+  star.textContent = isStartup ? '★' : '☆';
+  star.setAttribute('aria-label', t(isStartup ? 'projUnsetStartup' : 'projSetStartup'));
+  star.setAttribute('aria-pressed', String(isStartup));
+  star.addEventListener('click', (ev) => {
+    ev.stopPropagation();
+    toggleStartup(entry);
+  });
+  const kind = /\.(json|c64zk)$/i.test(entry.path) ? 'program' : 'file';
+  row.append(projIcon(doc, kind), name, star, _makeProjDelBtn(() => removeMember(entry), doc));
+  row.tabIndex = 0;
+  row.addEventListener('click', () => { _expertProjectOpenFile(entry); });
+  row.addEventListener('keydown', (ev) => {
+    if (ev.target !== row || (ev.key !== 'Enter' && ev.key !== ' ')) return;
+    ev.preventDefault();
+    _expertProjectOpenFile(entry);
+  });
+  return row;
+}
+
+/** Draws the project's name and its member tree into the project panel. */
+export function _expertRenderProjectTree() {
+  const nameEl = el('expert-project-name');
+  const tree = el('expert-project-tree');
+  if (!nameEl || !tree) return;
+  const doc = tree.ownerDocument;
+  const project = projectState._expertProjectData;
+  if (!project) {
+    nameEl.textContent = t('projNoProject');
+    nameEl.removeAttribute('aria-label');
+    nameEl.removeAttribute('title');
+    const hint = doc.createElement('div');
+    hint.className = 'expert-project-hint';
+    hint.textContent = t('projClickToOpen');
+    tree.replaceChildren(hint);
+    return;
+  }
+  const shownName = project.name || UNNAMED_PROJECT;
+  nameEl.replaceChildren();
+  if (projectState.modified) {
+    const dot = doc.createElement('span');
+    dot.className = 'expert-project-modified';
+    dot.textContent = '●';
+    dot.setAttribute('aria-label', t('projModified'));
+    nameEl.append(dot);
+  }
+  nameEl.append(doc.createTextNode(shownName));
+  if (project._projPath) nameEl.setAttribute('aria-label', project._projPath);
+  else nameEl.removeAttribute('aria-label');
+
+  const root = doc.createElement('div');
+  root.className = 'expert-project-row expert-project-root';
+  const rootName = doc.createElement('span');
+  rootName.textContent = shownName;
+  root.append(projIcon(doc, 'project'), rootName);
+  const files = project.files.filter(isFileEntry);
+  const rows = [root];
+  if (files.length === 0) {
+    const hint = doc.createElement('div');
+    hint.className = 'expert-project-hint';
+    hint.textContent = t('projAddFileHint');
+    rows.push(hint);
+  } else {
+    const activeKey = _normFilePath(_getActiveTab()?.filePath ?? '');
+    for (const entry of files) rows.push(memberRow(doc, entry, activeKey, project.startupFile ?? null));
+  }
+  tree.replaceChildren(...rows);
+}
+
+/** Whether the text editor's project panel is on screen. */
+export function isProjectTreeShown() {
+  const panel = el('expert-project-panel');
+  return textShown() && Boolean(editorSettings.expertProjectVisible) && Boolean(panel) && !panel.hidden;
+}
+
+/** The absolute path of the start-up file when the project names one of its members. */
+export function _expertStartupFilePath() {
+  const project = projectState._expertProjectData;
+  if (!project?.startupFile) return null;
+  const entry = project.files.find((f) => isFileEntry(f) && f.path === project.startupFile);
+  return entry ? _projResolveAbsPath(entry.path) : null;
+}
+
+/** Forgets the project (tests start from a fresh page). */
+export function resetProjectsForTests() {
+  setProject(null);
+  opening.clear();
+}
+
+/** Wires the project panel's buttons and registers the projects' entry points. */
+export function setupProjects(doc = globalThis.document) {
+  provide({
+    isProjectTreeShown,
+    renderProjectTree: _expertRenderProjectTree,
+    _expertRenderSymbols,
+    _expertStartupFilePath,
+    _expertOpenProject,
+    _expertSaveProject,
+    _closeProject,
+  });
+  const on = (id, fn) => doc.getElementById(id)?.addEventListener('click', () => { fn(); });
+  on('expert-project-open-btn', _expertOpenProject);
+  on('expert-project-new-btn', _expertNewProject);
+  on('expert-project-save-btn', () => _expertSaveProject());
+  on('expert-project-add-btn', _expertAddProjMember);
+}
