@@ -189,13 +189,14 @@ struct ToolHost {
     std::unique_ptr<CommandHandler> handler;
 
     ToolHost(std::int64_t nowMs, std::vector<ScriptedDialogs::Step> steps,
-             std::chrono::milliseconds timeLimit)
+             std::chrono::milliseconds timeLimit, HttpClientFactory httpClients = nullptr)
         : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
         HostEnvironment env{app,     mainThread, dir.path / "config", dir.path / "cache",
                             dialogs, nullptr};
         env.tempDir = dir.path / "tmp";
         env.clockMs = [nowMs] { return nowMs; };
         env.toolTimeLimit = timeLimit;
+        env.httpClients = std::move(httpClients);
         handler = makeCommandHandler(env);
     }
 

@@ -11,6 +11,7 @@
 
 #include "platform/app_control.h"
 #include "platform/dialogs.h"
+#include "platform/http_client.h"
 #include "platform/main_thread.h"
 #include "platform/opener.h"
 #include "platform/process_runner.h"
@@ -45,6 +46,9 @@ struct HostEnvironment {
     std::function<std::int64_t()> clockMs = nullptr;  // milliseconds since the Unix epoch
     std::filesystem::path tempDir = {};
     std::chrono::milliseconds toolTimeLimit{120'000};
+    // HTTP clients for the C64 Ultimate commands. Left empty: real requests
+    // with the commands' own limits.
+    HttpClientFactory httpClients = nullptr;
     // The application's resource folder (sample programs, the product
     // manual); empty when it could not be found.
     std::filesystem::path resourceDir = {};

@@ -65,5 +65,6 @@ void registerFileCommands(Dispatcher& dispatcher);
 void registerNqFileCommands(Dispatcher& dispatcher);
 void registerAssetCommands(Dispatcher& dispatcher);
 void registerDiskCommands(Dispatcher& dispatcher);
+void registerUltimateCommands(Dispatcher& dispatcher);
 
 }  // namespace quorvel

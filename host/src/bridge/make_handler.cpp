@@ -13,6 +13,7 @@ std::unique_ptr<CommandHandler> makeCommandHandler(HostEnvironment env) {
     registerNqFileCommands(*dispatcher);
     registerAssetCommands(*dispatcher);
     registerDiskCommands(*dispatcher);
+    registerUltimateCommands(*dispatcher);
 #ifdef QUORVEL_HAS_ORVANE
     registerOrvaneCommands(*dispatcher);
 #endif

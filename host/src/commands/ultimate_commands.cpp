@@ -1,0 +1,110 @@
+// The C64 Ultimate commands: run a PRG on the device and test the connection.
+#include "bridge/dispatcher.h"
+#include "bridge/json_text.h"
+#include "commands/command_support.h"
+#include "commands/ultimate_device.h"
+#include "platform/host_texts.h"
+
+namespace quorvel {
+
+namespace {
+
+bool isControlCharacter(unsigned char c) {
+    return c < 0x20 || c == 0x7f;
+}
+
+bool holdsControlCharacter(std::string_view text) {
+    for (unsigned char c : text) {
+        if (isControlCharacter(c)) return true;
+    }
+    return false;
+}
+
+nlohmann::json runOnUltimate(const Arguments& args, Services& s) {
+    const auto& password = args.optionalText("password");
+    if (auto unsafe = unsafeUltimateInput(args.text("host"), password))
+        return failedAnswer(*unsafe);
+    const std::string host = cleanedUltimateHost(args.text("host"));
+    std::string error;
+    auto client = ultimateClient(s.env, kUltimateRunLimit, error);
+    if (!client) return failedAnswer(error);
+    const Bytes& prg = args.bytes("prgBytes");
+    const auto response = client->send(ultimateRequest(
+        "POST", host, "/v1/runners:run_prg", password, std::string(prg.begin(), prg.end())));
+    if (!response.sent()) return failedAnswer(response.error);
+    if (response.status >= 200 && response.status <= 299) return {{"ok", true}};
+    return failedAnswer("HTTP " + std::to_string(response.status) + ": " +
+                        ultimateBodyText(response));
+}
+
+nlohmann::json testUltimateConnection(const Arguments& args, Services& s) {
+    const auto& password = args.optionalText("password");
+    if (auto unsafe = unsafeUltimateInput(args.text("host"), password))
+        return failedAnswer(*unsafe);
+    const std::string host = cleanedUltimateHost(args.text("host"));
+    std::string error;
+    auto client = ultimateClient(s.env, kUltimateInfoLimit, error);
+    if (!client) return failedAnswer(error);
+    const auto response = client->send(ultimateRequest("GET", host, "/v1/info", password));
+    if (!response.sent()) return failedAnswer(response.error);
+    if (response.status == 403) return failedAnswer("Authentication failed (wrong password?)");
+    if (response.status < 200 || response.status > 299) {
+        return failedAnswer("HTTP " + std::to_string(response.status));
+    }
+    const std::string text = response.bodyReadFailed ? "" : validUtf8(response.body);
+    nlohmann::json info;
+    std::string parseError;
+    if (!parseJson(text, info, parseError)) info = {{"product", trimmedText(text)}};
+    return {{"ok", true}, {"info", info}};
+}
+
+}  // namespace
+
+std::string cleanedUltimateHost(std::string_view host) {
+    std::string cleaned = trimmedText(host);
+    while (!cleaned.empty() && cleaned.back() == '/') cleaned.pop_back();
+    return cleaned;
+}
+
+std::optional<std::string> unsafeUltimateInput(std::string_view host,
+                                               const std::optional<std::string>& password) {
+    // white space at the ends is cleaned off the address, so only what stays counts
+    if (holdsControlCharacter(cleanedUltimateHost(host))) {
+        return "The C64 Ultimate address holds a control character (such as a line break). "
+               "Enter it again in Settings.";
+    }
+    if (password && holdsControlCharacter(*password)) {
+        return "The C64 Ultimate password holds a control character (such as a line break). "
+               "Enter it again in Settings.";
+    }
+    return std::nullopt;
+}
+
+HttpRequest ultimateRequest(const char* method, const std::string& host, const char* path,
+                            const std::optional<std::string>& password, std::string body) {
+    HttpRequest request{method, "http://" + host + path, {}, std::move(body)};
+    if (request.method == "POST") {
+        request.headers.emplace_back("Content-Type", "application/octet-stream");
+    }
+    if (password && !password->empty()) request.headers.emplace_back("X-Password", *password);
+    return request;
+}
+
+std::unique_ptr<HttpClient> ultimateClient(const HostEnvironment& env,
+                                           std::chrono::milliseconds limit, std::string& error) {
+    HttpLimits limits;
+    limits.timeLimit = limit;
+    return env.httpClients ? env.httpClients(limits, error) : makeSystemHttpClient(limits, error);
+}
+
+std::string ultimateBodyText(const HttpResponse& response) {
+    if (response.bodyReadFailed) return "";
+    return trimmedText(validUtf8(response.body));
+}
+
+void registerUltimateCommands(Dispatcher& d) {
+    d.add("run_on_ultimate", runOnUltimate);
+    d.add("test_ultimate_connection", testUltimateConnection);
+}
+
+}  // namespace quorvel
