@@ -376,3 +376,92 @@ TEST(RunD64, AFailedSideFileDropsTheImage) {
 
 }  // namespace
 }  // namespace quorvel
+
+#ifdef QUORVEL_HAS_FAKE_ULTIMATE
+#include "fake_ultimate.h"
+
+namespace quorvel {
+namespace {
+
+using fake_ultimate::Route;
+using nlohmann::json;
+
+json ultimatePayload(const std::string& host) {
+    return {{"host", host},
+            {"password", "pw"},
+            {"diskName", "Demo"},
+            {"files",
+             {{{"name", "Main"}, {"bytes", {1, 2}}, {"loadAddress", 2049}},
+              {{"name", "Data"}, {"bytes", {7, 7, 7}}}}}};
+}
+
+bool leftUltimateFiles(const DiskHost& host) {
+    for (const auto& name : host.workFiles()) {
+        if (name.starts_with("ultimate-d64-")) return true;
+    }
+    return false;
+}
+
+TEST(UltimateD64, ChecksFilesThenHostThenC1541) {
+    DiskHost host;
+    host.vice("/nowhere/x64sc");
+    json noFiles = ultimatePayload(" / ");
+    noFiles["files"] = json::array();
+    EXPECT_EQ(host.answer("run_d64_on_ultimate", noFiles)["error"], "Nincs fajl a D64-re irashoz.");
+    EXPECT_EQ(host.answer("run_d64_on_ultimate", ultimatePayload("  //"))["error"],
+              "C64 Ultimate host nincs megadva.");
+    EXPECT_EQ(host.answer("run_d64_on_ultimate", ultimatePayload("10.0.0.9"))["error"],
+              "c1541 nem talalhato. Allitsd be a VICE eleresi utjat.");
+}
+
+TEST(UltimateD64, MountsTheImageThenRunsTheFirstFile) {
+    fake_ultimate::Device device;
+    device.route("POST", "/v1/drives/a:mount", Route{200, "{}"});
+    device.route("POST", "/v1/runners:run_prg", Route{200, "{}"});
+    DiskHost host;
+    EXPECT_EQ(host.answer("run_d64_on_ultimate", ultimatePayload(device.host() + "/")),
+              json({{"ok", true}}));
+    const auto seen = device.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].path, "/v1/drives/a:mount");
+    EXPECT_EQ(seen[0].header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(seen[0].header("X-Password"), "pw");
+    ASSERT_EQ(seen[0].body.size(), kD64ImageSize);
+    EXPECT_EQ(firstFile(seen[0].body), std::string("\x01\x08\x01\x02", 4));
+    EXPECT_EQ(seen[1].path, "/v1/runners:run_prg");
+    EXPECT_EQ(seen[1].body, std::string("\x01\x08\x01\x02", 4));
+    EXPECT_FALSE(leftUltimateFiles(host));
+}
+
+// Whatever the outcome, no file of the call is left in the work folder.
+TEST(UltimateD64, FailuresAreToldApartAndLeaveNoFiles) {
+    struct Case {
+        const char* what;
+        int mountStatus, runStatus;
+        bool failingC1541, deviceAway;
+        std::string errorStart;
+    };
+    const Case cases[] = {
+        {"mount refused", 500, 200, false, false, "D64 mount HTTP 500: busy"},
+        {"run refused", 200, 500, false, false, "HTTP 500: busy"},
+        {"no device", 200, 200, false, true, "D64 mount: "},
+        {"c1541 fails", 200, 200, true, false, "c1541 hiba: "},
+    };
+    for (const auto& c : cases) {
+        fake_ultimate::Device device;
+        device.route("POST", "/v1/drives/a:mount", Route{c.mountStatus, "busy\n", "text/plain"});
+        device.route("POST", "/v1/runners:run_prg", Route{c.runStatus, "busy\n", "text/plain"});
+        DiskHost host;
+        if (c.failingC1541) host.scriptedC1541("echo broken >&2; exit 1");
+        const auto answer = host.answer(
+            "run_d64_on_ultimate", ultimatePayload(c.deviceAway ? "127.0.0.1:1" : device.host()));
+        EXPECT_EQ(answer["ok"], false) << c.what;
+        EXPECT_TRUE(answer["error"].get<std::string>().starts_with(c.errorStart))
+            << c.what << ": " << answer["error"];
+        EXPECT_FALSE(leftUltimateFiles(host)) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
+#endif

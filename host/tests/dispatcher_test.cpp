@@ -51,9 +51,7 @@ TEST(HostCommands, AnswerTheirValues) {
 
 TEST(Routing, UnknownNamesAreRejectedAsSent) {
     Host host;
-    for (const char* name : {"GET_APP_VERSION", "get_app_version ", "", "no_such_command",
-                             // families not built yet are absent
-                             "run_d64_on_ultimate"}) {
+    for (const char* name : {"GET_APP_VERSION", "get_app_version ", "", "no_such_command"}) {
         EXPECT_EQ(host.call(name), json({{"err", std::string("command ") + name + " not found"}}))
             << name;
     }

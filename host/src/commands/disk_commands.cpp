@@ -2,10 +2,14 @@
 // c1541, saved where the user picks or run from drive 8 in VICE.
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "bridge/dispatcher.h"
 #include "commands/command_support.h"
 #include "commands/d64_image.h"
 #include "commands/sidecar_files.h"
+#include "commands/ultimate_device.h"
+#include "platform/atomic_file.h"
 #include "platform/detached_start.h"
 #include "platform/host_texts.h"
 
@@ -64,6 +68,40 @@ nlohmann::json saveD64(const DiskPayload& p, Services& s) {
             {"fileNames", built.fileNames}};
 }
 
+// A run's image request, with the image's name taken before c1541 runs, so
+// that two runs never write one image and nothing else sits at that name.
+// The error text when no name could be had.
+std::optional<std::string> claimRunImage(DiskImageRequest& request, const ToolContext& tools,
+                                         const std::filesystem::path& c1541,
+                                         const std::optional<std::string>& diskName,
+                                         const std::vector<D64FileEntry>& files,
+                                         const std::string& prefix) {
+    request.c1541 = c1541;
+    request.diskName = sanitizeDiskName(diskName.value_or("disk"));
+    request.files = files;
+    request.memberPrefix = prefix;
+    request.ms = tools.nowMs();
+    if (auto error = tools.folder.prepare()) return error;
+    int claimError = 0;
+    request.image = claimImageName(tools.folder, prefix + std::to_string(request.ms), claimError);
+    if (request.image.empty()) return osErrorText(claimError);
+    return std::nullopt;
+}
+
+// The answer's text when a run's image could not be built.
+std::optional<std::string> runImageFailure(const DiskImageResult& built) {
+    switch (built.failure) {
+        case DiskImageResult::Failure::MemberWrite:
+        case DiskImageResult::Failure::Start:
+            return built.systemError;
+        case DiskImageResult::Failure::C1541:
+            return c1541FailureText(built.output);
+        case DiskImageResult::Failure::None:
+            break;
+    }
+    return std::nullopt;
+}
+
 nlohmann::json runD64(const DiskPayload& p, Services& s) {
     if (p.files.empty()) return failedAnswer(kNoFiles);
     const std::string vicePath = configText(s.config.read(), "vicePath");
@@ -72,31 +110,14 @@ nlohmann::json runD64(const DiskPayload& p, Services& s) {
 
     const ToolContext tools = toolContext(s.env);
     DiskImageRequest request;
-    request.c1541 = *c1541;
-    request.diskName = sanitizeDiskName(p.diskName.value_or("disk"));
-    request.files = p.files;
-    request.memberPrefix = "run-d64-";
-    request.ms = tools.nowMs();
-    // the image's name is taken before c1541 runs, so that two runs never
-    // write one image and nothing else sits at that name
-    if (auto error = tools.folder.prepare()) return failedAnswer(*error);
-    int claimError = 0;
-    request.image =
-        claimImageName(tools.folder, "run-d64-" + std::to_string(request.ms), claimError);
-    if (request.image.empty()) return failedAnswer(osErrorText(claimError));
+    if (auto error = claimRunImage(request, tools, *c1541, p.diskName, p.files, "run-d64-")) {
+        return failedAnswer(*error);
+    }
     const auto dropImage = [&request] { ::unlink(request.image.c_str()); };
 
     const DiskImageResult built = buildDiskImage(request, tools);
     if (built.failure != DiskImageResult::Failure::None) dropImage();
-    switch (built.failure) {
-        case DiskImageResult::Failure::MemberWrite:
-        case DiskImageResult::Failure::Start:
-            return failedAnswer(built.systemError);
-        case DiskImageResult::Failure::C1541:
-            return failedAnswer(c1541FailureText(built.output));
-        case DiskImageResult::Failure::None:
-            break;
-    }
+    if (auto error = runImageFailure(built)) return failedAnswer(*error);
     if (p.sidecars) {
         if (const auto error = writeDebuggerSidecars(request.image, *p.sidecars)) {
             dropImage();
@@ -111,6 +132,60 @@ nlohmann::json runD64(const DiskPayload& p, Services& s) {
             {"vicePath", validUtf8(vicePath)}};
 }
 
+// The bytes of a disk entry as a PRG: its load address first when it has one.
+std::string entryProgram(const D64FileEntry& entry) {
+    std::string prg;
+    if (entry.loadAddress) {
+        prg.push_back(static_cast<char>(*entry.loadAddress & 0xFF));
+        prg.push_back(static_cast<char>(*entry.loadAddress >> 8));
+    }
+    prg.append(entry.bytes.begin(), entry.bytes.end());
+    return prg;
+}
+
+// The image is built, read into memory and deleted before anything is sent:
+// no file of the call outlives it.
+nlohmann::json runD64OnUltimate(const RunD64UltimatePayload& p, Services& s) {
+    if (p.files.empty()) return failedAnswer(kNoFiles);
+    const std::string host = cleanedUltimateHost(p.host);
+    if (host.empty()) return failedAnswer("C64 Ultimate host nincs megadva.");
+    if (auto unsafe = unsafeUltimateInput(p.host, p.password)) return failedAnswer(*unsafe);
+    const auto c1541 = resolveC1541Path(configText(s.config.read(), "vicePath"));
+    if (!c1541) return failedAnswer(kNoC1541ForRun);
+
+    const ToolContext tools = toolContext(s.env);
+    DiskImageRequest request;
+    if (auto error = claimRunImage(request, tools, *c1541, p.diskName, p.files, "ultimate-d64-")) {
+        return failedAnswer(*error);
+    }
+    const DiskImageResult built = buildDiskImage(request, tools);
+    std::string image;
+    const bool read =
+        built.failure == DiskImageResult::Failure::None && readWholeFile(request.image, image);
+    const int readError = errno;
+    ::unlink(request.image.c_str());
+    if (auto error = runImageFailure(built)) return failedAnswer(*error);
+    if (!read) return failedAnswer(osErrorText(readError));
+
+    std::string error;
+    auto client = ultimateClient(s.env, kUltimateMountLimit, error);
+    if (!client) return failedAnswer(error);
+    const auto mounted = client->send(
+        ultimateRequest("POST", host, "/v1/drives/a:mount", p.password, std::move(image)));
+    if (!mounted.sent()) return failedAnswer("D64 mount: " + mounted.error);
+    if (mounted.status < 200 || mounted.status > 299) {
+        return failedAnswer("D64 mount HTTP " + std::to_string(mounted.status) + ": " +
+                            ultimateBodyText(mounted));
+    }
+    const auto ran = client->send(ultimateRequest("POST", host, "/v1/runners:run_prg", p.password,
+                                                  entryProgram(p.files.front())));
+    if (!ran.sent()) return failedAnswer(ran.error);
+    if (ran.status < 200 || ran.status > 299) {
+        return failedAnswer("HTTP " + std::to_string(ran.status) + ": " + ultimateBodyText(ran));
+    }
+    return {{"ok", true}};
+}
+
 }  // namespace
 
 void registerDiskCommands(Dispatcher& d) {
@@ -119,6 +194,9 @@ void registerDiskCommands(Dispatcher& d) {
     });
     d.add("run_d64", [](const Arguments& args, Services& s) {
         return runD64(args.record<RunD64Payload>(), s);
+    });
+    d.add("run_d64_on_ultimate", [](const Arguments& args, Services& s) {
+        return runD64OnUltimate(args.record<RunD64UltimatePayload>(), s);
     });
 }
 
