@@ -119,7 +119,10 @@ test('the page stays and the desktop opens only what a click or the page asks fo
       assert.equal(await driver.exec('return location.href'), 'app://localhost/index.html', script);
     }
     assert.equal(await driver.exec('return !!(window.webkit.messageHandlers.quorvelOpenLink)'), false);
-    // a user's click on an outside link opens it
+    // a user's click on an outside link opens it (once the start-up's splash and
+    // welcome message, which hold the rest of the page inert, are gone)
+    await driver.waitFor('return !document.getElementById("splash")', 20000);
+    await driver.exec(`const d = document.getElementById('customer-message-dialog'); if (d && d.open) d.close(); return true;`);
     await driver.exec(`const a = document.createElement('a'); a.id = 'guard-link';
       a.href = 'https://example.invalid/clicked'; a.target = '_blank'; a.textContent = 'outside link';
       a.style = 'position:fixed;left:10px;top:10px;z-index:100000;background:#fff;padding:8px';
@@ -191,10 +194,19 @@ test('working folder, open project and save project in a row, many times', async
     for (let round = 0; round < 5; round++) {
       for (const entry of ['#set-working-folder', '#menu-open-project', '#menu-save-project']) {
         await driver.exec(`document.querySelectorAll('dialog[open]').forEach((d) => d.close()); return true;`);
-        // the last entry's click closes the menu with a short animation first
-        await driver.waitFor('return !document.getElementById("control-menu").open');
-        await click(driver, '#control-menu-trigger');
-        await driver.waitFor('return document.getElementById("control-menu").open');
+        // the last entry's click closes the menu with a short animation first, and the
+        // working folder entry closes it once more when its answer comes, which on a
+        // slow machine can be after the menu was opened again: then it is opened once more
+        for (let tries = 0; ; tries++) {
+          await driver.waitFor('return !document.getElementById("control-menu").open');
+          await click(driver, '#control-menu-trigger');
+          try {
+            await driver.waitFor('return document.getElementById("control-menu").open', 3000);
+            break;
+          } catch (e) {
+            if (tries === 3) throw e;
+          }
+        }
         await driver.execAsync(twoFrames);
         await click(driver, entry);
       }
