@@ -107,8 +107,9 @@ test('quitApp ends the process with exit code 0, also with a dialog open', async
     await driver.exec('electronAPI.chooseWorkingFolder(); return true;');
     const shown = spawnSync(process.env.XWIN_BIN, ['wait', 'Choose ZK working folder', '30'], { encoding: 'utf8' });
     assert.equal(shown.status, 0, shown.stderr);
-    // the app may end before the driver hears back from the script
-    await driver.exec('setTimeout(() => electronAPI.quitApp(), 50); return true;');
+    // on a busy machine the app can end before the driver hears back from the
+    // script: a lost answer is fine, the exit code file decides
+    await driver.exec('setTimeout(() => electronAPI.quitApp(), 50); return true;').catch(() => {});
     for (let i = 0; i < 600 && !existsSync(exitFile); i++) await sleep(50);
     assert.equal(readFileSync(exitFile, 'utf8').trim(), '0');
   } finally {

@@ -194,10 +194,19 @@ test('working folder, open project and save project in a row, many times', async
     for (let round = 0; round < 5; round++) {
       for (const entry of ['#set-working-folder', '#menu-open-project', '#menu-save-project']) {
         await driver.exec(`document.querySelectorAll('dialog[open]').forEach((d) => d.close()); return true;`);
-        // the last entry's click closes the menu with a short animation first
-        await driver.waitFor('return !document.getElementById("control-menu").open');
-        await click(driver, '#control-menu-trigger');
-        await driver.waitFor('return document.getElementById("control-menu").open');
+        // the last entry's click closes the menu with a short animation first, and the
+        // working folder entry closes it once more when its answer comes, which on a
+        // slow machine can be after the menu was opened again: then it is opened once more
+        for (let tries = 0; ; tries++) {
+          await driver.waitFor('return !document.getElementById("control-menu").open');
+          await click(driver, '#control-menu-trigger');
+          try {
+            await driver.waitFor('return document.getElementById("control-menu").open', 3000);
+            break;
+          } catch (e) {
+            if (tries === 3) throw e;
+          }
+        }
         await driver.execAsync(twoFrames);
         await click(driver, entry);
       }

@@ -87,6 +87,8 @@ test('a project made, starred, saved, closed and opened again; members, symbols 
     // the status says so until the check of the emptied text speaks
     await driver.waitFor('return document.getElementById("expert-project-panel").hidden');
     assert.equal(await driver.exec('return document.getElementById("expert-project-name").textContent'), 'No project');
+    // the main menu closes after its entry has run; until then it lies over the toolbar
+    await driver.waitFor('return !document.getElementById("control-menu").open');
 
     await driver.click('#expert-project-btn');
     await driver.click('#expert-project-open-btn');

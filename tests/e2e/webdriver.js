@@ -7,7 +7,6 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 export const APP_URL = 'app://localhost/index.html';
-const NOT_INTERACTABLE_RETRIES = 50;
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 function freePort() {
@@ -109,21 +108,6 @@ export class Driver {
   }
 
   async request(method, path, body, timeoutMs = REQUEST_TIMEOUT_MS) {
-    // A click or pointer action on an element the page is still laying out or
-    // showing (a menu opening on a busy machine) is refused as not
-    // interactable before anything is dispatched: try again for a while.
-    const retries = /\/(click|actions)$/.test(path) ? NOT_INTERACTABLE_RETRIES : 0;
-    for (let attempt = 0; ; attempt++) {
-      try {
-        return await this.requestOnce(method, path, body, timeoutMs);
-      } catch (err) {
-        if (attempt >= retries || !err.message.includes('"element not interactable"')) throw err;
-        await new Promise((resolve) => setTimeout(resolve, 100));
-      }
-    }
-  }
-
-  async requestOnce(method, path, body, timeoutMs) {
     const r = await fetch(this.base + path, {
       method,
       headers: { 'content-type': 'application/json' },
