@@ -208,7 +208,7 @@
     ultimateSectionLabel: ["C64 Ultimate", "C64 Ultimate", "C64 Ultimate", "C64 Ultimate", "C64 Ultimate"],
     ultimateHostLabel: ["Gép (IP-cím)", "Host (IP address)", "Host (dirección IP)", "Host (IP-Adresse)", "Host (IP-adres)"],
     ultimatePasswordLabel: ["Jelszó", "Password", "Contraseña", "Passwort", "Wachtwoord"],
-    ultimatePasswordPlaceholder: ["Nem kötelező", "Optional", "Opcional", "Optional", "Optioneel"],
+    ultimatePasswordPlaceholder: ["(nem kötelező)", "(optional)", "(opcional)", "(optional)", "(optioneel)"],
     ultimateConnectTest: ["Kapcsolat tesztelése", "Test connection", "Probar conexión", "Verbindung testen", "Verbinding testen"],
     ultimateConnecting: ["Kapcsolódás...", "Connecting...", "Conectando...", "Verbinde...", "Verbinden..."],
     ultimateConnected: ["Kapcsolódva", "Connected", "Conectado", "Verbunden", "Verbonden"],

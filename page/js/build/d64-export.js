@@ -21,6 +21,9 @@ import {
 } from './d64-fields.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
+// local storage keys of the device address and password the settings dialog keeps
+export const ULTIMATE_HOST_KEY = 'ultimateHost';
+export const ULTIMATE_PASSWORD_KEY = 'ultimatePassword';
 const dialog = () => el('d64-export-dialog');
 const storage = () => {
   try {
@@ -325,14 +328,24 @@ function ultimateSetting(fieldId, storageKey) {
   }
 }
 
+/**
+ * The C64 Ultimate device to send to: the settings dialog's fields, else the
+ * remembered values, trimmed; `password` null when there is none.
+ */
+export function ultimateTarget() {
+  return {
+    host: ultimateSetting('ultimate-host', ULTIMATE_HOST_KEY),
+    password: ultimateSetting('ultimate-password', ULTIMATE_PASSWORD_KEY) || null,
+  };
+}
+
 const hostFiles = (files) => files.map((f) => ({ name: f.name, bytes: Array.from(f.bytes), loadAddress: f.loadAddress }));
 
 // The host call of the dialog's mode; null when the mode cannot be sent.
 function sendToHost(runMode, diskName, files) {
   if (runMode === 'ultimate') {
-    const host = ultimateSetting('ultimate-host', 'ultimateHost');
+    const { host, password } = ultimateTarget();
     if (!host) return { refused: t('ultimateNotConfigured') };
-    const password = ultimateSetting('ultimate-password', 'ultimatePassword') || null;
     const method = bridgeMethod('runD64OnUltimate');
     if (!method) return { answer: Promise.resolve({ ok: false, error: t('runModeNotAvailable') }) };
     return { answer: ask(method, { host, password, diskName, files: hostFiles(files) }) };
