@@ -196,6 +196,21 @@ export class Driver {
     await this.nextFrames();
   }
 
+  /** Opens the main menu once no earlier closing runs, and clicks its entry `css`. */
+  async menuEntry(css) {
+    await this.waitFor('return !document.getElementById("control-menu").open');
+    await this.click('#control-menu-trigger');
+    await this.waitFor('return document.getElementById("control-menu").open');
+    await this.click(css);
+  }
+
+  /** Empties the field `css` selects and types `text` into it, key by key. */
+  async type(css, text) {
+    const el = await this.request('POST', this.sessionPath('/element'), { using: 'css selector', value: css });
+    await this.request('POST', this.sessionPath(`/element/${el[ELEMENT]}/clear`), {});
+    await this.request('POST', this.sessionPath(`/element/${el[ELEMENT]}/value`), { text });
+  }
+
   async screenshot() {
     return Buffer.from(await this.request('GET', this.sessionPath('/screenshot')), 'base64');
   }

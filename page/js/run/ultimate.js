@@ -61,7 +61,10 @@ export function describeUltimate(info) {
 export async function testUltimateConnection() {
   const status = el('ultimate-status');
   const show = (text) => {
-    if (status) status.textContent = text;
+    if (!status) return;
+    status.textContent = text;
+    // the line sits at the foot of a long dialog: keep it in sight of the button
+    status.scrollIntoView?.({ block: 'nearest' });
   };
   const { host, password } = ultimateTarget();
   const test = ++testsStarted;
