@@ -86,7 +86,6 @@ export async function runOnUltimate() {
   if (refuseRun([
     [() => isProgramEmpty(), 'nothingToRunAddSomeInstructionsFirst'],
     [() => !host, 'ultimateNotConfigured'],
-    [() => !bridgeMethod('runOnUltimate'), 'runModeNotAvailable'],
   ])) return;
   const built = await buildRunPrgForCurrentMode();
   if (!built?.ok) {
@@ -95,7 +94,8 @@ export async function runOnUltimate() {
   }
   const send = bridgeMethod('runOnUltimate');
   showWorkProgress('workProgressRunUltimate');
-  const answer = await askHost(() => send(host, password, Array.from(built.bytes)));
+  // without the host the run fails like a refused one
+  const answer = send ? await askHost(() => send(host, password, Array.from(built.bytes))) : null;
   if (answer?.ok) {
     await completeWorkProgress('workProgressSuccessUltimate');
     return;

@@ -41,7 +41,7 @@ const held = startedPage({
   beforeStart() {
     const spy = (name) => (...args) => spied.push([name, ...args]);
     provide(Object.fromEntries(['_nqOpenProject', '_nqSaveProject',
-      '_nqRun', 'runOnUltimate', 'runUltimateD64'].map((name) => [name, spy(name)])));
+      '_nqRun'].map((name) => [name, spy(name)])));
   },
 });
 
@@ -330,12 +330,13 @@ test('the menu\'s project entries and the Run button act for the editor on scree
   setOrvaneMode(false);
   for (const mode of ['d64', 'ultimate', 'ultimate-d64']) {
     setRunMode(mode);
+    $('vice-toast').textContent = '';
     runButtonClicked();
-    // the D64 run is built: it refuses the program without instructions in its notice
-    if (mode === 'd64') assert.match($('vice-toast').textContent, /Nothing to run/);
+    // each mode's run is built: it refuses the program without instructions in its notice
+    assert.match($('vice-toast').textContent, /Nothing to run/, mode);
   }
   setRunMode('prg');
-  assert.deepEqual(spied, [['_nqRun', 'd64'], ['runOnUltimate'], ['runUltimateD64']]);
+  assert.deepEqual(spied, [['_nqRun', 'd64']]);
 });
 
 test('opening a program from the menu keeps the menu open when the dialog is cancelled', async () => {

@@ -174,7 +174,7 @@ describe('the PRG run on hardware', () => {
     assert.equal(notice(), null);
   });
 
-  test('refusals before the build: empty program, no host, no bridge; nothing is sent', async () => {
+  test('refusals before the build: empty program, no host; nothing is sent; without the bridge the run fails', async () => {
     const fake = host({ run_on_ultimate: { ok: true } });
     resetDocument([org('C000')]);
     await runOnUltimate();
@@ -187,7 +187,7 @@ describe('the PRG run on hardware', () => {
     $('ultimate-host').value = '10.0.0.2';
     delete page.window.electronAPI;
     await runOnUltimate();
-    assert.equal(notice(), '✕This run mode is not available yet.');
+    assert.equal(notice(), '✕Run failed');
     assert.equal(progressOpen(), false);
   });
 
