@@ -51,7 +51,7 @@ function startDevice(log) {
 
 const requests = (log) => (existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
 async function waitForRequests(log, count) {
-  for (let i = 0; i < 300 && requests(log).length < count; i++) await new Promise((r) => setTimeout(r, 50));
+  for (let i = 0; i < 600 && requests(log).length < count; i++) await new Promise((r) => setTimeout(r, 50));
   return requests(log);
 }
 const header = (request, name) => request.headers.find(([key]) => key.toLowerCase() === name.toLowerCase())?.[1];
@@ -75,8 +75,13 @@ function runOnTestMachine(prgFile) {
 
 const status = 'return document.getElementById("ultimate-status").textContent';
 const statusIs = (text) => `return document.getElementById("ultimate-status").textContent === ${JSON.stringify(text)}`;
-const progressText = (text) => `const d = document.getElementById("work-progress-dialog");
-  return d.open && document.getElementById("work-progress-message").textContent === ${JSON.stringify(text)}`;
+// The progress dialog's texts as they come: a success text stays only a moment,
+// which a loaded machine's polling could miss.
+const WATCH_PROGRESS = `const line = document.getElementById("work-progress-message");
+  window.progressTexts = [];
+  new MutationObserver(() => window.progressTexts.push(line.textContent)).observe(line, { childList: true, characterData: true, subtree: true });
+  return true;`;
+const progressShown = (text) => `return window.progressTexts.includes(${JSON.stringify(text)})`;
 
 async function chooseRunMode(driver, entry) {
   await driver.waitFor('return document.getElementById("run-mode-menu").hidden');
@@ -99,6 +104,7 @@ test('settings, connection test, PRG run and D64 run on a C64 Ultimate', { skip:
     await driver.openReady();
     await driver.loadProgram(PROGRAM);
     prg = await driver.execAsync(PAGE_PRG);
+    await driver.exec(WATCH_PROGRESS);
 
     // the settings dialog: address with a stray slash, a wrong password first
     await driver.menuEntry('#hardware-settings-btn');
@@ -129,7 +135,8 @@ test('settings, connection test, PRG run and D64 run on a C64 Ultimate', { skip:
     assert.deepEqual([run.method, run.path, header(run, 'Content-Type'), header(run, 'X-Password')],
       ['POST', '/v1/runners:run_prg', 'application/octet-stream', PASSWORD]);
     assert.deepEqual(body(run), prg);
-    await driver.waitFor(progressText('Build successful, program running on hardware.'));
+    await driver.waitFor(progressShown('Build successful, program running on hardware.'));
+    assert.ok(await driver.exec(progressShown('Sending PRG to C64 Ultimate...')));
     writeFileSync(join(artifacts, 'ultimate-run.png'), await driver.screenshot());
     await driver.waitFor('return !document.getElementById("work-progress-dialog").open');
 
@@ -150,7 +157,8 @@ test('settings, connection test, PRG run and D64 run on a C64 Ultimate', { skip:
     assert.deepEqual(extract(mount.bodyFile), { 'game.prg': prg });
     assert.equal(diskRun.path, '/v1/runners:run_prg');
     assert.deepEqual(body(diskRun), prg, 'the disk\'s first file is run');
-    await driver.waitFor(progressText('D64 mounted, disk running on hardware.'));
+    await driver.waitFor(progressShown('D64 mounted, disk running on hardware.'));
+    assert.ok(await driver.exec(progressShown('Sending D64 to C64 Ultimate...')));
     assert.equal(await driver.exec('return document.getElementById("d64-export-dialog").open'), false);
     writeFileSync(join(artifacts, 'ultimate-d64-run.png'), await driver.screenshot());
     const work = join(tmp, 'c64-quorvel');
