@@ -433,6 +433,24 @@ TEST(UltimateD64, MountsTheImageThenRunsTheFirstFile) {
     EXPECT_FALSE(leftUltimateFiles(host));
 }
 
+// A line break in the address or password would split the request's header
+// lines: nothing is built or sent, and the password is not repeated.
+TEST(UltimateD64, ControlCharactersAreRefusedBeforeTheImageIsBuilt) {
+    fake_ultimate::Device device;
+    DiskHost host;
+    json badPassword = ultimatePayload(device.host());
+    badPassword["password"] = "se\r\ncret";
+    for (const json& payload : {ultimatePayload(device.host() + "\nX-Injected: 1"), badPassword}) {
+        const auto answer = host.answer("run_d64_on_ultimate", payload);
+        EXPECT_EQ(answer["ok"], false);
+        const auto error = answer["error"].get<std::string>();
+        EXPECT_NE(error.find("control character"), std::string::npos) << error;
+        EXPECT_EQ(error.find("cret"), std::string::npos) << error;
+    }
+    EXPECT_TRUE(device.requests().empty());
+    EXPECT_TRUE(host.workFiles().empty());
+}
+
 // Whatever the outcome, no file of the call is left in the work folder.
 TEST(UltimateD64, FailuresAreToldApartAndLeaveNoFiles) {
     struct Case {
