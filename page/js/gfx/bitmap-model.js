@@ -2,8 +2,8 @@
 // 8 x 8 cell) or multicolour (160 x 200 double-width pixels, any colour per pixel
 // while editing, reduced to the VIC-II's three colours plus background per cell on
 // export). Plain data and pure functions; the dialog only draws it.
-import { CE_RGB } from './palettes.js';
-import { SnapshotHistory, floodFill, linePoints, rectPoints, ovalPoints, clipPoints } from './paint-kit.js';
+import { CE_RGB, colourDistance, nearestColourIndex } from './palettes.js';
+import { SnapshotHistory, snapshotSteps, floodFill, linePoints, rectPoints, ovalPoints, clipPoints } from './paint-kit.js';
 
 export const HG_W = 320;
 export const HG_MC_W = 160;
@@ -68,27 +68,10 @@ export function _hgSet(s, x, y, col) {
   return cell;
 }
 
-const dist2 = (rgb, i) => {
-  const p = CE_RGB[i];
-  const dr = rgb[0] - p[0];
-  const dg = rgb[1] - p[1];
-  const db = rgb[2] - p[2];
-  return dr * dr + dg * dg + db * db;
-};
+const dist2 = (rgb, c) => colourDistance(rgb[0], rgb[1], rgb[2], c);
 
 /** The nearest editor colour of an RGB triple (squared distance, first minimum wins). */
-export function nearestColour(rgb) {
-  let best = 0;
-  let bestD = Infinity;
-  for (let i = 0; i < 16; i++) {
-    const d = dist2(rgb, i);
-    if (d < bestD) {
-      bestD = d;
-      best = i;
-    }
-  }
-  return best;
-}
+export const nearestColour = (rgb) => nearestColourIndex(rgb[0], rgb[1], rgb[2]);
 
 /**
  * Reduces an RGB source (`rgbAt(x, y)` → [r, g, b] over 320 x 200) to hi-res: per
@@ -141,17 +124,10 @@ function restore(s, snap) {
   }
 }
 
-export const hgPushUndo = (s) => s.history.push(hgSnapshot(s));
-export function hgUndo(s) {
-  const snap = s.history.back(hgSnapshot(s));
-  if (snap) restore(s, snap);
-  return !!snap;
-}
-export function hgRedo(s) {
-  const snap = s.history.forward(hgSnapshot(s));
-  if (snap) restore(s, snap);
-  return !!snap;
-}
+const steps = snapshotSteps(hgSnapshot, restore);
+export const hgPushUndo = steps.push;
+export const hgUndo = steps.undo;
+export const hgRedo = steps.redo;
 
 // ---- paper, clear, mode -------------------------------------------------
 

@@ -2,8 +2,8 @@
 // pixels a row), their 64-byte VIC-II layout, frame operations, the automatic
 // palette of an imported picture and the playback clock. Plain data and pure
 // functions; the dialog only draws it.
-import { CE_RGB } from './palettes.js';
-import { SnapshotHistory, linePoints, rectPoints, ovalPoints, clipPoints } from './paint-kit.js';
+import { nearestColourIndex } from './palettes.js';
+import { SnapshotHistory, snapshotSteps, linePoints, rectPoints, ovalPoints, clipPoints } from './paint-kit.js';
 
 export const _SP_W = 24;
 export const _SP_H = 21;
@@ -59,17 +59,10 @@ function restore(s, snap) {
   s.frames = snap.frames.map((f) => f.slice());
 }
 
-export const spPushUndo = (s) => s.history.push(spSnapshot(s));
-export function spUndo(s) {
-  const snap = s.history.back(spSnapshot(s));
-  if (snap) restore(s, snap);
-  return !!snap;
-}
-export function spRedo(s) {
-  const snap = s.history.forward(spSnapshot(s));
-  if (snap) restore(s, snap);
-  return !!snap;
-}
+const steps = snapshotSteps(spSnapshot, restore);
+export const spPushUndo = steps.push;
+export const spUndo = steps.undo;
+export const spRedo = steps.redo;
 
 // ---- drawing ------------------------------------------------------------
 
@@ -264,26 +257,6 @@ export function spSetSlotColour(s, colour) {
 
 // ---- picture import -------------------------------------------------------
 
-const dist2 = (r, g, b, c) => {
-  const p = CE_RGB[c];
-  return (r - p[0]) ** 2 + (g - p[1]) ** 2 + (b - p[2]) ** 2;
-};
-
-function nearest(r, g, b, candidates) {
-  let best = 0;
-  let bestD = Infinity;
-  candidates.forEach((c, i) => {
-    const d = dist2(r, g, b, c);
-    if (d < bestD) {
-      bestD = d;
-      best = i;
-    }
-  });
-  return best;
-}
-
-const ALL = Array.from({ length: 16 }, (_, i) => i);
-
 /**
  * The automatic palette of an RGBA picture (alpha below 48 is transparent): the
  * colours by votes decide the background and the slots. Returns new colours.
@@ -293,9 +266,9 @@ export function spPaletteFromRGBA(rgba, multi, col) {
   let transparent = false;
   for (let i = 0; i < rgba.length; i += 4) {
     if (rgba[i + 3] < 48) transparent = true;
-    else votes[nearest(rgba[i], rgba[i + 1], rgba[i + 2], ALL)]++;
+    else votes[nearestColourIndex(rgba[i], rgba[i + 1], rgba[i + 2])]++;
   }
-  const order = ALL.filter((c) => votes[c] > 0).sort((a, b) => votes[b] - votes[a] || a - b);
+  const order = Array.from({ length: 16 }, (_, c) => c).filter((c) => votes[c] > 0).sort((a, b) => votes[b] - votes[a] || a - b);
   const out = { ...col };
   if (multi) {
     if (!transparent && order.length) out.bg = order[0];
@@ -322,7 +295,7 @@ export function spPixelsFromRGBA(rgba, multi, col) {
   for (let y = 0; y < _SP_H; y++) {
     for (let x = 0; x < w; x++) {
       const i = (y * w + x) * 4;
-      const v = rgba[i + 3] < 48 ? 0 : nearest(rgba[i], rgba[i + 1], rgba[i + 2], slots);
+      const v = rgba[i + 3] < 48 ? 0 : nearestColourIndex(rgba[i], rgba[i + 1], rgba[i + 2], slots);
       if (multi) {
         f[y * _SP_W + 2 * x] = v;
         f[y * _SP_W + 2 * x + 1] = v;
