@@ -492,3 +492,26 @@ export function hgSaveToD64(s, exportState) {
   exportState.extras.push(extra);
   return `HIRES (${extra.bytes.length} byte) hozzáadva a D64 Extra fájlokhoz`;
 }
+
+// ---- display --------------------------------------------------------------
+
+/** Every cell index, for a full redraw. */
+export const HG_ALL_CELLS = Object.freeze(Array.from({ length: CELLS }, (_, i) => i));
+
+/**
+ * Writes the displayed 320 x 200 picture into 32-bit pixel words (`palette[c]`
+ * per colour), all cells or only `cells`; multicolour pixels fill two words.
+ */
+export function hgDrawCells(s, words, palette, cells = HG_ALL_CELLS) {
+  for (const cell of cells) {
+    const x0 = (cell % COLS) * 8;
+    const y0 = Math.floor(cell / COLS) * 8;
+    for (let r = 0; r < 8; r++) {
+      const row = (y0 + r) * HG_W;
+      for (let i = 0; i < 8; i++) {
+        const x = x0 + i;
+        words[row + x] = palette[s.multi ? s.pix[(y0 + r) * HG_MC_W + (x >> 1)] : s.bit[row + x] ? s.fg[cell] : s.bg[cell]];
+      }
+    }
+  }
+}

@@ -364,3 +364,8 @@ export function createSpritePlayer(s, onFrame, timers = globalThis) {
   };
   return player;
 }
+
+/** Writes a frame's colours as 24 x 21 32-bit pixel words (`palette[c]` per colour). */
+export function spDrawFrame(s, frame, words, palette) {
+  for (let i = 0; i < PIXELS; i++) words[i] = palette[spValueColour(s, frame[i])];
+}

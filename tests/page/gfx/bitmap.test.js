@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {
   createBitmapState, _hgSet, _hgGet, _hgHiresFromRGB, _hgImportBytes, _hgExportBytes, _hgExportMultiNative, _hgExportKoala,
   _hgExportBlocks, hgSetMulti, hgFill, hgPushUndo, hgUndo, hgSetPaper, hgClear, hgCopy, hgPaste, hgSaveToD64, hgShapePoints, hgWidth,
-  HG_H,
+  HG_H, hgDrawCells,
 } from '../../../page/js/gfx/bitmap-model.js';
 import { CE_RGB } from '../../../page/js/gfx/palettes.js';
 import { seededRandom } from '../../../page/js/gfx/paint-kit.js';
@@ -243,4 +243,18 @@ test('the loader text and the D64 extra', () => {
   hgSaveToD64(s, state);
   // a header-less file would land two bytes early: hi-res carries the load address too
   assert.deepEqual(state.extras.map((e) => [e.name, e.loadAddress, e.bytes.length]), [['MUSIC', undefined, 1], ['HIRES', '2000', 9000]]);
+});
+
+test('the drawn picture is the displayed colours, and a cell redraw touches only its cell', () => {
+  const s = randomMulti(4, 6);
+  const words = new Uint32Array(320 * 200);
+  const palette = Uint32Array.from({ length: 16 }, (_, i) => 100 + i);
+  hgDrawCells(s, words, palette);
+  assert.deepEqual(Array.from(words, (w) => w - 100), Array.from(displayed(s)));
+  hgSetMulti(s, false);
+  words.fill(0);
+  hgDrawCells(s, words, palette, [_hgSet(s, 100, 50, 3)]);
+  const touched = [...words.keys()].filter((i) => words[i]);
+  assert.equal(touched.length, 64);
+  assert.equal(words[50 * 320 + 100], 103);
 });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import {
   createSpriteState, _spFrameBytes, _spImportBin, _spImportImage, spSaveBytes, spCopyText, spSetPixel, spPencilValue, spSlotValue,
   spShift, spFlipH, spFlipV, spAddFrame, spDuplicateFrame, spCopyFrame, spPasteFrame, spDeleteFrame, spSetMulti, spUndo,
-  spPaletteFromRGBA, spShapePoints, createSpritePlayer, spCurrent, _SP_W,
+  spPaletteFromRGBA, spShapePoints, createSpritePlayer, spCurrent, spDrawFrame, _SP_W,
 } from '../../../page/js/gfx/sprite-model.js';
 import { CE_RGB } from '../../../page/js/gfx/palettes.js';
 import { seededRandom } from '../../../page/js/gfx/paint-kit.js';
@@ -174,4 +174,13 @@ test('playback: one frame does nothing, ping-pong turns, an fps change restarts'
   assert.equal(s.frame, 0);
   player.stop();
   assert.equal(timers.active.size, 0);
+});
+
+test('a multicolour frame draws each value in its slot colour', () => {
+  const s = createSpriteState();
+  spSetMulti(s, true);
+  [[0, 1], [2, 2], [4, 3]].forEach(([x, v]) => spSetPixel(s, x, 0, v));
+  const words = new Uint32Array(24 * 21);
+  spDrawFrame(s, spCurrent(s), words, Uint32Array.from({ length: 16 }, (_, i) => i));
+  assert.deepEqual(Array.from(words.subarray(0, 8)), [0, 0, 1, 1, 11, 11, 6, 6]);
 });
