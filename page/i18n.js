@@ -811,6 +811,7 @@
     binSaveFailed: ["A mentés nem sikerült: {error}", "Save failed: {error}", "Error al guardar: {error}", "Speichern fehlgeschlagen: {error}", "Opslaan mislukt: {error}"],
     gfxFontFailed: ["A C64 betűkészlet nem töltődött be; a karakterkészlet nem változott.", "The C64 font did not load; the charset is unchanged.", "La fuente del C64 no se cargó; el juego de caracteres no ha cambiado.", "Die C64-Schrift wurde nicht geladen; der Zeichensatz ist unverändert.", "Het C64-lettertype is niet geladen; de tekenset is ongewijzigd."],
     gfxLoadFailed: ["A fájl nem olvasható: {error}", "The file cannot be read: {error}", "No se puede leer el archivo: {error}", "Die Datei ist nicht lesbar: {error}", "Het bestand is niet leesbaar: {error}"],
+    gfxLoaderNewTab: ["A program már tartalmaz kódot, ezért a betöltő új lapra került.", "The program already holds code, so the loader went into a new tab.", "El programa ya contiene código, así que el cargador se ha puesto en una pestaña nueva.", "Das Programm enthält schon Code, deshalb steht der Lader in einem neuen Tab.", "Het programma bevat al code, dus de lader staat in een nieuw tabblad."],
     ccBtnTitle: ["Karakteres vászon", "Charset canvas", "Lienzo de caracteres", "Zeichensatz-Leinwand", "Tekenset-canvas"],
     ccTitle: ["Karakteres vászon", "Charset canvas", "Lienzo de caracteres", "Zeichensatz-Leinwand", "Tekenset-canvas"],
     ccLoadCharset: ["Karakterkészlet betöltése", "Load charset", "Cargar juego de caracteres", "Zeichensatz laden", "Tekenset laden"],

@@ -77,6 +77,7 @@ const DECLARED = {
   markTabDirty: required(TABS, V),
   markTabClean: required(TABS, V),
   renderTabBar: required(TABS, V),
+  _tabNew: required(TABS, '() => object'),
   _showConfirm: required(TABS, '(question: string) => Promise<boolean>'),
 
   // block views
