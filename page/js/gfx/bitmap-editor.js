@@ -352,6 +352,10 @@ function bindPalette() {
     state().color = i;
     syncControls();
   });
+  // only the primary button picks the ink
+  palette?.addEventListener('click', (ev) => {
+    if (ev.button !== 0) ev.stopImmediatePropagation();
+  }, true);
   for (const b of palette?.children ?? []) b.title = `Color ${b.dataset.color} — left-click: ink, right-click: paper`;
   palette?.addEventListener('contextmenu', (ev) => {
     const swatch = ev.target.closest?.('[data-color]');
@@ -381,25 +385,44 @@ function importFailed(reason) {
   showViceToast(tf('gfxLoadFailed', { error: reason }), true);
 }
 
+/** Width and height from a picture's header (PNG, GIF, BMP, JPEG), or null when not found there. */
+export function pictureSize(b) {
+  const u16 = (i) => (b[i] << 8) | b[i + 1];
+  const u32 = (i) => ((b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]) >>> 0;
+  if (b[0] === 0x89 && b[1] === 0x50 && b.length >= 24) return { w: u32(16), h: u32(20) };
+  if (b[0] === 0x47 && b[1] === 0x49 && b.length >= 10) return { w: b[6] | (b[7] << 8), h: b[8] | (b[9] << 8) };
+  if (b[0] === 0x42 && b[1] === 0x4d && b.length >= 26) {
+    const dv = new DataView(b.buffer, b.byteOffset, b.length);
+    return { w: Math.abs(dv.getInt32(18, true)), h: Math.abs(dv.getInt32(22, true)) };
+  }
+  if (b[0] === 0xff && b[1] === 0xd8) {
+    for (let i = 2; i + 9 < b.length;) {
+      if (b[i] !== 0xff) return null;
+      const marker = b[i + 1];
+      if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) return { w: u16(i + 7), h: u16(i + 5) };
+      i += 2 + u16(i + 2);
+    }
+  }
+  return null;
+}
+
 /** Decodes a picture file and converts it into the current mode; a failure is a notice. */
-async function importPicture(file) {
-  const url = URL.createObjectURL(file);
+async function importPicture(file, bytes) {
+  const size = pictureSize(bytes);
+  if (size && size.w * size.h > MAX_PICTURE_PIXELS) {
+    importFailed(tf('hgPictureTooLarge', { size: `${size.w} × ${size.h}` }));
+    return;
+  }
+  let picture;
   try {
-    const img = new Image();
-    img.src = url;
-    try {
-      await img.decode();
-    } catch {
+    picture = await createImageBitmap(file);
+  } catch {
+    importFailed(t('hgNotAPicture'));
+    return;
+  }
+  try {
+    if (!picture.width || !picture.height) {
       importFailed(t('hgNotAPicture'));
-      return;
-    }
-    const { naturalWidth: w, naturalHeight: h } = img;
-    if (!w || !h) {
-      importFailed(t('hgNotAPicture'));
-      return;
-    }
-    if (w * h > MAX_PICTURE_PIXELS) {
-      importFailed(tf('hgPictureTooLarge', { size: `${w} × ${h}` }));
       return;
     }
     const s = state();
@@ -408,13 +431,13 @@ async function importPicture(file) {
     canvas.height = HG_H;
     const ctx = canvas.getContext('2d');
     ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
+    ctx.drawImage(picture, 0, 0, canvas.width, canvas.height);
     const rgba = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
     hgPushUndo(s);
     hgImportRGBA(s, rgba);
     refresh();
   } finally {
-    URL.revokeObjectURL(url);
+    picture.close?.();
   }
 }
 
@@ -439,7 +462,7 @@ async function importFile(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (byName && !looksLikePicture(bytes)) importBytes(bytes);
   else if (!bytes.length) importFailed(t('hgNotAPicture'));
-  else await importPicture(file);
+  else await importPicture(file, bytes);
 }
 
 function bindImport() {
