@@ -155,7 +155,7 @@ const diffs = (got, want) => {
 const toast = 'return document.getElementById("vice-toast").textContent';
 const flashText = 'return document.getElementById("hg-flash").textContent';
 
-test('a picture painted, imported, exported, inserted as a loader and shown by a C64 from a disk', async () => {
+test('a picture painted, imported, exported, inserted as a loader and shown by a C64 from a disk', async (t) => {
   const out = home.out;
   const vice = join(home.root, 'vice', 'bin');
   mkdirSync(vice, { recursive: true });
@@ -352,7 +352,10 @@ test('a picture painted, imported, exported, inserted as a loader and shown by a
     await driver.waitFor('return [...document.querySelectorAll(".d64-extra-name")].some((e) => e.value === "HIRES")');
     assert.equal(await driver.exec('return [...document.querySelectorAll(".d64-extra-row")].find((r) => r.querySelector(".d64-extra-name").value === "HIRES").querySelector(".d64-extra-addr").value'), '2000');
     await shot(driver, 'gfx-bitmap-d64.png');
-    if (!haveC1541 || !hasSim()) return;
+    if (!haveC1541 || !hasSim()) {
+      t.diagnostic('the disk and the test machine part needs the c1541 stand-in and c64sim built');
+      return;
+    }
     const prg = await driver.execAsync(`const done = arguments[arguments.length - 1];
       import('./js/build/program-image.js').then((img) => done([...img.buildProgramPrg().bytes]));`);
     await driver.click('#d64-export-confirm');
@@ -367,9 +370,10 @@ test('a picture painted, imported, exported, inserted as a loader and shown by a
     assert.ok(hiresFile, `HIRES on the disk (${readdirSync(dir)})`);
     const hires = [...readFileSync(join(dir, hiresFile))];
     assert.deepEqual(hires.slice(0, 2), [0x00, 0x20], 'the file carries its load address');
-    const sim = runSim(prg, { maxCycles: 3_000_000, disk: { HIRES: hires }, dumps: [[0x0400, 0x07e7], [0x2000, 0x3f3f], [0xd000, 0xd02e], [0xd800, 0xdbe7]] });
-    assert.deepEqual([0xd011, 0xd016, 0xd018, 0xd021].map((a) => sim.memory(a)), [0x3b, 0x18, 0x18, 11], 'VIC registers of the loader');
-    const c64 = vicBitmap(sim.memory, { multicolour: true, background: sim.memory(0xd021) & 15 });
+    const sim = runSim(prg, { maxCycles: 3_000_000, screen: true, disk: { HIRES: hires }, dumps: [[0x0400, 0x07e7], [0x2000, 0x3f3f]] });
+    assert.deepEqual([0x11, 0x16, 0x18, 0x21].map((r) => sim.vic[r]), [0x3b, 0x18, 0x18, 11], 'VIC registers of the loader');
+    const mem = (a) => (a >= 0xd800 ? sim.colors[a - 0xd800] : sim.memory(a));
+    const c64 = vicBitmap(mem, { multicolour: (sim.vic[0x16] & 0x10) !== 0, background: sim.vic[0x21] & 15 });
     assert.deepEqual(diffs(c64, canvasPicture), [], 'the C64 shows what the editor showed');
   } finally {
     await driver.stop();

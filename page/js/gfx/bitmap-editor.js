@@ -352,9 +352,12 @@ function bindPalette() {
     state().color = i;
     syncControls();
   });
-  // only the primary button picks the ink
+  // only the primary button picks the ink (a right press may still end in a click)
+  let pressed = 0;
+  palette?.addEventListener('mousedown', (ev) => { pressed = ev.button; }, true);
   palette?.addEventListener('click', (ev) => {
-    if (ev.button !== 0) ev.stopImmediatePropagation();
+    if (ev.button !== 0 || pressed !== 0) ev.stopImmediatePropagation();
+    pressed = 0;
   }, true);
   for (const b of palette?.children ?? []) b.title = `Color ${b.dataset.color} — left-click: ink, right-click: paper`;
   palette?.addEventListener('contextmenu', (ev) => {
