@@ -89,7 +89,7 @@ export function renderCells(cells = null) {
 }
 
 /** Sizes the visible canvas to the zoom (which clears it) and draws every cell. */
-function renderAll() {
+export function renderAll() {
   const s = state();
   const canvas = byId('hg-canvas');
   if (canvas) {
