@@ -21,6 +21,7 @@ import {
 } from '../../page/js/gfx/bitmap-model.js';
 import { linePoints } from '../../page/js/gfx/paint-kit.js';
 import { runSim, hasSim } from '../page/support/c64sim.js';
+import { vicDecode } from '../page/gfx/vic-bitmap.js';
 import {
   gfxHome, startGfx, shot, drag, chooseFile, keys, waitForFile, canvasColours, shownColours, element, CTRL, SHIFT, ESCAPE,
 } from './gfx-session.js';
@@ -130,18 +131,6 @@ function nativePicture() {
     bytes[9000 + cell] = (cell * 3) % 15 + 1;
   }
   return bytes;
-}
-
-/** What the VIC-II shows of a bitmap at $2000 with its screen at $0400 (and colour RAM at $D800 in multicolour). */
-function vicBitmap(mem, { multicolour, background }) {
-  return Array.from({ length: HG_H }, (_, y) => Array.from({ length: HG_W }, (_, x) => {
-    const cell = (y >> 3) * 40 + (x >> 3);
-    const b = mem(0x2000 + cell * 8 + (y & 7));
-    const screen = mem(0x0400 + cell);
-    if (!multicolour) return (b >> (7 - (x & 7))) & 1 ? screen >> 4 : screen & 15;
-    const pair = (b >> (6 - 2 * ((x & 7) >> 1))) & 3;
-    return [background, screen >> 4, screen & 15, mem(0xd800 + cell) & 15][pair];
-  }));
 }
 
 const diffs = (got, want) => {
@@ -372,8 +361,9 @@ test('a picture painted, imported, exported, inserted as a loader and shown by a
     assert.deepEqual(hires.slice(0, 2), [0x00, 0x20], 'the file carries its load address');
     const sim = runSim(prg, { maxCycles: 3_000_000, screen: true, disk: { HIRES: hires }, dumps: [[0x0400, 0x07e7], [0x2000, 0x3f3f]] });
     assert.deepEqual([0x11, 0x16, 0x18, 0x21].map((r) => sim.vic[r]), [0x3b, 0x18, 0x18, 11], 'VIC registers of the loader');
-    const mem = (a) => (a >= 0xd800 ? sim.colors[a - 0xd800] : sim.memory(a));
-    const c64 = vicBitmap(mem, { multicolour: (sim.vic[0x16] & 0x10) !== 0, background: sim.vic[0x21] & 15 });
+    const mem = (from, length) => Uint8Array.from({ length }, (_, i) => sim.memory(from + i));
+    const flat = vicDecode(mem(0x2000, 8000), mem(0x0400, 1000), Uint8Array.from(sim.colors), sim.vic[0x21] & 15, (sim.vic[0x16] & 0x10) !== 0);
+    const c64 = Array.from({ length: HG_H }, (_, y) => [...flat.subarray(y * HG_W, (y + 1) * HG_W)]);
     assert.deepEqual(diffs(c64, canvasPicture), [], 'the C64 shows what the editor showed');
   } finally {
     await driver.stop();

@@ -10,29 +10,11 @@ import {
 } from '../../../page/js/gfx/bitmap-model.js';
 import { CE_RGB } from '../../../page/js/gfx/palettes.js';
 import { seededRandom } from '../../../page/js/gfx/paint-kit.js';
+import { vicDecode, displayed } from './vic-bitmap.js';
 
 // VIC-II bitmap mode: cells row-major, 8 bytes a cell, bit 7 leftmost; hi-res takes
 // the screen nibbles (high = set bits), multicolour pairs %00 background, %01 screen
 // high, %10 screen low, %11 colour RAM.
-function vicDecode(bitmap, screen, colour, background, multi) {
-  const out = new Uint8Array(320 * 200);
-  for (let y = 0; y < 200; y++) {
-    for (let x = 0; x < 320; x++) {
-      const cell = (y >> 3) * 40 + (x >> 3);
-      const b = bitmap[cell * 8 + (y & 7)];
-      let c;
-      if (!multi) c = (b >> (7 - (x & 7))) & 1 ? screen[cell] >> 4 : screen[cell] & 15;
-      else {
-        const pair = (b >> (6 - (x & 6))) & 3;
-        c = [background, screen[cell] >> 4, screen[cell] & 15, colour[cell] & 15][pair];
-      }
-      out[y * 320 + x] = c;
-    }
-  }
-  return out;
-}
-
-const displayed = (s) => Uint8Array.from({ length: 320 * 200 }, (_, i) => _hgGet(s, s.multi ? (i % 320) >> 1 : i % 320, Math.floor(i / 320)));
 
 test('a third colour in a hi-res cell recolours its lit pixels; the background colour clears the bit', () => {
   const s = createBitmapState();
