@@ -9,9 +9,9 @@ import { t, tf } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
 import { _CE_COLORS, CE_PIXEL32, pixelWords } from './palettes.js';
 import {
-  createBitmapState, hgWidth, HG_H, HG_W, hgPushUndo, hgUndo, hgRedo, hgSetPaper, hgClear, hgSetMulti,
+  createBitmapState, hgWidth, HG_H, HG_W, _hgGet, hgPushUndo, hgUndo, hgRedo, hgSetPaper, hgClear, hgSetMulti,
   hgShapePoints, hgPaintPoints, hgFill, hgCopy, hgPaste, _hgImportBytes, hgImportRGBA, hgExportFile, _hgExportKoala,
-  _hgExportBlocks, hgSaveToD64, hgDrawCells, HG_ALL_CELLS,
+  _hgExportBlocks, hgSaveToD64, hgDrawCells, HG_ALL_CELLS, pictureSize,
 } from './bitmap-model.js';
 import {
   linePoints, sprayPoints, bindStroke, eventCell, bindEditorKeys, createPixelView, viewPixels, drawOverlayGrid,
@@ -286,6 +286,8 @@ function bindCanvas() {
         renderOverlay();
         return;
       }
+      // a fill starting on the ink changes nothing and leaves no undo step
+      if (s.tool === 'fill' && _hgGet(s, cell[0], cell[1]) === s.color) return;
       hgPushUndo(s);
       if (s.tool === 'pencil' || s.tool === 'eraser') {
         ui.last = null;
@@ -386,27 +388,6 @@ function looksLikePicture(bytes) {
 
 function importFailed(reason) {
   showViceToast(tf('gfxLoadFailed', { error: reason }), true);
-}
-
-/** Width and height from a picture's header (PNG, GIF, BMP, JPEG), or null when not found there. */
-export function pictureSize(b) {
-  const u16 = (i) => (b[i] << 8) | b[i + 1];
-  const u32 = (i) => ((b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]) >>> 0;
-  if (b[0] === 0x89 && b[1] === 0x50 && b.length >= 24) return { w: u32(16), h: u32(20) };
-  if (b[0] === 0x47 && b[1] === 0x49 && b.length >= 10) return { w: b[6] | (b[7] << 8), h: b[8] | (b[9] << 8) };
-  if (b[0] === 0x42 && b[1] === 0x4d && b.length >= 26) {
-    const dv = new DataView(b.buffer, b.byteOffset, b.length);
-    return { w: Math.abs(dv.getInt32(18, true)), h: Math.abs(dv.getInt32(22, true)) };
-  }
-  if (b[0] === 0xff && b[1] === 0xd8) {
-    for (let i = 2; i + 9 < b.length;) {
-      if (b[i] !== 0xff) return null;
-      const marker = b[i + 1];
-      if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) return { w: u16(i + 7), h: u16(i + 5) };
-      i += 2 + u16(i + 2);
-    }
-  }
-  return null;
 }
 
 /** Decodes a picture file and converts it into the current mode; a failure is a notice. */

@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  createBitmapState, _hgSet, _hgGet, _hgHiresFromRGB, _hgImportBytes, _hgExportBytes, _hgExportMultiNative, _hgExportKoala,
+  createBitmapState, _hgSet, _hgGet, _hgHiresFromRGB, pictureSize, _hgImportBytes, _hgExportBytes, _hgExportMultiNative, _hgExportKoala,
   _hgExportBlocks, hgSetMulti, hgFill, hgPushUndo, hgUndo, hgSetPaper, hgClear, hgCopy, hgPaste, hgSaveToD64, hgShapePoints, hgWidth,
   HG_H, hgDrawCells,
 } from '../../../page/js/gfx/bitmap-model.js';
@@ -239,4 +239,18 @@ test('the drawn picture is the displayed colours, and a cell redraw touches only
   const touched = [...words.keys()].filter((i) => words[i]);
   assert.equal(touched.length, 64);
   assert.equal(words[50 * 320 + 100], 103);
+});
+
+test('a picture\'s size is read from its header, before any decoding', () => {
+  const be32 = (n) => [n >>> 24, (n >> 16) & 255, (n >> 8) & 255, n & 255];
+  const png = [0x89, 0x50, 0x4e, 0x47, 13, 10, 26, 10, 0, 0, 0, 13, 0x49, 0x48, 0x44, 0x52, ...be32(8000), ...be32(6000)];
+  const gif = [0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x40, 0x01, 0xc8, 0x00];
+  const bmp = [0x42, 0x4d, ...new Array(16).fill(0), 0x40, 0x01, 0, 0, 0x38, 0xff, 0xff, 0xff];
+  // a JPEG: an APP0 segment first, then the frame header with height 200, width 320
+  const jpeg = [0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0, 0xff, 0xc0, 0, 11, 8, 0, 200, 1, 64, 3, 0, 0, 0];
+  const cases = [
+    [png, { w: 8000, h: 6000 }], [gif, { w: 320, h: 200 }], [bmp, { w: 320, h: 200 }], [jpeg, { w: 320, h: 200 }],
+    [[0xff, 0xd8, 0xff, 0xe0, 0, 16, 1, 2], null], [[0xff, 0xd8, 0x12, 0x34, 0, 0, 0, 0, 0, 0, 0, 0], null], [[1, 2, 3], null], [[], null],
+  ];
+  for (const [bytes, size] of cases) assert.deepEqual(pictureSize(Uint8Array.from(bytes)), size, bytes.slice(0, 4).join());
 });
