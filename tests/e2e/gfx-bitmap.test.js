@@ -144,6 +144,54 @@ const diffs = (got, want) => {
 const toast = 'return document.getElementById("vice-toast").textContent';
 const flashText = 'return document.getElementById("hg-flash").textContent';
 
+/**
+ * Save to D64, the loader into a new tab, the D64 dialog listing HIRES at $2000,
+ * the disk written; then cbmconvert extracts HIRES and the loader built by the
+ * page loads it on the test machine, whose memory a VIC-II renderer draws equal
+ * to `picture` (the canvas read in the window). False when the disk and machine
+ * tools are not built (the part up to the dialog has run).
+ */
+async function diskRound(driver, { d64, picture, size, tabs, vic }) {
+  await fileMenu(driver, '#hg-save-d64');
+  await driver.waitFor(`${toast}.includes("HIRES (${size} byte) hozzáadva a D64 Extra fájlokhoz")`);
+  await fileMenu(driver, '#hg-export-blocks');
+  await driver.waitFor('return !document.getElementById("hires-editor-dialog").open');
+  await driver.waitFor(`${toast}.includes("new tab")`);
+  assert.equal(await driver.exec('return document.querySelectorAll(".tab-name").length'), tabs, 'a new tab');
+  assert.ok((await pageState(driver)).blocks > 20, 'the loader blocks are in the new tab');
+  await shot(driver, `gfx-bitmap-blocks-${size}.png`);
+
+  await driver.waitFor('return !document.getElementById("control-menu").open');
+  await driver.click('#control-menu-trigger');
+  await driver.waitFor('return document.getElementById("control-menu").open');
+  await driver.click('#save-d64');
+  await driver.waitFor('return document.getElementById("d64-export-dialog").open');
+  await driver.waitFor('return [...document.querySelectorAll(".d64-extra-name")].some((e) => e.value === "HIRES")');
+  assert.equal(await driver.exec('return [...document.querySelectorAll(".d64-extra-row")].find((r) => r.querySelector(".d64-extra-name").value === "HIRES").querySelector(".d64-extra-addr").value'), '2000');
+  await shot(driver, `gfx-bitmap-d64-${size}.png`);
+  if (!existsSync(c1541) || !hasSim()) return false;
+  const prg = await driver.execAsync(`const done = arguments[arguments.length - 1];
+    import('./js/build/program-image.js').then((img) => done([...img.buildProgramPrg().bytes]));`);
+  await driver.click('#d64-export-confirm');
+  await waitForFile(d64);
+  await driver.waitFor('return !document.getElementById("d64-export-dialog").open', 20000);
+
+  const dir = mkdtempSync(join(home.root, 'd64-'));
+  const run = spawnSync('cbmconvert', ['-N', '-d', d64], { cwd: dir, encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr);
+  const hiresFile = readdirSync(dir).find((n) => n.startsWith('hires'));
+  assert.ok(hiresFile, `HIRES on the disk (${readdirSync(dir)})`);
+  const hires = [...readFileSync(join(dir, hiresFile))];
+  assert.deepEqual([hires.length, hires[0], hires[1]], [size + 2, 0x00, 0x20], 'the file carries its load address');
+  const sim = runSim(prg, { maxCycles: 3_000_000, screen: true, disk: { HIRES: hires }, dumps: [[0x0400, 0x07e7], [0x2000, 0x3f3f]] });
+  assert.deepEqual([0x11, 0x16, 0x18, 0x21].map((r) => sim.vic[r]), vic, 'VIC registers of the loader');
+  const mem = (from, length) => Uint8Array.from({ length }, (_, i) => sim.memory(from + i));
+  const flat = vicDecode(mem(0x2000, 8000), mem(0x0400, 1000), Uint8Array.from(sim.colors), sim.vic[0x21] & 15, (sim.vic[0x16] & 0x10) !== 0);
+  const c64 = Array.from({ length: HG_H }, (_, y) => [...flat.subarray(y * HG_W, (y + 1) * HG_W)]);
+  assert.deepEqual(diffs(c64, picture), [], 'the C64 shows what the editor showed');
+  return true;
+}
+
 test('a picture painted, imported, exported, inserted as a loader and shown by a C64 from a disk', async (t) => {
   const out = home.out;
   const vice = join(home.root, 'vice', 'bin');
@@ -159,7 +207,7 @@ test('a picture painted, imported, exported, inserted as a loader and shown by a
   writeFileSync(pngPath, png(64, 40, (x, y) => (x < 32 ? [0x68, 0x37, 0x2b] : y < 20 ? [0xb8, 0xc7, 0x6f] : [0, 0, 0])));
   const nativePath = join(out, 'picture.bin');
   writeFileSync(nativePath, nativePicture());
-  const saves = ['image-hires.bin', 'image-mc-native.bin', 'image.koa', 'pic.d64'].map((n) => join(out, n));
+  const saves = ['image-hires.bin', 'image-mc-native.bin', 'image.koa', 'pic.d64', 'pic-hires.d64'].map((n) => join(out, n));
   const driver = await startGfx(home, saves, [['ORG', { isOrgMacro: true, orgAddress: 'C000' }], ['RTS', {}]]);
   try {
     await driver.click('#hires-editor-btn');
@@ -320,51 +368,24 @@ test('a picture painted, imported, exported, inserted as a loader and shown by a
     const doubled = Array.from({ length: HG_H }, (_, y) => Array.from({ length: HG_W }, (_, x) => _hgGet(model, x >> 1, y)));
     assert.deepEqual(diffs(canvasPicture, doubled), [], 'the multicolour canvas shown in the window');
 
-    // Save to D64, then the D64 dialog lists HIRES with its load address
-    await fileMenu(driver, '#hg-save-d64');
-    await driver.waitFor(`${toast}.includes("HIRES (10000 byte) hozzáadva a D64 Extra fájlokhoz")`);
-
-    // the loader into a new tab (the program holds code), the dialog closed
-    await fileMenu(driver, '#hg-export-blocks');
-    await driver.waitFor('return !document.getElementById("hires-editor-dialog").open');
-    await driver.waitFor(`${toast}.includes("new tab")`);
-    assert.equal(await driver.exec('return document.querySelectorAll(".tab-name").length'), 2, 'a new tab');
-    page = await pageState(driver);
-    assert.ok(page.blocks > 20, 'the loader blocks are in the new tab');
-    await shot(driver, 'gfx-bitmap-blocks.png');
-
-    await driver.waitFor('return !document.getElementById("control-menu").open');
-    await driver.click('#control-menu-trigger');
-    await driver.waitFor('return document.getElementById("control-menu").open');
-    await driver.click('#save-d64');
-    await driver.waitFor('return document.getElementById("d64-export-dialog").open');
-    await driver.waitFor('return [...document.querySelectorAll(".d64-extra-name")].some((e) => e.value === "HIRES")');
-    assert.equal(await driver.exec('return [...document.querySelectorAll(".d64-extra-row")].find((r) => r.querySelector(".d64-extra-name").value === "HIRES").querySelector(".d64-extra-addr").value'), '2000');
-    await shot(driver, 'gfx-bitmap-d64.png');
-    if (!haveC1541 || !hasSim()) {
+    const ok = await diskRound(driver, { d64: saves[3], picture: canvasPicture, size: 10000, tabs: 2, vic: [0x3b, 0x18, 0x18, 11] });
+    if (!ok) {
       t.diagnostic('the disk and the test machine part needs the c1541 stand-in and c64sim built');
       return;
     }
-    const prg = await driver.execAsync(`const done = arguments[arguments.length - 1];
-      import('./js/build/program-image.js').then((img) => done([...img.buildProgramPrg().bytes]));`);
-    await driver.click('#d64-export-confirm');
-    await waitForFile(saves[3]);
-    await driver.waitFor('return !document.getElementById("d64-export-dialog").open', 20000);
 
-    // cbmconvert extracts HIRES; the loader built by the page loads it and shows the picture
-    const dir = mkdtempSync(join(home.root, 'd64-'));
-    const run = spawnSync('cbmconvert', ['-N', '-d', saves[3]], { cwd: dir, encoding: 'utf8' });
-    assert.equal(run.status, 0, run.stderr);
-    const hiresFile = readdirSync(dir).find((n) => n.startsWith('hires'));
-    assert.ok(hiresFile, `HIRES on the disk (${readdirSync(dir)})`);
-    const hires = [...readFileSync(join(dir, hiresFile))];
-    assert.deepEqual(hires.slice(0, 2), [0x00, 0x20], 'the file carries its load address');
-    const sim = runSim(prg, { maxCycles: 3_000_000, screen: true, disk: { HIRES: hires }, dumps: [[0x0400, 0x07e7], [0x2000, 0x3f3f]] });
-    assert.deepEqual([0x11, 0x16, 0x18, 0x21].map((r) => sim.vic[r]), [0x3b, 0x18, 0x18, 11], 'VIC registers of the loader');
-    const mem = (from, length) => Uint8Array.from({ length }, (_, i) => sim.memory(from + i));
-    const flat = vicDecode(mem(0x2000, 8000), mem(0x0400, 1000), Uint8Array.from(sim.colors), sim.vic[0x21] & 15, (sim.vic[0x16] & 0x10) !== 0);
-    const c64 = Array.from({ length: HG_H }, (_, y) => [...flat.subarray(y * HG_W, (y + 1) * HG_W)]);
-    assert.deepEqual(diffs(c64, canvasPicture), [], 'the C64 shows what the editor showed');
+    // the same in hi-res: back to the editor, switched, shown at zoom 2
+    await driver.click('#hires-editor-btn');
+    await driver.waitFor('return document.getElementById("hires-editor-dialog").open');
+    await driver.pointerClick('#hg-multicolor');
+    hgPushUndo(model);
+    hgSetMulti(model, false);
+    multi = false;
+    samePicture(await pageState(driver), model, 'multicolour to hi-res');
+    await setZoom(driver, 2);
+    const hiresPicture = await shownColours(driver, '#hg-canvas', 320, 200);
+    assert.deepEqual(diffs(hiresPicture, shown(model)), [], 'the hi-res canvas shown in the window');
+    await diskRound(driver, { d64: saves[4], picture: hiresPicture, size: 9000, tabs: 3, vic: [0x3b, 0x08, 0x18, 0] });
   } finally {
     await driver.stop();
   }
