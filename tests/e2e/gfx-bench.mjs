@@ -70,6 +70,7 @@ Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.j
         const hc = document.getElementById('hg-canvas');
         const hctx = hc.getContext('2d');
         let id = 10;
+        bm.renderAll(); // the first drawing at a new size allocates the canvas; not timed
         for (const multi of [false, true]) {
           s.multi = multi;
           const name = multi ? 'Multicolour' : 'Hires';
