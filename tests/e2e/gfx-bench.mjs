@@ -2,7 +2,8 @@
 // Run: xvfb-run -a node tests/e2e/gfx-bench.mjs   (QUORVEL_BIN defaults to build/host/quorvel)
 // Prints the time of a full redraw of the character set editor (grid, map, text)
 // and of the character canvas, in hi-res and multicolour, and of each pointer move
-// of a 100-point pencil stroke on the canvas. The page's clock ticks in whole
+// of a 100-point pencil stroke on the canvas; the same for the bitmap editor at
+// zoom 8 in both modes. The page's clock ticks in whole
 // milliseconds, so batches are timed and divided.
 import { Driver, makeTestHome } from './webdriver.js';
 
@@ -56,7 +57,36 @@ Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.j
       for (let i = 1; i <= 100; i++) { mapCanvas.dispatchEvent(pev('pointermove', i)); mctx.getImageData(0, 0, 1, 1); }
       out.mapStrokeMove = (performance.now() - t1) / 100;
       mapCanvas.dispatchEvent(pev('pointerup', 100));
-      done(out);
+      document.getElementById('map-editor-dialog').close();
+      return import('./js/gfx/bitmap-editor.js').then((bm) => {
+        document.getElementById('hires-editor-btn').click();
+        const s = bm.hg;
+        s.bit.forEach((_, i) => { s.bit[i] = (i * 7919) % 3 === 0 ? 1 : 0; });
+        s.fg.forEach((_, i) => { s.fg[i] = i & 15; });
+        s.pix.forEach((_, i) => { s.pix[i] = (i * 31) & 15; });
+        const zoom = document.getElementById('hg-zoom');
+        zoom.value = '8';
+        zoom.dispatchEvent(new Event('input'));
+        const hc = document.getElementById('hg-canvas');
+        const hctx = hc.getContext('2d');
+        let id = 10;
+        bm.renderAll(); // the first drawing at a new size allocates the canvas; not timed
+        for (const multi of [false, true]) {
+          s.multi = multi;
+          const name = multi ? 'Multicolour' : 'Hires';
+          out['bitmapRedraw' + name] = time(10, () => { bm.renderAll(); hctx.getImageData(0, 0, 1, 1); });
+          const r = hc.getBoundingClientRect();
+          const bev = (type, i) => new PointerEvent(type, { pointerId: id, button: 0, bubbles: true,
+            clientX: r.left + 40 + (i % 100) * 20, clientY: r.top + 400 + Math.round(Math.sin(i / 8) * 200) });
+          hc.dispatchEvent(bev('pointerdown', 0));
+          const t2 = performance.now();
+          for (let i = 1; i <= 100; i++) { hc.dispatchEvent(bev('pointermove', i)); hctx.getImageData(0, 0, 1, 1); }
+          out['bitmapStrokeMove' + name] = (performance.now() - t2) / 100;
+          hc.dispatchEvent(bev('pointerup', 100));
+          id++;
+        }
+        done(out);
+      });
     }));
   }).catch((e) => done({ error: String(e) }));`;
 
@@ -73,6 +103,10 @@ try {
   console.log(`character canvas, 100-point pencil stroke: ${ms(r.strokeMove)} per pointer move`);
   console.log(`screen map, full redraw at zoom 32, three layers, multicolour custom set: ${ms(r.mapRedraw)}`);
   console.log(`screen map, 100-point paint stroke: ${ms(r.mapStrokeMove)} per pointer move`);
+  for (const mode of ['Hires', 'Multicolour']) {
+    console.log(`bitmap at zoom 8 (2560 x 1600), ${mode.toLowerCase()}, full redraw: ${ms(r['bitmapRedraw' + mode])}`);
+    console.log(`bitmap at zoom 8, ${mode.toLowerCase()}, 100-point pencil stroke: ${ms(r['bitmapStrokeMove' + mode])} per pointer move`);
+  }
 } finally {
   await driver.stop();
   home.remove();

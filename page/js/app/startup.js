@@ -26,7 +26,9 @@ import {
 } from '../shell/feedback.js';
 import { setupInfoDialogs, getAppVersionText, showCustomerMessageIfNeeded } from '../shell/info-dialogs.js';
 import { runSplash } from '../shell/splash.js';
-import { setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar } from '../docs/tabs.js';
+import {
+  setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar, _tabNew,
+} from '../docs/tabs.js';
 import { _showConfirm } from '../docs/confirm.js';
 import {
   _historyResetCurrent, _historyScheduleObserve, _historySyncCurrent, _historyFlush, setupHistoryButtons,
@@ -71,6 +73,7 @@ function provideShellFunctions(doc) {
     markTabDirty,
     markTabClean,
     renderTabBar,
+    _tabNew,
     _showConfirm,
     _historyResetCurrent,
     _historyScheduleObserve,

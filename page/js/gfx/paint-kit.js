@@ -159,6 +159,19 @@ export class SnapshotHistory {
 }
 
 /**
+ * Push, undo and redo over a state's `history` (a SnapshotHistory) from a
+ * model's own snapshot and restore functions. Undo and redo return whether a step was taken.
+ */
+export function snapshotSteps(snapshot, restore) {
+  const step = (s, dir) => {
+    const snap = s.history[dir](snapshot(s));
+    if (snap) restore(s, snap);
+    return !!snap;
+  };
+  return { push: (s) => s.history.push(snapshot(s)), undo: (s) => step(s, 'back'), redo: (s) => step(s, 'forward') };
+}
+
+/**
  * Spray drops around (x, y): each at a random angle and a distance sqrt(random) x r,
  * rounded. `random` is injectable so tests can seed it.
  * @returns {Array<[number, number]>}

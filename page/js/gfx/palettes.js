@@ -42,3 +42,25 @@ export function fillColorSelect(select, value) {
   }));
   select.value = String(value);
 }
+
+/** Squared RGB distance of (r, g, b) to editor colour `c`. */
+export function colourDistance(r, g, b, c) {
+  const p = CE_RGB[c];
+  return (r - p[0]) ** 2 + (g - p[1]) ** 2 + (b - p[2]) ** 2;
+}
+
+const ALL_COLOURS = Object.freeze(Array.from({ length: 16 }, (_, i) => i));
+
+/** Position in `candidates` (editor colour numbers, all 16 by default) of the nearest colour; the first minimum wins. */
+export function nearestColourIndex(r, g, b, candidates = ALL_COLOURS) {
+  let best = 0;
+  let bestD = Infinity;
+  for (let i = 0; i < candidates.length; i++) {
+    const d = colourDistance(r, g, b, candidates[i]);
+    if (d < bestD) {
+      bestD = d;
+      best = i;
+    }
+  }
+  return best;
+}

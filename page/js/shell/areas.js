@@ -77,6 +77,7 @@ const DECLARED = {
   markTabDirty: required(TABS, V),
   markTabClean: required(TABS, V),
   renderTabBar: required(TABS, V),
+  _tabNew: required(TABS, '() => object'),
   _showConfirm: required(TABS, '(question: string) => Promise<boolean>'),
 
   // block views
@@ -275,6 +276,8 @@ const DECLARED = {
   // the D64 export settings a program file keeps, and taking them from a loaded file
   _d64PayloadSettings: optional(DISKS, '() => {diskName: string, progName: string, extras: object[]}',
     () => ({ diskName: '', progName: '', extras: [] })),
+  // the D64 export settings record itself, for editors that hand over an extra file
+  _d64ExportState: optional(DISKS, '() => object | null', () => null),
   _d64ApplyPayloadSettings: optional(DISKS, '(d64: object | null, baseDir: string) => void'),
   runOnUltimate: optional(HARDWARE, '() => Promise<void>'),
   runUltimateD64: optional(HARDWARE, '() => Promise<void>'),

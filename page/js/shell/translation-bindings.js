@@ -359,6 +359,7 @@ export const EDITOR_BINDINGS = [
   ['#hg-export', ['text'], 'hgExport'],
   ['#hg-export-blocks', ['text'], 'hgExportBlocks'],
   ['#hg-save-d64', ['text'], 'hgSaveD64'],
+  ['#hg-export-koala', ['text'], 'hgExportKoala'],
   ['.hg-tool[data-tool=\'pencil\']', ['aria-label'], 'hgToolPencil'],
   ['.hg-tool[data-tool=\'eraser\']', ['aria-label'], 'hgToolEraser'],
   ['.hg-tool[data-tool=\'spray\']', ['aria-label'], 'hgToolSpray'],

@@ -168,6 +168,9 @@ export function _expertBuildProgram() {
 // the text is the document only while the text editor is shown and can hand its text over
 const inTextMode = () => pageState.expertMode === true && has('_expertGetSourceText');
 
+/** The program as the user sees it now: in text mode rebuilt from the text, which can be ahead of the blocks. */
+export const currentProgram = () => (inTextMode() ? _expertBuildProgram() : getProgram());
+
 /**
  * Appends the blocks of generated source to the program and returns how many;
  * `insertTag` marks them so that a later insert by the same editor can find
@@ -179,7 +182,7 @@ export function exportAsmToBlocks(asmText, insertTag) {
   if (!blocks.length) return 0;
   if (insertTag) for (const b of blocks) b._cgSource = insertTag;
   // in text mode the program can lag behind what was typed: rebuild it from the text first
-  const base = inTextMode() ? _expertBuildProgram() : getProgram();
+  const base = currentProgram();
   setProgram([...base, ...blocks]);
   call('markTabDirty');
   parseUserMacros();
@@ -194,7 +197,7 @@ export function exportAsmToBlocks(asmText, insertTag) {
  * the text regenerated afterwards, so neither typed text nor the removal is lost.
  */
 export function _expertRemoveTaggedBlocks(insertTag) {
-  const base = inTextMode() ? _expertBuildProgram() : getProgram();
+  const base = currentProgram();
   const kept = base.filter((b) => b?._cgSource !== insertTag);
   setProgram(kept);
   if (inTextMode()) call('_expertSyncFromProgram');
