@@ -5,6 +5,7 @@ import { setupC64CharRom } from './rom-viewer.js';
 import { setupCharEditor } from './char-editor.js';
 import { setupCharsetCanvasEditor } from './canvas-editor.js';
 import { setupMapEditor } from './map-editor.js';
+import { setupSpriteEditor } from './sprite-editor.js';
 import { _setupFileMenus, _buildToolkitPalette } from './editor-ui.js';
 
 let started = false;
@@ -16,6 +17,7 @@ export function setupGraphicsEditors(doc = document) {
   setupCharEditor(doc);
   setupCharsetCanvasEditor(doc);
   setupMapEditor(doc);
+  setupSpriteEditor(doc);
   _setupFileMenus(doc);
   setTimeout(() => _buildToolkitPalette(doc), 0);
   for (const tab of doc.querySelectorAll('.view-mode-tab[data-mode="toolkit"]')) {
