@@ -5,12 +5,13 @@
 // with a notice, and the preview equal to what a C64 running the saved file shows.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { deflateSync } from 'node:zlib';
 import {
   createSpriteState, spPushUndo, spPencilValue, spSetPixel, spShapePoints, spSlotValue, spAddFrame, spDuplicateFrame,
-  spCopyFrame, spPasteFrame, spDeleteFrame, spSaveBytes, spPixelsFromRGBA, spPaletteFromRGBA, spCurrent, _SP_W,
+  spCopyFrame, spPasteFrame, spDeleteFrame, spSaveBytes, spPixelsFromRGBA, spPaletteFromRGBA, spSetMulti, spSetSlotColour,
+  spShift, spValueColour, _SP_W,
 } from '../../page/js/gfx/sprite-model.js';
 import { linePoints } from '../../page/js/gfx/paint-kit.js';
 import { CE_RGB } from '../../page/js/gfx/palettes.js';
@@ -111,6 +112,37 @@ function spriteProgram(s, incbin) {
   return ['* = $1F00', ...regs.flatMap(([v, reg]) => [`        LDA #${hex(v)}`, `        STA ${reg}`]), '        RTS', ...incbin].join('\n') + '\n';
 }
 
+/**
+ * The preview `shown` (colour numbers read in the window) against the saved file: decoded
+ * from its bytes here, and, where the test machine and 64tass are there, the sprite a block
+ * program that INCBINs the file shows on the machine (64tass builds the same PRG).
+ */
+async function machineCheck(t, model, path, shown) {
+  const saved = readFileSync(path);
+  const bytes = saved.subarray(model.frame * 64, model.frame * 64 + 64);
+  const wants = Array.from({ length: 21 }, (_, y) => Array.from({ length: 24 }, (_, x) => {
+    const b = bytes[y * 3 + (x >> 3)];
+    const v = model.multi ? (b >> (6 - (x & 6))) & 3 : (b >> (7 - (x & 7))) & 1;
+    return spValueColour(model, v);
+  }));
+  assert.deepEqual(pixelDiffs(shown, wants).first, [], 'the preview shows the saved bytes');
+  const skip = (!hasSim() && MISSING_SIM) || (!has64tass() && MISSING_64TASS);
+  if (skip) {
+    t.diagnostic(`machine check skipped: ${skip}`);
+    return;
+  }
+  const blocks = parseExpertText(spriteProgram(model, ['.incbin "sprite.bin", $2000']));
+  blocks.find((b) => b.isIncBinMacro).incBinBytes = [...saved];
+  resetDocument(blocks);
+  const built = assembleProgramToPrg(inputs());
+  assert.ok(built.ok, JSON.stringify(built.errors));
+  const tass = assemble64tass(spriteProgram(model, ['* = $2000', `.binary "${path}"`]));
+  assert.deepEqual([...built.bytes], [...tass], 'the block program and 64tass give the same PRG');
+  const r = runSim(built.bytes, { start: 0x1f00, dumps: [[0x0400, 0x07ff], [0x2000, 0x2000 + saved.length - 1]] });
+  assert.equal(r.exit, 'returned');
+  assert.deepEqual(pixelDiffs(shown, renderSprite(r)).first, [], 'the preview equals the sprite the machine shows');
+}
+
 test('sprite editor: drawn, frames worked, played, imported, saved, loaded and shown as a C64 shows it', async (t) => {
   installEnglish();
   const out = home.out;
@@ -126,7 +158,8 @@ test('sprite editor: drawn, frames worked, played, imported, saved, loaded and s
     'many.bin': Buffer.alloc(64 * 2000, 0x55),
   };
   for (const [name, bytes] of Object.entries(files)) writeFileSync(join(out, name), bytes);
-  const driver = await startGfx(home, [join(out, 'sprite.bin')], PROGRAM);
+  mkdirSync(join(out, 'mc'));
+  const driver = await startGfx(home, [join(out, 'sprite.bin'), join(out, 'mc', 'sprite.bin')], PROGRAM);
   try {
     const blocksBefore = await blockState(driver);
     await driver.click('#sprite-editor-btn');
@@ -251,27 +284,27 @@ test('sprite editor: drawn, frames worked, played, imported, saved, loaded and s
       assert.deepEqual((await spState(driver)).frames, framesOf(model), name);
     }
 
-    // the preview shows what a C64 running the saved file shows
-    const shown = await shownColours(driver, '#se-preview', 24, 21);
-    const wants = Array.from({ length: 21 }, (_, y) => Array.from({ length: 24 }, (_, x) => {
-      const v = spCurrent(model)[y * 24 + x];
-      return v ? model.col.sprite : model.col.bg;
-    }));
-    assert.deepEqual(pixelDiffs(shown, wants).first, [], 'the preview shows the frame');
-    const skip = (!hasSim() && MISSING_SIM) || (!has64tass() && MISSING_64TASS);
-    if (skip) t.diagnostic(`machine check skipped: ${skip}`);
-    else {
-      const blocks = parseExpertText(spriteProgram(model, ['.incbin "sprite.bin", $2000']));
-      blocks.find((b) => b.isIncBinMacro).incBinBytes = [...saved];
-      resetDocument(blocks);
-      const built = assembleProgramToPrg(inputs());
-      assert.ok(built.ok, JSON.stringify(built.errors));
-      const tass = assemble64tass(spriteProgram(model, ['* = $2000', `.binary "${join(out, 'sprite.bin')}"`]));
-      assert.deepEqual([...built.bytes], [...tass], 'the block program and 64tass give the same PRG');
-      const r = runSim(built.bytes, { start: 0x1f00, dumps: [[0x0400, 0x07ff], [0x2000, 0x2000 + saved.length - 1]] });
-      assert.equal(r.exit, 'returned');
-      assert.deepEqual(pixelDiffs(shown, renderSprite(r)).first, [], 'the preview equals the sprite the machine shows');
+    // the preview shows what a C64 running the saved file shows, hi-res and multicolour with pairs split by a shift
+    await machineCheck(t, model, join(out, 'sprite.bin'), await shownColours(driver, '#se-preview', 24, 21));
+    await driver.pointerClick('#se-multicolor');
+    spSetMulti(model, true);
+    for (const [slot, colour, from, to] of [['mc1', 7, [0, 0], [11, 3]], ['mc2', 13, [4, 12], [20, 12]], ['sprite', 5, [2, 19], [23, 20]]]) {
+      await driver.pointerClick(`#se-colors [data-slot="${slot}"]`);
+      await driver.pointerClick(`#se-palette [data-color="${colour}"]`);
+      model.slot = slot;
+      spSetSlotColour(model, colour);
+      await drag(driver, '#se-canvas', [at(...from), at(...to)]);
+      pencil(model, [from, to]);
     }
+    await driver.pointerClick('#se-shr');
+    spShift(model, 1, 0);
+    assert.deepEqual((await spState(driver)).frames, framesOf(model), 'multicolour strokes and a shift');
+    await driver.pointerClick('#se-file-btn');
+    await driver.pointerClick('#se-save-bin');
+    await waitForFile(join(out, 'mc', 'sprite.bin'));
+    assert.deepEqual([...readFileSync(join(out, 'mc', 'sprite.bin'))], [...spSaveBytes(model)]);
+    await shot(driver, 'gfx-sprite-multicolour.png');
+    await machineCheck(t, model, join(out, 'mc', 'sprite.bin'), await shownColours(driver, '#se-preview', 24, 21));
 
     // hostile pictures: a notice each, no exception, the frames kept
     for (const name of ['empty.png', 'huge.png', 'giant.png', 'broken.jpg', 'tiny.png']) {
