@@ -429,8 +429,12 @@ export function setupSpriteEditor(page = document) {
     [openerName('sprite-editor-dialog')]: () => openEditorDialog(dialog, refresh),
     isSpritePlaying: isPlaying,
   });
-  // Escape, the close button or any other way out: the animation does not run on unseen
-  dialog.addEventListener('close', stopPlayback);
+  // Escape, the close button or any other way out: the animation does not run on
+  // unseen, and a shape still being dragged is dropped
+  dialog.addEventListener('close', () => {
+    stopPlayback();
+    preview = null;
+  });
   bindControls(dialog);
   bindCanvas();
   bindEditorKeys(dialog, { undo, redo });
