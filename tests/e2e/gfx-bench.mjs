@@ -10,10 +10,25 @@ import { Driver, makeTestHome } from './webdriver.js';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 
+// page-side helpers of every script: a batch timed and divided, and the time of each
+// move of a 100-point pencil stroke on a canvas (offsets from its corner by point)
+const PAGE_TOOLS = `const time = (n, fn) => { const t0 = performance.now(); for (let i = 0; i < n; i++) fn(i); return (performance.now() - t0) / n; };
+const strokeMove = (canvas, id, dx, dy) => {
+  const ctx = canvas.getContext('2d');
+  const r = canvas.getBoundingClientRect();
+  const ev = (type, i) => new PointerEvent(type, { pointerId: id, button: 0, bubbles: true, clientX: r.left + dx(i), clientY: r.top + dy(i) });
+  canvas.dispatchEvent(ev('pointerdown', 0));
+  const t0 = performance.now();
+  for (let i = 1; i <= 100; i++) { canvas.dispatchEvent(ev('pointermove', i)); ctx.getImageData(0, 0, 1, 1); }
+  const perMove = (performance.now() - t0) / 100;
+  canvas.dispatchEvent(ev('pointerup', 100));
+  return perMove;
+};`;
+
 const BENCH = `const done = arguments[arguments.length - 1];
+${PAGE_TOOLS}
 Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.js'), import('./js/gfx/canvas-model.js')])
   .then(([ce, cc, model]) => {
-    const time = (n, fn) => { const t0 = performance.now(); for (let i = 0; i < n; i++) fn(i); return (performance.now() - t0) / n; };
     document.getElementById('char-editor-btn').click();
     const charEditor = time(50, (i) => ce._ceSelect(i & 255));
     document.getElementById('char-editor-dialog').close();
@@ -28,14 +43,7 @@ Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.j
       out[mc ? 'canvasMulticolour' : 'canvasHires'] = time(30, () => { cc.renderCanvas(); ctx.getImageData(0, 0, 1, 1); });
     }
     model.ccSetMulticolor(state, false);
-    const rect = canvas.getBoundingClientRect();
-    const ev = (type, i) => new PointerEvent(type, { pointerId: 1, button: 0, bubbles: true,
-      clientX: rect.left + 4 + (i % 100) * 5, clientY: rect.top + 40 + Math.round(Math.sin(i / 8) * 30) + 100 });
-    canvas.dispatchEvent(ev('pointerdown', 0));
-    const t0 = performance.now();
-    for (let i = 1; i <= 100; i++) { canvas.dispatchEvent(ev('pointermove', i)); ctx.getImageData(0, 0, 1, 1); }
-    out.strokeMove = (performance.now() - t0) / 100;
-    canvas.dispatchEvent(ev('pointerup', 100));
+    out.strokeMove = strokeMove(canvas, 1, (i) => 4 + (i % 100) * 5, (i) => 140 + Math.round(Math.sin(i / 8) * 30));
     document.getElementById('charset-canvas-dialog').close();
     return import('./js/gfx/map-editor.js').then((map) => import('./js/gfx/map-model.js').then((mm) => {
       document.getElementById('map-editor-btn').click();
@@ -50,21 +58,14 @@ Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.j
       const mctx = mapCanvas.getContext('2d');
       zoom.dispatchEvent(new Event('input'));
       out.mapRedraw = time(20, () => { map.redrawMap(); mctx.getImageData(0, 0, 1, 1); });
-      const r = mapCanvas.getBoundingClientRect();
-      const pev = (type, i) => new PointerEvent(type, { pointerId: 2, button: 0, bubbles: true,
-        clientX: r.left + 16 + (i % 100) * 12, clientY: r.top + 100 + Math.round(Math.sin(i / 8) * 60) });
-      mapCanvas.dispatchEvent(pev('pointerdown', 0));
-      const t1 = performance.now();
-      for (let i = 1; i <= 100; i++) { mapCanvas.dispatchEvent(pev('pointermove', i)); mctx.getImageData(0, 0, 1, 1); }
-      out.mapStrokeMove = (performance.now() - t1) / 100;
-      mapCanvas.dispatchEvent(pev('pointerup', 100));
+      out.mapStrokeMove = strokeMove(mapCanvas, 2, (i) => 16 + (i % 100) * 12, (i) => 100 + Math.round(Math.sin(i / 8) * 60));
       done(out);
     }));
   }).catch((e) => done({ error: String(e) }));`;
 
 const SPRITE_BENCH = `const done = arguments[arguments.length - 1];
+${PAGE_TOOLS}
 Promise.all([import('./js/gfx/sprite-editor.js'), import('./js/gfx/sprite-model.js')]).then(([se, m]) => {
-  const time = (n, fn) => { const t0 = performance.now(); for (let i = 0; i < n; i++) fn(i); return (performance.now() - t0) / n; };
   document.getElementById('sprite-editor-btn').click();
   const s = se.sp;
   for (let f = 1; f < 16; f++) m.spAddFrame(s);
@@ -81,14 +82,7 @@ Promise.all([import('./js/gfx/sprite-editor.js'), import('./js/gfx/sprite-model.
     out[multi ? 'redrawMulticolour' : 'redrawHires'] = time(50, () => { se.redrawSprite(); ctx.getImageData(0, 0, 1, 1); });
   }
   m.spSetMulti(s, false);
-  const r = canvas.getBoundingClientRect();
-  const ev = (type, i) => new PointerEvent(type, { pointerId: 3, button: 0, bubbles: true,
-    clientX: r.left + 10 + (i % 100) * 4.6, clientY: r.top + 210 + Math.round(Math.sin(i / 8) * 180) });
-  canvas.dispatchEvent(ev('pointerdown', 0));
-  const t0 = performance.now();
-  for (let i = 1; i <= 100; i++) { canvas.dispatchEvent(ev('pointermove', i)); ctx.getImageData(0, 0, 1, 1); }
-  out.strokeMove = (performance.now() - t0) / 100;
-  canvas.dispatchEvent(ev('pointerup', 100));
+  out.strokeMove = strokeMove(canvas, 3, (i) => 10 + (i % 100) * 4.6, (i) => 210 + Math.round(Math.sin(i / 8) * 180));
   // playback: the time between frames shown, taken when the frame label changes
   const stamps = [];
   const watch = new MutationObserver(() => stamps.push(performance.now()));

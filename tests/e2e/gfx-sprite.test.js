@@ -262,6 +262,9 @@ test('sprite editor: drawn, frames worked, played, imported, saved, loaded and s
     for (const key of ['\uE017', '\uE013', '\uE015', 'a']) await keys(driver, [key]);
     assert.deepEqual(await blockState(driver), blocksBefore, 'the block list is untouched');
 
+    await driver.pointerClick('#se-copy-data');
+    assert.equal(await driver.exec('return document.getElementById("se-copy-data").textContent'), 'Copied');
+
     // save writes every frame; loading it back gives the same frames
     await driver.pointerClick('#se-file-btn');
     await driver.pointerClick('#se-save-bin');
@@ -306,17 +309,28 @@ test('sprite editor: drawn, frames worked, played, imported, saved, loaded and s
     await shot(driver, 'gfx-sprite-multicolour.png');
     await machineCheck(t, model, join(out, 'mc', 'sprite.bin'), await shownColours(driver, '#se-preview', 24, 21));
 
-    // hostile pictures: a notice each, no exception, the frames kept
-    for (const name of ['empty.png', 'huge.png', 'giant.png', 'broken.jpg', 'tiny.png']) {
+    // hostile pictures: a notice each, no exception, the frames kept; then a small picture and a JPEG photo import
+    const photo = await driver.exec(`const c = document.createElement('canvas');
+      c.width = 48; c.height = 42;
+      const g = c.getContext('2d');
+      const grad = g.createLinearGradient(0, 0, 48, 42);
+      grad.addColorStop(0, '#203080'); grad.addColorStop(1, '#f0d060');
+      g.fillStyle = grad; g.fillRect(0, 0, 48, 42);
+      return c.toDataURL('image/jpeg', 0.9).split(',')[1];`);
+    writeFileSync(join(out, 'photo.jpg'), Buffer.from(photo, 'base64'));
+    const imports = [['empty.png'], ['huge.png'], ['giant.png'], ['broken.jpg'], ['tiny.png', /Picture imported \(1 x 1 pixels\)/],
+      ['photo.jpg', /Picture imported \(48 x 42 pixels\)/]];
+    for (const [name, imported] of imports) {
       await driver.exec('document.getElementById("vice-toast").textContent = ""; return true;');
       await chooseFile(driver, '#se-import-file', join(out, name));
       const text = await driver.waitFor('return document.getElementById("vice-toast").textContent', 20000);
-      if (name === 'tiny.png') assert.match(text, /Picture imported \(1 x 1/);
+      if (imported) assert.match(text, imported);
       else {
         assert.doesNotMatch(text, /imported/, name);
         assert.deepEqual((await spState(driver)).frames, framesOf(model), name);
       }
     }
+    await shot(driver, 'gfx-sprite-photo.png');
     assert.deepEqual(driver.consoleErrors(), []);
     assert.deepEqual(await blockState(driver), blocksBefore);
   } finally {
