@@ -2,33 +2,16 @@
 // Run: xvfb-run -a node tests/e2e/gfx-bench.mjs   (QUORVEL_BIN defaults to build/host/quorvel)
 // Prints the time of a full redraw of the character set editor (grid, map, text)
 // and of the character canvas, in hi-res and multicolour, and of each pointer move
-// of a 100-point pencil stroke on the canvas; the same for the screen map and the
-// sprite editor at zoom 20, and the frame interval of 16 sprite frames played at
-// 30 fps (against the 33 ms the clock asks for). The page's clock ticks in whole
+// of a 100-point pencil stroke on the canvas. The page's clock ticks in whole
 // milliseconds, so batches are timed and divided.
 import { Driver, makeTestHome } from './webdriver.js';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 
-// page-side helpers of every script: a batch timed and divided, and the time of each
-// move of a 100-point pencil stroke on a canvas (offsets from its corner by point)
-const PAGE_TOOLS = `const time = (n, fn) => { const t0 = performance.now(); for (let i = 0; i < n; i++) fn(i); return (performance.now() - t0) / n; };
-const strokeMove = (canvas, id, dx, dy) => {
-  const ctx = canvas.getContext('2d');
-  const r = canvas.getBoundingClientRect();
-  const ev = (type, i) => new PointerEvent(type, { pointerId: id, button: 0, bubbles: true, clientX: r.left + dx(i), clientY: r.top + dy(i) });
-  canvas.dispatchEvent(ev('pointerdown', 0));
-  const t0 = performance.now();
-  for (let i = 1; i <= 100; i++) { canvas.dispatchEvent(ev('pointermove', i)); ctx.getImageData(0, 0, 1, 1); }
-  const perMove = (performance.now() - t0) / 100;
-  canvas.dispatchEvent(ev('pointerup', 100));
-  return perMove;
-};`;
-
 const BENCH = `const done = arguments[arguments.length - 1];
-${PAGE_TOOLS}
 Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.js'), import('./js/gfx/canvas-model.js')])
   .then(([ce, cc, model]) => {
+    const time = (n, fn) => { const t0 = performance.now(); for (let i = 0; i < n; i++) fn(i); return (performance.now() - t0) / n; };
     document.getElementById('char-editor-btn').click();
     const charEditor = time(50, (i) => ce._ceSelect(i & 255));
     document.getElementById('char-editor-dialog').close();
@@ -43,7 +26,14 @@ Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.j
       out[mc ? 'canvasMulticolour' : 'canvasHires'] = time(30, () => { cc.renderCanvas(); ctx.getImageData(0, 0, 1, 1); });
     }
     model.ccSetMulticolor(state, false);
-    out.strokeMove = strokeMove(canvas, 1, (i) => 4 + (i % 100) * 5, (i) => 140 + Math.round(Math.sin(i / 8) * 30));
+    const rect = canvas.getBoundingClientRect();
+    const ev = (type, i) => new PointerEvent(type, { pointerId: 1, button: 0, bubbles: true,
+      clientX: rect.left + 4 + (i % 100) * 5, clientY: rect.top + 40 + Math.round(Math.sin(i / 8) * 30) + 100 });
+    canvas.dispatchEvent(ev('pointerdown', 0));
+    const t0 = performance.now();
+    for (let i = 1; i <= 100; i++) { canvas.dispatchEvent(ev('pointermove', i)); ctx.getImageData(0, 0, 1, 1); }
+    out.strokeMove = (performance.now() - t0) / 100;
+    canvas.dispatchEvent(ev('pointerup', 100));
     document.getElementById('charset-canvas-dialog').close();
     return import('./js/gfx/map-editor.js').then((map) => import('./js/gfx/map-model.js').then((mm) => {
       document.getElementById('map-editor-btn').click();
@@ -58,51 +48,17 @@ Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.j
       const mctx = mapCanvas.getContext('2d');
       zoom.dispatchEvent(new Event('input'));
       out.mapRedraw = time(20, () => { map.redrawMap(); mctx.getImageData(0, 0, 1, 1); });
-      out.mapStrokeMove = strokeMove(mapCanvas, 2, (i) => 16 + (i % 100) * 12, (i) => 100 + Math.round(Math.sin(i / 8) * 60));
+      const r = mapCanvas.getBoundingClientRect();
+      const pev = (type, i) => new PointerEvent(type, { pointerId: 2, button: 0, bubbles: true,
+        clientX: r.left + 16 + (i % 100) * 12, clientY: r.top + 100 + Math.round(Math.sin(i / 8) * 60) });
+      mapCanvas.dispatchEvent(pev('pointerdown', 0));
+      const t1 = performance.now();
+      for (let i = 1; i <= 100; i++) { mapCanvas.dispatchEvent(pev('pointermove', i)); mctx.getImageData(0, 0, 1, 1); }
+      out.mapStrokeMove = (performance.now() - t1) / 100;
+      mapCanvas.dispatchEvent(pev('pointerup', 100));
       done(out);
     }));
   }).catch((e) => done({ error: String(e) }));`;
-
-const SPRITE_BENCH = `const done = arguments[arguments.length - 1];
-${PAGE_TOOLS}
-Promise.all([import('./js/gfx/sprite-editor.js'), import('./js/gfx/sprite-model.js')]).then(([se, m]) => {
-  document.getElementById('sprite-editor-btn').click();
-  const s = se.sp;
-  for (let f = 1; f < 16; f++) m.spAddFrame(s);
-  s.frames.forEach((frame, f) => frame.forEach((_, i) => { frame[i] = ((i * 7 + f) % 5) ? 0 : 1 + (i & 1); }));
-  s.frame = 0;
-  const zoom = document.getElementById('se-zoom');
-  zoom.value = '20';
-  zoom.dispatchEvent(new Event('input'));
-  const canvas = document.getElementById('se-canvas');
-  const ctx = canvas.getContext('2d');
-  const out = {};
-  for (const multi of [false, true]) {
-    m.spSetMulti(s, multi);
-    out[multi ? 'redrawMulticolour' : 'redrawHires'] = time(50, () => { se.redrawSprite(); ctx.getImageData(0, 0, 1, 1); });
-  }
-  m.spSetMulti(s, false);
-  out.strokeMove = strokeMove(canvas, 3, (i) => 10 + (i % 100) * 4.6, (i) => 210 + Math.round(Math.sin(i / 8) * 180));
-  // playback: the time between frames shown, taken when the frame label changes
-  const stamps = [];
-  const watch = new MutationObserver(() => stamps.push(performance.now()));
-  watch.observe(document.getElementById('se-frame-label'), { childList: true, characterData: true, subtree: true });
-  const fps = document.getElementById('se-fps');
-  fps.value = '30';
-  fps.dispatchEvent(new Event('change'));
-  document.getElementById('se-play').click();
-  setTimeout(() => {
-    document.getElementById('se-play').click();
-    watch.disconnect();
-    const gaps = stamps.slice(1).map((t, i) => t - stamps[i]);
-    out.frames = gaps.length;
-    out.interval = gaps.reduce((a, b) => a + b, 0) / Math.max(1, gaps.length);
-    out.intervalMax = Math.max(...gaps);
-    out.intervalMin = Math.min(...gaps);
-    out.asked = se.spritePlayer().interval();
-    done(out);
-  }, 2200);
-}).catch((e) => done({ error: String(e) }));`;
 
 const home = makeTestHome();
 const driver = await Driver.start({ env: home.env });
@@ -117,14 +73,6 @@ try {
   console.log(`character canvas, 100-point pencil stroke: ${ms(r.strokeMove)} per pointer move`);
   console.log(`screen map, full redraw at zoom 32, three layers, multicolour custom set: ${ms(r.mapRedraw)}`);
   console.log(`screen map, 100-point paint stroke: ${ms(r.mapStrokeMove)} per pointer move`);
-  await driver.openReady();
-  const sp = await driver.execAsync(SPRITE_BENCH);
-  if (sp.error) throw new Error(sp.error);
-  console.log(`sprite editor at zoom 20, 16 frames, full redraw (canvas, grid, preview, strip), hi-res: ${ms(sp.redrawHires)}`);
-  console.log(`sprite editor at zoom 20, 16 frames, full redraw, multicolour: ${ms(sp.redrawMulticolour)}`);
-  console.log(`sprite editor at zoom 20, 100-point pencil stroke: ${ms(sp.strokeMove)} per pointer move`);
-  console.log(`sprite playback, 16 frames at 30 fps: ${ms(sp.interval)} between frames over ${sp.frames} frames `
-    + `(min ${ms(sp.intervalMin)}, max ${ms(sp.intervalMax)}; ratio ${(sp.interval / sp.asked).toFixed(2)} to the ${sp.asked} ms asked)`);
 } finally {
   await driver.stop();
   home.remove();
