@@ -275,7 +275,7 @@ test('sprite editor: drawn, frames worked, played, imported, saved, loaded and s
     await driver.pointerClick('#se-fdel');
     await driver.pointerClick('#se-fdel');
     await chooseFile(driver, '#se-open-file', join(out, 'sprite.bin'));
-    await driver.waitFor(`return document.getElementById("vice-toast").textContent.includes("${model.frames.length} frames loaded")`);
+    await driver.waitFor(`return document.getElementById("vice-toast").textContent.includes("Frames loaded: ${model.frames.length}")`);
     page = await spState(driver);
     assert.deepEqual([page.frames, page.frame], [framesOf(model), 0], 'loaded back');
     model.frame = 0;
