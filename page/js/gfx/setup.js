@@ -6,6 +6,7 @@ import { setupCharEditor } from './char-editor.js';
 import { setupCharsetCanvasEditor } from './canvas-editor.js';
 import { setupMapEditor } from './map-editor.js';
 import { setupHiresEditor } from './bitmap-editor.js';
+import { setupSpriteEditor } from './sprite-editor.js';
 import { _setupFileMenus, _buildToolkitPalette } from './editor-ui.js';
 
 let started = false;
@@ -18,6 +19,7 @@ export function setupGraphicsEditors(doc = document) {
   setupCharsetCanvasEditor(doc);
   setupMapEditor(doc);
   setupHiresEditor(doc);
+  setupSpriteEditor(doc);
   _setupFileMenus(doc);
   setTimeout(() => _buildToolkitPalette(doc), 0);
   for (const tab of doc.querySelectorAll('.view-mode-tab[data-mode="toolkit"]')) {

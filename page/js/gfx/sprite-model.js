@@ -140,17 +140,24 @@ export const spSaveBytes = (s) => {
 /** The current frame's first 63 bytes as "$XX" texts joined by ", ". */
 export const spCopyText = (s) => Array.from(_spFrameBytes(spCurrent(s), s.multi).subarray(0, 63), (b) => `$${b.toString(16).toUpperCase().padStart(2, '0')}`).join(', ');
 
+/** The most frames a raw file may hold: every 64-byte block of the C64's memory. */
+export const SP_MAX_FRAMES = 1024;
+
 /**
  * Loads raw sprite data: max(1, length div 64) frames of 64 bytes replace all
- * frames. A ".spd" file with an "SPD" header is a different layout and is refused.
- * @returns {{ok: boolean, message?: string, frames?: number}}
+ * frames. A ".spd" file with an "SPD" header is a different layout and is refused,
+ * so is a file of more than `SP_MAX_FRAMES` frames; `reason` names the refusal.
+ * @returns {{ok: boolean, message?: string, reason?: 'spd-header'|'too-many-frames', frames?: number}}
  */
 export function _spImportBin(s, src, name = '') {
   const bytes = src instanceof Uint8Array ? src : Uint8Array.from(src ?? []);
   if (/\.spd$/i.test(name) && bytes.length >= 3 && bytes[0] === 0x53 && bytes[1] === 0x50 && bytes[2] === 0x44) {
-    return { ok: false, message: 'This .spd file has an SPD header; only raw sprite data (64 bytes a frame) can be loaded' };
+    return { ok: false, reason: 'spd-header', message: 'This .spd file has an SPD header; only raw sprite data (64 bytes a frame) can be loaded' };
   }
   const n = Math.max(1, Math.floor(bytes.length / 64));
+  if (n > SP_MAX_FRAMES) {
+    return { ok: false, reason: 'too-many-frames', message: `${n} frames; at most ${SP_MAX_FRAMES} can be loaded` };
+  }
   spPushUndo(s);
   s.frames = Array.from({ length: n }, (_, i) => spDecodeFrame(bytes.subarray(i * 64, i * 64 + 63), s.multi));
   s.frame = 0;

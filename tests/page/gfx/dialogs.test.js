@@ -9,7 +9,7 @@ import { resetHooks, call, provide } from '../../../page/js/shell/hooks.js';
 import { openerName } from '../../../page/js/shell/areas.js';
 import { setupGraphicsEditors } from '../../../page/js/gfx/setup.js';
 import { ce, charEditorSet } from '../../../page/js/gfx/char-editor.js';
-import { modalDialogOpen } from '../../../page/js/shell/dialogs.js';
+import { modalDialogOpen, setupDialogOpeners } from '../../../page/js/shell/dialogs.js';
 import * as mapEditor from '../../../page/js/gfx/map-editor.js';
 
 let page;
@@ -108,4 +108,32 @@ test('the PETSCII code of each screen code range, reverse codes as their plain f
   const { _c64RomPetsciiCode } = await import('../../../page/js/gfx/rom-glyphs.js');
   const CASES = [[0, 64], [31, 95], [32, 32], [63, 63], [64, 96], [95, 127], [96, 160], [127, 191], [128 + 1, 65], [128 + 96, 160]];
   assert.deepEqual(CASES.map(([sc]) => _c64RomPetsciiCode(sc)), CASES.map(([, pet]) => pet));
+});
+
+test('the sprite editor: slots and palette reach its model, playback shows Stop and ends with every close', async () => {
+  const se = await import('../../../page/js/gfx/sprite-editor.js');
+  setupDialogOpeners(doc);
+  call(openerName('sprite-editor-dialog'), () => {});
+  assert.ok(modalDialogOpen(doc));
+  const slots = () => [...$('se-colors').children].map((row) => row.dataset.slot);
+  assert.deepEqual(slots(), ['sprite', 'bg']);
+  $('se-multicolor').checked = true;
+  $('se-multicolor').dispatchEvent(new win.Event('change'));
+  assert.deepEqual(slots(), ['sprite', 'mc1', 'mc2', 'bg']);
+  click($('se-colors').querySelector('[data-slot="mc2"]'));
+  click($('se-palette').querySelector('[data-color="9"]'));
+  assert.deepEqual([se.sp.slot, se.sp.col.mc2], ['mc2', 9]);
+  click($('se-play'));
+  assert.equal(call('isSpritePlaying'), false, 'one frame does not play');
+  click($('se-add'));
+  assert.equal($('se-frame-label').textContent, 'Frame 2 / 2');
+  for (const close of [() => $('sprite-editor-dialog').close(), () => click($('se-close'))]) {
+    // each way out starts from an open, playing dialog
+    if (!$('sprite-editor-dialog').open) call(openerName('sprite-editor-dialog'), () => {});
+    click($('se-play'));
+    assert.deepEqual([call('isSpritePlaying'), $('se-play').textContent], [true, 'Stop']);
+    close();
+    await new Promise((r) => setTimeout(r, 0));
+    assert.deepEqual([call('isSpritePlaying'), $('se-play').textContent], [false, 'Play']);
+  }
 });

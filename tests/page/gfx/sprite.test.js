@@ -72,7 +72,7 @@ test('130 bytes give two frames; save writes every frame and loads back equal', 
   assert.match(spCopyText(s), /^\$00(, \$00){62}$/);
 });
 
-test('a .spd file with an SPD header is refused; the frames stay', () => {
+test('a .spd file with an SPD header, or a file of too many frames, is refused; the frames stay', () => {
   const s = createSpriteState();
   spSetPixel(s, 0, 0, 1);
   const spd = Uint8Array.from([0x53, 0x50, 0x44, 1, 2, ...new Array(200).fill(0xaa)]);
@@ -82,6 +82,9 @@ test('a .spd file with an SPD header is refused; the frames stay', () => {
   assert.equal(spCurrent(s)[0], 1);
   // the same bytes in a raw file load as before
   assert.equal(_spImportBin(s, spd, 'hero.bin').frames, 3);
+  // a file of more frames than the C64's memory holds is refused before any frame is made
+  assert.deepEqual([_spImportBin(s, new Uint8Array(64 * 1024)).frames, _spImportBin(s, new Uint8Array(64 * 1025 + 10)).reason], [1024, 'too-many-frames']);
+  assert.equal(s.frames.length, 1024);
 });
 
 test('the pair rule: switching to multicolour takes the left value, or the right when the left is 0', () => {

@@ -1,5 +1,6 @@
 // What jsdom leaves out of the browser the page runs in, filled in once for
-// every page test: dialogs open and close by their open attribute.
+// every page test: dialogs open and close by their open attribute, and closing
+// an open one fires its "close" event a task later, as the browser does.
 
 /** @param {Window} win a jsdom window */
 export function fillJsdomGaps(win) {
@@ -10,7 +11,9 @@ export function fillJsdomGaps(win) {
     };
     proto.showModal = proto.show;
     proto.close = function close() {
+      if (!this.hasAttribute('open')) return;
       this.removeAttribute('open');
+      win.setTimeout(() => this.dispatchEvent(new win.Event('close')), 0);
     };
   }
 }
