@@ -24,7 +24,8 @@ import {
 import {
   assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines,
 } from './checks.js';
-import { originInfoText, gutterWidth } from './origin-line.js';
+import { originInfoText } from './origin-line.js';
+import { SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines } from './surface.js';
 
 const VALIDATE_DELAY_MS = 350;
 // Beyond this the rebuild and assembly of a pause in typing take seconds, and
@@ -49,7 +50,7 @@ const S = {
   region: null,
   parseTimer: null,
   codeEdit: false,
-  rendered: { first: -1, last: -1, lines: null },
+  rendered: new OverlayWriter(SURFACE_OPTIONS.text.spacerClass),
   gutterRendered: { first: -1, last: -1, key: '' },
   foldKey: '',
   find: { visible: false, term: '', matches: [], idx: -1 },
@@ -376,14 +377,9 @@ const forgetFieldView = () => {
 };
 
 function visibleRange(totalLines) {
-  const f = field();
-  const { lineHeight, padding } = metrics();
-  const view = fieldView(f);
-  const top = Math.max(0, view.top - padding);
-  const height = view.height || 600;
-  const first = Math.max(0, Math.floor(top / lineHeight) - OVERSCAN);
-  const last = Math.min(totalLines - 1, Math.ceil((top + height) / lineHeight) + OVERSCAN);
-  return { first, last, lineHeight, padding };
+  const sizes = metrics();
+  const { first, last } = viewportLines(fieldView(field()), sizes, totalLines, OVERSCAN);
+  return { first, last, lineHeight: sizes.lineHeight, padding: sizes.padding };
 }
 
 function errorDisplayLines() {
@@ -425,9 +421,7 @@ export function _expertApplyHighlight() {
     .forEach((line, k) => { lines[first + k] = line; });
   const spacerHeights = [first * lineHeight, Math.max(0, total - 1 - last) * lineHeight];
   if (!editorSettings.expertHlEnabled) {
-    const html = `${spacer(spacerHeights[0])}${escapeHtml(lines.slice(first, last + 1).join('\n'))}${spacer(spacerHeights[1])}`;
-    code.innerHTML = html;
-    S.rendered = { first, last, lines: null };
+    S.rendered.writePlain(code, first, last, escapeHtml(lines.slice(first, last + 1).join('\n')), spacerHeights);
   } else {
     const errors = errorDisplayLines();
     const marks = marksByLine(starts, first, last);
@@ -443,36 +437,12 @@ export function _expertApplyHighlight() {
     for (let d = first; d <= last; d++) {
       markups.push(displayLineMarkup(lines[d], { error: errors.has(d), bracket: bracketLines.has(d), marks: marks.get(d), last: d === total - 1 }));
     }
-    writeOverlayLines(code, first, last, markups, spacerHeights);
+    S.rendered.write(code, first, last, markups, spacerHeights);
   }
   renderRegionBand();
   if (editorSettings.expertLineNumbers) _expertUpdateLineNumbers();
   syncScroll();
   call('_expertDrawMinimap');
-}
-
-const spacer = (height) => `<span class="expert-hl-spacer" style="height:${height}px"></span>`;
-
-// Writes the overlay's lines. With the same first line as before only the
-// lines between the unchanged head and tail are replaced, so a keystroke
-// replaces one line element and Enter adds one.
-function writeOverlayLines(code, first, last, markups, [top, bottom]) {
-  const old = S.rendered.lines;
-  if (S.rendered.first !== first || !old || code.childElementCount !== old.length + 2) {
-    code.innerHTML = spacer(top) + markups.join('') + spacer(bottom);
-  } else {
-    let head = 0;
-    while (head < old.length && head < markups.length && old[head] === markups[head]) head++;
-    let tail = 0;
-    while (tail < old.length - head && tail < markups.length - head && old[old.length - 1 - tail] === markups[markups.length - 1 - tail]) tail++;
-    const children = code.children;
-    for (let k = old.length - tail - 1; k >= head; k--) children[1 + k].remove();
-    const fresh = markups.slice(head, markups.length - tail).join('');
-    if (fresh) children[head].insertAdjacentHTML('afterend', fresh);
-    code.firstElementChild.style.height = `${top}px`;
-    code.lastElementChild.style.height = `${bottom}px`;
-  }
-  S.rendered = { first, last, lines: markups };
 }
 
 function renderRegionBand() {
@@ -1198,7 +1168,7 @@ function onFindKey(ev) {
 // ---------- the source as a whole ----------
 
 function resetView() {
-  S.rendered = { first: -1, last: -1, lines: null };
+  S.rendered.reset();
   S.gutterRendered.key = '';
   S.foldKey = '';
 }

@@ -1,0 +1,214 @@
+// Colouring of Orvane source for the editor's overlay. The scanner reads the
+// text the way the compiler's lexer does: strings have no escapes and may run
+// over line ends, "#" and the word "rem" start a comment anywhere outside a
+// string, and "asm {" captures everything up to the first "}", where 6502
+// mnemonics, numbers and ";" comments are coloured. Each line is coloured
+// from the state the previous line leaves, so a cache keyed by that state and
+// the line's text lets a keystroke recolour only the lines it changed.
+import { _NQ_KEYWORDS, _NQ_TYPES, _NQ_FUNCTIONS, _NQ_ASM_MNEMONICS } from './words.js';
+
+/** The value as text with "&", "<" and ">" escaped. */
+export const _nqEsc = (value) => String(value ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+
+/** Line states: plain code, inside a string, inside an asm block. */
+export const NQ_CODE = 0;
+export const NQ_STRING = 1;
+export const NQ_ASM = 2;
+
+const WORD_START = /[\p{L}_]/u;
+const WORD_CHAR = /[\p{L}\p{N}_]/u;
+const DIGIT = /[0-9]/;
+const HEX = /[0-9A-Fa-f]/;
+
+// Builds a line's markup: runs without a class are escaped together.
+class Markup {
+  out = '';
+  plain = '';
+  add(cls, text) {
+    if (!cls) {
+      this.plain += text;
+      return;
+    }
+    this.flush();
+    this.out += `<span class="${cls}">${_nqEsc(text)}</span>`;
+  }
+  flush() {
+    this.out += _nqEsc(this.plain);
+    this.plain = '';
+  }
+  html() {
+    this.flush();
+    return this.out;
+  }
+}
+
+function wordClass(lower, inAsm) {
+  if (_NQ_TYPES.has(lower)) return 'nq-type';
+  if (_NQ_FUNCTIONS.has(lower)) return 'nq-fn';
+  if (_NQ_KEYWORDS.has(lower) || (inAsm && _NQ_ASM_MNEMONICS.has(lower))) return 'nq-kw';
+  return '';
+}
+
+function wordEnd(line, at) {
+  let j = at + 1;
+  while (j < line.length && WORD_CHAR.test(line[j])) j += 1;
+  return j;
+}
+
+// A number from `at`: "$" with hex digits, "%" with binary digits (assembly
+// only), or decimal digits with an optional fraction; the end, or -1.
+function numberEnd(line, at, inAsm) {
+  const c = line[at];
+  let j = at + 1;
+  if (c === '$' || (c === '%' && inAsm)) {
+    const digit = c === '$' ? HEX : /[01]/;
+    while (j < line.length && digit.test(line[j])) j += 1;
+    return j > at + 1 ? j : -1;
+  }
+  if (!DIGIT.test(c)) return -1;
+  while (j < line.length && DIGIT.test(line[j])) j += 1;
+  if (line[j] === '.' && DIGIT.test(line[j + 1] ?? '')) {
+    j += 1;
+    while (j < line.length && DIGIT.test(line[j])) j += 1;
+  }
+  return j;
+}
+
+// Colours a string from `from` to its closing quote, searched from `search`;
+// returns the index after the quote, or past the line's end when it runs on.
+function stringPart(m, line, from, search) {
+  const q = line.indexOf('"', search);
+  m.add('nq-string', line.slice(from, q === -1 ? line.length : q + 1));
+  return q === -1 ? line.length + 1 : q + 1;
+}
+
+// Colours the part of an asm block on this line into `m`; returns [end, closed].
+function asmPart(m, line, from) {
+  const close = line.indexOf('}', from);
+  const end = close === -1 ? line.length : close;
+  let i = from;
+  while (i < end) {
+    const c = line[i];
+    if (c === ';') {
+      m.add('nq-comment', line.slice(i, end));
+      i = end;
+      break;
+    }
+    const n = WORD_CHAR.test(line[i - 1] ?? '') ? -1 : numberEnd(line, i, true);
+    if (n !== -1) {
+      m.add('nq-number', line.slice(i, n));
+      i = n;
+    } else if (WORD_START.test(c)) {
+      const j = wordEnd(line, i);
+      const word = line.slice(i, j);
+      m.add(wordClass(word.toLowerCase(), true), word);
+      i = j;
+    } else {
+      m.add('', c);
+      i += 1;
+    }
+  }
+  return [end, close !== -1];
+}
+
+/**
+ * Colours one line that starts in `state`.
+ * @returns {{html: string, state: number}} the markup and the state the next line starts in
+ */
+export function nqHighlightLine(line, state = NQ_CODE) {
+  const m = new Markup();
+  let i = 0;
+  let st = state;
+  while (i < line.length) {
+    if (st === NQ_STRING) {
+      i = stringPart(m, line, i, i);
+      if (i <= line.length) st = NQ_CODE;
+      continue;
+    }
+    if (st === NQ_ASM) {
+      const [end, closed] = asmPart(m, line, i);
+      i = end;
+      if (closed) {
+        m.add('', '}');
+        i += 1;
+        st = NQ_CODE;
+      }
+      continue;
+    }
+    const c = line[i];
+    if (c === '#') {
+      m.add('nq-comment', line.slice(i));
+      i = line.length;
+    } else if (c === '"') {
+      i = stringPart(m, line, i, i + 1);
+      if (i > line.length) st = NQ_STRING;
+    } else if (WORD_START.test(c)) {
+      let j = wordEnd(line, i);
+      const lower = line.slice(i, j).toLowerCase();
+      if (lower === 'rem') {
+        m.add('nq-comment', line.slice(i));
+        i = line.length;
+        continue;
+      }
+      if ((lower === 'print' && line[j] === '#') || ((lower === 'str' || lower === 'chr') && line[j] === '$')) j += 1;
+      const word = line.slice(i, j);
+      m.add(wordClass(word.toLowerCase(), false), word);
+      i = j;
+      if (lower === 'asm') {
+        let k = i;
+        while (line[k] === ' ' || line[k] === '\t') k += 1;
+        if (line[k] === '{') {
+          m.add('', line.slice(i, k + 1));
+          i = k + 1;
+          st = NQ_ASM;
+        }
+      }
+    } else {
+      const n = numberEnd(line, i, false);
+      if (n === -1) {
+        m.add('', c);
+        i += 1;
+      } else {
+        m.add('nq-number', line.slice(i, n));
+        i = n;
+      }
+    }
+  }
+  // "asm" with its "{" on a later line stays a plain keyword, as in the lexer
+  return { html: m.html(), state: st };
+}
+
+/**
+ * Colours a source line by line and keeps each line's markup keyed by its
+ * start state and text, so unchanged lines cost a map lookup.
+ */
+export class NqHighlighter {
+  #cache = new Map();
+
+  /** The markup of every line of `text`. */
+  lines(text) {
+    const lines = String(text ?? '').split('\n');
+    const out = new Array(lines.length);
+    let state = NQ_CODE;
+    for (let i = 0; i < lines.length; i += 1) {
+      const key = `${state}${lines[i]}`;
+      let hit = this.#cache.get(key);
+      if (!hit) {
+        hit = nqHighlightLine(lines[i], state);
+        this.#cache.set(key, hit);
+      }
+      out[i] = hit.html;
+      state = hit.state;
+    }
+    // lines no longer in the text would pile up while typing
+    if (this.#cache.size > 2 * lines.length + 1024) this.#cache.clear();
+    return out;
+  }
+}
+
+const shared = new NqHighlighter();
+
+/** The highlighted markup of a text: its lines joined, with one line feed appended. */
+export function _nqHighlightSource(text) {
+  return `${shared.lines(text).join('\n')}\n`;
+}
