@@ -211,6 +211,8 @@ const DECLARED = {
   _expertInsertLine: optional(TEXT, '(line: string) => void'),
   // the breakpoint lines of the active tab by kind ('nq' for the Orvane editor, else the text editor)
   _getTabBreakpointLines: optional(TEXT, '(kind: string) => number[] | null', () => null),
+  // a gutter click: toggles one breakpoint line of an editor by kind and redraws it
+  _setBreakpointLine: optional(TEXT, '(kind: string, line: number) => void'),
   _breakpointAddressForSourceLines: optional(TEXT, '(layout: ProgramLayout, lines: number[]) => number[]', () => []),
 
   // the Orvane editor

@@ -25,7 +25,7 @@ import {
   assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines,
 } from './checks.js';
 import { originInfoText } from './origin-line.js';
-import { SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines } from './surface.js';
+import { SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand as insertText } from './surface.js';
 
 const VALIDATE_DELAY_MS = 350;
 // Beyond this the rebuild and assembly of a pause in typing take seconds, and
@@ -336,16 +336,9 @@ function afterEdit(foldsMayMove = true) {
 // Code edits go through the field's editing command, so its undo keeps them.
 // With lines hidden the edit is written over the visible lines in order.
 function insertByCommand(text) {
-  const doc = globalThis.document;
   S.codeEdit = S.projection.active;
   try {
-    const done = doc.execCommand('insertText', false, text);
-    if (!done) {
-      // a page without the command: write the text and follow it by hand
-      const f = field();
-      f.setRangeText(text, f.selectionStart, f.selectionEnd, 'end');
-      onInput();
-    }
+    insertText(field(), text, onInput);
   } finally {
     S.codeEdit = false;
   }

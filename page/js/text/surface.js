@@ -86,3 +86,16 @@ export class OverlayWriter {
     this.lines = markups;
   }
 }
+
+/**
+ * Replaces the field's selection through the page's editing command, so the
+ * field's own undo takes it back in one step; where the command is missing
+ * the text is written directly and `written` follows it up.
+ */
+export function insertByCommand(f, text, written) {
+  const done = f.ownerDocument?.execCommand?.('insertText', false, text);
+  if (!done) {
+    f.setRangeText(text, f.selectionStart, f.selectionEnd, 'end');
+    written();
+  }
+}
