@@ -10,7 +10,7 @@ import {
 import { _nqRenderCommandReference } from '../orvane/reference-panel.js';
 import {
   setupOrvaneEditor, _nqGetText, _nqSetText, _nqGetFilePath, _nqSetFile, _nqSetDirty, _nqGetBreakpointLines,
-  _nqSetBreakpointLines, _nqRedraw, _nqFocus,
+  _nqSetBreakpointLines, _nqRedraw, _nqFocus, _nqGotoLine,
 } from '../orvane/editor-view.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
@@ -109,6 +109,7 @@ export const orvaneEditor = {
       _nqSetBreakpointLines,
       _nqRedraw,
       _nqFocus,
+      _nqGotoLine,
     });
     setupOrvanePanel(page);
     setupOrvaneEditor(page);

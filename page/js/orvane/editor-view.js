@@ -144,6 +144,27 @@ export function _nqSyncScroll() {
   if (gutter) gutter.style.transform = `translateY(${-f.scrollTop}px)`;
 }
 
+/**
+ * Selects a 0-based line and scrolls it into view; a negative index does
+ * nothing, one past the end selects the last line.
+ */
+export function _nqGotoLine(lineIndex) {
+  const f = field();
+  if (!f || !Number.isInteger(lineIndex) || lineIndex < 0) return;
+  const lines = f.value.split('\n');
+  const line = Math.min(lineIndex, lines.length - 1);
+  let start = 0;
+  for (let i = 0; i < line; i += 1) start += lines[i].length + 1;
+  f.focus();
+  f.setSelectionRange(start, start + lines[line].length);
+  const { lineHeight, padding } = sizes(f);
+  const top = padding + line * lineHeight;
+  if (top < f.scrollTop || top + lineHeight > f.scrollTop + f.clientHeight) {
+    f.scrollTop = Math.max(0, top - f.clientHeight / 3);
+  }
+  _nqRefreshEditor();
+}
+
 export const _nqRedraw = () => _nqRefreshEditor();
 export const _nqFocus = () => field()?.focus();
 

@@ -85,3 +85,20 @@ test('with colouring off the overlay holds the plain text', () => {
     nqView.highlightEnabled = true;
   }
 });
+
+test('going to a line selects it whole; past the end the last line, a negative index nothing', () => {
+  setOrvaneMode(true);
+  call('_nqSetText', 'var a\nprint a\nend');
+  const f = $('nq-editor');
+  const cases = [
+    // [line index, selection]
+    [1, [6, 13]],
+    [0, [0, 5]],
+    [99, [14, 17]],
+    [-1, [14, 17]],
+  ];
+  for (const [line, want] of cases) {
+    call('_nqGotoLine', line);
+    assert.deepEqual([f.selectionStart, f.selectionEnd], want, `line ${line}`);
+  }
+});
