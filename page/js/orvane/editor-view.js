@@ -9,6 +9,7 @@ import { SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCom
 import { NqHighlighter, _nqEsc } from './highlight.js';
 import { nqView } from './panel.js';
 import { _nqFormatText, nqCarryPosition } from './format.js';
+import { nqWordBefore, nqCompletionCandidates, nqPopupPlacement } from './complete.js';
 
 const OVERSCAN = 40;
 const OPTIONS = SURFACE_OPTIONS.orvane;
@@ -20,6 +21,7 @@ const S = {
   overlay: new OverlayWriter(OPTIONS.spacerClass),
   colours: new NqHighlighter(),
   gutterKey: '',
+  ac: { el: null, index: -1, items: [] },
 };
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
@@ -172,6 +174,112 @@ function afterInput() {
   S.dirty = true;
   call('markTabDirty');
   _nqRefreshEditor();
+  _nqAcUpdate();
+}
+
+// ---------- completion ----------
+
+function acPopup() {
+  if (S.ac.el) return S.ac.el;
+  const doc = globalThis.document;
+  const list = doc.createElement('div');
+  list.id = 'nq-ac';
+  list.className = 'expert-autocomplete nq-autocomplete';
+  list.hidden = true;
+  list.setAttribute('role', 'listbox');
+  // a press chooses the entry and leaves the focus in the field
+  list.addEventListener('mousedown', (ev) => {
+    const row = ev.target.closest?.('.nq-ac-item');
+    if (!row) return;
+    ev.preventDefault();
+    S.ac.index = Number(row.dataset.index);
+    _nqAcCommit();
+  });
+  doc.body.appendChild(list);
+  S.ac.el = list;
+  return list;
+}
+
+export const _nqAcVisible = () => Boolean(S.ac.el && !S.ac.el.hidden);
+
+export function _nqAcHide() {
+  if (S.ac.el) S.ac.el.hidden = true;
+  S.ac.index = -1;
+}
+
+const textBeforeCaret = (f) => f.value.slice(f.value.lastIndexOf('\n', f.selectionStart - 1) + 1, f.selectionStart);
+
+/** Offers the words that extend the one before the caret, or hides the popup. */
+export function _nqAcUpdate() {
+  const f = field();
+  if (!f || !editorSettings.nqAutocompleteEnabled || f.ownerDocument.activeElement !== f) {
+    _nqAcHide();
+    return;
+  }
+  const items = nqCompletionCandidates(nqWordBefore(textBeforeCaret(f)));
+  if (!items.length) {
+    _nqAcHide();
+    return;
+  }
+  const list = acPopup();
+  S.ac.items = items;
+  S.ac.index = -1;
+  const doc = list.ownerDocument;
+  list.replaceChildren(...items.map((item, k) => {
+    const row = doc.createElement('div');
+    row.className = 'expert-ac-item nq-ac-item';
+    row.dataset.index = String(k);
+    row.setAttribute('role', 'option');
+    const word = doc.createElement('span');
+    word.className = 'expert-ac-item-kw';
+    word.textContent = item.value;
+    const desc = doc.createElement('span');
+    desc.className = 'expert-ac-item-desc';
+    desc.textContent = item.desc;
+    row.append(word, desc);
+    return row;
+  }));
+  placePopup(list, f);
+}
+
+function placePopup(list, f) {
+  const { lineHeight, padding } = sizes(f);
+  list.style.maxHeight = '';
+  list.hidden = false;
+  const lineIndex = f.value.slice(0, f.selectionStart).split('\n').length - 1;
+  const p = nqPopupPlacement({
+    box: f.getBoundingClientRect(),
+    lineHeight,
+    padding,
+    scrollTop: f.scrollTop,
+    lineIndex,
+    windowHeight: globalThis.innerHeight || 800,
+    naturalHeight: list.offsetHeight || 200,
+  });
+  list.style.left = `${p.left}px`;
+  list.style.top = `${p.top}px`;
+  list.style.maxHeight = `${p.maxHeight}px`;
+}
+
+/** Moves the active entry by one, with wrap-around. */
+export function _nqAcMove(dir) {
+  if (!_nqAcVisible()) return;
+  const n = S.ac.items.length;
+  S.ac.index = S.ac.index === -1 ? (dir > 0 ? 0 : n - 1) : (S.ac.index + dir + n) % n;
+  [...S.ac.el.children].forEach((row, k) => row.classList.toggle('active', k === S.ac.index));
+  S.ac.el.children[S.ac.index]?.scrollIntoView?.({ block: 'nearest' });
+}
+
+/** Puts the active entry (the first when none is) in place of the word before the caret. */
+export function _nqAcCommit() {
+  const f = field();
+  if (!f || !_nqAcVisible() || !S.ac.items.length) return false;
+  const value = S.ac.items[Math.max(0, S.ac.index)].value;
+  const word = nqWordBefore(textBeforeCaret(f));
+  _nqAcHide();
+  f.setSelectionRange(f.selectionStart - word.length, f.selectionStart);
+  insertByCommand(f, value, afterInput);
+  return true;
 }
 
 /** Formats the source in place as one undoable edit; the selection keeps its place. */
@@ -189,8 +297,23 @@ export function _nqFormatSource() {
   call('_nqSetStatus', t('nqFormatSource'));
 }
 
+// the popup's keys; true when the key was used
+function completionKey(ev) {
+  if (!_nqAcVisible()) return false;
+  if (ev.key === 'ArrowDown' || ev.key === 'ArrowUp') _nqAcMove(ev.key === 'ArrowDown' ? 1 : -1);
+  else if (ev.key === 'Enter' && S.ac.index !== -1) _nqAcCommit();
+  else if (ev.key === 'Tab') _nqAcCommit();
+  else if (ev.key === 'Escape') _nqAcHide();
+  else return false;
+  return true;
+}
+
 function onKeyDown(ev) {
   const mod = ev.ctrlKey || ev.metaKey;
+  if (completionKey(ev)) {
+    ev.preventDefault();
+    return;
+  }
   if (ev.key === 'Tab' && !mod && !ev.altKey && !ev.shiftKey) {
     ev.preventDefault();
     insertByCommand(field(), '  ', afterInput);
@@ -213,6 +336,8 @@ export function setupOrvaneEditor(page = globalThis.document) {
   f.addEventListener('scroll', () => {
     _nqSyncScroll();
     _nqRefreshEditor();
+    _nqAcHide();
   });
+  f.addEventListener('blur', _nqAcHide);
   page.getElementById('nq-line-numbers')?.addEventListener('mousedown', onGutterPress);
 }

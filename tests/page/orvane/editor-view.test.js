@@ -102,3 +102,34 @@ test('going to a line selects it whole; past the end the last line, a negative i
     assert.deepEqual([f.selectionStart, f.selectionEnd], want, `line ${line}`);
   }
 });
+
+test('completion: arrows, Enter, Tab, Escape and a press, each commit one edit', () => {
+  setOrvaneMode(true);
+  call('_nqSetText', '');
+  const f = $('nq-editor');
+  f.focus();
+  const key = (k) => f.dispatchEvent(new held.page.window.KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true }));
+  const popup = () => $('nq-ac');
+  const offered = () => (popup()?.hidden ? [] : [...popup().querySelectorAll('.nq-ac-item')].map((r) => r.firstChild.textContent));
+  type('c');
+  assert.deepEqual(offered(), [], 'one letter offers nothing');
+  type('o');
+  assert.deepEqual(offered(), ['color', 'const', 'continue', 'cos']);
+  key('Enter');
+  assert.equal(f.value, 'co', 'Enter without an active entry leaves the text');
+  key('ArrowUp');
+  key('ArrowDown');
+  key('Enter');
+  assert.equal(f.value, 'color');
+  assert.deepEqual(offered(), []);
+  type(' pri');
+  key('Tab');
+  assert.equal(f.value, 'color print');
+  assert.deepEqual(offered(), ['print#'], 'the committed word is offered its longer form');
+  key('Escape');
+  assert.deepEqual(offered(), []);
+  type('\nsp');
+  popup().querySelectorAll('.nq-ac-item')[1].dispatchEvent(new held.page.window.MouseEvent('mousedown', { bubbles: true }));
+  assert.equal(f.value, 'color print\nspeed');
+  assert.equal(held.page.document.activeElement, f);
+});
