@@ -167,6 +167,18 @@ export function _nqGotoLine(lineIndex) {
   _nqRefreshEditor();
 }
 
+/** The status line's caret place: "Ln " line ", Col " column of the selection start, both from 1. */
+export function _nqUpdateCursor() {
+  const f = field();
+  const out = byId('nq-cursor-pos');
+  if (!f || !out) return;
+  const before = f.value.slice(0, f.selectionStart);
+  const start = before.lastIndexOf('\n') + 1;
+  let line = 1;
+  for (let i = before.indexOf('\n'); i !== -1; i = before.indexOf('\n', i + 1)) line += 1;
+  out.textContent = `Ln ${line}, Col ${before.length - start + 1}`;
+}
+
 export const _nqRedraw = () => _nqRefreshEditor();
 export const _nqFocus = () => field()?.focus();
 
@@ -174,6 +186,7 @@ function afterInput() {
   S.dirty = true;
   call('markTabDirty');
   _nqRefreshEditor();
+  _nqUpdateCursor();
   _nqAcUpdate();
 }
 
@@ -339,5 +352,9 @@ export function setupOrvaneEditor(page = globalThis.document) {
     _nqAcHide();
   });
   f.addEventListener('blur', _nqAcHide);
+  for (const type of ['keyup', 'click', 'select', 'focus']) f.addEventListener(type, _nqUpdateCursor);
+  page.addEventListener('selectionchange', () => {
+    if (page.activeElement === f) _nqUpdateCursor();
+  });
   page.getElementById('nq-line-numbers')?.addEventListener('mousedown', onGutterPress);
 }

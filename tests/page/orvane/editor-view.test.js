@@ -101,6 +101,9 @@ test('going to a line selects it whole; past the end the last line, a negative i
     call('_nqGotoLine', line);
     assert.deepEqual([f.selectionStart, f.selectionEnd], want, `line ${line}`);
   }
+  f.setSelectionRange(9, 9);
+  f.dispatchEvent(new held.page.window.Event('keyup'));
+  assert.equal($('nq-cursor-pos').textContent, 'Ln 2, Col 4');
 });
 
 test('completion: arrows, Enter, Tab, Escape and a press, each commit one edit', () => {
