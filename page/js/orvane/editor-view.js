@@ -357,4 +357,5 @@ export function setupOrvaneEditor(page = globalThis.document) {
     if (page.activeElement === f) _nqUpdateCursor();
   });
   page.getElementById('nq-line-numbers')?.addEventListener('mousedown', onGutterPress);
+  page.getElementById('nq-format-btn')?.addEventListener('click', _nqFormatSource);
 }

@@ -10,7 +10,7 @@ import { editorSettings } from '../../../page/js/shell/page-state.js';
 import { nqView } from '../../../page/js/orvane/panel.js';
 import { tabsState } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
-import { _nqFormatSource, _nqIsDirty } from '../../../page/js/orvane/editor-view.js';
+import { _nqIsDirty } from '../../../page/js/orvane/editor-view.js';
 
 const held = startedPage({ answers: { save_ui_settings: null } });
 // edits here mark the tab dirty; no automatic snapshot may outlive the page
@@ -67,7 +67,7 @@ test('typing, Tab and Format keep the overlay equal to the text', () => {
   assert.ok(_nqIsDirty());
   assert.equal(overlayText(), `${f.value}\n`);
   f.setSelectionRange(13, 13); // after "pri"
-  _nqFormatSource();
+  $('nq-format-btn').click();
   assert.equal(f.value, 'if a then\n  print a\nend');
   assert.deepEqual([f.selectionStart, f.selectionEnd], [15, 15], 'the caret stays after "pri"');
   assert.equal(overlayText(), `${f.value}\n`);
