@@ -39,13 +39,16 @@ function sizes(f) {
 /** The source text in the editor. */
 export const _nqGetText = () => field()?.value ?? '';
 
-/** Replaces the source text (the field's undo starts over) and redraws. */
+/** Replaces the source text (the field's undo starts over), caret at the top, and redraws. */
 export function _nqSetText(text) {
   const f = field();
   if (!f) return;
   f.value = String(text ?? '');
+  f.setSelectionRange(0, 0);
+  f.scrollTop = 0;
   S.overlay.reset();
   _nqRefreshEditor();
+  _nqUpdateCursor();
 }
 
 export const _nqGetFilePath = () => S.filePath;
@@ -91,9 +94,6 @@ export function _nqRefreshEditor() {
   renderGutter(lines.length, first, last, lineHeight, padding);
   _nqSyncScroll();
 }
-
-/** Whole-text colouring, as the highlight layer shows it. */
-export const _nqHighlightSource = (text) => `${S.colours.lines(text).join('\n')}\n`;
 
 function renderGutter(total, first, last, lineHeight, padding) {
   const inner = byId('nq-line-numbers-content');
