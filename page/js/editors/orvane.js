@@ -12,6 +12,7 @@ import {
   setupOrvaneEditor, _nqGetText, _nqSetText, _nqGetFilePath, _nqSetFile, _nqSetDirty, _nqGetBreakpointLines,
   _nqSetBreakpointLines, _nqRedraw, _nqFocus, _nqGotoLine,
 } from '../orvane/editor-view.js';
+import { setupOrvaneNavigation, _nqDrawMinimap, _nqRenderProjectSymbols } from '../orvane/navigate.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
@@ -110,8 +111,11 @@ export const orvaneEditor = {
       _nqRedraw,
       _nqFocus,
       _nqGotoLine,
+      _nqDrawMinimap,
+      _nqRenderProjectSymbols,
     });
     setupOrvanePanel(page);
     setupOrvaneEditor(page);
+    setupOrvaneNavigation(page);
   },
 };

@@ -25,28 +25,5 @@ export function nqCompletionCandidates(typed) {
     .map((value) => ({ value, desc: descriptions.get(value) ?? wordKind(value) }));
 }
 
-/**
- * Where the popup opens: below the caret's line when there is room for it
- * (or more room than above), else above, kept within the field and window.
- * @param {{box: {top: number, bottom: number, left: number, right: number}, lineHeight: number,
- *   padding: number, scrollTop: number, lineIndex: number, windowHeight: number, naturalHeight: number}} m
- * @returns {{left: number, top: number, maxHeight: number, below: boolean}}
- */
-export function nqPopupPlacement(m) {
-  const lh = m.lineHeight || 21;
-  const lineTop = m.box.top + m.padding + m.lineIndex * lh - m.scrollTop;
-  const lineBottom = lineTop + lh;
-  const bandTop = Math.max(8, m.box.top + 8);
-  const bandBottom = Math.min(m.windowHeight - 8, m.box.bottom - 8);
-  const spaceBelow = Math.max(32, bandBottom - lineBottom - 4);
-  const spaceAbove = Math.max(32, lineTop - bandTop - 4);
-  const below = spaceBelow >= Math.min(m.naturalHeight, 120) || spaceBelow >= spaceAbove;
-  const maxHeight = Math.min(260, below ? spaceBelow : spaceAbove);
-  const height = Math.min(m.naturalHeight, maxHeight);
-  return {
-    left: Math.min(m.box.right - 300, m.box.left + 60),
-    top: below ? lineBottom + 4 : lineTop - height - 4,
-    maxHeight,
-    below,
-  };
-}
+// the popup opens in the band of the field that stays in the window
+export { bandPlacement as nqPopupPlacement } from '../text/surface.js';

@@ -5,7 +5,9 @@
 import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n-lookup.js';
 import { editorSettings } from '../shell/page-state.js';
-import { SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand } from '../text/surface.js';
+import {
+  SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand, writeGutter, CompletionPopup, placeCaret,
+} from '../text/surface.js';
 import { NqHighlighter, _nqEsc } from './highlight.js';
 import { nqView } from './panel.js';
 import { _nqFormatText, nqCarryPosition } from './format.js';
@@ -21,7 +23,7 @@ const S = {
   overlay: new OverlayWriter(OPTIONS.spacerClass),
   colours: new NqHighlighter(),
   gutterKey: '',
-  ac: { el: null, index: -1, items: [] },
+  frame: 0,
 };
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
@@ -83,16 +85,25 @@ export function _nqRefreshEditor() {
   const view = { top: f.scrollTop, height: f.clientHeight };
   const { first, last } = viewportLines(view, { lineHeight, padding }, lines.length, OVERSCAN);
   const spacers = [first * lineHeight, Math.max(0, lines.length - 1 - last) * lineHeight];
-  if (!nqView.highlightEnabled) {
-    S.overlay.writePlain(code, first, last, `${_nqEsc(lines.slice(first, last + 1).join('\n'))}\n`, spacers);
-  } else {
-    const marked = S.colours.lines(text);
-    const markups = [];
-    for (let i = first; i <= last; i += 1) markups.push(`<span class="nq-line">${marked[i]}\n</span>`);
-    S.overlay.write(code, first, last, markups, spacers);
-  }
+  // plain lines when colouring is off, so the caret is measured the same way
+  const marked = nqView.highlightEnabled ? S.colours.lines(text) : null;
+  const markups = [];
+  for (let i = first; i <= last; i += 1) markups.push(`<span class="nq-line">${marked ? marked[i] : _nqEsc(lines[i])}\n</span>`);
+  S.overlay.write(code, first, last, markups, spacers);
   renderGutter(lines.length, first, last, lineHeight, padding);
   _nqSyncScroll();
+  scheduleAids();
+}
+
+// the minimap and the symbol list follow the text once per frame, however many edits it took
+function scheduleAids() {
+  if (S.frame) return;
+  const frame = globalThis.requestAnimationFrame ?? ((fn) => setTimeout(fn, 16));
+  S.frame = frame(() => {
+    S.frame = 0;
+    call('_nqDrawMinimap');
+    call('_nqRenderProjectSymbols');
+  });
 }
 
 function renderGutter(total, first, last, lineHeight, padding) {
@@ -103,37 +114,9 @@ function renderGutter(total, first, last, lineHeight, padding) {
   const key = `${first}|${last}|${total}|${lineHeight}|${padding}|${S.breakpoints.join(',')}|${t('breakpointToggle')}`;
   if (key === S.gutterKey) return;
   S.gutterKey = key;
-  const doc = inner.ownerDocument;
-  let spacer = inner.firstElementChild;
-  if (!spacer || spacer.tagName !== 'DIV') {
-    spacer = doc.createElement('div');
-    inner.prepend(spacer);
-  }
-  spacer.style.height = `${padding + first * lineHeight}px`;
-  const bps = new Set(S.breakpoints);
-  const label = t('breakpointToggle');
-  // the buttons already there are relabelled, so scrolling creates none
-  let button = spacer.nextElementSibling;
-  for (let i = first; i <= last; i += 1) {
-    if (!button) {
-      button = doc.createElement('button');
-      button.type = 'button';
-      inner.append(button);
-    }
-    const cls = `source-line-number bp-toggle${bps.has(i) ? ' bp-active' : ''}`;
-    if (button.className !== cls) button.className = cls;
-    if (button.dataset.line !== String(i)) {
-      button.dataset.line = String(i);
-      button.textContent = String(i + 1);
-    }
-    button.setAttribute('aria-label', `${label} ${i + 1}`);
-    button = button.nextElementSibling;
-  }
-  while (button) {
-    const next = button.nextElementSibling;
-    button.remove();
-    button = next;
-  }
+  const lines = [];
+  for (let i = first; i <= last; i += 1) lines.push(i);
+  writeGutter(inner, padding + first * lineHeight, lines, new Set(S.breakpoints), t('breakpointToggle'));
 }
 
 /** Moves the coloured layer and the gutter with the field's scroll position. */
@@ -144,6 +127,21 @@ export function _nqSyncScroll() {
   if (code) code.style.transform = `translate(${-f.scrollLeft}px, ${-f.scrollTop}px)`;
   const gutter = byId('nq-line-numbers-content');
   if (gutter) gutter.style.transform = `translateY(${-f.scrollTop}px)`;
+  _nqUpdateCaret();
+}
+
+/** Draws the caret where the field's caret stands, measured in its coloured line. */
+export function _nqUpdateCaret() {
+  const f = field();
+  if (!f) return;
+  const at = f.selectionStart;
+  const lineStart = f.value.lastIndexOf('\n', at - 1) + 1;
+  let line = 0;
+  for (let i = f.value.indexOf('\n'); i !== -1 && i < at; i = f.value.indexOf('\n', i + 1)) line += 1;
+  const code = byId('nq-highlight-code');
+  const k = line - S.overlay.first;
+  const lineEl = code && k >= 0 && line <= S.overlay.last ? code.children[1 + k] : null;
+  placeCaret(byId('nq-caret'), OPTIONS, { field: f, lineEl, column: at - lineStart, lineHeight: sizes(f).lineHeight });
 }
 
 /**
@@ -177,6 +175,7 @@ export function _nqUpdateCursor() {
   let line = 1;
   for (let i = before.indexOf('\n'); i !== -1; i = before.indexOf('\n', i + 1)) line += 1;
   out.textContent = `Ln ${line}, Col ${before.length - start + 1}`;
+  _nqUpdateCaret();
 }
 
 export const _nqRedraw = () => _nqRefreshEditor();
@@ -192,32 +191,14 @@ function afterInput() {
 
 // ---------- completion ----------
 
-function acPopup() {
-  if (S.ac.el) return S.ac.el;
-  const doc = globalThis.document;
-  const list = doc.createElement('div');
-  list.id = 'nq-ac';
-  list.className = 'expert-autocomplete nq-autocomplete';
-  list.hidden = true;
-  list.setAttribute('role', 'listbox');
-  // a press chooses the entry and leaves the focus in the field
-  list.addEventListener('mousedown', (ev) => {
-    const row = ev.target.closest?.('.nq-ac-item');
-    if (!row) return;
-    ev.preventDefault();
-    S.ac.index = Number(row.dataset.index);
-    _nqAcCommit();
-  });
-  doc.body.appendChild(list);
-  S.ac.el = list;
-  return list;
-}
+const popup = new CompletionPopup({
+  id: 'nq-ac', className: 'expert-autocomplete nq-autocomplete', rowClass: 'expert-ac-item nq-ac-item', onPick: () => _nqAcCommit(),
+});
 
-export const _nqAcVisible = () => Boolean(S.ac.el && !S.ac.el.hidden);
+export const _nqAcVisible = () => popup.visible;
 
 export function _nqAcHide() {
-  if (S.ac.el) S.ac.el.hidden = true;
-  S.ac.index = -1;
+  popup.hide();
 }
 
 const textBeforeCaret = (f) => f.value.slice(f.value.lastIndexOf('\n', f.selectionStart - 1) + 1, f.selectionStart);
@@ -234,31 +215,11 @@ export function _nqAcUpdate() {
     _nqAcHide();
     return;
   }
-  const list = acPopup();
-  S.ac.items = items;
-  S.ac.index = -1;
-  const doc = list.ownerDocument;
-  list.replaceChildren(...items.map((item, k) => {
-    const row = doc.createElement('div');
-    row.className = 'expert-ac-item nq-ac-item';
-    row.dataset.index = String(k);
-    row.setAttribute('role', 'option');
-    const word = doc.createElement('span');
-    word.className = 'expert-ac-item-kw';
-    word.textContent = item.value;
-    const desc = doc.createElement('span');
-    desc.className = 'expert-ac-item-desc';
-    desc.textContent = item.desc;
-    row.append(word, desc);
-    return row;
-  }));
-  placePopup(list, f);
+  placePopup(popup.show(items), f);
 }
 
 function placePopup(list, f) {
   const { lineHeight, padding } = sizes(f);
-  list.style.maxHeight = '';
-  list.hidden = false;
   const lineIndex = f.value.slice(0, f.selectionStart).split('\n').length - 1;
   const p = nqPopupPlacement({
     box: f.getBoundingClientRect(),
@@ -276,22 +237,18 @@ function placePopup(list, f) {
 
 /** Moves the active entry by one, with wrap-around. */
 export function _nqAcMove(dir) {
-  if (!_nqAcVisible()) return;
-  const n = S.ac.items.length;
-  S.ac.index = S.ac.index === -1 ? (dir > 0 ? 0 : n - 1) : (S.ac.index + dir + n) % n;
-  [...S.ac.el.children].forEach((row, k) => row.classList.toggle('active', k === S.ac.index));
-  S.ac.el.children[S.ac.index]?.scrollIntoView?.({ block: 'nearest' });
+  popup.move(dir);
 }
 
 /** Puts the active entry (the first when none is) in place of the word before the caret. */
 export function _nqAcCommit() {
   const f = field();
-  if (!f || !_nqAcVisible() || !S.ac.items.length) return false;
-  const value = S.ac.items[Math.max(0, S.ac.index)].value;
+  const item = popup.chosen();
+  if (!f || !item) return false;
   const word = nqWordBefore(textBeforeCaret(f));
   _nqAcHide();
   f.setSelectionRange(f.selectionStart - word.length, f.selectionStart);
-  insertByCommand(f, value, afterInput);
+  insertByCommand(f, item.value, afterInput);
   return true;
 }
 
@@ -314,7 +271,7 @@ export function _nqFormatSource() {
 function completionKey(ev) {
   if (!_nqAcVisible()) return false;
   if (ev.key === 'ArrowDown' || ev.key === 'ArrowUp') _nqAcMove(ev.key === 'ArrowDown' ? 1 : -1);
-  else if (ev.key === 'Enter' && S.ac.index !== -1) _nqAcCommit();
+  else if (ev.key === 'Enter' && popup.index !== -1) _nqAcCommit();
   else if (ev.key === 'Tab') _nqAcCommit();
   else if (ev.key === 'Escape') _nqAcHide();
   else return false;
@@ -351,7 +308,10 @@ export function setupOrvaneEditor(page = globalThis.document) {
     _nqRefreshEditor();
     _nqAcHide();
   });
-  f.addEventListener('blur', _nqAcHide);
+  f.addEventListener('blur', () => {
+    _nqAcHide();
+    _nqUpdateCaret();
+  });
   for (const type of ['keyup', 'click', 'select', 'focus']) f.addEventListener(type, _nqUpdateCursor);
   page.addEventListener('selectionchange', () => {
     if (page.activeElement === f) _nqUpdateCursor();

@@ -222,6 +222,7 @@ const DECLARED = {
   // the last answer of the compile command as the editor keeps it (null before the first build)
   _nqGetLastResult: optional(ORVANE, '() => object | null', () => null),
   _nqDrawMinimap: optional(ORVANE, V),
+  _nqRenderProjectSymbols: optional(ORVANE, V),
   _nqFocus: optional(ORVANE, V, () => byId('nq-editor')?.focus()),
   _nqGetBreakpointLines: optional(ORVANE, '() => number[]', () => []),
   _nqGetFilePath: optional(ORVANE, '() => string'),

@@ -25,7 +25,9 @@ import {
   assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines,
 } from './checks.js';
 import { originInfoText } from './origin-line.js';
-import { SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand as insertText } from './surface.js';
+import {
+  SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand as insertText, writeGutter, CompletionPopup, placeCaret,
+} from './surface.js';
 
 const VALIDATE_DELAY_MS = 350;
 // Beyond this the rebuild and assembly of a pause in typing take seconds, and
@@ -54,7 +56,6 @@ const S = {
   gutterRendered: { first: -1, last: -1, key: '' },
   foldKey: '',
   find: { visible: false, term: '', matches: [], idx: -1 },
-  ac: { el: null, index: -1, items: [] },
 };
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
@@ -627,22 +628,9 @@ export function _expertUpdateLineNumbers() {
   const key = `${first}|${last}|${lineHeight}|${padding}|${total}|${S.projection.active ? S.projection.displayToSource.join(',') : ''}|${S.breakpoints.join(',')}|${currentLanguage()}`;
   if (key === S.gutterRendered.key) return;
   S.gutterRendered = { first, last, key };
-  const doc = globalThis.document;
-  const spacer = doc.createElement('div');
-  spacer.style.height = `${padding + first * lineHeight}px`;
-  const buttons = [spacer];
-  const label = t('breakpointToggle');
-  for (let d = first; d <= last; d++) {
-    const source = S.projection.active ? S.projection.displayToSource[d] : d;
-    const b = doc.createElement('button');
-    b.type = 'button';
-    b.className = `source-line-number bp-toggle${bps.has(source) ? ' bp-active' : ''}`;
-    b.textContent = String(source + 1);
-    b.dataset.line = String(source);
-    b.setAttribute('aria-label', `${label} ${source + 1}`);
-    buttons.push(b);
-  }
-  inner.replaceChildren(...buttons);
+  const lines = [];
+  for (let d = first; d <= last; d++) lines.push(S.projection.active ? S.projection.displayToSource[d] : d);
+  writeGutter(inner, padding + first * lineHeight, lines, bps, t('breakpointToggle'));
 }
 
 function onGutterPress(ev) {
@@ -803,8 +791,7 @@ function scheduleCursorUpdate() {
 
 /** The field's own caret is the visible one: the drawn caret stays hidden. */
 export function _expertUpdateCaret() {
-  const caret = byId('expert-caret');
-  if (caret) caret.hidden = true;
+  placeCaret(byId('expert-caret'), SURFACE_OPTIONS.text, { field: field() });
 }
 
 /** Selects a source line (through the projection) and scrolls it a third down the view. */
@@ -855,30 +842,15 @@ export function _expertZoom(delta) {
 
 // ---------- completion ----------
 
-function acList() {
-  if (S.ac.el) return S.ac.el;
-  const doc = globalThis.document;
-  const list = doc.createElement('div');
-  list.id = 'expert-ac';
-  list.className = 'expert-autocomplete';
-  list.hidden = true;
-  list.setAttribute('role', 'listbox');
-  list.addEventListener('mousedown', (ev) => {
-    const row = ev.target.closest?.('.expert-ac-item');
-    if (!row) return;
-    ev.preventDefault();
-    insertCompletion(row.dataset.value, row.dataset.kind);
-  });
-  doc.body.appendChild(list);
-  S.ac.el = list;
-  return list;
-}
+const popup = new CompletionPopup({
+  id: 'expert-ac', className: 'expert-autocomplete', rowClass: 'expert-ac-item',
+  onPick: (item) => insertCompletion(item.value, item.kind),
+});
 
-export const _expertAcVisible = () => Boolean(S.ac.el && !S.ac.el.hidden);
+export const _expertAcVisible = () => popup.visible;
 
 export function _expertAcHide() {
-  if (S.ac.el) S.ac.el.hidden = true;
-  S.ac.index = -1;
+  popup.hide();
 }
 
 function caretLineBefore() {
@@ -899,29 +871,7 @@ export function _expertAcUpdate() {
     _expertAcHide();
     return;
   }
-  const list = acList();
-  S.ac.items = items;
-  S.ac.index = -1;
-  const doc = globalThis.document;
-  list.replaceChildren(...items.map((item) => {
-    const row = doc.createElement('div');
-    row.className = 'expert-ac-item';
-    row.dataset.value = item.value;
-    row.dataset.kind = item.kind;
-    row.setAttribute('role', 'option');
-    const kw = doc.createElement('span');
-    kw.className = 'expert-ac-item-kw';
-    kw.textContent = item.value;
-    row.append(kw);
-    if (item.desc) {
-      const desc = doc.createElement('span');
-      desc.className = 'expert-ac-item-desc';
-      desc.textContent = item.desc;
-      row.append(desc);
-    }
-    return row;
-  }));
-  placeAcList(list, f);
+  placeAcList(popup.show(items), f);
 }
 
 function placeAcList(list, f) {
@@ -930,7 +880,6 @@ function placeAcList(list, f) {
   const linesBefore = lineOfPos(positionMap().displayStarts, f.selectionStart);
   const lineTop = rect.top + padding + linesBefore * lineHeight - f.scrollTop;
   list.style.visibility = 'hidden';
-  list.hidden = false;
   const width = list.offsetWidth || 220;
   const height = list.offsetHeight || 200;
   let x = rect.left + 8;
@@ -945,18 +894,13 @@ function placeAcList(list, f) {
 
 /** Moves the active entry by `dir` with wrap-around. */
 export function _expertAcMove(dir) {
-  if (!_expertAcVisible() || !S.ac.items.length) return;
-  const n = S.ac.items.length;
-  S.ac.index = S.ac.index === -1 ? (dir > 0 ? 0 : n - 1) : (S.ac.index + dir + n) % n;
-  [...S.ac.el.children].forEach((row, k) => row.classList.toggle('active', k === S.ac.index));
-  S.ac.el.children[S.ac.index]?.scrollIntoView?.({ block: 'nearest' });
+  popup.move(dir);
 }
 
 /** Accepts the active entry (the first when none is active); true when something was inserted. */
 export function _expertAcCommit() {
-  if (!_expertAcVisible() || !S.ac.items.length) return false;
-  const item = S.ac.items[Math.max(0, S.ac.index)];
-  return insertCompletion(item.value, item.kind);
+  const item = popup.chosen();
+  return item ? insertCompletion(item.value, item.kind) : false;
 }
 
 function insertCompletion(value, kind) {
@@ -1283,7 +1227,7 @@ export function setupTextEditorView(doc = globalThis.document) {
   });
   doc.addEventListener('pointerdown', (ev) => {
     if (!_expertAcVisible()) return;
-    if (ev.target === f || S.ac.el.contains(ev.target)) return;
+    if (ev.target === f || popup.el.contains(ev.target)) return;
     _expertAcHide();
   }, true);
   doc.getElementById('expert-region-folds')?.addEventListener('mousedown', onFoldPress);
