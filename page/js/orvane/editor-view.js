@@ -7,6 +7,7 @@ import { t } from '../shell/i18n-lookup.js';
 import { editorSettings } from '../shell/page-state.js';
 import {
   SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand, writeGutter, CompletionPopup, placeCaret,
+  historyCommand,
 } from '../text/surface.js';
 import { NqHighlighter, _nqEsc } from './highlight.js';
 import { nqView } from './panel.js';
@@ -261,6 +262,8 @@ export function _nqFormatSource() {
   if (after === before) return;
   const start = nqCarryPosition(before, after, f.selectionStart);
   const end = nqCarryPosition(before, after, f.selectionEnd);
+  // the editing command works on the focused field only (the toolbar's button has the focus)
+  f.focus();
   f.setSelectionRange(0, before.length);
   insertByCommand(f, after, afterInput);
   f.setSelectionRange(start, end);
@@ -279,14 +282,22 @@ function completionKey(ev) {
 }
 
 function onKeyDown(ev) {
+  const f = field();
   const mod = ev.ctrlKey || ev.metaKey;
   if (completionKey(ev)) {
     ev.preventDefault();
     return;
   }
+  // the field's own undo and redo, which the platform's keys do not always reach
+  const history = historyCommand(ev);
+  if (history) {
+    ev.preventDefault();
+    f.ownerDocument.execCommand(history);
+    return;
+  }
   if (ev.key === 'Tab' && !mod && !ev.altKey && !ev.shiftKey) {
     ev.preventDefault();
-    insertByCommand(field(), '  ', afterInput);
+    insertByCommand(f, '  ', afterInput);
   }
 }
 

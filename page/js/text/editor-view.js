@@ -27,6 +27,7 @@ import {
 import { originInfoText } from './origin-line.js';
 import {
   SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand as insertText, writeGutter, CompletionPopup, placeCaret,
+  historyCommand,
 } from './surface.js';
 
 const VALIDATE_DELAY_MS = 350;
@@ -1040,8 +1041,6 @@ export function _expertFindNavigate(dir) {
 
 // ---------- keys and events ----------
 
-const HISTORY_KEYS = new Set(['z', 'y']);
-
 function onKeyDown(ev) {
   const mod = ev.ctrlKey || ev.metaKey;
   const key = String(ev.key);
@@ -1058,11 +1057,11 @@ function onKeyDown(ev) {
   // The field's own undo and redo, run here so that every platform key path
   // reaches them; with lines hidden they are refused, since the field's history
   // holds displayed texts and would write them over the wrong lines.
-  if (mod && !ev.altKey && HISTORY_KEYS.has(key.toLowerCase())) {
+  const history = historyCommand(ev);
+  if (history) {
     ev.preventDefault();
     if (S.projection.active) return;
-    const redo = key.toLowerCase() === 'y' || ev.shiftKey;
-    globalThis.document.execCommand(redo ? 'redo' : 'undo');
+    globalThis.document.execCommand(history);
     return;
   }
   if (key === 'Escape' && S.find.visible) {

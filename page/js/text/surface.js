@@ -90,6 +90,17 @@ export class OverlayWriter {
 }
 
 /**
+ * The field's own history command a key asks for: Ctrl+Z "undo", Ctrl+Shift+Z
+ * and Ctrl+Y "redo", else null. The editors run it themselves, so that every
+ * platform key path reaches the field's undo.
+ */
+export function historyCommand(ev) {
+  const key = String(ev.key).toLowerCase();
+  if (!(ev.ctrlKey || ev.metaKey) || ev.altKey || (key !== 'z' && key !== 'y')) return null;
+  return key === 'y' || ev.shiftKey ? 'redo' : 'undo';
+}
+
+/**
  * Replaces the field's selection through the page's editing command, so the
  * field's own undo takes it back in one step; where the command is missing
  * the text is written directly and `written` follows it up.
