@@ -1,12 +1,10 @@
 // A session on the real app with the Orvane editor shown, on the keyboard and
 // pointer helpers of the text editor's session. The page's modules are
 // reachable as window.__nq (the editor view) and window.__settings.
-import { before, after } from 'node:test';
-import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
-import { EditorSession } from './text-editor-session.js';
+import { EditorSession, sharedEditorSession } from './text-editor-session.js';
 
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 
@@ -47,21 +45,4 @@ export async function openOrvaneEditor() {
 }
 
 /** One session for the tests of a file; the page must have logged no error. */
-export function sharedOrvaneSession() {
-  let ed = null;
-  before(async () => {
-    ed = await openOrvaneEditor();
-  });
-  after(async () => {
-    const errors = await ed?.stop();
-    assert.deepEqual(errors, []);
-  });
-  return {
-    get ed() {
-      return ed;
-    },
-    keys: (text) => ed.keys(text),
-    source: () => ed.source(),
-    exec: (script, args) => ed.exec(script, args),
-  };
-}
+export const sharedOrvaneSession = () => sharedEditorSession(openOrvaneEditor);
