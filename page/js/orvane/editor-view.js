@@ -80,18 +80,21 @@ export function _nqRefreshEditor() {
   const f = field();
   const code = byId('nq-highlight-code');
   if (!f || !code) return;
-  const text = f.value;
-  const lines = text.split('\n');
+  const lines = S.colours;
+  lines.update(f.value);
+  const total = lines.lineCount;
   const { lineHeight, padding } = sizes(f);
   const view = { top: f.scrollTop, height: f.clientHeight };
-  const { first, last } = viewportLines(view, { lineHeight, padding }, lines.length, OVERSCAN);
-  const spacers = [first * lineHeight, Math.max(0, lines.length - 1 - last) * lineHeight];
+  const { first, last } = viewportLines(view, { lineHeight, padding }, total, OVERSCAN);
+  const spacers = [first * lineHeight, Math.max(0, total - 1 - last) * lineHeight];
   // plain lines when colouring is off, so the caret is measured the same way
-  const marked = nqView.highlightEnabled ? S.colours.lines(text) : null;
+  const coloured = nqView.highlightEnabled;
   const markups = [];
-  for (let i = first; i <= last; i += 1) markups.push(`<span class="nq-line">${marked ? marked[i] : _nqEsc(lines[i])}\n</span>`);
+  for (let i = first; i <= last; i += 1) {
+    markups.push(`<span class="nq-line">${coloured ? lines.lineHtml(i) : _nqEsc(lines.lineText(i))}\n</span>`);
+  }
   S.overlay.write(code, first, last, markups, spacers);
-  renderGutter(lines.length, first, last, lineHeight, padding);
+  renderGutter(total, first, last, lineHeight, padding);
   _nqSyncScroll();
   scheduleAids();
 }
@@ -136,9 +139,9 @@ export function _nqUpdateCaret() {
   const f = field();
   if (!f) return;
   const at = f.selectionStart;
-  const lineStart = f.value.lastIndexOf('\n', at - 1) + 1;
-  let line = 0;
-  for (let i = f.value.indexOf('\n'); i !== -1 && i < at; i = f.value.indexOf('\n', i + 1)) line += 1;
+  S.colours.update(f.value);
+  const line = S.colours.lineOf(at);
+  const lineStart = S.colours.lineStart(line);
   const code = byId('nq-highlight-code');
   const k = line - S.overlay.first;
   const lineEl = code && k >= 0 && line <= S.overlay.last ? code.children[1 + k] : null;
@@ -171,11 +174,10 @@ export function _nqUpdateCursor() {
   const f = field();
   const out = byId('nq-cursor-pos');
   if (!f || !out) return;
-  const before = f.value.slice(0, f.selectionStart);
-  const start = before.lastIndexOf('\n') + 1;
-  let line = 1;
-  for (let i = before.indexOf('\n'); i !== -1; i = before.indexOf('\n', i + 1)) line += 1;
-  out.textContent = `Ln ${line}, Col ${before.length - start + 1}`;
+  const at = f.selectionStart;
+  S.colours.update(f.value);
+  const line = S.colours.lineOf(at);
+  out.textContent = `Ln ${line + 1}, Col ${at - S.colours.lineStart(line) + 1}`;
   _nqUpdateCaret();
 }
 

@@ -179,30 +179,121 @@ export function nqHighlightLine(line, state = NQ_CODE) {
 }
 
 /**
- * Colours a source line by line and keeps each line's markup keyed by its
- * start state and text, so unchanged lines cost a map lookup.
+ * Colours a source line by line and follows it through edits: each line's
+ * markup is kept with the state after it, and a changed text is compared
+ * with the last one so that only the edited lines (and the lines after them
+ * whose start state changed) are coloured again. Markups are also kept by
+ * start state and text, so a line typed back costs a map lookup.
  */
 export class NqHighlighter {
   #cache = new Map();
+  #text = null;
+  #starts = [];
+  #rows = [];
+
+  #row(line, state) {
+    const key = `${state}${line}`;
+    let hit = this.#cache.get(key);
+    if (!hit) {
+      hit = nqHighlightLine(line, state);
+      this.#cache.set(key, hit);
+    }
+    return hit;
+  }
+
+  /** The text of line `i` of the last text. */
+  lineText(i) {
+    const end = i + 1 < this.#starts.length ? this.#starts[i + 1] - 1 : this.#text.length;
+    return this.#text.slice(this.#starts[i], end);
+  }
+
+  /** Takes the current text; the work is in proportion to what changed since the last one. */
+  update(value) {
+    const text = String(value ?? '');
+    const old = this.#text;
+    if (old === text) return;
+    if (old === null) {
+      this.#text = '';
+      this.#starts = [0];
+      this.#rows = [this.#row('', NQ_CODE)];
+      this.update(text);
+      return;
+    }
+    const min = Math.min(old.length, text.length);
+    let head = 0;
+    while (head < min && old.charCodeAt(head) === text.charCodeAt(head)) head++;
+    let tail = 0;
+    while (tail < min - head && old.charCodeAt(old.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail++;
+    const first = this.lineOf(head);
+    const lastOld = this.lineOf(old.length - tail);
+    const oldEnd = lastOld + 1 < this.#starts.length ? this.#starts[lastOld + 1] - 1 : old.length;
+    const newEnd = text.length - (old.length - oldEnd);
+    const from = this.#starts[first];
+    const fresh = text.slice(from, newEnd).split('\n');
+    const delta = text.length - old.length;
+    const starts = new Array(fresh.length);
+    for (let k = 0, at = from; k < fresh.length; k += 1) {
+      starts[k] = at;
+      at += fresh[k].length + 1;
+    }
+    const oldRows = this.#rows;
+    const tailStarts = this.#starts.slice(lastOld + 1);
+    for (let k = 0; k < tailStarts.length; k += 1) tailStarts[k] += delta;
+    this.#starts = this.#starts.slice(0, first).concat(starts, tailStarts);
+    this.#text = text;
+    let state = first > 0 ? oldRows[first - 1].state : NQ_CODE;
+    const rows = oldRows.slice(0, first);
+    for (const line of fresh) {
+      const hit = this.#row(line, state);
+      rows.push(hit);
+      state = hit.state;
+    }
+    // the lines after the edit keep their colours once a line starts in the state it had
+    for (let j = lastOld + 1; j < oldRows.length; j += 1) {
+      if (state === oldRows[j - 1].state) {
+        for (let k = j; k < oldRows.length; k += 1) rows.push(oldRows[k]);
+        break;
+      }
+      const hit = this.#row(this.lineText(rows.length), state);
+      rows.push(hit);
+      state = hit.state;
+    }
+    this.#rows = rows;
+    // lines no longer in the text would pile up while typing
+    if (this.#cache.size > 2 * rows.length + 1024) this.#cache.clear();
+  }
+
+  get lineCount() {
+    return this.#rows.length;
+  }
+
+  /** The markup of line `i` of the last text. */
+  lineHtml(i) {
+    return this.#rows[i].html;
+  }
+
+  /** The 0-based line of a text offset in the last text. */
+  lineOf(offset) {
+    const starts = this.#starts;
+    let lo = 0;
+    let hi = starts.length - 1;
+    while (lo < hi) {
+      const mid = (lo + hi + 1) >> 1;
+      if (starts[mid] <= offset) lo = mid;
+      else hi = mid - 1;
+    }
+    return lo;
+  }
+
+  /** Where line `i` starts in the last text. */
+  lineStart(i) {
+    return this.#starts[i];
+  }
 
   /** The markup of every line of `text`. */
   lines(text) {
-    const lines = String(text ?? '').split('\n');
-    const out = new Array(lines.length);
-    let state = NQ_CODE;
-    for (let i = 0; i < lines.length; i += 1) {
-      const key = `${state}${lines[i]}`;
-      let hit = this.#cache.get(key);
-      if (!hit) {
-        hit = nqHighlightLine(lines[i], state);
-        this.#cache.set(key, hit);
-      }
-      out[i] = hit.html;
-      state = hit.state;
-    }
-    // lines no longer in the text would pile up while typing
-    if (this.#cache.size > 2 * lines.length + 1024) this.#cache.clear();
-    return out;
+    this.update(text);
+    return this.#rows.map((r) => r.html);
   }
 }
 

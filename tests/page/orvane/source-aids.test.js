@@ -48,6 +48,27 @@ test('the line cache gives the same markup as a fresh pass, with state carried b
   assert.match(h.lines(edited)[1], /nq-kw">asm/, 'closing the string turns the next line back into code');
 });
 
+test('property: colouring followed through random edits equals a fresh pass, and line lookups agree', () => {
+  const bits = ['asm {', 'lda #1 ; x', '}', 'print "a#b" # c', 'rem x', '\n', '\n', '"', '{', 'nop }', ' ', 'x'];
+  let seed = 7;
+  const rnd = (n) => {
+    seed = (seed * 1103515245 + 12345) & 0x7fffffff;
+    return seed % n;
+  };
+  const h = new NqHighlighter();
+  let text = '';
+  for (let step = 0; step < 3000; step += 1) {
+    const at = rnd(text.length + 1);
+    const removed = rnd(3) ? 0 : rnd(Math.min(8, text.length - at) + 1);
+    text = text.slice(0, at) + (rnd(4) ? bits[rnd(bits.length)] : '') + text.slice(at + removed);
+    if (text.length > 600) text = text.slice(300);
+    assert.deepEqual(h.lines(text), new NqHighlighter().lines(text), `step ${step}: ${JSON.stringify(text)}`);
+    const offset = rnd(text.length + 1);
+    assert.equal(h.lineOf(offset), text.slice(0, offset).split('\n').length - 1);
+    assert.equal(h.lineStart(h.lineOf(offset)), text.lastIndexOf('\n', offset - 1) + 1);
+  }
+});
+
 test('hostile text is coloured without an exception', () => {
   const long = `print "${'x'.repeat(100000)}`;
   assert.equal(plainText(_nqHighlightSource(long)), `${long}\n`);
