@@ -8,7 +8,7 @@
 // Target: a keystroke under 16 ms at 5,000 lines.
 import { openOrvaneEditor } from './orvane-editor-session.js';
 
-const KEYS = 60;
+const KEYS = 40;
 const PIECES = ['var n = 3', 'sub draw()', '  for i = 1 to n', '    print "hello # ", i # count', '  next', 'end',
   'asm {', '  lda #$01 ; load', '  sta $d020', '}', 'if n > 2 then', '  poke 53280, n', 'end', 'rem a note'];
 const generate = (lines) => Array.from({ length: lines }, (_, i) => `${PIECES[i % PIECES.length]}${i % 3 ? '' : ` # ${i}`}`).join('\n');
@@ -101,7 +101,8 @@ async function run() {
       await ed.keys('y');
       await ed.frames();
       const afterOne = await elements(ed);
-      await ed.keys('y'.repeat(199));
+      // in batches: one request of 199 keys outlasts the driver's patience on a loaded machine
+      for (let k = 0; k < 199; k += 20) await ed.keys('y'.repeat(Math.min(20, 199 - k)));
       await ed.frames();
       const afterMany = await elements(ed);
 

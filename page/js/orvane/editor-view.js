@@ -25,6 +25,7 @@ const S = {
   colours: new NqHighlighter(),
   gutterKey: '',
   frame: 0,
+  caretFrame: 0,
 };
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
@@ -134,8 +135,20 @@ export function _nqSyncScroll() {
   _nqUpdateCaret();
 }
 
-/** Draws the caret where the field's caret stands, measured in its coloured line. */
+/**
+ * Draws the caret where the field's caret stands, measured in its coloured
+ * line; once per frame, however many events moved it.
+ */
 export function _nqUpdateCaret() {
+  if (S.caretFrame) return;
+  const frame = globalThis.requestAnimationFrame ?? ((fn) => setTimeout(fn, 16));
+  S.caretFrame = frame(() => {
+    S.caretFrame = 0;
+    drawCaret();
+  });
+}
+
+function drawCaret() {
   const f = field();
   if (!f) return;
   const at = f.selectionStart;
