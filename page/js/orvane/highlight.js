@@ -178,6 +178,9 @@ export function nqHighlightLine(line, state = NQ_CODE) {
   return { html: m.html(), state: st };
 }
 
+// the equal head and tail of two texts are first compared in pieces this long
+const CHUNK = 2048;
+
 /**
  * Colours a source line by line and follows it through edits: each line's
  * markup is kept with the state after it, and a changed text is compared
@@ -220,9 +223,13 @@ export class NqHighlighter {
       return;
     }
     const min = Math.min(old.length, text.length);
+    // the equal head and tail, in whole chunks first (a string compare), then by characters
     let head = 0;
+    while (head + CHUNK <= min && old.slice(head, head + CHUNK) === text.slice(head, head + CHUNK)) head += CHUNK;
     while (head < min && old.charCodeAt(head) === text.charCodeAt(head)) head++;
     let tail = 0;
+    while (tail + CHUNK <= min - head
+      && old.slice(old.length - tail - CHUNK, old.length - tail) === text.slice(text.length - tail - CHUNK, text.length - tail)) tail += CHUNK;
     while (tail < min - head && old.charCodeAt(old.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail++;
     const first = this.lineOf(head);
     const lastOld = this.lineOf(old.length - tail);

@@ -67,6 +67,13 @@ test('property: colouring followed through random edits equals a fresh pass, and
     assert.equal(h.lineOf(offset), text.slice(0, offset).split('\n').length - 1);
     assert.equal(h.lineStart(h.lineOf(offset)), text.lastIndexOf('\n', offset - 1) + 1);
   }
+  // long texts, edited anywhere: the equal head and tail are found in pieces
+  text = Array.from({ length: 3000 }, (_, i) => bits[i % bits.length]).join('');
+  for (let step = 0; step < 40; step += 1) {
+    const at = rnd(text.length + 1);
+    text = text.slice(0, at) + bits[rnd(bits.length)] + text.slice(at + rnd(3));
+    assert.deepEqual(h.lines(text), new NqHighlighter().lines(text), `long text, step ${step}`);
+  }
 });
 
 test('hostile text is coloured without an exception', () => {
