@@ -33,13 +33,14 @@ export async function openTextEditor() {
 }
 
 /**
- * One session for the tests of a file: opened before them, closed after
- * them, and the page must have logged no error. Returns shortcuts to it.
+ * One session for the tests of a file (the text editor's unless `open`
+ * opens another): opened before them, closed after them, and the page must
+ * have logged no error. Returns shortcuts to it.
  */
-export function sharedEditorSession() {
+export function sharedEditorSession(open = openTextEditor) {
   let ed = null;
   before(async () => {
-    ed = await openTextEditor();
+    ed = await open();
   });
   after(async () => {
     const errors = await ed?.stop();

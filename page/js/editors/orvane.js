@@ -8,6 +8,11 @@ import {
   setupOrvanePanel, applyOrvaneSettings, _nqSetStatus, _nqApplyLeftViews, _nqApplyFontSize, _nqSetToggle,
 } from '../orvane/panel.js';
 import { _nqRenderCommandReference } from '../orvane/reference-panel.js';
+import {
+  setupOrvaneEditor, _nqGetText, _nqSetText, _nqGetFilePath, _nqSetFile, _nqSetDirty, _nqGetBreakpointLines,
+  _nqSetBreakpointLines, _nqRedraw, _nqFocus, _nqGotoLine,
+} from '../orvane/editor-view.js';
+import { setupOrvaneNavigation, _nqDrawMinimap, _nqRenderProjectSymbols } from '../orvane/navigate.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
@@ -96,7 +101,21 @@ export const orvaneEditor = {
       _nqApplyFontSize,
       _nqSetToggle,
       _nqRenderCommandReference: () => _nqRenderCommandReference(page),
+      _nqGetText,
+      _nqSetText,
+      _nqGetFilePath,
+      _nqSetFile,
+      _nqSetDirty,
+      _nqGetBreakpointLines,
+      _nqSetBreakpointLines,
+      _nqRedraw,
+      _nqFocus,
+      _nqGotoLine,
+      _nqDrawMinimap,
+      _nqRenderProjectSymbols,
     });
     setupOrvanePanel(page);
+    setupOrvaneEditor(page);
+    setupOrvaneNavigation(page);
   },
 };

@@ -7,7 +7,7 @@ import { programHasContent } from './block.js';
 import {
   setupTextEditorView, _expertGetSourceText, _expertSetSourceText, _expertClearSource, _expertSyncSourceTextFromEditor,
   _expertGetBreakpointLines, _expertSetBreakpointLines, _expertGotoSourceLine, _expertSyncFromProgram, renderExpertOriginInfo,
-  _getTabBreakpointLines, _expertInsertLine,
+  _getTabBreakpointLines, _setBreakpointLine, _expertInsertLine,
 } from '../text/editor-view.js';
 import { _breakpointAddressForSourceLines } from '../text/checks.js';
 import {
@@ -143,6 +143,7 @@ export const textEditor = {
       _expertUpdateOriginInfo: renderExpertOriginInfo,
       // the debugger run reads the gutter's breakpoints and where each one stops
       _getTabBreakpointLines,
+      _setBreakpointLine,
       _breakpointAddressForSourceLines,
     });
   },

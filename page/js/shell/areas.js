@@ -212,6 +212,8 @@ const DECLARED = {
   _expertInsertLine: optional(TEXT, '(line: string) => void'),
   // the breakpoint lines of the active tab by kind ('nq' for the Orvane editor, else the text editor)
   _getTabBreakpointLines: optional(TEXT, '(kind: string) => number[] | null', () => null),
+  // a gutter click: toggles one breakpoint line of an editor by kind and redraws it
+  _setBreakpointLine: optional(TEXT, '(kind: string, line: number) => void'),
   _breakpointAddressForSourceLines: optional(TEXT, '(layout: ProgramLayout, lines: number[]) => number[]', () => []),
 
   // the Orvane editor
@@ -221,6 +223,7 @@ const DECLARED = {
   // the last answer of the compile command as the editor keeps it (null before the first build)
   _nqGetLastResult: optional(ORVANE, '() => object | null', () => null),
   _nqDrawMinimap: optional(ORVANE, V),
+  _nqRenderProjectSymbols: optional(ORVANE, V),
   _nqFocus: optional(ORVANE, V, () => byId('nq-editor')?.focus()),
   _nqGetBreakpointLines: optional(ORVANE, '() => number[]', () => []),
   _nqGetFilePath: optional(ORVANE, '() => string'),

@@ -167,8 +167,8 @@ export function _expertEditLineComments(text, selectionStart, selectionEnd, unco
 /** Most matches find keeps; one more is collected to show that there are more. */
 export const FIND_LIMIT = 5000;
 
-/** Case-insensitive literal matches of `term` in `text`, at most FIND_LIMIT + 1. */
-export function findMatches(text, term) {
+/** Case-insensitive literal matches of `term` in `text`, at most `limit` + 1. */
+export function findMatches(text, term, limit = FIND_LIMIT) {
   if (!term) return [];
   const hay = text.toLowerCase();
   const needle = term.toLowerCase();
@@ -176,13 +176,13 @@ export function findMatches(text, term) {
   // lower-casing can change a length (a few letters); then positions come from a pattern instead
   if (hay.length !== text.length || needle.length !== term.length) {
     const re = new RegExp(term.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'), 'giu');
-    for (let m = re.exec(text); m && out.length <= FIND_LIMIT; m = re.exec(text)) {
+    for (let m = re.exec(text); m && out.length <= limit; m = re.exec(text)) {
       out.push({ start: m.index, end: m.index + m[0].length });
       if (m[0] === '') re.lastIndex++;
     }
     return out;
   }
-  for (let at = hay.indexOf(needle); at !== -1 && out.length <= FIND_LIMIT; at = hay.indexOf(needle, at + needle.length)) {
+  for (let at = hay.indexOf(needle); at !== -1 && out.length <= limit; at = hay.indexOf(needle, at + needle.length)) {
     out.push({ start: at, end: at + needle.length });
   }
   return out;

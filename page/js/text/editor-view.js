@@ -24,7 +24,11 @@ import {
 import {
   assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines,
 } from './checks.js';
-import { originInfoText, gutterWidth } from './origin-line.js';
+import { originInfoText } from './origin-line.js';
+import {
+  SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand as insertText, writeGutter, CompletionPopup, placeCaret,
+  historyCommand,
+} from './surface.js';
 
 const VALIDATE_DELAY_MS = 350;
 // Beyond this the rebuild and assembly of a pause in typing take seconds, and
@@ -49,11 +53,10 @@ const S = {
   region: null,
   parseTimer: null,
   codeEdit: false,
-  rendered: { first: -1, last: -1, lines: null },
+  rendered: new OverlayWriter(SURFACE_OPTIONS.text.spacerClass),
   gutterRendered: { first: -1, last: -1, key: '' },
   foldKey: '',
   find: { visible: false, term: '', matches: [], idx: -1 },
-  ac: { el: null, index: -1, items: [] },
 };
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
@@ -335,16 +338,9 @@ function afterEdit(foldsMayMove = true) {
 // Code edits go through the field's editing command, so its undo keeps them.
 // With lines hidden the edit is written over the visible lines in order.
 function insertByCommand(text) {
-  const doc = globalThis.document;
   S.codeEdit = S.projection.active;
   try {
-    const done = doc.execCommand('insertText', false, text);
-    if (!done) {
-      // a page without the command: write the text and follow it by hand
-      const f = field();
-      f.setRangeText(text, f.selectionStart, f.selectionEnd, 'end');
-      onInput();
-    }
+    insertText(field(), text, onInput);
   } finally {
     S.codeEdit = false;
   }
@@ -376,14 +372,9 @@ const forgetFieldView = () => {
 };
 
 function visibleRange(totalLines) {
-  const f = field();
-  const { lineHeight, padding } = metrics();
-  const view = fieldView(f);
-  const top = Math.max(0, view.top - padding);
-  const height = view.height || 600;
-  const first = Math.max(0, Math.floor(top / lineHeight) - OVERSCAN);
-  const last = Math.min(totalLines - 1, Math.ceil((top + height) / lineHeight) + OVERSCAN);
-  return { first, last, lineHeight, padding };
+  const sizes = metrics();
+  const { first, last } = viewportLines(fieldView(field()), sizes, totalLines, OVERSCAN);
+  return { first, last, lineHeight: sizes.lineHeight, padding: sizes.padding };
 }
 
 function errorDisplayLines() {
@@ -425,9 +416,7 @@ export function _expertApplyHighlight() {
     .forEach((line, k) => { lines[first + k] = line; });
   const spacerHeights = [first * lineHeight, Math.max(0, total - 1 - last) * lineHeight];
   if (!editorSettings.expertHlEnabled) {
-    const html = `${spacer(spacerHeights[0])}${escapeHtml(lines.slice(first, last + 1).join('\n'))}${spacer(spacerHeights[1])}`;
-    code.innerHTML = html;
-    S.rendered = { first, last, lines: null };
+    S.rendered.writePlain(code, first, last, escapeHtml(lines.slice(first, last + 1).join('\n')), spacerHeights);
   } else {
     const errors = errorDisplayLines();
     const marks = marksByLine(starts, first, last);
@@ -443,36 +432,12 @@ export function _expertApplyHighlight() {
     for (let d = first; d <= last; d++) {
       markups.push(displayLineMarkup(lines[d], { error: errors.has(d), bracket: bracketLines.has(d), marks: marks.get(d), last: d === total - 1 }));
     }
-    writeOverlayLines(code, first, last, markups, spacerHeights);
+    S.rendered.write(code, first, last, markups, spacerHeights);
   }
   renderRegionBand();
   if (editorSettings.expertLineNumbers) _expertUpdateLineNumbers();
   syncScroll();
   call('_expertDrawMinimap');
-}
-
-const spacer = (height) => `<span class="expert-hl-spacer" style="height:${height}px"></span>`;
-
-// Writes the overlay's lines. With the same first line as before only the
-// lines between the unchanged head and tail are replaced, so a keystroke
-// replaces one line element and Enter adds one.
-function writeOverlayLines(code, first, last, markups, [top, bottom]) {
-  const old = S.rendered.lines;
-  if (S.rendered.first !== first || !old || code.childElementCount !== old.length + 2) {
-    code.innerHTML = spacer(top) + markups.join('') + spacer(bottom);
-  } else {
-    let head = 0;
-    while (head < old.length && head < markups.length && old[head] === markups[head]) head++;
-    let tail = 0;
-    while (tail < old.length - head && tail < markups.length - head && old[old.length - 1 - tail] === markups[markups.length - 1 - tail]) tail++;
-    const children = code.children;
-    for (let k = old.length - tail - 1; k >= head; k--) children[1 + k].remove();
-    const fresh = markups.slice(head, markups.length - tail).join('');
-    if (fresh) children[head].insertAdjacentHTML('afterend', fresh);
-    code.firstElementChild.style.height = `${top}px`;
-    code.lastElementChild.style.height = `${bottom}px`;
-  }
-  S.rendered = { first, last, lines: markups };
 }
 
 function renderRegionBand() {
@@ -664,22 +629,9 @@ export function _expertUpdateLineNumbers() {
   const key = `${first}|${last}|${lineHeight}|${padding}|${total}|${S.projection.active ? S.projection.displayToSource.join(',') : ''}|${S.breakpoints.join(',')}|${currentLanguage()}`;
   if (key === S.gutterRendered.key) return;
   S.gutterRendered = { first, last, key };
-  const doc = globalThis.document;
-  const spacer = doc.createElement('div');
-  spacer.style.height = `${padding + first * lineHeight}px`;
-  const buttons = [spacer];
-  const label = t('breakpointToggle');
-  for (let d = first; d <= last; d++) {
-    const source = S.projection.active ? S.projection.displayToSource[d] : d;
-    const b = doc.createElement('button');
-    b.type = 'button';
-    b.className = `source-line-number bp-toggle${bps.has(source) ? ' bp-active' : ''}`;
-    b.textContent = String(source + 1);
-    b.dataset.line = String(source);
-    b.setAttribute('aria-label', `${label} ${source + 1}`);
-    buttons.push(b);
-  }
-  inner.replaceChildren(...buttons);
+  const lines = [];
+  for (let d = first; d <= last; d++) lines.push(S.projection.active ? S.projection.displayToSource[d] : d);
+  writeGutter(inner, padding + first * lineHeight, lines, bps, t('breakpointToggle'));
 }
 
 function onGutterPress(ev) {
@@ -840,8 +792,7 @@ function scheduleCursorUpdate() {
 
 /** The field's own caret is the visible one: the drawn caret stays hidden. */
 export function _expertUpdateCaret() {
-  const caret = byId('expert-caret');
-  if (caret) caret.hidden = true;
+  placeCaret(byId('expert-caret'), SURFACE_OPTIONS.text, { field: field() });
 }
 
 /** Selects a source line (through the projection) and scrolls it a third down the view. */
@@ -892,30 +843,15 @@ export function _expertZoom(delta) {
 
 // ---------- completion ----------
 
-function acList() {
-  if (S.ac.el) return S.ac.el;
-  const doc = globalThis.document;
-  const list = doc.createElement('div');
-  list.id = 'expert-ac';
-  list.className = 'expert-autocomplete';
-  list.hidden = true;
-  list.setAttribute('role', 'listbox');
-  list.addEventListener('mousedown', (ev) => {
-    const row = ev.target.closest?.('.expert-ac-item');
-    if (!row) return;
-    ev.preventDefault();
-    insertCompletion(row.dataset.value, row.dataset.kind);
-  });
-  doc.body.appendChild(list);
-  S.ac.el = list;
-  return list;
-}
+const popup = new CompletionPopup({
+  id: 'expert-ac', className: 'expert-autocomplete', rowClass: 'expert-ac-item',
+  onPick: (item) => insertCompletion(item.value, item.kind),
+});
 
-export const _expertAcVisible = () => Boolean(S.ac.el && !S.ac.el.hidden);
+export const _expertAcVisible = () => popup.visible;
 
 export function _expertAcHide() {
-  if (S.ac.el) S.ac.el.hidden = true;
-  S.ac.index = -1;
+  popup.hide();
 }
 
 function caretLineBefore() {
@@ -936,29 +872,7 @@ export function _expertAcUpdate() {
     _expertAcHide();
     return;
   }
-  const list = acList();
-  S.ac.items = items;
-  S.ac.index = -1;
-  const doc = globalThis.document;
-  list.replaceChildren(...items.map((item) => {
-    const row = doc.createElement('div');
-    row.className = 'expert-ac-item';
-    row.dataset.value = item.value;
-    row.dataset.kind = item.kind;
-    row.setAttribute('role', 'option');
-    const kw = doc.createElement('span');
-    kw.className = 'expert-ac-item-kw';
-    kw.textContent = item.value;
-    row.append(kw);
-    if (item.desc) {
-      const desc = doc.createElement('span');
-      desc.className = 'expert-ac-item-desc';
-      desc.textContent = item.desc;
-      row.append(desc);
-    }
-    return row;
-  }));
-  placeAcList(list, f);
+  placeAcList(popup.show(items), f);
 }
 
 function placeAcList(list, f) {
@@ -967,7 +881,6 @@ function placeAcList(list, f) {
   const linesBefore = lineOfPos(positionMap().displayStarts, f.selectionStart);
   const lineTop = rect.top + padding + linesBefore * lineHeight - f.scrollTop;
   list.style.visibility = 'hidden';
-  list.hidden = false;
   const width = list.offsetWidth || 220;
   const height = list.offsetHeight || 200;
   let x = rect.left + 8;
@@ -982,18 +895,13 @@ function placeAcList(list, f) {
 
 /** Moves the active entry by `dir` with wrap-around. */
 export function _expertAcMove(dir) {
-  if (!_expertAcVisible() || !S.ac.items.length) return;
-  const n = S.ac.items.length;
-  S.ac.index = S.ac.index === -1 ? (dir > 0 ? 0 : n - 1) : (S.ac.index + dir + n) % n;
-  [...S.ac.el.children].forEach((row, k) => row.classList.toggle('active', k === S.ac.index));
-  S.ac.el.children[S.ac.index]?.scrollIntoView?.({ block: 'nearest' });
+  popup.move(dir);
 }
 
 /** Accepts the active entry (the first when none is active); true when something was inserted. */
 export function _expertAcCommit() {
-  if (!_expertAcVisible() || !S.ac.items.length) return false;
-  const item = S.ac.items[Math.max(0, S.ac.index)];
-  return insertCompletion(item.value, item.kind);
+  const item = popup.chosen();
+  return item ? insertCompletion(item.value, item.kind) : false;
 }
 
 function insertCompletion(value, kind) {
@@ -1133,8 +1041,6 @@ export function _expertFindNavigate(dir) {
 
 // ---------- keys and events ----------
 
-const HISTORY_KEYS = new Set(['z', 'y']);
-
 function onKeyDown(ev) {
   const mod = ev.ctrlKey || ev.metaKey;
   const key = String(ev.key);
@@ -1151,11 +1057,11 @@ function onKeyDown(ev) {
   // The field's own undo and redo, run here so that every platform key path
   // reaches them; with lines hidden they are refused, since the field's history
   // holds displayed texts and would write them over the wrong lines.
-  if (mod && !ev.altKey && HISTORY_KEYS.has(key.toLowerCase())) {
+  const history = historyCommand(ev);
+  if (history) {
     ev.preventDefault();
     if (S.projection.active) return;
-    const redo = key.toLowerCase() === 'y' || ev.shiftKey;
-    globalThis.document.execCommand(redo ? 'redo' : 'undo');
+    globalThis.document.execCommand(history);
     return;
   }
   if (key === 'Escape' && S.find.visible) {
@@ -1198,7 +1104,7 @@ function onFindKey(ev) {
 // ---------- the source as a whole ----------
 
 function resetView() {
-  S.rendered = { first: -1, last: -1, lines: null };
+  S.rendered.reset();
   S.gutterRendered.key = '';
   S.foldKey = '';
 }
@@ -1320,7 +1226,7 @@ export function setupTextEditorView(doc = globalThis.document) {
   });
   doc.addEventListener('pointerdown', (ev) => {
     if (!_expertAcVisible()) return;
-    if (ev.target === f || S.ac.el.contains(ev.target)) return;
+    if (ev.target === f || popup.el.contains(ev.target)) return;
     _expertAcHide();
   }, true);
   doc.getElementById('expert-region-folds')?.addEventListener('mousedown', onFoldPress);

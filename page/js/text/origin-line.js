@@ -38,8 +38,5 @@ export function originInfoText(sourceText, basicSys) {
   return { text: `SYS ${address} ($${hex4(address)})`, warn: false };
 }
 
-/** The gutter's width in px for the larger line count and the font size. */
-export function gutterWidth(lineCount, fontSize) {
-  const digits = String(Math.max(1, lineCount)).length;
-  return Math.max(36, digits * fontSize * 0.62 + 22);
-}
+// the gutter's width lives with the editor surface
+export { gutterWidth } from './surface.js';

@@ -138,8 +138,11 @@ export function drawBlockMinimap(canvas, blocks, scroller, height) {
   drawBand(ctx, g, width, c['--primary']);
 }
 
-/** Draws the text minimap of `text` for the editor `editor` on `canvas` (its size in layout pixels). */
-export function drawTextMinimap(canvas, text, editor, width, height) {
+/**
+ * Draws the text minimap of `text` for the editor `editor` on `canvas` (its
+ * size in layout pixels); `roleOf` gives a line's bar colour role.
+ */
+export function drawTextMinimap(canvas, text, editor, width, height, roleOf = textBarRole) {
   if (!(width > 0) || !(height > 0)) return;
   const ctx = prepare(canvas, width, height);
   if (!ctx) return;
@@ -156,7 +159,7 @@ export function drawTextMinimap(canvas, text, editor, width, height) {
   const last = Math.min(lines.length - 1, Math.ceil((g.offset + height) / perEntry));
   ctx.globalAlpha = 0.72;
   for (let i = first; i <= last; i++) {
-    const role = textBarRole(lines[i]);
+    const role = roleOf(lines[i]);
     if (!role) continue;
     const trimmed = lines[i].trim();
     const lead = lines[i].length - lines[i].trimStart().length;

@@ -1,0 +1,331 @@
+// The overlay editor surface shared by the text editor and the Orvane editor:
+// a transparent text field over a layer of highlighted lines and a gutter of
+// line buttons. Only the lines in and near the viewport are written. The
+// differences between the two editors are per-instance options.
+
+/** Per-instance options of the two editors. */
+export const SURFACE_OPTIONS = Object.freeze({
+  text: Object.freeze({
+    spacerClass: 'expert-hl-spacer',
+    caret: 'native',
+    gutter: Object.freeze({ min: 36, minDigits: 1, pad: 22, round: false }),
+  }),
+  orvane: Object.freeze({
+    spacerClass: 'nq-hl-spacer',
+    caret: 'drawn',
+    gutter: Object.freeze({ min: 48, minDigits: 2, pad: 28, round: true }),
+  }),
+});
+
+/**
+ * The gutter's width in px for a line count and font size: room for the
+ * digits of the count (at least `minDigits`) plus `pad`, never below `min`.
+ */
+export function gutterWidth(lineCount, fontSize, o = SURFACE_OPTIONS.text.gutter) {
+  const digits = Math.max(o.minDigits, String(Math.max(1, Math.floor(lineCount) || 1)).length);
+  const width = digits * fontSize * 0.62 + o.pad;
+  return Math.max(o.min, o.round ? Math.ceil(width) : width);
+}
+
+/** The lines to write: those in the viewport and `overscan` more above and below. */
+export function viewportLines(view, { lineHeight, padding }, totalLines, overscan) {
+  const top = Math.max(0, view.top - padding);
+  const height = view.height || 600;
+  const first = Math.max(0, Math.floor(top / lineHeight) - overscan);
+  const last = Math.min(totalLines - 1, Math.ceil((top + height) / lineHeight) + overscan);
+  return { first, last };
+}
+
+/**
+ * Writes an overlay's lines between two spacers. With the same first line
+ * as before only the lines between the unchanged head and tail are replaced,
+ * so a keystroke replaces one line element and Enter adds one.
+ */
+export class OverlayWriter {
+  constructor(spacerClass) {
+    this.spacerClass = spacerClass;
+    this.reset();
+  }
+
+  reset() {
+    this.first = -1;
+    this.last = -1;
+    this.lines = null;
+  }
+
+  spacer(height) {
+    return `<span class="${this.spacerClass}" style="height:${height}px"></span>`;
+  }
+
+  /** Writes plain (already escaped) text between the spacers, no line elements. */
+  writePlain(code, first, last, html, [top, bottom]) {
+    code.innerHTML = this.spacer(top) + html + this.spacer(bottom);
+    this.first = first;
+    this.last = last;
+    this.lines = null;
+  }
+
+  /** Writes one markup per line, from `first` to `last`. */
+  write(code, first, last, markups, [top, bottom]) {
+    const old = this.lines;
+    if (this.first !== first || !old || code.childElementCount !== old.length + 2) {
+      code.innerHTML = this.spacer(top) + markups.join('') + this.spacer(bottom);
+    } else {
+      let head = 0;
+      while (head < old.length && head < markups.length && old[head] === markups[head]) head++;
+      let tail = 0;
+      while (tail < old.length - head && tail < markups.length - head
+        && old[old.length - 1 - tail] === markups[markups.length - 1 - tail]) tail++;
+      const children = code.children;
+      for (let k = old.length - tail - 1; k >= head; k--) children[1 + k].remove();
+      const fresh = markups.slice(head, markups.length - tail).join('');
+      if (fresh) children[head].insertAdjacentHTML('afterend', fresh);
+      code.firstElementChild.style.height = `${top}px`;
+      code.lastElementChild.style.height = `${bottom}px`;
+    }
+    this.first = first;
+    this.last = last;
+    this.lines = markups;
+  }
+}
+
+/**
+ * The field's own history command a key asks for: Ctrl+Z "undo", Ctrl+Shift+Z
+ * and Ctrl+Y "redo", else null. The editors run it themselves, so that every
+ * platform key path reaches the field's undo.
+ */
+export function historyCommand(ev) {
+  const key = String(ev.key).toLowerCase();
+  if (!(ev.ctrlKey || ev.metaKey) || ev.altKey || (key !== 'z' && key !== 'y')) return null;
+  return key === 'y' || ev.shiftKey ? 'redo' : 'undo';
+}
+
+/**
+ * Replaces the field's selection through the page's editing command, so the
+ * field's own undo takes it back in one step; where the command is missing
+ * the text is written directly and `written` follows it up.
+ */
+export function insertByCommand(f, text, written) {
+  const done = f.ownerDocument?.execCommand?.('insertText', false, text);
+  if (!done) {
+    f.setRangeText(text, f.selectionStart, f.selectionEnd, 'end');
+    written();
+  }
+}
+
+/**
+ * Writes the gutter: a spacer `top` px high, then one breakpoint button per
+ * entry of `lines` (0-based line numbers). The buttons already there are
+ * relabelled and reused, so scrolling and typing create none.
+ */
+export function writeGutter(inner, top, lines, active, label) {
+  const doc = inner.ownerDocument;
+  let spacer = inner.firstElementChild;
+  if (!spacer || spacer.tagName !== 'DIV') {
+    spacer = doc.createElement('div');
+    inner.prepend(spacer);
+  }
+  spacer.style.height = `${top}px`;
+  let button = spacer.nextElementSibling;
+  for (const line of lines) {
+    if (!button) {
+      button = doc.createElement('button');
+      button.type = 'button';
+      inner.append(button);
+    }
+    const cls = `source-line-number bp-toggle${active.has(line) ? ' bp-active' : ''}`;
+    if (button.className !== cls) button.className = cls;
+    if (button.dataset.line !== String(line)) {
+      button.dataset.line = String(line);
+      button.textContent = String(line + 1);
+    }
+    const name = `${label} ${line + 1}`;
+    if (button.getAttribute('aria-label') !== name) button.setAttribute('aria-label', name);
+    button = button.nextElementSibling;
+  }
+  while (button) {
+    const next = button.nextElementSibling;
+    button.remove();
+    button = next;
+  }
+}
+
+/**
+ * The completion popup: a list appended to the page body on first use,
+ * hidden while not in use. Pressing a mouse button on an entry activates and
+ * commits it (`onPick(item)`) without taking the focus from the field.
+ */
+export class CompletionPopup {
+  constructor({ id, className, rowClass, onPick }) {
+    Object.assign(this, { id, className, rowClass, onPick });
+    this.el = null;
+    this.items = [];
+    this.index = -1;
+  }
+
+  element() {
+    if (this.el) return this.el;
+    const doc = globalThis.document;
+    const list = doc.createElement('div');
+    list.id = this.id;
+    list.className = this.className;
+    list.hidden = true;
+    list.setAttribute('role', 'listbox');
+    list.addEventListener('mousedown', (ev) => {
+      const row = ev.target.closest?.('[data-index]');
+      if (!row || !list.contains(row)) return;
+      ev.preventDefault();
+      this.index = Number(row.dataset.index);
+      this.onPick(this.items[this.index]);
+    });
+    doc.body.appendChild(list);
+    this.el = list;
+    return list;
+  }
+
+  get visible() {
+    return Boolean(this.el && !this.el.hidden);
+  }
+
+  hide() {
+    if (this.el) this.el.hidden = true;
+    this.index = -1;
+  }
+
+  /** Lists `items` ({value, desc?, kind?}), none active, and shows the list; returns it for placing. */
+  show(items) {
+    const list = this.element();
+    this.items = items;
+    this.index = -1;
+    const doc = list.ownerDocument;
+    list.replaceChildren(...items.map((item, k) => {
+      const row = doc.createElement('div');
+      row.className = this.rowClass;
+      row.dataset.index = String(k);
+      row.dataset.value = item.value;
+      if (item.kind) row.dataset.kind = item.kind;
+      row.setAttribute('role', 'option');
+      const word = doc.createElement('span');
+      word.className = 'expert-ac-item-kw';
+      word.textContent = item.value;
+      row.append(word);
+      if (item.desc) {
+        const desc = doc.createElement('span');
+        desc.className = 'expert-ac-item-desc';
+        desc.textContent = item.desc;
+        row.append(desc);
+      }
+      return row;
+    }));
+    list.style.maxHeight = '';
+    list.hidden = false;
+    return list;
+  }
+
+  /** Moves the active entry: from none down takes the first, up the last; else one step with wrap-around. */
+  move(dir) {
+    if (!this.visible || !this.items.length) return;
+    const n = this.items.length;
+    this.index = this.index === -1 ? (dir > 0 ? 0 : n - 1) : (this.index + dir + n) % n;
+    [...this.el.children].forEach((row, k) => row.classList.toggle('active', k === this.index));
+    this.el.children[this.index]?.scrollIntoView?.({ block: 'nearest' });
+  }
+
+  /** The active entry, the first when none is active, or null. */
+  chosen() {
+    return this.visible && this.items.length ? this.items[Math.max(0, this.index)] : null;
+  }
+}
+
+/**
+ * Where a completion popup opens in the band of the field that stays in the
+ * window: below the caret's line when there is room for it (or more room than
+ * above), else above.
+ * @param {{box: {top: number, bottom: number, left: number, right: number}, lineHeight: number,
+ *   padding: number, scrollTop: number, lineIndex: number, windowHeight: number, naturalHeight: number}} m
+ * @returns {{left: number, top: number, maxHeight: number, below: boolean}}
+ */
+export function bandPlacement(m) {
+  const lh = m.lineHeight || 21;
+  const lineTop = m.box.top + m.padding + m.lineIndex * lh - m.scrollTop;
+  const lineBottom = lineTop + lh;
+  const bandTop = Math.max(8, m.box.top + 8);
+  const bandBottom = Math.min(m.windowHeight - 8, m.box.bottom - 8);
+  const spaceBelow = Math.max(32, bandBottom - lineBottom - 4);
+  const spaceAbove = Math.max(32, lineTop - bandTop - 4);
+  const below = spaceBelow >= Math.min(m.naturalHeight, 120) || spaceBelow >= spaceAbove;
+  const maxHeight = Math.min(260, below ? spaceBelow : spaceAbove);
+  const height = Math.min(m.naturalHeight, maxHeight);
+  return {
+    left: Math.min(m.box.right - 300, m.box.left + 60),
+    top: below ? lineBottom + 4 : lineTop - height - 4,
+    maxHeight,
+    below,
+  };
+}
+
+/**
+ * The caret's box in the window, measured in its drawn line: a zero-width
+ * element goes in at `column`, its box is read and it is taken out again, so
+ * the caret follows the rendered font exactly. Null without a line element.
+ */
+export function measureCaret(lineEl, column) {
+  if (!lineEl) return null;
+  const doc = lineEl.ownerDocument;
+  const walker = doc.createTreeWalker(lineEl, 4 /* text nodes */);
+  let left = Math.max(0, column);
+  let node = walker.nextNode();
+  let last = null;
+  while (node) {
+    last = node;
+    if (left <= node.data.length) break;
+    left -= node.data.length;
+    node = walker.nextNode();
+  }
+  const mark = doc.createElement('span');
+  if (node) {
+    const parent = node.parentNode;
+    parent.insertBefore(mark, left < node.data.length ? node.splitText(left) : node.nextSibling);
+    const box = mark.getBoundingClientRect();
+    mark.remove();
+    parent.normalize();
+    return box;
+  }
+  // past the end of the line: after its last character
+  (last?.parentNode ?? lineEl).append(mark);
+  const box = mark.getBoundingClientRect();
+  mark.remove();
+  return box;
+}
+
+/**
+ * Shows, hides and places an editor's drawn caret. With `caret: 'native'` in
+ * the editor's options the field's own caret is the visible one and the
+ * drawn one stays hidden. Otherwise it shows only while the field has the
+ * focus and no range is selected; each placement restarts the blink.
+ */
+export function placeCaret(caretEl, options, { field: f, lineEl, column, lineHeight }) {
+  if (!caretEl) return;
+  const focused = f && f.ownerDocument.activeElement === f;
+  if (options.caret === 'native' || !focused || f.selectionStart !== f.selectionEnd) {
+    caretEl.hidden = true;
+    return;
+  }
+  const box = measureCaret(lineEl, column);
+  if (!box) {
+    caretEl.hidden = true;
+    return;
+  }
+  const frame = (caretEl.offsetParent ?? f.parentElement).getBoundingClientRect();
+  const fieldBox = f.getBoundingClientRect();
+  const width = 2;
+  const left = Math.min(box.left, fieldBox.right - width) - frame.left;
+  caretEl.style.left = `${left}px`;
+  caretEl.style.top = `${box.top - frame.top}px`;
+  caretEl.style.height = `${box.height || lineHeight || 21}px`;
+  caretEl.hidden = false;
+  // a moved caret shows at once and starts its blink again
+  caretEl.style.animation = 'none';
+  void caretEl.offsetWidth;
+  caretEl.style.animation = '';
+}

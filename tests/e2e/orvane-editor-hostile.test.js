@@ -1,0 +1,45 @@
+// Hostile pastes into the Orvane editor in the real window: control
+// characters, a 100,000-character line and 5 MB of source. Nothing throws,
+// typing goes on and the text holds exactly what was pasted. (Its own file:
+// the page's text field alone takes tens of seconds over 5 MB.)
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { K, ctrl } from './text-editor-session.js';
+import { sharedOrvaneSession } from './orvane-editor-session.js';
+
+const session = sharedOrvaneSession();
+const { keys, source, exec } = session;
+
+test('hostile pastes: control characters, a 100,000-character line, 5 MB', { timeout: 600000 }, async () => {
+  const ed = session.ed;
+  const scratch = (text) => ed.copyToClipboard(text);
+  const controls = `print "a\u0000b\u0001c\u0007d\u001be\u007ff\tg" # \u2028x`;
+  await scratch(controls);
+  await ed.startWith('');
+  await keys(ctrl('v'));
+  // the clipboard drops NUL: the text holds what the field shows
+  assert.equal(await source(), controls.replace('\u0000', ''));
+  await keys('!');
+  assert.equal(await source(), `${controls.replace('\u0000', '')}!`);
+  assert.equal(await exec('return document.getElementById("nq-highlight-code").textContent'), `${controls.replace('\u0000', '')}!\n`);
+
+  const long = `data ${'1,'.repeat(50000)}`;
+  await scratch(long);
+  await ed.startWith('var a = 1\n');
+  await keys(K.down);
+  await keys(ctrl('v'));
+  await keys(`${K.enter}x`);
+  assert.equal(await source(), `var a = 1\n${long}\nx`);
+  await ed.shot('long-line');
+
+  const big = Array.from({ length: 5 * 1024 * 1024 / 32 }, (_, i) => `poke 1024 + ${String(i).padStart(6, '0')}, ${i & 255} # n`.padEnd(31)).join('\n');
+  await scratch(big);
+  await ed.startWith('');
+  await keys(ctrl('v'));
+  await keys(ctrl(K.home));
+  await keys('q');
+  assert.equal((await source()).length, big.length + 1);
+  assert.equal(await exec('return document.getElementById("nq-editor").value === "q" + document.getElementById("scratch").value'), true);
+  assert.ok(await exec('return document.querySelectorAll("#nq-highlight-code .nq-line").length') < 400, 'only lines near the view are drawn');
+  await ed.shot('hostile');
+});

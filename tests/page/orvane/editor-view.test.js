@@ -1,0 +1,138 @@
+// The Orvane editor's source surface on the started page: the coloured lines
+// and the gutter near the viewport, breakpoints from the gutter, Tab, Format
+// and the text, file and dirty state the tabs read.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startedPage } from '../editors/started-page.js';
+import { setOrvaneMode } from '../../../page/js/editors/modes.js';
+import { call } from '../../../page/js/shell/hooks.js';
+import { editorSettings } from '../../../page/js/shell/page-state.js';
+import { nqView } from '../../../page/js/orvane/panel.js';
+import { tabsState } from '../../../page/js/docs/tabs.js';
+import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
+import { _nqIsDirty } from '../../../page/js/orvane/editor-view.js';
+
+const held = startedPage({ answers: { save_ui_settings: null } });
+// edits here mark the tab dirty; no automatic snapshot may outlive the page
+after(() => tabsState.tabs.forEach((tab) => _clearProjectSnapshotTimer(tab.id)));
+const $ = (id) => held.page.document.getElementById(id);
+const gutterButtons = () => [...$('nq-line-numbers-content').querySelectorAll('button')];
+const overlayText = () => [...$('nq-highlight-code').querySelectorAll('.nq-line')].map((l) => l.textContent).join('');
+
+function type(text) {
+  const f = $('nq-editor');
+  f.setRangeText(text, f.selectionStart, f.selectionEnd, 'end');
+  f.dispatchEvent(new held.page.window.Event('input', { bubbles: true }));
+}
+
+test('the text is coloured near the viewport and the gutter has a button per written line', () => {
+  setOrvaneMode(true);
+  const source = Array.from({ length: 5000 }, (_, i) => `print "${i}" # line`).join('\n');
+  call('_nqSetText', source);
+  assert.equal(call('_nqGetText'), source);
+  const lines = [...$('nq-highlight-code').querySelectorAll('.nq-line')];
+  assert.ok(lines.length > 10 && lines.length < 200, `${lines.length} lines written`);
+  assert.equal(lines[0].innerHTML, '<span class="nq-kw">print</span> <span class="nq-string">"0"</span> <span class="nq-comment"># line</span>\n');
+  assert.equal(gutterButtons().length, lines.length);
+  assert.deepEqual([gutterButtons()[0].textContent, gutterButtons()[0].getAttribute('aria-label')], ['1', 'Breakpoint 1']);
+  const width = $('nq-panel').style.getPropertyValue('--nq-line-number-width');
+  assert.equal(width, `${Math.ceil(4 * editorSettings.nqFontSize * 0.62 + 28)}px`);
+});
+
+test('a gutter press toggles the breakpoint of its line and marks the tab dirty', () => {
+  setOrvaneMode(true);
+  call('_nqSetText', 'a = 1\nb = 2\nc = 3');
+  call('_nqSetBreakpointLines', [2, -1, 2, 1.5, 'x']);
+  assert.deepEqual(call('_nqGetBreakpointLines'), [2]);
+  const press = (k) => gutterButtons()[k].dispatchEvent(new held.page.window.MouseEvent('mousedown', { bubbles: true }));
+  const kept = gutterButtons()[1];
+  press(1);
+  assert.deepEqual(call('_nqGetBreakpointLines'), [1, 2]);
+  assert.equal(gutterButtons()[1], kept, 'the gutter keeps its buttons');
+  assert.deepEqual(gutterButtons().map((b) => b.classList.contains('bp-active')), [false, true, true]);
+  press(2);
+  assert.deepEqual(call('_nqGetBreakpointLines'), [1]);
+});
+
+test('typing, Tab and Format keep the overlay equal to the text', () => {
+  setOrvaneMode(true);
+  call('_nqSetText', '');
+  call('_nqSetDirty', false);
+  const f = $('nq-editor');
+  f.focus();
+  type('if a then\nprint a');
+  f.dispatchEvent(new held.page.window.KeyboardEvent('keydown', { key: 'Tab', bubbles: true, cancelable: true }));
+  type('\nend');
+  assert.equal(f.value, 'if a then\nprint a  \nend');
+  assert.ok(_nqIsDirty());
+  assert.equal(overlayText(), `${f.value}\n`);
+  f.setSelectionRange(13, 13); // after "pri"
+  $('nq-format-btn').click();
+  assert.equal(f.value, 'if a then\n  print a\nend');
+  assert.deepEqual([f.selectionStart, f.selectionEnd], [15, 15], 'the caret stays after "pri"');
+  assert.equal(overlayText(), `${f.value}\n`);
+  assert.equal($('nq-status').textContent, 'Format Orvane source');
+});
+
+test('with colouring off the overlay holds the plain text', () => {
+  setOrvaneMode(true);
+  nqView.highlightEnabled = false;
+  try {
+    call('_nqSetText', 'print "<b>" & 1');
+    assert.equal($('nq-highlight-code').textContent, 'print "<b>" & 1\n');
+    assert.equal($('nq-highlight-code').querySelector('.nq-string'), null);
+  } finally {
+    nqView.highlightEnabled = true;
+  }
+});
+
+test('going to a line selects it whole; past the end the last line, a negative index nothing', () => {
+  setOrvaneMode(true);
+  call('_nqSetText', 'var a\nprint a\nend');
+  const f = $('nq-editor');
+  const cases = [
+    // [line index, selection]
+    [1, [6, 13]],
+    [0, [0, 5]],
+    [99, [14, 17]],
+    [-1, [14, 17]],
+  ];
+  for (const [line, want] of cases) {
+    call('_nqGotoLine', line);
+    assert.deepEqual([f.selectionStart, f.selectionEnd], want, `line ${line}`);
+  }
+  f.setSelectionRange(9, 9);
+  f.dispatchEvent(new held.page.window.Event('keyup'));
+  assert.equal($('nq-cursor-pos').textContent, 'Ln 2, Col 4');
+});
+
+test('completion: arrows, Enter, Tab, Escape and a press, each commit one edit', () => {
+  setOrvaneMode(true);
+  call('_nqSetText', '');
+  const f = $('nq-editor');
+  f.focus();
+  const key = (k) => f.dispatchEvent(new held.page.window.KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true }));
+  const popup = () => $('nq-ac');
+  const offered = () => (popup()?.hidden ? [] : [...popup().querySelectorAll('.nq-ac-item')].map((r) => r.firstChild.textContent));
+  type('c');
+  assert.deepEqual(offered(), [], 'one letter offers nothing');
+  type('o');
+  assert.deepEqual(offered(), ['color', 'const', 'continue', 'cos']);
+  key('Enter');
+  assert.equal(f.value, 'co', 'Enter without an active entry leaves the text');
+  key('ArrowUp');
+  key('ArrowDown');
+  key('Enter');
+  assert.equal(f.value, 'color');
+  assert.deepEqual(offered(), []);
+  type(' pri');
+  key('Tab');
+  assert.equal(f.value, 'color print');
+  assert.deepEqual(offered(), ['print#'], 'the committed word is offered its longer form');
+  key('Escape');
+  assert.deepEqual(offered(), []);
+  type('\nsp');
+  popup().querySelectorAll('.nq-ac-item')[1].dispatchEvent(new held.page.window.MouseEvent('mousedown', { bubbles: true }));
+  assert.equal(f.value, 'color print\nspeed');
+  assert.equal(held.page.document.activeElement, f);
+});
