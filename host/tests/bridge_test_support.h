@@ -3,10 +3,16 @@
 // control, a main thread that is the calling thread, scripted dialogs, and a
 // folder of its own for config.json.
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -33,11 +39,6 @@ inline std::string readFile(const std::filesystem::path& p) {
 inline void writeFile(const std::filesystem::path& p, const std::string& bytes) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
-}
-
-// A file dialog step that answers `p`.
-inline ScriptedDialogs::Step choosing(const std::filesystem::path& p) {
-    return ScriptedDialogs::Step{p, false, {}};
 }
 
 class FakeApp final : public AppControl {
@@ -177,6 +178,27 @@ inline std::vector<nlohmann::json> waitForLines(const std::filesystem::path& log
         lines = jsonLines(log);
     }
     return lines;
+}
+
+// Runs `work` in a child process after `prepare`; true when `work` said true.
+inline bool passesInChild(const std::function<void()>& prepare, const std::function<bool()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        prepare();
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A `prepare` for passesInChild: no file may grow past 16 bytes, and a write
+// past that fails with "File too large" instead of ending the process.
+inline void limitFileSizes() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 // A handler for the build tools: a temporary directory of its own for the

@@ -2,13 +2,9 @@
 // dialogs, and the manual's cached copy with an opener that looks at the file
 // the moment it is asked to open it.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
 #include <optional>
 
 #include "bridge_test_support.h"
@@ -176,19 +172,6 @@ TEST(NqSave, AnEmptyPathAsksWithTheOrvaneFilterOnly) {
     EXPECT_EQ(requests[0].filters[0].name, "Orvane Source");
 }
 
-// Runs `work` in a child process after `prepare`; true when `work` said true.
-bool passesInChild(const std::function<void()>& prepare, const std::function<bool()>& work) {
-    const pid_t child = ::fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        prepare();
-        ::_exit(work() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // As root a read-only folder stops nobody: the save then runs in a child
 // that has given up root.
 TEST(NqSave, AReadOnlyFolderGivesTheSystemText) {
@@ -200,7 +183,7 @@ TEST(NqSave, AReadOnlyFolderGivesTheSystemText) {
     const auto leaveRoot = [] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
     };
-    EXPECT_TRUE(passesInChild(leaveRoot, [&] {
+    EXPECT_TRUE(testing::passesInChild(leaveRoot, [&] {
         return NqHost().ok("save_nq_file", {{"path", file.string()}, {"content", "new"}}) ==
                json{{"ok", false}, {"error", "Permission denied (os error 13)"}};
     }));
@@ -214,12 +197,7 @@ TEST(NqSave, AFailedWriteKeepsTheOldSource) {
     const fs::path file = dir.path / "game.nq";
     const std::string old = "print \"KEEP ME\"\n";
     writeFile(file, old);
-    const auto limitFiles = [] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16, 16};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    };
-    EXPECT_TRUE(passesInChild(limitFiles, [&] {
+    EXPECT_TRUE(testing::passesInChild(testing::limitFileSizes, [&] {
         return NqHost().ok("save_nq_file",
                            {{"path", file.string()}, {"content", std::string(4096, 'x')}}) ==
                json{{"ok", false}, {"error", "File too large (os error 27)"}};
