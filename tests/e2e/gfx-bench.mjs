@@ -4,7 +4,7 @@
 // and of the character canvas, in hi-res and multicolour, and of each pointer move
 // of a 100-point pencil stroke on the canvas. The page's clock ticks in whole
 // milliseconds, so batches are timed and divided.
-import { runPageBench, ms } from './bench-support.mjs';
+import { Driver, makeTestHome } from './webdriver.js';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 
@@ -60,11 +60,20 @@ Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.j
     }));
   }).catch((e) => done({ error: String(e) }));`;
 
-await runPageBench(BENCH, (r) => {
+const home = makeTestHome();
+const driver = await Driver.start({ env: home.env });
+try {
+  await driver.openReady();
+  const r = await driver.execAsync(BENCH);
+  if (r.error) throw new Error(r.error);
+  const ms = (v) => `${v.toFixed(2)} ms`;
   console.log(`character set editor, full redraw (grid, map, text): ${ms(r.charEditor)}`);
   console.log(`character canvas, full redraw, hi-res: ${ms(r.canvasHires)}`);
   console.log(`character canvas, full redraw, multicolour: ${ms(r.canvasMulticolour)}`);
   console.log(`character canvas, 100-point pencil stroke: ${ms(r.strokeMove)} per pointer move`);
   console.log(`screen map, full redraw at zoom 32, three layers, multicolour custom set: ${ms(r.mapRedraw)}`);
   console.log(`screen map, 100-point paint stroke: ${ms(r.mapStrokeMove)} per pointer move`);
-});
+} finally {
+  await driver.stop();
+  home.remove();
+}
