@@ -3,6 +3,7 @@
 // control, a main thread that is the calling thread, scripted dialogs, and a
 // folder of its own for config.json.
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,24 +115,31 @@ struct Call {
     }
 };
 
-struct Host {
+// A handler on a temporary folder of its own, with scripted dialogs and an
+// opener of type `Opener` that keeps what it is handed.
+template <class Opener>
+struct HostWith {
     TempDir dir;
     FakeApp app;
     InlineMainThread mainThread;
     std::shared_ptr<ScriptedDialogs> dialogs;
-    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<Opener> opener = std::make_shared<Opener>();
     std::unique_ptr<CommandHandler> handler;
 
-    explicit Host(std::vector<ScriptedDialogs::Step> steps = {},
-                  std::filesystem::path resources = {})
+    // `cache`: the cache folder, a folder of the temporary one when not given.
+    explicit HostWith(std::vector<ScriptedDialogs::Step> steps = {},
+                      std::filesystem::path resources = {},
+                      std::optional<std::filesystem::path> cache = std::nullopt)
         : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
-        HostEnvironment env{app,     mainThread, dir.path / "config", dir.path / "cache",
-                            dialogs, opener};
+        HostEnvironment env{
+            app,     mainThread, dir.path / "config", cache.value_or(dir.path / "cache"),
+            dialogs, opener};
         env.resourceDir = std::move(resources);
         handler = makeCommandHandler(env);
     }
 
     std::filesystem::path configFile() const { return dir.path / "config" / "config.json"; }
+    std::filesystem::path at(const std::string& name) const { return dir.path / name; }
 
     Call start(const std::string& command, const std::string& args = "{}") {
         Call call;
@@ -141,7 +150,15 @@ struct Host {
     nlohmann::json call(const std::string& command, const std::string& args = "{}") {
         return nlohmann::json::parse(start(command, args).wait());
     }
+    // The "ok" value of a call with `args`; a call that gets no answer fails the test.
+    nlohmann::json ok(const std::string& command,
+                      const nlohmann::json& args = nlohmann::json::object()) {
+        const std::string envelope = start(command, args.dump()).wait();
+        EXPECT_FALSE(envelope.empty()) << command << " gave no answer";
+        return envelope.empty() ? nlohmann::json() : nlohmann::json::parse(envelope).at("ok");
+    }
 };
+using Host = HostWith<RecordingOpener>;
 
 // A file dialog's answer: the path chosen.
 inline ScriptedDialogs::Step chooseStep(const std::filesystem::path& p) {

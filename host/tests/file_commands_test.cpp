@@ -32,20 +32,10 @@ Step answer(bool yes) {
 
 struct FilesHost : testing::Host {
     explicit FilesHost(std::vector<Step> steps = {}, fs::path resources = "/opt/quorvel/resources")
-        : Host(std::move(steps), std::move(resources)) {}
+        : HostWith(std::move(steps), std::move(resources)) {}
 
-    fs::path at(const std::string& name) const { return dir.path / name; }
     void workingFolder(const std::string& folder) {
         writeFile(configFile(), json{{"workingFolder", folder}}.dump());
-    }
-    // The envelope parsed: {"ok": value} or {"err": text}.
-    json call(const std::string& command, const json& args = json::object()) {
-        const json answer = testing::callCommand(*handler, command, args);
-        EXPECT_FALSE(answer.is_null()) << command << " gave no answer";
-        return answer;
-    }
-    json ok(const std::string& command, const json& args = json::object()) {
-        return call(command, args).at("ok");
     }
 };
 
@@ -471,7 +461,7 @@ TEST(ProjectFile, HostileFilesGiveOneClearError) {
 TEST(Opener, ManualAndAddressesReachTheOpenerUnchanged) {
     FilesHost host({}, "/opt/quorvel/resources");
     EXPECT_EQ(host.call("open_manual"), (json{{"ok", nullptr}}));
-    EXPECT_EQ(host.call("open_external", {{"url", "https://example.org/a?x=1#y"}}),
+    EXPECT_EQ(host.call("open_external", json{{"url", "https://example.org/a?x=1#y"}}.dump()),
               (json{{"ok", nullptr}}));
     EXPECT_EQ(host.opener->opened,
               (std::vector<std::string>{"/opt/quorvel/resources/docs/Quorvel Manual.pdf",

@@ -42,30 +42,11 @@ class SnapshotOpener final : public DesktopOpener {
     std::vector<std::string> contents;
 };
 
-struct NqHost {
-    testing::TempDir dir;
-    testing::FakeApp app;
-    testing::InlineMainThread mainThread;
-    std::shared_ptr<ScriptedDialogs> dialogs;
-    std::shared_ptr<SnapshotOpener> opener = std::make_shared<SnapshotOpener>();
-    std::unique_ptr<CommandHandler> handler;
-
+struct NqHost : testing::HostWith<SnapshotOpener> {
     explicit NqHost(std::vector<Step> steps = {}, std::optional<fs::path> cache = std::nullopt)
-        : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
-        handler = makeCommandHandler(HostEnvironment{app, mainThread, dir.path / "config",
-                                                     cache.value_or(dir.path / "cache"), dialogs,
-                                                     opener});
-    }
-    fs::path at(const std::string& name) const { return dir.path / name; }
-    void config(const json& value) { writeFile(dir.path / "config" / "config.json", value.dump()); }
-    json call(const std::string& command, const json& args = json::object()) {
-        const json answer = testing::callCommand(*handler, command, args);
-        EXPECT_FALSE(answer.is_null()) << command << " gave no answer";
-        return answer;
-    }
-    json ok(const std::string& command, const json& args = json::object()) {
-        return call(command, args).at("ok");
-    }
+        : HostWith(std::move(steps), {}, std::move(cache)) {}
+
+    void config(const json& value) { writeFile(configFile(), value.dump()); }
 };
 
 TEST(NqOpen, StartFolderFollowsTheAskedFolderThenTheConfiguredOne) {
