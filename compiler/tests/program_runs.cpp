@@ -34,15 +34,7 @@ MachineRuns run_program(std::string_view source, c64sim::Options options,
                         const c64sim::Script& script, const DataFiles& files) {
     const CompileResult result = compile_with_files(source, files);
     EXPECT_EQ(first_message(result), "") << source;
-    if (result.errors.empty() && acme_installed())
-        expect_reassembles(result.map, result.asm_text, std::string(source.substr(0, 200)));
-    options.hostileKernal = false;
-    MachineRuns runs{c64sim::run(result.prg, options, script), {}};
-    options.hostileKernal = true;
-    runs.hostile = c64sim::run(result.prg, options, script);
-    for (const c64sim::Result* r : {&runs.plain, &runs.hostile})
-        EXPECT_EQ(r->exit, c64sim::Exit::Returned) << source << "\n" << r->message;
-    return runs;
+    return run_compiled(result, source, std::move(options), script);
 }
 
 }  // namespace orvane::test

@@ -70,6 +70,10 @@ struct MachineRuns {
     c64sim::Result plain, hostile;
 };
 MachineRuns run_in_both_machines(std::string_view source, const c64sim::Script& script = {});
+// The second half of run_in_both_machines for a program compiled by the caller (`source` names
+// it in the messages): the listing check and both runs, each with `options`.
+MachineRuns run_compiled(const CompileResult& result, std::string_view source,
+                         c64sim::Options options, const c64sim::Script& script);
 
 inline Expr N(int v) {
     return ex::Number{static_cast<std::int16_t>(v)};

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using Step = ScriptedDialogs::Step;
 using testing::writeFile;
-constexpr auto choose = testing::choosing;
+constexpr auto choose = testing::chooseStep;
 
 // ---- SID tunes
 

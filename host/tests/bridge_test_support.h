@@ -3,14 +3,22 @@
 // control, a main thread that is the calling thread, scripted dialogs, and a
 // folder of its own for config.json.
 
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,11 +41,6 @@ inline std::string readFile(const std::filesystem::path& p) {
 inline void writeFile(const std::filesystem::path& p, const std::string& bytes) {
     std::filesystem::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << bytes;
-}
-
-// A file dialog step that answers `p`.
-inline ScriptedDialogs::Step choosing(const std::filesystem::path& p) {
-    return ScriptedDialogs::Step{p, false, {}};
 }
 
 class FakeApp final : public AppControl {
@@ -112,24 +115,31 @@ struct Call {
     }
 };
 
-struct Host {
+// A handler on a temporary folder of its own, with scripted dialogs and an
+// opener of type `Opener` that keeps what it is handed.
+template <class Opener>
+struct HostWith {
     TempDir dir;
     FakeApp app;
     InlineMainThread mainThread;
     std::shared_ptr<ScriptedDialogs> dialogs;
-    std::shared_ptr<RecordingOpener> opener = std::make_shared<RecordingOpener>();
+    std::shared_ptr<Opener> opener = std::make_shared<Opener>();
     std::unique_ptr<CommandHandler> handler;
 
-    explicit Host(std::vector<ScriptedDialogs::Step> steps = {},
-                  std::filesystem::path resources = {})
+    // `cache`: the cache folder, a folder of the temporary one when not given.
+    explicit HostWith(std::vector<ScriptedDialogs::Step> steps = {},
+                      std::filesystem::path resources = {},
+                      std::optional<std::filesystem::path> cache = std::nullopt)
         : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
-        HostEnvironment env{app,     mainThread, dir.path / "config", dir.path / "cache",
-                            dialogs, opener};
+        HostEnvironment env{
+            app,     mainThread, dir.path / "config", cache.value_or(dir.path / "cache"),
+            dialogs, opener};
         env.resourceDir = std::move(resources);
         handler = makeCommandHandler(env);
     }
 
     std::filesystem::path configFile() const { return dir.path / "config" / "config.json"; }
+    std::filesystem::path at(const std::string& name) const { return dir.path / name; }
 
     Call start(const std::string& command, const std::string& args = "{}") {
         Call call;
@@ -140,7 +150,15 @@ struct Host {
     nlohmann::json call(const std::string& command, const std::string& args = "{}") {
         return nlohmann::json::parse(start(command, args).wait());
     }
+    // The "ok" value of a call with `args`; a call that gets no answer fails the test.
+    nlohmann::json ok(const std::string& command,
+                      const nlohmann::json& args = nlohmann::json::object()) {
+        const std::string envelope = start(command, args.dump()).wait();
+        EXPECT_FALSE(envelope.empty()) << command << " gave no answer";
+        return envelope.empty() ? nlohmann::json() : nlohmann::json::parse(envelope).at("ok");
+    }
 };
+using Host = HostWith<RecordingOpener>;
 
 // A file dialog's answer: the path chosen.
 inline ScriptedDialogs::Step chooseStep(const std::filesystem::path& p) {
@@ -177,6 +195,27 @@ inline std::vector<nlohmann::json> waitForLines(const std::filesystem::path& log
         lines = jsonLines(log);
     }
     return lines;
+}
+
+// Runs `work` in a child process after `prepare`; true when `work` said true.
+inline bool passesInChild(const std::function<void()>& prepare, const std::function<bool()>& work) {
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        prepare();
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A `prepare` for passesInChild: no file may grow past 16 bytes, and a write
+// past that fails with "File too large" instead of ending the process.
+inline void limitFileSizes() {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{16, 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 // A handler for the build tools: a temporary directory of its own for the

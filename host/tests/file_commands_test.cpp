@@ -2,10 +2,7 @@
 // program file's form, the project file, the dialogs, hostile files, failed writes that keep
 // the old file, and what reaches the desktop opener.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,11 +20,7 @@ using Step = ScriptedDialogs::Step;
 using testing::readFile;
 using testing::writeFile;
 
-Step choose(const fs::path& p) {
-    Step s;
-    s.choose = p;
-    return s;
-}
+const auto choose = testing::chooseStep;
 Step cancel() {
     return Step{};
 }
@@ -37,35 +30,12 @@ Step answer(bool yes) {
     return s;
 }
 
-struct FilesHost {
-    testing::TempDir dir;
-    testing::FakeApp app;
-    testing::InlineMainThread mainThread;
-    std::shared_ptr<ScriptedDialogs> dialogs;
-    std::shared_ptr<testing::RecordingOpener> opener = std::make_shared<testing::RecordingOpener>();
-    std::unique_ptr<CommandHandler> handler;
-
+struct FilesHost : testing::Host {
     explicit FilesHost(std::vector<Step> steps = {}, fs::path resources = "/opt/quorvel/resources")
-        : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
-        HostEnvironment env{app,     mainThread, dir.path / "config", dir.path / "cache",
-                            dialogs, opener};
-        env.resourceDir = std::move(resources);
-        handler = makeCommandHandler(env);
-    }
-    fs::path at(const std::string& name) const { return dir.path / name; }
+        : HostWith(std::move(steps), std::move(resources)) {}
+
     void workingFolder(const std::string& folder) {
-        writeFile(dir.path / "config" / "config.json", json{{"workingFolder", folder}}.dump());
-    }
-    // The envelope parsed: {"ok": value} or {"err": text}.
-    json call(const std::string& command, const json& args = json::object()) {
-        testing::Call c;
-        handler->handle(command, args.dump(), c.reply());
-        const std::string envelope = c.wait();
-        EXPECT_FALSE(envelope.empty()) << command << " gave no answer";
-        return envelope.empty() ? json() : json::parse(envelope);
-    }
-    json ok(const std::string& command, const json& args = json::object()) {
-        return call(command, args).at("ok");
+        writeFile(configFile(), json{{"workingFolder", folder}}.dump());
     }
 };
 
@@ -366,18 +336,10 @@ TEST(Writes, AFileSizeLimitKeepsTheOldFile) {
     const fs::path file = dir.path / "program.json";
     const std::string old = "{\n  \"app\": \"c64-quorvel\"\n}";
     writeFile(file, old);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16, 16};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        const auto ec = tryWriteFileAtomically(file, std::string(4096, 'x'), MissingFolders::Fail);
-        ::_exit(ec == std::errc::file_too_large ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(testing::passesInChild(testing::limitFileSizes, [&] {
+        return tryWriteFileAtomically(file, std::string(4096, 'x'), MissingFolders::Fail) ==
+               std::errc::file_too_large;
+    }));
     EXPECT_EQ(readFile(file), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
@@ -467,23 +429,11 @@ TEST(ProjectFile, AFailedWriteKeepsTheOldFileByteForByte) {
     const std::string old =
         "{\n  \"name\": \"demo\",\n  \"files\": [],\n  \"startupFile\": null\n}";
     writeFile(file, old);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16, 16};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        FilesHost host;
-        const json a =
-            host.ok("save_proj_file", {{"path", file}, {"content", std::string(4096, 'x')}});
-        ::_exit(a.value("ok", true) == false &&
-                        a.value("error", "") == "File too large (os error 27)"
-                    ? 0
-                    : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(testing::passesInChild(testing::limitFileSizes, [&] {
+        return FilesHost().ok("save_proj_file",
+                              {{"path", file}, {"content", std::string(4096, 'x')}}) ==
+               json{{"ok", false}, {"error", "File too large (os error 27)"}};
+    }));
     EXPECT_EQ(readFile(file), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }
@@ -511,7 +461,7 @@ TEST(ProjectFile, HostileFilesGiveOneClearError) {
 TEST(Opener, ManualAndAddressesReachTheOpenerUnchanged) {
     FilesHost host({}, "/opt/quorvel/resources");
     EXPECT_EQ(host.call("open_manual"), (json{{"ok", nullptr}}));
-    EXPECT_EQ(host.call("open_external", {{"url", "https://example.org/a?x=1#y"}}),
+    EXPECT_EQ(host.call("open_external", json{{"url", "https://example.org/a?x=1#y"}}.dump()),
               (json{{"ok", nullptr}}));
     EXPECT_EQ(host.opener->opened,
               (std::vector<std::string>{"/opt/quorvel/resources/docs/Quorvel Manual.pdf",

@@ -2,13 +2,9 @@
 // dialogs, and the manual's cached copy with an opener that looks at the file
 // the moment it is asked to open it.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <functional>
 #include <optional>
 
 #include "bridge_test_support.h"
@@ -46,30 +42,11 @@ class SnapshotOpener final : public DesktopOpener {
     std::vector<std::string> contents;
 };
 
-struct NqHost {
-    testing::TempDir dir;
-    testing::FakeApp app;
-    testing::InlineMainThread mainThread;
-    std::shared_ptr<ScriptedDialogs> dialogs;
-    std::shared_ptr<SnapshotOpener> opener = std::make_shared<SnapshotOpener>();
-    std::unique_ptr<CommandHandler> handler;
-
+struct NqHost : testing::HostWith<SnapshotOpener> {
     explicit NqHost(std::vector<Step> steps = {}, std::optional<fs::path> cache = std::nullopt)
-        : dialogs(std::make_shared<ScriptedDialogs>(std::move(steps))) {
-        handler = makeCommandHandler(HostEnvironment{app, mainThread, dir.path / "config",
-                                                     cache.value_or(dir.path / "cache"), dialogs,
-                                                     opener});
-    }
-    fs::path at(const std::string& name) const { return dir.path / name; }
-    void config(const json& value) { writeFile(dir.path / "config" / "config.json", value.dump()); }
-    json call(const std::string& command, const json& args = json::object()) {
-        const json answer = testing::callCommand(*handler, command, args);
-        EXPECT_FALSE(answer.is_null()) << command << " gave no answer";
-        return answer;
-    }
-    json ok(const std::string& command, const json& args = json::object()) {
-        return call(command, args).at("ok");
-    }
+        : HostWith(std::move(steps), {}, std::move(cache)) {}
+
+    void config(const json& value) { writeFile(configFile(), value.dump()); }
 };
 
 TEST(NqOpen, StartFolderFollowsTheAskedFolderThenTheConfiguredOne) {
@@ -176,19 +153,6 @@ TEST(NqSave, AnEmptyPathAsksWithTheOrvaneFilterOnly) {
     EXPECT_EQ(requests[0].filters[0].name, "Orvane Source");
 }
 
-// Runs `work` in a child process after `prepare`; true when `work` said true.
-bool passesInChild(const std::function<void()>& prepare, const std::function<bool()>& work) {
-    const pid_t child = ::fork();
-    if (child < 0) return false;
-    if (child == 0) {
-        prepare();
-        ::_exit(work() ? 0 : 1);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // As root a read-only folder stops nobody: the save then runs in a child
 // that has given up root.
 TEST(NqSave, AReadOnlyFolderGivesTheSystemText) {
@@ -200,7 +164,7 @@ TEST(NqSave, AReadOnlyFolderGivesTheSystemText) {
     const auto leaveRoot = [] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
     };
-    EXPECT_TRUE(passesInChild(leaveRoot, [&] {
+    EXPECT_TRUE(testing::passesInChild(leaveRoot, [&] {
         return NqHost().ok("save_nq_file", {{"path", file.string()}, {"content", "new"}}) ==
                json{{"ok", false}, {"error", "Permission denied (os error 13)"}};
     }));
@@ -214,12 +178,7 @@ TEST(NqSave, AFailedWriteKeepsTheOldSource) {
     const fs::path file = dir.path / "game.nq";
     const std::string old = "print \"KEEP ME\"\n";
     writeFile(file, old);
-    const auto limitFiles = [] {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16, 16};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    };
-    EXPECT_TRUE(passesInChild(limitFiles, [&] {
+    EXPECT_TRUE(testing::passesInChild(testing::limitFileSizes, [&] {
         return NqHost().ok("save_nq_file",
                            {{"path", file.string()}, {"content", std::string(4096, 'x')}}) ==
                json{{"ok", false}, {"error", "File too large (os error 27)"}};

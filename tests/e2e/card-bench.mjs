@@ -10,6 +10,7 @@
 // behind). The page's clock ticks
 // in whole milliseconds, so batches are timed and divided.
 import { Driver, makeTestHome } from './webdriver.js';
+import { generatorHeader, GENERATOR_END, RENDERS, BIG_INCBIN } from './bench-support.mjs';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 
@@ -24,12 +25,7 @@ const LISTENERS = `if (!window.__listeners) {
 }
 return true;`;
 
-const BENCH = `const [n, done] = arguments;
-Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'), import('./js/views/block-list.js')])
-  .then(([{ doc }, { parseUserMacros }, { renderProgram }]) => {
-    let id = 0;
-    const b = (mnemonic, fields) => ({ id: 'b' + (++id), mnemonic, operand: '', rawOperand: '', addressingMode: 'implied',
-      base: 'hex', validationError: '', category: 'Makrok', ...fields });
+const BENCH = `${generatorHeader('Makrok')}
     const macros = [
       (i) => b('SPRITE_POS', { isSpritePosMacro: true, spriteNum: String(i & 7), spriteX: 'XPOS', spriteY: '100' }),
       (i) => b('MEMSET', { isMemSetMacro: true, memsetDst: '0400', memsetValue: 'FILLV', memsetSize: '03E8' }),
@@ -46,24 +42,10 @@ Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'),
     const blocks = [b('ORG', { isOrgMacro: true, orgAddress: '0801', category: 'Szerkezet' }),
       b('CONST', { isConstMacro: true, constName: 'XPOS', rawOperand: '0080' }), b('CONST', { isConstMacro: true, constName: 'FILLV', rawOperand: '0020' })];
     for (let i = 1; blocks.length < n; i++) blocks.push(i % 2 ? macros[(i >> 1) % macros.length](i) : plain[(i >> 1) % plain.length](i));
-    doc.program = blocks;
-    doc.userMacros = new Map();
-    parseUserMacros();
-    renderProgram();
-    document.body.offsetHeight;
+    takeProgram(blocks);
     window.__bench = { blocks, renderProgram, doc };
     done({});
-  }, (e) => done({ error: String(e) }));`;
-
-// k renders (each with the browser's layout), timed as one batch: ms per render.
-const RENDERS = `const [k] = arguments;
-  const { renderProgram } = window.__bench;
-  const t0 = performance.now();
-  for (let i = 0; i < k; i++) {
-    renderProgram();
-    document.body.offsetHeight;
-  }
-  return (performance.now() - t0) / k;`;
+${GENERATOR_END}`;
 
 // Brings the SPRITE_POS card in the middle into view (its editor is built when near) and selects it.
 const TARGET = `const done = arguments[0];
@@ -108,9 +90,7 @@ const LEAKS = `const [k, done] = arguments;
   step();`;
 
 const INCBIN_ON = `const { blocks } = window.__bench;
-  blocks.splice(3, 0, { id: 'big', mnemonic: 'INCBIN', isIncBinMacro: true, incBinFile: 'big.bin', incBinFileName: 'big.bin',
-    incBinAddress: '$0000', incBinBytes: new Array(65536).fill(0xEA), operand: '', rawOperand: '', addressingMode: 'implied', base: 'hex',
-    validationError: '', category: 'Makrok' });
+  blocks.splice(3, 0, ${BIG_INCBIN});
   return true;`;
 
 const home = makeTestHome();

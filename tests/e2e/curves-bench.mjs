@@ -4,7 +4,7 @@
 // text, meta line and graph) at 512 and 4,096 values, 8-bit and 16-bit with two
 // curves combined, and of one frame of the bouncing-ball preview. The page's
 // clock ticks in whole milliseconds, so batches are timed and divided.
-import { Driver, makeTestHome } from './webdriver.js';
+import { runPageBench, ms } from './bench-support.mjs';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 
@@ -34,13 +34,7 @@ import('./js/curves/model.js').then((cg) => {
   });
 }).catch((e) => done({ error: String(e) }));`;
 
-const home = makeTestHome();
-const driver = await Driver.start({ env: home.env });
-try {
-  await driver.openReady();
-  const r = await driver.execAsync(BENCH);
-  if (r.error) throw new Error(r.error);
-  const ms = (v) => `${v.toFixed(2)} ms`;
+await runPageBench(BENCH, (r) => {
   console.log(`one control change (sample, text, graph), 8-bit, 512 values: ${ms(r.change8_512)}`);
   console.log(`one control change (sample, text, graph), 8-bit, 4,096 values: ${ms(r.change8_4096)}`);
   console.log(`one control change, 16-bit, two curves combined, 512 values: ${ms(r.change16_512)}`);
@@ -48,7 +42,4 @@ try {
   console.log(`  of which at 4,096 values: sampling ${ms(r.sampleOnly)}, the table text and meta line ${ms(r.textOnly)}, the graph ${ms(r.graphOnly)}`);
   console.log(`one animation frame of the preview (4,096 values): ${ms(r.frame)}`);
   console.log(`(a frame has 16.7 ms)`);
-} finally {
-  await driver.stop();
-  home.remove();
-}
+});

@@ -12,17 +12,14 @@
 // program. The page's clock ticks in whole milliseconds, so batches are timed
 // and divided.
 import { Driver, makeTestHome } from './webdriver.js';
+import { generatorHeader, GENERATOR_END, RENDERS, BIG_INCBIN } from './bench-support.mjs';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 // QUORVEL_BENCH_SIZES=1000 measures one size only
 const sizes = (process.env.QUORVEL_BENCH_SIZES ?? '1000,10000').split(',').map(Number).filter((n) => n > 0);
 
-const BENCH = `const [n, done] = arguments;
-Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'), import('./js/views/block-list.js'), import('./js/views/listing.js')])
-  .then(([{ doc }, { parseUserMacros }, { renderProgram }, listing]) => {
-    let id = 0;
-    const b = (mnemonic, fields) => ({ id: 'b' + (++id), mnemonic, operand: '', rawOperand: '', addressingMode: 'implied',
-      base: 'hex', validationError: '', category: 'Adatmozgas', ...fields });
+const BENCH = `${generatorHeader('Adatmozgas', ['./js/views/listing.js'])}
+    const [listing] = more;
     const kinds = [
       (i) => b('LDA', { addressingMode: 'immediate', rawOperand: (i & 255).toString(16), operand: '#$' + (i & 255).toString(16) }),
       (i) => b('STA', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' }),
@@ -43,30 +40,15 @@ Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'),
       else if (i % 50 === 0) blocks.push(b('ENDREGION', { isEndRegionMacro: true, category: 'Szerkezet' }));
       else blocks.push(kinds[i % kinds.length](i));
     }
-    doc.program = blocks;
-    doc.userMacros = new Map();
-    parseUserMacros();
-    renderProgram();
-    document.body.offsetHeight;
+    takeProgram(blocks);
     window.__bench = { blocks, renderProgram, doc, listing, renders: 1, nodes1: counts().nodes, dropdowns1: counts().dropdowns };
     // the list is painted, as a user sees it before the next action
     requestAnimationFrame(() => requestAnimationFrame(() => done({})));
-  }, (e) => done({ error: String(e) }));`;
+${GENERATOR_END}`;
 
 // The element and dropdown counts of the page.
 const COUNTS = `window.counts = () => ({ nodes: document.getElementsByTagName('*').length,
   dropdowns: document.querySelectorAll('.label-picker-dropdown').length });`;
-
-// k renders (each with the browser's layout), timed as one batch: ms per render.
-const RENDERS = `const [k] = arguments;
-  const { renderProgram } = window.__bench;
-  const t0 = performance.now();
-  for (let i = 0; i < k; i++) {
-    renderProgram();
-    document.body.offsetHeight;
-  }
-  window.__bench.renders += k;
-  return (performance.now() - t0) / k;`;
 
 // An LDA in the middle is selected and scrolled into view; done once its card has its parts.
 const SHOW = `const [done] = arguments;
@@ -190,9 +172,7 @@ const OUTPUT = `const [mode, k] = arguments;
 const INCBIN = `const [mode, k] = arguments;
   const { blocks, renderProgram, doc } = window.__bench;
   return Promise.all([import('./js/shell/hooks.js'), import('./js/views/output-panes.js')]).then(([{ call }, { flushOutputPanes }]) => {
-    blocks.splice(1, 0, { id: 'big', mnemonic: 'INCBIN', isIncBinMacro: true, incBinFile: 'big.bin', incBinFileName: 'big.bin',
-      incBinAddress: '$0000', incBinBytes: new Array(65536).fill(0xEA), operand: '', rawOperand: '', addressingMode: 'implied', base: 'hex',
-      validationError: '', category: 'Makrok' });
+    blocks.splice(1, 0, ${BIG_INCBIN});
     call('setOutputMode', mode);
     renderProgram();
     const input = document.querySelector('.asm-block[data-block-id="' + doc.selectedBlockId + '"] .block-operand');

@@ -6,11 +6,9 @@
 //
 //   node tools/samples/make-data.mjs           writes the files
 //   node tools/samples/make-data.mjs --check   fails when a file differs
-import { readFileSync, writeFileSync, renameSync, existsSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import process from 'node:process';
-import { Buffer } from 'node:buffer';
 import { assemblerMessagesEn } from '../../page/js/model/assembler-messages.js';
 import { doc } from '../../page/js/model/state.js';
 import { parseUserMacros } from '../../page/js/model/user-macros.js';
@@ -18,6 +16,7 @@ import { parseExpertText } from '../../page/js/text/reader.js';
 import { collapseLoadedProgram } from '../../page/js/asm/block-factory.js';
 import { assembleProgramToPrg } from '../../page/js/asm/prg.js';
 import { packPrg } from '../../tests/page/support/exo-pack.js';
+import { writeOrCheck, runAsTool } from './tool-files.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const DATA_SOURCES = join(repo, 'resources', 'samples-src', 'data');
@@ -165,31 +164,11 @@ export function dataFiles() {
   };
 }
 
-function main(args) {
-  const check = args.includes('--check');
-  let stale = 0;
-  for (const [name, bytes] of Object.entries(dataFiles())) {
-    const path = join(SAMPLES_DIR, name);
-    const data = Buffer.from(bytes);
-    if (check) {
-      if (!existsSync(path) || !readFileSync(path).equals(data)) {
-        process.stderr.write(`${name} differs from what tools/samples/make-data.mjs makes\n`);
-        stale++;
-      }
-      continue;
-    }
-    writeFileSync(`${path}.tmp`, data);
-    renameSync(`${path}.tmp`, path);
-  }
-  process.exitCode = stale ? 1 : 0;
-}
-
-if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  try {
-    main(process.argv.slice(2));
-  } catch (err) {
-    // a missing or unreadable source: say which, without a stack
-    process.stderr.write(`${err.message}\n`);
-    process.exitCode = 1;
-  }
-}
+runAsTool(import.meta.url, (args) => {
+  const files = Object.entries(dataFiles()).map(([name, bytes]) => ({
+    path: join(SAMPLES_DIR, name),
+    data: bytes,
+    stale: `${name} differs from what tools/samples/make-data.mjs makes`,
+  }));
+  writeOrCheck(files, args.includes('--check'));
+});

@@ -9,15 +9,15 @@
 //
 // Block ids are made from the sample's name and the block's place, so the
 // same source always gives the same file.
-import { readFileSync, writeFileSync, renameSync, existsSync, readdirSync } from 'node:fs';
+import { readFileSync, existsSync, readdirSync } from 'node:fs';
 import { createHash } from 'node:crypto';
-import process from 'node:process';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { assemblerMessagesEn } from '../../page/js/model/assembler-messages.js';
 import { parseExpertText } from '../../page/js/text/reader.js';
 import { normalizeProgramOperands } from '../../page/js/asm/block-factory.js';
 import { APP_TAG } from '../../page/js/docs/program-file.js';
+import { writeOrCheck, runAsTool } from './tool-files.mjs';
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const SOURCE_DIR = join(repo, 'resources', 'samples-src');
@@ -107,32 +107,17 @@ export function sampleFileText(name) {
 /** The names that have a source. */
 export const sourceNames = () => readdirSync(SOURCE_DIR).filter((f) => f.endsWith('.asm')).map((f) => f.slice(0, -4)).sort();
 
-function main(args) {
-  const check = args.includes('--check');
-  const names = args.filter((a) => a !== '--check');
-  let stale = 0;
-  for (const name of names.length ? names : sourceNames()) {
-    const out = join(SAMPLES_DIR, `${name}.json`);
-    const text = sampleFileText(name);
-    if (check) {
-      if (!existsSync(out) || readFileSync(out, 'utf8') !== text) {
-        process.stderr.write(`${name}.json differs from its source (run node tools/samples/make-samples.mjs ${name})\n`);
-        stale++;
-      }
-      continue;
-    }
-    writeFileSync(`${out}.tmp`, text);
-    renameSync(`${out}.tmp`, out);
+function* sampleFiles(names) {
+  for (const name of names) {
+    yield {
+      path: join(SAMPLES_DIR, `${name}.json`),
+      data: sampleFileText(name),
+      stale: `${name}.json differs from its source (run node tools/samples/make-samples.mjs ${name})`,
+    };
   }
-  process.exitCode = stale ? 1 : 0;
 }
 
-if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  try {
-    main(process.argv.slice(2));
-  } catch (err) {
-    // a missing or unreadable source: say which, without a stack
-    process.stderr.write(`${err.message}\n`);
-    process.exitCode = 1;
-  }
-}
+runAsTool(import.meta.url, (args) => {
+  const names = args.filter((a) => a !== '--check');
+  writeOrCheck(sampleFiles(names.length ? names : sourceNames()), args.includes('--check'));
+});

@@ -24,18 +24,14 @@ export const ORVANE_STARTER_TEXT = ['color bg 0', 'color border 0', '', 'print "
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const body = () => globalThis.document?.body ?? null;
 
-function setButtonState(id, on) {
+/**
+ * A toolbar toggle's look: the on class and the pressed state. The editor
+ * switches of the main toolbar mark themselves with `active` instead.
+ */
+export function setToggleLook(id, on, onClass = 'expert-hl-toggle--on') {
   const button = byId(id);
   if (!button) return;
-  button.classList.toggle('active', on);
-  button.setAttribute('aria-pressed', String(on));
-}
-
-/** A toolbar toggle's look: the on class and the pressed state. */
-export function setToggleLook(id, on) {
-  const button = byId(id);
-  if (!button) return;
-  button.classList.toggle('expert-hl-toggle--on', Boolean(on));
+  button.classList.toggle(onClass, Boolean(on));
   button.setAttribute('aria-pressed', String(Boolean(on)));
 }
 
@@ -129,7 +125,7 @@ export function setExpertMode(on) {
   showTextEditorPanel(want);
   setToggleLook('expert-autocomplete-btn', editorSettings.expertAutocompleteEnabled);
   setToggleLook('expert-region-selection-btn', editorSettings.expertRegionSelectionEnabled);
-  setButtonState('expert-mode-tb-btn', want);
+  setToggleLook('expert-mode-tb-btn', want, 'active');
   _updateEditorModeIndicator();
 
   if (want) {
@@ -165,7 +161,7 @@ export function setOrvaneMode(on) {
   body()?.classList.toggle('nq-mode', want);
   const panel = byId('nq-panel');
   if (panel) panel.hidden = !want;
-  setButtonState('nq-mode-tb-btn', want);
+  setToggleLook('nq-mode-tb-btn', want, 'active');
   _updateWorkingFolderButtonTooltip();
   _updateEditorModeIndicator();
 

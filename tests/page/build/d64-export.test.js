@@ -2,16 +2,15 @@
 // and remembers, what typing leaves in its fields, the checks before anything
 // is sent, the packing of extras, what reaches save_d64 / run_d64 /
 // run_d64_on_ultimate, and that its buttons come back on every path.
-import { test, describe, beforeEach, afterEach } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPage } from '../shell/page-fixture.js';
-import { installFakeNative } from '../support/fake-native.js';
+import { usePageWithHost } from '../support/page-with-host.js';
 import { resetDocument } from '../support/asm-env.js';
 import { org, ins } from '../support/blocks.js';
-import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
-import { pageState, resetPageState } from '../../../page/js/shell/page-state.js';
-import { resetFeedbackForTests, workProgress } from '../../../page/js/shell/feedback.js';
-import { resetTabsForTests, tabsState } from '../../../page/js/docs/tabs.js';
+import { provide } from '../../../page/js/shell/hooks.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
+import { workProgress } from '../../../page/js/shell/feedback.js';
+import { tabsState } from '../../../page/js/docs/tabs.js';
 import { buildProgramPrg } from '../../../page/js/build/program-image.js';
 import { d64ExportState } from '../../../page/js/build/d64-state.js';
 import {
@@ -21,25 +20,12 @@ import {
 } from '../../../page/js/build/d64-export.js';
 import { runViaD64 } from '../../../page/js/run/d64-run.js';
 
-let page;
-const start = (storage) => {
-  page = loadPage({ storage });
-  resetDocument([org('0801'), ins('INC', 'absolute', 'D020'), ins('RTS')]);
-  setupD64ExportDialog(page.document);
-};
-beforeEach(() => start());
-afterEach(() => {
-  resetD64ExportForTests();
-  resetFeedbackForTests();
-  resetHooks();
-  resetPageState();
-  resetTabsForTests();
-  page.restore();
+const fixture = usePageWithHost({
+  program: () => [org('0801'), ins('INC', 'absolute', 'D020'), ins('RTS')],
+  setup: setupD64ExportDialog,
+  reset: resetD64ExportForTests,
 });
-
-const $ = (id) => page.document.getElementById(id);
-const host = (answers) => installFakeNative(page.window, answers);
-const sent = (fake, cmd) => fake.calls.filter((c) => c.cmd === cmd).map((c) => c.args.payload);
+const { $, host, sent } = fixture;
 const hostCalls = (fake) => fake.calls.map((c) => c.cmd);
 const isOpen = () => $('d64-export-dialog').hasAttribute('open');
 const errorLine = () => ($('d64-export-error').hidden ? '' : $('d64-export-error').textContent);
@@ -49,7 +35,7 @@ const extra = (fields) => ({ name: 'DATA', sourcePath: '/d/data.bin', bytes: [1,
 const rows = () => [...$('d64-export-extras-list').querySelectorAll('.d64-extra-row')];
 const type = (input, text) => {
   input.value = text;
-  input.dispatchEvent(new page.window.Event('input'));
+  input.dispatchEvent(new fixture.page.window.Event('input'));
 };
 const selectSample = (value) => {
   const select = $('sample-select');
@@ -131,8 +117,7 @@ describe('remembered settings', () => {
       }), 'Games', [{ name: 'OK', sourcePath: '/d/ok.bin', loadAddress: '', decompressAddress: '', crunch: false, bytes: [9] }]],
     ];
     for (const [text, disk, extras] of stored) {
-      page.restore();
-      start({ d64LastSettings: text });
+      fixture.restart({ d64LastSettings: text });
       selectSample(null);
       host({ read_bin_file: { ok: true, bytes: [9] } });
       await openD64ExportDialog(PRG);
@@ -188,7 +173,7 @@ describe('remembered settings', () => {
     $('d64-export-progname').value = '';
     await confirmD64Export();
     assert.equal(isOpen(), false);
-    assert.deepEqual(JSON.parse(page.window.localStorage.getItem('d64LastSettings')), {
+    assert.deepEqual(JSON.parse(fixture.page.window.localStorage.getItem('d64LastSettings')), {
       diskName: 'Demo', progName: 'PROGRAM',
       extras: [{ name: 'TUNE', sourcePath: '/d/data.bin', loadAddress: '1000', decompressAddress: '', crunch: false }],
     });
@@ -198,7 +183,7 @@ describe('remembered settings', () => {
 
   test('a storage that refuses the write still closes the dialog after success', async () => {
     host({ save_d64: { ok: true, filePath: '/out/x.d64', fileCount: 1 } });
-    page.window.localStorage.setItem = () => { throw new Error('QuotaExceededError'); };
+    fixture.page.window.localStorage.setItem = () => { throw new Error('QuotaExceededError'); };
     await openD64ExportDialog(PRG);
     await confirmD64Export();
     assert.equal(isOpen(), false);
@@ -344,7 +329,7 @@ describe('confirm', () => {
     await confirmD64Export();
     assert.ok(isOpen() && buttonsEnabled());
     assert.deepEqual([$('d64-export-diskname').value, errorLine()], ['Typed', '']);
-    assert.equal(page.window.localStorage.getItem('d64LastSettings'), null);
+    assert.equal(fixture.page.window.localStorage.getItem('d64LastSettings'), null);
   });
 
   test('the buttons are disabled while the host works, and Escape does not close the dialog then', async () => {
@@ -355,7 +340,7 @@ describe('confirm', () => {
     await new Promise((r) => setTimeout(r, 0));
     assert.equal(buttonsEnabled(), false);
     assert.equal(workProgress.subtitle.textContent, 'Packaging D64 and launching VICE...');
-    const escape = new page.window.Event('cancel', { cancelable: true });
+    const escape = new fixture.page.window.Event('cancel', { cancelable: true });
     $('d64-export-dialog').dispatchEvent(escape);
     assert.equal(escape.defaultPrevented, true);
     await confirmD64Export(); // a second press meanwhile sends nothing
@@ -375,7 +360,7 @@ describe('confirm', () => {
     assert.ok(buttonsEnabled());
 
     fake = host({ run_d64_on_ultimate: { ok: true } });
-    page.window.localStorage.setItem('ultimateHost', ' 10.0.0.2 ');
+    fixture.page.window.localStorage.setItem('ultimateHost', ' 10.0.0.2 ');
     await confirmD64Export();
     assert.deepEqual(sent(fake, 'run_d64_on_ultimate'), [{
       host: '10.0.0.2', password: null, diskName: 'basiccolors', files: [{ name: 'basiccolors', bytes: PRG, loadAddress: null }],
@@ -422,7 +407,7 @@ describe('Build D64 and Run via D64', () => {
     assert.equal(isOpen(), false);
     assert.ok($('compile-error-dialog').hasAttribute('open'));
 
-    delete page.window.electronAPI;
+    delete fixture.page.window.electronAPI;
     await saveD64ToFile();
     assert.equal($('emulator-status').textContent, 'D64 export failed');
   });
@@ -450,14 +435,14 @@ describe('Build D64 and Run via D64', () => {
     host({});
     resetDocument([]);
     await runViaD64();
-    assert.equal(page.document.getElementById('vice-toast').textContent.includes('Nothing to run'), true);
+    assert.equal($('vice-toast').textContent.includes('Nothing to run'), true);
     resetDocument([org('0801'), ins('RTS')]);
     await runViaD64();
     assert.equal(isOpen(), false);
     pageState.vicePath = '/usr/bin/x64sc';
-    delete page.window.electronAPI.runD64;
+    delete fixture.page.window.electronAPI.runD64;
     await runViaD64();
-    assert.match(page.document.getElementById('vice-toast').textContent, /D64 run is not available\./);
+    assert.match($('vice-toast').textContent, /D64 run is not available\./);
     assert.equal(isOpen(), false);
 
     // a cancelled Build D64 leaves its side texts; the run must not send them
@@ -478,6 +463,6 @@ test('d64SaveSettings remembers the names in the state and in local storage', ()
   d64ExportState.extras = [{ name: 'A', sourcePath: 'hires editor picture', bytes: [1], loadAddress: '2000' }];
   d64SaveSettings('Disk', 'Prog');
   assert.deepEqual([d64ExportState.diskName, d64ExportState.progName], ['Disk', 'Prog']);
-  assert.deepEqual(JSON.parse(page.window.localStorage.getItem('d64LastSettings')).extras,
+  assert.deepEqual(JSON.parse(fixture.page.window.localStorage.getItem('d64LastSettings')).extras,
     [{ name: 'A', sourcePath: 'hires editor picture', loadAddress: '2000', decompressAddress: '', crunch: false }]);
 });

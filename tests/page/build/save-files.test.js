@@ -1,14 +1,13 @@
 // Build PRG and Build CRT in the page with a fake host: what reaches the host,
 // what the status line and the notices say, crunching, and the cartridge checks.
-import { test, beforeEach, afterEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPage } from '../shell/page-fixture.js';
-import { installFakeNative } from '../support/fake-native.js';
+import { usePageWithHost } from '../support/page-with-host.js';
 import { resetDocument } from '../support/asm-env.js';
 import { org, ins, incbin } from '../support/blocks.js';
-import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
-import { pageState, resetPageState } from '../../../page/js/shell/page-state.js';
-import { resetFeedbackForTests, showWorkProgress, INDETERMINATE_CLASS } from '../../../page/js/shell/feedback.js';
+import { provide } from '../../../page/js/shell/hooks.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
+import { showWorkProgress, INDETERMINATE_CLASS } from '../../../page/js/shell/feedback.js';
 import { tabsState, resetTabsForTests } from '../../../page/js/docs/tabs.js';
 import { buildAutostartPrgForEmulator } from '../../../page/js/asm/prg.js';
 import { activeAssemblyInputs } from '../../../page/js/views/assembly-inputs.js';
@@ -16,24 +15,11 @@ import { buildRunPrgForCurrentMode } from '../../../page/js/build/run-program.js
 import { savePrgToFile, saveCrtToFile, crtRefusal, suggestedCrtName } from '../../../page/js/build/save-files.js';
 import { readCrt } from './crt-reader.js';
 
-let page;
-beforeEach(() => {
-  page = loadPage();
-  resetDocument([org('0801'), ins('LDA', 'immediate', '01'), ins('STA', 'absolute', 'D020'), ins('RTS')]);
+const { $, host, sent } = usePageWithHost({
+  program: () => [org('0801'), ins('LDA', 'immediate', '01'), ins('STA', 'absolute', 'D020'), ins('RTS')],
 });
-afterEach(() => {
-  resetFeedbackForTests();
-  resetHooks();
-  resetPageState();
-  resetTabsForTests();
-  page.restore();
-});
-
-const $ = (id) => page.document.getElementById(id);
 const status = () => $('emulator-status').textContent;
 const notice = () => ($('vice-toast').hidden ? null : $('vice-toast').textContent);
-const host = (answers) => installFakeNative(page.window, answers);
-const sent = (fake, cmd) => fake.calls.filter((c) => c.cmd === cmd).map((c) => c.args.payload);
 const plainPrg = () => [...buildAutostartPrgForEmulator(activeAssemblyInputs()).bytes];
 const packed = (bytes) => [0x01, 0x08, 0xEE, ...bytes.slice(2)];
 

@@ -3,7 +3,9 @@
 #include "support.h"
 
 using c64sim::Exit;
+using simtest::kReadLineToC000;
 using simtest::runTass;
+using simtest::typedKeys;
 
 namespace {
 
@@ -50,23 +52,8 @@ TEST(KeysThroughInterrupt, AKeyArrivesOnlyWhileTheSystemInterruptRuns) {
 
 TEST(KeysThroughInterrupt, ChrinGetsALineTypedWhileItWaits) {
     REQUIRE_TOOL(TASS64_PATH, "64tass");
-    c64sim::Script script;
-    script.keys = "HI";
-    c64sim::Event late;
-    late.cycle = 100000;
-    late.kind = c64sim::Event::Kind::TypeKeys;
-    late.text = "!\x0d";
-    script.events.push_back(late);
-    c64sim::Result r = runTass(R"(
-        ldy #0
--       jsr $ffcf
-        sta $c000,y
-        iny
-        cmp #$0d
-        bne -
-        rts
-)",
-                               keysByInterrupt(2000000), script);
+    c64sim::Result r =
+        runTass(kReadLineToC000, keysByInterrupt(2000000), typedKeys("HI", 100000, "!\x0d"));
     ASSERT_EQ(r.exit, Exit::Returned) << r.message;
     EXPECT_EQ(std::string(r.ram.begin() + 0xC000, r.ram.begin() + 0xC004), "HI!\r");
 }

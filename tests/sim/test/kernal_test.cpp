@@ -2,7 +2,9 @@
 #include "support.h"
 
 using c64sim::Exit;
+using simtest::kReadLineToC000;
 using simtest::runTass;
+using simtest::typedKeys;
 
 namespace {
 
@@ -113,13 +115,6 @@ word    .byte $4c, $49, $4e, $45, $20
 TEST(Input, GetinReadsTheScriptedKeysAndWaitsForLateOnes) {
     REQUIRE_TOOL(TASS64_PATH, "64tass");
     // The WAIT_KEY block twice: the first key is typed ahead, the second comes later.
-    c64sim::Script script;
-    script.keys = "Q";
-    c64sim::Event late;
-    late.cycle = 200000;
-    late.kind = c64sim::Event::Kind::TypeKeys;
-    late.text = "\x0d";
-    script.events.push_back(late);
     c64sim::Result r = runTass(R"(
 -       jsr $ffe4
         cmp #$00
@@ -131,7 +126,7 @@ TEST(Input, GetinReadsTheScriptedKeysAndWaitsForLateOnes) {
         sta $03
         rts
 )",
-                               {}, script);
+                               {}, typedKeys("Q", 200000, "\x0d"));
     ASSERT_EQ(r.exit, Exit::Returned) << r.message;
     EXPECT_EQ(r.ram[2], 'Q');
     EXPECT_EQ(r.ram[3], 0x0D);
@@ -142,16 +137,7 @@ TEST(Input, ChrinReturnsATypedLineAndEchoesIt) {
     REQUIRE_TOOL(TASS64_PATH, "64tass");
     c64sim::Script script;
     script.keys = "HELP\x14LO\x0d";  // a typo corrected with DEL
-    c64sim::Result r = runTass(R"(
-        ldy #0
--       jsr $ffcf
-        sta $c000,y
-        iny
-        cmp #$0d
-        bne -
-        rts
-)",
-                               {}, script);
+    c64sim::Result r = runTass(kReadLineToC000, {}, script);
     ASSERT_EQ(r.exit, Exit::Returned) << r.message;
     EXPECT_EQ(std::string(r.ram.begin() + 0xC000, r.ram.begin() + 0xC006), "HELLO\r");
     EXPECT_EQ(r.screenLine(0), "HELLO");

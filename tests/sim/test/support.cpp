@@ -75,4 +75,11 @@ c64sim::Result runTass(const std::string& body, const c64sim::Options& options,
     return c64sim::run(prg, options, script);
 }
 
+c64sim::Script typedKeys(const std::string& ahead, uint64_t at, const std::string& late) {
+    c64sim::Script script;
+    script.keys = ahead;
+    script.events.push_back({.cycle = at, .kind = c64sim::Event::Kind::TypeKeys, .text = late});
+    return script;
+}
+
 }  // namespace simtest

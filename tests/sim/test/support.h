@@ -46,6 +46,21 @@ std::vector<uint8_t> tass(const std::string& source);
 // 64tass source of a program at $0801 with a "10 SYS" start line; `body` starts right after.
 std::string basicProgram(const std::string& body);
 
+// 64tass body: reads a line with CHRIN into $C000 up to and with its RETURN.
+inline constexpr const char* kReadLineToC000 = R"(
+        ldy #0
+-       jsr $ffcf
+        sta $c000,y
+        iny
+        cmp #$0d
+        bne -
+        rts
+)";
+
+// A key script: `ahead` typed before the program starts and `late` typed at cycle `at`,
+// while the program already waits for it.
+c64sim::Script typedKeys(const std::string& ahead, uint64_t at, const std::string& late);
+
 // Assembles basicProgram(body) with 64tass and runs it.
 c64sim::Result runTass(const std::string& body, const c64sim::Options& options = {},
                        const c64sim::Script& script = {});

@@ -1,0 +1,68 @@
+// What the window benchmarks share: the run of one page script in a fresh
+// app, and for the block benchmarks (card-bench, views-bench) the start of
+// their program generator, renders timed in a batch, and the 64 KiB INCBIN
+// block that joins the program for the large-program keystroke.
+import { Driver, makeTestHome } from './webdriver.js';
+
+/** A figure in milliseconds, as the benchmarks print it. */
+export const ms = (v) => `${v.toFixed(2)} ms`;
+
+/**
+ * Starts the app on a fresh home, runs the page script `bench` (execAsync,
+ * answering its figures or `{error}`) once the app is ready, and hands the
+ * figures to `report`. The app stops and the home goes in every case.
+ */
+export async function runPageBench(bench, report) {
+  const home = makeTestHome();
+  const driver = await Driver.start({ env: home.env });
+  try {
+    await driver.openReady();
+    const r = await driver.execAsync(bench);
+    if (r.error) throw new Error(r.error);
+    report(r);
+  } finally {
+    await driver.stop();
+    home.remove();
+  }
+}
+
+/**
+ * The start of a generator script run with execAsync([n, done]): imports the
+ * document, the user macros, the block list and the modules `more` names, and
+ * hands them with `b(mnemonic, fields)` (a block record with a fresh id, in
+ * `category` unless `fields` say otherwise) to the code after it, which ends
+ * with takeProgram().
+ */
+export const generatorHeader = (category, more = []) => `const [n, done] = arguments;
+Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'), import('./js/views/block-list.js')${
+  more.map((path) => `, import('${path}')`).join('')}])
+  .then(([{ doc }, { parseUserMacros }, { renderProgram }, ...more]) => {
+    let id = 0;
+    const b = (mnemonic, fields) => ({ id: 'b' + (++id), mnemonic, operand: '', rawOperand: '', addressingMode: 'implied',
+      base: 'hex', validationError: '', category: '${category}', ...fields });
+    const takeProgram = (blocks) => {
+      doc.program = blocks;
+      doc.userMacros = new Map();
+      parseUserMacros();
+      renderProgram();
+      document.body.offsetHeight;
+    };`;
+
+/** The end of a generator script: an import that failed is answered, not thrown. */
+export const GENERATOR_END = `  }, (e) => done({ error: String(e) }));`;
+
+/** k renders (each with the browser's layout), timed as one batch: ms per render. */
+export const RENDERS = `const [k] = arguments;
+  const { renderProgram } = window.__bench;
+  const t0 = performance.now();
+  for (let i = 0; i < k; i++) {
+    renderProgram();
+    document.body.offsetHeight;
+  }
+  window.__bench.renders = (window.__bench.renders ?? 0) + k;
+  return (performance.now() - t0) / k;`;
+
+/** A 64 KiB INCBIN block, as page source. */
+export const BIG_INCBIN = `{ id: 'big', mnemonic: 'INCBIN', isIncBinMacro: true, incBinFile: 'big.bin', incBinFileName: 'big.bin',
+      incBinAddress: '$0000', incBinBytes: new Array(65536).fill(0xEA), operand: '', rawOperand: '', addressingMode: 'implied', base: 'hex',
+      validationError: '', category: 'Makrok' }`;
