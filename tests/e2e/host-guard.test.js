@@ -251,8 +251,13 @@ test('200 rounds of dialogs, fast calls and settings saves: every call answered 
       const twice = [...settled.values()].filter((n) => n !== 1).length;
       return { calls: calls.length, settled: settled.size, twice, settings: await electronAPI.getUiSettings() };`);
     assert.deepEqual(result, { calls: 1600, settled: 1600, twice: 0, settings: { round: 199, zoom: 1 } });
-    await sleep(6500);  // workers above the floor retire after five idle seconds
-    const afterwards = threads(pid);
+    // workers above the floor retire after five idle seconds; a loaded machine
+    // (or a sanitizer build) may take longer to let them end
+    let afterwards = threads(pid);
+    for (let waited = 0; waited < 30000 && afterwards > before + 4; waited += 500) {
+      await sleep(500);
+      afterwards = threads(pid);
+    }
     t.diagnostic(`threads before ${before}, after ${afterwards}`);
     assert.ok(afterwards <= before + 4, `threads before ${before}, after ${afterwards}`);
     assert.equal(await run(driver, 'return await electronAPI.getAppVersion();'), '2.3.7');
