@@ -121,7 +121,9 @@ TEST(TaskPool, GrowsToItsCapAndGivesIdleThreadsBack) {
             ++done;
         });
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // a loaded machine may start the last threads late: wait for them, bounded
+    for (int i = 0; i < 1000 && running < 8; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(pool.threadCount(), 8u);
     release = true;
     for (int i = 0; i < 1000 && done < kTasks; ++i)

@@ -42,7 +42,7 @@ function appPid(driver) {
 const threads = (pid) => Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
 // What a frame gets when it posts to the command channel itself, in the
-// shim's own form and in the form the shim used before it held a key.
+// shim's own form and as JSON text, with a guessed key and without one.
 const TRY_CHANNEL = `const done = arguments[arguments.length - 1];
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quorvel;
   if (!channel) { done({ channel: false, native: typeof window.__NATIVE__ }); return; }
@@ -51,6 +51,8 @@ const TRY_CHANNEL = `const done = arguments[arguments.length - 1];
     post(JSON.stringify({ cmd: 'get_working_folder', args: '{}' })),
     post(JSON.stringify({ cmd: 'set_title', args: { title: 'taken over' } })),
     post(JSON.stringify({ cmd: 'get_working_folder', args: '{}', key: 'guessed' })),
+    post({ cmd: 'get_working_folder', args: '{}' }),
+    post({ cmd: 'get_working_folder', args: '{}', key: 'guessed' }),
   ]).then((answers) => done({ channel: true, native: typeof window.__NATIVE__, answers }));`;
 
 test('only the app\'s own top frame reaches the command channel', async () => {
@@ -78,7 +80,7 @@ test('only the app\'s own top frame reaches the command channel', async () => {
       }
       assert.equal(seen.native, 'undefined', name);
       if (seen.channel) {
-        assert.equal(seen.answers.length, 3, name);
+        assert.equal(seen.answers.length, 5, name);
         // the raw channel answers with the envelope the shim would unwrap
         for (const a of seen.answers) {
           assert.deepEqual(JSON.parse(a.answer), { err: 'the command channel answers the application\'s page only' }, name);
@@ -154,9 +156,11 @@ test('oversized titles, lone surrogates and Orvane data too large for the machin
 
     // a text cut inside an emoji arrives with a replacement character
     assert.equal(await run(driver, 'return await electronAPI.setWindowTitle("cut \\uD83D");'), null);
-    const saved = await run(driver, `await electronAPI.saveUiSettingsGlobal({ ['k\\uDC00']: 'v\\uD800', zoom: 1 });
+    // whole pairs and a backslash written before "ud800" stay as they are
+    const saved = await run(driver, `await electronAPI.saveUiSettingsGlobal({ ['k\\uDC00']: 'v\\uD800',
+        pair: '\\uD83D\\uDE00 \\\\ud800 \\\\\\uD800', zoom: 1 });
       return await electronAPI.getUiSettings();`);
-    assert.deepEqual(saved, { 'k\uFFFD': 'v\uFFFD', zoom: 1 });
+    assert.deepEqual(saved, { 'k\uFFFD': 'v\uFFFD', pair: '\uD83D\uDE00 \\ud800 \\\uFFFD', zoom: 1 });
     const compiled = await run(driver, 'return await electronAPI.compileOrvane("var n = 3 \' \\uD83D\\n", null, false);');
     assert.equal(typeof compiled.ok, 'boolean', JSON.stringify(compiled));
 
@@ -247,8 +251,13 @@ test('200 rounds of dialogs, fast calls and settings saves: every call answered 
       const twice = [...settled.values()].filter((n) => n !== 1).length;
       return { calls: calls.length, settled: settled.size, twice, settings: await electronAPI.getUiSettings() };`);
     assert.deepEqual(result, { calls: 1600, settled: 1600, twice: 0, settings: { round: 199, zoom: 1 } });
-    await sleep(6500);  // workers above the floor retire after five idle seconds
-    const afterwards = threads(pid);
+    // workers above the floor retire after five idle seconds; a loaded machine
+    // (or a sanitizer build) may take longer to let them end
+    let afterwards = threads(pid);
+    for (let waited = 0; waited < 30000 && afterwards > before + 4; waited += 500) {
+      await sleep(500);
+      afterwards = threads(pid);
+    }
     t.diagnostic(`threads before ${before}, after ${afterwards}`);
     assert.ok(afterwards <= before + 4, `threads before ${before}, after ${afterwards}`);
     assert.equal(await run(driver, 'return await electronAPI.getAppVersion();'), '2.3.7');

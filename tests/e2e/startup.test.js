@@ -21,6 +21,8 @@ const config = () => JSON.parse(readFileSync(join(home.configDir, 'config.json')
 const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
 const isOpen = (id) => `return document.getElementById(${JSON.stringify(id)}).open`;
 const settingsReady = 'return document.documentElement.dataset.started === "true" && !document.getElementById("splash")';
+// start-up with its splash can take far longer on a loaded machine or a sanitizer build
+const READY_MS = 60000;
 
 const tools = join(home.root, 'tools');
 mkdirSync(tools, { recursive: true });
@@ -48,9 +50,9 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
     // the splash types READY. and shows the version
     const splash = await driver.waitFor(`const s = document.getElementById('splash');
       return s && document.getElementById('splash-ready-text').textContent === 'READY.'
-        && { version: document.getElementById('splash-version').textContent, ready: s.classList.contains('ready') };`, 20000);
+        && { version: document.getElementById('splash-version').textContent, ready: s.classList.contains('ready') };`, READY_MS);
     assert.equal(splash.version, 'v2.3.7');
-    await driver.waitFor(settingsReady, 20000);
+    await driver.waitFor(settingsReady, READY_MS);
     await driver.waitFor(isOpen('customer-message-dialog'));
     assert.match(await driver.exec('return document.getElementById("customer-message-title").textContent'), / v2\.3\.7$/);
     await click(driver, '#customer-message-dismiss');
@@ -82,7 +84,7 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
   // a restart keeps the settings and the dismissed welcome message
   driver = await start();
   try {
-    await driver.waitFor(settingsReady, 20000);
+    await driver.waitFor(settingsReady, READY_MS);
     assert.equal(await driver.exec(isOpen('customer-message-dialog')), false);
     assert.deepEqual(await driver.exec(`return [document.getElementById('basic-sys-toggle').checked,
       document.getElementById('dbg-wait').checked, document.getElementById('vice-path').value]`), [false, true, vice]);
@@ -90,7 +92,7 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
     // a cleared local storage: the host's copy brings the settings back
     await driver.exec('localStorage.removeItem("c64-ui-settings"); return true;');
     await driver.navigate();
-    await driver.waitFor(settingsReady, 20000);
+    await driver.waitFor(settingsReady, READY_MS);
     assert.deepEqual(await driver.exec(`return [document.getElementById('basic-sys-toggle').checked,
       JSON.parse(localStorage.getItem('c64-ui-settings')).debuggerWait]`), [false, true]);
   } finally {
@@ -102,7 +104,7 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
 test('the information dialogs open and send their links to openExternal', async () => {
   const driver = await start();
   try {
-    await driver.waitFor(settingsReady, 20000);
+    await driver.waitFor(settingsReady, READY_MS);
     await driver.exec(`window.__opened = [];
       electronAPI.openExternal = (url) => { window.__opened.push(url); return Promise.resolve(null); };
       const welcome = document.getElementById('customer-message-dialog'); if (welcome.open) welcome.close();

@@ -47,15 +47,19 @@ using GCharPtr = std::unique_ptr<char, GFree>;
 constexpr const char* kCommandChannel = "quorvel";
 
 // Defines __NATIVE__ before any page script runs: invoke() sends the command
-// name and its arguments as one JSON text and unwraps the JSON envelope of the
-// answer, so a failure reaches the page as the plain text the page expects.
+// name and its arguments as JSON text in one message and unwraps the JSON
+// envelope of the answer, so a failure reaches the page as the plain text the
+// page expects. The message is a plain object whose members the host reads as
+// they are: a large argument text is not escaped into a second JSON text here
+// and read back out of it on the host's main thread.
 //
 // The message handler is reachable from every frame of the view, but this
 // script runs only in the app's own top frame: it alone holds the key of this
 // start (put in for @KEY@), and the host answers no message without it. The
 // key lives in the closure; what it uses is taken before any page script runs.
 // Texts are sent well formed: a lone UTF-16 surrogate (a text cut inside an
-// emoji) becomes U+FFFD instead of spoiling the whole call.
+// emoji) becomes U+FFFD instead of spoiling the whole call. JSON.stringify
+// writes such a surrogate, and only such a one, as a \udXXX escape.
 constexpr const char* kNativeShim = R"JS((() => {
   const handlers = window.webkit && window.webkit.messageHandlers;
   const channel = handlers && handlers.quorvel;
@@ -63,25 +67,20 @@ constexpr const char* kNativeShim = R"JS((() => {
   const post = channel.postMessage.bind(channel);
   const { stringify, parse } = JSON;
   const replace = Function.prototype.call.bind(String.prototype.replace);
-  const keys = Object.keys, isArray = Array.isArray;
+  const includes = Function.prototype.call.bind(String.prototype.includes);
   const key = '@KEY@';
   const lone = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
   const whole = (s) => replace(s, lone, '\uFFFD');
-  const wellFormed = (name, value) => {
-    if (typeof value === 'string') return whole(value);
-    if (value === null || typeof value !== 'object' || isArray(value)) return value;
-    const names = keys(value);
-    if (names.every((n) => whole(n) === n)) return value;
-    const out = {};
-    for (const n of names) out[whole(n)] = value[n];
-    return out;
-  };
+  // an escaped backslash is passed over whole, so the "u" of "\\ud800" is never taken for an escape
+  const escape = /\\(?:\\|ud[89a-f][0-9a-f]{2})/g;
+  const wellFormedEscape = (e) => (e.length === 2 ? e : '\\ufffd');
+  const wellFormed = (json) => (includes(json, '\\ud') ? replace(json, escape, wellFormedEscape) : json);
   const text = (e) => (e && typeof e === 'object' && 'message' in e ? String(e.message) : String(e));
   const invoke = (cmd, args) => {
     let message;
     try {
-      const argsText = stringify(args === undefined || args === null ? {} : args, wellFormed);
-      message = stringify({ key, cmd: whole(String(cmd)), args: argsText === undefined ? '{}' : argsText });
+      const argsText = stringify(args === undefined || args === null ? {} : args);
+      message = { key, cmd: whole(String(cmd)), args: argsText === undefined ? '{}' : wellFormed(argsText) };
     } catch (e) {
       return Promise.reject(text(e));
     }
@@ -181,6 +180,59 @@ class GlibMainThread final : public MainThread {
 struct ReplyContext {
     GObjectPtr<JSCContext> current;
 };
+
+// The parts of one message on the command channel. The shim sends a plain
+// object whose members are texts, the arguments already as JSON text; any
+// other frame may send anything, a JSON text of such an object too.
+struct CommandMessage {
+    std::optional<std::string> key;
+    std::string command;
+    std::string argsText = "{}";
+};
+
+// The text of a string value, whole even where it holds a NUL.
+std::string stringValue(JSCValue* value) {
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string out(data ? data : "", size);
+    g_bytes_unref(bytes);
+    return out;
+}
+
+// Reads the member `name` of a message object: false when it is there but not a text.
+bool textMember(JSCValue* object, const char* name, std::optional<std::string>& out) {
+    GObjectPtr<JSCValue> member(jsc_value_object_get_property(object, name));
+    if (!member || jsc_value_is_undefined(member.get())) return true;
+    if (!jsc_value_is_string(member.get())) return false;
+    out = stringValue(member.get());
+    return true;
+}
+
+bool readCommandMessage(JSCValue* message, CommandMessage& out) {
+    if (jsc_value_is_string(message)) {
+        nlohmann::json parsed;
+        std::string error;
+        if (!parseJson(stringValue(message), parsed, error) || !parsed.is_object() ||
+            !parsed.contains("cmd") || !parsed["cmd"].is_string())
+            return false;
+        out.command = parsed["cmd"].get<std::string>();
+        if (const auto key = parsed.find("key"); key != parsed.end() && key->is_string())
+            out.key = key->get<std::string>();
+        // the arguments come as JSON text of their own, read by the command table
+        if (const auto args = parsed.find("args"); args != parsed.end())
+            out.argsText = args->is_string() ? args->get<std::string>() : toJsonText(*args);
+        return true;
+    }
+    if (!jsc_value_is_object(message) || jsc_value_is_array(message)) return false;
+    std::optional<std::string> command, args;
+    if (!textMember(message, "cmd", command) || !command || !textMember(message, "key", out.key) ||
+        !textMember(message, "args", args))
+        return false;
+    out.command = std::move(*command);
+    if (args) out.argsText = std::move(*args);
+    return true;
+}
 
 // One pending page call. It is answered exactly once: by the handler, or with
 // a failure if the handler drops it without answering. The answer is made in
@@ -518,34 +570,24 @@ class Shell final : public AppControl {
         if (lent != shell->replyContext_->current.get())
             shell->replyContext_->current.reset(JSC_CONTEXT(g_object_ref(lent)));
         auto call = std::make_shared<PendingCall>(reply, shell->replyContext_, shell->alive_);
-        GCharPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
-        nlohmann::json parsed;
-        std::string error;
-        if (!text || !parseJson(text.get(), parsed, error) || !parsed.is_object() ||
-            !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
+        CommandMessage m;
+        if (!readCommandMessage(message, m)) {
             call->answer(errEnvelope("malformed command message"));
             return TRUE;
         }
         // only the shim of the app's own top frame knows the key
-        const auto key = parsed.find("key");
-        if (key == parsed.end() || *key != shell->channelKey_) {
+        if (!m.key || *m.key != shell->channelKey_) {
             call->answer(errEnvelope("the command channel answers the application's page only"));
             return TRUE;
         }
-        const std::string command = parsed["cmd"].get<std::string>();
-        const auto args = parsed.find("args");
-        // the arguments come as JSON text of their own, read by the command table
-        const std::string argsText = args == parsed.end() ? "{}"
-                                     : args->is_string()  ? args->get<std::string>()
-                                                          : toJsonText(*args);
         try {
-            shell->handler_->handle(command, argsText, [call](std::string envelope) {
+            shell->handler_->handle(m.command, m.argsText, [call](std::string envelope) {
                 call->answer(std::move(envelope));
             });
         } catch (const std::exception& e) {
             call->answer(errEnvelope(e.what()));
         } catch (...) {
-            call->answer(errEnvelope("command " + command + " failed"));
+            call->answer(errEnvelope("command " + m.command + " failed"));
         }
         return TRUE;
     }

@@ -7,28 +7,30 @@ namespace quorvel {
 
 namespace {
 
-// Walks the text once before it is read into a value: notes every object
-// member whose name its object has already seen (when asked), refuses nesting
-// beyond its depth limit, and keeps where a failure happened. Values are not kept.
-class TextChecker final : public nlohmann::json_sax<nlohmann::json> {
+// Reads the text in one pass, without recursing, so no text can exhaust the
+// stack: builds the value, notes every object member whose name its object
+// has already seen (when asked), refuses nesting beyond its depth limit, and
+// keeps where a failure happened.
+class TextReader final : public nlohmann::json_sax<nlohmann::json> {
   public:
-    TextChecker(DuplicateMembers* duplicates, std::size_t maxDepth)
-        : duplicates_(duplicates), maxDepth_(maxDepth) {}
+    TextReader(nlohmann::json& root, DuplicateMembers* duplicates, std::size_t maxDepth)
+        : root_(root), duplicates_(duplicates), maxDepth_(maxDepth) {}
 
-    bool null() override { return value(); }
-    bool boolean(bool) override { return value(); }
-    bool number_integer(number_integer_t) override { return value(); }
-    bool number_unsigned(number_unsigned_t) override { return value(); }
-    bool number_float(number_float_t, const string_t&) override { return value(); }
-    bool string(string_t&) override { return value(); }
-    bool binary(binary_t&) override { return value(); }
-    bool start_object(std::size_t) override { return open(true); }
+    bool null() override { return value(nullptr); }
+    bool boolean(bool v) override { return value(v); }
+    bool number_integer(number_integer_t v) override { return value(v); }
+    bool number_unsigned(number_unsigned_t v) override { return value(v); }
+    bool number_float(number_float_t v, const string_t&) override { return value(v); }
+    bool string(string_t& v) override { return value(std::move(v)); }
+    bool binary(binary_t& v) override { return value(nlohmann::json::binary_t(std::move(v))); }
+    bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
     bool end_object() override { return close(); }
-    bool start_array(std::size_t) override { return open(false); }
+    bool start_array(std::size_t) override { return open(nlohmann::json::array()); }
     bool end_array() override { return close(); }
     bool key(string_t& name) override {
         Frame& f = stack_.back();
-        if (duplicates_ && !f.keys.insert(name).second) duplicates_->emplace(f.pointer, name);
+        if (duplicates_ && !f.keys.insert(name).second)
+            duplicates_->emplace(framePointer(stack_.size() - 1), name);
         f.lastKey = name;
         return true;
     }
@@ -55,39 +57,68 @@ class TextChecker final : public nlohmann::json_sax<nlohmann::json> {
     const std::string& where() const { return where_; }
 
   private:
+    // An object or list being read: where it sits in the value being built.
     struct Frame {
-        std::string pointer;
-        bool isObject;
+        nlohmann::json* value;
         std::set<std::string> keys;
         std::string lastKey;
         std::size_t index = 0;
     };
 
-    std::string currentPointer() const {
-        if (stack_.empty()) return "";
-        const Frame& f = stack_.back();
-        return f.isObject ? pointerChild(f.pointer, f.lastKey)
-                          : pointerChild(f.pointer, std::to_string(f.index));
+    // The pointer of the value read next inside the frame `depth`, or of the frame itself.
+    std::string framePointer(std::size_t depth) const {
+        std::string pointer;
+        for (std::size_t i = 0; i < depth; ++i) pointer = pointerChild(pointer, step(stack_[i]));
+        return pointer;
     }
-    bool value() {
-        if (!stack_.empty() && !stack_.back().isObject) ++stack_.back().index;
+    static std::string step(const Frame& f) {
+        return f.value->is_object() ? f.lastKey : std::to_string(f.index);
+    }
+    std::string currentPointer() const { return framePointer(stack_.size()); }
+
+    // Puts a value in its place; answers where it now lives.
+    nlohmann::json* place(nlohmann::json&& v) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return &root_;
+        }
+        Frame& f = stack_.back();
+        if (f.value->is_object()) {
+            nlohmann::json& member = (*f.value)[f.lastKey];
+            member = std::move(v);
+            return &member;
+        }
+        auto& list = f.value->get_ref<nlohmann::json::array_t&>();
+        list.push_back(std::move(v));
+        return &list.back();
+    }
+    bool value(nlohmann::json&& v) {
+        place(std::move(v));
+        return done();
+    }
+    // A value is complete: the list it is in counts it.
+    bool done() {
+        if (!stack_.empty() && !stack_.back().value->is_object()) ++stack_.back().index;
         return true;
     }
-    bool open(bool isObject) {
+    bool open(nlohmann::json&& container) {
         if (stack_.size() >= maxDepth_) {
             where_ = currentPointer();
             error_ = "nested deeper than " + std::to_string(maxDepth_) + " levels";
             return false;
         }
-        std::string pointer = currentPointer();
-        stack_.push_back(Frame{std::move(pointer), isObject, {}, {}, 0});
+        // a container's own place stays put while it is open: only the
+        // innermost open container ever grows
+        nlohmann::json* at = place(std::move(container));
+        stack_.push_back(Frame{at, {}, {}, 0});
         return true;
     }
     bool close() {
         stack_.pop_back();
-        return value();
+        return done();
     }
 
+    nlohmann::json& root_;
     DuplicateMembers* duplicates_;
     std::size_t maxDepth_;
     std::vector<Frame> stack_;
@@ -111,27 +142,21 @@ std::string pointerChild(const std::string& pointer, std::string_view key) {
 
 bool parseJson(std::string_view text, nlohmann::json& out, std::string& error,
                DuplicateMembers* duplicates, std::string* where, std::size_t maxDepth) {
-    // The checker reads without recursing, so no text can exhaust the stack;
-    // the value is built only from text it has passed.
-    TextChecker checker(duplicates, maxDepth);
+    nlohmann::json value;
+    TextReader reader(value, duplicates, maxDepth);
     bool passed = false;
     try {
-        passed = nlohmann::json::sax_parse(text, &checker);
+        passed = nlohmann::json::sax_parse(text, &reader);
     } catch (const std::exception& e) {
         error = e.what();
         return false;
     }
     if (!passed) {
-        error = checker.error().empty() ? "not JSON text" : checker.error();
-        if (where) *where = checker.where();
+        error = reader.error().empty() ? "not JSON text" : reader.error();
+        if (where) *where = reader.where();
         return false;
     }
-    try {
-        out = nlohmann::json::parse(text);
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
+    out = std::move(value);
     return true;
 }
 
@@ -173,28 +198,24 @@ std::string floatText(double v) {
     return out + (exponent < 0 ? "e-" : "e+") + (shown < 10 ? "0" : "") + std::to_string(shown);
 }
 
-void writeIndented(const nlohmann::json& value, int level, std::string& out) {
-    const std::string inner(static_cast<std::size_t>(level + 1) * 2, ' ');
-    if (value.is_object() && !value.empty()) {
-        out += "{\n";
+void writeIndented(const nlohmann::json& value, std::size_t level, std::string& out) {
+    const bool object = value.is_object();
+    if ((object || value.is_array()) && !value.empty()) {
+        out += object ? "{\n" : "[\n";
         bool first = true;
-        for (const auto& [key, member] : value.items()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
             if (!first) out += ",\n";
             first = false;
-            out += inner + toJsonText(key) + ": ";
-            writeIndented(member, level + 1, out);
+            out.append((level + 1) * 2, ' ');
+            if (object) {
+                out += toJsonText(it.key());
+                out += ": ";
+            }
+            writeIndented(*it, level + 1, out);
         }
-        out += "\n" + std::string(static_cast<std::size_t>(level) * 2, ' ') + "}";
-    } else if (value.is_array() && !value.empty()) {
-        out += "[\n";
-        bool first = true;
-        for (const auto& element : value) {
-            if (!first) out += ",\n";
-            first = false;
-            out += inner;
-            writeIndented(element, level + 1, out);
-        }
-        out += "\n" + std::string(static_cast<std::size_t>(level) * 2, ' ') + "]";
+        out += '\n';
+        out.append(level * 2, ' ');
+        out += object ? '}' : ']';
     } else if (value.is_number_float()) {
         out += floatText(value.get<double>());
     } else {

@@ -10,8 +10,8 @@
 namespace quorvel {
 
 // Members named more than once, as (JSON pointer of the object, member name).
-// The JSON reader keeps only the last of such members, so they are found in a
-// pass of their own before the value is read.
+// The value read keeps only the last of such members, so they are noted while
+// the text is read.
 using DuplicateMembers = std::set<std::pair<std::string, std::string>>;
 
 // Objects and lists nested deeper than this are refused wherever JSON text
