@@ -411,28 +411,26 @@ function appendLines(out, text) {
 /**
  * Builds the listing of a layout. Returns its lines, the plain text (made
  * when first read) and the index (a Map from key to {firstLine, lastLine},
- * 0-based).
+ * 0-based). It also keeps what `updateListing` needs to redo only the lines
+ * of edited blocks.
  */
 export function buildListing(layout, labels, { showRegionComments = true } = {}) {
   const ctx = { labels, showRegionComments, sections: [], endRegionName: 'region' };
-  const ranges = new Map();
   const lines = [];
   const regionNames = [];
+  const count = layout.lines.length;
+  // where each layout line's text starts in the listing, how many lines it has, and whether it placed data
+  const spans = { first: new Int32Array(count), count: new Int32Array(count), placed: new Uint8Array(count) };
   layout.lines.forEach((line, i) => {
     const b = line.block;
     // the matching REGION of an ENDREGION is the nearest one still open
     if (b.isRegionMacro) regionNames.push(or(b.regionName, 'region'));
     else if (b.isEndRegionMacro) ctx.endRegionName = regionNames.length ? regionNames.pop() : 'region';
+    const placed = ctx.sections.length;
     const text = lineText(line, i + 1, ctx);
-    if (text === null || text === undefined) return;
-    const counter = lines.length;
-    const count = appendLines(lines, text);
-    const key = listingKeyOf(b);
-    if (key !== null) {
-      const known = ranges.get(key);
-      if (known) known.lastLine = counter + count - 1;
-      else ranges.set(key, { firstLine: counter, lastLine: counter + count - 1 });
-    }
+    spans.first[i] = lines.length;
+    spans.placed[i] = ctx.sections.length > placed ? 1 : 0;
+    if (text !== null && text !== undefined) spans.count[i] = appendLines(lines, text);
   });
   if (ctx.sections.length) {
     ctx.sections.sort((a, b) => a.address - b.address || a.order - b.order);
@@ -440,6 +438,26 @@ export function buildListing(layout, labels, { showRegionComments = true } = {})
     // a section of a loaded file is thousands of lines: pushed one by one, not spread into a call
     for (const s of ctx.sections) for (const line of s.lines) lines.push(line);
   }
+  return listingOf(lines, rangesOf(layout, spans), { layout, labels, showRegionComments, spans });
+}
+
+/** The index of a listing from where each layout line's text stands. */
+function rangesOf(layout, spans) {
+  const ranges = new Map();
+  layout.lines.forEach((line, i) => {
+    const n = spans.count[i];
+    if (!n) return;
+    const key = listingKeyOf(line.block);
+    if (key === null) return;
+    const first = spans.first[i];
+    const known = ranges.get(key);
+    if (known) known.lastLine = first + n - 1;
+    else ranges.set(key, { firstLine: first, lastLine: first + n - 1 });
+  });
+  return ranges;
+}
+
+function listingOf(lines, ranges, made) {
   let plainText = null;
   return {
     lines,
@@ -448,7 +466,86 @@ export function buildListing(layout, labels, { showRegionComments = true } = {})
       plainText ??= lines.join('\n');
       return plainText;
     },
+    made: { ...made, language: globalThis.currentLanguage },
   };
+}
+
+// Kinds whose text other lines read (names, values, region names, the
+// conditions of IF): an edit of one of them rebuilds the whole listing.
+const READ_BY_OTHERS = ['isConstMacro', 'isVarMacro', 'isDefineMacro', 'isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro',
+  'isIfMacro', 'isElseMacro', 'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro', 'isOrgMacro', 'isTableMacro'];
+
+function sameLabels(a, b) {
+  if (a === b) return true;
+  if (!(a instanceof Map) || !(b instanceof Map) || a.size !== b.size) return false;
+  const other = b.entries();
+  for (const [k, v] of a) {
+    const [k2, v2] = other.next().value;
+    if (k !== k2 || !Object.is(v, v2)) return false;
+  }
+  const x = a._anonAddrs ?? [];
+  const y = b._anonAddrs ?? [];
+  return x.length === y.length && x.every((v, i) => v === y[i]);
+}
+
+/**
+ * The listing of `layout` made from `previous` (a listing of the layout
+ * before) by redoing only the lines of the blocks in `edited` (records
+ * changed in place since then). Every other line must stand as it stood:
+ * the same record at the same address and size, under the same labels;
+ * otherwise, or when an edited block places data or is read by other lines,
+ * it answers null and the caller builds the whole listing. `unmoved` tells
+ * that the edited lines kept their addresses and sizes too.
+ */
+export function updateListing(previous, layout, labels, { showRegionComments = true } = {}, edited = new Set()) {
+  const made = previous?.made;
+  if (!made || !edited.size || made.showRegionComments !== showRegionComments || made.language !== globalThis.currentLanguage) return null;
+  const before = made.layout.lines;
+  const now = layout.lines;
+  if (before.length !== now.length || !sameLabels(made.labels, labels)) return null;
+  const redo = [];
+  let unmoved = true;
+  for (let i = 0; i < now.length; i++) {
+    const a = before[i];
+    const b = now[i];
+    if (a.block !== b.block) return null;
+    const same = a.address === b.address && a.size === b.size && Boolean(a.conditionallySkipped) === Boolean(b.conditionallySkipped);
+    if (edited.has(b.block)) {
+      if (made.spans.placed[i] || READ_BY_OTHERS.some((f) => b.block[f])) return null;
+      unmoved &&= same;
+      redo.push(i);
+    } else if (!same) return null;
+  }
+  const ctx = { labels, showRegionComments, sections: [], endRegionName: 'region' };
+  const texts = redo.map((i) => {
+    const text = lineText(now[i], i + 1, ctx);
+    if (text === null || text === undefined) return [];
+    return text.includes('\n') ? text.split('\n') : [text];
+  });
+  if (ctx.sections.length) return null;
+  const old = previous.lines;
+  const spans = { first: made.spans.first.slice(), count: made.spans.count.slice(), placed: made.spans.placed };
+  const lines = [];
+  let from = 0;
+  let shift = 0;
+  redo.forEach((i, k) => {
+    const start = made.spans.first[i];
+    for (let j = from; j < start; j++) lines.push(old[j]);
+    for (const line of texts[k]) lines.push(line);
+    from = start + made.spans.count[i];
+    spans.first[i] = start + shift;
+    spans.count[i] = texts[k].length;
+    shift += texts[k].length - made.spans.count[i];
+    // the lines after it move by the lines it gained or lost
+    const next = k + 1 < redo.length ? redo[k + 1] : now.length;
+    for (let j = i + 1; j < next; j++) spans.first[j] += shift;
+  });
+  for (let j = from; j < old.length; j++) lines.push(old[j]);
+  const ranges = redo.every((i, k) => texts[k].length === made.spans.count[i]) ? previous.ranges : rangesOf(layout, spans);
+  const listing = listingOf(lines, ranges, { layout, labels, showRegionComments, spans });
+  // no byte moved: the memory in use is as it was
+  listing.unmoved = unmoved;
+  return listing;
 }
 
 /** The listing of an empty program: its origin and the placeholder line. */

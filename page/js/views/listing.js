@@ -7,7 +7,7 @@ import { doc } from '../model/state.js';
 import { getMemoryUsage } from '../asm/memory.js';
 import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
 import { call } from '../shell/hooks.js';
-import { buildListing, emptyListingText } from './listing-text.js';
+import { buildListing, updateListing, emptyListingText } from './listing-text.js';
 import { renderMemoryMap } from './memory-view.js';
 
 export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
@@ -363,28 +363,53 @@ export function drawnListingRows() {
 const panelOf = () => globalThis.document?.getElementById('asm-output') ?? null;
 // ---------------------------------------------------------------- interfaces
 
-/** Rebuilds the listing, its index, the highlight, the monitor, the disassembly and the memory map. */
-export function renderAsmOutput() {
+// Blocks changed in place since the listing was last made: a field edit
+// notes its block, and the next refresh after edits redoes only their lines
+// when nothing else moved.
+let edited = new Set();
+/** @type {ReturnType<typeof buildListing>|null} */
+let lastListing = null;
+/** The memory in use as the last refresh found it. */
+let lastUsage = null;
+
+/** A field edit changed `block` in place: the listing redoes its lines at the next refresh. */
+export function noteBlockEdited(block) {
+  if (block && typeof block === 'object') edited.add(block);
+}
+
+/**
+ * Rebuilds the listing, its index, the highlight, the monitor, the
+ * disassembly and the memory map. After field edits (`afterEdit`) only the
+ * lines of the edited blocks are made anew where the rest stands as it was.
+ */
+export function renderAsmOutput(afterEdit = false) {
   // every edit ends here: the views assemble the program anew, once
   noteProgramChange();
   const { layout, labels } = sharedAssembly();
   const panel = panelOf();
+  const changed = edited;
+  edited = new Set();
   if (!doc.program.length) {
+    lastListing = null;
+    lastUsage = null;
     setLines(emptyListingText(layout.origin.text).split('\n'));
     if (panel) drawLines(panel, state.lines);
     call('renderMonitorAndDisasm');
     return;
   }
-  const { lines, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() });
-  setLines(lines);
-  state.ranges = ranges;
-  const range = doc.selectedBlockId ? ranges.get(doc.selectedBlockId) : null;
+  const options = { showRegionComments: regionCommentsEnabled() };
+  const listing = (afterEdit === true && updateListing(lastListing, layout, labels, options, changed)) || buildListing(layout, labels, options);
+  lastListing = listing;
+  setLines(listing.lines);
+  state.ranges = listing.ranges;
+  const range = doc.selectedBlockId ? state.ranges.get(doc.selectedBlockId) : null;
   if (panel) {
     if (range) applyAsmHighlight(doc.selectedBlockId);
     else drawLines(panel, state.lines);
   }
   call('renderMonitorAndDisasm');
-  renderMemoryMap(getMemoryUsage(layout));
+  lastUsage = listing.unmoved && lastUsage ? lastUsage : getMemoryUsage(layout);
+  renderMemoryMap(lastUsage);
 }
 
 /** Redraws the listing with the lines of `blockId` highlighted and scrolls to them. */

@@ -7,7 +7,7 @@ import { doc } from '../../../page/js/model/state.js';
 import { getProgramLayout } from '../../../page/js/asm/layout.js';
 import { buildLabelMap } from '../../../page/js/asm/labels.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
-import { buildListing, emptyListingText, withAsmLineNumbers, chunkBytes } from '../../../page/js/views/listing-text.js';
+import { buildListing, updateListing, emptyListingText, withAsmLineNumbers, chunkBytes } from '../../../page/js/views/listing-text.js';
 import { syntaxHighlightAsmLine, tokenizeAsmLine } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
 import { inputs } from '../support/asm-env.js';
@@ -168,6 +168,74 @@ describe('block-to-line index', () => {
     assert.match(prg.errors[0].text, /^\[L003\]/);
     assert.equal(prg.errors[0].asmLine, 3);
     doc.program = [];
+  });
+});
+
+describe('a field edit redoes only its lines', () => {
+  // each case edits one block in place; the listing made from the one before
+  // must equal a whole new listing, or be refused (null) when other lines may change
+  const program = () => {
+    const blocks = [B.org('0810'), B.constant('K', '10'), B.label('top'), B.ins('LDA', 'immediate', '01'), B.ins('STA', 'absolute', 'D020'),
+      B.bytes('1,2,3'), B.comment('note'), B.ins('BNE', 'relative', 'top'), B.data('1,2', 'C000'), B.variable('v'), B.ins('RTS')];
+    return blocks;
+  };
+  const cases = [
+    ['an immediate operand', 3, (b) => { b.rawOperand = '7F'; b.operand = '7F'; }, true],
+    ['an operand the live check refuses', 3, (b) => { b.rawOperand = 'ZZ'; b.operand = 'ZZ'; }, true],
+    ['a comment text', 6, (b) => { b.rawOperand = 'other'; b.operand = 'other'; }, true],
+    ['a byte value of the same count', 5, (b) => { b.rawOperand = '9,8,7'; }, true],
+    ['a byte list that grows moves every address after it', 5, (b) => { b.rawOperand = '1,2,3,4'; }, false],
+    ['a label other lines read', 2, (b) => { b.labelName = 'again'; }, false],
+    ['a CONST other lines read', 1, (b) => { b.rawOperand = '20'; }, false],
+    ['placed data', 8, (b) => { b.rawOperand = '3,4'; }, false],
+    ['a VAR whose slot others follow', 9, (b) => { b.varSize = 2; }, false],
+  ];
+  for (const [name, index, edit, fast] of cases) {
+    test(name, () => {
+      const blocks = program();
+      setProgram(blocks);
+      const before = getProgramLayout(inputs());
+      const first = buildListing(before, buildLabelMap(before));
+      edit(blocks[index]);
+      const layout = getProgramLayout(inputs());
+      const labels = buildLabelMap(layout);
+      const got = updateListing(first, layout, labels, {}, new Set([blocks[index]]));
+      assert.equal(got !== null, fast);
+      if (!got) return;
+      const whole = buildListing(layout, labels);
+      assert.deepEqual(got.lines, whole.lines);
+      assert.deepEqual([...got.ranges], [...whole.ranges]);
+      assert.equal(got.unmoved, true);
+      // and once more from the listing it made
+      edit(blocks[index]);
+      assert.deepEqual(updateListing(got, layout, labels, {}, new Set([blocks[index]])).lines, whole.lines);
+    });
+  }
+
+  test('the last block may grow: its lines are redone, and the memory in use is not taken as unmoved', () => {
+    const blocks = [B.org('0810'), B.ins('NOP'), B.ins('LDA', 'immediate', '01')];
+    setProgram(blocks);
+    const before = getProgramLayout(inputs());
+    const first = buildListing(before, buildLabelMap(before));
+    Object.assign(blocks[2], { addressingMode: 'absolute', rawOperand: '1234', operand: '1234' });
+    const layout = getProgramLayout(inputs());
+    const labels = buildLabelMap(layout);
+    const got = updateListing(first, layout, labels, {}, new Set([blocks[2]]));
+    assert.deepEqual(got.lines, buildListing(layout, labels).lines);
+    assert.equal(got.unmoved, false);
+  });
+
+  test('a block changed without a note, another setting or language, and a listing of no edit are made whole', () => {
+    const blocks = program();
+    setProgram(blocks);
+    const layout = getProgramLayout(inputs());
+    const labels = buildLabelMap(layout);
+    const first = buildListing(layout, labels);
+    assert.equal(updateListing(first, layout, labels, {}, new Set()), null);
+    assert.equal(updateListing(first, layout, labels, { showRegionComments: false }, new Set([blocks[3]])), null);
+    assert.equal(updateListing(null, layout, labels, {}, new Set([blocks[3]])), null);
+    useLanguage('hu');
+    assert.equal(updateListing(first, layout, labels, {}, new Set([blocks[3]])), null);
   });
 });
 
