@@ -295,9 +295,15 @@ function watchPort(panel) {
   }).observe(panel);
 }
 
-/** Scrolls the panel to show `line` with `context` lines above it, drawing the rows it brings into view. */
-function scrollToLine(panel, line, context) {
-  const top = Math.max(0, (line - context) * rowHeight(panel));
+/**
+ * Highlights the lines first..last (0-based, inclusive) and scrolls the panel
+ * to show `line` with three lines above it: the rows are drawn once, for the
+ * place scrolled to.
+ */
+function showLine(panel, first, last, line) {
+  Object.assign(model, { lines: state.lines, first, last });
+  watchPort(panel);
+  const top = Math.max(0, (line - 3) * rowHeight(panel));
   port.top = top;
   drawWindow(panel);
   panel.scrollTop = top;
@@ -417,16 +423,14 @@ export function applyAsmHighlight(blockId) {
   const range = state.ranges.get(blockId);
   const panel = panelOf();
   if (!range || !state.lines.length || !panel) return;
-  drawLines(panel, state.lines, range.firstLine, range.lastLine);
-  scrollToLine(panel, range.firstLine, 3);
+  showLine(panel, range.firstLine, range.lastLine, range.firstLine);
 }
 
 /** Highlights the 1-based listing line `targetLine` and scrolls to it. */
 export function scrollAsmOutputToLine(targetLine) {
   const panel = panelOf();
   if (!targetLine || !state.lines.length || !panel) return;
-  drawLines(panel, state.lines, targetLine - 1, targetLine - 1);
-  scrollToLine(panel, targetLine, 3);
+  showLine(panel, targetLine - 1, targetLine - 1, targetLine);
 }
 
 /** The key whose range holds the 0-based listing line (the narrowest one), or null. */
