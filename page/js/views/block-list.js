@@ -870,7 +870,7 @@ export function renderProgram(change) {
   renderOriginPreview();
   call('_removeProgramPickers');
   if (list && patchList(list, d, change)) {
-    renderAsmOutput();
+    renderAsmOutput(true);
     // a CONST that follows a moved label, or a name pasted, shows in other cards too: those are made anew
     if (!keepShared()) refillCards(d);
     finishRender();

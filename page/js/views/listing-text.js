@@ -263,7 +263,7 @@ function lineText(line, n, ctx) {
   }
   const section = (tag) => {
     const s = sectionOf(b, n, ctx.labels);
-    ctx.sections.push({ address: s.address, lines: s.lines, order: ctx.sections.length });
+    ctx.sections.push({ address: s.address, lines: s.lines });
     return `; .${tag} ${s.label}`;
   };
   const addr = formatAddress(line.address);
@@ -420,7 +420,7 @@ export function buildListing(layout, labels, { showRegionComments = true } = {})
   const regionNames = [];
   const count = layout.lines.length;
   // where each layout line's text starts in the listing, how many lines it has, and whether it placed data
-  const spans = { first: new Int32Array(count), count: new Int32Array(count), placed: new Uint8Array(count) };
+  const spans = { first: new Int32Array(count), count: new Int32Array(count), placed: new Array(count).fill(null) };
   layout.lines.forEach((line, i) => {
     const b = line.block;
     // the matching REGION of an ENDREGION is the nearest one still open
@@ -429,16 +429,20 @@ export function buildListing(layout, labels, { showRegionComments = true } = {})
     const placed = ctx.sections.length;
     const text = lineText(line, i + 1, ctx);
     spans.first[i] = lines.length;
-    spans.placed[i] = ctx.sections.length > placed ? 1 : 0;
+    if (ctx.sections.length > placed) spans.placed[i] = ctx.sections[placed];
     if (text !== null && text !== undefined) spans.count[i] = appendLines(lines, text);
   });
-  if (ctx.sections.length) {
-    ctx.sections.sort((a, b) => a.address - b.address || a.order - b.order);
-    lines.push('', `; ${t('remoteMemoryData')}`, '');
-    // a section of a loaded file is thousands of lines: pushed one by one, not spread into a call
-    for (const s of ctx.sections) for (const line of s.lines) lines.push(line);
-  }
+  appendSections(lines, ctx.sections);
   return listingOf(lines, rangesOf(layout, spans), { layout, labels, showRegionComments, spans });
+}
+
+/** The appendix of the data placed at fixed addresses, by address and then in program order. */
+function appendSections(lines, sections) {
+  if (!sections.length) return;
+  const sorted = sections.map((s, order) => ({ s, order })).sort((a, b) => a.s.address - b.s.address || a.order - b.order);
+  lines.push('', `; ${t('remoteMemoryData')}`, '');
+  // a section of a loaded file is thousands of lines: pushed one by one, not spread into a call
+  for (const { s } of sorted) for (const line of s.lines) lines.push(line);
 }
 
 /** The index of a listing from where each layout line's text stands. */
@@ -488,63 +492,111 @@ function sameLabels(a, b) {
   return x.length === y.length && x.every((v, i) => v === y[i]);
 }
 
+// Lines whose text reads the label map, their own address, or the slots of
+// the VARs above them: redone when the labels or the addresses changed.
+const READS_LABELS = ['isByteMacro', 'isFillMacro'];
+const READS_PLACE = ['isLabel', 'isAnonymousLabel', 'isAlignMacro', 'isVarMacro'];
+
+// Kinds others read that may stand among the new lines: the lines that read
+// them are redone (labels, VAR slots) or the region names follow the groups.
+const REDONE_AROUND = ['isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro', 'isVarMacro'];
+
+const sameLine = (a, b, shift) => a.block === b.block && a.size === b.size && a.address + shift === b.address
+  && Boolean(a.conditionallySkipped) === Boolean(b.conditionallySkipped);
+
+/** Whether REGION and ENDREGION blocks of `lines[from..to)` close among themselves. */
+function closedRegions(lines, from, to) {
+  let depth = 0;
+  for (let i = from; i < to; i++) {
+    const b = lines[i].block;
+    if (b.isRegionMacro) depth += 1;
+    else if (b.isEndRegionMacro && --depth < 0) return false;
+  }
+  return depth === 0;
+}
+
 /**
  * The listing of `layout` made from `previous` (a listing of the layout
- * before) by redoing only the lines of the blocks in `edited` (records
- * changed in place since then). Every other line must stand as it stood:
- * the same record at the same address and size, under the same labels;
- * otherwise, or when an edited block places data or is read by other lines,
- * it answers null and the caller builds the whole listing. `unmoved` tells
- * that the edited lines kept their addresses and sizes too.
+ * before): the lines at the start that stand as they stood and those at the
+ * end that only moved by one distance keep their texts, except texts that
+ * read addresses or labels that changed; the lines between, and those of the
+ * blocks in `edited` (records changed in place since then), are made anew.
+ * It answers null, and the caller builds the whole listing, when a line
+ * between is read by other lines (a CONST, a DEFINE, an IF …), when placed
+ * data would move or be renamed, or when the settings or language differ.
+ * `unmoved` tells that no line changed its address or size.
  */
 export function updateListing(previous, layout, labels, { showRegionComments = true } = {}, edited = new Set()) {
   const made = previous?.made;
-  if (!made || !edited.size || made.showRegionComments !== showRegionComments || made.language !== globalThis.currentLanguage) return null;
+  if (!made || made.showRegionComments !== showRegionComments || made.language !== globalThis.currentLanguage) return null;
   const before = made.layout.lines;
   const now = layout.lines;
-  if (before.length !== now.length || !sameLabels(made.labels, labels)) return null;
-  const redo = [];
-  let unmoved = true;
-  for (let i = 0; i < now.length; i++) {
-    const a = before[i];
-    const b = now[i];
-    if (a.block !== b.block) return null;
-    const same = a.address === b.address && a.size === b.size && Boolean(a.conditionallySkipped) === Boolean(b.conditionallySkipped);
-    if (edited.has(b.block)) {
-      if (made.spans.placed[i] || READ_BY_OTHERS.some((f) => b.block[f])) return null;
-      unmoved &&= same;
-      redo.push(i);
-    } else if (!same) return null;
+  const most = Math.min(before.length, now.length);
+  let head = 0;
+  while (head < most && !edited.has(now[head].block) && sameLine(before[head], now[head], 0)) head++;
+  if (head === before.length && head === now.length) return previous;
+  // the lines at the end moved by one distance
+  const shift = now.length && before.length ? now[now.length - 1].address - before[before.length - 1].address : 0;
+  let tail = 0;
+  while (tail < most - head && !edited.has(now[now.length - 1 - tail].block)
+    && sameLine(before[before.length - 1 - tail], now[now.length - 1 - tail], shift)) tail++;
+  const oldEnd = before.length - tail;
+  const newEnd = now.length - tail;
+  const renamed = !sameLabels(made.labels, labels);
+  for (const lines of [[before, head, oldEnd], [now, head, newEnd]]) {
+    const [list, from, to] = lines;
+    for (let i = from; i < to; i++) if (READ_BY_OTHERS.some((f) => !REDONE_AROUND.includes(f) && list[i].block[f])) return null;
+    if (!closedRegions(list, from, to)) return null;
+  }
+  // the names of the REGIONs still open where the new lines start
+  const regionNames = [];
+  for (let i = 0; i < head; i++) {
+    const b = now[i].block;
+    if (b.isRegionMacro) regionNames.push(or(b.regionName, 'region'));
+    else if (b.isEndRegionMacro) regionNames.pop();
   }
   const ctx = { labels, showRegionComments, sections: [], endRegionName: 'region' };
-  const texts = redo.map((i) => {
-    const text = lineText(now[i], i + 1, ctx);
-    if (text === null || text === undefined) return [];
-    return text.includes('\n') ? text.split('\n') : [text];
-  });
-  if (ctx.sections.length) return null;
   const old = previous.lines;
-  const spans = { first: made.spans.first.slice(), count: made.spans.count.slice(), placed: made.spans.placed };
+  const spans = { first: new Int32Array(now.length), count: new Int32Array(now.length), placed: new Array(now.length).fill(null) };
   const lines = [];
-  let from = 0;
-  let shift = 0;
-  redo.forEach((i, k) => {
-    const start = made.spans.first[i];
-    for (let j = from; j < start; j++) lines.push(old[j]);
-    for (const line of texts[k]) lines.push(line);
-    from = start + made.spans.count[i];
-    spans.first[i] = start + shift;
-    spans.count[i] = texts[k].length;
-    shift += texts[k].length - made.spans.count[i];
-    // the lines after it move by the lines it gained or lost
-    const next = k + 1 < redo.length ? redo[k + 1] : now.length;
-    for (let j = i + 1; j < next; j++) spans.first[j] += shift;
-  });
-  for (let j = from; j < old.length; j++) lines.push(old[j]);
-  const ranges = redo.every((i, k) => texts[k].length === made.spans.count[i]) ? previous.ranges : rangesOf(layout, spans);
-  const listing = listingOf(lines, ranges, { layout, labels, showRegionComments, spans });
+  const redo = (i) => {
+    const b = now[i].block;
+    if (b.isRegionMacro) regionNames.push(or(b.regionName, 'region'));
+    else if (b.isEndRegionMacro) ctx.endRegionName = regionNames.length ? regionNames.pop() : 'region';
+    const text = lineText(now[i], i + 1, ctx);
+    return text === null || text === undefined ? 0 : appendLines(lines, text);
+  };
+  const keep = (i, j) => {
+    const from = made.spans.first[j];
+    const n = made.spans.count[j];
+    for (let k = from; k < from + n; k++) lines.push(old[k]);
+    return n;
+  };
+  // placed data is listed under its line's number, at addresses read with the labels
+  const stale = (b, moved, renumbered, placed) => (renamed && (READS_LABELS.some((f) => b[f]) || placed)) || (moved && READS_PLACE.some((f) => b[f]))
+    || (renumbered && placed);
+  // a VAR among the new lines may give the VARs after it other slots
+  const moved = shift !== 0 || newEnd !== oldEnd || before.slice(head, oldEnd).some((a, k) => !sameLine(a, now[head + k], 0) || a.block.isVarMacro);
+  const sections = [];
+  for (let i = 0; i < now.length; i++) {
+    spans.first[i] = lines.length;
+    const j = i < head ? i : i - newEnd + oldEnd;
+    const placed = made.spans.placed[j];
+    const kept = (i < head || i >= newEnd) && !stale(now[i].block, i >= head && moved, i !== j, Boolean(placed));
+    if (kept) {
+      spans.count[i] = keep(i, j);
+      spans.placed[i] = placed;
+    } else {
+      const count = ctx.sections.length;
+      spans.count[i] = redo(i);
+      if (ctx.sections.length > count) spans.placed[i] = ctx.sections[count];
+    }
+    if (spans.placed[i]) sections.push(spans.placed[i]);
+  }
+  appendSections(lines, sections);
+  const listing = listingOf(lines, rangesOf(layout, spans), { layout, labels, showRegionComments, spans });
   // no byte moved: the memory in use is as it was
-  listing.unmoved = unmoved;
+  listing.unmoved = !moved;
   return listing;
 }
 

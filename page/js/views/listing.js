@@ -385,10 +385,12 @@ export function noteBlockEdited(block) {
 
 /**
  * Rebuilds the listing, its index, the highlight, the monitor, the
- * disassembly and the memory map. After field edits (`afterEdit`) only the
- * lines of the edited blocks are made anew where the rest stands as it was.
+ * disassembly and the memory map. `inPlace` tells that since the last
+ * refresh no block changed in place but those noted by field edits (blocks
+ * may have come, gone or moved): the listing then keeps the texts of the
+ * lines that stand as they stood.
  */
-export function renderAsmOutput(afterEdit = false) {
+export function renderAsmOutput(inPlace = false) {
   // every edit ends here: the views assemble the program anew, once
   noteProgramChange();
   const { layout, labels } = sharedAssembly();
@@ -404,7 +406,7 @@ export function renderAsmOutput(afterEdit = false) {
     return;
   }
   const options = { showRegionComments: regionCommentsEnabled() };
-  const listing = (afterEdit === true && updateListing(lastListing, layout, labels, options, changed)) || buildListing(layout, labels, options);
+  const listing = (inPlace === true && updateListing(lastListing, layout, labels, options, changed)) || buildListing(layout, labels, options);
   lastListing = listing;
   setLines(listing.lines);
   state.ranges = listing.ranges;

@@ -535,10 +535,13 @@ describe('long lists', () => {
       op(ops);
       const changed = shape();
       const shown = filled();
+      const listed = [getAsmDisplayText(), [...getAsmBlockRanges()]];
       assert.equal(card(untouched) === element, keeps);
       assert.deepEqual($$('#program-list .asm-block').map((c) => doc.program[Number(c.dataset.index)].id), $$('#program-list .asm-block').map((c) => c.dataset.blockId));
       renderProgram();
       assert.deepEqual(changed, shape());
+      // and the listing made from the one before is the whole listing
+      assert.deepEqual(listed, [getAsmDisplayText(), [...getAsmBlockRanges()]]);
       // a card with its parts shows what the whole render shows
       const whole = filled();
       for (const [id, text] of shown) if (whole.has(id)) assert.equal(text, whole.get(id), id);

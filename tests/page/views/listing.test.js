@@ -171,44 +171,62 @@ describe('block-to-line index', () => {
   });
 });
 
-describe('a field edit redoes only its lines', () => {
-  // each case edits one block in place; the listing made from the one before
-  // must equal a whole new listing, or be refused (null) when other lines may change
-  const program = () => {
-    const blocks = [B.org('0810'), B.constant('K', '10'), B.label('top'), B.ins('LDA', 'immediate', '01'), B.ins('STA', 'absolute', 'D020'),
-      B.bytes('1,2,3'), B.comment('note'), B.ins('BNE', 'relative', 'top'), B.data('1,2', 'C000'), B.variable('v'), B.ins('RTS')];
-    return blocks;
+describe('a listing made from the one before', () => {
+  // each case changes the program; the listing made from the one before must
+  // equal a whole new listing, or be refused (null) where lines read what changed
+  const program = () => [B.org('0810'), B.constant('K', '10'), B.label('top'), B.ins('LDA', 'immediate', '01'), B.ins('STA', 'absolute', 'D020'),
+    B.bytes('1,2,<top'), B.comment('note'), B.ins('BNE', 'relative', 'top'), B.data('1,2', 'C000'), B.variable('v'), B.align('4'),
+    B.label('end'), B.ins('RTS'), B.variable('v2')];
+  const region = (name) => ({ ...B.ins('REGION'), isRegionMacro: true, regionName: name });
+  const endRegion = () => ({ ...B.ins('ENDREGION'), isEndRegionMacro: true });
+  const edit = (index, change) => (blocks) => {
+    change(blocks[index]);
+    return [blocks[index]];
   };
+  const splice = (at, removed, added = () => []) => (blocks) => {
+    blocks.splice(at, removed, ...added());
+    return [];
+  };
+  // [name, the change (returns the blocks edited in place), made from the one before, no address moved]
   const cases = [
-    ['an immediate operand', 3, (b) => { b.rawOperand = '7F'; b.operand = '7F'; }, true],
-    ['an operand the live check refuses', 3, (b) => { b.rawOperand = 'ZZ'; b.operand = 'ZZ'; }, true],
-    ['a comment text', 6, (b) => { b.rawOperand = 'other'; b.operand = 'other'; }, true],
-    ['a byte value of the same count', 5, (b) => { b.rawOperand = '9,8,7'; }, true],
-    ['a byte list that grows moves every address after it', 5, (b) => { b.rawOperand = '1,2,3,4'; }, false],
-    ['a label other lines read', 2, (b) => { b.labelName = 'again'; }, false],
-    ['a CONST other lines read', 1, (b) => { b.rawOperand = '20'; }, false],
-    ['placed data', 8, (b) => { b.rawOperand = '3,4'; }, false],
-    ['a VAR whose slot others follow', 9, (b) => { b.varSize = 2; }, false],
+    ['an immediate operand', edit(3, (b) => { b.rawOperand = '7F'; }), true, true],
+    ['an operand the live check refuses', edit(3, (b) => { b.rawOperand = 'ZZ'; }), true, true],
+    ['a comment text', edit(6, (b) => { b.rawOperand = 'other'; }), true, true],
+    ['a byte value of the same count', edit(5, (b) => { b.rawOperand = '9,8,<top'; }), true, true],
+    ['a byte list that grows moves the lines after it', edit(5, (b) => { b.rawOperand = '1,2,3,4'; }), true, false],
+    ['an instruction inserted', splice(4, 0, () => [B.ins('NOP')]), true, false],
+    ['an instruction deleted', splice(4, 1), true, false],
+    ['a label inserted before a byte list that reads one', splice(3, 0, () => [B.label('here')]), true, false],
+    ['REGION groups pasted with labels, one inside another', splice(7, 0, () => [region('a'), B.label('x'), region('b'), B.ins('INX'),
+      endRegion(), endRegion()]), true, false],
+    ['a VAR inserted above another', splice(4, 0, () => [B.variable('w', 3)]), true, false],
+    ['a label renamed', edit(2, (b) => { b.labelName = 'again'; }), true, true],
+    ['a CONST other lines read', edit(1, (b) => { b.rawOperand = '20'; }), false],
+    ['a CONST inserted', splice(4, 0, () => [B.constant('Q', '1')]), false],
+    ['placed data', edit(8, (b) => { b.rawOperand = '3,4'; }), true, true],
+    ['placed data moved to another address', edit(8, (b) => { b.dataAddress = 'B000'; }), true, true],
+    ['a line inserted above placed data renumbers it', splice(7, 0, () => [B.comment('c')]), true, false],
+    ['a VAR grown gives the VARs after it other slots', edit(9, (b) => { b.varSize = 3; }), true, false],
+    ['an unclosed REGION inserted', splice(4, 0, () => [region('open')]), false],
   ];
-  for (const [name, index, edit, fast] of cases) {
+  for (const [name, change, fast, unmoved] of cases) {
     test(name, () => {
       const blocks = program();
       setProgram(blocks);
       const before = getProgramLayout(inputs());
       const first = buildListing(before, buildLabelMap(before));
-      edit(blocks[index]);
+      const edited = change(blocks);
       const layout = getProgramLayout(inputs());
       const labels = buildLabelMap(layout);
-      const got = updateListing(first, layout, labels, {}, new Set([blocks[index]]));
+      const got = updateListing(first, layout, labels, {}, new Set(edited));
       assert.equal(got !== null, fast);
       if (!got) return;
       const whole = buildListing(layout, labels);
       assert.deepEqual(got.lines, whole.lines);
       assert.deepEqual([...got.ranges], [...whole.ranges]);
-      assert.equal(got.unmoved, true);
+      assert.equal(got.unmoved, unmoved);
       // and once more from the listing it made
-      edit(blocks[index]);
-      assert.deepEqual(updateListing(got, layout, labels, {}, new Set([blocks[index]])).lines, whole.lines);
+      assert.deepEqual(updateListing(got, layout, labels, {}, new Set(edited)).lines, whole.lines);
     });
   }
 
@@ -225,13 +243,13 @@ describe('a field edit redoes only its lines', () => {
     assert.equal(got.unmoved, false);
   });
 
-  test('a block changed without a note, another setting or language, and a listing of no edit are made whole', () => {
+  test('nothing changed gives the same listing; another setting or language, or no listing before, a whole one', () => {
     const blocks = program();
     setProgram(blocks);
     const layout = getProgramLayout(inputs());
     const labels = buildLabelMap(layout);
     const first = buildListing(layout, labels);
-    assert.equal(updateListing(first, layout, labels, {}, new Set()), null);
+    assert.equal(updateListing(first, layout, labels, {}, new Set()), first);
     assert.equal(updateListing(first, layout, labels, { showRegionComments: false }, new Set([blocks[3]])), null);
     assert.equal(updateListing(null, layout, labels, {}, new Set([blocks[3]])), null);
     useLanguage('hu');
