@@ -27,9 +27,45 @@ export const historyState = {
 
 const liveMode = () => (pageState.orvaneMode ? 'nq' : pageState.expertMode ? 'expert' : 'block');
 
-function blockText() {
+// A keystroke changes one block of thousands: each block's JSON is kept with
+// the values it was made from and made again only when one of them changed.
+// A block holding a record or a list of anything but numbers is written out
+// every time; a list of numbers (a loaded file's bytes) is replaced on a new
+// load, never changed in place, so the same list is the same bytes.
+const blockJson = new WeakMap();
+const numberLists = new WeakMap();
+
+function isNumberList(list) {
+  const known = numberLists.get(list);
+  if (known !== undefined && known.length === list.length) return known.numbers;
+  const numbers = list.every((v) => typeof v === 'number');
+  numberLists.set(list, { length: list.length, numbers });
+  return numbers;
+}
+
+const keepable = (v) => v === null || typeof v !== 'object' || (Array.isArray(v) && isNumberList(v));
+
+/** JSON.stringify(block) as an element of the program list, from the kept text when no value changed. */
+function jsonOfBlock(b) {
+  if (b === null || typeof b !== 'object' || Array.isArray(b)) return JSON.stringify(b) ?? 'null';
+  const keys = Object.keys(b);
+  const known = blockJson.get(b);
+  if (known && known.keys.length === keys.length && keys.every((k, i) => k === known.keys[i] && Object.is(b[k], known.values[i]))) return known.json;
+  const values = keys.map((k) => b[k]);
+  const json = JSON.stringify(b);
+  if (values.every(keepable)) blockJson.set(b, { keys, values, json });
+  else blockJson.delete(b);
+  return json;
+}
+
+/** The block editor's state: the same text as JSON.stringify({program, userMacros}). */
+export function blockText() {
   const macros = live.userMacros instanceof Map ? [...live.userMacros] : [];
-  return JSON.stringify({ program: live.program ?? [], userMacros: macros });
+  const program = live.program ?? [];
+  if (!Array.isArray(program)) return JSON.stringify({ program, userMacros: macros });
+  const parts = new Array(program.length);
+  for (let i = 0; i < program.length; i++) parts[i] = jsonOfBlock(program[i]);
+  return `{"program":[${parts.join(',')}],"userMacros":${JSON.stringify(macros)}}`;
 }
 
 /** The state of the editor now shown. */

@@ -21,7 +21,7 @@ import {
   validateSpriteInitMacro, validateSpritePosMacro, validateTableMacro,
 } from '../asm/operands.js';
 import { renderProgram, renderBlockPreview, cardOfBlock } from '../views/block-list.js';
-import { renderAsmOutput } from '../views/listing.js';
+import { renderAsmOutput, noteBlockEdited } from '../views/listing.js';
 import { renderOriginPreview } from '../views/origin-preview.js';
 
 // ---------------------------------------------------------------- value forms
@@ -556,7 +556,7 @@ export function editBlock(index, field, value) {
 
 const REFRESHES = {
   [CARD]: (index) => renderBlockPreview(index),
-  [LISTING]: () => renderAsmOutput(),
+  [LISTING]: () => renderAsmOutput(true),
   [ORIGIN]: () => renderOriginPreview(),
   [LIST]: () => renderProgram(),
 };
@@ -603,6 +603,8 @@ export function updateProgramBlock(index, field, value) {
   if (!out) return;
   call('markTabDirty');
   const program = doc.program;
+  noteBlockEdited(program[index]);
+  for (const i of out.rewritten) noteBlockEdited(program[i]);
   for (const i of out.rewritten) {
     const input = cardOfBlock(String(program[i].id))?.querySelector('.block-operand');
     if (input && input !== globalThis.document?.activeElement) input.value = str(program[i].rawOperand);

@@ -378,7 +378,7 @@ function pasteRegion(index) {
   const copies = call('freshBlockCopies', clipboardRegion, program);
   program.splice(at, 0, ...copies);
   markTabDirty();
-  renderProgram();
+  renderProgram({ at, removed: 0, added: copies.length });
   requestAnimationFrame(() => view.cardByIndex.get(at)?.scrollIntoView({ behavior: 'smooth', block: 'nearest' }));
 }
 
@@ -517,14 +517,19 @@ const RUN_CARD_PX = 78;
 const RUN_FOLDED_CARD_PX = 70;
 const RUN_GAP_PX = 7;
 
-/** Places cards and region wrappers into their containers, in runs when the list is long. */
-function runPlacer(d, program, hidden) {
+/** Whether a list of `program` shows enough cards to hold them in runs. */
+function inRuns(program, hidden) {
   let shown = 0;
   for (let i = 0; i < program.length && shown < RUNS_FROM; i++) if (program[i] && !hidden[i] && !program[i].isBlankLine) shown += 1;
+  return shown >= RUNS_FROM;
+}
+
+/** Places cards and region wrappers into their containers, in runs when `runs` is true. */
+function runPlacer(d, runs) {
   const plain = (container, el) => container.append(el);
   plain.finish = () => {};
   plain.runs = null;
-  if (shown < RUNS_FROM) return plain;
+  if (!runs) return plain;
   /** @type {Map<Node, {el: HTMLElement, n: number, px: number}>} the open run of each container */
   const open = new Map();
   const all = [];
@@ -564,6 +569,76 @@ function makeRun(d, cards) {
   const px = cards.reduce((sum, card, k) => sum + (k ? RUN_GAP_PX : 0) + cardPx(card), 0);
   run.style.setProperty('contain-intrinsic-block-size', `auto ${px}px`);
   return run;
+}
+
+/** Which of `blocks` sit inside a folded region (of those blocks alone). */
+function hiddenBlocks(blocks) {
+  const hidden = new Array(blocks.length).fill(false);
+  const open = [];
+  let foldedDepth = 0;
+  blocks.forEach((b, i) => {
+    hidden[i] = foldedDepth > 0;
+    if (b?.isRegionMacro) {
+      open.push(Boolean(b.regionCollapsed));
+      if (b.regionCollapsed) foldedDepth += 1;
+    } else if (b?.isEndRegionMacro && open.length) {
+      if (open.pop()) foldedDepth -= 1;
+    }
+  });
+  return hidden;
+}
+
+/** A new card for program[index]: with its parts when `near`, else empty until it comes near. */
+function newCard(d, b, index, near, labels) {
+  const card = cardShell(d, b, index);
+  if (near) {
+    fillCard(d, card, b, index, labels);
+    card.setAttribute('data-near', '');
+  } else {
+    card.setAttribute('data-pending', '');
+    card.setAttribute('data-far', '');
+  }
+  return card;
+}
+
+/**
+ * The cards of `blocks` (program indexes from `from`), each REGION followed
+ * by the wrapper that holds its group, placed by `place` into a fragment.
+ * `cardOf(block, index, ordinal)` gives each shown block its card. Returns
+ * the fragment and the cards, with their program indexes.
+ */
+function buildCards(d, blocks, from, hidden, cardOf, place) {
+  const root = d.createDocumentFragment();
+  const built = [];
+  const stack = [];
+  const innermost = () => {
+    for (let k = stack.length - 1; k >= 0; k--) if (stack[k]) return stack[k];
+    return root;
+  };
+  blocks.forEach((b, k) => {
+    if (!b) return;
+    const i = from + k;
+    let wrapper = null;
+    if (b.isRegionMacro) {
+      wrapper = !hidden[k] && !b.regionCollapsed ? d.createElement('div') : null;
+      if (wrapper) wrapper.className = 'region-wrapper';
+      stack.push(wrapper);
+    } else if (b.isEndRegionMacro) stack.pop();
+    if (hidden[k] || b.isBlankLine) return;
+
+    const card = cardOf(b, i, built.length);
+    built.push([i, card]);
+    if (b.isRegionMacro) {
+      const outer = stack.length >= 2 ? stack[stack.length - 2] : null;
+      const container = outer || root;
+      place(container, card);
+      if (wrapper) place(container, wrapper);
+    } else {
+      place(innermost(), card);
+    }
+  });
+  place.finish();
+  return { root, built };
 }
 
 // ---------------------------------------------------------------- a change in place
@@ -618,9 +693,12 @@ function patchList(list, d, change) {
   for (let i = at + removed; i < old.length; i++) if (old[i] !== program[i + delta]) return false;
   const gone = old.slice(at, at + removed);
   const come = program.slice(at, at + added);
-  if (!gone.every(standsAlone) || !come.every(standsAlone) || sharedKey(program, false) !== view.names) return false;
+  // pasted blocks may hold whole REGION groups
+  if (!gone.every(standsAlone) || !(come.every(standsAlone) || (removed === 0 && closedGroups(come)))) return false;
+  const hidden = hiddenBlocks(come);
+  const shownDelta = come.filter((b, k) => !hidden[k]).length - removed;
   // a short list whose cards would now stand in runs, or the reverse
-  if ((view.shown + delta >= RUNS_FROM) !== view.runs) return false;
+  if ((view.shown + shownDelta >= RUNS_FROM) !== view.runs) return false;
   const reuse = new Map();
   for (let k = 0; k < removed; k++) {
     const card = view.cardByIndex.get(at + k);
@@ -646,25 +724,32 @@ function patchList(list, d, change) {
   const budget = view.near.size + NEAR_SLACK;
   const near = (k) => !watcher || (placeNear && k < budget);
   view.near = shiftIndexes(view.near, at, removed, delta);
+  // an ENDREGION card names its REGION: the pairs are those of the program now
+  matchRegions(program);
   const labels = view.labels ?? cardLabels();
-  const cards = come.map((b, k) => {
-    const index = at + k;
-    let card = reuse.get(b);
-    if (card) card.setAttribute('data-index', String(index));
-    else card = cardShell(d, b, index);
-    if (card.firstChild || !near(k)) {
-      if (!card.firstChild) card.setAttribute('data-pending', '');
-      if (!card.firstChild) card.setAttribute('data-far', '');
-      return card;
+  const parent = (anchor.after ?? anchor.before).parentNode;
+  const split = parent.classList.contains('card-run') && (come.length > RUN_LENGTH || !come.every(standsAlone));
+  const place = runPlacer(d, split);
+  const cardOf = (b, index, ordinal) => {
+    const card = reuse.get(b);
+    if (!card) {
+      const filled = near(ordinal);
+      if (filled) view.near.add(index);
+      return newCard(d, b, index, filled, labels);
     }
+    // a moved card keeps its parts, or stays empty until it comes near
+    card.setAttribute('data-index', String(index));
+    if (card.firstChild || !near(ordinal)) return card;
     card.removeAttribute('data-pending');
     card.removeAttribute('data-far');
     fillCard(d, card, b, index, labels);
     card.setAttribute('data-near', '');
     view.near.add(index);
     return card;
-  });
-  placeCards(d, anchor, cards, watcher);
+  };
+  const { root, built } = buildCards(d, come, at, hidden, cardOf, place);
+  const cards = built.map(([, card]) => card);
+  placeCards(d, anchor, root, place.runs?.map((run) => run.el) ?? null, cards, watcher);
 
   const byIndex = new Map();
   for (const [i, card] of view.cardByIndex) {
@@ -674,13 +759,51 @@ function patchList(list, d, change) {
       byIndex.set(i + delta, card);
     }
   }
-  cards.forEach((card, k) => byIndex.set(at + k, card));
+  cards.forEach((card, k) => byIndex.set(built[k][0], card));
   view.cardByIndex = byIndex;
   for (const b of gone) view.cardById.delete(String(b.id));
-  for (const [k, b] of come.entries()) if (b.id !== undefined) view.cardById.set(String(b.id), cards[k]);
-  matchRegions(program);
-  Object.assign(view, { blocks: program.slice(), shown: view.shown + delta });
+  cards.forEach((card, k) => {
+    const b = program[built[k][0]];
+    if (b.id !== undefined) view.cardById.set(String(b.id), card);
+  });
+  Object.assign(view, { blocks: program.slice(), shown: view.shown + shownDelta });
   return true;
+}
+
+/** Whether `blocks` hold REGION groups that all close among them (a REGION or ENDREGION known by its name alone is not taken). */
+function closedGroups(blocks) {
+  let depth = 0;
+  for (const b of blocks) {
+    if (!b || typeof b !== 'object') return false;
+    if (b.isRegionMacro) depth += 1;
+    else if (b.isEndRegionMacro) {
+      depth -= 1;
+      if (depth < 0) return false;
+    } else if (!standsAlone(b)) return false;
+  }
+  return depth === 0;
+}
+
+/**
+ * Makes the filled cards anew, after a change of what cards read of other
+ * blocks (names, CONST values, macros): those near the view get their parts
+ * again, the others wait as empty cards until they come near, as after a
+ * whole render.
+ */
+function refillCards(d) {
+  const labels = view.labels ?? cardLabels();
+  const watcher = view.watcher?.list === view.list ? view.watcher.io : null;
+  for (const [i, card] of view.cardByIndex) {
+    const b = doc.program[i];
+    if (!card.firstChild || !b) continue;
+    const fresh = newCard(d, b, i, view.near.has(i) || !watcher, labels);
+    const single = !card.parentNode?.classList?.contains('card-run');
+    if (single) watcher?.unobserve(card);
+    card.replaceWith(fresh);
+    if (single) watcher?.observe(fresh);
+    view.cardByIndex.set(i, fresh);
+    if (b.id !== undefined) view.cardById.set(String(b.id), fresh);
+  }
 }
 
 /** Notes what the cards read of other blocks after an assembly; true when it is what the list shows. */
@@ -707,35 +830,32 @@ function renumberCard(card, index) {
 }
 
 /**
- * Puts `cards` beside the anchor card, in its container. In a long list more
- * cards than a run holds get runs of their own: the anchor's run is split
- * at the place, so each run stays short.
+ * Puts the new cards (`root`, a fragment) beside the anchor card, in its
+ * container. Cards that came in runs of their own (`runs`) split the
+ * anchor's run at the place, so each run stays short.
  */
-function placeCards(d, anchor, cards, watcher) {
+function placeCards(d, anchor, root, runs, cards, watcher) {
   const ref = anchor.after ? anchor.after.nextSibling : anchor.before;
   const parent = (anchor.after ?? anchor.before).parentNode;
   const inRun = parent.classList.contains('card-run');
-  if (!inRun || cards.length <= RUN_LENGTH) {
-    const frag = d.createDocumentFragment();
-    frag.append(...cards);
-    parent.insertBefore(frag, ref);
+  if (!runs) {
+    parent.insertBefore(root, ref);
     if (!inRun && watcher) for (const card of cards) watcher.observe(card);
     return;
   }
   const container = parent.parentNode;
   const next = parent.nextSibling;
-  const runs = [];
-  for (let k = 0; k < cards.length; k += RUN_LENGTH) runs.push(makeRun(d, cards.slice(k, k + RUN_LENGTH)));
+  const observed = [...runs];
   if (ref) {
     const rest = [];
     for (let n = ref; n; n = n.nextSibling) rest.push(n);
-    runs.push(makeRun(d, rest));
+    const run = makeRun(d, rest);
+    root.append(run);
+    observed.push(run);
   }
-  const frag = d.createDocumentFragment();
-  frag.append(...runs);
-  container.insertBefore(frag, next);
+  container.insertBefore(root, next);
   if (!parent.firstChild) parent.remove();
-  if (watcher) for (const run of runs) watcher.observe(run);
+  if (watcher) for (const run of observed) watcher.observe(run);
 }
 
 /**
@@ -750,12 +870,11 @@ export function renderProgram(change) {
   renderOriginPreview();
   call('_removeProgramPickers');
   if (list && patchList(list, d, change)) {
-    renderAsmOutput();
-    // a CONST that follows a moved label shows its new value in other cards too: those need the whole list
-    if (keepShared()) {
-      finishRender();
-      return;
-    }
+    renderAsmOutput(true);
+    // a CONST that follows a moved label, or a name pasted, shows in other cards too: those are made anew
+    if (!keepShared()) refillCards(d);
+    finishRender();
+    return;
   }
   const program = doc.program;
   view.cardByIndex = new Map();
@@ -786,61 +905,19 @@ export function renderProgram(change) {
     }
     matchRegions(program);
     // which blocks sit inside a folded region
-    const hidden = new Array(program.length).fill(false);
-    const open = [];
-    let foldedDepth = 0;
-    program.forEach((b, i) => {
-      hidden[i] = foldedDepth > 0;
-      if (b?.isRegionMacro) {
-        open.push(Boolean(b.regionCollapsed));
-        if (b.regionCollapsed) foldedDepth += 1;
-      } else if (b?.isEndRegionMacro && open.length) {
-        if (open.pop()) foldedDepth -= 1;
-      }
-    });
-
-    const root = d.createDocumentFragment();
+    const hidden = hiddenBlocks(program);
     const watcher = watcherOf(list);
     watcher?.disconnect();
+    const place = runPlacer(d, inRuns(program, hidden));
     const near = watcher ? nearTest() : () => true;
+    const { root, built: cards } = buildCards(d, program, 0, hidden, (b, i, ordinal) => newCard(d, b, i, near(i, ordinal), labels), place);
     const built = [];
-    const stack = [];
-    const innermost = () => {
-      for (let k = stack.length - 1; k >= 0; k--) if (stack[k]) return stack[k];
-      return root;
-    };
-    const place = runPlacer(d, program, hidden);
-    program.forEach((b, i) => {
-      if (!b) return;
-      let wrapper = null;
-      if (b.isRegionMacro) {
-        wrapper = !hidden[i] && !b.regionCollapsed ? d.createElement('div') : null;
-        if (wrapper) wrapper.className = 'region-wrapper';
-        stack.push(wrapper);
-      } else if (b.isEndRegionMacro) stack.pop();
-      if (hidden[i] || b.isBlankLine) return;
-
-      const card = cardShell(d, b, i);
-      if (near(i, built.length)) {
-        fillCard(d, card, b, i, labels);
-        card.setAttribute('data-near', '');
-      } else {
-        card.setAttribute('data-pending', '');
-        card.setAttribute('data-far', '');
-      }
+    for (const [i, card] of cards) {
       built.push(card);
       view.cardByIndex.set(i, card);
+      const b = program[i];
       if (b.id !== undefined) view.cardById.set(String(b.id), card);
-      if (b.isRegionMacro) {
-        const outer = stack.length >= 2 ? stack[stack.length - 2] : null;
-        const container = outer || root;
-        place(container, card);
-        if (wrapper) place(container, wrapper);
-      } else {
-        place(innermost(), card);
-      }
-    });
-    place.finish();
+    }
     list.replaceChildren(root);
     // the cards near the view stay so until the watcher reports on the new
     // cards: a second render before that builds the same cards whole

@@ -263,7 +263,7 @@ function lineText(line, n, ctx) {
   }
   const section = (tag) => {
     const s = sectionOf(b, n, ctx.labels);
-    ctx.sections.push({ address: s.address, lines: s.lines, order: ctx.sections.length });
+    ctx.sections.push({ address: s.address, lines: s.lines });
     return `; .${tag} ${s.label}`;
   };
   const addr = formatAddress(line.address);
@@ -411,35 +411,57 @@ function appendLines(out, text) {
 /**
  * Builds the listing of a layout. Returns its lines, the plain text (made
  * when first read) and the index (a Map from key to {firstLine, lastLine},
- * 0-based).
+ * 0-based). It also keeps what `updateListing` needs to redo only the lines
+ * of edited blocks.
  */
 export function buildListing(layout, labels, { showRegionComments = true } = {}) {
   const ctx = { labels, showRegionComments, sections: [], endRegionName: 'region' };
-  const ranges = new Map();
   const lines = [];
   const regionNames = [];
+  const count = layout.lines.length;
+  // where each layout line's text starts in the listing, how many lines it has, and whether it placed data
+  const spans = { first: new Int32Array(count), count: new Int32Array(count), placed: new Array(count).fill(null) };
   layout.lines.forEach((line, i) => {
     const b = line.block;
     // the matching REGION of an ENDREGION is the nearest one still open
     if (b.isRegionMacro) regionNames.push(or(b.regionName, 'region'));
     else if (b.isEndRegionMacro) ctx.endRegionName = regionNames.length ? regionNames.pop() : 'region';
+    const placed = ctx.sections.length;
     const text = lineText(line, i + 1, ctx);
-    if (text === null || text === undefined) return;
-    const counter = lines.length;
-    const count = appendLines(lines, text);
-    const key = listingKeyOf(b);
-    if (key !== null) {
-      const known = ranges.get(key);
-      if (known) known.lastLine = counter + count - 1;
-      else ranges.set(key, { firstLine: counter, lastLine: counter + count - 1 });
-    }
+    spans.first[i] = lines.length;
+    if (ctx.sections.length > placed) spans.placed[i] = ctx.sections[placed];
+    if (text !== null && text !== undefined) spans.count[i] = appendLines(lines, text);
   });
-  if (ctx.sections.length) {
-    ctx.sections.sort((a, b) => a.address - b.address || a.order - b.order);
-    lines.push('', `; ${t('remoteMemoryData')}`, '');
-    // a section of a loaded file is thousands of lines: pushed one by one, not spread into a call
-    for (const s of ctx.sections) for (const line of s.lines) lines.push(line);
-  }
+  appendSections(lines, ctx.sections);
+  return listingOf(lines, rangesOf(layout, spans), { layout, labels, showRegionComments, spans });
+}
+
+/** The appendix of the data placed at fixed addresses, by address and then in program order. */
+function appendSections(lines, sections) {
+  if (!sections.length) return;
+  const sorted = sections.map((s, order) => ({ s, order })).sort((a, b) => a.s.address - b.s.address || a.order - b.order);
+  lines.push('', `; ${t('remoteMemoryData')}`, '');
+  // a section of a loaded file is thousands of lines: pushed one by one, not spread into a call
+  for (const { s } of sorted) for (const line of s.lines) lines.push(line);
+}
+
+/** The index of a listing from where each layout line's text stands. */
+function rangesOf(layout, spans) {
+  const ranges = new Map();
+  layout.lines.forEach((line, i) => {
+    const n = spans.count[i];
+    if (!n) return;
+    const key = listingKeyOf(line.block);
+    if (key === null) return;
+    const first = spans.first[i];
+    const known = ranges.get(key);
+    if (known) known.lastLine = first + n - 1;
+    else ranges.set(key, { firstLine: first, lastLine: first + n - 1 });
+  });
+  return ranges;
+}
+
+function listingOf(lines, ranges, made) {
   let plainText = null;
   return {
     lines,
@@ -448,7 +470,134 @@ export function buildListing(layout, labels, { showRegionComments = true } = {})
       plainText ??= lines.join('\n');
       return plainText;
     },
+    made: { ...made, language: globalThis.currentLanguage },
   };
+}
+
+// Kinds whose text other lines read (names, values, region names, the
+// conditions of IF): an edit of one of them rebuilds the whole listing.
+const READ_BY_OTHERS = ['isConstMacro', 'isVarMacro', 'isDefineMacro', 'isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro',
+  'isIfMacro', 'isElseMacro', 'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro', 'isOrgMacro', 'isTableMacro'];
+
+function sameLabels(a, b) {
+  if (a === b) return true;
+  if (!(a instanceof Map) || !(b instanceof Map) || a.size !== b.size) return false;
+  const other = b.entries();
+  for (const [k, v] of a) {
+    const [k2, v2] = other.next().value;
+    if (k !== k2 || !Object.is(v, v2)) return false;
+  }
+  const x = a._anonAddrs ?? [];
+  const y = b._anonAddrs ?? [];
+  return x.length === y.length && x.every((v, i) => v === y[i]);
+}
+
+// Lines whose text reads the label map, their own address, or the slots of
+// the VARs above them: redone when the labels or the addresses changed.
+const READS_LABELS = ['isByteMacro', 'isFillMacro'];
+const READS_PLACE = ['isLabel', 'isAnonymousLabel', 'isAlignMacro', 'isVarMacro'];
+
+// Kinds others read that may stand among the new lines: the lines that read
+// them are redone (labels, VAR slots) or the region names follow the groups.
+const REDONE_AROUND = ['isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro', 'isVarMacro'];
+
+const sameLine = (a, b, shift) => a.block === b.block && a.size === b.size && a.address + shift === b.address
+  && Boolean(a.conditionallySkipped) === Boolean(b.conditionallySkipped);
+
+/** Whether REGION and ENDREGION blocks of `lines[from..to)` close among themselves. */
+function closedRegions(lines, from, to) {
+  let depth = 0;
+  for (let i = from; i < to; i++) {
+    const b = lines[i].block;
+    if (b.isRegionMacro) depth += 1;
+    else if (b.isEndRegionMacro && --depth < 0) return false;
+  }
+  return depth === 0;
+}
+
+/**
+ * The listing of `layout` made from `previous` (a listing of the layout
+ * before): the lines at the start that stand as they stood and those at the
+ * end that only moved by one distance keep their texts, except texts that
+ * read addresses or labels that changed; the lines between, and those of the
+ * blocks in `edited` (records changed in place since then), are made anew.
+ * It answers null, and the caller builds the whole listing, when a line
+ * between is read by other lines (a CONST, a DEFINE, an IF …), when placed
+ * data would move or be renamed, or when the settings or language differ.
+ * `unmoved` tells that no line changed its address or size.
+ */
+export function updateListing(previous, layout, labels, { showRegionComments = true } = {}, edited = new Set()) {
+  const made = previous?.made;
+  if (!made || made.showRegionComments !== showRegionComments || made.language !== globalThis.currentLanguage) return null;
+  const before = made.layout.lines;
+  const now = layout.lines;
+  const most = Math.min(before.length, now.length);
+  let head = 0;
+  while (head < most && !edited.has(now[head].block) && sameLine(before[head], now[head], 0)) head++;
+  if (head === before.length && head === now.length) return previous;
+  // the lines at the end moved by one distance
+  const shift = now.length && before.length ? now[now.length - 1].address - before[before.length - 1].address : 0;
+  let tail = 0;
+  while (tail < most - head && !edited.has(now[now.length - 1 - tail].block)
+    && sameLine(before[before.length - 1 - tail], now[now.length - 1 - tail], shift)) tail++;
+  const oldEnd = before.length - tail;
+  const newEnd = now.length - tail;
+  const renamed = !sameLabels(made.labels, labels);
+  for (const lines of [[before, head, oldEnd], [now, head, newEnd]]) {
+    const [list, from, to] = lines;
+    for (let i = from; i < to; i++) if (READ_BY_OTHERS.some((f) => !REDONE_AROUND.includes(f) && list[i].block[f])) return null;
+    if (!closedRegions(list, from, to)) return null;
+  }
+  // the names of the REGIONs still open where the new lines start
+  const regionNames = [];
+  for (let i = 0; i < head; i++) {
+    const b = now[i].block;
+    if (b.isRegionMacro) regionNames.push(or(b.regionName, 'region'));
+    else if (b.isEndRegionMacro) regionNames.pop();
+  }
+  const ctx = { labels, showRegionComments, sections: [], endRegionName: 'region' };
+  const old = previous.lines;
+  const spans = { first: new Int32Array(now.length), count: new Int32Array(now.length), placed: new Array(now.length).fill(null) };
+  const lines = [];
+  const redo = (i) => {
+    const b = now[i].block;
+    if (b.isRegionMacro) regionNames.push(or(b.regionName, 'region'));
+    else if (b.isEndRegionMacro) ctx.endRegionName = regionNames.length ? regionNames.pop() : 'region';
+    const text = lineText(now[i], i + 1, ctx);
+    return text === null || text === undefined ? 0 : appendLines(lines, text);
+  };
+  const keep = (i, j) => {
+    const from = made.spans.first[j];
+    const n = made.spans.count[j];
+    for (let k = from; k < from + n; k++) lines.push(old[k]);
+    return n;
+  };
+  // placed data is listed under its line's number, at addresses read with the labels
+  const stale = (b, moved, renumbered, placed) => (renamed && (READS_LABELS.some((f) => b[f]) || placed)) || (moved && READS_PLACE.some((f) => b[f]))
+    || (renumbered && placed);
+  // a VAR among the new lines may give the VARs after it other slots
+  const moved = shift !== 0 || newEnd !== oldEnd || before.slice(head, oldEnd).some((a, k) => !sameLine(a, now[head + k], 0) || a.block.isVarMacro);
+  const sections = [];
+  for (let i = 0; i < now.length; i++) {
+    spans.first[i] = lines.length;
+    const j = i < head ? i : i - newEnd + oldEnd;
+    const placed = made.spans.placed[j];
+    const kept = (i < head || i >= newEnd) && !stale(now[i].block, i >= head && moved, i !== j, Boolean(placed));
+    if (kept) {
+      spans.count[i] = keep(i, j);
+      spans.placed[i] = placed;
+    } else {
+      const count = ctx.sections.length;
+      spans.count[i] = redo(i);
+      if (ctx.sections.length > count) spans.placed[i] = ctx.sections[count];
+    }
+    if (spans.placed[i]) sections.push(spans.placed[i]);
+  }
+  appendSections(lines, sections);
+  const listing = listingOf(lines, rangesOf(layout, spans), { layout, labels, showRegionComments, spans });
+  // no byte moved: the memory in use is as it was
+  listing.unmoved = !moved;
+  return listing;
 }
 
 /** The listing of an empty program: its origin and the placeholder line. */

@@ -7,7 +7,7 @@ import { doc } from '../model/state.js';
 import { getMemoryUsage } from '../asm/memory.js';
 import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
 import { call } from '../shell/hooks.js';
-import { buildListing, emptyListingText } from './listing-text.js';
+import { buildListing, updateListing, emptyListingText } from './listing-text.js';
 import { renderMemoryMap } from './memory-view.js';
 
 export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
@@ -295,9 +295,15 @@ function watchPort(panel) {
   }).observe(panel);
 }
 
-/** Scrolls the panel to show `line` with `context` lines above it, drawing the rows it brings into view. */
-function scrollToLine(panel, line, context) {
-  const top = Math.max(0, (line - context) * rowHeight(panel));
+/**
+ * Highlights the lines first..last (0-based, inclusive) and scrolls the panel
+ * to show `line` with three lines above it: the rows are drawn once, for the
+ * place scrolled to.
+ */
+function showLine(panel, first, last, line) {
+  Object.assign(model, { lines: state.lines, first, last });
+  watchPort(panel);
+  const top = Math.max(0, (line - 3) * rowHeight(panel));
   port.top = top;
   drawWindow(panel);
   panel.scrollTop = top;
@@ -363,28 +369,55 @@ export function drawnListingRows() {
 const panelOf = () => globalThis.document?.getElementById('asm-output') ?? null;
 // ---------------------------------------------------------------- interfaces
 
-/** Rebuilds the listing, its index, the highlight, the monitor, the disassembly and the memory map. */
-export function renderAsmOutput() {
+// Blocks changed in place since the listing was last made: a field edit
+// notes its block, and the next refresh after edits redoes only their lines
+// when nothing else moved.
+let edited = new Set();
+/** @type {ReturnType<typeof buildListing>|null} */
+let lastListing = null;
+/** The memory in use as the last refresh found it. */
+let lastUsage = null;
+
+/** A field edit changed `block` in place: the listing redoes its lines at the next refresh. */
+export function noteBlockEdited(block) {
+  if (block && typeof block === 'object') edited.add(block);
+}
+
+/**
+ * Rebuilds the listing, its index, the highlight, the monitor, the
+ * disassembly and the memory map. `inPlace` tells that since the last
+ * refresh no block changed in place but those noted by field edits (blocks
+ * may have come, gone or moved): the listing then keeps the texts of the
+ * lines that stand as they stood.
+ */
+export function renderAsmOutput(inPlace = false) {
   // every edit ends here: the views assemble the program anew, once
   noteProgramChange();
   const { layout, labels } = sharedAssembly();
   const panel = panelOf();
+  const changed = edited;
+  edited = new Set();
   if (!doc.program.length) {
+    lastListing = null;
+    lastUsage = null;
     setLines(emptyListingText(layout.origin.text).split('\n'));
     if (panel) drawLines(panel, state.lines);
     call('renderMonitorAndDisasm');
     return;
   }
-  const { lines, ranges } = buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() });
-  setLines(lines);
-  state.ranges = ranges;
-  const range = doc.selectedBlockId ? ranges.get(doc.selectedBlockId) : null;
+  const options = { showRegionComments: regionCommentsEnabled() };
+  const listing = (inPlace === true && updateListing(lastListing, layout, labels, options, changed)) || buildListing(layout, labels, options);
+  lastListing = listing;
+  setLines(listing.lines);
+  state.ranges = listing.ranges;
+  const range = doc.selectedBlockId ? state.ranges.get(doc.selectedBlockId) : null;
   if (panel) {
     if (range) applyAsmHighlight(doc.selectedBlockId);
     else drawLines(panel, state.lines);
   }
   call('renderMonitorAndDisasm');
-  renderMemoryMap(getMemoryUsage(layout));
+  lastUsage = listing.unmoved && lastUsage ? lastUsage : getMemoryUsage(layout);
+  renderMemoryMap(lastUsage);
 }
 
 /** Redraws the listing with the lines of `blockId` highlighted and scrolls to them. */
@@ -392,16 +425,14 @@ export function applyAsmHighlight(blockId) {
   const range = state.ranges.get(blockId);
   const panel = panelOf();
   if (!range || !state.lines.length || !panel) return;
-  drawLines(panel, state.lines, range.firstLine, range.lastLine);
-  scrollToLine(panel, range.firstLine, 3);
+  showLine(panel, range.firstLine, range.lastLine, range.firstLine);
 }
 
 /** Highlights the 1-based listing line `targetLine` and scrolls to it. */
 export function scrollAsmOutputToLine(targetLine) {
   const panel = panelOf();
   if (!targetLine || !state.lines.length || !panel) return;
-  drawLines(panel, state.lines, targetLine - 1, targetLine - 1);
-  scrollToLine(panel, targetLine, 3);
+  showLine(panel, targetLine - 1, targetLine - 1, targetLine);
 }
 
 /** The key whose range holds the 0-based listing line (the narrowest one), or null. */

@@ -32,11 +32,19 @@ export function getOriginPreviewRows(basicSys = basicSysEnabled(), blocks = doc.
   });
 }
 
+/** The preview element and the rows it shows, as last drawn. */
+let drawn = { el: null, key: '' };
+
 export function renderOriginPreview() {
   const el = globalThis.document?.getElementById?.('origin-preview');
   if (!el) return;
+  const rows = getOriginPreviewRows();
+  // every render asks: rows that did not change cost the page no new layout
+  const key = JSON.stringify(rows);
+  if (drawn.el === el && drawn.key === key && el.childElementCount === rows.length) return;
+  drawn = { el, key };
   el.replaceChildren();
-  for (const row of getOriginPreviewRows()) {
+  for (const row of rows) {
     const div = el.ownerDocument.createElement('div');
     const strong = el.ownerDocument.createElement('strong');
     strong.textContent = `*= ${row.address}`;

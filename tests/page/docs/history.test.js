@@ -5,7 +5,7 @@ import { pageState } from '../../../page/js/shell/page-state.js';
 import { doc as live } from '../../../page/js/model/state.js';
 import { tabsState, _tabNew, _tabActivate, markTabDirty, markTabClean, _getActiveTab } from '../../../page/js/docs/tabs.js';
 import {
-  _historyResetCurrent, _historySyncCurrent, _historyUndo, _historyRedo, shrinkState, expandState,
+  _historyResetCurrent, _historySyncCurrent, _historyUndo, _historyRedo, shrinkState, expandState, blockText,
 } from '../../../page/js/docs/history.js';
 
 // The program written out, as the text editor shows it.
@@ -164,4 +164,28 @@ test('a shrunk entry expands to the state it was made from', () => {
   }
   const block = { mode: 'block', text: '{}' };
   assert.deepEqual(shrinkState(block, { mode: 'expert', text: '' }), block);
+});
+
+test('the block state reads every change made in place, whatever the block holds', () => {
+  const bytes = [1, 2, 3];
+  const inner = [{ mnemonic: 'NOP' }];
+  live.program = [lda('01'), { id: 'f', mnemonic: 'INCBIN', incBinBytes: bytes }, { id: 'i', mnemonic: 'INCLUDE', includedBlocks: inner }, null];
+  live.userMacros = new Map([['m', { params: [], body: [lda('02')] }]]);
+  const whole = () => JSON.stringify({ program: live.program, userMacros: [...live.userMacros] });
+  const changes = [
+    ['nothing', () => {}],
+    ['a field typed', () => { live.program[0].rawOperand = '7F'; }],
+    ['a field added', () => { live.program[0].collapsed = true; }],
+    ['a field removed', () => { delete live.program[0].collapsed; }],
+    ['a field set to undefined', () => { live.program[0].operand = undefined; }],
+    ['new bytes loaded', () => { live.program[1].incBinBytes = [9, 8]; }],
+    ['an included block changed in place', () => { inner[0].mnemonic = 'RTS'; }],
+    ['an included block added in place', () => { inner.push({ mnemonic: 'BRK' }); }],
+    ['a block inserted', () => { live.program.splice(1, 0, lda('03')); }],
+    ['a macro body changed in place', () => { live.userMacros.get('m').body[0].rawOperand = '04'; }],
+  ];
+  for (const [name, change] of changes) {
+    change();
+    assert.equal(blockText(), whole(), name);
+  }
 });

@@ -481,6 +481,9 @@ describe('long lists', () => {
     for (let w = c.closest('.region-wrapper'); w; w = w.parentElement.closest('.region-wrapper')) depth += 1;
     return `${c.dataset.index} ${c.dataset.blockId} ${depth}`;
   });
+  // the texts and field values of each card that has its parts, by block id
+  const filled = () => new Map($$('#program-list .asm-block').filter((c) => c.firstChild)
+    .map((c) => [c.dataset.blockId, `${c.textContent} ${[...c.querySelectorAll('input')].map((i) => i.value).join(' ')}`]));
   const structureOps = () => import('../../../page/js/editors/block-operations.js');
   // [name, list length, the operation, whether the untouched cards keep their elements, what comes before it]
   const listChanges = [
@@ -496,15 +499,23 @@ describe('long lists', () => {
     ['paste thirty', 200, (o) => o.insertCopies(doc.program.slice(20, 50), 70), true],
     ['cut ten together', 200, (o) => o.removeBlocks(doc.program.slice(40, 50)), true],
     ['short list', 40, (o) => { o.insertBlock(5, B.ins('NOP')); o.deleteBlock(8); }, true],
-    ['a new label', 200, (o) => o.insertBlock(5, B.label('here')), false],
+    ['a new label', 200, (o) => o.insertBlock(5, B.label('here')), true],
     ['a label moved past an instruction', 200, (o) => o.moveBlock(doc.program.findIndex((b) => b.isLabel), -1), true],
-    ['an insert above a CONST that follows its address', 200, (o) => o.insertBlock(5, B.ins('NOP')), false,
+    ['an insert above a CONST that follows its address', 200, (o) => o.insertBlock(5, B.ins('NOP')), true,
       (o) => o.insertBlock(100, B.constant('HERE', '*+1'))],
     ['an insert above a CONST of a number', 200, (o) => o.insertBlock(5, B.ins('NOP')), true, (o) => o.insertBlock(100, B.constant('N', '12'))],
-    ['a VAR moved past another, which takes the other slot', 200, (o) => o.moveBlock(100, 1), false,
+    ['a VAR moved past another, which takes the other slot', 200, (o) => o.moveBlock(100, 1), true,
       (o) => o.insertCopies([B.variable('a', 2), B.variable('b')], 100)],
-    ['a CONST moved past another of its name', 200, (o) => o.moveBlock(doc.program.findIndex((b) => b.isConstMacro), 1), false],
-    ['a REGION pair', 200, (o) => o.insertCopies([region('copy'), endRegion()], 30), false],
+    ['a CONST moved past another of its name', 200, (o) => o.moveBlock(doc.program.findIndex((b) => b.isConstMacro), 1), true],
+    ['a REGION pair', 200, (o) => o.insertCopies([region('copy'), endRegion()], 30), true],
+    ['pasted regions, one folded, with labels', 200, (o) => o.insertCopies([region('a'), B.label('l1'), B.ins('NOP'), region('b', true), B.ins('INX'),
+      endRegion(), endRegion(), B.constant('K', '03'), region('c'), endRegion()], 31), true],
+    ['a VAR pasted above one in view moves its slot', 200, (o) => o.insertCopies([B.variable('z', 2)], 3), true,
+      (o) => {
+        o.insertBlock(4, B.variable('a'));
+        renderProgram();
+      }],
+    ['pasted regions in a short list', 40, (o) => o.insertCopies([region('a'), B.ins('NOP'), region('b'), endRegion(), endRegion()], 4), true],
     ['across a region', 200, (o) => o.reorderBlock(5, 40), false],
     ['growing into runs', 118, (o) => o.insertCopies(doc.program.slice(20, 30), 30), false],
   ];
@@ -523,10 +534,17 @@ describe('long lists', () => {
       const element = card(untouched);
       op(ops);
       const changed = shape();
+      const shown = filled();
+      const listed = [getAsmDisplayText(), [...getAsmBlockRanges()]];
       assert.equal(card(untouched) === element, keeps);
       assert.deepEqual($$('#program-list .asm-block').map((c) => doc.program[Number(c.dataset.index)].id), $$('#program-list .asm-block').map((c) => c.dataset.blockId));
       renderProgram();
       assert.deepEqual(changed, shape());
+      // and the listing made from the one before is the whole listing
+      assert.deepEqual(listed, [getAsmDisplayText(), [...getAsmBlockRanges()]]);
+      // a card with its parts shows what the whole render shows
+      const whole = filled();
+      for (const [id, text] of shown) if (whole.has(id)) assert.equal(text, whole.get(id), id);
     });
   }
 

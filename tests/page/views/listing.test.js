@@ -7,7 +7,7 @@ import { doc } from '../../../page/js/model/state.js';
 import { getProgramLayout } from '../../../page/js/asm/layout.js';
 import { buildLabelMap } from '../../../page/js/asm/labels.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
-import { buildListing, emptyListingText, withAsmLineNumbers, chunkBytes } from '../../../page/js/views/listing-text.js';
+import { buildListing, updateListing, emptyListingText, withAsmLineNumbers, chunkBytes } from '../../../page/js/views/listing-text.js';
 import { syntaxHighlightAsmLine, tokenizeAsmLine } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
 import { inputs } from '../support/asm-env.js';
@@ -168,6 +168,92 @@ describe('block-to-line index', () => {
     assert.match(prg.errors[0].text, /^\[L003\]/);
     assert.equal(prg.errors[0].asmLine, 3);
     doc.program = [];
+  });
+});
+
+describe('a listing made from the one before', () => {
+  // each case changes the program; the listing made from the one before must
+  // equal a whole new listing, or be refused (null) where lines read what changed
+  const program = () => [B.org('0810'), B.constant('K', '10'), B.label('top'), B.ins('LDA', 'immediate', '01'), B.ins('STA', 'absolute', 'D020'),
+    B.bytes('1,2,<top'), B.comment('note'), B.ins('BNE', 'relative', 'top'), B.data('1,2', 'C000'), B.variable('v'), B.align('4'),
+    B.label('end'), B.ins('RTS'), B.variable('v2')];
+  const region = (name) => ({ ...B.ins('REGION'), isRegionMacro: true, regionName: name });
+  const endRegion = () => ({ ...B.ins('ENDREGION'), isEndRegionMacro: true });
+  const edit = (index, change) => (blocks) => {
+    change(blocks[index]);
+    return [blocks[index]];
+  };
+  const splice = (at, removed, added = () => []) => (blocks) => {
+    blocks.splice(at, removed, ...added());
+    return [];
+  };
+  // [name, the change (returns the blocks edited in place), made from the one before, no address moved]
+  const cases = [
+    ['an immediate operand', edit(3, (b) => { b.rawOperand = '7F'; }), true, true],
+    ['an operand the live check refuses', edit(3, (b) => { b.rawOperand = 'ZZ'; }), true, true],
+    ['a comment text', edit(6, (b) => { b.rawOperand = 'other'; }), true, true],
+    ['a byte value of the same count', edit(5, (b) => { b.rawOperand = '9,8,<top'; }), true, true],
+    ['a byte list that grows moves the lines after it', edit(5, (b) => { b.rawOperand = '1,2,3,4'; }), true, false],
+    ['an instruction inserted', splice(4, 0, () => [B.ins('NOP')]), true, false],
+    ['an instruction deleted', splice(4, 1), true, false],
+    ['a label inserted before a byte list that reads one', splice(3, 0, () => [B.label('here')]), true, false],
+    ['REGION groups pasted with labels, one inside another', splice(7, 0, () => [region('a'), B.label('x'), region('b'), B.ins('INX'),
+      endRegion(), endRegion()]), true, false],
+    ['a VAR inserted above another', splice(4, 0, () => [B.variable('w', 3)]), true, false],
+    ['a label renamed', edit(2, (b) => { b.labelName = 'again'; }), true, true],
+    ['a CONST other lines read', edit(1, (b) => { b.rawOperand = '20'; }), false],
+    ['a CONST inserted', splice(4, 0, () => [B.constant('Q', '1')]), false],
+    ['placed data', edit(8, (b) => { b.rawOperand = '3,4'; }), true, true],
+    ['placed data moved to another address', edit(8, (b) => { b.dataAddress = 'B000'; }), true, true],
+    ['a line inserted above placed data renumbers it', splice(7, 0, () => [B.comment('c')]), true, false],
+    ['a VAR grown gives the VARs after it other slots', edit(9, (b) => { b.varSize = 3; }), true, false],
+    ['an unclosed REGION inserted', splice(4, 0, () => [region('open')]), false],
+  ];
+  for (const [name, change, fast, unmoved] of cases) {
+    test(name, () => {
+      const blocks = program();
+      setProgram(blocks);
+      const before = getProgramLayout(inputs());
+      const first = buildListing(before, buildLabelMap(before));
+      const edited = change(blocks);
+      const layout = getProgramLayout(inputs());
+      const labels = buildLabelMap(layout);
+      const got = updateListing(first, layout, labels, {}, new Set(edited));
+      assert.equal(got !== null, fast);
+      if (!got) return;
+      const whole = buildListing(layout, labels);
+      assert.deepEqual(got.lines, whole.lines);
+      assert.deepEqual([...got.ranges], [...whole.ranges]);
+      assert.equal(got.unmoved, unmoved);
+      // and once more from the listing it made
+      assert.deepEqual(updateListing(got, layout, labels, {}, new Set(edited)).lines, whole.lines);
+    });
+  }
+
+  test('the last block may grow: its lines are redone, and the memory in use is not taken as unmoved', () => {
+    const blocks = [B.org('0810'), B.ins('NOP'), B.ins('LDA', 'immediate', '01')];
+    setProgram(blocks);
+    const before = getProgramLayout(inputs());
+    const first = buildListing(before, buildLabelMap(before));
+    Object.assign(blocks[2], { addressingMode: 'absolute', rawOperand: '1234', operand: '1234' });
+    const layout = getProgramLayout(inputs());
+    const labels = buildLabelMap(layout);
+    const got = updateListing(first, layout, labels, {}, new Set([blocks[2]]));
+    assert.deepEqual(got.lines, buildListing(layout, labels).lines);
+    assert.equal(got.unmoved, false);
+  });
+
+  test('nothing changed gives the same listing; another setting or language, or no listing before, a whole one', () => {
+    const blocks = program();
+    setProgram(blocks);
+    const layout = getProgramLayout(inputs());
+    const labels = buildLabelMap(layout);
+    const first = buildListing(layout, labels);
+    assert.equal(updateListing(first, layout, labels, {}, new Set()), first);
+    assert.equal(updateListing(first, layout, labels, { showRegionComments: false }, new Set([blocks[3]])), null);
+    assert.equal(updateListing(null, layout, labels, {}, new Set([blocks[3]])), null);
+    useLanguage('hu');
+    assert.equal(updateListing(first, layout, labels, {}, new Set([blocks[3]])), null);
   });
 });
 
