@@ -7,6 +7,7 @@ import { savePrgToFile, saveCrtToFile } from './save-files.js';
 import {
   saveD64ToFile, openD64ExportDialog, setupD64ExportDialog, _d64PayloadSettings, _d64ApplyPayloadSettings,
 } from './d64-export.js';
+import { d64ExportState } from './d64-state.js';
 import { loadSampleFromFile, loadSelectedSample, setupSampleSelect } from './samples.js';
 
 /** Registers the build area and wires its menu entries; call once at start-up. */
@@ -14,6 +15,7 @@ export function setupBuildArea(page = document) {
   provide({
     buildRunPrgForCurrentMode, savePrgToFile, saveCrtToFile, openD64ExportDialog, _d64PayloadSettings, _d64ApplyPayloadSettings,
     loadSampleFromFile, loadSelectedSample,
+    d64ExportExtras: () => d64ExportState.extras,
   });
   setupSampleSelect(page);
   page.getElementById('save-prg')?.addEventListener('click', () => { savePrgToFile(); });

@@ -278,6 +278,8 @@ const DECLARED = {
   _d64PayloadSettings: optional(DISKS, '() => {diskName: string, progName: string, extras: object[]}',
     () => ({ diskName: '', progName: '', extras: [] })),
   _d64ApplyPayloadSettings: optional(DISKS, '(d64: object | null, baseDir: string) => void'),
+  // the D64 export's extra files, which the Orvane editor gives the addresses its source loads them at
+  d64ExportExtras: optional(DISKS, '() => D64ExtraFile[]', () => []),
   runOnUltimate: optional(HARDWARE, '() => Promise<void>'),
   runUltimateD64: optional(HARDWARE, '() => Promise<void>'),
 
