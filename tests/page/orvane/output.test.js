@@ -103,11 +103,11 @@ test('a build fills disassembly and monitor (with the start line when shown); a 
   $('show-basic-stub-toggle').checked = true;
   await _nqCompile();
   assert.deepEqual($('nq-disasm-output').textContent.split('\n').slice(0, 2), ['basic_stub:', '$0801  0B 08 0A 00 9E 32 30 36  .BYTE  $0B, $08, $0A, $00, $9E, $32, $30, $36']);
-  assert.match($('nq-monitor-output').textContent, /^>0801 {2}0B 08 0A 00 9E 32 30 36/);
+  assert.match($('nq-monitor-output').textContent, /^>\$0800 {2}\.\. 0B 08 0A 00 9E 32 30/);
   $('show-basic-stub-toggle').checked = false;
   call('_nqRenderMonitorAndDisasm');
   assert.equal($('nq-disasm-output').textContent.split('\n')[0], 'aaa:');
-  assert.match($('nq-monitor-output').textContent, /^>0808 {2}\.\. \.\. \.\. \.\. \.\. A9 01 8D/);
+  assert.match($('nq-monitor-output').textContent, /^>\$0808 {2}(\.\. ){5}A9 01 8D/);
 
   answers.compile_orvane = { ok: false, errors: ['line 1: bad'] };
   await _nqCompile();
