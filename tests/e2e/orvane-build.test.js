@@ -70,8 +70,8 @@ function da65(code, start) {
   }
 }
 
-const BROKEN = 'color bg 0\ncolor border 0\nprint (\nprint "HELLO FROM ORVANE"';
-const FIXED = 'color bg 0\ncolor border 0\nx = 1\nprint "HELLO FROM ORVANE"';
+const BROKEN = 'color bg 0\ncolor border 0\ncall missing()\nprint "HELLO FROM ORVANE"';
+const FIXED = 'color bg 0\ncolor border 0\nrem nothing to call\nprint "HELLO FROM ORVANE"';
 
 test('build with an error, fixed, run in VICE and debugged with a breakpoint', { timeout: 180000 }, async (t) => {
   const home = makeTestHome();
@@ -97,7 +97,7 @@ test('build with an error, fixed, run in VICE and debugged with a breakpoint', {
     await driver.waitFor('return document.getElementById("compile-error-dialog").open');
     const failed = await driver.exec(`const f = document.getElementById('nq-editor');
       return { selected: f.value.slice(f.selectionStart, f.selectionEnd), output: document.getElementById('nq-build-output').textContent };`);
-    assert.equal(failed.selected, 'print (', failed.output);
+    assert.equal(failed.selected, 'call missing()', failed.output);
     assert.match(failed.output, /line 3/i);
     await shot(driver, 'error');
     await driver.pointerClick('#compile-error-ok');
@@ -206,7 +206,10 @@ test('a source saved, closed and reopened; a project of two saved, reopened with
     assert.equal(readFileSync(a, 'utf8'), 'print "A"');
     assert.equal(await driver.exec(activeTab), 'a.nq');
 
+    // a tab with a file asks before it closes
     await driver.pointerClick('.tab-item--active .tab-close');
+    await driver.waitFor('return document.getElementById("app-confirm-dialog").open');
+    await driver.pointerClick('#app-confirm-yes');
     await driver.waitFor(`return !(function () { ${tabNames} })().includes("a.nq")`);
     await driver.pointerClick('#nq-open-btn');
     await driver.waitFor('return document.getElementById("nq-editor").value === \'print "A"\'');

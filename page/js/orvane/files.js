@@ -9,6 +9,7 @@ import { t } from '../shell/i18n.js';
 import { pageState, bridgeMethod } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
+import { ORVANE_STARTER_TEXT } from '../editors/modes.js';
 import {
   tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabSaveCurrent, _tabNew, renderTabBar, updateWindowTitle,
 } from '../docs/tabs.js';
@@ -444,6 +445,9 @@ export function _nqRenderProjectFiles() {
 
 /** Binds the toolbar's file buttons and the project view's buttons; once, at start-up. */
 export function setupOrvaneFiles(page = globalThis.document) {
+  // an empty editor shows the program a new source starts from
+  const field = page?.getElementById('nq-editor');
+  if (field) field.placeholder = ORVANE_STARTER_TEXT;
   const on = (id, fn) => page?.getElementById(id)?.addEventListener('click', () => { fn(); });
   on('nq-new-btn', _nqNew);
   on('nq-open-btn', () => _nqOpen(false));

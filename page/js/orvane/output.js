@@ -171,6 +171,12 @@ export function nqRedrawBuildMap() {
 
 /** Binds the disassembly's copy button and the detailed map's redraw; once, at start-up (after the panel). */
 export function setupOrvaneOutput(page = globalThis.document) {
+  const fill = (id, text) => {
+    const el = page?.getElementById(id);
+    if (el && el.textContent === '') el.textContent = text;
+  };
+  fill('nq-build-output', 'Ready.');
+  fill('nq-disasm-output', DISASM_HINT);
   page?.getElementById('nq-verbose-btn')?.addEventListener('click', nqRedrawBuildMap);
   page?.getElementById('nq-disasm-copy-source-btn')?.addEventListener('click', () => {
     copyDisasmSourceToClipboard(false, byId('nq-disasm-output'));

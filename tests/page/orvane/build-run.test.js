@@ -8,7 +8,7 @@ import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
-import { tabsState } from '../../../page/js/docs/tabs.js';
+import { tabsState, _tabActivate } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
 import { _nqCreateFileTab } from '../../../page/js/orvane/files.js';
 import { nqBuild } from '../../../page/js/orvane/output.js';
@@ -257,6 +257,12 @@ test('debug sends the marked lines as addresses; a start-up file in another tab 
   assert.deepEqual(fromStartup.breakpoints, [0x080F]);
   assert.equal(sent('compile_orvane').at(-1).source, 'a\nb\nc\nd');
   assert.equal(sent('compile_orvane').at(-1).sourcePath, '/w/main.nq');
+
+  // the start-up tab shown: the lines marked in the editor count, not its record's older ones
+  _tabActivate(main.id);
+  call('_nqSetBreakpointLines', [1]);
+  await _nqRunDebugger();
+  assert.deepEqual(sent('launch_debugger').at(-1).payload.breakpoints, [0x080D]);
 
   pageState.debuggerPath = '';
   await _nqRunDebugger();
