@@ -237,7 +237,14 @@ test('a source saved, closed and reopened; a project of two saved, reopened with
     await driver.click('#control-menu-trigger');
     await driver.waitFor('return document.getElementById("control-menu").open');
     await driver.click('#menu-close-project');
-    await driver.waitFor('return document.getElementById("nq-project-name").textContent === "No project"');
+    // every tab with a file asks once
+    const closed = 'return document.getElementById("nq-project-name").textContent === "No project"';
+    for (let asked = 0; !(await driver.exec(closed)); asked += 1) {
+      assert.ok(asked < 4, 'the project closes after a question per source');
+      await driver.waitFor(`return document.getElementById("app-confirm-dialog").open || (function () { ${closed} })()`);
+      if (await driver.exec('return document.getElementById("app-confirm-dialog").open')) await driver.pointerClick('#app-confirm-yes');
+      await driver.nextFrames();
+    }
     assert.deepEqual((await driver.exec(tabNames)).filter((n) => n.endsWith('.nq')), []);
     if (await driver.exec('return document.getElementById("nq-project-view").hidden')) await driver.pointerClick('#nq-project-btn');
     await driver.pointerClick('#nq-project-open-btn');
