@@ -12,6 +12,7 @@ import { tabsState } from '../docs/tabs.js';
 import { _nqBreakpointAddresses } from '../text/checks.js';
 import { _nqGetText, _nqGetFilePath, _nqGetBreakpointLines, _nqGotoLine } from './editor-view.js';
 import { nqMessageText, nqMessageLine } from './messages.js';
+import { nqAsk } from './files.js';
 import { nqBuild, _nqSetBuildOutput, _nqRenderMonitorAndDisasm, nqBuildOutputText } from './output.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
@@ -82,12 +83,7 @@ export async function _nqApplyExomizer(result, label = 'orvane') {
   };
   const crunch = bridgeMethod('buildExomizerPrg');
   if (!crunch) return fail('Exomizer is not available.');
-  let answer;
-  try {
-    answer = await crunch({ bytes: Array.from(nqPrgOf(result)), fileName: nqCrunchFileName(label), sidecars: result.debug ?? null });
-  } catch (err) {
-    answer = { ok: false, error: errorText(err) };
-  }
+  const answer = await nqAsk(crunch, { bytes: Array.from(nqPrgOf(result)), fileName: nqCrunchFileName(label), sidecars: result.debug ?? null });
   if (!isRecord(answer) || !answer.ok) return fail((isRecord(answer) && answer.error) || 'Exomizer compression failed');
   result.outputPrg = Array.from(answer.bytes ?? []);
   result.exomizerFilePath = typeof answer.filePath === 'string' ? answer.filePath : '';
@@ -233,26 +229,18 @@ function ultimateSetting(fieldId, key) {
 
 const runFileName = () => `orvane-${Date.now()}.prg`;
 
-async function ask(method, ...args) {
-  try {
-    return await method(...args);
-  } catch (err) {
-    return { ok: false, error: errorText(err) };
-  }
-}
-
 // the launch of a built program by mode; true when it started
 async function launch(mode, build, host) {
   const prg = Array.from(nqPrgOf(build));
   if (mode === 'ultimate') {
     const method = bridgeMethod('runOnUltimate');
-    const answer = method ? await ask(method, host, ultimateSetting('ultimate-password', 'ultimatePassword') || null, prg) : null;
+    const answer = method ? await nqAsk(method, host, ultimateSetting('ultimate-password', 'ultimatePassword') || null, prg) : null;
     if (answer?.ok) status('Running on Ultimate ✓');
     else status(answer?.error || 'Ultimate run failed', true);
     return Boolean(answer?.ok);
   }
   const method = bridgeMethod('launchVice');
-  const answer = method ? await ask(method, { bytes: prg, fileName: runFileName(), sidecars: _nqBuildSidecars(build) }) : null;
+  const answer = method ? await nqAsk(method, { bytes: prg, fileName: runFileName(), sidecars: _nqBuildSidecars(build) }) : null;
   if (answer?.ok) status('Running in VICE ✓');
   else status(answer?.error || 'VICE launch failed', true);
   return Boolean(answer?.ok);
@@ -353,7 +341,7 @@ export async function _nqRunDebugger() {
       waitMs: pageState.debuggerWait ? pageState.debuggerWaitMs : 0,
     };
     if (pageState.debuggerUnpause) payload.unpause = true;
-    const answer = await ask(bridgeMethod('launchDebugger'), payload);
+    const answer = await nqAsk(bridgeMethod('launchDebugger'), payload);
     if (!answer?.ok) {
       status(answer?.error || t('debuggerLaunchFailed'), true);
       return;

@@ -172,7 +172,8 @@ export function _nqNew() {
   _nqFocus();
 }
 
-async function askHost(method, ...args) {
+/** A host call whose rejection (a plain text) reads as a failed answer. */
+export async function nqAsk(method, ...args) {
   try {
     return await method(...args);
   } catch (err) {
@@ -184,7 +185,7 @@ async function askHost(method, ...args) {
 export async function _nqOpen(addToProject = false) {
   const choose = bridgeMethod('chooseNqFile');
   if (!choose) return;
-  const result = await askHost(choose, pageState.nqWorkingFolder || '');
+  const result = await nqAsk(choose, pageState.nqWorkingFolder || '');
   if (!isRecord(result) || result.canceled) return;
   if (!result.ok) {
     status(str(result.error) || 'Open failed', true);
@@ -210,7 +211,7 @@ export async function _nqSave(ask = false) {
   const text = _nqGetText();
   const before = _nqGetFilePath();
   const tab = _getActiveTab();
-  const result = await askHost(save, ask ? '' : before, text);
+  const result = await nqAsk(save, ask ? '' : before, text);
   if (!isRecord(result) || result.canceled) return false;
   if (!result.ok) {
     status(str(result.error) || 'Save failed', true);
@@ -256,7 +257,7 @@ export async function _nqOpenProjectFile(entry) {
   const open = nqTabOfPath(path);
   if (open) return _nqCreateFileTab(path, open.nqText);
   const read = bridgeMethod('readTextFile');
-  const result = read ? await askHost(read, path) : null;
+  const result = read ? await nqAsk(read, path) : null;
   if (!isRecord(result) || !result.ok || typeof result.content !== 'string') {
     status((isRecord(result) && str(result.error)) || 'Unable to open project file', true);
     return null;
@@ -268,7 +269,7 @@ export async function _nqOpenProjectFile(entry) {
 export async function _nqOpenProject() {
   const open = bridgeMethod('openProjFile');
   if (!open) return;
-  const result = await askHost(open, pageState.nqWorkingFolder || '');
+  const result = await nqAsk(open, pageState.nqWorkingFolder || '');
   if (!isRecord(result) || result.canceled) return;
   if (!result.ok) {
     status(str(result.error) || 'Project open failed', true);
@@ -296,7 +297,7 @@ export async function _nqNewProject() {
 }
 
 async function writeProject(save, path, text) {
-  const result = await askHost(save, path, text, pageState.nqWorkingFolder || '');
+  const result = await nqAsk(save, path, text, pageState.nqWorkingFolder || '');
   if (!isRecord(result) || result.canceled) return { canceled: true };
   if (!result.ok) {
     status(str(result.error) || 'Project save failed', true);
