@@ -40,8 +40,7 @@ const held = startedPage({
   },
   beforeStart() {
     const spy = (name) => (...args) => spied.push([name, ...args]);
-    provide(Object.fromEntries(['_nqOpenProject', '_nqSaveProject',
-      '_nqRun', 'runOnUltimate', 'runUltimateD64'].map((name) => [name, spy(name)])));
+    provide(Object.fromEntries(['runOnUltimate', 'runUltimateD64'].map((name) => [name, spy(name)])));
   },
 });
 
@@ -314,8 +313,10 @@ test('the menu\'s project entries and the Run button act for the editor on scree
   // the text editor's own project commands; its menu save always asks for a place
   assert.deepEqual(projectCalls(), [['open_proj_file', null], ['save_proj_file', '']]);
   setOrvaneMode(true);
-  openProjectForMode();
-  saveProjectForMode();
+  await openProjectForMode();
+  await saveProjectForMode();
+  // the Orvane editor's own project commands: a new project's save asks for a place
+  assert.deepEqual(projectCalls().slice(2), [['open_proj_file', null], ['save_proj_file', '']]);
   $('menu-close-project').click();
   await frame();
   // the Orvane editor's close asks about the open document first
@@ -323,10 +324,11 @@ test('the menu\'s project entries and the Run button act for the editor on scree
   if (asked) $('app-confirm-no').click();
   await frame();
   assert.ok(asked || $('nq-status')?.textContent === 'No project is open', 'close project acted for the Orvane editor');
-  assert.deepEqual(spied.map(([name]) => name), ['_nqOpenProject', '_nqSaveProject']);
   spied.length = 0;
   setRunMode('d64');
-  runButtonClicked();
+  await runButtonClicked();
+  // the Orvane editor's run: its D64 run needs VICE, which is not set here
+  assert.match($('nq-status').textContent, /VICE is not configured/);
   setOrvaneMode(false);
   for (const mode of ['d64', 'ultimate', 'ultimate-d64']) {
     setRunMode(mode);
@@ -335,7 +337,7 @@ test('the menu\'s project entries and the Run button act for the editor on scree
     if (mode === 'd64') assert.match($('vice-toast').textContent, /Nothing to run/);
   }
   setRunMode('prg');
-  assert.deepEqual(spied, [['_nqRun', 'd64'], ['runOnUltimate'], ['runUltimateD64']]);
+  assert.deepEqual(spied, [['runOnUltimate'], ['runUltimateD64']]);
 });
 
 test('opening a program from the menu keeps the menu open when the dialog is cancelled', async () => {

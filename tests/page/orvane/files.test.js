@@ -178,8 +178,15 @@ test('closing the project forgets it, the start-up tab and the last build', asyn
   setOrvaneMode(true);
   answers.open_proj_file = { ok: true, filePath: '/p/two.proj', project: { files: [{ path: 'b.nq' }], startupFile: 'b.nq' } };
   await _nqOpenProject();
-  held.page.window.confirm = () => true;
-  await call('_closeProject');
+  // every tab with a file asks once; each question is answered yes
+  const yes = setInterval(() => {
+    if ($('app-confirm-dialog').open) $('app-confirm-yes').click();
+  }, 5);
+  try {
+    await call('_closeProject');
+  } finally {
+    clearInterval(yes);
+  }
   assert.deepEqual([nqProjectState.data, tabsState.nqStartupTabId, call('_nqGetLastResult')], [null, null, null]);
   assert.equal($('nq-project-name').textContent, 'No project');
 });
