@@ -9,10 +9,15 @@ import {
 } from '../orvane/panel.js';
 import { _nqRenderCommandReference } from '../orvane/reference-panel.js';
 import {
-  setupOrvaneEditor, _nqGetText, _nqSetText, _nqGetFilePath, _nqSetFile, _nqSetDirty, _nqGetBreakpointLines,
+  setupOrvaneEditor, _nqGetText, _nqSetText, _nqGetFilePath, _nqSetDirty, _nqGetBreakpointLines,
   _nqSetBreakpointLines, _nqRedraw, _nqFocus, _nqGotoLine,
 } from '../orvane/editor-view.js';
 import { setupOrvaneNavigation, _nqDrawMinimap, _nqRenderProjectSymbols } from '../orvane/navigate.js';
+import {
+  setupOrvaneFiles, _nqSetFile, _nqSave, _nqOpenProject, _nqSaveProject, _nqHasProject, _nqResetProject, _nqRenderProjectFiles,
+} from '../orvane/files.js';
+import { setupOrvaneOutput, _nqGetLastResult, _nqRenderMonitorAndDisasm } from '../orvane/output.js';
+import { setupOrvaneBuild, _nqBuildRunPrg, _nqRun, _nqRunDebugger, _nqApplyD64LoadAddresses } from '../orvane/build-run.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
@@ -113,9 +118,25 @@ export const orvaneEditor = {
       _nqGotoLine,
       _nqDrawMinimap,
       _nqRenderProjectSymbols,
+      _nqSave,
+      _nqOpenProject,
+      _nqSaveProject,
+      _nqHasProject,
+      _nqResetProject,
+      _nqRenderProjectFiles,
+      _nqGetLastResult,
+      hasOrvaneBuildResult: () => _nqGetLastResult() !== null,
+      _nqRenderMonitorAndDisasm,
+      _nqBuildRunPrg,
+      _nqRun,
+      _nqRunDebugger,
+      _nqApplyD64LoadAddresses: (source) => _nqApplyD64LoadAddresses(source),
     });
     setupOrvanePanel(page);
     setupOrvaneEditor(page);
+    setupOrvaneFiles(page);
+    setupOrvaneOutput(page);
+    setupOrvaneBuild(page);
     setupOrvaneNavigation(page);
   },
 };

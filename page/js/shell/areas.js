@@ -279,7 +279,8 @@ const DECLARED = {
   // the D64 export settings a program file keeps, and taking them from a loaded file
   _d64PayloadSettings: optional(DISKS, '() => {diskName: string, progName: string, extras: object[]}',
     () => ({ diskName: '', progName: '', extras: [] })),
-  // the D64 export settings record itself, for editors that hand over an extra file
+  // the D64 export settings record itself, for editors that hand over an extra file and the Orvane
+  // editor, which gives the extras the addresses its source loads them at
   _d64ExportState: optional(DISKS, '() => object | null', () => null),
   _d64ApplyPayloadSettings: optional(DISKS, '(d64: object | null, baseDir: string) => void'),
   runOnUltimate: optional(HARDWARE, '() => Promise<void>'),

@@ -7,7 +7,6 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
 import { startedPage } from './started-page.js';
-import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState, editorSettings } from '../../../page/js/shell/page-state.js';
 import { UI_SETTINGS_KEY } from '../../../page/js/shell/settings.js';
 import { doc as live, getProgram, setProgram } from '../../../page/js/model/state.js';
@@ -32,16 +31,10 @@ import { assembleBlocks } from '../text/support/assemble.js';
 import { programArb } from '../text/support/programs.js';
 import * as B from '../support/blocks.js';
 
-const spied = [];
 const held = startedPage({
   answers: {
     load_project: { canceled: true }, save_project: { canceled: true },
     open_proj_file: { canceled: true }, save_proj_file: { canceled: true },
-  },
-  beforeStart() {
-    const spy = (name) => (...args) => spied.push([name, ...args]);
-    provide(Object.fromEntries(['_nqOpenProject', '_nqSaveProject',
-      '_nqRun'].map((name) => [name, spy(name)])));
   },
 });
 
@@ -300,7 +293,6 @@ test('Arrow Down on the Orvane command-list resizer adds 16 px and saves', () =>
 });
 
 test('the menu\'s project entries and the Run button act for the editor on screen', async () => {
-  spied.length = 0;
   load([B.org('C000')]);
   const loads = () => held.fake.calls.filter((c) => c.cmd === 'load_project').length;
   const loadsBefore = loads();
@@ -314,8 +306,10 @@ test('the menu\'s project entries and the Run button act for the editor on scree
   // the text editor's own project commands; its menu save always asks for a place
   assert.deepEqual(projectCalls(), [['open_proj_file', null], ['save_proj_file', '']]);
   setOrvaneMode(true);
-  openProjectForMode();
-  saveProjectForMode();
+  await openProjectForMode();
+  await saveProjectForMode();
+  // the Orvane editor's own project commands: a new project's save asks for a place
+  assert.deepEqual(projectCalls().slice(2), [['open_proj_file', null], ['save_proj_file', '']]);
   $('menu-close-project').click();
   await frame();
   // the Orvane editor's close asks about the open document first
@@ -323,10 +317,10 @@ test('the menu\'s project entries and the Run button act for the editor on scree
   if (asked) $('app-confirm-no').click();
   await frame();
   assert.ok(asked || $('nq-status')?.textContent === 'No project is open', 'close project acted for the Orvane editor');
-  assert.deepEqual(spied.map(([name]) => name), ['_nqOpenProject', '_nqSaveProject']);
-  spied.length = 0;
   setRunMode('d64');
-  runButtonClicked();
+  await runButtonClicked();
+  // the Orvane editor's run: its D64 run needs VICE, which is not set here
+  assert.match($('nq-status').textContent, /VICE is not configured/);
   setOrvaneMode(false);
   for (const mode of ['d64', 'ultimate', 'ultimate-d64']) {
     setRunMode(mode);
@@ -336,7 +330,6 @@ test('the menu\'s project entries and the Run button act for the editor on scree
     assert.match($('vice-toast').textContent, /Nothing to run/, mode);
   }
   setRunMode('prg');
-  assert.deepEqual(spied, [['_nqRun', 'd64']]);
 });
 
 test('opening a program from the menu keeps the menu open when the dialog is cancelled', async () => {

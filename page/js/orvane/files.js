@@ -1,0 +1,461 @@
+// Orvane sources in tabs and Orvane projects: new, open and save of .nq
+// files, the tab that holds a file, and the project (a .proj file listing
+// member sources and naming the start-up file that is built and run).
+//
+// Every name that comes from a file (the project's, a member's, a path)
+// enters the page as text, never as markup.
+import { call } from '../shell/hooks.js';
+import { t } from '../shell/i18n.js';
+import { pageState, bridgeMethod } from '../shell/page-state.js';
+import { doc as live, setProgram, setUserMacros } from '../model/state.js';
+import { makeDefaultOrgBlock } from '../model/blocks.js';
+import { ORVANE_STARTER_TEXT } from '../editors/modes.js';
+import {
+  tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabSaveCurrent, _tabNew, renderTabBar, updateWindowTitle,
+} from '../docs/tabs.js';
+import { _normFilePath } from '../docs/projects.js';
+import { projIcon, _makeProjDelBtn } from '../docs/project-icons.js';
+import {
+  _nqGetText, _nqSetText, _nqSetFile as setEditorFile, _nqGetFilePath, _nqSetDirty, _nqSetBreakpointLines, _nqRefreshEditor,
+  _nqFocus,
+} from './editor-view.js';
+import { _nqSetBuildOutput, _nqClearLastResult } from './output.js';
+
+/** The name of a project that has not been saved yet; the first save names it after its file. */
+export const NQ_NEW_PROJECT = 'New Orvane project';
+
+export const nqProjectState = {
+  /** @type {{name: string, files: {type: 'file', name: string, path: string}[], startupFile: string | null, _projPath: string | null} | null} */
+  data: null,
+};
+
+const byId = (id) => globalThis.document?.getElementById(id) ?? null;
+const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+const str = (v) => (typeof v === 'string' ? v : '');
+const errorText = (err) => (typeof err === 'string' ? err : err?.message ? String(err.message) : '');
+const status = (text, error = false) => call('_nqSetStatus', text, error);
+const slashes = (path) => String(path ?? '').replace(/\\/g, '/');
+
+/** The last component of a path: after its last slash or backslash. */
+export const nqFileName = (path) => String(path ?? '').split(/[\\/]/).pop();
+
+/** Whether two paths name one file: slashes of either kind alike, letter case kept (Linux tells "Game.nq" from "game.nq"). */
+export const nqSamePath = (a, b) => _normFilePath(a) !== '' && _normFilePath(a) === _normFilePath(b);
+
+const tabPath = (tab) => tab?.nqFilePath || tab?.filePath || '';
+
+/** The open tab that holds a file, or null. */
+export const nqTabOfPath = (path) => tabsState.tabs.find((tab) => nqSamePath(tabPath(tab), path)) ?? null;
+
+/**
+ * Points the editor at a file ('' for none). The active tab in the Orvane
+ * editor takes it as its file and is named after it (or its untitled name).
+ */
+export function _nqSetFile(path) {
+  const text = String(path ?? '');
+  setEditorFile(text);
+  const tab = _getActiveTab();
+  if (tab && pageState.orvaneMode) {
+    tab.nqFilePath = text;
+    tab.filePath = text || null;
+    tab.name = text ? nqFileName(text) : tab._untitledName || tab.name;
+    renderTabBar();
+  }
+  _nqRenderProjectFiles();
+}
+
+// ---------- paths of a project ----------
+
+const isAbsolute = (path) => path.startsWith('/') || /^[A-Za-z]:[\\/]/.test(path);
+
+// the folder of the project file with "/" separators, '' when it has none
+function projectFolder(projPath = nqProjectState.data?._projPath) {
+  const path = slashes(projPath);
+  const cut = path.lastIndexOf('/');
+  return cut > 0 ? path.slice(0, cut) : cut === 0 ? '/' : '';
+}
+
+/** A member path as a full path: relative paths lie in the project file's folder. */
+export function _nqResolveProjectPath(path, projPath = nqProjectState.data?._projPath) {
+  const text = String(path ?? '');
+  if (text === '' || isAbsolute(text)) return text;
+  const folder = projectFolder(projPath);
+  if (!folder) return text;
+  return `${folder === '/' ? '' : folder}/${text}`;
+}
+
+/** A path as the project stores it: relative when it lies in the project file's folder, else whole; always with "/". */
+export function _nqProjectRelativePath(path, projPath = nqProjectState.data?._projPath) {
+  const text = slashes(path);
+  const folder = projectFolder(projPath);
+  if (folder) {
+    const prefix = folder === '/' ? '/' : `${folder}/`;
+    if (text.startsWith(prefix) && text.length > prefix.length) return text.slice(prefix.length);
+  }
+  return text;
+}
+
+// ---------- the .proj text ----------
+
+const isNqEntry = (entry) => isRecord(entry) && (entry.type === undefined || entry.type === 'file')
+  && /\.nq$/i.test(str(entry.path) || str(entry.name));
+
+/**
+ * The project record of a parsed .proj file: the Orvane sources among its
+ * entries (other kinds are left out), its name or "Orvane", its start-up path.
+ */
+export function nqReadProject(parsed, projPath) {
+  const data = isRecord(parsed) ? parsed : {};
+  const files = (Array.isArray(data.files) ? data.files : []).filter(isNqEntry).map((entry) => {
+    const path = str(entry.path) || str(entry.name);
+    return { type: 'file', name: str(entry.name) || nqFileName(path), path };
+  });
+  return {
+    name: str(data.name) || 'Orvane',
+    files,
+    startupFile: typeof data.startupFile === 'string' && data.startupFile !== '' ? data.startupFile : null,
+    _projPath: projPath || null,
+  };
+}
+
+/** The .proj text: `app`, `name`, `files` and `startupFile`, in that order, indented by two spaces. */
+export function nqProjectText(project) {
+  const files = project.files.map((f) => ({ type: 'file', name: str(f.name), path: str(f.path) }));
+  return JSON.stringify({ app: 'orvane', name: str(project.name), files, startupFile: project.startupFile ?? null }, null, 2);
+}
+
+// ---------- the tab of a file ----------
+
+/**
+ * Opens a source in a tab: the tab that already holds the file is shown,
+ * else a new Orvane tab takes the text. Returns the tab.
+ */
+export function _nqCreateFileTab(path, content) {
+  const open = path ? nqTabOfPath(path) : null;
+  if (open) {
+    if (open.id !== tabsState.activeTabId) _tabActivate(open.id);
+    else if (!pageState.orvaneMode) call('setOrvaneMode', true);
+    _nqRenderProjectFiles();
+    return open;
+  }
+  _tabSaveCurrent();
+  const name = nqFileName(path) || 'program.nq';
+  const tab = _tabCreate(name);
+  Object.assign(tab, {
+    editorMode: 'nq', nqText: String(content ?? ''), nqFilePath: path, filePath: path || null, program: [makeDefaultOrgBlock()],
+  });
+  tabsState.tabs.push(tab);
+  tabsState.activeTabId = tab.id;
+  setProgram(JSON.parse(JSON.stringify(tab.program)));
+  setUserMacros(new Map());
+  live.selectedBlockId = null;
+  if (!pageState.orvaneMode) call('setOrvaneMode', true);
+  _nqSetBreakpointLines([]);
+  _nqSetText(tab.nqText);
+  _nqSetFile(path);
+  _nqSetDirty(false);
+  updateWindowTitle(name);
+  renderTabBar();
+  call('_historyResetCurrent');
+  _nqFocus();
+  return tab;
+}
+
+// ---------- editor actions ----------
+
+/** New: an empty Orvane tab. */
+export function _nqNew() {
+  _tabNew();
+  _nqSetBuildOutput('Ready.');
+  status(t('nqNewSource'));
+  _nqRefreshEditor();
+  _nqFocus();
+}
+
+/** A host call whose rejection (a plain text) reads as a failed answer. */
+export async function nqAsk(method, ...args) {
+  try {
+    return await method(...args);
+  } catch (err) {
+    return { ok: false, error: errorText(err) };
+  }
+}
+
+/** Open: a chosen .nq file in a tab; with `addToProject` also a member of the project (a new one when none is open). */
+export async function _nqOpen(addToProject = false) {
+  const choose = bridgeMethod('chooseNqFile');
+  if (!choose) return;
+  const result = await nqAsk(choose, pageState.nqWorkingFolder || '');
+  if (!isRecord(result) || result.canceled) return;
+  if (!result.ok) {
+    status(str(result.error) || 'Open failed', true);
+    return;
+  }
+  const path = str(result.filePath);
+  _nqCreateFileTab(path, str(result.content));
+  if (addToProject) {
+    if (!nqProjectState.data) nqProjectState.data = { name: NQ_NEW_PROJECT, files: [], startupFile: null, _projPath: null };
+    _nqAddProjectFile(path);
+  }
+  status(t('nqLoaded'));
+  _nqRefreshEditor();
+  renderTabBar();
+  _nqRenderProjectFiles();
+  _nqFocus();
+}
+
+/** Save: to the editor's file, or to one the user picks (`ask`, or a source never saved). Resolves whether it was written. */
+export async function _nqSave(ask = false) {
+  const save = bridgeMethod('saveNqFile');
+  if (!save) return false;
+  const text = _nqGetText();
+  const before = _nqGetFilePath();
+  const tab = _getActiveTab();
+  const result = await nqAsk(save, ask ? '' : before, text);
+  if (!isRecord(result) || result.canceled) return false;
+  if (!result.ok) {
+    status(str(result.error) || 'Save failed', true);
+    return false;
+  }
+  // the user may have gone to another tab meanwhile: the saved tab keeps the file
+  if (tab && tab !== _getActiveTab()) {
+    Object.assign(tab, { nqFilePath: str(result.filePath) || before, filePath: str(result.filePath) || before || null });
+    tab.name = nqFileName(tab.nqFilePath) || tab.name;
+    tab.nqText = text;
+    tab.dirty = false;
+    renderTabBar();
+    return true;
+  }
+  _nqSetFile(str(result.filePath) || before);
+  _nqSetDirty(false);
+  if (tab) {
+    tab.nqText = text;
+    tab.dirty = false;
+  }
+  renderTabBar();
+  _nqRenderProjectFiles();
+  status(t('nqSaved'));
+  return true;
+}
+
+// ---------- the project ----------
+
+/** Adds a file to the project unless a member already names it; the panel is redrawn either way. */
+export function _nqAddProjectFile(path) {
+  const project = nqProjectState.data;
+  if (project && path) {
+    const known = project.files.some((f) => nqSamePath(_nqResolveProjectPath(f.path), path));
+    if (!known) project.files.push({ type: 'file', name: nqFileName(path), path: _nqProjectRelativePath(path) });
+  }
+  _nqRenderProjectFiles();
+}
+
+/** Opens a member in a tab (the one holding it when open); returns the tab, or null when it cannot be read. */
+export async function _nqOpenProjectFile(entry) {
+  if (!isRecord(entry)) return null;
+  const path = _nqResolveProjectPath(entry.path);
+  const open = nqTabOfPath(path);
+  if (open) return _nqCreateFileTab(path, open.nqText);
+  const read = bridgeMethod('readTextFile');
+  const result = read ? await nqAsk(read, path) : null;
+  if (!isRecord(result) || !result.ok || typeof result.content !== 'string') {
+    status((isRecord(result) && str(result.error)) || 'Unable to open project file', true);
+    return null;
+  }
+  return _nqCreateFileTab(path, result.content);
+}
+
+/** Open project: the chosen .proj becomes the project; its start-up member opens in a tab. No tab is closed. */
+export async function _nqOpenProject() {
+  const open = bridgeMethod('openProjFile');
+  if (!open) return;
+  const result = await nqAsk(open, pageState.nqWorkingFolder || '');
+  if (!isRecord(result) || result.canceled) return;
+  if (!result.ok) {
+    status(str(result.error) || 'Project open failed', true);
+    return;
+  }
+  const project = nqReadProject(result.project, str(result.filePath));
+  nqProjectState.data = project;
+  tabsState.nqStartupTabId = null;
+  _nqRenderProjectFiles();
+  const startup = project.startupFile === null ? null : project.files.find((f) => f.path === project.startupFile);
+  if (startup) {
+    const tab = await _nqOpenProjectFile(startup);
+    tabsState.nqStartupTabId = tab ? tab.id : null;
+    _nqRenderProjectFiles();
+  }
+  status(`${t('nqProjectOpened')}: ${project.name}`);
+}
+
+/** New project: an empty one, saved at once (which asks for its file). */
+export async function _nqNewProject() {
+  nqProjectState.data = { name: NQ_NEW_PROJECT, files: [], startupFile: null, _projPath: null };
+  tabsState.nqStartupTabId = null;
+  _nqRenderProjectFiles();
+  await _nqSaveProject();
+}
+
+async function writeProject(save, path, text) {
+  const result = await nqAsk(save, path, text, pageState.nqWorkingFolder || '');
+  if (!isRecord(result) || result.canceled) return { canceled: true };
+  if (!result.ok) {
+    status(str(result.error) || 'Project save failed', true);
+    return { failed: true };
+  }
+  return { path: str(result.filePath) || path };
+}
+
+/**
+ * Save project: to its file, or, for a new one, to a file the user picks.
+ * The member paths are then relative to the new file's folder, and a new
+ * project is written once more with them and its new name.
+ */
+export async function _nqSaveProject() {
+  if (!nqProjectState.data) {
+    await _nqNewProject();
+    return;
+  }
+  const project = nqProjectState.data;
+  const save = bridgeMethod('saveProjFile');
+  if (!save) return;
+  const isNew = !project._projPath;
+  const first = await writeProject(save, project._projPath || '', nqProjectText(project));
+  if (!first.path || nqProjectState.data !== project) return;
+  const oldProj = project._projPath;
+  const wasStartup = project.files.find((f) => f.path === project.startupFile) ?? null;
+  for (const entry of project.files) {
+    entry.path = _nqProjectRelativePath(_nqResolveProjectPath(entry.path, oldProj), first.path);
+  }
+  if (wasStartup) project.startupFile = wasStartup.path;
+  project._projPath = first.path;
+  if (project.name === NQ_NEW_PROJECT) project.name = nqFileName(first.path).replace(/\.proj$/i, '');
+  if (isNew) {
+    const second = await writeProject(save, first.path, nqProjectText(project));
+    if (!second.path) return;
+  }
+  _nqRenderProjectFiles();
+  status(t('nqProjectSaved'));
+}
+
+export const _nqHasProject = () => nqProjectState.data !== null;
+
+/** Forgets the project (closing it); the last build goes with it. */
+export function _nqResetProject() {
+  nqProjectState.data = null;
+  tabsState.nqStartupTabId = null;
+  _nqClearLastResult();
+}
+
+// ---------- the panel ----------
+
+function setStartup(entry) {
+  const project = nqProjectState.data;
+  if (project.startupFile === entry.path) {
+    project.startupFile = null;
+    tabsState.nqStartupTabId = null;
+  } else {
+    project.startupFile = entry.path;
+    tabsState.nqStartupTabId = nqTabOfPath(_nqResolveProjectPath(entry.path))?.id ?? null;
+  }
+  _nqRenderProjectFiles();
+}
+
+function removeEntry(entry) {
+  const project = nqProjectState.data;
+  project.files = project.files.filter((f) => f !== entry);
+  if (project.startupFile === entry.path) {
+    project.startupFile = null;
+    tabsState.nqStartupTabId = null;
+  }
+  _nqRenderProjectFiles();
+}
+
+function entryRow(doc, entry, startupFile) {
+  const tab = nqTabOfPath(_nqResolveProjectPath(entry.path));
+  const isStartup = startupFile !== null && entry.path === startupFile;
+  const row = doc.createElement('div');
+  row.className = 'expert-project-row expert-project-file nq-project-file';
+  row.classList.toggle('is-active', Boolean(tab) && tab.id === tabsState.activeTabId);
+  row.classList.toggle('is-startup', isStartup);
+  row.tabIndex = 0;
+  const name = doc.createElement('span');
+  name.className = 'expert-project-file-name';
+  name.textContent = entry.name;
+  name.setAttribute('aria-label', entry.path);
+  if (tab?.dirty) {
+    const dot = doc.createElement('span');
+    dot.className = 'nq-project-dirty';
+    dot.textContent = ' •';
+    name.append(dot);
+  }
+  const star = doc.createElement('button');
+  star.type = 'button';
+  star.className = 'expert-project-star';
+  star.textContent = isStartup ? '★' : '☆';
+  star.setAttribute('aria-label', t(isStartup ? 'projUnsetStartup' : 'projSetStartup'));
+  star.setAttribute('aria-pressed', String(isStartup));
+  star.addEventListener('click', (ev) => {
+    ev.stopPropagation();
+    setStartup(entry);
+  });
+  row.append(projIcon(doc, 'file'), name, star, _makeProjDelBtn(() => removeEntry(entry), doc));
+  const openIt = () => {
+    const open = nqTabOfPath(_nqResolveProjectPath(entry.path));
+    if (open) _nqCreateFileTab(tabPath(open), open.nqText);
+    else _nqOpenProjectFile(entry);
+  };
+  row.addEventListener('click', openIt);
+  row.addEventListener('keydown', (ev) => {
+    if (ev.target !== row || (ev.key !== 'Enter' && ev.key !== ' ')) return;
+    ev.preventDefault();
+    openIt();
+  });
+  return row;
+}
+
+/** Draws the project's name and its members into the project view. */
+export function _nqRenderProjectFiles() {
+  const header = byId('nq-project-name');
+  const list = byId('nq-project-files');
+  if (!header || !list) return;
+  const doc = list.ownerDocument;
+  const project = nqProjectState.data;
+  header.textContent = project ? project.name : t('projNoProject');
+  header.setAttribute('aria-label', project?._projPath || t('nqNoProjectTooltip'));
+  const hint = (text) => {
+    const el = doc.createElement('div');
+    el.className = 'expert-project-hint';
+    el.textContent = text;
+    return el;
+  };
+  if (!project) {
+    list.replaceChildren(hint(t('projClickToOpen')));
+    return;
+  }
+  const root = doc.createElement('div');
+  root.className = 'expert-project-row expert-project-root';
+  const rootName = doc.createElement('span');
+  rootName.textContent = project.name || 'Orvane';
+  root.append(projIcon(doc, 'project'), rootName);
+  const rows = [root];
+  if (project.files.length === 0) rows.push(hint(t('nqNoFiles')));
+  for (const entry of project.files) rows.push(entryRow(doc, entry, project.startupFile));
+  list.replaceChildren(...rows);
+}
+
+/** Binds the toolbar's file buttons and the project view's buttons; once, at start-up. */
+export function setupOrvaneFiles(page = globalThis.document) {
+  // an empty editor shows the program a new source starts from
+  const field = page?.getElementById('nq-editor');
+  if (field) field.placeholder = ORVANE_STARTER_TEXT;
+  const on = (id, fn) => page?.getElementById(id)?.addEventListener('click', () => { fn(); });
+  on('nq-new-btn', _nqNew);
+  on('nq-open-btn', () => _nqOpen(false));
+  on('nq-save-btn', () => _nqSave(false));
+  on('nq-save-as-btn', () => _nqSave(true));
+  on('nq-project-open-btn', _nqOpenProject);
+  on('nq-project-new-btn', _nqNewProject);
+  on('nq-project-save-btn', _nqSaveProject);
+  on('nq-project-add-btn', () => _nqOpen(true));
+}

@@ -1,0 +1,267 @@
+// Orvane sources built, run, debugged, saved and grouped in a project in the
+// real window, by keys and pointer, with stand-ins for VICE and RetroDebugger
+// and scripted file dialogs. Screenshots are kept beside the executable.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { Driver, makeTestHome } from './webdriver.js';
+
+const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const bin = process.env.QUORVEL_BIN ?? 'build/host/quorvel';
+const artifacts = join(dirname(bin), 'e2e-artifacts');
+const sim = process.env.C64SIM ?? join(repo, 'build', 'tests', 'sim', 'c64sim');
+const tools = join(repo, 'tests', 'tools');
+mkdirSync(artifacts, { recursive: true });
+const homes = [];
+after(() => homes.forEach((h) => h.remove()));
+
+const CTRL = '\uE009';
+const ENTER = '\uE007';
+const DELETE = '\uE017';
+
+async function keys(driver, steps) {
+  await driver.request('POST', driver.sessionPath('/actions'), { actions: [{ type: 'key', id: 'kb', actions: steps }] });
+  await driver.request('DELETE', driver.sessionPath('/actions'));
+  await driver.nextFrames();
+}
+const press = (k) => [{ type: 'keyDown', value: k }, { type: 'keyUp', value: k }];
+const chord = (k) => [{ type: 'keyDown', value: CTRL }, ...press(k), { type: 'keyUp', value: CTRL }];
+const typed = (text) => [...text].flatMap((k) => press(k === '\n' ? ENTER : k));
+
+// Ctrl+A, Delete, then the text by keys
+async function replaceSource(driver, text) {
+  await keys(driver, [...chord('a'), ...press(DELETE), ...typed(text)]);
+  assert.equal(await driver.exec('return document.getElementById("nq-editor").value'), text);
+}
+
+async function shot(driver, name) {
+  await driver.nextFrames();
+  writeFileSync(join(artifacts, `orvane-build-${name}.png`), await driver.screenshot());
+}
+
+const lines = (file) => (existsSync(file) ? readFileSync(file, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
+async function waitForLines(file, count) {
+  for (let i = 0; i < 200 && lines(file).length < count; i++) await new Promise((r) => setTimeout(r, 50));
+  return lines(file);
+}
+
+const lastResult = `return import('./js/shell/hooks.js').then((h) => { const r = h.call('_nqGetLastResult');
+  return r && { ok: r.ok, load: r.map?.loadAddress, code: r.map?.codeBytes, dbg: r.debug?.dbg }; })`;
+
+// da65's reading of code at an address: address -> {bytes, mnemonic}
+function da65(code, start) {
+  const dir = mkdtempSync(join(tmpdir(), 'quorvel-da65-'));
+  try {
+    writeFileSync(join(dir, 'in.bin'), Buffer.from(code));
+    const r = spawnSync('da65', ['--cpu', '6502', '--comments', '4', '--start-addr', String(start), join(dir, 'in.bin')], { encoding: 'utf8' });
+    assert.equal(r.status, 0, r.stderr);
+    const out = new Map();
+    for (const line of r.stdout.split('\n')) {
+      const m = /^\s+(\S+)\s*.*?; ([0-9A-F]{4}) ((?:[0-9A-F]{2} ?)+)/.exec(line);
+      if (m) out.set(parseInt(m[2], 16), { mnemonic: m[1].toUpperCase(), bytes: m[3].trim() });
+    }
+    return out;
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const BROKEN = 'color bg 0\ncolor border 0\ncall missing()\nprint "HELLO FROM ORVANE"';
+const FIXED = 'color bg 0\ncolor border 0\nrem nothing to call\nprint "HELLO FROM ORVANE"';
+
+test('build with an error, fixed, run in VICE and debugged with a breakpoint', { timeout: 180000 }, async (t) => {
+  const home = makeTestHome();
+  homes.push(home);
+  const tmp = join(home.root, 'tmp');
+  const viceLog = join(home.root, 'vice.jsonl');
+  const debuggerLog = join(home.root, 'debugger.jsonl');
+  mkdirSync(tmp, { recursive: true });
+  mkdirSync(home.configDir, { recursive: true });
+  writeFileSync(join(home.configDir, 'config.json'), JSON.stringify({
+    vicePath: join(tools, 'fake-vice'), debuggerPath: join(tools, 'fake-retrodebugger'),
+  }));
+  const driver = await Driver.start({ env: home.env, extraEnv: { TMPDIR: tmp, FAKE_VICE_LOG: viceLog, FAKE_DEBUGGER_LOG: debuggerLog } });
+  let codeCheck = null;
+  try {
+    await driver.openReady();
+    await driver.click('#nq-mode-tb-btn');
+    await driver.click('#nq-editor');
+    await replaceSource(driver, BROKEN);
+
+    // the error: its list opens and the bad line is selected
+    await driver.pointerClick('#nq-build-btn');
+    await driver.waitFor('return document.getElementById("compile-error-dialog").open');
+    const failed = await driver.exec(`const f = document.getElementById('nq-editor');
+      return { selected: f.value.slice(f.selectionStart, f.selectionEnd), output: document.getElementById('nq-build-output').textContent };`);
+    assert.equal(failed.selected, 'call missing()', failed.output);
+    assert.match(failed.output, /line 3/i);
+    await shot(driver, 'error');
+    await driver.pointerClick('#compile-error-ok');
+    await driver.waitFor('return !document.getElementById("compile-error-dialog").open');
+
+    // fixed: the map, the disassembly and the monitor
+    await driver.click('#nq-editor');
+    await replaceSource(driver, FIXED);
+    await driver.pointerClick('#nq-build-btn');
+    await driver.waitFor('return document.getElementById("nq-build-output").textContent.startsWith("Build successful")');
+    await driver.waitFor('return !document.getElementById("work-progress-dialog").open');
+    await driver.pointerClick('#nq-disasm-btn');
+    const pane = await driver.waitFor('const t = document.getElementById("nq-disasm-output").textContent; return t.includes("program_start:") && t');
+    await shot(driver, 'disassembly');
+    await driver.pointerClick('#nq-monitor-btn');
+    const monitor = await driver.waitFor('return !document.getElementById("nq-monitor-panel").hidden && document.getElementById("nq-monitor-output").textContent');
+    assert.match(monitor, /^>\$08/);
+    assert.equal(await driver.exec('return document.getElementById("nq-disasm-panel").hidden'), true);
+    await shot(driver, 'monitor');
+    const built = await driver.execAsync(`const done = arguments[0]; (function () { ${lastResult} })().then(done);`);
+    codeCheck = { pane, built };
+
+    // Run: the fake VICE gets the program
+    await driver.pointerClick('#run-emulator');
+    const [vice] = await waitForLines(viceLog, 1);
+    assert.ok(vice, 'VICE was started');
+    assert.match(vice.argv.at(-1), /orvane-\d+\.prg$/);
+    await driver.waitFor('return document.getElementById("nq-status").textContent === "Running in VICE ✓"');
+    await driver.waitFor('return !document.getElementById("work-progress-dialog").open');
+
+    // a breakpoint on the print line by the gutter, then Debug
+    await driver.pointerClick('#nq-line-numbers-content button[data-line="3"]');
+    assert.equal(await driver.exec('return document.querySelector(\'#nq-line-numbers-content button[data-line="3"]\').classList.contains("bp-active")'), true);
+    await driver.pointerClick('#run-debugger');
+    const [debug] = await waitForLines(debuggerLog, 1);
+    assert.ok(debug, 'the debugger was started');
+    const row = built.dbg.split('\n').map((l) => /^\s*\$?([0-9a-f]{1,4}),\$?[0-9a-f]{1,4},\d+,(\d+),/i.exec(l)).find((m) => m && Number(m[2]) === 4);
+    assert.ok(row, built.dbg);
+    const list = debug.copies['-breakpoints']?.[0];
+    assert.equal(readFileSync(list, 'utf8').trim().toUpperCase(), `BREAK ${parseInt(row[1], 16).toString(16).toUpperCase().padStart(4, '0')}`);
+    await driver.waitFor('return document.getElementById("nq-status").textContent === "RetroDebugger launched."');
+    await shot(driver, 'debugged');
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+
+  // the pane's addresses, bytes and mnemonics as da65 reads the same code
+  if (spawnSync('sh', ['-c', 'command -v da65']).status !== 0) t.diagnostic('da65 is not installed: the code check is left out');
+  else {
+    const theirs = da65(codeCheck.built.code, codeCheck.built.load);
+    const rows = codeCheck.pane.split('\n').map((l) => /^\$([0-9A-F]{4}) {2}((?:[0-9A-F]{2} ?)+?) *\s{2}(\S+)/.exec(l)).filter(Boolean);
+    assert.ok(rows.length > 5);
+    let compared = 0;
+    for (const [, address, bytes, mnemonic] of rows) {
+      const other = theirs.get(parseInt(address, 16));
+      if (!other || mnemonic === '.BYTE') continue;
+      assert.deepEqual([bytes.trim(), mnemonic], [other.bytes, other.mnemonic], `at $${address}`);
+      compared += 1;
+    }
+    assert.ok(compared > 5, `${compared} rows compared`);
+  }
+
+  // the program VICE got shows the text on the test machine
+  if (!existsSync(sim)) {
+    t.diagnostic(`the test machine is not built (${sim}): the run is left out`);
+    return;
+  }
+  const [vice] = lines(viceLog);
+  const run = spawnSync(sim, ['run', vice.file.copy, '--screen'], { encoding: 'utf8' });
+  assert.equal(run.status, 0, run.stderr + run.stdout);
+  const screen = JSON.parse(run.stdout).screen.join('\n');
+  assert.match(screen, /HELLO FROM ORVANE/);
+});
+
+test('a source saved, closed and reopened; a project of two saved, reopened with its start-up member only', { timeout: 180000 }, async () => {
+  const home = makeTestHome();
+  homes.push(home);
+  const folder = join(home.root, 'game');
+  mkdirSync(folder, { recursive: true });
+  const a = join(folder, 'a.nq');
+  const b = join(folder, 'b.nq');
+  const proj = join(folder, 'game.proj');
+  const B_TEXT = 'print "B"\r\nprint "two"\n';
+  writeFileSync(b, B_TEXT);
+  const dialogs = join(home.root, 'dialogs.json');
+  writeFileSync(dialogs, JSON.stringify([
+    { choose: a }, // save
+    { choose: a }, // reopened
+    { choose: a }, // project members
+    { choose: b },
+    { choose: proj }, // the project's file
+    { choose: proj }, // opened again
+    { cancel: true }, // Ctrl+S in block mode
+  ]));
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+  const tabNames = 'return [...document.querySelectorAll("#tab-strip .tab-name")].map((n) => n.textContent)';
+  const activeTab = 'return document.querySelector(".tab-item--active .tab-name").textContent';
+  try {
+    await driver.openReady();
+    await driver.click('#nq-mode-tb-btn');
+    await driver.click('#nq-editor');
+    await replaceSource(driver, 'print "A"');
+    await driver.pointerClick('#nq-save-btn');
+    await driver.waitFor('return document.getElementById("nq-status").textContent === "Saved ✓"');
+    assert.equal(readFileSync(a, 'utf8'), 'print "A"');
+    assert.equal(await driver.exec(activeTab), 'a.nq');
+
+    // a tab with a file asks before it closes
+    await driver.pointerClick('.tab-item--active .tab-close');
+    await driver.waitFor('return document.getElementById("app-confirm-dialog").open');
+    await driver.pointerClick('#app-confirm-yes');
+    await driver.waitFor(`return !(function () { ${tabNames} })().includes("a.nq")`);
+    await driver.pointerClick('#nq-open-btn');
+    await driver.waitFor('return document.getElementById("nq-editor").value === \'print "A"\'');
+    assert.equal(await driver.exec(activeTab), 'a.nq');
+    await shot(driver, 'reopened');
+
+    // the project: both sources, the second starred, saved
+    if (await driver.exec('return document.getElementById("nq-project-view").hidden')) await driver.pointerClick('#nq-project-btn');
+    await driver.pointerClick('#nq-project-add-btn');
+    await driver.waitFor('return document.querySelectorAll("#nq-project-files .nq-project-file").length === 1');
+    await driver.pointerClick('#nq-project-add-btn');
+    await driver.waitFor('return document.querySelectorAll("#nq-project-files .nq-project-file").length === 2');
+    // the field reads a CR LF line end as one line feed
+    assert.equal(await driver.exec('return document.getElementById("nq-editor").value'), 'print "B"\nprint "two"\n');
+    await driver.pointerClick('#nq-project-files .nq-project-file:nth-of-type(3) .expert-project-star');
+    await driver.pointerClick('#nq-project-save-btn');
+    await driver.waitFor('return document.getElementById("nq-status").textContent === "Project saved ✓"');
+    assert.equal(readFileSync(proj, 'utf8'), JSON.stringify({
+      app: 'orvane', name: 'game', files: [{ type: 'file', name: 'a.nq', path: 'a.nq' }, { type: 'file', name: 'b.nq', path: 'b.nq' }],
+      startupFile: 'b.nq',
+    }, null, 2));
+    await shot(driver, 'project');
+
+    // closed, then opened again: only the start-up member opens
+    await driver.click('#control-menu-trigger');
+    await driver.waitFor('return document.getElementById("control-menu").open');
+    await driver.click('#menu-close-project');
+    // every tab with a file asks once
+    const closed = 'return document.getElementById("nq-project-name").textContent === "No project"';
+    for (let asked = 0; !(await driver.exec(closed)); asked += 1) {
+      assert.ok(asked < 4, 'the project closes after a question per source');
+      await driver.waitFor(`return document.getElementById("app-confirm-dialog").open || (function () { ${closed} })()`);
+      if (await driver.exec('return document.getElementById("app-confirm-dialog").open')) await driver.pointerClick('#app-confirm-yes');
+      await driver.nextFrames();
+    }
+    assert.deepEqual((await driver.exec(tabNames)).filter((n) => n.endsWith('.nq')), []);
+    if (await driver.exec('return document.getElementById("nq-project-view").hidden')) await driver.pointerClick('#nq-project-btn');
+    await driver.pointerClick('#nq-project-open-btn');
+    await driver.waitFor('return document.getElementById("nq-project-name").textContent === "game"');
+    await driver.waitFor(`return (function () { ${activeTab} })() === "b.nq"`);
+    assert.deepEqual((await driver.exec(tabNames)).filter((n) => n.endsWith('.nq')), ['b.nq']);
+    assert.equal(await driver.exec('return document.querySelector("#nq-project-files .is-startup .expert-project-file-name").textContent'), 'b.nq');
+    await shot(driver, 'project-reopened');
+
+    // Ctrl+S in the block editor on that tab leaves the source as it was
+    await driver.pointerClick('#nq-mode-tb-btn');
+    await driver.waitFor('return document.getElementById("nq-panel").hidden');
+    await keys(driver, chord('s'));
+    await driver.nextFrames();
+    assert.equal(readFileSync(b, 'utf8'), B_TEXT);
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});

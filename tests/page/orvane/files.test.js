@@ -1,0 +1,192 @@
+// Orvane sources in tabs and Orvane projects on the started page, with a fake
+// host: the .proj text, what a project file keeps on reading, member paths,
+// the new project's two writes, the tab of a file (letter case counts) and
+// the source's save.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startedPage } from '../editors/started-page.js';
+import { setOrvaneMode } from '../../../page/js/editors/modes.js';
+import { call } from '../../../page/js/shell/hooks.js';
+import { tabsState, _getActiveTab } from '../../../page/js/docs/tabs.js';
+import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
+import {
+  nqProjectState, nqProjectText, nqReadProject, _nqResolveProjectPath, _nqProjectRelativePath, _nqCreateFileTab, _nqOpen, _nqSave,
+  _nqSaveProject, _nqOpenProject, _nqRenderProjectFiles, NQ_NEW_PROJECT,
+} from '../../../page/js/orvane/files.js';
+
+const answers = { save_ui_settings: null };
+const held = startedPage({ answers });
+after(() => tabsState.tabs.forEach((tab) => _clearProjectSnapshotTimer(tab.id)));
+const $ = (id) => held.page.document.getElementById(id);
+const sent = (cmd) => held.fake.calls.filter((c) => c.cmd === cmd).map((c) => ({ ...c.args }));
+const statusOf = () => [$('nq-status').textContent, $('nq-status').classList.contains('is-error')];
+
+test('the .proj text: app, name, files and startupFile in that order, two spaces', () => {
+  const project = { name: 'shooter', files: [{ type: 'file', name: 'main.nq', path: 'src/main.nq', _id: 'x' }], startupFile: 'src/main.nq', _projPath: '/p.proj' };
+  assert.equal(nqProjectText(project), [
+    '{',
+    '  "app": "orvane",',
+    '  "name": "shooter",',
+    '  "files": [',
+    '    {',
+    '      "type": "file",',
+    '      "name": "main.nq",',
+    '      "path": "src/main.nq"',
+    '    }',
+    '  ],',
+    '  "startupFile": "src/main.nq"',
+    '}',
+  ].join('\n'));
+  assert.match(nqProjectText({ name: 'e', files: [], startupFile: null }), /"files": \[\],\n {2}"startupFile": null\n}$/);
+});
+
+test('reading a project keeps the Orvane sources only; app is not checked', () => {
+  const read = nqReadProject({
+    app: 'something else',
+    files: [
+      { type: 'file', name: 'main.nq', path: 'src/main.nq' },
+      { path: 'LIB.NQ' },
+      { name: 'named.nq' },
+      { type: 'file', name: 'notes', path: 'notes.txt' },
+      { type: 'folder', name: 'x.nq', children: [] },
+      'loose.nq',
+      null,
+    ],
+    startupFile: 'src/main.nq',
+  }, '/g/game.proj');
+  assert.deepEqual(read.files.map((f) => [f.name, f.path]), [['main.nq', 'src/main.nq'], ['LIB.NQ', 'LIB.NQ'], ['named.nq', 'named.nq']]);
+  assert.deepEqual([read.name, read.startupFile, read._projPath], ['Orvane', 'src/main.nq', '/g/game.proj']);
+  for (const bad of [null, [], 'text', 42]) assert.deepEqual(nqReadProject(bad, '').files, []);
+});
+
+test('member paths: resolved in the project file\'s folder, stored relative below it', () => {
+  const proj = '/data/games/shooter.proj';
+  const resolved = [
+    ['src/main.nq', '/data/games/src/main.nq'],
+    ['/abs/x.nq', '/abs/x.nq'],
+    ['C:\\games\\x.nq', 'C:\\games\\x.nq'],
+    ['', ''],
+  ];
+  for (const [path, want] of resolved) assert.equal(_nqResolveProjectPath(path, proj), want, path);
+  assert.equal(_nqResolveProjectPath('a.nq', 'C:\\g\\p.proj'), 'C:/g/a.nq');
+  assert.equal(_nqResolveProjectPath('a.nq', null), 'a.nq');
+  const relative = [
+    ['/data/games/src/main.nq', 'src/main.nq'],
+    ['/data/other/x.nq', '/data/other/x.nq'],
+    ['/data/gamesX/x.nq', '/data/gamesX/x.nq'],
+    ['\\data\\games\\a.nq', 'a.nq'],
+  ];
+  for (const [path, want] of relative) assert.equal(_nqProjectRelativePath(path, proj), want, path);
+});
+
+test('a file already open is shown again; letter case tells two files apart', () => {
+  setOrvaneMode(true);
+  const first = _nqCreateFileTab('/w/Game.nq', 'print 1');
+  const count = tabsState.tabs.length;
+  const other = _nqCreateFileTab('/w/game.nq', 'print 2');
+  assert.notEqual(other.id, first.id, 'game.nq is another file than Game.nq');
+  assert.equal(tabsState.tabs.length, count + 1);
+  const again = _nqCreateFileTab('/w//Game.nq', 'ignored');
+  assert.equal(again.id, first.id);
+  assert.equal(tabsState.activeTabId, first.id);
+  assert.equal(call('_nqGetText'), 'print 1');
+  assert.deepEqual([again.name, again.editorMode, again.filePath], ['Game.nq', 'nq', '/w/Game.nq']);
+});
+
+test('save writes the editor text to its file, a cancel and a failure change nothing', async () => {
+  setOrvaneMode(true);
+  _nqCreateFileTab('/w/save.nq', 'a = 1');
+  call('_nqSetText', 'a = 2');
+  _getActiveTab().dirty = true;
+  answers.save_nq_file = (args) => ({ ok: true, filePath: args.path || '/w/picked.nq' });
+  assert.equal(await _nqSave(false), true);
+  assert.deepEqual(sent('save_nq_file').at(-1), { path: '/w/save.nq', content: 'a = 2' });
+  assert.deepEqual([_getActiveTab().dirty, _getActiveTab().nqText], [false, 'a = 2']);
+  assert.deepEqual(statusOf(), ['Saved ✓', false]);
+  assert.equal(await _nqSave(true), true, 'save as asks');
+  assert.equal(sent('save_nq_file').at(-1).path, '');
+  assert.deepEqual([_getActiveTab().name, call('_nqGetFilePath')], ['picked.nq', '/w/picked.nq']);
+  answers.save_nq_file = { canceled: true };
+  assert.equal(await _nqSave(true), false);
+  answers.save_nq_file = { ok: false };
+  assert.equal(await _nqSave(false), false);
+  assert.deepEqual(statusOf(), ['Save failed', true]);
+  answers.save_nq_file = () => { throw 'disk full'; };
+  assert.equal(await _nqSave(false), false);
+  assert.deepEqual(statusOf(), ['disk full', true]);
+  assert.equal(call('_nqGetFilePath'), '/w/picked.nq');
+});
+
+test('a new project is written twice: then with its folder\'s name and relative paths', async () => {
+  setOrvaneMode(true);
+  nqProjectState.data = null;
+  answers.choose_nq_file = { ok: true, filePath: '/data/games/src/main.nq', content: 'print 1' };
+  await _nqOpen(true);
+  assert.equal(nqProjectState.data.name, NQ_NEW_PROJECT);
+  nqProjectState.data.startupFile = nqProjectState.data.files[0].path;
+  answers.save_proj_file = (args) => ({ ok: true, filePath: args.path || '/data/games/shooter.proj' });
+  const before = sent('save_proj_file').length;
+  await _nqSaveProject();
+  const writes = sent('save_proj_file').slice(before);
+  assert.equal(writes.length, 2);
+  assert.equal(writes[0].path, '');
+  assert.equal(JSON.parse(writes[0].content).files[0].path, '/data/games/src/main.nq');
+  assert.equal(writes[1].path, '/data/games/shooter.proj');
+  assert.deepEqual(JSON.parse(writes[1].content), {
+    app: 'orvane', name: 'shooter', files: [{ type: 'file', name: 'main.nq', path: 'src/main.nq' }], startupFile: 'src/main.nq',
+  });
+  assert.deepEqual(statusOf(), ['Project saved ✓', false]);
+  // a saved project is written once
+  await _nqSaveProject();
+  assert.equal(sent('save_proj_file').length, before + 3);
+});
+
+test('opening a project opens only its start-up member; names stay text; a hostile file is harmless', async () => {
+  setOrvaneMode(true);
+  const files = [
+    { type: 'file', name: '<b>a</b>.nq', path: 'a.nq' },
+    { type: 'file', name: 'b.nq', path: 'b.nq' },
+  ];
+  answers.open_proj_file = { ok: true, filePath: '/p/two.proj', project: { app: 'orvane', name: '<img src=x>', files, startupFile: 'b.nq' } };
+  answers.read_text_file = (args) => ({ ok: true, content: `# ${args.path}` });
+  const before = sent('read_text_file').length;
+  await _nqOpenProject();
+  assert.deepEqual(sent('read_text_file').slice(before), [{ path: '/p/b.nq' }]);
+  const startup = tabsState.tabs.find((tab) => tab.id === tabsState.nqStartupTabId);
+  assert.equal(startup.nqFilePath, '/p/b.nq');
+  assert.equal($('nq-project-name').textContent, '<img src=x>');
+  assert.equal($('nq-project-files').querySelectorAll('img, b').length, 0);
+  const rows = [...$('nq-project-files').querySelectorAll('.nq-project-file')];
+  assert.deepEqual(rows.map((r) => [r.querySelector('.expert-project-file-name').firstChild.textContent, r.classList.contains('is-startup')]),
+    [['<b>a</b>.nq', false], ['b.nq', true]]);
+  // a star on a member that is not open: the start-up entry changes, no start-up tab is known
+  rows[0].querySelector('.expert-project-star').click();
+  assert.deepEqual([nqProjectState.data.startupFile, tabsState.nqStartupTabId], ['a.nq', null]);
+
+  const many = Array.from({ length: 50000 }, (_, i) => ({ type: 'file', name: `<i>${i}</i>`, path: `m${i}.nq` }));
+  answers.open_proj_file = { ok: true, filePath: '/p/big.proj', project: { name: 'big', files: many, startupFile: 'nowhere.nq' } };
+  await _nqOpenProject();
+  assert.equal(nqProjectState.data.files.length, 50000);
+  _nqRenderProjectFiles();
+  assert.equal($('nq-project-files').querySelectorAll('i').length, 0);
+  answers.open_proj_file = { ok: false };
+  await _nqOpenProject();
+  assert.deepEqual(statusOf(), ['Project open failed', true]);
+});
+
+test('closing the project forgets it, the start-up tab and the last build', async () => {
+  setOrvaneMode(true);
+  answers.open_proj_file = { ok: true, filePath: '/p/two.proj', project: { files: [{ path: 'b.nq' }], startupFile: 'b.nq' } };
+  await _nqOpenProject();
+  // every tab with a file asks once; each question is answered yes
+  const yes = setInterval(() => {
+    if ($('app-confirm-dialog').open) $('app-confirm-yes').click();
+  }, 5);
+  try {
+    await call('_closeProject');
+  } finally {
+    clearInterval(yes);
+  }
+  assert.deepEqual([nqProjectState.data, tabsState.nqStartupTabId, call('_nqGetLastResult')], [null, null, null]);
+  assert.equal($('nq-project-name').textContent, 'No project');
+});
