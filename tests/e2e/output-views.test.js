@@ -142,9 +142,8 @@ test('output views, copying, build information, zoom and the minimap in the real
 
     // the Orvane build's information, from a real answer of the compile command
     const rows = await driver.execAsync(`const done = arguments[arguments.length - 1];
-      Promise.all([import('./js/shell/hooks.js'), import('./js/shell/page-state.js')]).then(async ([{ provide }, { pageState }]) => {
-        const answer = await electronAPI.compileOrvane('var n = 3\\npoke 53280, n\\n', null, 0);
-        provide({ _nqGetLastResult: () => answer });
+      Promise.all([import('./js/orvane/output.js'), import('./js/shell/page-state.js')]).then(async ([{ nqBuild }, { pageState }]) => {
+        nqBuild.last = await electronAPI.compileOrvane('var n = 3\\npoke 53280, n\\n', null, 0);
         pageState.orvaneMode = true;
         document.getElementById('build-info-btn').click();
         pageState.orvaneMode = false;
