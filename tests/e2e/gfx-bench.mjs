@@ -5,7 +5,7 @@
 // of a 100-point pencil stroke on the canvas; the same for the bitmap editor at
 // zoom 8 in both modes. The page's clock ticks in whole
 // milliseconds, so batches are timed and divided.
-import { Driver, makeTestHome } from './webdriver.js';
+import { runPageBench, ms } from './bench-support.mjs';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 
@@ -90,13 +90,7 @@ Promise.all([import('./js/gfx/char-editor.js'), import('./js/gfx/canvas-editor.j
     }));
   }).catch((e) => done({ error: String(e) }));`;
 
-const home = makeTestHome();
-const driver = await Driver.start({ env: home.env });
-try {
-  await driver.openReady();
-  const r = await driver.execAsync(BENCH);
-  if (r.error) throw new Error(r.error);
-  const ms = (v) => `${v.toFixed(2)} ms`;
+await runPageBench(BENCH, (r) => {
   console.log(`character set editor, full redraw (grid, map, text): ${ms(r.charEditor)}`);
   console.log(`character canvas, full redraw, hi-res: ${ms(r.canvasHires)}`);
   console.log(`character canvas, full redraw, multicolour: ${ms(r.canvasMulticolour)}`);
@@ -107,7 +101,4 @@ try {
     console.log(`bitmap at zoom 8 (2560 x 1600), ${mode.toLowerCase()}, full redraw: ${ms(r['bitmapRedraw' + mode])}`);
     console.log(`bitmap at zoom 8, ${mode.toLowerCase()}, 100-point pencil stroke: ${ms(r['bitmapStrokeMove' + mode])} per pointer move`);
   }
-} finally {
-  await driver.stop();
-  home.remove();
-}
+});

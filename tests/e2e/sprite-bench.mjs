@@ -5,7 +5,7 @@
 // 100-point pencil stroke, and the time between frames shown while 16 frames play
 // at 30 fps, as a ratio to the 33 ms the clock asks for. The page's clock ticks in
 // whole milliseconds, so batches are timed and divided.
-import { Driver, makeTestHome } from './webdriver.js';
+import { runPageBench, ms } from './bench-support.mjs';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 
@@ -58,19 +58,10 @@ Promise.all([import('./js/gfx/sprite-editor.js'), import('./js/gfx/sprite-model.
   }, 2200);
 }).catch((e) => done({ error: String(e) }));`;
 
-const home = makeTestHome();
-const driver = await Driver.start({ env: home.env });
-try {
-  await driver.openReady();
-  const sp = await driver.execAsync(SPRITE_BENCH);
-  if (sp.error) throw new Error(sp.error);
-  const ms = (v) => `${v.toFixed(2)} ms`;
+await runPageBench(SPRITE_BENCH, (sp) => {
   console.log(`sprite editor at zoom 20, 16 frames, full redraw (canvas, grid, preview, strip), hi-res: ${ms(sp.redrawHires)}`);
   console.log(`sprite editor at zoom 20, 16 frames, full redraw, multicolour: ${ms(sp.redrawMulticolour)}`);
   console.log(`sprite editor at zoom 20, 100-point pencil stroke: ${ms(sp.strokeMove)} per pointer move`);
   console.log(`sprite playback, 16 frames at 30 fps: ${ms(sp.interval)} between frames over ${sp.frames} frames `
     + `(min ${ms(sp.intervalMin)}, max ${ms(sp.intervalMax)}; ratio ${(sp.interval / sp.asked).toFixed(2)} to the ${sp.asked} ms asked)`);
-} finally {
-  await driver.stop();
-  home.remove();
-}
+});

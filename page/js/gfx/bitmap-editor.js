@@ -11,7 +11,7 @@ import { _CE_COLORS, CE_PIXEL32, pixelWords } from './palettes.js';
 import {
   createBitmapState, hgWidth, HG_H, HG_W, _hgGet, hgPushUndo, hgUndo, hgRedo, hgSetPaper, hgClear, hgSetMulti,
   hgShapePoints, hgPaintPoints, hgFill, hgCopy, hgPaste, _hgImportBytes, hgImportRGBA, hgExportFile, _hgExportKoala,
-  _hgExportBlocks, hgSaveToD64, hgDrawCells, HG_ALL_CELLS, pictureSize,
+  _hgExportBlocks, hgSaveToD64, hgDrawCells, HG_ALL_CELLS,
 } from './bitmap-model.js';
 import {
   linePoints, sprayPoints, bindStroke, eventCell, bindEditorKeys, createPixelView, viewPixels, drawOverlayGrid,
@@ -21,6 +21,7 @@ import {
   openEditorDialog, buildSwatches, markSwatch, _toolDropdownSetOpen, _toolDropdownSyncActive, MAX_EDITOR_FILE,
 } from './editor-ui.js';
 import { insertLoaderBlocks } from './loader-blocks.js';
+import { decodePicture, drawPicture, looksLikePicture } from './picture-file.js';
 
 /** The bitmap state, created on first use. */
 export let hg = null;
@@ -376,53 +377,26 @@ function bindPalette() {
 const BYTE_FILE = /\.(bin|prg|raw|koa|kla)$/i;
 const MAX_PICTURE_PIXELS = 40_000_000;
 
-/** Whether the bytes begin like a picture the engine decodes (PNG, JPEG, GIF, BMP, WebP). */
-function looksLikePicture(bytes) {
-  const b = bytes;
-  return (b[0] === 0x89 && b[1] === 0x50 && b[2] === 0x4e && b[3] === 0x47)
-    || (b[0] === 0xff && b[1] === 0xd8)
-    || (b[0] === 0x47 && b[1] === 0x49 && b[2] === 0x46)
-    || (b[0] === 0x42 && b[1] === 0x4d)
-    || (b[0] === 0x52 && b[1] === 0x49 && b[2] === 0x46 && b[3] === 0x46 && b[8] === 0x57 && b[9] === 0x45);
-}
-
 function importFailed(reason) {
   showViceToast(tf('gfxLoadFailed', { error: reason }), true);
 }
 
 /** Decodes a picture file and converts it into the current mode; a failure is a notice. */
-async function importPicture(file, bytes) {
-  const size = pictureSize(bytes);
-  if (size && size.w * size.h > MAX_PICTURE_PIXELS) {
-    importFailed(tf('hgPictureTooLarge', { size: `${size.w} × ${size.h}` }));
+async function importPicture(bytes) {
+  const picture = await decodePicture(bytes, MAX_PICTURE_PIXELS, doc);
+  if (!picture.ok) {
+    importFailed(picture.reason === 'too-large' ? tf('hgPictureTooLarge', { size: `${picture.w} × ${picture.h}` }) : t('hgNotAPicture'));
     return;
   }
-  let picture;
-  try {
-    picture = await createImageBitmap(file);
-  } catch {
+  const s = state();
+  const rgba = drawPicture(picture.img, hgWidth(s), HG_H, false, doc);
+  if (!rgba) {
     importFailed(t('hgNotAPicture'));
     return;
   }
-  try {
-    if (!picture.width || !picture.height) {
-      importFailed(t('hgNotAPicture'));
-      return;
-    }
-    const s = state();
-    const canvas = doc.createElement('canvas');
-    canvas.width = hgWidth(s);
-    canvas.height = HG_H;
-    const ctx = canvas.getContext('2d');
-    ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(picture, 0, 0, canvas.width, canvas.height);
-    const rgba = ctx.getImageData(0, 0, canvas.width, canvas.height).data;
-    hgPushUndo(s);
-    hgImportRGBA(s, rgba);
-    refresh();
-  } finally {
-    picture.close?.();
-  }
+  hgPushUndo(s);
+  hgImportRGBA(s, rgba);
+  refresh();
 }
 
 function importBytes(bytes) {
@@ -446,7 +420,7 @@ async function importFile(file) {
   const bytes = new Uint8Array(await file.arrayBuffer());
   if (byName && !looksLikePicture(bytes)) importBytes(bytes);
   else if (!bytes.length) importFailed(t('hgNotAPicture'));
-  else await importPicture(file, bytes);
+  else await importPicture(bytes);
 }
 
 function bindImport() {

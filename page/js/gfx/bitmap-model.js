@@ -348,30 +348,6 @@ export function hgImportRGBA(s, rgba) {
   } else _hgHiresFromRGB(s, rgbAt);
 }
 
-/**
- * Width and height read from a picture's header (PNG, GIF, BMP, JPEG), so an
- * oversized picture is refused before it is decoded; null when not found there.
- */
-export function pictureSize(b) {
-  const u16 = (i) => (b[i] << 8) | b[i + 1];
-  const u32 = (i) => ((b[i] << 24) | (b[i + 1] << 16) | (b[i + 2] << 8) | b[i + 3]) >>> 0;
-  if (b[0] === 0x89 && b[1] === 0x50 && b.length >= 24) return { w: u32(16), h: u32(20) };
-  if (b[0] === 0x47 && b[1] === 0x49 && b.length >= 10) return { w: b[6] | (b[7] << 8), h: b[8] | (b[9] << 8) };
-  if (b[0] === 0x42 && b[1] === 0x4d && b.length >= 26) {
-    const dv = new DataView(b.buffer, b.byteOffset, b.length);
-    return { w: Math.abs(dv.getInt32(18, true)), h: Math.abs(dv.getInt32(22, true)) };
-  }
-  if (b[0] === 0xff && b[1] === 0xd8) {
-    for (let i = 2; i + 9 < b.length;) {
-      if (b[i] !== 0xff) return null;
-      const marker = b[i + 1];
-      if (marker >= 0xc0 && marker <= 0xcf && marker !== 0xc4 && marker !== 0xc8 && marker !== 0xcc) return { w: u16(i + 7), h: u16(i + 5) };
-      i += 2 + u16(i + 2);
-    }
-  }
-  return null;
-}
-
 // ---- export -------------------------------------------------------------
 
 /** Hi-res: 8000 bitmap bytes cell by cell (bit 7 leftmost), then 1000 screen bytes fg << 4 | bg. */

@@ -4,11 +4,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  createBitmapState, _hgSet, _hgGet, _hgHiresFromRGB, pictureSize, _hgImportBytes, _hgExportBytes, _hgExportMultiNative, _hgExportKoala,
+  createBitmapState, _hgSet, _hgGet, _hgHiresFromRGB, _hgImportBytes, _hgExportBytes, _hgExportMultiNative, _hgExportKoala,
   _hgExportBlocks, hgSetMulti, hgFill, hgPushUndo, hgUndo, hgSetPaper, hgClear, hgCopy, hgPaste, hgSaveToD64, hgShapePoints, hgWidth,
   HG_H, hgDrawCells,
 } from '../../../page/js/gfx/bitmap-model.js';
 import { CE_RGB } from '../../../page/js/gfx/palettes.js';
+import { pictureSize } from '../../../page/js/gfx/picture-file.js';
 import { seededRandom } from '../../../page/js/gfx/paint-kit.js';
 import { vicDecode, displayed } from './vic-bitmap.js';
 
