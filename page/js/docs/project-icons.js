@@ -35,3 +35,36 @@ export function _makeProjDelBtn(onRemove, doc = globalThis.document) {
   });
   return button;
 }
+
+/**
+ * A member row of a project tree: icon, name (its path as the accessible name), the start-up star and
+ * the remove button; a click, Enter or Space on the row opens the member.
+ */
+export function projMemberRow(doc, { entry, kind = 'file', isStartup, onStar, onRemove, onOpen, className = '' }) {
+  const row = doc.createElement('div');
+  row.className = `expert-project-row expert-project-file${className ? ` ${className}` : ''}`;
+  row.classList.toggle('is-startup', isStartup);
+  const name = doc.createElement('span');
+  name.className = 'expert-project-file-name';
+  name.textContent = entry.name;
+  name.setAttribute('aria-label', entry.path);
+  const star = doc.createElement('button');
+  star.type = 'button';
+  star.className = 'expert-project-star';
+  star.textContent = isStartup ? '★' : '☆';
+  star.setAttribute('aria-label', t(isStartup ? 'projUnsetStartup' : 'projSetStartup'));
+  star.setAttribute('aria-pressed', String(isStartup));
+  star.addEventListener('click', (ev) => {
+    ev.stopPropagation();
+    onStar();
+  });
+  row.append(projIcon(doc, kind), name, star, _makeProjDelBtn(onRemove, doc));
+  row.tabIndex = 0;
+  row.addEventListener('click', onOpen);
+  row.addEventListener('keydown', (ev) => {
+    if (ev.target !== row || (ev.key !== 'Enter' && ev.key !== ' ')) return;
+    ev.preventDefault();
+    onOpen();
+  });
+  return row;
+}

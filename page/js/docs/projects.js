@@ -19,7 +19,7 @@ import {
 import { APP_TAG, programPayloadProblem, upgradeBlock, originBlock } from './program-file.js';
 import { _showConfirm } from './confirm.js';
 import { _expertRenderSymbols } from './symbols.js';
-import { projIcon, _makeProjDelBtn } from './project-icons.js';
+import { projIcon, projMemberRow } from './project-icons.js';
 
 /** The default names; they are the same in every interface language. */
 export const UNNAMED_PROJECT = 'Névtelen projekt';
@@ -527,38 +527,20 @@ function rowId(entry) {
 }
 
 function memberRow(doc, entry, activeKey, startupFile) {
-  const row = doc.createElement('div');
-  row.className = 'expert-project-row expert-project-file';
+  const isStartup = startupFile !== null && startupFile === entry.path;
+  const row = projMemberRow(doc, {
+    entry,
+    kind: /\.(json|c64zk)$/i.test(entry.path) ? 'program' : 'file',
+    isStartup,
+    onStar: () => toggleStartup(entry),
+    onRemove: () => removeMember(entry),
+    onOpen: () => { _expertProjectOpenFile(entry); },
+  });
   row.dataset.id = rowId(entry);
   row.setAttribute('role', 'treeitem');
   const isActive = activeKey !== '' && _normFilePath(_projResolveAbsPath(entry.path)) === activeKey;
-  const isStartup = startupFile !== null && startupFile === entry.path;
   row.classList.toggle('is-active', isActive);
-  row.classList.toggle('is-startup', isStartup);
   if (isActive) row.setAttribute('aria-current', 'true');
-  const name = doc.createElement('span');
-  name.className = 'expert-project-file-name';
-  name.textContent = entry.name;
-  name.setAttribute('aria-label', entry.path);
-  const star = doc.createElement('button');
-  star.type = 'button';
-  star.className = 'expert-project-star';
-  star.textContent = isStartup ? '★' : '☆';
-  star.setAttribute('aria-label', t(isStartup ? 'projUnsetStartup' : 'projSetStartup'));
-  star.setAttribute('aria-pressed', String(isStartup));
-  star.addEventListener('click', (ev) => {
-    ev.stopPropagation();
-    toggleStartup(entry);
-  });
-  const kind = /\.(json|c64zk)$/i.test(entry.path) ? 'program' : 'file';
-  row.append(projIcon(doc, kind), name, star, _makeProjDelBtn(() => removeMember(entry), doc));
-  row.tabIndex = 0;
-  row.addEventListener('click', () => { _expertProjectOpenFile(entry); });
-  row.addEventListener('keydown', (ev) => {
-    if (ev.target !== row || (ev.key !== 'Enter' && ev.key !== ' ')) return;
-    ev.preventDefault();
-    _expertProjectOpenFile(entry);
-  });
   return row;
 }
 

@@ -14,7 +14,7 @@ import {
   tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabSaveCurrent, _tabNew, renderTabBar, updateWindowTitle,
 } from '../docs/tabs.js';
 import { _normFilePath } from '../docs/projects.js';
-import { projIcon, _makeProjDelBtn } from '../docs/project-icons.js';
+import { projIcon, projMemberRow } from '../docs/project-icons.js';
 import {
   _nqGetText, _nqSetText, _nqSetFile as setEditorFile, _nqGetFilePath, _nqSetDirty, _nqSetBreakpointLines, _nqRefreshEditor,
   _nqFocus,
@@ -373,44 +373,25 @@ function removeEntry(entry) {
 
 function entryRow(doc, entry, startupFile) {
   const tab = nqTabOfPath(_nqResolveProjectPath(entry.path));
-  const isStartup = startupFile !== null && entry.path === startupFile;
-  const row = doc.createElement('div');
-  row.className = 'expert-project-row expert-project-file nq-project-file';
+  const row = projMemberRow(doc, {
+    entry,
+    className: 'nq-project-file',
+    isStartup: startupFile !== null && entry.path === startupFile,
+    onStar: () => setStartup(entry),
+    onRemove: () => removeEntry(entry),
+    onOpen: () => {
+      const open = nqTabOfPath(_nqResolveProjectPath(entry.path));
+      if (open) _nqCreateFileTab(tabPath(open), open.nqText);
+      else _nqOpenProjectFile(entry);
+    },
+  });
   row.classList.toggle('is-active', Boolean(tab) && tab.id === tabsState.activeTabId);
-  row.classList.toggle('is-startup', isStartup);
-  row.tabIndex = 0;
-  const name = doc.createElement('span');
-  name.className = 'expert-project-file-name';
-  name.textContent = entry.name;
-  name.setAttribute('aria-label', entry.path);
   if (tab?.dirty) {
     const dot = doc.createElement('span');
     dot.className = 'nq-project-dirty';
     dot.textContent = ' •';
-    name.append(dot);
+    row.querySelector('.expert-project-file-name').append(dot);
   }
-  const star = doc.createElement('button');
-  star.type = 'button';
-  star.className = 'expert-project-star';
-  star.textContent = isStartup ? '★' : '☆';
-  star.setAttribute('aria-label', t(isStartup ? 'projUnsetStartup' : 'projSetStartup'));
-  star.setAttribute('aria-pressed', String(isStartup));
-  star.addEventListener('click', (ev) => {
-    ev.stopPropagation();
-    setStartup(entry);
-  });
-  row.append(projIcon(doc, 'file'), name, star, _makeProjDelBtn(() => removeEntry(entry), doc));
-  const openIt = () => {
-    const open = nqTabOfPath(_nqResolveProjectPath(entry.path));
-    if (open) _nqCreateFileTab(tabPath(open), open.nqText);
-    else _nqOpenProjectFile(entry);
-  };
-  row.addEventListener('click', openIt);
-  row.addEventListener('keydown', (ev) => {
-    if (ev.target !== row || (ev.key !== 'Enter' && ev.key !== ' ')) return;
-    ev.preventDefault();
-    openIt();
-  });
   return row;
 }
 
