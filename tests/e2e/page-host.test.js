@@ -81,8 +81,10 @@ test('outside links open with the desktop, not in the window', async () => {
     const link = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: '#outside-link' });
     await driver.request('POST', driver.sessionPath(`/element/${link['element-6066-11e4-a52e-4f735466cecf']}/click`), {});
     const { existsSync, readFileSync } = await import('node:fs');
-    for (let i = 0; i < 100 && !existsSync(log); i++) await new Promise((r) => setTimeout(r, 50));
-    assert.match(readFileSync(log, 'utf8'), /https:\/\/example\.invalid\/manual/);
+    // the opener's log can exist before its line is written: wait for the line
+    const opened = () => (existsSync(log) ? readFileSync(log, 'utf8') : '');
+    for (let i = 0; i < 200 && !opened().includes('example.invalid'); i++) await new Promise((r) => setTimeout(r, 50));
+    assert.match(opened(), /https:\/\/example\.invalid\/manual/);
     assert.equal(await driver.exec('return location.protocol'), 'app:');
   } finally {
     await driver.stop();

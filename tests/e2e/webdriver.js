@@ -136,7 +136,13 @@ export class Driver {
   async waitFor(script, timeoutMs = 10000) {
     const end = Date.now() + timeoutMs;
     for (;;) {
-      const v = await this.exec(script);
+      // While a page is still loading, WebKit can answer a script with an
+      // error ("Could not parse script result"); the condition is simply not
+      // true yet, so ask again until the time is up.
+      let v;
+      try { v = await this.exec(script); } catch (e) {
+        if (Date.now() > end) throw e;
+      }
       if (v) return v;
       if (Date.now() > end) throw new Error(`timed out waiting for: ${script}`);
       await sleep(50);
