@@ -1,0 +1,563 @@
+// The guided tour: a card beside the element a lesson step is about, a lit
+// frame on that element and the rest of the window darkened. An ordinary tour
+// holds the page and moves with the card's buttons; an interactive one leaves
+// the page usable and moves on when the user does what the step asks on the
+// lit element. The three tour elements are manual popovers, so they lie above
+// any dialog, modal ones included.
+import { t, getCurrentLanguage } from '../shell/i18n.js';
+import { call, provide } from '../shell/hooks.js';
+import { pageState } from '../shell/page-state.js';
+import { doc } from '../model/state.js';
+import { doClearProgram } from '../docs/tabs.js';
+import {
+  syncMnemonicMenu, syncAddressingModes, handleAddressingChange, handleBaseChange, updateOperandField, renderMnemonicDescription,
+} from '../editors/palette.js';
+
+/** The card as the placement counts it: 10 px wider than drawn, so a border or shadow never touches the edge. */
+export const CARD_WIDTH = 320;
+export const CARD_MARGIN = 14;
+/** The height the placement assumes for a card that has not been laid out yet. */
+export const CARD_FALLBACK_HEIGHT = 220;
+/** The lit frame stands this far outside its element on every side. */
+export const SPOTLIGHT_PAD = 8;
+export const TARGET_RETRY_MS = 50;
+export const TARGET_RETRIES = 30;
+/** The main menu's slide-in, waited out before its entries are measured. */
+export const MENU_SETTLE_MS = 250;
+/** A settings dialog shown late by the host is put below the tour once more after this. */
+const RESTACK_AGAIN_MS = 350;
+
+// The tour's state, named as the main menu and the lesson browser read it.
+const tour = {
+  _tourActive: false,
+  _tourSteps: [],
+  _tourCurrentStep: 0,
+  _tourLessonId: null,
+  _tourInteractiveMode: false,
+  _tourMenuOpened: false,
+  _tourAllowOverlayClose: true,
+  _tourPreparedLessonId: null,
+};
+export const tourState = tour;
+
+// what the tour holds between frames
+const run = {
+  serial: 0, // bumped by every shown step and the end: a wait of an older step gives up
+  unbind: null, // removes the listeners on the current step's target
+  menuFrame: 0, // the frame that keeps the opened menu in its tour look
+  placeFrame: 0, // the one re-placement asked for in this frame
+  placements: 0, // placements done, for the benchmark
+};
+
+const raf = (fn) => (globalThis.requestAnimationFrame ?? ((f) => setTimeout(f, 16)))(fn);
+const cancelRaf = (id) => (globalThis.cancelAnimationFrame ?? clearTimeout)(id);
+const byId = (id) => globalThis.document?.getElementById(id) ?? null;
+const elements = () => ({ overlay: byId('tour-overlay'), spotlight: byId('tour-spotlight'), card: byId('tour-card') });
+
+/**
+ * The text of a lesson or step field in the current language: the Hungarian
+ * field as it is, the Spanish, German or Dutch one when it is filled in (else
+ * the English one), the English one for English.
+ */
+export function localizedText(record, base, lang = getCurrentLanguage()) {
+  const pick = (suffix) => record?.[`${base}${suffix}`];
+  const text = (v) => (typeof v === 'string' ? v : '');
+  if (lang === 'hu') return text(pick('Hu'));
+  if (lang === 'es' || lang === 'de' || lang === 'nl') {
+    const own = pick(lang[0].toUpperCase() + lang[1]);
+    if (typeof own === 'string' && own !== '') return own;
+  }
+  return text(pick('En'));
+}
+
+// ---------------------------------------------------------------- placement
+
+/**
+ * Where the card goes beside a target: right of it, else left, else below,
+ * else above; never closer than the margin to the window's top or left edge.
+ * @param {{offsetHeight?: number}} card
+ * @param {{left: number, top: number, right: number, bottom: number}} rect
+ * @param {{width: number, height: number}} [view]
+ * @returns {{left: number, top: number}}
+ */
+export function tourCardPlace(card, rect, view) {
+  const width = view?.width ?? globalThis.innerWidth ?? 0;
+  const height = view?.height ?? globalThis.innerHeight ?? 0;
+  const cardHeight = card?.offsetHeight > 0 ? card.offsetHeight : CARD_FALLBACK_HEIGHT;
+  const beside = Math.max(CARD_MARGIN, Math.min(rect.top, height - cardHeight - CARD_MARGIN));
+  if (rect.right + CARD_WIDTH + CARD_MARGIN < width) return { left: rect.right + CARD_MARGIN, top: beside };
+  if (rect.left - CARD_WIDTH - CARD_MARGIN > 0) return { left: rect.left - CARD_WIDTH - CARD_MARGIN, top: beside };
+  const left = Math.max(CARD_MARGIN, (width - CARD_WIDTH) / 2);
+  if (rect.bottom + cardHeight + CARD_MARGIN < height) return { left, top: rect.bottom + CARD_MARGIN };
+  return { left, top: Math.max(CARD_MARGIN, rect.top - cardHeight - CARD_MARGIN) };
+}
+
+/** Puts the card beside the target rectangle. */
+export function _tourPositionCard(card, targetRect) {
+  if (!card) return;
+  const { left, top } = tourCardPlace(card, targetRect);
+  card.style.cssText = `left: ${left}px; top: ${top}px;`;
+}
+
+/** Puts the card's middle at the middle of the window. */
+export function _tourCenterCard(card) {
+  if (!card) return;
+  const width = globalThis.innerWidth ?? 0;
+  const height = globalThis.innerHeight ?? 0;
+  const cardWidth = card.offsetWidth > 0 ? card.offsetWidth : CARD_WIDTH;
+  const cardHeight = card.offsetHeight > 0 ? card.offsetHeight : CARD_FALLBACK_HEIGHT;
+  card.style.cssText = `left: ${(width - cardWidth) / 2}px; top: ${(height - cardHeight) / 2}px;`;
+}
+
+function hideSpotlight() {
+  const { spotlight } = elements();
+  if (spotlight) spotlight.dataset.placed = 'false';
+}
+
+/** Lights the target's rectangle and puts the card beside it (or in the middle when the step asks). */
+function place(step, rect) {
+  const { spotlight, card } = elements();
+  if (spotlight) {
+    spotlight.style.cssText = `left: ${rect.left - SPOTLIGHT_PAD}px; top: ${rect.top - SPOTLIGHT_PAD}px; `
+      + `width: ${rect.width + 2 * SPOTLIGHT_PAD}px; height: ${rect.height + 2 * SPOTLIGHT_PAD}px;`;
+    spotlight.dataset.placed = 'true';
+  }
+  if (step.centerCard) _tourCenterCard(card);
+  else _tourPositionCard(card, rect);
+  run.placements += 1;
+}
+
+const sized = (rect) => rect && rect.width > 0 && rect.height > 0;
+
+function findTarget(step) {
+  try {
+    return globalThis.document?.querySelector(step.target) ?? null;
+  } catch {
+    // a selector the engine cannot read counts as a target that is not there
+    return null;
+  }
+}
+
+/** Places the current step again after a scroll or resize; at most once per display frame. */
+export function _tourRequestReposition() {
+  if (!tour._tourActive || run.placeFrame) return;
+  run.placeFrame = raf(() => {
+    run.placeFrame = 0;
+    if (!tour._tourActive) return;
+    const step = tour._tourSteps[tour._tourCurrentStep];
+    if (!step?.target) return;
+    const target = findTarget(step);
+    const rect = target?.getBoundingClientRect();
+    if (sized(rect)) place(step, rect);
+  });
+}
+
+/** How many placements the tour has done (the benchmark counts them per frame). */
+export const tourPlacementCount = () => run.placements;
+
+// ---------------------------------------------------------------- the main menu
+
+const mainMenu = () => globalThis.document?.querySelector('.control-menu') ?? null;
+const sampleGroup = () => byId('sample-programs-group');
+
+function putMenuLook(menu) {
+  menu.classList.add('tour-menu-open', 'menu-opening');
+  menu.classList.remove('menu-closing');
+}
+
+function openMenuForStep(target) {
+  const menu = mainMenu();
+  if (!menu) return;
+  menu.open = true;
+  menu.querySelector('.control-menu-trigger')?.setAttribute('aria-expanded', 'true');
+  putMenuLook(menu);
+  if (target === '#sample-programs-group') sampleGroup()?.classList.add('tour-sample-highlight');
+  tour._tourMenuOpened = true;
+  // the menu's own timers would take the look away: it is put back on every frame while open
+  cancelRaf(run.menuFrame);
+  const keep = () => {
+    const m = mainMenu();
+    if (!tour._tourMenuOpened || !m?.open) {
+      run.menuFrame = 0;
+      return;
+    }
+    putMenuLook(m);
+    run.menuFrame = raf(keep);
+  };
+  run.menuFrame = raf(keep);
+}
+
+function releaseMenu() {
+  cancelRaf(run.menuFrame);
+  run.menuFrame = 0;
+  const menu = mainMenu();
+  if (tour._tourMenuOpened && menu) {
+    menu.classList.remove('tour-menu-open', 'menu-opening', 'menu-closing');
+    menu.open = false;
+    menu.querySelector('.control-menu-trigger')?.setAttribute('aria-expanded', 'false');
+  }
+  tour._tourMenuOpened = false;
+}
+
+/** True while a step shows the opened menu and nothing may close it. */
+export const tourHoldsMenu = () => tour._tourMenuOpened && !tour._tourAllowOverlayClose;
+
+// ---------------------------------------------------------------- the palette presets and step actions
+
+/**
+ * Sets the palette as a step wants it: category, mnemonic, and the mode and
+ * number base when given. A mode the mnemonic does not offer is left alone,
+ * so the mode list keeps the mnemonic's own modes.
+ */
+export function _tutorialSetPaletteSelection({ category, mnemonic, mode, base, operand = '' }) {
+  if (pageState.expertMode) call('setExpertMode', false);
+  const d = globalThis.document;
+  const categorySelect = byId('category-select');
+  const mnemonicSelect = byId('mnemonic-select');
+  const modeSelect = byId('addressing-select');
+  const operandInput = byId('operand-input');
+  if (!categorySelect || !mnemonicSelect) return;
+  const offers = (select, value) => [...select.options].some((o) => o.value === value);
+  if (offers(categorySelect, category)) categorySelect.value = category;
+  syncMnemonicMenu();
+  if (offers(mnemonicSelect, mnemonic)) mnemonicSelect.value = mnemonic;
+  syncAddressingModes();
+  if (mode && modeSelect && offers(modeSelect, mode)) {
+    modeSelect.value = mode;
+    handleAddressingChange();
+  }
+  if (base) {
+    const radio = d?.querySelector(`input[name="number-base"][value="${base}"]`);
+    if (radio) {
+      radio.checked = true;
+      handleBaseChange();
+    }
+  }
+  if (operandInput) operandInput.value = operand;
+  updateOperandField();
+  renderMnemonicDescription();
+}
+
+const STA_HEX = { category: 'Adatmozgas', mnemonic: 'LDA', mode: 'absolute', base: 'hex' };
+const TEXT_PRESET = { category: 'Makrok', mnemonic: 'BYTE' };
+
+/** The palette one change away from what each step of the first lesson asks for. */
+const PRESETS = {
+  'prep-sei': { category: 'Rendszer', mnemonic: 'CLC', mode: 'implied' },
+  'prep-lda-black': { category: 'Adatmozgas', mnemonic: 'LDX', mode: 'immediate', base: 'hex' },
+  'prep-sta-border': STA_HEX,
+  'prep-sta-background': STA_HEX,
+  'prep-jsr-clearscreen': { category: 'Ugrasok', mnemonic: 'JMP', mode: 'absolute', base: 'hex' },
+  'prep-text-hello-c64': TEXT_PRESET,
+  'prep-text-quorvel': TEXT_PRESET,
+  'prep-rts-block': { category: 'Ugrasok', mnemonic: 'JMP', mode: 'implied' },
+};
+
+const settingsDialog = () => byId('hardware-settings-dialog');
+
+/** Hides and shows again each tour element that is shown, so they lie above whatever opened since. */
+function restackTour() {
+  for (const el of Object.values(elements())) {
+    if (el && isShown(el)) {
+      hideElement(el);
+      showElement(el);
+    }
+  }
+}
+
+function prepareFirstLesson() {
+  if (tour._tourPreparedLessonId === tour._tourLessonId) return;
+  tour._tourPreparedLessonId = tour._tourLessonId;
+  if (pageState.expertMode) call('setExpertMode', false);
+  doClearProgram();
+  doc.selectedBlockId = null;
+  doc.selectedBlockIds = new Set();
+  doc.selectionAnchorIndex = -1;
+  for (const name of ['renderProgram', 'renderAsmOutput', 'renderMemoryMap', 'renderMonitorOutput']) call(name);
+}
+
+function openSettingsForTour() {
+  const dialog = settingsDialog();
+  if (!dialog) return;
+  if (dialog.open) dialog.close();
+  // shown without holding the page, so the card above it stays usable
+  try {
+    dialog.show();
+  } catch {
+    dialog.showModal();
+  }
+  restackTour();
+  setTimeout(() => {
+    if (tour._tourActive) restackTour();
+  }, RESTACK_AGAIN_MS);
+}
+
+const ACTIONS = {
+  'prepare-guided-color-text': prepareFirstLesson,
+  'open-settings-dialog': openSettingsForTour,
+  'close-settings-dialog': () => {
+    const dialog = settingsDialog();
+    if (dialog?.open) dialog.close();
+  },
+};
+
+/** Runs a step's action; an unknown name does nothing. */
+export function _runTutorialStepAction(actionId) {
+  if (Object.hasOwn(PRESETS, actionId)) _tutorialSetPaletteSelection(PRESETS[actionId]);
+  else if (Object.hasOwn(ACTIONS, actionId)) ACTIONS[actionId]();
+}
+
+// ---------------------------------------------------------------- moving on by the user's own actions
+
+const HEX_ONLY = /^[0-9a-f]+$/i;
+
+/**
+ * Whether a value the user gave is what the step waits for: both trimmed; a
+ * hexadecimal operand without regard to letter case, anything else exactly.
+ */
+export function _tourTargetValueMatches(step, value) {
+  if (step?.targetValue === undefined || step.targetValue === null) return true;
+  const wanted = String(step.targetValue).trim();
+  const given = String(value ?? '').trim();
+  if (step.target === '#operand-input' && HEX_ONLY.test(wanted)) return given.toLowerCase() === wanted.toLowerCase();
+  return given === wanted;
+}
+
+function unbindTarget() {
+  run.unbind?.();
+  run.unbind = null;
+}
+
+/** Moves on after the event that earned it has been handled, if the tour still shows that step. */
+function advanceFrom(index) {
+  setTimeout(() => {
+    if (!tour._tourActive || tour._tourCurrentStep !== index) return;
+    if (index >= tour._tourSteps.length - 1) _tourEnd();
+    else _tourShowStep(index + 1);
+  }, 0);
+}
+
+/** In an interactive tour, listens on the step's target for the click, change or input that moves on. */
+export function _tourBindTargetAdvance(step) {
+  unbindTarget();
+  if (!tour._tourInteractiveMode || !step?.target) return;
+  const target = findTarget(step);
+  if (!target) return;
+  const index = tour._tourCurrentStep;
+  const listeners = [];
+  const on = (type, fn) => {
+    target.addEventListener(type, fn);
+    listeners.push([type, fn]);
+  };
+  if (step.advanceOnTargetClick) on('click', () => advanceFrom(index));
+  for (const [flag, type] of [['advanceOnTargetChange', 'change'], ['advanceOnTargetInput', 'input']]) {
+    if (step[flag]) on(type, () => {
+      if (_tourTargetValueMatches(step, target.value)) advanceFrom(index);
+    });
+  }
+  run.unbind = () => {
+    for (const [type, fn] of listeners) target.removeEventListener(type, fn);
+  };
+}
+
+// ---------------------------------------------------------------- showing steps
+
+function isShown(el) {
+  try {
+    if (typeof el.showPopover === 'function') return el.matches(':popover-open');
+  } catch { /* an engine without popovers */ }
+  return !el.hidden;
+}
+
+function showElement(el) {
+  if (!el) return;
+  el.hidden = false;
+  if (typeof el.showPopover === 'function' && !isShown(el)) el.showPopover();
+}
+
+function hideElement(el) {
+  if (!el) return;
+  if (typeof el.hidePopover === 'function' && isShown(el)) el.hidePopover();
+  el.hidden = true;
+}
+
+function fillCard(step, index) {
+  const count = tour._tourSteps.length;
+  const lang = getCurrentLanguage();
+  const text = (id, value) => {
+    const el = byId(id);
+    if (el) el.textContent = value;
+  };
+  text('tour-step-label', `${index + 1} / ${count}`);
+  text('tour-card-title', localizedText(step, 'title', lang));
+  text('tour-card-desc', localizedText(step, 'desc', lang));
+  text('tour-skip', t('tourSkip'));
+  text('tour-prev', t('tourPrev'));
+  text('tour-next', t(index === count - 1 ? 'tourFinish' : 'tourNext'));
+  const prev = byId('tour-prev');
+  if (prev) prev.disabled = index === 0;
+}
+
+const later = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const frame = () => new Promise((resolve) => raf(resolve));
+
+/** Finds, scrolls to and measures the step's target, trying again for a while; then places and binds. */
+async function measure(step, serial) {
+  for (let attempt = 0; attempt <= TARGET_RETRIES; attempt += 1) {
+    if (attempt > 0) await later(TARGET_RETRY_MS);
+    if (serial !== run.serial) return;
+    const target = findTarget(step);
+    if (!target) continue;
+    target.scrollIntoView?.({ block: 'nearest', inline: 'nearest' });
+    await frame();
+    if (serial !== run.serial) return;
+    const rect = target.getBoundingClientRect();
+    if (!sized(rect)) continue;
+    place(step, rect);
+    _tourBindTargetAdvance(step);
+    return;
+  }
+  // the target never came: the step is left with the card's buttons where they stand
+}
+
+async function waitAndMeasure(step, serial) {
+  if (step.openMenu) {
+    openMenuForStep(step.target);
+    await later(MENU_SETTLE_MS);
+    await frame();
+  } else {
+    const delay = Number(step.positionDelay);
+    if (delay > 0) await later(delay);
+    await frame();
+    await frame();
+  }
+  if (serial === run.serial) await measure(step, serial);
+}
+
+/** Shows step `index` of the running tour. */
+export function _tourShowStep(index) {
+  const step = tour._tourSteps[index];
+  if (!tour._tourActive || !step) return;
+  run.serial += 1;
+  const serial = run.serial;
+  unbindTarget();
+  tour._tourCurrentStep = index;
+  if (step.onEnterActionId) _runTutorialStepAction(step.onEnterActionId);
+  fillCard(step, index);
+  sampleGroup()?.classList.remove('tour-sample-highlight');
+  if (!step.openMenu && tour._tourMenuOpened) releaseMenu();
+  if (!step.target) {
+    hideSpotlight();
+    _tourCenterCard(elements().card);
+    return;
+  }
+  tour._tourAllowOverlayClose = !step.openMenu;
+  waitAndMeasure(step, serial);
+}
+
+/** Starts a tour over `steps` of lesson `lessonId`; a running tour starts again with these. */
+export function _tourStart(steps, lessonId, interactive = false) {
+  if (pageState.expertMode) call('setExpertMode', false);
+  unbindTarget();
+  Object.assign(tour, {
+    _tourActive: true,
+    _tourCurrentStep: 0,
+    _tourSteps: Array.isArray(steps) ? steps : [],
+    _tourLessonId: lessonId ?? null,
+    _tourInteractiveMode: interactive === true,
+    _tourAllowOverlayClose: true,
+    _tourPreparedLessonId: null,
+  });
+  if (tour._tourSteps.length === 0) {
+    _tourEnd();
+    return;
+  }
+  const { overlay, spotlight, card } = elements();
+  if (overlay) overlay.dataset.interactive = String(tour._tourInteractiveMode);
+  hideSpotlight();
+  for (const el of [overlay, spotlight, card]) showElement(el);
+  _tourShowStep(0);
+}
+
+/** Ends the tour, however it ends, and counts the lesson as completed. */
+export function _tourEnd() {
+  const lessonId = tour._tourLessonId;
+  const wasActive = tour._tourActive;
+  run.serial += 1;
+  Object.assign(tour, {
+    _tourActive: false, _tourAllowOverlayClose: true, _tourInteractiveMode: false, _tourPreparedLessonId: null,
+  });
+  cancelRaf(run.placeFrame);
+  run.placeFrame = 0;
+  unbindTarget();
+  sampleGroup()?.classList.remove('tour-sample-highlight');
+  releaseMenu();
+  const { overlay, spotlight, card } = elements();
+  if (overlay) overlay.dataset.interactive = 'false';
+  hideSpotlight();
+  for (const el of [card, spotlight, overlay]) hideElement(el);
+  if (wasActive && lessonId) tourHooks.markDone(lessonId);
+}
+
+// ---------------------------------------------------------------- the card's buttons and the overlay
+
+/** Next, or Finish on the last step (an ordinary tour then opens the lesson browser again). */
+export function _tourNext() {
+  if (!tour._tourActive) return;
+  const index = tour._tourCurrentStep;
+  if (index < tour._tourSteps.length - 1) {
+    _tourShowStep(index + 1);
+    return;
+  }
+  const interactive = tour._tourInteractiveMode;
+  _tourEnd();
+  if (!interactive) tourHooks.openBrowser();
+}
+
+export function _tourPrev() {
+  if (tour._tourActive && tour._tourCurrentStep > 0) _tourShowStep(tour._tourCurrentStep - 1);
+}
+
+export function _tourSkip() {
+  if (tour._tourActive) _tourEnd();
+}
+
+/** A click on the darkened page ends the tour, unless a step holds the menu open. */
+export function _tourOverlayClick() {
+  if (tour._tourActive && tour._tourAllowOverlayClose) _tourEnd();
+}
+
+// the lesson browser's progress record and its opener
+const tourHooks = { markDone: () => {}, openBrowser: () => {} };
+
+/**
+ * Hands the tour the lesson browser's `markDone(lessonId)` and
+ * `openBrowser()`; the browser gives them when it wires its events.
+ */
+export function setTourBrowser({ markDone, openBrowser }) {
+  if (typeof markDone === 'function') tourHooks.markDone = markDone;
+  if (typeof openBrowser === 'function') tourHooks.openBrowser = openBrowser;
+}
+
+/**
+ * Wires the card's buttons (their clicks stop at the card), the overlay and
+ * the window's scroll (any element, caught on the way down) and resize.
+ */
+export function wireTourEvents(d = globalThis.document) {
+  const button = (id, fn) => d.getElementById(id)?.addEventListener('click', (ev) => {
+    ev.stopPropagation();
+    fn();
+  });
+  button('tour-next', _tourNext);
+  button('tour-prev', _tourPrev);
+  button('tour-skip', _tourSkip);
+  d.getElementById('tour-overlay')?.addEventListener('click', _tourOverlayClick);
+  const view = d.defaultView ?? globalThis;
+  view.addEventListener('scroll', _tourRequestReposition, { capture: true, passive: true });
+  view.addEventListener('resize', _tourRequestReposition, { passive: true });
+}
+
+/** Registers what other areas ask of the tour. */
+export function provideTour() {
+  provide({ tourHoldsMenu });
+}
