@@ -5,23 +5,24 @@ import importX from 'eslint-plugin-import-x';
 // Which page folder may import which. shell and model are the bottom (they
 // may use each other), asm sits on them and the assembly text on asm, docs,
 // views and gfx above, the editors' adapters (beside them the Orvane editor)
-// and the build, SID and curve areas above those, the run area above the build
+// and the build, SID, curve and tutorial areas above those, the run area above the build
 // area, and start-up (app) on top of everything.
 const layer = (dir) => `./page/js/${dir}`;
 const LAYERS = {
-  shell: ['asm', 'text', 'docs', 'views', 'gfx', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'app'],
-  model: ['asm', 'text', 'docs', 'views', 'gfx', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'app'],
-  asm: ['text', 'docs', 'views', 'gfx', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'app'],
-  text: ['docs', 'views', 'gfx', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'app'],
-  docs: ['views', 'gfx', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'app'],
-  views: ['docs', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'app'],
-  gfx: ['docs', 'views', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'app'],
+  shell: ['asm', 'text', 'docs', 'views', 'gfx', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'tutorial', 'app'],
+  model: ['asm', 'text', 'docs', 'views', 'gfx', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'tutorial', 'app'],
+  asm: ['text', 'docs', 'views', 'gfx', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'tutorial', 'app'],
+  text: ['docs', 'views', 'gfx', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'tutorial', 'app'],
+  docs: ['views', 'gfx', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'tutorial', 'app'],
+  views: ['docs', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'tutorial', 'app'],
+  gfx: ['docs', 'views', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'tutorial', 'app'],
   editors: ['app'],
   orvane: ['build', 'run', 'sid', 'app'],
   build: ['run', 'app'],
   run: ['app'],
   sid: ['app'],
   curves: ['app'],
+  tutorial: ['app'],
 };
 const zones = Object.entries(LAYERS).map(([target, above]) => ({
   target: layer(target),

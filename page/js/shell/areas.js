@@ -293,6 +293,19 @@ const DECLARED = {
   // tutorials
   setupTutorials: optional(TOURS, V),
   tourHoldsMenu: optional(TOURS, '() => boolean', () => false),
+  // the lesson browser: opening it (an ordinary tour's Finish) and ticking a lesson (every tour's end)
+  openTutorialDialog: optional(TOURS, V),
+  _tutMarkDone: optional(TOURS, '(lessonId: string) => void'),
+  // the guided tour, driven by the browser's Start button and by the tour card's buttons
+  _tourStart: optional(TOURS, '(steps: object[], lessonId: string, interactive?: boolean) => void'),
+  _tourShowStep: optional(TOURS, '(index: number) => void'),
+  _tourEnd: optional(TOURS, V),
+  // what the card's buttons and the overlay need to know of the running tour
+  _tourState: optional(TOURS,
+    '() => {active: boolean, step: number, count: number, interactive: boolean, allowOverlayClose: boolean}',
+    () => ({ active: false, step: 0, count: 0, interactive: false, allowOverlayClose: true })),
+  // a scroll or resize during a tour asks for one re-placement of the lit frame and the card per frame
+  _tourRequestPlacement: optional(TOURS, V),
 
   // graphics and sound editors
   _ceUpdateInfo: optional(TOOLS, V),
