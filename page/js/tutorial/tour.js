@@ -5,6 +5,7 @@
 // lit element. The three tour elements are manual popovers, so they lie above
 // any dialog, modal ones included.
 import { t, getCurrentLanguage } from '../shell/i18n.js';
+import { lessonText } from './lesson-text.js';
 import { call, provide } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
 import { doc } from '../model/state.js';
@@ -53,22 +54,6 @@ const raf = (fn) => (globalThis.requestAnimationFrame ?? ((f) => setTimeout(f, 1
 const cancelRaf = (id) => (globalThis.cancelAnimationFrame ?? clearTimeout)(id);
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const elements = () => ({ overlay: byId('tour-overlay'), spotlight: byId('tour-spotlight'), card: byId('tour-card') });
-
-/**
- * The text of a lesson or step field in the current language: the Hungarian
- * field as it is, the Spanish, German or Dutch one when it is filled in (else
- * the English one), the English one for English.
- */
-export function localizedText(record, base, lang = getCurrentLanguage()) {
-  const pick = (suffix) => record?.[`${base}${suffix}`];
-  const text = (v) => (typeof v === 'string' ? v : '');
-  if (lang === 'hu') return text(pick('Hu'));
-  if (lang === 'es' || lang === 'de' || lang === 'nl') {
-    const own = pick(lang[0].toUpperCase() + lang[1]);
-    if (typeof own === 'string' && own !== '') return own;
-  }
-  return text(pick('En'));
-}
 
 // ---------------------------------------------------------------- placement
 
@@ -139,7 +124,7 @@ function findTarget(step) {
 }
 
 /** Places the current step again after a scroll or resize; at most once per display frame. */
-export function _tourRequestReposition() {
+export function _tourRequestPlacement() {
   if (!tour._tourActive || run.placeFrame) return;
   run.placeFrame = raf(() => {
     run.placeFrame = 0;
@@ -389,8 +374,8 @@ function fillCard(step, index) {
     if (el) el.textContent = value;
   };
   text('tour-step-label', `${index + 1} / ${count}`);
-  text('tour-card-title', localizedText(step, 'title', lang));
-  text('tour-card-desc', localizedText(step, 'desc', lang));
+  text('tour-card-title', lessonText(step, 'title', lang));
+  text('tour-card-desc', lessonText(step, 'desc', lang));
   text('tour-skip', t('tourSkip'));
   text('tour-prev', t('tourPrev'));
   text('tour-next', t(index === count - 1 ? 'tourFinish' : 'tourNext'));
@@ -447,6 +432,7 @@ export function _tourShowStep(index) {
   sampleGroup()?.classList.remove('tour-sample-highlight');
   if (!step.openMenu && tour._tourMenuOpened) releaseMenu();
   if (!step.target) {
+    tour._tourAllowOverlayClose = true;
     hideSpotlight();
     _tourCenterCard(elements().card);
     return;
@@ -496,68 +482,26 @@ export function _tourEnd() {
   if (overlay) overlay.dataset.interactive = 'false';
   hideSpotlight();
   for (const el of [card, spotlight, overlay]) hideElement(el);
-  if (wasActive && lessonId) tourHooks.markDone(lessonId);
+  if (wasActive && lessonId) call('_tutMarkDone', lessonId);
 }
 
-// ---------------------------------------------------------------- the card's buttons and the overlay
+// ---------------------------------------------------------------- what the card's buttons read
 
-/** Next, or Finish on the last step (an ordinary tour then opens the lesson browser again). */
-export function _tourNext() {
-  if (!tour._tourActive) return;
-  const index = tour._tourCurrentStep;
-  if (index < tour._tourSteps.length - 1) {
-    _tourShowStep(index + 1);
-    return;
-  }
-  const interactive = tour._tourInteractiveMode;
-  _tourEnd();
-  if (!interactive) tourHooks.openBrowser();
+/** The running tour as the card's buttons and the overlay need it. */
+export function _tourState() {
+  return {
+    active: tour._tourActive,
+    step: tour._tourCurrentStep,
+    count: tour._tourSteps.length,
+    interactive: tour._tourInteractiveMode,
+    allowOverlayClose: tour._tourAllowOverlayClose,
+  };
 }
 
-export function _tourPrev() {
-  if (tour._tourActive && tour._tourCurrentStep > 0) _tourShowStep(tour._tourCurrentStep - 1);
-}
-
-export function _tourSkip() {
-  if (tour._tourActive) _tourEnd();
-}
-
-/** A click on the darkened page ends the tour, unless a step holds the menu open. */
-export function _tourOverlayClick() {
-  if (tour._tourActive && tour._tourAllowOverlayClose) _tourEnd();
-}
-
-// the lesson browser's progress record and its opener
-const tourHooks = { markDone: () => {}, openBrowser: () => {} };
-
-/**
- * Hands the tour the lesson browser's `markDone(lessonId)` and
- * `openBrowser()`; the browser gives them when it wires its events.
- */
-export function setTourBrowser({ markDone, openBrowser }) {
-  if (typeof markDone === 'function') tourHooks.markDone = markDone;
-  if (typeof openBrowser === 'function') tourHooks.openBrowser = openBrowser;
-}
-
-/**
- * Wires the card's buttons (their clicks stop at the card), the overlay and
- * the window's scroll (any element, caught on the way down) and resize.
- */
-export function wireTourEvents(d = globalThis.document) {
-  const button = (id, fn) => d.getElementById(id)?.addEventListener('click', (ev) => {
-    ev.stopPropagation();
-    fn();
-  });
-  button('tour-next', _tourNext);
-  button('tour-prev', _tourPrev);
-  button('tour-skip', _tourSkip);
-  d.getElementById('tour-overlay')?.addEventListener('click', _tourOverlayClick);
-  const view = d.defaultView ?? globalThis;
-  view.addEventListener('scroll', _tourRequestReposition, { capture: true, passive: true });
-  view.addEventListener('resize', _tourRequestReposition, { passive: true });
-}
-
-/** Registers what other areas ask of the tour. */
+/** Registers the tour for the other areas and shows its state under the page-wide names the menu also reads. */
 export function provideTour() {
-  provide({ tourHoldsMenu });
+  provide({ _tourStart, _tourShowStep, _tourEnd, _tourState, _tourRequestPlacement, tourHoldsMenu });
+  for (const name of Object.keys(tour)) {
+    Object.defineProperty(globalThis, name, { configurable: true, get: () => tour[name] });
+  }
 }
