@@ -41,6 +41,7 @@ import { setupSaveShortcut } from '../docs/save-shortcut.js';
 import { setupProjects } from '../docs/projects.js';
 import { setupBuildArea } from '../build/setup.js';
 import { setupRunArea } from '../run/setup.js';
+import { setupTutorialArea } from '../tutorial/setup.js';
 import { provideTour } from '../tutorial/tour.js';
 
 let started = false;
@@ -140,6 +141,7 @@ export async function startPage(doc = document) {
   for (const editor of editors()) editor.start?.(doc);
   setupBuildArea(doc);
   setupRunArea(doc);
+  setupTutorialArea();
   provideTour();
   // areas that are wired in register a start-up step of their own
   call('setupAreas');
