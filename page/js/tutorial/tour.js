@@ -47,7 +47,6 @@ const run = {
   unbind: null, // removes the listeners on the current step's target
   menuFrame: 0, // the frame that keeps the opened menu in its tour look
   placeFrame: 0, // the one re-placement asked for in this frame
-  placements: 0, // placements done, for the benchmark
 };
 
 const raf = (fn) => (globalThis.requestAnimationFrame ?? ((f) => setTimeout(f, 16)))(fn);
@@ -109,7 +108,6 @@ function place(step, rect) {
   }
   if (step.centerCard) _tourCenterCard(card);
   else _tourPositionCard(card, rect);
-  run.placements += 1;
 }
 
 const sized = (rect) => rect && rect.width > 0 && rect.height > 0;
@@ -123,22 +121,23 @@ function findTarget(step) {
   }
 }
 
+/** Places the lit frame and the card again for the shown step, when its target is there and has a size. */
+export function _tourPlaceCurrentStep() {
+  if (!tour._tourActive) return;
+  const step = tour._tourSteps[tour._tourCurrentStep];
+  if (!step?.target) return;
+  const rect = findTarget(step)?.getBoundingClientRect();
+  if (sized(rect)) place(step, rect);
+}
+
 /** Places the current step again after a scroll or resize; at most once per display frame. */
 export function _tourRequestPlacement() {
   if (!tour._tourActive || run.placeFrame) return;
   run.placeFrame = raf(() => {
     run.placeFrame = 0;
-    if (!tour._tourActive) return;
-    const step = tour._tourSteps[tour._tourCurrentStep];
-    if (!step?.target) return;
-    const target = findTarget(step);
-    const rect = target?.getBoundingClientRect();
-    if (sized(rect)) place(step, rect);
+    _tourPlaceCurrentStep();
   });
 }
-
-/** How many placements the tour has done (the benchmark counts them per frame). */
-export const tourPlacementCount = () => run.placements;
 
 // ---------------------------------------------------------------- the main menu
 
