@@ -25,6 +25,8 @@ export const TARGET_RETRY_MS = 50;
 export const TARGET_RETRIES = 30;
 /** The main menu's slide-in, waited out before its entries are measured. */
 export const MENU_SETTLE_MS = 250;
+/** The longest extra wait a step may ask for before its target is measured. */
+export const MAX_POSITION_DELAY_MS = 5000;
 /** A settings dialog shown late by the host is put below the tour once more after this. */
 const RESTACK_AGAIN_MS = 350;
 
@@ -410,7 +412,7 @@ async function waitAndMeasure(step, serial) {
     await later(MENU_SETTLE_MS);
     await frame();
   } else {
-    const delay = Number(step.positionDelay);
+    const delay = Math.min(Number(step.positionDelay), MAX_POSITION_DELAY_MS);
     if (delay > 0) await later(delay);
     await frame();
     await frame();
@@ -440,23 +442,28 @@ export function _tourShowStep(index) {
   waitAndMeasure(step, serial);
 }
 
-/** Starts a tour over `steps` of lesson `lessonId`; a running tour starts again with these. */
+/**
+ * Starts a tour over `steps` of lesson `lessonId`; a running tour starts again
+ * with these. Entries that are not step records are passed over; a lesson
+ * without steps starts nothing (and ends a running tour).
+ */
 export function _tourStart(steps, lessonId, interactive = false) {
+  const list = Array.isArray(steps) ? steps.filter((s) => s !== null && typeof s === 'object' && !Array.isArray(s)) : [];
+  if (list.length === 0) {
+    if (tour._tourActive) _tourEnd();
+    return;
+  }
   if (pageState.expertMode) call('setExpertMode', false);
   unbindTarget();
   Object.assign(tour, {
     _tourActive: true,
     _tourCurrentStep: 0,
-    _tourSteps: Array.isArray(steps) ? steps : [],
+    _tourSteps: list,
     _tourLessonId: lessonId ?? null,
     _tourInteractiveMode: interactive === true,
     _tourAllowOverlayClose: true,
     _tourPreparedLessonId: null,
   });
-  if (tour._tourSteps.length === 0) {
-    _tourEnd();
-    return;
-  }
   const { overlay, spotlight, card } = elements();
   if (overlay) overlay.dataset.interactive = String(tour._tourInteractiveMode);
   hideSpotlight();

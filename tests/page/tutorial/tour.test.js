@@ -180,6 +180,21 @@ describe('in the page', () => {
     assert.equal($('#tour-card').hidden, true);
   });
 
+  test('steps that are not step records start nothing and tick nothing', () => {
+    const done = [];
+    provide({ _tutMarkDone: (id) => done.push(id) });
+    for (const steps of [[], null, 'steps', [null, 7, 'x', []]]) {
+      _tourStart(steps, 'broken');
+      assert.equal(_tourState().active, false, JSON.stringify(steps));
+    }
+    // a lesson with some good steps shows those
+    _tourStart([null, { titleEn: 'Only' }], 'mixed');
+    assert.deepEqual([_tourState().count, $('#tour-card-title').textContent], [1, 'Only']);
+    _tourStart([], 'empty');
+    assert.equal(_tourState().active, false, 'an empty lesson ends the running tour');
+    assert.deepEqual(done, ['mixed']);
+  });
+
   test('a target that never appears leaves the step to the card\'s buttons', async () => {
     _tourStart([{ titleEn: 'Gone', target: '#no-such-element', advanceOnTargetClick: true }], 'gone', true);
     await settled(40 * TARGET_RETRY_MS);
