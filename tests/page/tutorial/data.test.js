@@ -152,13 +152,8 @@ function textsOf(sfx) {
   return out;
 }
 
-// A language none of whose texts is in the file yet has not been merged at all: its checks
-// are skipped, named as such; a language merged in part is checked and fails.
-const notMerged = (sfx) => textsOf(sfx).every(([, text]) => typeof text !== 'string' || text.trim() === '');
-
 for (const sfx of LANGS) {
-  const skip = notMerged(sfx) ? `no ${sfx} texts merged into the data file yet` : false;
-  test(`every text in ${sfx} is filled in and plain`, { skip }, () => {
+  test(`every text in ${sfx} is filled in and plain`, () => {
     const empty = [];
     const marked = [];
     for (const [where, text] of textsOf(sfx)) {
@@ -169,7 +164,7 @@ for (const sfx of LANGS) {
     assert.deepEqual(marked, [], 'markup in the texts');
   });
 
-  test(`the first guided lesson in ${sfx} names every value it waits for`, { skip }, () => {
+  test(`the first guided lesson in ${sfx} names every value it waits for`, () => {
     const steps = lessonById.get('guided-first-text').steps;
     const missing = [];
     steps.forEach((step, i) => {
