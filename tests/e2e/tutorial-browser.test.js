@@ -56,6 +56,13 @@ async function openBrowser(driver) {
   await driver.waitFor(dialogOpen(true));
 }
 
+// a user scrolls the list or the lesson page until the control is in sight, then clicks it
+async function reachAndClick(driver, css) {
+  await driver.exec(`document.querySelector(${JSON.stringify(css)}).scrollIntoView({ block: 'center' }); return true;`);
+  await driver.nextFrames();
+  await driver.pointerClick(css);
+}
+
 const lessonButton = (id) => `#tutorial-lesson-list .tutorial-lesson-btn[data-lesson-id="${id}"]`;
 
 test('the lesson browser: first view, lesson pages, every sample loads and builds, a mark survives a restart', async () => {
@@ -73,7 +80,7 @@ test('the lesson browser: first view, lesson pages, every sample loads and build
     assert.equal(view.lessons.length, 16);
     await shot(driver, 'browser-open');
 
-    await driver.pointerClick(lessonButton('first-program'));
+    await reachAndClick(driver, lessonButton('first-program'));
     view = await driver.exec(BROWSER);
     assert.equal(view.heading, 'Your First Program');
     assert.equal(view.start, null, 'a plain lesson has no Start button');
@@ -83,7 +90,7 @@ test('the lesson browser: first view, lesson pages, every sample loads and build
     // every lesson's sample buttons, in list order
     const offered = [];
     for (const lesson of view.lessons) {
-      await driver.pointerClick(lessonButton(lesson.id));
+      await reachAndClick(driver, lessonButton(lesson.id));
       for (const [step, sample] of (await driver.exec(BROWSER)).samples) offered.push([lesson.id, step, sample]);
     }
     assert.equal(offered.length, 11, JSON.stringify(offered));
@@ -91,8 +98,8 @@ test('the lesson browser: first view, lesson pages, every sample loads and build
 
     for (const [lesson, step, sample] of offered) {
       await openBrowser(driver);
-      await driver.pointerClick(lessonButton(lesson));
-      await driver.pointerClick(`#tutorial-lesson-content .tutorial-step:nth-child(${step}) .tutorial-load-sample`);
+      await reachAndClick(driver, lessonButton(lesson));
+      await reachAndClick(driver, `#tutorial-lesson-content .tutorial-step:nth-child(${step}) .tutorial-load-sample`);
       await driver.waitFor(dialogOpen(false));
       await driver.waitFor(`return import('./js/docs/tabs.js').then((m) => m._getActiveTab()?.name === ${JSON.stringify(`${sample}.c64zk`)})`);
       // data files and include files arrive after the blocks: the build is asked until it settles
@@ -108,9 +115,9 @@ test('the lesson browser: first view, lesson pages, every sample loads and build
     }
 
     await openBrowser(driver);
-    await driver.pointerClick(lessonButton('loops'));
+    await reachAndClick(driver, lessonButton('loops'));
     assert.equal((await driver.exec(BROWSER)).mark, 'Mark as Completed');
-    await driver.pointerClick('#tutorial-lesson-content .tutorial-mark-done');
+    await reachAndClick(driver, '#tutorial-lesson-content .tutorial-mark-done');
     view = await driver.exec(BROWSER);
     assert.equal(view.mark, 'Done');
     assert.deepEqual(view.lessons.filter((l) => l.tick).map((l) => [l.id, l.tick, l.selected]), [['loops', '✓', true]]);
@@ -127,7 +134,7 @@ test('the lesson browser: first view, lesson pages, every sample loads and build
     await openBrowser(driver);
     let view = await driver.exec(BROWSER);
     assert.deepEqual(view.lessons.filter((l) => l.tick).map((l) => l.id), ['loops']);
-    await driver.pointerClick(lessonButton('loops'));
+    await reachAndClick(driver, lessonButton('loops'));
     view = await driver.exec(BROWSER);
     assert.equal(view.mark, 'Done');
     await shot(driver, 'after-restart');
