@@ -170,7 +170,7 @@ export function _tutRenderDialog() {
 
 function startTour(lesson) {
   closeDialog(byId('tutorial-dialog'));
-  call('_tourStart', lesson.steps, lesson.id, lesson.interactive === true);
+  call('_tourStart', Array.isArray(lesson.steps) ? lesson.steps : [], lesson.id, lesson.interactive === true);
 }
 
 async function loadSample(name) {

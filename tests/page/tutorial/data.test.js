@@ -22,8 +22,6 @@ const LANGS = ['Hu', 'En', 'Es', 'De', 'Nl'];
 
 test('the categories come in display order', () => {
   assert.deepEqual(data.categories.map((c) => c.id), ['featured', 'tour', 'basics', 'fundamentals', 'advanced']);
-  assert.equal(data.categories.find((c) => c.id === 'tour').labelEn, 'Tour');
-  assert.equal(data.categories.find((c) => c.id === 'basics').labelEn, 'Beginners');
 });
 
 // id, category, type, interactive, difficulty, steps, {step number: sample}
@@ -61,6 +59,19 @@ test('the sixteen lessons: order, category, type, level, steps and samples', () 
     }
   }
   assert.equal(total, 89);
+});
+
+test('the English titles the lessons are known by', () => {
+  const titles = {
+    'guided-first-text': 'Build: Your First Text Program', 'app-tour': 'Explore the Application',
+    'setup-emulators-tour': 'Setting Up VICE & RetroDebugger', 'first-program': 'Your First Program',
+    registers: 'Registers and Data Movement', loops: 'Loops and Jumps', 'macros-intro': 'Introduction to Macros',
+    'text-macro': 'TEXT Macro', 'petscii-macro': 'PETSCII Macro', 'loop-next-macro': 'LOOP / NEXT Macros',
+    'org-macro': 'ORG Macro', 'label-macro': 'LABEL Macro', 'table-macro': 'TABLE Macro', sprites: 'Working with Sprites',
+    'sound-sid': 'Sound — The SID Chip', 'irq-raster': 'IRQ and Raster Interrupt',
+  };
+  assert.deepEqual(Object.fromEntries(data.lessons.map((l) => [l.id, l.titleEn])), titles);
+  assert.deepEqual(data.categories.map((c) => c.labelEn), ['Featured', 'Tour', 'Beginners', 'Fundamentals', 'Advanced']);
 });
 
 test('every sample a step offers is in the resource folder', () => {
@@ -141,13 +152,8 @@ function textsOf(sfx) {
   return out;
 }
 
-// A language none of whose texts is in the file yet has not been merged at all: its checks
-// are skipped, named as such; a language merged in part is checked and fails.
-const notMerged = (sfx) => textsOf(sfx).every(([, text]) => typeof text !== 'string' || text.trim() === '');
-
 for (const sfx of LANGS) {
-  const skip = notMerged(sfx) ? `no ${sfx} texts merged into the data file yet` : false;
-  test(`every text in ${sfx} is filled in and plain`, { skip }, () => {
+  test(`every text in ${sfx} is filled in and plain`, () => {
     const empty = [];
     const marked = [];
     for (const [where, text] of textsOf(sfx)) {
@@ -158,7 +164,7 @@ for (const sfx of LANGS) {
     assert.deepEqual(marked, [], 'markup in the texts');
   });
 
-  test(`the first guided lesson in ${sfx} names every value it waits for`, { skip }, () => {
+  test(`the first guided lesson in ${sfx} names every value it waits for`, () => {
     const steps = lessonById.get('guided-first-text').steps;
     const missing = [];
     steps.forEach((step, i) => {
@@ -166,11 +172,14 @@ for (const sfx of LANGS) {
         missing.push(`step ${i + 1} lacks "${step.targetValue}"`);
       }
     });
-    // the two TEXT blocks' places: X 12 / Y 8, then X 8 / Y 10
+    // the two TEXT blocks' places: X 12 / Y 8, then X 8 / Y 10; the number stands next to its
+    // field's name on either side ("X = 12", "12 in the X field"), with no other number between
+    const names = (body, field, value) => new RegExp(
+      `\\b${field}\\b[^0-9XY]{0,30}(?<![0-9])${value}(?![0-9])|(?<![0-9$])${value}(?![0-9])[^0-9XY]{0,30}\\b${field}\\b`).test(body);
     for (const [n, x, y] of [[25, 12, 8], [27, 8, 10]]) {
       const body = String(steps[n - 1][`desc${sfx}`] ?? '');
-      if (!new RegExp(`\\bX\\b[^0-9]{0,30}\\b${x}\\b`).test(body)) missing.push(`step ${n} lacks X ${x}`);
-      if (!new RegExp(`\\bY\\b[^0-9]{0,30}\\b${y}\\b`).test(body)) missing.push(`step ${n} lacks Y ${y}`);
+      if (!names(body, 'X', x)) missing.push(`step ${n} lacks X ${x}`);
+      if (!names(body, 'Y', y)) missing.push(`step ${n} lacks Y ${y}`);
     }
     assert.deepEqual(missing, []);
   });
