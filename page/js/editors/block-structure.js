@@ -12,7 +12,8 @@ import { startMouseDnd, setupMouseDnd } from './block-dnd.js';
 import { onPageContextMenu, setupBlockCtxMenu } from './block-menu.js';
 import {
   setupPalette, fillCategorySelect, refreshCategoryOptions, updateOperandField, renderPaletteItems, renderMnemonicDescription,
-  syncMnemonicMenu, syncAddressingModes, _syncPaletteToBlock, _highlightPaletteItemByMnemonic,
+  syncMnemonicMenu, syncAddressingModes, _syncPaletteToBlock, _highlightPaletteItemByMnemonic, handleAddressingChange,
+  handleBaseChange,
 } from './palette.js';
 
 /** Registers the entry points and binds the palette, the menu and the fold-all buttons; call once at start-up. */
@@ -40,6 +41,8 @@ export function setupBlockStructure(page = globalThis.document) {
     updateMnemonicDescription: renderMnemonicDescription,
     syncMnemonicMenu,
     syncAddressingModes,
+    handleAddressingChange,
+    handleBaseChange,
     _syncPaletteToBlock,
     _highlightPaletteItemByMnemonic,
   });

@@ -115,6 +115,9 @@ const DECLARED = {
   updateMnemonicDescription: required(EDITING, V),
   syncMnemonicMenu: required(EDITING, V),
   syncAddressingModes: required(EDITING, V),
+  // a mode or number base set by code, applied as the user's choice would be (the guided tour's presets)
+  handleAddressingChange: required(EDITING, V),
+  handleBaseChange: required(EDITING, V),
   _highlightPaletteItemByMnemonic: required(EDITING, "(mnemonic: string, behavior?: 'smooth' | 'auto') => void"),
   _syncPaletteToBlock: required(EDITING, '(blockId: string, force?: boolean) => void'),
   deleteBlock: required(EDITING, '(index: number) => void'),

@@ -8,11 +8,7 @@ import { t, getCurrentLanguage } from '../shell/i18n.js';
 import { lessonText } from './lesson-text.js';
 import { call, provide } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
-import { doc } from '../model/state.js';
 import { doClearProgram } from '../docs/tabs.js';
-import {
-  syncMnemonicMenu, syncAddressingModes, handleAddressingChange, handleBaseChange, updateOperandField, renderMnemonicDescription,
-} from '../editors/palette.js';
 
 /** The card as the placement counts it: 10 px wider than drawn, so a border or shadow never touches the edge. */
 export const CARD_WIDTH = 320;
@@ -27,7 +23,7 @@ export const TARGET_RETRIES = 30;
 export const MENU_SETTLE_MS = 250;
 /** The longest extra wait a step may ask for before its target is measured. */
 export const MAX_POSITION_DELAY_MS = 5000;
-/** A settings dialog shown late by the host is put below the tour once more after this. */
+/** The tour is brought above a just opened settings dialog once more after this, when the dialog has settled. */
 const RESTACK_AGAIN_MS = 350;
 
 // The tour's state, named as the main menu and the lesson browser read it.
@@ -205,23 +201,23 @@ export function _tutorialSetPaletteSelection({ category, mnemonic, mode, base, o
   if (!categorySelect || !mnemonicSelect) return;
   const offers = (select, value) => [...select.options].some((o) => o.value === value);
   if (offers(categorySelect, category)) categorySelect.value = category;
-  syncMnemonicMenu();
+  call('syncMnemonicMenu');
   if (offers(mnemonicSelect, mnemonic)) mnemonicSelect.value = mnemonic;
-  syncAddressingModes();
+  call('syncAddressingModes');
   if (mode && modeSelect && offers(modeSelect, mode)) {
     modeSelect.value = mode;
-    handleAddressingChange();
+    call('handleAddressingChange');
   }
   if (base) {
     const radio = d?.querySelector(`input[name="number-base"][value="${base}"]`);
     if (radio) {
       radio.checked = true;
-      handleBaseChange();
+      call('handleBaseChange');
     }
   }
   if (operandInput) operandInput.value = operand;
-  updateOperandField();
-  renderMnemonicDescription();
+  call('updateOperandField');
+  call('updateMnemonicDescription');
 }
 
 const STA_HEX = { category: 'Adatmozgas', mnemonic: 'LDA', mode: 'absolute', base: 'hex' };
@@ -255,10 +251,8 @@ function prepareFirstLesson() {
   if (tour._tourPreparedLessonId === tour._tourLessonId) return;
   tour._tourPreparedLessonId = tour._tourLessonId;
   if (pageState.expertMode) call('setExpertMode', false);
+  // a new empty program with no block selected, so the first block the user adds comes after the ORG
   doClearProgram();
-  doc.selectedBlockId = null;
-  doc.selectedBlockIds = new Set();
-  doc.selectionAnchorIndex = -1;
   for (const name of ['renderProgram', 'renderAsmOutput', 'renderMemoryMap', 'renderMonitorOutput']) call(name);
 }
 
@@ -459,7 +453,8 @@ export function _tourStart(steps, lessonId, interactive = false) {
     _tourActive: true,
     _tourCurrentStep: 0,
     _tourSteps: list,
-    _tourLessonId: lessonId ?? null,
+    // a lesson without an id still gets its once-only preparation
+    _tourLessonId: lessonId ?? '',
     _tourInteractiveMode: interactive === true,
     _tourAllowOverlayClose: true,
     _tourPreparedLessonId: null,
