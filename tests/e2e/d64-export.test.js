@@ -10,13 +10,13 @@ import { mkdirSync, mkdtempSync, readFileSync, writeFileSync, existsSync, symlin
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { Driver, makeTestHome } from './webdriver.js';
+import { waitForLines, TOOLS as tools } from './fake-launchers.js';
 
 const home = makeTestHome();
 after(() => home.remove());
 
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
-const tools = join(repo, 'tests', 'tools');
 const c1541 = process.env.C1541_STANDIN ?? join(repo, 'build', 'tests', 'tools', 'vice', 'c1541');
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -28,11 +28,6 @@ const PROGRAM = [
 ];
 const MUSIC = Array.from({ length: 700 }, (_, i) => (i * 7 + 3) & 0xFF);
 
-const lines = (file) => (existsSync(file) ? readFileSync(file, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
-async function waitForLines(file, count) {
-  for (let i = 0; i < 200 && lines(file).length < count; i++) await new Promise((r) => setTimeout(r, 50));
-  return lines(file);
-}
 
 /** The files of a D64 image by name, as cbmconvert extracts them. */
 function extract(image) {

@@ -14,7 +14,6 @@ import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync, mkdirSync, mkdtempSync, symlinkSync, existsSync, readdirSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { deflateSync } from 'node:zlib';
 import {
   createBitmapState, _hgGet, hgPaintPoints, hgFill, hgShapePoints, hgCopy, hgPaste, hgSetPaper, hgSetMulti, hgPushUndo,
   _hgExportBytes, _hgExportMultiNative, _hgExportKoala, _hgImportBytes, HG_W, HG_H,
@@ -23,7 +22,7 @@ import { linePoints } from '../../page/js/gfx/paint-kit.js';
 import { runSim, hasSim } from '../page/support/c64sim.js';
 import { vicDecode } from '../page/gfx/vic-bitmap.js';
 import {
-  gfxHome, startGfx, shot, drag, chooseFile, keys, waitForFile, canvasColours, shownColours, element, CTRL, SHIFT, ESCAPE,
+  gfxHome, startGfx, shot, drag, chooseFile, keys, waitForFile, canvasColours, shownColours, element, CTRL, SHIFT, ESCAPE, writePng,
 } from './gfx-session.js';
 
 const home = gfxHome();
@@ -91,35 +90,11 @@ async function fileMenu(driver, css) {
 
 /** A PNG of w x h RGB pixels from `rgbAt(x, y)`. */
 function png(w, h, rgbAt) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (kind, body) => {
-    const out = Buffer.alloc(12 + body.length);
-    out.writeUInt32BE(body.length, 0);
-    out.write(kind, 4, 'latin1');
-    body.copy(out, 8);
-    out.writeUInt32BE(crc(out.subarray(4, 8 + body.length)), 8 + body.length);
-    return out;
-  };
-  const raw = Buffer.alloc(h * (w * 3 + 1));
+  const pixels = new Uint8Array(w * h * 3);
   for (let y = 0; y < h; y++) {
-    for (let x = 0; x < w; x++) raw.set(rgbAt(x, y), y * (w * 3 + 1) + 1 + x * 3);
+    for (let x = 0; x < w; x++) pixels.set(rgbAt(x, y), (y * w + x) * 3);
   }
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(w, 0);
-  ihdr.writeUInt32BE(h, 4);
-  ihdr[8] = 8;
-  ihdr[9] = 2;
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', ihdr),
-    chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
+  return writePng(w, h, pixels, 3);
 }
 
 /** A multicolour picture in the native layout whose every cell keeps its colours in slot order. */

@@ -5,7 +5,7 @@
 import { after } from 'node:test';
 import { mkdirSync, writeFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { inflateSync } from 'node:zlib';
+import { inflateSync, deflateSync } from 'node:zlib';
 import { Driver, makeTestHome } from './webdriver.js';
 import { CE_RGB } from '../../page/js/gfx/palettes.js';
 
@@ -130,6 +130,38 @@ export async function shownColours(driver, css, cols, rows) {
     const sy = Math.floor((box.y + (y * box.h) / rows) * box.ratio) + 1;
     return colourAt(png.pixels, (sy * png.width + sx) * 4);
   }));
+}
+
+const PNG_TYPES = { 1: 0, 3: 2, 4: 6 };  // channels a pixel -> PNG colour type (grey, RGB, RGBA)
+
+/** An 8-bit PNG of `width` x `height` pixels with `channels` bytes each (1 grey, 3 RGB, 4 RGBA) from `pixels`. */
+export function writePng(width, height, pixels, channels) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (kind, body) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32BE(body.length);
+    head.write(kind, 4, 'latin1');
+    const tail = Buffer.alloc(4);
+    tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), body])));
+    return Buffer.concat([head, body, tail]);
+  };
+  const stride = width * channels;
+  const raw = Buffer.alloc(height * (stride + 1));
+  for (let y = 0; y < height; y++) raw.set(pixels.subarray(y * stride, (y + 1) * stride), y * (stride + 1) + 1);
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(width);
+  ihdr.writeUInt32BE(height, 4);
+  ihdr.set([8, PNG_TYPES[channels], 0, 0, 0], 8);
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
 }
 
 /** Reads an 8-bit RGB or RGBA PNG (what the window's screenshots are) into RGBA pixels. */

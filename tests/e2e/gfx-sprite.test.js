@@ -7,7 +7,6 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { deflateSync } from 'node:zlib';
 import {
   createSpriteState, spPushUndo, spPencilValue, spSetPixel, spShapePoints, spSlotValue, spAddFrame, spDuplicateFrame,
   spCopyFrame, spPasteFrame, spDeleteFrame, spSaveBytes, spPixelsFromRGBA, spPaletteFromRGBA, spSetMulti, spSetSlotColour,
@@ -21,7 +20,7 @@ import { resetDocument, inputs, assemble64tass, installEnglish, has64tass, MISSI
 import { runSim, hasSim, MISSING_SIM } from '../page/support/c64sim.js';
 import { pixelDiffs } from '../page/gfx/display-program.js';
 import {
-  gfxHome, startGfx, shot, drag, chooseFile, keys, waitForFile, canvasColours, shownColours, CTRL, ESCAPE,
+  gfxHome, startGfx, shot, drag, chooseFile, keys, waitForFile, canvasColours, shownColours, CTRL, ESCAPE, writePng,
 } from './gfx-session.js';
 
 const home = gfxHome();
@@ -31,35 +30,8 @@ const PROGRAM = [
   ['RTS', {}],
 ];
 
-/** A PNG of `rgba` pixels (colour type 6, or 0 for a grey picture given one byte a pixel). */
-function pngBytes(width, height, pixels, grey = false) {
-  const bpp = grey ? 1 : 4;
-  const raw = Buffer.alloc(height * (width * bpp + 1));
-  for (let y = 0; y < height; y++) Buffer.from(pixels.buffer, pixels.byteOffset + y * width * bpp, width * bpp).copy(raw, y * (width * bpp + 1) + 1);
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => {
-    let c = 0xffffffff;
-    for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8);
-    return (c ^ 0xffffffff) >>> 0;
-  };
-  const chunk = (kind, body) => {
-    const head = Buffer.alloc(8);
-    head.writeUInt32BE(body.length);
-    head.write(kind, 4, 'latin1');
-    const tail = Buffer.alloc(4);
-    tail.writeUInt32BE(crc(Buffer.concat([head.subarray(4), body])));
-    return Buffer.concat([head, body, tail]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(width);
-  ihdr.writeUInt32BE(height, 4);
-  ihdr.set([8, grey ? 0 : 6, 0, 0, 0], 8);
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', ihdr), chunk('IDAT', deflateSync(raw)), chunk('IEND', Buffer.alloc(0))]);
-}
+/** A PNG of `rgba` pixels (or a grey picture given one byte a pixel). */
+const pngBytes = (width, height, pixels, grey = false) => writePng(width, height, pixels, grey ? 1 : 4);
 
 // a 24 x 21 picture: transparent, a red ring, a white bar, a few blue pixels
 function samplePicture() {

@@ -7,33 +7,12 @@
 // gutter's element count after 1 and after 200 keystrokes in one line.
 // Target: a keystroke under 16 ms at 5,000 lines.
 import { openOrvaneEditor } from './orvane-editor-session.js';
+import { stats, ratio, TIME_INPUTS } from './bench-support.mjs';
 
 const KEYS = 40;
 const PIECES = ['var n = 3', 'sub draw()', '  for i = 1 to n', '    print "hello # ", i # count', '  next', 'end',
   'asm {', '  lda #$01 ; load', '  sta $d020', '}', 'if n > 2 then', '  poke 53280, n', 'end', 'rem a note'];
 const generate = (lines) => Array.from({ length: lines }, (_, i) => `${PIECES[i % PIECES.length]}${i % 3 ? '' : ` # ${i}`}`).join('\n');
-
-const sorted = (list) => list.slice().sort((a, b) => a - b);
-const median = (list) => sorted(list)[Math.floor(list.length / 2)];
-const stats = (list) => {
-  const s = sorted(list);
-  const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s.at(-1).toFixed(2)} ms`;
-};
-// the page's clock counts whole milliseconds: a reference below one has no ratio
-const ratio = (list, reference) => (median(reference) >= 1 ? `${(median(list) / median(reference)).toFixed(2)} x reference` : 'reference below the 1 ms clock');
-
-// times every input: from the event (captured first) to the editor's handler done and the page laid out
-const INSTRUMENT = `window.__times = [];
-  if (!window.__timed) {
-    window.__timed = true;
-    document.addEventListener('input', () => { window.__t0 = performance.now(); }, true);
-    document.addEventListener('input', () => {
-      void document.body.offsetHeight;
-      window.__times.push(performance.now() - window.__t0);
-    });
-  }
-  return true;`;
 
 const CARET_AT_LINE = `const [id, line] = arguments; const f = document.getElementById(id);
   const at = f.value.split('\\n').slice(0, line).join('\\n').length + (line ? 1 : 0) + 2;
@@ -43,7 +22,7 @@ const CARET_AT_LINE = `const [id, line] = arguments; const f = document.getEleme
 async function typeAndTime(ed, id, line) {
   await ed.exec(CARET_AT_LINE, [id, line]);
   await ed.frames();
-  await ed.exec(INSTRUMENT);
+  await ed.exec(TIME_INPUTS);
   await ed.keys('x'.repeat(KEYS));
   return ed.exec('return window.__times');
 }

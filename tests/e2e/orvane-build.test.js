@@ -4,17 +4,14 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync, existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { Driver, makeTestHome } from './webdriver.js';
+import { fakeLauncherHome, waitForLines, runViceProgram } from './fake-launchers.js';
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const bin = process.env.QUORVEL_BIN ?? 'build/host/quorvel';
 const artifacts = join(dirname(bin), 'e2e-artifacts');
-const sim = process.env.C64SIM ?? join(repo, 'build', 'tests', 'sim', 'c64sim');
-const tools = join(repo, 'tests', 'tools');
 mkdirSync(artifacts, { recursive: true });
 const homes = [];
 after(() => homes.forEach((h) => h.remove()));
@@ -41,12 +38,6 @@ async function replaceSource(driver, text) {
 async function shot(driver, name) {
   await driver.nextFrames();
   writeFileSync(join(artifacts, `orvane-build-${name}.png`), await driver.screenshot());
-}
-
-const lines = (file) => (existsSync(file) ? readFileSync(file, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
-async function waitForLines(file, count) {
-  for (let i = 0; i < 200 && lines(file).length < count; i++) await new Promise((r) => setTimeout(r, 50));
-  return lines(file);
 }
 
 const lastResult = `return import('./js/shell/hooks.js').then((h) => { const r = h.call('_nqGetLastResult');
@@ -76,15 +67,8 @@ const FIXED = 'color bg 0\ncolor border 0\nrem nothing to call\nprint "HELLO FRO
 test('build with an error, fixed, run in VICE and debugged with a breakpoint', { timeout: 180000 }, async (t) => {
   const home = makeTestHome();
   homes.push(home);
-  const tmp = join(home.root, 'tmp');
-  const viceLog = join(home.root, 'vice.jsonl');
-  const debuggerLog = join(home.root, 'debugger.jsonl');
-  mkdirSync(tmp, { recursive: true });
-  mkdirSync(home.configDir, { recursive: true });
-  writeFileSync(join(home.configDir, 'config.json'), JSON.stringify({
-    vicePath: join(tools, 'fake-vice'), debuggerPath: join(tools, 'fake-retrodebugger'),
-  }));
-  const driver = await Driver.start({ env: home.env, extraEnv: { TMPDIR: tmp, FAKE_VICE_LOG: viceLog, FAKE_DEBUGGER_LOG: debuggerLog } });
+  const { viceLog, debuggerLog, extraEnv } = fakeLauncherHome(home);
+  const driver = await Driver.start({ env: home.env, extraEnv });
   let codeCheck = null;
   try {
     await driver.openReady();
@@ -162,15 +146,8 @@ test('build with an error, fixed, run in VICE and debugged with a breakpoint', {
   }
 
   // the program VICE got shows the text on the test machine
-  if (!existsSync(sim)) {
-    t.diagnostic(`the test machine is not built (${sim}): the run is left out`);
-    return;
-  }
-  const [vice] = lines(viceLog);
-  const run = spawnSync(sim, ['run', vice.file.copy, '--screen'], { encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr + run.stdout);
-  const screen = JSON.parse(run.stdout).screen.join('\n');
-  assert.match(screen, /HELLO FROM ORVANE/);
+  const result = runViceProgram(t, viceLog);
+  if (result) assert.match(result.screen.join('\n'), /HELLO FROM ORVANE/);
 });
 
 test('a source saved, closed and reopened; a project of two saved, reopened with its start-up member only', { timeout: 180000 }, async () => {

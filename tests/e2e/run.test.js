@@ -7,23 +7,13 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { Driver, makeTestHome } from './webdriver.js';
+import { fakeLauncherHome, waitForLines, runViceProgram } from './fake-launchers.js';
 
 const home = makeTestHome();
 after(() => home.remove());
 
-const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
-const sim = process.env.C64SIM ?? join(repo, 'build', 'tests', 'sim', 'c64sim');
-const tools = join(repo, 'tests', 'tools');
-
-const lines = (file) => (existsSync(file) ? readFileSync(file, 'utf8').trim().split('\n').filter(Boolean).map((l) => JSON.parse(l)) : []);
-
-async function waitForLines(file, count) {
-  for (let i = 0; i < 200 && lines(file).length < count; i++) await new Promise((r) => setTimeout(r, 50));
-  return lines(file);
-}
 
 // A program as a user puts it together: a letter on the screen, the border
 // colour, back to BASIC; a breakpoint on the store to the screen.
@@ -40,19 +30,9 @@ const label = 'return document.querySelector("#run-emulator .run-label").textCon
 const notice = 'const t = document.getElementById("vice-toast"); return t.hidden ? "" : t.textContent';
 
 test('Run starts VICE on the program, Debug starts the debugger with its files', async (t) => {
-  const tmp = join(home.root, 'tmp');
-  const viceLog = join(home.root, 'vice.jsonl');
-  const debuggerLog = join(home.root, 'debugger.jsonl');
-  mkdirSync(tmp, { recursive: true });
-  mkdirSync(home.configDir, { recursive: true });
+  const { viceLog, debuggerLog, extraEnv } = fakeLauncherHome(home);
   mkdirSync(artifacts, { recursive: true });
-  writeFileSync(join(home.configDir, 'config.json'), JSON.stringify({
-    vicePath: join(tools, 'fake-vice'), debuggerPath: join(tools, 'fake-retrodebugger'),
-  }));
-  const driver = await Driver.start({
-    env: home.env,
-    extraEnv: { TMPDIR: tmp, FAKE_VICE_LOG: viceLog, FAKE_DEBUGGER_LOG: debuggerLog },
-  });
+  const driver = await Driver.start({ env: home.env, extraEnv });
   try {
     await driver.openReady();
     await driver.loadProgram(PROGRAM);
@@ -78,7 +58,7 @@ test('Run starts VICE on the program, Debug starts the debugger with its files',
     assert.ok(vice, 'VICE was started');
     assert.equal(vice.argv[0], '-autostartprgmode');
     assert.match(vice.argv[2], /\/c64-quorvel\/c64-quorvel-\d+\.prg$/);
-    assert.ok(vice.argv[2].startsWith(tmp), 'the program is in the work folder under TMPDIR');
+    assert.ok(vice.argv[2].startsWith(extraEnv.TMPDIR), 'the program is in the work folder under TMPDIR');
     assert.deepEqual(vice.stdio, ['/dev/null', '/dev/null', '/dev/null']);
     await driver.waitFor(`const t = document.getElementById("vice-toast"); return !t.hidden && t.textContent.includes(${JSON.stringify(vice.argv[2].split('/').pop())})`);
     writeFileSync(join(artifacts, 'run-vice.png'), await driver.screenshot());
@@ -106,14 +86,8 @@ test('Run starts VICE on the program, Debug starts the debugger with its files',
   assert.deepEqual(driver.consoleErrors(), []);
 
   // the program VICE got runs on the test machine
-  if (!existsSync(sim)) {
-    t.diagnostic(`the test machine is not built (${sim}): the run is left out`);
-    return;
-  }
-  const [vice] = lines(viceLog);
-  const run = spawnSync(sim, ['run', vice.file.copy, '--screen'], { encoding: 'utf8' });
-  assert.equal(run.status, 0, run.stderr + run.stdout);
-  const result = JSON.parse(run.stdout);
+  const result = runViceProgram(t, viceLog);
+  if (!result) return;
   assert.equal(result.screen[0], 'A');
   assert.equal(result.vic[0x20] & 15, 0x0F);
 });

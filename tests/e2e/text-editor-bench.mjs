@@ -7,6 +7,7 @@
 // after 1 and after 200 keystrokes in one line. Targets: a keystroke under
 // 16 ms, a validation under 100 ms at 5,000 lines.
 import { openTextEditor } from './text-editor-session.js';
+import { stats, ratio, TIME_INPUTS } from './bench-support.mjs';
 
 const KEYS = 60;
 
@@ -21,30 +22,12 @@ function generate(lines) {
   return out.slice(0, lines).join('\n');
 }
 
-const stats = (list) => {
-  const sorted = list.slice().sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-  return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${sorted.at(-1).toFixed(2)} ms`;
-};
-
-// times every input: from the event (captured first) to the field's own handler done and the page laid out
-const INSTRUMENT = `window.__times = [];
-  if (!window.__timed) {
-    window.__timed = true;
-    document.addEventListener('input', () => { window.__t0 = performance.now(); }, true);
-    document.addEventListener('input', () => {
-      void document.body.offsetHeight;
-      window.__times.push(performance.now() - window.__t0);
-    });
-  }
-  return true;`;
-
 async function typeAndTime(ed, line) {
   await ed.exec(`const f = document.getElementById('expert-editor'); const [line] = arguments;
     const starts = f.value.split('\\n').slice(0, line).join('\\n').length + (line ? 1 : 0);
     f.focus(); f.setSelectionRange(starts + 4, starts + 4);
     f.scrollTop = Math.max(0, line * parseFloat(getComputedStyle(f).lineHeight) - 100); return true;`, [line]);
-  await ed.exec(INSTRUMENT);
+  await ed.exec(TIME_INPUTS);
   await ed.keys('x'.repeat(KEYS));
   return ed.exec('return window.__times');
 }
@@ -60,16 +43,13 @@ async function referenceTimes(ed, text, line) {
     ref.wrap = 'off'; ref.value = text;
     const at = text.split('\\n').slice(0, line).join('\\n').length + 5;
     ref.focus(); ref.setSelectionRange(at, at); return true;`, [text, line]);
-  await ed.exec(INSTRUMENT);
+  await ed.exec(TIME_INPUTS);
   await ed.keys('x'.repeat(KEYS));
   const times = await ed.exec('return window.__times');
   await ed.exec('document.getElementById("bench-reference").remove(); return true');
   return times;
 }
 
-const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)];
-// the page's clock counts whole milliseconds: a reference below one has no ratio
-const ratio = (list, reference) => (median(reference) >= 1 ? `${(median(list) / median(reference)).toFixed(2)} x reference` : 'reference below the 1 ms clock');
 
 const overlayElements = (ed) => ed.exec('return document.getElementById("expert-hl-code").getElementsByTagName("*").length');
 

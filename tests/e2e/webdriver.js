@@ -187,6 +187,9 @@ export class Driver {
 
   /** Moves the pointer onto the element `css` selects, rests there, and clicks it, as a hand on a mouse would. */
   async pointerClick(css, restMs = 100) {
+    // a menu opened by the click before shows its entries once the page has handled that click
+    await this.waitFor(`const e = document.querySelector(${JSON.stringify(css)});
+      return !e || (e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden');`, 5000).catch(() => {});
     const el = await this.request('POST', this.sessionPath('/element'), { using: 'css selector', value: css });
     await this.request('POST', this.sessionPath('/actions'), {
       actions: [{

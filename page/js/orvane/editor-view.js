@@ -57,7 +57,8 @@ export function _nqSetText(text) {
 
 export const _nqGetFilePath = () => S.filePath;
 
-export function _nqSetFile(path) {
+/** The file the editor shows; the files module's `_nqSetFile` also names the tab after it. */
+export function setEditorFile(path) {
   S.filePath = String(path ?? '');
   call('_nqRenderProjectFiles');
 }

@@ -16,7 +16,7 @@ import {
 import { _normFilePath } from '../docs/projects.js';
 import { projIcon, projMemberRow } from '../docs/project-icons.js';
 import {
-  _nqGetText, _nqSetText, _nqSetFile as setEditorFile, _nqGetFilePath, _nqSetDirty, _nqSetBreakpointLines, _nqRefreshEditor,
+  _nqGetText, _nqSetText, setEditorFile, _nqGetFilePath, _nqSetDirty, _nqSetBreakpointLines, _nqRefreshEditor,
   _nqFocus,
 } from './editor-view.js';
 import { _nqSetBuildOutput, _nqClearLastResult } from './output.js';

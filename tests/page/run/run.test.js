@@ -1,16 +1,15 @@
 // The Run button and its modes, the plain VICE run and the Debug button in
 // the page with a fake host: what reaches the host, the progress dialog, the
 // notices and the status line.
-import { test, describe, beforeEach, afterEach } from 'node:test';
+import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { loadPage } from '../shell/page-fixture.js';
-import { installFakeNative } from '../support/fake-native.js';
+import { usePageWithHost } from '../support/page-with-host.js';
 import { resetDocument } from '../support/asm-env.js';
 import { org, ins, label } from '../support/blocks.js';
-import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
-import { pageState, resetPageState } from '../../../page/js/shell/page-state.js';
-import { resetFeedbackForTests, workProgress, INDETERMINATE_CLASS } from '../../../page/js/shell/feedback.js';
-import { resetTabsForTests, tabsState } from '../../../page/js/docs/tabs.js';
+import { provide } from '../../../page/js/shell/hooks.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
+import { workProgress, INDETERMINATE_CLASS } from '../../../page/js/shell/feedback.js';
+import { tabsState } from '../../../page/js/docs/tabs.js';
 import { doc } from '../../../page/js/model/state.js';
 import { setProgramSources } from '../../../page/js/asm/prg.js';
 import { buildProgramPrg } from '../../../page/js/build/program-image.js';
@@ -18,46 +17,35 @@ import { setupRunModeDropdown, setRunMode, runModeState } from '../../../page/js
 import { runInEmulator, runButtonClicked, updateEmulatorStatus } from '../../../page/js/run/emulator-run.js';
 import { runInDebugger, collectDebuggerInputs, _debuggerStartOptions } from '../../../page/js/run/debugger-run.js';
 
-let page;
-const start = (storage) => {
-  page = loadPage({ storage });
-  resetDocument([org('C000'), label('start'), ins('INC', 'absolute', 'D020'), ins('RTS')]);
-};
-afterEach(() => {
-  resetFeedbackForTests();
-  resetHooks();
-  resetPageState();
-  resetTabsForTests();
-  setProgramSources({ isExpertMode: () => false, getStartupProgram: () => null, buildExpertProgram: () => null });
-  runModeState.mode = 'prg';
-  page.restore();
+const host = usePageWithHost({
+  program: () => [org('C000'), label('start'), ins('INC', 'absolute', 'D020'), ins('RTS')],
+  reset: () => {
+    setProgramSources({ isExpertMode: () => false, getStartupProgram: () => null, buildExpertProgram: () => null });
+    runModeState.mode = 'prg';
+  },
 });
-
-const $ = (id) => page.document.getElementById(id);
+const { $, sent } = host;
 const notice = () => ($('vice-toast').hidden ? null : $('vice-toast').textContent);
 const isError = () => $('vice-toast').getAttribute('data-error') === '1';
-const sent = (fake, cmd) => fake.calls.filter((c) => c.cmd === cmd).map((c) => c.args.payload);
 const dialogOpen = () => workProgress.dialog.hasAttribute('open');
 
 describe('run modes', () => {
   test('a stored value that is not a mode leaves "prg"; "ultimate-d64" relabels the button and marks only its entry', () => {
-    start({ runMode: 'vice' });
-    setupRunModeDropdown(page.document);
+    host.restart({ runMode: 'vice' });
+    setupRunModeDropdown(host.page.document);
     assert.equal(runModeState.mode, 'prg');
-    page.restore();
 
-    start({ runMode: 'ultimate-d64' });
-    setupRunModeDropdown(page.document);
+    host.restart({ runMode: 'ultimate-d64' });
+    setupRunModeDropdown(host.page.document);
     assert.equal(runModeState.mode, 'ultimate-d64');
     assert.equal($('run-emulator').querySelector('.run-label').textContent, 'D64 on hardware');
     assert.equal($('run-emulator').getAttribute('aria-label'), 'D64 on hardware');
-    const marked = [...page.document.querySelectorAll('.run-mode-option.active')].map((e) => e.id);
+    const marked = [...host.page.document.querySelectorAll('.run-mode-option.active')].map((e) => e.id);
     assert.deepEqual(marked, ['run-ultimate-d64-mode']);
   });
 
   test('the menu opens and closes by the arrow, an entry or a click elsewhere, and stores the choice', async () => {
-    start();
-    setupRunModeDropdown(page.document);
+    setupRunModeDropdown(host.page.document);
     const arrow = $('run-mode-arrow');
     const menu = $('run-mode-menu');
     const ended = () => new Promise((r) => setTimeout(r, 250));
@@ -73,11 +61,11 @@ describe('run modes', () => {
     assert.ok(menu.classList.contains('menu-closing'));
     await ended();
     assert.equal(menu.hidden, true);
-    assert.equal(page.window.localStorage.getItem('runMode'), 'd64');
+    assert.equal(host.page.window.localStorage.getItem('runMode'), 'd64');
     assert.equal($('run-emulator').querySelector('.run-label').textContent, 'Run via D64');
 
     arrow.click();
-    page.document.body.click();
+    host.page.document.body.click();
     await ended();
     assert.equal(menu.hidden, true);
     setRunMode('nonsense');
@@ -85,7 +73,6 @@ describe('run modes', () => {
   });
 
   test('the Run button: other modes through their areas, else a notice; the Orvane editor runs its own', async () => {
-    start();
     const ran = [];
     setRunMode('d64');
     await runButtonClicked();
@@ -100,7 +87,6 @@ describe('run modes', () => {
 
 describe('the VICE run', () => {
   beforeEach(() => {
-    start();
     pageState.vicePath = '/usr/bin/x64sc';
   });
 
@@ -108,7 +94,7 @@ describe('the VICE run', () => {
     let progressAtLaunch;
     const previews = [];
     provide({ updateVicePathPreview: (path) => previews.push(path) });
-    const fake = installFakeNative(page.window, {
+    const fake = host.host({
       launch_vice: () => {
         progressAtLaunch = [workProgress.value, dialogOpen()];
         return { ok: true, filePath: 'C:\\temp\\c64-quorvel\\demo.prg', vicePath: '/opt/x64sc' };
@@ -127,7 +113,7 @@ describe('the VICE run', () => {
   });
 
   test('refusals are error notices before anything is built', async () => {
-    const fake = installFakeNative(page.window, { launch_vice: { ok: true } });
+    const fake = host.host({ launch_vice: { ok: true } });
     pageState.vicePath = '';
     await runInEmulator();
     assert.equal(notice(), '✕VICE is not configured. Select it in the menu first.');
@@ -136,20 +122,20 @@ describe('the VICE run', () => {
     await runInEmulator();
     assert.equal(notice(), '✕Nothing to run — add some instructions first.');
     assert.equal(fake.calls.length, 0);
-    delete page.window.electronAPI;
+    delete host.page.window.electronAPI;
     resetDocument([org('C000'), ins('RTS')]);
     await runInEmulator();
     assert.equal(notice(), '✕VICE launch is not available.');
   });
 
   test('a host failure shows its text, else the fallback', async () => {
-    installFakeNative(page.window, { launch_vice: { ok: false, error: 'VICE binary nem talalhato. Beallitott ut: /x' } });
+    host.host({ launch_vice: { ok: false, error: 'VICE binary nem talalhato. Beallitott ut: /x' } });
     await runInEmulator();
     assert.equal(notice(), '✕VICE binary nem talalhato. Beallitott ut: /x');
-    installFakeNative(page.window, { launch_vice: () => { throw 'missing field `bytes`'; } });
+    host.host({ launch_vice: () => { throw 'missing field `bytes`'; } });
     await runInEmulator();
     assert.equal(notice(), '✕missing field `bytes`');
-    installFakeNative(page.window, { launch_vice: { ok: false } });
+    host.host({ launch_vice: { ok: false } });
     await runInEmulator();
     assert.equal(notice(), '✕Launching VICE failed.');
     assert.equal(dialogOpen(), false);
@@ -157,7 +143,7 @@ describe('the VICE run', () => {
 
   test('a build failure without assembler errors goes into the status line and an error notice', async () => {
     Object.assign(pageState, { exomizerEnabled: true, exomizerPath: '' });
-    const fake = installFakeNative(page.window, { launch_vice: { ok: true } });
+    const fake = host.host({ launch_vice: { ok: true } });
     await runInEmulator();
     assert.equal($('emulator-status').textContent, 'Exomizer is not configured. Select it in the menu first.');
     assert.equal(notice(), '✕Exomizer is not configured. Select it in the menu first.');
@@ -171,7 +157,7 @@ describe('the VICE run', () => {
     $('write-debug-sidecars-toggle').checked = true;
     let during;
     let openAtLaunch;
-    const fake = installFakeNative(page.window, {
+    const fake = host.host({
       build_exomizer_prg: ({ payload }) => {
         during = [dialogOpen(), workProgress.bar.classList.contains(INDETERMINATE_CLASS), workProgress.subtitle.textContent];
         return { ok: true, bytes: [0x01, 0x08, 0xEE, ...payload.bytes.slice(2)], filePath: '/t/x.prg' };
@@ -193,7 +179,7 @@ describe('the VICE run', () => {
   test('the status line of the settings dialog', () => {
     updateEmulatorStatus();
     assert.equal($('emulator-status').textContent, 'VICE can only be launched from the desktop app.');
-    installFakeNative(page.window, {});
+    host.host({});
     updateEmulatorStatus();
     assert.equal($('emulator-status').textContent, 'VICE is ready. Executable: /usr/bin/x64sc');
     assert.equal($('emulator-status').title, 'VICE is ready. Executable: /usr/bin/x64sc');
@@ -205,7 +191,6 @@ describe('the VICE run', () => {
 
 describe('the debugger run', () => {
   beforeEach(() => {
-    start();
     pageState.debuggerPath = '/opt/retrodebugger';
   });
 
@@ -218,7 +203,7 @@ describe('the debugger run', () => {
   test('sends the uncrunched program with symbols, block breakpoints, forced side files and the start options', async () => {
     Object.assign(pageState, { exomizerEnabled: true, exomizerPath: '/usr/bin/exomizer', debuggerWait: true, debuggerUnpause: true });
     doc.program[2].isBreakpoint = true;
-    const fake = installFakeNative(page.window, { launch_debugger: { ok: true } });
+    const fake = host.host({ launch_debugger: { ok: true } });
     await runInDebugger();
     assert.equal(sent(fake, 'build_exomizer_prg').length, 0);
     const [p] = sent(fake, 'launch_debugger');
@@ -246,7 +231,7 @@ describe('the debugger run', () => {
     pageState.debuggerPath = '/d';
     await runInDebugger();
     assert.equal(notice(), '✕Debugger launch not available.');
-    installFakeNative(page.window, { launch_debugger: { ok: false } });
+    host.host({ launch_debugger: { ok: false } });
     await runInDebugger();
     assert.equal(notice(), '✕Launching RetroDebugger failed.');
   });
@@ -267,7 +252,7 @@ describe('the debugger run', () => {
     // the same file with the other slash; a name differing in letter case is another file
     Object.assign(tabsState, { tabs: [{ id: 6, filePath: '/proj/main.asm', expertBreakpointLines: [9] },
       { id: 7, filePath: '\\Proj\\Main.asm', expertBreakpointLines: [4] }] });
-    const fake = installFakeNative(page.window, { launch_debugger: { ok: true } });
+    const fake = host.host({ launch_debugger: { ok: true } });
     await runInDebugger();
     const [p] = sent(fake, 'launch_debugger');
     assert.deepEqual(asked, [[['boot'], [4]]]);
