@@ -392,11 +392,11 @@ export function noteBlockEdited(block) {
  */
 export function renderAsmOutput(inPlace = false) {
   // every edit ends here: the views assemble the program anew, once
-  noteProgramChange();
-  const { layout, labels } = sharedAssembly();
-  const panel = panelOf();
   const changed = edited;
   edited = new Set();
+  noteProgramChange(inPlace === true ? changed : null);
+  const { layout, labels } = sharedAssembly();
+  const panel = panelOf();
   if (!doc.program.length) {
     lastListing = null;
     lastUsage = null;
