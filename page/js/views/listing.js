@@ -161,8 +161,12 @@ const PAD = 8;
 /** The listing's lines (without numbers) and the highlighted ones (0-based, inclusive; -1 when none). */
 const model = { lines: [], first: -1, last: -1 };
 
-/** The panel, its scroll position, view height (-1: not known yet) and row height, and the rows drawn. */
-const port = { panel: null, top: 0, height: -1, rowHeight: 0 };
+/**
+ * The panel, its scroll position, view height (-1: not known yet) and row
+ * height, the scroll position last written (null: none) and one held back
+ * while a render of the page is under way (null: none).
+ */
+const port = { panel: null, top: 0, height: -1, rowHeight: 0, written: null, held: null };
 /** @type {{line: number, num: string, body: string, hl: boolean, node: HTMLElement}[]} in listing order */
 let rows = [];
 
@@ -274,7 +278,7 @@ function drawLines(panel, lines, first = -1, last = -1) {
 
 function watchPort(panel) {
   if (port.panel === panel) return;
-  Object.assign(port, { panel, top: panel.scrollTop || 0, height: -1, rowHeight: 0 });
+  Object.assign(port, { panel, top: panel.scrollTop || 0, height: -1, rowHeight: 0, written: null, held: null });
   rows = [];
   panel.addEventListener('scroll', () => {
     if (port.panel !== panel || port.top === panel.scrollTop) return;
@@ -291,8 +295,37 @@ function watchPort(panel) {
     const most = panel.ownerDocument.defaultView?.innerHeight || Infinity;
     port.height = Math.max(0, Math.min(panel.clientHeight, most) - 2 * PAD);
     port.rowHeight = lineHeightOf(panel);
+    // a panel shown again (or first laid out) is scrolled where its rows were drawn for
+    if (port.written !== null && panel.scrollTop !== port.top) panel.scrollTop = port.top;
     drawWindow(panel);
   }).observe(panel);
+}
+
+// A scroll position written makes the browser lay out the page at once. A
+// render of the page holds the write back to its end, after its other
+// changes, so the page is laid out once; and a highlight that stays where
+// the panel is scrolled (a keystroke) writes nothing.
+let holding = 0;
+
+function scrollPanel(panel, top) {
+  if (holding) {
+    port.held = top;
+    return;
+  }
+  port.held = null;
+  port.written = top;
+  panel.scrollTop = top;
+}
+
+/** Runs `work` (a render of the page) with the listing's scroll write held back to its end. */
+export function holdListingScroll(work) {
+  holding += 1;
+  try {
+    return work();
+  } finally {
+    holding -= 1;
+    if (!holding && port.held !== null && port.panel?.isConnected) scrollPanel(port.panel, port.held);
+  }
 }
 
 /**
@@ -304,9 +337,10 @@ function showLine(panel, first, last, line) {
   Object.assign(model, { lines: state.lines, first, last });
   watchPort(panel);
   const top = Math.max(0, (line - 3) * rowHeight(panel));
+  const there = port.top === top && (port.written === top || port.held === top);
   port.top = top;
   drawWindow(panel);
-  panel.scrollTop = top;
+  if (!there) scrollPanel(panel, top);
 }
 
 // ---------------------------------------------------------------- copying
