@@ -14,7 +14,7 @@ import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
 import { getLiveValidationError } from '../asm/validation.js';
 import { readAlignBoundary } from '../asm/sizes.js';
 import { sidDataAddress } from '../asm/labels.js';
-import { offsetScreenCodes } from '../asm/memory.js';
+import { offsetScreenCodes, PLACED_KINDS } from '../asm/memory.js';
 import { DELAY_FRAMES_DEFAULT } from '../asm/macros/system.js';
 import { memAddressDigits, memSizeDigits, memSetValueText, loopCountText, forCountText, orDefault } from './field-readers.js';
 
@@ -606,8 +606,7 @@ export function updateListing(previous, layout, labels, { showRegionComments = t
 }
 
 // Kinds whose text depends on the lines around them or places data in the appendix.
-const NOT_PATCHED = ['isRegionMacro', 'isEndRegionMacro', 'isStringMacro', 'isDataMacro', 'isRawBytesMacro', 'isIncBinMacro',
-  'isRawTextMacro', 'isPetsciiMacro', 'isTextMacro'];
+const NOT_PATCHED = ['isRegionMacro', 'isEndRegionMacro', ...PLACED_KINDS];
 
 /**
  * The common keystroke: the lines head..newEnd are the same blocks at the same

@@ -4,7 +4,7 @@
 // highlight changed are replaced, so a keystroke touches a handful of nodes.
 
 import { doc } from '../model/state.js';
-import { getMemoryUsage } from '../asm/memory.js';
+import { getMemoryUsage, placesData } from '../asm/memory.js';
 import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
 import { call } from '../shell/hooks.js';
 import { buildListing, updateListing, emptyListingText } from './listing-text.js';
@@ -450,7 +450,8 @@ export function renderAsmOutput(inPlace = false) {
     else drawLines(panel, state.lines);
   }
   call('renderMonitorAndDisasm');
-  lastUsage = listing.unmoved && lastUsage ? lastUsage : getMemoryUsage(layout);
+  // no code byte moved and no placed data changed: the memory in use is as it was
+  lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(layout);
   renderMemoryMap(lastUsage);
 }
 
