@@ -52,6 +52,12 @@ function incbinBytes(list) {
   return bytes;
 }
 
+/** The kinds that write memory apart from the code stream (see placedSectionOf). */
+export const PLACED_KINDS = ['isTextMacro', 'isStringMacro', 'isDataMacro', 'isRawBytesMacro', 'isIncBinMacro', 'isRawTextMacro', 'isPetsciiMacro'];
+
+/** Whether the block writes memory apart from the code stream. */
+export const placesData = (b) => PLACED_KINDS.some((f) => b?.[f]);
+
 /**
  * The memory a block writes apart from the code stream, read as the PRG
  * builder reads it: {type, address, end, bytes, label}; null for other kinds.

@@ -2,10 +2,12 @@
 // macro table and the options the page's settings and check boxes hold.
 
 import { doc, viewOptions } from '../model/state.js';
-import { useProgramConsts } from '../asm/numbers.js';
-import { buildListing } from './listing-text.js';
+import { useProgramConsts, withProgramConsts } from '../asm/numbers.js';
+import { blockKind, getInstructionSize, invokedMacroName } from '../asm/kinds.js';
+import { buildLabelMap } from '../asm/labels.js';
+import { buildListing, sameLabels } from './listing-text.js';
 import { basicSysEnabled } from './origin-preview.js';
-import { assembleAt } from './disasm-text.js';
+import { assembleAt, assemblyOf } from './disasm-text.js';
 
 // the cards check their fields against the active document's CONST values
 useProgramConsts(() => doc.program);
@@ -36,11 +38,22 @@ export function activeAssemblyInputs() {
 // the key also holds the inputs' identity and options, so a setting or a
 // document switch never reads another program's assembly.
 let revision = 0;
-let memo = { key: null, byOrigin: new Map() };
+let memo = { key: null, byOrigin: new Map(), blocks: null };
+/** The assembly before the last change and the blocks that change edited in place, while it may be kept. */
+let carried = null;
 
-/** Marks the active program as changed: the next assembly asked for is made anew. */
-export function noteProgramChange() {
+/**
+ * Marks the active program as changed: the next assembly asked for is made
+ * anew. `editedInPlace` (a Set of block records) tells that nothing else
+ * changed since the last assembly: when those blocks keep their kind and
+ * size, the layout is kept and only their lines are compiled again.
+ */
+export function noteProgramChange(editedInPlace = null) {
   revision += 1;
+  if (!editedInPlace?.size) carried = null;
+  // two changes before the next assembly: both sets of edited blocks count
+  else if (carried?.from === memo) carried = { from: memo, edited: new Set([...carried.edited, ...editedInPlace]) };
+  else carried = { from: memo, edited: editedInPlace };
 }
 
 function memoFor(inputs) {
@@ -51,9 +64,56 @@ function memoFor(inputs) {
     memo = {
       key: { revision, program, userMacros, showMacroSource: options.showMacroSource, basicSys: options.basicSys },
       byOrigin: new Map(),
+      blocks: null,
     };
   }
   return memo.byOrigin;
+}
+
+// Kinds whose fields move other blocks, give other blocks values or sizes,
+// or decide which blocks are laid out: an edit of one lays the program out anew.
+const LAYS_OUT_OTHERS = new Set(['isOrgMacro', 'isTableMacro', 'isAlignMacro', 'isVarMacro', 'isDefineMacro', 'isIfMacro', 'isElseMacro',
+  'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro', 'isConstMacro', 'isMacroInvoke']);
+
+/**
+ * The previous assembly kept for a program whose blocks are the same records
+ * in the same order, where only the blocks edited in place changed and each
+ * is laid out on one line of its own with its kind and size unchanged: the
+ * addresses of every line stand. The labels are read again; the bytes of
+ * the other lines are kept when only plain instructions changed and the
+ * labels are the same. Null otherwise.
+ */
+function keptAssembly(inputs) {
+  const { from, edited } = carried;
+  carried = null;
+  const own = from.byOrigin.get('own');
+  const key = from.key;
+  const { program, userMacros, options = {} } = inputs;
+  if (!own || !from.blocks || key.program !== program || key.userMacros !== userMacros || key.showMacroSource !== options.showMacroSource
+    || key.basicSys !== options.basicSys || from.blocks.length !== program.length) return null;
+  for (let i = 0; i < program.length; i++) if (from.blocks[i] !== program[i]) return null;
+  const { layout } = own;
+  const at = new Map();
+  for (let i = 0; i < layout.lines.length; i++) {
+    const b = layout.lines[i].block;
+    if (!edited.has(b)) continue;
+    if (at.has(b)) return null;
+    at.set(b, i);
+  }
+  if (at.size !== edited.size) return null;
+  const same = withProgramConsts(program, () => [...at].every(([b, i]) => {
+    const line = layout.lines[i];
+    const kind = blockKind(b);
+    return kind === line.kind && !LAYS_OUT_OTHERS.has(kind) && !line.conditionallySkipped && !b._autoBufferLabel
+      && invokedMacroName(b, userMacros) === null && getInstructionSize(b, userMacros, undefined, kind) === line.size;
+  }));
+  if (!same) return null;
+  const labels = buildLabelMap(layout);
+  const kept = new Map();
+  // a plain instruction's bytes are read by no other line: with the same labels the others' bytes stand
+  if (sameLabels(own.labels, labels) && [...at.keys()].every((b) => blockKind(b) === null)) for (const [i, bytes] of own.memo) kept.set(i, bytes);
+  for (const i of at.values()) kept.delete(i);
+  return assemblyOf(layout, labels, kept);
 }
 
 /**
@@ -64,8 +124,12 @@ function memoFor(inputs) {
 export function sharedAssembly(origin = null) {
   const inputs = activeAssemblyInputs();
   const byOrigin = memoFor(inputs);
-  const own = byOrigin.get('own') ?? assembleAt(inputs, null);
-  byOrigin.set('own', own);
+  let own = byOrigin.get('own');
+  if (!own) {
+    own = (carried && keptAssembly(inputs)) || assembleAt(inputs, null);
+    byOrigin.set('own', own);
+    memo.blocks = inputs.program.slice();
+  }
   // the code origin is most often the program's own: the same layout then
   if (origin === null || origin === own.layout.origin.value) return own;
   let placed = byOrigin.get(origin);

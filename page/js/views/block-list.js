@@ -15,7 +15,7 @@ import { renderOriginPreview } from './origin-preview.js';
 import { t } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
 import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription } from './block-texts.js';
-import { renderAsmOutput, applyAsmHighlight, getAsmBlockRanges } from './listing.js';
+import { renderAsmOutput, applyAsmHighlight, getAsmBlockRanges, holdListingScroll } from './listing.js';
 import { renderMemoryMap } from './memory-view.js';
 
 // ---------------------------------------------------------------- tones
@@ -865,6 +865,10 @@ function placeCards(d, anchor, root, runs, cards, watcher) {
  * those cards, when the change lets every other card stay as it is.
  */
 export function renderProgram(change) {
+  holdListingScroll(() => renderList(change));
+}
+
+function renderList(change) {
   const list = listEl();
   const d = globalThis.document;
   renderOriginPreview();

@@ -116,8 +116,11 @@ export function generatedStubSection(program, { basicSys, showStub }) {
  */
 export function assembleAt(inputs, origin) {
   const layout = getProgramLayout(inputs, origin ?? undefined);
-  const labels = buildLabelMap(layout);
-  const memo = new Map();
+  return assemblyOf(layout, buildLabelMap(layout));
+}
+
+/** The assembly of a layout and its labels; `memo` holds line bytes already compiled (line index -> bytes). */
+export function assemblyOf(layout, labels, memo = new Map()) {
   const compiled = (index) => {
     let r = memo.get(index);
     if (!r) {
@@ -126,7 +129,7 @@ export function assembleAt(inputs, origin) {
     }
     return r;
   };
-  return { layout, labels, compiled };
+  return { layout, labels, compiled, memo };
 }
 
 /**

@@ -14,7 +14,7 @@ import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
 import { getLiveValidationError } from '../asm/validation.js';
 import { readAlignBoundary } from '../asm/sizes.js';
 import { sidDataAddress } from '../asm/labels.js';
-import { offsetScreenCodes } from '../asm/memory.js';
+import { offsetScreenCodes, PLACED_KINDS } from '../asm/memory.js';
 import { DELAY_FRAMES_DEFAULT } from '../asm/macros/system.js';
 import { memAddressDigits, memSizeDigits, memSetValueText, loopCountText, forCountText, orDefault } from './field-readers.js';
 
@@ -479,7 +479,8 @@ function listingOf(lines, ranges, made) {
 const READ_BY_OTHERS = ['isConstMacro', 'isVarMacro', 'isDefineMacro', 'isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro',
   'isIfMacro', 'isElseMacro', 'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro', 'isOrgMacro', 'isTableMacro'];
 
-function sameLabels(a, b) {
+/** Whether two label maps hold the same names, values and anonymous label addresses. */
+export function sameLabels(a, b) {
   if (a === b) return true;
   if (!(a instanceof Map) || !(b instanceof Map) || a.size !== b.size) return false;
   const other = b.entries();
@@ -548,6 +549,10 @@ export function updateListing(previous, layout, labels, { showRegionComments = t
     for (let i = from; i < to; i++) if (READ_BY_OTHERS.some((f) => !REDONE_AROUND.includes(f) && list[i].block[f])) return null;
     if (!closedRegions(list, from, to)) return null;
   }
+  if (!renamed) {
+    const patched = patchedInPlace(previous, layout, labels, head, newEnd, oldEnd, shift);
+    if (patched) return patched;
+  }
   // the names of the REGIONs still open where the new lines start
   const regionNames = [];
   for (let i = 0; i < head; i++) {
@@ -597,6 +602,38 @@ export function updateListing(previous, layout, labels, { showRegionComments = t
   const listing = listingOf(lines, rangesOf(layout, spans), { layout, labels, showRegionComments, spans });
   // no byte moved: the memory in use is as it was
   listing.unmoved = !moved;
+  return listing;
+}
+
+// Kinds whose text depends on the lines around them or places data in the appendix.
+const NOT_PATCHED = ['isRegionMacro', 'isEndRegionMacro', ...PLACED_KINDS];
+
+/**
+ * The common keystroke: the lines head..newEnd are the same blocks at the same
+ * addresses and sizes as before (blocks edited in place), no label changed,
+ * and each of them still makes as many listing lines as it made. Their lines
+ * are replaced in a copy of the previous lines; the index and the appendix
+ * stand. Null when that does not hold.
+ */
+function patchedInPlace(previous, layout, labels, head, newEnd, oldEnd, shift) {
+  const { made } = previous;
+  const before = made.layout.lines;
+  const now = layout.lines;
+  if (shift !== 0 || newEnd !== oldEnd || before.length !== now.length) return null;
+  for (let i = head; i < newEnd; i++) {
+    const b = now[i].block;
+    if (!sameLine(before[i], now[i], 0) || made.spans.placed[i] || NOT_PATCHED.some((f) => b[f])) return null;
+  }
+  const ctx = { labels, showRegionComments: made.showRegionComments, sections: [], endRegionName: 'region' };
+  const lines = previous.lines.slice();
+  for (let i = head; i < newEnd; i++) {
+    const text = lineText(now[i], i + 1, ctx);
+    const fresh = text === null || text === undefined ? [] : text.split('\n');
+    if (fresh.length !== made.spans.count[i] || ctx.sections.length) return null;
+    for (let k = 0; k < fresh.length; k++) lines[made.spans.first[i] + k] = fresh[k];
+  }
+  const listing = listingOf(lines, previous.ranges, { ...made, layout, labels });
+  listing.unmoved = true;
   return listing;
 }
 

@@ -4,7 +4,7 @@
 // highlight changed are replaced, so a keystroke touches a handful of nodes.
 
 import { doc } from '../model/state.js';
-import { getMemoryUsage } from '../asm/memory.js';
+import { getMemoryUsage, placesData } from '../asm/memory.js';
 import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
 import { call } from '../shell/hooks.js';
 import { buildListing, updateListing, emptyListingText } from './listing-text.js';
@@ -161,8 +161,12 @@ const PAD = 8;
 /** The listing's lines (without numbers) and the highlighted ones (0-based, inclusive; -1 when none). */
 const model = { lines: [], first: -1, last: -1 };
 
-/** The panel, its scroll position, view height (-1: not known yet) and row height, and the rows drawn. */
-const port = { panel: null, top: 0, height: -1, rowHeight: 0 };
+/**
+ * The panel, its scroll position, view height (-1: not known yet) and row
+ * height, the scroll position last written (null: none) and one held back
+ * while a render of the page is under way (null: none).
+ */
+const port = { panel: null, top: 0, height: -1, rowHeight: 0, written: null, held: null };
 /** @type {{line: number, num: string, body: string, hl: boolean, node: HTMLElement}[]} in listing order */
 let rows = [];
 
@@ -274,7 +278,7 @@ function drawLines(panel, lines, first = -1, last = -1) {
 
 function watchPort(panel) {
   if (port.panel === panel) return;
-  Object.assign(port, { panel, top: panel.scrollTop || 0, height: -1, rowHeight: 0 });
+  Object.assign(port, { panel, top: panel.scrollTop || 0, height: -1, rowHeight: 0, written: null, held: null });
   rows = [];
   panel.addEventListener('scroll', () => {
     if (port.panel !== panel || port.top === panel.scrollTop) return;
@@ -291,8 +295,37 @@ function watchPort(panel) {
     const most = panel.ownerDocument.defaultView?.innerHeight || Infinity;
     port.height = Math.max(0, Math.min(panel.clientHeight, most) - 2 * PAD);
     port.rowHeight = lineHeightOf(panel);
+    // a panel shown again (or first laid out) is scrolled where its rows were drawn for
+    if (port.written !== null && panel.scrollTop !== port.top) panel.scrollTop = port.top;
     drawWindow(panel);
   }).observe(panel);
+}
+
+// A scroll position written makes the browser lay out the page at once. A
+// render of the page holds the write back to its end, after its other
+// changes, so the page is laid out once; and a highlight that stays where
+// the panel is scrolled (a keystroke) writes nothing.
+let holding = 0;
+
+function scrollPanel(panel, top) {
+  if (holding) {
+    port.held = top;
+    return;
+  }
+  port.held = null;
+  port.written = top;
+  panel.scrollTop = top;
+}
+
+/** Runs `work` (a render of the page) with the listing's scroll write held back to its end. */
+export function holdListingScroll(work) {
+  holding += 1;
+  try {
+    return work();
+  } finally {
+    holding -= 1;
+    if (!holding && port.held !== null && port.panel?.isConnected) scrollPanel(port.panel, port.held);
+  }
 }
 
 /**
@@ -304,9 +337,10 @@ function showLine(panel, first, last, line) {
   Object.assign(model, { lines: state.lines, first, last });
   watchPort(panel);
   const top = Math.max(0, (line - 3) * rowHeight(panel));
+  const there = port.top === top && (port.written === top || port.held === top);
   port.top = top;
   drawWindow(panel);
-  panel.scrollTop = top;
+  if (!there) scrollPanel(panel, top);
 }
 
 // ---------------------------------------------------------------- copying
@@ -392,11 +426,11 @@ export function noteBlockEdited(block) {
  */
 export function renderAsmOutput(inPlace = false) {
   // every edit ends here: the views assemble the program anew, once
-  noteProgramChange();
-  const { layout, labels } = sharedAssembly();
-  const panel = panelOf();
   const changed = edited;
   edited = new Set();
+  noteProgramChange(inPlace === true ? changed : null);
+  const { layout, labels } = sharedAssembly();
+  const panel = panelOf();
   if (!doc.program.length) {
     lastListing = null;
     lastUsage = null;
@@ -416,7 +450,8 @@ export function renderAsmOutput(inPlace = false) {
     else drawLines(panel, state.lines);
   }
   call('renderMonitorAndDisasm');
-  lastUsage = listing.unmoved && lastUsage ? lastUsage : getMemoryUsage(layout);
+  // no code byte moved and no placed data changed: the memory in use is as it was
+  lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(layout);
   renderMemoryMap(lastUsage);
 }
 

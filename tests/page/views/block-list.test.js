@@ -7,7 +7,7 @@ import { openBlockPage, setProgram } from './views-env.js';
 import { doc } from '../../../page/js/model/state.js';
 import { provide } from '../../../page/js/shell/hooks.js';
 import { renderProgram, renderBlockPreview } from '../../../page/js/views/block-list.js';
-import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText, drawnListingRows } from '../../../page/js/views/listing.js';
+import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText, drawnListingRows, noteBlockEdited } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
 import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
 import { findCatalogueItem } from '../../../page/js/model/catalogue.js';
@@ -403,6 +403,23 @@ describe('memory map and plain text', () => {
     assert.deepEqual($$('#memory-strip .memory-strip-overlay').map((e) => [e.style.left, e.style.width]),
       [[0x0801, 3], [0xC000, 4], [0xD020, 2]].map(([s, n]) => [`${(s / 65536) * 100}%`, `${(n / 65536) * 100}%`]));
     assert.equal($('#memory-strip-top').innerHTML, $('#memory-strip').innerHTML);
+  });
+
+  test('placed data edited in place moves its range in the memory map, though no code byte moved', () => {
+    const blocks = [B.org('0801'), B.ins('NOP'), B.rawBytes('1,2', 'C000'), B.data('1', 'C800')];
+    setProgram(blocks);
+    renderProgram();
+    // the byte counts of the placed ranges the strip shows, after the code's
+    const placed = () => $$('#memory-strip .memory-strip-overlay').slice(1).map((e) => Math.round((parseFloat(e.style.width) * 65536) / 100));
+    assert.deepEqual(placed(), [2, 1]);
+    // as a field edit refreshes: the block noted, the listing kept where it can be
+    const edits = [[2, 'rawOperand', '1,2,3,4', [4, 1]], [3, 'dataAddress', 'C004', [5]], [3, 'rawOperand', '1,2,3', [7]]];
+    for (const [index, field, value, want] of edits) {
+      blocks[index][field] = value;
+      noteBlockEdited(blocks[index]);
+      renderAsmOutput(true);
+      assert.deepEqual(placed(), want, `${field} ${value}`);
+    }
   });
 
   test('markup in texts stays text in the cards, the listing and the memory map', () => {
