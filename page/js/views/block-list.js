@@ -72,6 +72,8 @@ const view = {
   /** what the cards read of other blocks (see sharedKey), without and with the CONST values */
   names: '',
   shared: '',
+  /** [card, block, index] of the cards a change in place added near the view, filled after its assembly */
+  unfilled: [],
 };
 
 // Cards far from the visible part of the list are rendered as their own box
@@ -733,9 +735,12 @@ function patchList(list, d, change) {
   const cardOf = (b, index, ordinal) => {
     const card = reuse.get(b);
     if (!card) {
-      const filled = near(ordinal);
-      if (filled) view.near.add(index);
-      return newCard(d, b, index, filled, labels);
+      if (!near(ordinal)) return newCard(d, b, index, false, labels);
+      // filled once the assembly has given the new blocks their values (see fillNewCards)
+      view.near.add(index);
+      const shell = cardShell(d, b, index);
+      view.unfilled.push([shell, b, index]);
+      return shell;
     }
     // a moved card keeps its parts, or stays empty until it comes near
     card.setAttribute('data-index', String(index));
@@ -806,6 +811,16 @@ function refillCards(d) {
   }
 }
 
+/** Fills the cards a change in place added near the view, after its assembly: each is built once, with the names and values as they now are. */
+function fillNewCards(d) {
+  const labels = view.labels ?? cardLabels();
+  for (const [card, b, index] of view.unfilled) {
+    fillCard(d, card, b, index, labels);
+    card.setAttribute('data-near', '');
+  }
+  view.unfilled = [];
+}
+
 /** Notes what the cards read of other blocks after an assembly; true when it is what the list shows. */
 function keepShared() {
   const before = view.shared;
@@ -873,10 +888,12 @@ function renderList(change) {
   const d = globalThis.document;
   renderOriginPreview();
   call('_removeProgramPickers');
+  view.unfilled = [];
   if (list && patchList(list, d, change)) {
     renderAsmOutput(true);
     // a CONST that follows a moved label, or a name pasted, shows in other cards too: those are made anew
     if (!keepShared()) refillCards(d);
+    fillNewCards(d);
     finishRender();
     return;
   }

@@ -532,6 +532,9 @@ describe('long lists', () => {
         o.insertBlock(4, B.variable('a'));
         renderProgram();
       }],
+    ['pasted cards in view show the slot and value their own assembly gives', 200,
+      (o) => o.insertCopies([B.variable('z', 2), B.constant('AT', '*+1'), B.ins('NOP')], 4), true,
+      () => NearWatcher.last.near(card(doc.program[4]).parentElement)],
     ['pasted regions in a short list', 40, (o) => o.insertCopies([region('a'), B.ins('NOP'), region('b'), endRegion(), endRegion()], 4), true],
     ['across a region', 200, (o) => o.reorderBlock(5, 40), false],
     ['growing into runs', 118, (o) => o.insertCopies(doc.program.slice(20, 30), 30), false],
