@@ -81,8 +81,8 @@ const KEYS = `const { blocks, renderProgram, doc } = window.__bench;
 // delete and move in the middle (of a block with no REGION or ENDREGION
 // beside it), a card dragged by its handle (press to the rendered drop; -1
 // when no drop happened), one pointer move while a drag is active, and a
-// paste of 500 blocks, beside a plain structural render of the same list.
-// ms per operation.
+// paste of 500 blocks (the median of five), beside a plain structural
+// render of the same list. ms per operation.
 const OPS = `const [k, moves, done] = arguments;
 Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-factory.js'), import('./js/model/catalogue.js')])
   .then(([ops, factory, cat]) => {
@@ -139,10 +139,26 @@ Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-
     for (let i = 0; i < moves; i++) document.dispatchEvent(ev('pointermove', x, i % 2 ? l.top + 40 : l.bottom - 40));
     out.pointer = (performance.now() - t0) / moves;
     document.dispatchEvent(ev('pointercancel', x, 0));
+    // a paste of 500 blocks in the middle, the first cards in view and the list painted: the median of
+    // five, each on the same 1,000 blocks (the pasted ones are taken out again between them, untimed)
     ops.setCopiedBlock(doc.program.slice(1, 501).map(ops.cloneBlock));
-    ops._setBlockSelection([doc.program[mid()].id], mid());
-    out.paste = time(1, () => ops._pasteCopiedBlocks());
-    done(out);
+    const frames = (n, then) => (n ? requestAnimationFrame(() => frames(n - 1, then)) : then());
+    const pastes = [];
+    const pasteOnce = () => {
+      list.scrollTop = 0;
+      const at = mid();
+      ops._setBlockSelection([doc.program[at].id], at);
+      pastes.push(time(1, () => ops._pasteCopiedBlocks()));
+      if (pastes.length === 5) {
+        out.paste = pastes.sort((a, b) => a - b)[2];
+        done(out);
+        return;
+      }
+      doc.program.splice(at + 1, 500);
+      window.__bench.renderProgram();
+      frames(3, pasteOnce);
+    };
+    frames(3, pasteOnce);
   }, (e) => done({ error: String(e) }));`;
 // Output views: ms per keystroke, structural render, build information and minimap draw in `mode`, minimap on.
 const OUTPUT = `const [mode, k] = arguments;

@@ -3,6 +3,7 @@
 // what a card accepts is what the assembler uses.
 
 import { t, tf } from '../shell/i18n-lookup.js';
+import { noteOthersRead, READS_NAMES } from '../model/reads.js';
 
 export const IDENT_RE = /^[A-Za-z_][A-Za-z0-9_]*$/;
 export const isIdentifier = (s) => typeof s === 'string' && IDENT_RE.test(s);
@@ -106,6 +107,7 @@ export function resolveProgramConstValue(name) {
   if (name === null || name === undefined) return null;
   const key = dropHash(String(name).trim()).toLowerCase();
   if (key === '') return null;
+  noteOthersRead(READS_NAMES);
   if (scopedBlocks !== null) {
     if (scopedIndex === null) scopedIndex = constIndexOf(scopedBlocks);
     return scopedIndex.get(key) ?? null;
@@ -121,6 +123,7 @@ export function resolveProgramConstValue(name) {
 export const lookupProgramConstValue = resolveProgramConstValue;
 
 export function getProgramConstNames() {
+  noteOthersRead(READS_NAMES);
   const names = [];
   for (const block of constBlocks()) {
     if (block?.isConstMacro && block.constName && !names.includes(block.constName)) names.push(block.constName);

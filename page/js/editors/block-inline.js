@@ -8,6 +8,7 @@
 // `data-off`) at event time and call updateProgramBlock.
 
 import { doc } from '../model/state.js';
+import { noteOthersRead, READS_MACROS, READS_NAMES } from '../model/reads.js';
 import { t } from '../shell/i18n.js';
 import { addressingModes, modeText } from '../model/catalogue.js';
 import { blockKind } from '../asm/kinds.js';
@@ -222,6 +223,7 @@ const KIND_EDITORS = new Map([
     inline: null,
     controls: [grid([
       select('invoke-macro-select', 'invokeMacroName', 'macroName', (b) => {
+        noteOthersRead(READS_MACROS);
         const names = [...doc.userMacros.keys()];
         return names.length ? names.map((n) => [n, n]) : [['', t('noMacrosDefined')]];
       }, { selected: (b) => str(b.invokeMacroName) }),
@@ -237,6 +239,7 @@ const KIND_EDITORS = new Map([
 ]);
 
 function invokeParamList(b) {
+  noteOthersRead(READS_MACROS);
   const m = doc.userMacros.get(str(b.invokeMacroName));
   return m?.params?.length ? m.params.map((p) => `{${p}}`).join(', ') : '';
 }
@@ -450,6 +453,7 @@ function fillInline(field, b, inline) {
 /** The label lists known at render (NEXT, ENDF, LOADFILE): one index of the program per render. */
 let loopIndex = null;
 function loopLabels(kind) {
+  noteOthersRead(READS_NAMES);
   if (!loopIndex) {
     loopIndex = { loop: [], for: [], label: [] };
     for (const b of doc.program) {

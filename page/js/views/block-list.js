@@ -8,6 +8,7 @@
 
 import { doc } from '../model/state.js';
 import { newBlockId } from '../model/blocks.js';
+import { drawReading, READS_MACROS, READS_NAMES } from '../model/reads.js';
 import { makeEndRegionBlock } from '../asm/block-factory.js';
 import { opcodeMap, addressingModes, modeText } from '../model/catalogue.js';
 import { buildOperandPreview } from '../asm/operands.js';
@@ -69,9 +70,8 @@ const view = {
   /** cards drawn (blocks neither hidden nor blank), and whether they stand in runs */
   shown: 0,
   runs: false,
-  /** what the cards read of other blocks (see sharedKey), without and with the CONST values */
-  names: '',
-  shared: '',
+  /** what the cards read of other blocks (see sharedKeys) */
+  shared: { macros: '', names: '' },
   /** [card, block, index] of the cards a change in place added near the view, filled after its assembly */
   unfilled: [],
 };
@@ -158,6 +158,8 @@ function matchRegions(program) {
 /** The parts every card is cloned from, with the texts all cards share (so a card only writes its own). */
 let template = null;
 let templateKey = '';
+// per filled card: whether its drawing read what other blocks define, and what its own block gave them then
+const drawn = new WeakMap();
 
 function makeTemplate(d, labels) {
   const el = (tag, className, text) => {
@@ -474,6 +476,11 @@ function cardShell(d, block, index) {
 
 /** Gives a card its parts: texts, tools, inline field and the editor of its kind. */
 function fillCard(d, card, block, index, labels) {
+  const reads = drawReading(() => drawCard(d, card, block, index, labels));
+  drawn.set(card, { reads, own: sharedPart(block) });
+}
+
+function drawCard(d, card, block, index, labels) {
   card.append(template.cloneNode(true));
   const parts = cardParts(card);
   const bp = parts.actions.firstElementChild;
@@ -655,25 +662,32 @@ const standsAlone = (b) => Boolean(b) && typeof b === 'object' && !SHARED_KINDS.
 /**
  * What cards read of other blocks: the user macros (names, parameters, body
  * sizes), and in program order the names the pickers offer and the CONST
- * values the texts resolve. A change that leaves it as it was leaves the
- * other cards as they are. The assembly gives a CONST its value, which may
- * follow a label, and a VAR its slot: `withValues` reads those as the last
- * assembly left them.
+ * values the texts resolve. A change that leaves a part as it was leaves the
+ * cards that read it as they are. The values are those the last assembly
+ * gave: a CONST's, which may follow a label, and a VAR's slot.
  */
-function sharedKey(program, withValues) {
-  const parts = [];
-  const macros = doc.userMacros;
-  if (macros instanceof Map) for (const [name, m] of macros) parts.push(JSON.stringify([name, m?.params ?? null, Array.isArray(m?.body) ? m.body.length : 0]));
-  for (const b of program) {
-    if (!b) continue;
-    if (b.isLoopMacro || b.isForMacro) parts.push(`${b.isForMacro ? 'F' : 'L'} ${b.loopLabel ?? ''}`);
-    else if (b.isLabel) parts.push(`l ${b.labelName ?? ''}`);
-    else if (b.isConstMacro) parts.push(`C ${b.constName ?? ''} ${withValues ? b.constValue ?? '' : ''} ${b.rawOperand ?? ''} ${b.base ?? ''}`);
-    else if (b.isTableMacro) parts.push(`T ${b.tableName ?? ''}`);
-    // a VAR's zero-page slot follows the VARs above it
-    else if (b.isVarMacro) parts.push(`V ${b.varName ?? ''} ${b.varSize ?? ''} ${withValues ? `${b._varAddress ?? ''} ${b.validationError ?? ''}` : ''}`);
+function sharedKeys(program) {
+  const macros = [];
+  if (doc.userMacros instanceof Map) {
+    for (const [name, m] of doc.userMacros) macros.push(JSON.stringify([name, m?.params ?? null, Array.isArray(m?.body) ? m.body.length : 0]));
   }
-  return parts.join('\n');
+  const names = [];
+  for (const b of program) {
+    const part = b ? sharedPart(b) : '';
+    if (part) names.push(part);
+  }
+  return { macros: macros.join('\n'), names: names.join('\n') };
+}
+
+/** What `b` gives other cards to read (its name, a CONST's value, a VAR's slot), or ''. */
+function sharedPart(b) {
+  if (b.isLoopMacro || b.isForMacro) return `${b.isForMacro ? 'F' : 'L'} ${b.loopLabel ?? ''}`;
+  if (b.isLabel) return `l ${b.labelName ?? ''}`;
+  if (b.isConstMacro) return `C ${b.constName ?? ''} ${b.constValue ?? ''} ${b.rawOperand ?? ''} ${b.base ?? ''}`;
+  if (b.isTableMacro) return `T ${b.tableName ?? ''}`;
+  // a VAR's zero-page slot follows the VARs above it
+  if (b.isVarMacro) return `V ${b.varName ?? ''} ${b.varSize ?? ''} ${b._varAddress ?? ''} ${b.validationError ?? ''}`;
+  return '';
 }
 
 /**
@@ -795,12 +809,15 @@ function closedGroups(blocks) {
  * again, the others wait as empty cards until they come near, as after a
  * whole render.
  */
-function refillCards(d) {
+function refillCards(d, changed) {
   const labels = view.labels ?? cardLabels();
   const watcher = view.watcher?.list === view.list ? view.watcher.io : null;
   for (const [i, card] of view.cardByIndex) {
     const b = doc.program[i];
     if (!card.firstChild || !b) continue;
+    // a card that read nothing of what changed, and whose own value or slot stands, shows what it showed
+    const seen = drawn.get(card);
+    if (seen && !(seen.reads & changed) && seen.own === sharedPart(b)) continue;
     const fresh = newCard(d, b, i, view.near.has(i) || !watcher, labels);
     const single = !card.parentNode?.classList?.contains('card-run');
     if (single) watcher?.unobserve(card);
@@ -821,12 +838,11 @@ function fillNewCards(d) {
   view.unfilled = [];
 }
 
-/** Notes what the cards read of other blocks after an assembly; true when it is what the list shows. */
-function keepShared() {
+/** Notes what the cards read of other blocks after an assembly; answers which of it changed (READS_MACROS, READS_NAMES). */
+function noteShared() {
   const before = view.shared;
-  view.names = sharedKey(doc.program, false);
-  view.shared = sharedKey(doc.program, true);
-  return view.shared === before;
+  view.shared = sharedKeys(doc.program);
+  return (view.shared.macros === before.macros ? 0 : READS_MACROS) | (view.shared.names === before.names ? 0 : READS_NAMES);
 }
 
 /** Program indexes after a splice of `removed` blocks at `at` by `removed + delta` others (those removed drop out). */
@@ -892,7 +908,8 @@ function renderList(change) {
   if (list && patchList(list, d, change)) {
     renderAsmOutput(true);
     // a CONST that follows a moved label, or a name pasted, shows in other cards too: those are made anew
-    if (!keepShared()) refillCards(d);
+    const changed = noteShared();
+    if (changed) refillCards(d, changed);
     fillNewCards(d);
     finishRender();
     return;
@@ -947,7 +964,7 @@ function renderList(change) {
     Object.assign(view, { list, blocks: program.slice(), shown: built.length, runs: Boolean(place.runs) });
   }
   renderAsmOutput();
-  keepShared();
+  noteShared();
   finishRender();
 }
 

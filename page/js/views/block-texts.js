@@ -5,6 +5,7 @@
 
 import { t, tf } from '../shell/i18n.js';
 import { doc } from '../model/state.js';
+import { noteOthersRead, READS_MACROS } from '../model/reads.js';
 import { addressingModes, getCategoryLabel, getItemDescription, mnemonicLibrary, categoryKeys, modeText } from '../model/catalogue.js';
 import { parseNumberByBase, resolveProgramValueWithConst } from '../asm/numbers.js';
 import { formatOperand, parseByteMacro, parseWordMacro, readFillCount } from '../asm/operands.js';
@@ -84,7 +85,10 @@ function shortList(raw, limit) {
 /** "#$HH" for a count that reads as a number, else the count as typed (a CONST name). */
 const asImmediate = (text) => (text.startsWith('$') ? `#${text}` : text);
 
-const userMacro = (name) => doc.userMacros?.get?.(name);
+const userMacro = (name) => {
+  noteOthersRead(READS_MACROS);
+  return doc.userMacros?.get?.(name);
+};
 const invokeDefined = (name, macro) => {
   const n = count(macro.body);
   return tf('invokeMacroDefined', { name, count: n, s: n === 1 ? '' : 's' });

@@ -583,6 +583,21 @@ describe('long lists', () => {
     assert.equal(card(far).querySelector('.block-operand').value, far.rawOperand);
   });
 
+  test('a paste of names redraws the cards in view that read them, and only those', async () => {
+    const { insertCopies } = await structureOps();
+    const blocks = [B.org('0801'), B.variable('v', 'N'), ...ldas(200)];
+    setProgram(blocks);
+    renderProgram();
+    NearWatcher.last.near(card(blocks[1]).parentElement);
+    const [varCard, ldaCard] = [card(blocks[1]), card(blocks[3])];
+    assert.ok(ldaCard.querySelector('.block-operand') && !varCard.textContent.includes('(3b)'));
+    // the VAR's size names a CONST the paste brings; the LDA reads no name
+    insertCopies([B.constant('N', '3'), B.label('there')], 150);
+    assert.ok(card(blocks[1]).textContent.includes('(3b)'));
+    assert.notEqual(card(blocks[1]), varCard);
+    assert.equal(card(blocks[3]), ldaCard);
+  });
+
   test('a long list keeps program order in runs of cards, with region wrappers between the runs', () => {
     const blocks = [B.org('0801'), ...ldas(100), region('mid'), ...ldas(30), endRegion(), ...ldas(100)];
     setProgram(blocks);
