@@ -523,24 +523,53 @@ function constValues() {
   return values;
 }
 
-/** The names (lower case) a line reads another value for, or no value, in `b` than in `a`. */
-function changedConsts(a, b) {
+/** The names a line reads another value for, or no value, in map `b` than in map `a`. */
+function changedNames(a, b) {
   const out = [];
-  for (const [k, v] of a) if (!Object.is(b.get(k), v)) out.push(k);
+  for (const [k, v] of a) if (!Object.is(b.get(k), v) || !b.has(k)) out.push(k);
   for (const k of b.keys()) if (!a.has(k)) out.push(k);
   return out;
 }
 
-const escapedName = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+/**
+ * The label names a line may read otherwise from `b` than from `a`, or null
+ * for every name (the anonymous labels moved). A name is read in any case
+ * and the later of two spellings wins: names spelt in two cases count too.
+ */
+function changedLabels(a, b) {
+  const x = a._anonAddrs ?? [];
+  const y = b._anonAddrs ?? [];
+  if (x.length !== y.length || x.some((v, i) => v !== y[i])) return null;
+  const out = changedNames(a, b);
+  for (const map of [a, b]) {
+    const seen = new Set();
+    for (const k of map.keys()) {
+      const low = String(k).toLowerCase();
+      if (seen.has(low)) out.push(k);
+      seen.add(low);
+    }
+  }
+  return out;
+}
 
-/** Whether any of `lines` outside [from, to) names one of `names` in a text of its block (any case, as a whole word). */
-function namedOutside(lines, from, to, names) {
+const escapedName = (s) => String(s).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+
+/** A test of whether a block names one of `names` in one of its texts (any case, as a whole word); null when `names` is empty. */
+function namingTest(names) {
+  if (!names.length) return null;
   const pattern = new RegExp(`(?<![A-Za-z0-9_])(?:${names.map(escapedName).join('|')})(?![A-Za-z0-9_])`, 'i');
+  return (b) => {
+    for (const key in b) if (typeof b[key] === 'string' && pattern.test(b[key])) return true;
+    return false;
+  };
+}
+
+/** Whether any of `lines` outside [from, to) passes `names`. */
+function namedOutside(lines, from, to, names) {
   for (let i = 0; i < lines.length; i++) {
     if (i === from) i = to;
     if (i >= lines.length) break;
-    const b = lines[i].block;
-    for (const key in b) if (typeof b[key] === 'string' && pattern.test(b[key])) return true;
+    if (names(lines[i].block)) return true;
   }
   return false;
 }
@@ -600,8 +629,8 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
   // a CONST among the new lines, or one whose value reads its address, may give a name
   // another value, or a value where it had none: the lines that name it read it
   const consts = constValues();
-  const changed = changedConsts(made.consts, consts);
-  if (changed.length && namedOutside(now, head, newEnd, changed)) return null;
+  const namesConst = namingTest(changedNames(made.consts, consts));
+  if (namesConst && namedOutside(now, head, newEnd, namesConst)) return null;
   if (!renamed) {
     const patched = patchedInPlace(previous, layout, labels, head, newEnd, oldEnd, shift, consts);
     if (patched) return patched;
@@ -630,9 +659,12 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
     for (let k = from; k < from + n; k++) lines.push(old[k]);
     return n;
   };
-  // placed data is listed under its line's number, at addresses read with the labels
-  const stale = (b, moved, renumbered, placed) => (renamed && (READS_LABELS.some((f) => b[f]) || placed)) || (moved && READS_PLACE.some((f) => b[f]))
-    || (renumbered && placed);
+  // placed data is listed under its line's number, at addresses read with the labels;
+  // a line that reads labels is redone when it names one that reads otherwise now
+  const relabelled = renamed ? changedLabels(made.labels, labels) : [];
+  const namesLabel = relabelled === null ? () => true : namingTest(relabelled);
+  const readsRenamed = (b, placed) => namesLabel !== null && (READS_LABELS.some((f) => b[f]) || placed) && namesLabel(b);
+  const stale = (b, moved, renumbered, placed) => readsRenamed(b, placed) || (moved && READS_PLACE.some((f) => b[f])) || (renumbered && placed);
   // a VAR among the new lines may give the VARs after it other slots
   const moved = shift !== 0 || newEnd !== oldEnd || before.slice(head, oldEnd).some((a, k) => !sameLine(a, now[head + k], 0) || a.block.isVarMacro);
   const sections = [];

@@ -206,6 +206,8 @@ describe('a listing made from the one before', () => {
       endRegion(), endRegion()]), true, false],
     ['a VAR inserted above another', splice(4, 0, () => [B.variable('w', 3)]), true, false],
     ['a label renamed', edit(2, (b) => { b.labelName = 'again'; }), true, true],
+    ['a label moved by an insertion, named by a byte list above it', splice(2, 0, () => [B.ins('NOP')]), true, false,
+      () => [B.org('0810'), B.bytes('<end,>end,<top'), B.ins('NOP'), B.label('end'), B.label('top')]],
     ['a CONST other lines read', edit(1, (b) => { b.rawOperand = '20'; }), false],
     ['blocks holding a CONST nothing names pasted', splice(4, 0, () => [B.ins('NOP'), B.constant('Q', '1'), B.label('q')]), true, false],
     ['a CONST pasted above the one of its name, with another value', splice(1, 0, () => [B.constant('K', '30')]), false],
