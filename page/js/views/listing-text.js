@@ -552,14 +552,34 @@ function changedLabels(a, b) {
   return out;
 }
 
-const escapedName = (s) => String(s).replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const isWordCode = (c) => (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95;
+const isWord = (s) => s.length > 0 && [...s].every((ch) => isWordCode(ch.charCodeAt(0)));
 
-/** A test of whether a block names one of `names` in one of its texts (any case, as a whole word); null when `names` is empty. */
+/** Whether `text` holds one of `wanted` (lower case) as a whole word, in any case. */
+function holdsWord(text, wanted) {
+  let start = -1;
+  for (let i = 0; i <= text.length; i++) {
+    if (i < text.length && isWordCode(text.charCodeAt(i))) {
+      if (start < 0) start = i;
+    } else if (start >= 0) {
+      if (wanted.has(text.slice(start, i).toLowerCase())) return true;
+      start = -1;
+    }
+  }
+  return false;
+}
+
+/**
+ * A test of whether a block names one of `names` in one of its texts (any
+ * case, as a whole word); null when `names` is empty. A name of other
+ * characters than letters, digits and "_" is taken as named everywhere.
+ */
 function namingTest(names) {
   if (!names.length) return null;
-  const pattern = new RegExp(`(?<![A-Za-z0-9_])(?:${names.map(escapedName).join('|')})(?![A-Za-z0-9_])`, 'i');
+  const wanted = new Set(names.map((n) => String(n).toLowerCase()));
+  if (![...wanted].every(isWord)) return () => true;
   return (b) => {
-    for (const key in b) if (typeof b[key] === 'string' && pattern.test(b[key])) return true;
+    for (const key in b) if (typeof b[key] === 'string' && holdsWord(b[key], wanted)) return true;
     return false;
   };
 }
