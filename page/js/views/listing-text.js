@@ -641,14 +641,19 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
   const oldEnd = before.length - tail;
   const newEnd = now.length - tail;
   const renamed = !sameLabels(made.labels, labels);
+  let constAmongNew = false;
   for (const lines of [[before, head, oldEnd], [now, head, newEnd]]) {
     const [list, from, to] = lines;
-    for (let i = from; i < to; i++) if (REFUSED_AMONG_NEW.some((f) => list[i].block[f])) return null;
+    for (let i = from; i < to; i++) {
+      if (REFUSED_AMONG_NEW.some((f) => list[i].block[f])) return null;
+      if (list[i].block.isConstMacro) constAmongNew = true;
+    }
     if (!closedRegions(list, from, to)) return null;
   }
-  // a CONST among the new lines, or one whose value reads its address, may give a name
-  // another value, or a value where it had none: the lines that name it read it
-  const consts = constValues();
+  // a CONST among the new lines, or one whose value reads its address or a label, may give
+  // a name another value, or a value where it had none: the lines that name it read it.
+  // With none of those, every CONST stands where it stood and reads what it read.
+  const consts = constAmongNew || renamed || shift !== 0 || newEnd !== oldEnd ? constValues() : made.consts;
   const namesConst = namingTest(changedNames(made.consts, consts));
   if (namesConst && namedOutside(now, head, newEnd, namesConst)) return null;
   if (!renamed) {
