@@ -8,6 +8,7 @@ import { opcodeMap } from '../model/catalogue.js';
 import { getAsmDisplayOperand } from '../asm/block-factory.js';
 import {
   formatAddress, parseAddressValue, parseNumberByBase, resolveProgramNumericValue, resolveProgramValueWithConst, isIdentifier,
+  getProgramConstNames, resolveProgramConstValue, withProgramConsts,
 } from '../asm/numbers.js';
 import { formatOperand, parseByteMacro, parseWordMacro, parseFillMacro, toHex } from '../asm/operands.js';
 import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
@@ -414,7 +415,12 @@ function appendLines(out, text) {
  * 0-based). It also keeps what `updateListing` needs to redo only the lines
  * of edited blocks.
  */
-export function buildListing(layout, labels, { showRegionComments = true } = {}) {
+export function buildListing(layout, labels, options = {}) {
+  // the lines read the CONST values of the program laid out, one index for all of them
+  return withProgramConsts(layout.inputs?.program, () => wholeListing(layout, labels, options));
+}
+
+function wholeListing(layout, labels, { showRegionComments = true }) {
   const ctx = { labels, showRegionComments, sections: [], endRegionName: 'region' };
   const lines = [];
   const regionNames = [];
@@ -433,7 +439,7 @@ export function buildListing(layout, labels, { showRegionComments = true } = {})
     if (text !== null && text !== undefined) spans.count[i] = appendLines(lines, text);
   });
   appendSections(lines, ctx.sections);
-  return listingOf(lines, rangesOf(layout, spans), { layout, labels, showRegionComments, spans });
+  return listingOf(lines, rangesOf(layout, spans), { layout, labels, showRegionComments, spans, consts: constValues() });
 }
 
 /** The appendix of the data placed at fixed addresses, by address and then in program order. */
@@ -475,7 +481,8 @@ function listingOf(lines, ranges, made) {
 }
 
 // Kinds whose text other lines read (names, values, region names, the
-// conditions of IF): an edit of one of them rebuilds the whole listing.
+// conditions of IF): one of them among the new lines rebuilds the whole
+// listing, unless it is of a kind in REDONE_AROUND.
 const READ_BY_OTHERS = ['isConstMacro', 'isVarMacro', 'isDefineMacro', 'isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro',
   'isIfMacro', 'isElseMacro', 'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro', 'isOrgMacro', 'isTableMacro'];
 
@@ -499,8 +506,93 @@ const READS_LABELS = ['isByteMacro', 'isFillMacro'];
 const READS_PLACE = ['isLabel', 'isAnonymousLabel', 'isAlignMacro', 'isVarMacro'];
 
 // Kinds others read that may stand among the new lines: the lines that read
-// them are redone (labels, VAR slots) or the region names follow the groups.
-const REDONE_AROUND = ['isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro', 'isVarMacro'];
+// them are redone (labels, VAR slots), the region names follow the groups, or
+// the CONST values the other lines read are compared (constValues).
+const REDONE_AROUND = ['isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro', 'isVarMacro', 'isConstMacro'];
+const REFUSED_AMONG_NEW = READ_BY_OTHERS.filter((f) => !REDONE_AROUND.includes(f));
+
+/** The CONST values the lines read: name in lower case -> the value of the first readable CONST of that name. */
+function constValues() {
+  const values = new Map();
+  for (const name of getProgramConstNames()) {
+    const key = name.toLowerCase();
+    if (values.has(key)) continue;
+    const v = resolveProgramConstValue(name);
+    if (v !== null) values.set(key, v);
+  }
+  return values;
+}
+
+/** The names a line reads another value for, or no value, in map `b` than in map `a`. */
+function changedNames(a, b) {
+  const out = [];
+  for (const [k, v] of a) if (!Object.is(b.get(k), v) || !b.has(k)) out.push(k);
+  for (const k of b.keys()) if (!a.has(k)) out.push(k);
+  return out;
+}
+
+/**
+ * The label names a line may read otherwise from `b` than from `a`, or null
+ * for every name (the anonymous labels moved). A name is read in any case
+ * and the later of two spellings wins: names spelt in two cases count too.
+ */
+function changedLabels(a, b) {
+  const x = a._anonAddrs ?? [];
+  const y = b._anonAddrs ?? [];
+  if (x.length !== y.length || x.some((v, i) => v !== y[i])) return null;
+  const out = changedNames(a, b);
+  for (const map of [a, b]) {
+    const seen = new Set();
+    for (const k of map.keys()) {
+      const low = String(k).toLowerCase();
+      if (seen.has(low)) out.push(k);
+      seen.add(low);
+    }
+  }
+  return out;
+}
+
+const isWordCode = (c) => (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95;
+const isWord = (s) => s.length > 0 && [...s].every((ch) => isWordCode(ch.charCodeAt(0)));
+
+/** Whether `text` holds one of `wanted` (lower case) as a whole word, in any case. */
+function holdsWord(text, wanted) {
+  let start = -1;
+  for (let i = 0; i <= text.length; i++) {
+    if (i < text.length && isWordCode(text.charCodeAt(i))) {
+      if (start < 0) start = i;
+    } else if (start >= 0) {
+      if (wanted.has(text.slice(start, i).toLowerCase())) return true;
+      start = -1;
+    }
+  }
+  return false;
+}
+
+/**
+ * A test of whether a block names one of `names` in one of its texts (any
+ * case, as a whole word); null when `names` is empty. A name of other
+ * characters than letters, digits and "_" is taken as named everywhere.
+ */
+function namingTest(names) {
+  if (!names.length) return null;
+  const wanted = new Set(names.map((n) => String(n).toLowerCase()));
+  if (![...wanted].every(isWord)) return () => true;
+  return (b) => {
+    for (const key in b) if (typeof b[key] === 'string' && holdsWord(b[key], wanted)) return true;
+    return false;
+  };
+}
+
+/** Whether any of `lines` outside [from, to) passes `names`. */
+function namedOutside(lines, from, to, names) {
+  for (let i = 0; i < lines.length; i++) {
+    if (i === from) i = to;
+    if (i >= lines.length) break;
+    if (names(lines[i].block)) return true;
+  }
+  return false;
+}
 
 const sameLine = (a, b, shift) => a.block === b.block && a.size === b.size && a.address + shift === b.address
   && Boolean(a.conditionallySkipped) === Boolean(b.conditionallySkipped);
@@ -523,13 +615,18 @@ function closedRegions(lines, from, to) {
  * read addresses or labels that changed; the lines between, and those of the
  * blocks in `edited` (records changed in place since then), are made anew.
  * It answers null, and the caller builds the whole listing, when a line
- * between is read by other lines (a CONST, a DEFINE, an IF …), when placed
- * data would move or be renamed, or when the settings or language differ.
- * `unmoved` tells that no line changed its address or size.
+ * between is read by other lines (a DEFINE, an IF …), when a line kept
+ * names a CONST whose value changed, came or went, when placed data would
+ * move or be renamed, or when the settings or language differ. `unmoved`
+ * tells that no line changed its address or size.
  */
-export function updateListing(previous, layout, labels, { showRegionComments = true } = {}, edited = new Set()) {
+export function updateListing(previous, layout, labels, options = {}, edited = new Set()) {
+  return withProgramConsts(layout.inputs?.program, () => listingFrom(previous, layout, labels, options, edited));
+}
+
+function listingFrom(previous, layout, labels, { showRegionComments = true }, edited) {
   const made = previous?.made;
-  if (!made || made.showRegionComments !== showRegionComments || made.language !== globalThis.currentLanguage) return null;
+  if (!made?.consts || made.showRegionComments !== showRegionComments || made.language !== globalThis.currentLanguage) return null;
   const before = made.layout.lines;
   const now = layout.lines;
   const most = Math.min(before.length, now.length);
@@ -544,13 +641,23 @@ export function updateListing(previous, layout, labels, { showRegionComments = t
   const oldEnd = before.length - tail;
   const newEnd = now.length - tail;
   const renamed = !sameLabels(made.labels, labels);
+  let constAmongNew = false;
   for (const lines of [[before, head, oldEnd], [now, head, newEnd]]) {
     const [list, from, to] = lines;
-    for (let i = from; i < to; i++) if (READ_BY_OTHERS.some((f) => !REDONE_AROUND.includes(f) && list[i].block[f])) return null;
+    for (let i = from; i < to; i++) {
+      if (REFUSED_AMONG_NEW.some((f) => list[i].block[f])) return null;
+      if (list[i].block.isConstMacro) constAmongNew = true;
+    }
     if (!closedRegions(list, from, to)) return null;
   }
+  // a CONST among the new lines, or one whose value reads its address or a label, may give
+  // a name another value, or a value where it had none: the lines that name it read it.
+  // With none of those, every CONST stands where it stood and reads what it read.
+  const consts = constAmongNew || renamed || shift !== 0 || newEnd !== oldEnd ? constValues() : made.consts;
+  const namesConst = namingTest(changedNames(made.consts, consts));
+  if (namesConst && namedOutside(now, head, newEnd, namesConst)) return null;
   if (!renamed) {
-    const patched = patchedInPlace(previous, layout, labels, head, newEnd, oldEnd, shift);
+    const patched = patchedInPlace(previous, layout, labels, head, newEnd, oldEnd, shift, consts);
     if (patched) return patched;
   }
   // the names of the REGIONs still open where the new lines start
@@ -577,9 +684,12 @@ export function updateListing(previous, layout, labels, { showRegionComments = t
     for (let k = from; k < from + n; k++) lines.push(old[k]);
     return n;
   };
-  // placed data is listed under its line's number, at addresses read with the labels
-  const stale = (b, moved, renumbered, placed) => (renamed && (READS_LABELS.some((f) => b[f]) || placed)) || (moved && READS_PLACE.some((f) => b[f]))
-    || (renumbered && placed);
+  // placed data is listed under its line's number, at addresses read with the labels;
+  // a line that reads labels is redone when it names one that reads otherwise now
+  const relabelled = renamed ? changedLabels(made.labels, labels) : [];
+  const namesLabel = relabelled === null ? () => true : namingTest(relabelled);
+  const readsRenamed = (b, placed) => namesLabel !== null && (READS_LABELS.some((f) => b[f]) || placed) && namesLabel(b);
+  const stale = (b, moved, renumbered, placed) => readsRenamed(b, placed) || (moved && READS_PLACE.some((f) => b[f])) || (renumbered && placed);
   // a VAR among the new lines may give the VARs after it other slots
   const moved = shift !== 0 || newEnd !== oldEnd || before.slice(head, oldEnd).some((a, k) => !sameLine(a, now[head + k], 0) || a.block.isVarMacro);
   const sections = [];
@@ -599,7 +709,7 @@ export function updateListing(previous, layout, labels, { showRegionComments = t
     if (spans.placed[i]) sections.push(spans.placed[i]);
   }
   appendSections(lines, sections);
-  const listing = listingOf(lines, rangesOf(layout, spans), { layout, labels, showRegionComments, spans });
+  const listing = listingOf(lines, rangesOf(layout, spans), { layout, labels, showRegionComments, spans, consts });
   // no byte moved: the memory in use is as it was
   listing.unmoved = !moved;
   return listing;
@@ -615,7 +725,7 @@ const NOT_PATCHED = ['isRegionMacro', 'isEndRegionMacro', ...PLACED_KINDS];
  * are replaced in a copy of the previous lines; the index and the appendix
  * stand. Null when that does not hold.
  */
-function patchedInPlace(previous, layout, labels, head, newEnd, oldEnd, shift) {
+function patchedInPlace(previous, layout, labels, head, newEnd, oldEnd, shift, consts) {
   const { made } = previous;
   const before = made.layout.lines;
   const now = layout.lines;
@@ -632,7 +742,7 @@ function patchedInPlace(previous, layout, labels, head, newEnd, oldEnd, shift) {
     if (fresh.length !== made.spans.count[i] || ctx.sections.length) return null;
     for (let k = 0; k < fresh.length; k++) lines[made.spans.first[i] + k] = fresh[k];
   }
-  const listing = listingOf(lines, previous.ranges, { ...made, layout, labels });
+  const listing = listingOf(lines, previous.ranges, { ...made, layout, labels, consts });
   listing.unmoved = true;
   return listing;
 }

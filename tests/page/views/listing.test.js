@@ -176,7 +176,9 @@ describe('a listing made from the one before', () => {
   // equal a whole new listing, or be refused (null) where lines read what changed
   const program = () => [B.org('0810'), B.constant('K', '10'), B.label('top'), B.ins('LDA', 'immediate', '01'), B.ins('STA', 'absolute', 'D020'),
     B.bytes('1,2,<top'), B.comment('note'), B.ins('BNE', 'relative', 'top'), B.data('1,2', 'C000'), B.variable('v'), B.align('4'),
-    B.label('end'), B.ins('RTS'), B.variable('v2')];
+    B.label('end'), B.ins('RTS'), B.variable('v2', 'K'), B.variable('v3', 'U')];
+  // a CONST of its own address, which a line below names
+  const here = () => [B.org('0810'), B.ins('NOP'), B.constant('H', '*+0'), B.macroKind('MEMSET', 'isMemSetMacro', { memsetDst: 'H' })];
   const region = (name) => ({ ...B.ins('REGION'), isRegionMacro: true, regionName: name });
   const endRegion = () => ({ ...B.ins('ENDREGION'), isEndRegionMacro: true });
   const edit = (index, change) => (blocks) => {
@@ -187,7 +189,7 @@ describe('a listing made from the one before', () => {
     blocks.splice(at, removed, ...added());
     return [];
   };
-  // [name, the change (returns the blocks edited in place), made from the one before, no address moved]
+  // [name, the change (returns the blocks edited in place), made from the one before, no address moved, the program]
   const cases = [
     ['an immediate operand', edit(3, (b) => { b.rawOperand = '7F'; }), true, true],
     ['an operand the live check refuses', edit(3, (b) => { b.rawOperand = 'ZZ'; }), true, true],
@@ -204,17 +206,23 @@ describe('a listing made from the one before', () => {
       endRegion(), endRegion()]), true, false],
     ['a VAR inserted above another', splice(4, 0, () => [B.variable('w', 3)]), true, false],
     ['a label renamed', edit(2, (b) => { b.labelName = 'again'; }), true, true],
+    ['a label moved by an insertion, named by a byte list above it', splice(2, 0, () => [B.ins('NOP')]), true, false,
+      () => [B.org('0810'), B.bytes('<end,>end,<top'), B.ins('NOP'), B.label('end'), B.label('top')]],
     ['a CONST other lines read', edit(1, (b) => { b.rawOperand = '20'; }), false],
-    ['a CONST inserted', splice(4, 0, () => [B.constant('Q', '1')]), false],
+    ['blocks holding a CONST nothing names pasted', splice(4, 0, () => [B.ins('NOP'), B.constant('Q', '1'), B.label('q')]), true, false],
+    ['a CONST pasted above the one of its name, with another value', splice(1, 0, () => [B.constant('K', '30')]), false],
+    ['a CONST pasted below the one of its name', splice(3, 0, () => [B.constant('K', '30'), B.ins('NOP')]), true, false],
+    ['a CONST a line named while it was unknown', splice(4, 0, () => [B.constant('U', '2')]), false],
+    ['a CONST that reads its address, named below, moved by an insertion', splice(1, 0, () => [B.ins('NOP')]), false, false, here],
     ['placed data', edit(8, (b) => { b.rawOperand = '3,4'; }), true, true],
     ['placed data moved to another address', edit(8, (b) => { b.dataAddress = 'B000'; }), true, true],
     ['a line inserted above placed data renumbers it', splice(7, 0, () => [B.comment('c')]), true, false],
     ['a VAR grown gives the VARs after it other slots', edit(9, (b) => { b.varSize = 3; }), true, false],
     ['an unclosed REGION inserted', splice(4, 0, () => [region('open')]), false],
   ];
-  for (const [name, change, fast, unmoved] of cases) {
+  for (const [name, change, fast, unmoved, made = program] of cases) {
     test(name, () => {
-      const blocks = program();
+      const blocks = made();
       setProgram(blocks);
       const before = getProgramLayout(inputs());
       const first = buildListing(before, buildLabelMap(before));
@@ -222,10 +230,11 @@ describe('a listing made from the one before', () => {
       const layout = getProgramLayout(inputs());
       const labels = buildLabelMap(layout);
       const got = updateListing(first, layout, labels, {}, new Set(edited));
+      const whole = buildListing(layout, labels);
+      // a listing made from the one before reads as a whole new one, first of all
+      if (got) assert.deepEqual(got.lines, whole.lines);
       assert.equal(got !== null, fast);
       if (!got) return;
-      const whole = buildListing(layout, labels);
-      assert.deepEqual(got.lines, whole.lines);
       assert.deepEqual([...got.ranges], [...whole.ranges]);
       assert.equal(got.unmoved, unmoved);
       // and once more from the listing it made
