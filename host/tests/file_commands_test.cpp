@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "bridge_test_support.h"
 #include "platform/atomic_file.h"
@@ -207,6 +208,19 @@ TEST(ProgramFile, DialogsFollowTheTable) {
     EXPECT_EQ(host.dialogs->fileRequests().at(0).startFolder, fs::path());
 }
 
+// A program file of `blocks` small blocks, its list last.
+std::string manyBlocks(std::size_t blocks) {
+    std::string text = R"({"app": "c64-quorvel", "program": [)";
+    text.reserve(text.size() + blocks * 21);
+    for (std::size_t i = 0; i < blocks; ++i)
+        text += i ? R"(, {"mnemonic": "NOP"})" : R"({"mnemonic": "NOP"})";
+    return text + "]}";
+}
+
+const std::string kTooManyBlocks =
+    "The program has more than 50000 blocks; a program file holds at most 50000, so this file "
+    "is not opened.";
+
 TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
     FilesHost host;
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
@@ -231,9 +245,24 @@ TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
          {},
          "Not a valid C64 Quorvel project."},
         {"deep", deep, {}, "nested deeper than 512 levels"},
+        {"a block that is no object",
+         R"({"app": "c64-quorvel", "program": [{"mnemonic": "LDA"}, [], {}]})",
+         {},
+         "Not a valid C64 Quorvel project."},
+        {"a block that is a number",
+         R"({"program": [7], "app": "c64-quorvel"})",
+         {},
+         "Not a valid C64 Quorvel project."},
+        // refused in one pass, before the two million blocks are built in memory
+        {"more blocks than a program holds", manyBlocks(2'000'000), {}, kTooManyBlocks},
+        {"one block too many", manyBlocks(50'001), {}, kTooManyBlocks},
     };
     for (BadFile& c : unreadableFiles(host, ".json")) cases.push_back(std::move(c));
     expectRefused(host, "load_project", cases, ".json");
+    const fs::path most = host.at("most.json");
+    writeFile(most, manyBlocks(50'000));
+    FilesHost full({choose(most)});
+    EXPECT_EQ(full.ok("load_project")["project"]["program"].size(), 50'000u);
     const fs::path good = host.at("good.c64zk");
     writeFile(good, R"({"app": "c64-quorvel", "program": [{"n": "é"}], "version": 1})");
     FilesHost one({choose(good)});
@@ -355,6 +384,59 @@ TEST(Writes, AReadOnlyFolderKeepsTheOldFile) {
               "Permission denied (os error 13)");
     EXPECT_EQ(readFile(locked), old);
     EXPECT_EQ(std::distance(fs::directory_iterator(host.at("ro")), fs::directory_iterator()), 1);
+}
+
+// Every save by path refuses a target that is a pipe or a device, reached
+// directly or through a link, in the readers' words, and leaves it as it
+// was; a NUL in the name gets the readers' text too.
+TEST(Writes, ADeviceOrPipeIsNeverReplacedAndANulIsNamed) {
+    FilesHost host;
+    ::mkfifo(host.at("pipe").c_str(), 0600);
+    fs::create_symlink(host.at("pipe"), host.at("pipe-link"));
+    fs::create_symlink("/dev/null", host.at("null-link"));
+    const std::string nulPath = host.at("a").string() + std::string(1, '\0') + "b.txt";
+    struct Save {
+        const char* command;
+        std::function<json(const std::string&)> args;
+    };
+    const Save saves[] = {
+        {"save_text_file",
+         [](const std::string& p) {
+             return json{{"path", p}, {"content", "x"}};
+         }},
+        {"save_nq_file",
+         [](const std::string& p) {
+             return json{{"path", p}, {"content", "x"}};
+         }},
+        {"save_proj_file",
+         [](const std::string& p) {
+             return json{{"path", p}, {"content", "x"}};
+         }},
+        {"save_project",
+         [](const std::string& p) {
+             return json{{"payload", {{"_filePath", p}}}};
+         }},
+    };
+    for (const Save& save : saves) {
+        for (const fs::path& target :
+             {host.at("pipe"), host.at("pipe-link"), host.at("null-link")}) {
+            SCOPED_TRACE(std::string(save.command) + " " + target.string());
+            const json answer = host.ok(save.command, save.args(target.string()));
+            EXPECT_EQ(answer.value("ok", true), false);
+            EXPECT_EQ(answer.value("error", ""),
+                      "Not a regular file (a device, a pipe or a socket is not written over): " +
+                          target.string());
+        }
+        SCOPED_TRACE(save.command);
+        EXPECT_EQ(host.ok(save.command, save.args(nulPath)).value("error", ""),
+                  "A file name may not contain a NUL character: " + nulPath);
+    }
+    EXPECT_TRUE(fs::is_fifo(host.at("pipe")));
+    EXPECT_TRUE(fs::is_symlink(host.at("pipe-link")));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_FALSE(fs::exists(host.at("a")));
+    for (const auto& entry : fs::directory_iterator(host.dir.path))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos);
 }
 
 TEST(ProjectFile, StartFolderIsAnExistingAskedFolderElseTheWorkingFolder) {

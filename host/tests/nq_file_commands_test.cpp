@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <set>
 
 #include "bridge_test_support.h"
 #include "commands/orvane_manual.h"
@@ -113,6 +114,53 @@ TEST(NqOpen, ReadsTextAndRefusesWhatIsNoSource) {
     }
     EXPECT_EQ(NqHost({choose(latin1)}).ok("choose_nq_file").at("error"),
               "stream did not contain valid UTF-8");
+}
+
+// A source beyond what the editor holds is refused with how large it is,
+// before any of it reaches the page; one at the limit opens.
+TEST(NqOpen, ASourceBeyondWhatTheEditorHoldsIsRefused) {
+    NqHost probe;
+    std::string line = "print 1\n";
+    std::string atLimit;
+    for (int i = 0; i < 100'000; ++i) atLimit += line;
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;  // "" when it opens
+    };
+    const Case cases[] = {
+        {"100,000 lines", atLimit, ""},
+        {"100,000 lines, the last without a break", atLimit.substr(0, atLimit.size() - 1), ""},
+        {"a million lines",
+         [&] {
+             std::string text;
+             for (int i = 0; i < 10; ++i) text += atLimit;
+             return text;
+         }(),
+         "The file has 1000000 lines; the editor opens files of at most 100000 lines, so it is "
+         "not opened."},
+        {"100,001 lines", atLimit + "x",
+         "The file has 100001 lines; the editor opens files of "
+         "at most 100000 lines, so it is not opened."},
+        {"nine MiB on one line", std::string(9 * 1024 * 1024, 'x'),
+         "The file is 9437184 bytes; the editor opens files of at most 8 MiB, so it is not "
+         "opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = probe.at("big.nq");
+        writeFile(file, c.text);
+        const json answer = NqHost({choose(file)}).ok("choose_nq_file");
+        if (c.error.empty()) {
+            EXPECT_EQ(answer.at("content").get<std::string>().size(), c.text.size());
+            continue;
+        }
+        EXPECT_EQ(answer, (json{{"ok", false}, {"error", c.error}}));
+        // the assembly editor holds as much as the Orvane editor
+        writeFile(probe.at("big.asm"), c.text);
+        NqHost asmHost({choose(probe.at("big.asm"))});
+        EXPECT_EQ(asmHost.ok("choose_asm_file"), (json{{"ok", false}, {"error", c.error}}));
+    }
 }
 
 TEST(NqSave, AGivenPathIsUsedAsItStands) {
@@ -249,7 +297,10 @@ TEST(NqManual, CallsAtOnceOpenOnlyWholeCopies) {
     for (auto& c : calls) EXPECT_EQ(c.wait(), R"({"ok":null})");
     ASSERT_EQ(host.opener->contents.size(), 10u);
     for (const std::string& seen : host.opener->contents) EXPECT_TRUE(seen == pdf);
-    EXPECT_EQ(std::distance(fs::directory_iterator(host.at("cache")), fs::directory_iterator()), 1);
+    // the copy and the host's own folder of unfinished saves, no temporary copy
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(host.at("cache"))) left.insert(e.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{"Orvane-MANUAL.pdf", "unfinished-saves"}));
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 #include "bridge/dispatcher.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <stdexcept>
 
 #include "bridge/json_text.h"
+#include "platform/leftovers.h"
 
 namespace quorvel {
 
@@ -36,10 +39,27 @@ std::string failureAnswer(AnswerShape shape, const std::string& text) {
     return errEnvelope(text);
 }
 
+namespace {
+
+// Answers above this size are followed by returning freed memory to the system.
+constexpr std::size_t kLargeAnswerBytes = 4 * 1024 * 1024;
+
+std::filesystem::path unfinishedSavesFolder(const HostEnvironment& env) {
+    return env.cacheDir.empty() ? std::filesystem::path() : env.cacheDir / "unfinished-saves";
+}
+
+}  // namespace
+
 Dispatcher::Dispatcher(HostEnvironment env)
     : services_{env, ConfigStore(env.configDir)},
+      instance_(std::make_unique<InstanceLock>(unfinishedSavesFolder(env))),
       bodies_(commandTable().size()),
-      pool_(std::make_unique<TaskPool>()) {}
+      pool_(std::make_unique<TaskPool>()) {
+    // what a killed instance left goes before this one writes anything
+    const std::filesystem::path records = unfinishedSavesFolder(env);
+    removeLeftovers(*instance_, WorkFolder(env.tempDir), records);
+    noteUnfinishedWritesIn(records);
+}
 
 Dispatcher::~Dispatcher() {
     // Waiting dialogs are closed first so that no task blocks the join.
@@ -96,7 +116,11 @@ void Dispatcher::run(const CommandInfo& info, const CommandBody& body, std::stri
     } catch (const std::exception& e) {
         envelope = errEnvelope(e.what());  // the arguments did not fit
     }
+    const bool large = envelope.size() > kLargeAnswerBytes;
     reply(std::move(envelope));
+    // a large file read and answered leaves its memory with the allocator of
+    // this thread; it goes back to the system rather than staying with the host
+    if (large) ::malloc_trim(0);
 }
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@
 #include "bridge/command_handler.h"
 #include "bridge/command_table.h"
 #include "commands/config_store.h"
+#include "platform/leftovers.h"
 #include "platform/task_pool.h"
 
 namespace quorvel {
@@ -44,6 +45,7 @@ class Dispatcher final : public CommandHandler {
              const Reply& reply);
 
     Services services_;
+    std::unique_ptr<InstanceLock> instance_;
     std::vector<CommandBody> bodies_;  // by table row
     std::unique_ptr<TaskPool> pool_;
 };

@@ -48,8 +48,7 @@ std::optional<json> readText(const fs::path& path, std::string& text) {
 // Writes into an existing folder only; the answer on failure.
 std::optional<json> writeText(const fs::path& path, std::string_view text,
                               MissingFolders folders = MissingFolders::Fail) {
-    if (const auto ec = tryWriteFileAtomically(path, text, folders))
-        return failedAnswer(osErrorText(ec));
+    if (const auto error = saveFile(path, text, folders)) return failedAnswer(*error);
     return std::nullopt;
 }
 
@@ -178,6 +177,7 @@ json chooseAsmFile(Services& s) {
     if (!chosen) return {{"canceled", true}};
     std::string text;
     if (auto failed = readText(*chosen, text)) return *failed;
+    if (auto error = tooLargeForEditor(text)) return failedAnswer(*error);
     return {{"ok", true}, {"filePath", pathText(*chosen)}, {"content", std::move(text)}};
 }
 

@@ -1,5 +1,7 @@
 #include "commands/file_support.h"
 
+#include <algorithm>
+
 #include "bridge/json_text.h"
 #include "platform/host_texts.h"
 
@@ -9,6 +11,63 @@ namespace {
 
 inline constexpr const char* kAppTag = "c64-quorvel";
 
+// One pass over a program file's text that keeps nothing but counts: the
+// blocks of the top-level `program` list, and whether each is an object.
+// Stops at the first block too many, at a block of another kind, and at
+// nesting the parser refuses anyway (which then says why).
+class ProgramListShape final : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    std::size_t blocks = 0;
+    bool otherBlock = false;
+    bool tooMany() const { return blocks > kMaxProgramBlocks; }
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override {
+        if (depth_ == 2 && inProgram_) ++blocks;
+        return open();
+    }
+    bool key(string_t& key) override {
+        if (depth_ == 1) programKey_ = key == "program";
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override {
+        if (depth_ == 2 && inProgram_) otherBlock = true;
+        if (depth_ == 1 && programKey_) inProgram_ = true;
+        return !otherBlock && open();
+    }
+    bool end_array() override {
+        if (depth_ == 2) inProgram_ = false;
+        return close();
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    bool value() {
+        if (depth_ == 2 && inProgram_) otherBlock = true;
+        return !otherBlock;
+    }
+    bool open() {
+        ++depth_;
+        return !tooMany() && depth_ <= kMaxProgramFileDepth;
+    }
+    bool close() {
+        --depth_;
+        return true;
+    }
+    std::size_t depth_ = 0;
+    bool programKey_ = false;
+    bool inProgram_ = false;
+};
+
 }  // namespace
 
 std::optional<std::string> readUtf8File(const std::filesystem::path& path, std::string& text) {
@@ -17,7 +76,31 @@ std::optional<std::string> readUtf8File(const std::filesystem::path& path, std::
     return std::nullopt;
 }
 
+std::optional<std::string> tooLargeForEditor(std::string_view text) {
+    const std::size_t breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::size_t lines = breaks + (text.empty() || text.back() == '\n' ? 0 : 1);
+    if (lines > kMaxEditorLines) {
+        return "The file has " + std::to_string(lines) +
+               " lines; the editor opens files of at most " + std::to_string(kMaxEditorLines) +
+               " lines, so it is not opened.";
+    }
+    if (text.size() > kMaxEditorBytes) {
+        return "The file is " + std::to_string(text.size()) +
+               " bytes; the editor opens files of at most " +
+               std::to_string(kMaxEditorBytes / kMiB) + " MiB, so it is not opened.";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> parseProgramFile(std::string_view text, nlohmann::json& project) {
+    ProgramListShape shape;
+    nlohmann::json::sax_parse(text, &shape, nlohmann::json::input_format_t::json, false);
+    if (shape.otherBlock) return std::string(kNotAProgramText);
+    if (shape.tooMany()) {
+        return "The program has more than " + std::to_string(kMaxProgramBlocks) +
+               " blocks; a program file holds at most " + std::to_string(kMaxProgramBlocks) +
+               ", so this file is not opened.";
+    }
     std::string error;
     if (!parseJson(text, project, error, nullptr, nullptr, kMaxProgramFileDepth)) return error;
     const auto app = project.is_object() ? project.find("app") : project.end();

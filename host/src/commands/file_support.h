@@ -22,13 +22,28 @@ inline constexpr std::size_t kMaxProgramFileDepth = 512;
 
 inline constexpr const char* kNotAProgramText = "Not a valid C64 Quorvel project.";
 
+// The most blocks a program file may hold: many times what anyone writes by
+// hand, and few enough that the block editor opens it without freezing.
+inline constexpr std::size_t kMaxProgramBlocks = 50'000;
+
 // Reads a regular UTF-8 text file of at most kMaxTextFileBytes into `text`;
 // on failure answers the text the page shows.
 std::optional<std::string> readUtf8File(const std::filesystem::path& path, std::string& text);
 
+// The most a text editor opens: beyond this many lines or bytes the window
+// would stall for seconds and its memory would grow by gigabytes, so such a
+// file is refused before any of it reaches the page.
+inline constexpr std::size_t kMaxEditorLines = 100'000;
+inline constexpr std::size_t kMaxEditorBytes = 8 * kMiB;
+
+// Why a source text cannot be opened in an editor; nothing when it can.
+std::optional<std::string> tooLargeForEditor(std::string_view text);
+
 // Parses the text of a program file into `project`: JSON whose `app` is
-// "c64-quorvel" and whose `program` is a list. On failure answers the JSON
-// reader's message or kNotAProgramText.
+// "c64-quorvel" and whose `program` is a list of block objects, at most
+// kMaxProgramBlocks of them. On failure answers the JSON reader's message,
+// kNotAProgramText, or how many blocks there are. The list's shape and size
+// are checked in one pass over the text before any of it is built in memory.
 std::optional<std::string> parseProgramFile(std::string_view text, nlohmann::json& project);
 
 // Bytes as the page takes them: a list of numbers 0 to 255.

@@ -7,6 +7,7 @@
 
 #include "bridge/dispatcher.h"
 #include "commands/command_support.h"
+#include "commands/file_support.h"
 #include "commands/orvane_manual.h"
 #include "platform/atomic_file.h"
 #include "platform/file_read.h"
@@ -46,6 +47,7 @@ json chooseNqFile(const Arguments& args, Services& s) {
     if (const auto error = readRegularFile(*chosen, kMaxNqFileBytes, text))
         return failedAnswer(*error);
     if (!isUtf8(text)) return failedAnswer(kNotUtf8Text);
+    if (auto error = tooLargeForEditor(text)) return failedAnswer(*error);
     return {{"ok", true}, {"filePath", validUtf8(chosen->native())}, {"content", std::move(text)}};
 }
 
@@ -63,8 +65,8 @@ json saveNqFile(const Arguments& args, Services& s) {
         target = *chosen;
     }
     // replaced whole or not at all: a full disk never leaves half a source
-    if (const auto ec = tryWriteFileAtomically(target, args.text("content"), MissingFolders::Fail))
-        return failedAnswer(osErrorText(ec));
+    if (const auto error = saveFile(target, args.text("content"), MissingFolders::Fail))
+        return failedAnswer(*error);
     return {{"ok", true}, {"filePath", validUtf8(target.native())}};
 }
 
@@ -107,8 +109,8 @@ json openOrvaneManual(Services& s) {
         const auto size = fs::file_size(target, ec);
         if (ec || size != pdf.size()) {
             const std::string_view bytes(reinterpret_cast<const char*>(pdf.data()), pdf.size());
-            if (const auto failed = tryWriteFileAtomically(target, bytes, MissingFolders::Fail))
-                throw std::runtime_error(osErrorText(failed));
+            if (const auto failed = saveFile(target, bytes, MissingFolders::Fail))
+                throw std::runtime_error(*failed);
         }
     }
     if (!s.env.opener) throw std::runtime_error("No desktop opener.");

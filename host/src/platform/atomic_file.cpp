@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/file_read.h"
 #include "platform/file_replace.h"
+#include "platform/host_texts.h"
 
 namespace quorvel {
 
@@ -23,20 +26,36 @@ std::filesystem::path linkTarget(std::filesystem::path path) {
 
 std::error_code tryWriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                        MissingFolders folders) {
+    const auto fail = [](int err) { return std::error_code(err, std::generic_category()); };
+    // the system would take the name only up to the NUL: another file
+    if (path.native().find('\0') != std::string::npos) return fail(EINVAL);
     const std::filesystem::path target = linkTarget(path);
     std::error_code ec;
     if (folders == MissingFolders::Create && target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
+    int mode = -1;
     struct stat st {};
-    const int mode = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-                         ? static_cast<int>(st.st_mode & 07777)
-                         : -1;
+    if (::stat(target.c_str(), &st) == 0) {
+        // a rename would put a file in place of a device, a pipe or a socket
+        if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+        if (!S_ISREG(st.st_mode)) return fail(ENODEV);
+        mode = static_cast<int>(st.st_mode & 07777);
+    }
     return replaceFile(target, bytes, mode);
 }
 
+std::optional<std::string> saveFile(const std::filesystem::path& path, std::string_view bytes,
+                                    MissingFolders folders) {
+    const std::error_code ec = tryWriteFileAtomically(path, bytes, folders);
+    if (!ec) return std::nullopt;
+    if (path.native().find('\0') != std::string::npos) return nulInNameText(path);
+    if (ec.value() == ENODEV) return notRegularFileText(path, true);
+    return osErrorText(ec);
+}
+
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
-    if (const std::error_code err = tryWriteFileAtomically(path, bytes))
-        throw std::runtime_error("cannot write " + path.string() + ": " + err.message());
+    if (const auto error = saveFile(path, bytes))
+        throw std::runtime_error("cannot write " + validUtf8(path.native()) + ": " + *error);
 }
 
 bool readWholeFile(const std::filesystem::path& path, std::string& out) {

@@ -2,6 +2,7 @@
 // Writing files so that a crash or a full disk never leaves half a file behind.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -14,13 +15,20 @@ enum class MissingFolders { Create, Fail };
 // it into place, so the old file is kept whole or replaced whole and no
 // temporary file stays behind. A symbolic link at `path` is written at its
 // target and stays a link; an existing file keeps its permission bits. With
-// MissingFolders::Fail a missing folder fails with the system's error.
+// MissingFolders::Fail a missing folder fails with the system's error. A
+// name holding a NUL fails with EINVAL, a folder at the target with EISDIR
+// and any other entry that is not a regular file (a device, a pipe, a socket)
+// with ENODEV: nothing is written then.
 std::error_code tryWriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                        MissingFolders folders = MissingFolders::Create);
 
-// As tryWriteFileAtomically, creating missing folders. Throws
-// std::runtime_error with a readable message on failure; the old file is then
-// left untouched.
+// As tryWriteFileAtomically; on failure answers the text the page shows, in
+// the words the readers use for a NUL in a name and for a device.
+std::optional<std::string> saveFile(const std::filesystem::path& path, std::string_view bytes,
+                                    MissingFolders folders = MissingFolders::Create);
+
+// As saveFile, creating missing folders. Throws std::runtime_error with the
+// text on failure; the old file is then left untouched.
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes);
 
 // The file a path finally names after following its symbolic links.

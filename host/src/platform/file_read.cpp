@@ -42,17 +42,14 @@ std::string tooLargeText(std::uintmax_t size, std::size_t limit) {
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t limit,
                                            std::string& out) {
     // the system would read the name only up to the NUL, another file
-    if (path.native().find('\0') != std::string::npos)
-        return "A file name may not contain a NUL character: " + validUtf8(path.native());
+    if (path.native().find('\0') != std::string::npos) return nulInNameText(path);
     // not blocking: opening a pipe without a writer would wait for one
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) return osErrorText(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return osErrorText(errno);
     if (S_ISDIR(st.st_mode)) return osErrorText(EISDIR);
-    if (!S_ISREG(st.st_mode))
-        return "Not a regular file (a device, a pipe or a socket is not read): " +
-               validUtf8(path.native());
+    if (!S_ISREG(st.st_mode)) return notRegularFileText(path, false);
     if (static_cast<std::uintmax_t>(st.st_size) > limit) return tooLargeText(st.st_size, limit);
     out.clear();
     out.reserve(static_cast<std::size_t>(st.st_size));
@@ -69,6 +66,15 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
         if (out.size() > limit) return tooLargeText(out.size(), limit);
     }
     return std::nullopt;
+}
+
+std::string nulInNameText(const std::filesystem::path& path) {
+    return "A file name may not contain a NUL character: " + validUtf8(path.native());
+}
+
+std::string notRegularFileText(const std::filesystem::path& path, bool writing) {
+    return std::string("Not a regular file (a device, a pipe or a socket is not ") +
+           (writing ? "written over" : "read") + "): " + validUtf8(path.native());
 }
 
 bool isUtf8(std::string_view bytes) {

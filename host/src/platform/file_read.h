@@ -18,6 +18,12 @@ inline constexpr std::size_t kMiB = 1024 * 1024;
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t limit,
                                            std::string& out);
 
+// The texts of a file name the system cannot take (the name would end at the
+// NUL, naming another file) and of a device, pipe or socket where a file was
+// expected; reads and saves say the same.
+std::string nulInNameText(const std::filesystem::path& path);
+std::string notRegularFileText(const std::filesystem::path& path, bool writing);
+
 // Whether `bytes` is valid UTF-8 (NUL characters included).
 bool isUtf8(std::string_view bytes);
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/leftovers.h"
+
 namespace quorvel {
 
 namespace {
@@ -26,6 +28,8 @@ std::error_code replaceFile(const std::filesystem::path& path, std::string_view 
     std::string tmpl = path.string() + ".tmp-XXXXXX";
     const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return fail(errno);
+    // a kill before the rename leaves the file; the next start removes it
+    const UnfinishedWrite note(tmpl);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {

@@ -3,7 +3,8 @@
 // flushed, then renamed over it, so the old file is either kept whole or
 // replaced whole; a symbolic link in its place is replaced too, never followed.
 // The rename is flushed to the folder. The error is the system's, for its own
-// text.
+// text. While it is written the temporary file is noted (leftovers.h), so that
+// one left by a kill is removed at the next start.
 
 #include <filesystem>
 #include <string_view>
