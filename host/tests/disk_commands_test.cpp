@@ -14,6 +14,7 @@
 
 #include "bridge_test_support.h"
 #include "commands/d64_image.h"
+#include "platform/host_texts.h"
 
 namespace quorvel {
 namespace {
@@ -247,7 +248,6 @@ struct FailureCase {
     std::string script;     // c1541's body; "" for the D64 writer given too much
     std::string saveError;  // the answers, with {C} for the c1541 path and {I}
     std::string runError;   // for the image path; "" when both are the same
-    bool imageLeftBySave;
 };
 
 std::string filled(std::string text, const std::string& c1541, const std::string& image) {
@@ -258,33 +258,34 @@ std::string filled(std::string text, const std::string& c1541, const std::string
     return text;
 }
 
-// Every way c1541 can fail: the answer, no member file left, and the image
-// left by save_d64 but never by run_d64.
+// Every way c1541 can fail: the answer, no member file left, no run image,
+// and the image save_d64 was to replace kept whole.
 TEST(DiskCommands, C1541Failures) {
     const std::vector<int> tooBig(665 * 254, 0x55);
     const FailureCase cases[] = {
         {"disk full, reported on stderr only", "",
-         "c1541 hiba: c1541: cannot write \"big\": disk full: 665 blocks needed, 663 free\n", "",
-         true},
+         "c1541 hiba: c1541: cannot write \"big\": disk full: 665 blocks needed, 663 free\n", ""},
         {"stderr then stdout, untrimmed",
          "echo ' out '; printf 'err\\n\\n' >&2; echo x > \"$4\"; exit 3",
-         "c1541 hiba: err\n\n out \n", "", true},
-        {"silent failure", "exit 4", "c1541 hiba: exit Some(4)", "", false},
+         "c1541 hiba: err\n\n out \n", ""},
+        {"silent failure", "exit 4", "c1541 hiba: exit Some(4)", ""},
         {"success without an image", "printf done; exit 0",
-         "c1541 hiba: done\nnem jott letre 174848 bajtos D64 kep: {I}", "", false},
+         "c1541 hiba: done\nnem jott letre 174848 bajtos D64 kep: {I}", ""},
         {"success with a short image", "printf abc > \"$4\"; exit 0",
-         "c1541 hiba: nem jott letre 174848 bajtos D64 kep: {I}", "", true},
+         "c1541 hiba: nem jott letre 174848 bajtos D64 kep: {I}", ""},
         {"never ends", "echo working; exec sleep 30",
-         "c1541 hiba: working\na c1541 nem fejezodott be 1 masodperc alatt, leallitva.", "", false},
+         "c1541 hiba: working\na c1541 nem fejezodott be 1 masodperc alatt, leallitva.", ""},
         {"cannot be started", "exit 0",
          "c1541 inditasa sikertelen ({C}): Permission denied (os error 13)",
-         "Permission denied (os error 13)", false},
+         "Permission denied (os error 13)"},
     };
     for (const auto& c : cases) {
         for (const bool save : {true, false}) {
             SCOPED_TRACE(std::string(c.name) + (save ? " save_d64" : " run_d64"));
             testing::TempDir target;
             const fs::path chosen = target.path / "out.d64";
+            const std::string old(kD64ImageSize, 'o');  // the user's image, to be replaced
+            writeFile(chosen, old);
             const bool hangs = c.script.find("sleep") != std::string::npos;
             DiskHost host({testing::chooseStep(chosen)},
                           hangs ? std::chrono::seconds(1) : std::chrono::seconds(20));
@@ -292,8 +293,9 @@ TEST(DiskCommands, C1541Failures) {
             const fs::path c1541 = host.dir.path / "vice" / "c1541";
             if (c.runError.starts_with("Permission"))
                 fs::permissions(c1541, fs::perms::owner_read | fs::perms::owner_write);
+            // c1541 builds every image in the work folder
             const std::string image =
-                save ? chosen.string() : (host.work() / ("run-d64-" + kMs + ".d64")).string();
+                (host.work() / ((save ? "d64-export-" : "run-d64-") + kMs + ".d64")).string();
             const std::string& error = save || c.runError.empty() ? c.saveError : c.runError;
 
             const json answer =
@@ -303,9 +305,106 @@ TEST(DiskCommands, C1541Failures) {
                                {{"name", "big"}, {"bytes", c.script.empty() ? tooBig : kPrg}}}}});
             EXPECT_EQ(answer, json({{"ok", false}, {"error", filled(error, c1541, image)}}));
             EXPECT_EQ(host.workFiles(), std::set<std::string>{});
-            EXPECT_EQ(fs::exists(image), save && c.imageLeftBySave);
+            EXPECT_FALSE(fs::exists(image));
+            EXPECT_EQ(readFile(chosen), old);
         }
     }
+}
+
+// c1541 reads every word that starts with "-" as one of its commands, and the
+// disk's DOS reads a name starting with "$" as the directory and one
+// starting with "@" as "replace". What breaks these rules in a command line
+// of the form -format NAME,ID d64 IMAGE (-write FILE NAME)...; "" when none.
+std::string brokenC1541Rule(const std::vector<std::string>& argv) {
+    if (argv.size() < 4 || (argv.size() - 4) % 3 != 0) return "wrong length";
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        const bool command = i == 0 || (i >= 4 && (i - 4) % 3 == 0);
+        const std::string& word = argv[i];
+        if (command != word.starts_with('-')) return "word " + std::to_string(i) + ": " + word;
+        const bool name = i == 1 || (i >= 4 && (i - 4) % 3 == 2);
+        if (name && (word.empty() || word[0] == '$' || word[0] == '@'))
+            return "name " + std::to_string(i) + ": " + word;
+    }
+    if (argv[0] != "-format" || argv[2] != "d64") return "not a format";
+    return "";
+}
+
+TEST(DiskNames, HostileNamesNeverBecomeC1541CommandsOrDosSpecials) {
+    struct Case {
+        std::string name;
+        const char* refusal;  // the leading character named, or "" when the name is taken
+    };
+    const Case cases[] = {
+        {"-extract", "-"}, {"--help", "-"}, {"-x", "-"},         {"-attach", "-"},
+        {"/-list", "-"},   {"$", "$"},      {"$abc", "$"},       {"@0:game", "@"},
+        {"\"@x", "@"},     {" -x", ""},     {"a-b", ""},         {"x$@", ""},
+        {"d64", ""},       {"-", "-"},      {"\xC3\xA9-x", "-"}, {"", ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool asDisk : {false, true}) {
+            SCOPED_TRACE((asDisk ? "disk name " : "file name ") + quotedText(c.name));
+            DiskHost host;
+            const fs::path log = host.dir.path / "c1541-log";
+            fs::create_directories(log);
+            host.scriptedC1541(
+                recordingC1541(log, "exec '" + (kViceDir / "c1541").string() + "' \"$@\""));
+            json payload = {{"files",
+                             {{{"name", "first"}, {"bytes", kPrg}},
+                              {{"name", asDisk ? "second" : c.name}, {"bytes", {1, 2}}}}}};
+            if (asDisk) payload["diskName"] = c.name;
+            const json answer = host.answer("run_d64", payload);
+            if (*c.refusal) {
+                const std::string shown = quotedText(sanitizeDiskName(c.name));
+                EXPECT_EQ(
+                    answer,
+                    json({{"ok", false},
+                          {"error", std::string(asDisk ? "A lemez neve" : "A fajl neve") +
+                                        " nem kezdodhet \"" + c.refusal + "\" jellel: " + shown}}));
+                EXPECT_FALSE(fs::exists(log / "argv"));
+                EXPECT_TRUE(host.workFiles().empty());
+                continue;
+            }
+            EXPECT_EQ(answer["ok"], true) << answer;
+            std::vector<std::string> argv;
+            std::ifstream in(log / "argv");
+            for (std::string line; std::getline(in, line);) argv.push_back(line);
+            EXPECT_EQ(brokenC1541Rule(argv), "");
+        }
+    }
+    // a path is never taken for a command either, wherever the work folder is
+    const auto argv = c1541Arguments("disk", "-image.d64", {{"-member.prg", "prog"}});
+    EXPECT_EQ(argv, (std::vector<std::string>{"-format", "disk,01", "d64", "./-image.d64", "-write",
+                                              "./-member.prg", "prog"}));
+    EXPECT_EQ(brokenC1541Rule(argv), "");
+}
+
+// The same names are refused before the save dialog opens, and a disk named
+// after a chosen file that starts with "-" after it.
+TEST(SaveD64, HostileNamesAreRefusedAndNothingIsWritten) {
+    testing::TempDir target;
+    const fs::path chosen = target.path / "-x.d64";
+    DiskHost host({testing::chooseStep(chosen)});
+    EXPECT_EQ(host.answer("save_d64", {{"files", {{{"name", "$dir"}, {"bytes", kPrg}}}}})["error"],
+              "A fajl neve nem kezdodhet \"$\" jellel: \"$dir\"");
+    EXPECT_TRUE(host.dialogs->fileRequests().empty());
+    EXPECT_EQ(host.answer("save_d64", {{"files", {{{"name", "prog"}, {"bytes", kPrg}}}}})["error"],
+              "A lemez neve nem kezdodhet \"-\" jellel: \"-x\"");
+    EXPECT_FALSE(fs::exists(chosen));
+    EXPECT_TRUE(host.workFiles().empty());
+}
+
+// A save through a link to a pipe leaves the pipe as it is and says why.
+TEST(SaveD64, APipeAtTheChosenPathIsNotReplaced) {
+    testing::TempDir target;
+    ::mkfifo((target.path / "pipe").c_str(), 0600);
+    fs::create_symlink(target.path / "pipe", target.path / "game.d64");
+    DiskHost host({testing::chooseStep(target.path / "game.d64")});
+    const json answer = host.answer("save_d64", {{"files", {{{"name", "prog"}, {"bytes", kPrg}}}}});
+    EXPECT_EQ(answer["error"],
+              "Not a regular file (a device, a pipe or a socket is not written over): " +
+                  (target.path / "game.d64").string());
+    EXPECT_TRUE(fs::is_fifo(target.path / "pipe"));
+    EXPECT_TRUE(host.workFiles().empty());
 }
 
 TEST(DiskCommands, AWorkFolderThatCannotBeUsedFailsTheFirstWrite) {
@@ -352,13 +451,19 @@ TEST(DiskCommands, AFailedMemberWriteRemovesTheOnesBefore) {
     }
 }
 
-TEST(RunD64, ViceThatCannotStartKeepsTheImage) {
+// A VICE that is gone is told, by name, before any image is built for it.
+TEST(RunD64, AViceThatCannotStartIsToldBeforeTheImageIsBuilt) {
     DiskHost host;
     host.scriptedC1541("exec '" + (kViceDir / "c1541").string() + "' \"$@\"");
-    fs::remove(host.dir.path / "vice" / "x64sc");
+    const fs::path vice = host.dir.path / "vice" / "x64sc";
+    fs::remove(vice);
     const json answer = host.answer("run_d64", {{"files", {{{"name", "a"}, {"bytes", kPrg}}}}});
-    EXPECT_EQ(answer, json({{"ok", false}, {"error", "No such file or directory (os error 2)"}}));
-    EXPECT_EQ(host.workFiles(), std::set<std::string>{"run-d64-" + kMs + ".d64"});
+    EXPECT_EQ(answer, json({{"ok", false},
+                            {"error", "VICE was not found: there is no file " + vice.string() +
+                                          ". Choose the program again in Settings."},
+                            {"toolProblem",
+                             {{"tool", "VICE"}, {"path", vice.string()}, {"reason", "missing"}}}}));
+    EXPECT_EQ(host.workFiles(), std::set<std::string>{});
 }
 
 TEST(RunD64, AFailedSideFileDropsTheImage) {

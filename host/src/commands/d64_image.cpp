@@ -78,6 +78,24 @@ std::string sanitizeDiskName(std::string_view name, std::size_t limit) {
     return out.empty() ? "disk" : out;
 }
 
+std::optional<std::string> unsafeDiskNames(const std::optional<std::string>& diskName,
+                                           std::span<const D64FileEntry> files) {
+    const auto check = [](const std::string& given,
+                          const char* what) -> std::optional<std::string> {
+        const std::string name = sanitizeDiskName(given);
+        const char first = name.front();
+        if (first != '-' && first != '$' && first != '@') return std::nullopt;
+        return std::string(what) + " nem kezdodhet \"" + first + "\" jellel: " + quotedText(name);
+    };
+    if (diskName) {
+        if (auto error = check(*diskName, "A lemez neve")) return error;
+    }
+    for (const auto& entry : files) {
+        if (auto error = check(entry.name, "A fajl neve")) return error;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::filesystem::path> resolveC1541Path(std::string_view vicePath) {
     if (vicePath.empty()) return std::nullopt;
     const std::filesystem::path folder = std::filesystem::path(vicePath).parent_path();
@@ -91,10 +109,13 @@ std::optional<std::filesystem::path> resolveC1541Path(std::string_view vicePath)
 std::vector<std::string> c1541Arguments(const std::string& diskName,
                                         const std::filesystem::path& image,
                                         const std::vector<DiskMember>& members) {
-    std::vector<std::string> args{"-format", diskName + ",01", "d64", image.string()};
+    const auto pathWord = [](const std::filesystem::path& path) {
+        return path.native().starts_with('/') ? path.native() : "./" + path.native();
+    };
+    std::vector<std::string> args{"-format", diskName + ",01", "d64", pathWord(image)};
     for (const auto& m : members) {
         args.emplace_back("-write");
-        args.push_back(m.file.string());
+        args.push_back(pathWord(m.file));
         args.push_back(m.name);
     }
     return args;
@@ -115,6 +136,11 @@ DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContex
         return result;
     };
 
+    if (auto error = unsafeDiskNames(request.diskName, files)) {
+        result.failure = DiskImageResult::Failure::Name;
+        result.systemError = std::move(*error);
+        return result;
+    }
     MemberFolder folder;
     if (auto error = tools.folder.prepare()) return memberWriteFailed(files.front(), *error);
     std::string pattern = (tools.folder.path() / (base + "-XXXXXX")).native();

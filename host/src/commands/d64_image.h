@@ -25,10 +25,19 @@ inline constexpr std::uintmax_t kD64ImageSize = 174'848;
 // an empty result is "disk".
 std::string sanitizeDiskName(std::string_view name, std::size_t limit = 16);
 
+// Why these names cannot go onto a disk: a disk or file name that, once
+// sanitised, starts with "-" would reach c1541 as one of its commands, and
+// one starting with "$" or "@" would be read by the disk's DOS as the
+// directory or as "replace". Nothing when every name is fine.
+std::optional<std::string> unsafeDiskNames(const std::optional<std::string>& diskName,
+                                           std::span<const D64FileEntry> files);
+
 // c1541 beside the VICE executable, when an entry of that name is there.
 std::optional<std::filesystem::path> resolveC1541Path(std::string_view vicePath);
 
-// c1541's command line: format the image, then write each member file.
+// c1541's command line: format the image, then write each member file. A
+// path that does not start with "/" gets "./" in front, so that no path is
+// ever read as a command.
 struct DiskMember {
     std::filesystem::path file;
     std::string name;  // sanitised
@@ -49,6 +58,7 @@ struct DiskImageRequest {
 struct DiskImageResult {
     enum class Failure {
         None,
+        Name,         // a name unsafeDiskNames refuses: `systemError`
         MemberWrite,  // `entryName` and `systemError`
         Start,        // c1541 could not be started: `systemError`
         C1541,        // c1541 failed, or left no usable image: `output`

@@ -22,52 +22,6 @@ constexpr const char* kNoC1541ForSave =
     "c1541 nem talalhato. Allitsd be a VICE eleresi utjat (a c1541 a VICE bin/ mappajaban van).";
 constexpr const char* kNoC1541ForRun = "c1541 nem talalhato. Allitsd be a VICE eleresi utjat.";
 
-nlohmann::json saveD64(const DiskPayload& p, Services& s) {
-    if (p.files.empty()) return failedAnswer(kNoFiles);
-    const nlohmann::json config = s.config.read();
-    const auto c1541 = resolveC1541Path(configText(config, "vicePath"));
-    if (!c1541) return failedAnswer(kNoC1541ForSave);
-
-    FileDialogRequest dialog;
-    dialog.mode = FileDialogRequest::Mode::SaveFile;
-    dialog.filters = {{"Commodore 64 disk image", {"d64"}}, {"All files", {"*"}}};
-    dialog.startFolder = workingFolder(config);
-    const auto chosen = s.env.dialogs->chooseFile(dialog);
-    if (!chosen) return {{"canceled", true}};
-
-    const ToolContext tools = toolContext(s.env);
-    DiskImageRequest request;
-    request.c1541 = *c1541;
-    request.image = *chosen;
-    request.diskName = sanitizeDiskName(p.diskName.value_or(chosen->stem().string()));
-    request.files = p.files;
-    request.memberPrefix = "d64-export-";
-    request.ms = tools.nowMs();
-    const DiskImageResult built = buildDiskImage(request, tools);
-    using F = DiskImageResult::Failure;
-    switch (built.failure) {
-        case F::MemberWrite:
-            return failedAnswer("Nem sikerult ideiglenes fajl irasa (" + built.entryName +
-                                "): " + built.systemError);
-        case F::Start:
-            return failedAnswer("c1541 inditasa sikertelen (" + c1541->string() +
-                                "): " + built.systemError);
-        case F::C1541:
-            return failedAnswer(c1541FailureText(built.output));
-        case F::None:
-            break;
-    }
-    if (p.sidecars) {
-        if (const auto error = writeDebuggerSidecars(*chosen, *p.sidecars))
-            return failedAnswer(*error);
-    }
-    return {{"ok", true},
-            {"filePath", validUtf8(chosen->native())},
-            {"diskName", request.diskName},
-            {"fileCount", built.fileNames.size()},
-            {"fileNames", built.fileNames}};
-}
-
 // A run's image request, with the image's name taken before c1541 runs, so
 // that two runs never write one image and nothing else sits at that name.
 // The error text when no name could be had.
@@ -88,9 +42,68 @@ std::optional<std::string> claimRunImage(DiskImageRequest& request, const ToolCo
     return std::nullopt;
 }
 
+// save_d64 builds the image in the work folder and only a whole, checked
+// image replaces the chosen file (through a temporary file beside it): a
+// c1541 that fails half-way never costs the user the image that was there.
+nlohmann::json saveD64(const DiskPayload& p, Services& s) {
+    if (p.files.empty()) return failedAnswer(kNoFiles);
+    const nlohmann::json config = s.config.read();
+    const auto c1541 = resolveC1541Path(configText(config, "vicePath"));
+    if (!c1541) return failedAnswer(kNoC1541ForSave);
+    if (auto error = unsafeDiskNames(p.diskName, p.files)) return failedAnswer(*error);
+
+    FileDialogRequest dialog;
+    dialog.mode = FileDialogRequest::Mode::SaveFile;
+    dialog.filters = {{"Commodore 64 disk image", {"d64"}}, {"All files", {"*"}}};
+    dialog.startFolder = workingFolder(config);
+    const auto chosen = s.env.dialogs->chooseFile(dialog);
+    if (!chosen) return {{"canceled", true}};
+
+    const ToolContext tools = toolContext(s.env);
+    const std::string diskName = p.diskName.value_or(chosen->stem().string());
+    if (auto error = unsafeDiskNames(diskName, {})) return failedAnswer(*error);
+    DiskImageRequest request;
+    if (auto error = claimRunImage(request, tools, *c1541, diskName, p.files, "d64-export-"))
+        return failedAnswer("Nem sikerult ideiglenes fajl irasa (" + p.files.front().name +
+                            "): " + *error);
+    const DiskImageResult built = buildDiskImage(request, tools);
+    std::string image;
+    const bool read =
+        built.failure == DiskImageResult::Failure::None && readWholeFile(request.image, image);
+    const int readError = errno;
+    ::unlink(request.image.c_str());
+    using F = DiskImageResult::Failure;
+    switch (built.failure) {
+        case F::Name:
+            return failedAnswer(built.systemError);
+        case F::MemberWrite:
+            return failedAnswer("Nem sikerult ideiglenes fajl irasa (" + built.entryName +
+                                "): " + built.systemError);
+        case F::Start:
+            return failedAnswer("c1541 inditasa sikertelen (" + c1541->string() +
+                                "): " + built.systemError);
+        case F::C1541:
+            return failedAnswer(c1541FailureText(built.output));
+        case F::None:
+            break;
+    }
+    if (!read) return failedAnswer(osErrorText(readError));
+    if (auto error = saveFile(*chosen, image)) return failedAnswer(*error);
+    if (p.sidecars) {
+        if (const auto error = writeDebuggerSidecars(*chosen, *p.sidecars))
+            return failedAnswer(*error);
+    }
+    return {{"ok", true},
+            {"filePath", validUtf8(chosen->native())},
+            {"diskName", request.diskName},
+            {"fileCount", built.fileNames.size()},
+            {"fileNames", built.fileNames}};
+}
+
 // The answer's text when a run's image could not be built.
 std::optional<std::string> runImageFailure(const DiskImageResult& built) {
     switch (built.failure) {
+        case DiskImageResult::Failure::Name:
         case DiskImageResult::Failure::MemberWrite:
         case DiskImageResult::Failure::Start:
             return built.systemError;
@@ -107,6 +120,9 @@ nlohmann::json runD64(const DiskPayload& p, Services& s) {
     const std::string vicePath = configText(s.config.read(), "vicePath");
     const auto c1541 = resolveC1541Path(vicePath);
     if (!c1541) return failedAnswer(kNoC1541ForRun);
+    if (auto error = unsafeDiskNames(p.diskName, p.files)) return failedAnswer(*error);
+    // the image is built for VICE: one that cannot start is told before it is
+    if (auto problem = toolProblem("VICE", vicePath)) return toolFailure(*problem);
 
     const ToolContext tools = toolContext(s.env);
     DiskImageRequest request;
@@ -152,6 +168,7 @@ nlohmann::json runD64OnUltimate(const RunD64UltimatePayload& p, Services& s) {
     if (auto unsafe = unsafeUltimateInput(p.host, p.password)) return failedAnswer(*unsafe);
     const auto c1541 = resolveC1541Path(configText(s.config.read(), "vicePath"));
     if (!c1541) return failedAnswer(kNoC1541ForRun);
+    if (auto error = unsafeDiskNames(p.diskName, p.files)) return failedAnswer(*error);
 
     const ToolContext tools = toolContext(s.env);
     DiskImageRequest request;
