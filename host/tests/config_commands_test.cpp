@@ -1,12 +1,14 @@
 // config.json and its commands: bad files, the written bytes, concurrent
 // writers and the pickers with scripted dialogs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "bridge_test_support.h"
@@ -86,11 +88,14 @@ TEST(ConfigFile, BadFilesReadAsEmptyAndAreNeverLost) {
         const json ui = host.call("get_ui_settings");
         EXPECT_EQ(ui, std::string(c.name) == "a non-string path" ? ok({{"zoom", 1}}) : ok(nullptr));
 
-        // a write answers null whatever becomes of the file; a failed one says so on the error
-        // output
+        // a write that fails is answered as a failure (and said on the error output)
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(host.call("save_ui_settings", R"({"settings":{"basicSys":true}})"), ok(nullptr));
+        const json saved = host.call("save_ui_settings", R"({"settings":{"basicSys":true}})");
         const std::string warnings = ::testing::internal::GetCapturedStderr();
+        if (c.bytes == "<dir>")
+            EXPECT_TRUE(saved.value("err", "").starts_with("settings not saved")) << saved;
+        else
+            EXPECT_EQ(saved, ok(nullptr));
         EXPECT_EQ(warnings.find("settings not saved") != std::string::npos, c.bytes == "<dir>")
             << warnings;
         for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
@@ -109,6 +114,55 @@ TEST(ConfigFile, BadFilesReadAsEmptyAndAreNeverLost) {
         const json written = json::parse(readFile(file));
         EXPECT_EQ(written["uiSettings"], json({{"basicSys", true}}));
         EXPECT_EQ(written.value("vicePath", json()).dump(), c.keptVicePath);
+    }
+}
+
+// Every way the settings cannot be written answers the failure's text; the
+// page shows it. Nothing the link points at is replaced.
+TEST(ConfigFile, AFailedSettingsSaveIsAnsweredAsAFailure) {
+    struct Case {
+        const char* name;
+        std::function<void(const Host&)> prepare;
+        std::string settings;
+        std::string errorPart;
+    };
+    const Case cases[] = {
+        {"a read-only folder",
+         [](const Host& h) {
+             std::filesystem::create_directories(h.configFile().parent_path());
+             std::filesystem::permissions(
+                 h.configFile().parent_path(),
+                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+         },
+         R"({"zoom":1})", "Permission denied"},
+        {"a record over the bound", [](const Host&) {}, "\"" + std::string(1024 * 1024, 'x') + "\"",
+         "larger than 1024 KiB"},
+        {"a link to a pipe",
+         [](const Host& h) {
+             std::filesystem::create_directories(h.configFile().parent_path());
+             ::mkfifo(h.at("pipe").c_str(), 0600);
+             std::filesystem::create_symlink(h.at("pipe"), h.configFile());
+         },
+         R"({"zoom":1})", "Not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // permissions do not hold back the superuser
+        if (::geteuid() == 0 && std::string(c.name) == "a read-only folder") continue;
+        Host host;
+        c.prepare(host);
+        ::testing::internal::CaptureStderr();
+        const json answer = host.call("save_ui_settings", R"({"settings":)" + c.settings + "}");
+        ::testing::internal::GetCapturedStderr();
+        const std::string error = answer.value("err", "");
+        EXPECT_TRUE(error.starts_with("settings not saved")) << answer;
+        EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        std::filesystem::permissions(host.configFile().parent_path(),
+                                     std::filesystem::perms::owner_all);
+        if (std::string(c.name) == "a link to a pipe") {
+            EXPECT_TRUE(std::filesystem::is_symlink(host.configFile()));
+            EXPECT_TRUE(std::filesystem::is_fifo(host.at("pipe")));
+        }
     }
 }
 
@@ -209,16 +263,15 @@ TEST(ConfigFile, ConcurrentWritersLoseNoKey) {
 TEST(ConfigFile, APickerAndTheUiSettingsSaveKeepEachOthersKeys) {
     testing::TempDir release;
     const auto gate = release.path / "close-dialog";
-    Host host({Step{std::filesystem::path("/opt/vice/x64sc"), false, gate}});
+    Host host({Step{std::filesystem::path("/bin/sh"), false, gate}});
     auto picker = host.start("choose_vice_executable");
     // while the dialog is open the page saves its settings
     EXPECT_EQ(host.call("save_ui_settings", R"({"settings":{"zoom":1.1}})"), ok(nullptr));
     EXPECT_EQ(picker.count(), 0u);
     writeFile(gate, "");
-    EXPECT_EQ(json::parse(picker.wait()),
-              ok({{"canceled", false}, {"vicePath", "/opt/vice/x64sc"}}));
+    EXPECT_EQ(json::parse(picker.wait()), ok({{"canceled", false}, {"vicePath", "/bin/sh"}}));
     const json config = json::parse(readFile(host.configFile()));
-    EXPECT_EQ(config["vicePath"], "/opt/vice/x64sc");
+    EXPECT_EQ(config["vicePath"], "/bin/sh");
     EXPECT_EQ(config["uiSettings"], json({{"zoom", 1.1}}));
 }
 
@@ -245,7 +298,14 @@ TEST(Pickers, StoreAndAnswerTheirKeys) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        const std::string chosen = "/chosen/ path ";  // stored as chosen, blanks and all
+        testing::TempDir programs;
+        // stored as chosen, blanks and all; a program must be one that can be started
+        std::string chosen = "/chosen/ path ";
+        if (c.mode == FileDialogRequest::Mode::OpenFile) {
+            chosen = (programs.path / " path ").string();
+            writeFile(chosen, "#!/bin/sh\n");
+            std::filesystem::permissions(chosen, std::filesystem::perms::owner_all);
+        }
         Host host({chooses(chosen), Step{}});
         const std::string before =
             R"({"nqWorkingFolder":"\t/home/c64/orvane ","workingFolder":"  /home/c64/work  ","other":[1]})";
@@ -274,13 +334,66 @@ TEST(Pickers, StoreAndAnswerTheirKeys) {
 }
 
 TEST(Pickers, BlankStartFolderOpensWithoutOneAndOddPathsStayText) {
-    Host host({chooses("/media/j\xe9r\xf4me/x64sc")});
+    testing::TempDir programs;
+    const auto vice = programs.path / "j\xe9r\xf4me" / "x64sc";
+    writeFile(vice, "#!/bin/sh\n");
+    std::filesystem::permissions(vice, std::filesystem::perms::owner_all);
+    const std::string shown = programs.path.string() + "/j\xEF\xBF\xBDr\xEF\xBF\xBDme/x64sc";
+    Host host({chooses(vice)});
     writeFile(host.configFile(), R"({"workingFolder":"   "})");
-    EXPECT_EQ(host.call("choose_vice_executable"),
-              ok({{"canceled", false}, {"vicePath", "/media/j\xEF\xBF\xBDr\xEF\xBF\xBDme/x64sc"}}));
+    EXPECT_EQ(host.call("choose_vice_executable"), ok({{"canceled", false}, {"vicePath", shown}}));
     EXPECT_EQ(host.dialogs->fileRequests().at(0).startFolder, "");
-    EXPECT_EQ(host.call("get_vice_config"),
-              ok({{"vicePath", "/media/j\xEF\xBF\xBDr\xEF\xBF\xBDme/x64sc"}}));
+    EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", shown}}));
+}
+
+// A program that cannot be started is never stored, and one that stops
+// being startable after it was chosen is reported whenever it is read: which
+// file, and why, with the reason for the page to say in the user's language.
+TEST(Pickers, AProgramThatCannotBeStartedIsRefusedAndReported) {
+    testing::TempDir programs;
+    const auto plain = programs.path / "x64sc.txt";
+    writeFile(plain, "not a program");
+    std::filesystem::permissions(
+        plain, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    struct Case {
+        std::filesystem::path path;
+        const char* reason;
+        std::string error;
+    };
+    const std::string p = programs.path.string();
+    std::vector<Case> cases = {
+        {programs.path / "gone", "missing",
+         "VICE was not found: there is no file " + p +
+             "/gone. Choose the program again in Settings."},
+        {programs.path, "notAFile",
+         "VICE cannot be started: " + p +
+             " is a folder or a device, not a program. Choose the program in Settings."},
+    };
+    // permissions do not hold back the superuser
+    if (::geteuid() != 0) {
+        cases.push_back({plain, "notExecutable",
+                         "VICE cannot be started: " + plain.string() +
+                             " is not executable. Make it executable or choose another program "
+                             "in Settings."});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        Host host({chooses(c.path)});
+        writeFile(host.configFile(), R"({"vicePath":"/bin/sh"})");
+        const json problem = {{"tool", "VICE"}, {"path", c.path.string()}, {"reason", c.reason}};
+        EXPECT_EQ(host.call("choose_vice_executable"),
+                  ok({{"canceled", true}, {"error", c.error}, {"toolProblem", problem}}));
+        EXPECT_EQ(json::parse(readFile(host.configFile()))["vicePath"], "/bin/sh");
+        // chosen earlier, broken since
+        writeFile(host.configFile(), json({{"vicePath", c.path.string()}}).dump());
+        EXPECT_EQ(host.call("get_vice_config"),
+                  ok({{"vicePath", c.path.string()}, {"toolProblem", problem}}));
+    }
+    Host host;
+    writeFile(host.configFile(),
+              R"({"exomizerPath":"/nowhere/exomizer","debuggerPath":"/bin/sh"})");
+    EXPECT_EQ(host.call("get_exomizer_config")["ok"]["toolProblem"]["reason"], "missing");
+    EXPECT_EQ(host.call("get_debugger_config"), ok({{"debuggerPath", "/bin/sh"}}));
 }
 
 TEST(ConfigFile, FilesThatCannotBeTakenCountAsUnreadable) {
@@ -309,7 +422,9 @@ TEST(ConfigFile, AnOversizedSettingsRecordIsNotStored) {
     const std::string before = readFile(host.configFile());
     const json huge = {{"settings", {{"text", std::string(2 * 1024 * 1024, 'x')}}}};
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(host.call("save_ui_settings", huge.dump()), ok(nullptr));
+    EXPECT_TRUE(host.call("save_ui_settings", huge.dump())
+                    .value("err", "")
+                    .starts_with("settings not saved"));
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("settings not saved"),
               std::string::npos);
     EXPECT_EQ(readFile(host.configFile()), before);
@@ -318,9 +433,9 @@ TEST(ConfigFile, AnOversizedSettingsRecordIsNotStored) {
 TEST(ConfigFile, ChangesMadeOutsideAreSeenBetweenCalls) {
     Host host;
     writeFile(host.configFile(), R"({"vicePath":"/a"})");
-    EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", "/a"}}));
+    EXPECT_EQ(host.call("get_vice_config")["ok"]["vicePath"], "/a");
     writeFile(host.configFile(), R"({"vicePath":"/b"})");  // same size, same second
-    EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", "/b"}}));
+    EXPECT_EQ(host.call("get_vice_config")["ok"]["vicePath"], "/b");
     std::filesystem::remove(host.configFile());
     EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", ""}}));
 }

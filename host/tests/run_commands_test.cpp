@@ -175,10 +175,25 @@ TEST(ViceLaunch, RefusalsAndFailures) {
                     {"error", "VICE binary nem talalhato. Beallitott ut: /nowhere/x64sc"}}));
     EXPECT_EQ(host.workFiles(), std::set<std::string>({"a.prg", "a.dbg"}));
 
-    // an entry that exists but cannot be started gives the system's text
-    host.config({{"vicePath", host.dir.path.string()}});
-    EXPECT_EQ(host.answer("launch_vice", {{"bytes", kPrg}})["error"],
-              "Permission denied (os error 13)");
+    // an entry that exists but cannot be started says which and why, in the
+    // product's words, with the reason for the page
+    const fs::path plain = host.dir.path / "x64sc.txt";
+    writeFile(plain, "not a program");
+    const std::pair<fs::path, std::string> broken[] = {
+        {host.dir.path, "VICE cannot be started: " + host.dir.path.string() +
+                            " is a folder or a device, not a program. Choose the program in "
+                            "Settings."},
+        {plain, "VICE cannot be started: " + plain.string() +
+                    " is not executable. Make it executable or choose another program in "
+                    "Settings."},
+    };
+    for (const auto& [vice, error] : broken) {
+        if (vice == plain && ::geteuid() == 0) continue;  // root may run anything
+        host.config({{"vicePath", vice.string()}});
+        const json answer = host.answer("launch_vice", {{"bytes", kPrg}});
+        EXPECT_EQ(answer["error"], error);
+        EXPECT_EQ(answer["toolProblem"]["path"], vice.string());
+    }
 }
 
 TEST(ViceLaunch, FileNamesStayInTheWorkFolder) {
@@ -324,10 +339,17 @@ TEST(DebuggerLaunch, RefusalsAndFailures) {
     host.config(json::object());
     EXPECT_EQ(host.answer("launch_debugger", {{"bytes", kPrg}})["error"],
               "RetroDebugger nincs beallitva. Kattints az Edit gombra.");
-    // no existence check: the start reports a missing program
+    // a missing program is checked before the start and named
     host.config({{"debuggerPath", "/nowhere/retrodebugger"}});
     EXPECT_EQ(host.answer("launch_debugger", {{"bytes", kPrg}, {"fileName", "x.prg"}}),
-              json({{"ok", false}, {"error", "No such file or directory (os error 2)"}}));
+              json({{"ok", false},
+                    {"error",
+                     "RetroDebugger was not found: there is no file /nowhere/retrodebugger. "
+                     "Choose the program again in Settings."},
+                    {"toolProblem",
+                     {{"tool", "RetroDebugger"},
+                      {"path", "/nowhere/retrodebugger"},
+                      {"reason", "missing"}}}}));
     EXPECT_TRUE(fs::exists(host.work() / "x.prg"));
 }
 

@@ -1,5 +1,8 @@
 #include "commands/command_support.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -62,6 +65,37 @@ std::string timestampedName(const char* prefix, const char* extension, const Hos
 
 nlohmann::json failedAnswer(const std::string& text) {
     return {{"ok", false}, {"error", validUtf8(text)}};
+}
+
+std::optional<nlohmann::json> toolProblem(const char* tool, const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const auto problem = [&](const char* reason) {
+        return nlohmann::json{{"tool", tool}, {"path", validUtf8(path)}, {"reason", reason}};
+    };
+    struct stat st {};
+    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0)
+        return problem("missing");
+    if (!S_ISREG(st.st_mode)) return problem("notAFile");
+    if (::access(path.c_str(), X_OK) != 0) return problem("notExecutable");
+    return std::nullopt;
+}
+
+std::string toolProblemText(const nlohmann::json& problem) {
+    const std::string tool = problem.value("tool", "");
+    const std::string path = problem.value("path", "");
+    const std::string reason = problem.value("reason", "");
+    if (reason == "missing")
+        return tool + " was not found: there is no file " + path +
+               ". Choose the program again in Settings.";
+    if (reason == "notAFile")
+        return tool + " cannot be started: " + path +
+               " is a folder or a device, not a program. Choose the program in Settings.";
+    return tool + " cannot be started: " + path +
+           " is not executable. Make it executable or choose another program in Settings.";
+}
+
+nlohmann::json toolFailure(const nlohmann::json& problem) {
+    return {{"ok", false}, {"error", toolProblemText(problem)}, {"toolProblem", problem}};
 }
 
 }  // namespace quorvel

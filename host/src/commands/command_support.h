@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,5 +45,18 @@ std::string timestampedName(const char* prefix, const char* extension, const Hos
 
 // {"ok": false, "error": text} with the text made valid UTF-8.
 nlohmann::json failedAnswer(const std::string& text);
+
+// Why the program a tool path names cannot be started: {"tool", "path",
+// "reason"} with the reason "missing" (nothing there), "notAFile" (a folder or
+// a device) or "notExecutable" (no permission to run it). Nothing when it can
+// be started; an empty path is "not set", which the callers tell on their own.
+std::optional<nlohmann::json> toolProblem(const char* tool, const std::string& path);
+
+// The text of a tool problem, naming the tool, the file and why.
+std::string toolProblemText(const nlohmann::json& problem);
+
+// The failure answer of a tool problem: its text as `error`, and the problem
+// itself as `toolProblem` for the page to say it in the user's language.
+nlohmann::json toolFailure(const nlohmann::json& problem);
 
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 
 #include "bridge/dispatcher.h"
 #include "bridge/json_text.h"
+#include "commands/command_support.h"
 
 namespace quorvel {
 
@@ -33,20 +34,22 @@ struct Picker {
     const char* startKey;
     const char* storedKey;
     const char* resultKey;
+    const char* tool;  // a program that is started later; nullptr for a folder
 };
 
 constexpr Picker kPickers[] = {
     {"choose_vice_executable", FileDialogRequest::Mode::OpenFile, "", "workingFolder", "vicePath",
-     "vicePath"},
+     "vicePath", "VICE"},
     {"choose_exomizer_executable", FileDialogRequest::Mode::OpenFile, "", "workingFolder",
-     "exomizerPath", "exomizerPath"},
+     "exomizerPath", "exomizerPath", "Exomizer"},
     {"choose_debugger_executable", FileDialogRequest::Mode::OpenFile, "", "workingFolder",
-     "debuggerPath", "debuggerPath"},
+     "debuggerPath", "debuggerPath", "RetroDebugger"},
     {"choose_working_folder", FileDialogRequest::Mode::PickFolder, "Choose ZK working folder",
-     "workingFolder", "workingFolder", "workingFolder"},
+     "workingFolder", "workingFolder", "workingFolder", nullptr},
     // the page reads the Orvane folder under `workingFolder` too
     {"choose_nq_working_folder", FileDialogRequest::Mode::PickFolder,
-     "Choose Orvane working folder", "nqWorkingFolder", "nqWorkingFolder", "workingFolder"},
+     "Choose Orvane working folder", "nqWorkingFolder", "nqWorkingFolder", "workingFolder",
+     nullptr},
 };
 
 nlohmann::json pick(const Picker& p, Services& s) {
@@ -57,6 +60,16 @@ nlohmann::json pick(const Picker& p, Services& s) {
     const auto chosen = s.env.dialogs->chooseFile(request);
     if (!chosen) return {{"canceled", true}};
     const std::string path = pathText(*chosen);
+    // a program that could never be started is not stored: the choice is
+    // answered as not made, with why
+    if (p.tool) {
+        if (auto problem = toolProblem(p.tool, chosen->native())) {
+            nlohmann::json answer = toolFailure(*problem);
+            answer.erase("ok");
+            answer["canceled"] = true;
+            return answer;
+        }
+    }
     s.config.update([&](nlohmann::json& config) { config[p.storedKey] = path; });
     return {{"canceled", false}, {p.resultKey, path}};
 }
@@ -81,8 +94,10 @@ void registerConfigCommands(Dispatcher& d) {
         s.config.update([&](nlohmann::json& config) { config["uiSettings"] = settings; });
         return nullptr;
     });
-    const auto getter = [](std::vector<const char*> keys) {
-        return [keys](const Arguments&, Services& s) -> nlohmann::json {
+    // a program's path comes with `toolProblem` when what it names cannot be
+    // started (deleted, or no longer executable, since it was chosen)
+    const auto getter = [](std::vector<const char*> keys, const char* tool = nullptr) {
+        return [keys, tool](const Arguments&, Services& s) -> nlohmann::json {
             const nlohmann::json config = s.config.read();
             nlohmann::json out = nlohmann::json::object();
             for (const char* key : keys) {
@@ -90,12 +105,16 @@ void registerConfigCommands(Dispatcher& d) {
                 out[key] =
                     it != config.end() && it->is_string() ? it->get<std::string>() : std::string();
             }
+            if (tool) {
+                if (auto problem = toolProblem(tool, out[keys.front()].get<std::string>()))
+                    out["toolProblem"] = std::move(*problem);
+            }
             return out;
         };
     };
-    d.add("get_vice_config", getter({"vicePath"}));
-    d.add("get_exomizer_config", getter({"exomizerPath"}));
-    d.add("get_debugger_config", getter({"debuggerPath"}));
+    d.add("get_vice_config", getter({"vicePath"}, "VICE"));
+    d.add("get_exomizer_config", getter({"exomizerPath"}, "Exomizer"));
+    d.add("get_debugger_config", getter({"debuggerPath"}, "RetroDebugger"));
     d.add("get_working_folder", getter({"workingFolder", "nqWorkingFolder"}));
     for (const Picker& p : kPickers) {
         d.add(p.command, [&p](const Arguments&, Services& s) { return pick(p, s); });

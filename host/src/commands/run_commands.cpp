@@ -2,8 +2,6 @@
 // the work folder, then VICE or RetroDebugger started on it without waiting.
 #include "commands/run_commands.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
 #include "bridge/dispatcher.h"
@@ -52,15 +50,22 @@ WrittenProgram writeProgram(const WorkFolder& folder, const Bytes& bytes,
 
 }  // namespace
 
-// Starts VICE on a file: its path must name something, and the desktop
-// session's variables are handed on.
-std::optional<std::string> spawnViceWithFile(const std::string& vicePath,
-                                             const std::filesystem::path& file) {
-    struct stat st {};
-    if (vicePath.empty() || ::lstat(vicePath.c_str(), &st) != 0) return kViceMissing + vicePath;
+std::optional<nlohmann::json> viceProblemAnswer(const std::string& vicePath) {
+    if (vicePath.empty()) return failedAnswer(kViceMissing);
+    auto problem = toolProblem("VICE", vicePath);
+    if (!problem) return std::nullopt;
+    nlohmann::json answer = toolFailure(*problem);
+    if ((*problem)["reason"] == "missing") answer["error"] = kViceMissing + validUtf8(vicePath);
+    return answer;
+}
+
+// The desktop session's variables are handed on.
+std::optional<nlohmann::json> spawnViceWithFile(const std::string& vicePath,
+                                                const std::filesystem::path& file) {
+    if (auto problem = viceProblemAnswer(vicePath)) return problem;
     DetachedRequest request{
         vicePath, {"-autostartprgmode", "1", file.string()}, desktopSessionVariables()};
-    if (const int error = startDetached(request)) return osErrorText(error);
+    if (const int error = startDetached(request)) return failedAnswer(osErrorText(error));
     return std::nullopt;
 }
 
@@ -72,7 +77,7 @@ nlohmann::json launchVice(const LaunchVicePayload& p, Services& s) {
     const WorkFolder folder(s.env.tempDir);
     const WrittenProgram prg = writeProgram(folder, p.bytes, p.fileName, p.sidecars, s.env);
     if (prg.error) return failedAnswer(*prg.error);
-    if (const auto error = spawnViceWithFile(vicePath, prg.path)) return failedAnswer(*error);
+    if (auto failed = spawnViceWithFile(vicePath, prg.path)) return *failed;
     return {{"ok", true},
             {"vicePath", validUtf8(vicePath)},
             {"filePath", validUtf8(prg.path.native())}};
@@ -96,8 +101,7 @@ nlohmann::json launchExomizer(const LaunchVicePayload& p, Services& s) {
         if (const auto error = writeDebuggerSidecars(packed.outputPath, *p.sidecars))
             return failedAnswer(*error);
     }
-    if (const auto error = spawnViceWithFile(vicePath, packed.outputPath))
-        return failedAnswer(*error);
+    if (auto failed = spawnViceWithFile(vicePath, packed.outputPath)) return *failed;
     return {{"ok", true},
             {"exomizerPath", validUtf8(request.exomizerPath)},
             {"vicePath", validUtf8(vicePath)},
@@ -146,6 +150,7 @@ nlohmann::json launchDebugger(const LaunchDebuggerPayload& p, Services& s) {
         extra.push_back(std::to_string(*p.waitMs));
     }
     if (p.unpause.value_or(false)) extra.emplace_back("-unpause");
+    if (auto problem = toolProblem("RetroDebugger", debuggerPath)) return toolFailure(*problem);
     DetachedRequest request{
         debuggerPath, debuggerLaunchArgs(prg.path.string(), extra, p.autoJmp.value_or(false)), {}};
     if (const int error = startDetached(request)) return failedAnswer(osErrorText(error));

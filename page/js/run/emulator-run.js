@@ -2,7 +2,7 @@
 // mode, and the VICE status line of the settings dialog.
 import { call, has } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
-import { pageState, bridgeMethod } from '../shell/page-state.js';
+import { pageState, bridgeMethod, toolProblemText } from '../shell/page-state.js';
 import {
   showViceToast, showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress, showCompileErrorDialog,
 } from '../shell/feedback.js';
@@ -113,7 +113,7 @@ export function updateEmulatorStatus() {
   if (!status) return;
   let text;
   if (!globalThis.window?.electronAPI) text = t('viceLaunchingIsAvailableOnlyInsideTheEle');
-  else if (pageState.vicePath) text = tf('viceReady', { path: pageState.vicePath });
+  else if (pageState.vicePath) text = toolProblemText(pageState.toolProblems.vicePath) ?? tf('viceReady', { path: pageState.vicePath });
   else text = t('chooseTheViceExecutableFirstThenUseRunIn');
   status.textContent = text;
   status.title = text;

@@ -3,11 +3,14 @@
 // editor mode flags, and the area settings that the settings record carries
 // for the editors (their areas read and change them here, then save).
 import { viewOptions } from '../model/state.js';
+import { tf } from './i18n.js';
 
 export const pageState = {
   vicePath: '',
   exomizerPath: '',
   debuggerPath: '',
+  // why each stored program cannot be started, as the host last said (null: it can)
+  toolProblems: { vicePath: null, exomizerPath: null, debuggerPath: null },
   workingFolder: '',
   nqWorkingFolder: '',
   exomizerEnabled: false,
@@ -79,6 +82,7 @@ export const paletteChoice = { category: '', mnemonic: '', addressingMode: '' };
 export function resetPageState() {
   Object.assign(pageState, {
     vicePath: '', exomizerPath: '', debuggerPath: '', workingFolder: '', nqWorkingFolder: '',
+    toolProblems: { vicePath: null, exomizerPath: null, debuggerPath: null },
     exomizerEnabled: false, debuggerJmp: true, debuggerWait: false, debuggerWaitMs: 3000, debuggerUnpause: false,
     showMacroSource: false, showRegionComments: true, showMemoryOverlays: true, blockPaletteSync: true,
     asmOutputBase: 'hex', savedUiSettings: {}, expertMode: false, orvaneMode: false, appVersionText: 'v?', blockScale: 0.9,
@@ -87,8 +91,31 @@ export function resetPageState() {
   Object.assign(paletteChoice, { category: '', mnemonic: '', addressingMode: '' });
 }
 
+const TOOL_PROBLEM_KEYS = { missing: 'toolMissing', notAFile: 'toolNotAFile', notExecutable: 'toolNotExecutable' };
+
+/**
+ * Why a program cannot be started, in the interface language: the host's
+ * `toolProblem` record ({tool, path, reason}); null for anything else.
+ */
+export function toolProblemText(problem) {
+  const key = problem && typeof problem === 'object' ? TOOL_PROBLEM_KEYS[problem.reason] : undefined;
+  return key ? tf(key, { tool: String(problem.tool ?? ''), path: String(problem.path ?? '') }) : null;
+}
+
+// An answer that names a program that cannot be started carries the reason;
+// its error is said in the interface language wherever the caller shows it.
+function inUserLanguage(answer) {
+  const text = toolProblemText(answer?.toolProblem);
+  return text === null ? answer : { ...answer, error: text };
+}
+
 /** The host's bridge method `name`, or null outside the desktop application. */
 export function bridgeMethod(name) {
   const api = globalThis.window?.electronAPI;
-  return api && typeof api[name] === 'function' ? api[name].bind(api) : null;
+  if (!api || typeof api[name] !== 'function') return null;
+  const method = api[name].bind(api);
+  return (...args) => {
+    const result = method(...args);
+    return typeof result?.then === 'function' ? result.then(inUserLanguage) : inUserLanguage(result);
+  };
 }

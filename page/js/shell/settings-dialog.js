@@ -3,7 +3,7 @@
 // and the working folders with their three displays.
 import { t, tf } from './i18n.js';
 import { call } from './hooks.js';
-import { pageState, bridgeMethod } from './page-state.js';
+import { pageState, bridgeMethod, toolProblemText } from './page-state.js';
 import { saveUiSettings, applyMemoryOverlayAttribute } from './settings.js';
 import { openModal, closeDialog } from './dialogs.js';
 
@@ -58,18 +58,22 @@ export function updateVicePathPreview(path = pageState.vicePath) {
   else if (status.textContent === t('chooseViceStatusPending')) status.textContent = '';
 }
 
+// "ready" only while the host has not said why the stored program cannot start
+const readyOrProblem = (key, readyKey) =>
+  toolProblemText(pageState.toolProblems[key]) ?? tf(readyKey, { path: pageState[key] });
+
 export function updateExomizerPathPreview(path = pageState.exomizerPath) {
   pageState.exomizerPath = path || '';
   showToolPath('exomizer-path', pageState.exomizerPath, 'exomizerNotConfigured', true);
   showStatus('exomizer-status', pageState.exomizerPath
-    ? tf('exomizerStatusReady', { path: pageState.exomizerPath }) : t('exomizerStatusPending'));
+    ? readyOrProblem('exomizerPath', 'exomizerStatusReady') : t('exomizerStatusPending'));
 }
 
 export function updateDebuggerPathPreview(path = pageState.debuggerPath) {
   pageState.debuggerPath = path || '';
   showToolPath('debugger-path', pageState.debuggerPath, 'debuggerNotConfiguredPlaceholder', true);
   showStatus('debugger-status', pageState.debuggerPath
-    ? tf('debuggerStatusReady', { path: pageState.debuggerPath }) : t('debuggerStatusPending'));
+    ? readyOrProblem('debuggerPath', 'debuggerStatusReady') : t('debuggerStatusPending'));
 }
 
 function showFolder(id, folder) {
@@ -92,21 +96,30 @@ export function updateNqWorkingFolderPreview(path = pageState.nqWorkingFolder) {
   showFolder('nq-working-folder', pageState.nqWorkingFolder);
 }
 
-// Start-up readers: the host's answer, or empty previews outside the desktop application.
+// The host's answer for a program: its path, and why it cannot start, if so.
+async function readTool(method, key) {
+  const get = bridgeMethod(method);
+  if (!get) return null;
+  const answer = await get();
+  pageState.toolProblems[key] = answer?.toolProblem ?? null;
+  return answer?.[key] ?? '';
+}
+
+// Start-up readers (and the settings dialog's opening, so that a program
+// deleted since is seen): the host's answer, or empty previews outside the
+// desktop application.
 export async function loadViceConfig() {
-  const get = bridgeMethod('getViceConfig');
-  updateVicePathPreview(get ? (await get())?.vicePath ?? '' : '');
+  updateVicePathPreview((await readTool('getViceConfig', 'vicePath')) ?? '');
   call('updateEmulatorStatus');
 }
 
 export async function loadExomizerConfig() {
-  const get = bridgeMethod('getExomizerConfig');
-  updateExomizerPathPreview(get ? (await get())?.exomizerPath ?? '' : '');
+  updateExomizerPathPreview((await readTool('getExomizerConfig', 'exomizerPath')) ?? '');
 }
 
 export async function loadDebuggerConfig() {
-  const get = bridgeMethod('getDebuggerConfig');
-  if (get) updateDebuggerPathPreview((await get())?.debuggerPath ?? '');
+  const path = await readTool('getDebuggerConfig', 'debuggerPath');
+  if (path !== null) updateDebuggerPathPreview(path);
 }
 
 export async function loadWorkingFolderConfig() {
@@ -116,33 +129,41 @@ export async function loadWorkingFolderConfig() {
   updateNqWorkingFolderPreview(answer?.nqWorkingFolder ?? '');
 }
 
-async function pick(method, key, preview) {
+// A program the host refused (it cannot be started) is not taken: the status
+// line says which file and why, and the stored one stays.
+async function pick(method, key, preview, statusId = null) {
   const choose = bridgeMethod(method);
   if (!choose) return false;
   const answer = await choose();
+  if (answer?.toolProblem && statusId) {
+    showStatus(statusId, answer.error);
+    return 'refused';
+  }
   if (!answer || answer.canceled) return true;
+  if (key in pageState.toolProblems) pageState.toolProblems[key] = null;
   preview(typeof answer[key] === 'string' ? answer[key] : '');
   return true;
 }
 
 export async function chooseViceExecutable() {
-  if (!(await pick('chooseViceExecutable', 'vicePath', updateVicePathPreview))) {
+  const picked = await pick('chooseViceExecutable', 'vicePath', updateVicePathPreview, 'emulator-status');
+  if (!picked) {
     const status = el('emulator-status');
     if (status) status.textContent = t('viceSelectionIsOnlyAvailableInTheElectro');
     return;
   }
-  call('updateEmulatorStatus');
+  if (picked !== 'refused') call('updateEmulatorStatus');
 }
 
 export async function chooseExomizerExecutable() {
-  if (!(await pick('chooseExomizerExecutable', 'exomizerPath', updateExomizerPathPreview))) {
+  if (!(await pick('chooseExomizerExecutable', 'exomizerPath', updateExomizerPathPreview, 'exomizer-status'))) {
     const status = el('exomizer-status');
     if (status) status.textContent = t('exomizerSelectionIsOnlyAvailableInTheDes');
   }
 }
 
 export async function chooseDebuggerExecutable() {
-  await pick('chooseDebuggerExecutable', 'debuggerPath', updateDebuggerPathPreview);
+  await pick('chooseDebuggerExecutable', 'debuggerPath', updateDebuggerPathPreview, 'debugger-status');
 }
 
 export function chooseWorkingFolder() {
@@ -185,6 +206,10 @@ export function setupHardwareSettingsDialog() {
   const dialog = el('hardware-settings-dialog');
   el('hardware-settings-btn')?.addEventListener('click', () => {
     openModal(dialog);
+    // a program deleted or changed since it was chosen shows as it is now
+    loadViceConfig();
+    loadExomizerConfig();
+    loadDebuggerConfig();
   });
   el('hardware-settings-close')?.addEventListener('click', () => closeDialog(dialog));
   el('set-working-folder')?.addEventListener('click', () => {

@@ -6,6 +6,8 @@ import { call } from './hooks.js';
 import { pageState, editorSettings, paletteChoice, bridgeMethod } from './page-state.js';
 import { getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
 import { editors } from './editors.js';
+import { tf } from './i18n.js';
+import { showViceToast } from './feedback.js';
 
 export const UI_SETTINGS_KEY = 'c64-ui-settings';
 export const OUTPUT_MODES = ['asm', 'monitor', 'both', 'disasm', 'toolkit'];
@@ -106,10 +108,15 @@ export function saveUiSettings() {
   pageState.savedUiSettings = record;
   const send = bridgeMethod('saveUiSettingsGlobal');
   if (!send) return;
+  // the local copy stands either way; the user learns that the host's did not
+  const failed = (error) => {
+    const why = String(error?.message ?? error ?? '').replace(/^settings not saved:\s*/i, '');
+    showViceToast(tf('settingsNotSaved', { error: why }), true);
+  };
   try {
-    Promise.resolve(send(record)).catch(() => {});
-  } catch {
-    // the local copy stands
+    Promise.resolve(send(record)).catch(failed);
+  } catch (error) {
+    failed(error);
   }
 }
 

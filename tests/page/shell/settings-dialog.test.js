@@ -3,14 +3,15 @@ import assert from 'node:assert/strict';
 import { loadPage } from './page-fixture.js';
 import { installFakeNative } from '../support/fake-native.js';
 import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
-import { pageState, resetPageState } from '../../../page/js/shell/page-state.js';
+import { pageState, resetPageState, bridgeMethod } from '../../../page/js/shell/page-state.js';
+import { updateEmulatorStatus } from '../../../page/js/run/emulator-run.js';
 import { applySavedUiSettings, resetSettingsForTests, UI_SETTINGS_KEY } from '../../../page/js/shell/settings.js';
 import {
   shortToolPath, _shortWorkingFolderPath, updateVicePathPreview, updateExomizerPathPreview, updateWorkingFolderPreview,
   setupHardwareSettingsDialog, chooseViceExecutable, chooseExomizerExecutable, chooseDebuggerExecutable,
   chooseWorkingFolder, loadViceConfig, loadWorkingFolderConfig, loadDebuggerConfig, handleSetWorkingFolder,
 } from '../../../page/js/shell/settings-dialog.js';
-import { t } from '../../../page/js/shell/i18n.js';
+import { t, setCurrentLanguage } from '../../../page/js/shell/i18n.js';
 
 let page;
 afterEach(() => {
@@ -119,6 +120,66 @@ describe('host readers and pickers', () => {
     assert.equal($('emulator-status').textContent, t('chooseViceStatusPending'));
     assert.equal(await chooseWorkingFolder(), true);
     assert.equal(pageState.workingFolder, '/w2');
+  });
+
+  // the host refuses a program that can never start and says why; the page
+  // says it in the interface language and keeps the stored program
+  test('a chosen program that cannot be started is refused in the interface language', async () => {
+    page = loadPage();
+    const problem = { tool: 'VICE', path: '/home/me/x64sc.txt', reason: 'notExecutable' };
+    installFakeNative(page.window, {
+      choose_vice_executable: { canceled: true, error: 'the host text', toolProblem: problem },
+      choose_debugger_executable: { canceled: true, error: 'x', toolProblem: { ...problem, tool: 'RetroDebugger', reason: 'notAFile' } },
+    });
+    updateVicePathPreview('/old/x64');
+    setCurrentLanguage('de');
+    try {
+      await chooseViceExecutable();
+      await chooseDebuggerExecutable();
+    } finally {
+      setCurrentLanguage('en');
+    }
+    assert.equal(pageState.vicePath, '/old/x64');
+    assert.equal($('emulator-status').textContent,
+      'VICE kann nicht gestartet werden: /home/me/x64sc.txt ist nicht ausführbar. Mache die Datei ausführbar oder wähle ein anderes Programm in den Einstellungen.');
+    assert.equal($('debugger-status').textContent,
+      'RetroDebugger kann nicht gestartet werden: /home/me/x64sc.txt ist ein Ordner oder ein Gerät, kein Programm. Wähle das Programm in den Einstellungen.');
+  });
+
+  test('opening the settings reads the programs again: one deleted since is not ready', async () => {
+    page = loadPage();
+    provide({ updateEmulatorStatus });
+    let vice = { vicePath: '/opt/x64sc' };
+    installFakeNative(page.window, {
+      get_vice_config: () => vice,
+      get_exomizer_config: { exomizerPath: '' },
+      get_debugger_config: { debuggerPath: '/opt/rd', toolProblem: { tool: 'RetroDebugger', path: '/opt/rd', reason: 'missing' } },
+    });
+    setupHardwareSettingsDialog();
+    await loadViceConfig();
+    assert.equal($('emulator-status').textContent, 'VICE is ready. Executable: /opt/x64sc');
+    vice = { vicePath: '/opt/x64sc', toolProblem: { tool: 'VICE', path: '/opt/x64sc', reason: 'missing' } };
+    $('hardware-settings-btn').click();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    assert.equal($('emulator-status').textContent, 'VICE was not found: there is no file /opt/x64sc. Choose the program again in Settings.');
+    assert.equal($('debugger-status').textContent, 'RetroDebugger was not found: there is no file /opt/rd. Choose the program again in Settings.');
+  });
+
+  // every caller that shows an answer's error shows it in the interface language
+  test('a launch refused for its program gets its error in the interface language', async () => {
+    page = loadPage();
+    installFakeNative(page.window, {
+      launch_vice: { ok: false, error: 'host text', toolProblem: { tool: 'VICE', path: '/v/x64sc', reason: 'missing' } },
+      get_ui_settings: { zoom: 1 },
+    });
+    setCurrentLanguage('hu');
+    try {
+      const answer = await bridgeMethod('launchVice')({ bytes: [1, 8] });
+      assert.equal(answer.error, 'VICE nem található: nincs ilyen fájl: /v/x64sc. Válaszd ki újra a Beállításokban.');
+      assert.deepEqual(await bridgeMethod('getUiSettings')(), { zoom: 1 });
+    } finally {
+      setCurrentLanguage('en');
+    }
   });
 
   test('the menu entry chooses the Orvane folder while the Orvane editor is shown', async () => {

@@ -197,6 +197,28 @@ describe('the host copy', () => {
     assert.equal(stored().zoom, 1.2);
   });
 
+  // the host answers a failed write as a rejection; the user sees it in the chosen language
+  test('a save the host could not write is shown as an error notice', async () => {
+    withHost({ zoom: 1.2 }, {
+      get_ui_settings: null,
+      save_ui_settings: () => { throw 'settings not saved: cannot write /c/config.json: No space left on device (os error 28)'; },
+    });
+    await applySavedUiSettings();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const toast = page.document.getElementById('vice-toast');
+    assert.equal(toast.hidden, false);
+    assert.equal(toast.getAttribute('data-error'), '1');
+    assert.equal(toast.textContent, '✕Settings not saved: cannot write /c/config.json: No space left on device (os error 28)');
+    assert.equal(stored().zoom, 1.2);
+  });
+
+  test('a save the host wrote shows nothing', async () => {
+    withHost({ zoom: 1.2 }, { get_ui_settings: null });
+    await applySavedUiSettings();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    assert.equal(page.document.getElementById('vice-toast').hidden, true);
+  });
+
   test('no save reaches the host before start-up has chosen the record', () => {
     const fake = withHost({ zoom: 1.2 }, { get_ui_settings: null });
     saveUiSettings();
