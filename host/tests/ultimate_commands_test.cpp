@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "bridge_test_support.h"
+#include "commands/ultimate_device.h"
 #include "fake_ultimate.h"
 
 namespace quorvel {
@@ -96,7 +97,14 @@ TEST(UltimateTest, AnswersByStatusAndBody) {
         {"empty", {200, "", "text/plain"}, {{"ok", true}, {"info", {{"product", ""}}}}},
         {"nested too deep",
          {200, kDeep, "text/plain"},
-         {{"ok", true}, {"info", {{"product", kDeep}}}}},
+         {{"ok", true}, {"info", {{"product", std::string(300, '[') + "\xE2\x80\xA6"}}}}},
+        {"escape sequences and a huge string in JSON",
+         {200, "{\"product\":\"\\u001b[31mU64\\u001b[0m\\n\", \"\\u0007k\": [\"" +
+                   std::string(5000, 'y') + "\"]}"},
+         {{"ok", true},
+          {"info",
+           {{"product", "\xEF\xBF\xBD[31mU64\xEF\xBF\xBD[0m"},
+            {"\xEF\xBF\xBDk", {std::string(300, 'y') + "\xE2\x80\xA6"}}}}}},
     };
     for (const auto& c : cases) {
         fake_ultimate::Device device;
@@ -164,13 +172,42 @@ TEST(UltimateRun, ARefusedRunTellsTheStatusAndBody) {
     }
 }
 
-TEST(UltimateRun, AHugeRefusalIsCutAtOneMebibyte) {
+// A device's words reach the page as a short line of text: a few hundred
+// characters at most, no control character, no escape sequence.
+TEST(UltimateRun, AHugeRefusalIsCutToAShortText) {
     fake_ultimate::Device device;
     device.route("POST", "/v1/runners:run_prg", Route{500, "", "text/plain", Behaviour::Huge});
     UltimateHost host;
     const auto answer = run(host, {{"host", device.host()}, {"prgBytes", {1, 8}}});
     EXPECT_EQ(answer["ok"], false);
-    EXPECT_EQ(answer["error"], "HTTP 500: " + std::string(std::size_t{1} << 20, 'x'));
+    EXPECT_EQ(answer["error"], "HTTP 500: " + std::string(300, 'x') + "\xE2\x80\xA6");
+}
+
+TEST(DeviceTexts, ControlCharactersAreReplacedAndLongTextsCut) {
+    const std::string kBad = "\xEF\xBF\xBD", kMore = "\xE2\x80\xA6";
+    const std::pair<std::string, std::string> cases[] = {
+        {"\x1b[1;31mERROR\x1b[0m", kBad + "[1;31mERROR" + kBad + "[0m"},
+        {" line one\r\nline\ttwo \n", "line one  line two"},
+        {std::string("nul\0bell\x07"
+                     "del\x7f",
+                     13),
+         "nul" + kBad + "bell" + kBad + "del" + kBad},
+        {"c1 \xC2\x9B"
+         "2J",
+         "c1 " + kBad + "2J"},  // the one-character escape of C1
+        {std::string(300, 'a'), std::string(300, 'a')},
+        {std::string(301, 'a'), std::string(300, 'a') + kMore},
+        {std::string(200, 'a') + std::string(200, '\xC3'), std::string(200, 'a') +
+                                                               [&] {
+                                                                   std::string r;
+                                                                   for (int i = 0; i < 100; ++i)
+                                                                       r += kBad;
+                                                                   return r + kMore;
+                                                               }()},
+        {"\xF0\x9F\x98\x80" + std::string(400, 'b'),
+         "\xF0\x9F\x98\x80" + std::string(299, 'b') + kMore},
+    };
+    for (const auto& [raw, shown] : cases) EXPECT_EQ(deviceText(raw), shown) << raw.substr(0, 40);
 }
 
 // Devices that are slow, absent or answer nonsense: an answer, never a hang.

@@ -1,4 +1,6 @@
 // The C64 Ultimate commands: run a PRG on the device and test the connection.
+#include <glib.h>
+
 #include "bridge/dispatcher.h"
 #include "bridge/json_text.h"
 #include "commands/command_support.h"
@@ -18,6 +20,23 @@ bool holdsControlCharacter(std::string_view text) {
         if (isControlCharacter(c)) return true;
     }
     return false;
+}
+
+// Every text of the device's answers in the page as deviceText makes it: keys
+// and strings alike.
+nlohmann::json cleanedInfo(const nlohmann::json& value) {
+    if (value.is_string()) return deviceText(value.get_ref<const std::string&>());
+    if (value.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& item : value) out.push_back(cleanedInfo(item));
+        return out;
+    }
+    if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (const auto& [key, item] : value.items()) out[deviceText(key)] = cleanedInfo(item);
+        return out;
+    }
+    return value;
 }
 
 nlohmann::json runOnUltimate(const Arguments& args, Services& s) {
@@ -54,8 +73,8 @@ nlohmann::json testUltimateConnection(const Arguments& args, Services& s) {
     const std::string text = response.bodyReadFailed ? "" : validUtf8(response.body);
     nlohmann::json info;
     std::string parseError;
-    if (!parseJson(text, info, parseError)) info = {{"product", trimmedText(text)}};
-    return {{"ok", true}, {"info", info}};
+    if (!parseJson(text, info, parseError)) info = {{"product", text}};
+    return {{"ok", true}, {"info", cleanedInfo(info)}};
 }
 
 }  // namespace
@@ -97,9 +116,37 @@ std::unique_ptr<HttpClient> ultimateClient(const HostEnvironment& env,
     return env.httpClients ? env.httpClients(limits, error) : makeSystemHttpClient(limits, error);
 }
 
+std::string deviceText(std::string_view raw) {
+    // no character takes more than four bytes: this many hold more than enough
+    const std::string valid = validUtf8(raw.substr(0, kMaxDeviceTextChars * 4 + 4));
+    std::string clean;
+    std::size_t chars = 0;
+    bool cut = false;
+    for (const char* p = valid.data(); p < valid.data() + valid.size();) {
+        const char* next = g_utf8_find_next_char(p, valid.data() + valid.size());
+        if (next == nullptr) next = valid.data() + valid.size();
+        const gunichar c = g_utf8_get_char(p);
+        if (chars == kMaxDeviceTextChars) {
+            cut = true;
+            break;
+        }
+        if (c == '\t' || c == '\n' || c == '\r')
+            clean += ' ';
+        else if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            clean += "\xEF\xBF\xBD";  // U+FFFD: an escape sequence shows as what it is not
+        else
+            clean.append(p, next);
+        ++chars;
+        p = next;
+    }
+    std::string out = trimmedText(clean);
+    if (cut) out += "\xE2\x80\xA6";  // …
+    return out;
+}
+
 std::string ultimateBodyText(const HttpResponse& response) {
     if (response.bodyReadFailed) return "";
-    return trimmedText(validUtf8(response.body));
+    return deviceText(trimmedText(response.body));
 }
 
 void registerUltimateCommands(Dispatcher& d) {

@@ -36,8 +36,14 @@ HttpRequest ultimateRequest(const char* method, const std::string& host, const c
 std::unique_ptr<HttpClient> ultimateClient(const HostEnvironment& env,
                                            std::chrono::milliseconds limit, std::string& error);
 
-// The answer's body as a text: trimmed, invalid UTF-8 replaced, empty when
-// its reading failed.
+// A text of a device as the page may show it: invalid UTF-8 and control
+// characters (escape sequences among them) replaced, line breaks and tabs
+// made blanks, trimmed, and cut to kMaxDeviceTextChars characters with "…"
+// after a cut. Any device may answer anything, of any length.
+inline constexpr std::size_t kMaxDeviceTextChars = 300;
+std::string deviceText(std::string_view raw);
+
+// The answer's body as deviceText makes it; empty when its reading failed.
 std::string ultimateBodyText(const HttpResponse& response);
 
 }  // namespace quorvel
