@@ -93,9 +93,20 @@ function baseName(path) {
   return String(path).split(/[\\/]/).pop();
 }
 
+/** The host keeps this many bytes of a title; no more characters than that are sent. */
+export const MAX_TITLE_CHARS = 1024;
+
+/** `text` cut to `limit` UTF-16 units, never between the two halves of a surrogate pair. */
+function cutText(text, limit) {
+  if (text.length <= limit) return text;
+  const code = text.charCodeAt(limit - 1);
+  return text.slice(0, code >= 0xd800 && code <= 0xdbff ? limit - 1 : limit);
+}
+
 /** The native window title: the product name, and " - " and the file's name when there is one. */
 export function updateWindowTitle(fileName) {
-  const title = fileName ? `${APP_TITLE} - ${fileName}` : APP_TITLE;
+  // a name of megabytes would be built and sent whole only for the host to cut it
+  const title = cutText(fileName ? `${APP_TITLE} - ${cutText(String(fileName), MAX_TITLE_CHARS)}` : APP_TITLE, MAX_TITLE_CHARS);
   const set = bridgeMethod('setWindowTitle');
   if (!set) return;
   try {

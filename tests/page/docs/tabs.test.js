@@ -115,6 +115,18 @@ describe('tabs', () => {
     const titles = fake.calls.filter((c) => c.cmd === 'set_title').map((c) => c.args.title);
     assert.deepEqual(titles, ['C64 Quorvel - game.json', 'C64 Quorvel', 'C64 Quorvel - game.json']);
   });
+
+  // a name of megabytes is cut before it is sent, never inside a surrogate pair
+  test('a huge file name reaches the host cut', () => {
+    for (const [name, end] of [['x'.repeat(17_000_000), 'x'], ['a'.repeat(1009) + '😀'.repeat(10), 'a']]) {
+      _setCurrentFile('big', name, `/home/me/${name}`);
+      const title = fake.calls.filter((c) => c.cmd === 'set_title').at(-1).args.title;
+      assert.ok(title.startsWith('C64 Quorvel - '));
+      assert.ok(title.length <= 1024, String(title.length));
+      assert.ok(title.length >= 1023);
+      assert.equal(title.at(-1), end);
+    }
+  });
 });
 
 describe('closing', () => {
