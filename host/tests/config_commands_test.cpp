@@ -157,8 +157,9 @@ TEST(ConfigFile, AFailedSettingsSaveIsAnsweredAsAFailure) {
         const std::string error = answer.value("err", "");
         EXPECT_TRUE(error.starts_with("settings not saved")) << answer;
         EXPECT_NE(error.find(c.errorPart), std::string::npos) << error;
+        std::error_code ec;
         std::filesystem::permissions(host.configFile().parent_path(),
-                                     std::filesystem::perms::owner_all);
+                                     std::filesystem::perms::owner_all, ec);
         if (std::string(c.name) == "a link to a pipe") {
             EXPECT_TRUE(std::filesystem::is_symlink(host.configFile()));
             EXPECT_TRUE(std::filesystem::is_fifo(host.at("pipe")));

@@ -172,7 +172,9 @@ TEST(ViceLaunch, RefusalsAndFailures) {
         "launch_vice", {{"bytes", kPrg}, {"fileName", "a.prg"}, {"sidecars", {{"dbg", "<x/>"}}}});
     EXPECT_EQ(missing,
               json({{"ok", false},
-                    {"error", "VICE binary nem talalhato. Beallitott ut: /nowhere/x64sc"}}));
+                    {"error", "VICE binary nem talalhato. Beallitott ut: /nowhere/x64sc"},
+                    {"toolProblem",
+                     {{"tool", "VICE"}, {"path", "/nowhere/x64sc"}, {"reason", "missing"}}}}));
     EXPECT_EQ(host.workFiles(), std::set<std::string>({"a.prg", "a.dbg"}));
 
     // an entry that exists but cannot be started says which and why, in the

@@ -27,7 +27,8 @@ const READY_MS = 60000;
 const tools = join(home.root, 'tools');
 mkdirSync(tools, { recursive: true });
 const vice = join(tools, 'x64sc');
-writeFileSync(vice, '');
+// a program Settings takes must be one that can be started
+writeFileSync(vice, '#!/bin/sh\n', { mode: 0o755 });
 const dialogScript = join(home.root, 'dialogs.json');
 writeFileSync(dialogScript, JSON.stringify([{ choose: vice }]));
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -89,6 +90,8 @@ void removeMemberFolder(const std::filesystem::path& folder) {
 }  // namespace
 
 void noteUnfinishedWritesIn(const std::filesystem::path& records) {
+    std::error_code ec;
+    if (!records.empty()) std::filesystem::create_directories(records, ec);
     std::lock_guard lock(recordsLock());
     recordsFolder() = records;
 }
@@ -103,12 +106,7 @@ UnfinishedWrite::UnfinishedWrite(const std::filesystem::path& temporary) {
     if (folder.empty()) return;
     const std::string name = std::to_string(::getpid()) + "-" + std::to_string(++count);
     const std::filesystem::path note = folder / name;
-    int fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno == ENOENT) {
-        std::error_code ec;
-        std::filesystem::create_directories(folder, ec);
-        fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    }
+    const int fd = ::open(note.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return;  // a save is never held back by its note
     const std::string& text = temporary.native();
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
