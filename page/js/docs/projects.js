@@ -18,6 +18,7 @@ import {
 } from './tabs.js';
 import { APP_TAG, programPayloadProblem, upgradeBlock, originBlock } from './program-file.js';
 import { _showConfirm } from './confirm.js';
+import { editorLimitText } from './editor-limits.js';
 import { _expertRenderSymbols } from './symbols.js';
 import { projIcon, projMemberRow } from './project-icons.js';
 
@@ -408,8 +409,16 @@ export async function _expertProjectOpenFile(entry) {
       status(error, 'error');
       return;
     }
-    if (ASM_MEMBER.test(key)) await openAsmMember(entry, abs, content);
-    else await openProgramMember(entry, abs, content);
+    if (ASM_MEMBER.test(key)) {
+      const tooLarge = editorLimitText(content);
+      if (tooLarge) {
+        status(tooLarge, 'error');
+        return;
+      }
+      await openAsmMember(entry, abs, content);
+    } else {
+      await openProgramMember(entry, abs, content);
+    }
   } catch (err) {
     status(`${t('zksrcLoadError')}: ${errorText(err)}`, 'error');
   } finally {

@@ -14,6 +14,7 @@ import {
   tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabSaveCurrent, _tabNew, renderTabBar, updateWindowTitle,
 } from '../docs/tabs.js';
 import { _normFilePath } from '../docs/projects.js';
+import { editorLimitText } from '../docs/editor-limits.js';
 import { projIcon, projMemberRow } from '../docs/project-icons.js';
 import {
   _nqGetText, _nqSetText, setEditorFile, _nqGetFilePath, _nqSetDirty, _nqSetBreakpointLines, _nqRefreshEditor,
@@ -260,6 +261,11 @@ export async function _nqOpenProjectFile(entry) {
   const result = read ? await nqAsk(read, path) : null;
   if (!isRecord(result) || !result.ok || typeof result.content !== 'string') {
     status((isRecord(result) && str(result.error)) || 'Unable to open project file', true);
+    return null;
+  }
+  const tooLarge = editorLimitText(result.content);
+  if (tooLarge) {
+    status(tooLarge, true);
     return null;
   }
   return _nqCreateFileTab(path, result.content);

@@ -189,6 +189,19 @@ describe('the project commands', () => {
     }
   });
 
+  // a member read by path is held to what the editor opens, as the open dialogs are
+  test('an assembly member beyond what the editor holds is refused before it is loaded', async () => {
+    tabsState.tabs = [];
+    useProject([{ name: 'big.asm', path: 'src/big.asm' }, { name: 'ok.asm', path: 'src/ok.asm' }]);
+    files['/p/src/big.asm'] = 'nop\n'.repeat(100000) + 'rts';
+    files['/p/src/ok.asm'] = 'nop\n'.repeat(100000);
+    await _expertProjectOpenFile(projectState._expertProjectData.files[0]);
+    assert.deepEqual(loadedAsm, []);
+    assert.equal(statusText(), 'The file is too long: the editor opens files of at most 100000 lines.');
+    await _expertProjectOpenFile(projectState._expertProjectData.files[1]);
+    assert.deepEqual(loadedAsm.map((l) => l.path), ['/p/src/ok.asm']);
+  });
+
   test('adding members: relative below the folder, absolute elsewhere, once only, a project when none', async () => {
     picks.push({ canceled: false, filePath: '/w/one.asm', fileName: 'one.asm' });
     await _expertAddProjMember();

@@ -11,7 +11,7 @@ import { tabsState, _getActiveTab } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
 import {
   nqProjectState, nqProjectText, nqReadProject, _nqResolveProjectPath, _nqProjectRelativePath, _nqCreateFileTab, _nqOpen, _nqSave,
-  _nqSaveProject, _nqOpenProject, _nqRenderProjectFiles, NQ_NEW_PROJECT,
+  _nqSaveProject, _nqOpenProject, _nqOpenProjectFile, _nqRenderProjectFiles, NQ_NEW_PROJECT,
 } from '../../../page/js/orvane/files.js';
 
 const answers = { save_ui_settings: null };
@@ -172,6 +172,16 @@ test('opening a project opens only its start-up member; names stay text; a hosti
   answers.open_proj_file = { ok: false };
   await _nqOpenProject();
   assert.deepEqual(statusOf(), ['Project open failed', true]);
+});
+
+// a member read by path is held to what the editor opens, as the open dialog is
+test('a start-up member beyond what the editor holds is refused before a tab gets it', async () => {
+  setOrvaneMode(true);
+  const tabsBefore = tabsState.tabs.length;
+  answers.read_text_file = () => ({ ok: true, content: 'print 1\n'.repeat(100001) });
+  assert.equal(await _nqOpenProjectFile({ path: '/p/big.nq' }), null);
+  assert.equal(tabsState.tabs.length, tabsBefore);
+  assert.deepEqual(statusOf(), ['The file is too long: the editor opens files of at most 100000 lines.', true]);
 });
 
 test('closing the project forgets it, the start-up tab and the last build', async () => {
