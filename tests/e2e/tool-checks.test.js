@@ -1,0 +1,97 @@
+// What Settings and the notices tell the user about the host's own failures,
+// in the real window: a program for VICE that cannot be started is refused
+// when chosen and reported when it goes away later, and a settings save the
+// host could not write is shown, not passed over.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { lstatSync, mkdirSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { Driver, makeTestHome } from './webdriver.js';
+
+const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
+const homes = [];
+after(() => homes.forEach((h) => h.remove()));
+
+async function click(driver, css) {
+  await driver.waitFor(`const e = document.querySelector(${JSON.stringify(css)}); return !!e && e.getClientRects().length > 0`);
+  const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css });
+  await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/click`), {});
+  await driver.execAsync(twoFrames);
+}
+
+async function openSettings(driver) {
+  await click(driver, '#control-menu-trigger');
+  await driver.waitFor('return document.getElementById("control-menu").open');
+  await click(driver, '#hardware-settings-btn');
+  await driver.waitFor('return document.getElementById("hardware-settings-dialog").open');
+}
+
+async function start(home, extraEnv = {}) {
+  const driver = await Driver.start({ env: home.env, extraEnv });
+  await driver.navigate();
+  await driver.waitFor('return document.documentElement.dataset.started === "true" && !document.getElementById("splash")', 60000);
+  return driver;
+}
+
+const statusIs = (text) => `return document.getElementById('emulator-status').textContent === ${JSON.stringify(text)}`;
+
+test('a VICE that cannot be started is refused when chosen and reported once it is gone', async () => {
+  mkdirSync(artifacts, { recursive: true });
+  const home = makeTestHome();
+  homes.push(home);
+  const tools = join(home.root, 'tools');
+  mkdirSync(tools, { recursive: true });
+  mkdirSync(home.configDir, { recursive: true });
+  const vice = join(tools, 'x64sc');
+  writeFileSync(vice, '#!/bin/sh\n', { mode: 0o755 });
+  const plain = join(tools, 'x64sc.txt');
+  writeFileSync(plain, 'not a program', { mode: 0o644 });
+  writeFileSync(join(home.configDir, 'config.json'), JSON.stringify({ vicePath: vice }));
+  const dialogs = join(home.root, 'dialogs.json');
+  writeFileSync(dialogs, JSON.stringify([{ choose: plain }]));
+  const driver = await start(home, { QUORVEL_TEST_DIALOGS: dialogs });
+  try {
+    await openSettings(driver);
+    await driver.waitFor(statusIs(`VICE is ready. Executable: ${vice}`));
+    await click(driver, '#choose-vice');
+    await driver.waitFor(statusIs(`VICE cannot be started: ${plain} is not executable. Make it executable or choose another program in Settings.`));
+    writeFileSync(join(artifacts, 'tool-checks-refused.png'), await driver.screenshot());
+    assert.equal(JSON.parse(readFileSync(join(home.configDir, 'config.json'), 'utf8')).vicePath, vice);
+    await click(driver, '#hardware-settings-close');
+
+    rmSync(vice);
+    await openSettings(driver);
+    await driver.waitFor(statusIs(`VICE was not found: there is no file ${vice}. Choose the program again in Settings.`));
+    writeFileSync(join(artifacts, 'tool-checks-gone.png'), await driver.screenshot());
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});
+
+test('a settings save the host could not write is shown as an error notice', async () => {
+  mkdirSync(artifacts, { recursive: true });
+  const home = makeTestHome();
+  homes.push(home);
+  mkdirSync(home.configDir, { recursive: true });
+  // config.json a link to a pipe: the host never writes over it, so every save fails
+  const pipe = join(home.root, 'pipe');
+  execFileSync('mkfifo', [pipe]);
+  symlinkSync(pipe, join(home.configDir, 'config.json'));
+  const driver = await start(home);
+  try {
+    await driver.exec('import("./js/shell/settings.js").then((s) => s.saveUiSettings()); return true');
+    await driver.waitFor(`const t = document.getElementById('vice-toast');
+      return !t.hidden && t.getAttribute('data-error') === '1' && t.textContent.includes('Settings not saved: cannot write')`);
+    const text = await driver.exec('return document.getElementById("vice-toast").textContent');
+    assert.match(text, /Not a regular file/);
+    writeFileSync(join(artifacts, 'tool-checks-settings-not-saved.png'), await driver.screenshot());
+  } finally {
+    await driver.stop();
+  }
+  assert.ok(lstatSync(join(home.configDir, 'config.json')).isSymbolicLink());
+  assert.ok(lstatSync(pipe).isFIFO());
+});
