@@ -344,7 +344,10 @@ TEST(Pickers, BlankStartFolderOpensWithoutOneAndOddPathsStayText) {
     writeFile(host.configFile(), R"({"workingFolder":"   "})");
     EXPECT_EQ(host.call("choose_vice_executable"), ok({{"canceled", false}, {"vicePath", shown}}));
     EXPECT_EQ(host.dialogs->fileRequests().at(0).startFolder, "");
-    EXPECT_EQ(host.call("get_vice_config"), ok({{"vicePath", shown}}));
+    // the stored text is the path as text: it no longer names the file, and is reported so
+    const json stored = host.call("get_vice_config")["ok"];
+    EXPECT_EQ(stored["vicePath"], shown);
+    EXPECT_EQ(stored["toolProblem"]["reason"], "missing");
 }
 
 // A program that cannot be started is never stored, and one that stops
