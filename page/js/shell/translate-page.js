@@ -131,7 +131,7 @@ export function applyTranslations(doc = document) {
   }
   const activeTab = call('getActiveTabName');
   setTextById(doc, 'project-snapshot-tab-name',
-    activeTab ? String(activeTab) : currentLanguage === 'hu' ? 'Aktív program' : 'Current program');
+    activeTab ? String(activeTab) : t('snapshotCurrentProgram'));
   call('_updateWorkingFolderButtonTooltip');
   call('_updateEditorModeIndicator');
 
