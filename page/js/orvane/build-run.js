@@ -3,7 +3,7 @@
 // map fills the output, the PRG is crunched when the settings ask for it and
 // handed to VICE, a D64 image, a C64 Ultimate or RetroDebugger.
 import { call } from '../shell/hooks.js';
-import { t } from '../shell/i18n.js';
+import { t, tf } from '../shell/i18n.js';
 import { pageState, editorSettings, bridgeMethod } from '../shell/page-state.js';
 import {
   showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress, showCompileErrorDialog,
@@ -137,7 +137,8 @@ async function compileWith({ source, sourcePath, label = null, showProgress = fa
   _nqSetBuildOutput(nqBuildOutputText(response, label ?? ''));
   const crunched = Array.isArray(response.outputPrg) ? ' (Exomizer)' : '';
   const size = nqPrgOf(response).length;
-  status(label === null ? `${t('nqBuildSuccessful')} — ${size} PRG bytes${crunched}` : `${label}: build successful — ${size} PRG bytes${crunched}`);
+  const built = `${tf('nqPrgBytes', { n: size })}${crunched}`;
+  status(label === null ? `${t('nqBuildSuccessful')} — ${built}` : `${label}: ${t('nqBuildSuccessfulLower')} — ${built}`);
   if (showProgress) completeWorkProgress('nqBuildProgressDone', 650);
   return response;
 }

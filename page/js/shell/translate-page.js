@@ -10,6 +10,7 @@ import {
 } from './translation-bindings.js';
 import { syncAllTooltips, syncEditorDialogTooltips, syncMainToolbarTooltips, moveTitleToLabel } from './tooltips.js';
 import { updateThemeToggleLabel } from './theme.js';
+import { rewriteBoundTexts } from './bound-texts.js';
 
 export const LANGUAGE_STORAGE_KEY = 'c64-block-language';
 
@@ -166,6 +167,7 @@ export function applyTranslations(doc = document) {
 /** The same for the asset editors, the SID editor and the curve generator. */
 export function _applyEditorTranslations(doc = document) {
   applyBindings(doc, EDITOR_BINDINGS, true);
+  rewriteBoundTexts(doc);
 
   const romDialog = doc.getElementById('c64-chrrom-dialog');
   if (romDialog?.hasAttribute('open')) call('_chrromUpdateHint');
