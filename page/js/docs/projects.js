@@ -332,7 +332,7 @@ async function readMember(abs) {
   if (!read) throw new Error(t('projDesktopOnly'));
   const result = await read(abs);
   if (isRecord(result) && result.ok && typeof result.content === 'string') return { content: result.content };
-  return { error: tf('cannotOpen', { error: (isRecord(result) && str(result.error)) || 'ismeretlen hiba' }) };
+  return { error: tf('cannotOpen', { error: (isRecord(result) && str(result.error)) || t('unknownErrorText') }) };
 }
 
 async function openAsmMember(entry, abs, content) {

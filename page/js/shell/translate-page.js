@@ -14,6 +14,9 @@ import { rewriteBoundTexts } from './bound-texts.js';
 
 export const LANGUAGE_STORAGE_KEY = 'c64-block-language';
 
+// the theme picker's entries by their value ("OLED" is the same in every language)
+const THEME_KEYS = { light: 'themeLight', dark: 'themeDark' };
+
 function find(doc, selector) {
   try {
     return doc.querySelector(selector);
@@ -151,6 +154,10 @@ export function applyTranslations(doc = document) {
   });
   const themeText = doc.querySelector('#theme-toggle .chip-text');
   if (themeText) themeText.textContent = t('themeToggle');
+  for (const option of doc.querySelectorAll('#theme-picker-panel [data-theme-value]')) {
+    const key = THEME_KEYS[option.dataset.themeValue];
+    if (key) setLastText(option, t(key));
+  }
   const crtText = doc.querySelector('#crt-toggle .chip-text');
   if (crtText) crtText.textContent = t('crtToggle');
   setTextById(doc, 'sample-sr-only', t('sampleSrOnly'));
