@@ -83,11 +83,11 @@ export function staysTheSame(text, lang, tables) {
 // languages counts only against a language it does not belong to; the words
 // marked strong count twice.
 const FUNCTION_WORDS = {
-  en: 'the* and* with* your* you this that are from for when which must cannot has have not is on its of be by or an at it can will if into only needed there than',
+  en: 'the* and* with* your* you this that are from for when which must cannot has have not is on its of be by or at it can if into only needed there than',
   hu: 'és* nem* nincs* vagy* az* egy hogy kell van ha meg még csak után előtt mert amely talalhato* beallitott* nincsen',
   de: 'und* nicht* der die das ist ein eine für wird werden oder auf kein keine mit nach zum zur den dem des sich',
   es: 'el* la* los* las* que* con* una para por del sin está este esta hay como un no se en',
-  nl: 'het* een* niet* geen* van voor wordt zijn met naar bij kan de is of dit deze op te en',
+  nl: 'het* een* niet* geen* van voor wordt zijn met naar bij kan de is of dit deze op en',
 };
 const WORD_LANGS = new Map();
 for (const [lang, list] of Object.entries(FUNCTION_WORDS)) {
