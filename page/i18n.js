@@ -237,6 +237,7 @@
     hgLoaderStep1: ["1) Exportálás (.bin): a D64-en HIRES néven legyen", "1) Export (.bin): put it on the D64 as HIRES", "1) Exportar (.bin): guárdalo en el D64 como HIRES", "1) Exportieren (.bin): als HIRES auf das D64 legen", "1) Exporteren (.bin): zet het als HIRES op de D64"],
     hgLoaderStep2: ["2) Fordítás, SYS 2061", "2) Build, SYS 2061", "2) Compilar, SYS 2061", "2) Erstellen, SYS 2061", "2) Bouwen, SYS 2061"],
     hgAddedToD64: ["{name} ({bytes} bájt) hozzáadva a D64 extra fájljaihoz", "{name} ({bytes} bytes) added to the D64 extra files", "{name} ({bytes} bytes) añadido a los archivos extra del D64", "{name} ({bytes} Byte) zu den Zusatzdateien des D64 hinzugefügt", "{name} ({bytes} bytes) toegevoegd aan de extra bestanden van de D64"],
+    nqBreakpoints: ["Töréspontok", "Breakpoints", "Puntos de interrupción", "Haltepunkte", "Breekpunten"],
 
     // settings dialog, tool paths and working folders
     setWorkingFolder: ["Munkamappa…", "Working folder…", "Carpeta de trabajo…", "Arbeitsordner…", "Werkmap…"],

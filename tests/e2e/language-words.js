@@ -23,10 +23,10 @@ const SAME_EVERYWHERE = new Set([
 // Words each language writes the same as English (the table's own choices).
 const SAME_AS_ENGLISH = {
   hu: new Set(['program', 'monitor', 'sprite', 'assembly', 'debug']),
-  de: new Set(['bytes', 'byte', 'frame', 'info', 'label', 'listing', 'operand', 'build', 'snapshot', 'disassembler', 'monitor', 'editor',
+  de: new Set(['bytes', 'byte', 'frame', 'tour', 'mnemonic', 'mnemonics', 'info', 'label', 'listing', 'operand', 'build', 'snapshot', 'disassembler', 'monitor', 'editor',
     'tutorials', 'design', 'bitmap', 'multicolor', 'hires', 'start', 'stop', 'offset', 'undo', 'redo', 'layer']),
   es: new Set(['bytes', 'editor', 'monitor', 'sprite', 'bitmap', 'hires', 'multicolor']),
-  nl: new Set(['bytes', 'frame', 'menu', 'info', 'label', 'listing', 'operand', 'build', 'snapshot', 'disassembler', 'monitor',
+  nl: new Set(['bytes', 'frame', 'mnemonic', 'mnemonics', 'menu', 'info', 'label', 'listing', 'operand', 'build', 'snapshot', 'disassembler', 'monitor',
     'editor', 'tutorials', 'bitmap', 'multicolor', 'hires', 'start', 'stop', 'offset', 'layer', 'macro', 'program']),
 };
 

@@ -45,7 +45,7 @@ const COLLECT = `const [only] = arguments;
       if (el.closest('script, style, svg, .memory-map, #splash, dialog:not([open]), [hidden], canvas, [aria-hidden="true"]')) continue;
       if (root === document.body && el.closest('dialog')) continue;
       // code is never translated: the program's own text, listings, Orvane command names and syntax
-      if (el.closest('textarea, code, kbd, .cm-content, .expert-editor-text, #nq-editor, .asm-listing-code, .disasm-code, .monitor-text, .nq-command-name, .nq-command-syntax')) continue;
+      if (el.closest('textarea, code, kbd, .cm-content, .expert-editor-text, #nq-editor, .asm-listing-code, .disasm-code, .monitor-text, .nq-command-name, .nq-command-syntax, #ce-asm-out, #cc-asm-out, #cg-output')) continue;
       if (!visible(el)) continue;
       const own = [...el.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join(' ');
       add(el, 'text', own);

@@ -198,6 +198,7 @@ export const MAIN_BINDINGS = [
   ['#new-program-cancel', ['text'], 'tabCloseConfirmCancel'],
   ['#me-layer-name-cancel', ['text'], 'tabCloseConfirmCancel'],
   ['#sid-metronome', ['aria-label'], 'sidMetronome'],
+  ['#nq-breakpoints-btn', ['aria-label'], 'nqBreakpoints'],
 ];
 
 /**
