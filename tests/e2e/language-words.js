@@ -14,6 +14,8 @@ const SAME_EVERYWHERE = new Set([
   'prg', 'd64', 'asm', 'bin', 'nq', 'json', 'png', 'pdf', 'seq', 'hex', 'dec', 'bpm', 'lo', 'hi', 'ok',
   // the language select names each language in its own words
   'magyar', 'english', 'español', 'deutsch', 'nederlands',
+  // the tutorials' "Tour" badge, the same word in every language
+  'tour',
   // keys
   'ctrl', 'shift', 'alt', 'esc', 'enter', 'del', 'tab', 'f1', 'f3', 'f5', 'f7',
   // the sample program and source the check loads (the user's own words)
