@@ -239,6 +239,7 @@
     hgAddedToD64: ["{name} ({bytes} bájt) hozzáadva a D64 extra fájljaihoz", "{name} ({bytes} bytes) added to the D64 extra files", "{name} ({bytes} bytes) añadido a los archivos extra del D64", "{name} ({bytes} Byte) zu den Zusatzdateien des D64 hinzugefügt", "{name} ({bytes} bytes) toegevoegd aan de extra bestanden van de D64"],
     nqBreakpoints: ["Töréspontok", "Breakpoints", "Puntos de interrupción", "Haltepunkte", "Breekpunten"],
     sidInstNumbered: ["{n}: {name}", "{n}: {name}", "{n}: {name}", "{n}: {name}", "{n}: {name}"],
+    memoryScreenTarget: ["képernyő", "screen", "pantalla", "Bildschirm", "scherm"],
 
     // settings dialog, tool paths and working folders
     setWorkingFolder: ["Munkamappa…", "Working folder…", "Carpeta de trabajo…", "Arbeitsordner…", "Werkmap…"],

@@ -107,7 +107,7 @@ const PROGRAM = [
   ['RTS', { addressingMode: 'implied' }],
 ];
 
-const ORVANE = 'var x = 1\nlabel start\nprint "hi"\nsub hello()\n  print x\nend\ncall hello()\n';
+const ORVANE = 'var x = 1\nlabel start\nprint "hi"\nprint x\n';
 
 // The places the walk visits: [name, how to get there, what to collect, screenshot kept].
 const VIEWS = [

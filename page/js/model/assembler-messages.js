@@ -186,4 +186,5 @@ export const assemblerMessagesEn = {
   macroErrCharByte: '{macro} byte {n} invalid: {value}',
   // memory map
   memoryOverlapCode: 'Code',
+  memoryScreenTarget: 'screen',
 };
