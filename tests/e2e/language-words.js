@@ -28,7 +28,7 @@ const SAME_AS_ENGLISH = {
   de: new Set(['bytes', 'byte', 'frame', 'tour', 'mnemonic', 'mnemonics', 'info', 'label', 'listing', 'operand', 'build', 'snapshot', 'disassembler', 'monitor', 'editor',
     'tutorials', 'design', 'bitmap', 'multicolor', 'hires', 'start', 'stop', 'offset', 'undo', 'redo', 'layer']),
   es: new Set(['bytes', 'editor', 'monitor', 'sprite', 'bitmap', 'hires', 'multicolor']),
-  nl: new Set(['bytes', 'frame', 'mnemonic', 'mnemonics', 'menu', 'info', 'label', 'listing', 'operand', 'build', 'snapshot', 'disassembler', 'monitor',
+  nl: new Set(['bytes', 'frame', 'mnemonic', 'mnemonics', 'beginners', 'menu', 'info', 'label', 'listing', 'operand', 'build', 'snapshot', 'disassembler', 'monitor',
     'editor', 'tutorials', 'bitmap', 'multicolor', 'hires', 'start', 'stop', 'offset', 'layer', 'macro', 'program']),
 };
 
@@ -38,7 +38,7 @@ const ORVANE_WORDS = new Set([..._NQ_KEYWORDS, ..._NQ_TYPES, ..._NQ_FUNCTIONS]);
 // "Stack: $0100 - $01FF" reads as the table's "Stack".
 const bare = (text) => text
   .replace(/\b[\w.-]+@[\w.-]+\b|\b(?:[\w-]+\.)+(?:com|org|net|at|app)(?:\/[\w./-]*)?/g, ' ')
-  .replace(/[$%#]?\b[0-9A-Fa-f]*[0-9][0-9A-Fa-f]*\b/g, ' ')
+  .replace(/[$%#][0-9A-Fa-f]+\b|\b[0-9A-Fa-f]*[0-9][0-9A-Fa-f]*\b/g, ' ')
   .replace(/[^\p{L}\p{N}]+/gu, ' ')
   .trim();
 
@@ -86,9 +86,9 @@ export function staysTheSame(text, lang, tables) {
 // marked strong count twice.
 const FUNCTION_WORDS = {
   en: 'the* and* with* your* you this that are from for when which must cannot has have not is on its of be by or at it can if into only needed there than',
-  hu: 'és* nem* nincs* vagy* az* egy hogy kell van ha meg még csak után előtt mert amely talalhato* beallitott* nincsen',
+  hu: 'és* nem* nincs* vagy* az* egy hogy kell van ha meg még csak után előtt mert amely el talalhato* beallitott* nincsen',
   de: 'und* nicht* der die das ist ein eine für wird werden oder auf kein keine mit nach zum zur den dem des sich',
-  es: 'el* la* los* las* que* con* una para por del sin está este esta hay como un no se en',
+  es: 'el* la* los* las* que* con* una para por de del sin está este esta hay como un no se en',
   nl: 'het* een* niet* geen* van voor wordt zijn met naar bij kan de is of dit deze op en',
 };
 const WORD_LANGS = new Map();
