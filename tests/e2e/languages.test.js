@@ -23,7 +23,6 @@ const SHOT_LANGUAGES = new Set(['de', 'hu']);
 // open: [place, text] pairs. The place is the path from the nearest element
 // with an id, so the same element has the same place in every language.
 const COLLECT = `const [only] = arguments;
-  const visible = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
   const placeOf = (el) => {
     const steps = [];
     for (let e = el; e && e !== document.body; e = e.parentElement) {
@@ -40,13 +39,18 @@ const COLLECT = `const [only] = arguments;
     const s = String(text ?? '').replace(/\\s+/g, ' ').trim();
     if (s) out.push([placeOf(el) + '|' + kind, s]);
   };
+  // code is never translated: the program's own text, listings, Orvane command names and syntax
+  const SKIP = 'script, style, svg, canvas, textarea, code, kbd, #splash, .memory-map, [hidden], [aria-hidden="true"], '
+    + '.cm-content, .expert-editor-text, #nq-editor, .asm-listing-code, .disasm-code, .monitor-text, '
+    + '.nq-command-name, .nq-command-syntax, #ce-asm-out, #cc-asm-out, #cg-output';
   for (const root of roots) {
-    for (const el of [root, ...root.querySelectorAll('*')]) {
-      if (el.closest('script, style, svg, .memory-map, #splash, dialog:not([open]), [hidden], canvas, [aria-hidden="true"]')) continue;
-      if (root === document.body && el.closest('dialog')) continue;
-      // code is never translated: the program's own text, listings, Orvane command names and syntax
-      if (el.closest('textarea, code, kbd, .cm-content, .expert-editor-text, #nq-editor, .asm-listing-code, .disasm-code, .monitor-text, .nq-command-name, .nq-command-syntax, #ce-asm-out, #cc-asm-out, #cg-output')) continue;
-      if (!visible(el)) continue;
+    // a subtree that is not shown (a closed dialog, display: none) is left whole
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT, { acceptNode(el) {
+      if (el.matches(SKIP) || (el.tagName === 'DIALOG' && (!el.open || root === document.body))) return NodeFilter.FILTER_REJECT;
+      if (el.getClientRects().length === 0) return getComputedStyle(el).display === 'none' ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_SKIP;
+      return getComputedStyle(el).visibility === 'hidden' ? NodeFilter.FILTER_SKIP : NodeFilter.FILTER_ACCEPT;
+    } });
+    for (let el = root; el; el = walker.nextNode()) {
       const own = [...el.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join(' ');
       add(el, 'text', own);
       for (const attr of ['title', 'placeholder', 'aria-label', 'alt']) if (el.hasAttribute(attr)) add(el, attr, el.getAttribute(attr));
