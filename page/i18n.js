@@ -240,6 +240,7 @@
     nqBreakpoints: ["Töréspontok", "Breakpoints", "Puntos de interrupción", "Haltepunkte", "Breekpunten"],
     sidInstNumbered: ["{n}: {name}", "{n}: {name}", "{n}: {name}", "{n}: {name}", "{n}: {name}"],
     memoryScreenTarget: ["képernyő", "screen", "pantalla", "Bildschirm", "scherm"],
+    nqSymbolAtLine: ["{name} · sor {line}", "{name} · line {line}", "{name} · línea {line}", "{name} · Zeile {line}", "{name} · regel {line}"],
 
     // settings dialog, tool paths and working folders
     setWorkingFolder: ["Munkamappa…", "Working folder…", "Carpeta de trabajo…", "Arbeitsordner…", "Werkmap…"],
