@@ -1,3 +1,4 @@
+// Run by hand (not yet in CI): QUORVEL_BIN=build/host/quorvel tests/tools/own-display node --test tests/e2e/languages-walk.mjs
 // Every text a user meets follows the chosen language. One app session walks
 // every editor, mode, panel, menu and dialog in English first, then in each
 // other language (switched through the main menu's language select), and
