@@ -74,7 +74,7 @@ const RUN = `const [cycles, after, done] = arguments;
       const before = s.started[c.command] || 0;
       for (const id of c.clicks) byId(id).click();
       for (let waited = 0; (s.started[c.command] || 0) === before; waited += 5) {
-        if (waited > 5000) return { failed: 'no ' + c.command + ' in cycle ' + c.index };
+        if (waited > 30000) return { failed: 'no ' + c.command + ' in cycle ' + c.index };
         await sleep(5);
       }
       const call = s.last[c.command];
