@@ -264,6 +264,9 @@ const EDITOR = `const f = document.getElementById('nq-editor');
     inView: top >= f.scrollTop && top + parseFloat(st.lineHeight) <= f.scrollTop + f.clientHeight };`;
 
 const atLine = (line) => ({ focused: true, line, whole: true, inView: true });
+// the list closed, the editor has the focus
+const FOCUSED = `return !document.getElementById('compile-error-dialog').open
+  && document.activeElement === document.getElementById('nq-editor')`;
 
 test('each error of the list and of the build output column takes the editor to its line', { timeout: 240000 }, async () => {
   const home = makeTestHome();
@@ -299,7 +302,7 @@ test('each error of the list and of the build output column takes the editor to 
       assert.deepEqual([at.line, at.whole], [line, true], `entry ${k + 1}`);
     }
     await driver.pointerClick('#compile-error-ok');
-    await driver.waitFor('return !document.getElementById("compile-error-dialog").open');
+    await driver.waitFor(FOCUSED);
     assert.deepEqual(await driver.exec(EDITOR), atLine(32));
     await shot(driver, 'messages-after-list');
 
@@ -307,7 +310,7 @@ test('each error of the list and of the build output column takes the editor to 
     await driver.pointerClick('#nq-build-btn');
     await driver.waitFor('return document.getElementById("compile-error-dialog").open');
     await driver.pointerClick('#compile-error-ok');
-    await driver.waitFor('return !document.getElementById("compile-error-dialog").open');
+    await driver.waitFor(FOCUSED);
     assert.deepEqual(await driver.exec(EDITOR), atLine(2));
 
     // the build output column: each message is clicked, bottom first
