@@ -73,7 +73,7 @@ test('panels, handles and zoom keep their limits, and come back after a restart'
     const columns = await driver.exec(COLUMNS);
     assert.equal(columns.length, 5);
     assert.deepEqual([columns[0], columns[1], columns[3]], [220, 195, 5]);
-    assert.equal(columns[4], 620);
+    assert.equal(columns[4], 660);
     await shot(driver, 'both-side-panels');
 
     // the right column: past the left limit, then past the right one

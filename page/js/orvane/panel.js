@@ -170,8 +170,8 @@ export function nqShowMachinePane(kind, on) {
 
 /** The panel's classes, marks, sizes and font size from the current state (the side panels are not saved here). */
 export function applyOrvaneSettings() {
-  setPanelVar('--nq-disasm-width', Math.max(180, Number(editorSettings.nqDisasmWidth) || 620));
-  setPanelVar('--nq-disasm-pane-width', Math.max(120, Number(editorSettings.nqDisasmPaneWidth) || 320));
+  setPanelVar('--nq-disasm-width', Math.max(180, Number(editorSettings.nqDisasmWidth) || 660));
+  setPanelVar('--nq-disasm-pane-width', Math.max(120, Number(editorSettings.nqDisasmPaneWidth) || 370));
   applyLines();
   applyMinimap();
   applyOutput();

@@ -48,8 +48,8 @@ export const EDITOR_SETTING_DEFAULTS = Object.freeze({
   expertDisasmVisible: false,
   expertDisasmWidth: 340,
   // room for the build map's lines beside a disassembly line with a name in it
-  nqDisasmWidth: 620,
-  nqDisasmPaneWidth: 320,
+  nqDisasmWidth: 660,
+  nqDisasmPaneWidth: 370,
   nqCommandListHeight: 220,
   nqProjectSymbolsHeight: 190,
   nqProjectVisible: true,
