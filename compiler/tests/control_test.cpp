@@ -482,7 +482,7 @@ INSTANTIATE_TEST_SUITE_P(
              "line 6: for: the step value is missing", "line 8: loop: the end value is missing",
              "line 10: for: the end value is missing"}},
         // Every message of the program is reported, also those inside a block that never ends
-        // or a loop that never runs.
+        // or a loop that never runs (names that are not defined come first of the generator's).
         MessageCase{"ErrorsInsideAnUnclosedFor",
                     "var a = 0\nfor a = 1 to\ncall nothere(3)\n",
                     {"line 2: for: the end value is missing",
@@ -490,9 +490,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "line 3: Undefined subroutine: nothere"}},
         MessageCase{"ErrorsInsideALoopThatNeverRuns",
                     "var a = 0\nfor a = 5 to 1\ncall nothere\nnext\n",
-                    {"line 2: for-loop: from (5) > to (1) with default step +1 loops 0 times "
-                     "\u2014 use 'step -1' to count down",
-                     "line 3: Undefined subroutine: nothere"}},
+                    {"line 3: Undefined subroutine: nothere",
+                     "line 2: for-loop: from (5) > to (1) with default step +1 loops 0 times "
+                     "\u2014 use 'step -1' to count down"}},
         MessageCase{"ThreeFaultsOfOneProgram",
                     "var a = 0\nvar b = 0\nfor a = 1 to 5\nwhile b < 3\nprint \"Z\" +\n"
                     "call nothere(3)\n",
