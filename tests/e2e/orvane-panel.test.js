@@ -86,6 +86,8 @@ test('panels, handles and zoom keep their limits, and come back after a restart'
     await drag(driver, '#nq-disasm-resizer', -120, 0);
     // the machine pane beside the build output
     await driver.click('#nq-disasm-btn');
+    // (the window's edge stops the pointer before the wide pane is at its least: a second pull)
+    await drag(driver, '#nq-panels-resizer', 3000, 0);
     await drag(driver, '#nq-panels-resizer', 3000, 0);
     assert.equal((await driver.exec(SIZES)).p, 120);
     await drag(driver, '#nq-panels-resizer', -3000, 0);
