@@ -935,6 +935,7 @@
     nqNoSymbols: ["Nincs label, sub vagy fn deklaráció", "No label, sub, or fn declarations", "No hay declaraciones label, sub o fn", "Keine label-, sub- oder fn-Deklarationen", "Geen label-, sub- of fn-declaraties"],
     nqCommandsHelp: ["Keresés az Orvane szintaxisban.", "Search Orvane syntax.", "Busca en la sintaxis de Orvane.", "Orvane-Syntax durchsuchen.", "Zoek in de Orvane-syntaxis."],
     nqManual: ["Orvane kézikönyv", "Orvane manual", "Manual de Orvane", "Orvane-Handbuch", "Orvane-handleiding"],
+    nqManualOpenFailed: ["A kézikönyv nem nyitható meg: {reason}", "The manual could not be opened: {reason}", "No se pudo abrir el manual: {reason}", "Das Handbuch konnte nicht geöffnet werden: {reason}", "De handleiding kon niet worden geopend: {reason}"],
     nqSearch: ["Keresés", "Search", "Buscar", "Suche", "Zoeken"],
     nqSearchPlaceholder: ["Parancs vagy szintaxis…", "Command or syntax…", "Comando o sintaxis…", "Befehl oder Syntax…", "Opdracht of syntaxis…"],
     nqSelectCommand: ["Válassz egy parancsot", "Select a command", "Selecciona un comando", "Wähle einen Befehl", "Kies een opdracht"],

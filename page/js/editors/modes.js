@@ -149,6 +149,8 @@ export function setExpertMode(on) {
 /** Shows the Orvane editor (on) or the block list (off); the block program stays as it is. */
 export function setOrvaneMode(on) {
   const want = Boolean(on);
+  // the memory panel shows the program of the editor shown
+  const leaving = !want && pageState.orvaneMode;
   const tab = _getActiveTab();
   if (!want && pageState.orvaneMode && tab?.editorMode === 'nq') {
     tab.nqText = String(call('_nqGetText') ?? '');
@@ -173,6 +175,9 @@ export function setOrvaneMode(on) {
     call('_nqRedraw');
     call('_nqRenderProjectFiles');
     call('_nqRenderCommandReference');
+    call('_nqShowMemoryUsage');
+  } else if (leaving) {
+    call('renderMemoryMap');
   }
   call('_historySyncCurrent');
   call('saveUiSettings');

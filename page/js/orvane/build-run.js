@@ -14,7 +14,9 @@ import { _nqBreakpointAddresses } from '../text/checks.js';
 import { _nqGetText, _nqGetFilePath, _nqGetBreakpointLines, _nqGotoLine } from './editor-view.js';
 import { nqMessageText, nqMessageLine } from './messages.js';
 import { nqAsk } from './files.js';
-import { nqBuild, _nqSetBuildOutput, _nqRenderMonitorAndDisasm, nqBuildOutputText } from './output.js';
+import {
+  nqBuild, _nqSetBuildOutput, _nqSetBuildErrors, _nqRenderMonitorAndDisasm, nqBuildOutputText, _nqShowMemoryUsage,
+} from './output.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -51,8 +53,10 @@ function showOutputColumn() {
 /**
  * Opens the compile-error list; an entry naming a source line selects it
  * (a line past the end, of an included file say, is the last line).
+ * `opensOn` is the line the editor is put on, which takes the focus when
+ * the list closes.
  */
-export function _nqShowCompileErrors(errors, lines = lineCount(_nqGetText())) {
+export function _nqShowCompileErrors(errors, lines = lineCount(_nqGetText()), opensOn = null) {
   const entries = (Array.isArray(errors) ? errors : [errors]).map((e) => {
     const text = nqMessageText(e);
     const line = nqMessageLine(text, lines);
@@ -60,7 +64,7 @@ export function _nqShowCompileErrors(errors, lines = lineCount(_nqGetText())) {
   });
   showOutputColumn();
   hideWorkProgress();
-  showCompileErrorDialog(entries);
+  showCompileErrorDialog(entries, opensOn);
 }
 
 function failure(text) {
@@ -119,16 +123,15 @@ async function compileWith({ source, sourcePath, label = null, showProgress = fa
   }
   nqBuild.last = response;
   _nqRenderMonitorAndDisasm();
+  _nqShowMemoryUsage();
   if (!response.ok) {
     hideWorkProgress();
     const errors = errorsOf(response).map(nqMessageText);
-    _nqSetBuildOutput(errors.join('\n'), true);
+    _nqSetBuildErrors(errors, lineCount(source));
     status(label === null ? tf('nqErrorCount', { n: errors.length }) : `${label}: ${tf('nqErrorCount', { n: errors.length })}`, true);
-    _nqShowCompileErrors(errors, lineCount(source));
-    if (label === null) {
-      const line = nqMessageLine(errors[0], lineCount(source));
-      if (line !== -1) _nqGotoLine(line);
-    }
+    const line = label === null ? nqMessageLine(errors[0], lineCount(source)) : -1;
+    _nqShowCompileErrors(errors, lineCount(source), line === -1 ? null : line);
+    if (line !== -1) _nqGotoLine(line);
     return null;
   }
   if (!options.skipExomizer && !(await _nqApplyExomizer(response, label ?? buildName(sourcePath)))) {

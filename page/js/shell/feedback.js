@@ -145,6 +145,9 @@ export function hideWorkProgress() {
 
 // Compile errors
 let lastCompileErrors = [];
+// The entry the editor returns to when the list closes: the one chosen last,
+// else the one the list opened on.
+let returnTarget = null;
 
 const entryText = (entry) => (typeof entry === 'string' ? entry
   : String(entry?.text ?? entry?.message ?? ''));
@@ -172,7 +175,9 @@ function buildItem(doc, entry, list) {
   const target = compileErrorTarget(entry);
   const item = doc.createElement('li');
   item.className = 'compile-error-item';
-  const dash = text.indexOf(' — ');
+  // a listing place before the dash is set apart from the message; a
+  // message of its own keeps one colour, dash and all
+  const dash = target.asmLine === null ? -1 : text.indexOf(' — ');
   if (dash >= 0) {
     const where = doc.createElement('span');
     where.className = 'compile-error-where';
@@ -196,6 +201,7 @@ function buildItem(doc, entry, list) {
     for (const other of list.children) other.classList.toggle('selected', other === item);
     item.setAttribute('aria-selected', 'true');
     for (const other of list.children) if (other !== item) other.setAttribute('aria-selected', 'false');
+    returnTarget = target;
     jumpTo(target);
   };
   item.addEventListener('click', choose);
@@ -208,9 +214,15 @@ function buildItem(doc, entry, list) {
   return item;
 }
 
-export function showCompileErrorDialog(entries) {
+/**
+ * Opens the list of compile errors. `opensOn` is the 0-based source line
+ * the Orvane editor was put on: the editor gets the focus there again when
+ * the list closes without another entry chosen.
+ */
+export function showCompileErrorDialog(entries, opensOn = null) {
   const dialog = el('compile-error-dialog');
   if (!dialog) return;
+  returnTarget = Number.isInteger(opensOn) ? { asmLine: null, sourceLine: opensOn } : null;
   const doc = dialog.ownerDocument;
   const title = el('compile-error-title');
   if (title) title.textContent = t('compileErrorTitle');
@@ -246,6 +258,14 @@ export function setupCompileErrorDialog() {
     if (ev.key === 'Escape') ev.preventDefault();
   });
   for (const id of ['compile-error-ok', 'compile-error-close']) el(id)?.addEventListener('click', () => closeDialog(dialog));
+  // A closing dialog gives the focus back to what had it (the build
+  // button, say); the close event comes after that, so the source editor
+  // takes it from there, its error line selected.
+  dialog.addEventListener('close', () => {
+    if (pageState.orvaneMode && Number.isInteger(returnTarget?.sourceLine)) {
+      call('_nqGotoLine', returnTarget.sourceLine);
+    }
+  });
   el('compile-error-copy')?.addEventListener('click', () => copyCompileErrors());
 }
 
@@ -257,4 +277,5 @@ export function resetFeedbackForTests() {
   progressValue = PROGRESS_START;
   progressRun++;
   lastCompileErrors = [];
+  returnTarget = null;
 }
