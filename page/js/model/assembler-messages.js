@@ -18,6 +18,7 @@ export const assemblerMessagesEn = {
   operandNotResolvable: 'Cannot run: the operand for {mnemonic} cannot be resolved to an address or value.',
   branchLabelTooFar: 'Label {label} is too far for the {mnemonic} branch.',
   branchOperandInvalid: 'Cannot run: the branch operand for {mnemonic} is invalid.',
+  undefinedLabel: 'Undefined label: {label}.',
   branchTargetOutOfRange: 'The branch target for {mnemonic} is out of range.',
   // block validators
   byteMacroNeedsAtLeastOneByte: 'BYTE macro needs at least one byte.',
