@@ -194,6 +194,7 @@
     compileLoopCannotResolveOperand: ["Ciklus: az operandus nem oldható fel: {operand}", "Loop: cannot resolve operand: {operand}", "Bucle: no se puede resolver el operando: {operand}", "Schleife: Operand nicht auflösbar: {operand}", "Lus: operand kan niet worden opgelost: {operand}"],
     compileUnsupportedAddressing: ["Nem támogatott címzési mód: {mnemonic} {mode}", "Unsupported addressing mode: {mnemonic} {mode}", "Modo de direccionamiento no admitido: {mnemonic} {mode}", "Nicht unterstützte Adressierungsart: {mnemonic} {mode}", "Niet-ondersteunde adresseringsmodus: {mnemonic} {mode}"],
     compileUnsupportedMode: ["A(z) {mnemonic} {mode} még nincs bekötve a fordítóba.", "{mnemonic} {mode} is not wired to the compiler yet.", "{mnemonic} {mode} aún no está conectado al compilador.", "{mnemonic} {mode} ist noch nicht an den Compiler angebunden.", "{mnemonic} {mode} is nog niet aan de compiler gekoppeld."],
+    compileUnknownInstruction: ["Ismeretlen utasítás: {mnemonic}.", "Unknown instruction: {mnemonic}.", "Instrucción desconocida: {mnemonic}.", "Unbekannter Befehl: {mnemonic}.", "Onbekende instructie: {mnemonic}."],
 
     // run modes and c64 ultimate
     runInEmulator: ["Futtatás", "Run", "Ejecutar", "Starten", "Starten"],

@@ -108,6 +108,7 @@ export const assemblerMessagesEn = {
   programRecordUnreadable: 'The program holds a damaged block record; it cannot be built.',
   compileInvalidOperand: 'Cannot compile: invalid operand on the {mnemonic} line.',
   compileUnsupportedMode: '{mnemonic} {mode} is not wired to the compiler yet.',
+  compileUnknownInstruction: 'Unknown instruction: {mnemonic}.',
   compileMacroNotAvailable: '{mnemonic}: this macro cannot be compiled yet.',
   compileSizeMismatch: '{mnemonic}: emitted {bytes} bytes where the layout reserved {size}.',
   anonymousLabelNotFound: 'Anonymous label "{label}" not found.',
