@@ -11,7 +11,7 @@ import {
   _importBaseBlock, _importMakeComment, _importMakeBlank, _importMakeIncBin, _importMakeConst, _importMakeVar,
   _importMakeRegion, _importMakeEndRegion, _importMakeDefine, _importMakeIf, _importMakeElse, _importMakeEndIf,
   _importMakeEndMacro, _importMakeMacroDefStart, _importMakeMacroDefEnd, _importNormalizeAddressToken,
-  _importNormalizeSizeToken, _importReadCode,
+  _importNormalizeSizeToken, _importReadCode, _importMakeOrigin, ORIGIN_TAIL,
 } from './import.js';
 
 const NAME = '[A-Za-z_][A-Za-z0-9_]*';
@@ -58,13 +58,8 @@ function runtimeFields(m) {
   return { reg, fields: { operand: value, rawOperand: value, runtimeIfReg: reg, runtimeIfOp: m[3] === '=' ? '==' : m[3], base: valueBase(value) } };
 }
 
-function originBlock(m) {
-  if (m[1] !== undefined) return make('ORG', { isOrgMacro: true, orgAddress: pad(m[1], 4) });
-  // a decimal origin past $FFFF keeps its digits, so the assembler reports it instead of ignoring the line
-  const v = parseInt(m[2], 10);
-  return make('ORG', { isOrgMacro: true, orgAddress: v > 0xFFFF ? m[2] : pad(v.toString(16), 4) });
-}
-const ORIGIN = `\\s*=\\s*(?:\\$(${HEX4})|(\\d{1,5}))(?:\\s+"[^"]*")?`;
+const originBlock = _importMakeOrigin;
+const ORIGIN = ORIGIN_TAIL;
 
 /** `rest` of a data line split into its list and the label after " :". */
 const LABEL_TAIL = new RegExp(`\\s:\\s*(${NAME})\\s*$`);
@@ -354,7 +349,8 @@ function readLine(code, commentText, commentPrefix, ctx) {
     return blocks;
   }
   const imported = _importReadCode(code, commentText, commentPrefix);
-  const directive = /^[.!][A-Za-z_][A-Za-z0-9_]*/.exec(code);
+  // only a dotted word is a directive of this dialect; other assemblers' "!" words stay comments
+  const directive = /^\.[A-Za-z_][A-Za-z0-9_]*/.exec(code);
   if (directive && imported.length === 1 && imported[0].isComment) {
     imported[0].validationError = tf('unknownDirective', { directive: directive[0] });
   }
