@@ -176,8 +176,9 @@ const FORMS = {
     isScoreBcdMacro: true, scoreBcdAddr: up(m[1]), scoreDigits: parseInt(m[2], 10), scoreAddPoints: m[3], scoreScreenAddr: up(m[4]),
   })]],
   reu_check: [simple('reu_check', 'REU_CHECK', 'isReuCheckMacro')],
-  push: [[re('\\.push\\s+([AXY]+)'), (m) => make('PUSH', { isPushMacro: true, operand: up(m[1]), rawOperand: up(m[1]), pushRegs: up(m[1]) })]],
-  pull: [[re('\\.pull\\s+([AXY]+)'), (m) => make('PULL', { isPullMacro: true, operand: up(m[1]), rawOperand: up(m[1]), pullRegs: up(m[1]) })]],
+  // the registers as written: the generator reads them in any case
+  push: [[re('\\.push\\s+([AXY]+)'), (m) => make('PUSH', { isPushMacro: true, operand: m[1], rawOperand: m[1], pushRegs: m[1] })]],
+  pull: [[re('\\.pull\\s+([AXY]+)'), (m) => make('PULL', { isPullMacro: true, operand: m[1], rawOperand: m[1], pullRegs: m[1] })]],
   const: [[re(`\\.const\\s+(${NAME})\\s*=\\s*(.+)`), (m) => _importMakeConst(m[1], m[2])]],
   label: [[re(`\\.label\\s+(${NAME})\\s*=\\s*(.+)`), (m) => _importMakeConst(m[1], m[2])]],
   var: [[re(`\\.var\\s+(${NAME})(?:${C}(${NAME}|\\d+|\\$[0-9a-fA-F]+))?`), (m) => _importMakeVar(m[1], m[2])]],
@@ -341,8 +342,13 @@ function readDialectLine(code, ctx) {
   return null;
 }
 
-function readLine(code, commentText, commentPrefix, ctx) {
-  if (code === '') return commentText !== '' ? [_importMakeComment(commentText)] : [_importMakeBlank()];
+function readLine(code, commentText, commentPrefix, ctx, line = '') {
+  if (code === '') {
+    if (commentText === '') return [_importMakeBlank()];
+    // a comment line keeps its text as written after the one blank that follows the marker
+    const after = line.slice(line.indexOf(commentPrefix) + commentPrefix.length).replace(/^ /, '').replace(/\r$/, '');
+    return [_importMakeComment(after.trim() === commentText ? after : commentText)];
+  }
   const blocks = readDialectLine(code, ctx);
   if (blocks) {
     if (commentPrefix) blocks.push(_importMakeComment(commentText));
@@ -371,7 +377,7 @@ export function parseExpertText(text) {
     try {
       const split = _splitAsmLineComment(lines[index]);
       commentPrefix = split.commentPrefix;
-      blocks = readLine(split.code.trim(), split.commentText, commentPrefix, ctx);
+      blocks = readLine(split.code.trim(), split.commentText, commentPrefix, ctx, lines[index]);
     } catch {
       blocks = [_importMakeComment(lines[index].trim())];
     }

@@ -58,7 +58,7 @@ test('addressing modes of operands, in both letter cases', () => {
     ['LDX', '$40,Y', 'zeroPageY 40'], ['LDA', '$40,y', 'absoluteY 40'], ['LDA', '7,Y', 'absoluteY 7 (dec)'],
     ['BNE', '$10', 'relative 10'], ['LDA', '$40', 'zeroPage 40'], ['LDA', '$0040', 'absolute 0040'],
     ['JMP', '($0314)', 'indirect 0314'], ['JMP', '(vector)', 'indirect vector'], ['LDA', '(.ptr,x)', 'indirectX ptr'], ['LDA', '(source),Y', 'indirectY source'],
-    ['LDA', 'table + $10 , x', 'absoluteX table+$10'], ['LDA', 'table-2,Y', 'absoluteY table-2'], ['JSR', '.sub', 'absolute sub'],
+    ['LDA', 'table + $10 , x', 'absoluteX table + $10'], ['LDA', 'table-2,Y', 'absoluteY table-2'], ['JSR', '.sub', 'absolute sub'],
     ['LDA', 'counter', 'absolute counter'], ['JMP', '@near', 'absolute @near'], ['BNE', '-', 'relative -'], ['BEQ', '+', 'relative +'],
     ['LDA', '200', 'zeroPage 200 (dec)'], ['LDA', '256', 'absolute 256 (dec)'], ['BCC', '5', 'relative 5 (dec)'], ['BCC', '-5', 'relative -5 (dec)'],
     ['LDA', 'a*2', 'absolute a*2'], ['ASL', 'A', ''], ['NOP', '', ''],

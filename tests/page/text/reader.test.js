@@ -64,7 +64,7 @@ const FORMS = [
   ['.score_bcd $c200, 6, 50, $0400', 'isScoreBcdMacro', { scoreBcdAddr: 'C200', scoreDigits: 6, scoreAddPoints: '50', scoreScreenAddr: '0400' }, '.score_bcd $C200, 5, 50, $0400', unknown],
   ['.reu_check', 'isReuCheckMacro', {}, '.reu_check 1', unknown],
   ['.reu_swap c000, $0, 7, 100', 'isReuTransferMacro', { mnemonic: 'REU_SWAP', reuC64Addr: 'C000', reuExpAddr: '0000', reuBank: '7', reuLength: '0100' }, '.reu_stash $C000, $0, 8, $100', unknown],
-  ['.push axy', 'isPushMacro', { pushRegs: 'AXY' }, '.push p', unknown],
+  ['.push axy', 'isPushMacro', { pushRegs: 'axy' }, '.push p', unknown],
   ['.pull A', 'isPullMacro', { pullRegs: 'A' }, '.pull', (b) => b.isLabel],
   ['.const SPEED = %1010', 'isConstMacro', { constName: 'SPEED', base: 'bin', constValue: 10 }, '.const 1 = 2', unknown],
   ['.label top = $c000', 'isConstMacro', { constName: 'top', rawOperand: 'C000' }, '.label top', unknown],
