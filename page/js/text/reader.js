@@ -345,8 +345,8 @@ function readDialectLine(code, ctx) {
 function readLine(code, commentText, commentPrefix, ctx, line = '') {
   if (code === '') {
     if (commentText === '') return [_importMakeBlank()];
-    // a comment line keeps its text as written after the one blank that follows the marker
-    const after = line.slice(line.indexOf(commentPrefix) + commentPrefix.length).replace(/^ /, '').replace(/\r$/, '');
+    // a comment line keeps the blanks at its end as written
+    const after = line.slice(line.indexOf(commentPrefix) + commentPrefix.length).replace(/\r$/, '').trimStart();
     return [_importMakeComment(after.trim() === commentText ? after : commentText)];
   }
   const blocks = readDialectLine(code, ctx);

@@ -140,7 +140,7 @@ export function meaningForms({ comments = true } = {}) {
       ins(mode === 'immediate' ? 'LDA' : second, mode, '{v}'), block('ENDM', { isMacroDefEnd: true }),
       block('INVOKE', { isMacroInvoke: true, invokeMacroName: 'put', rawOperand: 'put', invokeArgs: '$10', invokeSyntax: 'invoke' })]),
     fc.constantFrom('ax', 'Y', 'xa').map((r) => block('PUSH', { isPushMacro: true, pushRegs: r, rawOperand: r, operand: r })),
-    ...(comments ? [fc.constantFrom('ends in blanks  ', '  starts with blanks', ' both ')
+    ...(comments ? [fc.constantFrom('ends in blanks  ', 'one blank ', 'tab\t')
       .map((c) => block('COMMENT', { isComment: true, rawOperand: c, operand: c, base: 'comment' }))] : []),
   ];
 }
