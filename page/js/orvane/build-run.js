@@ -3,7 +3,8 @@
 // map fills the output, the PRG is crunched when the settings ask for it and
 // handed to VICE, a D64 image, a C64 Ultimate or RetroDebugger.
 import { call } from '../shell/hooks.js';
-import { t } from '../shell/i18n.js';
+import { t, tf } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { pageState, editorSettings, bridgeMethod } from '../shell/page-state.js';
 import {
   showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress, showCompileErrorDialog,
@@ -82,9 +83,9 @@ export async function _nqApplyExomizer(result, label = 'orvane') {
     return false;
   };
   const crunch = bridgeMethod('buildExomizerPrg');
-  if (!crunch) return fail('Exomizer is not available.');
+  if (!crunch) return fail(t('nqExomizerUnavailable'));
   const answer = await nqAsk(crunch, { bytes: Array.from(nqPrgOf(result)), fileName: nqCrunchFileName(label), sidecars: result.debug ?? null });
-  if (!isRecord(answer) || !answer.ok) return fail((isRecord(answer) && answer.error) || 'Exomizer compression failed');
+  if (!isRecord(answer) || !answer.ok) return fail((isRecord(answer) && answer.error) ? hostMessage(answer.error) : t('nqExomizerFailed'));
   result.outputPrg = Array.from(answer.bytes ?? []);
   result.exomizerFilePath = typeof answer.filePath === 'string' ? answer.filePath : '';
   return true;
@@ -122,7 +123,7 @@ async function compileWith({ source, sourcePath, label = null, showProgress = fa
     hideWorkProgress();
     const errors = errorsOf(response).map(nqMessageText);
     _nqSetBuildOutput(errors.join('\n'), true);
-    status(label === null ? `${errors.length} error(s)` : `${label}: ${errors.length} error(s)`, true);
+    status(label === null ? tf('nqErrorCount', { n: errors.length }) : `${label}: ${tf('nqErrorCount', { n: errors.length })}`, true);
     _nqShowCompileErrors(errors, lineCount(source));
     if (label === null) {
       const line = nqMessageLine(errors[0], lineCount(source));
@@ -137,7 +138,8 @@ async function compileWith({ source, sourcePath, label = null, showProgress = fa
   _nqSetBuildOutput(nqBuildOutputText(response, label ?? ''));
   const crunched = Array.isArray(response.outputPrg) ? ' (Exomizer)' : '';
   const size = nqPrgOf(response).length;
-  status(label === null ? `${t('nqBuildSuccessful')} — ${size} PRG bytes${crunched}` : `${label}: build successful — ${size} PRG bytes${crunched}`);
+  const built = `${tf('nqPrgBytes', { n: size })}${crunched}`;
+  status(label === null ? `${t('nqBuildSuccessful')} — ${built}` : `${label}: ${t('nqBuildSuccessfulLower')} — ${built}`);
   if (showProgress) completeWorkProgress('nqBuildProgressDone', 650);
   return response;
 }

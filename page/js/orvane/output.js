@@ -2,7 +2,7 @@
 // errors), the disassembly of the generated code with the program's names,
 // and the memory monitor of its bytes. All of it is drawn from the compile
 // command's last answer, which this module keeps.
-import { t } from '../shell/i18n.js';
+import { t, tf } from '../shell/i18n.js';
 import { _disasmBytes, _extractBasicStubSection, _buildBasicStubDisasmLines } from '../views/disasm-text.js';
 import { _formatMonitorMemory } from '../views/monitor-text.js';
 import { copyDisasmSourceToClipboard } from '../views/output-panes.js';
@@ -43,23 +43,23 @@ const SLOTS = [['plot', 'plotZp'], ['line', 'lineZp'], ['rect', 'rectZp'], ['dat
 /** The build map as text; with `verbose` also the internal slots and a hex dump of the code. */
 export function _nqFormatMap(map, verbose = nqView.verbose) {
   if (!isRecord(map)) return t('nqBuildSuccessful');
-  const out = [`${t('nqBuildSuccessful')} — ${map.codeSize ?? 0} code bytes`, `${t('nqLoadAddress')}: ${hex(map.loadAddress)}`];
+  const out = [`${t('nqBuildSuccessful')} — ${tf('nqMapCodeBytes', { n: map.codeSize ?? 0 })}`, `${t('nqLoadAddress')}: ${hex(map.loadAddress)}`];
   const section = (title, entries, line) => {
     if (!list(entries).length) return;
     out.push('', title, ...list(entries).map(line));
   };
-  section('Variables:', map.variables, (v) => `  ${pad(v?.name)} ${hex(v?.address, 2)}  ${v?.type ?? ''}`);
-  section('Subroutines:', map.subroutines, (s) => `  ${pad(s?.name)} ${hex(s?.address)}`);
-  section('Arrays:', map.arrays, (a) => `  ${pad(a?.name)} ${hex(a?.address)}  ${a?.size ?? 0} bytes`);
+  section(t('nqMapVariables'), map.variables, (v) => `  ${pad(v?.name)} ${hex(v?.address, 2)}  ${v?.type ?? ''}`);
+  section(t('nqMapSubroutines'), map.subroutines, (s) => `  ${pad(s?.name)} ${hex(s?.address)}`);
+  section(t('nqMapArrays'), map.arrays, (a) => `  ${pad(a?.name)} ${hex(a?.address)}  ${tf('nqMapBytes', { n: a?.size ?? 0 })}`);
   if (verbose) {
     const internal = isRecord(map.internal) ? map.internal : {};
-    out.push('', 'Internal allocations:');
+    out.push('', t('nqMapInternal'));
     const slots = SLOTS.filter(([, key]) => isNumber(internal[key]));
     if (slots.length) for (const [name, key] of slots) out.push(`  ${pad(name)} ZP:${hex(internal[key], 2)}`);
-    else out.push('  (none)');
-    if (isNumber(internal.sinTableAddress)) out.push(`  ${pad('sin table')} ${hex(internal.sinTableAddress)}`);
+    else out.push(`  ${t('nqMapNone')}`);
+    if (isNumber(internal.sinTableAddress)) out.push(`  ${pad(t('nqMapSinTable'))} ${hex(internal.sinTableAddress)}`);
     const code = list(map.codeBytes);
-    out.push('', `Code hex dump (${code.length} bytes):`);
+    out.push('', tf('nqMapHexDump', { n: code.length }));
     for (let at = 0; at < code.length; at += 16) {
       out.push(`  ${hex((Number(map.loadAddress) || 0) + at)}  ${code.slice(at, at + 16).map(byteHex).join(' ')}`);
     }

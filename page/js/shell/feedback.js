@@ -2,6 +2,7 @@
 // at the bottom of the window, a modal progress dialog with a creeping bar,
 // and the list of compile errors whose entries jump to the offending line.
 import { t } from './i18n.js';
+import { hostMessage } from './host-messages.js';
 import { call } from './hooks.js';
 import { pageState } from './page-state.js';
 import { openModal, closeDialog } from './dialogs.js';
@@ -32,7 +33,7 @@ export function showViceToast(text, isError = false, { viceLaunch = false } = {}
   icon.textContent = isError ? '✕' : '▶';
   const message = doc.createElement('span');
   message.className = 'vice-toast-text';
-  message.textContent = !isError && viceLaunch ? `${t('viceRunning')} — ${text}` : String(text ?? '');
+  message.textContent = !isError && viceLaunch ? `${t('viceRunning')} — ${text}` : hostMessage(text);
   toast.replaceChildren(icon, message);
   if (isError) toast.setAttribute('data-error', '1');
   else toast.removeAttribute('data-error');

@@ -61,10 +61,13 @@ describe('the operand field', () => {
     const rows = [
       // item, mode, base, lang: modes hidden, enabled, placeholder, cleared
       [null, 'implied', 'hex', 'en', true, false, 'Select a mnemonic first', false],
-      [null, '', 'hex', 'hu', true, false, 'Valassz elobb mnemonikot', false],
+      [null, '', 'hex', 'hu', true, false, 'Válassz előbb mnemonikot', false],
+      [null, '', 'hex', 'de', true, false, 'Wähle zuerst ein Mnemonic', false],
       ['LABEL', 'implied', 'hex', 'en', true, false, 'No operand needed', true],
       ['PETSCII', 'implied', 'hex', 'en', true, true, 'For example HELLO', false],
-      ['TEXT', 'implied', 'dec', 'hu', true, true, 'Peldaul HELLO C64', false],
+      ['TEXT', 'implied', 'dec', 'hu', true, true, 'Például HELLO C64', false],
+      ['INX', 'implied', 'hex', 'de', true, false, 'Kein Operand nötig', true],
+      ['COMMENT', 'implied', 'hex', 'nl', true, true, 'Bijvoorbeeld border scroll demo', false],
       ['DATA', 'implied', 'hex', 'en', true, true, 'For example 169,0,141,32,208', false],
       ['COMMENT', 'implied', 'hex', 'en', true, true, 'For example border scroll demo', false],
       ['INCBIN', 'implied', 'hex', 'en', true, false, 'No operand needed', true],
