@@ -370,6 +370,7 @@
     compileLoopCannotResolveOperand: ["Ciklus: az operandus nem oldható fel: {operand}", "Loop: cannot resolve operand: {operand}", "Bucle: no se puede resolver el operando: {operand}", "Schleife: Operand nicht auflösbar: {operand}", "Lus: operand kan niet worden opgelost: {operand}"],
     compileUnsupportedAddressing: ["Nem támogatott címzési mód: {mnemonic} {mode}", "Unsupported addressing mode: {mnemonic} {mode}", "Modo de direccionamiento no admitido: {mnemonic} {mode}", "Nicht unterstützte Adressierungsart: {mnemonic} {mode}", "Niet-ondersteunde adresseringsmodus: {mnemonic} {mode}"],
     compileUnsupportedMode: ["A(z) {mnemonic} {mode} még nincs bekötve a fordítóba.", "{mnemonic} {mode} is not wired to the compiler yet.", "{mnemonic} {mode} aún no está conectado al compilador.", "{mnemonic} {mode} ist noch nicht an den Compiler angebunden.", "{mnemonic} {mode} is nog niet aan de compiler gekoppeld."],
+    compileUnknownInstruction: ["Ismeretlen utasítás: {mnemonic}.", "Unknown instruction: {mnemonic}.", "Instrucción desconocida: {mnemonic}.", "Unbekannter Befehl: {mnemonic}.", "Onbekende instructie: {mnemonic}."],
 
     // run modes and c64 ultimate
     runInEmulator: ["Futtatás", "Run", "Ejecutar", "Starten", "Starten"],
@@ -544,6 +545,7 @@
     includeBlocksCount: ["blokk", "blocks", "bloques", "Blöcke", "blokken"],
     branchLabelTooFar: ["A(z) {label} címke túl messze van a(z) {mnemonic} elágazáshoz.", "Label {label} is too far for the {mnemonic} branch.", "La etiqueta {label} está demasiado lejos para el salto {mnemonic}.", "Label {label} ist für den {mnemonic}-Sprung zu weit entfernt.", "Label {label} ligt te ver weg voor de {mnemonic}-sprong."],
     branchOperandInvalid: ["Nem futtatható: a(z) {mnemonic} elágazás operandusa érvénytelen.", "Cannot run: the branch operand for {mnemonic} is invalid.", "No se puede ejecutar: el operando del salto {mnemonic} no es válido.", "Start nicht möglich: der Sprungoperand von {mnemonic} ist ungültig.", "Kan niet starten: de sprongoperand van {mnemonic} is ongeldig."],
+    undefinedLabel: ["Nem definiált címke: {label}.", "Undefined label: {label}.", "Etiqueta no definida: {label}.", "Nicht definiertes Label: {label}.", "Niet-gedefinieerd label: {label}."],
     branchTargetOutOfRange: ["A(z) {mnemonic} elágazás célja kívül esik a tartományon.", "The branch target for {mnemonic} is out of range.", "El destino del salto {mnemonic} está fuera de rango.", "Das Sprungziel von {mnemonic} liegt außerhalb der Reichweite.", "Het sprongdoel van {mnemonic} ligt buiten bereik."],
     anonymousLabelNotFound: ["A(z) \"{label}\" névtelen címke nem található.", "Anonymous label \"{label}\" not found.", "No se encuentra la etiqueta anónima \"{label}\".", "Anonymes Label „{label}“ nicht gefunden.", "Anoniem label \"{label}\" niet gevonden."],
     shiftLeft: ["Eltolás balra", "Shift left", "Desplazar a la izquierda", "Nach links schieben", "Naar links schuiven"],

@@ -111,10 +111,8 @@ export function setExpertMode(on) {
     // the program lags behind what was typed: read the text first, so that
     // writing the program out again gives the same text
     const blocks = programFromText();
-    if (blocks) {
-      if (!want) for (const b of blocks) b.collapsed = false;
-      takeProgram(blocks);
-    }
+    // each card keeps its fold where its line reads back to the same block (the rebuild carries it)
+    if (blocks) takeProgram(blocks);
   }
   if (!want) {
     _expertAcHide();

@@ -97,8 +97,9 @@ export function describeItem(item, modeKey, text, base) {
       `${t('allowedModesLabel')}: ${(item.modes ?? []).map((m) => modeText(m, 'label')).join(', ')}`,
     ];
     const p = buildOperandPreview(modeKey, value, base);
-    card.example = p.text;
-    card.error = p.error;
+    // an operand not typed yet is no error: the card says what to type, not what is wrong
+    card.example = value === '' ? '' : p.text;
+    card.error = value === '' ? '' : p.error;
   }
   return card;
 }
@@ -121,6 +122,7 @@ export function itemLine(item, chosenMode, text, base) {
   if (mn === 'COMMENT') preview = commentPreview(value);
   else if (mn === 'TEXT' || mn === 'STRING' || mn === 'RAWTEXT') preview = formatTextMacroPreview(value).preview;
   else if (mn === 'BYTE' || mn === 'DATA' || mn === 'RAWBYTES') preview = formatByteMacroPreview(value, base).preview;
+  else if (value === '' && addressingModes[mode]?.needsOperand) return caption;
   else preview = buildOperandPreview(mode, value, base).text;
   return `${caption} | ${preview}`;
 }

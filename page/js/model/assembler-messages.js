@@ -18,6 +18,7 @@ export const assemblerMessagesEn = {
   operandNotResolvable: 'Cannot run: the operand for {mnemonic} cannot be resolved to an address or value.',
   branchLabelTooFar: 'Label {label} is too far for the {mnemonic} branch.',
   branchOperandInvalid: 'Cannot run: the branch operand for {mnemonic} is invalid.',
+  undefinedLabel: 'Undefined label: {label}.',
   branchTargetOutOfRange: 'The branch target for {mnemonic} is out of range.',
   // block validators
   byteMacroNeedsAtLeastOneByte: 'BYTE macro needs at least one byte.',
@@ -107,6 +108,7 @@ export const assemblerMessagesEn = {
   programRecordUnreadable: 'The program holds a damaged block record; it cannot be built.',
   compileInvalidOperand: 'Cannot compile: invalid operand on the {mnemonic} line.',
   compileUnsupportedMode: '{mnemonic} {mode} is not wired to the compiler yet.',
+  compileUnknownInstruction: 'Unknown instruction: {mnemonic}.',
   compileMacroNotAvailable: '{mnemonic}: this macro cannot be compiled yet.',
   compileSizeMismatch: '{mnemonic}: emitted {bytes} bytes where the layout reserved {size}.',
   anonymousLabelNotFound: 'Anonymous label "{label}" not found.',
