@@ -1,9 +1,10 @@
-# make run   installs what is missing, builds, starts the app
-# make test  installs what is missing, builds, runs every test
+# make run    installs what is missing, builds the app and what it links, starts it
+# make test   installs what is missing, builds the app and every test, runs every test
+# make bench  builds the benchmarks (they print figures; see README)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test build deps configure clean
+.PHONY: run test app build bench deps configure clean
 
 deps:
 	@bash scripts/install-deps
@@ -18,14 +19,22 @@ export CCACHE_NOHASHDIR := 1
 configure: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(LAUNCHER) >/dev/null
 
+# The app alone: no test, fuzz or benchmark target.
+app: configure
+	@cmake --build $(BUILD) --target quorvel -j $(JOBS)
+
+# Everything the tests need, the app included.
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+run: app
 	./$(BUILD)/host/quorvel
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: configure
+	@cmake --build $(BUILD) --target benchmarks -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

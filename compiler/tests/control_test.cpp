@@ -431,7 +431,83 @@ INSTANTIATE_TEST_SUITE_P(
             "call nosub\ngoto nolabel\ngosub nolabel2\nonerr goto nolabel3\n",
             {"line 1: Undefined subroutine: nosub", "line 2: Undefined label: nolabel",
              "line 3: Undefined label: nolabel2", "line 4: onerr goto: Undefined label: nolabel3"}},
-        MessageCase{"BareSubNameIsACall", "hello\nsub hello\nprint 1\nend\n", {}}),
+        MessageCase{"BareSubNameIsACall", "hello\nsub hello\nprint 1\nend\n", {}},
+        // A block still open at the end of the file is named at the line that opened it.
+        MessageCase{"ForNeverClosed",
+                    "var a = 0\nfor a = 1 to 3\nprint a\n",
+                    {"line 2: 'for' is never closed: finish its block with 'next'"}},
+        MessageCase{"WhileNeverClosed",
+                    "var a = 0\n\nwhile a < 3\ninc a",
+                    {"line 3: 'while' is never closed: finish its block with 'end'"}},
+        MessageCase{"IfElseNeverClosed",
+                    "var a = 0\nif a then\nprint 1\nelse\nprint 2\n",
+                    {"line 2: 'if' is never closed: finish its block with 'end'"}},
+        MessageCase{"OneLineIfNeverClosed",
+                    "var a = 0\nif a then print 1\nprint 2\n",
+                    {"line 2: 'if' is never closed: finish its block with 'end'"}},
+        MessageCase{"RepeatNeverClosed",
+                    "var a = 0\nrepeat\ninc a\n",
+                    {"line 2: 'repeat' is never closed: finish its block with 'until'"}},
+        MessageCase{"LoopsNeverClosed",
+                    "var a = 0\nloop 3\ntimes 2\nloop a = 1 to 4\nloop\n",
+                    {"line 5: 'loop' is never closed: finish its block with 'end'",
+                     "line 4: 'loop' is never closed: finish its block with 'end'",
+                     "line 3: 'times' is never closed: finish its block with 'end'",
+                     "line 2: 'loop' is never closed: finish its block with 'end'"}},
+        MessageCase{"SelectNeverClosed",
+                    "var a = 0\nselect a\ncase 1\nprint 1\n",
+                    {"line 2: 'select' is never closed: finish its block with 'end'"}},
+        MessageCase{"SubNeverClosed",
+                    "sub s\nprint 1\n",
+                    {"line 1: 'sub' is never closed: finish its block with 'end'"}},
+        MessageCase{"FnNeverClosed",
+                    "sub s\nprint 1\nend\nfn f(x)\nreturn x\n",
+                    {"line 4: 'fn' is never closed: finish its block with 'end'"}},
+        MessageCase{"EndIfOpensANewIf",
+                    "var c = 1\nif c\nprint 1\nend if\n",
+                    {"line 4: 'end if' closes the block and then opens a new 'if' that is never "
+                     "closed: write 'end' alone"}},
+        // A line that ends after an operator, and parts of a for-loop not written.
+        MessageCase{"LineEndsAfterAnOperator",
+                    "var x = 1\nprint \"Z\" +\nx = x *\nif not\nend\nx = 2 <=",
+                    {"line 2: the line ends after '+': a value is missing",
+                     "line 3: the line ends after '*': a value is missing",
+                     "line 4: the line ends after 'not': a value is missing",
+                     "line 6: the line ends after '<=': a value is missing"}},
+        MessageCase{
+            "ForPartsMissing",
+            "var a = 0\nfor a = 1 to\nnext\nfor a\nnext\nfor a = 1 to 5 step\nnext\n"
+            "loop a = 1\nend\nfor a = 1 to : print a\nnext\n",
+            {"line 2: for: the end value is missing", "line 4: for: the start value is missing",
+             "line 6: for: the step value is missing", "line 8: loop: the end value is missing",
+             "line 10: for: the end value is missing"}},
+        // Every message of the program is reported, also those inside a block that never ends
+        // or a loop that never runs (names that are not defined come first of the generator's).
+        MessageCase{"ErrorsInsideAnUnclosedFor",
+                    "var a = 0\nfor a = 1 to\ncall nothere(3)\n",
+                    {"line 2: for: the end value is missing",
+                     "line 2: 'for' is never closed: finish its block with 'next'",
+                     "line 3: Undefined subroutine: nothere"}},
+        MessageCase{"ErrorsInsideALoopThatNeverRuns",
+                    "var a = 0\nfor a = 5 to 1\ncall nothere\nnext\n",
+                    {"line 3: Undefined subroutine: nothere",
+                     "line 2: for-loop: from (5) > to (1) with default step +1 loops 0 times "
+                     "\u2014 use 'step -1' to count down"}},
+        MessageCase{"ThreeFaultsOfOneProgram",
+                    "var a = 0\nvar b = 0\nfor a = 1 to 5\nwhile b < 3\nprint \"Z\" +\n"
+                    "call nothere(3)\n",
+                    {"line 5: the line ends after '+': a value is missing",
+                     "line 4: 'while' is never closed: finish its block with 'end'",
+                     "line 3: 'for' is never closed: finish its block with 'next'",
+                     "line 6: Undefined subroutine: nothere"}},
+        // What compiled without a message before still does.
+        MessageCase{"ClosedBlocksAndValuesAtTheLineEnd",
+                    "var a\nvar b = -a\nif a then print 1\nend\nif a\nelse if b\nend\nend\n"
+                    "for a = 1 to 3\nnext a\nloop a = 1 to 2 step 1\nend\nrepeat\ninc a\n"
+                    "until a == 9\nselect a\ncase 1: print 1\nelse\nprint 2\nend\n"
+                    "while a < 3 : inc a : end\nloop 2\nend\ntimes 3\nend\nfn f(x)\nreturn x\n"
+                    "end\nsub s\nprint a;\nend\ns\nb = f(a)\n",
+                    {}}),
     test::case_name<MessageCase>);
 
 TEST(ControlNesting, BodiesNestedToTheFrontEndsLimitCompile) {

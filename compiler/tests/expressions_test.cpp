@@ -188,6 +188,34 @@ TEST(Expressions, FoldConstExprLeavesNonBinOpsAlone) {
     EXPECT_EQ(fold_const_expr(Bin(Bin(N(2), BinOp::Shl, N(3)), BinOp::Sub, N(1))), N(15));
 }
 
+TEST(SyntaxTree, StatementCopiesAndMovesKeepKindFieldsAndLine) {
+    Stmt s = st::If{Bin(V("a"), BinOp::Lt, N(3)), {st::Print{{S("x")}, true}}, Body{st::Break{}}};
+    s.line = 42;
+    Stmt copy = s;
+    EXPECT_EQ(copy, s);
+    EXPECT_EQ(copy.line, 42u);
+    ASSERT_TRUE(copy.is<st::If>());
+    EXPECT_EQ(copy.as<st::If>()->then_body, s.as<st::If>()->then_body);
+    EXPECT_EQ(copy.as<st::Print>(), nullptr);
+    Stmt moved = std::move(copy);
+    EXPECT_EQ(moved, s);
+    EXPECT_EQ(moved.line, 42u);
+    Stmt assigned = st::Break{};
+    assigned = moved;
+    EXPECT_EQ(assigned, s);
+    assigned = Stmt(st::Label{"here"});
+    EXPECT_EQ(debug_string(assigned), "Label { name: \"here\" }");
+    // a node given as an lvalue is copied, not moved from
+    const st::Goto go{"here", 7};
+    Stmt from_lvalue = go;
+    EXPECT_EQ(go.name, "here");
+    EXPECT_EQ(from_lvalue.as<st::Goto>()->line, 7u);
+    st::Label label{"there"};
+    Stmt from_mutable_lvalue = label;
+    EXPECT_EQ(label.name, "there");
+    EXPECT_EQ(from_mutable_lvalue.as<st::Label>()->name, "there");
+}
+
 TEST(SyntaxTree, CopiesAreDeepAndEqual) {
     Expr e = Bin(V("a"), BinOp::Add, ex::FnCall{"f", {N(1), S("x")}});
     Expr copy = e;

@@ -229,7 +229,7 @@ TEST(Exomizer, MissingOrUnsetExomizer) {
     BuildHost host;
     host.config({{"exomizerPath", ""}});
     EXPECT_EQ(host.answer("build_exomizer_prg", prgPayload())["error"],
-              "Exomizer nincs beallitva. Kattints az Edit gombra es add meg az eleresi utjat.");
+              "Exomizer is not set. Choose it in Settings.");
     EXPECT_FALSE(fs::exists(host.work()));
     host.config({{"exomizerPath", 5}});
     EXPECT_EQ(host.answer("build_exomizer_raw", {{"payload", {{"bytes", json::array()}}}})["ok"],

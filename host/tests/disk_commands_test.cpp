@@ -124,14 +124,13 @@ TEST(DiskNames, C1541IsFoundBesideVice) {
 TEST(SaveD64, RefusesBeforeAnyDialog) {
     DiskHost host;
     EXPECT_EQ(host.answer("save_d64", {{"files", json::array()}}),
-              json({{"ok", false}, {"error", "Nincs fajl a D64-re irashoz."}}));
+              json({{"ok", false}, {"error", "No files to write to the D64."}}));
     host.vice(host.dir.path / "novice" / "x64sc");
     const json file = {{"name", "a"}, {"bytes", kPrg}};
     EXPECT_EQ(host.answer("save_d64", {{"files", {file}}})["error"],
-              "c1541 nem talalhato. Allitsd be a VICE eleresi utjat (a c1541 a VICE bin/ "
-              "mappajaban van).");
+              "c1541 not found. Set the VICE path (c1541 is in VICE's bin/ folder).");
     EXPECT_EQ(host.answer("run_d64", {{"files", {file}}})["error"],
-              "c1541 nem talalhato. Allitsd be a VICE eleresi utjat.");
+              "c1541 not found. Set the VICE path.");
     EXPECT_TRUE(host.dialogs->fileRequests().empty());
     EXPECT_FALSE(fs::exists(host.work()));
 }
@@ -264,19 +263,19 @@ TEST(DiskCommands, C1541Failures) {
     const std::vector<int> tooBig(665 * 254, 0x55);
     const FailureCase cases[] = {
         {"disk full, reported on stderr only", "",
-         "c1541 hiba: c1541: cannot write \"big\": disk full: 665 blocks needed, 663 free\n", ""},
+         "c1541 error: c1541: cannot write \"big\": disk full: 665 blocks needed, 663 free\n", ""},
         {"stderr then stdout, untrimmed",
          "echo ' out '; printf 'err\\n\\n' >&2; echo x > \"$4\"; exit 3",
-         "c1541 hiba: err\n\n out \n", ""},
-        {"silent failure", "exit 4", "c1541 hiba: exit Some(4)", ""},
+         "c1541 error: err\n\n out \n", ""},
+        {"silent failure", "exit 4", "c1541 error: exit Some(4)", ""},
         {"success without an image", "printf done; exit 0",
-         "c1541 hiba: done\nnem jott letre 174848 bajtos D64 kep: {I}", ""},
+         "c1541 error: done\nno 174848-byte D64 image was made: {I}", ""},
         {"success with a short image", "printf abc > \"$4\"; exit 0",
-         "c1541 hiba: nem jott letre 174848 bajtos D64 kep: {I}", ""},
+         "c1541 error: no 174848-byte D64 image was made: {I}", ""},
         {"never ends", "echo working; exec sleep 30",
-         "c1541 hiba: working\na c1541 nem fejezodott be 1 masodperc alatt, leallitva.", ""},
+         "c1541 error: working\nc1541 did not finish within 1 seconds and was stopped.", ""},
         {"cannot be started", "exit 0",
-         "c1541 inditasa sikertelen ({C}): Permission denied (os error 13)",
+         "c1541 could not be started ({C}): Permission denied (os error 13)",
          "Permission denied (os error 13)"},
     };
     for (const auto& c : cases) {
@@ -358,8 +357,8 @@ TEST(DiskNames, HostileNamesNeverBecomeC1541CommandsOrDosSpecials) {
                 EXPECT_EQ(
                     answer,
                     json({{"ok", false},
-                          {"error", std::string(asDisk ? "A lemez neve" : "A fajl neve") +
-                                        " nem kezdodhet \"" + c.refusal + "\" jellel: " + shown}}));
+                          {"error", std::string(asDisk ? "The disk name" : "The file name") +
+                                        " may not start with \"" + c.refusal + "\": " + shown}}));
                 EXPECT_FALSE(fs::exists(log / "argv"));
                 EXPECT_TRUE(host.workFiles().empty());
                 continue;
@@ -385,10 +384,10 @@ TEST(SaveD64, HostileNamesAreRefusedAndNothingIsWritten) {
     const fs::path chosen = target.path / "-x.d64";
     DiskHost host({testing::chooseStep(chosen)});
     EXPECT_EQ(host.answer("save_d64", {{"files", {{{"name", "$dir"}, {"bytes", kPrg}}}}})["error"],
-              "A fajl neve nem kezdodhet \"$\" jellel: \"$dir\"");
+              "The file name may not start with \"$\": \"$dir\"");
     EXPECT_TRUE(host.dialogs->fileRequests().empty());
     EXPECT_EQ(host.answer("save_d64", {{"files", {{{"name", "prog"}, {"bytes", kPrg}}}}})["error"],
-              "A lemez neve nem kezdodhet \"-\" jellel: \"-x\"");
+              "The disk name may not start with \"-\": \"-x\"");
     EXPECT_FALSE(fs::exists(chosen));
     EXPECT_TRUE(host.workFiles().empty());
 }
@@ -416,7 +415,7 @@ TEST(DiskCommands, AWorkFolderThatCannotBeUsedFailsTheFirstWrite) {
             host.answer(command, {{"files", {{{"name", "My Prog"}, {"bytes", kPrg}}}}});
         const std::string why = "mkdir \"" + host.work().string() + "\": File exists (os error 17)";
         EXPECT_EQ(answer["error"], std::string(command) == "save_d64"
-                                       ? "Nem sikerult ideiglenes fajl irasa (My Prog): " + why
+                                       ? "Could not write a temporary file (My Prog): " + why
                                        : why);
         EXPECT_FALSE(fs::exists(target.path / "x.d64"));
     }
@@ -445,7 +444,7 @@ TEST(DiskCommands, AFailedMemberWriteRemovesTheOnesBefore) {
         EXPECT_EQ(
             answer,
             json({{"ok", false},
-                  {"error", save ? "Nem sikerult ideiglenes fajl irasa (Big:One): " + why : why}}));
+                  {"error", save ? "Could not write a temporary file (Big:One): " + why : why}}));
         EXPECT_EQ(host.workFiles(), std::set<std::string>{});
         EXPECT_FALSE(fs::exists(target.path / "x.d64"));
     }
@@ -512,11 +511,12 @@ TEST(UltimateD64, ChecksFilesThenHostThenC1541) {
     host.vice("/nowhere/x64sc");
     json noFiles = ultimatePayload(" / ");
     noFiles["files"] = json::array();
-    EXPECT_EQ(host.answer("run_d64_on_ultimate", noFiles)["error"], "Nincs fajl a D64-re irashoz.");
+    EXPECT_EQ(host.answer("run_d64_on_ultimate", noFiles)["error"],
+              "No files to write to the D64.");
     EXPECT_EQ(host.answer("run_d64_on_ultimate", ultimatePayload("  //"))["error"],
-              "C64 Ultimate host nincs megadva.");
+              "The C64 Ultimate address is not set.");
     EXPECT_EQ(host.answer("run_d64_on_ultimate", ultimatePayload("10.0.0.9"))["error"],
-              "c1541 nem talalhato. Allitsd be a VICE eleresi utjat.");
+              "c1541 not found. Set the VICE path.");
 }
 
 TEST(UltimateD64, MountsTheImageThenRunsTheFirstFile) {
@@ -568,7 +568,7 @@ TEST(UltimateD64, FailuresAreToldApartAndLeaveNoFiles) {
         {"mount refused", 500, 200, false, false, "D64 mount HTTP 500: busy"},
         {"run refused", 200, 500, false, false, "HTTP 500: busy"},
         {"no device", 200, 200, false, true, "D64 mount: "},
-        {"c1541 fails", 200, 200, true, false, "c1541 hiba: "},
+        {"c1541 fails", 200, 200, true, false, "c1541 error: "},
     };
     for (const auto& c : cases) {
         fake_ultimate::Device device;

@@ -163,7 +163,7 @@ TEST(ViceLaunch, RefusalsAndFailures) {
     RunHost host;
     host.config(json::object());
     EXPECT_EQ(host.answer("launch_vice", {{"bytes", kPrg}})["error"],
-              "VICE nincs beallitva. Kattints az Edit gombra es add meg a VICE eleresi utjat.");
+              "VICE is not set. Choose it in Settings.");
     EXPECT_FALSE(fs::exists(host.work()));
 
     // a missing emulator is found after the files are written; they stay
@@ -172,7 +172,7 @@ TEST(ViceLaunch, RefusalsAndFailures) {
         "launch_vice", {{"bytes", kPrg}, {"fileName", "a.prg"}, {"sidecars", {{"dbg", "<x/>"}}}});
     EXPECT_EQ(missing,
               json({{"ok", false},
-                    {"error", "VICE binary nem talalhato. Beallitott ut: /nowhere/x64sc"},
+                    {"error", "VICE executable not found at the set path: /nowhere/x64sc"},
                     {"toolProblem",
                      {{"tool", "VICE"}, {"path", "/nowhere/x64sc"}, {"reason", "missing"}}}}));
     EXPECT_EQ(host.workFiles(), std::set<std::string>({"a.prg", "a.dbg"}));
@@ -219,12 +219,11 @@ TEST(ViceLaunch, FileNamesStayInTheWorkFolder) {
 TEST(ExomizerLaunch, ChecksExomizerFirstThenPacksAndStartsThePackedFile) {
     RunHost host;
     host.config(json::object());
-    const std::string exomizerText =
-        "Exomizer nincs beallitva. Kattints az Edit gombra es add meg az eleresi utjat.";
+    const std::string exomizerText = "Exomizer is not set. Choose it in Settings.";
     EXPECT_EQ(host.answer("launch_exomizer", {{"bytes", kPrg}})["error"], exomizerText);
     host.config({{"exomizerPath", (kTools / "fake-exomizer").string()}});
     EXPECT_EQ(host.answer("launch_exomizer", {{"bytes", kPrg}})["error"],
-              "VICE nincs beallitva. Kattints az Edit gombra es add meg a VICE eleresi utjat.");
+              "VICE is not set. Choose it in Settings.");
 
     host.config({{"exomizerPath", (kTools / "fake-exomizer").string()},
                  {"vicePath", (kTools / "fake-vice").string()}});
@@ -340,7 +339,7 @@ TEST(DebuggerLaunch, RefusalsAndFailures) {
     RunHost host;
     host.config(json::object());
     EXPECT_EQ(host.answer("launch_debugger", {{"bytes", kPrg}})["error"],
-              "RetroDebugger nincs beallitva. Kattints az Edit gombra.");
+              "RetroDebugger is not set. Choose it in Settings.");
     // a missing program is checked before the start and named
     host.config({{"debuggerPath", "/nowhere/retrodebugger"}});
     EXPECT_EQ(host.answer("launch_debugger", {{"bytes", kPrg}, {"fileName", "x.prg"}}),

@@ -60,7 +60,7 @@ test('Build D64 and Run via D64 through the command channel', { skip: !existsSyn
     assert.deepEqual(readdirSync(join(tmp, 'c64-quorvel')), [ran.filePath.split('/').pop()]);
 
     const failed = await driver.execAsync(call('runD64', { files: [] }));
-    assert.deepEqual(failed, { ok: false, error: 'Nincs fajl a D64-re irashoz.' });
+    assert.deepEqual(failed, { ok: false, error: 'No files to write to the D64.' });
   } finally {
     await driver.stop();
   }

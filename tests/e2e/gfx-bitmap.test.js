@@ -128,7 +128,7 @@ const flashText = 'return document.getElementById("hg-flash").textContent';
  */
 async function diskRound(driver, { d64, picture, size, tabs, vic }) {
   await fileMenu(driver, '#hg-save-d64');
-  await driver.waitFor(`${toast}.includes("HIRES (${size} byte) hozzáadva a D64 Extra fájlokhoz")`);
+  await driver.waitFor(`${toast}.includes("HIRES (${size} bytes) added to the D64 extra files")`);
   await fileMenu(driver, '#hg-export-blocks');
   await driver.waitFor('return !document.getElementById("hires-editor-dialog").open');
   await driver.waitFor(`${toast}.includes("new tab")`);

@@ -6,9 +6,9 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { makeTestHome, openStartedApp } from './webdriver.js';
+import { appPid, makeTestHome, openStartedApp } from './webdriver.js';
 
 const home = makeTestHome();
 after(() => home.remove());
@@ -28,17 +28,6 @@ async function click(driver, css) {
   await driver.execAsync(twoFrames);
 }
 
-// The app's own process: the child of the driver that runs the quorvel binary.
-function appPid(driver) {
-  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (ppid === driver.proc.pid && readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'quorvel') return Number(pid);
-    } catch { /* gone meanwhile */ }
-  }
-  return 0;
-}
 const threads = (pid) => Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
 // What a frame gets when it posts to the command channel itself, in the
@@ -81,9 +70,11 @@ test('only the app\'s own top frame reaches the command channel', async () => {
       assert.equal(seen.native, 'undefined', name);
       if (seen.channel) {
         assert.equal(seen.answers.length, 5, name);
-        // the raw channel answers with the envelope the shim would unwrap
+        // the raw channel answers with the marked envelope the shim would unwrap
         for (const a of seen.answers) {
-          assert.deepEqual(JSON.parse(a.answer), { err: 'the command channel answers the application\'s page only' }, name);
+          const marked = /^Error: quorvel-answer:(.*)$/s.exec(a.rejected ?? '');
+          assert.ok(marked, `${name}: ${JSON.stringify(a)}`);
+          assert.deepEqual(JSON.parse(marked[1]), { err: 'the command channel answers the application\'s page only' }, name);
         }
       }
     }

@@ -73,7 +73,7 @@ test('panels, handles and zoom keep their limits, and come back after a restart'
     const columns = await driver.exec(COLUMNS);
     assert.equal(columns.length, 5);
     assert.deepEqual([columns[0], columns[1], columns[3]], [220, 195, 5]);
-    assert.equal(columns[4], 340);
+    assert.equal(columns[4], 660);
     await shot(driver, 'both-side-panels');
 
     // the right column: past the left limit, then past the right one
@@ -86,6 +86,8 @@ test('panels, handles and zoom keep their limits, and come back after a restart'
     await drag(driver, '#nq-disasm-resizer', -120, 0);
     // the machine pane beside the build output
     await driver.click('#nq-disasm-btn');
+    // (the window's edge stops the pointer before the wide pane is at its least: a second pull)
+    await drag(driver, '#nq-panels-resizer', 3000, 0);
     await drag(driver, '#nq-panels-resizer', 3000, 0);
     assert.equal((await driver.exec(SIZES)).p, 120);
     await drag(driver, '#nq-panels-resizer', -3000, 0);
@@ -187,6 +189,98 @@ test('a new user finds "sprite", reads the card, switches the language and opens
     assert.match(opened[0], /Orvane-MANUAL\.pdf$/);
     assert.ok(opened[0].startsWith(home.env.XDG_CACHE_HOME), opened[0]);
     if (existsSync(manualPdf)) assert.ok(readFileSync(opened[0]).equals(readFileSync(manualPdf)), 'the cached copy is the stored manual');
+  } finally {
+    await stop(driver);
+  }
+});
+
+// A program whose build map has variables, a subroutine and an array, and
+// whose disassembly names them.
+const PROGRAM = `var count = 0
+var total: word = 0
+var table = array(16)
+sub show_value(n)
+print n
+end
+for count = 1 to 10
+total += count
+table[count] = count
+show_value(count)
+next
+print "DONE"`;
+
+// Every line of the build output and of the machine pane shown, whole: no pane scrolls sideways.
+const CLIPPED = `return ['nq-build-output', 'nq-disasm-output', 'nq-monitor-output'].flatMap((id) => {
+  const pre = document.getElementById(id);
+  if (pre.closest('[hidden]')) return [];
+  const pane = pre.closest('.nq-output-pane');
+  return [pre, pane].filter((e) => e.scrollWidth > e.clientWidth + 1).map((e) => id + ' ' + e.scrollWidth + '>' + e.clientWidth);
+});`;
+
+// Where each toolbar button's tooltip would stand, and whether it shows.
+const TOOLTIPS = `return [...document.querySelectorAll('#nq-toolbar > button')].map((b) => {
+  const r = b.getBoundingClientRect();
+  const t = getComputedStyle(b, '::after');
+  const left = r.left + parseFloat(t.left);
+  return { id: b.id, left, right: left + parseFloat(t.width), shown: t.visibility === 'visible' };
+});`;
+
+test('the output column shows its lines whole, the memory strip the build, the toolbar its glyphs and tooltips', { timeout: 180000 }, async () => {
+  const home = makeTestHome();
+  homes.push(home);
+  const driver = await start(home);
+  try {
+    await driver.click('#nq-mode-tb-btn');
+    await driver.execAsync(`const [text, done] = arguments;
+      import('./js/shell/hooks.js').then((h) => { h.call('_nqSetText', text); done(true); });`, [PROGRAM]);
+    await driver.pointerClick('#nq-build-btn');
+    await driver.waitFor('return document.getElementById("nq-build-output").textContent.startsWith("Build successful")');
+    await driver.waitFor('return !document.getElementById("work-progress-dialog").open');
+
+    // the memory strip: the start line and the code from $0801 on, and the array
+    const strip = await driver.exec(`return [...document.querySelectorAll('#memory-strip .memory-strip-overlay')].map((b) => b.style.left)`);
+    assert.ok(strip.length >= 2, strip.join());
+    assert.equal(parseFloat(strip[0]).toFixed(3), ((0x0801 / 65536) * 100).toFixed(3));
+
+    for (const [width, height] of [[1600, 980], [1200, 760]]) {
+      await driver.request('POST', driver.sessionPath('/window/rect'), { width, height });
+      await driver.waitFor(`return innerWidth <= ${width} && innerWidth > ${width} - 40`);
+      await driver.nextFrames();
+      assert.deepEqual(await driver.exec(CLIPPED), [], `build output alone at ${width}x${height}`);
+      for (const pane of ['#nq-disasm-btn', '#nq-monitor-btn']) {
+        await driver.pointerClick(pane);
+        assert.deepEqual(await driver.exec(CLIPPED), [], `${pane} at ${width}x${height}`);
+        await shot(driver, `output-${pane.slice(4, -4)}-${width}`);
+      }
+      await driver.pointerClick('#nq-monitor-btn');
+    }
+
+    // a switch that is on keeps its glyph under the pointer
+    await driver.pointerClick('#nq-disasm-btn');
+    await driver.pointerClick('#nq-help-btn');
+    const look = await driver.exec(`const b = document.getElementById('nq-help-btn'); const s = getComputedStyle(b);
+      return { on: b.matches(':hover') && b.getAttribute('aria-pressed'), color: s.color, background: s.backgroundColor };`);
+    assert.equal(look.on, 'true');
+    assert.notEqual(look.color, look.background);
+    await new Promise((r) => setTimeout(r, 600));
+    await shot(driver, 'help-hovered');
+    // every tooltip of the toolbar inside the window
+    const inside = await driver.exec(`return innerWidth`);
+    for (const tip of await driver.exec(TOOLTIPS)) {
+      assert.ok(tip.left >= 0 && tip.right <= inside, `${tip.id}: ${tip.left}..${tip.right}`);
+    }
+    // a tooltip the keyboard's focus left gives way to the one under the pointer
+    await driver.exec(`document.getElementById('nq-build-btn').focus(); return true;`);
+    await driver.request('POST', driver.sessionPath('/actions'), { actions: [{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value: '\uE008' }, { type: 'keyUp', value: '\uE008' }] }] });
+    await driver.request('DELETE', driver.sessionPath('/actions'));
+    const find = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: '#nq-find-btn' });
+    await driver.request('POST', driver.sessionPath('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [{ type: 'pointerMove', duration: 50, origin: { [ELEMENT]: find[ELEMENT] }, x: 0, y: 0 }, { type: 'pause', duration: 600 }] }] });
+    await driver.request('DELETE', driver.sessionPath('/actions'));
+    assert.equal(await driver.exec('return document.activeElement.id'), 'nq-build-btn');
+    const shown = (await driver.exec(TOOLTIPS)).filter((t) => t.shown).map((t) => t.id);
+    assert.deepEqual(shown, ['nq-find-btn']);
+    await shot(driver, 'one-tooltip');
   } finally {
     await stop(driver);
   }

@@ -38,6 +38,28 @@ function liveProcessesInGroup(pgid) {
   return n;
 }
 
+/** The app's own process: the child of the driver that runs the quorvel binary (0 when there is none). */
+export function appPid(driver) {
+  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (ppid === driver.proc.pid && readFileSync(`/proc/${pid}/comm`, 'utf8').trim() === 'quorvel') return Number(pid);
+    } catch { /* gone meanwhile */ }
+  }
+  return 0;
+}
+
+/** Whether the process `pid` still runs (an ended one left for its parent to reap does not). */
+export function processRunning(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
 /** A temporary home for the app's configuration, data and cache folders. */
 export function makeTestHome() {
   const root = mkdtempSync(join(tmpdir(), 'quorvel-e2e-'));

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -131,6 +132,37 @@ using Line = std::uint32_t;
         bool operator==(const NAME&) const = default;   \
     };
 
+namespace detail {
+// The position of T among the alternatives of a variant; their count when T is none of them.
+template <class T, class Variant>
+struct AlternativeIndex;
+template <class T, class... Ts>
+struct AlternativeIndex<T, std::variant<Ts...>> {
+    static constexpr std::size_t value = [] {
+        constexpr bool same[] = {std::is_same_v<T, Ts>...};
+        std::size_t i = 0;
+        while (i < sizeof...(Ts) && !same[i]) ++i;
+        return i;
+    }();
+};
+template <class T, class Variant>
+inline constexpr std::size_t alternative_index = AlternativeIndex<T, Variant>::value;
+template <class T, class Variant>
+inline constexpr bool is_alternative = alternative_index<T, Variant> < std::variant_size_v<Variant>;
+// The node a converting constructor gets: which alternative, where, and whether it may be moved
+// from. The node variant is built out of line from it, so that a file which only builds nodes
+// does not instantiate the variant's constructors for every kind.
+struct NodeRef {
+    std::size_t index;
+    const void* value;
+    bool movable;
+};
+// A converting constructor may move from a non-const rvalue only.
+template <class T>
+inline constexpr bool movable =
+    !std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>;
+}  // namespace detail
+
 using BoxExpr = Box<Expr>;
 
 // Expression kinds.
@@ -199,20 +231,35 @@ struct Expr {
                      ex::FixedLit, ex::FixedToInt, ex::FnCall>;
     Node node;
 
-    template <class T, class = std::enable_if_t<std::is_constructible_v<Node, T&&> &&
-                                                !std::is_same_v<std::decay_t<T>, Expr>>>
-    Expr(T&& n) : node(std::forward<T>(n)) {}  // NOLINT: implicit on purpose
-    Expr() : node(ex::Number{0}) {}
+    // Copy, move, destruction, comparison and the building of the variant visit or recurse over
+    // all the alternatives: they are compiled once, in syntax_tree.cpp, instead of in every file
+    // that holds an expression.
+    template <class T,
+              class = std::enable_if_t<detail::is_alternative<std::remove_cvref_t<T>, Node>>>
+    Expr(T&& n)  // NOLINT: implicit on purpose
+        : Expr(detail::NodeRef{detail::alternative_index<std::remove_cvref_t<T>, Node>,
+                               std::addressof(n), detail::movable<T>}) {}
+    Expr();
+    Expr(const Expr& other);
+    Expr(Expr&& other) noexcept;
+    Expr& operator=(const Expr& other);
+    Expr& operator=(Expr&& other) noexcept;
+    ~Expr();
 
     template <class T>
     bool is() const {
-        return std::holds_alternative<T>(node);
+        static_assert(detail::is_alternative<T, Node>, "not an expression kind");
+        return node.index() == detail::alternative_index<T, Node>;
     }
     template <class T>
     const T* as() const {
-        return std::get_if<T>(&node);
+        return is<T>() ? static_cast<const T*>(held()) : nullptr;
     }
-    bool operator==(const Expr&) const = default;
+    bool operator==(const Expr& other) const;
+
+  private:
+    explicit Expr(detail::NodeRef n);
+    const void* held() const;
 };
 
 // Statement parts.
@@ -384,20 +431,33 @@ struct Stmt {
     // passes read it here instead of relying on the order of the statement-line list.
     Line line = 0;
 
-    template <class T, class = std::enable_if_t<std::is_constructible_v<Node, T&&> &&
-                                                !std::is_same_v<std::decay_t<T>, Stmt>>>
-    Stmt(T&& n) : node(std::forward<T>(n)) {}  // NOLINT: implicit on purpose
+    // Compiled once, in syntax_tree.cpp, as for Expr.
+    template <class T,
+              class = std::enable_if_t<detail::is_alternative<std::remove_cvref_t<T>, Node>>>
+    Stmt(T&& n)  // NOLINT: implicit on purpose
+        : Stmt(detail::NodeRef{detail::alternative_index<std::remove_cvref_t<T>, Node>,
+                               std::addressof(n), detail::movable<T>}) {}
+    Stmt(const Stmt& other);
+    Stmt(Stmt&& other) noexcept;
+    Stmt& operator=(const Stmt& other);
+    Stmt& operator=(Stmt&& other) noexcept;
+    ~Stmt();
 
     template <class T>
     bool is() const {
-        return std::holds_alternative<T>(node);
+        static_assert(detail::is_alternative<T, Node>, "not a statement kind");
+        return node.index() == detail::alternative_index<T, Node>;
     }
     template <class T>
     const T* as() const {
-        return std::get_if<T>(&node);
+        return is<T>() ? static_cast<const T*>(held()) : nullptr;
     }
     // Structural equality: the same statement written on another line is equal.
-    bool operator==(const Stmt& other) const { return node == other.node; }
+    bool operator==(const Stmt& other) const;
+
+  private:
+    explicit Stmt(detail::NodeRef n);
+    const void* held() const;
 };
 
 static_assert(std::variant_size_v<Expr::Node> == 48);

@@ -67,6 +67,18 @@ inline constexpr std::string_view kForVarNotDeclared =
     "line {}: for-loop variable '{}' is not declared (use 'var {}' first)";
 inline constexpr std::string_view kExplicitParam =
     "line {}: 'explicit' mode: parameter '{}' has no type \u2014 use '{}: int|word|float|string'";
+// A block still open at the end of the file, named at the line that opened it, with the word
+// that closes it.
+inline constexpr std::string_view kBlockNotClosed =
+    "line {}: '{}' is never closed: finish its block with '{}'";
+inline constexpr std::string_view kEndIfOpensIf =
+    "line {}: 'end if' closes the block and then opens a new 'if' that is never closed: write "
+    "'end' alone";
+// A part of a statement that is not written (keyword, part).
+inline constexpr std::string_view kValueMissing = "line {}: {}: the {} is missing";
+// An operator with nothing after it before the line ends.
+inline constexpr std::string_view kLineEndsInExpression =
+    "line {}: the line ends after {}: a value is missing";
 
 // Screen, graphics, sprite and sound statements.
 inline constexpr std::string_view kSprdefIdNotConst = "line {}: sprdef: id must be a constant";
@@ -169,7 +181,8 @@ inline constexpr std::string_view kNotAnArray =
     "'{}' is not an array or a string: it has no elements";
 inline constexpr std::string_view kAssignToArray =
     "'{}' is an array: assign to its elements, as in {}[0] = value";
-inline constexpr std::string_view kDataItem = "data: item {} is not a number from -128 to 255";
+// Data items are written without a sign, so the range named is the one a user can write.
+inline constexpr std::string_view kDataItem = "data: item {} is not a number from 0 to 255";
 inline constexpr std::string_view kMoreMessages = "{} more messages not shown";
 inline constexpr std::string_view kFileNameChar =
     "{}: the file name \"{}\" holds a character that has no PETSCII form";

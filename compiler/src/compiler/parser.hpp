@@ -107,7 +107,12 @@ class Parser {
     bool is_declared(const std::string& name) const;
     void add(std::string message) { errors.push_back(std::move(message)); }
     void check_declared(const std::string& name);
-    Body parse_body();
+    // A body closed by "end"; a block still open at the end of the file is reported at the line
+    // that opened it (`opened`, `keyword`).
+    Body parse_body(Line opened, std::string_view keyword);
+    void check_closed(Line opened, std::string_view keyword, std::string_view closer);
+    // Nothing more on the line: a newline, ':' or the end of the file.
+    bool at_line_end() const;
     // Statements until one of `stops` (or Eof), keeping stmt_lines parallel; nothing consumed
     // after the last statement.
     Body parse_statements_until(std::initializer_list<TokenKind> stops);
@@ -160,8 +165,9 @@ class Parser {
     std::optional<Stmt> parse_call_args(std::string name, Line line);
     std::optional<Stmt> parse_proc(bool is_fn);
     Params parse_param_list();
-    Body parse_for_body();
-    st::ForLoop parse_for_range(const std::string& var);  // start, "to" end, "step"; no body
+    Body parse_for_body(Line opened);
+    // start, "to" end, "step"; no body. `keyword` names the statement in messages.
+    st::ForLoop parse_for_range(std::string_view keyword, const std::string& var);
     Body parse_select_body();
     std::uint8_t parse_loop_count();
     std::optional<VarType> parse_scalar_type();
@@ -228,6 +234,7 @@ class Parser {
     int expr_parts_ = 0;
     bool expr_overflow_ = false;
     int block_depth_ = 0;
+    bool blocks_too_deep_ = false;
 };
 
 }  // namespace orvane

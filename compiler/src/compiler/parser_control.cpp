@@ -7,7 +7,16 @@ namespace {
 using K = TokenKind;
 }  // namespace
 
+void Parser::check_closed(Line opened, std::string_view keyword, std::string_view closer) {
+    // Past the nesting limit the blocks around it are cut off: that message says it all.
+    if (at(K::Eof) && !blocks_too_deep_)
+        add(msg::format(msg::kBlockNotClosed, {std::int64_t{opened}, keyword, closer}));
+}
+
 std::optional<Stmt> Parser::parse_if() {
+    const Line opened = line_;
+    // "end if": the word after "end" is not part of it and begins a new block here.
+    const bool after_end = pos_ > 0 && tokens_[pos_ - 1].kind == K::End;
     advance();
     Expr cond = parse_expr();
     accept(K::Then);
@@ -18,23 +27,30 @@ std::optional<Stmt> Parser::parse_if() {
         expect_newline();
         else_body = parse_statements_until({K::End});
     }
+    if (after_end && at(K::Eof) && !blocks_too_deep_)
+        add(msg::format(msg::kEndIfOpensIf, {std::int64_t{opened}}));
+    else
+        check_closed(opened, "if", "end");
     accept(K::End);
     expect_newline();
     return st::If{std::move(cond), std::move(then_body), std::move(else_body)};
 }
 
 std::optional<Stmt> Parser::parse_while() {
+    const Line opened = line_;
     advance();
     Expr cond = parse_expr();
     expect_newline();
-    Body body = parse_body();
+    Body body = parse_body(opened, "while");
     return st::WhileLoop{std::move(cond), std::move(body)};
 }
 
 std::optional<Stmt> Parser::parse_repeat() {
+    const Line opened = line_;
     advance();
     expect_newline();
     Body body = parse_statements_until({K::Until});
+    check_closed(opened, "repeat", "until");
     accept(K::Until);
     Expr cond = parse_expr();
     expect_newline();
@@ -48,6 +64,7 @@ std::uint8_t Parser::parse_loop_count() {
 }
 
 std::optional<Stmt> Parser::parse_loop() {
+    const Line opened = line_;
     advance();
     if (at(K::Ident) && peek_at(1).kind == K::Assign) {
         const std::string var = advance().text;
@@ -55,25 +72,27 @@ std::optional<Stmt> Parser::parse_loop() {
         if (!is_declared(var)) {
             add(msg::format(msg::kLoopVarNotDeclared, {std::int64_t{line_}, var, var}));
         }
-        st::ForLoop loop = parse_for_range(var);
-        loop.body = parse_body();
+        st::ForLoop loop = parse_for_range("loop", var);
+        loop.body = parse_body(opened, "loop");
         return loop;
     }
     const std::uint8_t count = parse_loop_count();
     expect_newline();
-    Body body = parse_body();
+    Body body = parse_body(opened, "loop");
     return st::Loop{count, std::move(body)};
 }
 
 std::optional<Stmt> Parser::parse_times() {
+    const Line opened = line_;
     advance();
     const std::uint8_t count = parse_loop_count();
     expect_newline();
-    Body body = parse_body();
+    Body body = parse_body(opened, "times");
     return st::Loop{count, std::move(body)};
 }
 
 std::optional<Stmt> Parser::parse_for() {
+    const Line opened = line_;
     advance();
     const Token var = advance();
     if (var.kind != K::Ident) return std::nullopt;
@@ -81,29 +100,49 @@ std::optional<Stmt> Parser::parse_for() {
         add(msg::format(msg::kForVarNotDeclared, {std::int64_t{line_}, var.text, var.text}));
     }
     accept(K::Assign);
-    st::ForLoop loop = parse_for_range(var.text);
-    loop.body = parse_for_body();
+    st::ForLoop loop = parse_for_range("for", var.text);
+    loop.body = parse_for_body(opened);
     return loop;
 }
 
-st::ForLoop Parser::parse_for_range(const std::string& var) {
-    Expr from = parse_expr();
+bool Parser::at_line_end() const {
+    return at(K::Newline) || at(K::Eof) || at(K::Colon);
+}
+
+st::ForLoop Parser::parse_for_range(std::string_view keyword, const std::string& var) {
+    // A value that is not written is reported as missing; the loop then counts from 0 to 0, so
+    // that no message about its range follows, and its body is still read and checked.
+    bool missing = false;
+    const auto value = [&](std::string_view part) -> Expr {
+        if (!at_line_end()) return parse_expr();
+        if (!missing) add(msg::format(msg::kValueMissing, {std::int64_t{line_}, keyword, part}));
+        missing = true;
+        return ex::Number{0};
+    };
+    Expr from = value("start value");
     accept(K::To);
-    Expr to = parse_expr();
+    Expr to = value("end value");
     OptExpr step;
-    if (accept(K::Step)) step = parse_expr();
+    if (accept(K::Step)) step = value("step value");
+    if (missing) {
+        from = ex::Number{0};
+        to = ex::Number{0};
+        step.reset();
+    }
     expect_newline();
     return st::ForLoop{var, std::move(from), std::move(to), std::move(step), {}};
 }
 
-Body Parser::parse_for_body() {
+Body Parser::parse_for_body(Line opened) {
     Body body = parse_statements_until({K::End, K::Next});
+    check_closed(opened, "for", "next");
     if (accept(K::End) || accept(K::Next)) accept(K::Ident);  // "next i" names no variable check
     expect_newline();
     return body;
 }
 
 std::optional<Stmt> Parser::parse_select() {
+    const Line opened = line_;
     advance();
     Expr value = parse_expr();
     expect_newline();
@@ -132,6 +171,7 @@ std::optional<Stmt> Parser::parse_select() {
             else_body = parse_select_body();
             else_lines_end = stmt_lines.size();
         } else {
+            check_closed(opened, "select", "end");
             accept(K::End);
             expect_newline();
             break;
@@ -194,6 +234,7 @@ std::optional<Stmt> Parser::parse_call_args(std::string name, Line line) {
 }
 
 std::optional<Stmt> Parser::parse_proc(bool is_fn) {
+    const Line opened = line_;
     advance();
     const Token name = advance();
     if (name.kind != K::Ident) return std::nullopt;
@@ -203,6 +244,7 @@ std::optional<Stmt> Parser::parse_proc(bool is_fn) {
     if (is_fn && accept(K::Colon)) ret = parse_scalar_type();
     expect_newline();
     Body body = parse_statements_until({K::End});
+    check_closed(opened, is_fn ? "fn" : "sub", "end");
     accept(K::End);
     expect_newline();
     if (is_fn) return st::FnDef{name.text, std::move(params), std::move(ret), std::move(body)};

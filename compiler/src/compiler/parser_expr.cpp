@@ -232,8 +232,42 @@ Expr Parser::parse_multiplicative() {
     return left;
 }
 
+namespace {
+// Operators after which a value must follow.
+bool needs_operand(TokenKind kind) {
+    switch (kind) {
+        case K::Plus:
+        case K::Minus:
+        case K::Star:
+        case K::Slash:
+        case K::Mod:
+        case K::Eq:
+        case K::NotEq:
+        case K::Lt:
+        case K::Gt:
+        case K::LtEq:
+        case K::GtEq:
+        case K::And:
+        case K::Or:
+        case K::Xor:
+        case K::Shl:
+        case K::Shr:
+        case K::Not:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
 Expr Parser::parse_primary() {
     if (expr_budget_spent()) return number(0);
+    if ((at(K::Newline) || at(K::Eof)) && pos_ > 0 && needs_operand(tokens_[pos_ - 1].kind)) {
+        // The line ends inside the expression; its end stays for the statement to finish on.
+        add(msg::format(msg::kLineEndsInExpression,
+                        {std::int64_t{line_}, token_label(tokens_[pos_ - 1])}));
+        return number(0);
+    }
     Token token = advance();
     switch (token.kind) {
         case K::Number:

@@ -202,8 +202,9 @@ Body Parser::parse_statements_until(std::initializer_list<TokenKind> stops) {
     }
 }
 
-Body Parser::parse_body() {
+Body Parser::parse_body(Line opened, std::string_view keyword) {
     Body body = parse_statements_until({TokenKind::End});
+    check_closed(opened, keyword, "end");
     accept(TokenKind::End);
     expect_newline();
     return body;

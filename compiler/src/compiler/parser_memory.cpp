@@ -110,6 +110,15 @@ std::optional<Stmt> Parser::parse_data() {
             values.push_back(ex::Number{advance().number});
         } else if (at(K::Addr)) {
             values.push_back(ex::Number{static_cast<std::int16_t>(advance().word)});
+        } else if (at(K::Minus) && (peek_at(1).kind == K::Number || peek_at(1).kind == K::Addr)) {
+            // Items carry no sign: a negative one is named by its place in the list.
+            advance();
+            advance();
+            add(msg::format(
+                msg::kAtLine,
+                {std::int64_t{line_},
+                 msg::format(msg::kDataItem, {static_cast<std::int64_t>(values.size() + 1)})}));
+            values.push_back(ex::Number{0});
         } else if (!accept(K::Comma)) {
             break;
         }

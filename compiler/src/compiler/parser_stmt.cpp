@@ -42,6 +42,7 @@ std::optional<Stmt> Parser::parse_stmt_inner() {
     BlockDepth depth(block_depth_);
     if (block_depth_ > kMaxBlockDepth) {
         add(msg::format(msg::kBlocksTooDeep, {std::int64_t{line_}, std::int64_t{kMaxBlockDepth}}));
+        blocks_too_deep_ = true;
         advance();
         skip_to_line_end();
         expect_newline();

@@ -46,12 +46,22 @@ using GCharPtr = std::unique_ptr<char, GFree>;
 
 constexpr const char* kCommandChannel = "quorvel";
 
+// Every answer reaches the page as text only: the marked JSON envelope travels
+// as the reply's error message, the one reply WebKit carries without a script
+// value. The host makes no script value and keeps no script context: WebKit
+// lends its context to a message only while the message is handled, and drops
+// it after a while without messages, so a value made later for an answer (a
+// dialog the user keeps open) would belong to a context that is gone.
+constexpr const char* kAnswerMark = "quorvel-answer:";
+
 // Defines __NATIVE__ before any page script runs: invoke() sends the command
-// name and its arguments as JSON text in one message and unwraps the JSON
-// envelope of the answer, so a failure reaches the page as the plain text the
-// page expects. The message is a plain object whose members the host reads as
-// they are: a large argument text is not escaped into a second JSON text here
-// and read back out of it on the host's main thread.
+// name and its arguments as JSON text in one message and unwraps the marked
+// JSON envelope of the answer, so a value reaches the page as itself and a
+// failure as the plain text the page expects; a rejection without the mark
+// (WebKit's own, a page that goes away) reaches it as its plain text. The
+// message is a plain object whose members the host reads as they are: a large
+// argument text is not escaped into a second JSON text here and read back out
+// of it on the host's main thread.
 //
 // The message handler is reachable from every frame of the view, but this
 // script runs only in the app's own top frame: it alone holds the key of this
@@ -68,7 +78,11 @@ constexpr const char* kNativeShim = R"JS((() => {
   const { stringify, parse } = JSON;
   const replace = Function.prototype.call.bind(String.prototype.replace);
   const includes = Function.prototype.call.bind(String.prototype.includes);
+  const startsWith = Function.prototype.call.bind(String.prototype.startsWith);
+  const slice = Function.prototype.call.bind(String.prototype.slice);
+  const hasOwn = Function.prototype.call.bind(Object.prototype.hasOwnProperty);
   const key = '@KEY@';
+  const mark = '@MARK@';
   const lone = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
   const whole = (s) => replace(s, lone, '\uFFFD');
   // an escaped backslash is passed over whole, so the "u" of "\\ud800" is never taken for an escape
@@ -84,11 +98,15 @@ constexpr const char* kNativeShim = R"JS((() => {
     } catch (e) {
       return Promise.reject(text(e));
     }
-    return post(message).then((answer) => {
-      const envelope = parse(answer);
-      if (Object.prototype.hasOwnProperty.call(envelope, 'err')) throw envelope.err;
+    return post(message).then(() => {
+      throw 'the host answered without a text';
+    }, (e) => {
+      const answer = text(e);
+      if (!startsWith(answer, mark)) throw answer;
+      const envelope = parse(slice(answer, mark.length));
+      if (hasOwn(envelope, 'err')) throw envelope.err;
       return envelope.ok;
-    }, (e) => { throw text(e); });
+    });
   };
   const currentWindow = Object.freeze({
     show: () => Promise.reject('window.show not allowed'),
@@ -172,15 +190,6 @@ class GlibMainThread final : public MainThread {
     void post(std::function<void()> work) override { invokeOnMain(std::move(work)); }
 };
 
-// The script context answers are made in: the one WebKit lent the latest page
-// call. WebKit keeps one context for its messages and may replace it when it
-// has been idle a while; answers made in any other script context (a second
-// engine instance on the same thread) were found to corrupt the engine's heap
-// and end the process. Used on the main thread only.
-struct ReplyContext {
-    GObjectPtr<JSCContext> current;
-};
-
 // The parts of one message on the command channel. The shim sends a plain
 // object whose members are texts, the arguments already as JSON text; any
 // other frame may send anything, a JSON text of such an object too.
@@ -235,38 +244,30 @@ bool readCommandMessage(JSCValue* message, CommandMessage& out) {
 }
 
 // One pending page call. It is answered exactly once: by the handler, or with
-// a failure if the handler drops it without answering. The answer is made in
-// the context of the latest call when it is given, which may be much later (a
-// dialog stays open as long as the user likes).
+// a failure if the handler drops it without answering. The answer may come
+// much later (a dialog stays open as long as the user likes) and from any
+// thread; it is given on the main thread.
 class PendingCall {
   public:
-    PendingCall(WebKitScriptMessageReply* reply, std::shared_ptr<ReplyContext> ctx,
-                std::shared_ptr<std::atomic<bool>> alive)
-        : reply_(webkit_script_message_reply_ref(reply)),
-          ctx_(std::move(ctx)),
-          alive_(std::move(alive)) {}
+    PendingCall(WebKitScriptMessageReply* reply, std::shared_ptr<std::atomic<bool>> alive)
+        : reply_(webkit_script_message_reply_ref(reply)), alive_(std::move(alive)) {}
     PendingCall(const PendingCall&) = delete;
     PendingCall& operator=(const PendingCall&) = delete;
     ~PendingCall() { answer(errEnvelope("the command ended without an answer")); }
 
     void answer(std::string envelope) {
         if (answered_.exchange(true)) return;
-        // the context is let go on the main thread, in the answer
-        invokeOnMain([reply = reply_, ctx = std::move(ctx_), alive = alive_,
-                      envelope = std::move(envelope)] {
+        invokeOnMain([reply = reply_, alive = alive_,
+                      text = std::string(kAnswerMark) + std::move(envelope)] {
             // After the window has closed the view is gone: drop the answer.
-            if (alive->load() && ctx->current) {
-                JSCValue* value = jsc_value_new_string(ctx->current.get(), envelope.c_str());
-                webkit_script_message_reply_return_value(reply, value);
-                g_object_unref(value);
-            }
+            if (alive->load())
+                webkit_script_message_reply_return_error_message(reply, text.c_str());
             webkit_script_message_reply_unref(reply);
         });
     }
 
   private:
     WebKitScriptMessageReply* reply_;
-    std::shared_ptr<ReplyContext> ctx_;
     std::shared_ptr<std::atomic<bool>> alive_;
     std::atomic<bool> answered_{false};
 };
@@ -336,6 +337,7 @@ class Shell final : public AppControl {
         const char* allow[] = {"app://localhost/*", nullptr};
         std::string shim = kNativeShim;
         shim.replace(shim.find("@KEY@"), 5, channelKey_);
+        shim.replace(shim.find("@MARK@"), 6, kAnswerMark);
         for (const char* source : {shim.c_str(), kLinkInterception}) {
             WebKitUserScript* script =
                 webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -566,10 +568,8 @@ class Shell final : public AppControl {
     static gboolean onCommand(WebKitUserContentManager*, JSCValue* message,
                               WebKitScriptMessageReply* reply, gpointer self) {
         auto* shell = static_cast<Shell*>(self);
-        JSCContext* lent = jsc_value_get_context(message);
-        if (lent != shell->replyContext_->current.get())
-            shell->replyContext_->current.reset(JSC_CONTEXT(g_object_ref(lent)));
-        auto call = std::make_shared<PendingCall>(reply, shell->replyContext_, shell->alive_);
+        // the message is read here, while WebKit lends its context; nothing of it is kept
+        auto call = std::make_shared<PendingCall>(reply, shell->alive_);
         CommandMessage m;
         if (!readCommandMessage(message, m)) {
             call->answer(errEnvelope("malformed command message"));
@@ -622,7 +622,6 @@ class Shell final : public AppControl {
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
-    std::shared_ptr<ReplyContext> replyContext_ = std::make_shared<ReplyContext>();
     bool exiting_ = false;
     int exitCode_ = 0;
 };

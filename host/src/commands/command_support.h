@@ -14,8 +14,7 @@
 
 namespace quorvel {
 
-inline constexpr const char* kExomizerNotSetText =
-    "Exomizer nincs beallitva. Kattints az Edit gombra es add meg az eleresi utjat.";
+inline constexpr const char* kExomizerNotSetText = "Exomizer is not set. Choose it in Settings.";
 
 // The text at `key` of the configuration, or "" when it is not a text.
 std::string configText(const nlohmann::json& config, const char* key);

@@ -17,12 +17,12 @@ namespace {
 std::string stoppedText(std::chrono::milliseconds limit) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%g", static_cast<double>(limit.count()) / 1000);
-    return std::string("a c1541 nem fejezodott be ") + seconds + " masodperc alatt, leallitva.";
+    return std::string("c1541 did not finish within ") + seconds + " seconds and was stopped.";
 }
 
 std::string noImageText(const std::filesystem::path& image) {
-    return "nem jott letre " + std::to_string(kD64ImageSize) +
-           " bajtos D64 kep: " + validUtf8(image.native());
+    return "no " + std::to_string(kD64ImageSize) +
+           "-byte D64 image was made: " + validUtf8(image.native());
 }
 
 // c1541's words, then ours on a line of their own.
@@ -85,13 +85,13 @@ std::optional<std::string> unsafeDiskNames(const std::optional<std::string>& dis
         const std::string name = sanitizeDiskName(given);
         const char first = name.front();
         if (first != '-' && first != '$' && first != '@') return std::nullopt;
-        return std::string(what) + " nem kezdodhet \"" + first + "\" jellel: " + quotedText(name);
+        return std::string(what) + " may not start with \"" + first + "\": " + quotedText(name);
     };
     if (diskName) {
-        if (auto error = check(*diskName, "A lemez neve")) return error;
+        if (auto error = check(*diskName, "The disk name")) return error;
     }
     for (const auto& entry : files) {
-        if (auto error = check(entry.name, "A fajl neve")) return error;
+        if (auto error = check(entry.name, "The file name")) return error;
     }
     return std::nullopt;
 }
@@ -122,7 +122,7 @@ std::vector<std::string> c1541Arguments(const std::string& diskName,
 }
 
 std::string c1541FailureText(const std::string& output) {
-    return "c1541 hiba: " + output;
+    return "c1541 error: " + output;
 }
 
 DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContext& tools) {

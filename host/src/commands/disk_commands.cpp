@@ -17,10 +17,10 @@ namespace quorvel {
 
 namespace {
 
-constexpr const char* kNoFiles = "Nincs fajl a D64-re irashoz.";
+constexpr const char* kNoFiles = "No files to write to the D64.";
 constexpr const char* kNoC1541ForSave =
-    "c1541 nem talalhato. Allitsd be a VICE eleresi utjat (a c1541 a VICE bin/ mappajaban van).";
-constexpr const char* kNoC1541ForRun = "c1541 nem talalhato. Allitsd be a VICE eleresi utjat.";
+    "c1541 not found. Set the VICE path (c1541 is in VICE's bin/ folder).";
+constexpr const char* kNoC1541ForRun = "c1541 not found. Set the VICE path.";
 
 // A run's image request, with the image's name taken before c1541 runs, so
 // that two runs never write one image and nothing else sits at that name.
@@ -64,7 +64,7 @@ nlohmann::json saveD64(const DiskPayload& p, Services& s) {
     if (auto error = unsafeDiskNames(diskName, {})) return failedAnswer(*error);
     DiskImageRequest request;
     if (auto error = claimRunImage(request, tools, *c1541, diskName, p.files, "d64-export-"))
-        return failedAnswer("Nem sikerult ideiglenes fajl irasa (" + p.files.front().name +
+        return failedAnswer("Could not write a temporary file (" + p.files.front().name +
                             "): " + *error);
     const DiskImageResult built = buildDiskImage(request, tools);
     std::string image;
@@ -77,10 +77,10 @@ nlohmann::json saveD64(const DiskPayload& p, Services& s) {
         case F::Name:
             return failedAnswer(built.systemError);
         case F::MemberWrite:
-            return failedAnswer("Nem sikerult ideiglenes fajl irasa (" + built.entryName +
+            return failedAnswer("Could not write a temporary file (" + built.entryName +
                                 "): " + built.systemError);
         case F::Start:
-            return failedAnswer("c1541 inditasa sikertelen (" + c1541->string() +
+            return failedAnswer("c1541 could not be started (" + c1541->string() +
                                 "): " + built.systemError);
         case F::C1541:
             return failedAnswer(c1541FailureText(built.output));
@@ -164,7 +164,7 @@ std::string entryProgram(const D64FileEntry& entry) {
 nlohmann::json runD64OnUltimate(const RunD64UltimatePayload& p, Services& s) {
     if (p.files.empty()) return failedAnswer(kNoFiles);
     const std::string host = cleanedUltimateHost(p.host);
-    if (host.empty()) return failedAnswer("C64 Ultimate host nincs megadva.");
+    if (host.empty()) return failedAnswer("The C64 Ultimate address is not set.");
     if (auto unsafe = unsafeUltimateInput(p.host, p.password)) return failedAnswer(*unsafe);
     const auto c1541 = resolveC1541Path(configText(s.config.read(), "vicePath"));
     if (!c1541) return failedAnswer(kNoC1541ForRun);

@@ -15,10 +15,9 @@ namespace quorvel {
 
 namespace {
 
-constexpr const char* kViceNotSet =
-    "VICE nincs beallitva. Kattints az Edit gombra es add meg a VICE eleresi utjat.";
-constexpr const char* kDebuggerNotSet = "RetroDebugger nincs beallitva. Kattints az Edit gombra.";
-constexpr const char* kViceMissing = "VICE binary nem talalhato. Beallitott ut: ";
+constexpr const char* kViceNotSet = "VICE is not set. Choose it in Settings.";
+constexpr const char* kDebuggerNotSet = "RetroDebugger is not set. Choose it in Settings.";
+constexpr const char* kViceMissing = "VICE executable not found at the set path: ";
 
 std::string_view view(const Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};

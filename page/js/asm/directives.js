@@ -124,7 +124,10 @@ export function encodeInstruction(line, labels) {
   const mode = b.addressingMode;
   const opcode = opcodeMap[b.mnemonic]?.[mode];
   // a mnemonic or mode that names an inherited property ("constructor") is no instruction either
-  if (!Number.isInteger(opcode)) return fail(tf('compileUnsupportedMode', { mnemonic: b.mnemonic, mode }));
+  if (!Number.isInteger(opcode)) {
+    const known = Object.hasOwn(opcodeMap, String(b.mnemonic));
+    return fail(known ? tf('compileUnsupportedMode', { mnemonic: b.mnemonic, mode }) : tf('compileUnknownInstruction', { mnemonic: b.mnemonic }));
+  }
   if (mode === 'implied') return shortResult(opcode);
   const raw = String(b.rawOperand ?? '').trim();
   let operandBlock = b;

@@ -65,7 +65,9 @@ function encodeLine(line, labels, userMacros) {
   const error = getLiveValidationError(b);
   if (error) {
     if (hasMacroPlaceholder(b.rawOperand)) return fail(tf('compileUnresolvedMacroParam', { mnemonic: b.mnemonic, operand: b.rawOperand }));
-    return fail(tf('compileInvalidOperand', { mnemonic: b.mnemonic }));
+    // the check's own message says what is wrong with the operand
+    const invalid = tf('compileInvalidOperand', { mnemonic: b.mnemonic });
+    return fail(invalid.includes(error) ? invalid : `${invalid} ${error}`);
   }
   const kind = line.kind === undefined ? blockKind(b) : line.kind;
   const sizeError = kind !== null && SIZE_CHECKED_KINDS.has(kind) ? getSizeError(b) : '';

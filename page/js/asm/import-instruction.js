@@ -107,6 +107,31 @@ const NEGATIVE_DEC_TEXT = /^-\d+$/;
 
 const ACCUMULATOR_FORMS = new Set(['ASL', 'LSR', 'ROL', 'ROR']);
 
+/** Whether the "(" at the start of `text` is closed by the ")" at `close` and not before. */
+function wrappedUpTo(text, close) {
+  if (text[0] !== '(' || text[close] !== ')') return false;
+  let depth = 0;
+  for (let i = 0; i < close; i++) {
+    if (text[i] === '(') depth++;
+    else if (text[i] === ')' && --depth === 0) return false;
+  }
+  return depth === 1;
+}
+
+// an expression or a macro placeholder in the pointer forms and before an index register
+const ANY_INDIRECT_X = /^\((.+),[xX]\)$/;
+const ANY_INDIRECT_Y = /^\((.+)\),[yY]$/;
+const ANY_INDEXED = /^([^,]+),([xXyY])$/;
+
+/** The indirect forms of an operand that is an expression, a placeholder or "*"; null for any other text. */
+function expressionPointer(text, hasMode) {
+  let m;
+  if ((m = ANY_INDIRECT_X.exec(text)) && wrappedUpTo(text, text.length - 1)) return { mode: 'indirectX', raw: m[1], base: 'hex' };
+  if ((m = ANY_INDIRECT_Y.exec(text)) && wrappedUpTo(text, text.length - 3)) return { mode: 'indirectY', raw: m[1], base: 'hex' };
+  if (hasMode('indirect') && wrappedUpTo(text, text.length - 1)) return { mode: 'indirect', raw: text.slice(1, -1), base: 'hex' };
+  return null;
+}
+
 function classify(mnemonic, text, branches) {
   const isBranch = branches.includes(mnemonic);
   const hasMode = (mode) => Boolean(opcodeMap[mnemonic]?.[mode]);
@@ -128,6 +153,8 @@ function classify(mnemonic, text, branches) {
   // JMP's indirect form, so that a macro argument can fill a vector operand
   if (hasMode('indirect') && (m = HEX_INDIRECT.exec(text))) return { mode: 'indirect', raw: m[1].toUpperCase(), base: 'hex' };
   if (hasMode('indirect') && (m = NAME_INDIRECT.exec(text))) return { mode: 'indirect', raw: m[1], base: 'hex' };
+  const pointer = expressionPointer(text, hasMode);
+  if (pointer) return pointer;
   if ((m = HEX_INDEXED.exec(text))) {
     const wide = m[1].length > 2 || parseInt(m[1], 16) > 0xFF;
     return { mode: `${wide ? 'absolute' : 'zeroPage'}${m[2].toUpperCase()}`, raw: m[1].toUpperCase(), base: 'hex' };
@@ -149,6 +176,8 @@ function classify(mnemonic, text, branches) {
   if ((m = NAME_INDEXED.exec(text))) {
     return { mode: `absolute${m[3].toUpperCase()}`, raw: m[1] + m[2], base: 'hex' };
   }
+  // "*", an expression or a placeholder before the index register
+  if ((m = ANY_INDEXED.exec(text))) return { mode: `absolute${m[2].toUpperCase()}`, raw: m[1], base: 'hex' };
   if ((m = NAME_ONLY.exec(text)) || text === '-' || text === '+') {
     return { mode: isBranch ? 'relative' : 'absolute', raw: m ? m[1] : text, base: 'hex' };
   }
@@ -169,11 +198,41 @@ function availableMode(mnemonic, mode) {
   return row && WIDER[mode] && row[mode] === undefined && row[WIDER[mode]] !== undefined ? WIDER[mode] : mode;
 }
 
+/**
+ * The operand as written, without its mode's decoration, when it is `raw`
+ * but for blanks: the blanks of an expression stay as the user wrote them.
+ */
+function asWritten(operandText, mode, raw) {
+  if (!/\s/.test(operandText) || !/[A-Za-z_*{]/.test(raw)) return raw;
+  let s = String(operandText).trim();
+  if (mode === 'immediate') s = s.replace(/^#\s*/, '');
+  else if (mode === 'indirectX') s = s.replace(/^\(\s*/, '').replace(/\s*,\s*[xX]\s*\)$/, '');
+  else if (mode === 'indirectY') s = s.replace(/^\(\s*/, '').replace(/\s*\)\s*,\s*[yY]$/, '');
+  else if (mode === 'indirect') s = s.replace(/^\(\s*/, '').replace(/\s*\)$/, '');
+  else s = s.replace(/\s*,\s*[xXyY]$/, '');
+  s = s.replace(/^@[bB]\s+/, '').replace(/^\./, '');
+  return s.replace(/\s+/g, '') === raw.replace(/\s+/g, '') ? s : raw;
+}
+
+const INDEXED_BY = { zeroPageX: ',X', absoluteX: ',X', zeroPageY: ',Y', absoluteY: ',Y' };
+
+/** An operand text (a value, a name, an expression or a placeholder) in the notation of its addressing mode. */
+export function decorateOperand(mode, text) {
+  switch (mode) {
+    case 'immediate': return `#${text}`;
+    case 'indirect': return `(${text})`;
+    case 'indirectX': return `(${text},X)`;
+    case 'indirectY': return `(${text}),Y`;
+    default: return `${text}${INDEXED_BY[mode] ?? ''}`;
+  }
+}
+
 /** The operand fields of an instruction written in assembly notation: mode, raw and display operand, base. */
 export function readInstructionOperand(mnemonic, operandText, branchMnemonics = []) {
   const text = compact(operandText);
   const read = classify(mnemonic, text, branchMnemonics);
-  const { raw, base } = read;
+  const { base } = read;
+  const raw = asWritten(operandText, read.mode, read.raw);
   const mode = availableMode(mnemonic, read.mode);
   const preview = buildOperandPreview(mode, raw, base);
   return { operand: preview.error ? text : preview.operand, rawOperand: raw, addressingMode: mode, base };

@@ -13,7 +13,7 @@ import { getInstructionSize, getDeferredMacroAddressField, blockKind } from './k
 import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 
 export { getDeferredMacroAddressField };
-import { readInstructionOperand } from './import-instruction.js';
+import { readInstructionOperand, decorateOperand } from './import-instruction.js';
 
 export const BRANCH_IMPORT_SET = ['BEQ', 'BNE', 'BCC', 'BCS', 'BMI', 'BPL', 'BVC', 'BVS', 'BRA'];
 
@@ -196,7 +196,8 @@ function expandInvocation(inv, name, prepared, out) {
       c.rawOperand = rewrite(paramRes, localRes, b.rawOperand);
       c.operand = rewrite(paramRes, localRes, b.operand);
       if (c.rawOperand !== b.rawOperand && isOpcodeMnemonic(b.mnemonic)) {
-        const text = b.addressingMode === 'immediate' ? `#${c.rawOperand}` : (b.operand ? c.operand : c.rawOperand);
+        // the mode's notation around the argument: a pointer or an index stays one, whatever the display text holds
+        const text = decorateOperand(b.addressingMode, c.rawOperand);
         const r = readOperandOnce(prepared.operandReadings, b.mnemonic, text);
         c.addressingMode = r.addressingMode;
         c.rawOperand = r.rawOperand;

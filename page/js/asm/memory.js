@@ -69,7 +69,7 @@ export function placedSectionOf(b, labels) {
     const x = resolveProgramValueWithConst(String(b.textX ?? ''), 'dec') ?? 0;
     const y = resolveProgramValueWithConst(String(b.textY ?? ''), 'dec') ?? 0;
     s = { type: 'text', address: 0x0400 + y * 40 + x, bytes: encodeTextMacro(b.rawOperand, b.textCharset || 'standard'),
-      label: `TEXT ${quoted(b)} -> screen (${b.textX ?? 0}, ${b.textY ?? 0})` };
+      label: `TEXT ${quoted(b)} -> ${t('memoryScreenTarget')} (${b.textX ?? 0}, ${b.textY ?? 0})` };
   } else if (b.isStringMacro) {
     const address = addressOr(b.stringAddress, labels);
     s = { type: 'string', address, bytes: offsetScreenCodes(b), label: `STRING ${quoted(b)} -> ${formatAddress(address)}` };
@@ -177,7 +177,7 @@ export function getMemoryUsage(layout) {
   const sections = getDeferredMemorySections(layout);
   const ranges = [];
   for (const r of getCodeRuns(layout)) {
-    ranges.push({ start: r.address, end: r.end, type: 'code', label: `Kodresz ${formatAddress(r.address)} - ${formatAddress(r.end)}` });
+    ranges.push({ start: r.address, end: r.end, type: 'code', label: `${t('memoryOverlapCode')} ${formatAddress(r.address)} - ${formatAddress(r.end)}` });
   }
   for (const s of sections) if (s.bytes.length) ranges.push({ start: s.address, end: s.end, type: s.type, label: s.label });
   return { mergedOccupied: mergeMemoryRanges(ranges), overlaps: detectMemoryOverlaps(layout, sections) };

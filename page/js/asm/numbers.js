@@ -750,7 +750,37 @@ function readByteSelector(rest, labels, base) {
 }
 
 const NAME_PLUS_OFFSET = /^([A-Za-z_][A-Za-z0-9_]*)\s*([+-])\s*(\d+|\$[0-9a-fA-F]+)$/;
-const unresolvable = (block) => ({ ok: false, error: tf('operandNotResolvable', { mnemonic: block?.mnemonic ?? '' }) });
+const OPERAND_NAME = /(^|[^A-Za-z0-9_$%.])([A-Za-z_][A-Za-z0-9_]*)/g;
+const INDEX_REGISTER = /,\s*[XYxy]\s*\)?\s*$/;
+
+/**
+ * The first name in an instruction operand that neither the label map (in
+ * any of its spellings) nor a CONST defines, or null: the reason an operand
+ * that names a label does not resolve. Hex digits read as a number in the
+ * base, the index register and the expression functions are no names.
+ */
+export function undefinedOperandName(text, labels, base = 'hex') {
+  const s = String(text ?? '').replace(INDEX_REGISTER, '');
+  for (const m of s.matchAll(OPERAND_NAME)) {
+    const name = m[2];
+    if (reservedFunction(name) || name.toUpperCase() === 'PI') continue;
+    if (base === 'hex' && HEX_ONLY.test(name)) continue;
+    if (nameVariantLookup(labels, name) !== undefined || resolveProgramConstValue(name) !== null) continue;
+    return name;
+  }
+  return null;
+}
+
+/** A resolver's message, followed by the undefined name that made the operand fail when there is one. */
+function namingUndefined(message, block, labels) {
+  const name = undefinedOperandName(block?.rawOperand, labels, block?.base || 'hex');
+  return name === null ? message : `${message} ${tf('undefinedLabel', { label: name })}`;
+}
+
+const unresolvable = (block, labels) => ({
+  ok: false,
+  error: namingUndefined(tf('operandNotResolvable', { mnemonic: block?.mnemonic ?? '' }), block, labels),
+});
 
 export function resolveNumericOperand(block, labels) {
   const raw = String(block?.rawOperand ?? '');
@@ -758,22 +788,22 @@ export function resolveNumericOperand(block, labels) {
   if (raw !== '' && has(labels, raw)) return { ok: true, value: labels.get(raw) };
   const m = NAME_PLUS_OFFSET.exec(raw);
   if (m) {
-    if (!has(labels, m[1])) return unresolvable(block);
+    if (!has(labels, m[1])) return unresolvable(block, labels);
     const off = m[3][0] === '$' ? parseInt(m[3].slice(1), 16) : parseInt(m[3], 10);
     const v = labels.get(m[1]) + (m[2] === '+' ? off : -off);
     return { ok: true, value: ((v % 65536) + 65536) % 65536 };
   }
   const text = dropHash(raw.trim()).trim();
-  if (text === '') return unresolvable(block);
+  if (text === '') return unresolvable(block, labels);
   if (text[0] === '<' || text[0] === '>') {
     const v = readByteSelector(text.slice(1).trim(), labels, base);
-    if (v === null || v === undefined || !Number.isFinite(v)) return unresolvable(block);
+    if (v === null || v === undefined || !Number.isFinite(v)) return unresolvable(block, labels);
     return { ok: true, value: text[0] === '<' ? lowByte(v) : highByte(v) };
   }
   let v = parseNumberByBase(text, base);
   if (v === null && has(labels, text)) v = labels.get(text);
   if (v === null) v = evaluateExpression(text, nameVariantResolver(labels));
-  if (v === null || !Number.isFinite(v)) return unresolvable(block);
+  if (v === null || !Number.isFinite(v)) return unresolvable(block, labels);
   return { ok: true, value: v };
 }
 
@@ -787,7 +817,7 @@ export function resolveRelativeOperand(block, address, labels) {
     return { ok: true, value: off & 0xFF };
   }
   const n = parseNumberByBase(raw, block?.base || 'hex');
-  if (n === null) return { ok: false, error: tf('branchOperandInvalid', { mnemonic }) };
+  if (n === null) return { ok: false, error: namingUndefined(tf('branchOperandInvalid', { mnemonic }), block, labels) };
   if (n >= -128 && n <= 127) return { ok: true, value: n & 0xFF };
   const off = n - (address + 2);
   if (off < -128 || off > 127) return { ok: false, error: tf('branchTargetOutOfRange', { mnemonic }) };

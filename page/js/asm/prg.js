@@ -124,19 +124,17 @@ export function assembleProgramToPrg(inputs, originOverride) {
 }
 
 function assemble(inputs, originOverride) {
-  // blocks that need a file stop the build before any line is encoded; the layout shows each record once
+  // the layout shows each record once: blocks that need a file are noted as it passes
   const assetFound = [];
   const layout = getProgramLayout(inputs, originOverride, (b, k) => {
     const message = validateAssetMacroHasFile(b) || (b.isComment && b.validationError ? b.validationError : '');
     if (message) assetFound.push({ b, position: k + 1, message });
   });
-  if (assetFound.length) {
-    const assetTags = listingTags(inputs, () => [layout, buildLabelMap(layout)]);
-    return failure(assetFound.map(({ b, position, message }) => blockEntry(assetTags, b, position, message)));
-  }
   const labels = buildLabelMap(layout);
   const tags = listingTags(inputs, () => [layout, labels]);
+  // a block without its file stops the build, and so does every other line that fails: all are reported at once
   const errors = [];
+  const withoutFile = new Map(assetFound.map((f) => [f.b, f]));
   const sections = [];
   let current = new Section(layout.origin.value);
   sections.push(current);
@@ -144,6 +142,13 @@ function assemble(inputs, originOverride) {
   for (let i = 0; i < lines.length; i++) {
     const line = lines[i];
     const b = line.block;
+    const missing = withoutFile.get(b);
+    if (missing) {
+      // listed where the line stands, tagged as the block
+      errors.push({ position: i + 1, ...blockEntry(tags, b, missing.position, missing.message) });
+      withoutFile.delete(b);
+      continue;
+    }
     const kind = line.kind === undefined ? blockKind(b) : line.kind;
     if (UNENCODED_KINDS.has(kind) || (kind === null && b._isSavedAddress)) continue;
     if ((b._fromMacroDef || b._macroSourceBlock) && hasMacroPlaceholder(b.rawOperand)) continue;
@@ -154,11 +159,12 @@ function assemble(inputs, originOverride) {
     }
     const r = compileLineBytes(line, labels, inputs);
     if (!r.ok) {
-      errors.push(lineEntry(tags, line, i + 1, r.error));
+      errors.push({ position: i + 1, ...lineEntry(tags, line, i + 1, r.error) });
       continue;
     }
     if (r.bytes.length !== line.size) {
-      errors.push(lineEntry(tags, line, i + 1, tf('compileSizeMismatch', { mnemonic: b.mnemonic, bytes: r.bytes.length, size: line.size })));
+      const message = tf('compileSizeMismatch', { mnemonic: b.mnemonic, bytes: r.bytes.length, size: line.size });
+      errors.push({ position: i + 1, ...lineEntry(tags, line, i + 1, message) });
       continue;
     }
     if (!r.bytes.length) continue;
@@ -174,7 +180,8 @@ function assemble(inputs, originOverride) {
   // the label is there only when a DELAY line is and the routine has room
   const h = labels.get(DELAY_HELPER_LABEL);
   if (typeof h === 'number') chunks.push({ address: h, bytes: buildDelayHelperBytes(h) });
-  if (errors.length) return failure(errors);
+  for (const { b, position, message } of withoutFile.values()) errors.push({ position: -1, ...blockEntry(tags, b, position, message) });
+  if (errors.length) return failure(errors.sort((x, y) => x.position - y.position).map(({ position, ...entry }) => entry));
 
   const parts = [];
   for (const section of sections) if (section.length) parts.push({ address: section.address, bytes: section.bytes.subarray(0, section.length) });

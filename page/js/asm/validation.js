@@ -3,7 +3,9 @@
 // body are left for the invocation.
 
 import { opcodeMap } from '../model/catalogue.js';
+import { tf } from '../shell/i18n-lookup.js';
 import { operandError } from './operands.js';
+import { undefinedOperandName } from './numbers.js';
 
 const PLACEHOLDER_RE = /\{[A-Za-z_][A-Za-z0-9_]*\}/;
 export const hasMacroPlaceholder = (text) => PLACEHOLDER_RE.test(String(text ?? ''));
@@ -22,3 +24,15 @@ export function getLiveValidationError(block) {
   return block?.validationError || '';
 }
 
+
+/**
+ * The message for an instruction whose operand names what neither a label
+ * of `labels` nor a CONST defines, or ''. The operand check alone cannot see
+ * this: it needs the labels of the whole program.
+ */
+export function undefinedNameError(block, labels) {
+  if (!block || !opcodeMap[block.mnemonic] || !block.addressingMode || block.addressingMode === 'implied') return '';
+  if ((block._macroSourceBlock || block._fromMacroDef) && hasMacroPlaceholder(block.rawOperand)) return '';
+  const name = undefinedOperandName(block.rawOperand, labels, block.base || 'hex');
+  return name === null ? '' : tf('undefinedLabel', { label: name });
+}

@@ -5,6 +5,7 @@
 // confirmed settings are remembered in local storage.
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { pageState, bridgeMethod } from '../shell/page-state.js';
 import {
   showViceToast, showCompileErrorDialog, showWorkProgress, hideWorkProgress, completeWorkProgress, workProgress,
@@ -45,7 +46,7 @@ function setStatus(text) {
 function showError(text) {
   const line = el('d64-export-error');
   if (!line) return;
-  line.textContent = text;
+  line.textContent = hostMessage(text);
   line.hidden = !text;
 }
 

@@ -134,7 +134,7 @@ export function crunchRequest(entry) {
 }
 
 /** Texts of the host that say c1541 or VICE is missing or cannot be started (not a failing c1541 run). */
-const TOOL_MISSING = [/^c1541 nem talalhato/i, /^c1541 inditasa sikertelen/i, /^VICE nincs beallitva/i];
+const TOOL_MISSING = [/^c1541 not found\./, /^c1541 could not be started /, /^VICE is not set\./];
 
 /** Whether the host's error means the VICE path has to be set. */
 export const needsVicePath = (error) => TOOL_MISSING.some((re) => re.test(String(error ?? '')));

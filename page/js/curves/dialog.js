@@ -5,6 +5,7 @@
 import { provide } from '../shell/hooks.js';
 import { openerName } from '../shell/areas.js';
 import { t, tf } from '../shell/i18n.js';
+import { bindText } from '../shell/bound-texts.js';
 import { openModal } from '../shell/dialogs.js';
 import { showViceToast } from '../shell/feedback.js';
 import { parseExpertText } from '../text/reader.js';
@@ -13,7 +14,7 @@ import { _saveBinFile } from '../gfx/save-bin.js';
 import { bindFileLoad } from '../gfx/editor-ui.js';
 import {
   _CG_STATE, _CG_CURVES, _CG_CURVE_LABELS, _CG_CYCLIC, _CG_PHASED, _CG_CURVE2_NAMES, _cgRefMax, _cgGenerateSamples,
-  _cgFormatBytes, _cgSamplesToBin, _cgLoadBinBytes, _cgDescription, _cgLabel, _cgLabelIsValid,
+  _cgFormatBytes, _cgSamplesToBin, _cgLoadBinBytes, _cgLabel, _cgLabelIsValid,
 } from './model.js';
 import { _cgExportDemoAsm } from './demo.js';
 import { _cgSuggestLabel } from './labels.js';
@@ -39,12 +40,15 @@ const PAIRS = [
 
 const parseField = (text, fraction) => (fraction ? parseFloat(text) : parseInt(text, 10));
 
+/** The translation key of a curve's shown name: "sine" -> "cgCurveSine". */
+const curveKey = (name) => `cgCurve${(_CG_CURVE_LABELS[name] ? name : 'sine').replace(/^./, (c) => c.toUpperCase())}`;
+
 function fillCurveSelect(select, names, value) {
   if (!select) return;
   select.replaceChildren(...names.map((name) => {
     const option = page.createElement('option');
     option.value = name;
-    option.textContent = _CG_CURVE_LABELS[name];
+    bindText(option, ['text'], curveKey(name));
     return option;
   }));
   select.value = value;
@@ -132,7 +136,7 @@ export function _cgUpdateOutput() {
   };
   set('cg-meta-bytes', Number(s.bits) === 16 ? tf('cgMetaBytesLoHi', { n: 2 * n }) : tf('cgMetaBytes', { n }));
   set('cg-meta-range', tf('cgMetaRange', { min, max }));
-  set('cg-meta-curve', _cgDescription());
+  set('cg-meta-curve', s.combine ? `${t(curveKey(s.curve))} + ${t(curveKey(s.curve2))}` : t(curveKey(s.curve)));
   set('cg-output-hint', tf('cgOutputHint', { base: s.base === 'dec' ? 'Dec' : 'Hex', per: s.perLine }));
 }
 

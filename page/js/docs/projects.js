@@ -23,8 +23,17 @@ import { _expertRenderSymbols } from './symbols.js';
 import { projIcon, projMemberRow } from './project-icons.js';
 
 /** The default names; they are the same in every interface language. */
+// The names a project has before the user gives it one (older files may hold
+// them too): shown in the interface language, and replaced by the file's name
+// when the project is saved.
 export const UNNAMED_PROJECT = 'Névtelen projekt';
 export const NEW_PROJECT = 'Új projekt';
+
+/** The name the project panel shows for `name`. */
+export function projectShownName(name) {
+  if (name === NEW_PROJECT) return t('projNewProjectName');
+  return name && name !== UNNAMED_PROJECT ? name : t('projUnnamedName');
+}
 /** A project lists at most this many entries; a file with more is refused whole (saving would drop the rest). */
 export const MAX_PROJECT_ENTRIES = 2000;
 // older files nest folders; deeper ones than this are no project
@@ -174,7 +183,7 @@ function desktopOnly() {
 async function mayDropChanges() {
   const data = projectState._expertProjectData;
   if (!data || !projectState.modified) return true;
-  return _showConfirm(tf('projUnsavedConfirm', { name: data.name || UNNAMED_PROJECT }));
+  return _showConfirm(tf('projUnsavedConfirm', { name: projectShownName(data.name) }));
 }
 
 function setProject(project) {
@@ -216,10 +225,10 @@ export async function _expertOpenProject() {
   const { startupFile, files } = read.project;
   const startup = startupFile ? files.find((f) => isFileEntry(f) && f.path === startupFile) : null;
   if (startup) await _expertProjectOpenFile(startup);
-  status(`${t('projOpened')}: ${read.project.name}`, 'ok');
+  status(`${t('projOpened')}: ${projectShownName(read.project.name)}`, 'ok');
 }
 
-/** A new project: named "Új projekt" until it is saved, which asks for its file at once. */
+/** A new project: without a name of its own until it is saved, which asks for its file at once. */
 export async function _expertNewProject() {
   if (!(await mayDropChanges())) return;
   setProject({ name: NEW_PROJECT, files: [], _projPath: '', startupFile: null });
@@ -256,16 +265,18 @@ export async function _expertSaveProject({ asNew = false } = {}) {
   const known = asNew ? '' : str(project._projPath);
   // with no file yet the paths go out absolute, and relative once the folder is known
   const first = relocated(project, known);
-  const path = await writeProject(save, known, projectFileText(first));
+  const firstText = projectFileText(first);
+  const path = await writeProject(save, known, firstText);
   if (path === null || projectState._expertProjectData !== project) return;
-  const placed = relocated(project, path);
-  Object.assign(project, { files: first.files, startupFile: first.startupFile, _projPath: path });
-  if (!project.name || project.name === NEW_PROJECT) {
+  // a project without a name of its own is named after its file, in the file too
+  if (!project.name || project.name === NEW_PROJECT || project.name === UNNAMED_PROJECT) {
     project.name = lastComponent(path).replace(/\.proj$/i, '');
   }
+  const placed = relocated(project, path);
+  Object.assign(project, { files: first.files, startupFile: first.startupFile, _projPath: path });
   projectState.modified = false;
   let saved = true;
-  if (projectFileText(placed) !== projectFileText(first)) {
+  if (projectFileText(placed) !== firstText) {
     saved = (await writeProject(save, path, projectFileText(placed))) !== null;
     if (saved) Object.assign(project, { files: placed.files, startupFile: placed.startupFile });
   }
@@ -322,7 +333,7 @@ async function readMember(abs) {
   if (!read) throw new Error(t('projDesktopOnly'));
   const result = await read(abs);
   if (isRecord(result) && result.ok && typeof result.content === 'string') return { content: result.content };
-  return { error: tf('cannotOpen', { error: (isRecord(result) && str(result.error)) || 'ismeretlen hiba' }) };
+  return { error: tf('cannotOpen', { error: (isRecord(result) && str(result.error)) || t('unknownErrorText') }) };
 }
 
 async function openAsmMember(entry, abs, content) {
@@ -570,7 +581,7 @@ export function _expertRenderProjectTree() {
     tree.replaceChildren(hint);
     return;
   }
-  const shownName = project.name || UNNAMED_PROJECT;
+  const shownName = projectShownName(project.name);
   nameEl.replaceChildren();
   if (projectState.modified) {
     const dot = doc.createElement('span');

@@ -14,7 +14,7 @@ import { bridgeMethod } from '../shell/page-state.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { newBlockId } from '../model/blocks.js';
 import { normalizeProgramOperands } from '../asm/block-factory.js';
-import { tabsState, _getActiveTab } from './tabs.js';
+import { tabsState, _getActiveTab, tabDisplayName } from './tabs.js';
 import { _showConfirm } from './confirm.js';
 import { getProjectPayload, _applyProjectPayload, snapshotPayloadSettings } from './program-file.js';
 
@@ -399,7 +399,7 @@ export async function _renderProjectSnapshotHistory() {
   const list = await _readProjectSnapshotEntries(_getActiveTab());
   const d = box.ownerDocument;
   const subtitle = byId('project-snapshot-tab-name');
-  if (subtitle) subtitle.textContent = _getActiveTab()?.name || t('snapshotCurrentProgram');
+  if (subtitle) subtitle.textContent = (_getActiveTab() && tabDisplayName(_getActiveTab())) || t('snapshotCurrentProgram');
   box.replaceChildren(...list.map((entry, i) => entryRow(d, entry, i)));
   if (!list.length) {
     const empty = d.createElement('p');

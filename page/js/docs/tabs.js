@@ -116,6 +116,16 @@ export function updateWindowTitle(fileName) {
   }
 }
 
+/**
+ * The name a tab shows: its file's, or "Untitled N" in the interface language
+ * while it has none. The record keeps the English form, which saved files and
+ * side files are named after.
+ */
+export function tabDisplayName(tab) {
+  const m = /^Untitled (\d+)$/.exec(String(tab?.name ?? ''));
+  return m && tab.name === tab._untitledName ? tf('tabUntitledName', { n: m[1] }) : String(tab?.name ?? '');
+}
+
 function titleFor(tab) {
   if (tab.filePath) return baseName(tab.filePath);
   if (tab.name && !tab.name.startsWith('Untitled')) return tab.name;
@@ -193,7 +203,7 @@ export function _tabHasContent(tab) {
 }
 
 function closeQuestion(tab) {
-  return tf(tab.filePath ? 'tabCloseConfirmUnsaved' : 'tabCloseConfirm', { name: tab.name });
+  return tf(tab.filePath ? 'tabCloseConfirmUnsaved' : 'tabCloseConfirm', { name: tabDisplayName(tab) });
 }
 
 /** Every editor forgets the tab's state and empties itself when shown. */
@@ -318,7 +328,7 @@ export function renderTabBar() {
         dot.textContent = '●';
         name.append(dot);
       }
-      name.append(doc.createTextNode(tab.name));
+      name.append(doc.createTextNode(tabDisplayName(tab)));
       const close = doc.createElement('button');
       close.type = 'button';
       close.className = 'tab-close';
@@ -444,9 +454,10 @@ export function createFirstTab() {
   renderTabBar();
 }
 
-/** Name of the active tab (the snapshot dialog shows it). */
+/** Name of the active tab as it shows (the snapshot dialog shows it). */
 export function getActiveTabName() {
-  return _getActiveTab()?.name ?? null;
+  const tab = _getActiveTab();
+  return tab ? tabDisplayName(tab) : null;
 }
 
 /** Forgets every tab (tests start from a fresh page). */

@@ -164,10 +164,12 @@ function exportText(inputs, version, remoteTitle) {
     const b = line.block;
     const kind = line.kind === undefined ? blockKind(b) : line.kind;
     if (isLeftOut(line, kind) || PLACED_ONLY_KINDS.has(kind)) continue;
+    // an equate of a name other assemblers read as local stays a comment; its uses are written as values
+    const equate = (name, text) => body.push(PLAIN_NAME.test(name) ? text : `; ${text}`);
     if (kind === 'isConstMacro') {
-      if (b.constName) body.push(constText(b, labels));
+      if (b.constName) equate(b.constName, constText(b, labels));
     } else if (kind === 'isVarMacro') {
-      if (b.varName && typeof b._varAddress === 'number') body.push(`${b.varName} = ${hex4(b._varAddress)}`);
+      if (b.varName && typeof b._varAddress === 'number') equate(b.varName, `${b.varName} = ${hex4(b._varAddress)}`);
     } else if (kind === 'isTableMacro') {
       const own = labels.get(b.tableName);
       if (b.tableName) {
@@ -197,7 +199,8 @@ function exportText(inputs, version, remoteTitle) {
     at(line.address);
     if (!bytes.length) return;
     const b = line.block;
-    if (kind === 'isByteMacro') body.push(..._formatByteMacroAsmLines(b.rawOperand, b.base || 'dec', labels));
+    // a list naming what the text leaves undefined is written as its bytes (see below)
+    if (kind === 'isByteMacro') body.push({ list: _formatByteMacroAsmLines(b.rawOperand, b.base || 'dec', labels), bytes });
     else if (kind === 'isWordMacro') body.push(...wordLines(bytes));
     else if (kind === 'isFillMacro' || kind === 'isAlignMacro') body.push(...byteLines(bytes));
     else {
@@ -216,9 +219,15 @@ function exportText(inputs, version, remoteTitle) {
     if (preferred === undefined) return null;
     return PLAIN_NAME.test(preferred) && (written.has(preferred) || equates.has(preferred)) ? preferred : null;
   };
+  // every name the text uses is one it defines: a BYTE list that names another is written as its values
+  const defined = (name) => PLAIN_NAME.test(name) && (written.has(name) || equates.has(name));
   const lines = body.map((row) => {
     if (typeof row === 'string') return row;
     if (row.text !== undefined) return row.text;
+    if (row.list !== undefined) {
+      const named = row.list.flatMap((l) => [...l.slice(INDENT.length + '.byte '.length).matchAll(/(?<![$%0-9A-Za-z_])[A-Za-z_][A-Za-z0-9_]*/g)].map((m) => m[0]));
+      return (named.every(defined) ? row.list : byteLines(row.bytes, 8)).join('\n');
+    }
     return `${INDENT}${row.mnemonic} ${row.before}${nameFor(row.address) ?? row.hex}${row.after}`;
   });
 

@@ -5,7 +5,7 @@
 import { doc } from '../model/state.js';
 import { call } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
-import { getCurrentLanguage } from '../shell/i18n.js';
+import { t } from '../shell/i18n.js';
 import {
   cloneBlock, regionEnd, regionGroupCopy, isRegionBlock, selectedIndices, setCopiedBlock, copiedList, getCopiedBlock,
   insertCopies, insertBlock, freshCopies, removeBlocks, _setBlockSelection,
@@ -14,14 +14,14 @@ import {
 const EDGE = 8;
 const FALLBACK_SIZE = { width: 180, height: 230 };
 
-// [action, Hungarian, English, Hungarian for a region, English for a region]
+// [action, key, key for a region (a lone REGION block or a copied region)]
 const ENTRIES = [
-  ['copy', 'Másolás', 'Copy', 'Régió másolása', 'Copy region'],
-  ['cut', 'Kivágás', 'Cut', 'Régió kivágása', 'Cut region'],
-  ['paste-before', 'Beillesztés elé', 'Paste before', 'Régió beillesztése elé', 'Paste region before'],
-  ['paste-after', 'Beillesztés után', 'Paste after', 'Régió beillesztése után', 'Paste region after'],
-  ['duplicate', 'Duplikálás', 'Duplicate', 'Régió duplikálása', 'Duplicate region'],
-  ['delete', 'Törlés', 'Delete'],
+  ['copy', 'blockMenuCopy', 'blockMenuCopyRegion'],
+  ['cut', 'blockMenuCut', 'blockMenuCutRegion'],
+  ['paste-before', 'blockMenuPasteBefore', 'blockMenuPasteRegionBefore'],
+  ['paste-after', 'blockMenuPasteAfter', 'blockMenuPasteRegionAfter'],
+  ['duplicate', 'blockMenuDuplicate', 'blockMenuDuplicateRegion'],
+  ['delete', 'blockMenuDelete'],
 ];
 
 // 13 x 13 line drawings, one path each
@@ -35,12 +35,10 @@ const ICONS = {
 };
 
 /** The menu's labels: [action, label] in order; `regionBlock` and `listClipboard` choose the region wordings. */
-export function menuEntries(regionBlock, listClipboard, lang = getCurrentLanguage()) {
-  const hu = lang === 'hu';
-  return ENTRIES.map(([action, huText, enText, huRegion, enRegion]) => {
+export function menuEntries(regionBlock, listClipboard) {
+  return ENTRIES.map(([action, key, regionKey]) => {
     const region = action.startsWith('paste') ? listClipboard : regionBlock && action !== 'delete';
-    const label = region && huRegion ? (hu ? huRegion : enRegion) : hu ? huText : enText;
-    return [action, label];
+    return [action, t(region && regionKey ? regionKey : key)];
   });
 }
 

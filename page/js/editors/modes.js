@@ -111,10 +111,8 @@ export function setExpertMode(on) {
     // the program lags behind what was typed: read the text first, so that
     // writing the program out again gives the same text
     const blocks = programFromText();
-    if (blocks) {
-      if (!want) for (const b of blocks) b.collapsed = false;
-      takeProgram(blocks);
-    }
+    // each card keeps its fold where its line reads back to the same block (the rebuild carries it)
+    if (blocks) takeProgram(blocks);
   }
   if (!want) {
     _expertAcHide();
@@ -149,6 +147,8 @@ export function setExpertMode(on) {
 /** Shows the Orvane editor (on) or the block list (off); the block program stays as it is. */
 export function setOrvaneMode(on) {
   const want = Boolean(on);
+  // the memory panel shows the program of the editor shown
+  const leaving = !want && pageState.orvaneMode;
   const tab = _getActiveTab();
   if (!want && pageState.orvaneMode && tab?.editorMode === 'nq') {
     tab.nqText = String(call('_nqGetText') ?? '');
@@ -173,6 +173,9 @@ export function setOrvaneMode(on) {
     call('_nqRedraw');
     call('_nqRenderProjectFiles');
     call('_nqRenderCommandReference');
+    call('_nqShowMemoryUsage');
+  } else if (leaving) {
+    call('renderMemoryMap');
   }
   call('_historySyncCurrent');
   call('saveUiSettings');

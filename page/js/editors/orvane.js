@@ -16,7 +16,7 @@ import { setupOrvaneNavigation, _nqDrawMinimap, _nqRenderProjectSymbols } from '
 import {
   setupOrvaneFiles, _nqSetFile, _nqSave, _nqOpenProject, _nqSaveProject, _nqHasProject, _nqResetProject, _nqRenderProjectFiles,
 } from '../orvane/files.js';
-import { setupOrvaneOutput, _nqGetLastResult, _nqRenderMonitorAndDisasm } from '../orvane/output.js';
+import { setupOrvaneOutput, _nqGetLastResult, _nqRenderMonitorAndDisasm, _nqShowMemoryUsage } from '../orvane/output.js';
 import { setupOrvaneBuild, _nqBuildRunPrg, _nqRun, _nqRunDebugger, _nqApplyD64LoadAddresses } from '../orvane/build-run.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
@@ -127,6 +127,7 @@ export const orvaneEditor = {
       _nqGetLastResult,
       hasOrvaneBuildResult: () => _nqGetLastResult() !== null,
       _nqRenderMonitorAndDisasm,
+      _nqShowMemoryUsage,
       _nqBuildRunPrg,
       _nqRun,
       _nqRunDebugger,

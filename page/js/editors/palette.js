@@ -16,7 +16,7 @@ import { _blockToExpertLine } from '../text/writer.js';
 import { getOperandPlaceholder } from '../views/operand-placeholder.js';
 import { cardOfBlock } from '../views/block-list.js';
 import { call, has } from '../shell/hooks.js';
-import { t, getCurrentLanguage } from '../shell/i18n.js';
+import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { pageState, paletteChoice } from '../shell/page-state.js';
 import { insertBlock, _setBlockSelection, _renderBlockSelection } from './block-operations.js';
 import { startMouseDnd } from './block-dnd.js';
@@ -25,11 +25,12 @@ import { startMouseDnd } from './block-dnd.js';
 
 const TEXTUAL = new Set(['TEXT', 'BYTE', 'STRING', 'DATA', 'RAWBYTES', 'RAWTEXT', 'PETSCII', 'COMMENT']);
 const NO_OPERAND = new Set(['TABLE', 'INCBIN', 'INCLUDE']);
+// the operand field's hint of the text and data items: [items, example]
 const PLACEHOLDERS = [
-  [['TEXT'], 'Peldaul HELLO C64', 'For example HELLO C64'],
-  [['BYTE', 'DATA', 'RAWBYTES'], 'Peldaul 169,0,141,32,208', 'For example 169,0,141,32,208'],
-  [['STRING', 'RAWTEXT', 'PETSCII'], 'Peldaul HELLO', 'For example HELLO'],
-  [['COMMENT'], 'Peldaul border scroll demo', 'For example border scroll demo'],
+  [['TEXT'], 'HELLO C64'],
+  [['BYTE', 'DATA', 'RAWBYTES'], '169,0,141,32,208'],
+  [['STRING', 'RAWTEXT', 'PETSCII'], 'HELLO'],
+  [['COMMENT'], 'border scroll demo'],
 ];
 
 /** The 19 KERNAL routines as suggestions {value, label} in the current language. */
@@ -48,13 +49,12 @@ export function filterSuggestions(list, text) {
  * operandHidden, enabled, placeholder, clear, suggestions}.
  */
 export function operandFieldState(item, modeKey, base, lang = getCurrentLanguage()) {
-  const hu = lang === 'hu';
   const mn = item?.mnemonic ?? '';
   const state = {
     modesHidden: !item || mn === 'COMMENT' || (item.modes?.length ?? 0) <= 1,
     operandHidden: mn === 'TABLE',
     enabled: false,
-    placeholder: hu ? 'Valassz elobb mnemonikot' : 'Select a mnemonic first',
+    placeholder: t('paletteSelectMnemonicFirst'),
     clear: false,
     suggestions: mn === 'JSR' || mn === 'JMP' ? kernalSuggestions(lang) : [],
   };
@@ -62,7 +62,7 @@ export function operandFieldState(item, modeKey, base, lang = getCurrentLanguage
   if (!item || !mode) return state;
   state.enabled = !NO_OPERAND.has(mn) && (mode.needsOperand || TEXTUAL.has(mn));
   const fixed = PLACEHOLDERS.find(([names]) => names.includes(mn));
-  state.placeholder = fixed ? fixed[hu ? 1 : 2] : getOperandPlaceholder(mode, base);
+  state.placeholder = fixed ? tf('paletteOperandExample', { example: fixed[1] }) : getOperandPlaceholder(mode, base);
   state.clear = !mode.needsOperand && !TEXTUAL.has(mn);
   return state;
 }
@@ -97,8 +97,9 @@ export function describeItem(item, modeKey, text, base) {
       `${t('allowedModesLabel')}: ${(item.modes ?? []).map((m) => modeText(m, 'label')).join(', ')}`,
     ];
     const p = buildOperandPreview(modeKey, value, base);
-    card.example = p.text;
-    card.error = p.error;
+    // an operand not typed yet is no error: the card says what to type, not what is wrong
+    card.example = value === '' ? '' : p.text;
+    card.error = value === '' ? '' : p.error;
   }
   return card;
 }
@@ -121,6 +122,7 @@ export function itemLine(item, chosenMode, text, base) {
   if (mn === 'COMMENT') preview = commentPreview(value);
   else if (mn === 'TEXT' || mn === 'STRING' || mn === 'RAWTEXT') preview = formatTextMacroPreview(value).preview;
   else if (mn === 'BYTE' || mn === 'DATA' || mn === 'RAWBYTES') preview = formatByteMacroPreview(value, base).preview;
+  else if (value === '' && addressingModes[mode]?.needsOperand) return caption;
   else preview = buildOperandPreview(mode, value, base).text;
   return `${caption} | ${preview}`;
 }

@@ -7,7 +7,8 @@ import { provide, call } from '../shell/hooks.js';
 import { openerName } from '../shell/areas.js';
 import { t, tf } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
-import { _CE_COLORS, CE_PIXEL32, pixelWords } from './palettes.js';
+import { _CE_COLORS, CE_PIXEL32, pixelWords, colourNameKey } from './palettes.js';
+import { bindText } from '../shell/bound-texts.js';
 import {
   createBitmapState, hgWidth, HG_H, HG_W, _hgGet, hgPushUndo, hgUndo, hgRedo, hgSetPaper, hgClear, hgSetMulti,
   hgShapePoints, hgPaintPoints, hgFill, hgCopy, hgPaste, _hgImportBytes, hgImportRGBA, hgExportFile, _hgExportKoala,
@@ -362,7 +363,9 @@ function bindPalette() {
     if (ev.button !== 0 || pressed !== 0) ev.stopImmediatePropagation();
     pressed = 0;
   }, true);
-  for (const b of palette?.children ?? []) b.title = `Color ${b.dataset.color} — left-click: ink, right-click: paper`;
+  for (const b of palette?.children ?? []) {
+    bindText(b, ['title'], 'hgSwatchInkPaper', { n: b.dataset.color, colour: { key: colourNameKey(Number(b.dataset.color)) } });
+  }
   palette?.addEventListener('contextmenu', (ev) => {
     const swatch = ev.target.closest?.('[data-color]');
     if (!swatch) return;

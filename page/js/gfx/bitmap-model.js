@@ -2,6 +2,7 @@
 // 8 x 8 cell) or multicolour (160 x 200 double-width pixels, any colour per pixel
 // while editing, reduced to the VIC-II's three colours plus background per cell on
 // export). Plain data and pure functions; the dialog only draws it.
+import { t, tf } from '../shell/i18n.js';
 import { CE_RGB, colourDistance, nearestColourIndex } from './palettes.js';
 import { SnapshotHistory, snapshotSteps, floodFill, linePoints, rectPoints, ovalPoints, clipPoints } from './paint-kit.js';
 
@@ -441,9 +442,10 @@ function copyLines(prefix, from, to) {
 export function _hgExportBlocks(s) {
   const multi = s.multi;
   const lines = [
-    multi ? '; Multicolor bitmap loader' : '; Hi-res bitmap loader',
-    '; 1) Export (.bin) -> D64-en legyen HIRES neven',
-    '; 2) Compile, SYS 2061',
+    // the comments follow the interface language; the code does not
+    `; ${t(multi ? 'hgLoaderTitleMulti' : 'hgLoaderTitleHires')}`,
+    `; ${t('hgLoaderStep1')}`,
+    `; ${t('hgLoaderStep2')}`,
     '',
     '* = $080D',
     '',
@@ -490,7 +492,7 @@ export function hgSaveToD64(s, exportState) {
   const extra = hgD64Extra(s);
   exportState.extras = exportState.extras.filter((e) => String(e.name).toUpperCase() !== 'HIRES');
   exportState.extras.push(extra);
-  return `HIRES (${extra.bytes.length} byte) hozzáadva a D64 Extra fájlokhoz`;
+  return tf('hgAddedToD64', { name: 'HIRES', bytes: extra.bytes.length });
 }
 
 // ---- display --------------------------------------------------------------

@@ -4,7 +4,8 @@
 import { t, tf } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
 import { openModal } from '../shell/dialogs.js';
-import { _C64_COLORS, fillColorSelect } from './palettes.js';
+import { _C64_COLORS, fillColorSelect, colourNameKey } from './palettes.js';
+import { bindText } from '../shell/bound-texts.js';
 
 /** Copies text to the clipboard; a refusal is ignored. */
 export function copyText(text) {
@@ -89,16 +90,16 @@ export function _toolDropdownSyncActive(menuId, itemAttr, value, doc = document)
 export function _buildToolkitPalette(doc = document) {
   const grid = doc.getElementById('toolkit-palette');
   if (!grid || grid.childElementCount > 0) return;
-  _C64_COLORS.forEach(({ name, hex }, i) => {
+  _C64_COLORS.forEach(({ hex }, i) => {
     const swatch = doc.createElement('div');
     swatch.className = 'toolkit-swatch';
     swatch.style.background = hex;
     swatch.setAttribute('role', 'button');
     swatch.tabIndex = 0;
-    swatch.setAttribute('aria-label', `${i}: ${name}`);
-    swatch.title = `${i}: ${name}`;
+    const named = { n: i, colour: { key: colourNameKey(i) } };
+    bindText(swatch, ['aria-label', 'title'], 'gfxColourNumbered', named);
     const caption = doc.createElement('span');
-    caption.textContent = `${i}: ${name}`;
+    bindText(caption, ['text'], 'gfxColourNumbered', named);
     swatch.append(caption);
     swatch.addEventListener('click', () => copyText(String(i)));
     swatch.addEventListener('keydown', (ev) => {
@@ -152,7 +153,7 @@ export function buildSwatches(container, colors, count, onPick) {
     b.className = 'gfx-swatch';
     b.dataset.color = String(i);
     b.style.background = colors[i];
-    b.setAttribute('aria-label', `${i}: ${_C64_COLORS[i].name}`);
+    bindText(b, ['aria-label'], 'gfxColourNumbered', { n: i, colour: { key: colourNameKey(i) } });
     b.addEventListener('click', () => onPick(i));
     return b;
   }));

@@ -5,6 +5,7 @@ import { provide } from '../shell/hooks.js';
 import { openerName } from '../shell/areas.js';
 import { t } from '../shell/i18n.js';
 import { _CE_COLORS, CE_RGB, CE_PIXEL32, pixelWords } from './palettes.js';
+import { bindText } from '../shell/bound-texts.js';
 import { _c64RomBitmapData, whenC64FontReady } from './rom-glyphs.js';
 import { packBitmap } from './charset-model.js';
 import {
@@ -198,7 +199,7 @@ function renderLayers() {
     eye.dataset.action = 'eye';
     const name = doc.createElement('span');
     name.className = 'me-layer-name';
-    name.textContent = layer.name;
+    name.textContent = shownLayerName(layer.name);
     name.title = t('meLayerRename');
     row.append(eye, name);
     if (s.layers.length > 1) {
@@ -236,16 +237,24 @@ function refresh() {
   renderLayers();
 }
 
+// The first layer's default name, given in the language of its day, shows in
+// the language of today until the user names the layer.
+function shownLayerName(name) {
+  const all = globalThis.translations ?? {};
+  const isDefault = name === 'Background' || Object.values(all).some((table) => table?.meBackground === name);
+  return isDefault ? t('meBackground') : name;
+}
+
 function setStatus(cell) {
   const out = byId('me-status');
   if (!out) return;
   if (!cell) {
-    out.textContent = 'Col: -   Row: -   Tile: --   Offset: ----';
+    bindText(out, ['text'], 'meStatusLine', { col: '-', row: '-', tile: '--', offset: '----' });
     return;
   }
   const [c, r] = cell;
   const i = r * _ME_COLS + c;
-  out.textContent = `Col: ${c}   Row: ${r}   Tile: $${hex(activeLayer(state()).screen[i], 2)}   Offset: $${hex(i, 4)}`;
+  bindText(out, ['text'], 'meStatusLine', { col: c, row: r, tile: `$${hex(activeLayer(state()).screen[i], 2)}`, offset: `$${hex(i, 4)}` });
 }
 
 function leavePaste(clearSelection) {

@@ -2,7 +2,9 @@
 // The named table labels the toolkit swatches and the colour selects; the editors
 // draw with the second one, a darker rendering of the VIC-II's colours.
 
-/** Name and swatch colour of each C64 colour. */
+import { bindText, boundText } from '../shell/bound-texts.js';
+
+/** Name (in English; the editors show the translation table's) and swatch colour of each C64 colour. */
 export const _C64_COLORS = Object.freeze([
   ['Black', '#000000'], ['White', '#FFFFFF'], ['Red', '#9F4E44'], ['Cyan', '#6ABFC6'],
   ['Purple', '#A057A3'], ['Green', '#5CAB5E'], ['Blue', '#50459B'], ['Yellow', '#C9D487'],
@@ -16,8 +18,11 @@ export const _CE_COLORS = Object.freeze([
   '#6f4f25', '#433900', '#9a6759', '#444444', '#6c6c6c', '#9ad284', '#6c5eb5', '#959595',
 ]);
 
-/** Label of a colour in the editors' selects: "6 · Blue". */
-export const colorOptionLabel = (index) => `${index} · ${_C64_COLORS[index].name}`;
+/** The translation key of colour `index`'s name. */
+export const colourNameKey = (index) => `c64Colour${index}`;
+
+/** Label of a colour in the editors' selects: "6 · Blue", the name in the interface language. */
+export const colorOptionLabel = (index) => boundText('gfxColourOption', { n: index, colour: { key: colourNameKey(index) } });
 
 /** `_CE_COLORS` as RGB triples, for pixel buffers. */
 export const CE_RGB = Object.freeze(_CE_COLORS.map((hex) => Object.freeze([1, 3, 5].map((i) => parseInt(hex.slice(i, i + 2), 16)))));
@@ -37,7 +42,7 @@ export function fillColorSelect(select, value) {
   select.replaceChildren(..._C64_COLORS.map((_, i) => {
     const option = doc.createElement('option');
     option.value = String(i);
-    option.textContent = colorOptionLabel(i);
+    bindText(option, ['text'], 'gfxColourOption', { n: i, colour: { key: colourNameKey(i) } });
     return option;
   }));
   select.value = String(value);

@@ -4,6 +4,7 @@
 import { provide } from '../shell/hooks.js';
 import { openerName } from '../shell/areas.js';
 import { t, tf } from '../shell/i18n.js';
+import { bindText } from '../shell/bound-texts.js';
 import { showViceToast } from '../shell/feedback.js';
 import { _CE_COLORS, CE_PIXEL32, pixelWords } from './palettes.js';
 import {
@@ -178,7 +179,7 @@ function renderThumbs(only = null) {
 function renderLabel() {
   const s = state();
   const label = byId('se-frame-label');
-  if (label) label.textContent = `${t('seFrame')} ${s.frame + 1} / ${s.frames.length}`;
+  if (label) bindText(label, ['text'], 'seFrameOf', { n: s.frame + 1, count: s.frames.length });
 }
 
 function renderSlots() {

@@ -2,57 +2,26 @@
 // catalogue, the opcode table, KERNAL jump targets and the C64 memory areas.
 // Constant data, defined once; every lookup reads the language at call time.
 
-import { currentLanguage } from '../shell/i18n-lookup.js';
+import { currentLanguage, t } from '../shell/i18n-lookup.js';
 import { itemDescriptions } from './catalogue-descriptions.js';
 
+// The shown name, help line and operand hint of each mode come from the
+// translation table (`mode<Key>Label`, `mode<Key>Help`, `mode<Key>Placeholder`);
+// the records here keep the English texts, and the hints that are plain
+// number ranges, the same in every language.
 export const addressingModes = {
-  implied: { label: 'Implied', needsOperand: false, placeholder: 'Nem kell operandus', help: 'Az utasitas onmagaban teljes.' },
-  immediate: { label: 'Immediate', needsOperand: true, placeholder: 'Peldaul 1 vagy 255', help: 'Az ertek kozvetlen konstans, az assembler ele # jelet kap.' },
-  zeroPage: { label: 'Zero page', needsOperand: true, placeholder: '0-255', help: 'Az operandus a zero page tartomanyban van.' },
-  absolute: { label: 'Absolute', needsOperand: true, placeholder: '0-65535', help: 'Teljes 16 bites memoriacim.' },
-  relative: { label: 'Relative/Label', needsOperand: true, placeholder: 'ciklus vagy 2048', help: 'Branch utasitasnal adhatsz meg labelt vagy celt.' },
-  absoluteX: { label: 'Absolute,X', needsOperand: true, placeholder: '0-65535', help: '16 bites memoriacim + X regiszter offset. Pl: LDA $0400,X' },
-  absoluteY: { label: 'Absolute,Y', needsOperand: true, placeholder: '0-65535', help: '16 bites memoriacim + Y regiszter offset. Pl: LDA $0400,Y' },
-  indirectX: { label: 'Indirect,X', needsOperand: true, placeholder: '0-255', help: 'Zero page indexelt indirekt. Pl: LDA ($FB,X)' },
-  indirectY: { label: 'Indirect,Y', needsOperand: true, placeholder: '0-255', help: 'Zero page indirekt indexelt. Pl: LDA ($FB),Y' },
-  indirect: { label: 'Indirect', needsOperand: true, placeholder: '0-65535', help: 'Indirektes cimzesi mod. Csak JMP-nel hasznalhato. Pl: JMP ($0100)' },
-  zeroPageX: { label: 'Zero page,X', needsOperand: true, placeholder: '0-255', help: 'Zero page cim + X regiszter offset. Pl: LDA $FB,X' },
-  zeroPageY: { label: 'Zero page,Y', needsOperand: true, placeholder: '0-255', help: 'Zero page cim + Y regiszter offset. Pl: LDX $FB,Y' },
-};
-
-const modeRecord = (key, help, placeholder) => ({ label: addressingModes[key].label, help, placeholder });
-
-export const addressingModeText = {
-  implied: {
-    hu: modeRecord('implied', addressingModes.implied.help, addressingModes.implied.placeholder),
-    en: modeRecord('implied', 'The instruction is complete on its own.', 'No operand needed'),
-    nl: modeRecord('implied', 'De instructie is op zichzelf compleet.', 'Geen operand vereist'),
-  },
-  immediate: {
-    hu: modeRecord('immediate', addressingModes.immediate.help, addressingModes.immediate.placeholder),
-    en: modeRecord('immediate', 'The value is an inline constant prefixed with # by the assembler.', 'For example 1 or 255'),
-    nl: modeRecord('immediate', 'De waarde is een directe constante, voorafgegaan door #.', 'Bijvoorbeeld 1 of 255'),
-  },
-  zeroPage: {
-    hu: modeRecord('zeroPage', addressingModes.zeroPage.help, addressingModes.zeroPage.placeholder),
-    en: modeRecord('zeroPage', 'The operand is in the zero page range.', '0-255'),
-    nl: modeRecord('zeroPage', 'De operand bevindt zich in de zero-page ($00-$FF).', '0-255'),
-  },
-  absolute: {
-    hu: modeRecord('absolute', addressingModes.absolute.help, addressingModes.absolute.placeholder),
-    en: modeRecord('absolute', 'Full 16-bit memory address.', '0-65535'),
-    nl: modeRecord('absolute', 'Volledig 16-bits geheugenadres ($0000-$FFFF).', '0-65535'),
-  },
-  relative: {
-    hu: modeRecord('relative', addressingModes.relative.help, addressingModes.relative.placeholder),
-    en: modeRecord('relative', 'For branch instructions you can provide a label or target.', 'loop or 2048'),
-    nl: modeRecord('relative', 'Voor branch-instructies kan een label of doel worden opgegeven.', 'lus of 2048'),
-  },
-  absoluteX: {
-    hu: modeRecord('absoluteX', addressingModes.absoluteX.help, addressingModes.absoluteX.placeholder),
-    en: modeRecord('absoluteX', '16-bit memory address + X register offset. E.g.: LDA $0400,X', '0-65535'),
-    nl: modeRecord('absoluteX', '16-bits geheugenadres + X-register verschuiving. Bijv: LDA $0400,X', '0-65535'),
-  },
+  implied: { label: 'Implied', needsOperand: false, placeholder: 'No operand needed', help: 'The instruction is complete on its own.' },
+  immediate: { label: 'Immediate', needsOperand: true, placeholder: 'For example 1 or 255', help: 'The value is an inline constant prefixed with # by the assembler.' },
+  zeroPage: { label: 'Zero page', needsOperand: true, placeholder: '0-255', help: 'The operand is in the zero page range.' },
+  absolute: { label: 'Absolute', needsOperand: true, placeholder: '0-65535', help: 'Full 16-bit memory address.' },
+  relative: { label: 'Relative/Label', needsOperand: true, placeholder: 'loop or 2048', help: 'For branch instructions you can provide a label or target.' },
+  absoluteX: { label: 'Absolute,X', needsOperand: true, placeholder: '0-65535', help: '16-bit memory address + X register offset. E.g.: LDA $0400,X' },
+  absoluteY: { label: 'Absolute,Y', needsOperand: true, placeholder: '0-65535', help: '16-bit memory address + Y register offset. E.g.: LDA $0400,Y' },
+  indirectX: { label: 'Indirect,X', needsOperand: true, placeholder: '0-255', help: 'Zero page indexed indirect. E.g.: LDA ($FB,X)' },
+  indirectY: { label: 'Indirect,Y', needsOperand: true, placeholder: '0-255', help: 'Zero page indirect indexed. E.g.: LDA ($FB),Y' },
+  indirect: { label: 'Indirect', needsOperand: true, placeholder: '0-65535', help: 'Indirect addressing, used only by JMP. E.g.: JMP ($0100)' },
+  zeroPageX: { label: 'Zero page,X', needsOperand: true, placeholder: '0-255', help: 'Zero page address + X register offset. E.g.: LDA $FB,X' },
+  zeroPageY: { label: 'Zero page,Y', needsOperand: true, placeholder: '0-255', help: 'Zero page address + Y register offset. E.g.: LDX $FB,Y' },
 };
 
 export const categoryKeys = ['Adatmozgas', 'Aritmetika', 'Logika', 'Ugrasok', 'Regiszterek', 'ShiftEsRotate', 'Stack', 'Rendszer', 'Makrok', 'Illegalis', 'Szerkezet'];
@@ -219,15 +188,15 @@ const descTables = { en: mnemonicDescriptionsEn, es: mnemonicDescriptionsEs, de:
 
 const filled = (s) => typeof s === 'string' && s !== '';
 
+const modeFieldKey = { label: 'Label', help: 'Help', placeholder: 'Placeholder' };
+
+/** The mode's `label`, `help` or `placeholder` in the interface language; an unknown mode is its own key. */
 export function modeText(modeKey, field) {
   const row = addressingModes[modeKey];
   if (!row) return modeKey;
-  const recs = addressingModeText[modeKey];
-  if (recs) {
-    const rec = recs[currentLanguage()] || recs.en || recs.hu;
-    if (rec && filled(rec[field])) return rec[field];
-  }
-  return row[field];
+  const key = `mode${modeKey[0].toUpperCase()}${modeKey.slice(1)}${modeFieldKey[field] ?? ''}`;
+  const text = t(key);
+  return text !== key && filled(text) ? text : row[field];
 }
 
 export function getCategoryLabel(key) {
@@ -235,15 +204,20 @@ export function getCategoryLabel(key) {
   return filled(names?.[key]) ? names[key] : key;
 }
 
+/**
+ * The item's description in the interface language, else in English. A block
+ * record may carry a copy of the Hungarian text written by an older version:
+ * the catalogue's own row wins for every item it knows.
+ */
 export function getItemDescription(item) {
   const lang = currentLanguage();
   const mn = item?.mnemonic;
-  // a block record carries no description of its own: the catalogue's is used
-  const own = item?.description || itemDescriptions[mn]?.[0] || '';
-  if (lang === 'hu') return own;
+  const row = Object.hasOwn(itemDescriptions, mn ?? '') ? itemDescriptions[mn] : null;
+  if (!row) return typeof item?.description === 'string' ? item.description : '';
+  if (lang === 'hu') return row[0];
   const chain = lang === 'en' || !descTables[lang] ? [descTables.en] : [descTables[lang], descTables.en];
   for (const table of chain) if (filled(table[mn])) return table[mn];
-  return own;
+  return row[0];
 }
 
 const syntax = (name, ...parts) => `.${name.toLowerCase()} ${parts.join(', ')}`;
@@ -366,27 +340,27 @@ export function getMnemonicExpertHint(item, modeKey) {
 }
 
 export const kernalRoutines = [
-  ['$FFD2', 'CHROUT', 'Karakter kiirasa kepernyore/eszkozre (A=karakter)', 'Print character to screen/device (A=char)', 'Imprime un carácter en pantalla/dispositivo (A=carácter)', 'Zeichen auf Bildschirm/Gerät ausgeben (A=Zeichen)', 'Teken naar scherm/apparaat (A=teken)'],
-  ['$FFCF', 'CHRIN', 'Karakter olvasasa, varakozva (A=karakter)', 'Read character, blocking (A=char)', 'Lee un carácter, bloqueante (A=carácter)', 'Zeichen lesen, wartend (A=Zeichen)', 'Teken lezen, wachtend (A=teken)'],
-  ['$FFE4', 'GETIN', 'Billentyu olvasasa varakozas nelkul (A=billentyu/0)', 'Get key from keyboard, non-blocking (A=key/0)', 'Lee una tecla sin esperar (A=tecla/0)', 'Taste lesen, ohne Warten (A=Taste/0)', 'Toets lezen zonder wachten (A=toets/0)'],
-  ['$FFE1', 'STOP', 'STOP billentyu vizsgalata (Z=1, ha lenyomva)', 'Check STOP key (Z=1 if pressed)', 'Comprueba la tecla STOP (Z=1 si pulsada)', 'STOP-Taste prüfen (Z=1 wenn gedrückt)', 'STOP-toets testen (Z=1 als ingedrukt)'],
-  ['$FFCC', 'CLRCHN', 'I/O csatornak alapallapotba', 'Reset I/O channels to defaults', 'Restablece los canales de E/S', 'E/A-Kanäle zurücksetzen', 'I/O-kanalen terugzetten'],
+  ['$FFD2', 'CHROUT', 'Karakter kiírása képernyőre/eszközre (A=karakter)', 'Print character to screen/device (A=char)', 'Imprime un carácter en pantalla/dispositivo (A=carácter)', 'Zeichen auf Bildschirm/Gerät ausgeben (A=Zeichen)', 'Teken naar scherm/apparaat (A=teken)'],
+  ['$FFCF', 'CHRIN', 'Karakter olvasása, várakozással (A=karakter)', 'Read character, blocking (A=char)', 'Lee un carácter, bloqueante (A=carácter)', 'Zeichen lesen, wartend (A=Zeichen)', 'Teken lezen, wachtend (A=teken)'],
+  ['$FFE4', 'GETIN', 'Billentyű olvasása várakozás nélkül (A=billentyű/0)', 'Get key from keyboard, non-blocking (A=key/0)', 'Lee una tecla sin esperar (A=tecla/0)', 'Taste lesen, ohne Warten (A=Taste/0)', 'Toets lezen zonder wachten (A=toets/0)'],
+  ['$FFE1', 'STOP', 'A STOP billentyű vizsgálata (Z=1, ha lenyomták)', 'Check STOP key (Z=1 if pressed)', 'Comprueba la tecla STOP (Z=1 si pulsada)', 'STOP-Taste prüfen (Z=1 wenn gedrückt)', 'STOP-toets testen (Z=1 als ingedrukt)'],
+  ['$FFCC', 'CLRCHN', 'I/O csatornák alapállapotba', 'Reset I/O channels to defaults', 'Restablece los canales de E/S', 'E/A-Kanäle zurücksetzen', 'I/O-kanalen terugzetten'],
   // SETLFS is the $FFBA jump-table entry; $FFC3 is CLOSE.
-  ['$FFBA', 'SETLFS', 'Logikai fajl beallitasa (A=LA, X=eszkoz, Y=SA)', 'Set logical file (A=LA, X=device, Y=SA)', 'Fija el archivo lógico (A=LA, X=dispositivo, Y=SA)', 'Logische Datei setzen (A=LA, X=Gerät, Y=SA)', 'Logisch bestand instellen (A=LA, X=apparaat, Y=SA)'],
-  ['$FFBD', 'SETNAM', 'Fajlnev beallitasa (A=hossz, XY=cim)', 'Set filename (A=length, XY=address)', 'Fija el nombre de archivo (A=longitud, XY=dirección)', 'Dateiname setzen (A=Länge, XY=Adresse)', 'Bestandsnaam instellen (A=lengte, XY=adres)'],
-  ['$FFD5', 'LOAD', 'Fajl betoltese eszkozrol (A=0/1)', 'Load file from device (A=0/1)', 'Carga un archivo del dispositivo (A=0/1)', 'Datei vom Gerät laden (A=0/1)', 'Bestand laden van apparaat (A=0/1)'],
-  ['$FFD8', 'SAVE', 'Memoria mentese eszkozre', 'Save memory to device', 'Guarda memoria en el dispositivo', 'Speicher auf Gerät sichern', 'Geheugen opslaan op apparaat'],
-  ['$FF9F', 'SCNKEY', 'Billentyuzet letapogatasa', 'Scan keyboard (updates key buffer)', 'Explora el teclado (actualiza el búfer)', 'Tastatur abfragen (füllt den Tastaturpuffer)', 'Toetsenbord scannen (vult de buffer)'],
-  ['$FF99', 'MEMTOP', 'Memoria teteje olvasas/iras (XY=cim, C=0 iras)', 'Read/write memory top (XY=addr, C=0 write)', 'Lee/escribe el tope de memoria (XY=dir, C=0 escribe)', 'Speicherende lesen/setzen (XY=Adr, C=0 setzen)', 'Geheugentop lezen/schrijven (XY=adres, C=0 schrijven)'],
-  ['$FF9C', 'MEMBOT', 'Memoria alja olvasas/iras (XY=cim, C=0 iras)', 'Read/write memory bottom (XY=addr, C=0 write)', 'Lee/escribe la base de memoria (XY=dir, C=0 escribe)', 'Speicheranfang lesen/setzen (XY=Adr, C=0 setzen)', 'Geheugenbodem lezen/schrijven (XY=adres, C=0 schrijven)'],
-  ['$FFDE', 'RDTIM', 'Rendszerora olvasasa (AXY=ido)', 'Read system clock (AXY=time)', 'Lee el reloj del sistema (AXY=tiempo)', 'Systemuhr lesen (AXY=Zeit)', 'Systeemklok lezen (AXY=tijd)'],
-  ['$FFDB', 'SETTIM', 'Rendszerora beallitasa (AXY=ido)', 'Set system clock (AXY=time)', 'Ajusta el reloj del sistema (AXY=tiempo)', 'Systemuhr setzen (AXY=Zeit)', 'Systeemklok instellen (AXY=tijd)'],
-  ['$FF81', 'CINT', 'Kepernyoszerkeszto inicializalasa', 'Initialize screen editor', 'Inicializa el editor de pantalla', 'Bildschirmeditor initialisieren', 'Schermeditor initialiseren'],
-  ['$FF84', 'IOINIT', 'I/O eszkozok inicializalasa', 'Initialize I/O devices', 'Inicializa los dispositivos de E/S', 'E/A-Geräte initialisieren', 'I/O-apparaten initialiseren'],
-  ['$FF8A', 'RESTOR', 'Alap I/O vektorok visszaallitasa', 'Restore default I/O vectors', 'Restaura los vectores de E/S', 'Standard-E/A-Vektoren wiederherstellen', 'Standaard I/O-vectoren herstellen'],
-  ['$E544', 'CLRSCR', 'Kepernyo torlese (nem hivatalos KERNAL vektor)', 'Clear screen (unofficial KERNAL vector)', 'Borra la pantalla (vector KERNAL no oficial)', 'Bildschirm löschen (inoffizieller KERNAL-Vektor)', 'Scherm wissen (onofficiële KERNAL-vector)'],
+  ['$FFBA', 'SETLFS', 'Logikai fájl beállítása (A=LA, X=eszköz, Y=SA)', 'Set logical file (A=LA, X=device, Y=SA)', 'Fija el archivo lógico (A=LA, X=dispositivo, Y=SA)', 'Logische Datei setzen (A=LA, X=Gerät, Y=SA)', 'Logisch bestand instellen (A=LA, X=apparaat, Y=SA)'],
+  ['$FFBD', 'SETNAM', 'Fájlnév beállítása (A=hossz, XY=cím)', 'Set filename (A=length, XY=address)', 'Fija el nombre de archivo (A=longitud, XY=dirección)', 'Dateiname setzen (A=Länge, XY=Adresse)', 'Bestandsnaam instellen (A=lengte, XY=adres)'],
+  ['$FFD5', 'LOAD', 'Fájl betöltése eszközről (A=0/1)', 'Load file from device (A=0/1)', 'Carga un archivo del dispositivo (A=0/1)', 'Datei vom Gerät laden (A=0/1)', 'Bestand laden van apparaat (A=0/1)'],
+  ['$FFD8', 'SAVE', 'Memória mentése eszközre', 'Save memory to device', 'Guarda memoria en el dispositivo', 'Speicher auf Gerät sichern', 'Geheugen opslaan op apparaat'],
+  ['$FF9F', 'SCNKEY', 'Billentyűzet letapogatása', 'Scan keyboard (updates key buffer)', 'Explora el teclado (actualiza el búfer)', 'Tastatur abfragen (füllt den Tastaturpuffer)', 'Toetsenbord scannen (vult de buffer)'],
+  ['$FF99', 'MEMTOP', 'Memória tetejének olvasása/írása (XY=cím, C=0 írás)', 'Read/write memory top (XY=addr, C=0 write)', 'Lee/escribe el tope de memoria (XY=dir, C=0 escribe)', 'Speicherende lesen/setzen (XY=Adr, C=0 setzen)', 'Geheugentop lezen/schrijven (XY=adres, C=0 schrijven)'],
+  ['$FF9C', 'MEMBOT', 'Memória aljának olvasása/írása (XY=cím, C=0 írás)', 'Read/write memory bottom (XY=addr, C=0 write)', 'Lee/escribe la base de memoria (XY=dir, C=0 escribe)', 'Speicheranfang lesen/setzen (XY=Adr, C=0 setzen)', 'Geheugenbodem lezen/schrijven (XY=adres, C=0 schrijven)'],
+  ['$FFDE', 'RDTIM', 'Rendszeróra olvasása (AXY=idő)', 'Read system clock (AXY=time)', 'Lee el reloj del sistema (AXY=tiempo)', 'Systemuhr lesen (AXY=Zeit)', 'Systeemklok lezen (AXY=tijd)'],
+  ['$FFDB', 'SETTIM', 'Rendszeróra beállítása (AXY=idő)', 'Set system clock (AXY=time)', 'Ajusta el reloj del sistema (AXY=tiempo)', 'Systemuhr setzen (AXY=Zeit)', 'Systeemklok instellen (AXY=tijd)'],
+  ['$FF81', 'CINT', 'Képernyőszerkesztő inicializálása', 'Initialize screen editor', 'Inicializa el editor de pantalla', 'Bildschirmeditor initialisieren', 'Schermeditor initialiseren'],
+  ['$FF84', 'IOINIT', 'I/O eszközök inicializálása', 'Initialize I/O devices', 'Inicializa los dispositivos de E/S', 'E/A-Geräte initialisieren', 'I/O-apparaten initialiseren'],
+  ['$FF8A', 'RESTOR', 'Alap I/O vektorok visszaállítása', 'Restore default I/O vectors', 'Restaura los vectores de E/S', 'Standard-E/A-Vektoren wiederherstellen', 'Standaard I/O-vectoren herstellen'],
+  ['$E544', 'CLRSCR', 'Képernyő törlése (nem hivatalos KERNAL vektor)', 'Clear screen (unofficial KERNAL vector)', 'Borra la pantalla (vector KERNAL no oficial)', 'Bildschirm löschen (inoffizieller KERNAL-Vektor)', 'Scherm wissen (onofficiële KERNAL-vector)'],
   // $E50C only places the cursor (row in X, column in Y); reading it back is PLOT at $FFF0 with C set.
-  ['$E50C', 'PLOT', 'Kurzor elhelyezese (X=sor, Y=oszlop)', 'Set cursor position (X=row, Y=column)', 'Coloca el cursor (X=fila, Y=columna)', 'Cursor setzen (X=Zeile, Y=Spalte)', 'Cursor plaatsen (X=rij, Y=kolom)'],
+  ['$E50C', 'PLOT', 'Kurzor elhelyezése (X=sor, Y=oszlop)', 'Set cursor position (X=row, Y=column)', 'Coloca el cursor (X=fila, Y=columna)', 'Cursor setzen (X=Zeile, Y=Spalte)', 'Cursor plaatsen (X=rij, Y=kolom)'],
 ].map(([addr, name, hu, en, es, de, nl]) => ({ addr, name, hu, en, es, de, nl }));
 
 export const memorySegments = [

@@ -3,7 +3,8 @@
 // map fills the output, the PRG is crunched when the settings ask for it and
 // handed to VICE, a D64 image, a C64 Ultimate or RetroDebugger.
 import { call } from '../shell/hooks.js';
-import { t } from '../shell/i18n.js';
+import { t, tf } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { pageState, editorSettings, bridgeMethod } from '../shell/page-state.js';
 import {
   showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress, showCompileErrorDialog,
@@ -13,7 +14,9 @@ import { _nqBreakpointAddresses } from '../text/checks.js';
 import { _nqGetText, _nqGetFilePath, _nqGetBreakpointLines, _nqGotoLine } from './editor-view.js';
 import { nqMessageText, nqMessageLine } from './messages.js';
 import { nqAsk } from './files.js';
-import { nqBuild, _nqSetBuildOutput, _nqRenderMonitorAndDisasm, nqBuildOutputText } from './output.js';
+import {
+  nqBuild, _nqSetBuildOutput, _nqSetBuildErrors, _nqRenderMonitorAndDisasm, nqBuildOutputText, _nqShowMemoryUsage,
+} from './output.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -50,8 +53,10 @@ function showOutputColumn() {
 /**
  * Opens the compile-error list; an entry naming a source line selects it
  * (a line past the end, of an included file say, is the last line).
+ * `opensOn` is the line the editor is put on, which takes the focus when
+ * the list closes.
  */
-export function _nqShowCompileErrors(errors, lines = lineCount(_nqGetText())) {
+export function _nqShowCompileErrors(errors, lines = lineCount(_nqGetText()), opensOn = null) {
   const entries = (Array.isArray(errors) ? errors : [errors]).map((e) => {
     const text = nqMessageText(e);
     const line = nqMessageLine(text, lines);
@@ -59,7 +64,7 @@ export function _nqShowCompileErrors(errors, lines = lineCount(_nqGetText())) {
   });
   showOutputColumn();
   hideWorkProgress();
-  showCompileErrorDialog(entries);
+  showCompileErrorDialog(entries, opensOn);
 }
 
 function failure(text) {
@@ -82,9 +87,9 @@ export async function _nqApplyExomizer(result, label = 'orvane') {
     return false;
   };
   const crunch = bridgeMethod('buildExomizerPrg');
-  if (!crunch) return fail('Exomizer is not available.');
+  if (!crunch) return fail(t('nqExomizerUnavailable'));
   const answer = await nqAsk(crunch, { bytes: Array.from(nqPrgOf(result)), fileName: nqCrunchFileName(label), sidecars: result.debug ?? null });
-  if (!isRecord(answer) || !answer.ok) return fail((isRecord(answer) && answer.error) || 'Exomizer compression failed');
+  if (!isRecord(answer) || !answer.ok) return fail((isRecord(answer) && answer.error) ? hostMessage(answer.error) : t('nqExomizerFailed'));
   result.outputPrg = Array.from(answer.bytes ?? []);
   result.exomizerFilePath = typeof answer.filePath === 'string' ? answer.filePath : '';
   return true;
@@ -118,16 +123,15 @@ async function compileWith({ source, sourcePath, label = null, showProgress = fa
   }
   nqBuild.last = response;
   _nqRenderMonitorAndDisasm();
+  _nqShowMemoryUsage();
   if (!response.ok) {
     hideWorkProgress();
     const errors = errorsOf(response).map(nqMessageText);
-    _nqSetBuildOutput(errors.join('\n'), true);
-    status(label === null ? `${errors.length} error(s)` : `${label}: ${errors.length} error(s)`, true);
-    _nqShowCompileErrors(errors, lineCount(source));
-    if (label === null) {
-      const line = nqMessageLine(errors[0], lineCount(source));
-      if (line !== -1) _nqGotoLine(line);
-    }
+    _nqSetBuildErrors(errors, lineCount(source));
+    status(label === null ? tf('nqErrorCount', { n: errors.length }) : `${label}: ${tf('nqErrorCount', { n: errors.length })}`, true);
+    const line = label === null ? nqMessageLine(errors[0], lineCount(source)) : -1;
+    _nqShowCompileErrors(errors, lineCount(source), line === -1 ? null : line);
+    if (line !== -1) _nqGotoLine(line);
     return null;
   }
   if (!options.skipExomizer && !(await _nqApplyExomizer(response, label ?? buildName(sourcePath)))) {
@@ -137,7 +141,8 @@ async function compileWith({ source, sourcePath, label = null, showProgress = fa
   _nqSetBuildOutput(nqBuildOutputText(response, label ?? ''));
   const crunched = Array.isArray(response.outputPrg) ? ' (Exomizer)' : '';
   const size = nqPrgOf(response).length;
-  status(label === null ? `${t('nqBuildSuccessful')} — ${size} PRG bytes${crunched}` : `${label}: build successful — ${size} PRG bytes${crunched}`);
+  const built = `${tf('nqPrgBytes', { n: size })}${crunched}`;
+  status(label === null ? `${t('nqBuildSuccessful')} — ${built}` : `${label}: ${t('nqBuildSuccessfulLower')} — ${built}`);
   if (showProgress) completeWorkProgress('nqBuildProgressDone', 650);
   return response;
 }

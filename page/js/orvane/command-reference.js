@@ -21,7 +21,7 @@ export const _NQ_COMMAND_REFERENCE = Object.freeze([
   { name: "call", syntax: "call name(argument, ...)", description: "Calls a subroutine; the word call may be left out." },
   { name: "goto", syntax: "goto name", description: "Jumps to a label." },
   { name: "label", syntax: "label name", description: "Marks a place that goto and gosub jump to." },
-  { name: "graphics", syntax: "graphics on [multi | block | double]\ngraphics off", description: "Switches between text and the hi-res, multicolour, block or double-buffered bitmap." },
+  { name: "graphics", syntax: "graphics on [multi | block | double]\ngraphics off", description: "Switches between text and the hi-res, multicolour, block or double-buffered bitmap; the screen stays blank until display on." },
   { name: "plot", syntax: "plot x, y\nplot erase x, y\nplot xor x, y", description: "Sets, clears or inverts one pixel of the bitmap." },
   { name: "line", syntax: "line x1, y1, x2, y2\nline erase x1, y1, x2, y2\nline xor x1, y1, x2, y2", description: "Draws, clears or inverts a straight line between two points." },
   { name: "circle", syntax: "circle x, y, radius", description: "Draws a circle around a centre point." },

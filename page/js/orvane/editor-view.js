@@ -4,6 +4,7 @@
 // line's colouring is cached, so a keystroke costs the same in a long source.
 import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n-lookup.js';
+import { bindText } from '../shell/bound-texts.js';
 import { editorSettings } from '../shell/page-state.js';
 import {
   SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand, writeGutter, CompletionPopup, placeCaret,
@@ -191,7 +192,7 @@ export function _nqUpdateCursor() {
   const at = f.selectionStart;
   S.colours.update(f.value);
   const line = S.colours.lineOf(at);
-  out.textContent = `Ln ${line + 1}, Col ${at - S.colours.lineStart(line) + 1}`;
+  bindText(out, ['text'], 'editorCursorPos', { line: line + 1, col: at - S.colours.lineStart(line) + 1 });
   _nqUpdateCaret();
 }
 

@@ -25,6 +25,9 @@ import { _nqSetBuildOutput, _nqClearLastResult } from './output.js';
 /** The name of a project that has not been saved yet; the first save names it after its file. */
 export const NQ_NEW_PROJECT = 'New Orvane project';
 
+/** The project's name as shown: a new project's in the interface language until it is saved. */
+export const nqProjectShownName = (name) => (name === NQ_NEW_PROJECT ? t('nqNewProjectName') : String(name ?? ''));
+
 export const nqProjectState = {
   /** @type {{name: string, files: {type: 'file', name: string, path: string}[], startupFile: string | null, _projPath: string | null} | null} */
   data: null,
@@ -189,7 +192,7 @@ export async function _nqOpen(addToProject = false) {
   const result = await nqAsk(choose, pageState.nqWorkingFolder || '');
   if (!isRecord(result) || result.canceled) return;
   if (!result.ok) {
-    status(str(result.error) || 'Open failed', true);
+    status(str(result.error) || t('nqOpenFailed'), true);
     return;
   }
   const path = str(result.filePath);
@@ -291,7 +294,7 @@ export async function _nqOpenProject() {
     tabsState.nqStartupTabId = tab ? tab.id : null;
     _nqRenderProjectFiles();
   }
-  status(`${t('nqProjectOpened')}: ${project.name}`);
+  status(`${t('nqProjectOpened')}: ${nqProjectShownName(project.name)}`);
 }
 
 /** New project: an empty one, saved at once (which asks for its file). */
@@ -408,7 +411,7 @@ export function _nqRenderProjectFiles() {
   if (!header || !list) return;
   const doc = list.ownerDocument;
   const project = nqProjectState.data;
-  header.textContent = project ? project.name : t('projNoProject');
+  header.textContent = project ? nqProjectShownName(project.name) : t('projNoProject');
   header.setAttribute('aria-label', project?._projPath || t('nqNoProjectTooltip'));
   const hint = (text) => {
     const el = doc.createElement('div');
@@ -423,7 +426,7 @@ export function _nqRenderProjectFiles() {
   const root = doc.createElement('div');
   root.className = 'expert-project-row expert-project-root';
   const rootName = doc.createElement('span');
-  rootName.textContent = project.name || 'Orvane';
+  rootName.textContent = project.name ? nqProjectShownName(project.name) : 'Orvane';
   root.append(projIcon(doc, 'project'), rootName);
   const rows = [root];
   if (project.files.length === 0) rows.push(hint(t('nqNoFiles')));

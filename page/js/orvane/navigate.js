@@ -2,7 +2,8 @@
 // minimap beside the field and the list of labels, subroutines and functions.
 // The line rules are pure; the rest works on the page's elements.
 import { call } from '../shell/hooks.js';
-import { t, currentLanguage } from '../shell/i18n-lookup.js';
+import { currentLanguage } from '../shell/i18n-lookup.js';
+import { bindText } from '../shell/bound-texts.js';
 import { findMatches, findCounterText } from '../text/aids.js';
 import { drawTextMinimap, TEXT_MINIMAP } from '../views/minimap.js';
 import { nqView } from './panel.js';
@@ -149,7 +150,7 @@ export function _nqRenderProjectSymbols() {
     if (!group.length) continue;
     const head = doc.createElement('div');
     head.className = 'expert-symbols-heading';
-    head.textContent = t(heading);
+    bindText(head, ['text'], heading);
     rows.push(head);
     for (const entry of group) {
       const row = doc.createElement('div');
@@ -158,14 +159,14 @@ export function _nqRenderProjectSymbols() {
       row.setAttribute('role', 'button');
       row.tabIndex = 0;
       row.textContent = entry.name;
-      row.setAttribute('aria-label', `${entry.name} · ${t('nqLine')} ${entry.line + 1}`);
+      bindText(row, ['aria-label'], 'nqSymbolAtLine', { name: entry.name, line: entry.line + 1 });
       rows.push(row);
     }
   }
   if (!rows.length) {
     const none = doc.createElement('div');
     none.className = 'expert-project-hint';
-    none.textContent = t('nqNoSymbols');
+    bindText(none, ['text'], 'nqNoSymbols');
     rows.push(none);
   }
   list.replaceChildren(...rows);

@@ -2,12 +2,15 @@
 // errors), the disassembly of the generated code with the program's names,
 // and the memory monitor of its bytes. All of it is drawn from the compile
 // command's last answer, which this module keeps.
-import { t } from '../shell/i18n.js';
+import { t, tf } from '../shell/i18n.js';
+import { call } from '../shell/hooks.js';
 import { _disasmBytes, _extractBasicStubSection, _buildBasicStubDisasmLines } from '../views/disasm-text.js';
 import { _formatMonitorMemory } from '../views/monitor-text.js';
 import { copyDisasmSourceToClipboard } from '../views/output-panes.js';
 import { _nqEsc } from './highlight.js';
 import { nqView } from './panel.js';
+import { nqMessageText, nqMessageLine } from './messages.js';
+import { mergeMemoryRanges } from '../asm/memory.js';
 
 /** The last answer of the compile command, successful or not; null before the first build and after a project closes. */
 export const nqBuild = { last: null };
@@ -23,6 +26,42 @@ export const _nqGetLastResult = () => nqBuild.last;
 export function _nqClearLastResult() {
   nqBuild.last = null;
   _nqRenderMonitorAndDisasm();
+}
+
+/**
+ * Shows compile messages in the build output, in the error colour, one to
+ * a line. A message naming a source line takes the editor there when
+ * clicked (or chosen with Enter or Space), as the error list's entries do.
+ */
+export function _nqSetBuildErrors(messages, lineCount = Infinity) {
+  const out = byId('nq-build-output');
+  if (!out) return;
+  const doc = out.ownerDocument;
+  const rows = [];
+  for (const message of messages) {
+    const text = nqMessageText(message);
+    const row = doc.createElement('span');
+    row.className = 'nq-build-message';
+    row.textContent = text;
+    const line = nqMessageLine(text, lineCount);
+    if (line !== -1) {
+      row.classList.add('navigable');
+      row.tabIndex = 0;
+      const choose = () => {
+        for (const other of rows) other.classList.toggle('selected', other === row);
+        call('_nqGotoLine', line);
+      };
+      row.addEventListener('click', choose);
+      row.addEventListener('keydown', (ev) => {
+        if (ev.key !== 'Enter' && ev.key !== ' ') return;
+        ev.preventDefault();
+        choose();
+      });
+    }
+    rows.push(row);
+  }
+  out.replaceChildren(...rows.flatMap((row, k) => (k ? ['\n', row] : [row])));
+  out.classList.add('nq-build-output--error');
 }
 
 /** Sets the build output's text, in the error colour when `error`. */
@@ -43,23 +82,23 @@ const SLOTS = [['plot', 'plotZp'], ['line', 'lineZp'], ['rect', 'rectZp'], ['dat
 /** The build map as text; with `verbose` also the internal slots and a hex dump of the code. */
 export function _nqFormatMap(map, verbose = nqView.verbose) {
   if (!isRecord(map)) return t('nqBuildSuccessful');
-  const out = [`${t('nqBuildSuccessful')} — ${map.codeSize ?? 0} code bytes`, `${t('nqLoadAddress')}: ${hex(map.loadAddress)}`];
+  const out = [`${t('nqBuildSuccessful')} — ${tf('nqMapCodeBytes', { n: map.codeSize ?? 0 })}`, `${t('nqLoadAddress')}: ${hex(map.loadAddress)}`];
   const section = (title, entries, line) => {
     if (!list(entries).length) return;
     out.push('', title, ...list(entries).map(line));
   };
-  section('Variables:', map.variables, (v) => `  ${pad(v?.name)} ${hex(v?.address, 2)}  ${v?.type ?? ''}`);
-  section('Subroutines:', map.subroutines, (s) => `  ${pad(s?.name)} ${hex(s?.address)}`);
-  section('Arrays:', map.arrays, (a) => `  ${pad(a?.name)} ${hex(a?.address)}  ${a?.size ?? 0} bytes`);
+  section(t('nqMapVariables'), map.variables, (v) => `  ${pad(v?.name)} ${hex(v?.address, 2)}  ${v?.type ?? ''}`);
+  section(t('nqMapSubroutines'), map.subroutines, (s) => `  ${pad(s?.name)} ${hex(s?.address)}`);
+  section(t('nqMapArrays'), map.arrays, (a) => `  ${pad(a?.name)} ${hex(a?.address)}  ${tf('nqMapBytes', { n: a?.size ?? 0 })}`);
   if (verbose) {
     const internal = isRecord(map.internal) ? map.internal : {};
-    out.push('', 'Internal allocations:');
+    out.push('', t('nqMapInternal'));
     const slots = SLOTS.filter(([, key]) => isNumber(internal[key]));
     if (slots.length) for (const [name, key] of slots) out.push(`  ${pad(name)} ZP:${hex(internal[key], 2)}`);
-    else out.push('  (none)');
-    if (isNumber(internal.sinTableAddress)) out.push(`  ${pad('sin table')} ${hex(internal.sinTableAddress)}`);
+    else out.push(`  ${t('nqMapNone')}`);
+    if (isNumber(internal.sinTableAddress)) out.push(`  ${pad(t('nqMapSinTable'))} ${hex(internal.sinTableAddress)}`);
     const code = list(map.codeBytes);
-    out.push('', `Code hex dump (${code.length} bytes):`);
+    out.push('', tf('nqMapHexDump', { n: code.length }));
     for (let at = 0; at < code.length; at += 16) {
       out.push(`  ${hex((Number(map.loadAddress) || 0) + at)}  ${code.slice(at, at + 16).map(byteHex).join(' ')}`);
     }
@@ -168,6 +207,29 @@ export function nqBuildOutputText(result, label = '') {
 export function nqRedrawBuildMap() {
   if (nqBuild.last?.ok) _nqSetBuildOutput(nqBuildOutputText(nqBuild.last));
 }
+
+/**
+ * The memory the built program takes, as the memory panel draws it: its
+ * BASIC start line, its code and its arrays. Nothing before a successful
+ * build.
+ */
+export function nqMemoryUsage(result = nqBuild.last) {
+  const map = result?.ok ? result.map : null;
+  if (!isRecord(map) || !isNumber(map.loadAddress)) return { mergedOccupied: [], overlaps: [] };
+  const ranges = [];
+  const add = (start, size, label) => {
+    if (isNumber(start) && isNumber(size) && size > 0) ranges.push({ start, end: Math.min(0xFFFF, start + size - 1), type: 'code', label });
+  };
+  const prg = list(result.prg);
+  const prgStart = prg.length >= 2 ? (Number(prg[0]) & 0xFF) | ((Number(prg[1]) & 0xFF) << 8) : map.loadAddress;
+  if (prgStart < map.loadAddress) add(prgStart, map.loadAddress - prgStart, 'BASIC');
+  add(map.loadAddress, Number(map.codeSize ?? list(map.codeBytes).length), `Orvane ${hex(map.loadAddress)}`);
+  for (const a of list(map.arrays)) add(a?.address, a?.size, String(a?.name ?? ''));
+  return { mergedOccupied: mergeMemoryRanges(ranges), overlaps: [] };
+}
+
+/** Draws the memory panel from the last build. */
+export const _nqShowMemoryUsage = () => call('renderMemoryMap', nqMemoryUsage());
 
 /** Binds the disassembly's copy button and the detailed map's redraw; once, at start-up (after the panel). */
 export function setupOrvaneOutput(page = globalThis.document) {

@@ -3,11 +3,12 @@
 // (saved with the settings record); the others in `nqView` for the page's
 // lifetime. The grid of the panel follows its classes (see style.css).
 import { call } from '../shell/hooks.js';
-import { editorSettings, bridgeMethod } from '../shell/page-state.js';
+import { editorSettings } from '../shell/page-state.js';
 import { setToggleLook } from '../editors/modes.js';
 import { bindDrag, bindKeys } from '../editors/text-toolbar.js';
 import { nqDisasmWidth, nqDisasmPaneWidth, nqCommandListHeight, nqSymbolsHeight } from '../editors/pane-limits.js';
 import { _nqRenderCommandReference } from './reference-panel.js';
+import { openOrvaneManual } from '../shell/info-dialogs.js';
 
 /** The font sizes the editor takes, in pixels. */
 export const NQ_FONT_RANGE = Object.freeze({ least: 8, most: 28 });
@@ -169,8 +170,8 @@ export function nqShowMachinePane(kind, on) {
 
 /** The panel's classes, marks, sizes and font size from the current state (the side panels are not saved here). */
 export function applyOrvaneSettings() {
-  setPanelVar('--nq-disasm-width', Math.max(180, Number(editorSettings.nqDisasmWidth) || 340));
-  setPanelVar('--nq-disasm-pane-width', Math.max(120, Number(editorSettings.nqDisasmPaneWidth) || 240));
+  setPanelVar('--nq-disasm-width', Math.max(180, Number(editorSettings.nqDisasmWidth) || 660));
+  setPanelVar('--nq-disasm-pane-width', Math.max(120, Number(editorSettings.nqDisasmPaneWidth) || 370));
   applyLines();
   applyMinimap();
   applyOutput();
@@ -263,9 +264,10 @@ export function setupOrvanePanel(page = globalThis.document) {
   on('nq-monitor-btn', () => nqShowMachinePane('monitor', !nqView.monitorVisible));
   on('nq-zoom-in-btn', () => _nqZoom(1));
   on('nq-zoom-out-btn', () => _nqZoom(-1));
-  // the manual opens in the desktop's viewer; a failure has nothing to show here
-  on('nq-manual-btn', () => {
-    bridgeMethod('openOrvaneManual')?.()?.catch?.(() => {});
+  // the manual opens in the desktop's viewer; why it did not stays in the status line
+  on('nq-manual-btn', async () => {
+    const failed = await openOrvaneManual();
+    if (failed) _nqSetStatus(failed, true);
   });
   page.getElementById('nq-command-search')?.addEventListener('input', () => _nqRenderCommandReference(page));
   bindHandles(page);

@@ -41,8 +41,18 @@ function listButton(doc, row, active) {
   return button;
 }
 
+/**
+ * Whether a row's syntax opens a block: a body indented under it and a last
+ * line on the keyword that closes it (end, next, until, endtype). A row with
+ * several forms of one statement (print, poke) is no block.
+ */
+export function nqOpensBlock(syntax) {
+  const lines = String(syntax).split('\n');
+  return lines.some((l) => /^\s+\S/.test(l)) && /^(?:end|next|until|endtype)\b/.test(lines[lines.length - 1].trim());
+}
+
 function card(doc, row) {
-  const block = row.syntax.includes('\n');
+  const block = nqOpensBlock(row.syntax);
   const code = node(doc, 'pre', 'nq-command-code');
   code.append(node(doc, 'code', '', row.syntax));
   return [

@@ -4,6 +4,7 @@
 // image built by the D64 export dialog. The password goes to the host and
 // nowhere else: never into a notice, a status line or the console.
 import { t } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod } from '../shell/page-state.js';
 import { showViceToast, showWorkProgress, completeWorkProgress, hideWorkProgress } from '../shell/feedback.js';
 import { isProgramEmpty } from '../model/blocks.js';
@@ -77,7 +78,7 @@ export async function testUltimateConnection() {
   const answer = method ? await askHost(() => method(host, password)) : null;
   if (test !== testsStarted) return;
   if (answer?.ok) show(`✓ ${describeUltimate(answer.info)}`);
-  else show(`✗ ${answer?.error || t('ultimateConnectFailed')}`);
+  else show(`✗ ${answer?.error ? hostMessage(answer.error) : t('ultimateConnectFailed')}`);
 }
 
 /** The Run button in the "ultimate" mode: the run program goes to the device as a PRG. */

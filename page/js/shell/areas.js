@@ -236,6 +236,8 @@ const DECLARED = {
   _nqRedraw: optional(ORVANE, V),
   _nqRenderCommandReference: optional(ORVANE, V),
   _nqRenderMonitorAndDisasm: optional(ORVANE, V),
+  // the memory panel drawn from the last Orvane build
+  _nqShowMemoryUsage: optional(ORVANE, V),
   _nqRenderProjectFiles: optional(ORVANE, V),
   _nqSetBreakpointLines: optional(ORVANE, '(lines: number[]) => void'),
   _nqSetDirty: optional(ORVANE, '(dirty: boolean) => void'),

@@ -2,6 +2,7 @@
 // at the bottom of the window, a modal progress dialog with a creeping bar,
 // and the list of compile errors whose entries jump to the offending line.
 import { t } from './i18n.js';
+import { hostMessage } from './host-messages.js';
 import { call } from './hooks.js';
 import { pageState } from './page-state.js';
 import { openModal, closeDialog } from './dialogs.js';
@@ -32,7 +33,7 @@ export function showViceToast(text, isError = false, { viceLaunch = false } = {}
   icon.textContent = isError ? '✕' : '▶';
   const message = doc.createElement('span');
   message.className = 'vice-toast-text';
-  message.textContent = !isError && viceLaunch ? `${t('viceRunning')} — ${text}` : String(text ?? '');
+  message.textContent = !isError && viceLaunch ? `${t('viceRunning')} — ${text}` : hostMessage(text);
   toast.replaceChildren(icon, message);
   if (isError) toast.setAttribute('data-error', '1');
   else toast.removeAttribute('data-error');
@@ -144,6 +145,9 @@ export function hideWorkProgress() {
 
 // Compile errors
 let lastCompileErrors = [];
+// The entry the editor returns to when the list closes: the one chosen last,
+// else the one the list opened on.
+let returnTarget = null;
 
 const entryText = (entry) => (typeof entry === 'string' ? entry
   : String(entry?.text ?? entry?.message ?? ''));
@@ -171,7 +175,9 @@ function buildItem(doc, entry, list) {
   const target = compileErrorTarget(entry);
   const item = doc.createElement('li');
   item.className = 'compile-error-item';
-  const dash = text.indexOf(' — ');
+  // a listing place before the dash is set apart from the message; a
+  // message of its own keeps one colour, dash and all
+  const dash = target.asmLine === null ? -1 : text.indexOf(' — ');
   if (dash >= 0) {
     const where = doc.createElement('span');
     where.className = 'compile-error-where';
@@ -195,6 +201,7 @@ function buildItem(doc, entry, list) {
     for (const other of list.children) other.classList.toggle('selected', other === item);
     item.setAttribute('aria-selected', 'true');
     for (const other of list.children) if (other !== item) other.setAttribute('aria-selected', 'false');
+    returnTarget = target;
     jumpTo(target);
   };
   item.addEventListener('click', choose);
@@ -207,9 +214,15 @@ function buildItem(doc, entry, list) {
   return item;
 }
 
-export function showCompileErrorDialog(entries) {
+/**
+ * Opens the list of compile errors. `opensOn` is the 0-based source line
+ * the Orvane editor was put on: the editor gets the focus there again when
+ * the list closes without another entry chosen.
+ */
+export function showCompileErrorDialog(entries, opensOn = null) {
   const dialog = el('compile-error-dialog');
   if (!dialog) return;
+  returnTarget = Number.isInteger(opensOn) ? { asmLine: null, sourceLine: opensOn } : null;
   const doc = dialog.ownerDocument;
   const title = el('compile-error-title');
   if (title) title.textContent = t('compileErrorTitle');
@@ -245,6 +258,14 @@ export function setupCompileErrorDialog() {
     if (ev.key === 'Escape') ev.preventDefault();
   });
   for (const id of ['compile-error-ok', 'compile-error-close']) el(id)?.addEventListener('click', () => closeDialog(dialog));
+  // A closing dialog gives the focus back to what had it (the build
+  // button, say); the close event comes after that, so the source editor
+  // takes it from there, its error line selected.
+  dialog.addEventListener('close', () => {
+    if (pageState.orvaneMode && Number.isInteger(returnTarget?.sourceLine)) {
+      call('_nqGotoLine', returnTarget.sourceLine);
+    }
+  });
   el('compile-error-copy')?.addEventListener('click', () => copyCompileErrors());
 }
 
@@ -256,4 +277,5 @@ export function resetFeedbackForTests() {
   progressValue = PROGRESS_START;
   progressRun++;
   lastCompileErrors = [];
+  returnTarget = null;
 }

@@ -2,10 +2,11 @@
 // the manual, update and bug-report actions, the exit entry, and the one-time
 // welcome message shown after the splash. Every outside address goes to the
 // system's browser or mail program; the page itself never navigates away.
-import { t, getCurrentLanguage } from './i18n.js';
+import { t, tf, getCurrentLanguage } from './i18n.js';
 import { pageState, bridgeMethod } from './page-state.js';
 import { WELCOME_TEXTS } from './welcome-texts.js';
 import { openModal, closeDialog } from './dialogs.js';
+import { showViceToast } from './feedback.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -177,11 +178,27 @@ function setupWelcomeDialog() {
     }
     closeDialog(dialog);
   });
-  el('customer-message-manual')?.addEventListener('click', () => {
-    const open = bridgeMethod('openOrvaneManual');
-    if (open) Promise.resolve(open()).catch(() => {});
-  });
+  el('customer-message-manual')?.addEventListener('click', () => { openOrvaneManual(); });
   bindOutsideLinks(dialog);
+}
+
+/**
+ * Opens the Orvane manual in the desktop's PDF viewer. Where none opens it
+ * the host's reason shows in the notice; the text shown is the answer
+ * (null when the viewer started).
+ */
+export async function openOrvaneManual() {
+  const open = bridgeMethod('openOrvaneManual');
+  if (!open) return null;
+  try {
+    await open();
+    return null;
+  } catch (err) {
+    const reason = typeof err === 'string' ? err : String(err?.message ?? err ?? '');
+    const text = tf('nqManualOpenFailed', { reason });
+    showViceToast(text, true);
+    return text;
+  }
 }
 
 /** The one-time welcome message, after the splash. */

@@ -50,8 +50,9 @@ export const EDITOR_SETTING_DEFAULTS = Object.freeze({
   expertPaletteVisible: false,
   expertDisasmVisible: false,
   expertDisasmWidth: 340,
-  nqDisasmWidth: 340,
-  nqDisasmPaneWidth: 240,
+  // room for the build map's lines beside a disassembly line with a name in it
+  nqDisasmWidth: 660,
+  nqDisasmPaneWidth: 370,
   nqCommandListHeight: 220,
   nqProjectSymbolsHeight: 190,
   nqProjectVisible: true,

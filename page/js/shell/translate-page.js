@@ -10,8 +10,12 @@ import {
 } from './translation-bindings.js';
 import { syncAllTooltips, syncEditorDialogTooltips, syncMainToolbarTooltips, moveTitleToLabel } from './tooltips.js';
 import { updateThemeToggleLabel } from './theme.js';
+import { rewriteBoundTexts } from './bound-texts.js';
 
 export const LANGUAGE_STORAGE_KEY = 'c64-block-language';
+
+// the theme picker's entries by their value ("OLED" is the same in every language)
+const THEME_KEYS = { light: 'themeLight', dark: 'themeDark' };
 
 function find(doc, selector) {
   try {
@@ -131,7 +135,7 @@ export function applyTranslations(doc = document) {
   }
   const activeTab = call('getActiveTabName');
   setTextById(doc, 'project-snapshot-tab-name',
-    activeTab ? String(activeTab) : currentLanguage === 'hu' ? 'Aktív program' : 'Current program');
+    activeTab ? String(activeTab) : t('snapshotCurrentProgram'));
   call('_updateWorkingFolderButtonTooltip');
   call('_updateEditorModeIndicator');
 
@@ -150,6 +154,10 @@ export function applyTranslations(doc = document) {
   });
   const themeText = doc.querySelector('#theme-toggle .chip-text');
   if (themeText) themeText.textContent = t('themeToggle');
+  for (const option of doc.querySelectorAll('#theme-picker-panel [data-theme-value]')) {
+    const key = THEME_KEYS[option.dataset.themeValue];
+    if (key) setLastText(option, t(key));
+  }
   const crtText = doc.querySelector('#crt-toggle .chip-text');
   if (crtText) crtText.textContent = t('crtToggle');
   setTextById(doc, 'sample-sr-only', t('sampleSrOnly'));
@@ -166,6 +174,7 @@ export function applyTranslations(doc = document) {
 /** The same for the asset editors, the SID editor and the curve generator. */
 export function _applyEditorTranslations(doc = document) {
   applyBindings(doc, EDITOR_BINDINGS, true);
+  rewriteBoundTexts(doc);
 
   const romDialog = doc.getElementById('c64-chrrom-dialog');
   if (romDialog?.hasAttribute('open')) call('_chrromUpdateHint');

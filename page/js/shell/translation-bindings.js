@@ -85,6 +85,7 @@ export const MAIN_BINDINGS = [
   ['.view-mode-tab[data-mode=\'monitor\']', ['text'], 'outputMonitor'],
   ['.view-mode-tab[data-mode=\'both\']', ['text'], 'outputBoth'],
   ['.view-mode-tab[data-mode=\'disasm\']', ['text'], 'outputDisasm'],
+  ['.view-mode-tab[data-mode=\'toolkit\']', ['aria-label'], 'outputToolkit'],
   ['.global-memory-title', ['text'], 'memoryTitle'],
   ['#hardware-settings-btn', ['text', 'title', 'aria-label'], 'hardwareSettings'],
   ['#hardware-settings-title', ['text'], 'hardwareSettingsTitle'],
@@ -175,6 +176,29 @@ export const MAIN_BINDINGS = [
   ['#expand-all', ['aria-label'], 'expandAll'],
   ['#memory-strip', ['aria-label'], 'memoryAxisLabel'],
   ['#language-label', ['text'], 'languageLabel'],
+  // the info dialogs and the welcome message
+  ['#about-dialog', ['aria-label'], 'about'],
+  ['#about-description-1', ['text'], 'aboutDescription1'],
+  ['#about-description-2', ['text'], 'aboutDescription2'],
+  ['.customer-message-credit', ['text'], 'welcomeThanks'],
+  ['#whats-new-title', ['text'], 'whatsNew'],
+  ...Array.from({ length: 8 }, (_, i) => [
+    [`#whats-new-content li:nth-child(${i + 1}) strong`, ['text'], `whatsNewItem${i + 1}Title`],
+    [`#whats-new-content li:nth-child(${i + 1}) > span`, ['text'], `whatsNewItem${i + 1}Text`],
+  ]).flat(),
+  ['#knowledge-base-title', ['text'], 'knowledgeBase'],
+  ['#knowledge-base-dialog .dialog-subtitle', ['text'], 'kbSubtitle'],
+  ['#knowledge-base-content li:nth-child(1) .kb-title', ['text'], 'kbOpcodes'],
+  ['#knowledge-base-content li:nth-child(2) .kb-title', ['text'], 'kbKernal'],
+  ['#knowledge-base-content li:nth-child(3) .kb-title', ['text'], 'kbMemoryMap'],
+  ['#knowledge-base-content li:nth-child(4) .kb-title', ['text'], 'kbColours'],
+  ['#knowledge-base-content li:nth-child(5) .kb-title', ['text'], 'kbVicArticle'],
+  ['#knowledge-base-content li:nth-child(6) .kb-title', ['text'], 'kbSpritemate'],
+  ['#knowledge-base-ok', ['text'], 'close'],
+  ['#new-program-cancel', ['text'], 'tabCloseConfirmCancel'],
+  ['#me-layer-name-cancel', ['text'], 'tabCloseConfirmCancel'],
+  ['#sid-metronome', ['aria-label'], 'sidMetronome'],
+  ['#nq-breakpoints-btn', ['aria-label'], 'nqBreakpoints'],
 ];
 
 /**

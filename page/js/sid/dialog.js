@@ -4,6 +4,7 @@
 import { provide } from '../shell/hooks.js';
 import { openerName } from '../shell/areas.js';
 import { t } from '../shell/i18n.js';
+import { bindText } from '../shell/bound-texts.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import {
   sidSong, _sidInit, _sidNewPattern, sidPatLabel, sidReadSpeed, _sidComputeBpm, sidChordNotes, sidArpeggioSteps,
@@ -35,7 +36,7 @@ export function sidRefreshPatternSelect() {
   sel.replaceChildren(...sidSong._sidPatterns.map((_, i) => {
     const o = doc.createElement('option');
     o.value = String(i);
-    o.textContent = sidPatLabel(i);
+    bindText(o, ['text'], 'sidPatternN', { n: sidPatLabel(i).slice(4) });
     return o;
   }));
   sel.value = String(sidSong._sidPat);

@@ -4,6 +4,7 @@
 // change afterwards, so a double click always lands on the element its first
 // click hit, and a redraw costs no layout of new elements.
 import { t } from '../shell/i18n.js';
+import { bindText } from '../shell/bound-texts.js';
 import {
   sidSong, _SID_ROWS, SID_VOICES, _sidCellText, _sidParseCellEntry, sidApplyEntry, sidKeyNote, sidWrapRow,
   sidWrapVoice, sidSelRect, _SID_KEYMAP, sidInRect, sidCopyRect, sidPasteClip, sidClearRect, emptyCell,
@@ -35,7 +36,7 @@ function build(doc) {
   head.appendChild(doc.createElement('th'));
   for (let v = 0; v < SID_VOICES; v++) {
     const th = doc.createElement('th');
-    th.textContent = `VOICE ${v + 1}`;
+    bindText(th, ['text'], 'sidVoiceN', { n: v + 1 });
     head.appendChild(th);
   }
   const body = table.createTBody();
@@ -143,7 +144,7 @@ export function _sidCopySelection() {
   sidSong._sidCellClip = sidCopyRect(pattern(), selRect());
   const button = grid.doc?.getElementById('sid-voice-copy');
   if (button) {
-    button.setAttribute('aria-label', 'Copied!');
+    button.setAttribute('aria-label', t('copied'));
     clearTimeout(grid.copyTimer);
     grid.copyTimer = setTimeout(() => button.setAttribute('aria-label', t('sidVoiceCopy')), 1000);
   }

@@ -3,6 +3,7 @@
 // handles can be dragged. Every control writes into the current instrument
 // as it moves.
 import { t } from '../shell/i18n.js';
+import { bindText } from '../shell/bound-texts.js';
 import {
   sidSong, _sidNewInst, sidInstLabel, SID_MAX_ITEMS, ADSR_W, ADSR_H, sidAdsrBox, sidAdsrPoints, sidAdsrPick, sidAdsrDrag,
 } from './model.js';
@@ -16,13 +17,17 @@ let doc = null;
 const byId = (id) => doc?.getElementById(id) ?? null;
 const inst = () => sidSong._sidInsts[sidSong._sidInst];
 
+const isDefaultName = (name) => Object.values(globalThis.translations ?? {}).some((table) => table?.sidNewInstrumentName === name);
+
 export function sidRefreshInstSelect() {
   const sel = byId('sid-inst-sel');
   if (!sel) return;
   const opts = sidSong._sidInsts.map((it, i) => {
     const o = doc.createElement('option');
     o.value = String(i);
-    o.textContent = sidInstLabel(i, it);
+    // an instrument still named by default (in the language of its day) shows today's default name
+    if (isDefaultName(it.name)) bindText(o, ['text'], 'sidInstNumbered', { n: sidInstLabel(i, it).slice(0, 2), name: { key: 'sidNewInstrumentName' } });
+    else o.textContent = sidInstLabel(i, it);
     return o;
   });
   sel.replaceChildren(...opts);

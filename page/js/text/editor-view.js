@@ -9,6 +9,7 @@ import { getProgram, setProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
 import { t, tf, currentLanguage } from '../shell/i18n-lookup.js';
+import { bindText } from '../shell/bound-texts.js';
 import { editorSettings } from '../shell/page-state.js';
 import { _expertBuildProgramFromText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState } from './rebuild.js';
 import { _expertProgramText } from './writer.js';
@@ -752,7 +753,7 @@ export function _expertUpdateCursor() {
     const line = lineOfPos(starts, f.selectionStart);
     const col = f.selectionStart - starts[line];
     const region = editorSettings.expertRegionSelectionEnabled && S.region ? `  ·  ${S.region.name}` : '';
-    pos.textContent = `Ln ${line + 1}, Col ${col + 1}${region}`;
+    bindText(pos, ['text'], 'editorCursorPosRegion', { line: line + 1, col: col + 1, region });
   }
   if (editorSettings.expertPaletteSyncEnabled) {
     const m = positionMap();

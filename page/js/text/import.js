@@ -7,10 +7,11 @@
 import { newBlockId } from '../model/blocks.js';
 import { t } from '../shell/i18n-lookup.js';
 import { parseNumberByBase } from '../asm/numbers.js';
+import { opcodeMap } from '../model/catalogue.js';
 import { _importMakeInstruction } from '../asm/import-instruction.js';
 import { BRANCH_IMPORT_SET } from '../asm/layout.js';
 import { makeEndRegionBlock } from '../asm/block-factory.js';
-import { _splitAsmLineComment } from './quoting.js';
+import { _splitAsmLineComment, QUOTED } from './quoting.js';
 
 const HEX_DIGITS = /^[0-9a-fA-F]+$/;
 
@@ -218,6 +219,77 @@ function acmeAlign(args) {
   return _importMakeAlign(mask.base === 'dec' ? String(boundary) : `$${boundary.toString(16).toUpperCase()}`);
 }
 
+// ---------------------------------------------------------------- origin lines
+
+const ORIGIN_VALUE = '\\s*=\\s*(?:\\$([0-9a-fA-F]{1,4})|(\\d{1,5}))(?:\\s+"[^"]*")?';
+/** The value part of an origin line (after "*" or ".pc"): "$" and up to four hex digits, or decimal digits, an optional quoted note. */
+export const ORIGIN_TAIL = ORIGIN_VALUE;
+export const ORIGIN_LINE = new RegExp(`^\\*${ORIGIN_VALUE}$`, 'i');
+
+/** The ORG block of a matched origin line: group 1 hex digits, group 2 decimal digits. */
+export function _importMakeOrigin(m) {
+  const make = (orgAddress) => _importBaseBlock('ORG', { isOrgMacro: true, orgAddress });
+  if (m[1] !== undefined) return make(m[1].toUpperCase().padStart(4, '0'));
+  // a decimal origin past $FFFF keeps its digits, so the assembler reports it instead of ignoring the line
+  const v = parseInt(m[2], 10);
+  return make(v > 0xFFFF ? m[2] : v.toString(16).toUpperCase().padStart(4, '0'));
+}
+
+// ---------------------------------------------------------------- text as bytes
+
+const TEXT_PIECE = new RegExp(`\\s*(?:${QUOTED}|([^,"]+))\\s*(?:,|$)`, 'y');
+
+/**
+ * `!text` and `!tx`: quoted texts and numbers, each character one byte of
+ * its code as written, as the other assembler puts them; a BYTE block of
+ * those bytes. Null when a piece is no text or byte (the line stays a comment).
+ */
+function textBytes(args) {
+  const bytes = [];
+  TEXT_PIECE.lastIndex = 0;
+  while (TEXT_PIECE.lastIndex < args.length) {
+    const m = TEXT_PIECE.exec(args);
+    if (!m) return null;
+    if (m[1] !== undefined) {
+      if (m[1].includes('\\')) return null;
+      for (const ch of m[1]) {
+        const code = ch.codePointAt(0);
+        if (code > 0xFF) return null;
+        bytes.push(code);
+      }
+    } else {
+      const { base, digits } = _importParseScalar(m[2]);
+      const v = parseNumberByBase(digits, base);
+      if (v === null || v < 0 || v > 0xFF || !/^(\$[0-9a-fA-F]+|%[01]+|0[xX][0-9a-fA-F]+|\d+)$/.test(m[2].trim())) return null;
+      bytes.push(v);
+    }
+  }
+  if (!bytes.length) return null;
+  return [_importMakeByte(bytes.map((v) => `$${v.toString(16).toUpperCase().padStart(2, '0')}`).join(','))];
+}
+
+// ---------------------------------------------------------------- labels without a colon
+
+const isMnemonic = (word) => Object.hasOwn(opcodeMap, word.toUpperCase());
+const BARE_LABEL = /^(@?[A-Za-z_][A-Za-z0-9_]*)(?:\s+(.*))?$/;
+
+/**
+ * A label written without a colon, the usual form of other assemblers: the
+ * first word of the line is no instruction of the catalogue; it stands alone
+ * or before an instruction or a directive. Undefined for anything else:
+ * the forms after it read the line.
+ */
+function bareLabel(m) {
+  if (isMnemonic(m[1])) return undefined;
+  const label = _importMakeLabel(m[1]);
+  if (m[2] === undefined) return [label];
+  const rest = m[2].trim();
+  const next = /^[A-Za-z]+/.exec(rest);
+  if (!(rest[0] === '!' || rest[0] === '.' || (next && isMnemonic(next[0]) && /^[A-Za-z]+(\s|$)/.test(rest)))) return undefined;
+  // a directive no form reads stays beside the label as a comment holding it
+  return [label, ..._importReadCode(rest, '', '')];
+}
+
 const FORMS = [
   [new RegExp(`^${LABEL}:\\s*\\.word\\s+(.*)$`, 'i'), (m) => [_importMakeLabel(labelName(m[1])), _importMakeWord(m[2])]],
   [new RegExp(`^${LABEL}:\\s*\\.fill\\s+(.*)$`, 'i'), (m) => [_importMakeLabel(labelName(m[1])), _importMakeFill(m[2])]],
@@ -234,10 +306,12 @@ const FORMS = [
   [new RegExp(`^${LABEL}:\\s*\\.byte\\s+(.*)$`, 'i'), (m) => [_importMakeLabel(labelName(m[1])), _importMakeByte(m[2])]],
   [new RegExp(`^${LABEL}:\\s*([A-Za-z]{2,4})(.*)$`), (m) => [_importMakeLabel(labelName(m[1])), instruction(m[2], m[3])]],
   [/^[.!]byte\s+(.*)$/i, (m) => [_importMakeByte(m[1])]],
+  [/^!(?:text|tx)\s+(.*)$/i, (m) => textBytes(m[1])],
   [new RegExp(`^${LABEL}:$`), (m) => [_importMakeLabel(labelName(m[1]))]],
   [/^[-+]$/, (m) => [_importMakeAnonymousLabel(m[0])]],
   [/^([-+])\s+([A-Za-z]{2,4})(.*)$/, (m) => [_importMakeAnonymousLabel(m[1]), instruction(m[2], m[3])]],
   [/^\.([A-Za-z][A-Za-z0-9_]*)$/, (m) => [_importMakeLabel(m[1])]],
+  [BARE_LABEL, bareLabel],
   [/^([A-Za-z]{2,4})(.*)$/, (m) => [instruction(m[1], m[2])]],
 ];
 
@@ -250,15 +324,23 @@ function readLine(line) {
 /** The blocks of one line already split into its trimmed code and its comment. */
 export function _importReadCode(code, commentText, commentPrefix) {
   if (code === '') return commentText ? [_importMakeComment(commentText)] : [];
+  const origin = ORIGIN_LINE.exec(code);
+  if (origin) return withComment([_importMakeOrigin(origin)], commentText, commentPrefix);
   for (const [re, make] of FORMS) {
     const m = re.exec(code);
     if (!m) continue;
     const blocks = make(m);
+    if (blocks === undefined) continue;
     if (!blocks) break;
     if (commentPrefix) blocks.push(_importMakeComment(commentText));
     return blocks;
   }
   return [_importMakeComment(commentPrefix ? `${code} ; ${commentText}` : code)];
+}
+
+function withComment(blocks, commentText, commentPrefix) {
+  if (commentPrefix) blocks.push(_importMakeComment(commentText));
+  return blocks;
 }
 
 /** Blocks of a foreign assembly source, line by line. Never throws. */

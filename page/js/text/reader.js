@@ -11,7 +11,7 @@ import {
   _importBaseBlock, _importMakeComment, _importMakeBlank, _importMakeIncBin, _importMakeConst, _importMakeVar,
   _importMakeRegion, _importMakeEndRegion, _importMakeDefine, _importMakeIf, _importMakeElse, _importMakeEndIf,
   _importMakeEndMacro, _importMakeMacroDefStart, _importMakeMacroDefEnd, _importNormalizeAddressToken,
-  _importNormalizeSizeToken, _importReadCode,
+  _importNormalizeSizeToken, _importReadCode, _importMakeOrigin, ORIGIN_TAIL,
 } from './import.js';
 
 const NAME = '[A-Za-z_][A-Za-z0-9_]*';
@@ -58,13 +58,8 @@ function runtimeFields(m) {
   return { reg, fields: { operand: value, rawOperand: value, runtimeIfReg: reg, runtimeIfOp: m[3] === '=' ? '==' : m[3], base: valueBase(value) } };
 }
 
-function originBlock(m) {
-  if (m[1] !== undefined) return make('ORG', { isOrgMacro: true, orgAddress: pad(m[1], 4) });
-  // a decimal origin past $FFFF keeps its digits, so the assembler reports it instead of ignoring the line
-  const v = parseInt(m[2], 10);
-  return make('ORG', { isOrgMacro: true, orgAddress: v > 0xFFFF ? m[2] : pad(v.toString(16), 4) });
-}
-const ORIGIN = `\\s*=\\s*(?:\\$(${HEX4})|(\\d{1,5}))(?:\\s+"[^"]*")?`;
+const originBlock = _importMakeOrigin;
+const ORIGIN = ORIGIN_TAIL;
 
 /** `rest` of a data line split into its list and the label after " :". */
 const LABEL_TAIL = new RegExp(`\\s:\\s*(${NAME})\\s*$`);
@@ -181,8 +176,9 @@ const FORMS = {
     isScoreBcdMacro: true, scoreBcdAddr: up(m[1]), scoreDigits: parseInt(m[2], 10), scoreAddPoints: m[3], scoreScreenAddr: up(m[4]),
   })]],
   reu_check: [simple('reu_check', 'REU_CHECK', 'isReuCheckMacro')],
-  push: [[re('\\.push\\s+([AXY]+)'), (m) => make('PUSH', { isPushMacro: true, operand: up(m[1]), rawOperand: up(m[1]), pushRegs: up(m[1]) })]],
-  pull: [[re('\\.pull\\s+([AXY]+)'), (m) => make('PULL', { isPullMacro: true, operand: up(m[1]), rawOperand: up(m[1]), pullRegs: up(m[1]) })]],
+  // the registers as written: the generator reads them in any case
+  push: [[re('\\.push\\s+([AXY]+)'), (m) => make('PUSH', { isPushMacro: true, operand: m[1], rawOperand: m[1], pushRegs: m[1] })]],
+  pull: [[re('\\.pull\\s+([AXY]+)'), (m) => make('PULL', { isPullMacro: true, operand: m[1], rawOperand: m[1], pullRegs: m[1] })]],
   const: [[re(`\\.const\\s+(${NAME})\\s*=\\s*(.+)`), (m) => _importMakeConst(m[1], m[2])]],
   label: [[re(`\\.label\\s+(${NAME})\\s*=\\s*(.+)`), (m) => _importMakeConst(m[1], m[2])]],
   var: [[re(`\\.var\\s+(${NAME})(?:${C}(${NAME}|\\d+|\\$[0-9a-fA-F]+))?`), (m) => _importMakeVar(m[1], m[2])]],
@@ -346,15 +342,21 @@ function readDialectLine(code, ctx) {
   return null;
 }
 
-function readLine(code, commentText, commentPrefix, ctx) {
-  if (code === '') return commentText !== '' ? [_importMakeComment(commentText)] : [_importMakeBlank()];
+function readLine(code, commentText, commentPrefix, ctx, line = '') {
+  if (code === '') {
+    if (commentText === '') return [_importMakeBlank()];
+    // a comment line keeps the blanks at its end as written
+    const after = line.slice(line.indexOf(commentPrefix) + commentPrefix.length).replace(/\r$/, '').trimStart();
+    return [_importMakeComment(after.trim() === commentText ? after : commentText)];
+  }
   const blocks = readDialectLine(code, ctx);
   if (blocks) {
     if (commentPrefix) blocks.push(_importMakeComment(commentText));
     return blocks;
   }
   const imported = _importReadCode(code, commentText, commentPrefix);
-  const directive = /^[.!][A-Za-z_][A-Za-z0-9_]*/.exec(code);
+  // only a dotted word is a directive of this dialect; other assemblers' "!" words stay comments
+  const directive = /^\.[A-Za-z_][A-Za-z0-9_]*/.exec(code);
   if (directive && imported.length === 1 && imported[0].isComment) {
     imported[0].validationError = tf('unknownDirective', { directive: directive[0] });
   }
@@ -375,7 +377,7 @@ export function parseExpertText(text) {
     try {
       const split = _splitAsmLineComment(lines[index]);
       commentPrefix = split.commentPrefix;
-      blocks = readLine(split.code.trim(), split.commentText, commentPrefix, ctx);
+      blocks = readLine(split.code.trim(), split.commentText, commentPrefix, ctx, lines[index]);
     } catch {
       blocks = [_importMakeComment(lines[index].trim())];
     }

@@ -49,9 +49,12 @@ export function _expertCopyRegionFoldState(sourceBlocks, targetBlocks) {
   }
 }
 
-/** Tags of editor-inserted batches whose rendering still stands at the same lines of the text. */
-function carryTags(text, oldBlocks, newBlocks) {
-  if (!oldBlocks.some((b) => b?._cgSource)) return;
+/**
+ * The old blocks whose rendering still stands at the same lines of the text,
+ * as spans {first, end, block}: only blocks `wanted` says it needs. Editor
+ * inserts may carry comments: the line with its inline comment counts too.
+ */
+function standingSpans(text, oldBlocks, wanted) {
   const lines = text.split('\n');
   const context = { names: _expertDefinedNames(oldBlocks) };
   const spans = [];
@@ -60,18 +63,34 @@ function carryTags(text, oldBlocks, newBlocks) {
     if (!b || typeof b !== 'object') continue;
     const rendering = _blockToExpertLine(b, context);
     const span = rendering.split('\n').length;
-    if (b._cgSource) {
-      // generated lines may carry comments: the line with its inline comment counts as standing too
+    if (wanted(b)) {
       const here = lines.slice(at, at + span).join('\n');
-      if (here === rendering || here === _blockToExpertSourceLine(b, context)) spans.push({ first: at, end: at + span, tag: b._cgSource });
+      if (here === rendering || here === _blockToExpertSourceLine(b, context)) spans.push({ first: at, end: at + span, block: b });
     }
     at += span;
   }
-  if (!spans.length) return;
+  return spans;
+}
+
+const spanOf = (spans, b) => (Number.isInteger(b._srcLine) ? spans.find((s) => b._srcLine >= s.first && b._srcLine < s.end) : undefined);
+
+/**
+ * What the text cannot hold of a block that still reads as it did: the tag
+ * of an editor-inserted batch, and whether its card is folded (a block of a
+ * line that changed shows its card open). REGION folds go by their names.
+ */
+function carryLineState(text, oldBlocks, newBlocks) {
+  const tagged = oldBlocks.some((b) => b?._cgSource);
+  const folded = oldBlocks.some((b) => b?.collapsed && !b.isRegionMacro);
+  if (!tagged && !folded) {
+    for (const b of newBlocks) if (!b.isRegionMacro) b.collapsed = false;
+    return;
+  }
+  const spans = standingSpans(text, oldBlocks, (b) => Boolean(b._cgSource) || (Boolean(b.collapsed) && !b.isRegionMacro));
   for (const b of newBlocks) {
-    if (!Number.isInteger(b._srcLine) || b._cgSource) continue;
-    const hit = spans.find((s) => b._srcLine >= s.first && b._srcLine < s.end);
-    if (hit) b._cgSource = hit.tag;
+    const hit = spanOf(spans, b);
+    if (hit?.block._cgSource && !b._cgSource) b._cgSource = hit.block._cgSource;
+    if (!b.isRegionMacro) b.collapsed = Boolean(hit?.block.collapsed);
   }
 }
 
@@ -155,7 +174,7 @@ export function _expertBuildProgramFromText(text, stateSource = getProgram()) {
   const blocks = parseExpertText(source);
   _addSrcLineToBlocks(source, blocks);
   _expertCopyRegionFoldState(old, blocks);
-  carryTags(source, old, blocks);
+  carryLineState(source, old, blocks);
   carryAssetData(old, blocks);
   return blocks;
 }

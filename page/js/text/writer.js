@@ -6,6 +6,7 @@
 
 import { doc } from '../model/state.js';
 import { getAsmDisplayOperand } from '../asm/block-factory.js';
+import { decorateOperand } from '../asm/import-instruction.js';
 import { buildOperandPreview, parseWordMacro, parseAddressValue, parseFillMacro } from '../asm/operands.js';
 import {
   parseNumberByBase, parseMacroAddress, parseMacroCountOrSize, isIdentifier, resolveProgramValueWithConst,
@@ -69,6 +70,15 @@ function literalOf(raw, base, context) {
 
 const INDEX = { zeroPageX: ',X', zeroPageY: ',Y', absoluteX: ',X', absoluteY: ',Y' };
 
+/**
+ * An operand the check refuses (a macro placeholder, an expression) in the
+ * form of its mode, so that it reads back in that mode; null for the zero-page
+ * modes, which the text writes as a value.
+ */
+function decoratedText(mode, raw) {
+  return /^zeroPage/.test(mode) ? null : decorateOperand(mode, raw);
+}
+
 function instructionOperand(block, context) {
   const mode = block.addressingMode || 'implied';
   if (mode === 'implied') return '';
@@ -79,7 +89,7 @@ function instructionOperand(block, context) {
   if (buildOperandPreview(mode, raw, base).error) {
     // a value that does not fit its mode keeps the mode, so that it reads back with the same error
     const n = parseNumberByBase(raw, base);
-    if (n === null || n < 0) return getAsmDisplayOperand(block);
+    if (n === null || n < 0) return decoratedText(mode, raw) ?? getAsmDisplayOperand(block);
     const h = `$${hex(n, 2)}`;
     switch (mode) {
       case 'immediate': return `#${h}`;

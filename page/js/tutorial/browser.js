@@ -11,7 +11,7 @@ export const PROGRESS_KEY = 'c64-tutorial-progress';
 
 // fixed words, not translated through the table: the badge reads the same in every build
 const DIFFICULTY_LABELS = {
-  hu: ['Tour', 'Kezdo', 'Kozepes', 'Halado'],
+  hu: ['Tour', 'Kezdő', 'Közepes', 'Haladó'],
   en: ['Tour', 'Beginner', 'Intermediate', 'Advanced'],
   es: ['Tour', 'Principiante', 'Intermedio', 'Avanzado'],
   de: ['Tour', 'Anfänger', 'Mittel', 'Fortgeschritten'],

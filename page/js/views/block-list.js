@@ -17,6 +17,8 @@ import { t } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
 import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription } from './block-texts.js';
 import { renderAsmOutput, applyAsmHighlight, getAsmBlockRanges, holdListingScroll } from './listing.js';
+import { sharedAssembly } from './assembly-inputs.js';
+import { validateAssetMacroHasFile } from '../asm/kinds.js';
 import { renderMemoryMap } from './memory-view.js';
 
 // ---------------------------------------------------------------- tones
@@ -102,6 +104,7 @@ function watcherOf(list) {
             delete card.dataset.far;
             card.dataset.near = '';
             fillPendingCard(card);
+            if (doc.program.length) markCard(sharedAssembly(), card);
           } else {
             view.near.delete(index);
             delete card.dataset.near;
@@ -181,7 +184,9 @@ function makeTemplate(d, labels) {
   const titles = el('div', 'block-title-group');
   const comment = el('span', 'block-inline-comment');
   comment.hidden = true;
-  titles.append(el('span', 'block-mnemonic'), el('span', 'collapsed-operand'), el('span', 'block-category'), comment);
+  const mark = el('span', 'block-error-mark');
+  mark.hidden = true;
+  titles.append(el('span', 'block-mnemonic'), el('span', 'collapsed-operand'), el('span', 'block-category'), comment, mark);
   const toggle = button('collapse-toggle', '▾', 'collapse');
   toggle.setAttribute('aria-label', labels.collapse);
   top.append(titles, toggle);
@@ -236,10 +241,10 @@ function cardParts(card) {
   const [top, body] = main.children;
   const titles = top.firstElementChild;
   const toggle = top.lastElementChild;
-  const [mnemonic, operand, category, comment] = titles.children;
+  const [mnemonic, operand, category, comment, mark] = titles.children;
   const [controls, descLabel, desc] = body.firstElementChild.children;
   const field = controls.firstElementChild;
-  return { handle, actions, top, toggle, mnemonic, operand, category, comment, descLabel, desc, field };
+  return { handle, actions, top, toggle, mnemonic, operand, category, comment, mark, descLabel, desc, field };
 }
 
 function writeCardTexts(card, block, parts = cardParts(card)) {
@@ -247,7 +252,93 @@ function writeCardTexts(card, block, parts = cardParts(card)) {
   setText(parts.category, getBlockModeCaption(block));
   _renderBlockInlineComment(card, block, parts.comment);
   setText(parts.descLabel, '');
-  setText(parts.desc, getBlockDescription(block));
+  showCardError(card, block, parts, cardErrors.get(card) ?? '');
+}
+
+// ---------------------------------------------------------------- errors on the cards
+
+// What the assembly of the whole program says about a card's block (an
+// operand naming no label, a line the assembler refuses), as last found.
+const cardErrors = new WeakMap();
+
+/**
+ * Writes a card's error: its block's own check, else what the assembly says.
+ * The card is marked, its operand field too, the description gives way to
+ * the message in the error colour, and a folded card shows the message on its
+ * top line.
+ */
+function showCardError(card, block, parts, assembled) {
+  const message = String(block.validationError ?? '') || assembled;
+  card.classList.toggle('has-error', message !== '');
+  setText(parts.mark, message ? `⚠ ${message}` : '');
+  parts.mark.hidden = message === '';
+  if (message) parts.mark.setAttribute('title', message);
+  else parts.mark.removeAttribute('title');
+  parts.desc.classList.toggle('is-error', message !== '');
+  setText(parts.desc, message || getBlockDescription(block));
+  const input = parts.field.querySelector('input[data-field="rawOperand"]') ?? card.querySelector('.block-controls input[data-field="rawOperand"]');
+  if (input) {
+    input.classList.toggle('is-invalid', message !== '');
+    if (message) input.setAttribute('aria-invalid', 'true');
+    else input.removeAttribute('aria-invalid');
+  }
+}
+
+/** The layout line of each top-level block, per assembly: found once, when a card first asks. */
+const lineIndexes = new WeakMap();
+
+function lineIndexOf(assembly, block) {
+  let index = lineIndexes.get(assembly);
+  if (!index) {
+    index = new Map();
+    const { lines } = assembly.layout;
+    for (let i = 0; i < lines.length; i++) if (!index.has(lines[i].block)) index.set(lines[i].block, i);
+    lineIndexes.set(assembly, index);
+  }
+  return index.get(block);
+}
+
+/** What the assembly says about `block`: a missing file, else the failure of its own line, else ''. */
+function assembledError(assembly, block) {
+  const missing = validateAssetMacroHasFile(block);
+  if (missing) return missing;
+  const i = lineIndexOf(assembly, block);
+  if (i === undefined) return '';
+  const r = assembly.compiled(i);
+  return r.ok ? '' : String(r.error ?? '');
+}
+
+function markCard(assembly, card) {
+  if (!card.isConnected || card.hasAttribute('data-pending') || !card.firstElementChild) return;
+  const block = doc.program[Number(card.dataset.index)];
+  if (!block || String(block.id ?? '') !== card.dataset.blockId) return;
+  const error = assembledError(assembly, block);
+  cardErrors.set(card, error);
+  showCardError(card, block, cardParts(card), error);
+}
+
+let marksDue = false;
+
+/**
+ * Marks the cards near the visible part with what the program's assembly
+ * says about them, once the edit that asked has refreshed the views (the
+ * assembly is then the program's own). Cards farther away are marked when
+ * they come near.
+ */
+function scheduleCardMarks() {
+  if (marksDue) return;
+  marksDue = true;
+  queueMicrotask(() => {
+    marksDue = false;
+    markNearCards();
+  });
+}
+
+function markNearCards() {
+  if (!doc.program.length || !view.list?.isConnected) return;
+  const assembly = sharedAssembly();
+  const all = !view.watcher;
+  for (const [i, card] of view.cardByIndex) if (all || view.near.has(i)) markCard(assembly, card);
 }
 
 const isInstruction = (b) => Boolean(opcodeMap[b?.mnemonic] && b?.addressingMode);
@@ -264,6 +355,7 @@ export function renderBlockPreview(index) {
   }
   // a card far from view gets its texts when it is filled
   if (card.firstElementChild) writeCardTexts(card, block);
+  scheduleCardMarks();
 }
 
 // ---------------------------------------------------------------- field edits
@@ -969,6 +1061,7 @@ function renderList(change) {
 }
 
 function finishRender() {
+  scheduleCardMarks();
   renderBlockSelection();
   call('_expertRenderSymbols');
   requestAnimationFrame(() => call('_blockScheduleMinimapRedraw'));

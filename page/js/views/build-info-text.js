@@ -3,7 +3,7 @@
 // macro kinds it uses; for an Orvane build, the compiler's memory map. Pure:
 // a list of sections {label, rows}, the dialog draws them as plain text.
 
-import { t } from '../shell/i18n-lookup.js';
+import { t, tf } from '../shell/i18n-lookup.js';
 import { blockKind } from '../asm/kinds.js';
 import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
@@ -79,7 +79,7 @@ export function buildInfoSections(inputs) {
       const errors = built.ok ? [] : (built.errors ?? [{ text: built.error }]).map((e) => error(e?.text ?? e));
       const summary = [value(t('buildInfoOrigin'), addressText(s.origin)),
         value(t('buildInfoEnd'), addressText(s.end > s.origin ? s.end - 1 : s.origin)),
-        value(t('buildInfoSize'), `${s.size} bytes`)];
+        value(t('buildInfoSize'), tf('nqMapBytes', { n: s.size }))];
       const macroRows = [...s.counts].map(([key, n]) => value(key, `${n}×`));
       if (!errors.length && !s.labelRows.length && !s.constRows.length && !macroRows.length) summary.push(message(t('buildInfoNoErrors')));
       return [
@@ -108,8 +108,8 @@ export function orvaneBuildInfoSections(result) {
   const summary = [
     value(t('buildInfoOrigin'), addressText(load)),
     value(t('buildInfoEnd'), addressText(load + Math.max(0, codeSize - 1))),
-    value(t('buildInfoSize'), `${codeSize} bytes`),
-    value(t('nqBuildInfoPrgSize'), `${byteCount(crunched ? result.outputPrg : result.prg)} bytes`, crunched ? 'Exomizer' : ''),
+    value(t('buildInfoSize'), tf('nqMapBytes', { n: codeSize })),
+    value(t('nqBuildInfoPrgSize'), tf('nqMapBytes', { n: byteCount(crunched ? result.outputPrg : result.prg) }), crunched ? 'Exomizer' : ''),
   ];
   const errors = result.ok === false
     ? (Array.isArray(result.errors) ? result.errors : result.error !== undefined ? [result.error] : []).map((e) => error(e))
@@ -119,7 +119,7 @@ export function orvaneBuildInfoSections(result) {
     { label: t('nqBuildInfoSummary'), rows: summary },
     { label: t('buildInfoErrors'), rows: errors },
     { label: t('nqBuildInfoVariables'), rows: named(map.variables, (e) => e?.type ?? '') },
-    { label: t('nqBuildInfoArrays'), rows: named(map.arrays, (e) => (e?.size !== undefined ? `${e.size} bytes` : '')) },
+    { label: t('nqBuildInfoArrays'), rows: named(map.arrays, (e) => (e?.size !== undefined ? tf('nqMapBytes', { n: e.size }) : '')) },
     { label: t('nqBuildInfoSubroutines'), rows: named(map.subroutines, () => '') },
     { label: t('buildInfoLabels'), rows: named(map.labels, () => '') },
   ].filter((section) => section.rows.length);

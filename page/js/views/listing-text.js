@@ -12,7 +12,7 @@ import {
 } from '../asm/numbers.js';
 import { formatOperand, parseByteMacro, parseWordMacro, parseFillMacro, toHex } from '../asm/operands.js';
 import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
-import { getLiveValidationError } from '../asm/validation.js';
+import { getLiveValidationError, undefinedNameError } from '../asm/validation.js';
 import { readAlignBoundary } from '../asm/sizes.js';
 import { sidDataAddress } from '../asm/labels.js';
 import { offsetScreenCodes, PLACED_KINDS } from '../asm/memory.js';
@@ -271,7 +271,9 @@ function lineText(line, n, ctx) {
   const kind = kindRow(b);
   if (kind) return kind[1](b, { line, n, ctx, addr, section });
   const operand = str(b.operand) ? ` ${getAsmDisplayOperand(b)}` : '';
-  return `${INDENT}${b.mnemonic ?? ''}${operand}${warningSuffix(b, ' ')}`;
+  const undefinedName = undefinedNameError(b, ctx.labels);
+  const warning = warningSuffix(b, ' ') || (undefinedName ? ` ; ${t('warningLabel')}: ${undefinedName}` : '');
+  return `${INDENT}${b.mnemonic ?? ''}${operand}${warning}`;
 }
 
 const reg = (v) => or(v, 'X');
@@ -688,7 +690,7 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
   // a line that reads labels is redone when it names one that reads otherwise now
   const relabelled = renamed ? changedLabels(made.labels, labels) : [];
   const namesLabel = relabelled === null ? () => true : namingTest(relabelled);
-  const readsRenamed = (b, placed) => namesLabel !== null && (READS_LABELS.some((f) => b[f]) || placed) && namesLabel(b);
+  const readsRenamed = (b, placed) => namesLabel !== null && (READS_LABELS.some((f) => b[f]) || placed || isInstructionBlock(b)) && namesLabel(b);
   const stale = (b, moved, renumbered, placed) => readsRenamed(b, placed) || (moved && READS_PLACE.some((f) => b[f])) || (renumbered && placed);
   // a VAR among the new lines may give the VARs after it other slots
   const moved = shift !== 0 || newEnd !== oldEnd || before.slice(head, oldEnd).some((a, k) => !sameLine(a, now[head + k], 0) || a.block.isVarMacro);

@@ -107,8 +107,9 @@ test('records of wrong shape: unknown kinds, wrong field types, NaN and Infinity
 });
 
 test('a mnemonic or mode that names an inherited property is no instruction', () => {
-  for (const [mnemonic, mode] of [['__proto__', 'toString'], ['LDA', 'constructor'], ['constructor', 'implied']]) {
-    assert.match(errorOf([B.org('1000'), B.ins(mnemonic, mode, '1')]), new RegExp(`${mnemonic} ${mode} is not wired to the compiler`));
+  assert.match(errorOf([B.org('1000'), B.ins('LDA', 'constructor', '1')]), /LDA constructor is not wired to the compiler/);
+  for (const mnemonic of ['__proto__', 'constructor', 'STAR']) {
+    assert.match(errorOf([B.org('1000'), B.ins(mnemonic, 'implied', '1')]), new RegExp(`Unknown instruction: ${mnemonic}\\.`));
   }
 });
 

@@ -24,7 +24,7 @@ test('operands in assembly notation give mode, raw operand, display operand and 
     ['LDA', '$0010,x', 'absoluteX', '0010', '$0010,X', 'hex'],
     ['LDA', '300,Y', 'absoluteY', '300', '300,Y', 'dec'],
     ['LDX', '20,y', 'zeroPageY', '20', '20,Y', 'dec'],
-    ['LDA', 'table + $10,x', 'absoluteX', 'table+$10', 'table+$10,X', 'hex'],
+    ['LDA', 'table + $10,x', 'absoluteX', 'table + $10', 'table + $10,X', 'hex'],
     ['STA', '$d020', 'absolute', 'D020', '$D020', 'hex'],
     ['STA', '$FB', 'zeroPage', 'FB', '$FB', 'hex'],
     ['STA', '251', 'zeroPage', '251', '251', 'dec'],

@@ -112,10 +112,14 @@ describe('instruction operands', () => {
   for (const [raw, base, want] of cases) {
     test(`${raw} (${base})`, () => assert.deepEqual(resolveNumericOperand(block(raw, base), labels), { ok: true, value: want }));
   }
-  test('unresolvable operands name the mnemonic', () => {
+  test('unresolvable operands name the mnemonic, and the name no label or CONST defines', () => {
     const msg = 'Cannot run: the operand for LDA cannot be resolved to an address or value.';
-    for (const raw of ['Screen+1', 'nosuch', '', '<nosuch']) {
-      assert.deepEqual(resolveNumericOperand(block(raw), labels), { ok: false, error: msg }, raw);
+    // Screen is defined in another spelling, which an offset does not find: no name to blame
+    const cases = [['Screen+1', null], ['nosuch', 'nosuch'], ['', null], ['<nosuch', 'nosuch'], ['#>gone', 'gone'],
+      ['screen+missing', 'missing'], ['round(nope)', 'nope'], ['(ptr),Y', 'ptr'], ['zz,x', 'zz']];
+    for (const [raw, name] of cases) {
+      const error = name === null ? msg : `${msg} Undefined label: ${name}.`;
+      assert.deepEqual(resolveNumericOperand(block(raw), labels), { ok: false, error }, raw);
     }
   });
 });
@@ -130,7 +134,7 @@ test('branch operands', () => {
   assert.deepEqual(resolveRelativeOperand(br('near'), 0x0800, labels), { ok: true, value: 0x0E });
   assert.deepEqual(resolveRelativeOperand(br('far'), 0x0800, labels), { ok: false, error: 'Label far is too far for the BNE branch.' });
   assert.deepEqual(resolveRelativeOperand(br('$0900'), 0x0800, labels), { ok: false, error: 'The branch target for BNE is out of range.' });
-  assert.deepEqual(resolveRelativeOperand(br('nosuch'), 0x0800, labels), { ok: false, error: 'Cannot run: the branch operand for BNE is invalid.' });
+  assert.deepEqual(resolveRelativeOperand(br('nosuch'), 0x0800, labels), { ok: false, error: 'Cannot run: the branch operand for BNE is invalid. Undefined label: nosuch.' });
 });
 
 test('anonymous labels: strictly before or after, skipped branches unseen', () => {

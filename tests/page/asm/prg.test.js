@@ -64,7 +64,7 @@ describe('encoder', () => {
     ['BYTE with an unknown label', [B.bytes('<nowhere')], 0, 'BYTE macro: unknown label nowhere.'],
     ['RAWBYTES with an unknown label', [B.rawBytes('>nowhere', 'C000')], 0, 'BYTE macro: unknown label nowhere.'],
     ['INVOKE of an unknown macro', [B.invoke('ghost')], 0, 'Unknown macro: ghost. Define a MACRO / ENDM block with this name, or fix the INVOKE name.'],
-    ['stored validation error', [{ ...B.bytes('1'), validationError: 'x' }], 0, 'Cannot compile: invalid operand on the BYTE line.'],
+    ['stored validation error', [{ ...B.bytes('1'), validationError: 'x' }], 0, 'Cannot compile: invalid operand on the BYTE line. x'],
     ['stale error of an instruction is re-checked', [{ ...B.ins('NOP'), validationError: 'old' }], 0, 'EA'],
     ['unsupported mode', [B.ins('STX', 'absoluteX', '1000')], 0, 'STX absoluteX is not wired to the compiler yet.'],
     ['FILL count from a label', [B.fill('n,0'), B.label('n')], 0, 'FILL: the count must be a number or a CONST; labels are not known when the program is laid out.'],
@@ -109,16 +109,19 @@ describe('PRG builder', () => {
     const r = prg(blocks);
     assert.equal(r.ok, false);
     assert.deepEqual(r.errors, [
-      { text: '[L007] $C000  LDA nowhere — Cannot run: the operand for LDA cannot be resolved to an address or value.', asmLine: 7, sourceLine: null },
+      { text: '[L007] $C000  LDA nowhere — Cannot run: the operand for LDA cannot be resolved to an address or value. Undefined label: nowhere.', asmLine: 7, sourceLine: null },
       { text: '[P004] $C004  BNE far — Label far is too far for the BNE branch.', asmLine: null, sourceLine: null },
     ]);
     assert.equal(r.error, r.errors[0].text);
   });
-  test('missing files are reported before anything is laid out', () => {
+  test('missing files are reported with every other failing line, in program order', () => {
     const inc = { ...B.include([]), includeFile: '', includeFileName: '', _srcLine: 3 };
-    const r = prg([B.org('0801'), inc, { ...B.comment('.foo'), validationError: 'Unknown directive: .foo' }, B.ins('LDA', 'absolute', 'nowhere')]);
+    const r = prg([B.org('0801'), B.ins('LDA', 'immediate', '#$100'), inc, { ...B.comment('.foo'), validationError: 'Unknown directive: .foo' },
+      B.ins('LDA', 'absolute', 'nowhere')]);
     assert.deepEqual(r.errors.map((e) => [e.text, e.sourceLine]), [
-      ['[P002] INCLUDE — INCLUDE macro needs a file to include.', 3], ['[P003] COMMENT — Unknown directive: .foo', null]]);
+      ['[P002] $0801  LDA #$100 — Cannot compile: invalid operand on the LDA line. This mode expects a value between 0 and 255.', null],
+      ['[P003] INCLUDE — INCLUDE macro needs a file to include.', 3], ['[P004] COMMENT — Unknown directive: .foo', null],
+      ['[P005] $0803  LDA nowhere — Cannot run: the operand for LDA cannot be resolved to an address or value. Undefined label: nowhere.', null]]);
     const bin = { ...B.incbin([], 'C000'), incBinFile: '', incBinFileName: '' };
     const sid = { id: 'sid-1', mnemonic: 'SID', isSidMacro: true, sidFile: '', sidFileName: '', sidBytes: [] };
     setListingIndexProvider(() => ({ [sid.id]: { firstLine: 11, lastLine: 11 } }));

@@ -299,12 +299,12 @@ describe('confirm', () => {
 
   test('host failures stay in the dialog; only a missing or unstartable c1541 or VICE becomes the VICE path hint', async () => {
     const hint = 'D64 export uses VICE\'s c1541 tool. Set the VICE path in the Settings menu.';
-    const missing = 'c1541 nem talalhato. Allitsd be a VICE eleresi utjat (a c1541 a VICE bin/ mappajaban van).';
+    const missing = 'c1541 not found. Set the VICE path (c1541 is in VICE\'s bin/ folder).';
     const cases = [
       [false, 'save_d64', { ok: false, error: missing }, hint],
-      [true, 'run_d64', { ok: false, error: 'c1541 nem talalhato. Allitsd be a VICE eleresi utjat.' }, hint],
-      [false, 'save_d64', { ok: false, error: 'c1541 inditasa sikertelen (/opt/vice/c1541): Permission denied' }, hint],
-      [false, 'save_d64', { ok: false, error: 'c1541 hiba: disk full\n' }, 'c1541 hiba: disk full\n'],
+      [true, 'run_d64', { ok: false, error: 'c1541 not found. Set the VICE path.' }, hint],
+      [false, 'save_d64', { ok: false, error: 'c1541 could not be started (/opt/vice/c1541): Permission denied' }, hint],
+      [false, 'save_d64', { ok: false, error: 'c1541 error: disk full\n' }, 'c1541 error: disk full\n'],
       [true, 'run_d64', { ok: false, error: 'VICE crashed\n' }, 'VICE crashed\n'],
       [false, 'save_d64', { ok: false }, 'D64 export failed'],
       [false, 'save_d64', () => { throw 'payload: missing field `files`'; }, 'payload: missing field `files`'],

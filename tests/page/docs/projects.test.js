@@ -225,6 +225,14 @@ describe('the project commands', () => {
     picks.push({ filePath: '/p/game.proj' });
     await _expertNewProject();
     assert.equal(projectState._expertProjectData.name, 'game');
+    assert.equal(JSON.parse(written['/p/game.proj']).name, 'game', 'the file holds the name too');
+    // before it is saved, a new project's name shows in the interface language
+    projectState._expertProjectData = null;
+    picks.push({ canceled: true });
+    globalThis.currentLanguage = 'de';
+    await _expertNewProject();
+    assert.equal(page.document.getElementById('expert-project-name').textContent, 'Neues Projekt');
+    globalThis.currentLanguage = 'en';
     // members added before the file existed are written relative once it does
     projectState._expertProjectData = { name: 'Mine', files: [], _projPath: '', startupFile: null };
     for (const path of ['/p/src/a.asm', '/q/b.asm']) {

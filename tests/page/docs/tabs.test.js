@@ -104,6 +104,9 @@ describe('tabs', () => {
     $('language-select').value = 'de';
     handleLanguageChange(page.document);
     assert.equal($('tab-strip').querySelector('.tab-close').getAttribute('aria-label'), page.window.translations.de.tabCloseBtn);
+    // an untitled tab shows its name in the language; the record keeps the name files are named after
+    assert.deepEqual(names(), ['Unbenannt 1']);
+    assert.equal(_getActiveTab().name, 'Untitled 1');
     $('language-select').value = 'en';
     handleLanguageChange(page.document);
   });

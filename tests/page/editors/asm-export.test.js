@@ -116,11 +116,11 @@ function image(mem) {
   return [low & 0xFF, low >> 8, ...out];
 }
 
-function assertSameMemory(name, blocks) {
+function assertSameMemory(name, blocks, cpu = '') {
   const ours = image(memoryOf(blocks));
   const text = exportOf(blocks);
   assert.ok(!text.includes('; error:'), `${name}: the program assembles\n${text}`);
-  const theirs = assemble64tass(`${text}\n`);
+  const theirs = assemble64tass(`${cpu}${text}\n`);
   assert.equal(hex(theirs), hex(ours), `${name}\n${text}`);
 }
 
@@ -178,4 +178,71 @@ test('exported programs assemble with 64tass into the same memory', { skip: !has
     resetDocument();
     assertSameMemory(name, blocks);
   }
+});
+
+// Random programs: instructions of every mode, branches and jumps to labels, names
+// another assembler reads as local ("_" first), low and high bytes of labels in
+// BYTE lists, words and fills; the export must define every name it uses.
+const NAMES = ['top', '_Qt', 'mid', '_x1', 'end_', 'Lp'];
+const DIGITS = { hex: (v) => v.toString(16).toUpperCase(), dec: String, bin: (v) => v.toString(2) };
+
+function randomExportProgram(rnd) {
+  const pick = (list) => list[Math.floor(rnd() * list.length)];
+  const int = (lo, hi) => lo + Math.floor(rnd() * (hi - lo + 1));
+  const rows = Object.entries(opcodeMap).flatMap(([mn, row]) => Object.keys(row).map((mode) => [mn, mode]));
+  const names = NAMES.filter(() => rnd() < 0.7);
+  if (!names.length) names.push('_Qt');
+  const blocks = [B.org(pick(['C000', '1000', '0900']))];
+  const body = [];
+  for (let n = int(4, 24); n > 0; n--) {
+    const r = rnd();
+    if (r < 0.55) {
+      const [mn, mode] = pick(rows);
+      const base = pick(['hex', 'dec', 'bin']);
+      let raw = '';
+      if (mode === 'relative') raw = pick(names);
+      else if (mode === 'absolute' || mode === 'indirect') raw = rnd() < 0.5 ? pick(names) : DIGITS[base](int(0x100, 0xFFFF));
+      else if (/^absolute[XY]$/.test(mode)) raw = DIGITS[base](int(0x100, 0xFFFF));
+      else if (mode === 'immediate' && rnd() < 0.3) raw = `${pick(['<', '>'])}${pick(names)}`;
+      else if (mode !== 'implied') raw = DIGITS[base](int(0, 255));
+      body.push(B.ins(mn, mode, raw, raw.startsWith('<') || raw.startsWith('>') || /^[_A-Za-z]/.test(raw) ? 'hex' : base));
+    } else if (r < 0.75) {
+      const pieces = Array.from({ length: int(1, 6) }, () => (rnd() < 0.4 ? `${pick(['<', '>'])}${pick(names)}` : `0x${int(0, 255).toString(16)}`));
+      body.push(B.bytes(pieces.join(','), 'dec'));
+    } else if (r < 0.85) {
+      body.push(B.words(Array.from({ length: int(1, 4) }, () => int(0, 0xFFFF)).join(','), 'dec'));
+    } else {
+      body.push(B.fill(`${int(1, 9)},${int(0, 255)}`));
+    }
+  }
+  // each name once, at a random place; branches stay within reach in a short program
+  for (const name of names) body.splice(int(0, body.length), 0, B.label(name));
+  return [...blocks, ...body, B.ins('RTS')];
+}
+
+test('the export of random programs with names of every kind assembles with 64tass into the same memory', { skip: !has64tass() && MISSING_64TASS }, () => {
+  let seed = 20261214;
+  const rnd = () => {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    return seed / 2147483648;
+  };
+  let checked = 0;
+  for (let p = 0; checked < 100 && p < 400; p++) {
+    const blocks = randomExportProgram(rnd);
+    resetDocument();
+    doc.program = blocks;
+    parseUserMacros();
+    // a branch drawn too far from its label fails our own build: such a program is no case
+    if (!assembleProgramToPrg(inputs()).ok) continue;
+    resetDocument();
+    // the undocumented opcodes the catalogue lists are named as 64tass names them for this processor
+    assertSameMemory(`random program ${p}`, blocks, '  .cpu "6502i"\n');
+    checked += 1;
+  }
+  assert.equal(checked, 100);
+});
+
+test('a BYTE list naming a label the text cannot name is written as its values', () => {
+  const text = exportOf([B.org('C000'), B.label('_Qt'), B.bytes('<_Qt,0x4E', 'dec'), B.label('ok'), B.bytes('<ok,>ok', 'dec')]);
+  assert.deepEqual(bodyOf(text), ['* = $C000', '; _Qt:', '    .byte $00, $4E', 'ok:', '    .byte <ok, >ok']);
 });

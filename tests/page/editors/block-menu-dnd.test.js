@@ -2,7 +2,7 @@
 // placement, what opens and closes it, and drags that start, drop and cancel.
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBlockPage, setProgram } from '../views/views-env.js';
+import { openBlockPage, setProgram, useLanguage } from '../views/views-env.js';
 import { doc } from '../../../page/js/model/state.js';
 import { renderProgram } from '../../../page/js/views/block-list.js';
 import { menuEntries, placeMenu, onPageContextMenu } from '../../../page/js/editors/block-menu.js';
@@ -13,11 +13,19 @@ import * as B from '../support/blocks.js';
 
 describe('pure parts', () => {
   test('entry labels follow the block, the clipboard and the language', () => {
-    const labels = (...args) => menuEntries(...args).map(([, l]) => l).join('|');
-    assert.equal(labels(false, false, 'en'), 'Copy|Cut|Paste before|Paste after|Duplicate|Delete');
-    assert.equal(labels(true, false, 'de'), 'Copy region|Cut region|Paste before|Paste after|Duplicate region|Delete');
-    assert.equal(labels(false, true, 'en'), 'Copy|Cut|Paste region before|Paste region after|Duplicate|Delete');
-    assert.equal(labels(true, true, 'hu'), 'Régió másolása|Régió kivágása|Régió beillesztése elé|Régió beillesztése után|Régió duplikálása|Törlés');
+    const labels = (lang, ...args) => {
+      useLanguage(lang);
+      try {
+        return menuEntries(...args).map(([, l]) => l).join('|');
+      } finally {
+        useLanguage('en');
+      }
+    };
+    assert.equal(labels('en', false, false), 'Copy|Cut|Paste before|Paste after|Duplicate|Delete');
+    assert.equal(labels('de', true, false), 'Region kopieren|Region ausschneiden|Davor einfügen|Danach einfügen|Region duplizieren|Löschen');
+    assert.equal(labels('en', false, true), 'Copy|Cut|Paste region before|Paste region after|Duplicate|Delete');
+    assert.equal(labels('hu', true, true), 'Régió másolása|Régió kivágása|Régió beillesztése elé|Régió beillesztése után|Régió duplikálása|Törlés');
+    assert.equal(labels('nl', false, false), 'Kopiëren|Knippen|Ervoor plakken|Erna plakken|Dupliceren|Verwijderen');
   });
 
   test('placement stays 8 px inside the window; an unmeasured menu counts as 180 x 230', () => {

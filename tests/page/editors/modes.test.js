@@ -63,16 +63,18 @@ const FLOW_LABEL = /^(_(?:if_else|if_end|while_start|while_end|repeat_start)_)[0
 const shape = (blocks) => blocks.map(({ id, _srcLine, _regionFoldSig, ...rest }) => Object.fromEntries(Object.entries(rest)
   .map(([key, value]) => [key, typeof value === 'string' ? value.replace(FLOW_LABEL, '$1') : value])));
 
-test('block → text → block without edits keeps the blocks (all expanded) and the PRG bytes', () => {
+test('block → text → block without edits keeps the blocks, their folds and the PRG bytes', () => {
   fc.assert(fc.property(programArb, (blocks) => {
     load(blocks);
+    const folds = getProgram().map((b) => Boolean(b.isRegionMacro ? b.regionCollapsed : b.collapsed));
     const text = write(getProgram());
     const bytes = prgOf(getProgram());
     setExpertMode(true);
     assert.equal(_expertGetSourceText(), text);
     setExpertMode(false);
     const once = getProgram();
-    assert.ok(once.every((b) => b.collapsed === false), 'every block expanded');
+    // a BYTE block of many values comes back as several blocks: compare where the count stands
+    if (once.length === folds.length) assert.deepEqual(once.map((b) => Boolean(b.isRegionMacro ? b.regionCollapsed : b.collapsed)), folds, 'every card keeps its fold');
     assert.equal(write(once), text);
     assert.deepEqual(prgOf(once), bytes);
     setExpertMode(true);

@@ -9,7 +9,7 @@ import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState, paletteChoice } from '../../../page/js/shell/page-state.js';
 import { findCatalogueItem } from '../../../page/js/model/catalogue.js';
 import {
-  operandFieldState, searchPalette, syncMnemonicMenu, _syncPaletteToBlock, renderSearchResults,
+  operandFieldState, searchPalette, syncMnemonicMenu, _syncPaletteToBlock, renderSearchResults, itemLine, describeItem,
 } from '../../../page/js/editors/palette.js';
 import { getDragState, resetMouseDndForTests, setupMouseDnd } from '../../../page/js/editors/block-dnd.js';
 import { _setBlockSelection } from '../../../page/js/editors/block-operations.js';
@@ -61,10 +61,13 @@ describe('the operand field', () => {
     const rows = [
       // item, mode, base, lang: modes hidden, enabled, placeholder, cleared
       [null, 'implied', 'hex', 'en', true, false, 'Select a mnemonic first', false],
-      [null, '', 'hex', 'hu', true, false, 'Valassz elobb mnemonikot', false],
+      [null, '', 'hex', 'hu', true, false, 'Válassz előbb mnemonikot', false],
+      [null, '', 'hex', 'de', true, false, 'Wähle zuerst ein Mnemonic', false],
       ['LABEL', 'implied', 'hex', 'en', true, false, 'No operand needed', true],
       ['PETSCII', 'implied', 'hex', 'en', true, true, 'For example HELLO', false],
-      ['TEXT', 'implied', 'dec', 'hu', true, true, 'Peldaul HELLO C64', false],
+      ['TEXT', 'implied', 'dec', 'hu', true, true, 'Például HELLO C64', false],
+      ['INX', 'implied', 'hex', 'de', true, false, 'Kein Operand nötig', true],
+      ['COMMENT', 'implied', 'hex', 'nl', true, true, 'Bijvoorbeeld border scroll demo', false],
       ['DATA', 'implied', 'hex', 'en', true, true, 'For example 169,0,141,32,208', false],
       ['COMMENT', 'implied', 'hex', 'en', true, true, 'For example border scroll demo', false],
       ['INCBIN', 'implied', 'hex', 'en', true, false, 'No operand needed', true],
@@ -222,4 +225,13 @@ describe('adding and following', () => {
     _syncPaletteToBlock(nop.id, true);
     assert.equal($('#mnemonic-select').value, 'NOP');
   });
+});
+
+test('an operand not typed yet shows no error: neither in the item lines nor on the card', () => {
+  const lda = findCatalogueItem('LDA').item;
+  assert.equal(itemLine(lda, 'absolute', '', 'hex'), 'Absolute');
+  assert.equal(itemLine(lda, 'absolute', 'C000', 'hex'), 'Absolute | $C000');
+  assert.equal(itemLine(findCatalogueItem('NOP').item, 'implied', '', 'hex'), 'Implied | no operand');
+  assert.deepEqual([describeItem(lda, 'absolute', '', 'hex').error, describeItem(lda, 'absolute', '', 'hex').example], ['', '']);
+  assert.equal(describeItem(lda, 'immediate', '#$100', 'hex').error, 'This mode expects a value between 0 and 255.');
 });

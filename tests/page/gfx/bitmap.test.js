@@ -12,6 +12,7 @@ import { CE_RGB } from '../../../page/js/gfx/palettes.js';
 import { pictureSize } from '../../../page/js/gfx/picture-file.js';
 import { seededRandom } from '../../../page/js/gfx/paint-kit.js';
 import { vicDecode, displayed } from './vic-bitmap.js';
+import { useLanguage } from '../views/views-env.js';
 
 // VIC-II bitmap mode: cells row-major, 8 bytes a cell, bit 7 leftmost; hi-res takes
 // the screen nibbles (high = set bits), multicolour pairs %00 background, %01 screen
@@ -221,7 +222,14 @@ test('the loader text and the D64 extra', () => {
   assert.ok(mc.includes('LDA #$18') && mc.includes('LDA #$0B') && mc.at(-1) === 'JMP hires_loop');
 
   const state = { extras: [{ name: 'HIRES', bytes: [1] }, { name: 'MUSIC', bytes: [2] }] };
-  assert.equal(hgSaveToD64(s, state), 'HIRES (10000 byte) hozzáadva a D64 Extra fájlokhoz');
+  // the notice and the loader's comments follow the interface language
+  useLanguage('en');
+  assert.equal(hgSaveToD64(s, state), 'HIRES (10000 bytes) added to the D64 extra files');
+  assert.ok(_hgExportBlocks(s).startsWith('; Multicolor bitmap loader\n; 1) Export (.bin): put it on the D64 as HIRES\n'));
+  useLanguage('de');
+  assert.equal(hgSaveToD64(s, state), 'HIRES (10000 Byte) zu den Zusatzdateien des D64 hinzugefügt');
+  assert.ok(_hgExportBlocks(s).startsWith('; Multicolor-Bitmap-Lader\n; 1) Exportieren (.bin): als HIRES auf das D64 legen\n'));
+  useLanguage('en');
   hgSetMulti(s, false);
   hgSaveToD64(s, state);
   // a header-less file would land two bytes early: hi-res carries the load address too

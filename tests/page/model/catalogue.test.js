@@ -1,11 +1,14 @@
-import { test, describe, before } from 'node:test';
+import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   addressingModes, opcodeMap, mnemonicLibrary, categoryKeys, kernalRoutines, memorySegments, modeText,
   buildOpcodeSyntax, getItemDescription, getCategoryLabel, getMemorySegmentLabel, findCatalogueItem,
   paletteKindFlags, mnemonicExpertHints,
 } from '../../../page/js/model/catalogue.js';
+import { itemDescriptions } from '../../../page/js/model/catalogue-descriptions.js';
 import { installEnglish, has64tass, MISSING_64TASS, assemble64tass, hex } from '../support/asm-env.js';
+import { readFileSync } from 'node:fs';
+import { runInNewContext } from 'node:vm';
 
 before(installEnglish);
 
@@ -53,14 +56,27 @@ describe('catalogue tables', () => {
 });
 
 describe('catalogue texts by language', () => {
+  // the page's own translation table, which holds the modes' texts
+  before(() => {
+    const sandbox = { window: {} };
+    runInNewContext(readFileSync(new URL('../../../page/i18n.js', import.meta.url), 'utf8'), sandbox);
+    globalThis.translations = sandbox.window.translations;
+  });
+  after(installEnglish);
   const cases = [
     // [language, mode, field, expected]
     ['en', 'absoluteY', 'label', 'Absolute,Y'],
-    ['de', 'zeroPageY', 'help', addressingModes.zeroPageY.help],
-    ['es', 'immediate', 'help', 'The value is an inline constant prefixed with # by the assembler.'],
+    ['en', 'absoluteY', 'help', '16-bit memory address + Y register offset. E.g.: LDA $0400,Y'],
+    ['de', 'zeroPageY', 'help', 'Zeropage-Adresse + Versatz aus dem Y-Register. Z. B.: LDX $FB,Y'],
+    ['de', 'implied', 'help', 'Der Befehl ist für sich vollständig.'],
+    ['de', 'implied', 'placeholder', 'Kein Operand nötig'],
+    ['es', 'immediate', 'help', 'El valor es una constante en línea; el ensamblador le antepone #.'],
+    ['es', 'relative', 'help', 'En las instrucciones de salto puedes indicar una etiqueta o un destino.'],
     ['nl', 'relative', 'placeholder', 'lus of 2048'],
-    ['nl', 'relative', 'label', 'Relative/Label'],
+    ['nl', 'relative', 'label', 'Relatief/label'],
+    ['hu', 'relative', 'label', 'Relatív/címke'],
     ['hu', 'implied', 'placeholder', 'Nem kell operandus'],
+    ['hu', 'absolute', 'placeholder', '0-65535'],
     ['en', 'accumulator', 'label', 'accumulator'],
   ];
   for (const [lang, mode, field, expected] of cases) {
@@ -74,6 +90,18 @@ describe('catalogue texts by language', () => {
     });
   }
 
+  test('every mode has its name and help in every language, none of them another language\'s', () => {
+    for (const mode of Object.keys(addressingModes)) {
+      const texts = {};
+      for (const lang of ['hu', 'en', 'es', 'de', 'nl']) {
+        globalThis.currentLanguage = lang;
+        texts[lang] = modeText(mode, 'help');
+      }
+      globalThis.currentLanguage = 'en';
+      for (const lang of ['hu', 'es', 'de', 'nl']) assert.notEqual(texts[lang], texts.en, `${lang} ${mode}`);
+    }
+  });
+
   test('every item has a description in every language; Hungarian is the item own text', () => {
     const items = categoryKeys.flatMap((k) => mnemonicLibrary[k]);
     for (const lang of ['en', 'es', 'de', 'nl', 'hu']) {
@@ -81,13 +109,23 @@ describe('catalogue texts by language', () => {
       for (const item of items) assert.ok(getItemDescription(item), `${lang} ${item.mnemonic}`);
     }
     globalThis.currentLanguage = 'hu';
-    assert.equal(getItemDescription(findCatalogueItem('LDA').item), 'Akkumulator betoltese memoriabol vagy konstansbol.');
+    assert.equal(getItemDescription(findCatalogueItem('LDA').item), 'Akkumulátor betöltése memóriából vagy konstansból.');
     // a block card passes its block record, which holds the mnemonic but no description
-    assert.equal(getItemDescription({ mnemonic: 'STA' }), 'Akkumulator tarolasa memoriaba.');
+    assert.equal(getItemDescription({ mnemonic: 'STA' }), 'Akkumulátor tárolása a memóriába.');
+    // a stored block may hold an older copy of the Hungarian text: the catalogue's own row shows
+    assert.equal(getItemDescription({ mnemonic: 'STA', description: 'Akkumulator tarolasa memoriaba.' }), 'Akkumulátor tárolása a memóriába.');
     globalThis.currentLanguage = 'en';
+    assert.equal(getItemDescription({ mnemonic: 'STA', description: 'Akkumulator tarolasa memoriaba.' }), 'Store the accumulator in memory.');
     assert.equal(getItemDescription(findCatalogueItem('LDA').item), 'Load accumulator from memory or constant.');
     assert.equal(getCategoryLabel('NoSuchCategory'), 'NoSuchCategory');
     assert.equal(getCategoryLabel('Makrok'), 'Macros');
+  });
+
+  test('Hungarian descriptions are written with their accents', () => {
+    const plain = Object.entries(itemDescriptions).filter(([, [hu]]) => !/[áéíóöőúüű]/i.test(hu)).map(([mn]) => mn);
+    assert.deepEqual(plain, []);
+    const kernal = kernalRoutines.filter((r) => !/[áéíóöőúüű]/i.test(r.hu)).map((r) => r.name);
+    assert.deepEqual(kernal, []);
   });
 
   test('syntax examples', () => {

@@ -8,7 +8,7 @@ import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
 import { tabsState } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
-import { _nqFormatMap, nqAddressNames, nqDisassemblyMarkup, DISASM_HINT } from '../../../page/js/orvane/output.js';
+import { _nqFormatMap, nqAddressNames, nqDisassemblyMarkup, DISASM_HINT, nqMemoryUsage } from '../../../page/js/orvane/output.js';
 import { _nqCompile } from '../../../page/js/orvane/build-run.js';
 
 const answers = { save_ui_settings: null };
@@ -115,4 +115,22 @@ test('a build fills disassembly and monitor (with the start line when shown); a 
   assert.equal($('nq-disasm-output').textContent, DISASM_HINT);
   assert.equal($('nq-monitor-output').textContent, 'Build the source to generate monitor output.');
   assert.equal($('nq-build-output').textContent, 'line 1: bad');
+});
+
+test('the memory strip shows the built program: start line, code and arrays; a failed build shows nothing', async () => {
+  const ranges = (r) => nqMemoryUsage(r).mergedOccupied.map(({ start, end }) => [start, end]);
+  // the start line runs into the code: one range; the array stands apart
+  assert.deepEqual(ranges(BUILD), [[0x0801, 0x080D + CODE.length - 1], [0xC000, 0xC009]]);
+  assert.deepEqual(ranges({ ...BUILD, prg: [0x0D, 0x08, ...CODE] }), [[0x080D, 0x080D + CODE.length - 1], [0xC000, 0xC009]]);
+  assert.deepEqual(ranges({ ...BUILD, ok: false }), []);
+  assert.deepEqual(ranges(null), []);
+
+  setOrvaneMode(true);
+  call('_nqSetText', 'print 1');
+  answers.compile_orvane = () => structuredClone(BUILD);
+  await _nqCompile();
+  const bars = () => [...$('memory-strip').querySelectorAll('.memory-strip-overlay')].map((b) => b.style.left);
+  assert.equal(bars().length, 2, 'the strip shows the Orvane program');
+  setOrvaneMode(false);
+  assert.notEqual(bars().length, 2, 'the block program is shown again');
 });

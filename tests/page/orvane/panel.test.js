@@ -13,8 +13,10 @@ import {
   NQ_SWITCHES, nqView, _nqZoom, _nqApplyCommandListHeight, _nqApplyProjectSymbolsHeight, _nqSetStatus,
 } from '../../../page/js/orvane/panel.js';
 import { nqSelectedCommand, nqSelectCommand, _nqRenderCommandReference } from '../../../page/js/orvane/reference-panel.js';
+import { _NQ_COMMAND_REFERENCE } from '../../../page/js/orvane/command-reference.js';
 
-const held = startedPage({ answers: { open_orvane_manual: null, save_ui_settings: null } });
+const answers = { open_orvane_manual: null, save_ui_settings: null };
+const held = startedPage({ answers });
 const $ = (id) => held.page.document.getElementById(id);
 const panel = () => $('nq-panel');
 const record = () => JSON.parse(held.page.window.localStorage.getItem(UI_SETTINGS_KEY) ?? '{}');
@@ -200,7 +202,7 @@ test('the command panel: selection follows the search and stays when it is clear
   assert.deepEqual(listed(), ['print at']);
 });
 
-test('the card: title, description, syntax with its line breaks and the usage hint by the number of lines', () => {
+test('the card: title, description, syntax with its line breaks, and the block hint only for blocks closed by a keyword', () => {
   setOrvaneMode(true);
   $('nq-command-search').value = '';
   const texts = (name) => {
@@ -215,6 +217,9 @@ test('the card: title, description, syntax with its line breaks and the usage hi
   assert.equal(card[6], 'Block command: indent its body and finish it with the indicated closing keyword.');
   assert.equal($('nq-command-list').querySelector('button.active strong').textContent, 'if');
   assert.equal($('nq-command-list').querySelector('button.active span').textContent, 'if condition then');
+  const blocks = _NQ_COMMAND_REFERENCE.filter((r) => texts(r.name)[6] === card[6]).map((r) => r.name);
+  assert.deepEqual(blocks, ['if', 'for', 'while', 'repeat', 'loop', 'sub', 'fn', 'sprdef', 'times', 'select', 'chardef', 'type']);
+  // several forms of one statement (print, cls, poke, graphics, line) and a block closed by a brace (asm) are none
 });
 
 test('the status line and the manual button', async () => {
@@ -228,5 +233,15 @@ test('the status line and the manual button', async () => {
   $('nq-manual-btn').click();
   await new Promise((resolve) => setTimeout(resolve, 10));
   assert.equal(held.fake.calls.filter((c) => c.cmd === 'open_orvane_manual').length, before + 1);
+  assert.equal($('nq-status').textContent, 'Ready', 'an opened manual says nothing');
+  // where no viewer opens it, the host's reason is shown
+  answers.open_orvane_manual = () => { throw 'No application is registered as handling this file'; };
+  $('nq-manual-btn').click();
+  await new Promise((resolve) => setTimeout(resolve, 10));
+  const reason = 'The manual could not be opened: No application is registered as handling this file';
+  assert.equal($('nq-status').textContent, reason);
+  assert.ok($('nq-status').classList.contains('is-error'));
+  assert.equal($('vice-toast').textContent.includes(reason), true);
+  answers.open_orvane_manual = null;
   setOrvaneMode(false);
 });

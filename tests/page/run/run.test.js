@@ -129,9 +129,9 @@ describe('the VICE run', () => {
   });
 
   test('a host failure shows its text, else the fallback', async () => {
-    host.host({ launch_vice: { ok: false, error: 'VICE binary nem talalhato. Beallitott ut: /x' } });
+    host.host({ launch_vice: { ok: false, error: 'VICE executable not found at the set path: /x' } });
     await runInEmulator();
-    assert.equal(notice(), '✕VICE binary nem talalhato. Beallitott ut: /x');
+    assert.equal(notice(), '✕VICE executable not found at the set path: /x');
     host.host({ launch_vice: () => { throw 'missing field `bytes`'; } });
     await runInEmulator();
     assert.equal(notice(), '✕missing field `bytes`');

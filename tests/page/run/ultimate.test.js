@@ -274,7 +274,7 @@ describe('the D64 run on hardware', () => {
 
   test('a host text naming c1541 or VICE is shown as it comes, never as the VICE path hint', async () => {
     $('ultimate-host').value = '10.0.0.2';
-    for (const error of ['c1541 nem talalhato. Allitsd be a VICE eleresi utjat.', 'D64 mount HTTP 500: no VICE here']) {
+    for (const error of ['c1541 not found. Set the VICE path.', 'D64 mount HTTP 500: no VICE here']) {
       host({ run_d64_on_ultimate: { ok: false, error } });
       await runUltimateD64();
       await confirmD64Export();

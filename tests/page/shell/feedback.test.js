@@ -186,6 +186,31 @@ describe('compile errors', () => {
     assert.deepEqual(jumps, ['asm 7', 'text 4 focus=false', 'asm 7', 'nq 2']);
   });
 
+  test('a message with a dash of its own keeps one colour; closing the list returns the Orvane editor to its line', () => {
+    const jumps = [];
+    provide({ _nqGotoLine: (n) => jumps.push(n) });
+    pageState.orvaneMode = true;
+    setupCompileErrorDialog();
+    const orvane = ['line 2: for-loop: from (5) > to (1) loops 0 times — use \'step -1\'', 'line 7: unexpected 5'];
+    const list = orvane.map((text, k) => ({ text, sourceLine: [1, 6][k] }));
+    showCompileErrorDialog(list, 1);
+    const items = [...$('compile-error-list').querySelectorAll('li')];
+    assert.equal(items[0].querySelector('.compile-error-where'), null);
+    assert.equal(items[0].querySelector('.compile-error-message').textContent, orvane[0]);
+    const closed = () => $('compile-error-dialog').dispatchEvent(new page.window.Event('close'));
+    // closed without a choice: the line the list opened on; after a choice: the chosen one
+    closed();
+    items[1].click();
+    closed();
+    // a list opened on no line, or out of the Orvane editor, leaves the focus alone
+    showCompileErrorDialog(list);
+    closed();
+    pageState.orvaneMode = false;
+    showCompileErrorDialog(list, 1);
+    closed();
+    assert.deepEqual(jumps, [1, 6, 6]);
+  });
+
   test('Escape leaves the list open; OK closes it', () => {
     setupCompileErrorDialog();
     showCompileErrorDialog(entries);

@@ -24,14 +24,24 @@ test('the line forms of ACME-style and plain sources', () => {
     ['buf: .fill $10, 0', ['LABEL buf', 'FILL $10, 0']], ['msg: .byte "A"', ['LABEL msg', 'BYTE "A"']],
     ['vec .equ $0314', ['CONST 0314']], ['@loop: DEX', ['LABEL @loop', 'DEX']], ['.local', ['LABEL local']],
     ['-', ['LABEL -']], ['+ LDA $D012', ['LABEL +', 'LDA absolute D012']], ['.loc: lda #1', ['LABEL loc', 'LDA immediate 1 (dec)']],
-    ['start', ['STAR absolute t']], ['label: .align 4', ['LABE absolute l: .align 4']], ['$1000 junk', ['COMMENT $1000 junk (comment)']],
+    ['label: .align 4', ['LABE absolute l: .align 4']], ['$1000 junk', ['COMMENT $1000 junk (comment)']],
     ['ldx #0 ; hi', ['LDX immediate 0 (dec)', 'COMMENT hi (comment)']],
+    // labels without a colon: a first word that is no instruction, alone or before an instruction or a directive
+    ['start', ['LABEL start']], ['out', ['LABEL out']], ['nop', ['NOP']], ['loop lda #1', ['LABEL loop', 'LDA immediate 1 (dec)']],
+    ['loop\tbne loop ; again', ['LABEL loop', 'BNE relative loop', 'COMMENT again (comment)']], ['tab !byte 1, 2', ['LABEL tab', 'BYTE 1,2 (dec)']],
+    ['here !zone', ['LABEL here', 'COMMENT !zone (comment)']], ['foo bar baz', ['FOO absolute bar baz']], ['lda#1', ['LDA immediate 1 (dec)']],
+    // an origin line, indented or not, and other assemblers' words that have no form here
+    ['* = $c000', ['ORG']], ['*=49152 ; code', ['ORG', 'COMMENT code (comment)']], ['!cpu 6510', ['COMMENT !cpu 6510 (comment)']],
+    ['!to "x.prg", cbm', ['COMMENT !to "x.prg", cbm (comment)']],
+    // text as the bytes of its characters, numbers between
+    ['!text "Hi", 13, $0', ['BYTE 48,69,0D,00']], ['!tx "a,b"', ['BYTE 61,2C,62']], ['!text "x", foo', ['COMMENT !text "x", foo (comment)']],
   ];
   for (const [line, blocks] of rows) assert.deepEqual(read(line), blocks, line);
   const incbin = parseAsmText('!binary "x.bin", $3')[0];
   assert.deepEqual([incbin.incBinFileName, incbin.incBinAddress], ['x.bin', '$0003']);
   assert.equal(parseAsmText('!bin "x.bin"')[0].incBinAddress, '$C000');
   assert.equal(parseAsmText('-')[0].description, 'Anonymous local label');
+  assert.deepEqual(['  * = $c000', '*=49152', '* = 2049'].map((l) => parseAsmText(l)[0].orgAddress), ['C000', 'C000', '0801']);
 });
 
 test('!align with an and-mask and zero aligns to the mask plus one', () => {
@@ -48,7 +58,7 @@ test('addressing modes of operands, in both letter cases', () => {
     ['LDX', '$40,Y', 'zeroPageY 40'], ['LDA', '$40,y', 'absoluteY 40'], ['LDA', '7,Y', 'absoluteY 7 (dec)'],
     ['BNE', '$10', 'relative 10'], ['LDA', '$40', 'zeroPage 40'], ['LDA', '$0040', 'absolute 0040'],
     ['JMP', '($0314)', 'indirect 0314'], ['JMP', '(vector)', 'indirect vector'], ['LDA', '(.ptr,x)', 'indirectX ptr'], ['LDA', '(source),Y', 'indirectY source'],
-    ['LDA', 'table + $10 , x', 'absoluteX table+$10'], ['LDA', 'table-2,Y', 'absoluteY table-2'], ['JSR', '.sub', 'absolute sub'],
+    ['LDA', 'table + $10 , x', 'absoluteX table + $10'], ['LDA', 'table-2,Y', 'absoluteY table-2'], ['JSR', '.sub', 'absolute sub'],
     ['LDA', 'counter', 'absolute counter'], ['JMP', '@near', 'absolute @near'], ['BNE', '-', 'relative -'], ['BEQ', '+', 'relative +'],
     ['LDA', '200', 'zeroPage 200 (dec)'], ['LDA', '256', 'absolute 256 (dec)'], ['BCC', '5', 'relative 5 (dec)'], ['BCC', '-5', 'relative -5 (dec)'],
     ['LDA', 'a*2', 'absolute a*2'], ['ASL', 'A', ''], ['NOP', '', ''],

@@ -12,6 +12,7 @@ import { installEnglish, has64tass, hasAcme, MISSING_64TASS, assemble64tass, hex
 import { opcodeMap } from '../../../page/js/model/catalogue.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText } from '../../../page/js/text/reader.js';
+import { parseAsmText } from '../../../page/js/text/import.js';
 import { assembleBlocks, withDocument } from './support/assemble.js';
 
 before(installEnglish);
@@ -131,6 +132,39 @@ test('an ACME-style fixture imports and assembles to the bytes and labels of acm
   const mine = ours(ACME_FIXTURE);
   assert.equal(hex(mine.bytes), hex(theirs.bytes));
   for (const [name, address] of Object.entries(theirs.labels)) assert.equal(mine.labels[name], address, name);
+});
+
+// the usual ACME style: labels without colons, "!" words the import keeps as comments, text
+const ACME_PLAIN_STYLE = `\t!cpu 6510
+\t!to "plain.prg", cbm
+\t* = $c000
+\t!zone main
+start\tldx #0
+loop\tlda message,x
+\tbeq done
+\tsta $0400,x
+\tinx
+\tbne loop
+done
+-\tinc $d020
+\tjmp -
+message\t!text "hello, world", 0
+table\t!byte $01, $02, $03
+\t!text "ab"
+count !byte 3
+`;
+
+test('an ACME source with labels without colons and "!" words builds, imported or opened as text, to the bytes of acme', (t) => {
+  if (!hasAcme()) return t.skip(MISSING_ACME);
+  const theirs = assembleAcme(ACME_PLAIN_STYLE);
+  for (const [how, blocks] of [['as text', parseExpertText(ACME_PLAIN_STYLE)], ['imported', parseAsmText(ACME_PLAIN_STYLE)]]) {
+    assert.ok(!blocks.some((b) => b.validationError), how);
+    const r = assembleBlocks(blocks);
+    assert.ok(r.ok, `${how}: ${r.errors.join('\n')}`);
+    assert.equal(hex(r.bytes.slice(0, 2)), '00 C0', how);
+    assert.equal(hex(r.bytes.slice(2)), hex(theirs.bytes), how);
+    for (const [name, address] of Object.entries(theirs.labels)) assert.equal(r.labels[name], address, `${how}: ${name}`);
+  }
 });
 
 const acmeOperand = (mode) => {

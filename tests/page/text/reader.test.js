@@ -48,7 +48,7 @@ const FORMS = [
   ['.sprite_init 1, 14, #$80, mono', 'isSpriteInitMacro', { spriteNum: '1', spriteColor: '14', spriteDataPage: '80', spriteMulticolor: false }, '.sprite_init 10, 1, 80', unknown],
   ['.sprite_init s, c, pg, mc', 'isSpriteInitMacro', { spriteDataPage: 'pg', spriteMulticolor: true }, '.sprite_init 1, 2, 3, maybe', unknown],
   ['.sprite_pos 0, x, 100', 'isSpritePosMacro', { spriteNum: '0', spriteX: 'x', spriteY: '100' }, '.sprite_pos 0, 1', unknown],
-  ['wait 5', 'isDelayMacro', { delayFrames: '5', base: 'dec' }, 'wait', (b) => b.mnemonic === 'WAIT'],
+  ['wait 5', 'isDelayMacro', { delayFrames: '5', base: 'dec' }, 'wait', (b) => b.isLabel && b.labelName === 'wait'],
   ['.delay frames=$10', 'isDelayMacro', { delayFrames: '$10' }, '.delay 5 frames', unknown],
   ['.wait_raster #$3', 'isWaitRasterMacro', { rasterLine: '03' }, '.wait_raster $123', unknown],
   ['.turbo_set 20, 1', 'isTurboSetMacro', { turboSpeed: '20', turboBadline: '1' }, '.turbo_set 1, 2', unknown],
@@ -64,7 +64,7 @@ const FORMS = [
   ['.score_bcd $c200, 6, 50, $0400', 'isScoreBcdMacro', { scoreBcdAddr: 'C200', scoreDigits: 6, scoreAddPoints: '50', scoreScreenAddr: '0400' }, '.score_bcd $C200, 5, 50, $0400', unknown],
   ['.reu_check', 'isReuCheckMacro', {}, '.reu_check 1', unknown],
   ['.reu_swap c000, $0, 7, 100', 'isReuTransferMacro', { mnemonic: 'REU_SWAP', reuC64Addr: 'C000', reuExpAddr: '0000', reuBank: '7', reuLength: '0100' }, '.reu_stash $C000, $0, 8, $100', unknown],
-  ['.push axy', 'isPushMacro', { pushRegs: 'AXY' }, '.push p', unknown],
+  ['.push axy', 'isPushMacro', { pushRegs: 'axy' }, '.push p', unknown],
   ['.pull A', 'isPullMacro', { pullRegs: 'A' }, '.pull', (b) => b.isLabel],
   ['.const SPEED = %1010', 'isConstMacro', { constName: 'SPEED', base: 'bin', constValue: 10 }, '.const 1 = 2', unknown],
   ['.label top = $c000', 'isConstMacro', { constName: 'top', rawOperand: 'C000' }, '.label top', unknown],
@@ -146,10 +146,15 @@ test('comments: inline comments, comment lines, blank lines and source lines', (
   assert.deepEqual(copies.map((b) => b._srcLine), blocks.map((b) => b._srcLine));
 });
 
-test('a line of "!" and a word no form knows is an unknown directive, not a silent comment', () => {
-  for (const line of ['!pet "x"', '!scr "x"', '!text "x"', '!source "f"', '!bin "f",,2', '!align 7, 1', '!align 6, 0']) {
+test('a dotted word no form knows is an unknown directive; another assembler\'s "!" line is a comment holding it', () => {
+  for (const line of ['.frob 1', '.org $1000', '.pet "x"']) {
     const b = one(line);
     assert.ok(unknown(b), line);
     assert.equal(b.validationError, `Unknown directive: ${line.split(/[\s"]/)[0]}`);
   }
+  for (const line of ['!pet "x"', '!scr "x"', '!source "f"', '!bin "f",,2', '!align 7, 1', '!align 6, 0', '!cpu 6510', '!to "x.prg", cbm', '!zone main']) {
+    const b = one(line);
+    assert.deepEqual([b.isComment, b.rawOperand, b.validationError], [true, line, ''], line);
+  }
+  assert.ok(one('!text "x"').isByteMacro);
 });

@@ -118,3 +118,14 @@ test('in text mode an insert keeps what was typed since the last rebuild, and a 
   assert.equal(editor.text, '* = $C000\n    INX ; typed\n.byte $02');
   assert.ok(calls.includes('sync'));
 });
+
+test('a card keeps its fold where its line reads back to the same block; the block of an edited line opens', () => {
+  const old = parseExpertText('* = $C000\nstart:\n    LDA #$01\n    STA $D020\n.byte $01, $02\n    RTS');
+  old.forEach((b, k) => { b.collapsed = k % 2 === 1; });
+  const text = _expertProgramText(old).replace('STA $D020', 'STA $D021');
+  const rebuilt = _expertBuildProgramFromText(text, old);
+  assert.deepEqual(rebuilt.map((b) => [b.mnemonic, b.collapsed]),
+    [['ORG', false], ['LABEL', true], ['LDA', false], ['STA', false], ['BYTE', false], ['RTS', true]]);
+  // nothing folded: every card open, as before
+  assert.ok(_expertBuildProgramFromText(text, parseExpertText(text).map((b) => ({ ...b, collapsed: false }))).every((b) => b.collapsed === false));
+});

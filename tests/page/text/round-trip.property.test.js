@@ -9,7 +9,7 @@ import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText, _addSrcLineToBlocks } from '../../../page/js/text/reader.js';
 import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import { assembleBlocks, withDocument } from './support/assemble.js';
-import { programArb, comparable, withDocumentedLosses } from './support/programs.js';
+import { programArb, comparable, withDocumentedLosses, meaningForms } from './support/programs.js';
 import * as B from '../support/blocks.js';
 
 before(installEnglish);
@@ -49,6 +49,17 @@ test('carry-over: the rebuild keeps loaded bytes, SID fields, included blocks, f
     const tags = (list) => list.map((b) => b._cgSource || '').filter((t, k, all) => k === 0 || t !== all[k - 1]);
     assert.deepEqual(tags(rebuilt.filter((b) => !b.isComment || b.inlineComment === undefined)), tags(blocks));
   }), { seed: SEED, numRuns: 200 });
+});
+
+test('block, text, block: each form that once changed its meaning reads back to the same block', () => {
+  const fields = ['mnemonic', 'addressingMode', 'rawOperand', 'base', 'pushRegs', 'macroParams', 'invokeArgs'];
+  const same = (b) => Object.fromEntries(fields.filter((f) => b[f] !== undefined && b[f] !== '').map((f) => [f, b[f]]));
+  fc.assert(fc.property(fc.oneof(...meaningForms()), (made) => {
+    const list = Array.isArray(made) ? made : [made];
+    const blocks = [B.label('top'), B.label('end'), ...list];
+    const back = parseExpertText(write(blocks));
+    assert.deepEqual(back.slice(2).map(same), list.map(same), write(blocks));
+  }), { seed: SEED, numRuns: 100 });
 });
 
 const hostileLine = fc.oneof(

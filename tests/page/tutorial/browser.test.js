@@ -122,7 +122,7 @@ test('language rule: own field in Spanish, German, Dutch when filled, else Engli
 });
 
 test('difficulty badges read the fixed words of each language', () => {
-  const cases = [[0, 'hu', 'Tour'], [1, 'hu', 'Kezdo (1/3)'], [2, 'de', 'Mittel (2/3)'], [3, 'es', 'Avanzado (3/3)'],
+  const cases = [[0, 'hu', 'Tour'], [1, 'hu', 'Kezdő (1/3)'], [2, 'de', 'Mittel (2/3)'], [3, 'es', 'Avanzado (3/3)'],
     [2, 'nl', 'Gemiddeld (2/3)'], [1, 'en', 'Beginner (1/3)'], [4, 'en', ''], ['2', 'en', '']];
   for (const [level, lang, want] of cases) assert.equal(difficultyLabel(level, lang), want, `${level} ${lang}`);
 });

@@ -303,6 +303,58 @@ describe('selection and listing', () => {
   });
 });
 
+describe('errors on the cards', () => {
+  const settled = () => new Promise((resolve) => setTimeout(resolve, 0));
+  const marks = (block) => {
+    const c = card(block);
+    return { card: c.classList.contains('has-error'), top: c.querySelector('.block-error-mark').hidden ? '' : c.querySelector('.block-error-mark').textContent,
+      desc: c.querySelector('.block-description').classList.contains('is-error') ? c.querySelector('.block-description').textContent : '' };
+  };
+
+  test('an operand naming a label that is renamed away is marked on its card, folded or not; the rename back clears it', async () => {
+    const top = B.label('start');
+    const branch = B.ins('BNE', 'relative', 'start');
+    const folded = { ...B.ins('JMP', 'absolute', 'start'), collapsed: true };
+    setProgram([B.org('0801'), top, branch, folded, B.ins('RTS')]);
+    renderProgram();
+    await settled();
+    assert.deepEqual(marks(branch), { card: false, top: '', desc: '' });
+    top.labelName = 'loop';
+    renderProgram();
+    await settled();
+    const message = 'Cannot run: the branch operand for BNE is invalid. Undefined label: start.';
+    assert.deepEqual(marks(branch), { card: true, top: `⚠ ${message}`, desc: message });
+    assert.equal(card(branch).querySelector('input[data-field="rawOperand"]').getAttribute('aria-invalid'), 'true');
+    assert.equal(marks(folded).card, true);
+    assert.match(marks(folded).top, /Undefined label: start\.$/);
+    top.labelName = 'start';
+    renderProgram();
+    await settled();
+    assert.deepEqual([marks(branch), marks(folded)], [{ card: false, top: '', desc: '' }, { card: false, top: '', desc: '' }]);
+  });
+
+  test('a field check, a line the assembler refuses and a missing file each mark their card', async () => {
+    const wide = B.ins('LDA', 'immediate', '#$100');
+    const unknown = B.ins('STAR', 'absolute', 't');
+    const noFile = { ...B.incbin([], '$C000'), incBinFile: '', incBinFileName: '' };
+    const fine = B.ins('LDA', 'immediate', '#$10');
+    setProgram([B.org('0801'), wide, unknown, noFile, fine]);
+    renderProgram();
+    await settled();
+    assert.equal(marks(wide).desc, 'This mode expects a value between 0 and 255.');
+    assert.equal(marks(unknown).desc, 'Unknown instruction: STAR.');
+    assert.equal(marks(noFile).desc, 'INCBIN macro needs a file to include.');
+    assert.deepEqual(marks(fine), { card: false, top: '', desc: '' });
+    // fixed in place: the card follows at once
+    wide.rawOperand = '#$FF';
+    renderBlockPreview(1);
+    noteBlockEdited(wide);
+    renderAsmOutput(true);
+    await settled();
+    assert.deepEqual(marks(wide), { card: false, top: '', desc: '' });
+  });
+});
+
 describe('region tools', () => {
   test('copy and paste twice name the copies; expand all stops at the ENDREGION; the listing tool highlights the range', () => {
     const r = region('loop');

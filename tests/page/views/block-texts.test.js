@@ -148,7 +148,8 @@ describe('block texts of every palette kind', () => {
     lda.validationError = 'bad operand';
     assert.equal(getBlockDescription(lda), 'bad operand');
     useLanguage('hu');
-    assert.equal(getBlockDescription({ ...nop, description: 'Saját leírás' }), 'Saját leírás');
+    // the block's stored copy of the Hungarian text (older files have it without accents) gives way to the catalogue's
+    assert.equal(getBlockDescription({ ...nop, description: 'Nem csinal semmit.' }), 'Nem csinál semmit.');
   });
 });
 

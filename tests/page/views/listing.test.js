@@ -171,6 +171,18 @@ describe('block-to-line index', () => {
   });
 });
 
+test('an operand naming what no label or CONST defines is marked on its line', () => {
+  const got = lines([B.org('0810'), B.label('loop'), B.constant('K', '10'), B.ins('BNE', 'relative', 'start'), B.ins('LDA', 'absolute', 'loop+1'),
+    B.ins('LDA', 'immediate', '#<gone'), B.ins('LDX', 'immediate', 'K'), B.ins('STA', 'absoluteX', 'screen')]);
+  assert.deepEqual(got.slice(3), [
+    '    BNE start ; WARNING: Undefined label: start.',
+    '    LDA loop+1',
+    '    LDA #<gone ; WARNING: Undefined label: gone.',
+    '    LDX #K',
+    '    STA screen,X ; WARNING: Undefined label: screen.',
+  ]);
+});
+
 describe('a listing made from the one before', () => {
   // each case changes the program; the listing made from the one before must
   // equal a whole new listing, or be refused (null) where lines read what changed

@@ -85,8 +85,9 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
     auto value = [&](const ex::Number* n) {
         return wide ? int{static_cast<std::uint16_t>(n->value)} : int{n->value};
     };
+    // The loop is still generated after this message, so the messages of its body are found.
     if (!s.step && from && to && value(from) > value(to))
-        return g.add_line_message(fmt(msg::kForFromAboveTo, value(from), value(to)));
+        g.add_line_message(fmt(msg::kForFromAboveTo, value(from), value(to)));
     if (!wide) {
         for (const auto* bound : {from, to}) {
             if (bound && (bound->value > 255 || bound->value < -128))

@@ -94,21 +94,22 @@ bool Codegen::scanned_exprs_have(const Body& body, bool (*pred)(const Expr&)) {
     bool found = false;
     walk(body, [&](const Stmt& stmt) {
         if (found) return;
-        std::visit(
-            [&](const auto& s) {
-                using T = std::decay_t<decltype(s)>;
-                if constexpr (std::is_same_v<T, st::Print> || std::is_same_v<T, st::PrintAt>) {
-                    for (const Expr& e : s.args) found = found || pred(e);
-                } else if constexpr (std::is_same_v<T, st::VarDecl> ||
-                                     std::is_same_v<T, st::Assign>) {
-                    found = pred(s.expr);
-                } else if constexpr (std::is_same_v<T, st::If>) {
-                    found = pred(s.cond);
-                } else if constexpr (std::is_same_v<T, st::Select>) {
-                    found = pred(s.expr);
-                }
-            },
-            stmt.node);
+        const auto any_of = [&](const Exprs& args) {
+            for (const Expr& e : args) found = found || pred(e);
+        };
+        if (const auto* s = stmt.as<st::Print>()) {
+            any_of(s->args);
+        } else if (const auto* s = stmt.as<st::PrintAt>()) {
+            any_of(s->args);
+        } else if (const auto* s = stmt.as<st::VarDecl>()) {
+            found = pred(s->expr);
+        } else if (const auto* s = stmt.as<st::Assign>()) {
+            found = pred(s->expr);
+        } else if (const auto* s = stmt.as<st::If>()) {
+            found = pred(s->cond);
+        } else if (const auto* s = stmt.as<st::Select>()) {
+            found = pred(s->expr);
+        }
     });
     return found;
 }
@@ -214,23 +215,23 @@ Bytes Codegen::compile(const Body& program) {
     // Pass 1: parameters, arrays, included files with an address and the SID tune.
     for (const Stmt& stmt : program) {
         current_line_ = stmt.line ? stmt.line : 1;
-        std::visit(
-            [&](const auto& s) {
-                using T = std::decay_t<decltype(s)>;
-                if constexpr (std::is_same_v<T, st::SubDef> || std::is_same_v<T, st::FnDef>) {
-                    std::vector<ParamSlot> slots;
-                    for (const Param& p : s.params) {
-                        const auto zp = alloc_zp(2, fmt(msg::kParameterSlot, p.name));
-                        if (zp) slots.push_back({*zp, p.type});
-                    }
-                    params[s.name] = std::move(slots);
-                } else if constexpr (std::is_same_v<T, st::Incbin>) {
-                    if (s.address) incbins.push_back({*s.address, s.path, s.data});
-                } else if constexpr (std::is_same_v<T, st::LoadSid>) {
-                    tune = TuneRecord{s.data, s.load_addr, s.init_addr, s.play_addr};
-                }
-            },
-            stmt.node);
+        const auto add_params = [&](const std::string& name, const Params& list) {
+            std::vector<ParamSlot> slots;
+            for (const Param& p : list) {
+                const auto zp = alloc_zp(2, fmt(msg::kParameterSlot, p.name));
+                if (zp) slots.push_back({*zp, p.type});
+            }
+            params[name] = std::move(slots);
+        };
+        if (const auto* s = stmt.as<st::SubDef>()) {
+            add_params(s->name, s->params);
+        } else if (const auto* s = stmt.as<st::FnDef>()) {
+            add_params(s->name, s->params);
+        } else if (const auto* s = stmt.as<st::Incbin>()) {
+            if (s->address) incbins.push_back({*s->address, s->path, s->data});
+        } else if (const auto* s = stmt.as<st::LoadSid>()) {
+            tune = TuneRecord{s->data, s->load_addr, s->init_addr, s->play_addr};
+        }
     }
 
     // Arrays, wherever they are declared, each get their own storage in the array area.

@@ -2,31 +2,23 @@
 // and the statement families make before any code is generated.
 #pragma once
 
-#include <type_traits>
+#include <functional>
 
 #include "orvane/syntax_tree.hpp"
 
 namespace orvane::codegen {
+
+// Calls f on each body a statement holds, in source order: the branches of IF and SELECT, the
+// body of a loop or a definition. Visits every statement kind, so it is compiled once, in
+// walk.cpp, not once per walk.
+void each_body(const Stmt& stmt, const std::function<void(const Body&)>& f);
 
 // Calls f on every statement of the tree, bodies included, in source order.
 template <class F>
 void walk(const Body& body, F&& f) {
     for (const Stmt& stmt : body) {
         f(stmt);
-        std::visit(
-            [&](const auto& s) {
-                using T = std::decay_t<decltype(s)>;
-                if constexpr (std::is_same_v<T, st::If>) {
-                    walk(s.then_body, f);
-                    if (s.else_body) walk(*s.else_body, f);
-                } else if constexpr (std::is_same_v<T, st::Select>) {
-                    for (const Case& c : s.cases) walk(c.body, f);
-                    if (s.else_body) walk(*s.else_body, f);
-                } else if constexpr (requires { s.body; }) {
-                    walk(s.body, f);
-                }
-            },
-            stmt.node);
+        each_body(stmt, [&](const Body& inner) { walk(inner, f); });
     }
 }
 

@@ -32,15 +32,15 @@ function next(line, labels) {
   const name = String(b.nextLabel ?? '').trim();
   if (!name) return fail(t('compileNextMissingLoop'));
   const target = labelValue(labels, name);
-  if (target === null) return fail(`NEXT: ismeretlen cimke: ${name}`);
+  if (target === null) return fail(tf('macroErrUnknownLabel', { macro: 'NEXT', name }));
   const off = target - (line.address + 3);
-  if (off < -128 || off > 127) return fail(`NEXT: a ciklus tul nagy, BNE nem er el (offset: ${off}).`);
+  if (off < -128 || off > 127) return fail(tf('macroErrLoopTooLong', { macro: 'NEXT', offset: off }));
   return ok([isY(b.nextReg) ? 0x88 : 0xCA, 0xD0, off & 0xFF]);
 }
 
 function forStart(line) {
   const b = line.block;
-  if (!inRange(readForCount(b.loopCount, b.base), 0, 255)) return fail('FOR: ervenytelen szamlalo');
+  if (!inRange(readForCount(b.loopCount, b.base), 0, 255)) return fail(tf('macroErrBadCount', { macro: 'FOR' }));
   return ok([isY(b.loopReg) ? 0xA0 : 0xA2, 0x00]);
 }
 
@@ -49,11 +49,11 @@ function forEnd(line, labels) {
   const name = String(b.nextLabel ?? '').trim();
   if (!name) return fail(t('compileEndfMissingFor'));
   const count = readForCount(b.nextCount, b.base);
-  if (!inRange(count, 0, 255)) return fail('ENDF: ervenytelen hatarszam');
+  if (!inRange(count, 0, 255)) return fail(tf('macroErrBadLimit', { macro: 'ENDF' }));
   const target = labelValue(labels, name);
-  if (target === null) return fail(`ENDF: ismeretlen cimke: ${name}`);
+  if (target === null) return fail(tf('macroErrUnknownLabel', { macro: 'ENDF', name }));
   const off = target - (line.address + 5);
-  if (off < -128 || off > 127) return fail(`ENDF: a ciklus tul nagy, BNE nem er el (offset: ${off}).`);
+  if (off < -128 || off > 127) return fail(tf('macroErrLoopTooLong', { macro: 'ENDF', offset: off }));
   const y = isY(b.nextReg);
   return ok([y ? 0xC8 : 0xE8, y ? 0xC0 : 0xE0, count, 0xD0, off & 0xFF]);
 }
@@ -64,7 +64,7 @@ const PULL = { A: [0x68], X: [0x68, 0xAA], Y: [0x68, 0xA8] };
 function push(line) {
   const out = [];
   for (const ch of readRegisterLetters(line.block.pushRegs)) {
-    if (!PUSH[ch]) return fail(`PUSH: ervenytelen regiszter: ${ch}`);
+    if (!PUSH[ch]) return fail(tf('macroErrBadRegister', { macro: 'PUSH', register: ch }));
     out.push(...PUSH[ch]);
   }
   return ok(out);
@@ -73,7 +73,7 @@ function push(line) {
 function pull(line) {
   const out = [];
   for (const ch of [...readRegisterLetters(line.block.pullRegs)].reverse()) {
-    if (!PULL[ch]) return fail(`PULL: ervenytelen regiszter: ${ch}`);
+    if (!PULL[ch]) return fail(tf('macroErrBadRegister', { macro: 'PULL', register: ch }));
     out.push(...PULL[ch]);
   }
   return ok(out);

@@ -2,7 +2,7 @@
 // definitions, box overlap, sprite collisions, set-up, position and
 // animation, screen/colour map copies and the BCD score counter.
 
-import { t } from '../../shell/i18n-lookup.js';
+import { t, tf } from '../../shell/i18n-lookup.js';
 import { parseMacroNumber } from '../numbers.js';
 import { readScoreDigits, mapCopyColorSection } from '../sizes.js';
 import {
@@ -28,15 +28,15 @@ function charDef(line, labels) {
   const base = readAddressOrName(b.charDefBase, labels, 0x3800);
   if (base === null) return fail(t('chardefBaseMustBeAnAddress'));
   const index = readDecimalField(b.charDefIndex, '0');
-  if (!inRange(index, 0, 255)) return fail('CHARDEF index must be 0-255');
+  if (!inRange(index, 0, 255)) return fail(tf('macroErrCharIndex', { macro: 'CHARDEF' }));
   const target = base + 8 * index;
-  if (target > 0xFFF8) return fail(`CHARDEF target address out of range: $${target.toString(16)}`);
+  if (target > 0xFFF8) return fail(tf('macroErrCharTarget', { macro: 'CHARDEF', addr: `$${target.toString(16)}` }));
   const parts = String(b.rawOperand ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '');
-  if (parts.length !== 8) return fail(`CHARDEF needs exactly 8 bytes, got ${parts.length}`);
+  if (parts.length !== 8) return fail(tf('macroErrCharBytes', { macro: 'CHARDEF', count: parts.length }));
   const out = [];
   for (let k = 0; k < 8; k++) {
     const v = parseMacroNumber(parts[k], labels, b.base || 'hex');
-    if (!inRange(v, 0, 255)) return fail(`CHARDEF byte ${k + 1} invalid: ${parts[k]}`);
+    if (!inRange(v, 0, 255)) return fail(tf('macroErrCharByte', { macro: 'CHARDEF', n: k + 1, value: parts[k] }));
     out.push(0xA9, Math.trunc(v), 0x8D, ...word(target + k));
   }
   return ok(out);

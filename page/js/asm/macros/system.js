@@ -19,7 +19,7 @@ function memCpy(line, labels) {
   const size = readMemBlockCount(b.memcpySize, base);
   const src = parseMacroAddress(orDefault(b.memcpySrc, MEM_FIELD_DEFAULTS.memcpySrc), labels, base);
   const dst = parseMacroAddress(orDefault(b.memcpyDst, MEM_FIELD_DEFAULTS.memcpyDst), labels, base);
-  if (!(size > 0) || src === null || dst === null) return fail('MEMCPY: invalid src/dst/size');
+  if (!(size > 0) || src === null || dst === null) return fail(tf('macroErrMemcpy', { macro: 'MEMCPY' }));
   const out = [];
   const pages = Math.floor(size / 256);
   for (let p = 0; p < pages; p++) out.push(0xA2, 0x00, 0xBD, ...word(src + 256 * p), 0x9D, ...word(dst + 256 * p), 0xE8, 0xD0, 0xF7);
@@ -33,9 +33,9 @@ function memSet(line, labels) {
   const base = b.base || 'hex';
   const size = readMemBlockCount(b.memsetSize, base);
   const dst = parseMacroAddress(orDefault(b.memsetDst, MEM_FIELD_DEFAULTS.memsetDst), labels, base);
-  if (!(size > 0) || dst === null) return fail('MEMSET: invalid dst/size');
+  if (!(size > 0) || dst === null) return fail(tf('macroErrMemset', { macro: 'MEMSET' }));
   const value = parseMacroCountOrSize(orDefault(b.memsetValue, MEM_FIELD_DEFAULTS.memsetValue), labels, base);
-  if (!inRange(value, 0, 255)) return fail('MEMSET: invalid byte value');
+  if (!inRange(value, 0, 255)) return fail(tf('macroErrByteValue', { macro: 'MEMSET' }));
   const out = [0xA9, Math.trunc(value)];
   const pages = Math.floor(size / 256);
   for (let p = 0; p < pages; p++) out.push(0xA2, 0x00, 0x9D, ...word(dst + 256 * p), 0xE8, 0xD0, 0xFA);
@@ -48,7 +48,7 @@ function memSet(line, labels) {
 function print(line) {
   const b = line.block;
   const text = encodePetsciiMacro(b.rawOperand, b.printCharset || 'upper');
-  if (text.length > 255) return fail(`PRINT: text too long (${text.length}, max 255)`);
+  if (text.length > 255) return fail(tf('macroErrTextTooLong', { macro: 'PRINT', length: text.length }));
   const a = line.address;
   return ok([0x4C, ...word(a + 3 + text.length + 1), ...text, 0x00,
     0xA2, 0x00, 0xBD, ...word(a + 3), 0xF0, 0x06, 0x20, 0xD2, 0xFF, 0xE8, 0xD0, 0xF5]);
@@ -57,7 +57,7 @@ function print(line) {
 function printChar(line, labels) {
   const raw = line.block.rawOperand;
   const v = parsePetsciiCharValue(raw, labels);
-  if (!inRange(v, 0, 255)) return fail(`PRINT_CHAR: cannot resolve value "${raw ?? ''}"`);
+  if (!inRange(v, 0, 255)) return fail(tf('macroErrUnresolved', { macro: 'PRINT_CHAR', value: raw ?? '' }));
   return ok([0xA9, v, 0x20, 0xD2, 0xFF]);
 }
 
@@ -68,7 +68,7 @@ function printHex(line) {
   if (reg === 'A') return ok(compilePrintHexA());
   if (reg === 'X') return ok(compilePrintHexA([0x8A]));
   if (reg === 'Y') return ok(compilePrintHexA([0x98]));
-  return fail('PRINT_HEX: register must be A, X or Y');
+  return fail(tf('macroErrRegisterAXY', { macro: 'PRINT_HEX' }));
 }
 
 /** The frame count of a DELAY block whose field is empty. */
@@ -77,7 +77,7 @@ export const DELAY_FRAMES_DEFAULT = '1';
 function delay(line, labels) {
   const b = line.block;
   const frames = parseDelayFrameCount(orDefault(b.delayFrames, DELAY_FRAMES_DEFAULT), labels);
-  if (frames === null) return fail('DELAY: value must be 1-255 or a defined const');
+  if (frames === null) return fail(tf('macroErrDelayValue', { macro: 'DELAY' }));
   const h = labelValue(labels, DELAY_HELPER_LABEL);
   if (h === null) return fail(labels?._delayHelperNoRoom ? t('delayHelperNoRoom') : t('compileDelayHelperUnavailable'));
   return ok([0xA2, frames, 0x20, ...word(h)]);
@@ -88,7 +88,7 @@ function colour(register) {
     const b = line.block;
     const text = orDefault(b.colorValue, '') || orDefault(b.rawOperand, '0');
     const v = readMacroNumber(text, labels, 'hex', '0');
-    if (!inRange(v, 0, 15)) return fail(`${b.mnemonic}: color must be 0-15`);
+    if (!inRange(v, 0, 15)) return fail(tf('macroErrColour', { macro: b.mnemonic }));
     return ok([0xA9, v, 0x8D, register, 0xD0]);
   };
 }
@@ -117,7 +117,7 @@ function irqSetup(line, labels) {
 
 function rand(line, labels) {
   const k = parseMacroAddress(orDefault(line.block.randSeed, '$FB'), labels, 'hex');
-  if (!inRange(k, 0, 0xFFFF)) return fail('RAND: invalid seed address');
+  if (!inRange(k, 0, 0xFFFF)) return fail(tf('macroErrSeedAddress', { macro: 'RAND' }));
   return ok([0xAD, ...word(k), 0xD0, 0x02, 0xA9, 0xA5, 0x0A, 0x90, 0x02, 0x49, 0x1D, 0x8D, ...word(k)]);
 }
 

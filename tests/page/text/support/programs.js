@@ -124,7 +124,26 @@ const dataBlocks = [
   fc.constantFrom('sprite', 'background').map((c) => block('SET_BORDER', { isSetBorderMacro: true, isSetBgMacro: false, colorValue: c === 'sprite' ? '0e' : '2', rawOperand: '' })),
   fc.constant(block('LABEL', { isAnonymousLabel: true, labelName: '-', rawOperand: '-' })),
   fc.constant(block('LABEL', { isAnonymousLabel: true, labelName: '+', rawOperand: '+' })),
+  ...meaningForms({ comments: false }),
 ];
+
+/** Forms whose text once read back to another block: expressions in pointers, "*" indexed, blanks, placeholders, case, blanks in comments. */
+export function meaningForms({ comments = true } = {}) {
+  const ins = (mnemonic, addressingMode, rawOperand) => block(mnemonic, { addressingMode, rawOperand, operand: rawOperand, base: 'hex' });
+  return [
+    label.map((l) => ins('JMP', 'indirect', `${l}+2`)),
+    fc.constantFrom('absoluteX', 'absoluteY').map((m) => ins('LDA', m, '*')),
+    fc.tuple(label, fc.constantFrom('absolute', 'absoluteX', 'indirectY', 'immediate'), fc.constantFrom(' + 5', ' - $10', '+ 1'))
+      .map(([l, m, tail]) => ins('LDA', m, m === 'immediate' ? `<${l}${tail}` : `${l}${tail}`)),
+    fc.constantFrom(['immediate', 'STA'], ['indirectY', 'LDA'], ['absoluteX', 'STA']).map(([mode, second]) => [
+      block('MACRO', { isMacroDefStart: true, macroName: 'put', macroParams: 'v', rawOperand: 'put' }),
+      ins(mode === 'immediate' ? 'LDA' : second, mode, '{v}'), block('ENDM', { isMacroDefEnd: true }),
+      block('INVOKE', { isMacroInvoke: true, invokeMacroName: 'put', rawOperand: 'put', invokeArgs: '$10', invokeSyntax: 'invoke' })]),
+    fc.constantFrom('ax', 'Y', 'xa').map((r) => block('PUSH', { isPushMacro: true, pushRegs: r, rawOperand: r, operand: r })),
+    ...(comments ? [fc.constantFrom('ends in blanks  ', 'one blank ', 'tab\t')
+      .map((c) => block('COMMENT', { isComment: true, rawOperand: c, operand: c, base: 'comment' }))] : []),
+  ];
+}
 
 const withNote = (arb) => fc.tuple(arb, note, fc.constantFrom('', '', 'curve-editor')).map(([b, n, tag]) => {
   const list = Array.isArray(b) ? b : [b];

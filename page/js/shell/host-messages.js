@@ -1,0 +1,44 @@
+// The host's own fixed messages, shown in the interface language. The host
+// writes them in English; each form here names its translation key and the
+// parts that vary (a path, a tool's own words), which are kept as they came.
+// Any other text (a system error, a tool's output) is shown as it is.
+import { t, tf } from './i18n.js';
+
+const FORMS = [
+  [/^VICE executable not found at the set path: ([\s\S]*)$/, 'hostViceMissing', ['path']],
+  [/^VICE is not set\. Choose it in Settings\.$/, 'hostViceNotSet'],
+  [/^RetroDebugger is not set\. Choose it in Settings\.$/, 'hostDebuggerNotSet'],
+  [/^Exomizer is not set\. Choose it in Settings\.$/, 'hostExomizerNotSet'],
+  [/^c1541 not found\. Set the VICE path \(c1541 is in VICE's bin\/ folder\)\.$/, 'hostNoC1541ForSave'],
+  [/^c1541 not found\. Set the VICE path\.$/, 'hostNoC1541'],
+  [/^c1541 could not be started \(([^)]*)\): ([\s\S]*)$/, 'hostC1541NotStarted', ['tool', 'reason']],
+  [/^Could not write a temporary file \(([^)]*)\): ([\s\S]*)$/, 'hostTempFileFailed', ['name', 'reason']],
+  [/^No files to write to the D64\.$/, 'hostNoD64Files'],
+  [/^The C64 Ultimate address is not set\.$/, 'hostUltimateNotSet'],
+];
+
+// Lines the host adds to c1541's own words after "c1541 error: ".
+const C1541_NOTES = [
+  [/^c1541 did not finish within (\S+) seconds and was stopped\.$/, 'hostC1541Stopped', ['seconds']],
+  [/^no (\d+)-byte D64 image was made: (.*)$/, 'hostNoD64Image', ['size', 'path']],
+];
+
+function read(text, forms) {
+  for (const [form, key, names = []] of forms) {
+    const m = form.exec(text);
+    if (m) return tf(key, Object.fromEntries(names.map((name, i) => [name, m[i + 1]])));
+  }
+  return null;
+}
+
+/** `text` from the host in the interface language when it is one of the host's own messages. */
+export function hostMessage(text) {
+  const s = String(text ?? '');
+  const known = read(s, FORMS);
+  if (known !== null) return known;
+  if (s.startsWith('c1541 error: ')) {
+    const lines = s.slice('c1541 error: '.length).split('\n').map((line) => read(line, C1541_NOTES) ?? line);
+    return `${t('hostC1541Error')}: ${lines.join('\n')}`;
+  }
+  return s;
+}

@@ -1,0 +1,143 @@
+// Many native dialogs in a row, opened from the menu, the toolbar and the
+// editors, answered or cancelled (some only after a while), while the page
+// keeps other calls in flight and clicks another entry right after each
+// dialog: every call is answered once and the app lives through it.
+// QUORVEL_SOAK_CYCLES sets a longer run (3000 for a soak).
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { appPid, makeTestHome, openStartedApp, processRunning } from './webdriver.js';
+
+const home = makeTestHome();
+after(() => home.remove());
+const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
+const CYCLES = Number(process.env.QUORVEL_SOAK_CYCLES) || 300;
+const CHUNK = 20;
+
+
+// Each kind of cycle: the entries clicked to open the dialog, the command that
+// opens it, the dialog's own kind, and what it chooses when it is not cancelled.
+const KINDS = [
+  { name: 'save as', clicks: ['save-project-as'], command: 'saveProject', dialog: 'save', choose: 'program.json' },
+  { name: 'open', clicks: ['load-project'], command: 'loadProject', dialog: 'open', choose: 'program.json' },
+  { name: 'working folder', clicks: ['set-working-folder'], command: 'chooseWorkingFolder', dialog: 'folder', choose: '' },
+  { name: 'bitmap export', clicks: ['hires-editor-btn', 'hg-export'], command: 'saveBin', dialog: 'save', choose: 'picture.bin' },
+  { name: 'text editor load', clicks: ['expert-load-asm-btn'], command: 'chooseAsmFile', dialog: 'open', choose: 'small.asm' },
+];
+// clicked right after a dialog, while the page may still be taking its answer
+const AFTER = ['zoom-in', 'zoom-out', 'crt-toggle', 'about-btn', 'build-info-btn', 'expert-mode-tb-btn', 'tab-scroll-left'];
+// every fourth dialog is cancelled; every fifth stays open until the page lets it go
+const cancelled = (i) => i % 4 === 3;
+const held = (i) => i % 5 === 1;
+
+// Installed once: every bridge method counts its calls and their answers, and
+// timers keep settings saves, compiles and version queries in flight.
+const INSTALL = `const done = arguments[arguments.length - 1];
+  const s = window.__stress = { calls: 0, answers: [], started: {}, last: {}, timers: [] };
+  for (const name of Object.keys(electronAPI)) {
+    const method = electronAPI[name];
+    electronAPI[name] = (...args) => {
+      const id = s.calls++;
+      s.answers[id] = 0;
+      s.started[name] = (s.started[name] || 0) + 1;
+      const p = method(...args);
+      const answered = () => { s.answers[id]++; };
+      p.then(answered, answered);
+      s.last[name] = p;
+      return p;
+    };
+  }
+  electronAPI.getUiSettings().then((settings) => {
+    let tick = 0;
+    const source = 'var n = 3\\nfor i = 0 to 7\\npoke 53280, i + n\\nnext\\n';
+    s.timers.push(setInterval(() => electronAPI.saveUiSettingsGlobal({ ...settings, zoom: settings.zoom || 1 }), 23));
+    s.timers.push(setInterval(() => { electronAPI.compileOrvane(source + "' " + tick++, null, false); }, 17));
+    s.timers.push(setInterval(() => { electronAPI.getAppVersion(); electronAPI.getOrvaneVersion(); }, 7));
+    done(true);
+  });`;
+
+// Runs `cycles` (objects of one kind each) in the page and answers how far it got.
+const RUN = `const [cycles, after, done] = arguments;
+  const s = window.__stress;
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const byId = (id) => document.getElementById(id);
+  // answers a page question yes and closes what a cycle left open, the bitmap editor among them
+  const tidy = () => {
+    const confirm = byId('app-confirm-dialog');
+    if (confirm && confirm.open) byId('app-confirm-yes').click();
+    document.querySelectorAll('dialog[open]').forEach((d) => d.close());
+  };
+  (async () => {
+    for (const c of cycles) {
+      tidy();
+      const before = s.started[c.command] || 0;
+      for (const id of c.clicks) byId(id).click();
+      for (let waited = 0; (s.started[c.command] || 0) === before; waited += 5) {
+        if (waited > 30000) return { failed: 'no ' + c.command + ' in cycle ' + c.index };
+        await sleep(5);
+      }
+      const call = s.last[c.command];
+      if (c.release) {
+        byId(after[c.index % after.length]).click();
+        await sleep(c.index % 200);
+        await electronAPI.saveTextFile(c.release, 'go');
+      }
+      await call.catch(() => {});
+      byId(after[(c.index + 3) % after.length]).click();
+      await sleep(c.index % 3);
+    }
+    tidy();
+    return { done: cycles.length };
+  })().then(done, (e) => done({ failed: String(e && e.stack || e) }));`;
+
+test(`${CYCLES} native dialogs with calls in flight and clicks right after`, async (t) => {
+  const work = join(home.root, 'work');
+  mkdirSync(work, { recursive: true });
+  writeFileSync(join(work, 'small.asm'), '        lda #$01\n        sta $d020\n        rts\n');
+  const cycles = Array.from({ length: CYCLES }, (_, index) => {
+    const kind = KINDS[index % KINDS.length];
+    return { index, ...kind, release: held(index) ? join(work, `release-${index}`) : '' };
+  });
+  const script = join(home.root, 'dialogs.json');
+  writeFileSync(script, JSON.stringify(cycles.map((c) => ({
+    ...(cancelled(c.index) ? {} : { choose: join(work, c.choose) }),
+    ...(c.release ? { holdUntil: c.release } : {}),
+  }))));
+  const driver = await openStartedApp(home, { QUORVEL_TEST_DIALOGS: script });
+  try {
+    const pid = appPid(driver);
+    assert.ok(pid > 0, 'the app process is found');
+    await driver.waitFor('return !document.getElementById("splash")', 20000);
+    assert.equal(await driver.execAsync(INSTALL), true);
+    for (let from = 0; from < CYCLES; from += CHUNK) {
+      const chunk = cycles.slice(from, from + CHUNK)
+        .map(({ index, clicks, command, release }) => ({ index, clicks, command, release }));
+      const got = await driver.execAsync(RUN, [chunk, AFTER]);
+      assert.deepEqual(got, { done: chunk.length }, `cycles from ${from}`);
+      assert.ok(processRunning(pid), `the app process ended by cycle ${from + CHUNK}`);
+    }
+    // the timers stop; every call made is answered, and answered once
+    const tally = await driver.execAsync(`const done = arguments[0];
+      const s = window.__stress;
+      s.timers.forEach(clearInterval);
+      (async () => {
+        for (let i = 0; i < 600 && s.answers.some((n) => n === 0); i++) await new Promise((r) => setTimeout(r, 50));
+        const open = s.answers.filter((n) => n === 0).length;
+        const twice = s.answers.filter((n) => n > 1).length;
+        return { calls: s.calls, open, twice, version: await electronAPI.getAppVersion() };
+      })().then(done);`);
+    t.diagnostic(`${CYCLES} dialogs, ${tally.calls} calls`);
+    assert.ok(tally.calls > CYCLES * 5, `only ${tally.calls} calls`);
+    assert.deepEqual({ ...tally, calls: 0 }, { calls: 0, open: 0, twice: 0, version: '2.3.7' });
+    // the dialogs opened were the ones each cycle asked for, in order
+    const opened = readFileSync(`${script}.log`, 'utf8').trim().split('\n').map((l) => JSON.parse(l).dialog);
+    assert.deepEqual(opened, cycles.map((c) => c.dialog));
+    assert.ok(processRunning(pid), 'the app process ended');
+    mkdirSync(artifacts, { recursive: true });
+    await driver.nextFrames();
+    writeFileSync(join(artifacts, 'dialog-stress-after.png'), await driver.screenshot());
+  } finally {
+    await driver.stop();
+  }
+});

@@ -1,0 +1,217 @@
+// Run by hand (not yet in CI): QUORVEL_BIN=build/host/quorvel tests/tools/own-display node --test tests/e2e/languages-walk.mjs
+// Every text a user meets follows the chosen language. One app session walks
+// every editor, mode, panel, menu and dialog in English first, then in each
+// other language (switched through the main menu's language select), and
+// collects every visible text, tooltip, placeholder, accessible label and
+// option of a shown select. A text is listed when, in a language other than
+// English, it is still the English text at the same place, or when it reads
+// as another language than the chosen one. The list must be empty. Screenshots
+// of every editor in German and Hungarian are kept.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { Driver, makeTestHome } from './webdriver.js';
+import { foreignWords, staysTheSame } from './language-words.js';
+
+const home = makeTestHome();
+after(() => home.remove());
+const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
+const LANGUAGES = ['en', 'hu', 'de', 'es', 'nl'];
+const SHOT_LANGUAGES = new Set(['de', 'hu']);
+
+// Every visible text under the open dialogs, or under the page when none is
+// open: [place, text] pairs. The place is the path from the nearest element
+// with an id, so the same element has the same place in every language.
+const COLLECT = `const [only] = arguments;
+  const placeOf = (el) => {
+    const steps = [];
+    for (let e = el; e && e !== document.body; e = e.parentElement) {
+      if (e.id) { steps.unshift('#' + e.id); break; }
+      const i = e.parentElement ? [...e.parentElement.children].indexOf(e) : 0;
+      steps.unshift(e.tagName.toLowerCase() + ':' + i);
+    }
+    return steps.join('>');
+  };
+  const open = [...document.querySelectorAll('dialog[open]')].filter((d) => !d.matches('#customer-message-dialog') || only === 'welcome');
+  const roots = only === 'page' || open.length === 0 ? [document.body] : [open[open.length - 1]];
+  const out = [];
+  const add = (el, kind, text) => {
+    const s = String(text ?? '').replace(/\\s+/g, ' ').trim();
+    if (s) out.push([placeOf(el) + '|' + kind, s]);
+  };
+  // code is never translated: the program's own text, listings, Orvane command names and syntax
+  const SKIP = 'script, style, svg, canvas, textarea, code, kbd, #splash, .memory-map, [hidden], [aria-hidden="true"], '
+    + '.cm-content, .expert-editor-text, #nq-editor, .asm-listing-code, .disasm-code, .monitor-text, '
+    + '.nq-command-name, .nq-command-syntax, #ce-asm-out, #cc-asm-out, #cg-output';
+  for (const root of roots) {
+    // a subtree that is not shown (a closed dialog, display: none) is left whole
+    const walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT, { acceptNode(el) {
+      if (el.matches(SKIP) || (el.tagName === 'DIALOG' && (!el.open || root === document.body))) return NodeFilter.FILTER_REJECT;
+      if (el.getClientRects().length === 0) return getComputedStyle(el).display === 'none' ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_SKIP;
+      return getComputedStyle(el).visibility === 'hidden' ? NodeFilter.FILTER_SKIP : NodeFilter.FILTER_ACCEPT;
+    } });
+    for (let el = root; el; el = walker.nextNode()) {
+      const own = [...el.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join(' ');
+      add(el, 'text', own);
+      for (const attr of ['title', 'placeholder', 'aria-label', 'alt']) if (el.hasAttribute(attr)) add(el, attr, el.getAttribute(attr));
+      if (el.tagName === 'SELECT') [...el.options].forEach((o, i) => add(el, 'option' + i, o.textContent));
+      if (el.tagName === 'INPUT' && (el.type === 'button' || el.type === 'submit')) add(el, 'value', el.value);
+    }
+  }
+  return out;`;
+
+const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
+// the walk presses buttons through the page: a button scrolled out of a narrow toolbar still opens its view
+const press = (d, css) => d.exec(`document.querySelector('${css}').click(); return true;`).then(() => d.execAsync(twoFrames));
+const closeDialogs = `for (const d of [...document.querySelectorAll('dialog[open]')].reverse()) d.close(); return true;`;
+
+async function openMenu(d) {
+  await d.exec(closeDialogs);
+  await d.exec('const m = document.getElementById("control-menu"); if (m.open) m.open = false; return true;');
+  await d.click('#control-menu-trigger');
+  await d.waitFor('return document.getElementById("control-menu").open');
+}
+async function closeMenu(d) {
+  await d.exec('const m = document.getElementById("control-menu"); if (m.open) m.open = false; return true;');
+}
+/** Back to the block editor: a pressed mode button is pressed again. */
+async function toBlocks(d) {
+  await d.exec(closeDialogs);
+  await closeMenu(d);
+  for (const button of ['#nq-mode-tb-btn', '#expert-mode-tb-btn']) {
+    if (await d.exec(`return document.querySelector('${button}').getAttribute('aria-pressed') === 'true';`)) await press(d, button);
+  }
+}
+async function mode(d, button) {
+  await toBlocks(d);
+  await press(d, button);
+}
+const openDialog = (button, id) => async (d) => {
+  await d.exec(closeDialogs);
+  await closeMenu(d);
+  await press(d, button);
+  await d.waitFor(`return !!document.getElementById('${id}')?.open`, 10000);
+};
+const fromMenu = (entry, id) => async (d) => {
+  await openMenu(d);
+  await press(d, entry);
+  await d.waitFor(`return !!document.getElementById('${id}')?.open`, 10000);
+};
+
+// A block program with a card of every kind of field the editor shows.
+const PROGRAM = [
+  ['ORG', { operand: '$0801', rawOperand: '$0801' }],
+  ['LABEL', { labelName: 'start' }],
+  ['LDA', { addressingMode: 'immediate', operand: '#$01', rawOperand: '$01' }],
+  ['STA', { addressingMode: 'absoluteY', operand: '$0400,Y', rawOperand: '$0400' }],
+  ['INX', { addressingMode: 'implied' }],
+  ['BNE', { addressingMode: 'relative', operand: 'start', rawOperand: 'start' }],
+  ['TEXT', { textValue: 'HELLO', textX: '0', textY: '0' }],
+  ['COMMENT', { commentText: 'note' }],
+  ['RTS', { addressingMode: 'implied' }],
+];
+
+const ORVANE = 'var x = 1\nlabel start\nprint "hi"\nprint x\n';
+
+// The places the walk visits: [name, how to get there, what to collect, screenshot kept].
+const VIEWS = [
+  // the welcome message as start-up shows it, in the language of the moment
+  ['welcome', async (d) => {
+    await d.exec(closeDialogs);
+    await d.execAsync(`const done = arguments[0]; import('./js/shell/info-dialogs.js').then((m) => {
+      localStorage.removeItem(m.WELCOME_SEEN_KEY); m.showCustomerMessageIfNeeded(); done(true); });`);
+  }, 'welcome', false],
+  ['blocks', async (d) => {
+    await toBlocks(d);
+    await d.exec(`const s = document.getElementById('palette-search'); s.value = ''; s.dispatchEvent(new Event('input', { bubbles: true })); return true;`);
+  }, 'page', true],
+  ['palette-lda', async (d) => {
+    await d.exec(`const item = [...document.querySelectorAll('.palette-item, [data-mnemonic]')].find((e) => (e.dataset.mnemonic || e.textContent.trim()) === 'LDA');
+      item?.click(); return true;`);
+    await d.exec(`const s = document.getElementById('addressing-select'); if (s && [...s.options].some((o) => o.value === 'absoluteY')) { s.value = 'absoluteY'; s.dispatchEvent(new Event('change', { bubbles: true })); } return true;`);
+  }, 'page', false],
+  ['menu', openMenu, 'page', false],
+  ['text', async (d) => { await mode(d, '#expert-mode-tb-btn'); await press(d, '#expert-project-btn'); }, 'page', true],
+  ['orvane', async (d) => {
+    await mode(d, '#nq-mode-tb-btn');
+    await d.execAsync(`const [src, done] = arguments; import('./js/orvane/editor-view.js').then((nq) => { nq._nqSetText(src); done(true); });`, [ORVANE]);
+    await press(d, '#nq-build-btn');
+    await d.waitFor('return /\\S/.test(document.getElementById("nq-build-output")?.textContent ?? "")', 30000).catch(() => {});
+    await press(d, '#nq-help-btn');
+  }, 'page', true],
+  ['settings', fromMenu('#hardware-settings-btn', 'hardware-settings-dialog'), 'dialog', false],
+  ['about', fromMenu('#about-btn', 'about-dialog'), 'dialog', false],
+  ['whats-new', fromMenu('#whats-new-btn', 'whats-new-dialog'), 'dialog', false],
+  ['knowledge-base', fromMenu('#knowledge-base-btn', 'knowledge-base-dialog'), 'dialog', false],
+  ['build-info', fromMenu('#build-info-btn', 'build-info-dialog'), 'dialog', false],
+  ['tutorials', async (d) => {
+    await openDialog('#tutorial-btn', 'tutorial-dialog')(d);
+    await d.exec('document.querySelector("#tutorial-lesson-list button, #tutorial-lesson-list [role=button], #tutorial-lesson-list li")?.click(); return true;');
+  }, 'dialog', false],
+  ['rom-viewer', openDialog('#c64-chrrom-btn', 'c64-chrrom-dialog'), 'dialog', true],
+  ['char-editor', openDialog('#char-editor-btn', 'char-editor-dialog'), 'dialog', true],
+  ['charset-canvas', openDialog('#charset-canvas-btn', 'charset-canvas-dialog'), 'dialog', true],
+  ['map-editor', openDialog('#map-editor-btn', 'map-editor-dialog'), 'dialog', true],
+  ['bitmap-editor', openDialog('#hires-editor-btn', 'hires-editor-dialog'), 'dialog', true],
+  ['sprite-editor', openDialog('#sprite-editor-btn', 'sprite-editor-dialog'), 'dialog', true],
+  ['sid-editor', openDialog('#sid-editor-btn', 'sid-editor-dialog'), 'dialog', true],
+  ['curves', openDialog('#curve-gen-btn', 'curve-gen-dialog'), 'dialog', true],
+];
+
+// Places whose texts are known to be English in every language and not yet
+// translated; the run prints them apart, so they stay in sight. Keep it short.
+const NOT_YET = [
+  // the Orvane command reference is written from the English manual
+  /^\w+ orvane #nq-command-detail>p:/,
+];
+
+async function setLanguage(d, lang) {
+  await openMenu(d);
+  await d.exec(`const s = document.getElementById('language-select'); s.value = arguments[0];
+    s.dispatchEvent(new Event('change', { bubbles: true })); return true;`, [lang]);
+  await closeMenu(d);
+  await d.execAsync(twoFrames);
+}
+
+test('every visible text, tooltip, placeholder and label follows the chosen language', { timeout: 280000 }, async () => {
+  mkdirSync(artifacts, { recursive: true });
+  const driver = await Driver.start({ env: home.env });
+  const english = new Map();
+  const listed = new Map();
+  try {
+    await driver.openReady();
+    await driver.loadProgram(PROGRAM);
+    const tables = await driver.exec('return window.translations;');
+    for (const lang of LANGUAGES) {
+      await setLanguage(driver, lang);
+      for (const [name, go, only, keep] of VIEWS) {
+        await go(driver);
+        await driver.execAsync(twoFrames);
+        const found = await driver.exec(COLLECT, [only]);
+        for (const [place, text] of found) {
+          const where = `${name} ${place}`;
+          if (lang === 'en') english.set(where, text);
+          const why = [];
+          if (lang !== 'en' && english.get(where) === text && !staysTheSame(text, lang, tables)) why.push('English');
+          const foreign = foreignWords(text, lang, tables);
+          if (foreign) why.push(foreign);
+          // an element seen in several views is listed once, under the first
+          const key = `${lang} ${place} ${text}`;
+          if (why.length && !listed.has(key)) listed.set(key, `${lang} ${name} ${place}: "${text.slice(0, 120)}" (${why.join('; ')})`);
+        }
+        if (keep && SHOT_LANGUAGES.has(lang)) writeFileSync(join(artifacts, `languages-${name}-${lang}.png`), await driver.screenshot());
+      }
+      await driver.exec(closeDialogs);
+    }
+  } finally {
+    await driver.stop();
+  }
+  const all = [...listed.values()];
+  const known = all.filter((line) => NOT_YET.some((re) => re.test(line)));
+  const unique = all.filter((line) => !known.includes(line));
+  if (known.length) console.log(`known, not yet translated (${known.length}):\n${known.join('\n')}`);
+  if (unique.length) console.log(`texts not in the chosen language (${unique.length}):\n${unique.join('\n')}`);
+  assert.deepEqual(unique, []);
+  assert.deepEqual(driver.consoleErrors(), []);
+});
