@@ -312,11 +312,10 @@ test('the menu\'s project entries and the Run button act for the editor on scree
   assert.deepEqual(projectCalls().slice(2), [['open_proj_file', null], ['save_proj_file', '']]);
   $('menu-close-project').click();
   await frame();
-  // the Orvane editor's close asks about the open document first
-  const asked = $('app-confirm-dialog').hasAttribute('open');
-  if (asked) $('app-confirm-no').click();
+  // the Orvane editor's close: nothing in it is modified, so it closes without a question
+  assert.equal($('app-confirm-dialog').hasAttribute('open'), false);
   await frame();
-  assert.ok(asked || $('nq-status')?.textContent === 'No project is open', 'close project acted for the Orvane editor');
+  assert.equal($('nq-status')?.textContent, 'Project closed', 'close project acted for the Orvane editor');
   setRunMode('d64');
   await runButtonClicked();
   // the Orvane editor's run: its D64 run needs VICE, which is not set here
