@@ -115,6 +115,7 @@ function leaveOrvaneEditor() {
   const tab = _getActiveTab();
   if (!tab || !_tabHasContent(tab)) {
     call('setOrvaneMode', false);
+    if (tab) tab.editorMode = 'block';
     return;
   }
   const fresh = _tabCreate();

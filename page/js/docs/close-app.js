@@ -108,7 +108,7 @@ export function exitApp() {
 /** Binds Exit and gives the host the question it asks before the window closes. */
 export function setupAppClose(doc = globalThis.document) {
   doc?.getElementById('exit-app')?.addEventListener('click', () => exitApp());
-  globalThis.quorvelAskBeforeClose = askBeforeClose;
+  (doc?.defaultView ?? globalThis).quorvelAskBeforeClose = askBeforeClose;
 }
 
 /** Forgets a question left open (tests load a fresh page each time). */
