@@ -104,6 +104,9 @@ test('a day with documents loses nothing and asks only about modified ones', asy
     assert.match(await driver.exec('return document.getElementById("app-confirm-message").textContent'), /"import\.s"/);
     await driver.click('#app-confirm-no');
     assert.match(await driver.exec(activeTab), /import\.s$/);
+    // a refused open leaves the menu open
+    await driver.exec('window._closeControlMenu?.(); return true;');
+    await driver.waitFor('return !document.getElementById("control-menu").open');
 
     // 3. Open in a new tab: a saved file, clean
     await driver.click('#tab-new-btn');
@@ -130,7 +133,7 @@ test('a day with documents loses nothing and asks only about modified ones', asy
     await shot(driver, '2-sample-beside-source');
 
     // 6. a project opened beside lib.nq and closed again: lib.nq stays, nothing is asked
-    await driver.exec('document.getElementById("nq-project-open-btn").click(); return true;');
+    await driver.menuEntry('#menu-open-project');
     await driver.waitFor(`${activeTab} === "main.nq"`);
     await gutterClick(driver, 2);
     assert.deepEqual(await driver.execAsync(call('_nqGetBreakpointLines')), [2]);
