@@ -210,8 +210,9 @@ TEST(ProgramFile, DialogsFollowTheTable) {
 TEST(ProgramFile, SaveProposesTheDocumentsOwnFolder) {
     FilesHost host({cancel()});
     host.workingFolder("/home/c64/work");
-    EXPECT_EQ(host.ok("save_project", {{"payload", {{"_defaultName", "/home/me/games/demo.json"}}}}),
-              (json{{"canceled", true}}));
+    EXPECT_EQ(
+        host.ok("save_project", {{"payload", {{"_defaultName", "/home/me/games/demo.json"}}}}),
+        (json{{"canceled", true}}));
     const FileDialogRequest& r = host.dialogs->fileRequests().at(0);
     EXPECT_EQ(r.suggestedName, "demo.json");
     EXPECT_EQ(r.startFolder, fs::path("/home/me/games"));

@@ -167,9 +167,9 @@ TEST(NqSave, SaveAsProposesTheGivenFileOrNameInTheOrvaneFolder) {
     for (const Row& row : rows) {
         NqHost host({Step{}});
         host.config({{"nqWorkingFolder", "/home/c64/nq"}});
-        EXPECT_EQ(host.ok("save_nq_file",
-                          {{"path", ""}, {"content", "x"}, {"suggested", row.suggested}}),
-                  (json{{"canceled", true}}));
+        EXPECT_EQ(
+            host.ok("save_nq_file", {{"path", ""}, {"content", "x"}, {"suggested", row.suggested}}),
+            (json{{"canceled", true}}));
         const auto requests = host.dialogs->fileRequests();
         ASSERT_EQ(requests.size(), 1u) << row.suggested;
         EXPECT_EQ(requests[0].suggestedName, row.name) << row.suggested;

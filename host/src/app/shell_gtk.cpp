@@ -100,15 +100,15 @@ constexpr const char* kNativeShim = R"JS((() => {
   Object.defineProperty(window, '__NATIVE__', { value: native, enumerable: false, configurable: false, writable: false });
 })();)JS";
 
-// Outside links that the page has not handled itself open in the desktop's
-// browser instead of replacing the page: the click becomes a navigation of the
-// top frame, which the navigation policy hands to the desktop because a click
-// started it.
 // Asked when the window's close button is pressed: true when the page puts its
 // own question before the app ends.
 constexpr const char* kAskBeforeClose =
     "typeof window.quorvelAskBeforeClose === 'function' && window.quorvelAskBeforeClose() === true";
 
+// Outside links that the page has not handled itself open in the desktop's
+// browser instead of replacing the page: the click becomes a navigation of the
+// top frame, which the navigation policy hands to the desktop because a click
+// started it.
 constexpr const char* kLinkInterception = R"JS(window.addEventListener('click', (e) => {
   if (e.defaultPrevented || e.button !== 0 || e.metaKey || e.altKey) return;
   const link = e.target && e.target.closest ? e.target.closest('a[href]') : null;
@@ -463,9 +463,9 @@ class Shell final : public AppControl {
             return FALSE;  // the close goes ahead
         }
         shell->closeQuestionPending_ = true;
-        webkit_web_view_evaluate_javascript(
-            shell->view_, kAskBeforeClose, -1, nullptr, nullptr, nullptr, &Shell::onCloseAnswer,
-            new CloseQuery{shell, shell->alive_});
+        webkit_web_view_evaluate_javascript(shell->view_, kAskBeforeClose, -1, nullptr, nullptr,
+                                            nullptr, &Shell::onCloseAnswer,
+                                            new CloseQuery{shell, shell->alive_});
         return TRUE;  // the page's answer decides
     }
 

@@ -60,9 +60,10 @@ json saveNqFile(const Arguments& args, Services& s) {
         const fs::path proposed = args.optionalText("suggested").value_or("");
         request.suggestedName =
             proposed.filename().empty() ? "program.nq" : proposed.filename().string();
-        request.startFolder = proposed.has_parent_path()
-                                  ? proposed.parent_path()
-                                  : fs::path(trimmedConfigText(s.config.read(), kNqWorkingFolderKey));
+        request.startFolder =
+            proposed.has_parent_path()
+                ? proposed.parent_path()
+                : fs::path(trimmedConfigText(s.config.read(), kNqWorkingFolderKey));
         const auto chosen = s.env.dialogs->chooseFile(request);
         if (!chosen) return {{"canceled", true}};
         target = *chosen;
