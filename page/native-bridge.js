@@ -54,7 +54,7 @@
     ['saveAsmFile', 'save_asm_file', ['path', 'content']],
     ['chooseAsmFile', 'choose_asm_file', []],
     ['chooseNqFile', 'choose_nq_file', ['initialDir']],
-    ['saveNqFile', 'save_nq_file', ['path', 'content']],
+    ['saveNqFile', 'save_nq_file', ['path', 'content', 'suggested']],
     ['compileOrvane', 'compile_orvane', ['source', 'sourcePath', 'explicit']],
     ['chooseProjMember', 'choose_proj_member', []],
     ['readBinFile', 'read_bin_file', ['path']],

@@ -221,6 +221,17 @@ const std::string kTooManyBlocks =
     "The program has more than 50000 blocks; a program file holds at most 50000, so this file "
     "is not opened.";
 
+TEST(ProgramFile, SaveProposesTheDocumentsOwnFolder) {
+    FilesHost host({cancel()});
+    host.workingFolder("/home/c64/work");
+    EXPECT_EQ(
+        host.ok("save_project", {{"payload", {{"_defaultName", "/home/me/games/demo.json"}}}}),
+        (json{{"canceled", true}}));
+    const FileDialogRequest& r = host.dialogs->fileRequests().at(0);
+    EXPECT_EQ(r.suggestedName, "demo.json");
+    EXPECT_EQ(r.startFolder, fs::path("/home/me/games"));
+}
+
 TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
     FilesHost host;
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');

@@ -201,6 +201,30 @@ TEST(NqSave, AnEmptyPathAsksWithTheOrvaneFilterOnly) {
     EXPECT_EQ(requests[0].filters[0].name, "Orvane Source");
 }
 
+TEST(NqSave, SaveAsProposesTheGivenFileOrNameInTheOrvaneFolder) {
+    struct Row {
+        std::string suggested;
+        std::string name;
+        fs::path folder;
+    };
+    const std::vector<Row> rows = {
+        {"/home/c64/src/lib.nq", "lib.nq", "/home/c64/src"},
+        {"Untitled 3.nq", "Untitled 3.nq", "/home/c64/nq"},
+        {"", "program.nq", "/home/c64/nq"},
+    };
+    for (const Row& row : rows) {
+        NqHost host({Step{}});
+        host.config({{"nqWorkingFolder", "/home/c64/nq"}});
+        EXPECT_EQ(
+            host.ok("save_nq_file", {{"path", ""}, {"content", "x"}, {"suggested", row.suggested}}),
+            (json{{"canceled", true}}));
+        const auto requests = host.dialogs->fileRequests();
+        ASSERT_EQ(requests.size(), 1u) << row.suggested;
+        EXPECT_EQ(requests[0].suggestedName, row.name) << row.suggested;
+        EXPECT_EQ(requests[0].startFolder, row.folder) << row.suggested;
+    }
+}
+
 // As root a read-only folder stops nobody: the save then runs in a child
 // that has given up root.
 TEST(NqSave, AReadOnlyFolderGivesTheSystemText) {

@@ -80,11 +80,10 @@ test('save, edit, undo, redo, save, close and open give back the same program', 
 
     await driver.waitFor('return !document.getElementById("control-menu").open');
     await driver.nextFrames();
+    // the tab was just saved: closing it asks nothing, since nothing would be lost
     await driver.pointerClick('.tab-item--active .tab-close');
-    await driver.waitFor('return document.getElementById("app-confirm-dialog").open');
-    assert.equal(await driver.exec('return document.getElementById("app-confirm-message").textContent'),
-      'Close the "demo.json" tab? Unsaved changes will be lost.');
-    await driver.click('#app-confirm-yes');
+    await driver.waitFor('return !document.querySelector(".tab-item--active .tab-name").textContent.includes("demo")');
+    assert.equal(await driver.exec('return document.getElementById("app-confirm-dialog").open'), false);
     assert.deepEqual((await driver.execAsync(DOCUMENT)).blocks.map((b) => b[0]), ['ORG']);
 
     await menuEntry(driver, '#load-project');

@@ -118,6 +118,11 @@ constexpr const char* kNativeShim = R"JS((() => {
   Object.defineProperty(window, '__NATIVE__', { value: native, enumerable: false, configurable: false, writable: false });
 })();)JS";
 
+// Asked when the window's close button is pressed: true when the page puts its
+// own question before the app ends.
+constexpr const char* kAskBeforeClose =
+    "typeof window.quorvelAskBeforeClose === 'function' && window.quorvelAskBeforeClose() === true";
+
 // Outside links that the page has not handled itself open in the desktop's
 // browser instead of replacing the page: the click becomes a navigation of the
 // top frame, which the navigation policy hands to the desktop because a click
@@ -448,9 +453,41 @@ class Shell final : public AppControl {
         gtk_main_quit();
     }
 
+    // The window's close button: the page is asked first, and when a document
+    // is modified it puts its own question and ends the app itself once
+    // answered. With nothing modified, no page, or a page that cannot answer,
+    // the window closes; a second close while the page has not answered yet
+    // closes too, so a stuck page never holds the window open.
     static gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer self) {
-        static_cast<Shell*>(self)->exitWith(0);
-        return FALSE;  // the close goes ahead
+        auto* shell = static_cast<Shell*>(self);
+        if (!shell->view_ || shell->closeQuestionPending_) {
+            shell->exitWith(0);
+            return FALSE;  // the close goes ahead
+        }
+        shell->closeQuestionPending_ = true;
+        webkit_web_view_evaluate_javascript(shell->view_, kAskBeforeClose, -1, nullptr, nullptr,
+                                            nullptr, &Shell::onCloseAnswer,
+                                            new CloseQuery{shell, shell->alive_});
+        return TRUE;  // the page's answer decides
+    }
+
+    struct CloseQuery {
+        Shell* shell;
+        std::shared_ptr<std::atomic<bool>> alive;
+    };
+
+    static void onCloseAnswer(GObject* view, GAsyncResult* result, gpointer data) {
+        const std::unique_ptr<CloseQuery> query(static_cast<CloseQuery*>(data));
+        GError* error = nullptr;
+        JSCValue* value =
+            webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+        const bool pageAsks = value && jsc_value_is_boolean(value) && jsc_value_to_boolean(value);
+        if (value) g_object_unref(value);
+        if (error) g_error_free(error);
+        // after the app has ended the shell is not touched
+        if (!query->alive->load()) return;
+        query->shell->closeQuestionPending_ = false;
+        if (!pageAsks) query->shell->exitWith(0);
     }
 
     static void onDestroy(GtkWidget*, gpointer self) {
@@ -623,6 +660,7 @@ class Shell final : public AppControl {
     WebKitWebView* view_ = nullptr;
     std::shared_ptr<std::atomic<bool>> alive_ = std::make_shared<std::atomic<bool>>(true);
     bool exiting_ = false;
+    bool closeQuestionPending_ = false;
     int exitCode_ = 0;
 };
 

@@ -65,8 +65,12 @@ json saveProject(const Arguments& args, Services& s) {
         payload.erase("_defaultName");
     }
     if (target.empty()) {
-        const auto chosen = s.env.dialogs->chooseFile(
-            dialog(FileDialogRequest::Mode::SaveFile, {kProgramFilter}, suggested, s));
+        // a proposed path (the document's own file) opens the dialog in its folder
+        const fs::path proposed(suggested);
+        FileDialogRequest request = dialog(FileDialogRequest::Mode::SaveFile, {kProgramFilter},
+                                           proposed.filename().string(), s);
+        if (proposed.has_parent_path()) request.startFolder = proposed.parent_path();
+        const auto chosen = s.env.dialogs->chooseFile(request);
         if (!chosen) return {{"canceled", true}};
         target = chosen->native();
     }

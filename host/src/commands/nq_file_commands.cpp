@@ -58,8 +58,14 @@ json saveNqFile(const Arguments& args, Services& s) {
         FileDialogRequest request;
         request.mode = FileDialogRequest::Mode::SaveFile;
         request.filters = {kNqFilter};
-        request.suggestedName = "program.nq";
-        request.startFolder = trimmedConfigText(s.config.read(), kNqWorkingFolderKey);
+        // the page proposes the source's own file, or its tab's name in the Orvane folder
+        const fs::path proposed = args.optionalText("suggested").value_or("");
+        request.suggestedName =
+            proposed.filename().empty() ? "program.nq" : proposed.filename().string();
+        request.startFolder =
+            proposed.has_parent_path()
+                ? proposed.parent_path()
+                : fs::path(trimmedConfigText(s.config.read(), kNqWorkingFolderKey));
         const auto chosen = s.env.dialogs->chooseFile(request);
         if (!chosen) return {{"canceled", true}};
         target = *chosen;

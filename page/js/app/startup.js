@@ -39,6 +39,7 @@ import {
 } from '../docs/snapshots.js';
 import { setupSaveShortcut } from '../docs/save-shortcut.js';
 import { setupProjects } from '../docs/projects.js';
+import { setupAppClose } from '../docs/close-app.js';
 import { setupBuildArea } from '../build/setup.js';
 import { setupRunArea } from '../run/setup.js';
 import { setupTutorialArea } from '../tutorial/setup.js';
@@ -133,6 +134,7 @@ export async function startPage(doc = document) {
   setupNewProgramDialog();
   setupHistoryButtons();
   setupProgramFileCommands();
+  setupAppClose(doc);
   setupSnapshots(doc);
   setupSaveShortcut(doc);
   setupProjects(doc);

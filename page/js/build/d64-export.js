@@ -67,10 +67,39 @@ async function ask(method, payload) {
   }
 }
 
-/** The disk name the selected sample suggests, or "DISK". */
+const activeTab = () => tabsState.tabs.find((tab) => tab.id === tabsState.activeTabId) ?? null;
+
+// the active document's name without its folder and extension: its file's, else its tab's
+function documentStem(tab) {
+  const path = tab.nqFilePath || tab.filePath || tab.name || '';
+  return lastPathElement(String(path)).replace(/\.[^.]*$/, '');
+}
+
+/**
+ * The disk name the active document suggests (its file's or its tab's name),
+ * or, with no tab, the selected sample's; "DISK" when nothing is left.
+ */
 export function defaultDiskName() {
+  const tab = activeTab();
+  if (tab) return diskNameFromSample(documentStem(tab));
   const select = el('sample-select');
   return diskNameFromSample(select?.value);
+}
+
+/** What the remembered names are kept for: the active document's file, else its tab's name. */
+function documentKey() {
+  const tab = activeTab();
+  return tab ? String(tab.nqFilePath || tab.filePath || tab.name || '') : '';
+}
+
+/** Ties the state's names to the active document. */
+export function d64NamesForActiveDocument() {
+  d64ExportState.namesTabId = tabsState.activeTabId ?? null;
+}
+
+// Whether the state's names are the active document's: names tied to another tab are not offered.
+function namesBelongHere(state) {
+  return state.namesTabId === null || state.namesTabId === undefined || state.namesTabId === tabsState.activeTabId;
 }
 
 /**
@@ -97,7 +126,9 @@ export async function d64LoadSavedExtras(savedExtras, baseDir = '') {
 export function d64SaveSettings(diskName, progName) {
   d64ExportState.diskName = diskName;
   d64ExportState.progName = progName;
+  d64NamesForActiveDocument();
   const record = { diskName, progName, extras: d64ExportState.extras.map(storedExtra) };
+  if (activeTab()) record.document = documentKey();
   try {
     storage()?.setItem(D64_SETTINGS_KEY, JSON.stringify(record));
   } catch {
@@ -213,8 +244,11 @@ export async function pickD64ExtraFile() {
 // same for Build D64 and both runs through a disk image.
 async function showD64ExportDialog() {
   const state = d64ExportState;
-  let diskName = state.diskName || defaultDiskName();
-  let progName = state.progName || defaultDiskName();
+  const own = namesBelongHere(state);
+  const stateDisk = own ? state.diskName : '';
+  const stateProg = own ? state.progName : '';
+  let diskName = stateDisk || defaultDiskName();
+  let progName = stateProg || defaultDiskName();
   if (state.extras.length === 0) {
     if (Array.isArray(state._pendingExtras) && state._pendingExtras.length > 0) {
       const pending = state._pendingExtras;
@@ -225,8 +259,10 @@ async function showD64ExportDialog() {
     } else {
       const saved = storedSettings();
       if (saved) {
-        if (!state.diskName && saved.diskName) diskName = saved.diskName;
-        if (!state.progName && saved.progName) progName = saved.progName;
+        // remembered names are offered again to the document they were confirmed for only
+        const sameDocument = saved.document === null ? activeTab() === null : saved.document === documentKey();
+        if (sameDocument && !stateDisk && saved.diskName) diskName = saved.diskName;
+        if (sameDocument && !stateProg && saved.progName) progName = saved.progName;
         if (saved.extras.length > 0) state.extras = await d64LoadSavedExtras(saved.extras);
       }
     }
@@ -478,6 +514,7 @@ export function _d64ApplyPayloadSettings(d64, baseDir) {
   const record = d64 && typeof d64 === 'object' ? d64 : null;
   state.diskName = typeof record?.diskName === 'string' ? record.diskName : '';
   state.progName = typeof record?.progName === 'string' ? record.progName : '';
+  d64NamesForActiveDocument();
   state._pendingExtras = record ? (Array.isArray(record.extras) ? record.extras : []) : null;
   state._pendingExtrasBaseDir = record && typeof baseDir === 'string' ? baseDir : '';
 }
@@ -498,7 +535,7 @@ export function setupD64ExportDialog(doc = document) {
 export function resetD64ExportForTests() {
   _d64Busy = false;
   Object.assign(d64ExportState, {
-    prgBytes: null, sidecars: null, extras: [], runMode: false, diskName: '', progName: '',
+    prgBytes: null, sidecars: null, extras: [], runMode: false, diskName: '', progName: '', namesTabId: null,
     _pendingExtras: null, _pendingExtrasBaseDir: '',
   });
 }

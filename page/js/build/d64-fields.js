@@ -78,7 +78,7 @@ const text = (v) => (typeof v === 'string' ? v : '');
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
 /**
- * The remembered settings from their stored text: {diskName, progName, extras}
+ * The remembered settings from their stored text: {diskName, progName, extras, document}
  * with only the members of the right type, or null when the text is missing,
  * not JSON or not an object. Extras keep their stored fields; bytes are read later.
  */
@@ -95,6 +95,8 @@ export function readStoredD64Settings(stored) {
     diskName: text(value.diskName),
     progName: text(value.progName),
     extras: Array.isArray(value.extras) ? value.extras.filter(isRecord) : [],
+    // the document the names were confirmed for; null in records that do not say
+    document: typeof value.document === 'string' ? value.document : null,
   };
 }
 

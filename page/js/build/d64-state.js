@@ -23,6 +23,8 @@ export const d64ExportState = {
   runMode: false,
   diskName: '',
   progName: '',
+  /** @type {number | null} the tab the names were loaded or confirmed for; null: not tied to one */
+  namesTabId: null,
   /** @type {D64ExtraFile[] | null} extras named by a loaded file, read when the dialog next opens */
   _pendingExtras: null,
   /** folder of that file, for their relative paths */

@@ -16,7 +16,9 @@ import { parseUserMacros } from '../model/user-macros.js';
 import { collapseLoadedProgram } from '../asm/block-factory.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { parseExpertText } from '../text/reader.js';
-import { _getActiveTab, _tabHasContent, _setCurrentFile, markTabClean } from '../docs/tabs.js';
+import {
+  tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabHasContent, _setCurrentFile, markTabClean,
+} from '../docs/tabs.js';
 import { _showConfirm } from '../docs/confirm.js';
 import { APP_TAG, RUN_MODES, programPayloadProblem } from '../docs/program-file.js';
 import { d64ExportState } from './d64-state.js';
@@ -96,6 +98,7 @@ function applyDiskSettings(sample, extrasLoaded, filePath) {
   d64ExportState._pendingExtrasBaseDir = '';
   d64ExportState.diskName = text(d64?.diskName);
   d64ExportState.progName = text(d64?.progName);
+  d64ExportState.namesTabId = tabsState.activeTabId ?? null;
   if (!d64) return;
   const loaded = Array.isArray(extrasLoaded) ? extrasLoaded.filter(isRecord) : [];
   if (loaded.length > 0) {
@@ -104,6 +107,21 @@ function applyDiskSettings(sample, extrasLoaded, filePath) {
     d64ExportState._pendingExtras = deepCopy(d64.extras);
     d64ExportState._pendingExtrasBaseDir = folderOf(filePath);
   }
+}
+
+// A sample is an assembly program: in the Orvane editor it goes to the block
+// editor, in a tab of its own when the Orvane tab holds a source.
+function leaveOrvaneEditor() {
+  const tab = _getActiveTab();
+  if (!tab || !_tabHasContent(tab)) {
+    call('setOrvaneMode', false);
+    if (tab) tab.editorMode = 'block';
+    return;
+  }
+  const fresh = _tabCreate();
+  Object.assign(fresh, { program: [makeDefaultOrgBlock()], editorMode: 'block' });
+  tabsState.tabs.push(fresh);
+  _tabActivate(fresh.id);
 }
 
 async function askHost(load, name) {
@@ -132,7 +150,8 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
     return false;
   }
   const before = _getActiveTab();
-  if (ask && before?.dirty && _tabHasContent(before)
+  const ownTab = pageState.orvaneMode === true && _tabHasContent(before);
+  if (ask && !ownTab && before?.dirty && _tabHasContent(before)
     && !(await _showConfirm(tf('loadProgramConfirm', { name: before.name })))) return false;
 
   const reply = await askHost(load, name);
@@ -157,9 +176,10 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
     console.error('reloadIncludeBlocks failed', err);
   }
 
-  const tab = _getActiveTab();
   // the user went to another tab meanwhile: that tab is not the one the sample was asked for
-  if (tab !== before) return false;
+  if (_getActiveTab() !== before) return false;
+  if (pageState.orvaneMode) leaveOrvaneEditor();
+  const tab = _getActiveTab();
   if (tab) {
     Object.assign(tab, {
       filePath: null, selectedBlockId: null, userMacros: [], expertText: text(sample.expertText),

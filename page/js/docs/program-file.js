@@ -110,14 +110,18 @@ export function getProjectPayload() {
   return payload;
 }
 
-// The name the save dialog proposes: the tab's name as a program file. A tab
-// opened from another kind of file (an assembly source) loses that file's
-// extension, so its source is never proposed for the program.
+// What the save dialog proposes: the tab's name as a program file, in the
+// folder of its file when it has one. A tab opened from another kind of file (an assembly
+// source) loses that file's extension, so its source is never proposed for
+// the program.
 function suggestedName(tab) {
   const name = tab?.name || 'program';
-  if (/\.(json|c64zk)$/i.test(name)) return `${name.replace(/\.(json|c64zk)$/i, '')}.json`;
-  if (tab?.filePath && !isProgramFilePath(tab.filePath)) return `${name.replace(/\.[^./\\]+$/, '')}.json`;
-  return `${name}.json`;
+  let proposed = `${name}.json`;
+  if (/\.(json|c64zk)$/i.test(name)) proposed = `${name.replace(/\.(json|c64zk)$/i, '')}.json`;
+  else if (tab?.filePath && !isProgramFilePath(tab.filePath)) proposed = `${name.replace(/\.[^./\\]+$/, '')}.json`;
+  // beside the document's own file when it has one
+  const folder = tab?.filePath ? folderOf(tab.filePath) : '';
+  return folder ? `${folder}/${proposed}` : proposed;
 }
 
 /**

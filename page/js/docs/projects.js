@@ -14,7 +14,7 @@ import { parseUserMacros } from '../model/user-macros.js';
 import { _expertSetStatus } from '../text/editor-view.js';
 import {
   tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabClose, _tabHasContent,
-  _closeAllTabsWithConfirm, markTabClean, renderTabBar, updateWindowTitle,
+  _closeAllTabsWithConfirm, _closeTabsWithConfirm, closeProjectQuestion, markTabClean, renderTabBar, updateWindowTitle,
 } from './tabs.js';
 import { APP_TAG, programPayloadProblem, upgradeBlock, originBlock } from './program-file.js';
 import { _showConfirm } from './confirm.js';
@@ -455,21 +455,20 @@ function redrawDocument() {
 }
 
 async function closeOrvaneProject() {
-  if (!call('_nqHasProject') && !tabsState.tabs.some(_tabHasContent)) {
+  if (!call('_nqHasProject')) {
     call('_nqSetStatus', t('projNoOpen'));
     return;
   }
-  if (!(await _closeAllTabsWithConfirm())) return;
+  // the project's own tabs close; a tab outside it stays as it is
+  const members = tabsState.tabs.filter((tab) => call('_nqIsProjectTab', tab) === true);
+  const question = closeProjectQuestion(members);
+  if (question !== null && !(await _showConfirm(question))) return;
+  await _closeTabsWithConfirm(members, { ask: false });
   call('_nqResetProject');
-  tabsState.nqStartupTabId = null;
-  call('_nqSetText', '');
-  call('_nqSetFile', '');
-  call('_nqSetDirty', false);
-  const tab = _getActiveTab();
-  if (tab) Object.assign(tab, { editorMode: 'nq', nqText: '', nqFilePath: '', filePath: null, dirty: false });
   editorSettings.nqProjectVisible = false;
   call('_nqApplyLeftViews', false);
   call('_nqRenderProjectFiles');
+  call('_nqRenderProjectSymbols');
   call('_nqRedraw');
   call('_nqSetStatus', t('projClosed'));
   renderTabBar();
@@ -494,16 +493,28 @@ async function closeBlockDocument() {
   redrawDocument();
 }
 
+// The tabs that hold a file of the project.
+function projectTabs(project) {
+  const keys = new Set(project.files.filter(isFileEntry)
+    .map((entry) => _normFilePath(_projResolveAbsPath(entry.path, project._projPath))));
+  return tabsState.tabs.filter((tab) => tab.filePath && keys.has(_normFilePath(tab.filePath)));
+}
+
 async function closeTextProject() {
-  if (!projectState._expertProjectData && !tabsState.tabs.some(_tabHasContent)) {
+  const project = projectState._expertProjectData;
+  if (!project) {
     status(t('projNoOpen'));
     return;
   }
-  if (!(await mayDropChanges())) return;
-  if (!(await _closeAllTabsWithConfirm())) return;
+  // the project's own tabs close; a tab outside it stays as it is
+  const members = projectTabs(project);
+  const question = closeProjectQuestion(members, projectState.modified ? project.name || UNNAMED_PROJECT : null);
+  if (question !== null && !(await _showConfirm(question))) return;
+  await _closeTabsWithConfirm(members, { ask: false });
   setProject(null);
   hideProjectPanel();
   _expertRenderProjectTree();
+  _expertRenderSymbols();
   status(t('projClosed'), 'ok');
   redrawDocument();
 }

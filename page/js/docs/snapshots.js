@@ -14,7 +14,7 @@ import { bridgeMethod } from '../shell/page-state.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { newBlockId } from '../model/blocks.js';
 import { normalizeProgramOperands } from '../asm/block-factory.js';
-import { tabsState, _getActiveTab, tabDisplayName } from './tabs.js';
+import { tabsState, _getActiveTab, tabDisplayName, markTabDirty } from './tabs.js';
 import { _showConfirm } from './confirm.js';
 import { getProjectPayload, _applyProjectPayload, snapshotPayloadSettings } from './program-file.js';
 
@@ -304,16 +304,34 @@ export async function _restoreProjectSnapshotByIndex(index) {
   if (_getActiveTab() !== tab) return false;
   const applied = await _applyProjectPayload(entry.payload, { keepFilePath: true });
   if (applied) {
+    // the restored version is not what the file holds: the tab is modified until saved
+    markTabDirty();
     setStatus(t('snapshotRestored'));
     await _renderProjectSnapshotHistory();
   }
   return applied;
 }
 
+// The document a payload holds, without the page's view and disk settings.
+const documentOf = (payload) => JSON.stringify([payload?.program ?? [], str(payload?.expertText)]);
+
+/**
+ * "Restore latest": the newest snapshot that differs from the document as it
+ * is now, so the automatic one taken just after the last change is passed over.
+ */
 export async function _restoreLatestProjectSnapshot() {
-  const list = await _readProjectSnapshotEntries(_getActiveTab());
-  if (!list.length) return false;
-  return _restoreProjectSnapshotByIndex(0);
+  const tab = _getActiveTab();
+  if (!tab) return false;
+  const list = await _readProjectSnapshotEntries(tab);
+  const now = payloadOf(tab);
+  // a document shown as blocks has no text of its own to compare
+  const current = (payload) => documentOf(now.expertText === undefined ? { ...payload, expertText: '' } : payload);
+  const index = list.findIndex((entry) => isRecord(entry?.payload) && current(entry.payload) !== current(now));
+  if (index < 0) {
+    if (list.length) setStatus(t('snapshotNothingOlder'));
+    return false;
+  }
+  return _restoreProjectSnapshotByIndex(index);
 }
 
 /** Deletes entry `index` after asking. */

@@ -195,15 +195,32 @@ function clearSelection() {
   call('clearBlockSelection');
 }
 
-/** Whether closing the tab asks first: a file, or anything beyond the default ORG block. */
+/** Whether a tab holds anything: a file, or anything beyond the default ORG block. */
 export function _tabHasContent(tab) {
   if (!tab) return false;
   const editor = editorFor(tab.editorMode);
   return editor ? editor.hasContent(tab, tab.id === tabsState.activeTabId) : false;
 }
 
+/**
+ * Whether closing the tab would lose work: it changed since it was last saved
+ * or loaded (a document that exists nowhere on disk counts from its first
+ * content) and holds something.
+ */
+export function isTabModified(tab) {
+  return Boolean(tab?.dirty) && _tabHasContent(tab);
+}
+
 function closeQuestion(tab) {
-  return tf(tab.filePath ? 'tabCloseConfirmUnsaved' : 'tabCloseConfirm', { name: tabDisplayName(tab) });
+  return tf('tabCloseConfirmUnsaved', { name: tabDisplayName(tab) });
+}
+
+/** The one question before closing several tabs, naming the modified ones; null when none is. */
+export function closeTabsQuestion(tabs) {
+  const modified = tabs.filter(isTabModified);
+  if (modified.length === 0) return null;
+  if (modified.length === 1) return closeQuestion(modified[0]);
+  return tf('tabsCloseConfirmUnsaved', { names: modified.map((tab) => `"${tabDisplayName(tab)}"`).join(', ') });
 }
 
 /** Every editor forgets the tab's state and empties itself when shown. */
@@ -223,10 +240,10 @@ export function doClearProgram() {
   _setCurrentFile('', null, null);
 }
 
-/** Closes a tab, asking first when it has content; the last tab is cleared instead. */
+/** Closes a tab, asking first when it is modified; the last tab is cleared instead. */
 export async function _tabClose(id) {
   const tab = tabsState.tabs.find((x) => x.id === id);
-  if (tab && _tabHasContent(tab) && !(await _showConfirm(closeQuestion(tab)))) return false;
+  if (tab && isTabModified(tab) && !(await _showConfirm(closeQuestion(tab)))) return false;
 
   // the list may have changed while the question was open
   const index = tabsState.tabs.findIndex((x) => x.id === id);
@@ -257,13 +274,32 @@ export async function _tabClose(id) {
   return true;
 }
 
-/** Closes every tab after asking for each one with content; any "no" keeps them all. */
-export async function _closeAllTabsWithConfirm() {
-  for (const tab of tabsState.tabs.slice()) {
-    if (_tabHasContent(tab) && !(await _showConfirm(closeQuestion(tab)))) return false;
+/**
+ * Closes the given tabs after one question naming those that are modified
+ * (none when nothing would be lost); "no" keeps them all. When no tab is
+ * left, a fresh empty one takes their place. Resolves false on "no".
+ */
+export async function _closeTabsWithConfirm(tabs, { ask = true } = {}) {
+  const question = ask ? closeTabsQuestion(tabs) : null;
+  if (question !== null && !(await _showConfirm(question))) return false;
+  const closing = new Set(tabs.map((tab) => tab.id));
+  const activeClosed = closing.has(tabsState.activeTabId);
+  if (closing.has(tabsState.nqStartupTabId)) tabsState.nqStartupTabId = null;
+  const kept = tabsState.tabs.filter((tab) => !closing.has(tab.id));
+  if (kept.length > 0) {
+    tabsState.tabs = kept;
+    if (activeClosed) {
+      // activeTabId no longer names a listed tab, so leaving it stores nothing
+      tabsState.activeTabId = null;
+      _tabActivate(kept[0].id);
+    } else {
+      renderTabBar();
+    }
+    return true;
   }
   const tab = _tabCreate();
   tab.program = [makeDefaultOrgBlock()];
+  tab.editorMode = shownEditor()?.mode ?? tab.editorMode;
   tabsState.tabs = [tab];
   tabsState.activeTabId = tab.id;
   setProgram(deepCopy(tab.program));
@@ -275,6 +311,21 @@ export async function _closeAllTabsWithConfirm() {
   updateWindowTitle('');
   renderTabBar();
   return true;
+}
+
+/**
+ * The one question before a project closes, naming its modified tabs and the
+ * project itself when `projectName` is given; null when nothing would be lost.
+ */
+export function closeProjectQuestion(tabs, projectName = null) {
+  const names = tabs.filter(isTabModified).map((tab) => `"${tab.name}"`);
+  if (projectName !== null) names.push(`"${projectName}"`);
+  return names.length === 0 ? null : tf('projCloseConfirmUnsaved', { names: names.join(', ') });
+}
+
+/** Closes every tab after one question about the modified ones; "no" keeps them all. */
+export function _closeAllTabsWithConfirm() {
+  return _closeTabsWithConfirm(tabsState.tabs.slice());
 }
 
 /** Change notice from every editing operation. */

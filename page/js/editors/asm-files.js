@@ -15,7 +15,9 @@ import {
   _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertSyncFromProgram,
   _expertSetBreakpointLines,
 } from '../text/editor-view.js';
-import { tabsState, _tabCreate, _tabSaveCurrent, _getActiveTab, _setCurrentFile, markTabClean, renderTabBar } from '../docs/tabs.js';
+import {
+  tabsState, _tabCreate, _tabSaveCurrent, _getActiveTab, _setCurrentFile, markTabClean, markTabDirty, renderTabBar,
+} from '../docs/tabs.js';
 import { buildAsmExportText } from './asm-export.js';
 import { reloadAllAssets } from './asset-reload.js';
 
@@ -106,8 +108,10 @@ export async function _expertSaveAsm(saveAs = false) {
     const written = str(result.filePath);
     const name = lastComponent(written);
     asmFile.path = written;
-    if (tab && tab === _getActiveTab()) _setCurrentFile(name, name, written);
-    else if (tab) Object.assign(tab, { name, filePath: written });
+    if (tab && tab === _getActiveTab()) {
+      _setCurrentFile(name, name, written);
+      markTabClean();
+    } else if (tab) Object.assign(tab, { name, filePath: written, dirty: false });
     _expertSetStatus(`${t('zksrcSavedStatus')}: ${name}`, 'ok');
   } catch (err) {
     _expertSetStatus(`${t('zksrcSaveError')}: ${errorText(err)}`, 'error');
@@ -188,6 +192,8 @@ export async function _importAsmFromPath(filePath, content, sourceName) {
   _setCurrentFile(name, name, null);
   if (textShown()) _expertSyncFromProgram();
   finishOpen();
+  // the imported document exists nowhere else as a program of its own: it stays modified until it is saved
+  markTabDirty();
   // the files it names lie beside it, though the tab has no file of its own
   await readNamedFiles(tab, filePath);
   return name;

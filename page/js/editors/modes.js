@@ -153,7 +153,13 @@ export function setOrvaneMode(on) {
   if (!want && pageState.orvaneMode && tab?.editorMode === 'nq') {
     tab.nqText = String(call('_nqGetText') ?? '');
     tab.nqFilePath = String(call('_nqGetFilePath') ?? '');
+    tab.nqBreakpointLines = (call('_nqGetBreakpointLines') ?? []).slice();
     tab.editorMode = 'block';
+  }
+  if (want && !pageState.orvaneMode && tab && tab.editorMode !== 'nq') {
+    // the editor takes this tab's own source and breakpoints, never those of the tab it showed before
+    call('_nqSetText', String(tab.nqText ?? ''));
+    call('_nqSetBreakpointLines', Array.isArray(tab.nqBreakpointLines) ? tab.nqBreakpointLines : []);
   }
   if (want && pageState.expertMode) setExpertMode(false);
 

@@ -15,6 +15,7 @@ import {
 import { setupOrvaneNavigation, _nqDrawMinimap, _nqRenderProjectSymbols } from '../orvane/navigate.js';
 import {
   setupOrvaneFiles, _nqSetFile, _nqSave, _nqOpenProject, _nqSaveProject, _nqHasProject, _nqResetProject, _nqRenderProjectFiles,
+  nqIsProjectTab,
 } from '../orvane/files.js';
 import { setupOrvaneOutput, _nqGetLastResult, _nqRenderMonitorAndDisasm, _nqShowMemoryUsage } from '../orvane/output.js';
 import { setupOrvaneBuild, _nqBuildRunPrg, _nqRun, _nqRunDebugger, _nqApplyD64LoadAddresses } from '../orvane/build-run.js';
@@ -25,6 +26,7 @@ const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
 const isShown = () => pageState.orvaneMode === true;
 
 function emptyEditor() {
+  call('_nqSetBreakpointLines', []);
   call('_nqSetText', '');
   call('_nqSetFile', '');
   call('_nqSetDirty', false);
@@ -69,6 +71,7 @@ export const orvaneEditor = {
   startNew(tab) {
     tab.nqText = '';
     tab.nqBreakpointLines = [];
+    call('_nqSetBreakpointLines', []);
     call('_nqSetFile', '');
     call('_nqSetText', '');
     call('_nqSetDirty', false);
@@ -78,6 +81,7 @@ export const orvaneEditor = {
   clear(tab) {
     tab.nqText = '';
     tab.nqFilePath = '';
+    tab.nqBreakpointLines = [];
     // the emptied tab must not keep the closed file as the target of its next save
     if (isShown()) emptyEditor();
   },
@@ -123,6 +127,7 @@ export const orvaneEditor = {
       _nqSaveProject,
       _nqHasProject,
       _nqResetProject,
+      _nqIsProjectTab: nqIsProjectTab,
       _nqRenderProjectFiles,
       _nqGetLastResult,
       hasOrvaneBuildResult: () => _nqGetLastResult() !== null,

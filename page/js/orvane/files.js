@@ -208,6 +208,16 @@ export async function _nqOpen(addToProject = false) {
   _nqFocus();
 }
 
+/**
+ * What the save dialog proposes: the source's own file, else its tab's name
+ * as a .nq file (in the Orvane folder, the host's choice for a bare name).
+ */
+export function nqProposedPath(filePath, tab) {
+  if (/\.nq$/i.test(String(filePath ?? ''))) return String(filePath);
+  const name = String(tab?.name ?? '').trim().replace(/\.[^./\\]+$/, '') || 'program';
+  return `${nqFileName(name)}.nq`;
+}
+
 /** Save: to the editor's file, or to one the user picks (`ask`, or a source never saved). Resolves whether it was written. */
 export async function _nqSave(ask = false) {
   const save = bridgeMethod('saveNqFile');
@@ -215,7 +225,7 @@ export async function _nqSave(ask = false) {
   const text = _nqGetText();
   const before = _nqGetFilePath();
   const tab = _getActiveTab();
-  const result = await nqAsk(save, ask ? '' : before, text);
+  const result = await nqAsk(save, ask ? '' : before, text, nqProposedPath(before, tab));
   if (!isRecord(result) || result.canceled) return false;
   if (!result.ok) {
     status(str(result.error) || 'Save failed', true);
@@ -349,11 +359,21 @@ export async function _nqSaveProject() {
 
 export const _nqHasProject = () => nqProjectState.data !== null;
 
+/** Whether a tab belongs to the project: its start-up tab, or a tab holding one of its members. */
+export function nqIsProjectTab(tab) {
+  const project = nqProjectState.data;
+  if (!project || !tab) return false;
+  if (tab.id === tabsState.nqStartupTabId) return true;
+  const path = tabPath(tab);
+  return path !== '' && project.files.some((entry) => nqSamePath(_nqResolveProjectPath(entry.path), path));
+}
+
 /** Forgets the project (closing it); the last build goes with it. */
 export function _nqResetProject() {
   nqProjectState.data = null;
   tabsState.nqStartupTabId = null;
   _nqClearLastResult();
+  _nqSetBuildOutput('Ready.');
 }
 
 // ---------- the panel ----------

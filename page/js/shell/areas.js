@@ -260,6 +260,7 @@ const DECLARED = {
   // (its project record, the last build answer, its project view's flag)
   _nqHasProject: optional(ORVANE, '() => boolean', () => false),
   _nqResetProject: optional(ORVANE, V),
+  _nqIsProjectTab: optional(ORVANE, '(tab: object) => boolean', () => false),
 
   // build and run
   buildRunPrgForCurrentMode: required(BUILD, '() => Promise<RunPrgResult>'),

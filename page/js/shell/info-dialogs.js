@@ -147,10 +147,6 @@ export function setupInfoDialogs() {
   el('report-bug-btn')?.addEventListener('click', () => {
     reportBug();
   });
-  el('exit-app')?.addEventListener('click', () => {
-    const quit = bridgeMethod('quitApp');
-    if (quit) Promise.resolve(quit()).catch(() => {});
-  });
   setupWelcomeDialog();
 }
 

@@ -151,12 +151,16 @@ export function _breakpointAddressForSourceLines(layout, sourceLines) {
 
 const DBG_ROW = /^\s*\$?([0-9a-f]{1,4}),\$?([0-9a-f]{1,4}),(\d+),(\d+),/i;
 
-/** The addresses of Orvane breakpoint lines, from the rows of the build's debug sidecar text. */
+/**
+ * The addresses of Orvane breakpoint lines, from the rows of the build's debug
+ * sidecar text that belong to the compiled file (file 0; code of an included
+ * file has lines of that file).
+ */
 export function _nqBreakpointAddresses(build, sourceLines) {
   const rows = [];
   for (const text of String(build?.debug?.dbg ?? '').split(/\r?\n/)) {
     const m = DBG_ROW.exec(text);
-    if (m) rows.push({ address: parseInt(m[1], 16), line: Number(m[4]) - 1 });
+    if (m && Number(m[3]) === 0) rows.push({ address: parseInt(m[1], 16), line: Number(m[4]) - 1 });
   }
   const out = [];
   for (const line of sourceLines || []) {

@@ -654,8 +654,8 @@ export function _getTabBreakpointLines(kind) {
 export function _setBreakpointLine(kind, line) {
   const next = toggledLines(_getTabBreakpointLines(kind), line);
   if (kind === 'nq') {
+    // an Orvane source's breakpoints are no part of its text: the document stays as saved
     call('_nqSetBreakpointLines', next);
-    call('markTabDirty');
     call('_nqRedraw');
     return;
   }

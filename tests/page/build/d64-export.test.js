@@ -54,6 +54,41 @@ describe('opening', () => {
     }
   });
 
+  test('the names follow the active document: its file or tab name, never another tab\'s sample or export', async () => {
+    host({ save_d64: { ok: true, filePath: '/out/x.d64', fileCount: 1 } });
+    const tab = (id, fields) => ({ id, name: `Untitled ${id}`, filePath: null, nqFilePath: '', ...fields });
+    tabsState.tabs = [
+      tab(1, { name: 'macro-showcase.c64zk' }), tab(2, {}), tab(3, { name: 'main.nq', nqFilePath: '/w/game/main.nq' }),
+    ];
+    const offered = async (id) => {
+      tabsState.activeTabId = id;
+      await openD64ExportDialog(PRG);
+      const names = [$('d64-export-diskname').value, $('d64-export-progname').value];
+      $('d64-export-cancel').click();
+      return names;
+    };
+    selectSample('macro-showcase');
+    // the sample's own names go with the tab it was loaded into
+    tabsState.activeTabId = 1;
+    Object.assign(d64ExportState, { diskName: 'MACRO-SHOWCASE', progName: 'MACRO-SHOWCASE' });
+    d64ExportState.namesTabId = 1;
+    assert.deepEqual(await offered(1), ['MACRO-SHOWCASE', 'MACRO-SHOWCASE']);
+    assert.deepEqual(await offered(2), ['UNTITLED2', 'UNTITLED2']);
+    assert.deepEqual(await offered(3), ['MAIN', 'MAIN']);
+    // names confirmed for one document are offered to it again, and to no other
+    tabsState.activeTabId = 2;
+    await openD64ExportDialog(PRG);
+    $('d64-export-diskname').value = 'Scroller';
+    await confirmD64Export();
+    assert.deepEqual(await offered(2), ['Scroller', 'UNTITLED2']);
+    assert.deepEqual(await offered(3), ['MAIN', 'MAIN']);
+    resetD64ExportForTests();
+    assert.deepEqual(await offered(2), ['Scroller', 'UNTITLED2'], 'remembered for the same document');
+    assert.deepEqual(await offered(3), ['MAIN', 'MAIN']);
+    tabsState.tabs = [];
+    tabsState.activeTabId = null;
+  });
+
   test('the three openers set the confirm text and title; closing resets program, mode and texts', async () => {
     host({});
     for (const [mode, confirm, title] of [

@@ -233,6 +233,48 @@ describe('failed loads change nothing and say why', () => {
   });
 });
 
+describe('loading a sample in the Orvane editor', () => {
+  // a stand-in Orvane editor: its text, and the mode switch
+  function orvaneEditor(text) {
+    const shown = { text };
+    provide({
+      _nqGetText: () => shown.text,
+      _nqSetText: (value) => { shown.text = value; },
+      setOrvaneMode: (on) => { pageState.orvaneMode = on; },
+    });
+    pageState.orvaneMode = true;
+    Object.assign(_getActiveTab(), { editorMode: 'nq', nqText: text });
+    return shown;
+  }
+
+  test('an Orvane source keeps its tab; the sample opens in a block tab of its own, asking nothing', async () => {
+    serve('basic', program([org('C000'), lda('#1')]));
+    const shown = orvaneEditor('print "mine"');
+    const source = _getActiveTab();
+    Object.assign(source, { name: 'main.nq', filePath: '/w/main.nq', nqFilePath: '/w/main.nq' });
+    markTabDirty();
+    assert.equal(await loadSampleFromFile('basic'), true);
+    assert.equal($('app-confirm-dialog').hasAttribute('open'), false);
+    assert.equal(pageState.orvaneMode, false, 'the block editor shows the sample');
+    const tab = _getActiveTab();
+    assert.notEqual(tab, source);
+    assert.deepEqual([tab.name, tab.editorMode, tab.filePath], ['basic.c64zk', 'block', null]);
+    assert.ok(live.program.some((b) => b.id === 'b#1'));
+    assert.deepEqual([source.name, source.nqText, source.filePath, source.dirty], ['main.nq', 'print "mine"', '/w/main.nq', true]);
+    assert.equal(shown.text, 'print "mine"');
+  });
+
+  test('an empty Orvane tab takes the sample itself, in the block editor', async () => {
+    serve('basic', program([org('C000'), lda('#1')]));
+    orvaneEditor('');
+    const before = _getActiveTab();
+    assert.equal(await loadSampleFromFile('basic'), true);
+    assert.equal(pageState.orvaneMode, false);
+    assert.equal(_getActiveTab(), before);
+    assert.deepEqual([before.name, before.editorMode], ['basic.c64zk', 'block']);
+  });
+});
+
 // The fake host serves the repository's samples and their include files as the host does.
 function serveRepository() {
   samples = new Proxy({}, {

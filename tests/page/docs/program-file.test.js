@@ -66,11 +66,12 @@ describe('saving', () => {
   const cases = [
     // [tab's file, save as, what is sent as the path, the proposed name]
     [null, false, '', 'Untitled 1.json'],
-    ['/w/demo.json', false, '/w/demo.json', 'demo.json'],
-    ['/w/demo.c64zk', true, '', 'demo.json'],
-    ['/w/DEMO.C64ZK', false, '/w/DEMO.C64ZK', 'DEMO.json'],
+    ['/w/demo.json', false, '/w/demo.json', '/w/demo.json'],
+    ['/w/demo.json', true, '', '/w/demo.json'],
+    ['/w/demo.c64zk', true, '', '/w/demo.json'],
+    ['/w/DEMO.C64ZK', false, '/w/DEMO.C64ZK', '/w/DEMO.json'],
     // a tab opened from an assembly source never writes the program over it
-    ['/w/game.asm', false, '', 'game.json'],
+    ['/w/game.asm', false, '', '/w/game.json'],
   ];
   for (const [file, saveAs, sent, proposed] of cases) {
     test(`a tab with ${file ?? 'no file'}${saveAs ? ', saved as,' : ''} sends "${sent}" and proposes ${proposed}`, async () => {

@@ -362,7 +362,7 @@ describe('the project commands', () => {
     assert.deepEqual(reads(), ['/p/a.asm']);
   });
 
-  test('close project: the block editor closes the active tab, the text editor every tab and the project', async () => {
+  test('close project: the block editor closes the active tab; the text editor the project and its own tabs', async () => {
     pageState.expertMode = false;
     await _closeProject();
     assert.equal($('emulator-status').textContent, 'No project is open');
@@ -371,6 +371,7 @@ describe('the project commands', () => {
     tabsState.tabs.push(second);
     _tabActivate(second.id);
     live.program.push(lda);
+    markTabDirty();
     useProject([{ name: 'a.asm', path: 'a.asm' }]);
     await withAnswers(() => _closeProject(), [true]);
     assert.equal(tabsState.tabs.length, 1);
@@ -380,7 +381,7 @@ describe('the project commands', () => {
     pageState.expertMode = true;
     projectState.modified = true;
     const asked = await withAnswers(() => _closeProject(), [true]);
-    assert.deepEqual(asked, ['The project "demo" has unsaved changes. Discard them?']);
+    assert.deepEqual(asked, ['Close the project? Unsaved changes will be lost: "demo".']);
     assert.equal(projectState._expertProjectData, null);
     assert.equal(editorSettings.expertProjectVisible, false);
     assert.equal($('expert-project-panel').hidden, true);
@@ -388,6 +389,33 @@ describe('the project commands', () => {
     assert.equal(statusText(), 'Project closed');
     await _closeProject();
     assert.equal(statusText(), 'No project is open');
+  });
+
+  test('close project in the text editor closes its members only, asking once about the modified ones', async () => {
+    const open = (name, path, dirty) => {
+      const tab = _tabCreate(name);
+      Object.assign(tab, { filePath: path, editorMode: 'expert', program: [lda], dirty });
+      tabsState.tabs.push(tab);
+      return tab;
+    };
+    open('a.asm', '/p/a.asm', false);
+    open('b.asm', '/p/src/b.asm', true);
+    const outside = open('other.asm', '/elsewhere/other.asm', true);
+    _tabActivate(outside.id);
+    useProject([{ name: 'a.asm', path: 'a.asm' }, { name: 'b.asm', path: 'src/b.asm' }]);
+    // "no" keeps everything
+    assert.deepEqual(await withAnswers(() => _closeProject(), [false]), ['Close the project? Unsaved changes will be lost: "b.asm".']);
+    assert.deepEqual(tabPaths(), [null, '/p/a.asm', '/p/src/b.asm', '/elsewhere/other.asm']);
+    assert.ok(projectState._expertProjectData);
+    await withAnswers(() => _closeProject(), [true]);
+    assert.deepEqual(tabPaths(), [null, '/elsewhere/other.asm']);
+    assert.equal(_getActiveTab(), outside);
+    assert.equal(projectState._expertProjectData, null);
+    // nothing modified: no question at all
+    open('a.asm', '/p/a.asm', false);
+    useProject([{ name: 'a.asm', path: 'a.asm' }]);
+    assert.deepEqual(await withAnswers(() => _closeProject(), []), []);
+    assert.deepEqual(tabPaths(), [null, '/elsewhere/other.asm']);
   });
 
   test('close project in the Orvane editor resets its state through its entry points', async () => {
@@ -399,6 +427,7 @@ describe('the project commands', () => {
       _nqSetStatus: (text) => seen.push(`status ${text}`),
       _nqApplyLeftViews: (persist) => seen.push(`views ${persist}`),
       _nqSetFile: (path) => seen.push(`file "${path}"`),
+      _nqIsProjectTab: (tab) => tab.id === tabsState.nqStartupTabId,
     });
     pageState.expertMode = false;
     pageState.orvaneMode = true;
@@ -410,7 +439,7 @@ describe('the project commands', () => {
     tabsState.nqStartupTabId = tabsState.activeTabId;
     await _closeProject();
     // the tabs' closing empties the editor first
-    assert.deepEqual(seen, ['file ""', 'reset', 'file ""', 'views false', 'status Project closed']);
+    assert.deepEqual(seen, ['file ""', 'reset', 'views false', 'status Project closed']);
     assert.equal(editorSettings.nqProjectVisible, false);
     assert.equal(tabsState.nqStartupTabId, null);
     const tab = _getActiveTab();

@@ -9,7 +9,7 @@ import { doc as live } from '../../../page/js/model/state.js';
 import { markTabDirty, _getActiveTab, tabsState } from '../../../page/js/docs/tabs.js';
 import {
   takeAutomaticSnapshot, _saveManualProjectSnapshot, _readProjectSnapshotEntries, _restoreProjectSnapshotByIndex,
-  _deleteProjectSnapshotByIndex, _migrateProjectSnapshotHistory, _normalizeProjectSnapshotEntries, _projectSnapshotTimers,
+  _deleteProjectSnapshotByIndex, _restoreLatestProjectSnapshot, _migrateProjectSnapshotHistory, _normalizeProjectSnapshotEntries, _projectSnapshotTimers,
   _scheduleProjectSnapshot, _clearProjectSnapshotTimer, _openProjectSnapshotDialog, snapshotTimeText, legacyKeyOf, resetSnapshotsForTests,
   _PROJECT_SNAPSHOT_HISTORY_CACHE,
 } from '../../../page/js/docs/snapshots.js';
@@ -111,7 +111,7 @@ test('manual snapshots carry the trimmed note; the same document twice is refuse
   assert.deepEqual(stored().map((e) => [e.kind, e.note]), [['manual', 'before the rewrite']]);
 });
 
-test('restoring asks first and leaves the tab clean and named after its file', async () => {
+test('restoring asks first and leaves the tab named after its file, modified until saved', async () => {
   const tab = _getActiveTab();
   Object.assign(tab, { filePath: '/w/demo.json', name: 'demo.json' });
   edit(1);
@@ -124,9 +124,29 @@ test('restoring asks first and leaves the tab clean and named after its file', a
   const restored = _restoreProjectSnapshotByIndex(0);
   await answer(true);
   assert.equal(await restored, true);
-  assert.deepEqual([live.program.at(-1).rawOperand, tab.dirty, tab.name, tab.filePath], ['1', false, 'demo.json', '/w/demo.json']);
+  assert.deepEqual([live.program.at(-1).rawOperand, tab.dirty, tab.name, tab.filePath], ['1', true, 'demo.json', '/w/demo.json']);
   assert.equal($('emulator-status').textContent, 'Snapshot restored');
   assert.equal(await _restoreProjectSnapshotByIndex(5), false, 'no entry there: no question');
+});
+
+test('"Restore latest" passes over snapshots that hold the document as it is now', async () => {
+  // the automatic snapshot taken right after the last change holds what the tab shows
+  for (const n of [1, 2, 3]) {
+    edit(n);
+    await takeAutomaticSnapshot(_getActiveTab().id);
+  }
+  const restored = _restoreLatestProjectSnapshot();
+  await answer(true);
+  assert.equal(await restored, true);
+  assert.equal(live.program.at(-1).rawOperand, '2');
+  // only snapshots of the document as it is: nothing to bring back, no question
+  resetSnapshotsForTests();
+  files.clear();
+  edit(4);
+  await takeAutomaticSnapshot(_getActiveTab().id);
+  assert.equal(await _restoreLatestProjectSnapshot(), false);
+  assert.equal($('app-confirm-dialog').hasAttribute('open'), false);
+  assert.equal($('emulator-status').textContent, 'No snapshot differs from the document as it is now.');
 });
 
 test('deleting asks first and removes that entry only', async () => {

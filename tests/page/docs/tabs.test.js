@@ -140,17 +140,33 @@ describe('closing', () => {
     assert.deepEqual(names(), ['Untitled 1']);
   });
 
-  test('a tab with a file always asks with the unsaved-changes text', async () => {
-    _setCurrentFile('game', 'game.json', '/home/me/game.json');
-    _tabNew();
-    const { asked } = await closeWith(1, true);
-    assert.equal(asked, 'Close the "game.json" tab? Unsaved changes will be lost.');
+  test('only a modified tab asks, always with the unsaved-changes text', async () => {
+    const cases = [
+      // [what the tab holds, dirty, the question]
+      ['a saved file', false, null],
+      ['a saved file', true, 'Close the "game.json" tab? Unsaved changes will be lost.'],
+      ['blocks', false, null],
+      ['blocks', true, 'Close the "Untitled 2" tab? Unsaved changes will be lost.'],
+    ];
+    for (const [holds, dirty, question] of cases) {
+      resetTabsForTests();
+      setProgram([]);
+      createFirstTab();
+      _tabNew();
+      if (holds === 'a saved file') _setCurrentFile('game', 'game.json', '/home/me/game.json');
+      else live.program.push(lda('$01'));
+      if (dirty) markTabDirty();
+      _tabNew();
+      const { closed, asked } = await closeWith(2, true);
+      assert.deepEqual([closed, asked], [true, question], `${holds}, dirty ${dirty}`);
+    }
   });
 
-  test('a tab with blocks asks; "no" and Escape keep it', async () => {
+  test('a modified tab asks; "no" and Escape keep it', async () => {
     live.program.push(lda('$01'));
+    markTabDirty();
     _tabNew();
-    assert.deepEqual(await closeWith(1, false), { closed: false, asked: 'Close the "Untitled 1" tab?' });
+    assert.deepEqual(await closeWith(1, false), { closed: false, asked: 'Close the "Untitled 1" tab? Unsaved changes will be lost.' });
     const escaped = _tabClose(1);
     await tick();
     $('app-confirm-dialog').dispatchEvent(new page.window.KeyboardEvent('keydown', { key: 'Escape' }));
@@ -187,27 +203,34 @@ describe('closing', () => {
     assert.deepEqual(live.program.map((b) => b.mnemonic), ['ORG']);
   });
 
-  test('closing all: "no" on the third tab leaves every tab open', async () => {
+  test('closing all asks once, naming only the modified tabs; "no" leaves every tab open', async () => {
     for (let i = 0; i < 3; i++) {
       live.program.push(lda(`$0${i}`));
+      if (i !== 1) markTabDirty();
       _tabNew();
     }
     live.program.push(lda('$09'));
     const all = _closeAllTabsWithConfirm();
-    for (const yes of [true, true, false]) {
-      await tick();
-      $(yes ? 'app-confirm-yes' : 'app-confirm-no').click();
-    }
+    await tick();
+    assert.equal($('app-confirm-message').textContent,
+      'Close the tabs? Unsaved changes will be lost: "Untitled 1", "Untitled 3".');
+    $('app-confirm-no').click();
     assert.equal(await all, false);
     assert.equal(tabsState.tabs.length, 4);
 
     const again = _closeAllTabsWithConfirm();
-    for (let i = 0; i < 4; i++) {
-      await tick();
-      $('app-confirm-yes').click();
-    }
+    await tick();
+    $('app-confirm-yes').click();
     assert.equal(await again, true);
     assert.deepEqual(names(), ['Untitled 5']);
+  });
+
+  test('closing all with nothing modified asks nothing', async () => {
+    _setCurrentFile('game', 'game.json', '/home/me/game.json');
+    _tabNew();
+    assert.equal(await _closeAllTabsWithConfirm(), true);
+    assert.equal($('app-confirm-dialog').hasAttribute('open'), false);
+    assert.deepEqual(names(), ['Untitled 3']);
   });
 
   test('a second question answers the first one "no"', async () => {
@@ -292,6 +315,7 @@ test('closing every tab in the Orvane editor empties the editor too, so no close
   pageState.orvaneMode = true;
   _setCurrentFile('game', 'game.nq', '/home/me/game.nq');
   _getActiveTab().editorMode = 'nq';
+  markTabDirty();
   const result = _closeAllTabsWithConfirm();
   await tick();
   $('app-confirm-yes').click();

@@ -83,8 +83,9 @@ test('Save .asm writes the text unchanged: to the tab\'s assembly file, else whe
   await _expertSaveAsm(true);
   assert.equal(tab.name, name);
   host.saveReply = null;
+  tab.dirty = true;
   await _expertSaveAsm(true);
-  assert.deepEqual([tab.name, tab.filePath], ['new.asm', '/picked/new.asm']);
+  assert.deepEqual([tab.name, tab.filePath, tab.dirty], ['new.asm', '/picked/new.asm', false]);
 });
 
 test('a file written with CR LF is saved with CR LF again', async () => {
@@ -133,7 +134,9 @@ test('Import ASM opens an untitled tab in the canonical text and reads files bes
   held.page.window.document.getElementById('import-asm').click();
   await settle();
   const tab = _getActiveTab();
-  assert.deepEqual([tab.name, tab.filePath], ['game.a', null]);
+  // it exists nowhere else as a program: modified until saved, so no later step drops it unasked
+  assert.deepEqual([tab.name, tab.filePath, tab.dirty], ['game.a', null, true]);
+  assert.ok($('tab-strip').querySelector('.tab-item--active .tab-dirty-dot'));
   assert.match(_expertGetSourceText(), /^\s*\.byte \$01, \$02/m);
   assert.ok(!_expertGetSourceText().includes('!byte'));
   const relative = host.reloads.filter((r) => !r.filePath.startsWith('/'));

@@ -11,7 +11,9 @@ import { pageState, editorSettings } from '../../../page/js/shell/page-state.js'
 import { UI_SETTINGS_KEY } from '../../../page/js/shell/settings.js';
 import { doc as live, getProgram, setProgram } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
-import { _getActiveTab } from '../../../page/js/docs/tabs.js';
+import { _getActiveTab, _tabActivate, _tabNew, tabsState } from '../../../page/js/docs/tabs.js';
+import { _nqCreateFileTab, _nqNew } from '../../../page/js/orvane/files.js';
+import { _nqGetBreakpointLines } from '../../../page/js/orvane/editor-view.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import {
   _expertGetSourceText, _expertGotoSourceLine, _expertGetBreakpointLines, _setBreakpointLine, _expertInsertLine,
@@ -131,6 +133,29 @@ test('breakpoints go from blocks to lines and back to blocks', () => {
   _setBreakpointLine('expert', 2);
   setExpertMode(false);
   assert.deepEqual(getProgram().map((b) => Boolean(b.isBreakpoint)), [false, false, true, false]);
+});
+
+test('Orvane breakpoints belong to their own document and leave it unmodified', () => {
+  load([B.org('C000'), B.ins('RTS')]);
+  setOrvaneMode(true);
+  const lib = _nqCreateFileTab('/w/lib.nq', 'a = 1\nb = 2\nc = 3\nd = 4\n');
+  _setBreakpointLine('nq', 1);
+  _setBreakpointLine('nq', 3);
+  assert.deepEqual(_nqGetBreakpointLines(), [1, 3]);
+  assert.equal(lib.dirty, false, 'a breakpoint is no change of the text');
+  assert.equal($('tab-strip').querySelector('.tab-item--active .tab-dirty-dot'), null);
+  _nqNew();
+  assert.deepEqual(_nqGetBreakpointLines(), [], 'a new source has none');
+  // a block tab switched to the Orvane editor shows its own (none), not the last source's
+  _tabActivate(lib.id);
+  _tabNew();
+  setOrvaneMode(false);
+  _tabActivate(lib.id);
+  assert.deepEqual(_nqGetBreakpointLines(), [1, 3]);
+  _tabActivate(tabsState.tabs.at(-1).id);
+  setOrvaneMode(true);
+  assert.deepEqual(_nqGetBreakpointLines(), []);
+  setOrvaneMode(false);
 });
 
 test('an edit in the text reaches the blocks when the Orvane mode is switched on', () => {
@@ -314,11 +339,10 @@ test('the menu\'s project entries and the Run button act for the editor on scree
   assert.deepEqual(projectCalls().slice(2), [['open_proj_file', null], ['save_proj_file', '']]);
   $('menu-close-project').click();
   await frame();
-  // the Orvane editor's close asks about the open document first
-  const asked = $('app-confirm-dialog').hasAttribute('open');
-  if (asked) $('app-confirm-no').click();
+  // the Orvane editor's close: nothing in it is modified, so it closes without a question
+  assert.equal($('app-confirm-dialog').hasAttribute('open'), false);
   await frame();
-  assert.ok(asked || $('nq-status')?.textContent === 'No project is open', 'close project acted for the Orvane editor');
+  assert.equal($('nq-status')?.textContent, 'Project closed', 'close project acted for the Orvane editor');
   setRunMode('d64');
   await runButtonClicked();
   // the Orvane editor's run: its D64 run needs VICE, which is not set here

@@ -11,7 +11,7 @@ import { tabsState, _getActiveTab } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
 import {
   nqProjectState, nqProjectText, nqReadProject, _nqResolveProjectPath, _nqProjectRelativePath, _nqCreateFileTab, _nqOpen, _nqSave,
-  _nqSaveProject, _nqOpenProject, _nqOpenProjectFile, _nqRenderProjectFiles, NQ_NEW_PROJECT,
+  _nqSaveProject, _nqOpenProject, _nqOpenProjectFile, _nqRenderProjectFiles, NQ_NEW_PROJECT, nqProposedPath,
 } from '../../../page/js/orvane/files.js';
 
 const answers = { save_ui_settings: null };
@@ -100,11 +100,12 @@ test('save writes the editor text to its file, a cancel and a failure change not
   _getActiveTab().dirty = true;
   answers.save_nq_file = (args) => ({ ok: true, filePath: args.path || '/w/picked.nq' });
   assert.equal(await _nqSave(false), true);
-  assert.deepEqual(sent('save_nq_file').at(-1), { path: '/w/save.nq', content: 'a = 2' });
+  assert.deepEqual(sent('save_nq_file').at(-1), { path: '/w/save.nq', content: 'a = 2', suggested: '/w/save.nq' });
   assert.deepEqual([_getActiveTab().dirty, _getActiveTab().nqText], [false, 'a = 2']);
   assert.deepEqual(statusOf(), ['Saved ✓', false]);
   assert.equal(await _nqSave(true), true, 'save as asks');
-  assert.equal(sent('save_nq_file').at(-1).path, '');
+  // and proposes the source's own file
+  assert.deepEqual([sent('save_nq_file').at(-1).path, sent('save_nq_file').at(-1).suggested], ['', '/w/save.nq']);
   assert.deepEqual([_getActiveTab().name, call('_nqGetFilePath')], ['picked.nq', '/w/picked.nq']);
   answers.save_nq_file = { canceled: true };
   assert.equal(await _nqSave(true), false);
@@ -115,6 +116,18 @@ test('save writes the editor text to its file, a cancel and a failure change not
   assert.equal(await _nqSave(false), false);
   assert.deepEqual(statusOf(), ['disk full', true]);
   assert.equal(call('_nqGetFilePath'), '/w/picked.nq');
+});
+
+test('save as proposes the source\'s own file, else its tab\'s name as a .nq file', () => {
+  const cases = [
+    // [the editor's file, the tab's name, proposed]
+    ['/w/lib.nq', 'lib.nq', '/w/lib.nq'],
+    ['', 'Untitled 3', 'Untitled 3.nq'],
+    ['', 'macro-showcase.c64zk', 'macro-showcase.nq'],
+    ['/w/game.json', 'game.json', 'game.nq'],
+    ['', '', 'program.nq'],
+  ];
+  for (const [file, name, proposed] of cases) assert.equal(nqProposedPath(file, { name }), proposed, `${file} ${name}`);
 });
 
 test('a new project is written twice: then with its folder\'s name and relative paths', async () => {

@@ -85,4 +85,7 @@ test('Orvane breakpoint addresses come from the .dbg rows', () => {
   const dbg = ['version 1', ' $C000,$C005,0,3,', 'c010,c012,0,7,x', '$0D10,$0D11,0,5,', 'junk,1,2,3,', '$10000,0,0,9,'].join('\n');
   assert.deepEqual(_nqBreakpointAddresses({ debug: { dbg } }, [2, 4, 6, 9]), [0xC000, 0x0D10, 0xC010]);
   assert.deepEqual(_nqBreakpointAddresses({}, [1]), []);
+  // code of an included file has lines of that file: it stands for no line of the compiled one
+  const included = ['$0900,$0902,1,2,', '$0903,$0905,0,2,', '$0906,$0908,1,4,', '$0909,$090A,0,6,'].join('\n');
+  assert.deepEqual(_nqBreakpointAddresses({ debug: { dbg: included } }, [1, 3]), [0x0903, 0x0909]);
 });
