@@ -36,7 +36,7 @@ export function flashCaption(button, key, ms) {
 /**
  * Wires the `.ed-file` menus of `root`: the button opens its menu and closes
  * the others, a second click closes it, a menu entry closes the menu after its
- * own work, and a click elsewhere closes every menu. A menu is wired once, so
+ * own work, and a click elsewhere or Escape closes every menu. A menu is wired once, so
  * an editor may wire its own dialog again after the page did.
  */
 export function _setupFileMenus(root = document) {
@@ -70,6 +70,17 @@ export function _setupFileMenus(root = document) {
   if (!doc.documentElement.dataset.fileMenusBound) {
     doc.documentElement.dataset.fileMenusBound = '1';
     doc.addEventListener('click', closeAll);
+    // Escape closes an open menu and nothing else: seen before the editor's own keys
+    // and before the dialog would take it as its cancel
+    doc.addEventListener('keydown', (ev) => {
+      if (ev.key !== 'Escape') return;
+      const open = menus().find((menu) => !menu.hidden);
+      if (!open) return;
+      ev.preventDefault();
+      ev.stopPropagation();
+      closeAll();
+      open.closest('.ed-file')?.querySelector('.ed-file-btn')?.focus();
+    }, true);
   }
 }
 
