@@ -34,6 +34,17 @@ export function flashCaption(button, key, ms) {
 }
 
 /**
+ * A menu opens rightwards from its button; where that would run past the right
+ * side of its dialog (a button near the close button) it opens leftwards instead.
+ */
+function keepInsideDialog(menu) {
+  const dialog = menu.closest('dialog');
+  menu.classList.remove('opens-left');
+  if (!dialog) return;
+  if (menu.getBoundingClientRect().right > dialog.getBoundingClientRect().right) menu.classList.add('opens-left');
+}
+
+/**
  * Wires the `.ed-file` menus of `root`: the button opens its menu and closes
  * the others, a second click closes it, a menu entry closes the menu after its
  * own work, and a click elsewhere or Escape closes every menu. A menu is wired once, so
@@ -60,6 +71,7 @@ export function _setupFileMenus(root = document) {
       closeAll();
       menu.hidden = wasOpen;
       button.setAttribute('aria-expanded', wasOpen ? 'false' : 'true');
+      if (!wasOpen) keepInsideDialog(menu);
     });
     menu.addEventListener('click', (ev) => {
       ev.stopPropagation();
