@@ -152,12 +152,13 @@ test('the bitmap paste hint shows, and rows of the editors line up', { timeout: 
     for (const size of SIZES) {
       await setSize(driver, size);
       await openDialog(driver, 'hires-editor-btn', 'hires-editor-dialog');
+      await driver.pointerClick('.hg-tool[data-tool="select"]');
+      await drag(driver, '#hg-canvas', [[-60, -60], [-30, -40]]);
+      await keys(driver, [CTRL, 'c']);
       for (const zoom of [3, 8]) {
         await driver.exec(`const z = document.getElementById('hg-zoom'); z.value = '${zoom}';
           z.dispatchEvent(new Event('input', { bubbles: true })); return true;`);
-        await driver.pointerClick('.hg-tool[data-tool="select"]');
-        await drag(driver, '#hg-canvas', [[-60, -60], [-30, -40]]);
-        await keys(driver, [CTRL, 'c']);
+        await driver.nextFrames();
         await keys(driver, [CTRL, 'v']);
         const hint = await driver.exec(`const f = document.getElementById('hg-flash'); const r = f.getBoundingClientRect();
           const d = document.getElementById('hires-editor-dialog').getBoundingClientRect();
@@ -167,6 +168,8 @@ test('the bitmap paste hint shows, and rows of the editors line up', { timeout: 
         assert.deepEqual(hint, ['Click on canvas to place — Esc to cancel', true, true], `${size.join('x')} zoom ${zoom}`);
         await keys(driver, [ESCAPE]);
       }
+      await driver.exec(`const z = document.getElementById('hg-zoom'); z.value = '3';
+        z.dispatchEvent(new Event('input', { bubbles: true })); return true;`);
       // the zoom label sits on its row's middle line, like its slider
       const label = await rectOf(driver, '#hg-zoom-lbl');
       const slider = await rectOf(driver, '#hg-zoom');
