@@ -99,8 +99,19 @@ function bindDialog(dialog, handle) {
     const pos = clampDialogPosition(rect.left, rect.top, rect.width, rect.height, window.innerWidth, window.innerHeight);
     if (Math.abs(pos.left - rect.left) > 0.5 || Math.abs(pos.top - rect.top) > 0.5) pin(dialog, pos.left, pos.top);
   };
-  if (typeof ResizeObserver === 'function') new ResizeObserver(keepInside).observe(dialog);
-  window.addEventListener('resize', keepInside);
+  // The move waits for the next frame: moving the observed dialog inside the
+  // observer's own callback would leave its notifications undelivered.
+  let moveQueued = false;
+  const keepInsideNextFrame = () => {
+    if (moveQueued) return;
+    moveQueued = true;
+    afterFrames(1, () => {
+      moveQueued = false;
+      keepInside();
+    });
+  };
+  if (typeof ResizeObserver === 'function') new ResizeObserver(keepInsideNextFrame).observe(dialog);
+  window.addEventListener('resize', keepInsideNextFrame);
 
   let drag = null;
   handle.addEventListener('pointerdown', (ev) => {
