@@ -722,6 +722,7 @@
     memoryOverlapWarning: ["Figyelem: a tartományok átfedik egymást!", "Warning: regions overlap!", "Aviso: ¡las regiones se solapan!", "Warnung: Bereiche überlappen sich!", "Waarschuwing: gebieden overlappen!"],
     memoryOverlapSingle: ["átfedés található", "overlap found", "solapamiento encontrado", "Überlappung gefunden", "overlap gevonden"],
     memoryOverlapMultiple: ["átfedés található", "overlaps found", "solapamientos encontrados", "Überlappungen gefunden", "overlappingen gevonden"],
+    insertOverlap: ["A beillesztett blokkok átfedik a programot itt: {from}–{to} ({where})", "The inserted blocks overlap the program at {from}–{to} ({where})", "Los bloques insertados se solapan con el programa en {from}–{to} ({where})", "Die eingefügten Blöcke überlappen das Programm bei {from}–{to} ({where})", "De ingevoegde blokken overlappen het programma op {from}–{to} ({where})"],
     memoryOverlapBytes: ["bájtos átfedés", "byte overlap", "bytes solapados", "Byte Überlappung", "byte overlap"],
     memoryOverlapCode: ["Kód", "Code", "Código", "Code", "Code"],
     memoryAxisLabel: ["C64 memória $0000-tól $FFFF-ig", "C64 memory from $0000 to $FFFF", "Memoria del C64 de $0000 a $FFFF", "C64-Speicher von $0000 bis $FFFF", "C64-geheugen van $0000 tot $FFFF"],

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "test_support.hpp"
 
@@ -115,6 +118,49 @@ TEST(MapFiles, MapEditorExport) {
     m = std::get<st::MapLoad>(r);
     EXPECT_EQ(m.flags, 3);
     EXPECT_EQ(m.bg, (BgColors{0, 2, 0}));
+}
+
+// A map saved with its own character set: 1000 codes, then the sections in the given
+// order (charset 2048 bytes of 0x11, character colours 256 of 0x22, colours 1000 of
+// 0x35), then the manifest that lists them.
+Bytes me_map_with_charset(const std::vector<std::pair<std::string, std::size_t>>& order) {
+    Bytes b(1000, 0x41);
+    std::string extras;
+    std::size_t offset = 0;
+    for (const auto& [id, length] : order) {
+        const std::uint8_t fill = id == "charset" ? 0x11 : id == "charColors" ? 0x22 : 0x35;
+        b.insert(b.end(), length, fill);
+        if (!extras.empty()) extras += ',';
+        extras += "{\"id\":\"" + id + "\",\"offset\":" + std::to_string(offset) +
+                  ",\"length\":" + std::to_string(length) + "}";
+        offset += length;
+    }
+    const std::string manifest =
+        "{\"version\":1,\"kind\":\"me-map\",\"baseLength\":1000,\"settings\":{\"multicolor\":false,"
+        "\"bgColor\":6,\"mc1Color\":2,\"mc2Color\":14,\"charSource\":\"custom\"},\"extras\":[" +
+        extras + "]}";
+    b.insert(b.end(), manifest.begin(), manifest.end());
+    const auto n = static_cast<std::uint32_t>(manifest.size());
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+    for (char c : std::string_view("ZK-BIN1!")) b.push_back(static_cast<std::uint8_t>(c));
+    return b;
+}
+
+TEST(MapFiles, MapEditorExportWithItsCharsetInEitherOrder) {
+    const std::vector<std::vector<std::pair<std::string, std::size_t>>> orders = {
+        {{"charset", 2048}, {"charColors", 256}, {"color", 1000}},  // as the editor writes it
+        {{"color", 1000}, {"charset", 2048}, {"charColors", 256}},  // as earlier versions wrote it
+        {{"charset", 2048}, {"color", 1000}},
+    };
+    for (const auto& order : orders) {
+        const auto r = read_map("map.bin", me_map_with_charset(order));
+        ASSERT_TRUE(std::holds_alternative<st::MapLoad>(r)) << std::get<std::string>(r);
+        const auto& m = std::get<st::MapLoad>(r);
+        EXPECT_EQ(m.chars, Bytes(1000, 0x41));
+        ASSERT_TRUE(m.colors);
+        EXPECT_EQ(*m.colors, Bytes(1000, 0x05)) << order.front().first << " first";
+        EXPECT_EQ(m.bg, (BgColors{6, 2, 14}));
+    }
 }
 
 struct BadFile {

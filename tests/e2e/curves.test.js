@@ -137,3 +137,25 @@ test('a new user: Ease Out Bounce in 16-bit, the demo inserted into a fresh tab 
     await driver.stop();
   }
 });
+
+test('a demo inserted over code already at $080D says so at once, naming the overlap', async () => {
+  const program = [
+    ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01' }],
+    ['STA', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' }],
+    ['RTS', {}],
+  ];
+  const driver = await startGfx(home, [], program);
+  try {
+    await openCurves(driver);
+    await driver.click('#cg-export-demo');
+    await driver.waitFor('return document.getElementById("vice-toast").textContent.includes("overlap")');
+    const notice = await driver.exec(`const t = document.getElementById("vice-toast");
+      return [t.textContent, t.dataset.error === '1', document.getElementById("curve-gen-dialog").open]`);
+    assert.match(notice[0], /The inserted blocks overlap the program at \$080D–\$08\w\w \(Code \$080D–\$08\w\w ↔ Code \$080D–\$\w{4}\)/);
+    assert.deepEqual(notice.slice(1), [true, false]);
+    await shot(driver, 'curves-demo-overlap-notice.png');
+    assert.deepEqual(driver.consoleErrors(), []);
+  } finally {
+    await driver.stop();
+  }
+});

@@ -15,15 +15,13 @@ import {
 import { installEnglish, has64tass } from '../page/support/asm-env.js';
 import { hasSim } from '../page/support/c64sim.js';
 import { buildDisplayProgram, runAndRender, pixelDiffs } from '../page/gfx/display-program.js';
-import { readGlyphSource } from '../page/fonts/glyph-source.js';
+import { c64GlyphBytes } from '../page/fonts/c64-glyphs.js';
 import {
   gfxHome, startGfx, shot, drag, dragOver, chooseFile, keys, waitForFile, canvasColours, shownColours, CTRL, SHIFT,
 } from './gfx-session.js';
 
-// the 8 row bytes of a character as the page's C64 font draws it
-const glyphs = readGlyphSource();
-const sourceBytes = (ch) => Array.from({ length: 8 }, (_, r) => parseInt(glyphs[ch].slice(r * 8, r * 8 + 8), 2));
-const asText = (bytes) => bytes.map((b) => `$${b.toString(16).toUpperCase().padStart(2, '0')}`).join(', ');
+// the 8 row bytes of a screen code as the C64 draws it
+const romBytes = (sc, set) => c64GlyphBytes(sc, set).split(', ').map((b) => parseInt(b.slice(1), 16));
 
 const home = gfxHome();
 
@@ -79,9 +77,9 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
     const info = () => driver.exec(`return [document.getElementById('c64-chrrom-bytes').dataset.bytes,
       document.getElementById('c64-chrrom-codes').textContent]`);
     const [aBytes] = await info();
-    assert.equal(aBytes, asText(sourceBytes('A')));
+    assert.equal(aBytes, c64GlyphBytes(1, 1));
     await driver.pointerClick('#c64-chrrom-tab2');
-    await driver.waitFor(`return document.getElementById("c64-chrrom-bytes").dataset.bytes === ${JSON.stringify(asText(sourceBytes('a')))}`);
+    await driver.waitFor(`return document.getElementById("c64-chrrom-bytes").dataset.bytes === ${JSON.stringify(c64GlyphBytes(1, 2))}`);
     await driver.pointerClick('#c64-chrrom-grid [data-sc="97"]');
     await driver.waitFor('return document.getElementById("c64-chrrom-codes").textContent.includes("PETSCII161")');
     await driver.pointerClick('#c64-chrrom-copy');
@@ -106,7 +104,7 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
     await driver.pointerClick('#ce-load-rom');
     await driver.waitFor('return document.getElementById("vice-toast").textContent.includes("C64 ROM charset loaded.")');
     ce = await ceState(driver);
-    assert.deepEqual(ce.data.slice(8, 16), sourceBytes('A'));
+    assert.deepEqual(ce.data.slice(8, 16), romBytes(1, 1));
     await shot(driver, 'gfx-char-editor.png');
     await keys(driver, [CTRL, 'v']);
     await driver.pointerClick('#ce-file-btn');

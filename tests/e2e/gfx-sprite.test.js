@@ -91,7 +91,8 @@ function spriteProgram(s, incbin) {
  */
 async function machineCheck(t, model, path, shown) {
   const saved = readFileSync(path);
-  const bytes = saved.subarray(model.frame * 64, model.frame * 64 + 64);
+  assert.equal(saved.length, 64, 'the current frame only');
+  const bytes = saved;
   const wants = Array.from({ length: 21 }, (_, y) => Array.from({ length: 24 }, (_, x) => {
     const b = bytes[y * 3 + (x >> 3)];
     const v = model.multi ? (b >> (6 - (x & 6))) & 3 : (b >> (7 - (x & 7))) & 1;
@@ -195,6 +196,13 @@ test('sprite editor: drawn, frames worked, played, imported, saved, loaded and s
     await shot(driver, 'gfx-sprite-onion.png');
     await driver.pointerClick('#se-onion');
 
+    // Escape with the Files menu open closes the menu only; the editor stays
+    await driver.pointerClick('#se-file-btn');
+    assert.equal(await driver.exec('return document.querySelector("#sprite-editor-dialog .ed-file-menu").hidden'), false);
+    await keys(driver, [ESCAPE]);
+    assert.deepEqual(await driver.exec(`return [document.getElementById("sprite-editor-dialog").open,
+      document.querySelector("#sprite-editor-dialog .ed-file-menu").hidden]`), [true, true], 'Escape closed the menu only');
+
     // playback: frames move on, Escape closes the dialog and stops it
     await driver.pointerClick('#se-play');
     const seen = new Set();
@@ -237,20 +245,23 @@ test('sprite editor: drawn, frames worked, played, imported, saved, loaded and s
     await driver.pointerClick('#se-copy-data');
     assert.equal(await driver.exec('return document.getElementById("se-copy-data").textContent'), 'Copied');
 
-    // save writes every frame; loading it back gives the same frames
+    // save writes the current frame's 64 bytes, not the whole animation; loading it back gives that frame
+    assert.ok(model.frames.length > 1);
+    model.frame = model.frames.length - 1;
+    await driver.pointerClick(`.se-thumb[data-frame="${model.frame}"]`);
+    assert.equal((await spState(driver)).frame, model.frame);
     await driver.pointerClick('#se-file-btn');
     await driver.pointerClick('#se-save-bin');
     await waitForFile(join(out, 'sprite.bin'));
     const saved = readFileSync(join(out, 'sprite.bin'));
     assert.deepEqual([...saved], [...spSaveBytes(model)]);
-    assert.equal(saved.length, model.frames.length * 64);
-    await driver.pointerClick('#se-fdel');
-    await driver.pointerClick('#se-fdel');
+    assert.equal(saved.length, 64);
     await chooseFile(driver, '#se-open-file', join(out, 'sprite.bin'));
-    await driver.waitFor(`return document.getElementById("vice-toast").textContent.includes("Frames loaded: ${model.frames.length}")`);
+    await driver.waitFor('return document.getElementById("vice-toast").textContent.includes("Frames loaded: 1")');
     page = await spState(driver);
-    assert.deepEqual([page.frames, page.frame], [framesOf(model), 0], 'loaded back');
+    model.frames = [model.frames[model.frame]];
     model.frame = 0;
+    assert.deepEqual([page.frames, page.frame], [framesOf(model), 0], 'loaded back');
 
     // refused files: an SPD header and more frames than memory holds leave the frames
     for (const [name, text] of [['hero.spd', 'SPD header'], ['many.bin', '2000 frames']]) {

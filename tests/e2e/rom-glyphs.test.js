@@ -1,6 +1,7 @@
 // The C64 fonts in the real window: the page rasterises every screen code of
 // both character sets from the "C64ProMono" face its style sheet loads, and
-// each bitmap equals the glyph source (inverted from code 128 on); every file
+// each bitmap equals the C64's own glyph and the glyph source (inverted from code
+// 128 on); the ROM viewer shows the C64's bytes for a sample of codes; every file
 // of page/assets is served byte for byte. A sample of glyphs at a large size is
 // kept as a screenshot.
 import { test, after } from 'node:test';
@@ -9,8 +10,9 @@ import { createHash } from 'node:crypto';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
-import { _c64RomDisplayChar } from '../../page/js/gfx/rom-glyphs.js';
+import { _c64RomGlyphChar } from '../../page/js/gfx/rom-glyphs.js';
 import { ROOT, bitmapsDifferingFromSource, readGlyphSource } from '../page/fonts/glyph-source.js';
+import { bitmapsDifferingFromC64, c64GlyphBytes } from '../page/fonts/c64-glyphs.js';
 
 const home = makeTestHome();
 after(() => home.remove());
@@ -57,13 +59,41 @@ function sampleRows() {
   const rows = [['QUORVEL 64 ÁÉŐŰ áéőű ñß¿ ëï', false]];
   for (const set of [1, 2]) {
     for (let from = 0; from < 128; from += 32) {
-      const text = Array.from({ length: 32 }, (_, i) => _c64RomDisplayChar(from + i, set)).join('');
+      const text = Array.from({ length: 32 }, (_, i) => _c64RomGlyphChar(from + i, set)).join('');
       rows.push([text, false]);
       if (from === 0) rows.push([text, true]);
     }
   }
   return rows;
 }
+
+// [set, screen code]: letters and digits, codes that share a display symbol, graphics, reverse forms
+const VIEWER_SAMPLE = [[1, 0], [1, 1], [1, 2], [1, 48], [1, 64], [1, 67], [1, 99], [1, 101], [1, 116], [1, 127], [1, 129],
+  [2, 1], [2, 26], [2, 65], [2, 94], [2, 95], [2, 105], [2, 122], [2, 225]];
+
+test('the ROM viewer shows the C64 bytes of each code it is asked for', async () => {
+  mkdirSync(artifacts, { recursive: true });
+  const driver = await Driver.start({ env: home.env });
+  try {
+    await driver.openReady();
+    await driver.click('#c64-chrrom-btn');
+    await driver.waitFor('return document.getElementById("c64-chrrom-dialog").open');
+    const shown = [];
+    for (const [set, sc] of VIEWER_SAMPLE) {
+      await driver.click(`#c64-chrrom-tab${set}`);
+      await driver.click(`#c64-chrrom-grid [data-sc="${sc}"]`);
+      await driver.waitFor(`return document.getElementById("c64-chrrom-codes").textContent.startsWith("SC${sc} ")`);
+      const bytes = await driver.exec('return document.getElementById("c64-chrrom-bytes").dataset.bytes');
+      shown.push([set, sc, bytes]);
+      if (set === 2 && sc === 1) writeFileSync(join(artifacts, 'rom-viewer-set2.png'), await driver.screenshot());
+    }
+    writeFileSync(join(artifacts, 'rom-viewer-set2-reverse.png'), await driver.screenshot());
+    assert.deepEqual(shown, VIEWER_SAMPLE.map(([set, sc]) => [set, sc, c64GlyphBytes(sc, set)]));
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});
 
 test('the real window rasterises all 512 screen codes to the glyph source and serves every asset', async () => {
   mkdirSync(artifacts, { recursive: true });
@@ -75,8 +105,9 @@ test('the real window rasterises all 512 screen codes to the glyph source and se
     assert.equal(got.error, undefined, got.error);
     assert.equal(got.status, 'loaded');
     assert.equal(Object.keys(got.bitmaps).length, 512);
-    assert.deepEqual(bitmapsDifferingFromSource(got.bitmaps, glyphs, _c64RomDisplayChar), [],
+    assert.deepEqual(bitmapsDifferingFromSource(got.bitmaps, glyphs, _c64RomGlyphChar), [],
       'bitmaps differing from the glyph source');
+    assert.deepEqual(bitmapsDifferingFromC64(got.bitmaps), [], "bitmaps differing from the C64's glyphs");
 
     const names = readdirSync(ASSETS).sort();
     const served = await driver.execAsync(FETCH_ALL, [names]);

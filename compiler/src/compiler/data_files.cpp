@@ -1,6 +1,7 @@
 #include "data_files.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "lexer.hpp"
@@ -29,6 +30,36 @@ std::uint8_t colour_after(std::string_view settings, std::string_view key) {
         if (value > 255) in_range = false, value = 256;
     }
     return in_range ? static_cast<std::uint8_t>(value & 0x0F) : 0;
+}
+
+// The whole number written right after `key` in `text`, when there is one of at most
+// nine digits.
+std::optional<std::size_t> number_after(std::string_view text, std::string_view key) {
+    const std::size_t at = text.find(key);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::size_t i = at + key.size();
+    std::size_t value = 0;
+    const std::size_t first = i;
+    for (; i < text.size() && i - first < 9 && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10 + static_cast<std::size_t>(text[i] - '0');
+    if (i == first || (i < text.size() && text[i] >= '0' && text[i] <= '9')) return std::nullopt;
+    return value;
+}
+
+// Where a map editor file keeps its 1000 colours. A payload of codes and colours, or a
+// colour section written first, puts them at 1000; a map saved with its own character
+// set writes the set first, and the manifest's offsets then find the colour section.
+std::size_t map_colours_at(std::string_view manifest, std::size_t manifest_at) {
+    const auto base = number_after(manifest, "\"baseLength\":");
+    if (!base || *base >= 2000) return 1000;
+    const std::size_t entry = manifest.find("{\"id\":\"color\",");
+    if (entry == std::string_view::npos) return 1000;
+    const std::string_view rest = manifest.substr(entry, manifest.find('}', entry) - entry);
+    const auto offset = number_after(rest, "\"offset\":");
+    const auto length = number_after(rest, "\"length\":");
+    if (!offset || !length || *length < 1000) return 1000;
+    const std::size_t at = *base + *offset;
+    return at + 1000 <= manifest_at ? at : 1000;
 }
 
 std::uint16_t be16(const Bytes& b, std::size_t at) {
@@ -79,11 +110,14 @@ std::variant<st::MapLoad, std::string> read_map(const std::string& name, const B
     if (file.size() < 2000 || text.find("\"kind\":\"me-map\"") == std::string_view::npos) {
         return format(msg::kMapUnknownFormat, {name});
     }
-    // The map editor's export: codes and colours at fixed offsets, settings in the manifest.
+    // The map editor's export: codes first, colours where the manifest puts them,
+    // settings in the manifest.
     std::string settings;
     const std::size_t manifest = text.find("{\"version\"", 2000);
+    std::size_t colours_at = 1000;
     if (manifest != std::string_view::npos) {
         for (char32_t c : decode_utf8(text.substr(manifest))) append_utf8(settings, c);
+        colours_at = map_colours_at(text.substr(manifest), manifest);
     }
     st::MapLoad map;
     map.width = 40;
@@ -92,7 +126,8 @@ std::variant<st::MapLoad, std::string> read_map(const std::string& name, const B
     map.bg = {colour_after(settings, "\"bgColor\""), colour_after(settings, "\"mc1Color\""),
               colour_after(settings, "\"mc2Color\"")};
     map.chars.assign(file.begin(), file.begin() + 1000);
-    Bytes colors(file.begin() + 1000, file.begin() + 2000);
+    const auto from = file.begin() + static_cast<std::ptrdiff_t>(colours_at);
+    Bytes colors(from, from + 1000);
     for (auto& c : colors) c &= 0x0F;
     map.colors = std::move(colors);
     return map;

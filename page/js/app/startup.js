@@ -12,7 +12,7 @@ import { closeControlMenu, setupMainMenu } from '../shell/menu.js';
 import {
   setupDraggableEditorDialogs, setupDialogOpeners, getEditorDialogPositions, setEditorDialogPositions, modalDialogOpen,
 } from '../shell/dialogs.js';
-import { syncMainToolbarTooltips, syncEditorDialogTooltips } from '../shell/tooltips.js';
+import { syncMainToolbarTooltips, syncEditorDialogTooltips, keepDialogTooltipsInside } from '../shell/tooltips.js';
 import { pageState } from '../shell/page-state.js';
 import { applySavedUiSettings, saveUiSettings } from '../shell/settings.js';
 import {
@@ -129,6 +129,7 @@ export async function startPage(doc = document) {
   setupHardwareSettingsDialog();
   setupCompileErrorDialog();
   setupDraggableEditorDialogs(doc);
+  keepDialogTooltipsInside(doc);
   setupDialogOpeners(doc);
   setupTabBar();
   setupNewProgramDialog();

@@ -43,6 +43,16 @@ const parseField = (text, fraction) => (fraction ? parseFloat(text) : parseInt(t
 /** The translation key of a curve's shown name: "sine" -> "cgCurveSine". */
 const curveKey = (name) => `cgCurve${(_CG_CURVE_LABELS[name] ? name : 'sine').replace(/^./, (c) => c.toUpperCase())}`;
 
+/** `v` brought into the range of the slider `range` (its min and max as they stand). */
+function withinRange(range, v) {
+  const lo = Number(range?.min);
+  const hi = Number(range?.max);
+  let out = v;
+  if (range?.max !== '' && Number.isFinite(hi)) out = Math.min(hi, out);
+  if (range?.min !== '' && Number.isFinite(lo)) out = Math.max(lo, out);
+  return out;
+}
+
 function fillCurveSelect(select, names, value) {
   if (!select) return;
   select.replaceChildren(...names.map((name) => {
@@ -432,12 +442,18 @@ function wireControls() {
       on(from, 'input', () => {
         const v = parseField(el(from).value, fraction);
         if (!Number.isFinite(v)) return;
-        s[key] = v;
+        // a typed value outside the slider's range counts as the nearest end of it
+        s[key] = withinRange(el(range), v);
         const other = el(to);
-        if (other) other.value = String(v);
+        if (other) other.value = String(s[key]);
         _cgRefreshAll();
       });
     }
+    // once the typing is done the field shows the value in use
+    on(num, 'change', () => {
+      const field = el(num);
+      if (field && Number.isFinite(parseField(field.value, fraction))) field.value = String(s[key]);
+    });
   }
   on('cg-curve', 'change', onCurveChange);
   on('cg-curve2', 'change', () => {

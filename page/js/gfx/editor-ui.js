@@ -35,9 +35,20 @@ export function flashCaption(button, key, ms) {
 }
 
 /**
+ * A menu opens rightwards from its button; where that would run past the right
+ * side of its dialog (a button near the close button) it opens leftwards instead.
+ */
+function keepInsideDialog(menu) {
+  const dialog = menu.closest('dialog');
+  menu.classList.remove('opens-left');
+  if (!dialog) return;
+  if (menu.getBoundingClientRect().right > dialog.getBoundingClientRect().right) menu.classList.add('opens-left');
+}
+
+/**
  * Wires the `.ed-file` menus of `root`: the button opens its menu and closes
  * the others, a second click closes it, a menu entry closes the menu after its
- * own work, and a click elsewhere closes every menu. A menu is wired once, so
+ * own work, and a click elsewhere or Escape closes every menu. A menu is wired once, so
  * an editor may wire its own dialog again after the page did.
  */
 export function _setupFileMenus(root = document) {
@@ -61,6 +72,7 @@ export function _setupFileMenus(root = document) {
       closeAll();
       menu.hidden = wasOpen;
       button.setAttribute('aria-expanded', wasOpen ? 'false' : 'true');
+      if (!wasOpen) keepInsideDialog(menu);
     });
     menu.addEventListener('click', (ev) => {
       ev.stopPropagation();
@@ -71,6 +83,17 @@ export function _setupFileMenus(root = document) {
   if (!doc.documentElement.dataset.fileMenusBound) {
     doc.documentElement.dataset.fileMenusBound = '1';
     doc.addEventListener('click', closeAll);
+    // Escape closes an open menu and nothing else: seen before the editor's own keys
+    // and before the dialog would take it as its cancel
+    doc.addEventListener('keydown', (ev) => {
+      if (ev.key !== 'Escape') return;
+      const open = menus().find((menu) => !menu.hidden);
+      if (!open) return;
+      ev.preventDefault();
+      ev.stopPropagation();
+      closeAll();
+      open.closest('.ed-file')?.querySelector('.ed-file-btn')?.focus();
+    }, true);
   }
 }
 

@@ -242,15 +242,15 @@ function charsetExtras(s) {
 
 /**
  * An export of the file menu: { bytes, fileName } for the files, { text } for the copy texts.
- * "map.bin" keeps its colours as the first extra, so a C64 program and the compiler find
- * them right after the 1000 codes also when a custom set comes with the file.
+ * "map.bin" holds after its 1000 codes the custom set and its colours, when it has one,
+ * then the 1000 colours; readers find each section by the manifest's offsets.
  */
 export function _meExport(s, kind) {
   const comp = _meComposite(s);
   const layer = activeLayer(s);
   switch (kind) {
     case 'bin':
-      return { fileName: 'map.bin', bytes: _zkBuildBinWithMeta(comp.screen, { kind: 'me-map', settings: mapSettings(s), extras: { color: comp.color, ...charsetExtras(s) } }) };
+      return { fileName: 'map.bin', bytes: _zkBuildBinWithMeta(comp.screen, { kind: 'me-map', settings: mapSettings(s), extras: { ...charsetExtras(s), color: comp.color } }) };
     case 'bin-color': {
       const payload = new Uint8Array(2 * CELLS);
       payload.set(comp.screen);

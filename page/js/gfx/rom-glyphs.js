@@ -1,6 +1,9 @@
 // The C64's two built-in character sets, drawn from the page's C64 monospace font.
 // The product carries no copy of the character ROM: every bitmap is rasterised at run
-// time from "C64ProMono", whose glyphs sit exactly on a 1/8 em pixel grid.
+// time from "C64ProMono", whose glyphs sit exactly on a 1/8 em pixel grid. Besides the
+// Unicode symbols, the font holds each screen code's own glyph at a private-use code
+// point (U+E000 + code in set 1, U+E100 + code in set 2): several codes share one
+// display symbol but each has its own shape on the C64.
 
 const fromCodes = (...codes) => codes.map((c) => String.fromCharCode(c));
 const ascii = (from, to) => fromCodes(...Array.from({ length: to - from + 1 }, (_, i) => from + i));
@@ -47,6 +50,19 @@ export function _c64RomDisplayChar(sc, set) {
   return table[sc & 0x7f] ?? ' ';
 }
 
+/**
+ * The character of the font that draws screen code `sc` of set 1 or 2 with the C64's
+ * own glyph; codes 128-255 give the glyph of their plain form. A blank for anything
+ * outside the sets.
+ * @param {number} sc
+ * @param {number} set
+ * @returns {string}
+ */
+export function _c64RomGlyphChar(sc, set) {
+  if (!Number.isInteger(sc) || sc < 0 || sc > 255) return ' ';
+  return String.fromCharCode((set === 2 ? 0xe100 : 0xe000) + (sc & 0x7f));
+}
+
 const CELL = 8; // device pixels per C64 pixel
 const SIZE = 8 * CELL;
 const LIT_RED = 96;
@@ -78,7 +94,7 @@ export function _c64RomBitmapData(sc, set) {
   ctx.font = `${SIZE}px C64ProMono, monospace`;
   ctx.textBaseline = 'top';
   ctx.textAlign = 'left';
-  ctx.fillText(_c64RomDisplayChar(sc, set), 0, 0);
+  ctx.fillText(_c64RomGlyphChar(sc, set), 0, 0);
   const px = ctx.getImageData(0, 0, SIZE, SIZE).data;
   const reverse = sc >= 128 ? 1 : 0;
   const bits = new Array(64);

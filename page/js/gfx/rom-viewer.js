@@ -4,7 +4,9 @@ import { provide } from '../shell/hooks.js';
 import { openerName } from '../shell/areas.js';
 import { t } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
-import { _c64RomDisplayChar, _c64RomBitmapData, _c64RomPetsciiCode, whenC64FontReady } from './rom-glyphs.js';
+import {
+  _c64RomDisplayChar, _c64RomBitmapData, _c64RomGlyphChar, _c64RomPetsciiCode, whenC64FontReady,
+} from './rom-glyphs.js';
 import { packBitmap } from './charset-model.js';
 import { copyText, flashCaption, openEditorDialog } from './editor-ui.js';
 
@@ -34,7 +36,7 @@ function buildGrid() {
     cell.type = 'button';
     cell.className = 'c64-chrrom-cell' + (sc >= 128 ? ' is-reverse' : '');
     cell.dataset.sc = String(sc);
-    cell.textContent = _c64RomDisplayChar(sc, _c64ChrromSet);
+    cell.textContent = _c64RomGlyphChar(sc, _c64ChrromSet);
     cell.setAttribute('aria-label', `$${hex(sc, 2)}`);
     return cell;
   }));
@@ -65,7 +67,7 @@ async function selectCode(sc) {
   const text = _c64RomDisplayChar(sc, _c64ChrromSet);
   const preview = byId('c64-chrrom-preview');
   if (preview) {
-    preview.textContent = text;
+    preview.textContent = _c64RomGlyphChar(sc, _c64ChrromSet);
     preview.classList.toggle('is-reverse', sc >= 128);
   }
   const name = byId('c64-chrrom-name');

@@ -130,12 +130,8 @@ export function spDecodeFrame(bytes, multi) {
   return f;
 }
 
-/** Every frame's 64 bytes, one after another: the file the save writes. */
-export const spSaveBytes = (s) => {
-  const out = new Uint8Array(s.frames.length * 64);
-  s.frames.forEach((f, i) => out.set(_spFrameBytes(f, s.multi), i * 64));
-  return out;
-};
+/** The current frame's 64 bytes: the file the save writes. */
+export const spSaveBytes = (s) => _spFrameBytes(spCurrent(s), s.multi);
 
 /** The current frame's first 63 bytes as "$XX" texts joined by ", ". */
 export const spCopyText = (s) => Array.from(_spFrameBytes(spCurrent(s), s.multi).subarray(0, 63), (b) => `$${b.toString(16).toUpperCase().padStart(2, '0')}`).join(', ');

@@ -91,6 +91,28 @@ function bindDialog(dialog, handle) {
     }).observe(dialog, { attributes: true, attributeFilter: ['open'] });
   }
 
+  // A dialog that grows while open (a larger zoom, a longer text) or a window that
+  // shrinks moves the dialog back inside the window.
+  const keepInside = () => {
+    if (!dialog.open || !dialog.hasAttribute('data-placed')) return;
+    const rect = dialog.getBoundingClientRect();
+    const pos = clampDialogPosition(rect.left, rect.top, rect.width, rect.height, window.innerWidth, window.innerHeight);
+    if (Math.abs(pos.left - rect.left) > 0.5 || Math.abs(pos.top - rect.top) > 0.5) pin(dialog, pos.left, pos.top);
+  };
+  // The move waits for the next frame: moving the observed dialog inside the
+  // observer's own callback would leave its notifications undelivered.
+  let moveQueued = false;
+  const keepInsideNextFrame = () => {
+    if (moveQueued) return;
+    moveQueued = true;
+    afterFrames(1, () => {
+      moveQueued = false;
+      keepInside();
+    });
+  };
+  if (typeof ResizeObserver === 'function') new ResizeObserver(keepInsideNextFrame).observe(dialog);
+  window.addEventListener('resize', keepInsideNextFrame);
+
   let drag = null;
   handle.addEventListener('pointerdown', (ev) => {
     if (ev.button !== 0 || ev.target.closest(NOT_A_HANDLE)) return;

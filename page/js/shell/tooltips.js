@@ -35,3 +35,27 @@ export function syncEditorDialogTooltips(doc = document) {
 export function syncAllTooltips(doc = document) {
   moveTitlesIn(doc.body, 'button[title], summary[title], a[title], input[title], select[title], textarea[title], label[title]');
 }
+
+/**
+ * Keeps the tooltips of an editor dialog's controls inside the dialog: a tooltip
+ * hangs from its control's right edge, and from the left edge where it would run
+ * past the dialog's left side (a tool or swatch near that side), or from the
+ * right edge again where hanging from the left would run past the right side.
+ * The side is chosen when the pointer or the focus reaches the control.
+ */
+export function keepDialogTooltipsInside(doc = document) {
+  const place = (ev) => {
+    const el = ev.target?.closest?.('button[aria-label], summary[aria-label]');
+    const dialog = el?.closest('.tool-dialog');
+    if (!dialog) return;
+    const width = parseFloat(doc.defaultView.getComputedStyle(el, '::after').width);
+    if (!Number.isFinite(width)) return;
+    const r = el.getBoundingClientRect();
+    const d = dialog.getBoundingClientRect();
+    const fromRight = r.right - width >= d.left;
+    const fromLeft = r.left + width <= d.right;
+    el.dataset.tipSide = !fromRight && fromLeft ? 'start' : fromRight && !fromLeft ? 'end' : '';
+  };
+  doc.addEventListener('pointerover', place, true);
+  doc.addEventListener('focusin', place, true);
+}

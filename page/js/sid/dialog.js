@@ -16,7 +16,7 @@ import {
   sidPreviewInstrument, sidPreviewNote, _sidPreviewChord, _sidPreviewArpeggio, _sidPreviewSelectedRow,
   _sidUpdatePauseButton,
 } from './playback.js';
-import { setupSidPanel, sidRefreshInstSelect, sidShowInstrument } from './panel.js';
+import { setupSidPanel, sidDrawAdsr, sidRefreshInstSelect, sidShowInstrument } from './panel.js';
 import {
   setupSidGrid, sidRenderGrid, sidFocusGrid, sidHighlightRow, sidFlashRow, sidHandleKey,
   _sidHideCtxMenu, _sidCopySelection, _sidPasteSelection, _sidClearSelection, _sidInsertNoteAtSelection,
@@ -152,6 +152,9 @@ export function openSidEditor() {
   if (!dialog) return;
   firstOpening();
   openModal(dialog);
+  // a canvas drawn while its dialog was closed shows blank once the dialog opens again:
+  // the envelope is drawn anew when the dialog shows
+  dialog.ownerDocument.defaultView?.requestAnimationFrame(() => sidDrawAdsr());
   sidFocusGrid();
   setTimeout(sidWarmUpAudio, 0);
 }

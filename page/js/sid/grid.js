@@ -21,6 +21,7 @@ const grid = {
   rows: [],    // row -> tr
   entry: null, // the open manual entry: { voice, row, input }
   playingRow: null,
+  shownCursor: null, // the cursor position last scrolled into view, "voice:row"
   onOctave: () => {},
   copyTimer: null,
 };
@@ -77,6 +78,13 @@ export function sidRenderGrid() {
       if (td.textContent !== text) td.textContent = text;
       td.classList.toggle('sid-cell-empty', pat[v][r].note === null);
     }
+  }
+  // a cursor that moved (keys, note entry, a click) is always in sight
+  const at = `${sidSong._sidSel.voice}:${sidSong._sidSel.row}`;
+  if (at !== grid.shownCursor) {
+    grid.shownCursor = at;
+    const tr = grid.rows[sidSong._sidSel.row];
+    if (tr) revealRow(tr);
   }
 }
 

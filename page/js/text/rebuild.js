@@ -3,11 +3,16 @@
 // state, editor-insert tags), and the one entry through which the asset
 // editors insert generated source into the program.
 
-import { getProgram, setProgram } from '../model/state.js';
+import { doc, getProgram, setProgram, viewOptions } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { call, has } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
+import { tf } from '../shell/i18n.js';
+import { showViceToast } from '../shell/feedback.js';
+import { getProgramLayout } from '../asm/layout.js';
+import { detectMemoryOverlaps } from '../asm/memory.js';
+import { formatAddress } from '../asm/numbers.js';
 import { parseExpertText, _addSrcLineToBlocks } from './reader.js';
 import { _blockToExpertLine, _blockToExpertSourceLine, _expertDefinedNames } from './writer.js';
 
@@ -190,10 +195,24 @@ const inTextMode = () => pageState.expertMode === true && has('_expertGetSourceT
 /** The program as the user sees it now: in text mode rebuilt from the text, which can be ahead of the blocks. */
 export const currentProgram = () => (inTextMode() ? _expertBuildProgram() : getProgram());
 
+const overlapKey = (o) => `${o.overlapStart}-${o.overlapEnd}-${o.regionA.label}-${o.regionB.label}`;
+
+/** The memory overlaps of `program` with the active document's macros. */
+function overlapsOf(program) {
+  try {
+    const options = { showMacroSource: viewOptions.showMacroSource };
+    return detectMemoryOverlaps(getProgramLayout({ program, userMacros: doc.userMacros, options }));
+  } catch {
+    return [];
+  }
+}
+
 /**
  * Appends the blocks of generated source to the program and returns how many;
  * `insertTag` marks them so that a later insert by the same editor can find
- * and replace them.
+ * and replace them. When the new blocks overlap what the program already holds,
+ * an error notice names the first new overlap; it comes after the caller's own
+ * notice of the insert, so the user sees it.
  */
 export function exportAsmToBlocks(asmText, insertTag) {
   if (asmText === undefined || asmText === null || String(asmText) === '') return 0;
@@ -202,11 +221,20 @@ export function exportAsmToBlocks(asmText, insertTag) {
   if (insertTag) for (const b of blocks) b._cgSource = insertTag;
   // in text mode the program can lag behind what was typed: rebuild it from the text first
   const base = currentProgram();
+  const before = new Set(overlapsOf(base).map(overlapKey));
   setProgram([...base, ...blocks]);
   call('markTabDirty');
   parseUserMacros();
   call('renderProgram');
   if (inTextMode()) call('_expertSyncFromProgram');
+  const added = overlapsOf(getProgram()).filter((o) => !before.has(overlapKey(o)));
+  if (added.length) {
+    const o = added[0];
+    const where = `${o.regionA.label} \u2194 ${o.regionB.label}`;
+    queueMicrotask(() => showViceToast(tf('insertOverlap', {
+      where, from: formatAddress(o.overlapStart), to: formatAddress(o.overlapEnd),
+    }), true));
+  }
   return blocks.length;
 }
 

@@ -87,6 +87,18 @@ test('a slider and its number field move together and resample; a non-number is 
   assert.equal(_CG_STATE.cycles, 2.5);
   input('cg-phase-num', 'abc');
   assert.equal(_CG_STATE.phase, 270);
+  // a typed value past either end of the slider's range is taken, and then shown, as that end
+  for (const [field, typed, used] of [['cg-phase-num', '990', 360], ['cg-phase-num', '-40', 0], ['cg-count-num', '9999', 512],
+    ['cg-count-num', '1', 4], ['cg-cycles-num', '40', 16], ['cg-mix-num', '250', 100], ['cg-end-num', '300', 255]]) {
+    input(field, typed);
+    const key = { 'cg-phase-num': 'phase', 'cg-count-num': 'count', 'cg-cycles-num': 'cycles', 'cg-mix-num': 'mix', 'cg-end-num': 'end' }[field];
+    assert.equal(_CG_STATE[key], used, `${field} ${typed}`);
+    assert.equal($(field.replace('-num', '')).value, String(used));
+    change(field, $(field).value);
+    assert.equal($(field).value, String(used), `${field} shows ${used}`);
+  }
+  input('cg-phase-num', '270');
+  input('cg-count-num', '100');
   assert.match($('cg-output').textContent, /Count: 100 bytes/);
   assert.equal($('cg-meta-bytes').textContent, '100 Bytes');
   assert.equal($('cg-output-hint').textContent, 'Hex · 16 per line');

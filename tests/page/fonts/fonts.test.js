@@ -1,5 +1,6 @@
-// The C64 fonts: the files match their glyph source, and the real web engine
-// rasterises every screen code of both character sets to exactly the source's pixels.
+// The C64 fonts: the files match their glyph source, the source draws the C64's own
+// glyphs, and the real web engine rasterises every screen code of both character
+// sets through the page's glyph function to exactly the C64's pixels.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -11,10 +12,11 @@ import { createServer } from 'node:http';
 import { dirname, extname, join, normalize } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  _C64_ROM_CHARS, _C64_ROM_CHARS_SET2, _c64RomDisplayChar,
+  _C64_ROM_CHARS, _C64_ROM_CHARS_SET2, _c64RomDisplayChar, _c64RomGlyphChar,
 } from '../../../page/js/gfx/rom-glyphs.js';
 import { missingEngine, startBrowser } from './webkit-driver.js';
 import { ROOT, bitmapsDifferingFromSource, readGlyphSource } from './glyph-source.js';
+import { bitmapsDifferingFromC64, c64Glyph } from './c64-glyphs.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 const ASSETS = join(ROOT, 'page/assets');
@@ -38,8 +40,33 @@ test('the display tables', () => {
   for (const [sc, set, text] of cases) assert.equal(_c64RomDisplayChar(sc, set), text, `code ${sc} set ${set}`);
 });
 
+test('the glyph source draws every screen code of both sets with the C64 glyph, letters and signs too', () => {
+  const glyphs = readGlyphSource();
+  const bitmaps = {};
+  for (const set of [1, 2]) {
+    for (let sc = 0; sc < 256; sc++) {
+      const bits = glyphs[_c64RomGlyphChar(sc, set)] ?? '';
+      bitmaps[`${set}:${sc}`] = sc < 128 ? bits : bits.replace(/[01]/g, (b) => (b === '0' ? '1' : '0'));
+    }
+  }
+  assert.deepEqual(bitmapsDifferingFromC64(bitmaps), []);
+  // two codes sharing a display symbol keep their own shapes
+  assert.notEqual(glyphs[_c64RomGlyphChar(64, 1)], glyphs[_c64RomGlyphChar(99, 1)]);
+  // the plain characters of the font are the C64's too: "A", "0", "@" of set 1, "a" of set 2
+  for (const [ch, sc, set] of [['A', 1, 1], ['0', 48, 1], ['@', 0, 1], ['£', 28, 1], ['a', 1, 2], ['z', 26, 2]]) {
+    assert.equal(glyphs[ch], c64Glyph(sc, set), ch);
+  }
+  const cases = [
+    // [code, set, glyph character]
+    [0, 1, '\ue000'], [127, 1, '\ue07f'], [128, 1, '\ue000'], [1, 2, '\ue101'], [255, 2, '\ue17f'],
+    [256, 1, ' '], [-1, 2, ' '], [2.5, 1, ' '],
+  ];
+  for (const [sc, set, ch] of cases) assert.equal(_c64RomGlyphChar(sc, set), ch, `code ${sc} set ${set}`);
+});
+
 test('the font files match the glyph source', (t) => {
   const required = new Set([..._C64_ROM_CHARS, ..._C64_ROM_CHARS_SET2, ...LANGUAGE_LETTERS]);
+  for (const set of [1, 2]) for (let sc = 0; sc < 128; sc++) required.add(_c64RomGlyphChar(sc, set));
   for (let c = 0x20; c < 0x7f; c++) required.add(String.fromCharCode(c));
   const run = spawnSync(PYTHON, [join(HERE, 'check_fonts.py'), ASSETS, '-'], {
     input: JSON.stringify([...required].map((ch) => ch.codePointAt(0))),
@@ -99,7 +126,7 @@ const FORMATS = [
   ['C64_Pro_Mono-STYLE.ttf', 'truetype'],
 ];
 
-test('WebKit rasterises every screen code of both sets to the glyph source', { timeout: 300000 }, async (t) => {
+test('WebKit rasterises every screen code of both sets to the C64 glyph', { timeout: 300000 }, async (t) => {
   const missing = missingEngine();
   if (missing) {
     t.skip(`WebKit engine not available: ${missing}`);
@@ -118,8 +145,9 @@ test('WebKit rasterises every screen code of both sets to the glyph source', { t
         const wait = () => (window.rasterFontFile ? window.rasterFontFile(url, format).then(done, (e) => done({ error: String(e) })) : setTimeout(wait, 20));
         wait();`, [`/page/assets/${file}`, format]);
       assert.equal(bitmaps.error, undefined, `${file}: ${bitmaps.error}`);
-      assert.deepEqual(bitmapsDifferingFromSource(bitmaps, glyphs, _c64RomDisplayChar), [],
+      assert.deepEqual(bitmapsDifferingFromSource(bitmaps, glyphs, _c64RomGlyphChar), [],
         `${file}: bitmaps differing from the glyph source`);
+      assert.deepEqual(bitmapsDifferingFromC64(bitmaps), [], `${file}: bitmaps differing from the C64's glyphs`);
       if (format === 'woff2') {
         await browser.run('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
         mkdirSync(ARTEFACTS, { recursive: true });

@@ -21,13 +21,14 @@ const invert = (bits) => bits.replace(/[01]/g, (b) => (b === '0' ? '1' : '0'));
 
 /**
  * The (set, code) pairs whose rasterised bitmap differs from the source; codes
- * 128-255 are the reverse forms. `bitmaps` is keyed "set:code".
+ * 128-255 are the reverse forms. `bitmaps` is keyed "set:code"; `glyphChar` names the
+ * font character that draws a code.
  */
-export function bitmapsDifferingFromSource(bitmaps, glyphs, displayChar) {
+export function bitmapsDifferingFromSource(bitmaps, glyphs, glyphChar) {
   const wrong = [];
   for (const set of [1, 2]) {
     for (let sc = 0; sc < 256; sc++) {
-      const ch = displayChar(sc, set);
+      const ch = glyphChar(sc, set);
       const want = sc >= 128 ? invert(glyphs[ch] ?? '') : glyphs[ch];
       if (bitmaps[`${set}:${sc}`] !== want) wrong.push(`set ${set} code ${sc} ${JSON.stringify(ch)}`);
     }

@@ -2,7 +2,7 @@
 // the page's font files, rasterises every (screen code, set) pair the way the
 // graphics editors do, and lays out a sample of glyphs for a screenshot.
 import {
-  _c64RomBitmapData, _c64RomDisplayChar,
+  _c64RomBitmapData, _c64RomGlyphChar,
 } from '../../../page/js/gfx/rom-glyphs.js';
 
 async function useFontFile(url, format) {
@@ -22,7 +22,7 @@ function showSample() {
     box.textContent = '';
     for (let sc = 0; sc < 256; sc++) {
       const span = document.createElement('span');
-      span.textContent = _c64RomDisplayChar(sc, set);
+      span.textContent = _c64RomGlyphChar(sc, set);
       if (sc >= 128) span.className = 'rev';
       box.append(span);
       if (sc % 32 === 31) box.append('\n');

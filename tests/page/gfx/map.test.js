@@ -63,10 +63,11 @@ test('the saved files hold the layout a C64 program and the compiler read', () =
 
   const custom = sampleMap(true);
   const cbin = _zkReadBinWithMeta(_meExport(custom, 'bin').bytes);
-  // the colours come first, so bytes 1000-1999 are still the colours
-  assert.deepEqual(cbin.manifest.extras.map((e) => [e.id, e.offset, e.length]), [['color', 0, 1000], ['charset', 1000, 2048], ['charColors', 3048, 256]]);
+  // the custom set and its colours come first, then the map's colours
+  assert.deepEqual(cbin.manifest.extras.map((e) => [e.id, e.offset, e.length]), [['charset', 0, 2048], ['charColors', 2048, 256], ['color', 2304, 1000]]);
   const raw = _meExport(custom, 'bin').bytes;
-  assert.deepEqual([...raw.subarray(1000, 2000)], [..._meComposite(custom).color]);
+  assert.deepEqual([...raw.subarray(1000, 3048)], [...customSet()]);
+  assert.deepEqual([...raw.subarray(3304, 4304)], [..._meComposite(custom).color]);
   assert.deepEqual([...cbin.extras.charset], [...customSet()]);
 
   const withColour = _zkReadBinWithMeta(_meExport(custom, 'bin-color').bytes);
@@ -104,7 +105,8 @@ test('maps load codes, colours by what the file holds, settings and the custom s
     ['2000-byte payload', bin([...codes, ...colours], 'me-map', { bgColor: 1 }), { c0: 0x30 & 15, c5: 5, bg: 1, src: 'rom' }],
     ['color extra', bin(codes, 'me-map', { charSource: 'rom' }, { color: colours }), { c0: 0, c5: 5, bg: 6, src: 'rom' }],
     ['colour map under 1000 bytes ignored', bin(codes, 'other', {}, { color: colours.slice(0, 999) }), { c0: 14, c5: 14, bg: 6, src: 'rom' }],
-    ['custom set', bin(codes, 'me-map', { charSource: 'custom', multicolor: true, mc1Color: 2 }, { color: colours, charset: customSet(), charColors: [3] }), { c0: 0, c5: 5, bg: 6, src: 'custom', mc: true }],
+    ['custom set, colours first (earlier files)', bin(codes, 'me-map', { charSource: 'custom', multicolor: true, mc1Color: 2 }, { color: colours, charset: customSet(), charColors: [3] }), { c0: 0, c5: 5, bg: 6, src: 'custom', mc: true }],
+    ['custom set, colours last', bin(codes, 'me-map', { charSource: 'custom', multicolor: true }, { charset: customSet(), charColors: [3], color: colours }), { c0: 0, c5: 5, bg: 6, src: 'custom', mc: true }],
     ['hostile', bin(new Uint8Array(5000).fill(1), 'me-map', { multicolor: 'yes', bgColor: 'red', mc1Color: -1, charSource: 'custom' }, { color: [1, 2], charset: [9], charColors: [] }), { c0: 1, c5: 1, bg: 6, src: 'custom' }],
   ];
   for (const [name, file, want] of CASES) {
@@ -114,6 +116,10 @@ test('maps load codes, colours by what the file holds, settings and the custom s
     assert.equal(layer.screen[5], name === 'hostile' ? 1 : 5, name);
     assert.deepEqual([layer.color[0], layer.color[5], s.bg, s.charSource, s.multicolor], [want.c0, want.c5, want.bg, want.src, !!want.mc], name);
   }
+  const saved = sampleMap(true);
+  const back = createMapState();
+  meLoadMap(back, _meExport(saved, 'bin').bytes);
+  assert.deepEqual([[...activeLayer(back).color], [...back.customData]], [[..._meComposite(saved).color], [...customSet()]], 'a saved map.bin loads back');
   const s = createMapState();
   meLoadMap(s, bin(codes, 'me-map', { charSource: 'custom' }, { charset: customSet(), charColors: [3, 4] }));
   assert.deepEqual([s.customData[13], s.customColors[1], s.customColors[2]], [customSet()[13], 4, 14], 'missing colours take the selected colour');

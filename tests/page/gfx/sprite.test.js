@@ -54,13 +54,14 @@ test('a shifted multicolour sprite leaves pairs split; its bytes take the even p
   assert.equal(spCurrent(s)[20 * _SP_W + 1], 2);
 });
 
-test('130 bytes give two frames; save writes every frame and loads back equal', () => {
+test('130 bytes give two frames; save writes the current frame and loads back equal', () => {
   const s = createSpriteState();
   const bytes = Uint8Array.from({ length: 130 }, (_, i) => (i % 64 === 63 ? 0 : (i * 37) & 255));
   assert.deepEqual(_spImportBin(s, bytes, 'walk.bin'), { ok: true, frames: 2 });
   assert.deepEqual([s.frames.length, s.frame], [2, 0]);
-  const saved = spSaveBytes(s);
-  assert.deepEqual(saved, bytes.subarray(0, 128));
+  assert.deepEqual(spSaveBytes(s), bytes.subarray(0, 64));
+  s.frame = 1;
+  assert.deepEqual(spSaveBytes(s), bytes.subarray(64, 128), 'the second frame only');
   // one frame saves the same 64 bytes as before
   _spImportBin(s, bytes.subarray(0, 64));
   assert.deepEqual(spSaveBytes(s), bytes.subarray(0, 64));

@@ -1,0 +1,212 @@
+// The asset editors' dialogs in the real window at the smallest and the usual
+// window size, in English and German, as a new user meets them: every control
+// and every entry of the open "Files" menu lies inside the window and its dialog,
+// no tooltip runs past the dialog's side, the title bar stays in sight, and each
+// dialog is kept as a screenshot. Then the SID editor's tracker follows its
+// cursor and never scrolls the dialog, its envelope shows after a reopening, the
+// bitmap editor's paste hint shows, and the rows of the curve editor, the bitmap
+// editor's zoom and the map editor's mode hint line up.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { gfxHome, startGfx, shot, drag, keys, readPng, CTRL, ESCAPE } from './gfx-session.js';
+import { DIALOG_FIT_FAULTS } from './dialog-fit.js';
+
+const home = gfxHome();
+
+// [opener, dialog, the dialog's own scroll areas]
+const DIALOGS = [
+  ['c64-chrrom-btn', 'c64-chrrom-dialog', ''],
+  ['char-editor-btn', 'char-editor-dialog', ''],
+  ['charset-canvas-btn', 'charset-canvas-dialog', ''],
+  ['map-editor-btn', 'map-editor-dialog', '.me-canvas-wrap'],
+  ['hires-editor-btn', 'hires-editor-dialog', '.hg-canvas-wrap'],
+  ['sprite-editor-btn', 'sprite-editor-dialog', ''],
+  ['sid-editor-btn', 'sid-editor-dialog', '.sid-tracker-wrap'],
+  ['curve-gen-btn', 'curve-gen-dialog', '.cg-output'],
+];
+const SIZES = [[1600, 980], [1200, 760]];
+
+async function setSize(driver, [width, height]) {
+  await driver.request('POST', driver.sessionPath('/window/rect'), { width, height });
+  await driver.waitFor(`return innerWidth === ${width} && innerHeight === ${height}`, 5000);
+}
+
+async function setLanguage(driver, lang) {
+  await driver.exec(`const s = document.getElementById('language-select'); s.value = '${lang}';
+    s.dispatchEvent(new Event('change', { bubbles: true })); return true;`);
+  await driver.nextFrames();
+}
+
+async function openDialog(driver, opener, id) {
+  await driver.click(`#${opener}`);
+  await driver.waitFor(`const d = document.getElementById('${id}');
+    return d.open && (!d.hasAttribute('data-drag-bound') || d.hasAttribute('data-placed'));`);
+  await driver.nextFrames();
+}
+
+async function closeDialog(driver, id) {
+  await driver.exec(`document.querySelectorAll('#${id} .ed-file-menu').forEach((m) => { m.hidden = true; }); return true;`);
+  await keys(driver, [ESCAPE]);
+  if (await driver.exec(`return document.getElementById('${id}').open`)) {
+    await driver.click(`#${id} > .tool-hdr .dialog-close`);
+  }
+  await driver.waitFor(`return !document.getElementById('${id}').open`);
+}
+
+const rectOf = (driver, css) => driver.exec(`const r = document.querySelector(${JSON.stringify(css)}).getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };`);
+
+test('every editor dialog fits the window with its menu, in English and German, at both sizes', { timeout: 300000 }, async () => {
+  const driver = await startGfx(home, []);
+  const found = {};
+  try {
+    for (const lang of ['en', 'de']) {
+      await setLanguage(driver, lang);
+      for (const size of SIZES) {
+        await setSize(driver, size);
+        for (const [opener, id, areas] of DIALOGS) {
+          const where = `${id} ${size.join('x')} ${lang}`;
+          await openDialog(driver, opener, id);
+          const faults = await driver.exec(DIALOG_FIT_FAULTS, [id, areas]);
+          const fileBtn = await driver.exec(`return !!document.querySelector('#${id} .ed-file-btn')`);
+          if (fileBtn) {
+            await driver.pointerClick(`#${id} .ed-file-btn`);
+            faults.push(...(await driver.exec(DIALOG_FIT_FAULTS, [id, areas])).filter((f) => !faults.includes(f)));
+          }
+          await shot(driver, `layout-${id}-${size.join('x')}-${lang}.png`);
+          if (faults.length) found[where] = faults;
+          await closeDialog(driver, id);
+        }
+      }
+    }
+    assert.deepEqual(found, {});
+    assert.deepEqual(driver.consoleErrors(), []);
+  } finally {
+    await driver.stop();
+  }
+});
+
+test('the SID editor: the cursor stays in sight, playback never scrolls the dialog, the envelope shows after reopening', { timeout: 120000 }, async () => {
+  const driver = await startGfx(home, []);
+  try {
+    for (const size of SIZES) {
+      await setSize(driver, size);
+      await openDialog(driver, 'sid-editor-btn', 'sid-editor-dialog');
+      await driver.click('#sid-tracker .sid-cell');
+      // down through all 32 rows and round to the top again: the cursor row is always inside the tracker
+      for (let i = 1; i <= 34; i++) {
+        await keys(driver, ['\uE015']);
+        if (i % 6 === 0 || i >= 30) {
+          const seen = await driver.exec(`const cell = document.querySelector('#sid-tracker .sid-cell-selected');
+            const wrap = document.getElementById('sid-tracker-wrap').getBoundingClientRect();
+            const r = cell.getBoundingClientRect();
+            return [cell.parentElement.rowIndex, r.top >= wrap.top - 1 && r.bottom <= wrap.bottom + 1 && r.bottom <= innerHeight];`);
+          assert.equal(seen[1], true, `${size.join('x')}: cursor row ${seen[0]} out of sight`);
+        }
+      }
+      await shot(driver, `layout-sid-cursor-${size.join('x')}.png`);
+      await driver.click('#sid-play');
+      await new Promise((r) => setTimeout(r, 1500));
+      await driver.click('#sid-stop');
+      assert.deepEqual(await driver.exec(DIALOG_FIT_FAULTS, ['sid-editor-dialog', '.sid-tracker-wrap']), [], `${size.join('x')} after playback`);
+      await driver.click('#sid-virtual-keyboard');
+      await driver.waitFor('return document.getElementById("sid-virtual-keyboard-dialog").open');
+      await driver.nextFrames();
+      const piano = await driver.exec(DIALOG_FIT_FAULTS, ['sid-virtual-keyboard-dialog', '']);
+      const keysShown = await driver.exec(`const box = document.getElementById('sid-virtual-keyboard-dialog').getBoundingClientRect();
+        return [...document.querySelectorAll('#sid-vkbd-keys > *')].every((k) => { const r = k.getBoundingClientRect();
+          return r.left >= box.left && r.right <= box.right && r.left >= 0 && r.right <= innerWidth; });`);
+      await shot(driver, `layout-sid-keyboard-${size.join('x')}.png`);
+      assert.deepEqual([piano, keysShown], [[], true], `${size.join('x')}: the virtual keyboard is whole`);
+      await driver.click('#sid-vkbd-close');
+      await closeDialog(driver, 'sid-editor-dialog');
+    }
+
+    // closed and opened again, the envelope graph is on the screen, not only in the canvas
+    await openDialog(driver, 'sid-editor-btn', 'sid-editor-dialog');
+    const box = await rectOf(driver, '#sid-adsr-canvas');
+    const ratio = await driver.exec('return devicePixelRatio');
+    const png = readPng(await driver.screenshot());
+    const line = await driver.exec(`const c = document.createElement('canvas').getContext('2d');
+      c.fillStyle = getComputedStyle(document.documentElement).getPropertyValue('--primary').trim(); c.fillRect(0, 0, 1, 1);
+      return [...c.getImageData(0, 0, 1, 1).data].slice(0, 3);`);
+    let lit = 0;
+    for (let y = Math.ceil(box.top * ratio); y < Math.floor(box.bottom * ratio); y++) {
+      for (let x = Math.ceil(box.left * ratio); x < Math.floor(box.right * ratio); x++) {
+        const k = (y * png.width + x) * 4;
+        if (Math.abs(png.pixels[k] - line[0]) + Math.abs(png.pixels[k + 1] - line[1]) + Math.abs(png.pixels[k + 2] - line[2]) < 40) lit++;
+      }
+    }
+    await shot(driver, 'layout-sid-envelope-reopened.png');
+    assert.ok(lit > 200, `the envelope shows after reopening (${lit} pixels in its colour)`);
+    await closeDialog(driver, 'sid-editor-dialog');
+    assert.deepEqual(driver.consoleErrors(), []);
+  } finally {
+    await driver.stop();
+  }
+});
+
+test('the bitmap paste hint shows, and rows of the editors line up', { timeout: 120000 }, async () => {
+  const driver = await startGfx(home, []);
+  try {
+    for (const size of SIZES) {
+      await setSize(driver, size);
+      await openDialog(driver, 'hires-editor-btn', 'hires-editor-dialog');
+      await driver.pointerClick('.hg-tool[data-tool="select"]');
+      await drag(driver, '#hg-canvas', [[-60, -60], [-30, -40]]);
+      await keys(driver, [CTRL, 'c']);
+      for (const zoom of [3, 8]) {
+        await driver.exec(`const z = document.getElementById('hg-zoom'); z.value = '${zoom}';
+          z.dispatchEvent(new Event('input', { bubbles: true })); return true;`);
+        await driver.nextFrames();
+        await keys(driver, [CTRL, 'v']);
+        const hint = await driver.exec(`const f = document.getElementById('hg-flash'); const r = f.getBoundingClientRect();
+          const d = document.getElementById('hires-editor-dialog').getBoundingClientRect();
+          const top = document.elementFromPoint(r.left + 2, r.top + r.height / 2);
+          return [f.textContent, r.width > 0 && r.top >= d.top && r.bottom <= d.bottom && r.bottom <= innerHeight && r.right <= innerWidth, top === f];`);
+        await shot(driver, `layout-bitmap-paste-hint-${size.join('x')}-zoom${zoom}.png`);
+        assert.deepEqual(hint, ['Click on canvas to place — Esc to cancel', true, true], `${size.join('x')} zoom ${zoom}`);
+        await keys(driver, [ESCAPE]);
+      }
+      await driver.exec(`const z = document.getElementById('hg-zoom'); z.value = '3';
+        z.dispatchEvent(new Event('input', { bubbles: true })); return true;`);
+      // the zoom label sits on its row's middle line, like its slider
+      const label = await rectOf(driver, '#hg-zoom-lbl');
+      const slider = await rectOf(driver, '#hg-zoom');
+      assert.ok(Math.abs((label.top + label.bottom) / 2 - (slider.top + slider.bottom) / 2) <= 2, 'the Zoom label is level with its slider');
+      await closeDialog(driver, 'hires-editor-dialog');
+    }
+
+    // the map editor's mode hint keeps its distance from the multicolour label
+    await openDialog(driver, 'map-editor-btn', 'map-editor-dialog');
+    const mc = await rectOf(driver, '#me-multicolor-label');
+    await driver.pointerClick('#me-multicolor');
+    const hint = await rectOf(driver, '#me-color-mode-hint');
+    assert.ok(hint.top >= mc.bottom || hint.left - mc.right >= 8, 'the hint stands apart from the label');
+    await closeDialog(driver, 'map-editor-dialog');
+
+    // the character editor keeps its width when the multicolour assembly line is longer
+    await openDialog(driver, 'char-editor-btn', 'char-editor-dialog');
+    const before = await rectOf(driver, '#char-editor-dialog');
+    await driver.pointerClick('#ce-multicolor');
+    const after = await rectOf(driver, '#char-editor-dialog');
+    await shot(driver, 'layout-char-editor-multicolour.png');
+    assert.equal(after.width, before.width, 'the dialog keeps its width');
+    await closeDialog(driver, 'char-editor-dialog');
+
+    // the curve editor's sliders and number fields line up from row to row
+    await openDialog(driver, 'curve-gen-btn', 'curve-gen-dialog');
+    await driver.pointerClick('#cg-combine');
+    const rows = await driver.exec(`const boxes = (css) => [...document.querySelectorAll(css)].filter((e) => e.getClientRects().length)
+        .map((e) => { const r = e.getBoundingClientRect(); return [Math.round(r.left), Math.round(r.width)].join('+'); });
+      return [new Set(boxes('.cg-form input[type="range"]')).size, new Set(boxes('.cg-form input[type="number"]')).size,
+        boxes('.cg-form input[type="range"]').length];`);
+    await shot(driver, 'layout-curve-rows.png');
+    assert.deepEqual(rows.slice(0, 2), [1, 1], 'one column for the sliders, one for the number fields');
+    assert.ok(rows[2] >= 6);
+    await closeDialog(driver, 'curve-gen-dialog');
+    assert.deepEqual(driver.consoleErrors(), []);
+  } finally {
+    await driver.stop();
+  }
+});
