@@ -185,11 +185,10 @@ test('a source saved, closed and reopened; a project of two saved, reopened with
     assert.equal(readFileSync(a, 'utf8'), 'print "A"');
     assert.equal(await driver.exec(activeTab), 'a.nq');
 
-    // a tab with a file asks before it closes
+    // a tab saved and unchanged since closes without a question
     await driver.pointerClick('.tab-item--active .tab-close');
-    await driver.waitFor('return document.getElementById("app-confirm-dialog").open');
-    await driver.pointerClick('#app-confirm-yes');
     await driver.waitFor(`return !(function () { ${tabNames} })().includes("a.nq")`);
+    assert.equal(await driver.exec('return document.getElementById("app-confirm-dialog").open'), false);
     await driver.pointerClick('#nq-open-btn');
     await driver.waitFor('return document.getElementById("nq-editor").value === \'print "A"\'');
     assert.equal(await driver.exec(activeTab), 'a.nq');
