@@ -15,7 +15,6 @@ const home = makeTestHome();
 after(() => home.remove());
 
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
-const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
 const stats = 'const p = window.ScriptNodePlayer && window.ScriptNodePlayer.getInstance(); return p ? p.getStats() : null;';
 
 async function click(driver, css) {
@@ -27,14 +26,14 @@ async function click(driver, css) {
     }],
   });
   await driver.request('DELETE', driver.sessionPath('/actions'));
-  await driver.execAsync(twoFrames);
+  await driver.nextFrames();
 }
 
 async function typeKeys(driver, text) {
   const steps = [...text].flatMap((k) => [{ type: 'keyDown', value: k }, { type: 'keyUp', value: k }]);
   await driver.request('POST', driver.sessionPath('/actions'), { actions: [{ type: 'key', id: 'kb', actions: steps }] });
   await driver.request('DELETE', driver.sessionPath('/actions'));
-  await driver.execAsync(twoFrames);
+  await driver.nextFrames();
 }
 
 async function fileMenu(driver, entry) {

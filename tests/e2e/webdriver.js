@@ -182,7 +182,16 @@ export class Driver {
 
   /** Waits two animation frames: the first one after a change can still show the old page. */
   async nextFrames() {
-    await this.execAsync('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+    // Under a heavy load the driver now and then answers with "Could not parse
+    // script result"; waiting for frames is simply asked again.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        await this.execAsync('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+        return;
+      } catch (e) {
+        if (attempt === 3 || !String(e.message).includes('Could not parse script result')) throw e;
+      }
+    }
   }
 
   /** Clicks the element `css` selects, as a pointer would, and lets the page draw. */
