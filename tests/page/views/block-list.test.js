@@ -353,6 +353,39 @@ describe('errors on the cards', () => {
     await settled();
     assert.deepEqual(marks(wide), { card: false, top: '', desc: '' });
   });
+
+  test('"#" typed into an operand in another mode makes the card immediate, the field keeping the focus and the caret', async () => {
+    const lda = { ...B.ins('LDA', 'zeroPage', '10'), category: 'Adatmozgas' };
+    const jmp = { ...B.ins('JMP', 'absolute', 'C000'), category: 'Ugras' };
+    setProgram([B.org('0801'), lda, jmp, B.ins('RTS')]);
+    renderProgram();
+    const type = async (block, text) => {
+      const input = card(block).querySelector('.block-operand');
+      input.focus();
+      input.value = text;
+      input.setSelectionRange(text.length, text.length);
+      input.dispatchEvent(new page.window.Event('input', { bubbles: true }));
+      await settled();
+      return input;
+    };
+    const shown = (block) => {
+      const c = card(block);
+      return { mode: block.addressingMode, select: c.querySelector('select.block-mode').value, caption: c.querySelector('.block-category').textContent,
+        bin: !c.querySelector('.block-base[value="bin"]').parentElement.hidden };
+    };
+    assert.deepEqual(shown(lda), { mode: 'zeroPage', select: 'zeroPage', caption: 'Data movement | Zero page', bin: false });
+    const input = await type(lda, '#ZZ');
+    assert.deepEqual(shown(lda), { mode: 'immediate', select: 'immediate', caption: 'Data movement | Immediate', bin: true });
+    assert.deepEqual([page.document.activeElement === input, input.isConnected, input.selectionStart], [true, true, 3]);
+    // the message is the immediate operand's: a name no label defines
+    assert.match(marks(lda).desc, /Undefined label: ZZ\.$/);
+    assert.match(shownListingText(), /LDA #ZZ ; WARNING: .*Undefined label: ZZ\./);
+    await type(lda, '#$10');
+    assert.deepEqual([lda.operand, marks(lda)], ['#$10', { card: false, top: '', desc: '' }]);
+    // an instruction without an immediate form keeps its mode
+    await type(jmp, '#1');
+    assert.deepEqual([jmp.addressingMode, card(jmp).querySelector('select.block-mode').value], ['absolute', 'absolute']);
+  });
 });
 
 describe('region tools', () => {
