@@ -20,6 +20,7 @@ import { getOperandPlaceholder } from './operand-placeholder.js';
 import { renderAsmOutput, applyAsmHighlight, getAsmBlockRanges, holdListingScroll } from './listing.js';
 import { sharedAssembly } from './assembly-inputs.js';
 import { validateAssetMacroHasFile } from '../asm/kinds.js';
+import { isEncodedLine } from '../asm/prg.js';
 import { renderMemoryMap } from './memory-view.js';
 
 // ---------------------------------------------------------------- tones
@@ -304,7 +305,7 @@ function assembledError(assembly, block) {
   const missing = validateAssetMacroHasFile(block);
   if (missing) return missing;
   const i = lineIndexOf(assembly, block);
-  if (i === undefined) return '';
+  if (i === undefined || !isEncodedLine(assembly.layout.lines[i])) return '';
   const r = assembly.compiled(i);
   return r.ok ? '' : String(r.error ?? '');
 }

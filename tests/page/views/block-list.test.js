@@ -10,7 +10,9 @@ import { renderProgram, renderBlockPreview } from '../../../page/js/views/block-
 import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText, drawnListingRows, noteBlockEdited } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
 import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
-import { findCatalogueItem } from '../../../page/js/model/catalogue.js';
+import { findCatalogueItem, categoryKeys, mnemonicLibrary } from '../../../page/js/model/catalogue.js';
+import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
+import { activeAssemblyInputs } from '../../../page/js/views/assembly-inputs.js';
 
 let page;
 let $;
@@ -352,6 +354,23 @@ describe('errors on the cards', () => {
     renderAsmOutput(true);
     await settled();
     assert.deepEqual(marks(wide), { card: false, top: '', desc: '' });
+  });
+
+  test('a card is marked exactly when a build of the program fails on its block: every palette kind as the palette makes it', async () => {
+    const faults = [];
+    for (const category of categoryKeys) {
+      for (const item of mnemonicLibrary[category]) {
+        const made = createBlockFromMnemonic(item, { category });
+        setProgram([B.org('0801'), made, B.ins('RTS')]);
+        const built = assembleProgramToPrg(activeAssemblyInputs());
+        renderProgram();
+        await settled();
+        const marked = card(made)?.classList.contains('has-error') ?? false;
+        const failed = Boolean(made.validationError) || !built.ok;
+        if (marked !== failed) faults.push(`${item.mnemonic}: card ${marked ? 'marked' : 'clean'}, build ${failed ? 'fails' : 'passes'}`);
+      }
+    }
+    assert.deepEqual(faults, []);
   });
 
   test('"#" typed into an operand in another mode makes the card immediate, the field keeping the focus and the caret', async () => {
