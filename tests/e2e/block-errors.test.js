@@ -21,10 +21,11 @@ const PROGRAM = [
   ['LABEL', { isLabel: true, labelName: 'start', category: 'Szerkezet' }],
   ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01', category: 'Adatmozgas' }],
   ['LDA', { addressingMode: 'zeroPage', rawOperand: '10', operand: '$10', category: 'Adatmozgas' }],
-  ['DEX', { category: 'Aritmetika' }],
-  ['BNE', { addressingMode: 'relative', rawOperand: 'start', operand: 'start', category: 'Ugras' }],
-  ['RTS', { category: 'Ugras' }],
+  ['DEX', { category: 'Regiszterek' }],
+  ['BNE', { addressingMode: 'relative', rawOperand: 'start', operand: 'start', category: 'Ugrasok' }],
+  ['RTS', { category: 'Ugrasok' }],
 ];
+const ORG = '.asm-block[data-block-id="blk-1"]';
 const LABEL = '.asm-block[data-block-id="blk-2"]';
 const WIDE = '.asm-block[data-block-id="blk-3"]';
 const ZP = '.asm-block[data-block-id="blk-4"]';
@@ -56,7 +57,7 @@ const BUILD_INFO_ERRORS = 'return [...document.querySelectorAll("#build-info-con
 const ERROR_LIST = 'return [...document.querySelectorAll("#compile-error-list li")].map((e) => e.textContent)';
 
 async function buildInfoErrors(driver, name) {
-  await driver.click('#build-info-btn');
+  await driver.menuEntry('#build-info-btn');
   await driver.waitFor('return document.getElementById("build-info-dialog").open');
   await driver.nextFrames();
   const errors = await driver.exec(BUILD_INFO_ERRORS);
@@ -84,7 +85,10 @@ test('an undefined label, a wide value and an immediate operand typed in a Zero 
     await driver.openReady();
     await driver.loadProgram(PROGRAM);
     await driver.nextFrames();
-    assert.deepEqual(await driver.exec(CARD_MARKS, [BNE]), { framed: false, folded: false, description: '', mark: '', field: false });
+    // a program that builds: no card is marked, the origin neither
+    const clean = { framed: false, folded: false, description: '', mark: '' };
+    assert.deepEqual(await driver.exec(CARD_MARKS, [ORG]), { ...clean, field: null });
+    assert.deepEqual(await driver.exec(CARD_MARKS, [BNE]), { ...clean, field: false });
 
     // the label renamed to "loop" in its card: the branch names a label no more defined
     await driver.type(`${LABEL} input[data-field="labelName"]`, 'loop');

@@ -40,12 +40,16 @@ test('the palette shows no error before typing, and its search with the results 
     for (const size of SIZES) {
       const name = size.join('x');
       await setSize(driver, size);
-      // the category a new user sees first, then the one of LDA: nothing typed, nothing wrong
+      // the category a new user sees first, then LDA and BYTE chosen: nothing typed, nothing wrong
       assert.deepEqual(await driver.exec(UNTOUCHED), { lines: [], cardErrors: [] }, name);
-      await driver.exec(`const s = document.getElementById('category-select'); s.value = 'Adatmozgas';
-        s.dispatchEvent(new Event('change', { bubbles: true })); return true;`);
-      await driver.nextFrames();
-      assert.deepEqual(await driver.exec(UNTOUCHED), { lines: [], cardErrors: [] }, name);
+      for (const [category, mnemonic] of [['Makrok', 'BYTE'], ['Adatmozgas', 'LDA']]) {
+        await driver.exec(`const [category, mnemonic] = arguments;
+          const c = document.getElementById('category-select'); c.value = category; c.dispatchEvent(new Event('change', { bubbles: true }));
+          const m = document.getElementById('mnemonic-select'); m.value = mnemonic; m.dispatchEvent(new Event('change', { bubbles: true })); return true;`,
+        [category, mnemonic]);
+        await driver.nextFrames();
+        assert.deepEqual(await driver.exec(UNTOUCHED), { lines: [], cardErrors: [] }, `${name} ${mnemonic}`);
+      }
       writeFileSync(join(artifacts, `palette-${name}-untouched.png`), await driver.screenshot());
 
       await driver.click('#palette-search');
@@ -61,7 +65,6 @@ test('the palette shows no error before typing, and its search with the results 
       await driver.nextFrames();
       const more = await driver.exec(SEARCH_SEEN);
       assert.ok(more.seen.length >= Math.min(2, more.results.length), `${name}: ${JSON.stringify(more)}`);
-      await driver.type('#palette-search', '');
       await driver.exec('const s = document.getElementById("palette-search"); s.value = ""; s.dispatchEvent(new Event("input", { bubbles: true })); return true;');
       await driver.nextFrames();
     }
