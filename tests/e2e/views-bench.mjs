@@ -1,5 +1,5 @@
 // Benchmark of the block views in the real window (not a test: prints figures).
-// Run: xvfb-run -a node tests/e2e/views-bench.mjs [--ops]   (QUORVEL_BIN defaults to build/host/quorvel)
+// Run: xvfb-run -a node tests/e2e/views-bench.mjs [--ops | --keys]   (QUORVEL_BIN defaults to build/host/quorvel)
 // For generated programs of 1,000 and 10,000 blocks, every card with its
 // editor, it prints the time of a structural render (whole list, listing,
 // memory map, with the browser's layout) and the page's element and
@@ -273,8 +273,9 @@ const minMed = (list) => `${sorted(list)[0].toFixed(2)} / ${sorted(list)[list.le
 const figure = ({ wall, cpu }) => `wall ${minMed(wall)} ms, CPU ${minMed(cpu)} ms`;
 const median = (list) => sorted(list)[list.length >> 1];
 
-// --ops: the list operations alone (a shorter run)
+// --ops: the list operations alone, --keys: the keystrokes alone (shorter runs)
 const onlyOps = process.argv.includes('--ops');
+const onlyKeys = process.argv.includes('--keys');
 const ROUNDS = 5;
 const home = makeTestHome();
 const driver = await Driver.start({ env: home.env });
@@ -294,16 +295,19 @@ try {
       if (!onlyOps) {
         // each call stays inside the driver's time limit: 10,000 blocks render in seconds
         const chunk = big ? 3 : 19;
-        const render = await driver.exec(RENDERS, [chunk]);
-        while (await driver.exec('return window.__bench.renders') < 20) {
-          await driver.exec(RENDERS, [Math.min(chunk, 20 - await driver.exec('return window.__bench.renders'))]);
+        if (onlyKeys) console.log(`\n${n} blocks:`);
+        else {
+          const render = await driver.exec(RENDERS, [chunk]);
+          while (await driver.exec('return window.__bench.renders') < 20) {
+            await driver.exec(RENDERS, [Math.min(chunk, 20 - await driver.exec('return window.__bench.renders'))]);
+          }
+          const first = await driver.exec('return window.__bench.first');
+          // the last render painted and its cards near the view filled, as after the first
+          await driver.execAsync('const [done] = arguments; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+          const last = await driver.exec('return counts()');
+          console.log(`\n${n} blocks: structural render ${render.toFixed(1)} ms; after 1 / 20 renders: elements ${first.nodes} / ${last.nodes}, `
+            + `listeners ${first.listeners} / ${last.listeners}, dropdowns ${first.dropdowns} / ${last.dropdowns}`);
         }
-        const first = await driver.exec('return window.__bench.first');
-        // the last render painted and its cards near the view filled, as after the first
-        await driver.execAsync('const [done] = arguments; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-        const last = await driver.exec('return counts()');
-        console.log(`\n${n} blocks: structural render ${render.toFixed(1)} ms; after 1 / 20 renders: elements ${first.nodes} / ${last.nodes}, `
-          + `listeners ${first.listeners} / ${last.listeners}, dropdowns ${first.dropdowns} / ${last.dropdowns}`);
         if (!await driver.execAsync(SHOW)) throw new Error('the LDA card in the middle got no operand field');
         await driver.exec(HELPERS);
         // a field keystroke to the frame that shows it, in each panel (the panes drawn included)
@@ -315,7 +319,7 @@ try {
           const lines = await driver.exec('return window.__views.lines(arguments[0])', [mode]);
           console.log(`  keystroke, ${mode.padEnd(7)} shown: ${figure(keys)}   (${lines})`);
         }
-        for (const mode of ['both', 'disasm']) {
+        for (const mode of onlyKeys ? [] : ['both', 'disasm']) {
           await driver.exec('return window.__views.prepare(arguments[0])', [mode]);
           const o = await driver.exec(OUTPUT, [mode, big ? 4 : 20]);
           await driver.exec(INCBIN, [true]);
@@ -327,6 +331,7 @@ try {
         }
         await driver.exec('return window.__views.prepare("asm")');
       }
+      if (onlyKeys) continue;
       const loaded = await driver.execAsync(LOAD_OPS);
       if (loaded?.error) throw new Error(loaded.error);
       const k = big ? 2 : 5;
