@@ -353,8 +353,8 @@ try {
   // the list operations, and how they grow from 1,000 to 10,000 blocks (medians)
   const names = ['render', 'insert', 'remove', 'move', 'drag', 'pointer', 'paste'];
   const heads = ['render', 'insert', 'delete', 'move', 'drag and drop', 'pointer move', 'paste 500'];
-  const col = (text) => String(text).padStart(15);
-  console.log(`\nblocks  ${heads.map(col).join('')}  (ms per action, min / median of ${ROUNDS} rounds)`);
+  const col = (text) => String(text).padStart(18);
+  if (opsBySize.size) console.log(`\nblocks  ${heads.map(col).join('')}  (ms per action, min / median of ${ROUNDS} rounds)`);
   for (const [n, ops] of opsBySize) {
     const cell = (name, part) => (ops[name] ? minMed(ops[name][part]) : 'no drop');
     console.log(`${String(n).padStart(6)}  ${names.map((name) => col(cell(name, 'wall'))).join('')}  wall`);

@@ -134,7 +134,7 @@ function keptAssembly(inputs, place) {
   if (!same) return null;
   const labels = buildLabelMap(layout);
   // a plain instruction's bytes are read by no other line: with the same labels the others' bytes stand
-  const kept = sameLabels(own.labels, labels) && [...at.keys()].every((b) => blockKind(b) === null) ? own.memo.slice() : [];
+  const kept = sameLabels(own.labels, labels) && [...at.keys()].every((b) => blockKind(b) === null) ? own.memo.slice() : new Array(layout.lines.length);
   for (const i of at.values()) kept[i] = undefined;
   // one step back only: the assemblies before are not held
   own.previous = null;

@@ -121,7 +121,7 @@ export function assembleAt(inputs, origin) {
 }
 
 /** The assembly of a layout and its labels; `memo` holds line bytes already compiled (by line index). */
-export function assemblyOf(layout, labels, memo = []) {
+export function assemblyOf(layout, labels, memo = new Array(layout.lines.length)) {
   const compiled = (index) => {
     let r = memo[index];
     if (!r) {
