@@ -526,6 +526,26 @@ describe('memory map and plain text', () => {
     }
   });
 
+  test('the memory map is drawn again when the used ranges change only, and then as they are', () => {
+    const blocks = [B.org('0801'), B.ins('LDA', 'immediate', '01'), B.rawBytes('1,2', 'C000')];
+    setProgram(blocks);
+    renderProgram();
+    const drawn = () => [$('#memory-map').firstElementChild, $('#memory-strip').firstElementChild];
+    const first = drawn();
+    const edit = (index, field, value) => {
+      blocks[index][field] = value;
+      noteBlockEdited(blocks[index]);
+      renderAsmOutput(true);
+    };
+    edit(1, 'rawOperand', '02');
+    edit(1, 'rawOperand', '03');
+    assert.deepEqual(drawn(), first);
+    edit(2, 'rawOperand', '1,2,3');
+    assert.notEqual(drawn()[0], first[0]);
+    assert.notEqual(drawn()[1], first[1]);
+    assert.match($('#memory-map').textContent, /\$C000 - \$C002 \(3 byte\)/);
+  });
+
   test('markup in texts stays text in the cards, the listing and the memory map', () => {
     const evil = '<img src=x onerror=alert(1)> "q" & \'a\'';
     const blocks = [
