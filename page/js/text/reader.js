@@ -370,12 +370,14 @@ function readLine(code, commentText, commentPrefix, ctx, line = '') {
 /** Where a block came from: its 0-based source line, recorded while reading (copies of the block keep it). */
 const SOURCE_LINE = Symbol('sourceLine');
 
-/** The blocks of a dialect text. Pure apart from the translation lookups; never throws. */
-export function parseExpertText(text) {
-  const ctx = newContext();
-  const out = [];
-  const lines = String(text ?? '').split('\n');
-  for (let index = 0; index < lines.length; index++) {
+/**
+ * The blocks of lines [from, to) of `lines`, one list per line, each block
+ * marked with its line. Lines that open or close a runtime structure read
+ * `ctx`, the structures open before `from`. Never throws.
+ */
+export function readExpertLines(lines, from = 0, to = lines.length, ctx = newContext()) {
+  const out = new Array(Math.max(0, to - from));
+  for (let index = from; index < to; index++) {
     let blocks;
     let commentPrefix = '';
     try {
@@ -390,9 +392,36 @@ export function parseExpertText(text) {
       const note = blocks.pop();
       blocks[blocks.length - 1].inlineComment = note.commentText;
     }
-    for (const b of blocks) {
-      b[SOURCE_LINE] = index;
-      out.push(b);
+    for (const b of blocks) b[SOURCE_LINE] = index;
+    out[index - from] = blocks;
+  }
+  return out;
+}
+
+/** The blocks of a dialect text. Pure apart from the translation lookups; never throws. */
+export function parseExpertText(text) {
+  return readExpertLines(String(text ?? '').split('\n')).flat();
+}
+
+// the lines whose blocks depend on the lines before them: runtime loops, conditions and their ends
+const READS_CONTEXT = /^\s*\.(?:while|endw|repeat|until|if|else|endif|loop|next|for|endf)/i;
+
+/** Whether the blocks of `line` can depend on the lines before it (or the lines after it on this one). */
+export const lineReadsContext = (line) => READS_CONTEXT.test(line);
+
+/**
+ * Fresh copies of the blocks of lines read by `readExpertLines` (lists by
+ * line, from line 0), each marked with the line it now stands at. Lists in
+ * the blocks are copied too, so the read blocks stay as they were read.
+ */
+export function copyLineBlocks(perLine) {
+  const out = [];
+  for (let line = 0; line < perLine.length; line++) {
+    for (const b of perLine[line]) {
+      const copy = { ...b };
+      for (const k in copy) if (Array.isArray(copy[k])) copy[k] = copy[k].slice();
+      copy[SOURCE_LINE] = line;
+      out.push(copy);
     }
   }
   keepNamesInLists(out);
