@@ -1096,6 +1096,8 @@
     nqD64Ready: ["A D64 kész", "D64 ready", "D64 listo", "D64 bereit", "D64 klaar"],
     nqUltimateD64Ready: ["Az Ultimate D64 kész", "Ultimate D64 ready", "D64 para Ultimate listo", "Ultimate-D64 bereit", "Ultimate-D64 klaar"],
     nqRunFailed: ["Az Orvane program futtatása nem sikerült", "Orvane run failed", "La ejecución de Orvane falló", "Orvane-Start fehlgeschlagen", "Orvane uitvoeren mislukt"],
+    expertEditorPlaceholder: ["; Szakértő mód — ide írd a 6502 assembly kódot\n; * = $0801\n; start:\n;     LDA #$00\n;     STA $D020\n;     RTS", "; Expert mode — write 6502 assembly here\n; * = $0801\n; start:\n;     LDA #$00\n;     STA $D020\n;     RTS", "; Modo experto — escribe aquí ensamblador 6502\n; * = $0801\n; start:\n;     LDA #$00\n;     STA $D020\n;     RTS", "; Expertenmodus — hier 6502-Assembler schreiben\n; * = $0801\n; start:\n;     LDA #$00\n;     STA $D020\n;     RTS", "; Expertmodus — schrijf hier 6502-assembly\n; * = $0801\n; start:\n;     LDA #$00\n;     STA $D020\n;     RTS"],
+    expertEditorLabel: ["Assembly forrás", "Assembly source", "Código fuente en ensamblador", "Assembler-Quelltext", "Assemblybron"],
     nqNoMatchingCommands: ["Nincs egyező parancs", "No matching commands", "Ningún comando coincide", "Keine passenden Befehle", "Geen overeenkomende opdrachten"],
     nqNoCommandSelected: ["Nincs kiválasztott parancs", "No command selected", "Ningún comando seleccionado", "Kein Befehl ausgewählt", "Geen opdracht gekozen"],
     nqTryAnotherSearch: ["Próbálj más keresőszót.", "Try a different search term.", "Prueba otro término de búsqueda.", "Versuche einen anderen Suchbegriff.", "Probeer een andere zoekterm."],

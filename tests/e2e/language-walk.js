@@ -40,7 +40,16 @@ const COLLECT = `const [only] = arguments;
   const SKIP = 'script, style, svg, canvas, textarea, code, kbd, #splash, .memory-map, [hidden], [aria-hidden="true"], '
     + '.cm-content, .expert-editor-text, #nq-editor, .asm-listing-code, .disasm-code, .monitor-text, '
     + '.nq-command-name, .nq-command-syntax, #ce-asm-out, #cc-asm-out, #cg-output';
+  // a field of code: its words are the user's, its label and hints are not
+  const CODE_FIELDS = 'textarea, #nq-editor, .cm-content, .expert-editor-text';
+  const attributes = (el) => {
+    for (const attr of ['title', 'placeholder', 'aria-label', 'alt']) if (el.hasAttribute(attr)) add(el, attr, el.getAttribute(attr));
+  };
   for (const root of roots) {
+    for (const field of root.querySelectorAll(CODE_FIELDS)) {
+      const shown = field.getClientRects().length > 0 && !field.closest('[hidden], [aria-hidden="true"]');
+      if (shown && !(root === document.body && field.closest('dialog'))) attributes(field);
+    }
     // a subtree that is not shown (a closed dialog, display: none) is left whole
     const walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT, { acceptNode(el) {
       if (el.matches(SKIP) || (el.tagName === 'DIALOG' && (!el.open || root === document.body))) return NodeFilter.FILTER_REJECT;
@@ -50,7 +59,7 @@ const COLLECT = `const [only] = arguments;
     for (let el = root; el; el = walker.nextNode()) {
       const own = [...el.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join(' ');
       add(el, 'text', own);
-      for (const attr of ['title', 'placeholder', 'aria-label', 'alt']) if (el.hasAttribute(attr)) add(el, attr, el.getAttribute(attr));
+      attributes(el);
       if (el.tagName === 'SELECT') [...el.options].forEach((o, i) => add(el, 'option' + i, o.textContent));
       if (el.tagName === 'INPUT' && (el.type === 'button' || el.type === 'submit')) add(el, 'value', el.value);
     }
