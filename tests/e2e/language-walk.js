@@ -140,6 +140,16 @@ const PROGRAM = [
 ];
 
 const ORVANE = 'var x = 1\nlabel start\nprint "hi"\nprint x\n';
+// a source with mistakes: the compiler's messages open the error list
+const ORVANE_WRONG = 'print y\nfor i = 1 to\nnext\ngoto nowhere\nwhile 1\n';
+
+/** Opens a dialog through one of the page's modules (`call` names its function and arguments). */
+const fromModule = (module, call, id) => async (d) => {
+  await act(d, closeDialogs);
+  await closeMenu(d);
+  await actAsync(d, `const [module, done] = arguments; import(module).then((m) => { ${call}; done(true); });`, [module]);
+  await d.waitFor(`return !!document.getElementById('${id}')?.open`, 10000);
+};
 
 // The places the walk visits: [name, how to get there, what to collect, screenshot kept].
 const VIEWS = [
@@ -184,6 +194,27 @@ const VIEWS = [
   ['sprite-editor', openDialog('#sprite-editor-btn', 'sprite-editor-dialog'), 'dialog', true],
   ['sid-editor', openDialog('#sid-editor-btn', 'sid-editor-dialog'), 'dialog', true],
   ['curves', openDialog('#curve-gen-btn', 'curve-gen-dialog'), 'dialog', true],
+  // the dialogs a step of the work opens
+  ['map-layer-name', async (d) => {
+    await openDialog('#map-editor-btn', 'map-editor-dialog')(d);
+    await act(d, `document.querySelector('#map-editor-dialog .me-layer-name')?.dispatchEvent(new MouseEvent('dblclick', { bubbles: true })); return true;`);
+    await d.waitFor(`return !!document.getElementById('me-layer-name-dialog')?.open`, 10000);
+  }, 'dialog', false],
+  ['sid-keyboard', async (d) => {
+    await openDialog('#sid-editor-btn', 'sid-editor-dialog')(d);
+    await press(d, '#sid-virtual-keyboard');
+    await d.waitFor(`return !!document.getElementById('sid-virtual-keyboard-dialog')?.open`, 10000);
+  }, 'dialog', false],
+  ['new-program', fromModule('./js/docs/tabs.js', 'm.clearProgram()', 'new-program-dialog'), 'dialog', false],
+  ['snapshots', fromModule('./js/docs/snapshots.js', 'm._openProjectSnapshotDialog()', 'project-snapshot-dialog'), 'dialog', false],
+  ['d64-export', fromModule('./js/build/d64-export.js', 'm.openD64ExportDialog(new Uint8Array([0x01, 0x08, 0x60]))', 'd64-export-dialog'), 'dialog', false],
+  ['confirm', fromModule('./js/docs/confirm.js', 'm._showConfirm(window.translations[globalThis.currentLanguage]?.exitUnsavedMsg ?? "")', 'app-confirm-dialog'), 'dialog', false],
+  ['orvane-errors', async (d) => {
+    await mode(d, '#nq-mode-tb-btn');
+    await actAsync(d, `const [src, done] = arguments; import('./js/orvane/editor-view.js').then((nq) => { nq._nqSetText(src); done(true); });`, [ORVANE_WRONG]);
+    await press(d, '#nq-build-btn');
+    await d.waitFor(`return !!document.getElementById('compile-error-dialog')?.open`, 30000);
+  }, 'dialog', false],
 ];
 
 async function setLanguage(d, lang) {
