@@ -321,6 +321,7 @@
     workProgressSuccessDebug: ["Sikeres fordítás, a hibakereső elindult.", "Build successful, debugger launched.", "Compilación correcta, depurador iniciado.", "Erstellung erfolgreich, Debugger gestartet.", "Build geslaagd, debugger gestart."],
     buildSection: ["Fordítás", "Build", "Compilación", "Erstellen", "Bouwen"],
     compileErrorTitle: ["Fordítási hibák", "Compilation errors", "Errores de compilación", "Kompilierfehler", "Compilatiefouten"],
+    compileErrorCopy: ["Hibák másolása", "Copy errors", "Copiar errores", "Fehler kopieren", "Fouten kopiëren"],
     buildInfoTitle: ["Fordítási adatok", "Build info", "Información de compilación", "Build-Info", "Build-info"],
     buildInfoOrigin: ["Kezdőcím", "Origin", "Origen", "Startadresse", "Startadres"],
     buildInfoSize: ["Méret", "Size", "Tamaño", "Größe", "Grootte"],

@@ -235,6 +235,7 @@ export async function walkLanguages(home, languages) {
   const driver = await Driver.start({ env: home.env });
   const english = new Map();
   const listed = new Map();
+  const took = new Map();
   try {
     await driver.openReady();
     await driver.loadProgram(PROGRAM);
@@ -242,6 +243,7 @@ export async function walkLanguages(home, languages) {
     for (const lang of ['en', ...languages]) {
       await setLanguage(driver, lang);
       for (const [name, go, only, keep] of VIEWS) {
+        const started = Date.now();
         await go(driver);
         await driver.nextFrames();
         const found = await read(driver, COLLECT, [only]);
@@ -257,12 +259,15 @@ export async function walkLanguages(home, languages) {
           if (why.length && !listed.has(key)) listed.set(key, `${lang} ${name} ${place}: "${text.slice(0, 120)}" (${why.join('; ')})`);
         }
         if (keep && SHOT_LANGUAGES.has(lang)) writeFileSync(join(artifacts, `languages-${name}-${lang}.png`), await driver.screenshot());
+        took.set(name, (took.get(name) ?? 0) + Date.now() - started);
       }
       await act(driver, closeDialogs);
     }
   } finally {
     await driver.stop();
   }
+  // where the run's time goes (figures only, never asserted)
+  console.log(`slowest views (ms, all languages): ${[...took].sort((a, b) => b[1] - a[1]).slice(0, 6).map(([n, ms]) => `${n} ${ms}`).join(', ')}`);
   const all = [...listed.values()];
   if (all.length) console.log(`texts not in the chosen language (${all.length}):\n${all.join('\n')}`);
   assert.deepEqual(all, []);
