@@ -92,10 +92,12 @@ const actAsync = (d, script, args = []) => act(d, script, args, { async: true })
 // the walk presses buttons through the page: a button scrolled out of a narrow toolbar still opens its view
 const press = (d, css) => act(d, `document.querySelector('${css}').click(); return true;`).then(() => d.nextFrames());
 const closeDialogs = `for (const d of [...document.querySelectorAll('dialog[open]')].reverse()) d.close(); return true;`;
+// every dialog and the main menu closed, in one script (each answer of the driver costs time under load)
+const closeAll = `for (const d of [...document.querySelectorAll('dialog[open]')].reverse()) d.close();
+  const m = document.getElementById('control-menu'); if (m.open) m.open = false; return true;`;
 
 async function openMenu(d) {
-  await act(d, closeDialogs);
-  await act(d, 'const m = document.getElementById("control-menu"); if (m.open) m.open = false; return true;');
+  await act(d, closeAll);
   await d.click('#control-menu-trigger');
   await d.waitFor('return document.getElementById("control-menu").open');
 }
@@ -104,19 +106,17 @@ async function closeMenu(d) {
 }
 /** Back to the block editor: a pressed mode button is pressed again. */
 async function toBlocks(d) {
-  await act(d, closeDialogs);
-  await closeMenu(d);
-  for (const button of ['#nq-mode-tb-btn', '#expert-mode-tb-btn']) {
-    if (await read(d, `return document.querySelector('${button}').getAttribute('aria-pressed') === 'true';`)) await press(d, button);
-  }
+  await act(d, closeAll);
+  const pressed = await read(d, `return ['#nq-mode-tb-btn', '#expert-mode-tb-btn']
+    .filter((b) => document.querySelector(b).getAttribute('aria-pressed') === 'true');`);
+  for (const button of pressed) await press(d, button);
 }
 async function mode(d, button) {
   await toBlocks(d);
   await press(d, button);
 }
 const openDialog = (button, id) => async (d) => {
-  await act(d, closeDialogs);
-  await closeMenu(d);
+  await act(d, closeAll);
   await press(d, button);
   await d.waitFor(`return !!document.getElementById('${id}')?.open`, 10000);
 };
@@ -145,8 +145,7 @@ const ORVANE_WRONG = 'print y\nfor i = 1 to\nnext\ngoto nowhere\nwhile 1\n';
 
 /** Opens a dialog through one of the page's modules (`call` names its function and arguments). */
 const fromModule = (module, call, id) => async (d) => {
-  await act(d, closeDialogs);
-  await closeMenu(d);
+  await act(d, closeAll);
   await actAsync(d, `const [module, done] = arguments; import(module).then((m) => { ${call}; done(true); });`, [module]);
   await d.waitFor(`return !!document.getElementById('${id}')?.open`, 10000);
 };
