@@ -118,7 +118,8 @@ test('a program name that c1541 would read as its own command is refused before 
 
 // one line more than the editor holds, and a file over its bytes on few lines
 const TOO_MANY_LINES = 'print 1\n'.repeat(100001);
-const TOO_MANY_BYTES = `; ${'x'.repeat(1023)}\n`.repeat(9 * 1024);
+// lines of 1,024 bytes: 9 MiB
+const TOO_MANY_BYTES = `; ${'x'.repeat(1021)}\n`.repeat(9 * 1024);
 
 for (const c of [
   {
@@ -131,7 +132,7 @@ for (const c of [
     name: 'an assembly file larger than the text editor holds',
     file: 'big.asm', text: TOO_MANY_BYTES, mode: '#expert-mode-tb-btn', open: '#expert-load-asm-btn', status: 'expert-status',
     editor: 'expert-editor', shot: 'asm-too-large',
-    says: `The file is ${9 * 1024 * 1024} bytes; the editor opens files of at most 8 MiB, so it is not opened.`,
+    says: `Load error: The file is ${9 * 1024 * 1024} bytes; the editor opens files of at most 8 MiB, so it is not opened.`,
   },
 ]) {
   test(`${c.name} is refused with its size and the editor keeps its text`, async () => {
