@@ -430,6 +430,9 @@ struct Stmt {
     // Source line of the statement's first token (1-based, in the file it stands in). Later
     // passes read it here instead of relying on the order of the statement-line list.
     Line line = 0;
+    // The file the statement stands in: 0 the compiled file, then the included files in the
+    // order they were first read.
+    std::uint32_t file = 0;
 
     // Compiled once, in syntax_tree.cpp, as for Expr.
     template <class T,

@@ -110,9 +110,11 @@ const void* Expr::held() const {
 Stmt::Stmt(detail::NodeRef n) : node(make_node<Node>(n)) {}
 Stmt::Stmt(const Stmt& other) : Stmt(node_of(other, false)) {
     line = other.line;
+    file = other.file;
 }
 Stmt::Stmt(Stmt&& other) noexcept : Stmt(node_of(other, true)) {
     line = other.line;
+    file = other.file;
 }
 Stmt& Stmt::operator=(const Stmt& other) {
     if (this != &other) *this = Stmt(other);

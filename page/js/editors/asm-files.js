@@ -44,7 +44,7 @@ export const _expertAsmFilePath = () => asmFile.path;
 
 /** The export text of `program` as it stands. */
 export function _buildUniversalAsmExportText() {
-  return buildAsmExportText(getProgram(), getUserMacros(), { version: pageState.appVersionText || 'v?', remoteTitle: t('remoteMemoryData') });
+  return buildAsmExportText(getProgram(), getUserMacros(), { version: pageState.appVersionText || 'v?', remoteTitle: t('remoteMemoryData'), errorWord: t('asmExportErrorWord') });
 }
 
 /** The export text of the document; in the text editor of the program its text describes. */
