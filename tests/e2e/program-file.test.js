@@ -156,10 +156,10 @@ test('an Orvane save from a program switched into the Orvane editor asks for a s
     // switched into the Orvane editor right after lib.nq was shown: Save asks, and lib.nq stays as it is
     await openProgram(driver, 'game.json');
     await toggleOrvane(driver, true);
-    await driver.type('#nq-editor', 'print "GAME"\n');
+    await driver.type('#nq-editor', 'print "GAME"');
     await driver.click('#nq-save-btn');
     await driver.waitFor(`${activeTab} === "game.nq"`);
-    assert.equal(readFileSync(gameSource, 'utf8'), 'print "GAME"\n');
+    assert.equal(readFileSync(gameSource, 'utf8'), 'print "GAME"');
     await toggleOrvane(driver, false);
 
     // a program tab left in the Orvane editor and shown again: Save asks, and its program file stays as it is
@@ -167,10 +167,10 @@ test('an Orvane save from a program switched into the Orvane editor asks for a s
     await toggleOrvane(driver, true);
     await clickTab(driver, 'lib.nq');
     await clickTab(driver, 'tool.json');
-    await driver.type('#nq-editor', 'print "TOOL"\n');
+    await driver.type('#nq-editor', 'print "TOOL"');
     await driver.click('#nq-save-btn');
     await driver.waitFor(`${activeTab} === "tool.nq"`);
-    assert.equal(readFileSync(toolSource, 'utf8'), 'print "TOOL"\n');
+    assert.equal(readFileSync(toolSource, 'utf8'), 'print "TOOL"');
 
     const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
     mkdirSync(artifacts, { recursive: true });
