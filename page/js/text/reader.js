@@ -400,7 +400,9 @@ export function readExpertLines(lines, from = 0, to = lines.length, ctx = newCon
 
 /** The blocks of a dialect text. Pure apart from the translation lookups; never throws. */
 export function parseExpertText(text) {
-  return readExpertLines(String(text ?? '').split('\n')).flat();
+  const blocks = readExpertLines(String(text ?? '').split('\n')).flat();
+  keepNamesInLists(blocks);
+  return blocks;
 }
 
 // the lines whose blocks depend on the lines before them: runtime loops, conditions and their ends
