@@ -122,29 +122,30 @@ TEST(NqOpen, ASourceBeyondWhatTheEditorHoldsIsRefused) {
     NqHost probe;
     std::string line = "print 1\n";
     std::string atLimit;
-    for (int i = 0; i < 100'000; ++i) atLimit += line;
+    for (int i = 0; i < 20'000; ++i) atLimit += line;
     struct Case {
         const char* name;
         std::string text;
         std::string error;  // "" when it opens
     };
     const Case cases[] = {
-        {"100,000 lines", atLimit, ""},
-        {"100,000 lines, the last without a break", atLimit.substr(0, atLimit.size() - 1), ""},
+        {"20,000 lines", atLimit, ""},
+        {"20,000 lines, the last without a break", atLimit.substr(0, atLimit.size() - 1), ""},
         {"a million lines",
          [&] {
              std::string text;
-             for (int i = 0; i < 10; ++i) text += atLimit;
+             for (int i = 0; i < 50; ++i) text += atLimit;
              return text;
          }(),
-         "The file has 1000000 lines; the editor opens files of at most 100000 lines, so it is "
+         "The file has 1000000 lines; the editor opens files of at most 20000 lines, so it is "
          "not opened."},
-        {"100,001 lines", atLimit + "x",
-         "The file has 100001 lines; the editor opens files of "
-         "at most 100000 lines, so it is not opened."},
-        {"nine MiB on one line", std::string(9 * 1024 * 1024, 'x'),
-         "The file is 9437184 bytes; the editor opens files of at most 8 MiB, so it is not "
+        {"20,001 lines", atLimit + "x",
+         "The file has 20001 lines; the editor opens files of "
+         "at most 20000 lines, so it is not opened."},
+        {"one byte over a MiB on one line", std::string(1024 * 1024 + 1, 'x'),
+         "The file is 1048577 bytes; the editor opens files of at most 1 MiB, so it is not "
          "opened."},
+        {"exactly 1 MiB", std::string(1024 * 1024 - 1, 'x') + "\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,11 +7,14 @@
 //   a second after the file is shown (a timer asked to tick every 10 ms: the
 //   longest gap between two ticks); the gaps over 200 ms are counted too;
 // - the time until the file is shown (two frames after the command ends);
+// - in an editor that shows the file, five keystrokes in its middle, each
+//   until the frame after it;
 // - what the status line said;
 // - the resident memory of the host and of the web process before, the most
 //   seen while it opened (read every 50 ms), and a second after.
-// The cases sit at the editors' limits (100,000 lines, 8 MiB, 50,000 blocks)
-// and beyond them (refused before the page gets the file).
+// The cases sit at the editors' limits (20,000 lines, 1 MiB, 50,000 blocks)
+// and beyond them (refused before the page gets the file, or before a tab
+// gets its blocks).
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
@@ -24,8 +27,10 @@ const ASM = ['loop@:', '  lda #$01 ; load', '  sta $d020', '  ldx $0400,y', '  i
 // "@" in a piece: the number of its round, so that every label is its own
 const lines = (pieces, count) => Array.from({ length: count },
   (_, i) => pieces[i % pieces.length].replace('@', String(Math.floor(i / pieces.length)))).join('\n');
-// lines of 91 bytes: as many as stay under 8 MiB
-const WIDE = Array.from({ length: 92000 }, (_, i) => `print "${String(i).padStart(6, '0')} ${'x'.repeat(73)}"`).join('\n');
+// lines of 89 bytes: as many as stay under 1 MiB
+const WIDE = Array.from({ length: 11400 }, (_, i) => `print "${String(i).padStart(6, '0')} ${'x'.repeat(73)}"`).join('\n');
+// a label, an instruction and a comment: three blocks a line when imported
+const THREE = (n) => Array.from({ length: n }, (_, i) => `l${i}: nop ; c`).join('\n');
 
 function programFile(blocks) {
   const program = [{ id: 'org', mnemonic: 'ORG', isOrgMacro: true, orgAddress: '0801', operand: '', rawOperand: '',
@@ -39,11 +44,12 @@ function programFile(blocks) {
 
 // kind: the editor and its open command
 const CASES = [
-  ...[10000, 50000, 100000].map((n) => ({ kind: 'nq', label: `Orvane source, ${n} lines`, text: () => lines(NQ, n) })),
-  { kind: 'nq', label: 'Orvane source, 92000 lines of 91 bytes (just under 8 MiB)', text: () => WIDE },
+  ...[10000, 20000, 100000].map((n) => ({ kind: 'nq', label: `Orvane source, ${n} lines`, text: () => lines(NQ, n) })),
+  { kind: 'nq', label: 'Orvane source, 11400 lines of 91 bytes (just under 1 MiB)', text: () => WIDE },
   { kind: 'nq', label: 'Orvane source, 1000000 lines (refused)', text: () => lines(NQ, 1000000) },
-  ...[10000, 100000].map((n) => ({ kind: 'asm', label: `assembly file in the text editor, ${n} lines`, text: () => lines(ASM, n) })),
-  ...[10000, 50000, 100000].map((n) => ({ kind: 'import', label: `assembly file imported as blocks, ${n} lines`, text: () => lines(ASM, n) })),
+  ...[10000, 20000, 100000].map((n) => ({ kind: 'asm', label: `assembly file in the text editor, ${n} lines`, text: () => lines(ASM, n) })),
+  ...[10000, 20000, 50000].map((n) => ({ kind: 'import', label: `assembly file imported as blocks, ${n} lines`, text: () => lines(ASM, n) })),
+  { kind: 'import', label: 'assembly file imported as blocks, 17000 lines of three blocks', text: () => THREE(17000) },
   ...[10000, 50000].map((n) => ({ kind: 'program', label: `program file, ${n} blocks`, text: () => programFile(n) })),
   { kind: 'program', label: 'program file, 200000 blocks (refused)', text: () => programFile(200000) },
 ];
@@ -94,10 +100,24 @@ Promise.all([import('./js/orvane/files.js'), import('./js/docs/program-file.js')
   clearInterval(timer);
   const now = performance.now();
   worst = Math.max(worst, now - last);
+  // five keystrokes in the middle of the text, each until the frame after it is drawn
+  const field = document.getElementById({ nq: 'nq-editor', asm: 'expert-editor' }[kind] ?? '');
+  const keys = [];
+  if (field && field.value.length > 1000) {
+    field.focus();
+    const at = field.value.indexOf('\\n', field.value.length >> 1) + 1;
+    field.setSelectionRange(at, at);
+    for (let k = 0; k < 5; k++) {
+      const t0 = performance.now();
+      document.execCommand('insertText', false, 'x');
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      keys.push(performance.now() - t0);
+    }
+  }
   const status = (id) => document.getElementById(id)?.textContent ?? '';
   const line = { nq: 'nq-status', asm: 'expert-status' }[kind] ?? 'emulator-status';
   const blocks = (await import('./js/model/state.js')).doc.program.length;
-  return { worst, over200, shown, blocks, status: status(line).slice(0, 160) };
+  return { worst, over200, shown, blocks, keys, status: status(line).slice(0, 160) };
 }).then(done, (e) => done({ error: String(e && e.stack || e) }));`;
 
 const wanted = process.argv.slice(2);
@@ -137,6 +157,7 @@ for (const c of CASES.filter((x) => !wanted.length || wanted.some((w) => x.label
       console.log(`${c.label}, ${(Buffer.byteLength(text) / 1048576).toFixed(1)} MiB:`);
       console.log(`  longest main-thread stall ${r.worst.toFixed(0)} ms (${r.over200} over 200 ms), shown after ${r.shown.toFixed(0)} ms`);
       console.log(`  host ${mib(before.host)} -> most ${mib(peak.host)} -> ${mib(after.host)}; web process ${mib(before.web)} -> most ${mib(peak.web)} -> ${mib(after.web)}`);
+      if (r.keys.length) console.log(`  keystrokes (until drawn): ${r.keys.map((v) => v.toFixed(0)).join(', ')} ms`);
       console.log(`  status: ${r.status}${c.kind === 'import' || c.kind === 'program' ? ` (${r.blocks} blocks in the editor)` : ''}`);
     } finally {
       await driver.stop();

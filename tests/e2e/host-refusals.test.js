@@ -2,7 +2,8 @@
 // meets it: a D64 save whose c1541 gives up keeps the image that was there,
 // names that c1541 would take for its own commands are refused, files beyond
 // what an editor holds are refused with their size before any of it is
-// loaded, and a save onto a pipe leaves the pipe. Each case starts its own
+// loaded, an assembly source read into more blocks than a program holds is
+// not imported, and a save onto a pipe leaves the pipe. Each case starts its own
 // app, so that one refusal never hides another.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -57,6 +58,8 @@ const shot = async (driver, name) => {
   writeFileSync(join(artifacts, `host-refusals-${name}.png`), await driver.screenshot());
 };
 const textIs = (id, text) => `return document.getElementById(${JSON.stringify(id)}).textContent === ${JSON.stringify(text)}`;
+// the notice at the bottom of the window, while it is shown
+const notice = 'const n = document.getElementById("vice-toast"); return n.hidden ? "" : n.querySelector(".vice-toast-text").textContent;';
 const workFiles = (work) => (existsSync(work) ? readdirSync(work) : []);
 
 /** A VICE folder whose c1541 is `script`; every start of c1541 is logged. */
@@ -117,22 +120,22 @@ test('a program name that c1541 would read as its own command is refused before 
 });
 
 // one line more than the editor holds, and a file over its bytes on few lines
-const TOO_MANY_LINES = 'print 1\n'.repeat(100001);
-// lines of 1,024 bytes: 9 MiB
-const TOO_MANY_BYTES = `; ${'x'.repeat(1021)}\n`.repeat(9 * 1024);
+const TOO_MANY_LINES = 'print 1\n'.repeat(20001);
+// lines of 1,024 bytes: 1 MiB and 1 KiB
+const TOO_MANY_BYTES = `; ${'x'.repeat(1021)}\n`.repeat(1025);
 
 for (const c of [
   {
     name: 'an Orvane source of more lines than the editor holds',
     file: 'big.nq', text: TOO_MANY_LINES, mode: '#nq-mode-tb-btn', open: '#nq-open-btn', status: 'nq-status',
     editor: 'nq-editor', shot: 'orvane-too-many-lines',
-    says: 'The file has 100001 lines; the editor opens files of at most 100000 lines, so it is not opened.',
+    says: 'The file has 20001 lines; the editor opens files of at most 20000 lines, so it is not opened.',
   },
   {
     name: 'an assembly file larger than the text editor holds',
     file: 'big.asm', text: TOO_MANY_BYTES, mode: '#expert-mode-tb-btn', open: '#expert-load-asm-btn', status: 'expert-status',
     editor: 'expert-editor', shot: 'asm-too-large',
-    says: `Load error: The file is ${9 * 1024 * 1024} bytes; the editor opens files of at most 8 MiB, so it is not opened.`,
+    says: `Load error: The file is ${1025 * 1024} bytes; the editor opens files of at most 1 MiB, so it is not opened.`,
   },
 ]) {
   test(`${c.name} is refused with its size and the editor keeps its text`, async () => {
@@ -161,9 +164,32 @@ test('a program file of more blocks than a program holds is refused before the b
   await withApp(root, { dialogs: [path] }, async (driver) => {
     await driver.loadProgram(PROGRAM);
     await driver.menuEntry('#load-project');
-    await driver.waitFor(textIs('emulator-status',
-      'The program has more than 50000 blocks; a program file holds at most 50000, so this file is not opened.'), 20000);
+    const says = 'The program has more than 50000 blocks; a program file holds at most 50000, so this file is not opened.';
+    await driver.waitFor(textIs('emulator-status', says), 20000);
+    assert.equal(await driver.exec(notice), says);
     await shot(driver, 'program-too-many-blocks');
+    const blocks = await driver.execAsync(`const done = arguments[0];
+      import('./js/model/state.js').then(({ doc }) => done(doc.program.length));`);
+    assert.equal(blocks, PROGRAM.length, 'the program shown before stays');
+  });
+});
+
+test('an assembly file read into more blocks than a program holds is refused by Import ASM and the program stays', async () => {
+  const root = newHome();
+  const path = join(root.root, 'many.asm');
+  // a label, an instruction and a comment each: 51,000 blocks from 17,000 lines, well within the editor's lines
+  writeFileSync(path, Array.from({ length: 17000 }, (_, i) => `l${i}: nop ; c`).join('\n'));
+  await withApp(root, { dialogs: [path] }, async (driver) => {
+    await driver.loadProgram(PROGRAM);
+    const tabs = 'return document.querySelectorAll(".tab-item").length';
+    const before = await driver.exec(tabs);
+    await driver.menuEntry('#import-asm');
+    const says = 'Load error: The source makes 51000 blocks; a program holds at most 50000, so it is not opened.';
+    await driver.waitFor(textIs('emulator-status', says), 60000);
+    // the status line lies in the settings dialog: the notice is what the user sees
+    assert.equal(await driver.exec(notice), says);
+    await shot(driver, 'import-too-many-blocks');
+    assert.equal(await driver.exec(tabs), before, 'no tab is opened');
     const blocks = await driver.execAsync(`const done = arguments[0];
       import('./js/model/state.js').then(({ doc }) => done(doc.program.length));`);
     assert.equal(blocks, PROGRAM.length, 'the program shown before stays');

@@ -30,11 +30,13 @@ inline constexpr std::size_t kMaxProgramBlocks = 50'000;
 // on failure answers the text the page shows.
 std::optional<std::string> readUtf8File(const std::filesystem::path& path, std::string& text);
 
-// The most a text editor opens: beyond this many lines or bytes the window
-// would stall for seconds and its memory would grow by gigabytes, so such a
-// file is refused before any of it reaches the page.
-inline constexpr std::size_t kMaxEditorLines = 100'000;
-inline constexpr std::size_t kMaxEditorBytes = 8 * kMiB;
+// The most a text editor opens. The editors' text field lays its whole text
+// out again on every keystroke, so the time of each grows with the file:
+// beyond this many lines or bytes typing would lag by most of a second, and
+// opening would stall the window for seconds. Such a file is refused before
+// any of it reaches the page.
+inline constexpr std::size_t kMaxEditorLines = 20'000;
+inline constexpr std::size_t kMaxEditorBytes = 1 * kMiB;
 
 // Why a source text cannot be opened in an editor; nothing when it can.
 std::optional<std::string> tooLargeForEditor(std::string_view text);

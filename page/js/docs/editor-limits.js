@@ -1,11 +1,13 @@
 // What a text editor opens. The host's open dialogs refuse a bigger source
 // before it is read; a project member is read by path, so its text is checked
-// here before an editor gets it. Beyond these the window would stall for
-// seconds and the page's memory grow by gigabytes.
+// here before an editor gets it. The text field lays its whole text out again
+// on every keystroke: beyond these typing would lag by most of a second and
+// opening would stall the window for seconds.
 import { tf } from '../shell/i18n.js';
+import { PROGRAM_MAX_BLOCKS } from '../text/checks.js';
 
-export const EDITOR_MAX_LINES = 100000;
-export const EDITOR_MAX_CHARS = 8 * 1024 * 1024;
+export const EDITOR_MAX_LINES = 20000;
+export const EDITOR_MAX_CHARS = 1024 * 1024;
 
 /** Why `text` cannot be opened in an editor, in the interface language; null when it can. */
 export function editorLimitText(text) {
@@ -20,10 +22,11 @@ export function editorLimitText(text) {
   return null;
 }
 
-// A program file holds at most this many blocks: the host refuses to open a
-// bigger one. A source read into more blocks is refused as well, or its
-// program could be saved but never opened again.
-export const PROGRAM_MAX_BLOCKS = 50000;
+// A program file holds at most PROGRAM_MAX_BLOCKS blocks: the host refuses to
+// open a bigger one. A source read into more blocks is refused as well (and
+// the text editor makes no edit that would make more), or the program could
+// be saved but never opened again.
+export { PROGRAM_MAX_BLOCKS };
 
 /** Why a source read into `count` blocks cannot be opened, in the interface language; null when it can. */
 export function programLimitText(count) {

@@ -20,6 +20,7 @@ import {
   tabsState, _getActiveTab, _tabCreate, _tabHasContent, _setCurrentFile, markTabClean, renderTabBar, updateWindowTitle,
 } from './tabs.js';
 import { _showConfirm } from './confirm.js';
+import { showViceToast } from '../shell/feedback.js';
 
 export const APP_TAG = 'c64-quorvel';
 export const RUN_MODES = ['prg', 'd64', 'ultimate', 'ultimate-d64'];
@@ -41,7 +42,10 @@ const textShown = () => pageState.expertMode === true && pageState.orvaneMode !=
 /** Whether a path names a program file (and not, say, the assembly source a tab was opened from). */
 export const isProgramFilePath = (path) => /\.(json|c64zk)$/i.test(String(path ?? ''));
 
-function setStatus(text) {
+// A failure is shown as a notice as well: the status line lies in the
+// settings dialog, where nobody would see it.
+function setStatus(text, failed = false) {
+  if (failed) showViceToast(text, true);
   const status = el('emulator-status');
   if (!status) return;
   status.textContent = text;
@@ -133,7 +137,7 @@ export async function saveProjectToFile({ forceSaveAs = false } = {}) {
   if (pageState.orvaneMode) return Boolean(await call('_nqSave'));
   const save = bridgeMethod('saveProject');
   if (!save) {
-    setStatus(t('projectSaveFailed'));
+    setStatus(t('projectSaveFailed'), true);
     return false;
   }
   const tab = _getActiveTab();
@@ -144,12 +148,12 @@ export async function saveProjectToFile({ forceSaveAs = false } = {}) {
   try {
     result = await save({ ...getProjectPayload(), _filePath: target, _defaultName: suggestedName(tab) });
   } catch (err) {
-    setStatus(errorText(err) || t('projectSaveFailed'));
+    setStatus(errorText(err) || t('projectSaveFailed'), true);
     return false;
   }
   if (!isRecord(result) || result.canceled) return false;
   if (!result.ok) {
-    setStatus(typeof result.error === 'string' && result.error ? result.error : t('projectSaveFailed'));
+    setStatus(typeof result.error === 'string' && result.error ? result.error : t('projectSaveFailed'), true);
     return false;
   }
   const path = String(result.filePath ?? '');
@@ -385,24 +389,24 @@ export async function _applyProjectPayload(payload, { sourceFilePath = '', keepF
 export async function loadProjectFromFile() {
   const load = bridgeMethod('loadProject');
   if (!load) {
-    setStatus(t('projectLoadFailed'));
+    setStatus(t('projectLoadFailed'), true);
     return false;
   }
   let result;
   try {
     result = await load();
   } catch (err) {
-    setStatus(errorText(err) || t('projectLoadFailed'));
+    setStatus(errorText(err) || t('projectLoadFailed'), true);
     return false;
   }
   if (!isRecord(result) || result.canceled) return false;
   if (!result.ok) {
-    setStatus(typeof result.error === 'string' && result.error ? result.error : t('projectLoadFailed'));
+    setStatus(typeof result.error === 'string' && result.error ? result.error : t('projectLoadFailed'), true);
     return false;
   }
   const problem = programPayloadProblem(result.project);
   if (problem) {
-    setStatus(problem);
+    setStatus(problem, true);
     return false;
   }
   const tab = _getActiveTab();
@@ -412,7 +416,7 @@ export async function loadProjectFromFile() {
   const path = String(result.filePath ?? '');
   setStatus(`${t('projectLoaded')}: ${path}`);
   const applied = await _applyProjectPayload(result.project, { sourceFilePath: path });
-  if (!applied) setStatus(t('projectInvalid'));
+  if (!applied) setStatus(t('projectInvalid'), true);
   return applied;
 }
 

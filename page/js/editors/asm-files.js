@@ -21,6 +21,7 @@ import {
 import { buildAsmExportText } from './asm-export.js';
 import { reloadAllAssets } from './asset-reload.js';
 import { programLimitText } from '../docs/editor-limits.js';
+import { showViceToast } from '../shell/feedback.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -231,9 +232,11 @@ export async function _expertLoadAsm() {
   }
 }
 
+// In the block editor the status line lies in the settings dialog: the failure is shown as a notice too.
 function importProblem(text) {
   if (textShown()) _expertSetStatus(text, 'error');
   else {
+    showViceToast(text, true);
     const status = byId('emulator-status');
     if (status) status.textContent = text;
   }

@@ -2,16 +2,18 @@
 // assembly of a rebuilt block program with an error per failing line, the
 // line being typed that is not judged yet, the error marks that follow an
 // edit, the status text; breakpoint lists, their transfer between lines and
-// blocks, and the addresses the debugger stops at.
+// blocks, and the addresses the debugger stops at; how many blocks a text
+// makes, followed through edits line by line.
 
 import { withProgram, getUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { t } from '../shell/i18n-lookup.js';
+import { t, tf } from '../shell/i18n-lookup.js';
 import { assemblyInputs, getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { compileLineBytes } from '../asm/encoder.js';
 import { blockKind } from '../asm/kinds.js';
 import { _blockToExpertLine, _expertDefinedNames } from './writer.js';
+import { readExpertLines } from './reader.js';
 import { _EXPERT_MNEM_SET, _DIRECTIVE_TO_MNEM } from './vocabulary.js';
 
 // lines that put no bytes anywhere and are not assembled on their own
@@ -168,4 +170,48 @@ export function _nqBreakpointAddresses(build, sourceLines) {
     if (hit) out.push(hit.address & 0xFFFF);
   }
   return out;
+}
+
+// ---------- blocks of a text ----------
+
+/** The most blocks a program holds: the host opens no program file of more. */
+export const PROGRAM_MAX_BLOCKS = 50000;
+
+/** Why an edit that would leave `count` blocks is not made, in the interface language; null when it can be. */
+export function editBlockLimitText(count) {
+  return count > PROGRAM_MAX_BLOCKS ? tf('editTooManyBlocks', { count, max: PROGRAM_MAX_BLOCKS }) : null;
+}
+
+const linesBlockCount = (lines) => readExpertLines(lines).reduce((sum, blocks) => sum + blocks.length, 0);
+
+/** How many blocks the program read from `text` holds. */
+export const blockCountOf = (text) => linesBlockCount(String(text ?? '').split('\n'));
+
+// the equal head and tail of two texts are compared in pieces this long first
+const CHUNK = 4096;
+
+/**
+ * How many blocks `after` makes, given `count`, the blocks of `before`: only
+ * the lines between the texts' equal head and tail are read, so an edit
+ * costs what it changed, not what the text holds.
+ */
+export function blockCountAfterChange(before, count, after) {
+  const min = Math.min(before.length, after.length);
+  let head = 0;
+  while (head + CHUNK <= min && before.slice(head, head + CHUNK) === after.slice(head, head + CHUNK)) head += CHUNK;
+  while (head < min && before.charCodeAt(head) === after.charCodeAt(head)) head++;
+  let tail = 0;
+  const endEqual = (n) => before.slice(before.length - tail - n, before.length - tail) === after.slice(after.length - tail - n, after.length - tail);
+  while (tail + CHUNK <= min - head && endEqual(CHUNK)) tail += CHUNK;
+  while (tail < min - head && before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)) tail++;
+  if (head === before.length && head === after.length) return count;
+  // the whole lines around the change, in both texts
+  const from = before.lastIndexOf('\n', head - 1) + 1;
+  const lineEnd = (text, at) => {
+    const end = text.indexOf('\n', at);
+    return end === -1 ? text.length : end;
+  };
+  const oldLines = before.slice(from, lineEnd(before, before.length - tail)).split('\n');
+  const newLines = after.slice(from, lineEnd(after, after.length - tail)).split('\n');
+  return count - linesBlockCount(oldLines) + linesBlockCount(newLines);
 }

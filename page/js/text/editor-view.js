@@ -23,7 +23,8 @@ import {
   completionEntries, completionEdit, formatSource, _expertEditLineComments, findMatches, findCounterText, paletteEntryForLine,
 } from './aids.js';
 import {
-  assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines,
+  assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines, blockCountOf,
+  blockCountAfterChange, editBlockLimitText,
 } from './checks.js';
 import { originInfoText } from './origin-line.js';
 import {
@@ -49,6 +50,8 @@ const S = {
   errorLines: new Set(),
   breakpoints: [],
   region: null,
+  // the blocks of a source, once counted, followed through the edits
+  blocks: null,
   parseTimer: null,
   codeEdit: false,
   rendered: new OverlayWriter(SURFACE_OPTIONS.text.spacerClass),
@@ -264,7 +267,33 @@ function onBeforeInput(ev) {
     unfoldForEdit(meta);
     return;
   }
+  if (!editFitsProgram(ev.inputType, data, meta)) {
+    ev.preventDefault();
+    return;
+  }
   S.pending = meta;
+}
+
+// the blocks of the source: as the last reading of the whole text found them
+// (the check after a pause in typing, a program written out), followed
+// through the edits since; counted here only when no reading was made
+function sourceBlockCount() {
+  if (S.blocks?.source !== S.source) S.blocks = { source: S.source, count: blockCountOf(S.source) };
+  return S.blocks.count;
+}
+
+// An insertion that would make the program hold more blocks than a program
+// file holds is not made, and the status says why: saved, such a program
+// could never be opened again.
+function editFitsProgram(inputType, data, meta) {
+  if (!inputType.startsWith('insert')) return true;
+  const insert = inputType === 'insertLineBreak' || inputType === 'insertParagraph' ? '\n' : String(data).replace(/\r\n?/g, '\n');
+  const from = Math.min(meta.sourceStart, meta.sourceEnd);
+  const to = Math.max(meta.sourceStart, meta.sourceEnd);
+  const after = S.source.slice(0, from) + insert + S.source.slice(to);
+  const tooMany = editBlockLimitText(blockCountAfterChange(S.source, sourceBlockCount(), after));
+  if (tooMany) _expertSetStatus(tooMany, 'error');
+  return !tooMany;
 }
 
 // a word or line deletion at a caret that stands next to hidden lines
@@ -310,7 +339,9 @@ function onInput() {
   if (!isEditorShown()) return;
   const meta = S.pending;
   S.pending = null;
+  const before = S.source;
   const caret = _expertSyncSourceTextFromEditor(meta);
+  if (S.blocks?.source === before) S.blocks = { source: S.source, count: blockCountAfterChange(before, S.blocks.count, S.source) };
   if (meta) {
     const shifted = shiftErrorLines(S.errorLines, meta, sourceLineCount());
     S.errorLines = shifted;
@@ -711,6 +742,7 @@ export function runValidation() {
     const caret = isTextField(f) ? positionMap().toSource(f.selectionStart) : -1;
     const transient = caret >= 0 ? _expertGetTransientTypingSourceLine(text, caret) : -1;
     const blocks = _expertBuildProgramFromText(text, getProgram());
+    S.blocks = { source: text, count: blocks.length };
     const errors = assembleForErrors(blocks, { basicSys: basicSysOn(), withLayout: () => call('renderMemoryMap') })
       .filter((e) => e.line !== transient);
     const next = new Set(errors.map((e) => e.line).filter(Number.isInteger));
@@ -1146,6 +1178,7 @@ export function _expertSyncFromProgram() {
   if (blocks.length > 0) {
     setProgram(blocks);
     parseUserMacros();
+    S.blocks = { source: S.source, count: blocks.length };
   }
   S.foldKey = '';
   _expertRefreshProjection();

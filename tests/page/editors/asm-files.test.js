@@ -1,14 +1,14 @@
 // The text editor's .asm files, Import ASM and Export ASM on the started page
 // against a fake host: the file's text shown exactly, the path a save offers,
-// the files a loaded or imported source names read beside it, and the
-// clipboard feedback.
+// the files a loaded or imported source names read beside it, the clipboard
+// feedback, and the most blocks a source may make, loaded or edited.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startedPage } from './started-page.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { getProgram } from '../../../page/js/model/state.js';
 import { _getActiveTab, tabsState } from '../../../page/js/docs/tabs.js';
-import { _expertGetSourceText } from '../../../page/js/text/editor-view.js';
+import { _expertGetSourceText, _expertSetSourceText } from '../../../page/js/text/editor-view.js';
 import { setExpertMode } from '../../../page/js/editors/modes.js';
 import {
   _expertLoadAsm, _expertSaveAsm, copyAsmToClipboard, _expertLoadAsmFromPath, isAsmPath, importAsmFile,
@@ -136,6 +136,44 @@ test('a source read into more blocks than a program file holds opens no tab, loa
     assert.equal(tabsState.tabs.length, count, name);
     assert.equal(getProgram(), program, name);
   }
+});
+
+test('a paste or a keystroke that would make more blocks than a program holds is not made, and says why', (t) => {
+  textMode(true);
+  // the next cases leave the text editor: a short text keeps the block list from drawing 50,000 cards
+  t.after(() => _expertSetSourceText('nop'));
+  const field = $('expert-editor');
+  const source = `${'nop\n'.repeat(49998)}nop`;
+  _expertSetSourceText(source);
+  // the field's note before an edit at the selection; true when the edit may go ahead
+  const before = (inputType, data, at = field.value.length) => {
+    field.setSelectionRange(at, at);
+    const ev = new held.page.window.InputEvent('beforeinput', { inputType, data, bubbles: true, cancelable: true });
+    field.dispatchEvent(ev);
+    return !ev.defaultPrevented;
+  };
+  const refused = (count) => `The edit would make ${count} blocks; a program holds at most 50000, so the edit is not made.`;
+  assert.equal(before('insertFromPaste', '\nnop\nnop'), false, 'a paste of two more blocks');
+  assert.equal($('expert-status').textContent, refused(50001));
+  assert.equal(field.value, source);
+  assert.equal(_expertGetSourceText(), source);
+  // a paste up to the limit is made; the count follows the edit
+  assert.equal(before('insertFromPaste', '\nnop'), true);
+  field.value += '\nnop';
+  field.dispatchEvent(new held.page.window.Event('input', { bubbles: true }));
+  const cases = [
+    ['Enter makes a blank line', 'insertLineBreak', null, 0, false],
+    ['a label typed before an instruction', 'insertText', 'a: ', 0, false],
+    ['a letter typed inside an instruction', 'insertText', 'x', 1, true],
+    ['a paste over a line with a line of its own', 'insertFromPaste', 'nop', 0, true],
+    ['a deletion', 'deleteContentBackward', null, 2, true],
+  ];
+  for (const [name, inputType, data, at, made] of cases) {
+    $('expert-status').textContent = '';
+    assert.equal(before(inputType, data, at), made, name);
+    assert.equal($('expert-status').textContent, made ? '' : refused(50001), name);
+  }
+  assert.equal(_expertGetSourceText(), `${source}\nnop`);
 });
 
 test('Load .asm in the block editor gives blocks and reads their files beside the source', async () => {

@@ -1,6 +1,7 @@
 // Live validation and breakpoints of the text editor: errors per source
 // line, the line being typed, error marks that follow an edit, the status,
-// breakpoint lists and the addresses the debuggers stop at.
+// breakpoint lists and the addresses the debuggers stop at; the block count
+// of a text followed through edits.
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { installEnglish, resetDocument } from '../support/asm-env.js';
@@ -10,6 +11,7 @@ import { assemblyInputs, getProgramLayout } from '../../../page/js/asm/layout.js
 import {
   assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines,
   _breakpointLinesFromBlocks, _applyExpertBreakpointsToBlocks, _breakpointAddressForSourceLines, _nqBreakpointAddresses,
+  blockCountOf, blockCountAfterChange,
 } from '../../../page/js/text/checks.js';
 
 beforeEach(() => {
@@ -88,4 +90,30 @@ test('Orvane breakpoint addresses come from the .dbg rows', () => {
   // code of an included file has lines of that file: it stands for no line of the compiled one
   const included = ['$0900,$0902,1,2,', '$0903,$0905,0,2,', '$0906,$0908,1,4,', '$0909,$090A,0,6,'].join('\n');
   assert.deepEqual(_nqBreakpointAddresses({ debug: { dbg: included } }, [1, 3]), [0x0903, 0x0909]);
+});
+
+test('the block count followed through an edit is the count of the edited text', () => {
+  const base = ['* = $C000', 'start: LDA #1 ; load', '.if 1', '    NOP', '.else', '    INX', '.endif', '', '; note', '    RTS'].join('\n');
+  const at = (text, find) => text.indexOf(find);
+  const edit = (text, from, to, insert) => text.slice(0, from) + insert + text.slice(to);
+  const cases = [
+    ['a letter typed inside a line', edit(base, at(base, 'NOP') + 1, at(base, 'NOP') + 1, 'x')],
+    ['a label typed before an instruction', edit(base, at(base, '    INX'), at(base, '    INX'), 'here:')],
+    ['Enter in the middle of a line', edit(base, at(base, '#1'), at(base, '#1'), '\n')],
+    ['many lines pasted over a selection', edit(base, at(base, '.if'), at(base, '.endif') + 6, 'a: NOP ; x\n'.repeat(50))],
+    ['the condition lines deleted', edit(base, at(base, '.if'), at(base, '.endif') + 7, '')],
+    ['a line added at the start', `NOP\n${base}`],
+    ['a line added at the end', `${base}\nb: RTS`],
+    ['the last line break removed', base.replace(/\n(?= {4}RTS$)/, '')],
+    ['everything replaced', 'NOP\nNOP'],
+    ['everything deleted', ''],
+    ['nothing changed', base],
+    // texts longer than the pieces compared at once, changed in the middle and at both ends
+    ['a long text changed in the middle', edit(base.repeat(900), 40000, 40010, 'lbl: NOP\n')],
+  ];
+  for (const [name, after] of cases) {
+    const before = name.startsWith('a long') ? base.repeat(900) : base;
+    assert.equal(blockCountAfterChange(before, blockCountOf(before), after), blockCountOf(after), name);
+  }
+  assert.equal(blockCountOf('* = $C000\nstart: LDA #1 ; load\n\n    RTS'), 5);
 });
