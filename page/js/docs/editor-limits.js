@@ -1,13 +1,10 @@
-// What a text editor opens. The host's open dialogs refuse a bigger source
-// before it is read; a project member is read by path, so its text is checked
-// here before an editor gets it. The text field lays its whole text out again
-// on every keystroke: beyond these typing would lag by most of a second and
-// opening would stall the window for seconds.
+// What a text editor opens (the limits themselves: text/limits.js). The
+// host's open dialogs refuse a bigger source before it is read; a project
+// member is read by path, so its text is checked here before an editor gets it.
 import { tf } from '../shell/i18n.js';
-import { PROGRAM_MAX_BLOCKS } from '../text/checks.js';
+import { EDITOR_MAX_LINES, EDITOR_MAX_CHARS, PROGRAM_MAX_BLOCKS } from '../text/limits.js';
 
-export const EDITOR_MAX_LINES = 20000;
-export const EDITOR_MAX_CHARS = 1024 * 1024;
+export { EDITOR_MAX_LINES, EDITOR_MAX_CHARS };
 
 /** Why `text` cannot be opened in an editor, in the interface language; null when it can. */
 export function editorLimitText(text) {

@@ -14,6 +14,7 @@ import { NqHighlighter, _nqEsc } from './highlight.js';
 import { nqView } from './panel.js';
 import { _nqFormatText, nqCarryPosition } from './format.js';
 import { nqWordBefore, nqCompletionCandidates, nqPopupPlacement } from './complete.js';
+import { editGrowthLimitText } from '../text/limits.js';
 
 const OVERSCAN = 40;
 const OPTIONS = SURFACE_OPTIONS.orvane;
@@ -318,6 +319,21 @@ function onKeyDown(ev) {
   }
 }
 
+// An insertion that would make the source longer than the editor holds is not
+// made, and the status says why: saved, such a source could never be opened again.
+function onBeforeInput(ev) {
+  const f = field();
+  if (!f || !ev.inputType?.startsWith('insert')) return;
+  const inserted = ev.inputType === 'insertLineBreak' || ev.inputType === 'insertParagraph' ? '\n'
+    : String(ev.data ?? ev.dataTransfer?.getData?.('text/plain') ?? '').replace(/\r\n?/g, '\n');
+  S.colours.update(f.value);
+  const removed = f.value.slice(Math.min(f.selectionStart, f.selectionEnd), Math.max(f.selectionStart, f.selectionEnd));
+  const refusal = editGrowthLimitText(S.colours.lineCount, f.value.length, removed, inserted);
+  if (!refusal) return;
+  ev.preventDefault();
+  call('_nqSetStatus', refusal, true);
+}
+
 function onGutterPress(ev) {
   const button = ev.target.closest?.('.bp-toggle');
   if (!button) return;
@@ -329,6 +345,7 @@ function onGutterPress(ev) {
 export function setupOrvaneEditor(page = globalThis.document) {
   const f = page?.getElementById('nq-editor');
   if (!f) return;
+  f.addEventListener('beforeinput', onBeforeInput);
   f.addEventListener('input', afterInput);
   f.addEventListener('keydown', onKeyDown);
   f.addEventListener('scroll', () => {

@@ -7,7 +7,7 @@
 
 import { withProgram, getUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { t, tf } from '../shell/i18n-lookup.js';
+import { t } from '../shell/i18n-lookup.js';
 import { assemblyInputs, getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { compileLineBytes } from '../asm/encoder.js';
@@ -173,14 +173,6 @@ export function _nqBreakpointAddresses(build, sourceLines) {
 }
 
 // ---------- blocks of a text ----------
-
-/** The most blocks a program holds: the host opens no program file of more. */
-export const PROGRAM_MAX_BLOCKS = 50000;
-
-/** Why an edit that would leave `count` blocks is not made, in the interface language; null when it can be. */
-export function editBlockLimitText(count) {
-  return count > PROGRAM_MAX_BLOCKS ? tf('editTooManyBlocks', { count, max: PROGRAM_MAX_BLOCKS }) : null;
-}
 
 const linesBlockCount = (lines) => readExpertLines(lines).reduce((sum, blocks) => sum + blocks.length, 0);
 

@@ -24,8 +24,9 @@ import {
 } from './aids.js';
 import {
   assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines, blockCountOf,
-  blockCountAfterChange, editBlockLimitText,
+  blockCountAfterChange,
 } from './checks.js';
+import { editBlockLimitText, editGrowthLimitText } from './limits.js';
 import { originInfoText } from './origin-line.js';
 import {
   SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand as insertText, writeGutter, CompletionPopup, placeCaret,
@@ -282,18 +283,22 @@ function sourceBlockCount() {
   return S.blocks.count;
 }
 
-// An insertion that would make the program hold more blocks than a program
-// file holds is not made, and the status says why: saved, such a program
-// could never be opened again.
+// An insertion that would make the text longer than the editor holds, or the
+// program hold more blocks than a program file holds, is not made, and the
+// status says why: saved, such a text could never be opened again.
 function editFitsProgram(inputType, data, meta) {
   if (!inputType.startsWith('insert')) return true;
   const insert = inputType === 'insertLineBreak' || inputType === 'insertParagraph' ? '\n' : String(data).replace(/\r\n?/g, '\n');
   const from = Math.min(meta.sourceStart, meta.sourceEnd);
   const to = Math.max(meta.sourceStart, meta.sourceEnd);
-  const after = S.source.slice(0, from) + insert + S.source.slice(to);
-  const tooMany = editBlockLimitText(blockCountAfterChange(S.source, sourceBlockCount(), after));
-  if (tooMany) _expertSetStatus(tooMany, 'error');
-  return !tooMany;
+  const refusal = editGrowthLimitText(sourceLineCount(), S.source.length, S.source.slice(from, to), insert)
+    ?? editBlockLimitText(blockCountAfterChange(S.source, sourceBlockCount(), S.source.slice(0, from) + insert + S.source.slice(to)));
+  if (!refusal) return true;
+  // a check still waiting for the edits before would put its status over the refusal
+  clearTimeout(S.parseTimer);
+  S.parseTimer = null;
+  _expertSetStatus(refusal, 'error');
+  return false;
 }
 
 // a word or line deletion at a caret that stands next to hidden lines

@@ -1,7 +1,7 @@
 // The text editor's .asm files, Import ASM and Export ASM on the started page
 // against a fake host: the file's text shown exactly, the path a save offers,
 // the files a loaded or imported source names read beside it, the clipboard
-// feedback, and the most blocks a source may make, loaded or edited.
+// feedback, and the most blocks and lines a source may make, loaded or edited.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startedPage } from './started-page.js';
@@ -138,42 +138,48 @@ test('a source read into more blocks than a program file holds opens no tab, loa
   }
 });
 
-test('a paste or a keystroke that would make more blocks than a program holds is not made, and says why', (t) => {
+test('a paste or a keystroke that would make the text longer or the program bigger than they may be is not made, and says why', async (t) => {
   textMode(true);
   // the next cases leave the text editor: a short text keeps the block list from drawing 50,000 cards
   t.after(() => _expertSetSourceText('nop'));
   const field = $('expert-editor');
-  const source = `${'nop\n'.repeat(49998)}nop`;
-  _expertSetSourceText(source);
-  // the field's note before an edit at the selection; true when the edit may go ahead
+  // the field's note before an edit at the caret; true when the edit may go ahead
   const before = (inputType, data, at = field.value.length) => {
+    $('expert-status').textContent = '';
     field.setSelectionRange(at, at);
     const ev = new held.page.window.InputEvent('beforeinput', { inputType, data, bubbles: true, cancelable: true });
     field.dispatchEvent(ev);
     return !ev.defaultPrevented;
   };
-  const refused = (count) => `The edit would make ${count} blocks; a program holds at most 50000, so the edit is not made.`;
-  assert.equal(before('insertFromPaste', '\nnop\nnop'), false, 'a paste of two more blocks');
-  assert.equal($('expert-status').textContent, refused(50001));
-  assert.equal(field.value, source);
-  assert.equal(_expertGetSourceText(), source);
-  // a paste up to the limit is made; the count follows the edit
-  assert.equal(before('insertFromPaste', '\nnop'), true);
+  const tooLong = 'The text would grow beyond what the editor holds (at most 20000 lines and 1 MiB), so the edit is not made.';
+  const tooMany = 'The edit would make 50001 blocks; a program holds at most 50000, so the edit is not made.';
+  // a source as long as the editor holds: one line more is refused, a line's worth is not
+  const most = `${'nop\n'.repeat(19999)}nop`;
+  _expertSetSourceText(`${'nop\n'.repeat(19998)}nop`);
+  assert.equal(before('insertFromPaste', '\nnop\nnop'), false, 'two lines more than the editor holds');
+  assert.equal($('expert-status').textContent, tooLong);
+  // the check of the text set before does not put its status over the refusal
+  await new Promise((resolve) => setTimeout(resolve, 400));
+  assert.equal($('expert-status').textContent, tooLong);
+  assert.equal(before('insertFromPaste', '\nnop'), true, 'up to the limit');
   field.value += '\nnop';
   field.dispatchEvent(new held.page.window.Event('input', { bubbles: true }));
+  assert.equal(_expertGetSourceText(), most);
+  assert.equal(before('insertFromPaste', `x${'y'.repeat(1024 * 1024)}`, 0), false, 'a line of over a MiB');
+  assert.equal($('expert-status').textContent, tooLong);
+  // a program of as many blocks as a program holds, written out: longer than a file the editor opens, still edited
+  _expertSetSourceText(`${'nop\n'.repeat(49999)}nop`);
   const cases = [
-    ['Enter makes a blank line', 'insertLineBreak', null, 0, false],
-    ['a label typed before an instruction', 'insertText', 'a: ', 0, false],
-    ['a letter typed inside an instruction', 'insertText', 'x', 1, true],
-    ['a paste over a line with a line of its own', 'insertFromPaste', 'nop', 0, true],
-    ['a deletion', 'deleteContentBackward', null, 2, true],
+    ['a label typed before an instruction', 'insertText', 'a: ', 0, tooMany],
+    ['Enter', 'insertLineBreak', null, 0, tooLong],
+    ['a letter typed inside an instruction', 'insertText', 'x', 1, ''],
+    ['a deletion', 'deleteContentBackward', null, 2, ''],
   ];
-  for (const [name, inputType, data, at, made] of cases) {
-    $('expert-status').textContent = '';
-    assert.equal(before(inputType, data, at), made, name);
-    assert.equal($('expert-status').textContent, made ? '' : refused(50001), name);
+  for (const [name, inputType, data, at, refused] of cases) {
+    assert.equal(before(inputType, data, at), !refused, name);
+    assert.equal($('expert-status').textContent, refused, name);
   }
-  assert.equal(_expertGetSourceText(), `${source}\nnop`);
+  assert.equal(_expertGetSourceText(), `${'nop\n'.repeat(49999)}nop`);
 });
 
 test('Load .asm in the block editor gives blocks and reads their files beside the source', async () => {

@@ -136,3 +136,29 @@ test('completion: arrows, Enter, Tab, Escape and a press, each commit one edit',
   assert.equal(f.value, 'color print\nspeed');
   assert.equal(held.page.document.activeElement, f);
 });
+
+test('a paste or Enter that would make the source longer than the editor holds is not made, and says why', () => {
+  setOrvaneMode(true);
+  const f = $('nq-editor');
+  const before = (inputType, data, at = f.value.length) => {
+    call('_nqSetStatus', '');
+    f.setSelectionRange(at, at);
+    const ev = new held.page.window.InputEvent('beforeinput', { inputType, data, bubbles: true, cancelable: true });
+    f.dispatchEvent(ev);
+    return !ev.defaultPrevented;
+  };
+  const refused = 'The text would grow beyond what the editor holds (at most 20000 lines and 1 MiB), so the edit is not made.';
+  call('_nqSetText', `${'print 1\n'.repeat(19998)}end`);
+  const cases = [
+    ['a paste of two more lines', 'insertFromPaste', '\nx\ny', false],
+    ['Enter for the last line the editor holds', 'insertLineBreak', null, true],
+    ['a paste of a line of a MiB', 'insertFromPaste', 'x'.repeat(1024 * 1024), false],
+    ['a letter', 'insertText', 'x', true],
+    ['a deletion', 'deleteContentBackward', null, true],
+  ];
+  for (const [name, inputType, data, made] of cases) {
+    assert.equal(before(inputType, data), made, name);
+    assert.deepEqual([$('nq-status').textContent, $('nq-status').classList.contains('is-error')], made ? ['', false] : [refused, true], name);
+  }
+  assert.equal(call('_nqGetText'), `${'print 1\n'.repeat(19998)}end`);
+});
