@@ -45,7 +45,7 @@ function programFile(blocks) {
 // kind: the editor and its open command
 const CASES = [
   ...[10000, 20000, 100000].map((n) => ({ kind: 'nq', label: `Orvane source, ${n} lines`, text: () => lines(NQ, n) })),
-  { kind: 'nq', label: 'Orvane source, 11400 lines of 91 bytes (just under 1 MiB)', text: () => WIDE },
+  { kind: 'nq', label: 'Orvane source, 11400 lines of 89 bytes (just under 1 MiB)', text: () => WIDE },
   { kind: 'nq', label: 'Orvane source, 1000000 lines (refused)', text: () => lines(NQ, 1000000) },
   ...[10000, 20000, 100000].map((n) => ({ kind: 'asm', label: `assembly file in the text editor, ${n} lines`, text: () => lines(ASM, n) })),
   ...[10000, 20000, 50000].map((n) => ({ kind: 'import', label: `assembly file imported as blocks, ${n} lines`, text: () => lines(ASM, n) })),
