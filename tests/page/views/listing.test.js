@@ -191,6 +191,9 @@ describe('a listing made from the one before', () => {
     B.label('end'), B.ins('RTS'), B.variable('v2', 'K'), B.variable('v3', 'U')];
   // a CONST of its own address, which a line below names
   const here = () => [B.org('0810'), B.ins('NOP'), B.constant('H', '*+0'), B.macroKind('MEMSET', 'isMemSetMacro', { memsetDst: 'H' })];
+  // instructions naming a label: one spelt in another case, one jumped to from below
+  const jumps = () => [B.org('0810'), B.ins('JMP', 'absolute', 'FAR'), B.ins('NOP'), B.label('far'), B.ins('LDA', 'absolute', 'far,x'),
+    B.ins('BNE', 'relative', 'far')];
   const region = (name) => ({ ...B.ins('REGION'), isRegionMacro: true, regionName: name });
   const endRegion = () => ({ ...B.ins('ENDREGION'), isEndRegionMacro: true });
   const edit = (index, change) => (blocks) => {
@@ -231,6 +234,11 @@ describe('a listing made from the one before', () => {
     ['a line inserted above placed data renumbers it', splice(7, 0, () => [B.comment('c')]), true, false],
     ['a VAR grown gives the VARs after it other slots', edit(9, (b) => { b.varSize = 3; }), true, false],
     ['an unclosed REGION inserted', splice(4, 0, () => [region('open')]), false],
+    // an instruction's line reads whether the names of its operand are defined, not their values
+    ['the label an instruction names deleted', splice(3, 1), true, false, jumps],
+    ['the label an instruction names typed in', edit(3, (b) => { b.labelName = 'far'; }), true, true,
+      () => Object.assign(jumps(), { 3: B.label('near') })],
+    ['a label an instruction names moved by an insertion', splice(1, 0, () => [B.ins('NOP')]), true, false, jumps],
   ];
   for (const [name, change, fast, unmoved, made = program] of cases) {
     test(name, () => {
@@ -247,10 +255,13 @@ describe('a listing made from the one before', () => {
       if (got) assert.deepEqual(got.lines, whole.lines);
       assert.equal(got !== null, fast);
       if (!got) return;
+      // one block's lines found without the index, then the index itself
+      for (const b of blocks) assert.deepEqual(got.rangeOf(b.id), whole.ranges.get(b.id) ?? null, b.mnemonic);
       assert.deepEqual([...got.ranges], [...whole.ranges]);
       assert.equal(got.unmoved, unmoved);
-      // and once more from the listing it made
-      assert.deepEqual(updateListing(got, layout, labels, {}, new Set(edited)).lines, whole.lines);
+      // and once more from the listing it made, whose index is made
+      const again = updateListing(got, layout, labels, {}, new Set(edited));
+      assert.deepEqual([again.lines, [...again.ranges]], [whole.lines, [...whole.ranges]]);
     });
   }
 
