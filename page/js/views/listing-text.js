@@ -661,15 +661,22 @@ function closedRegions(lines, from, to) {
  * between is read by other lines (a DEFINE, an IF …), when a line kept
  * names a CONST whose value changed, came or went, when placed data would
  * move or be renamed, or when the settings or language differ. `unmoved`
- * tells that no line changed its address or size.
+ * tells that no line changed its address or size. `editedLines`, when
+ * given, are the indices of the lines of the blocks in `edited` in `layout`.
  */
-export function updateListing(previous, layout, labels, options = {}, edited = new Set()) {
-  return withProgramConsts(layout.inputs?.program, () => listingFrom(previous, layout, labels, options, edited));
+export function updateListing(previous, layout, labels, options = {}, edited = new Set(), editedLines = null) {
+  return withProgramConsts(layout.inputs?.program, () => listingFrom(previous, layout, labels, options, edited, editedLines));
 }
 
-function listingFrom(previous, layout, labels, { showRegionComments = true }, edited) {
+function listingFrom(previous, layout, labels, { showRegionComments = true }, edited, editedLines) {
   const made = previous?.made;
   if (!made?.consts || made.showRegionComments !== showRegionComments || made.language !== globalThis.currentLanguage) return null;
+  // the layout the previous listing was made at, kept through edits in place that moved
+  // nothing and defined no other name: only the edited lines are made anew
+  if (editedLines?.size && layout === made.layout && sameLabels(made.labels, labels)) {
+    const patched = patchedLines(previous, layout, labels, [...editedLines].sort((x, y) => x - y), made.consts);
+    if (patched) return patched;
+  }
   const before = made.layout.lines;
   const now = layout.lines;
   const most = Math.min(before.length, now.length);
@@ -774,16 +781,24 @@ const NOT_PATCHED = ['isRegionMacro', 'isEndRegionMacro', ...PLACED_KINDS];
  */
 function patchedInPlace(previous, layout, labels, head, newEnd, oldEnd, shift, consts) {
   const { made } = previous;
+  if (shift !== 0 || newEnd !== oldEnd || made.layout.lines.length !== layout.lines.length) return null;
+  const redone = [];
+  for (let i = head; i < newEnd; i++) redone.push(i);
+  return patchedLines(previous, layout, labels, redone, consts);
+}
+
+/** The listing with the texts of the layout lines `redone` made anew, the others kept; null as for patchedInPlace. */
+function patchedLines(previous, layout, labels, redone, consts) {
+  const { made } = previous;
   const before = made.layout.lines;
   const now = layout.lines;
-  if (shift !== 0 || newEnd !== oldEnd || before.length !== now.length) return null;
-  for (let i = head; i < newEnd; i++) {
+  for (const i of redone) {
     const b = now[i].block;
     if (!sameLine(before[i], now[i], 0) || made.spans.placed[i] || NOT_PATCHED.some((f) => b[f])) return null;
   }
   const ctx = { labels, showRegionComments: made.showRegionComments, sections: [], endRegionName: 'region' };
   const lines = previous.lines.slice();
-  for (let i = head; i < newEnd; i++) {
+  for (const i of redone) {
     const text = lineText(now[i], i + 1, ctx);
     const fresh = text === null || text === undefined ? [] : text.split('\n');
     if (fresh.length !== made.spans.count[i] || ctx.sections.length) return null;

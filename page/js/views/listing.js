@@ -433,7 +433,8 @@ export function renderAsmOutput(inPlace = false) {
   const changed = edited;
   edited = new Set();
   noteProgramChange(inPlace === true ? changed : null);
-  const { layout, labels } = sharedAssembly();
+  const assembly = sharedAssembly();
+  const { layout, labels } = assembly;
   const panel = panelOf();
   if (!doc.program.length) {
     lastListing = null;
@@ -444,7 +445,9 @@ export function renderAsmOutput(inPlace = false) {
     return;
   }
   const options = { showRegionComments: regionCommentsEnabled() };
-  const listing = (inPlace === true && updateListing(lastListing, layout, labels, options, changed)) || buildListing(layout, labels, options);
+  // an assembly kept from the last one names the lines its edits changed
+  const listing = (inPlace === true && updateListing(lastListing, layout, labels, options, changed, assembly.changed))
+    || buildListing(layout, labels, options);
   lastListing = listing;
   setLines(listing.lines);
   state.listing = listing;

@@ -11,6 +11,7 @@ import { buildListing, updateListing, emptyListingText, withAsmLineNumbers, chun
 import { syntaxHighlightAsmLine, tokenizeAsmLine } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
 import { inputs } from '../support/asm-env.js';
+import { noteProgramChange, sharedAssembly } from '../../../page/js/views/assembly-inputs.js';
 
 function listing(blocks, options) {
   setProgram(blocks);
@@ -262,6 +263,36 @@ describe('a listing made from the one before', () => {
       // and once more from the listing it made, whose index is made
       const again = updateListing(got, layout, labels, {}, new Set(edited));
       assert.deepEqual([again.lines, [...again.ranges]], [whole.lines, [...whole.ranges]]);
+    });
+  }
+
+  // edits in place that keep the layout: the listing is made at that same layout from the lines
+  // the assembly names, and reads as a whole new listing of a fresh layout
+  const inPlace = [
+    ['an immediate operand', 3, { rawOperand: '7F' }, true],
+    ['an operand the live check refuses', 3, { rawOperand: 'ZZ' }, true],
+    ['an operand naming what nothing defines', 4, { rawOperand: 'nowhere' }, true],
+    ['a comment text', 6, { rawOperand: 'other' }, true],
+    ['a comment that becomes two lines', 6, { rawOperand: 'one\ntwo' }, true],
+    ['a byte value of the same count', 5, { rawOperand: '9,8,<top' }, true],
+    ['a label renamed', 2, { labelName: 'again' }, true],
+    ['an instruction made longer', 3, { addressingMode: 'absolute', rawOperand: '1234' }, false],
+  ];
+  for (const [name, index, fields, keptLayout] of inPlace) {
+    test(`at the layout kept: ${name}`, () => {
+      const blocks = program();
+      setProgram(blocks);
+      noteProgramChange();
+      const before = sharedAssembly();
+      const first = buildListing(before.layout, before.labels);
+      Object.assign(blocks[index], fields);
+      noteProgramChange(new Set([blocks[index]]));
+      const after = sharedAssembly();
+      assert.equal(after.layout === before.layout, keptLayout);
+      const got = updateListing(first, after.layout, after.labels, {}, new Set([blocks[index]]), after.changed);
+      const layout = getProgramLayout(inputs());
+      const whole = buildListing(layout, buildLabelMap(layout));
+      assert.deepEqual([got.lines, [...got.ranges]], [whole.lines, [...whole.ranges]]);
     });
   }
 
