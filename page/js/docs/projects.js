@@ -508,7 +508,7 @@ async function closeTextProject() {
   }
   // the project's own tabs close; a tab outside it stays as it is
   const members = projectTabs(project);
-  const question = closeProjectQuestion(members, projectState.modified ? project.name || UNNAMED_PROJECT : null);
+  const question = closeProjectQuestion(members, projectState.modified ? projectShownName(project.name) : null);
   if (question !== null && !(await _showConfirm(question))) return;
   await _closeTabsWithConfirm(members, { ask: false });
   setProject(null);

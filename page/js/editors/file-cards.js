@@ -13,7 +13,7 @@ import { doc } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { newBlockId } from '../model/blocks.js';
 import { call } from '../shell/hooks.js';
-import { t } from '../shell/i18n.js';
+import { t, tf } from '../shell/i18n.js';
 import { bridgeMethod } from '../shell/page-state.js';
 import { showViceToast } from '../shell/feedback.js';
 import { validateIncBinMacro } from '../asm/operands.js';
@@ -334,7 +334,7 @@ function fillFileCard(frag, b) {
   const bytes = kind.count(b);
   if (note && str(b[kind.shown]) !== '' && Array.isArray(bytes) && bytes.length > 0) {
     note.hidden = false;
-    note.textContent = `${bytes.length} bytes`;
+    note.textContent = tf('byteCount', { n: bytes.length });
   }
   const panel = frag.querySelector('.sid-meta');
   if (!panel) return;
