@@ -121,6 +121,12 @@ const openDialog = (button, id) => async (d) => {
   await press(d, button);
   await d.waitFor(`return !!document.getElementById('${id}')?.open`, 10000);
 };
+/** An asset editor with its file menu open. */
+const withFileMenu = (button, id, fileButton) => async (d) => {
+  await openDialog(button, id)(d);
+  await press(d, fileButton);
+  await d.waitFor(`return !document.querySelector('${fileButton}').parentElement.querySelector('.ed-file-menu').hidden`, 10000);
+};
 const fromMenu = (entry, id) => async (d) => {
   await openMenu(d);
   await press(d, entry);
@@ -181,6 +187,20 @@ const VIEWS = [
       item?.click(); return true;`);
     await act(d, `const s = document.getElementById('addressing-select'); if (s && [...s.options].some((o) => o.value === 'absoluteY')) { s.value = 'absoluteY'; s.dispatchEvent(new Event('change', { bubbles: true })); } return true;`);
   }, 'page', false],
+  // the run-mode menu and a block's context menu
+  ['block-menus', async (d) => {
+    await toBlocks(d);
+    await press(d, '#run-mode-arrow');
+    await act(d, `const card = document.querySelector('.asm-block[data-index="2"]'); const r = card.getBoundingClientRect();
+      card.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 20, clientY: r.top + 10 })); return true;`);
+    await d.waitFor(`const m = document.getElementById('block-ctx-menu'); return !!m && m.getClientRects().length > 0
+      && !document.getElementById('run-mode-menu').hidden`, 10000);
+  }, 'page', false, (d) => act(d, 'document.body.click(); return true;')],
+  // the other output views of the block editor
+  ...['both', 'disasm', 'toolkit'].map((view) => [`output-${view}`, async (d) => {
+    await toBlocks(d);
+    await press(d, `.view-mode-tab[data-mode="${view}"]`);
+  }, 'page', false, (d) => press(d, '.view-mode-tab[data-mode="asm"]')]),
   ['menu', openMenu, 'page', false],
   ['text', async (d) => { await mode(d, '#expert-mode-tb-btn'); await press(d, '#expert-project-btn'); }, 'page', true],
   ['orvane', async (d) => {
@@ -208,21 +228,28 @@ const VIEWS = [
     await act(d, 'document.querySelector("#tutorial-lesson-list button, #tutorial-lesson-list [role=button], #tutorial-lesson-list li")?.click(); return true;');
   }, 'dialog', false],
   // a reverse code chosen: its rows and the yes/no of "reverse"
+  // the first step of the app's tour, started from its lesson
+  ['tour', async (d) => {
+    await openDialog('#tutorial-btn', 'tutorial-dialog')(d);
+    await press(d, '.tutorial-lesson-btn[data-lesson-id="app-tour"]');
+    await press(d, '.tutorial-start-tour');
+    await d.waitFor('const c = document.getElementById("tour-card"); return !!c && c.getClientRects().length > 0', 10000);
+  }, 'page', false, (d) => onModule(d, './js/tutorial/tour.js', 'm._tourEnd()')],
   ['rom-viewer', async (d) => {
     await openDialog('#c64-chrrom-btn', 'c64-chrrom-dialog')(d);
     await press(d, '#c64-chrrom-grid [data-sc="129"]');
     await d.waitFor('return !document.getElementById("c64-chrrom-info").hidden', 10000);
   }, 'dialog', true],
-  ['char-editor', openDialog('#char-editor-btn', 'char-editor-dialog'), 'dialog', true],
-  ['charset-canvas', openDialog('#charset-canvas-btn', 'charset-canvas-dialog'), 'dialog', true],
-  ['map-editor', openDialog('#map-editor-btn', 'map-editor-dialog'), 'dialog', true],
+  ['char-editor', withFileMenu('#char-editor-btn', 'char-editor-dialog', '#ce-file-btn'), 'dialog', true],
+  ['charset-canvas', withFileMenu('#charset-canvas-btn', 'charset-canvas-dialog', '#cc-file-btn'), 'dialog', true],
+  ['map-editor', withFileMenu('#map-editor-btn', 'map-editor-dialog', '#me-file-btn'), 'dialog', true],
   // Copy without a selection: the editor's short note under the canvas
   ['bitmap-editor', async (d) => {
-    await openDialog('#hires-editor-btn', 'hires-editor-dialog')(d);
+    await withFileMenu('#hires-editor-btn', 'hires-editor-dialog', '#hg-file-btn')(d);
     await press(d, '#hg-copy');
   }, 'dialog', true],
-  ['sprite-editor', openDialog('#sprite-editor-btn', 'sprite-editor-dialog'), 'dialog', true],
-  ['sid-editor', openDialog('#sid-editor-btn', 'sid-editor-dialog'), 'dialog', true],
+  ['sprite-editor', withFileMenu('#sprite-editor-btn', 'sprite-editor-dialog', '#se-file-btn'), 'dialog', true],
+  ['sid-editor', withFileMenu('#sid-editor-btn', 'sid-editor-dialog', '#sid-file-btn'), 'dialog', true],
   ['curves', openDialog('#curve-gen-btn', 'curve-gen-dialog'), 'dialog', true],
   // the dialogs a step of the work opens
   ['map-layer-name', async (d) => {
