@@ -148,6 +148,7 @@
     chrromNo: ["Nem", "No", "No", "Nein", "Nee"],
     formatError: ["Formázási hiba", "Format error", "Error de formato", "Formatierungsfehler", "Opmaakfout"],
     nqReady: ["Kész.", "Ready.", "Listo.", "Bereit.", "Gereed."],
+    nqStatusReady: ["Kész", "Ready", "Listo", "Bereit", "Gereed"],
     nqDisasmBuildHint: ["Fordítsd le a forrást a visszafejtéshez.", "Build the source to generate disassembly.", "Compila el código para generar el desensamblado.", "Erstelle den Quelltext, um die Disassemblierung zu erzeugen.", "Bouw de bron om de disassembly te maken."],
     nqSaveFailed: ["A mentés nem sikerült", "Save failed", "No se pudo guardar", "Speichern fehlgeschlagen", "Opslaan mislukt"],
     nqProjectFileOpenFailed: ["A projekt fájlja nem nyitható meg", "Unable to open project file", "No se puede abrir el archivo del proyecto", "Die Projektdatei lässt sich nicht öffnen", "Kan het projectbestand niet openen"],

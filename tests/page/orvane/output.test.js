@@ -34,6 +34,24 @@ const BUILD = {
   },
 };
 
+// (first: the status line's first words are there only until the first message)
+test('the status line starts as "Ready" in the interface language; a message is never rewritten', async () => {
+  const { rewriteBoundTexts } = await import('../../../page/js/shell/bound-texts.js');
+  const { _nqSetStatus } = await import('../../../page/js/orvane/panel.js');
+  assert.equal($('nq-status').textContent, 'Ready');
+  globalThis.currentLanguage = 'nl';
+  try {
+    rewriteBoundTexts(held.page.document);
+    assert.equal($('nq-status').textContent, 'Gereed');
+    _nqSetStatus('Bouwen…');
+    globalThis.currentLanguage = 'en';
+    rewriteBoundTexts(held.page.document);
+    assert.equal($('nq-status').textContent, 'Bouwen…');
+  } finally {
+    globalThis.currentLanguage = 'en';
+  }
+});
+
 test('the build map: size, load address, variables, subroutines and arrays; labels are not listed', () => {
   assert.equal(_nqFormatMap(BUILD.map, false), [
     'Build successful — 14 code bytes',
