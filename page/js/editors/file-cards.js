@@ -14,6 +14,7 @@ import { parseUserMacros } from '../model/user-macros.js';
 import { newBlockId } from '../model/blocks.js';
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod } from '../shell/page-state.js';
 import { showViceToast } from '../shell/feedback.js';
 import { validateIncBinMacro } from '../asm/operands.js';
@@ -69,7 +70,7 @@ function readReply(kind, reply) {
   if (!isRecord(reply)) return { error: t('fileReplyUnreadable') };
   if (reply.canceled === true) return { canceled: true };
   const error = str(reply.error).trim();
-  if (error !== '') return { error };
+  if (error !== '') return { error: hostMessage(error) };
   const out = { filePath: textOf(reply.filePath), fileName: textOf(reply.fileName) };
   if (kind.name === 'include') {
     try {
