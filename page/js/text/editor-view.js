@@ -938,7 +938,7 @@ export function _expertFormatSource() {
     scheduleValidation();
     _expertSetStatus(t('formatted'), 'ok');
   } catch (err) {
-    _expertSetStatus(`Format error: ${err?.message ?? err}`, 'error');
+    _expertSetStatus(`${t('formatError')}: ${err?.message ?? err}`, 'error');
   }
 }
 
