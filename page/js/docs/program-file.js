@@ -6,6 +6,7 @@
 // a program, or one a hostile or broken writer made, is refused with a clear
 // message and the tab stays as it was.
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { call } from '../shell/hooks.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
 import { OUTPUT_MODES, markOutputTab } from '../shell/settings.js';
@@ -153,7 +154,7 @@ export async function saveProjectToFile({ forceSaveAs = false } = {}) {
   }
   if (!isRecord(result) || result.canceled) return false;
   if (!result.ok) {
-    setStatus(typeof result.error === 'string' && result.error ? result.error : t('projectSaveFailed'), true);
+    setStatus(typeof result.error === 'string' && result.error ? hostMessage(result.error) : t('projectSaveFailed'), true);
     return false;
   }
   const path = String(result.filePath ?? '');
@@ -401,7 +402,7 @@ export async function loadProjectFromFile() {
   }
   if (!isRecord(result) || result.canceled) return false;
   if (!result.ok) {
-    setStatus(typeof result.error === 'string' && result.error ? result.error : t('projectLoadFailed'), true);
+    setStatus(typeof result.error === 'string' && result.error ? hostMessage(result.error) : t('projectLoadFailed'), true);
     return false;
   }
   const problem = programPayloadProblem(result.project);
