@@ -149,6 +149,8 @@ test('the SID editor: the cursor stays in sight, playback never scrolls the dial
 test('the bitmap paste hint shows, and rows of the editors line up', { timeout: 120000 }, async () => {
   const driver = await startGfx(home, []);
   try {
+    // the test before leaves the app in German, and the hint follows the language
+    await setLanguage(driver, 'en');
     for (const size of SIZES) {
       await setSize(driver, size);
       await openDialog(driver, 'hires-editor-btn', 'hires-editor-dialog');
