@@ -185,6 +185,9 @@ test('opening a project opens only its start-up member; names stay text; a hosti
   answers.open_proj_file = { ok: false };
   await _nqOpenProject();
   assert.deepEqual(statusOf(), ['Project open failed', true]);
+  // the tests below start without the big project: its list is drawn again on every tab change
+  nqProjectState.data = null;
+  _nqRenderProjectFiles();
 });
 
 // a member read by path is held to what the editor opens, as the open dialog is
