@@ -1,7 +1,10 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
+#include <sstream>
 
+#include "orvane/outputs.hpp"
 #include "test_support.hpp"
 
 namespace orvane::test {
@@ -65,6 +68,33 @@ TEST_F(IncludeFolder, StructTypesStayInTheirFile) {
     const auto r = compile("include \"lib/t.nq\"\nvar p: pt = array(2)\n");
     ASSERT_EQ(r.stmts.size(), 2u);
     EXPECT_EQ(r.stmts[1], (Stmt{st::VarDecl{"p", std::nullopt, V("pt")}}));
+}
+
+// The debug information lists every file, and each statement's row names the file its code
+// came from with that file's own line.
+TEST_F(IncludeFolder, DebugRowsNameTheFileTheirCodeCameFrom) {
+    write("lib/a.nq", "include \"b.nq\"\npoke 1026, 4\n");
+    write("lib/b.nq", "poke 1027, 5\n");
+    const std::string main_text =
+        "poke 1024, 1\ninclude \"lib/a.nq\"\npoke 1025, 3\ninclude \"lib/b.nq\"\n";
+    write("main.nq", main_text);
+    const fs::path main = root_ / "main.nq";
+    const CompileResult r = compile_with_path(main_text, {}, main.string());
+    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    const std::string dbg = debug_output::dbg(r.map, main.string());
+    const std::string sources = "    0," + main.string() + "\n    1," +
+                                (root_ / "lib/a.nq").string() + "\n    2," +
+                                (root_ / "lib/b.nq").string() + "\n  </Sources>";
+    EXPECT_NE(dbg.find(sources), std::string::npos) << dbg;
+    const std::regex row(R"(    [0-9a-f]{4},[0-9a-f]{4},(\d+),(\d+),1,\d+,1)");
+    std::vector<std::pair<int, int>> rows;
+    std::istringstream lines(dbg);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, row)) rows.emplace_back(std::stoi(m[1]), std::stoi(m[2]));
+    }
+    // main 1, b 1, a 2, main 3, and b (included twice, one file) 1
+    EXPECT_EQ(rows, (std::vector<std::pair<int, int>>{{0, 1}, {2, 1}, {1, 2}, {0, 3}, {2, 1}}));
 }
 
 TEST_F(IncludeFolder, MissingFileIsACompileMessage) {

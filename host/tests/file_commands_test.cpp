@@ -3,6 +3,7 @@
 // the old file, and what reaches the desktop opener.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -404,7 +405,13 @@ TEST(Writes, ADeviceOrPipeIsNeverReplacedAndANulIsNamed) {
     FilesHost host;
     ::mkfifo(host.at("pipe").c_str(), 0600);
     fs::create_symlink(host.at("pipe"), host.at("pipe-link"));
-    fs::create_symlink("/dev/null", host.at("null-link"));
+    // a null device of the test's own where it may make one (as root): a save that wrongly
+    // replaced the link's target then never takes the machine's /dev/null with it
+    const fs::path ownNull = host.at("null-device");
+    const fs::path device = ::mknod(ownNull.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                                ? ownNull
+                                : fs::path("/dev/null");
+    fs::create_symlink(device, host.at("null-link"));
     const std::string nulPath = host.at("a").string() + std::string(1, '\0') + "b.txt";
     struct Save {
         const char* command;
@@ -444,7 +451,7 @@ TEST(Writes, ADeviceOrPipeIsNeverReplacedAndANulIsNamed) {
     }
     EXPECT_TRUE(fs::is_fifo(host.at("pipe")));
     EXPECT_TRUE(fs::is_symlink(host.at("pipe-link")));
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_character_file(device));
     EXPECT_FALSE(fs::exists(host.at("a")));
     for (const auto& entry : fs::directory_iterator(host.dir.path))
         EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos);

@@ -13,7 +13,14 @@ const home = makeTestHome();
 after(() => home.remove());
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 const CYCLES = Number(process.env.QUORVEL_SOAK_CYCLES) || 300;
-const CHUNK = 20;
+// A sanitizer's build of the app answers many times slower: fewer cycles go
+// into one page script there, so that each stays inside the driver's time for a script.
+const SANITIZED = Boolean(process.env.ASAN_OPTIONS || process.env.UBSAN_OPTIONS);
+const CHUNK = SANITIZED ? 4 : 20;
+// Calls each timer keeps waiting at most: a tick passes while it has that many,
+// so a slower build of the app (a sanitizer's) meets the same load instead of a
+// queue that grows without end ahead of every dialog.
+const IN_FLIGHT = 4;
 
 
 // Each kind of cycle: the entries clicked to open the dialog, the command that
@@ -48,12 +55,23 @@ const INSTALL = `const done = arguments[arguments.length - 1];
       return p;
     };
   }
+  // one timer's calls, at most IN_FLIGHT of them waiting at once
+  const stream = (ms, call) => {
+    let waiting = 0;
+    const answered = () => { waiting--; };
+    s.timers.push(setInterval(() => {
+      if (waiting >= ${IN_FLIGHT}) return;
+      waiting++;
+      call().then(answered, answered);
+    }, ms));
+  };
   electronAPI.getUiSettings().then((settings) => {
     let tick = 0;
     const source = 'var n = 3\\nfor i = 0 to 7\\npoke 53280, i + n\\nnext\\n';
-    s.timers.push(setInterval(() => electronAPI.saveUiSettingsGlobal({ ...settings, zoom: settings.zoom || 1 }), 23));
-    s.timers.push(setInterval(() => { electronAPI.compileOrvane(source + "' " + tick++, null, false); }, 17));
-    s.timers.push(setInterval(() => { electronAPI.getAppVersion(); electronAPI.getOrvaneVersion(); }, 7));
+    stream(23, () => electronAPI.saveUiSettingsGlobal({ ...settings, zoom: settings.zoom || 1 }));
+    stream(17, () => electronAPI.compileOrvane(source + "' " + tick++, null, false));
+    stream(7, () => electronAPI.getAppVersion());
+    stream(7, () => electronAPI.getOrvaneVersion());
     done(true);
   });`;
 

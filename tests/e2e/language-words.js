@@ -22,6 +22,10 @@ const SAME_EVERYWHERE = new Set([
   'start', 'note', 'hello', 'hi', 'x', 'y', 'a',
 ]);
 
+// Whole texts that stay the same in every language: titles of the outside
+// sources the Knowledge Base links to (a site's and a book's own names).
+const SAME_TEXTS = new Set(['C64 Codebase', 'The Turbo Assembler']);
+
 // Words each language writes the same as English (the table's own choices).
 const SAME_AS_ENGLISH = {
   hu: new Set(['program', 'monitor', 'sprite', 'assembly', 'debug']),
@@ -72,7 +76,7 @@ const wordsOf = (text) => text.toLowerCase().match(/[\p{L}][\p{L}\p{N}'_]*/gu) ?
  * numbers, addresses, mnemonics, names and words of the lists above.
  */
 export function staysTheSame(text, lang, tables) {
-  if (inTable(text, lang, tables)) return true;
+  if (SAME_TEXTS.has(text) || inTable(text, lang, tables)) return true;
   const rest = bare(text.replace(/\b[\w.-]+@[\w.-]+\b|\b(?:[\w-]+\.)+(?:com|org|net|at|app)(?:\/[\w./-]*)?/g, ' '))
     .replace(/[$%#]?[0-9A-Fa-f]*[0-9][0-9A-Fa-f]*/g, ' ')
     .replace(/\b[A-Z][A-Z0-9_]+\b/g, ' ') // mnemonics, directives, macro and chip names
@@ -83,13 +87,14 @@ export function staysTheSame(text, lang, tables) {
 
 // Small words that give a sentence's language away. A word of several
 // languages counts only against a language it does not belong to; the words
-// marked strong count twice.
+// marked strong count twice. A language's own word that is a small word of
+// another is listed under it too ("is", "be" are Hungarian words, "die" a Dutch one).
 const FUNCTION_WORDS = {
   en: 'the* and* with* your* you this that are from for when which must cannot has have not is on its of be by or at it can if into only needed there than',
-  hu: 'és* nem* nincs* vagy* az* egy hogy kell van ha meg még csak után előtt mert amely el talalhato* beallitott* nincsen',
+  hu: 'és* nem* nincs* vagy* az* egy hogy kell van ha meg még csak után előtt mert amely el talalhato* beallitott* nincsen is be',
   de: 'und* nicht* der die das ist ein eine für wird werden oder auf kein keine mit nach zum zur den dem des sich',
   es: 'el* la* los* las* que* con* una para por de del sin está este esta hay como un no se en',
-  nl: 'het* een* niet* geen* van voor wordt zijn met naar bij kan de is of dit deze op en',
+  nl: 'het* een* niet* geen* van voor wordt zijn met naar bij kan de is of dit deze op en die dat',
 };
 const WORD_LANGS = new Map();
 for (const [lang, list] of Object.entries(FUNCTION_WORDS)) {

@@ -1,45 +1,24 @@
 // Benchmark of the Orvane editor in the real window (not run by ctest):
-//   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/orvane-bench.mjs
-// For generated sources of 1,000 and 5,000 lines it prints the work of a
-// keystroke (from the input event to the coloured lines, gutter and caret
-// laid out, beside a plain text field of the same text as the reference),
-// completion, a new search, a minimap drawing, and the coloured layer's and
-// gutter's element count after 1 and after 200 keystrokes in one line.
-// Target: a keystroke under 16 ms at 5,000 lines.
+//   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/orvane-bench.mjs [rounds]
+// For generated sources of 1,000 and 5,000 lines it types batches of keys,
+// inserted by the engine as a key's edit command is, into the middle line
+// of the editor and of a plain text field of the same text laid over it
+// (the engine's part), rounds taking turns in one run, and prints, min /
+// median of the rounds, the page's work of a keystroke and the page
+// thread's CPU time to the frame that shows it, each with the editor's own
+// part beyond the plain field; then completion, a new search, a minimap
+// drawing, and the coloured layer's and gutter's element count after 1 and
+// after 200 keystrokes in one line. Target: a keystroke under 16 ms at
+// 5,000 lines.
 import { openOrvaneEditor } from './orvane-editor-session.js';
-import { stats, ratio, TIME_INPUTS } from './bench-support.mjs';
+import { stats } from './bench-support.mjs';
+import { webProcessPid, typingRound, typingReport, PLACE_REFERENCE, REMOVE_REFERENCE, CARET_AT_LINE } from './typing-bench.mjs';
 
-const KEYS = 40;
+const KEYS = 12;
+const ROUNDS = Number(process.argv[2]) || 5;
 const PIECES = ['var n = 3', 'sub draw()', '  for i = 1 to n', '    print "hello # ", i # count', '  next', 'end',
   'asm {', '  lda #$01 ; load', '  sta $d020', '}', 'if n > 2 then', '  poke 53280, n', 'end', 'rem a note'];
 const generate = (lines) => Array.from({ length: lines }, (_, i) => `${PIECES[i % PIECES.length]}${i % 3 ? '' : ` # ${i}`}`).join('\n');
-
-const CARET_AT_LINE = `const [id, line] = arguments; const f = document.getElementById(id);
-  const at = f.value.split('\\n').slice(0, line).join('\\n').length + (line ? 1 : 0) + 2;
-  f.focus(); f.setSelectionRange(at, at);
-  f.scrollTop = Math.max(0, line * parseFloat(getComputedStyle(f).lineHeight) - 100); return true;`;
-
-async function typeAndTime(ed, id, line) {
-  await ed.exec(CARET_AT_LINE, [id, line]);
-  await ed.frames();
-  await ed.exec(TIME_INPUTS);
-  await ed.keys('x'.repeat(KEYS));
-  return ed.exec('return window.__times');
-}
-
-// a plain text field of the same size, font and text: what the engine alone needs for a keystroke
-async function referenceTimes(ed, text, line) {
-  await ed.exec(`const [text] = arguments; const f = document.getElementById('nq-editor');
-    const r = f.getBoundingClientRect(); const cs = getComputedStyle(f);
-    let ref = document.getElementById('bench-reference');
-    if (!ref) { ref = document.createElement('textarea'); ref.id = 'bench-reference'; document.body.append(ref); }
-    Object.assign(ref.style, { position: 'fixed', left: r.left + 'px', top: r.top + 'px', width: r.width + 'px', height: r.height + 'px',
-      font: cs.font, lineHeight: cs.lineHeight, padding: cs.padding, whiteSpace: 'pre', zIndex: 5000 });
-    ref.wrap = 'off'; ref.value = text; return true;`, [text]);
-  const times = await typeAndTime(ed, 'bench-reference', line);
-  await ed.exec('document.getElementById("bench-reference").remove(); return true');
-  return times;
-}
 
 const ASIDES = `const done = arguments[arguments.length - 1];
   Promise.all([import('./js/orvane/navigate.js'), import('./js/views/minimap.js')]).then(([nav, mm]) => {
@@ -66,12 +45,23 @@ const elements = (ed) => ed.exec(`return document.getElementById('nq-highlight-c
 async function run() {
   const ed = await openOrvaneEditor();
   try {
+    const pid = webProcessPid(ed.driver);
+    if (!pid) throw new Error('the web process was not found');
     for (const lines of [1000, 5000]) {
       const text = generate(lines);
       const middle = Math.floor(lines / 2);
-      const reference = await referenceTimes(ed, text, middle);
       await ed.startWith(text);
-      const typed = await typeAndTime(ed, 'nq-editor', middle);
+      const editor = [];
+      const reference = [];
+      for (let r = 0; r < ROUNDS; r++) {
+        await ed.exec(PLACE_REFERENCE, ['nq-editor', text]);
+        await ed.exec(CARET_AT_LINE, ['bench-reference', middle]);
+        reference.push(await typingRound(ed.driver, pid, KEYS));
+        await ed.exec(REMOVE_REFERENCE);
+        await ed.exec(CARET_AT_LINE, ['nq-editor', middle]);
+        await ed.frames();
+        editor.push(await typingRound(ed.driver, pid, KEYS));
+      }
       const asides = await ed.driver.execAsync(ASIDES);
       if (typeof asides === 'string') throw new Error(asides);
 
@@ -85,9 +75,8 @@ async function run() {
       await ed.frames();
       const afterMany = await elements(ed);
 
-      console.log(`${lines} lines`);
-      console.log(`  plain text field (reference):           ${stats(reference)}`);
-      console.log(`  keystroke to coloured line and gutter:  ${stats(typed)}  (${ratio(typed, reference)})`);
+      console.log(`${lines} lines, ${ROUNDS} rounds of ${KEYS} keys (min / median)`);
+      for (const line of typingReport(editor, reference)) console.log(line);
       console.log(`  completion for "co" (${asides.offered} offered):       ${stats(asides.completion)}`);
       console.log(`  new search for "print" (${asides.matches}):    ${stats(asides.find)}`);
       console.log(`  minimap drawing:                        ${stats(asides.minimap)}`);

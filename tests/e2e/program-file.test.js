@@ -1,12 +1,14 @@
 // A program's way through a file in the real window, with the file dialogs
 // scripted: build it, save, edit, undo, redo, save again, close the tab and
 // open the file: the same blocks come back in a clean tab named after the
-// file, and saving the loaded document writes the same bytes again.
+// file, and saving the loaded document writes the same bytes again. A
+// program switched into the Orvane editor keeps its file out of the Orvane
+// save.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync, existsSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
 
 const home = makeTestHome();
@@ -98,6 +100,85 @@ test('save, edit, undo, redo, save, close and open give back the same program', 
     await driver.waitFor(statusIs(`Program saved: ${file}`));
     assert.equal(readFileSync(file, 'utf8'), second, 'saving the loaded document writes the same bytes');
     assert.ok(existsSync(file));
+    assert.deepEqual(driver.consoleErrors(), []);
+  } finally {
+    await driver.stop();
+  }
+});
+
+const activeTab = 'return document.querySelector(".tab-item--active .tab-name").textContent';
+const tabFor = (name) => `[...document.querySelectorAll("#tab-strip .tab-item")].find((t) => t.querySelector(".tab-name").textContent === ${JSON.stringify(name)})`;
+
+async function clickTab(driver, name) {
+  await driver.exec(`${tabFor(name)}.click(); return true;`);
+  await driver.waitFor(`${activeTab} === ${JSON.stringify(name)}`);
+}
+
+async function toggleOrvane(driver, on) {
+  await driver.click('#nq-mode-tb-btn');
+  await driver.waitFor(`return document.body.classList.contains("nq-mode") === ${on}`);
+}
+
+// Opens a program file in a new block tab.
+async function openProgram(driver, name) {
+  await driver.click('#tab-new-btn');
+  await menuEntry(driver, '#load-project');
+  await driver.waitFor(`${activeTab} === ${JSON.stringify(name)}`);
+}
+
+test('an Orvane save from a program switched into the Orvane editor asks for a source file and leaves every other file alone', async () => {
+  const work = join(home.root, 'mixed');
+  mkdirSync(work, { recursive: true });
+  const file = (name, text) => {
+    writeFileSync(join(work, name), text);
+    return join(work, name);
+  };
+  const program = JSON.stringify({ app: 'c64-quorvel', version: 1, program: [
+    { id: 'o', mnemonic: 'ORG', isOrgMacro: true, orgAddress: 'C000', addressingMode: 'implied' },
+    { id: 'r', mnemonic: 'RTS', addressingMode: 'implied', rawOperand: '', operand: '' },
+  ] });
+  const LIB = 'var a = 1\nprint a\n';
+  const lib = file('lib.nq', LIB);
+  const game = file('game.json', program);
+  const tool = file('tool.json', program);
+  const gameSource = join(work, 'game.nq');
+  const toolSource = join(work, 'tool.nq');
+  const dialogs = join(home.root, 'mixed-dialogs.json');
+  writeFileSync(dialogs, JSON.stringify([{ choose: lib }, { choose: game }, { choose: gameSource }, { choose: tool }, { choose: toolSource }]));
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+  try {
+    await driver.openReady();
+    await toggleOrvane(driver, true);
+    await driver.click('#nq-open-btn');
+    await driver.waitFor(`${activeTab} === "lib.nq"`);
+    await toggleOrvane(driver, false);
+
+    // switched into the Orvane editor right after lib.nq was shown: Save asks, and lib.nq stays as it is
+    await openProgram(driver, 'game.json');
+    await toggleOrvane(driver, true);
+    await driver.type('#nq-editor', 'print "GAME"');
+    await driver.click('#nq-save-btn');
+    await driver.waitFor(`${activeTab} === "game.nq"`);
+    assert.equal(readFileSync(gameSource, 'utf8'), 'print "GAME"');
+    await toggleOrvane(driver, false);
+
+    // a program tab left in the Orvane editor and shown again: Save asks, and its program file stays as it is
+    await openProgram(driver, 'tool.json');
+    await toggleOrvane(driver, true);
+    await clickTab(driver, 'lib.nq');
+    await clickTab(driver, 'tool.json');
+    await driver.type('#nq-editor', 'print "TOOL"');
+    await driver.click('#nq-save-btn');
+    await driver.waitFor(`${activeTab} === "tool.nq"`);
+    assert.equal(readFileSync(toolSource, 'utf8'), 'print "TOOL"');
+
+    const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
+    mkdirSync(artifacts, { recursive: true });
+    await driver.nextFrames();
+    writeFileSync(join(artifacts, 'program-file-orvane-save.png'), await driver.screenshot());
+    assert.equal(readFileSync(lib, 'utf8'), LIB);
+    assert.equal(readFileSync(game, 'utf8'), program);
+    assert.equal(readFileSync(tool, 'utf8'), program);
     assert.deepEqual(driver.consoleErrors(), []);
   } finally {
     await driver.stop();

@@ -1,15 +1,24 @@
 // Benchmark of the text editor in the real window (not run by ctest):
-//   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/text-editor-bench.mjs
-// For generated sources of 1,000 and 5,000 lines it prints the work of a
-// keystroke (from the input event to the overlay laid out, beside a plain
-// text field of the same text as the reference), the same with a
-// folded region, the re-validation time, and the overlay's element count
-// after 1 and after 200 keystrokes in one line. Targets: a keystroke under
-// 16 ms, a validation under 100 ms at 5,000 lines.
+//   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/text-editor-bench.mjs [rounds]
+// For generated sources of 1,000 and 5,000 lines it types batches of keys,
+// inserted by the engine as a key's edit command is, into the middle line:
+// into the editor, into the editor with a region folded above the caret,
+// and into a plain text field of the same text laid over it (the engine's
+// part), rounds taking turns in one run. It prints, min / median of the
+// rounds, the page's work of a keystroke and the page thread's CPU time to
+// the frame that shows it, each with the editor's own part beyond the
+// plain field; the re-validation after a keystroke (rebuild from the text,
+// assembly, marks and status); and the overlay's element count after 1
+// and after 200 keystrokes in one line. Targets at 1,000 / 5,000 lines:
+// the editor's own part 4 / 8 ms, the re-validation 30 / 100 ms.
 import { openTextEditor } from './text-editor-session.js';
-import { stats, ratio, TIME_INPUTS } from './bench-support.mjs';
+import {
+  webProcessPid, mainThreadCpu, typingRound, typingReport, minMedian, PLACE_REFERENCE, REMOVE_REFERENCE, CARET_AT_LINE,
+} from './typing-bench.mjs';
 
-const KEYS = 60;
+const KEYS = 12;
+const ROUNDS = Number(process.argv[2]) || 5;
+const FIELD = 'expert-editor';
 
 function generate(lines) {
   const out = ['* = $C000'];
@@ -22,72 +31,78 @@ function generate(lines) {
   return out.slice(0, lines).join('\n');
 }
 
-async function typeAndTime(ed, line) {
-  await ed.exec(`const f = document.getElementById('expert-editor'); const [line] = arguments;
-    const starts = f.value.split('\\n').slice(0, line).join('\\n').length + (line ? 1 : 0);
-    f.focus(); f.setSelectionRange(starts + 4, starts + 4);
-    f.scrollTop = Math.max(0, line * parseFloat(getComputedStyle(f).lineHeight) - 100); return true;`, [line]);
-  await ed.exec(TIME_INPUTS);
-  await ed.keys('x'.repeat(KEYS));
-  return ed.exec('return window.__times');
-}
+// the pending validation of the last keys runs now, outside the next timing
+const SETTLE = 'window.__te.runValidation(); return true;';
 
-// a plain text field of the same size, font and text: what the engine alone needs for a keystroke
-async function referenceTimes(ed, text, line) {
-  await ed.exec(`const [text, line] = arguments; const f = document.getElementById('expert-editor');
-    const r = f.getBoundingClientRect(); const cs = getComputedStyle(f);
-    let ref = document.getElementById('bench-reference');
-    if (!ref) { ref = document.createElement('textarea'); ref.id = 'bench-reference'; document.body.append(ref); }
-    Object.assign(ref.style, { position: 'fixed', left: r.left + 'px', top: r.top + 'px', width: r.width + 'px', height: r.height + 'px',
-      font: cs.font, lineHeight: cs.lineHeight, padding: cs.padding, whiteSpace: 'pre', zIndex: 5000 });
-    ref.wrap = 'off'; ref.value = text;
-    const at = text.split('\\n').slice(0, line).join('\\n').length + 5;
-    ref.focus(); ref.setSelectionRange(at, at); return true;`, [text, line]);
-  await ed.exec(TIME_INPUTS);
-  await ed.keys('x'.repeat(KEYS));
-  const times = await ed.exec('return window.__times');
-  await ed.exec('document.getElementById("bench-reference").remove(); return true');
-  return times;
-}
-
+// keys each followed by a validation: the batch's wall time
+const VALIDATED_BATCH = `const [keys] = arguments; const t0 = performance.now();
+  for (let i = 0; i < keys; i++) {
+    document.execCommand('insertText', false, 'x');
+    window.__te.runValidation();
+    void document.body.offsetHeight;
+  }
+  return performance.now() - t0;`;
 
 const overlayElements = (ed) => ed.exec('return document.getElementById("expert-hl-code").getElementsByTagName("*").length');
+
+async function validationRound(ed, pid, keysOnly) {
+  const cpu0 = mainThreadCpu(pid);
+  const wall = await ed.exec(VALIDATED_BATCH, [KEYS]);
+  const cpu = (mainThreadCpu(pid) - cpu0) / KEYS;
+  return { wall: wall / KEYS - keysOnly.work, cpu: cpu - keysOnly.workCpu };
+}
 
 async function run() {
   const ed = await openTextEditor();
   try {
+    const pid = webProcessPid(ed.driver);
+    if (!pid) throw new Error('the web process was not found');
     for (const lines of [1000, 5000]) {
       const text = generate(lines);
-      const reference = await referenceTimes(ed, text, Math.floor(lines / 2));
+      const middle = Math.floor(lines / 2);
       await ed.startWith(text);
       await ed.frames();
-      const plain = await typeAndTime(ed, Math.floor(lines / 2));
+      const editor = [];
+      const folded = [];
+      const reference = [];
+      const validation = [];
+      for (let r = 0; r < ROUNDS; r++) {
+        await ed.exec(PLACE_REFERENCE, [FIELD, text]);
+        await ed.exec(CARET_AT_LINE, ['bench-reference', middle]);
+        reference.push(await typingRound(ed.driver, pid, KEYS));
+        await ed.exec(REMOVE_REFERENCE);
 
-      // fold the region at the top, then type below it
-      await ed.exec('document.getElementById("expert-editor").scrollTop = 0; return true');
-      await ed.frames();
-      await ed.click('.expert-region-fold-btn');
-      const folded = await typeAndTime(ed, Math.floor(lines / 2) - 9);
-      await ed.exec('document.getElementById("expert-editor").scrollTop = 0; return true');
-      await ed.frames();
-      await ed.click('.expert-region-fold-btn');
+        await ed.exec(CARET_AT_LINE, [FIELD, middle]);
+        await ed.frames();
+        editor.push(await typingRound(ed.driver, pid, KEYS));
+        await ed.exec(SETTLE);
+        validation.push(await validationRound(ed, pid, editor.at(-1)));
 
-      const validation = await ed.exec(`const runs = [];
-        for (let i = 0; i < 5; i++) { const t = performance.now(); window.__te.runValidation(); runs.push(performance.now() - t); }
-        return runs;`);
+        // the region at the top folded, then typed below it
+        await ed.exec(`document.getElementById('${FIELD}').scrollTop = 0; return true`);
+        await ed.frames();
+        await ed.click('.expert-region-fold-btn');
+        await ed.exec(CARET_AT_LINE, [FIELD, middle - 9]);
+        await ed.frames();
+        folded.push(await typingRound(ed.driver, pid, KEYS));
+        await ed.exec(SETTLE);
+        await ed.exec(`document.getElementById('${FIELD}').scrollTop = 0; return true`);
+        await ed.frames();
+        await ed.click('.expert-region-fold-btn');
+      }
 
       await ed.startWith(generate(lines));
-      await ed.exec('const f = document.getElementById("expert-editor"); f.setSelectionRange(14, 14); return true');
+      await ed.exec(`const f = document.getElementById('${FIELD}'); f.setSelectionRange(14, 14); return true`);
       await ed.keys('y');
       const afterOne = await overlayElements(ed);
-      await ed.keys('y'.repeat(199));
+      for (let k = 0; k < 199; k += 20) await ed.keys('y'.repeat(Math.min(20, 199 - k)));
       const afterMany = await overlayElements(ed);
 
-      console.log(`${lines} lines`);
-      console.log(`  plain text field (reference):        ${stats(reference)}`);
-      console.log(`  keystroke to overlay:               ${stats(plain)}  (${ratio(plain, reference)})`);
-      console.log(`  keystroke to overlay, region folded: ${stats(folded)}  (${ratio(folded, reference)})`);
-      console.log(`  re-validation:                       ${stats(validation)}`);
+      console.log(`${lines} lines, ${ROUNDS} rounds of ${KEYS} keys (min / median)`);
+      for (const line of typingReport(editor, reference)) console.log(line);
+      console.log('  with a region folded above the caret:');
+      for (const line of typingReport(folded, reference)) console.log(`  ${line}`);
+      console.log(`  re-validation after a keystroke: wall ${minMedian(validation.map((v) => v.wall))}, page-thread CPU ${minMedian(validation.map((v) => v.cpu))}`);
       console.log(`  overlay elements after 1 / 200 keys: ${afterOne} / ${afterMany}`);
     }
   } finally {

@@ -1,16 +1,19 @@
 // Benchmark of the block views in the real window (not a test: prints figures).
-// Run: xvfb-run -a node tests/e2e/views-bench.mjs [--ops]   (QUORVEL_BIN defaults to build/host/quorvel)
+// Run: xvfb-run -a node tests/e2e/views-bench.mjs [--ops | --keys]   (QUORVEL_BIN defaults to build/host/quorvel)
 // For generated programs of 1,000 and 10,000 blocks, every card with its
 // editor, it prints the time of a structural render (whole list, listing,
-// memory map, with the browser's layout), of one keystroke in an operand field
-// (card texts and listing), and the page's element and name-dropdown counts
-// after 1 and after 20 renders (equal: no leak). Then, with the output panel
-// on Both and on Disassembler and the block minimap on, a keystroke's refresh
-// (listing; the monitor and disassembly are drawn after the keystroke's frame,
-// timed apart), a structural render, opening the build
-// information, one minimap draw, and a keystroke with a 64 KiB INCBIN in the
-// program. The page's clock ticks in whole milliseconds, so batches are timed
-// and divided.
+// memory map, with the browser's layout) and the page's element and
+// name-dropdown counts after 1 and after 20 renders (equal: no leak). Then a
+// keystroke in an operand field with each panel shown (listing, Both,
+// Disassembler, Monitor), timed to the frame that shows it: card texts,
+// listing, memory map and the panes shown drawn; with Both and Disassembler a
+// structural render, opening the build information, one minimap draw and a
+// keystroke with a 64 KiB INCBIN in the program; last the list operations.
+// The page's clock ticks in whole milliseconds, so batches are timed and
+// divided; each figure is the min and median of several rounds, the wall
+// time beside the CPU time of the page's thread (the web process's main
+// thread) over the same round.
+import { readdirSync, readFileSync } from 'node:fs';
 import { Driver, makeTestHome } from './webdriver.js';
 import { generatorHeader, GENERATOR_END, RENDERS, BIG_INCBIN } from './bench-support.mjs';
 
@@ -41,14 +44,42 @@ const BENCH = `${generatorHeader('Adatmozgas', ['./js/views/listing.js'])}
       else blocks.push(kinds[i % kinds.length](i));
     }
     takeProgram(blocks);
-    window.__bench = { blocks, renderProgram, doc, listing, renders: 1, nodes1: counts().nodes, dropdowns1: counts().dropdowns };
-    // the list is painted, as a user sees it before the next action
-    requestAnimationFrame(() => requestAnimationFrame(() => done({})));
+    window.__bench = { blocks, renderProgram, doc, listing, renders: 1 };
+    // the list is painted, as a user sees it before the next action, and the cards near the view are filled
+    requestAnimationFrame(() => requestAnimationFrame(() => { window.__bench.first = counts(); done({}); }));
 ${GENERATOR_END}`;
 
-// The element and dropdown counts of the page.
-const COUNTS = `window.counts = () => ({ nodes: document.getElementsByTagName('*').length,
-  dropdowns: document.querySelectorAll('.label-picker-dropdown').length });`;
+// The element, listener and dropdown counts of the page: the listeners added
+// from now on are counted on targets still in the page (or not elements).
+const COUNTS = `if (!window.__listeners) {
+    const live = window.__listeners = new Map();
+    const add = EventTarget.prototype.addEventListener;
+    const remove = EventTarget.prototype.removeEventListener;
+    const keyOf = (type, fn, options) => type + '|' + Boolean(typeof options === 'object' ? options?.capture : options);
+    EventTarget.prototype.addEventListener = function addCounted(type, fn, options) {
+      if (fn) {
+        let set = live.get(this);
+        if (!set) live.set(this, (set = new Map()));
+        let fns = set.get(keyOf(type, fn, options));
+        if (!fns) set.set(keyOf(type, fn, options), (fns = new Set()));
+        fns.add(fn);
+      }
+      return add.call(this, type, fn, options);
+    };
+    EventTarget.prototype.removeEventListener = function removeCounted(type, fn, options) {
+      live.get(this)?.get(keyOf(type, fn, options))?.delete(fn);
+      return remove.call(this, type, fn, options);
+    };
+  }
+  window.counts = () => {
+    let listeners = 0;
+    for (const [target, set] of window.__listeners) {
+      if (target instanceof Node && !target.isConnected) continue;
+      for (const fns of set.values()) listeners += fns.size;
+    }
+    return { nodes: document.getElementsByTagName('*').length, listeners,
+      dropdowns: document.querySelectorAll('.label-picker-dropdown').length };
+  };`;
 
 // An LDA in the middle is selected and scrolled into view; done once its card has its parts.
 const SHOW = `const [done] = arguments;
@@ -61,217 +92,279 @@ const SHOW = `const [done] = arguments;
   const wait = (n) => (ready() || !n ? done(Boolean(ready())) : requestAnimationFrame(() => wait(n - 1)));
   requestAnimationFrame(() => wait(60));`;
 
-// 40 keystrokes in the operand field of that LDA: ms per keystroke.
-const KEYS = `const { blocks, renderProgram, doc } = window.__bench;
-  const target = blocks.find((x, i) => i > blocks.length / 2 && x.mnemonic === 'LDA');
-  doc.selectedBlockId = target.id;
-  renderProgram();
-  const input = document.querySelector('.asm-block[data-block-id="' + target.id + '"] .block-operand');
-  const t0 = performance.now();
-  for (let k = 0; k < 40; k++) {
-    input.value = (k & 15).toString(16) + '1';
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-    document.body.offsetHeight;
-  }
-  // the listing draws the rows in view only
-  const lines = window.__bench.listing.getAsmDisplayText().split('\\n').length;
-  return { key: (performance.now() - t0) / 40, lines: lines + ' (' + document.querySelectorAll('#asm-output > span').length + ' drawn)' };`;
-
-// The block list operations, each timed with the browser's layout: insert,
-// delete and move in the middle (of a block with no REGION or ENDREGION
-// beside it), a card dragged by its handle (press to the rendered drop; -1
-// when no drop happened), one pointer move while a drag is active, and a
-// paste of 500 blocks (the median of five), beside a plain structural
-// render of the same list. ms per operation.
-const OPS = `const [k, moves, done] = arguments;
-Promise.all([import('./js/editors/block-operations.js'), import('./js/asm/block-factory.js'), import('./js/model/catalogue.js')])
-  .then(([ops, factory, cat]) => {
-    const { doc } = window.__bench;
-    const list = document.getElementById('program-list');
-    const nop = () => factory.createBlockFromMnemonic(cat.findCatalogueItem('NOP').item, { category: 'Rendszer' });
-    const settle = () => document.body.offsetHeight;
-    const time = (n, fn) => {
+// The page's side of the timed batches: each call runs one batch and answers
+// its wall time per action; the Node side reads the page thread's CPU time
+// around the call. The operand field of an LDA in the middle is typed into.
+const HELPERS = `window.__views = (() => {
+  const { blocks, renderProgram, doc } = window.__bench;
+  const mods = {};
+  const target = () => blocks.find((x, i) => i > blocks.length / 2 && x.mnemonic === 'LDA');
+  const field = () => document.querySelector('.asm-block[data-block-id="' + target().id + '"] .block-operand');
+  let typed = 0;
+  return {
+    load: () => Promise.all([import('./js/shell/hooks.js'), import('./js/views/output-panes.js'), import('./js/editors/block-operations.js'),
+      import('./js/asm/block-factory.js'), import('./js/model/catalogue.js')]).then(([hooks, panes, ops, factory, cat]) => Object.assign(mods, { hooks, panes, ops, factory, cat })),
+    // the panel shown, the LDA selected; the minimap on as a user has it
+    prepare(mode) {
+      mods.hooks.call('setOutputMode', mode);
+      if (!document.getElementById('program-panel').classList.contains('block-show-minimap')) document.getElementById('block-minimap-btn').click();
+      doc.selectedBlockId = target().id;
+      renderProgram();
+      return Boolean(field());
+    },
+    // k keystrokes, each to the frame that shows it: card, listing, memory map and the panes shown drawn, the page laid out
+    async keys(k) {
+      const input = field();
       const t0 = performance.now();
-      for (let i = 0; i < n; i++) {
-        fn(i);
-        settle();
+      for (let i = 0; i < k; i++) {
+        input.value = ((typed++) & 15).toString(16) + '1';
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        await null;
+        mods.panes.flushOutputPanes();
+        document.body.offsetHeight;
       }
-      return (performance.now() - t0) / n;
-    };
-    // a block in the middle with no REGION or ENDREGION beside it (a change to the region structure renders the whole list)
-    const edge = (b) => b?.isRegionMacro || b?.isEndRegionMacro;
-    const mid = () => {
-      let m = Math.floor(doc.program.length / 2);
-      while (m + 2 < doc.program.length && [-1, 0, 1].some((k) => edge(doc.program[m + k]))) m += 1;
-      return m;
-    };
-    const ev = (type, x, y) => new PointerEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0,
-      pointerId: 1, isPrimary: true, pointerType: 'mouse' });
-    const press = (cardIndex) => {
-      const cards = list.querySelectorAll('.asm-block');
-      const r = cards[cardIndex].querySelector('.drag-handle').getBoundingClientRect();
-      const x = r.left + r.width / 2;
-      const y = r.top + r.height / 2;
-      cards[cardIndex].querySelector('.drag-handle').dispatchEvent(ev('pointerdown', x, y));
-      document.dispatchEvent(ev('pointermove', x, y + 8));
-      return { x, y, cards };
-    };
-    const out = {};
-    // the reference: a structural render of the same list, timed the same way
-    out.render = time(k, () => window.__bench.renderProgram());
-    out.insert = time(k, () => ops.insertBlock(mid(), nop()));
-    out.remove = time(k, () => ops.deleteBlock(mid()));
-    out.move = time(k, (i) => ops.moveBlock(mid(), i % 2 ? -1 : 1));
-    // the first cards in view (the keystroke figures scrolled the list to the middle)
-    list.scrollTop = 0;
-    const dragged = doc.program[2];
-    out.drag = time(k, () => {
+      return (performance.now() - t0) / k;
+    },
+    lines(mode) {
+      const pane = document.getElementById(mode === 'disasm' ? 'disasm-output' : mode === 'asm' ? 'asm-output' : 'monitor-output');
+      const text = mode === 'asm' ? window.__bench.listing.getAsmDisplayText() : mods.panes.panelText(pane);
+      return text.split('\\n').length + ' (' + pane.querySelectorAll(mode === 'asm' ? ':scope > span' : '.output-line').length + ' drawn)';
+    },
+  };
+})();
+return window.__views.load().then(() => true);`;
+
+// The block list operations, each a batch of k with the browser's layout:
+// insert, delete and move in the middle (of a block with no REGION or
+// ENDREGION beside it), a card dragged by its handle (press to the rendered
+// drop; the drag counts as -1 when no drop happened), pointer moves while a
+// drag is active, and a paste of 500 blocks (one per call, the first cards in
+// view and the list painted; the pasted ones are taken out again by a call
+// not timed), beside a plain structural render of the same list.
+const OP = `const [name, k] = arguments;
+  const [hooks, ops, factory, cat] = window.__opsMods;
+  const { doc } = window.__bench;
+  const list = document.getElementById('program-list');
+  const nop = () => factory.createBlockFromMnemonic(cat.findCatalogueItem('NOP').item, { category: 'Rendszer' });
+  const edge = (b) => b?.isRegionMacro || b?.isEndRegionMacro;
+  const mid = () => {
+    let m = Math.floor(doc.program.length / 2);
+    while (m + 2 < doc.program.length && [-1, 0, 1].some((j) => edge(doc.program[m + j]))) m += 1;
+    return m;
+  };
+  const ev = (type, x, y) => new PointerEvent(type, { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 0,
+    pointerId: 1, isPrimary: true, pointerType: 'mouse' });
+  const press = (cardIndex) => {
+    const cards = list.querySelectorAll('.asm-block');
+    const r = cards[cardIndex].querySelector('.drag-handle').getBoundingClientRect();
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
+    cards[cardIndex].querySelector('.drag-handle').dispatchEvent(ev('pointerdown', x, y));
+    document.dispatchEvent(ev('pointermove', x, y + 8));
+    return { x, y, cards };
+  };
+  const act = {
+    render: () => window.__bench.renderProgram(),
+    insert: () => ops.insertBlock(mid(), nop()),
+    remove: () => ops.deleteBlock(mid()),
+    move: (i) => ops.moveBlock(mid(), i % 2 ? -1 : 1),
+    drag: () => {
+      const dragged = doc.program[2];
       const { x, cards } = press(2);
       const to = cards[6].getBoundingClientRect().top + 2;
       document.dispatchEvent(ev('pointermove', x, to));
       document.dispatchEvent(ev('pointerup', x, to));
-    });
-    // each drop moved the pressed block on: one that never dropped is not timed
-    if (doc.program[2] === dragged) out.drag = -1;
+      if (doc.program[2] === dragged) window.__dragFailed = true;
+    },
+    paste: () => ops._pasteCopiedBlocks(),
+  };
+  if (name === 'drag' || name === 'paste' || name === 'pointer') list.scrollTop = 0;
+  if (name === 'paste') {
+    ops.setCopiedBlock(doc.program.slice(1, 501).map(ops.cloneBlock));
+    const at = mid();
+    ops._setBlockSelection([doc.program[at].id], at);
+    window.__pasted = at + 1;
+  }
+  const settle = () => document.body.offsetHeight;
+  if (name === 'pointer') {
     const l = list.getBoundingClientRect();
     const { x } = press(2);
     const t0 = performance.now();
-    for (let i = 0; i < moves; i++) document.dispatchEvent(ev('pointermove', x, i % 2 ? l.top + 40 : l.bottom - 40));
-    out.pointer = (performance.now() - t0) / moves;
+    for (let i = 0; i < k; i++) { document.dispatchEvent(ev('pointermove', x, i % 2 ? l.top + 40 : l.bottom - 40)); settle(); }
+    const ms = (performance.now() - t0) / k;
     document.dispatchEvent(ev('pointercancel', x, 0));
-    // a paste of 500 blocks in the middle, the first cards in view and the list painted: the median of
-    // five, each on the same 1,000 blocks (the pasted ones are taken out again between them, untimed)
-    ops.setCopiedBlock(doc.program.slice(1, 501).map(ops.cloneBlock));
-    const frames = (n, then) => (n ? requestAnimationFrame(() => frames(n - 1, then)) : then());
-    const pastes = [];
-    const pasteOnce = () => {
-      list.scrollTop = 0;
-      const at = mid();
-      ops._setBlockSelection([doc.program[at].id], at);
-      pastes.push(time(1, () => ops._pasteCopiedBlocks()));
-      if (pastes.length === 5) {
-        out.paste = pastes.sort((a, b) => a - b)[2];
-        done(out);
-        return;
-      }
-      doc.program.splice(at + 1, 500);
-      window.__bench.renderProgram();
-      frames(3, pasteOnce);
-    };
-    frames(3, pasteOnce);
-  }, (e) => done({ error: String(e) }));`;
-// Output views: ms per keystroke, structural render, build information and minimap draw in `mode`, minimap on.
+    return ms;
+  }
+  const t0 = performance.now();
+  for (let i = 0; i < k; i++) {
+    act[name](i);
+    settle();
+  }
+  return (performance.now() - t0) / k;`;
+
+// The pasted blocks taken out again, the list painted (not timed).
+const UNPASTE = `const [done] = arguments;
+  const { doc, renderProgram } = window.__bench;
+  doc.program.splice(window.__pasted, 500);
+  renderProgram();
+  requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));`;
+
+const LOAD_OPS = `const [done] = arguments;
+  Promise.all([import('./js/shell/hooks.js'), import('./js/editors/block-operations.js'), import('./js/asm/block-factory.js'), import('./js/model/catalogue.js')])
+    .then((m) => { window.__opsMods = m; done(true); }, (e) => done({ error: String(e) }));`;
+
+// Output views: structural render, build information and minimap draw in `mode`, minimap on.
 const OUTPUT = `const [mode, k] = arguments;
-  const { blocks, renderProgram, doc } = window.__bench;
-  return Promise.all([import('./js/shell/hooks.js'), import('./js/views/output-panes.js')]).then(([{ call }, { flushOutputPanes, panelText }]) => {
-    call('setOutputMode', mode);
-    if (!document.getElementById('program-panel').classList.contains('block-show-minimap')) document.getElementById('block-minimap-btn').click();
-    const target = blocks.find((x, i) => i > blocks.length / 2 && x.mnemonic === 'LDA');
-    doc.selectedBlockId = target.id;
-    renderProgram();
-    const input = document.querySelector('.asm-block[data-block-id="' + target.id + '"] .block-operand');
+  const { renderProgram } = window.__bench;
+  return import('./js/shell/hooks.js').then(({ call }) => {
     const once = (n, f) => { const t0 = performance.now(); for (let i = 0; i < n; i++) { f(i); document.body.offsetHeight; } return (performance.now() - t0) / n; };
     // the median of three batches: one batch on a loaded machine may catch another program's burst
     const batch = (n, f) => [once(n, f), once(n, f), once(n, f)].sort((a, b) => a - b)[1];
-    const key = batch(k, (i) => { input.value = (i & 15).toString(16) + '1'; input.dispatchEvent(new Event('input', { bubbles: true })); });
-    // the panes are drawn after the keystroke's frame: that drawing, timed on its own
-    const panes = batch(k, (i) => { input.value = (i & 15).toString(16) + '3'; input.dispatchEvent(new Event('input', { bubbles: true })); flushOutputPanes(); }) - key;
     const render = batch(Math.max(1, k >> 3), () => renderProgram());
     const info = batch(Math.max(1, k >> 3), () => { document.getElementById('build-info-btn').click(); document.getElementById('build-info-close').click(); });
     const minimap = batch(k, () => call('_blockDrawMinimap'));
-    const pane = document.getElementById(mode === 'disasm' ? 'disasm-output' : 'monitor-output');
-    const lines = panelText(pane).split('\\n').length + ' (' + pane.querySelectorAll('.output-line').length + ' drawn)';
-    return { key, panes, render, info, minimap, lines };
+    return { render, info, minimap, lines: window.__views.lines(mode) };
   });`;
 
-// A 64 KiB INCBIN joins the program: ms per keystroke in `mode`.
-const INCBIN = `const [mode, k] = arguments;
-  const { blocks, renderProgram, doc } = window.__bench;
-  return Promise.all([import('./js/shell/hooks.js'), import('./js/views/output-panes.js')]).then(([{ call }, { flushOutputPanes }]) => {
-    blocks.splice(1, 0, ${BIG_INCBIN});
-    call('setOutputMode', mode);
-    renderProgram();
-    const input = document.querySelector('.asm-block[data-block-id="' + doc.selectedBlockId + '"] .block-operand');
-    const batch = (flush) => {
-      const t0 = performance.now();
-      for (let i = 0; i < k; i++) {
-        input.value = (i & 15).toString(16) + '2';
-        input.dispatchEvent(new Event('input', { bubbles: true }));
-        if (flush) flushOutputPanes();
-        document.body.offsetHeight;
-      }
-      return (performance.now() - t0) / k;
-    };
-    const median = (flush) => [batch(flush), batch(flush), batch(flush)].sort((a, b) => a - b)[1];
-    const key = median(false);
-    const panes = median(true) - key;
-    blocks.splice(1, 1);
-    return { key, panes };
-  });`;
+// A 64 KiB INCBIN joins the program (or leaves it again).
+const INCBIN = `const [on] = arguments;
+  const { blocks, renderProgram } = window.__bench;
+  if (on) blocks.splice(1, 0, ${BIG_INCBIN});
+  else blocks.splice(1, 1);
+  renderProgram();
+  return true;`;
 
-// --ops: the list operations alone (a shorter run)
+// The page thread's CPU time: the web process's main thread (the page's
+// scripts, style, layout), read from the kernel in nanoseconds.
+function pageThread(group) {
+  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const [, , pgrp] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(pgrp) === group && name.startsWith('WebKitWebProces')) return `/proc/${pid}/task/${pid}/schedstat`;
+    } catch {
+      // a process that ended meanwhile
+    }
+  }
+  return null;
+}
+const cpuMs = (file) => (file ? Number(readFileSync(file, 'utf8').split(' ')[0]) / 1e6 : NaN);
+
+/**
+ * `rounds` batches of `k` actions, each one call (`run(k)` answers wall ms per
+ * action): {wall, cpu} lists in ms per action, the CPU time of the page
+ * thread over the whole call divided by k. `between` runs untimed after each.
+ */
+async function rounds(file, n, k, run, between = null) {
+  const wall = [];
+  const cpu = [];
+  for (let r = 0; r < n; r++) {
+    const c0 = cpuMs(file);
+    wall.push(await run(k));
+    cpu.push((cpuMs(file) - c0) / k);
+    if (between) await between();
+  }
+  return { wall, cpu };
+}
+const sorted = (list) => list.slice().sort((a, b) => a - b);
+const minMed = (list) => `${sorted(list)[0].toFixed(2)} / ${sorted(list)[list.length >> 1].toFixed(2)}`;
+/** "wall min / median ms, CPU min / median ms" */
+const figure = ({ wall, cpu }) => `wall ${minMed(wall)} ms, CPU ${minMed(cpu)} ms`;
+const median = (list) => sorted(list)[list.length >> 1];
+
+// --ops: the list operations alone, --keys: the keystrokes alone (shorter runs)
 const onlyOps = process.argv.includes('--ops');
+const onlyKeys = process.argv.includes('--keys');
+const ROUNDS = 5;
 const home = makeTestHome();
 const driver = await Driver.start({ env: home.env });
 try {
   // the splash covers the window at first: a drag would find it under the pointer
   await driver.openReady();
+  const thread = pageThread(driver.proc.pid);
+  if (!thread) console.log('the page thread was not found: CPU figures are NaN');
+  console.log(`min / median of ${ROUNDS} rounds, per action; CPU: the page thread's time over the round`);
   const opsBySize = new Map();
-  if (!onlyOps) console.log('blocks          listing lines  structural render  keystroke refresh  elements after 1 / 20 renders  dropdowns after 1 / 20');
   for (const n of sizes) {
     try {
       await driver.exec(COUNTS);
       const set = await driver.execAsync(BENCH, [n]);
       if (set.error) throw new Error(set.error);
-      if (onlyOps) {
-        const ops = await driver.execAsync(OPS, [n > 5000 ? 2 : 5, 200]);
-        if (ops.error) throw new Error(ops.error);
-        opsBySize.set(n, ops);
-        continue;
-      }
-      // each call stays inside the driver's time limit: 10,000 blocks render in seconds
-      const chunk = n > 5000 ? 3 : 19;
-      const render = await driver.exec(RENDERS, [chunk]);
-      while (await driver.exec('return window.__bench.renders') < 20) {
-        await driver.exec(RENDERS, [Math.min(chunk, 20 - await driver.exec('return window.__bench.renders'))]);
-      }
-      const first = await driver.exec('return [window.__bench.nodes1, window.__bench.dropdowns1]');
-      const last = await driver.exec('return counts()');
-      if (!await driver.execAsync(SHOW)) throw new Error('the LDA card in the middle got no operand field');
-      const { key, lines } = await driver.exec(KEYS);
-      console.log(`${String(n).padStart(6)}  ${String(lines).padStart(21)}  ${render.toFixed(1).padStart(14)} ms  ${key.toFixed(2).padStart(14)} ms  ${first[0]} / ${last.nodes}  ${first[1]} / ${last.dropdowns}`);
-      const ops = await driver.execAsync(OPS, [n > 5000 ? 2 : 5, 200]);
-      if (ops.error) throw new Error(ops.error);
-      opsBySize.set(n, ops);
-      const k = n > 5000 ? 4 : 20;
-      for (const mode of ['both', 'disasm']) {
-        // the list operations moved the LDA: it comes into view again
+      const big = n > 5000;
+      if (!onlyOps) {
+        // each call stays inside the driver's time limit: 10,000 blocks render in seconds
+        const chunk = big ? 3 : 19;
+        if (onlyKeys) console.log(`\n${n} blocks:`);
+        else {
+          const render = await driver.exec(RENDERS, [chunk]);
+          while (await driver.exec('return window.__bench.renders') < 20) {
+            await driver.exec(RENDERS, [Math.min(chunk, 20 - await driver.exec('return window.__bench.renders'))]);
+          }
+          const first = await driver.exec('return window.__bench.first');
+          // the last render painted and its cards near the view filled, as after the first
+          await driver.execAsync('const [done] = arguments; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+          const last = await driver.exec('return counts()');
+          console.log(`\n${n} blocks: structural render ${render.toFixed(1)} ms; after 1 / 20 renders: elements ${first.nodes} / ${last.nodes}, `
+            + `listeners ${first.listeners} / ${last.listeners}, dropdowns ${first.dropdowns} / ${last.dropdowns}`);
+        }
         if (!await driver.execAsync(SHOW)) throw new Error('the LDA card in the middle got no operand field');
-        const o = await driver.exec(OUTPUT, [mode, k]);
-        const big = await driver.exec(INCBIN, [mode, k]);
-        console.log(`        ${mode.padEnd(7)} panel lines ${o.lines}: keystroke ${o.key.toFixed(2)} ms, panes drawn after it ${o.panes.toFixed(2)} ms, structural render ${o.render.toFixed(1)} ms, `
-          + `build info ${o.info.toFixed(1)} ms, minimap draw ${o.minimap.toFixed(2)} ms, keystroke with a 64 KiB INCBIN ${big.key.toFixed(2)} ms `
-          + `(panes drawn after it ${big.panes.toFixed(2)} ms)`);
+        await driver.exec(HELPERS);
+        // a field keystroke to the frame that shows it, in each panel (the panes drawn included)
+        const k = big ? 8 : 20;
+        for (const mode of ['asm', 'both', 'disasm', 'monitor']) {
+          if (!await driver.exec('return window.__views.prepare(arguments[0])', [mode])) throw new Error('no operand field');
+          await driver.execAsync('const [k, done] = arguments; window.__views.keys(k).then(done);', [4]);
+          const keys = await rounds(thread, ROUNDS, k, (kk) => driver.execAsync('const [k, done] = arguments; window.__views.keys(k).then(done);', [kk]));
+          const lines = await driver.exec('return window.__views.lines(arguments[0])', [mode]);
+          console.log(`  keystroke, ${mode.padEnd(7)} shown: ${figure(keys)}   (${lines})`);
+        }
+        for (const mode of onlyKeys ? [] : ['both', 'disasm']) {
+          await driver.exec('return window.__views.prepare(arguments[0])', [mode]);
+          const o = await driver.exec(OUTPUT, [mode, big ? 4 : 20]);
+          await driver.exec(INCBIN, [true]);
+          await driver.exec('return window.__views.prepare(arguments[0])', [mode]);
+          const withBig = await rounds(thread, 3, big ? 4 : 10, (kk) => driver.execAsync('const [k, done] = arguments; window.__views.keys(k).then(done);', [kk]));
+          await driver.exec(INCBIN, [false]);
+          console.log(`  ${mode} shown: structural render ${o.render.toFixed(1)} ms, build info ${o.info.toFixed(1)} ms, minimap draw ${o.minimap.toFixed(2)} ms, `
+            + `keystroke with a 64 KiB INCBIN ${figure(withBig)}`);
+        }
+        await driver.exec('return window.__views.prepare("asm")');
       }
-      await driver.exec("return import('./js/shell/hooks.js').then(({ call }) => call('setOutputMode', 'asm'))");
+      if (onlyKeys) continue;
+      const loaded = await driver.execAsync(LOAD_OPS);
+      if (loaded?.error) throw new Error(loaded.error);
+      const k = big ? 2 : 5;
+      const op = (name, kk) => (count) => driver.exec(OP, [name, count ?? kk]);
+      const ops = {};
+      for (const name of ['render', 'insert', 'remove', 'move', 'drag']) ops[name] = await rounds(thread, ROUNDS, k, op(name, k));
+      if (await driver.exec('return Boolean(window.__dragFailed)')) ops.drag = null;
+      ops.pointer = await rounds(thread, ROUNDS, 100, op('pointer', 100));
+      const frames = () => driver.execAsync('const [done] = arguments; requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(() => done(true))));');
+      await frames();
+      ops.paste = await rounds(thread, ROUNDS, 1, op('paste', 1), () => driver.execAsync(UNPASTE));
+      opsBySize.set(n, ops);
     } catch (e) {
       // a size whose calls outlast the driver's limit is reported, not measured
       console.log(`${String(n).padStart(6)}  not measured: ${String(e.cause?.code ?? e.message).slice(0, 120)}`);
       break;
     }
   }
-  // the list operations, and how they grow from 1,000 to 10,000 blocks
-  // each operation also as a ratio to the plain render measured beside it
+  // the list operations, and how they grow from 1,000 to 10,000 blocks (medians)
   const names = ['render', 'insert', 'remove', 'move', 'drag', 'pointer', 'paste'];
   const heads = ['render', 'insert', 'delete', 'move', 'drag and drop', 'pointer move', 'paste 500'];
-  const col = (text) => String(text).padStart(15);
-  console.log(`\nblocks  ${heads.map(col).join('')}  (ms; x the render)`);
+  const col = (text) => String(text).padStart(18);
+  if (opsBySize.size) console.log(`\nblocks  ${heads.map(col).join('')}  (ms per action, min / median of ${ROUNDS} rounds)`);
   for (const [n, ops] of opsBySize) {
-    console.log(`${String(n).padStart(6)}  ${names.map((k) => col(ops[k].toFixed(2))).join('')}`);
-    console.log(`${''.padStart(6)}  ${names.map((k) => col(`${(ops[k] / ops.render).toFixed(2)}x`)).join('')}`);
+    const cell = (name, part) => (ops[name] ? minMed(ops[name][part]) : 'no drop');
+    console.log(`${String(n).padStart(6)}  ${names.map((name) => col(cell(name, 'wall'))).join('')}  wall`);
+    console.log(`${''.padStart(6)}  ${names.map((name) => col(cell(name, 'cpu'))).join('')}  CPU`);
+    console.log(`${''.padStart(6)}  ${names.map((name) => col(ops[name] ? `${(median(ops[name].wall) / median(ops.render.wall)).toFixed(2)}x` : '')).join('')}  x the render`);
   }
   const [small, large] = [opsBySize.get(1000), opsBySize.get(10000)];
-  if (small && large) console.log(`growth  ${names.map((k) => col(`${(large[k] / small[k]).toFixed(1)}x`)).join('')}`);
+  if (small && large) {
+    console.log(`growth  ${names.map((name) => col(small[name] && large[name] ? `${(median(large[name].wall) / median(small[name].wall)).toFixed(1)}x` : '')).join('')}`);
+  }
 } finally {
   await driver.stop();
   home.remove();

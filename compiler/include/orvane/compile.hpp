@@ -24,6 +24,7 @@ struct ListingSpan {  // the code of one statement
     std::size_t start = 0;
     std::size_t end = 0;  // exclusive
     std::uint32_t line = 1;
+    std::uint32_t file = 0;  // 0 the compiled file, else the included file `file` of the map
 };
 struct ListingSymbol {  // a runtime routine's first byte
     std::string name;
@@ -64,6 +65,7 @@ struct MemoryMap {
     std::vector<ListingSpan> spans;
     std::vector<ListingSymbol> symbols;
     std::vector<DataRegion> data_regions;
+    std::vector<std::string> included_files;  // the files spans name from 1 on
     std::size_t code_size = 0;
     std::optional<std::uint16_t> sin_table;
     std::optional<std::uint8_t> plot_zp, line_zp, rect_zp, data_zp;

@@ -21,8 +21,9 @@ struct FrontEndOptions {
 
 struct FrontEndResult {
     Body statements;
-    std::vector<Line> stmt_lines;       // source line of every statement, in parse order
-    std::vector<std::string> messages;  // the lexer's, then the parser's
+    std::vector<Line> stmt_lines;             // source line of every statement, in parse order
+    std::vector<std::string> messages;        // the lexer's, then the parser's
+    std::vector<std::string> included_files;  // file 1, 2, ... of the statements
 };
 
 FrontEndResult parse_program(std::string_view source_utf8, const FrontEndOptions& options = {});

@@ -481,6 +481,9 @@ struct Stmt : detail::NodeHolder<Stmt> {
     // Source line of the statement's first token (1-based, in the file it stands in). Later
     // passes read it here instead of relying on the order of the statement-line list.
     Line line = 0;
+    // The file the statement stands in: 0 the compiled file, then the included files in the
+    // order they were first read. Copied and moved with the node, like the line; not compared.
+    std::uint32_t file = 0;
 };
 
 static_assert(std::variant_size_v<Expr::Node> == 48);

@@ -57,6 +57,7 @@ CompileResult compile_with_path(std::string_view source, const CompileOptions& o
     limit_messages(result.errors);
 
     result.map = gen.memory_map();
+    result.map.included_files = std::move(parsed.included_files);
     result.asm_text = asm_listing::generate(result.map, path);
 
     if (options.basic_start_line) {

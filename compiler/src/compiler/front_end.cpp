@@ -19,6 +19,7 @@ FrontEndResult parse_program(std::string_view source_utf8, const FrontEndOptions
     FrontEndResult result;
     result.statements = parser.parse();
     result.stmt_lines = std::move(parser.stmt_lines);
+    result.included_files = parser.included_files();
     result.messages = std::move(lexer.errors);
     result.messages.insert(result.messages.end(), std::make_move_iterator(parser.errors.begin()),
                            std::make_move_iterator(parser.errors.end()));

@@ -55,6 +55,11 @@ class Parser {
 
     Body parse();
 
+    // The files the parse included, in the order first read: file 1, 2, ... of the statements.
+    std::vector<std::string> included_files() const {
+        return includes_ ? includes_->sources : std::vector<std::string>{};
+    }
+
     // State read by callers and tests.
     std::vector<std::string> errors;
     std::vector<Line> stmt_lines;
@@ -84,9 +89,10 @@ class Parser {
 
   private:
     struct IncludeContext {
-        std::vector<std::string> stack;  // files being included, outermost first
-        int files = 0;                   // files included so far
-        int prescanned = 0;              // files read by the declaration pre-scan
+        std::vector<std::string> stack;    // files being included, outermost first
+        std::vector<std::string> sources;  // every file included, in the order first read
+        int files = 0;                     // files included so far
+        int prescanned = 0;                // files read by the declaration pre-scan
     };
     static constexpr int kMaxPrescannedFiles = 4096;
 
@@ -222,6 +228,7 @@ class Parser {
     std::vector<Token> tokens_;
     std::size_t pos_ = 0;
     Line line_ = 1;
+    std::uint32_t file_index_ = 0;  // the file being parsed, as statements name it
     Token eof_ = Token::simple(TokenKind::Eof);
     std::optional<std::filesystem::path> base_dir_;
     bool handler_expr_ = false;

@@ -1,4 +1,5 @@
 // Parser state, the statement loop, includes and the declaration pre-scan.
+#include <algorithm>
 #include <iostream>
 
 #include "lexer.hpp"
@@ -183,6 +184,7 @@ void Parser::parse_into(Body& out) {
     auto stmt = parse_stmt_inner();
     if (stmt) {
         stmt->line = line;
+        stmt->file = file_index_;
         out.push_back(std::move(*stmt));
     } else {
         stmt_lines.erase(stmt_lines.begin() + static_cast<std::ptrdiff_t>(entry));
@@ -252,6 +254,10 @@ Body Parser::handle_include() {
     child.array_dims = array_dims;
     child.files_ = files_;
     child.includes_ = includes_;
+    // a file included twice is one file of the debug information
+    auto known = std::find(ctx.sources.begin(), ctx.sources.end(), key);
+    if (known == ctx.sources.end()) known = ctx.sources.insert(ctx.sources.end(), key);
+    child.file_index_ = static_cast<std::uint32_t>(known - ctx.sources.begin()) + 1;
     ctx.stack.push_back(key);
     Body body = child.parse();
     ctx.stack.pop_back();

@@ -66,10 +66,27 @@ const PLACED_KINDS = new Set(['isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMac
 // lines that put nothing into the code stream and are not encoded
 const UNENCODED_KINDS = new Set(['isLabel', 'isComment', 'isIncludeMacro', 'isBlankLine', 'isAnonymousLabel']);
 
+const kindOf = (line) => (line.kind === undefined ? blockKind(line.block) : line.kind);
+// an origin, or the address a macro's call goes back to: a new section of the code stream
+const startsSection = (line) => kindOf(line) === 'isOrgMacro' || (kindOf(line) === null && Boolean(line.block._isRestoreAddress));
+
+/**
+ * Whether a build encodes the line and so can fail on it: labels, comments,
+ * origins and the like put nothing into the code stream, and a macro body's
+ * lines with a placeholder are encoded only where the macro is called.
+ */
+export function isEncodedLine(line) {
+  const b = line.block;
+  const kind = kindOf(line);
+  if (UNENCODED_KINDS.has(kind) || (kind === null && b._isSavedAddress)) return false;
+  if ((b._fromMacroDef || b._macroSourceBlock) && hasMacroPlaceholder(b.rawOperand)) return false;
+  return !startsSection(line);
+}
+
 function placedChunks(layout, labels) {
   const chunks = [];
   for (const line of layout.lines) {
-    const kind = line.kind === undefined ? blockKind(line.block) : line.kind;
+    const kind = kindOf(line);
     if (line.conditionallySkipped || !PLACED_KINDS.has(kind)) continue;
     const b = line.block;
     if (kind === 'isRawBytesMacro') {
@@ -149,12 +166,11 @@ function assemble(inputs, originOverride) {
       withoutFile.delete(b);
       continue;
     }
-    const kind = line.kind === undefined ? blockKind(b) : line.kind;
-    if (UNENCODED_KINDS.has(kind) || (kind === null && b._isSavedAddress)) continue;
-    if ((b._fromMacroDef || b._macroSourceBlock) && hasMacroPlaceholder(b.rawOperand)) continue;
-    if (kind === 'isOrgMacro' || (kind === null && b._isRestoreAddress)) {
-      current = new Section(line.address);
-      sections.push(current);
+    if (!isEncodedLine(line)) {
+      if (startsSection(line)) {
+        current = new Section(line.address);
+        sections.push(current);
+      }
       continue;
     }
     const r = compileLineBytes(line, labels, inputs);

@@ -19,3 +19,13 @@ export function editorLimitText(text) {
   if (source.length > EDITOR_MAX_CHARS) return tf('fileTooLargeForEditor', { max: EDITOR_MAX_CHARS / 1048576 });
   return null;
 }
+
+// A program file holds at most this many blocks: the host refuses to open a
+// bigger one. A source read into more blocks is refused as well, or its
+// program could be saved but never opened again.
+export const PROGRAM_MAX_BLOCKS = 50000;
+
+/** Why a source read into `count` blocks cannot be opened, in the interface language; null when it can. */
+export function programLimitText(count) {
+  return count > PROGRAM_MAX_BLOCKS ? tf('programTooManyBlocks', { count, max: PROGRAM_MAX_BLOCKS }) : null;
+}

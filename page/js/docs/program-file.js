@@ -171,21 +171,58 @@ export async function saveProjectToFile({ forceSaveAs = false } = {}) {
 
 // ---------- checking a loaded file ----------
 
-const TEXT_FIELDS = ['id', 'mnemonic', 'addressingMode', 'base', 'rawOperand', 'orgAddress', 'includeFile', 'incBinFile',
-  'sidFile', 'macroName', 'regionName', 'invokeMacroName'];
-const BYTE_FIELDS = ['incBinBytes', 'sidBytes'];
+const TEXT_FIELDS = new Set(['id', 'mnemonic', 'addressingMode', 'base', 'rawOperand', 'orgAddress', 'includeFile', 'incBinFile',
+  'sidFile', 'macroName', 'regionName', 'invokeMacroName']);
+const BYTE_FIELDS = new Set(['incBinBytes', 'sidBytes']);
 const isFlagName = (name) => /^is[A-Z]/.test(name) || name === 'collapsed' || name === 'regionCollapsed';
 const isByte = (v) => Number.isInteger(v) && v >= 0 && v <= 255;
 
+// What a field of a block must hold, by its name: a file has thousands of blocks and few field names.
+const FIELD_RULES = {
+  text: (v) => typeof v === 'string',
+  flag: (v) => typeof v === 'boolean',
+  list: (v) => Array.isArray(v),
+  bytes: (v) => Array.isArray(v),
+};
+const ruleByField = new Map();
+function ruleOf(field) {
+  let rule = ruleByField.get(field);
+  if (rule !== undefined) return rule;
+  if (TEXT_FIELDS.has(field)) rule = 'text';
+  else if (isFlagName(field)) rule = 'flag';
+  else if (field === 'includedBlocks') rule = 'list';
+  else rule = BYTE_FIELDS.has(field) ? 'bytes' : null;
+  // the names a hostile file makes up are checked every time, not kept
+  if (ruleByField.size < 4096) ruleByField.set(field, rule);
+  return rule;
+}
+
 // Deeper than the limit, walked without recursion so no file can exhaust the stack.
 function nestedTooDeep(value, limit) {
-  const stack = [[value, 1]];
-  while (stack.length > 0) {
-    const [v, depth] = stack.pop();
+  const values = [value];
+  const depths = [1];
+  while (values.length > 0) {
+    const v = values.pop();
+    const depth = depths.pop();
     if (v === null || typeof v !== 'object') continue;
     if (depth > limit) return true;
-    for (const child of Array.isArray(v) ? v : Object.values(v)) {
-      if (child !== null && typeof child === 'object') stack.push([child, depth + 1]);
+    if (Array.isArray(v)) {
+      for (let i = 0; i < v.length; i++) {
+        const child = v[i];
+        if (child !== null && typeof child === 'object') {
+          values.push(child);
+          depths.push(depth + 1);
+        }
+      }
+      continue;
+    }
+    for (const k in v) {
+      if (!Object.hasOwn(v, k)) continue;
+      const child = v[k];
+      if (child !== null && typeof child === 'object') {
+        values.push(child);
+        depths.push(depth + 1);
+      }
     }
   }
   return false;
@@ -193,14 +230,13 @@ function nestedTooDeep(value, limit) {
 
 function blockProblem(block, n) {
   if (!isRecord(block)) return tf('programFileBadBlock', { n });
-  for (const [field, value] of Object.entries(block)) {
+  for (const field of Object.keys(block)) {
+    const value = block[field];
     if (value === undefined || value === null) continue;
-    const wrong = (TEXT_FIELDS.includes(field) && typeof value !== 'string')
-      || (isFlagName(field) && typeof value !== 'boolean')
-      || (field === 'includedBlocks' && !Array.isArray(value))
-      || (BYTE_FIELDS.includes(field) && !Array.isArray(value));
-    if (wrong) return tf('programFileBadField', { n, field });
-    if (BYTE_FIELDS.includes(field) && !value.every(isByte)) return tf('programFileBadBytes', { n, field });
+    const rule = ruleOf(field);
+    if (rule === null) continue;
+    if (!FIELD_RULES[rule](value)) return tf('programFileBadField', { n, field });
+    if (rule === 'bytes' && !value.every(isByte)) return tf('programFileBadBytes', { n, field });
   }
   return null;
 }

@@ -20,6 +20,7 @@ import {
 } from '../docs/tabs.js';
 import { buildAsmExportText } from './asm-export.js';
 import { reloadAllAssets } from './asset-reload.js';
+import { programLimitText } from '../docs/editor-limits.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -43,7 +44,7 @@ export const _expertAsmFilePath = () => asmFile.path;
 
 /** The export text of `program` as it stands. */
 export function _buildUniversalAsmExportText() {
-  return buildAsmExportText(getProgram(), getUserMacros(), { version: pageState.appVersionText || 'v?', remoteTitle: t('remoteMemoryData') });
+  return buildAsmExportText(getProgram(), getUserMacros(), { version: pageState.appVersionText || 'v?', remoteTitle: t('remoteMemoryData'), errorWord: t('asmExportErrorWord') });
 }
 
 /** The export text of the document; in the text editor of the program its text describes. */
@@ -147,6 +148,12 @@ function checkPayload(filePath, content) {
   if (!str(filePath) || typeof content !== 'string') throw new Error('Invalid ASM source payload');
 }
 
+// A source read into more blocks than a program file holds opens no tab.
+function refuseTooManyBlocks(blocks) {
+  const tooMany = programLimitText(blocks.length);
+  if (tooMany) throw new Error(tooMany);
+}
+
 // The files the blocks name, read relative to the assembly file, into the tab that opened it.
 async function readNamedFiles(tab, filePath) {
   const blocks = getProgram();
@@ -166,6 +173,7 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   checkPayload(filePath, content);
   const name = str(sourceName) || lastComponent(filePath);
   const blocks = parseExpertText(content);
+  refuseTooManyBlocks(blocks);
   _addSrcLineToBlocks(content, blocks);
   const tab = openTab(name, filePath, blocks, content);
   if (usesCrlf(content)) crlfTabs.add(tab.id);
@@ -187,7 +195,9 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
 export async function _importAsmFromPath(filePath, content, sourceName) {
   checkPayload(filePath, content);
   const name = str(sourceName) || lastComponent(filePath);
-  const tab = openTab(name, null, parseAsmText(content), '');
+  const blocks = parseAsmText(content);
+  refuseTooManyBlocks(blocks);
+  const tab = openTab(name, null, blocks, '');
   asmFile.path = '';
   _setCurrentFile(name, name, null);
   if (textShown()) _expertSyncFromProgram();

@@ -23,6 +23,7 @@ import {
 import { renderProgram, renderBlockPreview, cardOfBlock } from '../views/block-list.js';
 import { renderAsmOutput, noteBlockEdited } from '../views/listing.js';
 import { renderOriginPreview } from '../views/origin-preview.js';
+import { getMnemonicModes } from '../views/block-texts.js';
 
 // ---------------------------------------------------------------- value forms
 
@@ -176,6 +177,11 @@ const OPERAND_KINDS = [
     b.validationError = validateIfMacro(b.ifCondition);
   }],
   [null, (b, ctx) => {
+    // a "#" typed before the operand asks for the immediate form: the mode follows the text
+    if (ctx.field === 'rawOperand' && b.addressingMode !== 'immediate' && trimmed(b.rawOperand).startsWith('#')
+      && getMnemonicModes(b.mnemonic).includes('immediate')) {
+      b.addressingMode = 'immediate';
+    }
     const mode = b.addressingMode;
     const text = trimmed(b.rawOperand);
     if (ctx.field === 'base' && text !== '') {

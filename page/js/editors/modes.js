@@ -157,10 +157,11 @@ export function setOrvaneMode(on) {
     tab.editorMode = 'block';
   }
   if (want && !pageState.orvaneMode && tab && tab.editorMode !== 'nq') {
-    // the editor takes this tab's own source and breakpoints, never those of the tab it showed before
+    // the editor takes this tab's own source, file and breakpoints, never those of the tab it showed before
     call('_nqSetText', String(tab.nqText ?? ''));
     call('_nqSetBreakpointLines', Array.isArray(tab.nqBreakpointLines) ? tab.nqBreakpointLines : []);
   }
+  const takeFile = want && !pageState.orvaneMode && tab && tab.editorMode !== 'nq';
   if (want && pageState.expertMode) setExpertMode(false);
 
   pageState.orvaneMode = want;
@@ -173,6 +174,7 @@ export function setOrvaneMode(on) {
 
   if (want) {
     if (tab) tab.editorMode = 'nq';
+    if (takeFile) call('_nqSetFile', String(tab.nqFilePath ?? ''));
     if (String(call('_nqGetText') ?? '') === '') call('_nqSetText', ORVANE_STARTER_TEXT);
     call('_nqFocus');
     call('applyOrvaneSettings');

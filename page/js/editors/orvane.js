@@ -63,7 +63,8 @@ export const orvaneEditor = {
   restoreFrom(tab) {
     if (!isShown()) call('setOrvaneMode', true);
     call('_nqSetText', tab.nqText ?? '');
-    call('_nqSetFile', tab.nqFilePath || tab.filePath || '');
+    // only a source's own file is the target of its save; a program file of the tab never is
+    call('_nqSetFile', tab.nqFilePath || '');
     call('_nqSetDirty', !!tab.dirty);
     call('_nqSetBreakpointLines', listOf(tab.nqBreakpointLines));
     call('_nqRedraw');

@@ -89,7 +89,11 @@ export function describeItem(item, modeKey, text, base) {
     notes: (CARD_NOTES[mn] ?? []).map((key) => t(key)), example: '', error: '',
   };
   if (mn === 'TEXT' || mn === 'STRING' || mn === 'RAWTEXT') card.example = formatTextMacroPreview(value).preview;
-  else if (mn === 'BYTE' || mn === 'RAWBYTES') ({ preview: card.example, error: card.error } = formatByteMacroPreview(value, base));
+  else if (mn === 'BYTE' || mn === 'RAWBYTES') {
+    ({ preview: card.example, error: card.error } = formatByteMacroPreview(value, base));
+    // the example list of an empty field is decimal: no error before the user types
+    if (value === '') card.error = '';
+  }
   else if (mn === 'COMMENT') card.example = commentPreview(value);
   else if (!CARD_NOTES[mn]) {
     card.notes = [

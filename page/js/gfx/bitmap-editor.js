@@ -199,12 +199,13 @@ function refresh() {
 }
 
 let flashTimer = null;
-function flash(text) {
+// A short note under the canvas; a held one (the paste hint) stays until the paste ends.
+function flash(text, held = false) {
   const out = byId('hg-flash');
   if (!out) return;
   out.textContent = text;
   clearTimeout(flashTimer);
-  flashTimer = setTimeout(() => { out.textContent = ''; }, 1800);
+  if (!held) flashTimer = setTimeout(() => { out.textContent = ''; }, 1800);
 }
 
 function setStatus(cell) {
@@ -213,6 +214,7 @@ function setStatus(cell) {
 }
 
 function leavePaste(clearSelection) {
+  if (ui.paste) flash('');
   ui.paste = null;
   if (clearSelection) state().selection = null;
 }
@@ -237,7 +239,7 @@ function startPaste(mode) {
   }
   ui.paste = mode;
   ui.pasteAt = s.selection ? [s.selection.x, s.selection.y] : [0, 0];
-  flash(mode === 'transparent' ? t('hgPasteTransparentHint') : 'Click on canvas to place — Esc to cancel');
+  flash(mode === 'transparent' ? t('hgPasteTransparentHint') : 'Click on canvas to place — Esc to cancel', true);
   syncControls();
   renderOverlay();
 }
@@ -276,7 +278,7 @@ function bindCanvas() {
       ui.hover = cell;
       if (ui.paste) {
         const transparent = ui.paste === 'transparent';
-        ui.paste = null;
+        leavePaste(false);
         renderCells(hgPaste(s, cell[0], cell[1], transparent));
         syncControls();
         renderOverlay();

@@ -13,6 +13,7 @@ import { tabsState } from '../docs/tabs.js';
 import { _nqBreakpointAddresses } from '../text/checks.js';
 import { _nqGetText, _nqGetFilePath, _nqGetBreakpointLines, _nqGotoLine } from './editor-view.js';
 import { nqMessageText, nqMessageLine } from './messages.js';
+import { nqCompilerMessage, nqCompilationFailed } from './compiler-messages.js';
 import { nqAsk } from './files.js';
 import {
   nqBuild, _nqSetBuildOutput, _nqSetBuildErrors, _nqRenderMonitorAndDisasm, nqBuildOutputText, _nqShowMemoryUsage,
@@ -39,7 +40,7 @@ export const nqPrgOf = (build) => (Array.isArray(build?.outputPrg) ? build.outpu
 const errorsOf = (response) => {
   if (Array.isArray(response?.errors) && response.errors.length) return response.errors;
   if (response?.error !== undefined && response?.error !== null && response.error !== '') return [response.error];
-  return ['Compilation failed'];
+  return [nqCompilationFailed()];
 };
 
 // the build output pane is where the errors stand: it is shown and the choice saved
@@ -111,14 +112,14 @@ const buildName = (path) => String(path ?? '').split(/[\\/]/).pop().replace(/\.n
  * selected after errors.
  */
 async function compileWith({ source, sourcePath, label = null, showProgress = false, options = {} }) {
-  status(label === null ? 'Building…' : `Building ${label}…`);
+  status(label === null ? t('nqBuildingStatus') : tf('nqBuildingLabel', { label }));
   if (showProgress) showWorkProgress('nqBuildProgress', { indeterminate: true });
   let response;
   try {
     response = await askCompiler(source, _nqCompileSourcePath(sourcePath));
   } catch (err) {
     hideWorkProgress();
-    failure(errorText(err) || 'Compilation failed');
+    failure(nqCompilerMessage(errorText(err)) || nqCompilationFailed());
     return null;
   }
   nqBuild.last = response;
@@ -126,7 +127,7 @@ async function compileWith({ source, sourcePath, label = null, showProgress = fa
   _nqShowMemoryUsage();
   if (!response.ok) {
     hideWorkProgress();
-    const errors = errorsOf(response).map(nqMessageText);
+    const errors = errorsOf(response).map((e) => nqCompilerMessage(nqMessageText(e)));
     _nqSetBuildErrors(errors, lineCount(source));
     status(label === null ? tf('nqErrorCount', { n: errors.length }) : `${label}: ${tf('nqErrorCount', { n: errors.length })}`, true);
     const line = label === null ? nqMessageLine(errors[0], lineCount(source)) : -1;
@@ -240,14 +241,14 @@ async function launch(mode, build, host) {
   if (mode === 'ultimate') {
     const method = bridgeMethod('runOnUltimate');
     const answer = method ? await nqAsk(method, host, ultimateSetting('ultimate-password', 'ultimatePassword') || null, prg) : null;
-    if (answer?.ok) status('Running on Ultimate ✓');
-    else status(answer?.error || 'Ultimate run failed', true);
+    if (answer?.ok) status(t('nqRunningOnUltimate'));
+    else status(answer?.error ? hostMessage(answer.error) : t('nqUltimateRunFailed'), true);
     return Boolean(answer?.ok);
   }
   const method = bridgeMethod('launchVice');
   const answer = method ? await nqAsk(method, { bytes: prg, fileName: runFileName(), sidecars: _nqBuildSidecars(build) }) : null;
-  if (answer?.ok) status('Running in VICE ✓');
-  else status(answer?.error || 'VICE launch failed', true);
+  if (answer?.ok) status(t('nqRunningInVice'));
+  else status(answer?.error ? hostMessage(answer.error) : t('nqViceLaunchFailed'), true);
   return Boolean(answer?.ok);
 }
 
@@ -278,14 +279,14 @@ export async function _nqRun(mode = 'prg') {
     if (mode === 'd64' || mode === 'ultimate-d64') {
       _nqApplyD64LoadAddresses(run.source);
       hideWorkProgress();
-      status(mode === 'ultimate-d64' ? 'Ultimate D64 ready' : 'D64 ready');
+      status(t(mode === 'ultimate-d64' ? 'nqUltimateD64Ready' : 'nqD64Ready'));
       await call('openD64ExportDialog', Uint8Array.from(nqPrgOf(build)), _nqBuildSidecars(build), mode === 'ultimate-d64' ? 'ultimate' : true);
       return;
     }
     started = await launch(mode, build, host);
     if (started) setWorkProgress(100);
   } catch (err) {
-    failure(errorText(err) || 'Orvane run failed');
+    failure(errorText(err) || t('nqRunFailed'));
   } finally {
     if (started) completeWorkProgress('nqRunProgressDone');
     else hideWorkProgress();

@@ -46,23 +46,29 @@ export const nqFileName = (path) => String(path ?? '').split(/[\\/]/).pop();
 /** Whether two paths name one file: slashes of either kind alike, letter case kept (Linux tells "Game.nq" from "game.nq"). */
 export const nqSamePath = (a, b) => _normFilePath(a) !== '' && _normFilePath(a) === _normFilePath(b);
 
-const tabPath = (tab) => tab?.nqFilePath || tab?.filePath || '';
+// the Orvane source file a tab holds; a program or assembly file of the tab is none
+const tabPath = (tab) => tab?.nqFilePath || '';
 
 /** The open tab that holds a file, or null. */
 export const nqTabOfPath = (path) => tabsState.tabs.find((tab) => nqSamePath(tabPath(tab), path)) ?? null;
 
 /**
  * Points the editor at a file ('' for none). The active tab in the Orvane
- * editor takes it as its file and is named after it (or its untitled name).
+ * editor takes it as its source file and is named after it. With none, a tab
+ * that held a source file goes back to its untitled name; a tab opened from
+ * another kind of file (a program) keeps that file and name.
  */
 export function _nqSetFile(path) {
   const text = String(path ?? '');
   setEditorFile(text);
   const tab = _getActiveTab();
   if (tab && pageState.orvaneMode) {
+    const source = tab.nqFilePath;
     tab.nqFilePath = text;
-    tab.filePath = text || null;
-    tab.name = text ? nqFileName(text) : tab._untitledName || tab.name;
+    if (text) Object.assign(tab, { filePath: text, name: nqFileName(text) });
+    else if (source && (!tab.filePath || nqSamePath(tab.filePath, source))) {
+      Object.assign(tab, { filePath: null, name: tab._untitledName || tab.name });
+    }
     renderTabBar();
   }
   _nqRenderProjectFiles();

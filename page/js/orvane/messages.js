@@ -1,9 +1,10 @@
 // Compiler messages as the Orvane editor shows them: the text of a message
 // and the source line it names.
 
-// "line" (or the Hungarian "sor") as a word of its own, blanks, a number:
-// the "sor" inside 'cursor2.bin' names no line
-const LINE_OF_MESSAGE = /(?:^|[^\p{L}\p{N}_])(?:line|sor)\s*(\d+)/iu;
+// "line" (or the Hungarian "sor", or the word the interface language shows a
+// compiler message's line with) as a word of its own, blanks, a number: the
+// "sor" inside 'cursor2.bin' names no line
+const LINE_OF_MESSAGE = /(?:^|[^\p{L}\p{N}_])(?:line|sor|zeile|línea|regel)\s*(\d+)/iu;
 
 /** A message's text: a text as it is, else the `text` or `message` of a record. */
 export function nqMessageText(entry) {

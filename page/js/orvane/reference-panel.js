@@ -3,12 +3,8 @@
 // goes in as text, never as markup.
 import { t } from '../shell/i18n.js';
 import { _NQ_COMMAND_REFERENCE } from './command-reference.js';
-import { nqMatchingRows } from './words.js';
+import { nqDescription, nqMatchingRows } from './words.js';
 
-// these three texts are the panel's own, the same in every language
-const NO_MATCH_LIST = 'No matching commands';
-const NO_MATCH_TITLE = 'No command selected';
-const NO_MATCH_HINT = 'Try a different search term.';
 
 // the selected row's name; lives as long as the page
 let selected = 'print';
@@ -58,7 +54,7 @@ function card(doc, row) {
   return [
     node(doc, 'h4', 'nq-command-title', row.name.toUpperCase()),
     node(doc, 'p', 'nq-command-label', t('nqDescriptionLabel')),
-    node(doc, 'p', 'nq-command-description', row.description),
+    node(doc, 'p', 'nq-command-description', nqDescription(row)),
     node(doc, 'p', 'nq-command-label', t('nqSyntaxLabel')),
     code,
     node(doc, 'p', 'nq-command-label', t('nqUsageLabel')),
@@ -73,10 +69,10 @@ export function _nqRenderCommandReference(doc = globalThis.document) {
   if (!list || !detail) return;
   const matches = nqMatchingRows(doc.getElementById('nq-command-search')?.value ?? '', _NQ_COMMAND_REFERENCE);
   if (matches.length === 0) {
-    list.replaceChildren(node(doc, 'p', 'nq-command-empty', NO_MATCH_LIST));
+    list.replaceChildren(node(doc, 'p', 'nq-command-empty', t('nqNoMatchingCommands')));
     const code = node(doc, 'pre', 'nq-command-code');
-    code.append(node(doc, 'code', '', NO_MATCH_TITLE));
-    detail.replaceChildren(code, node(doc, 'p', 'nq-command-usage', NO_MATCH_HINT));
+    code.append(node(doc, 'code', '', t('nqNoCommandSelected')));
+    detail.replaceChildren(code, node(doc, 'p', 'nq-command-usage', t('nqTryAnotherSearch')));
     return;
   }
   const row = matches.find((r) => r.name === selected) ?? matches[0];

@@ -3,6 +3,7 @@
 // reference and the descriptions completion shows. These belong to the editor
 // alone; the compiler keeps its own words.
 import { _NQ_COMMAND_REFERENCE } from './command-reference.js';
+import { getCurrentLanguage } from '../shell/i18n.js';
 
 const words = (text) => Object.freeze(new Set(text.trim().split(/\s+/)));
 
@@ -44,6 +45,15 @@ export function nqMatchingRows(term, rows = _NQ_COMMAND_REFERENCE) {
  */
 export function nqCompletionDescriptions(rows = _NQ_COMMAND_REFERENCE) {
   const map = new Map();
-  for (const row of rows) map.set(row.name.split(' ')[0].toLowerCase(), row.description);
+  for (const row of rows) map.set(row.name.split(' ')[0].toLowerCase(), nqDescription(row));
   return map;
+}
+
+/**
+ * A row's description in the interface language: the translation table's
+ * text for the row's name, else the reference's own English text.
+ */
+export function nqDescription(row) {
+  const text = globalThis.translations?.[getCurrentLanguage()]?.nqCommandDescriptions?.[row.name];
+  return typeof text === 'string' && text ? text : row.description;
 }

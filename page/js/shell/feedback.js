@@ -226,6 +226,7 @@ export function showCompileErrorDialog(entries, opensOn = null) {
   const doc = dialog.ownerDocument;
   const title = el('compile-error-title');
   if (title) title.textContent = t('compileErrorTitle');
+  el('compile-error-copy')?.setAttribute('aria-label', t('compileErrorCopy'));
   lastCompileErrors = Array.isArray(entries) ? entries.slice() : [];
   const holder = el('compile-error-list');
   if (holder) {

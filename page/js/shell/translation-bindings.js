@@ -36,6 +36,8 @@ export const MAIN_BINDINGS = [
   ['#tutorial-toolbar-label', ['text'], 'tutorials'],
   ['#tutorial-btn', ['aria-label'], 'tutorials'],
   ['#palette-search', ['placeholder'], 'paletteSearchPlaceholder'],
+  ['#expert-editor', ['placeholder'], 'expertEditorPlaceholder'],
+  ['#expert-editor', ['aria-label'], 'expertEditorLabel'],
   ['#palette-search-label', ['text'], 'paletteSearchLabel'],
   ['#mnemonic-description-label', ['text'], 'mnemonicCardLabel'],
   ['#basic-sys-label', ['text'], 'basicSysLabel'],

@@ -37,9 +37,6 @@ const VALIDATE_DELAY_MS = 350;
 const LIVE_CHECK_MAX_LINES = 40000;
 // lines written above and below the viewport, so a small scroll needs no redraw
 const OVERSCAN = 40;
-const PLACEHOLDER = [
-  '; Expert mode — write 6502 assembly here', '; * = $0801', '; start:', ';     LDA #$00', ';     STA $D020', ';     RTS',
-].join('\n');
 
 const S = {
   source: '',
@@ -1212,7 +1209,7 @@ function bindToolbar(doc) {
 export function setupTextEditorView(doc = globalThis.document) {
   const f = doc.getElementById('expert-editor');
   if (!isTextField(f)) return;
-  f.placeholder = PLACEHOLDER;
+  f.placeholder = t('expertEditorPlaceholder');
   f.addEventListener('beforeinput', onBeforeInput);
   f.addEventListener('input', onInput);
   f.addEventListener('blur', () => {

@@ -7,6 +7,7 @@
 import { tf } from '../shell/i18n-lookup.js';
 import { opcodeMap } from '../model/catalogue.js';
 import { _splitAsmLineComment, unquoteAsmText, QUOTED } from './quoting.js';
+import { _expertDefinedNames } from './writer.js';
 import {
   _importBaseBlock, _importMakeComment, _importMakeBlank, _importMakeIncBin, _importMakeConst, _importMakeVar,
   _importMakeRegion, _importMakeEndRegion, _importMakeDefine, _importMakeIf, _importMakeElse, _importMakeEndIf,
@@ -69,12 +70,15 @@ function listAndLabel(rest) {
 }
 
 const addr4 = (hex, name) => (hex !== undefined ? `$${pad(hex, 4)}` : name);
-const STRING_SHAPE = `\\s+(?:\\$(${HEX4})|(${NAME}))${C}${QUOTED}(?:${C}(${HEX2}))?(?:${C}(lower))?(?:\\s*:\\s*(${NAME}))?`;
+// a character offset: hex digits, or the name of a CONST (never the word "lower", which names the charset)
+const OFFSET = `${HEX2}|(?!lower\\b)${NAME}`;
+const offsetOf = (v) => (v === undefined || v === '' ? '00' : HEX_ONLY.test(v) ? pad(v, 2) : v);
+const STRING_SHAPE = `\\s+(?:\\$(${HEX4})|(${NAME}))${C}${QUOTED}(?:${C}(${OFFSET}))?(?:${C}(lower))?(?:\\s*:\\s*(${NAME}))?`;
 function stringLike(kind, flag, field) {
   return [re(`\\.${kind}${STRING_SHAPE}`), (m) => {
     const text = unquoteAsmText(m[3]);
     return make(kind.toUpperCase(), {
-      [flag]: true, [field]: addr4(m[1], m[2]), operand: text, rawOperand: text, charOffset: m[4] ? pad(m[4], 2) : '00',
+      [flag]: true, [field]: addr4(m[1], m[2]), operand: text, rawOperand: text, charOffset: offsetOf(m[4]),
       textCharset: m[5] ? 'lower' : 'upper', macroLabel: m[6] || '',
     });
   }];
@@ -106,12 +110,12 @@ const simple = (word, mnemonic, flag, extra = {}) => [re(`\\.${word}`), () => ma
 // Forms by the directive word that starts the line, each list in the order the forms are tried.
 const FORMS = {
   pc: [[re(`\\.pc${ORIGIN}`), originBlock]],
-  text: [[re(`\\.text\\s+(${NAME}|\\d+)${C}(${NAME}|\\d+)${C}${QUOTED}(?:${C}(lower|${HEX2}))?`), (m) => {
+  text: [[re(`\\.text\\s+(${NAME}|\\d+)${C}(${NAME}|\\d+)${C}${QUOTED}(?:${C}(lower|${OFFSET}))?`), (m) => {
     const text = unquoteAsmText(m[3]);
     const lower = m[4] !== undefined && m[4].toLowerCase() === 'lower';
     return make('TEXT', {
       isTextMacro: true, operand: text, rawOperand: text, textX: m[1], textY: m[2], textCharset: lower ? 'lower' : 'upper',
-      charOffset: m[4] !== undefined && !lower ? pad(m[4], 2) : '00',
+      charOffset: lower ? '00' : offsetOf(m[4]),
     });
   }]],
   string: [stringLike('string', 'isStringMacro', 'stringAddress')],
@@ -366,12 +370,14 @@ function readLine(code, commentText, commentPrefix, ctx, line = '') {
 /** Where a block came from: its 0-based source line, recorded while reading (copies of the block keep it). */
 const SOURCE_LINE = Symbol('sourceLine');
 
-/** The blocks of a dialect text. Pure apart from the translation lookups; never throws. */
-export function parseExpertText(text) {
-  const ctx = newContext();
-  const out = [];
-  const lines = String(text ?? '').split('\n');
-  for (let index = 0; index < lines.length; index++) {
+/**
+ * The blocks of lines [from, to) of `lines`, one list per line, each block
+ * marked with its line. Lines that open or close a runtime structure read
+ * `ctx`, the structures open before `from`. Never throws.
+ */
+export function readExpertLines(lines, from = 0, to = lines.length, ctx = newContext()) {
+  const out = new Array(Math.max(0, to - from));
+  for (let index = from; index < to; index++) {
     let blocks;
     let commentPrefix = '';
     try {
@@ -386,12 +392,61 @@ export function parseExpertText(text) {
       const note = blocks.pop();
       blocks[blocks.length - 1].inlineComment = note.commentText;
     }
-    for (const b of blocks) {
-      b[SOURCE_LINE] = index;
-      out.push(b);
-    }
+    for (const b of blocks) b[SOURCE_LINE] = index;
+    out[index - from] = blocks;
   }
   return out;
+}
+
+/** The blocks of a dialect text. Pure apart from the translation lookups; never throws. */
+export function parseExpertText(text) {
+  const blocks = readExpertLines(String(text ?? '').split('\n')).flat();
+  keepNamesInLists(blocks);
+  return blocks;
+}
+
+// the lines whose blocks depend on the lines before them: runtime loops, conditions and their ends
+const READS_CONTEXT = /^\s*\.(?:while|endw|repeat|until|if|else|endif|loop|next|for|endf)/i;
+
+/** Whether the blocks of `line` can depend on the lines before it (or the lines after it on this one). */
+export const lineReadsContext = (line) => READS_CONTEXT.test(line);
+
+/**
+ * Fresh copies of the blocks of lines read by `readExpertLines` (lists by
+ * line, from line 0), each marked with the line it now stands at. Lists in
+ * the blocks are copied too, so the read blocks stay as they were read.
+ */
+export function copyLineBlocks(perLine) {
+  const out = [];
+  for (let line = 0; line < perLine.length; line++) {
+    for (const b of perLine[line]) {
+      const copy = { ...b };
+      for (const k in copy) if (Array.isArray(copy[k])) copy[k] = copy[k].slice();
+      copy[SOURCE_LINE] = line;
+      out.push(copy);
+    }
+  }
+  keepNamesInLists(out);
+  return out;
+}
+
+/**
+ * A DATA or RAWBYTES list is read in hex, where a bare word of hex digits is
+ * a number. The writer gives a list of another base "$" before each number
+ * and writes its names as they stand, so a list whose every bare word of hex
+ * digits is a name the text defines, and one at least, reads those words as
+ * the names: it is taken in decimal, where a bare word is a name (the
+ * numbers keep their "$").
+ */
+function keepNamesInLists(blocks) {
+  let names = null;
+  for (const b of blocks) {
+    if (!(b.isDataMacro || b.isRawBytesMacro) || b.base !== 'hex') continue;
+    const bare = String(b.rawOperand ?? '').split(',').map((p) => p.trim()).filter((p) => HEX_ONLY.test(p));
+    if (!bare.some((p) => /^[A-Za-z_]/.test(p))) continue;
+    names ??= _expertDefinedNames(blocks);
+    if (bare.every((p) => names.has(p))) b.base = 'dec';
+  }
 }
 
 /** Sets `_srcLine` on the blocks `parseExpertText(text)` returned. */

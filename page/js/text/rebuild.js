@@ -8,12 +8,14 @@ import { parseUserMacros } from '../model/user-macros.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { call, has } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
-import { tf } from '../shell/i18n.js';
+import { tf, getCurrentLanguage } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
 import { getProgramLayout } from '../asm/layout.js';
 import { detectMemoryOverlaps } from '../asm/memory.js';
 import { formatAddress } from '../asm/numbers.js';
-import { parseExpertText, _addSrcLineToBlocks } from './reader.js';
+import {
+  parseExpertText, _addSrcLineToBlocks, readExpertLines, lineReadsContext, copyLineBlocks,
+} from './reader.js';
 import { _blockToExpertLine, _blockToExpertSourceLine, _expertDefinedNames } from './writer.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
@@ -54,46 +56,72 @@ export function _expertCopyRegionFoldState(sourceBlocks, targetBlocks) {
   }
 }
 
+// The renderings of old blocks, kept while the block and the program's names
+// stay as they were: the text editor's program is the same list keystroke
+// after keystroke, and writing every block out again would cost as much as
+// the text itself.
+let renderings = new WeakMap();
+let renderedNames = null;
+
+const sameNames = (a, b) => a !== null && a.size === b.size && [...a].every((n) => b.has(n));
+
+function renderingOf(b, context) {
+  const keys = Object.keys(b);
+  const kept = renderings.get(b);
+  if (kept && kept.keys.length === keys.length && kept.keys.every((k, i) => k === keys[i] && b[k] === kept.values[i])) return kept;
+  const line = _blockToExpertLine(b, context);
+  const made = { keys, values: keys.map((k) => b[k]), line, source: _blockToExpertSourceLine(b, context), span: line.split('\n').length };
+  renderings.set(b, made);
+  return made;
+}
+
 /**
  * The old blocks whose rendering still stands at the same lines of the text,
  * as spans {first, end, block}: only blocks `wanted` says it needs. Editor
  * inserts may carry comments: the line with its inline comment counts too.
  */
-function standingSpans(text, oldBlocks, wanted) {
-  const lines = text.split('\n');
+function standingSpans(lines, oldBlocks, wanted) {
   const context = { names: _expertDefinedNames(oldBlocks) };
+  if (!sameNames(renderedNames, context.names)) {
+    renderings = new WeakMap();
+    renderedNames = context.names;
+  }
   const spans = [];
   let at = 0;
   for (const b of oldBlocks) {
     if (!b || typeof b !== 'object') continue;
-    const rendering = _blockToExpertLine(b, context);
-    const span = rendering.split('\n').length;
+    const { line, source, span } = renderingOf(b, context);
     if (wanted(b)) {
-      const here = lines.slice(at, at + span).join('\n');
-      if (here === rendering || here === _blockToExpertSourceLine(b, context)) spans.push({ first: at, end: at + span, block: b });
+      const here = span === 1 ? lines[at] : lines.slice(at, at + span).join('\n');
+      if (here === line || here === source) spans.push({ first: at, end: at + span, block: b });
     }
     at += span;
   }
   return spans;
 }
 
-const spanOf = (spans, b) => (Number.isInteger(b._srcLine) ? spans.find((s) => b._srcLine >= s.first && b._srcLine < s.end) : undefined);
+// the span of each line the spans cover
+function spansByLine(spans) {
+  const byLine = new Map();
+  for (const s of spans) for (let l = s.first; l < s.end; l++) if (!byLine.has(l)) byLine.set(l, s);
+  return byLine;
+}
 
 /**
  * What the text cannot hold of a block that still reads as it did: the tag
  * of an editor-inserted batch, and whether its card is folded (a block of a
  * line that changed shows its card open). REGION folds go by their names.
  */
-function carryLineState(text, oldBlocks, newBlocks) {
+function carryLineState(lines, oldBlocks, newBlocks) {
   const tagged = oldBlocks.some((b) => b?._cgSource);
   const folded = oldBlocks.some((b) => b?.collapsed && !b.isRegionMacro);
   if (!tagged && !folded) {
     for (const b of newBlocks) if (!b.isRegionMacro) b.collapsed = false;
     return;
   }
-  const spans = standingSpans(text, oldBlocks, (b) => Boolean(b._cgSource) || (Boolean(b.collapsed) && !b.isRegionMacro));
+  const spans = spansByLine(standingSpans(lines, oldBlocks, (b) => Boolean(b._cgSource) || (Boolean(b.collapsed) && !b.isRegionMacro)));
   for (const b of newBlocks) {
-    const hit = spanOf(spans, b);
+    const hit = Number.isInteger(b._srcLine) ? spans.get(b._srcLine) : undefined;
     if (hit?.block._cgSource && !b._cgSource) b._cgSource = hit.block._cgSource;
     if (!b.isRegionMacro) b.collapsed = Boolean(hit?.block.collapsed);
   }
@@ -172,16 +200,73 @@ function carryAssetData(oldBlocks, newBlocks) {
   }
 }
 
-/** A new block program read from `text`, with the state text cannot hold taken from `stateSource`. */
-export function _expertBuildProgramFromText(text, stateSource = getProgram()) {
-  const source = String(text ?? '');
+// The lines last read and their blocks as read, kept for the next reading of
+// the same document: a keystroke changes a line or a few, and only those are
+// read again. The document is known by its program lists: the one the text
+// was last read against and the ones made from it.
+const lastRead = { lines: null, perLine: null, owners: new WeakSet(), language: '', translations: null };
+
+function changedRange(before, after) {
+  const most = Math.min(before.length, after.length);
+  let head = 0;
+  while (head < most && before[head] === after[head]) head++;
+  let tail = 0;
+  while (tail < most - head && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail++;
+  return { head, tail };
+}
+
+const anyReadsContext = (lines, from, to) => {
+  for (let i = from; i < to; i++) if (lineReadsContext(lines[i])) return true;
+  return false;
+};
+
+/** The blocks of every line of `lines`, read again only where they differ from the last reading of this document. */
+function linesRead(lines, stateSource) {
+  const last = lastRead;
+  const same = last.lines !== null && last.owners.has(stateSource) && last.language === getCurrentLanguage()
+    && last.translations === globalThis.translations;
+  if (same) {
+    const { head, tail } = changedRange(last.lines, lines);
+    // a line of a runtime loop or condition reads (or is read by) the lines around it: all are read again
+    if (!anyReadsContext(last.lines, head, last.lines.length - tail) && !anyReadsContext(lines, head, lines.length - tail)) {
+      const middle = readExpertLines(lines, head, lines.length - tail);
+      return [...last.perLine.slice(0, head), ...middle, ...last.perLine.slice(last.lines.length - tail)];
+    }
+  } else {
+    last.owners = new WeakSet();
+  }
+  return readExpertLines(lines);
+}
+
+/** The blocks of `source`'s lines, the lines read again only where the text changed since the last call for this document. */
+function readProgram(lines, stateSource) {
+  const perLine = linesRead(lines, stateSource);
+  Object.assign(lastRead, { lines, perLine, language: getCurrentLanguage(), translations: globalThis.translations });
+  lastRead.owners.add(stateSource);
+  const blocks = copyLineBlocks(perLine);
+  lastRead.owners.add(blocks);
+  return blocks;
+}
+
+function buildFrom(source, stateSource, read) {
   const old = Array.isArray(stateSource) ? stateSource : [];
-  const blocks = parseExpertText(source);
+  const lines = source.split('\n');
+  const blocks = read(lines, old);
   _addSrcLineToBlocks(source, blocks);
   _expertCopyRegionFoldState(old, blocks);
-  carryLineState(source, old, blocks);
+  carryLineState(lines, old, blocks);
   carryAssetData(old, blocks);
   return blocks;
+}
+
+/** A new block program read from `text`, with the state text cannot hold taken from `stateSource`. */
+export function _expertBuildProgramFromText(text, stateSource = getProgram()) {
+  return buildFrom(String(text ?? ''), stateSource, readProgram);
+}
+
+/** The same program with every line read again, whatever was read before (the reference of the reading by changes). */
+export function _expertBuildProgramFromTextWhole(text, stateSource = getProgram()) {
+  return buildFrom(String(text ?? ''), stateSource, (lines) => copyLineBlocks(readExpertLines(lines)));
 }
 
 /** The program of the text editor's current source, with the document's state carried over. */

@@ -254,6 +254,8 @@ function memValue(value, base) {
 
 function offsetTail(block) {
   const o = str(block.charOffset).trim();
+  // a CONST name stands as written
+  if (isIdentifier(o) && !HEX_ONLY.test(o) && o.toLowerCase() !== 'lower') return `, ${o}`;
   if (!/^[0-9a-fA-F]{1,2}$/.test(o) || parseInt(o, 16) === 0) return '';
   return `, ${up(o).padStart(2, '0')}`;
 }

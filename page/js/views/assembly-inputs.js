@@ -38,9 +38,12 @@ export function activeAssemblyInputs() {
 // the key also holds the inputs' identity and options, so a setting or a
 // document switch never reads another program's assembly.
 let revision = 0;
-let memo = { key: null, byOrigin: new Map(), blocks: null };
-/** The assembly before the last change and the blocks that change edited in place, while it may be kept. */
+/** `carried`: the edits in place since the memo `from`; a memo keeps the one it was made after, up to CHAIN memos back. */
+let memo = { key: null, byOrigin: new Map(), blocks: null, carried: null };
+/** The memo before the last change and the blocks that change edited in place, while it may be kept. */
 let carried = null;
+/** How many changes back an assembly at an origin not asked for since is kept from. */
+const CHAIN = 4;
 
 /**
  * Marks the active program as changed: the next assembly asked for is made
@@ -65,7 +68,13 @@ function memoFor(inputs) {
       key: { revision, program, userMacros, showMacroSource: options.showMacroSource, basicSys: options.basicSys },
       byOrigin: new Map(),
       blocks: null,
+      carried,
     };
+    carried = null;
+    // the memos kept for later changes are a few
+    let c = memo.carried;
+    for (let depth = 1; c && depth < CHAIN; depth++) c = c.from.carried;
+    if (c) c.from.carried = null;
   }
   return memo.byOrigin;
 }
@@ -76,22 +85,37 @@ const LAYS_OUT_OTHERS = new Set(['isOrgMacro', 'isTableMacro', 'isAlignMacro', '
   'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro', 'isConstMacro', 'isMacroInvoke']);
 
 /**
- * The previous assembly kept for a program whose blocks are the same records
- * in the same order, where only the blocks edited in place changed and each
- * is laid out on one line of its own with its kind and size unchanged: the
- * addresses of every line stand. The labels are read again; the bytes of
- * the other lines are kept when only plain instructions changed and the
- * labels are the same. Null otherwise.
+ * The assembly at `place` ('own' or an origin) of the memo the edits in place
+ * since then start from, with those edits: {from, edited}, or null.
  */
-function keptAssembly(inputs) {
-  const { from, edited } = carried;
-  carried = null;
-  const own = from.byOrigin.get('own');
-  const key = from.key;
+function carriedAssembly(place) {
+  const edited = new Set();
+  for (let c = memo.carried; c; c = c.from.carried) {
+    for (const b of c.edited) edited.add(b);
+    const from = c.from.byOrigin.get(place);
+    if (from) return { from, blocks: c.from.blocks, key: c.from.key, edited };
+  }
+  return null;
+}
+
+/**
+ * The previous assembly at `place` kept for a program whose blocks are the
+ * same records in the same order, where only the blocks edited in place
+ * changed and each is laid out on one line of its own with its kind and size
+ * unchanged: the addresses of every line stand. The labels are read again;
+ * the bytes of the other lines are kept when only plain instructions changed
+ * and the labels are the same. Null otherwise. The result names the assembly
+ * it was kept from (`previous`) and the lines edited (`changed`), so the
+ * views made from that one may redo only those lines.
+ */
+function keptAssembly(inputs, place) {
+  const found = carriedAssembly(place);
+  if (!found) return null;
+  const { from: own, blocks, key, edited } = found;
   const { program, userMacros, options = {} } = inputs;
-  if (!own || !from.blocks || key.program !== program || key.userMacros !== userMacros || key.showMacroSource !== options.showMacroSource
-    || key.basicSys !== options.basicSys || from.blocks.length !== program.length) return null;
-  for (let i = 0; i < program.length; i++) if (from.blocks[i] !== program[i]) return null;
+  if (!blocks || key.program !== program || key.userMacros !== userMacros || key.showMacroSource !== options.showMacroSource
+    || key.basicSys !== options.basicSys || blocks.length !== program.length) return null;
+  for (let i = 0; i < program.length; i++) if (blocks[i] !== program[i]) return null;
   const { layout } = own;
   const at = new Map();
   for (let i = 0; i < layout.lines.length; i++) {
@@ -109,11 +133,23 @@ function keptAssembly(inputs) {
   }));
   if (!same) return null;
   const labels = buildLabelMap(layout);
-  const kept = new Map();
   // a plain instruction's bytes are read by no other line: with the same labels the others' bytes stand
-  if (sameLabels(own.labels, labels) && [...at.keys()].every((b) => blockKind(b) === null)) for (const [i, bytes] of own.memo) kept.set(i, bytes);
-  for (const i of at.values()) kept.delete(i);
-  return assemblyOf(layout, labels, kept);
+  const kept = sameLabels(own.labels, labels) && [...at.keys()].every((b) => blockKind(b) === null) ? own.memo.slice() : new Array(layout.lines.length);
+  for (const i of at.values()) kept[i] = undefined;
+  // one step back only: the assemblies before are not held
+  own.previous = null;
+  return Object.assign(assemblyOf(layout, labels, kept), { previous: own, changed: new Set(at.values()) });
+}
+
+/** The assembly at `place` ('own' or an origin), made once per change and origin. */
+function placedAssembly(inputs, byOrigin, place) {
+  let made = byOrigin.get(place);
+  if (!made) {
+    made = keptAssembly(inputs, place) || assembleAt(inputs, place === 'own' ? null : place);
+    byOrigin.set(place, made);
+    memo.blocks ??= inputs.program.slice();
+  }
+  return made;
 }
 
 /**
@@ -124,20 +160,10 @@ function keptAssembly(inputs) {
 export function sharedAssembly(origin = null) {
   const inputs = activeAssemblyInputs();
   const byOrigin = memoFor(inputs);
-  let own = byOrigin.get('own');
-  if (!own) {
-    own = (carried && keptAssembly(inputs)) || assembleAt(inputs, null);
-    byOrigin.set('own', own);
-    memo.blocks = inputs.program.slice();
-  }
+  const own = placedAssembly(inputs, byOrigin, 'own');
   // the code origin is most often the program's own: the same layout then
   if (origin === null || origin === own.layout.origin.value) return own;
-  let placed = byOrigin.get(origin);
-  if (!placed) {
-    placed = assembleAt(inputs, origin);
-    byOrigin.set(origin, placed);
-  }
-  return placed;
+  return placedAssembly(inputs, byOrigin, origin);
 }
 
 /** The layout of the active document at its own origin, shared with the other views. */

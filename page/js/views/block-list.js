@@ -15,10 +15,12 @@ import { buildOperandPreview } from '../asm/operands.js';
 import { renderOriginPreview } from './origin-preview.js';
 import { t } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
-import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription } from './block-texts.js';
+import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription, shouldShowBinForBlock } from './block-texts.js';
+import { getOperandPlaceholder } from './operand-placeholder.js';
 import { renderAsmOutput, applyAsmHighlight, getAsmBlockRanges, holdListingScroll } from './listing.js';
 import { sharedAssembly } from './assembly-inputs.js';
 import { validateAssetMacroHasFile } from '../asm/kinds.js';
+import { isEncodedLine } from '../asm/prg.js';
 import { renderMemoryMap } from './memory-view.js';
 
 // ---------------------------------------------------------------- tones
@@ -303,7 +305,7 @@ function assembledError(assembly, block) {
   const missing = validateAssetMacroHasFile(block);
   if (missing) return missing;
   const i = lineIndexOf(assembly, block);
-  if (i === undefined) return '';
+  if (i === undefined || !isEncodedLine(assembly.layout.lines[i])) return '';
   const r = assembly.compiled(i);
   return r.ok ? '' : String(r.error ?? '');
 }
@@ -354,8 +356,30 @@ export function renderBlockPreview(index) {
     if (p.operand) block.operand = p.operand;
   }
   // a card far from view gets its texts when it is filled
-  if (card.firstElementChild) writeCardTexts(card, block);
+  if (card.firstElementChild) {
+    writeCardTexts(card, block);
+    if (isInstruction(block)) showModeChoice(card, block);
+  }
   scheduleCardMarks();
+}
+
+/**
+ * Brings the mode select, the format choice and the operand's hint of an
+ * instruction card to the block's mode where an edit chose another one; the
+ * controls stay in place, so the field being typed in keeps its focus.
+ */
+function showModeChoice(card, block) {
+  const select = card.querySelector('.block-controls select.block-mode');
+  if (!select || select.value === block.addressingMode) return;
+  const mode = addressingModes[block.addressingMode];
+  if (![...select.options].some((o) => o.value === block.addressingMode) || !mode) return;
+  select.value = block.addressingMode;
+  const base = block.base || 'hex';
+  for (const radio of card.querySelectorAll('.block-controls .block-base')) {
+    radio.parentElement.hidden = !(radio.value !== 'bin' || shouldShowBinForBlock(block, mode) || radio.value === base);
+  }
+  const input = card.querySelector('.block-controls input[data-field="rawOperand"]');
+  if (input) input.placeholder = getOperandPlaceholder(mode, base);
 }
 
 // ---------------------------------------------------------------- field edits

@@ -15,6 +15,7 @@ import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { compileLineBytes } from '../asm/encoder.js';
 import { withProgramConsts } from '../asm/numbers.js';
+import { sameLabels } from './listing-text.js';
 
 const SIZE_OF_MODE = {
   implied: 1, immediate: 2, zeroPage: 2, zeroPageX: 2, zeroPageY: 2, indirectX: 2, indirectY: 2, relative: 2,
@@ -119,13 +120,13 @@ export function assembleAt(inputs, origin) {
   return assemblyOf(layout, buildLabelMap(layout));
 }
 
-/** The assembly of a layout and its labels; `memo` holds line bytes already compiled (line index -> bytes). */
-export function assemblyOf(layout, labels, memo = new Map()) {
+/** The assembly of a layout and its labels; `memo` holds line bytes already compiled (by line index). */
+export function assemblyOf(layout, labels, memo = new Array(layout.lines.length)) {
   const compiled = (index) => {
-    let r = memo.get(index);
+    let r = memo[index];
     if (!r) {
       r = compileLineBytes(layout.lines[index], labels, layout.inputs);
-      memo.set(index, r);
+      memo[index] = r;
     }
     return r;
   };
@@ -272,43 +273,126 @@ const PLACED_KINDS = new Set(['isIncBinMacro', 'isRawBytesMacro', 'isRawTextMacr
  * "; Error: " and its text, keeping what was built.
  */
 export function buildDisasmLines(assembly, stub = null) {
+  return disasmView(null, assembly, stub).lines;
+}
+
+const stubKeyOf = (stub) => (stub && Array.isArray(stub.bytes) ? `${stub.address}:${stub.bytes.join(',')}` : '');
+
+/**
+ * The disassembly of `assembly` as a view that a later one may be made from:
+ * {lines, ...}. Given the view `prev` of an assembly with the same layout and
+ * labels (one kept after edits in place), only the lines whose bytes were
+ * compiled again get new rows; anything else builds the whole disassembly.
+ * The lines are those buildDisasmLines gives.
+ */
+export function disasmView(prev, assembly, stub = null) {
+  const stubKey = stubKeyOf(stub);
+  if (prev?.parts && prev.layout === assembly.layout && prev.stubKey === stubKey && sameLabels(prev.labels, assembly.labels)) {
+    try {
+      const next = withProgramConsts(assembly.layout.inputs?.program, () => updatedParts(prev, assembly), assembly.labels);
+      if (next) return next;
+    } catch {
+      // the whole disassembly says what failed
+    }
+  }
   const out = _buildBasicStubDisasmLines(stub);
+  const head = out.length;
+  let parts = null;
   try {
-    withProgramConsts(assembly.layout.inputs?.program, () => disasmRows(assembly, out), assembly.labels);
+    parts = withProgramConsts(assembly.layout.inputs?.program, () => disasmParts(assembly, out), assembly.labels);
   } catch (e) {
     out.push(comment(`; Error: ${e?.message ?? e}`));
   }
-  return out;
+  // a disassembly cut short by an error is made whole again next time
+  return { lines: out, parts, head, layout: assembly.layout, labels: assembly.labels, names: parts && namesOf(assembly.labels), assembly, stubKey };
 }
 
-function disasmRows(assembly, out) {
-  const { layout, labels, compiled } = assembly;
+/** Address -> the last label name with that value. */
+function namesOf(labels) {
   const names = new Map();
   for (const [name, value] of labels) if (Number.isFinite(value)) names.set(value, name);
-  const refs = [];
+  return names;
+}
+
+/** The rows of one part: the DELAY routine (no line), else one kept layout line with its compiled `result`. */
+function partRows(part, labels, names) {
+  if (!part.line) {
+    const helper = labels.get(DELAY_HELPER_LABEL);
+    return [label(DELAY_HELPER_LABEL), ..._disasmBytes(buildDelayHelperBytes(helper), helper).map((r) => row(r.address, r.bytes, r.mnemonic, r.operand, 8))];
+  }
+  const r = part.result;
+  if (!r.ok) return [];
+  if (PLACED_KINDS.has(kindOfLine(part.line))) return placedRows(part.line, labels) ?? [];
+  if (!r.bytes.length) return [];
+  const name = names.get(part.line.address);
+  const rows = codeRows(part.line, r.bytes);
+  return name === undefined ? rows : [label(name), ...rows];
+}
+
+/** The kept lines in memory order as parts {line, index, key, result, rows}, their rows appended to `out`. */
+function disasmParts(assembly, out) {
+  const { layout, labels, compiled } = assembly;
+  const names = namesOf(labels);
+  const parts = [];
   layout.lines.forEach((line, index) => {
-    if (kept(line)) refs.push({ line, index, key: _disasmLineSortAddress(line, labels) });
+    if (kept(line)) parts.push({ line, index, key: _disasmLineSortAddress(line, labels) });
   });
   const helper = labels.get(DELAY_HELPER_LABEL);
-  if (Number.isFinite(helper)) refs.push({ line: null, index: layout.lines.length, key: helper });
-  refs.sort((a, b) => byKeyThenIndex(a.key, b.key, a, b));
-  for (const ref of refs) {
-    if (!ref.line) {
-      out.push(label(DELAY_HELPER_LABEL));
-      for (const r of _disasmBytes(buildDelayHelperBytes(helper), helper)) out.push(row(r.address, r.bytes, r.mnemonic, r.operand, 8));
-      continue;
-    }
-    const r = compiled(ref.index);
-    if (!r.ok) continue;
-    if (PLACED_KINDS.has(kindOfLine(ref.line))) {
-      out.push(...(placedRows(ref.line, labels) ?? []));
-      continue;
-    }
-    if (!r.bytes.length) continue;
-    const name = names.get(ref.line.address);
-    if (name !== undefined) out.push(label(name));
-    out.push(...codeRows(ref.line, r.bytes));
+  if (Number.isFinite(helper)) parts.push({ line: null, index: layout.lines.length, key: helper });
+  parts.sort((a, b) => byKeyThenIndex(a.key, b.key, a, b));
+  for (const part of parts) {
+    if (part.line) part.result = compiled(part.index);
+    part.rows = partRows(part, labels, names);
+    for (const r of part.rows) out.push(r);
   }
+  return parts;
+}
+
+const sameBytes = (a, b) => a.ok === b.ok && (!a.ok || (a.bytes.length === b.bytes.length && a.bytes.every((v, i) => v === b.bytes[i])));
+
+/**
+ * The view of `assembly` made from `prev` (same layout and labels): a line
+ * compiled again gets new rows unless it was not edited and its bytes are
+ * the same. Null when an edited line's data moved elsewhere in memory.
+ */
+function updatedParts(prev, assembly) {
+  const { labels, compiled } = assembly;
+  // the lines edited since the assembly `prev` was made of, when known
+  const edited = assembly.previous === prev.assembly ? assembly.changed : null;
+  const parts = prev.parts.slice();
+  const redone = [];
+  for (let k = 0; k < parts.length; k++) {
+    const part = parts[k];
+    if (!part.line) continue;
+    const result = compiled(part.index);
+    if (result === part.result) continue;
+    if (edited && !edited.has(part.index) && sameBytes(result, part.result)) {
+      parts[k] = { ...part, result };
+      continue;
+    }
+    if (_disasmLineSortAddress(part.line, labels) !== part.key) return null;
+    const next = { ...part, result };
+    next.rows = partRows(next, labels, prev.names);
+    parts[k] = next;
+    redone.push(k);
+  }
+  let lines;
+  if (redone.every((k) => parts[k].rows.length === prev.parts[k].rows.length)) {
+    // rows replaced in place
+    lines = prev.lines.slice();
+    if (redone.length) {
+      let at = prev.head;
+      let k = 0;
+      for (const i of redone) {
+        for (; k < i; k++) at += parts[k].rows.length;
+        parts[i].rows.forEach((r, j) => { lines[at + j] = r; });
+      }
+    }
+  } else {
+    lines = prev.lines.slice(0, prev.head);
+    for (const part of parts) for (const r of part.rows) lines.push(r);
+  }
+  return { ...prev, lines, parts, labels, assembly };
 }
 
 /** The plain text of token lines. */

@@ -160,9 +160,16 @@ export function renderMemoryMap(usage) {
   const d = globalThis.document;
   if (!d) return;
   const u = usage ?? getMemoryUsage(getProgramLayout(activeAssemblyInputs()));
+  // the usage the map was drawn from, given again (an edit that moved no byte): nothing to compare
+  const language = globalThis.currentLanguage;
+  const rows = d.getElementById('memory-map')?.childElementCount;
+  if (lastDrawn && lastDrawn.doc === d && lastDrawn.usage === u && lastDrawn.language === language && lastDrawn.rows === rows) return;
   // a keystroke that moves no byte leaves the map as it is
   const key = drawingKey(d, u);
-  if (lastDrawn && lastDrawn.doc === d && lastDrawn.key === key) return;
+  if (lastDrawn && lastDrawn.doc === d && lastDrawn.key === key) {
+    Object.assign(lastDrawn, { usage: u, language, rows });
+    return;
+  }
   lastDrawn = { doc: d, key: null };
   const map = d.getElementById('memory-map');
   const badge = d.getElementById('memory-overlap-badge');
@@ -178,5 +185,5 @@ export function renderMemoryMap(usage) {
     map.replaceChildren(frag);
   }
   renderMemoryStrip(u);
-  lastDrawn.key = drawingKey(d, u);
+  Object.assign(lastDrawn, { key: drawingKey(d, u), usage: u, language, rows: map?.childElementCount });
 }

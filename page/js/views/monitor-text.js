@@ -43,38 +43,117 @@ export function _formatMonitorMemory(image, fallback = 0) {
   return monitorLines(image instanceof Map ? image : new Map(), fallback).join('\n');
 }
 
-const put = (image, address, bytes) => {
-  for (let i = 0; i < bytes.length; i++) image.set(address + i, Number(bytes[i]) & 0xFF);
-};
-
 /**
- * The memory image of an assembly ({layout, labels, compiled(index)}), in the
- * order a later write wins: code, placed data by start address, SID tunes,
- * the DELAY routine, the start line.
+ * Writes the memory of an assembly ({layout, labels, compiled(index)}) with
+ * `put(address, bytes)`, in the order a later write wins: code, placed data
+ * by start address, SID tunes, the DELAY routine, the start line.
  */
-export function monitorImage(assembly, stub = null) {
+function writeMemory(assembly, stub, put) {
   const { layout, labels, compiled } = assembly;
-  const image = new Map();
   layout.lines.forEach((line, index) => {
     const b = line.block;
     if (b.isLabel || b.isComment || line.conditionallySkipped) return;
     const r = compiled(index);
-    if (r.ok && r.bytes.length) put(image, line.address, r.bytes);
+    if (r.ok && r.bytes.length) put(line.address, r.bytes);
   });
-  for (const s of getDeferredMemorySections(layout)) put(image, s.address, s.bytes);
+  for (const s of getDeferredMemorySections(layout)) put(s.address, s.bytes);
   for (const line of layout.lines) {
     const b = line.block;
     if (line.conditionallySkipped || !b.isSidMacro || !Array.isArray(b.sidBytes)) continue;
     const address = sidDataAddress(b);
-    if (address > 0) put(image, address, b.sidBytes);
+    if (address > 0) put(address, b.sidBytes);
   }
   const helper = labels.get(DELAY_HELPER_LABEL);
-  if (Number.isFinite(helper)) put(image, helper, buildDelayHelperBytes(helper));
-  if (stub && Array.isArray(stub.bytes) && Number.isFinite(stub.address)) put(image, stub.address, stub.bytes);
+  if (Number.isFinite(helper)) put(helper, buildDelayHelperBytes(helper));
+  if (stub && Array.isArray(stub.bytes) && Number.isFinite(stub.address)) put(stub.address, stub.bytes);
+}
+
+/** The memory image of an assembly: address -> byte. */
+export function monitorImage(assembly, stub = null) {
+  const image = new Map();
+  writeMemory(assembly, stub, (address, bytes) => {
+    for (let i = 0; i < bytes.length; i++) image.set(address + i, Number(bytes[i]) & 0xFF);
+  });
   return image;
 }
 
 /** The monitor lines of an assembly, the layout's origin shown for an empty image. */
 export function buildMonitorLines(assembly, stub = null) {
-  return monitorLines(monitorImage(assembly, stub), assembly.layout.origin?.value ?? 0);
+  return monitorView(null, assembly, stub).lines;
+}
+
+// ---------------------------------------------------------------- a view kept from edit to edit
+
+const SPACE = 0x10000;
+
+/** The image as one cell per address of the 64 KiB (-1: not written), or null when a write falls outside them. */
+function memoryCells(assembly, stub) {
+  const cells = new Int16Array(SPACE).fill(-1);
+  let inside = true;
+  writeMemory(assembly, stub, (address, bytes) => {
+    for (let i = 0; i < bytes.length; i++) {
+      const a = address + i;
+      if (Number.isInteger(a) && a >= 0 && a < SPACE) cells[a] = Number(bytes[i]) & 0xFF;
+      else inside = false;
+    }
+  });
+  return inside ? cells : null;
+}
+
+const rowText = (cells, a) => {
+  const values = [];
+  for (let k = 0; k < 8; k++) values.push(cells[a + k] < 0 ? undefined : cells[a + k]);
+  return `>${formatAddress(a)}  ${values.map(cell).join(' ')}  |${values.map(char).join('')}|`;
+};
+
+/** The lines of `cells` as monitorLines gives them, and the line of each row of 8 addresses (-1: none). */
+function cellLines(cells) {
+  const lines = [];
+  const lineOfRow = new Int32Array(SPACE / 8).fill(-1);
+  let end = -1;
+  for (let a = 0; a < SPACE; a++) {
+    if (cells[a] < 0) continue;
+    // a gap of more than SEGMENT_GAP starts a new run of rows
+    if (end >= 0 && a - end > SEGMENT_GAP) lines.push('');
+    let row = a - (a % 8);
+    if (end >= 0 && a - end <= SEGMENT_GAP) row = end - (end % 8) + 8;
+    for (; row <= a; row += 8) {
+      lineOfRow[row / 8] = lines.length;
+      lines.push(rowText(cells, row));
+    }
+    end = a;
+  }
+  return { lines, lineOfRow };
+}
+
+/**
+ * The monitor of `assembly` as a view that a later one may be made from:
+ * {lines, ...}. Given the view `prev`, when the same addresses are written
+ * only the rows whose bytes changed are formatted again. The lines are
+ * those buildMonitorLines gives.
+ */
+export function monitorView(prev, assembly, stub = null) {
+  const fallback = assembly.layout.origin?.value ?? 0;
+  const cells = memoryCells(assembly, stub);
+  if (!cells) return { lines: monitorLines(monitorImage(assembly, stub), fallback), cells: null };
+  if (prev?.cells && prev.fallback === fallback) {
+    const lines = sameAddressesUpdate(prev, cells);
+    if (lines) return { ...prev, lines, cells };
+  }
+  const { lines, lineOfRow } = cellLines(cells);
+  return { lines: lines.length ? lines : [`>${formatAddress(fallback)}`], cells, lineOfRow, fallback };
+}
+
+/** The lines of `prev` with the rows whose bytes changed formatted again; null when another address is written now. */
+function sameAddressesUpdate(prev, cells) {
+  let lines = null;
+  for (let a = 0; a < SPACE; a++) {
+    const was = prev.cells[a];
+    if (was === cells[a]) continue;
+    if (was < 0 || cells[a] < 0) return null;
+    lines ??= prev.lines.slice();
+    const row = a - (a % 8);
+    lines[prev.lineOfRow[row / 8]] = rowText(cells, row);
+  }
+  return lines ?? prev.lines;
 }

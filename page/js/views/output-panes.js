@@ -13,8 +13,8 @@ import { openModal, closeDialog } from '../shell/dialogs.js';
 import { assemblyInputs } from '../asm/layout.js';
 import { _expertBuildProgram } from '../text/rebuild.js';
 import { activeAssemblyInputs, sharedAssembly } from './assembly-inputs.js';
-import { codeOriginAssembly, codeOriginOf, generatedStubSection, buildDisasmLines } from './disasm-text.js';
-import { buildMonitorLines } from './monitor-text.js';
+import { codeOriginAssembly, codeOriginOf, generatedStubSection, disasmView } from './disasm-text.js';
+import { monitorView } from './monitor-text.js';
 import { buildInfoSections, orvaneBuildInfoSections } from './build-info-text.js';
 import { toolkitReferenceText, nextZoom } from './output-texts.js';
 
@@ -183,6 +183,33 @@ function paneAssembly() {
   return { assembly: sharedAssembly(origin), stub: generatedStubSection(inputs.program, { basicSys, showStub: showStubEnabled() }) };
 }
 
+// Each pane keeps the view it drew last: the next assembly, kept from the
+// one drawn after edits in place, redoes only the rows those edits changed.
+/** Per panel: {view, lines}; `lines` are the view's lines as token lines. */
+const views = new WeakMap();
+
+/** The token lines of `assembly` for `panel` (disassembly or monitor), made from what it drew last where they may be. */
+function paneLines(panel, which, { assembly, stub }) {
+  const before = views.get(panel);
+  if (which === 'disasm') {
+    const view = disasmView(before?.view ?? null, assembly, stub);
+    views.set(panel, { view, lines: view.lines });
+    return view.lines;
+  }
+  const view = monitorView(before?.view ?? null, assembly, stub);
+  let lines;
+  if (before && view.lines === before.view.lines) lines = before.lines;
+  else if (before && view.lines.length === before.lines.length && before.view.cells && view.cells) {
+    // the rows formatted again are the ones replaced
+    lines = before.lines.slice();
+    view.lines.forEach((text, i) => {
+      if (text !== before.view.lines[i]) lines[i] = plain(text);
+    });
+  } else lines = view.lines.map(plain);
+  views.set(panel, { view, lines });
+  return lines;
+}
+
 function drawBlockPanes(which) {
   const panels = which.map((w) => [w, byId(w === 'monitor' ? 'monitor-output' : 'disasm-output')]).filter(([, el]) => el);
   if (!panels.length) return;
@@ -195,11 +222,11 @@ function drawBlockPanes(which) {
     let lines;
     try {
       if (w === 'disasm' && !doc.program.length) lines = [[['asm-tok-comment', `; ${t('disassemblyWillAppearHere')}`]]];
-      else if (w === 'disasm') lines = buildDisasmLines(assembly().assembly, assembly().stub);
-      else lines = buildMonitorLines(assembly().assembly, assembly().stub).map(plain);
+      else lines = paneLines(panel, w, assembly());
     } catch (e) {
       lines = failureLines(e);
     }
+    if (lines !== views.get(panel)?.lines) views.delete(panel);
     drawTokenLines(panel, lines);
     stale[w] = false;
   }
@@ -270,11 +297,11 @@ function renderTextPane(id, build) {
 }
 
 export function _expertRenderDisasm() {
-  renderTextPane('expert-disasm-output', ({ assembly, stub }) => buildDisasmLines(assembly, stub));
+  renderTextPane('expert-disasm-output', ({ assembly, stub }) => disasmView(null, assembly, stub).lines);
 }
 
 export function _expertRenderMonitor() {
-  renderTextPane('expert-monitor-output', ({ assembly, stub }) => buildMonitorLines(assembly, stub).map(plain));
+  renderTextPane('expert-monitor-output', ({ assembly, stub }) => monitorView(null, assembly, stub).lines.map(plain));
 }
 
 /** Redraws the text editor's panes that are shown. */

@@ -1,10 +1,12 @@
 // Benchmark (not a test): builds block programs of 1,000, 10,000 and 50,000
 // blocks in four mixes from the block list to the PRG, and 64tass on the same
-// program written as source, in the same run. Prints the median of several
-// runs after a warm-up (and the fastest), the ratio to 64tass, 64tass's own
-// start-up (an empty file) apart, and the growth from 10,000 to 50,000
-// blocks. Checks that both make the same bytes.
-// Run: node tests/page/bench/build-vs-64tass-bench.mjs [runs]
+// program written as source, the two taking turns in every round. Prints the
+// fastest and the median of the rounds after a warm-up, in CPU time (what
+// the work costs, beside anything else the machine runs) and in wall time
+// (64tass's is mostly its process start-up), the ratios to 64tass of both,
+// and the growth from 10,000 to 50,000 blocks. Checks that both make the same
+// bytes. 64tass's CPU time is its own, as bash's `time` reports it.
+// Run: node tests/page/bench/build-vs-64tass-bench.mjs [rounds]
 import { performance } from 'node:perf_hooks';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
@@ -72,42 +74,45 @@ function generate(mix, n) {
 setFlagsFromString('--expose-gc');
 const collect = runInNewContext('gc');
 
-/** {ms: median, min} of a list of run times. */
-function summary(times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  return { ms: sorted[Math.floor(sorted.length / 2)], min: sorted[0] };
-}
+const sortedOf = (list) => [...list].sort((a, b) => a - b);
+/** {min, median} of a list of times. */
+const spread = (list) => ({ min: sortedOf(list)[0], median: sortedOf(list)[Math.floor(list.length / 2)] });
 
-/** One timed run of fn from a collected heap: {ms, result}. */
-function timeOnce(fn) {
+/**
+ * One build from a collected heap: its result and, in ms, the wall time and
+ * the CPU time of the whole process (the engine's collector and compiler
+ * threads work for the build too).
+ */
+function timeOurs(fn) {
   collect();
+  const cpu0 = process.cpuUsage();
   const t0 = performance.now();
   const result = fn();
-  return { ms: performance.now() - t0, result };
-}
-
-/** {ms: median, min, result} of RUNS timed runs of fn. */
-function timed(fn) {
-  const times = [];
-  let result;
-  for (let r = 0; r < RUNS; r++) ({ ms: times[r], result } = timeOnce(fn));
-  return { ...summary(times), result };
+  const wall = performance.now() - t0;
+  const cpu = process.cpuUsage(cpu0);
+  return { wall, cpu: (cpu.user + cpu.system) / 1000, result };
 }
 
 const dir = mkdtempSync(join(tmpdir(), 'quorvel-bench-'));
-function run64tass(source) {
-  const src = join(dir, 'in.asm');
-  const out = join(dir, 'out.prg');
-  writeFileSync(src, source);
-  return timed(() => {
-    const r = spawnSync('64tass', ['--quiet', '--no-warn', '--cbm-prg', '-o', out, src], { encoding: 'utf8' });
-    if (r.status !== 0) throw new Error(`64tass failed: ${r.stdout}${r.stderr}`);
-    return [...readFileSync(out)];
-  });
+/** Writes a source for 64tass; returns its path. */
+function sourceFile(name, source) {
+  const path = join(dir, `${name}.asm`);
+  writeFileSync(path, source);
+  return path;
+}
+
+/** One 64tass run on the source file: {wall, cpu} in ms as bash's `time` measures the process, and the PRG bytes. */
+function time64tass(src) {
+  const out = `${src}.prg`;
+  const script = 'TIMEFORMAT="%3R %3U %3S"; time 64tass --quiet --no-warn --cbm-prg -o "$2" "$1" >"$2.log" 2>&1';
+  const r = spawnSync('bash', ['-c', script, 'bench', src, out], { encoding: 'utf8' });
+  if (r.status !== 0) throw new Error(`64tass failed: ${readFileSync(`${out}.log`, 'utf8')}`);
+  const [real, user, sys] = r.stderr.trim().split(/\s+/).slice(-3).map(Number);
+  return { wall: real * 1000, cpu: (user + sys) * 1000, result: [...readFileSync(out)] };
 }
 
 const tass = has64tass();
-const startup = tass ? run64tass('  nop\n').ms : NaN;
+const startup = tass ? time64tass(sourceFile('empty', '  nop\n')) : null;
 const rows = [];
 try {
   for (const mix of Object.keys(MIXES)) {
@@ -115,18 +120,24 @@ try {
       const { blocks, source } = generate(mix, n);
       const build = () => assembleProgramToPrg(assemblyInputs(blocks, collectUserMacros(blocks)));
       for (let w = 0; w < WARM_UP; w++) build(); // warm the compiler
-      return { n, source, build, times: [], result: null };
+      return { n, src: tass ? sourceFile(`${mix.replace(/\W+/g, '-')}-${n}`, source) : '', build, ours: [], theirs: [], result: null, same: null };
     });
-    // the sizes take turns, so that a change of the machine's load weighs on each of them alike
+    // the sizes and the two assemblers take turns, so that a change of the machine's load weighs on each alike
     for (let r = 0; r < RUNS; r++) {
-      for (const c of cases) ({ ms: c.times[r], result: c.result } = timeOnce(c.build));
+      for (const c of cases) {
+        const ours = timeOurs(c.build);
+        if (!ours.result.ok) throw new Error(`${mix} ${c.n}: ${ours.result.error}`);
+        c.ours.push(ours);
+        c.result = ours.result;
+        if (!tass) continue;
+        const theirs = time64tass(c.src);
+        c.theirs.push(theirs);
+        c.same = theirs.result.length === ours.result.bytes.length && theirs.result.every((v, k) => v === ours.result.bytes[k]);
+      }
     }
     for (const c of cases) {
-      const ours = { ...summary(c.times), result: c.result };
-      if (!ours.result.ok) throw new Error(`${mix} ${c.n}: ${ours.result.error}`);
-      const other = tass ? run64tass(c.source) : { ms: NaN, result: null };
-      const same = other.result ? other.result.length === ours.result.bytes.length && other.result.every((v, k) => v === ours.result.bytes[k]) : null;
-      rows.push({ mix, n: c.n, ours: ours.ms, oursMin: ours.min, tass: other.ms, same });
+      const of = (list, k) => (list.length ? spread(list.map((x) => x[k])) : { min: NaN, median: NaN });
+      rows.push({ mix, n: c.n, cpu: of(c.ours, 'cpu'), wall: of(c.ours, 'wall'), tassCpu: of(c.theirs, 'cpu'), tassWall: of(c.theirs, 'wall'), same: c.same });
     }
   }
 } finally {
@@ -134,16 +145,15 @@ try {
 }
 
 const f = (v) => (Number.isNaN(v) ? '-' : v.toFixed(1));
-console.log(`median of ${RUNS} runs after ${WARM_UP} warm-up builds (fastest in brackets); 64tass start-up on an empty file: ${f(startup)} ms`);
-console.log('| mix | blocks | block list -> PRG ms | 64tass ms | ratio | ratio without start-up | same bytes |');
-console.log('| --- | ---: | ---: | ---: | ---: | ---: | --- |');
+const pair = (t) => `${f(t.min)} / ${f(t.median)}`;
+const ratio = (a, b) => (b > 0 ? f(a / b) : '-');
+console.log(`fastest / median of ${RUNS} rounds after ${WARM_UP} warm-up builds, ms; 64tass on an empty file: CPU ${f(startup?.cpu ?? NaN)}, wall ${f(startup?.wall ?? NaN)}`);
+console.log('| mix | blocks | ours CPU | 64tass CPU | CPU ratio (median) | ours wall | 64tass wall | wall ratio (median) | same bytes |');
+console.log('| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |');
 for (const r of rows) {
-  const ratio = f(r.ours / r.tass);
-  // below a couple of milliseconds the difference is the machine's noise, not 64tass's work
-  const net = r.tass - startup >= 2 ? f(r.ours / (r.tass - startup)) : '-';
-  console.log(`| ${r.mix} | ${r.n} | ${f(r.ours)} (${f(r.oursMin)}) | ${f(r.tass)} | ${ratio} | ${net} | ${r.same === null ? '-' : r.same ? 'yes' : 'NO'} |`);
+  console.log(`| ${r.mix} | ${r.n} | ${pair(r.cpu)} | ${pair(r.tassCpu)} | ${ratio(r.cpu.median, r.tassCpu.median)} | ${pair(r.wall)} | ${pair(r.tassWall)} | ${ratio(r.wall.median, r.tassWall.median)} | ${r.same === null ? '-' : r.same ? 'yes' : 'NO'} |`);
 }
 for (const mix of Object.keys(MIXES)) {
-  const at = (n) => rows.find((r) => r.mix === mix && r.n === n).ours;
-  console.log(`${mix}: t(50000)/t(10000) = ${(at(50000) / at(10000)).toFixed(2)} (linear is 5)`);
+  const at = (n) => rows.find((r) => r.mix === mix && r.n === n).cpu.median;
+  console.log(`${mix}: CPU t(50000)/t(10000) = ${(at(50000) / at(10000)).toFixed(2)} (linear is 5)`);
 }

@@ -1,11 +1,13 @@
 // Benchmark (not a test): reads and rebuilds assembly texts of 1,000 and
 // 5,000 lines and one line of 100 KB, and prints the median times with their
 // ratio to the 16 ms a keystroke may take (the editor reads the text again on
-// every edit). Run: node tests/page/bench/text-bench.mjs
+// every edit): the rebuild with every line read, and the rebuild after a
+// keystroke in one line, which reads that line alone.
+// Run: node tests/page/bench/text-bench.mjs
 import { timeRuns } from './timing.mjs';
 import { installEnglish } from '../support/asm-env.js';
 import { parseExpertText } from '../../../page/js/text/reader.js';
-import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
+import { _expertBuildProgramFromText, _expertBuildProgramFromTextWhole } from '../../../page/js/text/rebuild.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 
 installEnglish();
@@ -36,13 +38,25 @@ const cases = [
   ['one 100 KB text line', `.text 1, 1, "${'\\"'.repeat(50000)}`],
 ];
 console.log('times in ms, fastest/median of 11 runs');
-console.log('case                           parse     rebuild       write  rebuild (fastest) / keystroke budget');
+console.log('case                           parse     rebuild       write  one line  rebuild (fastest) / keystroke budget');
+// the text with a character typed into its middle line
+function typedInto(text) {
+  const lines = text.split('\n');
+  const at = Math.floor(lines.length / 2);
+  lines[at] = `${lines[at]}x`;
+  return lines.join('\n');
+}
 for (const [name, text] of cases) {
-  const old = _expertBuildProgramFromText(text, []);
+  const old = _expertBuildProgramFromTextWhole(text, []);
   // warm up the compiler first, as a page that has been edited for a while is
-  for (let i = 0; i < 5; i++) _expertProgramText(_expertBuildProgramFromText(text, old));
+  for (let i = 0; i < 5; i++) _expertProgramText(_expertBuildProgramFromTextWhole(text, old));
   const parse = timeRuns(() => parseExpertText(text), 11);
-  const rebuild = timeRuns(() => _expertBuildProgramFromText(text, old), 11);
+  const rebuild = timeRuns(() => _expertBuildProgramFromTextWhole(text, old), 11);
   const write = timeRuns(() => _expertProgramText(old), 11);
-  console.log(`${name.padEnd(26)} ${fmt(parse)} ${fmt(rebuild)} ${fmt(write)}  ${(rebuild.min / KEYSTROKE_MS).toFixed(2)}`);
+  // keystrokes in one line: each rebuild goes from the program the one before made
+  const texts = [text, typedInto(text)];
+  let program = _expertBuildProgramFromText(text, old);
+  let k = 0;
+  const typed = timeRuns(() => { program = _expertBuildProgramFromText(texts[++k % 2], program); }, 11);
+  console.log(`${name.padEnd(26)} ${fmt(parse)} ${fmt(rebuild)} ${fmt(write)} ${fmt(typed)}  ${(rebuild.min / KEYSTROKE_MS).toFixed(2)}`);
 }

@@ -11,8 +11,9 @@ import { _getActiveTab, tabsState } from '../../../page/js/docs/tabs.js';
 import { _expertGetSourceText } from '../../../page/js/text/editor-view.js';
 import { setExpertMode } from '../../../page/js/editors/modes.js';
 import {
-  _expertLoadAsm, _expertSaveAsm, copyAsmToClipboard, _expertLoadAsmFromPath, isAsmPath,
+  _expertLoadAsm, _expertSaveAsm, copyAsmToClipboard, _expertLoadAsmFromPath, isAsmPath, importAsmFile,
 } from '../../../page/js/editors/asm-files.js';
+import { programLimitText } from '../../../page/js/docs/editor-limits.js';
 
 const host = { choose: { canceled: true }, saved: [], saveReply: null, reloads: [] };
 const held = startedPage({
@@ -113,6 +114,27 @@ test('a bad answer of the picker is a load error and changes nothing', async () 
     await _expertLoadAsm();
     assert.equal($('expert-status').textContent, status);
     assert.equal(tabsState.tabs.length, count);
+  }
+});
+
+// such a program could be saved, but the host refuses to open a program file of more blocks
+test('a source read into more blocks than a program file holds opens no tab, loaded or imported', async () => {
+  assert.equal(programLimitText(50000), null);
+  const refused = 'Load error: The source makes 50001 blocks; a program holds at most 50000, so it is not opened.';
+  const cases = [
+    ['Load .asm in the text editor', true, _expertLoadAsm, 'expert-status'],
+    ['Load .asm in the block editor', false, _expertLoadAsm, 'expert-status'],
+    ['Import ASM in the block editor', false, importAsmFile, 'emulator-status'],
+  ];
+  for (const [name, text, open, line] of cases) {
+    textMode(text);
+    const count = tabsState.tabs.length;
+    const program = getProgram();
+    host.choose = { ok: true, filePath: '/work/big.asm', content: `${'nop\n'.repeat(50000)}nop` };
+    await open();
+    assert.equal($(line).textContent, refused, name);
+    assert.equal(tabsState.tabs.length, count, name);
+    assert.equal(getProgram(), program, name);
   }
 });
 

@@ -13,7 +13,7 @@ import { doc as live, getProgram, setProgram } from '../../../page/js/model/stat
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { _getActiveTab, _tabActivate, _tabNew, tabsState } from '../../../page/js/docs/tabs.js';
 import { _nqCreateFileTab, _nqNew } from '../../../page/js/orvane/files.js';
-import { _nqGetBreakpointLines } from '../../../page/js/orvane/editor-view.js';
+import { _nqGetBreakpointLines, _nqGetFilePath } from '../../../page/js/orvane/editor-view.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import {
   _expertGetSourceText, _expertGotoSourceLine, _expertGetBreakpointLines, _setBreakpointLine, _expertInsertLine,
@@ -156,6 +156,33 @@ test('Orvane breakpoints belong to their own document and leave it unmodified', 
   setOrvaneMode(true);
   assert.deepEqual(_nqGetBreakpointLines(), []);
   setOrvaneMode(false);
+});
+
+test('a tab switched into the Orvane editor saves to its own source file only, never to its program file', () => {
+  load([B.org('C000')]);
+  setOrvaneMode(true);
+  const lib = _nqCreateFileTab('/w/lib.nq', 'a = 1\n');
+  setOrvaneMode(false);
+  const program = _tabNew();
+  Object.assign(program, { name: 'game.json', filePath: '/w/game.json' });
+  // a source that was also saved as a program file keeps its source as the Orvane target
+  const both = _tabNew();
+  Object.assign(both, { name: 'both.json', filePath: '/w/both.json', nqFilePath: '/w/both.nq', nqText: 'b = 2\n' });
+  const shown = () => [_nqGetFilePath(), _getActiveTab().filePath, _getActiveTab().name];
+  const cases = [
+    ['a program tab switched in after another source was shown', program, () => setOrvaneMode(true), ['', '/w/game.json', 'game.json']],
+    ['the same tab shown again from another tab', program, () => { _tabActivate(lib.id); _tabActivate(program.id); }, ['', '/w/game.json', 'game.json']],
+    ['a source switched in again', lib, () => setOrvaneMode(true), ['/w/lib.nq', '/w/lib.nq', 'lib.nq']],
+    ['a source shown again from a program tab', lib, () => { _tabActivate(program.id); _tabActivate(lib.id); }, ['/w/lib.nq', '/w/lib.nq', 'lib.nq']],
+    ['a tab with a source and a program file', both, () => setOrvaneMode(true), ['/w/both.nq', '/w/both.nq', 'both.nq']],
+  ];
+  for (const [name, tab, act, expected] of cases) {
+    if (_getActiveTab() !== tab) _tabActivate(tab.id);
+    act();
+    assert.deepEqual(shown(), expected, name);
+  }
+  setOrvaneMode(false);
+  _tabNew();
 });
 
 test('an edit in the text reaches the blocks when the Orvane mode is switched on', () => {

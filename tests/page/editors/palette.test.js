@@ -7,7 +7,7 @@ import { openBlockPage, setProgram } from '../views/views-env.js';
 import { doc } from '../../../page/js/model/state.js';
 import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState, paletteChoice } from '../../../page/js/shell/page-state.js';
-import { findCatalogueItem } from '../../../page/js/model/catalogue.js';
+import { findCatalogueItem, categoryKeys, mnemonicLibrary } from '../../../page/js/model/catalogue.js';
 import {
   operandFieldState, searchPalette, syncMnemonicMenu, _syncPaletteToBlock, renderSearchResults, itemLine, describeItem,
 } from '../../../page/js/editors/palette.js';
@@ -234,4 +234,18 @@ test('an operand not typed yet shows no error: neither in the item lines nor on 
   assert.equal(itemLine(findCatalogueItem('NOP').item, 'implied', '', 'hex'), 'Implied | no operand');
   assert.deepEqual([describeItem(lda, 'absolute', '', 'hex').error, describeItem(lda, 'absolute', '', 'hex').example], ['', '']);
   assert.equal(describeItem(lda, 'immediate', '#$100', 'hex').error, 'This mode expects a value between 0 and 255.');
+  // every item in every mode and base, its field empty
+  const faults = [];
+  for (const category of categoryKeys) {
+    for (const item of mnemonicLibrary[category]) {
+      for (const mode of item.modes?.length ? item.modes : ['implied']) {
+        for (const base of ['hex', 'dec', 'bin']) {
+          const error = describeItem(item, mode, '', base)?.error;
+          const line = itemLine(item, mode, '', base);
+          if (error || /missing operand/.test(line)) faults.push(`${item.mnemonic} ${mode} ${base}: ${error || line}`);
+        }
+      }
+    }
+  }
+  assert.deepEqual(faults, []);
 });

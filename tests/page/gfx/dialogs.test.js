@@ -11,6 +11,7 @@ import { setupGraphicsEditors } from '../../../page/js/gfx/setup.js';
 import { ce, charEditorSet } from '../../../page/js/gfx/char-editor.js';
 import { modalDialogOpen, setupDialogOpeners } from '../../../page/js/shell/dialogs.js';
 import * as mapEditor from '../../../page/js/gfx/map-editor.js';
+import * as bitmapEditor from '../../../page/js/gfx/bitmap-editor.js';
 
 let page;
 let doc;
@@ -136,4 +137,22 @@ test('the sprite editor: slots and palette reach its model, playback shows Stop 
     await new Promise((r) => setTimeout(r, 0));
     assert.deepEqual([call('isSpritePlaying'), $('se-play').textContent], [false, 'Play']);
   }
+});
+
+test('the bitmap editor: the paste hint stays while a paste waits for its place, and goes with Esc', (t) => {
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  call(openerName('hires-editor-dialog'));
+  const key = (k, extra = {}) => $('hires-editor-dialog').dispatchEvent(new win.KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true, ...extra }));
+  bitmapEditor.hg.selection = { x: 0, y: 0, w: 8, h: 8 };
+  key('c', { ctrlKey: true });
+  key('v', { ctrlKey: true });
+  t.mock.timers.tick(5000);
+  assert.equal($('hg-flash').textContent, 'Click on canvas to place — Esc to cancel');
+  key('Escape');
+  assert.equal($('hg-flash').textContent, '');
+  // a plain note still goes by itself
+  key('c', { ctrlKey: true });
+  assert.match($('hg-flash').textContent, /^Copied/);
+  t.mock.timers.tick(2000);
+  assert.equal($('hg-flash').textContent, '');
 });

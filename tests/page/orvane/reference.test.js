@@ -2,14 +2,16 @@
 // documented order and texts, the search, the completion descriptions, the
 // page module against its source, and the word sets against the compiler's
 // lexer.
-import { test } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { _NQ_COMMAND_REFERENCE } from '../../../page/js/orvane/command-reference.js';
 import {
-  _NQ_KEYWORDS, _NQ_TYPES, _NQ_FUNCTIONS, _NQ_ASM_MNEMONICS, nqMatchingRows, nqCompletionDescriptions,
+  _NQ_KEYWORDS, _NQ_TYPES, _NQ_FUNCTIONS, _NQ_ASM_MNEMONICS, nqMatchingRows, nqCompletionDescriptions, nqDescription,
 } from '../../../page/js/orvane/words.js';
 import { toPageModule, readRows, readExamples } from '../../../tools/orvane-manual/manual.mjs';
+import { nqCompletionCandidates } from '../../../page/js/orvane/complete.js';
+import { translationTable } from '../shell/page-fixture.js';
 
 const root = new URL('../../../', import.meta.url);
 const source = readFileSync(new URL('docs/manual/orvane-manual.ms', root), 'utf8');
@@ -86,6 +88,36 @@ test('completion descriptions: the last row of a first word wins', () => {
   ];
   for (const [word, row] of cases) assert.equal(map.get(word), of(row), word);
   assert.equal(map.get('print'), 'Moves the cursor, then prints optional values.');
+});
+
+test('descriptions in the interface language; the table\'s English column is the reference\'s own text', () => {
+  const tables = translationTable();
+  // the manual changes a description: the table must follow, or English would show an old text
+  for (const row of _NQ_COMMAND_REFERENCE) assert.equal(tables.en.nqCommandDescriptions[row.name], row.description, row.name);
+  for (const lang of ['hu', 'es', 'de', 'nl']) {
+    assert.deepEqual(Object.keys(tables[lang].nqCommandDescriptions), names(_NQ_COMMAND_REFERENCE), lang);
+  }
+  globalThis.translations = tables;
+  after(() => { globalThis.currentLanguage = 'en'; delete globalThis.translations; });
+  const cases = [
+    // [language, row, shown]
+    ['en', 'break', 'Leaves the innermost loop.'],
+    ['hu', 'break', 'Kilép a legbelső ciklusból.'],
+    ['de', 'goto', 'Springt zu einem Label.'],
+    ['nl', 'print at', 'Verplaatst de cursor en drukt daarna optionele waarden af.'],
+    ['es', 'close', 'Cierra un canal.'],
+  ];
+  const row = (name) => _NQ_COMMAND_REFERENCE.find((r) => r.name === name);
+  for (const [lang, name, shown] of cases) {
+    globalThis.currentLanguage = lang;
+    assert.equal(nqDescription(row(name)), shown, `${lang} ${name}`);
+  }
+  // completion follows a language change, its kind words too
+  globalThis.currentLanguage = 'en';
+  assert.equal(nqCompletionCandidates('pri').find((c) => c.value === 'print').desc, 'Moves the cursor, then prints optional values.');
+  globalThis.currentLanguage = 'nl';
+  assert.equal(nqCompletionCandidates('pri').find((c) => c.value === 'print').desc, 'Verplaatst de cursor en drukt daarna optionele waarden af.');
+  assert.equal(nqCompletionCandidates('str_to').find((c) => c.value === 'str_to_int').desc, 'functie');
 });
 
 test('the four word sets hold 125, 6, 41 and 56 words; getch and joy are keywords and functions', () => {

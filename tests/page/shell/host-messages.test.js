@@ -2,16 +2,10 @@
 // parts that vary (paths, c1541's own words) and unknown texts stay as they came.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { runInNewContext } from 'node:vm';
 import { hostMessage } from '../../../page/js/shell/host-messages.js';
-import { pagePath } from './page-fixture.js';
+import { translationTable } from './page-fixture.js';
 
-before(() => {
-  const sandbox = { window: {} };
-  runInNewContext(readFileSync(pagePath('i18n.js'), 'utf8'), sandbox);
-  globalThis.translations = sandbox.window.translations;
-});
+before(() => { globalThis.translations = translationTable(); });
 after(() => { globalThis.currentLanguage = 'en'; });
 
 test('host messages in the interface language', () => {

@@ -3,12 +3,20 @@
 // localStorage...). The module scripts are not run: tests call them directly.
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { runInNewContext } from 'node:vm';
 import { JSDOM } from 'jsdom';
 import { fillJsdomGaps } from '../support/jsdom-gaps.js';
 
 const root = fileURLToPath(new URL('../../../', import.meta.url));
 export const pagePath = (rel) => `${root}page/${rel}`;
 export const indexHtml = () => readFileSync(pagePath('index.html'), 'utf8');
+
+/** The translation table as the page's i18n.js script makes it, without a DOM. */
+export function translationTable() {
+  const sandbox = { window: {} };
+  runInNewContext(readFileSync(pagePath('i18n.js'), 'utf8'), sandbox);
+  return sandbox.window.translations;
+}
 
 const GLOBALS = ['window', 'document', 'localStorage', 'MutationObserver', 'requestAnimationFrame', 'HTMLElement', 'Node'];
 

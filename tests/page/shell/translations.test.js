@@ -9,7 +9,7 @@ import { runInNewContext } from 'node:vm';
 import { pagePath } from './page-fixture.js';
 
 const LANGS = ['hu', 'en', 'es', 'de', 'nl'];
-const NESTED = ['memorySegments', 'categoryNames'];
+const NESTED = ['memorySegments', 'categoryNames', 'nqCommandDescriptions'];
 // English texts that are the very word of their key ("bg" and "spr" are the
 // listing's own abbreviations, "loaded" the note after a file's byte count)
 const TEXT_MAY_EQUAL_KEY = new Set(['bg', 'spr', 'loaded']);

@@ -7,7 +7,7 @@ import { doc } from '../../../page/js/model/state.js';
 import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import {
-  _expertBuildProgramFromText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState, exportAsmToBlocks, _expertRemoveTaggedBlocks,
+  _expertBuildProgramFromText, _expertBuildProgramFromTextWhole, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState, exportAsmToBlocks, _expertRemoveTaggedBlocks,
 } from '../../../page/js/text/rebuild.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText } from '../../../page/js/text/reader.js';
@@ -128,4 +128,56 @@ test('a card keeps its fold where its line reads back to the same block; the blo
     [['ORG', false], ['LABEL', true], ['LDA', false], ['STA', false], ['BYTE', false], ['RTS', true]]);
   // nothing folded: every card open, as before
   assert.ok(_expertBuildProgramFromText(text, parseExpertText(text).map((b) => ({ ...b, collapsed: false }))).every((b) => b.collapsed === false));
+});
+
+// Ids are new on every reading, and the runtime structures' labels are made from them:
+// both are numbered in order of first appearance, so two readings of one text compare equal.
+function comparable(blocks) {
+  const numbers = new Map();
+  const number = (v) => {
+    if (!numbers.has(v)) numbers.set(v, numbers.size);
+    return `#${numbers.get(v)}`;
+  };
+  return blocks.map((b) => Object.fromEntries(Object.entries(b).map(([k, v]) => {
+    if (k === 'id') return [k, number(v)];
+    if (typeof v === 'string') return [k, v.replace(/_(while_start|while_end|repeat_start|if_else|if_end)_([0-9a-f]{8})/g, (m, w, x) => `_${w}_${number(x)}`)];
+    return [k, v];
+  })));
+}
+
+test('reading only the lines an edit changed gives the program a whole reading gives, after every edit of a table', () => {
+  const start = ['* = $C000', '.region Main', 'start:', '    LDA #$01 ; one', '.while X != #0', '    DEX', '.endw', '.loop X, 10, lp',
+    '    NOP', '.next lp', '.repeat', '    INY', '.until Y == #5', '.if A == #1', '    INX', '.else', '    DEX', '.endif',
+    '.incbin "a.bin", $2000', '.endregion', '    RTS', '    RTS'];
+  const edits = [
+    ['a character typed into an instruction', (l) => { l[3] = '    LDA #$012 ; one'; }],
+    ['a line inserted inside the while', (l) => { l.splice(5, 0, '    INX'); }],
+    ['a line removed', (l) => { l.splice(5, 1); }],
+    ['the loop count changed', (l) => { l[7] = '.loop Y, 12, lp'; }],
+    ['a line after the loop end edited', (l) => { l[10] = '.repeat'; l[11] = '    INY ; more'; }],
+    ['an instruction typed into a while line', (l) => { l[4] = '    LDA #$02'; }],
+    ['the while back', (l) => { l[4] = '.while X != #0'; }],
+    ['a line typed between two equal lines', (l) => { l.splice(l.length - 1, 0, '    RTS'); }],
+    ['an unknown directive typed', (l) => { l[2] = '.bogus'; }],
+    ['the region renamed', (l) => { l[1] = '.region Other'; }],
+    ['the incbin moved', (l) => { l[18] = '.incbin "a.bin", $3000'; }],
+    ['nothing changed', () => {}],
+    ['lines pasted at the top', (l) => { l.unshift('    NOP', '.byte 1, 2, 3', 'top:'); }],
+    ['an endif removed', (l) => { l.splice(l.indexOf('.endif'), 1); }],
+    ['all but one line cut', (l) => { l.splice(1); }],
+    ['the whole text back', (l) => { l.splice(0, l.length, ...start); }],
+  ];
+  const lines = start.slice();
+  let program = _expertBuildProgramFromText(lines.join('\n'), []);
+  program[1].regionCollapsed = true;
+  program.find((b) => b.isIncBinMacro).incBinBytes = [1, 2, 3];
+  program.find((b) => b.mnemonic === 'LDA').collapsed = true;
+  program.find((b) => b.mnemonic === 'DEX')._cgSource = 'curve-editor';
+  for (const [name, edit] of edits) {
+    edit(lines);
+    const text = lines.join('\n');
+    const whole = _expertBuildProgramFromTextWhole(text, program);
+    program = _expertBuildProgramFromText(text, program);
+    assert.deepEqual(comparable(program), comparable(whole), name);
+  }
 });

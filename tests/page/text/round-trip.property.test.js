@@ -52,7 +52,7 @@ test('carry-over: the rebuild keeps loaded bytes, SID fields, included blocks, f
 });
 
 test('block, text, block: each form that once changed its meaning reads back to the same block', () => {
-  const fields = ['mnemonic', 'addressingMode', 'rawOperand', 'base', 'pushRegs', 'macroParams', 'invokeArgs'];
+  const fields = ['mnemonic', 'addressingMode', 'rawOperand', 'base', 'pushRegs', 'macroParams', 'invokeArgs', 'charOffset'];
   const same = (b) => Object.fromEntries(fields.filter((f) => b[f] !== undefined && b[f] !== '').map((f) => [f, b[f]]));
   fc.assert(fc.property(fc.oneof(...meaningForms()), (made) => {
     const list = Array.isArray(made) ? made : [made];

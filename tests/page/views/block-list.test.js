@@ -10,7 +10,9 @@ import { renderProgram, renderBlockPreview } from '../../../page/js/views/block-
 import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText, drawnListingRows, noteBlockEdited } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
 import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
-import { findCatalogueItem } from '../../../page/js/model/catalogue.js';
+import { findCatalogueItem, categoryKeys, mnemonicLibrary } from '../../../page/js/model/catalogue.js';
+import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
+import { activeAssemblyInputs } from '../../../page/js/views/assembly-inputs.js';
 
 let page;
 let $;
@@ -353,6 +355,56 @@ describe('errors on the cards', () => {
     await settled();
     assert.deepEqual(marks(wide), { card: false, top: '', desc: '' });
   });
+
+  test('a card is marked exactly when a build of the program fails on its block: every palette kind as the palette makes it', async () => {
+    const faults = [];
+    for (const category of categoryKeys) {
+      for (const item of mnemonicLibrary[category]) {
+        const made = createBlockFromMnemonic(item, { category });
+        setProgram([B.org('0801'), made, B.ins('RTS')]);
+        const built = assembleProgramToPrg(activeAssemblyInputs());
+        renderProgram();
+        await settled();
+        const marked = card(made)?.classList.contains('has-error') ?? false;
+        const failed = Boolean(made.validationError) || !built.ok;
+        if (marked !== failed) faults.push(`${item.mnemonic}: card ${marked ? 'marked' : 'clean'}, build ${failed ? 'fails' : 'passes'}`);
+      }
+    }
+    assert.deepEqual(faults, []);
+  });
+
+  test('"#" typed into an operand in another mode makes the card immediate, the field keeping the focus and the caret', async () => {
+    const lda = { ...B.ins('LDA', 'zeroPage', '10'), category: 'Adatmozgas' };
+    const jmp = { ...B.ins('JMP', 'absolute', 'C000'), category: 'Ugras' };
+    setProgram([B.org('0801'), lda, jmp, B.ins('RTS')]);
+    renderProgram();
+    const type = async (block, text) => {
+      const input = card(block).querySelector('.block-operand');
+      input.focus();
+      input.value = text;
+      input.setSelectionRange(text.length, text.length);
+      input.dispatchEvent(new page.window.Event('input', { bubbles: true }));
+      await settled();
+      return input;
+    };
+    const shown = (block) => {
+      const c = card(block);
+      return { mode: block.addressingMode, select: c.querySelector('select.block-mode').value, caption: c.querySelector('.block-category').textContent,
+        bin: !c.querySelector('.block-base[value="bin"]').parentElement.hidden };
+    };
+    assert.deepEqual(shown(lda), { mode: 'zeroPage', select: 'zeroPage', caption: 'Data movement | Zero page', bin: false });
+    const input = await type(lda, '#ZZ');
+    assert.deepEqual(shown(lda), { mode: 'immediate', select: 'immediate', caption: 'Data movement | Immediate', bin: true });
+    assert.deepEqual([page.document.activeElement === input, input.isConnected, input.selectionStart], [true, true, 3]);
+    // the message is the immediate operand's: a name no label defines
+    assert.match(marks(lda).desc, /Undefined label: ZZ\.$/);
+    assert.match(shownListingText(), /LDA #ZZ ; WARNING: .*Undefined label: ZZ\./);
+    await type(lda, '#$10');
+    assert.deepEqual([lda.operand, marks(lda)], ['#$10', { card: false, top: '', desc: '' }]);
+    // an instruction without an immediate form keeps its mode
+    await type(jmp, '#1');
+    assert.deepEqual([jmp.addressingMode, card(jmp).querySelector('select.block-mode').value], ['absolute', 'absolute']);
+  });
 });
 
 describe('region tools', () => {
@@ -472,6 +524,26 @@ describe('memory map and plain text', () => {
       renderAsmOutput(true);
       assert.deepEqual(placed(), want, `${field} ${value}`);
     }
+  });
+
+  test('the memory map is drawn again when the used ranges change only, and then as they are', () => {
+    const blocks = [B.org('0801'), B.ins('LDA', 'immediate', '01'), B.rawBytes('1,2', 'C000')];
+    setProgram(blocks);
+    renderProgram();
+    const drawn = () => [$('#memory-map').firstElementChild, $('#memory-strip').firstElementChild];
+    const first = drawn();
+    const edit = (index, field, value) => {
+      blocks[index][field] = value;
+      noteBlockEdited(blocks[index]);
+      renderAsmOutput(true);
+    };
+    edit(1, 'rawOperand', '02');
+    edit(1, 'rawOperand', '03');
+    assert.deepEqual(drawn(), first);
+    edit(2, 'rawOperand', '1,2,3');
+    assert.notEqual(drawn()[0], first[0]);
+    assert.notEqual(drawn()[1], first[1]);
+    assert.match($('#memory-map').textContent, /\$C000 - \$C002 \(3 byte\)/);
   });
 
   test('markup in texts stays text in the cards, the listing and the memory map', () => {

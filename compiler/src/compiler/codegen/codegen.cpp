@@ -166,7 +166,8 @@ void Codegen::gen_stmt(const Stmt& stmt) {
     const Line line = current_line_;
     const std::size_t start = code.size();
     gen_stmt_inner(stmt);
-    if (code.size() > start) spans.push_back({span_text(stmt), start, code.size(), line});
+    if (code.size() > start)
+        spans.push_back({span_text(stmt), start, code.size(), line, stmt.file});
     current_line_ = saved;
 }
 

@@ -79,6 +79,9 @@ std::string dbg(const MemoryMap& map, std::string_view file_name) {
     std::string out = "<C64debugger version=\"1.0\">\n";
     out += "  <Sources values=\"INDEX,FILE\">\n";
     out += "    0," + xml_escape(outputs::valid_utf8(file_name)) + "\n";
+    for (std::size_t i = 0; i < map.included_files.size(); ++i)
+        out += "    " + std::to_string(i + 1) + "," +
+               xml_escape(outputs::valid_utf8(map.included_files[i])) + "\n";
     out += "  </Sources>\n";
     out += "  <Segment name=\"Orvane\" values=\"START,END,FILE_IDX,LINE1,COL1,LINE2,COL2\">\n";
     const unsigned load = map.load_address;
@@ -91,8 +94,11 @@ std::string dbg(const MemoryMap& map, std::string_view file_name) {
         for (const ListingSpan& s : spans) {
             const std::size_t last = s.end == 0 ? 0 : s.end - 1;
             const std::string line = std::to_string(s.line);
+            // a file the map does not list (none should be) counts as the compiled one
+            const std::uint32_t file = s.file <= map.included_files.size() ? s.file : 0;
             out += "    " + hex4(static_cast<unsigned>(load + s.start)) + "," +
-                   hex4(static_cast<unsigned>(load + last)) + ",0," + line + ",1," + line + ",1\n";
+                   hex4(static_cast<unsigned>(load + last)) + "," + std::to_string(file) + "," +
+                   line + ",1," + line + ",1\n";
         }
     } else {
         const unsigned end =

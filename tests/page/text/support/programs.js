@@ -125,9 +125,23 @@ const dataBlocks = [
   fc.constant(block('LABEL', { isAnonymousLabel: true, labelName: '-', rawOperand: '-' })),
   fc.constant(block('LABEL', { isAnonymousLabel: true, labelName: '+', rawOperand: '+' })),
   ...meaningForms({ comments: false }),
+  namedList('bin'),
 ];
 
-/** Forms whose text once read back to another block: expressions in pointers, "*" indexed, blanks, placeholders, case, blanks in comments. */
+// a list not in hex naming a CONST made only of hex digits: the name, not the number its letters spell
+function namedList(b) {
+  const kinds = [['DATA', 'isDataMacro', 'dataAddress'], ['RAWBYTES', 'isRawBytesMacro', 'rawBytesAddress']];
+  return fc.tuple(fc.constantFrom('bad', 'c0de', 'dad'), fc.constantFrom(...kinds)).map(([name, [mnemonic, flag, field]]) => {
+    const list = b === 'bin' ? `1, ${name}, 11` : `$01, ${name}`;
+    return [block('CONST', { isConstMacro: true, constName: name, rawOperand: '5', operand: '5', base: 'dec' }),
+      block(mnemonic, { [flag]: true, rawOperand: list, operand: list, [field]: 'C000', base: b })];
+  });
+}
+
+/**
+ * Forms whose text once read back to another block: expressions in pointers, "*" indexed, blanks, placeholders, case, names
+ * made of hex digits in lists, a CONST as a text's character offset, blanks in comments.
+ */
 export function meaningForms({ comments = true } = {}) {
   const ins = (mnemonic, addressingMode, rawOperand) => block(mnemonic, { addressingMode, rawOperand, operand: rawOperand, base: 'hex' });
   return [
@@ -140,6 +154,9 @@ export function meaningForms({ comments = true } = {}) {
       ins(mode === 'immediate' ? 'LDA' : second, mode, '{v}'), block('ENDM', { isMacroDefEnd: true }),
       block('INVOKE', { isMacroInvoke: true, invokeMacroName: 'put', rawOperand: 'put', invokeArgs: '$10', invokeSyntax: 'invoke' })]),
     fc.constantFrom('ax', 'Y', 'xa').map((r) => block('PUSH', { isPushMacro: true, pushRegs: r, rawOperand: r, operand: r })),
+    namedList('dec'),
+    fc.constantFrom(['STRING', 'isStringMacro', 'stringAddress'], ['RAWTEXT', 'isRawTextMacro', 'rawTextAddress'], ['TEXT', 'isTextMacro', 'textX'])
+      .map(([mnemonic, flag, field]) => block(mnemonic, { [flag]: true, rawOperand: 'HI', operand: 'HI', [field]: field === 'textX' ? '1' : 'C000', textY: '2', charOffset: 'K1', textCharset: 'upper' })),
     ...(comments ? [fc.constantFrom('ends in blanks  ', 'one blank ', 'tab\t')
       .map((c) => block('COMMENT', { isComment: true, rawOperand: c, operand: c, base: 'comment' }))] : []),
   ];
@@ -183,12 +200,14 @@ export function comparable(result) {
 
 /**
  * The program as text can carry it: the documented losses applied. A character
- * offset given as a name has no text form; the ORG and TABLE display base, lists
- * written as hex and BYTE/WORD lines split by eight and four change no byte.
+ * offset that is neither hex digits nor a name has no text form; the ORG and
+ * TABLE display base, lists written as hex and BYTE/WORD lines split by eight
+ * and four change no byte.
  */
 export function withDocumentedLosses(blocks) {
   return blocks.map((b) => {
-    if ((b.isTextMacro || b.isStringMacro || b.isRawTextMacro) && b.charOffset !== undefined && !/^[0-9a-fA-F]{0,2}$/.test(String(b.charOffset).trim())) {
+    const offset = String(b.charOffset ?? '').trim();
+    if ((b.isTextMacro || b.isStringMacro || b.isRawTextMacro) && !/^([0-9a-fA-F]{0,2}|[A-Za-z_][A-Za-z0-9_]*)$/.test(offset)) {
       return { ...b, charOffset: '00' };
     }
     return b;

@@ -1,23 +1,19 @@
-// Run by hand (not yet in CI): QUORVEL_BIN=build/host/quorvel tests/tools/own-display node --test tests/e2e/languages-walk.mjs
 // Every text a user meets follows the chosen language. One app session walks
 // every editor, mode, panel, menu and dialog in English first, then in each
-// other language (switched through the main menu's language select), and
-// collects every visible text, tooltip, placeholder, accessible label and
-// option of a shown select. A text is listed when, in a language other than
-// English, it is still the English text at the same place, or when it reads
-// as another language than the chosen one. The list must be empty. Screenshots
-// of every editor in German and Hungarian are kept.
-import { test, after } from 'node:test';
+// other language asked for (switched through the main menu's language
+// select), and collects every visible text, tooltip, placeholder, accessible
+// label and option of a shown select. A text is listed when, in a language
+// other than English, it is still the English text at the same place, or when
+// it reads as another language than the chosen one. Screenshots of every
+// editor in German and Hungarian are kept. The test files call
+// `walkLanguages` with their share of the languages.
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { Driver, makeTestHome } from './webdriver.js';
+import { Driver } from './webdriver.js';
 import { foreignWords, staysTheSame } from './language-words.js';
 
-const home = makeTestHome();
-after(() => home.remove());
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
-const LANGUAGES = ['en', 'hu', 'de', 'es', 'nl'];
 const SHOT_LANGUAGES = new Set(['de', 'hu']);
 
 // Every visible text under the open dialogs, or under the page when none is
@@ -44,7 +40,16 @@ const COLLECT = `const [only] = arguments;
   const SKIP = 'script, style, svg, canvas, textarea, code, kbd, #splash, .memory-map, [hidden], [aria-hidden="true"], '
     + '.cm-content, .expert-editor-text, #nq-editor, .asm-listing-code, .disasm-code, .monitor-text, '
     + '.nq-command-name, .nq-command-syntax, #ce-asm-out, #cc-asm-out, #cg-output';
+  // a field of code: its words are the user's, its label and hints are not
+  const CODE_FIELDS = 'textarea, #nq-editor, .cm-content, .expert-editor-text';
+  const attributes = (el) => {
+    for (const attr of ['title', 'placeholder', 'aria-label', 'alt']) if (el.hasAttribute(attr)) add(el, attr, el.getAttribute(attr));
+  };
   for (const root of roots) {
+    for (const field of root.querySelectorAll(CODE_FIELDS)) {
+      const shown = field.getClientRects().length > 0 && !field.closest('[hidden], [aria-hidden="true"]');
+      if (shown && !(root === document.body && field.closest('dialog'))) attributes(field);
+    }
     // a subtree that is not shown (a closed dialog, display: none) is left whole
     const walker = document.createTreeWalker(root, NodeFilter.SHOW_ELEMENT, { acceptNode(el) {
       if (el.matches(SKIP) || (el.tagName === 'DIALOG' && (!el.open || root === document.body))) return NodeFilter.FILTER_REJECT;
@@ -54,42 +59,64 @@ const COLLECT = `const [only] = arguments;
     for (let el = root; el; el = walker.nextNode()) {
       const own = [...el.childNodes].filter((n) => n.nodeType === 3).map((n) => n.textContent).join(' ');
       add(el, 'text', own);
-      for (const attr of ['title', 'placeholder', 'aria-label', 'alt']) if (el.hasAttribute(attr)) add(el, attr, el.getAttribute(attr));
+      attributes(el);
       if (el.tagName === 'SELECT') [...el.options].forEach((o, i) => add(el, 'option' + i, o.textContent));
       if (el.tagName === 'INPUT' && (el.type === 'button' || el.type === 'submit')) add(el, 'value', el.value);
     }
   }
   return out;`;
 
-const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
+// Under a heavy load the driver now and then cannot read a script's answer
+// ("Could not parse script result"). A script that only reads is asked again;
+// one that acts has run by then, so its lost answer is let go (the walk's next
+// wait checks what it did).
+const lostAnswer = (e) => String(e?.message).includes('Could not parse script result');
+async function read(d, script, args = []) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await act(d, script, args);
+    } catch (e) {
+      if (attempt === 4 || !lostAnswer(e)) throw e;
+    }
+  }
+}
+async function act(d, script, args = [], { async = false } = {}) {
+  try {
+    return await (async ? d.execAsync(script, args) : d.exec(script, args));
+  } catch (e) {
+    if (!lostAnswer(e)) throw e;
+    return undefined;
+  }
+}
+const actAsync = (d, script, args = []) => act(d, script, args, { async: true });
 // the walk presses buttons through the page: a button scrolled out of a narrow toolbar still opens its view
-const press = (d, css) => d.exec(`document.querySelector('${css}').click(); return true;`).then(() => d.execAsync(twoFrames));
+const press = (d, css) => act(d, `document.querySelector('${css}').click(); return true;`).then(() => d.nextFrames());
 const closeDialogs = `for (const d of [...document.querySelectorAll('dialog[open]')].reverse()) d.close(); return true;`;
+// every dialog and the main menu closed, in one script (each answer of the driver costs time under load)
+const closeAll = `for (const d of [...document.querySelectorAll('dialog[open]')].reverse()) d.close();
+  const m = document.getElementById('control-menu'); if (m.open) m.open = false; return true;`;
 
 async function openMenu(d) {
-  await d.exec(closeDialogs);
-  await d.exec('const m = document.getElementById("control-menu"); if (m.open) m.open = false; return true;');
+  await act(d, closeAll);
   await d.click('#control-menu-trigger');
   await d.waitFor('return document.getElementById("control-menu").open');
 }
 async function closeMenu(d) {
-  await d.exec('const m = document.getElementById("control-menu"); if (m.open) m.open = false; return true;');
+  await act(d, 'const m = document.getElementById("control-menu"); if (m.open) m.open = false; return true;');
 }
 /** Back to the block editor: a pressed mode button is pressed again. */
 async function toBlocks(d) {
-  await d.exec(closeDialogs);
-  await closeMenu(d);
-  for (const button of ['#nq-mode-tb-btn', '#expert-mode-tb-btn']) {
-    if (await d.exec(`return document.querySelector('${button}').getAttribute('aria-pressed') === 'true';`)) await press(d, button);
-  }
+  await act(d, closeAll);
+  const pressed = await read(d, `return ['#nq-mode-tb-btn', '#expert-mode-tb-btn']
+    .filter((b) => document.querySelector(b).getAttribute('aria-pressed') === 'true');`);
+  for (const button of pressed) await press(d, button);
 }
 async function mode(d, button) {
   await toBlocks(d);
   await press(d, button);
 }
 const openDialog = (button, id) => async (d) => {
-  await d.exec(closeDialogs);
-  await closeMenu(d);
+  await act(d, closeAll);
   await press(d, button);
   await d.waitFor(`return !!document.getElementById('${id}')?.open`, 10000);
 };
@@ -113,29 +140,38 @@ const PROGRAM = [
 ];
 
 const ORVANE = 'var x = 1\nlabel start\nprint "hi"\nprint x\n';
+// a source with mistakes: the compiler's messages open the error list
+const ORVANE_WRONG = 'print y\nfor i = 1 to\nnext\ngoto nowhere\nwhile 1\n';
+
+/** Opens a dialog through one of the page's modules (`call` names its function and arguments). */
+const fromModule = (module, call, id) => async (d) => {
+  await act(d, closeAll);
+  await actAsync(d, `const [module, done] = arguments; import(module).then((m) => { ${call}; done(true); });`, [module]);
+  await d.waitFor(`return !!document.getElementById('${id}')?.open`, 10000);
+};
 
 // The places the walk visits: [name, how to get there, what to collect, screenshot kept].
 const VIEWS = [
   // the welcome message as start-up shows it, in the language of the moment
   ['welcome', async (d) => {
-    await d.exec(closeDialogs);
-    await d.execAsync(`const done = arguments[0]; import('./js/shell/info-dialogs.js').then((m) => {
+    await act(d, closeDialogs);
+    await actAsync(d, `const done = arguments[0]; import('./js/shell/info-dialogs.js').then((m) => {
       localStorage.removeItem(m.WELCOME_SEEN_KEY); m.showCustomerMessageIfNeeded(); done(true); });`);
   }, 'welcome', false],
   ['blocks', async (d) => {
     await toBlocks(d);
-    await d.exec(`const s = document.getElementById('palette-search'); s.value = ''; s.dispatchEvent(new Event('input', { bubbles: true })); return true;`);
+    await act(d, `const s = document.getElementById('palette-search'); s.value = ''; s.dispatchEvent(new Event('input', { bubbles: true })); return true;`);
   }, 'page', true],
   ['palette-lda', async (d) => {
-    await d.exec(`const item = [...document.querySelectorAll('.palette-item, [data-mnemonic]')].find((e) => (e.dataset.mnemonic || e.textContent.trim()) === 'LDA');
+    await act(d, `const item = [...document.querySelectorAll('.palette-item, [data-mnemonic]')].find((e) => (e.dataset.mnemonic || e.textContent.trim()) === 'LDA');
       item?.click(); return true;`);
-    await d.exec(`const s = document.getElementById('addressing-select'); if (s && [...s.options].some((o) => o.value === 'absoluteY')) { s.value = 'absoluteY'; s.dispatchEvent(new Event('change', { bubbles: true })); } return true;`);
+    await act(d, `const s = document.getElementById('addressing-select'); if (s && [...s.options].some((o) => o.value === 'absoluteY')) { s.value = 'absoluteY'; s.dispatchEvent(new Event('change', { bubbles: true })); } return true;`);
   }, 'page', false],
   ['menu', openMenu, 'page', false],
   ['text', async (d) => { await mode(d, '#expert-mode-tb-btn'); await press(d, '#expert-project-btn'); }, 'page', true],
   ['orvane', async (d) => {
     await mode(d, '#nq-mode-tb-btn');
-    await d.execAsync(`const [src, done] = arguments; import('./js/orvane/editor-view.js').then((nq) => { nq._nqSetText(src); done(true); });`, [ORVANE]);
+    await actAsync(d, `const [src, done] = arguments; import('./js/orvane/editor-view.js').then((nq) => { nq._nqSetText(src); done(true); });`, [ORVANE]);
     await press(d, '#nq-build-btn');
     await d.waitFor('return /\\S/.test(document.getElementById("nq-build-output")?.textContent ?? "")', 30000).catch(() => {});
     await press(d, '#nq-help-btn');
@@ -147,7 +183,7 @@ const VIEWS = [
   ['build-info', fromMenu('#build-info-btn', 'build-info-dialog'), 'dialog', false],
   ['tutorials', async (d) => {
     await openDialog('#tutorial-btn', 'tutorial-dialog')(d);
-    await d.exec('document.querySelector("#tutorial-lesson-list button, #tutorial-lesson-list [role=button], #tutorial-lesson-list li")?.click(); return true;');
+    await act(d, 'document.querySelector("#tutorial-lesson-list button, #tutorial-lesson-list [role=button], #tutorial-lesson-list li")?.click(); return true;');
   }, 'dialog', false],
   ['rom-viewer', openDialog('#c64-chrrom-btn', 'c64-chrrom-dialog'), 'dialog', true],
   ['char-editor', openDialog('#char-editor-btn', 'char-editor-dialog'), 'dialog', true],
@@ -157,38 +193,59 @@ const VIEWS = [
   ['sprite-editor', openDialog('#sprite-editor-btn', 'sprite-editor-dialog'), 'dialog', true],
   ['sid-editor', openDialog('#sid-editor-btn', 'sid-editor-dialog'), 'dialog', true],
   ['curves', openDialog('#curve-gen-btn', 'curve-gen-dialog'), 'dialog', true],
-];
-
-// Places whose texts are known to be English in every language and not yet
-// translated; the run prints them apart, so they stay in sight. Keep it short.
-const NOT_YET = [
-  // the Orvane command reference is written from the English manual
-  /^\w+ orvane #nq-command-detail>p:/,
+  // the dialogs a step of the work opens
+  ['map-layer-name', async (d) => {
+    await openDialog('#map-editor-btn', 'map-editor-dialog')(d);
+    await act(d, `document.querySelector('#map-editor-dialog .me-layer-name')?.dispatchEvent(new MouseEvent('dblclick', { bubbles: true })); return true;`);
+    await d.waitFor(`return !!document.getElementById('me-layer-name-dialog')?.open`, 10000);
+  }, 'dialog', false],
+  ['sid-keyboard', async (d) => {
+    await openDialog('#sid-editor-btn', 'sid-editor-dialog')(d);
+    await press(d, '#sid-virtual-keyboard');
+    await d.waitFor(`return !!document.getElementById('sid-virtual-keyboard-dialog')?.open`, 10000);
+  }, 'dialog', false],
+  ['new-program', fromModule('./js/docs/tabs.js', 'm.clearProgram()', 'new-program-dialog'), 'dialog', false],
+  ['snapshots', fromModule('./js/docs/snapshots.js', 'm._openProjectSnapshotDialog()', 'project-snapshot-dialog'), 'dialog', false],
+  ['d64-export', fromModule('./js/build/d64-export.js', 'm.openD64ExportDialog(new Uint8Array([0x01, 0x08, 0x60]))', 'd64-export-dialog'), 'dialog', false],
+  ['confirm', fromModule('./js/docs/confirm.js', 'm._showConfirm(window.translations[globalThis.currentLanguage]?.exitUnsavedMsg ?? "")', 'app-confirm-dialog'), 'dialog', false],
+  ['orvane-errors', async (d) => {
+    await mode(d, '#nq-mode-tb-btn');
+    await actAsync(d, `const [src, done] = arguments; import('./js/orvane/editor-view.js').then((nq) => { nq._nqSetText(src); done(true); });`, [ORVANE_WRONG]);
+    await press(d, '#nq-build-btn');
+    await d.waitFor(`return !!document.getElementById('compile-error-dialog')?.open`, 30000);
+  }, 'dialog', false],
 ];
 
 async function setLanguage(d, lang) {
   await openMenu(d);
-  await d.exec(`const s = document.getElementById('language-select'); s.value = arguments[0];
+  await act(d, `const s = document.getElementById('language-select'); s.value = arguments[0];
     s.dispatchEvent(new Event('change', { bubbles: true })); return true;`, [lang]);
   await closeMenu(d);
-  await d.execAsync(twoFrames);
+  await d.nextFrames();
 }
 
-test('every visible text, tooltip, placeholder and label follows the chosen language', { timeout: 280000 }, async () => {
+/**
+ * Walks every view in English and then in each of `languages` in one app
+ * session in `home`, and fails with the list of texts not in the chosen
+ * language (printed whole first).
+ */
+export async function walkLanguages(home, languages) {
   mkdirSync(artifacts, { recursive: true });
   const driver = await Driver.start({ env: home.env });
   const english = new Map();
   const listed = new Map();
+  const took = new Map();
   try {
     await driver.openReady();
     await driver.loadProgram(PROGRAM);
-    const tables = await driver.exec('return window.translations;');
-    for (const lang of LANGUAGES) {
+    const tables = await read(driver, 'return window.translations;');
+    for (const lang of ['en', ...languages]) {
       await setLanguage(driver, lang);
       for (const [name, go, only, keep] of VIEWS) {
+        const started = Date.now();
         await go(driver);
-        await driver.execAsync(twoFrames);
-        const found = await driver.exec(COLLECT, [only]);
+        await driver.nextFrames();
+        const found = await read(driver, COLLECT, [only]);
         for (const [place, text] of found) {
           const where = `${name} ${place}`;
           if (lang === 'en') english.set(where, text);
@@ -201,17 +258,17 @@ test('every visible text, tooltip, placeholder and label follows the chosen lang
           if (why.length && !listed.has(key)) listed.set(key, `${lang} ${name} ${place}: "${text.slice(0, 120)}" (${why.join('; ')})`);
         }
         if (keep && SHOT_LANGUAGES.has(lang)) writeFileSync(join(artifacts, `languages-${name}-${lang}.png`), await driver.screenshot());
+        took.set(name, (took.get(name) ?? 0) + Date.now() - started);
       }
-      await driver.exec(closeDialogs);
+      await act(driver, closeDialogs);
     }
   } finally {
     await driver.stop();
   }
+  // where the run's time goes (figures only, never asserted)
+  console.log(`slowest views (ms, all languages): ${[...took].sort((a, b) => b[1] - a[1]).slice(0, 6).map(([n, ms]) => `${n} ${ms}`).join(', ')}`);
   const all = [...listed.values()];
-  const known = all.filter((line) => NOT_YET.some((re) => re.test(line)));
-  const unique = all.filter((line) => !known.includes(line));
-  if (known.length) console.log(`known, not yet translated (${known.length}):\n${known.join('\n')}`);
-  if (unique.length) console.log(`texts not in the chosen language (${unique.length}):\n${unique.join('\n')}`);
-  assert.deepEqual(unique, []);
+  if (all.length) console.log(`texts not in the chosen language (${all.length}):\n${all.join('\n')}`);
+  assert.deepEqual(all, []);
   assert.deepEqual(driver.consoleErrors(), []);
-});
+}
