@@ -8,7 +8,6 @@ import { Driver, makeTestHome } from './webdriver.js';
 export const ms = (v) => `${v.toFixed(2)} ms`;
 
 const sorted = (list) => list.slice().sort((a, b) => a - b);
-const median = (list) => sorted(list)[Math.floor(list.length / 2)];
 
 /** Median, 95th percentile and maximum of a list of timings. */
 export const stats = (list) => {
@@ -16,25 +15,6 @@ export const stats = (list) => {
   const at = (q) => s[Math.min(s.length - 1, Math.floor(q * s.length))];
   return `median ${at(0.5).toFixed(2)} ms, p95 ${at(0.95).toFixed(2)} ms, max ${s.at(-1).toFixed(2)} ms`;
 };
-
-// the page's clock counts whole milliseconds: a reference below one has no ratio
-/** The medians of `list` and `reference` as a ratio. */
-export const ratio = (list, reference) => (median(reference) >= 1 ? `${(median(list) / median(reference)).toFixed(2)} x reference` : 'reference below the 1 ms clock');
-
-/**
- * Page script that times every input from now on into `window.__times`: from
- * the event (captured first) to the handlers done and the page laid out.
- */
-export const TIME_INPUTS = `window.__times = [];
-  if (!window.__timed) {
-    window.__timed = true;
-    document.addEventListener('input', () => { window.__t0 = performance.now(); }, true);
-    document.addEventListener('input', () => {
-      void document.body.offsetHeight;
-      window.__times.push(performance.now() - window.__t0);
-    });
-  }
-  return true;`;
 
 /**
  * Starts the app on a fresh home, runs the page script `bench` (execAsync,

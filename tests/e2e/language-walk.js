@@ -12,6 +12,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Driver } from './webdriver.js';
 import { foreignWords, staysTheSame } from './language-words.js';
+import { outsideTune } from './sid-tunes.js';
 
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 const SHOT_LANGUAGES = new Set(['de', 'hu']);
@@ -120,6 +121,12 @@ const openDialog = (button, id) => async (d) => {
   await press(d, button);
   await d.waitFor(`return !!document.getElementById('${id}')?.open`, 10000);
 };
+/** An asset editor with its file menu open. */
+const withFileMenu = (button, id, fileButton) => async (d) => {
+  await openDialog(button, id)(d);
+  await press(d, fileButton);
+  await d.waitFor(`return !document.querySelector('${fileButton}').parentElement.querySelector('.ed-file-menu').hidden`, 10000);
+};
 const fromMenu = (entry, id) => async (d) => {
   await openMenu(d);
   await press(d, entry);
@@ -143,14 +150,27 @@ const ORVANE = 'var x = 1\nlabel start\nprint "hi"\nprint x\n';
 // a source with mistakes: the compiler's messages open the error list
 const ORVANE_WRONG = 'print y\nfor i = 1 to\nnext\ngoto nowhere\nwhile 1\n';
 
+/** Runs `call` on one of the page's modules (`m`), e.g. to open a dialog the work opens. */
+const onModule = (d, module, call) => actAsync(d, `const [module, done] = arguments; import(module).then((m) => { ${call}; done(true); });`, [module]);
 /** Opens a dialog through one of the page's modules (`call` names its function and arguments). */
 const fromModule = (module, call, id) => async (d) => {
   await act(d, closeAll);
-  await actAsync(d, `const [module, done] = arguments; import(module).then((m) => { ${call}; done(true); });`, [module]);
+  await onModule(d, module, call);
   await d.waitFor(`return !!document.getElementById('${id}')?.open`, 10000);
 };
+const isOpen = (id) => `return !!document.getElementById('${id}')?.open`;
 
-// The places the walk visits: [name, how to get there, what to collect, screenshot kept].
+/** Presses keys on the focused element, as a keyboard would. */
+async function keys(d, text) {
+  const steps = [...text].flatMap((k) => [{ type: 'keyDown', value: k }, { type: 'keyUp', value: k }]);
+  await d.request('POST', d.sessionPath('/actions'), { actions: [{ type: 'key', id: 'kb', actions: steps }] });
+  await d.request('DELETE', d.sessionPath('/actions'));
+  await d.nextFrames();
+}
+const ESCAPE = '\uE00C';
+
+// The places the walk visits: [name, how to get there, what to collect,
+// screenshot kept, how to leave it when closing its dialog is not enough].
 const VIEWS = [
   // the welcome message as start-up shows it, in the language of the moment
   ['welcome', async (d) => {
@@ -167,6 +187,20 @@ const VIEWS = [
       item?.click(); return true;`);
     await act(d, `const s = document.getElementById('addressing-select'); if (s && [...s.options].some((o) => o.value === 'absoluteY')) { s.value = 'absoluteY'; s.dispatchEvent(new Event('change', { bubbles: true })); } return true;`);
   }, 'page', false],
+  // the run-mode menu and a block's context menu
+  ['block-menus', async (d) => {
+    await toBlocks(d);
+    await press(d, '#run-mode-arrow');
+    await act(d, `const card = document.querySelector('.asm-block[data-index="2"]'); const r = card.getBoundingClientRect();
+      card.dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: r.left + 20, clientY: r.top + 10 })); return true;`);
+    await d.waitFor(`const m = document.getElementById('block-ctx-menu'); return !!m && m.getClientRects().length > 0
+      && !document.getElementById('run-mode-menu').hidden`, 10000);
+  }, 'page', false, (d) => act(d, 'document.body.click(); return true;')],
+  // the other output views of the block editor
+  ...['both', 'disasm', 'toolkit'].map((view) => [`output-${view}`, async (d) => {
+    await toBlocks(d);
+    await press(d, `.view-mode-tab[data-mode="${view}"]`);
+  }, 'page', false, (d) => press(d, '.view-mode-tab[data-mode="asm"]')]),
   ['menu', openMenu, 'page', false],
   ['text', async (d) => { await mode(d, '#expert-mode-tb-btn'); await press(d, '#expert-project-btn'); }, 'page', true],
   ['orvane', async (d) => {
@@ -176,6 +210,14 @@ const VIEWS = [
     await d.waitFor('return /\\S/.test(document.getElementById("nq-build-output")?.textContent ?? "")', 30000).catch(() => {});
     await press(d, '#nq-help-btn');
   }, 'page', true],
+  // completion offers the commands with their descriptions
+  ['orvane-completion', async (d) => {
+    await mode(d, '#nq-mode-tb-btn');
+    await onModule(d, './js/orvane/editor-view.js', `m._nqSetText('');
+      const f = document.getElementById('nq-editor'); f.focus(); f.setSelectionRange(0, 0)`);
+    await keys(d, 'co');
+    await d.waitFor('const p = document.getElementById("nq-ac"); return !!p && p.getClientRects().length > 0', 10000);
+  }, 'page', false, (d) => keys(d, ESCAPE)],
   ['settings', fromMenu('#hardware-settings-btn', 'hardware-settings-dialog'), 'dialog', false],
   ['about', fromMenu('#about-btn', 'about-dialog'), 'dialog', false],
   ['whats-new', fromMenu('#whats-new-btn', 'whats-new-dialog'), 'dialog', false],
@@ -185,13 +227,29 @@ const VIEWS = [
     await openDialog('#tutorial-btn', 'tutorial-dialog')(d);
     await act(d, 'document.querySelector("#tutorial-lesson-list button, #tutorial-lesson-list [role=button], #tutorial-lesson-list li")?.click(); return true;');
   }, 'dialog', false],
-  ['rom-viewer', openDialog('#c64-chrrom-btn', 'c64-chrrom-dialog'), 'dialog', true],
-  ['char-editor', openDialog('#char-editor-btn', 'char-editor-dialog'), 'dialog', true],
-  ['charset-canvas', openDialog('#charset-canvas-btn', 'charset-canvas-dialog'), 'dialog', true],
-  ['map-editor', openDialog('#map-editor-btn', 'map-editor-dialog'), 'dialog', true],
-  ['bitmap-editor', openDialog('#hires-editor-btn', 'hires-editor-dialog'), 'dialog', true],
-  ['sprite-editor', openDialog('#sprite-editor-btn', 'sprite-editor-dialog'), 'dialog', true],
-  ['sid-editor', openDialog('#sid-editor-btn', 'sid-editor-dialog'), 'dialog', true],
+  // a reverse code chosen: its rows and the yes/no of "reverse"
+  // the first step of the app's tour, started from its lesson
+  ['tour', async (d) => {
+    await openDialog('#tutorial-btn', 'tutorial-dialog')(d);
+    await press(d, '.tutorial-lesson-btn[data-lesson-id="app-tour"]');
+    await press(d, '.tutorial-start-tour');
+    await d.waitFor('const c = document.getElementById("tour-card"); return !!c && c.getClientRects().length > 0', 10000);
+  }, 'page', false, (d) => onModule(d, './js/tutorial/tour.js', 'm._tourEnd()')],
+  ['rom-viewer', async (d) => {
+    await openDialog('#c64-chrrom-btn', 'c64-chrrom-dialog')(d);
+    await press(d, '#c64-chrrom-grid [data-sc="129"]');
+    await d.waitFor('return !document.getElementById("c64-chrrom-info").hidden', 10000);
+  }, 'dialog', true],
+  ['char-editor', withFileMenu('#char-editor-btn', 'char-editor-dialog', '#ce-file-btn'), 'dialog', true],
+  ['charset-canvas', withFileMenu('#charset-canvas-btn', 'charset-canvas-dialog', '#cc-file-btn'), 'dialog', true],
+  ['map-editor', withFileMenu('#map-editor-btn', 'map-editor-dialog', '#me-file-btn'), 'dialog', true],
+  // Copy without a selection: the editor's short note under the canvas
+  ['bitmap-editor', async (d) => {
+    await withFileMenu('#hires-editor-btn', 'hires-editor-dialog', '#hg-file-btn')(d);
+    await press(d, '#hg-copy');
+  }, 'dialog', true],
+  ['sprite-editor', withFileMenu('#sprite-editor-btn', 'sprite-editor-dialog', '#se-file-btn'), 'dialog', true],
+  ['sid-editor', withFileMenu('#sid-editor-btn', 'sid-editor-dialog', '#sid-file-btn'), 'dialog', true],
   ['curves', openDialog('#curve-gen-btn', 'curve-gen-dialog'), 'dialog', true],
   // the dialogs a step of the work opens
   ['map-layer-name', async (d) => {
@@ -208,12 +266,40 @@ const VIEWS = [
   ['snapshots', fromModule('./js/docs/snapshots.js', 'm._openProjectSnapshotDialog()', 'project-snapshot-dialog'), 'dialog', false],
   ['d64-export', fromModule('./js/build/d64-export.js', 'm.openD64ExportDialog(new Uint8Array([0x01, 0x08, 0x60]))', 'd64-export-dialog'), 'dialog', false],
   ['confirm', fromModule('./js/docs/confirm.js', 'm._showConfirm(window.translations[globalThis.currentLanguage]?.exitUnsavedMsg ?? "")', 'app-confirm-dialog'), 'dialog', false],
+  // the progress dialog of a run, while it works and when it is done
+  ['progress', fromModule('./js/shell/feedback.js', "m.showWorkProgress('workProgressRun')", 'work-progress-dialog'), 'dialog', false,
+    (d) => onModule(d, './js/shell/feedback.js', 'm.hideWorkProgress()')],
+  ['progress-done', fromModule('./js/shell/feedback.js', "m.showWorkProgress('workProgressRun'); m.completeWorkProgress('workProgressSuccessRun', 60000)",
+    'work-progress-dialog'), 'dialog', false, (d) => onModule(d, './js/shell/feedback.js', 'm.hideWorkProgress()')],
+  // an outside tune played from the SID editor's file menu (its file input)
+  ['sid-player', async (d) => {
+    await openDialog('#sid-editor-btn', 'sid-editor-dialog')(d);
+    await act(d, `const dt = new DataTransfer();
+      dt.items.add(new File([new Uint8Array(arguments[0])], 'held.sid'));
+      const input = document.getElementById('sid-sid-file');
+      input.files = dt.files;
+      input.dispatchEvent(new Event('change'));
+      return true;`, [outsideTune()]);
+    await d.waitFor(isOpen('websid-play-dialog'), 20000);
+  }, 'dialog', false, (d) => press(d, '#websid-play-stop')],
   ['orvane-errors', async (d) => {
     await mode(d, '#nq-mode-tb-btn');
     await actAsync(d, `const [src, done] = arguments; import('./js/orvane/editor-view.js').then((nq) => { nq._nqSetText(src); done(true); });`, [ORVANE_WRONG]);
     await press(d, '#nq-build-btn');
     await d.waitFor(`return !!document.getElementById('compile-error-dialog')?.open`, 30000);
   }, 'dialog', false],
+  // the question before the app ends with unsaved work (last: it leaves the document modified until answered)
+  ['exit', async (d) => {
+    await onModule(d, './js/docs/tabs.js', 'm.markTabDirty(); window.__walkModified = m.isTabModified(m._getActiveTab())');
+    // with nothing modified Exit would end the app
+    assert.equal(await read(d, 'return window.__walkModified;'), true);
+    await openMenu(d);
+    await press(d, '#exit-app');
+    await d.waitFor(isOpen('app-exit-dialog'), 10000);
+  }, 'dialog', false, async (d) => {
+    await press(d, '#app-exit-cancel');
+    await onModule(d, './js/docs/tabs.js', 'm.markTabClean()');
+  }],
 ];
 
 async function setLanguage(d, lang) {
@@ -241,7 +327,7 @@ export async function walkLanguages(home, languages) {
     const tables = await read(driver, 'return window.translations;');
     for (const lang of ['en', ...languages]) {
       await setLanguage(driver, lang);
-      for (const [name, go, only, keep] of VIEWS) {
+      for (const [name, go, only, keep, leave] of VIEWS) {
         const started = Date.now();
         await go(driver);
         await driver.nextFrames();
@@ -258,6 +344,8 @@ export async function walkLanguages(home, languages) {
           if (why.length && !listed.has(key)) listed.set(key, `${lang} ${name} ${place}: "${text.slice(0, 120)}" (${why.join('; ')})`);
         }
         if (keep && SHOT_LANGUAGES.has(lang)) writeFileSync(join(artifacts, `languages-${name}-${lang}.png`), await driver.screenshot());
+        // a view that waits for an answer (a question, a running tune) is answered before the next one
+        if (leave) await leave(driver);
         took.set(name, (took.get(name) ?? 0) + Date.now() - started);
       }
       await act(driver, closeDialogs);

@@ -20,6 +20,8 @@ const SAME_EVERYWHERE = new Set([
   'ctrl', 'shift', 'alt', 'esc', 'enter', 'del', 'tab', 'f1', 'f3', 'f5', 'f7',
   // the sample program and source the check loads (the user's own words)
   'start', 'note', 'hello', 'hi', 'x', 'y', 'a',
+  // the name of the outside tune the check plays
+  'held',
 ]);
 
 // Whole texts that stay the same in every language: titles of the outside

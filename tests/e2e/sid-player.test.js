@@ -10,6 +10,7 @@ import { mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { Driver, makeTestHome } from './webdriver.js';
+import { outsideTune } from './sid-tunes.js';
 
 const home = makeTestHome();
 after(() => home.remove());
@@ -50,16 +51,6 @@ function chooseFile(driver, input, name, bytes) {
     input.files = dt.files;
     input.dispatchEvent(new Event('change'));
     return true;`, [name, bytes]);
-}
-
-/** A PSID of a held A-4 whose play routine is called every frame. */
-function outsideTune() {
-  const code = [0xa9, 0x0f, 0x8d, 0x18, 0xd4, 0xa9, 0x45, 0x8d, 0x00, 0xd4, 0xa9, 0x1d, 0x8d, 0x01, 0xd4,
-    0xa9, 0xf0, 0x8d, 0x06, 0xd4, 0xa9, 0x21, 0x8d, 0x04, 0xd4, 0x60, 0x60];
-  const head = new Array(0x7c).fill(0);
-  head.splice(0, 4, ...[...'PSID'].map((c) => c.charCodeAt(0)));
-  Object.assign(head, { 5: 2, 7: 0x7c, 0x0a: 0x10, 0x0c: 0x10, 0x0d: code.length - 1, 0x0f: 1, 0x11: 1, 0x77: 0x14 });
-  return [...head, 0x00, 0x10, ...code];
 }
 
 async function waitSounding(driver, since = 0) {

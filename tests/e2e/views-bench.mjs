@@ -1,5 +1,5 @@
 // Benchmark of the block views in the real window (not a test: prints figures).
-// Run: xvfb-run -a node tests/e2e/views-bench.mjs [--ops | --keys]   (QUORVEL_BIN defaults to build/host/quorvel)
+// Run: xvfb-run -a node tests/e2e/views-bench.mjs [--ops | --keys | --split]   (QUORVEL_BIN defaults to build/host/quorvel)
 // For generated programs of 1,000 and 10,000 blocks, every card with its
 // editor, it prints the time of a structural render (whole list, listing,
 // memory map, with the browser's layout) and the page's element and
@@ -124,6 +124,35 @@ const HELPERS = `window.__views = (() => {
         document.body.offsetHeight;
       }
       return (performance.now() - t0) / k;
+    },
+    // where a keystroke's time goes, ms per key: the listing's refresh alone, the input event
+    // without the browser's layout, and the whole keystroke to layout
+    async split(k) {
+      const input = field();
+      const b = target();
+      const batch = async (step) => {
+        const t0 = performance.now();
+        for (let i = 0; i < k; i++) await step((typed++) & 15);
+        return (performance.now() - t0) / k;
+      };
+      const listing = await batch(async (v) => {
+        Object.assign(b, { rawOperand: v.toString(16) + '1', operand: '#$' + v.toString(16) + '1' });
+        window.__bench.listing.noteBlockEdited(b);
+        window.__bench.listing.renderAsmOutput(true);
+      });
+      const event = await batch(async (v) => {
+        input.value = v.toString(16) + '1';
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        await null;
+      });
+      document.body.offsetHeight;
+      const whole = await batch(async (v) => {
+        input.value = v.toString(16) + '1';
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        await null;
+        document.body.offsetHeight;
+      });
+      return { listing, event, whole };
     },
     lines(mode) {
       const pane = document.getElementById(mode === 'disasm' ? 'disasm-output' : mode === 'asm' ? 'asm-output' : 'monitor-output');
@@ -276,6 +305,8 @@ const median = (list) => sorted(list)[list.length >> 1];
 // --ops: the list operations alone, --keys: the keystrokes alone (shorter runs)
 const onlyOps = process.argv.includes('--ops');
 const onlyKeys = process.argv.includes('--keys');
+// --split: where a keystroke's and an insert's time goes, listing shown
+const onlySplit = process.argv.includes('--split');
 const ROUNDS = 5;
 const home = makeTestHome();
 const driver = await Driver.start({ env: home.env });
@@ -295,7 +326,7 @@ try {
       if (!onlyOps) {
         // each call stays inside the driver's time limit: 10,000 blocks render in seconds
         const chunk = big ? 3 : 19;
-        if (onlyKeys) console.log(`\n${n} blocks:`);
+        if (onlyKeys || onlySplit) console.log(`\n${n} blocks:`);
         else {
           const render = await driver.exec(RENDERS, [chunk]);
           while (await driver.exec('return window.__bench.renders') < 20) {
@@ -312,6 +343,27 @@ try {
         await driver.exec(HELPERS);
         // a field keystroke to the frame that shows it, in each panel (the panes drawn included)
         const k = big ? 8 : 20;
+        if (onlySplit) {
+          await driver.exec('return window.__views.prepare("asm")');
+          const runs = [];
+          for (let r = 0; r < ROUNDS; r++) runs.push(await driver.execAsync('const [k, done] = arguments; window.__views.split(k).then(done);', [k]));
+          const part = (name) => minMed(runs.map((x) => x[name]));
+          console.log(`  keystroke, listing shown, wall ms per key: listing refresh ${part('listing')}, input event ${part('event')}, to layout ${part('whole')}`);
+          const insert = [];
+          for (let r = 0; r < ROUNDS; r++) {
+            insert.push(await driver.exec(`const { doc, listing } = window.__bench;
+              const m = Math.floor(doc.program.length / 2) + 3;
+              const t0 = performance.now();
+              doc.program.splice(m, 0, { id: 'split' + Math.random(), mnemonic: 'NOP', operand: '', rawOperand: '', addressingMode: 'implied', base: 'hex', validationError: '', category: 'Rendszer' });
+              listing.renderAsmOutput(true);
+              const t1 = performance.now();
+              doc.program.splice(m, 1);
+              listing.renderAsmOutput(true);
+              return [t1 - t0, performance.now() - t1];`));
+          }
+          console.log(`  listing refresh alone after an insert ${minMed(insert.map((x) => x[0]))} ms, after a delete ${minMed(insert.map((x) => x[1]))} ms`);
+          continue;
+        }
         for (const mode of ['asm', 'both', 'disasm', 'monitor']) {
           if (!await driver.exec('return window.__views.prepare(arguments[0])', [mode])) throw new Error('no operand field');
           await driver.execAsync('const [k, done] = arguments; window.__views.keys(k).then(done);', [4]);
@@ -331,7 +383,7 @@ try {
         }
         await driver.exec('return window.__views.prepare("asm")');
       }
-      if (onlyKeys) continue;
+      if (onlyKeys || onlySplit) continue;
       const loaded = await driver.execAsync(LOAD_OPS);
       if (loaded?.error) throw new Error(loaded.error);
       const k = big ? 2 : 5;

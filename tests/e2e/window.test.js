@@ -4,7 +4,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { makeTestHome } from './webdriver.js';
 
@@ -41,10 +41,35 @@ function windowIconSize() {
   return r.stdout.trim();
 }
 
+// The environment of the web process the app `pid` started (waits for it).
+async function webProcessEnvironment(pid) {
+  const parentOf = (p) => {
+    try {
+      // the command name may hold spaces and brackets: the fields after the last ')'
+      const stat = readFileSync(`/proc/${p}/stat`, 'utf8');
+      return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+    } catch { return 0; }
+  };
+  const descends = (p) => { for (let q = p; q > 1; q = parentOf(q)) if (q === pid) return true; return false; };
+  for (let i = 0; i < 200; i++) {
+    for (const name of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+      let comm = '';
+      try { comm = readFileSync(`/proc/${name}/comm`, 'utf8'); } catch { continue; }
+      if (comm.startsWith('WebKitWebProces') && descends(Number(name))) {
+        return readFileSync(`/proc/${name}/environ`, 'utf8').split('\0');
+      }
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error('no web process started');
+}
+
 test('first start shows 1600 x 980 with its icon; closing exits 0 and saves the state', async () => {
   const app = startApp();
   assert.equal(xwin('wait', TITLE, '30'), '1600 980');
   assert.equal(windowIconSize(), '_NET_WM_ICON(CARDINAL) 256 256');
+  // the page is painted on the CPU: Mesa's software GL path crashed the web process
+  assert.ok((await webProcessEnvironment(app.proc.pid)).includes('WEBKIT_SKIA_ENABLE_CPU_RENDERING=1'));
   xwin('close', TITLE);
   const { code } = await app.exited;
   assert.equal(code, 0);

@@ -1,6 +1,7 @@
-// Benchmark, not a test: compiles a generated 5,000-line program and prints how long the
-// compile took and how much of it the listing took, and how the time grows from 1,000 lines. The
-// compile runs on the window's thread, so it has to stay far below 50 ms.
+// Benchmark, not a test: compiles generated programs of 1,000 and 5,000 lines that fit the machine
+// and compile without an error, and prints the fastest and the median of several runs, how much of
+// it the listing took, the ratio to the 50 ms the window's thread may give a compile (it runs
+// there, so it has to stay far below), and how the time grows from 1,000 lines.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,10 +18,13 @@
 
 namespace {
 
-// 5,000 lines: byte expressions, and the word, fixed-point, array, structure, memory and DATA
-// statements, each kind on every twentieth line; every hundredth line begins nested loops that
-// call a SUB and an FN, and another ten lines install handlers, wait, move a sprite and play a
-// note (the zero page holds no more: the drawing program below has the drawing statements).
+// `lines` lines: byte expressions on two lines in forty, and the word, fixed-point, array,
+// structure, memory and DATA statements in turn on another; the lines between copy, count, poke,
+// note or stay blank as most of a program's lines do, so that 5,000 lines fit below the BASIC
+// ROM. One line in two hundred begins nested loops that call a SUB and an FN, another is a file,
+// REU, map or mouse statement, and from another ten lines install handlers, wait, move a sprite
+// and play a note (the zero page holds no more: the drawing program below has the drawing
+// statements).
 std::string program(int lines) {
     std::string source =
         "type mob\nvar hp: int\nvar x: word\nvar f: float\nendtype\n"
@@ -65,7 +69,10 @@ std::string program(int lines) {
                                 "dec F",
                                 "s[V] = 65",
                                 "data K, 7"};
-    // Every hundredth line, one of the file, REU, map and mouse statements in turn.
+    // The lines between: copies, counters, notes and pokes, as most of a program's lines are.
+    const std::string light[] = {"v1 = v2\n", "rem the next step\n",  "inc v3\n",
+                                 "\n",        "rem poke 53281, v4\n", "rem v5 = v6 + 1\n"};
+    // One line in two hundred, one of the file, REU, map and mouse statements in turn.
     const char* devices[] = {"open 2, 8, 2, \"f,s,w\"",
                              "print# 2, \"A\", V",
                              "close 2",
@@ -81,8 +88,8 @@ std::string program(int lines) {
     source += "map load \"bench.map\"\n";
     ++line;
     for (; line < lines; ++line) {
-        if (line % 100 == 25) {
-            for (const char* c = devices[(line / 100) % 12]; *c; ++c) {
+        if (line % 200 == 25) {
+            for (const char* c = devices[(line / 200) % 12]; *c; ++c) {
                 if (*c == 'V')
                     source += "v" + std::to_string(line % 10);
                 else if (*c == 'W')
@@ -95,14 +102,14 @@ std::string program(int lines) {
             source += "\n";
             continue;
         }
-        if (line % 100 == 50) {
+        if (line % 200 == 50) {
             const std::string v = "v" + std::to_string(line % 10);
             source += "for " + v + " = 1 to 3\n  while v8 < 5\n    inc v8\n    call bump(" + v +
                       ")\n  end\n  w1 = twice(" + v + ") + w1\nnext " + v + "\n";
             line += 6;
             continue;
         }
-        if (line % 100 == 75) {  // interrupts, timing, sprites and sound
+        if (line % 200 == 75) {  // interrupts, timing, sprites and sound
             const std::string v = "v" + std::to_string(line % 10);
             source += "irq tick, " + v + "\ncia_timer w1 + 100, tick\nwait raster " + v +
                       "\ndelay " + v + "\nspeed " + v + "\nsprite 3, w2 + " + v + ", " + v +
@@ -111,15 +118,20 @@ std::string program(int lines) {
             line += 9;
             continue;
         }
-        if (line % 20 == 0) {
-            source += "poke " + std::to_string(49152 + line % 256) + ", " + exprs[line % 10] + "\n";
+        if (line % 40 == 0) {
+            source += "poke " + std::to_string(49152 + line % 256) + ", " +
+                      exprs[(line / 40) % 10] + "\n";
             continue;
         }
-        if (line % 20 == 1) {
-            source += "v" + std::to_string(line % 10) + " = " + exprs[line % 10] + "\n";
+        if (line % 40 == 20) {
+            source += "v" + std::to_string(line % 10) + " = " + exprs[(line / 40 + 5) % 10] + "\n";
             continue;
         }
-        for (const char* c = statements[line % 20 - 2]; *c; ++c) {
+        if (line % 40 != 3) {
+            source += light[line % 6];
+            continue;
+        }
+        for (const char* c = statements[(line / 40) % 18]; *c; ++c) {
             switch (*c) {
                 case 'V':
                     source += "v" + std::to_string(line % 10);
@@ -189,6 +201,9 @@ Timing time_runs(int runs, F&& f) {
     return {ms.front(), ms[ms.size() / 2]};
 }
 
+// What the window's thread may give a compile.
+constexpr double kBudgetMs = 50.0;
+
 // One compile of `lines` lines, the listing timed apart; returns the best time without it.
 double measure(int lines, const std::string& source, const char* what = "") {
     constexpr int kRuns = 15;
@@ -199,10 +214,10 @@ double measure(int lines, const std::string& source, const char* what = "") {
     const Timing listing =
         time_runs(kRuns, [&] { (void)orvane::asm_listing::generate(result.map, std::nullopt); });
     std::printf(
-        "compile of %d lines%s: %.1f ms best (median %.1f), of which the listing %.1f ms: %.1f ms "
-        "without it; %zu PRG bytes, %zu messages\n",
-        lines, what, whole.best, whole.median, listing.best, whole.best - listing.best,
-        result.prg.size(), result.errors.size());
+        "compile of %d lines%s: %.1f ms min, %.1f ms median (%.2f x the 50 ms budget), of which "
+        "the listing %.1f ms: %.1f ms without it; %zu PRG bytes, %zu messages\n",
+        lines, what, whole.best, whole.median, whole.median / kBudgetMs, listing.best,
+        whole.best - listing.best, result.prg.size(), result.errors.size());
     for (std::size_t i = 0; i < result.errors.size() && i < 3; ++i)
         std::printf("  %s\n", result.errors[i].c_str());
     return whole.best - listing.best;
@@ -210,8 +225,6 @@ double measure(int lines, const std::string& source, const char* what = "") {
 
 }  // namespace
 
-// The 5,000 lines make more code than 64 KiB hold, so that compile has no image and no
-// listing; the listing is measured on the first 1,000 lines, which fit.
 int main() {
     // A 64 x 32 map with colours in the compiler's own format, in a folder of its own.
     const auto dir =

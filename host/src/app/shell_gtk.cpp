@@ -705,6 +705,14 @@ int run(const ShellOptions& options) {
         return 101;
     }
 
+    // The page is drawn on the CPU. Painting through GL puts the web process
+    // at the mercy of the machine's GL driver, and Mesa's software rasteriser
+    // (what a machine without a GPU, a virtual machine or a remote display
+    // runs) crashed it now and then: the page vanished with every unsaved
+    // document. A C64 screen and a list of cards need no GPU. A value the
+    // user set in the environment is kept.
+    g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+
     if (!gtk_init_check(nullptr, nullptr)) {
         const char* display = std::getenv("DISPLAY");
         std::fprintf(stderr, "error while running the application: cannot open display '%s'\n",

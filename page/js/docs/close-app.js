@@ -4,17 +4,17 @@
 import { t, tf } from '../shell/i18n.js';
 import { bridgeMethod } from '../shell/page-state.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
-import { tabsState, _getActiveTab, _tabActivate, isTabModified, markTabClean } from './tabs.js';
+import { tabsState, _getActiveTab, _tabActivate, isTabModified, markTabClean, tabDisplayName } from './tabs.js';
 import { saveProjectToFile } from './program-file.js';
-import { projectState, _expertSaveProject } from './projects.js';
+import { projectState, _expertSaveProject, projectShownName } from './projects.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
 /** The names of what would be lost: the modified tabs, then the modified project. */
 export function modifiedDocumentNames() {
-  const names = tabsState.tabs.filter(isTabModified).map((tab) => `"${tab.name}"`);
+  const names = tabsState.tabs.filter(isTabModified).map((tab) => `"${tabDisplayName(tab)}"`);
   const project = projectState._expertProjectData;
-  if (project && projectState.modified) names.push(`"${project.name}"`);
+  if (project && projectState.modified) names.push(`"${projectShownName(project.name)}"`);
   return names;
 }
 

@@ -6,6 +6,7 @@
 // a program, or one a hostile or broken writer made, is refused with a clear
 // message and the tab stays as it was.
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { call } from '../shell/hooks.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
 import { OUTPUT_MODES, markOutputTab } from '../shell/settings.js';
@@ -149,7 +150,7 @@ export async function saveProjectToFile({ forceSaveAs = false } = {}) {
   }
   if (!isRecord(result) || result.canceled) return false;
   if (!result.ok) {
-    setStatus(typeof result.error === 'string' && result.error ? result.error : t('projectSaveFailed'));
+    setStatus(typeof result.error === 'string' && result.error ? hostMessage(result.error) : t('projectSaveFailed'));
     return false;
   }
   const path = String(result.filePath ?? '');
@@ -397,7 +398,7 @@ export async function loadProjectFromFile() {
   }
   if (!isRecord(result) || result.canceled) return false;
   if (!result.ok) {
-    setStatus(typeof result.error === 'string' && result.error ? result.error : t('projectLoadFailed'));
+    setStatus(typeof result.error === 'string' && result.error ? hostMessage(result.error) : t('projectLoadFailed'));
     return false;
   }
   const problem = programPayloadProblem(result.project);

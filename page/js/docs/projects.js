@@ -7,6 +7,7 @@
 // Every name that comes from a file (the project's, a member's, a path) enters
 // the page as text, never as markup.
 import { t, tf } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { call, provide } from '../shell/hooks.js';
 import { bridgeMethod, pageState, editorSettings } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
@@ -211,7 +212,7 @@ export async function _expertOpenProject() {
   }
   if (!isRecord(result) || result.canceled) return;
   if (!result.ok) {
-    status(`${t('projError')}: ${str(result.error)}`, 'error');
+    status(`${t('projError')}: ${hostMessage(str(result.error))}`, 'error');
     return;
   }
   const read = readProjectFile(result.project, str(result.filePath));
@@ -241,7 +242,7 @@ async function writeProject(save, path, text) {
     const result = await save(path, text);
     if (!isRecord(result) || result.canceled) return null;
     if (!result.ok) {
-      status(`${t('projSaveError')}: ${str(result.error)}`, 'error');
+      status(`${t('projSaveError')}: ${hostMessage(str(result.error))}`, 'error');
       return null;
     }
     return str(result.filePath) || path;
@@ -333,7 +334,7 @@ async function readMember(abs) {
   if (!read) throw new Error(t('projDesktopOnly'));
   const result = await read(abs);
   if (isRecord(result) && result.ok && typeof result.content === 'string') return { content: result.content };
-  return { error: tf('cannotOpen', { error: (isRecord(result) && str(result.error)) || t('unknownErrorText') }) };
+  return { error: tf('cannotOpen', { error: hostMessage(isRecord(result) ? str(result.error) : '') || t('unknownErrorText') }) };
 }
 
 async function openAsmMember(entry, abs, content) {
@@ -508,7 +509,7 @@ async function closeTextProject() {
   }
   // the project's own tabs close; a tab outside it stays as it is
   const members = projectTabs(project);
-  const question = closeProjectQuestion(members, projectState.modified ? project.name || UNNAMED_PROJECT : null);
+  const question = closeProjectQuestion(members, projectState.modified ? projectShownName(project.name) : null);
   if (question !== null && !(await _showConfirm(question))) return;
   await _closeTabsWithConfirm(members, { ask: false });
   setProject(null);

@@ -318,7 +318,7 @@ export async function _closeTabsWithConfirm(tabs, { ask = true } = {}) {
  * project itself when `projectName` is given; null when nothing would be lost.
  */
 export function closeProjectQuestion(tabs, projectName = null) {
-  const names = tabs.filter(isTabModified).map((tab) => `"${tab.name}"`);
+  const names = tabs.filter(isTabModified).map((tab) => `"${tabDisplayName(tab)}"`);
   if (projectName !== null) names.push(`"${projectName}"`);
   return names.length === 0 ? null : tf('projCloseConfirmUnsaved', { names: names.join(', ') });
 }

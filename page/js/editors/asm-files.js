@@ -7,6 +7,7 @@ import { getProgram, setProgram, getUserMacros, doc as live, withProgram } from 
 import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
 import { parseExpertText, _addSrcLineToBlocks } from '../text/reader.js';
 import { parseAsmText } from '../text/import.js';
@@ -103,7 +104,7 @@ export async function _expertSaveAsm(saveAs = false) {
     const result = await save(path, content);
     if (!isRecord(result) || result.canceled) return;
     if (!result.ok) {
-      _expertSetStatus(`${t('zksrcSaveError')}: ${str(result.error)}`, 'error');
+      _expertSetStatus(`${t('zksrcSaveError')}: ${hostMessage(str(result.error))}`, 'error');
       return;
     }
     const written = str(result.filePath);
@@ -221,7 +222,7 @@ export async function _expertLoadAsm() {
     const result = await chooseAsm();
     if (!isRecord(result) || result.canceled) return;
     if (!result.ok) {
-      _expertSetStatus(`${t('zksrcLoadError')}: ${str(result.error)}`, 'error');
+      _expertSetStatus(`${t('zksrcLoadError')}: ${hostMessage(str(result.error))}`, 'error');
       return;
     }
     const name = await _expertLoadAsmFromPath(str(result.filePath), result.content);
@@ -246,7 +247,7 @@ export async function importAsmFile() {
     const result = await chooseAsm();
     if (!isRecord(result) || result.canceled) return;
     if (!result.ok) {
-      importProblem(`${t('zksrcLoadError')}: ${str(result.error)}`);
+      importProblem(`${t('zksrcLoadError')}: ${hostMessage(str(result.error))}`);
       return;
     }
     const name = await _importAsmFromPath(str(result.filePath), result.content);

@@ -597,7 +597,7 @@ export function writeSidInfo(line, b) {
   if (relocated) {
     const note = d.createElement('small');
     note.className = 'sid-relocated';
-    note.textContent = '(relocated)';
+    note.textContent = t('sidRelocated');
     parts.push(d.createTextNode(' '), note);
   }
   line.replaceChildren(...parts);

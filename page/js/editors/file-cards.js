@@ -13,7 +13,8 @@ import { doc } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { newBlockId } from '../model/blocks.js';
 import { call } from '../shell/hooks.js';
-import { t } from '../shell/i18n.js';
+import { t, tf } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod } from '../shell/page-state.js';
 import { showViceToast } from '../shell/feedback.js';
 import { validateIncBinMacro } from '../asm/operands.js';
@@ -69,7 +70,7 @@ function readReply(kind, reply) {
   if (!isRecord(reply)) return { error: t('fileReplyUnreadable') };
   if (reply.canceled === true) return { canceled: true };
   const error = str(reply.error).trim();
-  if (error !== '') return { error };
+  if (error !== '') return { error: hostMessage(error) };
   const out = { filePath: textOf(reply.filePath), fileName: textOf(reply.fileName) };
   if (kind.name === 'include') {
     try {
@@ -334,7 +335,7 @@ function fillFileCard(frag, b) {
   const bytes = kind.count(b);
   if (note && str(b[kind.shown]) !== '' && Array.isArray(bytes) && bytes.length > 0) {
     note.hidden = false;
-    note.textContent = `${bytes.length} bytes`;
+    note.textContent = tf('byteCount', { n: bytes.length });
   }
   const panel = frag.querySelector('.sid-meta');
   if (!panel) return;

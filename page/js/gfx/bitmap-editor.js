@@ -228,18 +228,18 @@ function chooseTool(tool) {
 
 function copySelection() {
   const clip = hgCopy(state());
-  flash(clip ? `Copied ${clip.w}×${clip.h} pixels` : 'Select an area first');
+  flash(clip ? tf('hgCopiedPixels', { w: clip.w, h: clip.h }) : t('hgSelectAreaFirst'));
 }
 
 function startPaste(mode) {
   const s = state();
   if (!s.clipboard) {
-    flash('Nothing to paste');
+    flash(t('hgNothingToPaste'));
     return;
   }
   ui.paste = mode;
   ui.pasteAt = s.selection ? [s.selection.x, s.selection.y] : [0, 0];
-  flash(mode === 'transparent' ? t('hgPasteTransparentHint') : 'Click on canvas to place — Esc to cancel', true);
+  flash(mode === 'transparent' ? t('hgPasteTransparentHint') : t('hgPastePlaceHint'), true);
   syncControls();
   renderOverlay();
 }
@@ -410,7 +410,7 @@ function importBytes(bytes) {
   const result = _hgImportBytes(s, bytes);
   if (!result.ok) {
     s.history.undo.pop();
-    importFailed(result.message);
+    importFailed(result.reason === 'empty' ? t('gfxFileEmpty') : result.message);
     return;
   }
   refresh();
@@ -419,7 +419,7 @@ function importBytes(bytes) {
 async function importFile(file) {
   const byName = BYTE_FILE.test(file.name) || file.type === 'application/octet-stream';
   if (file.size > (byName ? MAX_EDITOR_FILE : 8 * MAX_EDITOR_FILE)) {
-    importFailed(`${file.size} bytes`);
+    importFailed(tf('byteCount', { n: file.size }));
     return;
   }
   const bytes = new Uint8Array(await file.arrayBuffer());

@@ -289,12 +289,13 @@ function readMultiCells(s, bitmap, screen, colour, background) {
 
 /**
  * Reads a byte file into the picture, choosing the layout by its length. Returns
- * {ok, mode, message}: `message` tells an empty file apart; the picture is then kept.
+ * {ok, mode, reason, message}: `reason` 'empty' (and its English `message`) tells an
+ * empty file apart; the picture is then kept.
  */
 export function _hgImportBytes(s, src) {
   const bytes = src instanceof Uint8Array ? src : Uint8Array.from(src ?? []);
   const n = bytes.length;
-  if (n === 0) return { ok: false, message: 'The file is empty' };
+  if (n === 0) return { ok: false, reason: 'empty', message: 'The file is empty' };
   switch (n) {
     case 32000:
       s.multi = true;

@@ -152,7 +152,7 @@ export function bindFileLoad(button, input, onBytes) {
     input.value = '';
     if (!file) return;
     try {
-      if (file.size > MAX_EDITOR_FILE) throw new Error(`${file.size} bytes`);
+      if (file.size > MAX_EDITOR_FILE) throw new Error(tf('byteCount', { n: file.size }));
       onBytes(new Uint8Array(await file.arrayBuffer()), file.name);
     } catch (err) {
       showViceToast(tf('gfxLoadFailed', { error: err?.message || String(err) }), true);

@@ -3,6 +3,7 @@
 import { provide } from '../shell/hooks.js';
 import { openerName } from '../shell/areas.js';
 import { t } from '../shell/i18n.js';
+import { bindText } from '../shell/bound-texts.js';
 import { showViceToast } from '../shell/feedback.js';
 import {
   _c64RomDisplayChar, _c64RomBitmapData, _c64RomGlyphChar, _c64RomPetsciiCode, whenC64FontReady,
@@ -16,15 +17,15 @@ let doc = null;
 const byId = (id) => doc?.getElementById(id) ?? null;
 const hex = (n, w) => n.toString(16).toUpperCase().padStart(w, '0');
 
-/** The rows of the info panel for screen code `sc`. */
+/** The rows of the info panel for screen code `sc`; a word of the table is `{ key }`. */
 export function romInfoRows(sc) {
   const base = sc & 0x7f;
   const pet = _c64RomPetsciiCode(sc);
   return [
     ['SC', `${sc}  $${hex(sc, 2)}`],
     ['PETSCII', `${pet}  $${hex(pet, 2)}`],
-    ['Offset', `$${hex(base * 8, 4)}`],
-    ['Rev', sc >= 128 ? 'Yes' : 'No'],
+    [{ key: 'chrromOffset' }, `$${hex(base * 8, 4)}`],
+    [{ key: 'chrromReverse' }, { key: sc >= 128 ? 'chrromYes' : 'chrromNo' }],
   ];
 }
 
@@ -76,9 +77,12 @@ async function selectCode(sc) {
   table?.replaceChildren(...romInfoRows(sc).map(([k, v]) => {
     const tr = doc.createElement('tr');
     const th = doc.createElement('th');
-    th.textContent = k;
     const td = doc.createElement('td');
-    td.textContent = v;
+    // a word of the table follows later language changes; codes and numbers stay as they are
+    for (const [cell, text] of [[th, k], [td, v]]) {
+      if (typeof text === 'object') bindText(cell, ['text'], text.key);
+      else cell.textContent = text;
+    }
     tr.append(th, td);
     return tr;
   }));

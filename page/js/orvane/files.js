@@ -6,6 +6,7 @@
 // enters the page as text, never as markup.
 import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
+import { hostMessage } from '../shell/host-messages.js';
 import { pageState, bridgeMethod } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
@@ -20,7 +21,7 @@ import {
   _nqGetText, _nqSetText, setEditorFile, _nqGetFilePath, _nqSetDirty, _nqSetBreakpointLines, _nqRefreshEditor,
   _nqFocus,
 } from './editor-view.js';
-import { _nqSetBuildOutput, _nqClearLastResult } from './output.js';
+import { _nqSetBuildReady, _nqClearLastResult } from './output.js';
 
 /** The name of a project that has not been saved yet; the first save names it after its file. */
 export const NQ_NEW_PROJECT = 'New Orvane project';
@@ -176,7 +177,7 @@ export function _nqCreateFileTab(path, content) {
 /** New: an empty Orvane tab. */
 export function _nqNew() {
   _tabNew();
-  _nqSetBuildOutput('Ready.');
+  _nqSetBuildReady();
   status(t('nqNewSource'));
   _nqRefreshEditor();
   _nqFocus();
@@ -198,7 +199,7 @@ export async function _nqOpen(addToProject = false) {
   const result = await nqAsk(choose, pageState.nqWorkingFolder || '');
   if (!isRecord(result) || result.canceled) return;
   if (!result.ok) {
-    status(str(result.error) || t('nqOpenFailed'), true);
+    status(hostMessage(str(result.error)) || t('nqOpenFailed'), true);
     return;
   }
   const path = str(result.filePath);
@@ -234,7 +235,7 @@ export async function _nqSave(ask = false) {
   const result = await nqAsk(save, ask ? '' : before, text, nqProposedPath(before, tab));
   if (!isRecord(result) || result.canceled) return false;
   if (!result.ok) {
-    status(str(result.error) || 'Save failed', true);
+    status(hostMessage(str(result.error)) || t('nqSaveFailed'), true);
     return false;
   }
   // the user may have gone to another tab meanwhile: the saved tab keeps the file
@@ -279,7 +280,7 @@ export async function _nqOpenProjectFile(entry) {
   const read = bridgeMethod('readTextFile');
   const result = read ? await nqAsk(read, path) : null;
   if (!isRecord(result) || !result.ok || typeof result.content !== 'string') {
-    status((isRecord(result) && str(result.error)) || 'Unable to open project file', true);
+    status(hostMessage(isRecord(result) ? str(result.error) : '') || t('nqProjectFileOpenFailed'), true);
     return null;
   }
   const tooLarge = editorLimitText(result.content);
@@ -297,7 +298,7 @@ export async function _nqOpenProject() {
   const result = await nqAsk(open, pageState.nqWorkingFolder || '');
   if (!isRecord(result) || result.canceled) return;
   if (!result.ok) {
-    status(str(result.error) || 'Project open failed', true);
+    status(hostMessage(str(result.error)) || t('nqProjectOpenFailed'), true);
     return;
   }
   const project = nqReadProject(result.project, str(result.filePath));
@@ -325,7 +326,7 @@ async function writeProject(save, path, text) {
   const result = await nqAsk(save, path, text, pageState.nqWorkingFolder || '');
   if (!isRecord(result) || result.canceled) return { canceled: true };
   if (!result.ok) {
-    status(str(result.error) || 'Project save failed', true);
+    status(hostMessage(str(result.error)) || t('nqProjectSaveFailed'), true);
     return { failed: true };
   }
   return { path: str(result.filePath) || path };
@@ -379,7 +380,7 @@ export function _nqResetProject() {
   nqProjectState.data = null;
   tabsState.nqStartupTabId = null;
   _nqClearLastResult();
-  _nqSetBuildOutput('Ready.');
+  _nqSetBuildReady();
 }
 
 // ---------- the panel ----------

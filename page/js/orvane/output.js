@@ -3,6 +3,7 @@
 // and the memory monitor of its bytes. All of it is drawn from the compile
 // command's last answer, which this module keeps.
 import { t, tf } from '../shell/i18n.js';
+import { bindText, unbindText } from '../shell/bound-texts.js';
 import { call } from '../shell/hooks.js';
 import { _disasmBytes, _extractBasicStubSection, _buildBasicStubDisasmLines } from '../views/disasm-text.js';
 import { _formatMonitorMemory } from '../views/monitor-text.js';
@@ -14,8 +15,6 @@ import { mergeMemoryRanges } from '../asm/memory.js';
 
 /** The last answer of the compile command, successful or not; null before the first build and after a project closes. */
 export const nqBuild = { last: null };
-
-export const DISASM_HINT = 'Build the source to generate disassembly.';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -36,6 +35,7 @@ export function _nqClearLastResult() {
 export function _nqSetBuildErrors(messages, lineCount = Infinity) {
   const out = byId('nq-build-output');
   if (!out) return;
+  unbindText(out);
   const doc = out.ownerDocument;
   const rows = [];
   for (const message of messages) {
@@ -64,10 +64,19 @@ export function _nqSetBuildErrors(messages, lineCount = Infinity) {
   out.classList.add('nq-build-output--error');
 }
 
+/** The build output before any build: "Ready." in the interface language. */
+export function _nqSetBuildReady() {
+  const out = byId('nq-build-output');
+  if (!out) return;
+  bindText(out, ['text'], 'nqReady');
+  out.classList.remove('nq-build-output--error');
+}
+
 /** Sets the build output's text, in the error colour when `error`. */
 export function _nqSetBuildOutput(text, error = false) {
   const out = byId('nq-build-output');
   if (!out) return;
+  unbindText(out);
   out.textContent = String(text ?? '');
   out.classList.toggle('nq-build-output--error', Boolean(error));
 }
@@ -166,8 +175,12 @@ export function _nqRenderDisassembly(result = nqBuild.last) {
   const out = byId('nq-disasm-output');
   if (!out) return;
   const markup = nqDisassemblyMarkup(result, _getNqBasicStubSection(result));
-  if (markup === null) out.textContent = DISASM_HINT;
-  else out.innerHTML = markup;
+  if (markup === null) {
+    bindText(out, ['text'], 'nqDisasmBuildHint');
+    return;
+  }
+  unbindText(out);
+  out.innerHTML = markup;
 }
 
 /** The monitor text of an answer: its start line (when shown) and code bytes; null without code. */
@@ -233,12 +246,13 @@ export const _nqShowMemoryUsage = () => call('renderMemoryMap', nqMemoryUsage())
 
 /** Binds the disassembly's copy button and the detailed map's redraw; once, at start-up (after the panel). */
 export function setupOrvaneOutput(page = globalThis.document) {
-  const fill = (id, text) => {
+  // the panes' first words, in the interface language until the first build writes them
+  const fill = (id, key) => {
     const el = page?.getElementById(id);
-    if (el && el.textContent === '') el.textContent = text;
+    if (el && el.textContent === '') bindText(el, ['text'], key);
   };
-  fill('nq-build-output', 'Ready.');
-  fill('nq-disasm-output', DISASM_HINT);
+  fill('nq-build-output', 'nqReady');
+  fill('nq-disasm-output', 'nqDisasmBuildHint');
   page?.getElementById('nq-verbose-btn')?.addEventListener('click', nqRedrawBuildMap);
   page?.getElementById('nq-disasm-copy-source-btn')?.addEventListener('click', () => {
     copyDisasmSourceToClipboard(false, byId('nq-disasm-output'));

@@ -3,6 +3,7 @@
 // (saved with the settings record); the others in `nqView` for the page's
 // lifetime. The grid of the panel follows its classes (see style.css).
 import { call } from '../shell/hooks.js';
+import { bindText, unbindText } from '../shell/bound-texts.js';
 import { editorSettings } from '../shell/page-state.js';
 import { setToggleLook } from '../editors/modes.js';
 import { bindDrag, bindKeys } from '../editors/text-toolbar.js';
@@ -40,6 +41,7 @@ const show = (id, on) => {
 export function _nqSetStatus(text, error = false) {
   const status = byId('nq-status');
   if (!status) return;
+  unbindText(status);
   status.textContent = String(text ?? '');
   status.classList.toggle('is-error', Boolean(error));
 }
@@ -253,6 +255,9 @@ function bindHandles(page) {
 /** Binds the panel's switches, zoom, manual button, command search and drag handles. */
 export function setupOrvanePanel(page = globalThis.document) {
   if (!page) return;
+  // the first status, in the interface language until the first message
+  const status = page.getElementById('nq-status');
+  if (status) bindText(status, ['text'], 'nqStatusReady');
   const on = (id, fn) => page.getElementById(id)?.addEventListener('click', fn);
   for (const { id } of NQ_SWITCHES) on(id, () => nqFlipSwitch(id));
   on('nq-breakpoints-btn', nqShowBreakpointGutter);

@@ -34,6 +34,13 @@ export function bindText(el, props, key, values) {
   write(el, props, boundText(key, values));
 }
 
+/** Lets go of the binding: the element is about to hold something else (output, markup). */
+export function unbindText(el) {
+  delete el.dataset.i18nKey;
+  delete el.dataset.i18nProps;
+  delete el.dataset.i18nValues;
+}
+
 /** Writes every bound text of `doc` in the interface language. */
 export function rewriteBoundTexts(doc = document) {
   for (const el of doc.querySelectorAll('[data-i18n-key]')) {

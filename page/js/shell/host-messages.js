@@ -15,6 +15,19 @@ const FORMS = [
   [/^Could not write a temporary file \(([^)]*)\): ([\s\S]*)$/, 'hostTempFileFailed', ['name', 'reason']],
   [/^No files to write to the D64\.$/, 'hostNoD64Files'],
   [/^The C64 Ultimate address is not set\.$/, 'hostUltimateNotSet'],
+  [/^Exomizer executable not found: ([\s\S]*)$/, 'hostExomizerMissing', ['path']],
+  // files that cannot be opened: too large, not a file, not a program, not a tune
+  [/^Not a valid C64 Quorvel project\.$/, 'hostNotAProgram'],
+  [/^The program has more than (\d+) blocks; a program file holds at most \d+, so this file is not opened\.$/, 'hostProgramTooManyBlocks', ['max']],
+  [/^The file has (\d+) lines; the editor opens files of at most (\d+) lines, so it is not opened\.$/, 'hostEditorTooManyLines', ['lines', 'max']],
+  [/^The file is (\d+) bytes; the editor opens files of at most (\d+) MiB, so it is not opened\.$/, 'hostEditorTooLarge', ['size', 'max']],
+  [/^The file is (\d+) bytes; files larger than (.+) are not read\.$/, 'hostFileTooLarge', ['size', 'limit']],
+  [/^Not a regular file \(a device, a pipe or a socket is not read\): ([\s\S]*)$/, 'hostNotRegularRead', ['path']],
+  [/^Not a regular file \(a device, a pipe or a socket is not written over\): ([\s\S]*)$/, 'hostNotRegularWrite', ['path']],
+  [/^File too short to be a SID file\.$/, 'hostSidTooShort'],
+  [/^Not a valid SID file \(missing PSID\/RSID header\)\.$/, 'hostSidNoHeader'],
+  [/^The SID file's data offset (\S+) lies beyond the end of the file \((\d+) bytes\)\.$/, 'hostSidOffsetBeyond', ['offset', 'size']],
+  [/^The file could not be opened\.$/, 'hostOpenFailed'],
 ];
 
 // Lines the host adds to c1541's own words after "c1541 error: ".

@@ -7,6 +7,7 @@
 
 import { getProgram, setProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
+import { getMemoryUsage } from '../asm/memory.js';
 import { call } from '../shell/hooks.js';
 import { t, tf, currentLanguage } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
@@ -711,7 +712,7 @@ export function runValidation() {
     const caret = isTextField(f) ? positionMap().toSource(f.selectionStart) : -1;
     const transient = caret >= 0 ? _expertGetTransientTypingSourceLine(text, caret) : -1;
     const blocks = _expertBuildProgramFromText(text, getProgram());
-    const errors = assembleForErrors(blocks, { basicSys: basicSysOn(), withLayout: () => call('renderMemoryMap') })
+    const errors = assembleForErrors(blocks, { basicSys: basicSysOn(), withLayout: (layout) => call('renderMemoryMap', getMemoryUsage(layout)) })
       .filter((e) => e.line !== transient);
     const next = new Set(errors.map((e) => e.line).filter(Number.isInteger));
     const changed = next.size !== S.errorLines.size || [...next].some((l) => !S.errorLines.has(l));
@@ -937,7 +938,7 @@ export function _expertFormatSource() {
     scheduleValidation();
     _expertSetStatus(t('formatted'), 'ok');
   } catch (err) {
-    _expertSetStatus(`Format error: ${err?.message ?? err}`, 'error');
+    _expertSetStatus(`${t('formatError')}: ${err?.message ?? err}`, 'error');
   }
 }
 

@@ -5,7 +5,7 @@ import { doc, viewOptions } from '../model/state.js';
 import { useProgramConsts, withProgramConsts } from '../asm/numbers.js';
 import { blockKind, getInstructionSize, invokedMacroName } from '../asm/kinds.js';
 import { buildLabelMap } from '../asm/labels.js';
-import { buildListing, sameLabels } from './listing-text.js';
+import { buildListing } from './listing-text.js';
 import { basicSysEnabled } from './origin-preview.js';
 import { assembleAt, assemblyOf } from './disasm-text.js';
 
@@ -132,9 +132,11 @@ function keptAssembly(inputs, place) {
       && invokedMacroName(b, userMacros) === null && getInstructionSize(b, userMacros, undefined, kind) === line.size;
   }));
   if (!same) return null;
-  const labels = buildLabelMap(layout);
-  // a plain instruction's bytes are read by no other line: with the same labels the others' bytes stand
-  const kept = sameLabels(own.labels, labels) && [...at.keys()].every((b) => blockKind(b) === null) ? own.memo.slice() : new Array(layout.lines.length);
+  // a plain instruction defines no name and its bytes are read by no other line:
+  // with only those edited the labels and the others' bytes stand
+  const plain = [...at.keys()].every((b) => blockKind(b) === null);
+  const labels = plain ? own.labels : buildLabelMap(layout);
+  const kept = plain ? own.memo.slice() : new Array(layout.lines.length);
   for (const i of at.values()) kept[i] = undefined;
   // one step back only: the assemblies before are not held
   own.previous = null;

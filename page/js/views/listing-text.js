@@ -441,7 +441,7 @@ function wholeListing(layout, labels, { showRegionComments = true }) {
     if (text !== null && text !== undefined) spans.count[i] = appendLines(lines, text);
   });
   appendSections(lines, ctx.sections);
-  return listingOf(lines, rangesOf(layout, spans), { layout, labels, showRegionComments, spans, consts: constValues() });
+  return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: constValues() });
 }
 
 /** The appendix of the data placed at fixed addresses, by address and then in program order. */
@@ -469,11 +469,39 @@ function rangesOf(layout, spans) {
   return ranges;
 }
 
+/** The listing lines of the layout lines of `key`, as `rangesOf` finds them, or null. */
+function rangeScan(layout, spans, key) {
+  let range = null;
+  const all = layout.lines;
+  for (let i = 0; i < all.length; i++) {
+    const n = spans.count[i];
+    if (!n || listingKeyOf(all[i].block) !== key) continue;
+    if (range) range.lastLine = spans.first[i] + n - 1;
+    else range = { firstLine: spans.first[i], lastLine: spans.first[i] + n - 1 };
+  }
+  return range;
+}
+
+/**
+ * A listing: its lines, the plain text and the index, both made when first
+ * read (`rangeOf` finds one key's lines without indexing them all: a render
+ * needs only the selected block's), and what `updateListing` starts from.
+ * `ranges` is an index already made for the same lines, or null.
+ */
 function listingOf(lines, ranges, made) {
   let plainText = null;
+  let index = ranges;
   return {
     lines,
-    ranges,
+    get ranges() {
+      index ??= rangesOf(made.layout, made.spans);
+      return index;
+    },
+    /** The index if it was made, else null. */
+    get madeRanges() {
+      return index;
+    },
+    rangeOf: (key) => (index ? index.get(key) ?? null : rangeScan(made.layout, made.spans, key)),
     get plainText() {
       plainText ??= lines.join('\n');
       return plainText;
@@ -554,6 +582,19 @@ function changedLabels(a, b) {
   return out;
 }
 
+/**
+ * The label names defined in one map and not in the other, or null for every
+ * name (the anonymous labels came or went). An instruction's line reads
+ * whether the names of its operand are defined, never their values.
+ */
+function definedOtherwise(a, b) {
+  if ((a._anonAddrs ?? []).length !== (b._anonAddrs ?? []).length) return null;
+  const out = [];
+  for (const [k, v] of a) if ((v === undefined) !== (b.get(k) === undefined)) out.push(k);
+  for (const [k, v] of b) if (v !== undefined && !a.has(k)) out.push(k);
+  return out;
+}
+
 const isWordCode = (c) => (c >= 48 && c <= 57) || (c >= 65 && c <= 90) || (c >= 97 && c <= 122) || c === 95;
 const isWord = (s) => s.length > 0 && [...s].every((ch) => isWordCode(ch.charCodeAt(0)));
 
@@ -620,15 +661,22 @@ function closedRegions(lines, from, to) {
  * between is read by other lines (a DEFINE, an IF …), when a line kept
  * names a CONST whose value changed, came or went, when placed data would
  * move or be renamed, or when the settings or language differ. `unmoved`
- * tells that no line changed its address or size.
+ * tells that no line changed its address or size. `editedLines`, when
+ * given, are the indices of the lines of the blocks in `edited` in `layout`.
  */
-export function updateListing(previous, layout, labels, options = {}, edited = new Set()) {
-  return withProgramConsts(layout.inputs?.program, () => listingFrom(previous, layout, labels, options, edited));
+export function updateListing(previous, layout, labels, options = {}, edited = new Set(), editedLines = null) {
+  return withProgramConsts(layout.inputs?.program, () => listingFrom(previous, layout, labels, options, edited, editedLines));
 }
 
-function listingFrom(previous, layout, labels, { showRegionComments = true }, edited) {
+function listingFrom(previous, layout, labels, { showRegionComments = true }, edited, editedLines) {
   const made = previous?.made;
   if (!made?.consts || made.showRegionComments !== showRegionComments || made.language !== globalThis.currentLanguage) return null;
+  // the layout the previous listing was made at, kept through edits in place that moved
+  // nothing and defined no other name: only the edited lines are made anew
+  if (editedLines?.size && layout === made.layout && sameLabels(made.labels, labels)) {
+    const patched = patchedLines(previous, layout, labels, [...editedLines].sort((x, y) => x - y), made.consts);
+    if (patched) return patched;
+  }
   const before = made.layout.lines;
   const now = layout.lines;
   const most = Math.min(before.length, now.length);
@@ -690,7 +738,11 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
   // a line that reads labels is redone when it names one that reads otherwise now
   const relabelled = renamed ? changedLabels(made.labels, labels) : [];
   const namesLabel = relabelled === null ? () => true : namingTest(relabelled);
-  const readsRenamed = (b, placed) => namesLabel !== null && (READS_LABELS.some((f) => b[f]) || placed || isInstructionBlock(b)) && namesLabel(b);
+  const redefined = renamed ? definedOtherwise(made.labels, labels) : [];
+  const namesDefined = redefined === null ? () => true : namingTest(redefined);
+  const readsRenamed = (b, placed) => (READS_LABELS.some((f) => b[f]) || placed
+    ? namesLabel !== null && namesLabel(b)
+    : namesDefined !== null && isInstructionBlock(b) && namesDefined(b));
   const stale = (b, moved, renumbered, placed) => readsRenamed(b, placed) || (moved && READS_PLACE.some((f) => b[f])) || (renumbered && placed);
   // a VAR among the new lines may give the VARs after it other slots
   const moved = shift !== 0 || newEnd !== oldEnd || before.slice(head, oldEnd).some((a, k) => !sameLine(a, now[head + k], 0) || a.block.isVarMacro);
@@ -711,7 +763,7 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
     if (spans.placed[i]) sections.push(spans.placed[i]);
   }
   appendSections(lines, sections);
-  const listing = listingOf(lines, rangesOf(layout, spans), { layout, labels, showRegionComments, spans, consts });
+  const listing = listingOf(lines, null, { layout, labels, showRegionComments, spans, consts });
   // no byte moved: the memory in use is as it was
   listing.unmoved = !moved;
   return listing;
@@ -729,22 +781,30 @@ const NOT_PATCHED = ['isRegionMacro', 'isEndRegionMacro', ...PLACED_KINDS];
  */
 function patchedInPlace(previous, layout, labels, head, newEnd, oldEnd, shift, consts) {
   const { made } = previous;
+  if (shift !== 0 || newEnd !== oldEnd || made.layout.lines.length !== layout.lines.length) return null;
+  const redone = [];
+  for (let i = head; i < newEnd; i++) redone.push(i);
+  return patchedLines(previous, layout, labels, redone, consts);
+}
+
+/** The listing with the texts of the layout lines `redone` made anew, the others kept; null as for patchedInPlace. */
+function patchedLines(previous, layout, labels, redone, consts) {
+  const { made } = previous;
   const before = made.layout.lines;
   const now = layout.lines;
-  if (shift !== 0 || newEnd !== oldEnd || before.length !== now.length) return null;
-  for (let i = head; i < newEnd; i++) {
+  for (const i of redone) {
     const b = now[i].block;
     if (!sameLine(before[i], now[i], 0) || made.spans.placed[i] || NOT_PATCHED.some((f) => b[f])) return null;
   }
   const ctx = { labels, showRegionComments: made.showRegionComments, sections: [], endRegionName: 'region' };
   const lines = previous.lines.slice();
-  for (let i = head; i < newEnd; i++) {
+  for (const i of redone) {
     const text = lineText(now[i], i + 1, ctx);
     const fresh = text === null || text === undefined ? [] : text.split('\n');
     if (fresh.length !== made.spans.count[i] || ctx.sections.length) return null;
     for (let k = 0; k < fresh.length; k++) lines[made.spans.first[i] + k] = fresh[k];
   }
-  const listing = listingOf(lines, previous.ranges, { ...made, layout, labels, consts });
+  const listing = listingOf(lines, previous.madeRanges, { ...made, layout, labels, consts });
   listing.unmoved = true;
   return listing;
 }

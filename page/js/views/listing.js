@@ -19,9 +19,13 @@ const state = {
   lines: [],
   plainText: '',
   displayText: '',
-  /** @type {Map<string, {firstLine: number, lastLine: number}>} */
-  ranges: new Map(),
+  /** The last listing of a non-empty program (its index is made when first asked for), or null. */
+  listing: null,
 };
+
+const NO_RANGES = new Map();
+/** The lines of the layout lines of `key` in the last listing, or null. */
+const rangeOf = (key) => state.listing?.rangeOf(key) ?? null;
 
 /** The number part of line `i` (0-based) of a listing of `count` lines: at least three digits, as many as the count needs. */
 const numberText = (i, count) => `${String(i + 1).padStart(Math.max(3, String(count).length), '0')} | `;
@@ -41,7 +45,7 @@ export const getAsmDisplayText = () => {
   return state.displayText;
 };
 /** The block-to-line index of the last render of a non-empty program. */
-export const getAsmBlockRanges = () => state.ranges;
+export const getAsmBlockRanges = () => state.listing?.ranges ?? NO_RANGES;
 
 // ---------------------------------------------------------------- colouring
 
@@ -429,7 +433,8 @@ export function renderAsmOutput(inPlace = false) {
   const changed = edited;
   edited = new Set();
   noteProgramChange(inPlace === true ? changed : null);
-  const { layout, labels } = sharedAssembly();
+  const assembly = sharedAssembly();
+  const { layout, labels } = assembly;
   const panel = panelOf();
   if (!doc.program.length) {
     lastListing = null;
@@ -440,11 +445,13 @@ export function renderAsmOutput(inPlace = false) {
     return;
   }
   const options = { showRegionComments: regionCommentsEnabled() };
-  const listing = (inPlace === true && updateListing(lastListing, layout, labels, options, changed)) || buildListing(layout, labels, options);
+  // an assembly kept from the last one names the lines its edits changed
+  const listing = (inPlace === true && updateListing(lastListing, layout, labels, options, changed, assembly.changed))
+    || buildListing(layout, labels, options);
   lastListing = listing;
   setLines(listing.lines);
-  state.ranges = listing.ranges;
-  const range = doc.selectedBlockId ? state.ranges.get(doc.selectedBlockId) : null;
+  state.listing = listing;
+  const range = doc.selectedBlockId ? rangeOf(doc.selectedBlockId) : null;
   if (panel) {
     if (range) applyAsmHighlight(doc.selectedBlockId);
     else drawLines(panel, state.lines);
@@ -457,7 +464,7 @@ export function renderAsmOutput(inPlace = false) {
 
 /** Redraws the listing with the lines of `blockId` highlighted and scrolls to them. */
 export function applyAsmHighlight(blockId) {
-  const range = state.ranges.get(blockId);
+  const range = rangeOf(blockId);
   const panel = panelOf();
   if (!range || !state.lines.length || !panel) return;
   showLine(panel, range.firstLine, range.lastLine, range.firstLine);
@@ -474,7 +481,7 @@ export function scrollAsmOutputToLine(targetLine) {
 export function blockKeyAtLine(line) {
   let best = null;
   let span = Infinity;
-  for (const [key, r] of state.ranges) {
+  for (const [key, r] of getAsmBlockRanges()) {
     if (line >= r.firstLine && line <= r.lastLine && r.lastLine - r.firstLine < span) {
       best = key;
       span = r.lastLine - r.firstLine;

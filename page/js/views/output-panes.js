@@ -7,6 +7,7 @@
 import { doc } from '../model/state.js';
 import { collectUserMacros } from '../model/user-macros.js';
 import { t } from '../shell/i18n-lookup.js';
+import { bindText } from '../shell/bound-texts.js';
 import { call, has } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
@@ -16,7 +17,7 @@ import { activeAssemblyInputs, sharedAssembly } from './assembly-inputs.js';
 import { codeOriginAssembly, codeOriginOf, generatedStubSection, disasmView } from './disasm-text.js';
 import { monitorView } from './monitor-text.js';
 import { buildInfoSections, orvaneBuildInfoSections } from './build-info-text.js';
-import { toolkitReferenceText, nextZoom } from './output-texts.js';
+import { toolkitReferenceLines, nextZoom } from './output-texts.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -447,6 +448,18 @@ export function currentBuildInfoSections() {
   }
 }
 
+// The reference's words are bound texts, so a language change writes them anew; codes and signs stay.
+function writeToolkitReference(pre) {
+  const nodes = toolkitReferenceLines().flatMap(([start, key, words = ''], i) => {
+    const line = i ? ['\n'] : [];
+    if (!key) return [...line, start + words];
+    const span = pre.ownerDocument.createElement('span');
+    bindText(span, ['text'], key);
+    return [...line, start, span];
+  });
+  pre.replaceChildren(...nodes);
+}
+
 export function showBuildInfoDialog() {
   const dialog = byId('build-info-dialog');
   const content = byId('build-info-content');
@@ -485,7 +498,7 @@ export function setupOutputPanes(page) {
   // the palette is asked for once after start-up, when its area has registered
   setTimeout(buildToolkitPalette, 0);
   const reference = page.getElementById('toolkit-reference');
-  if (reference) reference.textContent = toolkitReferenceText();
+  if (reference) writeToolkitReference(reference);
   for (const id of ['expert-disasm-btn', 'expert-monitor-btn']) {
     // the pane is shown by the text editor's own handler first
     page.getElementById(id)?.addEventListener('click', () => setTimeout(_expertRenderSidePanes, 0));

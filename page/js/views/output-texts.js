@@ -1,5 +1,6 @@
 // Fixed texts and small rules of the output panel: the toolkit's PETSCII
-// reference and the zoom steps of the block list.
+// reference (its words from the translation table) and the zoom steps of the
+// block list.
 
 const CONTROL_CODES = [
   [5, 'White text'], [13, 'Return'], [14, 'Switch to lowercase'], [17, 'Cursor down'], [18, 'Reverse on'], [19, 'Home'],
@@ -17,11 +18,20 @@ const PRINTABLE = [
 
 const RULE = '═'.repeat(32);
 
-/** The toolkit's reference text: the common PETSCII control codes and the printable ranges. */
+/**
+ * The toolkit's reference, line by line: [the fixed start, the key of the
+ * table's words that end it (none for a line of signs), those words in English].
+ */
+export function toolkitReferenceLines() {
+  const codes = CONTROL_CODES.map(([n, meaning]) => [`${String(n).padStart(3)}   $${n.toString(16).toUpperCase().padStart(2, '0')}   `, `petsciiCode${n}`, meaning]);
+  const ranges = PRINTABLE.map(([range, text]) => [range.padEnd(9), /[a-z]/i.test(text) ? `petsciiRange${range.split('-')[0]}` : null, text]);
+  return [['', 'petsciiControlHeading', 'COMMON PETSCII CONTROL CODES'], [RULE], [''], ...codes,
+    [''], ['', 'petsciiPrintableHeading', 'PRINTABLE CHARACTERS'], [RULE], [''], ...ranges];
+}
+
+/** The toolkit's reference text in English: the common PETSCII control codes and the printable ranges. */
 export function toolkitReferenceText() {
-  const codes = CONTROL_CODES.map(([n, meaning]) => `${String(n).padStart(3)}   $${n.toString(16).toUpperCase().padStart(2, '0')}   ${meaning}`);
-  const ranges = PRINTABLE.map(([range, text]) => `${range.padEnd(9)}${text}`);
-  return ['COMMON PETSCII CONTROL CODES', RULE, '', ...codes, '', 'PRINTABLE CHARACTERS', RULE, '', ...ranges].join('\n');
+  return toolkitReferenceLines().map(([start, , words = '']) => start + words).join('\n');
 }
 
 export const ZOOM_MIN = 0.72;

@@ -118,3 +118,20 @@ test('a modified project is named in the question too', async () => {
   $('app-exit-cancel').click();
   await settle();
 });
+
+test('the question names the documents as the tab bar and the project panel show them, in the interface language', async () => {
+  live.program.push(lda(1));
+  markTabDirty();
+  projectState._expertProjectData = { name: 'Új projekt', files: [], _projPath: '/w/new.proj', startupFile: null };
+  projectState.modified = true;
+  globalThis.currentLanguage = 'de';
+  try {
+    $('exit-app').click();
+    await settle();
+    assert.equal(asked(), 'Nicht gespeicherte Änderungen: "Unbenannt 1", "Neues Projekt". Vor dem Schließen speichern?');
+    $('app-exit-cancel').click();
+    await settle();
+  } finally {
+    globalThis.currentLanguage = 'en';
+  }
+});

@@ -144,6 +144,24 @@ describe('browse', () => {
     assert.equal(card(b).querySelector('[data-sid-info]').textContent, 'Load: $1000 \u00a0 Init: $1000 \u00a0 Play: $1003');
   });
 
+  test('the cards\' notes and the host\'s refusals follow the interface language; the header\'s field names stay', async () => {
+    const host = deferredHost();
+    const tune = sid({ sidTitle: 'T', sidLoadAddress: 0x1000, sidInitAddress: 0x1000, sidPlayAddress: 0x1003, sidCustomAddress: 'C000' });
+    const data = incbin({ incBinFile: '/d/tiles.bin', incBinFileName: 'tiles.bin', incBinBytes: [1, 2, 3] });
+    globalThis.currentLanguage = 'de';
+    try {
+      show(tune, data);
+      assert.equal(card(tune).querySelector('[data-sid-info]').textContent, 'Load: $C000 \u00a0 Init: $C000 \u00a0 Play: $C003 (verschoben)');
+      assert.equal(card(data).querySelector('.file-byte-count').textContent, '3 Byte');
+      card(data).querySelector('.include-browse-icon').click();
+      host.next().resolve({ canceled: false, error: 'The file is 9437184 bytes; files larger than 8 MiB are not read.' });
+      await settle();
+      assert.equal(page.$('#vice-toast .vice-toast-text').textContent, 'Die Datei hat 9437184 Byte; Dateien über 8 MiB werden nicht gelesen.');
+    } finally {
+      globalThis.currentLanguage = 'en';
+    }
+  });
+
   test('INCLUDE: a text source becomes blocks, its macros become available; an error shows a notice', async () => {
     const host = deferredHost();
     const b = include({ validationError: 'INCLUDE macro needs a file.' });

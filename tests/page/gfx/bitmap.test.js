@@ -91,7 +91,7 @@ test('imports choose the layout by length', () => {
   // an empty file keeps the picture and says why
   const e = createBitmapState();
   _hgSet(e, 0, 0, 1);
-  assert.deepEqual(_hgImportBytes(e, new Uint8Array(0)), { ok: false, message: 'The file is empty' });
+  assert.deepEqual(_hgImportBytes(e, new Uint8Array(0)), { ok: false, reason: 'empty', message: 'The file is empty' });
   assert.equal(_hgGet(e, 0, 0), 1);
 });
 

@@ -8,7 +8,7 @@ import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
 import { tabsState } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
-import { _nqFormatMap, nqAddressNames, nqDisassemblyMarkup, DISASM_HINT, nqMemoryUsage } from '../../../page/js/orvane/output.js';
+import { _nqFormatMap, nqAddressNames, nqDisassemblyMarkup, nqMemoryUsage } from '../../../page/js/orvane/output.js';
 import { _nqCompile } from '../../../page/js/orvane/build-run.js';
 
 const answers = { save_ui_settings: null };
@@ -33,6 +33,24 @@ const BUILD = {
     internal: { plotZp: null, lineZp: null, rectZp: null, dataZp: null, sinTableAddress: null },
   },
 };
+
+// (first: the status line's first words are there only until the first message)
+test('the status line starts as "Ready" in the interface language; a message is never rewritten', async () => {
+  const { rewriteBoundTexts } = await import('../../../page/js/shell/bound-texts.js');
+  const { _nqSetStatus } = await import('../../../page/js/orvane/panel.js');
+  assert.equal($('nq-status').textContent, 'Ready');
+  globalThis.currentLanguage = 'nl';
+  try {
+    rewriteBoundTexts(held.page.document);
+    assert.equal($('nq-status').textContent, 'Gereed');
+    _nqSetStatus('Bouwen…');
+    globalThis.currentLanguage = 'en';
+    rewriteBoundTexts(held.page.document);
+    assert.equal($('nq-status').textContent, 'Bouwen…');
+  } finally {
+    globalThis.currentLanguage = 'en';
+  }
+});
 
 test('the build map: size, load address, variables, subroutines and arrays; labels are not listed', () => {
   assert.equal(_nqFormatMap(BUILD.map, false), [
@@ -112,7 +130,7 @@ test('a build fills disassembly and monitor (with the start line when shown); a 
   answers.compile_orvane = { ok: false, errors: ['line 1: bad'] };
   await _nqCompile();
   $('compile-error-dialog').close();
-  assert.equal($('nq-disasm-output').textContent, DISASM_HINT);
+  assert.equal($('nq-disasm-output').textContent, 'Build the source to generate disassembly.');
   assert.equal($('nq-monitor-output').textContent, 'Build the source to generate monitor output.');
   assert.equal($('nq-build-output').textContent, 'line 1: bad');
 });
@@ -133,4 +151,30 @@ test('the memory strip shows the built program: start line, code and arrays; a f
   assert.equal(bars().length, 2, 'the strip shows the Orvane program');
   setOrvaneMode(false);
   assert.notEqual(bars().length, 2, 'the block program is shown again');
+});
+
+test('before a build the panes\' first words follow the interface language, and a build\'s output is never rewritten', async () => {
+  const { rewriteBoundTexts } = await import('../../../page/js/shell/bound-texts.js');
+  const { _nqResetProject } = await import('../../../page/js/orvane/files.js');
+  const shown = () => [$('nq-build-output').textContent, $('nq-disasm-output').textContent];
+  setOrvaneMode(true);
+  answers.compile_orvane = { ok: false, errors: ['line 1: bad'] };
+  await _nqCompile();
+  $('compile-error-dialog').close();
+  _nqResetProject();
+  assert.deepEqual(shown(), ['Ready.', 'Build the source to generate disassembly.']);
+  globalThis.currentLanguage = 'de';
+  try {
+    rewriteBoundTexts(held.page.document);
+    assert.deepEqual(shown(), ['Bereit.', 'Erstelle den Quelltext, um die Disassemblierung zu erzeugen.']);
+    answers.compile_orvane = () => structuredClone(BUILD);
+    await _nqCompile();
+    const built = shown();
+    assert.match(built[1], /^aaa:/);
+    rewriteBoundTexts(held.page.document);
+    assert.deepEqual(shown(), built);
+  } finally {
+    globalThis.currentLanguage = 'en';
+    setOrvaneMode(false);
+  }
 });

@@ -11,6 +11,7 @@ import { buildListing, updateListing, emptyListingText, withAsmLineNumbers, chun
 import { syntaxHighlightAsmLine, tokenizeAsmLine } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
 import { inputs } from '../support/asm-env.js';
+import { noteProgramChange, sharedAssembly } from '../../../page/js/views/assembly-inputs.js';
 
 function listing(blocks, options) {
   setProgram(blocks);
@@ -191,6 +192,9 @@ describe('a listing made from the one before', () => {
     B.label('end'), B.ins('RTS'), B.variable('v2', 'K'), B.variable('v3', 'U')];
   // a CONST of its own address, which a line below names
   const here = () => [B.org('0810'), B.ins('NOP'), B.constant('H', '*+0'), B.macroKind('MEMSET', 'isMemSetMacro', { memsetDst: 'H' })];
+  // instructions naming a label: one spelt in another case, one jumped to from below
+  const jumps = () => [B.org('0810'), B.ins('JMP', 'absolute', 'FAR'), B.ins('NOP'), B.label('far'), B.ins('LDA', 'absolute', 'far,x'),
+    B.ins('BNE', 'relative', 'far')];
   const region = (name) => ({ ...B.ins('REGION'), isRegionMacro: true, regionName: name });
   const endRegion = () => ({ ...B.ins('ENDREGION'), isEndRegionMacro: true });
   const edit = (index, change) => (blocks) => {
@@ -231,6 +235,11 @@ describe('a listing made from the one before', () => {
     ['a line inserted above placed data renumbers it', splice(7, 0, () => [B.comment('c')]), true, false],
     ['a VAR grown gives the VARs after it other slots', edit(9, (b) => { b.varSize = 3; }), true, false],
     ['an unclosed REGION inserted', splice(4, 0, () => [region('open')]), false],
+    // an instruction's line reads whether the names of its operand are defined, not their values
+    ['the label an instruction names deleted', splice(3, 1), true, false, jumps],
+    ['the label an instruction names typed in', edit(3, (b) => { b.labelName = 'far'; }), true, true,
+      () => Object.assign(jumps(), { 3: B.label('near') })],
+    ['a label an instruction names moved by an insertion', splice(1, 0, () => [B.ins('NOP')]), true, false, jumps],
   ];
   for (const [name, change, fast, unmoved, made = program] of cases) {
     test(name, () => {
@@ -247,10 +256,43 @@ describe('a listing made from the one before', () => {
       if (got) assert.deepEqual(got.lines, whole.lines);
       assert.equal(got !== null, fast);
       if (!got) return;
+      // one block's lines found without the index, then the index itself
+      for (const b of blocks) assert.deepEqual(got.rangeOf(b.id), whole.ranges.get(b.id) ?? null, b.mnemonic);
       assert.deepEqual([...got.ranges], [...whole.ranges]);
       assert.equal(got.unmoved, unmoved);
-      // and once more from the listing it made
-      assert.deepEqual(updateListing(got, layout, labels, {}, new Set(edited)).lines, whole.lines);
+      // and once more from the listing it made, whose index is made
+      const again = updateListing(got, layout, labels, {}, new Set(edited));
+      assert.deepEqual([again.lines, [...again.ranges]], [whole.lines, [...whole.ranges]]);
+    });
+  }
+
+  // edits in place that keep the layout: the listing is made at that same layout from the lines
+  // the assembly names, and reads as a whole new listing of a fresh layout
+  const inPlace = [
+    ['an immediate operand', 3, { rawOperand: '7F' }, true],
+    ['an operand the live check refuses', 3, { rawOperand: 'ZZ' }, true],
+    ['an operand naming what nothing defines', 4, { rawOperand: 'nowhere' }, true],
+    ['a comment text', 6, { rawOperand: 'other' }, true],
+    ['a comment that becomes two lines', 6, { rawOperand: 'one\ntwo' }, true],
+    ['a byte value of the same count', 5, { rawOperand: '9,8,<top' }, true],
+    ['a label renamed', 2, { labelName: 'again' }, true],
+    ['an instruction made longer', 3, { addressingMode: 'absolute', rawOperand: '1234' }, false],
+  ];
+  for (const [name, index, fields, keptLayout] of inPlace) {
+    test(`at the layout kept: ${name}`, () => {
+      const blocks = program();
+      setProgram(blocks);
+      noteProgramChange();
+      const before = sharedAssembly();
+      const first = buildListing(before.layout, before.labels);
+      Object.assign(blocks[index], fields);
+      noteProgramChange(new Set([blocks[index]]));
+      const after = sharedAssembly();
+      assert.equal(after.layout === before.layout, keptLayout);
+      const got = updateListing(first, after.layout, after.labels, {}, new Set([blocks[index]]), after.changed);
+      const layout = getProgramLayout(inputs());
+      const whole = buildListing(layout, buildLabelMap(layout));
+      assert.deepEqual([got.lines, [...got.ranges]], [whole.lines, [...whole.ranges]]);
     });
   }
 

@@ -14,6 +14,7 @@ import {
   setOutputMode, copyDisasmSourceToClipboard, panelText, adjustZoom, currentBuildInfoSections, flushOutputPanes, drawTokenLines,
 } from '../../../page/js/views/output-panes.js';
 import { toolkitReferenceText, nextZoom } from '../../../page/js/views/output-texts.js';
+import { rewriteBoundTexts } from '../../../page/js/shell/bound-texts.js';
 import * as B from '../support/blocks.js';
 
 let page;
@@ -278,6 +279,18 @@ describe('zoom and toolkit', () => {
     assert.equal(lines.at(-1), '192-223  Same as 96-127');
     assert.equal(lines.at(-4), '91-95    [ £ ] ↑ ←');
     assert.equal($('#toolkit-reference').textContent, toolkitReferenceText());
+    // its words follow the language; the codes and signs stay in their columns
+    globalThis.currentLanguage = 'de';
+    try {
+      rewriteBoundTexts(page.document);
+      const german = $('#toolkit-reference').textContent.split('\n');
+      assert.deepEqual([german[0], german[3], german.at(-4), german.at(-1)],
+        ['HÄUFIGE PETSCII-STEUERCODES', '  5   $05   Weißer Text', '91-95    [ £ ] ↑ ←', '192-223  Wie 96-127']);
+      assert.equal(german.length, lines.length);
+    } finally {
+      globalThis.currentLanguage = 'en';
+      rewriteBoundTexts(page.document);
+    }
   });
 
   test('choosing the toolkit asks for its palette every time', () => {

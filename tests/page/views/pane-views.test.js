@@ -65,6 +65,8 @@ describe('the panes after an edit', () => {
         const after = sharedAssembly(origin);
         const got = { disasm: disasmView(disasm, after, stub), monitor: monitorView(monitor, after, stub) };
         const fresh = assembleAt(activeAssemblyInputs(), origin);
+        // the labels kept or read again are those of a whole assembly
+        assert.deepEqual([[...after.labels], after.labels._anonAddrs], [[...fresh.labels], fresh.labels._anonAddrs]);
         assert.deepEqual(text(got.disasm.lines), text(disasmView(null, fresh, stub).lines));
         assert.deepEqual(got.monitor.lines, monitorView(null, fresh, stub).lines);
         // the JMP stands: where only some lines were redone, its row is the one drawn before
