@@ -30,8 +30,8 @@ build: configure
 run: app
 	./$(BUILD)/host/quorvel
 
-# Real-window tests open at once: one per two jobs, at least one (see host/CMakeLists.txt).
-WINDOWS ?= $(shell n=$$(( $(JOBS) / 2 )); echo $$(( n > 0 ? n : 1 )))
+# Real-window tests open at once: one per three jobs, at least one (see host/CMakeLists.txt).
+WINDOWS ?= $(shell n=$$(( $(JOBS) / 3 )); echo $$(( n > 0 ? n : 1 )))
 
 test: build
 	@printf '{"version":{"major":1,"minor":0},"local":[{"windows":[{"id":"0","slots":%s}]}]}\n' \
