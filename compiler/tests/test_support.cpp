@@ -9,41 +9,13 @@
 #include <iterator>
 #include <sstream>
 
-namespace orvane::test {
+#include "codegen/walk.hpp"
 
-namespace {
-// Calls `f` for every statement, a statement before those of its bodies.
-template <class F>
-void walk(const Body& body, F& f) {
-    for (const Stmt& s : body) {
-        f(s);
-        std::visit(
-            [&](const auto& node) {
-                using T = std::decay_t<decltype(node)>;
-                if constexpr (std::is_same_v<T, st::If>) {
-                    walk(node.then_body, f);
-                    if (node.else_body) walk(*node.else_body, f);
-                } else if constexpr (std::is_same_v<T, st::Select>) {
-                    for (const auto& c : node.cases) walk(c.body, f);
-                    if (node.else_body) walk(*node.else_body, f);
-                } else if constexpr (std::is_same_v<T, st::Loop> ||
-                                     std::is_same_v<T, st::ForLoop> ||
-                                     std::is_same_v<T, st::WhileLoop> ||
-                                     std::is_same_v<T, st::RepeatLoop> ||
-                                     std::is_same_v<T, st::SubDef> ||
-                                     std::is_same_v<T, st::FnDef>) {
-                    walk(node.body, f);
-                }
-            },
-            s.node);
-    }
-}
-}  // namespace
+namespace orvane::test {
 
 std::vector<Line> statement_lines(const Body& body) {
     std::vector<Line> lines;
-    auto collect = [&](const Stmt& s) { lines.push_back(s.line); };
-    walk(body, collect);
+    codegen::walk(body, [&](const Stmt& s) { lines.push_back(s.line); });
     return lines;
 }
 

@@ -1,8 +1,9 @@
 // The Orvane syntax tree: the whole hand-over from the parser to the code generator.
 //
 // Nodes have value semantics: every node owns its children, copies are deep, and two trees
-// compare equal when they are structurally equal. Expressions and statements are
-// std::variant values, so every visit over them is checked for exhaustiveness by the compiler.
+// compare equal when they are structurally equal. Expressions and statements hold
+// std::variant values; every visit over them (their visit()) is checked for exhaustiveness by the
+// compiler.
 #pragma once
 
 #include <array>
@@ -133,22 +134,26 @@ using Line = std::uint32_t;
     };
 
 namespace detail {
+// The kinds a node of Owner (Expr or Stmt) can hold, as a std::variant; given below, after the
+// kinds themselves.
+template <class Owner>
+struct NodeKinds;
+
 // The position of T among the alternatives of a variant; their count when T is none of them.
-template <class T, class Variant>
-struct AlternativeIndex;
 template <class T, class... Ts>
-struct AlternativeIndex<T, std::variant<Ts...>> {
-    static constexpr std::size_t value = [] {
-        constexpr bool same[] = {std::is_same_v<T, Ts>...};
-        std::size_t i = 0;
-        while (i < sizeof...(Ts) && !same[i]) ++i;
-        return i;
-    }();
-};
-template <class T, class Variant>
-inline constexpr std::size_t alternative_index = AlternativeIndex<T, Variant>::value;
-template <class T, class Variant>
-inline constexpr bool is_alternative = alternative_index<T, Variant> < std::variant_size_v<Variant>;
+constexpr std::size_t index_among(const std::variant<Ts...>*) {
+    constexpr bool same[] = {std::is_same_v<T, Ts>...};
+    std::size_t i = 0;
+    while (i < sizeof...(Ts) && !same[i]) ++i;
+    return i;
+}
+template <class T, class Owner>
+inline constexpr std::size_t kind_index =
+    index_among<T>(static_cast<const typename NodeKinds<Owner>::type*>(nullptr));
+template <class T, class Owner>
+inline constexpr bool is_kind =
+    kind_index<T, Owner> < std::variant_size_v<typename NodeKinds<Owner>::type>;
+
 // The node a converting constructor gets: which alternative, where, and whether it may be moved
 // from. The node variant is built out of line from it, so that a file which only builds nodes
 // does not instantiate the variant's constructors for every kind.
@@ -161,6 +166,69 @@ struct NodeRef {
 template <class T>
 inline constexpr bool movable =
     !std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>;
+
+// One call of a visit: f on the node of kind T held at `node`. Its instantiations are named
+// after the kind alone, not after the whole list of kinds as std::visit's are; with 116 kinds
+// that list made every visiting file tens of megabytes of names.
+template <class T, class R, class F>
+R call_kind(F& f, const void* node) {
+    return f(*static_cast<const T*>(node));
+}
+template <class T, class...>
+struct FirstOf {
+    using type = T;
+};
+template <class F, class... Ts>
+decltype(auto) visit_kinds(F& f, std::size_t index, const void* node, const std::variant<Ts...>*) {
+    using R = std::invoke_result_t<F&, const typename FirstOf<Ts...>::type&>;
+    static_assert((std::is_same_v<R, std::invoke_result_t<F&, const Ts&>> && ...),
+                  "a visit gives one type for every kind");
+    static constexpr R (*const calls[])(F&, const void*) = {&call_kind<Ts, R, F>...};
+    return calls[index](f, node);
+}
+
+// What expressions and statements share: the node variant and what is done with it. Copy, move,
+// destruction, comparison and the building of the variant visit or recurse over all the
+// alternatives: they are compiled once, in syntax_tree.cpp, instead of in every file that holds
+// a node.
+template <class Owner>
+class NodeHolder {
+  public:
+    using Node = typename NodeKinds<Owner>::type;
+    Node node;
+
+    template <class T, class = std::enable_if_t<is_kind<std::remove_cvref_t<T>, Owner>>>
+    NodeHolder(T&& n)  // NOLINT: implicit on purpose
+        : NodeHolder(
+              NodeRef{kind_index<std::remove_cvref_t<T>, Owner>, std::addressof(n), movable<T>}) {}
+    NodeHolder(const NodeHolder& other);
+    NodeHolder(NodeHolder&& other) noexcept;
+    NodeHolder& operator=(const NodeHolder& other);
+    NodeHolder& operator=(NodeHolder&& other) noexcept;
+    ~NodeHolder();
+
+    template <class T>
+    bool is() const {
+        static_assert(is_kind<T, Owner>, "not a kind of this node");
+        return node.index() == kind_index<T, Owner>;
+    }
+    template <class T>
+    const T* as() const {
+        return is<T>() ? static_cast<const T*>(held()) : nullptr;
+    }
+    // Calls f with the held node, as std::visit does; every kind must be handled, and f gives
+    // one type for all of them.
+    template <class F>
+    decltype(auto) visit(F&& f) const {
+        return visit_kinds(f, node.index(), held(), &node);
+    }
+    // Structural equality (a statement's line is not compared).
+    bool operator==(const NodeHolder& other) const;
+
+  private:
+    explicit NodeHolder(NodeRef n);
+    const void* held() const;
+};
 }  // namespace detail
 
 using BoxExpr = Box<Expr>;
@@ -219,8 +287,10 @@ ORVANE_NODE(FixedToInt, (BoxExpr, arg))
 ORVANE_NODE(FnCall, (Name, name), (Exprs, args))
 }  // namespace ex
 
-struct Expr {
-    using Node =
+namespace detail {
+template <>
+struct NodeKinds<Expr> {
+    using type =
         std::variant<ex::Number, ex::StringLit, ex::Var, ex::BinOp, ex::Not, ex::Getch, ex::Inkey,
                      ex::Waitkey, ex::ReuPresent, ex::Turbo, ex::Joy, ex::MouseX, ex::MouseXHi,
                      ex::MouseY, ex::MouseBtn, ex::Sin, ex::Cos, ex::HexFmt, ex::BinFmt, ex::DecFmt,
@@ -229,37 +299,12 @@ struct Expr {
                      ex::SpriteBgHit, ex::SpriteX, ex::SpriteY, ex::BoxHit, ex::MapTile,
                      ex::MapColor, ex::StrLen, ex::Asc, ex::Peek16, ex::Spc, ex::Tab, ex::Val,
                      ex::FixedLit, ex::FixedToInt, ex::FnCall>;
-    Node node;
+};
+}  // namespace detail
 
-    // Copy, move, destruction, comparison and the building of the variant visit or recurse over
-    // all the alternatives: they are compiled once, in syntax_tree.cpp, instead of in every file
-    // that holds an expression.
-    template <class T,
-              class = std::enable_if_t<detail::is_alternative<std::remove_cvref_t<T>, Node>>>
-    Expr(T&& n)  // NOLINT: implicit on purpose
-        : Expr(detail::NodeRef{detail::alternative_index<std::remove_cvref_t<T>, Node>,
-                               std::addressof(n), detail::movable<T>}) {}
-    Expr();
-    Expr(const Expr& other);
-    Expr(Expr&& other) noexcept;
-    Expr& operator=(const Expr& other);
-    Expr& operator=(Expr&& other) noexcept;
-    ~Expr();
-
-    template <class T>
-    bool is() const {
-        static_assert(detail::is_alternative<T, Node>, "not an expression kind");
-        return node.index() == detail::alternative_index<T, Node>;
-    }
-    template <class T>
-    const T* as() const {
-        return is<T>() ? static_cast<const T*>(held()) : nullptr;
-    }
-    bool operator==(const Expr& other) const;
-
-  private:
-    explicit Expr(detail::NodeRef n);
-    const void* held() const;
+struct Expr : detail::NodeHolder<Expr> {
+    using NodeHolder::NodeHolder;
+    Expr() : NodeHolder(ex::Number{0}) {}
 };
 
 // Statement parts.
@@ -406,8 +451,10 @@ ORVANE_NODE0(Lowercase)
 ORVANE_NODE0(Uppercase)
 }  // namespace st
 
-struct Stmt {
-    using Node = std::variant<
+namespace detail {
+template <>
+struct NodeKinds<Stmt> {
+    using type = std::variant<
         st::KoalaLoad, st::KoalaShow, st::KoalaHide, st::MapLoad, st::MapDraw, st::MapSet,
         st::MapSetColor, st::VarDecl, st::Assign, st::ArraySet, st::TypeDef, st::StructSet,
         st::Print, st::PrintAt, st::If, st::Loop, st::ForLoop, st::WhileLoop, st::Break,
@@ -426,41 +473,17 @@ struct Stmt {
         st::FillColor, st::Gosub, st::SpriteFrame, st::Chardef, st::CharsetBase, st::Mplot,
         st::MusicPlay, st::MusicStop, st::MusicPause, st::MusicResume, st::OnErrGoto, st::Lowercase,
         st::Uppercase>;
-    Node node;
+};
+}  // namespace detail
+
+struct Stmt : detail::NodeHolder<Stmt> {
+    using NodeHolder::NodeHolder;
     // Source line of the statement's first token (1-based, in the file it stands in). Later
     // passes read it here instead of relying on the order of the statement-line list.
     Line line = 0;
     // The file the statement stands in: 0 the compiled file, then the included files in the
-    // order they were first read.
+    // order they were first read. Copied and moved with the node, like the line; not compared.
     std::uint32_t file = 0;
-
-    // Compiled once, in syntax_tree.cpp, as for Expr.
-    template <class T,
-              class = std::enable_if_t<detail::is_alternative<std::remove_cvref_t<T>, Node>>>
-    Stmt(T&& n)  // NOLINT: implicit on purpose
-        : Stmt(detail::NodeRef{detail::alternative_index<std::remove_cvref_t<T>, Node>,
-                               std::addressof(n), detail::movable<T>}) {}
-    Stmt(const Stmt& other);
-    Stmt(Stmt&& other) noexcept;
-    Stmt& operator=(const Stmt& other);
-    Stmt& operator=(Stmt&& other) noexcept;
-    ~Stmt();
-
-    template <class T>
-    bool is() const {
-        static_assert(detail::is_alternative<T, Node>, "not a statement kind");
-        return node.index() == detail::alternative_index<T, Node>;
-    }
-    template <class T>
-    const T* as() const {
-        return is<T>() ? static_cast<const T*>(held()) : nullptr;
-    }
-    // Structural equality: the same statement written on another line is equal.
-    bool operator==(const Stmt& other) const;
-
-  private:
-    explicit Stmt(detail::NodeRef n);
-    const void* held() const;
 };
 
 static_assert(std::variant_size_v<Expr::Node> == 48);

@@ -32,13 +32,14 @@ std::string var_type_name(const VarType& type) {
 
 namespace {
 
-// Builds alternative I of a node variant from a node held elsewhere. The variant's own copy and
-// move constructors, and its in-place constructor, recurse through every alternative before I
-// at compile time; emplace reaches it directly, which keeps this file's build small.
-template <class Node, std::size_t I>
-Node make_alternative(const void* value, bool movable) {
-    using T = std::variant_alternative_t<I, Node>;
-    Node node;
+// Builds alternative I of Owner's node variant from a node held elsewhere. The variant's own copy
+// and move constructors, and its in-place constructor, recurse through every alternative before
+// I at compile time; emplace reaches it directly, which keeps this file's build small. These
+// templates take the owner, not the variant, so their names stay short.
+template <class Owner, std::size_t I>
+typename Owner::Node make_alternative(const void* value, bool movable) {
+    using T = std::variant_alternative_t<I, typename Owner::Node>;
+    typename Owner::Node node;
     if (movable) {
         // the node was given as a non-const rvalue: moving from it is what was asked for
         node.template emplace<I>(std::move(*static_cast<T*>(const_cast<void*>(value))));
@@ -48,92 +49,69 @@ Node make_alternative(const void* value, bool movable) {
     return node;
 }
 
-template <class Node, std::size_t I>
+template <class Owner, std::size_t I>
 bool equal_alternatives(const void* a, const void* b) {
-    using T = std::variant_alternative_t<I, Node>;
+    using T = std::variant_alternative_t<I, typename Owner::Node>;
     return *static_cast<const T*>(a) == *static_cast<const T*>(b);
 }
 
-// What the syntax tree does with a node of either variant, one entry per alternative: tables
+// What the syntax tree does with a node of either owner, one entry per alternative: tables
 // indexed by the variant's index instead of one visit per operation.
-template <class Node, class = std::make_index_sequence<std::variant_size_v<Node>>>
+template <class Owner, class = std::make_index_sequence<std::variant_size_v<typename Owner::Node>>>
 struct NodeOps;
-template <class Node, std::size_t... I>
-struct NodeOps<Node, std::index_sequence<I...>> {
-    static constexpr Node (*make[])(const void*, bool) = {&make_alternative<Node, I>...};
-    static constexpr bool (*equal[])(const void*, const void*) = {&equal_alternatives<Node, I>...};
-    static constexpr std::string_view kind[] = {std::variant_alternative_t<I, Node>::kind...};
+template <class Owner, std::size_t... I>
+struct NodeOps<Owner, std::index_sequence<I...>> {
+    static constexpr
+        typename Owner::Node (*make[])(const void*, bool) = {&make_alternative<Owner, I>...};
+    static constexpr bool (*equal[])(const void*, const void*) = {&equal_alternatives<Owner, I>...};
+    static constexpr std::string_view kind[] = {
+        std::variant_alternative_t<I, typename Owner::Node>::kind...};
 };
-
-template <class Node>
-Node make_node(detail::NodeRef n) {
-    return NodeOps<Node>::make[n.index](n.value, n.movable);
-}
-
-template <class Node>
-const void* held_node(const Node& node) {
-    return std::visit([](const auto& n) -> const void* { return &n; }, node);
-}
-
-// The node an expression or statement holds, to copy or to move from.
-template <class T>
-detail::NodeRef node_of(const T& t, bool movable) {
-    return {t.node.index(), held_node(t.node), movable};
-}
-
-template <class Node>
-bool equal_nodes(const Node& a, const Node& b) {
-    return a.index() == b.index() && NodeOps<Node>::equal[a.index()](held_node(a), held_node(b));
-}
 
 }  // namespace
 
-Expr::Expr(detail::NodeRef n) : node(make_node<Node>(n)) {}
-Expr::Expr() : node(ex::Number{0}) {}
-Expr::Expr(const Expr& other) : Expr(node_of(other, false)) {}
-Expr::Expr(Expr&& other) noexcept : Expr(node_of(other, true)) {}
+namespace detail {
+
+template <class Owner>
+NodeHolder<Owner>::NodeHolder(NodeRef n)
+    : node(NodeOps<Owner>::make[n.index](n.value, n.movable)) {}
+template <class Owner>
+NodeHolder<Owner>::NodeHolder(const NodeHolder& other)
+    : NodeHolder(NodeRef{other.node.index(), other.held(), false}) {}
+template <class Owner>
+NodeHolder<Owner>::NodeHolder(NodeHolder&& other) noexcept
+    : NodeHolder(NodeRef{other.node.index(), other.held(), true}) {}
 // The variant's copy assignment builds a new node in place, which recurses as its constructors
 // do; a copy moved in does not.
-Expr& Expr::operator=(const Expr& other) {
-    if (this != &other) *this = Expr(other);
+template <class Owner>
+NodeHolder<Owner>& NodeHolder<Owner>::operator=(const NodeHolder& other) {
+    if (this != &other) *this = NodeHolder(other);
     return *this;
 }
-Expr& Expr::operator=(Expr&& other) noexcept = default;
-Expr::~Expr() = default;
-bool Expr::operator==(const Expr& other) const {
-    return equal_nodes(node, other.node);
+template <class Owner>
+NodeHolder<Owner>& NodeHolder<Owner>::operator=(NodeHolder&& other) noexcept = default;
+template <class Owner>
+NodeHolder<Owner>::~NodeHolder() = default;
+template <class Owner>
+bool NodeHolder<Owner>::operator==(const NodeHolder& other) const {
+    return node.index() == other.node.index() &&
+           NodeOps<Owner>::equal[node.index()](held(), other.held());
 }
-const void* Expr::held() const {
-    return held_node(node);
+template <class Owner>
+const void* NodeHolder<Owner>::held() const {
+    return std::visit([](const auto& n) -> const void* { return &n; }, node);
 }
 
-Stmt::Stmt(detail::NodeRef n) : node(make_node<Node>(n)) {}
-Stmt::Stmt(const Stmt& other) : Stmt(node_of(other, false)) {
-    line = other.line;
-    file = other.file;
-}
-Stmt::Stmt(Stmt&& other) noexcept : Stmt(node_of(other, true)) {
-    line = other.line;
-    file = other.file;
-}
-Stmt& Stmt::operator=(const Stmt& other) {
-    if (this != &other) *this = Stmt(other);
-    return *this;
-}
-Stmt& Stmt::operator=(Stmt&& other) noexcept = default;
-Stmt::~Stmt() = default;
-bool Stmt::operator==(const Stmt& other) const {
-    return equal_nodes(node, other.node);
-}
-const void* Stmt::held() const {
-    return held_node(node);
-}
+template class NodeHolder<Expr>;
+template class NodeHolder<Stmt>;
+
+}  // namespace detail
 
 std::string_view kind_name(const Expr& expr) {
-    return NodeOps<Expr::Node>::kind[expr.node.index()];
+    return NodeOps<Expr>::kind[expr.node.index()];
 }
 std::string_view kind_name(const Stmt& stmt) {
-    return NodeOps<Stmt::Node>::kind[stmt.node.index()];
+    return NodeOps<Stmt>::kind[stmt.node.index()];
 }
 
 namespace {
@@ -225,10 +203,10 @@ void render_node(std::string& out, const Node& n) {
 }
 
 void render(std::string& out, const Expr& e) {
-    std::visit([&](const auto& n) { render_node(out, n); }, e.node);
+    e.visit([&](const auto& n) { render_node(out, n); });
 }
 void render(std::string& out, const Stmt& s) {
-    std::visit([&](const auto& n) { render_node(out, n); }, s.node);
+    s.visit([&](const auto& n) { render_node(out, n); });
 }
 
 }  // namespace

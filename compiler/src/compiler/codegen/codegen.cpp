@@ -284,59 +284,57 @@ std::string expr_listing(const Expr& expr) {
 }
 
 std::string span_text(const Stmt& stmt) {
-    return std::visit(
-        [](const auto& s) -> std::string {
-            using T = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<T, st::VarDecl>)
-                return "var " + s.name;
-            else if constexpr (std::is_same_v<T, st::Assign>)
-                return s.name + " = ...";
-            else if constexpr (std::is_same_v<T, st::Print>) {
-                std::string out = "print";
-                if (!s.args.empty()) out += ' ';
-                for (std::size_t i = 0; i < s.args.size(); ++i) {
-                    if (i) out += ", ";
-                    out += expr_listing(s.args[i]);
-                }
-                if (s.no_newline) out += ';';
-                return out;
-            } else if constexpr (std::is_same_v<T, st::PrintAt>)
-                return "print at";
-            else if constexpr (std::is_same_v<T, st::Goto>)
-                return "goto " + s.name;
-            else if constexpr (std::is_same_v<T, st::Gosub>)
-                return "gosub " + s.name;
-            else if constexpr (std::is_same_v<T, st::Call>)
-                return "call " + s.name;
-            else if constexpr (std::is_same_v<T, st::SubDef>)
-                return "sub " + s.name;
-            else if constexpr (std::is_same_v<T, st::FnDef>)
-                return "fn " + s.name;
-            else if constexpr (std::is_same_v<T, st::Label>)
-                return "label " + s.name;
-            else if constexpr (std::is_same_v<T, st::Color>) {
-                std::string target(color_target_name(s.target));
-                for (char& c : target) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-                return "color " + target + " " + expr_listing(s.expr);
-            } else if constexpr (std::is_same_v<T, st::AsmBytes>)
-                return "asm bytes";
-            else if constexpr (std::is_same_v<T, st::AsmSource>)
-                return "asm { ... }";
-            else {
-                std::string out;
-                for (std::size_t i = 0; i < T::kind.size(); ++i) {
-                    const char c = T::kind[i];
-                    if (c >= 'A' && c <= 'Z') {
-                        if (i) out += ' ';
-                        out += static_cast<char>(c + 32);
-                    } else {
-                        out += c;
-                    }
-                }
-                return out;
+    return stmt.visit([](const auto& s) -> std::string {
+        using T = std::decay_t<decltype(s)>;
+        if constexpr (std::is_same_v<T, st::VarDecl>)
+            return "var " + s.name;
+        else if constexpr (std::is_same_v<T, st::Assign>)
+            return s.name + " = ...";
+        else if constexpr (std::is_same_v<T, st::Print>) {
+            std::string out = "print";
+            if (!s.args.empty()) out += ' ';
+            for (std::size_t i = 0; i < s.args.size(); ++i) {
+                if (i) out += ", ";
+                out += expr_listing(s.args[i]);
             }
-        },
-        stmt.node);
+            if (s.no_newline) out += ';';
+            return out;
+        } else if constexpr (std::is_same_v<T, st::PrintAt>)
+            return "print at";
+        else if constexpr (std::is_same_v<T, st::Goto>)
+            return "goto " + s.name;
+        else if constexpr (std::is_same_v<T, st::Gosub>)
+            return "gosub " + s.name;
+        else if constexpr (std::is_same_v<T, st::Call>)
+            return "call " + s.name;
+        else if constexpr (std::is_same_v<T, st::SubDef>)
+            return "sub " + s.name;
+        else if constexpr (std::is_same_v<T, st::FnDef>)
+            return "fn " + s.name;
+        else if constexpr (std::is_same_v<T, st::Label>)
+            return "label " + s.name;
+        else if constexpr (std::is_same_v<T, st::Color>) {
+            std::string target(color_target_name(s.target));
+            for (char& c : target) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+            return "color " + target + " " + expr_listing(s.expr);
+        } else if constexpr (std::is_same_v<T, st::AsmBytes>)
+            return "asm bytes";
+        else if constexpr (std::is_same_v<T, st::AsmSource>)
+            return "asm { ... }";
+        else {
+            std::string out;
+            for (std::size_t i = 0; i < T::kind.size(); ++i) {
+                const char c = T::kind[i];
+                if (c >= 'A' && c <= 'Z') {
+                    if (i) out += ' ';
+                    out += static_cast<char>(c + 32);
+                } else {
+                    out += c;
+                }
+            }
+            return out;
+        }
+    });
 }
 
 }  // namespace orvane::codegen

@@ -26,12 +26,12 @@ struct DeepSearch {
             found = true;
             return;
         }
-        std::visit([&](const auto& n) { n.each_field(*this); }, e.node);
+        e.visit([&](const auto& n) { n.each_field(*this); });
     }
     void body(const Body& b) {
         for (const Stmt& s : b) {
             if (found) return;
-            std::visit([&](const auto& n) { n.each_field(*this); }, s.node);
+            s.visit([&](const auto& n) { n.each_field(*this); });
         }
     }
     template <class T>

@@ -237,88 +237,86 @@ void Codegen::print_single_arg(const Expr& expr) {
             print_decimal(t);
         }
     };
-    std::visit(
-        [&](const auto& e) {
-            using T = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<T, ex::Number>) {
-                if (static_cast<std::uint16_t>(e.value) < 0x100) return general();
-                print_str_inline(std::to_string(e.value));
-            } else if constexpr (std::is_same_v<T, ex::StringLit>) {
-                print_str_inline(e.value);
-            } else if constexpr (std::is_same_v<T, ex::Var>) {
-                const auto zp = var_addr(e.name);
-                if (!zp) return;
-                switch (var_kind(e.name)) {
-                    case VarType::Kind::Str:
-                        return print_str_via_ptr(*zp);
-                    case VarType::Kind::Float:
-                        return print_fixed(*zp);
-                    case VarType::Kind::Word:
-                        return print_decimal_word(*zp);
-                    default:
-                        return print_decimal(*zp);
-                }
-            } else if constexpr (std::is_same_v<T, ex::BinOp>) {
-                if (e.op == BinOp::Add && (is_string_expr(*e.lhs) || is_string_expr(*e.rhs))) {
-                    print_single_arg(*e.lhs);
-                    print_single_arg(*e.rhs);
-                } else {
-                    general();
-                }
-            } else if constexpr (std::is_same_v<T, ex::HexFmt> || std::is_same_v<T, ex::BinFmt>) {
-                eval_expr(*e.arg);
-                call_routine(std::is_same_v<T, ex::HexFmt> ? Routine::Hex : Routine::Bin);
-            } else if constexpr (std::is_same_v<T, ex::DecFmt>) {
-                const std::uint8_t t = temp(2);
-                eval_expr(*e.value);
-                ins(op("STA", Mode::Zp), t);
-                eval_expr(*e.width);
-                ins(op("STA", Mode::Zp), zp_plus(t, 1));
-                // A = width minus the number of digits; no space when that is not positive.
-                const int pad = new_label(), two = new_label(), one = new_label();
-                ins(op("LDA", Mode::Zp), t);
-                for (const auto& [limit, digits, below] :
-                     {std::tuple{100, 3, two}, std::tuple{10, 2, one}}) {
-                    ins(op("CMP", Mode::Imm), static_cast<std::uint8_t>(limit));
-                    branch(op("BCC", Mode::Rel), below);
-                    ins(op("LDA", Mode::Zp), zp_plus(t, 1));
-                    ins(op("SEC", Mode::Imp));
-                    ins(op("SBC", Mode::Imm), static_cast<std::uint8_t>(digits));
-                    jmp(pad);
-                    bind(below);
-                }
-                ins(op("LDA", Mode::Zp), zp_plus(t, 1));
-                ins(op("SEC", Mode::Imp));
-                ins(op("SBC", Mode::Imm), 1);
-                bind(pad);
-                const int done = new_label();
-                branch(op("BCC", Mode::Rel), done);
-                emit_spaces(done);
-                print_decimal(t);
-            } else if constexpr (std::is_same_v<T, ex::ChrStr>) {
-                eval_expr(*e.arg);
-                ins16(op("JSR", Mode::Abs), kChrout);
-            } else if constexpr (std::is_same_v<T, ex::StrN>) {
-                eval_expr(expr);
-                if (slots.strn_zp) print_str_via_ptr(*slots.strn_zp);
-            } else if constexpr (std::is_same_v<T, ex::Spc>) {
-                eval_expr(*e.arg);
-                emit_spaces(new_label());
-            } else if constexpr (std::is_same_v<T, ex::Tab>) {
-                const std::uint8_t t = temp();
-                ins(op("SEC", Mode::Imp));
-                ins16(op("JSR", Mode::Abs), kPlot);
-                ins(op("STX", Mode::Zp), t);
-                eval_expr(*e.arg);
-                ins(op("TAY", Mode::Imp));
-                ins(op("LDX", Mode::Zp), t);
-                ins(op("CLC", Mode::Imp));
-                ins16(op("JSR", Mode::Abs), kPlot);
+    expr.visit([&](const auto& e) {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, ex::Number>) {
+            if (static_cast<std::uint16_t>(e.value) < 0x100) return general();
+            print_str_inline(std::to_string(e.value));
+        } else if constexpr (std::is_same_v<T, ex::StringLit>) {
+            print_str_inline(e.value);
+        } else if constexpr (std::is_same_v<T, ex::Var>) {
+            const auto zp = var_addr(e.name);
+            if (!zp) return;
+            switch (var_kind(e.name)) {
+                case VarType::Kind::Str:
+                    return print_str_via_ptr(*zp);
+                case VarType::Kind::Float:
+                    return print_fixed(*zp);
+                case VarType::Kind::Word:
+                    return print_decimal_word(*zp);
+                default:
+                    return print_decimal(*zp);
+            }
+        } else if constexpr (std::is_same_v<T, ex::BinOp>) {
+            if (e.op == BinOp::Add && (is_string_expr(*e.lhs) || is_string_expr(*e.rhs))) {
+                print_single_arg(*e.lhs);
+                print_single_arg(*e.rhs);
             } else {
                 general();
             }
-        },
-        expr.node);
+        } else if constexpr (std::is_same_v<T, ex::HexFmt> || std::is_same_v<T, ex::BinFmt>) {
+            eval_expr(*e.arg);
+            call_routine(std::is_same_v<T, ex::HexFmt> ? Routine::Hex : Routine::Bin);
+        } else if constexpr (std::is_same_v<T, ex::DecFmt>) {
+            const std::uint8_t t = temp(2);
+            eval_expr(*e.value);
+            ins(op("STA", Mode::Zp), t);
+            eval_expr(*e.width);
+            ins(op("STA", Mode::Zp), zp_plus(t, 1));
+            // A = width minus the number of digits; no space when that is not positive.
+            const int pad = new_label(), two = new_label(), one = new_label();
+            ins(op("LDA", Mode::Zp), t);
+            for (const auto& [limit, digits, below] :
+                 {std::tuple{100, 3, two}, std::tuple{10, 2, one}}) {
+                ins(op("CMP", Mode::Imm), static_cast<std::uint8_t>(limit));
+                branch(op("BCC", Mode::Rel), below);
+                ins(op("LDA", Mode::Zp), zp_plus(t, 1));
+                ins(op("SEC", Mode::Imp));
+                ins(op("SBC", Mode::Imm), static_cast<std::uint8_t>(digits));
+                jmp(pad);
+                bind(below);
+            }
+            ins(op("LDA", Mode::Zp), zp_plus(t, 1));
+            ins(op("SEC", Mode::Imp));
+            ins(op("SBC", Mode::Imm), 1);
+            bind(pad);
+            const int done = new_label();
+            branch(op("BCC", Mode::Rel), done);
+            emit_spaces(done);
+            print_decimal(t);
+        } else if constexpr (std::is_same_v<T, ex::ChrStr>) {
+            eval_expr(*e.arg);
+            ins16(op("JSR", Mode::Abs), kChrout);
+        } else if constexpr (std::is_same_v<T, ex::StrN>) {
+            eval_expr(expr);
+            if (slots.strn_zp) print_str_via_ptr(*slots.strn_zp);
+        } else if constexpr (std::is_same_v<T, ex::Spc>) {
+            eval_expr(*e.arg);
+            emit_spaces(new_label());
+        } else if constexpr (std::is_same_v<T, ex::Tab>) {
+            const std::uint8_t t = temp();
+            ins(op("SEC", Mode::Imp));
+            ins16(op("JSR", Mode::Abs), kPlot);
+            ins(op("STX", Mode::Zp), t);
+            eval_expr(*e.arg);
+            ins(op("TAY", Mode::Imp));
+            ins(op("LDX", Mode::Zp), t);
+            ins(op("CLC", Mode::Imp));
+            ins16(op("JSR", Mode::Abs), kPlot);
+        } else {
+            general();
+        }
+    });
 }
 
 void Codegen::emit_cls_fast() {

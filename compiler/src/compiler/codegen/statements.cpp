@@ -6,7 +6,7 @@
 namespace orvane::codegen {
 
 void Codegen::gen_stmt_inner(const Stmt& stmt) {
-    std::visit(StatementFamilies(*this, stmt), stmt.node);
+    stmt.visit(StatementFamilies(*this, stmt));
 }
 
 }  // namespace orvane::codegen
