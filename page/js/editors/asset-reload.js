@@ -12,6 +12,8 @@
 import { getProgram, setProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
+import { hostMessage } from '../shell/host-messages.js';
+import { t } from '../shell/i18n.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
@@ -128,9 +130,9 @@ const hasSource = (kind, b) => Boolean(b?.[kind.flag]) && kind.source(b) !== '';
 async function ask(method, path, baseDir) {
   try {
     const reply = await method(path, baseDir);
-    return isRecord(reply) ? reply : { error: 'The host gave no readable answer.' };
+    return isRecord(reply) ? reply : { error: t('fileReplyUnreadable') };
   } catch (err) {
-    return { error: str(err?.message ?? err) || 'The host gave no readable answer.' };
+    return { error: str(err?.message ?? err) || t('fileReplyUnreadable') };
   }
 }
 
@@ -144,13 +146,13 @@ async function reloadKind(kind, blocks, baseDir, lookup = bridgeMethod) {
     const reply = await ask(method, path, baseDir);
     const error = str(reply.error);
     if (error !== '') {
-      kind.failed(b, error);
+      kind.failed(b, hostMessage(error));
       continue;
     }
     try {
       kind.found(b, reply, path);
     } catch {
-      kind.failed(b, 'The host gave no readable answer.');
+      kind.failed(b, t('fileReplyUnreadable'));
     }
   }
 }

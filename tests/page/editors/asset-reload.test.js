@@ -12,6 +12,7 @@ import {
   _mergeResolvedIncludeBlocks, _mergeResolvedIncBinBlocks, _mergeResolvedSidBlocks, _normalizeIncludeBlockSource,
 } from '../../../page/js/editors/asset-reload.js';
 import { installEnglish } from '../support/asm-env.js';
+import { translationTable } from '../shell/page-fixture.js';
 import * as B from '../support/blocks.js';
 
 const NOT_FOUND = 'The system cannot find the file specified. (os error 2): ';
@@ -133,6 +134,25 @@ test('a reply the page cannot read is an error on the block', async () => {
     await reloadIncBinBlocks([block], '');
     assert.deepEqual(block.incBinBytes, [], name);
     assert.notEqual(block.validationError, '', name);
+  }
+});
+
+test('a reload\'s failure is told in the interface language', async () => {
+  globalThis.translations = translationTable();
+  globalThis.currentLanguage = 'de';
+  try {
+    const cases = [
+      ['no record', async () => 42, 'Die Antwort zur Datei konnte nicht gelesen werden.'],
+      ['the host\'s refusal', async () => ({ error: 'The file could not be opened.' }), 'Die Datei konnte nicht geöffnet werden.'],
+    ];
+    for (const [name, reloadIncBinFile, shown] of cases) {
+      globalThis.window = { electronAPI: { reloadIncBinFile } };
+      const block = incbin({ incBinFile: 'x', incBinBytes: [3] });
+      await reloadIncBinBlocks([block], '');
+      assert.equal(block.validationError, shown, name);
+    }
+  } finally {
+    installEnglish();
   }
 });
 
