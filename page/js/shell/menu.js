@@ -18,6 +18,7 @@ let menu = null;
 let closing = false;
 let pendingCallbacks = [];
 let openTimer = null;
+let closeTimer = null;
 
 function runCallbacks(list) {
   for (const fn of list) {
@@ -37,7 +38,12 @@ export function isMenuOpen() {
 
 /** Opens the main menu with its opening animation. */
 export function openControlMenu() {
-  if (!menu || menu.open) return;
+  if (!menu || (menu.open && !closing)) return;
+  // Opened again during the closing animation: the close is called off (its
+  // timer would shut the menu just opened) and its follow-ups run now.
+  clearTimeout(closeTimer);
+  const calledOff = closing ? pendingCallbacks : [];
+  if (closing) pendingCallbacks = [];
   closing = false;
   menu.classList.remove('menu-closing');
   menu.open = true;
@@ -45,6 +51,7 @@ export function openControlMenu() {
   menu.classList.add('menu-opening');
   clearTimeout(openTimer);
   openTimer = setTimeout(() => menu?.classList.remove('menu-opening'), MENU_OPEN_MS);
+  runCallbacks(calledOff);
 }
 
 /**
@@ -64,7 +71,7 @@ export function closeControlMenu(onDone) {
   clearTimeout(openTimer);
   menu.classList.remove('menu-opening');
   menu.classList.add('menu-closing');
-  setTimeout(() => {
+  closeTimer = setTimeout(() => {
     closing = false;
     if (menu) {
       menu.classList.remove('menu-closing');
@@ -91,7 +98,7 @@ export function setupMainMenu(doc = document) {
     ev.preventDefault();
     if (tourHoldsMenu()) return;
     if (menu.open && !closing) closeControlMenu();
-    else if (!menu.open) openControlMenu();
+    else openControlMenu();
   });
 
   panel?.addEventListener('click', (ev) => {

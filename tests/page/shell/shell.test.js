@@ -187,6 +187,18 @@ describe('main menu', () => {
     assert.deepEqual(done, [1, 2, 3], 'a closed menu calls back at once');
   });
 
+  test('a click on Menu during the closing animation opens it again for good; the close\'s follow-up still runs', () => {
+    const { click, trigger } = setup();
+    click(trigger);
+    const done = [];
+    closeControlMenu(() => done.push(1));
+    mock.timers.tick(MENU_CLOSE_MS / 2);
+    click(trigger);
+    mock.timers.tick(MENU_CLOSE_MS * 2);
+    assert.ok(isMenuOpen());
+    assert.deepEqual(done, [1]);
+  });
+
   test('Escape closes it', () => {
     const { doc, click, trigger } = setup();
     click(trigger);
