@@ -81,8 +81,7 @@ function pick(group, item) {
   }
   if (!item.block?.id) return;
   call('selectBlockInAsm', item.block.id);
-  const index = live.program.findIndex((b) => b?.id === item.block.id);
-  const card = index < 0 ? null : globalThis.document?.querySelector(`#program-list [data-index="${index}"]`);
+  const card = live.program.some((b) => b?.id === item.block.id) ? call('cardOfBlock', item.block.id) : null;
   card?.scrollIntoView?.({ block: 'nearest', behavior: 'smooth' });
 }
 

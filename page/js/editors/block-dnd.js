@@ -6,7 +6,7 @@
 
 import { doc } from '../model/state.js';
 import { newBlockId } from '../model/blocks.js';
-import { cardOfBlock } from '../views/block-list.js';
+import { cardOfBlock, cardsDrawnCount } from '../views/block-list.js';
 import { insertBlock, reorderBlock, cloneBlock } from './block-operations.js';
 
 const START_DISTANCE = 5;
@@ -25,6 +25,7 @@ const dnd = {
   dragState: null,
   /** cards of the list in document order, read once per drag (the list is not rebuilt during one) */
   cards: null,
+  cardsDrawn: -1,
   /** the drop index last drawn, so a move within one gap changes nothing */
   shown: null,
   /** @type {HTMLElement[]} elements carrying a drop mark */
@@ -39,7 +40,11 @@ const listEl = () => globalThis.document?.getElementById('program-list') ?? null
 export const getDragState = () => dnd.dragState;
 
 function listCards() {
-  if (!dnd.cards) dnd.cards = [...(listEl()?.querySelectorAll('.asm-block') ?? [])];
+  // cards made since (a far run come near while the list scrolls) are read again
+  if (!dnd.cards || dnd.cardsDrawn !== cardsDrawnCount()) {
+    dnd.cards = [...(listEl()?.querySelectorAll('.asm-block') ?? [])];
+    dnd.cardsDrawn = cardsDrawnCount();
+  }
   return dnd.cards;
 }
 

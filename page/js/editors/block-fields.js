@@ -20,7 +20,7 @@ import {
   validatePrintCharMacro, validateIfMacro, validateColorMacroValue, validateTextWithOffset, validateMemCpyMacro, validateMemSetMacro,
   validateSpriteInitMacro, validateSpritePosMacro, validateTableMacro,
 } from '../asm/operands.js';
-import { renderProgram, renderBlockPreview, cardOfBlock } from '../views/block-list.js';
+import { renderProgram, renderBlockPreview, drawnCardOfBlock } from '../views/block-list.js';
 import { renderAsmOutput, noteBlockEdited } from '../views/listing.js';
 import { renderOriginPreview } from '../views/origin-preview.js';
 import { getMnemonicModes } from '../views/block-texts.js';
@@ -612,18 +612,18 @@ export function updateProgramBlock(index, field, value) {
   noteBlockEdited(program[index]);
   for (const i of out.rewritten) noteBlockEdited(program[i]);
   for (const i of out.rewritten) {
-    const input = cardOfBlock(String(program[i].id))?.querySelector('.block-operand');
+    const input = drawnCardOfBlock(String(program[i].id))?.querySelector('.block-operand');
     if (input && input !== globalThis.document?.activeElement) input.value = str(program[i].rawOperand);
     renderBlockPreview(i);
   }
   if (out.regionRenamed) {
     const b = program[index];
     const end = regionEndOf(program, index);
-    const input = end === -1 ? null : cardOfBlock(String(program[end].id))?.querySelector('.block-operand');
+    const input = end === -1 ? null : drawnCardOfBlock(String(program[end].id))?.querySelector('.block-operand');
     if (input) input.value = b.regionName || 'region';
   }
   if (out.sidInfo) {
-    const line = cardOfBlock(String(program[index].id))?.querySelector('[data-sid-info]');
+    const line = drawnCardOfBlock(String(program[index].id))?.querySelector('[data-sid-info]');
     if (line) writeSidInfo(line, program[index]);
   }
   for (const r of out.refresh) REFRESHES[r](index);

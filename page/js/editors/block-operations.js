@@ -11,7 +11,7 @@ import { makeEndRegionBlock } from '../asm/block-factory.js';
 import { call } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
 import { t } from '../shell/i18n.js';
-import { cardOfBlock } from '../views/block-list.js';
+import { cardOfBlock, drawnCardOfBlock } from '../views/block-list.js';
 
 const isInt = (v) => Number.isInteger(v);
 const validIndex = (i) => isInt(i) && i >= 0 && i < doc.program.length;
@@ -350,14 +350,14 @@ export const expandAllBlocks = () => setAllCollapsed(false);
 
 export const getSelectedBlockIds = () => [...doc.selectedBlockIds];
 
-/** Marks the cards of the selected blocks. */
+/** Marks the cards of the selected blocks (a card made later is marked then). */
 export function _renderBlockSelection() {
   const list = globalThis.document?.getElementById('program-list');
   const ids = doc.selectedBlockIds;
   for (const card of list?.querySelectorAll('.asm-block--selected') ?? []) {
     if (!ids.has(card.dataset.blockId)) card.classList.remove('asm-block--selected');
   }
-  for (const id of ids) cardOfBlock(id)?.classList.add('asm-block--selected');
+  for (const id of ids) drawnCardOfBlock(id)?.classList.add('asm-block--selected');
 }
 
 /** Makes the selection exactly `ids` with the given anchor, then marks the cards. */

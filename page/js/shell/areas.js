@@ -95,6 +95,7 @@ const DECLARED = {
   scrollAsmOutputToLine: required(VIEWS, '(line: number) => void'),
   selectBlockInAsm: required(VIEWS, '(blockId: string, event?: Event, preserveSelection?: boolean) => void'),
   renderBlockSelection: required(VIEWS, V),
+  cardOfBlock: required(VIEWS, '(blockId: string) => HTMLElement|null'),
   getAsmBlockRanges: required(VIEWS, '() => Map<string, {firstLine: number, lastLine: number}>'),
   getAsmPlainText: required(VIEWS, '() => string'),
   getAsmDisplayText: required(VIEWS, '() => string'),

@@ -1,7 +1,7 @@
 // The program panel: one card per visible block, REGION groups as indented
-// wrappers that fold, breakpoints and selection marks. The list is rebuilt
-// whole on every structural change; a field edit refreshes only its card's
-// texts. Card events are delegated to the list, so a card carries no
+// wrappers that fold, breakpoints and selection marks. A structural change
+// replaces the cards it touched, or rebuilds the list; a field edit refreshes
+// only its card's texts. A long list draws the cards near the view only. Card events are delegated to the list, so a card carries no
 // listeners of its own. Areas built elsewhere (editors inside the cards,
 // block operations, drag and drop, the minimap) are reached through hooks
 // and may be absent.
@@ -78,6 +78,14 @@ const view = {
   shared: { macros: '', names: '' },
   /** [card, block, index] of the cards a change in place added near the view, filled after its assembly */
   unfilled: [],
+  /** whether runs far from view hold no cards (see LAZY_FROM) */
+  lazyList: false,
+  /** @type {Map<HTMLElement, object[]>} the blocks of each run whose cards are not made yet */
+  lazy: new Map(),
+  /** @type {Map<string, HTMLElement>} the run of each block id whose card is not made yet */
+  lazyOf: new Map(),
+  /** counts the cards made after a render (a run drawn when it came near) */
+  drawnCount: 0,
 };
 
 // Cards far from the visible part of the list are rendered as their own box
@@ -96,7 +104,9 @@ function watcherOf(list) {
   if (view.watcher?.list !== list) {
     view.near = new Set();
     const io = new IO((entries) => {
+      let drew = false;
       for (const e of entries) {
+        if (e.isIntersecting && view.lazy.has(e.target)) drew = drawLazyRun(e.target) || drew;
         // a long list is watched by its runs of cards, a short one card by card
         const cards = e.target.classList.contains('card-run') ? e.target.children : [e.target];
         for (const card of cards) {
@@ -113,6 +123,7 @@ function watcherOf(list) {
           }
         }
       }
+      if (drew) renderBlockSelection();
     }, { root: list, rootMargin: NEAR_MARGIN });
     view.watcher = { list, io };
   }
@@ -348,15 +359,18 @@ const isInstruction = (b) => Boolean(opcodeMap[b?.mnemonic] && b?.addressingMode
 /** Refreshes the texts of the card of program[index] after a field edit. */
 export function renderBlockPreview(index) {
   const block = doc.program[index];
-  const card = view.cardByIndex.get(index);
-  if (!block || !card || !card.isConnected || card.dataset.blockId !== String(block.id)) return;
+  if (!block) return;
+  const made = view.cardByIndex.get(index);
+  const card = made?.isConnected && made.dataset.blockId === String(block.id) ? made : null;
+  // a block of a far run has no card yet: it is checked all the same, and drawn so later
+  if (!card && !view.lazyOf.has(String(block.id))) return;
   if (isInstruction(block)) {
     const p = buildOperandPreview(block.addressingMode, block.rawOperand ?? '', block.base || 'hex');
     block.validationError = p.error;
     if (p.operand) block.operand = p.operand;
   }
   // a card far from view gets its texts when it is filled
-  if (card.firstElementChild) {
+  if (card?.firstElementChild) {
     writeCardTexts(card, block);
     if (isInstruction(block)) showModeChoice(card, block);
   }
@@ -499,7 +513,7 @@ function pasteRegion(index) {
   program.splice(at, 0, ...copies);
   markTabDirty();
   renderProgram({ at, removed: 0, added: copies.length });
-  requestAnimationFrame(() => view.cardByIndex.get(at)?.scrollIntoView({ behavior: 'smooth', block: 'nearest' }));
+  requestAnimationFrame(() => cardOfBlock(String(copies[0].id))?.scrollIntoView({ behavior: 'smooth', block: 'nearest' }));
 }
 
 const GROUP_KEY = '__group_range__';
@@ -551,8 +565,27 @@ export function selectBlockInAsm(blockId, event, preserveSelection = false) {
   if (index >= 0) call('_syncPaletteToBlock', blockId);
 }
 
-/** The card of a block id as last rendered (absent for hidden blocks). */
-export const cardOfBlock = (id) => view.cardById.get(id) ?? null;
+/**
+ * The card of a block id (absent for hidden blocks). A card not made yet, in
+ * a run far from view, is made with the rest of its run.
+ */
+export function cardOfBlock(id) {
+  const card = view.cardById.get(id);
+  if (card) return card;
+  const run = view.lazyOf.get(id);
+  if (!run || !drawLazyRun(run)) return null;
+  // laid out at once, even far from view: the card is asked for to be scrolled to or focused,
+  // and the browser gives no place to the new cards of a run it skips
+  run.style.setProperty('content-visibility', 'visible');
+  renderBlockSelection();
+  return view.cardById.get(id) ?? null;
+}
+
+/** The card of a block id if it is made (see cardOfBlock), else null. */
+export const drawnCardOfBlock = (id) => view.cardById.get(id) ?? null;
+
+/** A count that changes whenever cards are made outside a render (a far run drawn). */
+export const cardsDrawnCount = () => view.drawnCount;
 
 // ---------------------------------------------------------------- render
 
@@ -636,28 +669,56 @@ function fillPendingCard(card) {
 // with the program. A short list keeps its cards as direct children.
 const RUNS_FROM = 120;
 const RUN_LENGTH = 12;
+// A list longer still leaves the runs far from view empty (`data-lazy`): such
+// a run holds its blocks only, as tall as their cards would stand, and gets
+// the cards when it comes near or one of them is asked for (cardOfBlock). A
+// render then makes elements for the cards near the view and one per run.
+const LAZY_FROM = 400;
 // a run's height until it has been shown: that of its bare cards (their own
 // size when skipped, see the style sheet) and the gaps between them
 const RUN_CARD_PX = 78;
 const RUN_FOLDED_CARD_PX = 70;
 const RUN_GAP_PX = 7;
 
-/** Whether a list of `program` shows enough cards to hold them in runs. */
-function inRuns(program, hidden) {
+/** How many cards a list of `program` shows, counted up to `limit`. */
+function shownCount(program, hidden, limit) {
   let shown = 0;
-  for (let i = 0; i < program.length && shown < RUNS_FROM; i++) if (program[i] && !hidden[i] && !program[i].isBlankLine) shown += 1;
-  return shown >= RUNS_FROM;
+  for (let i = 0; i < program.length && shown < limit; i++) if (program[i] && !hidden[i] && !program[i].isBlankLine) shown += 1;
+  return shown;
 }
 
-/** Places cards and region wrappers into their containers, in runs when `runs` is true. */
-function runPlacer(d, runs) {
+/**
+ * Places cards and region wrappers into their containers, in runs when `runs`
+ * is true. With `shellOf` (a list of lazy runs), `place.lazy` stands a block
+ * in a run without its card: a run left with no card is a lazy one
+ * (`place.lazyRuns`, [run, blocks]); the others get an empty card
+ * (`shellOf(block, index)`) for each such block, added to `built`.
+ */
+function runPlacer(d, runs, shellOf = null, built = null) {
   const plain = (container, el) => container.append(el);
   plain.finish = () => {};
   plain.runs = null;
+  plain.lazy = null;
+  plain.lazyRuns = [];
   if (!runs) return plain;
-  /** @type {Map<Node, {el: HTMLElement, n: number, px: number}>} the open run of each container */
+  /** @type {Map<Node, {el: HTMLElement, n: number, px: number, later: Array}>} the open run of each container */
   const open = new Map();
   const all = [];
+  const runIn = (container) => {
+    let run = open.get(container);
+    if (!run || run.n >= RUN_LENGTH) {
+      run = { el: d.createElement('div'), n: 0, px: 0, later: [] };
+      run.el.className = 'card-run';
+      container.append(run.el);
+      open.set(container, run);
+      all.push(run);
+    }
+    return run;
+  };
+  const grow = (run, folded) => {
+    run.px += (run.n ? RUN_GAP_PX : 0) + (folded ? RUN_FOLDED_CARD_PX : RUN_CARD_PX);
+    run.n += 1;
+  };
   const place = (container, el) => {
     if (!el.classList.contains('asm-block')) {
       // a region wrapper stands between runs
@@ -665,23 +726,73 @@ function runPlacer(d, runs) {
       container.append(el);
       return;
     }
-    let run = open.get(container);
-    if (!run || run.n >= RUN_LENGTH) {
-      run = { el: d.createElement('div'), n: 0, px: 0 };
-      run.el.className = 'card-run';
-      container.append(run.el);
-      open.set(container, run);
-      all.push(run);
-    }
+    const run = runIn(container);
     run.el.append(el);
-    run.px += (run.n ? RUN_GAP_PX : 0) + (el.getAttribute('data-collapsed') === 'true' ? RUN_FOLDED_CARD_PX : RUN_CARD_PX);
-    run.n += 1;
+    grow(run, el.getAttribute('data-collapsed') === 'true');
   };
   place.runs = all;
+  place.lazyRuns = [];
+  place.lazy = shellOf ? (container, block, index) => {
+    const run = runIn(container);
+    run.later.push([run.n, block, index]);
+    grow(run, Boolean(block.collapsed));
+  } : null;
   place.finish = () => {
-    for (const run of all) run.el.style.setProperty('contain-intrinsic-block-size', `auto ${run.px}px`);
+    for (const run of all) {
+      run.el.style.setProperty('contain-intrinsic-block-size', `auto ${run.px}px`);
+      if (!run.later.length) continue;
+      if (run.later.length === run.n) {
+        // stands as tall as its cards until they are made
+        run.el.setAttribute('data-lazy', '');
+        run.el.style.setProperty('min-height', `${run.px}px`);
+        place.lazyRuns.push([run.el, run.later.map(([, block]) => block)]);
+        continue;
+      }
+      for (const [at, block, index] of run.later) {
+        const card = shellOf(block, index);
+        run.el.insertBefore(card, run.el.children[at] ?? null);
+        built.push([index, card]);
+      }
+    }
   };
   return place;
+}
+
+/** Notes the runs `place` left without cards. */
+function noteLazyRuns(place) {
+  for (const [run, blocks] of place.lazyRuns) {
+    view.lazy.set(run, blocks);
+    for (const b of blocks) if (b.id !== undefined) view.lazyOf.set(String(b.id), run);
+  }
+}
+
+/**
+ * Makes the cards of a lazy run, empty until they come near (the watcher
+ * reports on the run), numbered as in `program`; a block no longer in it gets
+ * none. Answers whether the run was lazy.
+ */
+function drawLazyRun(run, program = doc.program) {
+  const blocks = view.lazy.get(run);
+  if (!blocks) return false;
+  view.lazy.delete(run);
+  run.removeAttribute('data-lazy');
+  run.style.removeProperty('min-height');
+  const d = run.ownerDocument;
+  const labels = view.labels ?? cardLabels();
+  let from = 0;
+  for (const b of blocks) {
+    if (b.id !== undefined) view.lazyOf.delete(String(b.id));
+    // the blocks stand in program order: each is found after the one before
+    const index = program[from] === b ? from : program.indexOf(b, from);
+    if (index < 0) continue;
+    from = index + 1;
+    const card = newCard(d, b, index, false, labels);
+    run.append(card);
+    view.cardByIndex.set(index, card);
+    if (b.id !== undefined) view.cardById.set(String(b.id), card);
+  }
+  view.drawnCount += 1;
+  return true;
 }
 
 const cardPx = (card) => (card.getAttribute('data-collapsed') === 'true' ? RUN_FOLDED_CARD_PX : RUN_CARD_PX);
@@ -732,9 +843,9 @@ function newCard(d, b, index, near, labels) {
  * `cardOf(block, index, ordinal)` gives each shown block its card. Returns
  * the fragment and the cards, with their program indexes.
  */
-function buildCards(d, blocks, from, hidden, cardOf, place) {
+function buildCards(d, blocks, from, hidden, cardOf, place, built = []) {
   const root = d.createDocumentFragment();
-  const built = [];
+  let shown = 0;
   const stack = [];
   const innermost = () => {
     for (let k = stack.length - 1; k >= 0; k--) if (stack[k]) return stack[k];
@@ -751,7 +862,13 @@ function buildCards(d, blocks, from, hidden, cardOf, place) {
     } else if (b.isEndRegionMacro) stack.pop();
     if (hidden[k] || b.isBlankLine) return;
 
-    const card = cardOf(b, i, built.length);
+    const card = cardOf(b, i, shown);
+    shown += 1;
+    if (!card) {
+      // a card made later (see runPlacer); a REGION always has its own
+      place.lazy(innermost(), b, i);
+      return;
+    }
     built.push([i, card]);
     if (b.isRegionMacro) {
       const outer = stack.length >= 2 ? stack[stack.length - 2] : null;
@@ -763,7 +880,7 @@ function buildCards(d, blocks, from, hidden, cardOf, place) {
     }
   });
   place.finish();
-  return { root, built };
+  return { root, built, shown };
 }
 
 // ---------------------------------------------------------------- a change in place
@@ -829,8 +946,14 @@ function patchList(list, d, change) {
   if (!gone.every(standsAlone) || !(come.every(standsAlone) || (removed === 0 && closedGroups(come)))) return false;
   const hidden = hiddenBlocks(come);
   const shownDelta = come.filter((b, k) => !hidden[k]).length - removed;
-  // a short list whose cards would now stand in runs, or the reverse
-  if ((view.shown + shownDelta >= RUNS_FROM) !== view.runs) return false;
+  // a short list whose cards would now stand in runs or lazy runs, or the reverse
+  const watched = view.watcher?.list === list;
+  if ((view.shown + shownDelta >= RUNS_FROM) !== view.runs || (watched && view.shown + shownDelta >= LAZY_FROM) !== view.lazyList) return false;
+  // the cards of far runs the change takes or stands beside are made first, numbered as the list stood
+  for (const b of [old[at - 1], ...gone, old[at + removed]]) {
+    const run = b?.id === undefined ? null : view.lazyOf.get(String(b.id));
+    if (run) drawLazyRun(run, old);
+  }
   const reuse = new Map();
   for (let k = 0; k < removed; k++) {
     const card = view.cardByIndex.get(at + k);
@@ -861,11 +984,13 @@ function patchList(list, d, change) {
   const labels = view.labels ?? cardLabels();
   const parent = (anchor.after ?? anchor.before).parentNode;
   const split = parent.classList.contains('card-run') && (come.length > RUN_LENGTH || !come.every(standsAlone));
-  const place = runPlacer(d, split);
+  const built = [];
+  const lazy = split && view.lazyList;
+  const place = runPlacer(d, split, lazy ? (b, index) => newCard(d, b, index, false, labels) : null, built);
   const cardOf = (b, index, ordinal) => {
     const card = reuse.get(b);
     if (!card) {
-      if (!near(ordinal)) return newCard(d, b, index, false, labels);
+      if (!near(ordinal)) return lazy && !b.isRegionMacro ? null : newCard(d, b, index, false, labels);
       // filled once the assembly has given the new blocks their values (see fillNewCards)
       view.near.add(index);
       const shell = cardShell(d, b, index);
@@ -882,7 +1007,8 @@ function patchList(list, d, change) {
     view.near.add(index);
     return card;
   };
-  const { root, built } = buildCards(d, come, at, hidden, cardOf, place);
+  const { root } = buildCards(d, come, at, hidden, cardOf, place, built);
+  noteLazyRuns(place);
   const cards = built.map(([, card]) => card);
   placeCards(d, anchor, root, place.runs?.map((run) => run.el) ?? null, cards, watcher);
 
@@ -1033,6 +1159,9 @@ function renderList(change) {
   const program = doc.program;
   view.cardByIndex = new Map();
   view.cardById = new Map();
+  view.lazy = new Map();
+  view.lazyOf = new Map();
+  view.drawnCount += 1;
   view.blocks = null;
   if (list) setupListEvents(list);
 
@@ -1062,9 +1191,14 @@ function renderList(change) {
     const hidden = hiddenBlocks(program);
     const watcher = watcherOf(list);
     watcher?.disconnect();
-    const place = runPlacer(d, inRuns(program, hidden));
+    const count = shownCount(program, hidden, LAZY_FROM);
+    const lazy = Boolean(watcher) && count >= LAZY_FROM;
+    const cards = [];
+    const place = runPlacer(d, count >= RUNS_FROM, lazy ? (b, i) => newCard(d, b, i, false, labels) : null, cards);
     const near = watcher ? nearTest() : () => true;
-    const { root, built: cards } = buildCards(d, program, 0, hidden, (b, i, ordinal) => newCard(d, b, i, near(i, ordinal), labels), place);
+    const cardOf = (b, i, ordinal) => (near(i, ordinal) || !lazy || b.isRegionMacro ? newCard(d, b, i, near(i, ordinal), labels) : null);
+    const { root, shown } = buildCards(d, program, 0, hidden, cardOf, place, cards);
+    noteLazyRuns(place);
     const built = [];
     for (const [i, card] of cards) {
       built.push(card);
@@ -1077,7 +1211,7 @@ function renderList(change) {
     // cards: a second render before that builds the same cards whole
     view.near = new Set([...view.near].filter((i) => view.cardByIndex.has(i)));
     if (watcher) for (const el of place.runs?.map((run) => run.el) ?? built) watcher.observe(el);
-    Object.assign(view, { list, blocks: program.slice(), shown: built.length, runs: Boolean(place.runs) });
+    Object.assign(view, { list, blocks: program.slice(), shown, runs: Boolean(place.runs), lazyList: lazy });
   }
   renderAsmOutput();
   noteShared();

@@ -54,6 +54,7 @@ export function setupBlockViews(page = document) {
     scrollAsmOutputToLine,
     selectBlockInAsm,
     renderBlockSelection,
+    cardOfBlock,
     getAsmBlockRanges,
     getAsmPlainText,
     getAsmDisplayText,

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { openBlockPage, setProgram } from './views-env.js';
 import { doc } from '../../../page/js/model/state.js';
 import { provide } from '../../../page/js/shell/hooks.js';
-import { renderProgram, renderBlockPreview } from '../../../page/js/views/block-list.js';
+import { renderProgram, renderBlockPreview, cardOfBlock } from '../../../page/js/views/block-list.js';
 import { getAsmDisplayText, getAsmBlockRanges, renderAsmOutput, shownListingText, drawnListingRows, noteBlockEdited } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
 import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
@@ -691,6 +691,77 @@ describe('long lists', () => {
       for (const [id, text] of shown) if (whole.has(id)) assert.equal(text, whole.get(id), id);
     });
   }
+
+  // A list of many cards leaves its runs far from view without cards: the
+  // same edits, with every card then made (as a scroll through the list
+  // would), give the list a whole render gives.
+  const drawAll = () => doc.program.forEach((b) => cardOfBlock(String(b.id)));
+  for (const [name, , op, keeps, prepare] of listChanges.filter(([, n]) => n === 200)) {
+    test(`${name}, in a list of 600: the list changed in place equals the list rendered whole`, async () => {
+      const ops = await structureOps();
+      const body = ldas(588);
+      body.splice(60, 3, B.label('there'), B.constant('K', '01'), B.constant('K', '02'));
+      const blocks = [B.org('0801'), region('top'), ...body.slice(0, 10), endRegion(), ...body.slice(10, 580),
+        region('folded', true), ...ldas(4), endRegion(), ...body.slice(580)];
+      setProgram(blocks);
+      renderProgram();
+      assert.ok($$('#program-list .asm-block').length < 100 && $$('.card-run[data-lazy]').length > 40);
+      prepare?.(ops);
+      const untouched = blocks.at(-3);
+      const element = cardOfBlock(String(untouched.id));
+      op(ops);
+      assert.equal(cardOfBlock(String(untouched.id)) === element, keeps);
+      drawAll();
+      const changed = shape();
+      const shown = filled();
+      assert.equal($$('.card-run[data-lazy]').length, 0);
+      assert.deepEqual($$('#program-list .asm-block').map((c) => doc.program[Number(c.dataset.index)].id), $$('#program-list .asm-block').map((c) => c.dataset.blockId));
+      renderProgram();
+      drawAll();
+      assert.deepEqual(changed, shape());
+      const whole = filled();
+      for (const [id, text] of shown) if (whole.has(id)) assert.equal(text, whole.get(id), id);
+    });
+  }
+
+  test('a far run gets its cards when it comes near or one is asked for: selected, filled when near, as tall as it stood', async () => {
+    const { _setBlockSelection } = await structureOps();
+    const blocks = [B.org('0801'), ...ldas(299), region('r'), ...ldas(5), endRegion(), ...ldas(300)];
+    blocks[150].collapsed = true;
+    setProgram(blocks);
+    renderProgram();
+    const lazy = $$('.card-run[data-lazy]');
+    // every block is in one card or one lazy run; a REGION always has its card
+    assert.ok(card(blocks[300]));
+    const runOf = (b) => lazy.find((run) => run === cardOfBlock(String(b.id))?.parentElement);
+    // a run's height is that of its cards: a folded card is lower
+    const heights = lazy.map((run) => run.style.minHeight);
+    _setBlockSelection([blocks[200].id, blocks[500].id]);
+    const run = runOf(blocks[150]);
+    assert.ok(run && !run.hasAttribute('data-lazy') && run.style.minHeight === '');
+    assert.equal(heights[lazy.indexOf(run)], `${11 * 78 + 70 + 11 * 7}px`);
+    assert.equal(card(blocks[150]).dataset.index, '150');
+    assert.equal(card(blocks[150]).dataset.collapsed, 'true');
+    assert.ok(card(blocks[150]).hasAttribute('data-pending'));
+    // a run come near is made and filled, its selected card marked
+    // an edit of a block without a card is checked; its card shows it when made
+    blocks[500].rawOperand = '1FF';
+    renderBlockPreview(500);
+    assert.notEqual(blocks[500].validationError, '');
+    for (const r of lazy) if (!card(blocks[500])) NearWatcher.last.near(r);
+    assert.ok(card(blocks[500]).querySelector('.block-description').textContent.includes(blocks[500].validationError));
+    const made = [...card(blocks[500]).parentElement.children];
+    assert.equal(made.length, 12);
+    assert.ok(made.every((c) => c.querySelector('.block-operand') && doc.program[Number(c.dataset.index)].id === c.dataset.blockId));
+    assert.ok(card(blocks[500]).classList.contains('asm-block--selected'));
+    cardOfBlock(String(blocks[200].id));
+    assert.ok(card(blocks[200]).classList.contains('asm-block--selected'));
+    // renders do not grow the page
+    renderProgram();
+    const elements = page.document.getElementsByTagName('*').length;
+    for (let k = 0; k < 5; k++) renderProgram();
+    assert.equal(page.document.getElementsByTagName('*').length, elements);
+  });
 
   test('cards the change brings near the view are built whole; a far one fills when its run comes near', async () => {
     const { insertCopies } = await structureOps();
