@@ -372,14 +372,6 @@ function layOut(inputs, originOverride, visit) {
   let varCursor = 0x02;
   let cursor = origin.value;
   let saved = null;
-  const add = (line) => {
-    lines[count++] = line;
-    if (line.end > highest) highest = line.end;
-    if (!line.conditionallySkipped) {
-      if (line.block.isAnonymousLabel) anonymous.push(line.address);
-      if (line.block.isDelayMacro) hasDelayLine = true;
-    }
-  };
   for (let k = 0; k < blocks.length; k++) {
     const b = blocks[k];
     if (b.isVarMacro && b.varName) varCursor = assignVar(b, varCursor);
@@ -393,35 +385,37 @@ function layOut(inputs, originOverride, visit) {
     } else if (kind === 'isEndIfMacro') frames.pop();
     else skipped = frames.length > 0 && frames.some((f) => (f.inElse ? f.active : !f.active));
 
+    let size = 0;
     if (skipped) {
-      add({ block: b, kind, size: 0, address: cursor, end: cursor - 1, conditionallySkipped: true });
-      continue;
-    }
-    if (kind === null && b._isSavedAddress) {
+      // laid out where it stands, with no size
+    } else if (kind === null && b._isSavedAddress) {
       saved = cursor;
-      add({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
-      continue;
-    }
-    if (kind === null && b._isRestoreAddress) {
+    } else if (kind === null && b._isRestoreAddress) {
       if (saved !== null) {
         cursor = saved;
         saved = null;
       }
-      add({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
-      continue;
+    } else {
+      size = getInstructionSize(b, userMacros, undefined, kind);
+      if (kind === 'isTableMacro') {
+        const v = parseAddressValue(b.tableAddress);
+        if (v !== null) cursor = v;
+      } else if (kind === 'isOrgMacro') {
+        const v = parseAddressValue(b.orgAddress);
+        if (v !== null) cursor = b === originOrg && v < originOverride ? originOverride : v;
+      } else if (kind === 'isAlignMacro') {
+        const boundary = readAlignBoundary(b);
+        if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
+      }
     }
-    let size = getInstructionSize(b, userMacros, undefined, kind);
-    if (kind === 'isTableMacro') {
-      const v = parseAddressValue(b.tableAddress);
-      if (v !== null) cursor = v;
-    } else if (kind === 'isOrgMacro') {
-      const v = parseAddressValue(b.orgAddress);
-      if (v !== null) cursor = b === originOrg && v < originOverride ? originOverride : v;
-    } else if (kind === 'isAlignMacro') {
-      const boundary = readAlignBoundary(b);
-      if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
+    // every line has the same fields, skipped or not
+    const end = cursor + size - 1;
+    lines[count++] = { block: b, kind, size, address: cursor, end, conditionallySkipped: skipped };
+    if (end > highest) highest = end;
+    if (!skipped) {
+      if (b.isAnonymousLabel) anonymous.push(cursor);
+      if (b.isDelayMacro) hasDelayLine = true;
     }
-    add({ block: b, kind, size, address: cursor, end: cursor + size - 1 });
     cursor += size;
   }
 

@@ -782,10 +782,16 @@ const unresolvable = (block, labels) => ({
   error: namingUndefined(tf('operandNotResolvable', { mnemonic: block?.mnemonic ?? '' }), block, labels),
 });
 
-export function resolveNumericOperand(block, labels) {
+/**
+ * The value of an instruction's operand. `checked` is the number the
+ * operand check read from the same text, when it read one: a label of that
+ * very name still wins, and no other reading of the text applies.
+ */
+export function resolveNumericOperand(block, labels, checked = null) {
   const raw = String(block?.rawOperand ?? '');
   const base = block?.base || 'hex';
   if (raw !== '' && has(labels, raw)) return { ok: true, value: labels.get(raw) };
+  if (checked !== null) return { ok: true, value: checked };
   const m = NAME_PLUS_OFFSET.exec(raw);
   if (m) {
     if (!has(labels, m[1])) return unresolvable(block, labels);
