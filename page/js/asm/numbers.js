@@ -208,13 +208,16 @@ function labelVariantLookup(labels, q) {
 /** Name to value map of an assembly; remembers how its names are found in any case until changed. */
 export class LabelMap extends Map {
   set(k, v) {
-    const added = !super.has(k);
+    // one lookup: the size tells whether the name is new
+    const before = this.size;
+    super.set(k, v);
+    const added = this.size !== before;
     // a new name is the latest, so its variants win: the index grows in place
     if (this._variantIndex && !this._variantDirty && added) addVariants(this._variantIndex, k, v);
     else this._variantDirty = true;
     if (added && this._groups) this.group(k);
     if (added && this._plainNames !== false && typeof k === 'string' && !isPlainName(k)) this._plainNames = false;
-    return super.set(k, v);
+    return this;
   }
 
   /** Whether every name set so far is ASCII without capital letters (the usual program). */
