@@ -87,10 +87,13 @@ const SHOW = `const [done] = arguments;
   const target = blocks.find((x, i) => i > blocks.length / 2 && x.mnemonic === 'LDA');
   doc.selectedBlockId = target.id;
   renderProgram();
-  document.querySelector('.asm-block[data-block-id="' + target.id + '"]').scrollIntoView({ block: 'center' });
-  const ready = () => document.querySelector('.asm-block[data-block-id="' + target.id + '"] .block-operand');
-  const wait = (n) => (ready() || !n ? done(Boolean(ready())) : requestAnimationFrame(() => wait(n - 1)));
-  requestAnimationFrame(() => wait(60));`;
+  // a card far from view is made when asked for, as a jump to it does
+  import('./js/views/block-list.js').then(({ cardOfBlock }) => {
+    cardOfBlock(target.id).scrollIntoView({ block: 'center' });
+    const ready = () => document.querySelector('.asm-block[data-block-id="' + target.id + '"] .block-operand');
+    const wait = (n) => (ready() || !n ? done(Boolean(ready())) : requestAnimationFrame(() => wait(n - 1)));
+    requestAnimationFrame(() => wait(60));
+  });`;
 
 // The page's side of the timed batches: each call runs one batch and answers
 // its wall time per action; the Node side reads the page thread's CPU time
