@@ -1,10 +1,11 @@
 # make run    installs what is missing, builds the app and what it links, starts it
 # make test   installs what is missing, builds the app and every test, runs every test
 # make bench  builds the benchmarks (they print figures; see README)
+# make fuzz   builds the coverage-guided fuzzer of the Orvane compiler and runs it (needs clang)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test app build bench deps configure clean
+.PHONY: run test app build bench fuzz deps configure clean
 
 deps:
 	@bash scripts/install-deps
@@ -40,6 +41,9 @@ test: build
 
 bench: configure
 	@cmake --build $(BUILD) --target benchmarks -j $(JOBS)
+
+fuzz: configure
+	@cmake --build $(BUILD) --target fuzz -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)
