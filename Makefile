@@ -31,13 +31,15 @@ build: configure
 run: app
 	./$(BUILD)/host/quorvel
 
-# Real-window tests open at once: one per three jobs, at least one (see host/CMakeLists.txt).
-WINDOWS ?= $(shell n=$$(( $(JOBS) / 3 )); echo $$(( n > 0 ? n : 1 )))
+# Real-window tests open at once: one per two jobs, at least one (see host/CMakeLists.txt).
+# A window test mostly waits for its window, so the windows' slots come on top of the jobs:
+# the other tests keep every core busy beside them.
+WINDOWS ?= $(shell n=$$(( $(JOBS) / 2 )); echo $$(( n > 0 ? n : 1 )))
 
 test: build
 	@printf '{"version":{"major":1,"minor":0},"local":[{"windows":[{"id":"0","slots":%s}]}]}\n' \
 	  $(WINDOWS) > $(BUILD)/windows.json
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --resource-spec-file windows.json
+	cd $(BUILD) && ctest --output-on-failure -j $$(( $(JOBS) + $(WINDOWS) )) --resource-spec-file windows.json
 
 bench: configure
 	@cmake --build $(BUILD) --target benchmarks -j $(JOBS)
