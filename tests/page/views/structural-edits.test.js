@@ -1,0 +1,96 @@
+// The assembly the views share, after blocks were inserted, deleted, moved or
+// pasted: where its layout is made from the one before, it equals a whole
+// layout of the program, at the program's own origin and at the code origin.
+import { test, describe, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { setProgram, useLanguage } from './views-env.js';
+import { doc } from '../../../page/js/model/state.js';
+import { noteProgramChange, sharedAssembly, activeAssemblyInputs } from '../../../page/js/views/assembly-inputs.js';
+import { assembleAt, codeOriginOf } from '../../../page/js/views/disasm-text.js';
+import { buildListing } from '../../../page/js/views/listing-text.js';
+import { parseUserMacros } from '../../../page/js/model/user-macros.js';
+import * as B from '../support/blocks.js';
+
+beforeEach(() => useLanguage('en'));
+
+const program = () => [B.org('0801'), B.label('top'), B.ins('LDA', 'immediate', '01'), B.ins('STA', 'absolute', 'D020'),
+  B.bytes('1,2,3'), B.anon(), B.data('10,20', 'C000'), B.ins('BNE', 'relative', '-'), B.loop('lp', '03'), B.ins('INX'),
+  B.align('8'), B.label('aligned'), B.words('top,aligned'), B.constant('K', '10'), B.variable('v'), B.fill('3,0'),
+  B.ins('JMP', 'absolute', 'top'), B.org('1000'), B.label('far'), B.ins('LDA', 'absolute', 'aligned'), B.anon(), B.ins('RTS')];
+
+const splice = (at, removed, added = () => []) => (blocks) => blocks.splice(at, removed, ...added());
+const move = (from, to) => (blocks) => blocks.splice(to, 0, ...blocks.splice(from, 1));
+
+// [name, the change of the program's structure, whether the layout is made from the one before, the program]
+const cases = [
+  ['an instruction inserted', splice(3, 0, () => [B.ins('NOP')]), true],
+  ['an instruction inserted where the ALIGN takes the distance up', splice(9, 0, () => [B.ins('NOP')]), true],
+  ['an instruction deleted', splice(2, 1), true],
+  ['a block moved down and one moved up', (blocks) => [move(2, 3), move(9, 8)].forEach((m) => m(blocks)), true],
+  ['labels, comments, bytes and placed data pasted', splice(4, 0, () => [B.label('p'), B.comment('c'), B.bytes('9,9'),
+    B.data('1', 'C100'), B.anon(), B.ins('LDA', 'absolute', 'p'), B.loop('lp2', '02'), B.string('AB', 'C200')]), true],
+  ['an anonymous label deleted', splice(5, 1), true],
+  ['a block inserted first, before the ORG', splice(0, 0, () => [B.ins('NOP')]), true],
+  ['a block inserted after the second ORG', splice(18, 0, () => [B.ins('NOP'), B.ins('NOP')]), true],
+  ['a block appended', (blocks) => blocks.push(B.ins('NOP')), true],
+  ['every block after the first deleted', (blocks) => blocks.splice(1), false],
+  ['a CONST inserted', splice(3, 0, () => [B.constant('Q', '2')]), false],
+  ['a VAR deleted', splice(14, 1), false],
+  ['an ORG inserted', splice(3, 0, () => [B.org('2000')]), false],
+  ['an instruction inserted into a macro definition', splice(2, 0, () => [B.ins('NOP')]), false,
+    () => [B.org('0801'), B.macro('m'), B.ins('INX'), B.endm(), B.invoke('m'), B.ins('RTS')]],
+  ['an instruction inserted in a program with IF', splice(1, 0, () => [B.ins('NOP')]), false,
+    () => [B.org('0801'), B.ins('INX'), B.ifSym('X'), B.ins('INY'), B.endif(), B.ins('RTS')]],
+  ['an instruction inserted above a CONST that reads its address', splice(1, 0, () => [B.ins('NOP')]), false,
+    () => [B.org('0801'), B.ins('INX'), B.constant('H', '*+1'), B.fill('3,0'), B.ins('RTS')]],
+  ['an instruction inserted above a DELAY', splice(1, 0, () => [B.ins('NOP')]), true,
+    () => [B.org('0801'), B.ins('INX'), B.delay('2'), B.data('1,2', 'C000'), B.ins('RTS')]],
+  ['two changes before the views ask for the assembly', (blocks) => {
+    splice(3, 0, () => [B.ins('NOP')])(blocks);
+    noteProgramChange(new Set());
+    splice(7, 1)(blocks);
+  }, true],
+];
+
+// a line of the program's own block by its id, one the layout made (a macro's copy) by what it shows
+const lineOf = (l) => [doc.program.includes(l.block) ? l.block.id : `${l.block.mnemonic}:${l.block.labelName ?? ''}`, l.kind, l.size, l.address, l.end, Boolean(l.conditionallySkipped)];
+const layoutOf = (a) => ({
+  lines: a.layout.lines.map(lineOf), start: a.layout.start, end: a.layout.end, origin: a.layout.origin.value,
+  anonymous: a.layout.anonymousAddresses, delay: a.layout.hasDelayLine, program: a.layout.inputs.program,
+});
+
+describe('the assembly after a structural edit', () => {
+  for (const [name, change, shifted, made = program] of cases) {
+    test(name, () => {
+      setProgram(made());
+      noteProgramChange();
+      const origin = codeOriginOf(doc.program, true);
+      const before = [sharedAssembly(), sharedAssembly(origin)];
+      change(doc.program);
+      parseUserMacros();
+      noteProgramChange(new Set());
+      const after = [sharedAssembly(), sharedAssembly(origin)];
+      [null, origin].forEach((place, k) => {
+        const whole = assembleAt(activeAssemblyInputs(), place);
+        assert.deepEqual(layoutOf(after[k]), layoutOf(whole));
+        assert.deepEqual([[...after[k].labels], after[k].labels._anonAddrs], [[...whole.labels], whole.labels._anonAddrs]);
+        assert.deepEqual(buildListing(after[k].layout, after[k].labels).lines, buildListing(whole.layout, whole.labels).lines);
+        // a layout made from the one before shares the lines that stand
+        const kept = new Set(before[k].layout.lines);
+        assert.equal(after[k].layout.lines.some((l) => kept.has(l)), shifted, place === null ? 'own origin' : 'code origin');
+      });
+    });
+  }
+
+  test('an edit in place noted with the change lays the program out whole', () => {
+    setProgram(program());
+    noteProgramChange();
+    const before = sharedAssembly();
+    doc.program.splice(3, 0, B.ins('NOP'));
+    Object.assign(doc.program[2], { addressingMode: 'absolute', rawOperand: '1234', operand: '1234' });
+    noteProgramChange(new Set([doc.program[2]]));
+    const after = sharedAssembly();
+    assert.deepEqual(layoutOf(after), layoutOf(assembleAt(activeAssemblyInputs(), null)));
+    assert.ok(!after.layout.lines.some((l) => before.layout.lines.includes(l)));
+  });
+});
