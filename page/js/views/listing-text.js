@@ -441,16 +441,21 @@ function wholeListing(layout, labels, { showRegionComments = true }) {
     if (text !== null && text !== undefined) spans.count[i] = appendLines(lines, text);
   });
   appendSections(lines, ctx.sections);
-  return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: constValues() });
+  return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: constValues(layout.inputs?.program) });
 }
 
 /** The appendix of the data placed at fixed addresses, by address and then in program order. */
 function appendSections(lines, sections) {
   if (!sections.length) return;
-  const sorted = sections.map((s, order) => ({ s, order })).sort((a, b) => a.s.address - b.s.address || a.order - b.order);
+  let sorted = sections;
+  for (let i = 1; i < sections.length && sorted === sections; i++) {
+    if (sections[i].address < sections[i - 1].address) {
+      sorted = sections.map((s, order) => ({ s, order })).sort((a, b) => a.s.address - b.s.address || a.order - b.order).map(({ s }) => s);
+    }
+  }
   lines.push('', `; ${t('remoteMemoryData')}`, '');
   // a section of a loaded file is thousands of lines: pushed one by one, not spread into a call
-  for (const { s } of sorted) for (const line of s.lines) lines.push(line);
+  for (const s of sorted) for (const line of s.lines) lines.push(line);
 }
 
 /** The index of a listing from where each layout line's text stands. */
@@ -541,10 +546,18 @@ const READS_PLACE = ['isLabel', 'isAnonymousLabel', 'isAlignMacro', 'isVarMacro'
 const REDONE_AROUND = ['isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro', 'isVarMacro', 'isConstMacro'];
 const REFUSED_AMONG_NEW = READ_BY_OTHERS.filter((f) => !REDONE_AROUND.includes(f));
 
+/** The names of the CONST blocks of `program` (the CONST list in use when it is not a list), each spelling once, in order. */
+function constNames(program) {
+  if (!Array.isArray(program)) return getProgramConstNames();
+  const names = new Set();
+  for (const b of program) if (b?.isConstMacro && b.constName) names.add(b.constName);
+  return names;
+}
+
 /** The CONST values the lines read: name in lower case -> the value of the first readable CONST of that name. */
-function constValues() {
+function constValues(program) {
   const values = new Map();
-  for (const name of getProgramConstNames()) {
+  for (const name of constNames(program)) {
     const key = name.toLowerCase();
     if (values.has(key)) continue;
     const v = resolveProgramConstValue(name);
@@ -703,7 +716,7 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
   // a CONST among the new lines, or one whose value reads its address or a label, may give
   // a name another value, or a value where it had none: the lines that name it read it.
   // With none of those, every CONST stands where it stood and reads what it read.
-  const consts = constAmongNew || renamed || shift !== 0 || newEnd !== oldEnd ? constValues() : made.consts;
+  const consts = constAmongNew || renamed || shift !== 0 || newEnd !== oldEnd ? constValues(layout.inputs?.program) : made.consts;
   const namesConst = namingTest(changedNames(made.consts, consts));
   if (namesConst && namedOutside(now, head, newEnd, namesConst)) return null;
   if (!renamed) {

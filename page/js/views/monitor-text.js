@@ -56,7 +56,7 @@ function writeMemory(assembly, stub, put) {
     const r = compiled(index);
     if (r.ok && r.bytes.length) put(line.address, r.bytes);
   });
-  for (const s of getDeferredMemorySections(layout)) put(s.address, s.bytes);
+  for (const s of getDeferredMemorySections(layout, labels)) put(s.address, s.bytes);
   for (const line of layout.lines) {
     const b = line.block;
     if (line.conditionallySkipped || !b.isSidMacro || !Array.isArray(b.sidBytes)) continue;

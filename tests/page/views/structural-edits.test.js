@@ -8,6 +8,7 @@ import { doc } from '../../../page/js/model/state.js';
 import { noteProgramChange, sharedAssembly, activeAssemblyInputs } from '../../../page/js/views/assembly-inputs.js';
 import { assembleAt, codeOriginOf } from '../../../page/js/views/disasm-text.js';
 import { buildListing } from '../../../page/js/views/listing-text.js';
+import { getMemoryUsage, getDeferredMemorySections } from '../../../page/js/asm/memory.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import * as B from '../support/blocks.js';
 
@@ -93,4 +94,25 @@ describe('the assembly after a structural edit', () => {
     assert.deepEqual(layoutOf(after), layoutOf(assembleAt(activeAssemblyInputs(), null)));
     assert.ok(!after.layout.lines.some((l) => before.layout.lines.includes(l)));
   });
+});
+
+describe('the memory in use read with the assembly\'s labels', () => {
+  // [name, the program]: placed data at a label, sections out of address order, a DELAY (whose helper label the
+  // assembly's map holds), a section at a label only the DELAY's map would define
+  const programs = [
+    ['data at a label', () => [B.org('0801'), B.label('buf'), B.ins('RTS'), B.data('1,2', 'buf'), B.string('AB', 'C000')]],
+    ['sections out of address order', () => [B.org('0801'), B.data('1', 'C100'), B.rawBytes('2,3', 'C000'), B.data('4', 'C100'),
+      B.petscii('A', 'BF00', true), B.ins('RTS')]],
+    ['a DELAY and data at its helper\'s name', () => [B.org('0801'), B.delay('2'), B.ins('RTS'), B.data('9', '__delay_wait_frames')]],
+    ['no placed data', () => [B.org('0801'), B.ins('INX'), B.ins('RTS')]],
+  ];
+  for (const [name, made] of programs) {
+    test(name, () => {
+      setProgram(made());
+      noteProgramChange();
+      const { layout, labels } = sharedAssembly();
+      assert.deepEqual(getMemoryUsage(layout, labels), getMemoryUsage(layout));
+      assert.deepEqual(getDeferredMemorySections(layout, labels), getDeferredMemorySections(layout));
+    });
+  }
 });
