@@ -540,6 +540,12 @@ export function sameLabels(a, b) {
 const READS_LABELS = ['isByteMacro', 'isFillMacro'];
 const READS_PLACE = ['isLabel', 'isAnonymousLabel', 'isAlignMacro', 'isVarMacro'];
 
+/** Whether one of `flags` is set on `b`. */
+function flagged(b, flags) {
+  for (let k = 0; k < flags.length; k++) if (b[flags[k]]) return true;
+  return false;
+}
+
 // Kinds others read that may stand among the new lines: the lines that read
 // them are redone (labels, VAR slots), the region names follow the groups, or
 // the CONST values the other lines read are compared (constValues).
@@ -753,10 +759,10 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
   const namesLabel = relabelled === null ? () => true : namingTest(relabelled);
   const redefined = renamed ? definedOtherwise(made.labels, labels) : [];
   const namesDefined = redefined === null ? () => true : namingTest(redefined);
-  const readsRenamed = (b, placed) => (READS_LABELS.some((f) => b[f]) || placed
+  const readsRenamed = (b, placed) => (placed || flagged(b, READS_LABELS)
     ? namesLabel !== null && namesLabel(b)
     : namesDefined !== null && isInstructionBlock(b) && namesDefined(b));
-  const stale = (b, moved, renumbered, placed) => readsRenamed(b, placed) || (moved && READS_PLACE.some((f) => b[f])) || (renumbered && placed);
+  const stale = (b, moved, renumbered, placed) => (renumbered && placed) || (moved && flagged(b, READS_PLACE)) || readsRenamed(b, placed);
   // a VAR among the new lines may give the VARs after it other slots
   const moved = shift !== 0 || newEnd !== oldEnd || before.slice(head, oldEnd).some((a, k) => !sameLine(a, now[head + k], 0) || a.block.isVarMacro);
   const sections = [];

@@ -109,7 +109,7 @@ function shifted(before, old, program, userMacros, inputs) {
       const boundary = readAlignBoundary(line.block);
       if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
     }
-    out.push({ ...line, size, address: cursor, end: cursor + size - 1 });
+    out.push({ block: line.block, kind, size, address: cursor, end: cursor + size - 1 });
     cursor += size;
   }
   for (; j < lines.length; j++) out.push(lines[j]);
