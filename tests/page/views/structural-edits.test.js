@@ -3,12 +3,13 @@
 // layout of the program, at the program's own origin and at the code origin.
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { setProgram, useLanguage } from './views-env.js';
+import { setProgram, useLanguage, openBlockPage } from './views-env.js';
 import { doc } from '../../../page/js/model/state.js';
 import { noteProgramChange, sharedAssembly, activeAssemblyInputs } from '../../../page/js/views/assembly-inputs.js';
 import { assembleAt, codeOriginOf } from '../../../page/js/views/disasm-text.js';
 import { buildListing } from '../../../page/js/views/listing-text.js';
 import { getMemoryUsage, getDeferredMemorySections } from '../../../page/js/asm/memory.js';
+import { renderMemoryMap, renderMemoryStrip } from '../../../page/js/views/memory-view.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import * as B from '../support/blocks.js';
 
@@ -115,4 +116,37 @@ describe('the memory in use read with the assembly\'s labels', () => {
       assert.deepEqual(getDeferredMemorySections(layout, labels), getDeferredMemorySections(layout));
     });
   }
+});
+
+describe('the memory strips after an edit', () => {
+  test('are drawn as a fresh drawing draws them, keeping the bars of the ranges and overlaps that stand', () => {
+    const page = openBlockPage();
+    globalThis.document = page.document;
+    useLanguage('en');
+    setProgram([B.org('0801'), B.ins('LDA', 'immediate', '01'), B.data('1,2', 'C000'), B.data('3,4', 'C010'), B.rawBytes('5,6,7', 'C011'),
+      B.string('AB', 'C100'), B.ins('RTS')]);
+    const usage = () => {
+      noteProgramChange();
+      const { layout, labels } = sharedAssembly();
+      return getMemoryUsage(layout, labels);
+    };
+    const draw = () => renderMemoryMap(usage());
+    const strips = () => ['#memory-strip-top', '#memory-strip'].map((id) => page.$(id));
+    const bars = () => strips().map((s) => [...s.querySelectorAll('.memory-strip-overlay, .memory-strip-collision')]);
+    draw();
+    const before = bars();
+    doc.program.splice(2, 0, B.ins('NOP'), B.ins('NOP'));
+    draw();
+    const after = bars();
+    const drawn = strips().map((s) => s.innerHTML);
+    for (const s of strips()) s.replaceChildren();
+    renderMemoryStrip(usage());
+    assert.deepEqual(strips().map((s) => s.innerHTML), drawn);
+    // the code's bar is new; the data's bars and the overlap's mark are the ones drawn before
+    after.forEach((list, k) => {
+      assert.equal(list.length, before[k].length);
+      assert.deepEqual(list.map((node) => before[k].includes(node)), list.map((_, i) => i > 0));
+    });
+    assert.ok(after[0].some((node) => node.classList.contains('memory-strip-collision')));
+  });
 });
