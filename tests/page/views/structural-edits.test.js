@@ -1,6 +1,8 @@
-// The assembly the views share, after blocks were inserted, deleted, moved or
-// pasted: where its layout is made from the one before, it equals a whole
-// layout of the program, at the program's own origin and at the code origin.
+// What the views keep from the edit before, compared with a whole rebuild:
+// the shared assembly after blocks were inserted, deleted, moved or pasted
+// (its layout made from the one before, at the program's own origin and at
+// the code origin), the memory in use read with the assembly's labels, the
+// memory strips drawn again and the monitor's placed data after an edit.
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { setProgram, useLanguage, openBlockPage } from './views-env.js';
@@ -10,6 +12,7 @@ import { assembleAt, codeOriginOf } from '../../../page/js/views/disasm-text.js'
 import { buildListing } from '../../../page/js/views/listing-text.js';
 import { getMemoryUsage, getDeferredMemorySections } from '../../../page/js/asm/memory.js';
 import { renderMemoryMap, renderMemoryStrip } from '../../../page/js/views/memory-view.js';
+import { monitorView } from '../../../page/js/views/monitor-text.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import * as B from '../support/blocks.js';
 
@@ -149,4 +152,23 @@ describe('the memory strips after an edit', () => {
     });
     assert.ok(after[0].some((node) => node.classList.contains('memory-strip-collision')));
   });
+});
+
+describe('the monitor after an edit in place', () => {
+  // [name, the edit (returns the block edited)]: the placed data stand, or read what the edit changed
+  const cases = [
+    ['an instruction', (blocks) => Object.assign(blocks[2], { rawOperand: '7F', operand: '#$7F' })],
+    ['the label a DATA address names, renamed', (blocks) => Object.assign(blocks[1], { labelName: 'other' })],
+    ['the DATA itself', (blocks) => Object.assign(blocks[3], { rawOperand: '3,4', operand: '3,4' })],
+  ];
+  for (const [name, edit] of cases) {
+    test(name, () => {
+      setProgram([B.org('0801'), B.label('buf'), B.ins('LDA', 'immediate', '01'), B.data('1,2', 'buf'), B.ins('RTS')]);
+      noteProgramChange();
+      const before = monitorView(null, sharedAssembly());
+      noteProgramChange(new Set([edit(doc.program)]));
+      const got = monitorView(before, sharedAssembly());
+      assert.deepEqual(got.lines, monitorView(null, assembleAt(activeAssemblyInputs(), null)).lines);
+    });
+  }
 });
