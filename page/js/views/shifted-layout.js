@@ -20,6 +20,11 @@ const SELF_CONTAINED = new Set([null, 'isLabel', 'isAnonymousLabel', 'isComment'
 // Kinds that decide which lines are laid out: with one anywhere the layout is made whole.
 const CONDITIONAL = new Set(['isIfMacro', 'isElseMacro', 'isEndIfMacro']);
 
+// Layouts found to hold no IF, no automatic buffer and no CONST that moves with
+// the lines. A layout kept through edits in place stays so: an edit of such a
+// block lays the program out anew.
+const shiftable = new WeakSet();
+
 const selfContained = (b, userMacros) => b && typeof b === 'object' && !b._autoBufferLabel && SELF_CONTAINED.has(blockKind(b))
   && invokedMacroName(b, userMacros) === null;
 
@@ -80,9 +85,12 @@ function shifted(before, old, program, userMacros, inputs) {
   }
   const removed = oldEnd - head;
   for (let k = 0; k < removed; k++) if (lines[at + k]?.block !== old[head + k]) return null;
-  for (const line of lines) {
-    const b = line.block;
-    if (CONDITIONAL.has(line.kind) || line.conditionallySkipped || b._autoBufferLabel || (line.kind === 'isConstMacro' && placeBoundConst(b))) return null;
+  if (!shiftable.has(before)) {
+    for (const line of lines) {
+      const b = line.block;
+      if (CONDITIONAL.has(line.kind) || line.conditionallySkipped || b._autoBufferLabel || (line.kind === 'isConstMacro' && placeBoundConst(b))) return null;
+    }
+    shiftable.add(before);
   }
 
   const out = lines.slice(0, at);
@@ -116,7 +124,7 @@ function shifted(before, old, program, userMacros, inputs) {
 
   const anonymous = [];
   for (const line of out) if (line.block.isAnonymousLabel) anonymous.push(line.address);
-  return {
+  const layout = {
     origin: before.origin,
     lines: out,
     start: before.start,
@@ -125,4 +133,7 @@ function shifted(before, old, program, userMacros, inputs) {
     anonymousAddresses: anonymous.sort((x, y) => x - y),
     hasDelayLine: before.hasDelayLine,
   };
+  // the blocks taken in are self-contained: the layout made holds what the one before held
+  shiftable.add(layout);
+  return layout;
 }
