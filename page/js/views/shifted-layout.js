@@ -99,7 +99,7 @@ function shifted(before, old, program, userMacros, inputs) {
     const b = program[k];
     const kind = blockKind(b);
     const size = getInstructionSize(b, userMacros, undefined, kind);
-    out.push({ block: b, kind, size, address: cursor, end: cursor + size - 1 });
+    out.push({ block: b, kind, size, address: cursor, end: cursor + size - 1, conditionallySkipped: false });
     cursor += size;
   }
   let j = at + removed;
@@ -117,7 +117,7 @@ function shifted(before, old, program, userMacros, inputs) {
       const boundary = readAlignBoundary(line.block);
       if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
     }
-    out.push({ block: line.block, kind, size, address: cursor, end: cursor + size - 1 });
+    out.push({ block: line.block, kind, size, address: cursor, end: cursor + size - 1, conditionallySkipped: false });
     cursor += size;
   }
   for (; j < lines.length; j++) out.push(lines[j]);

@@ -58,7 +58,7 @@ const cases = [
 ];
 
 // a line of the program's own block by its id, one the layout made (a macro's copy) by what it shows
-const lineOf = (l) => [doc.program.includes(l.block) ? l.block.id : `${l.block.mnemonic}:${l.block.labelName ?? ''}`, l.kind, l.size, l.address, l.end, Boolean(l.conditionallySkipped)];
+const lineOf = (l) => [doc.program.includes(l.block) ? l.block.id : `${l.block.mnemonic}:${l.block.labelName ?? ''}`, l.kind, l.size, l.address, l.end, l.conditionallySkipped];
 const layoutOf = (a) => ({
   lines: a.layout.lines.map(lineOf), start: a.layout.start, end: a.layout.end, origin: a.layout.origin.value,
   anonymous: a.layout.anonymousAddresses, delay: a.layout.hasDelayLine, program: a.layout.inputs.program,
