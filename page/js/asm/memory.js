@@ -22,20 +22,32 @@ export function offsetScreenCodes(block) {
 const addressOr = (text, labels) => parseAddressValue(text, labels) ?? 0xC000;
 const quoted = (b) => `"${b.rawOperand ?? ''}"`;
 
-export function getDeferredMemorySections(layout) {
-  return withProgramConsts(layout.inputs?.program, () => deferredSections(layout), layout);
+/**
+ * The sections of a layout by address, then in program order. `labels`, when
+ * given, is the layout's label map (buildLabelMap's): read instead of a label
+ * pass of their own where it holds the same names, in a layout with no DELAY.
+ */
+export function getDeferredMemorySections(layout, labels = null) {
+  const known = labels && layout.hasDelayLine === false ? labels : null;
+  return withProgramConsts(layout.inputs?.program, () => deferredSections(layout, known), layout);
 }
 
-function deferredSections(layout) {
-  const labels = new LabelMap();
-  for (const line of layout.lines) addLayoutLabels(labels, line);
+function deferredSections(layout, known) {
+  let labels = known;
+  if (!labels) {
+    labels = new LabelMap();
+    for (const line of layout.lines) addLayoutLabels(labels, line);
+  }
   const sections = [];
+  let ordered = true;
   for (const line of layout.lines) {
     if (line.conditionallySkipped) continue;
     const s = placedSectionOf(line.block, labels);
-    if (s) sections.push(s);
+    if (!s) continue;
+    if (sections.length && s.address < sections[sections.length - 1].address) ordered = false;
+    sections.push(s);
   }
-  return sections.map((s, i) => [s, i]).sort((a, b) => a[0].address - b[0].address || a[1] - b[1]).map(([s]) => s);
+  return ordered ? sections : sections.map((s, i) => [s, i]).sort((a, b) => a[0].address - b[0].address || a[1] - b[1]).map(([s]) => s);
 }
 
 // A loaded file's bytes are replaced, never changed in place: the cleaned
@@ -170,11 +182,12 @@ export function detectMemoryOverlaps(layout, sections = getDeferredMemorySection
 }
 
 /**
- * Used ranges and overlaps of a layout. Code counts as used run by run, so a
+ * Used ranges and overlaps of a layout (`labels`: its label map, as for
+ * getDeferredMemorySections). Code counts as used run by run, so a
  * gap between two ORG sections is neither used nor a sensitive-range warning.
  */
-export function getMemoryUsage(layout) {
-  const sections = getDeferredMemorySections(layout);
+export function getMemoryUsage(layout, labels = null) {
+  const sections = getDeferredMemorySections(layout, labels);
   const ranges = [];
   for (const r of getCodeRuns(layout)) {
     ranges.push({ start: r.address, end: r.end, type: 'code', label: `${t('memoryOverlapCode')} ${formatAddress(r.address)} - ${formatAddress(r.end)}` });

@@ -8,6 +8,7 @@ import { buildLabelMap } from '../asm/labels.js';
 import { buildListing } from './listing-text.js';
 import { basicSysEnabled } from './origin-preview.js';
 import { assembleAt, assemblyOf } from './disasm-text.js';
+import { shiftedLayout } from './shifted-layout.js';
 
 // the cards check their fields against the active document's CONST values
 useProgramConsts(() => doc.program);
@@ -44,6 +45,8 @@ let memo = { key: null, byOrigin: new Map(), blocks: null, carried: null };
 let carried = null;
 /** How many changes back an assembly at an origin not asked for since is kept from. */
 const CHAIN = 4;
+/** The memo before changes that only took blocks in or out or moved them, none changed in place: {from}, or null. */
+let shiftable = null;
 
 /**
  * Marks the active program as changed: the next assembly asked for is made
@@ -53,6 +56,11 @@ const CHAIN = 4;
  */
 export function noteProgramChange(editedInPlace = null) {
   revision += 1;
+  // blocks that came, went or moved and none changed in place, since the memo (one change or more)
+  const first = memo.key?.revision === revision - 1;
+  if (editedInPlace === null || editedInPlace.size) shiftable = null;
+  else if (first) shiftable = { from: memo };
+  else if (shiftable?.from !== memo) shiftable = null;
   if (!editedInPlace?.size) carried = null;
   // two changes before the next assembly: both sets of edited blocks count
   else if (carried?.from === memo) carried = { from: memo, edited: new Set([...carried.edited, ...editedInPlace]) };
@@ -143,11 +151,40 @@ function keptAssembly(inputs, place) {
   return Object.assign(assemblyOf(layout, labels, kept), { previous: own, changed: new Set(at.values()) });
 }
 
+const sameList = (a, b) => a === b || (Array.isArray(a) && Array.isArray(b) && a.length === b.length && a.every((x, i) => x === b[i]));
+
+/** Whether two macro tables (the list edits read the table anew) hold the same macros: names, parameters and body records. */
+function sameMacros(a, b) {
+  if (a === b) return true;
+  if (!(a instanceof Map) || !(b instanceof Map) || a.size !== b.size) return false;
+  for (const [name, m] of a) {
+    const n = b.get(name);
+    if (!n || !sameList(m.params, n.params) || !sameList(m.body, n.body)) return false;
+  }
+  return true;
+}
+
+/**
+ * The assembly at `place` after changes that only took blocks in or out or
+ * moved them, its layout made from the one before them; null when that
+ * layout cannot be made so.
+ */
+function shiftedAssembly(inputs, place) {
+  const from = shiftable?.from;
+  const before = from?.byOrigin.get(place);
+  if (!before || !from.blocks) return null;
+  const { userMacros, options = {} } = inputs;
+  const { key } = from;
+  if (!sameMacros(key.userMacros, userMacros) || key.showMacroSource !== options.showMacroSource || key.basicSys !== options.basicSys) return null;
+  const layout = shiftedLayout(before.layout, from.blocks, inputs);
+  return layout && assemblyOf(layout, buildLabelMap(layout));
+}
+
 /** The assembly at `place` ('own' or an origin), made once per change and origin. */
 function placedAssembly(inputs, byOrigin, place) {
   let made = byOrigin.get(place);
   if (!made) {
-    made = keptAssembly(inputs, place) || assembleAt(inputs, place === 'own' ? null : place);
+    made = keptAssembly(inputs, place) || shiftedAssembly(inputs, place) || assembleAt(inputs, place === 'own' ? null : place);
     byOrigin.set(place, made);
     memo.blocks ??= inputs.program.slice();
   }

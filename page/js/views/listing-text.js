@@ -441,16 +441,21 @@ function wholeListing(layout, labels, { showRegionComments = true }) {
     if (text !== null && text !== undefined) spans.count[i] = appendLines(lines, text);
   });
   appendSections(lines, ctx.sections);
-  return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: constValues() });
+  return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: constValues(layout.inputs?.program) });
 }
 
 /** The appendix of the data placed at fixed addresses, by address and then in program order. */
 function appendSections(lines, sections) {
   if (!sections.length) return;
-  const sorted = sections.map((s, order) => ({ s, order })).sort((a, b) => a.s.address - b.s.address || a.order - b.order);
+  let sorted = sections;
+  for (let i = 1; i < sections.length && sorted === sections; i++) {
+    if (sections[i].address < sections[i - 1].address) {
+      sorted = sections.map((s, order) => ({ s, order })).sort((a, b) => a.s.address - b.s.address || a.order - b.order).map(({ s }) => s);
+    }
+  }
   lines.push('', `; ${t('remoteMemoryData')}`, '');
   // a section of a loaded file is thousands of lines: pushed one by one, not spread into a call
-  for (const { s } of sorted) for (const line of s.lines) lines.push(line);
+  for (const s of sorted) for (const line of s.lines) lines.push(line);
 }
 
 /** The index of a listing from where each layout line's text stands. */
@@ -535,16 +540,30 @@ export function sameLabels(a, b) {
 const READS_LABELS = ['isByteMacro', 'isFillMacro'];
 const READS_PLACE = ['isLabel', 'isAnonymousLabel', 'isAlignMacro', 'isVarMacro'];
 
+/** Whether one of `flags` is set on `b`. */
+function flagged(b, flags) {
+  for (let k = 0; k < flags.length; k++) if (b[flags[k]]) return true;
+  return false;
+}
+
 // Kinds others read that may stand among the new lines: the lines that read
 // them are redone (labels, VAR slots), the region names follow the groups, or
 // the CONST values the other lines read are compared (constValues).
 const REDONE_AROUND = ['isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro', 'isVarMacro', 'isConstMacro'];
 const REFUSED_AMONG_NEW = READ_BY_OTHERS.filter((f) => !REDONE_AROUND.includes(f));
 
+/** The names of the CONST blocks of `program` (the CONST list in use when it is not a list), each spelling once, in order. */
+function constNames(program) {
+  if (!Array.isArray(program)) return getProgramConstNames();
+  const names = new Set();
+  for (const b of program) if (b?.isConstMacro && b.constName) names.add(b.constName);
+  return names;
+}
+
 /** The CONST values the lines read: name in lower case -> the value of the first readable CONST of that name. */
-function constValues() {
+function constValues(program) {
   const values = new Map();
-  for (const name of getProgramConstNames()) {
+  for (const name of constNames(program)) {
     const key = name.toLowerCase();
     if (values.has(key)) continue;
     const v = resolveProgramConstValue(name);
@@ -703,7 +722,7 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
   // a CONST among the new lines, or one whose value reads its address or a label, may give
   // a name another value, or a value where it had none: the lines that name it read it.
   // With none of those, every CONST stands where it stood and reads what it read.
-  const consts = constAmongNew || renamed || shift !== 0 || newEnd !== oldEnd ? constValues() : made.consts;
+  const consts = constAmongNew || renamed || shift !== 0 || newEnd !== oldEnd ? constValues(layout.inputs?.program) : made.consts;
   const namesConst = namingTest(changedNames(made.consts, consts));
   if (namesConst && namedOutside(now, head, newEnd, namesConst)) return null;
   if (!renamed) {
@@ -740,10 +759,10 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
   const namesLabel = relabelled === null ? () => true : namingTest(relabelled);
   const redefined = renamed ? definedOtherwise(made.labels, labels) : [];
   const namesDefined = redefined === null ? () => true : namingTest(redefined);
-  const readsRenamed = (b, placed) => (READS_LABELS.some((f) => b[f]) || placed
+  const readsRenamed = (b, placed) => (placed || flagged(b, READS_LABELS)
     ? namesLabel !== null && namesLabel(b)
     : namesDefined !== null && isInstructionBlock(b) && namesDefined(b));
-  const stale = (b, moved, renumbered, placed) => readsRenamed(b, placed) || (moved && READS_PLACE.some((f) => b[f])) || (renumbered && placed);
+  const stale = (b, moved, renumbered, placed) => (renumbered && placed) || (moved && flagged(b, READS_PLACE)) || readsRenamed(b, placed);
   // a VAR among the new lines may give the VARs after it other slots
   const moved = shift !== 0 || newEnd !== oldEnd || before.slice(head, oldEnd).some((a, k) => !sameLine(a, now[head + k], 0) || a.block.isVarMacro);
   const sections = [];

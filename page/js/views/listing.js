@@ -458,7 +458,7 @@ export function renderAsmOutput(inPlace = false) {
   }
   call('renderMonitorAndDisasm');
   // no code byte moved and no placed data changed: the memory in use is as it was
-  lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(layout);
+  lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(layout, labels);
   renderMemoryMap(lastUsage);
 }
 

@@ -27,7 +27,32 @@ function overlapCountText(n) {
   return `${n} ${n === 1 ? t('memoryOverlapSingle') : t('memoryOverlapMultiple')}`;
 }
 
-function buildStrip(d, usage) {
+// A strip drawn again takes over the bars of the strip before it whose range
+// or overlap and text are the same: an edit that grows the code by a byte
+// makes one bar anew, not one per placed section.
+const barKeys = new WeakMap();
+
+/** The bars of `container` (a strip drawn before, or null) by key, to be taken in order. */
+function barPool(container) {
+  const pool = new Map();
+  for (const node of container?.children ?? []) {
+    const key = barKeys.get(node);
+    if (key === undefined) continue;
+    const list = pool.get(key);
+    if (list) list.push(node);
+    else pool.set(key, [node]);
+  }
+  return pool;
+}
+
+/** The bar of `key` from `pool`, or one `make` draws. */
+function bar(pool, key, make) {
+  const node = pool.get(key)?.shift() ?? make();
+  barKeys.set(node, key);
+  return node;
+}
+
+function buildStrip(d, usage, before = null) {
   const track = el(d, 'div', 'memory-strip-track');
   const base = el(d, 'div', 'memory-strip-base');
   for (const seg of memorySegments) {
@@ -40,22 +65,29 @@ function buildStrip(d, usage) {
     base.append(block);
   }
   const overlays = el(d, 'div', 'memory-strip-overlays');
+  const bars = barPool(before?.querySelector(':scope > .memory-strip-overlays'));
   for (const r of usage.mergedOccupied) {
-    const bar = el(d, 'div', 'memory-strip-overlay');
-    bar.style.left = pct(r.start);
-    bar.style.width = pct(r.end - r.start + 1);
-    bar.setAttribute('aria-label', r.label ?? '');
-    overlays.append(bar);
+    overlays.append(bar(bars, `${r.start} ${r.end} ${r.label ?? ''}`, () => {
+      const node = el(d, 'div', 'memory-strip-overlay');
+      node.style.left = pct(r.start);
+      node.style.width = pct(r.end - r.start + 1);
+      node.setAttribute('aria-label', r.label ?? '');
+      return node;
+    }));
   }
   track.append(base, overlays);
   if (usage.overlaps.length) {
     const collisions = el(d, 'div', 'memory-strip-collisions');
+    const marks = barPool(before?.querySelector(':scope > .memory-strip-collisions'));
     for (const o of usage.overlaps) {
-      const c = el(d, 'div', 'memory-strip-collision');
-      c.style.left = `${Math.max(0, (o.overlapStart / SPACE) * 100)}%`;
-      c.style.width = `${Math.max(0.2, (o.bytes / SPACE) * 100)}%`;
-      c.setAttribute('aria-label', `⚠ ${o.bytes} ${t('memoryOverlapBytes')}: ${o.regionA.label} ↔ ${o.regionB.label}`);
-      collisions.append(c);
+      const text = `⚠ ${o.bytes} ${t('memoryOverlapBytes')}: ${o.regionA.label} ↔ ${o.regionB.label}`;
+      collisions.append(bar(marks, `${o.overlapStart} ${o.bytes} ${text}`, () => {
+        const c = el(d, 'div', 'memory-strip-collision');
+        c.style.left = `${Math.max(0, (o.overlapStart / SPACE) * 100)}%`;
+        c.style.width = `${Math.max(0.2, (o.bytes / SPACE) * 100)}%`;
+        c.setAttribute('aria-label', text);
+        return c;
+      }));
     }
     track.append(collisions);
   }
@@ -73,8 +105,9 @@ export function renderMemoryStrip(usage) {
   const bottom = d?.getElementById('memory-strip');
   if (!top || !bottom) return;
   const u = usage ?? getMemoryUsage(getProgramLayout(activeAssemblyInputs()));
-  top.replaceChildren(buildStrip(d, u));
-  bottom.replaceChildren(buildStrip(d, u));
+  const track = (host) => (host.firstElementChild?.classList.contains('memory-strip-track') ? host.firstElementChild : null);
+  top.replaceChildren(buildStrip(d, u, track(top)));
+  bottom.replaceChildren(buildStrip(d, u, track(bottom)));
 }
 
 function summaryPart(d, className, children) {

@@ -1,0 +1,139 @@
+// The layout after a structural edit (blocks inserted, deleted, moved or
+// pasted), made from the layout before it: the lines above the edit stand as
+// they stood, the new blocks are laid out, and the lines below move by the
+// distance the edit made until a line that sets the address (an ORG, a
+// TABLE) or until the distance is back to nothing. It answers only where
+// that gives the lines a whole layout gives; otherwise null, and the caller
+// lays the program out again.
+
+import { blockKind, getInstructionSize, invokedMacroName } from '../asm/kinds.js';
+import { parseAddressValue, parseNumberByBase, withProgramConsts } from '../asm/numbers.js';
+import { readAlignBoundary, isAlignBoundary } from '../asm/sizes.js';
+import { assemblyInputs } from '../asm/layout.js';
+
+// Kinds laid out on one line of their own whose size is their own: taking one
+// in or out moves the lines after it and changes nothing else of the layout.
+const SELF_CONTAINED = new Set([null, 'isLabel', 'isAnonymousLabel', 'isComment', 'isBlankLine', 'isByteMacro', 'isWordMacro', 'isFillMacro',
+  'isRegionMacro', 'isEndRegionMacro', 'isTextMacro', 'isStringMacro', 'isDataMacro', 'isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMacro',
+  'isIncBinMacro', 'isLoopMacro', 'isNextMacro', 'isForMacro', 'isEndfMacro', 'isPushMacro', 'isPullMacro']);
+
+// Kinds that decide which lines are laid out: with one anywhere the layout is made whole.
+const CONDITIONAL = new Set(['isIfMacro', 'isElseMacro', 'isEndIfMacro']);
+
+// Layouts found to hold no IF, no automatic buffer and no CONST that moves with
+// the lines. A layout kept through edits in place stays so: an edit of such a
+// block lays the program out anew.
+const shiftable = new WeakSet();
+
+const selfContained = (b, userMacros) => b && typeof b === 'object' && !b._autoBufferLabel && SELF_CONTAINED.has(blockKind(b))
+  && invokedMacroName(b, userMacros) === null;
+
+/** Whether a CONST's value reads its address or a label: lines read it, and it moves with the lines. */
+function placeBoundConst(b) {
+  const raw = String(b.rawOperand ?? '').trim();
+  return raw.startsWith('*') || parseNumberByBase(raw.startsWith('$') ? raw.slice(1) : raw, b.base || 'hex') === null;
+}
+
+/** Whether the program's blocks 0..end (exclusive) leave a macro definition open. */
+function inDefinition(program, end) {
+  let open = false;
+  for (let k = 0; k < end; k++) {
+    const b = program[k];
+    if (b?.isMacroDefStart) open = true;
+    else if (b?.isMacroDefEnd) open = false;
+  }
+  return open;
+}
+
+/**
+ * The layout of `inputs` made from `before`, the layout of the blocks
+ * `blocksBefore` (the records laid out then, in order) with the same macros
+ * and options, or null. Every block taken in or out must be self-contained
+ * and laid out on one line of its own; a program with IF blocks, automatic
+ * buffers or a CONST whose value moves with the lines is laid out whole.
+ */
+export function shiftedLayout(before, blocksBefore, inputs) {
+  const { program, userMacros } = inputs;
+  return withProgramConsts(program, () => shifted(before, blocksBefore, program, userMacros ?? new Map(), inputs));
+}
+
+function shifted(before, old, program, userMacros, inputs) {
+  const most = Math.min(old.length, program.length);
+  let head = 0;
+  while (head < most && old[head] === program[head]) head++;
+  if (head === old.length && head === program.length) return null;
+  let tail = 0;
+  while (tail < most - head && old[old.length - 1 - tail] === program[program.length - 1 - tail]) tail++;
+  const oldEnd = old.length - tail;
+  const newEnd = program.length - tail;
+  for (let k = head; k < oldEnd; k++) if (!selfContained(old[k], userMacros)) return null;
+  for (let k = head; k < newEnd; k++) if (!selfContained(program[k], userMacros)) return null;
+  if (inDefinition(program, head)) return null;
+
+  const lines = before.lines;
+  // the first line of the blocks taken out, or of the first block after the edit
+  let at = lines.length;
+  if (head < old.length) {
+    at = -1;
+    for (let i = 0; i < lines.length; i++) {
+      if (lines[i].block === old[head]) {
+        at = i;
+        break;
+      }
+    }
+    if (at < 0) return null;
+  }
+  const removed = oldEnd - head;
+  for (let k = 0; k < removed; k++) if (lines[at + k]?.block !== old[head + k]) return null;
+  if (!shiftable.has(before)) {
+    for (const line of lines) {
+      const b = line.block;
+      if (CONDITIONAL.has(line.kind) || line.conditionallySkipped || b._autoBufferLabel || (line.kind === 'isConstMacro' && placeBoundConst(b))) return null;
+    }
+    shiftable.add(before);
+  }
+
+  const out = lines.slice(0, at);
+  let cursor = at > 0 ? lines[at - 1].address + lines[at - 1].size : before.start;
+  for (let k = head; k < newEnd; k++) {
+    const b = program[k];
+    const kind = blockKind(b);
+    const size = getInstructionSize(b, userMacros, undefined, kind);
+    out.push({ block: b, kind, size, address: cursor, end: cursor + size - 1, conditionallySkipped: false });
+    cursor += size;
+  }
+  let j = at + removed;
+  for (; j < lines.length; j++) {
+    const line = lines[j];
+    const { kind } = line;
+    if (kind === 'isOrgMacro' || kind === 'isTableMacro') {
+      // a line that sets the address stands where it stood, and so do the lines after it
+      if (parseAddressValue(kind === 'isOrgMacro' ? line.block.orgAddress : line.block.tableAddress) !== null) break;
+    }
+    if (cursor === line.address) break;
+    if (line.block._isSavedAddress || line.block._isRestoreAddress) return null;
+    let { size } = line;
+    if (kind === 'isAlignMacro') {
+      const boundary = readAlignBoundary(line.block);
+      if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
+    }
+    out.push({ block: line.block, kind, size, address: cursor, end: cursor + size - 1, conditionallySkipped: false });
+    cursor += size;
+  }
+  for (; j < lines.length; j++) out.push(lines[j]);
+
+  const anonymous = [];
+  for (const line of out) if (line.block.isAnonymousLabel) anonymous.push(line.address);
+  const layout = {
+    origin: before.origin,
+    lines: out,
+    start: before.start,
+    end: out.length ? out[out.length - 1].end : before.origin.value - 1,
+    inputs: assemblyInputs(program, inputs.userMacros, inputs.options ?? {}),
+    anonymousAddresses: anonymous.sort((x, y) => x - y),
+    hasDelayLine: before.hasDelayLine,
+  };
+  // the blocks taken in are self-contained: the layout made holds what the one before held
+  shiftable.add(layout);
+  return layout;
+}
