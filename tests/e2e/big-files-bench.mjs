@@ -19,7 +19,7 @@
 // 3 s after, so the check after a pause and the snapshot count), of single
 // keystrokes to the frame after them, and of the 3 s after a keystroke
 // (the check after a pause), with the machine's load average beside them.
-// The cases sit at the editors' limits (20,000 lines, 1 MiB, 50,000 blocks)
+// The cases sit at the editors' limits (5,000 lines, 256 KiB, 50,000 blocks)
 // and beyond them (refused before the page gets the file, or before a tab
 // gets its blocks).
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -35,8 +35,8 @@ const ASM = ['loop@:', '  lda #$01 ; load', '  sta $d020', '  ldx $0400,y', '  i
 // "@" in a piece: the number of its round, so that every label is its own
 const lines = (pieces, count) => Array.from({ length: count },
   (_, i) => pieces[i % pieces.length].replace('@', String(Math.floor(i / pieces.length)))).join('\n');
-// lines of 89 bytes: as many as stay under 1 MiB
-const WIDE = Array.from({ length: 11400 }, (_, i) => `print "${String(i).padStart(6, '0')} ${'x'.repeat(73)}"`).join('\n');
+// lines of 52 bytes: 5,000 of them stay under 256 KiB
+const WIDE = Array.from({ length: 5000 }, (_, i) => `print "${String(i).padStart(6, '0')} ${'x'.repeat(36)}"`).join('\n');
 // a label, an instruction and a comment: three blocks a line when imported
 const THREE = (n) => Array.from({ length: n }, (_, i) => `l${i}: nop ; c`).join('\n');
 
@@ -52,11 +52,11 @@ function programFile(blocks) {
 
 // kind: the editor and its open command
 const CASES = [
-  ...[10000, 20000, 100000].map((n) => ({ kind: 'nq', label: `Orvane source, ${n} lines`, text: () => lines(NQ, n) })),
-  { kind: 'nq', label: 'Orvane source, 11400 lines of 89 bytes (just under 1 MiB)', text: () => WIDE },
+  ...[5000, 20000, 100000].map((n) => ({ kind: 'nq', label: `Orvane source, ${n} lines`, text: () => lines(NQ, n) })),
+  { kind: 'nq', label: 'Orvane source, 5000 lines of 52 bytes (just under 256 KiB)', text: () => WIDE },
   { kind: 'nq', label: 'Orvane source, 1000000 lines (refused)', text: () => lines(NQ, 1000000) },
-  ...[10000, 20000, 100000].map((n) => ({ kind: 'asm', label: `assembly file in the text editor, ${n} lines`, text: () => lines(ASM, n) })),
-  ...[10000, 20000, 50000].map((n) => ({ kind: 'import', label: `assembly file imported as blocks, ${n} lines`, text: () => lines(ASM, n) })),
+  ...[5000, 20000, 100000].map((n) => ({ kind: 'asm', label: `assembly file in the text editor, ${n} lines`, text: () => lines(ASM, n) })),
+  ...[5000, 20000, 50000].map((n) => ({ kind: 'import', label: `assembly file imported as blocks, ${n} lines`, text: () => lines(ASM, n) })),
   { kind: 'import', label: 'assembly file imported as blocks, 17000 lines of three blocks', text: () => THREE(17000) },
   ...[10000, 50000].map((n) => ({ kind: 'program', label: `program file, ${n} blocks`, text: () => programFile(n) })),
   { kind: 'program', label: 'program file, 200000 blocks (refused)', text: () => programFile(200000) },
