@@ -174,21 +174,22 @@ test('a program file of more blocks than a program holds is refused before the b
   });
 });
 
-test('an assembly file read into more blocks than a program holds is refused by Import ASM and the program stays', async () => {
+// (a file within the editor's lines makes at most a few blocks a line, far fewer than a program holds)
+test('an assembly file of more lines than the editor holds is refused by Import ASM and the program stays', async () => {
   const root = newHome();
   const path = join(root.root, 'many.asm');
-  // a label, an instruction and a comment each: 51,000 blocks from 17,000 lines, well within the editor's lines
+  // a label, an instruction and a comment each: 51,000 blocks from 17,000 lines
   writeFileSync(path, Array.from({ length: 17000 }, (_, i) => `l${i}: nop ; c`).join('\n'));
   await withApp(root, { dialogs: [path] }, async (driver) => {
     await driver.loadProgram(PROGRAM);
     const tabs = 'return document.querySelectorAll(".tab-item").length';
     const before = await driver.exec(tabs);
     await driver.menuEntry('#import-asm');
-    const says = 'Load error: The source makes 51000 blocks; a program holds at most 50000, so it is not opened.';
+    const says = 'Load error: The file has 17000 lines; the editor opens files of at most 5000 lines, so it is not opened.';
     await driver.waitFor(textIs('emulator-status', says), 60000);
     // the status line lies in the settings dialog: the notice is what the user sees
     assert.equal(await driver.exec(notice), says);
-    await shot(driver, 'import-too-many-blocks');
+    await shot(driver, 'import-too-many-lines');
     assert.equal(await driver.exec(tabs), before, 'no tab is opened');
     const blocks = await driver.execAsync(`const done = arguments[0];
       import('./js/model/state.js').then(({ doc }) => done(doc.program.length));`);
