@@ -8,7 +8,7 @@ import {
   resolveNumericOperand, resolveRelativeOperand, _resolveAnonymousLabel, resolveProgramNumericValue, parseAddressValue,
   evaluateFillExpression,
 } from './numbers.js';
-import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels } from './operands.js';
+import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber } from './operands.js';
 import { encodeTextMacro } from './text-codes.js';
 import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 import { ok, fail } from './macros/fields.js';
@@ -141,7 +141,9 @@ export function encodeInstruction(line, labels) {
     const r = resolveRelativeOperand(operandBlock, line.address, labels);
     return r.ok ? shortResult(opcode, r.value) : fail(r.error);
   }
-  const r = resolveNumericOperand(operandBlock, labels);
+  // the encoder checked the operand right before: a number it read there is not read again
+  const checked = operandBlock === b ? checkedOperandNumber(mode, b.rawOperand ?? '', b.base || 'hex') : null;
+  const r = resolveNumericOperand(operandBlock, labels, checked);
   if (!r.ok) return fail(r.error);
   const v = Math.trunc(r.value) | 0;
   if (WORD_OPERAND_MODES.has(mode)) return ok([opcode, v & 0xFF, (v >> 8) & 0xFF]);

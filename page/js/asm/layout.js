@@ -166,7 +166,7 @@ function readOperandOnce(readings, mnemonic, text) {
   return r;
 }
 
-function expandInvocation(inv, name, prepared, out) {
+function expandInvocation(inv, name, prepared, emit) {
   const id = inv.id;
   const suffix = `__m${idPart(id)}`;
   const { params, body, locals, bufferParams } = prepared;
@@ -178,7 +178,7 @@ function expandInvocation(inv, name, prepared, out) {
 
   const header = { _isMacroInvokeHeader: true, ...inv };
   header._isMacroInvokeHeader = true;
-  out.push(header);
+  emit(header);
   for (const b of body) {
     // the same copy as { ...b, id, _fromMacro, _invokeBlockId }: the fields first and set again after the
     // spread, a form the engines copy many times faster, which every invocation pays for
@@ -209,19 +209,19 @@ function expandInvocation(inv, name, prepared, out) {
     }
     if ((b.isLoopMacro || b.isForMacro) && locals.has(b.loopLabel)) c.loopLabel = b.loopLabel + suffix;
     if ((b.isNextMacro || b.isEndfMacro) && locals.has(b.nextLabel)) c.nextLabel = b.nextLabel + suffix;
-    out.push(c);
+    emit(c);
   }
 }
 
-function expandInclude(inc, out, showSource) {
-  out.push(inc);
+function expandInclude(inc, emit, showSource) {
+  emit(inc);
   const blocks = Array.isArray(inc.includedBlocks) ? inc.includedBlocks : [];
   if (!blocks.length) return;
   const address = String(inc.includeAddress ?? '').trim();
   const placed = address !== '';
   if (placed) {
-    out.push({ id: newTransientId(), _isSavedAddress: true });
-    out.push({
+    emit({ id: newTransientId(), _isSavedAddress: true });
+    emit({
       id: newTransientId(), mnemonic: 'ORG', addressingMode: 'implied', base: 'hex', operand: '', rawOperand: '', validationError: '',
       isOrgMacro: true, orgAddress: address.replace(/^\$/, '').toUpperCase().padStart(4, '0'), _fromInclude: inc.id,
     });
@@ -234,28 +234,27 @@ function expandInclude(inc, out, showSource) {
       inDef = true;
       const name = String(b.macroName ?? '').trim();
       subroutine = placed && String(b.macroParams ?? '').trim() === '';
-      if (showSource) out.push({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
-      if (subroutine && name) out.push(synthLabel(name, { _fromInclude: inc.id }));
+      if (showSource) emit({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
+      if (subroutine && name) emit(synthLabel(name, { _fromInclude: inc.id }));
     } else if (b.isMacroDefEnd) {
       inDef = false;
-      if (showSource) out.push({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
+      if (showSource) emit({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
     } else if (inDef) {
-      if (subroutine) out.push({ ...b, _fromInclude: inc.id });
-      else if (showSource) out.push({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
+      if (subroutine) emit({ ...b, _fromInclude: inc.id });
+      else if (showSource) emit({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
     } else {
-      out.push({ ...b, _fromInclude: inc.id });
+      emit({ ...b, _fromInclude: inc.id });
     }
   }
-  if (placed) out.push({ id: newTransientId(), _isRestoreAddress: true });
+  if (placed) emit({ id: newTransientId(), _isRestoreAddress: true });
 }
 
 /**
- * The expanded block list of a program. On the way it gathers the symbols of
- * its DEFINE blocks into `symbols` and shows every block record of the
- * program, with its index, to `visit` (when given): one pass over the records.
+ * Expands a program block after block into `emit`: macro definitions,
+ * invocations and included files. Shows every block record of the program,
+ * with its index, to `visit` (when given): one pass over the records.
  */
-function expandProgram(program, userMacros, showSource, symbols, visit) {
-  const out = [];
+function expandProgram(program, userMacros, showSource, visit, emit) {
   const prepared = new Map();
   const prepare = (macro) => {
     let p = prepared.get(macro);
@@ -272,28 +271,37 @@ function expandProgram(program, userMacros, showSource, symbols, visit) {
     const b = program[k];
     if (!b || typeof b !== 'object') continue;
     if (visit) visit(b, k);
-    if (b.isDefineMacro) addDefinedSymbols(symbols, b);
     if (b.isMacroDefStart) {
       inDef = true;
       defName = String(b.macroName ?? '').trim() || null;
       defHasParams = String(b.macroParams ?? '').trim() !== '';
-      if (defName && !defHasParams) out.push(synthLabel(defName));
-      if (showSource) out.push(b);
+      if (defName && !defHasParams) emit(synthLabel(defName));
+      if (showSource) emit(b);
     } else if (b.isMacroDefEnd) {
       inDef = false;
-      if (showSource) out.push(b);
+      if (showSource) emit(b);
     } else if (inDef) {
-      if (!defHasParams) out.push({ ...b, _fromMacroDef: defName ?? undefined });
-      else if (showSource) out.push({ ...b, _macroSourceBlock: true, _fromMacroDef: defName ?? undefined });
+      if (!defHasParams) emit({ ...b, _fromMacroDef: defName ?? undefined });
+      else if (showSource) emit({ ...b, _macroSourceBlock: true, _fromMacroDef: defName ?? undefined });
     } else if (b.isIncludeMacro) {
-      expandInclude(b, out, showSource);
+      expandInclude(b, emit, showSource);
     } else {
       const name = b.isMacroInvoke ? b.invokeMacroName : b.mnemonic;
-      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, prepare(userMacros.get(name)), out);
-      else out.push(b);
+      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, prepare(userMacros.get(name)), emit);
+      else emit(b);
     }
   }
-  return out;
+}
+
+/** The symbols of the program's DEFINE blocks (those inside macro definitions too). */
+function definedSymbols(program) {
+  const symbols = new Set();
+  for (const b of program) {
+    if (b && typeof b === 'object' && b.isDefineMacro) {
+      for (const s of String(b.defineSymbol ?? '').split(',')) if (s.trim()) symbols.add(s.trim());
+    }
+  }
+  return symbols;
 }
 
 /** A VAR block's zero-page slot from `cursor` on; the cursor after it. */
@@ -312,10 +320,6 @@ function assignVar(b, cursor) {
     return cursor + size;
   }
   return cursor;
-}
-
-function addDefinedSymbols(symbols, b) {
-  for (const s of String(b.defineSymbol ?? '').split(',')) if (s.trim()) symbols.add(s.trim());
 }
 
 function dataLength(b) {
@@ -358,11 +362,12 @@ function layOut(inputs, originOverride, visit) {
   const hasOverride = typeof originOverride === 'number' && Number.isFinite(originOverride);
   const origin = hasOverride ? { value: originOverride, text: formatAddress(originOverride), error: '' } : parseOriginValue(program);
   const originOrg = hasOverride ? findOriginOrgBlock(program) : null;
-  const symbols = new Set();
-  const blocks = expandProgram(program, userMacros, Boolean(inputs.options.showMacroSource), symbols, visit);
+  // the DEFINE symbols, read when the first IF asks
+  let symbols = null;
 
-  // one line per expanded block
-  const lines = new Array(blocks.length);
+  // one line per expanded block, laid out as the expansion makes it: no list of the expanded blocks is kept
+  // beside the lines; most blocks make one line each, so there is room for those from the start
+  const lines = new Array(program.length);
   let count = 0;
   const frames = [];
   const anonymous = [];
@@ -372,58 +377,55 @@ function layOut(inputs, originOverride, visit) {
   let varCursor = 0x02;
   let cursor = origin.value;
   let saved = null;
-  const add = (line) => {
-    lines[count++] = line;
-    if (line.end > highest) highest = line.end;
-    if (!line.conditionallySkipped) {
-      if (line.block.isAnonymousLabel) anonymous.push(line.address);
-      if (line.block.isDelayMacro) hasDelayLine = true;
-    }
-  };
-  for (let k = 0; k < blocks.length; k++) {
-    const b = blocks[k];
+  const place = (b) => {
     if (b.isVarMacro && b.varName) varCursor = assignVar(b, varCursor);
     if (b._autoBufferLabel) buffered.push(b);
     // the kind is read once here; the label pass, the encoder and the PRG builder use line.kind
     const kind = blockKind(b);
     let skipped = false;
-    if (kind === 'isIfMacro') frames.push({ active: symbols.has(String(b.ifCondition ?? '').trim()), inElse: false });
-    else if (kind === 'isElseMacro') {
+    if (kind === 'isIfMacro') {
+      symbols ??= definedSymbols(program);
+      frames.push({ active: symbols.has(String(b.ifCondition ?? '').trim()), inElse: false });
+    } else if (kind === 'isElseMacro') {
       if (frames.length) frames[frames.length - 1].inElse = true;
     } else if (kind === 'isEndIfMacro') frames.pop();
     else skipped = frames.length > 0 && frames.some((f) => (f.inElse ? f.active : !f.active));
 
+    let size = 0;
     if (skipped) {
-      add({ block: b, kind, size: 0, address: cursor, end: cursor - 1, conditionallySkipped: true });
-      continue;
-    }
-    if (kind === null && b._isSavedAddress) {
+      // laid out where it stands, with no size
+    } else if (kind === null && b._isSavedAddress) {
       saved = cursor;
-      add({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
-      continue;
-    }
-    if (kind === null && b._isRestoreAddress) {
+    } else if (kind === null && b._isRestoreAddress) {
       if (saved !== null) {
         cursor = saved;
         saved = null;
       }
-      add({ block: b, kind, size: 0, address: cursor, end: cursor - 1 });
-      continue;
+    } else {
+      size = getInstructionSize(b, userMacros, undefined, kind);
+      if (kind === 'isTableMacro') {
+        const v = parseAddressValue(b.tableAddress);
+        if (v !== null) cursor = v;
+      } else if (kind === 'isOrgMacro') {
+        const v = parseAddressValue(b.orgAddress);
+        if (v !== null) cursor = b === originOrg && v < originOverride ? originOverride : v;
+      } else if (kind === 'isAlignMacro') {
+        const boundary = readAlignBoundary(b);
+        if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
+      }
     }
-    let size = getInstructionSize(b, userMacros, undefined, kind);
-    if (kind === 'isTableMacro') {
-      const v = parseAddressValue(b.tableAddress);
-      if (v !== null) cursor = v;
-    } else if (kind === 'isOrgMacro') {
-      const v = parseAddressValue(b.orgAddress);
-      if (v !== null) cursor = b === originOrg && v < originOverride ? originOverride : v;
-    } else if (kind === 'isAlignMacro') {
-      const boundary = readAlignBoundary(b);
-      if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
+    // every line has the same fields, skipped or not
+    const end = cursor + size - 1;
+    lines[count++] = { block: b, kind, size, address: cursor, end, conditionallySkipped: skipped };
+    if (end > highest) highest = end;
+    if (!skipped) {
+      if (b.isAnonymousLabel) anonymous.push(cursor);
+      if (b.isDelayMacro) hasDelayLine = true;
     }
-    add({ block: b, kind, size, address: cursor, end: cursor + size - 1 });
     cursor += size;
-  }
+  };
+  expandProgram(program, userMacros, Boolean(inputs.options.showMacroSource), visit, place);
+  lines.length = count;
 
   // Automatic buffers of macro invocations go right after the highest byte of code.
   let buffer = lines.length ? highest + 1 : origin.value;

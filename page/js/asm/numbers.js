@@ -208,13 +208,16 @@ function labelVariantLookup(labels, q) {
 /** Name to value map of an assembly; remembers how its names are found in any case until changed. */
 export class LabelMap extends Map {
   set(k, v) {
-    const added = !super.has(k);
+    // one lookup: the size tells whether the name is new
+    const before = this.size;
+    super.set(k, v);
+    const added = this.size !== before;
     // a new name is the latest, so its variants win: the index grows in place
     if (this._variantIndex && !this._variantDirty && added) addVariants(this._variantIndex, k, v);
     else this._variantDirty = true;
     if (added && this._groups) this.group(k);
     if (added && this._plainNames !== false && typeof k === 'string' && !isPlainName(k)) this._plainNames = false;
-    return super.set(k, v);
+    return this;
   }
 
   /** Whether every name set so far is ASCII without capital letters (the usual program). */
@@ -782,10 +785,16 @@ const unresolvable = (block, labels) => ({
   error: namingUndefined(tf('operandNotResolvable', { mnemonic: block?.mnemonic ?? '' }), block, labels),
 });
 
-export function resolveNumericOperand(block, labels) {
+/**
+ * The value of an instruction's operand. `checked` is the number the
+ * operand check read from the same text, when it read one: a label of that
+ * very name still wins, and no other reading of the text applies.
+ */
+export function resolveNumericOperand(block, labels, checked = null) {
   const raw = String(block?.rawOperand ?? '');
   const base = block?.base || 'hex';
   if (raw !== '' && has(labels, raw)) return { ok: true, value: labels.get(raw) };
+  if (checked !== null) return { ok: true, value: checked };
   const m = NAME_PLUS_OFFSET.exec(raw);
   if (m) {
     if (!has(labels, m[1])) return unresolvable(block, labels);

@@ -175,8 +175,14 @@ export function buildOperandPreview(mode, raw, base) {
   return { operand, text: operand, error: validateRange(mode, n) };
 }
 
+// The operand the latest check found to be a number in range, and that number: a build checks an
+// instruction's operand right before it encodes it, and the encoder takes the value from here
+// rather than reading the same text again.
+const lastNumber = { mode: null, raw: null, base: null, value: null };
+
 /** The error of buildOperandPreview alone, without its texts: what every build asks of every instruction. */
 export function operandError(mode, raw, base) {
+  lastNumber.raw = null;
   const text = operandText(mode, raw);
   if (!addressingModes[mode]?.needsOperand || isMark(text)) return '';
   if (text === '') return t('thisAddressingModeRequiresAnOperand');
@@ -184,7 +190,22 @@ export function operandError(mode, raw, base) {
   if (deep) return deep;
   const n = parseNumberByBase(text, base);
   if (n === null) return takenAsWritten(mode, text) ? '' : getNumberFormatError(base);
-  return validateRange(mode, n);
+  const error = validateRange(mode, n);
+  if (!error) {
+    lastNumber.mode = mode;
+    lastNumber.raw = raw;
+    lastNumber.base = base;
+    lastNumber.value = n;
+  }
+  return error;
+}
+
+/**
+ * The number an operand of that mode and base reads as, when it is the one
+ * operandError checked last and found to be a number in range; else null.
+ */
+export function checkedOperandNumber(mode, raw, base) {
+  return lastNumber.raw !== null && lastNumber.raw === raw && lastNumber.mode === mode && lastNumber.base === base ? lastNumber.value : null;
 }
 
 // ---------------------------------------------------------------- previews

@@ -159,7 +159,7 @@ function assemble(inputs, originOverride) {
   for (let i = 0; i < lines.length; i++) {
     const line = lines[i];
     const b = line.block;
-    const missing = withoutFile.get(b);
+    const missing = withoutFile.size ? withoutFile.get(b) : undefined;
     if (missing) {
       // listed where the line stands, tagged as the block
       errors.push({ position: i + 1, ...blockEntry(tags, b, missing.position, missing.message) });

@@ -127,6 +127,22 @@ describe('layout', () => {
       '0802 0 ELSE', '0802 0 skip DEX', '0802 0 ENDIF', '0802 1 NOP']);
     assert.deepEqual(dump(prog('PAL')).map((l) => l.slice(5)).filter((l) => !l.includes('skip') && !l.startsWith('0 ')), ['1 DEX', '1 NOP']);
   });
+  test('IF reads the DEFINE symbols of the whole program, wherever they stand', () => {
+    const inx = (blocks) => dump(blocks).find((l) => l.endsWith('INX')).slice(5);
+    const cases = [
+      ['a DEFINE after the IF', [B.ifSym('LATE'), B.ins('INX'), B.endif(), B.define('LATE')], '1 INX'],
+      ['one of several symbols', [B.define('A, LATE ,B'), B.ifSym('LATE'), B.ins('INX'), B.endif()], '1 INX'],
+      ['a DEFINE inside a macro definition', [B.macro('m', 'p'), B.define('INMAC'), B.endm(), B.ifSym('INMAC'), B.ins('INX'), B.endif()], '1 INX'],
+      ['a DEFINE in an included file does not count', [B.include([B.define('INC')]), B.ifSym('INC'), B.ins('INX'), B.endif()], '0 skip INX'],
+      ['no DEFINE at all', [B.ifSym('NONE'), B.ins('INX'), B.endif()], '0 skip INX'],
+    ];
+    for (const [name, blocks, want] of cases) assert.equal(inx(blocks), want, name);
+  });
+  test('expansions make more lines than the program has blocks; records that are no block make none', () => {
+    const lines = dump([B.macro('m'), B.ins('INX'), B.ins('INY'), B.endm(), null, B.invoke('m'), 'junk', B.invoke('m'), 7, B.ins('NOP')]);
+    assert.deepEqual(lines, ['0801 0 m:', '0801 1 INX', '0802 1 INY', '0803 0 [m]', '0803 1 INX', '0804 1 INY', '0805 0 [m]', '0805 1 INX',
+      '0806 1 INY', '0807 1 NOP']);
+  });
   test('ALIGN pads to the boundary; a CONST boundary is read too', () => {
     const size = (blocks) => at(layoutOf(blocks)).map(([, s]) => s);
     assert.deepEqual(size([B.align('256')]), [255]);

@@ -54,6 +54,8 @@ describe('encoder', () => {
     ['JMP * at $C000', [B.org('C000'), B.ins('JMP', 'absolute', '*')], 1, '4C 00 C0'],
     ['LDA #label', [B.ins('LDA', 'immediate', 'vec'), B.label('vec')], 0, 'A9 03'],
     ['a label above $FF in zero-page mode gives its low byte', [B.ins('LDA', 'zeroPage', 'vec'), B.label('vec')], 0, 'A5 03'],
+    ['a label spelled as a number wins over the number', [B.ins('STA', 'zeroPage', 'FB'), B.label('FB')], 0, '85 03'],
+    ['a label spelled as an address wins over the address', [B.ins('JMP', 'absolute', 'C000'), B.label('C000')], 0, '4C 04 08'],
     ['TEXT at 1,1', [B.text('AB', 1, 1)], 0, 'A9 01 8D 29 04 A9 02 8D 2A 04'],
     ['STRING with offset', [{ ...B.string('A', 'C000'), charOffset: '80' }], 0, 'A9 81 8D 00 C0'],
     ['DATA', [B.data('1,2', 'C000')], 0, 'A9 01 8D 00 C0 A9 02 8D 01 C0'],
