@@ -142,7 +142,8 @@ function scan(text) {
   while (tail < most - head && before[before.length - 1 - tail] === lines[lines.length - 1 - tail]) tail++;
   const middle = [];
   for (let i = head; i < lines.length - tail; i++) middle.push(declarationOf(lines[i]));
-  scanned.declared.splice(head, before.length - tail - head, ...middle);
+  // joined, not spliced: a middle of many thousand lines is more than a call's arguments may be
+  scanned.declared = scanned.declared.slice(0, head).concat(middle, scanned.declared.slice(before.length - tail));
   scanned.text = text;
   scanned.lines = lines;
   return scanned;

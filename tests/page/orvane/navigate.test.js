@@ -107,6 +107,8 @@ test('symbols and lines read again only where the text changed are those of the 
     assert.deepEqual(kept, nqSymbolsOfText(text), what);
     assert.deepEqual(keptLines, text.split('\n'), what);
   }
+  // read at once, more lines than a call may take as arguments
+  assert.equal(nqSymbolsOfText('sub s()\n'.repeat(200000)).sub.length, 200000);
 });
 
 const held = startedPage({ answers: { save_ui_settings: null } });
