@@ -1,10 +1,11 @@
 # make run    installs what is missing, builds the app and what it links, starts it
 # make test   installs what is missing, builds the app and every test, runs every test
 # make bench  builds the benchmarks (they print figures; see README)
+# make fuzz   builds the coverage-guided fuzzer of the Orvane compiler and runs it (needs clang)
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: run test app build bench deps configure clean
+.PHONY: run test app build bench fuzz deps configure clean
 
 deps:
 	@bash scripts/install-deps
@@ -30,16 +31,21 @@ build: configure
 run: app
 	./$(BUILD)/host/quorvel
 
-# Real-window tests open at once: one per three jobs, at least one (see host/CMakeLists.txt).
-WINDOWS ?= $(shell n=$$(( $(JOBS) / 3 )); echo $$(( n > 0 ? n : 1 )))
+# Real-window tests open at once: one per two jobs, at least one (see host/CMakeLists.txt).
+# A window test mostly waits for its window, so the windows' slots come on top of the jobs:
+# the other tests keep every core busy beside them.
+WINDOWS ?= $(shell n=$$(( $(JOBS) / 2 )); echo $$(( n > 0 ? n : 1 )))
 
 test: build
 	@printf '{"version":{"major":1,"minor":0},"local":[{"windows":[{"id":"0","slots":%s}]}]}\n' \
 	  $(WINDOWS) > $(BUILD)/windows.json
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --resource-spec-file windows.json
+	cd $(BUILD) && ctest --output-on-failure -j $$(( $(JOBS) + $(WINDOWS) )) --resource-spec-file windows.json
 
 bench: configure
 	@cmake --build $(BUILD) --target benchmarks -j $(JOBS)
+
+fuzz: configure
+	@cmake --build $(BUILD) --target fuzz -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD)

@@ -126,7 +126,7 @@ test(`${CYCLES} native dialogs with calls in flight and clicks right after`, asy
   try {
     const pid = appPid(driver);
     assert.ok(pid > 0, 'the app process is found');
-    await driver.waitFor('return !document.getElementById("splash")', 20000);
+    await driver.passSplash();
     assert.equal(await driver.execAsync(INSTALL), true);
     for (let from = 0; from < CYCLES; from += CHUNK) {
       const chunk = cycles.slice(from, from + CHUNK)

@@ -114,7 +114,7 @@ test('the page stays and the desktop opens only what a click or the page asks fo
     assert.equal(await driver.exec('return !!(window.webkit.messageHandlers.quorvelOpenLink)'), false);
     // a user's click on an outside link opens it (once the welcome message that follows the
     // splash, which makes the page behind it inert, has come and gone)
-    await driver.waitFor('return !document.getElementById("splash")', 20000);
+    await driver.passSplash();
     await driver.exec(`const d = document.getElementById('customer-message-dialog'); if (d && d.open) d.close(); return true;`);
     await driver.exec(`const a = document.createElement('a'); a.id = 'guard-link';
       a.href = 'https://example.invalid/clicked'; a.target = '_blank'; a.textContent = 'outside link';
@@ -184,7 +184,7 @@ test('working folder, open project and save project in a row, many times', async
   writeFileSync(script, JSON.stringify(Array.from({ length: 40 }, () => ({ choose: work }))));
   const driver = await openApp({ QUORVEL_TEST_DIALOGS: script });
   try {
-    await driver.waitFor('return !document.getElementById("splash")', 20000);
+    await driver.passSplash();
     await driver.exec(`const d = document.getElementById('customer-message-dialog'); if (d && d.open) d.close(); return true;`);
     for (let round = 0; round < 5; round++) {
       for (const entry of ['#set-working-folder', '#menu-open-project', '#menu-save-project']) {

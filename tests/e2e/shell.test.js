@@ -42,7 +42,7 @@ async function startPage(driver) {
   await driver.navigate();
   await driver.waitFor('return document.readyState === "complete" && document.documentElement.dataset.started === "true"');
   // the splash covers the window for a few seconds, then the welcome message may open
-  await driver.waitFor('return !document.getElementById("splash")', 20000);
+  await driver.passSplash();
   await driver.exec('const d = document.getElementById("customer-message-dialog"); if (d.open) d.close(); return true;');
 }
 

@@ -85,7 +85,8 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
   // a restart keeps the settings and the dismissed welcome message
   driver = await start();
   try {
-    await driver.waitFor(settingsReady, READY_MS);
+    // the splash ends by itself above; after that its loader bar is ended early
+    await driver.passSplash(READY_MS);
     assert.equal(await driver.exec(isOpen('customer-message-dialog')), false);
     assert.deepEqual(await driver.exec(`return [document.getElementById('basic-sys-toggle').checked,
       document.getElementById('dbg-wait').checked, document.getElementById('vice-path').value]`), [false, true, vice]);
@@ -93,7 +94,7 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
     // a cleared local storage: the host's copy brings the settings back
     await driver.exec('localStorage.removeItem("c64-ui-settings"); return true;');
     await driver.navigate();
-    await driver.waitFor(settingsReady, READY_MS);
+    await driver.passSplash(READY_MS);
     assert.deepEqual(await driver.exec(`return [document.getElementById('basic-sys-toggle').checked,
       JSON.parse(localStorage.getItem('c64-ui-settings')).debuggerWait]`), [false, true]);
   } finally {
@@ -105,7 +106,7 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
 test('the information dialogs open and send their links to openExternal', async () => {
   const driver = await start();
   try {
-    await driver.waitFor(settingsReady, READY_MS);
+    await driver.passSplash(READY_MS);
     await driver.exec(`window.__opened = [];
       electronAPI.openExternal = (url) => { window.__opened.push(url); return Promise.resolve(null); };
       const welcome = document.getElementById('customer-message-dialog'); if (welcome.open) welcome.close();

@@ -32,7 +32,7 @@ async function openSettings(driver) {
 async function start(home, extraEnv = {}) {
   const driver = await Driver.start({ env: home.env, extraEnv });
   await driver.navigate();
-  await driver.waitFor('return document.documentElement.dataset.started === "true" && !document.getElementById("splash")', 60000);
+  await driver.passSplash(60000);
   // the welcome message of a first start is not what these tests look at
   await driver.exec(`const d = document.getElementById('customer-message-dialog');
     if (d && d.open) d.close(); return true;`);

@@ -103,12 +103,12 @@ export class Driver {
     const d = new Driver(port, proc);
     proc.stdout.on('data', (b) => { d.output += b.toString(); });
     proc.stderr.on('data', (b) => { d.output += b.toString(); });
-    for (let i = 0; i < 100; i++) {
+    for (let i = 0; i < 500; i++) {
       try {
         const r = await fetch(`${d.base}/status`);
         if (r.ok) break;
       } catch { /* not listening yet */ }
-      await sleep(100);
+      await sleep(20);
     }
     const caps = {
       capabilities: {
@@ -171,11 +171,22 @@ export class Driver {
     }
   }
 
+  /**
+   * Waits until the page has started and its splash is gone. The splash's loader bar runs for a
+   * fixed time once the screen is shown; a test that is not about the splash ends the bar as soon
+   * as the screen is revealed, and the fade and the welcome message follow as they would.
+   */
+  async passSplash(timeoutMs = 20000) {
+    await this.waitFor(`const splash = document.getElementById('splash');
+      if (splash?.classList.contains('ready')) document.getElementById('splash-loader-fill')?.dispatchEvent(new Event('animationend'));
+      return document.documentElement.dataset.started === 'true' && !splash;`, timeoutMs);
+  }
+
   /** Opens the app and waits until the user could work: started, splash gone, welcome message closed. */
   async openReady() {
     await this.navigate();
     await this.waitFor('return document.documentElement.dataset.started === "true"');
-    await this.waitFor('return !document.getElementById("splash")', 20000);
+    await this.passSplash();
     await this.exec(`const d = document.getElementById('customer-message-dialog');
       if (d && d.open) d.close(); return true;`);
   }
@@ -268,7 +279,7 @@ export class Driver {
     await exited;
     // the app ends by itself once its session is gone (it may still be saving its settings);
     // one that is left behind must not hold the test open through the pipes
-    for (let waited = 0; waited < 10000 && liveProcessesInGroup(this.proc.pid) > 0; waited += 100) await sleep(100);
+    for (let waited = 0; waited < 10000 && liveProcessesInGroup(this.proc.pid) > 0; waited += 20) await sleep(20);
     signalGroup('SIGKILL');
     this.proc.stdout.destroy();
     this.proc.stderr.destroy();

@@ -180,7 +180,8 @@ test('opening a project opens only its start-up member; names stay text; a hosti
   answers.open_proj_file = { ok: true, filePath: '/p/big.proj', project: { name: 'big', files: many, startupFile: 'nowhere.nq' } };
   await _nqOpenProject();
   assert.equal(nqProjectState.data.files.length, 50000);
-  _nqRenderProjectFiles();
+  // the opening has drawn the list: every member a row, every name as text
+  assert.equal($('nq-project-files').querySelectorAll('.nq-project-file').length, 50000);
   assert.equal($('nq-project-files').querySelectorAll('i').length, 0);
   answers.open_proj_file = { ok: false };
   await _nqOpenProject();

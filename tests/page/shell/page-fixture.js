@@ -19,6 +19,9 @@ export function translationTable() {
 }
 
 const GLOBALS = ['window', 'document', 'localStorage', 'MutationObserver', 'requestAnimationFrame', 'HTMLElement', 'Node'];
+// The page's modules set their timers on the process's own clock; a closed page's timers (the
+// splash's last one runs out after 8 s) must not hold the test's process open after its last test.
+const TIMERS = ['setTimeout', 'setInterval'];
 
 /**
  * @param {{storage?: Record<string,string>, table?: boolean}} [opts]
@@ -37,12 +40,26 @@ export function loadPage(opts = {}) {
   }
   const savedTable = globalThis.translations;
   globalThis.translations = win.translations;
+  const timers = [];
+  const clocks = TIMERS.map((name) => {
+    const make = globalThis[name];
+    const recorded = (...args) => {
+      const handle = make(...args);
+      timers.push(handle);
+      return handle;
+    };
+    globalThis[name] = recorded;
+    return { name, make, recorded };
+  });
   const restore = () => {
     for (const name of GLOBALS) {
       if (saved[name]) Object.defineProperty(globalThis, name, saved[name]);
       else delete globalThis[name];
     }
     globalThis.translations = savedTable;
+    // a timer still set runs while the process lives on, but no longer keeps it alive
+    for (const { name, make, recorded } of clocks) if (globalThis[name] === recorded) globalThis[name] = make;
+    for (const handle of timers) handle?.unref?.();
     win.close();
   };
   return { dom, window: win, document: win.document, restore };
