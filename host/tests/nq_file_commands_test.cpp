@@ -122,30 +122,39 @@ TEST(NqOpen, ASourceBeyondWhatTheEditorHoldsIsRefused) {
     NqHost probe;
     std::string line = "print 1\n";
     std::string atLimit;
-    for (int i = 0; i < 20'000; ++i) atLimit += line;
+    for (int i = 0; i < 5'000; ++i) atLimit += line;
     struct Case {
         const char* name;
         std::string text;
         std::string error;  // "" when it opens
     };
     const Case cases[] = {
-        {"20,000 lines", atLimit, ""},
-        {"20,000 lines, the last without a break", atLimit.substr(0, atLimit.size() - 1), ""},
+        {"5,000 lines", atLimit, ""},
+        {"5,000 lines, the last without a break", atLimit.substr(0, atLimit.size() - 1), ""},
         {"a million lines",
          [&] {
              std::string text;
-             for (int i = 0; i < 50; ++i) text += atLimit;
+             for (int i = 0; i < 200; ++i) text += atLimit;
              return text;
          }(),
-         "The file has 1000000 lines; the editor opens files of at most 20000 lines, so it is "
+         "The file has 1000000 lines; the editor opens files of at most 5000 lines, so it is "
          "not opened."},
-        {"20,001 lines", atLimit + "x",
-         "The file has 20001 lines; the editor opens files of "
-         "at most 20000 lines, so it is not opened."},
-        {"one byte over a MiB on one line", std::string(1024 * 1024 + 1, 'x'),
-         "The file is 1048577 bytes; the editor opens files of at most 1 MiB, so it is not "
+        {"5,001 lines", atLimit + "x",
+         "The file has 5001 lines; the editor opens files of "
+         "at most 5000 lines, so it is not opened."},
+        {"one byte over 256 KiB on one line", std::string(256 * 1024 + 1, 'x'),
+         "The file is 262145 bytes; the editor opens files of at most 256 KiB, so it is not "
          "opened."},
-        {"exactly 1 MiB", std::string(1024 * 1024 - 1, 'x') + "\n", ""},
+        {"5,000 lines of 52 bytes, one over 256 KiB",
+         std::string(262'145 - 5'000 * 52, 'x') +
+             [] {
+                 std::string text;
+                 for (int i = 0; i < 5'000; ++i) text += std::string(51, 'y') + "\n";
+                 return text;
+             }(),
+         "The file is 262145 bytes; the editor opens files of at most 256 KiB, so it is not "
+         "opened."},
+        {"exactly 256 KiB", std::string(256 * 1024 - 1, 'x') + "\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

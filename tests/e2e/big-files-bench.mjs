@@ -1,5 +1,6 @@
 // Benchmark of opening big files in the real window (not a test: prints figures).
 // Run: xvfb-run -a node tests/e2e/big-files-bench.mjs [label words...]
+//      xvfb-run -a node tests/e2e/big-files-bench.mjs --sizes [Orvane|assembly] [lines...]
 // (QUORVEL_BIN defaults to build/host/quorvel; words given pick the cases whose label holds one of them).
 // Each file is opened through the page's own open command in a fresh app, so
 // that no earlier file's memory counts. For each it prints:
@@ -12,12 +13,19 @@
 // - what the status line said;
 // - the resident memory of the host and of the web process before, the most
 //   seen while it opened (read every 50 ms), and a second after.
-// The cases sit at the editors' limits (20,000 lines, 1 MiB, 50,000 blocks)
+// With --sizes it opens sources of 2,000 to 20,000 lines in each text editor
+// and, in the same app, a plain text field of the same text laid over the
+// editor (the engine's own part), and prints the longest stalls: on open (to
+// 3 s after, so the check after a pause and the snapshot count), of single
+// keystrokes to the frame after them, and of the 3 s after a keystroke
+// (the check after a pause), with the machine's load average beside them.
+// The cases sit at the editors' limits (5,000 lines, 256 KiB, 50,000 blocks)
 // and beyond them (refused before the page gets the file, or before a tab
 // gets its blocks).
 import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
+import { PLACE_REFERENCE } from './typing-bench.mjs';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 
@@ -27,8 +35,8 @@ const ASM = ['loop@:', '  lda #$01 ; load', '  sta $d020', '  ldx $0400,y', '  i
 // "@" in a piece: the number of its round, so that every label is its own
 const lines = (pieces, count) => Array.from({ length: count },
   (_, i) => pieces[i % pieces.length].replace('@', String(Math.floor(i / pieces.length)))).join('\n');
-// lines of 89 bytes: as many as stay under 1 MiB
-const WIDE = Array.from({ length: 11400 }, (_, i) => `print "${String(i).padStart(6, '0')} ${'x'.repeat(73)}"`).join('\n');
+// lines of 52 bytes: 5,000 of them stay under 256 KiB
+const WIDE = Array.from({ length: 5000 }, (_, i) => `print "${String(i).padStart(6, '0')} ${'x'.repeat(36)}"`).join('\n');
 // a label, an instruction and a comment: three blocks a line when imported
 const THREE = (n) => Array.from({ length: n }, (_, i) => `l${i}: nop ; c`).join('\n');
 
@@ -44,11 +52,11 @@ function programFile(blocks) {
 
 // kind: the editor and its open command
 const CASES = [
-  ...[10000, 20000, 100000].map((n) => ({ kind: 'nq', label: `Orvane source, ${n} lines`, text: () => lines(NQ, n) })),
-  { kind: 'nq', label: 'Orvane source, 11400 lines of 89 bytes (just under 1 MiB)', text: () => WIDE },
+  ...[5000, 20000, 100000].map((n) => ({ kind: 'nq', label: `Orvane source, ${n} lines`, text: () => lines(NQ, n) })),
+  { kind: 'nq', label: 'Orvane source, 5000 lines of 52 bytes (just under 256 KiB)', text: () => WIDE },
   { kind: 'nq', label: 'Orvane source, 1000000 lines (refused)', text: () => lines(NQ, 1000000) },
-  ...[10000, 20000, 100000].map((n) => ({ kind: 'asm', label: `assembly file in the text editor, ${n} lines`, text: () => lines(ASM, n) })),
-  ...[10000, 20000, 50000].map((n) => ({ kind: 'import', label: `assembly file imported as blocks, ${n} lines`, text: () => lines(ASM, n) })),
+  ...[5000, 20000, 100000].map((n) => ({ kind: 'asm', label: `assembly file in the text editor, ${n} lines`, text: () => lines(ASM, n) })),
+  ...[5000, 20000, 50000].map((n) => ({ kind: 'import', label: `assembly file imported as blocks, ${n} lines`, text: () => lines(ASM, n) })),
   { kind: 'import', label: 'assembly file imported as blocks, 17000 lines of three blocks', text: () => THREE(17000) },
   ...[10000, 50000].map((n) => ({ kind: 'program', label: `program file, ${n} blocks`, text: () => programFile(n) })),
   { kind: 'program', label: 'program file, 200000 blocks (refused)', text: () => programFile(200000) },
@@ -120,24 +128,169 @@ Promise.all([import('./js/orvane/files.js'), import('./js/docs/program-file.js')
   return { worst, over200, shown, blocks, keys, status: status(line).slice(0, 160) };
 }).then(done, (e) => done({ error: String(e && e.stack || e) }));`;
 
+// An app started on a fresh home whose open dialog answers the file `name` holding `text`, ready,
+// in the editor of `button` (if any), a second later; `home.remove()` after `driver.stop()`.
+async function appWithFile(name, text, button) {
+  const home = makeTestHome();
+  const file = join(home.root, name);
+  writeFileSync(file, text);
+  const script = join(home.root, 'dialogs.json');
+  writeFileSync(script, JSON.stringify([{ choose: file }]));
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: script } });
+  // started, the splash gone and a first start's welcome message closed
+  await driver.openReady();
+  await driver.request('POST', driver.sessionPath('/timeouts'), { script: 900000 });
+  if (button) await driver.click(button);
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  return { home, driver };
+}
+
+// The page's main thread watched by a timer asked to tick every 10 ms: the longest gap between two ticks.
+const WATCH = `window.__watch?.stop?.();
+  const w = { last: performance.now(), worst: 0 };
+  w.timer = setInterval(() => { const now = performance.now(); w.worst = Math.max(w.worst, now - w.last); w.last = now; }, 10);
+  w.take = () => { const now = performance.now(); const worst = Math.max(w.worst, now - w.last); w.worst = 0; w.last = now; return worst; };
+  w.stop = () => clearInterval(w.timer);
+  window.__watch = w; return true;`;
+const pause = (ms) => `await new Promise((r) => setTimeout(r, ${ms}));`;
+const FRAME = 'await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));';
+
+// opens the file by the editor's command; the longest stall to 3 s after it is shown
+const SIZED_OPEN = `const [kind, done] = arguments;
+Promise.all([import('./js/orvane/files.js'), import('./js/editors/asm-files.js')]).then(async ([files, asm]) => {
+  window.__watch.take();
+  const t0 = performance.now();
+  if (kind === 'nq') await files._nqOpen(); else await asm._expertLoadAsm();
+  ${FRAME}
+  const shown = performance.now() - t0;
+  const opening = window.__watch.take();
+  ${pause(3000)}
+  return { shown, opening, after: window.__watch.take() };
+}).then(done, (e) => done({ error: String(e && e.stack || e) }));`;
+
+// keystrokes into the line after the field's middle: each to the frame after it, then the 3 s after the last
+const SIZED_KEYS = `const [id, keys, done] = arguments;
+(async () => {
+  const f = document.getElementById(id);
+  f.focus();
+  const at = f.value.indexOf('\\n', f.value.length >> 1) + 1;
+  f.setSelectionRange(at, at);
+  ${FRAME} ${pause(500)}
+  window.__watch.take();
+  const each = [];
+  for (let k = 0; k < keys; k++) {
+    const t0 = performance.now();
+    document.execCommand('insertText', false, 'x');
+    ${FRAME}
+    each.push(performance.now() - t0);
+    ${pause(30)}
+  }
+  const typing = window.__watch.take();
+  ${pause(3000)}
+  return { each, typing, after: window.__watch.take() };
+})().then(done, (e) => done({ error: String(e && e.stack || e) }));`;
+
+// a plain text field with the same text laid over the editor's: the stall of taking the text
+const SIZED_REFERENCE = `const [id, text, done] = arguments;
+(async () => {
+  ${PLACE_REFERENCE.replace('const [id, text] = arguments;', '').replace('ref.value = text; return true;', 'ref.value = "";')}
+  ${FRAME}
+  window.__watch.take();
+  const t0 = performance.now();
+  ref.value = text;
+  ${FRAME}
+  return { shown: performance.now() - t0, opening: window.__watch.take() };
+})().then(done, (e) => done({ error: String(e && e.stack || e) }));`;
+
+const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
+const range = (list) => {
+  const s = list.slice().sort((a, b) => a - b);
+  return `${s[0].toFixed(0)} / ${s[s.length >> 1].toFixed(0)} / ${s.at(-1).toFixed(0)} ms`;
+};
+
+async function sizes(words) {
+  const counts = words.filter((w) => /^\d+$/.test(w)).map(Number);
+  const kinds = [['nq', 'Orvane', 'nq-editor', '#nq-mode-tb-btn', NQ], ['asm', 'assembly', 'expert-editor', '#expert-mode-tb-btn', ASM]]
+    .filter(([, name]) => !words.some((w) => /^[A-Za-z]/.test(w)) || words.includes(name));
+  console.log('longest stalls of the page thread, ms; keystrokes min / median / max of 8, each to the frame after it');
+  for (const [kind, name, id, button, pieces] of kinds) {
+    for (const n of counts.length ? counts : [2000, 5000, 10000, 20000]) {
+      const text = lines(pieces, n);
+      const { home, driver } = await appWithFile(kind === 'nq' ? 'big.nq' : 'big.asm', text, button);
+      try {
+        try {
+          await driver.exec(WATCH);
+          const load0 = loadAverage();
+          const open = await driver.execAsync(SIZED_OPEN, [kind]);
+          if (open.error) throw new Error(open.error);
+          const keys = await driver.execAsync(SIZED_KEYS, [id, 8]);
+          if (keys.error) throw new Error(keys.error);
+          const ref = await driver.execAsync(SIZED_REFERENCE, [id, text]);
+          if (ref.error) throw new Error(ref.error);
+          const refKeys = await driver.execAsync(SIZED_KEYS, ['bench-reference', 8]);
+          if (refKeys.error) throw new Error(refKeys.error);
+          console.log(`${name} editor, ${n} lines (load ${load0} -> ${loadAverage()}):`);
+          console.log(`  open: stall ${open.opening.toFixed(0)} ms, shown after ${open.shown.toFixed(0)} ms, then ${open.after.toFixed(0)} ms in the 3 s after;`
+            + ` plain field taking the text: ${ref.opening.toFixed(0)} ms`);
+          console.log(`  keystroke: editor ${range(keys.each)} (stall ${keys.typing.toFixed(0)}); plain field ${range(refKeys.each)}`
+            + ` (stall ${refKeys.typing.toFixed(0)}); the 3 s after typing: editor ${keys.after.toFixed(0)} ms, plain field ${refKeys.after.toFixed(0)} ms`);
+        } finally {
+          await driver.stop();
+        }
+      } finally {
+        home.remove();
+      }
+    }
+  }
+}
+
+// --field: the engine's part alone, in one app: a plain text field over the
+// text editor's takes each source three times, then 8 keystrokes, size after size
+async function fieldOnly(words) {
+  const counts = words.filter((w) => /^\\d+$/.test(w)).map(Number);
+  const home = makeTestHome();
+  const driver = await Driver.start({ env: home.env });
+  try {
+    await driver.openReady();
+    await driver.request('POST', driver.sessionPath('/timeouts'), { script: 900000 });
+    await driver.click('#expert-mode-tb-btn');
+    await driver.exec(WATCH);
+    console.log('plain text field alone: taking the text (3 times), keystrokes to the frame (8), ms min / median / max');
+    for (const n of counts.length ? counts : [2000, 5000, 8000, 10000, 15000, 20000]) {
+      const text = lines(ASM, n);
+      const load0 = loadAverage();
+      const taking = [];
+      for (let r = 0; r < 3; r++) {
+        const ref = await driver.execAsync(SIZED_REFERENCE, ['expert-editor', text]);
+        if (ref.error) throw new Error(ref.error);
+        taking.push(ref.opening);
+      }
+      const keys = await driver.execAsync(SIZED_KEYS, ['bench-reference', 8]);
+      if (keys.error) throw new Error(keys.error);
+      console.log(`  ${n} lines (load ${load0} -> ${loadAverage()}): taking the text ${range(taking)}; keystroke ${range(keys.each)} (stall ${keys.typing.toFixed(0)})`);
+    }
+  } finally {
+    await driver.stop();
+    home.remove();
+  }
+}
+
 const wanted = process.argv.slice(2);
+if (wanted[0] === '--field') {
+  await fieldOnly(wanted.slice(1));
+  process.exit(0);
+}
+if (wanted[0] === '--sizes') {
+  await sizes(wanted.slice(1));
+  process.exit(0);
+}
 const mib = (v) => (v === null ? 'not found' : `${v.toFixed(0)} MiB`);
 for (const c of CASES.filter((x) => !wanted.length || wanted.some((w) => x.label.includes(w)))) {
-  const home = makeTestHome();
+  const text = c.text();
+  const { home, driver } = await appWithFile({ nq: 'big.nq', program: 'big.json' }[c.kind] ?? 'big.asm', text,
+    { nq: '#nq-mode-tb-btn', asm: '#expert-mode-tb-btn' }[c.kind]);
   try {
-    const text = c.text();
-    const file = join(home.root, { nq: 'big.nq', program: 'big.json' }[c.kind] ?? 'big.asm');
-    writeFileSync(file, text);
-    const script = join(home.root, 'dialogs.json');
-    writeFileSync(script, JSON.stringify([{ choose: file }]));
-    const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: script } });
     try {
-      // started, the splash gone and a first start's welcome message closed
-      await driver.openReady();
-      await driver.request('POST', driver.sessionPath('/timeouts'), { script: 900000 });
-      if (c.kind === 'nq') await driver.click('#nq-mode-tb-btn');
-      if (c.kind === 'asm') await driver.click('#expert-mode-tb-btn');
-      await new Promise((resolve) => setTimeout(resolve, 1000));
       const group = driver.proc.pid;
       const before = memory(group);
       const peak = { host: before.host, web: before.web };

@@ -120,22 +120,22 @@ test('a program name that c1541 would read as its own command is refused before 
 });
 
 // one line more than the editor holds, and a file over its bytes on few lines
-const TOO_MANY_LINES = 'print 1\n'.repeat(20001);
-// lines of 1,024 bytes: 1 MiB and 1 KiB
-const TOO_MANY_BYTES = `; ${'x'.repeat(1021)}\n`.repeat(1025);
+const TOO_MANY_LINES = 'print 1\n'.repeat(5001);
+// lines of 1,024 bytes: 256 KiB and 1 KiB
+const TOO_MANY_BYTES = `; ${'x'.repeat(1021)}\n`.repeat(257);
 
 for (const c of [
   {
     name: 'an Orvane source of more lines than the editor holds',
     file: 'big.nq', text: TOO_MANY_LINES, mode: '#nq-mode-tb-btn', open: '#nq-open-btn', status: 'nq-status',
     editor: 'nq-editor', shot: 'orvane-too-many-lines',
-    says: 'The file has 20001 lines; the editor opens files of at most 20000 lines, so it is not opened.',
+    says: 'The file has 5001 lines; the editor opens files of at most 5000 lines, so it is not opened.',
   },
   {
     name: 'an assembly file larger than the text editor holds',
     file: 'big.asm', text: TOO_MANY_BYTES, mode: '#expert-mode-tb-btn', open: '#expert-load-asm-btn', status: 'expert-status',
     editor: 'expert-editor', shot: 'asm-too-large',
-    says: `Load error: The file is ${1025 * 1024} bytes; the editor opens files of at most 1 MiB, so it is not opened.`,
+    says: `Load error: The file is ${257 * 1024} bytes; the editor opens files of at most 256 KiB, so it is not opened.`,
   },
 ]) {
   test(`${c.name} is refused with its size and the editor keeps its text`, async () => {
@@ -174,21 +174,22 @@ test('a program file of more blocks than a program holds is refused before the b
   });
 });
 
-test('an assembly file read into more blocks than a program holds is refused by Import ASM and the program stays', async () => {
+// (a file within the editor's lines makes at most a few blocks a line, far fewer than a program holds)
+test('an assembly file of more lines than the editor holds is refused by Import ASM and the program stays', async () => {
   const root = newHome();
   const path = join(root.root, 'many.asm');
-  // a label, an instruction and a comment each: 51,000 blocks from 17,000 lines, well within the editor's lines
+  // a label, an instruction and a comment each: 51,000 blocks from 17,000 lines
   writeFileSync(path, Array.from({ length: 17000 }, (_, i) => `l${i}: nop ; c`).join('\n'));
   await withApp(root, { dialogs: [path] }, async (driver) => {
     await driver.loadProgram(PROGRAM);
     const tabs = 'return document.querySelectorAll(".tab-item").length';
     const before = await driver.exec(tabs);
     await driver.menuEntry('#import-asm');
-    const says = 'Load error: The source makes 51000 blocks; a program holds at most 50000, so it is not opened.';
+    const says = 'Load error: The file has 17000 lines; the editor opens files of at most 5000 lines, so it is not opened.';
     await driver.waitFor(textIs('emulator-status', says), 60000);
     // the status line lies in the settings dialog: the notice is what the user sees
     assert.equal(await driver.exec(notice), says);
-    await shot(driver, 'import-too-many-blocks');
+    await shot(driver, 'import-too-many-lines');
     assert.equal(await driver.exec(tabs), before, 'no tab is opened');
     const blocks = await driver.execAsync(`const done = arguments[0];
       import('./js/model/state.js').then(({ doc }) => done(doc.program.length));`);

@@ -1,5 +1,5 @@
 // Benchmark of the Orvane editor in the real window (not run by ctest):
-//   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/orvane-bench.mjs [rounds]
+//   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/orvane-bench.mjs [rounds [lines...]]
 // For generated sources of 1,000 and 5,000 lines it types batches of keys,
 // inserted by the engine as a key's edit command is, into the middle line
 // of the editor and of a plain text field of the same text laid over it
@@ -16,6 +16,8 @@ import { webProcessPid, typingRound, typingReport, PLACE_REFERENCE, REMOVE_REFER
 
 const KEYS = 12;
 const ROUNDS = Number(process.argv[2]) || 5;
+// line counts after the rounds, else 1,000 and 5,000
+const SIZES = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [1000, 5000];
 const PIECES = ['var n = 3', 'sub draw()', '  for i = 1 to n', '    print "hello # ", i # count', '  next', 'end',
   'asm {', '  lda #$01 ; load', '  sta $d020', '}', 'if n > 2 then', '  poke 53280, n', 'end', 'rem a note'];
 const generate = (lines) => Array.from({ length: lines }, (_, i) => `${PIECES[i % PIECES.length]}${i % 3 ? '' : ` # ${i}`}`).join('\n');
@@ -47,7 +49,7 @@ async function run() {
   try {
     const pid = webProcessPid(ed.driver);
     if (!pid) throw new Error('the web process was not found');
-    for (const lines of [1000, 5000]) {
+    for (const lines of SIZES) {
       const text = generate(lines);
       const middle = Math.floor(lines / 2);
       await ed.startWith(text);

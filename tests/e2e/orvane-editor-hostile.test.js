@@ -39,12 +39,12 @@ test('hostile pastes: control characters, a 100,000-character line, 5 MB, as muc
   await ed.startWith('end');
   await keys(ctrl('v'));
   assert.equal(await exec('return document.getElementById("nq-status").textContent'),
-    'The text would grow beyond what the editor holds (at most 20000 lines and 1 MiB), so the edit is not made.');
+    'The text would grow beyond what the editor holds (at most 5000 lines and 256 KiB), so the edit is not made.');
   await ed.shot('hostile');
   await keys('q');
   assert.equal(await source(), 'qend');
   // as much as the editor holds is pasted whole
-  const most = lines(19999);
+  const most = lines(4999);
   await scratch(most);
   await ed.startWith('');
   await keys(ctrl('v'));

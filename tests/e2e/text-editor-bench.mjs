@@ -1,5 +1,5 @@
 // Benchmark of the text editor in the real window (not run by ctest):
-//   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/text-editor-bench.mjs [rounds]
+//   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/text-editor-bench.mjs [rounds [lines...]]
 // For generated sources of 1,000 and 5,000 lines it types batches of keys,
 // inserted by the engine as a key's edit command is, into the middle line:
 // into the editor, into the editor with a region folded above the caret,
@@ -18,6 +18,8 @@ import {
 
 const KEYS = 12;
 const ROUNDS = Number(process.argv[2]) || 5;
+// line counts after the rounds, else 1,000 and 5,000
+const SIZES = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [1000, 5000];
 const FIELD = 'expert-editor';
 
 function generate(lines) {
@@ -57,7 +59,7 @@ async function run() {
   try {
     const pid = webProcessPid(ed.driver);
     if (!pid) throw new Error('the web process was not found');
-    for (const lines of [1000, 5000]) {
+    for (const lines of SIZES) {
       const text = generate(lines);
       const middle = Math.floor(lines / 2);
       await ed.startWith(text);

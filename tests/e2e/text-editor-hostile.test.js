@@ -38,7 +38,7 @@ test('hostile pastes: 5 MB, a 100,000-character line, NUL and control characters
   await session.ed.startWith('nop');
   await keys(ctrl('v'));
   const status = 'return document.getElementById("expert-status").textContent';
-  const refused = 'The text would grow beyond what the editor holds (at most 20000 lines and 1 MiB), so the edit is not made.';
+  const refused = 'The text would grow beyond what the editor holds (at most 5000 lines and 256 KiB), so the edit is not made.';
   assert.equal(await exec(status), refused);
   await session.ed.shot('hostile');
   // the check of the text before does not put its status over the refusal
@@ -47,7 +47,7 @@ test('hostile pastes: 5 MB, a 100,000-character line, NUL and control characters
   await keys('q');
   assert.equal(await source(), 'qnop');
   // as much as the editor holds is pasted whole
-  const most = `${'    nop\n'.repeat(19999)}`;
+  const most = `${'    nop\n'.repeat(4999)}`;
   await scratch(most);
   await session.ed.startWith('rts');
   await keys(ctrl('v'));

@@ -87,7 +87,7 @@ std::optional<std::string> tooLargeForEditor(std::string_view text) {
     if (text.size() > kMaxEditorBytes) {
         return "The file is " + std::to_string(text.size()) +
                " bytes; the editor opens files of at most " +
-               std::to_string(kMaxEditorBytes / kMiB) + " MiB, so it is not opened.";
+               std::to_string(kMaxEditorBytes / kKiB) + " KiB, so it is not opened.";
     }
     return std::nullopt;
 }

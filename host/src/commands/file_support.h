@@ -31,12 +31,13 @@ inline constexpr std::size_t kMaxProgramBlocks = 50'000;
 std::optional<std::string> readUtf8File(const std::filesystem::path& path, std::string& text);
 
 // The most a text editor opens. The editors' text field lays its whole text
-// out again on every keystroke, so the time of each grows with the file:
-// beyond this many lines or bytes typing would lag by most of a second, and
-// opening would stall the window for seconds. Such a file is refused before
-// any of it reaches the page.
-inline constexpr std::size_t kMaxEditorLines = 20'000;
-inline constexpr std::size_t kMaxEditorBytes = 1 * kMiB;
+// out again when it takes a file and on every keystroke, so the time of each
+// grows with the file: beyond this many lines or bytes opening or typing
+// would hold the window for more than a fifth of a second. Such a file is
+// refused before any of it reaches the page.
+inline constexpr std::size_t kKiB = 1024;
+inline constexpr std::size_t kMaxEditorLines = 5'000;
+inline constexpr std::size_t kMaxEditorBytes = 256 * kKiB;
 
 // Why a source text cannot be opened in an editor; nothing when it can.
 std::optional<std::string> tooLargeForEditor(std::string_view text);

@@ -15,7 +15,7 @@ export function editorLimitText(text) {
     if (lines > EDITOR_MAX_LINES) break;
   }
   if (lines > EDITOR_MAX_LINES) return tf('fileTooManyLines', { max: EDITOR_MAX_LINES });
-  if (source.length > EDITOR_MAX_CHARS) return tf('fileTooLargeForEditor', { max: EDITOR_MAX_CHARS / 1048576 });
+  if (source.length > EDITOR_MAX_CHARS) return tf('fileTooLargeForEditor', { max: EDITOR_MAX_CHARS / 1024 });
   return null;
 }
 

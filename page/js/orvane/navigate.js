@@ -111,7 +111,7 @@ export function _nqDrawMinimap() {
     const canvas = byId('nq-minimap');
     const f = field();
     if (!canvas || !f || !nqView.minimapEnabled || !(canvas.clientHeight > 0)) return;
-    drawTextMinimap(canvas, f.value, f, canvas.clientWidth || TEXT_MINIMAP.width, canvas.clientHeight, nqLineRole);
+    drawTextMinimap(canvas, nqLinesOf(f.value), f, canvas.clientWidth || TEXT_MINIMAP.width, canvas.clientHeight, nqLineRole);
   });
 }
 
@@ -120,13 +120,46 @@ export function _nqDrawMinimap() {
 const SYMBOL = /^\s*(label|sub|fn)\s+([A-Za-z_][A-Za-z0-9_]*)/i;
 const GROUPS = [['label', 'projLabels'], ['sub', 'nqSubs'], ['fn', 'nqFunctions']];
 
+// the declaration a line makes, or null
+function declarationOf(line) {
+  const m = SYMBOL.exec(line);
+  return m ? { kind: m[1].toLowerCase(), name: m[2] } : null;
+}
+
+// The lines of the text last read and their declarations: a keystroke changes
+// a line or a few, so only the lines between the equal head and tail of the
+// old and new text are read again (the minimap draws from the same lines).
+const scanned = { text: '', lines: [''], declared: [null] };
+
+function scan(text) {
+  if (text === scanned.text) return scanned;
+  const lines = text.split('\n');
+  const before = scanned.lines;
+  const most = Math.min(before.length, lines.length);
+  let head = 0;
+  while (head < most && before[head] === lines[head]) head++;
+  let tail = 0;
+  while (tail < most - head && before[before.length - 1 - tail] === lines[lines.length - 1 - tail]) tail++;
+  const middle = [];
+  for (let i = head; i < lines.length - tail; i++) middle.push(declarationOf(lines[i]));
+  // joined, not spliced: a middle of many thousand lines is more than a call's arguments may be
+  scanned.declared = scanned.declared.slice(0, head).concat(middle, scanned.declared.slice(before.length - tail));
+  scanned.text = text;
+  scanned.lines = lines;
+  return scanned;
+}
+
+/** The lines of `text`, split once per text. */
+export const nqLinesOf = (text) => scan(String(text ?? '')).lines;
+
 /** The labels, subroutines and functions a source declares, each with its 0-based line. */
 export function nqSymbolsOfText(text) {
   const found = { label: [], sub: [], fn: [] };
-  String(text ?? '').split('\n').forEach((line, index) => {
-    const m = SYMBOL.exec(line);
-    if (m) found[m[1].toLowerCase()].push({ name: m[2], line: index });
-  });
+  const { declared } = scan(String(text ?? ''));
+  for (let line = 0; line < declared.length; line++) {
+    const d = declared[line];
+    if (d) found[d.kind].push({ name: d.name, line });
+  }
   return found;
 }
 

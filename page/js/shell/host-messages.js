@@ -20,7 +20,7 @@ const FORMS = [
   [/^Not a valid C64 Quorvel project\.$/, 'hostNotAProgram'],
   [/^The program has more than (\d+) blocks; a program file holds at most \d+, so this file is not opened\.$/, 'hostProgramTooManyBlocks', ['max']],
   [/^The file has (\d+) lines; the editor opens files of at most (\d+) lines, so it is not opened\.$/, 'hostEditorTooManyLines', ['lines', 'max']],
-  [/^The file is (\d+) bytes; the editor opens files of at most (\d+) MiB, so it is not opened\.$/, 'hostEditorTooLarge', ['size', 'max']],
+  [/^The file is (\d+) bytes; the editor opens files of at most (\d+) KiB, so it is not opened\.$/, 'hostEditorTooLarge', ['size', 'max']],
   [/^The file is (\d+) bytes; files larger than (.+) are not read\.$/, 'hostFileTooLarge', ['size', 'limit']],
   [/^Not a regular file \(a device, a pipe or a socket is not read\): ([\s\S]*)$/, 'hostNotRegularRead', ['path']],
   [/^Not a regular file \(a device, a pipe or a socket is not written over\): ([\s\S]*)$/, 'hostNotRegularWrite', ['path']],

@@ -1,12 +1,12 @@
 // What an editor holds. The host's open dialogs refuse a bigger file; an edit
 // that would make a text bigger is not made, so that whatever an editor holds
 // can be saved and opened again. The text field lays its whole text out again
-// on every keystroke: beyond these typing would lag by most of a second and
-// opening would stall the window for seconds.
+// when it takes a file and on every keystroke: beyond these opening or typing
+// would hold the window for more than a fifth of a second.
 import { tf } from '../shell/i18n-lookup.js';
 
-export const EDITOR_MAX_LINES = 20000;
-export const EDITOR_MAX_CHARS = 1024 * 1024;
+export const EDITOR_MAX_LINES = 5000;
+export const EDITOR_MAX_CHARS = 256 * 1024;
 
 /** The most blocks a program holds: the host opens no program file of more. */
 export const PROGRAM_MAX_BLOCKS = 50000;
@@ -32,5 +32,5 @@ export function editGrowthLimitText(lines, chars, removed, inserted) {
   const linesAfter = lines - breaks(removed) + breaks(inserted);
   const charsAfter = chars - removed.length + inserted.length;
   const tooLong = (linesAfter > EDITOR_MAX_LINES && linesAfter > lines) || (charsAfter > EDITOR_MAX_CHARS && charsAfter > chars);
-  return tooLong ? tf('editTooLong', { lines: EDITOR_MAX_LINES, mib: EDITOR_MAX_CHARS / 1048576 }) : null;
+  return tooLong ? tf('editTooLong', { lines: EDITOR_MAX_LINES, kib: EDITOR_MAX_CHARS / 1024 }) : null;
 }

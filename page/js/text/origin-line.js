@@ -5,19 +5,23 @@ import { defaultOrigin } from '../asm/origin.js';
 
 const ORIGIN_LINE = /^\*\s*=\s*(?:\$\s*([0-9A-Fa-f]{1,4})|(\d{1,5}))$/;
 
-/** The origin the source sets in its first origin line, else the default $0801. */
+/**
+ * The origin the source sets in its first origin line, else the default
+ * $0801. It runs at every keystroke: only the lines holding a "*" are looked
+ * at, found by searching the text, so a source with few of them costs a search.
+ */
 export function sourceOrigin(sourceText) {
   const text = String(sourceText ?? '');
-  let at = 0;
-  while (at <= text.length) {
-    const nl = text.indexOf('\n', at);
-    const line = text.slice(at, nl === -1 ? text.length : nl);
-    at = nl === -1 ? text.length + 1 : nl + 1;
-    if (!line.includes('*')) continue;
+  for (let star = text.indexOf('*'); star !== -1;) {
+    const start = text.lastIndexOf('\n', star) + 1;
+    const nl = text.indexOf('\n', star);
+    const end = nl === -1 ? text.length : nl;
+    const line = text.slice(start, end);
     const semi = line.indexOf(';');
     const code = (semi === -1 ? line : line.slice(0, semi)).trim();
     const m = ORIGIN_LINE.exec(code);
     if (m) return code.includes('$') ? parseInt(m[1], 16) : parseInt(m[2], 10);
+    star = nl === -1 ? -1 : text.indexOf('*', nl);
   }
   return defaultOrigin;
 }

@@ -139,8 +139,8 @@ export function drawBlockMinimap(canvas, blocks, scroller, height) {
 }
 
 /**
- * Draws the text minimap of `text` for the editor `editor` on `canvas` (its
- * size in layout pixels); `roleOf` gives a line's bar colour role.
+ * Draws the text minimap of `text` (or its lines) for the editor `editor` on
+ * `canvas` (its size in layout pixels); `roleOf` gives a line's bar colour role.
  */
 export function drawTextMinimap(canvas, text, editor, width, height, roleOf = textBarRole) {
   if (!(width > 0) || !(height > 0)) return;
@@ -148,7 +148,8 @@ export function drawTextMinimap(canvas, text, editor, width, height, roleOf = te
   if (!ctx) return;
   const c = themeColours(canvas);
   const { perEntry } = TEXT_MINIMAP;
-  const lines = String(text ?? '').split('\n');
+  // the caller may hand the lines it keeps already split
+  const lines = Array.isArray(text) ? text : String(text ?? '').split('\n');
   ctx.globalAlpha = 1;
   ctx.fillStyle = c['--expert-editor-bg'];
   ctx.fillRect(0, 0, width, height);

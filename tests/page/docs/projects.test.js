@@ -193,11 +193,11 @@ describe('the project commands', () => {
   test('an assembly member beyond what the editor holds is refused before it is loaded', async () => {
     tabsState.tabs = [];
     useProject([{ name: 'big.asm', path: 'src/big.asm' }, { name: 'ok.asm', path: 'src/ok.asm' }]);
-    files['/p/src/big.asm'] = 'nop\n'.repeat(20000) + 'rts';
-    files['/p/src/ok.asm'] = 'nop\n'.repeat(20000);
+    files['/p/src/big.asm'] = 'nop\n'.repeat(5000) + 'rts';
+    files['/p/src/ok.asm'] = 'nop\n'.repeat(5000);
     await _expertProjectOpenFile(projectState._expertProjectData.files[0]);
     assert.deepEqual(loadedAsm, []);
-    assert.equal(statusText(), 'The file is too long: the editor opens files of at most 20000 lines.');
+    assert.equal(statusText(), 'The file is too long: the editor opens files of at most 5000 lines.');
     await _expertProjectOpenFile(projectState._expertProjectData.files[1]);
     assert.deepEqual(loadedAsm.map((l) => l.path), ['/p/src/ok.asm']);
   });

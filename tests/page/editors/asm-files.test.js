@@ -151,11 +151,11 @@ test('a paste or a keystroke that would make the text longer or the program bigg
     field.dispatchEvent(ev);
     return !ev.defaultPrevented;
   };
-  const tooLong = 'The text would grow beyond what the editor holds (at most 20000 lines and 1 MiB), so the edit is not made.';
+  const tooLong = 'The text would grow beyond what the editor holds (at most 5000 lines and 256 KiB), so the edit is not made.';
   const tooMany = 'The edit would make 50001 blocks; a program holds at most 50000, so the edit is not made.';
   // a source as long as the editor holds: one line more is refused, a line's worth is not
-  const most = `${'nop\n'.repeat(19999)}nop`;
-  _expertSetSourceText(`${'nop\n'.repeat(19998)}nop`);
+  const most = `${'nop\n'.repeat(4999)}nop`;
+  _expertSetSourceText(`${'nop\n'.repeat(4998)}nop`);
   assert.equal(before('insertFromPaste', '\nnop\nnop'), false, 'two lines more than the editor holds');
   assert.equal($('expert-status').textContent, tooLong);
   // the check of the text set before does not put its status over the refusal
@@ -165,7 +165,7 @@ test('a paste or a keystroke that would make the text longer or the program bigg
   field.value += '\nnop';
   field.dispatchEvent(new held.page.window.Event('input', { bubbles: true }));
   assert.equal(_expertGetSourceText(), most);
-  assert.equal(before('insertFromPaste', `x${'y'.repeat(1024 * 1024)}`, 0), false, 'a line of over a MiB');
+  assert.equal(before('insertFromPaste', `x${'y'.repeat(256 * 1024)}`, 0), false, 'a line of over 256 KiB');
   assert.equal($('expert-status').textContent, tooLong);
   // a program of as many blocks as a program holds, written out: longer than a file the editor opens, still edited
   _expertSetSourceText(`${'nop\n'.repeat(49999)}nop`);

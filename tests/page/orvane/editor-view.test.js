@@ -147,12 +147,12 @@ test('a paste or Enter that would make the source longer than the editor holds i
     f.dispatchEvent(ev);
     return !ev.defaultPrevented;
   };
-  const refused = 'The text would grow beyond what the editor holds (at most 20000 lines and 1 MiB), so the edit is not made.';
-  call('_nqSetText', `${'print 1\n'.repeat(19998)}end`);
+  const refused = 'The text would grow beyond what the editor holds (at most 5000 lines and 256 KiB), so the edit is not made.';
+  call('_nqSetText', `${'print 1\n'.repeat(4998)}end`);
   const cases = [
     ['a paste of two more lines', 'insertFromPaste', '\nx\ny', false],
     ['Enter for the last line the editor holds', 'insertLineBreak', null, true],
-    ['a paste of a line of a MiB', 'insertFromPaste', 'x'.repeat(1024 * 1024), false],
+    ['a paste of a line of 256 KiB', 'insertFromPaste', 'x'.repeat(256 * 1024), false],
     ['a letter', 'insertText', 'x', true],
     ['a deletion', 'deleteContentBackward', null, true],
   ];
@@ -160,5 +160,5 @@ test('a paste or Enter that would make the source longer than the editor holds i
     assert.equal(before(inputType, data), made, name);
     assert.deepEqual([$('nq-status').textContent, $('nq-status').classList.contains('is-error')], made ? ['', false] : [refused, true], name);
   }
-  assert.equal(call('_nqGetText'), `${'print 1\n'.repeat(19998)}end`);
+  assert.equal(call('_nqGetText'), `${'print 1\n'.repeat(4998)}end`);
 });

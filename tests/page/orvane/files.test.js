@@ -195,10 +195,10 @@ test('opening a project opens only its start-up member; names stay text; a hosti
 test('a start-up member beyond what the editor holds is refused before a tab gets it', async () => {
   setOrvaneMode(true);
   const tabsBefore = tabsState.tabs.length;
-  answers.read_text_file = () => ({ ok: true, content: 'print 1\n'.repeat(20001) });
+  answers.read_text_file = () => ({ ok: true, content: 'print 1\n'.repeat(5001) });
   assert.equal(await _nqOpenProjectFile({ path: '/p/big.nq' }), null);
   assert.equal(tabsState.tabs.length, tabsBefore);
-  assert.deepEqual(statusOf(), ['The file is too long: the editor opens files of at most 20000 lines.', true]);
+  assert.deepEqual(statusOf(), ['The file is too long: the editor opens files of at most 5000 lines.', true]);
 });
 
 test('closing the project forgets it, the start-up tab and the last build', async () => {

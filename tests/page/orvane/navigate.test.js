@@ -10,7 +10,7 @@ import { tabsState } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
 import { minimapGeometry } from '../../../page/js/views/minimap.js';
 import {
-  nqFindMatches, nqFindStep, nqLineRole, nqSymbolsOfText, _nqOpenFind, _nqRenderProjectSymbols,
+  nqFindMatches, nqFindStep, nqLineRole, nqSymbolsOfText, nqLinesOf, _nqOpenFind, _nqRenderProjectSymbols,
 } from '../../../page/js/orvane/navigate.js';
 
 test('find: every match, case-insensitive, not overlapping, no limit', () => {
@@ -77,6 +77,38 @@ test('symbols: labels, subs and functions at the start of a line, in any case', 
     sub: [{ name: 'draw', line: 1 }],
     fn: [{ name: 'half', line: 3 }],
   });
+});
+
+test('symbols and lines read again only where the text changed are those of the whole text, edit after edit', () => {
+  const start = Array.from({ length: 40 }, (_, i) => (i % 4 ? `print ${i}` : `sub s${i}()`)).join('\n');
+  const edits = [
+    // [what, the text before -> after]
+    ['a letter typed in a sub name', (t) => t.replace('sub s8()', 'sub s8x()')],
+    ['a sub made a comment', (t) => t.replace('sub s12()', 'rem sub s12()')],
+    ['Enter in the middle: every later line moves', (t) => t.replace('print 13', 'print 13\n')],
+    ['a label typed on the new line', (t) => t.replace('print 13\n', 'print 13\nlabel here')],
+    ['lines pasted with declarations', (t) => t.replace('print 21', 'print 21\nfn f(a) = a\nlabel p\nsub q()')],
+    ['lines deleted across declarations', (t) => t.replace(/print 25[^]*print 30/, 'print 30')],
+    ['the first line changed', (t) => `label top\n${t.slice(t.indexOf('\n') + 1)}`],
+    ['a line added at the end', (t) => `${t}\nSUB last()`],
+    ['a declaration doubled: the equal head and tail overlap', (t) => t.replace('sub s16()', 'sub s16()\nsub s16()')],
+    ['a line equal to its neighbours removed', (t) => t.replace('print 2\nprint 3\n', 'print 2\n')],
+    ['everything deleted', () => ''],
+    ['everything typed again', () => start],
+  ];
+  let text = start;
+  nqSymbolsOfText(text);
+  for (const [what, edit] of edits) {
+    text = edit(text);
+    const kept = nqSymbolsOfText(text);
+    const keptLines = nqLinesOf(text);
+    // read whole: a text with no line in common first
+    nqSymbolsOfText('\u0000');
+    assert.deepEqual(kept, nqSymbolsOfText(text), what);
+    assert.deepEqual(keptLines, text.split('\n'), what);
+  }
+  // read at once, more lines than a call may take as arguments
+  assert.equal(nqSymbolsOfText('sub s()\n'.repeat(200000)).sub.length, 200000);
 });
 
 const held = startedPage({ answers: { save_ui_settings: null } });

@@ -157,6 +157,10 @@ test('origin line and gutter width', () => {
     ['a decimal origin at 4096', '*=4096', true, 'SYS 4096 ($1000)', false],
     ['an origin just above $0801', '* = $0802', true, 'SYS 2061 ($080D)', false],
     ['no origin, BASIC SYS off', '    RTS', false, '* = $0801 (2049) ⚠ No BASIC SYS', true],
+    // the first line that is an origin counts, whatever stars stand before it
+    ['stars in code and comments before the origin', '  lda *+2 ; * = $2000\n; *\n*\n * = $3000\n* = $4000', true, 'SYS 12288 ($3000)', false],
+    ['two stars on a line before the origin, the origin the last line', 'x = 2 * 3 * 4\n*=$5000', true, 'SYS 20480 ($5000)', false],
+    ['an origin only in a comment', '    RTS ; * = $C000', false, '* = $0801 (2049) ⚠ No BASIC SYS', true],
   ];
   for (const [name, src, sys, text, warn] of cases) assert.deepEqual(originInfoText(src, sys), { text, warn }, name);
   assert.equal(gutterWidth(9, 13.44), 36);
