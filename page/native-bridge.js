@@ -52,7 +52,7 @@
     ['saveTextFile', 'save_text_file', ['path', 'content']],
     ['getProjectSnapshotPath', 'get_project_snapshot_path', ['projectPath', 'snapshotId']],
     ['saveAsmFile', 'save_asm_file', ['path', 'content']],
-    ['chooseAsmFile', 'choose_asm_file', []],
+    ['chooseAsmFile', 'choose_asm_file', ['import']],
     ['chooseNqFile', 'choose_nq_file', ['initialDir']],
     ['saveNqFile', 'save_nq_file', ['path', 'content', 'suggested']],
     ['compileOrvane', 'compile_orvane', ['source', 'sourcePath', 'explicit']],

@@ -173,6 +173,45 @@ TEST(NqOpen, ASourceBeyondWhatTheEditorHoldsIsRefused) {
     }
 }
 
+TEST(NqOpen, ImportIntoBlocksReadsMoreThanTheTextEditorHolds) {
+    NqHost probe;
+    const auto lines = [](int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += "nop\n";
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        bool import;
+        std::string error;  // "" when it is read
+    };
+    const Case cases[] = {
+        {"5,001 lines into blocks", lines(5'001), true, ""},
+        {"20,000 lines into blocks", lines(20'000), true, ""},
+        {"20,001 lines into blocks", lines(20'001), true,
+         "The file has 20001 lines; the editor opens files of at most 20000 lines, so it is not "
+         "opened."},
+        {"one byte over 1 MiB into blocks", std::string(1024 * 1024 + 1, 'x'), true,
+         "The file is 1048577 bytes; the editor opens files of at most 1024 KiB, so it is not "
+         "opened."},
+        {"5,001 lines into the text editor", lines(5'001), false,
+         "The file has 5001 lines; the editor opens files of at most 5000 lines, so it is not "
+         "opened."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(probe.at("big.asm"), c.text);
+        NqHost host({choose(probe.at("big.asm"))});
+        const json answer =
+            c.import ? host.ok("choose_asm_file", {{"import", true}}) : host.ok("choose_asm_file");
+        if (c.error.empty())
+            EXPECT_EQ(answer.at("content").get<std::string>(), c.text);
+        else
+            EXPECT_EQ(answer, (json{{"ok", false}, {"error", c.error}}));
+    }
+}
+
 TEST(NqSave, AGivenPathIsUsedAsItStands) {
     NqHost host;
     // " " is a file name: written where the process stands, with no dialog

@@ -174,26 +174,36 @@ test('a program file of more blocks than a program holds is refused before the b
   });
 });
 
-// (a file within the editor's lines makes at most a few blocks a line, far fewer than a program holds)
-test('an assembly file of more lines than the editor holds is refused by Import ASM and the program stays', async () => {
+// Import into blocks reads more lines than the text editor holds
+test('an assembly file read into more blocks than a program holds is refused by Import ASM and the program stays', async () => {
   const root = newHome();
   const path = join(root.root, 'many.asm');
-  // a label, an instruction and a comment each: 51,000 blocks from 17,000 lines
+  // a label, an instruction and a comment each: 51,000 blocks from 17,000 lines, more than the text editor holds
   writeFileSync(path, Array.from({ length: 17000 }, (_, i) => `l${i}: nop ; c`).join('\n'));
-  await withApp(root, { dialogs: [path] }, async (driver) => {
+  const wide = join(root.root, 'wide.asm');
+  writeFileSync(wide, 'nop\n'.repeat(6000));
+  await withApp(root, { dialogs: [path, wide] }, async (driver) => {
     await driver.loadProgram(PROGRAM);
     const tabs = 'return document.querySelectorAll(".tab-item").length';
     const before = await driver.exec(tabs);
     await driver.menuEntry('#import-asm');
-    const says = 'Load error: The file has 17000 lines; the editor opens files of at most 5000 lines, so it is not opened.';
+    const says = 'Load error: The source makes 51000 blocks; a program holds at most 50000, so it is not opened.';
     await driver.waitFor(textIs('emulator-status', says), 60000);
     // the status line lies in the settings dialog: the notice is what the user sees
     assert.equal(await driver.exec(notice), says);
-    await shot(driver, 'import-too-many-lines');
+    await shot(driver, 'import-too-many-blocks');
     assert.equal(await driver.exec(tabs), before, 'no tab is opened');
     const blocks = await driver.execAsync(`const done = arguments[0];
       import('./js/model/state.js').then(({ doc }) => done(doc.program.length));`);
     assert.equal(blocks, PROGRAM.length, 'the program shown before stays');
+
+    // 6,000 lines, more than the text editor opens, are read into a tab of blocks
+    await driver.menuEntry('#import-asm');
+    await driver.waitFor(`return document.querySelectorAll(".tab-item").length === ${before + 1}`, 60000);
+    const imported = await driver.execAsync(`const done = arguments[0];
+      import('./js/model/state.js').then(({ doc }) => done(doc.program.length));`);
+    assert.equal(imported, 6000);
+    await shot(driver, 'import-more-lines-than-the-text-editor');
   });
 });
 

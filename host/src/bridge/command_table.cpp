@@ -109,7 +109,7 @@ std::vector<CommandInfo> buildTable() {
          {text("projectPath"), text("snapshotId")},
          S::Operation},
         {"save_asm_file", "saveAsmFile", kAsync, {text("path"), text("content")}, S::Dialog},
-        {"choose_asm_file", "chooseAsmFile", kAsync, {}, S::Dialog},
+        {"choose_asm_file", "chooseAsmFile", kAsync, {{"import", K::OptionalFlag}}, S::Dialog},
         {"choose_nq_file", "chooseNqFile", kAsync, {optText("initialDir")}, S::Dialog},
         {"save_nq_file",
          "saveNqFile",

@@ -175,13 +175,17 @@ json saveAsmFile(const Arguments& args, Services& s) {
     return {{"ok", true}, {"filePath", pathText(target)}};
 }
 
-json chooseAsmFile(Services& s) {
+// `import`: the file is read into blocks, not into the text editor (see kMaxImportLines).
+json chooseAsmFile(const Arguments& args, Services& s) {
     const auto chosen = s.env.dialogs->chooseFile(
         dialog(FileDialogRequest::Mode::OpenFile, {kAsmFilter, kAllFiles}, "", s));
     if (!chosen) return {{"canceled", true}};
     std::string text;
     if (auto failed = readText(*chosen, text)) return *failed;
-    if (auto error = tooLargeForEditor(text)) return failedAnswer(*error);
+    const auto error = args.optionalFlag("import").value_or(false)
+                           ? tooLargeForEditor(text, kMaxImportLines, kMaxImportBytes)
+                           : tooLargeForEditor(text);
+    if (error) return failedAnswer(*error);
     return {{"ok", true}, {"filePath", pathText(*chosen)}, {"content", std::move(text)}};
 }
 
@@ -207,7 +211,7 @@ void registerFileCommands(Dispatcher& d) {
     d.add("read_bin_file", [](const Arguments& a, Services&) { return readBinFile(a); });
     d.add("save_text_file", [](const Arguments& a, Services&) { return saveTextFile(a); });
     d.add("save_asm_file", saveAsmFile);
-    d.add("choose_asm_file", [](const Arguments&, Services& s) { return chooseAsmFile(s); });
+    d.add("choose_asm_file", chooseAsmFile);
     d.add("open_manual", [](const Arguments&, Services& s) { return openManual(s); });
 }
 

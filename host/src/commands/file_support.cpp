@@ -76,18 +76,19 @@ std::optional<std::string> readUtf8File(const std::filesystem::path& path, std::
     return std::nullopt;
 }
 
-std::optional<std::string> tooLargeForEditor(std::string_view text) {
+std::optional<std::string> tooLargeForEditor(std::string_view text, std::size_t maxLines,
+                                             std::size_t maxBytes) {
     const std::size_t breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
     const std::size_t lines = breaks + (text.empty() || text.back() == '\n' ? 0 : 1);
-    if (lines > kMaxEditorLines) {
+    if (lines > maxLines) {
         return "The file has " + std::to_string(lines) +
-               " lines; the editor opens files of at most " + std::to_string(kMaxEditorLines) +
+               " lines; the editor opens files of at most " + std::to_string(maxLines) +
                " lines, so it is not opened.";
     }
-    if (text.size() > kMaxEditorBytes) {
+    if (text.size() > maxBytes) {
         return "The file is " + std::to_string(text.size()) +
-               " bytes; the editor opens files of at most " +
-               std::to_string(kMaxEditorBytes / kKiB) + " KiB, so it is not opened.";
+               " bytes; the editor opens files of at most " + std::to_string(maxBytes / kKiB) +
+               " KiB, so it is not opened.";
     }
     return std::nullopt;
 }

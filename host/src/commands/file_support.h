@@ -39,8 +39,17 @@ inline constexpr std::size_t kKiB = 1024;
 inline constexpr std::size_t kMaxEditorLines = 5'000;
 inline constexpr std::size_t kMaxEditorBytes = 256 * kKiB;
 
+// The most Import ASM reads into blocks while the text editor is not shown: the
+// block list draws only the cards in view, so a source larger than a text field
+// holds is read; the page still refuses one that makes more blocks than a
+// program holds.
+inline constexpr std::size_t kMaxImportLines = 20'000;
+inline constexpr std::size_t kMaxImportBytes = 1024 * kKiB;
+
 // Why a source text cannot be opened in an editor; nothing when it can.
-std::optional<std::string> tooLargeForEditor(std::string_view text);
+std::optional<std::string> tooLargeForEditor(std::string_view text,
+                                             std::size_t maxLines = kMaxEditorLines,
+                                             std::size_t maxBytes = kMaxEditorBytes);
 
 // Parses the text of a program file into `project`: JSON whose `app` is
 // "c64-quorvel" and whose `program` is a list of block objects, at most

@@ -211,10 +211,12 @@ export async function _importAsmFromPath(filePath, content, sourceName) {
   return name;
 }
 
-async function chooseAsm() {
+// Into blocks (`intoBlocks`) the host reads a larger source than the text editor holds: the
+// block list draws only the cards in view.
+async function chooseAsm(intoBlocks = false) {
   const choose = bridgeMethod('chooseAsmFile');
   if (!choose) throw new Error(t('asmFilesDesktopOnly'));
-  return choose();
+  return intoBlocks ? choose(true) : choose();
 }
 
 /** Load .asm. */
@@ -247,7 +249,8 @@ function importProblem(text) {
 export async function importAsmFile() {
   globalThis.window?._closeControlMenu?.();
   try {
-    const result = await chooseAsm();
+    // shown as text, the imported program goes into the text editor and keeps to its limits
+    const result = await chooseAsm(!textShown());
     if (!isRecord(result) || result.canceled) return;
     if (!result.ok) {
       importProblem(`${t('zksrcLoadError')}: ${hostMessage(str(result.error))}`);
