@@ -37,9 +37,10 @@ test('dialogs answered after a long quiet spell, with large files, then a burst 
     const pid = appPid(driver);
     assert.ok(pid > 0, 'the app process is found');
     for (let round = 0; round < ROUNDS; round++) {
+      // asked as an import into blocks, which reads files larger than the text editor opens
       await driver.exec(`window.__answers = [];
         for (let i = 0; i < ${CALLS}; i++) {
-          electronAPI.chooseAsmFile().then((a) => window.__answers.push(a.content ? a.content.length : a),
+          electronAPI.chooseAsmFile(true).then((a) => window.__answers.push(a.content ? a.content.length : a),
             (e) => window.__answers.push({ failed: String(e) }));
         }
         return true;`);
