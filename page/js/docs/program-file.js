@@ -19,6 +19,7 @@ import { _expertBuildProgram } from '../text/rebuild.js';
 import { _expertAcHide } from '../text/editor-view.js';
 import {
   tabsState, _getActiveTab, _tabCreate, _tabHasContent, _setCurrentFile, markTabClean, renderTabBar, updateWindowTitle,
+  tabEditCount,
 } from './tabs.js';
 import { _showConfirm } from './confirm.js';
 import { showViceToast } from '../shell/feedback.js';
@@ -146,6 +147,7 @@ export async function saveProjectToFile({ forceSaveAs = false } = {}) {
   const target = !forceSaveAs && isProgramFilePath(current) ? current : '';
   const snapshotBefore = tab ? await call('_projectSnapshotFilePath', tab) : null;
   let result;
+  const edits = tabEditCount(tab);
   try {
     result = await save({ ...getProjectPayload(), _filePath: target, _defaultName: suggestedName(tab) });
   } catch (err) {
@@ -165,10 +167,11 @@ export async function saveProjectToFile({ forceSaveAs = false } = {}) {
     if (snapshotBefore && snapshotAfter && snapshotBefore !== snapshotAfter) {
       await call('_migrateProjectSnapshotHistory', snapshotBefore, snapshotAfter);
     }
-    markTabClean();
+    // an edit made while the file was written is not in it
+    if (tabEditCount(tab) === edits) markTabClean();
   } else if (tab) {
     // the user went to another tab meanwhile: the saved one still takes its file
-    Object.assign(tab, { name: baseName(path), filePath: path, dirty: false });
+    Object.assign(tab, { name: baseName(path), filePath: path, dirty: tab.dirty && tabEditCount(tab) !== edits });
     renderTabBar();
   }
   return true;

@@ -329,9 +329,19 @@ export function _closeAllTabsWithConfirm() {
 }
 
 /** Change notice from every editing operation. */
+// Edits made in each tab, counted: a save marks its tab clean only when none came while the file
+// was written (the file holds the program as it was sent).
+const editCounts = new WeakMap();
+
+/** How many edits `tab` has had; compare two readings to know whether it changed between them. */
+export function tabEditCount(tab) {
+  return editCounts.get(tab) ?? 0;
+}
+
 export function markTabDirty() {
   const tab = _getActiveTab();
   if (!tab) return;
+  editCounts.set(tab, tabEditCount(tab) + 1);
   call('_historyScheduleObserve');
   call('_scheduleProjectSnapshot', tab.id);
   if (!tab.dirty) {

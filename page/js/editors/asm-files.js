@@ -18,6 +18,7 @@ import {
 } from '../text/editor-view.js';
 import {
   tabsState, _tabCreate, _tabSaveCurrent, _getActiveTab, _setCurrentFile, markTabClean, markTabDirty, renderTabBar,
+  tabEditCount,
 } from '../docs/tabs.js';
 import { buildAsmExportText } from './asm-export.js';
 import { reloadAllAssets } from './asset-reload.js';
@@ -102,6 +103,7 @@ export async function _expertSaveAsm(saveAs = false) {
     const content = tab && crlfTabs.has(tab.id) ? text.replace(/\n/g, '\r\n') : text;
     const current = str(tab?.filePath);
     const path = !saveAs && isAsmPath(current) ? current : '';
+    const edits = tabEditCount(tab);
     const result = await save(path, content);
     if (!isRecord(result) || result.canceled) return;
     if (!result.ok) {
@@ -111,10 +113,12 @@ export async function _expertSaveAsm(saveAs = false) {
     const written = str(result.filePath);
     const name = lastComponent(written);
     asmFile.path = written;
+    // an edit made while the file was written is not in it
+    const unchanged = tabEditCount(tab) === edits;
     if (tab && tab === _getActiveTab()) {
       _setCurrentFile(name, name, written);
-      markTabClean();
-    } else if (tab) Object.assign(tab, { name, filePath: written, dirty: false });
+      if (unchanged) markTabClean();
+    } else if (tab) Object.assign(tab, { name, filePath: written, dirty: tab.dirty && !unchanged });
     _expertSetStatus(`${t('zksrcSavedStatus')}: ${name}`, 'ok');
   } catch (err) {
     _expertSetStatus(`${t('zksrcSaveError')}: ${errorText(err)}`, 'error');

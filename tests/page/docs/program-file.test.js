@@ -104,6 +104,30 @@ describe('saving', () => {
     assert.equal(status(), 'Program saved: /w/demo.json');
     assert.equal(titles().at(-1), 'C64 Quorvel - demo.json');
   });
+
+  test('an edit made while the file is written keeps the tab dirty: the file holds the program as it was sent', async () => {
+    for (const when of ['before the answer', 'after the answer']) {
+      markTabDirty();
+      let finish;
+      answers.save = () => new Promise((resolve) => { finish = resolve; });
+      const saving = saveProjectToFile();
+      await tick();
+      if (when === 'before the answer') markTabDirty();
+      finish({ ok: true, filePath: '/w/demo.json' });
+      if (when === 'after the answer') {
+        // the status is shown before the tab's file is settled
+        while (status() !== 'Program saved: /w/demo.json') await tick();
+        markTabDirty();
+      }
+      assert.equal(await saving, true);
+      assert.equal(_getActiveTab().dirty, true, when);
+      $('emulator-status').textContent = '';
+    }
+    // with no edit meanwhile the save cleans the tab
+    answers.save = () => ({ ok: true, filePath: '/w/demo.json' });
+    assert.equal(await saveProjectToFile(), true);
+    assert.equal(_getActiveTab().dirty, false);
+  });
 });
 
 describe('loading', () => {

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { startedPage } from './started-page.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { getProgram } from '../../../page/js/model/state.js';
-import { _getActiveTab, tabsState } from '../../../page/js/docs/tabs.js';
+import { _getActiveTab, tabsState, markTabDirty } from '../../../page/js/docs/tabs.js';
 import { _expertGetSourceText, _expertSetSourceText } from '../../../page/js/text/editor-view.js';
 import { setExpertMode } from '../../../page/js/editors/modes.js';
 import {
@@ -87,6 +87,16 @@ test('Save .asm writes the text unchanged: to the tab\'s assembly file, else whe
   tab.dirty = true;
   await _expertSaveAsm(true);
   assert.deepEqual([tab.name, tab.filePath, tab.dirty], ['new.asm', '/picked/new.asm', false]);
+  // an edit made while the file is written is not in it: the tab stays dirty
+  let finish;
+  host.saveReply = new Promise((resolve) => { finish = resolve; });
+  const saving = _expertSaveAsm(false);
+  await settle();
+  markTabDirty();
+  finish({ ok: true, filePath: '/picked/new.asm' });
+  await saving;
+  host.saveReply = null;
+  assert.equal(tab.dirty, true);
 });
 
 test('a file written with CR LF is saved with CR LF again', async () => {
