@@ -238,20 +238,22 @@ export async function _nqSave(ask = false) {
     status(hostMessage(str(result.error)) || t('nqSaveFailed'), true);
     return false;
   }
-  // the user may have gone to another tab meanwhile: the saved tab keeps the file
+  // the user may have gone to another tab meanwhile: the saved tab keeps the file, and an edit
+  // made while the file was written stays in the tab, unsaved
   if (tab && tab !== _getActiveTab()) {
     Object.assign(tab, { nqFilePath: str(result.filePath) || before, filePath: str(result.filePath) || before || null });
     tab.name = nqFileName(tab.nqFilePath) || tab.name;
-    tab.nqText = text;
-    tab.dirty = false;
+    if (tab.nqText === text) tab.dirty = false;
     renderTabBar();
     return true;
   }
   _nqSetFile(str(result.filePath) || before);
-  _nqSetDirty(false);
-  if (tab) {
-    tab.nqText = text;
-    tab.dirty = false;
+  if (_nqGetText() === text) {
+    _nqSetDirty(false);
+    if (tab) {
+      tab.nqText = text;
+      tab.dirty = false;
+    }
   }
   renderTabBar();
   _nqRenderProjectFiles();

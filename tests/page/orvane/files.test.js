@@ -118,6 +118,26 @@ test('save writes the editor text to its file, a cancel and a failure change not
   assert.equal(call('_nqGetFilePath'), '/w/picked.nq');
 });
 
+test('an edit made while the file is written stays, unsaved, in its tab: shown or left for another tab', async () => {
+  setOrvaneMode(true);
+  for (const leave of [false, true]) {
+    const tab = _nqCreateFileTab(`/w/race-${leave}.nq`, 'a = 1') ?? _getActiveTab();
+    call('_nqSetText', 'a = 2');
+    tab.dirty = true;
+    let finish;
+    answers.save_nq_file = () => new Promise((resolve) => { finish = resolve; });
+    const saving = _nqSave(false);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    call('_nqSetText', 'a = 3');
+    call('markTabDirty');
+    if (leave) _nqCreateFileTab('/w/other.nq', 'b = 1');
+    finish({ ok: true, filePath: `/w/race-${leave}.nq` });
+    assert.equal(await saving, true);
+    const text = leave ? tab.nqText : call('_nqGetText');
+    assert.deepEqual([text, tab.dirty], ['a = 3', true], leave ? 'left for another tab' : 'shown');
+  }
+});
+
 test('save as proposes the source\'s own file, else its tab\'s name as a .nq file', () => {
   const cases = [
     // [the editor's file, the tab's name, proposed]
