@@ -328,7 +328,6 @@ export function _closeAllTabsWithConfirm() {
   return _closeTabsWithConfirm(tabsState.tabs.slice());
 }
 
-/** Change notice from every editing operation. */
 // Edits made in each tab, counted: a save marks its tab clean only when none came while the file
 // was written (the file holds the program as it was sent).
 const editCounts = new WeakMap();
@@ -338,6 +337,7 @@ export function tabEditCount(tab) {
   return editCounts.get(tab) ?? 0;
 }
 
+/** Change notice from every editing operation. */
 export function markTabDirty() {
   const tab = _getActiveTab();
   if (!tab) return;
