@@ -40,7 +40,16 @@ const cases = [
   ['a block appended', (blocks) => blocks.push(B.ins('NOP')), true],
   ['every block after the first deleted', (blocks) => blocks.splice(1), false],
   ['a CONST inserted', splice(3, 0, () => [B.constant('Q', '2')]), false],
-  ['a VAR deleted', splice(14, 1), false],
+  ['a CONST inserted above one of its name with another value', splice(3, 0, () => [B.constant('k', '20')]), false],
+  ['a CONST inserted that a FILL below it counts by', splice(1, 0, () => [B.constant('N', '4')]), false,
+    () => [B.org('0801'), B.ins('INX'), B.fill('N,0'), B.label('after'), B.ins('JMP', 'absolute', 'after')]],
+  ['a CONST pasted below one of its name with the same value', splice(16, 0, () => [B.constant('K', '10'), B.ins('NOP')]), true],
+  ['a CONST moved', move(13, 15), true],
+  ['a VAR deleted', splice(14, 1), true],
+  ['a VAR inserted above another, which takes the next slots', splice(3, 0, () => [B.variable('w', 2)]), true],
+  ['a VAR inserted that leaves no zero page for the one below', splice(3, 0, () => [B.variable('big', 253)]), true],
+  ['a VAR moved below another', move(1, 3), true,
+    () => [B.org('0801'), B.variable('a', 2), B.ins('INX'), B.variable('b'), B.ins('LDA', 'zeroPage', 'b'), B.ins('RTS')]],
   ['an ORG inserted', splice(3, 0, () => [B.org('2000')]), false],
   ['an instruction inserted into a macro definition', splice(2, 0, () => [B.ins('NOP')]), false,
     () => [B.org('0801'), B.macro('m'), B.ins('INX'), B.endm(), B.invoke('m'), B.ins('RTS')]],
@@ -75,9 +84,13 @@ describe('the assembly after a structural edit', () => {
       parseUserMacros();
       noteProgramChange(new Set());
       const after = [sharedAssembly(), sharedAssembly(origin)];
+      // the VARs' slots and messages as the layout made them, before a whole layout sets them again
+      const slots = () => doc.program.filter((b) => b.isVarMacro).map((b) => [b.varName, b._varAddress, b.validationError]);
+      const given = slots();
       [null, origin].forEach((place, k) => {
         const whole = assembleAt(activeAssemblyInputs(), place);
         assert.deepEqual(layoutOf(after[k]), layoutOf(whole));
+        assert.deepEqual(given, slots());
         assert.deepEqual([[...after[k].labels], after[k].labels._anonAddrs], [[...whole.labels], whole.labels._anonAddrs]);
         assert.deepEqual(buildListing(after[k].layout, after[k].labels).lines, buildListing(whole.layout, whole.labels).lines);
         // a layout made from the one before shares the lines that stand
