@@ -26,13 +26,15 @@ const quoted = (b) => `"${b.rawOperand ?? ''}"`;
  * The sections of a layout by address, then in program order. `labels`, when
  * given, is the layout's label map (buildLabelMap's): read instead of a label
  * pass of their own where it holds the same names, in a layout with no DELAY.
+ * `sectionOf(block, labels)` reads one block's section (placedSectionOf, or
+ * one that answers with sections read before).
  */
-export function getDeferredMemorySections(layout, labels = null) {
+export function getDeferredMemorySections(layout, labels = null, sectionOf = placedSectionOf) {
   const known = labels && layout.hasDelayLine === false ? labels : null;
-  return withProgramConsts(layout.inputs?.program, () => deferredSections(layout, known), layout);
+  return withProgramConsts(layout.inputs?.program, () => deferredSections(layout, known, sectionOf), layout);
 }
 
-function deferredSections(layout, known) {
+function deferredSections(layout, known, sectionOf) {
   let labels = known;
   if (!labels) {
     labels = new LabelMap();
@@ -42,7 +44,7 @@ function deferredSections(layout, known) {
   let ordered = true;
   for (const line of layout.lines) {
     if (line.conditionallySkipped) continue;
-    const s = placedSectionOf(line.block, labels);
+    const s = sectionOf(line.block, labels);
     if (!s) continue;
     if (sections.length && s.address < sections[sections.length - 1].address) ordered = false;
     sections.push(s);
@@ -183,11 +185,11 @@ export function detectMemoryOverlaps(layout, sections = getDeferredMemorySection
 
 /**
  * Used ranges and overlaps of a layout (`labels`: its label map, as for
- * getDeferredMemorySections). Code counts as used run by run, so a
- * gap between two ORG sections is neither used nor a sensitive-range warning.
+ * getDeferredMemorySections; `sections`: its sections, when read already).
+ * Code counts as used run by run, so a gap between two ORG sections is
+ * neither used nor a sensitive-range warning.
  */
-export function getMemoryUsage(layout, labels = null) {
-  const sections = getDeferredMemorySections(layout, labels);
+export function getMemoryUsage(layout, labels = null, sections = getDeferredMemorySections(layout, labels)) {
   const ranges = [];
   for (const r of getCodeRuns(layout)) {
     ranges.push({ start: r.address, end: r.end, type: 'code', label: `${t('memoryOverlapCode')} ${formatAddress(r.address)} - ${formatAddress(r.end)}` });

@@ -177,7 +177,10 @@ function shiftedAssembly(inputs, place) {
   const { key } = from;
   if (!sameMacros(key.userMacros, userMacros) || key.showMacroSource !== options.showMacroSource || key.basicSys !== options.basicSys) return null;
   const layout = shiftedLayout(before.layout, from.blocks, inputs);
-  return layout && assemblyOf(layout, buildLabelMap(layout));
+  if (!layout) return null;
+  // what the views read of the assembly before may be kept where it reads the same: one step back only
+  before.shiftedFrom = null;
+  return Object.assign(assemblyOf(layout, buildLabelMap(layout)), { shiftedFrom: before });
 }
 
 /** The assembly at `place` ('own' or an origin), made once per change and origin. */

@@ -13,6 +13,7 @@ import { buildListing } from '../../../page/js/views/listing-text.js';
 import { getMemoryUsage, getDeferredMemorySections } from '../../../page/js/asm/memory.js';
 import { renderMemoryMap, renderMemoryStrip } from '../../../page/js/views/memory-view.js';
 import { monitorView } from '../../../page/js/views/monitor-text.js';
+import { placedSections } from '../../../page/js/views/placed-sections.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import * as B from '../support/blocks.js';
 
@@ -59,6 +60,9 @@ const cases = [
     () => [B.org('0801'), B.ins('INX'), B.constant('H', '*+1'), B.fill('3,0'), B.ins('RTS')]],
   ['an instruction inserted above a DELAY', splice(1, 0, () => [B.ins('NOP')]), true,
     () => [B.org('0801'), B.ins('INX'), B.delay('2'), B.data('1,2', 'C000'), B.ins('RTS')]],
+  ['an instruction inserted above the label one DATA is placed at and another reads', splice(1, 0, () => [B.ins('NOP')]), true,
+    () => [B.org('0801'), B.ins('INX'), B.label('buf'), B.ins('RTS'), B.data('1,2', 'buf'), B.data('<buf,>buf', 'C000'), B.data('4', 'C100'),
+      B.text('HI')]],
   ['two changes before the views ask for the assembly', (blocks) => {
     splice(3, 0, () => [B.ins('NOP')])(blocks);
     noteProgramChange(new Set());
@@ -80,6 +84,7 @@ describe('the assembly after a structural edit', () => {
       noteProgramChange();
       const origin = codeOriginOf(doc.program, true);
       const before = [sharedAssembly(), sharedAssembly(origin)];
+      before.forEach(placedSections);
       change(doc.program);
       parseUserMacros();
       noteProgramChange(new Set());
@@ -93,6 +98,7 @@ describe('the assembly after a structural edit', () => {
         assert.deepEqual(given, slots());
         assert.deepEqual([[...after[k].labels], after[k].labels._anonAddrs], [[...whole.labels], whole.labels._anonAddrs]);
         assert.deepEqual(buildListing(after[k].layout, after[k].labels).lines, buildListing(whole.layout, whole.labels).lines);
+        assert.deepEqual(placedSections(after[k]), getDeferredMemorySections(whole.layout, whole.labels));
         // a layout made from the one before shares the lines that stand
         const kept = new Set(before[k].layout.lines);
         assert.equal(after[k].layout.lines.some((l) => kept.has(l)), shifted, place === null ? 'own origin' : 'code origin');
@@ -130,6 +136,33 @@ describe('the memory in use read with the assembly\'s labels', () => {
       const { layout, labels } = sharedAssembly();
       assert.deepEqual(getMemoryUsage(layout, labels), getMemoryUsage(layout));
       assert.deepEqual(getDeferredMemorySections(layout, labels), getDeferredMemorySections(layout));
+    });
+  }
+});
+
+describe('the placed data after a structural edit', () => {
+  // [name, the edit, the sections kept from the assembly before, by address]
+  const cases = [
+    ['an instruction inserted above a label: the sections that read it are read again', splice(1, 0, () => [B.ins('NOP')]),
+      ['TEXT "HI"', 'DATA 4']],
+    ['placed data pasted, the labels standing', splice(7, 0, () => [B.data('5', 'C200'), B.ins('NOP')]),
+      ['TEXT "HI"', 'DATA 1,2', 'DATA <buf,>buf', 'DATA 4']],
+    ['a block deleted below every label, the language changed since', (blocks) => {
+      blocks.splice(3, 1);
+      useLanguage('de');
+    }, []],
+  ];
+  for (const [name, change, kept] of cases) {
+    test(name, () => {
+      setProgram([B.org('0801'), B.ins('INX'), B.label('buf'), B.ins('RTS'), B.data('1,2', 'buf'), B.data('<buf,>buf', 'C000'), B.data('4', 'C100'),
+        B.text('HI')]);
+      noteProgramChange();
+      const before = placedSections(sharedAssembly());
+      change(doc.program);
+      noteProgramChange(new Set());
+      const after = sharedAssembly();
+      assert.deepEqual(placedSections(after), getDeferredMemorySections(assembleAt(activeAssemblyInputs(), null).layout, after.labels));
+      assert.deepEqual(placedSections(after).filter((s) => before.includes(s)).map((s) => s.label.split(' -> ')[0]), kept);
     });
   }
 });
