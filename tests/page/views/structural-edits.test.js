@@ -197,6 +197,18 @@ describe('the memory strips after an edit', () => {
       assert.deepEqual(list.map((node) => before[k].includes(node)), list.map((_, i) => i > 0));
     });
     assert.ok(after[0].some((node) => node.classList.contains('memory-strip-collision')));
+    // the overlap goes and comes back, a section goes and one comes before the others: drawn as afresh, the strips' own nodes kept
+    for (const edit of [() => doc.program.splice(5, 1), () => doc.program.splice(5, 0, B.rawBytes('5,6,7', 'C011')),
+      () => doc.program.splice(1, 0, B.data('9', 'B000'))]) {
+      const tracks = strips().map((s) => s.firstElementChild);
+      edit();
+      draw();
+      assert.deepEqual(strips().map((s) => s.firstElementChild), tracks);
+      const shown = strips().map((s) => s.innerHTML);
+      for (const s of strips()) s.replaceChildren();
+      renderMemoryStrip(usage());
+      assert.deepEqual(shown, strips().map((s) => s.innerHTML));
+    }
   });
 });
 
