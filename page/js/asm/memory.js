@@ -151,10 +151,10 @@ export function getCodeRuns(layout) {
   return runs;
 }
 
-export function detectMemoryOverlaps(layout, sections = getDeferredMemorySections(layout)) {
+export function detectMemoryOverlaps(layout, sections = getDeferredMemorySections(layout), runs = getCodeRuns(layout)) {
   const code = t('memoryOverlapCode');
   const regions = [
-    ...getCodeRuns(layout).map((r) => ({ ...r, type: 'code', label: `${code} ${formatAddress(r.address)}–${formatAddress(r.end)}` })),
+    ...runs.map((r) => ({ ...r, type: 'code', label: `${code} ${formatAddress(r.address)}–${formatAddress(r.end)}` })),
     ...sections.filter((s) => s.bytes.length).map((s) => ({ address: s.address, end: s.end, type: s.type, label: s.label })),
   ];
   // A sweep by start address: a region is compared only with the regions
@@ -191,9 +191,10 @@ export function detectMemoryOverlaps(layout, sections = getDeferredMemorySection
  */
 export function getMemoryUsage(layout, labels = null, sections = getDeferredMemorySections(layout, labels)) {
   const ranges = [];
-  for (const r of getCodeRuns(layout)) {
+  const runs = getCodeRuns(layout);
+  for (const r of runs) {
     ranges.push({ start: r.address, end: r.end, type: 'code', label: `${t('memoryOverlapCode')} ${formatAddress(r.address)} - ${formatAddress(r.end)}` });
   }
   for (const s of sections) if (s.bytes.length) ranges.push({ start: s.address, end: s.end, type: s.type, label: s.label });
-  return { mergedOccupied: mergeMemoryRanges(ranges), overlaps: detectMemoryOverlaps(layout, sections) };
+  return { mergedOccupied: mergeMemoryRanges(ranges), overlaps: detectMemoryOverlaps(layout, sections, runs) };
 }

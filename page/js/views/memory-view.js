@@ -210,12 +210,14 @@ function segmentRow(d, seg, ranges) {
 
 let lastDrawn = null;
 
-/** What the drawing depends on: the same key means the same drawing. */
-function drawingKey(d, u) {
-  return JSON.stringify([globalThis.currentLanguage, d.getElementById('memory-map')?.childElementCount,
-    u.mergedOccupied.map((r) => [r.start, r.end, r.label]),
-    u.overlaps.map((o) => [o.overlapStart, o.overlapEnd, o.regionA.label, o.regionB.label])]);
+/** What the drawing depends on: the same key means the same drawing. `ranges` is the key of the usage's ranges (usageKey). */
+function drawingKey(d, ranges) {
+  return `${JSON.stringify([globalThis.currentLanguage, d.getElementById('memory-map')?.childElementCount])}${ranges}`;
 }
+
+/** The used ranges and overlaps of a usage as text. */
+const usageKey = (u) => JSON.stringify([u.mergedOccupied.map((r) => [r.start, r.end, r.label]),
+  u.overlaps.map((o) => [o.overlapStart, o.overlapEnd, o.regionA.label, o.regionB.label])]);
 
 /**
  * Draws the memory map, the overlap badge and the strips from `usage`; without
@@ -230,7 +232,8 @@ export function renderMemoryMap(usage) {
   const rows = d.getElementById('memory-map')?.childElementCount;
   if (lastDrawn && lastDrawn.doc === d && lastDrawn.usage === u && lastDrawn.language === language && lastDrawn.rows === rows) return;
   // a keystroke that moves no byte leaves the map as it is
-  const key = drawingKey(d, u);
+  const ranges = usageKey(u);
+  const key = drawingKey(d, ranges);
   if (lastDrawn && lastDrawn.doc === d && lastDrawn.key === key) {
     Object.assign(lastDrawn, { usage: u, language, rows });
     return;
@@ -250,5 +253,5 @@ export function renderMemoryMap(usage) {
     map.replaceChildren(frag);
   }
   renderMemoryStrip(u);
-  Object.assign(lastDrawn, { key: drawingKey(d, u), usage: u, language, rows: map?.childElementCount });
+  Object.assign(lastDrawn, { key: drawingKey(d, ranges), usage: u, language, rows: map?.childElementCount });
 }
