@@ -26,15 +26,13 @@ const quoted = (b) => `"${b.rawOperand ?? ''}"`;
  * The sections of a layout by address, then in program order. `labels`, when
  * given, is the layout's label map (buildLabelMap's): read instead of a label
  * pass of their own where it holds the same names, in a layout with no DELAY.
- * `sectionOf(block, labels)` reads one block's section (placedSectionOf, or
- * one that answers with sections read before).
  */
-export function getDeferredMemorySections(layout, labels = null, sectionOf = placedSectionOf) {
+export function getDeferredMemorySections(layout, labels = null) {
   const known = labels && layout.hasDelayLine === false ? labels : null;
-  return withProgramConsts(layout.inputs?.program, () => deferredSections(layout, known, sectionOf), layout);
+  return withProgramConsts(layout.inputs?.program, () => deferredSections(layout, known), layout);
 }
 
-function deferredSections(layout, known, sectionOf) {
+function deferredSections(layout, known) {
   let labels = known;
   if (!labels) {
     labels = new LabelMap();
@@ -44,7 +42,7 @@ function deferredSections(layout, known, sectionOf) {
   let ordered = true;
   for (const line of layout.lines) {
     if (line.conditionallySkipped) continue;
-    const s = sectionOf(line.block, labels);
+    const s = placedSectionOf(line.block, labels);
     if (!s) continue;
     if (sections.length && s.address < sections[sections.length - 1].address) ordered = false;
     sections.push(s);

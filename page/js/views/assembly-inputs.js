@@ -177,10 +177,7 @@ function shiftedAssembly(inputs, place) {
   const { key } = from;
   if (!sameMacros(key.userMacros, userMacros) || key.showMacroSource !== options.showMacroSource || key.basicSys !== options.basicSys) return null;
   const layout = shiftedLayout(before.layout, from.blocks, inputs);
-  if (!layout) return null;
-  // what the views read of the assembly before may be kept where it reads the same: one step back only
-  before.shiftedFrom = null;
-  return Object.assign(assemblyOf(layout, buildLabelMap(layout)), { shiftedFrom: before });
+  return layout && assemblyOf(layout, buildLabelMap(layout));
 }
 
 /** The assembly at `place` ('own' or an origin), made once per change and origin. */

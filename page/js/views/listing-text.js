@@ -583,21 +583,13 @@ function changedNames(a, b) {
 
 /**
  * The label names a line may read otherwise from `b` than from `a`, or null
- * for every name (the anonymous labels moved).
+ * for every name (the anonymous labels moved). A name is read in any case
+ * and the later of two spellings wins: names spelt in two cases count too.
  */
 function changedLabels(a, b) {
   const x = a._anonAddrs ?? [];
   const y = b._anonAddrs ?? [];
   if (x.length !== y.length || x.some((v, i) => v !== y[i])) return null;
-  return renamedLabels(a, b);
-}
-
-/**
- * The names a text that reads no anonymous label may read otherwise from `b`
- * than from `a`. A name is read in any case and the later of two spellings
- * wins: names spelt in two cases count too.
- */
-export function renamedLabels(a, b) {
   const out = changedNames(a, b);
   for (const map of [a, b]) {
     const seen = new Set();
@@ -645,7 +637,7 @@ function holdsWord(text, wanted) {
  * case, as a whole word); null when `names` is empty. A name of other
  * characters than letters, digits and "_" is taken as named everywhere.
  */
-export function namingTest(names) {
+function namingTest(names) {
   if (!names.length) return null;
   const wanted = new Set(names.map((n) => String(n).toLowerCase()));
   if (![...wanted].every(isWord)) return () => true;

@@ -84,7 +84,6 @@ describe('the assembly after a structural edit', () => {
       noteProgramChange();
       const origin = codeOriginOf(doc.program, true);
       const before = [sharedAssembly(), sharedAssembly(origin)];
-      before.forEach(placedSections);
       change(doc.program);
       parseUserMacros();
       noteProgramChange(new Set());
@@ -136,33 +135,6 @@ describe('the memory in use read with the assembly\'s labels', () => {
       const { layout, labels } = sharedAssembly();
       assert.deepEqual(getMemoryUsage(layout, labels), getMemoryUsage(layout));
       assert.deepEqual(getDeferredMemorySections(layout, labels), getDeferredMemorySections(layout));
-    });
-  }
-});
-
-describe('the placed data after a structural edit', () => {
-  // [name, the edit, the sections kept from the assembly before, by address]
-  const cases = [
-    ['an instruction inserted above a label: the sections that read it are read again', splice(1, 0, () => [B.ins('NOP')]),
-      ['TEXT "HI"', 'DATA 4']],
-    ['placed data pasted, the labels standing', splice(7, 0, () => [B.data('5', 'C200'), B.ins('NOP')]),
-      ['TEXT "HI"', 'DATA 1,2', 'DATA <buf,>buf', 'DATA 4']],
-    ['a block deleted below every label, the language changed since', (blocks) => {
-      blocks.splice(3, 1);
-      useLanguage('de');
-    }, []],
-  ];
-  for (const [name, change, kept] of cases) {
-    test(name, () => {
-      setProgram([B.org('0801'), B.ins('INX'), B.label('buf'), B.ins('RTS'), B.data('1,2', 'buf'), B.data('<buf,>buf', 'C000'), B.data('4', 'C100'),
-        B.text('HI')]);
-      noteProgramChange();
-      const before = placedSections(sharedAssembly());
-      change(doc.program);
-      noteProgramChange(new Set());
-      const after = sharedAssembly();
-      assert.deepEqual(placedSections(after), getDeferredMemorySections(assembleAt(activeAssemblyInputs(), null).layout, after.labels));
-      assert.deepEqual(placedSections(after).filter((s) => before.includes(s)).map((s) => s.label.split(' -> ')[0]), kept);
     });
   }
 });
