@@ -18,7 +18,7 @@ import { call } from '../shell/hooks.js';
 import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription, shouldShowBinForBlock } from './block-texts.js';
 import { getOperandPlaceholder } from './operand-placeholder.js';
 import { renderAsmOutput, applyAsmHighlight, getAsmBlockRanges, holdListingScroll } from './listing.js';
-import { sharedAssembly } from './assembly-inputs.js';
+import { sharedAssembly, blockLines } from './assembly-inputs.js';
 import { validateAssetMacroHasFile } from '../asm/kinds.js';
 import { isEncodedLine } from '../asm/prg.js';
 import { renderMemoryMap } from './memory-view.js';
@@ -297,19 +297,9 @@ function showCardError(card, block, parts, assembled) {
   }
 }
 
-/** The layout line of each top-level block, per assembly: found once, when a card first asks. */
-const lineIndexes = new WeakMap();
-
-function lineIndexOf(assembly, block) {
-  let index = lineIndexes.get(assembly);
-  if (!index) {
-    index = new Map();
-    const { lines } = assembly.layout;
-    for (let i = 0; i < lines.length; i++) if (!index.has(lines[i].block)) index.set(lines[i].block, i);
-    lineIndexes.set(assembly, index);
-  }
-  return index.get(block);
-}
+// the layout line of each top-level block is found once per layout: an assembly kept
+// after a keystroke has the layout of the one before
+const lineIndexOf = (assembly, block) => blockLines(assembly.layout).first.get(block);
 
 /** What the assembly says about `block`: a missing file, else the failure of its own line, else ''. */
 function assembledError(assembly, block) {
@@ -347,10 +337,25 @@ function scheduleCardMarks() {
   });
 }
 
+/** The assembly the cards near the view were last marked with. */
+let markedWith = null;
+
 function markNearCards() {
   if (!doc.program.length || !view.list?.isConnected) return;
   const assembly = sharedAssembly();
   const all = !view.watcher;
+  const before = markedWith;
+  markedWith = assembly;
+  // kept from that one with its labels and the other lines' bytes (edits of plain
+  // instructions): only the cards of the lines compiled again can read otherwise
+  if (before && assembly.previous === before && assembly.labels === before.labels && assembly.changed) {
+    const { lines } = assembly.layout;
+    for (const i of assembly.changed) {
+      const card = view.cardById.get(String(lines[i].block.id));
+      if (card && (all || view.near.has(Number(card.dataset.index)))) markCard(assembly, card);
+    }
+    return;
+  }
   for (const [i, card] of view.cardByIndex) if (all || view.near.has(i)) markCard(assembly, card);
 }
 

@@ -490,12 +490,22 @@ function rangeScan(layout, spans, key) {
 /**
  * A listing: its lines, the plain text and the index, both made when first
  * read (`rangeOf` finds one key's lines without indexing them all: a render
- * needs only the selected block's), and what `updateListing` starts from.
- * `ranges` is an index already made for the same lines, or null.
+ * needs only the selected block's, and keeps what it found), and what
+ * `updateListing` starts from. `ranges` is an index already made for the
+ * same lines, or null; `found` the keys' lines already found for them.
  */
-function listingOf(lines, ranges, made) {
+function listingOf(lines, ranges, made, found = new Map()) {
   let plainText = null;
   let index = ranges;
+  const rangeOf = (key) => {
+    if (index) return index.get(key) ?? null;
+    if (!found.has(key)) {
+      // a few keys are asked for (the selected block's): the rest are not held
+      if (found.size >= 16) found.clear();
+      found.set(key, rangeScan(made.layout, made.spans, key));
+    }
+    return found.get(key);
+  };
   return {
     lines,
     get ranges() {
@@ -506,7 +516,9 @@ function listingOf(lines, ranges, made) {
     get madeRanges() {
       return index;
     },
-    rangeOf: (key) => (index ? index.get(key) ?? null : rangeScan(made.layout, made.spans, key)),
+    /** The lines of the keys found without the index (key -> range or null), for a listing of the same lines. */
+    found,
+    rangeOf,
     get plainText() {
       plainText ??= lines.join('\n');
       return plainText;
@@ -829,7 +841,7 @@ function patchedLines(previous, layout, labels, redone, consts) {
     if (fresh.length !== made.spans.count[i] || ctx.sections.length) return null;
     for (let k = 0; k < fresh.length; k++) lines[made.spans.first[i] + k] = fresh[k];
   }
-  const listing = listingOf(lines, previous.madeRanges, { ...made, layout, labels, consts });
+  const listing = listingOf(lines, previous.madeRanges, { ...made, layout, labels, consts }, previous.found);
   listing.unmoved = true;
   return listing;
 }

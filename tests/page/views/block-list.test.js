@@ -405,6 +405,47 @@ describe('errors on the cards', () => {
     await type(jmp, '#1');
     assert.deepEqual([jmp.addressingMode, card(jmp).querySelector('select.block-mode').value], ['absolute', 'absolute']);
   });
+
+  test('after each typed edit every card is marked as a whole render marks it', async () => {
+    const top = B.label('top');
+    const lda = B.ins('LDA', 'immediate', '01');
+    const sta = B.ins('STA', 'absolute', 'D020');
+    const bne = B.ins('BNE', 'relative', 'top');
+    const jmp = B.ins('JMP', 'absolute', 'nowhere');
+    const loop = B.loop('lp');
+    const next = B.macroKind('NEXT', 'isNextMacro', { nextLabel: 'lp', nextReg: 'X' });
+    const blocks = [B.org('0801'), top, lda, sta, bne, B.ins('NOP'), jmp, loop, B.ins('INY'), next, B.ins('RTS')];
+    const typeInto = (block, field, text) => {
+      const input = card(block).querySelector(`input[data-field="${field}"]`);
+      input.value = text;
+      input.dispatchEvent(new page.window.Event('input', { bubbles: true }));
+    };
+    // [name, the edits typed in one task]
+    const edits = [
+      ['an operand the encoder refuses', [[lda, 'rawOperand', '#$100']]],
+      ['the same operand made right again', [[lda, 'rawOperand', '#$10']]],
+      ['an operand naming what nothing defines', [[sta, 'rawOperand', 'later']]],
+      ['the label its branch names renamed away', [[top, 'labelName', 'later']]],
+      ['the branch pointed at the new name, another card typed in the same task', [[bne, 'rawOperand', 'later'], [lda, 'rawOperand', 'ZZ']]],
+      ['the label renamed back', [[top, 'labelName', 'top']]],
+      ['the jump given a label', [[jmp, 'rawOperand', 'top']]],
+      // a name defined elsewhere than a label block: the lines that name it read the labels again
+      ['the loop its NEXT names renamed', [[loop, 'loopLabel', 'lq']]],
+      ['the loop named back', [[loop, 'loopLabel', 'lp']]],
+    ];
+    setProgram(blocks);
+    renderProgram();
+    await settled();
+    for (const [name, typed] of edits) {
+      for (const [block, field, text] of typed) typeInto(block, field, text);
+      await settled();
+      const shown = blocks.map(marks);
+      renderProgram();
+      await settled();
+      assert.deepEqual(shown, blocks.map(marks), name);
+    }
+    assert.deepEqual(marks(sta).card, true);
+  });
 });
 
 describe('region tools', () => {

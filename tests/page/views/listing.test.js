@@ -286,6 +286,8 @@ describe('a listing made from the one before', () => {
       noteProgramChange();
       const before = sharedAssembly();
       const first = buildListing(before.layout, before.labels);
+      // each block's lines asked for before the edit (the selected block's are, at every render)
+      for (const b of blocks) first.rangeOf(b.id);
       Object.assign(blocks[index], fields);
       noteProgramChange(new Set([blocks[index]]));
       const after = sharedAssembly();
@@ -293,6 +295,7 @@ describe('a listing made from the one before', () => {
       const got = updateListing(first, after.layout, after.labels, {}, new Set([blocks[index]]), after.changed);
       const layout = getProgramLayout(inputs());
       const whole = buildListing(layout, buildLabelMap(layout));
+      assert.deepEqual(blocks.map((b) => got.rangeOf(b.id)), blocks.map((b) => whole.ranges.get(b.id) ?? null));
       assert.deepEqual([got.lines, [...got.ranges]], [whole.lines, [...whole.ranges]]);
     });
   }
