@@ -5,9 +5,9 @@
 // TEXT, STRING and DATA blocks write at run time. Pure.
 
 import { formatAddress } from '../asm/numbers.js';
-import { getDeferredMemorySections, placesData } from '../asm/memory.js';
 import { sidDataAddress } from '../asm/labels.js';
 import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from '../asm/delay.js';
+import { placedSections } from './placed-sections.js';
 
 /** A gap of up to this many addresses between two used ones stays inside one run of rows. */
 const SEGMENT_GAP = 256;
@@ -44,21 +44,6 @@ export function _formatMonitorMemory(image, fallback = 0) {
 }
 
 /**
- * The placed data of an assembly, made once for it. An assembly kept from the
- * one before with the same labels, whose edited lines place no data, has the
- * sections of that one: a keystroke in an instruction reads none again.
- */
-function sectionsOf(assembly) {
-  if (!assembly.sections) {
-    const { previous: prev, layout, labels, changed } = assembly;
-    const same = prev?.sections && prev.layout === layout && prev.labels === labels && changed
-      && [...changed].every((i) => !placesData(layout.lines[i].block));
-    assembly.sections = same ? prev.sections : getDeferredMemorySections(layout, labels);
-  }
-  return assembly.sections;
-}
-
-/**
  * Writes the memory of an assembly ({layout, labels, compiled(index)}) with
  * `put(address, bytes, line)`, in the order a later write wins: code (with
  * its layout line's index), placed data by start address, SID tunes, the
@@ -72,7 +57,7 @@ function writeMemory(assembly, stub, put) {
     const r = compiled(index);
     if (r.ok && r.bytes.length) put(line.address, r.bytes, index);
   });
-  for (const s of sectionsOf(assembly)) put(s.address, s.bytes);
+  for (const s of placedSections(assembly)) put(s.address, s.bytes);
   for (const line of layout.lines) {
     const b = line.block;
     if (line.conditionallySkipped || !b.isSidMacro || !Array.isArray(b.sidBytes)) continue;

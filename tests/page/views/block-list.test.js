@@ -571,7 +571,8 @@ describe('memory map and plain text', () => {
     const blocks = [B.org('0801'), B.ins('LDA', 'immediate', '01'), B.rawBytes('1,2', 'C000')];
     setProgram(blocks);
     renderProgram();
-    const drawn = () => [$('#memory-map').firstElementChild, $('#memory-strip').firstElementChild];
+    // the map's first row and the strip's bars: the code's, then the data's
+    const drawn = () => [$('#memory-map').firstElementChild, ...$$('#memory-strip .memory-strip-overlay')];
     const first = drawn();
     const edit = (index, field, value) => {
       blocks[index][field] = value;
@@ -583,7 +584,8 @@ describe('memory map and plain text', () => {
     assert.deepEqual(drawn(), first);
     edit(2, 'rawOperand', '1,2,3');
     assert.notEqual(drawn()[0], first[0]);
-    assert.notEqual(drawn()[1], first[1]);
+    assert.equal(drawn()[1], first[1]);
+    assert.notEqual(drawn()[2], first[2]);
     assert.match($('#memory-map').textContent, /\$C000 - \$C002 \(3 byte\)/);
   });
 

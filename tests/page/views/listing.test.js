@@ -221,6 +221,7 @@ describe('a listing made from the one before', () => {
     ['REGION groups pasted with labels, one inside another', splice(7, 0, () => [region('a'), B.label('x'), region('b'), B.ins('INX'),
       endRegion(), endRegion()]), true, false],
     ['a VAR inserted above another', splice(4, 0, () => [B.variable('w', 3)]), true, false],
+    ['a VAR deleted gives the VARs after it other slots', splice(9, 1), true, false],
     ['a label renamed', edit(2, (b) => { b.labelName = 'again'; }), true, true],
     ['a label moved by an insertion, named by a byte list above it', splice(2, 0, () => [B.ins('NOP')]), true, false,
       () => [B.org('0810'), B.bytes('<end,>end,<top'), B.ins('NOP'), B.label('end'), B.label('top')]],
