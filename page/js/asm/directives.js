@@ -2,7 +2,7 @@
 // WORD, FILL, ALIGN) and of 6502 instructions: one layout line to its bytes
 // or one error text. The kind table names which kind uses which.
 
-import { opcodeMap } from '../model/catalogue.js';
+import { opcodeMap, opcodeIndex } from '../model/catalogue.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import {
   resolveNumericOperand, resolveRelativeOperand, _resolveAnonymousLabel, resolveProgramNumericValue, parseAddressValue,
@@ -122,7 +122,8 @@ function shortResult(opcode, operand) {
 export function encodeInstruction(line, labels) {
   const b = line.block;
   const mode = b.addressingMode;
-  const opcode = opcodeMap[b.mnemonic]?.[mode];
+  const row = opcodeIndex.get(b.mnemonic);
+  const opcode = row !== undefined ? row.get(mode) : opcodeMap[b.mnemonic]?.[mode];
   // a mnemonic or mode that names an inherited property ("constructor") is no instruction either
   if (!Number.isInteger(opcode)) {
     const known = Object.hasOwn(opcodeMap, String(b.mnemonic));

@@ -166,7 +166,7 @@ function readOperandOnce(readings, mnemonic, text) {
   return r;
 }
 
-function expandInvocation(inv, name, prepared, emit) {
+function expandInvocation(inv, name, prepared, st) {
   const id = inv.id;
   const suffix = `__m${idPart(id)}`;
   const { params, body, locals, bufferParams } = prepared;
@@ -178,7 +178,7 @@ function expandInvocation(inv, name, prepared, emit) {
 
   const header = { _isMacroInvokeHeader: true, ...inv };
   header._isMacroInvokeHeader = true;
-  emit(header);
+  place(st, header);
   for (const b of body) {
     // the same copy as { ...b, id, _fromMacro, _invokeBlockId }: the fields first and set again after the
     // spread, a form the engines copy many times faster, which every invocation pays for
@@ -209,19 +209,29 @@ function expandInvocation(inv, name, prepared, emit) {
     }
     if ((b.isLoopMacro || b.isForMacro) && locals.has(b.loopLabel)) c.loopLabel = b.loopLabel + suffix;
     if ((b.isNextMacro || b.isEndfMacro) && locals.has(b.nextLabel)) c.nextLabel = b.nextLabel + suffix;
-    emit(c);
+    place(st, c);
   }
 }
 
-function expandInclude(inc, emit, showSource) {
-  emit(inc);
+/** The macro's shared parts, made on its first invocation in one layout. */
+function preparedOf(prepared, macro) {
+  let p = prepared.get(macro);
+  if (!p) {
+    p = prepareMacro(macro);
+    prepared.set(macro, p);
+  }
+  return p;
+}
+
+function expandInclude(inc, st, showSource) {
+  place(st, inc);
   const blocks = Array.isArray(inc.includedBlocks) ? inc.includedBlocks : [];
   if (!blocks.length) return;
   const address = String(inc.includeAddress ?? '').trim();
   const placed = address !== '';
   if (placed) {
-    emit({ id: newTransientId(), _isSavedAddress: true });
-    emit({
+    place(st, { id: newTransientId(), _isSavedAddress: true });
+    place(st, {
       id: newTransientId(), mnemonic: 'ORG', addressingMode: 'implied', base: 'hex', operand: '', rawOperand: '', validationError: '',
       isOrgMacro: true, orgAddress: address.replace(/^\$/, '').toUpperCase().padStart(4, '0'), _fromInclude: inc.id,
     });
@@ -234,36 +244,28 @@ function expandInclude(inc, emit, showSource) {
       inDef = true;
       const name = String(b.macroName ?? '').trim();
       subroutine = placed && String(b.macroParams ?? '').trim() === '';
-      if (showSource) emit({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
-      if (subroutine && name) emit(synthLabel(name, { _fromInclude: inc.id }));
+      if (showSource) place(st, { ...b, _macroSourceBlock: true, _fromInclude: inc.id });
+      if (subroutine && name) place(st, synthLabel(name, { _fromInclude: inc.id }));
     } else if (b.isMacroDefEnd) {
       inDef = false;
-      if (showSource) emit({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
+      if (showSource) place(st, { ...b, _macroSourceBlock: true, _fromInclude: inc.id });
     } else if (inDef) {
-      if (subroutine) emit({ ...b, _fromInclude: inc.id });
-      else if (showSource) emit({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
+      if (subroutine) place(st, { ...b, _fromInclude: inc.id });
+      else if (showSource) place(st, { ...b, _macroSourceBlock: true, _fromInclude: inc.id });
     } else {
-      emit({ ...b, _fromInclude: inc.id });
+      place(st, { ...b, _fromInclude: inc.id });
     }
   }
-  if (placed) emit({ id: newTransientId(), _isRestoreAddress: true });
+  if (placed) place(st, { id: newTransientId(), _isRestoreAddress: true });
 }
 
 /**
- * Expands a program block after block into `emit`: macro definitions,
- * invocations and included files. Shows every block record of the program,
+ * Expands a program block after block into the layout `st`, each block
+ * laid out as it comes: macro definitions, invocations and included files. Shows every block record of the program,
  * with its index, to `visit` (when given): one pass over the records.
  */
-function expandProgram(program, userMacros, showSource, visit, emit) {
+function expandProgram(program, userMacros, showSource, visit, st) {
   const prepared = new Map();
-  const prepare = (macro) => {
-    let p = prepared.get(macro);
-    if (!p) {
-      p = prepareMacro(macro);
-      prepared.set(macro, p);
-    }
-    return p;
-  };
   let inDef = false;
   let defName = null;
   let defHasParams = false;
@@ -275,22 +277,73 @@ function expandProgram(program, userMacros, showSource, visit, emit) {
       inDef = true;
       defName = String(b.macroName ?? '').trim() || null;
       defHasParams = String(b.macroParams ?? '').trim() !== '';
-      if (defName && !defHasParams) emit(synthLabel(defName));
-      if (showSource) emit(b);
+      if (defName && !defHasParams) place(st, synthLabel(defName));
+      if (showSource) place(st, b);
     } else if (b.isMacroDefEnd) {
       inDef = false;
-      if (showSource) emit(b);
+      if (showSource) place(st, b);
     } else if (inDef) {
-      if (!defHasParams) emit({ ...b, _fromMacroDef: defName ?? undefined });
-      else if (showSource) emit({ ...b, _macroSourceBlock: true, _fromMacroDef: defName ?? undefined });
+      if (!defHasParams) place(st, { ...b, _fromMacroDef: defName ?? undefined });
+      else if (showSource) place(st, { ...b, _macroSourceBlock: true, _fromMacroDef: defName ?? undefined });
     } else if (b.isIncludeMacro) {
-      expandInclude(b, emit, showSource);
+      expandInclude(b, st, showSource);
     } else {
       const name = b.isMacroInvoke ? b.invokeMacroName : b.mnemonic;
-      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, prepare(userMacros.get(name)), emit);
-      else emit(b);
+      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, preparedOf(prepared, userMacros.get(name)), st);
+      else place(st, b);
     }
   }
+}
+
+/** Lays out one expanded block at the cursor of the layout `st`: its line, and the cursor after it. */
+function place(st, b) {
+  if (b.isVarMacro && b.varName) st.varCursor = assignVar(b, st.varCursor);
+  if (b._autoBufferLabel) st.buffered.push(b);
+  // the kind is read once here; the label pass, the encoder and the PRG builder use line.kind
+  const kind = blockKind(b);
+  const { frames } = st;
+  let skipped = false;
+  if (kind === 'isIfMacro') {
+    st.symbols ??= definedSymbols(st.program);
+    frames.push({ active: st.symbols.has(String(b.ifCondition ?? '').trim()), inElse: false });
+  } else if (kind === 'isElseMacro') {
+    if (frames.length) frames[frames.length - 1].inElse = true;
+  } else if (kind === 'isEndIfMacro') frames.pop();
+  else skipped = frames.length > 0 && frames.some((f) => (f.inElse ? f.active : !f.active));
+
+  let { cursor } = st;
+  let size = 0;
+  if (skipped) {
+    // laid out where it stands, with no size
+  } else if (kind === null && b._isSavedAddress) {
+    st.saved = cursor;
+  } else if (kind === null && b._isRestoreAddress) {
+    if (st.saved !== null) {
+      cursor = st.saved;
+      st.saved = null;
+    }
+  } else {
+    size = getInstructionSize(b, st.userMacros, undefined, kind);
+    if (kind === 'isTableMacro') {
+      const v = parseAddressValue(b.tableAddress);
+      if (v !== null) cursor = v;
+    } else if (kind === 'isOrgMacro') {
+      const v = parseAddressValue(b.orgAddress);
+      if (v !== null) cursor = b === st.originOrg && v < st.originOverride ? st.originOverride : v;
+    } else if (kind === 'isAlignMacro') {
+      const boundary = readAlignBoundary(b);
+      if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
+    }
+  }
+  // every line has the same fields, skipped or not
+  const end = cursor + size - 1;
+  st.lines[st.count++] = { block: b, kind, size, address: cursor, end, conditionallySkipped: skipped };
+  if (end > st.highest) st.highest = end;
+  if (!skipped) {
+    if (b.isAnonymousLabel) st.anonymous.push(cursor);
+    if (b.isDelayMacro) st.hasDelayLine = true;
+  }
+  st.cursor = cursor + size;
 }
 
 /** The symbols of the program's DEFINE blocks (those inside macro definitions too). */
@@ -361,71 +414,30 @@ function layOut(inputs, originOverride, visit) {
   const { program, userMacros } = inputs;
   const hasOverride = typeof originOverride === 'number' && Number.isFinite(originOverride);
   const origin = hasOverride ? { value: originOverride, text: formatAddress(originOverride), error: '' } : parseOriginValue(program);
-  const originOrg = hasOverride ? findOriginOrgBlock(program) : null;
-  // the DEFINE symbols, read when the first IF asks
-  let symbols = null;
-
-  // one line per expanded block, laid out as the expansion makes it: no list of the expanded blocks is kept
-  // beside the lines; most blocks make one line each, so there is room for those from the start
-  const lines = new Array(program.length);
-  let count = 0;
-  const frames = [];
-  const anonymous = [];
-  const buffered = [];
-  let hasDelayLine = false;
-  let highest = -Infinity;
-  let varCursor = 0x02;
-  let cursor = origin.value;
-  let saved = null;
-  const place = (b) => {
-    if (b.isVarMacro && b.varName) varCursor = assignVar(b, varCursor);
-    if (b._autoBufferLabel) buffered.push(b);
-    // the kind is read once here; the label pass, the encoder and the PRG builder use line.kind
-    const kind = blockKind(b);
-    let skipped = false;
-    if (kind === 'isIfMacro') {
-      symbols ??= definedSymbols(program);
-      frames.push({ active: symbols.has(String(b.ifCondition ?? '').trim()), inElse: false });
-    } else if (kind === 'isElseMacro') {
-      if (frames.length) frames[frames.length - 1].inElse = true;
-    } else if (kind === 'isEndIfMacro') frames.pop();
-    else skipped = frames.length > 0 && frames.some((f) => (f.inElse ? f.active : !f.active));
-
-    let size = 0;
-    if (skipped) {
-      // laid out where it stands, with no size
-    } else if (kind === null && b._isSavedAddress) {
-      saved = cursor;
-    } else if (kind === null && b._isRestoreAddress) {
-      if (saved !== null) {
-        cursor = saved;
-        saved = null;
-      }
-    } else {
-      size = getInstructionSize(b, userMacros, undefined, kind);
-      if (kind === 'isTableMacro') {
-        const v = parseAddressValue(b.tableAddress);
-        if (v !== null) cursor = v;
-      } else if (kind === 'isOrgMacro') {
-        const v = parseAddressValue(b.orgAddress);
-        if (v !== null) cursor = b === originOrg && v < originOverride ? originOverride : v;
-      } else if (kind === 'isAlignMacro') {
-        const boundary = readAlignBoundary(b);
-        if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
-      }
-    }
-    // every line has the same fields, skipped or not
-    const end = cursor + size - 1;
-    lines[count++] = { block: b, kind, size, address: cursor, end, conditionallySkipped: skipped };
-    if (end > highest) highest = end;
-    if (!skipped) {
-      if (b.isAnonymousLabel) anonymous.push(cursor);
-      if (b.isDelayMacro) hasDelayLine = true;
-    }
-    cursor += size;
+  // the state of one layout, read and moved on by `place` for every expanded block
+  const st = {
+    program,
+    userMacros,
+    originOverride: hasOverride ? originOverride : null,
+    originOrg: hasOverride ? findOriginOrgBlock(program) : null,
+    // the DEFINE symbols, read when the first IF asks
+    symbols: null,
+    // one line per expanded block, laid out as the expansion makes it: no list of the expanded blocks is kept
+    // beside the lines; most blocks make one line each, so there is room for those from the start
+    lines: new Array(program.length),
+    count: 0,
+    frames: [],
+    anonymous: [],
+    buffered: [],
+    hasDelayLine: false,
+    highest: -Infinity,
+    varCursor: 0x02,
+    cursor: origin.value,
+    saved: null,
   };
-  expandProgram(program, userMacros, Boolean(inputs.options.showMacroSource), visit, place);
-  lines.length = count;
+  expandProgram(program, userMacros, Boolean(inputs.options.showMacroSource), visit, st);
+  const { lines, anonymous, buffered, highest, hasDelayLine } = st;
+  lines.length = st.count;
 
   // Automatic buffers of macro invocations go right after the highest byte of code.
   let buffer = lines.length ? highest + 1 : origin.value;
@@ -441,5 +453,7 @@ function layOut(inputs, originOverride, visit) {
     origin, lines, start: origin.value, end: lines.length ? lines[lines.length - 1].end : origin.value - 1, inputs,
     // read by the label pass: the addresses of the anonymous labels in order, and whether a DELAY line is laid out
     anonymousAddresses: anonymous.sort((x, y) => x - y), hasDelayLine,
+    // the CONST index kept for the passes after this one (see withProgramConsts)
+    _constIndex: null,
   };
 }

@@ -175,6 +175,9 @@ export function buildOperandPreview(mode, raw, base) {
   return { operand, text: operand, error: validateRange(mode, n) };
 }
 
+// whether each addressing mode takes an operand, asked for every instruction of every build
+const modeNeedsOperand = new Map(Object.entries(addressingModes).map(([mode, m]) => [mode, m.needsOperand]));
+
 // The operand the latest check found to be a number in range, and that number: a build checks an
 // instruction's operand right before it encodes it, and the encoder takes the value from here
 // rather than reading the same text again.
@@ -184,7 +187,7 @@ const lastNumber = { mode: null, raw: null, base: null, value: null };
 export function operandError(mode, raw, base) {
   lastNumber.raw = null;
   const text = operandText(mode, raw);
-  if (!addressingModes[mode]?.needsOperand || isMark(text)) return '';
+  if (!(modeNeedsOperand.get(mode) ?? addressingModes[mode]?.needsOperand) || isMark(text)) return '';
   if (text === '') return t('thisAddressingModeRequiresAnOperand');
   const deep = expressionDepthError(text);
   if (deep) return deep;

@@ -17,6 +17,12 @@ test('number forms by base', () => {
     ['#$ff', 'dec', 255], ['#$ff', 'bin', 255], ['%102', 'hex', null], ['$', 'hex', null], ['-5', 'dec', -5],
     ['-5', 'hex', null], [' 0x1F ', 'dec', 31], ['1F', 'dec', null], ['1F', 'hex', 31], ['# 5', 'dec', null],
     ['101', 'bin', 5], ['%101', 'dec', 5], ['0099', 'dec', 99], ['', 'dec', null], ['#', 'hex', null], ['0xZ', 'hex', null],
+    // digit runs short and long, either case, signs and characters that are no digits
+    ['fF', 'hex', 255], ['$aB', 'dec', 0xAB], ['ff', 'dec', null], ['g', 'hex', null], ['$g', 'hex', null], ['-0', 'dec', -0],
+    ['--1', 'dec', null], ['$-1', 'hex', null], ['-ff', 'hex', null], ['+1', 'dec', null], ['1.5', 'dec', null], ['\u0661', 'dec', null],
+    ['999999999999', 'dec', 999999999999], ['9999999999999', 'dec', 9999999999999], ['-99999999999999', 'dec', -99999999999999],
+    ['ffffffffffff', 'hex', 0xffffffffffff], ['$fffffffffffffff', 'hex', 0xfffffffffffffff], ['fffffffffffffg', 'hex', null],
+    [12, 'dec', 12], [12, 'hex', 0x12],
   ];
   for (const [text, base, want] of cases) assert.equal(parseNumberByBase(text, base), want, `${text} in ${base}`);
   assert.match(getNumberFormatError('hex'), /^In hex mode/);
