@@ -194,7 +194,8 @@ function expandInvocation(inv, name, prepared, st) {
     }
     if (b.rawOperand) {
       c.rawOperand = rewrite(paramRes, localRes, b.rawOperand);
-      c.operand = rewrite(paramRes, localRes, b.operand);
+      // most blocks show their operand as typed: the same text is rewritten once
+      c.operand = b.operand === b.rawOperand ? c.rawOperand : rewrite(paramRes, localRes, b.operand);
       if (c.rawOperand !== b.rawOperand && isOpcodeMnemonic(b.mnemonic)) {
         // the mode's notation around the argument: a pointer or an index stays one, whatever the display text holds
         const text = decorateOperand(b.addressingMode, c.rawOperand);
