@@ -118,6 +118,19 @@ function shortResult(opcode, operand) {
   return r;
 }
 
+// Three-byte results the same way, as many as a program of any size uses again and again
+const wideResults = new Map();
+function wideResult(opcode, value) {
+  const key = opcode * 0x10000 + value;
+  let r = wideResults.get(key);
+  if (!r) {
+    r = Object.freeze({ ok: true, bytes: Object.freeze([opcode, value & 0xFF, value >> 8]) });
+    if (wideResults.size >= 0x4000) wideResults.clear();
+    wideResults.set(key, r);
+  }
+  return r;
+}
+
 /** A 6502 instruction: its opcode and operand bytes. */
 export function encodeInstruction(line, labels) {
   const b = line.block;
@@ -144,10 +157,16 @@ export function encodeInstruction(line, labels) {
   }
   // the encoder checked the operand right before: a number it read there is not read again
   const checked = operandBlock === b ? checkedOperandNumber(mode, b.rawOperand ?? '', b.base || 'hex') : null;
-  const r = resolveNumericOperand(operandBlock, labels, checked);
-  if (!r.ok) return fail(r.error);
-  const v = Math.trunc(r.value) | 0;
-  if (WORD_OPERAND_MODES.has(mode)) return ok([opcode, v & 0xFF, (v >> 8) & 0xFF]);
+  let value;
+  // a label spelled as the number still wins over it
+  if (checked !== null && !(labels && typeof labels.has === 'function' && labels.has(String(b.rawOperand ?? '')))) value = checked;
+  else {
+    const r = resolveNumericOperand(operandBlock, labels, checked);
+    if (!r.ok) return fail(r.error);
+    value = r.value;
+  }
+  const v = Math.trunc(value) | 0;
+  if (WORD_OPERAND_MODES.has(mode)) return wideResult(opcode, v & 0xFFFF);
   return shortResult(opcode, v & 0xFF);
 }
 
