@@ -126,6 +126,8 @@ function prepareMacro(macro) {
   })));
   return {
     params, body, locals, localNames: [...locals], bufferParams, braces: params.map((p) => `{${p}}`), operandReadings: new Map(),
+    // of each body block: its data address field, and whether it is an instruction
+    addressFields: body.map(getDeferredMacroAddressField), instructions: body.map((b) => isOpcodeMnemonic(b.mnemonic)),
   };
 }
 
@@ -168,8 +170,9 @@ function readOperandOnce(readings, mnemonic, text) {
 
 function expandInvocation(inv, name, prepared, st) {
   const id = inv.id;
-  const suffix = `__m${idPart(id)}`;
   const { params, body, locals, bufferParams } = prepared;
+  // the suffix that makes the macro's own labels this invocation's
+  const suffix = locals.size ? `__m${idPart(id)}` : '';
   const args = invocationArgs(inv.invokeArgs);
   const paramRes = params.map((p, i) => ({
     name: p, brace: prepared.braces[i], arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
@@ -179,7 +182,8 @@ function expandInvocation(inv, name, prepared, st) {
   const header = { _isMacroInvokeHeader: true, ...inv };
   header._isMacroInvokeHeader = true;
   place(st, header);
-  for (const b of body) {
+  for (let k = 0; k < body.length; k++) {
+    const b = body[k];
     // the same copy as { ...b, id, _fromMacro, _invokeBlockId }: the fields first and set again after the
     // spread, a form the engines copy many times faster, which every invocation pays for
     const c = { id: '', _fromMacro: name, _invokeBlockId: id, ...b };
@@ -187,7 +191,7 @@ function expandInvocation(inv, name, prepared, st) {
     c._fromMacro = name;
     c._invokeBlockId = id;
     if (b.isLabel && locals.has(b.labelName)) c.labelName = b.labelName + suffix;
-    const field = getDeferredMacroAddressField(b);
+    const field = prepared.addressFields[k];
     if (field) {
       c[field] = substitute(paramRes, b[field]);
       if (bufferParams.has(String(b[field] ?? '').trim())) c._autoBufferLabel = c[field];
@@ -196,7 +200,7 @@ function expandInvocation(inv, name, prepared, st) {
       c.rawOperand = rewrite(paramRes, localRes, b.rawOperand);
       // most blocks show their operand as typed: the same text is rewritten once
       c.operand = b.operand === b.rawOperand ? c.rawOperand : rewrite(paramRes, localRes, b.operand);
-      if (c.rawOperand !== b.rawOperand && isOpcodeMnemonic(b.mnemonic)) {
+      if (c.rawOperand !== b.rawOperand && prepared.instructions[k]) {
         // the mode's notation around the argument: a pointer or an index stays one, whatever the display text holds
         const text = decorateOperand(b.addressingMode, c.rawOperand);
         const r = readOperandOnce(prepared.operandReadings, b.mnemonic, text);
