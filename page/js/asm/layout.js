@@ -156,14 +156,18 @@ const NO_LOCALS = [];
 
 // An operand text read as assembly, once per layout for each mnemonic and text: invocations
 // pass the same arguments again and again. The readings are copied from, never changed.
-// The table stays small: texts that never come again (a label per invocation) are let go.
+// The tables stay small: texts that never come again (a label per invocation) are let go.
 function readOperandOnce(readings, mnemonic, text) {
-  const key = `${mnemonic}\u0000${text}`;
-  let r = readings.get(key);
+  let texts = readings.get(mnemonic);
+  if (!texts) {
+    texts = new Map();
+    readings.set(mnemonic, texts);
+  }
+  let r = texts.get(text);
   if (!r) {
     r = readInstructionOperand(mnemonic, text, BRANCH_IMPORT_SET);
-    if (readings.size >= 256) readings.clear();
-    readings.set(key, r);
+    if (texts.size >= 1024) texts.clear();
+    texts.set(text, r);
   }
   return r;
 }
