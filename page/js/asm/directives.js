@@ -6,7 +6,7 @@ import { opcodeMap, opcodeIndex } from '../model/catalogue.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import {
   resolveNumericOperand, resolveRelativeOperand, _resolveAnonymousLabel, resolveProgramNumericValue, parseAddressValue,
-  evaluateFillExpression,
+  evaluateFillExpression, textOf,
 } from './numbers.js';
 import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber } from './operands.js';
 import { encodeTextMacro } from './text-codes.js';
@@ -143,7 +143,7 @@ export function encodeInstruction(line, labels) {
     return fail(known ? tf('compileUnsupportedMode', { mnemonic: b.mnemonic, mode }) : tf('compileUnknownInstruction', { mnemonic: b.mnemonic }));
   }
   if (mode === 'implied') return shortResult(opcode);
-  const raw = String(b.rawOperand ?? '').trim();
+  const raw = textOf(b.rawOperand).trim();
   let operandBlock = b;
   if (raw === '-' || raw === '+' || (raw === '*' && mode !== 'relative')) {
     const target = raw === '*' ? line.address : _resolveAnonymousLabel(raw, line.address, labels?._anonAddrs);
@@ -159,7 +159,7 @@ export function encodeInstruction(line, labels) {
   const checked = operandBlock === b ? checkedOperandNumber(mode, b.rawOperand ?? '', b.base || 'hex') : null;
   let value;
   // a label spelled as the number still wins over it
-  if (checked !== null && !(labels && typeof labels.has === 'function' && labels.has(String(b.rawOperand ?? '')))) value = checked;
+  if (checked !== null && !(labels && typeof labels.has === 'function' && labels.has(textOf(b.rawOperand)))) value = checked;
   else {
     const r = resolveNumericOperand(operandBlock, labels, checked);
     if (!r.ok) return fail(r.error);

@@ -8,6 +8,9 @@ import { noteOthersRead, READS_NAMES } from '../model/reads.js';
 export const IDENT_RE = /^[A-Za-z_][A-Za-z0-9_]*$/;
 export const isIdentifier = (s) => typeof s === 'string' && IDENT_RE.test(s);
 
+/** A field's value as text ("" for none); a text is taken as it is, with no conversion. */
+export const textOf = (v) => (typeof v === 'string' ? v : String(v ?? ''));
+
 const dropHash = (s) => (s.startsWith('#') ? s.slice(1) : s);
 const dropDollar = (s) => (s.startsWith('$') ? s.slice(1) : s);
 
@@ -841,7 +844,7 @@ const unresolvable = (block, labels) => ({
  * very name still wins, and no other reading of the text applies.
  */
 export function resolveNumericOperand(block, labels, checked = null) {
-  const raw = String(block?.rawOperand ?? '');
+  const raw = textOf(block?.rawOperand);
   const base = block?.base || 'hex';
   if (raw !== '' && has(labels, raw)) return { ok: true, value: labels.get(raw) };
   if (checked !== null) return { ok: true, value: checked };
@@ -867,7 +870,7 @@ export function resolveNumericOperand(block, labels, checked = null) {
 }
 
 export function resolveRelativeOperand(block, address, labels) {
-  const raw = String(block?.rawOperand ?? '').trim();
+  const raw = textOf(block?.rawOperand).trim();
   const mnemonic = block?.mnemonic ?? '';
   if (raw === '*') return { ok: true, value: 0xFE };
   if (raw !== '' && has(labels, raw)) {

@@ -7,7 +7,7 @@ import { addressingModes } from '../model/catalogue.js';
 import {
   parseNumberByBase, getNumberFormatError, resolveProgramNumericValue, resolveProgramValueWithConst,
   resolveProgramConstValue, parseMacroCountOrSize, parseMacroAddress, parseMacroNumber, parseAddressValue,
-  evaluateExpression, isIdentifier, labelVariantResolver, expressionDepthError,
+  evaluateExpression, isIdentifier, labelVariantResolver, expressionDepthError, textOf,
 } from './numbers.js';
 import { encodeTextMacro, parsePetsciiCharValue } from './text-codes.js';
 
@@ -148,7 +148,7 @@ const IMMEDIATE_EXPR_RE = /^[A-Za-z0-9 _.$%<>()+\-*/&|^]+$/;
 const NAME_OFFSET_RE = /^[A-Za-z_][A-Za-z0-9_]*\s*[+-]\s*(\$[0-9a-fA-F]+|\d+)$/;
 
 const operandText = (mode, raw) => {
-  const text = String(raw ?? '').trim();
+  const text = textOf(raw).trim();
   return mode === 'immediate' && text.startsWith('#') ? text.slice(1) : text;
 };
 const isMark = (text) => text === '*' || text === '-' || text === '+';
