@@ -128,6 +128,8 @@ function prepareMacro(macro) {
     params, body, locals, localNames: [...locals], bufferParams, braces: params.map((p) => `{${p}}`), operandReadings: new Map(),
     // of each body block: its data address field, and whether it is an instruction
     addressFields: body.map(getDeferredMacroAddressField), instructions: body.map((b) => isOpcodeMnemonic(b.mnemonic)),
+    // whether a copy of the body outlives the layout (see `kept`)
+    kept: false,
   };
 }
 
@@ -172,6 +174,11 @@ function readOperandOnce(readings, mnemonic, text) {
   return r;
 }
 
+// The engine drops compiled code that reads a shape of object no live object has, and the
+// copies an expansion makes are let go with their layout. One copy of each body block and one
+// invocation header outlive it, so that the next layout's copies have shapes the code knows.
+const kept = { header: null, copies: new WeakMap() };
+
 function expandInvocation(inv, name, prepared, st) {
   const id = inv.id;
   const { params, body, locals, bufferParams } = prepared;
@@ -185,6 +192,11 @@ function expandInvocation(inv, name, prepared, st) {
 
   const header = { _isMacroInvokeHeader: true, ...inv };
   header._isMacroInvokeHeader = true;
+  const first = !prepared.kept;
+  if (first) {
+    prepared.kept = true;
+    kept.header = header;
+  }
   place(st, header);
   for (let k = 0; k < body.length; k++) {
     const b = body[k];
@@ -218,6 +230,7 @@ function expandInvocation(inv, name, prepared, st) {
     }
     if ((b.isLoopMacro || b.isForMacro) && locals.has(b.loopLabel)) c.loopLabel = b.loopLabel + suffix;
     if ((b.isNextMacro || b.isEndfMacro) && locals.has(b.nextLabel)) c.nextLabel = b.nextLabel + suffix;
+    if (first) kept.copies.set(b, c);
     place(st, c);
   }
 }
