@@ -796,16 +796,29 @@ export function parseMacroAddress(text, labels, preferredBase = 'hex') {
 const lowByte = (v) => toInt32(v) & 255;
 const highByte = (v) => (toInt32(v) >> 8) & 255;
 
+const NAME_PLUS_OFFSET = /^([A-Za-z_][A-Za-z0-9_]*)\s*([+-])\s*(\d+|\$[0-9a-fA-F]+)$/;
+
+/**
+ * "name+n" or "name-n" where a label has that very spelling: the value the
+ * expression reader gives it, read at once; undefined for any other text.
+ */
+function labelPlusOffset(text, labels) {
+  const m = NAME_PLUS_OFFSET.exec(text);
+  if (!m || reservedFunction(m[1]) || m[1].toUpperCase() === 'PI' || !has(labels, m[1])) return undefined;
+  const v = labels.get(m[1]);
+  if (typeof v !== 'number' || !Number.isFinite(v)) return undefined;
+  const off = m[3][0] === '$' ? parseInt(m[3].slice(1), 16) : parseInt(m[3], 10);
+  return m[2] === '+' ? v + off : v - off;
+}
+
 function readByteSelector(rest, labels, base) {
   if (has(labels, rest)) return labels.get(rest);
   const lit = DEC_DIGITS.test(rest) ? parseInt(rest, 10) : parseNumberByBase(rest, base);
   if (lit !== null) return lit;
   const c = resolveProgramConstValue(rest);
   if (c !== null) return c;
-  return evaluateExpression(rest, nameVariantResolver(labels));
+  return labelPlusOffset(rest, labels) ?? evaluateExpression(rest, nameVariantResolver(labels));
 }
-
-const NAME_PLUS_OFFSET = /^([A-Za-z_][A-Za-z0-9_]*)\s*([+-])\s*(\d+|\$[0-9a-fA-F]+)$/;
 const OPERAND_NAME = /(^|[^A-Za-z0-9_$%.])([A-Za-z_][A-Za-z0-9_]*)/g;
 const INDEX_REGISTER = /,\s*[XYxy]\s*\)?\s*$/;
 

@@ -114,10 +114,17 @@ describe('instruction operands', () => {
     ['$10', 'dec', 16], ['#%00001111', 'hex', 15], ['<10', 'hex', 10], ['<$1234', 'hex', 0x34], ['>$1234', 'dec', 0x12],
     ['10', 'hex', 16], ['10', 'dec', 10], ['screen+$0100', 'hex', 0x500], ['screen-1', 'hex', 0x3FF], ['Screen', 'hex', 0x400],
     ['<Screen', 'hex', 0], ['>hi_lbl', 'hex', 0x12], ['add', 'hex', 0x3000], ['#add', 'hex', 0xADD], ['screen*2', 'hex', 0x800],
+    // one byte of a label and an offset, the label as spelled or in another spelling
+    ['<screen+1', 'hex', 0x01], ['>screen + $100', 'hex', 0x05], ['<screen-2', 'hex', 0xFE], ['>Screen+$100', 'hex', 0x05], ['>add-$3001', 'hex', 0xFF],
   ];
   for (const [raw, base, want] of cases) {
     test(`${raw} (${base})`, () => assert.deepEqual(resolveNumericOperand(block(raw, base), labels), { ok: true, value: want }));
   }
+  test('pi and the functions are no labels before an offset either', () => {
+    const named = new LabelMap([['pi', 0x1000], ['lo', 0x1000]]);
+    assert.deepEqual(resolveNumericOperand(block('<pi+1'), named), { ok: true, value: 4 });
+    assert.equal(resolveNumericOperand(block('<lo+1'), named).ok, false);
+  });
   test('unresolvable operands name the mnemonic, and the name no label or CONST defines', () => {
     const msg = 'Cannot run: the operand for LDA cannot be resolved to an address or value.';
     // Screen is defined in another spelling, which an offset does not find: no name to blame
