@@ -379,8 +379,11 @@ function definedSymbols(program) {
   return symbols;
 }
 
+/** The zero-page slot the first VAR of a program takes. */
+export const FIRST_VAR_SLOT = 0x02;
+
 /** A VAR block's zero-page slot from `cursor` on; the cursor after it. */
-function assignVar(b, cursor) {
+export function assignVar(b, cursor) {
   const text = b.varSize === undefined || b.varSize === null || String(b.varSize).trim() === '' ? '1' : String(b.varSize);
   const size = resolveProgramValueWithConst(text, 'dec');
   if (size === null || !Number.isInteger(size) || size < 1 || size > 255) {
@@ -453,7 +456,7 @@ function layOut(inputs, originOverride, visit) {
     buffered: [],
     hasDelayLine: false,
     highest: -Infinity,
-    varCursor: 0x02,
+    varCursor: FIRST_VAR_SLOT,
     cursor: origin.value,
     saved: null,
   };
