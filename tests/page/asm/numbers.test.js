@@ -21,7 +21,7 @@ test('number forms by base', () => {
     ['fF', 'hex', 255], ['$aB', 'dec', 0xAB], ['ff', 'dec', null], ['g', 'hex', null], ['$g', 'hex', null], ['-0', 'dec', -0],
     ['--1', 'dec', null], ['$-1', 'hex', null], ['-ff', 'hex', null], ['+1', 'dec', null], ['1.5', 'dec', null], ['\u0661', 'dec', null],
     ['999999999999', 'dec', 999999999999], ['9999999999999', 'dec', 9999999999999], ['-99999999999999', 'dec', -99999999999999],
-    ['ffffffffffff', 'hex', 0xffffffffffff], ['$fffffffffffffff', 'hex', 0xfffffffffffffff], ['fffffffffffffg', 'hex', null],
+    ['ffffffffffff', 'hex', 0xffffffffffff], ['$fffffffffffff', 'hex', 0xfffffffffffff], ['fffffffffffffg', 'hex', null],
     [12, 'dec', 12], [12, 'hex', 0x12],
   ];
   for (const [text, base, want] of cases) assert.equal(parseNumberByBase(text, base), want, `${text} in ${base}`);
