@@ -2,11 +2,11 @@
 // WORD, FILL, ALIGN) and of 6502 instructions: one layout line to its bytes
 // or one error text. The kind table names which kind uses which.
 
-import { opcodeMap } from '../model/catalogue.js';
+import { opcodeMap, opcodeIndex } from '../model/catalogue.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import {
   resolveNumericOperand, resolveRelativeOperand, _resolveAnonymousLabel, resolveProgramNumericValue, parseAddressValue,
-  evaluateFillExpression,
+  evaluateFillExpression, textOf,
 } from './numbers.js';
 import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber } from './operands.js';
 import { encodeTextMacro } from './text-codes.js';
@@ -118,18 +118,32 @@ function shortResult(opcode, operand) {
   return r;
 }
 
+// Three-byte results the same way, as many as a program of any size uses again and again
+const wideResults = new Map();
+function wideResult(opcode, value) {
+  const key = opcode * 0x10000 + value;
+  let r = wideResults.get(key);
+  if (!r) {
+    r = Object.freeze({ ok: true, bytes: Object.freeze([opcode, value & 0xFF, value >> 8]) });
+    if (wideResults.size >= 0x4000) wideResults.clear();
+    wideResults.set(key, r);
+  }
+  return r;
+}
+
 /** A 6502 instruction: its opcode and operand bytes. */
 export function encodeInstruction(line, labels) {
   const b = line.block;
   const mode = b.addressingMode;
-  const opcode = opcodeMap[b.mnemonic]?.[mode];
+  const row = opcodeIndex.get(b.mnemonic);
+  const opcode = row !== undefined ? row.get(mode) : opcodeMap[b.mnemonic]?.[mode];
   // a mnemonic or mode that names an inherited property ("constructor") is no instruction either
   if (!Number.isInteger(opcode)) {
     const known = Object.hasOwn(opcodeMap, String(b.mnemonic));
     return fail(known ? tf('compileUnsupportedMode', { mnemonic: b.mnemonic, mode }) : tf('compileUnknownInstruction', { mnemonic: b.mnemonic }));
   }
   if (mode === 'implied') return shortResult(opcode);
-  const raw = String(b.rawOperand ?? '').trim();
+  const raw = textOf(b.rawOperand).trim();
   let operandBlock = b;
   if (raw === '-' || raw === '+' || (raw === '*' && mode !== 'relative')) {
     const target = raw === '*' ? line.address : _resolveAnonymousLabel(raw, line.address, labels?._anonAddrs);
@@ -143,10 +157,16 @@ export function encodeInstruction(line, labels) {
   }
   // the encoder checked the operand right before: a number it read there is not read again
   const checked = operandBlock === b ? checkedOperandNumber(mode, b.rawOperand ?? '', b.base || 'hex') : null;
-  const r = resolveNumericOperand(operandBlock, labels, checked);
-  if (!r.ok) return fail(r.error);
-  const v = Math.trunc(r.value) | 0;
-  if (WORD_OPERAND_MODES.has(mode)) return ok([opcode, v & 0xFF, (v >> 8) & 0xFF]);
+  let value;
+  // a label spelled as the number still wins over it
+  if (checked !== null && !(labels && typeof labels.has === 'function' && labels.has(textOf(b.rawOperand)))) value = checked;
+  else {
+    const r = resolveNumericOperand(operandBlock, labels, checked);
+    if (!r.ok) return fail(r.error);
+    value = r.value;
+  }
+  const v = Math.trunc(value) | 0;
+  if (WORD_OPERAND_MODES.has(mode)) return wideResult(opcode, v & 0xFFFF);
   return shortResult(opcode, v & 0xFF);
 }
 

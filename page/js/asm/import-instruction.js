@@ -132,6 +132,15 @@ function expressionPointer(text, hasMode) {
   return null;
 }
 
+const PLAIN_NAME = /^[A-Za-z_][A-Za-z0-9_]*$/;
+
+/** "$" and hex digits: a branch target, else a zero-page or an absolute address by its width. */
+function hexAddress(digits, isBranch) {
+  if (isBranch) return { mode: 'relative', raw: digits.toUpperCase(), base: 'hex' };
+  const wide = digits.length > 2 || parseInt(digits, 16) > 0xFF;
+  return { mode: wide ? 'absolute' : 'zeroPage', raw: digits.toUpperCase(), base: 'hex' };
+}
+
 function classify(mnemonic, text, branches) {
   const isBranch = branches.includes(mnemonic);
   const hasMode = (mode) => Boolean(opcodeMap[mnemonic]?.[mode]);
@@ -139,6 +148,9 @@ function classify(mnemonic, text, branches) {
   if (text === '') return { mode: 'implied', raw: '', base: 'hex' };
   // ASL A, LSR A, ROL A, ROR A: the accumulator form, as every 6502 assembler writes it
   if (ACCUMULATOR_FORMS.has(mnemonic) && /^a$/i.test(text)) return { mode: 'implied', raw: '', base: 'hex' };
+  // the two most common forms first: a bare name and a "$" number, which no form below takes otherwise
+  if (PLAIN_NAME.test(text)) return { mode: isBranch ? 'relative' : 'absolute', raw: text, base: 'hex' };
+  if (text[0] === '$' && (m = HEX_TEXT.exec(text))) return hexAddress(m[1], isBranch);
   if ((m = IMMEDIATE_TEXT.exec(text))) {
     const v = m[1].trim();
     if (BIN_TEXT.test(v)) return { mode: 'immediate', raw: v.slice(1), base: 'bin' };
@@ -161,11 +173,6 @@ function classify(mnemonic, text, branches) {
   }
   if ((m = DEC_INDEXED.exec(text))) {
     return { mode: `${parseInt(m[1], 10) > 255 ? 'absolute' : 'zeroPage'}${m[2].toUpperCase()}`, raw: m[1], base: 'dec' };
-  }
-  if ((m = HEX_TEXT.exec(text))) {
-    if (isBranch) return { mode: 'relative', raw: m[1].toUpperCase(), base: 'hex' };
-    const wide = m[1].length > 2 || parseInt(m[1], 16) > 0xFF;
-    return { mode: wide ? 'absolute' : 'zeroPage', raw: m[1].toUpperCase(), base: 'hex' };
   }
   if (!isBranch && (m = ZERO_PAGE_HEX.exec(text))) {
     return { mode: `zeroPage${m[2] ? m[2].toUpperCase() : ''}`, raw: m[1].toUpperCase(), base: 'hex' };

@@ -263,9 +263,9 @@ export function invokedMacroName(block, userMacros) {
 /** The "needs a file" message of an asset kind whose file fields are both empty, or "". */
 export function validateAssetMacroHasFile(block) {
   if (!block) return '';
-  const blank = (s) => s === null || s === undefined || String(s).trim() === '';
-  for (const { flag, assetFile: a } of ASSET_KINDS) {
-    if (block[flag]) return blank(block[a.file]) && blank(block[a.name]) ? t(a.message) : '';
+  for (let i = 0; i < ASSET_KINDS.length; i++) {
+    const { flag, assetFile: a } = ASSET_KINDS[i];
+    if (block[flag]) return blankField(block[a.file]) && blankField(block[a.name]) ? t(a.message) : '';
   }
   return '';
 }
@@ -281,5 +281,6 @@ export function validateSidPlacement(block) {
   return Number.isInteger(address) && address > 0 && address <= 0xFFFF ? '' : t('sidNeedsLoadAddress');
 }
 
+const blankField = (s) => s === null || s === undefined || String(s).trim() === '';
 // checked on every block of every build: the few asset kinds are tested directly
 const ASSET_KINDS = [...blockKinds.values()].filter((k) => k.assetFile);

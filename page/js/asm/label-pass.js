@@ -2,7 +2,7 @@
 // run-time jump target, automatic buffer and named data address it defines.
 
 import {
-  parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression,
+  parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression, LabelMap,
 } from './numbers.js';
 import { getDeferredMacroAddressField, blockKind } from './kinds.js';
 
@@ -10,12 +10,33 @@ const wrap16 = (v) => ((Math.trunc(v) % 65536) + 65536) % 65536;
 
 const HERE_OFFSET = /^\*\s*([+-])\s*(\d+)$/;
 
+// a label and a decimal offset, the usual CONST value after a number
+const LABEL_OFFSET = /^([A-Za-z_][A-Za-z0-9_]*)\s*([+-])\s*(\d+)$/;
+// names the expression reader takes as something else than a label: the line's address, pi and the functions
+const NO_LABEL_NAMES = new Set(['i', 'pi', 'round', 'sin', 'cos', 'max', 'min', 'abs', 'lo', 'hi']);
+
+/**
+ * The value of "label+n" or "label-n" where the label is set and the map
+ * holds only names in small letters, which the expression reader finds
+ * as written; undefined for any other text, which the reader reads.
+ */
+function labelOffsetValue(raw, labels) {
+  const m = LABEL_OFFSET.exec(raw);
+  if (!m || !(labels instanceof LabelMap) || !labels.hasOnlyPlainNames() || NO_LABEL_NAMES.has(m[1]) || !labels.has(m[1])) return undefined;
+  const v = labels.get(m[1]);
+  if (typeof v !== 'number' || !Number.isFinite(v)) return undefined;
+  const off = parseInt(m[3], 10);
+  return m[2] === '+' ? v + off : v - off;
+}
+
 function constValueOf(block, address, labels) {
   const raw = String(block.rawOperand ?? '').trim();
   const m = HERE_OFFSET.exec(raw);
   if (m) return wrap16(address + (m[1] === '+' ? 1 : -1) * parseInt(m[2], 10));
   const n = parseNumberByBase(raw.startsWith('$') ? raw.slice(1) : raw, block.base || 'hex');
   if (n !== null) return n;
+  const sum = labelOffsetValue(raw, labels);
+  if (sum !== undefined) return (sum | 0) & 0xFFFF;
   const e = _evalAsmExpression(raw, labels, { i: address, I: address });
   return e === null ? null : (e | 0) & 0xFFFF;
 }

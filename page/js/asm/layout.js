@@ -126,6 +126,10 @@ function prepareMacro(macro) {
   })));
   return {
     params, body, locals, localNames: [...locals], bufferParams, braces: params.map((p) => `{${p}}`), operandReadings: new Map(),
+    // of each body block: its data address field, and whether it is an instruction
+    addressFields: body.map(getDeferredMacroAddressField), instructions: body.map((b) => isOpcodeMnemonic(b.mnemonic)),
+    // whether a copy of the body outlives the layout (see `kept`)
+    kept: false,
   };
 }
 
@@ -154,22 +158,32 @@ const NO_LOCALS = [];
 
 // An operand text read as assembly, once per layout for each mnemonic and text: invocations
 // pass the same arguments again and again. The readings are copied from, never changed.
-// The table stays small: texts that never come again (a label per invocation) are let go.
+// The tables stay small: texts that never come again (a label per invocation) are let go.
 function readOperandOnce(readings, mnemonic, text) {
-  const key = `${mnemonic}\u0000${text}`;
-  let r = readings.get(key);
+  let texts = readings.get(mnemonic);
+  if (!texts) {
+    texts = new Map();
+    readings.set(mnemonic, texts);
+  }
+  let r = texts.get(text);
   if (!r) {
     r = readInstructionOperand(mnemonic, text, BRANCH_IMPORT_SET);
-    if (readings.size >= 256) readings.clear();
-    readings.set(key, r);
+    if (texts.size >= 1024) texts.clear();
+    texts.set(text, r);
   }
   return r;
 }
 
-function expandInvocation(inv, name, prepared, emit) {
+// The engine drops compiled code that reads a shape of object no live object has, and the
+// copies an expansion makes are let go with their layout. One copy of each body block and one
+// invocation header outlive it, so that the next layout's copies have shapes the code knows.
+const kept = { header: null, copies: new WeakMap() };
+
+function expandInvocation(inv, name, prepared, st) {
   const id = inv.id;
-  const suffix = `__m${idPart(id)}`;
   const { params, body, locals, bufferParams } = prepared;
+  // the suffix that makes the macro's own labels this invocation's
+  const suffix = locals.size ? `__m${idPart(id)}` : '';
   const args = invocationArgs(inv.invokeArgs);
   const paramRes = params.map((p, i) => ({
     name: p, brace: prepared.braces[i], arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
@@ -178,8 +192,14 @@ function expandInvocation(inv, name, prepared, emit) {
 
   const header = { _isMacroInvokeHeader: true, ...inv };
   header._isMacroInvokeHeader = true;
-  emit(header);
-  for (const b of body) {
+  const first = !prepared.kept;
+  if (first) {
+    prepared.kept = true;
+    kept.header = header;
+  }
+  place(st, header);
+  for (let k = 0; k < body.length; k++) {
+    const b = body[k];
     // the same copy as { ...b, id, _fromMacro, _invokeBlockId }: the fields first and set again after the
     // spread, a form the engines copy many times faster, which every invocation pays for
     const c = { id: '', _fromMacro: name, _invokeBlockId: id, ...b };
@@ -187,15 +207,16 @@ function expandInvocation(inv, name, prepared, emit) {
     c._fromMacro = name;
     c._invokeBlockId = id;
     if (b.isLabel && locals.has(b.labelName)) c.labelName = b.labelName + suffix;
-    const field = getDeferredMacroAddressField(b);
+    const field = prepared.addressFields[k];
     if (field) {
       c[field] = substitute(paramRes, b[field]);
       if (bufferParams.has(String(b[field] ?? '').trim())) c._autoBufferLabel = c[field];
     }
     if (b.rawOperand) {
       c.rawOperand = rewrite(paramRes, localRes, b.rawOperand);
-      c.operand = rewrite(paramRes, localRes, b.operand);
-      if (c.rawOperand !== b.rawOperand && isOpcodeMnemonic(b.mnemonic)) {
+      // most blocks show their operand as typed: the same text is rewritten once
+      c.operand = b.operand === b.rawOperand ? c.rawOperand : rewrite(paramRes, localRes, b.operand);
+      if (c.rawOperand !== b.rawOperand && prepared.instructions[k]) {
         // the mode's notation around the argument: a pointer or an index stays one, whatever the display text holds
         const text = decorateOperand(b.addressingMode, c.rawOperand);
         const r = readOperandOnce(prepared.operandReadings, b.mnemonic, text);
@@ -209,19 +230,30 @@ function expandInvocation(inv, name, prepared, emit) {
     }
     if ((b.isLoopMacro || b.isForMacro) && locals.has(b.loopLabel)) c.loopLabel = b.loopLabel + suffix;
     if ((b.isNextMacro || b.isEndfMacro) && locals.has(b.nextLabel)) c.nextLabel = b.nextLabel + suffix;
-    emit(c);
+    if (first) kept.copies.set(b, c);
+    place(st, c);
   }
 }
 
-function expandInclude(inc, emit, showSource) {
-  emit(inc);
+/** The macro's shared parts, made on its first invocation in one layout. */
+function preparedOf(prepared, macro) {
+  let p = prepared.get(macro);
+  if (!p) {
+    p = prepareMacro(macro);
+    prepared.set(macro, p);
+  }
+  return p;
+}
+
+function expandInclude(inc, st, showSource) {
+  place(st, inc);
   const blocks = Array.isArray(inc.includedBlocks) ? inc.includedBlocks : [];
   if (!blocks.length) return;
   const address = String(inc.includeAddress ?? '').trim();
   const placed = address !== '';
   if (placed) {
-    emit({ id: newTransientId(), _isSavedAddress: true });
-    emit({
+    place(st, { id: newTransientId(), _isSavedAddress: true });
+    place(st, {
       id: newTransientId(), mnemonic: 'ORG', addressingMode: 'implied', base: 'hex', operand: '', rawOperand: '', validationError: '',
       isOrgMacro: true, orgAddress: address.replace(/^\$/, '').toUpperCase().padStart(4, '0'), _fromInclude: inc.id,
     });
@@ -234,36 +266,28 @@ function expandInclude(inc, emit, showSource) {
       inDef = true;
       const name = String(b.macroName ?? '').trim();
       subroutine = placed && String(b.macroParams ?? '').trim() === '';
-      if (showSource) emit({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
-      if (subroutine && name) emit(synthLabel(name, { _fromInclude: inc.id }));
+      if (showSource) place(st, { ...b, _macroSourceBlock: true, _fromInclude: inc.id });
+      if (subroutine && name) place(st, synthLabel(name, { _fromInclude: inc.id }));
     } else if (b.isMacroDefEnd) {
       inDef = false;
-      if (showSource) emit({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
+      if (showSource) place(st, { ...b, _macroSourceBlock: true, _fromInclude: inc.id });
     } else if (inDef) {
-      if (subroutine) emit({ ...b, _fromInclude: inc.id });
-      else if (showSource) emit({ ...b, _macroSourceBlock: true, _fromInclude: inc.id });
+      if (subroutine) place(st, { ...b, _fromInclude: inc.id });
+      else if (showSource) place(st, { ...b, _macroSourceBlock: true, _fromInclude: inc.id });
     } else {
-      emit({ ...b, _fromInclude: inc.id });
+      place(st, { ...b, _fromInclude: inc.id });
     }
   }
-  if (placed) emit({ id: newTransientId(), _isRestoreAddress: true });
+  if (placed) place(st, { id: newTransientId(), _isRestoreAddress: true });
 }
 
 /**
- * Expands a program block after block into `emit`: macro definitions,
- * invocations and included files. Shows every block record of the program,
+ * Expands a program block after block into the layout `st`, each block
+ * laid out as it comes: macro definitions, invocations and included files. Shows every block record of the program,
  * with its index, to `visit` (when given): one pass over the records.
  */
-function expandProgram(program, userMacros, showSource, visit, emit) {
+function expandProgram(program, userMacros, showSource, visit, st) {
   const prepared = new Map();
-  const prepare = (macro) => {
-    let p = prepared.get(macro);
-    if (!p) {
-      p = prepareMacro(macro);
-      prepared.set(macro, p);
-    }
-    return p;
-  };
   let inDef = false;
   let defName = null;
   let defHasParams = false;
@@ -275,22 +299,73 @@ function expandProgram(program, userMacros, showSource, visit, emit) {
       inDef = true;
       defName = String(b.macroName ?? '').trim() || null;
       defHasParams = String(b.macroParams ?? '').trim() !== '';
-      if (defName && !defHasParams) emit(synthLabel(defName));
-      if (showSource) emit(b);
+      if (defName && !defHasParams) place(st, synthLabel(defName));
+      if (showSource) place(st, b);
     } else if (b.isMacroDefEnd) {
       inDef = false;
-      if (showSource) emit(b);
+      if (showSource) place(st, b);
     } else if (inDef) {
-      if (!defHasParams) emit({ ...b, _fromMacroDef: defName ?? undefined });
-      else if (showSource) emit({ ...b, _macroSourceBlock: true, _fromMacroDef: defName ?? undefined });
+      if (!defHasParams) place(st, { ...b, _fromMacroDef: defName ?? undefined });
+      else if (showSource) place(st, { ...b, _macroSourceBlock: true, _fromMacroDef: defName ?? undefined });
     } else if (b.isIncludeMacro) {
-      expandInclude(b, emit, showSource);
+      expandInclude(b, st, showSource);
     } else {
       const name = b.isMacroInvoke ? b.invokeMacroName : b.mnemonic;
-      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, prepare(userMacros.get(name)), emit);
-      else emit(b);
+      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, preparedOf(prepared, userMacros.get(name)), st);
+      else place(st, b);
     }
   }
+}
+
+/** Lays out one expanded block at the cursor of the layout `st`: its line, and the cursor after it. */
+function place(st, b) {
+  if (b.isVarMacro && b.varName) st.varCursor = assignVar(b, st.varCursor);
+  if (b._autoBufferLabel) st.buffered.push(b);
+  // the kind is read once here; the label pass, the encoder and the PRG builder use line.kind
+  const kind = blockKind(b);
+  const { frames } = st;
+  let skipped = false;
+  if (kind === 'isIfMacro') {
+    st.symbols ??= definedSymbols(st.program);
+    frames.push({ active: st.symbols.has(String(b.ifCondition ?? '').trim()), inElse: false });
+  } else if (kind === 'isElseMacro') {
+    if (frames.length) frames[frames.length - 1].inElse = true;
+  } else if (kind === 'isEndIfMacro') frames.pop();
+  else skipped = frames.length > 0 && frames.some((f) => (f.inElse ? f.active : !f.active));
+
+  let { cursor } = st;
+  let size = 0;
+  if (skipped) {
+    // laid out where it stands, with no size
+  } else if (kind === null && b._isSavedAddress) {
+    st.saved = cursor;
+  } else if (kind === null && b._isRestoreAddress) {
+    if (st.saved !== null) {
+      cursor = st.saved;
+      st.saved = null;
+    }
+  } else {
+    size = getInstructionSize(b, st.userMacros, undefined, kind);
+    if (kind === 'isTableMacro') {
+      const v = parseAddressValue(b.tableAddress);
+      if (v !== null) cursor = v;
+    } else if (kind === 'isOrgMacro') {
+      const v = parseAddressValue(b.orgAddress);
+      if (v !== null) cursor = b === st.originOrg && v < st.originOverride ? st.originOverride : v;
+    } else if (kind === 'isAlignMacro') {
+      const boundary = readAlignBoundary(b);
+      if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
+    }
+  }
+  // every line has the same fields, skipped or not
+  const end = cursor + size - 1;
+  st.lines[st.count++] = { block: b, kind, size, address: cursor, end, conditionallySkipped: skipped };
+  if (end > st.highest) st.highest = end;
+  if (!skipped) {
+    if (b.isAnonymousLabel) st.anonymous.push(cursor);
+    if (b.isDelayMacro) st.hasDelayLine = true;
+  }
+  st.cursor = cursor + size;
 }
 
 /** The symbols of the program's DEFINE blocks (those inside macro definitions too). */
@@ -364,71 +439,30 @@ function layOut(inputs, originOverride, visit) {
   const { program, userMacros } = inputs;
   const hasOverride = typeof originOverride === 'number' && Number.isFinite(originOverride);
   const origin = hasOverride ? { value: originOverride, text: formatAddress(originOverride), error: '' } : parseOriginValue(program);
-  const originOrg = hasOverride ? findOriginOrgBlock(program) : null;
-  // the DEFINE symbols, read when the first IF asks
-  let symbols = null;
-
-  // one line per expanded block, laid out as the expansion makes it: no list of the expanded blocks is kept
-  // beside the lines; most blocks make one line each, so there is room for those from the start
-  const lines = new Array(program.length);
-  let count = 0;
-  const frames = [];
-  const anonymous = [];
-  const buffered = [];
-  let hasDelayLine = false;
-  let highest = -Infinity;
-  let varCursor = FIRST_VAR_SLOT;
-  let cursor = origin.value;
-  let saved = null;
-  const place = (b) => {
-    if (b.isVarMacro && b.varName) varCursor = assignVar(b, varCursor);
-    if (b._autoBufferLabel) buffered.push(b);
-    // the kind is read once here; the label pass, the encoder and the PRG builder use line.kind
-    const kind = blockKind(b);
-    let skipped = false;
-    if (kind === 'isIfMacro') {
-      symbols ??= definedSymbols(program);
-      frames.push({ active: symbols.has(String(b.ifCondition ?? '').trim()), inElse: false });
-    } else if (kind === 'isElseMacro') {
-      if (frames.length) frames[frames.length - 1].inElse = true;
-    } else if (kind === 'isEndIfMacro') frames.pop();
-    else skipped = frames.length > 0 && frames.some((f) => (f.inElse ? f.active : !f.active));
-
-    let size = 0;
-    if (skipped) {
-      // laid out where it stands, with no size
-    } else if (kind === null && b._isSavedAddress) {
-      saved = cursor;
-    } else if (kind === null && b._isRestoreAddress) {
-      if (saved !== null) {
-        cursor = saved;
-        saved = null;
-      }
-    } else {
-      size = getInstructionSize(b, userMacros, undefined, kind);
-      if (kind === 'isTableMacro') {
-        const v = parseAddressValue(b.tableAddress);
-        if (v !== null) cursor = v;
-      } else if (kind === 'isOrgMacro') {
-        const v = parseAddressValue(b.orgAddress);
-        if (v !== null) cursor = b === originOrg && v < originOverride ? originOverride : v;
-      } else if (kind === 'isAlignMacro') {
-        const boundary = readAlignBoundary(b);
-        if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
-      }
-    }
-    // every line has the same fields, skipped or not
-    const end = cursor + size - 1;
-    lines[count++] = { block: b, kind, size, address: cursor, end, conditionallySkipped: skipped };
-    if (end > highest) highest = end;
-    if (!skipped) {
-      if (b.isAnonymousLabel) anonymous.push(cursor);
-      if (b.isDelayMacro) hasDelayLine = true;
-    }
-    cursor += size;
+  // the state of one layout, read and moved on by `place` for every expanded block
+  const st = {
+    program,
+    userMacros,
+    originOverride: hasOverride ? originOverride : null,
+    originOrg: hasOverride ? findOriginOrgBlock(program) : null,
+    // the DEFINE symbols, read when the first IF asks
+    symbols: null,
+    // one line per expanded block, laid out as the expansion makes it: no list of the expanded blocks is kept
+    // beside the lines; most blocks make one line each, so there is room for those from the start
+    lines: new Array(program.length),
+    count: 0,
+    frames: [],
+    anonymous: [],
+    buffered: [],
+    hasDelayLine: false,
+    highest: -Infinity,
+    varCursor: FIRST_VAR_SLOT,
+    cursor: origin.value,
+    saved: null,
   };
-  expandProgram(program, userMacros, Boolean(inputs.options.showMacroSource), visit, place);
-  lines.length = count;
+  expandProgram(program, userMacros, Boolean(inputs.options.showMacroSource), visit, st);
+  const { lines, anonymous, buffered, highest, hasDelayLine } = st;
+  lines.length = st.count;
 
   // Automatic buffers of macro invocations go right after the highest byte of code.
   let buffer = lines.length ? highest + 1 : origin.value;
@@ -444,5 +478,7 @@ function layOut(inputs, originOverride, visit) {
     origin, lines, start: origin.value, end: lines.length ? lines[lines.length - 1].end : origin.value - 1, inputs,
     // read by the label pass: the addresses of the anonymous labels in order, and whether a DELAY line is laid out
     anonymousAddresses: anonymous.sort((x, y) => x - y), hasDelayLine,
+    // the CONST index kept for the passes after this one (see withProgramConsts)
+    _constIndex: null,
   };
 }

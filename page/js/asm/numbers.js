@@ -8,13 +8,15 @@ import { noteOthersRead, READS_NAMES } from '../model/reads.js';
 export const IDENT_RE = /^[A-Za-z_][A-Za-z0-9_]*$/;
 export const isIdentifier = (s) => typeof s === 'string' && IDENT_RE.test(s);
 
+/** A field's value as text ("" for none); a text is taken as it is, with no conversion. */
+export const textOf = (v) => (typeof v === 'string' ? v : String(v ?? ''));
+
 const dropHash = (s) => (s.startsWith('#') ? s.slice(1) : s);
 const dropDollar = (s) => (s.startsWith('$') ? s.slice(1) : s);
 
 // the number forms, made once: a literal in a function is a new object on every call
 const PERCENT_BIN = /^%[01]+$/;
 const DOLLAR_HEX = /^\$[0-9a-fA-F]+$/;
-const ZERO_X = /^0[xX]/;
 const ZERO_X_HEX = /^0[xX][0-9a-fA-F]+$/;
 const BIN_DIGITS = /^[01]+$/;
 const HEX_DIGITS = /^[0-9a-fA-F]+$/;
@@ -24,16 +26,47 @@ const HEX_UP_TO_4 = /^[0-9a-fA-F]{1,4}$/;
 const HEX_PREFIX = /^(\$|0x)/i;
 const HEX_LETTER = /[a-fA-F]/;
 
+/**
+ * The value of `s` from `from` on read as digits of `radix` (2, 10 or 16):
+ * -1 when there is none or one is no such digit, -2 when there are more than
+ * add up exactly here (the regular reading takes those).
+ */
+function digitsAt(s, from, radix) {
+  const n = s.length - from;
+  if (n < 1) return -1;
+  if (n > 12) return -2;
+  let v = 0;
+  for (let i = from; i < s.length; i++) {
+    const c = s.charCodeAt(i);
+    const lower = c | 32;
+    const d = c >= 48 && c <= 57 ? c - 48 : lower >= 97 && lower <= 102 ? lower - 87 : 99;
+    if (d >= radix) return -1;
+    v = v * radix + d;
+  }
+  return v;
+}
+
 /** Reads one number form in a base ("$", "%" and "0x" win in every base); null when unreadable. */
 export function parseNumberByBase(text, base) {
   if (text === null || text === undefined) return null;
-  let s = dropHash(String(text).trim());
+  const s = dropHash((typeof text === 'string' ? text : String(text)).trim());
   if (s === '') return null;
-  if (s[0] === '%') return PERCENT_BIN.test(s) ? parseInt(s.slice(1), 2) : null;
-  if (s[0] === '$') return DOLLAR_HEX.test(s) ? parseInt(s.slice(1), 16) : null;
-  if (ZERO_X.test(s)) return ZERO_X_HEX.test(s) ? parseInt(s.slice(2), 16) : null;
+  const c = s[0];
+  if (c === '%') return PERCENT_BIN.test(s) ? parseInt(s.slice(1), 2) : null;
+  if (c === '$') {
+    const v = digitsAt(s, 1, 16);
+    if (v !== -2) return v === -1 ? null : v;
+    return DOLLAR_HEX.test(s) ? parseInt(s.slice(1), 16) : null;
+  }
+  if (c === '0' && (s[1] === 'x' || s[1] === 'X')) return ZERO_X_HEX.test(s) ? parseInt(s.slice(2), 16) : null;
   if (base === 'bin') return BIN_DIGITS.test(s) ? parseInt(s, 2) : null;
-  if (base === 'hex') return HEX_DIGITS.test(s) ? parseInt(s, 16) : null;
+  const radix = base === 'hex' ? 16 : 10;
+  // a minus sign only before decimal digits
+  const minus = radix === 10 && c === '-';
+  const v = digitsAt(s, minus ? 1 : 0, radix);
+  if (v === -1) return null;
+  if (v !== -2) return minus ? -v : v;
+  if (radix === 16) return HEX_DIGITS.test(s) ? parseInt(s, 16) : null;
   return SIGNED_DEC.test(s) ? parseInt(s, 10) : null;
 }
 
@@ -207,6 +240,21 @@ function labelVariantLookup(labels, q) {
 
 /** Name to value map of an assembly; remembers how its names are found in any case until changed. */
 export class LabelMap extends Map {
+  constructor(entries) {
+    super();
+    // every field from the start: all label maps share one shape, whichever of them a lookup filled
+    this._variantIndex = null;
+    this._variantDirty = true;
+    this._groups = null;
+    this._nonAscii = false;
+    this._plainNames = true;
+    // the addresses of the anonymous labels, set by the label pass
+    this._anonAddrs = null;
+    // the CONST index of the assembly the map was built for (see withProgramConsts)
+    this._constIndex = null;
+    if (entries) for (const [k, v] of entries) this.set(k, v);
+  }
+
   set(k, v) {
     // one lookup: the size tells whether the name is new
     const before = this.size;
@@ -262,6 +310,11 @@ export class LabelMap extends Map {
     return true;
   }
 }
+
+// One label map held for as long as the page runs: the engine drops compiled code that reads
+// a shape of object no live object has, and every map of one assembly is let go after it.
+const KEPT_SHAPE = new LabelMap();
+export const _keptLabelMapShape = () => KEPT_SHAPE;
 
 // ---------------------------------------------------------------- expressions
 
@@ -743,16 +796,29 @@ export function parseMacroAddress(text, labels, preferredBase = 'hex') {
 const lowByte = (v) => toInt32(v) & 255;
 const highByte = (v) => (toInt32(v) >> 8) & 255;
 
+const NAME_PLUS_OFFSET = /^([A-Za-z_][A-Za-z0-9_]*)\s*([+-])\s*(\d+|\$[0-9a-fA-F]+)$/;
+
+/**
+ * "name+n" or "name-n" where a label has that very spelling: the value the
+ * expression reader gives it, read at once; undefined for any other text.
+ */
+function labelPlusOffset(text, labels) {
+  const m = NAME_PLUS_OFFSET.exec(text);
+  if (!m || reservedFunction(m[1]) || m[1].toUpperCase() === 'PI' || !has(labels, m[1])) return undefined;
+  const v = labels.get(m[1]);
+  if (typeof v !== 'number' || !Number.isFinite(v)) return undefined;
+  const off = m[3][0] === '$' ? parseInt(m[3].slice(1), 16) : parseInt(m[3], 10);
+  return m[2] === '+' ? v + off : v - off;
+}
+
 function readByteSelector(rest, labels, base) {
   if (has(labels, rest)) return labels.get(rest);
   const lit = DEC_DIGITS.test(rest) ? parseInt(rest, 10) : parseNumberByBase(rest, base);
   if (lit !== null) return lit;
   const c = resolveProgramConstValue(rest);
   if (c !== null) return c;
-  return evaluateExpression(rest, nameVariantResolver(labels));
+  return labelPlusOffset(rest, labels) ?? evaluateExpression(rest, nameVariantResolver(labels));
 }
-
-const NAME_PLUS_OFFSET = /^([A-Za-z_][A-Za-z0-9_]*)\s*([+-])\s*(\d+|\$[0-9a-fA-F]+)$/;
 const OPERAND_NAME = /(^|[^A-Za-z0-9_$%.])([A-Za-z_][A-Za-z0-9_]*)/g;
 const INDEX_REGISTER = /,\s*[XYxy]\s*\)?\s*$/;
 
@@ -791,7 +857,7 @@ const unresolvable = (block, labels) => ({
  * very name still wins, and no other reading of the text applies.
  */
 export function resolveNumericOperand(block, labels, checked = null) {
-  const raw = String(block?.rawOperand ?? '');
+  const raw = textOf(block?.rawOperand);
   const base = block?.base || 'hex';
   if (raw !== '' && has(labels, raw)) return { ok: true, value: labels.get(raw) };
   if (checked !== null) return { ok: true, value: checked };
@@ -817,7 +883,7 @@ export function resolveNumericOperand(block, labels, checked = null) {
 }
 
 export function resolveRelativeOperand(block, address, labels) {
-  const raw = String(block?.rawOperand ?? '').trim();
+  const raw = textOf(block?.rawOperand).trim();
   const mnemonic = block?.mnemonic ?? '';
   if (raw === '*') return { ok: true, value: 0xFE };
   if (raw !== '' && has(labels, raw)) {

@@ -7,7 +7,7 @@ import { addressingModes } from '../model/catalogue.js';
 import {
   parseNumberByBase, getNumberFormatError, resolveProgramNumericValue, resolveProgramValueWithConst,
   resolveProgramConstValue, parseMacroCountOrSize, parseMacroAddress, parseMacroNumber, parseAddressValue,
-  evaluateExpression, isIdentifier, labelVariantResolver, expressionDepthError,
+  evaluateExpression, isIdentifier, labelVariantResolver, expressionDepthError, textOf,
 } from './numbers.js';
 import { encodeTextMacro, parsePetsciiCharValue } from './text-codes.js';
 
@@ -148,7 +148,7 @@ const IMMEDIATE_EXPR_RE = /^[A-Za-z0-9 _.$%<>()+\-*/&|^]+$/;
 const NAME_OFFSET_RE = /^[A-Za-z_][A-Za-z0-9_]*\s*[+-]\s*(\$[0-9a-fA-F]+|\d+)$/;
 
 const operandText = (mode, raw) => {
-  const text = String(raw ?? '').trim();
+  const text = textOf(raw).trim();
   return mode === 'immediate' && text.startsWith('#') ? text.slice(1) : text;
 };
 const isMark = (text) => text === '*' || text === '-' || text === '+';
@@ -175,6 +175,9 @@ export function buildOperandPreview(mode, raw, base) {
   return { operand, text: operand, error: validateRange(mode, n) };
 }
 
+// whether each addressing mode takes an operand, asked for every instruction of every build
+const modeNeedsOperand = new Map(Object.entries(addressingModes).map(([mode, m]) => [mode, m.needsOperand]));
+
 // The operand the latest check found to be a number in range, and that number: a build checks an
 // instruction's operand right before it encodes it, and the encoder takes the value from here
 // rather than reading the same text again.
@@ -184,7 +187,7 @@ const lastNumber = { mode: null, raw: null, base: null, value: null };
 export function operandError(mode, raw, base) {
   lastNumber.raw = null;
   const text = operandText(mode, raw);
-  if (!addressingModes[mode]?.needsOperand || isMark(text)) return '';
+  if (!(modeNeedsOperand.get(mode) ?? addressingModes[mode]?.needsOperand) || isMark(text)) return '';
   if (text === '') return t('thisAddressingModeRequiresAnOperand');
   const deep = expressionDepthError(text);
   if (deep) return deep;

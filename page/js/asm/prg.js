@@ -78,16 +78,18 @@ const startsSection = (line) => kindOf(line) === 'isOrgMacro' || (kindOf(line) =
 export function isEncodedLine(line) {
   const b = line.block;
   const kind = kindOf(line);
-  if (UNENCODED_KINDS.has(kind) || (kind === null && b._isSavedAddress)) return false;
-  if ((b._fromMacroDef || b._macroSourceBlock) && hasMacroPlaceholder(b.rawOperand)) return false;
-  return !startsSection(line);
+  // a plain instruction, unless it is the address a macro's call or an included file saves or goes back to
+  if (kind === null) {
+    if (b._isSavedAddress || b._isRestoreAddress) return false;
+  } else if (kind === 'isOrgMacro' || UNENCODED_KINDS.has(kind)) return false;
+  return !((b._fromMacroDef || b._macroSourceBlock) && hasMacroPlaceholder(b.rawOperand));
 }
 
-function placedChunks(layout, labels) {
+/** The data of the placed lines (found by the encoding pass), each at its own address. */
+function placedChunks(placed, labels) {
   const chunks = [];
-  for (const line of layout.lines) {
+  for (const line of placed) {
     const kind = kindOf(line);
-    if (line.conditionallySkipped || !PLACED_KINDS.has(kind)) continue;
     const b = line.block;
     if (kind === 'isRawBytesMacro') {
       const values = parseByteMacro(b.rawOperand, b.base || 'dec', labels);
@@ -109,25 +111,19 @@ function placedChunks(layout, labels) {
 }
 
 /** The bytes of one run of addresses, in a buffer that doubles as it fills. */
-class Section {
-  constructor(address) {
-    this.address = address;
-    this.bytes = EMPTY;
-    this.length = 0;
-  }
-
-  append(values) {
-    const end = this.length + values.length;
-    if (end > this.bytes.length) {
-      const grown = new Uint8Array(Math.max(256, 2 * this.bytes.length, end));
-      grown.set(this.bytes.subarray(0, this.length));
-      this.bytes = grown;
-    }
-    for (let k = 0; k < values.length; k++) this.bytes[this.length + k] = values[k];
-    this.length = end;
-  }
-}
+const newSection = (address) => ({ address, bytes: EMPTY, length: 0 });
 const EMPTY = new Uint8Array(0);
+
+function append(section, values) {
+  const end = section.length + values.length;
+  if (end > section.bytes.length) {
+    const grown = new Uint8Array(Math.max(256, 2 * section.bytes.length, end));
+    grown.set(section.bytes.subarray(0, section.length));
+    section.bytes = grown;
+  }
+  for (let k = 0; k < values.length; k++) section.bytes[section.length + k] = values[k];
+  section.length = end;
+}
 
 /** Builds a program into a PRG; `originOverride` replaces its origin. */
 export function assembleProgramToPrg(inputs, originOverride) {
@@ -140,6 +136,45 @@ export function assembleProgramToPrg(inputs, originOverride) {
   }
 }
 
+/** Encodes one line of a build into its state `st`: its bytes into the current section, or its error. */
+function encodeInto(st, line, i) {
+  const b = line.block;
+  if (!line.conditionallySkipped && line.kind !== null && PLACED_KINDS.has(kindOf(line))) st.placed.push(line);
+  const missing = st.withoutFile.size ? st.withoutFile.get(b) : undefined;
+  if (missing) {
+    // listed where the line stands, tagged as the block
+    st.errors.push({ position: i + 1, ...blockEntry(st.tags, b, missing.position, missing.message) });
+    st.withoutFile.delete(b);
+    return;
+  }
+  if (!isEncodedLine(line)) {
+    if (startsSection(line)) {
+      st.current = newSection(line.address);
+      st.sections.push(st.current);
+    }
+    return;
+  }
+  const r = compileLineBytes(line, st.labels, st.inputs);
+  if (!r.ok) {
+    st.errors.push({ position: i + 1, ...lineEntry(st.tags, line, i + 1, r.error) });
+    return;
+  }
+  if (r.bytes.length !== line.size) {
+    const message = tf('compileSizeMismatch', { mnemonic: b.mnemonic, bytes: r.bytes.length, size: line.size });
+    st.errors.push({ position: i + 1, ...lineEntry(st.tags, line, i + 1, message) });
+    return;
+  }
+  if (!r.bytes.length) return;
+  // a TABLE or an included file moves the cursor without an ORG line
+  let { current } = st;
+  if (line.address !== current.address + current.length) {
+    current = newSection(line.address);
+    st.current = current;
+    st.sections.push(current);
+  }
+  append(current, r.bytes);
+}
+
 function assemble(inputs, originOverride) {
   // the layout shows each record once: blocks that need a file are noted as it passes
   const assetFound = [];
@@ -150,49 +185,16 @@ function assemble(inputs, originOverride) {
   const labels = buildLabelMap(layout);
   const tags = listingTags(inputs, () => [layout, labels]);
   // a block without its file stops the build, and so does every other line that fails: all are reported at once
-  const errors = [];
-  const withoutFile = new Map(assetFound.map((f) => [f.b, f]));
-  const sections = [];
-  let current = new Section(layout.origin.value);
-  sections.push(current);
+  const st = {
+    labels, inputs, tags, errors: [], withoutFile: new Map(assetFound.map((f) => [f.b, f])), sections: [], current: newSection(layout.origin.value),
+    placed: [],
+  };
+  st.sections.push(st.current);
   const { lines } = layout;
-  for (let i = 0; i < lines.length; i++) {
-    const line = lines[i];
-    const b = line.block;
-    const missing = withoutFile.size ? withoutFile.get(b) : undefined;
-    if (missing) {
-      // listed where the line stands, tagged as the block
-      errors.push({ position: i + 1, ...blockEntry(tags, b, missing.position, missing.message) });
-      withoutFile.delete(b);
-      continue;
-    }
-    if (!isEncodedLine(line)) {
-      if (startsSection(line)) {
-        current = new Section(line.address);
-        sections.push(current);
-      }
-      continue;
-    }
-    const r = compileLineBytes(line, labels, inputs);
-    if (!r.ok) {
-      errors.push({ position: i + 1, ...lineEntry(tags, line, i + 1, r.error) });
-      continue;
-    }
-    if (r.bytes.length !== line.size) {
-      const message = tf('compileSizeMismatch', { mnemonic: b.mnemonic, bytes: r.bytes.length, size: line.size });
-      errors.push({ position: i + 1, ...lineEntry(tags, line, i + 1, message) });
-      continue;
-    }
-    if (!r.bytes.length) continue;
-    // a TABLE or an included file moves the cursor without an ORG line
-    if (line.address !== current.address + current.length) {
-      current = new Section(line.address);
-      sections.push(current);
-    }
-    current.append(r.bytes);
-  }
+  for (let i = 0; i < lines.length; i++) encodeInto(st, lines[i], i);
+  const { errors, withoutFile, sections } = st;
 
-  const chunks = placedChunks(layout, labels);
+  const chunks = placedChunks(st.placed, labels);
   // the label is there only when a DELAY line is and the routine has room
   const h = labels.get(DELAY_HELPER_LABEL);
   if (typeof h === 'number') chunks.push({ address: h, bytes: buildDelayHelperBytes(h) });

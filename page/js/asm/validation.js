@@ -2,7 +2,7 @@
 // instruction operand is checked again, macro placeholders inside a macro
 // body are left for the invocation.
 
-import { opcodeMap } from '../model/catalogue.js';
+import { opcodeMap, opcodeIndex } from '../model/catalogue.js';
 import { tf } from '../shell/i18n-lookup.js';
 import { operandError } from './operands.js';
 import { undefinedOperandName } from './numbers.js';
@@ -11,7 +11,7 @@ const PLACEHOLDER_RE = /\{[A-Za-z_][A-Za-z0-9_]*\}/;
 export const hasMacroPlaceholder = (text) => PLACEHOLDER_RE.test(String(text ?? ''));
 
 export function getLiveValidationError(block) {
-  if (block && opcodeMap[block.mnemonic] && block.addressingMode) {
+  if (block && (opcodeIndex.has(block.mnemonic) || opcodeMap[block.mnemonic]) && block.addressingMode) {
     if ((block._macroSourceBlock || block._fromMacroDef) && hasMacroPlaceholder(block.rawOperand)) {
       block.validationError = '';
       return '';

@@ -96,6 +96,9 @@ export const opcodeMap = {
   AXS: M('immediate', 0xCB),
 };
 
+// The opcode table as maps (mnemonic -> mode -> opcode), for the assembler, which asks it for every line.
+export const opcodeIndex = new Map(Object.entries(opcodeMap).map(([mnemonic, row]) => [mnemonic, new Map(Object.entries(row))]));
+
 export const branchMnemonics = ['BEQ', 'BNE', 'BCC', 'BCS', 'BMI', 'BPL', 'BVC', 'BVS'];
 
 export function isOpcodeMnemonic(mnemonic) {

@@ -37,6 +37,11 @@ test('operands in assembly notation give mode, raw operand, display operand and 
     ['BNE', '$0810', 'relative', '0810', '$810', 'hex'],
     ['BEQ', '5', 'relative', '5', '5', 'dec'],
     ['NOP', '', 'implied', '', '', 'hex'],
+    // a bare name, and a "$" that starts no number
+    ['LDA', 'k1', 'absolute', 'k1', 'k1', 'hex'],
+    ['BCC', 'k_1', 'relative', 'k_1', 'k_1', 'hex'],
+    ['LDA', '$1g', 'absolute', '$1g', '$1g', 'hex'],
+    ['BNE', '$1g', 'relative', '$1g', '$1g', 'hex'],
     // the accumulator forms; A on another instruction is a name (or the hex digit)
     ['ROL', 'a', 'implied', '', '', 'hex'],
     ['ASL', ' A ', 'implied', '', '', 'hex'],

@@ -193,6 +193,15 @@ describe('label map', () => {
     // a later CONST is seen through the program's CONST blocks, a later label is not
     assert.equal(endLater.constValue, 0x0813);
   });
+  test('a CONST of a name and an offset reads as any expression does', () => {
+    // "pi" and "lo" are no labels to the expression reader, "i" is the line's address, other spellings find the label
+    const named = [B.table('zero', '0000'), B.org('1000'), B.label('start'), B.label('pi'), B.label('lo')];
+    const cases = [['start+1', 0x1001], ['start - 2', 0x0FFE], ['start+007', 0x1007], ['start+70000', (0x1000 + 70000) & 0xFFFF],
+      ['zero-1', 0xFFFF], ['i+1', 0x1001], ['pi+1', 4], ['lo+1', undefined], ['START+1', 0x1001], ['nothing+1', undefined]];
+    for (const [raw, want] of cases) assert.equal(labelsOf([...named, B.constant('K', raw)]).get('K'), want, raw);
+    assert.equal(labelsOf([B.org('1000'), B.label('Start'), B.constant('K', 'start+1')]).get('K'), 0x1001, 'a map with capitals');
+    assert.equal(labelsOf([B.org('1000'), B.label('start'), B.label('START'), B.constant('K', 'start+1')]).get('K'), 0x1001);
+  });
   test('skipped lines define nothing; anonymous labels are attached', () => {
     const labels = labelsOf([B.ifSym('NOPE'), B.label('hidden'), B.anon(), B.endif(), B.anon(), B.ins('NOP'), B.anon('+')]);
     assert.equal(labels.has('hidden'), false);

@@ -17,6 +17,12 @@ test('number forms by base', () => {
     ['#$ff', 'dec', 255], ['#$ff', 'bin', 255], ['%102', 'hex', null], ['$', 'hex', null], ['-5', 'dec', -5],
     ['-5', 'hex', null], [' 0x1F ', 'dec', 31], ['1F', 'dec', null], ['1F', 'hex', 31], ['# 5', 'dec', null],
     ['101', 'bin', 5], ['%101', 'dec', 5], ['0099', 'dec', 99], ['', 'dec', null], ['#', 'hex', null], ['0xZ', 'hex', null],
+    // digit runs short and long, either case, signs and characters that are no digits
+    ['fF', 'hex', 255], ['$aB', 'dec', 0xAB], ['ff', 'dec', null], ['g', 'hex', null], ['$g', 'hex', null], ['-0', 'dec', -0],
+    ['--1', 'dec', null], ['$-1', 'hex', null], ['-ff', 'hex', null], ['+1', 'dec', null], ['1.5', 'dec', null], ['\u0661', 'dec', null],
+    ['999999999999', 'dec', 999999999999], ['9999999999999', 'dec', 9999999999999], ['-99999999999999', 'dec', -99999999999999],
+    ['ffffffffffff', 'hex', 0xffffffffffff], ['$fffffffffffff', 'hex', 0xfffffffffffff], ['fffffffffffffg', 'hex', null],
+    [12, 'dec', 12], [12, 'hex', 0x12],
   ];
   for (const [text, base, want] of cases) assert.equal(parseNumberByBase(text, base), want, `${text} in ${base}`);
   assert.match(getNumberFormatError('hex'), /^In hex mode/);
@@ -108,10 +114,17 @@ describe('instruction operands', () => {
     ['$10', 'dec', 16], ['#%00001111', 'hex', 15], ['<10', 'hex', 10], ['<$1234', 'hex', 0x34], ['>$1234', 'dec', 0x12],
     ['10', 'hex', 16], ['10', 'dec', 10], ['screen+$0100', 'hex', 0x500], ['screen-1', 'hex', 0x3FF], ['Screen', 'hex', 0x400],
     ['<Screen', 'hex', 0], ['>hi_lbl', 'hex', 0x12], ['add', 'hex', 0x3000], ['#add', 'hex', 0xADD], ['screen*2', 'hex', 0x800],
+    // one byte of a label and an offset, the label as spelled or in another spelling
+    ['<screen+1', 'hex', 0x01], ['>screen + $100', 'hex', 0x05], ['<screen-2', 'hex', 0xFE], ['>Screen+$100', 'hex', 0x05], ['>add-$3001', 'hex', 0xFF],
   ];
   for (const [raw, base, want] of cases) {
     test(`${raw} (${base})`, () => assert.deepEqual(resolveNumericOperand(block(raw, base), labels), { ok: true, value: want }));
   }
+  test('pi and the functions are no labels before an offset either', () => {
+    const named = new LabelMap([['pi', 0x1000], ['lo', 0x1000]]);
+    assert.deepEqual(resolveNumericOperand(block('<pi+1'), named), { ok: true, value: 4 });
+    assert.equal(resolveNumericOperand(block('<lo+1'), named).ok, false);
+  });
   test('unresolvable operands name the mnemonic, and the name no label or CONST defines', () => {
     const msg = 'Cannot run: the operand for LDA cannot be resolved to an address or value.';
     // Screen is defined in another spelling, which an offset does not find: no name to blame

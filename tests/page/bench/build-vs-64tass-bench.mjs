@@ -5,24 +5,38 @@
 // the work costs, beside anything else the machine runs) and in wall time
 // (64tass's is mostly its process start-up), the ratios to 64tass of both,
 // and the growth from 10,000 to 50,000 blocks. Checks that both make the same
-// bytes. 64tass's CPU time is its own, as bash's `time` reports it.
-// Run: node tests/page/bench/build-vs-64tass-bench.mjs [rounds]
+// bytes. 64tass's CPU time is its own, as bash's `time` reports it. With
+// --against DIR (another worktree, e.g. main's) that tree's assembler builds
+// the same programs too, taking turns with this one's in every round, and
+// the table gains its figures and the ratio of this tree's CPU time to it.
+// Run: node tests/page/bench/build-vs-64tass-bench.mjs [rounds] [--against DIR]
 import { performance } from 'node:perf_hooks';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import path, { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { setFlagsFromString } from 'node:v8';
 import { runInNewContext } from 'node:vm';
-import { collectUserMacros } from '../../../page/js/model/user-macros.js';
-import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
-import { assemblyInputs } from '../../../page/js/asm/layout.js';
 import { installEnglish, has64tass } from '../support/asm-env.js';
 import { blocksToSource } from '../support/to-64tass.js';
 import * as B from '../support/blocks.js';
 
+const args = process.argv.slice(2);
+const against = args.includes('--against') ? path.resolve(args[args.indexOf('--against') + 1]) : null;
+const RUNS = Number(args.find((a, i) => /^\d+$/.test(a) && args[i - 1] !== '--against')) || 9;
+const here = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
+
+/** The build of the tree at `root`: its own modules, so that two trees never share a compiled function or a cache. */
+async function tree(root) {
+  const load = (p) => import(path.join(root, p));
+  const [macros, prg, layout] = await Promise.all([load('page/js/model/user-macros.js'), load('page/js/asm/prg.js'), load('page/js/asm/layout.js')]);
+  return (blocks) => prg.assembleProgramToPrg(layout.assemblyInputs(blocks, macros.collectUserMacros(blocks)));
+}
+const builders = [await tree(here)];
+if (against) builders.push(await tree(against));
+
 installEnglish();
-const RUNS = Number(process.argv[2]) || 9;
 const WARM_UP = 3;
 const SIZES = [1000, 10000, 50000];
 // a new section at $1000 every so many blocks keeps every program inside 64 KiB
@@ -117,27 +131,40 @@ const rows = [];
 try {
   for (const mix of Object.keys(MIXES)) {
     const cases = SIZES.map((n) => {
-      const { blocks, source } = generate(mix, n);
-      const build = () => assembleProgramToPrg(assemblyInputs(blocks, collectUserMacros(blocks)));
-      for (let w = 0; w < WARM_UP; w++) build(); // warm the compiler
-      return { n, src: tass ? sourceFile(`${mix.replace(/\W+/g, '-')}-${n}`, source) : '', build, ours: [], theirs: [], result: null, same: null };
+      const { source } = generate(mix, n);
+      // each tree builds blocks of its own: a build writes into the records (checks, CONST values)
+      const builds = builders.map((b) => {
+        const { blocks } = generate(mix, n);
+        const build = () => b(blocks);
+        for (let w = 0; w < WARM_UP; w++) build(); // warm the compiler
+        return build;
+      });
+      return { n, src: tass ? sourceFile(`${mix.replace(/\W+/g, '-')}-${n}`, source) : '', builds, ours: [], other: [], theirs: [], same: null, sameAsOther: null };
     });
-    // the sizes and the two assemblers take turns, so that a change of the machine's load weighs on each alike
+    const sameBytes = (a, b) => a.length === b.length && a.every((v, k) => v === b[k]);
+    // the sizes, the trees and 64tass take turns, so that a change of the machine's load weighs on each alike
     for (let r = 0; r < RUNS; r++) {
       for (const c of cases) {
-        const ours = timeOurs(c.build);
+        const ours = timeOurs(c.builds[0]);
         if (!ours.result.ok) throw new Error(`${mix} ${c.n}: ${ours.result.error}`);
         c.ours.push(ours);
-        c.result = ours.result;
+        if (c.builds[1]) {
+          const other = timeOurs(c.builds[1]);
+          c.other.push(other);
+          c.sameAsOther = other.result.ok && sameBytes([...other.result.bytes], [...ours.result.bytes]);
+        }
         if (!tass) continue;
         const theirs = time64tass(c.src);
         c.theirs.push(theirs);
-        c.same = theirs.result.length === ours.result.bytes.length && theirs.result.every((v, k) => v === ours.result.bytes[k]);
+        c.same = sameBytes(theirs.result, ours.result.bytes);
       }
     }
     for (const c of cases) {
       const of = (list, k) => (list.length ? spread(list.map((x) => x[k])) : { min: NaN, median: NaN });
-      rows.push({ mix, n: c.n, cpu: of(c.ours, 'cpu'), wall: of(c.ours, 'wall'), tassCpu: of(c.theirs, 'cpu'), tassWall: of(c.theirs, 'wall'), same: c.same });
+      rows.push({
+        mix, n: c.n, cpu: of(c.ours, 'cpu'), wall: of(c.ours, 'wall'), otherCpu: of(c.other, 'cpu'), tassCpu: of(c.theirs, 'cpu'),
+        tassWall: of(c.theirs, 'wall'), same: c.same, sameAsOther: c.sameAsOther,
+      });
     }
   }
 } finally {
@@ -148,10 +175,15 @@ const f = (v) => (Number.isNaN(v) ? '-' : v.toFixed(1));
 const pair = (t) => `${f(t.min)} / ${f(t.median)}`;
 const ratio = (a, b) => (b > 0 ? f(a / b) : '-');
 console.log(`fastest / median of ${RUNS} rounds after ${WARM_UP} warm-up builds, ms; 64tass on an empty file: CPU ${f(startup?.cpu ?? NaN)}, wall ${f(startup?.wall ?? NaN)}`);
-console.log('| mix | blocks | ours CPU | 64tass CPU | CPU ratio (median) | ours wall | 64tass wall | wall ratio (median) | same bytes |');
-console.log('| --- | ---: | ---: | ---: | ---: | ---: | ---: | ---: | --- |');
+const name = against ? path.basename(against) : '';
+const yesNo = (v) => (v === null ? '-' : v ? 'yes' : 'NO');
+const otherHead = against ? ` ${name} CPU | CPU ratio to ${name} (median) |` : '';
+const otherSep = against ? ' ---: | ---: |' : '';
+console.log(`| mix | blocks | ours CPU |${otherHead} 64tass CPU | CPU ratio (median) | ours wall | 64tass wall | wall ratio (median) | same bytes |${against ? ` same as ${name} |` : ''}`);
+console.log(`| --- | ---: | ---: |${otherSep} ---: | ---: | ---: | ---: | ---: | --- |${against ? ' --- |' : ''}`);
 for (const r of rows) {
-  console.log(`| ${r.mix} | ${r.n} | ${pair(r.cpu)} | ${pair(r.tassCpu)} | ${ratio(r.cpu.median, r.tassCpu.median)} | ${pair(r.wall)} | ${pair(r.tassWall)} | ${ratio(r.wall.median, r.tassWall.median)} | ${r.same === null ? '-' : r.same ? 'yes' : 'NO'} |`);
+  const other = against ? ` ${pair(r.otherCpu)} | ${ratio(r.cpu.median, r.otherCpu.median)} |` : '';
+  console.log(`| ${r.mix} | ${r.n} | ${pair(r.cpu)} |${other} ${pair(r.tassCpu)} | ${ratio(r.cpu.median, r.tassCpu.median)} | ${pair(r.wall)} | ${pair(r.tassWall)} | ${ratio(r.wall.median, r.tassWall.median)} | ${yesNo(r.same)} |${against ? ` ${yesNo(r.sameAsOther)} |` : ''}`);
 }
 for (const mix of Object.keys(MIXES)) {
   const at = (n) => rows.find((r) => r.mix === mix && r.n === n).cpu.median;
