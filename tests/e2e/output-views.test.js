@@ -121,8 +121,10 @@ test('output views, copying, build information, zoom and the minimap in the real
       assert.equal(await driver.exec(dialogOpen), true);
     };
     await openFromMenu();
-    assert.deepEqual(await driver.exec('return [...document.querySelectorAll("#build-info-content td")].slice(0, 2).map((e) => e.textContent)'),
-      ['Origin', '$0801']);
+    // origin and labels are where the PRG holds the code: behind the start line, as the disassembly shows it
+    const infoRows = await driver.exec('return [...document.querySelectorAll("#build-info-content tr")].map((r) => [...r.children].map((c) => c.textContent).join("|"))');
+    assert.equal(infoRows[0], 'Origin|$080D|');
+    assert.ok(infoRows.includes('start|$080D|'), JSON.stringify(infoRows));
     writeFileSync(join(artifacts, 'output-build-info.png'), await driver.screenshot());
     await pressKeys(driver, [ESCAPE]);
     assert.equal(await driver.exec(dialogOpen), false);

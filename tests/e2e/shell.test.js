@@ -27,9 +27,12 @@ const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'),
 async function find(driver, css) {
   return driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css });
 }
+// The driver may answer a click before the page has handled it (seen on a loaded machine):
+// the reads that follow wait for two frames.
 async function click(driver, css) {
   const el = await find(driver, css);
   await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/click`), {});
+  await driver.execAsync(twoFrames);
 }
 async function keys(driver, css, text) {
   const el = await find(driver, css);
@@ -79,6 +82,9 @@ test('themes, CRT look, menu, dialog dragging and language in the real window', 
     // each theme through the picker in the menu, with a screenshot
     for (const theme of ['light', 'dark', 'oled']) {
       if (!(await driver.exec(menuOpen))) await click(driver, '.control-menu-trigger');
+      // the opening menu slides in, and the theme picker inside it with it: a click aimed while it
+      // moves lands beside its target, so the clicks wait until the menu stands
+      await driver.waitFor('return !document.getElementById("control-menu").classList.contains("menu-opening")');
       await click(driver, '#theme-toggle');
       await click(driver, `[data-theme-value="${theme}"]`);
       assert.equal(await driver.exec('return document.documentElement.getAttribute("data-theme")'), theme);

@@ -6,9 +6,10 @@
 // name-dropdown counts after 1 and after 20 renders (equal: no leak). Then a
 // keystroke in an operand field with each panel shown (listing, Both,
 // Disassembler, Monitor), timed to the frame that shows it: card texts,
-// listing, memory map and the panes shown drawn; with Both and Disassembler a
-// structural render, opening the build information, one minimap draw and a
-// keystroke with a 64 KiB INCBIN in the program; last the list operations.
+// listing, memory map, the panes shown and the undo step the keystroke
+// takes; with Both and Disassembler a structural render, opening the build
+// information, one minimap draw and a keystroke with a 64 KiB INCBIN in the
+// program; last the list operations.
 // The page's clock ticks in whole milliseconds, so batches are timed and
 // divided; each figure is the min and median of several rounds, the wall
 // time beside the CPU time of the page's thread (the web process's main
@@ -106,7 +107,8 @@ const HELPERS = `window.__views = (() => {
   let typed = 0;
   return {
     load: () => Promise.all([import('./js/shell/hooks.js'), import('./js/views/output-panes.js'), import('./js/editors/block-operations.js'),
-      import('./js/asm/block-factory.js'), import('./js/model/catalogue.js')]).then(([hooks, panes, ops, factory, cat]) => Object.assign(mods, { hooks, panes, ops, factory, cat })),
+      import('./js/asm/block-factory.js'), import('./js/model/catalogue.js'), import('./js/docs/history.js')])
+      .then(([hooks, panes, ops, factory, cat, history]) => Object.assign(mods, { hooks, panes, ops, factory, cat, history })),
     // the panel shown, the LDA selected; the minimap on as a user has it
     prepare(mode) {
       mods.hooks.call('setOutputMode', mode);
@@ -115,7 +117,8 @@ const HELPERS = `window.__views = (() => {
       renderProgram();
       return Boolean(field());
     },
-    // k keystrokes, each to the frame that shows it: card, listing, memory map and the panes shown drawn, the page laid out
+    // k keystrokes, each to the frame that shows it: card, listing, memory map and the panes shown drawn,
+    // the undo step each keystroke takes (a task of its own, before the frame), the page laid out
     async keys(k) {
       const input = field();
       const t0 = performance.now();
@@ -123,13 +126,14 @@ const HELPERS = `window.__views = (() => {
         input.value = ((typed++) & 15).toString(16) + '1';
         input.dispatchEvent(new Event('input', { bubbles: true }));
         await null;
+        mods.history._historyFlush();
         mods.panes.flushOutputPanes();
         document.body.offsetHeight;
       }
       return (performance.now() - t0) / k;
     },
     // where a keystroke's time goes, ms per key: the listing's refresh alone, the input event
-    // without the browser's layout, and the whole keystroke to layout
+    // without the browser's layout, the undo step alone, and the whole keystroke to layout
     async split(k) {
       const input = field();
       const b = target();
@@ -148,14 +152,19 @@ const HELPERS = `window.__views = (() => {
         input.dispatchEvent(new Event('input', { bubbles: true }));
         await null;
       });
+      mods.history._historyFlush();
       document.body.offsetHeight;
+      let history = 0;
       const whole = await batch(async (v) => {
         input.value = v.toString(16) + '1';
         input.dispatchEvent(new Event('input', { bubbles: true }));
         await null;
+        const t0 = performance.now();
+        mods.history._historyFlush();
+        history += performance.now() - t0;
         document.body.offsetHeight;
       });
-      return { listing, event, whole };
+      return { listing, event, history: history / k, whole };
     },
     lines(mode) {
       const pane = document.getElementById(mode === 'disasm' ? 'disasm-output' : mode === 'asm' ? 'asm-output' : 'monitor-output');
@@ -351,7 +360,8 @@ try {
           const runs = [];
           for (let r = 0; r < ROUNDS; r++) runs.push(await driver.execAsync('const [k, done] = arguments; window.__views.split(k).then(done);', [k]));
           const part = (name) => minMed(runs.map((x) => x[name]));
-          console.log(`  keystroke, listing shown, wall ms per key: listing refresh ${part('listing')}, input event ${part('event')}, to layout ${part('whole')}`);
+          console.log(`  keystroke, listing shown, wall ms per key: listing refresh ${part('listing')}, input event ${part('event')}, `
+            + `undo step ${part('history')}, to layout ${part('whole')}`);
           const insert = [];
           for (let r = 0; r < ROUNDS; r++) {
             insert.push(await driver.exec(`const { doc, listing } = window.__bench;

@@ -304,8 +304,11 @@ function definedSymbols(program) {
   return symbols;
 }
 
+/** The zero-page slot the first VAR of a program takes. */
+export const FIRST_VAR_SLOT = 0x02;
+
 /** A VAR block's zero-page slot from `cursor` on; the cursor after it. */
-function assignVar(b, cursor) {
+export function assignVar(b, cursor) {
   const text = b.varSize === undefined || b.varSize === null || String(b.varSize).trim() === '' ? '1' : String(b.varSize);
   const size = resolveProgramValueWithConst(text, 'dec');
   if (size === null || !Number.isInteger(size) || size < 1 || size > 255) {
@@ -374,7 +377,7 @@ function layOut(inputs, originOverride, visit) {
   const buffered = [];
   let hasDelayLine = false;
   let highest = -Infinity;
-  let varCursor = 0x02;
+  let varCursor = FIRST_VAR_SLOT;
   let cursor = origin.value;
   let saved = null;
   const place = (b) => {

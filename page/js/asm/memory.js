@@ -149,10 +149,10 @@ export function getCodeRuns(layout) {
   return runs;
 }
 
-export function detectMemoryOverlaps(layout, sections = getDeferredMemorySections(layout)) {
+export function detectMemoryOverlaps(layout, sections = getDeferredMemorySections(layout), runs = getCodeRuns(layout)) {
   const code = t('memoryOverlapCode');
   const regions = [
-    ...getCodeRuns(layout).map((r) => ({ ...r, type: 'code', label: `${code} ${formatAddress(r.address)}–${formatAddress(r.end)}` })),
+    ...runs.map((r) => ({ ...r, type: 'code', label: `${code} ${formatAddress(r.address)}–${formatAddress(r.end)}` })),
     ...sections.filter((s) => s.bytes.length).map((s) => ({ address: s.address, end: s.end, type: s.type, label: s.label })),
   ];
   // A sweep by start address: a region is compared only with the regions
@@ -183,15 +183,16 @@ export function detectMemoryOverlaps(layout, sections = getDeferredMemorySection
 
 /**
  * Used ranges and overlaps of a layout (`labels`: its label map, as for
- * getDeferredMemorySections). Code counts as used run by run, so a
- * gap between two ORG sections is neither used nor a sensitive-range warning.
+ * getDeferredMemorySections; `sections`: its sections, when read already).
+ * Code counts as used run by run, so a gap between two ORG sections is
+ * neither used nor a sensitive-range warning.
  */
-export function getMemoryUsage(layout, labels = null) {
-  const sections = getDeferredMemorySections(layout, labels);
+export function getMemoryUsage(layout, labels = null, sections = getDeferredMemorySections(layout, labels)) {
   const ranges = [];
-  for (const r of getCodeRuns(layout)) {
+  const runs = getCodeRuns(layout);
+  for (const r of runs) {
     ranges.push({ start: r.address, end: r.end, type: 'code', label: `${t('memoryOverlapCode')} ${formatAddress(r.address)} - ${formatAddress(r.end)}` });
   }
   for (const s of sections) if (s.bytes.length) ranges.push({ start: s.address, end: s.end, type: s.type, label: s.label });
-  return { mergedOccupied: mergeMemoryRanges(ranges), overlaps: detectMemoryOverlaps(layout, sections) };
+  return { mergedOccupied: mergeMemoryRanges(ranges), overlaps: detectMemoryOverlaps(layout, sections, runs) };
 }

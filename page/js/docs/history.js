@@ -45,17 +45,62 @@ function isNumberList(list) {
 
 const keepable = (v) => v === null || typeof v !== 'object' || (Array.isArray(v) && isNumberList(v));
 
+/** Whether `b` holds the keys, in order, and the values its kept text was made from. */
+function sameValues(b, keys, known) {
+  if (known.keys.length !== keys.length) return false;
+  for (let i = 0; i < keys.length; i++) {
+    if (keys[i] !== known.keys[i] || !Object.is(b[keys[i]], known.values[i])) return false;
+  }
+  return true;
+}
+
 /** JSON.stringify(block) as an element of the program list, from the kept text when no value changed. */
 function jsonOfBlock(b) {
   if (b === null || typeof b !== 'object' || Array.isArray(b)) return JSON.stringify(b) ?? 'null';
   const keys = Object.keys(b);
   const known = blockJson.get(b);
-  if (known && known.keys.length === keys.length && keys.every((k, i) => k === known.keys[i] && Object.is(b[k], known.values[i]))) return known.json;
+  if (known && sameValues(b, keys, known)) return known.json;
   const values = keys.map((k) => b[k]);
   const json = JSON.stringify(b);
   if (values.every(keepable)) blockJson.set(b, { keys, values, json });
   else blockJson.delete(b);
   return json;
+}
+
+// The last block state made: its blocks' texts, where each starts in it, the
+// macro table's text and the whole. A state whose blocks' texts are those
+// with one run of them changed is that text with the run replaced.
+let lastBlockState = null;
+const PROGRAM_HEAD = '{"program":[';
+
+/** Where each of `parts` starts in the state text, and where the text after them starts. */
+function partStarts(parts) {
+  const starts = new Int32Array(parts.length + 1);
+  let at = PROGRAM_HEAD.length;
+  for (let i = 0; i < parts.length; i++) {
+    starts[i] = at;
+    at += parts[i].length + 1;
+  }
+  starts[parts.length] = parts.length ? at - 1 : at;
+  return starts;
+}
+
+/** The state text of the blocks' texts `parts` and the macro table's text. */
+function stateText(parts, macros) {
+  const last = lastBlockState;
+  let text = null;
+  if (last && last.parts.length === parts.length && last.macros === macros) {
+    let first = 0;
+    while (first < parts.length && parts[first] === last.parts[first]) first++;
+    if (first === parts.length) return last.text;
+    let end = parts.length;
+    while (parts[end - 1] === last.parts[end - 1]) end--;
+    const after = end === parts.length ? last.starts[end] : last.starts[end] - 1;
+    text = last.text.slice(0, last.starts[first]) + parts.slice(first, end).join(',') + last.text.slice(after);
+  }
+  text ??= `${PROGRAM_HEAD}${parts.join(',')}],"userMacros":${macros}}`;
+  lastBlockState = { parts, starts: partStarts(parts), macros, text };
+  return text;
 }
 
 /** The block editor's state: the same text as JSON.stringify({program, userMacros}). */
@@ -65,7 +110,7 @@ export function blockText() {
   if (!Array.isArray(program)) return JSON.stringify({ program, userMacros: macros });
   const parts = new Array(program.length);
   for (let i = 0; i < program.length; i++) parts[i] = jsonOfBlock(program[i]);
-  return `{"program":[${parts.join(',')}],"userMacros":${JSON.stringify(macros)}}`;
+  return stateText(parts, JSON.stringify(macros));
 }
 
 /** The state of the editor now shown. */
@@ -82,15 +127,21 @@ export function _historyStateEqual(a, b) {
 
 // ---------- compact entries ----------
 
+/** The length of the pieces two states are compared in before their characters are. */
+const SPAN = 1024;
+
 /** `state` as the span in which it differs from `neighbour`, or whole when their modes differ. */
 export function shrinkState(state, neighbour) {
   if (!neighbour || neighbour.mode !== state.mode) return { mode: state.mode, text: state.text };
   const a = state.text;
   const b = neighbour.text;
   const most = Math.min(a.length, b.length);
+  // a program's state is megabytes: equal pieces are skipped a piece at a time, then a character
   let head = 0;
+  while (head + SPAN <= most && a.slice(head, head + SPAN) === b.slice(head, head + SPAN)) head += SPAN;
   while (head < most && a.charCodeAt(head) === b.charCodeAt(head)) head++;
   let tail = 0;
+  while (tail + SPAN <= most - head && a.slice(a.length - tail - SPAN, a.length - tail) === b.slice(b.length - tail - SPAN, b.length - tail)) tail += SPAN;
   while (tail < most - head && a.charCodeAt(a.length - 1 - tail) === b.charCodeAt(b.length - 1 - tail)) tail++;
   return { mode: state.mode, head, tail, mid: a.slice(head, a.length - tail) };
 }

@@ -264,9 +264,33 @@ export function programPayloadProblem(payload) {
 
 const INCLUDE_EXTENSIONS = /\.(json|inc|asm|s)$/i;
 
+const isFlatValue = (v) => v === null || typeof v === 'string' || typeof v === 'boolean'
+  || (typeof v === 'number' && Number.isFinite(v) && !Object.is(v, -0));
+
+/**
+ * A copy of a block as a JSON round trip makes it. Most blocks hold texts,
+ * numbers and flags only: those are copied field by field, many times
+ * cheaper on a file of thousands of blocks; a block holding lists or records
+ * (a loaded file's bytes, an included file's blocks) goes through JSON.
+ */
+export function copyOfBlock(block) {
+  if (block !== null && typeof block === 'object' && Object.getPrototypeOf(block) === Object.prototype
+    && Object.getOwnPropertySymbols(block).length === 0) {
+    let flat = true;
+    for (const key in block) {
+      if (!Object.hasOwn(block, key) || !isFlatValue(block[key])) {
+        flat = false;
+        break;
+      }
+    }
+    if (flat) return { ...block };
+  }
+  return JSON.parse(JSON.stringify(block));
+}
+
 /** A block as older files wrote it brought up to date: names in place of paths, no ids. */
 export function upgradeBlock(block) {
-  const b = JSON.parse(JSON.stringify(block));
+  const b = copyOfBlock(block);
   if (!b.id) b.id = newBlockId();
   if (b.isIncludeMacro && !b.includeFile && typeof b.includeFileName === 'string') {
     const name = b.includeFileName.trim();
@@ -315,8 +339,13 @@ function applyViewSettings(ui) {
  * Puts a program file into the active tab. Resolves false, with nothing
  * changed, for a payload that is not a readable program file.
  */
-export async function _applyProjectPayload(payload, { sourceFilePath = '', keepFilePath = false } = {}) {
+export async function _applyProjectPayload(payload, options = {}) {
   if (programPayloadProblem(payload) !== null) return false;
+  return applyCheckedPayload(payload, options);
+}
+
+// The same, for a payload checked already: a file of thousands of blocks is checked once.
+async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath = false } = {}) {
   const blocks = loadedBlocks(payload);
   if (!blocks) return false;
   if (tabsState.tabs.length === 0) {
@@ -338,7 +367,7 @@ export async function _applyProjectPayload(payload, { sourceFilePath = '', keepF
     }
   }
   const record = {
-    program: JSON.parse(JSON.stringify(blocks)),
+    program: blocks.map(copyOfBlock),
     userMacros: [],
     selectedBlockId: null,
     expertText,
@@ -419,7 +448,7 @@ export async function loadProjectFromFile() {
   }
   const path = String(result.filePath ?? '');
   setStatus(`${t('projectLoaded')}: ${path}`);
-  const applied = await _applyProjectPayload(result.project, { sourceFilePath: path });
+  const applied = await applyCheckedPayload(result.project, { sourceFilePath: path });
   if (!applied) setStatus(t('projectInvalid'), true);
   return applied;
 }

@@ -35,13 +35,14 @@ const textShown = () => pageState.expertMode === true && pageState.orvaneMode !=
 /** The paths the text editor saves back without asking: assembly sources. */
 export const isAsmPath = (path) => /\.(asm|s|a65|inc)$/i.test(str(path));
 
-const asmFile = { path: '' };
+// tab id -> the .asm file that tab was last loaded from or saved to
+const asmPaths = new Map();
 // tab id -> the line break of the assembly file it was loaded from, when that is CR LF throughout
 const crlfTabs = new Set();
 const usesCrlf = (text) => text.includes('\r\n') && !/(^|[^\r])\n/.test(text) && !/\r(?!\n)/.test(text);
 
-/** The .asm file last loaded or saved in the text editor; empty for an unsaved or imported document. */
-export const _expertAsmFilePath = () => asmFile.path;
+/** The .asm file the active tab was last loaded from or saved to; empty for an unsaved or imported document. */
+export const _expertAsmFilePath = () => asmPaths.get(_getActiveTab()?.id) ?? '';
 
 // ---------------------------------------------------------------- export
 
@@ -112,7 +113,7 @@ export async function _expertSaveAsm(saveAs = false) {
     }
     const written = str(result.filePath);
     const name = lastComponent(written);
-    asmFile.path = written;
+    if (tab) asmPaths.set(tab.id, written);
     // an edit made while the file was written is not in it
     const unchanged = tabEditCount(tab) === edits;
     if (tab && tab === _getActiveTab()) {
@@ -215,7 +216,7 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   // the check after the open reads no line again
   keep(getProgram());
   if (usesCrlf(content)) crlfTabs.add(tab.id);
-  asmFile.path = filePath;
+  asmPaths.set(tab.id, filePath);
   _setCurrentFile(name, name, filePath);
   if (!textShown()) {
     finishOpen();
@@ -241,7 +242,7 @@ export async function _importAsmFromPath(filePath, content, sourceName) {
   const blocks = parseAsmText(content);
   refuseTooManyBlocks(blocks);
   const tab = openTab(name, null, blocks, '');
-  asmFile.path = '';
+  asmPaths.delete(tab.id);
   _setCurrentFile(name, name, null);
   if (textShown()) _expertSyncFromProgram();
   finishOpen();
@@ -312,6 +313,6 @@ export function setupAsmFiles(page = globalThis.document) {
 
 /** Forgets the assembly file (tests start each case afresh). */
 export function resetAsmFilesForTests() {
-  asmFile.path = '';
+  asmPaths.clear();
   crlfTabs.clear();
 }

@@ -92,6 +92,25 @@ function memoFor(inputs) {
 const LAYS_OUT_OTHERS = new Set(['isOrgMacro', 'isTableMacro', 'isAlignMacro', 'isVarMacro', 'isDefineMacro', 'isIfMacro', 'isElseMacro',
   'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro', 'isConstMacro', 'isMacroInvoke']);
 
+/** Per layout (never changed once made): the first line of each block and the blocks laid out on more than one line. */
+const linesOfBlocks = new WeakMap();
+
+/** The first line of each block of `layout` ({first: Map}) and the blocks on more than one line ({more: Set}), indexed once per layout. */
+export function blockLines(layout) {
+  let index = linesOfBlocks.get(layout);
+  if (!index) {
+    index = { first: new Map(), more: new Set() };
+    const { lines } = layout;
+    for (let i = 0; i < lines.length; i++) {
+      const b = lines[i].block;
+      if (index.first.has(b)) index.more.add(b);
+      else index.first.set(b, i);
+    }
+    linesOfBlocks.set(layout, index);
+  }
+  return index;
+}
+
 /**
  * The assembly at `place` ('own' or an origin) of the memo the edits in place
  * since then start from, with those edits: {from, edited}, or null.
@@ -125,14 +144,13 @@ function keptAssembly(inputs, place) {
     || key.basicSys !== options.basicSys || blocks.length !== program.length) return null;
   for (let i = 0; i < program.length; i++) if (blocks[i] !== program[i]) return null;
   const { layout } = own;
+  const { first, more } = blockLines(layout);
   const at = new Map();
-  for (let i = 0; i < layout.lines.length; i++) {
-    const b = layout.lines[i].block;
-    if (!edited.has(b)) continue;
-    if (at.has(b)) return null;
+  for (const b of edited) {
+    const i = first.get(b);
+    if (i === undefined || more.has(b)) return null;
     at.set(b, i);
   }
-  if (at.size !== edited.size) return null;
   const same = withProgramConsts(program, () => [...at].every(([b, i]) => {
     const line = layout.lines[i];
     const kind = blockKind(b);

@@ -18,7 +18,7 @@ import { call } from '../shell/hooks.js';
 import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription, shouldShowBinForBlock } from './block-texts.js';
 import { getOperandPlaceholder } from './operand-placeholder.js';
 import { renderAsmOutput, applyAsmHighlight, getAsmBlockRanges, holdListingScroll } from './listing.js';
-import { sharedAssembly } from './assembly-inputs.js';
+import { sharedAssembly, blockLines } from './assembly-inputs.js';
 import { validateAssetMacroHasFile } from '../asm/kinds.js';
 import { isEncodedLine } from '../asm/prg.js';
 import { renderMemoryMap } from './memory-view.js';
@@ -84,6 +84,8 @@ const view = {
   lazy: new Map(),
   /** @type {Map<string, HTMLElement>} the run of each block id whose card is not made yet */
   lazyOf: new Map(),
+  /** @type {Map<HTMLElement, Array<[object[], number]>>} the runs (blocks, height) each box of far runs stands for */
+  merged: new Map(),
   /** counts the cards made after a render (a run drawn when it came near) */
   drawnCount: 0,
 };
@@ -106,7 +108,9 @@ function watcherOf(list) {
     const io = new IO((entries) => {
       let drew = false;
       for (const e of entries) {
-        if (e.isIntersecting && view.lazy.has(e.target)) drew = drawLazyRun(e.target) || drew;
+        // a box of far runs gives way to its runs, which the watcher reports on in turn
+        if (e.isIntersecting && view.merged.has(e.target)) splitMerged(e.target);
+        else if (e.isIntersecting && view.lazy.has(e.target)) drew = drawLazyRun(e.target) || drew;
         // a long list is watched by its runs of cards, a short one card by card
         const cards = e.target.classList.contains('card-run') ? e.target.children : [e.target];
         for (const card of cards) {
@@ -297,19 +301,9 @@ function showCardError(card, block, parts, assembled) {
   }
 }
 
-/** The layout line of each top-level block, per assembly: found once, when a card first asks. */
-const lineIndexes = new WeakMap();
-
-function lineIndexOf(assembly, block) {
-  let index = lineIndexes.get(assembly);
-  if (!index) {
-    index = new Map();
-    const { lines } = assembly.layout;
-    for (let i = 0; i < lines.length; i++) if (!index.has(lines[i].block)) index.set(lines[i].block, i);
-    lineIndexes.set(assembly, index);
-  }
-  return index.get(block);
-}
+// the layout line of each top-level block is found once per layout: an assembly kept
+// after a keystroke has the layout of the one before
+const lineIndexOf = (assembly, block) => blockLines(assembly.layout).first.get(block);
 
 /** What the assembly says about `block`: a missing file, else the failure of its own line, else ''. */
 function assembledError(assembly, block) {
@@ -347,10 +341,25 @@ function scheduleCardMarks() {
   });
 }
 
+/** The assembly the cards near the view were last marked with. */
+let markedWith = null;
+
 function markNearCards() {
   if (!doc.program.length || !view.list?.isConnected) return;
   const assembly = sharedAssembly();
   const all = !view.watcher;
+  const before = markedWith;
+  markedWith = assembly;
+  // kept from that one with its labels and the other lines' bytes (edits of plain
+  // instructions): only the cards of the lines compiled again can read otherwise
+  if (before && assembly.previous === before && assembly.labels === before.labels && assembly.changed) {
+    const { lines } = assembly.layout;
+    for (const i of assembly.changed) {
+      const card = view.cardById.get(String(lines[i].block.id));
+      if (card && (all || view.near.has(Number(card.dataset.index)))) markCard(assembly, card);
+    }
+    return;
+  }
   for (const [i, card] of view.cardByIndex) if (all || view.near.has(i)) markCard(assembly, card);
 }
 
@@ -572,7 +581,7 @@ export function selectBlockInAsm(blockId, event, preserveSelection = false) {
 export function cardOfBlock(id) {
   const card = view.cardById.get(id);
   if (card) return card;
-  const run = view.lazyOf.get(id);
+  const run = lazyRunOf(id);
   if (!run || !drawLazyRun(run)) return null;
   // laid out at once, even far from view: the card is asked for to be scrolled to or focused,
   // and the browser gives no place to the new cards of a run it skips
@@ -679,6 +688,12 @@ const LAZY_FROM = 400;
 const RUN_CARD_PX = 78;
 const RUN_FOLDED_CARD_PX = 70;
 const RUN_GAP_PX = 7;
+// A list of thousands of cards stands neighbouring far runs in one empty box
+// (`data-runs`), up to MERGED_RUNS of them: a render makes and watches a few
+// dozen boxes instead of a run for every twelve blocks. A box comes apart into
+// its runs when it comes near or a card of it is asked for.
+const MERGE_FROM = 1000;
+const MERGED_RUNS = 16;
 
 /** How many cards a list of `program` shows, counted up to `limit`. */
 function shownCount(program, hidden, limit) {
@@ -694,7 +709,7 @@ function shownCount(program, hidden, limit) {
  * (`place.lazyRuns`, [run, blocks]); the others get an empty card
  * (`shellOf(block, index)`) for each such block, added to `built`.
  */
-function runPlacer(d, runs, shellOf = null, built = null) {
+function runPlacer(d, runs, shellOf = null, built = null, merge = false) {
   const plain = (container, el) => container.append(el);
   plain.finish = () => {};
   plain.runs = null;
@@ -739,29 +754,102 @@ function runPlacer(d, runs, shellOf = null, built = null) {
   } : null;
   place.finish = () => {
     for (const run of all) {
-      run.el.style.setProperty('contain-intrinsic-block-size', `auto ${run.px}px`);
-      if (!run.later.length) continue;
-      if (run.later.length === run.n) {
-        // stands as tall as its cards until they are made
-        run.el.setAttribute('data-lazy', '');
-        run.el.style.setProperty('min-height', `${run.px}px`);
-        place.lazyRuns.push([run.el, run.later.map(([, block]) => block)]);
+      if (run.later.length && run.later.length === run.n) {
+        place.lazyRuns.push([run.el, run.later.map(([, block]) => block), run.px]);
         continue;
       }
+      run.el.style.setProperty('contain-intrinsic-block-size', `auto ${run.px}px`);
       for (const [at, block, index] of run.later) {
         const card = shellOf(block, index);
         run.el.insertBefore(card, run.el.children[at] ?? null);
         built.push([index, card]);
       }
     }
+    if (merge) mergeLazyRuns(d, place);
+    // each stands as tall as its cards until they are made
+    for (const [el, , px] of place.lazyRuns) lazyBox(el, px);
   };
   return place;
 }
 
+/** Marks `el` as an empty run, as tall as the cards it stands for. */
+function lazyBox(el, px) {
+  el.setAttribute('data-lazy', '');
+  el.style.setProperty('contain-intrinsic-block-size', `auto ${px}px`);
+  el.style.setProperty('min-height', `${px}px`);
+}
+
+/**
+ * Stands each stretch of neighbouring lazy runs of `place` (up to
+ * MERGED_RUNS) in one box, as tall as the runs and the gaps between them;
+ * `place.runs` and `place.lazyRuns` then name the boxes in their place.
+ */
+function mergeLazyRuns(d, place) {
+  const groups = [];
+  let group = null;
+  for (const entry of place.lazyRuns) {
+    const last = group?.at(-1)[0];
+    if (group && group.length < MERGED_RUNS && last.nextSibling === entry[0]) group.push(entry);
+    else groups.push((group = [entry]));
+  }
+  const gone = new Set();
+  const lazyRuns = [];
+  for (const runs of groups) {
+    if (runs.length === 1) {
+      lazyRuns.push(runs[0]);
+      continue;
+    }
+    const box = d.createElement('div');
+    box.className = 'card-run';
+    box.setAttribute('data-runs', String(runs.length));
+    runs[0][0].before(box);
+    for (const [el] of runs) {
+      el.remove();
+      gone.add(el);
+    }
+    const px = runs.reduce((sum, [, , h], k) => sum + (k ? RUN_GAP_PX : 0) + h, 0);
+    lazyRuns.push([box, runs.flatMap(([, blocks]) => blocks), px, runs.map(([, blocks, h]) => [blocks, h])]);
+  }
+  place.lazyRuns = lazyRuns;
+  const kept = place.runs.filter((run) => !gone.has(run.el));
+  for (const [el, , , parts] of lazyRuns) if (parts) kept.push({ el });
+  place.runs.splice(0, place.runs.length, ...kept);
+}
+
+/** Puts the runs a box of far runs stands for in its place, each empty until it comes near; returns them. */
+function splitMerged(box) {
+  const parts = view.merged.get(box);
+  if (!parts) return [];
+  view.merged.delete(box);
+  view.lazy.delete(box);
+  const d = box.ownerDocument;
+  const runs = parts.map(([blocks, px]) => {
+    const run = d.createElement('div');
+    run.className = 'card-run';
+    lazyBox(run, px);
+    view.lazy.set(run, blocks);
+    for (const b of blocks) if (b.id !== undefined) view.lazyOf.set(String(b.id), run);
+    return run;
+  });
+  const watcher = view.watcher?.list === view.list ? view.watcher.io : null;
+  watcher?.unobserve(box);
+  box.replaceWith(...runs);
+  if (watcher) for (const run of runs) watcher.observe(run);
+  return runs;
+}
+
+/** The lazy run that holds the block of `id` (a box of far runs comes apart first), or undefined. */
+function lazyRunOf(id) {
+  const run = view.lazyOf.get(id);
+  if (run && view.merged.has(run)) splitMerged(run);
+  return view.lazyOf.get(id);
+}
+
 /** Notes the runs `place` left without cards. */
 function noteLazyRuns(place) {
-  for (const [run, blocks] of place.lazyRuns) {
+  for (const [run, blocks, , parts] of place.lazyRuns) {
     view.lazy.set(run, blocks);
+    if (parts) view.merged.set(run, parts);
     for (const b of blocks) if (b.id !== undefined) view.lazyOf.set(String(b.id), run);
   }
 }
@@ -951,7 +1039,7 @@ function patchList(list, d, change) {
   if ((view.shown + shownDelta >= RUNS_FROM) !== view.runs || (watched && view.shown + shownDelta >= LAZY_FROM) !== view.lazyList) return false;
   // the cards of far runs the change takes or stands beside are made first, numbered as the list stood
   for (const b of [old[at - 1], ...gone, old[at + removed]]) {
-    const run = b?.id === undefined ? null : view.lazyOf.get(String(b.id));
+    const run = b?.id === undefined ? null : lazyRunOf(String(b.id));
     if (run) drawLazyRun(run, old);
   }
   const reuse = new Map();
@@ -1161,6 +1249,7 @@ function renderList(change) {
   view.cardById = new Map();
   view.lazy = new Map();
   view.lazyOf = new Map();
+  view.merged = new Map();
   view.drawnCount += 1;
   view.blocks = null;
   if (list) setupListEvents(list);
@@ -1191,10 +1280,10 @@ function renderList(change) {
     const hidden = hiddenBlocks(program);
     const watcher = watcherOf(list);
     watcher?.disconnect();
-    const count = shownCount(program, hidden, LAZY_FROM);
+    const count = shownCount(program, hidden, MERGE_FROM);
     const lazy = Boolean(watcher) && count >= LAZY_FROM;
     const cards = [];
-    const place = runPlacer(d, count >= RUNS_FROM, lazy ? (b, i) => newCard(d, b, i, false, labels) : null, cards);
+    const place = runPlacer(d, count >= RUNS_FROM, lazy ? (b, i) => newCard(d, b, i, false, labels) : null, cards, lazy && count >= MERGE_FROM);
     const near = watcher ? nearTest() : () => true;
     const cardOf = (b, i, ordinal) => (near(i, ordinal) || !lazy || b.isRegionMacro ? newCard(d, b, i, near(i, ordinal), labels) : null);
     const { root, shown } = buildCards(d, program, 0, hidden, cardOf, place, cards);

@@ -9,6 +9,7 @@ import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { parseNumberByBase, withProgramConsts } from '../asm/numbers.js';
 import { _buildAutostartPrgCore } from '../asm/prg.js';
+import { codeOriginOf } from './disasm-text.js';
 
 /** "$" and at least four upper-case hex digits; an absent number counts as 0. */
 const addressText = (v) => `$${(Number.isFinite(Number(v)) ? Math.trunc(Number(v)) : 0).toString(16).toUpperCase().padStart(4, '0')}`;
@@ -37,8 +38,11 @@ function constText(block) {
   return v === null ? raw || '?' : addressText(v);
 }
 
+// The program is laid out where a build puts its code (behind the generated
+// start line when there is one), so that origin, end and labels are the
+// addresses the PRG holds, as in the disassembly and the errors.
 function summarise(inputs) {
-  const layout = getProgramLayout(inputs);
+  const layout = getProgramLayout(inputs, codeOriginOf(inputs.program, inputs.options?.basicSys ?? true) ?? undefined);
   const labels = buildLabelMap(layout);
   const active = layout.lines.filter((l) => !l.conditionallySkipped);
   const origin = layout.lines.length ? layout.lines[0].address : 0;

@@ -361,7 +361,10 @@ function updatedParts(prev, assembly) {
   const edited = assembly.previous === prev.assembly ? assembly.changed : null;
   const parts = prev.parts.slice();
   const redone = [];
-  for (let k = 0; k < parts.length; k++) {
+  // kept with that one's labels and the other lines' bytes: only the edited lines' parts are read
+  const only = edited && labels === prev.assembly.labels ? partsOfLines(prev, edited) : null;
+  for (let n = 0; n < (only ? only.length : parts.length); n++) {
+    const k = only ? only[n] : n;
     const part = parts[k];
     if (!part.line) continue;
     const result = compiled(part.index);
@@ -393,6 +396,22 @@ function updatedParts(prev, assembly) {
     for (const part of parts) for (const r of part.rows) lines.push(r);
   }
   return { ...prev, lines, parts, labels, assembly };
+}
+
+/** The parts of the layout lines `indices` (a set), in memory order; the index of the parts is made once per layout and kept by the views made from it. */
+function partsOfLines(view, indices) {
+  if (!view.partOf) {
+    view.partOf = new Map();
+    view.parts.forEach((part, k) => {
+      if (part.line) view.partOf.set(part.index, k);
+    });
+  }
+  const out = [];
+  for (const i of indices) {
+    const k = view.partOf.get(i);
+    if (k !== undefined) out.push(k);
+  }
+  return out.sort((a, b) => a - b);
 }
 
 /** The plain text of token lines. */

@@ -490,12 +490,22 @@ function rangeScan(layout, spans, key) {
 /**
  * A listing: its lines, the plain text and the index, both made when first
  * read (`rangeOf` finds one key's lines without indexing them all: a render
- * needs only the selected block's), and what `updateListing` starts from.
- * `ranges` is an index already made for the same lines, or null.
+ * needs only the selected block's, and keeps what it found), and what
+ * `updateListing` starts from. `ranges` is an index already made for the
+ * same lines, or null; `found` the keys' lines already found for them.
  */
-function listingOf(lines, ranges, made) {
+function listingOf(lines, ranges, made, found = new Map()) {
   let plainText = null;
   let index = ranges;
+  const rangeOf = (key) => {
+    if (index) return index.get(key) ?? null;
+    if (!found.has(key)) {
+      // a few keys are asked for (the selected block's): the rest are not held
+      if (found.size >= 16) found.clear();
+      found.set(key, rangeScan(made.layout, made.spans, key));
+    }
+    return found.get(key);
+  };
   return {
     lines,
     get ranges() {
@@ -506,7 +516,9 @@ function listingOf(lines, ranges, made) {
     get madeRanges() {
       return index;
     },
-    rangeOf: (key) => (index ? index.get(key) ?? null : rangeScan(made.layout, made.spans, key)),
+    /** The lines of the keys found without the index (key -> range or null), for a listing of the same lines. */
+    found,
+    rangeOf,
     get plainText() {
       plainText ??= lines.join('\n');
       return plainText;
@@ -535,10 +547,11 @@ export function sameLabels(a, b) {
   return x.length === y.length && x.every((v, i) => v === y[i]);
 }
 
-// Lines whose text reads the label map, their own address, or the slots of
-// the VARs above them: redone when the labels or the addresses changed.
+// Lines whose text reads the label map or their own address: redone when the
+// labels or the addresses changed. A VAR's line reads its slot, which follows
+// the VARs above it: redone when a VAR came, went or changed.
 const READS_LABELS = ['isByteMacro', 'isFillMacro'];
-const READS_PLACE = ['isLabel', 'isAnonymousLabel', 'isAlignMacro', 'isVarMacro'];
+const READS_PLACE = ['isLabel', 'isAnonymousLabel', 'isAlignMacro'];
 
 /** Whether one of `flags` is set on `b`. */
 function flagged(b, flags) {
@@ -762,15 +775,20 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
   const readsRenamed = (b, placed) => (placed || flagged(b, READS_LABELS)
     ? namesLabel !== null && namesLabel(b)
     : namesDefined !== null && isInstructionBlock(b) && namesDefined(b));
-  const stale = (b, moved, renumbered, placed) => (renumbered && placed) || (moved && flagged(b, READS_PLACE)) || readsRenamed(b, placed);
-  // a VAR among the new lines may give the VARs after it other slots
-  const moved = shift !== 0 || newEnd !== oldEnd || before.slice(head, oldEnd).some((a, k) => !sameLine(a, now[head + k], 0) || a.block.isVarMacro);
+  // a VAR among the lines taken out or made anew may give the VARs after it other slots
+  const slotsMoved = [[before, head, oldEnd], [now, head, newEnd]].some(([list, from, to]) => {
+    for (let i = from; i < to; i++) if (list[i].block.isVarMacro) return true;
+    return false;
+  });
+  const stale = (b, after, renumbered, placed) => (renumbered && placed) || (after && moved && flagged(b, READS_PLACE))
+    || (after && slotsMoved && b.isVarMacro) || readsRenamed(b, placed);
+  const moved = shift !== 0 || newEnd !== oldEnd || slotsMoved || before.slice(head, oldEnd).some((a, k) => !sameLine(a, now[head + k], 0));
   const sections = [];
   for (let i = 0; i < now.length; i++) {
     spans.first[i] = lines.length;
     const j = i < head ? i : i - newEnd + oldEnd;
     const placed = made.spans.placed[j];
-    const kept = (i < head || i >= newEnd) && !stale(now[i].block, i >= head && moved, i !== j, Boolean(placed));
+    const kept = (i < head || i >= newEnd) && !stale(now[i].block, i >= head, i !== j, Boolean(placed));
     if (kept) {
       spans.count[i] = keep(i, j);
       spans.placed[i] = placed;
@@ -823,7 +841,7 @@ function patchedLines(previous, layout, labels, redone, consts) {
     if (fresh.length !== made.spans.count[i] || ctx.sections.length) return null;
     for (let k = 0; k < fresh.length; k++) lines[made.spans.first[i] + k] = fresh[k];
   }
-  const listing = listingOf(lines, previous.madeRanges, { ...made, layout, labels, consts });
+  const listing = listingOf(lines, previous.madeRanges, { ...made, layout, labels, consts }, previous.found);
   listing.unmoved = true;
   return listing;
 }

@@ -9,6 +9,7 @@ import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './asse
 import { call } from '../shell/hooks.js';
 import { buildListing, updateListing, emptyListingText } from './listing-text.js';
 import { renderMemoryMap } from './memory-view.js';
+import { placedSections } from './placed-sections.js';
 
 export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
 
@@ -458,7 +459,7 @@ export function renderAsmOutput(inPlace = false) {
   }
   call('renderMonitorAndDisasm');
   // no code byte moved and no placed data changed: the memory in use is as it was
-  lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(layout, labels);
+  lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(layout, labels, placedSections(assembly));
   renderMemoryMap(lastUsage);
 }
 

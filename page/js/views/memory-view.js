@@ -27,15 +27,16 @@ function overlapCountText(n) {
   return `${n} ${n === 1 ? t('memoryOverlapSingle') : t('memoryOverlapMultiple')}`;
 }
 
-// A strip drawn again takes over the bars of the strip before it whose range
-// or overlap and text are the same: an edit that grows the code by a byte
-// makes one bar anew, not one per placed section.
+// A strip drawn again keeps its nodes: the areas get their new texts, and of
+// the bars those whose range or overlap and text are the same stay where
+// they stand: an edit that grows the code by a byte makes one bar anew and
+// moves none of the others, not one per placed section.
 const barKeys = new WeakMap();
 
-/** The bars of `container` (a strip drawn before, or null) by key, to be taken in order. */
+/** The bars of `container` by key, to be taken in order. */
 function barPool(container) {
   const pool = new Map();
-  for (const node of container?.children ?? []) {
+  for (const node of container.children) {
     const key = barKeys.get(node);
     if (key === undefined) continue;
     const list = pool.get(key);
@@ -45,57 +46,89 @@ function barPool(container) {
   return pool;
 }
 
-/** The bar of `key` from `pool`, or one `make` draws. */
-function bar(pool, key, make) {
-  const node = pool.get(key)?.shift() ?? make();
-  barKeys.set(node, key);
-  return node;
+/** Makes `container` hold the bars `items` ({key, make}) in order: the bars of the same keys stay, the others go. */
+function placeBars(container, items) {
+  const pool = barPool(container);
+  const nodes = items.map(({ key, make }) => {
+    const node = pool.get(key)?.shift() ?? make();
+    barKeys.set(node, key);
+    return node;
+  });
+  for (const list of pool.values()) for (const node of list) node.remove();
+  let at = container.firstChild;
+  for (const node of nodes) {
+    if (node === at) at = at.nextSibling;
+    else container.insertBefore(node, at);
+  }
 }
 
-function buildStrip(d, usage, before = null) {
+/** The track of a strip drawn before in `host` (with its axis after it), or null. */
+function drawnTrack(host) {
+  const [track, axis] = host.children;
+  const ok = host.children.length === 2 && track.classList.contains('memory-strip-track') && axis.classList.contains('memory-strip-axis')
+    && track.firstElementChild?.classList.contains('memory-strip-base') && track.firstElementChild.children.length === memorySegments.length
+    && track.children[1]?.classList.contains('memory-strip-overlays');
+  return ok ? track : null;
+}
+
+/** The track and axis of a strip, its areas without their texts and no bar. */
+function newTrack(d, host) {
   const track = el(d, 'div', 'memory-strip-track');
   const base = el(d, 'div', 'memory-strip-base');
   for (const seg of memorySegments) {
     const block = el(d, 'div', `memory-strip-segment is-${seg.kind}`);
     block.style.width = pct(segmentSize(seg));
+    base.append(block);
+  }
+  track.append(base, el(d, 'div', 'memory-strip-overlays'));
+  const axis = el(d, 'div', 'memory-strip-axis');
+  axis.append(el(d, 'span', '', '$0000'), el(d, 'span', '', '$FFFF'));
+  host.replaceChildren(track, axis);
+  return track;
+}
+
+function drawStrip(d, host, usage) {
+  const track = drawnTrack(host) ?? newTrack(d, host);
+  const [base, overlays] = track.children;
+  memorySegments.forEach((seg, i) => {
     const used = countRangeBytes(usage.mergedOccupied, seg.start, seg.end);
     let tip = `${getMemorySegmentLabel(seg)}: ${formatAddress(seg.start)} - ${formatAddress(seg.end)}`;
     if (used > 0) tip += ` | ${t('memoryOccupied')} ${used} byte`;
-    block.setAttribute('aria-label', tip);
-    base.append(block);
-  }
-  const overlays = el(d, 'div', 'memory-strip-overlays');
-  const bars = barPool(before?.querySelector(':scope > .memory-strip-overlays'));
-  for (const r of usage.mergedOccupied) {
-    overlays.append(bar(bars, `${r.start} ${r.end} ${r.label ?? ''}`, () => {
+    const block = base.children[i];
+    if (block.getAttribute('aria-label') !== tip) block.setAttribute('aria-label', tip);
+  });
+  placeBars(overlays, usage.mergedOccupied.map((r) => ({
+    key: `${r.start} ${r.end} ${r.label ?? ''}`,
+    make: () => {
       const node = el(d, 'div', 'memory-strip-overlay');
       node.style.left = pct(r.start);
       node.style.width = pct(r.end - r.start + 1);
       node.setAttribute('aria-label', r.label ?? '');
       return node;
-    }));
+    },
+  })));
+  let collisions = track.children[2] ?? null;
+  if (!usage.overlaps.length) {
+    collisions?.remove();
+    return;
   }
-  track.append(base, overlays);
-  if (usage.overlaps.length) {
-    const collisions = el(d, 'div', 'memory-strip-collisions');
-    const marks = barPool(before?.querySelector(':scope > .memory-strip-collisions'));
-    for (const o of usage.overlaps) {
-      const text = `⚠ ${o.bytes} ${t('memoryOverlapBytes')}: ${o.regionA.label} ↔ ${o.regionB.label}`;
-      collisions.append(bar(marks, `${o.overlapStart} ${o.bytes} ${text}`, () => {
+  if (!collisions) {
+    collisions = el(d, 'div', 'memory-strip-collisions');
+    track.append(collisions);
+  }
+  placeBars(collisions, usage.overlaps.map((o) => {
+    const text = `⚠ ${o.bytes} ${t('memoryOverlapBytes')}: ${o.regionA.label} ↔ ${o.regionB.label}`;
+    return {
+      key: `${o.overlapStart} ${o.bytes} ${text}`,
+      make: () => {
         const c = el(d, 'div', 'memory-strip-collision');
         c.style.left = `${Math.max(0, (o.overlapStart / SPACE) * 100)}%`;
         c.style.width = `${Math.max(0.2, (o.bytes / SPACE) * 100)}%`;
         c.setAttribute('aria-label', text);
         return c;
-      }));
-    }
-    track.append(collisions);
-  }
-  const axis = el(d, 'div', 'memory-strip-axis');
-  axis.append(el(d, 'span', '', '$0000'), el(d, 'span', '', '$FFFF'));
-  const frag = d.createDocumentFragment();
-  frag.append(track, axis);
-  return frag;
+      },
+    };
+  }));
 }
 
 /** Draws both memory strips from `usage` (the current program's when absent). */
@@ -105,9 +138,8 @@ export function renderMemoryStrip(usage) {
   const bottom = d?.getElementById('memory-strip');
   if (!top || !bottom) return;
   const u = usage ?? getMemoryUsage(getProgramLayout(activeAssemblyInputs()));
-  const track = (host) => (host.firstElementChild?.classList.contains('memory-strip-track') ? host.firstElementChild : null);
-  top.replaceChildren(buildStrip(d, u, track(top)));
-  bottom.replaceChildren(buildStrip(d, u, track(bottom)));
+  drawStrip(d, top, u);
+  drawStrip(d, bottom, u);
 }
 
 function summaryPart(d, className, children) {
@@ -178,12 +210,14 @@ function segmentRow(d, seg, ranges) {
 
 let lastDrawn = null;
 
-/** What the drawing depends on: the same key means the same drawing. */
-function drawingKey(d, u) {
-  return JSON.stringify([globalThis.currentLanguage, d.getElementById('memory-map')?.childElementCount,
-    u.mergedOccupied.map((r) => [r.start, r.end, r.label]),
-    u.overlaps.map((o) => [o.overlapStart, o.overlapEnd, o.regionA.label, o.regionB.label])]);
+/** What the drawing depends on: the same key means the same drawing. `ranges` is the key of the usage's ranges (usageKey). */
+function drawingKey(d, ranges) {
+  return `${JSON.stringify([globalThis.currentLanguage, d.getElementById('memory-map')?.childElementCount])}${ranges}`;
 }
+
+/** The used ranges and overlaps of a usage as text. */
+const usageKey = (u) => JSON.stringify([u.mergedOccupied.map((r) => [r.start, r.end, r.label]),
+  u.overlaps.map((o) => [o.overlapStart, o.overlapEnd, o.regionA.label, o.regionB.label])]);
 
 /**
  * Draws the memory map, the overlap badge and the strips from `usage`; without
@@ -198,7 +232,8 @@ export function renderMemoryMap(usage) {
   const rows = d.getElementById('memory-map')?.childElementCount;
   if (lastDrawn && lastDrawn.doc === d && lastDrawn.usage === u && lastDrawn.language === language && lastDrawn.rows === rows) return;
   // a keystroke that moves no byte leaves the map as it is
-  const key = drawingKey(d, u);
+  const ranges = usageKey(u);
+  const key = drawingKey(d, ranges);
   if (lastDrawn && lastDrawn.doc === d && lastDrawn.key === key) {
     Object.assign(lastDrawn, { usage: u, language, rows });
     return;
@@ -218,5 +253,5 @@ export function renderMemoryMap(usage) {
     map.replaceChildren(frag);
   }
   renderMemoryStrip(u);
-  Object.assign(lastDrawn, { key: drawingKey(d, u), usage: u, language, rows: map?.childElementCount });
+  Object.assign(lastDrawn, { key: drawingKey(d, ranges), usage: u, language, rows: map?.childElementCount });
 }

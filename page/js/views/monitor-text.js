@@ -5,9 +5,9 @@
 // TEXT, STRING and DATA blocks write at run time. Pure.
 
 import { formatAddress } from '../asm/numbers.js';
-import { getDeferredMemorySections, placesData } from '../asm/memory.js';
 import { sidDataAddress } from '../asm/labels.js';
 import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from '../asm/delay.js';
+import { placedSections } from './placed-sections.js';
 
 /** A gap of up to this many addresses between two used ones stays inside one run of rows. */
 const SEGMENT_GAP = 256;
@@ -44,24 +44,10 @@ export function _formatMonitorMemory(image, fallback = 0) {
 }
 
 /**
- * The placed data of an assembly, made once for it. An assembly kept from the
- * one before with the same labels, whose edited lines place no data, has the
- * sections of that one: a keystroke in an instruction reads none again.
- */
-function sectionsOf(assembly) {
-  if (!assembly.sections) {
-    const { previous: prev, layout, labels, changed } = assembly;
-    const same = prev?.sections && prev.layout === layout && prev.labels === labels && changed
-      && [...changed].every((i) => !placesData(layout.lines[i].block));
-    assembly.sections = same ? prev.sections : getDeferredMemorySections(layout, labels);
-  }
-  return assembly.sections;
-}
-
-/**
  * Writes the memory of an assembly ({layout, labels, compiled(index)}) with
- * `put(address, bytes)`, in the order a later write wins: code, placed data
- * by start address, SID tunes, the DELAY routine, the start line.
+ * `put(address, bytes, line)`, in the order a later write wins: code (with
+ * its layout line's index), placed data by start address, SID tunes, the
+ * DELAY routine, the start line.
  */
 function writeMemory(assembly, stub, put) {
   const { layout, labels, compiled } = assembly;
@@ -69,9 +55,9 @@ function writeMemory(assembly, stub, put) {
     const b = line.block;
     if (b.isLabel || b.isComment || line.conditionallySkipped) return;
     const r = compiled(index);
-    if (r.ok && r.bytes.length) put(line.address, r.bytes);
+    if (r.ok && r.bytes.length) put(line.address, r.bytes, index);
   });
-  for (const s of sectionsOf(assembly)) put(s.address, s.bytes);
+  for (const s of placedSections(assembly)) put(s.address, s.bytes);
   for (const line of layout.lines) {
     const b = line.block;
     if (line.conditionallySkipped || !b.isSidMacro || !Array.isArray(b.sidBytes)) continue;
@@ -101,18 +87,25 @@ export function buildMonitorLines(assembly, stub = null) {
 
 const SPACE = 0x10000;
 
-/** The image as one cell per address of the 64 KiB (-1: not written), or null when a write falls outside them. */
+/**
+ * The image as one cell per address of the 64 KiB (-1: not written) and the
+ * layout line whose code wrote each cell last (-1: none, or a later write of
+ * anything else); null when a write falls outside them.
+ */
 function memoryCells(assembly, stub) {
   const cells = new Int16Array(SPACE).fill(-1);
+  const owner = new Int32Array(SPACE).fill(-1);
   let inside = true;
-  writeMemory(assembly, stub, (address, bytes) => {
+  writeMemory(assembly, stub, (address, bytes, line = -1) => {
     for (let i = 0; i < bytes.length; i++) {
       const a = address + i;
-      if (Number.isInteger(a) && a >= 0 && a < SPACE) cells[a] = Number(bytes[i]) & 0xFF;
-      else inside = false;
+      if (Number.isInteger(a) && a >= 0 && a < SPACE) {
+        cells[a] = Number(bytes[i]) & 0xFF;
+        owner[a] = line;
+      } else inside = false;
     }
   });
-  return inside ? cells : null;
+  return inside ? { cells, owner } : null;
 }
 
 const rowText = (cells, a) => {
@@ -149,14 +142,62 @@ function cellLines(cells) {
  */
 export function monitorView(prev, assembly, stub = null) {
   const fallback = assembly.layout.origin?.value ?? 0;
-  const cells = memoryCells(assembly, stub);
-  if (!cells) return { lines: monitorLines(monitorImage(assembly, stub), fallback), cells: null };
+  const stubKey = stub && Array.isArray(stub.bytes) ? `${stub.address}:${stub.bytes.join(',')}` : '';
+  if (prev?.cells && prev.fallback === fallback && prev.stubKey === stubKey) {
+    const view = editedLinesUpdate(prev, assembly);
+    if (view) return view;
+  }
+  const made = memoryCells(assembly, stub);
+  if (!made) return { lines: monitorLines(monitorImage(assembly, stub), fallback), cells: null };
+  const { cells, owner } = made;
   if (prev?.cells && prev.fallback === fallback) {
     const lines = sameAddressesUpdate(prev, cells);
-    if (lines) return { ...prev, lines, cells };
+    if (lines) return { ...prev, lines, cells, owner, assembly, stubKey };
   }
   const { lines, lineOfRow } = cellLines(cells);
-  return { lines: lines.length ? lines : [`>${formatAddress(fallback)}`], cells, lineOfRow, fallback };
+  return { lines: lines.length ? lines : [`>${formatAddress(fallback)}`], cells, owner, lineOfRow, fallback, assembly, stubKey };
+}
+
+/** Whether a compiled line writes memory (as writeMemory has it), and how many bytes. */
+const written = (line, r) => (line.block.isLabel || line.block.isComment || line.conditionallySkipped || !r.ok ? 0 : r.bytes.length);
+
+/**
+ * The view of `assembly` made from `prev` when that assembly was kept from
+ * the one `prev` shows with its labels and the other lines' bytes (edits of
+ * plain instructions): each edited line writes as many bytes at its place as
+ * it wrote, and only the cells it was the last to write change. Null when
+ * that does not hold.
+ */
+function editedLinesUpdate(prev, assembly) {
+  const before = prev.assembly;
+  if (!before || !prev.owner || assembly.previous !== before || assembly.labels !== before.labels || !assembly.changed
+    || assembly.layout !== before.layout) return null;
+  const { lines: layoutLines } = assembly.layout;
+  const writes = [];
+  for (const i of assembly.changed) {
+    const line = layoutLines[i];
+    // what the line wrote is the one compiled then: the block has changed since
+    const was = before.memo?.[i];
+    const r = assembly.compiled(i);
+    const n = written(line, r);
+    if (!was || n !== written(line, was)) return null;
+    if (n) writes.push([line.address, r.bytes, i]);
+  }
+  let cells = null;
+  let lines = null;
+  for (const [address, bytes, i] of writes) {
+    for (let k = 0; k < bytes.length; k++) {
+      const a = address + k;
+      const v = Number(bytes[k]) & 0xFF;
+      if (prev.owner[a] !== i || prev.cells[a] === v) continue;
+      cells ??= prev.cells.slice();
+      lines ??= prev.lines.slice();
+      cells[a] = v;
+      const row = a - (a % 8);
+      lines[prev.lineOfRow[row / 8]] = rowText(cells, row);
+    }
+  }
+  return { ...prev, lines: lines ?? prev.lines, cells: cells ?? prev.cells, assembly };
 }
 
 /** The lines of `prev` with the rows whose bytes changed formatted again; null when another address is written now. */

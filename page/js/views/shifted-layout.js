@@ -2,14 +2,15 @@
 // pasted), made from the layout before it: the lines above the edit stand as
 // they stood, the new blocks are laid out, and the lines below move by the
 // distance the edit made until a line that sets the address (an ORG, a
-// TABLE) or until the distance is back to nothing. It answers only where
+// TABLE) or until the distance is back to nothing. A VAR taken in, out or
+// moved gives the VARs their zero-page slots again. It answers only where
 // that gives the lines a whole layout gives; otherwise null, and the caller
 // lays the program out again.
 
 import { blockKind, getInstructionSize, invokedMacroName } from '../asm/kinds.js';
-import { parseAddressValue, parseNumberByBase, withProgramConsts } from '../asm/numbers.js';
+import { parseAddressValue, parseNumberByBase, resolveProgramConstValue, withProgramConsts } from '../asm/numbers.js';
 import { readAlignBoundary, isAlignBoundary } from '../asm/sizes.js';
-import { assemblyInputs } from '../asm/layout.js';
+import { assemblyInputs, assignVar, FIRST_VAR_SLOT } from '../asm/layout.js';
 
 // Kinds laid out on one line of their own whose size is their own: taking one
 // in or out moves the lines after it and changes nothing else of the layout.
@@ -25,13 +26,39 @@ const CONDITIONAL = new Set(['isIfMacro', 'isElseMacro', 'isEndIfMacro']);
 // block lays the program out anew.
 const shiftable = new WeakSet();
 
-const selfContained = (b, userMacros) => b && typeof b === 'object' && !b._autoBufferLabel && SELF_CONTAINED.has(blockKind(b))
-  && invokedMacroName(b, userMacros) === null;
-
 /** Whether a CONST's value reads its address or a label: lines read it, and it moves with the lines. */
 function placeBoundConst(b) {
   const raw = String(b.rawOperand ?? '').trim();
   return raw.startsWith('*') || parseNumberByBase(raw.startsWith('$') ? raw.slice(1) : raw, b.base || 'hex') === null;
+}
+
+/**
+ * A test of the blocks taken in or out: whether each is self-contained, a
+ * VAR (noted in `found.vars`: the slots are given again) or a CONST of a
+ * plain number (its name noted in `found.consts`: the values the lines read
+ * by that name must stand).
+ */
+function takenTest(userMacros, found) {
+  return (b) => {
+    if (!b || typeof b !== 'object' || b._autoBufferLabel || invokedMacroName(b, userMacros) !== null) return false;
+    const kind = blockKind(b);
+    if (SELF_CONTAINED.has(kind)) return true;
+    if (kind === 'isVarMacro') {
+      found.vars = true;
+      return true;
+    }
+    if (kind !== 'isConstMacro' || placeBoundConst(b)) return false;
+    if (typeof b.constName === 'string') found.consts.add(b.constName.toLowerCase());
+    return true;
+  };
+}
+
+/** Whether each CONST name of `names` reads the same value (or none) in the block list `a` as in `b`. */
+function sameConstValues(a, b, names) {
+  const read = (blocks) => withProgramConsts(blocks, () => [...names].map((name) => resolveProgramConstValue(name)));
+  const x = read(a);
+  const y = read(b);
+  return x.every((v, i) => Object.is(v, y[i]));
 }
 
 /** Whether the program's blocks 0..end (exclusive) leave a macro definition open. */
@@ -49,8 +76,10 @@ function inDefinition(program, end) {
  * The layout of `inputs` made from `before`, the layout of the blocks
  * `blocksBefore` (the records laid out then, in order) with the same macros
  * and options, or null. Every block taken in or out must be self-contained
- * and laid out on one line of its own; a program with IF blocks, automatic
- * buffers or a CONST whose value moves with the lines is laid out whole.
+ * and laid out on one line of its own, a VAR, or a CONST of a plain number
+ * that leaves every CONST name reading the value it read; a program with IF
+ * blocks, automatic buffers or a CONST whose value moves with the lines is
+ * laid out whole.
  */
 export function shiftedLayout(before, blocksBefore, inputs) {
   const { program, userMacros } = inputs;
@@ -66,9 +95,12 @@ function shifted(before, old, program, userMacros, inputs) {
   while (tail < most - head && old[old.length - 1 - tail] === program[program.length - 1 - tail]) tail++;
   const oldEnd = old.length - tail;
   const newEnd = program.length - tail;
-  for (let k = head; k < oldEnd; k++) if (!selfContained(old[k], userMacros)) return null;
-  for (let k = head; k < newEnd; k++) if (!selfContained(program[k], userMacros)) return null;
+  const found = { vars: false, consts: new Set() };
+  const taken = takenTest(userMacros, found);
+  for (let k = head; k < oldEnd; k++) if (!taken(old[k])) return null;
+  for (let k = head; k < newEnd; k++) if (!taken(program[k])) return null;
   if (inDefinition(program, head)) return null;
+  if (found.consts.size && !sameConstValues(old, program, found.consts)) return null;
 
   const lines = before.lines;
   // the first line of the blocks taken out, or of the first block after the edit
@@ -121,6 +153,11 @@ function shifted(before, old, program, userMacros, inputs) {
     cursor += size;
   }
   for (; j < lines.length; j++) out.push(lines[j]);
+  if (found.vars) {
+    // each VAR's slot follows the VARs laid out above it
+    let slot = FIRST_VAR_SLOT;
+    for (const line of out) if (line.block.isVarMacro && line.block.varName) slot = assignVar(line.block, slot);
+  }
 
   const anonymous = [];
   for (const line of out) if (line.block.isAnonymousLabel) anonymous.push(line.address);

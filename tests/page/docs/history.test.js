@@ -164,6 +164,24 @@ test('a shrunk entry expands to the state it was made from', () => {
   }
   const block = { mode: 'block', text: '{}' };
   assert.deepEqual(shrinkState(block, { mode: 'expert', text: '' }), block);
+  // long states are compared a piece at a time: the span found is still the narrowest
+  const long = 'x'.repeat(3000);
+  const at = (k, ch = 'y') => long.slice(0, k) + ch + long.slice(k + 1);
+  const spans = [
+    ['the same', long, long, 3000, 0],
+    ['the first character', at(0), long, 0, 2999],
+    ['the last of the first piece', at(1023), long, 1023, 1976],
+    ['the first of the second piece', at(1024), long, 1024, 1975],
+    ['the last character', at(2999), long, 2999, 0],
+    ['one character more at the end', `${long}x`, long, 3000, 0],
+    ['two changes far apart', at(5).slice(0, 2500) + 'z' + long.slice(2501), long, 5, 499],
+  ];
+  for (const [name, state, neighbour, head, tail] of spans) {
+    const s = { mode: 'block', text: state };
+    const n = { mode: 'block', text: neighbour };
+    const got = shrinkState(s, n);
+    assert.deepEqual([got.head, got.tail, expandState(got, n)], [head, tail, s], name);
+  }
 });
 
 test('the block state reads every change made in place, whatever the block holds', () => {
@@ -183,6 +201,18 @@ test('the block state reads every change made in place, whatever the block holds
     ['an included block added in place', () => { inner.push({ mnemonic: 'BRK' }); }],
     ['a block inserted', () => { live.program.splice(1, 0, lda('03')); }],
     ['a macro body changed in place', () => { live.userMacros.get('m').body[0].rawOperand = '04'; }],
+    ['the first and the last block changed together', () => {
+      live.program[0].rawOperand = '05';
+      live.program.splice(-1, 1, lda('06'));
+    }],
+    ['the last block changed', () => { live.program.at(-1).rawOperand = '07'; }],
+    ['a block replaced by an empty place', () => { live.program[1] = null; }],
+    ['a block and the macros changed together', () => {
+      live.program[0].rawOperand = '08';
+      live.userMacros.delete('m');
+    }],
+    ['the program emptied', () => { live.program.length = 0; }],
+    ['a first block again', () => { live.program.push(lda('09')); }],
   ];
   for (const [name, change] of changes) {
     change();

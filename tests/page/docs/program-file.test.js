@@ -6,7 +6,7 @@ import { pageState } from '../../../page/js/shell/page-state.js';
 import { doc as live } from '../../../page/js/model/state.js';
 import { markTabDirty, _getActiveTab, _setCurrentFile } from '../../../page/js/docs/tabs.js';
 import {
-  getProjectPayload, saveProjectToFile, loadProjectFromFile, _applyProjectPayload, programPayloadProblem, MAX_PAYLOAD_DEPTH,
+  getProjectPayload, saveProjectToFile, loadProjectFromFile, _applyProjectPayload, programPayloadProblem, MAX_PAYLOAD_DEPTH, copyOfBlock,
 } from '../../../page/js/docs/program-file.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
 import { assemblyInputs } from '../../../page/js/asm/layout.js';
@@ -191,6 +191,42 @@ describe('loading', () => {
     assert.equal(editor.text, '; kept\n');
     await load(program([org()]));
     assert.equal(editor.text, '; written from the program');
+  });
+
+  test('a block is copied as a JSON round trip copies it, sharing nothing with the original', () => {
+    const parsed = (text) => JSON.parse(text);
+    const cases = [
+      ['texts, numbers, flags and null', { id: 'a', mnemonic: 'LDA', size: 2, ratio: 0.5, isLabel: false, note: null }],
+      ['an own "__proto__" text', parsed('{"id":"p","__proto__":"x","mnemonic":"NOP"}')],
+      ['an own "__proto__" record', parsed('{"id":"q","__proto__":{"isLabel":true}}')],
+      ['bytes', { id: 'b', isIncBinMacro: true, incBinBytes: [1, 2, 255] }],
+      ['an included file\'s blocks', { id: 'i', isIncludeMacro: true, includedBlocks: [{ id: 'x', mnemonic: 'INX' }] }],
+      ['values JSON drops or changes', { id: 'u', gone: undefined, nan: NaN, inf: -Infinity, zero: -0, fn: () => 1, when: new Date(0) }],
+      ['a symbol key', { id: 's', [Symbol('k')]: 1 }],
+      ['no prototype', Object.assign(Object.create(null), { id: 'n', mnemonic: 'RTS' })],
+      ['a class instance', new (class Block { constructor() { this.id = 'c'; } })()],
+    ];
+    for (const [what, block] of cases) {
+      const copy = copyOfBlock(block);
+      assert.deepEqual(copy, JSON.parse(JSON.stringify(block)), what);
+      assert.notEqual(copy, block, what);
+      for (const key of Object.keys(copy)) {
+        if (copy[key] !== null && typeof copy[key] === 'object') assert.notEqual(copy[key], block[key], `${what}: ${key}`);
+      }
+    }
+  });
+
+  test('the live program, the tab\'s record and the file read share no block', async () => {
+    const project = program([org(), lda('#1'), { id: 'b', isIncBinMacro: true, incBinFile: 'a.bin', incBinBytes: [1, 2] }]);
+    const { loaded } = await load(project);
+    assert.equal(loaded, true);
+    const record = _getActiveTab().program;
+    assert.deepEqual(record, live.program);
+    live.program.forEach((b, i) => {
+      assert.notEqual(b, record[i]);
+      assert.ok(!project.program.includes(b) && !project.program.includes(record[i]));
+    });
+    assert.notEqual(live.program[2].incBinBytes, record[2].incBinBytes);
   });
 
   test('hostile files: one clear message each, the tab untouched', async () => {

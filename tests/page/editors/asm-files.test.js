@@ -7,12 +7,13 @@ import assert from 'node:assert/strict';
 import { startedPage } from './started-page.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { getProgram } from '../../../page/js/model/state.js';
-import { _getActiveTab, tabsState, markTabDirty, _tabActivate } from '../../../page/js/docs/tabs.js';
+import { _getActiveTab, tabsState, markTabDirty, _tabNew, _tabActivate } from '../../../page/js/docs/tabs.js';
 import { call } from '../../../page/js/shell/hooks.js';
+import { _getDebuggerPrimarySourcePath } from '../../../page/js/run/sidecars.js';
 import { _expertGetSourceText, _expertSetSourceText } from '../../../page/js/text/editor-view.js';
 import { setExpertMode } from '../../../page/js/editors/modes.js';
 import {
-  _expertLoadAsm, _expertSaveAsm, copyAsmToClipboard, _expertLoadAsmFromPath, isAsmPath, importAsmFile,
+  _expertLoadAsm, _expertSaveAsm, copyAsmToClipboard, _expertLoadAsmFromPath, isAsmPath, importAsmFile, _expertAsmFilePath,
 } from '../../../page/js/editors/asm-files.js';
 import { programLimitText } from '../../../page/js/docs/editor-limits.js';
 
@@ -227,6 +228,20 @@ test('Load .asm in the block editor gives blocks and reads their files beside th
   const bin = getProgram().find((b) => b.isIncBinMacro);
   assert.deepEqual(bin.incBinBytes, [1, 2]);
   assert.deepEqual(host.reloads, [{ filePath: 'data.bin', baseDir: '/work/proj' }]);
+});
+
+test('an .asm file belongs to the tab it was loaded in: another tab\'s debugger source is its own', async () => {
+  textMode(false);
+  host.choose = { ok: true, filePath: '/work/proj/demo.asm', content: TYPED };
+  await _expertLoadAsm();
+  const loaded = _getActiveTab();
+  assert.equal(_expertAsmFilePath(), '/work/proj/demo.asm');
+  const other = _tabNew();
+  assert.equal(_expertAsmFilePath(), '');
+  assert.equal(_getDebuggerPrimarySourcePath(), `${other.name}.asm`);
+  _tabActivate(loaded.id);
+  assert.equal(_expertAsmFilePath(), '/work/proj/demo.asm');
+  assert.equal(_getDebuggerPrimarySourcePath(), '/work/proj/demo.asm');
 });
 
 test('Import ASM opens an untitled tab in the canonical text and reads files beside the source', async () => {

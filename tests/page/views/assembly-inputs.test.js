@@ -16,7 +16,13 @@ describe('the assembly after an edit in place', () => {
     change(blocks[index]);
     return [blocks[index]];
   };
-  // [name, the change (returns the blocks edited in place, or [edited, noted later]), layout kept]
+  // one record standing twice in the list: an edit of it changes two lines
+  const twice = () => {
+    const blocks = program();
+    blocks.splice(7, 0, blocks[3]);
+    return blocks;
+  };
+  // [name, the change (returns the blocks edited in place, or [edited, noted later]), layout kept, the program]
   const cases = [
     ['an immediate operand', edit(3, (b) => { b.rawOperand = '7F'; }), true],
     ['a branch to another label', edit(6, (b) => { b.rawOperand = 'end'; }), true],
@@ -35,12 +41,13 @@ describe('the assembly after an edit in place', () => {
       noteProgramChange(new Set([blocks[3]]));
       return edit(8, (b) => { b.rawOperand = 'top'; })(blocks);
     }, true],
+    ['an instruction whose record stands twice', edit(3, (b) => { b.rawOperand = '7F'; }), false, twice],
   ];
   const bytesOf = (a) => a.layout.lines.map((_, i) => a.compiled(i));
   const placesOf = (a) => a.layout.lines.map((l) => [l.address, l.size]);
-  for (const [name, change, kept] of cases) {
+  for (const [name, change, kept, made = program] of cases) {
     test(name, () => {
-      const blocks = program();
+      const blocks = made();
       setProgram(blocks);
       noteProgramChange();
       const before = sharedAssembly();

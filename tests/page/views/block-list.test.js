@@ -405,6 +405,47 @@ describe('errors on the cards', () => {
     await type(jmp, '#1');
     assert.deepEqual([jmp.addressingMode, card(jmp).querySelector('select.block-mode').value], ['absolute', 'absolute']);
   });
+
+  test('after each typed edit every card is marked as a whole render marks it', async () => {
+    const top = B.label('top');
+    const lda = B.ins('LDA', 'immediate', '01');
+    const sta = B.ins('STA', 'absolute', 'D020');
+    const bne = B.ins('BNE', 'relative', 'top');
+    const jmp = B.ins('JMP', 'absolute', 'nowhere');
+    const loop = B.loop('lp');
+    const next = B.macroKind('NEXT', 'isNextMacro', { nextLabel: 'lp', nextReg: 'X' });
+    const blocks = [B.org('0801'), top, lda, sta, bne, B.ins('NOP'), jmp, loop, B.ins('INY'), next, B.ins('RTS')];
+    const typeInto = (block, field, text) => {
+      const input = card(block).querySelector(`input[data-field="${field}"]`);
+      input.value = text;
+      input.dispatchEvent(new page.window.Event('input', { bubbles: true }));
+    };
+    // [name, the edits typed in one task]
+    const edits = [
+      ['an operand the encoder refuses', [[lda, 'rawOperand', '#$100']]],
+      ['the same operand made right again', [[lda, 'rawOperand', '#$10']]],
+      ['an operand naming what nothing defines', [[sta, 'rawOperand', 'later']]],
+      ['the label its branch names renamed away', [[top, 'labelName', 'later']]],
+      ['the branch pointed at the new name, another card typed in the same task', [[bne, 'rawOperand', 'later'], [lda, 'rawOperand', 'ZZ']]],
+      ['the label renamed back', [[top, 'labelName', 'top']]],
+      ['the jump given a label', [[jmp, 'rawOperand', 'top']]],
+      // a name defined elsewhere than a label block: the lines that name it read the labels again
+      ['the loop its NEXT names renamed', [[loop, 'loopLabel', 'lq']]],
+      ['the loop named back', [[loop, 'loopLabel', 'lp']]],
+    ];
+    setProgram(blocks);
+    renderProgram();
+    await settled();
+    for (const [name, typed] of edits) {
+      for (const [block, field, text] of typed) typeInto(block, field, text);
+      await settled();
+      const shown = blocks.map(marks);
+      renderProgram();
+      await settled();
+      assert.deepEqual(shown, blocks.map(marks), name);
+    }
+    assert.deepEqual(marks(sta).card, true);
+  });
 });
 
 describe('region tools', () => {
@@ -530,7 +571,8 @@ describe('memory map and plain text', () => {
     const blocks = [B.org('0801'), B.ins('LDA', 'immediate', '01'), B.rawBytes('1,2', 'C000')];
     setProgram(blocks);
     renderProgram();
-    const drawn = () => [$('#memory-map').firstElementChild, $('#memory-strip').firstElementChild];
+    // the map's first row and the strip's bars: the code's, then the data's
+    const drawn = () => [$('#memory-map').firstElementChild, ...$$('#memory-strip .memory-strip-overlay')];
     const first = drawn();
     const edit = (index, field, value) => {
       blocks[index][field] = value;
@@ -542,7 +584,8 @@ describe('memory map and plain text', () => {
     assert.deepEqual(drawn(), first);
     edit(2, 'rawOperand', '1,2,3');
     assert.notEqual(drawn()[0], first[0]);
-    assert.notEqual(drawn()[1], first[1]);
+    assert.equal(drawn()[1], first[1]);
+    assert.notEqual(drawn()[2], first[2]);
     assert.match($('#memory-map').textContent, /\$C000 - \$C002 \(3 byte\)/);
   });
 
@@ -574,6 +617,7 @@ describe('long lists', () => {
       NearWatcher.last = this;
     }
     observe(el) { this.seen.add(el); }
+    unobserve(el) { this.seen.delete(el); }
     disconnect() { this.seen.clear(); }
     near(...cards) { this.report(cards.map((target) => ({ target, isIntersecting: true }))); }
   }
@@ -696,16 +740,18 @@ describe('long lists', () => {
   // same edits, with every card then made (as a scroll through the list
   // would), give the list a whole render gives.
   const drawAll = () => doc.program.forEach((b) => cardOfBlock(String(b.id)));
-  for (const [name, , op, keeps, prepare] of listChanges.filter(([, n]) => n === 200)) {
-    test(`${name}, in a list of 600: the list changed in place equals the list rendered whole`, async () => {
+  // [cards in the list, whether the count of empty runs (a list of thousands stands them in boxes of several) fits]
+  const longLists = [[600, (n) => n > 40], [1200, (n) => n > 0 && n <= 12]];
+  for (const [name, , op, keeps, prepare] of listChanges.filter(([, n]) => n === 200)) for (const [size, lazyRuns] of longLists) {
+    test(`${name}, in a list of ${size}: the list changed in place equals the list rendered whole`, async () => {
       const ops = await structureOps();
-      const body = ldas(588);
+      const body = ldas(size - 12);
       body.splice(60, 3, B.label('there'), B.constant('K', '01'), B.constant('K', '02'));
-      const blocks = [B.org('0801'), region('top'), ...body.slice(0, 10), endRegion(), ...body.slice(10, 580),
-        region('folded', true), ...ldas(4), endRegion(), ...body.slice(580)];
+      const blocks = [B.org('0801'), region('top'), ...body.slice(0, 10), endRegion(), ...body.slice(10, size - 20),
+        region('folded', true), ...ldas(4), endRegion(), ...body.slice(size - 20)];
       setProgram(blocks);
       renderProgram();
-      assert.ok($$('#program-list .asm-block').length < 100 && $$('.card-run[data-lazy]').length > 40);
+      assert.ok($$('#program-list .asm-block').length < 100 && lazyRuns($$('.card-run[data-lazy]').length));
       prepare?.(ops);
       const untouched = blocks.at(-3);
       const element = cardOfBlock(String(untouched.id));
@@ -761,6 +807,45 @@ describe('long lists', () => {
     const elements = page.document.getElementsByTagName('*').length;
     for (let k = 0; k < 5; k++) renderProgram();
     assert.equal(page.document.getElementsByTagName('*').length, elements);
+  });
+
+  test('a list of thousands stands far runs in boxes as tall as them, which come apart into their runs when near or asked for', () => {
+    const blocks = [B.org('0801'), ...ldas(1500), region('r'), ...ldas(5), endRegion(), ...ldas(1500)];
+    blocks[700].collapsed = true;
+    setProgram(blocks);
+    renderProgram();
+    const boxes = $$('.card-run[data-runs]');
+    assert.ok(boxes.length > 10 && $$('.card-run[data-lazy]').length < 30);
+    assert.ok(boxes.every((box) => NearWatcher.last.seen.has(box) && box.hasAttribute('data-lazy') && !box.firstChild));
+    // a box come near stands its runs in its place, as tall as it stood, each watched and empty
+    const farBox = boxes.at(-1);
+    const [above, height, parts] = [farBox.previousSibling, parseFloat(farBox.style.minHeight), Number(farBox.dataset.runs)];
+    NearWatcher.last.near(farBox);
+    assert.equal(farBox.isConnected, false);
+    const split = [];
+    for (let r = above.nextSibling; r && split.length < parts; r = r.nextSibling) split.push(r);
+    assert.equal(split.length, parts);
+    assert.ok(split.every((r) => NearWatcher.last.seen.has(r) && r.hasAttribute('data-lazy') && !r.hasAttribute('data-runs') && !r.firstChild));
+    assert.equal(split.reduce((sum, r, k) => sum + (k ? 7 : 0) + parseFloat(r.style.minHeight), 0), height);
+    assert.ok(!NearWatcher.last.seen.has(farBox));
+    // a run of the box come near gets its cards, filled
+    NearWatcher.last.near(split[0]);
+    const made = [...split[0].children];
+    assert.equal(made.length, 12);
+    assert.ok(made.every((c) => c.querySelector('.block-operand') && doc.program[Number(c.dataset.index)].id === c.dataset.blockId));
+    // a card asked for comes with its run only; a folded card keeps its lower height in its run
+    const cards = $$('.asm-block').length;
+    const asked = cardOfBlock(String(blocks[700].id));
+    assert.equal($$('.asm-block').length, cards + 12);
+    assert.equal(asked.dataset.index, '700');
+    assert.equal(asked.dataset.collapsed, 'true');
+    assert.equal(asked.parentElement.children.length, 12);
+    assert.deepEqual($$('#program-list .asm-block').map((c) => doc.program[Number(c.dataset.index)].id), $$('#program-list .asm-block').map((c) => c.dataset.blockId));
+    // renders do not grow the page
+    renderProgram();
+    const rendered = page.document.getElementsByTagName('*').length;
+    for (let k = 0; k < 5; k++) renderProgram();
+    assert.equal(page.document.getElementsByTagName('*').length, rendered);
   });
 
   test('cards the change brings near the view are built whole; a far one fills when its run comes near', async () => {

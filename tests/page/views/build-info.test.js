@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { useLanguage } from './views-env.js';
 import { collectUserMacros } from '../../../page/js/model/user-macros.js';
 import { buildInfoSections, orvaneBuildInfoSections } from '../../../page/js/views/build-info-text.js';
+import { _buildAutostartPrgCore } from '../../../page/js/asm/prg.js';
 import * as B from '../support/blocks.js';
 
 beforeEach(() => useLanguage('en'));
@@ -18,13 +19,36 @@ function shape(sections) {
 const reu = (mnemonic) => ({ ...B.ins(mnemonic), isReuTransferMacro: true, reuC64: 'C000', reuAddr: '000000', reuLength: '0100' });
 
 describe('block programs', () => {
-  test('a new document: origin, end, size and "No errors"', () => {
-    assert.deepEqual(shape(info([B.org('0801')])), { 'Build info': ['Origin=$0801', 'End address=$0801', 'Size=0 bytes', 'message:No errors'] });
-  });
+  // the summary and the labels are where a build puts the code: behind the
+  // generated start line, at $C000 for an ORG $0801 program without one
+  const summaries = [
+    ['a new document', [B.org('0801')], true, ['Origin=$080D', 'End address=$080D', 'Size=0 bytes', 'message:No errors']],
+    ['LDA #$01 and RTS behind the start line', [B.org('0801'), B.ins('LDA', 'immediate', '01'), B.ins('RTS')], true,
+      ['Origin=$080D', 'End address=$080F', 'Size=3 bytes', 'message:No errors']],
+    ['the same without a start line', [B.org('0801'), B.ins('LDA', 'immediate', '01'), B.ins('RTS')], false,
+      ['Origin=$C000', 'End address=$C002', 'Size=3 bytes', 'message:No errors']],
+    ['an origin above the start line', [B.org('1000'), B.ins('RTS')], true, ['Origin=$1000', 'End address=$1000', 'Size=1 bytes', 'message:No errors']],
+  ];
+  for (const [name, program, basicSys, rows] of summaries) {
+    test(`${name}: origin, end and size`, () => {
+      const sections = buildInfoSections({ program, userMacros: collectUserMacros(program), options: { basicSys } });
+      assert.deepEqual(shape(sections)['Build info'], rows);
+    });
+  }
 
-  test('LDA #$01 and RTS end at $0803 with 3 bytes', () => {
-    assert.deepEqual(shape(info([B.org('0801'), B.ins('LDA', 'immediate', '01'), B.ins('RTS')]))['Build info'],
-      ['Origin=$0801', 'End address=$0803', 'Size=3 bytes', 'message:No errors']);
+  test('a label is listed at the address the built program jumps to', () => {
+    for (const basicSys of [true, false]) {
+      const program = [B.org('0801'), B.ins('LDA', 'immediate', '01'), B.label('loop'), B.ins('INX'), B.ins('JMP', 'absolute', 'loop')];
+      const inputs = { program, userMacros: collectUserMacros(program), options: { basicSys } };
+      const built = _buildAutostartPrgCore(inputs);
+      assert.ok(built.ok);
+      const load = built.bytes[0] | (built.bytes[1] << 8);
+      const jmp = built.bytes.length - 3; // JMP loop ends the image
+      assert.equal(built.bytes[jmp], 0x4C);
+      const target = built.bytes[jmp + 1] | (built.bytes[jmp + 2] << 8);
+      assert.equal(built.bytes[2 + target - load], 0xE8, 'the jump lands on INX');
+      assert.deepEqual(shape(buildInfoSections(inputs)).Labels, [`loop=$${target.toString(16).toUpperCase().padStart(4, "0")}`]);
+    }
   });
 
   test('labels: a LOOP label 2 bytes in, a zero-page VAR with two digits; constants', () => {

@@ -221,6 +221,7 @@ describe('a listing made from the one before', () => {
     ['REGION groups pasted with labels, one inside another', splice(7, 0, () => [region('a'), B.label('x'), region('b'), B.ins('INX'),
       endRegion(), endRegion()]), true, false],
     ['a VAR inserted above another', splice(4, 0, () => [B.variable('w', 3)]), true, false],
+    ['a VAR deleted gives the VARs after it other slots', splice(9, 1), true, false],
     ['a label renamed', edit(2, (b) => { b.labelName = 'again'; }), true, true],
     ['a label moved by an insertion, named by a byte list above it', splice(2, 0, () => [B.ins('NOP')]), true, false,
       () => [B.org('0810'), B.bytes('<end,>end,<top'), B.ins('NOP'), B.label('end'), B.label('top')]],
@@ -285,6 +286,8 @@ describe('a listing made from the one before', () => {
       noteProgramChange();
       const before = sharedAssembly();
       const first = buildListing(before.layout, before.labels);
+      // each block's lines asked for before the edit (the selected block's are, at every render)
+      for (const b of blocks) first.rangeOf(b.id);
       Object.assign(blocks[index], fields);
       noteProgramChange(new Set([blocks[index]]));
       const after = sharedAssembly();
@@ -292,6 +295,7 @@ describe('a listing made from the one before', () => {
       const got = updateListing(first, after.layout, after.labels, {}, new Set([blocks[index]]), after.changed);
       const layout = getProgramLayout(inputs());
       const whole = buildListing(layout, buildLabelMap(layout));
+      assert.deepEqual(blocks.map((b) => got.rangeOf(b.id)), blocks.map((b) => whole.ranges.get(b.id) ?? null));
       assert.deepEqual([got.lines, [...got.ranges]], [whole.lines, [...whole.ranges]]);
     });
   }

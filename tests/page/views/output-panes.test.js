@@ -227,7 +227,7 @@ describe('build information dialog', () => {
     click($('#build-info-btn'));
     const dialog = $('#build-info-dialog');
     assert.ok(dialog.open);
-    assert.deepEqual([...$$('#build-info-content td')].slice(0, 2).map((td) => td.textContent), ['Origin', '$0801']);
+    assert.deepEqual([...$$('#build-info-content td')].slice(0, 2).map((td) => td.textContent), ['Origin', '$080D']);
     click($('#build-info-close'));
     assert.ok(!dialog.open);
     click($('#build-info-btn'));

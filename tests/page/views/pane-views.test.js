@@ -20,7 +20,11 @@ const set = (index, fields) => (blocks) => {
   return [blocks[index]];
 };
 
-// [name, the change (returns the blocks edited in place; none: a change of the program's structure), rows kept]
+// code that placed data, or code placed later at the same address, writes over
+const overwritten = () => [B.org('C000'), B.ins('LDA', 'immediate', '01'), B.ins('STA', 'absolute', 'D020'), B.data('AA,BB', 'C003'),
+  B.org('C000'), B.ins('LDX', 'immediate', '02'), B.ins('JMP', 'absolute', 'C000')];
+
+// [name, the change (returns the blocks edited in place; none: a change of the program's structure), rows kept, the program]
 const cases = [
   ['an immediate operand', set(2, { rawOperand: '7F', operand: '#$7F' }), true],
   ['an absolute operand', set(3, { rawOperand: 'D021', operand: '$D021' }), true],
@@ -44,15 +48,19 @@ const cases = [
     sharedAssembly();
     return set(3, { rawOperand: 'C000', operand: '$C000' })(blocks);
   }, true],
+  ['an instruction written over by placed data', set(2, { rawOperand: 'D021', operand: '$D021' }), true, overwritten],
+  ['an instruction written over by a later one', set(1, { rawOperand: '7F', operand: '#$7F' }), true, overwritten],
+  ['an operand the encoder refused made right', set(2, { rawOperand: 'D021', operand: '$D021' }), true,
+    () => Object.assign(overwritten(), { 2: B.ins('STA', 'absolute', 'nowhere') })],
 ];
 
 const text = (lines) => lines.map((tokens) => (Array.isArray(tokens) ? tokens.map((tk) => tk[1]).join('') : tokens));
 
 describe('the panes after an edit', () => {
   for (const showStub of [false, true]) {
-    for (const [name, change, keptRows] of cases) {
+    for (const [name, change, keptRows, made = program] of cases) {
       test(`${name}${showStub ? ', start line shown' : ''}`, () => {
-        const blocks = program();
+        const blocks = made();
         setProgram(blocks);
         noteProgramChange();
         const origin = codeOriginOf(blocks, true);

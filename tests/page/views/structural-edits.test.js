@@ -13,6 +13,7 @@ import { buildListing } from '../../../page/js/views/listing-text.js';
 import { getMemoryUsage, getDeferredMemorySections } from '../../../page/js/asm/memory.js';
 import { renderMemoryMap, renderMemoryStrip } from '../../../page/js/views/memory-view.js';
 import { monitorView } from '../../../page/js/views/monitor-text.js';
+import { placedSections } from '../../../page/js/views/placed-sections.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import * as B from '../support/blocks.js';
 
@@ -40,7 +41,16 @@ const cases = [
   ['a block appended', (blocks) => blocks.push(B.ins('NOP')), true],
   ['every block after the first deleted', (blocks) => blocks.splice(1), false],
   ['a CONST inserted', splice(3, 0, () => [B.constant('Q', '2')]), false],
-  ['a VAR deleted', splice(14, 1), false],
+  ['a CONST inserted above one of its name with another value', splice(3, 0, () => [B.constant('k', '20')]), false],
+  ['a CONST inserted that a FILL below it counts by', splice(1, 0, () => [B.constant('N', '4')]), false,
+    () => [B.org('0801'), B.ins('INX'), B.fill('N,0'), B.label('after'), B.ins('JMP', 'absolute', 'after')]],
+  ['a CONST pasted below one of its name with the same value', splice(16, 0, () => [B.constant('K', '10'), B.ins('NOP')]), true],
+  ['a CONST moved', move(13, 15), true],
+  ['a VAR deleted', splice(14, 1), true],
+  ['a VAR inserted above another, which takes the next slots', splice(3, 0, () => [B.variable('w', 2)]), true],
+  ['a VAR inserted that leaves no zero page for the one below', splice(3, 0, () => [B.variable('big', 253)]), true],
+  ['a VAR moved below another', move(1, 3), true,
+    () => [B.org('0801'), B.variable('a', 2), B.ins('INX'), B.variable('b'), B.ins('LDA', 'zeroPage', 'b'), B.ins('RTS')]],
   ['an ORG inserted', splice(3, 0, () => [B.org('2000')]), false],
   ['an instruction inserted into a macro definition', splice(2, 0, () => [B.ins('NOP')]), false,
     () => [B.org('0801'), B.macro('m'), B.ins('INX'), B.endm(), B.invoke('m'), B.ins('RTS')]],
@@ -50,6 +60,9 @@ const cases = [
     () => [B.org('0801'), B.ins('INX'), B.constant('H', '*+1'), B.fill('3,0'), B.ins('RTS')]],
   ['an instruction inserted above a DELAY', splice(1, 0, () => [B.ins('NOP')]), true,
     () => [B.org('0801'), B.ins('INX'), B.delay('2'), B.data('1,2', 'C000'), B.ins('RTS')]],
+  ['an instruction inserted above the label one DATA is placed at and another reads', splice(1, 0, () => [B.ins('NOP')]), true,
+    () => [B.org('0801'), B.ins('INX'), B.label('buf'), B.ins('RTS'), B.data('1,2', 'buf'), B.data('<buf,>buf', 'C000'), B.data('4', 'C100'),
+      B.text('HI')]],
   ['two changes before the views ask for the assembly', (blocks) => {
     splice(3, 0, () => [B.ins('NOP')])(blocks);
     noteProgramChange(new Set());
@@ -75,11 +88,16 @@ describe('the assembly after a structural edit', () => {
       parseUserMacros();
       noteProgramChange(new Set());
       const after = [sharedAssembly(), sharedAssembly(origin)];
+      // the VARs' slots and messages as the layout made them, before a whole layout sets them again
+      const slots = () => doc.program.filter((b) => b.isVarMacro).map((b) => [b.varName, b._varAddress, b.validationError]);
+      const given = slots();
       [null, origin].forEach((place, k) => {
         const whole = assembleAt(activeAssemblyInputs(), place);
         assert.deepEqual(layoutOf(after[k]), layoutOf(whole));
+        assert.deepEqual(given, slots());
         assert.deepEqual([[...after[k].labels], after[k].labels._anonAddrs], [[...whole.labels], whole.labels._anonAddrs]);
         assert.deepEqual(buildListing(after[k].layout, after[k].labels).lines, buildListing(whole.layout, whole.labels).lines);
+        assert.deepEqual(placedSections(after[k]), getDeferredMemorySections(whole.layout, whole.labels));
         // a layout made from the one before shares the lines that stand
         const kept = new Set(before[k].layout.lines);
         assert.equal(after[k].layout.lines.some((l) => kept.has(l)), shifted, place === null ? 'own origin' : 'code origin');
@@ -151,6 +169,18 @@ describe('the memory strips after an edit', () => {
       assert.deepEqual(list.map((node) => before[k].includes(node)), list.map((_, i) => i > 0));
     });
     assert.ok(after[0].some((node) => node.classList.contains('memory-strip-collision')));
+    // the overlap goes and comes back, a section goes and one comes before the others: drawn as afresh, the strips' own nodes kept
+    for (const edit of [() => doc.program.splice(5, 1), () => doc.program.splice(5, 0, B.rawBytes('5,6,7', 'C011')),
+      () => doc.program.splice(1, 0, B.data('9', 'B000'))]) {
+      const tracks = strips().map((s) => s.firstElementChild);
+      edit();
+      draw();
+      assert.deepEqual(strips().map((s) => s.firstElementChild), tracks);
+      const shown = strips().map((s) => s.innerHTML);
+      for (const s of strips()) s.replaceChildren();
+      renderMemoryStrip(usage());
+      assert.deepEqual(shown, strips().map((s) => s.innerHTML));
+    }
   });
 });
 
