@@ -247,7 +247,7 @@ async function sizes(words) {
 // --field: the engine's part alone, in one app: a plain text field over the
 // text editor's takes each source three times, then 8 keystrokes, size after size
 async function fieldOnly(words) {
-  const counts = words.filter((w) => /^\\d+$/.test(w)).map(Number);
+  const counts = words.filter((w) => /^\d+$/.test(w)).map(Number);
   const home = makeTestHome();
   const driver = await Driver.start({ env: home.env });
   try {

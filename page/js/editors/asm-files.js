@@ -9,9 +9,9 @@ import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
-import { parseExpertText, _addSrcLineToBlocks } from '../text/reader.js';
+import { _addSrcLineToBlocks } from '../text/reader.js';
 import { parseAsmText } from '../text/import.js';
-import { _expertBuildProgram } from '../text/rebuild.js';
+import { _expertBuildProgram, readOpenedText } from '../text/rebuild.js';
 import {
   _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertSyncFromProgram,
   _expertSetBreakpointLines,
@@ -130,11 +130,13 @@ export async function _expertSaveAsm(saveAs = false) {
 function openTab(name, filePath, blocks, expertText) {
   _tabSaveCurrent();
   const tab = _tabCreate(name);
-  Object.assign(tab, { filePath, program: JSON.parse(JSON.stringify(blocks)), userMacros: [], expertText });
+  // the tab and the editor each get their own copy, written out once
+  const copy = JSON.stringify(blocks);
+  Object.assign(tab, { filePath, program: JSON.parse(copy), userMacros: [], expertText });
   tabsState.tabs.push(tab);
   tabsState.activeTabId = tab.id;
   _expertSetBreakpointLines([]);
-  setProgram(JSON.parse(JSON.stringify(blocks)));
+  setProgram(JSON.parse(copy));
   live.userMacros = new Map();
   live.selectedBlockId = null;
   live.selectedBlockIds = new Set();
@@ -142,13 +144,35 @@ function openTab(name, filePath, blocks, expertText) {
   return tab;
 }
 
-function finishOpen() {
-  parseUserMacros();
-  renderTabBar();
+// the views drawn from the program: the block list and the listing
+function renderProgramViews() {
   call('renderProgram');
   call('renderAsmOutput');
+}
+
+// `views` false: the caller draws the program's views itself (after the text is drawn)
+function finishOpen(views = true) {
+  parseUserMacros();
+  renderTabBar();
+  if (views) renderProgramViews();
   markTabClean();
   call('_historyResetCurrent');
+}
+
+const nextTask = () => new Promise((resolve) => { setTimeout(resolve, 0); });
+
+// Resolves in a task after the next frame is drawn; a window that draws no frame (minimised) waits 100 ms at most.
+function afterNextFrame() {
+  return new Promise((resolve) => {
+    let settled = false;
+    const go = () => {
+      if (settled) return;
+      settled = true;
+      setTimeout(resolve, 0);
+    };
+    globalThis.requestAnimationFrame?.(go);
+    setTimeout(go, 100);
+  });
 }
 
 function checkPayload(filePath, content) {
@@ -175,26 +199,39 @@ async function readNamedFiles(tab, filePath) {
   }
 }
 
-/** Opens an assembly file in a new tab bound to it; resolves the tab's name. */
+/**
+ * Opens an assembly file in a new tab bound to it; resolves the tab's name.
+ * A long source keeps the page answering: the text is read into blocks in
+ * one task and shown in the next; in the text editor the block list (hidden
+ * behind it) and the listing are drawn once the text is on screen.
+ */
 export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   checkPayload(filePath, content);
   const name = str(sourceName) || lastComponent(filePath);
-  const blocks = parseExpertText(content);
+  const { blocks, keep } = readOpenedText(content);
   refuseTooManyBlocks(blocks);
   _addSrcLineToBlocks(content, blocks);
+  await nextTask();
   const tab = openTab(name, filePath, blocks, content);
+  // the check after the open reads no line again
+  keep(getProgram());
   if (usesCrlf(content)) crlfTabs.add(tab.id);
   asmPaths.set(tab.id, filePath);
   _setCurrentFile(name, name, filePath);
-  if (textShown()) {
-    _expertSetSourceText(content);
-    // validation, the file reload and the status follow as after an edit
-    const field = byId('expert-editor');
-    const view = field?.ownerDocument?.defaultView;
-    if (view) field.dispatchEvent(new view.Event('input'));
+  if (!textShown()) {
+    finishOpen();
+    await readNamedFiles(tab, filePath);
+    return name;
   }
-  finishOpen();
-  if (!textShown()) await readNamedFiles(tab, filePath);
+  _expertSetSourceText(content);
+  // validation, the file reload and the status follow as after an edit
+  const field = byId('expert-editor');
+  const view = field?.ownerDocument?.defaultView;
+  if (view) field.dispatchEvent(new view.Event('input'));
+  finishOpen(false);
+  await afterNextFrame();
+  // another tab shown meanwhile drew its own program
+  if (_getActiveTab() === tab) renderProgramViews();
   return name;
 }
 

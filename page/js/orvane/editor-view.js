@@ -49,7 +49,11 @@ export const _nqGetText = () => field()?.value ?? '';
 export function _nqSetText(text) {
   const f = field();
   if (!f) return;
-  f.value = String(text ?? '');
+  const value = String(text ?? '');
+  // the gutter for the new line count first: the field is then laid out once with its new text
+  S.colours.update(value);
+  setGutterWidth(S.colours.lineCount);
+  f.value = value;
   f.setSelectionRange(0, 0);
   f.scrollTop = 0;
   S.overlay.reset();
@@ -87,6 +91,7 @@ export function _nqRefreshEditor() {
   const lines = S.colours;
   lines.update(f.value);
   const total = lines.lineCount;
+  setGutterWidth(total);
   const { lineHeight, padding } = sizes(f);
   const view = { top: f.scrollTop, height: f.clientHeight };
   const { first, last } = viewportLines(view, { lineHeight, padding }, total, OVERSCAN);
@@ -114,11 +119,18 @@ function scheduleAids() {
   });
 }
 
+// The gutter's width follows the line count and moves the field's left edge: it is set before the
+// field's size is read, since a width changed after the engine laid out a long text makes it lay the
+// whole text out again.
+function setGutterWidth(total) {
+  const panel = byId('nq-panel');
+  const width = `${gutterWidth(total, editorSettings.nqFontSize || 14, OPTIONS.gutter)}px`;
+  if (panel && panel.style.getPropertyValue('--nq-line-number-width') !== width) panel.style.setProperty('--nq-line-number-width', width);
+}
+
 function renderGutter(total, first, last, lineHeight, padding) {
   const inner = byId('nq-line-numbers-content');
   if (!inner) return;
-  const width = gutterWidth(total, editorSettings.nqFontSize || 14, OPTIONS.gutter);
-  byId('nq-panel')?.style.setProperty('--nq-line-number-width', `${width}px`);
   const key = `${first}|${last}|${total}|${lineHeight}|${padding}|${S.breakpoints.join(',')}|${t('breakpointToggle')}`;
   if (key === S.gutterKey) return;
   S.gutterKey = key;

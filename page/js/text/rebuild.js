@@ -238,6 +238,22 @@ function linesRead(lines, stateSource) {
   return readExpertLines(lines);
 }
 
+/**
+ * The blocks of a text opened as a new document, every line read (as
+ * parseExpertText reads them). `keep(program)` then makes this reading the
+ * last one of the document whose editor holds `program`, so that the first
+ * rebuild after the open reads only the lines changed since, not the whole
+ * text again.
+ */
+export function readOpenedText(text) {
+  const lines = String(text ?? '').split('\n');
+  const read = { lines, perLine: readExpertLines(lines), language: getCurrentLanguage(), translations: globalThis.translations };
+  const keep = (program) => {
+    if (Array.isArray(program)) Object.assign(lastRead, read, { owners: new WeakSet([program]) });
+  };
+  return { blocks: copyLineBlocks(read.perLine), keep };
+}
+
 /** The blocks of `source`'s lines, the lines read again only where the text changed since the last call for this document. */
 function readProgram(lines, stateSource) {
   const perLine = linesRead(lines, stateSource);

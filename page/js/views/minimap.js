@@ -88,14 +88,19 @@ export function textBarRole(line) {
 
 // ---------------------------------------------------------------- drawing
 
-/** Sizes the canvas's backing store (only when it differs) and returns its 2D context in layout pixels, or null. */
+/**
+ * Sizes the canvas's backing store (only when it differs) and returns its 2D context in layout pixels, or null.
+ * A minimap is small and drawn again after every edit and scroll: its context is asked for one drawn in
+ * memory, since a canvas drawn through the GPU cost the frame after each redraw tens of milliseconds
+ * (some hundred on a busy machine without a GPU), in a short document as in a long one.
+ */
 function prepare(canvas, width, height) {
   const ratio = canvas.ownerDocument.defaultView?.devicePixelRatio;
   const w = backingSize(width, ratio);
   const h = backingSize(height, ratio);
   if (canvas.width !== w) canvas.width = w;
   if (canvas.height !== h) canvas.height = h;
-  const ctx = canvas.getContext?.('2d');
+  const ctx = canvas.getContext?.('2d', { willReadFrequently: true });
   if (!ctx) return null;
   const scale = width > 0 ? w / width : 1;
   ctx.setTransform(scale, 0, 0, scale, 0, 0);

@@ -8,6 +8,7 @@ import { startedPage } from './started-page.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { getProgram } from '../../../page/js/model/state.js';
 import { _getActiveTab, tabsState, markTabDirty, _tabNew, _tabActivate } from '../../../page/js/docs/tabs.js';
+import { call } from '../../../page/js/shell/hooks.js';
 import { _getDebuggerPrimarySourcePath } from '../../../page/js/run/sidecars.js';
 import { _expertGetSourceText, _expertSetSourceText } from '../../../page/js/text/editor-view.js';
 import { setExpertMode } from '../../../page/js/editors/modes.js';
@@ -109,6 +110,31 @@ test('a file written with CR LF is saved with CR LF again', async () => {
     host.saved = [];
     await _expertSaveAsm(false);
     assert.equal(host.saved[0].content, written, name);
+  }
+});
+
+// The text editor draws the loaded text first and the block list and the listing after it.
+test('in the text editor the block list and the listing follow the loaded file as when drawn at once, or the tab shown meanwhile', async () => {
+  textMode(true);
+  const views = () => [$('program-list').textContent, $('asm-output').textContent];
+  const drawnAtOnce = () => {
+    call('renderProgram');
+    call('renderAsmOutput');
+    return views();
+  };
+  const cases = [['nothing meanwhile', '/p/second.asm', () => {}], ['the first tab shown meanwhile', '/p/first.asm', (first) => _tabActivate(first.id)]];
+  for (const [name, shownPath, meanwhile] of cases) {
+    await _expertLoadAsmFromPath('/p/first.asm', '* = $C000\n    NOP\n');
+    const first = _getActiveTab();
+    const loading = _expertLoadAsmFromPath('/p/second.asm', '* = $C000\nstart   LDA #$01\n    STA $D020\n    RTS\n');
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    assert.equal($('expert-editor').value.includes('STA $D020'), true, `${name}: the text is shown first`);
+    meanwhile(first);
+    await loading;
+    const drawn = views();
+    assert.equal(_getActiveTab().filePath, shownPath, name);
+    assert.equal(drawn[1].includes('D020'), shownPath === '/p/second.asm', name);
+    assert.deepEqual(drawnAtOnce(), drawn, name);
   }
 });
 

@@ -39,6 +39,34 @@ test('the text is coloured near the viewport and the gutter has a button per wri
   assert.equal(width, `${Math.ceil(4 * editorSettings.nqFontSize * 0.62 + 28)}px`);
 });
 
+// A gutter widened after the field took a long text makes the engine lay the whole text out twice.
+test('a new text reaches the field with the gutter already as wide as its line count needs', () => {
+  setOrvaneMode(true);
+  const f = $('nq-editor');
+  const { get, set } = Object.getOwnPropertyDescriptor(held.page.window.HTMLTextAreaElement.prototype, 'value');
+  const widthNow = () => $('nq-panel').style.getPropertyValue('--nq-line-number-width');
+  const long = Array.from({ length: 1000 }, (_, i) => `x = ${i}`).join('\n');
+  for (const [before, after] of [['a = 1', long], [long, 'a = 1']]) {
+    call('_nqSetText', before);
+    let widthWritten = null;
+    Object.defineProperty(f, 'value', {
+      configurable: true,
+      get() { return get.call(this); },
+      set(v) {
+        widthWritten = widthNow();
+        set.call(this, v);
+      },
+    });
+    try {
+      call('_nqSetText', after);
+    } finally {
+      delete f.value;
+    }
+    assert.equal(f.value, after);
+    assert.equal(widthWritten, widthNow(), `${before.length} -> ${after.length} characters`);
+  }
+});
+
 test('a gutter press toggles the breakpoint of its line and marks the tab dirty', () => {
   setOrvaneMode(true);
   call('_nqSetText', 'a = 1\nb = 2\nc = 3');

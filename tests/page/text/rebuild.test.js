@@ -7,7 +7,7 @@ import { doc } from '../../../page/js/model/state.js';
 import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import {
-  _expertBuildProgramFromText, _expertBuildProgramFromTextWhole, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState, exportAsmToBlocks, _expertRemoveTaggedBlocks,
+  _expertBuildProgramFromText, _expertBuildProgramFromTextWhole, readOpenedText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState, exportAsmToBlocks, _expertRemoveTaggedBlocks,
 } from '../../../page/js/text/rebuild.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText } from '../../../page/js/text/reader.js';
@@ -145,6 +145,19 @@ function comparable(blocks) {
   })));
 }
 
+// Makes each edit of the table on `lines` and rebuilds `program` from the text after it, each
+// rebuild compared with a whole reading of the same text.
+function editsReadAsWhole(lines, start, edits) {
+  let program = start;
+  for (const [name, edit] of edits) {
+    edit(lines);
+    const text = lines.join('\n');
+    const whole = _expertBuildProgramFromTextWhole(text, program);
+    program = _expertBuildProgramFromText(text, program);
+    assert.deepEqual(comparable(program), comparable(whole), name);
+  }
+}
+
 test('reading only the lines an edit changed gives the program a whole reading gives, after every edit of a table', () => {
   const start = ['* = $C000', '.region Main', 'start:', '    LDA #$01 ; one', '.while X != #0', '    DEX', '.endw', '.loop X, 10, lp',
     '    NOP', '.next lp', '.repeat', '    INY', '.until Y == #5', '.if A == #1', '    INX', '.else', '    DEX', '.endif',
@@ -168,16 +181,28 @@ test('reading only the lines an edit changed gives the program a whole reading g
     ['the whole text back', (l) => { l.splice(0, l.length, ...start); }],
   ];
   const lines = start.slice();
-  let program = _expertBuildProgramFromText(lines.join('\n'), []);
+  const program = _expertBuildProgramFromText(lines.join('\n'), []);
   program[1].regionCollapsed = true;
   program.find((b) => b.isIncBinMacro).incBinBytes = [1, 2, 3];
   program.find((b) => b.mnemonic === 'LDA').collapsed = true;
   program.find((b) => b.mnemonic === 'DEX')._cgSource = 'curve-editor';
-  for (const [name, edit] of edits) {
-    edit(lines);
-    const text = lines.join('\n');
-    const whole = _expertBuildProgramFromTextWhole(text, program);
-    program = _expertBuildProgramFromText(text, program);
-    assert.deepEqual(comparable(program), comparable(whole), name);
-  }
+  editsReadAsWhole(lines, program, edits);
+});
+
+test('a text read on opening is the last reading of the program it opens into: rebuilds after edits give what a whole reading gives', () => {
+  const start = ['* = $C000', 'ab:', '    NOP', 'cd:', '.data $C100, ab, cd', '.if A == #1', '    INX', '.endif', '    RTS'];
+  const opened = readOpenedText(start.join('\n'));
+  assert.deepEqual(comparable(opened.blocks), comparable(parseExpertText(start.join('\n'))));
+  assert.equal(opened.blocks.find((b) => b.isDataMacro).base, 'dec', 'the list reads the names the text defines');
+  // the editor holds its own copy of the blocks read, as an opened tab does
+  const program = JSON.parse(JSON.stringify(opened.blocks));
+  opened.keep(program);
+  const edits = [
+    ['nothing changed', () => {}],
+    ['a name the list reads removed', (l) => { l.splice(3, 1); }],
+    ['the name back', (l) => { l.splice(3, 0, 'cd:'); }],
+    ['a line typed inside the condition', (l) => { l.splice(6, 0, '    INY'); }],
+    ['an instruction changed', (l) => { l[2] = '    LDA #$01'; }],
+  ];
+  editsReadAsWhole(start.slice(), program, edits);
 });
