@@ -31,10 +31,11 @@ build: configure
 run: app
 	./$(BUILD)/host/quorvel
 
-# Real-window tests open at once: one per two jobs, at least one (see host/CMakeLists.txt).
-# A window test mostly waits for its window, so the windows' slots come on top of the jobs:
-# the other tests keep every core busy beside them.
-WINDOWS ?= $(shell n=$$(( $(JOBS) / 2 )); echo $$(( n > 0 ? n : 1 )))
+# Real-window tests open at once: one per two jobs, and two from two jobs on (see
+# host/CMakeLists.txt). A window test mostly waits for its window, so the windows' slots come
+# on top of the jobs: the other tests keep every core busy beside them. On two cores a single
+# window would leave the cores idle half the time while the window tests run one after another.
+WINDOWS ?= $(shell j=$(JOBS); echo $$(( j >= 4 ? j / 2 : (j >= 2 ? 2 : 1) )))
 
 test: build
 	@printf '{"version":{"major":1,"minor":0},"local":[{"windows":[{"id":"0","slots":%s}]}]}\n' \

@@ -88,10 +88,17 @@ test('every editor dialog fits the window with its menu, in English and German, 
 
 test('the SID editor: the cursor stays in sight, playback never scrolls the dialog, the envelope shows after reopening', { timeout: 120000 }, async () => {
   const driver = await startGfx(home, []);
+  const trackerTop = 'return document.getElementById("sid-tracker-wrap").scrollTop';
   try {
     for (const size of SIZES) {
       await setSize(driver, size);
       await openDialog(driver, 'sid-editor-btn', 'sid-editor-dialog');
+      // the tracker shows the rows where the last playback stopped (past the first screenful when
+      // the stop came late): it is scrolled back to its first row, as a user would before clicking
+      // there, since a cell under the sticky voice headings takes no click
+      await driver.exec(`document.getElementById('sid-tracker-wrap').scrollTop = 0; return true;`);
+      await driver.waitFor(`const heads = document.querySelector('#sid-tracker th').getBoundingClientRect();
+        return document.querySelector('#sid-tracker .sid-cell').getBoundingClientRect().top >= heads.bottom - 0.5;`);
       await driver.click('#sid-tracker .sid-cell');
       // down through all 32 rows and round to the top again: the cursor row is always inside the tracker
       for (let i = 1; i <= 34; i++) {
@@ -105,8 +112,10 @@ test('the SID editor: the cursor stays in sight, playback never scrolls the dial
         }
       }
       await shot(driver, `layout-sid-cursor-${size.join('x')}.png`);
+      // playback runs until the tracker has followed the playing row past its first screenful
+      const before = await driver.exec(trackerTop);
       await driver.click('#sid-play');
-      await new Promise((r) => setTimeout(r, 1500));
+      await driver.waitFor(`${trackerTop} > ${before + 10}`);
       await driver.click('#sid-stop');
       assert.deepEqual(await driver.exec(DIALOG_FIT_FAULTS, ['sid-editor-dialog', '.sid-tracker-wrap']), [], `${size.join('x')} after playback`);
       await driver.click('#sid-virtual-keyboard');
