@@ -255,3 +255,37 @@ test('at 8, 14 and 28 px the coloured lines sit on the text and the next charact
     assert.equal(await source(), program);
   }
 });
+
+// the drawn caret's box, and where a zero-width element put in at the caret's
+// place in its coloured line lays out (taken out again at once)
+const CARET_AND_MARK = `const [offset] = arguments; const f = document.getElementById('nq-editor');
+  const before = f.value.slice(0, offset); const line = before.split('\\n').length - 1; const col = offset - before.lastIndexOf('\\n') - 1;
+  const c = document.getElementById('nq-caret').getBoundingClientRect();
+  const el = document.querySelectorAll('#nq-highlight-code .nq-line')[line];
+  const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT); let n = walker.nextNode(); let left = col;
+  while (n && left > n.data.length) { left -= n.data.length; n = walker.nextNode(); }
+  const mark = document.createElement('span'); const parent = n.parentNode;
+  parent.insertBefore(mark, left < n.data.length ? n.splitText(left) : n.nextSibling);
+  const m = mark.getBoundingClientRect(); mark.remove(); parent.normalize();
+  return { caret: [c.left, c.top, c.height], mark: [m.left, m.top, m.height] };`;
+
+test('the drawn caret stands where the text would take a character, at every kind of place in a line', async () => {
+  const ed = session.ed;
+  const program = 'print "hi # ", n # note\n\n  lda #$01 ; load\nrem x';
+  await ed.startWith(program);
+  const places = [
+    ['the line start', 0], ['inside a word', 3], ['after a word, before a blank', 5], ['inside a string', 8],
+    ['before a comment', 16], ['the line end', 23], ['an empty line', 24], ['after an indent', 27], ['the text end', program.length],
+  ];
+  // the caret box stands off its place by the frame's border: the same at every place
+  let shift = null;
+  for (const [what, offset] of places) {
+    await exec('const f = document.getElementById("nq-editor"); f.focus(); f.setSelectionRange(arguments[0], arguments[0]); return true;', [offset]);
+    await ed.frames();
+    const r = await exec(CARET_AND_MARK, [offset]);
+    const apart = r.caret.map((v, i) => v - r.mark[i]);
+    shift ??= apart;
+    assert.ok(Math.max(...apart.map(Math.abs)) <= 1.5, `${what}: caret ${r.caret}, the text's place ${r.mark}`);
+    assert.ok(Math.max(...apart.map((v, i) => Math.abs(v - shift[i]))) < 0.5, `${what}: caret ${r.caret}, the text's place ${r.mark}`);
+  }
+});

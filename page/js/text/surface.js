@@ -265,9 +265,11 @@ export function bandPlacement(m) {
 }
 
 /**
- * The caret's box in the window, measured in its drawn line: a zero-width
- * element goes in at `column`, its box is read and it is taken out again, so
- * the caret follows the rendered font exactly. Null without a line element.
+ * The caret's box in the window, measured in its drawn line at `column`
+ * from the rendered characters beside it, so the caret follows the rendered
+ * font exactly; where they have no box (an empty line) a zero-width element
+ * goes in, its box is read and it is taken out again. Null without a line
+ * element.
  */
 export function measureCaret(lineEl, column) {
   if (!lineEl) return null;
@@ -282,20 +284,44 @@ export function measureCaret(lineEl, column) {
     left -= node.data.length;
     node = walker.nextNode();
   }
-  const mark = doc.createElement('span');
   if (node) {
-    const parent = node.parentNode;
-    parent.insertBefore(mark, left < node.data.length ? node.splitText(left) : node.nextSibling);
-    const box = mark.getBoundingClientRect();
-    mark.remove();
-    parent.normalize();
-    return box;
+    // read from the characters beside the place: the line is not touched, so
+    // the layer is not laid out again for the measure and once more after it
+    return besideCharacters(doc, node, left)
+      ?? markBox(node.parentNode, left < node.data.length ? node.splitText(left) : node.nextSibling);
   }
   // past the end of the line: after its last character
-  (last?.parentNode ?? lineEl).append(mark);
+  return markBox(last?.parentNode ?? lineEl, null);
+}
+
+// the box of a zero-width element put in `parent` before `next` (null: at its end), taken out again
+function markBox(parent, next) {
+  const mark = parent.ownerDocument.createElement('span');
+  parent.insertBefore(mark, next);
   const box = mark.getBoundingClientRect();
   mark.remove();
+  parent.normalize();
   return box;
+}
+
+// The caret's box at offset `at` of a text node, from the character after it
+// (its left edge) or, before the line's end, the one before it (its right
+// edge); null where neither has a box (an empty line, no layout).
+function besideCharacters(doc, node, at) {
+  const range = doc.createRange?.();
+  if (!range?.getBoundingClientRect) return null;
+  const edge = (start, side) => {
+    range.setStart(node, start);
+    range.setEnd(node, start + 1);
+    const r = range.getBoundingClientRect();
+    if (!r || !(r.width > 0) || !(r.height > 0)) return null;
+    const x = side === 'left' ? r.left : r.right;
+    return { left: x, right: x, top: r.top, bottom: r.bottom, width: 0, height: r.height, x, y: r.top };
+  };
+  const data = node.data;
+  if (at < data.length && data[at] !== '\n') return edge(at, 'left');
+  if (at > 0 && data[at - 1] !== '\n') return edge(at - 1, 'right');
+  return null;
 }
 
 /**
@@ -324,7 +350,13 @@ export function placeCaret(caretEl, options, { field: f, lineEl, column, lineHei
   caretEl.style.top = `${box.top - frame.top}px`;
   caretEl.style.height = `${box.height || lineHeight || 21}px`;
   caretEl.hidden = false;
-  // a moved caret shows at once and starts its blink again
+  // a moved caret shows at once and starts its blink again (rewound where the
+  // engine allows, else restarted through a style flush)
+  const blinks = caretEl.getAnimations?.() ?? [];
+  if (blinks.length) {
+    for (const blink of blinks) blink.currentTime = 0;
+    return;
+  }
   caretEl.style.animation = 'none';
   void caretEl.offsetWidth;
   caretEl.style.animation = '';
