@@ -112,3 +112,48 @@ test('cards, regions, selection both ways and a live edit in the real window', a
   }
   assert.deepEqual(driver.consoleErrors(), []);
 });
+
+// A card jumped to far down a long list stays where it was put while the cards
+// around it are drawn.
+const JUMP = `const [id, done] = arguments;
+  import('./js/views/block-list.js').then(({ cardOfBlock }) => {
+    cardOfBlock(id).scrollIntoView({ block: 'center' });
+    done(true);
+  });`;
+const topOf = (id) => `const list = document.getElementById('program-list');
+  const card = document.querySelector('[data-block-id="${id}"]');
+  return Math.round(card.getBoundingClientRect().top - list.getBoundingClientRect().top);`;
+
+test('a far card of a 10,000-block program stays in place while the cards above it are drawn', async () => {
+  mkdirSync(artifacts, { recursive: true });
+  const driver = await Driver.start({ env: home.env });
+  try {
+    await driver.openReady();
+    // cards of several heights: operands, comments, labels
+    const kinds = [
+      ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01' }],
+      ['STA', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' }],
+      ['COMMENT', { isComment: true, rawOperand: 'a note' }],
+      ['INX', {}],
+      ['LABEL', { isLabel: true, labelName: 'here', inlineComment: 'start' }],
+    ];
+    const blocks = [['ORG', { isOrgMacro: true, orgAddress: '0801' }]];
+    for (let i = 1; i < 10000; i++) {
+      const [mnemonic, fields] = kinds[i % kinds.length];
+      blocks.push([mnemonic, mnemonic === 'LABEL' ? { ...fields, labelName: `here${i}` } : fields]);
+    }
+    await driver.loadProgram(blocks);
+    assert.equal(await driver.exec('return document.querySelectorAll("#program-list .card-run[data-lazy]").length > 0'), true);
+
+    const target = 'blk-8001';
+    assert.equal(await driver.execAsync(JUMP, [target]), true);
+    const put = await driver.exec(topOf(target));
+    for (let k = 0; k < 10; k++) await driver.nextFrames();
+    const after = await driver.exec(topOf(target));
+    writeFileSync(join(artifacts, 'views-far-card.png'), await driver.screenshot());
+    assert.ok(Math.abs(after - put) <= 4, `the card jumped to stood at ${put} px and moved to ${after} px`);
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});

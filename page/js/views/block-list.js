@@ -107,6 +107,8 @@ function watcherOf(list) {
     view.near = new Set();
     const io = new IO((entries) => {
       let drew = false;
+      // cards made or filled above the view grow from their estimated height to their own
+      const held = entries.some((e) => e.isIntersecting) ? holdView(list) : null;
       for (const e of entries) {
         // a box of far runs gives way to its runs, which the watcher reports on in turn
         if (e.isIntersecting && view.merged.has(e.target)) splitMerged(e.target);
@@ -127,11 +129,38 @@ function watcherOf(list) {
           }
         }
       }
+      held?.();
       if (drew) renderBlockSelection();
     }, { root: list, rootMargin: NEAR_MARGIN });
     view.watcher = { list, io };
   }
   return view.watcher.io;
+}
+
+/**
+ * Notes what stands at the middle of the visible part of `list` (a card, else
+ * the run there) and where; answers a function that scrolls it back there after
+ * the cards around it were made or filled, or null if nothing stands there.
+ */
+function holdView(list) {
+  const d = list.ownerDocument;
+  if (!d.elementFromPoint) return null;
+  const box = list.getBoundingClientRect();
+  const x = box.left + box.width / 2;
+  let anchor = null;
+  // the middle may fall in a gap between cards: a few points around it
+  for (const dy of [0, -12, 12, -24, 24]) {
+    const hit = d.elementFromPoint(x, box.top + box.height / 2 + dy);
+    anchor = list.contains(hit) && hit !== list ? (hit.closest('.asm-block') ?? hit.closest('.card-run') ?? hit) : null;
+    if (anchor) break;
+  }
+  if (!anchor) return null;
+  const top = anchor.getBoundingClientRect().top;
+  return () => {
+    if (!anchor.isConnected) return;
+    const moved = anchor.getBoundingClientRect().top - top;
+    if (Math.abs(moved) >= 1) list.scrollTop += moved;
+  };
 }
 
 /** Whether a card starts near the visible part: (program index, how many cards were built before it) -> boolean. */

@@ -848,6 +848,45 @@ describe('long lists', () => {
     assert.equal(page.document.getElementsByTagName('*').length, rendered);
   });
 
+  test('runs drawn and cards filled above the middle of the view leave what stands there in place', () => {
+    setProgram([B.org('0801'), ...ldas(599)]);
+    renderProgram();
+    const list = $('#program-list');
+    // a layout by hand, in document order: a bare card stands 78 px, a filled one 100, an empty run as its
+    // min-height says, 8 px between; the list shows 400 px from its scroll top
+    let scrollTop = 0;
+    Object.defineProperty(list, 'scrollTop', { get: () => scrollTop, set: (v) => { scrollTop = v; }, configurable: true });
+    const boxes = () => {
+      let y = 0;
+      return $$('#program-list .asm-block, #program-list .card-run[data-lazy]').map((el) => {
+        const h = el.matches('.card-run') ? parseFloat(el.style.minHeight) : el.firstChild ? 100 : 78;
+        const box = { el, top: y - scrollTop, bottom: y + h - scrollTop, left: 0, width: 300, height: h };
+        y += h + 8;
+        return box;
+      });
+    };
+    const proto = page.window.HTMLElement.prototype;
+    const own = proto.getBoundingClientRect;
+    proto.getBoundingClientRect = function rect() {
+      if (this === list) return { top: 0, bottom: 400, left: 0, width: 300, height: 400 };
+      const first = this.matches('.card-run:not([data-lazy])') ? this.firstElementChild : this;
+      return boxes().find((b) => b.el === first) ?? own.call(this);
+    };
+    page.document.elementFromPoint = (x, y) => boxes().find((b) => b.top <= y && y < b.bottom)?.el ?? list;
+    try {
+      const lazy = $$('.card-run[data-lazy]');
+      const middle = lazy[Math.floor(lazy.length / 2)];
+      scrollTop = boxes().find((b) => b.el === middle).top - 150;
+      const top = middle.getBoundingClientRect().top;
+      // the runs around it come near: those above grow by their cards' own height
+      NearWatcher.last.near(...lazy.slice(lazy.indexOf(middle) - 3, lazy.indexOf(middle) + 3));
+      assert.ok(middle.firstElementChild?.firstChild, 'the run in view has its cards, filled');
+      assert.equal(middle.getBoundingClientRect().top, top);
+    } finally {
+      proto.getBoundingClientRect = own;
+    }
+  });
+
   test('cards the change brings near the view are built whole; a far one fills when its run comes near', async () => {
     const { insertCopies } = await structureOps();
     const blocks = [B.org('0801'), ...ldas(300)];
