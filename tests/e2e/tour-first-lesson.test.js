@@ -20,6 +20,9 @@ test('the first lesson builds a program that runs: black screen, two texts where
     await shot(driver, 'tour-first-text-01');
     await driver.pointerClick('#tour-next');
     await atStep(driver, 1);
+    // the card moves beside the step's target once it is measured: the user clicks where it then stands
+    const firstTarget = await driver.exec(`return import('./js/tutorial/tour.js').then(({ tourState }) => tourState._tourSteps[1].target)`);
+    assert.ok((await litFrame(driver, firstTarget))?.fits, 'step 2 is lit before Prev is clicked');
 
     // going back to the start does not empty the program a second time
     const orgId = () => driver.exec(`return import('./js/model/state.js').then(({ doc }) => doc.program.map((b) => b.id).join())`);
