@@ -20,6 +20,12 @@ export { macroGenerators, registerMacroGenerator };
 export function compileLineBytes(line, labels, inputs) {
   // a build encodes line after line inside its own CONST scope: no scope (and no closure) per line
   if (programConstsInUse(inputs?.program)) return compileInScope(line, labels, inputs);
+  return compileWithConsts(line, labels, inputs);
+}
+
+// Apart from compileLineBytes: the engine makes room for what a closure captures on every call of
+// the function that holds it, taken or not, and a build calls compileLineBytes once per line.
+function compileWithConsts(line, labels, inputs) {
   return withProgramConsts(inputs.program, () => compileInScope(line, labels, inputs), labels && typeof labels === 'object' ? labels : null);
 }
 

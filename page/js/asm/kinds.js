@@ -241,16 +241,20 @@ export function getInstructionSize(block, userMacros, seen = null, known = undef
   const kind = known === undefined ? blockKind(b) : known;
   if (kind && kind !== 'isMacroInvoke') return blockKinds.get(kind).size(b);
   const name = invokedMacroName(b, userMacros);
-  if (name !== null) {
-    if (seen?.has(name)) return 0; // a macro that invokes itself is refused by the encoder
-    const inner = new Set(seen).add(name);
-    const body = userMacros.get(name)?.body;
-    return Array.isArray(body) ? body.reduce((n, x) => n + getInstructionSize(x, userMacros, inner), 0) : 0;
-  }
+  if (name !== null) return bodySize(name, userMacros, seen);
   if (kind === 'isMacroInvoke') return 0;
   if (b.addressingMode === 'implied') return 1;
   if (TWO_BYTE_MODES.has(b.addressingMode)) return 2;
   return 3;
+}
+
+// Apart from getInstructionSize, which every build calls once per line: the engine makes room for
+// what a closure captures on every call of the function that holds it, whether it is made or not.
+function bodySize(name, userMacros, seen) {
+  if (seen?.has(name)) return 0; // a macro that invokes itself is refused by the encoder
+  const inner = new Set(seen).add(name);
+  const body = userMacros.get(name)?.body;
+  return Array.isArray(body) ? body.reduce((n, x) => n + getInstructionSize(x, userMacros, inner), 0) : 0;
 }
 
 /** The macro an invocation block expands, or null. */

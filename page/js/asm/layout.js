@@ -126,8 +126,14 @@ function prepareMacro(macro) {
   })));
   return {
     params, body, locals, localNames: [...locals], bufferParams, braces: params.map((p) => `{${p}}`), operandReadings: new Map(),
-    // of each body block: its data address field, and whether it is an instruction
-    addressFields: body.map(getDeferredMacroAddressField), instructions: body.map((b) => isOpcodeMnemonic(b.mnemonic)),
+    // of each body block: its data address field, whether it is an instruction, and its kind
+    addressFields: body.map(getDeferredMacroAddressField), instructions: body.map((b) => isOpcodeMnemonic(b.mnemonic)), kinds: body.map(blockKind),
+    // of each body block, the record its copies are made from: the same fields in the same order as
+    // { id, _fromMacro, _invokeBlockId, ...block }, which a plain copy of one object makes many times faster
+    templates: body.map((b) => ({ id: '', _fromMacro: '', _invokeBlockId: '', ...b })),
+    // Without local labels or buffers, the body's texts depend on the arguments' text alone: the
+    // texts of each arguments' text, made once (see substitutedBody). Bounded like operandReadings.
+    expansions: locals.size || bufferParams.size ? null : new Map(),
     // whether a copy of the body outlives the layout (see `kept`)
     kept: false,
   };
@@ -179,16 +185,73 @@ function readOperandOnce(readings, mnemonic, text) {
 // invocation header outlive it, so that the next layout's copies have shapes the code knows.
 const kept = { header: null, copies: new WeakMap() };
 
-function expandInvocation(inv, name, prepared, st) {
-  const id = inv.id;
-  const { params, body, locals, bufferParams } = prepared;
-  // the suffix that makes the macro's own labels this invocation's
-  const suffix = locals.size ? `__m${idPart(id)}` : '';
+/**
+ * The texts the arguments give each body block of one invocation: of each block, null when it has
+ * no operand and no data address, else {field, rawOperand, operand, addressingMode, base, read}
+ * (`read`: the operand was read again as assembly, which sets the mode and the base too).
+ */
+function substitutedBody(prepared, paramRes, localRes) {
+  const { body, params } = prepared;
+  const out = new Array(body.length);
+  for (let k = 0; k < body.length; k++) {
+    const b = body[k];
+    const field = prepared.addressFields[k];
+    if (!field && !b.rawOperand && !params.length) {
+      out[k] = null;
+      continue;
+    }
+    const s = { field: field ? substitute(paramRes, b[field]) : undefined, rawOperand: b.rawOperand, operand: b.operand, addressingMode: b.addressingMode, base: b.base, read: false };
+    if (b.rawOperand) {
+      s.rawOperand = rewrite(paramRes, localRes, b.rawOperand);
+      // most blocks show their operand as typed: the same text is rewritten once
+      s.operand = b.operand === b.rawOperand ? s.rawOperand : rewrite(paramRes, localRes, b.operand);
+      if (s.rawOperand !== b.rawOperand && prepared.instructions[k]) {
+        // the mode's notation around the argument: a pointer or an index stays one, whatever the display text holds
+        const text = decorateOperand(b.addressingMode, s.rawOperand);
+        const r = readOperandOnce(prepared.operandReadings, b.mnemonic, text);
+        s.addressingMode = r.addressingMode;
+        s.rawOperand = r.rawOperand;
+        s.operand = r.operand;
+        s.base = r.base;
+        s.read = true;
+      }
+    } else if (params.length) {
+      s.operand = substitute(paramRes, b.operand);
+    }
+    out[k] = s;
+  }
+  return out;
+}
+
+/** The body texts of one invocation: made for its arguments, or taken from an earlier invocation with the same arguments. */
+function bodyTextsOf(inv, prepared) {
+  const { expansions } = prepared;
+  const key = expansions ? String(inv.invokeArgs ?? '') : '';
+  let texts = expansions ? expansions.get(key) : undefined;
+  if (texts) return texts;
+  const { params, bufferParams } = prepared;
   const args = invocationArgs(inv.invokeArgs);
   const paramRes = params.map((p, i) => ({
-    name: p, brace: prepared.braces[i], arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(id, p) : args[i] ?? '',
+    name: p, brace: prepared.braces[i], arg: args[i] ?? '', repl: bufferParams.has(p) ? makeMacroBufferLabel(inv.id, p) : args[i] ?? '',
   }));
+  // the suffix that makes the macro's own labels this invocation's
+  const suffix = localSuffix(inv, prepared);
   const localRes = prepared.localNames.length ? prepared.localNames.map((l) => ({ name: l, repl: l + suffix })) : NO_LOCALS;
+  texts = substitutedBody(prepared, paramRes, localRes);
+  if (expansions) {
+    if (expansions.size >= 1024) expansions.clear();
+    expansions.set(key, texts);
+  }
+  return texts;
+}
+
+const localSuffix = (inv, prepared) => (prepared.locals.size ? `__m${idPart(inv.id)}` : '');
+
+function expandInvocation(inv, name, prepared, st, kind) {
+  const id = inv.id;
+  const { body, locals, bufferParams, templates } = prepared;
+  const texts = bodyTextsOf(inv, prepared);
+  const suffix = localSuffix(inv, prepared);
 
   const header = { _isMacroInvokeHeader: true, ...inv };
   header._isMacroInvokeHeader = true;
@@ -197,41 +260,38 @@ function expandInvocation(inv, name, prepared, st) {
     prepared.kept = true;
     kept.header = header;
   }
-  place(st, header);
+  // the header has the invocation's fields and so its kind
+  place(st, header, kind);
   for (let k = 0; k < body.length; k++) {
     const b = body[k];
-    // the same copy as { ...b, id, _fromMacro, _invokeBlockId }: the fields first and set again after the
-    // spread, a form the engines copy many times faster, which every invocation pays for
-    const c = { id: '', _fromMacro: name, _invokeBlockId: id, ...b };
+    const c = { ...templates[k] };
     c.id = newTransientId();
     c._fromMacro = name;
     c._invokeBlockId = id;
     if (b.isLabel && locals.has(b.labelName)) c.labelName = b.labelName + suffix;
-    const field = prepared.addressFields[k];
-    if (field) {
-      c[field] = substitute(paramRes, b[field]);
-      if (bufferParams.has(String(b[field] ?? '').trim())) c._autoBufferLabel = c[field];
-    }
-    if (b.rawOperand) {
-      c.rawOperand = rewrite(paramRes, localRes, b.rawOperand);
-      // most blocks show their operand as typed: the same text is rewritten once
-      c.operand = b.operand === b.rawOperand ? c.rawOperand : rewrite(paramRes, localRes, b.operand);
-      if (c.rawOperand !== b.rawOperand && prepared.instructions[k]) {
-        // the mode's notation around the argument: a pointer or an index stays one, whatever the display text holds
-        const text = decorateOperand(b.addressingMode, c.rawOperand);
-        const r = readOperandOnce(prepared.operandReadings, b.mnemonic, text);
-        c.addressingMode = r.addressingMode;
-        c.rawOperand = r.rawOperand;
-        c.operand = r.operand;
-        c.base = r.base;
+    const s = texts[k];
+    if (s) {
+      const field = prepared.addressFields[k];
+      if (field) {
+        c[field] = s.field;
+        if (bufferParams.has(String(b[field] ?? '').trim())) c._autoBufferLabel = c[field];
       }
-    } else if (params.length) {
-      c.operand = substitute(paramRes, b.operand);
+      if (b.rawOperand) {
+        c.rawOperand = s.rawOperand;
+        c.operand = s.operand;
+        if (s.read) {
+          c.addressingMode = s.addressingMode;
+          c.base = s.base;
+        }
+      } else if (prepared.params.length) {
+        c.operand = s.operand;
+      }
     }
     if ((b.isLoopMacro || b.isForMacro) && locals.has(b.loopLabel)) c.loopLabel = b.loopLabel + suffix;
     if ((b.isNextMacro || b.isEndfMacro) && locals.has(b.nextLabel)) c.nextLabel = b.nextLabel + suffix;
     if (first) kept.copies.set(b, c);
-    place(st, c);
+    // a copy has its body block's fields and so its kind
+    place(st, c, prepared.kinds[k]);
   }
 }
 
@@ -284,7 +344,7 @@ function expandInclude(inc, st, showSource) {
 /**
  * Expands a program block after block into the layout `st`, each block
  * laid out as it comes: macro definitions, invocations and included files. Shows every block record of the program,
- * with its index, to `visit` (when given): one pass over the records.
+ * with its index and its kind, to `visit` (when given): one pass over the records.
  */
 function expandProgram(program, userMacros, showSource, visit, st) {
   const prepared = new Map();
@@ -294,7 +354,9 @@ function expandProgram(program, userMacros, showSource, visit, st) {
   for (let k = 0; k < program.length; k++) {
     const b = program[k];
     if (!b || typeof b !== 'object') continue;
-    if (visit) visit(b, k);
+    // the kind is read once for the visitor and for the line
+    const kind = blockKind(b);
+    if (visit) visit(b, k, kind);
     if (b.isMacroDefStart) {
       inDef = true;
       defName = String(b.macroName ?? '').trim() || null;
@@ -311,18 +373,18 @@ function expandProgram(program, userMacros, showSource, visit, st) {
       expandInclude(b, st, showSource);
     } else {
       const name = b.isMacroInvoke ? b.invokeMacroName : b.mnemonic;
-      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, preparedOf(prepared, userMacros.get(name)), st);
-      else place(st, b);
+      if (typeof name === 'string' && userMacros.has(name)) expandInvocation(b, name, preparedOf(prepared, userMacros.get(name)), st, kind);
+      else place(st, b, kind);
     }
   }
 }
 
-/** Lays out one expanded block at the cursor of the layout `st`: its line, and the cursor after it. */
-function place(st, b) {
+/** Lays out one expanded block (of kind `known`, when the caller read it) at the cursor of the layout `st`: its line, and the cursor after it. */
+function place(st, b, known) {
   if (b.isVarMacro && b.varName) st.varCursor = assignVar(b, st.varCursor);
   if (b._autoBufferLabel) st.buffered.push(b);
   // the kind is read once here; the label pass, the encoder and the PRG builder use line.kind
-  const kind = blockKind(b);
+  const kind = known === undefined ? blockKind(b) : known;
   const { frames } = st;
   let skipped = false;
   if (kind === 'isIfMacro') {

@@ -6,7 +6,7 @@ import { collectUserMacros } from '../model/user-macros.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { parseAddressValue, parseNumberByBase, formatAddress, withProgramConsts } from './numbers.js';
 import { parseByteMacro } from './operands.js';
-import { validateAssetMacroHasFile, blockKind } from './kinds.js';
+import { validateAssetMacroHasFile, blockKind, blockKinds } from './kinds.js';
 import { encodePetsciiMacro } from './text-codes.js';
 import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from './delay.js';
 import { parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from './origin.js';
@@ -63,6 +63,8 @@ const failure = (errors) => ({ ok: false, error: errors[0].text, errors });
 
 // data written at its own address rather than into the code stream
 const PLACED_KINDS = new Set(['isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMacro', 'isIncBinMacro', 'isSidMacro']);
+// the kinds that need a file
+const ASSET_KINDS = new Set([...blockKinds.values()].filter((k) => k.assetFile).map((k) => k.flag));
 // lines that put nothing into the code stream and are not encoded
 const UNENCODED_KINDS = new Set(['isLabel', 'isComment', 'isIncludeMacro', 'isBlankLine', 'isAnonymousLabel']);
 
@@ -178,8 +180,10 @@ function encodeInto(st, line, i) {
 function assemble(inputs, originOverride) {
   // the layout shows each record once: blocks that need a file are noted as it passes
   const assetFound = [];
-  const layout = getProgramLayout(inputs, originOverride, (b, k) => {
-    const message = validateAssetMacroHasFile(b) || (b.isComment && b.validationError ? b.validationError : '');
+  const layout = getProgramLayout(inputs, originOverride, (b, k, kind) => {
+    // a plain instruction needs no file and is no comment
+    if (kind === null) return;
+    const message = (ASSET_KINDS.has(kind) ? validateAssetMacroHasFile(b) : '') || (kind === 'isComment' && b.validationError ? b.validationError : '');
     if (message) assetFound.push({ b, position: k + 1, message });
   });
   const labels = buildLabelMap(layout);

@@ -92,6 +92,21 @@ describe('layout', () => {
     assert.equal(labels.get(s1), 0x2000);
     assert.equal(labels.get(s2), 0x2007);
   });
+  test('invocations with the same arguments: records of their own, buffers and local labels of their own', () => {
+    const invs = [B.invoke('m', 'buf, 7'), B.invoke('m', 'buf, 7'), B.invoke('m', 'buf, 8')];
+    const blocks = [B.org('2000'), B.macro('m', 'buf, val'), B.label('here'), B.data('{val}', 'buf'), B.ins('LDA', 'immediate', '{val}'), B.endm(), ...invs];
+    const layout = layoutOf(blocks);
+    const copies = layout.lines.filter((l) => l.block._fromMacro);
+    assert.deepEqual(copies.map((l) => [l.block._invokeBlockId, l.block.labelName ?? l.block.rawOperand]), invs.flatMap((inv) => {
+      const part = inv.id.replace(/-/g, '').slice(0, 8);
+      const value = inv.invokeArgs.slice(-1);
+      return [[inv.id, `here__m${part}`], [inv.id, value], [inv.id, value]];
+    }));
+    assert.equal(new Set(copies.map((l) => l.block)).size, copies.length);
+    assert.equal(new Set(copies.map((l) => l.block.id)).size, copies.length);
+    // each invocation's data has a buffer of its own after the code
+    assert.deepEqual(copies.filter((l) => l.block.isDataMacro).map((l) => l.block.dataAddress), ['$2015', '$2016', '$2017']);
+  });
   test('an invocation inside a macro body is copied, not expanded, and sized as the body it names', () => {
     const blocks = [B.org('3000'), B.macro('inner', 'v'), B.ins('LDA', 'immediate', '{v}'), B.ins('NOP'), B.endm(),
       B.macro('outer', 'w'), B.invoke('inner', 'w'), B.ins('RTS'), B.endm(), B.invoke('outer', '5')];

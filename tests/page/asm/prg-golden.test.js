@@ -107,3 +107,34 @@ test('BASIC start lines equal 64tass for 4- and 5-digit SYS addresses', (t) => {
     assert.equal(hex([...buildBasicSysStub(sys)]), hex(assemble64tass(programSource([], { sys }))), `SYS ${sys}`);
   }
 });
+
+// Macro programs with their 64tass source written by hand: invocations that repeat their arguments
+// or alternate them, arguments that change the addressing mode, local labels of every invocation,
+// and arguments naming a CONST or a label defined further down.
+const POKE = [B.macro('poke', 'addr, val'), B.ins('LDA', 'immediate', '{val}'), B.ins('STA', 'absolute', 'addr'), B.endm()];
+const POKE_SOURCE = ['poke .macro addr, val', '  lda #\\val', '  sta \\addr', '  .endm'];
+const WAIT = [B.macro('wait', 'n'), B.ins('LDX', 'immediate', '{n}'), B.label('loop'), B.ins('DEX'), B.ins('BNE', 'relative', 'loop'),
+  B.ins('JMP', 'absolute', 'loop'), B.endm()];
+const WAIT_SOURCE = ['wait .macro n', '  ldx #\\n', 'loop', '  dex', '  bne loop', '  jmp loop', '  .endm'];
+const macroCases = [
+  ['the same arguments again, between others', [...POKE, B.org('1000'), B.invoke('poke', '$D020, 1'), B.invoke('poke', '$D021, 2'),
+    B.invoke('poke', '$D020, 1'), B.invoke('poke', '$D020, 1'), B.ins('RTS')],
+  [...POKE_SOURCE, '* = $1000', '  #poke $D020, 1', '  #poke $D021, 2', '  #poke $D020, 1', '  #poke $D020, 1', '  rts']],
+  ['an argument that makes zero page, then one that does not, then the first again', [...POKE, B.org('1000'), B.invoke('poke', '$FB, 1'),
+    B.invoke('poke', '$D020, 1'), B.invoke('poke', '$FB, 1'), B.ins('RTS')],
+  [...POKE_SOURCE, '* = $1000', '  #poke $FB, 1', '  #poke $D020, 1', '  #poke $FB, 1', '  rts']],
+  ['a local label in every invocation with the same arguments', [...WAIT, B.org('2000'), B.invoke('wait', '3'), B.invoke('wait', '3'),
+    B.invoke('wait', '4'), B.ins('RTS')],
+  [...WAIT_SOURCE, '* = $2000', '  #wait 3', '  #wait 3', '  #wait 4', '  rts']],
+  ['arguments naming a CONST and a label defined further down', [...POKE, B.org('3000'), B.invoke('poke', 'fwd, 5'), B.invoke('poke', 'fwd, 5'),
+    B.invoke('poke', 'later, 6'), B.label('later'), B.ins('RTS'), B.constant('fwd', 'later+2')],
+  [...POKE_SOURCE, '* = $3000', '  #poke fwd, 5', '  #poke fwd, 5', '  #poke later, 6', 'later', '  rts', 'fwd = later+2']],
+];
+
+test('macro invocations equal 64tass, arguments repeated or not', (t) => {
+  if (!has64tass()) return t.skip(MISSING_64TASS);
+  for (const [name, blocks, source] of macroCases) {
+    const ours = build(blocks, () => assembleProgramToPrg(inputs()));
+    assert.equal(hex(ours), hex(assemble64tass(`  .cpu "6502i"\n${source.join('\n')}\n`)), name);
+  }
+});
