@@ -16,7 +16,7 @@ export function collectUserMacros(program) {
   const visit = (b) => {
     if (b?.isMacroDefStart) {
       open = { block: b, body: [] };
-    } else if (b?.isMacroDefEnd && open) {
+    } else if (open && b?.isMacroDefEnd) {
       const name = String(open.block.macroName ?? '').trim();
       if (name !== '') {
         macros.set(name, { params: splitMacroParams(open.block.macroParams), body: open.body });
