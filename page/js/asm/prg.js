@@ -181,9 +181,9 @@ function assemble(inputs, originOverride) {
   // the layout shows each record once: blocks that need a file are noted as it passes
   const assetFound = [];
   const layout = getProgramLayout(inputs, originOverride, (b, k, kind) => {
-    // a plain instruction needs no file and is no comment
-    if (kind === null) return;
-    const message = (ASSET_KINDS.has(kind) ? validateAssetMacroHasFile(b) : '') || (kind === 'isComment' && b.validationError ? b.validationError : '');
+    // only a kind that needs a file is asked for one; a comment flag of another value than true still counts
+    const asset = kind !== null && ASSET_KINDS.has(kind) ? validateAssetMacroHasFile(b) : '';
+    const message = asset || ((kind === null || kind === 'isComment') && b.isComment && b.validationError ? b.validationError : '');
     if (message) assetFound.push({ b, position: k + 1, message });
   });
   const labels = buildLabelMap(layout);

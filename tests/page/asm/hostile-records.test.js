@@ -106,6 +106,13 @@ test('records of wrong shape: unknown kinds, wrong field types, NaN and Infinity
   }
 });
 
+test('a comment flag of another value than true still stops the build with the comment\'s message', () => {
+  for (const flag of [1, 'yes']) {
+    const comment = { ...B.comment('.foo'), isComment: flag, validationError: 'Unknown directive: .foo' };
+    assert.match(errorOf([B.org('1000'), comment, B.ins('NOP')]), /COMMENT — Unknown directive: \.foo/);
+  }
+});
+
 test('a mnemonic or mode that names an inherited property is no instruction', () => {
   assert.match(errorOf([B.org('1000'), B.ins('LDA', 'constructor', '1')]), /LDA constructor is not wired to the compiler/);
   for (const mnemonic of ['__proto__', 'constructor', 'STAR']) {
