@@ -158,8 +158,12 @@ export function encodeInstruction(line, labels) {
   // the encoder checked the operand right before: a number it read there is not read again
   const checked = operandBlock === b ? checkedOperandNumber(mode, b.rawOperand ?? '', b.base || 'hex') : null;
   let value;
-  // a label spelled as the number still wins over it
-  if (checked !== null && !(labels && typeof labels.has === 'function' && labels.has(textOf(b.rawOperand)))) value = checked;
+  // a label of the operand's very spelling gives its value (and wins over a number spelled the same),
+  // as resolveNumericOperand would give it, without a result record for every such line
+  const spelled = operandBlock === b ? textOf(b.rawOperand) : '';
+  const labelled = spelled !== '' && Boolean(labels) && typeof labels.has === 'function' && labels.has(spelled);
+  if (labelled) value = labels.get(spelled);
+  else if (checked !== null) value = checked;
   else {
     const r = resolveNumericOperand(operandBlock, labels, checked);
     if (!r.ok) return fail(r.error);
