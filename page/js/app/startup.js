@@ -179,7 +179,8 @@ export async function startPage(doc = document) {
     }
   });
 
-  runSplash({ afterHide: () => (restartedByHost(doc) ? _showMessage(t('viewRestartedMsg')) : showCustomerMessageIfNeeded()) });
+  const restarted = restartedByHost(doc);
+  runSplash({ afterHide: () => (restarted ? _showMessage(t('viewRestartedMsg')) : showCustomerMessageIfNeeded()) });
   setupDocumentHandlers(doc);
 
   call('setupTutorials');

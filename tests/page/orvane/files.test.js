@@ -108,6 +108,9 @@ test('save writes the editor text to its file, a cancel and a failure change not
   // and proposes the source's own file
   assert.deepEqual([sent('save_nq_file').at(-1).path, sent('save_nq_file').at(-1).suggested], ['', '/w/save.nq']);
   assert.deepEqual([_getActiveTab().name, call('_nqGetFilePath')], ['picked.nq', '/w/picked.nq']);
+  // a source changed again stays modified through a cancel and failed saves
+  call('_nqSetText', 'a = 3');
+  call('markTabDirty');
   answers.save_nq_file = { canceled: true };
   assert.equal(await _nqSave(true), false);
   answers.save_nq_file = { ok: false };
@@ -117,6 +120,8 @@ test('save writes the editor text to its file, a cancel and a failure change not
   assert.equal(await _nqSave(false), false);
   assert.deepEqual(statusOf(), ['disk full', true]);
   assert.equal(call('_nqGetFilePath'), '/w/picked.nq');
+  assert.equal(_getActiveTab().dirty, true);
+  assert.equal($('tab-strip').querySelector('.tab-item--active .tab-dirty-dot') !== null, true);
 });
 
 test('an edit made while the file is written stays, unsaved, in its tab: shown or left for another tab', async () => {
