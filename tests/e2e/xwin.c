@@ -7,6 +7,7 @@
  *   xwin id TITLE                 print the window id
  *   xwin resize TITLE W H
  *   xwin close TITLE
+ *   xwin shot TITLE FILE          write what the window shows as a PNG image
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,6 +17,7 @@
 #include <string.h>
 #include <time.h>
 #include <unistd.h>
+#include <zlib.h>
 
 /* Windows come and go while the app starts (GTK and WebKit make short-lived ones), so one can
  * vanish between listing it and asking for its name: such an error only means "not this one". */
@@ -45,9 +47,70 @@ static Window find(Display* d, Window w, const char* title) {
     return found;
 }
 
+static void put32(unsigned char* p, unsigned long v) {
+    p[0] = (unsigned char)(v >> 24);
+    p[1] = (unsigned char)(v >> 16);
+    p[2] = (unsigned char)(v >> 8);
+    p[3] = (unsigned char)v;
+}
+
+/* One PNG chunk: length, type, data, and the CRC of type and data. */
+static int chunk(FILE* f, const char* type, const unsigned char* data, unsigned long size) {
+    unsigned char head[8], crc[4];
+    put32(head, size);
+    memcpy(head + 4, type, 4);
+    uLong c = crc32(crc32(0L, Z_NULL, 0), head + 4, 4);
+    if (size) c = crc32(c, data, (uInt)size);
+    put32(crc, c);
+    return fwrite(head, 1, 8, f) == 8 && (size == 0 || fwrite(data, 1, size, f) == size) &&
+           fwrite(crc, 1, 4, f) == 4;
+}
+
+/* Writes the window's pixels as an 8-bit RGB PNG; 0 on success. */
+static int shot(Display* d, Window w, const char* path) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a)) return 1;
+    XImage* img = XGetImage(d, w, 0, 0, (unsigned)a.width, (unsigned)a.height, AllPlanes, ZPixmap);
+    if (!img) return 1;
+    const unsigned long row = 1 + 3 * (unsigned long)a.width;
+    const unsigned long raw = row * (unsigned long)a.height;
+    unsigned char* pixels = malloc(raw);
+    uLongf packed = compressBound(raw);
+    unsigned char* z = malloc(packed);
+    int failed = !pixels || !z;
+    for (int y = 0; !failed && y < a.height; ++y) {
+        unsigned char* out = pixels + row * (unsigned long)y;
+        *out++ = 0; /* no filter */
+        for (int x = 0; x < a.width; ++x) {
+            unsigned long p = XGetPixel(img, x, y);
+            *out++ = (unsigned char)((p & img->red_mask) >> __builtin_ctzl(img->red_mask));
+            *out++ = (unsigned char)((p & img->green_mask) >> __builtin_ctzl(img->green_mask));
+            *out++ = (unsigned char)((p & img->blue_mask) >> __builtin_ctzl(img->blue_mask));
+        }
+    }
+    XDestroyImage(img);
+    if (!failed) failed = compress2(z, &packed, pixels, raw, 6) != Z_OK;
+    FILE* f = failed ? NULL : fopen(path, "wb");
+    if (f) {
+        static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+        unsigned char header[13] = {0};
+        put32(header, (unsigned long)a.width);
+        put32(header + 4, (unsigned long)a.height);
+        header[8] = 8, header[9] = 2; /* 8 bits per channel, RGB */
+        failed = !(fwrite(signature, 1, 8, f) == 8 && chunk(f, "IHDR", header, 13) &&
+                   chunk(f, "IDAT", z, packed) && chunk(f, "IEND", NULL, 0));
+        failed |= fclose(f) != 0;
+    } else {
+        failed = 1;
+    }
+    free(pixels);
+    free(z);
+    return failed;
+}
+
 int main(int argc, char** argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: xwin wait|size|resize|close TITLE ...\n");
+        fprintf(stderr, "usage: xwin wait|size|id|resize|close|shot TITLE ...\n");
         return 2;
     }
     Display* d = XOpenDisplay(NULL);
@@ -97,6 +160,11 @@ int main(int argc, char** argv) {
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(d, w, False, NoEventMask, &e);
         XSync(d, False);
+    } else if (strcmp(cmd, "shot") == 0 && argc == 4) {
+        if (shot(d, w, argv[3]) != 0) {
+            fprintf(stderr, "xwin: cannot write %s\n", argv[3]);
+            return 1;
+        }
     } else {
         fprintf(stderr, "xwin: unknown command %s\n", cmd);
         return 2;

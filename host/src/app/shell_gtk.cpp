@@ -166,6 +166,22 @@ std::string startPage() {
     return std::string(config::kOrigin) + "/" + config::kStartPage;
 }
 
+// The start page as loaded again after the view's web process stopped: the
+// page then tells the user that the view was restarted.
+std::string restartedPage() {
+    return startPage() + "?restarted";
+}
+
+// A web process that stops again this soon after the page was (re)loaded
+// stopped "right away"; after this many such stops in a row the view is not
+// loaded again, so a page that cannot run never keeps the window reloading.
+constexpr gint64 kQuickStopMicroseconds = 20 * G_USEC_PER_SEC;
+constexpr int kMaxQuickStops = 3;
+
+constexpr const char* kViewStoppedText =
+    "The window's view stopped several times in a row and was not started again. Changes "
+    "that were not saved may be lost. Close the window and start C64 Quorvel again.";
+
 bool isDesktopScheme(std::string_view uri) {
     return startsWith(uri, "http:") || startsWith(uri, "https:") || startsWith(uri, "mailto:") ||
            startsWith(uri, "tel:");
@@ -303,6 +319,7 @@ class Shell final : public AppControl {
         if (!options_.automation) {
             webkit_web_view_load_uri(view_, startPage().c_str());
         }
+        pageLoadedAt_ = g_get_monotonic_time();
         restoreWindow();
         gtk_main();
         alive_->store(false);
@@ -379,6 +396,8 @@ class Shell final : public AppControl {
         g_signal_connect(view_, "close", G_CALLBACK(&Shell::onViewClose), this);
         g_signal_connect(view_, "create", G_CALLBACK(&Shell::onCreate), this);
         g_signal_connect(view_, "run-file-chooser", G_CALLBACK(&Shell::onRunFileChooser), this);
+        g_signal_connect(view_, "web-process-terminated",
+                         G_CALLBACK(&Shell::onWebProcessTerminated), this);
 
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(window_), config::kWindowTitle);
@@ -495,6 +514,47 @@ class Shell final : public AppControl {
         shell->window_ = nullptr;
         shell->view_ = nullptr;
         shell->exitWith(0);
+    }
+
+    // The web process that runs the page crashed or was killed: the window
+    // would stay blank. The page is loaded again (and says that it was); when
+    // it keeps stopping right away, the window shows why instead.
+    static void onWebProcessTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                                       gpointer self) {
+        auto* shell = static_cast<Shell*>(self);
+        if (shell->exiting_ || shell->viewStopped_) return;
+        const gint64 now = g_get_monotonic_time();
+        shell->quickStops_ =
+            now - shell->pageLoadedAt_ < kQuickStopMicroseconds ? shell->quickStops_ + 1 : 1;
+        if (shell->quickStops_ >= kMaxQuickStops) {
+            shell->viewStopped_ = true;
+            // the view is replaced once WebKit has finished telling about it
+            g_idle_add(&Shell::showViewStopped, shell);
+            return;
+        }
+        shell->pageLoadedAt_ = now;
+        webkit_web_view_load_uri(view, restartedPage().c_str());
+    }
+
+    static gboolean showViewStopped(gpointer self) {
+        auto* shell = static_cast<Shell*>(self);
+        if (!shell->window_ || !shell->view_ || shell->exiting_) return G_SOURCE_REMOVE;
+        gtk_container_remove(GTK_CONTAINER(shell->window_), GTK_WIDGET(shell->view_));
+        shell->view_ = nullptr;
+        GtkWidget* label = gtk_label_new(kViewStoppedText);
+        gtk_widget_set_name(label, "view-stopped");
+        gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
+        gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
+        gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
+        GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+        gtk_css_provider_load_from_data(css.get(), "label { color: #E8E6F4; font-size: 15px; }", -1,
+                                        nullptr);
+        gtk_style_context_add_provider(gtk_widget_get_style_context(label),
+                                       GTK_STYLE_PROVIDER(css.get()),
+                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        gtk_container_add(GTK_CONTAINER(shell->window_), label);
+        gtk_widget_show(label);
+        return G_SOURCE_REMOVE;
     }
 
     static void onViewClose(WebKitWebView*, gpointer self) {
@@ -662,6 +722,10 @@ class Shell final : public AppControl {
     bool exiting_ = false;
     bool closeQuestionPending_ = false;
     int exitCode_ = 0;
+    // when the page was last (re)loaded, and how many quick stops of its web process came in a row
+    gint64 pageLoadedAt_ = 0;
+    int quickStops_ = 0;
+    bool viewStopped_ = false;
 };
 
 struct ContextJob {

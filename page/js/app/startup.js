@@ -7,6 +7,7 @@ import { provide, call, has, sealHooks } from '../shell/hooks.js';
 import { editors } from '../shell/editors.js';
 import { registerEditors } from '../editors/index.js';
 import { applySavedLanguage, applyTranslations, handleLanguageChange } from '../shell/translate-page.js';
+import { t } from '../shell/i18n.js';
 import { applySavedTheme, applySavedCrtMode, setupThemeControls, setTheme, updateThemeToggleLabel } from '../shell/theme.js';
 import { closeControlMenu, setupMainMenu } from '../shell/menu.js';
 import {
@@ -29,7 +30,7 @@ import { runSplash } from '../shell/splash.js';
 import {
   setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar, _tabNew,
 } from '../docs/tabs.js';
-import { _showConfirm } from '../docs/confirm.js';
+import { _showConfirm, _showMessage } from '../docs/confirm.js';
 import {
   _historyResetCurrent, _historyScheduleObserve, _historySyncCurrent, _historyFlush, setupHistoryButtons,
 } from '../docs/history.js';
@@ -46,6 +47,9 @@ import { setupTutorialArea } from '../tutorial/setup.js';
 import { provideTour } from '../tutorial/tour.js';
 
 let started = false;
+
+// The host loads the page again when the view's web process has stopped, and marks the address so.
+const restartedByHost = (doc) => new URLSearchParams(doc.defaultView?.location?.search ?? '').get('restarted') !== null;
 
 function provideShellFunctions(doc) {
   // toolbar buttons of other areas close the menu before acting
@@ -175,7 +179,8 @@ export async function startPage(doc = document) {
     }
   });
 
-  runSplash({ afterHide: showCustomerMessageIfNeeded });
+  const restarted = restartedByHost(doc);
+  runSplash({ afterHide: () => (restarted ? _showMessage(t('viewRestartedMsg')) : showCustomerMessageIfNeeded()) });
   setupDocumentHandlers(doc);
 
   call('setupTutorials');

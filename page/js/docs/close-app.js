@@ -3,6 +3,7 @@
 // modified document (and the project), end without saving, or stay.
 import { t, tf } from '../shell/i18n.js';
 import { bridgeMethod } from '../shell/page-state.js';
+import { editors } from '../shell/editors.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { tabsState, _getActiveTab, _tabActivate, isTabModified, markTabClean, tabDisplayName } from './tabs.js';
 import { saveProjectToFile } from './program-file.js';
@@ -10,11 +11,15 @@ import { projectState, _expertSaveProject, projectShownName } from './projects.j
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
-/** The names of what would be lost: the modified tabs, then the modified project. */
+// the editors whose own project has unsaved changes
+const editorsWithUnsavedProject = () => editors().filter((editor) => editor.unsavedProjectName?.());
+
+/** The names of what would be lost: the modified tabs, then the modified projects. */
 export function modifiedDocumentNames() {
   const names = tabsState.tabs.filter(isTabModified).map((tab) => `"${tabDisplayName(tab)}"`);
   const project = projectState._expertProjectData;
   if (project && projectState.modified) names.push(`"${projectShownName(project.name)}"`);
+  for (const editor of editorsWithUnsavedProject()) names.push(`"${editor.unsavedProjectName()}"`);
   return names;
 }
 
@@ -57,7 +62,7 @@ function askSaveDiscardCancel(message) {
   });
 }
 
-// Saves each modified document in its own tab, then the project; false as soon as one is not written.
+// Saves each modified document in its own tab, then the projects; false as soon as one is not written.
 async function saveEverything() {
   for (const tab of tabsState.tabs.filter(isTabModified)) {
     if (!tabsState.tabs.includes(tab)) continue;
@@ -68,6 +73,9 @@ async function saveEverything() {
   if (projectState._expertProjectData && projectState.modified) {
     await _expertSaveProject();
     if (projectState.modified) return false;
+  }
+  for (const editor of editorsWithUnsavedProject()) {
+    if (!(await editor.saveProject?.())) return false;
   }
   return true;
 }

@@ -22,6 +22,15 @@ export function projIcon(doc, kind) {
   return svg;
 }
 
+/** The mark before a project's name while it has unsaved changes. */
+export function projModifiedMark(doc) {
+  const dot = doc.createElement('span');
+  dot.className = 'expert-project-modified';
+  dot.textContent = '●';
+  dot.setAttribute('aria-label', t('projModified'));
+  return dot;
+}
+
 /** A remove button ("✕") that calls `onRemove` without the click reaching its row. */
 export function _makeProjDelBtn(onRemove, doc = globalThis.document) {
   const button = doc.createElement('button');

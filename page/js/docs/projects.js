@@ -9,6 +9,7 @@
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call, provide } from '../shell/hooks.js';
+import { shownEditor } from '../shell/editors.js';
 import { bridgeMethod, pageState, editorSettings } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
@@ -21,7 +22,7 @@ import { APP_TAG, programPayloadProblem, upgradeBlock, originBlock } from './pro
 import { _showConfirm } from './confirm.js';
 import { editorLimitText } from './editor-limits.js';
 import { _expertRenderSymbols } from './symbols.js';
-import { projIcon, projMemberRow } from './project-icons.js';
+import { projIcon, projMemberRow, projModifiedMark } from './project-icons.js';
 
 /** The default names; they are the same in every interface language. */
 // The names a project has before the user gives it one (older files may hold
@@ -462,7 +463,7 @@ async function closeOrvaneProject() {
   }
   // the project's own tabs close; a tab outside it stays as it is
   const members = tabsState.tabs.filter((tab) => call('_nqIsProjectTab', tab) === true);
-  const question = closeProjectQuestion(members);
+  const question = closeProjectQuestion(members, shownEditor().unsavedProjectName?.() ?? null);
   if (question !== null && !(await _showConfirm(question))) return;
   await _closeTabsWithConfirm(members, { ask: false });
   call('_nqResetProject');
@@ -595,13 +596,7 @@ export function _expertRenderProjectTree() {
   }
   const shownName = projectShownName(project.name);
   nameEl.replaceChildren();
-  if (projectState.modified) {
-    const dot = doc.createElement('span');
-    dot.className = 'expert-project-modified';
-    dot.textContent = '●';
-    dot.setAttribute('aria-label', t('projModified'));
-    nameEl.append(dot);
-  }
+  if (projectState.modified) nameEl.append(projModifiedMark(doc));
   nameEl.append(doc.createTextNode(shownName));
   if (project._projPath) nameEl.setAttribute('aria-label', project._projPath);
   else nameEl.removeAttribute('aria-label');

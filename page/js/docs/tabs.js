@@ -195,11 +195,14 @@ function clearSelection() {
   call('clearBlockSelection');
 }
 
-/** Whether a tab holds anything: a file, or anything beyond the default ORG block. */
+/**
+ * Whether a tab holds anything: a file, anything beyond the default ORG block,
+ * or a source an editor keeps in the tab while another editor shows it.
+ */
 export function _tabHasContent(tab) {
   if (!tab) return false;
-  const editor = editorFor(tab.editorMode);
-  return editor ? editor.hasContent(tab, tab.id === tabsState.activeTabId) : false;
+  const active = tab.id === tabsState.activeTabId;
+  return editors().some((editor) => editor.hasContent(tab, active));
 }
 
 /**
@@ -490,6 +493,9 @@ export function setupNewProgramDialog() {
   el('new-program-confirm')?.addEventListener('click', () => {
     closeNewProgramDialog();
     doClearProgram();
+    // the editor shown starts its own new document too: a source left in it would count as saved
+    const tab = _getActiveTab();
+    if (tab) shownEditor()?.startNew?.(tab);
   });
   el('new-program-cancel')?.addEventListener('click', closeNewProgramDialog);
 }

@@ -15,7 +15,7 @@ import {
 import { setupOrvaneNavigation, _nqDrawMinimap, _nqRenderProjectSymbols } from '../orvane/navigate.js';
 import {
   setupOrvaneFiles, _nqSetFile, _nqSave, _nqOpenProject, _nqSaveProject, _nqHasProject, _nqResetProject, _nqRenderProjectFiles,
-  nqIsProjectTab,
+  nqIsProjectTab, nqUnsavedProjectName,
 } from '../orvane/files.js';
 import { setupOrvaneOutput, _nqGetLastResult, _nqRenderMonitorAndDisasm, _nqShowMemoryUsage } from '../orvane/output.js';
 import { setupOrvaneBuild, _nqBuildRunPrg, _nqRun, _nqRunDebugger, _nqApplyD64LoadAddresses } from '../orvane/build-run.js';
@@ -91,6 +91,8 @@ export const orvaneEditor = {
     const text = active && isShown() ? call('_nqGetText') ?? tab.nqText : tab.nqText;
     return String(text ?? '').trim() !== '';
   },
+  unsavedProjectName: nqUnsavedProjectName,
+  saveProject: _nqSaveProject,
   settingsFlag: 'orvaneMode',
   settingsKeys: [...SIZES.map(([key]) => key), ...FLAGS, 'nqFontSize'],
   applySettings(record, shown) {

@@ -5,7 +5,7 @@
 // Every name that comes from a file (the project's, a member's, a path)
 // enters the page as text, never as markup.
 import { call } from '../shell/hooks.js';
-import { t } from '../shell/i18n.js';
+import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { pageState, bridgeMethod } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
@@ -16,7 +16,8 @@ import {
 } from '../docs/tabs.js';
 import { _normFilePath } from '../docs/projects.js';
 import { editorLimitText } from '../docs/editor-limits.js';
-import { projIcon, projMemberRow } from '../docs/project-icons.js';
+import { projIcon, projMemberRow, projModifiedMark } from '../docs/project-icons.js';
+import { _showConfirm } from '../docs/confirm.js';
 import {
   _nqGetText, _nqSetText, setEditorFile, _nqGetFilePath, _nqSetDirty, _nqSetBreakpointLines, _nqRefreshEditor,
   _nqFocus,
@@ -32,7 +33,28 @@ export const nqProjectShownName = (name) => (name === NQ_NEW_PROJECT ? t('nqNewP
 export const nqProjectState = {
   /** @type {{name: string, files: {type: 'file', name: string, path: string}[], startupFile: string | null, _projPath: string | null} | null} */
   data: null,
+  /** whether the project changed (members, start-up file) since it was last opened or saved */
+  modified: false,
 };
+
+function setProject(project) {
+  nqProjectState.data = project;
+  nqProjectState.modified = false;
+}
+
+function markProjectModified() {
+  nqProjectState.modified = true;
+  _nqRenderProjectFiles();
+}
+
+/** The shown name of the project while it has unsaved changes, else null. */
+export const nqUnsavedProjectName = () => (nqProjectState.data && nqProjectState.modified ? nqProjectShownName(nqProjectState.data.name) : null);
+
+// Whether the project's unsaved changes may be dropped: asks when there are some.
+async function mayDropProject() {
+  const name = nqUnsavedProjectName();
+  return name === null || _showConfirm(tf('projUnsavedConfirm', { name }));
+}
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -205,7 +227,7 @@ export async function _nqOpen(addToProject = false) {
   const path = str(result.filePath);
   _nqCreateFileTab(path, str(result.content));
   if (addToProject) {
-    if (!nqProjectState.data) nqProjectState.data = { name: NQ_NEW_PROJECT, files: [], startupFile: null, _projPath: null };
+    if (!nqProjectState.data) setProject({ name: NQ_NEW_PROJECT, files: [], startupFile: null, _projPath: null });
     _nqAddProjectFile(path);
   }
   status(t('nqLoaded'));
@@ -268,7 +290,10 @@ export function _nqAddProjectFile(path) {
   const project = nqProjectState.data;
   if (project && path) {
     const known = project.files.some((f) => nqSamePath(_nqResolveProjectPath(f.path), path));
-    if (!known) project.files.push({ type: 'file', name: nqFileName(path), path: _nqProjectRelativePath(path) });
+    if (!known) {
+      project.files.push({ type: 'file', name: nqFileName(path), path: _nqProjectRelativePath(path) });
+      nqProjectState.modified = true;
+    }
   }
   _nqRenderProjectFiles();
 }
@@ -296,7 +321,7 @@ export async function _nqOpenProjectFile(entry) {
 /** Open project: the chosen .proj becomes the project; its start-up member opens in a tab. No tab is closed. */
 export async function _nqOpenProject() {
   const open = bridgeMethod('openProjFile');
-  if (!open) return;
+  if (!open || !(await mayDropProject())) return;
   const result = await nqAsk(open, pageState.nqWorkingFolder || '');
   if (!isRecord(result) || result.canceled) return;
   if (!result.ok) {
@@ -304,7 +329,7 @@ export async function _nqOpenProject() {
     return;
   }
   const project = nqReadProject(result.project, str(result.filePath));
-  nqProjectState.data = project;
+  setProject(project);
   tabsState.nqStartupTabId = null;
   _nqRenderProjectFiles();
   const startup = project.startupFile === null ? null : project.files.find((f) => f.path === project.startupFile);
@@ -318,10 +343,11 @@ export async function _nqOpenProject() {
 
 /** New project: an empty one, saved at once (which asks for its file). */
 export async function _nqNewProject() {
-  nqProjectState.data = { name: NQ_NEW_PROJECT, files: [], startupFile: null, _projPath: null };
+  if (!(await mayDropProject())) return false;
+  setProject({ name: NQ_NEW_PROJECT, files: [], startupFile: null, _projPath: null });
   tabsState.nqStartupTabId = null;
   _nqRenderProjectFiles();
-  await _nqSaveProject();
+  return _nqSaveProject();
 }
 
 async function writeProject(save, path, text) {
@@ -337,19 +363,17 @@ async function writeProject(save, path, text) {
 /**
  * Save project: to its file, or, for a new one, to a file the user picks.
  * The member paths are then relative to the new file's folder, and a new
- * project is written once more with them and its new name.
+ * project is written once more with them and its new name. Resolves whether
+ * the project was written.
  */
 export async function _nqSaveProject() {
-  if (!nqProjectState.data) {
-    await _nqNewProject();
-    return;
-  }
+  if (!nqProjectState.data) return _nqNewProject();
   const project = nqProjectState.data;
   const save = bridgeMethod('saveProjFile');
-  if (!save) return;
+  if (!save) return false;
   const isNew = !project._projPath;
   const first = await writeProject(save, project._projPath || '', nqProjectText(project));
-  if (!first.path || nqProjectState.data !== project) return;
+  if (!first.path || nqProjectState.data !== project) return false;
   const oldProj = project._projPath;
   const wasStartup = project.files.find((f) => f.path === project.startupFile) ?? null;
   for (const entry of project.files) {
@@ -360,10 +384,12 @@ export async function _nqSaveProject() {
   if (project.name === NQ_NEW_PROJECT) project.name = nqFileName(first.path).replace(/\.proj$/i, '');
   if (isNew) {
     const second = await writeProject(save, first.path, nqProjectText(project));
-    if (!second.path) return;
+    if (!second.path) return false;
   }
+  if (nqProjectState.data === project) nqProjectState.modified = false;
   _nqRenderProjectFiles();
   status(t('nqProjectSaved'));
+  return true;
 }
 
 export const _nqHasProject = () => nqProjectState.data !== null;
@@ -379,7 +405,7 @@ export function nqIsProjectTab(tab) {
 
 /** Forgets the project (closing it); the last build goes with it. */
 export function _nqResetProject() {
-  nqProjectState.data = null;
+  setProject(null);
   tabsState.nqStartupTabId = null;
   _nqClearLastResult();
   _nqSetBuildReady();
@@ -396,7 +422,7 @@ function setStartup(entry) {
     project.startupFile = entry.path;
     tabsState.nqStartupTabId = nqTabOfPath(_nqResolveProjectPath(entry.path))?.id ?? null;
   }
-  _nqRenderProjectFiles();
+  markProjectModified();
 }
 
 function removeEntry(entry) {
@@ -406,7 +432,7 @@ function removeEntry(entry) {
     project.startupFile = null;
     tabsState.nqStartupTabId = null;
   }
-  _nqRenderProjectFiles();
+  markProjectModified();
 }
 
 function entryRow(doc, entry, startupFile) {
@@ -441,6 +467,7 @@ export function _nqRenderProjectFiles() {
   const doc = list.ownerDocument;
   const project = nqProjectState.data;
   header.textContent = project ? nqProjectShownName(project.name) : t('projNoProject');
+  if (project && nqProjectState.modified) header.prepend(projModifiedMark(doc));
   header.setAttribute('aria-label', project?._projPath || t('nqNoProjectTooltip'));
   const hint = (text) => {
     const el = doc.createElement('div');

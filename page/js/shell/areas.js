@@ -256,7 +256,7 @@ const DECLARED = {
   _nqSave: optional(ORVANE, '() => Promise<boolean>', async () => false),
   // the Orvane editor's project commands, which the menu's project entries hand over to while it is shown
   _nqOpenProject: optional(ORVANE, '() => Promise<void>'),
-  _nqSaveProject: optional(ORVANE, '() => Promise<void>'),
+  _nqSaveProject: optional(ORVANE, '() => Promise<boolean>'),
   // "Close project" in the Orvane editor: whether it has a project open, and forgetting it
   // (its project record, the last build answer, its project view's flag)
   _nqHasProject: optional(ORVANE, '() => boolean', () => false),

@@ -14,7 +14,11 @@
  * @property {(tab: object) => void} [follow] every editor, whatever the tab's mode: the tab became active
  * @property {(tab: object) => void} [startNew] a new empty tab opened while this editor is shown
  * @property {(tab: object) => void} [clear] forgets the record's state of this editor; empties the editor when shown
- * @property {(tab: object, active: boolean) => boolean} hasContent whether closing the tab asks first
+ * @property {(tab: object, active: boolean) => boolean} hasContent whether the tab holds anything of this editor's,
+ *   whatever editor shows it (closing a changed tab then asks first)
+ * @property {() => (string | null)} [unsavedProjectName] the shown name of this editor's project while it has
+ *   unsaved changes, else null
+ * @property {() => Promise<boolean>} [saveProject] saves this editor's project; resolves whether it was written
  * @property {string} [settingsFlag] the settings key that says this editor was the one shown
  * @property {string[]} [settingsKeys] the keys of the settings record this editor reads
  * @property {(record: object, shown: boolean) => void} [applySettings] takes the saved settings at start-up

@@ -6,15 +6,15 @@ import { loadPage } from '../shell/page-fixture.js';
 import { installFakeNative } from '../support/fake-native.js';
 
 /** Returns a holder whose `page` and `fake` are set once the page has started. */
-export function startedPage({ storage = {}, answers = {}, beforeStart = () => {} } = {}) {
+export function startedPage({ storage = {}, answers = {}, beforeStart = () => {}, url } = {}) {
   const held = { page: null, fake: null };
   before(async () => {
-    held.page = loadPage({ storage });
+    held.page = loadPage({ storage, url });
     globalThis.getComputedStyle = (node) => held.page.window.getComputedStyle(node);
     // jsdom has no editing commands: the editor then writes into the field itself
     held.page.document.execCommand = () => false;
     held.fake = installFakeNative(held.page.window, answers);
-    beforeStart();
+    beforeStart(held.page);
     const { startPage } = await import('../../../page/js/app/startup.js');
     await startPage(held.page.document);
   });

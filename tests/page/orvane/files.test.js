@@ -9,6 +9,7 @@ import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
 import { tabsState, _getActiveTab } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
+import { modifiedDocumentNames } from '../../../page/js/docs/close-app.js';
 import {
   nqProjectState, nqProjectText, nqReadProject, _nqResolveProjectPath, _nqProjectRelativePath, _nqCreateFileTab, _nqOpen, _nqSave,
   _nqSaveProject, _nqOpenProject, _nqOpenProjectFile, _nqRenderProjectFiles, NQ_NEW_PROJECT, nqProposedPath,
@@ -107,6 +108,9 @@ test('save writes the editor text to its file, a cancel and a failure change not
   // and proposes the source's own file
   assert.deepEqual([sent('save_nq_file').at(-1).path, sent('save_nq_file').at(-1).suggested], ['', '/w/save.nq']);
   assert.deepEqual([_getActiveTab().name, call('_nqGetFilePath')], ['picked.nq', '/w/picked.nq']);
+  // a source changed again stays modified through a cancel and failed saves
+  call('_nqSetText', 'a = 3');
+  call('markTabDirty');
   answers.save_nq_file = { canceled: true };
   assert.equal(await _nqSave(true), false);
   answers.save_nq_file = { ok: false };
@@ -116,6 +120,8 @@ test('save writes the editor text to its file, a cancel and a failure change not
   assert.equal(await _nqSave(false), false);
   assert.deepEqual(statusOf(), ['disk full', true]);
   assert.equal(call('_nqGetFilePath'), '/w/picked.nq');
+  assert.equal(_getActiveTab().dirty, true);
+  assert.equal($('tab-strip').querySelector('.tab-item--active .tab-dirty-dot') !== null, true);
 });
 
 test('an edit made while the file is written stays, unsaved, in its tab: shown or left for another tab', async () => {
@@ -198,7 +204,11 @@ test('opening a project opens only its start-up member; names stay text; a hosti
 
   const many = Array.from({ length: 50000 }, (_, i) => ({ type: 'file', name: `<i>${i}</i>`, path: `m${i}.nq` }));
   answers.open_proj_file = { ok: true, filePath: '/p/big.proj', project: { name: 'big', files: many, startupFile: 'nowhere.nq' } };
-  await _nqOpenProject();
+  // the changed start-up entry is not saved: opening another project asks first
+  const opening = _nqOpenProject();
+  assert.equal($('app-confirm-dialog').open, true);
+  $('app-confirm-yes').click();
+  await opening;
   assert.equal(nqProjectState.data.files.length, 50000);
   // the opening has drawn the list: every member a row, every name as text
   assert.equal($('nq-project-files').querySelectorAll('.nq-project-file').length, 50000);
@@ -219,6 +229,56 @@ test('a start-up member beyond what the editor holds is refused before a tab get
   assert.equal(await _nqOpenProjectFile({ path: '/p/big.nq' }), null);
   assert.equal(tabsState.tabs.length, tabsBefore);
   assert.deepEqual(statusOf(), ['The file is too long: the editor opens files of at most 5000 lines.', true]);
+});
+
+// answers the next question of the page with `yes` once it is open
+function answerNext(yes) {
+  const timer = setInterval(() => {
+    if (!$('app-confirm-dialog').open) return;
+    clearInterval(timer);
+    $(yes ? 'app-confirm-yes' : 'app-confirm-no').click();
+  }, 5);
+}
+
+test('a project changed since it was opened or saved is marked and asked about; only a written save clears it', async () => {
+  setOrvaneMode(true);
+  const project = (files, startupFile) => ({ ok: true, filePath: '/k/keep.proj', project: { name: 'keep', files, startupFile } });
+  const marked = () => Boolean($('nq-project-name').querySelector('.expert-project-modified'));
+  const changes = [
+    ['the start-up member is chosen', (rows) => rows[1].querySelector('.expert-project-star').click()],
+    ['the start-up member is unset', (rows) => rows[0].querySelector('.expert-project-star').click()],
+    ['a member is removed', (rows) => rows[1].querySelector('.expert-project-del').click()],
+  ];
+  for (const [what, change] of changes) {
+    answers.open_proj_file = project([{ path: 'a.nq' }, { path: 'b.nq' }], 'a.nq');
+    answers.read_text_file = () => ({ ok: true, content: 'print 1\n' });
+    await _nqOpenProject();
+    assert.equal(marked(), false, `${what}: opened`);
+    change([...$('nq-project-files').querySelectorAll('.nq-project-file')]);
+    assert.equal(marked(), true, what);
+    // "no" keeps the changed project
+    answers.open_proj_file = project([], null);
+    answerNext(false);
+    await _nqOpenProject();
+    assert.equal(nqProjectState.data.files.length === 0, false, `${what}: kept`);
+    // a failed save keeps the mark, a written one clears it
+    answers.save_proj_file = { ok: false, error: 'disk full' };
+    assert.equal(await _nqSaveProject(), false);
+    assert.equal(marked(), true, `${what}: failed save`);
+    answers.save_proj_file = (args) => ({ ok: true, filePath: args.path });
+    assert.equal(await _nqSaveProject(), true);
+    assert.equal(marked(), false, `${what}: saved`);
+  }
+  // a member added to a project that has none yet makes a new, unsaved one
+  nqProjectState.data = null;
+  nqProjectState.modified = false;
+  answers.choose_nq_file = { ok: true, filePath: '/k/added.nq', content: 'print 2' };
+  await _nqOpen(true);
+  assert.equal(marked(), true);
+  assert.deepEqual(modifiedDocumentNames().slice(-1), [`"${NQ_NEW_PROJECT}"`]);
+  nqProjectState.data = null;
+  nqProjectState.modified = false;
+  _nqRenderProjectFiles();
 });
 
 test('closing the project forgets it, the start-up tab and the last build', async () => {

@@ -24,11 +24,11 @@ const GLOBALS = ['window', 'document', 'localStorage', 'MutationObserver', 'requ
 const TIMERS = ['setTimeout', 'setInterval'];
 
 /**
- * @param {{storage?: Record<string,string>, table?: boolean}} [opts]
+ * @param {{storage?: Record<string,string>, table?: boolean, url?: string}} [opts]
  * @returns {{dom: JSDOM, window: any, document: Document, restore: () => void}}
  */
 export function loadPage(opts = {}) {
-  const dom = new JSDOM(indexHtml(), { url: 'http://localhost/', runScripts: 'outside-only', pretendToBeVisual: true });
+  const dom = new JSDOM(indexHtml(), { url: opts.url ?? 'http://localhost/', runScripts: 'outside-only', pretendToBeVisual: true });
   const win = dom.window;
   fillJsdomGaps(win);
   for (const [k, v] of Object.entries(opts.storage ?? {})) win.localStorage.setItem(k, v);

@@ -1,0 +1,100 @@
+// Unsaved Orvane work in the real window: a typed source left for the block
+// editor, the main menu's New over a typed source, and a project changed by
+// adding a member are all asked about when the window's close button is
+// pressed, and "save" writes the project before the app ends.
+import { test, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { Driver, makeTestHome } from './webdriver.js';
+
+const home = makeTestHome();
+after(() => home.remove());
+const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+const exitOpen = 'return document.getElementById("app-exit-dialog").open';
+const exitMessage = 'return document.getElementById("app-exit-message").textContent';
+const source = 'return document.getElementById("nq-editor").value';
+const tabNames = 'return [...document.querySelectorAll("#tab-strip .tab-name")].map((n) => n.textContent)';
+
+async function shot(driver, name) {
+  mkdirSync(artifacts, { recursive: true });
+  await driver.nextFrames();
+  writeFileSync(join(artifacts, `orvane-unsaved-${name}.png`), await driver.screenshot());
+}
+
+// the window's close button, as a window manager presses it
+function closeWindow(title) {
+  const r = spawnSync(process.env.XWIN_BIN, ['close', title], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+}
+
+// clicks into the source and types `text` there key by key
+async function typeInSource(driver, text) {
+  const field = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: '#nq-editor' });
+  await driver.request('POST', driver.sessionPath(`/element/${field[ELEMENT]}/click`), {});
+  const keys = [...text].flatMap((value) => [{ type: 'keyDown', value }, { type: 'keyUp', value }]);
+  await driver.request('POST', driver.sessionPath('/actions'), { actions: [{ type: 'key', id: 'keyboard', actions: keys }] });
+  await driver.nextFrames();
+}
+
+test('typed Orvane sources and a changed Orvane project are never dropped without a question', async () => {
+  const work = join(home.root, 'work');
+  mkdirSync(work, { recursive: true });
+  const lib = join(work, 'lib.nq');
+  writeFileSync(lib, 'print 2\n');
+  const proj = join(work, 'game.proj');
+  const dialogs = join(home.root, 'dialogs.json');
+  writeFileSync(dialogs, JSON.stringify([
+    { choose: lib }, // Add file to project
+    { choose: proj }, // the save on closing: the new project's file
+  ]));
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+  let ended = false;
+  try {
+    await driver.openReady();
+    await driver.click('#nq-mode-tb-btn');
+    await typeInSource(driver, 'print 1');
+    const typed = await driver.exec(source);
+    assert.match(typed, /print 1$/);
+
+    // 1. the typed source stays with its tab when the block editor is shown: the close button asks
+    await driver.click('#nq-mode-tb-btn');
+    assert.equal(await driver.exec('return document.body.classList.contains("nq-mode")'), false);
+    closeWindow('C64 Quorvel');
+    await driver.waitFor(exitOpen, 15000);
+    assert.equal(await driver.exec(exitMessage), 'Unsaved changes: "Untitled 1". Save them before closing?');
+    await shot(driver, '1-source-behind-blocks');
+    await driver.click('#app-exit-cancel');
+    await driver.click('#nq-mode-tb-btn');
+    assert.equal(await driver.exec(source), typed);
+
+    // 2. New empties the source it asked about, so no typed text is left counted as saved
+    await driver.menuEntry('#clear-program');
+    await driver.waitFor('return document.getElementById("new-program-dialog").open');
+    await driver.click('#new-program-confirm');
+    assert.equal(await driver.exec(source), '');
+    assert.deepEqual(await driver.exec(tabNames), ['Untitled 1']);
+
+    // 3. a member added to a project makes a new, unsaved project: marked, asked about, saved on "save"
+    await driver.click('#nq-project-add-btn');
+    await driver.waitFor('return document.querySelector(".tab-item--active .tab-name").textContent === "lib.nq"');
+    assert.equal(await driver.exec('return !!document.querySelector("#nq-project-name .expert-project-modified")'), true);
+    await shot(driver, '2-project-marked');
+    closeWindow('C64 Quorvel - lib.nq');
+    await driver.waitFor(exitOpen, 15000);
+    assert.equal(await driver.exec(exitMessage), 'Unsaved changes: "New Orvane project". Save them before closing?');
+    await shot(driver, '3-project-question');
+    await driver.click('#app-exit-save').catch(() => {});
+    ended = true;
+    for (let waited = 0; waited < 15000 && !existsSync(proj); waited += 100) await sleep(100);
+    const written = JSON.parse(readFileSync(proj, 'utf8'));
+    assert.deepEqual(written.files.map((f) => f.path), ['lib.nq']);
+  } finally {
+    await driver.stop();
+  }
+  assert.ok(ended);
+});
