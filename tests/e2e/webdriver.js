@@ -238,8 +238,8 @@ export class Driver {
    * the same over two frames, and nothing over the middle of its visible part. An element placed once
    * it is measured, a menu still opening or a dialog still coming would take a click at the place it
    * is leaving. An element out of sight is scrolled to, as a user would. Gives that point of the
-   * window, or null when the element has not settled within `timeoutMs` (it is not there, is
-   * covered on purpose, or keeps moving).
+   * window, or why the element has not settled within `timeoutMs` (it is not there, is covered,
+   * or keeps moving).
    */
   async settledPoint(css, timeoutMs = 5000) {
     return this.look(`const [css, timeoutMs, done] = arguments;
@@ -248,7 +248,9 @@ export class Driver {
       let still = 0;
       let scrolled = false;
       const look = () => {
-        const e = document.querySelector(css);
+        // an option is chosen in its list, which the page shows as the select
+        const found = document.querySelector(css);
+        const e = found?.closest('option') ? found.closest('select') : found;
         const r = e?.getClientRects()[0];
         let at = null;
         if (r && getComputedStyle(e).visibility !== 'hidden') {
@@ -266,8 +268,9 @@ export class Driver {
         }
         still = box && box === last ? still + 1 : 0;
         last = box;
+        const name = (n) => n ? n.tagName.toLowerCase() + (n.id ? '#' + n.id : '') + [...n.classList].map((c) => '.' + c).join('') : 'nothing';
         if (still >= 2) done(at);
-        else if (performance.now() > end) done(null);
+        else if (performance.now() > end) done(!e ? 'it is not there' : !at ? 'it is not in sight' : box ? 'it keeps moving' : 'covered by ' + name(hit));
         else requestAnimationFrame(look);
       };
       requestAnimationFrame(look);`, [css, timeoutMs]);
@@ -276,8 +279,9 @@ export class Driver {
   /** Waits until the element `css` selects has settled (see settledPoint); gives its point or null. */
   async settle(css) {
     const at = await this.settledPoint(css);
-    if (!at) process.stderr.write(`${css} has not stood still and uncovered for 5 s; it is clicked where it is\n`);
-    return at;
+    if (Array.isArray(at)) return at;
+    process.stderr.write(`${css} has not settled in 5 s (${at}); it is clicked where it is\n`);
+    return null;
   }
 
   /** Whether a pointer at point `at` of the window is on the element `css` selects. */
