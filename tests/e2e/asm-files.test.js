@@ -51,10 +51,9 @@ test('Load .asm shows the file as typed, Save .asm writes it back unchanged, Exp
     assert.equal(readFileSync(file, 'utf8'), TYPED);
     assert.deepEqual(readdirSync(folder), ['demo.asm'], 'no temporary file stays behind');
 
+    await driver.watchTexts('#copy-asm');
     await menuEntry(driver, '#copy-asm');
-    await driver.waitFor('return document.getElementById("copy-asm").textContent !== "Export ASM"');
-    const shown = await driver.exec('return document.getElementById("copy-asm").textContent');
-    assert.equal(shown, 'ASM copied');
+    await driver.waitShown('#copy-asm', 'ASM copied');
     if (!hasXclip) {
       t.skip('xclip is not installed (scripts/install-deps installs it)');
       return;

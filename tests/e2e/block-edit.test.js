@@ -21,10 +21,6 @@ const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimatio
 async function find(driver, css) {
   return (await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css }))[ELEMENT];
 }
-async function click(driver, css) {
-  await driver.request('POST', driver.sessionPath(`/element/${await find(driver, css)}/click`), {});
-  await driver.execAsync(twoFrames);
-}
 async function keys(driver, css, text) {
   await driver.request('POST', driver.sessionPath(`/element/${await find(driver, css)}/value`), { text });
   await driver.execAsync(twoFrames);
@@ -71,7 +67,7 @@ test('typing, format radios, the mode select and the CONST dropdown in the real 
     await driver.execAsync(twoFrames);
 
     // "C0" typed into the LDA operand: card and listing follow, focus and caret stay
-    await click(driver, `${LDA} .block-operand`);
+    await driver.click(`${LDA} .block-operand`);
     await keys(driver, `${LDA} .block-operand`, 'C0');
     assert.equal(await driver.exec(`return document.querySelector('${LDA} .collapsed-operand').textContent`), '#$C0');
     assert.match(await driver.exec(listing), /LDA #\$C0/);
@@ -80,19 +76,19 @@ test('typing, format radios, the mode select and the CONST dropdown in the real 
     writeFileSync(join(artifacts, 'block-edit-typed.png'), await driver.screenshot());
 
     // DEC shows 192
-    await click(driver, `${LDA} .mini-toggle-option:nth-child(2) span`);
+    await driver.click(`${LDA} .mini-toggle-option:nth-child(2) span`);
     assert.equal(await driver.exec(`return document.querySelector('${LDA} .block-operand').value`), '192');
     assert.match(await driver.exec(listing), /LDA #192/);
 
     // the mode select rebuilds the list
     await driver.exec(`document.querySelector('${LDA}').dataset.before = '1'; return true`);
-    await click(driver, `${LDA} .block-mode`);
-    await click(driver, `${LDA} .block-mode option[value="zeroPage"]`);
+    await driver.click(`${LDA} .block-mode`);
+    await driver.click(`${LDA} .block-mode option[value="zeroPage"]`);
     assert.deepEqual(await driver.exec(`const c = document.querySelector('${LDA}');
       return [c.dataset.before ?? null, c.querySelector('.block-mode').value]`), [null, 'zeroPage']);
 
     // the CONST dropdown of the VAR size: 4 px under the field, at its width
-    await click(driver, SIZE);
+    await driver.click(SIZE);
     let r = await driver.exec(dropdown);
     assert.ok(r, 'the dropdown opens');
     assert.deepEqual(r.items, ['SPEED', 'COLOR']);
@@ -105,14 +101,14 @@ test('typing, format radios, the mode select and the CONST dropdown in the real 
     r = await driver.exec(dropdown);
     assert.ok(r && Math.abs(r.top - (r.inputBottom + 4)) < 1, 'after a scroll');
     // a press stores the name; the field keeps the focus
-    await click(driver, '.label-picker-dropdown:not([hidden]) .label-picker-item:nth-child(2)');
+    await driver.click('.label-picker-dropdown:not([hidden]) .label-picker-item:nth-child(2)');
     assert.deepEqual(await driver.exec(`const i = document.querySelector('${SIZE}');
       return [i.value, document.activeElement === i, document.querySelector('.label-picker-dropdown:not([hidden])') === null]`), ['COLOR', true, true]);
     assert.match(await driver.exec(listing), /counter/);
     // Escape closes it
     await keys(driver, SIZE, 'X');
     await driver.exec(`document.querySelector('${SIZE}').blur(); return true`);
-    await click(driver, SIZE);
+    await driver.click(SIZE);
     assert.ok(await driver.exec(dropdown));
     await keys(driver, SIZE, ESCAPE);
     assert.equal(await driver.exec(dropdown), null);

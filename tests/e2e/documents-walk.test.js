@@ -24,6 +24,13 @@ const call = (name, ...args) => `const done = arguments[arguments.length - 1];
   import('./js/shell/hooks.js').then(({ call }) => done(call(${JSON.stringify(name)}, ...${JSON.stringify(args)}) ?? null));`;
 const tabFor = (name) => `[...document.querySelectorAll("#tab-strip .tab-item")].find((t) => t.querySelector(".tab-name").textContent.endsWith(${JSON.stringify(name)}))`;
 
+// the active tab's newest snapshot holds its blocks as they are now (the automatic one comes a while after a change)
+const newestSnapshotIsNow = `return Promise.all([import('./js/docs/snapshots.js'), import('./js/model/state.js')]).then(async ([s, { doc }]) => {
+  const blocks = (program) => JSON.stringify((program ?? []).map((b) => [b.mnemonic, b.rawOperand ?? '']));
+  const [newest] = await s._readProjectSnapshotEntries();
+  return !!newest && blocks(newest.payload?.program) === blocks(doc.program);
+});`;
+
 async function shot(driver, name) {
   mkdirSync(artifacts, { recursive: true });
   await driver.nextFrames();
@@ -152,9 +159,9 @@ test('a day with documents loses nothing and asks only about modified ones', asy
 
     // 8. Restore latest brings back the state before the last change
     await clickTab(driver, 'Untitled 1');
-    await sleep(3500); // the automatic snapshot of "05"
+    await driver.waitFor(newestSnapshotIsNow, 15000); // the automatic snapshot of "05"
     await driver.execAsync(call('deleteBlock', 1));
-    await sleep(3500); // and the one right after the deletion
+    await driver.waitFor(newestSnapshotIsNow, 15000); // and the one right after the deletion
     assert.equal(await driver.exec('return import("./js/model/state.js").then(({ doc }) => doc.program.length)'), 2);
     await driver.menuEntry('#restore-snapshot');
     await driver.waitFor(confirmOpen);

@@ -5,13 +5,18 @@ import { join } from 'node:path';
 import { Driver } from './webdriver.js';
 import { EditorSession } from './text-editor-session.js';
 
-/** Starts the app in `home`, with the file dialogs scripted when `dialogs` is given. */
+/**
+ * Starts the app in `home`, with the file dialogs scripted when `dialogs` is given; `dialogLog`
+ * names the file where each dialog asked is written as a line.
+ */
 export async function start(home, dialogs = null) {
   let extraEnv = {};
+  let dialogLog = null;
   if (dialogs) {
     const script = join(home.root, `dialogs-${Date.now()}.json`);
     writeFileSync(script, JSON.stringify(dialogs));
     extraEnv = { QUORVEL_TEST_DIALOGS: script };
+    dialogLog = `${script}.log`;
   }
   const driver = await Driver.start({ env: home.env, extraEnv });
   await driver.openReady();
@@ -23,7 +28,7 @@ export async function start(home, dialogs = null) {
         window.__m = { state, writer, te, tabs, ps, hooks };
         done(true);
       });`);
-  return { driver, ed };
+  return { driver, ed, dialogLog };
 }
 
 // the program as its text, and its blocks without what every read gives anew

@@ -10,6 +10,7 @@ import { dirname, join } from 'node:path';
 import { makeTestHome } from './webdriver.js';
 import { K, ctrl } from './text-editor-session.js';
 import { start, PROGRAM_STATE, LONG_PROGRAM } from './editor-modes-session.js';
+import { waitForLines } from './fake-launchers.js';
 
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 mkdirSync(artifacts, { recursive: true });
@@ -87,7 +88,7 @@ test('Ctrl+S saves in the block and the text mode; a cancel leaves the tab dirty
   const file = join(out, 'demo.json');
   const second = join(out, 'second.json');
   const release = join(home.root, 'release');
-  const { driver, ed } = await start(home, [
+  const { driver, ed, dialogLog } = await start(home, [
     { cancel: true },
     { choose: file },
     { choose: file, holdUntil: release },
@@ -98,12 +99,15 @@ test('Ctrl+S saves in the block and the text mode; a cancel leaves the tab dirty
     await driver.loadProgram([['ORG', { isOrgMacro: true, orgAddress: 'C000' }], ['INX', {}], ['RTS', {}]]);
     await driver.exec(markDirty);
     await ed.keys(ctrl('s'));
+    // the next Ctrl+S comes once this dialog has been answered, as a user's would
+    assert.equal((await waitForLines(dialogLog, 1)).length, 1, 'the save dialog was asked');
     await new Promise((r) => setTimeout(r, 500));
     assert.equal(await driver.exec(tabDirty), true, 'a cancelled save leaves the tab dirty');
     assert.notEqual(await driver.exec('return document.getElementById("emulator-status").textContent'), SAVED);
 
+    await driver.watchTexts('#emulator-status');
     await ed.keys(ctrl('s'));
-    await driver.waitFor(`return document.getElementById("emulator-status").textContent === ${JSON.stringify(SAVED)}`);
+    await driver.waitShown('#emulator-status', SAVED);
     assert.equal(await driver.exec(tabDirty), false);
     assert.ok(existsSync(file));
 
@@ -112,11 +116,12 @@ test('Ctrl+S saves in the block and the text mode; a cancel leaves the tab dirty
     await driver.exec('window.__m.tabs._getActiveTab().filePath = null; window.__m.hooks.call("markTabDirty"); return true;');
     await ed.click('#expert-editor');
     await ed.keys(ctrl('s'));
-    await new Promise((r) => setTimeout(r, 300));
+    assert.equal((await waitForLines(dialogLog, 3)).length, 3, 'the save dialog is open');
     await ed.keys(ctrl('s'));
     await new Promise((r) => setTimeout(r, 300));
+    await driver.watchTexts('#expert-status');
     writeFileSync(release, '');
-    await driver.waitFor(`return document.getElementById("expert-status").textContent === ${JSON.stringify(SAVED)}`);
+    await driver.waitShown('#expert-status', SAVED);
     await shot(driver, 'saved-in-text');
     assert.equal(await driver.exec(tabDirty), false);
     await new Promise((r) => setTimeout(r, 500));

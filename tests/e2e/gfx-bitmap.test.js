@@ -240,15 +240,17 @@ test('a picture painted, imported, exported, inserted as a loader and shown by a
     assert.deepEqual([page.blocks, page.sel], [before.blocks, before.sel], 'the block list is untouched');
 
     // select, copy, paste at a click, transparent paste, Escape
+    await driver.watchTexts('#hg-flash');
     await driver.pointerClick('#hg-copy');
-    assert.equal(await driver.exec(flashText), 'Select an area first');
+    await driver.waitShown('#hg-flash', 'Select an area first');
     await driver.pointerClick('.hg-tool[data-tool="select"]');
     await drag(driver, '#hg-canvas', [px(8, 8), px(40, 30)]);
     model.selection = { x: 8, y: 8, w: 33, h: 23 };
     assert.deepEqual((await pageState(driver)).selection, model.selection);
+    await driver.watchTexts('#hg-flash');
     await keys(driver, [CTRL, 'c']);
     hgCopy(model);
-    assert.equal(await driver.exec(flashText), 'Copied 33×23 pixels');
+    await driver.waitShown('#hg-flash', 'Copied 33×23 pixels');
     await keys(driver, [CTRL, 'v']);
     assert.equal(await driver.exec(flashText), 'Click on canvas to place — Esc to cancel');
     await drag(driver, '#hg-canvas', [px(100, 40), px(100, 40)]);

@@ -82,8 +82,9 @@ test('viewer, character editor and canvas: painted, saved, loaded and shown as a
     await driver.waitFor(`return document.getElementById("c64-chrrom-bytes").dataset.bytes === ${JSON.stringify(c64GlyphBytes(1, 2))}`);
     await driver.pointerClick('#c64-chrrom-grid [data-sc="97"]');
     await driver.waitFor('return document.getElementById("c64-chrrom-codes").textContent.includes("PETSCII161")');
+    await driver.watchTexts('#c64-chrrom-copy');
     await driver.pointerClick('#c64-chrrom-copy');
-    assert.equal(await driver.exec('return document.getElementById("c64-chrrom-copy").textContent'), 'Copied');
+    await driver.waitShown('#c64-chrrom-copy', 'Copied');
     await shot(driver, 'gfx-rom-viewer.png');
     await driver.pointerClick('#c64-chrrom-close');
 

@@ -242,8 +242,9 @@ test('sprite editor: drawn, frames worked, played, imported, saved, loaded and s
     for (const key of ['\uE017', '\uE013', '\uE015', 'a']) await keys(driver, [key]);
     assert.deepEqual(await blockState(driver), blocksBefore, 'the block list is untouched');
 
+    await driver.watchTexts('#se-copy-data');
     await driver.pointerClick('#se-copy-data');
-    assert.equal(await driver.exec('return document.getElementById("se-copy-data").textContent'), 'Copied');
+    await driver.waitShown('#se-copy-data', 'Copied');
 
     // save writes the current frame's 64 bytes, not the whole animation; loading it back gives that frame
     assert.ok(model.frames.length > 1);

@@ -13,7 +13,6 @@ import { appPid, makeTestHome, openStartedApp } from './webdriver.js';
 const home = makeTestHome();
 after(() => home.remove());
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
 
 // Runs an async page snippet that ends by calling done(value).
@@ -21,12 +20,6 @@ const run = (driver, body) => driver.execAsync(`const done = arguments[arguments
   (async () => { ${body} })().then(done, (e) => done({ thrown: typeof e === 'string' ? e : String(e) }));`);
 
 const openApp = (extraEnv) => openStartedApp(home, extraEnv);
-
-async function click(driver, css) {
-  const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css });
-  await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/click`), {});
-  await driver.execAsync(twoFrames);
-}
 
 const threads = (pid) => Number(/^Threads:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
@@ -57,8 +50,11 @@ test('only the app\'s own top frame reaches the command channel', async () => {
     for (const [name, html] of frames) {
       await driver.exec(`document.querySelectorAll('iframe.guard-test').forEach((f) => f.remove());
         const box = document.createElement('div'); box.innerHTML = arguments[0];
-        const frame = box.firstChild; frame.className = 'guard-test'; document.body.append(frame); return true;`, [html]);
-      await sleep(500);
+        const frame = box.firstChild; frame.className = 'guard-test';
+        frame.addEventListener('load', () => { frame.dataset.loaded = 'true'; });
+        document.body.append(frame); return true;`, [html]);
+      // the script runs in the frame's own document, not in the empty one it has before it loads
+      await driver.waitFor('return document.querySelector("iframe.guard-test").dataset.loaded === "true"');
       const frame = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: 'iframe.guard-test' });
       await driver.request('POST', driver.sessionPath('/frame'), { id: frame });
       let seen;
@@ -97,8 +93,7 @@ test('the page stays and the desktop opens only what a click or the page asks fo
       }
       const s = document.createElement('iframe'); s.className = 'nav-test'; s.srcdoc = '<p id="inside">srcdoc</p>'; document.body.append(s);
       return true;`);
-    await sleep(500);
-    assert.equal(await driver.exec('return !!document.querySelector("iframe[srcdoc]").contentDocument.getElementById("inside")'), true);
+    assert.equal(await driver.waitFor('return !!document.querySelector("iframe[srcdoc]").contentDocument?.getElementById("inside")'), true);
     // the top frame does not go blank, to a web page or through a form sent by script
     for (const script of [
       'location.href = "about:blank";',
@@ -120,14 +115,17 @@ test('the page stays and the desktop opens only what a click or the page asks fo
       a.href = 'https://example.invalid/clicked'; a.target = '_blank'; a.textContent = 'outside link';
       a.style = 'position:fixed;left:10px;top:10px;z-index:100000;background:#fff;padding:8px';
       document.body.append(a); return true;`);
-    await click(driver, '#guard-link');
+    await driver.click('#guard-link');
     // and the page's own command opens web and mail addresses only
     assert.equal(await run(driver, 'return await electronAPI.openExternal("https://example.invalid/api");'), null);
     const refused = await run(driver, 'return await electronAPI.openExternal("file:///etc/passwd");');
     assert.match(refused.thrown, /^only web \(http, https\) and mail \(mailto\) addresses are opened/);
     await sleep(300);
     assert.equal(await driver.exec('return location.href'), 'app://localhost/index.html');
-    const opened = existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n') : [];
+    // the click's address reaches the desktop on its own way, beside the page's commands
+    const openedNow = () => (existsSync(log) ? readFileSync(log, 'utf8').trim().split('\n').filter(Boolean) : []);
+    for (let waited = 0; waited < 10000 && openedNow().length < 2; waited += 50) await sleep(50);
+    const opened = openedNow();
     assert.deepEqual(opened.sort(), ['https://example.invalid/api', 'https://example.invalid/clicked']);
   } finally {
     await driver.stop();
@@ -194,7 +192,7 @@ test('working folder, open project and save project in a row, many times', async
         // slow machine can be after the menu was opened again: then it is opened once more
         for (let tries = 0; ; tries++) {
           await driver.waitFor('return !document.getElementById("control-menu").open');
-          await click(driver, '#control-menu-trigger');
+          await driver.click('#control-menu-trigger');
           try {
             await driver.waitFor('return document.getElementById("control-menu").open', 3000);
             break;
@@ -203,7 +201,7 @@ test('working folder, open project and save project in a row, many times', async
           }
         }
         await driver.execAsync(twoFrames);
-        await click(driver, entry);
+        await driver.click(entry);
       }
       assert.equal(await run(driver, 'return await electronAPI.getAppVersion();'), '2.3.7', `round ${round}`);
     }

@@ -116,8 +116,7 @@ test('output views, copying, build information, zoom and the minimap in the real
     // build information from the menu; Escape, OK and the backdrop close it
     const dialogOpen = 'return document.getElementById("build-info-dialog").open';
     const openFromMenu = async () => {
-      await driver.click('#control-menu-trigger');
-      await driver.click('#build-info-btn');
+      await driver.menuEntry('#build-info-btn');
       assert.equal(await driver.exec(dialogOpen), true);
     };
     await openFromMenu();
@@ -135,8 +134,10 @@ test('output views, copying, build information, zoom and the minimap in the real
     await pointerAt(driver, 5, 5);
     assert.equal(await driver.exec(dialogOpen), false);
 
-    // A+ five times from 0.9
+    // A+ five times from 0.9, once the menu the backdrop's click closed has gone
+    await driver.waitFor('return !document.getElementById("control-menu").open');
     await driver.click('#control-menu-trigger');
+    await driver.waitFor('return document.getElementById("control-menu").open');
     for (let i = 0; i < 5; i++) await driver.click('#zoom-in');
     assert.equal(await driver.exec('return document.getElementById("program-list").style.getPropertyValue("--block-scale")'), '1.25');
     assert.equal(await driver.exec('return document.getElementById("control-menu").open'), true);

@@ -29,11 +29,6 @@ async function find(driver, css) {
 }
 // The driver may answer a click before the page has handled it (seen on a loaded machine):
 // the reads that follow wait for two frames.
-async function click(driver, css) {
-  const el = await find(driver, css);
-  await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/click`), {});
-  await driver.execAsync(twoFrames);
-}
 async function keys(driver, css, text) {
   const el = await find(driver, css);
   await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/value`), { text });
@@ -81,33 +76,33 @@ test('themes, CRT look, menu, dialog dragging and language in the real window', 
 
     // each theme through the picker in the menu, with a screenshot
     for (const theme of ['light', 'dark', 'oled']) {
-      if (!(await driver.exec(menuOpen))) await click(driver, '.control-menu-trigger');
+      if (!(await driver.exec(menuOpen))) await driver.click('.control-menu-trigger');
       // the opening menu slides in, and the theme picker inside it with it: a click aimed while it
       // moves lands beside its target, so the clicks wait until the menu stands
       await driver.waitFor('return !document.getElementById("control-menu").classList.contains("menu-opening")');
-      await click(driver, '#theme-toggle');
-      await click(driver, `[data-theme-value="${theme}"]`);
+      await driver.click('#theme-toggle');
+      await driver.click(`[data-theme-value="${theme}"]`);
       assert.equal(await driver.exec('return document.documentElement.getAttribute("data-theme")'), theme);
       assert.equal(await driver.exec('return localStorage.getItem("c64-block-theme")'), theme);
       assert.ok(await driver.exec(menuOpen), 'the theme picker leaves the menu open');
       await driver.execAsync(twoFrames);
       writeFileSync(join(artifacts, `shell-theme-${theme}.png`), await driver.screenshot());
     }
-    await click(driver, '#crt-toggle');
+    await driver.click('#crt-toggle');
     assert.ok(await driver.exec('return document.body.classList.contains("crt-mode")'));
 
     // mouse: a click outside closes the menu after its animation
-    await click(driver, '#output-panel');
-    await driver.waitFor(`return !(${menuOpen.replace('return ', '')})`, 2000);
+    await driver.click('#output-panel');
+    await driver.waitFor(`return !(${menuOpen.replace('return ', '')})`);
     // keyboard: Enter on the menu button opens it, Escape closes it
     await keys(driver, '.control-menu-trigger', ENTER);
-    await driver.waitFor(menuOpen, 2000);
+    await driver.waitFor(menuOpen);
     await keys(driver, '#save-project', ESCAPE);
-    await driver.waitFor(`return !(${menuOpen.replace('return ', '')})`, 2000);
+    await driver.waitFor(`return !(${menuOpen.replace('return ', '')})`);
 
     // a tool dialog dragged past the bottom-right corner stays 8 px inside
-    await click(driver, '#sprite-editor-btn');
-    await driver.waitFor('return document.getElementById("sprite-editor-dialog").open', 2000);
+    await driver.click('#sprite-editor-btn');
+    await driver.waitFor('return document.getElementById("sprite-editor-dialog").open');
     await driver.execAsync(twoFrames);
     const title = await find(driver, '#sprite-editor-dialog .se-title');
     const view = await driver.exec('return [innerWidth, innerHeight]');

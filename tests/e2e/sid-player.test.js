@@ -19,6 +19,7 @@ const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'),
 const stats = 'const p = window.ScriptNodePlayer && window.ScriptNodePlayer.getInstance(); return p ? p.getStats() : null;';
 
 async function click(driver, css) {
+  await driver.settle(css);
   const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css });
   await driver.request('POST', driver.sessionPath('/actions'), {
     actions: [{
@@ -39,7 +40,7 @@ async function typeKeys(driver, text) {
 
 async function fileMenu(driver, entry) {
   await click(driver, '#sid-file-btn');
-  await driver.waitFor('return !document.getElementById("sid-file-menu").hidden', 2000);
+  await driver.waitFor('return !document.getElementById("sid-file-menu").hidden');
   await click(driver, entry);
 }
 
@@ -68,7 +69,7 @@ test('the SID player plays the song, outside tunes, and the song\'s files round 
   try {
     await driver.openReady();
     await click(driver, '#sid-editor-btn');
-    await driver.waitFor('return document.getElementById("sid-editor-dialog").open', 3000);
+    await driver.waitFor('return document.getElementById("sid-editor-dialog").open');
     await click(driver, 'td.sid-cell[data-voice="0"][data-row="0"]');
     await typeKeys(driver, 'zcbq');
 
@@ -91,13 +92,13 @@ test('the SID player plays the song, outside tunes, and the song\'s files round 
     for (let k = 0; k < 2; k++) {
       await fileMenu(driver, '#sid-play-sid');
       await chooseFile(driver, 'sid-sid-file', 'held.sid', outsideTune());
-      await driver.waitFor('return document.getElementById("websid-play-dialog").open', 5000);
+      await driver.waitFor('return document.getElementById("websid-play-dialog").open');
       const before = await driver.exec(stats);
       await waitSounding(driver, before.frames);
       assert.equal(await driver.exec('return document.getElementById("websid-play-file").textContent'), 'held.sid');
       writeFileSync(join(artifacts, `sid-player-outside-${k}.png`), await driver.screenshot());
       await click(driver, '#websid-play-stop');
-      await driver.waitFor('return !document.getElementById("websid-play-dialog").open', 3000);
+      await driver.waitFor('return !document.getElementById("websid-play-dialog").open');
     }
 
     // a tune whose init never returns is refused with a notice, and the page goes on
@@ -120,13 +121,13 @@ test('the SID player plays the song, outside tunes, and the song\'s files round 
     assert.notEqual(await driver.exec(song), typed);
     await fileMenu(driver, '#sid-load-bin');
     await chooseFile(driver, 'sid-bin-file', 'sound.bin', [...saved]);
-    await driver.waitFor(`return (function () { ${song} })() === ${JSON.stringify(typed)}`, 3000);
+    await driver.waitFor(`return (function () { ${song} })() === ${JSON.stringify(typed)}`);
 
     // the player program into the program: the editor closes, and the blocks build to 64tass's bytes
     const text = await driver.execAsync(`const done = arguments[arguments.length - 1];
       import('./js/sid/export.js').then((m) => done(m._sidExportAsmPlayable()));`);
     await fileMenu(driver, '#sid-export-player');
-    await driver.waitFor('return !document.getElementById("sid-editor-dialog").open', 3000);
+    await driver.waitFor('return !document.getElementById("sid-editor-dialog").open');
     writeFileSync(join(artifacts, 'sid-player-exported.png'), await driver.screenshot());
     const built = await driver.execAsync(`const done = arguments[arguments.length - 1];
       import('./js/build/program-image.js').then((m) => { const prg = m.buildProgramPrg(); done(prg && prg.bytes ? [...prg.bytes] : null); });`);

@@ -32,6 +32,7 @@ const pointer = (steps) => ({ type: 'pointer', id: 'mouse', parameters: { pointe
 const press = (button = 0) => [{ type: 'pointerDown', button }, { type: 'pointerUp', button }];
 
 async function clickAt(driver, css, { button = 0, shift = false, double = false } = {}) {
+  await driver.settle(css);
   const el = await find(driver, css);
   const steps = [{ type: 'pointerMove', origin: el, x: 0, y: 0 }, ...press(button), ...(double ? press(button) : [])];
   if (!shift) return actions(driver, [pointer(steps)]);
@@ -71,11 +72,11 @@ test('a song entered by keys and pointer in the real window', async () => {
   try {
     await driver.openReady();
     await clickAt(driver, '#sid-editor-btn');
-    await driver.waitFor('const d = document.getElementById("sid-editor-dialog"); return d.open && d.hasAttribute("data-placed")', 3000);
+    await driver.waitFor('const d = document.getElementById("sid-editor-dialog"); return d.open && d.hasAttribute("data-placed")');
 
     // the piano's title bar drags it; past the window's corner it stays 8 units inside
     await clickAt(driver, '#sid-virtual-keyboard');
-    await driver.waitFor('return document.getElementById("sid-virtual-keyboard-dialog").open', 2000);
+    await driver.waitFor('return document.getElementById("sid-virtual-keyboard-dialog").open');
     const view = await driver.exec('return [innerWidth, innerHeight]');
     const title = await find(driver, '#sid-vkbd-title');
     await actions(driver, [pointer([
@@ -119,13 +120,13 @@ test('a song entered by keys and pointer in the real window', async () => {
 
     // a manual entry with an error, Escape, then a second entry on another cell
     await clickAt(driver, cellCss(2, 0), { double: true });
-    await driver.waitFor(`return !!document.querySelector('${cellCss(2, 0)} input')`, 2000);
+    await driver.waitFor(`return !!document.querySelector('${cellCss(2, 0)} input')`);
     await keys(driver, ['H', '4', K.enter]);
     assert.equal(await driver.exec(`return document.querySelector('${cellCss(2, 0)} input').classList.contains('sid-entry-error')`), true);
     await keys(driver, [K.escape]);
     assert.equal(await driver.exec('return document.getElementById("sid-editor-dialog").open'), true, 'Escape left the editor open');
     await clickAt(driver, cellCss(1, 0), { double: true });
-    await driver.waitFor(`return !!document.querySelector('${cellCss(1, 0)} input')`, 2000);
+    await driver.waitFor(`return !!document.querySelector('${cellCss(1, 0)} input')`);
     await keys(driver, ['a', '-', '4', ' ', '2', K.enter]);
 
     // a C major chord on row 12, an arpeggio up from voice 2 row 16
@@ -137,7 +138,7 @@ test('a song entered by keys and pointer in the real window', async () => {
     // the piano: A-4 into voice 3 row 20
     await clickAt(driver, cellCss(2, 20));
     await clickAt(driver, '#sid-virtual-keyboard');
-    await driver.waitFor('return document.getElementById("sid-virtual-keyboard-dialog").open', 2000);
+    await driver.waitFor('return document.getElementById("sid-virtual-keyboard-dialog").open');
     await clickAt(driver, '.sid-vkbd-key[data-note="57"]');
     writeFileSync(join(artifacts, 'sid-piano.png'), await driver.screenshot());
     await clickAt(driver, '#sid-vkbd-close');
@@ -158,7 +159,7 @@ test('a song entered by keys and pointer in the real window', async () => {
       return [b.dataset.state, b.getAttribute("aria-label"), shown.join()]`;
     await clickAt(driver, '#sid-play');
     assert.deepEqual(await driver.exec(playState), ['playing', 'Pause', 'icon sid-pause-icon']);
-    await driver.waitFor('return !!document.querySelector("#sid-tracker tr.sid-playing")', 2000);
+    await driver.waitFor('return !!document.querySelector("#sid-tracker tr.sid-playing")');
     await clickAt(driver, '#sid-play');
     assert.deepEqual(await driver.exec(playState), ['paused', 'Resume', 'sid-play-icon']);
     writeFileSync(join(artifacts, 'sid-editor.png'), await driver.screenshot());

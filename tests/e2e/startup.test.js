@@ -12,11 +12,6 @@ import { Driver, makeTestHome } from './webdriver.js';
 const home = makeTestHome();
 after(() => home.remove());
 
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-async function click(driver, css) {
-  const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css });
-  await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/click`), {});
-}
 const config = () => JSON.parse(readFileSync(join(home.configDir, 'config.json'), 'utf8'));
 const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
 const isOpen = (id) => `return document.getElementById(${JSON.stringify(id)}).open`;
@@ -39,9 +34,9 @@ async function start() {
 }
 
 async function openSettings(driver) {
-  await click(driver, '#control-menu-trigger');
+  await driver.click('#control-menu-trigger');
   await driver.waitFor('return document.getElementById("control-menu").open');
-  await click(driver, '#hardware-settings-btn');
+  await driver.click('#hardware-settings-btn');
   await driver.waitFor(isOpen('hardware-settings-dialog'));
 }
 
@@ -56,7 +51,7 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
     await driver.waitFor(settingsReady, READY_MS);
     await driver.waitFor(isOpen('customer-message-dialog'));
     assert.match(await driver.exec('return document.getElementById("customer-message-title").textContent'), / v2\.3\.7$/);
-    await click(driver, '#customer-message-dismiss');
+    await driver.click('#customer-message-dismiss');
     assert.equal(await driver.exec(isOpen('customer-message-dialog')), false);
 
     const tab = await driver.execAsync(`const done = arguments[arguments.length - 1];
@@ -68,11 +63,11 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
 
     // settings changed in the dialog
     await openSettings(driver);
-    await click(driver, '#basic-sys-toggle');
-    await click(driver, '#dbg-wait');
-    await click(driver, '#choose-vice');
+    await driver.click('#basic-sys-toggle');
+    await driver.click('#dbg-wait');
+    await driver.click('#choose-vice');
     await driver.waitFor(`return document.getElementById('vice-path').value === ${JSON.stringify(vice)}`);
-    await click(driver, '#hardware-settings-close');
+    await driver.click('#hardware-settings-close');
     const saved = config();
     assert.equal(saved.vicePath, vice);
     assert.deepEqual([saved.uiSettings.basicSys, saved.uiSettings.debuggerWait], [false, true]);
@@ -120,10 +115,10 @@ test('the information dialogs open and send their links to openExternal', async 
       // busy machine a click can land while the opening menu still moves: open it again
       for (let attempt = 1; ; attempt++) {
         await driver.waitFor('return !document.getElementById("control-menu").open');
-        await click(driver, '#control-menu-trigger');
+        await driver.click('#control-menu-trigger');
         await driver.waitFor('return document.getElementById("control-menu").open');
         await driver.execAsync(twoFrames);
-        await click(driver, entry);
+        await driver.click(entry);
         try {
           await driver.waitFor(isOpen(dialog), 5000);
           break;
@@ -132,8 +127,8 @@ test('the information dialogs open and send their links to openExternal', async 
           await driver.exec('const m = document.getElementById("control-menu"); if (m.open) m.open = false; return true;');
         }
       }
-      if (link) await click(driver, link);
-      await click(driver, close);
+      if (link) await driver.click(link);
+      await driver.click(close);
       await driver.waitFor(`return !document.getElementById(${JSON.stringify(dialog)}).open`);
     }
     assert.equal(await driver.exec('return document.getElementById("about-version").textContent'), 'v2.3.7');

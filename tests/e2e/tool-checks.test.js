@@ -10,22 +10,13 @@ import { dirname, join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
 
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
-const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
 const homes = [];
 after(() => homes.forEach((h) => h.remove()));
 
-async function click(driver, css) {
-  await driver.waitFor(`const e = document.querySelector(${JSON.stringify(css)}); return !!e && e.getClientRects().length > 0`);
-  const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css });
-  await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/click`), {});
-  await driver.execAsync(twoFrames);
-}
-
 async function openSettings(driver) {
-  await click(driver, '#control-menu-trigger');
+  await driver.click('#control-menu-trigger');
   await driver.waitFor('return document.getElementById("control-menu").open');
-  await click(driver, '#hardware-settings-btn');
+  await driver.click('#hardware-settings-btn');
   await driver.waitFor('return document.getElementById("hardware-settings-dialog").open');
 }
 
@@ -59,11 +50,11 @@ test('a VICE that cannot be started is refused when chosen and reported once it 
   try {
     await openSettings(driver);
     await driver.waitFor(statusIs(`VICE is ready. Executable: ${vice}`));
-    await click(driver, '#choose-vice');
+    await driver.click('#choose-vice');
     await driver.waitFor(statusIs(`VICE cannot be started: ${plain} is not executable. Make it executable or choose another program in Settings.`));
     writeFileSync(join(artifacts, 'tool-checks-refused.png'), await driver.screenshot());
     assert.equal(JSON.parse(readFileSync(join(home.configDir, 'config.json'), 'utf8')).vicePath, vice);
-    await click(driver, '#hardware-settings-close');
+    await driver.click('#hardware-settings-close');
 
     rmSync(vice);
     await openSettings(driver);

@@ -19,11 +19,6 @@ async function find(driver, css) {
   return driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css });
 }
 const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
-async function click(driver, css) {
-  const el = await find(driver, css);
-  await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/click`), {});
-  await driver.execAsync(twoFrames);
-}
 async function type(driver, css, text) {
   const el = await find(driver, css);
   await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/clear`), {});
@@ -81,21 +76,21 @@ test('cards, regions, selection both ways and a live edit in the real window', a
     assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"2\\"] .block-operand").value'), EVIL);
 
     // the region folds and unfolds
-    await click(driver, '.asm-block[data-index="2"] .collapse-toggle');
+    await driver.click('.asm-block[data-index="2"] .collapse-toggle');
     assert.equal(await driver.exec(cardCount), 5);
     assert.equal(await driver.exec('return document.querySelector(".region-wrapper")'), null);
-    await click(driver, '.asm-block[data-index="2"] .collapse-toggle');
+    await driver.click('.asm-block[data-index="2"] .collapse-toggle');
     assert.equal(await driver.exec(cardCount), 8);
 
     // a card selects its listing lines, a listing line its card
-    await click(driver, '.asm-block[data-index="7"] .block-description');
+    await driver.click('.asm-block[data-index="7"] .block-description');
     assert.deepEqual(await driver.exec(selectedCards), ['blk-8']);
     assert.deepEqual(await driver.exec(highlighted), ['008 |     RTS']);
     // a click on the listing selects the block of the line under the pointer
     // (the listing fills the panel's height, so the line clicked is the middle one of the text)
     const centre = await driver.exec(`const lines = [...document.querySelectorAll('#asm-output > span')];
       return lines[Math.floor(lines.length / 2)].textContent`);
-    await click(driver, '#asm-output > span:nth-child(' + (Math.floor((await driver.exec('return document.querySelectorAll("#asm-output > span").length')) / 2) + 1) + ')');
+    await driver.click('#asm-output > span:nth-child(' + (Math.floor((await driver.exec('return document.querySelectorAll("#asm-output > span").length')) / 2) + 1) + ')');
     assert.deepEqual(await driver.exec(highlighted), [centre]);
     const [mnemonic] = await driver.exec('return [...document.querySelectorAll(".asm-block--selected .block-mnemonic")].map((e) => e.textContent)');
     assert.ok(centre.includes(mnemonic === 'LABEL' ? 'main:' : mnemonic), `${centre} selects ${mnemonic}`);

@@ -191,22 +191,28 @@ export class Driver {
       if (d && d.open) d.close(); return true;`);
   }
 
-  /** Waits two animation frames: the first one after a change can still show the old page. */
-  async nextFrames() {
-    // Under a heavy load the driver now and then answers with "Could not parse
-    // script result"; waiting for frames is simply asked again.
+  /**
+   * Runs an async script that only looks at the page. Under a heavy load the driver now and then
+   * answers with "Could not parse script result"; such a script is simply asked again.
+   */
+  async look(script, args = []) {
     for (let attempt = 1; ; attempt++) {
       try {
-        await this.execAsync('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
-        return;
+        return await this.execAsync(script, args);
       } catch (e) {
         if (attempt === 3 || !String(e.message).includes('Could not parse script result')) throw e;
       }
     }
   }
 
-  /** Clicks the element `css` selects, as a pointer would, and lets the page draw. */
+  /** Waits two animation frames: the first one after a change can still show the old page. */
+  async nextFrames() {
+    await this.look('const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));');
+  }
+
+  /** Clicks the element `css` selects, as a pointer would, once it has settled, and lets the page draw. */
   async click(css) {
+    await this.settle(css);
     const el = await this.request('POST', this.sessionPath('/element'), { using: 'css selector', value: css });
     await this.request('POST', this.sessionPath(`/element/${el[ELEMENT]}/click`), {});
     await this.nextFrames();
@@ -227,24 +233,122 @@ export class Driver {
       });`, [blocks]);
   }
 
-  /** Moves the pointer onto the element `css` selects, rests there, and clicks it, as a hand on a mouse would. */
+  /**
+   * Waits until the element `css` selects stands still and is the one a pointer would reach: its box
+   * the same over two frames, and nothing over the middle of its visible part. An element placed once
+   * it is measured, a menu still opening or a dialog still coming would take a click at the place it
+   * is leaving. An element out of sight is scrolled to, as a user would. Gives that point of the
+   * window, or why the element has not settled within `timeoutMs` (it is not there, is covered,
+   * or keeps moving).
+   */
+  async settledPoint(css, timeoutMs = 5000) {
+    return this.look(`const [css, timeoutMs, done] = arguments;
+      const end = performance.now() + timeoutMs;
+      let last = null;
+      let still = 0;
+      let scrolled = false;
+      const look = () => {
+        // an option is chosen in its list, which the page shows as the select
+        const found = document.querySelector(css);
+        const e = found?.closest('option') ? found.closest('select') : found;
+        const r = e?.getClientRects()[0];
+        let at = null;
+        if (r && getComputedStyle(e).visibility !== 'hidden') {
+          const left = Math.max(r.left, 0);
+          const right = Math.min(r.right, innerWidth);
+          const top = Math.max(r.top, 0);
+          const bottom = Math.min(r.bottom, innerHeight);
+          if (right > left && bottom > top) at = [Math.floor((left + right) / 2), Math.floor((top + bottom) / 2)];
+        }
+        const hit = at && document.elementFromPoint(at[0], at[1]);
+        const box = hit && (hit === e || e.contains(hit)) ? [r.left, r.top, r.width, r.height].join() : null;
+        if (!box && r && !scrolled) {
+          scrolled = true;
+          e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        }
+        still = box && box === last ? still + 1 : 0;
+        last = box;
+        const name = (n) => n ? n.tagName.toLowerCase() + (n.id ? '#' + n.id : '') + [...n.classList].map((c) => '.' + c).join('') : 'nothing';
+        if (still >= 2) done(at);
+        else if (performance.now() > end) done(!e ? 'it is not there' : !at ? 'it is not in sight' : box ? 'it keeps moving' : 'covered by ' + name(hit));
+        else requestAnimationFrame(look);
+      };
+      requestAnimationFrame(look);`, [css, timeoutMs]);
+  }
+
+  /** Waits until the element `css` selects has settled (see settledPoint); gives its point or null. */
+  async settle(css) {
+    const at = await this.settledPoint(css);
+    if (Array.isArray(at)) return at;
+    process.stderr.write(`${css} has not settled in 5 s (${at}); it is clicked where it is\n`);
+    return null;
+  }
+
+  /** Whether a pointer at point `at` of the window is on the element `css` selects. */
+  async pointsAt(css, at) {
+    return this.exec(`const [css, x, y] = arguments;
+      const e = document.querySelector(css);
+      const hit = document.elementFromPoint(x, y);
+      return !!e && !!hit && (hit === e || e.contains(hit));`, [css, ...at]);
+  }
+
+  /** Sends pointer actions of the mouse; its place stays for the next ones. */
+  pointer(actions) {
+    return this.request('POST', this.sessionPath('/actions'), {
+      actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions }],
+    });
+  }
+
+  /**
+   * Moves the pointer onto the element `css` selects once it has settled, rests there, and clicks
+   * it, as a hand on a mouse would: when the element has moved away during the rest, the hand aims
+   * again.
+   */
   async pointerClick(css, restMs = 100) {
-    // a menu opened by the click before shows its entries once the page has handled that click
-    await this.waitFor(`const e = document.querySelector(${JSON.stringify(css)});
-      return !e || (e.getClientRects().length > 0 && getComputedStyle(e).visibility !== 'hidden');`, 5000).catch(() => {});
-    const el = await this.request('POST', this.sessionPath('/element'), { using: 'css selector', value: css });
-    await this.request('POST', this.sessionPath('/actions'), {
-      actions: [{
-        type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-        actions: [
+    for (let aim = 1; ; aim++) {
+      const at = await this.settle(css);
+      if (!at) {
+        // a missing element fails here with the driver's own message
+        const el = await this.request('POST', this.sessionPath('/element'), { using: 'css selector', value: css });
+        await this.pointer([
           { type: 'pointerMove', duration: 50, origin: { [ELEMENT]: el[ELEMENT] }, x: 0, y: 0 },
           { type: 'pause', duration: restMs },
-          { type: 'pointerDown', button: 0 },
-          { type: 'pointerUp', button: 0 },
-        ],
-      }],
-    });
+        ]);
+        break;
+      }
+      await this.pointer([
+        { type: 'pointerMove', duration: 50, origin: 'viewport', x: at[0], y: at[1] },
+        { type: 'pause', duration: restMs },
+      ]);
+      if (aim === 3 || await this.pointsAt(css, at)) break;
+    }
+    await this.pointer([{ type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
     await this.nextFrames();
+  }
+
+  /**
+   * Keeps from now on every text the element `css` shows: a short note (a caption that says
+   * "Copied" for a second, a line under a canvas) is checked by waitShown even when a slow
+   * machine answers after the note has gone again.
+   */
+  watchTexts(css) {
+    return this.exec(`const [css] = arguments;
+      const e = document.querySelector(css);
+      const seen = ((window.__shownTexts ??= {})[css] = []);
+      window.__textWatchers?.[css]?.disconnect();
+      (window.__textWatchers ??= {})[css] = new MutationObserver(() => seen.push(e.textContent));
+      window.__textWatchers[css].observe(e, { childList: true, characterData: true, subtree: true });
+      return true;`, [css]);
+  }
+
+  /** Waits until the element `css` has shown `text` since watchTexts; fails naming the texts it showed instead. */
+  async waitShown(css, text, timeoutMs = 10000) {
+    const seen = `return (window.__shownTexts?.[${JSON.stringify(css)}] ?? [])`;
+    try {
+      await this.waitFor(`${seen}.includes(${JSON.stringify(text)})`, timeoutMs);
+    } catch {
+      throw new Error(`${css} did not show ${JSON.stringify(text)}; it showed ${JSON.stringify(await this.exec(seen))}`);
+    }
   }
 
   /** Opens the main menu once no earlier closing runs, and clicks its entry `css`. */
