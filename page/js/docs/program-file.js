@@ -23,6 +23,7 @@ import {
 } from './tabs.js';
 import { _showConfirm } from './confirm.js';
 import { showViceToast } from '../shell/feedback.js';
+import { nextTask } from '../shell/tasks.js';
 
 export const APP_TAG = 'c64-quorvel';
 export const RUN_MODES = ['prg', 'd64', 'ultimate', 'ultimate-d64'];
@@ -345,15 +346,21 @@ export async function _applyProjectPayload(payload, options = {}) {
 }
 
 // The same, for a payload checked already: a file of thousands of blocks is checked once.
+// A long program keeps the page answering: it is read and copied in
+// tasks of their own before the tab takes it; the cards are drawn with it,
+// the listing once they are on screen.
 async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath = false } = {}) {
+  // the program goes to the tab shown when it was asked for
+  const shown = _getActiveTab();
+  await nextTask();
   const blocks = loadedBlocks(payload);
   if (!blocks) return false;
-  if (tabsState.tabs.length === 0) {
+  if (!shown && tabsState.tabs.length === 0) {
     const first = _tabCreate();
     tabsState.tabs.push(first);
     tabsState.activeTabId = first.id;
   }
-  const tab = _getActiveTab();
+  const tab = shown ?? _getActiveTab();
   if (!tab) return false;
 
   const path = sourceFilePath || (keepFilePath && tab.filePath ? tab.filePath : '');
@@ -366,6 +373,7 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
       console.error(`${reload} failed`, err);
     }
   }
+  await nextTask();
   const record = {
     program: blocks.map(copyOfBlock),
     userMacros: [],
@@ -375,6 +383,7 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
     name: path ? baseName(path) : tab.name || tab._untitledName || 'Untitled',
     dirty: false,
   };
+  await nextTask();
   if (_getActiveTab() !== tab) {
     // the user went to another tab meanwhile: the document goes to the tab it was loaded into
     if (!tabsState.tabs.includes(tab)) return false;
@@ -396,7 +405,7 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
   call('renderEmulatorRunHint');
   call('renderOutputMode');
   parseUserMacros();
-  call('renderProgram');
+  const drawing = call('renderProgram', { listing: false });
   if (textShown()) {
     _expertAcHide();
     if (typeof payload.expertText === 'string') call('_expertSetSourceText', payload.expertText);
@@ -412,6 +421,7 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
     updateWindowTitle(tab.name);
     renderTabBar();
   }
+  await drawing;
   return true;
 }
 
@@ -449,7 +459,8 @@ export async function loadProjectFromFile() {
   const path = String(result.filePath ?? '');
   setStatus(`${t('projectLoaded')}: ${path}`);
   const applied = await applyCheckedPayload(result.project, { sourceFilePath: path });
-  if (!applied) setStatus(t('projectInvalid'), true);
+  // a tab closed while the file was read takes nothing, and the file is not at fault
+  if (!applied && (!tab || tabsState.tabs.includes(tab))) setStatus(t('projectInvalid'), true);
   return applied;
 }
 

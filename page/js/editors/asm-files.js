@@ -10,7 +10,7 @@ import { t } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
 import { _addSrcLineToBlocks } from '../text/reader.js';
-import { parseAsmText } from '../text/import.js';
+import { readAsmLines } from '../text/import.js';
 import { _expertBuildProgram, readOpenedText } from '../text/rebuild.js';
 import {
   _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertSyncFromProgram,
@@ -24,6 +24,7 @@ import { buildAsmExportText } from './asm-export.js';
 import { reloadAllAssets } from './asset-reload.js';
 import { programLimitText } from '../docs/editor-limits.js';
 import { showViceToast } from '../shell/feedback.js';
+import { nextTask, afterNextFrame } from '../shell/tasks.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -126,17 +127,21 @@ export async function _expertSaveAsm(saveAs = false) {
   }
 }
 
-// A new active tab holding `blocks`: the current tab's state is kept first.
-function openTab(name, filePath, blocks, expertText) {
+// The tab and the editor each get their own copy of blocks read from a file, written out once.
+function copiesOf(blocks) {
+  const copy = JSON.stringify(blocks);
+  return { tab: JSON.parse(copy), live: JSON.parse(copy) };
+}
+
+// A new active tab holding the `copies` of the blocks: the current tab's state is kept first.
+function openTab(name, filePath, copies, expertText) {
   _tabSaveCurrent();
   const tab = _tabCreate(name);
-  // the tab and the editor each get their own copy, written out once
-  const copy = JSON.stringify(blocks);
-  Object.assign(tab, { filePath, program: JSON.parse(copy), userMacros: [], expertText });
+  Object.assign(tab, { filePath, program: copies.tab, userMacros: [], expertText });
   tabsState.tabs.push(tab);
   tabsState.activeTabId = tab.id;
   _expertSetBreakpointLines([]);
-  setProgram(JSON.parse(copy));
+  setProgram(copies.live);
   live.userMacros = new Map();
   live.selectedBlockId = null;
   live.selectedBlockIds = new Set();
@@ -144,35 +149,19 @@ function openTab(name, filePath, blocks, expertText) {
   return tab;
 }
 
-// the views drawn from the program: the block list and the listing
-function renderProgramViews() {
-  call('renderProgram');
-  call('renderAsmOutput');
-}
+// the views drawn from the program: the block list and the listing (the list draws the listing too)
+const renderProgramViews = () => call('renderProgram');
+// the cards now, the listing once they are on screen (resolves then)
+const renderCardsFirst = () => call('renderProgram', { listing: false });
 
-// `views` false: the caller draws the program's views itself (after the text is drawn)
-function finishOpen(views = true) {
+// `draw`: what of the program's views is drawn now (none: the caller draws them after the text is drawn); resolves what it returns
+function finishOpen(draw = renderProgramViews) {
   parseUserMacros();
   renderTabBar();
-  if (views) renderProgramViews();
+  const drawing = draw?.();
   markTabClean();
   call('_historyResetCurrent');
-}
-
-const nextTask = () => new Promise((resolve) => { setTimeout(resolve, 0); });
-
-// Resolves in a task after the next frame is drawn; a window that draws no frame (minimised) waits 100 ms at most.
-function afterNextFrame() {
-  return new Promise((resolve) => {
-    let settled = false;
-    const go = () => {
-      if (settled) return;
-      settled = true;
-      setTimeout(resolve, 0);
-    };
-    globalThis.requestAnimationFrame?.(go);
-    setTimeout(go, 100);
-  });
+  return drawing;
 }
 
 function checkPayload(filePath, content) {
@@ -188,11 +177,11 @@ function refuseTooManyBlocks(blocks) {
 // The files the blocks name, read relative to the assembly file, into the tab that opened it.
 async function readNamedFiles(tab, filePath) {
   const blocks = getProgram();
-  await reloadAllAssets(blocks, filePath);
+  // a source naming no file has nothing to draw again
+  if (!(await reloadAllAssets(blocks, filePath))) return;
   if (_getActiveTab() === tab && getProgram() === blocks) {
     parseUserMacros();
-    call('renderProgram');
-    call('renderAsmOutput');
+    renderProgramViews();
   } else {
     // the user went on meanwhile: the tab keeps what was read
     tab.program = JSON.parse(JSON.stringify(blocks));
@@ -212,7 +201,7 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   refuseTooManyBlocks(blocks);
   _addSrcLineToBlocks(content, blocks);
   await nextTask();
-  const tab = openTab(name, filePath, blocks, content);
+  const tab = openTab(name, filePath, copiesOf(blocks), content);
   // the check after the open reads no line again
   keep(getProgram());
   if (usesCrlf(content)) crlfTabs.add(tab.id);
@@ -228,26 +217,56 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   const field = byId('expert-editor');
   const view = field?.ownerDocument?.defaultView;
   if (view) field.dispatchEvent(new view.Event('input'));
-  finishOpen(false);
+  finishOpen(null);
   await afterNextFrame();
   // another tab shown meanwhile drew its own program
   if (_getActiveTab() === tab) renderProgramViews();
   return name;
 }
 
-/** Imports an assembly file of another assembler into a new untitled tab; resolves the tab's name. */
+// lines of a foreign source read in one task
+const IMPORT_LINES_PER_TASK = 2000;
+
+// The blocks of a foreign source, read a few thousand lines a task into a list of their own.
+async function importedBlocks(content) {
+  const lines = content.split('\n');
+  const blocks = [];
+  for (let from = 0; from < lines.length; from += IMPORT_LINES_PER_TASK) {
+    if (from > 0) await nextTask();
+    readAsmLines(lines, from, Math.min(lines.length, from + IMPORT_LINES_PER_TASK), blocks);
+  }
+  return blocks;
+}
+
+/**
+ * Imports an assembly file of another assembler into a new untitled tab;
+ * resolves the tab's name. A long source keeps the page answering: it is
+ * read a few thousand lines a task, and the tab opens only when all of it
+ * is read, with the text or the cards; the rest of the views follow once
+ * they are on screen.
+ */
 export async function _importAsmFromPath(filePath, content, sourceName) {
   checkPayload(filePath, content);
   const name = str(sourceName) || lastComponent(filePath);
-  const blocks = parseAsmText(content);
+  const blocks = await importedBlocks(content);
   refuseTooManyBlocks(blocks);
-  const tab = openTab(name, null, blocks, '');
+  await nextTask();
+  const copies = copiesOf(blocks);
+  await nextTask();
+  const tab = openTab(name, null, copies, '');
   asmPaths.delete(tab.id);
   _setCurrentFile(name, name, null);
-  if (textShown()) _expertSyncFromProgram();
-  finishOpen();
+  const text = textShown();
+  if (text) _expertSyncFromProgram();
+  const drawing = finishOpen(text ? null : renderCardsFirst);
   // the imported document exists nowhere else as a program of its own: it stays modified until it is saved
   markTabDirty();
+  await drawing;
+  if (text) {
+    await afterNextFrame();
+    // another tab shown meanwhile drew its own program
+    if (_getActiveTab() === tab) renderProgramViews();
+  }
   // the files it names lie beside it, though the tab has no file of its own
   await readNamedFiles(tab, filePath);
   return name;

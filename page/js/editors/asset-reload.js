@@ -136,12 +136,17 @@ async function ask(method, path, baseDir) {
   }
 }
 
-/** Reads the files of one kind into `blocks`, one block after another; without the host's command nothing changes. */
+/**
+ * Reads the files of one kind into `blocks`, one block after another, and
+ * resolves how many blocks named one; without the host's command nothing changes.
+ */
 async function reloadKind(kind, blocks, baseDir, lookup = bridgeMethod) {
   const method = lookup(kind.command);
-  if (!method || !Array.isArray(blocks)) return;
+  if (!method || !Array.isArray(blocks)) return 0;
+  let asked = 0;
   for (const b of blocks.slice()) {
     if (!hasSource(kind, b)) continue;
+    asked++;
     const path = kind.source(b);
     const reply = await ask(method, path, baseDir);
     const error = str(reply.error);
@@ -155,6 +160,7 @@ async function reloadKind(kind, blocks, baseDir, lookup = bridgeMethod) {
       kind.failed(b, t('fileReplyUnreadable'));
     }
   }
+  return asked;
 }
 
 /** The INCLUDE blocks of `blocks` read again, relative to the folder of `projectFilePath`. */
@@ -162,15 +168,20 @@ export const reloadIncludeBlocks = (blocks, projectFilePath = '') => reloadKind(
 export const reloadIncBinBlocks = (blocks, projectFilePath = '') => reloadKind(KINDS.incbin, blocks, baseFolderOf(projectFilePath));
 export const reloadSidBlocks = (blocks, projectFilePath = '') => reloadKind(KINDS.sid, blocks, baseFolderOf(projectFilePath));
 
-/** All three kinds in order (include, binary, tune), each failure kept apart from the next kind. */
+/**
+ * All three kinds in order (include, binary, tune), each failure kept apart
+ * from the next kind; resolves how many blocks named a file.
+ */
 export async function reloadAllAssets(blocks, projectFilePath = '') {
+  let asked = 0;
   for (const reload of [reloadIncludeBlocks, reloadIncBinBlocks, reloadSidBlocks]) {
     try {
-      await reload(blocks, projectFilePath);
+      asked += await reload(blocks, projectFilePath);
     } catch (err) {
       console.error('Reading a file of the program again failed', err);
     }
   }
+  return asked;
 }
 
 // ---------------------------------------------------------------- merging

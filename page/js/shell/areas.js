@@ -81,7 +81,7 @@ const DECLARED = {
   _showConfirm: required(TABS, '(question: string) => Promise<boolean>'),
 
   // block views
-  renderProgram: required(VIEWS, '(change?: {at: number, removed: number, added: number}) => void'),
+  renderProgram: required(VIEWS, '(change?: {at: number, removed: number, added: number} | {listing: false}) => void | Promise<void>'),
   renderBlockPreview: required(VIEWS, '(card: HTMLElement, block: object) => void'),
   _renderBlockInlineComment: required(VIEWS, '(card: HTMLElement, block: object) => void'),
   getCategoryTone: required(VIEWS, '(block: object) => string'),

@@ -343,15 +343,20 @@ function withComment(blocks, commentText, commentPrefix) {
   return blocks;
 }
 
-/** Blocks of a foreign assembly source, line by line. Never throws. */
-export function parseAsmText(text) {
-  const out = [];
-  for (const line of String(text ?? '').split('\n')) {
+/** Appends the blocks of `lines[from]` to `lines[to - 1]` of a foreign assembly source to `out`. Never throws. */
+export function readAsmLines(lines, from, to, out) {
+  for (let i = from; i < to; i++) {
     try {
-      out.push(...readLine(line));
+      out.push(...readLine(lines[i]));
     } catch {
-      out.push(_importMakeComment(line.trim()));
+      out.push(_importMakeComment(lines[i].trim()));
     }
   }
   return out;
+}
+
+/** Blocks of a foreign assembly source, line by line. Never throws. */
+export function parseAsmText(text) {
+  const lines = String(text ?? '').split('\n');
+  return readAsmLines(lines, 0, lines.length, []);
 }

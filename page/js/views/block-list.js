@@ -22,6 +22,7 @@ import { sharedAssembly, blockLines } from './assembly-inputs.js';
 import { validateAssetMacroHasFile } from '../asm/kinds.js';
 import { isEncodedLine } from '../asm/prg.js';
 import { renderMemoryMap } from './memory-view.js';
+import { afterNextFrame } from '../shell/tasks.js';
 
 // ---------------------------------------------------------------- tones
 
@@ -1253,18 +1254,39 @@ function placeCards(d, anchor, root, runs, cards, watcher) {
  * `change`, when given, says that since the last render `removed` blocks at
  * `at` gave way to `added` ones (a splice): the list then only replaces
  * those cards, when the change lets every other card stay as it is.
+ * `{ listing: false }` (an open of a long program) rebuilds the list and
+ * draws the listing, and marks the cards with what the assembly says, once
+ * the cards are on screen; it then resolves when that is done, or left to a
+ * render made meanwhile.
  */
 export function renderProgram(change) {
   holdListingScroll(() => renderList(change));
+  if (change?.listing === false) return listingAfterCards();
+  return undefined;
+}
+
+// the renders made so far: a later one draws its own listing
+let renders = 0;
+// the list was drawn without its listing and marks: the next render draws all of it
+let listingDue = false;
+
+async function listingAfterCards() {
+  const drawn = renders;
+  await afterNextFrame();
+  if (renders !== drawn) return;
+  listingDue = false;
+  holdListingScroll(() => renderAsmOutput());
+  scheduleCardMarks();
 }
 
 function renderList(change) {
+  renders += 1;
   const list = listEl();
   const d = globalThis.document;
   renderOriginPreview();
   call('_removeProgramPickers');
   view.unfilled = [];
-  if (list && patchList(list, d, change)) {
+  if (list && !listingDue && patchList(list, d, change)) {
     renderAsmOutput(true);
     // a CONST that follows a moved label, or a name pasted, shows in other cards too: those are made anew
     const changed = noteShared();
@@ -1331,13 +1353,16 @@ function renderList(change) {
     if (watcher) for (const el of place.runs?.map((run) => run.el) ?? built) watcher.observe(el);
     Object.assign(view, { list, blocks: program.slice(), shown, runs: Boolean(place.runs), lazyList: lazy });
   }
-  renderAsmOutput();
+  const listing = change?.listing !== false;
+  listingDue = !listing;
+  if (listing) renderAsmOutput();
   noteShared();
-  finishRender();
+  finishRender(listing);
 }
 
-function finishRender() {
-  scheduleCardMarks();
+// `marks` false: the cards are marked once the listing is drawn
+function finishRender(marks = true) {
+  if (marks) scheduleCardMarks();
   renderBlockSelection();
   call('_expertRenderSymbols');
   requestAnimationFrame(() => call('_blockScheduleMinimapRedraw'));

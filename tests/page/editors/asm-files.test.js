@@ -35,6 +35,10 @@ const held = startedPage({
 
 const $ = (id) => held.page.document.getElementById(id);
 const settle = () => new Promise((resolve) => setTimeout(resolve, 20));
+// waits (a few seconds at most) until `done()` holds
+async function until(done) {
+  for (let i = 0; i < 200 && !done(); i++) await settle();
+}
 const TYPED = '; mine\n* = $C000\nstart   lda #1   ; spacing kept\n\n    sta $D020\n.incbin "data.bin", $2000\n';
 
 function textMode(on) {
@@ -249,6 +253,7 @@ test('Import ASM opens an untitled tab in the canonical text and reads files bes
   host.reloads = [];
   host.choose = { ok: true, filePath: '/src/acme/game.a', content: '*= $c000\n!byte 1,2\n!bin "data.bin"\n' };
   held.page.window.document.getElementById('import-asm').click();
+  await until(() => host.reloads.length > 0);
   await settle();
   const tab = _getActiveTab();
   // it exists nowhere else as a program: modified until saved, so no later step drops it unasked
