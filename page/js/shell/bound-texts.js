@@ -11,12 +11,16 @@ const resolved = (values) => Object.fromEntries(Object.entries(values ?? {})
 /** The text of `key` with `values` in the interface language ({ key } values translated too). */
 export const boundText = (key, values) => tf(key, resolved(values));
 
+// the element holds just this text (markup of the same text is still replaced)
+const holdsText = (el, text) => (el.childNodes.length === 0 ? text === ''
+  : el.childNodes.length === 1 && el.firstChild.nodeType === 3 && el.firstChild.data === text);
+
 // Only what changed is written: a status line asked for on every event of a
 // keystroke would otherwise be laid out and painted again for the same text.
 function write(el, props, text) {
   for (const prop of props) {
     if (prop === 'text') {
-      if (el.textContent !== text) el.textContent = text;
+      if (!holdsText(el, text)) el.textContent = text;
     } else if (el.getAttribute(prop) !== text) el.setAttribute(prop, text);
   }
 }
