@@ -70,8 +70,9 @@ const FRAME_BATCH = `const [keys, done] = arguments;
 /**
  * One round of typing into the focused field: `keys` keys for the page's
  * work (wall and page-thread CPU ms per key; `after` is page code run after
- * each key, inside the timing) and a third as many each to its frame
- * (page-thread CPU ms per key).
+ * each key, inside the timing) and as many again each to its frame
+ * (page-thread CPU ms per key: the editor's own part is a difference of two
+ * such figures, so it takes as many keys as the work).
  */
 export async function typingRound(driver, pid, keys, after = '') {
   // a frame of a large page drawn by a software renderer on a loaded machine can take long
@@ -79,7 +80,7 @@ export async function typingRound(driver, pid, keys, after = '') {
   let cpu0 = mainThreadCpu(pid);
   const wall = await driver.exec(WORK_BATCH, [keys, after]);
   const workCpu = (mainThreadCpu(pid) - cpu0) / keys;
-  const framed = Math.max(1, Math.floor(keys / 3));
+  const framed = keys;
   cpu0 = mainThreadCpu(pid);
   await driver.execAsync(FRAME_BATCH, [framed]);
   return { work: wall / keys, workCpu, frameCpu: (mainThreadCpu(pid) - cpu0) / framed };
@@ -91,10 +92,17 @@ const median = (list) => sorted(list)[Math.floor(list.length / 2)];
 /** "min / median ms" of a list of figures. */
 export const minMedian = (list) => `${sorted(list)[0].toFixed(2)} / ${median(list).toFixed(2)} ms`;
 
+// the middle half of the rounds: "[first quartile - third quartile]"
+const spread = (list) => {
+  const s = sorted(list);
+  return `[${s[Math.floor((s.length - 1) / 4)].toFixed(2)} - ${s[Math.ceil((3 * (s.length - 1)) / 4)].toFixed(2)}]`;
+};
+
 /**
  * The lines of a typing report: for each measure the editor's figure, the
  * plain field's (the engine's part) and the editor's own part beyond it,
- * min / median of the rounds, with the ratio of the medians.
+ * min / median of the rounds, the own part with its middle half, and the
+ * ratio of the medians.
  */
 export function typingReport(editor, reference) {
   const lines = [];
@@ -103,7 +111,7 @@ export function typingReport(editor, reference) {
     const engine = reference.map((r) => r[key]);
     const own = ours.map((v, i) => v - engine[i]);
     const x = median(engine) > 0 ? `${(median(ours) / median(engine)).toFixed(2)} x the plain field` : '-';
-    lines.push(`  keystroke, ${what}: editor ${minMedian(ours)}; plain field (engine) ${minMedian(engine)}; the editor's own part ${minMedian(own)} (${x})`);
+    lines.push(`  keystroke, ${what}: editor ${minMedian(ours)}; plain field (engine) ${minMedian(engine)}; the editor's own part ${minMedian(own)} ${spread(own)} (${x})`);
   }
   return lines;
 }

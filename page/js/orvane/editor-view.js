@@ -28,6 +28,8 @@ const S = {
   gutterKey: '',
   frame: 0,
   caretFrame: 0,
+  // the text and selection the caret was last placed for
+  caretFor: { text: null, start: -1, end: -1 },
 };
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
@@ -108,13 +110,16 @@ export function _nqRefreshEditor() {
   scheduleAids();
 }
 
-// the minimap and the symbol list follow the text once per frame, however many edits it took
+// The minimap and the symbol list follow the text once per frame, however
+// many edits it took, in the frame that shows the edit: the minimap waits for
+// the frame itself, so it is asked now, not from a frame callback (which made
+// it a frame of its own after the edit's).
 function scheduleAids() {
+  call('_nqDrawMinimap');
   if (S.frame) return;
   const frame = globalThis.requestAnimationFrame ?? ((fn) => setTimeout(fn, 16));
   S.frame = frame(() => {
     S.frame = 0;
-    call('_nqDrawMinimap');
     call('_nqRenderProjectSymbols');
   });
 }
@@ -173,7 +178,10 @@ function drawCaret() {
   const code = byId('nq-highlight-code');
   const k = line - S.overlay.first;
   const lineEl = code && k >= 0 && line <= S.overlay.last ? code.children[1 + k] : null;
-  placeCaret(byId('nq-caret'), OPTIONS, { field: f, lineEl, column: at - lineStart, lineHeight: sizes(f).lineHeight });
+  const last = S.caretFor;
+  const restart = last.text !== f.value || last.start !== at || last.end !== f.selectionEnd;
+  S.caretFor = { text: f.value, start: at, end: f.selectionEnd };
+  placeCaret(byId('nq-caret'), OPTIONS, { field: f, lineEl, column: at - lineStart, lineHeight: sizes(f).lineHeight, restart });
 }
 
 /**

@@ -11,10 +11,17 @@ const resolved = (values) => Object.fromEntries(Object.entries(values ?? {})
 /** The text of `key` with `values` in the interface language ({ key } values translated too). */
 export const boundText = (key, values) => tf(key, resolved(values));
 
+// the element holds just this text (markup of the same text is still replaced)
+const holdsText = (el, text) => (el.childNodes.length === 0 ? text === ''
+  : el.childNodes.length === 1 && el.firstChild.nodeType === 3 && el.firstChild.data === text);
+
+// Only what changed is written: a status line asked for on every event of a
+// keystroke would otherwise be laid out and painted again for the same text.
 function write(el, props, text) {
   for (const prop of props) {
-    if (prop === 'text') el.textContent = text;
-    else el.setAttribute(prop, text);
+    if (prop === 'text') {
+      if (!holdsText(el, text)) el.textContent = text;
+    } else if (el.getAttribute(prop) !== text) el.setAttribute(prop, text);
   }
 }
 
@@ -27,10 +34,11 @@ function write(el, props, text) {
  * @param {Record<string, unknown>} [values]
  */
 export function bindText(el, props, key, values) {
-  el.dataset.i18nKey = key;
-  el.dataset.i18nProps = props.join(' ');
-  if (values) el.dataset.i18nValues = JSON.stringify(values);
-  else delete el.dataset.i18nValues;
+  const binding = { i18nKey: key, i18nProps: props.join(' '), i18nValues: values ? JSON.stringify(values) : undefined };
+  for (const [name, value] of Object.entries(binding)) {
+    if (value === undefined) delete el.dataset[name];
+    else if (el.dataset[name] !== value) el.dataset[name] = value;
+  }
   write(el, props, boundText(key, values));
 }
 

@@ -328,9 +328,12 @@ function besideCharacters(doc, node, at) {
  * Shows, hides and places an editor's drawn caret. With `caret: 'native'` in
  * the editor's options the field's own caret is the visible one and the
  * drawn one stays hidden. Otherwise it shows only while the field has the
- * focus and no range is selected; each placement restarts the blink.
+ * focus and no range is selected; each placement restarts the blink, except
+ * with `restart: false` (neither text nor selection changed) for a caret
+ * already shown where it is: then nothing is written, and the frame has
+ * nothing new to paint.
  */
-export function placeCaret(caretEl, options, { field: f, lineEl, column, lineHeight }) {
+export function placeCaret(caretEl, options, { field: f, lineEl, column, lineHeight, restart = true }) {
   if (!caretEl) return;
   const focused = f && f.ownerDocument.activeElement === f;
   if (options.caret === 'native' || !focused || f.selectionStart !== f.selectionEnd) {
@@ -345,10 +348,14 @@ export function placeCaret(caretEl, options, { field: f, lineEl, column, lineHei
   const frame = (caretEl.offsetParent ?? f.parentElement).getBoundingClientRect();
   const fieldBox = f.getBoundingClientRect();
   const width = 2;
-  const left = Math.min(box.left, fieldBox.right - width) - frame.left;
-  caretEl.style.left = `${left}px`;
-  caretEl.style.top = `${box.top - frame.top}px`;
-  caretEl.style.height = `${box.height || lineHeight || 21}px`;
+  const place = {
+    left: `${Math.min(box.left, fieldBox.right - width) - frame.left}px`,
+    top: `${box.top - frame.top}px`,
+    height: `${box.height || lineHeight || 21}px`,
+  };
+  const style = caretEl.style;
+  if (!restart && !caretEl.hidden && style.left === place.left && style.top === place.top && style.height === place.height) return;
+  Object.assign(style, place);
   caretEl.hidden = false;
   // a moved caret shows at once and starts its blink again (rewound where the
   // engine allows, else restarted through a style flush)

@@ -102,6 +102,50 @@ test('typing, Tab and Format keep the overlay equal to the text', () => {
   assert.equal($('nq-status').textContent, 'Format Orvane source');
 });
 
+// A frame that repaints anything costs the page thread a whole pass: a keystroke is
+// shown in one frame, and what a late ask (the selection's change) finds unchanged is
+// not written again.
+test('a keystroke is shown in one frame: nothing is left for a frame after it', async () => {
+  setOrvaneMode(true);
+  call('_nqSetText', Array.from({ length: 300 }, (_, i) => `sub s${i}()\n  print ${i}\nend`).join('\n'));
+  const f = $('nq-editor');
+  f.focus();
+  f.setSelectionRange(12, 12);
+  // the page's own frames still due run out first
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  const saved = globalThis.requestAnimationFrame;
+  let due = [];
+  globalThis.requestAnimationFrame = (fn) => due.push(fn);
+  const frame = () => {
+    const now = due;
+    due = [];
+    for (const fn of now) fn(0);
+  };
+  const written = new held.page.window.MutationObserver(() => {});
+  try {
+    frame();
+    type('x');
+    frame();
+    assert.equal(due.length, 0, 'the caret, minimap and symbol list are done in the keystroke\'s frame');
+    assert.equal($('nq-cursor-pos').textContent, 'Ln 2, Col 5');
+    for (const id of ['nq-caret', 'nq-cursor-pos']) {
+      written.observe($(id), { attributes: true, childList: true, characterData: true, subtree: true });
+    }
+    held.page.document.dispatchEvent(new held.page.window.Event('selectionchange'));
+    frame();
+    assert.deepEqual(written.takeRecords().map((r) => `${r.type} of ${r.target.id || r.target.nodeName}`), [],
+      'the same caret place and status are not written again');
+    f.setSelectionRange(14, 14);
+    held.page.document.dispatchEvent(new held.page.window.Event('selectionchange'));
+    frame();
+    assert.equal($('nq-cursor-pos').textContent, 'Ln 2, Col 6');
+    assert.ok(written.takeRecords().some((r) => r.target.id === 'nq-caret'), 'a moved caret is placed again');
+  } finally {
+    written.disconnect();
+    globalThis.requestAnimationFrame = saved;
+  }
+});
+
 test('with colouring off the overlay holds the plain text', () => {
   setOrvaneMode(true);
   nqView.highlightEnabled = false;

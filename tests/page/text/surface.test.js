@@ -95,6 +95,29 @@ test('the drawn caret hides for the native-caret editor, an unfocused field and 
   assert.equal(caret.hidden, true);
 });
 
+test('the drawn caret is written again only where it moved or the text or selection changed', () => {
+  const { window } = new JSDOM('<div><textarea id="f">print</textarea><div id="c"></div><span id="l">print\n</span></div>');
+  const doc = window.document;
+  const [f, caret, lineEl] = ['f', 'c', 'l'].map((id) => doc.getElementById(id));
+  f.focus();
+  f.setSelectionRange(5, 5);
+  const written = new window.MutationObserver(() => {});
+  written.observe(caret, { attributes: true });
+  const cases = [
+    // [asked, line height (its place), restart, written]
+    ['the first placement', 21, true, true],
+    ['the same place, nothing changed', 21, false, false],
+    ['the same place after an edit (the blink starts again)', 21, true, true],
+    ['a new place, nothing changed', 24, false, true],
+  ];
+  for (const [asked, lineHeight, restart, want] of cases) {
+    written.takeRecords();
+    placeCaret(caret, SURFACE_OPTIONS.orvane, { field: f, lineEl, column: 5, lineHeight, restart });
+    assert.equal(written.takeRecords().length > 0, want, asked);
+    assert.deepEqual([caret.hidden, caret.style.height], [false, `${lineHeight}px`], asked);
+  }
+});
+
 test('the completion popup: moving from none, wrap-around, the chosen entry and a press', (t) => {
   const { window } = new JSDOM('<body></body>');
   const before = Object.getOwnPropertyDescriptor(globalThis, 'document');
