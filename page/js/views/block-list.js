@@ -1,13 +1,13 @@
 // The program panel: one card per visible block, REGION groups as indented
 // wrappers that fold, breakpoints and selection marks. A structural change
 // replaces only the cards it touched (a load, or a change of the region
-// structure, macros, includes or origin, draws the list anew); a field edit
-// refreshes only its card's texts. A long list stands its cards in runs and
-// draws the runs near the view only, keeping what stands at the middle of the
-// view in place as they are drawn. Card events are delegated to the list, so
-// a card carries no listeners of its own. Areas built elsewhere (editors
-// inside the cards, block operations, drag and drop, the minimap) are reached
-// through hooks and may be absent.
+// structure, macros, includes, defines or origin, draws the list anew); a
+// field edit refreshes only its card's texts. A long list stands its cards in
+// runs and draws the runs near the view only, keeping what stands at the
+// middle of the view in place as they are drawn. Card events are delegated to
+// the list, so a card carries no listeners of its own. Areas built elsewhere
+// (editors inside the cards, block operations, drag and drop, the minimap)
+// are reached through hooks and may be absent.
 
 import { doc } from '../model/state.js';
 import { newBlockId } from '../model/blocks.js';
