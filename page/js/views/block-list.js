@@ -111,16 +111,19 @@ function watcherOf(list) {
     const io = new IO((entries) => {
       let drew = false;
       // cards made or filled above the view grow from their estimated height to their own
-      const held = entries.some((e) => e.isIntersecting) ? holdView(list) : null;
+      const near = entries.some((e) => e.isIntersecting);
+      const held = near ? holdView(list) : null;
+      const top = near ? list.getBoundingClientRect().top : 0;
       for (const e of entries) {
         // a box of far runs gives way to its runs, which the watcher reports on in turn
         if (e.isIntersecting && view.merged.has(e.target)) splitMerged(e.target);
         else if (e.isIntersecting && view.lazy.has(e.target)) drew = drawLazyRun(e.target) || drew;
         // a long list is watched by its runs of cards, a short one card by card
         const inRun = e.target.classList.contains('card-run');
-        // a run near the view is laid out here, where holdView makes up for its new height,
-        // not when it scrolls into view: the browser lays out a run it skips only once it is seen
-        if (inRun) e.target.toggleAttribute('data-near', e.isIntersecting);
+        // a run near the view and starting above it is laid out here, where holdView makes up for
+        // its new height, not when it is scrolled into view: the browser lays out a run it skips
+        // only once it is seen, and it would push down what stands below it
+        if (inRun) e.target.toggleAttribute('data-near', e.isIntersecting && e.boundingClientRect?.top < top);
         const cards = inRun ? e.target.children : [e.target];
         for (const card of cards) {
           const index = Number(card.dataset.index);
