@@ -156,3 +156,52 @@ test('themes, CRT look, menu, dialog dragging and language in the real window', 
   }
   assert.deepEqual(driver.consoleErrors(), []);
 });
+
+// The menu caught at the first frame of its opening slide (the test holds the
+// slide there, as a quick hand meets it) and one of its controls pressed:
+// answers where the control stood when pressed.
+const PRESS_WHILE_OPENING = `const [id, event] = arguments;
+  document.querySelector('.control-menu-trigger').click();
+  for (const a of document.querySelector('.control-menu-panel').getAnimations()) { a.pause(); a.currentTime = 0; }
+  const el = document.getElementById(id);
+  let at = null;
+  el.addEventListener(event, () => { at = el.getBoundingClientRect(); }, { once: true });
+  if (event === 'click') el.click();
+  else el.dispatchEvent(new PointerEvent(event, { bubbles: true }));
+  return [at.left, at.top].map(Math.round);`;
+const menuStands = `return !document.getElementById('control-menu').classList.contains('menu-opening')
+  && document.querySelector('.control-menu-panel').getAnimations().length === 0`;
+const placeOf = (id) => `const r = document.getElementById('${id}').getBoundingClientRect(); return [r.left, r.top].map(Math.round);`;
+
+test('the theme picker and the language list opened while the menu slides in open where the menu stands', async () => {
+  mkdirSync(artifacts, { recursive: true });
+  const driver = await Driver.start({ env: home.env });
+  try {
+    await startPage(driver);
+
+    // the theme picker stands beside its button as the button stands in the open menu
+    await driver.exec(PRESS_WHILE_OPENING, ['theme-toggle', 'click']);
+    assert.ok(await driver.exec('return document.getElementById("theme-picker").open'));
+    await driver.waitFor(menuStands, 2000);
+    await driver.execAsync(twoFrames);
+    const wanted = await driver.execAsync(`const done = arguments[0];
+      import('./js/shell/theme.js').then(({ placeThemePicker }) => {
+        const at = placeThemePicker(document.getElementById('theme-toggle').getBoundingClientRect(), innerWidth, innerHeight);
+        done([at.left, at.top].map(Math.round));
+      });`);
+    writeFileSync(join(artifacts, 'shell-theme-picker-opened-early.png'), await driver.screenshot());
+    assert.deepEqual(await driver.exec(placeOf('theme-picker-panel')), wanted, 'the theme picker stands where its button places it');
+    await keys(driver, '#theme-picker-panel [data-active]', ESCAPE);
+    await click(driver, '#output-panel');
+    await driver.waitFor(`return !(${menuOpen.replace('return ', '')})`, 2000);
+
+    // the language select's list opens from where the select is when pressed (its list, drawn
+    // by the system, is not opened here): that is where the select stands in the open menu
+    const pressed = await driver.exec(PRESS_WHILE_OPENING, ['language-select', 'pointerdown']);
+    await driver.waitFor(menuStands, 2000);
+    assert.deepEqual(pressed, await driver.exec(placeOf('language-select')), 'the select is pressed where it stands');
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});

@@ -109,7 +109,8 @@ test('cards, regions, selection both ways and a live edit in the real window', a
 });
 
 // A card jumped to far down a long list stays where it was put while the cards
-// around it are drawn.
+// around it are drawn; scrolled up to with the wheel, the card under the pointer
+// moves as far as the wheel turns, however tall the cards drawn above it are.
 const JUMP = `const [id, done] = arguments;
   import('./js/views/block-list.js').then(({ cardOfBlock }) => {
     cardOfBlock(id).scrollIntoView({ block: 'center' });
@@ -118,8 +119,17 @@ const JUMP = `const [id, done] = arguments;
 const topOf = (id) => `const list = document.getElementById('program-list');
   const card = document.querySelector('[data-block-id="${id}"]');
   return Math.round(card.getBoundingClientRect().top - list.getBoundingClientRect().top);`;
+// the card at the middle of the list (the middle may fall in the gap between two cards)
+const MIDDLE_CARD = `const box = document.getElementById('program-list').getBoundingClientRect();
+  for (const dy of [0, -12, 12]) {
+    const card = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2 + dy)?.closest('.asm-block');
+    if (card) return card.dataset.blockId;
+  }
+  return null;`;
+const LIST_MIDDLE = `const box = document.getElementById('program-list').getBoundingClientRect();
+  return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];`;
 
-test('a far card of a 10,000-block program stays in place while the cards above it are drawn', async () => {
+test('a far card of a 10,000-block program stays in place while the cards above it are drawn, jumped to or scrolled up to with the wheel', async () => {
   mkdirSync(artifacts, { recursive: true });
   const driver = await Driver.start({ env: home.env });
   try {
@@ -147,6 +157,27 @@ test('a far card of a 10,000-block program stays in place while the cards above 
     const after = await driver.exec(topOf(target));
     writeFileSync(join(artifacts, 'views-far-card.png'), await driver.screenshot());
     assert.ok(Math.abs(after - put) <= 4, `the card jumped to stood at ${put} px and moved to ${after} px`);
+
+    // from the end of the list, the wheel turned up step by step through runs not drawn yet
+    await driver.exec('const list = document.getElementById("program-list"); list.scrollTop = list.scrollHeight; return true;');
+    for (let k = 0; k < 5; k++) await driver.nextFrames();
+    const [x, y] = await driver.exec(LIST_MIDDLE);
+    const STEP = 600;
+    const moves = [];
+    for (let k = 0; k < 16; k++) {
+      const id = await driver.exec(MIDDLE_CARD);
+      assert.ok(id, `a card stands at the middle of the list before step ${k + 1}`);
+      const before = await driver.exec(topOf(id));
+      await driver.request('POST', driver.sessionPath('/actions'), {
+        actions: [{ type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', origin: 'viewport', x, y, deltaX: 0, deltaY: -STEP }] }],
+      });
+      await driver.request('DELETE', driver.sessionPath('/actions'));
+      await driver.nextFrames();
+      moves.push((await driver.exec(topOf(id))) - before);
+    }
+    writeFileSync(join(artifacts, 'views-wheel-up.png'), await driver.screenshot());
+    const off = moves.map((m, k) => [k + 1, m]).filter(([, m]) => Math.abs(m - STEP) > 2);
+    assert.deepEqual(off, [], `each step moves the card under the pointer by ${STEP} px: [step, px] ${JSON.stringify(off)}`);
   } finally {
     await driver.stop();
   }

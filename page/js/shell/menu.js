@@ -16,6 +16,8 @@ const KEEPS_MENU_OPEN = '#theme-picker, #zoom-in, #zoom-out, #crt-toggle, #load-
 
 let menu = null;
 let closing = false;
+/** whether the opening animation this module started still runs */
+let opening = false;
 let pendingCallbacks = [];
 let openTimer = null;
 let closeTimer = null;
@@ -50,8 +52,25 @@ export function openControlMenu() {
   menu.querySelector('.control-menu-trigger')?.setAttribute('aria-expanded', 'true');
   menu.classList.add('menu-opening');
   clearTimeout(openTimer);
-  openTimer = setTimeout(() => menu?.classList.remove('menu-opening'), MENU_OPEN_MS);
+  opening = true;
+  openTimer = setTimeout(() => {
+    opening = false;
+    menu?.classList.remove('menu-opening');
+  }, MENU_OPEN_MS);
   runCallbacks(calledOff);
+}
+
+/**
+ * Lets an opening menu stand at once. What is placed beside its controls (the
+ * theme picker, a select's list) is placed from where they stand once the
+ * menu is open, not from where they pass while it slides in; a picker placed
+ * inside the moving panel would also be placed against the panel.
+ */
+export function settleControlMenu() {
+  if (!opening || !menu) return;
+  opening = false;
+  clearTimeout(openTimer);
+  menu.classList.remove('menu-opening');
 }
 
 /**
@@ -68,6 +87,7 @@ export function closeControlMenu(onDone) {
   pendingCallbacks.push(onDone);
   if (closing) return;
   closing = true;
+  opening = false;
   clearTimeout(openTimer);
   menu.classList.remove('menu-opening');
   menu.classList.add('menu-closing');
@@ -88,6 +108,7 @@ export function closeControlMenu(onDone) {
 export function setupMainMenu(doc = document) {
   menu = doc.getElementById('control-menu');
   closing = false;
+  opening = false;
   pendingCallbacks = [];
   if (!menu) return;
   const trigger = menu.querySelector('.control-menu-trigger');
@@ -100,6 +121,12 @@ export function setupMainMenu(doc = document) {
     if (menu.open && !closing) closeControlMenu();
     else openControlMenu();
   });
+
+  // a select pressed while the menu slides in opens its list where the select will stand
+  // (other controls are left in place under the pointer until they are clicked)
+  const onSelect = (ev) => { if (ev.target?.closest?.('select')) settleControlMenu(); };
+  panel?.addEventListener('pointerdown', onSelect, true);
+  panel?.addEventListener('keydown', onSelect, true);
 
   panel?.addEventListener('click', (ev) => {
     const entry = ev.target.closest('button, a');

@@ -5,6 +5,7 @@
 import { t } from './i18n.js';
 import { call } from './hooks.js';
 import { syncMainToolbarTooltips } from './tooltips.js';
+import { settleControlMenu } from './menu.js';
 
 export const THEMES = ['light', 'dark', 'oled'];
 /** Page background of each theme; the head script paints the same colours. */
@@ -159,6 +160,7 @@ export function setupThemeControls() {
         picker.open = false;
         return;
       }
+      settleControlMenu();
       const pos = placeThemePicker(summary.getBoundingClientRect(), window.innerWidth, window.innerHeight);
       panel.style.left = `${pos.left}px`;
       panel.style.top = `${pos.top}px`;

@@ -1,10 +1,13 @@
 // The program panel: one card per visible block, REGION groups as indented
 // wrappers that fold, breakpoints and selection marks. A structural change
-// replaces the cards it touched, or rebuilds the list; a field edit refreshes
-// only its card's texts. A long list draws the cards near the view only. Card events are delegated to the list, so a card carries no
-// listeners of its own. Areas built elsewhere (editors inside the cards,
-// block operations, drag and drop, the minimap) are reached through hooks
-// and may be absent.
+// replaces only the cards it touched (a load, or a change of the region
+// structure, macros, includes, defines or origin, draws the list anew); a
+// field edit refreshes only its card's texts. A long list stands its cards in
+// runs and draws the runs near the view only, keeping what stands at the
+// middle of the view in place as they are drawn. Card events are delegated to
+// the list, so a card carries no listeners of its own. Areas built elsewhere
+// (editors inside the cards, block operations, drag and drop, the minimap)
+// are reached through hooks and may be absent.
 
 import { doc } from '../model/state.js';
 import { newBlockId } from '../model/blocks.js';
@@ -109,13 +112,20 @@ function watcherOf(list) {
     const io = new IO((entries) => {
       let drew = false;
       // cards made or filled above the view grow from their estimated height to their own
-      const held = entries.some((e) => e.isIntersecting) ? holdView(list) : null;
+      const near = entries.some((e) => e.isIntersecting);
+      const held = near ? holdView(list) : null;
+      const top = near ? list.getBoundingClientRect().top : 0;
       for (const e of entries) {
         // a box of far runs gives way to its runs, which the watcher reports on in turn
         if (e.isIntersecting && view.merged.has(e.target)) splitMerged(e.target);
         else if (e.isIntersecting && view.lazy.has(e.target)) drew = drawLazyRun(e.target) || drew;
         // a long list is watched by its runs of cards, a short one card by card
-        const cards = e.target.classList.contains('card-run') ? e.target.children : [e.target];
+        const inRun = e.target.classList.contains('card-run');
+        // a run near the view and starting above it is laid out here, where holdView makes up for
+        // its new height, not when it is scrolled into view: the browser lays out a run it skips
+        // only once it is seen, and it would push down what stands below it
+        if (inRun) e.target.toggleAttribute('data-near', e.isIntersecting && e.boundingClientRect?.top < top);
+        const cards = inRun ? e.target.children : [e.target];
         for (const card of cards) {
           const index = Number(card.dataset.index);
           if (e.isIntersecting) {

@@ -207,6 +207,24 @@ describe('main menu', () => {
     assert.ok(!isMenuOpen());
   });
 
+  test('a select pressed while the menu slides in lets it stand at once; a button pressed, or a menu the tour shows, slides on', () => {
+    const { doc, click, trigger } = setup();
+    const menu = doc.getElementById('control-menu');
+    const press = (id) => doc.getElementById(id).dispatchEvent(new page.window.MouseEvent('pointerdown', { bubbles: true }));
+    click(trigger);
+    press('zoom-in');
+    assert.ok(menu.classList.contains('menu-opening'), 'a button is left moving until it is clicked');
+    press('language-select');
+    assert.ok(!menu.classList.contains('menu-opening'));
+    // the tour opens the menu and keeps its opening look itself
+    click(trigger);
+    mock.timers.tick(MENU_CLOSE_MS);
+    menu.open = true;
+    menu.classList.add('menu-opening');
+    press('language-select');
+    assert.ok(menu.classList.contains('menu-opening'), 'the tour\'s look is left as it is');
+  });
+
   test('while the tour holds the menu nothing closes it', () => {
     const { doc, click, trigger } = setup();
     click(trigger);
