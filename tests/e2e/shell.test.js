@@ -182,7 +182,7 @@ test('the theme picker and the language list opened while the menu slides in ope
     // the theme picker stands beside its button as the button stands in the open menu
     await driver.exec(PRESS_WHILE_OPENING, ['theme-toggle', 'click']);
     assert.ok(await driver.exec('return document.getElementById("theme-picker").open'));
-    await driver.waitFor(menuStands, 2000);
+    await driver.waitFor(menuStands);
     await driver.execAsync(twoFrames);
     const wanted = await driver.execAsync(`const done = arguments[0];
       import('./js/shell/theme.js').then(({ placeThemePicker }) => {
@@ -192,13 +192,13 @@ test('the theme picker and the language list opened while the menu slides in ope
     writeFileSync(join(artifacts, 'shell-theme-picker-opened-early.png'), await driver.screenshot());
     assert.deepEqual(await driver.exec(placeOf('theme-picker-panel')), wanted, 'the theme picker stands where its button places it');
     await keys(driver, '#theme-picker-panel [data-active]', ESCAPE);
-    await click(driver, '#output-panel');
-    await driver.waitFor(`return !(${menuOpen.replace('return ', '')})`, 2000);
+    await driver.click('#output-panel');
+    await driver.waitFor(`return !(${menuOpen.replace('return ', '')})`);
 
     // the language select's list opens from where the select is when pressed (its list, drawn
     // by the system, is not opened here): that is where the select stands in the open menu
     const pressed = await driver.exec(PRESS_WHILE_OPENING, ['language-select', 'pointerdown']);
-    await driver.waitFor(menuStands, 2000);
+    await driver.waitFor(menuStands);
     assert.deepEqual(pressed, await driver.exec(placeOf('language-select')), 'the select is pressed where it stands');
   } finally {
     await driver.stop();
