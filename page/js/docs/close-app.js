@@ -3,7 +3,7 @@
 // modified document (and the project), end without saving, or stay.
 import { t, tf } from '../shell/i18n.js';
 import { bridgeMethod } from '../shell/page-state.js';
-import { editors } from '../shell/editors.js';
+import { editors, shownEditors } from '../shell/editors.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import {
   tabsState, _getActiveTab, _tabActivate, isTabModified, isProgramModified, modifiedOwnDocuments, markTabClean, tabDisplayName,
@@ -71,6 +71,8 @@ async function saveEverything() {
     if (!tabsState.tabs.includes(tab)) continue;
     if (tab !== _getActiveTab()) _tabActivate(tab.id);
     if (isProgramModified(tab)) {
+      // the program is saved from the editors that show it: one with a document of its own would save that one
+      for (const editor of shownEditors()) if (editor.saveModified) editor.hide?.();
       if (!(await saveProjectToFile())) return false;
       if (tab === _getActiveTab()) markTabClean();
     }

@@ -39,9 +39,19 @@ const edits = {
   },
 };
 
+async function saveOnClosing() {
+  $('exit-app').click();
+  await settle();
+  $('app-exit-save').click();
+}
+
 const saves = {
   async 'Ctrl+S in the block editor'() {
     setOrvaneMode(false);
+    held.page.document.dispatchEvent(new held.page.window.KeyboardEvent('keydown', { key: 's', ctrlKey: true, bubbles: true }));
+  },
+  async 'Ctrl+S in the Orvane editor'() {
+    setOrvaneMode(true);
     held.page.document.dispatchEvent(new held.page.window.KeyboardEvent('keydown', { key: 's', ctrlKey: true, bubbles: true }));
   },
   async 'Save in the Orvane editor'() {
@@ -50,9 +60,11 @@ const saves = {
   },
   async 'Save on closing, from the block editor'() {
     setOrvaneMode(false);
-    $('exit-app').click();
-    await settle();
-    $('app-exit-save').click();
+    await saveOnClosing();
+  },
+  async 'Save on closing, from the Orvane editor'() {
+    setOrvaneMode(true);
+    await saveOnClosing();
   },
 };
 
@@ -64,10 +76,12 @@ test('each document of a tab keeps its own mark: a save clears what it wrote, th
     [['program'], 'Ctrl+S in the block editor', { program: false, source: false, modified: false }],
     [['source'], 'Ctrl+S in the block editor', { program: false, source: true, modified: true }],
     [['program', 'source'], 'Ctrl+S in the block editor', { program: false, source: true, modified: true }],
+    [['program', 'source'], 'Ctrl+S in the Orvane editor', { program: true, source: false, modified: true }],
     [['source'], 'Save in the Orvane editor', { program: false, source: false, modified: false }],
     [['program', 'source'], 'Save in the Orvane editor', { program: true, source: false, modified: true }],
     [['source'], 'Save on closing, from the block editor', { program: false, source: false, modified: false }],
     [['program', 'source'], 'Save on closing, from the block editor', { program: false, source: false, modified: false }],
+    [['program', 'source'], 'Save on closing, from the Orvane editor', { program: false, source: false, modified: false }],
   ];
   for (const [edited, save, left] of cases) {
     const label = `${edited.join(' and ')} edited, ${save}`;
@@ -77,6 +91,7 @@ test('each document of a tab keeps its own mark: a save clears what it wrote, th
     for (const what of edited) edits[what]();
     const quits = sent('quit_app').length;
     const nqWrites = sent('save_nq_file').length;
+    const programWrites = sent('save_project').length;
     await saves[save]();
     await settle();
     assert.equal(_getActiveTab(), tab, label);
@@ -85,6 +100,10 @@ test('each document of a tab keeps its own mark: a save clears what it wrote, th
       assert.match(sent('save_nq_file').at(-1).args.content, /print "TYPED"$/, label);
       assert.equal(sent('save_nq_file').length, nqWrites + 1, label);
     }
+    // an Orvane save never writes the program; the save on closing writes it when it was edited
+    const programWritten = save.includes('block editor') ? !save.startsWith('Save on closing') || edited.includes('program')
+      : save.startsWith('Save on closing') && edited.includes('program');
+    assert.equal(sent('save_project').length, programWrites + (programWritten ? 1 : 0), `${label}: the program is written`);
     if (save.startsWith('Save on closing')) assert.equal(sent('quit_app').length, quits + 1, `${label}: the app ends`);
   }
 });
@@ -97,7 +116,7 @@ test('a cancelled or failed save of the source on closing keeps its mark and the
     edits.source();
     const quits = sent('quit_app').length;
     nqAnswers.push(answer);
-    await saves['Save on closing, from the block editor']();
+    await saveOnClosing();
     await settle();
     assert.deepEqual([marks(tab).source, isTabModified(tab), sent('quit_app').length], [true, true, quits], JSON.stringify(answer));
   }
