@@ -41,6 +41,20 @@ async function typeInSource(driver, text) {
   await driver.nextFrames();
 }
 
+// types `text` into a new source, shows the block editor and presses the close button; returns the source
+async function typeLeaveAndClose(driver, text) {
+  await driver.click('#nq-mode-tb-btn');
+  await typeInSource(driver, text);
+  const typed = await driver.exec(source);
+  assert.ok(typed.endsWith(text), typed);
+  await driver.click('#nq-mode-tb-btn');
+  assert.equal(await driver.exec('return document.body.classList.contains("nq-mode")'), false);
+  closeWindow('C64 Quorvel');
+  await driver.waitFor(exitOpen, 15000);
+  assert.equal(await driver.exec(exitMessage), 'Unsaved changes: "Untitled 1". Save them before closing?');
+  return typed;
+}
+
 test('typed Orvane sources and a changed Orvane project are never dropped without a question', async () => {
   const work = join(home.root, 'work');
   mkdirSync(work, { recursive: true });
@@ -56,19 +70,11 @@ test('typed Orvane sources and a changed Orvane project are never dropped withou
   let ended = false;
   try {
     await driver.openReady();
-    await driver.click('#nq-mode-tb-btn');
-    await typeInSource(driver, 'print 1');
-    const typed = await driver.exec(source);
-    assert.match(typed, /print 1$/);
-
     // 1. the typed source stays with its tab when the block editor is shown: the close button asks
-    await driver.click('#nq-mode-tb-btn');
-    assert.equal(await driver.exec('return document.body.classList.contains("nq-mode")'), false);
-    closeWindow('C64 Quorvel');
-    await driver.waitFor(exitOpen, 15000);
-    assert.equal(await driver.exec(exitMessage), 'Unsaved changes: "Untitled 1". Save them before closing?');
+    const typed = await typeLeaveAndClose(driver, 'print 1');
     await shot(driver, '1-source-behind-blocks');
     await driver.click('#app-exit-cancel');
+    await driver.waitFor(`return !${exitOpen.slice('return '.length)}`);
     await driver.click('#nq-mode-tb-btn');
     assert.equal(await driver.exec(source), typed);
 
@@ -93,6 +99,29 @@ test('typed Orvane sources and a changed Orvane project are never dropped withou
     for (let waited = 0; waited < 15000 && !existsSync(proj); waited += 100) await sleep(100);
     const written = JSON.parse(readFileSync(proj, 'utf8'));
     assert.deepEqual(written.files.map((f) => f.path), ['lib.nq']);
+  } finally {
+    await driver.stop();
+  }
+  assert.ok(ended);
+});
+
+test('a source typed and left for the block editor is written by "save" on closing, in its own file', async () => {
+  // a home of its own: the first test left the Orvane editor as the one shown at start-up
+  const fresh = makeTestHome();
+  after(() => fresh.remove());
+  const target = join(fresh.root, 'typed.nq');
+  const dialogs = join(fresh.root, 'dialogs.json');
+  writeFileSync(dialogs, JSON.stringify([{ choose: target }]));
+  const driver = await Driver.start({ env: fresh.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+  let ended = false;
+  try {
+    await driver.openReady();
+    const typed = await typeLeaveAndClose(driver, 'print 7');
+    await shot(driver, '4-source-save-question');
+    await driver.click('#app-exit-save').catch(() => {});
+    ended = true;
+    for (let waited = 0; waited < 15000 && !existsSync(target); waited += 100) await sleep(100);
+    assert.equal(readFileSync(target, 'utf8'), typed);
   } finally {
     await driver.stop();
   }

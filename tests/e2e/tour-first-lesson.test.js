@@ -113,3 +113,37 @@ test('the first lesson builds a program that runs: black screen, two texts where
     await driver.stop();
   }
 });
+
+test('blocks not saved stay in the user\'s tab, with their history; the first lesson opens a tab of its own', async () => {
+  const fresh = makeTestHome();
+  after(() => fresh.remove());
+  const driver = await Driver.start({ env: fresh.env });
+  const tabs = `return Promise.all([import('./js/docs/tabs.js'), import('./js/model/state.js')]).then(([{ tabsState }, { doc }]) =>
+    tabsState.tabs.map((tab) => {
+      const active = tab.id === tabsState.activeTabId;
+      return { active, modified: tab.dirty, undo: tab.undoStack.length,
+        blocks: (active ? doc.program : tab.program).map((b) => b.mnemonic + (b.rawOperand ? ' ' + b.rawOperand : '')) };
+    }))`;
+  try {
+    await driver.openReady();
+    for (const [mnemonic, operand] of [['LDA', '07'], ['LDA', '08']]) {
+      const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: '#mnemonic-select' });
+      await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/value`), { text: mnemonic });
+      await driver.nextFrames();
+      if (operand) await driver.type('#operand-input', operand);
+      await driver.pointerClick('#add-selected');
+    }
+    const [mine] = await driver.exec(tabs);
+    assert.deepEqual(mine.blocks, ['ORG', 'LDA 07', 'LDA 08']);
+    assert.equal(mine.modified, true);
+
+    await openLesson(driver, 'guided-first-text');
+    await shot(driver, 'tour-first-lesson-own-tab');
+    const [kept, lesson, ...more] = await driver.exec(tabs);
+    assert.deepEqual(more, []);
+    assert.deepEqual({ ...kept, undo: kept.undo > 0 }, { ...mine, active: false, undo: true });
+    assert.deepEqual([lesson.active, lesson.blocks, lesson.modified], [true, ['ORG'], false]);
+  } finally {
+    await driver.stop();
+  }
+});

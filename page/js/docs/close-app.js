@@ -3,9 +3,11 @@
 // modified document (and the project), end without saving, or stay.
 import { t, tf } from '../shell/i18n.js';
 import { bridgeMethod } from '../shell/page-state.js';
-import { editors } from '../shell/editors.js';
+import { editors, shownEditors } from '../shell/editors.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
-import { tabsState, _getActiveTab, _tabActivate, isTabModified, markTabClean, tabDisplayName } from './tabs.js';
+import {
+  tabsState, _getActiveTab, _tabActivate, isTabModified, isProgramModified, modifiedOwnDocuments, markTabClean, tabDisplayName,
+} from './tabs.js';
 import { saveProjectToFile } from './program-file.js';
 import { projectState, _expertSaveProject, projectShownName } from './projects.js';
 
@@ -62,13 +64,21 @@ function askSaveDiscardCancel(message) {
   });
 }
 
-// Saves each modified document in its own tab, then the projects; false as soon as one is not written.
+// Saves each modified document in its own tab, each in the editor it belongs to, then the projects;
+// false as soon as one is not written.
 async function saveEverything() {
   for (const tab of tabsState.tabs.filter(isTabModified)) {
     if (!tabsState.tabs.includes(tab)) continue;
     if (tab !== _getActiveTab()) _tabActivate(tab.id);
-    if (!(await saveProjectToFile())) return false;
-    if (tab === _getActiveTab()) markTabClean();
+    if (isProgramModified(tab)) {
+      // the program is saved from the editors that show it: one with a document of its own would save that one
+      for (const editor of shownEditors()) if (editor.saveModified) editor.hide?.();
+      if (!(await saveProjectToFile())) return false;
+      if (tab === _getActiveTab()) markTabClean();
+    }
+    for (const editor of modifiedOwnDocuments(tab)) {
+      if (tab !== _getActiveTab() || !(await editor.saveModified?.())) return false;
+    }
   }
   if (projectState._expertProjectData && projectState.modified) {
     await _expertSaveProject();

@@ -269,7 +269,6 @@ function applyTextState(state) {
 
 function applyOrvaneState(state) {
   call('_nqSetText', state.text);
-  call('_nqSetDirty', true);
   call('_nqRedraw');
 }
 

@@ -3,6 +3,7 @@
 // and no two saves race for one file.
 import { t } from '../shell/i18n.js';
 import { pageState } from '../shell/page-state.js';
+import { shownEditor } from '../shell/editors.js';
 import { _expertSetStatus, _expertValidate } from '../text/editor-view.js';
 import { markTabClean } from './tabs.js';
 import { saveProjectToFile } from './program-file.js';
@@ -33,6 +34,9 @@ export async function saveFromShortcut() {
   if (saving) return false;
   saving = true;
   try {
+    // an editor with a document of its own saves that one, never the tab's program
+    const own = shownEditor()?.saveModified;
+    if (own) return await own();
     if (!(await saveProjectToFile())) return false;
     markTabClean();
     showSaved();

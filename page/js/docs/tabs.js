@@ -61,6 +61,7 @@ export function _tabCreate(name) {
     editorMode: 'block',
     nqText: '',
     nqFilePath: '',
+    nqDirty: false,
     undoStack: [],
     redoStack: [],
     historyState: null,
@@ -206,12 +207,33 @@ export function _tabHasContent(tab) {
 }
 
 /**
- * Whether closing the tab would lose work: it changed since it was last saved
- * or loaded (a document that exists nowhere on disk counts from its first
- * content) and holds something.
+ * The editors keeping a document of their own in the tab (beside its program)
+ * that changed since it was last saved or loaded and holds something.
+ */
+export function modifiedOwnDocuments(tab) {
+  if (!tab) return [];
+  const active = tab.id === tabsState.activeTabId;
+  return editors().filter((editor) => editor.isModified?.(tab, active) && editor.hasContent(tab, active));
+}
+
+/** Whether the tab's program changed since it was last saved or loaded and the tab holds something. */
+export function isProgramModified(tab) {
+  return Boolean(tab?.dirty) && _tabHasContent(tab);
+}
+
+/**
+ * Whether closing the tab would lose work: its program or a document of an
+ * editor changed since it was last saved or loaded (a document that exists
+ * nowhere on disk counts from its first content) and holds something.
  */
 export function isTabModified(tab) {
-  return Boolean(tab?.dirty) && _tabHasContent(tab);
+  return isProgramModified(tab) || modifiedOwnDocuments(tab).length > 0;
+}
+
+// whether the tab shows the mark of unsaved changes, content or not
+function tabMarked(tab) {
+  const active = tab.id === tabsState.activeTabId;
+  return Boolean(tab.dirty) || editors().some((editor) => editor.isModified?.(tab, active));
 }
 
 function closeQuestion(tab) {
@@ -340,20 +362,24 @@ export function tabEditCount(tab) {
   return editCounts.get(tab) ?? 0;
 }
 
-/** Change notice from every editing operation. */
+/**
+ * Change notice from every editing operation. It marks the document of the
+ * editor shown: that editor's own one, else the tab's program.
+ */
 export function markTabDirty() {
   const tab = _getActiveTab();
   if (!tab) return;
   editCounts.set(tab, tabEditCount(tab) + 1);
   call('_historyScheduleObserve');
   call('_scheduleProjectSnapshot', tab.id);
-  if (!tab.dirty) {
-    tab.dirty = true;
-    renderTabBar();
-  }
+  const marked = tabMarked(tab);
+  const editor = shownEditor();
+  if (editor?.markModified) editor.markModified(tab);
+  else tab.dirty = true;
+  if (!marked) renderTabBar();
 }
 
-/** After a save or load. */
+/** After the tab's program was saved or loaded; a document an editor keeps of its own stays marked. */
 export function markTabClean() {
   const tab = _getActiveTab();
   if (!tab || !tab.dirty) return;
@@ -385,7 +411,7 @@ export function renderTabBar() {
       item.setAttribute('aria-selected', active ? 'true' : 'false');
       const name = doc.createElement('span');
       name.className = 'tab-name';
-      if (tab.dirty) {
+      if (tabMarked(tab)) {
         const dot = doc.createElement('span');
         dot.className = 'tab-dirty-dot';
         dot.setAttribute('aria-hidden', 'true');
@@ -496,6 +522,7 @@ export function setupNewProgramDialog() {
     // the editor shown starts its own new document too: a source left in it would count as saved
     const tab = _getActiveTab();
     if (tab) shownEditor()?.startNew?.(tab);
+    renderTabBar();
   });
   el('new-program-cancel')?.addEventListener('click', closeNewProgramDialog);
 }

@@ -16,6 +16,7 @@ import {
   _expertCaretSourceLine, _expertAcHide, _expertUpdateCaret, _expertUpdateCursor, renderExpertOriginInfo,
 } from '../text/editor-view.js';
 import { _getActiveTab } from '../docs/tabs.js';
+import { editorFor } from '../shell/editors.js';
 import { cardOfBlock } from '../views/block-list.js';
 
 /** The text an empty Orvane editor starts with. */
@@ -151,15 +152,15 @@ export function setOrvaneMode(on) {
   const leaving = !want && pageState.orvaneMode;
   const tab = _getActiveTab();
   if (!want && pageState.orvaneMode && tab?.editorMode === 'nq') {
-    tab.nqText = String(call('_nqGetText') ?? '');
-    tab.nqFilePath = String(call('_nqGetFilePath') ?? '');
-    tab.nqBreakpointLines = (call('_nqGetBreakpointLines') ?? []).slice();
+    // the source, its file, breakpoints and unsaved mark stay with the tab
+    editorFor('nq').saveInto(tab);
     tab.editorMode = 'block';
   }
   if (want && !pageState.orvaneMode && tab && tab.editorMode !== 'nq') {
-    // the editor takes this tab's own source, file and breakpoints, never those of the tab it showed before
+    // the editor takes this tab's own source, file, breakpoints and mark, never those of the tab it showed before
     call('_nqSetText', String(tab.nqText ?? ''));
     call('_nqSetBreakpointLines', Array.isArray(tab.nqBreakpointLines) ? tab.nqBreakpointLines : []);
+    call('_nqSetDirty', Boolean(tab.nqDirty));
   }
   const takeFile = want && !pageState.orvaneMode && tab && tab.editorMode !== 'nq';
   if (want && pageState.expertMode) setExpertMode(false);

@@ -9,13 +9,13 @@ import {
 } from '../orvane/panel.js';
 import { _nqRenderCommandReference } from '../orvane/reference-panel.js';
 import {
-  setupOrvaneEditor, _nqGetText, _nqSetText, _nqGetFilePath, _nqSetDirty, _nqGetBreakpointLines,
+  setupOrvaneEditor, _nqGetText, _nqSetText, _nqGetFilePath, _nqSetDirty, _nqIsDirty, _nqGetBreakpointLines,
   _nqSetBreakpointLines, _nqRedraw, _nqFocus, _nqGotoLine,
 } from '../orvane/editor-view.js';
 import { setupOrvaneNavigation, _nqDrawMinimap, _nqRenderProjectSymbols } from '../orvane/navigate.js';
 import {
   setupOrvaneFiles, _nqSetFile, _nqSave, _nqOpenProject, _nqSaveProject, _nqHasProject, _nqResetProject, _nqRenderProjectFiles,
-  nqIsProjectTab, nqUnsavedProjectName,
+  nqIsProjectTab, nqUnsavedProjectName, nqSourceModified,
 } from '../orvane/files.js';
 import { setupOrvaneOutput, _nqGetLastResult, _nqRenderMonitorAndDisasm, _nqShowMemoryUsage } from '../orvane/output.js';
 import { setupOrvaneBuild, _nqBuildRunPrg, _nqRun, _nqRunDebugger, _nqApplyD64LoadAddresses } from '../orvane/build-run.js';
@@ -59,18 +59,20 @@ export const orvaneEditor = {
     tab.nqText = String(call('_nqGetText') ?? tab.nqText ?? '');
     tab.nqFilePath = String(call('_nqGetFilePath') ?? tab.nqFilePath ?? '');
     tab.nqBreakpointLines = listOf(call('_nqGetBreakpointLines'));
+    tab.nqDirty = _nqIsDirty();
   },
   restoreFrom(tab) {
     if (!isShown()) call('setOrvaneMode', true);
     call('_nqSetText', tab.nqText ?? '');
     // only a source's own file is the target of its save; a program file of the tab never is
     call('_nqSetFile', tab.nqFilePath || '');
-    call('_nqSetDirty', !!tab.dirty);
+    call('_nqSetDirty', Boolean(tab.nqDirty));
     call('_nqSetBreakpointLines', listOf(tab.nqBreakpointLines));
     call('_nqRedraw');
   },
   startNew(tab) {
     tab.nqText = '';
+    tab.nqDirty = false;
     tab.nqBreakpointLines = [];
     call('_nqSetBreakpointLines', []);
     call('_nqSetFile', '');
@@ -81,6 +83,7 @@ export const orvaneEditor = {
   },
   clear(tab) {
     tab.nqText = '';
+    tab.nqDirty = false;
     tab.nqFilePath = '';
     tab.nqBreakpointLines = [];
     // the emptied tab must not keep the closed file as the target of its next save
@@ -90,6 +93,12 @@ export const orvaneEditor = {
     if (tab.filePath) return true;
     const text = active && isShown() ? call('_nqGetText') ?? tab.nqText : tab.nqText;
     return String(text ?? '').trim() !== '';
+  },
+  isModified: nqSourceModified,
+  markModified: () => _nqSetDirty(true),
+  async saveModified() {
+    if (!isShown()) call('setOrvaneMode', true);
+    return _nqSave(false);
   },
   unsavedProjectName: nqUnsavedProjectName,
   saveProject: _nqSaveProject,

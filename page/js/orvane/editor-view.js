@@ -221,7 +221,7 @@ export const _nqRedraw = () => _nqRefreshEditor();
 export const _nqFocus = () => field()?.focus();
 
 function afterInput() {
-  S.dirty = true;
+  // marks the source through the tab, so the tab's mark shows at the first change
   call('markTabDirty');
   _nqRefreshEditor();
   _nqUpdateCursor();

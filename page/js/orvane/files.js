@@ -19,7 +19,7 @@ import { editorLimitText } from '../docs/editor-limits.js';
 import { projIcon, projMemberRow, projModifiedMark } from '../docs/project-icons.js';
 import { _showConfirm } from '../docs/confirm.js';
 import {
-  _nqGetText, _nqSetText, setEditorFile, _nqGetFilePath, _nqSetDirty, _nqSetBreakpointLines, _nqRefreshEditor,
+  _nqGetText, _nqSetText, setEditorFile, _nqGetFilePath, _nqSetDirty, _nqIsDirty, _nqSetBreakpointLines, _nqRefreshEditor,
   _nqFocus,
 } from './editor-view.js';
 import { _nqSetBuildReady, _nqClearLastResult } from './output.js';
@@ -196,6 +196,12 @@ export function _nqCreateFileTab(path, content) {
 
 // ---------- editor actions ----------
 
+/** Whether a tab's Orvane source changed since it was last saved or loaded: the editor's mark while it shows the tab. */
+export function nqSourceModified(tab) {
+  const shown = tab.id === tabsState.activeTabId && pageState.orvaneMode === true;
+  return shown ? _nqIsDirty() : Boolean(tab.nqDirty);
+}
+
 /** New: an empty Orvane tab. */
 export function _nqNew() {
   _tabNew();
@@ -265,7 +271,7 @@ export async function _nqSave(ask = false) {
   if (tab && tab !== _getActiveTab()) {
     Object.assign(tab, { nqFilePath: str(result.filePath) || before, filePath: str(result.filePath) || before || null });
     tab.name = nqFileName(tab.nqFilePath) || tab.name;
-    if (tab.nqText === text) tab.dirty = false;
+    if (tab.nqText === text) tab.nqDirty = false;
     renderTabBar();
     return true;
   }
@@ -274,7 +280,7 @@ export async function _nqSave(ask = false) {
     _nqSetDirty(false);
     if (tab) {
       tab.nqText = text;
-      tab.dirty = false;
+      tab.nqDirty = false;
     }
   }
   renderTabBar();
@@ -450,7 +456,7 @@ function entryRow(doc, entry, startupFile) {
     },
   });
   row.classList.toggle('is-active', Boolean(tab) && tab.id === tabsState.activeTabId);
-  if (tab?.dirty) {
+  if (tab && nqSourceModified(tab)) {
     const dot = doc.createElement('span');
     dot.className = 'nq-project-dirty';
     dot.textContent = ' •';

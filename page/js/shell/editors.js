@@ -16,6 +16,12 @@
  * @property {(tab: object) => void} [clear] forgets the record's state of this editor; empties the editor when shown
  * @property {(tab: object, active: boolean) => boolean} hasContent whether the tab holds anything of this editor's,
  *   whatever editor shows it (closing a changed tab then asks first)
+ * @property {(tab: object, active: boolean) => boolean} [isModified] for an editor keeping a document of its own in
+ *   the tab (not the tab's program): whether that document changed since it was last saved or loaded
+ * @property {(tab: object) => void} [markModified] an edit was made in this editor, shown with the active tab; an editor
+ *   without it edits the tab's program
+ * @property {() => Promise<boolean>} [saveModified] saves this editor's own document of the active tab, showing it in
+ *   this editor; resolves whether it was written
  * @property {() => (string | null)} [unsavedProjectName] the shown name of this editor's project while it has
  *   unsaved changes, else null
  * @property {() => Promise<boolean>} [saveProject] saves this editor's project; resolves whether it was written

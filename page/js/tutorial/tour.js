@@ -8,7 +8,7 @@ import { t, getCurrentLanguage } from '../shell/i18n.js';
 import { lessonText } from './lesson-text.js';
 import { call, provide } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
-import { doClearProgram } from '../docs/tabs.js';
+import { doClearProgram, isTabModified, _getActiveTab, _tabNew } from '../docs/tabs.js';
 
 /** The card as the placement counts it: 10 px wider than drawn, so a border or shadow never touches the edge. */
 export const CARD_WIDTH = 320;
@@ -251,8 +251,11 @@ function prepareFirstLesson() {
   if (tour._tourPreparedLessonId === tour._tourLessonId) return;
   tour._tourPreparedLessonId = tour._tourLessonId;
   if (pageState.expertMode) call('setExpertMode', false);
-  // a new empty program with no block selected, so the first block the user adds comes after the ORG
-  doClearProgram();
+  // a new empty program with no block selected, so the first block the user adds comes after the ORG;
+  // unsaved work stays in its own tab, with its history, and the lesson gets a new tab
+  const tab = _getActiveTab();
+  if (tab && isTabModified(tab)) _tabNew();
+  else doClearProgram();
   for (const name of ['renderProgram', 'renderAsmOutput', 'renderMemoryMap', 'renderMonitorOutput']) call(name);
 }
 

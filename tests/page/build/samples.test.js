@@ -9,7 +9,7 @@ import { startDocsPage } from '../docs/docs-fixture.js';
 import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { doc as live } from '../../../page/js/model/state.js';
-import { markTabDirty, _getActiveTab, _tabNew } from '../../../page/js/docs/tabs.js';
+import { markTabDirty, _getActiveTab, _tabNew, isTabModified } from '../../../page/js/docs/tabs.js';
 import { programPayloadProblem } from '../../../page/js/docs/program-file.js';
 import { SAMPLE_OPTIONS } from '../../../page/js/shell/translation-bindings.js';
 import { reloadIncludeBlocks } from '../../../page/js/editors/asset-reload.js';
@@ -260,7 +260,7 @@ describe('loading a sample in the Orvane editor', () => {
     assert.notEqual(tab, source);
     assert.deepEqual([tab.name, tab.editorMode, tab.filePath], ['basic.c64zk', 'block', null]);
     assert.ok(live.program.some((b) => b.id === 'b#1'));
-    assert.deepEqual([source.name, source.nqText, source.filePath, source.dirty], ['main.nq', 'print "mine"', '/w/main.nq', true]);
+    assert.deepEqual([source.name, source.nqText, source.filePath, isTabModified(source)], ['main.nq', 'print "mine"', '/w/main.nq', true]);
     assert.equal(shown.text, 'print "mine"');
   });
 

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
-import { tabsState, _getActiveTab } from '../../../page/js/docs/tabs.js';
+import { tabsState, _getActiveTab, isTabModified } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
 import { modifiedDocumentNames } from '../../../page/js/docs/close-app.js';
 import {
@@ -98,11 +98,11 @@ test('save writes the editor text to its file, a cancel and a failure change not
   setOrvaneMode(true);
   _nqCreateFileTab('/w/save.nq', 'a = 1');
   call('_nqSetText', 'a = 2');
-  _getActiveTab().dirty = true;
+  call('markTabDirty');
   answers.save_nq_file = (args) => ({ ok: true, filePath: args.path || '/w/picked.nq' });
   assert.equal(await _nqSave(false), true);
   assert.deepEqual(sent('save_nq_file').at(-1), { path: '/w/save.nq', content: 'a = 2', suggested: '/w/save.nq' });
-  assert.deepEqual([_getActiveTab().dirty, _getActiveTab().nqText], [false, 'a = 2']);
+  assert.deepEqual([isTabModified(_getActiveTab()), _getActiveTab().nqText], [false, 'a = 2']);
   assert.deepEqual(statusOf(), ['Saved ✓', false]);
   assert.equal(await _nqSave(true), true, 'save as asks');
   // and proposes the source's own file
@@ -120,7 +120,7 @@ test('save writes the editor text to its file, a cancel and a failure change not
   assert.equal(await _nqSave(false), false);
   assert.deepEqual(statusOf(), ['disk full', true]);
   assert.equal(call('_nqGetFilePath'), '/w/picked.nq');
-  assert.equal(_getActiveTab().dirty, true);
+  assert.equal(isTabModified(_getActiveTab()), true);
   assert.equal($('tab-strip').querySelector('.tab-item--active .tab-dirty-dot') !== null, true);
 });
 
@@ -129,7 +129,7 @@ test('an edit made while the file is written stays, unsaved, in its tab: shown o
   for (const leave of [false, true]) {
     const tab = _nqCreateFileTab(`/w/race-${leave}.nq`, 'a = 1') ?? _getActiveTab();
     call('_nqSetText', 'a = 2');
-    tab.dirty = true;
+    call('markTabDirty');
     let finish;
     answers.save_nq_file = () => new Promise((resolve) => { finish = resolve; });
     const saving = _nqSave(false);
@@ -140,7 +140,7 @@ test('an edit made while the file is written stays, unsaved, in its tab: shown o
     finish({ ok: true, filePath: `/w/race-${leave}.nq` });
     assert.equal(await saving, true);
     const text = leave ? tab.nqText : call('_nqGetText');
-    assert.deepEqual([text, tab.dirty], ['a = 3', true], leave ? 'left for another tab' : 'shown');
+    assert.deepEqual([text, isTabModified(tab)], ['a = 3', true], leave ? 'left for another tab' : 'shown');
   }
 });
 
