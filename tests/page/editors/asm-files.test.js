@@ -62,7 +62,7 @@ test('Load .asm in the text editor shows the file exactly as typed in a clean ta
   assert.deepEqual([tab.name, tab.filePath, tab.dirty], ['demo.asm', '/work/proj/demo.asm', false]);
   assert.equal($('expert-status').textContent, 'Loaded: demo.asm');
   // the named binary is read beside the file once the typing pause is over
-  await new Promise((resolve) => setTimeout(resolve, 260));
+  await until(() => getProgram().find((b) => b.isIncBinMacro).incBinBytes?.length === 2);
   assert.deepEqual(host.reloads.at(-1), { filePath: 'data.bin', baseDir: '/work/proj' });
   assert.deepEqual(getProgram().find((b) => b.isIncBinMacro).incBinBytes, [1, 2]);
 });

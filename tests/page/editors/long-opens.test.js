@@ -18,16 +18,13 @@ import { newBlockId } from '../../../page/js/model/blocks.js';
 import { _importAsmFromPath } from '../../../page/js/editors/asm-files.js';
 import { parseAsmText } from '../../../page/js/text/import.js';
 import { loadProjectFromFile } from '../../../page/js/docs/program-file.js';
+import { until } from '../support/until.js';
 
 const host = { project: null };
 const held = startedPage({ answers: { load_project: () => ({ ok: true, filePath: '/w/big.json', project: host.project }) } });
 
 const $ = (id) => held.page.document.getElementById(id);
 const task = () => new Promise((resolve) => setTimeout(resolve, 0));
-// waits (a few seconds at most) until `done()` holds
-async function until(done) {
-  for (let i = 0; i < 2000 && !done(); i++) await task();
-}
 const textMode = (on) => {
   if (pageState.expertMode !== on) setExpertMode(on);
 };

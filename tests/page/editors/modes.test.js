@@ -7,6 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
 import { startedPage } from './started-page.js';
+import { until } from '../support/until.js';
 import { pageState, editorSettings } from '../../../page/js/shell/page-state.js';
 import { UI_SETTINGS_KEY } from '../../../page/js/shell/settings.js';
 import { doc as live, getProgram, setProgram } from '../../../page/js/model/state.js';
@@ -396,6 +397,5 @@ test('opening a program from the menu keeps the menu open when the dialog is can
   await new Promise((resolve) => setTimeout(resolve, 250));
   assert.equal(menu.open, true, 'nothing was loaded');
   $('save-project-as').click();
-  await new Promise((resolve) => setTimeout(resolve, 250));
-  assert.equal(menu.open, false, 'other entries close it');
+  assert.ok(await until(() => !menu.open), 'other entries close it');
 });

@@ -16,6 +16,7 @@ import {
 import { toolkitReferenceText, nextZoom } from '../../../page/js/views/output-texts.js';
 import { rewriteBoundTexts } from '../../../page/js/shell/bound-texts.js';
 import * as B from '../support/blocks.js';
+import { until } from '../support/until.js';
 
 let page;
 let $;
@@ -86,7 +87,7 @@ describe('view tabs and panels', () => {
     }
     // the keystroke itself leaves the pane alone
     assert.equal(shown(), before);
-    await new Promise((r) => setTimeout(r, 150));
+    await until(() => /^>\$0810 {2}23 D0 60/m.test(shown()));
     assert.match(shown(), /^>\$0810 {2}23 D0 60/m);
     assert.equal(shown(), panelText($('#monitor-output')));
   });
