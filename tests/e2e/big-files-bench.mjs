@@ -1,6 +1,7 @@
 // Benchmark of opening big files in the real window (not a test: prints figures).
 // Run: xvfb-run -a node tests/e2e/big-files-bench.mjs [label words...]
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --sizes [Orvane|assembly] [lines...]
+//      xvfb-run -a node tests/e2e/big-files-bench.mjs --written [blocks...]
 // (QUORVEL_BIN defaults to build/host/quorvel; words given pick the cases whose label holds one of them).
 // Each file is opened through the page's own open command in a fresh app, so
 // that no earlier file's memory counts. For each it prints:
@@ -275,7 +276,45 @@ async function fieldOnly(words) {
   }
 }
 
+// --written: a program file of so many blocks opened, then shown in the text
+// editor (the text written out can be longer than a text file it opens):
+// keystrokes there and the 3 s after them (the check after a pause)
+async function written(words) {
+  const counts = words.filter((w) => /^\d+$/.test(w)).map(Number);
+  console.log('longest stalls of the page thread, ms; keystrokes min / median / max of 8, each to the frame after it');
+  for (const n of counts.length ? counts : [5000, 20000]) {
+    const { home, driver } = await appWithFile('big.json', programFile(n));
+    try {
+      try {
+        const open = await driver.execAsync(`const [done] = arguments;
+          import('./js/docs/program-file.js').then((pf) => pf.loadProjectFromFile()).then(() => done({}), (e) => done({ error: String(e) }));`, []);
+        if (open.error) throw new Error(open.error);
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        await driver.exec(WATCH);
+        await driver.click('#expert-mode-tb-btn');
+        await new Promise((resolve) => setTimeout(resolve, 3000));
+        const switching = await driver.exec('return window.__watch.take();');
+        const load0 = loadAverage();
+        const keys = await driver.execAsync(SIZED_KEYS, ['expert-editor', 8]);
+        if (keys.error) throw new Error(keys.error);
+        const lineCount = await driver.exec("return document.getElementById('expert-editor').value.split('\\n').length;");
+        console.log(`program of ${n} blocks in the text editor, ${lineCount} lines (load ${load0} -> ${loadAverage()}):`);
+        console.log(`  switching: stall ${switching.toFixed(0)} ms; keystroke ${range(keys.each)} (stall ${keys.typing.toFixed(0)});`
+          + ` the 3 s after typing: ${keys.after.toFixed(0)} ms`);
+      } finally {
+        await driver.stop();
+      }
+    } finally {
+      home.remove();
+    }
+  }
+}
+
 const wanted = process.argv.slice(2);
+if (wanted[0] === '--written') {
+  await written(wanted.slice(1));
+  process.exit(0);
+}
 if (wanted[0] === '--field') {
   await fieldOnly(wanted.slice(1));
   process.exit(0);
