@@ -2,6 +2,7 @@
 // Run: xvfb-run -a node tests/e2e/big-files-bench.mjs [label words...]
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --sizes [Orvane|assembly] [lines...]
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --written [blocks...]
+//      xvfb-run -a node tests/e2e/big-files-bench.mjs --editors [input words...] [MiB...]
 // (QUORVEL_BIN defaults to build/host/quorvel; words given pick the cases whose label holds one of them).
 // Each file is opened through the page's own open command in a fresh app, so
 // that no earlier file's memory counts. For each it prints:
@@ -310,7 +311,74 @@ async function written(words) {
   }
 }
 
+// --editors: the graphics and SID editors' file inputs, each given a file of
+// the size named (MiB; 4 is the most the graphics editors read) in its open
+// dialog: the longest stall from the choice to a second after, and memory
+const EDITOR_INPUTS = [
+  ['char-editor-dialog', 'ce-load-file', 'font.bin'], ['charset-canvas-dialog', 'cc-load-file', 'canvas.bin'],
+  ['map-editor-dialog', 'me-load-map-file', 'map.bin'], ['map-editor-dialog', 'me-load-colormap-file', 'colours.bin'],
+  ['map-editor-dialog', 'me-charset-load-file', 'font.bin'], ['hires-editor-dialog', 'hg-import-file', 'picture.bin'],
+  ['sprite-editor-dialog', 'se-open-file', 'sprites.spd'], ['sprite-editor-dialog', 'se-import-file', 'picture.png'],
+  ['sid-editor-dialog', 'sid-bin-file', 'sound.bin'], ['sid-editor-dialog', 'sid-sid-file', 'tune.sid'],
+];
+const CHOOSE = `const [dialog, input, name, mib, done] = arguments;
+Promise.all([import('./js/shell/hooks.js'), import('./js/shell/areas.js')]).then(async ([hooks, areas]) => {
+  hooks.call(areas.openerName(dialog));
+  ${FRAME} ${pause(500)}
+  const bytes = new Uint8Array(mib * 1048576);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7 + (i >> 8)) & 255;
+  const field = document.getElementById(input);
+  const chosen = new DataTransfer();
+  chosen.items.add(new File([bytes], name));
+  field.files = chosen.files;
+  ${FRAME}
+  window.__watch.take();
+  field.dispatchEvent(new Event('change'));
+  ${pause(1000)}
+  const toast = [...document.querySelectorAll('.vice-toast-text')].map((e) => e.textContent).join(' | ').slice(0, 120);
+  return { stall: window.__watch.take(), toast };
+}).then(done, (e) => done({ error: String(e && e.stack || e) }));`;
+
+async function editors(words) {
+  const sizes = words.filter((w) => /^\d+$/.test(w)).map(Number);
+  const picked = EDITOR_INPUTS.filter(([, input]) => !words.some((w) => /^[a-z]/.test(w)) || words.some((w) => input.includes(w)));
+  for (const mib of sizes.length ? sizes : [4]) {
+    for (const [dialog, input, name] of picked) {
+      const home = makeTestHome();
+      const driver = await Driver.start({ env: home.env });
+      try {
+        await driver.openReady();
+        await driver.request('POST', driver.sessionPath('/timeouts'), { script: 900000 });
+        await driver.exec(WATCH);
+        const group = driver.proc.pid;
+        const before = memory(group);
+        const load0 = loadAverage();
+        let most = before.web;
+        const sampler = setInterval(() => { most = Math.max(most ?? 0, memory(group).web ?? 0); }, 50);
+        let r;
+        try {
+          r = await driver.execAsync(CHOOSE, [dialog, input, name, mib]);
+        } finally {
+          clearInterval(sampler);
+        }
+        if (r.error) throw new Error(r.error);
+        const after = memory(group);
+        console.log(`${input} (${dialog}), ${name} of ${mib} MiB (load ${load0}): stall ${r.stall.toFixed(0)} ms;`
+          + ` web process ${mib0(before.web)} -> most ${mib0(most)} -> ${mib0(after.web)}${r.toast ? `; notice: ${r.toast}` : ''}`);
+      } finally {
+        await driver.stop();
+        home.remove();
+      }
+    }
+  }
+}
+const mib0 = (v) => (v === null ? 'not found' : `${v.toFixed(0)} MiB`);
+
 const wanted = process.argv.slice(2);
+if (wanted[0] === '--editors') {
+  await editors(wanted.slice(1));
+  process.exit(0);
+}
 if (wanted[0] === '--written') {
   await written(wanted.slice(1));
   process.exit(0);
