@@ -1,6 +1,8 @@
 // Benchmark of opening big files in the real window (not a test: prints figures).
 // Run: xvfb-run -a node tests/e2e/big-files-bench.mjs [label words...]
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --sizes [Orvane|assembly] [lines...]
+//      xvfb-run -a node tests/e2e/big-files-bench.mjs --written [blocks...]
+//      xvfb-run -a node tests/e2e/big-files-bench.mjs --editors [input words...] [MiB...]
 // (QUORVEL_BIN defaults to build/host/quorvel; words given pick the cases whose label holds one of them).
 // Each file is opened through the page's own open command in a fresh app, so
 // that no earlier file's memory counts. For each it prints:
@@ -275,7 +277,112 @@ async function fieldOnly(words) {
   }
 }
 
+// --written: a program file of so many blocks opened, then shown in the text
+// editor (the text written out can be longer than a text file it opens):
+// keystrokes there and the 3 s after them (the check after a pause)
+async function written(words) {
+  const counts = words.filter((w) => /^\d+$/.test(w)).map(Number);
+  console.log('longest stalls of the page thread, ms; keystrokes min / median / max of 8, each to the frame after it');
+  for (const n of counts.length ? counts : [5000, 20000]) {
+    const { home, driver } = await appWithFile('big.json', programFile(n));
+    try {
+      try {
+        const open = await driver.execAsync(`const [done] = arguments;
+          import('./js/docs/program-file.js').then((pf) => pf.loadProjectFromFile()).then(() => done({}), (e) => done({ error: String(e) }));`, []);
+        if (open.error) throw new Error(open.error);
+        await new Promise((resolve) => setTimeout(resolve, 1000));
+        await driver.exec(WATCH);
+        await driver.click('#expert-mode-tb-btn');
+        await new Promise((resolve) => setTimeout(resolve, 3000));
+        const switching = await driver.exec('return window.__watch.take();');
+        const load0 = loadAverage();
+        const keys = await driver.execAsync(SIZED_KEYS, ['expert-editor', 8]);
+        if (keys.error) throw new Error(keys.error);
+        const lineCount = await driver.exec("return document.getElementById('expert-editor').value.split('\\n').length;");
+        console.log(`program of ${n} blocks in the text editor, ${lineCount} lines (load ${load0} -> ${loadAverage()}):`);
+        console.log(`  switching: stall ${switching.toFixed(0)} ms; keystroke ${range(keys.each)} (stall ${keys.typing.toFixed(0)});`
+          + ` the 3 s after typing: ${keys.after.toFixed(0)} ms`);
+      } finally {
+        await driver.stop();
+      }
+    } finally {
+      home.remove();
+    }
+  }
+}
+
+// --editors: the graphics and SID editors' file inputs, each given a file of
+// the size named (MiB; 4 is the most the graphics editors read) in its open
+// dialog: the longest stall from the choice to a second after, and memory
+const EDITOR_INPUTS = [
+  ['char-editor-dialog', 'ce-load-file', 'font.bin'], ['charset-canvas-dialog', 'cc-load-file', 'canvas.bin'],
+  ['map-editor-dialog', 'me-load-map-file', 'map.bin'], ['map-editor-dialog', 'me-load-colormap-file', 'colours.bin'],
+  ['map-editor-dialog', 'me-charset-load-file', 'font.bin'], ['hires-editor-dialog', 'hg-import-file', 'picture.bin'],
+  ['sprite-editor-dialog', 'se-open-file', 'sprites.spd'], ['sprite-editor-dialog', 'se-import-file', 'picture.png'],
+  ['sid-editor-dialog', 'sid-bin-file', 'sound.bin'], ['sid-editor-dialog', 'sid-sid-file', 'tune.sid'],
+];
+const CHOOSE = `const [dialog, input, name, mib, done] = arguments;
+Promise.all([import('./js/shell/hooks.js'), import('./js/shell/areas.js')]).then(async ([hooks, areas]) => {
+  hooks.call(areas.openerName(dialog));
+  ${FRAME} ${pause(500)}
+  const bytes = new Uint8Array(mib * 1048576);
+  for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7 + (i >> 8)) & 255;
+  const field = document.getElementById(input);
+  const chosen = new DataTransfer();
+  chosen.items.add(new File([bytes], name));
+  field.files = chosen.files;
+  ${FRAME}
+  window.__watch.take();
+  field.dispatchEvent(new Event('change'));
+  ${pause(1000)}
+  const toast = [...document.querySelectorAll('.vice-toast-text')].map((e) => e.textContent).join(' | ').slice(0, 120);
+  return { stall: window.__watch.take(), toast };
+}).then(done, (e) => done({ error: String(e && e.stack || e) }));`;
+
+async function editors(words) {
+  const sizes = words.filter((w) => /^\d+$/.test(w)).map(Number);
+  const picked = EDITOR_INPUTS.filter(([, input]) => !words.some((w) => /^[a-z]/.test(w)) || words.some((w) => input.includes(w)));
+  for (const mib of sizes.length ? sizes : [4]) {
+    for (const [dialog, input, name] of picked) {
+      const home = makeTestHome();
+      const driver = await Driver.start({ env: home.env });
+      try {
+        await driver.openReady();
+        await driver.request('POST', driver.sessionPath('/timeouts'), { script: 900000 });
+        await driver.exec(WATCH);
+        const group = driver.proc.pid;
+        const before = memory(group);
+        const load0 = loadAverage();
+        let most = before.web;
+        const sampler = setInterval(() => { most = Math.max(most ?? 0, memory(group).web ?? 0); }, 50);
+        let r;
+        try {
+          r = await driver.execAsync(CHOOSE, [dialog, input, name, mib]);
+        } finally {
+          clearInterval(sampler);
+        }
+        if (r.error) throw new Error(r.error);
+        const after = memory(group);
+        console.log(`${input} (${dialog}), ${name} of ${mib} MiB (load ${load0}): stall ${r.stall.toFixed(0)} ms;`
+          + ` web process ${mib0(before.web)} -> most ${mib0(most)} -> ${mib0(after.web)}${r.toast ? `; notice: ${r.toast}` : ''}`);
+      } finally {
+        await driver.stop();
+        home.remove();
+      }
+    }
+  }
+}
+const mib0 = (v) => (v === null ? 'not found' : `${v.toFixed(0)} MiB`);
+
 const wanted = process.argv.slice(2);
+if (wanted[0] === '--editors') {
+  await editors(wanted.slice(1));
+  process.exit(0);
+}
+if (wanted[0] === '--written') {
+  await written(wanted.slice(1));
+  process.exit(0);
+}
 if (wanted[0] === '--field') {
   await fieldOnly(wanted.slice(1));
   process.exit(0);

@@ -17,6 +17,7 @@ import { t } from '../shell/i18n.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
+import { textMayNameFiles } from '../text/reader.js';
 import { _expertGetSourceText, _expertValidate } from '../text/editor-view.js';
 import { _getActiveTab } from '../docs/tabs.js';
 import { replyBytes, includedContent } from './file-cards.js';
@@ -275,6 +276,8 @@ export function createTextReloader(env) {
     const seq = ++state.seq;
     const tabId = env.tabId();
     const sourceText = str(env.sourceText());
+    // a text that names no file has nothing to read: it is not built at all
+    if (!textMayNameFiles(sourceText)) return;
     const programBefore = env.program();
     const reloadBlocks = _expertBuildProgramFromText(sourceText, programBefore);
     const kinds = MERGES.filter(([name]) => reloadBlocks.some((b) => hasSource(KINDS[name], b)));

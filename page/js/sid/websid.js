@@ -208,7 +208,8 @@ const isTag = (bytes, tag) => tag.split('').every((c, i) => bytes[i] === c.charC
 
 /** Plays an outside .sid file; every failure is an error notice. */
 export async function _webSidPlayFileBytes(bytes, fileName) {
-  const data = Uint8Array.from(bytes ?? [], (b) => b & 0xff);
+  // a chosen file's bytes are copied as they are: a byte at a time a big file held the page
+  const data = bytes instanceof Uint8Array ? bytes.slice() : Uint8Array.from(bytes ?? [], (b) => b & 0xff);
   const name = String(fileName ?? '');
   if (data.length < PSID_HEADER_SIZE) {
     showViceToast(t('sidFileTooSmall'), true);

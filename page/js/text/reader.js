@@ -276,6 +276,13 @@ for (const kind of ['incbin', 'sid', 'include']) {
     [re(`\\.${kind}(?:\\s.*)?`), () => assetBlock(kind, '', '')],
   ];
 }
+// Every line that names a file (the forms above, or a foreign "!bin") holds
+// one of these words, wherever its label or spaces put it.
+const FILE_WORD = /\.(?:incbin|sid|include)|!bin/i;
+
+/** False when no line of `text` can name a file (true may still name none). */
+export const textMayNameFiles = (text) => FILE_WORD.test(String(text ?? ''));
+
 for (const r of ['a', 'x', 'y']) {
   FORMS[`while_${r}`] = FORMS.while;
   FORMS[`until_${r}`] = FORMS.until;

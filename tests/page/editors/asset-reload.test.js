@@ -6,7 +6,8 @@ import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import fc from 'fast-check';
 import { doc } from '../../../page/js/model/state.js';
-import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
+import { _expertBuildProgramFromText, _expertBuildProgramFromTextWhole } from '../../../page/js/text/rebuild.js';
+import { textMayNameFiles } from '../../../page/js/text/reader.js';
 import {
   reloadIncludeBlocks, reloadIncBinBlocks, reloadSidBlocks, reloadAllAssets, baseFolderOf, createTextReloader,
   _mergeResolvedIncludeBlocks, _mergeResolvedIncBinBlocks, _mergeResolvedSidBlocks, _normalizeIncludeBlockSource,
@@ -303,4 +304,26 @@ test('a run that ends after the user left the text editor changes nothing', asyn
   }
   await run;
   assert.deepEqual(strip(w.program), before);
+});
+
+test('a text whose lines name no file is left as it is, and every line that names one is seen as such', async () => {
+  // pieces of lines, near misses among them; any line a reader makes a file block of must count as naming a file
+  const piece = fc.constantFrom('.incbin "a.bin"', '.INCBIN "a.bin", $2000', '.sid "m.sid"', '.Include "lib"', '!bin "b"',
+    '!BINARY "b",$c000', 'top: ', '  ', '.include', '.sid x', 'lda #$01', '; a tune', 'sid', 'incbin', '"x.bin"', '!byte 1',
+    '.byte $01', 'bin', ', $1000', '.', '!');
+  const line = fc.array(piece, { maxLength: 4 }).map((p) => p.join(''));
+  const isFile = (b) => b.isIncludeMacro || b.isIncBinMacro || b.isSidMacro;
+  fc.assert(fc.property(fc.array(line, { maxLength: 6 }), (lines) => {
+    const text = lines.join('\n');
+    if (_expertBuildProgramFromTextWhole(text, []).some(isFile)) assert.ok(textMayNameFiles(text), text);
+  }), { numRuns: 2000 });
+  // no file named: the run asks the host nothing and keeps the program it had
+  const w = world();
+  w.tabs[1].text = TEXTS[4];
+  w.program = _expertBuildProgramFromText(TEXTS[4], []);
+  const program = w.program;
+  await w.reloader.run();
+  assert.equal(w.program, program);
+  assert.equal(w.waiting.length, 0);
+  assert.equal(textMayNameFiles(TEXTS[0]), true);
 });
