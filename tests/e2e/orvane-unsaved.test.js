@@ -13,6 +13,11 @@ const home = makeTestHome();
 after(() => home.remove());
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+// the app writes the file as it ends: wait for it (15 s at most)
+async function written(path) {
+  for (let waited = 0; waited < 15000 && !existsSync(path); waited += 100) await sleep(100);
+  return readFileSync(path, 'utf8');
+}
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 const exitOpen = 'return document.getElementById("app-exit-dialog").open';
@@ -96,9 +101,8 @@ test('typed Orvane sources and a changed Orvane project are never dropped withou
     await shot(driver, '3-project-question');
     await driver.click('#app-exit-save').catch(() => {});
     ended = true;
-    for (let waited = 0; waited < 15000 && !existsSync(proj); waited += 100) await sleep(100);
-    const written = JSON.parse(readFileSync(proj, 'utf8'));
-    assert.deepEqual(written.files.map((f) => f.path), ['lib.nq']);
+    const saved = JSON.parse(await written(proj));
+    assert.deepEqual(saved.files.map((f) => f.path), ['lib.nq']);
   } finally {
     await driver.stop();
   }
@@ -120,8 +124,7 @@ test('a source typed and left for the block editor is written by "save" on closi
     await shot(driver, '4-source-save-question');
     await driver.click('#app-exit-save').catch(() => {});
     ended = true;
-    for (let waited = 0; waited < 15000 && !existsSync(target); waited += 100) await sleep(100);
-    assert.equal(readFileSync(target, 'utf8'), typed);
+    assert.equal(await written(target), typed);
   } finally {
     await driver.stop();
   }

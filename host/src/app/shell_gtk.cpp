@@ -191,6 +191,15 @@ bool isDesktopScheme(std::string_view uri) {
 // calling worker: GLib's own invoke would run it right there on a worker
 // whenever the main context happens to be free (before the loop starts, after
 // it ends), and neither GTK nor a reply to the web view may be touched there.
+// Gives one widget a style of its own (the window's background, the stopped view's text).
+void applyStyle(GtkWidget* widget, const char* css) {
+    GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
+                                   GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 void invokeOnMain(std::function<void()> work) {
     if (g_main_context_is_owner(g_main_context_default())) {
         work();
@@ -409,12 +418,7 @@ class Shell final : public AppControl {
         gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
         setWindowIcon();
 
-        GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-        gtk_css_provider_load_from_data(css.get(), "window { background-color: #03020C; }", -1,
-                                        nullptr);
-        gtk_style_context_add_provider(gtk_widget_get_style_context(window_),
-                                       GTK_STYLE_PROVIDER(css.get()),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        applyStyle(window_, "window { background-color: #03020C; }");
 
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         gtk_widget_show(GTK_WIDGET(view_));
@@ -546,12 +550,7 @@ class Shell final : public AppControl {
         gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
         gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
         gtk_label_set_justify(GTK_LABEL(label), GTK_JUSTIFY_CENTER);
-        GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-        gtk_css_provider_load_from_data(css.get(), "label { color: #E8E6F4; font-size: 15px; }", -1,
-                                        nullptr);
-        gtk_style_context_add_provider(gtk_widget_get_style_context(label),
-                                       GTK_STYLE_PROVIDER(css.get()),
-                                       GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        applyStyle(label, "label { color: #E8E6F4; font-size: 15px; }");
         gtk_container_add(GTK_CONTAINER(shell->window_), label);
         gtk_widget_show(label);
         return G_SOURCE_REMOVE;
