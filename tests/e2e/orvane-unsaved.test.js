@@ -13,9 +13,12 @@ const home = makeTestHome();
 after(() => home.remove());
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-// the app writes the file as it ends: wait for it (15 s at most)
-async function written(path) {
-  for (let waited = 0; waited < 15000 && !existsSync(path); waited += 100) await sleep(100);
+// the app writes its files before it ends (a new project twice: its members' paths are made
+// relative to where it was put): read `path` once the app's window `title` is gone (15 s at most)
+async function written(path, title) {
+  const shown = () => spawnSync(process.env.XWIN_BIN, ['id', title], { encoding: 'utf8' }).status === 0;
+  assert.ok(shown() || existsSync(path), `the window "${title}" or the file ${path}`);
+  for (let waited = 0; waited < 15000 && shown(); waited += 100) await sleep(100);
   return readFileSync(path, 'utf8');
 }
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -101,7 +104,7 @@ test('typed Orvane sources and a changed Orvane project are never dropped withou
     await shot(driver, '3-project-question');
     await driver.click('#app-exit-save').catch(() => {});
     ended = true;
-    const saved = JSON.parse(await written(proj));
+    const saved = JSON.parse(await written(proj, 'C64 Quorvel - lib.nq'));
     assert.deepEqual(saved.files.map((f) => f.path), ['lib.nq']);
   } finally {
     await driver.stop();
@@ -124,7 +127,7 @@ test('a source typed and left for the block editor is written by "save" on closi
     await shot(driver, '4-source-save-question');
     await driver.click('#app-exit-save').catch(() => {});
     ended = true;
-    assert.equal(await written(target), typed);
+    assert.equal(await written(target, 'C64 Quorvel'), typed);
   } finally {
     await driver.stop();
   }
