@@ -6,7 +6,8 @@
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { pageState, bridgeMethod } from '../shell/page-state.js';
+import { bridgeMethod } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import {
   showViceToast, showCompileErrorDialog, showWorkProgress, hideWorkProgress, completeWorkProgress, workProgress,
 } from '../shell/feedback.js';
@@ -491,7 +492,7 @@ export async function saveD64ToFile() {
     return;
   }
   let sidecars;
-  if (pageState.orvaneMode) {
+  if (editorShown('nq')) {
     call('_nqApplyD64LoadAddresses', orvaneSource());
     sidecars = built.sidecars ?? null;
   } else {

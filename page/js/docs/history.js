@@ -8,7 +8,7 @@
 // the span in which it differs from its neighbour nearer the base, so a
 // keystroke in a large source costs a few bytes, not a copy of the source.
 import { call } from '../shell/hooks.js';
-import { pageState } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
@@ -25,7 +25,7 @@ export const historyState = {
 
 /** @typedef {{mode: 'block' | 'expert' | 'nq', text: string}} HistoryState */
 
-const liveMode = () => (pageState.orvaneMode ? 'nq' : pageState.expertMode ? 'expert' : 'block');
+const liveMode = () => (editorShown('nq') ? 'nq' : editorShown('expert') ? 'expert' : 'block');
 
 // A keystroke changes one block of thousands: each block's JSON is kept with
 // the values it was made from and made again only when one of them changed.

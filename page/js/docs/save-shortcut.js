@@ -2,8 +2,7 @@
 // save is still running (its dialog open) is ignored, so no second dialog opens
 // and no two saves race for one file.
 import { t } from '../shell/i18n.js';
-import { pageState } from '../shell/page-state.js';
-import { shownEditor } from '../shell/editors.js';
+import { shownEditor, editorShown } from '../shell/editors.js';
 import { _expertSetStatus, _expertValidate } from '../text/editor-view.js';
 import { markTabClean } from './tabs.js';
 import { saveProjectToFile } from './program-file.js';
@@ -14,8 +13,8 @@ export const SAVED_NOTE_MS = 1800;
 let saving = false;
 
 function showSaved() {
-  if (pageState.orvaneMode) return;
-  if (pageState.expertMode) {
+  if (editorShown('nq')) return;
+  if (editorShown('expert')) {
     _expertSetStatus(t('savedCheck'), 'ok');
     setTimeout(_expertValidate, SAVED_NOTE_MS);
     return;

@@ -10,7 +10,7 @@
 // written.
 
 import { t, getCurrentLanguage } from '../shell/i18n.js';
-import { bridgeMethod } from '../shell/page-state.js';
+import { bridgeMethod, pageSetting } from '../shell/page-state.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { newBlockId } from '../model/blocks.js';
 import { normalizeProgramOperands } from '../asm/block-factory.js';
@@ -239,7 +239,7 @@ const newEntry = (kind, note, payload) => ({
 
 // ---------------------------------------------------------------- automatic snapshots
 
-const autoEnabled = () => byId('auto-snapshot-toggle')?.checked !== false;
+const autoEnabled = () => pageSetting('autoSnapshotEnabled');
 
 /** Restarts the tab's 2.5 s timer; when it runs out the tab's document is kept unless the newest entry holds it. */
 export function _scheduleProjectSnapshot(tabId) {
