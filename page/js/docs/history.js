@@ -13,6 +13,7 @@ import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
 import { _getActiveTab } from './tabs.js';
+import { resetsWithPage } from '../shell/page-state.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -316,8 +317,8 @@ export function setupHistoryButtons() {
   el('redo-action')?.addEventListener('click', () => _historyRedo());
 }
 
-/** Forgets the pending capture (tests load a fresh page each time). */
-export function resetHistoryForTests() {
+// Forgets the pending capture (tests load a fresh page each time).
+resetsWithPage(() => {
   cancelObserve();
   historyState.applying = false;
-}
+});

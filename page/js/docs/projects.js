@@ -10,7 +10,7 @@ import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call, provide } from '../shell/hooks.js';
 import { shownEditor, editorShown } from '../shell/editors.js';
-import { bridgeMethod, editorSettings } from '../shell/page-state.js';
+import { bridgeMethod, editorSettings, resetsWithPage } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { _expertSetStatus } from '../text/editor-view.js';
@@ -634,11 +634,11 @@ export function _expertStartupFilePath() {
   return entry ? _projResolveAbsPath(entry.path) : null;
 }
 
-/** Forgets the project (tests start from a fresh page). */
-export function resetProjectsForTests() {
+// Forgets the project (tests start from a fresh page).
+resetsWithPage(() => {
   setProject(null);
   opening.clear();
-}
+});
 
 /** Wires the project panel's buttons and registers the projects' entry points. */
 export function setupProjects(doc = globalThis.document) {

@@ -6,6 +6,7 @@ import { shownEditor, editorShown } from '../shell/editors.js';
 import { _expertSetStatus, _expertValidate } from '../text/editor-view.js';
 import { markTabClean } from './tabs.js';
 import { saveProjectToFile } from './program-file.js';
+import { resetsWithPage } from '../shell/page-state.js';
 
 /** How long the "Saved ✓" note stays before the status shows what it showed before. */
 export const SAVED_NOTE_MS = 1800;
@@ -57,7 +58,7 @@ export function setupSaveShortcut(doc = globalThis.document) {
   });
 }
 
-/** Forgets a save left running (tests load a fresh page each time). */
-export function resetSaveShortcutForTests() {
+// Forgets a save left running (tests load a fresh page each time).
+resetsWithPage(() => {
   saving = false;
-}
+});

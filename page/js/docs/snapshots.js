@@ -10,7 +10,7 @@
 // written.
 
 import { t, getCurrentLanguage } from '../shell/i18n.js';
-import { bridgeMethod, pageSetting } from '../shell/page-state.js';
+import { bridgeMethod, pageSetting, resetsWithPage } from '../shell/page-state.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { newBlockId } from '../model/blocks.js';
 import { normalizeProgramOperands } from '../asm/block-factory.js';
@@ -461,12 +461,12 @@ export function setupSnapshots(doc = globalThis.document) {
   });
 }
 
-/** Forgets lists, timers and pending changes (tests start each case afresh). */
-export function resetSnapshotsForTests() {
+// Forgets lists, timers and pending changes (tests start each case afresh).
+resetsWithPage(() => {
   for (const timer of _projectSnapshotTimers.values()) clearTimeout(timer);
   _projectSnapshotTimers.clear();
   _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
   unreadable.clear();
   queues.clear();
-}
+}, _PROJECT_SNAPSHOT_HISTORY_CACHE);
 

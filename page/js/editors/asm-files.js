@@ -8,7 +8,7 @@ import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { bridgeMethod, pageState } from '../shell/page-state.js';
+import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { _addSrcLineToBlocks } from '../text/reader.js';
 import { readAsmLines } from '../text/import.js';
@@ -331,8 +331,8 @@ export function setupAsmFiles(page = globalThis.document) {
   page?.getElementById('import-asm')?.addEventListener('click', () => { importAsmFile(); });
 }
 
-/** Forgets the assembly file (tests start each case afresh). */
-export function resetAsmFilesForTests() {
+// Forgets the assembly file (tests start each case afresh).
+resetsWithPage(() => {
   asmPaths.clear();
   crlfTabs.clear();
-}
+});

@@ -6,6 +6,7 @@ import { hostMessage } from './host-messages.js';
 import { call } from './hooks.js';
 import { editorShown } from './editors.js';
 import { openModal, closeDialog } from './dialogs.js';
+import { resetsWithPage } from './page-state.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -270,8 +271,8 @@ export function setupCompileErrorDialog() {
   el('compile-error-copy')?.addEventListener('click', () => copyCompileErrors());
 }
 
-/** Puts the widgets back to idle (tests start from a fresh page). */
-export function resetFeedbackForTests() {
+// Puts the widgets back to idle (tests start from a fresh page).
+resetsWithPage(() => {
   clearTimeout(noticeTimer);
   noticeTimer = null;
   stopProgressTimer();
@@ -279,4 +280,4 @@ export function resetFeedbackForTests() {
   progressRun++;
   lastCompileErrors = [];
   returnTarget = null;
-}
+});

@@ -183,6 +183,25 @@ export function resetPageState() {
   Object.assign(paletteChoice, { category: '', mnemonic: '', addressingMode: '' });
 }
 
+// how each area's own state goes back to a fresh page's, with the record it is kept in
+const areaResets = [];
+
+/**
+ * Registers how an area's own state (its timers, caches, wiring, questions open)
+ * goes back to a fresh page's; `owner` is the state record the area exports, if any.
+ */
+export function resetsWithPage(reset, owner = null) {
+  areaResets.push({ reset, owner });
+}
+
+/**
+ * Puts the state of every area loaded so far back as a fresh page has it, or
+ * only that of the areas owning the records given (tests start each case from one).
+ */
+export function resetAreas(...owners) {
+  for (const { reset, owner } of areaResets) if (owners.length === 0 || owners.includes(owner)) reset();
+}
+
 const TOOL_PROBLEM_KEYS = { missing: 'toolMissing', notAFile: 'toolNotAFile', notExecutable: 'toolNotExecutable' };
 
 /**

@@ -3,7 +3,7 @@
 // web storage. At start-up the host's copy is asked for first; when it holds
 // anything it wins over local storage, and only then is the record saved.
 import { call } from './hooks.js';
-import { pageState, editorSettings, paletteChoice, bridgeMethod, PAGE_STATE_DEFAULTS, SETTING_BOXES, settingBox } from './page-state.js';
+import { pageState, editorSettings, paletteChoice, bridgeMethod, PAGE_STATE_DEFAULTS, SETTING_BOXES, settingBox, resetsWithPage } from './page-state.js';
 import { getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
 import { editors, editorShown } from './editors.js';
 import { tf } from './i18n.js';
@@ -238,7 +238,7 @@ export function _applyUiSettingsToDOM() {
 /** Small appliers the editors' settings share with the record's own. */
 export const settingAppliers = { isFiniteNumber, clamp, setPressed, flagWhenPresent, applyNumber };
 
-/** Forgets that start-up chose a record (tests start from a fresh page). */
-export function resetSettingsForTests() {
+// Forgets that start-up chose a record (tests start from a fresh page).
+resetsWithPage(() => {
   settingsChosen = false;
-}
+});

@@ -6,9 +6,10 @@ import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
 import { registerEditors } from '../../../page/js/editors/index.js';
 import { pageState, resetPageState, pageSetting, SETTING_BOXES } from '../../../page/js/shell/page-state.js';
 import {
-  applySavedUiSettings, saveUiSettings, readUiSettings, resetSettingsForTests, UI_SETTINGS_KEY, UI_SETTINGS_KEYS,
+  applySavedUiSettings, saveUiSettings, readUiSettings, UI_SETTINGS_KEY, UI_SETTINGS_KEYS,
 } from '../../../page/js/shell/settings.js';
 import { setEditorDialogPositions } from '../../../page/js/shell/dialogs.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 registerEditors();
 
@@ -23,7 +24,7 @@ afterEach(() => {
   page = null;
   resetHooks();
   resetPageState();
-  resetSettingsForTests();
+  freshAreas();
   setEditorDialogPositions({});
 });
 
