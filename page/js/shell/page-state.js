@@ -140,7 +140,7 @@ function nativeChecked(box) {
   return null;
 }
 
-function bindBox(box, key) {
+function bindBox(box, key, adopt) {
   const native = nativeChecked(box);
   if (!native) return;
   const show = (on) => native.set.call(box, on);
@@ -159,19 +159,22 @@ function bindBox(box, key) {
   box.addEventListener('click', take, { capture: true });
   box.addEventListener('input', take, { capture: true });
   box.addEventListener('change', take, { capture: true });
-  take();
+  if (adopt) take();
+  else show(!!pageState[key]);
 }
 
-/** Binds the box of `key` in the page, once; returns it (null when the page has none). */
-export function settingBox(key) {
+function boxOf(key, adopt) {
   const box = globalThis.document?.getElementById?.(SETTING_BOXES[key]) ?? null;
-  if (box && !Object.prototype.hasOwnProperty.call(box, 'checked')) bindBox(box, key);
+  if (box && !Object.prototype.hasOwnProperty.call(box, 'checked')) bindBox(box, key, adopt);
   return box;
 }
 
-/** The on/off setting `key`; its box in the page, if any, shows it from now on. */
+/** Binds the box of `key` in the page, once, showing the state; returns it (null when the page has none). */
+export const settingBox = (key) => boxOf(key, false);
+
+/** The on/off setting `key`; a box of the page not bound yet hands it the value it shows. */
 export function pageSetting(key) {
-  settingBox(key);
+  boxOf(key, true);
   return !!pageState[key];
 }
 
