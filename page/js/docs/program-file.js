@@ -9,6 +9,7 @@ import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call } from '../shell/hooks.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { OUTPUT_MODES, markOutputTab } from '../shell/settings.js';
 import { currentTheme } from '../shell/theme.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
@@ -40,7 +41,7 @@ const folderOf = (path) => {
   const cut = Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
   return cut < 0 ? '' : text.slice(0, cut);
 };
-const textShown = () => pageState.expertMode === true && pageState.orvaneMode !== true;
+const textShown = () => editorShown('expert') === true && editorShown('nq') !== true;
 
 /** Whether a path names a program file (and not, say, the assembly source a tab was opened from). */
 export const isProgramFilePath = (path) => /\.(json|c64zk)$/i.test(String(path ?? ''));
@@ -137,7 +138,7 @@ function suggestedName(tab) {
  * program file). Resolves true only when a file was written.
  */
 export async function saveProjectToFile({ forceSaveAs = false } = {}) {
-  if (pageState.orvaneMode) return Boolean(await call('_nqSave'));
+  if (editorShown('nq')) return Boolean(await call('_nqSave'));
   const save = bridgeMethod('saveProject');
   if (!save) {
     setStatus(t('projectSaveFailed'), true);

@@ -8,7 +8,8 @@ import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { bridgeMethod, pageState } from '../shell/page-state.js';
+import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { _addSrcLineToBlocks } from '../text/reader.js';
 import { readAsmLines } from '../text/import.js';
 import { _expertBuildProgram, readOpenedText } from '../text/rebuild.js';
@@ -31,7 +32,7 @@ const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v)
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const lastComponent = (path) => str(path).replace(/\\/g, '/').split('/').pop();
 const errorText = (err) => str(err?.message ?? err);
-const textShown = () => pageState.expertMode === true && pageState.orvaneMode !== true;
+const textShown = () => editorShown('expert') === true && editorShown('nq') !== true;
 
 /** The paths the text editor saves back without asking: assembly sources. */
 export const isAsmPath = (path) => /\.(asm|s|a65|inc)$/i.test(str(path));
@@ -330,8 +331,8 @@ export function setupAsmFiles(page = globalThis.document) {
   page?.getElementById('import-asm')?.addEventListener('click', () => { importAsmFile(); });
 }
 
-/** Forgets the assembly file (tests start each case afresh). */
-export function resetAsmFilesForTests() {
+// Forgets the assembly file (tests start each case afresh).
+resetsWithPage(() => {
   asmPaths.clear();
   crlfTabs.clear();
-}
+});

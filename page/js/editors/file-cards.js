@@ -15,7 +15,7 @@ import { newBlockId } from '../model/blocks.js';
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { bridgeMethod } from '../shell/page-state.js';
+import { bridgeMethod, resetsWithPage } from '../shell/page-state.js';
 import { showViceToast } from '../shell/feedback.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { validateSidPlacement } from '../asm/kinds.js';
@@ -404,8 +404,8 @@ export function registerFileCards(list) {
   list.addEventListener('change', onChange);
 }
 
-/** Forgets the requests on their way (tests start each case afresh). */
-export function resetFileCardsForTests() {
+// Forgets the requests on their way (tests start each case afresh).
+resetsWithPage(() => {
   lastRequest.clear();
   wired = null;
-}
+});

@@ -4,6 +4,7 @@
 // assembler's layout. The texts are pure functions of the layout; only the
 // source path and the program origin come from the page.
 import { call } from '../shell/hooks.js';
+import { pageSetting } from '../shell/page-state.js';
 import { doc } from '../model/state.js';
 import { parseAddressValue } from '../asm/numbers.js';
 import { getProgramLayout, assemblyInputs } from '../asm/layout.js';
@@ -167,7 +168,7 @@ export function _buildDebuggerSidecarTexts(layout, origin, sourcePath = '') {
   };
 }
 
-const sidecarsWanted = () => Boolean(globalThis.document?.getElementById('write-debug-sidecars-toggle')?.checked);
+const sidecarsWanted = () => pageSetting('writeDebugSidecars');
 
 /**
  * The side texts for a run program, or null when the write-sidecars setting

@@ -7,7 +7,7 @@ import { doc, getProgram, setProgram, viewOptions } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { call, has } from '../shell/hooks.js';
-import { pageState } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { tf, getCurrentLanguage } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
 import { getProgramLayout } from '../asm/layout.js';
@@ -291,7 +291,7 @@ export function _expertBuildProgram() {
 }
 
 // the text is the document only while the text editor is shown and can hand its text over
-const inTextMode = () => pageState.expertMode === true && has('_expertGetSourceText');
+const inTextMode = () => editorShown('expert') === true && has('_expertGetSourceText');
 
 /** The program as the user sees it now: in text mode rebuilt from the text, which can be ahead of the blocks. */
 export const currentProgram = () => (inTextMode() ? _expertBuildProgram() : getProgram());

@@ -7,17 +7,15 @@ import { blockKind, getInstructionSize, invokedMacroName } from '../asm/kinds.js
 import { buildLabelMap } from '../asm/labels.js';
 import { buildListing } from './listing-text.js';
 import { basicSysEnabled } from './origin-preview.js';
+import { pageSetting } from '../shell/page-state.js';
 import { assembleAt, assemblyOf } from './disasm-text.js';
 import { shiftedLayout } from './shifted-layout.js';
 
 // the cards check their fields against the active document's CONST values
 useProgramConsts(() => doc.program);
 
-/** The listing's region comments setting (on when the page has no such box). */
-export function regionCommentsEnabled() {
-  const el = globalThis.document?.getElementById('region-comments-toggle');
-  return el ? Boolean(el.checked) : true;
-}
+/** The listing's region comments setting. */
+export const regionCommentsEnabled = () => pageSetting('showRegionComments');
 
 /** Build errors name their line in the listing of the same layout, drawn with the page's settings. */
 const listingIndex = (layout, labels) => buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() }).ranges;
