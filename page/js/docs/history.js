@@ -103,6 +103,11 @@ function stateText(parts, macros) {
   return text;
 }
 
+/** Makes the texts of `blocks` that a state of them reads, ahead of it (a long open, in a task of its own). */
+export function prepareBlockTexts(blocks) {
+  for (const b of blocks) jsonOfBlock(b);
+}
+
 /** The block editor's state: the same text as JSON.stringify({program, userMacros}). */
 export function blockText() {
   const macros = live.userMacros instanceof Map ? [...live.userMacros] : [];

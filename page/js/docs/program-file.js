@@ -24,6 +24,7 @@ import {
 import { _showConfirm } from './confirm.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask } from '../shell/tasks.js';
+import { prepareBlockTexts } from './history.js';
 
 export const APP_TAG = 'c64-quorvel';
 export const RUN_MODES = ['prg', 'd64', 'ultimate', 'ultimate-d64'];
@@ -383,6 +384,8 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
     name: path ? baseName(path) : tab.name || tab._untitledName || 'Untitled',
     dirty: false,
   };
+  // the undo history's first state of them is read from these texts when the tab takes the program
+  prepareBlockTexts(blocks);
   await nextTask();
   if (_getActiveTab() !== tab) {
     // the user went to another tab meanwhile: the document goes to the tab it was loaded into

@@ -23,6 +23,7 @@ import {
 import { buildAsmExportText } from './asm-export.js';
 import { reloadAllAssets } from './asset-reload.js';
 import { programLimitText } from '../docs/editor-limits.js';
+import { prepareBlockTexts } from '../docs/history.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask, afterNextFrame } from '../shell/tasks.js';
 
@@ -252,6 +253,9 @@ export async function _importAsmFromPath(filePath, content, sourceName) {
   refuseTooManyBlocks(blocks);
   await nextTask();
   const copies = copiesOf(blocks);
+  await nextTask();
+  // the undo history's first state of the editor's copy is read from these texts when the tab opens
+  prepareBlockTexts(copies.live);
   await nextTask();
   const tab = openTab(name, null, copies, '');
   asmPaths.delete(tab.id);
