@@ -103,9 +103,15 @@ function stateText(parts, macros) {
   return text;
 }
 
-/** Makes the texts of `blocks` that a state of them reads, ahead of it (a long open, in a task of its own). */
+function blockParts(program) {
+  const parts = new Array(program.length);
+  for (let i = 0; i < program.length; i++) parts[i] = jsonOfBlock(program[i]);
+  return parts;
+}
+
+/** Makes the state text of `blocks` without macros ahead of a state that reads it (a long open, in a task of its own). */
 export function prepareBlockTexts(blocks) {
-  for (const b of blocks) jsonOfBlock(b);
+  stateText(blockParts(blocks), '[]');
 }
 
 /** The block editor's state: the same text as JSON.stringify({program, userMacros}). */
@@ -113,9 +119,7 @@ export function blockText() {
   const macros = live.userMacros instanceof Map ? [...live.userMacros] : [];
   const program = live.program ?? [];
   if (!Array.isArray(program)) return JSON.stringify({ program, userMacros: macros });
-  const parts = new Array(program.length);
-  for (let i = 0; i < program.length; i++) parts[i] = jsonOfBlock(program[i]);
-  return stateText(parts, JSON.stringify(macros));
+  return stateText(blockParts(program), JSON.stringify(macros));
 }
 
 /** The state of the editor now shown. */

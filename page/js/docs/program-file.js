@@ -384,7 +384,8 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
     name: path ? baseName(path) : tab.name || tab._untitledName || 'Untitled',
     dirty: false,
   };
-  // the undo history's first state of them is read from these texts when the tab takes the program
+  await nextTask();
+  // the undo history's first state of them is made here, and read when the tab takes the program
   prepareBlockTexts(blocks);
   await nextTask();
   if (_getActiveTab() !== tab) {

@@ -254,7 +254,7 @@ export async function _importAsmFromPath(filePath, content, sourceName) {
   await nextTask();
   const copies = copiesOf(blocks);
   await nextTask();
-  // the undo history's first state of the editor's copy is read from these texts when the tab opens
+  // the undo history's first state of the editor's copy is made here, and read when the tab opens
   prepareBlockTexts(copies.live);
   await nextTask();
   const tab = openTab(name, null, copies, '');
