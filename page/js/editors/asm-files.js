@@ -11,7 +11,7 @@ import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
 import { _addSrcLineToBlocks } from '../text/reader.js';
 import { readAsmLines } from '../text/import.js';
-import { _expertBuildProgram, readOpenedText } from '../text/rebuild.js';
+import { _expertBuildProgram, readOpenedText, prepareLineState } from '../text/rebuild.js';
 import {
   _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertSyncFromProgram,
   _expertSetBreakpointLines,
@@ -222,6 +222,9 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   await afterNextFrame();
   // another tab shown meanwhile drew its own program
   if (_getActiveTab() === tab) renderProgramViews();
+  await nextTask();
+  // the check after a pause then finds the blocks written out
+  if (_getActiveTab() === tab) prepareLineState(getProgram());
   return name;
 }
 
