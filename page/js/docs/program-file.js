@@ -311,10 +311,13 @@ export function originBlock(origin) {
   return org;
 }
 
-// The payload's blocks ready for the tab, or null when they cannot be read.
-function loadedBlocks(payload) {
+// The payload's blocks ready for the tab, or null when they cannot be read:
+// brought up to date in one task, their operands read again in the next.
+async function loadedBlocks(payload) {
   try {
-    const blocks = normalizeProgramOperands(payload.program.map(upgradeBlock));
+    const upgraded = payload.program.map(upgradeBlock);
+    await nextTask();
+    const blocks = normalizeProgramOperands(upgraded);
     if (!blocks.some((b) => b?.isOrgMacro)) blocks.unshift(originBlock(payload.origin));
     return blocks;
   } catch (err) {
@@ -354,7 +357,7 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
   // the program goes to the tab shown when it was asked for
   const shown = _getActiveTab();
   await nextTask();
-  const blocks = loadedBlocks(payload);
+  const blocks = await loadedBlocks(payload);
   if (!blocks) return false;
   if (!shown && tabsState.tabs.length === 0) {
     const first = _tabCreate();
