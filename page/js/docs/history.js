@@ -104,14 +104,23 @@ function stateText(parts, macros) {
   return text;
 }
 
+function blockParts(program) {
+  const parts = new Array(program.length);
+  for (let i = 0; i < program.length; i++) parts[i] = jsonOfBlock(program[i]);
+  return parts;
+}
+
+/** Makes the state text of `blocks` without macros ahead of a state that reads it (a long open, in a task of its own). */
+export function prepareBlockTexts(blocks) {
+  stateText(blockParts(blocks), '[]');
+}
+
 /** The block editor's state: the same text as JSON.stringify({program, userMacros}). */
 export function blockText() {
   const macros = live.userMacros instanceof Map ? [...live.userMacros] : [];
   const program = live.program ?? [];
   if (!Array.isArray(program)) return JSON.stringify({ program, userMacros: macros });
-  const parts = new Array(program.length);
-  for (let i = 0; i < program.length; i++) parts[i] = jsonOfBlock(program[i]);
-  return stateText(parts, JSON.stringify(macros));
+  return stateText(blockParts(program), JSON.stringify(macros));
 }
 
 /** The state of the editor now shown. */

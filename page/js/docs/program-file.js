@@ -25,6 +25,7 @@ import {
 import { _showConfirm } from './confirm.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask } from '../shell/tasks.js';
+import { prepareBlockTexts } from './history.js';
 
 export const APP_TAG = 'c64-quorvel';
 export const RUN_MODES = ['prg', 'd64', 'ultimate', 'ultimate-d64'];
@@ -311,10 +312,13 @@ export function originBlock(origin) {
   return org;
 }
 
-// The payload's blocks ready for the tab, or null when they cannot be read.
-function loadedBlocks(payload) {
+// The payload's blocks ready for the tab, or null when they cannot be read:
+// brought up to date in one task, their operands read again in the next.
+async function loadedBlocks(payload) {
   try {
-    const blocks = normalizeProgramOperands(payload.program.map(upgradeBlock));
+    const upgraded = payload.program.map(upgradeBlock);
+    await nextTask();
+    const blocks = normalizeProgramOperands(upgraded);
     if (!blocks.some((b) => b?.isOrgMacro)) blocks.unshift(originBlock(payload.origin));
     return blocks;
   } catch (err) {
@@ -354,7 +358,7 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
   // the program goes to the tab shown when it was asked for
   const shown = _getActiveTab();
   await nextTask();
-  const blocks = loadedBlocks(payload);
+  const blocks = await loadedBlocks(payload);
   if (!blocks) return false;
   if (!shown && tabsState.tabs.length === 0) {
     const first = _tabCreate();
@@ -384,6 +388,9 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
     name: path ? baseName(path) : tab.name || tab._untitledName || 'Untitled',
     dirty: false,
   };
+  await nextTask();
+  // the undo history's first state of them is made here, and read when the tab takes the program
+  prepareBlockTexts(blocks);
   await nextTask();
   if (_getActiveTab() !== tab) {
     // the user went to another tab meanwhile: the document goes to the tab it was loaded into

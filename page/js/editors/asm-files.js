@@ -12,7 +12,7 @@ import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js'
 import { editorShown } from '../shell/editors.js';
 import { _addSrcLineToBlocks } from '../text/reader.js';
 import { readAsmLines } from '../text/import.js';
-import { _expertBuildProgram, readOpenedText } from '../text/rebuild.js';
+import { _expertBuildProgram, readOpenedText, prepareLineState } from '../text/rebuild.js';
 import {
   _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertSyncFromProgram,
   _expertSetBreakpointLines,
@@ -24,6 +24,7 @@ import {
 import { buildAsmExportText } from './asm-export.js';
 import { reloadAllAssets } from './asset-reload.js';
 import { programLimitText } from '../docs/editor-limits.js';
+import { prepareBlockTexts } from '../docs/history.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask, afterNextFrame } from '../shell/tasks.js';
 
@@ -222,6 +223,9 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   await afterNextFrame();
   // another tab shown meanwhile drew its own program
   if (_getActiveTab() === tab) renderProgramViews();
+  await nextTask();
+  // the check after a pause then finds the blocks written out
+  if (_getActiveTab() === tab) prepareLineState(getProgram());
   return name;
 }
 
@@ -253,6 +257,9 @@ export async function _importAsmFromPath(filePath, content, sourceName) {
   refuseTooManyBlocks(blocks);
   await nextTask();
   const copies = copiesOf(blocks);
+  await nextTask();
+  // the undo history's first state of the editor's copy is made here, and read when the tab opens
+  prepareBlockTexts(copies.live);
   await nextTask();
   const tab = openTab(name, null, copies, '');
   asmPaths.delete(tab.id);

@@ -107,15 +107,24 @@ function spansByLine(spans) {
   return byLine;
 }
 
+const holdsLineState = (blocks) => blocks.some((b) => b?._cgSource || (b?.collapsed && !b.isRegionMacro));
+
+/**
+ * Writes out the blocks of `program` ahead of the first rebuild from its
+ * text, which compares them with the lines to carry their state: a long
+ * open does it in a task of its own, not in the check after a pause.
+ */
+export function prepareLineState(program) {
+  if (Array.isArray(program) && holdsLineState(program)) standingSpans([], program, () => false);
+}
+
 /**
  * What the text cannot hold of a block that still reads as it did: the tag
  * of an editor-inserted batch, and whether its card is folded (a block of a
  * line that changed shows its card open). REGION folds go by their names.
  */
 function carryLineState(lines, oldBlocks, newBlocks) {
-  const tagged = oldBlocks.some((b) => b?._cgSource);
-  const folded = oldBlocks.some((b) => b?.collapsed && !b.isRegionMacro);
-  if (!tagged && !folded) {
+  if (!holdsLineState(oldBlocks)) {
     for (const b of newBlocks) if (!b.isRegionMacro) b.collapsed = false;
     return;
   }

@@ -20,7 +20,7 @@ import { t } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
 import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription, shouldShowBinForBlock } from './block-texts.js';
 import { getOperandPlaceholder } from './operand-placeholder.js';
-import { renderAsmOutput, applyAsmHighlight, getAsmBlockRanges, holdListingScroll } from './listing.js';
+import { renderAsmOutput, renderAsmOutputInSteps, applyAsmHighlight, getAsmBlockRanges, holdListingScroll } from './listing.js';
 import { sharedAssembly, blockLines } from './assembly-inputs.js';
 import { validateAssetMacroHasFile } from '../asm/kinds.js';
 import { isEncodedLine } from '../asm/prg.js';
@@ -1284,8 +1284,10 @@ async function listingAfterCards() {
   const drawn = renders;
   await afterNextFrame();
   if (renders !== drawn) return;
+  // made over a few tasks: a render made meanwhile draws all of it
+  await renderAsmOutputInSteps();
+  if (renders !== drawn) return;
   listingDue = false;
-  holdListingScroll(() => renderAsmOutput());
   scheduleCardMarks();
 }
 

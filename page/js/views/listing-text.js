@@ -418,30 +418,48 @@ function appendLines(out, text) {
  * of edited blocks.
  */
 export function buildListing(layout, labels, options = {}) {
-  // the lines read the CONST values of the program laid out, one index for all of them
-  return withProgramConsts(layout.inputs?.program, () => wholeListing(layout, labels, options));
+  return listingInSteps(layout, labels, options).step(Infinity);
 }
 
-function wholeListing(layout, labels, { showRegionComments = true }) {
+/**
+ * The listing `buildListing` gives, made a piece at a time: `step(count)`
+ * lists the next `count` layout lines and returns the listing once every
+ * line is listed, else null. The layout and its program must stay as they
+ * are until the listing is returned.
+ */
+export function listingInSteps(layout, labels, { showRegionComments = true } = {}) {
   const ctx = { labels, showRegionComments, sections: [], endRegionName: 'region' };
   const lines = [];
   const regionNames = [];
   const count = layout.lines.length;
   // where each layout line's text starts in the listing, how many lines it has, and whether it placed data
   const spans = { first: new Int32Array(count), count: new Int32Array(count), placed: new Array(count).fill(null) };
-  layout.lines.forEach((line, i) => {
-    const b = line.block;
-    // the matching REGION of an ENDREGION is the nearest one still open
-    if (b.isRegionMacro) regionNames.push(or(b.regionName, 'region'));
-    else if (b.isEndRegionMacro) ctx.endRegionName = regionNames.length ? regionNames.pop() : 'region';
-    const placed = ctx.sections.length;
-    const text = lineText(line, i + 1, ctx);
-    spans.first[i] = lines.length;
-    if (ctx.sections.length > placed) spans.placed[i] = ctx.sections[placed];
-    if (text !== null && text !== undefined) spans.count[i] = appendLines(lines, text);
-  });
-  appendSections(lines, ctx.sections);
-  return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: constValues(layout.inputs?.program) });
+  const program = layout.inputs?.program;
+  let next = 0;
+  const listLines = (end) => {
+    for (let i = next; i < end; i++) {
+      const line = layout.lines[i];
+      const b = line.block;
+      // the matching REGION of an ENDREGION is the nearest one still open
+      if (b.isRegionMacro) regionNames.push(or(b.regionName, 'region'));
+      else if (b.isEndRegionMacro) ctx.endRegionName = regionNames.length ? regionNames.pop() : 'region';
+      const placed = ctx.sections.length;
+      const text = lineText(line, i + 1, ctx);
+      spans.first[i] = lines.length;
+      if (ctx.sections.length > placed) spans.placed[i] = ctx.sections[placed];
+      if (text !== null && text !== undefined) spans.count[i] = appendLines(lines, text);
+    }
+    next = end;
+  };
+  return {
+    step(most) {
+      // the lines read the CONST values of the program laid out, one index for all of them (kept by the layout between steps)
+      withProgramConsts(program, () => listLines(Math.min(count, next + most)), layout);
+      if (next < count) return null;
+      appendSections(lines, ctx.sections);
+      return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: withProgramConsts(program, () => constValues(program)) });
+    },
+  };
 }
 
 /** The appendix of the data placed at fixed addresses, by address and then in program order. */
