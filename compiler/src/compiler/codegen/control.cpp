@@ -357,11 +357,6 @@ void Codegen::emit_error_vector_restore() {
     ins16(STA_ABS, c64::kErrorVector + 1);
 }
 
-bool Codegen::reaches_back(int label) const {
-    const long target = label_pos_[static_cast<std::size_t>(label)];
-    return target >= 0 && target - static_cast<long>(code.size() + 2) >= -128;
-}
-
 void Codegen::emit_call(const std::string& name, const Exprs& args, Line line, bool result_in_a) {
     // The temporaries taken before the call are the caller's pending values; the ones the
     // arguments take are free again once the parameters hold their values.

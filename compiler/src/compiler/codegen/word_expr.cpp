@@ -136,16 +136,6 @@ std::uint8_t Codegen::emit_string_index(std::uint8_t v, const Expr& index) {
     return p;
 }
 
-std::uint16_t Codegen::array_base(const std::string& name) const {
-    const auto it = array_map.find(name);
-    return it == array_map.end() ? kArrayAreaStart : it->second;
-}
-
-std::uint16_t Codegen::array_size(const std::string& name) const {
-    const auto it = array_sizes.find(name);
-    return it == array_sizes.end() ? 0 : it->second;
-}
-
 void Codegen::emit_struct_ptr(const std::string& arr, const Expr& idx, std::uint16_t off,
                               std::uint16_t size, std::uint8_t p) {
     const std::uint16_t base = array_base(arr);
