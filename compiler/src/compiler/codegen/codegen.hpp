@@ -150,8 +150,6 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     // After a KERNAL call that reports an error in the carry: in a program with onerr goto,
     // goes to the label of the onerr last run (before any ran, the program goes on).
     void emit_kernal_error_check();
-    // A 16-bit value into two REU registers ($DFxx).
-    void emit_addr_to_reu_reg(const Expr& expr, std::uint16_t lo_reg, std::uint16_t hi_reg);
     // Returns the zero-page pointer that holds base + y * width + x at run time.
     std::uint8_t emit_map_pointer(std::uint16_t base, std::uint8_t width, const Expr& x,
                                   const Expr& y);

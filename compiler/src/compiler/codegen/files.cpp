@@ -1,6 +1,7 @@
 // Files on disk drive 8 through the KERNAL jump table: open, close, print#, load and save.
 // File names are stored in the code behind a JMP, in the PETSCII the drive's directory holds,
 // so a name typed in lower case finds the file the disk export wrote in upper case.
+#include "codegen/c64.hpp"
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
 #include "lexer.hpp"
@@ -9,14 +10,6 @@ namespace orvane::codegen {
 
 namespace {
 
-constexpr std::uint16_t kSetlfs = 0xFFBA;
-constexpr std::uint16_t kSetnam = 0xFFBD;
-constexpr std::uint16_t kOpen = 0xFFC0;
-constexpr std::uint16_t kClose = 0xFFC3;
-constexpr std::uint16_t kChkout = 0xFFC9;
-constexpr std::uint16_t kClrchn = 0xFFCC;
-constexpr std::uint16_t kLoad = 0xFFD5;
-constexpr std::uint16_t kSave = 0xFFD8;
 constexpr std::uint8_t kDrive = 8;
 constexpr std::uint8_t kLoadSaveFile = 1;  // the logical file load and save use
 
@@ -52,14 +45,14 @@ void emit_setnam(Codegen& g, const Bytes& name, std::string_view region) {
     g.ins(LDA_IMM, lo(static_cast<int>(name.size())));
     g.ins(LDX_IMM, lo(at));
     g.ins(LDY_IMM, hi(at));
-    g.ins16(JSR, kSetnam);
+    g.ins16(JSR, c64::kSetnam);
 }
 
 void emit_setlfs_drive(Codegen& g, std::uint8_t secondary) {
     g.ins(LDA_IMM, kLoadSaveFile);
     g.ins(LDX_IMM, kDrive);
     g.ins(LDY_IMM, secondary);
-    g.ins16(JSR, kSetlfs);
+    g.ins16(JSR, c64::kSetlfs);
 }
 
 // How an address or length names a word variable: not at all, or with its zero-page pair
@@ -107,7 +100,7 @@ void FileStatements::operator()(const st::Open& s) const {
         g.ins(LDA_IMM, 0);
         g.ins(LDX_IMM, 0);
         g.ins(LDY_IMM, 0);
-        g.ins16(JSR, kSetnam);
+        g.ins16(JSR, c64::kSetnam);
     }
     const std::uint8_t t = g.temp(2);
     g.eval_expr(s.device);
@@ -117,25 +110,25 @@ void FileStatements::operator()(const st::Open& s) const {
     g.eval_expr(s.channel);
     g.ins(LDX_ZP, t);
     g.ins(LDY_ZP, next(t));
-    g.ins16(JSR, kSetlfs);
-    g.ins16(JSR, kOpen);
+    g.ins16(JSR, c64::kSetlfs);
+    g.ins16(JSR, c64::kOpen);
     g.emit_kernal_error_check();
 }
 
 void FileStatements::operator()(const st::Close& s) const {
     g.eval_expr(s.channel);
-    g.ins16(JSR, kClose);
+    g.ins16(JSR, c64::kClose);
 }
 
 void FileStatements::operator()(const st::PrintHash& s) const {
     g.eval_expr(s.channel);
     g.ins(TAX);
-    g.ins16(JSR, kChkout);
+    g.ins16(JSR, c64::kChkout);
     g.emit_kernal_error_check();
     for (const Expr& arg : s.args) g.print_single_arg(arg);
     g.ins(LDA_IMM, RETURN);
     g.ins16(JSR, c64::kChrout);
-    g.ins16(JSR, kClrchn);
+    g.ins16(JSR, c64::kClrchn);
 }
 
 // Secondary address 1 loads to the file's own address; 0 to the address given.
@@ -165,7 +158,7 @@ void FileStatements::operator()(const st::Load& s) const {
         g.ins(LDX_ZP, t);
         g.ins(LDY_ZP, next(t));
     }
-    g.ins16(JSR, kLoad);
+    g.ins16(JSR, c64::kLoad);
     g.emit_kernal_error_check();
 }
 
@@ -226,7 +219,7 @@ void FileStatements::operator()(const st::Save& s) const {
     g.ins(LDX_ZP, next(t, 2));
     g.ins(LDY_ZP, next(t, 3));
     g.ins(LDA_IMM, t);
-    g.ins16(JSR, kSave);
+    g.ins16(JSR, c64::kSave);
     g.emit_kernal_error_check();
 }
 

@@ -10,7 +10,7 @@ namespace orvane::codegen {
 
 namespace {
 
-constexpr std::uint16_t kVicMemory = 0xD018, kCia2PortA = 0xDD00, kBlockCharset = 0x2800;
+constexpr std::uint16_t kBlockCharset = 0x2800;
 
 // $D011 = ($D011 AND keep) OR set. Bit 7 is always cleared: what $D011 reads there is the
 // live raster line's bit 8, and storing it back would move the raster interrupt line.
@@ -46,10 +46,10 @@ void control2(Codegen& g, bool multi, bool wide) {
 
 // CIA 2 port A bits 1-0: %11 shows bank 0, %10 bank 1.
 void bank(Codegen& g, std::uint8_t bits) {
-    g.ins16(LDA_ABS, kCia2PortA);
+    g.ins16(LDA_ABS, c64::kCia2PortA);
     g.ins(AND_IMM, 0xFC);
     g.ins(ORA_IMM, bits);
-    g.ins16(STA_ABS, kCia2PortA);
+    g.ins16(STA_ABS, c64::kCia2PortA);
 }
 
 // n pages at the pointer p (low byte already 0) set to A: the loop of the fills and clears.
@@ -109,7 +109,7 @@ void emit_graphics_on(Codegen& g, bool multi) {
     store_zp(g, c64::kBitmap >> 8, g.slots.draw_base_zp);
     store_zp(g, c64::kScreenRam >> 8, g.slots.screen_base_zp);
     blank(g);
-    store(g, 0x18, kVicMemory);  // matrix $0400, bitmap $2000
+    store(g, 0x18, c64::kVicMemory);  // matrix $0400, bitmap $2000
     control2(g, multi, false);
     control1(g, 0xFF, 0x20);  // bitmap mode on
 }
@@ -119,7 +119,7 @@ void emit_graphics_off(Codegen& g) {
     blank(g);
     control2(g, false, true);
     // Matrix $0400 and the character ROM in the case the program's text uses.
-    store(g, g.lowercase ? 0x16 : 0x14, kVicMemory);
+    store(g, g.lowercase ? 0x16 : 0x14, c64::kVicMemory);
     bank(g, 0x03);
     control1(g, 0xDF, 0x1B);  // bitmap off; display on, 25 rows, vertical scroll 3
 }
@@ -127,7 +127,10 @@ void emit_graphics_off(Codegen& g) {
 void emit_graphics_on_block(Codegen& g) {
     blank(g);
     g.ins(LDA_IMM, 0);
-    for (std::uint16_t reg : {0xD015, 0xD01C, 0xD017, 0xD01D, 0xD01B}) g.ins16(STA_ABS, reg);
+    for (std::uint16_t reg :
+         {c64::kVicSpriteEnable, c64::kVicSpriteMulticolor, c64::kVicSpriteExpandY,
+          c64::kVicSpriteExpandX, c64::kVicSpritePriority})
+        g.ins16(STA_ABS, reg);
     control2(g, false, true);
     bank(g, 0x03);
     const int past_table = g.new_label();
@@ -152,14 +155,14 @@ void emit_graphics_on_block(Codegen& g) {
     g.ins16(STA_ABSX, kBlockCharset);
     g.ins(DEX);
     g.branch(BPL, copy);
-    store(g, 0x1A, kVicMemory);         // matrix $0400, character set $2800
+    store(g, 0x1A, c64::kVicMemory);    // matrix $0400, character set $2800
     store(g, 0x0B, c64::kVicControl1);  // text mode, 25 rows, display blanked
     g.block_mode = true;
 }
 
 void emit_graphics_on_double(Codegen& g) {
     blank(g);
-    store(g, 0x18, kVicMemory);
+    store(g, 0x18, c64::kVicMemory);
     control2(g, false, false);
     control1(g, 0xFF, 0x20);
     bank(g, 0x03);

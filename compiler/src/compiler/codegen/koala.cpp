@@ -4,6 +4,7 @@
 //
 // $D011 is written with bit 7 clear: reading it gives the raster line's bit 8, and writing
 // that back would move a raster interrupt's line by 256.
+#include "codegen/c64.hpp"
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
 
@@ -11,7 +12,6 @@ namespace orvane::codegen {
 
 namespace {
 
-constexpr std::uint16_t kVicMemory = 0xD018;
 constexpr std::uint8_t kBitmapMode = 0x20, kMulticolor = 0x10, kRasterHigh = 0x80;
 constexpr std::uint8_t kCopySource = 0x50, kCopyDestination = 0x52;
 
@@ -44,7 +44,7 @@ void KoalaStatements::operator()(const st::KoalaHide&) const {
     clear_bits(g, c64::kVicControl1, kBitmapMode | kRasterHigh);
     clear_bits(g, c64::kVicControl2, kMulticolor);
     g.ins(LDA_IMM, 0x14);  // screen at $0400, character ROM at $1000
-    g.ins16(STA_ABS, kVicMemory);
+    g.ins16(STA_ABS, c64::kVicMemory);
 }
 
 // Copies `length` bytes (256 or more) through the pointers at $50 and $52.
@@ -86,7 +86,7 @@ void Codegen::emit_koala_show_routine() {
     ins16(STA_ABS, c64::kVicControl1);
     set_bits(*this, c64::kVicControl2, kMulticolor);
     ins(LDA_IMM, 0x18);  // screen at $0400, bitmap at $2000
-    ins16(STA_ABS, kVicMemory);
+    ins16(STA_ABS, c64::kVicMemory);
     ins(LDA_IMM, koala ? koala->background & 0x0F : 0);
     ins16(STA_ABS, c64::kVicBackground);
     ins(RTS);

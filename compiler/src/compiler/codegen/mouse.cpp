@@ -3,13 +3,12 @@
 // whether a program reads the mouse at all.
 #include <type_traits>
 
+#include "codegen/c64.hpp"
 #include "codegen/expr_kinds.hpp"
 
 namespace orvane::codegen {
 
 namespace {
-
-constexpr std::uint16_t kPotX = 0xD419, kPotY = 0xD41A;
 
 bool reads_mouse(const Expr& e) {
     return e.is<ex::MouseX>() || e.is<ex::MouseY>() || e.is<ex::MouseXHi>();
@@ -98,9 +97,9 @@ void Codegen::emit_mouse_read_helper() {
     ins(STA_ZP, next(m, 6));
     ins(LDA_IMM, 0x64);
     ins(STA_ZP, next(m));
-    ins16(LDA_ABS, kPotX);
+    ins16(LDA_ABS, c64::kSidPotX);
     ins(STA_ZP, next(m, 2));
-    ins16(LDA_ABS, kPotY);
+    ins16(LDA_ABS, c64::kSidPotY);
     ins(STA_ZP, next(m, 3));
     ins(INC_ZP, next(m, 4));
     ins(LDA_ZP, m);
@@ -109,9 +108,9 @@ void Codegen::emit_mouse_read_helper() {
     bind(main);
     for (int pass = 0; pass < 2; ++pass) {
         call_charge();
-        ins16(LDA_ABS, kPotX);
+        ins16(LDA_ABS, c64::kSidPotX);
         ins(STA_ZP, next(m, 5));
-        ins16(LDA_ABS, kPotY);
+        ins16(LDA_ABS, c64::kSidPotY);
         ins(TAX);
         // X: the 7-bit difference; below $40 to the right, else to the left. A half step
         // of 0 (or -1 to the left) keeps the older reading, so slow movement adds up.
