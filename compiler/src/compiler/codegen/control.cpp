@@ -19,7 +19,7 @@ void loop_body(Codegen& g, const Body& body, int exit, int next) {
 }
 
 // A: the condition; falls through when it is not 0, else jumps to `no`.
-void branch_unless_true(Codegen& g, int no) {
+void branch_unless_true(Emitter& g, int no) {
     const int yes = g.new_label();
     g.ins(CMP_IMM, 0);
     g.branch(BNE, yes);

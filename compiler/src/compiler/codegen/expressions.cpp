@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "codegen/expr_kinds.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
 
@@ -372,12 +373,7 @@ void Codegen::eval_compare(const ex::BinOp& bin) {
         eval_expr_word(*bin.rhs, next(t, 2), next(t, 3));
         if (o == BinOp::Eq || o == BinOp::NotEq) {
             const int ne = new_label(), end = new_label();
-            ins(LDA_ZP, t);
-            ins(CMP_ZP, next(t, 2));
-            branch(BNE, ne);
-            ins(LDA_ZP, next(t));
-            ins(CMP_ZP, next(t, 3));
-            branch(BNE, ne);
+            branch_if_words_differ(*this, t, next(t, 2), ne);
             ins(LDA_IMM, o == BinOp::Eq ? 1 : 0);
             jmp(end);
             bind(ne);
@@ -387,10 +383,7 @@ void Codegen::eval_compare(const ex::BinOp& bin) {
         }
         const bool swapped = o == BinOp::Gt || o == BinOp::LtEq;
         const std::uint8_t a = swapped ? next(t, 2) : t, b = swapped ? t : next(t, 2);
-        ins(LDA_ZP, a);
-        ins(CMP_ZP, b);
-        ins(LDA_ZP, next(a));
-        ins(SBC_ZP, next(b));
+        compare_words(*this, a, b);
         ins(LDA_IMM, 0);
         ins(ROL_A);
         if (o == BinOp::Lt || o == BinOp::Gt) ins(EOR_IMM, 1);

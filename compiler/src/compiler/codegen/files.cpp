@@ -48,7 +48,7 @@ void emit_setnam(Codegen& g, const Bytes& name, std::string_view region) {
     g.ins16(JSR, c64::kSetnam);
 }
 
-void emit_setlfs_drive(Codegen& g, std::uint8_t secondary) {
+void emit_setlfs_drive(Emitter& g, std::uint8_t secondary) {
     g.ins(LDA_IMM, kLoadSaveFile);
     g.ins(LDX_IMM, kDrive);
     g.ins(LDY_IMM, secondary);

@@ -5,6 +5,7 @@
 #include "codegen/c64.hpp"
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
 
@@ -14,30 +15,30 @@ constexpr std::uint16_t kBlockCharset = 0x2800;
 
 // $D011 = ($D011 AND keep) OR set. Bit 7 is always cleared: what $D011 reads there is the
 // live raster line's bit 8, and storing it back would move the raster interrupt line.
-void control1(Codegen& g, std::uint8_t keep, std::optional<std::uint8_t> set = std::nullopt) {
+void control1(Emitter& g, std::uint8_t keep, std::optional<std::uint8_t> set = std::nullopt) {
     g.ins16(LDA_ABS, c64::kVicControl1);
     g.ins(AND_IMM, keep & 0x7F);
     if (set) g.ins(ORA_IMM, *set);
     g.ins16(STA_ABS, c64::kVicControl1);
 }
 
-void blank(Codegen& g) {
+void blank(Emitter& g) {
     control1(g, 0xEF);
 }
 
-void store(Codegen& g, std::uint8_t value, std::uint16_t addr) {
+void store(Emitter& g, std::uint8_t value, std::uint16_t addr) {
     g.ins(LDA_IMM, value);
     g.ins16(STA_ABS, addr);
 }
 
-void store_zp(Codegen& g, std::uint8_t value, std::optional<std::uint8_t> slot) {
+void store_zp(Emitter& g, std::uint8_t value, std::optional<std::uint8_t> slot) {
     if (!slot) return;
     g.ins(LDA_IMM, value);
     g.ins(STA_ZP, *slot);
 }
 
 // $D016: multicolour off (or on), and with `wide` the 40-column bit set.
-void control2(Codegen& g, bool multi, bool wide) {
+void control2(Emitter& g, bool multi, bool wide) {
     g.ins16(LDA_ABS, c64::kVicControl2);
     g.ins(multi ? ORA_IMM : AND_IMM, multi ? 0x10 : 0xEF);
     if (wide) g.ins(ORA_IMM, 0x08);
@@ -45,25 +46,11 @@ void control2(Codegen& g, bool multi, bool wide) {
 }
 
 // CIA 2 port A bits 1-0: %11 shows bank 0, %10 bank 1.
-void bank(Codegen& g, std::uint8_t bits) {
+void bank(Emitter& g, std::uint8_t bits) {
     g.ins16(LDA_ABS, c64::kCia2PortA);
     g.ins(AND_IMM, 0xFC);
     g.ins(ORA_IMM, bits);
     g.ins16(STA_ABS, c64::kCia2PortA);
-}
-
-// n pages at the pointer p (low byte already 0) set to A: the loop of the fills and clears.
-void page_loop(Codegen& g, std::uint8_t p, std::uint8_t n) {
-    const int page = g.new_label(), in_page = g.new_label();
-    g.bind(page);
-    g.ins(LDY_IMM, 0);
-    g.bind(in_page);
-    g.ins(STA_INDY, p);
-    g.ins(INY);
-    g.branch(BNE, in_page);
-    g.ins(INC_ZP, next(p));
-    g.ins(DEC_ZP, n);
-    g.branch(BNE, page);
 }
 
 // Pages from the page in the slot (or the constant) set to value.
@@ -80,7 +67,7 @@ void fill_from(Codegen& g, std::optional<std::uint8_t> slot, std::uint8_t page, 
     g.ins(LDA_IMM, pages);
     g.ins(STA_ZP, n);
     g.ins(LDA_IMM, value);
-    page_loop(g, p, n);
+    page_loop(g, {p}, n, [&] { g.ins(STA_INDY, p); });
 }
 
 // Character c of the block set: four quadrants of 4 x 4 pixels, bit 3 top left, 2 top right,
@@ -262,16 +249,8 @@ void GraphicsStatements::operator()(const st::DrawMem& s) const {
     g.ins(INY);
     g.ins(CPY_ZP, width);
     g.branch(BNE, column);
-    for (const auto& [pointer, step] : {std::pair{src, width}, {dst, stride}}) {
-        const int no_carry = g.new_label();
-        g.ins(CLC);
-        g.ins(LDA_ZP, pointer);
-        g.ins(ADC_ZP, step);
-        g.ins(STA_ZP, pointer);
-        g.branch(BCC, no_carry);
-        g.ins(INC_ZP, next(pointer));
-        g.bind(no_carry);
-    }
+    for (const auto& [pointer, step] : {std::pair{src, width}, {dst, stride}})
+        add_to_pointer(g, pointer, ADC_ZP, step);
     g.ins(DEC_ZP, rows);
     g.branch(BNE, row);
 }

@@ -19,12 +19,12 @@ constexpr std::uint8_t kCopySource = 0x50, kCopyDestination = 0x52;
 constexpr std::uint16_t kPictureBitmap = 0x6000, kPictureScreen = 0x7F40, kPictureColors = 0x8328;
 constexpr std::uint16_t kBitmapBytes = 8000, kScreenBytes = 1000;
 
-void set_bits(Codegen& g, std::uint16_t reg, std::uint8_t bits) {
+void set_bits(Emitter& g, std::uint16_t reg, std::uint8_t bits) {
     g.ins16(LDA_ABS, reg);
     g.ins(ORA_IMM, bits);
     g.ins16(STA_ABS, reg);
 }
-void clear_bits(Codegen& g, std::uint16_t reg, std::uint8_t bits) {
+void clear_bits(Emitter& g, std::uint16_t reg, std::uint8_t bits) {
     g.ins16(LDA_ABS, reg);
     g.ins(AND_IMM, static_cast<std::uint8_t>(~bits));
     g.ins16(STA_ABS, reg);

@@ -4,6 +4,7 @@
 // shows it.
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
 
@@ -26,7 +27,7 @@ std::uint8_t Codegen::emit_map_pointer(std::uint16_t base, std::uint8_t width, c
     ins(STA_ZP, n);
     // The evaluation leaves no promise about the flags: test the row itself.
     ins(CMP_IMM, 0);
-    const int loop = new_label(), done = new_label(), no_carry = new_label();
+    const int loop = new_label(), done = new_label();
     branch(BEQ, done);
     bind(loop);
     emit_add_u8_to_ptr(p, width);
@@ -34,12 +35,7 @@ std::uint8_t Codegen::emit_map_pointer(std::uint16_t base, std::uint8_t width, c
     branch(BNE, loop);
     bind(done);
     eval_expr(x);
-    ins(CLC);
-    ins(ADC_ZP, p);
-    ins(STA_ZP, p);
-    branch(BCC, no_carry);
-    ins(INC_ZP, next(p));
-    bind(no_carry);
+    add_a_to_pointer(*this, p);
     return p;
 }
 

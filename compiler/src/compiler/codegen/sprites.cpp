@@ -40,7 +40,7 @@ void pointer_of_word(Codegen& g, std::uint8_t v) {
 }
 
 // Sets (on) or clears bit n of a sprite register.
-void flag(Codegen& g, std::uint16_t reg, std::uint8_t n, bool on) {
+void flag(Emitter& g, std::uint16_t reg, std::uint8_t n, bool on) {
     g.ins16(LDA_ABS, reg);
     if (on)
         g.ins(ORA_IMM, static_cast<std::uint8_t>(1 << n));
@@ -50,7 +50,7 @@ void flag(Codegen& g, std::uint16_t reg, std::uint8_t n, bool on) {
 }
 
 // X of sprite n from the word at v: the low byte, and bit n of $D010 from the high byte.
-void x_from_word(Codegen& g, std::uint8_t n, std::uint8_t v) {
+void x_from_word(Emitter& g, std::uint8_t n, std::uint8_t v) {
     g.ins(LDA_ZP, v);
     g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kVicSprite0X + 2 * n));
     const int clear = g.new_label(), store = g.new_label();

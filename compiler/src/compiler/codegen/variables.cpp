@@ -2,6 +2,7 @@
 // generation), element stores into byte, word and string arrays, structure fields, inc and dec.
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
 
@@ -182,12 +183,8 @@ void MemoryStatements::operator()(const st::Inc& s) const {
     if (!v) return;
     const auto kind = g.var_kind(s.name);
     if (kind == VarType::Kind::Float) return g.ins(INC_ZP, next(*v));
+    if (kind == VarType::Kind::Word) return increment_word(g, *v);
     g.ins(INC_ZP, *v);
-    if (kind != VarType::Kind::Word) return;
-    const int done = g.new_label();
-    g.branch(BNE, done);
-    g.ins(INC_ZP, next(*v));
-    g.bind(done);
 }
 
 void MemoryStatements::operator()(const st::Dec& s) const {

@@ -13,7 +13,7 @@ bool is_fixed_field(const ex::StructGet& s) {
 }
 
 // d, d+1 += s, s+1.
-void add_word_into(Codegen& g, std::uint8_t d, std::uint8_t s) {
+void add_word_into(Emitter& g, std::uint8_t d, std::uint8_t s) {
     g.ins(CLC);
     g.ins(LDA_ZP, d);
     g.ins(ADC_ZP, s);
