@@ -147,15 +147,9 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     void listing_data(std::size_t start, std::string_view name);
 
     // --- files, expansion memory, maps, Koala pictures and the mouse ----------------------
-    // After a KERNAL call that reports an error in the carry: in a program with onerr goto,
-    // goes to the label of the onerr last run (before any ran, the program goes on).
-    void emit_kernal_error_check();
     // Returns the zero-page pointer that holds base + y * width + x at run time.
     std::uint8_t emit_map_pointer(std::uint16_t base, std::uint8_t width, const Expr& x,
                                   const Expr& y);
-    void emit_add_u8_to_ptr(std::uint8_t q, std::uint8_t n);
-    void emit_map_draw(const LoadedMap& map, const Expr& x, const Expr& y);
-    void emit_koala_copy(std::uint16_t source, std::uint16_t destination, std::uint16_t length);
     void emit_koala_show_routine();
     void emit_mouse_read_helper();
     // Whether a mouse position read stands anywhere in the program.
@@ -164,13 +158,7 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     // --- printing (print.cpp) and its routines (runtime/) ------------------------------
     void print_single_arg(const Expr& expr);
     void print_str_inline(std::string_view text);
-    void print_str_via_ptr(std::uint8_t ptr);
     void print_newline();
-    void print_decimal(std::uint8_t zp);
-    void print_decimal_word(std::uint8_t zp);
-    void print_fixed(std::uint8_t zp);
-    void print_digit_loop(std::uint8_t value, std::uint8_t divisor, std::uint8_t leading);
-    void store_digit(std::uint8_t value, std::uint8_t divisor, std::uint16_t dest);
     void emit_int_to_str(std::uint8_t zp, std::uint16_t dest);
     void emit_cls_fast();
     void emit_print_hex_routine();
@@ -207,8 +195,6 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     void check_graphics_layout(const Body& program, std::uint32_t end);
     void resolve_refs();
     void place_data();
-    void emit_digit_out(std::uint8_t digit, std::uint8_t leading);
-    void emit_spaces(int done);
 
     std::vector<Line> stmt_lines_;
     Line current_line_ = 1;

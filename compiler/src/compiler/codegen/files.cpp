@@ -74,24 +74,26 @@ WordVar word_var(const Codegen& g, const Expr& expr) {
     return w;
 }
 
-}  // namespace
-
-void Codegen::emit_kernal_error_check() {
-    if (!slots.error_vector_zp) return;
-    const std::uint8_t saved = *slots.error_vector_zp;
-    const int ok = new_label(), go = new_label();
-    branch(BCC, ok);
+// After a KERNAL call that reports an error in the carry: in a program with onerr goto, goes
+// to the label of the onerr last run (before any ran, the program goes on).
+void emit_kernal_error_check(Codegen& g) {
+    if (!g.slots.error_vector_zp) return;
+    const std::uint8_t saved = *g.slots.error_vector_zp;
+    const int ok = g.new_label(), go = g.new_label();
+    g.branch(BCC, ok);
     // The vector still holding what the program found there means no onerr has run yet.
-    ins16(LDA_ABS, c64::kErrorVector);
-    ins(CMP_ZP, saved);
-    branch(BNE, go);
-    ins16(LDA_ABS, c64::kErrorVector + 1);
-    ins(CMP_ZP, next(saved));
-    branch(BEQ, ok);
-    bind(go);
-    ins16(JMP_IND, c64::kErrorVector);
-    bind(ok);
+    g.ins16(LDA_ABS, c64::kErrorVector);
+    g.ins(CMP_ZP, saved);
+    g.branch(BNE, go);
+    g.ins16(LDA_ABS, c64::kErrorVector + 1);
+    g.ins(CMP_ZP, next(saved));
+    g.branch(BEQ, ok);
+    g.bind(go);
+    g.ins16(JMP_IND, c64::kErrorVector);
+    g.bind(ok);
 }
+
+}  // namespace
 
 void FileStatements::operator()(const st::Open& s) const {
     if (s.filename) {
@@ -112,7 +114,7 @@ void FileStatements::operator()(const st::Open& s) const {
     g.ins(LDY_ZP, next(t));
     g.ins16(JSR, c64::kSetlfs);
     g.ins16(JSR, c64::kOpen);
-    g.emit_kernal_error_check();
+    emit_kernal_error_check(g);
 }
 
 void FileStatements::operator()(const st::Close& s) const {
@@ -124,7 +126,7 @@ void FileStatements::operator()(const st::PrintHash& s) const {
     g.eval_expr(s.channel);
     g.ins(TAX);
     g.ins16(JSR, c64::kChkout);
-    g.emit_kernal_error_check();
+    emit_kernal_error_check(g);
     for (const Expr& arg : s.args) g.print_single_arg(arg);
     g.ins(LDA_IMM, RETURN);
     g.ins16(JSR, c64::kChrout);
@@ -159,7 +161,7 @@ void FileStatements::operator()(const st::Load& s) const {
         g.ins(LDY_ZP, next(t));
     }
     g.ins16(JSR, c64::kLoad);
-    g.emit_kernal_error_check();
+    emit_kernal_error_check(g);
 }
 
 // Saves the bytes from the start up to, not including, start + length.
@@ -220,7 +222,7 @@ void FileStatements::operator()(const st::Save& s) const {
     g.ins(LDY_ZP, next(t, 3));
     g.ins(LDA_IMM, t);
     g.ins16(JSR, c64::kSave);
-    g.emit_kernal_error_check();
+    emit_kernal_error_check(g);
 }
 
 }  // namespace orvane::codegen

@@ -47,39 +47,43 @@ void KoalaStatements::operator()(const st::KoalaHide&) const {
     g.ins16(STA_ABS, c64::kVicMemory);
 }
 
+namespace {
+
 // Copies `length` bytes (256 or more) through the pointers at $50 and $52.
-void Codegen::emit_koala_copy(std::uint16_t source, std::uint16_t destination,
-                              std::uint16_t length) {
+void emit_koala_copy(Codegen& g, std::uint16_t source, std::uint16_t destination,
+                     std::uint16_t length) {
     const std::uint8_t pages = hi(length), rest = lo(length);
-    emit_word_const(source, kCopySource, next(kCopySource));
-    emit_word_const(destination, kCopyDestination, next(kCopyDestination));
-    ins(LDX_IMM, pages);
-    ins(LDY_IMM, 0);
-    const int page = new_label();
-    bind(page);
-    ins(LDA_INDY, kCopySource);
-    ins(STA_INDY, kCopyDestination);
-    ins(INY);
-    branch(BNE, page);
-    ins(INC_ZP, next(kCopySource));
-    ins(INC_ZP, next(kCopyDestination));
-    ins(DEX);
-    branch(BNE, page);
+    g.emit_word_const(source, kCopySource, next(kCopySource));
+    g.emit_word_const(destination, kCopyDestination, next(kCopyDestination));
+    g.ins(LDX_IMM, pages);
+    g.ins(LDY_IMM, 0);
+    const int page = g.new_label();
+    g.bind(page);
+    g.ins(LDA_INDY, kCopySource);
+    g.ins(STA_INDY, kCopyDestination);
+    g.ins(INY);
+    g.branch(BNE, page);
+    g.ins(INC_ZP, next(kCopySource));
+    g.ins(INC_ZP, next(kCopyDestination));
+    g.ins(DEX);
+    g.branch(BNE, page);
     if (rest == 0) return;
-    ins(LDY_IMM, 0);
-    const int tail = new_label();
-    bind(tail);
-    ins(LDA_INDY, kCopySource);
-    ins(STA_INDY, kCopyDestination);
-    ins(INY);
-    ins(CPY_IMM, rest);
-    branch(BNE, tail);
+    g.ins(LDY_IMM, 0);
+    const int tail = g.new_label();
+    g.bind(tail);
+    g.ins(LDA_INDY, kCopySource);
+    g.ins(STA_INDY, kCopyDestination);
+    g.ins(INY);
+    g.ins(CPY_IMM, rest);
+    g.branch(BNE, tail);
 }
 
+}  // namespace
+
 void Codegen::emit_koala_show_routine() {
-    emit_koala_copy(kPictureBitmap, c64::kBitmap, kBitmapBytes);
-    emit_koala_copy(kPictureScreen, c64::kScreenRam, kScreenBytes);
-    emit_koala_copy(kPictureColors, c64::kColorRam, kScreenBytes);
+    emit_koala_copy(*this, kPictureBitmap, c64::kBitmap, kBitmapBytes);
+    emit_koala_copy(*this, kPictureScreen, c64::kScreenRam, kScreenBytes);
+    emit_koala_copy(*this, kPictureColors, c64::kColorRam, kScreenBytes);
     ins16(LDA_ABS, c64::kVicControl1);
     ins(AND_IMM, static_cast<std::uint8_t>(~kRasterHigh));
     ins(ORA_IMM, kBitmapMode);
