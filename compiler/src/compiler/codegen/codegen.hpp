@@ -150,8 +150,6 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     // Returns the zero-page pointer that holds base + y * width + x at run time.
     std::uint8_t emit_map_pointer(std::uint16_t base, std::uint8_t width, const Expr& x,
                                   const Expr& y);
-    void emit_koala_show_routine();
-    void emit_mouse_read_helper();
     // Whether a mouse position read stands anywhere in the program.
     static bool has_mouse_read(const Body& body);
 
@@ -161,12 +159,6 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     void print_newline();
     void emit_int_to_str(std::uint8_t zp, std::uint16_t dest);
     void emit_cls_fast();
-    void emit_print_hex_routine();
-    void emit_print_bin_routine();
-    void emit_str_string_routine();
-    // Appends a routine once when its call list is not empty, names it for the listing and
-    // patches every recorded call with its address.
-    void place_routine(Routine routine, void (Codegen::*body)());
 
     static bool expr_has_strn(const Expr& expr);
     static bool expr_has_mouse(const Expr& expr);

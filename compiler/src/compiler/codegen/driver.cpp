@@ -11,6 +11,7 @@
 #include "codegen/c64.hpp"
 #include "codegen/codegen.hpp"
 #include "codegen/graphics.hpp"
+#include "codegen/routines.hpp"
 #include "codegen/walk.hpp"
 
 namespace orvane::codegen {
@@ -391,6 +392,9 @@ void Codegen::place_routines() {
     auto place_pixel = [&](Routine r, bool needed) {
         place(r, needed, [&] { emit_plot_routine(*this, r); });
     };
+    auto place_called = [&](Routine r, void (*body)(Codegen&)) {
+        place(r, !calls(r).empty(), [&] { body(*this); });
+    };
     // A shape routine drawing through the pixel routine `pixel`, placed before it.
     auto place_shape = [&](Routine r, Routine pixel, void (*body)(Codegen&, std::uint16_t)) {
         place(r, !calls(r).empty(), [&] { body(*this, at(pixel)); });
@@ -429,28 +433,18 @@ void Codegen::place_routines() {
         regions.push_back({"nq_sin_table", start, code.size()});
         for (std::size_t at : sin_refs) patch_abs(at, addr);
     }
-    place_routine(Routine::Hex, &Codegen::emit_print_hex_routine);
-    place_routine(Routine::Bin, &Codegen::emit_print_bin_routine);
+    place_called(Routine::Hex, emit_print_hex_routine);
+    place_called(Routine::Bin, emit_print_bin_routine);
     place_pixel(Routine::Mplot, slots.mplot_zp && used({Routine::Mplot}));
-    if (slots.strn_zp && slots.strn_tmp_zp)
-        place_routine(Routine::StrN, &Codegen::emit_str_string_routine);
-    if (slots.mouse_zp) place_routine(Routine::Mouse, &Codegen::emit_mouse_read_helper);
+    if (slots.strn_zp && slots.strn_tmp_zp) place_called(Routine::StrN, emit_str_string_routine);
+    if (slots.mouse_zp) place_called(Routine::Mouse, emit_mouse_read_helper);
     place_music_irq();
     if (!calls(Routine::KoalaShow).empty()) {
         if (!koala)
             program_message_ = std::string(msg::kKoalaShowNeedsLoad);
         else
-            place_routine(Routine::KoalaShow, &Codegen::emit_koala_show_routine);
+            place_called(Routine::KoalaShow, emit_koala_show_routine);
     }
-}
-
-void Codegen::place_routine(Routine routine, void (Codegen::*body)()) {
-    const auto& calls = routine_calls[static_cast<std::size_t>(routine)];
-    if (calls.empty()) return;
-    const std::uint16_t address = here();
-    symbols.push_back({routine_label(routine), code.size()});
-    (this->*body)();
-    for (std::size_t at : calls) patch_abs(at, address);
 }
 
 void Codegen::resolve_refs() {

@@ -7,6 +7,7 @@
 #include "codegen/c64.hpp"
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/routines.hpp"
 
 namespace orvane::codegen {
 
@@ -80,20 +81,20 @@ void emit_koala_copy(Codegen& g, std::uint16_t source, std::uint16_t destination
 
 }  // namespace
 
-void Codegen::emit_koala_show_routine() {
-    emit_koala_copy(*this, kPictureBitmap, c64::kBitmap, kBitmapBytes);
-    emit_koala_copy(*this, kPictureScreen, c64::kScreenRam, kScreenBytes);
-    emit_koala_copy(*this, kPictureColors, c64::kColorRam, kScreenBytes);
-    ins16(LDA_ABS, c64::kVicControl1);
-    ins(AND_IMM, static_cast<std::uint8_t>(~kRasterHigh));
-    ins(ORA_IMM, kBitmapMode);
-    ins16(STA_ABS, c64::kVicControl1);
-    set_bits(*this, c64::kVicControl2, kMulticolor);
-    ins(LDA_IMM, 0x18);  // screen at $0400, bitmap at $2000
-    ins16(STA_ABS, c64::kVicMemory);
-    ins(LDA_IMM, koala ? koala->background & 0x0F : 0);
-    ins16(STA_ABS, c64::kVicBackground);
-    ins(RTS);
+void emit_koala_show_routine(Codegen& g) {
+    emit_koala_copy(g, kPictureBitmap, c64::kBitmap, kBitmapBytes);
+    emit_koala_copy(g, kPictureScreen, c64::kScreenRam, kScreenBytes);
+    emit_koala_copy(g, kPictureColors, c64::kColorRam, kScreenBytes);
+    g.ins16(LDA_ABS, c64::kVicControl1);
+    g.ins(AND_IMM, static_cast<std::uint8_t>(~kRasterHigh));
+    g.ins(ORA_IMM, kBitmapMode);
+    g.ins16(STA_ABS, c64::kVicControl1);
+    set_bits(g, c64::kVicControl2, kMulticolor);
+    g.ins(LDA_IMM, 0x18);  // screen at $0400, bitmap at $2000
+    g.ins16(STA_ABS, c64::kVicMemory);
+    g.ins(LDA_IMM, g.koala ? g.koala->background & 0x0F : 0);
+    g.ins16(STA_ABS, c64::kVicBackground);
+    g.ins(RTS);
 }
 
 }  // namespace orvane::codegen
