@@ -88,8 +88,6 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     // The same with the zero flag set from the value, for a branch on it (interrupts.cpp).
     void eval_expr_flags(const Expr& expr);
     void eval_expr_word(const Expr& expr, std::uint8_t lo, std::uint8_t hi);
-    void eval_binop(const ex::BinOp& bin);
-    void eval_compare(const ex::BinOp& bin);
     bool can_be_word_result(const Expr& expr) const;
     bool is_float_like(const Expr& expr) const;
     bool contains_fixed_lit(const Expr& expr) const;
@@ -100,9 +98,6 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     // results and mouse_x; false (nothing appended) for every other expression.
     bool emit_word_read(const Expr& expr, std::uint8_t dlo, std::uint8_t dhi);
     bool eval_word_binop(const ex::BinOp& bin, std::uint8_t dlo, std::uint8_t dhi);
-    void emit_mul16(const ex::BinOp& bin, std::uint8_t dlo, std::uint8_t dhi);
-    void emit_divmod16(const ex::BinOp& bin, std::uint8_t dlo, std::uint8_t dhi);
-    void emit_shift16(bool left, const Expr& count, std::uint8_t dlo, std::uint8_t dhi);
     bool gen_word_assign(std::uint8_t d, const Expr& expr);
     void emit_store_expr_u16(const Expr& expr, std::uint8_t z);
     void emit_store_expr_u8(const Expr& expr, std::uint8_t z);
@@ -125,7 +120,6 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     // Y and the returned pointer address character `index` of the string whose pointer is at
     // v: (v),Y for a byte index, a pointer of its own for an index that can be 256 or more.
     std::uint8_t emit_string_index(std::uint8_t v, const Expr& index);
-    void gen_struct_set(const st::StructSet& s);
     // Every declared name's type, fixed before any code is generated.
     void fix_types(const Body& program);
     VarType declared_type(const st::VarDecl& s) const;
