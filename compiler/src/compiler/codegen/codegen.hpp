@@ -144,8 +144,6 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     // Returns the zero-page pointer that holds base + y * width + x at run time.
     std::uint8_t emit_map_pointer(std::uint16_t base, std::uint8_t width, const Expr& x,
                                   const Expr& y);
-    // Whether a mouse position read stands anywhere in the program.
-    static bool has_mouse_read(const Body& body);
 
     // --- printing (print.cpp) and its routines (runtime/) ------------------------------
     void print_single_arg(const Expr& expr);
@@ -153,10 +151,6 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     void print_newline();
     void emit_int_to_str(std::uint8_t zp, std::uint16_t dest);
     void emit_cls_fast();
-
-    static bool expr_has_strn(const Expr& expr);
-    static bool expr_has_mouse(const Expr& expr);
-    static bool scanned_exprs_have(const Body& body, bool (*pred)(const Expr&));
 
     // --- the generator's own state -----------------------------------------------------------
     // Open loops, innermost last; the return type of the FN being generated; the SUB or FN

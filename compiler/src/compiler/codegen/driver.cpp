@@ -87,11 +87,46 @@ const char* routine_label(Routine r) {
     return "";
 }
 
-}  // namespace
+// Calls f on the sub-expressions the str$ predicate looks into.
+template <class F>
+bool any_operand(const Expr& expr, F&& f) {
+    return expr.visit([&](const auto& e) -> bool {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, ex::BinOp>)
+            return f(*e.lhs) || f(*e.rhs);
+        else if constexpr (std::is_same_v<T, ex::DecFmt>)
+            return f(*e.value) || f(*e.width);
+        else if constexpr (std::is_same_v<T, ex::Min> || std::is_same_v<T, ex::Max>)
+            return f(*e.first) || f(*e.second);
+        else if constexpr (std::is_same_v<T, ex::MapTile> || std::is_same_v<T, ex::MapColor>)
+            return f(*e.x) || f(*e.y);
+        else if constexpr (std::is_same_v<T, ex::Not>)
+            return f(*e.operand);
+        else if constexpr (std::is_same_v<T, ex::Peek> || std::is_same_v<T, ex::Peek16>)
+            return f(*e.addr);
+        else if constexpr (std::is_same_v<T, ex::RndN>)
+            return f(*e.n);
+        else if constexpr (std::is_same_v<T, ex::SpriteX> || std::is_same_v<T, ex::SpriteY>)
+            return f(*e.sprite);
+        else if constexpr (std::is_same_v<T, ex::Clamp>)
+            return f(*e.value) || f(*e.low) || f(*e.high);
+        else if constexpr (std::is_same_v<T, ex::BoxHit>)
+            return f(*e.left1) || f(*e.top1) || f(*e.right1) || f(*e.bottom1) || f(*e.left2) ||
+                   f(*e.top2) || f(*e.right2) || f(*e.bottom2);
+        else if constexpr (requires { e.arg; })
+            return f(*e.arg);
+        else
+            return false;
+    });
+}
+
+bool expr_has_strn(const Expr& expr) {
+    return expr.is<ex::StrN>() || any_operand(expr, expr_has_strn);
+}
 
 // Whether an expression of the statements the pre-scan reads (print arguments, declarations,
 // assignments, conditions, select) satisfies `pred`.
-bool Codegen::scanned_exprs_have(const Body& body, bool (*pred)(const Expr&)) {
+bool scanned_exprs_have(const Body& body, bool (*pred)(const Expr&)) {
     bool found = false;
     walk(body, [&](const Stmt& stmt) {
         if (found) return;
@@ -114,6 +149,8 @@ bool Codegen::scanned_exprs_have(const Body& body, bool (*pred)(const Expr&)) {
     });
     return found;
 }
+
+}  // namespace
 
 void Codegen::pre_scan(const Body& program) {
     const bool plot =

@@ -25,51 +25,6 @@ bool Codegen::is_string_expr(const Expr& expr) const {
     return false;
 }
 
-namespace {
-
-// Calls f on the sub-expressions the str$ and mouse predicates look into.
-template <class F>
-bool any_operand(const Expr& expr, F&& f) {
-    return expr.visit([&](const auto& e) -> bool {
-        using T = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<T, ex::BinOp>)
-            return f(*e.lhs) || f(*e.rhs);
-        else if constexpr (std::is_same_v<T, ex::DecFmt>)
-            return f(*e.value) || f(*e.width);
-        else if constexpr (std::is_same_v<T, ex::Min> || std::is_same_v<T, ex::Max>)
-            return f(*e.first) || f(*e.second);
-        else if constexpr (std::is_same_v<T, ex::MapTile> || std::is_same_v<T, ex::MapColor>)
-            return f(*e.x) || f(*e.y);
-        else if constexpr (std::is_same_v<T, ex::Not>)
-            return f(*e.operand);
-        else if constexpr (std::is_same_v<T, ex::Peek> || std::is_same_v<T, ex::Peek16>)
-            return f(*e.addr);
-        else if constexpr (std::is_same_v<T, ex::RndN>)
-            return f(*e.n);
-        else if constexpr (std::is_same_v<T, ex::SpriteX> || std::is_same_v<T, ex::SpriteY>)
-            return f(*e.sprite);
-        else if constexpr (std::is_same_v<T, ex::Clamp>)
-            return f(*e.value) || f(*e.low) || f(*e.high);
-        else if constexpr (std::is_same_v<T, ex::BoxHit>)
-            return f(*e.left1) || f(*e.top1) || f(*e.right1) || f(*e.bottom1) || f(*e.left2) ||
-                   f(*e.top2) || f(*e.right2) || f(*e.bottom2);
-        else if constexpr (requires { e.arg; })
-            return f(*e.arg);
-        else
-            return false;
-    });
-}
-
-}  // namespace
-
-bool Codegen::expr_has_strn(const Expr& expr) {
-    return expr.is<ex::StrN>() || any_operand(expr, expr_has_strn);
-}
-
-bool Codegen::expr_has_mouse(const Expr& expr) {
-    return expr.is<ex::MouseX>() || expr.is<ex::MouseY>() || any_operand(expr, expr_has_mouse);
-}
-
 void Codegen::eval_expr(const Expr& expr) {
     expr.visit(ExprKinds{*this});
 }

@@ -59,7 +59,7 @@ struct DeepSearch {
 
 }  // namespace
 
-bool Codegen::has_mouse_read(const Body& body) {
+bool has_mouse_read(const Body& body) {
     DeepSearch search{reads_mouse};
     search.body(body);
     return search.found;

@@ -10,8 +10,10 @@ namespace orvane::codegen {
 void emit_print_hex_routine(Codegen& g);
 void emit_print_bin_routine(Codegen& g);
 void emit_str_string_routine(Codegen& g);
-// The mouse position read from the SID's paddle registers (mouse.cpp).
+// The mouse position read from the SID's paddle registers, and whether a mouse position read
+// stands anywhere in the program (mouse.cpp).
 void emit_mouse_read_helper(Codegen& g);
+bool has_mouse_read(const Body& body);
 // The copy of the placed Koala picture into the shown bitmap, screen and colours (koala.cpp).
 void emit_koala_show_routine(Codegen& g);
 
