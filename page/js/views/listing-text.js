@@ -16,6 +16,7 @@ import { getLiveValidationError, undefinedNameError } from '../asm/validation.js
 import { readAlignBoundary } from '../asm/sizes.js';
 import { sidDataAddress } from '../asm/labels.js';
 import { offsetScreenCodes, PLACED_KINDS } from '../asm/memory.js';
+import { addKindColumn, kindFlagsWhere, kindOf } from '../asm/kinds.js';
 import { DELAY_FRAMES_DEFAULT } from '../asm/macros/system.js';
 import { memAddressDigits, memSizeDigits, memSetValueText, loopCountText, forCountText, orDefault } from './field-readers.js';
 
@@ -268,8 +269,8 @@ function lineText(line, n, ctx) {
     return `; .${tag} ${s.label}`;
   };
   const addr = formatAddress(line.address);
-  const kind = kindRow(b);
-  if (kind) return kind[1](b, { line, n, ctx, addr, section });
+  const text = kindOf(b)?.listing;
+  if (text) return text(b, { line, n, ctx, addr, section });
   const operand = str(b.operand) ? ` ${getAsmDisplayOperand(b)}` : '';
   const undefinedName = undefinedNameError(b, ctx.labels);
   const warning = warningSuffix(b, ' ') || (undefinedName ? ` ; ${t('warningLabel')}: ${undefinedName}` : '');
@@ -278,7 +279,7 @@ function lineText(line, n, ctx) {
 
 const reg = (v) => or(v, 'X');
 
-/** The per-kind texts, tested in order by kind flag. */
+/** The listing text of each kind: (block, {line, n, ctx, addr, section}) -> text, or null for no line. */
 const KINDS = [
   ['isLabel', (b, c) => `${str(b.labelName)}:  ; ${c.addr}`],
   ['isAnonymousLabel', (b, c) => `-  ; ${c.addr}`],
@@ -384,19 +385,9 @@ const KINDS = [
   }],
 ];
 
-// A block names its kind by a flag; the row of the first flag in table order
-// that is set, found from the block's own few fields instead of asking the
-// block for every row's flag (most lines are instructions, which have none).
-const KIND_ORDER = new Map(KINDS.map(([flag], i) => [flag, i]));
-
-function kindRow(b) {
-  let best = -1;
-  for (const key in b) {
-    const i = KIND_ORDER.get(key);
-    if (i !== undefined && b[key] && (best === -1 || i < best)) best = i;
-  }
-  return best === -1 ? null : KINDS[best];
-}
+// Shown as their instruction line (a blank line is an empty line before anything else).
+for (const flag of ['isBlankLine', 'isCharDefMacro', 'isBoxHitMacro', 'isExoDecrunchMacro', 'isMacroInvoke']) KINDS.push([flag, null]);
+addKindColumn('listing', KINDS);
 
 // ---------------------------------------------------------------- the whole listing
 
@@ -527,12 +518,6 @@ function listingOf(lines, ranges, made, found = new Map()) {
   };
 }
 
-// Kinds whose text other lines read (names, values, region names, the
-// conditions of IF): one of them among the new lines rebuilds the whole
-// listing, unless it is of a kind in REDONE_AROUND.
-const READ_BY_OTHERS = ['isConstMacro', 'isVarMacro', 'isDefineMacro', 'isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro',
-  'isIfMacro', 'isElseMacro', 'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro', 'isOrgMacro', 'isTableMacro'];
-
 /** Whether two label maps hold the same names, values and anonymous label addresses. */
 export function sameLabels(a, b) {
   if (a === b) return true;
@@ -550,8 +535,8 @@ export function sameLabels(a, b) {
 // Lines whose text reads the label map or their own address: redone when the
 // labels or the addresses changed. A VAR's line reads its slot, which follows
 // the VARs above it: redone when a VAR came, went or changed.
-const READS_LABELS = ['isByteMacro', 'isFillMacro'];
-const READS_PLACE = ['isLabel', 'isAnonymousLabel', 'isAlignMacro'];
+const READS_LABELS = kindFlagsWhere((k) => k.readsLabels);
+const READS_PLACE = kindFlagsWhere((k) => k.readsPlace);
 
 /** Whether one of `flags` is set on `b`. */
 function flagged(b, flags) {
@@ -559,11 +544,12 @@ function flagged(b, flags) {
   return false;
 }
 
-// Kinds others read that may stand among the new lines: the lines that read
+// Kinds whose text other lines read (names, values, region names, the
+// conditions of IF) may stand among the new lines when the lines that read
 // them are redone (labels, VAR slots), the region names follow the groups, or
-// the CONST values the other lines read are compared (constValues).
-const REDONE_AROUND = ['isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro', 'isVarMacro', 'isConstMacro'];
-const REFUSED_AMONG_NEW = READ_BY_OTHERS.filter((f) => !REDONE_AROUND.includes(f));
+// the CONST values the other lines read are compared (constValues); one of
+// the others among the new lines rebuilds the whole listing.
+const REFUSED_AMONG_NEW = kindFlagsWhere((k) => k.readByOthers === 'all');
 
 /** The names of the CONST blocks of `program` (the CONST list in use when it is not a list), each spelling once, in order. */
 function constNames(program) {
@@ -807,7 +793,7 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
 }
 
 // Kinds whose text depends on the lines around them or places data in the appendix.
-const NOT_PATCHED = ['isRegionMacro', 'isEndRegionMacro', ...PLACED_KINDS];
+const NOT_PATCHED = [...kindFlagsWhere((k) => !k.patchable), ...PLACED_KINDS];
 
 /**
  * The common keystroke: the lines head..newEnd are the same blocks at the same
