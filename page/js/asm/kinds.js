@@ -96,6 +96,8 @@ export const blockKinds = new Map(DESCRIPTORS.map((d) => [d.flag, {
   assetFile: d.assetFile ?? null, mnemonics: mnemonicsOf(d.flag), defaults: d.defaults ?? null,
   check: d.check ?? fieldCheckOf(d.flag), laysOutOthers: d.laysOutOthers ?? false, readByOthers: d.readByOthers ?? false,
   readsLabels: d.readsLabels ?? false, readsPlace: d.readsPlace ?? false, patchable: d.patchable ?? true,
+  // added by the views and editors (addKindColumn)
+  listing: undefined, card: undefined, editor: undefined,
 }]));
 
 /**

@@ -37,14 +37,14 @@ const COLUMNS = {
   patchable: (v) => typeof v === 'boolean',
   listing: fnOrNull,
   card: (v) => Boolean(v) && ['collapsed', 'caption', 'description'].every((f) => isFn(v[f])),
-  editor: (v) => v === null || (Array.isArray(v.controls) && v.inline !== undefined),
+  editor: (v) => v === null || (Array.isArray(v?.controls) && v.inline !== undefined),
 };
 
 test('every kind has every column, each of its shape', () => {
   assert.deepEqual(VIEW_COLUMNS.filter((c) => !(c in COLUMNS)), []);
   const wrong = [];
   for (const k of blockKinds.values()) {
-    for (const [column, ok] of Object.entries(COLUMNS)) if (!(column in k) || !ok(k[column], k)) wrong.push(`${k.flag}.${column}`);
+    for (const [column, ok] of Object.entries(COLUMNS)) if (!ok(k[column], k)) wrong.push(`${k.flag}.${column}`);
   }
   assert.deepEqual(wrong, []);
   assert.ok(blockKinds.size >= 70, `${blockKinds.size} kinds`);
