@@ -107,6 +107,11 @@ function runtimeCondition(word, b) {
   return withError(b, `${word} ${or(b.runtimeIfReg, 'A')} ${or(b.runtimeIfOp, '==')} ${or(b.rawOperand, '?')}`);
 }
 
+function colourDescription(b, raw) {
+  const v = stripHashDollar(str(b.colorValue) || raw || '00').toUpperCase();
+  return withError(b, `${b.mnemonic}: $${v}`);
+}
+
 // An instruction's texts, and those of the kinds shown as one: its operand,
 // its category and addressing mode, the palette's description; a user
 // macro's name reads as its invocation.
@@ -124,92 +129,81 @@ function instructionDescription(b) {
   return withError(b, getItemDescription(b));
 }
 
+/** A kind's card texts; those it leaves out are an instruction's. */
+const card = ({ collapsed = instructionOperand, caption = instructionCaption, description = instructionDescription }) => ({ collapsed, caption, description });
+
+/** The texts of a STRING or RAWTEXT block: screen codes at the address in `field`, with a character offset. */
+const placedText = (field, captionKey, descriptionKey) => card({
+  collapsed: (b, raw) => (raw ? q(raw) : ''),
+  caption: (b, raw) => {
+    const o = offsetHex(b);
+    return `${t(captionKey)} | ${or(b[field], 'C000')}${o ? ` ${o}` : ''}${byteCount(encodeTextMacro(raw).length)}`;
+  },
+  description: (b, raw) => {
+    const o = offsetHex(b);
+    return withError(b, `${t(descriptionKey)}: ${q(raw)} @ ${or(b[field], 'C000')}${o ? ` (${o} ${t('addedToEachChar')})` : ''}`);
+  },
+});
+
 /**
  * The card texts of each kind, (block, its raw operand) -> text: the operand
  * shown while the card is collapsed, the caption chip and the description.
  */
 const CARD_TEXTS = [
-  ['isBlankLine', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isLabel', {
+  // lines without code: labels, comments, regions, macro definitions, conditions, names and places
+  ['isBlankLine', card({})],
+  ['isLabel', card({
     collapsed: (b) => (b.labelName ? `${b.labelName}:` : ''),
     caption: (b) => (userMacro(b.mnemonic) ? t('userMacroInvoke') : `${category(b)} | label`),
     description: (b) => `${t('label')}: ${or(b.labelName, 'start')}`,
-  }],
-  ['isComment', {
+  })],
+  ['isComment', card({
     collapsed: (b, raw) => (raw ? `; ${raw}` : ''),
     caption: () => `C | ${t('comment2')}`,
     description: (b, raw) => `${t('comment')}: ${raw}`,
-  }],
-  ['isAnonymousLabel', {
-    collapsed: () => '-',
-    caption: (b) => category(b),
-    description: () => t('anonymousLocalLabel2'),
-  }],
-  ['isRegionMacro', {
+  })],
+  ['isAnonymousLabel', card({ collapsed: () => '-', caption: (b) => category(b), description: () => t('anonymousLocalLabel2') })],
+  ['isRegionMacro', card({
     collapsed: (b) => or(b.regionName, 'region'),
     caption: () => t('structureRegion'),
     description: (b) => tf('regionPreview', { name: or(b.regionName, 'region') }),
-  }],
-  ['isEndRegionMacro', {
-    collapsed: () => '',
-    caption: () => t('structureEndRegion'),
-    description: () => t('endOfRegion'),
-  }],
-  ['isMacroDefStart', {
-    collapsed: (b) => or(b.macroName, '?'),
-    caption: () => t('userMacroDefinition'),
-    description: instructionDescription,
-  }],
-  ['isMacroDefEnd', {
-    collapsed: () => '',
-    caption: () => t('userMacroEnd'),
-    description: instructionDescription,
-  }],
-  ['isDefineMacro', {
+  })],
+  ['isEndRegionMacro', card({ collapsed: () => '', caption: () => t('structureEndRegion'), description: () => t('endOfRegion') })],
+  ['isMacroDefStart', card({ collapsed: (b) => or(b.macroName, '?'), caption: () => t('userMacroDefinition') })],
+  ['isMacroDefEnd', card({ collapsed: () => '', caption: () => t('userMacroEnd') })],
+  ['isDefineMacro', card({
     collapsed: (b) => or(b.defineSymbol, '?'),
     caption: () => t('conditionalDefine'),
     description: (b) => withError(b, `DEFINE: ${or(b.defineSymbol, '?')}`),
-  }],
-  ['isIfMacro', {
+  })],
+  ['isIfMacro', card({
     collapsed: (b) => or(b.ifCondition, '?'),
     caption: () => t('conditionalIf'),
     description: (b) => withError(b, `${t('if')}: ${or(b.ifCondition, '?')}`),
-  }],
-  ['isElseMacro', {
-    collapsed: () => '',
-    caption: () => t('conditionalElse'),
-    description: () => t('else'),
-  }],
-  ['isEndIfMacro', {
-    collapsed: () => '',
-    caption: () => t('conditionalEndif'),
-    description: () => t('endif'),
-  }],
-  ['isConstMacro', {
+  })],
+  ['isElseMacro', card({ collapsed: () => '', caption: () => t('conditionalElse'), description: () => t('else') })],
+  ['isEndIfMacro', card({ collapsed: () => '', caption: () => t('conditionalEndif'), description: () => t('endif') })],
+  ['isConstMacro', card({
     collapsed: (b) => `${or(b.constName, '?')} = ${constValueText(b)}`,
     caption: () => t('macroConst'),
     description: (b) => withError(b, `CONST: ${or(b.constName, '?')} = ${constValueText(b)}`),
-  }],
-  ['isVarMacro', {
+  })],
+  ['isVarMacro', card({
     collapsed: (b) => `${or(b.varName, '?')} @ ${varAddressText(b)}${varSizeNote(b)}`,
     caption: () => t('macroVar'),
     description: (b) => withError(b, `VAR: ${or(b.varName, '?')} @ ${varAddressText(b)}${varSizeNote(b)}`),
-  }],
-  ['isTableMacro', {
+  })],
+  ['isTableMacro', card({
     collapsed: (b) => `${or(b.tableName, '?')} @ ${or(b.tableAddress, 'C000')}`,
     caption: (b) => `${t('lookupTable')} | ${or(b.tableAddress, 'C000')}`,
     description: (b) => withError(b, `${t('table')}: ${or(b.tableName, '?')} @ ${or(b.tableAddress, 'C000')}`),
-  }],
-  ['isOrgMacro', {
+  })],
+  ['isOrgMacro', card({
     collapsed: (b) => `*= $${or(b.orgAddress, '0900').toUpperCase()}`,
     caption: (b) => `${t('origin')} | $${or(b.orgAddress, '0900').toUpperCase()}`,
     description: (b) => `*= $${or(b.orgAddress, '0900').toUpperCase()}`,
-  }],
-  ['isIncludeMacro', {
+  })],
+  ['isIncludeMacro', card({
     collapsed: (b) => (b.includeFileName ? `${q(b.includeFileName)} (${count(b.includedBlocks)} ${t('includeBlocksCount')})` : t('noFile')),
     caption: (b) => `${t('includedProject')} | ${count(b.includedBlocks)} ${t('includeBlocksCount')}`,
     description: (b) => {
@@ -217,117 +211,77 @@ const CARD_TEXTS = [
       const note = addr ? ` @ $${stripDollar(addr).toUpperCase().padStart(4, '0')}` : '';
       return withError(b, `${t('include')}: ${q(b.includeFileName || t('noFile'))} (${count(b.includedBlocks)} ${t('includeBlocksCount')})${note}`);
     },
-  }],
-  ['isTextMacro', {
+  })],
+  // data
+  ['isTextMacro', card({
     collapsed: (b, raw) => (raw ? q(raw) : ''),
     caption: (b, raw) => `${t('screen')} | X:${absentOr(b.textX, '0')} Y:${absentOr(b.textY, '0')}${byteCount(encodeTextMacro(raw).length)}`,
     description: (b, raw) => withError(b, `${t('textMacro')}: ${q(raw)} @ (${absentOr(b.textX, '0')}, ${absentOr(b.textY, '0')})`),
-  }],
-  ['isByteMacro', {
+  })],
+  ['isByteMacro', card({
     collapsed: (b, raw) => (raw ? shortList(raw, 6) : ''),
     caption: (b, raw) => `${t('byteArrayCurrentAddress')}${byteCount(parseByteMacro(raw, baseOf(b)).length)}`,
     description: (b, raw) => withError(b, `${t('byteMacro')}: ${raw}`),
-  }],
-  ['isWordMacro', {
+  })],
+  ['isWordMacro', card({
     collapsed: (b, raw) => (raw ? shortList(raw, 4) : ''),
     caption: (b, raw) => `${t('16BitValuesLoHiPairs')}${byteCount(2 * parseWordMacro(raw, baseOf(b)).length)}`,
     description: (b, raw) => withError(b, `${t('wordMacro')}: ${raw}`),
-  }],
-  ['isFillMacro', {
+  })],
+  ['isFillMacro', card({
     collapsed: (b, raw) => raw,
     caption: (b, raw) => {
       // the count the layout reserves for the block
       return `${t('fillRepeatedBytes')}${byteCount(readFillCount(raw, baseOf(b)) ?? 0)}`;
     },
     description: (b, raw) => withError(b, `${t('fillMacro')}: ${raw}`),
-  }],
-  ['isAlignMacro', {
+  })],
+  ['isAlignMacro', card({
     collapsed: (b, raw) => raw,
     caption: (b) => tf('alignPreview', { boundary: or(b.rawOperand, '?') }),
     description: (b, raw) => withError(b, `${t('alignMacro')}: ${raw}`),
-  }],
-  ['isStringMacro', {
-    collapsed: (b, raw) => (raw ? q(raw) : ''),
-    caption: (b, raw) => {
-      const o = offsetHex(b);
-      return `${t('screenCode')} | ${or(b.stringAddress, 'C000')}${o ? ` ${o}` : ''}${byteCount(encodeTextMacro(raw).length)}`;
-    },
-    description: (b, raw) => {
-      const o = offsetHex(b);
-      return withError(b, `${t('stringMacro')}: ${q(raw)} @ ${or(b.stringAddress, 'C000')}${o ? ` (${o} ${t('addedToEachChar')})` : ''}`);
-    },
-  }],
-  ['isDataMacro', {
+  })],
+  ['isStringMacro', placedText('stringAddress', 'screenCode', 'stringMacro')],
+  ['isDataMacro', card({
     collapsed: (b, raw) => (raw ? shortList(raw, 6) : ''),
     caption: (b, raw) => `${t('memory')} | ${or(b.dataAddress, 'C000')}${byteCount(parseByteMacro(raw, baseOf(b)).length)}`,
     description: (b, raw) => withError(b, `${t('dataMacro')}: ${raw} @ ${or(b.dataAddress, 'C000')}`),
-  }],
-  ['isRawBytesMacro', {
+  })],
+  ['isRawBytesMacro', card({
     collapsed: (b, raw) => (raw ? shortList(raw, 6) : ''),
     caption: (b, raw) => `${t('rawBytesMem')} | ${or(b.rawBytesAddress, 'C000')}${byteCount(parseByteMacro(raw, baseOf(b)).length)}`,
     description: (b, raw) => withError(b, `${t('rawbytesMacro')}: ${raw} @ ${or(b.rawBytesAddress, 'C000')}`),
-  }],
-  ['isRawTextMacro', {
-    collapsed: (b, raw) => (raw ? q(raw) : ''),
-    caption: (b, raw) => {
-      const o = offsetHex(b);
-      return `${t('screenCodesMem')} | ${or(b.rawTextAddress, 'C000')}${o ? ` ${o}` : ''}${byteCount(encodeTextMacro(raw).length)}`;
-    },
-    description: (b, raw) => {
-      const o = offsetHex(b);
-      return withError(b, `${t('rawtextMacro')}: ${q(raw)} @ ${or(b.rawTextAddress, 'C000')}${o ? ` (${o} ${t('addedToEachChar')})` : ''}`);
-    },
-  }],
-  ['isPetsciiMacro', {
+  })],
+  ['isRawTextMacro', placedText('rawTextAddress', 'screenCodesMem', 'rawtextMacro')],
+  ['isPetsciiMacro', card({
     collapsed: (b, raw) => (raw ? q(raw) : ''),
     caption: (b, raw) => `PETSCII @ ${or(b.petsciiAddress, 'C000')}${byteCount(encodePetsciiMacro(raw).length)}`,
     description: (b, raw) => withError(b, `${t('petsciiMacro')}: ${q(raw)} @ ${or(b.petsciiAddress, 'C000')}`),
-  }],
-  ['isIncBinMacro', {
+  })],
+  ['isIncBinMacro', card({
     collapsed: (b) => (b.incBinFileName ? `${q(b.incBinFileName)} (${count(b.incBinBytes)} bytes)` : t('noFile')),
     caption: (b) => `${t('binaryFileMemory')} | ${or(b.incBinAddress, '$C000')}${byteCount(count(b.incBinBytes))}`,
-    description: (b) => {
-      return withError(b, `${t('incbinMacro')}: ${q(b.incBinFileName || t('noFile'))} (${count(b.incBinBytes)} bytes) @ ${or(b.incBinAddress, '$C000')}`);
-    },
-  }],
-  ['isSidMacro', {
+    description: (b) => withError(b, `${t('incbinMacro')}: ${q(b.incBinFileName || t('noFile'))} (${count(b.incBinBytes)} bytes) @ ${or(b.incBinAddress, '$C000')}`),
+  })],
+  ['isSidMacro', card({
     collapsed: (b) => {
       if (!b.sidFileName) return t('noFile');
       const n = count(b.sidBytes);
       return `${q(b.sidFileName)}${n > 0 ? ` (${n} bytes)` : ''}`;
     },
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isCharsetMacro', {
-    collapsed: (b) => (b.charsetMode === 'upper' ? t('charsetCollapsedUpper') : t('charsetCollapsedLower')),
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isCharDefMacro', {
+  })],
+  // graphics
+  ['isCharsetMacro', card({ collapsed: (b) => (b.charsetMode === 'upper' ? t('charsetCollapsedUpper') : t('charsetCollapsedLower')) })],
+  ['isCharDefMacro', card({
     collapsed: (b) => {
       const i = or(b.charDefIndex, '0');
       return `#${i} → $${upperStrip(b.charDefBase, '$3800')}+${i}*8`;
     },
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isBoxHitMacro', {
-    collapsed: (b) => `box1=$${upperStrip(b.boxHitBox1ZP, '$FB')} ↔ box2=$${upperStrip(b.boxHitBox2ZP, '$F7')}`,
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isWaitRasterMacro', {
-    collapsed: (b) => `$D012 = $${upperStrip(b.rasterLine, 'FF').padStart(2, '0')}`,
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isSpriteColMacro', {
-    collapsed: (b) => (`#${or(b.spriteNum, '0')} ${b.colType === 'background' ? t('bg') : t('spr')} → BEQ/BNE`),
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isMapCopyMacro', {
+  })],
+  ['isBoxHitMacro', card({ collapsed: (b) => `box1=$${upperStrip(b.boxHitBox1ZP, '$FB')} ↔ box2=$${upperStrip(b.boxHitBox2ZP, '$F7')}` })],
+  ['isWaitRasterMacro', card({ collapsed: (b) => `$D012 = $${upperStrip(b.rasterLine, 'FF').padStart(2, '0')}` })],
+  ['isSpriteColMacro', card({ collapsed: (b) => `#${or(b.spriteNum, '0')} ${b.colType === 'background' ? t('bg') : t('spr')} → BEQ/BNE` })],
+  ['isMapCopyMacro', card({
     collapsed: (b) => {
       const cd = or(b.mapCopyColorDst, 'D800').toUpperCase();
       let colour = '';
@@ -335,10 +289,8 @@ const CARD_TEXTS = [
       else if (str(b.mapCopyColorSrc) !== '') colour = ` + col $${str(b.mapCopyColorSrc).toUpperCase()}→$${cd}`;
       return `$${or(b.mapCopySrc, 'C000').toUpperCase()}→$${or(b.mapCopyDst, '0400').toUpperCase()} ${or(b.mapCopySize, '1000')}b${colour}`;
     },
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isMapCopy16Macro', {
+  })],
+  ['isMapCopy16Macro', card({
     collapsed: (b) => {
       const src = or(b.map16Src, '3000').toUpperCase();
       let cs = str(b.map16ColorSrc).toUpperCase();
@@ -348,235 +300,93 @@ const CARD_TEXTS = [
       }
       return `$${src}→$${or(b.map16ScreenDst, '0400').toUpperCase()}+(${absentOr(b.map16Col, '12')},${absentOr(b.map16Row, '4')}) 16x16 + col $${cs}→$${or(b.map16ColorDst, 'D800').toUpperCase()}`;
     },
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isSpriteAnimMacro', {
-    collapsed: (b) => {
-      return `#${or(b.animSpriteNum, '0')} ${or(b.animFrameCount, '4')}f $${or(b.animFrameListAddr, 'C100').toUpperCase()} zp=$${or(b.animFrameZP, 'FB').toUpperCase()}`;
-    },
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isScoreBcdMacro', {
-    collapsed: (b) => {
-      return `$${or(b.scoreBcdAddr, 'C200').toUpperCase()} +${or(b.scoreAddPoints, '100')} → $${or(b.scoreScreenAddr, '0400').toUpperCase()} (${or(b.scoreDigits, '4')}d)`;
-    },
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isSpriteInitMacro', {
-    collapsed: (b) => {
-      return `#${or(b.spriteNum, '0')} col=${or(b.spriteColor, '7')} page=$${upperStrip(b.spriteDataPage, '21').padStart(2, '0')}${b.spriteMulticolor ? ' mc' : ''}`;
-    },
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isSpritePosMacro', {
-    collapsed: (b) => `#${or(b.spriteNum, '0')} X=${or(b.spriteX, '152')} Y=${or(b.spriteY, '100')}`,
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isJoystickMacro', {
-    collapsed: (b) => `port${or(b.joyPort, '2')} → sprite#${or(b.joySpriteNum, '0')}`,
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isMouseMacro', {
-    collapsed: (b) => {
-      return `port${or(b.mousePort, '2')} → sprite#${or(b.mouseSpriteNum, '0')} ZP:$${or(b.mousePotXZP, 'FD').toUpperCase()}/$${or(b.mousePotYZP, 'FE').toUpperCase()}`;
-    },
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isTurboSetMacro', {
+  })],
+  ['isSpriteAnimMacro', card({
+    collapsed: (b) => `#${or(b.animSpriteNum, '0')} ${or(b.animFrameCount, '4')}f $${or(b.animFrameListAddr, 'C100').toUpperCase()} zp=$${or(b.animFrameZP, 'FB').toUpperCase()}`,
+  })],
+  ['isScoreBcdMacro', card({
+    collapsed: (b) => `$${or(b.scoreBcdAddr, 'C200').toUpperCase()} +${or(b.scoreAddPoints, '100')} → $${or(b.scoreScreenAddr, '0400').toUpperCase()} (${or(b.scoreDigits, '4')}d)`,
+  })],
+  ['isSpriteInitMacro', card({
+    collapsed: (b) => `#${or(b.spriteNum, '0')} col=${or(b.spriteColor, '7')} page=$${upperStrip(b.spriteDataPage, '21').padStart(2, '0')}${b.spriteMulticolor ? ' mc' : ''}`,
+  })],
+  ['isSpritePosMacro', card({ collapsed: (b) => `#${or(b.spriteNum, '0')} X=${or(b.spriteX, '152')} Y=${or(b.spriteY, '100')}` })],
+  // devices and expansions
+  ['isJoystickMacro', card({ collapsed: (b) => `port${or(b.joyPort, '2')} → sprite#${or(b.joySpriteNum, '0')}` })],
+  ['isMouseMacro', card({
+    collapsed: (b) => `port${or(b.mousePort, '2')} → sprite#${or(b.mouseSpriteNum, '0')} ZP:$${or(b.mousePotXZP, 'FD').toUpperCase()}/$${or(b.mousePotYZP, 'FE').toUpperCase()}`,
+  })],
+  ['isTurboSetMacro', card({
     collapsed: (b) => {
       const speed = parseInt(or(b.turboSpeed, '7'), 10);
       return `$D031 = spd${Number.isNaN(speed) ? or(b.turboSpeed, '7') : speed} ${str(b.turboBadline) === '1' ? t('badlineOff') : t('badlineOn')}`;
     },
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isSuperCpuDetectMacro', {
-    collapsed: () => t('d0b8VsFf'),
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isTurboEnableMacro', {
-    collapsed: (b) => (or(b.turboEnableMode, 'on') === 'on' ? `$D07A (${t('on')})` : `$D07B (${t('off')})`),
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isReuCheckMacro', {
-    collapsed: () => t('probeDf04With55Aa'),
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isReuTransferMacro', {
+  })],
+  ['isSuperCpuDetectMacro', card({ collapsed: () => t('d0b8VsFf') })],
+  ['isTurboEnableMacro', card({ collapsed: (b) => (or(b.turboEnableMode, 'on') === 'on' ? `$D07A (${t('on')})` : `$D07B (${t('off')})`) })],
+  ['isReuCheckMacro', card({ collapsed: () => t('probeDf04With55Aa') })],
+  ['isReuTransferMacro', card({
     collapsed: (b) => {
       const k = b.mnemonic === 'REU_STASH' ? '$90' : b.mnemonic === 'REU_FETCH' ? '$91' : '$92';
       return `$${upperStrip(b.reuC64Addr, 'C000')} ↔ REU${or(b.reuBank, '0')}:$${upperStrip(b.reuExpAddr, '0000')} len=$${upperStrip(b.reuLength, '0100')} [${k}]`;
     },
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isLoadFileMacro', {
+  })],
+  ['isLoadFileMacro', card({
     collapsed: (b) => {
       const name = str(b.loadFileName).trim() || '?';
       const addr = str(b.loadFileAddress).trim();
       const err = str(b.loadFileErrorLabel).trim();
       return `${q(name)} dev=${or(b.loadFileDevice, '8')}${addr ? ` @$${stripDollar(addr).toUpperCase()}` : ''}${err ? ` ⚠${err}` : ''}`;
     },
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isExoDecrunchMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isLoopMacro', {
-    collapsed: (b) => (`${or(b.loopReg, 'X')} ${asImmediate(loopCountText(b))}${b.loopLabel ? ` → ${b.loopLabel}` : ''}`.trim()),
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isNextMacro', {
-    collapsed: (b) => (b.nextLabel ? `→ ${b.nextLabel}` : ''),
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isForMacro', {
-    collapsed: (b) => (`${or(b.loopReg, 'X')} 0..${asImmediate(forCountText(b.loopCount, b.base))}${b.loopLabel ? ` → ${b.loopLabel}` : ''}`.trim()),
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isEndfMacro', {
-    collapsed: (b) => (b.nextLabel ? `↑ ${b.nextLabel}` : ''),
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isPushMacro', {
-    collapsed: (b) => or(b.pushRegs, 'A'),
-    caption: (b) => tf('stackPushPreview', { regs: or(b.pushRegs, 'A') }),
-    description: instructionDescription,
-  }],
-  ['isPullMacro', {
-    collapsed: (b) => or(b.pullRegs, 'A'),
-    caption: (b) => tf('stackPullPreview', { regs: or(b.pullRegs, 'A') }),
-    description: instructionDescription,
-  }],
-  ['isEndMacro', {
-    collapsed: () => 'END',
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isRuntimeIfMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: (b) => runtimeCondition('IF', b),
-  }],
-  ['isRuntimeElseMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: () => 'ELSE',
-  }],
-  ['isRuntimeEndIfMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: () => 'ENDIF',
-  }],
-  ['isRuntimeWhileMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: (b) => runtimeCondition('WHILE', b),
-  }],
-  ['isRuntimeEndwMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: () => 'ENDW',
-  }],
-  ['isRuntimeRepeatMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: () => 'REPEAT',
-  }],
-  ['isRuntimeUntilMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: (b) => runtimeCondition('UNTIL', b),
-  }],
-  ['isMemCpyMacro', {
-    collapsed: (b) => {
-      return `$${memAddressDigits(b, 'memcpySrc')}→$${memAddressDigits(b, 'memcpyDst')} len=$${memSizeDigits(b, 'memcpySize')}`;
-    },
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isMemSetMacro', {
-    collapsed: (b) => `$${memAddressDigits(b, 'memsetDst')}=${memSetValueText(b)} len=$${memSizeDigits(b, 'memsetSize')}`,
-    caption: instructionCaption,
-    description: instructionDescription,
-  }],
-  ['isPrintMacro', {
-    collapsed: instructionOperand,
+  })],
+  ['isExoDecrunchMacro', card({})],
+  // loops, flow and registers
+  ['isLoopMacro', card({
+    collapsed: (b) => `${or(b.loopReg, 'X')} ${asImmediate(loopCountText(b))}${b.loopLabel ? ` → ${b.loopLabel}` : ''}`.trim(),
+  })],
+  ['isNextMacro', card({ collapsed: (b) => (b.nextLabel ? `→ ${b.nextLabel}` : '') })],
+  ['isForMacro', card({
+    collapsed: (b) => `${or(b.loopReg, 'X')} 0..${asImmediate(forCountText(b.loopCount, b.base))}${b.loopLabel ? ` → ${b.loopLabel}` : ''}`.trim(),
+  })],
+  ['isEndfMacro', card({ collapsed: (b) => (b.nextLabel ? `↑ ${b.nextLabel}` : '') })],
+  ['isPushMacro', card({ collapsed: (b) => or(b.pushRegs, 'A'), caption: (b) => tf('stackPushPreview', { regs: or(b.pushRegs, 'A') }) })],
+  ['isPullMacro', card({ collapsed: (b) => or(b.pullRegs, 'A'), caption: (b) => tf('stackPullPreview', { regs: or(b.pullRegs, 'A') }) })],
+  ['isEndMacro', card({ collapsed: () => 'END' })],
+  ['isRuntimeIfMacro', card({ description: (b) => runtimeCondition('IF', b) })],
+  ['isRuntimeElseMacro', card({ description: () => 'ELSE' })],
+  ['isRuntimeEndIfMacro', card({ description: () => 'ENDIF' })],
+  ['isRuntimeWhileMacro', card({ description: (b) => runtimeCondition('WHILE', b) })],
+  ['isRuntimeEndwMacro', card({ description: () => 'ENDW' })],
+  ['isRuntimeRepeatMacro', card({ description: () => 'REPEAT' })],
+  ['isRuntimeUntilMacro', card({ description: (b) => runtimeCondition('UNTIL', b) })],
+  // memory, output and system
+  ['isMemCpyMacro', card({
+    collapsed: (b) => `$${memAddressDigits(b, 'memcpySrc')}→$${memAddressDigits(b, 'memcpyDst')} len=$${memSizeDigits(b, 'memcpySize')}`,
+  })],
+  ['isMemSetMacro', card({ collapsed: (b) => `$${memAddressDigits(b, 'memsetDst')}=${memSetValueText(b)} len=$${memSizeDigits(b, 'memsetSize')}` })],
+  ['isPrintMacro', card({
     caption: (b, raw) => {
       const lower = b.printCharset === 'lower';
       return `PRINT ${lower ? 'lower' : 'upper'}${byteCount(encodePetsciiMacro(raw, lower ? 'lower' : 'upper').length)}`;
     },
-    description: (b, raw) => (withError(b, `PRINT: ${q(raw)}${b.printCharset === 'lower' ? ' lower' : ''}`)),
-  }],
-  ['isPrintCharMacro', {
-    collapsed: instructionOperand,
+    description: (b, raw) => withError(b, `PRINT: ${q(raw)}${b.printCharset === 'lower' ? ' lower' : ''}`),
+  })],
+  ['isPrintCharMacro', card({
     caption: (b) => `PRINT_CHAR ${or(b.rawOperand, '$41')}${byteCount(5)}`,
     description: (b) => withError(b, `PRINT_CHAR ${or(b.rawOperand, '$41')}`),
-  }],
-  ['isPrintHexMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: (b, raw) => withError(b, `PRINT_HEX ${(str(b.printReg) || raw || 'A').toUpperCase()}`),
-  }],
-  ['isClearScreenMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: () => 'CLEAR_SCREEN',
-  }],
-  ['isWaitKeyMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: () => 'WAIT_KEY',
-  }],
-  ['isDelayMacro', {
-    collapsed: (b) => delayFramesText(b),
-    caption: instructionCaption,
-    description: (b) => delayFramesText(b),
-  }],
-  ['isSetBorderMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: (b, raw) => {
-      const v = stripHashDollar(str(b.colorValue) || raw || '00').toUpperCase();
-      return withError(b, `${b.mnemonic}: $${v}`);
-    },
-  }],
-  ['isSetBgMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: (b, raw) => {
-      const v = stripHashDollar(str(b.colorValue) || raw || '00').toUpperCase();
-      return withError(b, `${b.mnemonic}: $${v}`);
-    },
-  }],
-  ['isIrqSetupMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
+  })],
+  ['isPrintHexMacro', card({ description: (b, raw) => withError(b, `PRINT_HEX ${(str(b.printReg) || raw || 'A').toUpperCase()}`) })],
+  ['isClearScreenMacro', card({ description: () => 'CLEAR_SCREEN' })],
+  ['isWaitKeyMacro', card({ description: () => 'WAIT_KEY' })],
+  ['isDelayMacro', card({ collapsed: (b) => delayFramesText(b), description: (b) => delayFramesText(b) })],
+  ['isSetBorderMacro', card({ description: colourDescription })],
+  ['isSetBgMacro', card({ description: colourDescription })],
+  ['isIrqSetupMacro', card({
     description: (b) => withError(b, `IRQ_SETUP: ${or(b.irqHandler, '?')} @ $${stripHashDollar(or(b.irqRaster, 'FA')).toUpperCase()}`),
-  }],
-  ['isRandMacro', {
-    collapsed: instructionOperand,
-    caption: instructionCaption,
-    description: (b) => withError(b, `RAND: ${or(b.randSeed, '$FB')} -> A`),
-  }],
-  ['isMacroInvoke', {
+  })],
+  ['isRandMacro', card({ description: (b) => withError(b, `RAND: ${or(b.randSeed, '$FB')} -> A`) })],
+  // user macro invocations
+  ['isMacroInvoke', card({
     collapsed: (b) => (b.invokeMacroName ? `→ ${b.invokeMacroName}` : ''),
     caption: () => t('userMacroInvoke'),
     description: (b) => {
@@ -584,11 +394,11 @@ const CARD_TEXTS = [
       const m = userMacro(name);
       return m ? invokeDefined(name, m) : tf('invokeMacroNotDefined', { name });
     },
-  }],
+  })],
 ];
 addKindColumn('card', CARD_TEXTS);
 
-const INSTRUCTION = { collapsed: instructionOperand, caption: instructionCaption, description: instructionDescription };
+const INSTRUCTION = card({});
 const cardOf = (b) => kindOf(b)?.card ?? INSTRUCTION;
 
 export function getCollapsedOperandText(block) {
