@@ -279,18 +279,41 @@ function lineText(line, n, ctx) {
 
 const reg = (v) => or(v, 'X');
 
-/** The listing text of each kind: (block, {line, n, ctx, addr, section}) -> text, or null for no line. */
+/**
+ * The listing text of each kind: (block, {line, n, ctx, addr, section}) -> the
+ * text (null: no line), or null for a kind shown as its instruction line (a
+ * blank line is an empty line, before anything else is asked).
+ */
 const KINDS = [
+  // lines without code: labels, comments, regions, macro definitions, conditions, names and places
+  ['isBlankLine', null],
   ['isLabel', (b, c) => `${str(b.labelName)}:  ; ${c.addr}`],
-  ['isAnonymousLabel', (b, c) => `-  ; ${c.addr}`],
   ['isComment', (b) => `; ${str(b.rawOperand)}`],
+  ['isAnonymousLabel', (b, c) => `-  ; ${c.addr}`],
   ['isRegionMacro', (b, c) => (c.ctx.showRegionComments ? `; region ${or(b.regionName, 'region')}` : null)],
   ['isEndRegionMacro', (b, c) => (c.ctx.showRegionComments ? `; endregion ${c.ctx.endRegionName}` : null)],
+  ['isMacroDefStart', (b) => `; .MACRO ${or(b.macroName, '?')}${str(b.macroParams) ? `(${b.macroParams})` : ''}`],
+  ['isMacroDefEnd', () => '; .ENDM'],
+  ['isDefineMacro', (b) => `; .DEFINE ${or(b.defineSymbol, '?')}`],
+  ['isIfMacro', (b) => `; .IF ${or(b.ifCondition, '?')}`],
+  ['isElseMacro', () => '; .ELSE'],
+  ['isEndIfMacro', () => '; .ENDIF'],
+  ['isConstMacro', constLine],
+  ['isVarMacro', varLine],
+  ['isTableMacro', (b) => `${or(b.tableName, 'table')}:`],
+  ['isOrgMacro', (b) => `* = $${or(b.orgAddress, '0900').toUpperCase()}`],
+  ['isIncludeMacro', (b) => includeLine(b)],
+  // data
   ['isTextMacro', (b, c) => c.section('text')],
   ['isByteMacro', (b, c) => byteLines(b, c.ctx.labels)],
+  ['isWordMacro', (b) => wordLines(b)],
+  ['isFillMacro', (b, c) => fillLine(b, c.ctx.labels)],
+  ['isAlignMacro', (b, c) => alignLine(b, c.line.address)],
   ['isStringMacro', (b, c) => c.section('string')],
   ['isDataMacro', (b, c) => c.section('data')],
   ['isRawBytesMacro', (b, c) => c.section('rawbytes')],
+  ['isRawTextMacro', (b, c) => c.section('rawtext')],
+  ['isPetsciiMacro', (b, c) => c.section('petscii')],
   ['isIncBinMacro', (b, c) => {
     const n = Array.isArray(b.incBinBytes) ? b.incBinBytes.length : 0;
     if (!n) {
@@ -301,65 +324,11 @@ const KINDS = [
     return `; .incbin ${tag} (${n} bytes)`;
   }],
   ['isSidMacro', (b) => sidLine(b)],
-  ['isIncludeMacro', (b) => includeLine(b)],
-  ['isMemCpyMacro', (b) => `; .memcpy src=$${memAddressDigits(b, 'memcpySrc')}, dst=$${memAddressDigits(b, 'memcpyDst')}, size=$${memSizeDigits(b, 'memcpySize')}`],
-  ['isMemSetMacro', (b) => `; .memset addr=$${memAddressDigits(b, 'memsetDst')}, value=${memSetValueText(b)}, size=$${memSizeDigits(b, 'memsetSize')}`],
-  ['isRawTextMacro', (b, c) => c.section('rawtext')],
-  ['isPetsciiMacro', (b, c) => c.section('petscii')],
-  ['isLoopMacro', (b) => `${INDENT}LD${reg(b.loopReg)} #${loopCountText(b)}\n${or(b.loopLabel, 'loop')}:`],
-  ['isForMacro', (b) => `${INDENT}LD${reg(b.loopReg)} #$00\n${or(b.loopLabel, 'loop')}:`],
-  ['isNextMacro', (b) => `${INDENT}DE${reg(b.nextReg)}\n${INDENT}BNE ${or(b.nextLabel, 'loop')}`],
-  ['isEndfMacro', (b) => `${INDENT}IN${reg(b.nextReg)}\n${INDENT}CP${reg(b.nextReg)} #${forCountText(b.nextCount, b.base)}\n${INDENT}BNE ${or(b.nextLabel, 'loop')}`],
-  ['isPushMacro', (b) => pushLines(b.pushRegs, false)],
-  ['isPullMacro', (b) => pushLines(b.pullRegs, true)],
-  ['isWordMacro', (b) => wordLines(b)],
-  ['isFillMacro', (b, c) => fillLine(b, c.ctx.labels)],
-  ['isAlignMacro', (b, c) => alignLine(b, c.line.address)],
-  ['isTableMacro', (b) => `${or(b.tableName, 'table')}:`],
-  ['isOrgMacro', (b) => `* = $${or(b.orgAddress, '0900').toUpperCase()}`],
+  // graphics
   ['isCharsetMacro', (b) => `; .charset ${or(b.charsetMode, 'lower')}`],
-  ['isDefineMacro', (b) => `; .DEFINE ${or(b.defineSymbol, '?')}`],
-  ['isConstMacro', constLine],
-  ['isVarMacro', varLine],
-  ['isRuntimeIfMacro', (b) => registerCondition('if', b)],
-  ['isRuntimeElseMacro', () => '; .else'],
-  ['isRuntimeEndIfMacro', () => '; .endif'],
-  ['isRuntimeWhileMacro', (b) => registerCondition('while', b)],
-  ['isRuntimeEndwMacro', () => '; .endw'],
-  ['isRuntimeRepeatMacro', () => '; .repeat'],
-  ['isRuntimeUntilMacro', (b) => registerCondition('until', b)],
-  ['isPrintMacro', (b) => `; .print ${q(str(b.rawOperand))}${b.printCharset === 'lower' ? ', lower' : ''}`],
-  ['isPrintCharMacro', (b) => `; .print_char ${or(b.rawOperand, '$41')}`],
-  ['isPrintHexMacro', (b) => `; .print_hex ${(str(b.printReg) || str(b.rawOperand) || 'A').toUpperCase()}`],
-  ['isClearScreenMacro', () => '; .clear_screen'],
-  ['isWaitKeyMacro', () => '; .wait_key'],
-  ['isDelayMacro', (b) => `; .delay ${orDefault(b.delayFrames, DELAY_FRAMES_DEFAULT)}`],
-  ['isSetBorderMacro', (b) => `; .set_border ${colourText(b)}`],
-  ['isSetBgMacro', (b) => `; .set_bg ${colourText(b)}`],
-  ['isIrqSetupMacro', (b) => `; .irq_setup handler=${or(b.irqHandler, '?')}, raster=$${stripHashDollar(or(b.irqRaster, 'FA')).toUpperCase()}`],
-  ['isRandMacro', (b) => `; .rand ${or(b.randSeed, '$FB')}`],
-  ['isEndMacro', () => '; .end'],
-  ['isIfMacro', (b) => `; .IF ${or(b.ifCondition, '?')}`],
-  ['isElseMacro', () => '; .ELSE'],
-  ['isEndIfMacro', () => '; .ENDIF'],
-  ['isMacroDefStart', (b) => `; .MACRO ${or(b.macroName, '?')}${str(b.macroParams) ? `(${b.macroParams})` : ''}`],
-  ['isMacroDefEnd', () => '; .ENDM'],
-  ['isSpriteInitMacro', (b) => `; .sprite_init #${or(b.spriteNum, '0')} col=${or(b.spriteColor, '7')} page=$${f2(or(b.spriteDataPage, '21'))}${b.spriteMulticolor ? ' mc' : ''}`],
-  ['isLoadFileMacro', (b) => {
-    const addr = str(b.loadFileAddress).trim();
-    const err = str(b.loadFileErrorLabel).trim();
-    return `; .loadfile ${q(str(b.loadFileName).trim() || '?')} dev=${or(b.loadFileDevice, '8')}${addr ? ` addr=$${stripDollar(addr).toUpperCase()}` : ''}${err ? ` err=${err}` : ''}`;
-  }],
-  ['isSpritePosMacro', (b) => `; .sprite_pos #${or(b.spriteNum, '0')} x=${or(b.spriteX, '152')} y=${or(b.spriteY, '100')}`],
+  ['isCharDefMacro', null],
+  ['isBoxHitMacro', null],
   ['isWaitRasterMacro', (b) => `; .wait_raster $${or(b.rasterLine, 'FF').toUpperCase()}`],
-  ['isTurboSetMacro', (b) => {
-    const speed = parseInt(or(b.turboSpeed, '7'), 10);
-    return `; .TURBO_SET speed=${Number.isNaN(speed) ? or(b.turboSpeed, '7') : speed} badline=${str(b.turboBadline) === '1' ? 'off' : 'on'}`;
-  }],
-  ['isSuperCpuDetectMacro', () => '; .SUPERCPU_DETECT'],
-  ['isTurboEnableMacro', (b) => `; .TURBO_ENABLE ${or(b.turboEnableMode, 'on').toUpperCase()}`],
-  ['isJoystickMacro', (b) => `; .joystick port=${or(b.joyPort, '2')} sprite=${or(b.joySpriteNum, '0')}`],
-  ['isMouseMacro', (b) => `; .mouse port=${or(b.mousePort, '2')} sprite=${or(b.mouseSpriteNum, '0')} zp=$${or(b.mousePotXZP, 'FD').toUpperCase()}/$${or(b.mousePotYZP, 'FE').toUpperCase()}`],
   ['isSpriteColMacro', (b) => `; .sprite_col #${or(b.spriteNum, '0')} ${or(b.colType, 'sprite')}`],
   ['isMapCopyMacro', (b) => {
     let colour = '';
@@ -378,15 +347,60 @@ const KINDS = [
   }],
   ['isSpriteAnimMacro', (b) => `; .sprite_anim ${or(b.animSpriteNum, '0')}, $${or(b.animFrameListAddr, 'C100').toUpperCase()}, ${or(b.animFrameCount, '4')}, $${or(b.animFrameZP, 'FB').toUpperCase()}`],
   ['isScoreBcdMacro', (b) => `; .score_bcd $${or(b.scoreBcdAddr, 'C200').toUpperCase()}, ${or(b.scoreDigits, '4')}, ${or(b.scoreAddPoints, '100')}, $${or(b.scoreScreenAddr, '0400').toUpperCase()}`],
+  ['isSpriteInitMacro', (b) => `; .sprite_init #${or(b.spriteNum, '0')} col=${or(b.spriteColor, '7')} page=$${f2(or(b.spriteDataPage, '21'))}${b.spriteMulticolor ? ' mc' : ''}`],
+  ['isSpritePosMacro', (b) => `; .sprite_pos #${or(b.spriteNum, '0')} x=${or(b.spriteX, '152')} y=${or(b.spriteY, '100')}`],
+  // devices and expansions
+  ['isJoystickMacro', (b) => `; .joystick port=${or(b.joyPort, '2')} sprite=${or(b.joySpriteNum, '0')}`],
+  ['isMouseMacro', (b) => `; .mouse port=${or(b.mousePort, '2')} sprite=${or(b.mouseSpriteNum, '0')} zp=$${or(b.mousePotXZP, 'FD').toUpperCase()}/$${or(b.mousePotYZP, 'FE').toUpperCase()}`],
+  ['isTurboSetMacro', (b) => {
+    const speed = parseInt(or(b.turboSpeed, '7'), 10);
+    return `; .TURBO_SET speed=${Number.isNaN(speed) ? or(b.turboSpeed, '7') : speed} badline=${str(b.turboBadline) === '1' ? 'off' : 'on'}`;
+  }],
+  ['isSuperCpuDetectMacro', () => '; .SUPERCPU_DETECT'],
+  ['isTurboEnableMacro', (b) => `; .TURBO_ENABLE ${or(b.turboEnableMode, 'on').toUpperCase()}`],
   ['isReuCheckMacro', () => '; .REU_CHECK'],
   ['isReuTransferMacro', (b) => {
     const op = b.mnemonic === 'REU_STASH' ? 'STASH' : b.mnemonic === 'REU_FETCH' ? 'FETCH' : 'SWAP';
     return `; .REU_${op} $${f4(or(b.reuC64Addr, 'C000'))} → REU${or(b.reuBank, '0')}:$${f4(or(b.reuExpAddr, '0000'))} len=$${f4(or(b.reuLength, '0100'))}`;
   }],
+  ['isLoadFileMacro', (b) => {
+    const addr = str(b.loadFileAddress).trim();
+    const err = str(b.loadFileErrorLabel).trim();
+    return `; .loadfile ${q(str(b.loadFileName).trim() || '?')} dev=${or(b.loadFileDevice, '8')}${addr ? ` addr=$${stripDollar(addr).toUpperCase()}` : ''}${err ? ` err=${err}` : ''}`;
+  }],
+  ['isExoDecrunchMacro', null],
+  // loops, flow and registers
+  ['isLoopMacro', (b) => `${INDENT}LD${reg(b.loopReg)} #${loopCountText(b)}\n${or(b.loopLabel, 'loop')}:`],
+  ['isNextMacro', (b) => `${INDENT}DE${reg(b.nextReg)}\n${INDENT}BNE ${or(b.nextLabel, 'loop')}`],
+  ['isForMacro', (b) => `${INDENT}LD${reg(b.loopReg)} #$00\n${or(b.loopLabel, 'loop')}:`],
+  ['isEndfMacro', (b) => `${INDENT}IN${reg(b.nextReg)}\n${INDENT}CP${reg(b.nextReg)} #${forCountText(b.nextCount, b.base)}\n${INDENT}BNE ${or(b.nextLabel, 'loop')}`],
+  ['isPushMacro', (b) => pushLines(b.pushRegs, false)],
+  ['isPullMacro', (b) => pushLines(b.pullRegs, true)],
+  ['isEndMacro', () => '; .end'],
+  ['isRuntimeIfMacro', (b) => registerCondition('if', b)],
+  ['isRuntimeElseMacro', () => '; .else'],
+  ['isRuntimeEndIfMacro', () => '; .endif'],
+  ['isRuntimeWhileMacro', (b) => registerCondition('while', b)],
+  ['isRuntimeEndwMacro', () => '; .endw'],
+  ['isRuntimeRepeatMacro', () => '; .repeat'],
+  ['isRuntimeUntilMacro', (b) => registerCondition('until', b)],
+  // memory, output and system
+  ['isMemCpyMacro', (b) => `; .memcpy src=$${memAddressDigits(b, 'memcpySrc')}, dst=$${memAddressDigits(b, 'memcpyDst')}, size=$${memSizeDigits(b, 'memcpySize')}`],
+  ['isMemSetMacro', (b) => `; .memset addr=$${memAddressDigits(b, 'memsetDst')}, value=${memSetValueText(b)}, size=$${memSizeDigits(b, 'memsetSize')}`],
+  ['isPrintMacro', (b) => `; .print ${q(str(b.rawOperand))}${b.printCharset === 'lower' ? ', lower' : ''}`],
+  ['isPrintCharMacro', (b) => `; .print_char ${or(b.rawOperand, '$41')}`],
+  ['isPrintHexMacro', (b) => `; .print_hex ${(str(b.printReg) || str(b.rawOperand) || 'A').toUpperCase()}`],
+  ['isClearScreenMacro', () => '; .clear_screen'],
+  ['isWaitKeyMacro', () => '; .wait_key'],
+  ['isDelayMacro', (b) => `; .delay ${orDefault(b.delayFrames, DELAY_FRAMES_DEFAULT)}`],
+  ['isSetBorderMacro', (b) => `; .set_border ${colourText(b)}`],
+  ['isSetBgMacro', (b) => `; .set_bg ${colourText(b)}`],
+  ['isIrqSetupMacro', (b) => `; .irq_setup handler=${or(b.irqHandler, '?')}, raster=$${stripHashDollar(or(b.irqRaster, 'FA')).toUpperCase()}`],
+  ['isRandMacro', (b) => `; .rand ${or(b.randSeed, '$FB')}`],
+  // user macro invocations
+  ['isMacroInvoke', null],
 ];
 
-// Shown as their instruction line (a blank line is an empty line before anything else).
-for (const flag of ['isBlankLine', 'isCharDefMacro', 'isBoxHitMacro', 'isExoDecrunchMacro', 'isMacroInvoke']) KINDS.push([flag, null]);
 addKindColumn('listing', KINDS);
 
 // ---------------------------------------------------------------- the whole listing
