@@ -29,7 +29,10 @@ export const dataKinds = [
   {
     flag: 'isByteMacro', size: (b) => valueCount(b.rawOperand), encode: encodeByte, readsLabels: true,
     check: (b) => validateByteMacro(b.rawOperand, b.base || 'dec'),
-    defaults: (p) => ({ isByteMacro: true, ...withText(p.text, '169,0,141,32,208'), base: 'dec', validationError: validateByteMacro(p.text || '169,0,141,32,208', 'dec') }),
+    defaults: (p) => ({
+      isByteMacro: true, ...withText(p.text, '169,0,141,32,208'), base: 'dec',
+      validationError: validateByteMacro(p.text || '169,0,141,32,208', 'dec'),
+    }),
   },
   {
     flag: 'isWordMacro', size: (b) => 2 * valueCount(b.rawOperand), encode: encodeWord,
@@ -50,33 +53,51 @@ export const dataKinds = [
   {
     flag: 'isStringMacro', size: textSize, encode: encodeString, addressField: 'stringAddress',
     check: (b) => validateStringMacroAddress(b.stringAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
-    defaults: (p) => ({ isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string', validationError: validateStringMacroAddress('C000') }),
+    defaults: (p) => ({
+      isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string',
+      validationError: validateStringMacroAddress('C000'),
+    }),
   },
   {
     flag: 'isDataMacro', size: (b) => 5 * valueCount(b.rawOperand), encode: encodeData, addressField: 'dataAddress',
     check: (b) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec'),
-    defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec', validationError: validateDataMacro(p.text || '0', 'C000', 'dec') }),
+    defaults: (p) => ({
+      isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec',
+      validationError: validateDataMacro(p.text || '0', 'C000', 'dec'),
+    }),
   },
   // placed data: written at its own address by the PRG builder
   {
     flag: 'isRawBytesMacro', size: fixed(0), encode: checkRawBytes, addressField: 'rawBytesAddress',
     check: (b) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec'),
-    defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec', validationError: validateDataMacro(p.text || '0', 'C000', 'dec') }),
+    defaults: (p) => ({
+      isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec',
+      validationError: validateDataMacro(p.text || '0', 'C000', 'dec'),
+    }),
   },
   {
     flag: 'isRawTextMacro', size: fixed(0), encode: none, addressField: 'rawTextAddress',
     check: (b) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
-    defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string', validationError: validateStringMacroAddress('C000') }),
+    defaults: (p) => ({
+      isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string',
+      validationError: validateStringMacroAddress('C000'),
+    }),
   },
   {
     flag: 'isPetsciiMacro', size: fixed(0), encode: none, addressField: 'petsciiAddress',
     check: (b) => validateStringMacroAddress(b.petsciiAddress),
-    defaults: (p) => ({ isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string', validationError: validateStringMacroAddress('C000') }),
+    defaults: (p) => ({
+      isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, 'HELLO'),
+      base: 'string', validationError: validateStringMacroAddress('C000'),
+    }),
   },
   {
     flag: 'isIncBinMacro', size: fixed(0), encode: none, assetFile: INCBIN_FILE,
     check: (b) => needsFile(b, INCBIN_FILE) || validateIncBinMacro(b.incBinBytes, b.incBinAddress),
-    defaults: () => ({ isIncBinMacro: true, incBinFile: '', incBinFileName: '', incBinAddress: '$C000', incBinBytes: [], validationError: t('incbinMacroNeedsFile') }),
+    defaults: () => ({
+      isIncBinMacro: true, incBinFile: '', incBinFileName: '', incBinAddress: '$C000', incBinBytes: [],
+      validationError: t('incbinMacroNeedsFile'),
+    }),
   },
   {
     flag: 'isSidMacro', size: fixed(0), encode: none, assetFile: SID_FILE,

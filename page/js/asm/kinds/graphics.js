@@ -25,7 +25,10 @@ export const graphicsKinds = [
       return mapCopyColorSection(b) ? 2 * s : s;
     },
     encode: gfx.isMapCopyMacro,
-    defaults: () => ({ isMapCopyMacro: true, mapCopySrc: 'C000', mapCopyDst: '0400', mapCopySize: 1000, mapCopyCombined: false, mapCopyColorSrc: '', mapCopyColorDst: 'D800' }),
+    defaults: () => ({
+      isMapCopyMacro: true, mapCopySrc: 'C000', mapCopyDst: '0400', mapCopySize: 1000, mapCopyCombined: false, mapCopyColorSrc: '',
+      mapCopyColorDst: 'D800',
+    }),
   },
   {
     flag: 'isMapCopy16Macro', size: fixed(304), encode: gfx.isMapCopy16Macro,

@@ -43,7 +43,10 @@ export const structureKinds = [
   {
     flag: 'isDefineMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
     check: (b) => validateDefineMacro(b.defineSymbol),
-    defaults: (p) => ({ isDefineMacro: true, defineSymbol: p.text || 'DEBUG', ...withText(p.text, 'DEBUG'), validationError: validateDefineMacro(p.text || 'DEBUG') }),
+    defaults: (p) => ({
+      isDefineMacro: true, defineSymbol: p.text || 'DEBUG', ...withText(p.text, 'DEBUG'),
+      validationError: validateDefineMacro(p.text || 'DEBUG'),
+    }),
   },
   {
     flag: 'isIfMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
@@ -78,6 +81,9 @@ export const structureKinds = [
   {
     flag: 'isIncludeMacro', size: fixed(0), encode: headerLine, laysOutOthers: true, readByOthers: 'all',
     check: (b) => needsFile(b, INCLUDE_FILE), assetFile: INCLUDE_FILE,
-    defaults: () => ({ isIncludeMacro: true, includeFile: '', includeFileName: '', includeAddress: '', includedBlocks: [], validationError: t('includeMacroNeedsFile') }),
+    defaults: () => ({
+      isIncludeMacro: true, includeFile: '', includeFileName: '', includeAddress: '', includedBlocks: [],
+      validationError: t('includeMacroNeedsFile'),
+    }),
   },
 ];
