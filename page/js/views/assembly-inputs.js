@@ -3,7 +3,7 @@
 
 import { doc, viewOptions } from '../model/state.js';
 import { useProgramConsts, withProgramConsts } from '../asm/numbers.js';
-import { blockKind, getInstructionSize, invokedMacroName } from '../asm/kinds.js';
+import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from '../asm/kinds.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { buildListing } from './listing-text.js';
 import { basicSysEnabled } from './origin-preview.js';
@@ -87,8 +87,7 @@ function memoFor(inputs) {
 
 // Kinds whose fields move other blocks, give other blocks values or sizes,
 // or decide which blocks are laid out: an edit of one lays the program out anew.
-const LAYS_OUT_OTHERS = new Set(['isOrgMacro', 'isTableMacro', 'isAlignMacro', 'isVarMacro', 'isDefineMacro', 'isIfMacro', 'isElseMacro',
-  'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro', 'isConstMacro', 'isMacroInvoke']);
+const LAYS_OUT_OTHERS = new Set(kindFlagsWhere((k) => k.laysOutOthers));
 
 /** Per layout (never changed once made): the first line of each block and the blocks laid out on more than one line. */
 const linesOfBlocks = new WeakMap();
