@@ -6,6 +6,7 @@ import { LabelMap, parseAddressValue, resolveProgramValueWithConst, formatAddres
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseByteMacro } from './operands.js';
 import { t } from '../shell/i18n-lookup.js';
+import { kindFlagsWhere } from './kinds.js';
 
 function charOffset(block) {
   const text = String(block.charOffset ?? '').trim() || '0';
@@ -65,7 +66,7 @@ function incbinBytes(list) {
 }
 
 /** The kinds that write memory apart from the code stream (see placedSectionOf). */
-export const PLACED_KINDS = ['isTextMacro', 'isStringMacro', 'isDataMacro', 'isRawBytesMacro', 'isIncBinMacro', 'isRawTextMacro', 'isPetsciiMacro'];
+export const PLACED_KINDS = kindFlagsWhere((k) => k.writesApart);
 
 /** Whether the block writes memory apart from the code stream. */
 export const placesData = (b) => PLACED_KINDS.some((f) => b?.[f]);

@@ -6,7 +6,7 @@
 // the panels turn them into text nodes.
 
 import { opcodeMap } from '../model/catalogue.js';
-import { blockKind } from '../asm/kinds.js';
+import { blockKind, kindFlagsWhere } from '../asm/kinds.js';
 import { parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from '../asm/origin.js';
 import { buildBasicSysStub, _programHasEmbeddedBasicAutostart } from '../asm/prg.js';
 import { placedSectionOf } from '../asm/memory.js';
@@ -183,8 +183,8 @@ export function _buildBasicStubDisasmLines(section) {
 
 // ---------------------------------------------------------------- memory order
 
-const TARGET_SORTED = new Set(['isTextMacro', 'isStringMacro', 'isDataMacro', 'isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMacro',
-  'isIncBinMacro']);
+// the kinds with a section of their own sort where their data goes
+const TARGET_SORTED = new Set(kindFlagsWhere((k) => k.writesApart));
 const kindOfLine = (line) => (line.kind === undefined ? blockKind(line.block) : line.kind);
 
 /** A layout line's memory-order key: its layout address (lines without one sort last). */
@@ -215,7 +215,7 @@ export function _compareDisasmLayoutLineRefs(a, b, labels) {
 
 // ---------------------------------------------------------------- the disassembly
 
-const SKIPPED_KINDS = new Set(['isComment', 'isIncludeMacro', 'isOrgMacro', 'isRegionMacro', 'isEndRegionMacro']);
+const SKIPPED_KINDS = new Set(kindFlagsWhere((k) => k.leftOutOfCode));
 
 function kept(line) {
   const b = line.block;
@@ -265,7 +265,8 @@ function placedRows(line, labels) {
   return dataRows(s.bytes, s.address, '.BYTE', (k) => byteList(s.bytes.slice(8 * k, 8 * k + 8)));
 }
 
-const PLACED_KINDS = new Set(['isIncBinMacro', 'isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMacro']);
+// a SID tune has no section: its rows, like its code, are none
+const PLACED_KINDS = new Set(kindFlagsWhere((k) => k.loadedApart));
 
 /**
  * The disassembly lines of an assembly ({layout, labels, compiled(index)}),
