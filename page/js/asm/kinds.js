@@ -28,8 +28,7 @@
 //                        section placedSectionOf reads (the screen, a data
 //                        address, a loaded file)
 //   loadedApart          the program file carries its data at an address of
-//                        its own and the code stream nothing (SID included:
-//                        its place is the tune's, not a section)
+//                        its own and the code stream nothing
 //   leftOutOfCode        the disassembly and the exported source leave the
 //                        line out: it writes and names nothing there
 //   onlyArranges         it only arranges the program's text (comments,

@@ -249,14 +249,15 @@ function codeRows(line, bytes) {
   return _disasmBytes(bytes, line.address).map((r) => row(r.address, r.bytes, r.mnemonic, r.operand, 8));
 }
 
-/** The rows of a block whose data goes to a fixed address (INCBIN, RAWBYTES, RAWTEXT, PETSCII). */
+/** The rows of a block whose data goes to a fixed address (INCBIN, SID, RAWBYTES, RAWTEXT, PETSCII). */
 function placedRows(line, labels) {
   const b = line.block;
   const s = placedSectionOf(b, labels);
   if (!s) return null;
-  if (kindOfLine(line) === 'isIncBinMacro') {
-    const name = String(b.incBinFileName || '?');
-    if (!s.bytes.length) return [[['dsm-addr', hex4(s.address)], [null, '  '], ['asm-tok-comment', `; INCBIN "${name}" (not loaded)`]]];
+  // a loaded file shows its first bytes
+  if (s.type === 'incbin' || s.type === 'sid') {
+    const name = String((s.type === 'sid' ? b.sidFileName : b.incBinFileName) || '?');
+    if (!s.bytes.length) return [[['dsm-addr', hex4(s.address)], [null, '  '], ['asm-tok-comment', `; ${s.type.toUpperCase()} "${name}" (not loaded)`]]];
     const shown = s.bytes.slice(0, INCBIN_SHOWN);
     const out = dataRows(shown, s.address, '.BYTE', (k) => byteList(shown.slice(8 * k, 8 * k + 8)));
     if (s.bytes.length > INCBIN_SHOWN) out.push(comment(`; ... ${s.bytes.length - INCBIN_SHOWN} more bytes (${name})`));
@@ -265,7 +266,6 @@ function placedRows(line, labels) {
   return dataRows(s.bytes, s.address, '.BYTE', (k) => byteList(s.bytes.slice(8 * k, 8 * k + 8)));
 }
 
-// a SID tune has no section: its rows, like its code, are none
 const PLACED_KINDS = new Set(kindFlagsWhere((k) => k.loadedApart));
 
 /**

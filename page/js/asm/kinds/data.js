@@ -110,7 +110,7 @@ export const dataKinds = [
   },
   {
     flag: 'isSidMacro', size: fixed(0), encode: none, assetFile: SID_FILE,
-    loadedApart: true,
+    writesApart: true, loadedApart: true,
     check: (b) => needsFile(b, SID_FILE) || validateSidPlacement(b),
     defaults: () => ({
       isSidMacro: true, sidFile: '', sidFileName: '', sidTitle: '', sidAuthor: '', sidLoadAddress: 0, sidInitAddress: 0,
