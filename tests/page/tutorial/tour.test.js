@@ -137,6 +137,12 @@ describe('in the page', () => {
     for (let i = 0; i < 60 && !cond(); i += 1) await settled(TARGET_RETRY_MS);
     assert.ok(cond());
   };
+  // the step's target is bound once it is measured, a few frames (on a loaded machine, longer)
+  // after the step shows: the user's action is repeated until it has been heard
+  const repeatUntil = async (act, cond) => until(() => {
+    if (!cond()) act();
+    return cond();
+  });
 
   test('the user\'s own actions move an interactive tour on, and only the awaited value does', async () => {
     const done = [];
@@ -169,13 +175,10 @@ describe('in the page', () => {
     // the old step's target no longer counts
     select.dispatchEvent(new page.window.Event('change'));
     input.value = 'd020';
-    input.dispatchEvent(new page.window.Event('input'));
-    await until(() => _tourState().step === 3);
+    await repeatUntil(() => input.dispatchEvent(new page.window.Event('input')), () => _tourState().step === 3);
     assert.equal($('#tour-next').textContent, 'Finish');
 
-    await settled(); // the target is measured and bound a few frames after the step shows
-    $('#add-selected').click();
-    await until(() => !_tourState().active);
+    await repeatUntil(() => $('#add-selected').click(), () => !_tourState().active);
     assert.deepEqual(done, ['fixture'], 'the last action ends the tour and ticks the lesson once');
     assert.equal($('#tour-card').hidden, true);
   });
