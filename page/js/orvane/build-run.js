@@ -59,7 +59,7 @@ function showOutputColumn() {
 export function _nqShowCompileErrors(errors, lines = lineCount(_nqGetText()), opensOn = null) {
   const entries = (Array.isArray(errors) ? errors : [errors]).map((e) => {
     const text = nqMessageText(e);
-    const line = nqMessageLine(text, lines);
+    const line = nqMessageLine(e, lines);
     return line === -1 ? { text } : { text, sourceLine: line };
   });
   showOutputColumn();
@@ -126,7 +126,8 @@ async function compileWith({ source, sourcePath, label = null, showProgress = fa
   _nqShowMemoryUsage();
   if (!response.ok) {
     hideWorkProgress();
-    const errors = errorsOf(response).map((e) => nqCompilerMessage(nqMessageText(e)));
+    // each as shown, keeping the line it names
+    const errors = errorsOf(response).map((e) => ({ line: isRecord(e) ? e.line : null, text: nqCompilerMessage(e) }));
     _nqSetBuildErrors(errors, lineCount(source));
     status(label === null ? tf('nqErrorCount', { n: errors.length }) : `${label}: ${tf('nqErrorCount', { n: errors.length })}`, true);
     const line = label === null ? nqMessageLine(errors[0], lineCount(source)) : -1;

@@ -44,7 +44,7 @@ export function _nqSetBuildErrors(messages, lineCount = Infinity) {
     const row = doc.createElement('span');
     row.className = 'nq-build-message';
     row.textContent = text;
-    const line = nqMessageLine(text, lineCount);
+    const line = nqMessageLine(message, lineCount);
     if (line !== -1) {
       row.classList.add('navigable');
       row.tabIndex = 0;
