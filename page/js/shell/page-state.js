@@ -43,6 +43,9 @@ export const PAGE_STATE_DEFAULTS = Object.freeze({
   memoryPanelOpen: false,
   // the output view tab: 'asm', 'monitor', 'both', 'disasm' or 'toolkit'
   outputMode: 'asm',
+  // the colour theme as stored (any stored value is kept) and the CRT look, each stored under its own key
+  theme: 'light',
+  crtMode: false,
   /** the settings record as last read or saved */
   savedUiSettings: Object.freeze({}),
   // the text editor and the Orvane editor are shown (the editor registry holds these)
