@@ -158,6 +158,8 @@ test('the number base, sample, memory list and output view chosen in the window 
     await driver.exec('const welcome = document.getElementById("customer-message-dialog"); if (welcome.open) welcome.close(); return true;');
     await driver.click('input[name="number-base"][value="dec"]');
     await driver.click('.global-memory-summary');
+    // opening the list is saved by itself, not by a later change
+    await driver.waitFor(`return JSON.parse(localStorage.getItem('c64-ui-settings')).memoryPanelOpen === true`);
     await driver.click('.view-mode-tab[data-mode="disasm"]');
     await driver.click('#control-menu-trigger');
     await driver.waitFor('return document.getElementById("control-menu").open');
