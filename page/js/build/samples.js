@@ -9,7 +9,7 @@
 // changes asks first.
 import { t, tf } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
-import { bridgeMethod } from '../shell/page-state.js';
+import { bridgeMethod, pageChoice } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { doc as live, getProgram, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
@@ -35,7 +35,6 @@ export const SAMPLE_DATA_FILES = Object.freeze({
   'sid-direct-demo': { file: 'Velmo_Intro.sid', kind: 'sid' },
 });
 
-const el = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const text = (v) => (typeof v === 'string' ? v : '');
 const deepCopy = (v) => JSON.parse(JSON.stringify(v));
@@ -263,7 +262,7 @@ async function loadSampleData(sampleName, { file, kind }) {
  * the promise it gives settles when the work is done (for tests and tours).
  */
 export function loadSelectedSample() {
-  const name = el('sample-select')?.value || DEFAULT_SAMPLE;
+  const name = pageChoice('sample') || DEFAULT_SAMPLE;
   return (async () => {
     if (!(await loadSampleFromFile(name))) return;
     const data = SAMPLE_DATA_FILES[name];

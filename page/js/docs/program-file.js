@@ -8,7 +8,7 @@
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call } from '../shell/hooks.js';
-import { bridgeMethod, pageState } from '../shell/page-state.js';
+import { bridgeMethod, pageState, pageChoice, setPageChoice } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { OUTPUT_MODES, markOutputTab } from '../shell/settings.js';
 import { currentTheme } from '../shell/theme.js';
@@ -79,11 +79,10 @@ function d64Settings() {
 }
 
 function uiSettings() {
-  const sample = el('sample-select');
   return {
-    sample: (sample && typeof sample.value === 'string' && sample.value) || 'basic-colors',
+    sample: pageChoice('sample') || 'basic-colors',
     outputMode: String(call('getSelectedOutputMode') ?? 'asm'),
-    numberBase: globalThis.document?.querySelector('input[name="number-base"]:checked')?.value || 'hex',
+    numberBase: pageChoice('numberBase') || 'hex',
     zoom: pageState.blockScale,
     language: getCurrentLanguage(),
     theme: currentTheme() || 'light',
@@ -329,10 +328,7 @@ async function loadedBlocks(payload) {
 
 function applyViewSettings(ui) {
   if (!isRecord(ui)) return;
-  if (NUMBER_BASES.includes(ui.numberBase)) {
-    const radio = globalThis.document?.querySelector(`input[name="number-base"][value="${ui.numberBase}"]`);
-    if (radio) radio.checked = true;
-  }
+  if (NUMBER_BASES.includes(ui.numberBase)) setPageChoice('numberBase', ui.numberBase);
   if (OUTPUT_MODES.includes(ui.outputMode)) markOutputTab(ui.outputMode);
   if (typeof ui.zoom === 'number' && Number.isFinite(ui.zoom)) {
     pageState.blockScale = Math.min(ZOOM_RANGE[1], Math.max(ZOOM_RANGE[0], ui.zoom));

@@ -17,7 +17,7 @@ import { getOperandPlaceholder } from '../views/operand-placeholder.js';
 import { cardOfBlock } from '../views/block-list.js';
 import { call, has } from '../shell/hooks.js';
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
-import { pageState, paletteChoice } from '../shell/page-state.js';
+import { pageState, paletteChoice, pageChoice } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { insertBlock, _setBlockSelection, _renderBlockSelection } from './block-operations.js';
 import { startMouseDnd } from './block-dnd.js';
@@ -184,9 +184,9 @@ const controls = () => ({
   list: byId('palette-list'),
 });
 
-/** The checked number base, "hex" when none is. */
+/** The chosen number base, "hex" when none is. */
 export function getSelectedBase() {
-  return globalThis.document?.querySelector('input[name="number-base"]:checked')?.value || 'hex';
+  return pageChoice('numberBase') || 'hex';
 }
 
 /** The catalogue item the category and mnemonic selects show, or null. */

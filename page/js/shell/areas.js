@@ -6,6 +6,7 @@
 // A "required" name belongs to an area that is built; start-up fails loudly
 // when nobody provides one.
 import { t } from './i18n.js';
+import { pageState } from './page-state.js';
 
 /**
  * @typedef {object} EntryPoint
@@ -24,11 +25,8 @@ const optional = (area, signature, whenMissing = nothing) => ({ area, signature,
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 
-// the output tab marked in the page, while the output panes are not wired in
-function markedOutputMode() {
-  const tab = globalThis.document?.querySelector('.view-mode-tab.active, .view-mode-tab[aria-selected="true"]');
-  return tab?.dataset.mode || 'asm';
-}
+// the output view chosen, while the output panes are not wired in
+const markedOutputMode = () => pageState.outputMode;
 
 function showBlockModeName() {
   const indicator = byId('editor-mode-indicator');

@@ -8,6 +8,7 @@ import { t, getCurrentLanguage } from '../shell/i18n.js';
 import { lessonText } from './lesson-text.js';
 import { call, provide } from '../shell/hooks.js';
 import { editorShown } from '../shell/editors.js';
+import { setPageChoice, settingControl } from '../shell/page-state.js';
 import { doClearProgram, isTabModified, _getActiveTab, _tabNew } from '../docs/tabs.js';
 
 /** The card as the placement counts it: 10 px wider than drawn, so a border or shadow never touches the edge. */
@@ -193,7 +194,6 @@ export const tourHoldsMenu = () => tour._tourMenuOpened && !tour._tourAllowOverl
  */
 export function _tutorialSetPaletteSelection({ category, mnemonic, mode, base, operand = '' }) {
   if (editorShown('expert')) call('setExpertMode', false);
-  const d = globalThis.document;
   const categorySelect = byId('category-select');
   const mnemonicSelect = byId('mnemonic-select');
   const modeSelect = byId('addressing-select');
@@ -208,12 +208,9 @@ export function _tutorialSetPaletteSelection({ category, mnemonic, mode, base, o
     modeSelect.value = mode;
     call('handleAddressingChange');
   }
-  if (base) {
-    const radio = d?.querySelector(`input[name="number-base"][value="${base}"]`);
-    if (radio) {
-      radio.checked = true;
-      call('handleBaseChange');
-    }
+  if (base && settingControl('numberBase')) {
+    setPageChoice('numberBase', base);
+    call('handleBaseChange');
   }
   if (operandInput) operandInput.value = operand;
   call('updateOperandField');

@@ -90,7 +90,7 @@ export function _expertDrawMinimap() {
     const canvas = byId('expert-minimap');
     const editor = byId('expert-editor');
     const wrap = byId('expert-editor-wrap');
-    if (!canvas || !editor || !wrap?.classList.contains('expert-show-minimap')) return;
+    if (!canvas || !editor || !wrap || !editorSettings.expertMinimap) return;
     drawTextMinimap(canvas, editor.value, editor, TEXT_MINIMAP.width, wrap.clientHeight);
   });
 }
@@ -119,8 +119,7 @@ export function setupMinimaps(page) {
   const blockCanvas = page.getElementById('block-minimap');
   if (blockCanvas) attachMinimapPointer(blockCanvas, () => editorSettings.blockMinimap, _bmScrollToY);
   const textCanvas = page.getElementById('expert-minimap');
-  const wrap = page.getElementById('expert-editor-wrap');
-  if (textCanvas) attachMinimapPointer(textCanvas, () => Boolean(wrap?.classList.contains('expert-show-minimap')), _mmScrollToY);
+  if (textCanvas) attachMinimapPointer(textCanvas, () => Boolean(editorSettings.expertMinimap), _mmScrollToY);
   const view = page.defaultView;
   if (view?.ResizeObserver && panel()) new view.ResizeObserver(() => _blockScheduleMinimapRedraw()).observe(panel());
 }
