@@ -8,7 +8,7 @@
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call } from '../shell/hooks.js';
-import { bridgeMethod, pageState, pageChoice, setPageChoice } from '../shell/page-state.js';
+import { bridgeMethod, pageState, pageChoice, setPageChoice, NUMBER_BASES } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { OUTPUT_MODES, markOutputTab } from '../shell/settings.js';
 import { currentTheme } from '../shell/theme.js';
@@ -29,7 +29,7 @@ import { prepareBlockTexts } from './history.js';
 
 export const APP_TAG = 'c64-quorvel';
 export const RUN_MODES = ['prg', 'd64', 'ultimate', 'ultimate-d64'];
-export const NUMBER_BASES = ['hex', 'bin', 'dec'];
+export { NUMBER_BASES };
 export const ZOOM_RANGE = [0.72, 1.25];
 /** Program files nest a few levels; the host refuses deeper files too. */
 export const MAX_PAYLOAD_DEPTH = 512;

@@ -6,6 +6,9 @@ import { viewOptions } from '../model/state.js';
 import { tf } from './i18n.js';
 import { editorShown, markEditorShown } from './editors.js';
 
+/** The number bases the palette and the block list can write numbers in. */
+export const NUMBER_BASES = Object.freeze(['hex', 'bin', 'dec']);
+
 /**
  * The initial value of every page setting and value the shell keeps: the state
  * starts from these, and so does every key the settings record lacks.
@@ -36,7 +39,7 @@ export const PAGE_STATE_DEFAULTS = Object.freeze({
   writeDebugSidecars: false,
   nqAsmSidecar: false,
   autoSnapshotEnabled: true,
-  // how the palette and the block list write numbers: 'hex', 'bin' or 'dec'
+  // how the palette and the block list write numbers: one of NUMBER_BASES
   numberBase: 'hex',
   // the sample the menu offers to load ('' when the stored one is not offered)
   sample: 'basic-colors',

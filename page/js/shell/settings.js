@@ -4,7 +4,7 @@
 // anything it wins over local storage, and only then is the record saved.
 import { call } from './hooks.js';
 import { pageState, editorSettings, paletteChoice, bridgeMethod, PAGE_STATE_DEFAULTS, SETTING_BOXES, settingBox, resetsWithPage,
-  SETTING_CONTROLS, settingControl, pageChoice } from './page-state.js';
+  SETTING_CONTROLS, settingControl, pageChoice, NUMBER_BASES } from './page-state.js';
 import { getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
 import { editors, editorShown } from './editors.js';
 import { tf } from './i18n.js';
@@ -198,7 +198,7 @@ export function _applyUiSettingsToDOM() {
   setEditorDialogPositions(isRecord(s.editorDialogPositions) ? s.editorDialogPositions : {});
   if (typeof s.sample === 'string' && s.sample !== '') pageState.sample = s.sample;
   if (isFiniteNumber(s.zoom)) pageState.blockScale = clamp(s.zoom, 0.72, 1.25);
-  pageState.numberBase = s.numberBase === 'dec' ? 'dec' : 'hex';
+  pageState.numberBase = NUMBER_BASES.includes(s.numberBase) ? s.numberBase : 'hex';
   if (s.outputMode !== undefined) markOutputTab(OUTPUT_MODES.includes(s.outputMode) ? s.outputMode : 'asm');
   pageState.memoryPanelOpen = !!s.memoryPanelOpen;
   for (const key of Object.keys(SETTING_CONTROLS)) settingControl(key);
