@@ -148,7 +148,7 @@ test('the number base, sample, memory list and output view chosen in the window 
       sample: document.getElementById('sample-select').selectedOptions[0]?.value,
       memoryPanelOpen: document.getElementById('global-memory-details').hasAttribute('open'),
       outputMode: tab?.dataset.mode, tabs: document.querySelectorAll('.view-mode-tab.active').length };`;
-  const chosen = { numberBase: 'dec', sample: 'loop-demo', memoryPanelOpen: true, outputMode: 'disasm' };
+  const chosen = { numberBase: 'bin', sample: 'loop-demo', memoryPanelOpen: true, outputMode: 'disasm' };
   const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
   mkdirSync(artifacts, { recursive: true });
 
@@ -156,7 +156,7 @@ test('the number base, sample, memory list and output view chosen in the window 
   try {
     await driver.passSplash(READY_MS);
     await driver.exec('const welcome = document.getElementById("customer-message-dialog"); if (welcome.open) welcome.close(); return true;');
-    await driver.click('input[name="number-base"][value="dec"]');
+    await driver.click('input[name="number-base"][value="bin"]');
     await driver.click('.global-memory-summary');
     // opening the list is saved by itself, not by a later change
     await driver.waitFor(`return JSON.parse(localStorage.getItem('c64-ui-settings')).memoryPanelOpen === true`);
@@ -167,7 +167,7 @@ test('the number base, sample, memory list and output view chosen in the window 
     await driver.click('#sample-select option[value="loop-demo"]');
     await driver.waitFor(`return document.getElementById('sample-select').value === 'loop-demo'`);
     await driver.waitFor(`const s = JSON.parse(localStorage.getItem('c64-ui-settings'));
-      return s.numberBase === 'dec' && s.sample === 'loop-demo' && s.memoryPanelOpen === true && s.outputMode === 'disasm'`);
+      return s.numberBase === 'bin' && s.sample === 'loop-demo' && s.memoryPanelOpen === true && s.outputMode === 'disasm'`);
     const { numberBase, sample, memoryPanelOpen, outputMode } = config().uiSettings;
     assert.deepEqual({ numberBase, sample, memoryPanelOpen, outputMode }, chosen, 'the host keeps what the user chose');
   } finally {
