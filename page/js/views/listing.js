@@ -6,10 +6,10 @@
 import { doc } from '../model/state.js';
 import { getMemoryUsage, placesData } from '../asm/memory.js';
 import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
-import { call } from '../shell/hooks.js';
 import { buildListing, updateListing, emptyListingText } from './listing-text.js';
 import { renderMemoryMap } from './memory-view.js';
 import { placedSections } from './placed-sections.js';
+import { renderMonitorAndDisasm } from './output-panes.js';
 
 export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
 
@@ -442,7 +442,7 @@ export function renderAsmOutput(inPlace = false) {
     lastUsage = null;
     setLines(emptyListingText(layout.origin.text).split('\n'));
     if (panel) drawLines(panel, state.lines);
-    call('renderMonitorAndDisasm');
+    renderMonitorAndDisasm();
     return;
   }
   const options = { showRegionComments: regionCommentsEnabled() };
@@ -457,7 +457,7 @@ export function renderAsmOutput(inPlace = false) {
     if (range) applyAsmHighlight(doc.selectedBlockId);
     else drawLines(panel, state.lines);
   }
-  call('renderMonitorAndDisasm');
+  renderMonitorAndDisasm();
   // no code byte moved and no placed data changed: the memory in use is as it was
   lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(layout, labels, placedSections(assembly));
   renderMemoryMap(lastUsage);
