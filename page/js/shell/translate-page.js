@@ -11,6 +11,7 @@ import {
 import { syncAllTooltips, syncEditorDialogTooltips, syncMainToolbarTooltips, moveTitleToLabel } from './tooltips.js';
 import { updateThemeToggleLabel } from './theme.js';
 import { rewriteBoundTexts } from './bound-texts.js';
+import { updateWorkingFolderPreview, updateNqWorkingFolderPreview, updateExomizerPathPreview, updateDebuggerPathPreview } from './settings-dialog.js';
 
 export const LANGUAGE_STORAGE_KEY = 'c64-block-language';
 
@@ -140,11 +141,11 @@ export function applyTranslations(doc = document) {
   call('_updateEditorModeIndicator');
 
   // path previews and the status line
-  call('updateWorkingFolderPreview');
-  call('updateNqWorkingFolderPreview');
+  updateWorkingFolderPreview();
+  updateNqWorkingFolderPreview();
   call('updateVicePathPreview');
-  call('updateExomizerPathPreview');
-  call('updateDebuggerPathPreview');
+  updateExomizerPathPreview();
+  updateDebuggerPathPreview();
   call('updateEmulatorStatus');
   if (!call('getVicePath')) setTextById(doc, 'emulator-status', t('chooseViceStatusPending'));
 
