@@ -18,6 +18,7 @@ import { nqAsk } from './files.js';
 import {
   nqBuild, _nqSetBuildOutput, _nqSetBuildErrors, _nqRenderMonitorAndDisasm, nqBuildOutputText, _nqShowMemoryUsage,
 } from './output.js';
+import { _nqSetToggle } from './panel.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -47,7 +48,7 @@ const errorsOf = (response) => {
 function showOutputColumn() {
   editorSettings.nqOutputVisible = true;
   byId('nq-panel')?.classList.remove('nq-hide-output');
-  call('_nqSetToggle', 'nq-output-btn', true);
+  _nqSetToggle('nq-output-btn', true);
   call('saveUiSettings');
 }
 

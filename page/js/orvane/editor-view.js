@@ -15,6 +15,7 @@ import { nqView } from './panel.js';
 import { _nqFormatText, nqCarryPosition } from './format.js';
 import { nqWordBefore, nqCompletionCandidates, nqPopupPlacement } from './complete.js';
 import { editGrowthLimitText } from '../text/limits.js';
+import { _setBreakpointLine } from '../text/editor-view.js';
 
 const OVERSCAN = 40;
 const OPTIONS = SURFACE_OPTIONS.orvane;
@@ -358,7 +359,7 @@ function onGutterPress(ev) {
   const button = ev.target.closest?.('.bp-toggle');
   if (!button) return;
   ev.preventDefault();
-  call('_setBreakpointLine', 'nq', Number(button.dataset.line));
+  _setBreakpointLine('nq', Number(button.dataset.line));
 }
 
 /** Binds the field's and the gutter's events; once, at start-up. */

@@ -23,6 +23,7 @@ import {
   _nqFocus,
 } from './editor-view.js';
 import { _nqSetBuildReady, _nqClearLastResult } from './output.js';
+import { _historyResetCurrent } from '../docs/history.js';
 
 /** The name of a project that has not been saved yet; the first save names it after its file. */
 export const NQ_NEW_PROJECT = 'New Orvane project';
@@ -189,7 +190,7 @@ export function _nqCreateFileTab(path, content) {
   _nqSetDirty(false);
   updateWindowTitle(name);
   renderTabBar();
-  call('_historyResetCurrent');
+  _historyResetCurrent();
   _nqFocus();
   return tab;
 }
