@@ -24,6 +24,7 @@ import {
 import { _showConfirm } from './confirm.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask } from '../shell/tasks.js';
+import { _historyResetCurrent } from './history.js';
 
 export const APP_TAG = 'c64-quorvel';
 export const RUN_MODES = ['prg', 'd64', 'ultimate', 'ultimate-d64'];
@@ -414,7 +415,7 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
 
   call('saveUiSettings');
   markTabClean();
-  call('_historyResetCurrent');
+  _historyResetCurrent();
   call('_clearProjectSnapshotTimer', tab.id);
   if (path) _setCurrentFile(path, baseName(path), path);
   else {

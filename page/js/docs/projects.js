@@ -13,7 +13,7 @@ import { shownEditor } from '../shell/editors.js';
 import { bridgeMethod, pageState, editorSettings } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { _expertSetStatus } from '../text/editor-view.js';
+import { _expertSetStatus, _expertSetBreakpointLines } from '../text/editor-view.js';
 import {
   tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabClose, _tabHasContent,
   _closeAllTabsWithConfirm, _closeTabsWithConfirm, closeProjectQuestion, markTabClean, renderTabBar, updateWindowTitle,
@@ -23,6 +23,7 @@ import { _showConfirm } from './confirm.js';
 import { editorLimitText } from './editor-limits.js';
 import { _expertRenderSymbols } from './symbols.js';
 import { projIcon, projMemberRow, projModifiedMark } from './project-icons.js';
+import { _historyResetCurrent } from './history.js';
 
 /** The default names; they are the same in every interface language. */
 // The names a project has before the user gives it one (older files may hold
@@ -388,7 +389,7 @@ async function openProgramMember(entry, abs, content) {
   tab.editorMode = textShown() ? 'expert' : 'block';
   tabsState.tabs.push(tab);
   _tabActivate(tab.id);
-  call('_expertSetBreakpointLines', []);
+  _expertSetBreakpointLines([]);
   setProgram(blocks);
   setUserMacros(new Map());
   live.selectedBlockId = null;
@@ -399,7 +400,7 @@ async function openProgramMember(entry, abs, content) {
   call('renderAsmOutput');
   if (textShown()) call('_expertSyncFromProgram');
   markTabClean();
-  call('_historyResetCurrent');
+  _historyResetCurrent();
   _expertRenderProjectTree();
   status(`${t('projOpenFile')}: ${name}`, 'ok');
 }
