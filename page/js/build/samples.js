@@ -22,6 +22,9 @@ import {
 import { _showConfirm } from '../docs/confirm.js';
 import { APP_TAG, RUN_MODES, programPayloadProblem } from '../docs/program-file.js';
 import { d64ExportState } from './d64-state.js';
+import { renderAsmOutput } from '../views/listing.js';
+import { _historyResetCurrent } from '../docs/history.js';
+import { renderOriginPreview, renderEmulatorRunHint } from '../views/origin-preview.js';
 
 export const DEFAULT_SAMPLE = 'basic-colors';
 
@@ -195,8 +198,8 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
   const runMode = isRecord(sample.ui) ? sample.ui.runMode : undefined;
   if (RUN_MODES.includes(runMode)) call('setRunMode', runMode);
 
-  call('renderOriginPreview');
-  call('renderEmulatorRunHint');
+  renderOriginPreview();
+  renderEmulatorRunHint();
   parseUserMacros();
   if (tab) {
     tab.program = deepCopy(getProgram());
@@ -210,14 +213,14 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
   _setCurrentFile(`${name}.c64zk`, `${name}.c64zk`, null);
   markTabClean();
   if (tab) tab.dirty = false;
-  call('_historyResetCurrent');
+  _historyResetCurrent();
   return true;
 }
 
 function redrawAfterData(listing) {
   call('renderProgram');
   if (textShown()) call('_expertSyncFromProgram');
-  if (listing) call('renderAsmOutput');
+  if (listing) renderAsmOutput();
 }
 
 // The data file of a sample into its program's first block of the kind. An
