@@ -25,6 +25,7 @@ import { reloadAllAssets } from './asset-reload.js';
 import { programLimitText } from '../docs/editor-limits.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask, afterNextFrame } from '../shell/tasks.js';
+import { _historyResetCurrent } from '../docs/history.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -160,7 +161,7 @@ function finishOpen(draw = renderProgramViews) {
   renderTabBar();
   const drawing = draw?.();
   markTabClean();
-  call('_historyResetCurrent');
+  _historyResetCurrent();
   return drawing;
 }
 

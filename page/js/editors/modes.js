@@ -18,6 +18,9 @@ import {
 import { _getActiveTab } from '../docs/tabs.js';
 import { editorFor } from '../shell/editors.js';
 import { cardOfBlock } from '../views/block-list.js';
+import { renderMemoryMap } from '../views/memory-view.js';
+import { _historySyncCurrent } from '../docs/history.js';
+import { renderMnemonicDescription } from './palette.js';
 
 /** The text an empty Orvane editor starts with. */
 export const ORVANE_STARTER_TEXT = ['color bg 0', 'color border 0', '', 'print "HELLO FROM ORVANE"'].join('\n');
@@ -140,8 +143,8 @@ export function setExpertMode(on) {
     call('renderProgram');
     if (caretLine !== null) _selectBlockBySourceLine(caretLine);
   }
-  call('updateMnemonicDescription');
-  call('_historySyncCurrent');
+  renderMnemonicDescription();
+  _historySyncCurrent();
   call('saveUiSettings');
 }
 
@@ -184,9 +187,9 @@ export function setOrvaneMode(on) {
     call('_nqRenderCommandReference');
     call('_nqShowMemoryUsage');
   } else if (leaving) {
-    call('renderMemoryMap');
+    renderMemoryMap();
   }
-  call('_historySyncCurrent');
+  _historySyncCurrent();
   call('saveUiSettings');
 }
 

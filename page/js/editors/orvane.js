@@ -26,11 +26,11 @@ const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
 const isShown = () => pageState.orvaneMode === true;
 
 function emptyEditor() {
-  call('_nqSetBreakpointLines', []);
+  _nqSetBreakpointLines([]);
   call('_nqSetText', '');
   call('_nqSetFile', '');
-  call('_nqSetDirty', false);
-  call('_nqRedraw');
+  _nqSetDirty(false);
+  _nqRedraw();
 }
 
 const SIZES = [['nqDisasmWidth', 180], ['nqDisasmPaneWidth', 120], ['nqCommandListHeight', 80], ['nqProjectSymbolsHeight', 48]];
@@ -47,7 +47,7 @@ function applySizes(s) {
   }
   for (const key of FLAGS) flagWhenPresent(s, key, editorSettings);
   applyNumber(s, 'nqFontSize', 8, 28);
-  call('applyOrvaneSettings');
+  applyOrvaneSettings();
 }
 
 /** @type {import('../shell/editors.js').EditorAdapter} */
@@ -57,8 +57,8 @@ export const orvaneEditor = {
   hide: () => call('setOrvaneMode', false),
   saveInto(tab) {
     tab.nqText = String(call('_nqGetText') ?? tab.nqText ?? '');
-    tab.nqFilePath = String(call('_nqGetFilePath') ?? tab.nqFilePath ?? '');
-    tab.nqBreakpointLines = listOf(call('_nqGetBreakpointLines'));
+    tab.nqFilePath = String(_nqGetFilePath() ?? tab.nqFilePath ?? '');
+    tab.nqBreakpointLines = listOf(_nqGetBreakpointLines());
     tab.nqDirty = _nqIsDirty();
   },
   restoreFrom(tab) {
@@ -66,20 +66,20 @@ export const orvaneEditor = {
     call('_nqSetText', tab.nqText ?? '');
     // only a source's own file is the target of its save; a program file of the tab never is
     call('_nqSetFile', tab.nqFilePath || '');
-    call('_nqSetDirty', Boolean(tab.nqDirty));
-    call('_nqSetBreakpointLines', listOf(tab.nqBreakpointLines));
-    call('_nqRedraw');
+    _nqSetDirty(Boolean(tab.nqDirty));
+    _nqSetBreakpointLines(listOf(tab.nqBreakpointLines));
+    _nqRedraw();
   },
   startNew(tab) {
     tab.nqText = '';
     tab.nqDirty = false;
     tab.nqBreakpointLines = [];
-    call('_nqSetBreakpointLines', []);
+    _nqSetBreakpointLines([]);
     call('_nqSetFile', '');
     call('_nqSetText', '');
-    call('_nqSetDirty', false);
-    call('_nqRedraw');
-    call('_nqFocus');
+    _nqSetDirty(false);
+    _nqRedraw();
+    _nqFocus();
   },
   clear(tab) {
     tab.nqText = '';
@@ -110,10 +110,10 @@ export const orvaneEditor = {
   },
   translationBindings: NQ_TOOLBAR_LABELS,
   onLanguageChange() {
-    call('_nqRenderProjectFiles');
+    _nqRenderProjectFiles();
     call('_nqRenderCommandReference');
   },
-  onTabsChanged: () => call('_nqRenderProjectFiles'),
+  onTabsChanged: () => _nqRenderProjectFiles(),
   start(page) {
     provide({
       applyOrvaneSettings,

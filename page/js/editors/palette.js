@@ -20,6 +20,7 @@ import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { pageState, paletteChoice } from '../shell/page-state.js';
 import { insertBlock, _setBlockSelection, _renderBlockSelection } from './block-operations.js';
 import { startMouseDnd } from './block-dnd.js';
+import { renderOriginPreview } from '../views/origin-preview.js';
 
 // ---------------------------------------------------------------- pure parts
 
@@ -274,7 +275,7 @@ export function handleBaseChange() {
   renderMnemonicDescription();
   renderPaletteItems();
   call('renderProgram');
-  call('renderOriginPreview');
+  renderOriginPreview();
   call('saveUiSettings');
 }
 

@@ -10,6 +10,11 @@ import {
 import { loadProjectFromFile, saveProjectToFile } from '../docs/program-file.js';
 import { setToggleLook } from './modes.js';
 import { KEY_STEP, textDisasmWidth, textSymbolsHeight, nqMinimapOffset, nqMinimapScrollTop } from './pane-limits.js';
+import { _expertLoadAsm, _expertSaveAsm } from './asm-files.js';
+import { _expertOpenProject, _expertSaveProject, _closeProject } from '../docs/projects.js';
+import { _expertRenderSymbols } from '../docs/symbols.js';
+import { _expertDrawMinimap } from '../views/minimap-panes.js';
+import { _expertRenderSidePanes } from '../views/output-panes.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const save = () => call('saveUiSettings');
@@ -32,13 +37,13 @@ function applyDisasm() {
   showElement('expert-disasm-resizer', on);
   const pane = byId('expert-disasm-pane');
   if (on && pane) pane.style.width = `${editorSettings.expertDisasmWidth}px`;
-  if (on) call('_expertRenderSidePanes');
+  if (on) _expertRenderSidePanes();
 }
 
 function applyMonitor() {
   const on = Boolean(editorSettings.expertMonitorVisible);
   showElement('expert-monitor-pane', on);
-  if (on) call('_expertRenderSidePanes');
+  if (on) _expertRenderSidePanes();
 }
 
 /** Shows or hides the text editor's minimap as its setting says. */
@@ -47,7 +52,7 @@ export function _expertApplyMinimap() {
   byId('expert-editor-wrap')?.classList.toggle('expert-show-minimap', on);
   showElement('expert-minimap', on);
   setToggleLook('expert-minimap-btn', on);
-  if (on) call('_expertDrawMinimap');
+  if (on) _expertDrawMinimap();
 }
 
 function applySymbolsHeight() {
@@ -60,7 +65,7 @@ function applyProject() {
   showElement('expert-project-panel', on);
   if (!on) return;
   call('renderProjectTree');
-  call('_expertRenderSymbols');
+  _expertRenderSymbols();
   applySymbolsHeight();
 }
 
@@ -204,21 +209,21 @@ function bindOrvaneMinimap(doc) {
 /** "Open project": the Orvane editor's, the text editor's multi-file project, or a program file. */
 export function openProjectForMode() {
   if (pageState.orvaneMode) return call('_nqOpenProject');
-  if (pageState.expertMode) return call('_expertOpenProject');
+  if (pageState.expertMode) return _expertOpenProject();
   return loadProjectFromFile();
 }
 
 /** "Save project": in the text editor it always asks for a new place. */
 export function saveProjectForMode() {
   if (pageState.orvaneMode) return call('_nqSaveProject');
-  if (pageState.expertMode) return call('_expertSaveProject', { asNew: true });
+  if (pageState.expertMode) return _expertSaveProject({ asNew: true });
   return saveProjectToFile();
 }
 
 function bindMenu(doc) {
   doc.getElementById('menu-open-project')?.addEventListener('click', () => { openProjectForMode(); });
   doc.getElementById('menu-save-project')?.addEventListener('click', () => { saveProjectForMode(); });
-  doc.getElementById('menu-close-project')?.addEventListener('click', () => { call('_closeProject'); });
+  doc.getElementById('menu-close-project')?.addEventListener('click', () => { _closeProject(); });
 }
 
 /** Wires the toolbar toggles, the panes, the Orvane minimap, and the menu's project entries. */
@@ -231,9 +236,9 @@ export function setupTextToolbar(doc = globalThis.document) {
       save();
     });
   }
-  doc.getElementById('expert-load-asm-btn')?.addEventListener('click', () => { call('_expertLoadAsm'); });
-  doc.getElementById('expert-save-asm-btn')?.addEventListener('click', () => { call('_expertSaveAsm', false); });
-  doc.getElementById('expert-save-asm-as-btn')?.addEventListener('click', () => { call('_expertSaveAsm', true); });
+  doc.getElementById('expert-load-asm-btn')?.addEventListener('click', () => { _expertLoadAsm(); });
+  doc.getElementById('expert-save-asm-btn')?.addEventListener('click', () => { _expertSaveAsm(false); });
+  doc.getElementById('expert-save-asm-as-btn')?.addEventListener('click', () => { _expertSaveAsm(true); });
   bindTextResizers(doc);
   bindOrvaneMinimap(doc);
   bindMenu(doc);

@@ -56,7 +56,7 @@ function applyPaneRules(captured) {
   if (captured.expertProjectVisible && isFiniteNumber(captured.expertProjectSymbolsHeight)) {
     editorSettings.expertProjectSymbolsHeight = clamp(captured.expertProjectSymbolsHeight, 48, 1200);
   }
-  call('applyExpertPaneSettings');
+  applyExpertPaneSettings();
 }
 
 const isShown = () => pageState.expertMode === true;
@@ -67,12 +67,12 @@ export const textEditor = {
   isShown,
   hide: () => call('setExpertMode', false),
   saveInto(tab) {
-    call('_expertSyncSourceTextFromEditor');
+    _expertSyncSourceTextFromEditor();
     tab.expertText = String(call('_expertGetSourceText') ?? tab.expertText ?? '');
     tab.expertBreakpointLines = listOf(call('_expertGetBreakpointLines'));
   },
   follow(tab) {
-    call('_expertSetBreakpointLines', listOf(tab.expertBreakpointLines));
+    _expertSetBreakpointLines(listOf(tab.expertBreakpointLines));
   },
   restoreFrom(tab) {
     if (!isShown()) call('setExpertMode', true);
@@ -80,15 +80,15 @@ export const textEditor = {
     if (tab.expertText) call('_expertSetSourceText', tab.expertText);
     else call('_expertSyncFromProgram');
     // a reload dropped when the tab was left is made up for
-    call('_expertScheduleIncludeReload');
+    _expertScheduleIncludeReload();
   },
   startNew() {
-    call('_expertSetBreakpointLines', []);
+    _expertSetBreakpointLines([]);
     call('_expertSyncFromProgram');
   },
   clear(tab) {
     tab.expertText = '';
-    if (isShown()) call('_expertClearSource');
+    if (isShown()) _expertClearSource();
   },
   // the text is the program written out: its content is the program's
   hasContent: programHasContent,
