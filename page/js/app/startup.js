@@ -45,6 +45,8 @@ import { setupBuildArea } from '../build/setup.js';
 import { setupRunArea } from '../run/setup.js';
 import { setupTutorialArea } from '../tutorial/setup.js';
 import { provideTour } from '../tutorial/tour.js';
+import { fillCategorySelect } from '../editors/palette.js';
+import { onPageContextMenu } from '../editors/block-menu.js';
 
 let started = false;
 
@@ -101,7 +103,7 @@ function setupDocumentHandlers(doc) {
     const field = target?.closest?.('input, textarea');
     if (field) return;
     ev.preventDefault();
-    call('onPageContextMenu', ev);
+    onPageContextMenu(ev);
   });
   // Ctrl/Cmd with C, X, V copy, cut and paste the selected blocks in the block mode
   doc.addEventListener('keydown', (ev) => {
@@ -123,7 +125,7 @@ export async function startPage(doc = document) {
   started = true;
 
   provideShellFunctions(doc);
-  call('fillCategorySelect');
+  fillCategorySelect();
 
   applySavedLanguage(doc);
   setupMainMenu(doc);
