@@ -6,6 +6,7 @@ import { loadPage, pagePath } from './page-fixture.js';
 import { installFakeNative } from '../support/fake-native.js';
 import { provide, call, has, sealHooks, resetHooks, unprovidedNames } from '../../../page/js/shell/hooks.js';
 import { ENTRY_POINTS, TOOL_DIALOG_IDS } from '../../../page/js/shell/areas.js';
+import { readPage } from './page-imports.js';
 
 afterEach(() => resetHooks());
 
@@ -69,5 +70,30 @@ describe('declared entry points', () => {
     } finally {
       page.restore();
     }
+  });
+});
+
+// Calls still made through the registry although their caller could import the
+// function: page tests stand in for these providers with provide().
+const STANDING_IN = new Set([
+  'saveUiSettings', 'renderProgram', 'setOrvaneMode', '_expertSyncFromProgram', '_expertGetSourceText',
+  'setExpertMode', 'markTabDirty', '_nqSetStatus', '_nqGetText', '_expertSetSourceText', 'selectBlockInAsm',
+  '_nqSetText', '_nqSetFile', '_tourEnd', 'syncMnemonicMenu', 'renderMemoryStrip', 'showViceToast',
+  '_expertInsertLine', 'renderProjectTree', '_expertGetBreakpointLines', 'updateVicePathPreview', '_tourShowStep',
+  '_updateEditorModeIndicator', 'applyZoom', 'updateEmulatorStatus', 'setupMouseDnd', 'renderOutputMode',
+  'setupTutorials', 'updateOriginPreview', 'updateRunHint', '_historySyncCurrent', '_nqApplyD64LoadAddresses',
+  '_nqBuildRunPrg', 'reloadIncludeBlocks', '_expertGotoSourceLine', '_nqRenderCommandReference',
+  '_getTabBreakpointLines', '_expertStartupFilePath', '_breakpointAddressForSourceLines', '_nqRunDebugger', '_nqRun',
+  '_tourStart', 'loadSampleFromFile', '_tourState', '_tourRequestPlacement', 'syncAddressingModes',
+  'handleAddressingChange', 'handleBaseChange', 'updateOperandField', 'updateMnemonicDescription', 'renderAsmOutput',
+  'renderMemoryMap', 'renderMonitorOutput', '_tutMarkDone',
+]);
+
+describe('calls between areas', () => {
+  test('a module imports what it may import; the registry carries only calls upwards or around a cycle', () => {
+    const { calls, mayImport, relative } = readPage();
+    const importable = calls.filter((c) => c.provider && !STANDING_IN.has(c.entry) && mayImport(c.file, c.provider))
+      .map((c) => `${relative(c.file)}:${c.line} ${c.kind}('${c.entry}') could import it from ${relative(c.provider)}`);
+    assert.deepEqual(importable, []);
   });
 });
