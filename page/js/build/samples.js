@@ -25,6 +25,7 @@ import { d64ExportState } from './d64-state.js';
 import { renderAsmOutput } from '../views/listing.js';
 import { _historyResetCurrent } from '../docs/history.js';
 import { renderOriginPreview, renderEmulatorRunHint } from '../views/origin-preview.js';
+import { closeControlMenu } from '../shell/menu.js';
 
 export const DEFAULT_SAMPLE = 'basic-colors';
 
@@ -278,6 +279,6 @@ export function setupSampleSelect(page = document) {
   page.getElementById('sample-select')?.addEventListener('change', () => call('saveUiSettings'));
   page.getElementById('load-sample')?.addEventListener('click', () => {
     loadSelectedSample();
-    globalThis.window?._closeControlMenu?.();
+    closeControlMenu();
   });
 }

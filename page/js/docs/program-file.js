@@ -25,6 +25,7 @@ import { _showConfirm } from './confirm.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask } from '../shell/tasks.js';
 import { _historyResetCurrent } from './history.js';
+import { closeControlMenu } from '../shell/menu.js';
 
 export const APP_TAG = 'c64-quorvel';
 export const RUN_MODES = ['prg', 'd64', 'ultimate', 'ultimate-d64'];
@@ -470,6 +471,6 @@ export function setupProgramFileCommands() {
   el('save-project')?.addEventListener('click', () => saveProjectToFile());
   el('save-project-as')?.addEventListener('click', () => saveProjectToFile({ forceSaveAs: true }));
   el('load-project')?.addEventListener('click', async () => {
-    if (await loadProjectFromFile()) globalThis.window?._closeControlMenu?.();
+    if (await loadProjectFromFile()) closeControlMenu();
   });
 }

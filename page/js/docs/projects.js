@@ -648,9 +648,6 @@ export function setupProjects(doc = globalThis.document) {
     renderProjectTree: _expertRenderProjectTree,
     _expertRenderSymbols,
     _expertStartupFilePath,
-    _expertOpenProject,
-    _expertSaveProject,
-    _closeProject,
   });
   const on = (id, fn) => doc.getElementById(id)?.addEventListener('click', () => { fn(); });
   on('expert-project-open-btn', _expertOpenProject);

@@ -26,6 +26,7 @@ import { programLimitText } from '../docs/editor-limits.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask, afterNextFrame } from '../shell/tasks.js';
 import { _historyResetCurrent } from '../docs/history.js';
+import { closeControlMenu } from '../shell/menu.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -74,7 +75,7 @@ function flashButton(key, ms) {
 
 /** Export ASM: the export text to the clipboard, the result shown on the menu button. */
 export async function copyAsmToClipboard() {
-  globalThis.window?._closeControlMenu?.();
+  closeControlMenu();
   try {
     const text = _getKickAsmExportText();
     const clipboard = globalThis.navigator?.clipboard;
@@ -309,7 +310,7 @@ function importProblem(text) {
 
 /** Import ASM. */
 export async function importAsmFile() {
-  globalThis.window?._closeControlMenu?.();
+  closeControlMenu();
   try {
     // shown as text, the imported program goes into the text editor and keeps to its limits
     const result = await chooseAsm(!textShown());

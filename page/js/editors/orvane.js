@@ -4,9 +4,7 @@ import { call, provide } from '../shell/hooks.js';
 import { pageState, editorSettings } from '../shell/page-state.js';
 import { settingAppliers } from '../shell/settings.js';
 import { NQ_TOOLBAR_LABELS } from '../shell/translation-bindings.js';
-import {
-  setupOrvanePanel, applyOrvaneSettings, _nqSetStatus, _nqApplyLeftViews, _nqApplyFontSize, _nqSetToggle,
-} from '../orvane/panel.js';
+import { setupOrvanePanel, applyOrvaneSettings, _nqSetStatus, _nqApplyLeftViews } from '../orvane/panel.js';
 import { _nqRenderCommandReference } from '../orvane/reference-panel.js';
 import {
   setupOrvaneEditor, _nqGetText, _nqSetText, _nqGetFilePath, _nqSetDirty, _nqIsDirty, _nqGetBreakpointLines,
@@ -111,7 +109,7 @@ export const orvaneEditor = {
   translationBindings: NQ_TOOLBAR_LABELS,
   onLanguageChange() {
     _nqRenderProjectFiles();
-    call('_nqRenderCommandReference');
+    _nqRenderCommandReference();
   },
   onTabsChanged: () => _nqRenderProjectFiles(),
   start(page) {
@@ -119,12 +117,9 @@ export const orvaneEditor = {
       applyOrvaneSettings,
       _nqSetStatus,
       _nqApplyLeftViews,
-      _nqApplyFontSize,
-      _nqSetToggle,
       _nqRenderCommandReference: () => _nqRenderCommandReference(page),
       _nqGetText,
       _nqSetText,
-      _nqGetFilePath,
       _nqSetFile,
       _nqSetDirty,
       _nqGetBreakpointLines,

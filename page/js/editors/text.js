@@ -6,17 +6,17 @@ import { settingAppliers } from '../shell/settings.js';
 import { programHasContent } from './block.js';
 import {
   setupTextEditorView, _expertGetSourceText, _expertSetSourceText, _expertClearSource, _expertSyncSourceTextFromEditor,
-  _expertGetBreakpointLines, _expertSetBreakpointLines, _expertGotoSourceLine, _expertSyncFromProgram, renderExpertOriginInfo,
-  _getTabBreakpointLines, _setBreakpointLine, _expertInsertLine,
+  _expertGetBreakpointLines, _expertSetBreakpointLines, _expertGotoSourceLine, _expertSyncFromProgram,
+  renderExpertOriginInfo, _getTabBreakpointLines, _expertInsertLine,
 } from '../text/editor-view.js';
 import { _breakpointAddressForSourceLines } from '../text/checks.js';
 import {
   setExpertMode, setOrvaneMode, _updateEditorModeIndicator, _updateWorkingFolderButtonTooltip, setupEditorModes,
 } from './modes.js';
 import { applyExpertPaneSettings, setupTextToolbar } from './text-toolbar.js';
-import { setupAsmFiles, _expertAsmFilePath, _expertLoadAsm, _expertSaveAsm, _expertLoadAsmFromPath } from './asm-files.js';
+import { setupAsmFiles, _expertAsmFilePath, _expertLoadAsmFromPath } from './asm-files.js';
 import {
-  reloadIncludeBlocks, reloadIncBinBlocks, reloadSidBlocks, _expertScheduleIncludeReload, _normalizeIncludeBlockSource,
+  reloadIncludeBlocks, reloadIncBinBlocks, reloadSidBlocks, _expertScheduleIncludeReload,
 } from './asset-reload.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
@@ -116,14 +116,11 @@ export const textEditor = {
     setupAsmFiles(page);
     provide({
       _expertAsmFilePath,
-      _expertLoadAsm,
-      _expertSaveAsm,
       _expertLoadAsmFromPath,
       reloadIncludeBlocks,
       reloadIncBinBlocks,
       reloadSidBlocks,
       _expertScheduleIncludeReload,
-      _normalizeIncludeBlockSource,
       setExpertMode,
       setOrvaneMode,
       _updateEditorModeIndicator,
@@ -132,18 +129,12 @@ export const textEditor = {
       _expertGetSourceText,
       _expertSetSourceText,
       _expertInsertLine,
-      _expertClearSource,
-      _expertSyncSourceTextFromEditor: () => {
-        _expertSyncSourceTextFromEditor();
-      },
       _expertGetBreakpointLines,
-      _expertSetBreakpointLines,
       _expertGotoSourceLine,
       _expertSyncFromProgram,
       _expertUpdateOriginInfo: renderExpertOriginInfo,
       // the debugger run reads the gutter's breakpoints and where each one stops
       _getTabBreakpointLines,
-      _setBreakpointLine,
       _breakpointAddressForSourceLines,
     });
   },

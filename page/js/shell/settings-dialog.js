@@ -6,6 +6,7 @@ import { call } from './hooks.js';
 import { pageState, bridgeMethod, toolProblemText } from './page-state.js';
 import { saveUiSettings, applyMemoryOverlayAttribute } from './settings.js';
 import { openModal, closeDialog } from './dialogs.js';
+import { closeControlMenu } from './menu.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -193,7 +194,7 @@ export async function chooseNqWorkingFolder() {
 /** The menu's working-folder entry: the Orvane folder while the Orvane editor is shown. */
 export async function handleSetWorkingFolder() {
   const chosen = pageState.orvaneMode ? await chooseNqWorkingFolder() : await chooseWorkingFolder();
-  if (chosen !== false && typeof window._closeControlMenu === 'function') window._closeControlMenu();
+  if (chosen !== false) closeControlMenu();
 }
 
 function bindToggle(id, onChange) {

@@ -8,6 +8,7 @@ import { join, isAbsolute } from 'node:path';
 import { startDocsPage } from '../docs/docs-fixture.js';
 import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
+import { setupMainMenu } from '../../../page/js/shell/menu.js';
 import { doc as live } from '../../../page/js/model/state.js';
 import { markTabDirty, _getActiveTab, _tabNew, isTabModified } from '../../../page/js/docs/tabs.js';
 import { programPayloadProblem } from '../../../page/js/docs/program-file.js';
@@ -164,16 +165,16 @@ describe('the data file of the select\'s load', () => {
 
   test('a change of the select stores the settings; the load button loads the choice and closes the menu', async () => {
     let stored = 0;
-    let closed = 0;
     provide({ saveUiSettings: () => { stored += 1; } });
-    page.window._closeControlMenu = () => { closed += 1; };
+    setupMainMenu(page.document);
+    $('control-menu').open = true;
     setupSampleSelect(page.document);
     $('sample-select').value = 'loop-demo';
     $('sample-select').dispatchEvent(new page.window.Event('change'));
     assert.equal(stored, 1);
     serve('loop-demo', program([org('0801')]));
     $('load-sample').click();
-    assert.equal(closed, 1, 'the menu closes while the load goes on');
+    assert.ok($('control-menu').classList.contains('menu-closing'), 'the menu closes while the load goes on');
     await tick();
     await tick();
     assert.equal(_getActiveTab().name, 'loop-demo.c64zk');

@@ -77,16 +77,11 @@ describe('declared entry points', () => {
 // function: page tests stand in for these providers with provide().
 const STANDING_IN = new Set([
   'saveUiSettings', 'renderProgram', 'setOrvaneMode', '_expertSyncFromProgram', '_expertGetSourceText',
-  'setExpertMode', 'markTabDirty', '_nqSetStatus', '_nqGetText', '_expertSetSourceText', 'selectBlockInAsm',
-  '_nqSetText', '_nqSetFile', '_tourEnd', 'syncMnemonicMenu', 'renderMemoryStrip', 'showViceToast',
-  '_expertInsertLine', 'renderProjectTree', '_expertGetBreakpointLines', 'updateVicePathPreview', '_tourShowStep',
-  '_updateEditorModeIndicator', 'applyZoom', 'updateEmulatorStatus', 'setupMouseDnd', 'renderOutputMode',
-  'setupTutorials', 'updateOriginPreview', 'updateRunHint', '_historySyncCurrent', '_nqApplyD64LoadAddresses',
-  '_nqBuildRunPrg', 'reloadIncludeBlocks', '_expertGotoSourceLine', '_nqRenderCommandReference',
-  '_getTabBreakpointLines', '_expertStartupFilePath', '_breakpointAddressForSourceLines', '_nqRunDebugger', '_nqRun',
-  '_tourStart', 'loadSampleFromFile', '_tourState', '_tourRequestPlacement', 'syncAddressingModes',
-  'handleAddressingChange', 'handleBaseChange', 'updateOperandField', 'updateMnemonicDescription', 'renderAsmOutput',
-  'renderMemoryMap', 'renderMonitorOutput', '_tutMarkDone',
+  'markTabDirty', '_nqSetStatus', '_nqGetText', '_expertSetSourceText', 'selectBlockInAsm', '_nqSetText',
+  '_nqSetFile', 'setExpertMode', 'showViceToast', '_expertInsertLine', 'renderProjectTree',
+  '_expertGetBreakpointLines', 'updateVicePathPreview', '_nqApplyD64LoadAddresses', '_nqBuildRunPrg',
+  'reloadIncludeBlocks', '_expertGotoSourceLine', '_nqRenderCommandReference', '_getTabBreakpointLines',
+  '_expertStartupFilePath', '_breakpointAddressForSourceLines', '_nqRunDebugger', '_nqRun', 'loadSampleFromFile',
 ]);
 
 describe('calls between areas', () => {
@@ -95,5 +90,15 @@ describe('calls between areas', () => {
     const importable = calls.filter((c) => c.provider && !STANDING_IN.has(c.entry) && mayImport(c.file, c.provider))
       .map((c) => `${relative(c.file)}:${c.line} ${c.kind}('${c.entry}') could import it from ${relative(c.provider)}`);
     assert.deepEqual(importable, []);
+  });
+
+  test('every declared name is named by some caller', () => {
+    const named = new Set();
+    for (const file of sources(pagePath('js'))) {
+      if (file.endsWith(join('shell', 'areas.js'))) continue;
+      for (const m of readFileSync(file, 'utf8').matchAll(/'([\w$]+)'/g)) named.add(m[1]);
+    }
+    const declared = Object.keys(ENTRY_POINTS).filter((name) => !TOOL_DIALOG_IDS.some((id) => name === `open:${id}`));
+    assert.deepEqual(declared.filter((name) => !named.has(name)), []);
   });
 });
