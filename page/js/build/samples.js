@@ -26,6 +26,8 @@ import { renderAsmOutput } from '../views/listing.js';
 import { _historyResetCurrent } from '../docs/history.js';
 import { renderOriginPreview, renderEmulatorRunHint } from '../views/origin-preview.js';
 import { closeControlMenu } from '../shell/menu.js';
+import { saveUiSettings } from '../shell/settings.js';
+import { renderProgram } from '../views/block-list.js';
 
 export const DEFAULT_SAMPLE = 'basic-colors';
 
@@ -207,9 +209,9 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
     tab.userMacros = deepCopy([...live.userMacros]);
     tab.selectedBlockId = null;
   }
-  call('renderProgram');
+  renderProgram();
   if (textShown()) call('_expertSyncFromProgram');
-  call('saveUiSettings');
+  saveUiSettings();
 
   _setCurrentFile(`${name}.c64zk`, `${name}.c64zk`, null);
   markTabClean();
@@ -219,7 +221,7 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
 }
 
 function redrawAfterData(listing) {
-  call('renderProgram');
+  renderProgram();
   if (textShown()) call('_expertSyncFromProgram');
   if (listing) renderAsmOutput();
 }
@@ -276,7 +278,7 @@ export function loadSelectedSample() {
 
 /** The sample select and its load button; call once at start-up. */
 export function setupSampleSelect(page = document) {
-  page.getElementById('sample-select')?.addEventListener('change', () => call('saveUiSettings'));
+  page.getElementById('sample-select')?.addEventListener('change', () => saveUiSettings());
   page.getElementById('load-sample')?.addEventListener('click', () => {
     loadSelectedSample();
     closeControlMenu();

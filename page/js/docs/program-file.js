@@ -9,7 +9,7 @@ import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call } from '../shell/hooks.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
-import { OUTPUT_MODES, markOutputTab } from '../shell/settings.js';
+import { OUTPUT_MODES, markOutputTab, saveUiSettings } from '../shell/settings.js';
 import { currentTheme } from '../shell/theme.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock, newBlockId } from '../model/blocks.js';
@@ -414,7 +414,7 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
     else call('_expertSyncFromProgram');
   }
 
-  call('saveUiSettings');
+  saveUiSettings();
   markTabClean();
   _historyResetCurrent();
   call('_clearProjectSnapshotTimer', tab.id);

@@ -24,6 +24,7 @@ import { editorLimitText } from './editor-limits.js';
 import { _expertRenderSymbols } from './symbols.js';
 import { projIcon, projMemberRow, projModifiedMark } from './project-icons.js';
 import { _historyResetCurrent } from './history.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 /** The default names; they are the same in every interface language. */
 // The names a project has before the user gives it one (older files may hold
@@ -449,7 +450,7 @@ function hideProjectPanel() {
   button?.setAttribute('aria-pressed', 'false');
   const panel = el('expert-project-panel');
   if (panel) panel.hidden = true;
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 function redrawDocument() {

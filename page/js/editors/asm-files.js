@@ -5,7 +5,6 @@
 
 import { getProgram, setProgram, getUserMacros, doc as live, withProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
@@ -27,6 +26,7 @@ import { showViceToast } from '../shell/feedback.js';
 import { nextTask, afterNextFrame } from '../shell/tasks.js';
 import { _historyResetCurrent } from '../docs/history.js';
 import { closeControlMenu } from '../shell/menu.js';
+import { renderProgram } from '../views/block-list.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -152,9 +152,9 @@ function openTab(name, filePath, copies, expertText) {
 }
 
 // the views drawn from the program: the block list and the listing (the list draws the listing too)
-const renderProgramViews = () => call('renderProgram');
+const renderProgramViews = () => renderProgram();
 // the cards now, the listing once they are on screen (resolves then)
-const renderCardsFirst = () => call('renderProgram', { listing: false });
+const renderCardsFirst = () => renderProgram({ listing: false });
 
 // `draw`: what of the program's views is drawn now (none: the caller draws them after the text is drawn); resolves what it returns
 function finishOpen(draw = renderProgramViews) {

@@ -17,10 +17,11 @@ import {
 } from '../text/editor-view.js';
 import { _getActiveTab } from '../docs/tabs.js';
 import { editorFor } from '../shell/editors.js';
-import { cardOfBlock } from '../views/block-list.js';
+import { cardOfBlock, renderProgram } from '../views/block-list.js';
 import { renderMemoryMap } from '../views/memory-view.js';
 import { _historySyncCurrent } from '../docs/history.js';
 import { renderMnemonicDescription } from './palette.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 /** The text an empty Orvane editor starts with. */
 export const ORVANE_STARTER_TEXT = ['color bg 0', 'color border 0', '', 'print "HELLO FROM ORVANE"'].join('\n');
@@ -140,12 +141,12 @@ export function setExpertMode(on) {
     renderExpertOriginInfo();
     _expertUpdateCursor();
   } else {
-    call('renderProgram');
+    renderProgram();
     if (caretLine !== null) _selectBlockBySourceLine(caretLine);
   }
   renderMnemonicDescription();
   _historySyncCurrent();
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 /** Shows the Orvane editor (on) or the block list (off); the block program stays as it is. */
@@ -190,7 +191,7 @@ export function setOrvaneMode(on) {
     renderMemoryMap();
   }
   _historySyncCurrent();
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 /** Ctrl or Cmd with Shift and E, matched on the key or its place, on any layout. */

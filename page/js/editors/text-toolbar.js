@@ -15,9 +15,10 @@ import { _expertOpenProject, _expertSaveProject, _closeProject } from '../docs/p
 import { _expertRenderSymbols } from '../docs/symbols.js';
 import { _expertDrawMinimap } from '../views/minimap-panes.js';
 import { _expertRenderSidePanes } from '../views/output-panes.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
-const save = () => call('saveUiSettings');
+const save = () => saveUiSettings();
 const windowWidth = () => globalThis.window?.innerWidth ?? 1280;
 
 function showElement(id, on) {

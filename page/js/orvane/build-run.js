@@ -19,6 +19,7 @@ import {
   nqBuild, _nqSetBuildOutput, _nqSetBuildErrors, _nqRenderMonitorAndDisasm, nqBuildOutputText, _nqShowMemoryUsage,
 } from './output.js';
 import { _nqSetToggle } from './panel.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -49,7 +50,7 @@ function showOutputColumn() {
   editorSettings.nqOutputVisible = true;
   byId('nq-panel')?.classList.remove('nq-hide-output');
   _nqSetToggle('nq-output-btn', true);
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 /**

@@ -16,6 +16,7 @@ import { _nqFormatText, nqCarryPosition } from './format.js';
 import { nqWordBefore, nqCompletionCandidates, nqPopupPlacement } from './complete.js';
 import { editGrowthLimitText } from '../text/limits.js';
 import { _setBreakpointLine } from '../text/editor-view.js';
+import { markTabDirty } from '../docs/tabs.js';
 
 const OVERSCAN = 40;
 const OPTIONS = SURFACE_OPTIONS.orvane;
@@ -223,7 +224,7 @@ export const _nqFocus = () => field()?.focus();
 
 function afterInput() {
   // marks the source through the tab, so the tab's mark shows at the first change
-  call('markTabDirty');
+  markTabDirty();
   _nqRefreshEditor();
   _nqUpdateCursor();
   _nqAcUpdate();

@@ -12,6 +12,7 @@ import { syncAllTooltips, syncEditorDialogTooltips, syncMainToolbarTooltips, mov
 import { updateThemeToggleLabel } from './theme.js';
 import { rewriteBoundTexts } from './bound-texts.js';
 import { updateWorkingFolderPreview, updateNqWorkingFolderPreview, updateExomizerPathPreview, updateDebuggerPathPreview } from './settings-dialog.js';
+import { saveUiSettings } from './settings.js';
 
 export const LANGUAGE_STORAGE_KEY = 'c64-block-language';
 
@@ -104,7 +105,7 @@ export function handleLanguageChange(doc = document) {
   call('renderProgram');
   call('renderTabBar');
   for (const editor of shownEditors()) editor.onLanguageChange?.();
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 /** Writes every static text of the page in the current language. */

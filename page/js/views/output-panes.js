@@ -18,6 +18,7 @@ import { codeOriginAssembly, codeOriginOf, generatedStubSection, disasmView } fr
 import { monitorView } from './monitor-text.js';
 import { buildInfoSections, orvaneBuildInfoSections } from './build-info-text.js';
 import { toolkitReferenceLines, nextZoom } from './output-texts.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -378,7 +379,7 @@ export function setOutputMode(mode) {
   }
   showStack(chosen);
   if (chosen === 'toolkit') buildToolkitPalette();
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 export function renderOutputMode() {
@@ -386,7 +387,7 @@ export function renderOutputMode() {
   // the markup marks the ASM tab; a restored mode may have marked another one
   if (!tabs().some((tab) => tab.classList.contains('active'))) setOutputMode('asm');
   else showStack(mode);
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 // ---------------------------------------------------------------- zoom
@@ -398,7 +399,7 @@ export function applyZoom() {
 export function adjustZoom(delta) {
   pageState.blockScale = nextZoom(pageState.blockScale, delta);
   applyZoom();
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 // ---------------------------------------------------------------- build information

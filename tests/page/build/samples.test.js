@@ -9,6 +9,7 @@ import { startDocsPage } from '../docs/docs-fixture.js';
 import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { setupMainMenu } from '../../../page/js/shell/menu.js';
+import { applySavedUiSettings, resetSettingsForTests } from '../../../page/js/shell/settings.js';
 import { doc as live } from '../../../page/js/model/state.js';
 import { markTabDirty, _getActiveTab, _tabNew, isTabModified } from '../../../page/js/docs/tabs.js';
 import { programPayloadProblem } from '../../../page/js/docs/program-file.js';
@@ -48,13 +49,18 @@ beforeEach(() => {
       initAddress: 0x1000, playAddress: 0x1003, bytes: [0x60, 0x60],
     }),
     reload_include_file: () => ({ error: 'not found' }),
+    get_ui_settings: () => ({}),
+    save_ui_settings: () => null,
   };
   const answers = Object.fromEntries(Object.keys(host).map((cmd) => [cmd, (args) => host[cmd](args)]));
   ({ page, fake, editor, stop } = startDocsPage(answers, () => '; written from the program'));
   provide({ setRunMode: (mode) => modes.push(mode), showViceToast: (text, isError) => notices.push([text, isError]) });
   Object.assign(d64ExportState, { extras: [], _pendingExtras: null, _pendingExtrasBaseDir: '', diskName: '', progName: '' });
 });
-afterEach(() => stop());
+afterEach(() => {
+  stop();
+  resetSettingsForTests();
+});
 
 const $ = (id) => page.document.getElementById(id);
 const serve = (name, sample, extrasLoaded = []) => {
@@ -164,14 +170,15 @@ describe('the data file of the select\'s load', () => {
   });
 
   test('a change of the select stores the settings; the load button loads the choice and closes the menu', async () => {
-    let stored = 0;
-    provide({ saveUiSettings: () => { stored += 1; } });
+    await applySavedUiSettings({ waitMs: 0 });
+    const writes = () => fake.calls.filter((c) => c.cmd === 'save_ui_settings').length;
+    const before = writes();
     setupMainMenu(page.document);
     $('control-menu').open = true;
     setupSampleSelect(page.document);
     $('sample-select').value = 'loop-demo';
     $('sample-select').dispatchEvent(new page.window.Event('change'));
-    assert.equal(stored, 1);
+    assert.equal(writes() - before, 1);
     serve('loop-demo', program([org('0801')]));
     $('load-sample').click();
     assert.ok($('control-menu').classList.contains('menu-closing'), 'the menu closes while the load goes on');

@@ -76,12 +76,12 @@ describe('declared entry points', () => {
 // Calls still made through the registry although their caller could import the
 // function: page tests stand in for these providers with provide().
 const STANDING_IN = new Set([
-  'saveUiSettings', 'renderProgram', 'setOrvaneMode', '_expertSyncFromProgram', '_expertGetSourceText',
-  'markTabDirty', '_nqSetStatus', '_nqGetText', '_expertSetSourceText', 'selectBlockInAsm', '_nqSetText',
-  '_nqSetFile', 'setExpertMode', 'showViceToast', '_expertInsertLine', 'renderProjectTree',
-  '_expertGetBreakpointLines', 'updateVicePathPreview', '_nqApplyD64LoadAddresses', '_nqBuildRunPrg',
-  'reloadIncludeBlocks', '_expertGotoSourceLine', '_nqRenderCommandReference', '_getTabBreakpointLines',
-  '_expertStartupFilePath', '_breakpointAddressForSourceLines', '_nqRunDebugger', '_nqRun', 'loadSampleFromFile',
+  'setOrvaneMode', '_expertSyncFromProgram', 'renderProgram', '_expertGetSourceText', '_nqSetStatus', '_nqGetText',
+  '_expertSetSourceText', 'selectBlockInAsm', '_nqSetText', '_nqSetFile', 'setExpertMode', 'showViceToast',
+  'markTabDirty', '_expertInsertLine', 'renderProjectTree', '_expertGetBreakpointLines', 'updateVicePathPreview',
+  '_nqApplyD64LoadAddresses', '_nqBuildRunPrg', 'reloadIncludeBlocks', '_expertGotoSourceLine',
+  '_getTabBreakpointLines', '_expertStartupFilePath', '_breakpointAddressForSourceLines', '_nqRunDebugger', '_nqRun',
+  'loadSampleFromFile',
 ]);
 
 describe('calls between areas', () => {
