@@ -18,13 +18,13 @@ import { nqAsk } from './files.js';
 import {
   nqBuild, _nqSetBuildOutput, _nqSetBuildErrors, _nqRenderMonitorAndDisasm, nqBuildOutputText, _nqShowMemoryUsage,
 } from './output.js';
-import { _nqSetToggle } from './panel.js';
+import { _nqSetToggle, _nqSetStatus } from './panel.js';
 import { saveUiSettings } from '../shell/settings.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const errorText = (err) => (typeof err === 'string' ? err : err?.message ? String(err.message) : '');
-const status = (text, error = false) => call('_nqSetStatus', text, error);
+const status = (text, error = false) => _nqSetStatus(text, error);
 const lineCount = (text) => String(text ?? '').split('\n').length;
 const checked = (id) => Boolean(byId(id)?.checked);
 

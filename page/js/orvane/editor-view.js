@@ -11,7 +11,7 @@ import {
   historyCommand,
 } from '../text/surface.js';
 import { NqHighlighter, _nqEsc } from './highlight.js';
-import { nqView } from './panel.js';
+import { nqView, _nqSetStatus } from './panel.js';
 import { _nqFormatText, nqCarryPosition } from './format.js';
 import { nqWordBefore, nqCompletionCandidates, nqPopupPlacement } from './complete.js';
 import { editGrowthLimitText } from '../text/limits.js';
@@ -307,7 +307,7 @@ export function _nqFormatSource() {
   f.setSelectionRange(0, before.length);
   insertByCommand(f, after, afterInput);
   f.setSelectionRange(start, end);
-  call('_nqSetStatus', t('nqFormatSource'));
+  _nqSetStatus(t('nqFormatSource'));
 }
 
 // the popup's keys; true when the key was used
@@ -353,7 +353,7 @@ function onBeforeInput(ev) {
   const refusal = editGrowthLimitText(S.colours.lineCount, f.value.length, removed, inserted);
   if (!refusal) return;
   ev.preventDefault();
-  call('_nqSetStatus', refusal, true);
+  _nqSetStatus(refusal, true);
 }
 
 function onGutterPress(ev) {
