@@ -18,7 +18,7 @@ import {
   setupHardwareSettingsDialog, loadViceConfig, loadExomizerConfig, loadDebuggerConfig, loadWorkingFolderConfig,
   updateVicePathPreview,
 } from '../shell/settings-dialog.js';
-import { showViceToast, setupCompileErrorDialog } from '../shell/feedback.js';
+import { setupCompileErrorDialog } from '../shell/feedback.js';
 import { setupInfoDialogs, getAppVersionText, showCustomerMessageIfNeeded } from '../shell/info-dialogs.js';
 import { runSplash } from '../shell/splash.js';
 import {
@@ -61,7 +61,6 @@ function provideShellFunctions(doc) {
     saveUiSettings,
     getVicePath: () => pageState.vicePath,
     updateVicePathPreview,
-    showViceToast,
     getActiveTabName,
     markTabDirty,
     renderTabBar,

@@ -28,6 +28,7 @@ import { renderOriginPreview, renderEmulatorRunHint } from '../views/origin-prev
 import { closeControlMenu } from '../shell/menu.js';
 import { saveUiSettings } from '../shell/settings.js';
 import { renderProgram } from '../views/block-list.js';
+import { showViceToast } from '../shell/feedback.js';
 
 export const DEFAULT_SAMPLE = 'basic-colors';
 
@@ -63,7 +64,7 @@ export function isSampleName(name) {
 
 function reportFailure(name, reason) {
   console.error('Failed to load sample:', name, reason);
-  call('showViceToast', tf('sampleLoadFailed', { name, error: reason || t('sampleNoAnswer') }), true);
+  showViceToast(tf('sampleLoadFailed', { name, error: reason || t('sampleNoAnswer') }), true);
 }
 
 function originBlock(origin) {
@@ -148,7 +149,7 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
   const load = bridgeMethod('loadSample');
   if (!load) {
     console.error('Sample loading not available');
-    call('showViceToast', t('sampleLoadingUnavailable'), true);
+    showViceToast(t('sampleLoadingUnavailable'), true);
     return false;
   }
   if (!isSampleName(name)) {

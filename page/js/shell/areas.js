@@ -54,7 +54,6 @@ const DECLARED = {
   saveUiSettings: required(SHELL, V),
   getVicePath: required(SHELL, '() => string'),
   updateVicePathPreview: required(SHELL, V),
-  showViceToast: required(SHELL, '(text: string, isError?: boolean) => void'),
 
   // tabs
   getActiveTabName: required(TABS, '() => string | null'),

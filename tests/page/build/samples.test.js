@@ -35,12 +35,10 @@ let editor;
 let stop;
 let samples;
 let modes;
-let notices;
 let host;
 beforeEach(() => {
   samples = {};
   modes = [];
-  notices = [];
   host = {
     load_sample: ({ sampleName }) => samples[sampleName] ?? { ok: false, error: 'No such file or directory (os error 2)' },
     load_incbin_sample: ({ fileName }) => ({ fileName, filePath: `${ROOT}/${fileName}`, bytes: [1, 2, 3] }),
@@ -54,7 +52,7 @@ beforeEach(() => {
   };
   const answers = Object.fromEntries(Object.keys(host).map((cmd) => [cmd, (args) => host[cmd](args)]));
   ({ page, fake, editor, stop } = startDocsPage(answers, () => '; written from the program'));
-  provide({ setRunMode: (mode) => modes.push(mode), showViceToast: (text, isError) => notices.push([text, isError]) });
+  provide({ setRunMode: (mode) => modes.push(mode) });
   Object.assign(d64ExportState, { extras: [], _pendingExtras: null, _pendingExtrasBaseDir: '', diskName: '', progName: '' });
 });
 afterEach(() => {
@@ -212,7 +210,7 @@ describe('failed loads change nothing and say why', () => {
     ];
     for (const [name, notice] of cases) {
       assert.equal(await loadSampleFromFile(name), false, name);
-      assert.deepEqual(notices.at(-1), [notice, true]);
+      assert.deepEqual([$('vice-toast').textContent, $('vice-toast').dataset.error], [`✕${notice}`, '1']);
       assert.equal(JSON.stringify(live.program), before, name);
     }
     assert.equal(fake.calls.filter((c) => c.cmd === 'load_sample').length, 4, 'names outside the folder never reach the host');

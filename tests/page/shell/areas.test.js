@@ -76,9 +76,9 @@ describe('declared entry points', () => {
 // Calls still made through the registry although their caller could import the
 // function: page tests stand in for these providers with provide().
 const STANDING_IN = new Set([
-  'setOrvaneMode', '_expertSyncFromProgram', 'renderProgram', '_expertGetSourceText', '_nqSetStatus', '_nqGetText',
-  '_expertSetSourceText', 'selectBlockInAsm', '_nqSetText', '_nqSetFile', 'setExpertMode', 'showViceToast',
-  'markTabDirty', '_expertInsertLine', 'renderProjectTree', '_expertGetBreakpointLines', 'updateVicePathPreview',
+  'setOrvaneMode', '_expertSyncFromProgram', 'renderProgram', '_expertGetSourceText', '_nqGetText',
+  '_expertSetSourceText', 'selectBlockInAsm', '_nqSetText', '_nqSetFile', 'setExpertMode', 'markTabDirty',
+  '_expertInsertLine', 'renderProjectTree', '_expertGetBreakpointLines', 'updateVicePathPreview',
   '_nqApplyD64LoadAddresses', '_nqBuildRunPrg', 'reloadIncludeBlocks', '_expertGotoSourceLine',
   '_getTabBreakpointLines', '_expertStartupFilePath', '_breakpointAddressForSourceLines', '_nqRunDebugger', '_nqRun',
   'loadSampleFromFile',
