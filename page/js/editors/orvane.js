@@ -16,7 +16,7 @@ import {
   nqIsProjectTab, nqUnsavedProjectName, nqSourceModified,
 } from '../orvane/files.js';
 import { setupOrvaneOutput, _nqGetLastResult, _nqRenderMonitorAndDisasm, _nqShowMemoryUsage } from '../orvane/output.js';
-import { setupOrvaneBuild, _nqBuildRunPrg, _nqRun, _nqRunDebugger, _nqApplyD64LoadAddresses } from '../orvane/build-run.js';
+import { setupOrvaneBuild, _nqBuildRunPrg, _nqRun, _nqApplyD64LoadAddresses } from '../orvane/build-run.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
@@ -142,7 +142,6 @@ export const orvaneEditor = {
       _nqShowMemoryUsage,
       _nqBuildRunPrg,
       _nqRun,
-      _nqRunDebugger,
       _nqApplyD64LoadAddresses: (source) => _nqApplyD64LoadAddresses(source),
     });
     setupOrvanePanel(page);

@@ -69,7 +69,7 @@ export const textEditor = {
   saveInto(tab) {
     _expertSyncSourceTextFromEditor();
     tab.expertText = String(call('_expertGetSourceText') ?? tab.expertText ?? '');
-    tab.expertBreakpointLines = listOf(call('_expertGetBreakpointLines'));
+    tab.expertBreakpointLines = listOf(_expertGetBreakpointLines());
   },
   follow(tab) {
     _expertSetBreakpointLines(listOf(tab.expertBreakpointLines));
@@ -129,7 +129,6 @@ export const textEditor = {
       _expertGetSourceText,
       _expertSetSourceText,
       _expertInsertLine,
-      _expertGetBreakpointLines,
       _expertGotoSourceLine,
       _expertSyncFromProgram,
       _expertUpdateOriginInfo: renderExpertOriginInfo,

@@ -144,7 +144,6 @@ const DECLARED = {
   setExpertMode: optional(TEXT, '(on: boolean) => void'),
   applyExpertPaneSettings: optional(TEXT, V),
   _expertDrawMinimap: optional(TEXT, V),
-  _expertGetBreakpointLines: optional(TEXT, '() => number[]', () => []),
   _expertGetSourceText: optional(TEXT, '() => string'),
   _expertGotoSourceLine: optional(TEXT, '(line: number, options?: {focus: boolean}) => void'),
   _expertRenderSidePanes: optional(TEXT, V),
@@ -203,7 +202,6 @@ const DECLARED = {
   // build and run
   _nqBuildRunPrg: optional(ORVANE, '() => Promise<RunPrgResult>'),
   _nqRun: optional(ORVANE, '(mode: string) => Promise<void>'),
-  _nqRunDebugger: optional(ORVANE, '() => Promise<void>'),
   // copies the addresses of the source's load statements into the D64 extras of the same name
   _nqApplyD64LoadAddresses: optional(ORVANE, '(source: string) => void'),
   _buildDebuggerSidecarPayload: optional(RUN, '(built: RunPrgResult) => DebuggerSidecars | null', () => null),

@@ -78,10 +78,9 @@ describe('declared entry points', () => {
 const STANDING_IN = new Set([
   'setOrvaneMode', '_expertSyncFromProgram', 'renderProgram', '_expertGetSourceText', '_nqGetText',
   '_expertSetSourceText', 'selectBlockInAsm', '_nqSetText', '_nqSetFile', 'setExpertMode', 'markTabDirty',
-  '_expertInsertLine', 'renderProjectTree', '_expertGetBreakpointLines', 'updateVicePathPreview',
-  '_nqApplyD64LoadAddresses', '_nqBuildRunPrg', 'reloadIncludeBlocks', '_expertGotoSourceLine',
-  '_getTabBreakpointLines', '_expertStartupFilePath', '_breakpointAddressForSourceLines', '_nqRunDebugger', '_nqRun',
-  'loadSampleFromFile',
+  '_expertInsertLine', 'renderProjectTree', 'updateVicePathPreview', '_nqApplyD64LoadAddresses', '_nqBuildRunPrg',
+  'reloadIncludeBlocks', '_expertGotoSourceLine', '_getTabBreakpointLines', '_expertStartupFilePath',
+  '_breakpointAddressForSourceLines', '_nqRun', 'loadSampleFromFile',
 ]);
 
 describe('calls between areas', () => {
