@@ -4,7 +4,7 @@
 // copy of the settings is asked for before anything is saved), reads the tool
 // paths, runs the splash and opens the first tab.
 import { provide, call, has, sealHooks } from '../shell/hooks.js';
-import { editors } from '../shell/editors.js';
+import { editors, editorShown } from '../shell/editors.js';
 import { registerEditors } from '../editors/index.js';
 import { applySavedLanguage, applyTranslations, handleLanguageChange } from '../shell/translate-page.js';
 import { t } from '../shell/i18n.js';
@@ -88,7 +88,7 @@ function setupDocumentHandlers(doc) {
   });
   // Ctrl/Cmd with C, X, V copy, cut and paste the selected blocks in the block mode
   doc.addEventListener('keydown', (ev) => {
-    if (!(ev.ctrlKey || ev.metaKey) || pageState.expertMode || pageState.orvaneMode) return;
+    if (!(ev.ctrlKey || ev.metaKey) || editorShown('expert') || editorShown('nq')) return;
     // a modal editor owns the keyboard: its copy, paste and undo never touch the blocks
     if (ev.defaultPrevented || modalDialogOpen(doc)) return;
     if (ev.target?.closest?.('input, textarea, select')) return;

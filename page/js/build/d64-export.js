@@ -6,7 +6,8 @@
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { pageState, bridgeMethod } from '../shell/page-state.js';
+import { bridgeMethod, resetsWithPage } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import {
   showViceToast, showCompileErrorDialog, showWorkProgress, hideWorkProgress, completeWorkProgress, workProgress,
 } from '../shell/feedback.js';
@@ -491,7 +492,7 @@ export async function saveD64ToFile() {
     return;
   }
   let sidecars;
-  if (pageState.orvaneMode) {
+  if (editorShown('nq')) {
     call('_nqApplyD64LoadAddresses', orvaneSource());
     sidecars = built.sidecars ?? null;
   } else {
@@ -531,11 +532,11 @@ export function setupD64ExportDialog(doc = document) {
   d?.addEventListener('close', () => dialogClosed());
 }
 
-/** Forgets a confirm in progress (tests start from a fresh page). */
-export function resetD64ExportForTests() {
+// Forgets a confirm in progress (tests start from a fresh page).
+resetsWithPage(() => {
   _d64Busy = false;
   Object.assign(d64ExportState, {
     prgBytes: null, sidecars: null, extras: [], runMode: false, diskName: '', progName: '', namesTabId: null,
     _pendingExtras: null, _pendingExtrasBaseDir: '',
   });
-}
+}, d64ExportState);

@@ -5,6 +5,7 @@
 import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
 import { pageState, bridgeMethod } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { workProgress, showWorkProgress, hideWorkProgress, INDETERMINATE_CLASS } from '../shell/feedback.js';
 import { buildProgramPrg } from './program-image.js';
 
@@ -60,7 +61,7 @@ async function crunch(built) {
  * or {ok: false} with `errors` (assembler errors) or `error` (a text) or neither.
  */
 export async function buildRunPrgForCurrentMode() {
-  if (pageState.orvaneMode) {
+  if (editorShown('nq')) {
     const built = await call('_nqBuildRunPrg');
     return built && typeof built === 'object' ? built : { ok: false };
   }

@@ -9,7 +9,8 @@
 // changes asks first.
 import { t, tf } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
-import { bridgeMethod, pageState } from '../shell/page-state.js';
+import { bridgeMethod } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { doc as live, getProgram, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
 import { parseUserMacros } from '../model/user-macros.js';
@@ -45,7 +46,7 @@ const el = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const text = (v) => (typeof v === 'string' ? v : '');
 const deepCopy = (v) => JSON.parse(JSON.stringify(v));
-const textShown = () => pageState.expertMode === true && pageState.orvaneMode !== true;
+const textShown = () => editorShown('expert') === true && editorShown('nq') !== true;
 const folderOf = (path) => {
   const s = String(path ?? '');
   const cut = Math.max(s.lastIndexOf('/'), s.lastIndexOf('\\'));
@@ -157,7 +158,7 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
     return false;
   }
   const before = _getActiveTab();
-  const ownTab = pageState.orvaneMode === true && _tabHasContent(before);
+  const ownTab = editorShown('nq') === true && _tabHasContent(before);
   if (ask && !ownTab && before?.dirty && _tabHasContent(before)
     && !(await _showConfirm(tf('loadProgramConfirm', { name: before.name })))) return false;
 
@@ -185,7 +186,7 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
 
   // the user went to another tab meanwhile: that tab is not the one the sample was asked for
   if (_getActiveTab() !== before) return false;
-  if (pageState.orvaneMode) leaveOrvaneEditor();
+  if (editorShown('nq')) leaveOrvaneEditor();
   const tab = _getActiveTab();
   if (tab) {
     Object.assign(tab, {

@@ -3,7 +3,8 @@
 // status line of the settings dialog; build errors open the error list.
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
-import { pageState, bridgeMethod } from '../shell/page-state.js';
+import { bridgeMethod } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { showViceToast, showCompileErrorDialog } from '../shell/feedback.js';
 import { getActiveTabName } from '../docs/tabs.js';
 import { buildRunPrgForCurrentMode } from './run-program.js';
@@ -57,7 +58,7 @@ export async function savePrgToFile() {
     setStatus(t('savePrgFailed'));
     return;
   }
-  const sidecars = pageState.orvaneMode ? (result.sidecars ?? null) : (call('_buildDebuggerSidecarPayload', result) ?? null);
+  const sidecars = editorShown('nq') ? (result.sidecars ?? null) : (call('_buildDebuggerSidecarPayload', result) ?? null);
   const answer = await ask(savePrg, { bytes: Array.from(result.bytes), sidecars });
   if (answer?.canceled) return;
   if (!answer?.ok) {
@@ -85,7 +86,7 @@ export async function saveCrtToFile() {
     return;
   }
   // block and text programs go onto the cartridge uncrunched
-  const result = pageState.orvaneMode ? await buildRunPrgForCurrentMode() : buildProgramPrg();
+  const result = editorShown('nq') ? await buildRunPrgForCurrentMode() : buildProgramPrg();
   if (!result?.ok) {
     reportBuildFailure(result ?? {}, result?.error || t('saveCrtFailed'));
     return;

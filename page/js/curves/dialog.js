@@ -18,6 +18,7 @@ import {
 } from './model.js';
 import { _cgExportDemoAsm } from './demo.js';
 import { _cgSuggestLabel } from './labels.js';
+import { resetsWithPage } from '../shell/page-state.js';
 
 /** The tag of every block the curve editor inserts; a new insertion replaces the blocks so tagged. */
 export const _CG_INSERT_KEY = 'curve-editor';
@@ -574,9 +575,9 @@ export function setupCurveEditor(doc = document) {
   provide({ [openerName('curve-gen-dialog')]: () => _cgOpenDialog() });
 }
 
-/** Forgets the page (tests start each case from a fresh document). */
-export function _cgResetDialogForTests() {
+// Forgets the page (tests start each case from a fresh document).
+resetsWithPage(() => {
   page = null;
   wired = false;
   colours = null;
-}
+});

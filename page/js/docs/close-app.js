@@ -2,7 +2,7 @@
 // modified the app ends at once; otherwise the page asks first: save every
 // modified document (and the project), end without saving, or stay.
 import { t, tf } from '../shell/i18n.js';
-import { bridgeMethod } from '../shell/page-state.js';
+import { bridgeMethod, resetsWithPage } from '../shell/page-state.js';
 import { editors, shownEditors } from '../shell/editors.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import {
@@ -129,7 +129,7 @@ export function setupAppClose(doc = globalThis.document) {
   (doc?.defaultView ?? globalThis).quorvelAskBeforeClose = askBeforeClose;
 }
 
-/** Forgets a question left open (tests load a fresh page each time). */
-export function resetAppCloseForTests() {
+// Forgets a question left open (tests load a fresh page each time).
+resetsWithPage(() => {
   asking = false;
-}
+});

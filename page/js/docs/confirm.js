@@ -1,6 +1,7 @@
 // The page's modal yes/no question. One question is open at a time: asking
 // again while one is open answers the earlier one "no" and takes its place.
 import { openModal, closeDialog } from '../shell/dialogs.js';
+import { resetsWithPage } from '../shell/page-state.js';
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
 let pending = null;
@@ -65,8 +66,8 @@ export function _showMessage(message) {
   });
 }
 
-/** Forgets the bindings (tests load a fresh page each time). */
-export function resetConfirmForTests() {
+// Forgets the bindings (tests load a fresh page each time).
+resetsWithPage(() => {
   pending = null;
   bound = false;
-}
+});

@@ -8,11 +8,12 @@
 // the span in which it differs from its neighbour nearer the base, so a
 // keystroke in a large source costs a few bytes, not a copy of the source.
 import { call } from '../shell/hooks.js';
-import { pageState } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
 import { _getActiveTab, markTabDirty } from './tabs.js';
+import { resetsWithPage } from '../shell/page-state.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -25,7 +26,7 @@ export const historyState = {
 
 /** @typedef {{mode: 'block' | 'expert' | 'nq', text: string}} HistoryState */
 
-const liveMode = () => (pageState.orvaneMode ? 'nq' : pageState.expertMode ? 'expert' : 'block');
+const liveMode = () => (editorShown('nq') ? 'nq' : editorShown('expert') ? 'expert' : 'block');
 
 // A keystroke changes one block of thousands: each block's JSON is kept with
 // the values it was made from and made again only when one of them changed.
@@ -103,14 +104,23 @@ function stateText(parts, macros) {
   return text;
 }
 
+function blockParts(program) {
+  const parts = new Array(program.length);
+  for (let i = 0; i < program.length; i++) parts[i] = jsonOfBlock(program[i]);
+  return parts;
+}
+
+/** Makes the state text of `blocks` without macros ahead of a state that reads it (a long open, in a task of its own). */
+export function prepareBlockTexts(blocks) {
+  stateText(blockParts(blocks), '[]');
+}
+
 /** The block editor's state: the same text as JSON.stringify({program, userMacros}). */
 export function blockText() {
   const macros = live.userMacros instanceof Map ? [...live.userMacros] : [];
   const program = live.program ?? [];
   if (!Array.isArray(program)) return JSON.stringify({ program, userMacros: macros });
-  const parts = new Array(program.length);
-  for (let i = 0; i < program.length; i++) parts[i] = jsonOfBlock(program[i]);
-  return stateText(parts, JSON.stringify(macros));
+  return stateText(blockParts(program), JSON.stringify(macros));
 }
 
 /** The state of the editor now shown. */
@@ -316,8 +326,8 @@ export function setupHistoryButtons() {
   el('redo-action')?.addEventListener('click', () => _historyRedo());
 }
 
-/** Forgets the pending capture (tests load a fresh page each time). */
-export function resetHistoryForTests() {
+// Forgets the pending capture (tests load a fresh page each time).
+resetsWithPage(() => {
   cancelObserve();
   historyState.applying = false;
-}
+});

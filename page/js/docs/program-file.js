@@ -9,6 +9,7 @@ import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call } from '../shell/hooks.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { OUTPUT_MODES, markOutputTab, saveUiSettings } from '../shell/settings.js';
 import { currentTheme } from '../shell/theme.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
@@ -24,7 +25,7 @@ import {
 import { _showConfirm } from './confirm.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask } from '../shell/tasks.js';
-import { _historyResetCurrent } from './history.js';
+import { _historyResetCurrent, prepareBlockTexts } from './history.js';
 import { closeControlMenu } from '../shell/menu.js';
 
 export const APP_TAG = 'c64-quorvel';
@@ -42,7 +43,7 @@ const folderOf = (path) => {
   const cut = Math.max(text.lastIndexOf('/'), text.lastIndexOf('\\'));
   return cut < 0 ? '' : text.slice(0, cut);
 };
-const textShown = () => pageState.expertMode === true && pageState.orvaneMode !== true;
+const textShown = () => editorShown('expert') === true && editorShown('nq') !== true;
 
 /** Whether a path names a program file (and not, say, the assembly source a tab was opened from). */
 export const isProgramFilePath = (path) => /\.(json|c64zk)$/i.test(String(path ?? ''));
@@ -139,7 +140,7 @@ function suggestedName(tab) {
  * program file). Resolves true only when a file was written.
  */
 export async function saveProjectToFile({ forceSaveAs = false } = {}) {
-  if (pageState.orvaneMode) return Boolean(await call('_nqSave'));
+  if (editorShown('nq')) return Boolean(await call('_nqSave'));
   const save = bridgeMethod('saveProject');
   if (!save) {
     setStatus(t('projectSaveFailed'), true);
@@ -312,10 +313,13 @@ export function originBlock(origin) {
   return org;
 }
 
-// The payload's blocks ready for the tab, or null when they cannot be read.
-function loadedBlocks(payload) {
+// The payload's blocks ready for the tab, or null when they cannot be read:
+// brought up to date in one task, their operands read again in the next.
+async function loadedBlocks(payload) {
   try {
-    const blocks = normalizeProgramOperands(payload.program.map(upgradeBlock));
+    const upgraded = payload.program.map(upgradeBlock);
+    await nextTask();
+    const blocks = normalizeProgramOperands(upgraded);
     if (!blocks.some((b) => b?.isOrgMacro)) blocks.unshift(originBlock(payload.origin));
     return blocks;
   } catch (err) {
@@ -355,7 +359,7 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
   // the program goes to the tab shown when it was asked for
   const shown = _getActiveTab();
   await nextTask();
-  const blocks = loadedBlocks(payload);
+  const blocks = await loadedBlocks(payload);
   if (!blocks) return false;
   if (!shown && tabsState.tabs.length === 0) {
     const first = _tabCreate();
@@ -385,6 +389,9 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
     name: path ? baseName(path) : tab.name || tab._untitledName || 'Untitled',
     dirty: false,
   };
+  await nextTask();
+  // the undo history's first state of them is made here, and read when the tab takes the program
+  prepareBlockTexts(blocks);
   await nextTask();
   if (_getActiveTab() !== tab) {
     // the user went to another tab meanwhile: the document goes to the tab it was loaded into

@@ -9,8 +9,8 @@
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call, provide } from '../shell/hooks.js';
-import { shownEditor } from '../shell/editors.js';
-import { bridgeMethod, pageState, editorSettings } from '../shell/page-state.js';
+import { shownEditor, editorShown } from '../shell/editors.js';
+import { bridgeMethod, editorSettings, resetsWithPage } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { _expertSetStatus, _expertSetBreakpointLines } from '../text/editor-view.js';
@@ -54,7 +54,7 @@ const el = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const str = (v) => (typeof v === 'string' ? v : '');
 const errorText = (err) => (typeof err === 'string' ? err : err?.message ? String(err.message) : String(err ?? ''));
-const textShown = () => pageState.expertMode === true && pageState.orvaneMode !== true;
+const textShown = () => editorShown('expert') === true && editorShown('nq') !== true;
 const lastComponent = (path) => String(path).replace(/\\/g, '/').split('/').pop();
 
 // ---------- paths ----------
@@ -525,8 +525,8 @@ async function closeTextProject() {
 
 /** "Close project": the Orvane editor's project, the block editor's document, or the text editor's project and tabs. */
 export async function _closeProject() {
-  if (pageState.orvaneMode) return closeOrvaneProject();
-  if (!pageState.expertMode) return closeBlockDocument();
+  if (editorShown('nq')) return closeOrvaneProject();
+  if (!editorShown('expert')) return closeBlockDocument();
   return closeTextProject();
 }
 
@@ -636,11 +636,11 @@ export function _expertStartupFilePath() {
   return entry ? _projResolveAbsPath(entry.path) : null;
 }
 
-/** Forgets the project (tests start from a fresh page). */
-export function resetProjectsForTests() {
+// Forgets the project (tests start from a fresh page).
+resetsWithPage(() => {
   setProject(null);
   opening.clear();
-}
+});
 
 /** Wires the project panel's buttons and registers the projects' entry points. */
 export function setupProjects(doc = globalThis.document) {

@@ -2,11 +2,11 @@
 // save is still running (its dialog open) is ignored, so no second dialog opens
 // and no two saves race for one file.
 import { t } from '../shell/i18n.js';
-import { pageState } from '../shell/page-state.js';
-import { shownEditor } from '../shell/editors.js';
+import { shownEditor, editorShown } from '../shell/editors.js';
 import { _expertSetStatus, _expertValidate } from '../text/editor-view.js';
 import { markTabClean } from './tabs.js';
 import { saveProjectToFile } from './program-file.js';
+import { resetsWithPage } from '../shell/page-state.js';
 
 /** How long the "Saved ✓" note stays before the status shows what it showed before. */
 export const SAVED_NOTE_MS = 1800;
@@ -14,8 +14,8 @@ export const SAVED_NOTE_MS = 1800;
 let saving = false;
 
 function showSaved() {
-  if (pageState.orvaneMode) return;
-  if (pageState.expertMode) {
+  if (editorShown('nq')) return;
+  if (editorShown('expert')) {
     _expertSetStatus(t('savedCheck'), 'ok');
     setTimeout(_expertValidate, SAVED_NOTE_MS);
     return;
@@ -58,7 +58,7 @@ export function setupSaveShortcut(doc = globalThis.document) {
   });
 }
 
-/** Forgets a save left running (tests load a fresh page each time). */
-export function resetSaveShortcutForTests() {
+// Forgets a save left running (tests load a fresh page each time).
+resetsWithPage(() => {
   saving = false;
-}
+});

@@ -10,7 +10,7 @@
 // written.
 
 import { t, getCurrentLanguage } from '../shell/i18n.js';
-import { bridgeMethod } from '../shell/page-state.js';
+import { bridgeMethod, pageSetting, resetsWithPage } from '../shell/page-state.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { newBlockId } from '../model/blocks.js';
 import { normalizeProgramOperands } from '../asm/block-factory.js';
@@ -240,7 +240,7 @@ const newEntry = (kind, note, payload) => ({
 
 // ---------------------------------------------------------------- automatic snapshots
 
-const autoEnabled = () => byId('auto-snapshot-toggle')?.checked !== false;
+const autoEnabled = () => pageSetting('autoSnapshotEnabled');
 
 /** Restarts the tab's 2.5 s timer; when it runs out the tab's document is kept unless the newest entry holds it. */
 export function _scheduleProjectSnapshot(tabId) {
@@ -462,12 +462,12 @@ export function setupSnapshots(doc = globalThis.document) {
   });
 }
 
-/** Forgets lists, timers and pending changes (tests start each case afresh). */
-export function resetSnapshotsForTests() {
+// Forgets lists, timers and pending changes (tests start each case afresh).
+resetsWithPage(() => {
   for (const timer of _projectSnapshotTimers.values()) clearTimeout(timer);
   _projectSnapshotTimers.clear();
   _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
   unreadable.clear();
   queues.clear();
-}
+}, _PROJECT_SNAPSHOT_HISTORY_CACHE);
 

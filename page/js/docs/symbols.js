@@ -5,7 +5,8 @@
 // when the names change.
 import { t } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
-import { pageState, editorSettings } from '../shell/page-state.js';
+import { editorSettings } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { doc as live } from '../model/state.js';
 
 const ID = '[A-Za-z_][A-Za-z0-9_]*';
@@ -62,7 +63,7 @@ export function symbolsOfBlocks(program) {
   };
 }
 
-const textShown = () => pageState.expertMode === true && pageState.orvaneMode !== true;
+const textShown = () => editorShown('expert') === true && editorShown('nq') !== true;
 
 // The first source line that declares `name` in `group`, or -1.
 function declaringLine(group, name) {

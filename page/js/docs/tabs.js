@@ -6,7 +6,7 @@
 import { t, tf } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
 import { editors, editorFor, shownEditor, shownEditors } from '../shell/editors.js';
-import { bridgeMethod } from '../shell/page-state.js';
+import { bridgeMethod, resetsWithPage } from '../shell/page-state.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
@@ -554,7 +554,7 @@ export function getActiveTabName() {
   return tab ? tabDisplayName(tab) : null;
 }
 
-/** Forgets every tab (tests start from a fresh page). */
-export function resetTabsForTests() {
+// Forgets every tab (tests start from a fresh page).
+resetsWithPage(() => {
   Object.assign(tabsState, { tabs: [], activeTabId: null, tabCounter: 0, nqStartupTabId: null });
-}
+}, tabsState);

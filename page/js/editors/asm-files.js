@@ -7,10 +7,11 @@ import { getProgram, setProgram, getUserMacros, doc as live, withProgram } from 
 import { parseUserMacros } from '../model/user-macros.js';
 import { t } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { bridgeMethod, pageState } from '../shell/page-state.js';
+import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { _addSrcLineToBlocks } from '../text/reader.js';
 import { readAsmLines } from '../text/import.js';
-import { _expertBuildProgram, readOpenedText } from '../text/rebuild.js';
+import { _expertBuildProgram, readOpenedText, prepareLineState } from '../text/rebuild.js';
 import {
   _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertSyncFromProgram,
   _expertSetBreakpointLines,
@@ -22,6 +23,7 @@ import {
 import { buildAsmExportText } from './asm-export.js';
 import { reloadAllAssets } from './asset-reload.js';
 import { programLimitText } from '../docs/editor-limits.js';
+import { prepareBlockTexts } from '../docs/history.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask, afterNextFrame } from '../shell/tasks.js';
 import { _historyResetCurrent } from '../docs/history.js';
@@ -33,7 +35,7 @@ const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v)
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const lastComponent = (path) => str(path).replace(/\\/g, '/').split('/').pop();
 const errorText = (err) => str(err?.message ?? err);
-const textShown = () => pageState.expertMode === true && pageState.orvaneMode !== true;
+const textShown = () => editorShown('expert') === true && editorShown('nq') !== true;
 
 /** The paths the text editor saves back without asking: assembly sources. */
 export const isAsmPath = (path) => /\.(asm|s|a65|inc)$/i.test(str(path));
@@ -223,6 +225,9 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   await afterNextFrame();
   // another tab shown meanwhile drew its own program
   if (_getActiveTab() === tab) renderProgramViews();
+  await nextTask();
+  // the check after a pause then finds the blocks written out
+  if (_getActiveTab() === tab) prepareLineState(getProgram());
   return name;
 }
 
@@ -254,6 +259,9 @@ export async function _importAsmFromPath(filePath, content, sourceName) {
   refuseTooManyBlocks(blocks);
   await nextTask();
   const copies = copiesOf(blocks);
+  await nextTask();
+  // the undo history's first state of the editor's copy is made here, and read when the tab opens
+  prepareBlockTexts(copies.live);
   await nextTask();
   const tab = openTab(name, null, copies, '');
   asmPaths.delete(tab.id);
@@ -332,8 +340,8 @@ export function setupAsmFiles(page = globalThis.document) {
   page?.getElementById('import-asm')?.addEventListener('click', () => { importAsmFile(); });
 }
 
-/** Forgets the assembly file (tests start each case afresh). */
-export function resetAsmFilesForTests() {
+// Forgets the assembly file (tests start each case afresh).
+resetsWithPage(() => {
   asmPaths.clear();
   crlfTabs.clear();
-}
+});

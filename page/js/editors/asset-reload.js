@@ -14,7 +14,8 @@ import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { t } from '../shell/i18n.js';
-import { bridgeMethod, pageState } from '../shell/page-state.js';
+import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
 import { textMayNameFiles } from '../text/reader.js';
@@ -325,7 +326,7 @@ export function createTextReloader(env) {
   return { run, schedule, reset, pending: () => state.timer !== null };
 }
 
-const textModeShown = () => pageState.expertMode === true && pageState.orvaneMode !== true;
+const textModeShown = () => editorShown('expert') === true && editorShown('nq') !== true;
 
 const pageReloader = createTextReloader({
   shown: textModeShown,
@@ -350,4 +351,4 @@ const pageReloader = createTextReloader({
 export const _expertScheduleIncludeReload = () => pageReloader.schedule();
 
 /** Forgets a pending run (tests start each case afresh). */
-export const resetTextReloadForTests = () => pageReloader.reset();
+resetsWithPage(() => pageReloader.reset());

@@ -10,15 +10,13 @@ import { doc } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
-import { isKindFlag, validateAssetMacroHasFile, validateSidPlacement } from '../asm/kinds.js';
-import { FIELD_CHECKS, runFieldChecks } from '../asm/field-checks.js';
+import { isKindFlag, kindOf } from '../asm/kinds.js';
 import { sanitizeLabelName, resolveProgramNumericValue, parseNumberByBase, parseAddressValue, isIdentifier } from '../asm/numbers.js';
 import { parsePetsciiCharValue } from '../asm/text-codes.js';
 import {
   buildOperandPreview, splitFillParams, parseFillMacro, validateTextMacroPosition, validateByteMacro, validateStringMacroAddress, validateDataMacro,
   validateIncBinMacro, validateWordMacro, validateFillMacro, validateAlignMacro, validateDefineMacro, validateConstMacro,
-  validatePrintCharMacro, validateIfMacro, validateColorMacroValue, validateTextWithOffset, validateMemCpyMacro, validateMemSetMacro,
-  validateSpriteInitMacro, validateSpritePosMacro, validateTableMacro,
+  validatePrintCharMacro, validateIfMacro, validateColorMacroValue, validateTextWithOffset,
 } from '../asm/operands.js';
 import { renderProgram, renderBlockPreview, drawnCardOfBlock } from '../views/block-list.js';
 import { renderAsmOutput, noteBlockEdited } from '../views/listing.js';
@@ -226,17 +224,10 @@ const sanitize = (field) => (b) => {
 const clearError = (b) => {
   b.validationError = '';
 };
-const checkRows = (flag) => (b) => {
-  b.validationError = runFieldChecks(b, FIELD_CHECKS.get(flag));
+/** The kind's own check of its fields, as a loaded program is checked. */
+const kindCheck = (b) => {
+  b.validationError = kindOf(b)?.check?.(b) ?? '';
 };
-/** The address and the text of a STRING or RAWTEXT block. */
-const textAtAddress = (field) => (b) => {
-  b.validationError = validateStringMacroAddress(b[field]) || validateTextWithOffset(b.rawOperand, b.charOffset);
-};
-const assetCheck = (b) => {
-  b.validationError = validateAssetMacroHasFile(b) || validateSidPlacement(b);
-};
-
 /** Upper case, only A, X and Y kept in typed order, "A" when none. */
 const registerLetters = (v) => str(v).toUpperCase().replace(/[^AXY]/g, '') || 'A';
 
@@ -330,59 +321,43 @@ export const FIELD_RULES = [
   [8, (b, c) => b.isCharsetMacro && c.field === 'charsetMode', (b) => {
     b.charsetMode = str(b.charsetMode) === 'upper' ? 'upper' : 'lower';
   }, CL],
-  [9, (b, c) => b.isCharDefMacro && fieldIn('charDefBase', 'charDefIndex')(c), checkRows('isCharDefMacro'), CL],
-  [10, (b, c) => b.isBoxHitMacro && fieldIn('boxHitBox1ZP', 'boxHitBox2ZP')(c), checkRows('isBoxHitMacro'), CL],
+  [9, (b, c) => b.isCharDefMacro && fieldIn('charDefBase', 'charDefIndex')(c), kindCheck, CL],
+  [10, (b, c) => b.isBoxHitMacro && fieldIn('boxHitBox1ZP', 'boxHitBox2ZP')(c), kindCheck, CL],
   [11, (b, c) => b.isComment && c.field === 'rawOperand', setOperand, CL],
   [13, (b, c) => fieldIn('textX', 'textY')(c), (b, c) => {
     const v = resolveProgramNumericValue(str(b[c.field]), null, 'dec');
     b[c.field] = Number.isInteger(v) ? v : 0;
-    b.validationError = validateTextMacroPosition(b.textX, b.textY, b.rawOperand);
+    kindCheck(b);
   }, CL],
-  [14, (b, c) => c.field === 'stringAddress', textAtAddress('stringAddress'), CL],
-  [15, (b, c) => c.field === 'dataAddress', (b) => {
-    b.validationError = validateDataMacro(b.rawOperand, b.dataAddress, b.base);
-  }, CL],
-  [16, (b, c) => c.field === 'rawBytesAddress', (b) => {
-    b.validationError = validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base);
-  }, CL],
-  [17, (b, c) => fieldIn('incBinAddress', 'incBinFile', 'incBinFileName', 'incBinBytes')(c), (b) => {
-    b.validationError = validateAssetMacroHasFile(b) || validateIncBinMacro(b.incBinBytes, b.incBinAddress);
-  }, CL],
-  [18, (b, c) => fieldIn('includeFile', 'includeFileName')(c), assetCheck, CL],
-  [19, (b, c) => fieldIn('sidFile', 'sidFileName')(c), assetCheck, CL],
-  [20, (b, c) => c.field === 'rawTextAddress', textAtAddress('rawTextAddress'), CL],
-  [21, (b, c) => c.field === 'petsciiAddress', (b) => {
-    b.validationError = validateStringMacroAddress(b.petsciiAddress);
-  }, CL],
-  [22, (b, c) => b.isJoystickMacro && fieldIn('joyPort', 'joySpriteNum')(c), checkRows('isJoystickMacro'), CL],
-  [23, (b, c) => b.isMouseMacro && fieldIn('mousePort', 'mouseSpriteNum', 'mousePotXZP', 'mousePotYZP')(c), checkRows('isMouseMacro'), CL],
-  [24, (b, c) => b.isSpriteColMacro && fieldIn('spriteNum', 'colType')(c), checkRows('isSpriteColMacro'), CL],
-  [25, is('isMapCopyMacro'), checkRows('isMapCopyMacro'), CL],
-  [26, is('isMapCopy16Macro'), checkRows('isMapCopy16Macro'), CL],
-  [27, is('isSpriteAnimMacro'), checkRows('isSpriteAnimMacro'), CL],
-  [28, is('isScoreBcdMacro'), checkRows('isScoreBcdMacro'), CL],
-  [29, (b, c) => b.isWaitRasterMacro && c.field === 'rasterLine', checkRows('isWaitRasterMacro'), CL],
+  [14, (b, c) => c.field === 'stringAddress', kindCheck, CL],
+  [15, (b, c) => c.field === 'dataAddress', kindCheck, CL],
+  [16, (b, c) => c.field === 'rawBytesAddress', kindCheck, CL],
+  [17, (b, c) => fieldIn('incBinAddress', 'incBinFile', 'incBinFileName', 'incBinBytes')(c), kindCheck, CL],
+  [18, (b, c) => fieldIn('includeFile', 'includeFileName')(c), kindCheck, CL],
+  [19, (b, c) => fieldIn('sidFile', 'sidFileName')(c), kindCheck, CL],
+  [20, (b, c) => c.field === 'rawTextAddress', kindCheck, CL],
+  [21, (b, c) => c.field === 'petsciiAddress', kindCheck, CL],
+  [22, (b, c) => b.isJoystickMacro && fieldIn('joyPort', 'joySpriteNum')(c), kindCheck, CL],
+  [23, (b, c) => b.isMouseMacro && fieldIn('mousePort', 'mouseSpriteNum', 'mousePotXZP', 'mousePotYZP')(c), kindCheck, CL],
+  [24, (b, c) => b.isSpriteColMacro && fieldIn('spriteNum', 'colType')(c), kindCheck, CL],
+  [25, is('isMapCopyMacro'), kindCheck, CL],
+  [26, is('isMapCopy16Macro'), kindCheck, CL],
+  [27, is('isSpriteAnimMacro'), kindCheck, CL],
+  [28, is('isScoreBcdMacro'), kindCheck, CL],
+  [29, (b, c) => b.isWaitRasterMacro && c.field === 'rasterLine', kindCheck, CL],
   [30, (b, c) => b.isDelayMacro && c.field === 'delayFrames', (b) => {
     b.delayFrames = trimmed(b.delayFrames);
     clearError(b);
   }, CL],
-  [31, (b, c) => b.isMemCpyMacro && fieldIn('memcpySrc', 'memcpyDst', 'memcpySize')(c), (b) => {
-    b.validationError = validateMemCpyMacro(b.memcpySrc, b.memcpyDst, b.memcpySize, b.base || 'hex');
-  }, CL],
-  [32, (b, c) => b.isMemSetMacro && fieldIn('memsetDst', 'memsetValue', 'memsetSize')(c), (b) => {
-    b.validationError = validateMemSetMacro(b.memsetDst, b.memsetValue, b.memsetSize, b.base || 'hex');
-  }, CL],
-  [33, (b, c) => b.isTurboSetMacro && fieldIn('turboSpeed', 'turboBadline')(c), checkRows('isTurboSetMacro'), CL],
-  [34, (b, c) => b.isSpriteInitMacro && fieldIn('spriteNum', 'spriteColor', 'spriteDataPage', 'spriteMulticolor')(c), (b) => {
-    b.validationError = validateSpriteInitMacro(b.spriteNum, b.spriteColor, b.spriteDataPage);
-  }, CL],
+  [31, (b, c) => b.isMemCpyMacro && fieldIn('memcpySrc', 'memcpyDst', 'memcpySize')(c), kindCheck, CL],
+  [32, (b, c) => b.isMemSetMacro && fieldIn('memsetDst', 'memsetValue', 'memsetSize')(c), kindCheck, CL],
+  [33, (b, c) => b.isTurboSetMacro && fieldIn('turboSpeed', 'turboBadline')(c), kindCheck, CL],
+  [34, (b, c) => b.isSpriteInitMacro && fieldIn('spriteNum', 'spriteColor', 'spriteDataPage', 'spriteMulticolor')(c), kindCheck, CL],
   [35, (b, c) => b.isLoadFileMacro && fieldIn('loadFileName', 'loadFileDevice', 'loadFileAddress', 'loadFileErrorLabel')(c),
     (b, c) => loadFileField(b, c.field), CL],
   [36, (b, c) => b.isExoDecrunchMacro && c.field === 'exoDepackerAddr', clearError, CL],
-  [37, (b, c) => b.isSpritePosMacro && fieldIn('spriteNum', 'spriteX', 'spriteY')(c), (b) => {
-    b.validationError = validateSpritePosMacro(b.spriteNum, b.spriteX, b.spriteY);
-  }, CL],
-  [38, (b, c) => b.isReuTransferMacro && fieldIn('reuC64Addr', 'reuExpAddr', 'reuBank', 'reuLength')(c), checkRows('isReuTransferMacro'), CL],
+  [37, (b, c) => b.isSpritePosMacro && fieldIn('spriteNum', 'spriteX', 'spriteY')(c), kindCheck, CL],
+  [38, (b, c) => b.isReuTransferMacro && fieldIn('reuC64Addr', 'reuExpAddr', 'reuBank', 'reuLength')(c), kindCheck, CL],
   [39, (b, c) => b.isLoopMacro && fieldIn('loopReg', 'loopCount', 'loopLabel')(c), loopField, CL],
   [40, (b, c) => b.isNextMacro && c.field === 'nextLabel', (b, c) => {
     sanitize('nextLabel')(b);
@@ -414,7 +389,7 @@ export const FIELD_RULES = [
       const s = trimmed(b.tableAddress);
       b.tableAddress = b.base === 'dec' ? decimalToHex4(s) : hexDigits4(s);
     }
-    b.validationError = validateTableMacro(b.tableName, b.tableAddress);
+    kindCheck(b);
   }, CL],
   [46, (b, c) => b.isIncludeMacro && c.field === 'includeAddress', (b) => {
     b.includeAddress = hexDigits4(str(b.includeAddress));
@@ -423,7 +398,7 @@ export const FIELD_RULES = [
     b.orgAddress = orgAddress(b);
   }, [CARD, ORIGIN, LISTING]],
   [48, (b, c) => b.isSidMacro && c.field === 'sidCustomAddress', (b, c) => {
-    assetCheck(b);
+    kindCheck(b);
     c.out.sidInfo = true;
   }, CL],
   [49, (b, c) => b.isConstMacro && c.field === 'constName', (b, c) => renameConst(b, c), CL],

@@ -11,7 +11,7 @@ import { doc } from '../model/state.js';
 import { noteOthersRead, READS_MACROS, READS_NAMES } from '../model/reads.js';
 import { t } from '../shell/i18n.js';
 import { addressingModes, modeText } from '../model/catalogue.js';
-import { blockKind } from '../asm/kinds.js';
+import { addKindColumn, blockKind, kindOf } from '../asm/kinds.js';
 import { parseNumberByBase, getProgramConstNames, withProgramConsts } from '../asm/numbers.js';
 import { getMnemonicModes, shouldShowBinForBlock } from '../views/block-texts.js';
 import { getOperandPlaceholder } from '../views/operand-placeholder.js';
@@ -237,6 +237,8 @@ const KIND_EDITORS = new Map([
     ])],
   }],
 ]);
+// END and a blank line take the instruction editor; a region is named in its header and has no editor
+addKindColumn('editor', [...KIND_EDITORS, ['isBlankLine', null], ['isEndMacro', null], ['isRegionMacro', null], ['isEndRegionMacro', null]]);
 
 function invokeParamList(b) {
   noteOthersRead(READS_MACROS);
@@ -246,15 +248,15 @@ function invokeParamList(b) {
 
 /** Adds (or replaces) the editor of a kind: the editors of further kinds plug in here. */
 export function registerKindEditor(flag, editor) {
-  KIND_EDITORS.set(flag, editor);
+  addKindColumn('editor', [[flag, editor]]);
   templates.clear();
 }
 
 /** The editor descriptor of a block's kind; an instruction (or an unknown kind with a mnemonic) gets the instruction editor. */
 export function editorOf(block) {
-  const flag = blockKind(block);
-  if (flag === null) return { flag: null, editor: null };
-  return { flag, editor: KIND_EDITORS.get(flag) ?? null };
+  const kind = kindOf(block);
+  if (kind === null) return { flag: null, editor: null };
+  return { flag: kind.flag, editor: kind.editor ?? null };
 }
 
 // ---------------------------------------------------------------- building

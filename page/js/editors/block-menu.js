@@ -4,7 +4,7 @@
 
 import { doc } from '../model/state.js';
 import { call } from '../shell/hooks.js';
-import { pageState } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { t } from '../shell/i18n.js';
 import {
   cloneBlock, regionEnd, regionGroupCopy, isRegionBlock, selectedIndices, setCopiedBlock, copiedList, getCopiedBlock,
@@ -154,7 +154,7 @@ export function _hideBlockCtxMenu() {
 
 /** The page's context-menu event (the shell has kept the browser's menu for text fields). */
 export function onPageContextMenu(event) {
-  const card = pageState.expertMode ? null : event?.target?.closest?.('.asm-block[data-index]');
+  const card = editorShown('expert') ? null : event?.target?.closest?.('.asm-block[data-index]');
   const index = card ? Number(card.dataset.index) : -1;
   const block = doc.program[index];
   // a card from before a change the list has not caught up with

@@ -9,14 +9,14 @@ import { newBlockId } from '../model/blocks.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { makeEndRegionBlock } from '../asm/block-factory.js';
 import { call } from '../shell/hooks.js';
-import { pageState } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { t } from '../shell/i18n.js';
 import { cardOfBlock, drawnCardOfBlock } from '../views/block-list.js';
 import { _blockDrawMinimap } from '../views/minimap-panes.js';
 
 const isInt = (v) => Number.isInteger(v);
 const validIndex = (i) => isInt(i) && i >= 0 && i < doc.program.length;
-const inOtherEditor = () => pageState.expertMode === true || pageState.orvaneMode === true;
+const inOtherEditor = () => editorShown('expert') === true || editorShown('nq') === true;
 
 function changed() {
   call('markTabDirty');
@@ -333,7 +333,7 @@ export function toggleRegionCollapsed(index) {
   const block = doc.program[index];
   block.regionCollapsed = !block.regionCollapsed;
   block.collapsed = block.regionCollapsed;
-  if (!pageState.expertMode) call('renderProgram');
+  if (!editorShown('expert')) call('renderProgram');
 }
 
 function setAllCollapsed(on) {

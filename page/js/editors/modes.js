@@ -6,7 +6,7 @@
 // with the tab.
 import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
-import { pageState, editorSettings } from '../shell/page-state.js';
+import { editorSettings } from '../shell/page-state.js';
 import { getProgram, setProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
@@ -16,7 +16,7 @@ import {
   _expertCaretSourceLine, _expertAcHide, _expertUpdateCaret, _expertUpdateCursor, renderExpertOriginInfo,
 } from '../text/editor-view.js';
 import { _getActiveTab } from '../docs/tabs.js';
-import { editorFor } from '../shell/editors.js';
+import { editorFor, editorShown, markEditorShown } from '../shell/editors.js';
 import { cardOfBlock, renderProgram } from '../views/block-list.js';
 import { renderMemoryMap } from '../views/memory-view.js';
 import { _historySyncCurrent } from '../docs/history.js';
@@ -44,12 +44,12 @@ export function setToggleLook(id, on, onClass = 'expert-hl-toggle--on') {
 export function _updateEditorModeIndicator() {
   const indicator = byId('editor-mode-indicator');
   if (!indicator) return;
-  const key = pageState.orvaneMode ? 'editorModeOrvane' : pageState.expertMode ? 'editorModeExpert' : 'editorModeBlock';
+  const key = editorShown('nq') ? 'editorModeOrvane' : editorShown('expert') ? 'editorModeExpert' : 'editorModeBlock';
   indicator.textContent = t(key);
 }
 
 function orvaneEditorActive() {
-  if (pageState.orvaneMode || body()?.classList.contains('nq-mode')) return true;
+  if (editorShown('nq') || body()?.classList.contains('nq-mode')) return true;
   if (_getActiveTab()?.editorMode === 'nq') return true;
   const panel = byId('nq-panel');
   return Boolean(panel && !panel.hidden);
@@ -109,9 +109,9 @@ export function _selectBlockBySourceLine(sourceLine) {
 /** Shows the text editor (on) or the block list (off); the program follows the text. */
 export function setExpertMode(on) {
   const want = Boolean(on);
-  if (want && pageState.orvaneMode) setOrvaneMode(false);
+  if (want && editorShown('nq')) setOrvaneMode(false);
   let caretLine = null;
-  if (pageState.expertMode) {
+  if (editorShown('expert')) {
     if (!want) caretLine = _expertCaretSourceLine();
     // the program lags behind what was typed: read the text first, so that
     // writing the program out again gives the same text
@@ -124,7 +124,7 @@ export function setExpertMode(on) {
     _expertUpdateCaret();
   }
 
-  pageState.expertMode = want;
+  markEditorShown('expert', want);
   showTextEditorPanel(want);
   setToggleLook('expert-autocomplete-btn', editorSettings.expertAutocompleteEnabled);
   setToggleLook('expert-region-selection-btn', editorSettings.expertRegionSelectionEnabled);
@@ -153,23 +153,23 @@ export function setExpertMode(on) {
 export function setOrvaneMode(on) {
   const want = Boolean(on);
   // the memory panel shows the program of the editor shown
-  const leaving = !want && pageState.orvaneMode;
+  const leaving = !want && editorShown('nq');
   const tab = _getActiveTab();
-  if (!want && pageState.orvaneMode && tab?.editorMode === 'nq') {
+  if (!want && editorShown('nq') && tab?.editorMode === 'nq') {
     // the source, its file, breakpoints and unsaved mark stay with the tab
     editorFor('nq').saveInto(tab);
     tab.editorMode = 'block';
   }
-  if (want && !pageState.orvaneMode && tab && tab.editorMode !== 'nq') {
+  if (want && !editorShown('nq') && tab && tab.editorMode !== 'nq') {
     // the editor takes this tab's own source, file, breakpoints and mark, never those of the tab it showed before
     call('_nqSetText', String(tab.nqText ?? ''));
     call('_nqSetBreakpointLines', Array.isArray(tab.nqBreakpointLines) ? tab.nqBreakpointLines : []);
     call('_nqSetDirty', Boolean(tab.nqDirty));
   }
-  const takeFile = want && !pageState.orvaneMode && tab && tab.editorMode !== 'nq';
-  if (want && pageState.expertMode) setExpertMode(false);
+  const takeFile = want && !editorShown('nq') && tab && tab.editorMode !== 'nq';
+  if (want && editorShown('expert')) setExpertMode(false);
 
-  pageState.orvaneMode = want;
+  markEditorShown('nq', want);
   body()?.classList.toggle('nq-mode', want);
   const panel = byId('nq-panel');
   if (panel) panel.hidden = !want;
@@ -200,11 +200,11 @@ export const isModeKey = (ev) => Boolean(ev.ctrlKey || ev.metaKey) && Boolean(ev
 
 /** Wires the two mode buttons and Ctrl+Shift+E. */
 export function setupEditorModes(doc = globalThis.document) {
-  doc.getElementById('expert-mode-tb-btn')?.addEventListener('click', () => setExpertMode(!pageState.expertMode));
-  doc.getElementById('nq-mode-tb-btn')?.addEventListener('click', () => setOrvaneMode(!pageState.orvaneMode));
+  doc.getElementById('expert-mode-tb-btn')?.addEventListener('click', () => setExpertMode(!editorShown('expert')));
+  doc.getElementById('nq-mode-tb-btn')?.addEventListener('click', () => setOrvaneMode(!editorShown('nq')));
   doc.addEventListener('keydown', (ev) => {
     if (!isModeKey(ev)) return;
     ev.preventDefault();
-    setExpertMode(!pageState.expertMode);
+    setExpertMode(!editorShown('expert'));
   });
 }

@@ -1,7 +1,8 @@
 // The Orvane editor's adapter. The editor itself is reached through its
 // declared entry points; a tab in it keeps its source text, file and breakpoints.
 import { call, provide } from '../shell/hooks.js';
-import { pageState, editorSettings } from '../shell/page-state.js';
+import { editorSettings } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { settingAppliers } from '../shell/settings.js';
 import { NQ_TOOLBAR_LABELS } from '../shell/translation-bindings.js';
 import { setupOrvanePanel, applyOrvaneSettings, _nqSetStatus, _nqApplyLeftViews } from '../orvane/panel.js';
@@ -21,7 +22,7 @@ import { setupOrvaneBuild, _nqBuildRunPrg, _nqRun, _nqApplyD64LoadAddresses } fr
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
 
-const isShown = () => pageState.orvaneMode === true;
+const isShown = () => editorShown('nq');
 
 function emptyEditor() {
   _nqSetBreakpointLines([]);

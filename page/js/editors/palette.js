@@ -18,6 +18,7 @@ import { cardOfBlock, renderProgram } from '../views/block-list.js';
 import { call, has } from '../shell/hooks.js';
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { pageState, paletteChoice } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { insertBlock, _setBlockSelection, _renderBlockSelection } from './block-operations.js';
 import { startMouseDnd } from './block-dnd.js';
 import { renderOriginPreview } from '../views/origin-preview.js';
@@ -502,7 +503,7 @@ function onListPointerDown(event) {
 
 /** Points the palette at a block of the program (also with following off when forced). */
 export function _syncPaletteToBlock(blockId, force = false) {
-  if (pageState.expertMode || (!pageState.blockPaletteSync && !force)) return;
+  if (editorShown('expert') || (!pageState.blockPaletteSync && !force)) return;
   const c = controls();
   if ((c.search?.value ?? '').trim() !== '' || !c.category || !c.mnemonic) return;
   const block = doc.program.find((b) => b?.id === blockId);
@@ -528,7 +529,7 @@ export function addSelectedBlock() {
   const item = getSelectedMnemonic();
   if (!item) return;
   const category = controls().category?.value ?? '';
-  if (pageState.expertMode && has('_expertInsertLine')) {
+  if (editorShown('expert') && has('_expertInsertLine')) {
     call('_expertInsertLine', _blockToExpertLine(makeBlock(item, category)));
     return;
   }

@@ -3,7 +3,8 @@
 // act for the editor on screen. Every toggle that is a setting saves the
 // settings record; pane sizes are saved when a drag ends.
 import { call } from '../shell/hooks.js';
-import { pageState, editorSettings } from '../shell/page-state.js';
+import { editorSettings } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import {
   _expertResetRegionHighlight, _expertApplyHighlight, _expertAcHide, _expertAcUpdate, _expertApplyLineNumbers,
 } from '../text/editor-view.js';
@@ -209,15 +210,15 @@ function bindOrvaneMinimap(doc) {
 
 /** "Open project": the Orvane editor's, the text editor's multi-file project, or a program file. */
 export function openProjectForMode() {
-  if (pageState.orvaneMode) return call('_nqOpenProject');
-  if (pageState.expertMode) return _expertOpenProject();
+  if (editorShown('nq')) return call('_nqOpenProject');
+  if (editorShown('expert')) return _expertOpenProject();
   return loadProjectFromFile();
 }
 
 /** "Save project": in the text editor it always asks for a new place. */
 export function saveProjectForMode() {
-  if (pageState.orvaneMode) return call('_nqSaveProject');
-  if (pageState.expertMode) return _expertSaveProject({ asNew: true });
+  if (editorShown('nq')) return call('_nqSaveProject');
+  if (editorShown('expert')) return _expertSaveProject({ asNew: true });
   return saveProjectToFile();
 }
 

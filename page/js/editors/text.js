@@ -1,7 +1,8 @@
 // The text editor's adapter. The editor itself is reached through its
 // declared entry points; a tab in it keeps its text and breakpoints.
 import { call, provide } from '../shell/hooks.js';
-import { pageState, editorSettings } from '../shell/page-state.js';
+import { editorSettings } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { settingAppliers } from '../shell/settings.js';
 import { programHasContent } from './block.js';
 import {
@@ -59,7 +60,7 @@ function applyPaneRules(captured) {
   applyExpertPaneSettings();
 }
 
-const isShown = () => pageState.expertMode === true;
+const isShown = () => editorShown('expert');
 
 /** @type {import('../shell/editors.js').EditorAdapter} */
 export const textEditor = {

@@ -82,6 +82,8 @@ export const nearestColour = (rgb) => nearestColourIndex(rgb[0], rgb[1], rgb[2])
 export function _hgHiresFromRGB(s, rgbAt) {
   const counts = new Int32Array(16);
   const rgbs = new Array(64);
+  // a source of editor colours (a file of colour numbers) hands out the palette's own triples: each is looked up once
+  const known = new Map(CE_RGB.map((rgb) => [rgb, nearestColour(rgb)]));
   for (let cell = 0; cell < CELLS; cell++) {
     const x0 = (cell % COLS) * 8;
     const y0 = Math.floor(cell / COLS) * 8;
@@ -89,7 +91,7 @@ export function _hgHiresFromRGB(s, rgbAt) {
     for (let i = 0; i < 64; i++) {
       const rgb = rgbAt(x0 + (i & 7), y0 + (i >> 3));
       rgbs[i] = rgb;
-      counts[nearestColour(rgb)]++;
+      counts[known.get(rgb) ?? nearestColour(rgb)]++;
     }
     let first = 0;
     let second = -1;

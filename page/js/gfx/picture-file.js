@@ -41,20 +41,27 @@ function pictureType(b) {
 /** Whether the bytes begin like a picture the engine decodes (PNG, JPEG, GIF, BMP, WebP). */
 export const looksLikePicture = (bytes) => pictureType(bytes) !== 'application/octet-stream';
 
-// a data: address, since the page's content policy lets pictures come from there and not from blobs
+// A data: address, since the page's content policy lets pictures come from
+// there and not from blobs; the engine writes it out of the page's thread
+// (a file of megabytes takes a few hundred milliseconds). Null when it cannot.
 function dataUrl(bytes, win) {
-  let text = '';
-  for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-  return `data:${pictureType(bytes)};base64,${win.btoa(text)}`;
+  return new Promise((resolve) => {
+    const reader = new win.FileReader();
+    reader.onload = () => resolve(typeof reader.result === 'string' ? reader.result : null);
+    reader.onerror = () => resolve(null);
+    reader.readAsDataURL(new win.Blob([bytes], { type: pictureType(bytes) }));
+  });
 }
 
-function loadImage(bytes, doc) {
+async function loadImage(bytes, doc) {
   const win = doc.defaultView ?? globalThis;
+  const url = await dataUrl(bytes, win);
+  if (url === null) return null;
   const img = new win.Image();
   return new Promise((resolve) => {
     img.onload = () => resolve(img);
     img.onerror = () => resolve(null);
-    img.src = dataUrl(bytes, win);
+    img.src = url;
   });
 }
 

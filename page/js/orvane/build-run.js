@@ -5,7 +5,7 @@
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { pageState, editorSettings, bridgeMethod } from '../shell/page-state.js';
+import { pageState, editorSettings, bridgeMethod, pageSetting } from '../shell/page-state.js';
 import {
   showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress, showCompileErrorDialog,
 } from '../shell/feedback.js';
@@ -26,7 +26,6 @@ const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v)
 const errorText = (err) => (typeof err === 'string' ? err : err?.message ? String(err.message) : '');
 const status = (text, error = false) => _nqSetStatus(text, error);
 const lineCount = (text) => String(text ?? '').split('\n').length;
-const checked = (id) => Boolean(byId(id)?.checked);
 
 /** The path the compiler gets: the source's own, else "program.nq" in the working folder, else none. */
 export function _nqCompileSourcePath(sourcePath, folder = pageState.nqWorkingFolder) {
@@ -162,8 +161,8 @@ export function _nqCompileSource(source, sourcePath, label = 'startup file', opt
 
 /** The side files a launch or save writes beside the PRG, by the settings; null when none is asked for. */
 export function _nqBuildSidecars(build) {
-  const debug = checked('write-debug-sidecars-toggle');
-  const listing = checked('nq-asm-sidecar-toggle');
+  const debug = pageSetting('writeDebugSidecars');
+  const listing = pageSetting('nqAsmSidecar');
   if (!debug && !listing) return null;
   const text = (v) => (typeof v === 'string' ? v : null);
   return {

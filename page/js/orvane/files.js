@@ -8,6 +8,7 @@ import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { pageState, bridgeMethod } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
 import { ORVANE_STARTER_TEXT } from '../editors/modes.js';
@@ -87,7 +88,7 @@ export function _nqSetFile(path) {
   const text = String(path ?? '');
   setEditorFile(text);
   const tab = _getActiveTab();
-  if (tab && pageState.orvaneMode) {
+  if (tab && editorShown('nq')) {
     const source = tab.nqFilePath;
     tab.nqFilePath = text;
     if (text) Object.assign(tab, { filePath: text, name: nqFileName(text) });
@@ -169,7 +170,7 @@ export function _nqCreateFileTab(path, content) {
   const open = path ? nqTabOfPath(path) : null;
   if (open) {
     if (open.id !== tabsState.activeTabId) _tabActivate(open.id);
-    else if (!pageState.orvaneMode) call('setOrvaneMode', true);
+    else if (!editorShown('nq')) call('setOrvaneMode', true);
     _nqRenderProjectFiles();
     return open;
   }
@@ -184,7 +185,7 @@ export function _nqCreateFileTab(path, content) {
   setProgram(JSON.parse(JSON.stringify(tab.program)));
   setUserMacros(new Map());
   live.selectedBlockId = null;
-  if (!pageState.orvaneMode) call('setOrvaneMode', true);
+  if (!editorShown('nq')) call('setOrvaneMode', true);
   _nqSetBreakpointLines([]);
   _nqSetText(tab.nqText);
   _nqSetFile(path);
@@ -200,7 +201,7 @@ export function _nqCreateFileTab(path, content) {
 
 /** Whether a tab's Orvane source changed since it was last saved or loaded: the editor's mark while it shows the tab. */
 export function nqSourceModified(tab) {
-  const shown = tab.id === tabsState.activeTabId && pageState.orvaneMode === true;
+  const shown = tab.id === tabsState.activeTabId && editorShown('nq') === true;
   return shown ? _nqIsDirty() : Boolean(tab.nqDirty);
 }
 

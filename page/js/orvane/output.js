@@ -3,6 +3,7 @@
 // and the memory monitor of its bytes. All of it is drawn from the compile
 // command's last answer, which this module keeps.
 import { t, tf } from '../shell/i18n.js';
+import { pageSetting } from '../shell/page-state.js';
 import { bindText, unbindText } from '../shell/bound-texts.js';
 import { _disasmBytes, _extractBasicStubSection, _buildBasicStubDisasmLines } from '../views/disasm-text.js';
 import { _formatMonitorMemory } from '../views/monitor-text.js';
@@ -118,7 +119,7 @@ export function _nqFormatMap(map, verbose = nqView.verbose) {
 
 /** The BASIC start line of the answer's PRG when the settings show it, else null. */
 export function _getNqBasicStubSection(result) {
-  if (!byId('show-basic-stub-toggle')?.checked) return null;
+  if (!pageSetting('showBasicStub')) return null;
   return _extractBasicStubSection(list(result?.prg));
 }
 

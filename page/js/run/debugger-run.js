@@ -3,6 +3,7 @@
 import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
 import { pageState, bridgeMethod } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { showViceToast, showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress } from '../shell/feedback.js';
 import { doc, withProgram } from '../model/state.js';
 import { isProgramEmpty } from '../model/blocks.js';
@@ -53,7 +54,7 @@ export function collectDebuggerInputs(built) {
     const layout = getProgramLayout(assemblyInputs(doc.program, doc.userMacros), _getDebuggerLayoutOrigin(built));
     const { symbols, breakpoints: blockBreakpoints } = _collectDebuggerSymbols(layout);
     const { lines, sourcePath } = textBreakpoints(Boolean(source?.fromStartup));
-    const breakpoints = pageState.expertMode ? (call('_breakpointAddressForSourceLines', layout, lines) ?? []) : blockBreakpoints;
+    const breakpoints = editorShown('expert') ? (call('_breakpointAddressForSourceLines', layout, lines) ?? []) : blockBreakpoints;
     const sidecars = _buildDebuggerSidecarPayload(built, { force: true, layout, sourcePath });
     return { symbols, breakpoints, sidecars };
   }, parseUserMacros);
@@ -61,7 +62,7 @@ export function collectDebuggerInputs(built) {
 
 /** The Debug button. */
 export async function runInDebugger() {
-  if (pageState.orvaneMode) return _nqRunDebugger();
+  if (editorShown('nq')) return _nqRunDebugger();
   if (refuseRun([
     [() => isProgramEmpty(), 'nothingToRunAddSomeInstructionsFirst'],
     [() => !pageState.debuggerPath, 'debuggerNotConfiguredMsg'],

@@ -3,6 +3,7 @@
 import { call, has } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { pageState, bridgeMethod, toolProblemText } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import {
   showViceToast, showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress, showCompileErrorDialog,
 } from '../shell/feedback.js';
@@ -75,7 +76,7 @@ export async function runInEmulator() {
       return;
     }
     setWorkProgress(72);
-    const sidecars = pageState.orvaneMode ? (result.sidecars ?? null) : _buildDebuggerSidecarPayload(result);
+    const sidecars = editorShown('nq') ? (result.sidecars ?? null) : _buildDebuggerSidecarPayload(result);
     const answer = await askHost(launchVice, { bytes: Array.from(result.bytes), fileName: runFileName(), sidecars });
     if (!answer?.ok) {
       showViceToast(answer?.error || t('launchingViceFailed'), true);
@@ -97,7 +98,7 @@ const OTHER_RUNS = { d64: 'runViaD64', ultimate: 'runOnUltimate', 'ultimate-d64'
 /** The Run button: the Orvane editor's own run, or the run of the chosen mode. */
 export function runButtonClicked() {
   const mode = runModeState.mode;
-  if (pageState.orvaneMode) return call('_nqRun', mode);
+  if (editorShown('nq')) return call('_nqRun', mode);
   const other = OTHER_RUNS[mode];
   if (!other) return runInEmulator();
   if (!has(other)) {

@@ -3,6 +3,7 @@
 // file (.sym) and the VICE monitor label file (.vs), all made from the
 // assembler's layout. The texts are pure functions of the layout; only the
 // source path and the program origin come from the page.
+import { pageSetting } from '../shell/page-state.js';
 import { doc } from '../model/state.js';
 import { parseAddressValue } from '../asm/numbers.js';
 import { getProgramLayout, assemblyInputs } from '../asm/layout.js';
@@ -168,7 +169,7 @@ export function _buildDebuggerSidecarTexts(layout, origin, sourcePath = '') {
   };
 }
 
-const sidecarsWanted = () => Boolean(globalThis.document?.getElementById('write-debug-sidecars-toggle')?.checked);
+const sidecarsWanted = () => pageSetting('writeDebugSidecars');
 
 /**
  * The side texts for a run program, or null when the write-sidecars setting

@@ -5,7 +5,7 @@
 // nowhere else: never into a notice, a status line or the console.
 import { t } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { bridgeMethod } from '../shell/page-state.js';
+import { bridgeMethod, resetsWithPage } from '../shell/page-state.js';
 import { showViceToast, showWorkProgress, completeWorkProgress, hideWorkProgress } from '../shell/feedback.js';
 import { isProgramEmpty } from '../model/blocks.js';
 import { buildRunPrgForCurrentMode } from '../build/run-program.js';
@@ -120,7 +120,7 @@ export async function runUltimateD64() {
   await openD64ExportDialog(built.bytes, null, 'ultimate');
 }
 
-/** Forgets earlier tests (page tests start from a fresh page). */
-export function resetUltimateForTests() {
+// Forgets earlier tests (page tests start from a fresh page).
+resetsWithPage(() => {
   testsStarted = 0;
-}
+});

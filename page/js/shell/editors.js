@@ -72,6 +72,18 @@ export function shownEditors() {
   return adapters.filter((a) => a.isShown?.() === true);
 }
 
+// the modes of the editors on screen beside the block list
+const shownModes = new Set();
+
+/** Whether the editor of `mode` is on screen (the block list, shown under the others, is never marked). */
+export const editorShown = (mode) => shownModes.has(mode);
+
+/** Marks the editor of `mode` as on screen or off it; the editor's show and hide call it. */
+export function markEditorShown(mode, on) {
+  if (on) shownModes.add(mode);
+  else shownModes.delete(mode);
+}
+
 /** Forgets every adapter (tests register their own). */
 export function resetEditorsForTests() {
   adapters.length = 0;

@@ -4,8 +4,9 @@
 import { t } from './i18n.js';
 import { hostMessage } from './host-messages.js';
 import { call } from './hooks.js';
-import { pageState } from './page-state.js';
+import { editorShown } from './editors.js';
 import { openModal, closeDialog } from './dialogs.js';
+import { resetsWithPage } from './page-state.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -165,8 +166,8 @@ export function compileErrorTarget(entry) {
 }
 
 function jumpTo({ asmLine, sourceLine }) {
-  if (pageState.expertMode && sourceLine !== null) call('_expertGotoSourceLine', sourceLine, { focus: false });
-  else if (pageState.orvaneMode && sourceLine !== null) call('_nqGotoLine', sourceLine);
+  if (editorShown('expert') && sourceLine !== null) call('_expertGotoSourceLine', sourceLine, { focus: false });
+  else if (editorShown('nq') && sourceLine !== null) call('_nqGotoLine', sourceLine);
   else if (asmLine !== null) call('scrollAsmOutputToLine', asmLine);
 }
 
@@ -263,15 +264,15 @@ export function setupCompileErrorDialog() {
   // button, say); the close event comes after that, so the source editor
   // takes it from there, its error line selected.
   dialog.addEventListener('close', () => {
-    if (pageState.orvaneMode && Number.isInteger(returnTarget?.sourceLine)) {
+    if (editorShown('nq') && Number.isInteger(returnTarget?.sourceLine)) {
       call('_nqGotoLine', returnTarget.sourceLine);
     }
   });
   el('compile-error-copy')?.addEventListener('click', () => copyCompileErrors());
 }
 
-/** Puts the widgets back to idle (tests start from a fresh page). */
-export function resetFeedbackForTests() {
+// Puts the widgets back to idle (tests start from a fresh page).
+resetsWithPage(() => {
   clearTimeout(noticeTimer);
   noticeTimer = null;
   stopProgressTimer();
@@ -279,4 +280,4 @@ export function resetFeedbackForTests() {
   progressRun++;
   lastCompileErrors = [];
   returnTarget = null;
-}
+});

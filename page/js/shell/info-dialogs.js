@@ -3,7 +3,7 @@
 // welcome message shown after the splash. Every outside address goes to the
 // system's browser or mail program; the page itself never navigates away.
 import { t, tf, getCurrentLanguage } from './i18n.js';
-import { pageState, bridgeMethod } from './page-state.js';
+import { pageState, bridgeMethod, resetsWithPage } from './page-state.js';
 import { WELCOME_TEXTS } from './welcome-texts.js';
 import { openModal, closeDialog } from './dialogs.js';
 import { showViceToast } from './feedback.js';
@@ -225,7 +225,7 @@ export function showCustomerMessageIfNeeded() {
   return true;
 }
 
-/** Forgets the cached version (tests start from a fresh page). */
-export function resetInfoForTests() {
+// Forgets the cached version (tests start from a fresh page).
+resetsWithPage(() => {
   versionPromise = null;
-}
+});

@@ -4,38 +4,66 @@
 // for the editors (their areas read and change them here, then save).
 import { viewOptions } from '../model/state.js';
 import { tf } from './i18n.js';
+import { editorShown, markEditorShown } from './editors.js';
 
-export const pageState = {
+/**
+ * The initial value of every page setting and value the shell keeps: the state
+ * starts from these, and so does every key the settings record lacks.
+ */
+export const PAGE_STATE_DEFAULTS = Object.freeze({
   vicePath: '',
   exomizerPath: '',
   debuggerPath: '',
   // why each stored program cannot be started, as the host last said (null: it can)
-  toolProblems: { vicePath: null, exomizerPath: null, debuggerPath: null },
+  toolProblems: Object.freeze({ vicePath: null, exomizerPath: null, debuggerPath: null }),
   workingFolder: '',
   nqWorkingFolder: '',
   exomizerEnabled: false,
+  exomizerBorderFlash: true,
   debuggerJmp: true,
   debuggerWait: false,
   debuggerWaitMs: 3000,
   debuggerUnpause: false,
-  get showMacroSource() {
-    return viewOptions.showMacroSource;
-  },
-  set showMacroSource(value) {
-    viewOptions.showMacroSource = !!value;
-  },
+  showMacroSource: false,
   showRegionComments: true,
   showMemoryOverlays: true,
   blockPaletteSync: true,
   asmOutputBase: 'hex',
+  // the program starts with a BASIC line that calls it
+  basicSys: true,
+  // the monitor and disassembly show that BASIC line
+  showBasicStub: false,
+  writeDebugSidecars: false,
+  nqAsmSidecar: false,
+  autoSnapshotEnabled: true,
   /** the settings record as last read or saved */
-  savedUiSettings: {},
+  savedUiSettings: Object.freeze({}),
+  // the text editor and the Orvane editor are shown (the editor registry holds these)
   expertMode: false,
   orvaneMode: false,
   appVersionText: 'v?',
   /** block list zoom */
   blockScale: 0.9,
-};
+});
+
+// a fresh copy of the defaults: nested records are the state's own, never the frozen ones
+const initialPageState = () => structuredClone(PAGE_STATE_DEFAULTS);
+
+export const pageState = Object.defineProperties(initialPageState(), {
+  // the listing options of the assembler hold this one
+  showMacroSource: {
+    get: () => viewOptions.showMacroSource,
+    set: (value) => {
+      viewOptions.showMacroSource = !!value;
+    },
+    enumerable: true,
+  },
+  ...Object.fromEntries([['expertMode', 'expert'], ['orvaneMode', 'nq']].map(([key, mode]) => [key, {
+    get: () => editorShown(mode),
+    set: (value) => markEditorShown(mode, !!value),
+    enumerable: true,
+  }])),
+});
 
 /**
  * Settings of the text and Orvane editors and the minimaps, with their initial
@@ -79,17 +107,102 @@ export const editorSettings = { ...EDITOR_SETTING_DEFAULTS };
  */
 export const paletteChoice = { category: '', mnemonic: '', addressingMode: '' };
 
+/**
+ * The check box that shows each on/off setting. A box is a view of the state:
+ * once bound, its `checked` reads and writes `pageState`, and a click on it
+ * writes the state before any of its listeners run. Start-up binds every box
+ * and shows the restored settings in them; a box first met later (a page
+ * whose start-up did not run) hands the state the value it shows.
+ */
+export const SETTING_BOXES = Object.freeze({
+  basicSys: 'basic-sys-toggle',
+  showBasicStub: 'show-basic-stub-toggle',
+  writeDebugSidecars: 'write-debug-sidecars-toggle',
+  nqAsmSidecar: 'nq-asm-sidecar-toggle',
+  exomizerBorderFlash: 'exomizer-border-flash',
+  autoSnapshotEnabled: 'auto-snapshot-toggle',
+  showMacroSource: 'macro-source-toggle',
+  showRegionComments: 'region-comments-toggle',
+  showMemoryOverlays: 'memory-overlays-toggle',
+  blockPaletteSync: 'block-desc-sync-toggle',
+  exomizerEnabled: 'run-exomizer-toggle',
+  debuggerJmp: 'dbg-jmp',
+  debuggerWait: 'dbg-wait',
+  debuggerUnpause: 'dbg-unpause',
+});
+
+// the element's own `checked` accessor, which the bound box's accessor hides
+function nativeChecked(box) {
+  for (let proto = Object.getPrototypeOf(box); proto; proto = Object.getPrototypeOf(proto)) {
+    const own = Object.getOwnPropertyDescriptor(proto, 'checked');
+    if (own?.set) return own;
+  }
+  return null;
+}
+
+function bindBox(box, key, adopt) {
+  const native = nativeChecked(box);
+  if (!native) return;
+  const show = (on) => native.set.call(box, on);
+  Object.defineProperty(box, 'checked', {
+    configurable: true,
+    get: () => !!pageState[key],
+    set: (on) => {
+      pageState[key] = !!on;
+      show(!!on);
+    },
+  });
+  // a click toggles the box itself; the state takes it before the box's listeners run
+  const take = () => {
+    pageState[key] = !!native.get.call(box);
+  };
+  box.addEventListener('click', take, { capture: true });
+  box.addEventListener('input', take, { capture: true });
+  box.addEventListener('change', take, { capture: true });
+  if (adopt) take();
+  else show(!!pageState[key]);
+}
+
+function boxOf(key, adopt) {
+  const box = globalThis.document?.getElementById?.(SETTING_BOXES[key]) ?? null;
+  if (box && !Object.prototype.hasOwnProperty.call(box, 'checked')) bindBox(box, key, adopt);
+  return box;
+}
+
+/** Binds the box of `key` in the page, once, showing the state; returns it (null when the page has none). */
+export const settingBox = (key) => boxOf(key, false);
+
+/** The on/off setting `key`; a box of the page not bound yet hands it the value it shows. */
+export function pageSetting(key) {
+  boxOf(key, true);
+  return !!pageState[key];
+}
+
+
 /** Puts every value back to its initial state (tests start from a fresh page). */
 export function resetPageState() {
-  Object.assign(pageState, {
-    vicePath: '', exomizerPath: '', debuggerPath: '', workingFolder: '', nqWorkingFolder: '',
-    toolProblems: { vicePath: null, exomizerPath: null, debuggerPath: null },
-    exomizerEnabled: false, debuggerJmp: true, debuggerWait: false, debuggerWaitMs: 3000, debuggerUnpause: false,
-    showMacroSource: false, showRegionComments: true, showMemoryOverlays: true, blockPaletteSync: true,
-    asmOutputBase: 'hex', savedUiSettings: {}, expertMode: false, orvaneMode: false, appVersionText: 'v?', blockScale: 0.9,
-  });
+  Object.assign(pageState, initialPageState());
   Object.assign(editorSettings, EDITOR_SETTING_DEFAULTS);
   Object.assign(paletteChoice, { category: '', mnemonic: '', addressingMode: '' });
+}
+
+// how each area's own state goes back to a fresh page's, with the record it is kept in
+const areaResets = [];
+
+/**
+ * Registers how an area's own state (its timers, caches, wiring, questions open)
+ * goes back to a fresh page's; `owner` is the state record the area exports, if any.
+ */
+export function resetsWithPage(reset, owner = null) {
+  areaResets.push({ reset, owner });
+}
+
+/**
+ * Puts the state of every area loaded so far back as a fresh page has it, or
+ * only that of the areas owning the records given (tests start each case from one).
+ */
+export function resetAreas(...owners) {
+  for (const { reset, owner } of areaResets) if (owners.length === 0 || owners.includes(owner)) reset();
 }
 
 const TOOL_PROBLEM_KEYS = { missing: 'toolMissing', notAFile: 'toolNotAFile', notExecutable: 'toolNotExecutable' };

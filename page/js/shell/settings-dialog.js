@@ -3,7 +3,8 @@
 // and the working folders with their three displays.
 import { t, tf } from './i18n.js';
 import { call } from './hooks.js';
-import { pageState, bridgeMethod, toolProblemText } from './page-state.js';
+import { pageState, bridgeMethod, toolProblemText, settingBox } from './page-state.js';
+import { editorShown } from './editors.js';
 import { saveUiSettings, applyMemoryOverlayAttribute } from './settings.js';
 import { openModal, closeDialog } from './dialogs.js';
 import { closeControlMenu } from './menu.js';
@@ -193,13 +194,13 @@ export async function chooseNqWorkingFolder() {
 
 /** The menu's working-folder entry: the Orvane folder while the Orvane editor is shown. */
 export async function handleSetWorkingFolder() {
-  const chosen = pageState.orvaneMode ? await chooseNqWorkingFolder() : await chooseWorkingFolder();
+  const chosen = editorShown('nq') ? await chooseNqWorkingFolder() : await chooseWorkingFolder();
   if (chosen !== false) closeControlMenu();
 }
 
-function bindToggle(id, onChange) {
-  const box = el(id);
-  if (box) box.addEventListener('change', () => onChange(!!box.checked));
+// the box writes its setting before `onChange` runs with it
+function bindToggle(key, onChange) {
+  settingBox(key)?.addEventListener('change', () => onChange(pageState[key]));
 }
 
 /** Wires the dialog, its pickers and options, and the menu entries that open it. */
@@ -220,42 +221,27 @@ export function setupHardwareSettingsDialog() {
   el('choose-exomizer')?.addEventListener('click', () => chooseExomizerExecutable());
   el('choose-debugger')?.addEventListener('click', () => chooseDebuggerExecutable());
 
-  bindToggle('basic-sys-toggle', () => {
+  bindToggle('basicSys', () => {
     for (const name of ['updateRunHint', 'updateOriginPreview', '_expertUpdateOriginInfo', 'renderMonitorAndDisasm', '_expertRenderSidePanes']) call(name);
     saveUiSettings();
   });
-  bindToggle('show-basic-stub-toggle', () => {
+  bindToggle('showBasicStub', () => {
     call('renderMonitorAndDisasm');
     call('_expertRenderSidePanes');
     call('_nqRenderMonitorAndDisasm');
     saveUiSettings();
   });
-  bindToggle('block-desc-sync-toggle', (on) => {
-    pageState.blockPaletteSync = on;
-    saveUiSettings();
-  });
-  bindToggle('run-exomizer-toggle', (on) => {
-    pageState.exomizerEnabled = on;
-    saveUiSettings();
-  });
-  for (const id of ['write-debug-sidecars-toggle', 'nq-asm-sidecar-toggle', 'exomizer-border-flash', 'auto-snapshot-toggle']) {
-    bindToggle(id, () => saveUiSettings());
+  for (const key of ['blockPaletteSync', 'exomizerEnabled', 'writeDebugSidecars', 'nqAsmSidecar', 'exomizerBorderFlash',
+    'autoSnapshotEnabled', 'debuggerJmp', 'debuggerWait', 'debuggerUnpause']) {
+    bindToggle(key, () => saveUiSettings());
   }
-  for (const [id, key] of [['dbg-jmp', 'debuggerJmp'], ['dbg-wait', 'debuggerWait'], ['dbg-unpause', 'debuggerUnpause']]) {
-    bindToggle(id, (on) => {
-      pageState[key] = on;
-      saveUiSettings();
-    });
-  }
-  for (const [id, key] of [['macro-source-toggle', 'showMacroSource'], ['region-comments-toggle', 'showRegionComments']]) {
-    bindToggle(id, (on) => {
-      pageState[key] = on;
+  for (const key of ['showMacroSource', 'showRegionComments']) {
+    bindToggle(key, () => {
       call('renderAsmOutput');
       saveUiSettings();
     });
   }
-  bindToggle('memory-overlays-toggle', (on) => {
-    pageState.showMemoryOverlays = on;
+  bindToggle('showMemoryOverlays', () => {
     applyMemoryOverlayAttribute();
     call('renderProgram');
     saveUiSettings();

@@ -3,9 +3,9 @@
 // web storage. At start-up the host's copy is asked for first; when it holds
 // anything it wins over local storage, and only then is the record saved.
 import { call } from './hooks.js';
-import { pageState, editorSettings, paletteChoice, bridgeMethod } from './page-state.js';
+import { pageState, editorSettings, paletteChoice, bridgeMethod, PAGE_STATE_DEFAULTS, SETTING_BOXES, settingBox, resetsWithPage } from './page-state.js';
 import { getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
-import { editors } from './editors.js';
+import { editors, editorShown } from './editors.js';
 import { tf } from './i18n.js';
 import { showViceToast } from './feedback.js';
 
@@ -20,14 +20,11 @@ const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v)
 const isFiniteNumber = (v) => typeof v === 'number' && Number.isFinite(v);
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
-function checkedOr(id, fallback) {
-  const box = el(id);
-  return box ? !!box.checked : fallback;
-}
-
-function setChecked(id, value) {
-  const box = el(id);
-  if (box) box.checked = !!value;
+/** Sets the on/off setting `key` and shows it in its box. */
+function setSetting(key, value) {
+  const box = settingBox(key);
+  if (box) box.checked = value;
+  else pageState[key] = !!value;
 }
 
 function selectValue(id) {
@@ -47,13 +44,10 @@ const RECORD = [
   ['zoom', () => pageState.blockScale],
   ['sample', () => selectValue('sample-select') || 'basic-colors'],
   ['memoryPanelOpen', () => !!el('global-memory-details')?.open],
-  ['basicSys', () => checkedOr('basic-sys-toggle', true)],
-  ['showBasicStub', () => checkedOr('show-basic-stub-toggle', false)],
-  ['writeDebugSidecars', () => checkedOr('write-debug-sidecars-toggle', false)],
-  ['nqAsmSidecar', () => checkedOr('nq-asm-sidecar-toggle', false)],
-  ['exomizerBorderFlash', () => checkedOr('exomizer-border-flash', true)],
-  ['expertMode', () => pageState.expertMode],
-  ['orvaneMode', () => pageState.orvaneMode],
+  ...['basicSys', 'showBasicStub', 'writeDebugSidecars', 'nqAsmSidecar', 'exomizerBorderFlash']
+    .map((key) => [key, () => pageState[key]]),
+  ['expertMode', () => editorShown('expert')],
+  ['orvaneMode', () => editorShown('nq')],
   ...[
     'expertHlEnabled', 'expertPaletteSyncEnabled', 'expertRegionSelectionEnabled', 'expertAutocompleteEnabled',
     'expertPaletteVisible', 'expertDisasmVisible', 'expertDisasmWidth', 'nqDisasmWidth', 'nqDisasmPaneWidth',
@@ -65,7 +59,7 @@ const RECORD = [
     'exomizerEnabled', 'debuggerJmp', 'debuggerWait', 'debuggerWaitMs', 'debuggerUnpause']
     .map((key) => [key, () => pageState[key]]),
   ...['expertFontSize', 'expertLineNumbers', 'expertMinimap', 'blockMinimap'].map((key) => [key, () => editorSettings[key]]),
-  ['autoSnapshotEnabled', () => checkedOr('auto-snapshot-toggle', true)],
+  ['autoSnapshotEnabled', () => pageState.autoSnapshotEnabled],
   ['editorDialogPositions', () => ({ ...getEditorDialogPositions() })],
 ];
 
@@ -163,6 +157,17 @@ function applyNumber(s, key, lo, hi) {
   if (isFiniteNumber(s[key])) editorSettings[key] = clamp(s[key], lo, hi);
 }
 
+// flags an absent key leaves as they are; any other flag is its initial value
+// unless the record plainly says otherwise
+const KEPT_WHEN_ABSENT = new Set(['showMacroSource', 'showRegionComments', 'showMemoryOverlays', 'blockPaletteSync',
+  'debuggerJmp', 'debuggerWait', 'debuggerUnpause']);
+
+function flagFrom(s, key) {
+  const value = s[key];
+  if (KEPT_WHEN_ABSENT.has(key)) return value === undefined ? pageState[key] : !!value;
+  return PAGE_STATE_DEFAULTS[key] ? value !== false : !!value;
+}
+
 function setPressed(id, on) {
   const button = el(id);
   if (!button) return;
@@ -198,28 +203,9 @@ export function _applyUiSettingsToDOM() {
   const memoryPanel = el('global-memory-details');
   if (memoryPanel) memoryPanel.open = !!s.memoryPanelOpen;
 
-  setChecked('basic-sys-toggle', s.basicSys !== false);
-  setChecked('show-basic-stub-toggle', !!s.showBasicStub);
-  setChecked('write-debug-sidecars-toggle', !!s.writeDebugSidecars);
-  setChecked('nq-asm-sidecar-toggle', !!s.nqAsmSidecar);
-  setChecked('exomizer-border-flash', s.exomizerBorderFlash !== false);
-
-  for (const [key, box] of [['showMacroSource', 'macro-source-toggle'], ['showRegionComments', 'region-comments-toggle'],
-    ['showMemoryOverlays', 'memory-overlays-toggle'], ['blockPaletteSync', 'block-desc-sync-toggle']]) {
-    flagWhenPresent(s, key, pageState);
-    setChecked(box, pageState[key]);
-  }
+  for (const key of Object.keys(SETTING_BOXES)) setSetting(key, flagFrom(s, key));
   applyMemoryOverlayAttribute();
-
-  pageState.exomizerEnabled = !!s.exomizerEnabled;
-  setChecked('run-exomizer-toggle', pageState.exomizerEnabled);
-  setChecked('auto-snapshot-toggle', s.autoSnapshotEnabled !== false);
   if (typeof s.asmOutputBase === 'string' && s.asmOutputBase !== '') pageState.asmOutputBase = s.asmOutputBase;
-
-  for (const [key, box] of [['debuggerJmp', 'dbg-jmp'], ['debuggerWait', 'dbg-wait'], ['debuggerUnpause', 'dbg-unpause']]) {
-    flagWhenPresent(s, key, pageState);
-    setChecked(box, pageState[key]);
-  }
 
   applyNumber(s, 'expertFontSize', 8, 28);
   for (const [key, button] of [['expertLineNumbers', null], ['expertMinimap', 'expert-minimap-btn'], ['blockMinimap', 'block-minimap-btn']]) {
@@ -252,7 +238,7 @@ export function _applyUiSettingsToDOM() {
 /** Small appliers the editors' settings share with the record's own. */
 export const settingAppliers = { isFiniteNumber, clamp, setPressed, flagWhenPresent, applyNumber };
 
-/** Forgets that start-up chose a record (tests start from a fresh page). */
-export function resetSettingsForTests() {
+// Forgets that start-up chose a record (tests start from a fresh page).
+resetsWithPage(() => {
   settingsChosen = false;
-}
+});

@@ -13,6 +13,7 @@ import { parseExpertText } from '../text/reader.js';
 import { _sidExportAsmPlayable } from './export.js';
 import { sidAudio } from './audio.js';
 import { _sidStop } from './playback.js';
+import { resetsWithPage } from '../shell/page-state.js';
 
 export const PSID_HEADER_SIZE = 0x7c;
 export const PREVIEW_INIT = 0xc000;
@@ -271,8 +272,8 @@ export function setupWebSid(root = document) {
   provide({ _webSidPlayCurrent, _webSidResume, _webSidPause, _webSidSetVolume });
 }
 
-/** Forgets the player's state (tests). */
-export function resetWebSidForTests() {
+// Forgets the player's state (tests).
+resetsWithPage(() => {
   Object.assign(webSid, { _webSidInitPromise: null, _webSidReady: false, _webSidBlobUrl: null, _webSidActive: false, loaded: false });
   generation = 0;
-}
+});

@@ -11,7 +11,7 @@ import { getMemoryUsage } from '../asm/memory.js';
 import { call } from '../shell/hooks.js';
 import { t, tf, currentLanguage } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
-import { editorSettings } from '../shell/page-state.js';
+import { editorSettings, pageSetting } from '../shell/page-state.js';
 import { _expertBuildProgramFromText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState } from './rebuild.js';
 import { _expertProgramText } from './writer.js';
 import {
@@ -729,10 +729,7 @@ export function _expertValidate() {
   scheduleValidation();
 }
 
-const basicSysOn = () => {
-  const box = byId('basic-sys-toggle');
-  return box ? Boolean(box.checked) : true;
-};
+const basicSysOn = () => pageSetting('basicSys');
 
 /** Validates the source now: error marks, status and the panes that show the program. */
 export function runValidation() {

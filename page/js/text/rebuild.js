@@ -7,7 +7,7 @@ import { doc, getProgram, setProgram, viewOptions } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { call, has } from '../shell/hooks.js';
-import { pageState } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { tf, getCurrentLanguage } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
 import { getProgramLayout } from '../asm/layout.js';
@@ -107,15 +107,24 @@ function spansByLine(spans) {
   return byLine;
 }
 
+const holdsLineState = (blocks) => blocks.some((b) => b?._cgSource || (b?.collapsed && !b.isRegionMacro));
+
+/**
+ * Writes out the blocks of `program` ahead of the first rebuild from its
+ * text, which compares them with the lines to carry their state: a long
+ * open does it in a task of its own, not in the check after a pause.
+ */
+export function prepareLineState(program) {
+  if (Array.isArray(program) && holdsLineState(program)) standingSpans([], program, () => false);
+}
+
 /**
  * What the text cannot hold of a block that still reads as it did: the tag
  * of an editor-inserted batch, and whether its card is folded (a block of a
  * line that changed shows its card open). REGION folds go by their names.
  */
 function carryLineState(lines, oldBlocks, newBlocks) {
-  const tagged = oldBlocks.some((b) => b?._cgSource);
-  const folded = oldBlocks.some((b) => b?.collapsed && !b.isRegionMacro);
-  if (!tagged && !folded) {
+  if (!holdsLineState(oldBlocks)) {
     for (const b of newBlocks) if (!b.isRegionMacro) b.collapsed = false;
     return;
   }
@@ -291,7 +300,7 @@ export function _expertBuildProgram() {
 }
 
 // the text is the document only while the text editor is shown and can hand its text over
-const inTextMode = () => pageState.expertMode === true && has('_expertGetSourceText');
+const inTextMode = () => editorShown('expert') === true && has('_expertGetSourceText');
 
 /** The program as the user sees it now: in text mode rebuilt from the text, which can be ahead of the blocks. */
 export const currentProgram = () => (inTextMode() ? _expertBuildProgram() : getProgram());

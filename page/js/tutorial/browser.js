@@ -6,6 +6,7 @@ import { call } from '../shell/hooks.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { closeControlMenu, isMenuOpen } from '../shell/menu.js';
 import { lessonText, tutorialData } from './lesson-text.js';
+import { resetsWithPage } from '../shell/page-state.js';
 
 export const PROGRESS_KEY = 'c64-tutorial-progress';
 
@@ -296,11 +297,11 @@ export function _initTutorialEvents() {
   globalThis.window?.addEventListener('resize', replace, { passive: true });
 }
 
-/** Forgets the record in memory (tests start from a clean page). */
-export function _tutResetForTests() {
+// Forgets the record in memory (tests start from a clean page).
+resetsWithPage(() => {
   _tutProgress = {};
   selectedLessonId = null;
-}
+});
 
 /** The lesson shown in the browser, or null. */
 export const _tutSelectedLesson = () => selectedLessonId;

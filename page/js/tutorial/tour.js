@@ -7,7 +7,7 @@
 import { t, getCurrentLanguage } from '../shell/i18n.js';
 import { lessonText } from './lesson-text.js';
 import { provide } from '../shell/hooks.js';
-import { pageState } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { doClearProgram, isTabModified, _getActiveTab, _tabNew } from '../docs/tabs.js';
 import { _tutMarkDone } from './browser.js';
 import { syncMnemonicMenu, syncAddressingModes, handleAddressingChange, handleBaseChange, updateOperandField, renderMnemonicDescription } from '../editors/palette.js';
@@ -199,7 +199,7 @@ export const tourHoldsMenu = () => tour._tourMenuOpened && !tour._tourAllowOverl
  * so the mode list keeps the mnemonic's own modes.
  */
 export function _tutorialSetPaletteSelection({ category, mnemonic, mode, base, operand = '' }) {
-  if (pageState.expertMode) setExpertMode(false);
+  if (editorShown('expert')) setExpertMode(false);
   const d = globalThis.document;
   const categorySelect = byId('category-select');
   const mnemonicSelect = byId('mnemonic-select');
@@ -257,7 +257,7 @@ function restackTour() {
 function prepareFirstLesson() {
   if (tour._tourPreparedLessonId === tour._tourLessonId) return;
   tour._tourPreparedLessonId = tour._tourLessonId;
-  if (pageState.expertMode) setExpertMode(false);
+  if (editorShown('expert')) setExpertMode(false);
   // a new empty program with no block selected, so the first block the user adds comes after the ORG;
   // unsaved work stays in its own tab, with its history, and the lesson gets a new tab
   const tab = _getActiveTab();
@@ -460,7 +460,7 @@ export function _tourStart(steps, lessonId, interactive = false) {
     if (tour._tourActive) _tourEnd();
     return;
   }
-  if (pageState.expertMode) setExpertMode(false);
+  if (editorShown('expert')) setExpertMode(false);
   unbindTarget();
   Object.assign(tour, {
     _tourActive: true,

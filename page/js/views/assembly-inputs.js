@@ -3,21 +3,19 @@
 
 import { doc, viewOptions } from '../model/state.js';
 import { useProgramConsts, withProgramConsts } from '../asm/numbers.js';
-import { blockKind, getInstructionSize, invokedMacroName } from '../asm/kinds.js';
+import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from '../asm/kinds.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { buildListing } from './listing-text.js';
 import { basicSysEnabled } from './origin-preview.js';
+import { pageSetting } from '../shell/page-state.js';
 import { assembleAt, assemblyOf } from './disasm-text.js';
 import { shiftedLayout } from './shifted-layout.js';
 
 // the cards check their fields against the active document's CONST values
 useProgramConsts(() => doc.program);
 
-/** The listing's region comments setting (on when the page has no such box). */
-export function regionCommentsEnabled() {
-  const el = globalThis.document?.getElementById('region-comments-toggle');
-  return el ? Boolean(el.checked) : true;
-}
+/** The listing's region comments setting. */
+export const regionCommentsEnabled = () => pageSetting('showRegionComments');
 
 /** Build errors name their line in the listing of the same layout, drawn with the page's settings. */
 const listingIndex = (layout, labels) => buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() }).ranges;
@@ -89,8 +87,7 @@ function memoFor(inputs) {
 
 // Kinds whose fields move other blocks, give other blocks values or sizes,
 // or decide which blocks are laid out: an edit of one lays the program out anew.
-const LAYS_OUT_OTHERS = new Set(['isOrgMacro', 'isTableMacro', 'isAlignMacro', 'isVarMacro', 'isDefineMacro', 'isIfMacro', 'isElseMacro',
-  'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro', 'isConstMacro', 'isMacroInvoke']);
+const LAYS_OUT_OTHERS = new Set(kindFlagsWhere((k) => k.laysOutOthers));
 
 /** Per layout (never changed once made): the first line of each block and the blocks laid out on more than one line. */
 const linesOfBlocks = new WeakMap();

@@ -1,9 +1,14 @@
 // The program panel: one card per visible block, REGION groups as indented
-// wrappers that fold, breakpoints and selection marks. A structural change
-// replaces only the cards it touched (a load, or a change of the region
-// structure, macros, includes, defines or origin, draws the list anew); a
-// field edit refreshes only its card's texts. A long list stands its cards in
-// runs and draws the runs near the view only, keeping what stands at the
+// wrappers that fold, breakpoints and selection marks. A render told which
+// blocks a change took out and put in (`renderProgram({at, removed, added})`)
+// replaces those cards only, places whole REGION groups pasted like other
+// blocks, and refills the other cards whose texts read what changed (CONST
+// values, names, macros). The list is drawn anew by a render told nothing (a
+// load), by a change that takes or puts a blank line, REGION, ENDREGION, macro
+// definition, INCLUDE, DEFINE or ORG block other than a pasted whole group, and
+// when the list's length crosses the point where its cards begin or cease to
+// stand in runs. A field edit refreshes its card's texts. A long list stands
+// its cards in runs and draws the runs near the view only, keeping what stands at the
 // middle of the view in place as they are drawn. Card events are delegated to
 // the list, so a card carries no listeners of its own. Areas built elsewhere
 // (editors inside the cards, block operations, drag and drop, the minimap)
@@ -20,7 +25,7 @@ import { t } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
 import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription, shouldShowBinForBlock } from './block-texts.js';
 import { getOperandPlaceholder } from './operand-placeholder.js';
-import { renderAsmOutput, applyAsmHighlight, getAsmBlockRanges, holdListingScroll } from './listing.js';
+import { renderAsmOutput, renderAsmOutputInSteps, applyAsmHighlight, getAsmBlockRanges, holdListingScroll } from './listing.js';
 import { sharedAssembly, blockLines } from './assembly-inputs.js';
 import { validateAssetMacroHasFile } from '../asm/kinds.js';
 import { isEncodedLine } from '../asm/prg.js';
@@ -1286,8 +1291,10 @@ async function listingAfterCards() {
   const drawn = renders;
   await afterNextFrame();
   if (renders !== drawn) return;
+  // made over a few tasks: a render made meanwhile draws all of it
+  await renderAsmOutputInSteps();
+  if (renders !== drawn) return;
   listingDue = false;
-  holdListingScroll(() => renderAsmOutput());
   scheduleCardMarks();
 }
 

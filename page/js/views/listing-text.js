@@ -16,6 +16,7 @@ import { getLiveValidationError, undefinedNameError } from '../asm/validation.js
 import { readAlignBoundary } from '../asm/sizes.js';
 import { sidDataAddress } from '../asm/labels.js';
 import { offsetScreenCodes, PLACED_KINDS } from '../asm/memory.js';
+import { addKindColumn, kindFlagsWhere, kindOf } from '../asm/kinds.js';
 import { DELAY_FRAMES_DEFAULT } from '../asm/macros/system.js';
 import { memAddressDigits, memSizeDigits, memSetValueText, loopCountText, forCountText, orDefault } from './field-readers.js';
 
@@ -268,8 +269,8 @@ function lineText(line, n, ctx) {
     return `; .${tag} ${s.label}`;
   };
   const addr = formatAddress(line.address);
-  const kind = kindRow(b);
-  if (kind) return kind[1](b, { line, n, ctx, addr, section });
+  const text = kindOf(b)?.listing;
+  if (text) return text(b, { line, n, ctx, addr, section });
   const operand = str(b.operand) ? ` ${getAsmDisplayOperand(b)}` : '';
   const undefinedName = undefinedNameError(b, ctx.labels);
   const warning = warningSuffix(b, ' ') || (undefinedName ? ` ; ${t('warningLabel')}: ${undefinedName}` : '');
@@ -278,18 +279,41 @@ function lineText(line, n, ctx) {
 
 const reg = (v) => or(v, 'X');
 
-/** The per-kind texts, tested in order by kind flag. */
+/**
+ * The listing text of each kind: (block, {line, n, ctx, addr, section}) -> the
+ * text (null: no line), or null for a kind shown as its instruction line (a
+ * blank line is an empty line, before anything else is asked).
+ */
 const KINDS = [
+  // lines without code: labels, comments, regions, macro definitions, conditions, names and places
+  ['isBlankLine', null],
   ['isLabel', (b, c) => `${str(b.labelName)}:  ; ${c.addr}`],
-  ['isAnonymousLabel', (b, c) => `-  ; ${c.addr}`],
   ['isComment', (b) => `; ${str(b.rawOperand)}`],
+  ['isAnonymousLabel', (b, c) => `-  ; ${c.addr}`],
   ['isRegionMacro', (b, c) => (c.ctx.showRegionComments ? `; region ${or(b.regionName, 'region')}` : null)],
   ['isEndRegionMacro', (b, c) => (c.ctx.showRegionComments ? `; endregion ${c.ctx.endRegionName}` : null)],
+  ['isMacroDefStart', (b) => `; .MACRO ${or(b.macroName, '?')}${str(b.macroParams) ? `(${b.macroParams})` : ''}`],
+  ['isMacroDefEnd', () => '; .ENDM'],
+  ['isDefineMacro', (b) => `; .DEFINE ${or(b.defineSymbol, '?')}`],
+  ['isIfMacro', (b) => `; .IF ${or(b.ifCondition, '?')}`],
+  ['isElseMacro', () => '; .ELSE'],
+  ['isEndIfMacro', () => '; .ENDIF'],
+  ['isConstMacro', constLine],
+  ['isVarMacro', varLine],
+  ['isTableMacro', (b) => `${or(b.tableName, 'table')}:`],
+  ['isOrgMacro', (b) => `* = $${or(b.orgAddress, '0900').toUpperCase()}`],
+  ['isIncludeMacro', (b) => includeLine(b)],
+  // data
   ['isTextMacro', (b, c) => c.section('text')],
   ['isByteMacro', (b, c) => byteLines(b, c.ctx.labels)],
+  ['isWordMacro', (b) => wordLines(b)],
+  ['isFillMacro', (b, c) => fillLine(b, c.ctx.labels)],
+  ['isAlignMacro', (b, c) => alignLine(b, c.line.address)],
   ['isStringMacro', (b, c) => c.section('string')],
   ['isDataMacro', (b, c) => c.section('data')],
   ['isRawBytesMacro', (b, c) => c.section('rawbytes')],
+  ['isRawTextMacro', (b, c) => c.section('rawtext')],
+  ['isPetsciiMacro', (b, c) => c.section('petscii')],
   ['isIncBinMacro', (b, c) => {
     const n = Array.isArray(b.incBinBytes) ? b.incBinBytes.length : 0;
     if (!n) {
@@ -300,65 +324,11 @@ const KINDS = [
     return `; .incbin ${tag} (${n} bytes)`;
   }],
   ['isSidMacro', (b) => sidLine(b)],
-  ['isIncludeMacro', (b) => includeLine(b)],
-  ['isMemCpyMacro', (b) => `; .memcpy src=$${memAddressDigits(b, 'memcpySrc')}, dst=$${memAddressDigits(b, 'memcpyDst')}, size=$${memSizeDigits(b, 'memcpySize')}`],
-  ['isMemSetMacro', (b) => `; .memset addr=$${memAddressDigits(b, 'memsetDst')}, value=${memSetValueText(b)}, size=$${memSizeDigits(b, 'memsetSize')}`],
-  ['isRawTextMacro', (b, c) => c.section('rawtext')],
-  ['isPetsciiMacro', (b, c) => c.section('petscii')],
-  ['isLoopMacro', (b) => `${INDENT}LD${reg(b.loopReg)} #${loopCountText(b)}\n${or(b.loopLabel, 'loop')}:`],
-  ['isForMacro', (b) => `${INDENT}LD${reg(b.loopReg)} #$00\n${or(b.loopLabel, 'loop')}:`],
-  ['isNextMacro', (b) => `${INDENT}DE${reg(b.nextReg)}\n${INDENT}BNE ${or(b.nextLabel, 'loop')}`],
-  ['isEndfMacro', (b) => `${INDENT}IN${reg(b.nextReg)}\n${INDENT}CP${reg(b.nextReg)} #${forCountText(b.nextCount, b.base)}\n${INDENT}BNE ${or(b.nextLabel, 'loop')}`],
-  ['isPushMacro', (b) => pushLines(b.pushRegs, false)],
-  ['isPullMacro', (b) => pushLines(b.pullRegs, true)],
-  ['isWordMacro', (b) => wordLines(b)],
-  ['isFillMacro', (b, c) => fillLine(b, c.ctx.labels)],
-  ['isAlignMacro', (b, c) => alignLine(b, c.line.address)],
-  ['isTableMacro', (b) => `${or(b.tableName, 'table')}:`],
-  ['isOrgMacro', (b) => `* = $${or(b.orgAddress, '0900').toUpperCase()}`],
+  // graphics
   ['isCharsetMacro', (b) => `; .charset ${or(b.charsetMode, 'lower')}`],
-  ['isDefineMacro', (b) => `; .DEFINE ${or(b.defineSymbol, '?')}`],
-  ['isConstMacro', constLine],
-  ['isVarMacro', varLine],
-  ['isRuntimeIfMacro', (b) => registerCondition('if', b)],
-  ['isRuntimeElseMacro', () => '; .else'],
-  ['isRuntimeEndIfMacro', () => '; .endif'],
-  ['isRuntimeWhileMacro', (b) => registerCondition('while', b)],
-  ['isRuntimeEndwMacro', () => '; .endw'],
-  ['isRuntimeRepeatMacro', () => '; .repeat'],
-  ['isRuntimeUntilMacro', (b) => registerCondition('until', b)],
-  ['isPrintMacro', (b) => `; .print ${q(str(b.rawOperand))}${b.printCharset === 'lower' ? ', lower' : ''}`],
-  ['isPrintCharMacro', (b) => `; .print_char ${or(b.rawOperand, '$41')}`],
-  ['isPrintHexMacro', (b) => `; .print_hex ${(str(b.printReg) || str(b.rawOperand) || 'A').toUpperCase()}`],
-  ['isClearScreenMacro', () => '; .clear_screen'],
-  ['isWaitKeyMacro', () => '; .wait_key'],
-  ['isDelayMacro', (b) => `; .delay ${orDefault(b.delayFrames, DELAY_FRAMES_DEFAULT)}`],
-  ['isSetBorderMacro', (b) => `; .set_border ${colourText(b)}`],
-  ['isSetBgMacro', (b) => `; .set_bg ${colourText(b)}`],
-  ['isIrqSetupMacro', (b) => `; .irq_setup handler=${or(b.irqHandler, '?')}, raster=$${stripHashDollar(or(b.irqRaster, 'FA')).toUpperCase()}`],
-  ['isRandMacro', (b) => `; .rand ${or(b.randSeed, '$FB')}`],
-  ['isEndMacro', () => '; .end'],
-  ['isIfMacro', (b) => `; .IF ${or(b.ifCondition, '?')}`],
-  ['isElseMacro', () => '; .ELSE'],
-  ['isEndIfMacro', () => '; .ENDIF'],
-  ['isMacroDefStart', (b) => `; .MACRO ${or(b.macroName, '?')}${str(b.macroParams) ? `(${b.macroParams})` : ''}`],
-  ['isMacroDefEnd', () => '; .ENDM'],
-  ['isSpriteInitMacro', (b) => `; .sprite_init #${or(b.spriteNum, '0')} col=${or(b.spriteColor, '7')} page=$${f2(or(b.spriteDataPage, '21'))}${b.spriteMulticolor ? ' mc' : ''}`],
-  ['isLoadFileMacro', (b) => {
-    const addr = str(b.loadFileAddress).trim();
-    const err = str(b.loadFileErrorLabel).trim();
-    return `; .loadfile ${q(str(b.loadFileName).trim() || '?')} dev=${or(b.loadFileDevice, '8')}${addr ? ` addr=$${stripDollar(addr).toUpperCase()}` : ''}${err ? ` err=${err}` : ''}`;
-  }],
-  ['isSpritePosMacro', (b) => `; .sprite_pos #${or(b.spriteNum, '0')} x=${or(b.spriteX, '152')} y=${or(b.spriteY, '100')}`],
+  ['isCharDefMacro', null],
+  ['isBoxHitMacro', null],
   ['isWaitRasterMacro', (b) => `; .wait_raster $${or(b.rasterLine, 'FF').toUpperCase()}`],
-  ['isTurboSetMacro', (b) => {
-    const speed = parseInt(or(b.turboSpeed, '7'), 10);
-    return `; .TURBO_SET speed=${Number.isNaN(speed) ? or(b.turboSpeed, '7') : speed} badline=${str(b.turboBadline) === '1' ? 'off' : 'on'}`;
-  }],
-  ['isSuperCpuDetectMacro', () => '; .SUPERCPU_DETECT'],
-  ['isTurboEnableMacro', (b) => `; .TURBO_ENABLE ${or(b.turboEnableMode, 'on').toUpperCase()}`],
-  ['isJoystickMacro', (b) => `; .joystick port=${or(b.joyPort, '2')} sprite=${or(b.joySpriteNum, '0')}`],
-  ['isMouseMacro', (b) => `; .mouse port=${or(b.mousePort, '2')} sprite=${or(b.mouseSpriteNum, '0')} zp=$${or(b.mousePotXZP, 'FD').toUpperCase()}/$${or(b.mousePotYZP, 'FE').toUpperCase()}`],
   ['isSpriteColMacro', (b) => `; .sprite_col #${or(b.spriteNum, '0')} ${or(b.colType, 'sprite')}`],
   ['isMapCopyMacro', (b) => {
     let colour = '';
@@ -377,26 +347,61 @@ const KINDS = [
   }],
   ['isSpriteAnimMacro', (b) => `; .sprite_anim ${or(b.animSpriteNum, '0')}, $${or(b.animFrameListAddr, 'C100').toUpperCase()}, ${or(b.animFrameCount, '4')}, $${or(b.animFrameZP, 'FB').toUpperCase()}`],
   ['isScoreBcdMacro', (b) => `; .score_bcd $${or(b.scoreBcdAddr, 'C200').toUpperCase()}, ${or(b.scoreDigits, '4')}, ${or(b.scoreAddPoints, '100')}, $${or(b.scoreScreenAddr, '0400').toUpperCase()}`],
+  ['isSpriteInitMacro', (b) => `; .sprite_init #${or(b.spriteNum, '0')} col=${or(b.spriteColor, '7')} page=$${f2(or(b.spriteDataPage, '21'))}${b.spriteMulticolor ? ' mc' : ''}`],
+  ['isSpritePosMacro', (b) => `; .sprite_pos #${or(b.spriteNum, '0')} x=${or(b.spriteX, '152')} y=${or(b.spriteY, '100')}`],
+  // devices and expansions
+  ['isJoystickMacro', (b) => `; .joystick port=${or(b.joyPort, '2')} sprite=${or(b.joySpriteNum, '0')}`],
+  ['isMouseMacro', (b) => `; .mouse port=${or(b.mousePort, '2')} sprite=${or(b.mouseSpriteNum, '0')} zp=$${or(b.mousePotXZP, 'FD').toUpperCase()}/$${or(b.mousePotYZP, 'FE').toUpperCase()}`],
+  ['isTurboSetMacro', (b) => {
+    const speed = parseInt(or(b.turboSpeed, '7'), 10);
+    return `; .TURBO_SET speed=${Number.isNaN(speed) ? or(b.turboSpeed, '7') : speed} badline=${str(b.turboBadline) === '1' ? 'off' : 'on'}`;
+  }],
+  ['isSuperCpuDetectMacro', () => '; .SUPERCPU_DETECT'],
+  ['isTurboEnableMacro', (b) => `; .TURBO_ENABLE ${or(b.turboEnableMode, 'on').toUpperCase()}`],
   ['isReuCheckMacro', () => '; .REU_CHECK'],
   ['isReuTransferMacro', (b) => {
     const op = b.mnemonic === 'REU_STASH' ? 'STASH' : b.mnemonic === 'REU_FETCH' ? 'FETCH' : 'SWAP';
     return `; .REU_${op} $${f4(or(b.reuC64Addr, 'C000'))} → REU${or(b.reuBank, '0')}:$${f4(or(b.reuExpAddr, '0000'))} len=$${f4(or(b.reuLength, '0100'))}`;
   }],
+  ['isLoadFileMacro', (b) => {
+    const addr = str(b.loadFileAddress).trim();
+    const err = str(b.loadFileErrorLabel).trim();
+    return `; .loadfile ${q(str(b.loadFileName).trim() || '?')} dev=${or(b.loadFileDevice, '8')}${addr ? ` addr=$${stripDollar(addr).toUpperCase()}` : ''}${err ? ` err=${err}` : ''}`;
+  }],
+  ['isExoDecrunchMacro', null],
+  // loops, flow and registers
+  ['isLoopMacro', (b) => `${INDENT}LD${reg(b.loopReg)} #${loopCountText(b)}\n${or(b.loopLabel, 'loop')}:`],
+  ['isNextMacro', (b) => `${INDENT}DE${reg(b.nextReg)}\n${INDENT}BNE ${or(b.nextLabel, 'loop')}`],
+  ['isForMacro', (b) => `${INDENT}LD${reg(b.loopReg)} #$00\n${or(b.loopLabel, 'loop')}:`],
+  ['isEndfMacro', (b) => `${INDENT}IN${reg(b.nextReg)}\n${INDENT}CP${reg(b.nextReg)} #${forCountText(b.nextCount, b.base)}\n${INDENT}BNE ${or(b.nextLabel, 'loop')}`],
+  ['isPushMacro', (b) => pushLines(b.pushRegs, false)],
+  ['isPullMacro', (b) => pushLines(b.pullRegs, true)],
+  ['isEndMacro', () => '; .end'],
+  ['isRuntimeIfMacro', (b) => registerCondition('if', b)],
+  ['isRuntimeElseMacro', () => '; .else'],
+  ['isRuntimeEndIfMacro', () => '; .endif'],
+  ['isRuntimeWhileMacro', (b) => registerCondition('while', b)],
+  ['isRuntimeEndwMacro', () => '; .endw'],
+  ['isRuntimeRepeatMacro', () => '; .repeat'],
+  ['isRuntimeUntilMacro', (b) => registerCondition('until', b)],
+  // memory, output and system
+  ['isMemCpyMacro', (b) => `; .memcpy src=$${memAddressDigits(b, 'memcpySrc')}, dst=$${memAddressDigits(b, 'memcpyDst')}, size=$${memSizeDigits(b, 'memcpySize')}`],
+  ['isMemSetMacro', (b) => `; .memset addr=$${memAddressDigits(b, 'memsetDst')}, value=${memSetValueText(b)}, size=$${memSizeDigits(b, 'memsetSize')}`],
+  ['isPrintMacro', (b) => `; .print ${q(str(b.rawOperand))}${b.printCharset === 'lower' ? ', lower' : ''}`],
+  ['isPrintCharMacro', (b) => `; .print_char ${or(b.rawOperand, '$41')}`],
+  ['isPrintHexMacro', (b) => `; .print_hex ${(str(b.printReg) || str(b.rawOperand) || 'A').toUpperCase()}`],
+  ['isClearScreenMacro', () => '; .clear_screen'],
+  ['isWaitKeyMacro', () => '; .wait_key'],
+  ['isDelayMacro', (b) => `; .delay ${orDefault(b.delayFrames, DELAY_FRAMES_DEFAULT)}`],
+  ['isSetBorderMacro', (b) => `; .set_border ${colourText(b)}`],
+  ['isSetBgMacro', (b) => `; .set_bg ${colourText(b)}`],
+  ['isIrqSetupMacro', (b) => `; .irq_setup handler=${or(b.irqHandler, '?')}, raster=$${stripHashDollar(or(b.irqRaster, 'FA')).toUpperCase()}`],
+  ['isRandMacro', (b) => `; .rand ${or(b.randSeed, '$FB')}`],
+  // user macro invocations
+  ['isMacroInvoke', null],
 ];
 
-// A block names its kind by a flag; the row of the first flag in table order
-// that is set, found from the block's own few fields instead of asking the
-// block for every row's flag (most lines are instructions, which have none).
-const KIND_ORDER = new Map(KINDS.map(([flag], i) => [flag, i]));
-
-function kindRow(b) {
-  let best = -1;
-  for (const key in b) {
-    const i = KIND_ORDER.get(key);
-    if (i !== undefined && b[key] && (best === -1 || i < best)) best = i;
-  }
-  return best === -1 ? null : KINDS[best];
-}
+addKindColumn('listing', KINDS);
 
 // ---------------------------------------------------------------- the whole listing
 
@@ -418,30 +423,48 @@ function appendLines(out, text) {
  * of edited blocks.
  */
 export function buildListing(layout, labels, options = {}) {
-  // the lines read the CONST values of the program laid out, one index for all of them
-  return withProgramConsts(layout.inputs?.program, () => wholeListing(layout, labels, options));
+  return listingInSteps(layout, labels, options).step(Infinity);
 }
 
-function wholeListing(layout, labels, { showRegionComments = true }) {
+/**
+ * The listing `buildListing` gives, made a piece at a time: `step(count)`
+ * lists the next `count` layout lines and returns the listing once every
+ * line is listed, else null. The layout and its program must stay as they
+ * are until the listing is returned.
+ */
+export function listingInSteps(layout, labels, { showRegionComments = true } = {}) {
   const ctx = { labels, showRegionComments, sections: [], endRegionName: 'region' };
   const lines = [];
   const regionNames = [];
   const count = layout.lines.length;
   // where each layout line's text starts in the listing, how many lines it has, and whether it placed data
   const spans = { first: new Int32Array(count), count: new Int32Array(count), placed: new Array(count).fill(null) };
-  layout.lines.forEach((line, i) => {
-    const b = line.block;
-    // the matching REGION of an ENDREGION is the nearest one still open
-    if (b.isRegionMacro) regionNames.push(or(b.regionName, 'region'));
-    else if (b.isEndRegionMacro) ctx.endRegionName = regionNames.length ? regionNames.pop() : 'region';
-    const placed = ctx.sections.length;
-    const text = lineText(line, i + 1, ctx);
-    spans.first[i] = lines.length;
-    if (ctx.sections.length > placed) spans.placed[i] = ctx.sections[placed];
-    if (text !== null && text !== undefined) spans.count[i] = appendLines(lines, text);
-  });
-  appendSections(lines, ctx.sections);
-  return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: constValues(layout.inputs?.program) });
+  const program = layout.inputs?.program;
+  let next = 0;
+  const listLines = (end) => {
+    for (let i = next; i < end; i++) {
+      const line = layout.lines[i];
+      const b = line.block;
+      // the matching REGION of an ENDREGION is the nearest one still open
+      if (b.isRegionMacro) regionNames.push(or(b.regionName, 'region'));
+      else if (b.isEndRegionMacro) ctx.endRegionName = regionNames.length ? regionNames.pop() : 'region';
+      const placed = ctx.sections.length;
+      const text = lineText(line, i + 1, ctx);
+      spans.first[i] = lines.length;
+      if (ctx.sections.length > placed) spans.placed[i] = ctx.sections[placed];
+      if (text !== null && text !== undefined) spans.count[i] = appendLines(lines, text);
+    }
+    next = end;
+  };
+  return {
+    step(most) {
+      // the lines read the CONST values of the program laid out, one index for all of them (kept by the layout between steps)
+      withProgramConsts(program, () => listLines(Math.min(count, next + most)), layout);
+      if (next < count) return null;
+      appendSections(lines, ctx.sections);
+      return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: withProgramConsts(program, () => constValues(program)) });
+    },
+  };
 }
 
 /** The appendix of the data placed at fixed addresses, by address and then in program order. */
@@ -527,12 +550,6 @@ function listingOf(lines, ranges, made, found = new Map()) {
   };
 }
 
-// Kinds whose text other lines read (names, values, region names, the
-// conditions of IF): one of them among the new lines rebuilds the whole
-// listing, unless it is of a kind in REDONE_AROUND.
-const READ_BY_OTHERS = ['isConstMacro', 'isVarMacro', 'isDefineMacro', 'isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro',
-  'isIfMacro', 'isElseMacro', 'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro', 'isOrgMacro', 'isTableMacro'];
-
 /** Whether two label maps hold the same names, values and anonymous label addresses. */
 export function sameLabels(a, b) {
   if (a === b) return true;
@@ -550,8 +567,8 @@ export function sameLabels(a, b) {
 // Lines whose text reads the label map or their own address: redone when the
 // labels or the addresses changed. A VAR's line reads its slot, which follows
 // the VARs above it: redone when a VAR came, went or changed.
-const READS_LABELS = ['isByteMacro', 'isFillMacro'];
-const READS_PLACE = ['isLabel', 'isAnonymousLabel', 'isAlignMacro'];
+const READS_LABELS = kindFlagsWhere((k) => k.readsLabels);
+const READS_PLACE = kindFlagsWhere((k) => k.readsPlace);
 
 /** Whether one of `flags` is set on `b`. */
 function flagged(b, flags) {
@@ -559,11 +576,12 @@ function flagged(b, flags) {
   return false;
 }
 
-// Kinds others read that may stand among the new lines: the lines that read
+// Kinds whose text other lines read (names, values, region names, the
+// conditions of IF) may stand among the new lines when the lines that read
 // them are redone (labels, VAR slots), the region names follow the groups, or
-// the CONST values the other lines read are compared (constValues).
-const REDONE_AROUND = ['isLabel', 'isAnonymousLabel', 'isRegionMacro', 'isEndRegionMacro', 'isVarMacro', 'isConstMacro'];
-const REFUSED_AMONG_NEW = READ_BY_OTHERS.filter((f) => !REDONE_AROUND.includes(f));
+// the CONST values the other lines read are compared (constValues); one of
+// the others among the new lines rebuilds the whole listing.
+const REFUSED_AMONG_NEW = kindFlagsWhere((k) => k.readByOthers === 'all');
 
 /** The names of the CONST blocks of `program` (the CONST list in use when it is not a list), each spelling once, in order. */
 function constNames(program) {
@@ -807,7 +825,7 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
 }
 
 // Kinds whose text depends on the lines around them or places data in the appendix.
-const NOT_PATCHED = ['isRegionMacro', 'isEndRegionMacro', ...PLACED_KINDS];
+const NOT_PATCHED = [...kindFlagsWhere((k) => !k.patchable), ...PLACED_KINDS];
 
 /**
  * The common keystroke: the lines head..newEnd are the same blocks at the same

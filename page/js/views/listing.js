@@ -6,7 +6,8 @@
 import { doc } from '../model/state.js';
 import { getMemoryUsage, placesData } from '../asm/memory.js';
 import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
-import { buildListing, updateListing, emptyListingText } from './listing-text.js';
+import { buildListing, listingInSteps, updateListing, emptyListingText } from './listing-text.js';
+import { nextTask } from '../shell/tasks.js';
 import { renderMemoryMap } from './memory-view.js';
 import { placedSections } from './placed-sections.js';
 import { renderMonitorAndDisasm } from './output-panes.js';
@@ -433,33 +434,78 @@ export function renderAsmOutput(inPlace = false) {
   // every edit ends here: the views assemble the program anew, once
   const changed = edited;
   edited = new Set();
+  renders += 1;
   noteProgramChange(inPlace === true ? changed : null);
   const assembly = sharedAssembly();
-  const { layout, labels } = assembly;
-  const panel = panelOf();
   if (!doc.program.length) {
-    lastListing = null;
-    lastUsage = null;
-    setLines(emptyListingText(layout.origin.text).split('\n'));
-    if (panel) drawLines(panel, state.lines);
-    renderMonitorAndDisasm();
+    showEmpty(assembly);
     return;
   }
-  const options = { showRegionComments: regionCommentsEnabled() };
   // an assembly kept from the last one names the lines its edits changed
-  const listing = (inPlace === true && updateListing(lastListing, layout, labels, options, changed, assembly.changed))
-    || buildListing(layout, labels, options);
+  const listing = (inPlace === true && updateListing(lastListing, assembly.layout, assembly.labels, listingOptions(), changed, assembly.changed))
+    || buildListing(assembly.layout, assembly.labels, listingOptions());
+  showListing(listing, assembly, changed);
+}
+
+// the listings made so far: one made in steps is dropped when another came meanwhile
+let renders = 0;
+// layout lines listed in one task by a listing made in steps
+const LINES_PER_TASK = 10000;
+
+/**
+ * The refresh `renderAsmOutput()` makes, for a program laid out anew (a long
+ * open): the listing is made some thousand lines a task, and the views are
+ * drawn in the task that makes its last lines. Resolves true once drawn, or
+ * false when an edit or another refresh came meanwhile (that one draws).
+ */
+export async function renderAsmOutputInSteps(linesPerTask = LINES_PER_TASK) {
+  const changed = edited;
+  edited = new Set();
+  const own = ++renders;
+  // a refresh made meanwhile lists the whole program, not the lines changed since the listing shown
+  lastListing = null;
+  noteProgramChange(null);
+  const assembly = sharedAssembly();
+  if (!doc.program.length) {
+    showEmpty(assembly);
+    return true;
+  }
+  const steps = listingInSteps(assembly.layout, assembly.labels, listingOptions());
+  let listing = steps.step(linesPerTask);
+  while (!listing) {
+    await nextTask();
+    if (renders !== own || edited.size || sharedAssembly() !== assembly) return false;
+    listing = steps.step(linesPerTask);
+  }
+  holdListingScroll(() => showListing(listing, assembly, changed));
+  return true;
+}
+
+const listingOptions = () => ({ showRegionComments: regionCommentsEnabled() });
+
+function showEmpty(assembly) {
+  lastListing = null;
+  lastUsage = null;
+  setLines(emptyListingText(assembly.layout.origin.text).split('\n'));
+  const panel = panelOf();
+  if (panel) drawLines(panel, state.lines);
+  renderMonitorAndDisasm();
+}
+
+// The listing made for `assembly` on the panel, and the views that follow it.
+function showListing(listing, assembly, changed) {
   lastListing = listing;
   setLines(listing.lines);
   state.listing = listing;
   const range = doc.selectedBlockId ? rangeOf(doc.selectedBlockId) : null;
+  const panel = panelOf();
   if (panel) {
     if (range) applyAsmHighlight(doc.selectedBlockId);
     else drawLines(panel, state.lines);
   }
   renderMonitorAndDisasm();
   // no code byte moved and no placed data changed: the memory in use is as it was
-  lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(layout, labels, placedSections(assembly));
+  lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(assembly.layout, assembly.labels, placedSections(assembly));
   renderMemoryMap(lastUsage);
 }
 

@@ -4,13 +4,13 @@
 
 import { doc } from '../model/state.js';
 import { t, tf } from '../shell/i18n-lookup.js';
+import { pageSetting } from '../shell/page-state.js';
 import { formatAddress } from '../asm/numbers.js';
 import { originAddressTexts, parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from '../asm/origin.js';
 
-/** The BASIC start line setting as the page shows it (on when the page has no such box). */
+/** The BASIC start line setting. */
 export function basicSysEnabled() {
-  const el = globalThis.document?.getElementById?.('basic-sys-toggle');
-  return el ? Boolean(el.checked) : true;
+  return pageSetting('basicSys');
 }
 
 /** Rows of the origin preview: {address (text after "*= "), noteHtml}. */

@@ -9,7 +9,8 @@ import { collectUserMacros } from '../model/user-macros.js';
 import { t } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
 import { call, has } from '../shell/hooks.js';
-import { pageState } from '../shell/page-state.js';
+import { pageState, pageSetting } from '../shell/page-state.js';
+import { editorShown } from '../shell/editors.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { assemblyInputs } from '../asm/layout.js';
 import { _expertBuildProgram } from '../text/rebuild.js';
@@ -164,7 +165,7 @@ export function panelText(panel) {
 
 // ---------------------------------------------------------------- monitor and disassembly
 
-const showStubEnabled = () => Boolean(byId('show-basic-stub-toggle')?.checked);
+const showStubEnabled = () => pageSetting('showBasicStub');
 
 /** Lines of a failure: the panel's own error text. */
 const failureLines = (e) => [[['asm-tok-comment', `; Error: ${e?.message ?? e}`]]];
@@ -439,10 +440,10 @@ function sectionElement(d, section) {
 
 /** The sections the dialog shows for the active document. */
 export function currentBuildInfoSections() {
-  if (pageState.orvaneMode) return orvaneBuildInfoSections(call('_nqGetLastResult'));
+  if (editorShown('nq')) return orvaneBuildInfoSections(call('_nqGetLastResult'));
   const options = { ...activeAssemblyInputs().options };
   try {
-    const blocks = pageState.expertMode && has('_expertGetSourceText') ? _expertBuildProgram() : doc.program;
+    const blocks = editorShown('expert') && has('_expertGetSourceText') ? _expertBuildProgram() : doc.program;
     return buildInfoSections(assemblyInputs(blocks, blocks === doc.program ? doc.userMacros : collectUserMacros(blocks), options));
   } catch (e) {
     return [{ label: '', rows: [{ kind: 'error', text: `Error: ${e?.message ?? e}` }] }];

@@ -3,6 +3,7 @@
 
 import { doc } from '../model/state.js';
 import { provide } from '../shell/hooks.js';
+import { pageSetting } from '../shell/page-state.js';
 import { renderOriginPreview, renderEmulatorRunHint } from './origin-preview.js';
 import { renderProgram, selectBlockInAsm, cardOfBlock } from './block-list.js';
 import { renderAsmOutput, scrollAsmOutputToLine, blockKeyAtLine, listingLineAt } from './listing.js';
@@ -62,8 +63,8 @@ export function setupBlockViews(page = document) {
   page.getElementById('region-comments-toggle')?.addEventListener('change', () => renderAsmOutput());
   const overlays = page.getElementById('memory-overlays-toggle');
   if (overlays) {
-    showMemoryOverlays(page, overlays.checked);
-    overlays.addEventListener('change', () => showMemoryOverlays(page, overlays.checked));
+    showMemoryOverlays(page, pageSetting('showMemoryOverlays'));
+    overlays.addEventListener('change', () => showMemoryOverlays(page, pageSetting('showMemoryOverlays')));
   }
 }
 

@@ -15,15 +15,16 @@ import { buildProgramPrg } from '../../../page/js/build/program-image.js';
 import { d64ExportState } from '../../../page/js/build/d64-state.js';
 import {
   defaultDiskName, d64LoadSavedExtras, renderD64ExtraFiles, pickD64ExtraFile, confirmD64Export, d64SaveSettings,
-  setupD64ExportDialog, saveD64ToFile, openD64ExportDialog, resetD64ExportForTests, _d64ApplyPayloadSettings,
+  setupD64ExportDialog, saveD64ToFile, openD64ExportDialog, _d64ApplyPayloadSettings,
   _d64PayloadSettings,
 } from '../../../page/js/build/d64-export.js';
 import { runViaD64 } from '../../../page/js/run/d64-run.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 const fixture = usePageWithHost({
   program: () => [org('0801'), ins('INC', 'absolute', 'D020'), ins('RTS')],
   setup: setupD64ExportDialog,
-  reset: resetD64ExportForTests,
+  reset: freshAreas,
 });
 const { $, host, sent } = fixture;
 const hostCalls = (fake) => fake.calls.map((c) => c.cmd);
@@ -82,7 +83,7 @@ describe('opening', () => {
     await confirmD64Export();
     assert.deepEqual(await offered(2), ['Scroller', 'UNTITLED2']);
     assert.deepEqual(await offered(3), ['MAIN', 'MAIN']);
-    resetD64ExportForTests();
+    freshAreas(d64ExportState);
     assert.deepEqual(await offered(2), ['Scroller', 'UNTITLED2'], 'remembered for the same document');
     assert.deepEqual(await offered(3), ['MAIN', 'MAIN']);
     tabsState.tabs = [];
@@ -159,7 +160,7 @@ describe('remembered settings', () => {
       assert.equal(isOpen(), true, text);
       assert.equal($('d64-export-diskname').value, disk, text);
       assert.deepEqual(d64ExportState.extras, extras, text);
-      resetD64ExportForTests();
+      freshAreas(d64ExportState);
     }
   });
 

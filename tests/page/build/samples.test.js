@@ -9,7 +9,7 @@ import { startDocsPage } from '../docs/docs-fixture.js';
 import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { setupMainMenu } from '../../../page/js/shell/menu.js';
-import { applySavedUiSettings, resetSettingsForTests } from '../../../page/js/shell/settings.js';
+import { applySavedUiSettings } from '../../../page/js/shell/settings.js';
 import { doc as live } from '../../../page/js/model/state.js';
 import { markTabDirty, _getActiveTab, _tabNew, isTabModified } from '../../../page/js/docs/tabs.js';
 import { programPayloadProblem } from '../../../page/js/docs/program-file.js';
@@ -55,10 +55,7 @@ beforeEach(() => {
   provide({ setRunMode: (mode) => modes.push(mode) });
   Object.assign(d64ExportState, { extras: [], _pendingExtras: null, _pendingExtrasBaseDir: '', diskName: '', progName: '' });
 });
-afterEach(() => {
-  stop();
-  resetSettingsForTests();
-});
+afterEach(() => stop());
 
 const $ = (id) => page.document.getElementById(id);
 const serve = (name, sample, extrasLoaded = []) => {

@@ -8,12 +8,13 @@ import { org, ins, incbin } from '../support/blocks.js';
 import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { showWorkProgress, INDETERMINATE_CLASS } from '../../../page/js/shell/feedback.js';
-import { tabsState, resetTabsForTests } from '../../../page/js/docs/tabs.js';
+import { tabsState } from '../../../page/js/docs/tabs.js';
 import { buildAutostartPrgForEmulator } from '../../../page/js/asm/prg.js';
 import { activeAssemblyInputs } from '../../../page/js/views/assembly-inputs.js';
 import { buildRunPrgForCurrentMode } from '../../../page/js/build/run-program.js';
 import { savePrgToFile, saveCrtToFile, crtRefusal, suggestedCrtName } from '../../../page/js/build/save-files.js';
 import { readCrt } from './crt-reader.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 const { $, host, sent } = usePageWithHost({
   program: () => [org('0801'), ins('LDA', 'immediate', '01'), ins('STA', 'absolute', 'D020'), ins('RTS')],
@@ -138,7 +139,7 @@ test('crunching refusals and failures', async () => {
 
 test('Build CRT: suggested name, entry address and the answer', async () => {
   for (const [tab, name] of [['demo.final.json', 'demo.final.crt'], ['demo', 'demo.crt'], [null, 'program.crt']]) {
-    resetTabsForTests();
+    freshAreas(tabsState);
     if (tab) {
       tabsState.tabs = [{ id: 1, name: tab }];
       tabsState.activeTabId = 1;

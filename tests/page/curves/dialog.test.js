@@ -13,8 +13,9 @@ import { parseExpertText } from '../../../page/js/text/reader.js';
 import { _CG_STATE, _cgResetState, _cgSamplesToBin } from '../../../page/js/curves/model.js';
 import { _cgSuggestLabel } from '../../../page/js/curves/labels.js';
 import {
-  setupCurveEditor, _cgResetDialogForTests, _cgInsertTagged, _cgLoadFile, _cgRefreshAll, _CG_INSERT_KEY,
+  setupCurveEditor, _cgInsertTagged, _cgLoadFile, _cgRefreshAll, _CG_INSERT_KEY,
 } from '../../../page/js/curves/dialog.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 let page;
 let doc;
@@ -42,7 +43,7 @@ before(() => {
   doc = page.document;
   win = page.window;
   resetHooks();
-  _cgResetDialogForTests();
+  freshAreas();
   setupCurveEditor(doc);
   draws = { 'cg-graph': fakeContext(), 'cg-anim': fakeContext() };
   for (const id of Object.keys(draws)) doc.getElementById(id).getContext = () => draws[id];

@@ -6,8 +6,9 @@ import assert from 'node:assert/strict';
 import { startDocsPage } from './docs-fixture.js';
 import { doc as live } from '../../../page/js/model/state.js';
 import { tabsState, _tabNew, _tabActivate, markTabDirty, _setCurrentFile } from '../../../page/js/docs/tabs.js';
-import { projectState, resetProjectsForTests } from '../../../page/js/docs/projects.js';
-import { setupAppClose, askBeforeClose, resetAppCloseForTests } from '../../../page/js/docs/close-app.js';
+import { projectState } from '../../../page/js/docs/projects.js';
+import { setupAppClose, askBeforeClose } from '../../../page/js/docs/close-app.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 let page;
 let fake;
@@ -22,8 +23,7 @@ beforeEach(() => {
   setupAppClose(page.document);
 });
 afterEach(() => {
-  resetAppCloseForTests();
-  resetProjectsForTests();
+  freshAreas();
   stop();
 });
 

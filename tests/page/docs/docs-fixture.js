@@ -6,11 +6,11 @@ import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
 import { registerEditors } from '../../../page/js/editors/index.js';
 import { resetPageState } from '../../../page/js/shell/page-state.js';
 import { setProgram } from '../../../page/js/model/state.js';
-import { createFirstTab, markTabDirty, resetTabsForTests } from '../../../page/js/docs/tabs.js';
-import { resetConfirmForTests } from '../../../page/js/docs/confirm.js';
+import { createFirstTab, markTabDirty } from '../../../page/js/docs/tabs.js';
 import {
-  _historyResetCurrent, _historyScheduleObserve, _historySyncCurrent, _historyFlush, resetHistoryForTests,
+  _historyResetCurrent, _historyScheduleObserve, _historySyncCurrent, _historyFlush,
 } from '../../../page/js/docs/history.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 registerEditors();
 
@@ -33,12 +33,10 @@ export function startDocsPage(answers, writeOut) {
   createFirstTab();
   _historySyncCurrent();
   const stop = () => {
-    resetHistoryForTests();
+    freshAreas();
     page.restore();
     resetHooks();
     resetPageState();
-    resetTabsForTests();
-    resetConfirmForTests();
   };
   return { page, fake, editor, stop };
 }

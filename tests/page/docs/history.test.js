@@ -5,7 +5,7 @@ import { pageState } from '../../../page/js/shell/page-state.js';
 import { doc as live } from '../../../page/js/model/state.js';
 import { tabsState, _tabNew, _tabActivate, markTabDirty, markTabClean, _getActiveTab } from '../../../page/js/docs/tabs.js';
 import {
-  _historyResetCurrent, _historySyncCurrent, _historyUndo, _historyRedo, shrinkState, expandState, blockText,
+  _historyResetCurrent, _historySyncCurrent, _historyUndo, _historyRedo, shrinkState, expandState, blockText, prepareBlockTexts,
 } from '../../../page/js/docs/history.js';
 
 // The program written out, as the text editor shows it.
@@ -190,6 +190,10 @@ test('the block state reads every change made in place, whatever the block holds
   live.program = [lda('01'), { id: 'f', mnemonic: 'INCBIN', incBinBytes: bytes }, { id: 'i', mnemonic: 'INCLUDE', includedBlocks: inner }, null];
   live.userMacros = new Map([['m', { params: [], body: [lda('02')] }]]);
   const whole = () => JSON.stringify({ program: live.program, userMacros: [...live.userMacros] });
+  const ahead = (blocks) => {
+    prepareBlockTexts(blocks);
+    return blocks;
+  };
   const changes = [
     ['nothing', () => {}],
     ['a field typed', () => { live.program[0].rawOperand = '7F'; }],
@@ -210,6 +214,17 @@ test('the block state reads every change made in place, whatever the block holds
     ['a block and the macros changed together', () => {
       live.program[0].rawOperand = '08';
       live.userMacros.delete('m');
+    }],
+    // an open makes the state of its program before the tab takes it
+    ['a program made ahead, then shown as it was', () => { live.program = ahead([lda('0A'), lda('0B')]); }],
+    ['a program made ahead, then edited before it is shown', () => {
+      const next = ahead([lda('0C'), lda('0D'), lda('0E')]);
+      next[1].rawOperand = '0F';
+      live.program = next;
+    }],
+    ['a program made ahead, then shown with macros', () => {
+      live.program = ahead([lda('10')]);
+      live.userMacros.set('n', { params: [], body: [] });
     }],
     ['the program emptied', () => { live.program.length = 0; }],
     ['a first block again', () => { live.program.push(lda('09')); }],

@@ -6,10 +6,11 @@ import { pageState, editorSettings } from '../../../page/js/shell/page-state.js'
 import { doc as live } from '../../../page/js/model/state.js';
 import { tabsState, _getActiveTab, _tabCreate, _tabActivate, markTabDirty } from '../../../page/js/docs/tabs.js';
 import {
-  projectState, setupProjects, resetProjectsForTests, _normFilePath, _projResolveAbsPath, _expertOpenProject,
+  projectState, setupProjects, _normFilePath, _projResolveAbsPath, _expertOpenProject,
   _expertNewProject, _expertSaveProject, _expertAddProjMember, _expertProjectOpenFile, _closeProject,
   _expertRenderProjectTree, readProjectFile, projectFileText, MAX_PROJECT_ENTRIES, UNNAMED_PROJECT,
 } from '../../../page/js/docs/projects.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 let page;
 let fake;
@@ -54,7 +55,7 @@ beforeEach(() => {
   $('expert-project-panel').hidden = false;
 });
 afterEach(() => {
-  resetProjectsForTests();
+  freshAreas();
   stop();
 });
 

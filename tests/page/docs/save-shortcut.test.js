@@ -2,7 +2,8 @@ import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDocsPage } from './docs-fixture.js';
 import { markTabDirty, _getActiveTab } from '../../../page/js/docs/tabs.js';
-import { setupSaveShortcut, isSaveKey, resetSaveShortcutForTests, SAVED_NOTE_MS } from '../../../page/js/docs/save-shortcut.js';
+import { setupSaveShortcut, isSaveKey, SAVED_NOTE_MS } from '../../../page/js/docs/save-shortcut.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 let page;
 let fake;
@@ -17,7 +18,7 @@ beforeEach(() => {
   setupSaveShortcut(page.document);
 });
 afterEach(() => {
-  resetSaveShortcutForTests();
+  freshAreas();
   stop();
 });
 

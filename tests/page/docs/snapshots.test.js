@@ -10,9 +10,10 @@ import { markTabDirty, _getActiveTab, tabsState } from '../../../page/js/docs/ta
 import {
   takeAutomaticSnapshot, _saveManualProjectSnapshot, _readProjectSnapshotEntries, _restoreProjectSnapshotByIndex,
   _deleteProjectSnapshotByIndex, _restoreLatestProjectSnapshot, _migrateProjectSnapshotHistory, _normalizeProjectSnapshotEntries, _projectSnapshotTimers,
-  _scheduleProjectSnapshot, _clearProjectSnapshotTimer, _openProjectSnapshotDialog, snapshotTimeText, legacyKeyOf, resetSnapshotsForTests,
+  _scheduleProjectSnapshot, _clearProjectSnapshotTimer, _openProjectSnapshotDialog, snapshotTimeText, legacyKeyOf,
   _PROJECT_SNAPSHOT_HISTORY_CACHE,
 } from '../../../page/js/docs/snapshots.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 const CONFIG = '/home/u/.config/app.kelvora.quorvel';
 let page;
@@ -45,7 +46,7 @@ beforeEach(() => {
   provide({ _scheduleProjectSnapshot, _clearProjectSnapshotTimer });
 });
 afterEach(() => {
-  resetSnapshotsForTests();
+  freshAreas();
   stop();
 });
 
@@ -140,7 +141,7 @@ test('"Restore latest" passes over snapshots that hold the document as it is now
   assert.equal(await restored, true);
   assert.equal(live.program.at(-1).rawOperand, '2');
   // only snapshots of the document as it is: nothing to bring back, no question
-  resetSnapshotsForTests();
+  freshAreas(_PROJECT_SNAPSHOT_HISTORY_CACHE);
   files.clear();
   edit(4);
   await takeAutomaticSnapshot(_getActiveTab().id);
@@ -164,7 +165,7 @@ test('deleting asks first and removes that entry only', async () => {
 test('a file that is missing, blank or no list reads as empty; one that is no list is kept before the next write', async () => {
   const cases = [['missing', null, false], ['blank', '  \n', false], ['an object', '{"a":1}', true], ['broken JSON', '[{"id":', true]];
   for (const [name, content, keptAside] of cases) {
-    resetSnapshotsForTests();
+    freshAreas(_PROJECT_SNAPSHOT_HISTORY_CACHE);
     files.clear();
     if (content !== null) files.set(untitledFile(), content);
     assert.deepEqual(await _readProjectSnapshotEntries(), [], name);
@@ -174,14 +175,14 @@ test('a file that is missing, blank or no list reads as empty; one that is no li
     assert.equal(stored().length, 1, name);
   }
   // a second unreadable file goes beside the first one kept
-  resetSnapshotsForTests();
+  freshAreas(_PROJECT_SNAPSHOT_HISTORY_CACHE);
   files.set(untitledFile(), 'nonsense');
   await _readProjectSnapshotEntries();
   edit(2);
   await takeAutomaticSnapshot(_getActiveTab().id);
   assert.equal(files.get(`${untitledFile()}.bad-2`), 'nonsense');
   // when it cannot be kept, it is not replaced
-  resetSnapshotsForTests();
+  freshAreas(_PROJECT_SNAPSHOT_HISTORY_CACHE);
   files.set(untitledFile(), 'precious');
   host.failWrite = (path) => path.includes('.bad');
   await _readProjectSnapshotEntries();

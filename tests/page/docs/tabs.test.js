@@ -8,10 +8,11 @@ import { pageState, resetPageState } from '../../../page/js/shell/page-state.js'
 import { doc as live, setProgram } from '../../../page/js/model/state.js';
 import {
   tabsState, createFirstTab, _tabNew, _tabActivate, _tabClose, _closeAllTabsWithConfirm, markTabDirty, markTabClean,
-  _setCurrentFile, _getActiveTab, setupTabBar, setupNewProgramDialog, renderTabBar, resetTabsForTests,
+  _setCurrentFile, _getActiveTab, setupTabBar, setupNewProgramDialog, renderTabBar,
 } from '../../../page/js/docs/tabs.js';
 import { handleLanguageChange } from '../../../page/js/shell/translate-page.js';
-import { resetConfirmForTests, _showConfirm } from '../../../page/js/docs/confirm.js';
+import { _showConfirm } from '../../../page/js/docs/confirm.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 registerEditors();
 
@@ -27,8 +28,7 @@ afterEach(() => {
   page.restore();
   resetHooks();
   resetPageState();
-  resetTabsForTests();
-  resetConfirmForTests();
+  freshAreas();
 });
 
 const $ = (id) => page.document.getElementById(id);
@@ -149,7 +149,7 @@ describe('closing', () => {
       ['blocks', true, 'Close the "Untitled 2" tab? Unsaved changes will be lost.'],
     ];
     for (const [holds, dirty, question] of cases) {
-      resetTabsForTests();
+      freshAreas(tabsState);
       setProgram([]);
       createFirstTab();
       _tabNew();

@@ -6,10 +6,11 @@ import { openBlockPage, setProgram, useLanguage } from '../views/views-env.js';
 import { doc } from '../../../page/js/model/state.js';
 import { renderProgram } from '../../../page/js/views/block-list.js';
 import { menuEntries, placeMenu, onPageContextMenu } from '../../../page/js/editors/block-menu.js';
-import { getDropIndex, resetMouseDndForTests, setupMouseDnd, getDragState } from '../../../page/js/editors/block-dnd.js';
+import { getDropIndex, setupMouseDnd, getDragState } from '../../../page/js/editors/block-dnd.js';
 import { _setBlockSelection, setCopiedBlock, getSelectedBlockIds } from '../../../page/js/editors/block-operations.js';
 import { syncMnemonicMenu } from '../../../page/js/editors/palette.js';
 import * as B from '../support/blocks.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 describe('pure parts', () => {
   test('entry labels follow the block, the clipboard and the language', () => {
@@ -91,7 +92,7 @@ describe('in the page', () => {
     renderProgram();
   });
   afterEach(() => {
-    resetMouseDndForTests();
+    freshAreas();
     page.restore();
   });
 

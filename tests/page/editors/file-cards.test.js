@@ -9,9 +9,8 @@ import { doc } from '../../../page/js/model/state.js';
 import { tabsState, _tabCreate } from '../../../page/js/docs/tabs.js';
 import { renderProgram } from '../../../page/js/views/block-list.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
-import { resetConfirmForTests } from '../../../page/js/docs/confirm.js';
 import {
-  chooseFileForBlock, readTypedPathForBlock, documentFolder, isAbsolutePath, replyBytes, resetFileCardsForTests,
+  chooseFileForBlock, readTypedPathForBlock, documentFolder, isAbsolutePath, replyBytes,
 } from '../../../page/js/editors/file-cards.js';
 import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
@@ -19,12 +18,12 @@ import { tmpdir } from 'node:os';
 import { inputs, has64tass, MISSING_64TASS, hex } from '../support/asm-env.js';
 import { spawnSync } from 'node:child_process';
 import * as B from '../support/blocks.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 let page;
 beforeEach(() => {
   page = openBlockPage();
-  resetFileCardsForTests();
-  resetConfirmForTests();
+  freshAreas();
   tabsState.tabs = [];
   tabsState.activeTabId = null;
 });

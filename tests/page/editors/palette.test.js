@@ -11,9 +11,10 @@ import { findCatalogueItem, categoryKeys, mnemonicLibrary } from '../../../page/
 import {
   operandFieldState, searchPalette, syncMnemonicMenu, _syncPaletteToBlock, renderSearchResults, itemLine, describeItem,
 } from '../../../page/js/editors/palette.js';
-import { getDragState, resetMouseDndForTests, setupMouseDnd } from '../../../page/js/editors/block-dnd.js';
+import { getDragState, setupMouseDnd } from '../../../page/js/editors/block-dnd.js';
 import { _setBlockSelection } from '../../../page/js/editors/block-operations.js';
 import * as B from '../support/blocks.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 let page;
 let $;
@@ -30,7 +31,7 @@ beforeEach(() => {
   syncMnemonicMenu();
 });
 afterEach(() => {
-  resetMouseDndForTests();
+  freshAreas();
   page.restore();
 });
 

@@ -46,6 +46,12 @@ test('the reduction: ties keep the lower index, a one-colour cell, strictly near
   assert.deepEqual([s.bg[1], s.fg[1], s.bit.slice(8, 16).some(Boolean)], [6, 6, false]);
   assert.deepEqual([s.bg[2], s.fg[2], _hgGet(s, 16, 0), _hgGet(s, 17, 0)], [1, 6, 6, 1]);
   assert.deepEqual([s.bg[3], s.fg[3], s.bit[7 * 320 + 31], s.bit[30]], [0, 1, 0, 1]);
+  // a source of the palette's own triples (a file of colour numbers) reduces as one of copies of them does
+  const colour = (x, y) => (x * 7 + y * 3 + (x >> 3) * (y >> 3)) % 16;
+  const [own, copies] = [createBitmapState(), createBitmapState()];
+  _hgHiresFromRGB(own, (x, y) => CE_RGB[colour(x, y)]);
+  _hgHiresFromRGB(copies, (x, y) => [...CE_RGB[colour(x, y)]]);
+  assert.deepEqual([own.bg, own.fg, own.bit], [copies.bg, copies.fg, copies.bit]);
 });
 
 test('fill across clashing cells ends and paints the connected area in the ink', () => {

@@ -15,11 +15,11 @@ import { doc } from '../../../page/js/model/state.js';
 import { getProgramLayout, assemblyInputs } from '../../../page/js/asm/layout.js';
 import { buildProgramPrg } from '../../../page/js/build/program-image.js';
 import { resetHooks } from '../../../page/js/shell/hooks.js';
-import { resetTabsForTests } from '../../../page/js/docs/tabs.js';
 import {
   _collectDebuggerSymbols, _buildDebuggerSidecarTexts, _buildDebuggerSidecarPayload, _getDebuggerCodeOrigin,
   _getDebuggerPrimarySourcePath, _escapeXmlText,
 } from '../../../page/js/run/sidecars.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 const hasXmllint = spawnSync('sh', ['-c', 'command -v xmllint']).status === 0;
 
@@ -42,7 +42,7 @@ beforeEach(() => {
 });
 afterEach(() => {
   resetHooks();
-  resetTabsForTests();
+  freshAreas();
   page.restore();
 });
 

@@ -9,16 +9,16 @@ import { resetDocument } from '../support/asm-env.js';
 import { org, ins } from '../support/blocks.js';
 import { resetHooks } from '../../../page/js/shell/hooks.js';
 import { pageState, resetPageState } from '../../../page/js/shell/page-state.js';
-import { resetFeedbackForTests, workProgress } from '../../../page/js/shell/feedback.js';
-import { resetTabsForTests } from '../../../page/js/docs/tabs.js';
+import { workProgress } from '../../../page/js/shell/feedback.js';
 import { buildProgramPrg } from '../../../page/js/build/program-image.js';
-import { confirmD64Export, resetD64ExportForTests, setupD64ExportDialog } from '../../../page/js/build/d64-export.js';
+import { confirmD64Export, setupD64ExportDialog } from '../../../page/js/build/d64-export.js';
 import { setRunMode, runModeState } from '../../../page/js/run/run-mode.js';
 import { runButtonClicked } from '../../../page/js/run/emulator-run.js';
 import { setupRunArea } from '../../../page/js/run/setup.js';
 import {
-  setupUltimateSettings, testUltimateConnection, runOnUltimate, runUltimateD64, resetUltimateForTests,
+  setupUltimateSettings, testUltimateConnection, runOnUltimate, runUltimateD64,
 } from '../../../page/js/run/ultimate.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 const SECRET = 'pa55word';
 let page;
@@ -36,12 +36,9 @@ beforeEach(() => {
 afterEach(() => {
   Object.assign(console, savedConsole);
   assert.ok(!consoleSeen.some((line) => line.includes(SECRET)), 'the password reached the console');
-  resetUltimateForTests();
-  resetD64ExportForTests();
-  resetFeedbackForTests();
+  freshAreas();
   resetHooks();
   resetPageState();
-  resetTabsForTests();
   runModeState.mode = 'prg';
   page.restore();
 });

@@ -5,8 +5,9 @@ import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
 import { pageState, resetPageState } from '../../../page/js/shell/page-state.js';
 import {
   showViceToast, showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress, showCompileErrorDialog,
-  setupCompileErrorDialog, copyCompileErrors, compileErrorTarget, resetFeedbackForTests, workProgress,
+  setupCompileErrorDialog, copyCompileErrors, compileErrorTarget, workProgress,
 } from '../../../page/js/shell/feedback.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 let page;
 let savedRaf;
@@ -18,7 +19,7 @@ beforeEach(() => {
   globalThis.requestAnimationFrame = (cb) => setTimeout(cb, 16);
 });
 afterEach(() => {
-  resetFeedbackForTests();
+  freshAreas();
   mock.timers.reset();
   globalThis.requestAnimationFrame = savedRaf;
   page.restore();

@@ -6,10 +6,11 @@ import { resetHooks } from '../../../page/js/shell/hooks.js';
 import { resetPageState } from '../../../page/js/shell/page-state.js';
 import { setCurrentLanguage } from '../../../page/js/shell/i18n.js';
 import {
-  setupInfoDialogs, showAboutDialog, showCustomerMessageIfNeeded, systemName, bugReportUrl, resetInfoForTests,
+  setupInfoDialogs, showAboutDialog, showCustomerMessageIfNeeded, systemName, bugReportUrl,
   getAppVersionText, WELCOME_SEEN_KEY, WELCOME_MESSAGE_ID,
 } from '../../../page/js/shell/info-dialogs.js';
 import { runSplash } from '../../../page/js/shell/splash.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 let page;
 afterEach(() => {
@@ -17,7 +18,7 @@ afterEach(() => {
   page = null;
   resetHooks();
   resetPageState();
-  resetInfoForTests();
+  freshAreas();
   setCurrentLanguage('en');
 });
 const $ = (id) => page.document.getElementById(id);

@@ -5,13 +5,14 @@ import { installFakeNative } from '../support/fake-native.js';
 import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
 import { pageState, resetPageState, bridgeMethod } from '../../../page/js/shell/page-state.js';
 import { updateEmulatorStatus } from '../../../page/js/run/emulator-run.js';
-import { applySavedUiSettings, resetSettingsForTests, UI_SETTINGS_KEY } from '../../../page/js/shell/settings.js';
+import { applySavedUiSettings, UI_SETTINGS_KEY } from '../../../page/js/shell/settings.js';
 import {
   shortToolPath, _shortWorkingFolderPath, updateVicePathPreview, updateExomizerPathPreview, updateWorkingFolderPreview,
   setupHardwareSettingsDialog, chooseViceExecutable, chooseExomizerExecutable, chooseDebuggerExecutable,
   chooseWorkingFolder, loadViceConfig, loadWorkingFolderConfig, loadDebuggerConfig, handleSetWorkingFolder,
 } from '../../../page/js/shell/settings-dialog.js';
 import { t, setCurrentLanguage } from '../../../page/js/shell/i18n.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 let page;
 afterEach(() => {
@@ -19,7 +20,7 @@ afterEach(() => {
   page = null;
   resetHooks();
   resetPageState();
-  resetSettingsForTests();
+  freshAreas();
 });
 const $ = (id) => page.document.getElementById(id);
 

@@ -4,11 +4,12 @@ import { loadPage } from './page-fixture.js';
 import { installFakeNative } from '../support/fake-native.js';
 import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
 import { registerEditors } from '../../../page/js/editors/index.js';
-import { pageState, resetPageState } from '../../../page/js/shell/page-state.js';
+import { pageState, resetPageState, pageSetting, SETTING_BOXES } from '../../../page/js/shell/page-state.js';
 import {
-  applySavedUiSettings, saveUiSettings, readUiSettings, resetSettingsForTests, UI_SETTINGS_KEY, UI_SETTINGS_KEYS,
+  applySavedUiSettings, saveUiSettings, readUiSettings, UI_SETTINGS_KEY, UI_SETTINGS_KEYS,
 } from '../../../page/js/shell/settings.js';
 import { setEditorDialogPositions } from '../../../page/js/shell/dialogs.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 registerEditors();
 
@@ -23,7 +24,7 @@ afterEach(() => {
   page = null;
   resetHooks();
   resetPageState();
-  resetSettingsForTests();
+  freshAreas();
   setEditorDialogPositions({});
 });
 
@@ -105,6 +106,20 @@ describe('settings record restore', () => {
     await applySavedUiSettings();
     assert.equal(page.document.body.getAttribute('data-memory-overlays'), '0');
     assert.equal(page.document.getElementById('memory-overlays-toggle').checked, false);
+  });
+
+  test('every on/off setting shows its stored value in its box, and a click on the box is what the page reads and saves', async () => {
+    const flipped = Object.fromEntries(Object.keys(SETTING_BOXES).map((key) => [key, !DEFAULTS[key]]));
+    open(flipped);
+    await applySavedUiSettings();
+    for (const [key, id] of Object.entries(SETTING_BOXES)) {
+      const box = page.document.getElementById(id);
+      assert.deepEqual([key, box.checked, pageState[key], pageSetting(key)], [key, flipped[key], flipped[key], flipped[key]]);
+      box.click();
+      assert.deepEqual([key, pageSetting(key), box.checked], [key, DEFAULTS[key], DEFAULTS[key]]);
+    }
+    saveUiSettings();
+    for (const key of Object.keys(SETTING_BOXES)) assert.equal(stored()[key], DEFAULTS[key], key);
   });
 });
 

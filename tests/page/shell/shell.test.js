@@ -10,7 +10,8 @@ import { applySavedTheme, setTheme, applySavedCrtMode, toggleCrtMode, placeTheme
 import { setupMainMenu, closeControlMenu, isMenuOpen, MENU_CLOSE_MS, MENU_ENTRY_CLOSE_DELAY_MS } from '../../../page/js/shell/menu.js';
 import { clampDialogPosition, setEditorDialogPositions, savedPosition, setupDraggableEditorDialogs, openDialog } from '../../../page/js/shell/dialogs.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
-import { applySavedUiSettings, resetSettingsForTests } from '../../../page/js/shell/settings.js';
+import { applySavedUiSettings } from '../../../page/js/shell/settings.js';
+import { freshAreas } from '../support/fresh-areas.js';
 import { installFakeNative } from '../support/fake-native.js';
 
 registerEditors();
@@ -24,7 +25,7 @@ afterEach(() => {
   page?.restore();
   page = null;
   resetHooks();
-  resetSettingsForTests();
+  freshAreas();
   setCurrentLanguage('en');
 });
 

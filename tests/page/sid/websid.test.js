@@ -10,12 +10,12 @@ import { sidSong, _sidNewInst, _sidNewPattern } from '../../../page/js/sid/model
 import { setSidAudioFactories } from '../../../page/js/sid/audio.js';
 import { sidPlayback, _sidPlay, _sidStop } from '../../../page/js/sid/playback.js';
 import {
-  _buildPsidBytes, _buildSidPreviewPrg, _webSidInit, _webSidPlayFileBytes, _webSidPlayCurrent, setupWebSid,
-  resetWebSidForTests, webSid,
+  _buildPsidBytes, _buildSidPreviewPrg, _webSidInit, _webSidPlayFileBytes, _webSidPlayCurrent, setupWebSid, webSid,
 } from '../../../page/js/sid/websid.js';
 import { parseSidHeader } from '../../../page/lib/websid/core/psid.js';
 import { ins, macro, endm } from '../support/blocks.js';
 import { installEnglish } from '../support/asm-env.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 let page;
 let player;
@@ -53,7 +53,7 @@ before(() => {
 after(() => page.restore());
 beforeEach(() => {
   resetHooks();
-  resetWebSidForTests();
+  freshAreas();
   setupWebSid(page.document);
   globalThis.currentLanguage = 'hu';
   $('vice-toast').hidden = true;

@@ -7,8 +7,7 @@ import { installFakeNative } from './fake-native.js';
 import { resetDocument } from './asm-env.js';
 import { resetHooks } from '../../../page/js/shell/hooks.js';
 import { resetPageState } from '../../../page/js/shell/page-state.js';
-import { resetFeedbackForTests } from '../../../page/js/shell/feedback.js';
-import { resetTabsForTests } from '../../../page/js/docs/tabs.js';
+import { freshAreas } from './fresh-areas.js';
 
 /**
  * Registers the set-up and reset hooks of the calling test file.
@@ -40,10 +39,9 @@ export function usePageWithHost({ program, setup, reset }) {
   beforeEach(() => fixture.start());
   afterEach(() => {
     reset?.();
-    resetFeedbackForTests();
+    freshAreas();
     resetHooks();
     resetPageState();
-    resetTabsForTests();
     fixture.page.restore();
   });
   return fixture;

@@ -8,6 +8,7 @@ import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import {
   _expertBuildProgramFromText, _expertBuildProgramFromTextWhole, readOpenedText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState, exportAsmToBlocks, _expertRemoveTaggedBlocks,
+  prepareLineState,
 } from '../../../page/js/text/rebuild.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText } from '../../../page/js/text/reader.js';
@@ -128,6 +129,20 @@ test('a card keeps its fold where its line reads back to the same block; the blo
     [['ORG', false], ['LABEL', true], ['LDA', false], ['STA', false], ['BYTE', false], ['RTS', true]]);
   // nothing folded: every card open, as before
   assert.ok(_expertBuildProgramFromText(text, parseExpertText(text).map((b) => ({ ...b, collapsed: false }))).every((b) => b.collapsed === false));
+  // blocks written out ahead (a long open), then changed or not before the rebuild: the folds read as without
+  const changes = [['nothing', () => {}], ['a card folded', (blocks) => { blocks[2].collapsed = true; }],
+    ['a card opened', (blocks) => { blocks[5].collapsed = false; }],
+    ['the folded card of the edited line set to read as it does now', (blocks) => { Object.assign(blocks[3], { rawOperand: 'D021', operand: '$D021' }); }], ['a label renamed', (blocks) => { blocks[1].labelName = 'begin'; }],
+    ['a jump to the label added', (blocks) => { blocks.splice(5, 0, { ...parseExpertText('    JMP start')[0], collapsed: true }); }]];
+  for (const [name, change] of changes) {
+    const folds = (prepared) => {
+      const blocks = structuredClone(old);
+      if (prepared) prepareLineState(blocks);
+      change(blocks);
+      return _expertBuildProgramFromText(text, blocks).map((b) => [b.mnemonic, b.collapsed]);
+    };
+    assert.deepEqual(folds(true), folds(false), name);
+  }
 });
 
 // Ids are new on every reading, and the runtime structures' labels are made from them:

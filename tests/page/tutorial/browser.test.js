@@ -9,9 +9,10 @@ import { resetHooks, provide } from '../../../page/js/shell/hooks.js';
 import { setCurrentLanguage } from '../../../page/js/shell/i18n.js';
 import { lessonText } from '../../../page/js/tutorial/lesson-text.js';
 import {
-  PROGRESS_KEY, _tutLoadProgress, _tutMarkDone, _tutIsDone, _tutRenderDialog, _tutShowLesson, _tutResetForTests,
+  PROGRESS_KEY, _tutLoadProgress, _tutMarkDone, _tutIsDone, _tutRenderDialog, _tutShowLesson,
   openTutorialDialog, _initTutorialEvents, difficultyLabel,
 } from '../../../page/js/tutorial/browser.js';
+import { freshAreas } from '../support/fresh-areas.js';
 
 let page;
 let doc;
@@ -42,7 +43,7 @@ beforeEach(() => {
     loadSampleFromFile: async (name) => { calls.push(['loadSampleFromFile', name]); return true; },
   });
   localStorage.clear();
-  _tutResetForTests();
+  freshAreas();
   setCurrentLanguage('en');
   if ($('tutorial-dialog').open) $('tutorial-dialog').close();
 });
@@ -77,7 +78,7 @@ test('marks add up, survive a reload and are never cleared', () => {
   _tutMarkDone('loops');
   _tutMarkDone('sprites');
   _tutMarkDone('loops');
-  _tutResetForTests();
+  freshAreas();
   _tutLoadProgress();
   _tutRenderDialog();
   _tutShowLesson('loops');

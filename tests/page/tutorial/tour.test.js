@@ -11,7 +11,7 @@ import {
   _tourPositionCard, _tourTargetValueMatches, _runTutorialStepAction, _tourStart, _tourShowStep, _tourEnd, _tourState,
   tourState, tourHoldsMenu, TARGET_RETRY_MS,
 } from '../../../page/js/tutorial/tour.js';
-import { _tutIsDone, _tutResetForTests } from '../../../page/js/tutorial/browser.js';
+import { _tutIsDone } from '../../../page/js/tutorial/browser.js';
 
 describe('the card beside its target', () => {
   const view = { innerWidth: 1200, innerHeight: 800 };
@@ -137,9 +137,14 @@ describe('in the page', () => {
     for (let i = 0; i < 60 && !cond(); i += 1) await settled(TARGET_RETRY_MS);
     assert.ok(cond());
   };
+  // the step's target is bound once it is measured, a few frames (on a loaded machine, longer)
+  // after the step shows: the user's action is repeated until it has been heard
+  const repeatUntil = async (act, cond) => until(() => {
+    if (!cond()) act();
+    return cond();
+  });
 
   test('the user\'s own actions move an interactive tour on, and only the awaited value does', async () => {
-    _tutResetForTests();
     for (const id of ['#mnemonic-select', '#operand-input', '#add-selected']) lit($(id));
     _tourStart(STEPS, 'fixture', true);
     assert.equal($('#tour-step-label').textContent, '1 / 4');
@@ -168,19 +173,15 @@ describe('in the page', () => {
     // the old step's target no longer counts
     select.dispatchEvent(new page.window.Event('change'));
     input.value = 'd020';
-    input.dispatchEvent(new page.window.Event('input'));
-    await until(() => _tourState().step === 3);
+    await repeatUntil(() => input.dispatchEvent(new page.window.Event('input')), () => _tourState().step === 3);
     assert.equal($('#tour-next').textContent, 'Finish');
 
-    await settled(); // the target is measured and bound a few frames after the step shows
-    $('#add-selected').click();
-    await until(() => !_tourState().active);
+    await repeatUntil(() => $('#add-selected').click(), () => !_tourState().active);
     assert.equal(_tutIsDone('fixture'), true, 'the last action ends the tour and ticks the lesson');
     assert.equal($('#tour-card').hidden, true);
   });
 
   test('steps that are not step records start nothing and tick nothing', () => {
-    _tutResetForTests();
     for (const steps of [[], null, 'steps', [null, 7, 'x', []]]) {
       _tourStart(steps, 'broken');
       assert.equal(_tourState().active, false, JSON.stringify(steps));

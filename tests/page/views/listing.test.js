@@ -7,8 +7,8 @@ import { doc } from '../../../page/js/model/state.js';
 import { getProgramLayout } from '../../../page/js/asm/layout.js';
 import { buildLabelMap } from '../../../page/js/asm/labels.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
-import { buildListing, updateListing, emptyListingText, withAsmLineNumbers, chunkBytes } from '../../../page/js/views/listing-text.js';
-import { syntaxHighlightAsmLine, tokenizeAsmLine } from '../../../page/js/views/listing.js';
+import { buildListing, listingInSteps, updateListing, emptyListingText, withAsmLineNumbers, chunkBytes } from '../../../page/js/views/listing-text.js';
+import { syntaxHighlightAsmLine, tokenizeAsmLine, renderAsmOutput, renderAsmOutputInSteps, getAsmPlainText, getAsmBlockRanges, noteBlockEdited } from '../../../page/js/views/listing.js';
 import * as B from '../support/blocks.js';
 import { inputs } from '../support/asm-env.js';
 import { noteProgramChange, sharedAssembly } from '../../../page/js/views/assembly-inputs.js';
@@ -324,6 +324,78 @@ describe('a listing made from the one before', () => {
     assert.equal(updateListing(null, layout, labels, {}, new Set([blocks[3]])), null);
     useLanguage('hu');
     assert.equal(updateListing(first, layout, labels, {}, new Set([blocks[3]])), null);
+  });
+});
+
+describe('a listing made in steps', () => {
+  // regions in regions, placed data out of address order, a CONST others read, labels a byte list names
+  const region = (name) => ({ ...B.ins('REGION'), isRegionMacro: true, regionName: name });
+  const endRegion = () => ({ ...B.ins('ENDREGION'), isEndRegionMacro: true });
+  const program = () => [B.org('0810'), B.constant('K', '10'), region('outer'), B.label('top'), B.ins('LDA', 'immediate', 'K'),
+    B.data('1,2', 'C100'), region('inner'), B.bytes('1,2,<top'), B.comment('one\ntwo'), endRegion(), B.data('3', 'C000'),
+    B.variable('v'), endRegion(), B.ins('BNE', 'relative', 'top'), B.ins('RTS')];
+
+  test('reads as one made at once, whatever the lines per step, and a later listing is made from it', () => {
+    for (const perStep of [1, 2, 5, 1000]) {
+      const blocks = program();
+      setProgram(blocks);
+      const layout = getProgramLayout(inputs());
+      const labels = buildLabelMap(layout);
+      const whole = buildListing(layout, labels);
+      const steps = listingInSteps(layout, labels);
+      let made = null;
+      let count = 0;
+      for (; !made; count++) made = steps.step(perStep);
+      assert.equal(count, Math.max(1, Math.ceil(layout.lines.length / perStep)), `${perStep} a step`);
+      assert.deepEqual([made.lines, [...made.ranges]], [whole.lines, [...whole.ranges]], `${perStep} a step`);
+      // an edit in place after it redoes that block's lines from it
+      blocks[4].rawOperand = '7F';
+      const after = getProgramLayout(inputs());
+      const afterLabels = buildLabelMap(after);
+      const next = updateListing(made, after, afterLabels, {}, new Set([blocks[4]]));
+      assert.ok(next, `${perStep} a step`);
+      assert.deepEqual(next.lines, buildListing(after, afterLabels).lines, `${perStep} a step`);
+    }
+  });
+
+  test('the refresh in steps shows the whole listing, or leaves it to an edit or refresh made between its steps', async () => {
+    const task = () => new Promise((resolve) => { setTimeout(resolve, 0); });
+    const shown = () => [getAsmPlainText(), [...getAsmBlockRanges()]];
+    const atOnce = () => {
+      renderAsmOutput();
+      return shown();
+    };
+    // what happens after the first step, and what the refresh in steps resolves
+    const cases = [
+      ['nothing', () => {}, true],
+      ['an operand edited and refreshed', (blocks) => {
+        blocks[4].rawOperand = '7F';
+        noteBlockEdited(blocks[4]);
+        renderAsmOutput(true);
+      }, false],
+      ['an operand edited, its refresh still to come', (blocks) => {
+        blocks[4].rawOperand = '7F';
+        noteBlockEdited(blocks[4]);
+      }, false],
+      ['a block inserted and the program refreshed', (blocks) => {
+        blocks.splice(5, 0, B.ins('NOP'));
+        renderAsmOutput();
+      }, false],
+    ];
+    for (const [name, act, drawn] of cases) {
+      setProgram([B.org('0810')]);
+      renderAsmOutput();
+      const blocks = program();
+      setProgram(blocks);
+      const refresh = renderAsmOutputInSteps(3);
+      act(blocks);
+      await task();
+      assert.equal(await refresh, drawn, name);
+      if (name.includes('still to come')) renderAsmOutput(true);
+      const got = shown();
+      assert.deepEqual(got, atOnce(), name);
+      assert.notDeepEqual(got[1], [], name);
+    }
   });
 });
 

@@ -5,95 +5,10 @@
 
 namespace orvane::codegen {
 
-namespace {
-
-// BASIC's pointers to the program, its variables, arrays and strings ($2B-$38): BASIC needs
-// them intact when the program returns to it, so no slot is placed over them.
-constexpr int kBasicPointersFirst = 0x2B;
-constexpr int kBasicPointersEnd = 0x39;
-
-}  // namespace
-
-Codegen::Codegen(std::uint16_t load_address) : origin(load_address) {}
-
-void Codegen::emit16(std::uint16_t value) {
-    code.push_back(static_cast<std::uint8_t>(value & 0xFF));
-    code.push_back(static_cast<std::uint8_t>(value >> 8));
-}
-
-std::size_t Codegen::ins16_fixup(std::uint8_t opcode) {
-    code.push_back(opcode);
-    const std::size_t at = code.size();
-    emit16(0);
-    return at;
-}
-
-void Codegen::patch_abs(std::size_t offset, std::uint16_t value) {
-    code.at(offset) = static_cast<std::uint8_t>(value & 0xFF);
-    code.at(offset + 1) = static_cast<std::uint8_t>(value >> 8);
-}
-
-int Codegen::new_label() {
-    label_pos_.push_back(-1);
-    label_fixes_.emplace_back();
-    return static_cast<int>(label_pos_.size() - 1);
-}
-
-void Codegen::bind(int label) {
-    const auto index = static_cast<std::size_t>(label);
-    label_pos_[index] = static_cast<long>(code.size());
-    for (const Fix& fix : label_fixes_[index]) {
-        if (fix.relative) {
-            const long disp = static_cast<long>(code.size()) - static_cast<long>(fix.pos + 1);
-            if (disp > 127) add_line_message(msg::kBranchOutOfRange);
-            code[fix.pos] = static_cast<std::uint8_t>(disp & 0xFF);
-        } else {
-            patch_abs(fix.pos, here());
-        }
-    }
-    label_fixes_[index].clear();
-}
-
-void Codegen::branch(std::uint8_t opcode, int label) {
-    code.push_back(opcode);
-    const std::size_t pos = code.size();
-    code.push_back(0);
-    const long target = label_pos_[static_cast<std::size_t>(label)];
-    if (target < 0) {
-        label_fixes_[static_cast<std::size_t>(label)].push_back({pos, true});
-        return;
-    }
-    const long disp = target - static_cast<long>(pos + 1);
-    if (disp < -128) add_line_message(msg::kBranchOutOfRange);
-    code[pos] = static_cast<std::uint8_t>(disp & 0xFF);
-}
-
-void Codegen::jmp(int label) {
-    jump(op("JMP", Mode::Abs), label);
-}
-
-void Codegen::jsr(int label) {
-    jump(op("JSR", Mode::Abs), label);
-}
-
-void Codegen::jump(std::uint8_t opcode, int label) {
-    const std::size_t pos = ins16_fixup(opcode);
-    const long target = label_pos_[static_cast<std::size_t>(label)];
-    if (target < 0) {
-        label_fixes_[static_cast<std::size_t>(label)].push_back({pos, false});
-    } else {
-        patch_abs(pos, static_cast<std::uint16_t>(origin + target));
-    }
-}
+Codegen::Codegen(std::uint16_t load_address) : Emitter(load_address) {}
 
 void Codegen::not_compiled_yet(const Stmt& stmt) {
     add_line_message(fmt(msg::kNotCompiledYet, span_text(stmt)));
-}
-
-std::optional<std::uint8_t> Codegen::var_addr(const std::string& name) const {
-    const auto it = var_map.find(name);
-    if (it == var_map.end()) return std::nullopt;
-    return it->second;
 }
 
 std::optional<std::uint8_t> Codegen::alloc_var(const std::string& name) {
@@ -103,42 +18,6 @@ std::optional<std::uint8_t> Codegen::alloc_var(const std::string& name) {
     return slot;
 }
 
-std::optional<std::uint8_t> Codegen::alloc_zp(int n, std::string_view what) {
-    int start = next_zp;
-    if (start < kBasicPointersEnd && start + n > kBasicPointersFirst) start = kBasicPointersEnd;
-    if (start + n > kTempBase) {
-        // Variables would share bytes with the temporaries: refuse instead of overlapping.
-        if (!zp_full_reported_) {
-            add_line_message(fmt(msg::kZeroPageFull, what));
-            zp_full_reported_ = true;
-        }
-        return std::nullopt;
-    }
-    next_zp = static_cast<std::uint8_t>(start + n);
-    return static_cast<std::uint8_t>(start);
-}
-
-std::uint8_t Codegen::temp(int n) {
-    const int t = temp_counter;
-    if (t + n > temp_limit) {
-        if (!temps_reported_) {
-            add_line_message(msg::kOutOfTemporaries);
-            temps_reported_ = true;
-        }
-        temp_counter = temp_base;  // keep the generated code inside the temporaries' area
-        const std::uint8_t again = temp_counter;
-        temp_counter = static_cast<std::uint8_t>(temp_counter + n);
-        return again;
-    }
-    temp_counter = static_cast<std::uint8_t>(t + n);
-    return static_cast<std::uint8_t>(t);
-}
-
-VarType::Kind Codegen::var_kind(const std::string& name) const {
-    const auto it = var_types.find(name);
-    return it == var_types.end() ? VarType::Kind::Int : it->second.kind;
-}
-
 void Codegen::call_routine(Routine routine) {
     const std::size_t at = ins16_fixup(op("JSR", Mode::Abs));
     routine_calls[static_cast<std::size_t>(routine)].push_back(at);
@@ -146,11 +25,6 @@ void Codegen::call_routine(Routine routine) {
 
 void Codegen::listing_data(std::size_t start, std::string_view name) {
     if (code.size() > start) regions.push_back({std::string(name), start, code.size()});
-}
-
-std::string Codegen::unique_data_name(std::string_view base) {
-    const int n = ++data_names[std::string(base)];
-    return n == 1 ? std::string(base) : std::string(base) + "_" + std::to_string(n);
 }
 
 void Codegen::gen_body(const Body& body) {

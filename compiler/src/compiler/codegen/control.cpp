@@ -19,7 +19,7 @@ void loop_body(Codegen& g, const Body& body, int exit, int next) {
 }
 
 // A: the condition; falls through when it is not 0, else jumps to `no`.
-void branch_unless_true(Codegen& g, int no) {
+void branch_unless_true(Emitter& g, int no) {
     const int yes = g.new_label();
     g.ins(CMP_IMM, 0);
     g.branch(BNE, yes);
@@ -355,11 +355,6 @@ void Codegen::emit_error_vector_restore() {
     ins16(STA_ABS, c64::kErrorVector);
     ins(LDA_ZP, next(z));
     ins16(STA_ABS, c64::kErrorVector + 1);
-}
-
-bool Codegen::reaches_back(int label) const {
-    const long target = label_pos_[static_cast<std::size_t>(label)];
-    return target >= 0 && target - static_cast<long>(code.size() + 2) >= -128;
 }
 
 void Codegen::emit_call(const std::string& name, const Exprs& args, Line line, bool result_in_a) {

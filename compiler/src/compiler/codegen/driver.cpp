@@ -11,6 +11,7 @@
 #include "codegen/c64.hpp"
 #include "codegen/codegen.hpp"
 #include "codegen/graphics.hpp"
+#include "codegen/routines.hpp"
 #include "codegen/walk.hpp"
 
 namespace orvane::codegen {
@@ -86,11 +87,46 @@ const char* routine_label(Routine r) {
     return "";
 }
 
-}  // namespace
+// Calls f on the sub-expressions the str$ predicate looks into.
+template <class F>
+bool any_operand(const Expr& expr, F&& f) {
+    return expr.visit([&](const auto& e) -> bool {
+        using T = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<T, ex::BinOp>)
+            return f(*e.lhs) || f(*e.rhs);
+        else if constexpr (std::is_same_v<T, ex::DecFmt>)
+            return f(*e.value) || f(*e.width);
+        else if constexpr (std::is_same_v<T, ex::Min> || std::is_same_v<T, ex::Max>)
+            return f(*e.first) || f(*e.second);
+        else if constexpr (std::is_same_v<T, ex::MapTile> || std::is_same_v<T, ex::MapColor>)
+            return f(*e.x) || f(*e.y);
+        else if constexpr (std::is_same_v<T, ex::Not>)
+            return f(*e.operand);
+        else if constexpr (std::is_same_v<T, ex::Peek> || std::is_same_v<T, ex::Peek16>)
+            return f(*e.addr);
+        else if constexpr (std::is_same_v<T, ex::RndN>)
+            return f(*e.n);
+        else if constexpr (std::is_same_v<T, ex::SpriteX> || std::is_same_v<T, ex::SpriteY>)
+            return f(*e.sprite);
+        else if constexpr (std::is_same_v<T, ex::Clamp>)
+            return f(*e.value) || f(*e.low) || f(*e.high);
+        else if constexpr (std::is_same_v<T, ex::BoxHit>)
+            return f(*e.left1) || f(*e.top1) || f(*e.right1) || f(*e.bottom1) || f(*e.left2) ||
+                   f(*e.top2) || f(*e.right2) || f(*e.bottom2);
+        else if constexpr (requires { e.arg; })
+            return f(*e.arg);
+        else
+            return false;
+    });
+}
+
+bool expr_has_strn(const Expr& expr) {
+    return expr.is<ex::StrN>() || any_operand(expr, expr_has_strn);
+}
 
 // Whether an expression of the statements the pre-scan reads (print arguments, declarations,
 // assignments, conditions, select) satisfies `pred`.
-bool Codegen::scanned_exprs_have(const Body& body, bool (*pred)(const Expr&)) {
+bool scanned_exprs_have(const Body& body, bool (*pred)(const Expr&)) {
     bool found = false;
     walk(body, [&](const Stmt& stmt) {
         if (found) return;
@@ -113,6 +149,8 @@ bool Codegen::scanned_exprs_have(const Body& body, bool (*pred)(const Expr&)) {
     });
     return found;
 }
+
+}  // namespace
 
 void Codegen::pre_scan(const Body& program) {
     const bool plot =
@@ -391,6 +429,9 @@ void Codegen::place_routines() {
     auto place_pixel = [&](Routine r, bool needed) {
         place(r, needed, [&] { emit_plot_routine(*this, r); });
     };
+    auto place_called = [&](Routine r, void (*body)(Codegen&)) {
+        place(r, !calls(r).empty(), [&] { body(*this); });
+    };
     // A shape routine drawing through the pixel routine `pixel`, placed before it.
     auto place_shape = [&](Routine r, Routine pixel, void (*body)(Codegen&, std::uint16_t)) {
         place(r, !calls(r).empty(), [&] { body(*this, at(pixel)); });
@@ -429,28 +470,18 @@ void Codegen::place_routines() {
         regions.push_back({"nq_sin_table", start, code.size()});
         for (std::size_t at : sin_refs) patch_abs(at, addr);
     }
-    place_routine(Routine::Hex, &Codegen::emit_print_hex_routine);
-    place_routine(Routine::Bin, &Codegen::emit_print_bin_routine);
+    place_called(Routine::Hex, emit_print_hex_routine);
+    place_called(Routine::Bin, emit_print_bin_routine);
     place_pixel(Routine::Mplot, slots.mplot_zp && used({Routine::Mplot}));
-    if (slots.strn_zp && slots.strn_tmp_zp)
-        place_routine(Routine::StrN, &Codegen::emit_str_string_routine);
-    if (slots.mouse_zp) place_routine(Routine::Mouse, &Codegen::emit_mouse_read_helper);
+    if (slots.strn_zp && slots.strn_tmp_zp) place_called(Routine::StrN, emit_str_string_routine);
+    if (slots.mouse_zp) place_called(Routine::Mouse, emit_mouse_read_helper);
     place_music_irq();
     if (!calls(Routine::KoalaShow).empty()) {
         if (!koala)
             program_message_ = std::string(msg::kKoalaShowNeedsLoad);
         else
-            place_routine(Routine::KoalaShow, &Codegen::emit_koala_show_routine);
+            place_called(Routine::KoalaShow, emit_koala_show_routine);
     }
-}
-
-void Codegen::place_routine(Routine routine, void (Codegen::*body)()) {
-    const auto& calls = routine_calls[static_cast<std::size_t>(routine)];
-    if (calls.empty()) return;
-    const std::uint16_t address = here();
-    symbols.push_back({routine_label(routine), code.size()});
-    (this->*body)();
-    for (std::size_t at : calls) patch_abs(at, address);
 }
 
 void Codegen::resolve_refs() {

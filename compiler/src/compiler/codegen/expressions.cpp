@@ -6,8 +6,16 @@
 #include <type_traits>
 
 #include "codegen/expr_kinds.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
+
+namespace {
+
+void eval_binop(Codegen& g, const ex::BinOp& bin);
+void eval_compare(Codegen& g, const ex::BinOp& bin);
+
+}  // namespace
 
 bool Codegen::is_string_expr(const Expr& expr) const {
     if (expr.is<ex::StringLit>() || expr.is<ex::ChrStr>() || expr.is<ex::StrN>()) return true;
@@ -15,51 +23,6 @@ bool Codegen::is_string_expr(const Expr& expr) const {
     if (const auto* b = expr.as<ex::BinOp>())
         return b->op == BinOp::Add && (is_string_expr(*b->lhs) || is_string_expr(*b->rhs));
     return false;
-}
-
-namespace {
-
-// Calls f on the sub-expressions the str$ and mouse predicates look into.
-template <class F>
-bool any_operand(const Expr& expr, F&& f) {
-    return expr.visit([&](const auto& e) -> bool {
-        using T = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<T, ex::BinOp>)
-            return f(*e.lhs) || f(*e.rhs);
-        else if constexpr (std::is_same_v<T, ex::DecFmt>)
-            return f(*e.value) || f(*e.width);
-        else if constexpr (std::is_same_v<T, ex::Min> || std::is_same_v<T, ex::Max>)
-            return f(*e.first) || f(*e.second);
-        else if constexpr (std::is_same_v<T, ex::MapTile> || std::is_same_v<T, ex::MapColor>)
-            return f(*e.x) || f(*e.y);
-        else if constexpr (std::is_same_v<T, ex::Not>)
-            return f(*e.operand);
-        else if constexpr (std::is_same_v<T, ex::Peek> || std::is_same_v<T, ex::Peek16>)
-            return f(*e.addr);
-        else if constexpr (std::is_same_v<T, ex::RndN>)
-            return f(*e.n);
-        else if constexpr (std::is_same_v<T, ex::SpriteX> || std::is_same_v<T, ex::SpriteY>)
-            return f(*e.sprite);
-        else if constexpr (std::is_same_v<T, ex::Clamp>)
-            return f(*e.value) || f(*e.low) || f(*e.high);
-        else if constexpr (std::is_same_v<T, ex::BoxHit>)
-            return f(*e.left1) || f(*e.top1) || f(*e.right1) || f(*e.bottom1) || f(*e.left2) ||
-                   f(*e.top2) || f(*e.right2) || f(*e.bottom2);
-        else if constexpr (requires { e.arg; })
-            return f(*e.arg);
-        else
-            return false;
-    });
-}
-
-}  // namespace
-
-bool Codegen::expr_has_strn(const Expr& expr) {
-    return expr.is<ex::StrN>() || any_operand(expr, expr_has_strn);
-}
-
-bool Codegen::expr_has_mouse(const Expr& expr) {
-    return expr.is<ex::MouseX>() || expr.is<ex::MouseY>() || any_operand(expr, expr_has_mouse);
 }
 
 void Codegen::eval_expr(const Expr& expr) {
@@ -102,7 +65,7 @@ void ValueExprs::operator()(const ex::FixedToInt& e) const {
 }
 
 void ValueExprs::operator()(const ex::BinOp& e) const {
-    g.eval_binop(e);
+    eval_binop(g, e);
 }
 
 void ValueExprs::operator()(const ex::Not& e) const {
@@ -234,13 +197,15 @@ void ValueExprs::operator()(const ex::FnCall& e) const {
         g.ins(LDA_ZP, *g.slots.word_return_zp);
 }
 
-void Codegen::eval_binop(const ex::BinOp& bin) {
+namespace {
+
+void eval_binop(Codegen& g, const ex::BinOp& bin) {
     const bool compare = bin.op >= BinOp::Eq && bin.op <= BinOp::GtEq;
-    if (!compare && (can_be_word_result(*bin.lhs) || can_be_word_result(*bin.rhs))) {
+    if (!compare && (g.can_be_word_result(*bin.lhs) || g.can_be_word_result(*bin.rhs))) {
         // A 16-bit operand: the low byte of the 16-bit result.
-        const std::uint8_t t = temp(2);
-        eval_word_binop(bin, t, next(t));
-        ins(LDA_ZP, t);
+        const std::uint8_t t = g.temp(2);
+        g.eval_word_binop(bin, t, next(t));
+        g.ins(LDA_ZP, t);
         return;
     }
     switch (bin.op) {
@@ -250,163 +215,155 @@ void Codegen::eval_binop(const ex::BinOp& bin) {
         case BinOp::Gt:
         case BinOp::LtEq:
         case BinOp::GtEq:
-            return eval_compare(bin);
+            return eval_compare(g, bin);
         case BinOp::Shl:
         case BinOp::Shr: {
-            const std::uint8_t t = temp(2);
-            eval_expr(*bin.lhs);
-            ins(STA_ZP, t);
-            eval_expr(*bin.rhs);
-            const int loop = new_label(), done = new_label();
-            ins(CMP_IMM, 0);  // the count's own flags decide, not its last computation step
-            branch(BEQ, done);
-            ins(STA_ZP, next(t));
-            bind(loop);
-            ins(bin.op == BinOp::Shl ? ASL_ZP : LSR_ZP, t);
-            ins(DEC_ZP, next(t));
-            branch(BNE, loop);
-            bind(done);
-            ins(LDA_ZP, t);
+            const std::uint8_t t = g.temp(2);
+            g.eval_expr(*bin.lhs);
+            g.ins(STA_ZP, t);
+            g.eval_expr(*bin.rhs);
+            const int loop = g.new_label(), done = g.new_label();
+            g.ins(CMP_IMM, 0);  // the count's own flags decide, not its last computation step
+            g.branch(BEQ, done);
+            g.ins(STA_ZP, next(t));
+            g.bind(loop);
+            g.ins(bin.op == BinOp::Shl ? ASL_ZP : LSR_ZP, t);
+            g.ins(DEC_ZP, next(t));
+            g.branch(BNE, loop);
+            g.bind(done);
+            g.ins(LDA_ZP, t);
             return;
         }
         default:
             break;
     }
-    const std::uint8_t t = temp();
-    eval_expr(*bin.lhs);
-    ins(STA_ZP, t);
-    eval_expr(*bin.rhs);
+    const std::uint8_t t = g.temp();
+    g.eval_expr(*bin.lhs);
+    g.ins(STA_ZP, t);
+    g.eval_expr(*bin.rhs);
     switch (bin.op) {
         case BinOp::Add:
-            ins(CLC);
-            ins(ADC_ZP, t);
+            g.ins(CLC);
+            g.ins(ADC_ZP, t);
             break;
         case BinOp::Sub: {
-            const std::uint8_t t2 = temp();
-            ins(STA_ZP, t2);
-            ins(LDA_ZP, t);
-            ins(SEC);
-            ins(SBC_ZP, t2);
+            const std::uint8_t t2 = g.temp();
+            g.ins(STA_ZP, t2);
+            g.ins(LDA_ZP, t);
+            g.ins(SEC);
+            g.ins(SBC_ZP, t2);
             break;
         }
         case BinOp::Mul: {
-            const std::uint8_t t2 = temp(2);
-            ins(STA_ZP, t2);
-            ins(LDA_IMM, 0);
-            ins(STA_ZP, next(t2));
-            const int loop = new_label();
-            bind(loop);
-            ins(LDA_ZP, next(t2));
-            ins(CLC);
-            ins(ADC_ZP, t);
-            ins(STA_ZP, next(t2));
-            ins(DEC_ZP, t2);
-            branch(BNE, loop);
-            ins(LDA_ZP, next(t2));
+            const std::uint8_t t2 = g.temp(2);
+            g.ins(STA_ZP, t2);
+            g.ins(LDA_IMM, 0);
+            g.ins(STA_ZP, next(t2));
+            const int loop = g.new_label();
+            g.bind(loop);
+            g.ins(LDA_ZP, next(t2));
+            g.ins(CLC);
+            g.ins(ADC_ZP, t);
+            g.ins(STA_ZP, next(t2));
+            g.ins(DEC_ZP, t2);
+            g.branch(BNE, loop);
+            g.ins(LDA_ZP, next(t2));
             break;
         }
         case BinOp::Div: {
             // A zero divisor gives 255 instead of subtracting for ever.
-            const std::uint8_t t2 = temp(2);
-            const int go = new_label(), loop = new_label(), step = new_label(), end = new_label(),
-                      out = new_label();
-            ins(STA_ZP, t2);
-            ins(CMP_IMM, 0);
-            branch(BNE, go);
-            ins(LDA_IMM, 0xFF);
-            jmp(out);
-            bind(go);
-            ins(LDA_IMM, 0);
-            ins(STA_ZP, next(t2));
-            bind(loop);
-            ins(LDA_ZP, t);
-            ins(SEC);
-            ins(SBC_ZP, t2);
-            ins(STA_ZP, t);
-            branch(BCS, step);
-            jmp(end);
-            bind(step);
-            ins(INC_ZP, next(t2));
-            jmp(loop);
-            bind(end);
-            ins(LDA_ZP, next(t2));
-            bind(out);
+            const std::uint8_t t2 = g.temp(2);
+            const int go = g.new_label(), loop = g.new_label(), step = g.new_label(),
+                      end = g.new_label(), out = g.new_label();
+            g.ins(STA_ZP, t2);
+            g.ins(CMP_IMM, 0);
+            g.branch(BNE, go);
+            g.ins(LDA_IMM, 0xFF);
+            g.jmp(out);
+            g.bind(go);
+            g.ins(LDA_IMM, 0);
+            g.ins(STA_ZP, next(t2));
+            g.bind(loop);
+            g.ins(LDA_ZP, t);
+            g.ins(SEC);
+            g.ins(SBC_ZP, t2);
+            g.ins(STA_ZP, t);
+            g.branch(BCS, step);
+            g.jmp(end);
+            g.bind(step);
+            g.ins(INC_ZP, next(t2));
+            g.jmp(loop);
+            g.bind(end);
+            g.ins(LDA_ZP, next(t2));
+            g.bind(out);
             break;
         }
         case BinOp::Mod: {
             // A zero divisor leaves the dividend, as if nothing could be taken away.
-            const std::uint8_t t2 = temp();
-            const int loop = new_label(), end = new_label();
-            ins(STA_ZP, t2);
-            ins(LDA_ZP, t);
-            ins(op("LDX", Mode::Zp), t2);
-            branch(BEQ, end);
-            bind(loop);
-            ins(SEC);
-            ins(SBC_ZP, t2);
-            branch(BCS, loop);
-            ins(CLC);
-            ins(ADC_ZP, t2);
-            bind(end);
+            const std::uint8_t t2 = g.temp();
+            const int loop = g.new_label(), end = g.new_label();
+            g.ins(STA_ZP, t2);
+            g.ins(LDA_ZP, t);
+            g.ins(op("LDX", Mode::Zp), t2);
+            g.branch(BEQ, end);
+            g.bind(loop);
+            g.ins(SEC);
+            g.ins(SBC_ZP, t2);
+            g.branch(BCS, loop);
+            g.ins(CLC);
+            g.ins(ADC_ZP, t2);
+            g.bind(end);
             break;
         }
         case BinOp::And:
-            ins(AND_ZP, t);
+            g.ins(AND_ZP, t);
             break;
         case BinOp::Or:
-            ins(ORA_ZP, t);
+            g.ins(ORA_ZP, t);
             break;
         case BinOp::Xor:
-            ins(EOR_ZP, t);
+            g.ins(EOR_ZP, t);
             break;
         default:
             break;
     }
 }
 
-void Codegen::eval_compare(const ex::BinOp& bin) {
+void eval_compare(Codegen& g, const ex::BinOp& bin) {
     const BinOp o = bin.op;
-    if (can_be_word_result(*bin.lhs) || can_be_word_result(*bin.rhs)) {
-        const std::uint8_t t = temp(4);
-        eval_expr_word(*bin.lhs, t, next(t));
-        eval_expr_word(*bin.rhs, next(t, 2), next(t, 3));
+    if (g.can_be_word_result(*bin.lhs) || g.can_be_word_result(*bin.rhs)) {
+        const std::uint8_t t = g.temp(4);
+        g.eval_expr_word(*bin.lhs, t, next(t));
+        g.eval_expr_word(*bin.rhs, next(t, 2), next(t, 3));
         if (o == BinOp::Eq || o == BinOp::NotEq) {
-            const int ne = new_label(), end = new_label();
-            ins(LDA_ZP, t);
-            ins(CMP_ZP, next(t, 2));
-            branch(BNE, ne);
-            ins(LDA_ZP, next(t));
-            ins(CMP_ZP, next(t, 3));
-            branch(BNE, ne);
-            ins(LDA_IMM, o == BinOp::Eq ? 1 : 0);
-            jmp(end);
-            bind(ne);
-            ins(LDA_IMM, o == BinOp::Eq ? 0 : 1);
-            bind(end);
+            const int ne = g.new_label(), end = g.new_label();
+            branch_if_words_differ(g, t, next(t, 2), ne);
+            g.ins(LDA_IMM, o == BinOp::Eq ? 1 : 0);
+            g.jmp(end);
+            g.bind(ne);
+            g.ins(LDA_IMM, o == BinOp::Eq ? 0 : 1);
+            g.bind(end);
             return;
         }
         const bool swapped = o == BinOp::Gt || o == BinOp::LtEq;
         const std::uint8_t a = swapped ? next(t, 2) : t, b = swapped ? t : next(t, 2);
-        ins(LDA_ZP, a);
-        ins(CMP_ZP, b);
-        ins(LDA_ZP, next(a));
-        ins(SBC_ZP, next(b));
-        ins(LDA_IMM, 0);
-        ins(ROL_A);
-        if (o == BinOp::Lt || o == BinOp::Gt) ins(EOR_IMM, 1);
+        compare_words(g, a, b);
+        g.ins(LDA_IMM, 0);
+        g.ins(ROL_A);
+        if (o == BinOp::Lt || o == BinOp::Gt) g.ins(EOR_IMM, 1);
         return;
     }
-    const std::uint8_t t = temp();
-    eval_expr(*bin.lhs);
-    ins(STA_ZP, t);
-    eval_expr(*bin.rhs);
-    const std::uint8_t t2 = temp();
-    ins(STA_ZP, t2);
-    ins(LDA_ZP, t);
-    ins(CMP_ZP, t2);
+    const std::uint8_t t = g.temp();
+    g.eval_expr(*bin.lhs);
+    g.ins(STA_ZP, t);
+    g.eval_expr(*bin.rhs);
+    const std::uint8_t t2 = g.temp();
+    g.ins(STA_ZP, t2);
+    g.ins(LDA_ZP, t);
+    g.ins(CMP_ZP, t2);
     if (o == BinOp::Gt || o == BinOp::LtEq) {
-        ins(LDA_ZP, t2);
-        ins(CMP_ZP, t);
+        g.ins(LDA_ZP, t2);
+        g.ins(CMP_ZP, t);
     }
     std::uint8_t test = BEQ;
     if (o == BinOp::NotEq)
@@ -415,13 +372,15 @@ void Codegen::eval_compare(const ex::BinOp& bin) {
         test = BCC;
     else if (o == BinOp::GtEq || o == BinOp::LtEq)
         test = BCS;
-    const int yes = new_label(), end = new_label();
-    branch(test, yes);
-    ins(LDA_IMM, 0);
-    jmp(end);
-    bind(yes);
-    ins(LDA_IMM, 1);
-    bind(end);
+    const int yes = g.new_label(), end = g.new_label();
+    g.branch(test, yes);
+    g.ins(LDA_IMM, 0);
+    g.jmp(end);
+    g.bind(yes);
+    g.ins(LDA_IMM, 1);
+    g.bind(end);
 }
+
+}  // namespace
 
 }  // namespace orvane::codegen

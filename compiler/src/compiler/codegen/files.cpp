@@ -1,6 +1,7 @@
 // Files on disk drive 8 through the KERNAL jump table: open, close, print#, load and save.
 // File names are stored in the code behind a JMP, in the PETSCII the drive's directory holds,
 // so a name typed in lower case finds the file the disk export wrote in upper case.
+#include "codegen/c64.hpp"
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
 #include "lexer.hpp"
@@ -9,14 +10,6 @@ namespace orvane::codegen {
 
 namespace {
 
-constexpr std::uint16_t kSetlfs = 0xFFBA;
-constexpr std::uint16_t kSetnam = 0xFFBD;
-constexpr std::uint16_t kOpen = 0xFFC0;
-constexpr std::uint16_t kClose = 0xFFC3;
-constexpr std::uint16_t kChkout = 0xFFC9;
-constexpr std::uint16_t kClrchn = 0xFFCC;
-constexpr std::uint16_t kLoad = 0xFFD5;
-constexpr std::uint16_t kSave = 0xFFD8;
 constexpr std::uint8_t kDrive = 8;
 constexpr std::uint8_t kLoadSaveFile = 1;  // the logical file load and save use
 
@@ -52,14 +45,14 @@ void emit_setnam(Codegen& g, const Bytes& name, std::string_view region) {
     g.ins(LDA_IMM, lo(static_cast<int>(name.size())));
     g.ins(LDX_IMM, lo(at));
     g.ins(LDY_IMM, hi(at));
-    g.ins16(JSR, kSetnam);
+    g.ins16(JSR, c64::kSetnam);
 }
 
-void emit_setlfs_drive(Codegen& g, std::uint8_t secondary) {
+void emit_setlfs_drive(Emitter& g, std::uint8_t secondary) {
     g.ins(LDA_IMM, kLoadSaveFile);
     g.ins(LDX_IMM, kDrive);
     g.ins(LDY_IMM, secondary);
-    g.ins16(JSR, kSetlfs);
+    g.ins16(JSR, c64::kSetlfs);
 }
 
 // How an address or length names a word variable: not at all, or with its zero-page pair
@@ -81,24 +74,26 @@ WordVar word_var(const Codegen& g, const Expr& expr) {
     return w;
 }
 
-}  // namespace
-
-void Codegen::emit_kernal_error_check() {
-    if (!slots.error_vector_zp) return;
-    const std::uint8_t saved = *slots.error_vector_zp;
-    const int ok = new_label(), go = new_label();
-    branch(BCC, ok);
+// After a KERNAL call that reports an error in the carry: in a program with onerr goto, goes
+// to the label of the onerr last run (before any ran, the program goes on).
+void emit_kernal_error_check(Codegen& g) {
+    if (!g.slots.error_vector_zp) return;
+    const std::uint8_t saved = *g.slots.error_vector_zp;
+    const int ok = g.new_label(), go = g.new_label();
+    g.branch(BCC, ok);
     // The vector still holding what the program found there means no onerr has run yet.
-    ins16(LDA_ABS, c64::kErrorVector);
-    ins(CMP_ZP, saved);
-    branch(BNE, go);
-    ins16(LDA_ABS, c64::kErrorVector + 1);
-    ins(CMP_ZP, next(saved));
-    branch(BEQ, ok);
-    bind(go);
-    ins16(JMP_IND, c64::kErrorVector);
-    bind(ok);
+    g.ins16(LDA_ABS, c64::kErrorVector);
+    g.ins(CMP_ZP, saved);
+    g.branch(BNE, go);
+    g.ins16(LDA_ABS, c64::kErrorVector + 1);
+    g.ins(CMP_ZP, next(saved));
+    g.branch(BEQ, ok);
+    g.bind(go);
+    g.ins16(JMP_IND, c64::kErrorVector);
+    g.bind(ok);
 }
+
+}  // namespace
 
 void FileStatements::operator()(const st::Open& s) const {
     if (s.filename) {
@@ -107,7 +102,7 @@ void FileStatements::operator()(const st::Open& s) const {
         g.ins(LDA_IMM, 0);
         g.ins(LDX_IMM, 0);
         g.ins(LDY_IMM, 0);
-        g.ins16(JSR, kSetnam);
+        g.ins16(JSR, c64::kSetnam);
     }
     const std::uint8_t t = g.temp(2);
     g.eval_expr(s.device);
@@ -117,25 +112,25 @@ void FileStatements::operator()(const st::Open& s) const {
     g.eval_expr(s.channel);
     g.ins(LDX_ZP, t);
     g.ins(LDY_ZP, next(t));
-    g.ins16(JSR, kSetlfs);
-    g.ins16(JSR, kOpen);
-    g.emit_kernal_error_check();
+    g.ins16(JSR, c64::kSetlfs);
+    g.ins16(JSR, c64::kOpen);
+    emit_kernal_error_check(g);
 }
 
 void FileStatements::operator()(const st::Close& s) const {
     g.eval_expr(s.channel);
-    g.ins16(JSR, kClose);
+    g.ins16(JSR, c64::kClose);
 }
 
 void FileStatements::operator()(const st::PrintHash& s) const {
     g.eval_expr(s.channel);
     g.ins(TAX);
-    g.ins16(JSR, kChkout);
-    g.emit_kernal_error_check();
+    g.ins16(JSR, c64::kChkout);
+    emit_kernal_error_check(g);
     for (const Expr& arg : s.args) g.print_single_arg(arg);
     g.ins(LDA_IMM, RETURN);
     g.ins16(JSR, c64::kChrout);
-    g.ins16(JSR, kClrchn);
+    g.ins16(JSR, c64::kClrchn);
 }
 
 // Secondary address 1 loads to the file's own address; 0 to the address given.
@@ -165,8 +160,8 @@ void FileStatements::operator()(const st::Load& s) const {
         g.ins(LDX_ZP, t);
         g.ins(LDY_ZP, next(t));
     }
-    g.ins16(JSR, kLoad);
-    g.emit_kernal_error_check();
+    g.ins16(JSR, c64::kLoad);
+    emit_kernal_error_check(g);
 }
 
 // Saves the bytes from the start up to, not including, start + length.
@@ -226,8 +221,8 @@ void FileStatements::operator()(const st::Save& s) const {
     g.ins(LDX_ZP, next(t, 2));
     g.ins(LDY_ZP, next(t, 3));
     g.ins(LDA_IMM, t);
-    g.ins16(JSR, kSave);
-    g.emit_kernal_error_check();
+    g.ins16(JSR, c64::kSave);
+    emit_kernal_error_check(g);
 }
 
 }  // namespace orvane::codegen

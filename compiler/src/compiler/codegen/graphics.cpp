@@ -5,39 +5,40 @@
 #include "codegen/c64.hpp"
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
 
 namespace {
 
-constexpr std::uint16_t kVicMemory = 0xD018, kCia2PortA = 0xDD00, kBlockCharset = 0x2800;
+constexpr std::uint16_t kBlockCharset = 0x2800;
 
 // $D011 = ($D011 AND keep) OR set. Bit 7 is always cleared: what $D011 reads there is the
 // live raster line's bit 8, and storing it back would move the raster interrupt line.
-void control1(Codegen& g, std::uint8_t keep, std::optional<std::uint8_t> set = std::nullopt) {
+void control1(Emitter& g, std::uint8_t keep, std::optional<std::uint8_t> set = std::nullopt) {
     g.ins16(LDA_ABS, c64::kVicControl1);
     g.ins(AND_IMM, keep & 0x7F);
     if (set) g.ins(ORA_IMM, *set);
     g.ins16(STA_ABS, c64::kVicControl1);
 }
 
-void blank(Codegen& g) {
+void blank(Emitter& g) {
     control1(g, 0xEF);
 }
 
-void store(Codegen& g, std::uint8_t value, std::uint16_t addr) {
+void store(Emitter& g, std::uint8_t value, std::uint16_t addr) {
     g.ins(LDA_IMM, value);
     g.ins16(STA_ABS, addr);
 }
 
-void store_zp(Codegen& g, std::uint8_t value, std::optional<std::uint8_t> slot) {
+void store_zp(Emitter& g, std::uint8_t value, std::optional<std::uint8_t> slot) {
     if (!slot) return;
     g.ins(LDA_IMM, value);
     g.ins(STA_ZP, *slot);
 }
 
 // $D016: multicolour off (or on), and with `wide` the 40-column bit set.
-void control2(Codegen& g, bool multi, bool wide) {
+void control2(Emitter& g, bool multi, bool wide) {
     g.ins16(LDA_ABS, c64::kVicControl2);
     g.ins(multi ? ORA_IMM : AND_IMM, multi ? 0x10 : 0xEF);
     if (wide) g.ins(ORA_IMM, 0x08);
@@ -45,25 +46,11 @@ void control2(Codegen& g, bool multi, bool wide) {
 }
 
 // CIA 2 port A bits 1-0: %11 shows bank 0, %10 bank 1.
-void bank(Codegen& g, std::uint8_t bits) {
-    g.ins16(LDA_ABS, kCia2PortA);
+void bank(Emitter& g, std::uint8_t bits) {
+    g.ins16(LDA_ABS, c64::kCia2PortA);
     g.ins(AND_IMM, 0xFC);
     g.ins(ORA_IMM, bits);
-    g.ins16(STA_ABS, kCia2PortA);
-}
-
-// n pages at the pointer p (low byte already 0) set to A: the loop of the fills and clears.
-void page_loop(Codegen& g, std::uint8_t p, std::uint8_t n) {
-    const int page = g.new_label(), in_page = g.new_label();
-    g.bind(page);
-    g.ins(LDY_IMM, 0);
-    g.bind(in_page);
-    g.ins(STA_INDY, p);
-    g.ins(INY);
-    g.branch(BNE, in_page);
-    g.ins(INC_ZP, next(p));
-    g.ins(DEC_ZP, n);
-    g.branch(BNE, page);
+    g.ins16(STA_ABS, c64::kCia2PortA);
 }
 
 // Pages from the page in the slot (or the constant) set to value.
@@ -80,7 +67,7 @@ void fill_from(Codegen& g, std::optional<std::uint8_t> slot, std::uint8_t page, 
     g.ins(LDA_IMM, pages);
     g.ins(STA_ZP, n);
     g.ins(LDA_IMM, value);
-    page_loop(g, p, n);
+    page_loop(g, {p}, n, [&] { g.ins(STA_INDY, p); });
 }
 
 // Character c of the block set: four quadrants of 4 x 4 pixels, bit 3 top left, 2 top right,
@@ -109,7 +96,7 @@ void emit_graphics_on(Codegen& g, bool multi) {
     store_zp(g, c64::kBitmap >> 8, g.slots.draw_base_zp);
     store_zp(g, c64::kScreenRam >> 8, g.slots.screen_base_zp);
     blank(g);
-    store(g, 0x18, kVicMemory);  // matrix $0400, bitmap $2000
+    store(g, 0x18, c64::kVicMemory);  // matrix $0400, bitmap $2000
     control2(g, multi, false);
     control1(g, 0xFF, 0x20);  // bitmap mode on
 }
@@ -119,7 +106,7 @@ void emit_graphics_off(Codegen& g) {
     blank(g);
     control2(g, false, true);
     // Matrix $0400 and the character ROM in the case the program's text uses.
-    store(g, g.lowercase ? 0x16 : 0x14, kVicMemory);
+    store(g, g.lowercase ? 0x16 : 0x14, c64::kVicMemory);
     bank(g, 0x03);
     control1(g, 0xDF, 0x1B);  // bitmap off; display on, 25 rows, vertical scroll 3
 }
@@ -127,7 +114,10 @@ void emit_graphics_off(Codegen& g) {
 void emit_graphics_on_block(Codegen& g) {
     blank(g);
     g.ins(LDA_IMM, 0);
-    for (std::uint16_t reg : {0xD015, 0xD01C, 0xD017, 0xD01D, 0xD01B}) g.ins16(STA_ABS, reg);
+    for (std::uint16_t reg :
+         {c64::kVicSpriteEnable, c64::kVicSpriteMulticolor, c64::kVicSpriteExpandY,
+          c64::kVicSpriteExpandX, c64::kVicSpritePriority})
+        g.ins16(STA_ABS, reg);
     control2(g, false, true);
     bank(g, 0x03);
     const int past_table = g.new_label();
@@ -152,14 +142,14 @@ void emit_graphics_on_block(Codegen& g) {
     g.ins16(STA_ABSX, kBlockCharset);
     g.ins(DEX);
     g.branch(BPL, copy);
-    store(g, 0x1A, kVicMemory);         // matrix $0400, character set $2800
+    store(g, 0x1A, c64::kVicMemory);    // matrix $0400, character set $2800
     store(g, 0x0B, c64::kVicControl1);  // text mode, 25 rows, display blanked
     g.block_mode = true;
 }
 
 void emit_graphics_on_double(Codegen& g) {
     blank(g);
-    store(g, 0x18, kVicMemory);
+    store(g, 0x18, c64::kVicMemory);
     control2(g, false, false);
     control1(g, 0xFF, 0x20);
     bank(g, 0x03);
@@ -259,16 +249,8 @@ void GraphicsStatements::operator()(const st::DrawMem& s) const {
     g.ins(INY);
     g.ins(CPY_ZP, width);
     g.branch(BNE, column);
-    for (const auto& [pointer, step] : {std::pair{src, width}, {dst, stride}}) {
-        const int no_carry = g.new_label();
-        g.ins(CLC);
-        g.ins(LDA_ZP, pointer);
-        g.ins(ADC_ZP, step);
-        g.ins(STA_ZP, pointer);
-        g.branch(BCC, no_carry);
-        g.ins(INC_ZP, next(pointer));
-        g.bind(no_carry);
-    }
+    for (const auto& [pointer, step] : {std::pair{src, width}, {dst, stride}})
+        add_to_pointer(g, pointer, ADC_ZP, step);
     g.ins(DEC_ZP, rows);
     g.branch(BNE, row);
 }

@@ -61,7 +61,7 @@ void emit_handler_address(Codegen& g, const Expr& handler, std::uint16_t vector,
 
 // SEI; every CIA 1 source off, and one already pending acknowledged so that it does not enter
 // the new handler.
-void cia1_sources_off(Codegen& g) {
+void cia1_sources_off(Emitter& g) {
     g.ins(SEI);
     g.ins(LDA_IMM, 0x7F);
     g.ins16(STA_ABS, c64::kCia1Icr);

@@ -2,6 +2,7 @@
 // buffer, waiting for a held key on the keyboard matrix, and waiting for a key from GETIN.
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
 
@@ -55,7 +56,7 @@ void digits_to_byte(Codegen& g, std::uint8_t p) {
 // v, v+1 = the digits as a number of 16 bits: v = v * 10 + digit for each.
 void digits_to_word(Codegen& g, std::uint8_t p, std::uint8_t v) {
     const std::uint8_t n = g.temp(), m = g.temp(2);
-    const int loop = g.new_label(), end = g.new_label(), no_carry = g.new_label();
+    const int loop = g.new_label(), end = g.new_label();
     g.ins(STY_ZP, n);
     g.ins(LDA_IMM, 0);
     g.ins(STA_ZP, v);
@@ -84,12 +85,7 @@ void digits_to_word(Codegen& g, std::uint8_t p, std::uint8_t v) {
     g.ins(LDA_INDY, p);
     g.ins(SEC);
     g.ins(SBC_IMM, 0x30);
-    g.ins(CLC);
-    g.ins(ADC_ZP, v);
-    g.ins(STA_ZP, v);
-    g.branch(BCC, no_carry);
-    g.ins(INC_ZP, next(v));
-    g.bind(no_carry);
+    add_a_to_pointer(g, v);
     g.ins(INY);
     g.jmp(loop);
     g.bind(end);

@@ -4,14 +4,15 @@
 //
 // $D011 is written with bit 7 clear: reading it gives the raster line's bit 8, and writing
 // that back would move a raster interrupt's line by 256.
+#include "codegen/c64.hpp"
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/routines.hpp"
 
 namespace orvane::codegen {
 
 namespace {
 
-constexpr std::uint16_t kVicMemory = 0xD018;
 constexpr std::uint8_t kBitmapMode = 0x20, kMulticolor = 0x10, kRasterHigh = 0x80;
 constexpr std::uint8_t kCopySource = 0x50, kCopyDestination = 0x52;
 
@@ -19,12 +20,12 @@ constexpr std::uint8_t kCopySource = 0x50, kCopyDestination = 0x52;
 constexpr std::uint16_t kPictureBitmap = 0x6000, kPictureScreen = 0x7F40, kPictureColors = 0x8328;
 constexpr std::uint16_t kBitmapBytes = 8000, kScreenBytes = 1000;
 
-void set_bits(Codegen& g, std::uint16_t reg, std::uint8_t bits) {
+void set_bits(Emitter& g, std::uint16_t reg, std::uint8_t bits) {
     g.ins16(LDA_ABS, reg);
     g.ins(ORA_IMM, bits);
     g.ins16(STA_ABS, reg);
 }
-void clear_bits(Codegen& g, std::uint16_t reg, std::uint8_t bits) {
+void clear_bits(Emitter& g, std::uint16_t reg, std::uint8_t bits) {
     g.ins16(LDA_ABS, reg);
     g.ins(AND_IMM, static_cast<std::uint8_t>(~bits));
     g.ins16(STA_ABS, reg);
@@ -44,52 +45,56 @@ void KoalaStatements::operator()(const st::KoalaHide&) const {
     clear_bits(g, c64::kVicControl1, kBitmapMode | kRasterHigh);
     clear_bits(g, c64::kVicControl2, kMulticolor);
     g.ins(LDA_IMM, 0x14);  // screen at $0400, character ROM at $1000
-    g.ins16(STA_ABS, kVicMemory);
+    g.ins16(STA_ABS, c64::kVicMemory);
 }
+
+namespace {
 
 // Copies `length` bytes (256 or more) through the pointers at $50 and $52.
-void Codegen::emit_koala_copy(std::uint16_t source, std::uint16_t destination,
-                              std::uint16_t length) {
+void emit_koala_copy(Codegen& g, std::uint16_t source, std::uint16_t destination,
+                     std::uint16_t length) {
     const std::uint8_t pages = hi(length), rest = lo(length);
-    emit_word_const(source, kCopySource, next(kCopySource));
-    emit_word_const(destination, kCopyDestination, next(kCopyDestination));
-    ins(LDX_IMM, pages);
-    ins(LDY_IMM, 0);
-    const int page = new_label();
-    bind(page);
-    ins(LDA_INDY, kCopySource);
-    ins(STA_INDY, kCopyDestination);
-    ins(INY);
-    branch(BNE, page);
-    ins(INC_ZP, next(kCopySource));
-    ins(INC_ZP, next(kCopyDestination));
-    ins(DEX);
-    branch(BNE, page);
+    g.emit_word_const(source, kCopySource, next(kCopySource));
+    g.emit_word_const(destination, kCopyDestination, next(kCopyDestination));
+    g.ins(LDX_IMM, pages);
+    g.ins(LDY_IMM, 0);
+    const int page = g.new_label();
+    g.bind(page);
+    g.ins(LDA_INDY, kCopySource);
+    g.ins(STA_INDY, kCopyDestination);
+    g.ins(INY);
+    g.branch(BNE, page);
+    g.ins(INC_ZP, next(kCopySource));
+    g.ins(INC_ZP, next(kCopyDestination));
+    g.ins(DEX);
+    g.branch(BNE, page);
     if (rest == 0) return;
-    ins(LDY_IMM, 0);
-    const int tail = new_label();
-    bind(tail);
-    ins(LDA_INDY, kCopySource);
-    ins(STA_INDY, kCopyDestination);
-    ins(INY);
-    ins(CPY_IMM, rest);
-    branch(BNE, tail);
+    g.ins(LDY_IMM, 0);
+    const int tail = g.new_label();
+    g.bind(tail);
+    g.ins(LDA_INDY, kCopySource);
+    g.ins(STA_INDY, kCopyDestination);
+    g.ins(INY);
+    g.ins(CPY_IMM, rest);
+    g.branch(BNE, tail);
 }
 
-void Codegen::emit_koala_show_routine() {
-    emit_koala_copy(kPictureBitmap, c64::kBitmap, kBitmapBytes);
-    emit_koala_copy(kPictureScreen, c64::kScreenRam, kScreenBytes);
-    emit_koala_copy(kPictureColors, c64::kColorRam, kScreenBytes);
-    ins16(LDA_ABS, c64::kVicControl1);
-    ins(AND_IMM, static_cast<std::uint8_t>(~kRasterHigh));
-    ins(ORA_IMM, kBitmapMode);
-    ins16(STA_ABS, c64::kVicControl1);
-    set_bits(*this, c64::kVicControl2, kMulticolor);
-    ins(LDA_IMM, 0x18);  // screen at $0400, bitmap at $2000
-    ins16(STA_ABS, kVicMemory);
-    ins(LDA_IMM, koala ? koala->background & 0x0F : 0);
-    ins16(STA_ABS, c64::kVicBackground);
-    ins(RTS);
+}  // namespace
+
+void emit_koala_show_routine(Codegen& g) {
+    emit_koala_copy(g, kPictureBitmap, c64::kBitmap, kBitmapBytes);
+    emit_koala_copy(g, kPictureScreen, c64::kScreenRam, kScreenBytes);
+    emit_koala_copy(g, kPictureColors, c64::kColorRam, kScreenBytes);
+    g.ins16(LDA_ABS, c64::kVicControl1);
+    g.ins(AND_IMM, static_cast<std::uint8_t>(~kRasterHigh));
+    g.ins(ORA_IMM, kBitmapMode);
+    g.ins16(STA_ABS, c64::kVicControl1);
+    set_bits(g, c64::kVicControl2, kMulticolor);
+    g.ins(LDA_IMM, 0x18);  // screen at $0400, bitmap at $2000
+    g.ins16(STA_ABS, c64::kVicMemory);
+    g.ins(LDA_IMM, g.koala ? g.koala->background & 0x0F : 0);
+    g.ins16(STA_ABS, c64::kVicBackground);
+    g.ins(RTS);
 }
 
 }  // namespace orvane::codegen

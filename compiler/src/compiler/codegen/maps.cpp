@@ -4,6 +4,7 @@
 // shows it.
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
 
@@ -16,6 +17,17 @@ void emit_pointer_const(Codegen& g, std::uint8_t p, std::uint16_t value) {
     g.emit_word_const(value, p, next(p));
 }
 
+// The pointer at q plus the constant n.
+void emit_add_u8_to_ptr(Emitter& g, std::uint8_t q, std::uint8_t n) {
+    g.ins(CLC);
+    g.ins(LDA_ZP, q);
+    g.ins(ADC_IMM, n);
+    g.ins(STA_ZP, q);
+    g.ins(LDA_ZP, next(q));
+    g.ins(ADC_IMM, 0);
+    g.ins(STA_ZP, next(q));
+}
+
 }  // namespace
 
 std::uint8_t Codegen::emit_map_pointer(std::uint16_t base, std::uint8_t width, const Expr& x,
@@ -26,65 +38,54 @@ std::uint8_t Codegen::emit_map_pointer(std::uint16_t base, std::uint8_t width, c
     ins(STA_ZP, n);
     // The evaluation leaves no promise about the flags: test the row itself.
     ins(CMP_IMM, 0);
-    const int loop = new_label(), done = new_label(), no_carry = new_label();
+    const int loop = new_label(), done = new_label();
     branch(BEQ, done);
     bind(loop);
-    emit_add_u8_to_ptr(p, width);
+    emit_add_u8_to_ptr(*this, p, width);
     ins(DEC_ZP, n);
     branch(BNE, loop);
     bind(done);
     eval_expr(x);
-    ins(CLC);
-    ins(ADC_ZP, p);
-    ins(STA_ZP, p);
-    branch(BCC, no_carry);
-    ins(INC_ZP, next(p));
-    bind(no_carry);
+    add_a_to_pointer(*this, p);
     return p;
 }
 
-void Codegen::emit_add_u8_to_ptr(std::uint8_t q, std::uint8_t n) {
-    ins(CLC);
-    ins(LDA_ZP, q);
-    ins(ADC_IMM, n);
-    ins(STA_ZP, q);
-    ins(LDA_ZP, next(q));
-    ins(ADC_IMM, 0);
-    ins(STA_ZP, next(q));
-}
+namespace {
 
-void Codegen::emit_map_draw(const LoadedMap& map, const Expr& x, const Expr& y) {
-    const std::uint8_t cells = emit_map_pointer(map.chars, map.width, x, y);
+void emit_map_draw(Codegen& g, const LoadedMap& map, const Expr& x, const Expr& y) {
+    const std::uint8_t cells = g.emit_map_pointer(map.chars, map.width, x, y);
     // x and y are evaluated again for the colours' pointer.
     const bool with_colors = map.colors.has_value();
     const std::uint8_t colors =
-        with_colors ? emit_map_pointer(*map.colors, map.width, x, y) : std::uint8_t{0};
-    const std::uint8_t s = temp(5), c = next(s, 2), r = next(s, 4);
-    emit_pointer_const(*this, s, c64::kScreenRam);
-    emit_pointer_const(*this, c, c64::kColorRam);
-    ins(LDA_IMM, kScreenRows);
-    ins(STA_ZP, r);
-    const int row = new_label(), column = new_label();
-    bind(row);
-    ins(LDY_IMM, 0);
-    bind(column);
-    ins(LDA_INDY, cells);
-    ins(STA_INDY, s);
+        with_colors ? g.emit_map_pointer(*map.colors, map.width, x, y) : std::uint8_t{0};
+    const std::uint8_t s = g.temp(5), c = next(s, 2), r = next(s, 4);
+    emit_pointer_const(g, s, c64::kScreenRam);
+    emit_pointer_const(g, c, c64::kColorRam);
+    g.ins(LDA_IMM, kScreenRows);
+    g.ins(STA_ZP, r);
+    const int row = g.new_label(), column = g.new_label();
+    g.bind(row);
+    g.ins(LDY_IMM, 0);
+    g.bind(column);
+    g.ins(LDA_INDY, cells);
+    g.ins(STA_INDY, s);
     if (with_colors) {
-        ins(LDA_INDY, colors);
-        ins(AND_IMM, 0x0F);
-        ins(STA_INDY, c);
+        g.ins(LDA_INDY, colors);
+        g.ins(AND_IMM, 0x0F);
+        g.ins(STA_INDY, c);
     }
-    ins(INY);
-    ins(CPY_IMM, kScreenColumns);
-    branch(BNE, column);
-    emit_add_u8_to_ptr(cells, map.width);
-    if (with_colors) emit_add_u8_to_ptr(colors, map.width);
-    emit_add_u8_to_ptr(s, kScreenColumns);
-    if (with_colors) emit_add_u8_to_ptr(c, kScreenColumns);
-    ins(DEC_ZP, r);
-    branch(BNE, row);
+    g.ins(INY);
+    g.ins(CPY_IMM, kScreenColumns);
+    g.branch(BNE, column);
+    emit_add_u8_to_ptr(g, cells, map.width);
+    if (with_colors) emit_add_u8_to_ptr(g, colors, map.width);
+    emit_add_u8_to_ptr(g, s, kScreenColumns);
+    if (with_colors) emit_add_u8_to_ptr(g, c, kScreenColumns);
+    g.ins(DEC_ZP, r);
+    g.branch(BNE, row);
 }
+
+}  // namespace
 
 void MapStatements::operator()(const st::MapLoad& s) const {
     const int skip = g.new_label();
@@ -119,7 +120,7 @@ void MapStatements::operator()(const st::MapLoad& s) const {
 
 void MapStatements::operator()(const st::MapDraw& s) const {
     if (!g.loaded_map) return g.add_line_message(fmt(msg::kMapNeedsLoad, "map draw"));
-    g.emit_map_draw(*g.loaded_map, s.x, s.y);
+    emit_map_draw(g, *g.loaded_map, s.x, s.y);
 }
 
 void MapStatements::operator()(const st::MapSet& s) const {

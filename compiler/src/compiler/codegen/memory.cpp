@@ -2,6 +2,7 @@
 // the statement (asm bytes, asm blocks, incbin without address).
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/idioms.hpp"
 #include "codegen/inline_asm.hpp"
 
 namespace orvane::codegen {
@@ -11,16 +12,6 @@ namespace {
 // An address or length with 16 bits into p, p+1.
 void word_into(Codegen& g, const Expr& expr, std::uint8_t p) {
     g.emit_store_expr_u16(expr, p);
-}
-
-// p = p - 1 with 16 bits.
-void dec16(Codegen& g, std::uint8_t p) {
-    const int low = g.new_label();
-    g.ins(LDA_ZP, p);
-    g.branch(BNE, low);
-    g.ins(DEC_ZP, next(p));
-    g.bind(low);
-    g.ins(DEC_ZP, p);
 }
 
 // The word variable whose two bytes are the address, when the address is one.
@@ -126,20 +117,11 @@ void MemoryStatements::operator()(const st::Fill& s) const {
     }
     g.eval_expr(s.val);
     g.ins(STA_ZP, next(t, 4));
-    const int part = g.new_label(), page = g.new_label(), in_page = g.new_label(),
-              rest = g.new_label(), done = g.new_label();
+    const int part = g.new_label(), rest = g.new_label(), done = g.new_label();
     g.ins(LDA_ZP, next(t, 4));
     g.ins(LDX_ZP, next(t, 2));
     g.branch(BEQ, part);
-    g.bind(page);
-    g.ins(LDY_IMM, 0);
-    g.bind(in_page);
-    g.ins(STA_INDY, t);
-    g.ins(INY);
-    g.branch(BNE, in_page);
-    g.ins(INC_ZP, next(t));
-    g.ins(DEX);
-    g.branch(BNE, page);
+    page_loop(g, {t}, std::nullopt, [&] { g.ins(STA_INDY, t); });
     g.bind(part);
     g.ins(LDX_ZP, next(t, 3));
     g.branch(BEQ, done);
@@ -177,21 +159,13 @@ void MemoryStatements::operator()(const st::Memcopy& s) const {
     g.ins(CMP_ZP, len);
     g.branch(BCC, backward);
     g.bind(forward);
-    const int part = g.new_label(), page = g.new_label(), in_page = g.new_label(),
-              rest = g.new_label();
+    const int part = g.new_label(), rest = g.new_label();
     g.ins(LDX_ZP, len_hi);
     g.branch(BEQ, part);
-    g.bind(page);
-    g.ins(LDY_IMM, 0);
-    g.bind(in_page);
-    g.ins(LDA_INDY, src);
-    g.ins(STA_INDY, dst);
-    g.ins(INY);
-    g.branch(BNE, in_page);
-    g.ins(INC_ZP, next(src));
-    g.ins(INC_ZP, next(dst));
-    g.ins(DEX);
-    g.branch(BNE, page);
+    page_loop(g, {src, dst}, std::nullopt, [&] {
+        g.ins(LDA_INDY, src);
+        g.ins(STA_INDY, dst);
+    });
     g.bind(part);
     g.ins(LDX_ZP, len);
     g.branch(BEQ, done);
@@ -218,9 +192,9 @@ void MemoryStatements::operator()(const st::Memcopy& s) const {
     g.ins(LDA_ZP, len);
     g.ins(ORA_ZP, len_hi);
     g.branch(BEQ, done);
-    dec16(g, src);
-    dec16(g, dst);
-    dec16(g, len);
+    decrement_word(g, src);
+    decrement_word(g, dst);
+    decrement_word(g, len);
     g.ins(LDY_IMM, 0);
     g.ins(LDA_INDY, src);
     g.ins(STA_INDY, dst);
@@ -249,11 +223,7 @@ void MemoryStatements::operator()(const st::Read& s) const {
         default:
             g.ins(STA_ZP, *v);
     }
-    const int done = g.new_label();
-    g.ins(INC_ZP, d);
-    g.branch(BNE, done);
-    g.ins(INC_ZP, next(d));
-    g.bind(done);
+    increment_word(g, d);
 }
 
 void MemoryStatements::operator()(const st::AsmBytes& s) const {

@@ -28,40 +28,40 @@ void Codegen::print_str_inline(std::string_view text) {
     }
 }
 
-void Codegen::print_str_via_ptr(std::uint8_t ptr) {
-    const int loop = new_label(), done = new_label();
-    ins(op("LDY", Mode::Imm), 0);
-    bind(loop);
-    ins(op("LDA", Mode::IndY), ptr);
-    branch(op("BEQ", Mode::Rel), done);
-    ins16(op("JSR", Mode::Abs), kChrout);
-    ins(op("INY", Mode::Imp));
-    jmp(loop);
-    bind(done);
+namespace {
+
+void print_str_via_ptr(Codegen& g, std::uint8_t ptr) {
+    const int loop = g.new_label(), done = g.new_label();
+    g.ins(op("LDY", Mode::Imm), 0);
+    g.bind(loop);
+    g.ins(op("LDA", Mode::IndY), ptr);
+    g.branch(op("BEQ", Mode::Rel), done);
+    g.ins16(op("JSR", Mode::Abs), kChrout);
+    g.ins(op("INY", Mode::Imp));
+    g.jmp(loop);
+    g.bind(done);
 }
 
 // Prints the digit in `digit` unless it is a zero while `leading` still says that no digit
 // has been printed; once one is printed, `leading` is cleared.
-void Codegen::emit_digit_out(std::uint8_t digit, std::uint8_t leading) {
-    const int print = new_label(), skip = new_label(), next = new_label();
-    ins(op("LDA", Mode::Zp), digit);
-    branch(op("BNE", Mode::Rel), print);
-    ins(op("LDA", Mode::Zp), leading);
-    branch(op("BNE", Mode::Rel), skip);
-    bind(print);
-    ins(op("LDA", Mode::Zp), digit);
-    ins(op("ORA", Mode::Imm), 0x30);
-    ins16(op("JSR", Mode::Abs), kChrout);
-    ins(op("LDA", Mode::Imm), 0);
-    ins(op("STA", Mode::Zp), leading);
-    jmp(next);
-    bind(next);
-    bind(skip);
+void emit_digit_out(Codegen& g, std::uint8_t digit, std::uint8_t leading) {
+    const int print = g.new_label(), skip = g.new_label(), next = g.new_label();
+    g.ins(op("LDA", Mode::Zp), digit);
+    g.branch(op("BNE", Mode::Rel), print);
+    g.ins(op("LDA", Mode::Zp), leading);
+    g.branch(op("BNE", Mode::Rel), skip);
+    g.bind(print);
+    g.ins(op("LDA", Mode::Zp), digit);
+    g.ins(op("ORA", Mode::Imm), 0x30);
+    g.ins16(op("JSR", Mode::Abs), kChrout);
+    g.ins(op("LDA", Mode::Imm), 0);
+    g.ins(op("STA", Mode::Zp), leading);
+    g.jmp(next);
+    g.bind(next);
+    g.bind(skip);
 }
 
 // The digit of `value` for `divisor` counted into `digit`; `value` keeps the remainder.
-namespace {
-template <class Emitter>
 void count_digit(Emitter& g, std::uint8_t value, std::uint8_t divisor, std::uint8_t digit) {
     const int loop = g.new_label(), done = g.new_label();
     g.ins(op("LDA", Mode::Imm), 0);
@@ -77,129 +77,129 @@ void count_digit(Emitter& g, std::uint8_t value, std::uint8_t divisor, std::uint
     g.jmp(loop);
     g.bind(done);
 }
-}  // namespace
-
-void Codegen::print_digit_loop(std::uint8_t value, std::uint8_t divisor, std::uint8_t leading) {
-    const std::uint8_t d = temp();
-    count_digit(*this, value, divisor, d);
-    emit_digit_out(d, leading);
+void print_digit_loop(Codegen& g, std::uint8_t value, std::uint8_t divisor, std::uint8_t leading) {
+    const std::uint8_t d = g.temp();
+    count_digit(g, value, divisor, d);
+    emit_digit_out(g, d, leading);
 }
 
-void Codegen::store_digit(std::uint8_t value, std::uint8_t divisor, std::uint16_t dest) {
-    const std::uint8_t d = temp();
-    count_digit(*this, value, divisor, d);
-    ins(op("LDA", Mode::Zp), d);
-    ins(op("ORA", Mode::Imm), 0x30);
-    ins16(op("STA", Mode::Abs), dest);
+void store_digit(Codegen& g, std::uint8_t value, std::uint8_t divisor, std::uint16_t dest) {
+    const std::uint8_t d = g.temp();
+    count_digit(g, value, divisor, d);
+    g.ins(op("LDA", Mode::Zp), d);
+    g.ins(op("ORA", Mode::Imm), 0x30);
+    g.ins16(op("STA", Mode::Abs), dest);
 }
 
-void Codegen::print_decimal(std::uint8_t zp) {
-    const std::uint8_t t = temp(2);
-    ins(op("LDA", Mode::Zp), zp);
-    ins(op("STA", Mode::Zp), t);
-    ins(op("LDA", Mode::Imm), 1);
-    ins(op("STA", Mode::Zp), zp_plus(t, 1));
-    print_digit_loop(t, 100, zp_plus(t, 1));
-    print_digit_loop(t, 10, zp_plus(t, 1));
-    ins(op("LDA", Mode::Zp), t);
-    ins(op("ORA", Mode::Imm), 0x30);
-    ins16(op("JSR", Mode::Abs), kChrout);
+void print_decimal(Codegen& g, std::uint8_t zp) {
+    const std::uint8_t t = g.temp(2);
+    g.ins(op("LDA", Mode::Zp), zp);
+    g.ins(op("STA", Mode::Zp), t);
+    g.ins(op("LDA", Mode::Imm), 1);
+    g.ins(op("STA", Mode::Zp), zp_plus(t, 1));
+    print_digit_loop(g, t, 100, zp_plus(t, 1));
+    print_digit_loop(g, t, 10, zp_plus(t, 1));
+    g.ins(op("LDA", Mode::Zp), t);
+    g.ins(op("ORA", Mode::Imm), 0x30);
+    g.ins16(op("JSR", Mode::Abs), kChrout);
 }
 
-void Codegen::print_decimal_word(std::uint8_t zp) {
-    const std::uint8_t t = temp(3);
+void print_decimal_word(Codegen& g, std::uint8_t zp) {
+    const std::uint8_t t = g.temp(3);
     const std::uint8_t t_hi = zp_plus(t, 1), leading = zp_plus(t, 2);
-    ins(op("LDA", Mode::Zp), zp);
-    ins(op("STA", Mode::Zp), t);
-    ins(op("LDA", Mode::Zp), zp_plus(zp, 1));
-    ins(op("STA", Mode::Zp), t_hi);
-    ins(op("LDA", Mode::Imm), 1);
-    ins(op("STA", Mode::Zp), leading);
+    g.ins(op("LDA", Mode::Zp), zp);
+    g.ins(op("STA", Mode::Zp), t);
+    g.ins(op("LDA", Mode::Zp), zp_plus(zp, 1));
+    g.ins(op("STA", Mode::Zp), t_hi);
+    g.ins(op("LDA", Mode::Imm), 1);
+    g.ins(op("STA", Mode::Zp), leading);
     for (const int divisor : {10000, 1000, 100, 10}) {
         const auto lo = static_cast<std::uint8_t>(divisor & 0xFF);
         const auto hi = static_cast<std::uint8_t>(divisor >> 8);
-        const std::uint8_t d = temp();
-        const int loop = new_label(), sub = new_label(), out = new_label();
-        ins(op("LDA", Mode::Imm), 0);
-        ins(op("STA", Mode::Zp), d);
-        bind(loop);
-        ins(op("LDA", Mode::Zp), t_hi);
-        ins(op("CMP", Mode::Imm), hi);
-        branch(op("BCC", Mode::Rel), out);
-        branch(op("BNE", Mode::Rel), sub);
-        ins(op("LDA", Mode::Zp), t);
-        ins(op("CMP", Mode::Imm), lo);
-        branch(op("BCC", Mode::Rel), out);
-        bind(sub);
-        ins(op("SEC", Mode::Imp));
-        ins(op("LDA", Mode::Zp), t);
-        ins(op("SBC", Mode::Imm), lo);
-        ins(op("STA", Mode::Zp), t);
-        ins(op("LDA", Mode::Zp), t_hi);
-        ins(op("SBC", Mode::Imm), hi);
-        ins(op("STA", Mode::Zp), t_hi);
-        ins(op("INC", Mode::Zp), d);
-        jmp(loop);
-        bind(out);
-        emit_digit_out(d, leading);
+        const std::uint8_t d = g.temp();
+        const int loop = g.new_label(), sub = g.new_label(), out = g.new_label();
+        g.ins(op("LDA", Mode::Imm), 0);
+        g.ins(op("STA", Mode::Zp), d);
+        g.bind(loop);
+        g.ins(op("LDA", Mode::Zp), t_hi);
+        g.ins(op("CMP", Mode::Imm), hi);
+        g.branch(op("BCC", Mode::Rel), out);
+        g.branch(op("BNE", Mode::Rel), sub);
+        g.ins(op("LDA", Mode::Zp), t);
+        g.ins(op("CMP", Mode::Imm), lo);
+        g.branch(op("BCC", Mode::Rel), out);
+        g.bind(sub);
+        g.ins(op("SEC", Mode::Imp));
+        g.ins(op("LDA", Mode::Zp), t);
+        g.ins(op("SBC", Mode::Imm), lo);
+        g.ins(op("STA", Mode::Zp), t);
+        g.ins(op("LDA", Mode::Zp), t_hi);
+        g.ins(op("SBC", Mode::Imm), hi);
+        g.ins(op("STA", Mode::Zp), t_hi);
+        g.ins(op("INC", Mode::Zp), d);
+        g.jmp(loop);
+        g.bind(out);
+        emit_digit_out(g, d, leading);
     }
-    ins(op("LDA", Mode::Zp), t);
-    ins(op("ORA", Mode::Imm), 0x30);
-    ins16(op("JSR", Mode::Abs), kChrout);
+    g.ins(op("LDA", Mode::Zp), t);
+    g.ins(op("ORA", Mode::Imm), 0x30);
+    g.ins16(op("JSR", Mode::Abs), kChrout);
 }
 
-void Codegen::print_fixed(std::uint8_t zp) {
-    const std::uint8_t i = temp();
-    ins(op("LDA", Mode::Zp), zp_plus(zp, 1));
-    ins(op("STA", Mode::Zp), i);
-    print_decimal(i);
-    ins(op("LDA", Mode::Imm), 0x2E);
-    ins16(op("JSR", Mode::Abs), kChrout);
+void print_fixed(Codegen& g, std::uint8_t zp) {
+    const std::uint8_t i = g.temp();
+    g.ins(op("LDA", Mode::Zp), zp_plus(zp, 1));
+    g.ins(op("STA", Mode::Zp), i);
+    print_decimal(g, i);
+    g.ins(op("LDA", Mode::Imm), 0x2E);
+    g.ins16(op("JSR", Mode::Abs), kChrout);
     // Fraction times 100 by shift and add: m+1/m+2 collect the product of m and m+3/m+4.
-    const std::uint8_t m = temp(5);
-    ins(op("LDA", Mode::Zp), zp);
-    ins(op("STA", Mode::Zp), m);
-    ins(op("LDA", Mode::Imm), 0);
-    ins(op("STA", Mode::Zp), zp_plus(m, 1));
-    ins(op("STA", Mode::Zp), zp_plus(m, 2));
-    ins(op("LDA", Mode::Imm), 100);
-    ins(op("STA", Mode::Zp), zp_plus(m, 3));
-    ins(op("LDA", Mode::Imm), 0);
-    ins(op("STA", Mode::Zp), zp_plus(m, 4));
-    ins(op("LDX", Mode::Imm), 8);
-    const int loop = new_label(), shift = new_label();
-    bind(loop);
-    ins(op("LSR", Mode::Zp), m);
-    branch(op("BCC", Mode::Rel), shift);
-    ins(op("CLC", Mode::Imp));
-    ins(op("LDA", Mode::Zp), zp_plus(m, 1));
-    ins(op("ADC", Mode::Zp), zp_plus(m, 3));
-    ins(op("STA", Mode::Zp), zp_plus(m, 1));
-    ins(op("LDA", Mode::Zp), zp_plus(m, 2));
-    ins(op("ADC", Mode::Zp), zp_plus(m, 4));
-    ins(op("STA", Mode::Zp), zp_plus(m, 2));
-    bind(shift);
-    ins(op("ASL", Mode::Zp), zp_plus(m, 3));
-    ins(op("ROL", Mode::Zp), zp_plus(m, 4));
-    ins(op("DEX", Mode::Imp));
-    branch(op("BNE", Mode::Rel), loop);
+    const std::uint8_t m = g.temp(5);
+    g.ins(op("LDA", Mode::Zp), zp);
+    g.ins(op("STA", Mode::Zp), m);
+    g.ins(op("LDA", Mode::Imm), 0);
+    g.ins(op("STA", Mode::Zp), zp_plus(m, 1));
+    g.ins(op("STA", Mode::Zp), zp_plus(m, 2));
+    g.ins(op("LDA", Mode::Imm), 100);
+    g.ins(op("STA", Mode::Zp), zp_plus(m, 3));
+    g.ins(op("LDA", Mode::Imm), 0);
+    g.ins(op("STA", Mode::Zp), zp_plus(m, 4));
+    g.ins(op("LDX", Mode::Imm), 8);
+    const int loop = g.new_label(), shift = g.new_label();
+    g.bind(loop);
+    g.ins(op("LSR", Mode::Zp), m);
+    g.branch(op("BCC", Mode::Rel), shift);
+    g.ins(op("CLC", Mode::Imp));
+    g.ins(op("LDA", Mode::Zp), zp_plus(m, 1));
+    g.ins(op("ADC", Mode::Zp), zp_plus(m, 3));
+    g.ins(op("STA", Mode::Zp), zp_plus(m, 1));
+    g.ins(op("LDA", Mode::Zp), zp_plus(m, 2));
+    g.ins(op("ADC", Mode::Zp), zp_plus(m, 4));
+    g.ins(op("STA", Mode::Zp), zp_plus(m, 2));
+    g.bind(shift);
+    g.ins(op("ASL", Mode::Zp), zp_plus(m, 3));
+    g.ins(op("ROL", Mode::Zp), zp_plus(m, 4));
+    g.ins(op("DEX", Mode::Imp));
+    g.branch(op("BNE", Mode::Rel), loop);
     // Both decimals of the hundredths in m+2, always printed.
-    const std::uint8_t d = temp();
-    count_digit(*this, zp_plus(m, 2), 10, d);
-    ins(op("LDA", Mode::Zp), d);
-    ins(op("ORA", Mode::Imm), 0x30);
-    ins16(op("JSR", Mode::Abs), kChrout);
-    ins(op("LDA", Mode::Zp), zp_plus(m, 2));
-    ins(op("ORA", Mode::Imm), 0x30);
-    ins16(op("JSR", Mode::Abs), kChrout);
+    const std::uint8_t d = g.temp();
+    count_digit(g, zp_plus(m, 2), 10, d);
+    g.ins(op("LDA", Mode::Zp), d);
+    g.ins(op("ORA", Mode::Imm), 0x30);
+    g.ins16(op("JSR", Mode::Abs), kChrout);
+    g.ins(op("LDA", Mode::Zp), zp_plus(m, 2));
+    g.ins(op("ORA", Mode::Imm), 0x30);
+    g.ins16(op("JSR", Mode::Abs), kChrout);
 }
+
+}  // namespace
 
 void Codegen::emit_int_to_str(std::uint8_t zp, std::uint16_t dest) {
     const std::uint8_t t = temp();
     ins(op("LDA", Mode::Zp), zp);
     ins(op("STA", Mode::Zp), t);
-    store_digit(t, 100, dest);
-    store_digit(t, 10, static_cast<std::uint16_t>(dest + 1));
+    store_digit(*this, t, 100, dest);
+    store_digit(*this, t, 10, static_cast<std::uint16_t>(dest + 1));
     ins(op("LDA", Mode::Zp), t);
     ins(op("ORA", Mode::Imm), 0x30);
     ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(dest + 2));
@@ -207,34 +207,38 @@ void Codegen::emit_int_to_str(std::uint8_t zp, std::uint16_t dest) {
     ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(dest + 3));
 }
 
+namespace {
+
 // Prints A spaces (none for 0); `done` is bound after the loop.
-void Codegen::emit_spaces(int done) {
-    branch(op("BEQ", Mode::Rel), done);
-    ins(op("TAX", Mode::Imp));
-    ins(op("LDA", Mode::Imm), 0x20);
-    const int loop = new_label();
-    bind(loop);
-    ins16(op("JSR", Mode::Abs), kChrout);
-    ins(op("DEX", Mode::Imp));
-    branch(op("BNE", Mode::Rel), loop);
-    bind(done);
+void emit_spaces(Codegen& g, int done) {
+    g.branch(op("BEQ", Mode::Rel), done);
+    g.ins(op("TAX", Mode::Imp));
+    g.ins(op("LDA", Mode::Imm), 0x20);
+    const int loop = g.new_label();
+    g.bind(loop);
+    g.ins16(op("JSR", Mode::Abs), kChrout);
+    g.ins(op("DEX", Mode::Imp));
+    g.branch(op("BNE", Mode::Rel), loop);
+    g.bind(done);
 }
+
+}  // namespace
 
 void Codegen::print_single_arg(const Expr& expr) {
     auto general = [&] {
         if (is_float_like(expr)) {
             const std::uint8_t t = temp(2);
             eval_expr_word(expr, t, zp_plus(t, 1));
-            print_fixed(t);
+            print_fixed(*this, t);
         } else if (can_be_word_result(expr)) {
             const std::uint8_t t = temp(2);
             eval_expr_word(expr, t, zp_plus(t, 1));
-            print_decimal_word(t);
+            print_decimal_word(*this, t);
         } else {
             const std::uint8_t t = temp();
             eval_expr(expr);
             ins(op("STA", Mode::Zp), t);
-            print_decimal(t);
+            print_decimal(*this, t);
         }
     };
     expr.visit([&](const auto& e) {
@@ -249,13 +253,13 @@ void Codegen::print_single_arg(const Expr& expr) {
             if (!zp) return;
             switch (var_kind(e.name)) {
                 case VarType::Kind::Str:
-                    return print_str_via_ptr(*zp);
+                    return print_str_via_ptr(*this, *zp);
                 case VarType::Kind::Float:
-                    return print_fixed(*zp);
+                    return print_fixed(*this, *zp);
                 case VarType::Kind::Word:
-                    return print_decimal_word(*zp);
+                    return print_decimal_word(*this, *zp);
                 default:
-                    return print_decimal(*zp);
+                    return print_decimal(*this, *zp);
             }
         } else if constexpr (std::is_same_v<T, ex::BinOp>) {
             if (e.op == BinOp::Add && (is_string_expr(*e.lhs) || is_string_expr(*e.rhs))) {
@@ -292,17 +296,17 @@ void Codegen::print_single_arg(const Expr& expr) {
             bind(pad);
             const int done = new_label();
             branch(op("BCC", Mode::Rel), done);
-            emit_spaces(done);
-            print_decimal(t);
+            emit_spaces(*this, done);
+            print_decimal(*this, t);
         } else if constexpr (std::is_same_v<T, ex::ChrStr>) {
             eval_expr(*e.arg);
             ins16(op("JSR", Mode::Abs), kChrout);
         } else if constexpr (std::is_same_v<T, ex::StrN>) {
             eval_expr(expr);
-            if (slots.strn_zp) print_str_via_ptr(*slots.strn_zp);
+            if (slots.strn_zp) print_str_via_ptr(*this, *slots.strn_zp);
         } else if constexpr (std::is_same_v<T, ex::Spc>) {
             eval_expr(*e.arg);
-            emit_spaces(new_label());
+            emit_spaces(*this, new_label());
         } else if constexpr (std::is_same_v<T, ex::Tab>) {
             const std::uint8_t t = temp();
             ins(op("SEC", Mode::Imp));

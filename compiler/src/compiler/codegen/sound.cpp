@@ -15,7 +15,7 @@ std::uint16_t voice_reg(int voice, int reg) {
 }
 
 // $D400-$D418 cleared.
-void silence(Codegen& g) {
+void silence(Emitter& g) {
     g.ins(LDX_IMM, 0x18);
     g.ins(LDA_IMM, 0x00);
     const int loop = g.new_label();
@@ -26,7 +26,7 @@ void silence(Codegen& g) {
 }
 
 // SEI, CIA 1's interrupt control set to `mask`, CLI.
-void cia1_interrupts(Codegen& g, std::uint8_t mask) {
+void cia1_interrupts(Emitter& g, std::uint8_t mask) {
     g.ins(SEI);
     g.ins(LDA_IMM, mask);
     g.ins16(STA_ABS, c64::kCia1Icr);

@@ -1,20 +1,12 @@
 // The hardware sprites: positions with the ninth X bit, the enable, colour and flag registers,
 // the image pointers of the screen at $0400, and images placed inside the code.
+#include "codegen/c64.hpp"
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
 
 namespace orvane::codegen {
 
 namespace {
-
-inline constexpr std::uint16_t kSpriteXHigh = 0xD010;
-inline constexpr std::uint16_t kSpriteEnable = 0xD015;
-inline constexpr std::uint16_t kSpriteExpandY = 0xD017;
-inline constexpr std::uint16_t kSpritePriority = 0xD01B;
-inline constexpr std::uint16_t kSpriteMulticolor = 0xD01C;
-inline constexpr std::uint16_t kSpriteExpandX = 0xD01D;
-inline constexpr std::uint16_t kSpriteColor0 = 0xD027;
-inline constexpr std::uint16_t kSpritePointers = 0x07F8;  // behind the screen at $0400
 
 // A sprite number that must be a literal 0-7; none (with the statement's message) otherwise.
 // SPRITE tells a literal out of range apart; the other statements have one text for both.
@@ -48,7 +40,7 @@ void pointer_of_word(Codegen& g, std::uint8_t v) {
 }
 
 // Sets (on) or clears bit n of a sprite register.
-void flag(Codegen& g, std::uint16_t reg, std::uint8_t n, bool on) {
+void flag(Emitter& g, std::uint16_t reg, std::uint8_t n, bool on) {
     g.ins16(LDA_ABS, reg);
     if (on)
         g.ins(ORA_IMM, static_cast<std::uint8_t>(1 << n));
@@ -58,20 +50,20 @@ void flag(Codegen& g, std::uint16_t reg, std::uint8_t n, bool on) {
 }
 
 // X of sprite n from the word at v: the low byte, and bit n of $D010 from the high byte.
-void x_from_word(Codegen& g, std::uint8_t n, std::uint8_t v) {
+void x_from_word(Emitter& g, std::uint8_t n, std::uint8_t v) {
     g.ins(LDA_ZP, v);
     g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kVicSprite0X + 2 * n));
     const int clear = g.new_label(), store = g.new_label();
     g.ins(LDA_ZP, next(v));
     g.branch(BEQ, clear);
-    g.ins16(LDA_ABS, kSpriteXHigh);
+    g.ins16(LDA_ABS, c64::kVicSpriteXHigh);
     g.ins(ORA_IMM, static_cast<std::uint8_t>(1 << n));
     g.jmp(store);
     g.bind(clear);
-    g.ins16(LDA_ABS, kSpriteXHigh);
+    g.ins16(LDA_ABS, c64::kVicSpriteXHigh);
     g.ins(AND_IMM, static_cast<std::uint8_t>(~(1 << n)));
     g.bind(store);
-    g.ins16(STA_ABS, kSpriteXHigh);
+    g.ins16(STA_ABS, c64::kVicSpriteXHigh);
 }
 
 }  // namespace
@@ -86,7 +78,7 @@ void SpriteStatements::operator()(const st::Sprite& s) const {
         const auto value = static_cast<std::uint16_t>(x->value);
         g.ins(LDA_IMM, lo(value));
         g.ins16(STA_ABS, x_reg);
-        flag(g, kSpriteXHigh, *n, value > 255);
+        flag(g, c64::kVicSpriteXHigh, *n, value > 255);
     } else if (const auto v = word_var(g, s.x)) {
         x_from_word(g, *n, *v);
     } else if (g.can_be_word_result(s.x)) {
@@ -97,10 +89,10 @@ void SpriteStatements::operator()(const st::Sprite& s) const {
     } else {
         g.eval_expr(s.x);
         g.ins16(STA_ABS, x_reg);
-        flag(g, kSpriteXHigh, *n, false);
+        flag(g, c64::kVicSpriteXHigh, *n, false);
     }
     if (!s.data_addr) return;
-    const auto pointer = static_cast<std::uint16_t>(kSpritePointers + *n);
+    const auto pointer = static_cast<std::uint16_t>(c64::kSpritePointers + *n);
     if (const auto* d = s.data_addr->as<ex::Number>()) {
         g.ins(LDA_IMM, static_cast<std::uint8_t>(static_cast<std::uint16_t>(d->value) >> 6));
     } else if (const auto v = word_var(g, *s.data_addr)) {
@@ -112,35 +104,38 @@ void SpriteStatements::operator()(const st::Sprite& s) const {
 }
 
 void SpriteStatements::operator()(const st::SpriteOn& s) const {
-    if (const auto n = literal_id(g, s.id, "sprite_on")) flag(g, kSpriteEnable, *n, true);
+    if (const auto n = literal_id(g, s.id, "sprite_on")) flag(g, c64::kVicSpriteEnable, *n, true);
 }
 
 void SpriteStatements::operator()(const st::SpriteOff& s) const {
-    if (const auto n = literal_id(g, s.id, "sprite_off")) flag(g, kSpriteEnable, *n, false);
+    if (const auto n = literal_id(g, s.id, "sprite_off")) flag(g, c64::kVicSpriteEnable, *n, false);
 }
 
 void SpriteStatements::operator()(const st::SpriteColor& s) const {
     const auto n = literal_id(g, s.id, "sprite_color");
     if (!n) return;
     g.eval_expr(s.color);
-    g.ins16(STA_ABS, static_cast<std::uint16_t>(kSpriteColor0 + *n));
+    g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kVicSpriteColor0 + *n));
 }
 
 void SpriteStatements::operator()(const st::SpriteMulticolor& s) const {
     if (const auto n = literal_id(g, s.id, "sprite_multicolor"))
-        flag(g, kSpriteMulticolor, *n, s.on);
+        flag(g, c64::kVicSpriteMulticolor, *n, s.on);
 }
 
 void SpriteStatements::operator()(const st::SpriteExpandX& s) const {
-    if (const auto n = literal_id(g, s.id, "sprite_expand_x")) flag(g, kSpriteExpandX, *n, s.on);
+    if (const auto n = literal_id(g, s.id, "sprite_expand_x"))
+        flag(g, c64::kVicSpriteExpandX, *n, s.on);
 }
 
 void SpriteStatements::operator()(const st::SpriteExpandY& s) const {
-    if (const auto n = literal_id(g, s.id, "sprite_expand_y")) flag(g, kSpriteExpandY, *n, s.on);
+    if (const auto n = literal_id(g, s.id, "sprite_expand_y"))
+        flag(g, c64::kVicSpriteExpandY, *n, s.on);
 }
 
 void SpriteStatements::operator()(const st::SpritePriority& s) const {
-    if (const auto n = literal_id(g, s.id, "sprite_priority")) flag(g, kSpritePriority, *n, s.on);
+    if (const auto n = literal_id(g, s.id, "sprite_priority"))
+        flag(g, c64::kVicSpritePriority, *n, s.on);
 }
 
 // The image lives in the code: the program jumps over a 64-byte slot aligned for the video
@@ -162,7 +157,7 @@ void SpriteStatements::operator()(const st::SpriteDef& s) const {
     g.listing_data(image, fmt("nq_sprite_{}_data", s.id));
     g.patch_abs(jump, g.here());
     g.ins(LDA_IMM, static_cast<std::uint8_t>(slot >> 6));
-    g.ins16(STA_ABS, static_cast<std::uint16_t>(kSpritePointers + s.id));
+    g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kSpritePointers + s.id));
 }
 
 void SpriteStatements::operator()(const st::SpriteFrame& s) const {
@@ -183,13 +178,13 @@ void SpriteStatements::operator()(const st::SpriteFrame& s) const {
         g.ins(ADC_ZP, t2);
     }
     if (literal)
-        return g.ins16(STA_ABS, static_cast<std::uint16_t>(kSpritePointers + literal->value));
+        return g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kSpritePointers + literal->value));
     const std::uint8_t t3 = g.temp();
     g.ins(STA_ZP, t3);
     g.eval_expr(s.id);
     g.ins(TAX);
     g.ins(LDA_ZP, t3);
-    g.ins16(STA_ABSX, kSpritePointers);
+    g.ins16(STA_ABSX, c64::kSpritePointers);
 }
 
 }  // namespace orvane::codegen

@@ -69,7 +69,7 @@ void emit_fine_scroll(Codegen& g, const Expr& value, std::uint16_t reg, std::uin
 }
 
 // t+1 = row * 10 from the row in A, then t+2/t+3 = row * 40, low byte first.
-void emit_screen_row_offset(Codegen& g, std::uint8_t t) {
+void emit_screen_row_offset(Emitter& g, std::uint8_t t) {
     g.ins(op("STA", Mode::Zp), t);
     g.ins(op("LDA", Mode::Zp), t);
     g.ins(op("ASL", Mode::Acc));

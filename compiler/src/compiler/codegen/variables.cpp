@@ -2,6 +2,7 @@
 // generation), element stores into byte, word and string arrays, structure fields, inc and dec.
 #include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
 
@@ -142,38 +143,42 @@ void MemoryStatements::operator()(const st::ArraySet& s) const {
     }
 }
 
-void Codegen::gen_struct_set(const st::StructSet& s) {
+namespace {
+
+void gen_struct_set(Codegen& g, const st::StructSet& s) {
     const bool wide = s.field_kind != FieldKind::Int;
-    const std::uint8_t t = temp(2);
+    const std::uint8_t t = g.temp(2);
     if (wide) {
-        value_into(*this, s.expr, s.field_kind == FieldKind::Float, t);
+        value_into(g, s.expr, s.field_kind == FieldKind::Float, t);
     } else {
-        eval_expr(s.expr);
-        ins(STA_ZP, t);
+        g.eval_expr(s.expr);
+        g.ins(STA_ZP, t);
     }
     if (const auto* n = s.idx.as<ex::Number>()) {
-        const int a = array_base(s.arr) + s.field_offset + n->value * s.elem_size;
-        ins(LDA_ZP, t);
-        ins16(STA_ABS, static_cast<std::uint16_t>(a));
+        const int a = g.array_base(s.arr) + s.field_offset + n->value * s.elem_size;
+        g.ins(LDA_ZP, t);
+        g.ins16(STA_ABS, static_cast<std::uint16_t>(a));
         if (wide) {
-            ins(LDA_ZP, next(t));
-            ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
+            g.ins(LDA_ZP, next(t));
+            g.ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
         }
         return;
     }
-    const std::uint8_t p = temp(2);
-    emit_struct_ptr(s.arr, s.idx, s.field_offset, s.elem_size, p);
-    ins(LDA_ZP, t);
-    ins(op("STA", Mode::IndY), p);
+    const std::uint8_t p = g.temp(2);
+    g.emit_struct_ptr(s.arr, s.idx, s.field_offset, s.elem_size, p);
+    g.ins(LDA_ZP, t);
+    g.ins(op("STA", Mode::IndY), p);
     if (wide) {
-        ins(INY);
-        ins(LDA_ZP, next(t));
-        ins(op("STA", Mode::IndY), p);
+        g.ins(INY);
+        g.ins(LDA_ZP, next(t));
+        g.ins(op("STA", Mode::IndY), p);
     }
 }
 
+}  // namespace
+
 void MemoryStatements::operator()(const st::StructSet& s) const {
-    g.gen_struct_set(s);
+    gen_struct_set(g, s);
 }
 
 // A word steps across $00FF/$0100; a float steps by 1.0 (its integer byte); an int by one.
@@ -182,12 +187,8 @@ void MemoryStatements::operator()(const st::Inc& s) const {
     if (!v) return;
     const auto kind = g.var_kind(s.name);
     if (kind == VarType::Kind::Float) return g.ins(INC_ZP, next(*v));
+    if (kind == VarType::Kind::Word) return increment_word(g, *v);
     g.ins(INC_ZP, *v);
-    if (kind != VarType::Kind::Word) return;
-    const int done = g.new_label();
-    g.branch(BNE, done);
-    g.ins(INC_ZP, next(*v));
-    g.bind(done);
 }
 
 void MemoryStatements::operator()(const st::Dec& s) const {

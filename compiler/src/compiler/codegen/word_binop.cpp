@@ -6,138 +6,138 @@
 
 namespace orvane::codegen {
 
-namespace {}  // namespace
+namespace {
 
 // dest = l * r with 16 bits (mod 65536): r is shifted right, l left, until r has no bit left
 // (16 rounds at most); 8 rounds when r is one byte.
-void Codegen::emit_mul16(const ex::BinOp& b, std::uint8_t dlo, std::uint8_t dhi) {
-    const bool both_fixed = is_float_like(*b.lhs) && is_float_like(*b.rhs);
+void emit_mul16(Codegen& g, const ex::BinOp& b, std::uint8_t dlo, std::uint8_t dhi) {
+    const bool both_fixed = g.is_float_like(*b.lhs) && g.is_float_like(*b.rhs);
     // A byte factor only where its byte value is its whole value: a variable or a constant.
     const bool byte_r =
-        !can_be_word_result(*b.rhs) && (b.rhs->is<ex::Var>() || b.rhs->is<ex::Number>());
+        !g.can_be_word_result(*b.rhs) && (b.rhs->is<ex::Var>() || b.rhs->is<ex::Number>());
     if (both_fixed) {
         // 8.8 x 8.8: a 24-bit multiplicand and product; bytes 1 and 2 are the 8.8 result.
-        const std::uint8_t t = temp(8);
-        eval_expr_word(*b.lhs, t, next(t));
-        eval_expr_word(*b.rhs, next(t, 3), next(t, 4));
-        ins(LDA_IMM, 0);
-        for (int k : {2, 5, 6, 7}) ins(STA_ZP, next(t, k));
-        ins(LDX_IMM, 16);
-        const int loop = new_label(), skip = new_label();
-        bind(loop);
-        ins(LSR_ZP, next(t, 4));
-        ins(ROR_ZP, next(t, 3));
-        branch(BCC, skip);
-        ins(CLC);
+        const std::uint8_t t = g.temp(8);
+        g.eval_expr_word(*b.lhs, t, next(t));
+        g.eval_expr_word(*b.rhs, next(t, 3), next(t, 4));
+        g.ins(LDA_IMM, 0);
+        for (int k : {2, 5, 6, 7}) g.ins(STA_ZP, next(t, k));
+        g.ins(LDX_IMM, 16);
+        const int loop = g.new_label(), skip = g.new_label();
+        g.bind(loop);
+        g.ins(LSR_ZP, next(t, 4));
+        g.ins(ROR_ZP, next(t, 3));
+        g.branch(BCC, skip);
+        g.ins(CLC);
         for (int k = 0; k < 3; ++k) {
-            ins(LDA_ZP, next(t, 5 + k));
-            ins(ADC_ZP, next(t, k));
-            ins(STA_ZP, next(t, 5 + k));
+            g.ins(LDA_ZP, next(t, 5 + k));
+            g.ins(ADC_ZP, next(t, k));
+            g.ins(STA_ZP, next(t, 5 + k));
         }
-        bind(skip);
-        ins(ASL_ZP, t);
-        ins(ROL_ZP, next(t));
-        ins(ROL_ZP, next(t, 2));
-        ins(DEX);
-        branch(BNE, loop);
-        ins(LDA_ZP, next(t, 6));
-        ins(STA_ZP, dlo);
-        ins(LDA_ZP, next(t, 7));
-        ins(STA_ZP, dhi);
+        g.bind(skip);
+        g.ins(ASL_ZP, t);
+        g.ins(ROL_ZP, next(t));
+        g.ins(ROL_ZP, next(t, 2));
+        g.ins(DEX);
+        g.branch(BNE, loop);
+        g.ins(LDA_ZP, next(t, 6));
+        g.ins(STA_ZP, dlo);
+        g.ins(LDA_ZP, next(t, 7));
+        g.ins(STA_ZP, dhi);
         return;
     }
-    if ((is_float_like(*b.lhs) && can_be_word_result(*b.rhs) && !is_float_like(*b.rhs)) ||
-        (is_float_like(*b.rhs) && can_be_word_result(*b.lhs) && !is_float_like(*b.lhs)))
-        add_line_message(msg::kFixedTimesWord);
-    const std::uint8_t t = temp(4);
-    eval_expr_word(*b.lhs, t, next(t));
+    if ((g.is_float_like(*b.lhs) && g.can_be_word_result(*b.rhs) && !g.is_float_like(*b.rhs)) ||
+        (g.is_float_like(*b.rhs) && g.can_be_word_result(*b.lhs) && !g.is_float_like(*b.lhs)))
+        g.add_line_message(msg::kFixedTimesWord);
+    const std::uint8_t t = g.temp(4);
+    g.eval_expr_word(*b.lhs, t, next(t));
     if (byte_r) {
-        eval_expr(*b.rhs);
-        ins(STA_ZP, next(t, 2));
+        g.eval_expr(*b.rhs);
+        g.ins(STA_ZP, next(t, 2));
     } else {
-        eval_expr_word(*b.rhs, next(t, 2), next(t, 3));
+        g.eval_expr_word(*b.rhs, next(t, 2), next(t, 3));
     }
-    ins(LDA_IMM, 0);
-    ins(STA_ZP, dlo);
-    ins(STA_ZP, dhi);
+    g.ins(LDA_IMM, 0);
+    g.ins(STA_ZP, dlo);
+    g.ins(STA_ZP, dhi);
     // The byte factor runs its eight rounds; the 16-bit one ends as soon as no bit of it is
     // left, so a factor below 256 takes at most eight rounds too.
-    if (byte_r) ins(LDX_IMM, 8);
-    const int loop = new_label(), skip = new_label();
-    bind(loop);
+    if (byte_r) g.ins(LDX_IMM, 8);
+    const int loop = g.new_label(), skip = g.new_label();
+    g.bind(loop);
     if (byte_r) {
-        ins(LSR_ZP, next(t, 2));
+        g.ins(LSR_ZP, next(t, 2));
     } else {
-        ins(LSR_ZP, next(t, 3));
-        ins(ROR_ZP, next(t, 2));
+        g.ins(LSR_ZP, next(t, 3));
+        g.ins(ROR_ZP, next(t, 2));
     }
-    branch(BCC, skip);
-    ins(CLC);
-    ins(LDA_ZP, dlo);
-    ins(ADC_ZP, t);
-    ins(STA_ZP, dlo);
-    ins(LDA_ZP, dhi);
-    ins(ADC_ZP, next(t));
-    ins(STA_ZP, dhi);
-    bind(skip);
-    ins(ASL_ZP, t);
-    ins(ROL_ZP, next(t));
+    g.branch(BCC, skip);
+    g.ins(CLC);
+    g.ins(LDA_ZP, dlo);
+    g.ins(ADC_ZP, t);
+    g.ins(STA_ZP, dlo);
+    g.ins(LDA_ZP, dhi);
+    g.ins(ADC_ZP, next(t));
+    g.ins(STA_ZP, dhi);
+    g.bind(skip);
+    g.ins(ASL_ZP, t);
+    g.ins(ROL_ZP, next(t));
     if (byte_r) {
-        ins(DEX);
+        g.ins(DEX);
     } else {
-        ins(LDA_ZP, next(t, 2));
-        ins(ORA_ZP, next(t, 3));
+        g.ins(LDA_ZP, next(t, 2));
+        g.ins(ORA_ZP, next(t, 3));
     }
-    branch(BNE, loop);
+    g.branch(BNE, loop);
 }
 
 // dest = l / r or l mod r, 16 by 16 bits, restoring: exact for every divisor; a divisor of 0
 // gives the quotient $FFFF and the remainder l.
-void Codegen::emit_divmod16(const ex::BinOp& b, std::uint8_t dlo, std::uint8_t dhi) {
-    if (is_float_like(*b.rhs) || (b.op == BinOp::Mod && is_float_like(*b.lhs)))
-        add_line_message(msg::kFixedDivision);
-    const std::uint8_t t = temp(6);
-    eval_expr_word(*b.lhs, t, next(t));
-    eval_expr_word(*b.rhs, next(t, 4), next(t, 5));
-    ins(LDA_IMM, 0);
-    ins(STA_ZP, next(t, 2));
-    ins(STA_ZP, next(t, 3));
-    ins(LDX_IMM, 16);
-    const int loop = new_label(), skip = new_label();
-    bind(loop);
-    ins(ASL_ZP, t);
-    ins(ROL_ZP, next(t));
-    ins(ROL_ZP, next(t, 2));
-    ins(ROL_ZP, next(t, 3));
-    ins(SEC);
-    ins(LDA_ZP, next(t, 2));
-    ins(SBC_ZP, next(t, 4));
-    ins(TAY);
-    ins(LDA_ZP, next(t, 3));
-    ins(SBC_ZP, next(t, 5));
-    branch(BCC, skip);
-    ins(STA_ZP, next(t, 3));
-    ins(op("STY", Mode::Zp), next(t, 2));
-    ins(INC_ZP, t);
-    bind(skip);
-    ins(DEX);
-    branch(BNE, loop);
+void emit_divmod16(Codegen& g, const ex::BinOp& b, std::uint8_t dlo, std::uint8_t dhi) {
+    if (g.is_float_like(*b.rhs) || (b.op == BinOp::Mod && g.is_float_like(*b.lhs)))
+        g.add_line_message(msg::kFixedDivision);
+    const std::uint8_t t = g.temp(6);
+    g.eval_expr_word(*b.lhs, t, next(t));
+    g.eval_expr_word(*b.rhs, next(t, 4), next(t, 5));
+    g.ins(LDA_IMM, 0);
+    g.ins(STA_ZP, next(t, 2));
+    g.ins(STA_ZP, next(t, 3));
+    g.ins(LDX_IMM, 16);
+    const int loop = g.new_label(), skip = g.new_label();
+    g.bind(loop);
+    g.ins(ASL_ZP, t);
+    g.ins(ROL_ZP, next(t));
+    g.ins(ROL_ZP, next(t, 2));
+    g.ins(ROL_ZP, next(t, 3));
+    g.ins(SEC);
+    g.ins(LDA_ZP, next(t, 2));
+    g.ins(SBC_ZP, next(t, 4));
+    g.ins(TAY);
+    g.ins(LDA_ZP, next(t, 3));
+    g.ins(SBC_ZP, next(t, 5));
+    g.branch(BCC, skip);
+    g.ins(STA_ZP, next(t, 3));
+    g.ins(op("STY", Mode::Zp), next(t, 2));
+    g.ins(INC_ZP, t);
+    g.bind(skip);
+    g.ins(DEX);
+    g.branch(BNE, loop);
     const int from = b.op == BinOp::Div ? 0 : 2;
-    ins(LDA_ZP, next(t, from));
-    ins(STA_ZP, dlo);
-    ins(LDA_ZP, next(t, from + 1));
-    ins(STA_ZP, dhi);
+    g.ins(LDA_ZP, next(t, from));
+    g.ins(STA_ZP, dlo);
+    g.ins(LDA_ZP, next(t, from + 1));
+    g.ins(STA_ZP, dhi);
 }
 
 // A constant count shifts min(n, 15) times; a variable count is a byte, 0 shifts nothing.
-void Codegen::emit_shift16(bool left, const Expr& count, std::uint8_t dlo, std::uint8_t dhi) {
+void emit_shift16(Codegen& g, bool left, const Expr& count, std::uint8_t dlo, std::uint8_t dhi) {
     auto one = [&] {
         if (left) {
-            ins(ASL_ZP, dlo);
-            ins(ROL_ZP, dhi);
+            g.ins(ASL_ZP, dlo);
+            g.ins(ROL_ZP, dhi);
         } else {
-            ins(LSR_ZP, dhi);
-            ins(ROR_ZP, dlo);
+            g.ins(LSR_ZP, dhi);
+            g.ins(ROR_ZP, dlo);
         }
     };
     if (const auto* n = count.as<ex::Number>()) {
@@ -145,18 +145,20 @@ void Codegen::emit_shift16(bool left, const Expr& count, std::uint8_t dlo, std::
         for (int i = 0; i < times; ++i) one();
         return;
     }
-    const std::uint8_t t = temp();
-    eval_expr(count);
-    const int loop = new_label(), done = new_label();
-    ins(CMP_IMM, 0);
-    branch(BEQ, done);
-    ins(STA_ZP, t);
-    bind(loop);
+    const std::uint8_t t = g.temp();
+    g.eval_expr(count);
+    const int loop = g.new_label(), done = g.new_label();
+    g.ins(CMP_IMM, 0);
+    g.branch(BEQ, done);
+    g.ins(STA_ZP, t);
+    g.bind(loop);
     one();
-    ins(DEC_ZP, t);
-    branch(BNE, loop);
-    bind(done);
+    g.ins(DEC_ZP, t);
+    g.branch(BNE, loop);
+    g.bind(done);
 }
+
+}  // namespace
 
 bool Codegen::eval_word_binop(const ex::BinOp& b, std::uint8_t dlo, std::uint8_t dhi) {
     std::uint8_t opcode = 0;
@@ -177,16 +179,16 @@ bool Codegen::eval_word_binop(const ex::BinOp& b, std::uint8_t dlo, std::uint8_t
             opcode = EOR_ZP;
             break;
         case BinOp::Mul:
-            emit_mul16(b, dlo, dhi);
+            emit_mul16(*this, b, dlo, dhi);
             return true;
         case BinOp::Div:
         case BinOp::Mod:
-            emit_divmod16(b, dlo, dhi);
+            emit_divmod16(*this, b, dlo, dhi);
             return true;
         case BinOp::Shl:
         case BinOp::Shr:
             eval_expr_word(*b.lhs, dlo, dhi);
-            emit_shift16(b.op == BinOp::Shl, *b.rhs, dlo, dhi);
+            emit_shift16(*this, b.op == BinOp::Shl, *b.rhs, dlo, dhi);
             return true;
         default:
             return false;

@@ -13,7 +13,7 @@ bool is_fixed_field(const ex::StructGet& s) {
 }
 
 // d, d+1 += s, s+1.
-void add_word_into(Codegen& g, std::uint8_t d, std::uint8_t s) {
+void add_word_into(Emitter& g, std::uint8_t d, std::uint8_t s) {
     g.ins(CLC);
     g.ins(LDA_ZP, d);
     g.ins(ADC_ZP, s);
@@ -134,16 +134,6 @@ std::uint8_t Codegen::emit_string_index(std::uint8_t v, const Expr& index) {
     add_word_into(*this, p, v);
     ins(LDY_IMM, 0);
     return p;
-}
-
-std::uint16_t Codegen::array_base(const std::string& name) const {
-    const auto it = array_map.find(name);
-    return it == array_map.end() ? kArrayAreaStart : it->second;
-}
-
-std::uint16_t Codegen::array_size(const std::string& name) const {
-    const auto it = array_sizes.find(name);
-    return it == array_sizes.end() ? 0 : it->second;
 }
 
 void Codegen::emit_struct_ptr(const std::string& arr, const Expr& idx, std::uint16_t off,

@@ -6,51 +6,23 @@
 #include "codegen/c64.hpp"
 #include "codegen/expr_kinds.hpp"
 #include "codegen/graphics.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
 
 namespace {
 
-void copy(Codegen& g, std::uint8_t from, std::uint8_t to, int bytes = 1) {
+void copy(Emitter& g, std::uint8_t from, std::uint8_t to, int bytes = 1) {
     for (int i = 0; i < bytes; ++i) {
         g.ins(LDA_ZP, next(from, i));
         g.ins(STA_ZP, next(to, i));
     }
 }
 
-// The word at w plus one (or minus one).
-void increment(Codegen& g, std::uint8_t w) {
-    const int done = g.new_label();
-    g.ins(INC_ZP, w);
-    g.branch(BNE, done);
-    g.ins(INC_ZP, next(w));
-    g.bind(done);
-}
-void decrement(Codegen& g, std::uint8_t w) {
-    const int low = g.new_label();
-    g.ins(LDA_ZP, w);
-    g.branch(BNE, low);
-    g.ins(DEC_ZP, next(w));
-    g.bind(low);
-    g.ins(DEC_ZP, w);
-}
-
-// To `differ` when the words at a and b are not equal.
-void branch_if_words_differ(Codegen& g, std::uint8_t a, std::uint8_t b, int differ) {
-    for (int i = 0; i < 2; ++i) {
-        g.ins(LDA_ZP, next(a, i));
-        g.ins(CMP_ZP, next(b, i));
-        g.branch(BNE, differ);
-    }
-}
-
 // To `less` when the signed word at a is below the one at b.
-void branch_if_signed_less(Codegen& g, std::uint8_t a, std::uint8_t b, int less) {
+void branch_if_signed_less(Emitter& g, std::uint8_t a, std::uint8_t b, int less) {
     const int no_overflow = g.new_label();
-    g.ins(LDA_ZP, a);
-    g.ins(CMP_ZP, b);
-    g.ins(LDA_ZP, next(a));
-    g.ins(SBC_ZP, next(b));
+    compare_words(g, a, b);
     g.branch(BVC, no_overflow);
     g.ins(EOR_IMM, 0x80);
     g.bind(no_overflow);
@@ -58,7 +30,7 @@ void branch_if_signed_less(Codegen& g, std::uint8_t a, std::uint8_t b, int less)
 }
 
 // The signed words at a and b in order: the smaller to `to_low`, the other to `to_high`.
-void ordered_words(Codegen& g, std::uint8_t a, std::uint8_t b, std::uint8_t to_low,
+void ordered_words(Emitter& g, std::uint8_t a, std::uint8_t b, std::uint8_t to_low,
                    std::uint8_t to_high) {
     const int swapped = g.new_label(), done = g.new_label();
     branch_if_signed_less(g, b, a, swapped);
@@ -189,10 +161,10 @@ void emit_drawline_helper(Codegen& g, std::uint16_t plot) {
     const int x_up = g.new_label();
     g.ins(LDA_ZP, sx);
     g.branch(BPL, x_up);
-    decrement(g, x);
+    decrement_word(g, x);
     g.jmp(y_test);
     g.bind(x_up);
-    increment(g, x);
+    increment_word(g, x);
     // A step in y when e2 < dx: err += dx.
     g.bind(y_test);
     const int y_step = g.new_label(), y_inc = g.new_label();
@@ -324,7 +296,7 @@ void emit_rect_helper(Codegen& g, std::uint16_t plot) {
     branch_if_words_differ(g, p, last, more);
     g.ins(RTS);
     g.bind(more);
-    increment(g, p);
+    increment_word(g, p);
     g.jmp(pixel);
 }
 
@@ -332,7 +304,7 @@ namespace {
 
 // The byte at `to` = the byte at c plus (or minus) the word offset at o, or $C9 (a row below
 // the screen) when that leaves 0-255.
-void clamped_row(Codegen& g, std::uint8_t c, std::uint8_t o, bool add, std::uint8_t to) {
+void clamped_row(Emitter& g, std::uint8_t c, std::uint8_t o, bool add, std::uint8_t to) {
     const int off = g.new_label(), store = g.new_label();
     g.ins(LDA_ZP, next(o));
     g.branch(BNE, off);
@@ -347,7 +319,7 @@ void clamped_row(Codegen& g, std::uint8_t c, std::uint8_t o, bool add, std::uint
 }
 
 // The word at `to` = the word at c plus (or minus) the word at o.
-void word_sum(Codegen& g, std::uint8_t c, std::uint8_t o, bool add, std::uint8_t to) {
+void word_sum(Emitter& g, std::uint8_t c, std::uint8_t o, bool add, std::uint8_t to) {
     g.ins(add ? CLC : SEC);
     for (int i = 0; i < 2; ++i) {
         g.ins(LDA_ZP, next(c, i));
@@ -391,14 +363,11 @@ void emit_circle_helper(Codegen& g, std::uint16_t plot) {
         g.ins16(JSR, plot);
     }
     // Done after the step in which the y offset reached the x offset.
-    g.ins(LDA_ZP, yo);
-    g.ins(CMP_ZP, xo);
-    g.ins(LDA_ZP, next(yo));
-    g.ins(SBC_ZP, next(xo));
+    compare_words(g, yo, xo);
     g.branch(BCC, step);
     g.jmp(done);
     g.bind(step);
-    increment(g, yo);
+    increment_word(g, yo);
     g.ins(SEC);
     g.ins(LDA_ZP, e);
     g.ins(SBC_ZP, yo);
@@ -410,7 +379,7 @@ void emit_circle_helper(Codegen& g, std::uint16_t plot) {
     g.branch(BMI, inward);
     g.jmp(loop);
     g.bind(inward);
-    decrement(g, xo);
+    decrement_word(g, xo);
     word_sum(g, e, xo, true, e);
     g.jmp(loop);
     g.bind(done);
@@ -525,16 +494,7 @@ void emit_paint_helper(Codegen& g, std::uint16_t plot) {
               right = g.new_label(), left = g.new_label(), scan_row = g.new_label(),
               address = g.new_label();
     const auto next_byte = [&] {  // x + 8 and the address of the byte to the right
-        for (const std::uint8_t w : {x, addr}) {
-            const int no_carry = g.new_label();
-            g.ins(CLC);
-            g.ins(LDA_ZP, w);
-            g.ins(ADC_IMM, 8);
-            g.ins(STA_ZP, w);
-            g.branch(BCC, no_carry);
-            g.ins(INC_ZP, next(w));
-            g.bind(no_carry);
-        }
+        for (const std::uint8_t w : {x, addr}) add_to_pointer(g, w, ADC_IMM, 8);
     };
     const auto test = [&] {  // Z set when the pixel at the address and mask is clear
         g.ins(LDY_IMM, 0);
@@ -715,7 +675,7 @@ void emit_paint_helper(Codegen& g, std::uint16_t plot) {
     g.ins(RTS);
 
     // The pixel (P, P+1; P+2) into the list, unless it is full.
-    const int room = g.new_label(), no_carry = g.new_label();
+    const int room = g.new_label();
     g.bind(push);
     g.ins(LDA_ZP, s);
     g.ins(CMP_IMM, lo(full));
@@ -731,19 +691,13 @@ void emit_paint_helper(Codegen& g, std::uint16_t plot) {
         g.ins(STA_INDY, s);
         if (i < 2) g.ins(INY);
     }
-    g.ins(CLC);
-    g.ins(LDA_ZP, s);
-    g.ins(ADC_IMM, 3);
-    g.ins(STA_ZP, s);
-    g.branch(BCC, no_carry);
-    g.ins(INC_ZP, next(s));
-    g.bind(no_carry);
+    add_to_pointer(g, s, ADC_IMM, 3);
     g.ins(RTS);
 
     // One pixel right (left): x + 1 (x - 1), the mask and the byte address with it.
     const int right_done = g.new_label(), left_done = g.new_label();
     g.bind(right);
-    increment(g, x);
+    increment_word(g, x);
     g.ins(LSR_ZP, mask);
     g.branch(BCC, right_done);
     g.ins(ROR_ZP, mask);  // the carry becomes bit 7; the carry is clear again
@@ -755,7 +709,7 @@ void emit_paint_helper(Codegen& g, std::uint16_t plot) {
     g.bind(right_done);
     g.ins(RTS);
     g.bind(left);
-    decrement(g, x);
+    decrement_word(g, x);
     g.ins(ASL_ZP, mask);
     g.branch(BCC, left_done);
     g.ins(ROL_ZP, mask);

@@ -5,6 +5,7 @@
 #include "codegen/c64.hpp"
 #include "codegen/expr_kinds.hpp"
 #include "codegen/graphics.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
 
@@ -31,17 +32,6 @@ void row_address(Codegen& g, std::uint8_t y, std::uint8_t row, std::uint8_t addr
     else
         emit_adc_bmp_base(g);
     g.ins(STA_ZP, next(addr));
-}
-
-// The pointer at p, p+1 plus A.
-void add_to_pointer(Codegen& g, std::uint8_t p) {
-    const int no_carry = g.new_label();
-    g.ins(CLC);
-    g.ins(ADC_ZP, p);
-    g.ins(STA_ZP, p);
-    g.branch(BCC, no_carry);
-    g.ins(INC_ZP, next(p));
-    g.bind(no_carry);
 }
 
 }  // namespace
@@ -72,7 +62,7 @@ void emit_pixel_address(Codegen& g) {
     // + the cell column * 8, + 256 when x is 256 or more, + the row inside the cell.
     g.ins(LDA_ZP, x);
     g.ins(AND_IMM, 0xF8);
-    add_to_pointer(g, addr);
+    add_a_to_pointer(g, addr);
     const int low_x = g.new_label();
     g.ins(LDA_ZP, x_hi);
     g.branch(BEQ, low_x);
@@ -80,7 +70,7 @@ void emit_pixel_address(Codegen& g) {
     g.bind(low_x);
     g.ins(LDA_ZP, y);
     g.ins(AND_IMM, 0x07);
-    add_to_pointer(g, addr);
+    add_a_to_pointer(g, addr);
     // mask = $80 >> (x AND 7)
     const int shift = g.new_label(), shifted = g.new_label();
     g.ins(LDA_ZP, x);
@@ -118,7 +108,7 @@ void emit_hires_plot(Codegen& g, PixelOp what) {
 }
 
 // The block pixel at x in Y, y in X: a quadrant bit of the screen code at $0400.
-void emit_block_plot(Codegen& g, bool set) {
+void emit_block_plot(Emitter& g, bool set) {
     constexpr std::uint8_t quadrant = c64::kFreeZp, ptr = quadrant + 1;
     const int out = g.new_label(), on = g.new_label();
     g.ins(CPY_IMM, 80);
@@ -148,14 +138,8 @@ void emit_block_plot(Codegen& g, bool set) {
     g.ins(TXA);
     g.ins(CMP_IMM, 0);
     g.branch(BEQ, done);
-    const int no_carry = g.new_label();
     g.ins(LDA_IMM, 40);
-    g.ins(CLC);
-    g.ins(ADC_ZP, ptr);
-    g.ins(STA_ZP, ptr);
-    g.branch(BCC, no_carry);
-    g.ins(INC_ZP, next(ptr));
-    g.bind(no_carry);
+    add_a_to_pointer(g, ptr);
     g.ins(DEX);
     g.jmp(rows);
     g.bind(done);
@@ -205,7 +189,7 @@ void emit_multicolor_plot(Codegen& g) {
     g.ins(STA_ZP, addr_hi);
     g.ins(LDA_ZP, y);
     g.ins(AND_IMM, 0x07);
-    add_to_pointer(g, addr);
+    add_a_to_pointer(g, addr);
     // s = (3 - (x AND 3)) * 2; keep = NOT (3 << s); bits = (colour AND 3) << s.
     g.ins(LDA_ZP, x);
     g.ins(AND_IMM, 0x03);

@@ -1,0 +1,77 @@
+#include "codegen/idioms.hpp"
+
+#include "codegen/expr_kinds.hpp"
+
+namespace orvane::codegen {
+
+void increment_word(Emitter& e, std::uint8_t w) {
+    const int done = e.new_label();
+    e.ins(INC_ZP, w);
+    e.branch(BNE, done);
+    e.ins(INC_ZP, next(w));
+    e.bind(done);
+}
+
+void decrement_word(Emitter& e, std::uint8_t w) {
+    const int low = e.new_label();
+    e.ins(LDA_ZP, w);
+    e.branch(BNE, low);
+    e.ins(DEC_ZP, next(w));
+    e.bind(low);
+    e.ins(DEC_ZP, w);
+}
+
+void add_a_to_pointer(Emitter& e, std::uint8_t p) {
+    const int no_carry = e.new_label();
+    e.ins(CLC);
+    e.ins(ADC_ZP, p);
+    e.ins(STA_ZP, p);
+    e.branch(BCC, no_carry);
+    e.ins(INC_ZP, next(p));
+    e.bind(no_carry);
+}
+
+void add_to_pointer(Emitter& e, std::uint8_t p, std::uint8_t adc, std::uint8_t operand) {
+    const int no_carry = e.new_label();
+    e.ins(CLC);
+    e.ins(LDA_ZP, p);
+    e.ins(adc, operand);
+    e.ins(STA_ZP, p);
+    e.branch(BCC, no_carry);
+    e.ins(INC_ZP, next(p));
+    e.bind(no_carry);
+}
+
+void compare_words(Emitter& e, std::uint8_t a, std::uint8_t b) {
+    e.ins(LDA_ZP, a);
+    e.ins(CMP_ZP, b);
+    e.ins(LDA_ZP, next(a));
+    e.ins(SBC_ZP, next(b));
+}
+
+void branch_if_words_differ(Emitter& e, std::uint8_t a, std::uint8_t b, int differ) {
+    for (int i = 0; i < 2; ++i) {
+        e.ins(LDA_ZP, next(a, i));
+        e.ins(CMP_ZP, next(b, i));
+        e.branch(BNE, differ);
+    }
+}
+
+void page_loop(Emitter& e, std::initializer_list<std::uint8_t> pointers,
+               std::optional<std::uint8_t> count, const std::function<void()>& each_byte) {
+    const int page = e.new_label(), in_page = e.new_label();
+    e.bind(page);
+    e.ins(LDY_IMM, 0);
+    e.bind(in_page);
+    each_byte();
+    e.ins(INY);
+    e.branch(BNE, in_page);
+    for (const std::uint8_t p : pointers) e.ins(INC_ZP, next(p));
+    if (count)
+        e.ins(DEC_ZP, *count);
+    else
+        e.ins(DEX);
+    e.branch(BNE, page);
+}
+
+}  // namespace orvane::codegen

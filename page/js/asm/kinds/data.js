@@ -1,0 +1,110 @@
+// The data kinds: text on the screen, bytes and words in the code stream, and
+// the data written at an address of its own (strings, data, raw bytes and
+// texts, PETSCII, binary files, SID tunes).
+
+import { t } from '../../shell/i18n-lookup.js';
+import {
+  readFillCount, validateTextMacroPosition, validateByteMacro, validateWordMacro, validateFillMacro, validateAlignMacro,
+  validateStringMacroAddress, validateDataMacro, validateIncBinMacro, validateTextWithOffset,
+} from '../operands.js';
+import { valueCount, countThatFits, MAX_FILL_COUNT } from '../sizes.js';
+import { none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, encodeWord, encodeFill, encodeAlign } from '../directives.js';
+import { fixed, withText, textSize, asset, needsFile, validateSidPlacement } from './columns.js';
+
+const INCBIN_FILE = asset('incBinFile', 'incBinFileName', 'incbinMacroNeedsFile');
+const SID_FILE = asset('sidFile', 'sidFileName', 'sidMacroNeedsFile');
+
+/** @type {import('../kinds.js').KindDescriptor[]} */
+export const dataKinds = [
+  {
+    flag: 'isTextMacro', size: textSize, encode: encodeText,
+    check: (b) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand),
+    defaults: (p) => {
+      const f = { isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, 'HELLO C64'), base: 'text' };
+      f.validationError = validateTextMacroPosition(0, 0, f.rawOperand);
+      return f;
+    },
+  },
+  // BYTE and FILL values may name labels
+  {
+    flag: 'isByteMacro', size: (b) => valueCount(b.rawOperand), encode: encodeByte, readsLabels: true,
+    check: (b) => validateByteMacro(b.rawOperand, b.base || 'dec'),
+    defaults: (p) => ({
+      isByteMacro: true, ...withText(p.text, '169,0,141,32,208'), base: 'dec',
+      validationError: validateByteMacro(p.text || '169,0,141,32,208', 'dec'),
+    }),
+  },
+  {
+    flag: 'isWordMacro', size: (b) => 2 * valueCount(b.rawOperand), encode: encodeWord,
+    check: (b) => validateWordMacro(b.rawOperand, b.base || 'dec'),
+    defaults: (p) => ({ isWordMacro: true, ...withText(p.text, '1000,2000'), base: 'dec', validationError: validateWordMacro(p.text || '1000,2000', 'dec') }),
+  },
+  {
+    flag: 'isFillMacro', size: (b) => countThatFits(readFillCount(b.rawOperand, b.base), MAX_FILL_COUNT), encode: encodeFill, readsLabels: true,
+    check: (b) => validateFillMacro(b.rawOperand, b.base || 'dec'),
+    defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec', validationError: validateFillMacro(p.text || '256,0', 'dec') }),
+  },
+  // ALIGN's size depends on its address: the layout computes it
+  {
+    flag: 'isAlignMacro', size: fixed(0), encode: encodeAlign, laysOutOthers: true, readsPlace: true,
+    check: (b) => validateAlignMacro(b.rawOperand, b.base || 'hex'),
+    defaults: (p) => ({ isAlignMacro: true, ...withText(p.text, '64'), base: p.base, validationError: validateAlignMacro(p.text || '64', p.base) }),
+  },
+  {
+    flag: 'isStringMacro', size: textSize, encode: encodeString, addressField: 'stringAddress',
+    check: (b) => validateStringMacroAddress(b.stringAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
+    defaults: (p) => ({
+      isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string',
+      validationError: validateStringMacroAddress('C000'),
+    }),
+  },
+  {
+    flag: 'isDataMacro', size: (b) => 5 * valueCount(b.rawOperand), encode: encodeData, addressField: 'dataAddress',
+    check: (b) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec'),
+    defaults: (p) => ({
+      isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec',
+      validationError: validateDataMacro(p.text || '0', 'C000', 'dec'),
+    }),
+  },
+  // placed data: written at its own address by the PRG builder
+  {
+    flag: 'isRawBytesMacro', size: fixed(0), encode: checkRawBytes, addressField: 'rawBytesAddress',
+    check: (b) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec'),
+    defaults: (p) => ({
+      isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec',
+      validationError: validateDataMacro(p.text || '0', 'C000', 'dec'),
+    }),
+  },
+  {
+    flag: 'isRawTextMacro', size: fixed(0), encode: none, addressField: 'rawTextAddress',
+    check: (b) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
+    defaults: (p) => ({
+      isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string',
+      validationError: validateStringMacroAddress('C000'),
+    }),
+  },
+  {
+    flag: 'isPetsciiMacro', size: fixed(0), encode: none, addressField: 'petsciiAddress',
+    check: (b) => validateStringMacroAddress(b.petsciiAddress),
+    defaults: (p) => ({
+      isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, 'HELLO'),
+      base: 'string', validationError: validateStringMacroAddress('C000'),
+    }),
+  },
+  {
+    flag: 'isIncBinMacro', size: fixed(0), encode: none, assetFile: INCBIN_FILE,
+    check: (b) => needsFile(b, INCBIN_FILE) || validateIncBinMacro(b.incBinBytes, b.incBinAddress),
+    defaults: () => ({
+      isIncBinMacro: true, incBinFile: '', incBinFileName: '', incBinAddress: '$C000', incBinBytes: [],
+      validationError: t('incbinMacroNeedsFile'),
+    }),
+  },
+  {
+    flag: 'isSidMacro', size: fixed(0), encode: none, assetFile: SID_FILE,
+    check: (b) => needsFile(b, SID_FILE) || validateSidPlacement(b),
+    defaults: () => ({
+      isSidMacro: true, sidFile: '', sidFileName: '', sidTitle: '', sidAuthor: '', sidLoadAddress: 0, sidInitAddress: 0,
+      sidPlayAddress: 0, sidBytes: [], sidCustomAddress: '', validationError: t('sidMacroNeedsFile'),
+    }),
+  },
+];

@@ -1,0 +1,55 @@
+// The graphics kinds: character sets and characters, sprites, raster waits,
+// screen map copies and the BCD score. Their code comes from the graphics
+// code generators.
+
+import { validateSpriteInitMacro, validateSpritePosMacro } from '../operands.js';
+import { readMapCopySize, mapCopyColorSection, readScoreDigits } from '../sizes.js';
+import { graphicsGenerators as gfx } from '../macros/graphics.js';
+import { fixed } from './columns.js';
+
+/** @type {import('../kinds.js').KindDescriptor[]} */
+export const graphicsKinds = [
+  { flag: 'isCharsetMacro', size: fixed(8), encode: gfx.isCharsetMacro, defaults: () => ({ isCharsetMacro: true, charsetMode: 'lower' }) },
+  {
+    flag: 'isCharDefMacro', size: fixed(40), encode: gfx.isCharDefMacro,
+    defaults: () => ({ isCharDefMacro: true, charDefBase: '$3800', charDefIndex: '65', rawOperand: '$18,$3C,$66,$7E,$66,$66,$66,$00', operand: '' }),
+  },
+  { flag: 'isBoxHitMacro', size: fixed(30), encode: gfx.isBoxHitMacro, defaults: () => ({ isBoxHitMacro: true, boxHitBox1ZP: '$FB', boxHitBox2ZP: '$F7' }) },
+  { flag: 'isWaitRasterMacro', size: fixed(7), encode: gfx.isWaitRasterMacro, defaults: () => ({ isWaitRasterMacro: true, rasterLine: 'FF' }) },
+  { flag: 'isSpriteColMacro', size: fixed(5), encode: gfx.isSpriteColMacro, defaults: () => ({ isSpriteColMacro: true, spriteNum: '0', colType: 'sprite' }) },
+  {
+    flag: 'isMapCopyMacro',
+    size: (b) => {
+      const n = readMapCopySize(b);
+      const s = 2 + 9 * Math.floor(n / 256) + (n % 256 ? 11 : 0);
+      return mapCopyColorSection(b) ? 2 * s : s;
+    },
+    encode: gfx.isMapCopyMacro,
+    defaults: () => ({
+      isMapCopyMacro: true, mapCopySrc: 'C000', mapCopyDst: '0400', mapCopySize: 1000, mapCopyCombined: false, mapCopyColorSrc: '',
+      mapCopyColorDst: 'D800',
+    }),
+  },
+  {
+    flag: 'isMapCopy16Macro', size: fixed(304), encode: gfx.isMapCopy16Macro,
+    defaults: () => ({ isMapCopy16Macro: true, map16Src: '3000', map16Col: 12, map16Row: 4, map16ScreenDst: '0400', map16ColorSrc: '', map16ColorDst: 'D800' }),
+  },
+  {
+    flag: 'isSpriteAnimMacro', size: fixed(19), encode: gfx.isSpriteAnimMacro,
+    defaults: () => ({ isSpriteAnimMacro: true, animSpriteNum: 0, animFrameListAddr: 'C100', animFrameCount: 4, animFrameZP: 'FB' }),
+  },
+  {
+    flag: 'isScoreBcdMacro', size: (b) => 3 + 29 * ((readScoreDigits(b) ?? 4) / 2), encode: gfx.isScoreBcdMacro,
+    defaults: () => ({ isScoreBcdMacro: true, scoreBcdAddr: 'C200', scoreDigits: 4, scoreAddPoints: '100', scoreScreenAddr: '0400' }),
+  },
+  {
+    flag: 'isSpriteInitMacro', size: fixed(26), encode: gfx.isSpriteInitMacro,
+    check: (b) => validateSpriteInitMacro(b.spriteNum, b.spriteColor, b.spriteDataPage),
+    defaults: () => ({ isSpriteInitMacro: true, spriteNum: '0', spriteColor: '7', spriteDataPage: '21', spriteMulticolor: false }),
+  },
+  {
+    flag: 'isSpritePosMacro', size: fixed(18), encode: gfx.isSpritePosMacro,
+    check: (b) => validateSpritePosMacro(b.spriteNum, b.spriteX, b.spriteY),
+    defaults: () => ({ isSpritePosMacro: true, spriteNum: '0', spriteX: '152', spriteY: '100' }),
+  },
+];

@@ -1,0 +1,89 @@
+// The kinds without code of their own: blank lines, labels, comments, regions,
+// macro definitions, conditional assembly, CONST, VAR, tables, ORG and INCLUDE.
+// Most of them give other lines names, values or places: their reading columns
+// tell the views what an edit of one touches.
+
+import { t } from '../../shell/i18n-lookup.js';
+import { validateDefineMacro, validateIfMacro, validateTableMacro } from '../operands.js';
+import { sanitizeLabelName } from '../numbers.js';
+import { none } from '../directives.js';
+import { fixed, withText, asset, headerLine, needsFile } from './columns.js';
+
+const INCLUDE_FILE = asset('includeFile', 'includeFileName', 'includeMacroNeedsFile');
+
+/** @type {import('../kinds.js').KindDescriptor[]} */
+export const structureKinds = [
+  { flag: 'isBlankLine', size: fixed(0), encode: none },
+  {
+    flag: 'isLabel', size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true,
+    defaults: (p) => ({ isLabel: true, labelName: p.text ? sanitizeLabelName(p.text) : 'start', base: p.base }),
+  },
+  {
+    flag: 'isComment', size: fixed(0), encode: none,
+    defaults: (p) => ({ isComment: true, ...withText(p.text, t('commentDefault')), base: 'comment' }),
+  },
+  { flag: 'isAnonymousLabel', size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true },
+  // a region's listing text follows the regions around it
+  {
+    flag: 'isRegionMacro', size: fixed(0), encode: none, readByOthers: 'around', patchable: false,
+    defaults: (p) => ({ isRegionMacro: true, regionName: p.text || 'region', regionCollapsed: false, ...withText(p.text, 'region'), collapsed: false }),
+  },
+  {
+    flag: 'isEndRegionMacro', size: fixed(0), encode: none, readByOthers: 'around', patchable: false,
+    defaults: () => ({ isEndRegionMacro: true, collapsed: false }),
+  },
+  {
+    flag: 'isMacroDefStart', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
+    defaults: (p) => ({ isMacroDefStart: true, macroName: p.text || 'my_macro', macroParams: '', ...withText(p.text, 'my_macro') }),
+  },
+  {
+    flag: 'isMacroDefEnd', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
+    defaults: () => ({ isMacroDefEnd: true }),
+  },
+  {
+    flag: 'isDefineMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
+    check: (b) => validateDefineMacro(b.defineSymbol),
+    defaults: (p) => ({
+      isDefineMacro: true, defineSymbol: p.text || 'DEBUG', ...withText(p.text, 'DEBUG'),
+      validationError: validateDefineMacro(p.text || 'DEBUG'),
+    }),
+  },
+  {
+    flag: 'isIfMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
+    check: (b) => validateIfMacro(b.ifCondition),
+    defaults: (p) => ({ isIfMacro: true, ifCondition: p.text || 'DEBUG', ...withText(p.text, 'DEBUG'), validationError: validateIfMacro(p.text || 'DEBUG') }),
+  },
+  {
+    flag: 'isElseMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
+    defaults: () => ({ isElseMacro: true }),
+  },
+  {
+    flag: 'isEndIfMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
+    defaults: () => ({ isEndIfMacro: true }),
+  },
+  {
+    flag: 'isConstMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'around',
+    defaults: () => ({ isConstMacro: true, constName: 'MY_CONST', constValue: 0, rawOperand: '0000', operand: '0000' }),
+  },
+  {
+    flag: 'isVarMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'around',
+    defaults: () => ({ isVarMacro: true, varName: 'my_var', varSize: 1 }),
+  },
+  {
+    flag: 'isTableMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
+    check: (b) => validateTableMacro(b.tableName, b.tableAddress),
+    defaults: () => ({ isTableMacro: true, tableName: 'table1', tableAddress: 'C000' }),
+  },
+  {
+    flag: 'isOrgMacro', size: fixed(0), encode: headerLine, laysOutOthers: true, readByOthers: 'all',
+    defaults: () => ({ isOrgMacro: true, orgAddress: '0900', collapsed: false }),
+  },
+  {
+    flag: 'isIncludeMacro', size: fixed(0), encode: headerLine, laysOutOthers: true, readByOthers: 'all',
+    check: (b) => needsFile(b, INCLUDE_FILE), assetFile: INCLUDE_FILE,
+    defaults: () => ({
+      isIncludeMacro: true, includeFile: '', includeFileName: '', includeAddress: '', includedBlocks: [],
+      validationError: t('includeMacroNeedsFile'),
+    }),
+  },
+];

@@ -1,0 +1,60 @@
+// Every block kind answers every column of its descriptor: the assembler's
+// (size, encode, check, defaults, address and asset fields, what it reads and
+// what reads it) and those the views and editors add (listing text, card
+// texts, card editor). A table that speaks of a kind names one that exists.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { installEnglish } from '../support/asm-env.js';
+import { blockKinds, macroGenerators, addKindColumn, VIEW_COLUMNS } from '../../../page/js/asm/kinds.js';
+import { FIELD_CHECKS } from '../../../page/js/asm/field-checks.js';
+import { mnemonicLibrary, categoryKeys, textOnlyKindFlags } from '../../../page/js/model/catalogue.js';
+import '../../../page/js/views/listing-text.js';
+import '../../../page/js/views/block-texts.js';
+import { BASE_CHANGE_STEPS } from '../../../page/js/editors/block-inline.js';
+import { registerMacroEditors } from '../../../page/js/editors/macro-editors.js';
+import { registerFileCards } from '../../../page/js/editors/file-cards.js';
+
+installEnglish();
+registerMacroEditors();
+registerFileCards(null);
+
+const isFn = (v) => typeof v === 'function';
+const fnOrNull = (v) => v === null || isFn(v);
+const COLUMNS = {
+  size: isFn,
+  // the macro kinds' code is their generator's; an invocation is expanded by the layout
+  encode: (v, k) => isFn(v) || macroGenerators.has(k.flag) || k.flag === 'isMacroInvoke',
+  check: fnOrNull,
+  defaults: fnOrNull,
+  addressField: (v) => v === null || typeof v === 'string',
+  assetFile: (v) => v === null || ['file', 'name', 'message'].every((f) => typeof v[f] === 'string'),
+  // only the kinds the text editor makes have no palette item
+  mnemonics: (v, k) => Array.isArray(v) && (v.length > 0 || textOnlyKindFlags.includes(k.flag)),
+  laysOutOthers: (v) => typeof v === 'boolean',
+  readByOthers: (v) => [false, 'around', 'all'].includes(v),
+  readsLabels: (v) => typeof v === 'boolean',
+  readsPlace: (v) => typeof v === 'boolean',
+  patchable: (v) => typeof v === 'boolean',
+  listing: fnOrNull,
+  card: (v) => Boolean(v) && ['collapsed', 'caption', 'description'].every((f) => isFn(v[f])),
+  editor: (v) => v === null || (Array.isArray(v?.controls) && v.inline !== undefined),
+};
+
+test('every kind has every column, each of its shape', () => {
+  assert.deepEqual(VIEW_COLUMNS.filter((c) => !(c in COLUMNS)), []);
+  const wrong = [];
+  for (const k of blockKinds.values()) {
+    for (const [column, ok] of Object.entries(COLUMNS)) if (!ok(k[column], k)) wrong.push(`${k.flag}.${column}`);
+  }
+  assert.deepEqual(wrong, []);
+  assert.ok(blockKinds.size >= 70, `${blockKinds.size} kinds`);
+});
+
+test('no table names a kind that does not exist', () => {
+  const paletteFlags = categoryKeys.flatMap((key) => mnemonicLibrary[key].flatMap((item) => Object.keys(item).filter((f) => /^is[A-Z]/.test(f) && item[f] === true)));
+  const named = { palette: paletteFlags, fieldChecks: [...FIELD_CHECKS.keys()], baseChange: [...BASE_CHANGE_STEPS.keys()], macros: [...macroGenerators.keys()] };
+  for (const [table, flags] of Object.entries(named)) assert.deepEqual(flags.filter((f) => !blockKinds.has(f)), [], table);
+  // a view or an editor adding a column for a kind that is gone, or a column the kinds do not have, is refused
+  assert.throws(() => addKindColumn('listing', [['isNoSuchMacro', () => '']]), /isNoSuchMacro/);
+  assert.throws(() => addKindColumn('tooltip', []), /tooltip/);
+});
