@@ -10,7 +10,7 @@ import { hostMessage } from '../shell/host-messages.js';
 import { call } from '../shell/hooks.js';
 import { bridgeMethod, pageState, pageChoice, setPageChoice, NUMBER_BASES } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
-import { OUTPUT_MODES, markOutputTab } from '../shell/settings.js';
+import { OUTPUT_MODES, markOutputTab, saveUiSettings } from '../shell/settings.js';
 import { currentTheme } from '../shell/theme.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock, newBlockId } from '../model/blocks.js';
@@ -25,7 +25,8 @@ import {
 import { _showConfirm } from './confirm.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask } from '../shell/tasks.js';
-import { prepareBlockTexts } from './history.js';
+import { _historyResetCurrent, prepareBlockTexts } from './history.js';
+import { closeControlMenu } from '../shell/menu.js';
 
 export const APP_TAG = 'c64-quorvel';
 export const RUN_MODES = ['prg', 'd64', 'ultimate', 'ultimate-d64'];
@@ -416,9 +417,9 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
     else call('_expertSyncFromProgram');
   }
 
-  call('saveUiSettings');
+  saveUiSettings();
   markTabClean();
-  call('_historyResetCurrent');
+  _historyResetCurrent();
   call('_clearProjectSnapshotTimer', tab.id);
   if (path) _setCurrentFile(path, baseName(path), path);
   else {
@@ -473,6 +474,6 @@ export function setupProgramFileCommands() {
   el('save-project')?.addEventListener('click', () => saveProjectToFile());
   el('save-project-as')?.addEventListener('click', () => saveProjectToFile({ forceSaveAs: true }));
   el('load-project')?.addEventListener('click', async () => {
-    if (await loadProjectFromFile()) globalThis.window?._closeControlMenu?.();
+    if (await loadProjectFromFile()) closeControlMenu();
   });
 }

@@ -18,11 +18,13 @@ import { nqAsk } from './files.js';
 import {
   nqBuild, _nqSetBuildOutput, _nqSetBuildErrors, _nqRenderMonitorAndDisasm, nqBuildOutputText, _nqShowMemoryUsage,
 } from './output.js';
+import { _nqSetToggle, _nqSetStatus } from './panel.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const errorText = (err) => (typeof err === 'string' ? err : err?.message ? String(err.message) : '');
-const status = (text, error = false) => call('_nqSetStatus', text, error);
+const status = (text, error = false) => _nqSetStatus(text, error);
 const lineCount = (text) => String(text ?? '').split('\n').length;
 
 /** The path the compiler gets: the source's own, else "program.nq" in the working folder, else none. */
@@ -46,8 +48,8 @@ const errorsOf = (response) => {
 function showOutputColumn() {
   editorSettings.nqOutputVisible = true;
   byId('nq-panel')?.classList.remove('nq-hide-output');
-  call('_nqSetToggle', 'nq-output-btn', true);
-  call('saveUiSettings');
+  _nqSetToggle('nq-output-btn', true);
+  saveUiSettings();
 }
 
 /**

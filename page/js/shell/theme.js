@@ -7,6 +7,7 @@ import { call } from './hooks.js';
 import { syncMainToolbarTooltips } from './tooltips.js';
 import { settleControlMenu } from './menu.js';
 import { pageState } from './page-state.js';
+import { saveUiSettings } from './settings.js';
 
 export const THEMES = ['light', 'dark', 'oled'];
 /** Page background of each theme; the head script paints the same colours. */
@@ -81,7 +82,7 @@ export function setTheme(theme) {
   paintTheme(theme);
   writeStorage(THEME_STORAGE_KEY, theme);
   updateThemeToggleLabel();
-  call('saveUiSettings');
+  saveUiSettings();
   // minimaps are canvases painted with the theme's colours
   afterFrames(1, () => {
     call('_expertDrawMinimap');

@@ -31,6 +31,8 @@ import { validateAssetMacroHasFile } from '../asm/kinds.js';
 import { isEncodedLine } from '../asm/prg.js';
 import { renderMemoryMap } from './memory-view.js';
 import { afterNextFrame } from '../shell/tasks.js';
+import { _blockScheduleMinimapRedraw } from './minimap-panes.js';
+import { getSelectedOutputMode, setOutputMode } from './output-panes.js';
 
 // ---------------------------------------------------------------- tones
 
@@ -592,7 +594,7 @@ function selectRegionInListing(index) {
     }
   }
   if (!range) return;
-  if (call('getSelectedOutputMode') !== 'asm') call('setOutputMode', 'asm');
+  if (getSelectedOutputMode() !== 'asm') setOutputMode('asm');
   ranges.set(GROUP_KEY, range);
   try {
     applyAsmHighlight(GROUP_KEY);
@@ -1382,7 +1384,7 @@ function finishRender(marks = true) {
   if (marks) scheduleCardMarks();
   renderBlockSelection();
   call('_expertRenderSymbols');
-  requestAnimationFrame(() => call('_blockScheduleMinimapRedraw'));
+  requestAnimationFrame(() => _blockScheduleMinimapRedraw());
 }
 
 // ---------------------------------------------------------------- events (one set on the list)

@@ -2,11 +2,11 @@
 // at most once per animation frame, on the canvas beside its document.
 
 import { doc } from '../model/state.js';
-import { call } from '../shell/hooks.js';
 import { editorSettings } from '../shell/page-state.js';
 import {
   drawBlockMinimap, drawTextMinimap, minimapGeometry, scrollTopForPointer, attachMinimapPointer, BLOCK_MINIMAP, TEXT_MINIMAP,
 } from './minimap.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const blockList = () => byId('program-list');
@@ -113,7 +113,7 @@ export function setupMinimaps(page) {
   page.getElementById('block-minimap-btn')?.addEventListener('click', () => {
     editorSettings.blockMinimap = !editorSettings.blockMinimap;
     _blockApplyMinimap();
-    call('saveUiSettings');
+    saveUiSettings();
   });
   page.getElementById('program-list')?.addEventListener('scroll', () => _blockScheduleMinimapRedraw(), { passive: true });
   const blockCanvas = page.getElementById('block-minimap');

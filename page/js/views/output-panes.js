@@ -10,7 +10,7 @@ import { t } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
 import { call, has } from '../shell/hooks.js';
 import { pageState, pageSetting } from '../shell/page-state.js';
-import { OUTPUT_MODES, markOutputTab } from '../shell/settings.js';
+import { OUTPUT_MODES, markOutputTab, saveUiSettings } from '../shell/settings.js';
 import { editorShown } from '../shell/editors.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { assemblyInputs } from '../asm/layout.js';
@@ -366,14 +366,14 @@ export function setOutputMode(mode) {
   markOutputTab(chosen);
   showStack(chosen);
   if (chosen === 'toolkit') buildToolkitPalette();
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 export function renderOutputMode() {
   const mode = getSelectedOutputMode();
   markOutputTab(mode);
   showStack(mode);
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 // ---------------------------------------------------------------- zoom
@@ -385,7 +385,7 @@ export function applyZoom() {
 export function adjustZoom(delta) {
   pageState.blockScale = nextZoom(pageState.blockScale, delta);
   applyZoom();
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 // ---------------------------------------------------------------- build information
