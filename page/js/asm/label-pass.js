@@ -2,7 +2,7 @@
 // run-time jump target, automatic buffer and named data address it defines.
 
 import {
-  parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression, LabelMap,
+  parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression, LabelMap, noteConstValueWritten,
 } from './numbers.js';
 import { getDeferredMacroAddressField, blockKind } from './kinds.js';
 
@@ -78,7 +78,10 @@ export function addLayoutLabels(labels, line) {
       const v = constValueOf(b, a, labels);
       if (v !== null) {
         labels.set(b.constName, v);
-        b.constValue = v;
+        if (b.constValue !== v) {
+          b.constValue = v;
+          noteConstValueWritten();
+        }
       }
     }
   } else if (kind === 'isVarMacro') {
