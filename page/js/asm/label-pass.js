@@ -2,7 +2,7 @@
 // run-time jump target, automatic buffer and named data address it defines.
 
 import {
-  parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression, LabelMap, noteConstValueWritten,
+  parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression, LabelMap, writeConstValue,
 } from './numbers.js';
 import { getDeferredMacroAddressField, blockKind } from './kinds.js';
 
@@ -78,10 +78,7 @@ export function addLayoutLabels(labels, line) {
       const v = constValueOf(b, a, labels);
       if (v !== null) {
         labels.set(b.constName, v);
-        if (b.constValue !== v) {
-          b.constValue = v;
-          noteConstValueWritten();
-        }
+        writeConstValue(b, v);
       }
     }
   } else if (kind === 'isVarMacro') {

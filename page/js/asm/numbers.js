@@ -91,38 +91,78 @@ export function useProgramConsts(source) {
   constBlocks = typeof source === 'function' ? source : () => source ?? [];
 }
 
-// How many times the label pass gave a CONST block another value: an index
-// made before such a write is made again (a CONST of an expression has its
-// value once the labels it reads are known).
+// How many times the label pass gave a CONST block that had no value one: a
+// table indexed before such a write indexes its list again (a CONST of an
+// expression has its value once the labels it reads are known).
 let constWrites = 0;
-
-/** Tells the CONST tables that a block's `constValue` changed. */
-export function noteConstValueWritten() {
-  constWrites++;
-}
 
 /**
  * The CONST values of one block list as it stands: a name gives the first
- * readable CONST of that name from the top. The index is made on the first
- * lookup, so a table nobody asks costs nothing; a table stands for one state
- * of its list, and an edit of the program is read through a new one.
+ * readable CONST of that name from the top. The index (name -> that block) is
+ * made on the first lookup, so a table nobody asks costs nothing; the value is
+ * read from the block, so the values the label pass writes are read at once.
+ * A table stands for one state of its list: an edit of the program is read
+ * through a new one.
  */
 export class ProgramConsts {
   constructor(blocks) {
     this.blocks = Array.isArray(blocks) ? blocks : [];
-    // name (lower case) -> value: one lookup per name however many operands name a CONST
+    // name (lower case) -> the block giving its value: one lookup per name however many operands name a CONST
     this.index = null;
+    // CONST block -> its place in the list
+    this.places = null;
     this.madeAt = -1;
   }
 
   /** The value of a lower-case name, or null. */
   value(key) {
-    if (this.index === null || this.madeAt !== constWrites) {
-      this.index = constIndexOf(this.blocks);
-      this.madeAt = constWrites;
-    }
-    return this.index.get(key) ?? null;
+    if (this.index === null || this.madeAt !== constWrites) this.indexBlocks();
+    const block = this.index.get(key);
+    if (block === undefined) return null;
+    const v = constBlockValue(block);
+    if (v !== null) return v;
+    // the block lost its value since: the next readable one of the name gives it
+    this.indexBlocks();
+    const next = this.index.get(key);
+    return next === undefined ? null : constBlockValue(next);
   }
+
+  indexBlocks() {
+    const index = new Map();
+    const places = new Map();
+    const { blocks } = this;
+    for (let i = 0; i < blocks.length; i++) {
+      const block = blocks[i];
+      if (!block?.isConstMacro || typeof block.constName !== 'string') continue;
+      places.set(block, i);
+      const key = block.constName.toLowerCase();
+      if (!index.has(key) && constBlockValue(block) !== null) index.set(key, block);
+    }
+    this.index = index;
+    this.places = places;
+    this.madeAt = constWrites;
+  }
+
+  /** `block`, which gave no value, gives one now (the write numbered constWrites): the index takes it in place. */
+  tookValue(block) {
+    if (this.index === null || this.madeAt !== constWrites - 1) return;
+    this.madeAt = constWrites;
+    const place = this.places.get(block);
+    if (place === undefined) return;
+    const key = block.constName.toLowerCase();
+    const held = this.index.get(key);
+    if (held === undefined || this.places.get(held) > place) this.index.set(key, block);
+  }
+}
+
+/** Gives a CONST block the value the label pass read for it; the tables read it from then on. */
+export function writeConstValue(block, v) {
+  if (block.constValue === v) return;
+  const had = constBlockValue(block) !== null;
+  block.constValue = v;
+  if (had) return;
+  constWrites++;
+  constsInUse?.tookValue(block);
 }
 
 const carriedConsts = (inputs) => (inputs?.consts instanceof ProgramConsts && inputs.consts.blocks === inputs.program
@@ -172,19 +212,6 @@ function constBlockValue(block) {
   if (typeof block.constValue === 'number' && Number.isFinite(block.constValue)) return block.constValue;
   const raw = dropDollar(String(block.rawOperand ?? '').trim());
   return parseNumberByBase(raw, block.base || 'hex');
-}
-
-// the first readable CONST of each name wins, as a scan from the top finds it
-function constIndexOf(blocks) {
-  const index = new Map();
-  for (const block of blocks) {
-    if (!block?.isConstMacro || typeof block.constName !== 'string') continue;
-    const key = block.constName.toLowerCase();
-    if (index.has(key)) continue;
-    const v = constBlockValue(block);
-    if (v !== null) index.set(key, v);
-  }
-  return index;
 }
 
 export function resolveProgramConstValue(name) {
