@@ -7,7 +7,7 @@ import { t, tf } from '../shell/i18n-lookup.js';
 import { blockKind } from '../asm/kinds.js';
 import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
-import { parseNumberByBase, withProgramConsts } from '../asm/numbers.js';
+import { parseNumberByBase, withInputConsts } from '../asm/numbers.js';
 import { _buildAutostartPrgCore } from '../asm/prg.js';
 import { codeOriginOf } from './disasm-text.js';
 
@@ -79,7 +79,7 @@ function summarise(inputs) {
  */
 export function buildInfoSections(inputs) {
   try {
-    return withProgramConsts(inputs.program, () => {
+    return withInputConsts(inputs, () => {
       const s = summarise(inputs);
       const built = _buildAutostartPrgCore(inputs);
       const errors = built.ok ? [] : (built.errors ?? [{ text: built.error }]).map((e) => error(e?.text ?? e));
