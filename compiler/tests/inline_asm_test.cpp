@@ -26,9 +26,12 @@ std::string hex(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
+// The messages as printed, each with its line.
 std::string assemble(std::string_view source, std::vector<std::string>* messages = nullptr) {
-    std::vector<std::string> own;
-    return hex(assemble_inline(source, 0x1000, 1, messages ? *messages : own));
+    std::vector<Message> own;
+    const std::string bytes = hex(assemble_inline(source, 0x1000, 1, own));
+    if (messages) *messages = to_texts(own);
+    return bytes;
 }
 
 TEST(InlineAsm, FixedCases) {
@@ -169,9 +172,9 @@ void compare_with_acme(const std::vector<std::pair<Form, std::pair<unsigned, uns
         theirs += " " + form.mnemonic + " " +
                   operand_text(form.mode, values.first, values.second, true) + "\n";
     }
-    std::vector<std::string> messages;
+    std::vector<Message> messages;
     const auto bytes = assemble_inline(ours, 0x1000, 1, messages);
-    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_TRUE(messages.empty()) << to_text(messages.front());
     EXPECT_EQ(hex(bytes), hex(acme_bytes(theirs)));
 }
 

@@ -16,7 +16,7 @@ Parsed parse_declared(std::string_view source, bool explicit_types = false) {
     Parsed out;
     out.stmts = p.parse();
     out.lines = p.stmt_lines;
-    out.messages = p.errors;
+    out.messages = to_texts(p.errors);
     return out;
 }
 

@@ -22,7 +22,7 @@ std::vector<Line> statement_lines(const Body& body) {
 std::vector<Token> lex(std::string_view source, std::vector<std::string>* errors) {
     Lexer lexer = Lexer::from_utf8(source);
     auto tokens = lexer.tokenize();
-    if (errors) *errors = lexer.errors;
+    if (errors) *errors = to_texts(lexer.errors);
     return tokens;
 }
 
@@ -34,7 +34,7 @@ Parsed parse(std::string_view source, const FileAccess* files, bool explicit_typ
     options.explicit_types = explicit_types;
     options.source_path = std::move(source_path);
     auto r = parse_program(source, options);
-    return {std::move(r.statements), std::move(r.stmt_lines), std::move(r.messages)};
+    return {std::move(r.statements), std::move(r.stmt_lines), to_texts(r.messages)};
 }
 
 ParsedExpr parse_expression(std::string_view source, std::string_view prelude) {
@@ -52,7 +52,7 @@ ParsedExpr parse_expression(std::string_view source, std::string_view prelude) {
     p.struct_arrays = pre.struct_arrays;
     ParsedExpr out{p.parse_expr(), {}, {}};
     out.next = p.current();
-    out.messages = p.errors;
+    out.messages = to_texts(p.errors);
     return out;
 }
 

@@ -243,7 +243,8 @@ TEST(Registration, OnlyTableNamesOnce) {
     EXPECT_THROW(host.dispatcher.add("save_crt", nullptr), std::logic_error);
 }
 
-// The bridge's 54 methods, as the page script defines them, against the table.
+// The bridge's 54 methods, as the page script gets them written from the table's source,
+// against the compiled table.
 TEST(Contract, BridgeMethodsMatchTheCommandTable) {
     const std::string script =
         std::string(QUORVEL_SOURCE_DIR) + "/tests/page/bridge/describe-bridge.mjs";

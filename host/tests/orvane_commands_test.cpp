@@ -82,7 +82,8 @@ TEST(CompileOrvane, MapEntriesPathsAndFlags) {
         host.call("compile_orvane", R"({"source":"var x = 1\n","explicit":true})")["ok"];
     EXPECT_EQ(strict["ok"], false);
     ASSERT_GE(strict["errors"].size(), 1u);
-    EXPECT_EQ(strict["errors"][0].get<std::string>().rfind("line 1: 'explicit' mode", 0), 0u);
+    EXPECT_EQ(strict["errors"][0]["line"], 1);
+    EXPECT_EQ(strict["errors"][0]["text"].get<std::string>().rfind("'explicit' mode", 0), 0u);
 }
 
 TEST(CompileOrvane, ErrorsAreInsideACompleteAnswer) {
@@ -90,7 +91,13 @@ TEST(CompileOrvane, ErrorsAreInsideACompleteAnswer) {
     const json r =
         host.call("compile_orvane", R"({"source":"poke 1, 2\nasm { jmp nowhere }\n"})")["ok"];
     EXPECT_EQ(r["ok"], false);
-    EXPECT_EQ(r["errors"], json({"line 2: asm: undefined label 'NOWHERE'"}));
+    // each message is its line and its text; one naming no line has a null line
+    EXPECT_EQ(r["errors"], json::parse(R"([{"line":2,"text":"asm: undefined label 'NOWHERE'"}])"));
+    const json unread =
+        host.call("compile_orvane", R"({"source":"incbin \"none.bin\", $c000\n"})")["ok"];
+    ASSERT_EQ(unread["errors"].size(), 1u);
+    EXPECT_EQ(unread["errors"][0]["line"], nullptr);
+    EXPECT_EQ(unread["errors"][0]["text"].get<std::string>().rfind("incbin: cannot read", 0), 0u);
     for (const char* key : {"asm", "debug", "map", "prg"}) EXPECT_TRUE(r.contains(key)) << key;
     EXPECT_GT(r["prg"].size(), 16u);
     // A call without its source is the dispatcher's argument error.

@@ -43,7 +43,7 @@ TEST(OrvaneManual, EveryExampleProgramParses) {
     for (const Example& e : examples) {
         const auto result = orvane::parse_program(e.text);
         std::string messages;
-        for (const auto& m : result.messages) messages += m + "\n";
+        for (const auto& m : result.messages) messages += orvane::to_text(m) + "\n";
         EXPECT_TRUE(result.messages.empty()) << "example at line " << e.line << ":\n" << messages;
         EXPECT_FALSE(result.statements.empty()) << "example at line " << e.line;
     }

@@ -2,7 +2,11 @@
 // computes the content-security-policy hashes of the page's scripts and writes
 // one C++ source holding the page file table.
 //
-//   embedgen PAGE_DIR OUT_CPP CACHE_DIR
+//   embedgen PAGE_DIR OUT_CPP CACHE_DIR [/KEY=FILE ...]
+//
+// A /KEY=FILE argument serves FILE, written by an earlier build step, as the page file KEY
+// (the page's bridge script with the host's command table written in, say); KEY must be a
+// file of the page folder.
 //
 // The compressed streams are written to CACHE_DIR (named by the SHA-256 of the
 // plain bytes, so unchanged files are not compressed again) and pulled into the
@@ -15,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,8 +113,8 @@ std::string cString(const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: embedgen PAGE_DIR OUT_CPP CACHE_DIR\n";
+    if (argc < 4) {
+        std::cerr << "usage: embedgen PAGE_DIR OUT_CPP CACHE_DIR [/KEY=FILE ...]\n";
         return 2;
     }
     try {
@@ -117,6 +122,14 @@ int main(int argc, char** argv) {
         const fs::path outCpp = argv[2];
         const fs::path cache = fs::absolute(argv[3]);
         fs::create_directories(cache);
+        std::map<std::string, fs::path> written;
+        for (int i = 4; i < argc; ++i) {
+            const std::string arg = argv[i];
+            const size_t eq = arg.find('=');
+            if (arg.empty() || arg[0] != '/' || eq == std::string::npos)
+                throw std::runtime_error("expected /KEY=FILE, got " + arg);
+            written[arg.substr(0, eq)] = arg.substr(eq + 1);
+        }
 
         std::vector<fs::path> files;
         for (const auto& e : fs::recursive_directory_iterator(root)) {
@@ -131,8 +144,10 @@ int main(int argc, char** argv) {
         std::vector<std::string> keep;
         int index = 0;
         for (const auto& file : files) {
-            const std::string plain = readFile(file);
             const std::string key = "/" + fs::relative(file, root).generic_string();
+            const auto replaced = written.find(key);
+            const std::string plain = readFile(replaced == written.end() ? file : replaced->second);
+            if (replaced != written.end()) written.erase(replaced);
             const std::string digest = sha256Hex(plain);
             const fs::path br = cache / (digest + ".br");
             if (!fs::exists(br)) writeFile(br, compress(plain));
@@ -155,6 +170,8 @@ int main(int argc, char** argv) {
                 }
             }
         }
+        if (!written.empty())
+            throw std::runtime_error("no page file " + written.begin()->first + " to replace");
         src << "\nnamespace quorvel::generated {\n"
             << "const EmbeddedPageFile kPageFiles[] = {\n"
             << table.str() << "};\n"

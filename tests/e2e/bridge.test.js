@@ -48,7 +48,7 @@ test('commands answer, reject with plain text and set the title', async (t) => {
     assert.match(compiled.asm, /^ {4}sta {2}\$D020 /m);
     const failed = await run(driver, 'return await electronAPI.compileOrvane("asm { jmp nowhere }", "/tmp/a.nq", 1);');
     assert.equal(failed.ok, false);
-    assert.deepEqual(failed.errors, ["line 1: asm: undefined label 'NOWHERE'"]);
+    assert.deepEqual(failed.errors, [{ line: 1, text: "asm: undefined label 'NOWHERE'" }]);
     assert.match(failed.asm, /^; Source: \/tmp\/a\.nq$/m);
 
     const unknown = await run(driver, 'return await __NATIVE__.core.invoke("get_app_version ");');

@@ -112,7 +112,8 @@ test('a day with documents loses nothing and asks only about modified ones', asy
     await driver.click('#app-confirm-no');
     assert.match(await driver.exec(activeTab), /import\.s$/);
     // a refused open leaves the menu open
-    await driver.exec('window._closeControlMenu?.(); return true;');
+    await driver.execAsync(`const done = arguments[0];
+      import('./js/shell/menu.js').then((m) => { m.closeControlMenu(); done(true); });`);
     await driver.waitFor('return !document.getElementById("control-menu").open');
 
     // 3. Open in a new tab: a saved file, clean

@@ -161,13 +161,13 @@ test('oversized titles, lone surrogates and Orvane data too large for the machin
     const source = join(data, 'main.nq');
     const huge = await run(driver, `return await electronAPI.compileOrvane('incbin "huge.bin"\\n', ${JSON.stringify(source)}, false);`);
     assert.equal(huge.ok, false);
-    assert.deepEqual(huge.errors, [`incbin: cannot read '${join(data, 'huge.bin')}': file is larger than 65536 bytes`]);
+    assert.deepEqual(huge.errors, [{ line: null, text: `incbin: cannot read '${join(data, 'huge.bin')}': file is larger than 65536 bytes` }]);
     const four = await run(driver, `const r = await electronAPI.compileOrvane('incbin "part.bin"\\n'.repeat(4), ${JSON.stringify(source)}, false);
       return { ok: r.ok, errors: r.errors, prg: r.prg.length, asm: r.asm.length };`);
     assert.equal(four.ok, false);
     assert.equal(four.prg, 0);
     assert.ok(four.asm < 20000, `listing of ${four.asm} characters`);
-    assert.match(four.errors.join('\n'), /^program too large: it ends at \$1[0-9A-F]{4}, beyond \$FFFF$/m);
+    assert.match(four.errors.map((e) => e.text).join('\n'), /^program too large: it ends at \$1[0-9A-F]{4}, beyond \$FFFF$/m);
     assert.equal(await run(driver, 'return await electronAPI.getAppVersion();'), '2.3.7');
   } finally {
     await driver.stop();

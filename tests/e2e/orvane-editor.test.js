@@ -233,7 +233,7 @@ test('at 8, 14 and 28 px the coloured lines sit on the text and the next charact
   for (const size of [8, 14, 28]) {
     await exec(`window.__settings.nqFontSize = ${size}; return true;`);
     await ed.driver.execAsync(`const done = arguments[0];
-      import('./js/shell/hooks.js').then((h) => { h.call('_nqApplyFontSize'); done(true); });`);
+      import('./js/orvane/panel.js').then((m) => { m._nqApplyFontSize(); done(true); });`);
     // the caret goes into the string of the third line
     await keys(`${ctrl(K.home)}${K.down}${K.down}${K.end}`);
     await keys(`${K.left}${K.left}${K.left}${K.left}${K.left}${K.left}${K.left}${K.left}${K.left}${K.left}${K.left}`);

@@ -6,7 +6,7 @@
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
 
 const home = makeTestHome();
@@ -136,6 +136,51 @@ test('the information dialogs open and send their links to openExternal', async 
     assert.deepEqual(await driver.exec('return window.__opened'),
       ['https://github.com/kelvora/quorvel', 'https://www.masswerk.at/6502/6502_instruction_set.html']);
     assert.equal(await driver.exec('return location.href'), 'app://localhost/index.html');
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});
+
+test('the number base, sample, memory list and output view chosen in the window come back after a restart', async () => {
+  const shown = `const tab = document.querySelector('.view-mode-tab.active');
+    return { numberBase: document.querySelector('input[name="number-base"]:checked')?.value,
+      sample: document.getElementById('sample-select').selectedOptions[0]?.value,
+      memoryPanelOpen: document.getElementById('global-memory-details').hasAttribute('open'),
+      outputMode: tab?.dataset.mode, tabs: document.querySelectorAll('.view-mode-tab.active').length };`;
+  const chosen = { numberBase: 'bin', sample: 'loop-demo', memoryPanelOpen: true, outputMode: 'disasm' };
+  const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
+  mkdirSync(artifacts, { recursive: true });
+
+  let driver = await start();
+  try {
+    await driver.passSplash(READY_MS);
+    await driver.exec('const welcome = document.getElementById("customer-message-dialog"); if (welcome.open) welcome.close(); return true;');
+    await driver.click('input[name="number-base"][value="bin"]');
+    await driver.click('.global-memory-summary');
+    // opening the list is saved by itself, not by a later change
+    await driver.waitFor(`return JSON.parse(localStorage.getItem('c64-ui-settings')).memoryPanelOpen === true`);
+    await driver.click('.view-mode-tab[data-mode="disasm"]');
+    await driver.click('#control-menu-trigger');
+    await driver.waitFor('return document.getElementById("control-menu").open');
+    await driver.execAsync(twoFrames);
+    await driver.click('#sample-select option[value="loop-demo"]');
+    await driver.waitFor(`return document.getElementById('sample-select').value === 'loop-demo'`);
+    await driver.waitFor(`const s = JSON.parse(localStorage.getItem('c64-ui-settings'));
+      return s.numberBase === 'bin' && s.sample === 'loop-demo' && s.memoryPanelOpen === true && s.outputMode === 'disasm'`);
+    const { numberBase, sample, memoryPanelOpen, outputMode } = config().uiSettings;
+    assert.deepEqual({ numberBase, sample, memoryPanelOpen, outputMode }, chosen, 'the host keeps what the user chose');
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+
+  driver = await start();
+  try {
+    await driver.passSplash(READY_MS);
+    await driver.nextFrames();
+    writeFileSync(join(artifacts, 'startup-view-settings-restored.png'), await driver.screenshot());
+    assert.deepEqual(await driver.exec(shown), { ...chosen, tabs: 1 });
   } finally {
     await driver.stop();
   }

@@ -111,7 +111,7 @@ const HELPERS = `window.__views = (() => {
       .then(([hooks, panes, ops, factory, cat, history]) => Object.assign(mods, { hooks, panes, ops, factory, cat, history })),
     // the panel shown, the LDA selected; the minimap on as a user has it
     prepare(mode) {
-      mods.hooks.call('setOutputMode', mode);
+      mods.panes.setOutputMode(mode);
       if (!document.getElementById('program-panel').classList.contains('block-show-minimap')) document.getElementById('block-minimap-btn').click();
       doc.selectedBlockId = target().id;
       renderProgram();

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "orvane/message.hpp"
+
 namespace orvane {
 
 struct CompileOptions {
@@ -74,7 +76,8 @@ struct MemoryMap {
 
 struct CompileResult {
     std::vector<std::uint8_t> prg;    // two load-address bytes, then the program
-    std::vector<std::string> errors;  // the lexer's, the parser's, then the code generator's
+    std::vector<Message> messages;    // the lexer's, the parser's, then the code generator's
+    std::vector<std::string> errors;  // the same messages as printed (to_texts)
     MemoryMap map;
     std::string asm_text;  // the compiler listing
 };

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "orvane/file_access.hpp"
+#include "orvane/message.hpp"
 #include "orvane/syntax_tree.hpp"
 
 namespace orvane {
@@ -22,7 +23,7 @@ struct FrontEndOptions {
 struct FrontEndResult {
     Body statements;
     std::vector<Line> stmt_lines;             // source line of every statement, in parse order
-    std::vector<std::string> messages;        // the lexer's, then the parser's
+    std::vector<Message> messages;            // the lexer's, then the parser's
     std::vector<std::string> included_files;  // file 1, 2, ... of the statements
 };
 

@@ -21,17 +21,20 @@ constexpr std::size_t kMessageLimit = 500;
 constexpr std::size_t kQuoteLimit = 200;
 constexpr std::size_t kMessageFrame = 80;  // room for the message's own words around a quote
 
-void limit_messages(std::vector<std::string>& messages) {
+// The limit counts the printed message, its line included.
+void limit_messages(std::vector<Message>& messages) {
     const std::size_t total = messages.size();
     if (total > kMessageLimit) {
         messages.resize(kMessageLimit);
         messages.push_back(
-            msg::format(msg::kMoreMessages, {static_cast<std::int64_t>(total - kMessageLimit)}));
+            {std::nullopt,
+             msg::format(msg::kMoreMessages, {static_cast<std::int64_t>(total - kMessageLimit)})});
     }
-    for (std::string& m : messages) {
-        if (m.size() > kQuoteLimit + kMessageFrame) {
-            m.resize(kQuoteLimit + kMessageFrame);
-            m += "...";
+    for (Message& m : messages) {
+        const std::size_t room = kQuoteLimit + kMessageFrame - to_text({m.line, ""}).size();
+        if (m.text.size() > room) {
+            m.text.resize(room);
+            m.text += "...";
         }
     }
 }
@@ -50,11 +53,12 @@ CompileResult compile_with_path(std::string_view source, const CompileOptions& o
     codegen::Codegen gen(load);
     gen.set_stmt_lines(std::move(parsed.stmt_lines));
     CompileResult result;
-    result.errors = std::move(parsed.messages);
+    result.messages = std::move(parsed.messages);
     const Bytes code = gen.compile(parsed.statements);
-    const std::vector<std::string> gen_errors = gen.errors();
-    result.errors.insert(result.errors.end(), gen_errors.begin(), gen_errors.end());
-    limit_messages(result.errors);
+    const std::vector<Message> gen_messages = gen.messages();
+    result.messages.insert(result.messages.end(), gen_messages.begin(), gen_messages.end());
+    limit_messages(result.messages);
+    result.errors = to_texts(result.messages);
 
     result.map = gen.memory_map();
     result.map.included_files = std::move(parsed.included_files);

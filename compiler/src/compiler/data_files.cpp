@@ -187,17 +187,17 @@ constexpr std::uintmax_t kMaxSidFileBytes = 0x7C + 2 + 0x10000;
 // message and no statement.
 template <class Reader>
 std::optional<Stmt> read_data_file(const FileAccess& files, const std::filesystem::path& path,
-                                   std::string_view cannot_read, std::vector<std::string>& errors,
+                                   std::string_view cannot_read, std::vector<Message>& errors,
                                    Reader&& reader,
                                    std::uintmax_t max_bytes = FileAccess::kNoLimit) {
     FileReadResult file = files.read_file(path, max_bytes);
     if (!file.bytes) {
-        errors.push_back(msg::format(cannot_read, {path.string(), file.error}));
+        errors.push_back({std::nullopt, msg::format(cannot_read, {path.string(), file.error})});
         return std::nullopt;
     }
     auto result = reader(*file.bytes);
     if (auto* error = std::get_if<std::string>(&result)) {
-        errors.push_back(std::move(*error));
+        errors.push_back({std::nullopt, std::move(*error)});
         return std::nullopt;
     }
     return std::visit(

@@ -313,7 +313,7 @@ std::vector<Token> Lexer::tokenize() {
         } else {
             std::string ch;
             append_utf8(ch, c);
-            errors.push_back(msg::format(msg::kUnknownCharacter, {std::int64_t{line_}, ch}));
+            errors.push_back({line_, msg::format(msg::kUnknownCharacter, {ch})});
             ++pos_;
         }
     }

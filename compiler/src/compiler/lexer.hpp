@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "orvane/message.hpp"
 #include "orvane/token.hpp"
 
 namespace orvane {
@@ -21,7 +22,7 @@ class Lexer {
     // Never fails: a character that starts no token gives one message and is skipped.
     std::vector<Token> tokenize();
 
-    std::vector<std::string> errors;
+    std::vector<Message> errors;
 
   private:
     char32_t peek(std::size_t ahead = 0) const {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "orvane/message.hpp"
+
 namespace orvane::msg {
 
 std::string format(std::string_view pattern, std::initializer_list<Arg> args) {
@@ -41,3 +43,19 @@ std::string format(std::string_view pattern, std::initializer_list<Arg> args) {
 }
 
 }  // namespace orvane::msg
+
+namespace orvane {
+
+std::string to_text(const Message& message) {
+    if (!message.line) return message.text;
+    return msg::format(msg::kAtLine, {std::int64_t{*message.line}, message.text});
+}
+
+std::vector<std::string> to_texts(const std::vector<Message>& messages) {
+    std::vector<std::string> out;
+    out.reserve(messages.size());
+    for (const Message& m : messages) out.push_back(to_text(m));
+    return out;
+}
+
+}  // namespace orvane

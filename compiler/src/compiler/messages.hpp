@@ -1,6 +1,7 @@
 // Every message the Orvane front end gives, in one table. Placeholders are "{}" (a text or a
 // decimal number), "{:02X}" and "{:04X}" (upper-case hexadecimal with that many digits).
-// Texts that start with "line {}: " name the source line; the page finds it there.
+// A message that names a source line keeps the line beside its text (orvane::Message); the
+// text itself never holds it.
 #pragma once
 
 #include <cstdint>
@@ -12,98 +13,89 @@
 namespace orvane::msg {
 
 // Lexer.
-inline constexpr std::string_view kUnknownCharacter = "line {}: unknown character '{}'";
+inline constexpr std::string_view kUnknownCharacter = "unknown character '{}'";
 
 // Expressions.
 inline constexpr std::string_view kNotDeclared =
-    "line {}: variable '{}' is not declared (use 'var {}' first)";
-inline constexpr std::string_view kExpectedFieldName = "line {}: expected field name after '.'";
-inline constexpr std::string_view kUnknownField =
-    "line {}: unknown field '{}' on struct-array '{}'";
+    "variable '{}' is not declared (use 'var {}' first)";
+inline constexpr std::string_view kExpectedFieldName = "expected field name after '.'";
+inline constexpr std::string_view kUnknownField = "unknown field '{}' on struct-array '{}'";
 inline constexpr std::string_view kDimensionMismatch =
-    "line {}: array '{}' indexed with {} dimensions but declared with {}";
+    "array '{}' indexed with {} dimensions but declared with {}";
 
-// Statement dispatch, assignments and declarations. Texts without a line placeholder that are
-// handed to the parser's reject routine get the "line {}: " prefix there.
-inline constexpr std::string_view kUnexpected = "line {}: unexpected {}";
+// Statement dispatch, assignments and declarations. Texts handed to the parser's reject routine
+// name the statement's line.
+inline constexpr std::string_view kUnexpected = "unexpected {}";
 inline constexpr std::string_view kRejectExpectedFieldName = "expected field name after '.'";
 inline constexpr std::string_view kStructVarNeedsArray =
-    "line {}: struct-typed var '{}' must be initialized with 'array(N)'";
+    "struct-typed var '{}' must be initialized with 'array(N)'";
 inline constexpr std::string_view kExplicitVar =
-    "line {}: 'explicit' mode: 'var {}' has no type \u2014 use 'var {}: int|word|float|string'";
+    "'explicit' mode: 'var {}' has no type \u2014 use 'var {}: int|word|float|string'";
 inline constexpr std::string_view kArrayDimNotConst =
-    "line {}: array dimension must be a compile-time constant";
+    "array dimension must be a compile-time constant";
 inline constexpr std::string_view kExpectedTypeName = "expected type name after 'type'";
 inline constexpr std::string_view kTypeExpectedFieldName =
-    "line {}: type '{}': expected field name after 'var'";
+    "type '{}': expected field name after 'var'";
 inline constexpr std::string_view kTypeFieldNeedsAnnotation =
-    "line {}: type '{}': field '{}' must have ':int' or ':word' annotation";
+    "type '{}': field '{}' must have ':int' or ':word' annotation";
 inline constexpr std::string_view kTypeFieldUnsupported =
-    "line {}: type '{}': field '{}' has unsupported type {} \u2014 supported: int, word, float";
+    "type '{}': field '{}' has unsupported type {} \u2014 supported: int, word, float";
 inline constexpr std::string_view kExpectedVarAfterInc = "expected variable name after 'inc'";
 inline constexpr std::string_view kExpectedVarAfterDec = "expected variable name after 'dec'";
 
 // Includes. The first goes to the error output; the others are compile messages.
 inline constexpr std::string_view kIncludeStderr = "include '{}': {}";
-inline constexpr std::string_view kIncludeFailed = "line {}: include '{}': {}";
+inline constexpr std::string_view kIncludeFailed = "include '{}': {}";
 inline constexpr std::string_view kIncludeCycle =
-    "line {}: include '{}' is already being included (include cycle)";
+    "include '{}' is already being included (include cycle)";
 inline constexpr std::string_view kIncludeTooDeep =
-    "line {}: include '{}': includes nested more than {} levels deep";
+    "include '{}': includes nested more than {} levels deep";
 inline constexpr std::string_view kIncludeTooMany =
-    "line {}: include '{}': more than {} included files in one program";
+    "include '{}': more than {} included files in one program";
 
 // Limits that keep hostile input from exhausting the stack.
-inline constexpr std::string_view kExprTooDeep =
-    "line {}: expression nested more than {} levels deep";
-inline constexpr std::string_view kExprTooLarge = "line {}: expression has more than {} parts";
-inline constexpr std::string_view kBlocksTooDeep =
-    "line {}: blocks nested more than {} levels deep";
+inline constexpr std::string_view kExprTooDeep = "expression nested more than {} levels deep";
+inline constexpr std::string_view kExprTooLarge = "expression has more than {} parts";
+inline constexpr std::string_view kBlocksTooDeep = "blocks nested more than {} levels deep";
 
 // Control flow and procedures.
 inline constexpr std::string_view kLoopVarNotDeclared =
-    "line {}: loop variable '{}' is not declared (use 'var {}' first)";
+    "loop variable '{}' is not declared (use 'var {}' first)";
 inline constexpr std::string_view kForVarNotDeclared =
-    "line {}: for-loop variable '{}' is not declared (use 'var {}' first)";
+    "for-loop variable '{}' is not declared (use 'var {}' first)";
 inline constexpr std::string_view kExplicitParam =
-    "line {}: 'explicit' mode: parameter '{}' has no type \u2014 use '{}: int|word|float|string'";
+    "'explicit' mode: parameter '{}' has no type \u2014 use '{}: int|word|float|string'";
 // A block still open at the end of the file, named at the line that opened it, with the word
 // that closes it.
 inline constexpr std::string_view kBlockNotClosed =
-    "line {}: '{}' is never closed: finish its block with '{}'";
+    "'{}' is never closed: finish its block with '{}'";
 inline constexpr std::string_view kEndIfOpensIf =
-    "line {}: 'end if' closes the block and then opens a new 'if' that is never closed: write "
+    "'end if' closes the block and then opens a new 'if' that is never closed: write "
     "'end' alone";
 // A part of a statement that is not written (keyword, part).
-inline constexpr std::string_view kValueMissing = "line {}: {}: the {} is missing";
+inline constexpr std::string_view kValueMissing = "{}: the {} is missing";
 // An operator with nothing after it before the line ends.
 inline constexpr std::string_view kLineEndsInExpression =
-    "line {}: the line ends after {}: a value is missing";
+    "the line ends after {}: a value is missing";
 
 // Screen, graphics, sprite and sound statements.
-inline constexpr std::string_view kSprdefIdNotConst = "line {}: sprdef: id must be a constant";
-inline constexpr std::string_view kChardefIdNotConst = "line {}: chardef: id must be a constant";
-inline constexpr std::string_view kSprdefBytesNotConst =
-    "line {}: sprdef: byte values must be constants";
-inline constexpr std::string_view kChardefBytesNotConst =
-    "line {}: chardef: byte values must be constants";
-inline constexpr std::string_view kCharsetNotConst = "line {}: charset: address must be a constant";
+inline constexpr std::string_view kSprdefIdNotConst = "sprdef: id must be a constant";
+inline constexpr std::string_view kChardefIdNotConst = "chardef: id must be a constant";
+inline constexpr std::string_view kSprdefBytesNotConst = "sprdef: byte values must be constants";
+inline constexpr std::string_view kChardefBytesNotConst = "chardef: byte values must be constants";
+inline constexpr std::string_view kCharsetNotConst = "charset: address must be a constant";
 inline constexpr std::string_view kSidExpected = "sid: expected 'volume N' or 'stop'";
 inline constexpr std::string_view kScrollRowRight = "scroll row currently supports only 'left'";
-inline constexpr std::string_view kMapExpectedWord =
-    "line {}: expected map load/draw/set/color, got {}";
-inline constexpr std::string_view kKoalaExpectedWord =
-    "line {}: expected koala load/show/hide, got {}";
+inline constexpr std::string_view kMapExpectedWord = "expected map load/draw/set/color, got {}";
+inline constexpr std::string_view kKoalaExpectedWord = "expected koala load/show/hide, got {}";
 
 // File, data, memory and interrupt statements.
 inline constexpr std::string_view kIncbinNeedsName = "incbin expects a quoted filename";
 inline constexpr std::string_view kIncbinAddress = "incbin: address must be a 16-bit constant";
 inline constexpr std::string_view kIncbinCannotRead = "incbin: cannot read '{}': {}";
 inline constexpr std::string_view kLoadSidNeedsName = "load sid: expected a filename string";
-inline constexpr std::string_view kMapLoadNeedsName =
-    "line {}: map load expects a filename, got {}";
-inline constexpr std::string_view kKoalaLoadNeedsName =
-    "line {}: koala load expects a filename, got {}";
+inline constexpr std::string_view kMapLoadNeedsName = "map load expects a filename, got {}";
+inline constexpr std::string_view kKoalaLoadNeedsName = "koala load expects a filename, got {}";
 
 // Data files read by the compiler.
 inline constexpr std::string_view kMapCannotRead = "map load: cannot read '{}': {}";
@@ -126,9 +118,10 @@ inline constexpr std::string_view kSidInvalid = "load sid: '{}' is not a valid P
 inline constexpr std::string_view kSidOffset = "load sid: '{}' data offset beyond file end";
 inline constexpr std::string_view kSidTruncated = "load sid: '{}' truncated data section";
 
-// Code generator. The generator keeps the line of a message beside its text and writes the
-// "line {}: " prefix (kAtLine) when it hands its messages over.
+// A message with its line, as printed (orvane::to_text).
 inline constexpr std::string_view kAtLine = "line {}: {}";
+
+// Code generator.
 inline constexpr std::string_view kNotCompiledYet = "{} is not compiled yet";
 inline constexpr std::string_view kNotAvailableYet = "{} is not available yet";
 inline constexpr std::string_view kBranchOutOfRange = "branch target out of range";

@@ -20,6 +20,7 @@
 
 #include "messages.hpp"
 #include "orvane/file_access.hpp"
+#include "orvane/message.hpp"
 #include "orvane/syntax_tree.hpp"
 #include "orvane/token.hpp"
 
@@ -61,7 +62,7 @@ class Parser {
     }
 
     // State read by callers and tests.
-    std::vector<std::string> errors;
+    std::vector<Message> errors;
     std::vector<Line> stmt_lines;
     std::map<std::string, std::int16_t> consts;
     std::set<std::string> declared;
@@ -111,7 +112,9 @@ class Parser {
     void skip_to_line_end();
     std::nullopt_t reject_stmt(std::string_view message);
     bool is_declared(const std::string& name) const;
-    void add(std::string message) { errors.push_back(std::move(message)); }
+    // A message that names no line, and one that names `line`.
+    void add(std::string message) { errors.push_back({std::nullopt, std::move(message)}); }
+    void add(Line line, std::string message) { errors.push_back({line, std::move(message)}); }
     void check_declared(const std::string& name);
     // A body closed by "end"; a block still open at the end of the file is reported at the line
     // that opened it (`opened`, `keyword`).

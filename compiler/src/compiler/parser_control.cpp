@@ -10,7 +10,7 @@ using K = TokenKind;
 void Parser::check_closed(Line opened, std::string_view keyword, std::string_view closer) {
     // Past the nesting limit the blocks around it are cut off: that message says it all.
     if (at(K::Eof) && !blocks_too_deep_)
-        add(msg::format(msg::kBlockNotClosed, {std::int64_t{opened}, keyword, closer}));
+        add(opened, msg::format(msg::kBlockNotClosed, {keyword, closer}));
 }
 
 std::optional<Stmt> Parser::parse_if() {
@@ -28,7 +28,7 @@ std::optional<Stmt> Parser::parse_if() {
         else_body = parse_statements_until({K::End});
     }
     if (after_end && at(K::Eof) && !blocks_too_deep_)
-        add(msg::format(msg::kEndIfOpensIf, {std::int64_t{opened}}));
+        add(opened, msg::format(msg::kEndIfOpensIf, {}));
     else
         check_closed(opened, "if", "end");
     accept(K::End);
@@ -70,7 +70,7 @@ std::optional<Stmt> Parser::parse_loop() {
         const std::string var = advance().text;
         advance();
         if (!is_declared(var)) {
-            add(msg::format(msg::kLoopVarNotDeclared, {std::int64_t{line_}, var, var}));
+            add(line_, msg::format(msg::kLoopVarNotDeclared, {var, var}));
         }
         st::ForLoop loop = parse_for_range("loop", var);
         loop.body = parse_body(opened, "loop");
@@ -97,7 +97,7 @@ std::optional<Stmt> Parser::parse_for() {
     const Token var = advance();
     if (var.kind != K::Ident) return std::nullopt;
     if (!is_declared(var.text)) {
-        add(msg::format(msg::kForVarNotDeclared, {std::int64_t{line_}, var.text, var.text}));
+        add(line_, msg::format(msg::kForVarNotDeclared, {var.text, var.text}));
     }
     accept(K::Assign);
     st::ForLoop loop = parse_for_range("for", var.text);
@@ -115,7 +115,7 @@ st::ForLoop Parser::parse_for_range(std::string_view keyword, const std::string&
     bool missing = false;
     const auto value = [&](std::string_view part) -> Expr {
         if (!at_line_end()) return parse_expr();
-        if (!missing) add(msg::format(msg::kValueMissing, {std::int64_t{line_}, keyword, part}));
+        if (!missing) add(line_, msg::format(msg::kValueMissing, {keyword, part}));
         missing = true;
         return ex::Number{0};
     };
@@ -259,7 +259,7 @@ Params Parser::parse_param_list() {
             Param p{advance().text, std::nullopt};
             if (accept(K::Colon)) p.type = parse_scalar_type();
             if (!p.type && explicit_) {
-                add(msg::format(msg::kExplicitParam, {std::int64_t{line_}, p.name, p.name}));
+                add(line_, msg::format(msg::kExplicitParam, {p.name, p.name}));
             }
             params.push_back(std::move(p));
         } else {

@@ -105,7 +105,7 @@ bool Parser::expr_budget_spent() {
     if (expr_overflow_) return true;
     if (++expr_parts_ > kMaxExprParts) {
         expr_overflow_ = true;
-        add(msg::format(msg::kExprTooLarge, {std::int64_t{line_}, std::int64_t{kMaxExprParts}}));
+        add(line_, msg::format(msg::kExprTooLarge, {std::int64_t{kMaxExprParts}}));
     }
     return expr_overflow_;
 }
@@ -114,13 +114,12 @@ namespace {
 // Guards one level of expression recursion.
 class DepthGuard {
   public:
-    DepthGuard(int& depth, bool& overflow, std::vector<std::string>& errors, Line line)
+    DepthGuard(int& depth, bool& overflow, std::vector<Message>& errors, Line line)
         : depth_(depth) {
         ++depth_;
         if (depth_ > kMaxExprDepth && !overflow) {
             overflow = true;
-            errors.push_back(
-                msg::format(msg::kExprTooDeep, {std::int64_t{line}, std::int64_t{kMaxExprDepth}}));
+            errors.push_back({line, msg::format(msg::kExprTooDeep, {std::int64_t{kMaxExprDepth}})});
         }
     }
     ~DepthGuard() { --depth_; }
@@ -264,8 +263,7 @@ Expr Parser::parse_primary() {
     if (expr_budget_spent()) return number(0);
     if ((at(K::Newline) || at(K::Eof)) && pos_ > 0 && needs_operand(tokens_[pos_ - 1].kind)) {
         // The line ends inside the expression; its end stays for the statement to finish on.
-        add(msg::format(msg::kLineEndsInExpression,
-                        {std::int64_t{line_}, token_label(tokens_[pos_ - 1])}));
+        add(line_, msg::format(msg::kLineEndsInExpression, {token_label(tokens_[pos_ - 1])}));
         return number(0);
     }
     Token token = advance();
@@ -300,12 +298,12 @@ Expr Parser::parse_ident_primary(std::string name) {
             advance();
             Token field = advance();
             if (field.kind != K::Ident) {
-                add(msg::format(msg::kExpectedFieldName, {std::int64_t{line_}}));
+                add(line_, msg::format(msg::kExpectedFieldName, {}));
                 return number(0);
             }
             auto found = resolve_struct_field(name, field.text);
             if (!found) {
-                add(msg::format(msg::kUnknownField, {std::int64_t{line_}, field.text, name}));
+                add(line_, msg::format(msg::kUnknownField, {field.text, name}));
                 return number(0);
             }
             return ex::StructGet{std::move(name), std::move(indexes.front()), found->offset,
@@ -499,9 +497,9 @@ Expr Parser::fold_flat_index(const std::string& name, Exprs indexes) {
     auto it = array_dims.find(name);
     const std::size_t declared_count = it == array_dims.end() ? 1 : it->second.size();
     if (indexes.size() != declared_count) {
-        add(msg::format(msg::kDimensionMismatch,
-                        {std::int64_t{line_}, name, static_cast<std::int64_t>(indexes.size()),
-                         static_cast<std::int64_t>(declared_count)}));
+        add(line_,
+            msg::format(msg::kDimensionMismatch, {name, static_cast<std::int64_t>(indexes.size()),
+                                                  static_cast<std::int64_t>(declared_count)}));
         return std::move(indexes.front());
     }
     const auto& dims = it->second;

@@ -142,7 +142,7 @@ void Parser::skip_to_line_end() {
 }
 
 std::nullopt_t Parser::reject_stmt(std::string_view message) {
-    add(msg::format("line {}: {}", {std::int64_t{line_}, message}));
+    add(line_, std::string(message));
     skip_to_line_end();
     expect_newline();
     return std::nullopt;
@@ -153,7 +153,7 @@ bool Parser::is_declared(const std::string& name) const {
 }
 
 void Parser::check_declared(const std::string& name) {
-    if (!is_declared(name)) add(msg::format(msg::kNotDeclared, {std::int64_t{line_}, name, name}));
+    if (!is_declared(name)) add(line_, msg::format(msg::kNotDeclared, {name, name}));
 }
 
 Body Parser::parse() {
@@ -224,28 +224,25 @@ Body Parser::handle_include() {
     const std::string key = path.lexically_normal().string();
     IncludeContext& ctx = include_context();
     const auto refuse = [&](std::string message) {
-        add(std::move(message));
+        add(line_, std::move(message));
         expect_newline();
         return Body{};
     };
     for (const auto& open : ctx.stack) {
-        if (open == key)
-            return refuse(msg::format(msg::kIncludeCycle, {std::int64_t{line_}, shown}));
+        if (open == key) return refuse(msg::format(msg::kIncludeCycle, {shown}));
     }
     if (ctx.stack.size() > static_cast<std::size_t>(kMaxIncludeDepth)) {
-        return refuse(msg::format(msg::kIncludeTooDeep,
-                                  {std::int64_t{line_}, shown, std::int64_t{kMaxIncludeDepth}}));
+        return refuse(msg::format(msg::kIncludeTooDeep, {shown, std::int64_t{kMaxIncludeDepth}}));
     }
     if (ctx.files >= kMaxIncludedFiles) {
-        return refuse(msg::format(msg::kIncludeTooMany,
-                                  {std::int64_t{line_}, shown, std::int64_t{kMaxIncludedFiles}}));
+        return refuse(msg::format(msg::kIncludeTooMany, {shown, std::int64_t{kMaxIncludedFiles}}));
     }
     FileReadResult file = files().read_file(path);
     if (!file.bytes) {
         // The error output keeps its line for tools that read it; the message list gets it too
         // so that the editor shows why the included names are missing.
         std::cerr << msg::format(msg::kIncludeStderr, {shown, file.error}) << '\n';
-        return refuse(msg::format(msg::kIncludeFailed, {std::int64_t{line_}, shown, file.error}));
+        return refuse(msg::format(msg::kIncludeFailed, {shown, file.error}));
     }
     ++ctx.files;
     Lexer lexer = Lexer::from_utf8(text_of(*file.bytes));

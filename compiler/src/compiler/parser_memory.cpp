@@ -114,10 +114,7 @@ std::optional<Stmt> Parser::parse_data() {
             // Items carry no sign: a negative one is named by its place in the list.
             advance();
             advance();
-            add(msg::format(
-                msg::kAtLine,
-                {std::int64_t{line_},
-                 msg::format(msg::kDataItem, {static_cast<std::int64_t>(values.size() + 1)})}));
+            add(line_, msg::format(msg::kDataItem, {static_cast<std::int64_t>(values.size() + 1)}));
             values.push_back(ex::Number{0});
         } else if (!accept(K::Comma)) {
             break;

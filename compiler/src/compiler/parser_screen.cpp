@@ -233,8 +233,7 @@ std::optional<Stmt> Parser::parse_shape_def(bool sprite) {
     const Expr id = parse_expr();
     const auto* id_value = id.as<ex::Number>();
     if (!id_value) {
-        add(msg::format(sprite ? msg::kSprdefIdNotConst : msg::kChardefIdNotConst,
-                        {std::int64_t{line_}}));
+        add(line_, std::string(sprite ? msg::kSprdefIdNotConst : msg::kChardefIdNotConst));
         bad = true;
     }
     expect_newline();
@@ -254,8 +253,7 @@ std::optional<Stmt> Parser::parse_shape_def(bool sprite) {
         if (const auto* n = value.as<ex::Number>()) {
             bytes.push_back(static_cast<std::uint8_t>(n->value & 0xFF));
         } else if (!bad) {
-            add(msg::format(sprite ? msg::kSprdefBytesNotConst : msg::kChardefBytesNotConst,
-                            {std::int64_t{line}}));
+            add(line, std::string(sprite ? msg::kSprdefBytesNotConst : msg::kChardefBytesNotConst));
             bad = true;
         }
         accept(K::Comma);
@@ -271,7 +269,7 @@ std::optional<Stmt> Parser::parse_charset() {
     advance();
     const Expr addr = parse_expr();
     const auto* n = addr.as<ex::Number>();
-    if (!n) add(msg::format(msg::kCharsetNotConst, {std::int64_t{line_}}));
+    if (!n) add(line_, std::string(msg::kCharsetNotConst));
     expect_newline();
     if (!n) return std::nullopt;
     return st::CharsetBase{static_cast<std::uint16_t>(n->value)};
@@ -359,7 +357,7 @@ std::optional<Stmt> Parser::parse_map() {
         const Line line = line_;
         const Token name = advance();
         if (name.kind != K::StringLit) {
-            add(msg::format(msg::kMapLoadNeedsName, {std::int64_t{line}, token_label(name)}));
+            add(line, msg::format(msg::kMapLoadNeedsName, {token_label(name)}));
             expect_newline();
             return std::nullopt;
         }
@@ -381,7 +379,7 @@ std::optional<Stmt> Parser::parse_map() {
         if (set) return done(st::MapSet{std::move(x), std::move(y), std::move(v)});
         return done(st::MapSetColor{std::move(x), std::move(y), std::move(v)});
     }
-    add(msg::format(msg::kMapExpectedWord, {std::int64_t{line_}, token_label(current())}));
+    add(line_, msg::format(msg::kMapExpectedWord, {token_label(current())}));
     expect_newline();
     return std::nullopt;
 }
@@ -393,7 +391,7 @@ std::optional<Stmt> Parser::parse_koala() {
         const Line line = line_;
         const Token name = advance();
         if (name.kind != K::StringLit) {
-            add(msg::format(msg::kKoalaLoadNeedsName, {std::int64_t{line}, token_label(name)}));
+            add(line, msg::format(msg::kKoalaLoadNeedsName, {token_label(name)}));
             expect_newline();
             return std::nullopt;
         }
@@ -406,7 +404,7 @@ std::optional<Stmt> Parser::parse_koala() {
         if (show) return st::KoalaShow{};
         return st::KoalaHide{};
     }
-    add(msg::format(msg::kKoalaExpectedWord, {std::int64_t{line_}, token_label(current())}));
+    add(line_, msg::format(msg::kKoalaExpectedWord, {token_label(current())}));
     expect_newline();
     return std::nullopt;
 }

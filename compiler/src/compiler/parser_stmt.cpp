@@ -31,7 +31,7 @@ Expr Parser::arg() {
 
 std::optional<Stmt> Parser::unexpected() {
     const Token token = advance();
-    add(msg::format(msg::kUnexpected, {std::int64_t{line_}, token_label(token)}));
+    add(line_, msg::format(msg::kUnexpected, {token_label(token)}));
     skip_to_line_end();
     expect_newline();
     return std::nullopt;
@@ -41,7 +41,7 @@ std::optional<Stmt> Parser::parse_stmt_inner() {
     skip_newlines();
     BlockDepth depth(block_depth_);
     if (block_depth_ > kMaxBlockDepth) {
-        add(msg::format(msg::kBlocksTooDeep, {std::int64_t{line_}, std::int64_t{kMaxBlockDepth}}));
+        add(line_, msg::format(msg::kBlocksTooDeep, {std::int64_t{kMaxBlockDepth}}));
         blocks_too_deep_ = true;
         advance();
         skip_to_line_end();
@@ -293,7 +293,7 @@ std::optional<Stmt> Parser::parse_ident_stmt() {
             if (field.kind != K::Ident) return reject_stmt(msg::kRejectExpectedFieldName);
             auto found = resolve_struct_field(name, field.text);
             if (!found) {
-                add(msg::format(msg::kUnknownField, {std::int64_t{line_}, field.text, name}));
+                add(line_, msg::format(msg::kUnknownField, {field.text, name}));
                 return std::nullopt;
             }
             accept(K::Assign);
@@ -410,7 +410,7 @@ std::optional<Stmt> Parser::parse_var() {
         if (!at(K::Array)) {
             // The code generator has no storage for a single struct value, so the declaration
             // is refused here rather than handed on.
-            add(msg::format(msg::kStructVarNeedsArray, {std::int64_t{line}, name}));
+            add(line, msg::format(msg::kStructVarNeedsArray, {name}));
             skip_to_line_end();
             expect_newline();
             return std::nullopt;
@@ -440,7 +440,7 @@ std::optional<Stmt> Parser::parse_var() {
     }
     Expr value = parse_expr();
     expect_newline();
-    if (!vtype && explicit_) add(msg::format(msg::kExplicitVar, {std::int64_t{line}, name, name}));
+    if (!vtype && explicit_) add(line, msg::format(msg::kExplicitVar, {name, name}));
     return st::VarDecl{name, std::move(vtype), std::move(value)};
 }
 
@@ -453,7 +453,7 @@ Parser::ArrayDims Parser::parse_array_dims() {
         if (const auto* n = e.as<ex::Number>()) {
             dim = static_cast<std::uint16_t>(n->value);
         } else {
-            add(msg::format(msg::kArrayDimNotConst, {std::int64_t{line_}}));
+            add(line_, msg::format(msg::kArrayDimNotConst, {}));
         }
         out.dims.push_back(dim);
         out.product = static_cast<std::uint16_t>(out.product * dim);
@@ -489,13 +489,12 @@ std::optional<Stmt> Parser::parse_type() {
         }
         advance();
         if (!at(K::Ident)) {
-            add(msg::format(msg::kTypeExpectedFieldName, {std::int64_t{line_}, type_name}));
+            add(line_, msg::format(msg::kTypeExpectedFieldName, {type_name}));
             continue;
         }
         const std::string field = advance().text;
         if (!accept(K::Colon)) {
-            add(msg::format(msg::kTypeFieldNeedsAnnotation,
-                            {std::int64_t{line_}, type_name, field}));
+            add(line_, msg::format(msg::kTypeFieldNeedsAnnotation, {type_name, field}));
             expect_newline();
             continue;
         }
@@ -511,8 +510,8 @@ std::optional<Stmt> Parser::parse_type() {
                 type.kind = VarType::Kind::Word;
                 break;
             default:
-                add(msg::format(msg::kTypeFieldUnsupported,
-                                {std::int64_t{line_}, type_name, field, token_debug(current())}));
+                add(line_, msg::format(msg::kTypeFieldUnsupported,
+                                       {type_name, field, token_debug(current())}));
                 expect_newline();
                 continue;
         }

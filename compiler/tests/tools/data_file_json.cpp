@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     out << "\"messages\":[";
     for (std::size_t i = 0; i < result.messages.size(); ++i) {
         if (i) out << ',';
-        out << quoted(result.messages[i]);
+        out << quoted(orvane::to_text(result.messages[i]));
     }
     out << "]}\n";
     std::cout << out.str();

@@ -47,6 +47,6 @@ int main(int argc, char** argv) {
     std::cout << "statement lines:";
     for (auto l : result.stmt_lines) std::cout << ' ' << l;
     std::cout << "\nmessages:\n";
-    for (const auto& m : result.messages) std::cout << "  " << m << '\n';
+    for (const auto& m : result.messages) std::cout << "  " << orvane::to_text(m) << '\n';
     return 0;
 }

@@ -3,7 +3,7 @@
 #include "bridge/dispatcher.h"
 #include "commands/command_support.h"
 #include "commands/sidecar_files.h"
-#include "platform/file_replace.h"
+#include "platform/atomic_file.h"
 #include "platform/host_texts.h"
 
 namespace quorvel {
@@ -42,9 +42,11 @@ nlohmann::json saveWithDialog(
     if (suggested && !suggested->empty()) request.suggestedName = *suggested;
     const auto chosen = s.env.dialogs->chooseFile(request);
     if (!chosen) return {{"canceled", true}};
-    if (const auto ec =
-            replaceFile(*chosen, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
-        return failedAnswer(osErrorText(ec));
+    // a link the user picked gives way to the program; the file it named is not written
+    if (const auto error =
+            saveFile(*chosen, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
+                     MissingFolders::Fail, SymbolicLink::Replace)) {
+        return failedAnswer(*error);
     }
     if (after) {
         if (const auto error = after(*chosen)) return failedAnswer(*error);

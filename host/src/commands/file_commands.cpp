@@ -48,7 +48,8 @@ std::optional<json> readText(const fs::path& path, std::string& text) {
 // Writes into an existing folder only; the answer on failure.
 std::optional<json> writeText(const fs::path& path, std::string_view text,
                               MissingFolders folders = MissingFolders::Fail) {
-    if (const auto error = saveFile(path, text, folders)) return failedAnswer(*error);
+    if (const auto error = saveFile(path, text, folders, SymbolicLink::WriteThrough))
+        return failedAnswer(*error);
     return std::nullopt;
 }
 

@@ -71,7 +71,8 @@ json saveNqFile(const Arguments& args, Services& s) {
         target = *chosen;
     }
     // replaced whole or not at all: a full disk never leaves half a source
-    if (const auto error = saveFile(target, args.text("content"), MissingFolders::Fail))
+    if (const auto error = saveFile(target, args.text("content"), MissingFolders::Fail,
+                                    SymbolicLink::WriteThrough))
         return failedAnswer(*error);
     return {{"ok", true}, {"filePath", validUtf8(target.native())}};
 }
@@ -115,7 +116,8 @@ json openOrvaneManual(Services& s) {
         const auto size = fs::file_size(target, ec);
         if (ec || size != pdf.size()) {
             const std::string_view bytes(reinterpret_cast<const char*>(pdf.data()), pdf.size());
-            if (const auto failed = saveFile(target, bytes, MissingFolders::Fail))
+            if (const auto failed =
+                    saveFile(target, bytes, MissingFolders::Fail, SymbolicLink::WriteThrough))
                 throw std::runtime_error(*failed);
         }
     }

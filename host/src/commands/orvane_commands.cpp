@@ -47,10 +47,22 @@ json mapObject(const orvane::MemoryMap& map) {
     };
 }
 
+// Each message as {line, text}: the line it names (null for none) and its text without it.
+json messageList(const std::vector<orvane::Message>& messages) {
+    json list = json::array();
+    for (const auto& m : messages)
+        list.push_back({{"line", optionalNumber(m.line)}, {"text", m.text}});
+    return list;
+}
+
 json response(const orvane::CompileResult& result, const json& debug) {
     return {
-        {"ok", result.errors.empty()}, {"errors", result.errors}, {"prg", result.prg},
-        {"asm", result.asm_text},      {"debug", debug},          {"map", mapObject(result.map)},
+        {"ok", result.messages.empty()},
+        {"errors", messageList(result.messages)},
+        {"prg", result.prg},
+        {"asm", result.asm_text},
+        {"debug", debug},
+        {"map", mapObject(result.map)},
     };
 }
 
@@ -58,7 +70,7 @@ json response(const orvane::CompileResult& result, const json& debug) {
 // failure as the one message.
 json failedResponse(const std::string& why) {
     orvane::CompileResult empty;
-    empty.errors.push_back("internal compiler error: " + why);
+    empty.messages.push_back({std::nullopt, "internal compiler error: " + why});
     return response(empty, {{"sym", ""}, {"dbg", ""}, {"vs", ""}});
 }
 

@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "platform/file_replace.h"
+#include "platform/atomic_file.h"
 #include "platform/host_texts.h"
 
 namespace quorvel {
@@ -29,8 +29,9 @@ std::optional<std::string> writeDebuggerSidecars(const std::filesystem::path& fi
         {"asm", &sidecars.asm_}};
     for (const auto& [extension, text] : texts) {
         if (!*text) continue;
-        if (const auto ec = replaceFile(debuggerSidecarPath(file, extension), **text))
-            return osErrorText(ec);
+        if (const auto error = saveFile(debuggerSidecarPath(file, extension), **text,
+                                        MissingFolders::Fail, SymbolicLink::Replace))
+            return error;
     }
     return std::nullopt;
 }

@@ -25,17 +25,20 @@ std::filesystem::path linkTarget(std::filesystem::path path) {
 }
 
 std::error_code tryWriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                       MissingFolders folders) {
+                                       MissingFolders folders, SymbolicLink links) {
     const auto fail = [](int err) { return std::error_code(err, std::generic_category()); };
     // the system would take the name only up to the NUL: another file
     if (path.native().find('\0') != std::string::npos) return fail(EINVAL);
-    const std::filesystem::path target = linkTarget(path);
+    const bool through = links == SymbolicLink::WriteThrough;
+    const std::filesystem::path target = through ? linkTarget(path) : path;
     std::error_code ec;
     if (folders == MissingFolders::Create && target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
     int mode = -1;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
+    // a link that is replaced is no file the new one takes anything from
+    if ((through ? ::stat(target.c_str(), &st) : ::lstat(target.c_str(), &st)) == 0 &&
+        !S_ISLNK(st.st_mode)) {
         // a rename would put a file in place of a device, a pipe or a socket
         if (S_ISDIR(st.st_mode)) return fail(EISDIR);
         if (!S_ISREG(st.st_mode)) return fail(ENODEV);
@@ -45,8 +48,8 @@ std::error_code tryWriteFileAtomically(const std::filesystem::path& path, std::s
 }
 
 std::optional<std::string> saveFile(const std::filesystem::path& path, std::string_view bytes,
-                                    MissingFolders folders) {
-    const std::error_code ec = tryWriteFileAtomically(path, bytes, folders);
+                                    MissingFolders folders, SymbolicLink links) {
+    const std::error_code ec = tryWriteFileAtomically(path, bytes, folders, links);
     if (!ec) return std::nullopt;
     if (path.native().find('\0') != std::string::npos) return nulInNameText(path);
     if (ec.value() == ENODEV) return notRegularFileText(path, true);

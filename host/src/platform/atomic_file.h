@@ -11,21 +11,29 @@ namespace quorvel {
 
 enum class MissingFolders { Create, Fail };
 
+// What a write does with a symbolic link at the path it is given.
+enum class SymbolicLink {
+    WriteThrough,  // the file the link names is written; the link stays a link
+    Replace,       // the link gives way to the new file; what it named is left as it was
+};
+
 // Writes `bytes` to a temporary file beside the file `path` names and renames
 // it into place, so the old file is kept whole or replaced whole and no
-// temporary file stays behind. A symbolic link at `path` is written at its
-// target and stays a link; an existing file keeps its permission bits. With
+// temporary file stays behind. A symbolic link at `path` is handled as
+// `links` says; an existing file keeps its permission bits. With
 // MissingFolders::Fail a missing folder fails with the system's error. A
 // name holding a NUL fails with EINVAL, a folder at the target with EISDIR
 // and any other entry that is not a regular file (a device, a pipe, a socket)
 // with ENODEV: nothing is written then.
 std::error_code tryWriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                       MissingFolders folders = MissingFolders::Create);
+                                       MissingFolders folders = MissingFolders::Create,
+                                       SymbolicLink links = SymbolicLink::WriteThrough);
 
 // As tryWriteFileAtomically; on failure answers the text the page shows, in
 // the words the readers use for a NUL in a name and for a device.
 std::optional<std::string> saveFile(const std::filesystem::path& path, std::string_view bytes,
-                                    MissingFolders folders = MissingFolders::Create);
+                                    MissingFolders folders = MissingFolders::Create,
+                                    SymbolicLink links = SymbolicLink::WriteThrough);
 
 // As saveFile, creating missing folders. Throws std::runtime_error with the
 // text on failure; the old file is then left untouched.

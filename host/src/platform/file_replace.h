@@ -1,5 +1,6 @@
 #pragma once
-// Writing a whole file in place of an old one: a temporary file beside it,
+// The last step of writing a file (tryWriteFileAtomically in atomic_file.h, which
+// decides where and refuses what is no file): a temporary file beside it,
 // flushed, then renamed over it, so the old file is either kept whole or
 // replaced whole; a symbolic link in its place is replaced too, never followed.
 // The rename is flushed to the folder. The error is the system's, for its own

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/file_replace.h"
+#include "platform/atomic_file.h"
 #include "platform/host_texts.h"
 
 namespace quorvel {
@@ -60,7 +60,7 @@ std::optional<std::string> WorkFolder::prepare() const {
 }
 
 std::error_code WorkFolder::write(const std::filesystem::path& path, std::string_view bytes) const {
-    return replaceFile(path, bytes);
+    return tryWriteFileAtomically(path, bytes, MissingFolders::Fail, SymbolicLink::Replace);
 }
 
 std::error_code WorkFolder::read(const std::filesystem::path& path, std::string& out) const {

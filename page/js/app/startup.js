@@ -8,29 +8,23 @@ import { editors, editorShown } from '../shell/editors.js';
 import { registerEditors } from '../editors/index.js';
 import { applySavedLanguage, applyTranslations, handleLanguageChange } from '../shell/translate-page.js';
 import { t } from '../shell/i18n.js';
-import { applySavedTheme, applySavedCrtMode, setupThemeControls, setTheme, updateThemeToggleLabel } from '../shell/theme.js';
-import { closeControlMenu, setupMainMenu } from '../shell/menu.js';
-import {
-  setupDraggableEditorDialogs, setupDialogOpeners, getEditorDialogPositions, setEditorDialogPositions, modalDialogOpen,
-} from '../shell/dialogs.js';
-import { syncMainToolbarTooltips, syncEditorDialogTooltips, keepDialogTooltipsInside } from '../shell/tooltips.js';
+import { applySavedTheme, applySavedCrtMode, setupThemeControls } from '../shell/theme.js';
+import { setupMainMenu } from '../shell/menu.js';
+import { setupDraggableEditorDialogs, setupDialogOpeners, modalDialogOpen } from '../shell/dialogs.js';
+import { syncMainToolbarTooltips, keepDialogTooltipsInside } from '../shell/tooltips.js';
 import { pageState } from '../shell/page-state.js';
 import { applySavedUiSettings, saveUiSettings } from '../shell/settings.js';
 import {
   setupHardwareSettingsDialog, loadViceConfig, loadExomizerConfig, loadDebuggerConfig, loadWorkingFolderConfig,
-  updateVicePathPreview, updateExomizerPathPreview, updateDebuggerPathPreview, updateWorkingFolderPreview,
-  updateNqWorkingFolderPreview,
+  updateVicePathPreview,
 } from '../shell/settings-dialog.js';
-import {
-  showViceToast, showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress,
-  showCompileErrorDialog, setupCompileErrorDialog,
-} from '../shell/feedback.js';
+import { setupCompileErrorDialog } from '../shell/feedback.js';
 import { setupInfoDialogs, getAppVersionText, showCustomerMessageIfNeeded } from '../shell/info-dialogs.js';
 import { runSplash } from '../shell/splash.js';
 import {
-  setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, markTabClean, renderTabBar, _tabNew,
+  setupTabBar, setupNewProgramDialog, createFirstTab, getActiveTabName, markTabDirty, renderTabBar, _tabNew,
 } from '../docs/tabs.js';
-import { _showConfirm, _showMessage } from '../docs/confirm.js';
+import { _showMessage } from '../docs/confirm.js';
 import {
   _historyResetCurrent, _historyScheduleObserve, _historySyncCurrent, _historyFlush, setupHistoryButtons,
 } from '../docs/history.js';
@@ -43,8 +37,17 @@ import { setupProjects } from '../docs/projects.js';
 import { setupAppClose } from '../docs/close-app.js';
 import { setupBuildArea } from '../build/setup.js';
 import { setupRunArea } from '../run/setup.js';
-import { setupTutorialArea } from '../tutorial/setup.js';
 import { provideTour } from '../tutorial/tour.js';
+import { fillCategorySelect, syncMnemonicMenu } from '../editors/palette.js';
+import { onPageContextMenu } from '../editors/block-menu.js';
+import { setupMouseDnd } from '../editors/block-dnd.js';
+import { _updateEditorModeIndicator } from '../editors/modes.js';
+import { applyZoom, renderOutputMode } from '../views/output-panes.js';
+import { renderMemoryStrip } from '../views/memory-view.js';
+import { renderOriginPreview, renderEmulatorRunHint } from '../views/origin-preview.js';
+import { renderProgram } from '../views/block-list.js';
+import { updateEmulatorStatus } from '../run/emulator-run.js';
+import { _tutLoadProgress, _initTutorialEvents } from '../tutorial/browser.js';
 
 let started = false;
 
@@ -52,36 +55,16 @@ let started = false;
 const restartedByHost = (doc) => new URLSearchParams(doc.defaultView?.location?.search ?? '').get('restarted') !== null;
 
 function provideShellFunctions(doc) {
-  // toolbar buttons of other areas close the menu before acting
-  window._closeControlMenu = closeControlMenu;
   provide({
-    applyTranslations: () => applyTranslations(doc),
-    setTheme,
-    updateThemeToggleLabel,
     syncMainToolbarTooltips: () => syncMainToolbarTooltips(doc),
-    syncEditorDialogTooltips: () => syncEditorDialogTooltips(doc),
     // the settings record keeps the tool dialogs' positions
-    getEditorDialogPositions,
-    setEditorDialogPositions,
     saveUiSettings,
     getVicePath: () => pageState.vicePath,
     updateVicePathPreview,
-    updateExomizerPathPreview,
-    updateDebuggerPathPreview,
-    updateWorkingFolderPreview,
-    updateNqWorkingFolderPreview,
-    showViceToast,
-    showWorkProgress,
-    setWorkProgress,
-    completeWorkProgress,
-    hideWorkProgress,
-    showCompileErrorDialog,
     getActiveTabName,
     markTabDirty,
-    markTabClean,
     renderTabBar,
     _tabNew,
-    _showConfirm,
     _historyResetCurrent,
     _historyScheduleObserve,
     _historySyncCurrent,
@@ -101,7 +84,7 @@ function setupDocumentHandlers(doc) {
     const field = target?.closest?.('input, textarea');
     if (field) return;
     ev.preventDefault();
-    call('onPageContextMenu', ev);
+    onPageContextMenu(ev);
   });
   // Ctrl/Cmd with C, X, V copy, cut and paste the selected blocks in the block mode
   doc.addEventListener('keydown', (ev) => {
@@ -123,7 +106,7 @@ export async function startPage(doc = document) {
   started = true;
 
   provideShellFunctions(doc);
-  call('fillCategorySelect');
+  fillCategorySelect();
 
   applySavedLanguage(doc);
   setupMainMenu(doc);
@@ -148,7 +131,6 @@ export async function startPage(doc = document) {
   for (const editor of editors()) editor.start?.(doc);
   setupBuildArea(doc);
   setupRunArea(doc);
-  setupTutorialArea();
   provideTour();
   // areas that are wired in register a start-up step of their own
   call('setupAreas');
@@ -164,8 +146,13 @@ export async function startPage(doc = document) {
     console.error('Restoring the settings failed', err);
   }
   applyTranslations(doc);
-  for (const step of ['_updateEditorModeIndicator', 'applyZoom', 'updateEmulatorStatus', 'setupMouseDnd',
-    'syncMnemonicMenu', 'renderOutputMode', 'renderMemoryStrip']) call(step);
+  _updateEditorModeIndicator();
+  applyZoom();
+  updateEmulatorStatus();
+  setupMouseDnd(doc);
+  syncMnemonicMenu();
+  renderOutputMode();
+  renderMemoryStrip();
 
   // tool paths and folders arrive when the host answers; a failing getter leaves its preview empty
   for (const load of [loadViceConfig, loadExomizerConfig, loadDebuggerConfig, loadWorkingFolderConfig]) {
@@ -183,8 +170,13 @@ export async function startPage(doc = document) {
   runSplash({ afterHide: () => (restarted ? _showMessage(t('viewRestartedMsg')) : showCustomerMessageIfNeeded()) });
   setupDocumentHandlers(doc);
 
-  call('setupTutorials');
+  _tutLoadProgress();
+  _initTutorialEvents();
   createFirstTab();
-  for (const step of ['updateOriginPreview', 'updateRunHint', 'renderMemoryStrip', 'renderProgram', '_historySyncCurrent']) call(step);
+  renderOriginPreview();
+  renderEmulatorRunHint();
+  renderMemoryStrip();
+  renderProgram();
+  _historySyncCurrent();
   doc.documentElement.dataset.started = 'true';
 }

@@ -3,7 +3,7 @@
 // each kind; macro kinds go to their generators through `macroGenerators`.
 
 import { tf } from '../shell/i18n-lookup.js';
-import { withProgramConsts, programConstsInUse, exceedsExpressionDepth, MAX_EXPRESSION_DEPTH } from './numbers.js';
+import { withInputConsts, programConstsInUse, exceedsExpressionDepth, MAX_EXPRESSION_DEPTH } from './numbers.js';
 import { getLiveValidationError, hasMacroPlaceholder } from './validation.js';
 import { getSizeError } from './sizes.js';
 import { blockKind, blockKinds, macroGenerators, registerMacroGenerator, kindFlagsWhere } from './kinds.js';
@@ -19,14 +19,14 @@ export { macroGenerators, registerMacroGenerator };
  */
 export function compileLineBytes(line, labels, inputs) {
   // a build encodes line after line inside its own CONST scope: no scope (and no closure) per line
-  if (programConstsInUse(inputs?.program)) return compileInScope(line, labels, inputs);
+  if (programConstsInUse(inputs)) return compileInScope(line, labels, inputs);
   return compileWithConsts(line, labels, inputs);
 }
 
 // Apart from compileLineBytes: the engine makes room for what a closure captures on every call of
 // the function that holds it, taken or not, and a build calls compileLineBytes once per line.
 function compileWithConsts(line, labels, inputs) {
-  return withProgramConsts(inputs.program, () => compileInScope(line, labels, inputs), labels && typeof labels === 'object' ? labels : null);
+  return withInputConsts(inputs, () => compileInScope(line, labels, inputs));
 }
 
 function compileInScope(line, labels, inputs) {

@@ -2,7 +2,7 @@
 // run-time jump target, automatic buffer and named data address it defines.
 
 import {
-  parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression, LabelMap,
+  parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression, LabelMap, writeConstValue,
 } from './numbers.js';
 import { getDeferredMacroAddressField, blockKind } from './kinds.js';
 
@@ -78,7 +78,7 @@ export function addLayoutLabels(labels, line) {
       const v = constValueOf(b, a, labels);
       if (v !== null) {
         labels.set(b.constName, v);
-        b.constValue = v;
+        writeConstValue(b, v);
       }
     }
   } else if (kind === 'isVarMacro') {

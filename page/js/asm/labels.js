@@ -1,7 +1,7 @@
 // The label map of one assembly: every label of a layout, the anonymous
 // labels and the place of the shared DELAY routine.
 
-import { LabelMap, _collectAnonLabels, withProgramConsts } from './numbers.js';
+import { LabelMap, _collectAnonLabels, withInputConsts } from './numbers.js';
 import { addLayoutLabels, sidDataAddress } from './label-pass.js';
 import { appendDelayHelperLabel } from './delay-place.js';
 
@@ -9,7 +9,7 @@ export { addLayoutLabels, sidDataAddress, appendDelayHelperLabel };
 
 /** The full sequence every assembler user follows; `anon` and `delay` can be left out. */
 export function buildLabelMap(layout, options = {}) {
-  return withProgramConsts(layout.inputs?.program, () => labelMapOf(layout, options), layout);
+  return withInputConsts(layout.inputs, () => labelMapOf(layout, options));
 }
 
 function labelMapOf(layout, { anon = true, delay = true }) {

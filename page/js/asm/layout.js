@@ -5,7 +5,7 @@
 import { newTransientId } from '../model/blocks.js';
 import { isOpcodeMnemonic } from '../model/catalogue.js';
 import { t } from '../shell/i18n-lookup.js';
-import { parseAddressValue, resolveProgramValueWithConst, formatAddress, withProgramConsts } from './numbers.js';
+import { parseAddressValue, resolveProgramValueWithConst, formatAddress, withInputConsts, constsOf } from './numbers.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseOriginValue, findOriginOrgBlock } from './origin.js';
 import { parseByteMacro } from './operands.js';
@@ -474,15 +474,26 @@ const NO_MACROS = new Map();
  * The inputs of one assembly: the block list, its user macros (name ->
  * {params, body}) and the options the page sets.
  * @typedef {{program: object[], userMacros?: Map<string, {params: string[], body: object[]}>,
- *   options?: {showMacroSource?: boolean, basicSys?: boolean, listingIndex?: Function}}} AssemblyInputs
+ *   options?: {showMacroSource?: boolean, basicSys?: boolean, listingIndex?: Function},
+ *   consts?: import('./numbers.js').ProgramConsts}} AssemblyInputs
  */
 
-/** The inputs with every part present: an empty macro table and no options when left out. */
-export function assemblyInputs(program, userMacros = NO_MACROS, options = {}) {
-  return { program: Array.isArray(program) ? program : [], userMacros: userMacros instanceof Map ? userMacros : NO_MACROS, options };
+/**
+ * The inputs with every part present: an empty macro table and no options
+ * when left out, and the program's CONST values (`consts`, a table of the
+ * program that every pass of one assembly reads: the one given, or a new one).
+ */
+export function assemblyInputs(program, userMacros = NO_MACROS, options = {}, consts = null) {
+  const blocks = Array.isArray(program) ? program : [];
+  return {
+    program: blocks,
+    userMacros: userMacros instanceof Map ? userMacros : NO_MACROS,
+    options,
+    consts: constsOf({ program: blocks, consts }),
+  };
 }
 
-const complete = (inputs) => assemblyInputs(inputs?.program, inputs?.userMacros, inputs?.options ?? {});
+const complete = (inputs) => assemblyInputs(inputs?.program, inputs?.userMacros, inputs?.options ?? {}, inputs?.consts);
 
 /**
  * Lays out a program. With `originOverride` the program starts there, and
@@ -491,7 +502,7 @@ const complete = (inputs) => assemblyInputs(inputs?.program, inputs?.userMacros,
  */
 export function getProgramLayout(inputs, originOverride, visit) {
   const input = complete(inputs);
-  return withProgramConsts(input.program, () => layOut(input, originOverride, visit));
+  return withInputConsts(input, () => layOut(input, originOverride, visit));
 }
 
 // The layout reads each block record while it is at hand: a large program is
@@ -540,7 +551,5 @@ function layOut(inputs, originOverride, visit) {
     origin, lines, start: origin.value, end: lines.length ? lines[lines.length - 1].end : origin.value - 1, inputs,
     // read by the label pass: the addresses of the anonymous labels in order, and whether a DELAY line is laid out
     anonymousAddresses: anonymous.sort((x, y) => x - y), hasDelayLine,
-    // the CONST index kept for the passes after this one (see withProgramConsts)
-    _constIndex: null,
   };
 }

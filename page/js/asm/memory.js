@@ -2,7 +2,7 @@
 // merged used ranges of a layout and the overlaps between regions.
 
 import { addLayoutLabels, sidDataAddress } from './label-pass.js';
-import { LabelMap, parseAddressValue, resolveProgramValueWithConst, formatAddress, withProgramConsts } from './numbers.js';
+import { LabelMap, parseAddressValue, resolveProgramValueWithConst, formatAddress, withInputConsts } from './numbers.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseByteMacro } from './operands.js';
 import { t } from '../shell/i18n-lookup.js';
@@ -30,7 +30,7 @@ const quoted = (b) => `"${b.rawOperand ?? ''}"`;
  */
 export function getDeferredMemorySections(layout, labels = null) {
   const known = labels && layout.hasDelayLine === false ? labels : null;
-  return withProgramConsts(layout.inputs?.program, () => deferredSections(layout, known), layout);
+  return withInputConsts(layout.inputs, () => deferredSections(layout, known));
 }
 
 function deferredSections(layout, known) {

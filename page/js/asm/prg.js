@@ -4,7 +4,7 @@
 
 import { collectUserMacros } from '../model/user-macros.js';
 import { t, tf } from '../shell/i18n-lookup.js';
-import { parseAddressValue, parseNumberByBase, formatAddress, withProgramConsts } from './numbers.js';
+import { parseAddressValue, parseNumberByBase, formatAddress, withInputConsts } from './numbers.js';
 import { parseByteMacro } from './operands.js';
 import { validateAssetMacroHasFile, blockKind, blockKinds, kindFlagsWhere } from './kinds.js';
 import { encodePetsciiMacro } from './text-codes.js';
@@ -129,9 +129,9 @@ function append(section, values) {
 
 /** Builds a program into a PRG; `originOverride` replaces its origin. */
 export function assembleProgramToPrg(inputs, originOverride) {
-  const input = assemblyInputs(inputs?.program, inputs?.userMacros, inputs?.options ?? {});
+  const input = assemblyInputs(inputs?.program, inputs?.userMacros, inputs?.options ?? {}, inputs?.consts);
   try {
-    return withProgramConsts(input.program, () => assemble(input, originOverride));
+    return withInputConsts(input, () => assemble(input, originOverride));
   } catch {
     // a record the loader never passed (one that cannot even be read as text) stops the build with a message
     return failure([{ text: t('programRecordUnreadable'), asmLine: null, sourceLine: null }]);

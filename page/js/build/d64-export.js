@@ -6,7 +6,7 @@
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { bridgeMethod, resetsWithPage } from '../shell/page-state.js';
+import { bridgeMethod, resetsWithPage, pageChoice } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import {
   showViceToast, showCompileErrorDialog, showWorkProgress, hideWorkProgress, completeWorkProgress, workProgress,
@@ -83,8 +83,7 @@ function documentStem(tab) {
 export function defaultDiskName() {
   const tab = activeTab();
   if (tab) return diskNameFromSample(documentStem(tab));
-  const select = el('sample-select');
-  return diskNameFromSample(select?.value);
+  return diskNameFromSample(pageChoice('sample'));
 }
 
 /** What the remembered names are kept for: the active document's file, else its tab's name. */

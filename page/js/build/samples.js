@@ -9,7 +9,7 @@
 // changes asks first.
 import { t, tf } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
-import { bridgeMethod } from '../shell/page-state.js';
+import { bridgeMethod, pageChoice } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { doc as live, getProgram, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
@@ -23,6 +23,13 @@ import {
 import { _showConfirm } from '../docs/confirm.js';
 import { APP_TAG, RUN_MODES, programPayloadProblem } from '../docs/program-file.js';
 import { d64ExportState } from './d64-state.js';
+import { renderAsmOutput } from '../views/listing.js';
+import { _historyResetCurrent } from '../docs/history.js';
+import { renderOriginPreview, renderEmulatorRunHint } from '../views/origin-preview.js';
+import { closeControlMenu } from '../shell/menu.js';
+import { saveUiSettings } from '../shell/settings.js';
+import { renderProgram } from '../views/block-list.js';
+import { showViceToast } from '../shell/feedback.js';
 
 export const DEFAULT_SAMPLE = 'basic-colors';
 
@@ -35,7 +42,6 @@ export const SAMPLE_DATA_FILES = Object.freeze({
   'sid-direct-demo': { file: 'Velmo_Intro.sid', kind: 'sid' },
 });
 
-const el = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const text = (v) => (typeof v === 'string' ? v : '');
 const deepCopy = (v) => JSON.parse(JSON.stringify(v));
@@ -58,7 +64,7 @@ export function isSampleName(name) {
 
 function reportFailure(name, reason) {
   console.error('Failed to load sample:', name, reason);
-  call('showViceToast', tf('sampleLoadFailed', { name, error: reason || t('sampleNoAnswer') }), true);
+  showViceToast(tf('sampleLoadFailed', { name, error: reason || t('sampleNoAnswer') }), true);
 }
 
 function originBlock(origin) {
@@ -143,7 +149,7 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
   const load = bridgeMethod('loadSample');
   if (!load) {
     console.error('Sample loading not available');
-    call('showViceToast', t('sampleLoadingUnavailable'), true);
+    showViceToast(t('sampleLoadingUnavailable'), true);
     return false;
   }
   if (!isSampleName(name)) {
@@ -196,29 +202,29 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
   const runMode = isRecord(sample.ui) ? sample.ui.runMode : undefined;
   if (RUN_MODES.includes(runMode)) call('setRunMode', runMode);
 
-  call('renderOriginPreview');
-  call('renderEmulatorRunHint');
+  renderOriginPreview();
+  renderEmulatorRunHint();
   parseUserMacros();
   if (tab) {
     tab.program = deepCopy(getProgram());
     tab.userMacros = deepCopy([...live.userMacros]);
     tab.selectedBlockId = null;
   }
-  call('renderProgram');
+  renderProgram();
   if (textShown()) call('_expertSyncFromProgram');
-  call('saveUiSettings');
+  saveUiSettings();
 
   _setCurrentFile(`${name}.c64zk`, `${name}.c64zk`, null);
   markTabClean();
   if (tab) tab.dirty = false;
-  call('_historyResetCurrent');
+  _historyResetCurrent();
   return true;
 }
 
 function redrawAfterData(listing) {
-  call('renderProgram');
+  renderProgram();
   if (textShown()) call('_expertSyncFromProgram');
-  if (listing) call('renderAsmOutput');
+  if (listing) renderAsmOutput();
 }
 
 // The data file of a sample into its program's first block of the kind. An
@@ -263,7 +269,7 @@ async function loadSampleData(sampleName, { file, kind }) {
  * the promise it gives settles when the work is done (for tests and tours).
  */
 export function loadSelectedSample() {
-  const name = el('sample-select')?.value || DEFAULT_SAMPLE;
+  const name = pageChoice('sample') || DEFAULT_SAMPLE;
   return (async () => {
     if (!(await loadSampleFromFile(name))) return;
     const data = SAMPLE_DATA_FILES[name];
@@ -273,9 +279,9 @@ export function loadSelectedSample() {
 
 /** The sample select and its load button; call once at start-up. */
 export function setupSampleSelect(page = document) {
-  page.getElementById('sample-select')?.addEventListener('change', () => call('saveUiSettings'));
+  page.getElementById('sample-select')?.addEventListener('change', () => saveUiSettings());
   page.getElementById('load-sample')?.addEventListener('click', () => {
     loadSelectedSample();
-    globalThis.window?._closeControlMenu?.();
+    closeControlMenu();
   });
 }

@@ -2,19 +2,18 @@
 // the Build menu's PRG, CRT and D64 entries with the D64 export dialog, and
 // the sample select.
 import { provide } from '../shell/hooks.js';
-import { buildRunPrgForCurrentMode } from './run-program.js';
 import { savePrgToFile, saveCrtToFile } from './save-files.js';
 import {
   saveD64ToFile, openD64ExportDialog, setupD64ExportDialog, _d64PayloadSettings, _d64ApplyPayloadSettings,
 } from './d64-export.js';
 import { d64ExportState } from './d64-state.js';
-import { loadSampleFromFile, loadSelectedSample, setupSampleSelect } from './samples.js';
+import { loadSampleFromFile, setupSampleSelect } from './samples.js';
 
 /** Registers the build area and wires its menu entries; call once at start-up. */
 export function setupBuildArea(page = document) {
   provide({
-    buildRunPrgForCurrentMode, savePrgToFile, saveCrtToFile, openD64ExportDialog, _d64PayloadSettings, _d64ApplyPayloadSettings,
-    loadSampleFromFile, loadSelectedSample, _d64ExportState: () => d64ExportState,
+    openD64ExportDialog, _d64PayloadSettings, _d64ApplyPayloadSettings,
+    loadSampleFromFile, _d64ExportState: () => d64ExportState,
   });
   setupSampleSelect(page);
   page.getElementById('save-prg')?.addEventListener('click', () => { savePrgToFile(); });

@@ -12,7 +12,7 @@ import { editorShown } from '../shell/editors.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
-import { _getActiveTab } from './tabs.js';
+import { _getActiveTab, markTabDirty } from './tabs.js';
 import { resetsWithPage } from '../shell/page-state.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
@@ -313,7 +313,7 @@ function step(from, to) {
   if (below) tab[from][tab[from].length - 1] = shrinkState(below, shown);
   tab[to].push(shrinkState(current, shown));
   tab.historyState = shown;
-  call('markTabDirty');
+  markTabDirty();
   _historyUpdateButtons();
 }
 

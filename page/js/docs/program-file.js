@@ -8,9 +8,9 @@
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call } from '../shell/hooks.js';
-import { bridgeMethod, pageState } from '../shell/page-state.js';
+import { bridgeMethod, pageState, pageChoice, setPageChoice, NUMBER_BASES } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
-import { OUTPUT_MODES, markOutputTab } from '../shell/settings.js';
+import { OUTPUT_MODES, markOutputTab, saveUiSettings } from '../shell/settings.js';
 import { currentTheme } from '../shell/theme.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock, newBlockId } from '../model/blocks.js';
@@ -25,11 +25,12 @@ import {
 import { _showConfirm } from './confirm.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask } from '../shell/tasks.js';
-import { prepareBlockTexts } from './history.js';
+import { _historyResetCurrent, prepareBlockTexts } from './history.js';
+import { closeControlMenu } from '../shell/menu.js';
 
 export const APP_TAG = 'c64-quorvel';
 export const RUN_MODES = ['prg', 'd64', 'ultimate', 'ultimate-d64'];
-export const NUMBER_BASES = ['hex', 'bin', 'dec'];
+export { NUMBER_BASES };
 export const ZOOM_RANGE = [0.72, 1.25];
 /** Program files nest a few levels; the host refuses deeper files too. */
 export const MAX_PAYLOAD_DEPTH = 512;
@@ -79,11 +80,10 @@ function d64Settings() {
 }
 
 function uiSettings() {
-  const sample = el('sample-select');
   return {
-    sample: (sample && typeof sample.value === 'string' && sample.value) || 'basic-colors',
+    sample: pageChoice('sample') || 'basic-colors',
     outputMode: String(call('getSelectedOutputMode') ?? 'asm'),
-    numberBase: globalThis.document?.querySelector('input[name="number-base"]:checked')?.value || 'hex',
+    numberBase: pageChoice('numberBase') || 'hex',
     zoom: pageState.blockScale,
     language: getCurrentLanguage(),
     theme: currentTheme() || 'light',
@@ -329,10 +329,7 @@ async function loadedBlocks(payload) {
 
 function applyViewSettings(ui) {
   if (!isRecord(ui)) return;
-  if (NUMBER_BASES.includes(ui.numberBase)) {
-    const radio = globalThis.document?.querySelector(`input[name="number-base"][value="${ui.numberBase}"]`);
-    if (radio) radio.checked = true;
-  }
+  if (NUMBER_BASES.includes(ui.numberBase)) setPageChoice('numberBase', ui.numberBase);
   if (OUTPUT_MODES.includes(ui.outputMode)) markOutputTab(ui.outputMode);
   if (typeof ui.zoom === 'number' && Number.isFinite(ui.zoom)) {
     pageState.blockScale = Math.min(ZOOM_RANGE[1], Math.max(ZOOM_RANGE[0], ui.zoom));
@@ -420,9 +417,9 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
     else call('_expertSyncFromProgram');
   }
 
-  call('saveUiSettings');
+  saveUiSettings();
   markTabClean();
-  call('_historyResetCurrent');
+  _historyResetCurrent();
   call('_clearProjectSnapshotTimer', tab.id);
   if (path) _setCurrentFile(path, baseName(path), path);
   else {
@@ -477,6 +474,6 @@ export function setupProgramFileCommands() {
   el('save-project')?.addEventListener('click', () => saveProjectToFile());
   el('save-project-as')?.addEventListener('click', () => saveProjectToFile({ forceSaveAs: true }));
   el('load-project')?.addEventListener('click', async () => {
-    if (await loadProjectFromFile()) globalThis.window?._closeControlMenu?.();
+    if (await loadProjectFromFile()) closeControlMenu();
   });
 }

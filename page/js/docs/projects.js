@@ -13,7 +13,7 @@ import { shownEditor, editorShown } from '../shell/editors.js';
 import { bridgeMethod, editorSettings, resetsWithPage } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { _expertSetStatus } from '../text/editor-view.js';
+import { _expertSetStatus, _expertSetBreakpointLines } from '../text/editor-view.js';
 import {
   tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabClose, _tabHasContent,
   _closeAllTabsWithConfirm, _closeTabsWithConfirm, closeProjectQuestion, markTabClean, renderTabBar, updateWindowTitle,
@@ -23,6 +23,8 @@ import { _showConfirm } from './confirm.js';
 import { editorLimitText } from './editor-limits.js';
 import { _expertRenderSymbols } from './symbols.js';
 import { projIcon, projMemberRow, projModifiedMark } from './project-icons.js';
+import { _historyResetCurrent } from './history.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 /** The default names; they are the same in every interface language. */
 // The names a project has before the user gives it one (older files may hold
@@ -388,7 +390,7 @@ async function openProgramMember(entry, abs, content) {
   tab.editorMode = textShown() ? 'expert' : 'block';
   tabsState.tabs.push(tab);
   _tabActivate(tab.id);
-  call('_expertSetBreakpointLines', []);
+  _expertSetBreakpointLines([]);
   setProgram(blocks);
   setUserMacros(new Map());
   live.selectedBlockId = null;
@@ -399,7 +401,7 @@ async function openProgramMember(entry, abs, content) {
   call('renderAsmOutput');
   if (textShown()) call('_expertSyncFromProgram');
   markTabClean();
-  call('_historyResetCurrent');
+  _historyResetCurrent();
   _expertRenderProjectTree();
   status(`${t('projOpenFile')}: ${name}`, 'ok');
 }
@@ -448,7 +450,7 @@ function hideProjectPanel() {
   button?.setAttribute('aria-pressed', 'false');
   const panel = el('expert-project-panel');
   if (panel) panel.hidden = true;
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 function redrawDocument() {
@@ -647,9 +649,6 @@ export function setupProjects(doc = globalThis.document) {
     renderProjectTree: _expertRenderProjectTree,
     _expertRenderSymbols,
     _expertStartupFilePath,
-    _expertOpenProject,
-    _expertSaveProject,
-    _closeProject,
   });
   const on = (id, fn) => doc.getElementById(id)?.addEventListener('click', () => { fn(); });
   on('expert-project-open-btn', _expertOpenProject);

@@ -17,6 +17,7 @@ import { normalizeProgramOperands } from '../asm/block-factory.js';
 import { tabsState, _getActiveTab, tabDisplayName, markTabDirty } from './tabs.js';
 import { _showConfirm } from './confirm.js';
 import { getProjectPayload, _applyProjectPayload, snapshotPayloadSettings } from './program-file.js';
+import { closeControlMenu } from '../shell/menu.js';
 
 export const _PROJECT_SNAPSHOT_MAX_ENTRIES = 10;
 export const _PROJECT_SNAPSHOT_AUTO_DELAY_MS = 2500;
@@ -430,7 +431,7 @@ export async function _renderProjectSnapshotHistory() {
 }
 
 export async function _openProjectSnapshotDialog() {
-  globalThis.window?._closeControlMenu?.();
+  closeControlMenu();
   const dialog = byId('project-snapshot-dialog');
   if (!dialog) return;
   await _renderProjectSnapshotHistory();
@@ -448,7 +449,7 @@ export function setupSnapshots(doc = globalThis.document) {
   on('save-snapshot', () => { _openProjectSnapshotDialog(); });
   on('snapshot-history', () => { _openProjectSnapshotDialog(); });
   on('restore-snapshot', () => {
-    globalThis.window?._closeControlMenu?.();
+    closeControlMenu();
     _restoreLatestProjectSnapshot();
   });
   on('project-snapshot-save', () => { _saveManualProjectSnapshot(); });

@@ -13,7 +13,7 @@ import { buildLabelMap, sidDataAddress } from '../asm/labels.js';
 import { compileLineBytes } from '../asm/encoder.js';
 import { getDeferredMemorySections } from '../asm/memory.js';
 import { blockKind, kindFlagsWhere } from '../asm/kinds.js';
-import { parseNumberByBase, _evalAsmExpression, withProgramConsts } from '../asm/numbers.js';
+import { parseNumberByBase, _evalAsmExpression, withInputConsts } from '../asm/numbers.js';
 import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from '../asm/delay.js';
 import { hasMacroPlaceholder } from '../asm/validation.js';
 import { _disasmBytes, _REV_OP } from '../views/disasm-text.js';
@@ -111,7 +111,7 @@ function instructionRow(row) {
  */
 export function buildAsmExportText(program, userMacros, { version = 'v?', remoteTitle = 'Remote memory data', errorWord = 'error' } = {}) {
   const inputs = { program: Array.isArray(program) ? program : [], userMacros: userMacros instanceof Map ? userMacros : new Map() };
-  return withProgramConsts(inputs.program, () => exportText(inputs, version, remoteTitle, errorWord));
+  return withInputConsts(inputs, () => exportText(inputs, version, remoteTitle, errorWord));
 }
 
 function exportText(inputs, version, remoteTitle, errorWord) {

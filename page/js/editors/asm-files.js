@@ -5,7 +5,6 @@
 
 import { getProgram, setProgram, getUserMacros, doc as live, withProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js';
@@ -27,6 +26,9 @@ import { programLimitText } from '../docs/editor-limits.js';
 import { prepareBlockTexts } from '../docs/history.js';
 import { showViceToast } from '../shell/feedback.js';
 import { nextTask, afterNextFrame } from '../shell/tasks.js';
+import { _historyResetCurrent } from '../docs/history.js';
+import { closeControlMenu } from '../shell/menu.js';
+import { renderProgram } from '../views/block-list.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -75,7 +77,7 @@ function flashButton(key, ms) {
 
 /** Export ASM: the export text to the clipboard, the result shown on the menu button. */
 export async function copyAsmToClipboard() {
-  globalThis.window?._closeControlMenu?.();
+  closeControlMenu();
   try {
     const text = _getKickAsmExportText();
     const clipboard = globalThis.navigator?.clipboard;
@@ -152,9 +154,9 @@ function openTab(name, filePath, copies, expertText) {
 }
 
 // the views drawn from the program: the block list and the listing (the list draws the listing too)
-const renderProgramViews = () => call('renderProgram');
+const renderProgramViews = () => renderProgram();
 // the cards now, the listing once they are on screen (resolves then)
-const renderCardsFirst = () => call('renderProgram', { listing: false });
+const renderCardsFirst = () => renderProgram({ listing: false });
 
 // `draw`: what of the program's views is drawn now (none: the caller draws them after the text is drawn); resolves what it returns
 function finishOpen(draw = renderProgramViews) {
@@ -162,7 +164,7 @@ function finishOpen(draw = renderProgramViews) {
   renderTabBar();
   const drawing = draw?.();
   markTabClean();
-  call('_historyResetCurrent');
+  _historyResetCurrent();
   return drawing;
 }
 
@@ -316,7 +318,7 @@ function importProblem(text) {
 
 /** Import ASM. */
 export async function importAsmFile() {
-  globalThis.window?._closeControlMenu?.();
+  closeControlMenu();
   try {
     // shown as text, the imported program goes into the text editor and keeps to its limits
     const result = await chooseAsm(!textShown());

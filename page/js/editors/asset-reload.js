@@ -22,6 +22,9 @@ import { textMayNameFiles } from '../text/reader.js';
 import { _expertGetSourceText, _expertValidate } from '../text/editor-view.js';
 import { _getActiveTab } from '../docs/tabs.js';
 import { replyBytes, includedContent } from './file-cards.js';
+import { _expertRenderSidePanes } from '../views/output-panes.js';
+import { _expertRenderSymbols } from '../docs/symbols.js';
+import { isProjectTreeShown } from '../docs/projects.js';
 
 /** Pause after the last edit of the text before its files are read again. */
 export const TEXT_RELOAD_DELAY_MS = 180;
@@ -336,8 +339,8 @@ const pageReloader = createTextReloader({
   method: bridgeMethod,
   merged(sourceUnchanged) {
     parseUserMacros();
-    if (call('isProjectTreeShown')) call('_expertRenderSymbols');
-    call('_expertRenderSidePanes');
+    if (isProjectTreeShown()) _expertRenderSymbols();
+    _expertRenderSidePanes();
     if (sourceUnchanged) _expertValidate();
   },
   setTimer: (fn, ms) => setTimeout(fn, ms),

@@ -24,6 +24,5 @@ export function setupBlockEditing() {
     _removeProgramPickers: removeProgramPickers,
     changeBlockBase,
     _onBlockFieldFocus: onBlockFieldFocus,
-    setupProgramConstPicker,
   });
 }

@@ -12,6 +12,7 @@ import { call } from '../shell/hooks.js';
 import { editorShown } from '../shell/editors.js';
 import { t } from '../shell/i18n.js';
 import { cardOfBlock, drawnCardOfBlock } from '../views/block-list.js';
+import { _blockDrawMinimap } from '../views/minimap-panes.js';
 
 const isInt = (v) => Number.isInteger(v);
 const validIndex = (i) => isInt(i) && i >= 0 && i < doc.program.length;
@@ -323,7 +324,7 @@ export function toggleBlockCollapsed(index) {
     toggle.setAttribute('aria-label', t(block.collapsed ? 'expand' : 'collapse'));
     toggle.removeAttribute('title');
   }
-  globalThis.requestAnimationFrame?.(() => call('_blockDrawMinimap'));
+  globalThis.requestAnimationFrame?.(() => _blockDrawMinimap());
 }
 
 /** Folds or unfolds a REGION; the text editor refreshes its own view in text mode. */

@@ -5,15 +5,14 @@
 import { provide } from '../shell/hooks.js';
 import {
   deleteBlock, moveBlock, toggleBlockCollapsed, toggleRegionCollapsed, collapseAllBlocks, expandAllBlocks,
-  getSelectedBlockIds, _setBlockSelection, _renderBlockSelection, clearBlockSelection, _selectBlockFromPointer,
-  _copySelectedBlocks, _pasteCopiedBlocks, freshCopies,
+  _setBlockSelection, _renderBlockSelection, clearBlockSelection, _selectBlockFromPointer, _copySelectedBlocks,
+  _pasteCopiedBlocks, freshCopies,
 } from './block-operations.js';
-import { startMouseDnd, setupMouseDnd } from './block-dnd.js';
-import { onPageContextMenu, setupBlockCtxMenu } from './block-menu.js';
+import { startMouseDnd } from './block-dnd.js';
+import { setupBlockCtxMenu } from './block-menu.js';
 import {
-  setupPalette, fillCategorySelect, refreshCategoryOptions, updateOperandField, renderPaletteItems, renderMnemonicDescription,
-  syncMnemonicMenu, syncAddressingModes, _syncPaletteToBlock, _highlightPaletteItemByMnemonic, handleAddressingChange,
-  handleBaseChange,
+  setupPalette, refreshCategoryOptions, updateOperandField, renderPaletteItems, renderMnemonicDescription,
+  syncMnemonicMenu, syncAddressingModes, _syncPaletteToBlock, _highlightPaletteItemByMnemonic,
 } from './palette.js';
 
 /** Registers the entry points and binds the palette, the menu and the fold-all buttons; call once at start-up. */
@@ -23,7 +22,6 @@ export function setupBlockStructure(page = globalThis.document) {
     moveBlock,
     toggleBlockCollapsed,
     toggleRegionCollapsed,
-    getSelectedBlockIds,
     _setBlockSelection,
     _renderBlockSelection,
     clearBlockSelection,
@@ -32,17 +30,12 @@ export function setupBlockStructure(page = globalThis.document) {
     _pasteCopiedBlocks,
     freshBlockCopies: freshCopies,
     startMouseDnd,
-    setupMouseDnd: () => setupMouseDnd(page),
-    onPageContextMenu,
-    fillCategorySelect,
     refreshCategoryOptions,
     updateOperandField,
     renderPalette: renderPaletteItems,
     updateMnemonicDescription: renderMnemonicDescription,
     syncMnemonicMenu,
     syncAddressingModes,
-    handleAddressingChange,
-    handleBaseChange,
     _syncPaletteToBlock,
     _highlightPaletteItemByMnemonic,
   });

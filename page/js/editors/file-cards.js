@@ -12,7 +12,6 @@
 import { doc } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { newBlockId } from '../model/blocks.js';
-import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod, resetsWithPage } from '../shell/page-state.js';
@@ -20,7 +19,7 @@ import { showViceToast } from '../shell/feedback.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { validateSidPlacement } from '../asm/kinds.js';
 import { parseExpertText } from '../text/reader.js';
-import { _getActiveTab } from '../docs/tabs.js';
+import { _getActiveTab, markTabDirty } from '../docs/tabs.js';
 import { _showMessage } from '../docs/confirm.js';
 import { renderProgram } from '../views/block-list.js';
 import { columns, registerKindEditor } from './block-inline.js';
@@ -166,7 +165,7 @@ async function ask(method, ...args) {
 }
 
 function finish(kind) {
-  call('markTabDirty');
+  markTabDirty();
   if (kind.name === 'include') parseUserMacros();
   renderProgram();
 }

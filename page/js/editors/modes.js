@@ -17,7 +17,11 @@ import {
 } from '../text/editor-view.js';
 import { _getActiveTab } from '../docs/tabs.js';
 import { editorFor, editorShown, markEditorShown } from '../shell/editors.js';
-import { cardOfBlock } from '../views/block-list.js';
+import { cardOfBlock, renderProgram } from '../views/block-list.js';
+import { renderMemoryMap } from '../views/memory-view.js';
+import { _historySyncCurrent } from '../docs/history.js';
+import { renderMnemonicDescription } from './palette.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 /** The text an empty Orvane editor starts with. */
 export const ORVANE_STARTER_TEXT = ['color bg 0', 'color border 0', '', 'print "HELLO FROM ORVANE"'].join('\n');
@@ -137,12 +141,12 @@ export function setExpertMode(on) {
     renderExpertOriginInfo();
     _expertUpdateCursor();
   } else {
-    call('renderProgram');
+    renderProgram();
     if (caretLine !== null) _selectBlockBySourceLine(caretLine);
   }
-  call('updateMnemonicDescription');
-  call('_historySyncCurrent');
-  call('saveUiSettings');
+  renderMnemonicDescription();
+  _historySyncCurrent();
+  saveUiSettings();
 }
 
 /** Shows the Orvane editor (on) or the block list (off); the block program stays as it is. */
@@ -184,10 +188,10 @@ export function setOrvaneMode(on) {
     call('_nqRenderCommandReference');
     call('_nqShowMemoryUsage');
   } else if (leaving) {
-    call('renderMemoryMap');
+    renderMemoryMap();
   }
-  call('_historySyncCurrent');
-  call('saveUiSettings');
+  _historySyncCurrent();
+  saveUiSettings();
 }
 
 /** Ctrl or Cmd with Shift and E, matched on the key or its place, on any layout. */

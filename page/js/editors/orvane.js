@@ -5,9 +5,7 @@ import { editorSettings } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { settingAppliers } from '../shell/settings.js';
 import { NQ_TOOLBAR_LABELS } from '../shell/translation-bindings.js';
-import {
-  setupOrvanePanel, applyOrvaneSettings, _nqSetStatus, _nqApplyLeftViews, _nqApplyFontSize, _nqSetToggle,
-} from '../orvane/panel.js';
+import { setupOrvanePanel, applyOrvaneSettings, _nqSetStatus, _nqApplyLeftViews } from '../orvane/panel.js';
 import { _nqRenderCommandReference } from '../orvane/reference-panel.js';
 import {
   setupOrvaneEditor, _nqGetText, _nqSetText, _nqGetFilePath, _nqSetDirty, _nqIsDirty, _nqGetBreakpointLines,
@@ -19,7 +17,7 @@ import {
   nqIsProjectTab, nqUnsavedProjectName, nqSourceModified,
 } from '../orvane/files.js';
 import { setupOrvaneOutput, _nqGetLastResult, _nqRenderMonitorAndDisasm, _nqShowMemoryUsage } from '../orvane/output.js';
-import { setupOrvaneBuild, _nqBuildRunPrg, _nqRun, _nqRunDebugger, _nqApplyD64LoadAddresses } from '../orvane/build-run.js';
+import { setupOrvaneBuild, _nqBuildRunPrg, _nqRun, _nqApplyD64LoadAddresses } from '../orvane/build-run.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
@@ -27,11 +25,11 @@ const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
 const isShown = () => editorShown('nq');
 
 function emptyEditor() {
-  call('_nqSetBreakpointLines', []);
+  _nqSetBreakpointLines([]);
   call('_nqSetText', '');
   call('_nqSetFile', '');
-  call('_nqSetDirty', false);
-  call('_nqRedraw');
+  _nqSetDirty(false);
+  _nqRedraw();
 }
 
 const SIZES = [['nqDisasmWidth', 180], ['nqDisasmPaneWidth', 120], ['nqCommandListHeight', 80], ['nqProjectSymbolsHeight', 48]];
@@ -48,7 +46,7 @@ function applySizes(s) {
   }
   for (const key of FLAGS) flagWhenPresent(s, key, editorSettings);
   applyNumber(s, 'nqFontSize', 8, 28);
-  call('applyOrvaneSettings');
+  applyOrvaneSettings();
 }
 
 /** @type {import('../shell/editors.js').EditorAdapter} */
@@ -58,8 +56,8 @@ export const orvaneEditor = {
   hide: () => call('setOrvaneMode', false),
   saveInto(tab) {
     tab.nqText = String(call('_nqGetText') ?? tab.nqText ?? '');
-    tab.nqFilePath = String(call('_nqGetFilePath') ?? tab.nqFilePath ?? '');
-    tab.nqBreakpointLines = listOf(call('_nqGetBreakpointLines'));
+    tab.nqFilePath = String(_nqGetFilePath() ?? tab.nqFilePath ?? '');
+    tab.nqBreakpointLines = listOf(_nqGetBreakpointLines());
     tab.nqDirty = _nqIsDirty();
   },
   restoreFrom(tab) {
@@ -67,20 +65,20 @@ export const orvaneEditor = {
     call('_nqSetText', tab.nqText ?? '');
     // only a source's own file is the target of its save; a program file of the tab never is
     call('_nqSetFile', tab.nqFilePath || '');
-    call('_nqSetDirty', Boolean(tab.nqDirty));
-    call('_nqSetBreakpointLines', listOf(tab.nqBreakpointLines));
-    call('_nqRedraw');
+    _nqSetDirty(Boolean(tab.nqDirty));
+    _nqSetBreakpointLines(listOf(tab.nqBreakpointLines));
+    _nqRedraw();
   },
   startNew(tab) {
     tab.nqText = '';
     tab.nqDirty = false;
     tab.nqBreakpointLines = [];
-    call('_nqSetBreakpointLines', []);
+    _nqSetBreakpointLines([]);
     call('_nqSetFile', '');
     call('_nqSetText', '');
-    call('_nqSetDirty', false);
-    call('_nqRedraw');
-    call('_nqFocus');
+    _nqSetDirty(false);
+    _nqRedraw();
+    _nqFocus();
   },
   clear(tab) {
     tab.nqText = '';
@@ -111,21 +109,18 @@ export const orvaneEditor = {
   },
   translationBindings: NQ_TOOLBAR_LABELS,
   onLanguageChange() {
-    call('_nqRenderProjectFiles');
-    call('_nqRenderCommandReference');
+    _nqRenderProjectFiles();
+    _nqRenderCommandReference();
   },
-  onTabsChanged: () => call('_nqRenderProjectFiles'),
+  onTabsChanged: () => _nqRenderProjectFiles(),
   start(page) {
     provide({
       applyOrvaneSettings,
       _nqSetStatus,
       _nqApplyLeftViews,
-      _nqApplyFontSize,
-      _nqSetToggle,
       _nqRenderCommandReference: () => _nqRenderCommandReference(page),
       _nqGetText,
       _nqSetText,
-      _nqGetFilePath,
       _nqSetFile,
       _nqSetDirty,
       _nqGetBreakpointLines,
@@ -148,7 +143,6 @@ export const orvaneEditor = {
       _nqShowMemoryUsage,
       _nqBuildRunPrg,
       _nqRun,
-      _nqRunDebugger,
       _nqApplyD64LoadAddresses: (source) => _nqApplyD64LoadAddresses(source),
     });
     setupOrvanePanel(page);

@@ -14,13 +14,15 @@ import { createBlockFromMnemonic } from '../asm/block-factory.js';
 import { buildOperandPreview, formatTextMacroPreview, formatByteMacroPreview } from '../asm/operands.js';
 import { _blockToExpertLine } from '../text/writer.js';
 import { getOperandPlaceholder } from '../views/operand-placeholder.js';
-import { cardOfBlock } from '../views/block-list.js';
+import { cardOfBlock, renderProgram } from '../views/block-list.js';
 import { call, has } from '../shell/hooks.js';
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
-import { pageState, paletteChoice } from '../shell/page-state.js';
+import { pageState, paletteChoice, pageChoice } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { insertBlock, _setBlockSelection, _renderBlockSelection } from './block-operations.js';
 import { startMouseDnd } from './block-dnd.js';
+import { renderOriginPreview } from '../views/origin-preview.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 // ---------------------------------------------------------------- pure parts
 
@@ -184,9 +186,9 @@ const controls = () => ({
   list: byId('palette-list'),
 });
 
-/** The checked number base, "hex" when none is. */
+/** The chosen number base, "hex" when none is. */
 export function getSelectedBase() {
-  return globalThis.document?.querySelector('input[name="number-base"]:checked')?.value || 'hex';
+  return pageChoice('numberBase') || 'hex';
 }
 
 /** The catalogue item the category and mnemonic selects show, or null. */
@@ -274,9 +276,9 @@ export function handleBaseChange() {
   updateOperandField();
   renderMnemonicDescription();
   renderPaletteItems();
-  call('renderProgram');
-  call('renderOriginPreview');
-  call('saveUiSettings');
+  renderProgram();
+  renderOriginPreview();
+  saveUiSettings();
 }
 
 /** Shows, enables and hints the operand field for the chosen item and mode. */
@@ -652,7 +654,7 @@ export function setupOperandDropdown(d = globalThis.document) {
 export function setupPalette(d = globalThis.document) {
   const c = controls();
   fillCategorySelect();
-  const saved = () => call('saveUiSettings');
+  const saved = () => saveUiSettings();
   c.category?.addEventListener('change', () => {
     syncMnemonicMenu();
     saved();

@@ -11,9 +11,15 @@ import {
 import { loadProjectFromFile, saveProjectToFile } from '../docs/program-file.js';
 import { setToggleLook } from './modes.js';
 import { KEY_STEP, textDisasmWidth, textSymbolsHeight, nqMinimapOffset, nqMinimapScrollTop } from './pane-limits.js';
+import { _expertLoadAsm, _expertSaveAsm } from './asm-files.js';
+import { _expertOpenProject, _expertSaveProject, _closeProject } from '../docs/projects.js';
+import { _expertRenderSymbols } from '../docs/symbols.js';
+import { _expertDrawMinimap } from '../views/minimap-panes.js';
+import { _expertRenderSidePanes } from '../views/output-panes.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
-const save = () => call('saveUiSettings');
+const save = () => saveUiSettings();
 const windowWidth = () => globalThis.window?.innerWidth ?? 1280;
 
 function showElement(id, on) {
@@ -33,13 +39,13 @@ function applyDisasm() {
   showElement('expert-disasm-resizer', on);
   const pane = byId('expert-disasm-pane');
   if (on && pane) pane.style.width = `${editorSettings.expertDisasmWidth}px`;
-  if (on) call('_expertRenderSidePanes');
+  if (on) _expertRenderSidePanes();
 }
 
 function applyMonitor() {
   const on = Boolean(editorSettings.expertMonitorVisible);
   showElement('expert-monitor-pane', on);
-  if (on) call('_expertRenderSidePanes');
+  if (on) _expertRenderSidePanes();
 }
 
 /** Shows or hides the text editor's minimap as its setting says. */
@@ -48,7 +54,7 @@ export function _expertApplyMinimap() {
   byId('expert-editor-wrap')?.classList.toggle('expert-show-minimap', on);
   showElement('expert-minimap', on);
   setToggleLook('expert-minimap-btn', on);
-  if (on) call('_expertDrawMinimap');
+  if (on) _expertDrawMinimap();
 }
 
 function applySymbolsHeight() {
@@ -61,7 +67,7 @@ function applyProject() {
   showElement('expert-project-panel', on);
   if (!on) return;
   call('renderProjectTree');
-  call('_expertRenderSymbols');
+  _expertRenderSymbols();
   applySymbolsHeight();
 }
 
@@ -205,21 +211,21 @@ function bindOrvaneMinimap(doc) {
 /** "Open project": the Orvane editor's, the text editor's multi-file project, or a program file. */
 export function openProjectForMode() {
   if (editorShown('nq')) return call('_nqOpenProject');
-  if (editorShown('expert')) return call('_expertOpenProject');
+  if (editorShown('expert')) return _expertOpenProject();
   return loadProjectFromFile();
 }
 
 /** "Save project": in the text editor it always asks for a new place. */
 export function saveProjectForMode() {
   if (editorShown('nq')) return call('_nqSaveProject');
-  if (editorShown('expert')) return call('_expertSaveProject', { asNew: true });
+  if (editorShown('expert')) return _expertSaveProject({ asNew: true });
   return saveProjectToFile();
 }
 
 function bindMenu(doc) {
   doc.getElementById('menu-open-project')?.addEventListener('click', () => { openProjectForMode(); });
   doc.getElementById('menu-save-project')?.addEventListener('click', () => { saveProjectForMode(); });
-  doc.getElementById('menu-close-project')?.addEventListener('click', () => { call('_closeProject'); });
+  doc.getElementById('menu-close-project')?.addEventListener('click', () => { _closeProject(); });
 }
 
 /** Wires the toolbar toggles, the panes, the Orvane minimap, and the menu's project entries. */
@@ -232,9 +238,9 @@ export function setupTextToolbar(doc = globalThis.document) {
       save();
     });
   }
-  doc.getElementById('expert-load-asm-btn')?.addEventListener('click', () => { call('_expertLoadAsm'); });
-  doc.getElementById('expert-save-asm-btn')?.addEventListener('click', () => { call('_expertSaveAsm', false); });
-  doc.getElementById('expert-save-asm-as-btn')?.addEventListener('click', () => { call('_expertSaveAsm', true); });
+  doc.getElementById('expert-load-asm-btn')?.addEventListener('click', () => { _expertLoadAsm(); });
+  doc.getElementById('expert-save-asm-btn')?.addEventListener('click', () => { _expertSaveAsm(false); });
+  doc.getElementById('expert-save-asm-as-btn')?.addEventListener('click', () => { _expertSaveAsm(true); });
   bindTextResizers(doc);
   bindOrvaneMinimap(doc);
   bindMenu(doc);

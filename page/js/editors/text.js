@@ -7,17 +7,17 @@ import { settingAppliers } from '../shell/settings.js';
 import { programHasContent } from './block.js';
 import {
   setupTextEditorView, _expertGetSourceText, _expertSetSourceText, _expertClearSource, _expertSyncSourceTextFromEditor,
-  _expertGetBreakpointLines, _expertSetBreakpointLines, _expertGotoSourceLine, _expertSyncFromProgram, renderExpertOriginInfo,
-  _getTabBreakpointLines, _setBreakpointLine, _expertInsertLine,
+  _expertGetBreakpointLines, _expertSetBreakpointLines, _expertGotoSourceLine, _expertSyncFromProgram,
+  renderExpertOriginInfo, _getTabBreakpointLines, _expertInsertLine,
 } from '../text/editor-view.js';
 import { _breakpointAddressForSourceLines } from '../text/checks.js';
 import {
   setExpertMode, setOrvaneMode, _updateEditorModeIndicator, _updateWorkingFolderButtonTooltip, setupEditorModes,
 } from './modes.js';
 import { applyExpertPaneSettings, setupTextToolbar } from './text-toolbar.js';
-import { setupAsmFiles, _expertAsmFilePath, _expertLoadAsm, _expertSaveAsm, _expertLoadAsmFromPath } from './asm-files.js';
+import { setupAsmFiles, _expertAsmFilePath, _expertLoadAsmFromPath } from './asm-files.js';
 import {
-  reloadIncludeBlocks, reloadIncBinBlocks, reloadSidBlocks, _expertScheduleIncludeReload, _normalizeIncludeBlockSource,
+  reloadIncludeBlocks, reloadIncBinBlocks, reloadSidBlocks, _expertScheduleIncludeReload,
 } from './asset-reload.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
@@ -57,7 +57,7 @@ function applyPaneRules(captured) {
   if (captured.expertProjectVisible && isFiniteNumber(captured.expertProjectSymbolsHeight)) {
     editorSettings.expertProjectSymbolsHeight = clamp(captured.expertProjectSymbolsHeight, 48, 1200);
   }
-  call('applyExpertPaneSettings');
+  applyExpertPaneSettings();
 }
 
 const isShown = () => editorShown('expert');
@@ -68,12 +68,12 @@ export const textEditor = {
   isShown,
   hide: () => call('setExpertMode', false),
   saveInto(tab) {
-    call('_expertSyncSourceTextFromEditor');
+    _expertSyncSourceTextFromEditor();
     tab.expertText = String(call('_expertGetSourceText') ?? tab.expertText ?? '');
-    tab.expertBreakpointLines = listOf(call('_expertGetBreakpointLines'));
+    tab.expertBreakpointLines = listOf(_expertGetBreakpointLines());
   },
   follow(tab) {
-    call('_expertSetBreakpointLines', listOf(tab.expertBreakpointLines));
+    _expertSetBreakpointLines(listOf(tab.expertBreakpointLines));
   },
   restoreFrom(tab) {
     if (!isShown()) call('setExpertMode', true);
@@ -81,15 +81,15 @@ export const textEditor = {
     if (tab.expertText) call('_expertSetSourceText', tab.expertText);
     else call('_expertSyncFromProgram');
     // a reload dropped when the tab was left is made up for
-    call('_expertScheduleIncludeReload');
+    _expertScheduleIncludeReload();
   },
   startNew() {
-    call('_expertSetBreakpointLines', []);
+    _expertSetBreakpointLines([]);
     call('_expertSyncFromProgram');
   },
   clear(tab) {
     tab.expertText = '';
-    if (isShown()) call('_expertClearSource');
+    if (isShown()) _expertClearSource();
   },
   // the text is the program written out: its content is the program's
   hasContent: programHasContent,
@@ -117,14 +117,11 @@ export const textEditor = {
     setupAsmFiles(page);
     provide({
       _expertAsmFilePath,
-      _expertLoadAsm,
-      _expertSaveAsm,
       _expertLoadAsmFromPath,
       reloadIncludeBlocks,
       reloadIncBinBlocks,
       reloadSidBlocks,
       _expertScheduleIncludeReload,
-      _normalizeIncludeBlockSource,
       setExpertMode,
       setOrvaneMode,
       _updateEditorModeIndicator,
@@ -133,18 +130,11 @@ export const textEditor = {
       _expertGetSourceText,
       _expertSetSourceText,
       _expertInsertLine,
-      _expertClearSource,
-      _expertSyncSourceTextFromEditor: () => {
-        _expertSyncSourceTextFromEditor();
-      },
-      _expertGetBreakpointLines,
-      _expertSetBreakpointLines,
       _expertGotoSourceLine,
       _expertSyncFromProgram,
       _expertUpdateOriginInfo: renderExpertOriginInfo,
       // the debugger run reads the gutter's breakpoints and where each one stops
       _getTabBreakpointLines,
-      _setBreakpointLine,
       _breakpointAddressForSourceLines,
     });
   },

@@ -18,11 +18,13 @@ import { nqAsk } from './files.js';
 import {
   nqBuild, _nqSetBuildOutput, _nqSetBuildErrors, _nqRenderMonitorAndDisasm, nqBuildOutputText, _nqShowMemoryUsage,
 } from './output.js';
+import { _nqSetToggle, _nqSetStatus } from './panel.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const errorText = (err) => (typeof err === 'string' ? err : err?.message ? String(err.message) : '');
-const status = (text, error = false) => call('_nqSetStatus', text, error);
+const status = (text, error = false) => _nqSetStatus(text, error);
 const lineCount = (text) => String(text ?? '').split('\n').length;
 
 /** The path the compiler gets: the source's own, else "program.nq" in the working folder, else none. */
@@ -46,8 +48,8 @@ const errorsOf = (response) => {
 function showOutputColumn() {
   editorSettings.nqOutputVisible = true;
   byId('nq-panel')?.classList.remove('nq-hide-output');
-  call('_nqSetToggle', 'nq-output-btn', true);
-  call('saveUiSettings');
+  _nqSetToggle('nq-output-btn', true);
+  saveUiSettings();
 }
 
 /**
@@ -59,7 +61,7 @@ function showOutputColumn() {
 export function _nqShowCompileErrors(errors, lines = lineCount(_nqGetText()), opensOn = null) {
   const entries = (Array.isArray(errors) ? errors : [errors]).map((e) => {
     const text = nqMessageText(e);
-    const line = nqMessageLine(text, lines);
+    const line = nqMessageLine(e, lines);
     return line === -1 ? { text } : { text, sourceLine: line };
   });
   showOutputColumn();
@@ -126,7 +128,8 @@ async function compileWith({ source, sourcePath, label = null, showProgress = fa
   _nqShowMemoryUsage();
   if (!response.ok) {
     hideWorkProgress();
-    const errors = errorsOf(response).map((e) => nqCompilerMessage(nqMessageText(e)));
+    // each as shown, keeping the line it names
+    const errors = errorsOf(response).map((e) => ({ line: isRecord(e) ? e.line : null, text: nqCompilerMessage(e) }));
     _nqSetBuildErrors(errors, lineCount(source));
     status(label === null ? tf('nqErrorCount', { n: errors.length }) : `${label}: ${tf('nqErrorCount', { n: errors.length })}`, true);
     const line = label === null ? nqMessageLine(errors[0], lineCount(source)) : -1;

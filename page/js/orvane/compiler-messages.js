@@ -6,10 +6,11 @@
 // interface language; the parts it fills in are kept (a part that is itself
 // one of the forms, such as "variable 'x'", is translated too). A text that is
 // none of the forms (a system error inside a message, say) stays as it came.
+// The line a message names is written before it in the interface language.
 import { getCurrentLanguage, t, tf } from '../shell/i18n.js';
+import { nqMessageText } from './messages.js';
 
 const PREFIX = 'nqMsg';
-const AT_LINE = /^line (\d+): ([\s\S]*)$/;
 const escape = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 let formsOf = null;
@@ -49,12 +50,15 @@ function translate(text, depth) {
   return text;
 }
 
-/** A message of the Orvane compiler in the interface language (English stays as it came). */
-export function nqCompilerMessage(text) {
-  const s = String(text ?? '');
-  if (getCurrentLanguage() === 'en') return s;
-  const at = AT_LINE.exec(s);
-  return at ? tf(`${PREFIX}AtLine`, { line: at[1] }) + translate(at[2], 0) : translate(s, 0);
+/**
+ * A message of the Orvane compiler ({line, text}, or a plain text) as shown:
+ * its line first, then its text in the interface language (English stays as
+ * it came).
+ */
+export function nqCompilerMessage(entry) {
+  const text = nqMessageText(entry);
+  const line = entry && typeof entry === 'object' && Number.isInteger(entry.line) ? tf(`${PREFIX}AtLine`, { line: entry.line }) : '';
+  return line + (getCurrentLanguage() === 'en' ? text : translate(text, 0));
 }
 
 /** "Compilation failed" in the interface language. */

@@ -11,10 +11,12 @@ import {
   historyCommand,
 } from '../text/surface.js';
 import { NqHighlighter, _nqEsc } from './highlight.js';
-import { nqView } from './panel.js';
+import { nqView, _nqSetStatus } from './panel.js';
 import { _nqFormatText, nqCarryPosition } from './format.js';
 import { nqWordBefore, nqCompletionCandidates, nqPopupPlacement } from './complete.js';
 import { editGrowthLimitText } from '../text/limits.js';
+import { _setBreakpointLine } from '../text/editor-view.js';
+import { markTabDirty } from '../docs/tabs.js';
 
 const OVERSCAN = 40;
 const OPTIONS = SURFACE_OPTIONS.orvane;
@@ -222,7 +224,7 @@ export const _nqFocus = () => field()?.focus();
 
 function afterInput() {
   // marks the source through the tab, so the tab's mark shows at the first change
-  call('markTabDirty');
+  markTabDirty();
   _nqRefreshEditor();
   _nqUpdateCursor();
   _nqAcUpdate();
@@ -305,7 +307,7 @@ export function _nqFormatSource() {
   f.setSelectionRange(0, before.length);
   insertByCommand(f, after, afterInput);
   f.setSelectionRange(start, end);
-  call('_nqSetStatus', t('nqFormatSource'));
+  _nqSetStatus(t('nqFormatSource'));
 }
 
 // the popup's keys; true when the key was used
@@ -351,14 +353,14 @@ function onBeforeInput(ev) {
   const refusal = editGrowthLimitText(S.colours.lineCount, f.value.length, removed, inserted);
   if (!refusal) return;
   ev.preventDefault();
-  call('_nqSetStatus', refusal, true);
+  _nqSetStatus(refusal, true);
 }
 
 function onGutterPress(ev) {
   const button = ev.target.closest?.('.bp-toggle');
   if (!button) return;
   ev.preventDefault();
-  call('_setBreakpointLine', 'nq', Number(button.dataset.line));
+  _setBreakpointLine('nq', Number(button.dataset.line));
 }
 
 /** Binds the field's and the gutter's events; once, at start-up. */

@@ -24,6 +24,8 @@ import {
   _nqFocus,
 } from './editor-view.js';
 import { _nqSetBuildReady, _nqClearLastResult } from './output.js';
+import { _historyResetCurrent } from '../docs/history.js';
+import { _nqSetStatus } from './panel.js';
 
 /** The name of a project that has not been saved yet; the first save names it after its file. */
 export const NQ_NEW_PROJECT = 'New Orvane project';
@@ -61,7 +63,7 @@ const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const str = (v) => (typeof v === 'string' ? v : '');
 const errorText = (err) => (typeof err === 'string' ? err : err?.message ? String(err.message) : '');
-const status = (text, error = false) => call('_nqSetStatus', text, error);
+const status = (text, error = false) => _nqSetStatus(text, error);
 const slashes = (path) => String(path ?? '').replace(/\\/g, '/');
 
 /** The last component of a path: after its last slash or backslash. */
@@ -190,7 +192,7 @@ export function _nqCreateFileTab(path, content) {
   _nqSetDirty(false);
   updateWindowTitle(name);
   renderTabBar();
-  call('_historyResetCurrent');
+  _historyResetCurrent();
   _nqFocus();
   return tab;
 }

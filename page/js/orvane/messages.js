@@ -1,10 +1,7 @@
 // Compiler messages as the Orvane editor shows them: the text of a message
-// and the source line it names.
-
-// "line" (or the Hungarian "sor", or the word the interface language shows a
-// compiler message's line with) as a word of its own, blanks, a number: the
-// "sor" inside 'cursor2.bin' names no line
-const LINE_OF_MESSAGE = /(?:^|[^\p{L}\p{N}_])(?:line|sor|zeile|línea|regel)\s*(\d+)/iu;
+// and the source line it names. The compiler answers each message as a record
+// {line, text}, the line (counted from 1) beside the text and null when it
+// names none; a plain text (a failed call, say) names no line.
 
 /** A message's text: a text as it is, else the `text` or `message` of a record. */
 export function nqMessageText(entry) {
@@ -18,8 +15,7 @@ export function nqMessageText(entry) {
  * count a line past the end (of an included file, say) is the last line.
  */
 export function nqMessageLine(entry, lineCount = Infinity) {
-  const m = LINE_OF_MESSAGE.exec(nqMessageText(entry));
-  if (!m) return -1;
-  const line = Math.max(0, Number(m[1]) - 1);
-  return Math.max(0, Math.min(line, lineCount - 1));
+  const line = entry && typeof entry === 'object' ? entry.line : null;
+  if (!Number.isInteger(line)) return -1;
+  return Math.max(0, Math.min(Math.max(0, line - 1), lineCount - 1));
 }

@@ -1,12 +1,11 @@
 // The Orvane editor's ways around a source: find (every match, no limit), the
 // minimap beside the field and the list of labels, subroutines and functions.
 // The line rules are pure; the rest works on the page's elements.
-import { call } from '../shell/hooks.js';
 import { currentLanguage } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
 import { findMatches, findCounterText } from '../text/aids.js';
 import { drawTextMinimap, TEXT_MINIMAP } from '../views/minimap.js';
-import { nqView } from './panel.js';
+import { nqView, _nqSetToggle } from './panel.js';
 import { _nqGotoLine, _nqRefreshEditor } from './editor-view.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
@@ -66,7 +65,7 @@ export function _nqOpenFind() {
   const f = field();
   if (!bar || !input || !f) return;
   bar.hidden = false;
-  call('_nqSetToggle', 'nq-find-btn', true);
+  _nqSetToggle('nq-find-btn', true);
   const selected = f.value.slice(f.selectionStart, f.selectionEnd);
   if (selected && selected.length < 80 && !selected.includes('\n')) input.value = selected;
   input.focus();
@@ -78,7 +77,7 @@ export function _nqOpenFind() {
 export function _nqCloseFind() {
   const bar = byId('nq-find-bar');
   if (bar) bar.hidden = true;
-  call('_nqSetToggle', 'nq-find-btn', false);
+  _nqSetToggle('nq-find-btn', false);
   Object.assign(find, { matches: [], index: -1 });
   field()?.focus();
 }

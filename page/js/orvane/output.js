@@ -5,7 +5,6 @@
 import { t, tf } from '../shell/i18n.js';
 import { pageSetting } from '../shell/page-state.js';
 import { bindText, unbindText } from '../shell/bound-texts.js';
-import { call } from '../shell/hooks.js';
 import { _disasmBytes, _extractBasicStubSection, _buildBasicStubDisasmLines } from '../views/disasm-text.js';
 import { _formatMonitorMemory } from '../views/monitor-text.js';
 import { copyDisasmSourceToClipboard } from '../views/output-panes.js';
@@ -13,6 +12,8 @@ import { _nqEsc } from './highlight.js';
 import { nqView } from './panel.js';
 import { nqMessageText, nqMessageLine } from './messages.js';
 import { mergeMemoryRanges } from '../asm/memory.js';
+import { renderMemoryMap } from '../views/memory-view.js';
+import { _nqGotoLine } from './editor-view.js';
 
 /** The last answer of the compile command, successful or not; null before the first build and after a project closes. */
 export const nqBuild = { last: null };
@@ -44,13 +45,13 @@ export function _nqSetBuildErrors(messages, lineCount = Infinity) {
     const row = doc.createElement('span');
     row.className = 'nq-build-message';
     row.textContent = text;
-    const line = nqMessageLine(text, lineCount);
+    const line = nqMessageLine(message, lineCount);
     if (line !== -1) {
       row.classList.add('navigable');
       row.tabIndex = 0;
       const choose = () => {
         for (const other of rows) other.classList.toggle('selected', other === row);
-        call('_nqGotoLine', line);
+        _nqGotoLine(line);
       };
       row.addEventListener('click', choose);
       row.addEventListener('keydown', (ev) => {
@@ -243,7 +244,7 @@ export function nqMemoryUsage(result = nqBuild.last) {
 }
 
 /** Draws the memory panel from the last build. */
-export const _nqShowMemoryUsage = () => call('renderMemoryMap', nqMemoryUsage());
+export const _nqShowMemoryUsage = () => renderMemoryMap(nqMemoryUsage());
 
 /** Binds the disassembly's copy button and the detailed map's redraw; once, at start-up (after the panel). */
 export function setupOrvaneOutput(page = globalThis.document) {

@@ -10,6 +10,7 @@ import { bindDrag, bindKeys } from '../editors/text-toolbar.js';
 import { nqDisasmWidth, nqDisasmPaneWidth, nqCommandListHeight, nqSymbolsHeight } from '../editors/pane-limits.js';
 import { _nqRenderCommandReference } from './reference-panel.js';
 import { openOrvaneManual } from '../shell/info-dialogs.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 /** The font sizes the editor takes, in pixels. */
 export const NQ_FONT_RANGE = Object.freeze({ least: 8, most: 28 });
@@ -30,7 +31,7 @@ export const nqView = {
 const doc = () => globalThis.document ?? null;
 const byId = (id) => doc()?.getElementById(id) ?? null;
 const panel = () => byId('nq-panel');
-const save = () => call('saveUiSettings');
+const save = () => saveUiSettings();
 const setPanelVar = (name, px) => panel()?.style.setProperty(name, `${px}px`);
 const show = (id, on) => {
   const el = byId(id);

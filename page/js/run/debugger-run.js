@@ -15,6 +15,8 @@ import { _normFilePath } from '../docs/projects.js';
 import { buildProgramPrg } from '../build/program-image.js';
 import { _collectDebuggerSymbols, _buildDebuggerSidecarPayload, _getDebuggerCodeOrigin, _getDebuggerLayoutOrigin } from './sidecars.js';
 import { askHost, refuseRun, reportRunBuildFailure, runFileName } from './emulator-run.js';
+import { _nqRunDebugger } from '../orvane/build-run.js';
+import { _expertGetBreakpointLines } from '../text/editor-view.js';
 
 /**
  * How the debugger starts the program: with the jump option off, not at all;
@@ -33,7 +35,7 @@ const samePath = (a, b) => _normFilePath(a) !== '' && _normFilePath(a) === _norm
 // The text editor's breakpoint lines, and the source path of the start-up
 // file when its program is the one debugged (its own tab, when open, has the lines).
 function textBreakpoints(fromStartup) {
-  let lines = call('_getTabBreakpointLines', 'expert') ?? call('_expertGetBreakpointLines');
+  let lines = call('_getTabBreakpointLines', 'expert') ?? _expertGetBreakpointLines();
   let sourcePath = '';
   const startupPath = fromStartup ? call('_expertStartupFilePath') : null;
   if (startupPath) {
@@ -60,7 +62,7 @@ export function collectDebuggerInputs(built) {
 
 /** The Debug button. */
 export async function runInDebugger() {
-  if (editorShown('nq')) return call('_nqRunDebugger');
+  if (editorShown('nq')) return _nqRunDebugger();
   if (refuseRun([
     [() => isProgramEmpty(), 'nothingToRunAddSomeInstructionsFirst'],
     [() => !pageState.debuggerPath, 'debuggerNotConfiguredMsg'],

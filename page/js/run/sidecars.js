@@ -3,7 +3,6 @@
 // file (.sym) and the VICE monitor label file (.vs), all made from the
 // assembler's layout. The texts are pure functions of the layout; only the
 // source path and the program origin come from the page.
-import { call } from '../shell/hooks.js';
 import { pageSetting } from '../shell/page-state.js';
 import { doc } from '../model/state.js';
 import { parseAddressValue } from '../asm/numbers.js';
@@ -11,6 +10,8 @@ import { getProgramLayout, assemblyInputs } from '../asm/layout.js';
 import { parseOriginValue } from '../asm/origin.js';
 import { _getEmbeddedBasicSysAddress } from '../asm/prg.js';
 import { _getActiveTab } from '../docs/tabs.js';
+import { _normalizeIncludeBlockSource } from '../editors/asset-reload.js';
+import { _expertAsmFilePath } from '../editors/asm-files.js';
 
 const word = (value) => ((Math.trunc(value) % 0x10000) + 0x10000) % 0x10000;
 const hex4 = (value) => word(value).toString(16).padStart(4, '0');
@@ -69,7 +70,7 @@ function withoutExtension(name) {
 /** The assembly source the debugger shows: the text editor's file, else the tab's, with ".asm" for its extension. */
 export function _getDebuggerPrimarySourcePath() {
   const tab = _getActiveTab();
-  const path = String(call('_expertAsmFilePath') || tab?.filePath || '');
+  const path = String(_expertAsmFilePath() || tab?.filePath || '');
   if (path !== '') {
     if (/\.(asm|s|a65)$/i.test(path)) return path;
     // a path without an extension keeps its name
@@ -110,7 +111,7 @@ function includeSourceOf(block, includes) {
   if (!block._fromInclude) return '';
   const include = includes.get(block._fromInclude);
   if (!include) return '';
-  return String(call('_normalizeIncludeBlockSource', include) || include.includeFileName || '');
+  return String(_normalizeIncludeBlockSource(include) || include.includeFileName || '');
 }
 
 /** The Segment blocks of the layout: [{name, entries}] in the order of their first entry, and the sources. */

@@ -6,6 +6,7 @@
 // A "required" name belongs to an area that is built; start-up fails loudly
 // when nobody provides one.
 import { t } from './i18n.js';
+import { pageState } from './page-state.js';
 
 /**
  * @typedef {object} EntryPoint
@@ -24,11 +25,8 @@ const optional = (area, signature, whenMissing = nothing) => ({ area, signature,
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 
-// the output tab marked in the page, while the output panes are not wired in
-function markedOutputMode() {
-  const tab = globalThis.document?.querySelector('.view-mode-tab.active, .view-mode-tab[aria-selected="true"]');
-  return tab?.dataset.mode || 'asm';
-}
+// the output view chosen, while the output panes are not wired in
+const markedOutputMode = () => pageState.outputMode;
 
 function showBlockModeName() {
   const indicator = byId('editor-mode-indicator');
@@ -36,12 +34,11 @@ function showBlockModeName() {
 }
 
 // the owning areas, as the list of names still owed prints them
-const [SHELL, TABS, VIEWS, EDITING, OUTPUT, HISTORY, PROJECTS, TEXT, ORVANE, RUN, TOURS, TOOLS, SID, SID_PLAYER] = [
+const [SHELL, TABS, VIEWS, EDITING, OUTPUT, HISTORY, PROJECTS, TEXT, ORVANE, RUN, TOURS, TOOLS, SID_PLAYER] = [
   'shell', 'tabs', 'block views', 'block editing', 'output panes', 'history', 'projects', 'text editor',
-  'Orvane editor', 'run modes', 'tutorials', 'graphics and sound editors', 'SID editor', 'SID player',
+  'Orvane editor', 'run modes', 'tutorials', 'graphics and sound editors', 'SID player',
 ];
 
-const BUILD = 'build';
 const ASSETS = 'asset reloads';
 const DISKS = 'disk images';
 const SAMPLES = 'sample programs';
@@ -51,57 +48,24 @@ const V = '() => void';
 /** @type {Record<string, EntryPoint>} */
 const DECLARED = {
   // shell
-  applyTranslations: required(SHELL, V),
-  setTheme: required(SHELL, '(theme: string) => void'),
-  updateThemeToggleLabel: required(SHELL, V),
   syncMainToolbarTooltips: required(SHELL, V),
-  syncEditorDialogTooltips: required(SHELL, V),
-  getEditorDialogPositions: required(SHELL, '() => Record<string, {left: number, top: number}>'),
-  setEditorDialogPositions: required(SHELL, '(positions: Record<string, {left: number, top: number}>) => void'),
   saveUiSettings: required(SHELL, V),
   getVicePath: required(SHELL, '() => string'),
   updateVicePathPreview: required(SHELL, V),
-  updateExomizerPathPreview: required(SHELL, V),
-  updateDebuggerPathPreview: required(SHELL, V),
-  updateWorkingFolderPreview: required(SHELL, V),
-  updateNqWorkingFolderPreview: required(SHELL, V),
-  showViceToast: required(SHELL, '(text: string, isError?: boolean) => void'),
-  showWorkProgress: required(SHELL, '(title: string) => void'),
-  setWorkProgress: required(SHELL, '(fraction: number, text?: string) => void'),
-  completeWorkProgress: required(SHELL, '(text?: string) => void'),
-  hideWorkProgress: required(SHELL, V),
-  showCompileErrorDialog: required(SHELL, '(error: object) => void'),
 
   // tabs
   getActiveTabName: required(TABS, '() => string | null'),
   markTabDirty: required(TABS, V),
-  markTabClean: required(TABS, V),
   renderTabBar: required(TABS, V),
   _tabNew: required(TABS, '() => object'),
-  _showConfirm: required(TABS, '(question: string) => Promise<boolean>'),
 
   // block views
   renderProgram: required(VIEWS, '(change?: {at: number, removed: number, added: number} | {listing: false}) => void | Promise<void>'),
-  renderBlockPreview: required(VIEWS, '(card: HTMLElement, block: object) => void'),
-  _renderBlockInlineComment: required(VIEWS, '(card: HTMLElement, block: object) => void'),
-  getCategoryTone: required(VIEWS, '(block: object) => string'),
-  getCollapsedOperandText: required(VIEWS, '(block: object) => string'),
-  getBlockModeCaption: required(VIEWS, '(block: object) => string'),
-  getBlockDescription: required(VIEWS, '(block: object) => string'),
-  getMnemonicModes: required(VIEWS, '(mnemonic: string) => string[]'),
-  shouldShowBinForBlock: required(VIEWS, '(block: object) => boolean'),
   renderAsmOutput: required(VIEWS, V),
-  applyAsmHighlight: required(VIEWS, '(blockKey: string) => void'),
   scrollAsmOutputToLine: required(VIEWS, '(line: number) => void'),
   selectBlockInAsm: required(VIEWS, '(blockId: string, event?: Event, preserveSelection?: boolean) => void'),
-  renderBlockSelection: required(VIEWS, V),
   cardOfBlock: required(VIEWS, '(blockId: string) => HTMLElement|null'),
-  getAsmBlockRanges: required(VIEWS, '() => Map<string, {firstLine: number, lastLine: number}>'),
-  getAsmPlainText: required(VIEWS, '() => string'),
-  getAsmDisplayText: required(VIEWS, '() => string'),
-  getClipboardRegion: required(VIEWS, '() => object[] | null'),
   renderMemoryMap: required(VIEWS, V),
-  renderMemoryStrip: required(VIEWS, V),
   renderOriginPreview: required(VIEWS, V),
   renderEmulatorRunHint: required(VIEWS, V),
   updateOriginPreview: required(VIEWS, V),
@@ -109,23 +73,18 @@ const DECLARED = {
 
   // block editing: palette, field editors, drag and drop, clipboard, minimap
   setupAreas: optional(EDITING, V),
-  fillCategorySelect: required(EDITING, V),
   refreshCategoryOptions: required(EDITING, V),
   updateOperandField: required(EDITING, V),
   renderPalette: required(EDITING, V),
   updateMnemonicDescription: required(EDITING, V),
   syncMnemonicMenu: required(EDITING, V),
   syncAddressingModes: required(EDITING, V),
-  // a mode or number base set by code, applied as the user's choice would be (the guided tour's presets)
-  handleAddressingChange: required(EDITING, V),
-  handleBaseChange: required(EDITING, V),
   _highlightPaletteItemByMnemonic: required(EDITING, "(mnemonic: string, behavior?: 'smooth' | 'auto') => void"),
   _syncPaletteToBlock: required(EDITING, '(blockId: string, force?: boolean) => void'),
   deleteBlock: required(EDITING, '(index: number) => void'),
   moveBlock: required(EDITING, '(index: number, step: -1 | 1) => void'),
   toggleRegionCollapsed: required(EDITING, '(index: number) => void'),
   toggleBlockCollapsed: required(EDITING, '(index: number) => void'),
-  getSelectedBlockIds: required(EDITING, '() => string[]'),
   _setBlockSelection: required(EDITING, '(ids: string[], anchorIndex?: number) => void'),
   _renderBlockSelection: required(EDITING, V),
   _selectBlockFromPointer: required(EDITING, '(blockId: string, event: PointerEvent) => void'),
@@ -135,25 +94,18 @@ const DECLARED = {
   _removeProgramPickers: required(EDITING, V),
   changeBlockBase: required(EDITING, "(card: HTMLElement, index: number, base: 'hex' | 'dec' | 'bin') => void"),
   _onBlockFieldFocus: required(EDITING, '(input: HTMLElement, index: number) => void'),
-  setupProgramConstPicker: required(EDITING, '(input: HTMLInputElement) => {closeDropdown: () => void, dropdown: HTMLElement} | null', () => null),
   startMouseDnd: required(EDITING, '(event: PointerEvent, element: HTMLElement, dragState: object, label: string) => void'),
-  setupMouseDnd: required(EDITING, V),
-  onPageContextMenu: required(EDITING, '(event: MouseEvent) => void'),
   _copySelectedBlocks: required(EDITING, '(cut?: boolean) => void'),
   _pasteCopiedBlocks: required(EDITING, V),
   freshBlockCopies: required(EDITING, '(blocks: object[], program?: object[]) => object[]'),
   applyZoom: optional(EDITING, V),
   _blockDrawMinimap: optional(EDITING, V),
-  _blockScheduleMinimapRedraw: optional(EDITING, V),
   _blockApplyMinimap: optional(EDITING, V),
   _updateEditorModeIndicator: optional(EDITING, V, showBlockModeName),
 
   // output panes (monitor and disassembly)
   getSelectedOutputMode: optional(OUTPUT, "() => 'asm' | 'monitor' | 'both' | 'disasm' | 'toolkit'", markedOutputMode),
-  setOutputMode: optional(OUTPUT, '(mode: string) => void'),
   renderOutputMode: optional(OUTPUT, V),
-  renderMonitorOutput: optional(OUTPUT, V),
-  renderDisasmOutput: optional(OUTPUT, V),
   renderMonitorAndDisasm: optional(OUTPUT, V),
 
   // undo history
@@ -185,39 +137,24 @@ const DECLARED = {
   _updateWorkingFolderButtonTooltip: optional(PROJECTS, V),
   // the absolute path of the text project's start-up file, when the project names one of its files
   _expertStartupFilePath: optional(PROJECTS, '() => string | null', () => null),
-  _normalizeIncludeBlockSource: optional(PROJECTS, '(include: ProgramBlock) => string', () => ''),
-  // the text editor's multi-file projects: the menu's project entries while the text editor is shown;
-  // saving from the menu always asks for a new place (a new project when none is open)
-  _expertOpenProject: optional(PROJECTS, '() => Promise<void>'),
-  _expertSaveProject: optional(PROJECTS, '(options?: {asNew: boolean}) => Promise<void>'),
-  _closeProject: optional(PROJECTS, '() => Promise<void>'),
 
   // the text editor
   setExpertMode: optional(TEXT, '(on: boolean) => void'),
   applyExpertPaneSettings: optional(TEXT, V),
-  _expertClearSource: optional(TEXT, V),
   _expertDrawMinimap: optional(TEXT, V),
-  _expertGetBreakpointLines: optional(TEXT, '() => number[]', () => []),
   _expertGetSourceText: optional(TEXT, '() => string'),
   _expertGotoSourceLine: optional(TEXT, '(line: number, options?: {focus: boolean}) => void'),
   _expertRenderSidePanes: optional(TEXT, V),
-  _expertSetBreakpointLines: optional(TEXT, '(lines: number[]) => void'),
   _expertSetSourceText: optional(TEXT, '(text: string) => void'),
   _expertSyncFromProgram: optional(TEXT, V),
-  _expertSyncSourceTextFromEditor: optional(TEXT, V),
   _expertUpdateOriginInfo: optional(TEXT, V),
   _expertAsmFilePath: optional(TEXT, '() => string', () => ''),
-  // the toolbar's .asm file buttons
-  _expertLoadAsm: optional(TEXT, '() => Promise<void>'),
-  _expertSaveAsm: optional(TEXT, '(saveAs?: boolean) => Promise<void>'),
   // an assembly file opened in a new tab bound to it (the project tree opens its .asm members so)
   _expertLoadAsmFromPath: optional(TEXT, '(filePath: string, content: string, name?: string) => Promise<string>'),
   // the palette's add button in text mode: a source line after the caret's line
   _expertInsertLine: optional(TEXT, '(line: string) => void'),
   // the breakpoint lines of the active tab by kind ('nq' for the Orvane editor, else the text editor)
   _getTabBreakpointLines: optional(TEXT, '(kind: string) => number[] | null', () => null),
-  // a gutter click: toggles one breakpoint line of an editor by kind and redraws it
-  _setBreakpointLine: optional(TEXT, '(kind: string, line: number) => void'),
   _breakpointAddressForSourceLines: optional(TEXT, '(layout: ProgramLayout, lines: number[]) => number[]', () => []),
 
   // the Orvane editor
@@ -230,7 +167,6 @@ const DECLARED = {
   _nqRenderProjectSymbols: optional(ORVANE, V),
   _nqFocus: optional(ORVANE, V, () => byId('nq-editor')?.focus()),
   _nqGetBreakpointLines: optional(ORVANE, '() => number[]', () => []),
-  _nqGetFilePath: optional(ORVANE, '() => string'),
   // until the Orvane editor is wired in, its text is the plain text area's
   _nqGetText: optional(ORVANE, '() => string', () => byId('nq-editor')?.value ?? ''),
   _nqGotoLine: optional(ORVANE, '(line: number) => void'),
@@ -244,10 +180,8 @@ const DECLARED = {
   _nqSetDirty: optional(ORVANE, '(dirty: boolean) => void'),
   _nqSetFile: optional(ORVANE, '(path: string) => void'),
   _nqSetStatus: optional(ORVANE, '(text: string, isError?: boolean) => void'),
-  // the panel's side panels by their flags (closing a project passes false: not saved), a switch's mark, the font size
+  // the panel's side panels by their flags (closing a project passes false: not saved)
   _nqApplyLeftViews: optional(ORVANE, '(persist?: boolean) => void'),
-  _nqSetToggle: optional(ORVANE, '(id: string, on: boolean) => void'),
-  _nqApplyFontSize: optional(ORVANE, V),
   _nqSetText: optional(ORVANE, '(text: string) => void', (text) => {
     const area = byId('nq-editor');
     if (area) area.value = String(text ?? '');
@@ -264,12 +198,8 @@ const DECLARED = {
   _nqIsProjectTab: optional(ORVANE, '(tab: object) => boolean', () => false),
 
   // build and run
-  buildRunPrgForCurrentMode: required(BUILD, '() => Promise<RunPrgResult>'),
-  savePrgToFile: required(BUILD, '() => Promise<void>'),
-  saveCrtToFile: required(BUILD, '() => Promise<void>'),
   _nqBuildRunPrg: optional(ORVANE, '() => Promise<RunPrgResult>'),
   _nqRun: optional(ORVANE, '(mode: string) => Promise<void>'),
-  _nqRunDebugger: optional(ORVANE, '() => Promise<void>'),
   // copies the addresses of the source's load statements into the D64 extras of the same name
   _nqApplyD64LoadAddresses: optional(ORVANE, '(source: string) => void'),
   _buildDebuggerSidecarPayload: optional(RUN, '(built: RunPrgResult) => DebuggerSidecars | null', () => null),
@@ -295,14 +225,9 @@ const DECLARED = {
 
   // sample programs: the tutorials' load button and the guided tour load them
   loadSampleFromFile: optional(SAMPLES, '(name: string) => Promise<boolean>', async () => false),
-  loadSelectedSample: optional(SAMPLES, '() => Promise<void>'),
 
   // tutorials
-  setupTutorials: optional(TOURS, V),
   tourHoldsMenu: optional(TOURS, '() => boolean', () => false),
-  // the lesson browser: opening it (an ordinary tour's Finish) and ticking a lesson (every tour's end)
-  openTutorialDialog: optional(TOURS, V),
-  _tutMarkDone: optional(TOURS, '(lessonId: string) => void'),
   // the guided tour, driven by the browser's Start button and by the tour card's buttons
   _tourStart: optional(TOURS, '(steps: object[], lessonId: string, interactive?: boolean) => void'),
   _tourShowStep: optional(TOURS, '(index: number) => void'),
@@ -321,8 +246,6 @@ const DECLARED = {
   _chrromUpdateHint: optional(TOOLS, V),
   isSpritePlaying: optional(TOOLS, '() => boolean', () => false),
 
-  // the SID editor: stopping its playback (loading a song, playing an outside file)
-  _sidStop: required(SID, V),
   // the SID player plays the song as exported; without it the editor's own synthesis plays
   _webSidPlayCurrent: optional(SID_PLAYER, '() => boolean', () => false),
   _webSidResume: optional(SID_PLAYER, '() => boolean', () => false),

@@ -3,6 +3,7 @@
 // user left it; the positions are part of the settings record.
 import { call } from './hooks.js';
 import { openerName } from './areas.js';
+import { closeControlMenu } from './menu.js';
 
 /** Each movable dialog with the header that serves as its handle. */
 export const DRAGGABLE_DIALOGS = [
@@ -185,8 +186,7 @@ export function setupDialogOpeners(doc = document) {
       const id = button.dataset.opens;
       const openPlain = () => openDialog(doc.getElementById(id));
       const run = () => call(openerName(id), openPlain);
-      if (typeof window._closeControlMenu === 'function') window._closeControlMenu(run);
-      else run();
+      closeControlMenu(run);
     });
   }
   for (const button of doc.querySelectorAll('dialog .dialog-close')) {

@@ -7,6 +7,7 @@ import { pageState, bridgeMethod, resetsWithPage } from './page-state.js';
 import { WELCOME_TEXTS } from './welcome-texts.js';
 import { openModal, closeDialog } from './dialogs.js';
 import { showViceToast } from './feedback.js';
+import { closeControlMenu } from './menu.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -53,7 +54,7 @@ export function openExternal(url) {
 
 
 function closeMenu() {
-  if (typeof globalThis.window?._closeControlMenu === 'function') globalThis.window._closeControlMenu();
+  closeControlMenu();
 }
 
 const OUTSIDE = /^(mailto:|https?:\/\/)/i;

@@ -135,7 +135,7 @@ export function setupMainMenu(doc = document) {
   });
 
   // A click anywhere outside closes it. Toolbar buttons marked data-closes-menu
-  // also call _closeControlMenu with their own follow-up; the second request
+  // also call closeControlMenu with their own follow-up; the second request
   // during the animation only adds that callback.
   doc.addEventListener('click', (ev) => {
     if (menu.open && !menu.contains(ev.target)) closeControlMenu();

@@ -6,6 +6,9 @@ import { viewOptions } from '../model/state.js';
 import { tf } from './i18n.js';
 import { editorShown, markEditorShown } from './editors.js';
 
+/** The number bases the palette and the block list can write numbers in. */
+export const NUMBER_BASES = Object.freeze(['hex', 'bin', 'dec']);
+
 /**
  * The initial value of every page setting and value the shell keeps: the state
  * starts from these, and so does every key the settings record lacks.
@@ -36,6 +39,16 @@ export const PAGE_STATE_DEFAULTS = Object.freeze({
   writeDebugSidecars: false,
   nqAsmSidecar: false,
   autoSnapshotEnabled: true,
+  // how the palette and the block list write numbers: one of NUMBER_BASES
+  numberBase: 'hex',
+  // the sample the menu offers to load ('' when the stored one is not offered)
+  sample: 'basic-colors',
+  memoryPanelOpen: false,
+  // the output view tab: 'asm', 'monitor', 'both', 'disasm' or 'toolkit'
+  outputMode: 'asm',
+  // the colour theme as stored (any stored value is kept) and the CRT look, each stored under its own key
+  theme: 'light',
+  crtMode: false,
   /** the settings record as last read or saved */
   savedUiSettings: Object.freeze({}),
   // the text editor and the Orvane editor are shown (the editor registry holds these)
@@ -131,41 +144,76 @@ export const SETTING_BOXES = Object.freeze({
   debuggerUnpause: 'dbg-unpause',
 });
 
-// the element's own `checked` accessor, which the bound box's accessor hides
-function nativeChecked(box) {
-  for (let proto = Object.getPrototypeOf(box); proto; proto = Object.getPrototypeOf(proto)) {
-    const own = Object.getOwnPropertyDescriptor(proto, 'checked');
+/**
+ * The control that shows each setting other than on/off, bound like the boxes:
+ * the number base's radios (the state is the checked one's value), the sample
+ * select (its value) and the memory panel (open or closed).
+ */
+export const SETTING_CONTROLS = Object.freeze({
+  numberBase: { radios: 'number-base' },
+  sample: { select: 'sample-select' },
+  memoryPanelOpen: { details: 'global-memory-details' },
+});
+
+// the elements whose properties are views of the state, and the prototypes that hold those views
+const boundViews = new WeakSet();
+const viewPrototypes = new WeakSet();
+const isBound = (element) => boundViews.has(element);
+
+// the element's own accessor of `prop`, which a bound control's accessor hides
+function nativeAccessor(element, prop) {
+  for (let proto = Object.getPrototypeOf(element); proto; proto = Object.getPrototypeOf(proto)) {
+    if (viewPrototypes.has(proto)) continue;
+    const own = Object.getOwnPropertyDescriptor(proto, prop);
     if (own?.set) return own;
   }
   return null;
 }
 
+/**
+ * Makes the properties `reads` names of `element` views of the state: reading
+ * one calls its reader, writing one shows the value and hands the state what
+ * is shown (`take`); the user's change (`events`) reaches the state before any
+ * listener of the element runs. The accessors sit on a prototype of the
+ * element's own, so the element's other properties stay as they are.
+ */
+function bindView(element, reads, { take, events }) {
+  const views = {};
+  for (const [prop, read] of Object.entries(reads)) {
+    const native = nativeAccessor(element, prop);
+    if (!native) return false;
+    views[prop] = {
+      configurable: true,
+      get: read,
+      set: (value) => {
+        native.set.call(element, value);
+        take();
+      },
+    };
+  }
+  const proto = Object.create(Object.getPrototypeOf(element), views);
+  viewPrototypes.add(proto);
+  Object.setPrototypeOf(element, proto);
+  boundViews.add(element);
+  for (const type of events) element.addEventListener(type, take, { capture: true });
+  return true;
+}
+
 function bindBox(box, key, adopt) {
-  const native = nativeChecked(box);
+  const native = nativeAccessor(box, 'checked');
   if (!native) return;
-  const show = (on) => native.set.call(box, on);
-  Object.defineProperty(box, 'checked', {
-    configurable: true,
-    get: () => !!pageState[key],
-    set: (on) => {
-      pageState[key] = !!on;
-      show(!!on);
-    },
-  });
-  // a click toggles the box itself; the state takes it before the box's listeners run
   const take = () => {
     pageState[key] = !!native.get.call(box);
   };
-  box.addEventListener('click', take, { capture: true });
-  box.addEventListener('input', take, { capture: true });
-  box.addEventListener('change', take, { capture: true });
+  // a click toggles the box itself
+  bindView(box, { checked: () => !!pageState[key] }, { take, events: ['click', 'input', 'change'] });
   if (adopt) take();
-  else show(!!pageState[key]);
+  else native.set.call(box, !!pageState[key]);
 }
 
 function boxOf(key, adopt) {
   const box = globalThis.document?.getElementById?.(SETTING_BOXES[key]) ?? null;
-  if (box && !Object.prototype.hasOwnProperty.call(box, 'checked')) bindBox(box, key, adopt);
+  if (box && !isBound(box)) bindBox(box, key, adopt);
   return box;
 }
 
@@ -178,6 +226,82 @@ export function pageSetting(key) {
   return !!pageState[key];
 }
 
+// The elements of a control, with the property that shows the state and how
+// the state is read from what they show; the radios of a group share one value.
+const CONTROL_KINDS = {
+  radios: (name) => {
+    const radios = [...(globalThis.document?.querySelectorAll?.(`input[type="radio"][name="${name}"]`) ?? [])];
+    const checked = (radio) => nativeAccessor(radio, 'checked').get.call(radio);
+    return {
+      elements: radios,
+      prop: 'checked',
+      shown: () => radios.find(checked)?.value ?? '',
+      read: (radio, value) => radio.value === value,
+      show: (value) => {
+        for (const radio of radios) nativeAccessor(radio, 'checked').set.call(radio, radio.value === value);
+      },
+      events: ['click', 'input', 'change'],
+    };
+  },
+  select: (id) => {
+    const select = globalThis.document?.getElementById?.(id) ?? null;
+    return {
+      elements: select ? [select] : [],
+      prop: 'value',
+      also: ['selectedIndex'],
+      shown: () => nativeAccessor(select, 'value').get.call(select),
+      read: (_select, value) => value,
+      show: (value) => nativeAccessor(select, 'value').set.call(select, value),
+      events: ['input', 'change'],
+    };
+  },
+  details: (id) => {
+    const details = globalThis.document?.getElementById?.(id) ?? null;
+    return {
+      elements: details ? [details] : [],
+      prop: 'open',
+      shown: () => !!nativeAccessor(details, 'open').get.call(details),
+      read: (_details, value) => !!value,
+      show: (value) => nativeAccessor(details, 'open').set.call(details, !!value),
+      events: ['toggle'],
+    };
+  },
+};
+
+function controlOf(key, adopt) {
+  const [[kind, name]] = Object.entries(SETTING_CONTROLS[key]);
+  const control = CONTROL_KINDS[kind](name);
+  if (control.elements.length === 0) return null;
+  const unbound = control.elements.filter((element) => !isBound(element));
+  const take = () => {
+    pageState[key] = control.shown();
+  };
+  for (const element of unbound) {
+    const reads = { [control.prop]: () => control.read(element, pageState[key]) };
+    // other ways of changing what the element shows, read as the element has them
+    for (const prop of control.also ?? []) reads[prop] = () => nativeAccessor(element, prop).get.call(element);
+    bindView(element, reads, { take, events: control.events });
+  }
+  if (!adopt) control.show(pageState[key]);
+  // a select shows nothing for a value it does not offer; the state says so too
+  if (!adopt || unbound.length) take();
+  return control;
+}
+
+/** Binds the control of `key` in the page (once) and shows the state in it; false when the page has none. */
+export const settingControl = (key) => controlOf(key, false) !== null;
+
+/** The setting `key` that a control shows; a control of the page not bound yet hands it the value it shows. */
+export function pageChoice(key) {
+  controlOf(key, true);
+  return pageState[key];
+}
+
+/** Sets the setting `key` and shows it in its control. */
+export function setPageChoice(key, value) {
+  pageState[key] = value;
+  controlOf(key, false);
+}
 
 /** Puts every value back to its initial state (tests start from a fresh page). */
 export function resetPageState() {

@@ -7,6 +7,7 @@ import { pageState, bridgeMethod, toolProblemText, settingBox } from './page-sta
 import { editorShown } from './editors.js';
 import { saveUiSettings, applyMemoryOverlayAttribute } from './settings.js';
 import { openModal, closeDialog } from './dialogs.js';
+import { closeControlMenu } from './menu.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -194,7 +195,7 @@ export async function chooseNqWorkingFolder() {
 /** The menu's working-folder entry: the Orvane folder while the Orvane editor is shown. */
 export async function handleSetWorkingFolder() {
   const chosen = editorShown('nq') ? await chooseNqWorkingFolder() : await chooseWorkingFolder();
-  if (chosen !== false && typeof window._closeControlMenu === 'function') window._closeControlMenu();
+  if (chosen !== false) closeControlMenu();
 }
 
 // the box writes its setting before `onChange` runs with it

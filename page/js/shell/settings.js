@@ -3,7 +3,8 @@
 // web storage. At start-up the host's copy is asked for first; when it holds
 // anything it wins over local storage, and only then is the record saved.
 import { call } from './hooks.js';
-import { pageState, editorSettings, paletteChoice, bridgeMethod, PAGE_STATE_DEFAULTS, SETTING_BOXES, settingBox, resetsWithPage } from './page-state.js';
+import { pageState, editorSettings, paletteChoice, bridgeMethod, PAGE_STATE_DEFAULTS, SETTING_BOXES, settingBox, resetsWithPage,
+  SETTING_CONTROLS, settingControl, pageChoice, NUMBER_BASES } from './page-state.js';
 import { getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
 import { editors, editorShown } from './editors.js';
 import { tf } from './i18n.js';
@@ -39,11 +40,11 @@ const RECORD = [
   ['category', () => selectValue('category-select') || paletteChoice.category],
   ['mnemonic', () => selectValue('mnemonic-select') || paletteChoice.mnemonic],
   ['addressingMode', () => selectValue('addressing-select') || paletteChoice.addressingMode],
-  ['numberBase', () => globalThis.document?.querySelector('input[name="number-base"]:checked')?.value || 'hex'],
+  ['numberBase', () => pageChoice('numberBase') || 'hex'],
   ['outputMode', () => String(call('getSelectedOutputMode'))],
   ['zoom', () => pageState.blockScale],
-  ['sample', () => selectValue('sample-select') || 'basic-colors'],
-  ['memoryPanelOpen', () => !!el('global-memory-details')?.open],
+  ['sample', () => pageChoice('sample') || 'basic-colors'],
+  ['memoryPanelOpen', () => !!pageChoice('memoryPanelOpen')],
   ...['basicSys', 'showBasicStub', 'writeDebugSidecars', 'nqAsmSidecar', 'exomizerBorderFlash']
     .map((key) => [key, () => pageState[key]]),
   ['expertMode', () => editorShown('expert')],
@@ -175,8 +176,9 @@ function setPressed(id, on) {
   button.classList.toggle('is-off', !on);
 }
 
-/** Marks the output view tab of `mode` active and every other one inactive. */
+/** Sets the output view to `mode` and marks its tab active, every other one inactive. */
 export function markOutputTab(mode) {
+  pageState.outputMode = mode;
   for (const tab of globalThis.document?.querySelectorAll('.view-mode-tab') ?? []) {
     const on = tab.dataset.mode === mode;
     tab.classList.toggle('active', on);
@@ -194,14 +196,12 @@ export function _applyUiSettingsToDOM() {
   const s = isRecord(pageState.savedUiSettings) ? pageState.savedUiSettings : {};
 
   setEditorDialogPositions(isRecord(s.editorDialogPositions) ? s.editorDialogPositions : {});
-  if (typeof s.sample === 'string' && s.sample !== '' && el('sample-select')) el('sample-select').value = s.sample;
+  if (typeof s.sample === 'string' && s.sample !== '') pageState.sample = s.sample;
   if (isFiniteNumber(s.zoom)) pageState.blockScale = clamp(s.zoom, 0.72, 1.25);
-  const base = s.numberBase === 'dec' ? 'dec' : 'hex';
-  const radio = globalThis.document?.querySelector(`input[name="number-base"][value="${base}"]`);
-  if (radio) radio.checked = true;
+  pageState.numberBase = NUMBER_BASES.includes(s.numberBase) ? s.numberBase : 'hex';
   if (s.outputMode !== undefined) markOutputTab(OUTPUT_MODES.includes(s.outputMode) ? s.outputMode : 'asm');
-  const memoryPanel = el('global-memory-details');
-  if (memoryPanel) memoryPanel.open = !!s.memoryPanelOpen;
+  pageState.memoryPanelOpen = !!s.memoryPanelOpen;
+  for (const key of Object.keys(SETTING_CONTROLS)) settingControl(key);
 
   for (const key of Object.keys(SETTING_BOXES)) setSetting(key, flagFrom(s, key));
   applyMemoryOverlayAttribute();

@@ -6,6 +6,8 @@ import { t } from './i18n.js';
 import { call } from './hooks.js';
 import { syncMainToolbarTooltips } from './tooltips.js';
 import { settleControlMenu } from './menu.js';
+import { pageState } from './page-state.js';
+import { saveUiSettings } from './settings.js';
 
 export const THEMES = ['light', 'dark', 'oled'];
 /** Page background of each theme; the head script paints the same colours. */
@@ -40,9 +42,9 @@ function afterFrames(n, fn) {
   else raf(() => afterFrames(n - 1, fn));
 }
 
-/** The theme the page shows: the root's data-theme, which may be any stored value. */
+/** The theme the page shows, which may be any stored value. */
 export function currentTheme() {
-  return document.documentElement.getAttribute('data-theme') || 'light';
+  return pageState.theme || 'light';
 }
 
 /**
@@ -60,6 +62,7 @@ export function showNativeWindow() {
 }
 
 function paintTheme(theme) {
+  pageState.theme = theme;
   const root = document.documentElement;
   root.setAttribute('data-theme', theme);
   // the head script painted the background inline; from now on the style
@@ -79,7 +82,7 @@ export function setTheme(theme) {
   paintTheme(theme);
   writeStorage(THEME_STORAGE_KEY, theme);
   updateThemeToggleLabel();
-  call('saveUiSettings');
+  saveUiSettings();
   // minimaps are canvases painted with the theme's colours
   afterFrames(1, () => {
     call('_expertDrawMinimap');
@@ -110,10 +113,11 @@ export function updateThemeToggleLabel() {
 
 /** True while the CRT look is on. */
 export function isCrtOn() {
-  return document.body?.classList.contains('crt-mode') ?? false;
+  return pageState.crtMode;
 }
 
 function showCrt(on) {
+  pageState.crtMode = on;
   document.body.classList.toggle('crt-mode', on);
   document.getElementById('crt-toggle')?.setAttribute('aria-pressed', on ? 'true' : 'false');
 }

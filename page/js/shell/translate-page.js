@@ -11,6 +11,8 @@ import {
 import { syncAllTooltips, syncEditorDialogTooltips, syncMainToolbarTooltips, moveTitleToLabel } from './tooltips.js';
 import { updateThemeToggleLabel } from './theme.js';
 import { rewriteBoundTexts } from './bound-texts.js';
+import { updateWorkingFolderPreview, updateNqWorkingFolderPreview, updateExomizerPathPreview, updateDebuggerPathPreview } from './settings-dialog.js';
+import { saveUiSettings } from './settings.js';
 
 export const LANGUAGE_STORAGE_KEY = 'c64-block-language';
 
@@ -103,7 +105,7 @@ export function handleLanguageChange(doc = document) {
   call('renderProgram');
   call('renderTabBar');
   for (const editor of shownEditors()) editor.onLanguageChange?.();
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 /** Writes every static text of the page in the current language. */
@@ -140,11 +142,11 @@ export function applyTranslations(doc = document) {
   call('_updateEditorModeIndicator');
 
   // path previews and the status line
-  call('updateWorkingFolderPreview');
-  call('updateNqWorkingFolderPreview');
+  updateWorkingFolderPreview();
+  updateNqWorkingFolderPreview();
   call('updateVicePathPreview');
-  call('updateExomizerPathPreview');
-  call('updateDebuggerPathPreview');
+  updateExomizerPathPreview();
+  updateDebuggerPathPreview();
   call('updateEmulatorStatus');
   if (!call('getVicePath')) setTextById(doc, 'emulator-status', t('chooseViceStatusPending'));
 

@@ -282,7 +282,6 @@ export function setupSidEditor(page = document) {
   }
   provide({
     [openerName('sid-editor-dialog')]: () => openSidEditor(),
-    _sidStop,
   });
   // the master gain starts at the control's default until the dialog is first opened
   sidAudio._sidMasterVol = 0.6;

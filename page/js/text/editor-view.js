@@ -33,6 +33,7 @@ import {
   SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand as insertText, writeGutter, CompletionPopup, placeCaret,
   historyCommand,
 } from './surface.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 const VALIDATE_DELAY_MS = 350;
 // Beyond this the rebuild and assembly of a pause in typing take seconds, and
@@ -871,7 +872,7 @@ export function _expertZoom(delta) {
   _applyExpertFontSize();
   _expertApplyHighlight();
   _expertUpdateLineNumbers();
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 // ---------- completion ----------

@@ -6,9 +6,17 @@
 // any dialog, modal ones included.
 import { t, getCurrentLanguage } from '../shell/i18n.js';
 import { lessonText } from './lesson-text.js';
-import { call, provide } from '../shell/hooks.js';
+import { provide } from '../shell/hooks.js';
 import { editorShown } from '../shell/editors.js';
+import { setPageChoice, settingControl } from '../shell/page-state.js';
 import { doClearProgram, isTabModified, _getActiveTab, _tabNew } from '../docs/tabs.js';
+import { _tutMarkDone } from './browser.js';
+import { syncMnemonicMenu, syncAddressingModes, handleAddressingChange, handleBaseChange, updateOperandField, renderMnemonicDescription } from '../editors/palette.js';
+import { setExpertMode } from '../editors/modes.js';
+import { renderProgram } from '../views/block-list.js';
+import { renderAsmOutput } from '../views/listing.js';
+import { renderMemoryMap } from '../views/memory-view.js';
+import { renderMonitorOutput } from '../views/output-panes.js';
 
 /** The card as the placement counts it: 10 px wider than drawn, so a border or shadow never touches the edge. */
 export const CARD_WIDTH = 320;
@@ -192,8 +200,7 @@ export const tourHoldsMenu = () => tour._tourMenuOpened && !tour._tourAllowOverl
  * so the mode list keeps the mnemonic's own modes.
  */
 export function _tutorialSetPaletteSelection({ category, mnemonic, mode, base, operand = '' }) {
-  if (editorShown('expert')) call('setExpertMode', false);
-  const d = globalThis.document;
+  if (editorShown('expert')) setExpertMode(false);
   const categorySelect = byId('category-select');
   const mnemonicSelect = byId('mnemonic-select');
   const modeSelect = byId('addressing-select');
@@ -201,23 +208,20 @@ export function _tutorialSetPaletteSelection({ category, mnemonic, mode, base, o
   if (!categorySelect || !mnemonicSelect) return;
   const offers = (select, value) => [...select.options].some((o) => o.value === value);
   if (offers(categorySelect, category)) categorySelect.value = category;
-  call('syncMnemonicMenu');
+  syncMnemonicMenu();
   if (offers(mnemonicSelect, mnemonic)) mnemonicSelect.value = mnemonic;
-  call('syncAddressingModes');
+  syncAddressingModes();
   if (mode && modeSelect && offers(modeSelect, mode)) {
     modeSelect.value = mode;
-    call('handleAddressingChange');
+    handleAddressingChange();
   }
-  if (base) {
-    const radio = d?.querySelector(`input[name="number-base"][value="${base}"]`);
-    if (radio) {
-      radio.checked = true;
-      call('handleBaseChange');
-    }
+  if (base && settingControl('numberBase')) {
+    setPageChoice('numberBase', base);
+    handleBaseChange();
   }
   if (operandInput) operandInput.value = operand;
-  call('updateOperandField');
-  call('updateMnemonicDescription');
+  updateOperandField();
+  renderMnemonicDescription();
 }
 
 const STA_HEX = { category: 'Adatmozgas', mnemonic: 'LDA', mode: 'absolute', base: 'hex' };
@@ -250,13 +254,16 @@ function restackTour() {
 function prepareFirstLesson() {
   if (tour._tourPreparedLessonId === tour._tourLessonId) return;
   tour._tourPreparedLessonId = tour._tourLessonId;
-  if (editorShown('expert')) call('setExpertMode', false);
+  if (editorShown('expert')) setExpertMode(false);
   // a new empty program with no block selected, so the first block the user adds comes after the ORG;
   // unsaved work stays in its own tab, with its history, and the lesson gets a new tab
   const tab = _getActiveTab();
   if (tab && isTabModified(tab)) _tabNew();
   else doClearProgram();
-  for (const name of ['renderProgram', 'renderAsmOutput', 'renderMemoryMap', 'renderMonitorOutput']) call(name);
+  renderProgram();
+  renderAsmOutput();
+  renderMemoryMap();
+  renderMonitorOutput();
 }
 
 function openSettingsForTour() {
@@ -450,7 +457,7 @@ export function _tourStart(steps, lessonId, interactive = false) {
     if (tour._tourActive) _tourEnd();
     return;
   }
-  if (editorShown('expert')) call('setExpertMode', false);
+  if (editorShown('expert')) setExpertMode(false);
   unbindTarget();
   Object.assign(tour, {
     _tourActive: true,
@@ -486,7 +493,7 @@ export function _tourEnd() {
   if (overlay) overlay.dataset.interactive = 'false';
   hideSpotlight();
   for (const el of [card, spotlight, overlay]) hideElement(el);
-  if (wasActive && lessonId) call('_tutMarkDone', lessonId);
+  if (wasActive && lessonId) _tutMarkDone(lessonId);
 }
 
 // ---------------------------------------------------------------- what the card's buttons read

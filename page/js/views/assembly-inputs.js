@@ -2,7 +2,7 @@
 // macro table and the options the page's settings and check boxes hold.
 
 import { doc, viewOptions } from '../model/state.js';
-import { useProgramConsts, withProgramConsts } from '../asm/numbers.js';
+import { useProgramConsts, withInputConsts, ProgramConsts } from '../asm/numbers.js';
 import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from '../asm/kinds.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { buildListing } from './listing-text.js';
@@ -20,12 +20,18 @@ export const regionCommentsEnabled = () => pageSetting('showRegionComments');
 /** Build errors name their line in the listing of the same layout, drawn with the page's settings. */
 const listingIndex = (layout, labels) => buildListing(layout, labels, { showRegionComments: regionCommentsEnabled() }).ranges;
 
-/** @returns {import('../asm/layout.js').AssemblyInputs} */
+/**
+ * The active document's inputs, its CONST values with them: a table of the
+ * program as it stands now, indexed when an assembly first reads a CONST (the
+ * shared assembly is made once per change, and its passes read that table).
+ * @returns {import('../asm/layout.js').AssemblyInputs}
+ */
 export function activeAssemblyInputs() {
   return {
     program: doc.program,
     userMacros: doc.userMacros,
     options: { showMacroSource: viewOptions.showMacroSource, basicSys: basicSysEnabled(), listingIndex },
+    consts: new ProgramConsts(doc.program),
   };
 }
 
@@ -148,7 +154,7 @@ function keptAssembly(inputs, place) {
     if (i === undefined || more.has(b)) return null;
     at.set(b, i);
   }
-  const same = withProgramConsts(program, () => [...at].every(([b, i]) => {
+  const same = withInputConsts(inputs, () => [...at].every(([b, i]) => {
     const line = layout.lines[i];
     const kind = blockKind(b);
     return kind === line.kind && !LAYS_OUT_OTHERS.has(kind) && !line.conditionallySkipped && !b._autoBufferLabel

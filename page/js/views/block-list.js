@@ -31,6 +31,8 @@ import { validateAssetMacroHasFile, addKindColumn, kindFlagsWhere } from '../asm
 import { isEncodedLine } from '../asm/prg.js';
 import { renderMemoryMap } from './memory-view.js';
 import { afterNextFrame } from '../shell/tasks.js';
+import { _blockScheduleMinimapRedraw } from './minimap-panes.js';
+import { getSelectedOutputMode, setOutputMode } from './output-panes.js';
 
 // ---------------------------------------------------------------- tones
 
@@ -594,7 +596,7 @@ function selectRegionInListing(index) {
     }
   }
   if (!range) return;
-  if (call('getSelectedOutputMode') !== 'asm') call('setOutputMode', 'asm');
+  if (getSelectedOutputMode() !== 'asm') setOutputMode('asm');
   ranges.set(GROUP_KEY, range);
   try {
     applyAsmHighlight(GROUP_KEY);
@@ -1385,7 +1387,7 @@ function finishRender(marks = true) {
   if (marks) scheduleCardMarks();
   renderBlockSelection();
   call('_expertRenderSymbols');
-  requestAnimationFrame(() => call('_blockScheduleMinimapRedraw'));
+  requestAnimationFrame(() => _blockScheduleMinimapRedraw());
 }
 
 // ---------------------------------------------------------------- events (one set on the list)

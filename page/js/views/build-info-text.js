@@ -7,7 +7,7 @@ import { t, tf } from '../shell/i18n-lookup.js';
 import { blockKind, addKindColumn, kindFlagsWhere } from '../asm/kinds.js';
 import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
-import { parseNumberByBase, withProgramConsts } from '../asm/numbers.js';
+import { parseNumberByBase, withInputConsts } from '../asm/numbers.js';
 import { _buildAutostartPrgCore } from '../asm/prg.js';
 import { codeOriginOf } from './disasm-text.js';
 
@@ -17,6 +17,8 @@ const addressText = (v) => `$${(Number.isFinite(Number(v)) ? Math.trunc(Number(v
 const value = (key, text, note = '') => ({ kind: 'value', key: String(key ?? ''), value: String(text ?? ''), note: String(note ?? '') });
 const message = (text) => ({ kind: 'message', text: String(text ?? '') });
 const error = (text) => ({ kind: 'error', text: String(text ?? '') });
+// An Orvane compiler message, {line, text}, with the line it names before it; a plain text as it is.
+const compilerError = (e) => (e && typeof e === 'object' ? error((Number.isInteger(e.line) ? tf('nqMsgAtLine', { line: e.line }) : '') + String(e.text ?? '')) : error(e));
 
 // REU transfers share one flag; their mnemonic tells them apart
 const REU_KEYS = { REU_STASH: 'ReuStash', REU_FETCH: 'ReuFetch', REU_SWAP: 'ReuSwap' };
@@ -79,7 +81,7 @@ function summarise(inputs) {
  */
 export function buildInfoSections(inputs) {
   try {
-    return withProgramConsts(inputs.program, () => {
+    return withInputConsts(inputs, () => {
       const s = summarise(inputs);
       const built = _buildAutostartPrgCore(inputs);
       const errors = built.ok ? [] : (built.errors ?? [{ text: built.error }]).map((e) => error(e?.text ?? e));
@@ -118,7 +120,7 @@ export function orvaneBuildInfoSections(result) {
     value(t('nqBuildInfoPrgSize'), tf('nqMapBytes', { n: byteCount(crunched ? result.outputPrg : result.prg) }), crunched ? 'Exomizer' : ''),
   ];
   const errors = result.ok === false
-    ? (Array.isArray(result.errors) ? result.errors : result.error !== undefined ? [result.error] : []).map((e) => error(e))
+    ? (Array.isArray(result.errors) ? result.errors : result.error !== undefined ? [result.error] : []).map(compilerError)
     : [];
   const named = (entries, note) => list(entries).map((e) => value(e?.name, addressText(e?.address), note(e)));
   return [

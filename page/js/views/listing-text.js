@@ -8,7 +8,7 @@ import { opcodeMap } from '../model/catalogue.js';
 import { getAsmDisplayOperand } from '../asm/block-factory.js';
 import {
   formatAddress, parseAddressValue, parseNumberByBase, resolveProgramNumericValue, resolveProgramValueWithConst, isIdentifier,
-  getProgramConstNames, resolveProgramConstValue, withProgramConsts,
+  getProgramConstNames, resolveProgramConstValue, withInputConsts,
 } from '../asm/numbers.js';
 import { formatOperand, parseByteMacro, parseWordMacro, parseFillMacro, toHex } from '../asm/operands.js';
 import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
@@ -458,11 +458,11 @@ export function listingInSteps(layout, labels, { showRegionComments = true } = {
   };
   return {
     step(most) {
-      // the lines read the CONST values of the program laid out, one index for all of them (kept by the layout between steps)
-      withProgramConsts(program, () => listLines(Math.min(count, next + most)), layout);
+      // the lines read the CONST values of the program laid out: the table of the layout's inputs, one index for every step
+      withInputConsts(layout.inputs, () => listLines(Math.min(count, next + most)));
       if (next < count) return null;
       appendSections(lines, ctx.sections);
-      return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: withProgramConsts(program, () => constValues(program)) });
+      return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: withInputConsts(layout.inputs, () => constValues(program)) });
     },
   };
 }
@@ -715,7 +715,7 @@ function closedRegions(lines, from, to) {
  * given, are the indices of the lines of the blocks in `edited` in `layout`.
  */
 export function updateListing(previous, layout, labels, options = {}, edited = new Set(), editedLines = null) {
-  return withProgramConsts(layout.inputs?.program, () => listingFrom(previous, layout, labels, options, edited, editedLines));
+  return withInputConsts(layout.inputs, () => listingFrom(previous, layout, labels, options, edited, editedLines));
 }
 
 function listingFrom(previous, layout, labels, { showRegionComments = true }, edited, editedLines) {

@@ -6,11 +6,11 @@
 import { doc } from '../model/state.js';
 import { getMemoryUsage, placesData } from '../asm/memory.js';
 import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
-import { call } from '../shell/hooks.js';
 import { buildListing, listingInSteps, updateListing, emptyListingText } from './listing-text.js';
 import { nextTask } from '../shell/tasks.js';
 import { renderMemoryMap } from './memory-view.js';
 import { placedSections } from './placed-sections.js';
+import { renderMonitorAndDisasm } from './output-panes.js';
 
 export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
 
@@ -489,7 +489,7 @@ function showEmpty(assembly) {
   setLines(emptyListingText(assembly.layout.origin.text).split('\n'));
   const panel = panelOf();
   if (panel) drawLines(panel, state.lines);
-  call('renderMonitorAndDisasm');
+  renderMonitorAndDisasm();
 }
 
 // The listing made for `assembly` on the panel, and the views that follow it.
@@ -503,7 +503,7 @@ function showListing(listing, assembly, changed) {
     if (range) applyAsmHighlight(doc.selectedBlockId);
     else drawLines(panel, state.lines);
   }
-  call('renderMonitorAndDisasm');
+  renderMonitorAndDisasm();
   // no code byte moved and no placed data changed: the memory in use is as it was
   lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(assembly.layout, assembly.labels, placedSections(assembly));
   renderMemoryMap(lastUsage);

@@ -2,11 +2,11 @@
 // at most once per animation frame, on the canvas beside its document.
 
 import { doc } from '../model/state.js';
-import { call } from '../shell/hooks.js';
 import { editorSettings } from '../shell/page-state.js';
 import {
   drawBlockMinimap, drawTextMinimap, minimapGeometry, scrollTopForPointer, attachMinimapPointer, BLOCK_MINIMAP, TEXT_MINIMAP,
 } from './minimap.js';
+import { saveUiSettings } from '../shell/settings.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const blockList = () => byId('program-list');
@@ -90,7 +90,7 @@ export function _expertDrawMinimap() {
     const canvas = byId('expert-minimap');
     const editor = byId('expert-editor');
     const wrap = byId('expert-editor-wrap');
-    if (!canvas || !editor || !wrap?.classList.contains('expert-show-minimap')) return;
+    if (!canvas || !editor || !wrap || !editorSettings.expertMinimap) return;
     drawTextMinimap(canvas, editor.value, editor, TEXT_MINIMAP.width, wrap.clientHeight);
   });
 }
@@ -113,14 +113,13 @@ export function setupMinimaps(page) {
   page.getElementById('block-minimap-btn')?.addEventListener('click', () => {
     editorSettings.blockMinimap = !editorSettings.blockMinimap;
     _blockApplyMinimap();
-    call('saveUiSettings');
+    saveUiSettings();
   });
   page.getElementById('program-list')?.addEventListener('scroll', () => _blockScheduleMinimapRedraw(), { passive: true });
   const blockCanvas = page.getElementById('block-minimap');
   if (blockCanvas) attachMinimapPointer(blockCanvas, () => editorSettings.blockMinimap, _bmScrollToY);
   const textCanvas = page.getElementById('expert-minimap');
-  const wrap = page.getElementById('expert-editor-wrap');
-  if (textCanvas) attachMinimapPointer(textCanvas, () => Boolean(wrap?.classList.contains('expert-show-minimap')), _mmScrollToY);
+  if (textCanvas) attachMinimapPointer(textCanvas, () => Boolean(editorSettings.expertMinimap), _mmScrollToY);
   const view = page.defaultView;
   if (view?.ResizeObserver && panel()) new view.ResizeObserver(() => _blockScheduleMinimapRedraw()).observe(panel());
 }

@@ -10,6 +10,7 @@ import { t } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
 import { call, has } from '../shell/hooks.js';
 import { pageState, pageSetting } from '../shell/page-state.js';
+import { OUTPUT_MODES, markOutputTab, saveUiSettings } from '../shell/settings.js';
 import { editorShown } from '../shell/editors.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { assemblyInputs } from '../asm/layout.js';
@@ -336,18 +337,8 @@ export async function copyDisasmSourceToClipboard(forExpert = false, element = n
 
 // ---------------------------------------------------------------- view tabs
 
-export const OUTPUT_MODES = ['asm', 'monitor', 'both', 'disasm', 'toolkit'];
-// the tabs are the page's own markup: found once per page, not by a search of
-// the whole page at every keystroke
-let tabsFound = { doc: null, list: [] };
-const tabs = () => {
-  const d = globalThis.document;
-  if (tabsFound.doc !== d || !tabsFound.list[0]?.isConnected) tabsFound = { doc: d, list: [...(d?.querySelectorAll('.view-mode-tab') ?? [])] };
-  return tabsFound.list;
-};
-
 export function getSelectedOutputMode() {
-  return tabs().find((tab) => tab.classList.contains('active'))?.dataset.mode || 'asm';
+  return pageState.outputMode;
 }
 
 function showStack(mode) {
@@ -372,22 +363,17 @@ function buildToolkitPalette() {
 
 export function setOutputMode(mode) {
   const chosen = OUTPUT_MODES.includes(mode) ? mode : 'asm';
-  for (const tab of tabs()) {
-    const on = tab.dataset.mode === chosen;
-    tab.classList.toggle('active', on);
-    tab.setAttribute('aria-selected', on ? 'true' : 'false');
-  }
+  markOutputTab(chosen);
   showStack(chosen);
   if (chosen === 'toolkit') buildToolkitPalette();
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 export function renderOutputMode() {
   const mode = getSelectedOutputMode();
-  // the markup marks the ASM tab; a restored mode may have marked another one
-  if (!tabs().some((tab) => tab.classList.contains('active'))) setOutputMode('asm');
-  else showStack(mode);
-  call('saveUiSettings');
+  markOutputTab(mode);
+  showStack(mode);
+  saveUiSettings();
 }
 
 // ---------------------------------------------------------------- zoom
@@ -399,7 +385,7 @@ export function applyZoom() {
 export function adjustZoom(delta) {
   pageState.blockScale = nextZoom(pageState.blockScale, delta);
   applyZoom();
-  call('saveUiSettings');
+  saveUiSettings();
 }
 
 // ---------------------------------------------------------------- build information

@@ -5,21 +5,13 @@ import { doc } from '../model/state.js';
 import { provide } from '../shell/hooks.js';
 import { pageSetting } from '../shell/page-state.js';
 import { renderOriginPreview, renderEmulatorRunHint } from './origin-preview.js';
-import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription, getMnemonicModes, shouldShowBinForBlock } from './block-texts.js';
+import { renderProgram, selectBlockInAsm, cardOfBlock } from './block-list.js';
+import { renderAsmOutput, scrollAsmOutputToLine, blockKeyAtLine, listingLineAt } from './listing.js';
+import { renderMemoryMap } from './memory-view.js';
 import {
-  renderProgram, renderBlockPreview, _renderBlockInlineComment, getCategoryTone, selectBlockInAsm, renderBlockSelection, cardOfBlock,
-  getClipboardRegion,
-} from './block-list.js';
-import {
-  renderAsmOutput, applyAsmHighlight, scrollAsmOutputToLine, getAsmBlockRanges, getAsmPlainText, getAsmDisplayText,
-  blockKeyAtLine, listingLineAt,
-} from './listing.js';
-import { renderMemoryMap, renderMemoryStrip } from './memory-view.js';
-import {
-  renderMonitorOutput, renderDisasmOutput, renderMonitorAndDisasm, getSelectedOutputMode, setOutputMode, renderOutputMode, applyZoom,
-  _expertRenderSidePanes, setupOutputPanes,
+  renderMonitorAndDisasm, getSelectedOutputMode, renderOutputMode, applyZoom, _expertRenderSidePanes, setupOutputPanes,
 } from './output-panes.js';
-import { _blockDrawMinimap, _blockScheduleMinimapRedraw, _blockApplyMinimap, _expertDrawMinimap, setupMinimaps } from './minimap-panes.js';
+import { _blockDrawMinimap, _blockApplyMinimap, _expertDrawMinimap, setupMinimaps } from './minimap-panes.js';
 
 /** A click on a listing line selects the block it was made from. */
 function onListingClick(event) {
@@ -42,40 +34,21 @@ function showMemoryOverlays(page, on) {
 export function setupBlockViews(page = document) {
   provide({
     renderProgram,
-    renderBlockPreview,
-    _renderBlockInlineComment,
-    getCategoryTone,
-    getCollapsedOperandText,
-    getBlockModeCaption,
-    getBlockDescription,
-    getMnemonicModes,
-    shouldShowBinForBlock,
     renderAsmOutput,
-    applyAsmHighlight,
     scrollAsmOutputToLine,
     selectBlockInAsm,
-    renderBlockSelection,
     cardOfBlock,
-    getAsmBlockRanges,
-    getAsmPlainText,
-    getAsmDisplayText,
-    getClipboardRegion,
     renderMemoryMap,
-    renderMemoryStrip,
     renderOriginPreview,
     renderEmulatorRunHint,
     updateOriginPreview: renderOriginPreview,
     updateRunHint: renderEmulatorRunHint,
-    renderMonitorOutput,
-    renderDisasmOutput,
     renderMonitorAndDisasm,
     getSelectedOutputMode,
-    setOutputMode,
     renderOutputMode,
     applyZoom,
     _expertRenderSidePanes,
     _blockDrawMinimap,
-    _blockScheduleMinimapRedraw,
     _blockApplyMinimap,
     _expertDrawMinimap,
   });

@@ -8,7 +8,7 @@
 // lays the program out again.
 
 import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from '../asm/kinds.js';
-import { parseAddressValue, parseNumberByBase, resolveProgramConstValue, withProgramConsts } from '../asm/numbers.js';
+import { parseAddressValue, parseNumberByBase, resolveProgramConstValue, withProgramConsts, withInputConsts } from '../asm/numbers.js';
 import { readAlignBoundary, isAlignBoundary } from '../asm/sizes.js';
 import { assemblyInputs, assignVar, FIRST_VAR_SLOT } from '../asm/layout.js';
 
@@ -83,7 +83,7 @@ function inDefinition(program, end) {
  */
 export function shiftedLayout(before, blocksBefore, inputs) {
   const { program, userMacros } = inputs;
-  return withProgramConsts(program, () => shifted(before, blocksBefore, program, userMacros ?? new Map(), inputs));
+  return withInputConsts(inputs, () => shifted(before, blocksBefore, program, userMacros ?? new Map(), inputs));
 }
 
 function shifted(before, old, program, userMacros, inputs) {
@@ -166,7 +166,7 @@ function shifted(before, old, program, userMacros, inputs) {
     lines: out,
     start: before.start,
     end: out.length ? out[out.length - 1].end : before.origin.value - 1,
-    inputs: assemblyInputs(program, inputs.userMacros, inputs.options ?? {}),
+    inputs: assemblyInputs(program, inputs.userMacros, inputs.options ?? {}, inputs.consts),
     anonymousAddresses: anonymous.sort((x, y) => x - y),
     hasDelayLine: before.hasDelayLine,
   };

@@ -217,6 +217,15 @@ describe('label map', () => {
     assert.equal(labelsOf([B.org('1000'), B.label('Start'), B.constant('K', 'start+1')]).get('K'), 0x1001, 'a map with capitals');
     assert.equal(labelsOf([B.org('1000'), B.label('start'), B.label('START'), B.constant('K', 'start+1')]).get('K'), 0x1001);
   });
+  test('a named TEXT placed by CONSTs of label expressions reads their values of this assembly, also after the origin moves', () => {
+    const blocks = [B.org('0810'), B.label('l0'), B.constant('X0', 'l0-2048'), { ...B.text('A', 'X0', 0), macroLabel: 't0' },
+      B.label('l1'), B.constant('X1', 'l1-2048'), { ...B.text('B', 'X1', 0), macroLabel: 't1' }];
+    for (const origin of ['0810', '0812']) {
+      blocks[0].orgAddress = origin;
+      const labels = labelsOf(blocks);
+      for (const k of ['0', '1']) assert.equal(labels.get(`t${k}`), 0x0400 + labels.get(`X${k}`), `t${k} at $${origin}`);
+    }
+  });
   test('skipped lines define nothing; anonymous labels are attached', () => {
     const labels = labelsOf([B.ifSym('NOPE'), B.label('hidden'), B.anon(), B.endif(), B.anon(), B.ins('NOP'), B.anon('+')]);
     assert.equal(labels.has('hidden'), false);

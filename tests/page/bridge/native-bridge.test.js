@@ -4,6 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
 import { createFakeNative, installFakeNative, loadBridge } from '../support/fake-native.js';
+import { readCommandTable, writeBridge } from '../../../tools/bridge/commands.mjs';
 
 test('without the host global nothing is defined', () => {
   for (const value of [undefined, null, false, '']) {
@@ -78,4 +79,23 @@ test('the fake installs on a DOM window, as later page tests use it', async () =
   const fake = installFakeNative(dom.window, { get_app_version: '2.3.7' });
   assert.equal(await dom.window.electronAPI.getAppVersion(), '2.3.7');
   assert.deepEqual(fake.calls, [{ cmd: 'get_app_version' }]);
+});
+
+test('the methods are written from the host\'s command table; what the writer cannot read stops it, named', () => {
+  const table = (rows) => `std::vector<CommandInfo> buildTable() {\n    return {\n${rows}\n    };\n}`;
+  assert.deepEqual(readCommandTable(table(`        {"quit_app", "quitApp", kSync, {}, S::Null},
+        {"save_nq_file",
+         "saveNqFile",
+         kAsync,
+         {text("path"), optText("suggested"), payload(RecordType::SavePrg), {"flag", K::OptionalFlag}},
+         S::Dialog},`)), [['quitApp', 'quit_app', []], ['saveNqFile', 'save_nq_file', ['path', 'suggested', 'payload', 'flag']]]);
+  const refusals = [
+    [table('        {kName, "quitApp", kSync, {}, S::Null},'), /cannot read the row \{kName, "quitApp"/],
+    [table('        {"quit_app", "quitApp", kSync, {args()}, S::Null},'), /cannot read the argument args\(\) of quit_app/],
+    ['std::vector<CommandInfo> table;', /no "return \{ … \};" in buildTable\(\)/],
+  ];
+  for (const [source, message] of refusals) assert.throws(() => readCommandTable(source), message);
+  const script = 'var METHODS = /* the command table */ [];';
+  assert.equal(writeBridge(script, [['quitApp', 'quit_app', []]]), "var METHODS = [\n  ['quitApp', 'quit_app', []],\n];");
+  for (const bad of ['var METHODS = [];', `${script}\n${script}`]) assert.throws(() => writeBridge(bad, []), /the marker .* must stand once/);
 });

@@ -8,6 +8,8 @@ import { join, isAbsolute } from 'node:path';
 import { startDocsPage } from '../docs/docs-fixture.js';
 import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
+import { setupMainMenu } from '../../../page/js/shell/menu.js';
+import { applySavedUiSettings } from '../../../page/js/shell/settings.js';
 import { doc as live } from '../../../page/js/model/state.js';
 import { markTabDirty, _getActiveTab, _tabNew, isTabModified } from '../../../page/js/docs/tabs.js';
 import { programPayloadProblem } from '../../../page/js/docs/program-file.js';
@@ -33,12 +35,10 @@ let editor;
 let stop;
 let samples;
 let modes;
-let notices;
 let host;
 beforeEach(() => {
   samples = {};
   modes = [];
-  notices = [];
   host = {
     load_sample: ({ sampleName }) => samples[sampleName] ?? { ok: false, error: 'No such file or directory (os error 2)' },
     load_incbin_sample: ({ fileName }) => ({ fileName, filePath: `${ROOT}/${fileName}`, bytes: [1, 2, 3] }),
@@ -47,10 +47,12 @@ beforeEach(() => {
       initAddress: 0x1000, playAddress: 0x1003, bytes: [0x60, 0x60],
     }),
     reload_include_file: () => ({ error: 'not found' }),
+    get_ui_settings: () => ({}),
+    save_ui_settings: () => null,
   };
   const answers = Object.fromEntries(Object.keys(host).map((cmd) => [cmd, (args) => host[cmd](args)]));
   ({ page, fake, editor, stop } = startDocsPage(answers, () => '; written from the program'));
-  provide({ setRunMode: (mode) => modes.push(mode), showViceToast: (text, isError) => notices.push([text, isError]) });
+  provide({ setRunMode: (mode) => modes.push(mode) });
   Object.assign(d64ExportState, { extras: [], _pendingExtras: null, _pendingExtrasBaseDir: '', diskName: '', progName: '' });
 });
 afterEach(() => stop());
@@ -163,17 +165,18 @@ describe('the data file of the select\'s load', () => {
   });
 
   test('a change of the select stores the settings; the load button loads the choice and closes the menu', async () => {
-    let stored = 0;
-    let closed = 0;
-    provide({ saveUiSettings: () => { stored += 1; } });
-    page.window._closeControlMenu = () => { closed += 1; };
+    await applySavedUiSettings({ waitMs: 0 });
+    const writes = () => fake.calls.filter((c) => c.cmd === 'save_ui_settings').length;
+    const before = writes();
+    setupMainMenu(page.document);
+    $('control-menu').open = true;
     setupSampleSelect(page.document);
     $('sample-select').value = 'loop-demo';
     $('sample-select').dispatchEvent(new page.window.Event('change'));
-    assert.equal(stored, 1);
+    assert.equal(writes() - before, 1);
     serve('loop-demo', program([org('0801')]));
     $('load-sample').click();
-    assert.equal(closed, 1, 'the menu closes while the load goes on');
+    assert.ok($('control-menu').classList.contains('menu-closing'), 'the menu closes while the load goes on');
     await tick();
     await tick();
     assert.equal(_getActiveTab().name, 'loop-demo.c64zk');
@@ -204,7 +207,7 @@ describe('failed loads change nothing and say why', () => {
     ];
     for (const [name, notice] of cases) {
       assert.equal(await loadSampleFromFile(name), false, name);
-      assert.deepEqual(notices.at(-1), [notice, true]);
+      assert.deepEqual([$('vice-toast').textContent, $('vice-toast').dataset.error], [`✕${notice}`, '1']);
       assert.equal(JSON.stringify(live.program), before, name);
     }
     assert.equal(fake.calls.filter((c) => c.cmd === 'load_sample').length, 4, 'names outside the folder never reach the host');

@@ -55,21 +55,23 @@ test('the compile path: the file, else program.nq in the working folder, else no
   for (const [path, folder, want] of cases) assert.equal(_nqCompileSourcePath(path, folder), want, `${path} in ${folder}`);
 });
 
-test('an error selects the line it names; a past-the-end line is the last; other words name none', async () => {
+test('an error selects the line it names; a past-the-end line is the last; a message without one names none', async () => {
   const source = 'a = 1\nb = 2\nc = 3\nd = 4';
   const cases = [
-    ['line 3: unknown word', 'c = 3'],
-    ['sor 2: hiba', 'b = 2'],
-    ['Line12', 'd = 4'],
-    ['incbin: cannot read cursor2.bin', ''],
-    ['unexpected end', ''],
+    // [the compiler's message, the line selected, the message shown]
+    [{ line: 3, text: 'unknown word' }, 'c = 3', 'line 3: unknown word'],
+    [{ line: 12, text: 'in an included file' }, 'd = 4', 'line 12: in an included file'],
+    [{ line: null, text: 'incbin: cannot read cursor2.bin' }, '', 'incbin: cannot read cursor2.bin'],
+    // the words of a text are never read for a line
+    [{ line: null, text: 'line 2: unexpected end' }, '', 'line 2: unexpected end'],
+    ['sor 2: hiba', '', 'sor 2: hiba'],
   ];
-  for (const [message, want] of cases) {
+  for (const [message, want, shown] of cases) {
     call('_nqSetText', source);
     answers.compile_orvane = { ok: false, errors: [message] };
     assert.equal(await _nqCompile(), null);
-    assert.equal(selected(), want, message);
-    assert.equal($('nq-build-output').textContent, message);
+    assert.equal(selected(), want, shown);
+    assert.equal($('nq-build-output').textContent, shown);
     assert.ok($('nq-build-output').classList.contains('nq-build-output--error'));
     assert.deepEqual(statusOf(), ['1 error(s)', true]);
     assert.ok($('compile-error-dialog').open, 'the error list opens');
@@ -77,7 +79,7 @@ test('an error selects the line it names; a past-the-end line is the last; other
   }
   answers.compile_orvane = { ok: false, error: 'line 2: only one' };
   await _nqCompile();
-  assert.equal(selected(), 'b = 2');
+  assert.equal($('nq-build-output').textContent, 'line 2: only one');
   answers.compile_orvane = { ok: false };
   await _nqCompile();
   assert.equal($('nq-build-output').textContent, 'Compilation failed');

@@ -7,6 +7,8 @@ import assert from 'node:assert/strict';
 import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
+import { _nqGetFilePath } from '../../../page/js/orvane/editor-view.js';
+import { _closeProject } from '../../../page/js/docs/projects.js';
 import { tabsState, _getActiveTab, isTabModified } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
 import { modifiedDocumentNames } from '../../../page/js/docs/close-app.js';
@@ -107,7 +109,7 @@ test('save writes the editor text to its file, a cancel and a failure change not
   assert.equal(await _nqSave(true), true, 'save as asks');
   // and proposes the source's own file
   assert.deepEqual([sent('save_nq_file').at(-1).path, sent('save_nq_file').at(-1).suggested], ['', '/w/save.nq']);
-  assert.deepEqual([_getActiveTab().name, call('_nqGetFilePath')], ['picked.nq', '/w/picked.nq']);
+  assert.deepEqual([_getActiveTab().name, _nqGetFilePath()], ['picked.nq', '/w/picked.nq']);
   // a source changed again stays modified through a cancel and failed saves
   call('_nqSetText', 'a = 3');
   call('markTabDirty');
@@ -119,7 +121,7 @@ test('save writes the editor text to its file, a cancel and a failure change not
   answers.save_nq_file = () => { throw 'disk full'; };
   assert.equal(await _nqSave(false), false);
   assert.deepEqual(statusOf(), ['disk full', true]);
-  assert.equal(call('_nqGetFilePath'), '/w/picked.nq');
+  assert.equal(_nqGetFilePath(), '/w/picked.nq');
   assert.equal(isTabModified(_getActiveTab()), true);
   assert.equal($('tab-strip').querySelector('.tab-item--active .tab-dirty-dot') !== null, true);
 });
@@ -290,7 +292,7 @@ test('closing the project forgets it, the start-up tab and the last build', asyn
     if ($('app-confirm-dialog').open) $('app-confirm-yes').click();
   }, 5);
   try {
-    await call('_closeProject');
+    await _closeProject();
   } finally {
     clearInterval(yes);
   }

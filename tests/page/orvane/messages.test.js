@@ -11,51 +11,50 @@ const root = new URL('../../../', import.meta.url);
 before(() => { globalThis.translations = translationTable(); });
 after(() => { globalThis.currentLanguage = 'en'; delete globalThis.translations; });
 
-test('a message names the line after "line" or "sor" as words, clamped to the source', () => {
+test('a message names the line it carries, clamped to the source; its text never names one', () => {
   const cases = [
     // [message, line count, 0-based line]
-    ['line 12: variable x is not declared', 100, 11],
-    ['3. sor 3: hiba', 100, 2],
-    ['LINE12 unexpected', 100, 11],
-    ["incbin 'cursor2.bin' not found", 100, -1],
-    ['inline 4 is no line', 100, -1],
-    ['(line 0) odd', 100, 0],
-    ['line 40: in an included file', 10, 9],
-    ['no number here', 100, -1],
-    ['line 7 then line 2', Infinity, 6],
-    // the line word of a message shown in another language
-    ['Zeile 9: unerwartet', 100, 8],
-    ['regel 4: onverwacht', 100, 3],
-    ['línea 2: inesperado', 100, 1],
+    [{ line: 12, text: 'variable x is not declared' }, 100, 11],
+    [{ line: 0, text: 'odd' }, 100, 0],
+    [{ line: 40, text: 'in an included file' }, 10, 9],
+    [{ line: 3, text: 'in an empty source' }, 0, 0],
+    // no line, or none the compiler gives: the words of the text are not read
+    [{ line: null, text: 'line 7: unexpected' }, 100, -1],
+    [{ line: '3', text: 'x' }, 100, -1],
+    [{ line: 2.5, text: 'x' }, 100, -1],
+    [{ text: 'sor 2: hiba' }, 100, -1],
+    ['line 12: a plain text', 100, -1],
+    ['Zeile 9: unerwartet', 100, -1],
+    [null, 100, -1],
   ];
-  for (const [message, count, want] of cases) assert.equal(nqMessageLine(message, count), want, message);
-  assert.equal(nqMessageLine({ text: 'line 5: x' }), 4);
-  assert.equal(nqMessageLine({ message: 'sor 2' }), 1);
-  assert.equal(nqMessageLine(null), -1);
+  for (const [message, count, want] of cases) assert.equal(nqMessageLine(message, count), want, JSON.stringify(message));
+  assert.equal(nqMessageLine({ line: 5, text: 'x' }), 4);
   assert.deepEqual([nqMessageText({ message: 'm' }), nqMessageText(7), nqMessageText(undefined)], ['m', '7', '']);
 });
 
 test('compiler messages in the interface language, the parts the compiler fills in kept', () => {
   const cases = [
-    // [language, the compiler's text, shown]
-    ['en', "line 3: variable 'x' is not declared (use 'var x' first)", "line 3: variable 'x' is not declared (use 'var x' first)"],
-    ['de', "line 3: variable 'x' is not declared (use 'var x' first)", "Zeile 3: die Variable 'x' ist nicht deklariert (zuerst 'var x' schreiben)"],
-    ['hu', "line 12: 'while' is never closed: finish its block with 'end'", "sor 12: a(z) 'while' nincs lezárva: zárd le a blokkját ezzel: 'end'"],
+    // [language, the compiler's message, shown]
+    ['en', { line: 3, text: "variable 'x' is not declared (use 'var x' first)" }, "line 3: variable 'x' is not declared (use 'var x' first)"],
+    ['de', { line: 3, text: "variable 'x' is not declared (use 'var x' first)" }, "Zeile 3: die Variable 'x' ist nicht deklariert (zuerst 'var x' schreiben)"],
+    ['hu', { line: 12, text: "'while' is never closed: finish its block with 'end'" }, "sor 12: a(z) 'while' nincs lezárva: zárd le a blokkját ezzel: 'end'"],
     // a part that is itself a message is translated too; hexadecimal parts stay
-    ['nl', "line 5: zero page is full: no room for variable 'score'", "regel 5: de zeropage is vol: geen ruimte voor de variabele 'score'"],
-    ['es', 'line 2: for: the end value is missing', 'línea 2: for: falta el valor final'],
-    ['de', 'program too large: it ends at $1F0A2, beyond $FFFF', 'Programm zu groß: es endet bei $1F0A2, jenseits von $FFFF'],
-    ['hu', "map load: 'a.nqmap' has 10 bytes, expected 8 for 2x2 with colors", "map load: a(z) 'a.nqmap' 10 bájtos, 2x2 méretre színekkel 8 bájt kellene"],
+    ['nl', { line: 5, text: "zero page is full: no room for variable 'score'" }, "regel 5: de zeropage is vol: geen ruimte voor de variabele 'score'"],
+    ['es', { line: 2, text: 'for: the end value is missing' }, 'línea 2: for: falta el valor final'],
+    ['de', { line: null, text: 'program too large: it ends at $1F0A2, beyond $FFFF' }, 'Programm zu groß: es endet bei $1F0A2, jenseits von $FFFF'],
+    ['hu', { line: null, text: "map load: 'a.nqmap' has 10 bytes, expected 8 for 2x2 with colors" }, "map load: a(z) 'a.nqmap' 10 bájtos, 2x2 méretre színekkel 8 bájt kellene"],
     // the general form does not swallow a more particular one
-    ['nl', "line 1: include 'x.nq' is already being included (include cycle)", "regel 1: include 'x.nq' wordt al ingevoegd (include-cyclus)"],
-    ['nl', "line 1: include 'y.nq': No such file or directory", "regel 1: include 'y.nq': No such file or directory"],
+    ['nl', { line: 1, text: "include 'x.nq' is already being included (include cycle)" }, "regel 1: include 'x.nq' wordt al ingevoegd (include-cyclus)"],
+    ['nl', { line: 1, text: "include 'y.nq': No such file or directory" }, "regel 1: include 'y.nq': No such file or directory"],
     // not one of the compiler's messages: shown as it came, its line word translated
-    ['de', 'line 4: something new', 'Zeile 4: something new'],
+    ['de', { line: 4, text: 'something new' }, 'Zeile 4: something new'],
+    // a plain text (a failed call) names no line: a line word in it stays as it came
     ['hu', 'Out of memory', 'Out of memory'],
+    ['de', 'line 4: something new', 'line 4: something new'],
   ];
-  for (const [lang, text, shown] of cases) {
+  for (const [lang, message, shown] of cases) {
     globalThis.currentLanguage = lang;
-    assert.equal(nqCompilerMessage(text), shown, `${lang}: ${text}`);
+    assert.equal(nqCompilerMessage(message), shown, `${lang}: ${JSON.stringify(message)}`);
   }
 });
 

@@ -6,6 +6,7 @@ import { loadPage, pagePath } from './page-fixture.js';
 import { installFakeNative } from '../support/fake-native.js';
 import { provide, call, has, sealHooks, resetHooks, unprovidedNames } from '../../../page/js/shell/hooks.js';
 import { ENTRY_POINTS, TOOL_DIALOG_IDS } from '../../../page/js/shell/areas.js';
+import { readPage } from './page-imports.js';
 
 afterEach(() => resetHooks());
 
@@ -69,5 +70,34 @@ describe('declared entry points', () => {
     } finally {
       page.restore();
     }
+  });
+});
+
+// Calls still made through the registry although their caller could import the
+// function: page tests stand in for these providers with provide().
+const STANDING_IN = new Set([
+  'setOrvaneMode', '_expertSyncFromProgram', 'renderProgram', '_expertGetSourceText', '_nqGetText',
+  '_expertSetSourceText', 'selectBlockInAsm', '_nqSetText', '_nqSetFile', 'setExpertMode', 'markTabDirty',
+  '_expertInsertLine', 'renderProjectTree', 'updateVicePathPreview', '_nqApplyD64LoadAddresses', '_nqBuildRunPrg',
+  'reloadIncludeBlocks', '_expertGotoSourceLine', '_getTabBreakpointLines', '_expertStartupFilePath',
+  '_breakpointAddressForSourceLines', '_nqRun', 'loadSampleFromFile',
+]);
+
+describe('calls between areas', () => {
+  test('a module imports what it may import; the registry carries only calls upwards or around a cycle', () => {
+    const { calls, mayImport, relative } = readPage();
+    const importable = calls.filter((c) => c.provider && !STANDING_IN.has(c.entry) && mayImport(c.file, c.provider))
+      .map((c) => `${relative(c.file)}:${c.line} ${c.kind}('${c.entry}') could import it from ${relative(c.provider)}`);
+    assert.deepEqual(importable, []);
+  });
+
+  test('every declared name is named by some caller', () => {
+    const named = new Set();
+    for (const file of sources(pagePath('js'))) {
+      if (file.endsWith(join('shell', 'areas.js'))) continue;
+      for (const m of readFileSync(file, 'utf8').matchAll(/'([\w$]+)'/g)) named.add(m[1]);
+    }
+    const declared = Object.keys(ENTRY_POINTS).filter((name) => !TOOL_DIALOG_IDS.some((id) => name === `open:${id}`));
+    assert.deepEqual(declared.filter((name) => !named.has(name)), []);
   });
 });

@@ -10,6 +10,8 @@ import {
 } from '../../../page/js/shell/settings.js';
 import { setEditorDialogPositions } from '../../../page/js/shell/dialogs.js';
 import { freshAreas } from '../support/fresh-areas.js';
+import { getSelectedBase } from '../../../page/js/editors/palette.js';
+import { defaultDiskName } from '../../../page/js/build/d64-export.js';
 
 registerEditors();
 
@@ -59,10 +61,12 @@ describe('settings record restore', () => {
     ['zoom above the range', { zoom: 3 }, { zoom: 1.25 }],
     ['zoom below the range', { zoom: 0.1 }, { zoom: 0.72 }],
     ['zoom as text is ignored', { zoom: '1.1' }, { zoom: 0.9 }],
-    ['unknown number base', { numberBase: 'bin' }, { numberBase: 'hex' }],
+    ['unknown number base', { numberBase: 'oct' }, { numberBase: 'hex' }],
+    ['binary number base, which the settings offer', { numberBase: 'bin' }, { numberBase: 'bin' }],
     ['decimal number base', { numberBase: 'dec' }, { numberBase: 'dec' }],
     ['unknown output tab', { outputMode: 'wide' }, { outputMode: 'asm' }],
     ['known output tab', { outputMode: 'disasm' }, { outputMode: 'disasm' }],
+    ['a sample the menu does not offer', { sample: 'gone-demo' }, { sample: 'basic-colors' }],
     ['BASIC SYS only off when false', { basicSys: 0, exomizerBorderFlash: false }, { basicSys: true, exomizerBorderFlash: false }],
     ['checkboxes on when truthy', { showBasicStub: 1, writeDebugSidecars: 'yes', autoSnapshotEnabled: false },
       { showBasicStub: true, writeDebugSidecars: true, autoSnapshotEnabled: false }],
@@ -120,6 +124,38 @@ describe('settings record restore', () => {
     }
     saveUiSettings();
     for (const key of Object.keys(SETTING_BOXES)) assert.equal(stored()[key], DEFAULTS[key], key);
+  });
+
+  test('the number base, sample, memory panel and output tab show their stored values; the user\'s change is what the page reads and saves', async () => {
+    open({ numberBase: 'dec', sample: 'text-demo', memoryPanelOpen: true, outputMode: 'disasm' });
+    await applySavedUiSettings();
+    const doc = page.document;
+    const radio = (base) => doc.querySelector(`input[name="number-base"][value="${base}"]`);
+    const select = doc.getElementById('sample-select');
+    const details = doc.getElementById('global-memory-details');
+    // what each control shows, as the style sheet and the user see it
+    const shown = () => ({
+      numberBase: doc.querySelector('input[name="number-base"]:checked')?.value,
+      sample: select.selectedOptions[0]?.value,
+      memoryPanelOpen: details.hasAttribute('open'),
+      outputMode: doc.querySelector('.view-mode-tab.active')?.dataset.mode,
+    });
+    const pick = (record, want) => Object.fromEntries(Object.keys(want).map((key) => [key, record[key]]));
+    const restored = { numberBase: 'dec', sample: 'text-demo', memoryPanelOpen: true, outputMode: 'disasm' };
+    assert.deepEqual(shown(), restored);
+    assert.deepEqual(pick(pageState, restored), restored);
+
+    // the user's own changes, as the browser makes them: no property of the page is set
+    radio('bin').click();
+    select.options[[...select.options].findIndex((o) => o.value === 'loop-demo')].selected = true;
+    select.dispatchEvent(new page.window.Event('change'));
+    details.removeAttribute('open');
+    await new Promise((resolve) => details.addEventListener('toggle', resolve, { once: true }));
+    const changed = { numberBase: 'bin', sample: 'loop-demo', memoryPanelOpen: false };
+    assert.deepEqual(pick(pageState, changed), changed);
+    assert.deepEqual([getSelectedBase(), defaultDiskName()], ['bin', 'LOOPDEMO']);
+    saveUiSettings();
+    assert.deepEqual(pick(stored(), changed), changed);
   });
 });
 

@@ -10,6 +10,9 @@ import { applySavedTheme, setTheme, applySavedCrtMode, toggleCrtMode, placeTheme
 import { setupMainMenu, closeControlMenu, isMenuOpen, MENU_CLOSE_MS, MENU_ENTRY_CLOSE_DELAY_MS } from '../../../page/js/shell/menu.js';
 import { clampDialogPosition, setEditorDialogPositions, savedPosition, setupDraggableEditorDialogs, openDialog } from '../../../page/js/shell/dialogs.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
+import { applySavedUiSettings } from '../../../page/js/shell/settings.js';
+import { freshAreas } from '../support/fresh-areas.js';
+import { installFakeNative } from '../support/fake-native.js';
 
 registerEditors();
 
@@ -22,8 +25,17 @@ afterEach(() => {
   page?.restore();
   page = null;
   resetHooks();
+  freshAreas();
   setCurrentLanguage('en');
 });
+
+/** Start-up's choice of the settings record; then counts the records the host is sent to save. */
+async function settingsWrites() {
+  const fake = installFakeNative(page.window, { get_ui_settings: {}, save_ui_settings: null });
+  await applySavedUiSettings({ waitMs: 0 });
+  const before = fake.calls.filter((c) => c.cmd === 'save_ui_settings').length;
+  return () => fake.calls.filter((c) => c.cmd === 'save_ui_settings').length - before;
+}
 
 /** What a bound element shows for one property once the appliers have run. */
 function shown(el, prop) {
@@ -71,15 +83,16 @@ describe('language', () => {
     assert.deepEqual([...doc.body.querySelectorAll('[title]')].map((el) => el.id), [], 'no native titles left');
   });
 
-  test('changing the language stores it, rewrites the page and saves the settings', () => {
+  test('changing the language stores it, rewrites the page and saves the settings', async () => {
     const doc = open();
-    const saved = [];
-    provide({ saveUiSettings: () => saved.push('saved'), renderProjectTree: () => saved.push('tree') });
+    const writes = await settingsWrites();
+    const trees = [];
+    provide({ renderProjectTree: () => trees.push('tree') });
     applySavedLanguage(doc);
     // the text editor's project tree follows the language only while that editor is shown
     doc.getElementById('language-select').value = 'nl';
     handleLanguageChange(doc);
-    assert.deepEqual(saved, ['saved']);
+    assert.deepEqual([writes(), trees], [1, []]);
     pageState.expertMode = true;
     doc.getElementById('language-select').value = 'de';
     handleLanguageChange(doc);
@@ -87,7 +100,7 @@ describe('language', () => {
     assert.equal(page.window.localStorage.getItem('c64-block-language'), 'de');
     assert.equal(doc.documentElement.lang, 'de');
     assert.equal(doc.querySelector('.control-menu-trigger').textContent, page.window.translations.de.menu);
-    assert.deepEqual(saved, ['saved', 'tree', 'saved']);
+    assert.deepEqual([writes(), trees], [2, ['tree']]);
   });
 });
 
@@ -108,16 +121,15 @@ describe('themes and CRT look', () => {
     }
   });
 
-  test('choosing dark stores it, marks only dark active and writes the settings', () => {
+  test('choosing dark stores it, marks only dark active and writes the settings', async () => {
     const doc = open();
-    let saves = 0;
-    provide({ saveUiSettings: () => saves++ });
+    const writes = await settingsWrites();
     setTheme('dark');
     assert.equal(doc.documentElement.getAttribute('data-theme'), 'dark');
     assert.equal(page.window.localStorage.getItem('c64-block-theme'), 'dark');
     const active = [...doc.querySelectorAll('#theme-picker [data-active]')].map((el) => el.dataset.themeValue);
     assert.deepEqual(active, ['dark']);
-    assert.equal(saves, 1);
+    assert.equal(writes(), 1);
   });
 
   test('the CRT look follows its stored state and its toggle', () => {

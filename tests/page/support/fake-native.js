@@ -1,10 +1,11 @@
 // A stand-in for the host's injected __NATIVE__ global in page tests: canned
 // answers by command name and a log of every call.
-import { readFileSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
+import { bridgeScript } from '../../../tools/bridge/commands.mjs';
 
-const BRIDGE = fileURLToPath(new URL('../../../page/native-bridge.js', import.meta.url));
+// page/native-bridge.js with the host's command table written in, as the build serves it
+let bridge = null;
+const bridgeText = () => (bridge ??= bridgeScript());
 
 /**
  * answers: { command: value | (args) => value }. A function may throw a text
@@ -33,11 +34,11 @@ export function createFakeNative(answers = {}) {
   return { native, calls };
 }
 
-/** Runs page/native-bridge.js in a fresh window-like context; returns that window. */
+/** Runs the bridge script in a fresh window-like context; returns that window. */
 export function loadBridge(native, target = {}) {
   if (native !== undefined) target.__NATIVE__ = native;
   target.window = target;
-  vm.runInNewContext(readFileSync(BRIDGE, 'utf8'), target, { filename: 'native-bridge.js' });
+  vm.runInNewContext(bridgeText(), target, { filename: 'native-bridge.js' });
   return target;
 }
 
@@ -45,6 +46,6 @@ export function loadBridge(native, target = {}) {
 export function installFakeNative(win, answers = {}) {
   const fake = createFakeNative(answers);
   win.__NATIVE__ = fake.native;
-  win.eval(readFileSync(BRIDGE, 'utf8'));
+  win.eval(bridgeText());
   return fake;
 }

@@ -4,7 +4,6 @@
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBlockPage, setProgram } from '../views/views-env.js';
-import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState, paletteChoice } from '../../../page/js/shell/page-state.js';
 import { syncMnemonicMenu } from '../../../page/js/editors/palette.js';
 import { _setBlockSelection } from '../../../page/js/editors/block-operations.js';
@@ -12,6 +11,7 @@ import {
   _tourPositionCard, _tourTargetValueMatches, _runTutorialStepAction, _tourStart, _tourShowStep, _tourEnd, _tourState,
   tourState, tourHoldsMenu, TARGET_RETRY_MS,
 } from '../../../page/js/tutorial/tour.js';
+import { _tutIsDone, PROGRESS_KEY } from '../../../page/js/tutorial/browser.js';
 
 describe('the card beside its target', () => {
   const view = { innerWidth: 1200, innerHeight: 800 };
@@ -137,10 +137,23 @@ describe('in the page', () => {
     for (let i = 0; i < 60 && !cond(); i += 1) await settled(TARGET_RETRY_MS);
     assert.ok(cond());
   };
+  // the step's target is bound once it is measured, a few frames (on a loaded machine, longer)
+  // after the step shows: the user's action is repeated until it has been heard
+  const repeatUntil = async (act, cond) => until(() => {
+    if (!cond()) act();
+    return cond();
+  });
 
-  test('the user\'s own actions move an interactive tour on, and only the awaited value does', async () => {
-    const done = [];
-    provide({ _tutMarkDone: (id) => done.push(id) });
+  test('the user\'s own actions move an interactive tour on, and only the awaited value does', async (t) => {
+    // the lesson's mark is counted where it is saved
+    const storage = Object.getPrototypeOf(globalThis.localStorage);
+    const setItem = storage.setItem;
+    let marks = 0;
+    storage.setItem = function countMarks(key, value) {
+      if (key === PROGRESS_KEY) marks += 1;
+      return setItem.call(this, key, value);
+    };
+    t.after(() => { storage.setItem = setItem; });
     for (const id of ['#mnemonic-select', '#operand-input', '#add-selected']) lit($(id));
     _tourStart(STEPS, 'fixture', true);
     assert.equal($('#tour-step-label').textContent, '1 / 4');
@@ -169,20 +182,17 @@ describe('in the page', () => {
     // the old step's target no longer counts
     select.dispatchEvent(new page.window.Event('change'));
     input.value = 'd020';
-    input.dispatchEvent(new page.window.Event('input'));
-    await until(() => _tourState().step === 3);
+    await repeatUntil(() => input.dispatchEvent(new page.window.Event('input')), () => _tourState().step === 3);
     assert.equal($('#tour-next').textContent, 'Finish');
 
-    await settled(); // the target is measured and bound a few frames after the step shows
-    $('#add-selected').click();
-    await until(() => !_tourState().active);
-    assert.deepEqual(done, ['fixture'], 'the last action ends the tour and ticks the lesson once');
+    await repeatUntil(() => $('#add-selected').click(), () => !_tourState().active);
+    assert.equal(_tutIsDone('fixture'), true, 'the last action ends the tour and ticks the lesson');
+    await settled();
+    assert.equal(marks, 1, 'the lesson is ticked once');
     assert.equal($('#tour-card').hidden, true);
   });
 
   test('steps that are not step records start nothing and tick nothing', () => {
-    const done = [];
-    provide({ _tutMarkDone: (id) => done.push(id) });
     for (const steps of [[], null, 'steps', [null, 7, 'x', []]]) {
       _tourStart(steps, 'broken');
       assert.equal(_tourState().active, false, JSON.stringify(steps));
@@ -192,7 +202,7 @@ describe('in the page', () => {
     assert.deepEqual([_tourState().count, $('#tour-card-title').textContent], [1, 'Only']);
     _tourStart([], 'empty');
     assert.equal(_tourState().active, false, 'an empty lesson ends the running tour');
-    assert.deepEqual(done, ['mixed']);
+    assert.deepEqual(['broken', 'mixed', 'empty'].filter(_tutIsDone), ['mixed']);
   });
 
   test('a target that never appears leaves the step to the card\'s buttons', async () => {

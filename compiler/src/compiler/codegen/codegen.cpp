@@ -45,7 +45,7 @@ void Codegen::gen_stmt(const Stmt& stmt) {
     current_line_ = saved;
 }
 
-std::vector<std::string> Codegen::errors() const {
+std::vector<Message> Codegen::messages() const {
     std::vector<Message> found;
     for (const RefEntry& ref : call_refs) {
         if (!sub_map.contains(ref.name))
@@ -70,11 +70,7 @@ std::vector<std::string> Codegen::errors() const {
     }
     if (program_message_) found.push_back({std::nullopt, *program_message_});
     found.insert(found.end(), messages_.begin(), messages_.end());
-    std::vector<std::string> out;
-    out.reserve(found.size());
-    for (const Message& m : found)
-        out.push_back(m.line ? fmt(msg::kAtLine, *m.line, m.text) : m.text);
-    return out;
+    return found;
 }
 
 MemoryMap Codegen::memory_map() const {

@@ -29,12 +29,7 @@ struct LoopFrame {
     int next;
 };
 
-// A message of the code generator; `line` is the source line it names, if any. The
-// "line N: " prefix is written only when the messages are handed over (Codegen::errors).
-struct Message {
-    std::optional<Line> line;
-    std::string text;
-};
+// A message of the code generator names the source line it is about, if any (orvane::Message).
 
 // A message with its "{}", "{:04X}" placeholders filled: numbers and texts alike.
 template <class... Args>
@@ -61,7 +56,8 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
 
     void set_stmt_lines(std::vector<Line> lines) { stmt_lines_ = std::move(lines); }
     Bytes compile(const Body& program);
-    std::vector<std::string> errors() const;
+    std::vector<Message> messages() const;
+    std::vector<std::string> errors() const { return to_texts(messages()); }
     MemoryMap memory_map() const;
     // The program passed $FFFF: it has neither image nor listing, only its message.
     bool too_large() const { return too_large_; }
@@ -74,6 +70,7 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     std::optional<std::uint8_t> alloc_var(const std::string& name);
 
     void add_message(std::string text) { messages_.push_back({std::nullopt, std::move(text)}); }
+    void add_message(Message message) { messages_.push_back(std::move(message)); }
     void add_line_message(std::string_view text) override {
         messages_.push_back({current_line_, std::string(text)});
     }

@@ -128,7 +128,7 @@ std::optional<ListingOp> listing_opcode(std::uint8_t byte) {
 
 std::vector<std::uint8_t> assemble_inline(std::string_view source, std::uint16_t base,
                                           std::uint32_t first_line,
-                                          std::vector<std::string>& messages) {
+                                          std::vector<Message>& messages) {
     std::unordered_map<std::string, std::uint16_t> labels;
     std::vector<Item> items;
     std::uint32_t offset = 0;
@@ -170,8 +170,7 @@ std::vector<std::uint8_t> assemble_inline(std::string_view source, std::uint16_t
                         item.line = line_no;
                         items.push_back(std::move(item));
                     } else {
-                        messages.push_back(
-                            fmt("line {}: asm: '{}' is not a byte value", line_no, piece));
+                        messages.push_back({line_no, fmt("asm: '{}' is not a byte value", piece)});
                     }
                 }
                 if (q == std::string::npos) break;
@@ -265,14 +264,14 @@ std::vector<std::uint8_t> assemble_inline(std::string_view source, std::uint16_t
                 v = it->second;
             } else {
                 v = 0;
-                messages.push_back(fmt("line {}: asm: undefined label '{}'", item.line, name));
+                messages.push_back({item.line, fmt("asm: undefined label '{}'", name)});
             }
             if (item.mode == Mode::Imm) v = high ? (v >> 8) & 0xFF : v & 0xFF;
         }
         if (item.mode == Mode::Rel) {
             const long disp = static_cast<long>(v) - static_cast<long>(addr + 2);
             if (disp < -128 || disp > 127)
-                messages.push_back(fmt("line {}: asm: branch target out of range", item.line));
+                messages.push_back({item.line, "asm: branch target out of range"});
             v = static_cast<std::uint32_t>(disp) & 0xFF;
         }
         const auto opcode = asm_opcode(item.mnemonic, item.mode);
@@ -281,10 +280,10 @@ std::vector<std::uint8_t> assemble_inline(std::string_view source, std::uint16_t
             const std::string_view* known = mnemonics(count);
             if (std::find(known, known + count, item.mnemonic) == known + count) {
                 messages.push_back(
-                    fmt("line {}: asm: unknown instruction '{}'", item.line, item.mnemonic));
+                    {item.line, fmt("asm: unknown instruction '{}'", item.mnemonic)});
             } else {
                 messages.push_back(
-                    fmt("line {}: asm: {} cannot take this operand", item.line, item.mnemonic));
+                    {item.line, fmt("asm: {} cannot take this operand", item.mnemonic)});
             }
         }
         out.push_back(opcode.value_or(0xEA));

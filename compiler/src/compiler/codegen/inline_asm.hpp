@@ -10,16 +10,16 @@
 #include <vector>
 
 #include "codegen/opcodes.hpp"
+#include "orvane/message.hpp"
 
 namespace orvane::codegen {
 
 // The block's bytes at `base`. Faults (unknown instructions, operands an instruction does not
 // take, undefined labels, branches out of reach, unreadable data bytes) are appended to
-// `messages` as "line N: ..." with `first_line` the source line of the block's first line;
+// `messages` with their source lines, `first_line` the source line of the block's first line;
 // the bytes keep their fixed substitutes so that the layout never shifts.
 std::vector<std::uint8_t> assemble_inline(std::string_view source, std::uint16_t base,
-                                          std::uint32_t first_line,
-                                          std::vector<std::string>& messages);
+                                          std::uint32_t first_line, std::vector<Message>& messages);
 
 // A number as the assembler reads it: $hex, %binary or decimal, with whether it was written
 // wide (forcing absolute addressing).

@@ -231,9 +231,9 @@ void MemoryStatements::operator()(const st::AsmBytes& s) const {
 }
 
 void MemoryStatements::operator()(const st::AsmSource& s) const {
-    std::vector<std::string> messages;
+    std::vector<Message> messages;
     const Bytes bytes = assemble_inline(s.text, g.here(), g.current_line(), messages);
-    for (std::string& text : messages) g.add_message(std::move(text));
+    for (Message& m : messages) g.add_message(std::move(m));
     g.code.insert(g.code.end(), bytes.begin(), bytes.end());
 }
 
