@@ -25,14 +25,23 @@ async function type(driver, css, text) {
   await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/value`), { text });
 }
 
-// Puts a program into the document as loading a file does, then renders it.
-const LOAD = `const [evil, done] = arguments;
+// A script that puts the blocks written in `program` into the document as
+// loading a file does, then renders it; its first argument is `evil`.
+const loadWith = (program) => `const evil = arguments[0];
+  const done = arguments[arguments.length - 1];
   Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'), import('./js/shell/hooks.js')])
     .then(([{ doc }, { parseUserMacros }, { call }]) => {
       let n = 0;
       const b = (mnemonic, fields) => ({ id: 'blk-' + (++n), mnemonic, operand: '', rawOperand: '', addressingMode: 'implied',
         base: 'hex', validationError: '', category: 'Szerkezet', ...fields });
-      doc.program = [
+      doc.program = [${program}];
+      doc.userMacros = new Map();
+      parseUserMacros();
+      call('renderProgram');
+      done(true);
+    }, (e) => done('import failed: ' + e));`;
+
+const LOAD = loadWith(`
         b('ORG', { isOrgMacro: true, orgAddress: '0801' }),
         b('COMMENT', { isComment: true, rawOperand: evil }),
         b('REGION', { isRegionMacro: true, regionName: evil }),
@@ -41,12 +50,7 @@ const LOAD = `const [evil, done] = arguments;
         b('ENDREGION', { isEndRegionMacro: true }),
         b('LABEL', { isLabel: true, labelName: 'main', inlineComment: evil }),
         b('RTS', { category: 'Ugrasok' }),
-      ];
-      doc.userMacros = new Map();
-      parseUserMacros();
-      call('renderProgram');
-      done(true);
-    }, (e) => done('import failed: ' + e));`;
+`);
 
 const cardCount = 'return document.querySelectorAll("#program-list .asm-block").length';
 const highlighted = 'return [...document.querySelectorAll("#asm-output .asm-line-highlight")].map((e) => e.textContent)';
@@ -178,6 +182,38 @@ test('a far card of a 10,000-block program stays in place while the cards above 
     writeFileSync(join(artifacts, 'views-wheel-up.png'), await driver.screenshot());
     const off = moves.map((m, k) => [k + 1, m]).filter(([, m]) => Math.abs(m - STEP) > 2);
     assert.deepEqual(off, [], `each step moves the card under the pointer by ${STEP} px: [step, px] ${JSON.stringify(off)}`);
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});
+
+// A SID tune is loaded where the program file puts it: the memory map counts
+// it as used, and code over it is an overlap the badge and the map report.
+const LOAD_SID = loadWith(`
+        b('ORG', { isOrgMacro: true, orgAddress: '0801' }),
+        b('SID', { isSidMacro: true, sidFile: 'tune.sid', sidFileName: 'tune.sid', sidTitle: '', sidAuthor: '', sidLoadAddress: 0x1000,
+          sidInitAddress: 0x1000, sidPlayAddress: 0x1003, sidCustomAddress: '', sidBytes: [0x4C, 0x06, 0x10, 0x4C, 0x07, 0x10, 0x60, 0x60] }),
+        b('RTS', { category: 'Ugrasok' }),
+        b('ORG', { isOrgMacro: true, orgAddress: '1004' }),
+        b('NOP', { category: 'Rendszer' }),
+`);
+
+test('a SID tune is memory in use in the memory map, and code over it an overlap', async () => {
+  mkdirSync(artifacts, { recursive: true });
+  const driver = await Driver.start({ env: home.env });
+  try {
+    await driver.openReady();
+    assert.equal(await driver.execAsync(LOAD_SID, []), true);
+    await driver.execAsync(twoFrames);
+    await driver.exec('document.getElementById("global-memory-details").open = true; return true');
+    await driver.execAsync(twoFrames);
+    assert.equal(await driver.exec('const e = document.getElementById("memory-overlap-badge"); return e.hidden ? "" : e.textContent'), '⚠ 1 overlap found');
+    assert.deepEqual(await driver.exec('return [...document.querySelectorAll(".memory-overlap-item")].map((e) => e.textContent)'),
+      ['$1004–$1004\u00a0(1\u00a0byte)Code $1004–$1004 ↔ SID "tune.sid" -> $1000']);
+    const used = await driver.exec('return [...document.querySelectorAll("#memory-map .memory-used")].map((e) => e.textContent).join("\\n")');
+    assert.match(used, /\$1000 - \$1007/);
+    writeFileSync(join(artifacts, 'views-memory-sid.png'), await driver.screenshot());
   } finally {
     await driver.stop();
   }

@@ -6,7 +6,7 @@ import { tf } from '../shell/i18n-lookup.js';
 import { withInputConsts, programConstsInUse, exceedsExpressionDepth, MAX_EXPRESSION_DEPTH } from './numbers.js';
 import { getLiveValidationError, hasMacroPlaceholder } from './validation.js';
 import { getSizeError } from './sizes.js';
-import { blockKind, blockKinds, macroGenerators, registerMacroGenerator } from './kinds.js';
+import { blockKind, blockKinds, macroGenerators, registerMacroGenerator, kindFlagsWhere } from './kinds.js';
 import { none, encodeInstruction } from './directives.js';
 
 const fail = (error) => ({ ok: false, error });
@@ -50,7 +50,7 @@ function nestsTooDeep(b) {
 }
 
 // the kinds whose count or boundary is checked before their bytes are made
-const SIZE_CHECKED_KINDS = new Set(['isFillMacro', 'isMemCpyMacro', 'isMemSetMacro', 'isAlignMacro', 'isScoreBcdMacro']);
+const SIZE_CHECKED_KINDS = new Set(kindFlagsWhere((k) => k.sizeChecked));
 
 /** Bytes a line may put into the code stream: all of it fits in 64 KiB. */
 const fitsInMemory = (size) => Number.isInteger(size) && size >= 0 && size <= 0x10000;

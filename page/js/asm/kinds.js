@@ -21,8 +21,24 @@
 //   readsPlace           its listing text reads its own address
 //   patchable            its listing text may be redone alone (false: it
 //                        follows the lines around it)
+//   where its bytes go and which readers pass it over:
+//   encoded              a build encodes the line (false: it puts nothing
+//                        into the code stream and a build cannot fail on it)
+//   writesApart          it writes memory apart from the code stream, a
+//                        section placedSectionOf reads (the screen, a data
+//                        address, a loaded file)
+//   loadedApart          the program file carries its data at an address of
+//                        its own and the code stream nothing
+//   leftOutOfCode        the disassembly and the exported source leave the
+//                        line out: it writes and names nothing there
+//   onlyArranges         it only arranges the program's text (comments,
+//                        blank lines, region marks)
+//   conditional          it decides which lines are laid out
+//   sizeChecked          its count or boundary is checked before its bytes
+//                        are made
 // The views and editors add their own columns by kind (`addKindColumn`): the
-// listing text, the card texts and the card editor. A kind's palette items
+// listing text, the card texts and the card editor, what the card list and
+// the minimap and build summary make of it (VIEW_COLUMNS). A kind's palette items
 // are in the catalogue (model/catalogue.js).
 
 import { mnemonicLibrary, categoryKeys } from '../model/catalogue.js';
@@ -58,6 +74,13 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {boolean} [readsLabels]
  * @property {boolean} [readsPlace]
  * @property {boolean} [patchable]
+ * @property {boolean} [encoded]
+ * @property {boolean} [writesApart]
+ * @property {boolean} [loadedApart]
+ * @property {boolean} [leftOutOfCode]
+ * @property {boolean} [onlyArranges]
+ * @property {boolean} [conditional]
+ * @property {boolean} [sizeChecked]
  */
 
 /**
@@ -76,6 +99,13 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {boolean} readsLabels
  * @property {boolean} readsPlace
  * @property {boolean} patchable
+ * @property {boolean} encoded
+ * @property {boolean} writesApart
+ * @property {boolean} loadedApart
+ * @property {boolean} leftOutOfCode
+ * @property {boolean} onlyArranges
+ * @property {boolean} conditional
+ * @property {boolean} sizeChecked
  */
 
 const DESCRIPTORS = [...structureKinds, ...dataKinds, ...graphicsKinds, ...deviceKinds, ...flowKinds, ...systemKinds, ...invocationKinds];
@@ -90,14 +120,23 @@ function mnemonicsOf(flag) {
 // through their code generator, which `registerMacroGenerator` may replace.
 const MACRO_FAMILIES = new Set([...Object.values(gfx), ...Object.values(flow), ...Object.values(sys), ...Object.values(dev)]);
 
+// what a kind has in each view column until its area says otherwise
+const VIEW_COLUMN_STARTS = {
+  listing: undefined, card: undefined, editor: undefined, takesBreakpoint: true, redrawsList: false, offersBin: null,
+  baseChange: null, barRole: 'instruction', countedInBuild: false,
+};
+
 /** @type {Map<string, BlockKind>} */
 export const blockKinds = new Map(DESCRIPTORS.map((d) => [d.flag, {
   flag: d.flag, size: d.size, encode: MACRO_FAMILIES.has(d.encode) ? null : d.encode, addressField: d.addressField ?? null,
   assetFile: d.assetFile ?? null, mnemonics: mnemonicsOf(d.flag), defaults: d.defaults ?? null,
   check: d.check ?? fieldCheckOf(d.flag), laysOutOthers: d.laysOutOthers ?? false, readByOthers: d.readByOthers ?? false,
   readsLabels: d.readsLabels ?? false, readsPlace: d.readsPlace ?? false, patchable: d.patchable ?? true,
+  encoded: d.encoded ?? true, writesApart: d.writesApart ?? false, loadedApart: d.loadedApart ?? false,
+  leftOutOfCode: d.leftOutOfCode ?? false, onlyArranges: d.onlyArranges ?? false, conditional: d.conditional ?? false,
+  sizeChecked: d.sizeChecked ?? false,
   // added by the views and editors (addKindColumn)
-  listing: undefined, card: undefined, editor: undefined,
+  ...VIEW_COLUMN_STARTS,
 }]));
 
 /**
@@ -112,9 +151,13 @@ export function registerMacroGenerator(flag, generate) {
 
 /**
  * The columns the views and editors add to every kind, each from its own
- * area: the listing text, the card texts and the card editor.
+ * area: the listing text, the card texts and the card editor; on a card,
+ * whether it takes a breakpoint, whether a change holding it draws the list
+ * anew and whether its number format offers BIN (null: its addressing mode
+ * decides); the editor's steps when the number format changes; the colour
+ * role of its minimap bar; whether the build summary counts it.
  */
-export const VIEW_COLUMNS = ['listing', 'card', 'editor'];
+export const VIEW_COLUMNS = Object.keys(VIEW_COLUMN_STARTS);
 
 /**
  * Adds a view's or an editor's column to the kinds of `entries` ([flag,

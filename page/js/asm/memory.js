@@ -1,11 +1,12 @@
 // Memory written apart from the code stream (deferred data sections), the
 // merged used ranges of a layout and the overlaps between regions.
 
-import { addLayoutLabels } from './label-pass.js';
+import { addLayoutLabels, sidDataAddress } from './label-pass.js';
 import { LabelMap, parseAddressValue, resolveProgramValueWithConst, formatAddress, withInputConsts } from './numbers.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseByteMacro } from './operands.js';
 import { t } from '../shell/i18n-lookup.js';
+import { kindFlagsWhere } from './kinds.js';
 
 function charOffset(block) {
   const text = String(block.charOffset ?? '').trim() || '0';
@@ -52,20 +53,20 @@ function deferredSections(layout, known) {
 
 // A loaded file's bytes are replaced, never changed in place: the cleaned
 // copy of each is made once, not at every keystroke of a program holding it.
-const cleanIncbins = new WeakMap();
+const cleanLoaded = new WeakMap();
 
-/** The bytes of an INCBIN as the PRG builder writes them (shared: read them, never change them). */
-function incbinBytes(list) {
+/** The bytes of a loaded file (INCBIN, SID tune) as the PRG builder writes them (shared: read them, never change them). */
+function loadedBytes(list) {
   if (!Array.isArray(list)) return [];
-  const known = cleanIncbins.get(list);
+  const known = cleanLoaded.get(list);
   if (known?.length === list.length) return known.bytes;
   const bytes = list.filter((v) => Number.isFinite(v)).map((v) => (v | 0) & 0xFF);
-  cleanIncbins.set(list, { length: list.length, bytes });
+  cleanLoaded.set(list, { length: list.length, bytes });
   return bytes;
 }
 
 /** The kinds that write memory apart from the code stream (see placedSectionOf). */
-export const PLACED_KINDS = ['isTextMacro', 'isStringMacro', 'isDataMacro', 'isRawBytesMacro', 'isIncBinMacro', 'isRawTextMacro', 'isPetsciiMacro'];
+export const PLACED_KINDS = kindFlagsWhere((k) => k.writesApart);
 
 /** Whether the block writes memory apart from the code stream. */
 export const placesData = (b) => PLACED_KINDS.some((f) => b?.[f]);
@@ -92,7 +93,7 @@ export function placedSectionOf(b, labels) {
       label: `${kind} ${b.rawOperand ?? ''} -> ${formatAddress(address)}` };
   } else if (b.isIncBinMacro) {
     const address = parseAddressValue(b.incBinAddress) ?? 0xC000;
-    const bytes = incbinBytes(b.incBinBytes);
+    const bytes = loadedBytes(b.incBinBytes);
     return { type: 'incbin', address, end: address + bytes.length - 1, bytes,
       label: `INCBIN "${b.incBinFileName ?? ''}" -> ${formatAddress(address)}` };
   } else if (b.isRawTextMacro) {
@@ -103,6 +104,12 @@ export function placedSectionOf(b, labels) {
     const bytes = encodePetsciiMacro(b.rawOperand, b.petsciiCharset || 'upper');
     if (b.petsciiNullTerminated) bytes.push(0);
     s = { type: 'petscii', address, bytes, label: `PETSCII ${quoted(b)} -> ${formatAddress(address)}` };
+  } else if (b.isSidMacro) {
+    // where the PRG builder puts the tune; one loaded nowhere is left out there too
+    const address = sidDataAddress(b);
+    if (!(address > 0) || !Array.isArray(b.sidBytes)) return null;
+    const bytes = loadedBytes(b.sidBytes);
+    return { type: 'sid', address, end: address + bytes.length - 1, bytes, label: `SID "${b.sidFileName ?? ''}" -> ${formatAddress(address)}` };
   }
   if (!s) return null;
   const bytes = s.bytes.filter((v) => Number.isFinite(v)).map((v) => (v | 0) & 0xFF);

@@ -6,7 +6,7 @@ import { collectUserMacros } from '../model/user-macros.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { parseAddressValue, parseNumberByBase, formatAddress, withInputConsts } from './numbers.js';
 import { parseByteMacro } from './operands.js';
-import { validateAssetMacroHasFile, blockKind, blockKinds } from './kinds.js';
+import { validateAssetMacroHasFile, blockKind, blockKinds, kindFlagsWhere } from './kinds.js';
 import { encodePetsciiMacro } from './text-codes.js';
 import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from './delay.js';
 import { parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from './origin.js';
@@ -62,11 +62,11 @@ function lineEntry(tags, line, position, message) {
 const failure = (errors) => ({ ok: false, error: errors[0].text, errors });
 
 // data written at its own address rather than into the code stream
-const PLACED_KINDS = new Set(['isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMacro', 'isIncBinMacro', 'isSidMacro']);
+const PLACED_KINDS = new Set(kindFlagsWhere((k) => k.loadedApart));
 // the kinds that need a file
 const ASSET_KINDS = new Set([...blockKinds.values()].filter((k) => k.assetFile).map((k) => k.flag));
-// lines that put nothing into the code stream and are not encoded
-const UNENCODED_KINDS = new Set(['isLabel', 'isComment', 'isIncludeMacro', 'isBlankLine', 'isAnonymousLabel']);
+// lines that put nothing into the code stream and are not encoded (origins among them)
+const UNENCODED_KINDS = new Set(kindFlagsWhere((k) => !k.encoded));
 
 const kindOf = (line) => (line.kind === undefined ? blockKind(line.block) : line.kind);
 // an origin, or the address a macro's call goes back to: a new section of the code stream
@@ -83,7 +83,7 @@ export function isEncodedLine(line) {
   // a plain instruction, unless it is the address a macro's call or an included file saves or goes back to
   if (kind === null) {
     if (b._isSavedAddress || b._isRestoreAddress) return false;
-  } else if (kind === 'isOrgMacro' || UNENCODED_KINDS.has(kind)) return false;
+  } else if (UNENCODED_KINDS.has(kind)) return false;
   return !((b._fromMacroDef || b._macroSourceBlock) && hasMacroPlaceholder(b.rawOperand));
 }
 
@@ -231,7 +231,8 @@ export function buildBasicSysStub(sysAddress) {
   return new Uint8Array([0x01, 0x08, link & 0xFF, link >> 8, 0x0A, 0x00, 0x9E, ...digits, 0x00, 0x00, 0x00]);
 }
 
-const SKIPPED_BEFORE_STUB = ['isComment', 'isBlankLine', 'isRegionMacro', 'isEndRegionMacro'];
+// lines that only arrange the program's text may stand between the start line's bytes
+const SKIPPED_BEFORE_STUB = kindFlagsWhere((k) => k.onlyArranges);
 
 /** The SYS address of a start line the program writes itself in BYTE blocks after ORG $0801, or null. */
 export function _getEmbeddedBasicSysAddress(blocks) {

@@ -12,7 +12,7 @@ import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap, sidDataAddress } from '../asm/labels.js';
 import { compileLineBytes } from '../asm/encoder.js';
 import { getDeferredMemorySections } from '../asm/memory.js';
-import { blockKind } from '../asm/kinds.js';
+import { blockKind, kindFlagsWhere } from '../asm/kinds.js';
 import { parseNumberByBase, _evalAsmExpression, withInputConsts } from '../asm/numbers.js';
 import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from '../asm/delay.js';
 import { hasMacroPlaceholder } from '../asm/validation.js';
@@ -26,9 +26,9 @@ const str = (v) => (v === undefined || v === null ? '' : String(v));
 const PLAIN_NAME = /^[A-Za-z][A-Za-z0-9_]*$/;
 
 // layout lines that write nothing of their own
-const LEFT_OUT_KINDS = new Set(['isComment', 'isRegionMacro', 'isEndRegionMacro', 'isIncludeMacro', 'isOrgMacro']);
+const LEFT_OUT_KINDS = new Set(kindFlagsWhere((k) => k.leftOutOfCode));
 // data placed at its own address: its bytes come with the placed data at the end
-const PLACED_ONLY_KINDS = new Set(['isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMacro', 'isIncBinMacro', 'isSidMacro']);
+const PLACED_ONLY_KINDS = new Set(kindFlagsWhere((k) => k.loadedApart));
 const ABSOLUTE_MODES = new Set(['absolute', 'absoluteX', 'absoluteY']);
 
 /**

@@ -314,8 +314,8 @@ export const FIELD_RULES = [
     const s = trimmed(b.varSize);
     b.varSize = s;
     const v = resolveProgramNumericValue(s || '1', null, 'dec');
-    // a fixed text in every language
-    b.validationError = v === null || v < 1 || v > 255 ? 'VAR: a meret 1 es 255 kozott lehet.' : '';
+    // the layout's own message for the same range
+    b.validationError = v === null || v < 1 || v > 255 ? t('compileVarSizeRange') : '';
   }, [LISTING, CARD]],
   [7, (b, c) => b.isRuntimeIfMacro && fieldIn('runtimeIfOp', 'runtimeIfReg')(c), () => {}, CL],
   [8, (b, c) => b.isCharsetMacro && c.field === 'charsetMode', (b) => {

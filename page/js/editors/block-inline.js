@@ -11,7 +11,7 @@ import { doc } from '../model/state.js';
 import { noteOthersRead, READS_MACROS, READS_NAMES } from '../model/reads.js';
 import { t } from '../shell/i18n.js';
 import { addressingModes, modeText } from '../model/catalogue.js';
-import { addKindColumn, blockKind, kindOf } from '../asm/kinds.js';
+import { addKindColumn, kindOf } from '../asm/kinds.js';
 import { parseNumberByBase, getProgramConstNames, withProgramConsts } from '../asm/numbers.js';
 import { getMnemonicModes, shouldShowBinForBlock } from '../views/block-texts.js';
 import { getOperandPlaceholder } from '../views/operand-placeholder.js';
@@ -610,7 +610,7 @@ const inBase = (v, base, hexWidth, binWidth) => (base === 'hex'
   ? v.toString(16).toUpperCase().padStart(hexWidth, '0') : base === 'bin' ? v.toString(2).padStart(binWidth, '0') : String(v));
 
 /** Steps of a base change by kind, before the block's base itself changes; MEMCPY and MEMSET add theirs. */
-export const BASE_CHANGE_STEPS = new Map([
+addKindColumn('baseChange', [
   ['isOrgMacro', (b, index, from, to, card) => {
     const input = card?.querySelector('.org-address');
     const s = (input?.value || str(b.orgAddress) || '0900').trim();
@@ -659,8 +659,7 @@ export function changeBlockBase(card, index, base) {
   const b = doc.program[index];
   if (!b || !BASES.includes(base)) return;
   const from = b.base || 'hex';
-  const flag = blockKind(b);
-  const step = flag ? BASE_CHANGE_STEPS.get(flag) : null;
+  const step = kindOf(b)?.baseChange;
   if (step) step(b, index, from, base, card);
   updateProgramBlock(index, 'base', base);
   const field = card?.querySelector('.block-controls > .inline-field:not([hidden]) .block-operand');

@@ -4,7 +4,8 @@
 // value for an empty field; elsewhere it stays empty with its placeholder and
 // the block's message says what is missing.
 
-import { columns, registerKindEditor, BASE_CHANGE_STEPS } from './block-inline.js';
+import { columns, registerKindEditor } from './block-inline.js';
+import { addKindColumn } from '../asm/kinds.js';
 import { str } from './block-fields.js';
 
 const { text, select, check, grid, checks, RADIOS } = columns;
@@ -204,5 +205,5 @@ function memBaseStep(flag) {
 /** Adds the macro editors and the MEMCPY and MEMSET base change to the card editors. */
 export function registerMacroEditors() {
   for (const [flag, editor] of MACRO_EDITORS) registerKindEditor(flag, editor);
-  for (const flag of Object.keys(MEM_FIELDS)) BASE_CHANGE_STEPS.set(flag, memBaseStep(flag));
+  addKindColumn('baseChange', Object.keys(MEM_FIELDS).map((flag) => [flag, memBaseStep(flag)]));
 }

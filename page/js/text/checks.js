@@ -11,13 +11,13 @@ import { t } from '../shell/i18n-lookup.js';
 import { assemblyInputs, getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { compileLineBytes } from '../asm/encoder.js';
-import { blockKind } from '../asm/kinds.js';
+import { blockKind, kindFlagsWhere } from '../asm/kinds.js';
 import { _blockToExpertLine, _expertDefinedNames } from './writer.js';
 import { readExpertLines } from './reader.js';
 import { _EXPERT_MNEM_SET, _DIRECTIVE_TO_MNEM } from './vocabulary.js';
 
 // lines that put no bytes anywhere and are not assembled on their own
-const NOT_ASSEMBLED = new Set(['isLabel', 'isComment', 'isIncludeMacro', 'isBlankLine', 'isAnonymousLabel', 'isOrgMacro']);
+const NOT_ASSEMBLED = new Set(kindFlagsWhere((k) => !k.encoded));
 
 function assembledLine(line) {
   const b = line?.block;

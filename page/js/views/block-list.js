@@ -27,7 +27,7 @@ import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription, shou
 import { getOperandPlaceholder } from './operand-placeholder.js';
 import { renderAsmOutput, renderAsmOutputInSteps, applyAsmHighlight, getAsmBlockRanges, holdListingScroll } from './listing.js';
 import { sharedAssembly, blockLines } from './assembly-inputs.js';
-import { validateAssetMacroHasFile } from '../asm/kinds.js';
+import { validateAssetMacroHasFile, addKindColumn, kindFlagsWhere } from '../asm/kinds.js';
 import { isEncodedLine } from '../asm/prg.js';
 import { renderMemoryMap } from './memory-view.js';
 import { afterNextFrame } from '../shell/tasks.js';
@@ -199,8 +199,10 @@ export const getClipboardRegion = () => clipboardRegion;
 const listEl = () => globalThis.document?.getElementById('program-list') ?? null;
 const markTabDirty = () => call('markTabDirty');
 
-const NO_BREAKPOINT = ['isOrgMacro', 'isRegionMacro', 'isEndRegionMacro', 'isComment', 'isConstMacro', 'isVarMacro', 'isDefineMacro',
-  'isIfMacro', 'isElseMacro', 'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro'];
+// the kinds no run stops at: their cards hold no breakpoint
+addKindColumn('takesBreakpoint', ['isOrgMacro', 'isRegionMacro', 'isEndRegionMacro', 'isComment', 'isConstMacro', 'isVarMacro',
+  'isDefineMacro', 'isIfMacro', 'isElseMacro', 'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro'].map((f) => [f, false]));
+const NO_BREAKPOINT = kindFlagsWhere((k) => !k.takesBreakpoint);
 
 const isRegionOpen = (b) => Boolean(b?.isRegionMacro || b?.mnemonic === 'REGION');
 const isRegionClose = (b) => Boolean(b?.isEndRegionMacro || b?.mnemonic === 'ENDREGION');
@@ -1023,8 +1025,9 @@ function buildCards(d, blocks, from, hidden, cardOf, place, built = []) {
 // Kinds whose presence or place changes what other cards show or where they
 // stand (the region structure and folding, macro bodies, included and
 // defined names, the origin): a change holding one renders the whole list.
-const SHARED_KINDS = ['isRegionMacro', 'isEndRegionMacro', 'isBlankLine', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro',
-  'isDefineMacro', 'isOrgMacro'];
+addKindColumn('redrawsList', ['isRegionMacro', 'isEndRegionMacro', 'isBlankLine', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro',
+  'isDefineMacro', 'isOrgMacro'].map((f) => [f, true]));
+const SHARED_KINDS = kindFlagsWhere((k) => k.redrawsList);
 const standsAlone = (b) => Boolean(b) && typeof b === 'object' && !SHARED_KINDS.some((f) => b[f]) && !isRegionOpen(b) && !isRegionClose(b);
 
 /**

@@ -41,11 +41,15 @@ export function getMnemonicModes(mnemonic) {
   return modes && modes.length ? [...modes] : ['implied'];
 }
 
+// the data kinds whose values may be written in binary; the others' addressing mode decides
+addKindColumn('offersBin', [['isByteMacro', true], ['isDataMacro', true], ['isRawBytesMacro', true], ['isFillMacro', true],
+  ['isWordMacro', false], ['isAlignMacro', false]]);
+
 /** Whether a block's number-format choice offers BIN (`mode`: its addressing-mode record). */
 export function shouldShowBinForBlock(block, mode) {
   if (!block) return false;
-  if (block.isByteMacro || block.isDataMacro || block.isRawBytesMacro || block.isFillMacro) return true;
-  if (block.isWordMacro || block.isAlignMacro) return false;
+  const offered = kindOf(block)?.offersBin ?? null;
+  if (offered !== null) return offered;
   if (mode?.needsOperand) return mode === addressingModes.immediate;
   return false;
 }

@@ -4,7 +4,7 @@
 // a list of sections {label, rows}, the dialog draws them as plain text.
 
 import { t, tf } from '../shell/i18n-lookup.js';
-import { blockKind } from '../asm/kinds.js';
+import { blockKind, addKindColumn, kindFlagsWhere } from '../asm/kinds.js';
 import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { parseNumberByBase, withInputConsts } from '../asm/numbers.js';
@@ -22,11 +22,13 @@ const compilerError = (e) => (e && typeof e === 'object' ? error((Number.isInteg
 
 // REU transfers share one flag; their mnemonic tells them apart
 const REU_KEYS = { REU_STASH: 'ReuStash', REU_FETCH: 'ReuFetch', REU_SWAP: 'ReuSwap' };
-const COUNTED = new Set(['isTextMacro', 'isStringMacro', 'isDataMacro', 'isRawBytesMacro', 'isRawTextMacro', 'isLoopMacro', 'isNextMacro',
+// the macro kinds the summary counts (REU transfers by their mnemonic, above)
+addKindColumn('countedInBuild', ['isTextMacro', 'isStringMacro', 'isDataMacro', 'isRawBytesMacro', 'isRawTextMacro', 'isLoopMacro', 'isNextMacro',
   'isForMacro', 'isEndfMacro', 'isSpriteInitMacro', 'isSpritePosMacro', 'isJoystickMacro', 'isMouseMacro', 'isSpriteColMacro', 'isIncBinMacro',
   'isSidMacro', 'isLoadFileMacro', 'isExoDecrunchMacro', 'isWaitRasterMacro', 'isDelayMacro', 'isReuCheckMacro', 'isTurboSetMacro',
   'isTurboEnableMacro', 'isSuperCpuDetectMacro', 'isMapCopyMacro', 'isMapCopy16Macro', 'isSpriteAnimMacro', 'isScoreBcdMacro',
-  'isCharDefMacro', 'isBoxHitMacro']);
+  'isCharDefMacro', 'isBoxHitMacro'].map((f) => [f, true]));
+const COUNTED = new Set(kindFlagsWhere((k) => k.countedInBuild));
 
 function macroKey(kind, block) {
   if (kind === 'isReuTransferMacro') return REU_KEYS[String(block.mnemonic ?? '').toUpperCase()] ?? null;

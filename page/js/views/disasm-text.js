@@ -6,7 +6,7 @@
 // the panels turn them into text nodes.
 
 import { opcodeMap } from '../model/catalogue.js';
-import { blockKind } from '../asm/kinds.js';
+import { blockKind, kindFlagsWhere } from '../asm/kinds.js';
 import { parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from '../asm/origin.js';
 import { buildBasicSysStub, _programHasEmbeddedBasicAutostart } from '../asm/prg.js';
 import { placedSectionOf } from '../asm/memory.js';
@@ -183,8 +183,8 @@ export function _buildBasicStubDisasmLines(section) {
 
 // ---------------------------------------------------------------- memory order
 
-const TARGET_SORTED = new Set(['isTextMacro', 'isStringMacro', 'isDataMacro', 'isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMacro',
-  'isIncBinMacro']);
+// the kinds with a section of their own sort where their data goes
+const TARGET_SORTED = new Set(kindFlagsWhere((k) => k.writesApart));
 const kindOfLine = (line) => (line.kind === undefined ? blockKind(line.block) : line.kind);
 
 /** A layout line's memory-order key: its layout address (lines without one sort last). */
@@ -215,7 +215,7 @@ export function _compareDisasmLayoutLineRefs(a, b, labels) {
 
 // ---------------------------------------------------------------- the disassembly
 
-const SKIPPED_KINDS = new Set(['isComment', 'isIncludeMacro', 'isOrgMacro', 'isRegionMacro', 'isEndRegionMacro']);
+const SKIPPED_KINDS = new Set(kindFlagsWhere((k) => k.leftOutOfCode));
 
 function kept(line) {
   const b = line.block;
@@ -249,14 +249,15 @@ function codeRows(line, bytes) {
   return _disasmBytes(bytes, line.address).map((r) => row(r.address, r.bytes, r.mnemonic, r.operand, 8));
 }
 
-/** The rows of a block whose data goes to a fixed address (INCBIN, RAWBYTES, RAWTEXT, PETSCII). */
+/** The rows of a block whose data goes to a fixed address (INCBIN, SID, RAWBYTES, RAWTEXT, PETSCII). */
 function placedRows(line, labels) {
   const b = line.block;
   const s = placedSectionOf(b, labels);
   if (!s) return null;
-  if (kindOfLine(line) === 'isIncBinMacro') {
-    const name = String(b.incBinFileName || '?');
-    if (!s.bytes.length) return [[['dsm-addr', hex4(s.address)], [null, '  '], ['asm-tok-comment', `; INCBIN "${name}" (not loaded)`]]];
+  // a loaded file shows its first bytes
+  if (s.type === 'incbin' || s.type === 'sid') {
+    const name = String((s.type === 'sid' ? b.sidFileName : b.incBinFileName) || '?');
+    if (!s.bytes.length) return [[['dsm-addr', hex4(s.address)], [null, '  '], ['asm-tok-comment', `; ${s.type.toUpperCase()} "${name}" (not loaded)`]]];
     const shown = s.bytes.slice(0, INCBIN_SHOWN);
     const out = dataRows(shown, s.address, '.BYTE', (k) => byteList(shown.slice(8 * k, 8 * k + 8)));
     if (s.bytes.length > INCBIN_SHOWN) out.push(comment(`; ... ${s.bytes.length - INCBIN_SHOWN} more bytes (${name})`));
@@ -265,7 +266,7 @@ function placedRows(line, labels) {
   return dataRows(s.bytes, s.address, '.BYTE', (k) => byteList(s.bytes.slice(8 * k, 8 * k + 8)));
 }
 
-const PLACED_KINDS = new Set(['isIncBinMacro', 'isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMacro']);
+const PLACED_KINDS = new Set(kindFlagsWhere((k) => k.loadedApart));
 
 /**
  * The disassembly lines of an assembly ({layout, labels, compiled(index)}),

@@ -15,7 +15,7 @@ import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
 import { getLiveValidationError, undefinedNameError } from '../asm/validation.js';
 import { readAlignBoundary } from '../asm/sizes.js';
 import { sidDataAddress } from '../asm/labels.js';
-import { offsetScreenCodes, PLACED_KINDS } from '../asm/memory.js';
+import { offsetScreenCodes } from '../asm/memory.js';
 import { addKindColumn, kindFlagsWhere, kindOf } from '../asm/kinds.js';
 import { DELAY_FRAMES_DEFAULT } from '../asm/macros/system.js';
 import { memAddressDigits, memSizeDigits, memSetValueText, loopCountText, forCountText, orDefault } from './field-readers.js';
@@ -825,7 +825,7 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
 }
 
 // Kinds whose text depends on the lines around them or places data in the appendix.
-const NOT_PATCHED = [...kindFlagsWhere((k) => !k.patchable), ...PLACED_KINDS];
+const NOT_PATCHED = kindFlagsWhere((k) => !k.patchable || k.writesApart);
 
 /**
  * The common keystroke: the lines head..newEnd are the same blocks at the same

@@ -3,6 +3,8 @@
 // marks the part in view; pressing and dragging on it scrolls the document.
 // The geometry and the colours are pure; the drawing takes a canvas.
 
+import { addKindColumn, kindOf } from '../asm/kinds.js';
+
 /** "rgba(r,g,b,alpha)" of a colour of three or six hex digits (a leading "#" optional). */
 export function _mmAlphaColor(hex, alpha) {
   let h = String(hex ?? '').trim().replace(/^#/, '');
@@ -54,20 +56,18 @@ function themeColours(el) {
   return Object.fromEntries(Object.keys(FALLBACK).map((name) => [name, read(name)]));
 }
 
-const MACRO_KIND_FLAGS = ['isByteMacro', 'isWordMacro', 'isFillMacro', 'isAlignMacro', 'isRawBytesMacro', 'isRawTextMacro', 'isIncBinMacro',
+const MACRO_BARS = ['isByteMacro', 'isWordMacro', 'isFillMacro', 'isAlignMacro', 'isRawBytesMacro', 'isRawTextMacro', 'isIncBinMacro',
   'isSidMacro', 'isTextMacro', 'isStringMacro', 'isDataMacro', 'isConstMacro', 'isDefineMacro', 'isLoopMacro', 'isNextMacro', 'isForMacro',
   'isEndfMacro', 'isPushMacro', 'isPullMacro', 'isRegionMacro', 'isEndRegionMacro', 'isIfMacro', 'isElseMacro', 'isEndIfMacro',
   'isMacroDefStart', 'isMacroDefEnd', 'isMacroInvoke', 'isSpriteInitMacro', 'isSpritePosMacro', 'isWaitRasterMacro', 'isJoystickMacro',
   'isMouseMacro', 'isLoadFileMacro', 'isReuCheckMacro', 'isReuTransferMacro', 'isTurboSetMacro', 'isTurboEnableMacro',
   'isSuperCpuDetectMacro', 'isSpriteColMacro'];
+addKindColumn('barRole', [['isLabel', 'label'], ['isComment', 'comment'], ['isBlankLine', 'comment'], ...MACRO_BARS.map((f) => [f, 'macro'])]);
 
 /** The colour role of a block's bar: error, label, comment, macro or instruction. */
 export function blockBarRole(block) {
   if (block?.validationError) return 'error';
-  if (block?.isLabel) return 'label';
-  if (block?.isComment || block?.isBlankLine) return 'comment';
-  if (MACRO_KIND_FLAGS.some((f) => block?.[f])) return 'macro';
-  return 'instruction';
+  return block ? kindOf(block)?.barRole ?? 'instruction' : 'instruction';
 }
 
 const DIRECTIVES = ['const', 'if', 'else', 'endif', 'macro', 'endm', 'invoke', 'region', 'endregion', 'define', 'org', 'byte', 'word',

@@ -5,7 +5,6 @@
 // TEXT, STRING and DATA blocks write at run time. Pure.
 
 import { formatAddress } from '../asm/numbers.js';
-import { sidDataAddress } from '../asm/labels.js';
 import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from '../asm/delay.js';
 import { placedSections } from './placed-sections.js';
 
@@ -57,13 +56,8 @@ function writeMemory(assembly, stub, put) {
     const r = compiled(index);
     if (r.ok && r.bytes.length) put(line.address, r.bytes, index);
   });
+  // the placed data, SID tunes among it
   for (const s of placedSections(assembly)) put(s.address, s.bytes);
-  for (const line of layout.lines) {
-    const b = line.block;
-    if (line.conditionallySkipped || !b.isSidMacro || !Array.isArray(b.sidBytes)) continue;
-    const address = sidDataAddress(b);
-    if (address > 0) put(address, b.sidBytes);
-  }
   const helper = labels.get(DELAY_HELPER_LABEL);
   if (Number.isFinite(helper)) put(helper, buildDelayHelperBytes(helper));
   if (stub && Array.isArray(stub.bytes) && Number.isFinite(stub.address)) put(stub.address, stub.bytes);

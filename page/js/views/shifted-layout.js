@@ -7,7 +7,7 @@
 // that gives the lines a whole layout gives; otherwise null, and the caller
 // lays the program out again.
 
-import { blockKind, getInstructionSize, invokedMacroName } from '../asm/kinds.js';
+import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from '../asm/kinds.js';
 import { parseAddressValue, parseNumberByBase, resolveProgramConstValue, withProgramConsts, withInputConsts } from '../asm/numbers.js';
 import { readAlignBoundary, isAlignBoundary } from '../asm/sizes.js';
 import { assemblyInputs, assignVar, FIRST_VAR_SLOT } from '../asm/layout.js';
@@ -19,7 +19,7 @@ const SELF_CONTAINED = new Set([null, 'isLabel', 'isAnonymousLabel', 'isComment'
   'isIncBinMacro', 'isLoopMacro', 'isNextMacro', 'isForMacro', 'isEndfMacro', 'isPushMacro', 'isPullMacro']);
 
 // Kinds that decide which lines are laid out: with one anywhere the layout is made whole.
-const CONDITIONAL = new Set(['isIfMacro', 'isElseMacro', 'isEndIfMacro']);
+const CONDITIONAL = new Set(kindFlagsWhere((k) => k.conditional));
 
 // Layouts found to hold no IF, no automatic buffer and no CONST that moves with
 // the lines. A layout kept through edits in place stays so: an edit of such a

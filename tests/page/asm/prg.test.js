@@ -261,6 +261,16 @@ describe('memory usage', () => {
       [['code', 'code', 0x0810, 1], ['code', 'rawbytes', 0x0900, 4], ['data', 'data', 0xC000, 1]]);
     assert.equal(u.overlaps[1].regionA.label, 'Code $0801–$0A0A');
   });
+  test('a SID tune is memory the program uses: its range is shown and code over it is an overlap', () => {
+    const tune = (fields) => ({ ...B.ins('SID'), isSidMacro: true, sidFile: 't.sid', sidFileName: 't.sid', sidLoadAddress: 0x1000, sidCustomAddress: '',
+      sidBytes: [0x4C, 0x06, 0x10, 0x4C, 0x07, 0x10, 0x60, 0x60], ...fields });
+    const u = usage([B.org('0801'), B.ins('NOP'), tune({}), tune({ sidCustomAddress: '$C000' }), B.org('1004'), B.ins('NOP')]);
+    assert.deepEqual(u.mergedOccupied.map((r) => [r.start, r.end]), [[0x0801, 0x0801], [0x1000, 0x1007], [0xC000, 0xC007]]);
+    assert.deepEqual(u.overlaps.map((o) => [o.regionA.type, o.regionB.type, o.overlapStart, o.bytes]), [['code', 'sid', 0x1004, 1]]);
+    assert.equal(u.overlaps[0].regionB.label, 'SID "t.sid" -> $1000');
+    // a tune not loaded yet, or with nowhere to go, uses nothing
+    assert.deepEqual(usage([B.org('0801'), B.ins('NOP'), tune({ sidBytes: [] }), tune({ sidLoadAddress: 0 })]).mergedOccupied.length, 1);
+  });
   test('sections: PETSCII terminator counts; skipped lines give none', () => {
     program([B.petscii('HI', 'C000', true), B.ifSym('NO'), B.text('X'), B.endif()]);
     const s = getDeferredMemorySections(getProgramLayout(inputs()));

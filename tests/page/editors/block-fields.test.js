@@ -34,7 +34,6 @@ function edit(block, field, value, others = []) {
 }
 
 const CL = ['card', 'listing'];
-const VAR_MESSAGE = 'VAR: a meret 1 es 255 kozott lehet.';
 
 describe('rules', () => {
   // [name, block, field, value, expected fields, message key (or literal with "="), refreshes]
@@ -43,9 +42,9 @@ describe('rules', () => {
     ['LABEL sanitised', B.label('a'), 'labelName', '9ab-c', { labelName: 'ab_c' }, '', CL],
     ['LOOP label emptied', B.loop('l'), 'loopLabel', '', { loopLabel: 'start' }, '', CL],
     ['VAR name emptied', B.variable('v'), 'varName', '', { varName: 'start' }, '', ['listing', 'card']],
-    ['VAR size 0', B.variable('v'), 'varSize', '0', { varSize: '0' }, `=${VAR_MESSAGE}`, ['listing', 'card']],
-    ['VAR size 256', B.variable('v'), 'varSize', '256', {}, `=${VAR_MESSAGE}`, ['listing', 'card']],
-    ['VAR size unknown name', B.variable('v'), 'varSize', 'NOPE', {}, `=${VAR_MESSAGE}`, ['listing', 'card']],
+    ['VAR size 0', B.variable('v'), 'varSize', '0', { varSize: '0' }, 'compileVarSizeRange', ['listing', 'card']],
+    ['VAR size 256', B.variable('v'), 'varSize', '256', {}, 'compileVarSizeRange', ['listing', 'card']],
+    ['VAR size unknown name', B.variable('v'), 'varSize', 'NOPE', {}, 'compileVarSizeRange', ['listing', 'card']],
     ['VAR size empty counts as 1', B.variable('v'), 'varSize', '', { varSize: '' }, '', ['listing', 'card']],
     ['TABLE address in dec', { ...B.table('t', 'C000'), base: 'dec' }, 'tableAddress', '49152', { tableAddress: 'C000' }, '', CL],
     ['TABLE address in hex keeps four hex digits', B.table('t', 'C000'), 'tableAddress', '$c0:001', { tableAddress: 'C000' }, '', CL],
@@ -95,6 +94,16 @@ describe('rules', () => {
       assert.deepEqual(out.refresh, refresh);
     });
   }
+
+  test('a VAR size out of range is told in the interface language', () => {
+    const told = ['hu', 'en', 'es', 'de', 'nl'].map((lang) => {
+      useLanguage(lang);
+      const { block } = edit(B.variable('v'), 'varSize', '300');
+      assert.equal(block.validationError, globalThis.translations[lang].compileVarSizeRange, lang);
+      return block.validationError;
+    });
+    assert.equal(new Set(told).size, 5, told.join(' | '));
+  });
 
   test('a NEXT takes the register of the first LOOP with its label; an ENDF the FOR register and count', () => {
     const l1 = { ...B.loop('again'), loopReg: 'Y' };

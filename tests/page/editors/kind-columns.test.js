@@ -10,7 +10,10 @@ import { FIELD_CHECKS } from '../../../page/js/asm/field-checks.js';
 import { mnemonicLibrary, categoryKeys, textOnlyKindFlags } from '../../../page/js/model/catalogue.js';
 import '../../../page/js/views/listing-text.js';
 import '../../../page/js/views/block-texts.js';
-import { BASE_CHANGE_STEPS } from '../../../page/js/editors/block-inline.js';
+import '../../../page/js/editors/block-inline.js';
+import '../../../page/js/views/block-list.js';
+import '../../../page/js/views/minimap.js';
+import '../../../page/js/views/build-info-text.js';
 import { registerMacroEditors } from '../../../page/js/editors/macro-editors.js';
 import { registerFileCards } from '../../../page/js/editors/file-cards.js';
 
@@ -35,9 +38,22 @@ const COLUMNS = {
   readsLabels: (v) => typeof v === 'boolean',
   readsPlace: (v) => typeof v === 'boolean',
   patchable: (v) => typeof v === 'boolean',
+  encoded: (v) => typeof v === 'boolean',
+  writesApart: (v) => typeof v === 'boolean',
+  loadedApart: (v) => typeof v === 'boolean',
+  leftOutOfCode: (v) => typeof v === 'boolean',
+  onlyArranges: (v) => typeof v === 'boolean',
+  conditional: (v) => typeof v === 'boolean',
+  sizeChecked: (v) => typeof v === 'boolean',
   listing: fnOrNull,
   card: (v) => Boolean(v) && ['collapsed', 'caption', 'description'].every((f) => isFn(v[f])),
   editor: (v) => v === null || (Array.isArray(v?.controls) && v.inline !== undefined),
+  takesBreakpoint: (v) => typeof v === 'boolean',
+  redrawsList: (v) => typeof v === 'boolean',
+  offersBin: (v) => v === null || typeof v === 'boolean',
+  baseChange: fnOrNull,
+  barRole: (v) => ['label', 'comment', 'macro', 'instruction'].includes(v),
+  countedInBuild: (v) => typeof v === 'boolean',
 };
 
 test('every kind has every column, each of its shape', () => {
@@ -52,9 +68,15 @@ test('every kind has every column, each of its shape', () => {
 
 test('no table names a kind that does not exist', () => {
   const paletteFlags = categoryKeys.flatMap((key) => mnemonicLibrary[key].flatMap((item) => Object.keys(item).filter((f) => /^is[A-Z]/.test(f) && item[f] === true)));
-  const named = { palette: paletteFlags, fieldChecks: [...FIELD_CHECKS.keys()], baseChange: [...BASE_CHANGE_STEPS.keys()], macros: [...macroGenerators.keys()] };
+  const named = { palette: paletteFlags, fieldChecks: [...FIELD_CHECKS.keys()], macros: [...macroGenerators.keys()] };
   for (const [table, flags] of Object.entries(named)) assert.deepEqual(flags.filter((f) => !blockKinds.has(f)), [], table);
   // a view or an editor adding a column for a kind that is gone, or a column the kinds do not have, is refused
   assert.throws(() => addKindColumn('listing', [['isNoSuchMacro', () => '']]), /isNoSuchMacro/);
   assert.throws(() => addKindColumn('tooltip', []), /tooltip/);
+});
+
+test('a kind whose bytes go elsewhere, or that is never encoded, takes no room in the code stream', () => {
+  const p = { text: '', base: 'hex', mode: null, userMacros: new Map() };
+  const wrong = [...blockKinds.values()].filter((k) => (k.loadedApart || !k.encoded) && k.defaults && k.size(k.defaults(p, 'id-1', 'A')) !== 0);
+  assert.deepEqual(wrong.map((k) => k.flag), []);
 });

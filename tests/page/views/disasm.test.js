@@ -126,6 +126,15 @@ describe('rows of data', () => {
     assert.equal(lines[34], '$4000  ; INCBIN "a.bin" (not loaded)');
   });
 
+  test('a SID tune is listed where the program file puts it, as an INCBIN is', () => {
+    const tune = Array.from({ length: 300 }, (_, i) => i & 0xFF);
+    const sid = { ...B.ins('SID'), isSidMacro: true, sidFile: 't.sid', sidFileName: 't.sid', sidLoadAddress: 0x1000, sidCustomAddress: '', sidBytes: tune };
+    const lines = disasm([B.org('2000'), B.ins('RTS'), sid]);
+    assert.equal(lines[0], '$1000  00 01 02 03 04 05 06 07  .BYTE  $00, $01, $02, $03, $04, $05, $06, $07');
+    assert.equal(lines[32], '; ... 44 more bytes (t.sid)');
+    assert.equal(lines[33], '$2000  60        RTS');
+  });
+
   test('a 64 KiB INCBIN lists 256 bytes and counts the rest', () => {
     const lines = disasm([B.org('2000'), B.incbin(new Array(0x10000).fill(0xEA), '$0000')]);
     assert.equal(lines.length, 33);

@@ -18,6 +18,7 @@ const SID_FILE = asset('sidFile', 'sidFileName', 'sidMacroNeedsFile');
 export const dataKinds = [
   {
     flag: 'isTextMacro', size: textSize, encode: encodeText,
+    writesApart: true,
     check: (b) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand),
     defaults: (p) => {
       const f = { isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, 'HELLO C64'), base: 'text' };
@@ -41,17 +42,20 @@ export const dataKinds = [
   },
   {
     flag: 'isFillMacro', size: (b) => countThatFits(readFillCount(b.rawOperand, b.base), MAX_FILL_COUNT), encode: encodeFill, readsLabels: true,
+    sizeChecked: true,
     check: (b) => validateFillMacro(b.rawOperand, b.base || 'dec'),
     defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec', validationError: validateFillMacro(p.text || '256,0', 'dec') }),
   },
   // ALIGN's size depends on its address: the layout computes it
   {
     flag: 'isAlignMacro', size: fixed(0), encode: encodeAlign, laysOutOthers: true, readsPlace: true,
+    sizeChecked: true,
     check: (b) => validateAlignMacro(b.rawOperand, b.base || 'hex'),
     defaults: (p) => ({ isAlignMacro: true, ...withText(p.text, '64'), base: p.base, validationError: validateAlignMacro(p.text || '64', p.base) }),
   },
   {
     flag: 'isStringMacro', size: textSize, encode: encodeString, addressField: 'stringAddress',
+    writesApart: true,
     check: (b) => validateStringMacroAddress(b.stringAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
     defaults: (p) => ({
       isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string',
@@ -60,6 +64,7 @@ export const dataKinds = [
   },
   {
     flag: 'isDataMacro', size: (b) => 5 * valueCount(b.rawOperand), encode: encodeData, addressField: 'dataAddress',
+    writesApart: true,
     check: (b) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec'),
     defaults: (p) => ({
       isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec',
@@ -69,6 +74,7 @@ export const dataKinds = [
   // placed data: written at its own address by the PRG builder
   {
     flag: 'isRawBytesMacro', size: fixed(0), encode: checkRawBytes, addressField: 'rawBytesAddress',
+    writesApart: true, loadedApart: true,
     check: (b) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec'),
     defaults: (p) => ({
       isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec',
@@ -77,6 +83,7 @@ export const dataKinds = [
   },
   {
     flag: 'isRawTextMacro', size: fixed(0), encode: none, addressField: 'rawTextAddress',
+    writesApart: true, loadedApart: true,
     check: (b) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
     defaults: (p) => ({
       isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string',
@@ -85,6 +92,7 @@ export const dataKinds = [
   },
   {
     flag: 'isPetsciiMacro', size: fixed(0), encode: none, addressField: 'petsciiAddress',
+    writesApart: true, loadedApart: true,
     check: (b) => validateStringMacroAddress(b.petsciiAddress),
     defaults: (p) => ({
       isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, 'HELLO'),
@@ -93,6 +101,7 @@ export const dataKinds = [
   },
   {
     flag: 'isIncBinMacro', size: fixed(0), encode: none, assetFile: INCBIN_FILE,
+    writesApart: true, loadedApart: true,
     check: (b) => needsFile(b, INCBIN_FILE) || validateIncBinMacro(b.incBinBytes, b.incBinAddress),
     defaults: () => ({
       isIncBinMacro: true, incBinFile: '', incBinFileName: '', incBinAddress: '$C000', incBinBytes: [],
@@ -101,6 +110,7 @@ export const dataKinds = [
   },
   {
     flag: 'isSidMacro', size: fixed(0), encode: none, assetFile: SID_FILE,
+    writesApart: true, loadedApart: true,
     check: (b) => needsFile(b, SID_FILE) || validateSidPlacement(b),
     defaults: () => ({
       isSidMacro: true, sidFile: '', sidFileName: '', sidTitle: '', sidAuthor: '', sidLoadAddress: 0, sidInitAddress: 0,

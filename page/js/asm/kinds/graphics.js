@@ -40,6 +40,7 @@ export const graphicsKinds = [
   },
   {
     flag: 'isScoreBcdMacro', size: (b) => 3 + 29 * ((readScoreDigits(b) ?? 4) / 2), encode: gfx.isScoreBcdMacro,
+    sizeChecked: true,
     defaults: () => ({ isScoreBcdMacro: true, scoreBcdAddr: 'C200', scoreDigits: 4, scoreAddPoints: '100', scoreScreenAddr: '0400' }),
   },
   {

@@ -13,23 +13,27 @@ const INCLUDE_FILE = asset('includeFile', 'includeFileName', 'includeMacroNeedsF
 
 /** @type {import('../kinds.js').KindDescriptor[]} */
 export const structureKinds = [
-  { flag: 'isBlankLine', size: fixed(0), encode: none },
+  { flag: 'isBlankLine', encoded: false, onlyArranges: true, size: fixed(0), encode: none },
   {
     flag: 'isLabel', size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true,
+    encoded: false,
     defaults: (p) => ({ isLabel: true, labelName: p.text ? sanitizeLabelName(p.text) : 'start', base: p.base }),
   },
   {
     flag: 'isComment', size: fixed(0), encode: none,
+    encoded: false, leftOutOfCode: true, onlyArranges: true,
     defaults: (p) => ({ isComment: true, ...withText(p.text, t('commentDefault')), base: 'comment' }),
   },
-  { flag: 'isAnonymousLabel', size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true },
+  { flag: 'isAnonymousLabel', encoded: false, size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true },
   // a region's listing text follows the regions around it
   {
     flag: 'isRegionMacro', size: fixed(0), encode: none, readByOthers: 'around', patchable: false,
+    leftOutOfCode: true, onlyArranges: true,
     defaults: (p) => ({ isRegionMacro: true, regionName: p.text || 'region', regionCollapsed: false, ...withText(p.text, 'region'), collapsed: false }),
   },
   {
     flag: 'isEndRegionMacro', size: fixed(0), encode: none, readByOthers: 'around', patchable: false,
+    leftOutOfCode: true, onlyArranges: true,
     defaults: () => ({ isEndRegionMacro: true, collapsed: false }),
   },
   {
@@ -50,15 +54,18 @@ export const structureKinds = [
   },
   {
     flag: 'isIfMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
+    conditional: true,
     check: (b) => validateIfMacro(b.ifCondition),
     defaults: (p) => ({ isIfMacro: true, ifCondition: p.text || 'DEBUG', ...withText(p.text, 'DEBUG'), validationError: validateIfMacro(p.text || 'DEBUG') }),
   },
   {
     flag: 'isElseMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
+    conditional: true,
     defaults: () => ({ isElseMacro: true }),
   },
   {
     flag: 'isEndIfMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
+    conditional: true,
     defaults: () => ({ isEndIfMacro: true }),
   },
   {
@@ -76,10 +83,12 @@ export const structureKinds = [
   },
   {
     flag: 'isOrgMacro', size: fixed(0), encode: headerLine, laysOutOthers: true, readByOthers: 'all',
+    encoded: false, leftOutOfCode: true,
     defaults: () => ({ isOrgMacro: true, orgAddress: '0900', collapsed: false }),
   },
   {
     flag: 'isIncludeMacro', size: fixed(0), encode: headerLine, laysOutOthers: true, readByOthers: 'all',
+    encoded: false, leftOutOfCode: true,
     check: (b) => needsFile(b, INCLUDE_FILE), assetFile: INCLUDE_FILE,
     defaults: () => ({
       isIncludeMacro: true, includeFile: '', includeFileName: '', includeAddress: '', includedBlocks: [],

@@ -14,6 +14,7 @@ import { fixed } from './columns.js';
 export const systemKinds = [
   {
     flag: 'isMemCpyMacro',
+    sizeChecked: true,
     size: (b) => {
       const s = countThatFits(readMemBlockCount(b.memcpySize, b.base), MAX_MEM_COUNT);
       return 11 * Math.floor(s / 256) + (s % 256 ? 13 : 0);
@@ -24,6 +25,7 @@ export const systemKinds = [
   },
   {
     flag: 'isMemSetMacro',
+    sizeChecked: true,
     size: (b) => {
       const s = countThatFits(readMemBlockCount(b.memsetSize, b.base), MAX_MEM_COUNT);
       return s === 0 ? 0 : 2 + 8 * Math.floor(s / 256) + (s % 256 ? 10 : 0);
