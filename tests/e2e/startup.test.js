@@ -33,6 +33,19 @@ async function start() {
   return driver;
 }
 
+// One run of the app past its splash: the steps, then the app is ended and its page must
+// have logged no error.
+async function inApp(steps) {
+  const driver = await start();
+  try {
+    await driver.passSplash(READY_MS);
+    await steps(driver);
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+}
+
 async function openSettings(driver) {
   await driver.click('#control-menu-trigger');
   await driver.waitFor('return document.getElementById("control-menu").open');
@@ -152,9 +165,7 @@ test('the number base, sample, memory list and output view chosen in the window 
   const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
   mkdirSync(artifacts, { recursive: true });
 
-  let driver = await start();
-  try {
-    await driver.passSplash(READY_MS);
+  await inApp(async (driver) => {
     await driver.exec('const welcome = document.getElementById("customer-message-dialog"); if (welcome.open) welcome.close(); return true;');
     await driver.click('input[name="number-base"][value="bin"]');
     await driver.click('.global-memory-summary');
@@ -170,19 +181,10 @@ test('the number base, sample, memory list and output view chosen in the window 
       return s.numberBase === 'bin' && s.sample === 'loop-demo' && s.memoryPanelOpen === true && s.outputMode === 'disasm'`);
     const { numberBase, sample, memoryPanelOpen, outputMode } = config().uiSettings;
     assert.deepEqual({ numberBase, sample, memoryPanelOpen, outputMode }, chosen, 'the host keeps what the user chose');
-  } finally {
-    await driver.stop();
-  }
-  assert.deepEqual(driver.consoleErrors(), []);
-
-  driver = await start();
-  try {
-    await driver.passSplash(READY_MS);
+  });
+  await inApp(async (driver) => {
     await driver.nextFrames();
     writeFileSync(join(artifacts, 'startup-view-settings-restored.png'), await driver.screenshot());
     assert.deepEqual(await driver.exec(shown), { ...chosen, tabs: 1 });
-  } finally {
-    await driver.stop();
-  }
-  assert.deepEqual(driver.consoleErrors(), []);
+  });
 });
