@@ -311,13 +311,22 @@ export function originBlock(origin) {
   return org;
 }
 
+// a long program's operands are read again over tasks of this many blocks
+const OPERANDS_PER_TASK = 10000;
+
 // The payload's blocks ready for the tab, or null when they cannot be read:
-// brought up to date in one task, their operands read again in the next.
+// brought up to date in one task, their operands read again in the next ones.
 async function loadedBlocks(payload) {
   try {
     const upgraded = payload.program.map(upgradeBlock);
-    await nextTask();
-    const blocks = normalizeProgramOperands(upgraded);
+    const blocks = [];
+    const consts = {};
+    let from = 0;
+    do {
+      await nextTask();
+      for (const b of normalizeProgramOperands(upgraded, from, from + OPERANDS_PER_TASK, consts)) blocks.push(b);
+      from += OPERANDS_PER_TASK;
+    } while (from < upgraded.length);
     if (!blocks.some((b) => b?.isOrgMacro)) blocks.unshift(originBlock(payload.origin));
     return blocks;
   } catch (err) {
