@@ -311,8 +311,8 @@ export function originBlock(origin) {
   return org;
 }
 
-// a long program's operands are read again over tasks of this many blocks
-const OPERANDS_PER_TASK = 10000;
+// a long program is checked, and its operands read again, over tasks of this many blocks
+const BLOCKS_PER_TASK = 10000;
 
 // The payload's blocks ready for the tab, or null when they cannot be read:
 // brought up to date in one task, their operands read again in the next ones.
@@ -324,8 +324,8 @@ async function loadedBlocks(payload) {
     let from = 0;
     do {
       await nextTask();
-      for (const b of normalizeProgramOperands(upgraded, from, from + OPERANDS_PER_TASK, consts)) blocks.push(b);
-      from += OPERANDS_PER_TASK;
+      for (const b of normalizeProgramOperands(upgraded, from, from + BLOCKS_PER_TASK, consts)) blocks.push(b);
+      from += BLOCKS_PER_TASK;
     } while (from < upgraded.length);
     if (!blocks.some((b) => b?.isOrgMacro)) blocks.unshift(originBlock(payload.origin));
     return blocks;
@@ -460,6 +460,8 @@ export async function loadProjectFromFile() {
     setStatus(typeof result.error === 'string' && result.error ? hostMessage(result.error) : t('projectLoadFailed'), true);
     return false;
   }
+  // a long program is checked in a task of its own, not in the one that read the host's answer
+  if (result.project?.program?.length > BLOCKS_PER_TASK) await nextTask();
   const problem = programPayloadProblem(result.project);
   if (problem) {
     setStatus(problem, true);
