@@ -393,9 +393,13 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
     name: path ? baseName(path) : tab.name || tab._untitledName || 'Untitled',
     dirty: false,
   };
-  await nextTask();
   // the undo history's first state of them is made here, and read when the tab takes the program
-  prepareBlockTexts(blocks);
+  let from = 0;
+  do {
+    await nextTask();
+    prepareBlockTexts(blocks, from, from + BLOCKS_PER_TASK);
+    from += BLOCKS_PER_TASK;
+  } while (from < blocks.length);
   await nextTask();
   if (_getActiveTab() !== tab) {
     // the user went to another tab meanwhile: the document goes to the tab it was loaded into
