@@ -95,11 +95,14 @@ export function checkKindFields(block) {
 /**
  * Shallow copies with every instruction operand rebuilt from its raw text,
  * mode and base, and the card checks run again on every other block, so that
- * a stored empty message is never taken on trust.
+ * a stored empty message is never taken on trust. With `from` and `to`, those
+ * of the blocks only, read with the CONST values of all of them (an index of
+ * which is kept on `holder` from one part to the next).
  */
-export function normalizeProgramOperands(blocks) {
+export function normalizeProgramOperands(blocks, from = 0, to = undefined, holder = null) {
   if (!Array.isArray(blocks)) return [];
-  return withProgramConsts(blocks, () => blocks.map((b) => {
+  const part = from || to !== undefined ? blocks.slice(from, to) : blocks;
+  return withProgramConsts(blocks, () => part.map((b) => {
     if (!b || typeof b !== 'object') return b;
     const copy = readableCopy(b);
     if (opcodeMap[copy.mnemonic] && copy.addressingMode) {
@@ -113,7 +116,7 @@ export function normalizeProgramOperands(blocks) {
     if (error !== null) copy.validationError = error;
     else if (copy.validationError !== undefined && typeof copy.validationError !== 'string') copy.validationError = copy.validationError ? t('invalidOperand') : '';
     return copy;
-  }));
+  }), holder);
 }
 
 export function collapseLoadedProgram(blocks) {

@@ -110,9 +110,15 @@ function blockParts(program) {
   return parts;
 }
 
-/** Makes the state text of `blocks` without macros ahead of a state that reads it (a long open, in a task of its own). */
-export function prepareBlockTexts(blocks) {
-  stateText(blockParts(blocks), '[]');
+/**
+ * Makes the state text of `blocks` without macros ahead of a state that reads
+ * it (a long open, in tasks of its own): with `from` and `to`, the texts of
+ * those blocks only, and the whole text once `to` reaches the last block.
+ */
+export function prepareBlockTexts(blocks, from = 0, to = blocks.length) {
+  const end = Math.min(to, blocks.length);
+  for (let i = from; i < end; i++) jsonOfBlock(blocks[i]);
+  if (end === blocks.length) stateText(blockParts(blocks), '[]');
 }
 
 /** The block editor's state: the same text as JSON.stringify({program, userMacros}). */

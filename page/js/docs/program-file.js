@@ -312,13 +312,22 @@ export function originBlock(origin) {
   return org;
 }
 
+// a long program is checked, and its operands read again, over tasks of this many blocks
+const BLOCKS_PER_TASK = 10000;
+
 // The payload's blocks ready for the tab, or null when they cannot be read:
-// brought up to date in one task, their operands read again in the next.
+// brought up to date in one task, their operands read again in the next ones.
 async function loadedBlocks(payload) {
   try {
     const upgraded = payload.program.map(upgradeBlock);
-    await nextTask();
-    const blocks = normalizeProgramOperands(upgraded);
+    const blocks = [];
+    const consts = {};
+    let from = 0;
+    do {
+      await nextTask();
+      for (const b of normalizeProgramOperands(upgraded, from, from + BLOCKS_PER_TASK, consts)) blocks.push(b);
+      from += BLOCKS_PER_TASK;
+    } while (from < upgraded.length);
     if (!blocks.some((b) => b?.isOrgMacro)) blocks.unshift(originBlock(payload.origin));
     return blocks;
   } catch (err) {
@@ -385,9 +394,13 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
     name: path ? baseName(path) : tab.name || tab._untitledName || 'Untitled',
     dirty: false,
   };
-  await nextTask();
   // the undo history's first state of them is made here, and read when the tab takes the program
-  prepareBlockTexts(blocks);
+  let from = 0;
+  do {
+    await nextTask();
+    prepareBlockTexts(blocks, from, from + BLOCKS_PER_TASK);
+    from += BLOCKS_PER_TASK;
+  } while (from < blocks.length);
   await nextTask();
   if (_getActiveTab() !== tab) {
     // the user went to another tab meanwhile: the document goes to the tab it was loaded into
@@ -452,6 +465,8 @@ export async function loadProjectFromFile() {
     setStatus(typeof result.error === 'string' && result.error ? hostMessage(result.error) : t('projectLoadFailed'), true);
     return false;
   }
+  // a long program is checked in a task of its own, not in the one that read the host's answer
+  if (result.project?.program?.length > BLOCKS_PER_TASK) await nextTask();
   const problem = programPayloadProblem(result.project);
   if (problem) {
     setStatus(problem, true);

@@ -30,7 +30,7 @@ import { sharedAssembly, blockLines } from './assembly-inputs.js';
 import { validateAssetMacroHasFile, addKindColumn, kindFlagsWhere } from '../asm/kinds.js';
 import { isEncodedLine } from '../asm/prg.js';
 import { renderMemoryMap } from './memory-view.js';
-import { afterNextFrame } from '../shell/tasks.js';
+import { afterNextFrame, nextTask } from '../shell/tasks.js';
 import { _blockScheduleMinimapRedraw } from './minimap-panes.js';
 import { getSelectedOutputMode, setOutputMode } from './output-panes.js';
 
@@ -99,6 +99,8 @@ const view = {
   merged: new Map(),
   /** counts the cards made after a render (a run drawn when it came near) */
   drawnCount: 0,
+  /** @type {Set<number>|null} while a render makes its cards over tasks: the program indexes edited meanwhile */
+  edited: null,
 };
 
 // Cards far from the visible part of the list are rendered as their own box
@@ -421,7 +423,9 @@ export function renderBlockPreview(index) {
   const made = view.cardByIndex.get(index);
   const card = made?.isConnected && made.dataset.blockId === String(block.id) ? made : null;
   // a block of a far run has no card yet: it is checked all the same, and drawn so later
-  if (!card && !view.lazyOf.has(String(block.id))) return;
+  if (!card && !view.lazyOf.has(String(block.id)) && !view.edited) return;
+  // the cards are being made: the card is written once they are shown
+  view.edited?.add(index);
   if (isInstruction(block)) {
     const p = buildOperandPreview(block.addressingMode, block.rawOperand ?? '', block.base || 'hex');
     block.validationError = p.error;
@@ -981,15 +985,23 @@ function newCard(d, b, index, near, labels) {
  * the fragment and the cards, with their program indexes.
  */
 function buildCards(d, blocks, from, hidden, cardOf, place, built = []) {
+  return cardsInSteps(d, blocks, from, hidden, cardOf, place, built).step(Infinity);
+}
+
+/**
+ * `buildCards` made in steps: `step(n)` takes the next n blocks and answers
+ * null, or what `buildCards` answers once every block is taken.
+ */
+function cardsInSteps(d, blocks, from, hidden, cardOf, place, built = []) {
   const root = d.createDocumentFragment();
   let shown = 0;
+  let k = 0;
   const stack = [];
   const innermost = () => {
-    for (let k = stack.length - 1; k >= 0; k--) if (stack[k]) return stack[k];
+    for (let j = stack.length - 1; j >= 0; j--) if (stack[j]) return stack[j];
     return root;
   };
-  blocks.forEach((b, k) => {
-    if (!b) return;
+  const take = (b) => {
     const i = from + k;
     let wrapper = null;
     if (b.isRegionMacro) {
@@ -1015,9 +1027,16 @@ function buildCards(d, blocks, from, hidden, cardOf, place, built = []) {
     } else {
       place(innermost(), card);
     }
-  });
-  place.finish();
-  return { root, built, shown };
+  };
+  return {
+    step(n) {
+      const end = Math.min(blocks.length, k + n);
+      for (; k < end; k++) if (blocks[k]) take(blocks[k]);
+      if (k < blocks.length) return null;
+      place.finish();
+      return { root, built, shown };
+    },
+  };
 }
 
 // ---------------------------------------------------------------- a change in place
@@ -1198,14 +1217,19 @@ function refillCards(d, changed) {
     // a card that read nothing of what changed, and whose own value or slot stands, shows what it showed
     const seen = drawn.get(card);
     if (seen && !(seen.reads & changed) && seen.own === sharedPart(b)) continue;
-    const fresh = newCard(d, b, i, view.near.has(i) || !watcher, labels);
-    const single = !card.parentNode?.classList?.contains('card-run');
-    if (single) watcher?.unobserve(card);
-    card.replaceWith(fresh);
-    if (single) watcher?.observe(fresh);
-    view.cardByIndex.set(i, fresh);
-    if (b.id !== undefined) view.cardById.set(String(b.id), fresh);
+    remakeCard(d, card, b, i, view.near.has(i) || !watcher, labels, watcher);
   }
+}
+
+/** Puts a new card for program[i] (`b`) in the place of `card`. */
+function remakeCard(d, card, b, i, near, labels, watcher) {
+  const fresh = newCard(d, b, i, near, labels);
+  const single = !card.parentNode?.classList?.contains('card-run');
+  if (single) watcher?.unobserve(card);
+  card.replaceWith(fresh);
+  if (single) watcher?.observe(fresh);
+  view.cardByIndex.set(i, fresh);
+  if (b.id !== undefined) view.cardById.set(String(b.id), fresh);
 }
 
 /** Fills the cards a change in place added near the view, after its assembly: each is built once, with the names and values as they now are. */
@@ -1280,8 +1304,8 @@ function placeCards(d, anchor, root, runs, cards, watcher) {
  * render made meanwhile.
  */
 export function renderProgram(change) {
-  holdListingScroll(() => renderList(change));
-  if (change?.listing === false) return listingAfterCards();
+  const cards = holdListingScroll(() => renderList(change));
+  if (change?.listing === false) return listingAfterCards(cards);
   return undefined;
 }
 
@@ -1290,8 +1314,12 @@ let renders = 0;
 // the list was drawn without its listing and marks: the next render draws all of it
 let listingDue = false;
 
-async function listingAfterCards() {
+// a long program opened gets its cards made over tasks of this many blocks
+const BLOCKS_PER_TASK = 5000;
+
+async function listingAfterCards(cards) {
   const drawn = renders;
+  if (cards && !(await cards)) return;
   await afterNextFrame();
   if (renders !== drawn) return;
   // made over a few tasks: a render made meanwhile draws all of it
@@ -1303,6 +1331,7 @@ async function listingAfterCards() {
 
 function renderList(change) {
   renders += 1;
+  view.edited = null;
   const list = listEl();
   const d = globalThis.document;
   renderOriginPreview();
@@ -1359,27 +1388,69 @@ function renderList(change) {
     const place = runPlacer(d, count >= RUNS_FROM, lazy ? (b, i) => newCard(d, b, i, false, labels) : null, cards, lazy && count >= MERGE_FROM);
     const near = watcher ? nearTest() : () => true;
     const cardOf = (b, i, ordinal) => (near(i, ordinal) || !lazy || b.isRegionMacro ? newCard(d, b, i, near(i, ordinal), labels) : null);
-    const { root, shown } = buildCards(d, program, 0, hidden, cardOf, place, cards);
-    noteLazyRuns(place);
-    const built = [];
-    for (const [i, card] of cards) {
-      built.push(card);
-      view.cardByIndex.set(i, card);
-      const b = program[i];
-      if (b.id !== undefined) view.cardById.set(String(b.id), card);
-    }
-    list.replaceChildren(root);
-    // the cards near the view stay so until the watcher reports on the new
-    // cards: a second render before that builds the same cards whole
-    view.near = new Set([...view.near].filter((i) => view.cardByIndex.has(i)));
-    if (watcher) for (const el of place.runs?.map((run) => run.el) ?? built) watcher.observe(el);
-    Object.assign(view, { list, blocks: program.slice(), shown, runs: Boolean(place.runs), lazyList: lazy });
+    const build = cardsInSteps(d, program, 0, hidden, cardOf, place, cards);
+    const show = ({ root, shown }) => {
+      noteLazyRuns(place);
+      const built = [];
+      for (const [i, card] of cards) {
+        built.push(card);
+        view.cardByIndex.set(i, card);
+        const b = program[i];
+        if (b.id !== undefined) view.cardById.set(String(b.id), card);
+      }
+      list.replaceChildren(root);
+      // the cards near the view stay so until the watcher reports on the new
+      // cards: a second render before that builds the same cards whole
+      view.near = new Set([...view.near].filter((i) => view.cardByIndex.has(i)));
+      if (watcher) for (const el of place.runs?.map((run) => run.el) ?? built) watcher.observe(el);
+      Object.assign(view, { list, blocks: program.slice(), shown, runs: Boolean(place.runs), lazyList: lazy });
+    };
+    // a long program opened: the list shown before stays until its cards are made
+    if (change?.listing === false && program.length > BLOCKS_PER_TASK) return cardsInTasks(build, show);
+    show(build.step(Infinity));
   }
-  const listing = change?.listing !== false;
+  endRender(change?.listing !== false);
+  return undefined;
+}
+
+// the cards' parts a render without its listing leaves to later tasks: whether the listing is drawn now
+function endRender(listing) {
   listingDue = !listing;
   if (listing) renderAsmOutput();
   noteShared();
   finishRender(listing);
+}
+
+/**
+ * Makes the cards of `build` over several tasks, then shows them (`show`);
+ * resolves true then, or false, leaving the list to it, when another render
+ * ran meanwhile. A field edited before the cards are shown is drawn as it
+ * now reads (see renderBlockPreview).
+ */
+async function cardsInTasks(build, show) {
+  const own = renders;
+  // the list shown before is no longer the program's: a render made meanwhile draws all of it
+  view.blocks = null;
+  listingDue = true;
+  view.edited = new Set();
+  for (;;) {
+    await nextTask();
+    if (renders !== own) return false;
+    const done = build.step(BLOCKS_PER_TASK);
+    if (!done) continue;
+    show(done);
+    const { edited } = view;
+    view.edited = null;
+    // a card made before its block was edited is made anew, with the fields as they now read
+    const watcher = view.watcher?.list === view.list ? view.watcher.io : null;
+    for (const i of edited) {
+      const card = view.cardByIndex.get(i);
+      if (card?.firstChild) remakeCard(card.ownerDocument, card, doc.program[i], i, true, view.labels, watcher);
+      renderBlockPreview(i);
+    }
+    endRender(false);
+    return true;
+  }
 }
 
 // `marks` false: the cards are marked once the listing is drawn

@@ -226,6 +226,18 @@ test('the block state reads every change made in place, whatever the block holds
       live.program = ahead([lda('10')]);
       live.userMacros.set('n', { params: [], body: [] });
     }],
+    ['a program made ahead in parts, then shown as it was', () => {
+      const next = [lda('11'), lda('12'), lda('13'), lda('14'), lda('15')];
+      for (const from of [0, 2, 4]) prepareBlockTexts(next, from, from + 2);
+      live.program = next;
+    }],
+    ['a program made ahead in parts, then edited in a part made first', () => {
+      const next = [lda('16'), lda('17'), lda('18')];
+      prepareBlockTexts(next, 0, 2);
+      next[0].rawOperand = '19';
+      prepareBlockTexts(next, 2, 4);
+      live.program = next;
+    }],
     ['the program emptied', () => { live.program.length = 0; }],
     ['a first block again', () => { live.program.push(lda('09')); }],
   ];

@@ -9,6 +9,7 @@ import {
   getProjectPayload, saveProjectToFile, loadProjectFromFile, _applyProjectPayload, programPayloadProblem, MAX_PAYLOAD_DEPTH, copyOfBlock,
 } from '../../../page/js/docs/program-file.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
+import { normalizeProgramOperands } from '../../../page/js/asm/block-factory.js';
 import { assemblyInputs } from '../../../page/js/asm/layout.js';
 import { collectUserMacros } from '../../../page/js/model/user-macros.js';
 import { random, randomProgram, assertAnswered } from '../support/hostile-programs.js';
@@ -214,6 +215,23 @@ describe('loading', () => {
         if (copy[key] !== null && typeof copy[key] === 'object') assert.notEqual(copy[key], block[key], `${what}: ${key}`);
       }
     }
+  });
+
+  test('a long file\'s operands, read over several tasks, read as those of the whole program read at once', async () => {
+    const konst = (constName, rawOperand) => ({ id: `c${constName}${rawOperand}`, mnemonic: 'CONST', isConstMacro: true, constName, rawOperand,
+      operand: rawOperand, addressingMode: 'implied', base: 'hex' });
+    const body = Array.from({ length: 25000 }, (_, i) => ({ ...lda((i & 511).toString(16)), id: `b${i}` }));
+    body[5].rawOperand = 'LATE';
+    body[9999] = konst('EARLY', '5678');
+    body[24000].rawOperand = 'EARLY';
+    const blocks = [org(), konst('EARLY', '12'), ...body.slice(0, 20000), konst('LATE', '1234'), ...body.slice(20000)];
+    const whole = normalizeProgramOperands(structuredClone(blocks));
+    assert.equal((await load(program(blocks))).loaded, true);
+    const read = (b) => `${b.id} ${b.rawOperand} ${b.operand} ${b.validationError}`;
+    assert.equal(live.program.length, whole.length);
+    assert.deepEqual(live.program.map(read), whole.map(read));
+    // the blocks of each part stand once, in their place, with the errors of their own operands
+    assert.ok(whole.filter((b) => b.validationError).length > 10000);
   });
 
   test('the live program, the tab\'s record and the file read share no block', async () => {

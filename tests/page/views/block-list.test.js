@@ -935,4 +935,56 @@ describe('long lists', () => {
     assert.deepEqual([...wrapper.querySelectorAll('.asm-block')].map((e) => Number(e.dataset.index)), blocks.slice(102, 132).map((_, i) => 102 + i));
     assert.equal(wrapper.nextElementSibling.firstElementChild, card(blocks[132]));
   });
+
+  // A long program opened gets its cards made over several tasks: the list
+  // then equals one rendered at once, and what changes meanwhile is drawn.
+  test('a long open makes its cards over tasks: the same list as a whole render, or the edit made between its tasks', async () => {
+    const ops = await structureOps();
+    const program = () => {
+      const body = ldas(11000);
+      body.splice(40, 2, B.label('there'), B.constant('K', '01'));
+      return [B.org('0801'), region('top'), ...body.slice(0, 10), endRegion(), ...body.slice(10, 7000),
+        region('folded', true), ...ldas(30), region('inner'), ...ldas(5), endRegion(), endRegion(), ...body.slice(7000)];
+    };
+    const list = () => $('#program-list').innerHTML;
+    // a whole render, with the card of a field edit then drawn as the edit draws it; the cards are
+    // marked with what the assembly says once the render's task is done
+    const whole = async (redraw) => {
+      renderProgram();
+      redraw?.();
+      await Promise.resolve();
+      return [list(), getAsmDisplayText()];
+    };
+    // [what happens after the first task, whether the open still draws the list, how the edited card is drawn]
+    const between = [
+      ['nothing', () => {}, true],
+      ['an operand edited in place', () => {
+        doc.program[3].rawOperand = '1FF';
+        renderBlockPreview(3);
+      }, true, () => renderBlockPreview(3)],
+      ['a block inserted', () => ops.insertBlock(5, B.ins('NOP')), false],
+      ['a refresh', () => renderProgram(), false],
+    ];
+    for (const [name, edit, drawsList, redraw] of between) {
+      setProgram([B.org('0801'), B.ins('NOP')]);
+      renderProgram();
+      const before = list();
+      const blocks = program();
+      setProgram(blocks);
+      const drawing = renderProgram({ listing: false });
+      // the list shown stays until the cards are made
+      assert.equal(list(), before, name);
+      await new Promise((resolve) => { setTimeout(resolve, 0); });
+      assert.equal(list(), before, name);
+      edit();
+      const shown = list();
+      await drawing;
+      if (!drawsList) assert.equal(list(), shown, name);
+      // a field's value is no attribute: the edited one is read from its card
+      assert.equal(card(doc.program[3]).querySelector('.block-operand').value, doc.program[3].rawOperand, name);
+      const stepped = [list(), getAsmDisplayText()];
+      assert.deepEqual(stepped, await whole(redraw), name);
+      assert.equal(cardOfBlock(String(doc.program.at(-1).id))?.dataset.index, String(doc.program.length - 1), name);
+    }
+  });
 });
