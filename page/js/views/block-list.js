@@ -15,9 +15,7 @@
 // are reached through hooks and may be absent.
 
 import { doc } from '../model/state.js';
-import { newBlockId } from '../model/blocks.js';
 import { drawReading, READS_MACROS, READS_NAMES } from '../model/reads.js';
-import { makeEndRegionBlock } from '../asm/block-factory.js';
 import { opcodeMap, addressingModes, modeText } from '../model/catalogue.js';
 import { buildOperandPreview } from '../asm/operands.js';
 import { renderOriginPreview } from './origin-preview.js';
@@ -25,14 +23,14 @@ import { t } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
 import { getCollapsedOperandText, getBlockModeCaption, getBlockDescription, shouldShowBinForBlock } from './block-texts.js';
 import { getOperandPlaceholder } from './operand-placeholder.js';
-import { renderAsmOutput, renderAsmOutputInSteps, applyAsmHighlight, getAsmBlockRanges, holdListingScroll } from './listing.js';
+import { renderAsmOutput, renderAsmOutputInSteps, applyAsmHighlight, holdListingScroll } from './listing.js';
 import { sharedAssembly, blockLines } from './assembly-inputs.js';
 import { validateAssetMacroHasFile, addKindColumn, kindFlagsWhere } from '../asm/kinds.js';
 import { isEncodedLine } from '../asm/prg.js';
 import { renderMemoryMap } from './memory-view.js';
 import { afterNextFrame, nextTask } from '../shell/tasks.js';
 import { _blockScheduleMinimapRedraw } from './minimap-panes.js';
-import { getSelectedOutputMode, setOutputMode } from './output-panes.js';
+import { isRegionOpen, isRegionClose, regionTools, unfoldRegion, copyRegion, pasteRegion, selectRegionInListing } from './block-regions.js';
 
 // ---------------------------------------------------------------- tones
 
@@ -195,8 +193,6 @@ function nearTest() {
 }
 
 /** The copied REGION group: one value for the whole page, never saved. */
-let clipboardRegion = null;
-export const getClipboardRegion = () => clipboardRegion;
 
 const listEl = () => globalThis.document?.getElementById('program-list') ?? null;
 const markTabDirty = () => call('markTabDirty');
@@ -206,8 +202,6 @@ addKindColumn('takesBreakpoint', ['isOrgMacro', 'isRegionMacro', 'isEndRegionMac
   'isDefineMacro', 'isIfMacro', 'isElseMacro', 'isEndIfMacro', 'isMacroDefStart', 'isMacroDefEnd', 'isIncludeMacro'].map((f) => [f, false]));
 const NO_BREAKPOINT = kindFlagsWhere((k) => !k.takesBreakpoint);
 
-const isRegionOpen = (b) => Boolean(b?.isRegionMacro || b?.mnemonic === 'REGION');
-const isRegionClose = (b) => Boolean(b?.isEndRegionMacro || b?.mnemonic === 'ENDREGION');
 
 /** Pairs every REGION with its ENDREGION in one pass (depth counting both ways gives the same pairs). */
 function matchRegions(program) {
@@ -492,121 +486,13 @@ function setupInlineField(field, block, index) {
   field.hidden = true;
 }
 
-// ---------------------------------------------------------------- region tools
-
-// An icon of the page's sprite; no system font has every symbol.
-function spriteIcon(d, href) {
-  const svg = d.createElementNS('http://www.w3.org/2000/svg', 'svg');
-  svg.setAttribute('class', 'icon');
-  svg.setAttribute('aria-hidden', 'true');
-  const use = d.createElementNS('http://www.w3.org/2000/svg', 'use');
-  use.setAttribute('href', href);
-  svg.append(use);
-  return svg;
-}
-
-function regionTools(d, index) {
-  const row = d.createElement('div');
-  row.className = 'region-topline-btns';
-  const tools = [
-    ['region-expand-all-btn', '↕', 'expandAllBlocksInRegion', 'region-expand-all'],
-    ['region-select-asm-btn', '◎', 'selectRegionRangeInAsmView', 'region-select-asm'],
-    ['region-copy-btn', '#icon-copy', 'copyRegionWithAllBlocks', 'region-copy'],
-    ['region-paste-btn', '#icon-paste', 'pasteCopiedRegionAfterThisRegion', 'region-paste'],
-  ];
-  for (const [cls, glyph, key, action] of tools) {
-    const b = d.createElement('button');
-    b.type = 'button';
-    b.className = `block-btn ${cls}`;
-    if (glyph.startsWith('#')) b.append(spriteIcon(d, glyph));
-    else b.textContent = glyph;
-    b.dataset.action = action;
-    b.setAttribute('aria-label', t(key));
-    if (cls === 'region-paste-btn' && !clipboardRegion) b.classList.add('is-dimmed');
-    row.append(b);
-  }
-  row.dataset.index = String(index);
-  return row;
-}
-
-function expandAllInRegion(index) {
-  const program = doc.program;
-  const region = program[index];
-  if (!region) return;
-  if (region.regionCollapsed) {
-    region.regionCollapsed = false;
-    region.collapsed = false;
-  }
-  const end = view.regionMatch.get(index) ?? program.length;
-  for (let i = index; i < end && i < program.length; i++) {
-    const b = program[i];
-    if (isRegionOpen(b)) b.regionCollapsed = false;
-    b.collapsed = false;
-  }
-  renderProgram();
-}
-
-function copyBlock(b) {
-  const c = typeof structuredClone === 'function' ? structuredClone(b) : JSON.parse(JSON.stringify(b));
-  c.id = newBlockId();
-  return c;
-}
-
-
-function copyRegion(index, button) {
-  const program = doc.program;
-  const end = view.regionMatch.get(index);
-  const group = end === undefined ? [program[index], makeEndRegionBlock()] : program.slice(index, end + 1);
-  clipboardRegion = group.map(copyBlock);
-  const glyph = button.textContent;
-  button.textContent = '✓';
-  setTimeout(() => { button.textContent = glyph; }, 700);
-  button.closest('.region-topline-btns')?.querySelector('.region-paste-btn')?.classList.remove('is-dimmed');
-}
-
-function pasteRegion(index) {
-  if (!clipboardRegion?.length) return;
-  const program = doc.program;
-  const end = view.regionMatch.get(index);
-  const at = end === undefined ? program.length : end + 1;
-  // fresh ids, a leading REGION named "copy of …" and unfolded, and labels of
-  // their own, as every paste of blocks gives
-  const copies = call('freshBlockCopies', clipboardRegion, program);
-  program.splice(at, 0, ...copies);
+function pasteRegionAfter(index) {
+  const pasted = pasteRegion(index, view.regionMatch.get(index));
+  if (!pasted) return;
+  const { at, copies } = pasted;
   markTabDirty();
   renderProgram({ at, removed: 0, added: copies.length });
   requestAnimationFrame(() => cardOfBlock(String(copies[0].id))?.scrollIntoView({ behavior: 'smooth', block: 'nearest' }));
-}
-
-const GROUP_KEY = '__group_range__';
-
-function selectRegionInListing(index) {
-  const program = doc.program;
-  const ranges = getAsmBlockRanges();
-  const region = program[index];
-  const end = view.regionMatch.get(index);
-  let range = null;
-  const own = ranges.get(region.id);
-  if (own) {
-    const closing = end === undefined ? null : ranges.get(program[end].id);
-    range = { firstLine: own.firstLine, lastLine: closing ? closing.lastLine : own.lastLine };
-  } else {
-    const stop = end === undefined ? program.length : end;
-    for (let i = index + 1; i < stop; i++) {
-      const r = ranges.get(program[i].id);
-      if (!r) continue;
-      if (!range) range = { firstLine: r.firstLine, lastLine: r.lastLine };
-      else range.lastLine = r.lastLine;
-    }
-  }
-  if (!range) return;
-  if (getSelectedOutputMode() !== 'asm') setOutputMode('asm');
-  ranges.set(GROUP_KEY, range);
-  try {
-    applyAsmHighlight(GROUP_KEY);
-  } finally {
-    ranges.delete(GROUP_KEY);
-  }
 }
 
 // ---------------------------------------------------------------- selection
@@ -1498,10 +1384,13 @@ function onClick(event) {
     case 'move-up': call('moveBlock', index, -1); return;
     case 'move-down': call('moveBlock', index, 1); return;
     case 'delete': call('deleteBlock', index); return;
-    case 'region-expand-all': expandAllInRegion(index); return;
-    case 'region-select-asm': selectRegionInListing(index); return;
-    case 'region-copy': copyRegion(index, event.target.closest('button')); return;
-    case 'region-paste': pasteRegion(index); return;
+    case 'region-expand-all':
+      unfoldRegion(index, view.regionMatch.get(index));
+      renderProgram();
+      return;
+    case 'region-select-asm': selectRegionInListing(index, view.regionMatch.get(index)); return;
+    case 'region-copy': copyRegion(index, view.regionMatch.get(index), event.target.closest('button')); return;
+    case 'region-paste': pasteRegionAfter(index); return;
     default: break;
   }
   if (event.target.closest('button, input, select, textarea')) return;
