@@ -46,7 +46,6 @@ const DECLARED = {
   syncMainToolbarTooltips: required(SHELL, V),
   saveUiSettings: required(SHELL, V),
   getVicePath: required(SHELL, '() => string'),
-  updateVicePathPreview: required(SHELL, V),
 
   // tabs
   getActiveTabName: required(TABS, '() => string | null'),

@@ -12,7 +12,9 @@ import {
 import { syncAllTooltips, syncEditorDialogTooltips, syncMainToolbarTooltips, moveTitleToLabel } from './tooltips.js';
 import { updateThemeToggleLabel } from './theme.js';
 import { rewriteBoundTexts } from './bound-texts.js';
-import { updateWorkingFolderPreview, updateNqWorkingFolderPreview, updateExomizerPathPreview, updateDebuggerPathPreview } from './settings-dialog.js';
+import {
+  updateWorkingFolderPreview, updateNqWorkingFolderPreview, updateVicePathPreview, updateExomizerPathPreview, updateDebuggerPathPreview,
+} from './settings-dialog.js';
 import { saveUiSettings } from './settings.js';
 
 export const LANGUAGE_STORAGE_KEY = 'c64-block-language';
@@ -138,7 +140,7 @@ export function applyTranslations(doc = document) {
   // path previews and the status line
   updateWorkingFolderPreview();
   updateNqWorkingFolderPreview();
-  call('updateVicePathPreview');
+  updateVicePathPreview();
   updateExomizerPathPreview();
   updateDebuggerPathPreview();
   call('updateEmulatorStatus');

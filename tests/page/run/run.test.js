@@ -92,8 +92,6 @@ describe('the VICE run', () => {
 
   test('sends the program, the file name and no side files; the notice names the file, backslashes too', async () => {
     let progressAtLaunch;
-    const previews = [];
-    provide({ updateVicePathPreview: (path) => previews.push(path) });
     const fake = host.host({
       launch_vice: () => {
         progressAtLaunch = [workProgress.value, dialogOpen()];
@@ -108,7 +106,9 @@ describe('the VICE run', () => {
     assert.equal(payload.sidecars, null);
     assert.deepEqual(progressAtLaunch, [72, true]);
     assert.equal(notice(), '▶VICE running — demo.prg');
-    assert.deepEqual(previews, ['/opt/x64sc']);
+    // the settings show the VICE the host ran
+    assert.equal(pageState.vicePath, '/opt/x64sc');
+    assert.equal(host.page.document.getElementById('vice-path').getAttribute('aria-label'), '/opt/x64sc');
     assert.equal(dialogOpen(), false);
   });
 

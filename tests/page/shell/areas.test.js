@@ -78,7 +78,7 @@ describe('declared entry points', () => {
 const STANDING_IN = new Set([
   'setOrvaneMode', '_expertSyncFromProgram', 'renderProgram', '_expertGetSourceText', '_nqGetText',
   '_expertSetSourceText', 'selectBlockInAsm', '_nqSetText', '_nqSetFile', 'setExpertMode', 'markTabDirty',
-  '_expertInsertLine', 'renderProjectTree', 'updateVicePathPreview', '_nqApplyD64LoadAddresses', '_nqBuildRunPrg',
+  '_expertInsertLine', 'renderProjectTree', '_nqApplyD64LoadAddresses', '_nqBuildRunPrg',
   'reloadIncludeBlocks', '_expertGotoSourceLine', '_getTabBreakpointLines', '_expertStartupFilePath',
   '_breakpointAddressForSourceLines', '_nqRun', 'loadSampleFromFile',
 ]);
