@@ -124,8 +124,6 @@ const DECLARED = {
   renderProjectTree: optional(PROJECTS, V),
   // the symbols list under the project tree: the current document's regions, macros and labels
   _expertRenderSymbols: optional(PROJECTS, V),
-  // the absolute path of the text project's start-up file, when the project names one of its files
-  _expertStartupFilePath: optional(PROJECTS, '() => string | null', () => null),
 
   // the text editor
   setExpertMode: optional(TEXT, '(on: boolean) => void'),

@@ -79,7 +79,7 @@ const STANDING_IN = new Set([
   'setOrvaneMode', '_expertSyncFromProgram', 'renderProgram', '_expertGetSourceText', '_nqGetText',
   '_expertSetSourceText', 'selectBlockInAsm', '_nqSetText', '_nqSetFile', 'setExpertMode', 'markTabDirty',
   '_expertInsertLine', 'renderProjectTree', '_nqApplyD64LoadAddresses', '_nqBuildRunPrg',
-  'reloadIncludeBlocks', '_expertGotoSourceLine', '_getTabBreakpointLines', '_expertStartupFilePath',
+  'reloadIncludeBlocks', '_expertGotoSourceLine', '_getTabBreakpointLines',
   '_breakpointAddressForSourceLines', '_nqRun', 'loadSampleFromFile',
 ]);
 
