@@ -103,6 +103,14 @@ test('build with an error, fixed, run in VICE and debugged with a breakpoint', {
     assert.match(monitor, /^>\$08/);
     assert.equal(await driver.exec('return document.getElementById("nq-disasm-panel").hidden'), true);
     await shot(driver, 'monitor');
+    // a language change keeps the dump: only the hint before a build follows the language
+    for (const lang of ['de', 'en']) {
+      await driver.exec(`const s = document.getElementById('language-select'); s.value = '${lang}';
+        s.dispatchEvent(new Event('change', { bubbles: true }));`);
+      await driver.nextFrames();
+      assert.equal(await driver.exec('return document.getElementById("nq-monitor-output").textContent'), monitor, lang);
+      if (lang === 'de') await shot(driver, 'monitor-after-language');
+    }
     const built = await driver.execAsync(`const done = arguments[0]; (function () { ${lastResult} })().then(done);`);
     codeCheck = { pane, built };
 

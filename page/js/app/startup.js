@@ -16,7 +16,6 @@ import { pageState } from '../shell/page-state.js';
 import { applySavedUiSettings, saveUiSettings } from '../shell/settings.js';
 import {
   setupHardwareSettingsDialog, loadViceConfig, loadExomizerConfig, loadDebuggerConfig, loadWorkingFolderConfig,
-  updateVicePathPreview,
 } from '../shell/settings-dialog.js';
 import { setupCompileErrorDialog } from '../shell/feedback.js';
 import { setupInfoDialogs, getAppVersionText, showCustomerMessageIfNeeded } from '../shell/info-dialogs.js';
@@ -60,7 +59,6 @@ function provideShellFunctions(doc) {
     // the settings record keeps the tool dialogs' positions
     saveUiSettings,
     getVicePath: () => pageState.vicePath,
-    updateVicePathPreview,
     getActiveTabName,
     markTabDirty,
     renderTabBar,

@@ -648,7 +648,6 @@ export function setupProjects(doc = globalThis.document) {
     isProjectTreeShown,
     renderProjectTree: _expertRenderProjectTree,
     _expertRenderSymbols,
-    _expertStartupFilePath,
   });
   const on = (id, fn) => doc.getElementById(id)?.addEventListener('click', () => { fn(); });
   on('expert-project-open-btn', _expertOpenProject);

@@ -11,7 +11,7 @@ import {
 import { startMouseDnd } from './block-dnd.js';
 import { setupBlockCtxMenu } from './block-menu.js';
 import {
-  setupPalette, refreshCategoryOptions, updateOperandField, renderPaletteItems, renderMnemonicDescription,
+  setupPalette, renderMnemonicDescription,
   syncMnemonicMenu, syncAddressingModes, _syncPaletteToBlock, _highlightPaletteItemByMnemonic,
 } from './palette.js';
 
@@ -30,9 +30,6 @@ export function setupBlockStructure(page = globalThis.document) {
     _pasteCopiedBlocks,
     freshBlockCopies: freshCopies,
     startMouseDnd,
-    refreshCategoryOptions,
-    updateOperandField,
-    renderPalette: renderPaletteItems,
     updateMnemonicDescription: renderMnemonicDescription,
     syncMnemonicMenu,
     syncAddressingModes,

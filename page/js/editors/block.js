@@ -4,6 +4,8 @@ import { doc as live } from '../model/state.js';
 import { setupBlockViews } from '../views/setup.js';
 import { setupBlockEditing } from './block-editing.js';
 import { setupBlockStructure } from './block-structure.js';
+import { renderProgram } from '../views/block-list.js';
+import { refreshCategoryOptions, updateOperandField, renderPaletteItems, renderMnemonicDescription } from './palette.js';
 
 /** Whether a tab holds a file or anything beyond the default ORG block. */
 export function programHasContent(tab, active) {
@@ -22,6 +24,14 @@ export const blockEditor = {
   },
   restoreFrom() {},
   hasContent: programHasContent,
+  // the palette stays on screen beside the text editor, and the block list under every editor
+  onLanguageChange() {
+    refreshCategoryOptions();
+    updateOperandField();
+    renderPaletteItems();
+    renderMnemonicDescription();
+    renderProgram();
+  },
   start: (page) => {
     setupBlockViews(page);
     setupBlockEditing();

@@ -2,6 +2,7 @@
 // declared entry points; a tab in it keeps its source text, file and breakpoints.
 import { call, provide } from '../shell/hooks.js';
 import { editorSettings } from '../shell/page-state.js';
+import { t } from '../shell/i18n.js';
 import { editorShown } from '../shell/editors.js';
 import { settingAppliers } from '../shell/settings.js';
 import { NQ_TOOLBAR_LABELS } from '../shell/translation-bindings.js';
@@ -108,7 +109,13 @@ export const orvaneEditor = {
     if (shown) call('setOrvaneMode', true);
   },
   translationBindings: NQ_TOOLBAR_LABELS,
-  onLanguageChange() {
+  onLanguageChange(shown) {
+    // the monitor pane shows its hint in the language until a build fills it
+    if (_nqGetLastResult() === null) {
+      const monitor = globalThis.document?.getElementById('nq-monitor-output');
+      if (monitor) monitor.textContent = t('nqMonitorBuildHint');
+    }
+    if (!shown) return;
     _nqRenderProjectFiles();
     _nqRenderCommandReference();
   },
@@ -138,7 +145,6 @@ export const orvaneEditor = {
       _nqIsProjectTab: nqIsProjectTab,
       _nqRenderProjectFiles,
       _nqGetLastResult,
-      hasOrvaneBuildResult: () => _nqGetLastResult() !== null,
       _nqRenderMonitorAndDisasm,
       _nqShowMemoryUsage,
       _nqBuildRunPrg,

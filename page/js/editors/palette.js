@@ -15,7 +15,7 @@ import { buildOperandPreview, formatTextMacroPreview, formatByteMacroPreview } f
 import { _blockToExpertLine } from '../text/writer.js';
 import { getOperandPlaceholder } from '../views/operand-placeholder.js';
 import { cardOfBlock, renderProgram } from '../views/block-list.js';
-import { call, has } from '../shell/hooks.js';
+import { call } from '../shell/hooks.js';
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { pageState, paletteChoice, pageChoice } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
@@ -529,7 +529,7 @@ export function addSelectedBlock() {
   const item = getSelectedMnemonic();
   if (!item) return;
   const category = controls().category?.value ?? '';
-  if (editorShown('expert') && has('_expertInsertLine')) {
+  if (editorShown('expert')) {
     call('_expertInsertLine', _blockToExpertLine(makeBlock(item, category)));
     return;
   }

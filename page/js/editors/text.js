@@ -102,7 +102,12 @@ export const textEditor = {
     call('setExpertMode', true);
     applyPaneRules(captured);
   },
-  onLanguageChange: () => call('renderProjectTree'),
+  onLanguageChange(shown) {
+    // the mode label and the working-folder entry are seen in every editor
+    _updateWorkingFolderButtonTooltip();
+    _updateEditorModeIndicator();
+    if (shown) call('renderProjectTree');
+  },
   translationBindings: [
     ['expert-line-numbers-btn', 'nqLineNumbers'],
     ['expert-breakpoints-btn', 'breakpointToggle'],
@@ -124,8 +129,6 @@ export const textEditor = {
       _expertScheduleIncludeReload,
       setExpertMode,
       setOrvaneMode,
-      _updateEditorModeIndicator,
-      _updateWorkingFolderButtonTooltip,
       applyExpertPaneSettings,
       _expertGetSourceText,
       _expertSetSourceText,

@@ -11,7 +11,7 @@ import { parseUserMacros } from '../model/user-macros.js';
 import { getProgramLayout, assemblyInputs } from '../asm/layout.js';
 import { runProgramSource } from '../asm/prg.js';
 import { tabsState } from '../docs/tabs.js';
-import { _normFilePath } from '../docs/projects.js';
+import { _normFilePath, _expertStartupFilePath } from '../docs/projects.js';
 import { buildProgramPrg } from '../build/program-image.js';
 import { _collectDebuggerSymbols, _buildDebuggerSidecarPayload, _getDebuggerCodeOrigin, _getDebuggerLayoutOrigin } from './sidecars.js';
 import { askHost, refuseRun, reportRunBuildFailure, runFileName } from './emulator-run.js';
@@ -37,7 +37,7 @@ const samePath = (a, b) => _normFilePath(a) !== '' && _normFilePath(a) === _norm
 function textBreakpoints(fromStartup) {
   let lines = call('_getTabBreakpointLines', 'expert') ?? _expertGetBreakpointLines();
   let sourcePath = '';
-  const startupPath = fromStartup ? call('_expertStartupFilePath') : null;
+  const startupPath = fromStartup ? _expertStartupFilePath() : null;
   if (startupPath) {
     sourcePath = String(startupPath);
     const tab = tabsState.tabs.find((candidate) => samePath(candidate.filePath, sourcePath));

@@ -4,6 +4,7 @@ import { call, has } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { pageState, bridgeMethod, toolProblemText } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
+import { updateVicePathPreview } from '../shell/settings-dialog.js';
 import {
   showViceToast, showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress, showCompileErrorDialog,
 } from '../shell/feedback.js';
@@ -83,7 +84,7 @@ export async function runInEmulator() {
       return;
     }
     setWorkProgress(100);
-    call('updateVicePathPreview', answer.vicePath || pageState.vicePath);
+    updateVicePathPreview(answer.vicePath || pageState.vicePath);
     showViceToast(launchedFileName(answer.filePath), false, { viceLaunch: true });
     launched = true;
   } finally {

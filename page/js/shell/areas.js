@@ -28,11 +28,6 @@ const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 // the output view chosen, while the output panes are not wired in
 const markedOutputMode = () => pageState.outputMode;
 
-function showBlockModeName() {
-  const indicator = byId('editor-mode-indicator');
-  if (indicator) indicator.textContent = t('editorModeBlock');
-}
-
 // the owning areas, as the list of names still owed prints them
 const [SHELL, TABS, VIEWS, EDITING, OUTPUT, HISTORY, PROJECTS, TEXT, ORVANE, RUN, TOURS, TOOLS, SID_PLAYER] = [
   'shell', 'tabs', 'block views', 'block editing', 'output panes', 'history', 'projects', 'text editor',
@@ -51,7 +46,6 @@ const DECLARED = {
   syncMainToolbarTooltips: required(SHELL, V),
   saveUiSettings: required(SHELL, V),
   getVicePath: required(SHELL, '() => string'),
-  updateVicePathPreview: required(SHELL, V),
 
   // tabs
   getActiveTabName: required(TABS, '() => string | null'),
@@ -73,9 +67,6 @@ const DECLARED = {
 
   // block editing: palette, field editors, drag and drop, clipboard, minimap
   setupAreas: optional(EDITING, V),
-  refreshCategoryOptions: required(EDITING, V),
-  updateOperandField: required(EDITING, V),
-  renderPalette: required(EDITING, V),
   updateMnemonicDescription: required(EDITING, V),
   syncMnemonicMenu: required(EDITING, V),
   syncAddressingModes: required(EDITING, V),
@@ -101,7 +92,6 @@ const DECLARED = {
   applyZoom: optional(EDITING, V),
   _blockDrawMinimap: optional(EDITING, V),
   _blockApplyMinimap: optional(EDITING, V),
-  _updateEditorModeIndicator: optional(EDITING, V, showBlockModeName),
 
   // output panes (monitor and disassembly)
   getSelectedOutputMode: optional(OUTPUT, "() => 'asm' | 'monitor' | 'both' | 'disasm' | 'toolkit'", markedOutputMode),
@@ -134,9 +124,6 @@ const DECLARED = {
   renderProjectTree: optional(PROJECTS, V),
   // the symbols list under the project tree: the current document's regions, macros and labels
   _expertRenderSymbols: optional(PROJECTS, V),
-  _updateWorkingFolderButtonTooltip: optional(PROJECTS, V),
-  // the absolute path of the text project's start-up file, when the project names one of its files
-  _expertStartupFilePath: optional(PROJECTS, '() => string | null', () => null),
 
   // the text editor
   setExpertMode: optional(TEXT, '(on: boolean) => void'),
@@ -160,7 +147,6 @@ const DECLARED = {
   // the Orvane editor
   setOrvaneMode: optional(ORVANE, '(on: boolean) => void'),
   applyOrvaneSettings: optional(ORVANE, V),
-  hasOrvaneBuildResult: optional(ORVANE, '() => boolean', () => false),
   // the last answer of the compile command as the editor keeps it (null before the first build)
   _nqGetLastResult: optional(ORVANE, '() => object | null', () => null),
   _nqDrawMinimap: optional(ORVANE, V),

@@ -29,7 +29,11 @@
  * @property {string[]} [settingsKeys] the keys of the settings record this editor reads
  * @property {(record: object, shown: boolean) => void} [applySettings] takes the saved settings at start-up
  * @property {Array<[string, string]>} [translationBindings] [element id, text key] pairs named by aria-label
- * @property {() => void} [onLanguageChange] redraws the editor's own texts, when shown
+ * @property {(shown: boolean) => void} [onLanguageChange] redraws the texts the editor renders itself. The translator
+ *   calls it for every registered editor on each pass (at start-up and on each language change), after the page's
+ *   bound texts; `shown` says whether the editor is on screen (the fallback editor: whether no other one is). Texts
+ *   seen only with the editor are redrawn when shown; texts on screen in other editors too (the block editor's
+ *   palette, the mode label, the Orvane monitor's hint) are redrawn whatever `shown` says.
  * @property {() => void} [onTabsChanged] the tab list changed, when shown
  * @property {(page: Document) => void} [start] wires the editor at start-up
  */

@@ -1,9 +1,10 @@
 // Writes the translated texts into the page's static elements, driven by the
 // binding tables, and handles the language select. Texts that other areas
-// render themselves are re-rendered through their registered hooks.
+// render themselves are re-rendered through their registered hooks; the
+// editors redraw theirs through their adapters' onLanguageChange.
 import { getCurrentLanguage, setCurrentLanguage, t, tf } from './i18n.js';
 import { call } from './hooks.js';
-import { editors, shownEditors } from './editors.js';
+import { editors, shownEditor } from './editors.js';
 import {
   MAIN_BINDINGS, TOOLBAR_LABELS, SAMPLE_OPTIONS, EDITOR_BINDINGS, EDITOR_POSITIONAL,
   SID_ARP_DIRECTION_KEYS, SID_CHORD_TYPE_KEYS, MEMORY_LEGEND_KEYS,
@@ -11,7 +12,9 @@ import {
 import { syncAllTooltips, syncEditorDialogTooltips, syncMainToolbarTooltips, moveTitleToLabel } from './tooltips.js';
 import { updateThemeToggleLabel } from './theme.js';
 import { rewriteBoundTexts } from './bound-texts.js';
-import { updateWorkingFolderPreview, updateNqWorkingFolderPreview, updateExomizerPathPreview, updateDebuggerPathPreview } from './settings-dialog.js';
+import {
+  updateWorkingFolderPreview, updateNqWorkingFolderPreview, updateVicePathPreview, updateExomizerPathPreview, updateDebuggerPathPreview,
+} from './settings-dialog.js';
 import { saveUiSettings } from './settings.js';
 
 export const LANGUAGE_STORAGE_KEY = 'c64-block-language';
@@ -98,13 +101,9 @@ export function handleLanguageChange(doc = document) {
   applyTranslations(doc);
   // texts that their areas render themselves
   call('updateEmulatorStatus');
-  call('renderPalette');
-  call('updateMnemonicDescription');
   call('updateOriginPreview');
   call('updateRunHint');
-  call('renderProgram');
   call('renderTabBar');
-  for (const editor of shownEditors()) editor.onLanguageChange?.();
   saveUiSettings();
 }
 
@@ -121,7 +120,6 @@ export function applyTranslations(doc = document) {
   }
   // every dialog's close button (x) is named the same
   for (const button of doc.querySelectorAll('dialog .dialog-close')) button.setAttribute('aria-label', t('close'));
-  if (call('hasOrvaneBuildResult') !== true) setTextById(doc, 'nq-monitor-output', t('nqMonitorBuildHint'));
 
   syncMainToolbarTooltips(doc);
   for (const el of doc.querySelectorAll('#expert-toolbar button, #expert-project-header button')) moveTitleToLabel(el);
@@ -138,13 +136,11 @@ export function applyTranslations(doc = document) {
   const activeTab = call('getActiveTabName');
   setTextById(doc, 'project-snapshot-tab-name',
     activeTab ? String(activeTab) : t('snapshotCurrentProgram'));
-  call('_updateWorkingFolderButtonTooltip');
-  call('_updateEditorModeIndicator');
 
   // path previews and the status line
   updateWorkingFolderPreview();
   updateNqWorkingFolderPreview();
-  call('updateVicePathPreview');
+  updateVicePathPreview();
   updateExomizerPathPreview();
   updateDebuggerPathPreview();
   call('updateEmulatorStatus');
@@ -166,11 +162,11 @@ export function applyTranslations(doc = document) {
   setOptionTexts(doc.getElementById('sample-select'), SAMPLE_OPTIONS.map(([, key]) => key));
 
   updateThemeToggleLabel();
-  call('refreshCategoryOptions');
-  call('updateOperandField');
   _applyEditorTranslations(doc);
   // the appliers write a few titles; tooltips come from accessible labels only
   syncAllTooltips(doc);
+  // each editor redraws the texts it renders itself, on screen or not as it knows best
+  for (const editor of editors()) editor.onLanguageChange?.(editor.isShown ? editor.isShown() === true : shownEditor() === editor);
 }
 
 /** The same for the asset editors, the SID editor and the curve generator. */

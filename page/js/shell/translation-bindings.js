@@ -75,7 +75,6 @@ export const MAIN_BINDINGS = [
   ['#nq-build-output-title', ['text'], 'nqBuildOutput'],
   ['#nq-disassembly-title', ['text'], 'nqDisassembly'],
   ['#nq-monitor-title', ['text'], 'monitorOutputLabel'],
-  ['#nq-monitor-output', ['text'], 'nqMonitorBuildHint'],
   ['#nq-command-search', ['placeholder'], 'nqSearchPlaceholder'],
   ['.palette-panel .field:nth-of-type(1) span', ['text'], 'fieldCategory'],
   ['.palette-panel .field:nth-of-type(2) span', ['text'], 'fieldMnemonic'],

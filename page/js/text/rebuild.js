@@ -6,7 +6,7 @@
 import { doc, getProgram, setProgram, viewOptions } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { validateIncBinMacro } from '../asm/operands.js';
-import { call, has } from '../shell/hooks.js';
+import { call } from '../shell/hooks.js';
 import { editorShown } from '../shell/editors.js';
 import { tf, getCurrentLanguage } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
@@ -299,8 +299,8 @@ export function _expertBuildProgram() {
   return _expertBuildProgramFromText(call('_expertGetSourceText') ?? '', getProgram());
 }
 
-// the text is the document only while the text editor is shown and can hand its text over
-const inTextMode = () => editorShown('expert') === true && has('_expertGetSourceText');
+// the text is the document while the text editor is shown
+const inTextMode = () => editorShown('expert') === true;
 
 /** The program as the user sees it now: in text mode rebuilt from the text, which can be ahead of the blocks. */
 export const currentProgram = () => (inTextMode() ? _expertBuildProgram() : getProgram());

@@ -8,7 +8,7 @@ import { doc } from '../model/state.js';
 import { collectUserMacros } from '../model/user-macros.js';
 import { t } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
-import { call, has } from '../shell/hooks.js';
+import { call } from '../shell/hooks.js';
 import { pageState, pageSetting } from '../shell/page-state.js';
 import { OUTPUT_MODES, markOutputTab, saveUiSettings } from '../shell/settings.js';
 import { editorShown } from '../shell/editors.js';
@@ -428,7 +428,7 @@ export function currentBuildInfoSections() {
   if (editorShown('nq')) return orvaneBuildInfoSections(call('_nqGetLastResult'));
   const options = { ...activeAssemblyInputs().options };
   try {
-    const blocks = editorShown('expert') && has('_expertGetSourceText') ? _expertBuildProgram() : doc.program;
+    const blocks = editorShown('expert') ? _expertBuildProgram() : doc.program;
     return buildInfoSections(assemblyInputs(blocks, blocks === doc.program ? doc.userMacros : collectUserMacros(blocks), options));
   } catch (e) {
     return [{ label: '', rows: [{ kind: 'error', text: `Error: ${e?.message ?? e}` }] }];

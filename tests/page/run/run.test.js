@@ -10,6 +10,7 @@ import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { workProgress, INDETERMINATE_CLASS } from '../../../page/js/shell/feedback.js';
 import { tabsState } from '../../../page/js/docs/tabs.js';
+import { projectState } from '../../../page/js/docs/projects.js';
 import { doc } from '../../../page/js/model/state.js';
 import { setProgramSources } from '../../../page/js/asm/prg.js';
 import { buildProgramPrg } from '../../../page/js/build/program-image.js';
@@ -92,8 +93,6 @@ describe('the VICE run', () => {
 
   test('sends the program, the file name and no side files; the notice names the file, backslashes too', async () => {
     let progressAtLaunch;
-    const previews = [];
-    provide({ updateVicePathPreview: (path) => previews.push(path) });
     const fake = host.host({
       launch_vice: () => {
         progressAtLaunch = [workProgress.value, dialogOpen()];
@@ -108,7 +107,9 @@ describe('the VICE run', () => {
     assert.equal(payload.sidecars, null);
     assert.deepEqual(progressAtLaunch, [72, true]);
     assert.equal(notice(), '▶VICE running — demo.prg');
-    assert.deepEqual(previews, ['/opt/x64sc']);
+    // the settings show the VICE the host ran
+    assert.equal(pageState.vicePath, '/opt/x64sc');
+    assert.equal(host.page.document.getElementById('vice-path').getAttribute('aria-label'), '/opt/x64sc');
     assert.equal(dialogOpen(), false);
   });
 
@@ -240,10 +241,13 @@ describe('the debugger run', () => {
     const startup = [org('2000'), label('boot'), ins('RTS')];
     setProgramSources({ getStartupProgram: () => startup });
     pageState.expertMode = true;
+    // the open project names its start-up file relative to the project's folder
+    projectState._expertProjectData = {
+      name: 'Proj', files: [{ type: 'file', path: 'Main.asm' }], _projPath: '/Proj/Proj.qproj', startupFile: 'Main.asm',
+    };
     const asked = [];
     provide({
       _getTabBreakpointLines: () => [1],
-      _expertStartupFilePath: () => '/Proj/Main.asm',
       _breakpointAddressForSourceLines: (layout, lines) => {
         asked.push([layout.lines.map((l) => l.block.labelName).filter(Boolean), lines]);
         return [0x2000];

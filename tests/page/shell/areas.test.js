@@ -78,8 +78,8 @@ describe('declared entry points', () => {
 const STANDING_IN = new Set([
   'setOrvaneMode', '_expertSyncFromProgram', 'renderProgram', '_expertGetSourceText', '_nqGetText',
   '_expertSetSourceText', 'selectBlockInAsm', '_nqSetText', '_nqSetFile', 'setExpertMode', 'markTabDirty',
-  '_expertInsertLine', 'renderProjectTree', 'updateVicePathPreview', '_nqApplyD64LoadAddresses', '_nqBuildRunPrg',
-  'reloadIncludeBlocks', '_expertGotoSourceLine', '_getTabBreakpointLines', '_expertStartupFilePath',
+  '_expertInsertLine', 'renderProjectTree', '_nqApplyD64LoadAddresses', '_nqBuildRunPrg',
+  'reloadIncludeBlocks', '_expertGotoSourceLine', '_getTabBreakpointLines',
   '_breakpointAddressForSourceLines', '_nqRun', 'loadSampleFromFile',
 ]);
 
