@@ -48,7 +48,7 @@ const exec = (driver, body, args = []) => driver.execAsync(`const done = argumen
     .then(async ([se, state, hooks]) => { ${body} }).catch((e) => done({ error: String(e && e.stack || e) }));`, args);
 
 const spState = (driver) => exec(driver, `const s = se.sp; done({ frames: s.frames.map((f) => [...f]), frame: s.frame, multi: s.multi,
-  col: s.col, undo: s.history.undo.length, playing: hooks.call('isSpritePlaying') });`);
+  col: s.col, undo: s.history.undo.length, playing: se.isSpritePlaying() });`);
 const blockState = (driver) => exec(driver, 'done({ sel: state.doc.selectedBlockId, n: state.doc.program.length });');
 
 const framesOf = (s) => s.frames.map((f) => [...f]);

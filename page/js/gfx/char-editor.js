@@ -256,7 +256,7 @@ export function setupCharEditor(page = document) {
     init();
     refresh();
   };
-  provide({ [openerName('char-editor-dialog')]: () => openEditorDialog(dialog, prepare), _ceUpdateInfo });
+  provide({ [openerName('char-editor-dialog')]: () => openEditorDialog(dialog, prepare) });
   bindPainting();
   byId('ce-map-canvas')?.addEventListener('click', (ev) => {
     const rect = ev.currentTarget.getBoundingClientRect();

@@ -35,7 +35,8 @@ let player = null;
 const view = createPixelView(_SP_W, _SP_H);
 const ALL = Array.from({ length: _SP_W * _SP_H }, (_, i) => i);
 
-const isPlaying = () => !!player?.playing;
+/** Whether the sprite animation is playing. */
+export const isSpritePlaying = () => !!player?.playing;
 
 function stopPlayback() {
   if (!player?.playing) return;
@@ -45,7 +46,7 @@ function stopPlayback() {
 
 function syncPlayButton() {
   const button = byId('se-play');
-  if (button) button.textContent = t(isPlaying() ? 'seStop' : 'sePlay');
+  if (button) button.textContent = t(isSpritePlaying() ? 'seStop' : 'sePlay');
 }
 
 /** The colour words a frame shows, pixel by pixel (`pixels` are indices 0-503). */
@@ -428,7 +429,6 @@ export function setupSpriteEditor(page = document) {
   }, page.defaultView ?? globalThis);
   provide({
     [openerName('sprite-editor-dialog')]: () => openEditorDialog(dialog, refresh),
-    isSpritePlaying: isPlaying,
   });
   // Escape, the close button or any other way out: the animation does not run on
   // unseen, and a shape still being dragged is dropped

@@ -226,11 +226,9 @@ const DECLARED = {
   _tourRequestPlacement: optional(TOURS, V),
 
   // graphics and sound editors
-  _ceUpdateInfo: optional(TOOLS, V),
   // the toolkit view's colour swatches, built by their first call
   _buildToolkitPalette: optional(TOOLS, V),
   _chrromUpdateHint: optional(TOOLS, V),
-  isSpritePlaying: optional(TOOLS, '() => boolean', () => false),
 
   // the SID player plays the song as exported; without it the editor's own synthesis plays
   _webSidPlayCurrent: optional(SID_PLAYER, '() => boolean', () => false),

@@ -174,17 +174,7 @@ export function _applyEditorTranslations(doc = document) {
   applyBindings(doc, EDITOR_BINDINGS, true);
   rewriteBoundTexts(doc);
 
-  const romDialog = doc.getElementById('c64-chrrom-dialog');
-  if (romDialog?.hasAttribute('open')) call('_chrromUpdateHint');
-  try {
-    call('_ceUpdateInfo');
-  } catch {
-    // the character editor's state does not exist before its first opening
-  }
-
   for (const button of doc.querySelectorAll('.ed-file-btn')) button.textContent = t('edFilesBtn');
-  const play = doc.getElementById('se-play');
-  if (play && call('isSpritePlaying') !== true) play.textContent = t('sePlay');
 
   setOptionTexts(doc.getElementById('cg-sprite-num'), Array.from({ length: 8 }, (_, n) => n),
     (n) => tf('cgSpriteN', { n }));

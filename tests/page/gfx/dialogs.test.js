@@ -125,17 +125,17 @@ test('the sprite editor: slots and palette reach its model, playback shows Stop 
   click($('se-palette').querySelector('[data-color="9"]'));
   assert.deepEqual([se.sp.slot, se.sp.col.mc2], ['mc2', 9]);
   click($('se-play'));
-  assert.equal(call('isSpritePlaying'), false, 'one frame does not play');
+  assert.equal(se.isSpritePlaying(), false, 'one frame does not play');
   click($('se-add'));
   assert.equal($('se-frame-label').textContent, 'Frame 2 / 2');
   for (const close of [() => $('sprite-editor-dialog').close(), () => click($('se-close'))]) {
     // each way out starts from an open, playing dialog
     if (!$('sprite-editor-dialog').open) call(openerName('sprite-editor-dialog'), () => {});
     click($('se-play'));
-    assert.deepEqual([call('isSpritePlaying'), $('se-play').textContent], [true, 'Stop']);
+    assert.deepEqual([se.isSpritePlaying(), $('se-play').textContent], [true, 'Stop']);
     close();
     await new Promise((r) => setTimeout(r, 0));
-    assert.deepEqual([call('isSpritePlaying'), $('se-play').textContent], [false, 'Play']);
+    assert.deepEqual([se.isSpritePlaying(), $('se-play').textContent], [false, 'Play']);
   }
 });
 
