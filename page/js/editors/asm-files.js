@@ -13,7 +13,7 @@ import { _addSrcLineToBlocks } from '../text/reader.js';
 import { readAsmLines } from '../text/import.js';
 import { _expertBuildProgram, readOpenedText, prepareLineState } from '../text/rebuild.js';
 import {
-  _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertSyncFromProgram,
+  _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertShowProblem, _expertSyncFromProgram,
   _expertSetBreakpointLines,
 } from '../text/editor-view.js';
 import {
@@ -98,7 +98,7 @@ export async function copyAsmToClipboard() {
 export async function _expertSaveAsm(saveAs = false) {
   const save = bridgeMethod('saveAsmFile');
   if (!save) {
-    _expertSetStatus(`${t('zksrcSaveError')}: ${t('asmFilesDesktopOnly')}`, 'error');
+    _expertShowProblem(`${t('zksrcSaveError')}: ${t('asmFilesDesktopOnly')}`);
     return;
   }
   try {
@@ -113,7 +113,7 @@ export async function _expertSaveAsm(saveAs = false) {
     const result = await save(path, content);
     if (!isRecord(result) || result.canceled) return;
     if (!result.ok) {
-      _expertSetStatus(`${t('zksrcSaveError')}: ${hostMessage(str(result.error))}`, 'error');
+      _expertShowProblem(`${t('zksrcSaveError')}: ${hostMessage(str(result.error))}`);
       return;
     }
     const written = str(result.filePath);
@@ -127,7 +127,7 @@ export async function _expertSaveAsm(saveAs = false) {
     } else if (tab) Object.assign(tab, { name, filePath: written, dirty: tab.dirty && !unchanged });
     _expertSetStatus(`${t('zksrcSavedStatus')}: ${name}`, 'ok');
   } catch (err) {
-    _expertSetStatus(`${t('zksrcSaveError')}: ${errorText(err)}`, 'error');
+    _expertShowProblem(`${t('zksrcSaveError')}: ${errorText(err)}`);
   }
 }
 
@@ -296,19 +296,19 @@ export async function _expertLoadAsm() {
     const result = await chooseAsm();
     if (!isRecord(result) || result.canceled) return;
     if (!result.ok) {
-      _expertSetStatus(`${t('zksrcLoadError')}: ${hostMessage(str(result.error))}`, 'error');
+      _expertShowProblem(`${t('zksrcLoadError')}: ${hostMessage(str(result.error))}`);
       return;
     }
     const name = await _expertLoadAsmFromPath(str(result.filePath), result.content);
     _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
   } catch (err) {
-    _expertSetStatus(`${t('zksrcLoadError')}: ${errorText(err)}`, 'error');
+    _expertShowProblem(`${t('zksrcLoadError')}: ${errorText(err)}`);
   }
 }
 
 // In the block editor the status line lies in the settings dialog: the failure is shown as a notice too.
 function importProblem(text) {
-  if (textShown()) _expertSetStatus(text, 'error');
+  if (textShown()) _expertShowProblem(text);
   else {
     showViceToast(text, true);
     const status = byId('emulator-status');

@@ -716,6 +716,18 @@ export function _expertSetStatus(text, type) {
   status.className = `expert-status${type ? ` expert-status--${type}` : ''}`;
 }
 
+/**
+ * Shows a problem the user has to read (a file not loaded or not saved). A check
+ * still waiting runs first, so that its status does not come over the problem.
+ */
+export function _expertShowProblem(text) {
+  if (S.parseTimer !== null) {
+    clearTimeout(S.parseTimer);
+    runValidation();
+  }
+  _expertSetStatus(text, 'error');
+}
+
 function scheduleValidation() {
   if (!isEditorShown()) return;
   clearTimeout(S.parseTimer);

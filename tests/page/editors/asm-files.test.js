@@ -158,6 +158,17 @@ test('a bad answer of the picker is a load error and changes nothing', async () 
   }
 });
 
+test('a load error stays on the status line: a check still waiting from the switch to the text editor runs first', async () => {
+  textMode(false);
+  textMode(true); // the switch schedules the text's check
+  host.choose = { ok: false, error: 'The file is 263168 bytes; the editor opens files of at most 256 KiB, so it is not opened.' };
+  await _expertLoadAsm();
+  const refused = 'Load error: The file is 263168 bytes; the editor opens files of at most 256 KiB, so it is not opened.';
+  assert.equal($('expert-status').textContent, refused);
+  await new Promise((resolve) => setTimeout(resolve, 500)); // past the check's pause
+  assert.equal($('expert-status').textContent, refused);
+});
+
 // such a program could be saved, but the host refuses to open a program file of more blocks
 test('a source read into more blocks than a program file holds opens no tab, loaded or imported', async () => {
   assert.equal(programLimitText(50000), null);
