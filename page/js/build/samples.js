@@ -9,7 +9,7 @@
 // changes asks first.
 import { t, tf } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
-import { bridgeMethod, pageChoice } from '../shell/page-state.js';
+import { bridgeMethod, pageChoice, PAGE_STATE_DEFAULTS } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { doc as live, getProgram, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
@@ -31,7 +31,7 @@ import { saveUiSettings } from '../shell/settings.js';
 import { renderProgram } from '../views/block-list.js';
 import { showViceToast } from '../shell/feedback.js';
 
-export const DEFAULT_SAMPLE = 'basic-colors';
+export const DEFAULT_SAMPLE = PAGE_STATE_DEFAULTS.sample;
 
 /** The data file each of these samples reads after loading, and the block kind it goes into. */
 export const SAMPLE_DATA_FILES = Object.freeze({

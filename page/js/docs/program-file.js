@@ -8,7 +8,7 @@
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call } from '../shell/hooks.js';
-import { bridgeMethod, pageState, pageChoice, setPageChoice, NUMBER_BASES } from '../shell/page-state.js';
+import { bridgeMethod, pageState, pageChoice, setPageChoice, NUMBER_BASES, PAGE_STATE_DEFAULTS } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { OUTPUT_MODES, markOutputTab, saveUiSettings } from '../shell/settings.js';
 import { currentTheme } from '../shell/theme.js';
@@ -81,9 +81,9 @@ function d64Settings() {
 
 function uiSettings() {
   return {
-    sample: pageChoice('sample') || 'basic-colors',
+    sample: pageChoice('sample') || PAGE_STATE_DEFAULTS.sample,
     outputMode: String(call('getSelectedOutputMode') ?? 'asm'),
-    numberBase: pageChoice('numberBase') || 'hex',
+    numberBase: pageChoice('numberBase') || PAGE_STATE_DEFAULTS.numberBase,
     zoom: pageState.blockScale,
     language: getCurrentLanguage(),
     theme: currentTheme() || 'light',

@@ -17,7 +17,7 @@ import { getOperandPlaceholder } from '../views/operand-placeholder.js';
 import { cardOfBlock, renderProgram } from '../views/block-list.js';
 import { call } from '../shell/hooks.js';
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
-import { pageState, paletteChoice, pageChoice } from '../shell/page-state.js';
+import { pageState, paletteChoice, pageChoice, PAGE_STATE_DEFAULTS } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { insertBlock, _setBlockSelection, _renderBlockSelection } from './block-operations.js';
 import { startMouseDnd } from './block-dnd.js';
@@ -188,7 +188,7 @@ const controls = () => ({
 
 /** The chosen number base, "hex" when none is. */
 export function getSelectedBase() {
-  return pageChoice('numberBase') || 'hex';
+  return pageChoice('numberBase') || PAGE_STATE_DEFAULTS.numberBase;
 }
 
 /** The catalogue item the category and mnemonic selects show, or null. */

@@ -40,10 +40,10 @@ const RECORD = [
   ['category', () => selectValue('category-select') || paletteChoice.category],
   ['mnemonic', () => selectValue('mnemonic-select') || paletteChoice.mnemonic],
   ['addressingMode', () => selectValue('addressing-select') || paletteChoice.addressingMode],
-  ['numberBase', () => pageChoice('numberBase') || 'hex'],
+  ['numberBase', () => pageChoice('numberBase') || PAGE_STATE_DEFAULTS.numberBase],
   ['outputMode', () => String(call('getSelectedOutputMode'))],
   ['zoom', () => pageState.blockScale],
-  ['sample', () => pageChoice('sample') || 'basic-colors'],
+  ['sample', () => pageChoice('sample') || PAGE_STATE_DEFAULTS.sample],
   ['memoryPanelOpen', () => !!pageChoice('memoryPanelOpen')],
   ...['basicSys', 'showBasicStub', 'writeDebugSidecars', 'nqAsmSidecar', 'exomizerBorderFlash']
     .map((key) => [key, () => pageState[key]]),
@@ -198,7 +198,7 @@ export function _applyUiSettingsToDOM() {
   setEditorDialogPositions(isRecord(s.editorDialogPositions) ? s.editorDialogPositions : {});
   if (typeof s.sample === 'string' && s.sample !== '') pageState.sample = s.sample;
   if (isFiniteNumber(s.zoom)) pageState.blockScale = clamp(s.zoom, 0.72, 1.25);
-  pageState.numberBase = NUMBER_BASES.includes(s.numberBase) ? s.numberBase : 'hex';
+  pageState.numberBase = NUMBER_BASES.includes(s.numberBase) ? s.numberBase : PAGE_STATE_DEFAULTS.numberBase;
   if (s.outputMode !== undefined) markOutputTab(OUTPUT_MODES.includes(s.outputMode) ? s.outputMode : 'asm');
   pageState.memoryPanelOpen = !!s.memoryPanelOpen;
   for (const key of Object.keys(SETTING_CONTROLS)) settingControl(key);
