@@ -13,7 +13,7 @@ import { _addSrcLineToBlocks } from '../text/reader.js';
 import { readAsmLines } from '../text/import.js';
 import { _expertBuildProgram, readOpenedText, prepareLineState } from '../text/rebuild.js';
 import {
-  _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertShowProblem, _expertSyncFromProgram,
+  _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertTell, _expertSyncFromProgram,
   _expertSetBreakpointLines,
 } from '../text/editor-view.js';
 import {
@@ -98,7 +98,7 @@ export async function copyAsmToClipboard() {
 export async function _expertSaveAsm(saveAs = false) {
   const save = bridgeMethod('saveAsmFile');
   if (!save) {
-    _expertShowProblem(`${t('zksrcSaveError')}: ${t('asmFilesDesktopOnly')}`);
+    _expertTell(`${t('zksrcSaveError')}: ${t('asmFilesDesktopOnly')}`, 'error');
     return;
   }
   try {
@@ -113,7 +113,7 @@ export async function _expertSaveAsm(saveAs = false) {
     const result = await save(path, content);
     if (!isRecord(result) || result.canceled) return;
     if (!result.ok) {
-      _expertShowProblem(`${t('zksrcSaveError')}: ${hostMessage(str(result.error))}`);
+      _expertTell(`${t('zksrcSaveError')}: ${hostMessage(str(result.error))}`, 'error');
       return;
     }
     const written = str(result.filePath);
@@ -125,9 +125,9 @@ export async function _expertSaveAsm(saveAs = false) {
       _setCurrentFile(name, name, written);
       if (unchanged) markTabClean();
     } else if (tab) Object.assign(tab, { name, filePath: written, dirty: tab.dirty && !unchanged });
-    _expertSetStatus(`${t('zksrcSavedStatus')}: ${name}`, 'ok');
+    _expertTell(`${t('zksrcSavedStatus')}: ${name}`, 'ok');
   } catch (err) {
-    _expertShowProblem(`${t('zksrcSaveError')}: ${errorText(err)}`);
+    _expertTell(`${t('zksrcSaveError')}: ${errorText(err)}`, 'error');
   }
 }
 
@@ -296,19 +296,19 @@ export async function _expertLoadAsm() {
     const result = await chooseAsm();
     if (!isRecord(result) || result.canceled) return;
     if (!result.ok) {
-      _expertShowProblem(`${t('zksrcLoadError')}: ${hostMessage(str(result.error))}`);
+      _expertTell(`${t('zksrcLoadError')}: ${hostMessage(str(result.error))}`, 'error');
       return;
     }
     const name = await _expertLoadAsmFromPath(str(result.filePath), result.content);
     _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
   } catch (err) {
-    _expertShowProblem(`${t('zksrcLoadError')}: ${errorText(err)}`);
+    _expertTell(`${t('zksrcLoadError')}: ${errorText(err)}`, 'error');
   }
 }
 
 // In the block editor the status line lies in the settings dialog: the failure is shown as a notice too.
 function importProblem(text) {
-  if (textShown()) _expertShowProblem(text);
+  if (textShown()) _expertTell(text, 'error');
   else {
     showViceToast(text, true);
     const status = byId('emulator-status');

@@ -717,15 +717,15 @@ export function _expertSetStatus(text, type) {
 }
 
 /**
- * Shows a problem the user has to read (a file not loaded or not saved). A check
- * still waiting runs first, so that its status does not come over the problem.
+ * Tells the user what came of their action on the file (saved, not loaded, not
+ * saved). A check still waiting runs first, so that its status does not come over it.
  */
-export function _expertShowProblem(text) {
+export function _expertTell(text, type) {
   if (S.parseTimer !== null) {
     clearTimeout(S.parseTimer);
     runValidation();
   }
-  _expertSetStatus(text, 'error');
+  _expertSetStatus(text, type);
 }
 
 function scheduleValidation() {

@@ -10,7 +10,7 @@ import { getProgram } from '../../../page/js/model/state.js';
 import { _getActiveTab, tabsState, markTabDirty, _tabNew, _tabActivate } from '../../../page/js/docs/tabs.js';
 import { call } from '../../../page/js/shell/hooks.js';
 import { _getDebuggerPrimarySourcePath } from '../../../page/js/run/sidecars.js';
-import { _expertGetSourceText, _expertSetSourceText } from '../../../page/js/text/editor-view.js';
+import { _expertGetSourceText, _expertSetSourceText, _expertValidate } from '../../../page/js/text/editor-view.js';
 import { setExpertMode } from '../../../page/js/editors/modes.js';
 import {
   _expertLoadAsm, _expertSaveAsm, copyAsmToClipboard, _expertLoadAsmFromPath, isAsmPath, importAsmFile, _expertAsmFilePath,
@@ -158,15 +158,24 @@ test('a bad answer of the picker is a load error and changes nothing', async () 
   }
 });
 
-test('a load error stays on the status line: a check still waiting from the switch to the text editor runs first', async () => {
+test('what came of a load or save stays on the status line: a check still waiting runs first', async () => {
+  const wait = () => new Promise((resolve) => setTimeout(resolve, 500)); // past the check's pause
+  // the switch to the text editor schedules the text's check
   textMode(false);
-  textMode(true); // the switch schedules the text's check
+  textMode(true);
   host.choose = { ok: false, error: 'The file is 263168 bytes; the editor opens files of at most 256 KiB, so it is not opened.' };
   await _expertLoadAsm();
   const refused = 'Load error: The file is 263168 bytes; the editor opens files of at most 256 KiB, so it is not opened.';
   assert.equal($('expert-status').textContent, refused);
-  await new Promise((resolve) => setTimeout(resolve, 500)); // past the check's pause
+  await wait();
   assert.equal($('expert-status').textContent, refused);
+  // an edit schedules the check; the save is told after it
+  _expertValidate();
+  await _expertSaveAsm();
+  const saved = $('expert-status').textContent;
+  assert.match(saved, /^Saved: /);
+  await wait();
+  assert.equal($('expert-status').textContent, saved);
 });
 
 // such a program could be saved, but the host refuses to open a program file of more blocks
