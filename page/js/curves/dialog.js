@@ -251,7 +251,9 @@ export function _cgDrawAnimation() {
   const p = ((_CG_STATE.animIndex % n) + n) % n;
   const index = Math.floor(p);
   const value = table[index];
-  const px = (i) => 20 + (i / (n - 1)) * (W - 40);
+  // the index runs up to n, past the last point: through its last step the
+  // ball rests on the last point, as its value does, inside the box
+  const px = (i) => 20 + (Math.min(i, n - 1) / (n - 1)) * (W - 40);
   const py = (v) => 20 + (v / refMax) * (H - 40);
   const trail = Math.min(24, n);
   ctx.strokeStyle = '#facc15';

@@ -10,10 +10,10 @@ import { openerName } from '../../../page/js/shell/areas.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { doc as state } from '../../../page/js/model/state.js';
 import { parseExpertText } from '../../../page/js/text/reader.js';
-import { _CG_STATE, _cgResetState, _cgSamplesToBin } from '../../../page/js/curves/model.js';
+import { _CG_STATE, _cgResetState, _cgSamplesToBin, _cgLoadBinBytes } from '../../../page/js/curves/model.js';
 import { _cgSuggestLabel } from '../../../page/js/curves/labels.js';
 import {
-  setupCurveEditor, _cgInsertTagged, _cgLoadFile, _cgRefreshAll, _CG_INSERT_KEY,
+  setupCurveEditor, _cgInsertTagged, _cgLoadFile, _cgRefreshAll, _cgDrawAnimation, _CG_INSERT_KEY,
 } from '../../../page/js/curves/dialog.js';
 import { freshAreas } from '../support/fresh-areas.js';
 
@@ -285,6 +285,29 @@ test('the graph draws guides while combining; the preview runs on animation fram
   assert.equal(_CG_STATE.animIndex, stopped);
   click('cg-anim-play');
   assert.deepEqual([$('cg-anim-play').getAttribute('aria-label'), $('cg-anim-play').dataset.state], ['Play', 'paused']);
+});
+
+test('the preview keeps the ball inside its box over the whole run of the index, short tables too', () => {
+  open();
+  const anim = draws['cg-anim'];
+  const { width: W, height: H } = $('cg-anim');
+  // a table of 2 (only a loaded file is that short), the smallest count, a few more, the default
+  const tables = [[0, 255], [255, 0, 128, 60], [0, 64, 128, 192, 255], Array.from({ length: 256 }, (_, i) => i)];
+  for (const table of tables) {
+    assert.equal(_cgLoadBinBytes(Uint8Array.from(table)).ok, true);
+    const n = table.length;
+    for (const p of [0, 0.5, n - 1, n - 0.5, n - 0.001]) {
+      _CG_STATE.animIndex = p;
+      anim.calls.length = 0;
+      _cgDrawAnimation();
+      const [, x, y, r] = anim.calls.find(([name]) => name === 'arc');
+      const at = `${n} values, index ${p}: ball at ${x}, ${y}`;
+      assert.ok(x - r >= 0 && x + r <= W && y - r >= 0 && y + r <= H, at);
+      // the ball stands on its value's point of the curve once the index has reached it
+      if (p >= n - 1) assert.equal(x, W - 20, at);
+      for (const [name, lx] of anim.calls.filter(([name]) => name === 'lineTo' || name === 'moveTo')) assert.ok(lx >= 0 && lx <= W, `${name} ${lx}: ${at}`);
+    }
+  }
 });
 
 test('the toolbar opener is taken over by the curve editor', () => {
