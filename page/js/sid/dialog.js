@@ -16,7 +16,7 @@ import {
   sidPreviewInstrument, sidPreviewNote, _sidPreviewChord, _sidPreviewArpeggio, _sidPreviewSelectedRow,
   _sidUpdatePauseButton,
 } from './playback.js';
-import { setupSidPanel, sidDrawAdsr, sidRefreshInstSelect, sidShowInstrument } from './panel.js';
+import { setupSidPanel, sidDrawAdsr, sidRefreshInstSelect, sidShowInstrument, sidShowInstrumentNames } from './panel.js';
 import {
   setupSidGrid, sidRenderGrid, sidFocusGrid, sidHighlightRow, sidFlashRow, sidHandleKey,
   _sidHideCtxMenu, _sidCopySelection, _sidPasteSelection, _sidClearSelection, _sidInsertNoteAtSelection,
@@ -276,9 +276,13 @@ export function setupSidEditor(page = document) {
   bindDialog(dialog);
   setupWebSid(doc);
   setupSidFiles(doc, { refreshSong, close: closeSidEditor });
-  // the play button's label follows its state, so a new language is written here rather than by the page's table
+  // the play button's label follows its state and a default instrument name is kept without a
+  // language, so a new language is written here rather than by the page's table
   if (typeof MutationObserver === 'function') {
-    new MutationObserver(_sidUpdatePauseButton).observe(doc.documentElement, { attributes: true, attributeFilter: ['lang'] });
+    new MutationObserver(() => {
+      _sidUpdatePauseButton();
+      sidShowInstrumentNames();
+    }).observe(doc.documentElement, { attributes: true, attributeFilter: ['lang'] });
   }
   provide({
     [openerName('sid-editor-dialog')]: () => openSidEditor(),

@@ -1,7 +1,7 @@
 // The song as C64 code and data: the instrument bytes, the raster-interrupt
 // player program and the data tables as assembly text, the PAL frequency
 // table, and the editor's own song file "sound.bin". No DOM here.
-import { sidSong, _SID_ROWS, SID_VOICES, _sidNewInst, _sidNewPattern, emptyCell } from './model.js';
+import { sidSong, _SID_ROWS, SID_VOICES, _sidNewInst, _sidNewPattern, emptyCell, sidInstName } from './model.js';
 
 const PAL_CLOCK = 985248;
 /** The player's row counter is one byte: 255 / 32 patterns, rounded down. */
@@ -67,7 +67,7 @@ const clampSpeed = (speed) => Math.max(1, Math.min(255, Math.trunc(Number(speed)
 
 function instrumentLines(song) {
   // a name is one comment: a line break in it would start an assembly line
-  return song._sidInsts.map((inst, i) => `${byteLines(playerInstBytes(inst))[0]}   ; #${i} ${String(inst.name ?? '').replace(/[\r\n]+/g, ' ')}`);
+  return song._sidInsts.map((inst, i) => `${byteLines(playerInstBytes(inst))[0]}   ; #${i} ${sidInstName(inst).replace(/[\r\n]+/g, ' ')}`);
 }
 
 function voiceTables(patterns) {

@@ -17,8 +17,23 @@ export const SID_MAX_SPEED = 255;
 const NOTE_NAMES = ['C-', 'C#', 'D-', 'D#', 'E-', 'F-', 'F#', 'G-', 'G#', 'A-', 'A#', 'B-'];
 const hex2 = (n) => n.toString(16).toUpperCase().padStart(2, '0');
 
-/** An instrument with the default sound; `name` defaults to the translated "New Sound". */
-export function _sidNewInst(name = t('sidNewInstrumentName')) {
+// A default name is kept without a language ("default", "default 2") and shown
+// in the interface language of the moment; a name the user typed stays as typed.
+const DEFAULT_NAME = /^default(?: ([1-9]\d*))?$/;
+
+/** The default name of the `n`th instrument made by the add button (none: the song's first). */
+export const sidDefaultInstName = (n) => (n === undefined ? 'default' : `default ${n}`);
+
+/** The name an instrument shows: a default name in today's language ("New Sound 2"), any other as it is. */
+export function sidInstName(inst) {
+  const name = String(inst?.name ?? '');
+  const m = DEFAULT_NAME.exec(name);
+  if (!m) return name;
+  return m[1] ? `${t('sidNewInstrumentName')} ${m[1]}` : t('sidNewInstrumentName');
+}
+
+/** An instrument with the default sound and, unless given, the default name. */
+export function _sidNewInst(name = sidDefaultInstName()) {
   return {
     name, tri: false, saw: false, pul: true, noi: false, pw: 2048,
     a: 2, d: 8, s: 6, r: 4, lp: false, bp: false, hp: false, cut: 1400, res: 0, vol: 15,
@@ -69,7 +84,7 @@ export function _sidCellText(cell) {
   return `${_sidNoteName(cell.note)} ${hex2(cell.inst & 0xff)}`;
 }
 
-export const sidInstLabel = (index, inst) => `${hex2(index)}: ${inst.name}`;
+export const sidInstLabel = (index, inst) => `${hex2(index)}: ${sidInstName(inst)}`;
 export const sidPatLabel = (index) => `Pat ${String(index).padStart(2, '0')}`;
 
 /** Semitones above the keyboard octave's C, laid out like a piano on two key rows. */

@@ -2,10 +2,8 @@
 // switches, the sliders with their numbers, and the envelope graph whose
 // handles can be dragged. Every control writes into the current instrument
 // as it moves.
-import { t } from '../shell/i18n.js';
-import { bindText } from '../shell/bound-texts.js';
 import {
-  sidSong, _sidNewInst, sidInstLabel, SID_MAX_ITEMS, ADSR_W, ADSR_H, sidAdsrBox, sidAdsrPoints, sidAdsrPick, sidAdsrDrag,
+  sidSong, _sidNewInst, sidInstLabel, sidInstName, sidDefaultInstName, SID_MAX_ITEMS, ADSR_W, ADSR_H, sidAdsrBox, sidAdsrPoints, sidAdsrPick, sidAdsrDrag,
 } from './model.js';
 
 const FLAGS = ['tri', 'saw', 'pul', 'noi', 'lp', 'bp', 'hp'];
@@ -17,17 +15,14 @@ let doc = null;
 const byId = (id) => doc?.getElementById(id) ?? null;
 const inst = () => sidSong._sidInsts[sidSong._sidInst];
 
-const isDefaultName = (name) => Object.values(globalThis.translations ?? {}).some((table) => table?.sidNewInstrumentName === name);
-
 export function sidRefreshInstSelect() {
   const sel = byId('sid-inst-sel');
   if (!sel) return;
   const opts = sidSong._sidInsts.map((it, i) => {
     const o = doc.createElement('option');
     o.value = String(i);
-    // an instrument still named by default (in the language of its day) shows today's default name
-    if (isDefaultName(it.name)) bindText(o, ['text'], 'sidInstNumbered', { n: sidInstLabel(i, it).slice(0, 2), name: { key: 'sidNewInstrumentName' } });
-    else o.textContent = sidInstLabel(i, it);
+    // a default name is written anew when the language changes (sidShowInstrumentName)
+    o.textContent = sidInstLabel(i, it);
     return o;
   });
   sel.replaceChildren(...opts);
@@ -54,9 +49,19 @@ export function sidShowInstrument() {
     if (slider) slider.value = String(it[key]);
     if (SHOWN.has(key)) showNumber(key, it[key]);
   }
-  const name = byId('sid-inst-name');
-  if (name) name.value = it.name;
+  showName(it);
   sidDrawAdsr();
+}
+
+function showName(it) {
+  const name = byId('sid-inst-name');
+  if (name && name.value !== sidInstName(it)) name.value = sidInstName(it);
+}
+
+/** Writes the instrument names anew, in the list and in the name field: default names follow the language. */
+export function sidShowInstrumentNames() {
+  sidRefreshInstSelect();
+  if (inst()) showName(inst());
 }
 
 // ---------- envelope graph ----------
@@ -174,7 +179,7 @@ export function setupSidPanel(page, { onPreview }) {
   });
   byId('sid-inst-add')?.addEventListener('click', () => {
     if (sidSong._sidInsts.length >= SID_MAX_ITEMS) return;
-    sidSong._sidInsts.push(_sidNewInst(`${t('sidNewInstrumentName')} ${sidSong._sidInsts.length + 1}`));
+    sidSong._sidInsts.push(_sidNewInst(sidDefaultInstName(sidSong._sidInsts.length + 1)));
     sidSong._sidInst = sidSong._sidInsts.length - 1;
     sidRefreshInstSelect();
     sidShowInstrument();

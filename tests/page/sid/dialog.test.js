@@ -3,7 +3,9 @@ import assert from 'node:assert/strict';
 import { loadPage } from '../shell/page-fixture.js';
 import { resetHooks, call } from '../../../page/js/shell/hooks.js';
 import { openerName } from '../../../page/js/shell/areas.js';
-import { sidSong, _sidNewPattern } from '../../../page/js/sid/model.js';
+import { sidSong, _sidNewPattern, _sidNewInst } from '../../../page/js/sid/model.js';
+import { sidShowInstrumentNames } from '../../../page/js/sid/panel.js';
+import { _sidSerialize, _sidExportDataOnly } from '../../../page/js/sid/export.js';
 import { setSidAudioFactories } from '../../../page/js/sid/audio.js';
 import { setupSidEditor } from '../../../page/js/sid/dialog.js';
 import { sidVkbdKeys } from '../../../page/js/sid/vkbd.js';
@@ -229,6 +231,47 @@ describe('panel and piano', () => {
     doc.documentElement.setAttribute('lang', 'en');
     await new Promise((r) => setTimeout(r, 0));
     assert.equal($('sid-play').getAttribute('aria-label'), 'Play');
+  });
+  test('default instrument names show in the language of the moment, in the list and the name field; typed names stay', async () => {
+    const language = async (code) => {
+      globalThis.currentLanguage = code;
+      doc.documentElement.setAttribute('lang', code);
+      await new Promise((r) => setTimeout(r, 0));
+    };
+    const shown = () => [...$('sid-inst-sel').options].map((o) => o.textContent);
+    const insts = sidSong._sidInsts;
+    try {
+      sidSong._sidInsts = [_sidNewInst()];
+      sidSong._sidInst = 0;
+      sidShowInstrumentNames();
+      // each made by "+" under another language
+      for (const code of ['hu', 'de', 'en']) {
+        await language(code);
+        click('sid-inst-add');
+      }
+      assert.deepEqual(shown(), ['00: New Sound', '01: New Sound 2', '02: New Sound 3', '03: New Sound 4']);
+      await language('de');
+      assert.deepEqual(shown(), ['00: Neuer Klang', '01: Neuer Klang 2', '02: Neuer Klang 3', '03: Neuer Klang 4']);
+      assert.equal($('sid-inst-name').value, 'Neuer Klang 4');
+      select('sid-inst-sel', '1');
+      assert.equal($('sid-inst-name').value, 'Neuer Klang 2');
+      $('sid-inst-name').value = 'Bass';
+      $('sid-inst-name').dispatchEvent(new win.Event('input', { bubbles: true }));
+      const bytes = _sidSerialize();
+      await language('hu');
+      assert.deepEqual(shown(), ['00: Új hang', '01: Bass', '02: Új hang 3', '03: Új hang 4']);
+      assert.equal($('sid-inst-name').value, 'Bass');
+      select('sid-inst-sel', '2');
+      assert.equal($('sid-inst-name').value, 'Új hang 3');
+      assert.match(_sidExportDataOnly(), /; #2 Új hang 3\n/, 'the exported table names it as the list does');
+      // names are not part of "sound.bin": the file is the same whatever the language
+      assert.deepEqual(_sidSerialize(), bytes);
+    } finally {
+      await language('en');
+      sidSong._sidInsts = insts;
+      sidSong._sidInst = 0;
+      sidShowInstrumentNames();
+    }
   });
   test('the metronome button shows its state', () => {
     click('sid-metronome');
