@@ -156,30 +156,43 @@ export function _sidPlayInst(inst, freq, start, hold, ctx = _sidEnsureAudio()) {
   }
 }
 
+const WARM_WAVES = ['square', 'sawtooth', 'triangle'];
+
 /**
  * Starts the audio output ahead of the first note: the engine sets its output
  * up when the first source starts and makes each waveform's table on first
- * use, which can hold the page for most of a second, so that happens while
- * the editor opens rather than on a key press.
+ * use, which can hold the page for a good part of a second, so that happens
+ * while the editor opens rather than on a key press. Each waveform is one step,
+ * and `later` runs each step after the first: the editor hands in a timer, so
+ * the page draws and takes keys between the steps.
+ * @param {(step: () => void) => void} [later] runs the next step (at once when not given)
  */
-export function sidWarmUpAudio() {
+export function sidWarmUpAudio(later = (step) => step()) {
   const ctx = _sidEnsureAudio();
   if (!ctx) return;
+  let silent;
   try {
-    const silent = ctx.createGain();
+    silent = ctx.createGain();
     silent.gain.value = 0;
     silent.connect(sidAudio._sidMasterGain ?? ctx.destination);
-    // each waveform's table is made on its first use
-    for (const type of ['square', 'sawtooth', 'triangle']) {
+  } catch {
+    return;
+  }
+  const waves = [...WARM_WAVES];
+  const step = () => {
+    try {
       const source = ctx.createOscillator();
-      source.type = type;
+      source.type = waves.shift();
       source.connect(silent);
       source.start(ctx.currentTime);
       source.stop(ctx.currentTime + 0.01);
+    } catch {
+      // silence stays silence
+      return;
     }
-  } catch {
-    // silence stays silence
-  }
+    if (waves.length) later(step);
+  };
+  step();
 }
 
 /** Plays `note` with `inst` on the page's context, `delay` seconds from now. */

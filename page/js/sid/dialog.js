@@ -28,6 +28,8 @@ import { setupSidFiles } from './files.js';
 import { setupWebSid } from './websid.js';
 
 let doc = null;
+/** Time between the steps of the sound output's start on opening. */
+const WARM_UP_STEP_MS = 30;
 const byId = (id) => doc?.getElementById(id) ?? null;
 
 export function sidRefreshPatternSelect() {
@@ -154,9 +156,13 @@ export function openSidEditor() {
   openModal(dialog);
   // a canvas drawn while its dialog was closed shows blank once the dialog opens again:
   // the envelope is drawn anew when the dialog shows
-  dialog.ownerDocument.defaultView?.requestAnimationFrame(() => sidDrawAdsr());
+  // the engine's sound set-up waits until the dialog has been drawn; then one waveform a
+  // task, a little apart, so the page stays free to draw and to take keys in between
+  dialog.ownerDocument.defaultView?.requestAnimationFrame(() => {
+    sidDrawAdsr();
+    setTimeout(() => sidWarmUpAudio((step) => setTimeout(step, WARM_UP_STEP_MS)), WARM_UP_STEP_MS);
+  });
   sidFocusGrid();
-  setTimeout(sidWarmUpAudio, 0);
 }
 
 /** Closing keeps the song: the piano closes and playback stops. */

@@ -140,6 +140,17 @@ test('note frequency: A-4 is 440 Hz, an octave doubles', () => {
   assert.ok(Math.abs(_sidNoteFreq(69) - 880) < 1e-9);
 });
 
+test('warming up in steps starts one waveform a step, so no step makes more than one table', () => {
+  const steps = [];
+  sidWarmUpAudio((step) => steps.push(step));
+  const started = [ctx.sources().map((s) => s.type)];
+  while (steps.length) {
+    steps.shift()();
+    started.push(ctx.sources().map((s) => s.type));
+  }
+  assert.deepEqual(started, [['square'], ['square', 'sawtooth'], ['square', 'sawtooth', 'triangle']]);
+});
+
 test('warming up starts each waveform once, silently; without sound it does nothing', () => {
   sidWarmUpAudio();
   assert.deepEqual(ctx.sources().map((s) => s.type), ['square', 'sawtooth', 'triangle']);
