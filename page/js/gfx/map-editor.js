@@ -181,41 +181,52 @@ function renderBanks() {
   }
 }
 
+// The rows are kept and only brought up to date: a click that activates a layer
+// must leave the name it hit in place, so that the second click of a double
+// click lands on the same element and the rename is asked for.
 function renderLayers() {
   const list = byId('me-layers-list');
   if (!list) return;
   const s = state();
-  const rows = [];
-  for (let i = s.layers.length - 1; i >= 0; i--) {
+  const rows = [...list.children];
+  while (rows.length > s.layers.length) rows.pop().remove();
+  while (rows.length < s.layers.length) rows.push(list.appendChild(layerRow()));
+  rows.forEach((row, k) => {
+    const i = s.layers.length - 1 - k;
     const layer = s.layers[i];
-    const row = doc.createElement('div');
     row.className = 'me-layer-row' + (i === s.active ? ' is-active' : '');
     row.dataset.layer = String(i);
-    const eye = doc.createElement('button');
-    eye.type = 'button';
-    eye.className = 'me-layer-eye';
+    const eye = row.querySelector('.me-layer-eye');
     eye.textContent = layer.visible ? '●' : '–';
     eye.setAttribute('aria-label', t(layer.visible ? 'meLayerHide' : 'meLayerShow'));
-    eye.dataset.action = 'eye';
-    const name = doc.createElement('span');
-    name.className = 'me-layer-name';
-    name.textContent = shownLayerName(layer.name);
+    const name = row.querySelector('.me-layer-name');
+    const shown = shownLayerName(layer.name);
+    if (name.textContent !== shown) name.textContent = shown;
     name.title = t('meLayerRename');
-    row.append(eye, name);
-    if (s.layers.length > 1) {
-      const del = doc.createElement('button');
-      del.type = 'button';
-      del.className = 'me-layer-del';
-      del.textContent = '×';
-      del.setAttribute('aria-label', t('meLayerDelete'));
-      del.dataset.action = 'delete';
-      row.append(del);
-    }
-    rows.push(row);
-  }
-  list.replaceChildren(...rows);
+    const del = row.querySelector('.me-layer-del');
+    del.hidden = s.layers.length <= 1;
+    del.setAttribute('aria-label', t('meLayerDelete'));
+  });
   const flatten = byId('me-layer-flatten');
   if (flatten) flatten.disabled = s.layers.length <= 1;
+}
+
+function layerRow() {
+  const row = doc.createElement('div');
+  const eye = doc.createElement('button');
+  eye.type = 'button';
+  eye.className = 'me-layer-eye';
+  eye.dataset.action = 'eye';
+  const name = doc.createElement('span');
+  name.className = 'me-layer-name';
+  // the delete button is there only with more than one layer (hidden, it takes no room)
+  const del = doc.createElement('button');
+  del.type = 'button';
+  del.className = 'me-layer-del';
+  del.textContent = '×';
+  del.dataset.action = 'delete';
+  row.append(eye, name, del);
+  return row;
 }
 
 function syncControls() {
@@ -410,7 +421,7 @@ function bindLayers() {
     if (!row) return;
     const s = state();
     const i = Number(row.dataset.layer);
-    const name = await askLayerName(s.layers[i]?.name ?? '');
+    const name = await askLayerName(shownLayerName(s.layers[i]?.name ?? ''));
     if (name !== null && name.trim() && s.layers[i]) {
       mePushUndo(s);
       meRenameLayer(s, i, name);

@@ -107,11 +107,18 @@ function revealRow(tr) {
   else if (row.bottom > view.bottom) wrap.scrollTop += row.bottom - view.bottom;
 }
 
-/** Marks the row being played (null: none) and scrolls it into view. */
+/**
+ * Marks the row being played and scrolls it into view. With none (playback
+ * stopped) the cursor comes back into view, where the next note is written.
+ */
 export function sidHighlightRow(row) {
   if (grid.playingRow !== null) grid.rows[grid.playingRow]?.classList.remove('sid-playing');
   grid.playingRow = row;
-  if (row === null) return;
+  if (row === null) {
+    const cursor = grid.rows[sidSong._sidSel.row];
+    if (cursor) revealRow(cursor);
+    return;
+  }
   const tr = grid.rows[row];
   if (!tr) return;
   tr.classList.add('sid-playing');
