@@ -44,9 +44,17 @@ function oracle(file, assembler) {
   }
 }
 
-/** Import ASM of a corpus file in the block editor, then the build Save PRG makes. */
-async function importAndBuild(file) {
+/** Switches the BASIC SYS box (the start line put in front of a program) on or off, as the user does. */
+function basicSys(on) {
+  const box = held.page.document.getElementById('basic-sys-toggle');
+  if (box.checked !== on) box.click();
+  assert.equal(pageState.basicSys, on);
+}
+
+/** Import ASM of a corpus file in the block editor, then the build Save PRG makes (BASIC SYS on or off). */
+async function importAndBuild(file, sys = true) {
   if (pageState.expertMode) setExpertMode(false);
+  basicSys(sys);
   held.chosen = join(CORPUS, file);
   await importAsmFile();
   return buildRunPrgForCurrentMode();
@@ -81,19 +89,25 @@ const CASES = [
 
 const missing = (asm) => (asm === 'acme' ? !hasAcme() : !has64tass()) && `${asm} is not installed (scripts/install-deps installs it)`;
 
+// A program that loads at $0801 writes its own start line: it must come out the same with BASIC SYS on
+// and off. Any other program is compared with BASIC SYS off, as the assembler puts no start line in front.
+const settingsFor = (theirs) => (theirs.bytes && theirs.bytes[0] === 0x01 && theirs.bytes[1] === 0x08 ? [true, false] : [false]);
+
 for (const { file, asm, lines, todo } of CASES) {
   test(`${file}: the ${asm} program, or a refusal naming its line`, { todo, skip: missing(asm) }, async () => {
     const theirs = oracle(file, asm);
-    const ours = await importAndBuild(file);
-    const errors = ours.ok ? '' : ours.errors.map((e) => e.text).join('\n');
-    if (theirs.refused) {
-      assert.equal(ours.ok, false, `${asm} refuses it, the product built it:\n${theirs.refused}`);
+    for (const sys of settingsFor(theirs)) {
+      const ours = await importAndBuild(file, sys);
+      const errors = ours.ok ? '' : ours.errors.map((e) => e.text).join('\n');
+      if (theirs.refused) {
+        assert.equal(ours.ok, false, `${asm} refuses it, the product built it:\n${theirs.refused}`);
+      }
+      if (!ours.ok) {
+        assert.ok(ours.errors.some((e) => lines.some((n) => namesLine(e, n))), `no error names line ${lines.join(' or ')}:\n${errors}`);
+        continue;
+      }
+      assert.equal(hex([...ours.bytes]), hex(theirs.bytes), `different bytes without an error (BASIC SYS ${sys ? 'on' : 'off'})`);
     }
-    if (!ours.ok) {
-      assert.ok(ours.errors.some((e) => lines.some((n) => namesLine(e, n))), `no error names line ${lines.join(' or ')}:\n${errors}`);
-      return;
-    }
-    assert.equal(hex([...ours.bytes]), hex(theirs.bytes), 'different bytes without an error');
   });
 }
 
@@ -103,7 +117,7 @@ test('own start lines run from their SYS on the test machine', { skip: !hasSim()
     ['byte-stub.a', 2062, undefined],
     ['word-stub.a', 2061, undefined],
     ['sys-digits.a', 2061, `${READER}: !word +, expressions of a label in a data list`],
-    ['hello-screen.a', 2061, `${READER}: !word of a label and a decimal, !scr`],
+    ['hello-screen.a', 2061, undefined],
   ];
   for (const [file, sys, todo] of cases) {
     await t.test(file, { todo }, async () => {
