@@ -23,7 +23,6 @@ const FIXED = source('flash ');
 const DROPPED = '        * = $c000\n        ldx #0\n        lda msg,x\n        sta $0400,x\n        rts\nmsg     !scr "hello"\n';
 
 const status = 'return document.getElementById("emulator-status").textContent';
-const ERROR_LIST = 'return [...document.querySelectorAll("#compile-error-list li")].map((e) => e.textContent)';
 const MARKED_CARDS = 'return [...document.querySelectorAll(".asm-block.has-error")].map((c) => c.querySelector(".block-error-mark").textContent)';
 const activeTabHas = (name) => `return (document.querySelector(".tab-item--active")?.textContent ?? "").includes(${JSON.stringify(name)})`;
 
@@ -39,15 +38,7 @@ async function importFile(driver, name) {
   await driver.nextFrames();
 }
 
-async function errorDialog(driver, name) {
-  await driver.waitFor('return document.getElementById("compile-error-dialog").open', 15000);
-  await driver.nextFrames();
-  const items = await driver.exec(ERROR_LIST);
-  await shot(driver, name);
-  await driver.pointerClick('#compile-error-ok');
-  await driver.waitFor('return !document.getElementById("compile-error-dialog").open');
-  return items;
-}
+const errorDialog = (driver, name) => driver.compileErrorList(join(artifacts, name));
 
 test('Import ASM: a label given twice is marked and refused by Save PRG; the corrected source saves acme\'s PRG', { skip: !hasAcme && 'acme is not installed (scripts/install-deps installs it)' }, async (t) => {
   mkdirSync(artifacts, { recursive: true });
