@@ -54,7 +54,6 @@ const CARD_MARKS = `const card = document.querySelector(arguments[0]);
   };`;
 const LISTING = 'return [...document.getElementById("asm-output").children].map((e) => e.textContent)';
 const BUILD_INFO_ERRORS = 'return [...document.querySelectorAll("#build-info-content .build-info-error")].map((e) => e.textContent)';
-const ERROR_LIST = 'return [...document.querySelectorAll("#compile-error-list li")].map((e) => e.textContent)';
 
 async function buildInfoErrors(driver, name) {
   await driver.menuEntry('#build-info-btn');
@@ -67,15 +66,7 @@ async function buildInfoErrors(driver, name) {
   return errors;
 }
 
-async function errorDialog(driver, name) {
-  await driver.waitFor('return document.getElementById("compile-error-dialog").open', 15000);
-  await driver.nextFrames();
-  const items = await driver.exec(ERROR_LIST);
-  await shot(driver, name);
-  await driver.pointerClick('#compile-error-ok');
-  await driver.waitFor('return !document.getElementById("compile-error-dialog").open');
-  return items;
-}
+const errorDialog = (driver, name) => driver.compileErrorList(join(artifacts, name));
 
 test('an undefined label, a wide value and an immediate operand typed in a Zero page card: marked on the cards, in the listing, Build info, Save PRG and Run', async () => {
   mkdirSync(artifacts, { recursive: true });

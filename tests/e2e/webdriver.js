@@ -2,7 +2,7 @@
 // opens a session on the quorvel binary in automation mode and runs scripts.
 import { spawn } from 'node:child_process';
 import { createServer } from 'node:net';
-import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -349,6 +349,20 @@ export class Driver {
     } catch {
       throw new Error(`${css} did not show ${JSON.stringify(text)}; it showed ${JSON.stringify(await this.exec(seen))}`);
     }
+  }
+
+  /**
+   * Waits for the build error list, reads its entries, keeps a screenshot of it
+   * at `shotPath` and closes it with its OK button.
+   */
+  async compileErrorList(shotPath) {
+    await this.waitFor('return document.getElementById("compile-error-dialog").open', 15000);
+    await this.nextFrames();
+    const items = await this.exec('return [...document.querySelectorAll("#compile-error-list li")].map((e) => e.textContent)');
+    writeFileSync(shotPath, await this.screenshot());
+    await this.pointerClick('#compile-error-ok');
+    await this.waitFor('return !document.getElementById("compile-error-dialog").open');
+    return items;
   }
 
   /** Opens the main menu once no earlier closing runs, and clicks its entry `css`. */

@@ -61,6 +61,27 @@ const NAMED_AT = {
   isRuntimeWhileMacro: ['whileStartLabel', 0], isRuntimeEndwMacro: ['whileEndLabel', 3], isRuntimeRepeatMacro: ['repeatStartLabel', 0],
 };
 
+// the kinds above whose name the user gives (the run-time jump targets are named by the product itself)
+const USER_NAMED = new Set(['isLabel', 'isLoopMacro', 'isForMacro']);
+
+/**
+ * Sets a name the user defined, noting where: a name defined before with
+ * another value is a duplicate (the later value is set all the same, so the
+ * rest of the assembly reads as before). A macro body shown as its source
+ * and the label the product gives a macro are no definitions of the user's.
+ */
+function define(labels, name, value, block) {
+  labels.set(name, value);
+  if (block._macroSourceBlock || block._syntheticMacroLabel) return;
+  labels._definitions ??= new Map();
+  const first = labels._definitions.get(name);
+  if (first === undefined) labels._definitions.set(name, { block, value });
+  else if (first.value !== value && first.block !== block) (labels._duplicates ??= []).push({ name, first: first.block, again: block });
+}
+
+/** The names a label map's program defines twice with different values: [{name, first, again}] (the defining blocks), in program order. */
+export const duplicateDefinitions = (labels) => labels?._duplicates ?? [];
+
 export function addLayoutLabels(labels, line) {
   if (line.conditionallySkipped) return;
   const b = line.block;
@@ -70,19 +91,21 @@ export function addLayoutLabels(labels, line) {
   if (kind === null) return;
   const named = NAMED_AT[kind];
   if (named) {
-    if (b[named[0]]) labels.set(b[named[0]], a + named[1]);
+    const name = b[named[0]];
+    if (name && USER_NAMED.has(kind)) define(labels, name, a + named[1], b);
+    else if (name) labels.set(name, a + named[1]);
   } else if (kind === 'isTableMacro') {
-    if (b.tableName) labels.set(b.tableName, parseAddressValue(b.tableAddress) ?? a);
+    if (b.tableName) define(labels, b.tableName, parseAddressValue(b.tableAddress) ?? a, b);
   } else if (kind === 'isConstMacro') {
     if (b.constName) {
       const v = constValueOf(b, a, labels);
       if (v !== null) {
-        labels.set(b.constName, v);
+        define(labels, b.constName, v, b);
         writeConstValue(b, v);
       }
     }
   } else if (kind === 'isVarMacro') {
-    if (b.varName && typeof b._varAddress === 'number') labels.set(b.varName, b._varAddress);
+    if (b.varName && typeof b._varAddress === 'number') define(labels, b.varName, b._varAddress, b);
   } else if (kind === 'isRuntimeEndIfMacro') {
     if (b.runtimeIfEndLabel) labels.set(b.runtimeIfEndLabel, a);
     if (!b.hasElse && b.runtimeIfElseLabel) labels.set(b.runtimeIfElseLabel, a);
@@ -92,7 +115,7 @@ export function addLayoutLabels(labels, line) {
     const name = String(b.macroLabel).trim();
     if (name) {
       const v = namedDataAddress(b, labels);
-      if (v !== null) labels.set(name, v);
+      if (v !== null) define(labels, name, v, b);
     }
   }
 }

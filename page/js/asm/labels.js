@@ -2,10 +2,11 @@
 // labels and the place of the shared DELAY routine.
 
 import { LabelMap, _collectAnonLabels, withInputConsts } from './numbers.js';
-import { addLayoutLabels, sidDataAddress } from './label-pass.js';
+import { addLayoutLabels, sidDataAddress, duplicateDefinitions } from './label-pass.js';
+import { tf } from '../shell/i18n-lookup.js';
 import { appendDelayHelperLabel } from './delay-place.js';
 
-export { addLayoutLabels, sidDataAddress, appendDelayHelperLabel };
+export { addLayoutLabels, sidDataAddress, appendDelayHelperLabel, duplicateDefinitions };
 
 /** The full sequence every assembler user follows; `anon` and `delay` can be left out. */
 export function buildLabelMap(layout, options = {}) {
@@ -18,4 +19,37 @@ function labelMapOf(layout, { anon = true, delay = true }) {
   if (anon) labels._anonAddrs = Array.isArray(layout.anonymousAddresses) ? layout.anonymousAddresses : _collectAnonLabels(layout);
   if (delay) appendDelayHelperLabel(labels, layout);
   return labels;
+}
+
+/**
+ * The message of each block that defines a name the program defines twice
+ * with different values (both definitions get it), naming both places: the
+ * source line of a block read from text, else the block's position in
+ * `program`. An empty map for the usual program.
+ * @returns {Map<object, string>}
+ */
+export function duplicateLabelMessages(labels, program) {
+  const found = duplicateDefinitions(labels);
+  const out = new Map();
+  if (!found.length) return out;
+  const list = Array.isArray(program) ? program : [];
+  const positions = new Map(list.map((b, i) => [b, i]));
+  const byId = new Map(list.map((b, i) => [b?.id, i]));
+  // a line of a macro's expansion or an included file stands where the block that brought it in stands
+  const topOf = (b) => {
+    const id = b._fromInclude || (b._fromMacro ? b._invokeBlockId : null);
+    return id ? (list[byId.get(id)] ?? b) : b;
+  };
+  const placeOf = (defining) => {
+    const b = topOf(defining);
+    if (Number.isInteger(b._srcLine)) return tf('placeLine', { n: b._srcLine + 1 });
+    const at = positions.get(b) ?? byId.get(b.id);
+    return tf('placeBlock', { n: at === undefined ? '?' : at + 1 });
+  };
+  for (const { name, first, again } of found) {
+    const message = tf('labelDefinedTwice', { label: name, first: placeOf(first), second: placeOf(again) });
+    if (!out.has(first)) out.set(first, message);
+    if (!out.has(again)) out.set(again, message);
+  }
+  return out;
 }

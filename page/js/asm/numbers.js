@@ -325,6 +325,9 @@ export class LabelMap extends Map {
     this._plainNames = true;
     // the addresses of the anonymous labels, set by the label pass
     this._anonAddrs = null;
+    // the label pass's record of who defined each name, and the names defined again with another value
+    this._definitions = null;
+    this._duplicates = null;
     if (entries) for (const [k, v] of entries) this.set(k, v);
   }
 

@@ -12,7 +12,7 @@ import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from './delay.js';
 import { parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from './origin.js';
 import { hasMacroPlaceholder } from './validation.js';
 import { getProgramLayout, assemblyInputs } from './layout.js';
-import { buildLabelMap, sidDataAddress } from './labels.js';
+import { buildLabelMap, sidDataAddress, duplicateDefinitions, duplicateLabelMessages } from './labels.js';
 import { compileLineBytes } from './encoder.js';
 import { offsetScreenCodes } from './memory.js';
 
@@ -197,6 +197,14 @@ function assemble(inputs, originOverride) {
   const { lines } = layout;
   for (let i = 0; i < lines.length; i++) encodeInto(st, lines[i], i);
   const { errors, withoutFile, sections } = st;
+  if (duplicateDefinitions(labels).length) {
+    // a name defined twice is listed where its second definition stands
+    const messages = duplicateLabelMessages(labels, inputs.program);
+    const again = new Set(duplicateDefinitions(labels).map((d) => d.again));
+    lines.forEach((line, i) => {
+      if (again.has(line.block)) errors.push({ position: i + 1, ...blockEntry(tags, line.block, i + 1, messages.get(line.block)) });
+    });
+  }
 
   const chunks = placedChunks(st.placed, labels);
   // the label is there only when a DELAY line is and the routine has room
@@ -231,50 +239,110 @@ export function buildBasicSysStub(sysAddress) {
   return new Uint8Array([0x01, 0x08, link & 0xFF, link >> 8, 0x0A, 0x00, 0x9E, ...digits, 0x00, 0x00, 0x00]);
 }
 
-// lines that only arrange the program's text may stand between the start line's bytes
-const SKIPPED_BEFORE_STUB = kindFlagsWhere((k) => k.onlyArranges);
+// lines that only arrange the program's text, or only name a value, may stand between the start line's bytes
+const SKIPPED_BEFORE_STUB = [...kindFlagsWhere((k) => k.onlyArranges), 'isLabel', 'isAnonymousLabel', 'isConstMacro'];
 
-/** The SYS address of a start line the program writes itself in BYTE blocks after ORG $0801, or null. */
-export function _getEmbeddedBasicSysAddress(blocks) {
+const SYS_TOKEN = 0x9E;
+const isDigit = (v) => v >= 0x30 && v <= 0x39;
+// far more than a start line needs; a longer run of data is no start line
+const MOST_START_LINE_BYTES = 512;
+const MOST_START_LINES = 16;
+
+/**
+ * Whether `values`, the bytes from $0801 on (null for a byte whose value is
+ * not known before assembly), begin with a BASIC program that starts the
+ * machine code: lines of a link, a line number (up to 63999) and tokens
+ * ended by 00, one of which ends in SYS, optional blanks and the digits of
+ * an address. The first such line counts; earlier lines may hold anything;
+ * the links are not checked, as BASIC links a loaded program anew.
+ * Answers {sysAddress} (null while a digit is not known), or null.
+ */
+export function findOwnStartLine(values) {
+  const at = (i) => (i < values.length ? values[i] : undefined);
+  let pos = 0;
+  for (let n = 0; n < MOST_START_LINES; n++) {
+    const [linkLow, linkHigh, numLow, numHigh] = [at(pos), at(pos + 1), at(pos + 2), at(pos + 3)];
+    if (linkHigh === undefined || numHigh === undefined || (linkLow === 0 && linkHigh === 0)) return null;
+    if (numLow !== null && numHigh !== null && numLow + 256 * numHigh > 63999) return null;
+    let end = pos + 4;
+    while (end < values.length && values[end] !== 0 && end - pos < 256) end++;
+    if (values[end] !== 0) return null;
+    const sys = sysAtLineEnd(values, pos + 4, end);
+    if (sys !== undefined) return { sysAddress: sys };
+    pos = end + 1;
+  }
+  return null;
+}
+
+// The address of a line's tokens (from..end) that end in SYS, blanks and digits: a number,
+// null when a digit is not known, undefined when the line ends otherwise.
+function sysAtLineEnd(values, from, end) {
+  let i = end;
+  while (i > from && (values[i - 1] === null || isDigit(values[i - 1]))) i--;
+  const digitsFrom = i;
+  if (digitsFrom === end) return undefined;
+  while (i > from && values[i - 1] === 0x20) i--;
+  if (i === from || values[i - 1] !== SYS_TOKEN) return undefined;
+  const digits = values.slice(digitsFrom, end);
+  if (digits.includes(null)) return null;
+  const n = parseInt(String.fromCharCode(...digits), 10);
+  return n <= 0xFFFF ? n : undefined;
+}
+
+/** The bytes a program's BYTE and WORD blocks right after its ORG $0801 put there (null: not known before assembly), or null. */
+function startLineValues(blocks) {
   if (!Array.isArray(blocks) || blocks.length < 2) return null;
   const orgAt = blocks.findIndex((b) => b?.isOrgMacro && parseAddressValue(b.orgAddress) === 0x0801);
   if (orgAt < 0) return null;
   const values = [];
-  const done = () => values.length >= 16 || values.some((v, i) => i >= 5 && v === 0);
-  for (let i = orgAt + 1; i < blocks.length && !done(); i++) {
+  for (let i = orgAt + 1; i < blocks.length && values.length < MOST_START_LINE_BYTES; i++) {
     const b = blocks[i];
     if (SKIPPED_BEFORE_STUB.some((f) => b?.[f])) continue;
-    if (!b?.isByteMacro) return null;
+    const word = Boolean(b?.isWordMacro);
+    if (!b?.isByteMacro && !word) break;
     for (const part of String(b.rawOperand ?? '').split(',')) {
-      if (done()) break;
       const text = part.trim();
       if (text === '') continue;
       // the block's own base, so a start line typed in decimal is found too
       const v = parseNumberByBase(text, b.base || 'hex');
-      if (v === null || v < 0 || v > 255) return null;
-      values.push(v);
+      const known = v !== null && v >= 0 && v <= (word ? 0xFFFF : 0xFF);
+      if (word) values.push(known ? v & 0xFF : null, known ? v >> 8 : null);
+      else values.push(known ? v : null);
     }
   }
-  if (!(values[0] === 0x0B || values[0] === 0x0C) || values[1] !== 0x08 || values[2] !== 0x0A || values[3] !== 0x00 || values[4] !== 0x9E) return null;
-  let i = 5;
-  if (values[i] === 0x20) i++;
-  let digits = '';
-  while (values[i] >= 0x30 && values[i] <= 0x39) digits += String.fromCharCode(values[i++]);
-  if (digits === '' || values[i] !== 0x00) return null;
-  const n = parseInt(digits, 10);
-  return n <= 0xFFFF ? n : null;
+  return values.length ? values : null;
 }
 
-export const _programHasEmbeddedBasicAutostart = (blocks) => _getEmbeddedBasicSysAddress(blocks) !== null;
+/** The SYS address of a start line the program writes itself in BYTE or WORD blocks after ORG $0801, or null (also while it is not known before assembly). */
+export function _getEmbeddedBasicSysAddress(blocks) {
+  const values = startLineValues(blocks);
+  return (values && findOwnStartLine(values)?.sysAddress) ?? null;
+}
+
+/** Whether the program writes its own start line after ORG $0801, its address known or not before assembly. */
+export function _programHasEmbeddedBasicAutostart(blocks) {
+  const values = startLineValues(blocks);
+  return values !== null && findOwnStartLine(values) !== null;
+}
+
+/** The SYS address of the start line a built PRG carries at $0801, or null. */
+function builtStartLine(prg) {
+  const load = prg[0] | (prg[1] << 8);
+  const from = 2 + 0x0801 - load;
+  if (load > 0x0801 || prg.length <= from) return null;
+  return findOwnStartLine(Array.from(prg.subarray(from, from + MOST_START_LINE_BYTES)))?.sysAddress ?? null;
+}
 
 /** The autostart build of a program; `options.basicSys` (on when absent) adds the BASIC start line. */
 export function _buildAutostartPrgCore(inputs) {
   const basicSys = inputs?.options?.basicSys ?? true;
-  const embedded = _getEmbeddedBasicSysAddress(inputs.program);
   const origin = parseOriginValue(inputs.program).value;
-  if (embedded !== null) {
+  if (_programHasEmbeddedBasicAutostart(inputs.program)) {
+    // built unchanged; the address is read from the bytes, where expressions and labels have their values
     const r = assembleProgramToPrg(inputs, origin);
-    return r.ok ? { ...r, sysAddress: embedded } : r;
+    if (!r.ok) return r;
+    const sys = builtStartLine(r.bytes) ?? _getEmbeddedBasicSysAddress(inputs.program);
+    if (sys !== null) return { ...r, sysAddress: sys };
   }
   if (!basicSys) return assembleProgramToPrg(inputs, runAddressWithoutBasic(origin));
   const sys = getSysAddressForOrigin(origin);

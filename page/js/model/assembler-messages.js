@@ -19,6 +19,9 @@ export const assemblerMessagesEn = {
   branchLabelTooFar: 'Label {label} is too far for the {mnemonic} branch.',
   branchOperandInvalid: 'Cannot run: the branch operand for {mnemonic} is invalid.',
   undefinedLabel: 'Undefined label: {label}.',
+  labelDefinedTwice: 'Label "{label}" is defined twice, with different values: {first} and {second}.',
+  placeLine: 'line {n}',
+  placeBlock: 'block {n}',
   branchTargetOutOfRange: 'The branch target for {mnemonic} is out of range.',
   // block validators
   byteMacroNeedsAtLeastOneByte: 'BYTE macro needs at least one byte.',

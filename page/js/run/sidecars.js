@@ -8,7 +8,7 @@ import { doc } from '../model/state.js';
 import { parseAddressValue } from '../asm/numbers.js';
 import { getProgramLayout, assemblyInputs } from '../asm/layout.js';
 import { parseOriginValue } from '../asm/origin.js';
-import { _getEmbeddedBasicSysAddress } from '../asm/prg.js';
+import { _programHasEmbeddedBasicAutostart } from '../asm/prg.js';
 import { _getActiveTab } from '../docs/tabs.js';
 import { _normalizeIncludeBlockSource } from '../editors/asset-reload.js';
 import { _expertAsmFilePath } from '../editors/asm-files.js';
@@ -100,7 +100,7 @@ export function _getDebuggerCodeOrigin(built) {
  */
 export function _getDebuggerLayoutOrigin(built, blocks = doc.program) {
   const origin = _getDebuggerCodeOrigin(built);
-  if (typeof built?.sysAddress === 'number' && _getEmbeddedBasicSysAddress(blocks) !== null) return parseOriginValue(blocks).value;
+  if (typeof built?.sysAddress === 'number' && _programHasEmbeddedBasicAutostart(blocks)) return parseOriginValue(blocks).value;
   return origin;
 }
 

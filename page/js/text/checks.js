@@ -9,7 +9,7 @@ import { withProgram, getUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { t } from '../shell/i18n-lookup.js';
 import { assemblyInputs, getProgramLayout } from '../asm/layout.js';
-import { buildLabelMap } from '../asm/labels.js';
+import { buildLabelMap, duplicateDefinitions, duplicateLabelMessages } from '../asm/labels.js';
 import { compileLineBytes } from '../asm/encoder.js';
 import { blockKind, kindFlagsWhere } from '../asm/kinds.js';
 import { _blockToExpertLine, _expertDefinedNames } from './writer.js';
@@ -43,6 +43,11 @@ export function assembleForErrors(blocks, { basicSys = true, withLayout = null }
       if (!assembledLine(line)) continue;
       const r = compileLineBytes(line, labels, layout.inputs);
       if (!r.ok) errors.push({ message: String(r.error), line: srcLineOf(line.block) });
+    }
+    const twice = duplicateDefinitions(labels);
+    if (twice.length) {
+      const messages = duplicateLabelMessages(labels, program);
+      for (const { again } of twice) errors.push({ message: messages.get(again), line: srcLineOf(again) });
     }
     withLayout?.(layout);
     if (errors.length === 0) {

@@ -27,6 +27,7 @@ import { renderAsmOutput, renderAsmOutputInSteps, applyAsmHighlight, holdListing
 import { sharedAssembly, blockLines } from './assembly-inputs.js';
 import { validateAssetMacroHasFile, addKindColumn, kindFlagsWhere } from '../asm/kinds.js';
 import { isEncodedLine } from '../asm/prg.js';
+import { duplicateLabelMessages } from '../asm/labels.js';
 import { renderMemoryMap } from './memory-view.js';
 import { afterNextFrame, nextTask } from '../shell/tasks.js';
 import { _blockScheduleMinimapRedraw } from './minimap-panes.js';
@@ -350,10 +351,24 @@ function showCardError(card, block, parts, assembled) {
 // after a keystroke has the layout of the one before
 const lineIndexOf = (assembly, block) => blockLines(assembly.layout).first.get(block);
 
-/** What the assembly says about `block`: a missing file, else the failure of its own line, else ''. */
+// the messages of the names defined twice, read once per label map
+const twiceIn = new WeakMap();
+
+function definedTwiceError(assembly, block) {
+  let messages = twiceIn.get(assembly.labels);
+  if (!messages) {
+    messages = duplicateLabelMessages(assembly.labels, doc.program);
+    twiceIn.set(assembly.labels, messages);
+  }
+  return messages.get(block) ?? '';
+}
+
+/** What the assembly says about `block`: a missing file, a name it defines again, else the failure of its own line, else ''. */
 function assembledError(assembly, block) {
   const missing = validateAssetMacroHasFile(block);
   if (missing) return missing;
+  const twice = definedTwiceError(assembly, block);
+  if (twice) return twice;
   const i = lineIndexOf(assembly, block);
   if (i === undefined || !isEncodedLine(assembly.layout.lines[i])) return '';
   const r = assembly.compiled(i);

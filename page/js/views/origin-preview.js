@@ -7,6 +7,7 @@ import { t, tf } from '../shell/i18n-lookup.js';
 import { pageSetting } from '../shell/page-state.js';
 import { formatAddress } from '../asm/numbers.js';
 import { originAddressTexts, parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from '../asm/origin.js';
+import { _getEmbeddedBasicSysAddress } from '../asm/prg.js';
 
 /** The BASIC start line setting. */
 export function basicSysEnabled() {
@@ -15,11 +16,15 @@ export function basicSysEnabled() {
 
 /** Rows of the origin preview: {address (text after "*= "), noteHtml}. */
 export function getOriginPreviewRows(basicSys = basicSysEnabled(), blocks = doc.program) {
+  // a start line the program writes itself is built as it stands, whatever the setting
+  const own = _getEmbeddedBasicSysAddress(blocks);
   return originAddressTexts(blocks).map((hex, i) => {
     const value = /^[0-9A-F]+$/.test(hex) ? parseInt(hex, 16) : null;
     let noteHtml = '';
     if (value !== null) {
-      if (i === 0 && basicSys) {
+      if (i === 0 && own !== null) {
+        noteHtml = tf('basicStubInfo', { addr: own, text: formatAddress(own) });
+      } else if (i === 0 && basicSys) {
         const sys = getSysAddressForOrigin(value);
         noteHtml = tf('basicStubInfo', { addr: sys, text: formatAddress(sys) });
       } else if (i === 0 && value === 0x0801) {
@@ -57,6 +62,8 @@ export function renderOriginPreview() {
 }
 
 export function getEmulatorRunHintHtml(basicSys = basicSysEnabled(), blocks = doc.program) {
+  const own = _getEmbeddedBasicSysAddress(blocks);
+  if (own !== null) return tf('runHintSys', { addr: own, fmt: formatAddress(own) });
   const origin = parseOriginValue(blocks).value;
   if (!basicSys) {
     const target = runAddressWithoutBasic(origin);

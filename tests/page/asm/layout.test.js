@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { doc, viewOptions } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { getProgramLayout, splitMacroInvokeArgs, replaceWholeWord } from '../../../page/js/asm/layout.js';
-import { buildLabelMap } from '../../../page/js/asm/labels.js';
+import { buildLabelMap, duplicateDefinitions } from '../../../page/js/asm/labels.js';
 import { getSizeError } from '../../../page/js/asm/sizes.js';
 import { getInstructionSize } from '../../../page/js/asm/kinds.js';
 import { installEnglish, resetDocument, inputs } from '../support/asm-env.js';
@@ -244,6 +244,30 @@ describe('label map', () => {
     const full = labelsOf([B.org('FFE0'), B.delay()]);
     assert.equal(full.has('__delay_wait_frames'), false);
     assert.equal(full._delayHelperNoRoom, true);
+  });
+  test('a name defined again with another value is noted with both definitions; the same value, skipped lines and macro copies are not', () => {
+    const twice = (blocks) => duplicateDefinitions(labelsOf(blocks)).map((d) => [d.name, blocks.indexOf(d.first), blocks.indexOf(d.again)]);
+    const call = (name) => B.invoke(name);
+    const cases = [
+      ['two labels', [B.org('C000'), B.label('l1'), B.ins('NOP'), B.label('l1'), B.ins('RTS')], [['l1', 1, 3]]],
+      ['a label and a CONST', [B.org('C000'), B.constant('zp', 'FB'), B.label('zp'), B.ins('NOP')], [['zp', 1, 2]]],
+      ['two CONSTs', [B.constant('n', '1'), B.constant('n', '2')], [['n', 0, 1]]],
+      ['a LOOP and a label', [B.label('go'), B.ins('NOP'), B.loop('go')], [['go', 0, 2]]],
+      ['three times', [B.label('x'), B.ins('NOP'), B.label('x'), B.ins('NOP'), B.label('x')], [['x', 0, 2], ['x', 0, 4]]],
+      ['the same place twice', [B.org('C000'), B.label('l1'), B.label('l1'), B.ins('RTS')], []],
+      ['a CONST of the same value twice', [B.constant('n', '10'), B.constant('n', '$10')], []],
+      ['names differing in case', [B.label('Loop'), B.ins('NOP'), B.label('loop')], []],
+      ['both branches of a condition', [B.define('PAL'), B.ifSym('PAL'), B.constant('lines', '312', 'dec'), B.elseB(),
+        B.constant('lines', '263', 'dec'), B.endif()], []],
+      ['a macro\'s local label, called twice', [B.macro('wait', 'n'), B.label('again'), B.ins('DEX'), B.ins('BNE', 'relative', 'again'), B.endm(),
+        B.org('C000'), call('wait'), call('wait')], []],
+      ['run-time targets the product names', [{ ...B.ins('ENDIF'), isRuntimeEndIfMacro: true, runtimeIfEndLabel: '_if_end_1', runtimeIfElseLabel: '_if_else_1', hasElse: false },
+        B.ins('NOP'), { ...B.ins('ELSE'), isRuntimeElseMacro: true, runtimeIfElseLabel: '_if_else_1' }], []],
+    ];
+    for (const [name, blocks, want] of cases) assert.deepEqual(twice(blocks), want, name);
+    // a macro's body shown as its source defines nothing of the user's
+    viewOptions.showMacroSource = true;
+    assert.deepEqual(twice([B.macro('wait', 'n'), B.label('again'), B.ins('DEX'), B.endm(), B.org('C000'), B.label('again'), B.ins('NOP'), call('wait')]), []);
   });
   test('a named data block whose address is a label gets that label', () => {
     const labels = labelsOf([B.label('buffer'), { ...B.data('1', 'buffer'), macroLabel: 'named' }, { ...B.data('1', 'later'), macroLabel: 'unknown' }]);

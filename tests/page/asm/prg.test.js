@@ -141,6 +141,20 @@ describe('PRG builder', () => {
     assert.deepEqual(r.errors.map((e) => [e.text.replace(/ — .*/, ''), e.asmLine, e.sourceLine]), [
       ['[L002] $C000  STA nowhere', 2, null], ['[L009] $C003  JMP gone', 9, null], ['[P006] $C006  LDA nowhere', null, 4]]);
   });
+  test('a label defined twice with different values stops the build, naming both places; the program reads the same otherwise', () => {
+    const blocks = [B.org('C000'), B.label('l1'), B.ins('NOP'), B.label('l1'), B.ins('RTS'), B.ins('JMP', 'absolute', 'l1')];
+    assert.deepEqual(prg(blocks).errors, [
+      { text: '[P004] LABEL — Label "l1" is defined twice, with different values: block 2 and block 4.', asmLine: null, sourceLine: null }]);
+    // read from text, the places are the source lines; a line of an included file stands where its INCLUDE does
+    const fromText = blocks.map((b, i) => ({ ...b, _srcLine: i + 10 }));
+    assert.equal(prg(fromText).error, '[P004] LABEL — Label "l1" is defined twice, with different values: line 12 and line 14.');
+    const inc = B.include([B.label('l1'), B.ins('RTS')]);
+    assert.match(prg([B.org('C000'), B.label('l1'), B.ins('NOP'), inc]).error, /"l1" is defined twice, with different values: block 2 and block 4\.$/);
+    // with the other failures, in layout order
+    assert.deepEqual(prg([B.org('C000'), B.constant('zp', 'FB'), B.ins('LDA', 'absolute', 'nowhere'), B.label('zp')]).errors.map((e) => e.text.slice(0, 6)),
+      ['[P003]', '[P004]']);
+    assert.equal(prg([B.org('C000'), B.label('l1'), B.label('l1'), B.ins('RTS')]).ok, true, 'the same address twice');
+  });
   test('a TABLE or an included file opens its own section', () => {
     const r = prg([B.org('1000'), B.ins('NOP'), B.table('t', '1010'), B.bytes('AA')]);
     assert.equal(hex([...r.bytes]), `00 10 EA ${Array(15).fill('00').join(' ')} AA`);
@@ -216,12 +230,48 @@ describe('autostart', () => {
     assert.equal(_getEmbeddedBasicSysAddress(stub('0B,08,0A,00,9E,32,30,36,31,00,00,00')), 2061);
     assert.equal(_getEmbeddedBasicSysAddress(stub('0C,08,0A,00,9E,20,32,30,36,31,00,00,00')), 2061);
     assert.equal(_getEmbeddedBasicSysAddress(stub('11,8,10,0,158,50,48,54,49,0,0,0', 'dec')), 2061);
-    assert.equal(_getEmbeddedBasicSysAddress(stub('0B,08,14,00,9E,32,30,36,31,00,00,00')), null);
+    // a line of another shape: PRINT in place of SYS
+    assert.equal(_getEmbeddedBasicSysAddress(stub('0B,08,0A,00,99,32,30,36,31,00,00,00')), null);
     assert.equal(_getEmbeddedBasicSysAddress([B.org('0801'), B.comment('x'), B.bytes('0B,08'), B.bytes('0A,00,9E,32,30,36,31,00')]), 2061);
     assert.equal(_getEmbeddedBasicSysAddress([B.org('0801'), B.ins('NOP'), B.bytes('0B,08,0A,00,9E,32,30,36,31,00')]), null);
     const r = build(stub('11,8,10,0,158,50,48,54,49,0,0,0', 'dec'));
     assert.equal(r.sysAddress, 2061);
     assert.equal(hex([...r.bytes]), '01 08 0B 08 0A 00 9E 32 30 36 31 00 00 00 60');
+  });
+  test('a start line of the program\'s own, of any line number, in bytes or words, is built unchanged', () => {
+    const rts = B.ins('RTS');
+    const cases = [
+      ['line 2018 with a blank', [B.bytes('0C,08,E2,07,9E,20,32,30,36,32,00,00,00'), rts], 2062],
+      ['words and bytes', [B.words('080B,07E2'), B.bytes('9E,32,30,36,31,00'), B.label('next'), B.words('0'), rts], 2061],
+      ['digits as expressions', [B.words('080B,0'), B.bytes('9E'), B.bytes('$30+2,$30+0,$30+6,$30+1,0'), B.words('0'), rts], 2061],
+      ['a REM line before the SYS line', [B.bytes('0B,08,00,00,8F,41,00'), B.bytes('15,08,01,00,9E,32,30,36,34,00,00,00'), rts], 2064],
+      ['a SYS far above the line', [B.bytes('0C,08,0A,00,9E,34,39,31,35,32,00,00,00'), B.org('C000'), rts], 49152],
+    ];
+    for (const [name, blocks, sys] of cases) {
+      const program = [B.org('0801'), ...blocks];
+      for (const on of [true, false]) {
+        const r = build(program, on);
+        assert.equal(r.sysAddress, sys, name);
+        assert.deepEqual([...r.bytes], [...prg(program).bytes], `${name}: the program's own bytes from $0801`);
+      }
+    }
+  });
+  test('data at $0801 of any other shape gets the generated start line in front', () => {
+    const cases = [
+      ['no SYS token', '0B,08,0A,00,99,32,30,36,31,00,00,00'], ['SYS without digits', '0B,08,0A,00,9E,41,00,00,00'],
+      ['a line number past 63999', '0B,08,00,FA,9E,32,30,36,31,00,00,00'], ['the program ends first', '00,00,0A,00,9E,32,00'],
+      ['digits past $FFFF', '0C,08,0A,00,9E,37,30,30,30,30,00,00,00'], ['no end of the line', '0B,08,0A,00,9E,32,30,36,31'],
+      ['plain data', '01,02,03'],
+    ];
+    for (const [name, raw] of cases) {
+      const r = build([B.org('0801'), B.bytes(raw), B.ins('RTS')]);
+      assert.equal(r.sysAddress, 2061, name);
+      assert.equal(hex([...r.bytes].slice(0, 14)), '01 08 0B 08 0A 00 9E 32 30 36 31 00 00 00', name);
+    }
+    // digits a label gives that are no digits: the blocks looked like a start line, the bytes are none
+    const r = build([B.org('0801'), B.words('080B,0'), B.bytes('9E,<start,0'), B.words('0'), B.label('start'), B.ins('RTS')]);
+    assert.equal(r.sysAddress, 2061);
+    assert.equal(r.bytes[2 + 0x080D - 0x0801], 0x0B);
   });
   test('building another program restores the document, also when the build throws', () => {
     const mine = [B.org('C000'), B.ins('NOP')];

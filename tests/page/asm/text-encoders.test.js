@@ -90,6 +90,15 @@ test('SYS address and run hint for every origin rule', () => {
   assert.equal(off[1].noteHtml, '<small>49152 dec | $C000 hex</small>');
 });
 
+test('a start line the program writes itself gives its own SYS in the preview and the run hint, whatever the setting', () => {
+  const stub = { isByteMacro: true, rawOperand: '0C,08,E2,07,9E,20,32,30,36,32,00,00,00', base: 'hex' };
+  resetDocument([{ isOrgMacro: true, orgAddress: '0801' }, stub, { mnemonic: 'RTS' }]);
+  for (const on of [true, false]) {
+    assert.match(te.getOriginPreviewRows(on)[0].noteHtml, /SYS 2062.*Code: \$080E/);
+    assert.match(te.getEmulatorRunHintHtml(on), /SYS 2062<\/code> <span>\(\$080E\)/);
+  }
+});
+
 test('the origin preview and run hint are drawn into their elements', async () => {
   const { JSDOM } = await import('jsdom');
   const dom = new JSDOM('<div id="origin-preview"></div><p id="emulator-run-hint"></p><input type="checkbox" id="basic-sys-toggle" checked>');

@@ -35,6 +35,11 @@ test('errors name their source lines; the document program is put back', () => {
   assert.deepEqual(unknown.map((e) => [e.line, e.message]), [[1, 'Unknown directive: .bogus']]);
 });
 
+test('a label defined twice is an error on its second line, naming both lines', () => {
+  const errors = assembleForErrors(build(['* = $C000', 'l1  nop', '    lda #1', 'l1  rts', '    jmp l1'].join('\n')));
+  assert.deepEqual(errors, [{ message: 'Label "l1" is defined twice, with different values: line 2 and line 4.', line: 3 }]);
+});
+
 test('status without errors counts the blocks', () => {
   const blocks = build(['* = $C000', 'a:', '    LDA #1', '    STA $D020', '    LDX #0', '    INX', '    BNE a', '    NOP', '    NOP', '    NOP', '    NOP', '    RTS'].join('\n'));
   assert.deepEqual(assembleForErrors(blocks), []);

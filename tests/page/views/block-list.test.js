@@ -335,6 +335,22 @@ describe('errors on the cards', () => {
     assert.deepEqual([marks(branch), marks(folded)], [{ card: false, top: '', desc: '' }, { card: false, top: '', desc: '' }]);
   });
 
+  test('a label defined twice marks both its cards, naming both places; a rename clears them', async () => {
+    const first = B.label('l1');
+    const again = B.label('l1');
+    const jump = B.ins('JMP', 'absolute', 'l1');
+    setProgram([B.org('C000'), first, B.ins('NOP'), again, B.ins('RTS'), jump]);
+    renderProgram();
+    await settled();
+    const message = 'Label "l1" is defined twice, with different values: block 2 and block 4.';
+    assert.deepEqual([marks(first), marks(again)], [{ card: true, top: `⚠ ${message}`, desc: message }, { card: true, top: `⚠ ${message}`, desc: message }]);
+    assert.equal(marks(jump).card, false);
+    again.labelName = 'l2';
+    renderProgram();
+    await settled();
+    assert.deepEqual([marks(first).card, marks(again).card], [false, false]);
+  });
+
   test('a field check, a line the assembler refuses and a missing file each mark their card', async () => {
     const wide = B.ins('LDA', 'immediate', '#$100');
     const unknown = B.ins('STAR', 'absolute', 't');

@@ -184,8 +184,9 @@ export const programArb = fc.tuple(
   return out;
 });
 
-/** An assembler error without the parts that name its block by position and operand text. */
-export const errorKey = (text) => String(text).replace(/^\[[^\]]*\]\s*/, '').replace(/^(\$[0-9A-F]{4})\s+.*? — /, '$1 — ').replace(/^\S+ — /, '');
+/** An assembler error without the parts that name its block by position (a source line or a block number) and operand text. */
+export const errorKey = (text) => String(text).replace(/^\[[^\]]*\]\s*/, '').replace(/^(\$[0-9A-F]{4})\s+.*? — /, '$1 — ').replace(/^\S+ — /, '')
+  .replace(/\b(line|block) \d+\b/g, '#');
 
 /** The result of an assembly with the run-time flow labels (named after block ids) reduced to their addresses. */
 export function comparable(result) {

@@ -1,0 +1,132 @@
+// Sources written the way C64 coders write them, for ACME and for 64tass,
+// taken in through Import ASM and built as Save PRG builds them. The file must
+// be the one the assembler makes of the same source, or the build must refuse
+// and name a line of the source that holds what the import cannot take. A
+// different program without a word is never accepted.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startedPage } from './started-page.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
+import { setExpertMode } from '../../../page/js/editors/modes.js';
+import { importAsmFile } from '../../../page/js/editors/asm-files.js';
+import { buildRunPrgForCurrentMode } from '../../../page/js/build/run-program.js';
+import { hasAcme, has64tass, hex } from '../support/asm-env.js';
+import { hasSim, MISSING_SIM, runSim } from '../support/c64sim.js';
+
+const CORPUS = join(dirname(fileURLToPath(import.meta.url)), 'import-corpus');
+
+const held = startedPage({
+  answers: {
+    choose_asm_file: () => ({ ok: true, filePath: held.chosen, content: readFileSync(held.chosen, 'utf8') }),
+    // the files a source names are read beside it, as the host does
+    reload_incbin_file: ({ filePath, baseDir }) => {
+      const path = join(baseDir, filePath);
+      return existsSync(path) ? { filePath: path, fileName: filePath, bytes: [...readFileSync(path)] } : { error: `No such file: ${filePath}` };
+    },
+  },
+});
+
+/** The assembler's PRG of a corpus file, or {refused} with its messages. */
+function oracle(file, assembler) {
+  const dir = mkdtempSync(join(tmpdir(), 'quorvel-corpus-'));
+  try {
+    const out = join(dir, 'out.prg');
+    const args = assembler === 'acme' ? ['-f', 'cbm', '-o', out, file] : ['--quiet', '--cbm-prg', '-o', out, file];
+    const r = spawnSync(assembler, args, { cwd: CORPUS, encoding: 'utf8' });
+    return r.status === 0 ? { bytes: [...readFileSync(out)] } : { refused: `${r.stdout}${r.stderr}` };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/** Switches the BASIC SYS box (the start line put in front of a program) on or off, as the user does. */
+function basicSys(on) {
+  const box = held.page.document.getElementById('basic-sys-toggle');
+  if (box.checked !== on) box.click();
+  assert.equal(pageState.basicSys, on);
+}
+
+/** Import ASM of a corpus file in the block editor, then the build Save PRG makes (BASIC SYS on or off). */
+async function importAndBuild(file, sys = true) {
+  if (pageState.expertMode) setExpertMode(false);
+  basicSys(sys);
+  held.chosen = join(CORPUS, file);
+  await importAsmFile();
+  return buildRunPrgForCurrentMode();
+}
+
+const namesLine = (entry, n) => entry.sourceLine === n - 1 || new RegExp(`\\bline ${n}\\b`).test(entry.text);
+
+// `lines`: the source lines holding what the import may refuse (a refusal must name one of them);
+// `todo`: why the case cannot pass before the import reads the source through its new reader.
+const READER = 'the import reader does not read this form yet';
+const CASES = [
+  { file: 'raster-bars.a', asm: 'acme', lines: [], todo: `${READER}: a local label with its instruction on the line (.wait lda), expressions` },
+  { file: 'hello-screen.a', asm: 'acme', lines: [], todo: `${READER}: !word of a label and a decimal, !scr` },
+  { file: 'sys-digits.a', asm: 'acme', lines: [], todo: `${READER}: !word +, expressions of a label in a data list` },
+  { file: 'byte-stub.a', asm: 'acme', lines: [] },
+  { file: 'word-stub.a', asm: 'acme', lines: [] },
+  { file: 'zp-pointer.a', asm: 'acme', lines: [], todo: `${READER}: zero-page names` },
+  { file: 'zones.a', asm: 'acme', lines: [], todo: `${READER}: zones with local labels of the same name` },
+  { file: 'bin-data.a', asm: 'acme', lines: [], todo: `${READER}: !bin placed where it stands, with size and skip` },
+  { file: 'tables.a', asm: 'acme', lines: [], todo: `${READER}: expressions in data lists, !08, !16, mixed bases` },
+  { file: 'conditional.a', asm: 'acme', lines: [], todo: `${READER}: !if blocks` },
+  { file: 'macro-call.a', asm: 'acme', lines: [7, 12], todo: `${READER}: a macro is an error naming its line` },
+  { file: 'dup-label.a', asm: 'acme', lines: [5, 7], todo: 'the imported blocks carry no source line yet: the error names block positions' },
+  { file: 'tass-print.s', asm: '64tass', lines: [], todo: `${READER}: .null, .word (+)` },
+  { file: 'tass-format-stub.s', asm: '64tass', lines: [5], todo: `${READER}: format() in a .null list` },
+  { file: 'tass-screen.s', asm: '64tass', lines: [5, 12, 13, 14], todo: `${READER}: .enc, .text, size()` },
+  { file: 'tass-procs.s', asm: '64tass', lines: [], todo: `${READER}: .proc scopes with labels of the same name` },
+  { file: 'tass-cheap.s', asm: '64tass', lines: [], todo: `${READER}: cheap local labels of the same name` },
+  { file: 'tass-zp.s', asm: '64tass', lines: [], todo: `${READER}: zero-page names` },
+  { file: 'tass-blocks.s', asm: '64tass', lines: [], todo: `${READER}: .block, .if, .word of labels and expressions` },
+];
+
+const missing = (asm) => (asm === 'acme' ? !hasAcme() : !has64tass()) && `${asm} is not installed (scripts/install-deps installs it)`;
+
+// A program that loads at $0801 writes its own start line: it must come out the same with BASIC SYS on
+// and off. Any other program is compared with BASIC SYS off, as the assembler puts no start line in front.
+const settingsFor = (theirs) => (theirs.bytes && theirs.bytes[0] === 0x01 && theirs.bytes[1] === 0x08 ? [true, false] : [false]);
+
+for (const { file, asm, lines, todo } of CASES) {
+  test(`${file}: the ${asm} program, or a refusal naming its line`, { todo, skip: missing(asm) }, async () => {
+    const theirs = oracle(file, asm);
+    for (const sys of settingsFor(theirs)) {
+      const ours = await importAndBuild(file, sys);
+      const errors = ours.ok ? '' : ours.errors.map((e) => e.text).join('\n');
+      if (theirs.refused) {
+        assert.equal(ours.ok, false, `${asm} refuses it, the product built it:\n${theirs.refused}`);
+      }
+      if (!ours.ok) {
+        assert.ok(ours.errors.some((e) => lines.some((n) => namesLine(e, n))), `no error names line ${lines.join(' or ')}:\n${errors}`);
+        continue;
+      }
+      assert.equal(hex([...ours.bytes]), hex(theirs.bytes), `different bytes without an error (BASIC SYS ${sys ? 'on' : 'off'})`);
+    }
+  });
+}
+
+// A program that writes its own start line runs from it, as the assembler's file does.
+test('own start lines run from their SYS on the test machine', { skip: !hasSim() && MISSING_SIM }, async (t) => {
+  const cases = [
+    ['byte-stub.a', 2062, undefined],
+    ['word-stub.a', 2061, undefined],
+    ['sys-digits.a', 2061, `${READER}: !word +, expressions of a label in a data list`],
+    ['hello-screen.a', 2061, undefined],
+  ];
+  for (const [file, sys, todo] of cases) {
+    await t.test(file, { todo }, async () => {
+      const built = await importAndBuild(file);
+      assert.ok(built.ok, built.ok ? '' : built.errors.map((e) => e.text).join('\n'));
+      assert.equal(built.sysAddress, sys);
+      const r = runSim(built.bytes, { maxCycles: 200000 });
+      assert.equal(r.exit, 'returned', r.message);
+      assert.equal(r.sys, sys);
+    });
+  }
+});
