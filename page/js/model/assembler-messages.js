@@ -84,6 +84,13 @@ export const assemblerMessagesEn = {
   noMacrosDefinedYet: 'No macros defined yet',
   macroNotFound: 'Macro not found: {name}',
   unknownDirective: 'Unknown directive: {directive}',
+  importNotRead: 'Line {line}: {form} is not read by the import.',
+  importUndefinedName: 'Line {line}: {name} is not defined.',
+  importUndecided: 'Line {line}: the condition {condition} cannot be decided on import.',
+  importOutOfRange: 'Line {line}: {value} does not fit.',
+  importLineError: 'Line {line}: {message}',
+  importLinesNotRead: 'Lines not read by the import: {count}. {list}',
+  lineNotRead: '{form} is not read.',
   // origin and run hint
   forExample01OrFf: 'for example 01 or $FF',
   forExampleC000OrD020: 'for example C000 or $D020',
