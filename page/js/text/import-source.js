@@ -210,7 +210,8 @@ class SourceReader {
       const k = this.resolve(name, state);
       if (!k) return null;
       const c = this.consts.get(k);
-      if (c && this.defs.get(k).line < index) {
+      // 64tass reads the whole source again until the values settle: a constant defined further down counts too
+      if (c && (!this.acme || this.defs.get(k).line < index)) {
         wide ||= c.wide;
         return c.value;
       }
@@ -471,9 +472,10 @@ class SourceReader {
     for (const [base, keys] of byBase) {
       if (keys.length === 1) { names.set(keys[0], base); continue; }
       let n = 1;
-      keys.forEach((k, i) => {
-        if (i === 0 && k.startsWith('g\u0000')) { names.set(k, base); return; }
-        if (i === 0 && !keys.some((x) => x.startsWith('g\u0000'))) { names.set(k, base); return; }
+      // the global name keeps its name; without one, the first local does
+      const keeps = keys.find((k) => k.startsWith('g\u0000')) ?? keys[0];
+      keys.forEach((k) => {
+        if (k === keeps) { names.set(k, base); return; }
         let name;
         do name = `${base}_${++n}`; while (taken.has(name));
         taken.add(name);
@@ -661,11 +663,8 @@ class SourceReader {
         if (boundary < 1 || boundary > 0x10000 || (boundary & (boundary - 1)) !== 0) return notRead(rest);
         return [_importMakeAlign(String(boundary))];
       }
-      case '!source': case '!src': {
-        const f = /^"([^"]+)"$/.exec(args) || /^<([^>]+)>$/.exec(args);
-        if (!f) return notRead(word);
-        return this.dialect(`.include "${f[1]}"`, ctx);
-      }
+      // another file is read by its own import: its lines would be read here without this source's names and scopes
+      case '!source': case '!src':
       case '!bin': case '!binary': case '!bi': case '.binary':
         return notRead(word);
       default:
@@ -840,7 +839,7 @@ class SourceReader {
   blockValue(text, state, index) {
     const consts = new Map();
     for (const [k, c] of this.consts) {
-      if (this.defs.get(k).line < index) consts.set(this.names.get(k) ?? this.defs.get(k).name, c.value);
+      if (!this.acme || this.defs.get(k).line < index) consts.set(this.names.get(k) ?? this.defs.get(k).name, c.value);
     }
     const v = _evalAsmExpression(text, consts);
     return v === null || !Number.isFinite(v) ? null : Math.trunc(v);
