@@ -10,7 +10,7 @@ import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { _addSrcLineToBlocks } from '../text/reader.js';
-import { importAsmSteps } from '../text/import-source.js';
+import { importAsmSteps, placeBinaries } from '../text/import-source.js';
 import { _expertBuildProgram, readOpenedText, prepareLineState } from '../text/rebuild.js';
 import {
   _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertTell, _expertSyncFromProgram,
@@ -21,7 +21,7 @@ import {
   tabEditCount,
 } from '../docs/tabs.js';
 import { buildAsmExportText } from './asm-export.js';
-import { reloadAllAssets } from './asset-reload.js';
+import { reloadAllAssets, reloadIncBinBlocks } from './asset-reload.js';
 import { programLimitText } from '../docs/editor-limits.js';
 import { prepareBlockTexts } from '../docs/history.js';
 import { showViceToast } from '../shell/feedback.js';
@@ -263,6 +263,12 @@ export async function _importAsmFromPath(filePath, content, sourceName) {
   checkPayload(filePath, content);
   const name = str(sourceName) || lastComponent(filePath);
   const { blocks, problems } = await importedBlocks(content);
+  // the binary files it names go where their lines stand: read from beside the source first
+  const binaries = blocks.filter((b) => b.importInPlace);
+  if (binaries.length) {
+    await reloadIncBinBlocks(binaries, filePath);
+    placeBinaries(blocks, problems);
+  }
   refuseTooManyBlocks(blocks);
   await nextTask();
   const copies = copiesOf(blocks);

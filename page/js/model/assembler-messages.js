@@ -89,6 +89,7 @@ export const assemblerMessagesEn = {
   importUndecided: 'Line {line}: the condition {condition} cannot be decided on import.',
   importOutOfRange: 'Line {line}: {value} does not fit.',
   importLineError: 'Line {line}: {message}',
+  importBinaryUnread: 'Line {line}: the file {file} beside the source cannot be read.',
   importLinesNotRead: 'Lines not read by the import: {count}. {list}',
   lineNotRead: '{form} is not read.',
   // origin and run hint

@@ -15,7 +15,7 @@ import { _splitAsmLineComment } from './quoting.js';
 import { readExpertLines, newReadContext } from './reader.js';
 import {
   _importMakeComment, _importMakeBlank, _importMakeLabel, _importMakeAnonymousLabel, _importMakeConst, _importMakeByte,
-  _importMakeWord, _importMakeFill, _importMakeAlign, _importBaseBlock, _importMakeOrigin,
+  _importMakeWord, _importMakeFill, _importMakeAlign, _importBaseBlock, _importMakeOrigin, _importMakeIncBin,
 } from './import.js';
 import { tokenize, evaluate } from './foreign-expr.js';
 import { _evalAsmExpression } from '../asm/numbers.js';
@@ -535,7 +535,8 @@ class SourceReader {
         made = [b];
       }
       for (const b of made) {
-        if (b.validationError && !problems.some((p) => p.line === index + 1)) {
+        if (b.importInPlace) problems.push({ line: index + 1, text: b.validationError });
+        else if (b.validationError && !problems.some((p) => p.line === index + 1)) {
           b.validationError = tf('importLineError', { line: index + 1, message: b.validationError });
           problems.push({ line: index + 1, text: b.validationError });
         }
@@ -666,7 +667,7 @@ class SourceReader {
       // another file is read by its own import: its lines would be read here without this source's names and scopes
       case '!source': case '!src':
       case '!bin': case '!binary': case '!bi': case '.binary':
-        return notRead(word);
+        return this.binary(args, word, info, index);
       default:
     }
     if (/^[!]/.test(rest)) return notRead(word || rest);
@@ -679,6 +680,31 @@ class SourceReader {
     const made = this.dialect(rest, ctx);
     if (made.length === 1 && made[0].isComment && !made[0].validationError) return notRead(word || rest);
     return made;
+  }
+
+  /**
+   * `!bin "file"[, size[, skip]]` and `.binary "file"[, skip[, size]]`: a
+   * file's bytes where the line stands. The reader sees no file: it leaves a
+   * mark that names the file (an INCBIN block the caller reads it into,
+   * `placeBinaries`), and the mark is an error until the bytes are placed.
+   */
+  binary(args, word, info, index) {
+    const notRead = () => ({ error: tf('importNotRead', { line: index + 1, form: word }) });
+    const items = splitItems(args);
+    const file = items && /^"([^"]+)"$/.exec(items[0]);
+    if (!file || items.length > 3) return notRead();
+    const nums = [];
+    for (const item of items.slice(1)) {
+      if (item === '') { nums.push(undefined); continue; }
+      const v = this.value(item, info.state, index);
+      if (v.value === undefined || v.value < 0) return notRead();
+      nums.push(v.value);
+    }
+    const [size, skip] = word === '.binary' ? [nums[1], nums[0]] : [nums[0], nums[1]];
+    const mark = _importMakeIncBin(file[1], 'C000');
+    mark.importInPlace = { skip: skip ?? 0, size: size ?? null, line: index + 1 };
+    mark.validationError = tf('importBinaryUnread', { line: index + 1, file: file[1] });
+    return [mark];
   }
 
   /** A line the text editor's own reader reads. */
@@ -855,4 +881,38 @@ class SourceReader {
     }
     return true;
   }
+}
+
+/**
+ * Puts the bytes of the files the import names where their lines stand: each
+ * mark `binary` left, once the caller has read its file into `incBinBytes`,
+ * becomes a BYTE block of the part the line asks for. A mark whose file was
+ * not read, or is shorter than the part, becomes an error naming the line.
+ * Changes `blocks` and `problems` in place.
+ */
+export function placeBinaries(blocks, problems) {
+  for (let k = 0; k < blocks.length; k++) {
+    const mark = blocks[k];
+    if (!mark?.importInPlace) continue;
+    const { skip, size, line } = mark.importInPlace;
+    const bytes = Array.isArray(mark.incBinBytes) ? mark.incBinBytes : [];
+    const at = problems.findIndex((p) => p.line === line);
+    let placed;
+    if (bytes.length === 0) {
+      placed = _importMakeComment(mark.incBinFileName);
+      placed.validationError = tf('importBinaryUnread', { line, file: mark.incBinFileName });
+    } else if (skip + (size ?? 0) > bytes.length || (size === null && skip >= bytes.length)) {
+      placed = _importMakeComment(mark.incBinFileName);
+      placed.validationError = tf('importOutOfRange', { line, value: mark.incBinFileName });
+    } else {
+      const part = bytes.slice(skip, size === null ? bytes.length : skip + size);
+      placed = _importMakeByte(part.map((v) => `$${hex(v & 0xFF, 2)}`).join(','));
+    }
+    placed._srcLine = mark._srcLine;
+    if (mark.inlineComment !== undefined) placed.inlineComment = mark.inlineComment;
+    blocks[k] = placed;
+    if (at >= 0) problems.splice(at, 1);
+    if (placed.validationError) problems.push({ line, text: placed.validationError });
+  }
+  problems.sort((a, b) => a.line - b.line);
 }

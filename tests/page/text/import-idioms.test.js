@@ -10,7 +10,7 @@ import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { installEnglish, has64tass, hasAcme, MISSING_64TASS, hex } from '../support/asm-env.js';
-import { importAsmSource } from '../../../page/js/text/import-source.js';
+import { importAsmSource, placeBinaries } from '../../../page/js/text/import-source.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText } from '../../../page/js/text/reader.js';
 import { assembleBlocks, withDocument } from './support/assemble.js';
@@ -36,9 +36,15 @@ function theirs(tool, source, files = {}) {
   }
 }
 
-/** The import's blocks and problems, the build of the blocks, and the build of the text written from them. */
-function ours(source) {
+/**
+ * The import's blocks and problems, the build of the blocks, and the build of
+ * the text written from them. `files` are the files beside the source, read
+ * as the host reads them for Import ASM.
+ */
+function ours(source, files = {}) {
   const { blocks, problems } = importAsmSource(source);
+  for (const b of blocks) if (b.importInPlace && files[b.incBinFile]) b.incBinBytes = [...files[b.incBinFile]];
+  placeBinaries(blocks, problems);
   const built = assembleBlocks(blocks);
   const text = withDocument(blocks, () => _expertProgramText(blocks));
   const again = assembleBlocks(parseExpertText(text));
@@ -108,6 +114,38 @@ test('idioms of ACME and 64tass sources import and build to the bytes their asse
     assert.equal(hex(r.again.bytes), hex(r.built.bytes), `${idiom}, as text:\n${r.text}`);
   }
   if (!hasAcme() && !has64tass()) t.skip(`${MISSING_ACME}; ${MISSING_64TASS}`);
+});
+
+const DATA = { 'x.bin': [0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48] };
+// [tool, idiom, source lines after the origin] with the file x.bin beside the source
+const WITH_FILES = [
+  ['acme', 'a binary file where it stands', ['        nop', '        !bin "x.bin"', '        rts']],
+  ['acme', 'a binary file after an origin of its own', ['        nop', '* = $1000', '        !binary "x.bin"', '        rts']],
+  ['acme', 'a binary file with size, and with skip only', ['        !bin "x.bin", 4, 2', '        !bin "x.bin",,6', 'N = 3', '        !bin "x.bin", N']],
+  ['64tass', 'a binary file with offset and length', ['        nop', '        .binary "x.bin", 2, 3', '        .binary "x.bin", 6', '        rts']],
+];
+
+test('a binary file the source names is placed where its line stands, in the part the line asks for', (t) => {
+  for (const [tool, idiom, lines] of WITH_FILES) {
+    if (!TOOLS[tool].present()) { t.diagnostic(`${idiom}: ${TOOLS[tool].missing}`); continue; }
+    const source = `${origin(tool)}\n${lines.join('\n')}\n`;
+    const want = theirs(tool, source, DATA);
+    assert.ok(want, `${tool} refuses the idiom "${idiom}"`);
+    const r = ours(source, DATA);
+    assert.deepEqual(r.problems, [], idiom);
+    assert.ok(r.built.ok, `${idiom}: ${r.built.errors.join('\n')}`);
+    assert.equal(hex(r.built.bytes.slice(2)), hex(want), idiom);
+    assert.equal(hex(r.again.bytes), hex(r.built.bytes), `${idiom}, as text`);
+  }
+  // a file that is not there, or shorter than the part asked for: an error naming the line
+  for (const [lines, message] of [
+    [['        nop', '        !bin "gone.bin"'], 'Line 3: the file gone.bin beside the source cannot be read.'],
+    [['        nop', '        !bin "x.bin", 4, 6'], 'Line 3: x.bin does not fit.'],
+  ]) {
+    const r = ours(`* = $c000\n${lines.join('\n')}\n`, DATA);
+    assert.deepEqual(r.problems.map((p) => p.text), [message]);
+    assert.equal(r.built.ok, false);
+  }
 });
 
 test('idioms the import does not read are errors naming their source line, and the build refuses them', () => {
