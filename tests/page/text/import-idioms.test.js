@@ -182,3 +182,10 @@ test('names of local labels stay as written where they are unique, and get a num
   assert.deepEqual(labels, ['l_2', 'only', 'l_3', 'l']);
   assert.deepEqual(blocks.filter((b) => ['BNE', 'JMP'].includes(b.mnemonic)).map((b) => b.rawOperand), ['l_2', 'l_3', 'l']);
 });
+
+test('opened as text, a data list with a name nothing defines, or an expression a word list cannot hold, stops the build', () => {
+  for (const line of ['!byte $30 + (nothere % 10)', '.byte 1, nothere*2', '.word 2*3', '!word $1000, 12ab']) {
+    const r = assembleBlocks(parseExpertText(`* = $c000\n${line}`));
+    assert.equal(r.ok, false, `${line}: ${hex(r.bytes)}`);
+  }
+});
