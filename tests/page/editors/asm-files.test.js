@@ -273,7 +273,8 @@ test('Import ASM opens an untitled tab in the canonical text and reads files bes
   host.reloads = [];
   host.choose = { ok: true, filePath: '/src/acme/game.a', content: '*= $c000\n!byte 1,2\n!bin "data.bin"\n' };
   held.page.window.document.getElementById('import-asm').click();
-  await until(() => host.reloads.length > 0);
+  // the binary file is read before the tab opens, to place its bytes where its line stands
+  await until(() => host.reloads.length > 0 && _getActiveTab()?.name === 'game.a');
   await settle();
   const tab = _getActiveTab();
   // it exists nowhere else as a program: modified until saved, so no later step drops it unasked
