@@ -246,7 +246,10 @@ async function importedBlocks(content) {
 
 // The lines of a foreign source the import does not read, told at once (each is an error on its card too).
 const SHOWN_PROBLEMS = 8;
+// whether the last import told of lines it did not read (its status then stays on screen)
+let unreadLinesTold = false;
 function tellUnreadLines(problems) {
+  unreadLinesTold = problems.length > 0;
   if (!problems.length) return;
   const list = problems.slice(0, SHOWN_PROBLEMS).map((p) => p.text).join(' ');
   importProblem(tf('importLinesNotRead', { count: problems.length, list: problems.length > SHOWN_PROBLEMS ? `${list} …` : list }));
@@ -342,7 +345,7 @@ export async function importAsmFile() {
       return;
     }
     const name = await _importAsmFromPath(str(result.filePath), result.content);
-    if (textShown()) _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
+    if (textShown() && !unreadLinesTold) _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
   } catch (err) {
     importProblem(`${t('zksrcLoadError')}: ${errorText(err)}`);
   }
