@@ -7,6 +7,12 @@
 
 const NAME_START = /[A-Za-z_.@]/;
 const NAME_PART = /[A-Za-z0-9_]/;
+const HEX = /\$([0-9a-fA-F]+)(?![A-Za-z0-9_])/y;
+const HEX_0X = /0[xX]([0-9a-fA-F]+)(?![A-Za-z0-9_])/y;
+const BIN = /%([01.#]+)(?![A-Za-z0-9_])/y;
+const DEC = /\d+(?![A-Za-z0-9_.])/y;
+const CHAR = /(["'])([^"'\\])\1/y;
+const PAIR = /<<|>>|<=|>=|<>|!=|==|&&|\|\||\*\*/y;
 const WORD_OPERATORS = { and: '&', or: '|', xor: '^^', div: '//', mod: '%', not: '!' };
 
 /**
@@ -21,20 +27,23 @@ export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0
     const p = tokens[tokens.length - 1];
     return p !== undefined && (p.t === 'num' || p.t === 'name' || p.t === 'pc' || p.v === ')');
   };
+  const at = (re) => {
+    re.lastIndex = i;
+    return re.exec(s);
+  };
   while (i < s.length) {
     const c = s[i];
     if (c === ' ' || c === '\t') { i++; continue; }
     let m;
-    const rest = s.slice(i);
-    if ((m = /^\$([0-9a-fA-F]+)(?![A-Za-z0-9_])/.exec(rest))) { tokens.push({ t: 'num', v: parseInt(m[1], 16), text: m[0] }); i += m[0].length; continue; }
-    if ((m = /^0[xX]([0-9a-fA-F]+)(?![A-Za-z0-9_])/.exec(rest))) { tokens.push({ t: 'num', v: parseInt(m[1], 16), text: m[0] }); i += m[0].length; continue; }
-    if (c === '%' && !prevIsValue() && (m = /^%([01.#]+)(?![A-Za-z0-9_])/.exec(rest))) {
+    if ((m = at(HEX))) { tokens.push({ t: 'num', v: parseInt(m[1], 16), text: m[0] }); i += m[0].length; continue; }
+    if ((m = at(HEX_0X))) { tokens.push({ t: 'num', v: parseInt(m[1], 16), text: m[0] }); i += m[0].length; continue; }
+    if (c === '%' && !prevIsValue() && (m = at(BIN))) {
       tokens.push({ t: 'num', v: parseInt(m[1].replace(/\./g, '0').replace(/#/g, '1'), 2), text: m[0] });
       i += m[0].length;
       continue;
     }
-    if ((m = /^\d+(?![A-Za-z0-9_.])/.exec(rest))) { tokens.push({ t: 'num', v: parseInt(m[0], 10), text: m[0] }); i += m[0].length; continue; }
-    if ((m = /^(["'])([^"'\\])\1/.exec(rest))) {
+    if ((m = at(DEC))) { tokens.push({ t: 'num', v: parseInt(m[0], 10), text: m[0] }); i += m[0].length; continue; }
+    if ((m = at(CHAR))) {
       const code = charCode(m[2]);
       if (code === null || code === undefined) return null;
       tokens.push({ t: 'num', v: code, text: m[0], char: true });
@@ -53,7 +62,7 @@ export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0
       continue;
     }
     if (c === '*' && !prevIsValue() && s[i + 1] !== '*') { tokens.push({ t: 'pc', v: '*' }); i++; continue; }
-    if ((m = /^(<<|>>|<=|>=|<>|!=|==|&&|\|\||\*\*)/.exec(rest))) { tokens.push({ t: 'op', v: m[0] }); i += 2; continue; }
+    if ((m = at(PAIR))) { tokens.push({ t: 'op', v: m[0] }); i += 2; continue; }
     if ('+-*/%&|^~!<>=()'.includes(c)) {
       if (c === '^' && acme) return null;
       tokens.push({ t: 'op', v: c });

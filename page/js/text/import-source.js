@@ -18,7 +18,7 @@ import {
   _importMakeWord, _importMakeFill, _importMakeAlign, _importBaseBlock, _importMakeOrigin, _importMakeIncBin,
 } from './import.js';
 import { tokenize, evaluate } from './foreign-expr.js';
-import { _evalAsmExpression } from '../asm/numbers.js';
+import { evaluateExpression, nameVariantLookup } from '../asm/numbers.js';
 import { buildOperandPreview } from '../asm/operands.js';
 
 const isMnemonic = (w) => Object.hasOwn(opcodeMap, String(w).toUpperCase());
@@ -85,6 +85,13 @@ function splitLabel(code, acme) {
   return { rest: code };
 }
 
+/** "operand , X" split at its last comma into [, the operand, the register]; null without an index register. */
+function indexed(operand) {
+  const comma = operand.lastIndexOf(',');
+  if (comma < 0 || !/^\s*[xXyY]$/.test(operand.slice(comma + 1))) return null;
+  return [operand, operand.slice(0, comma), operand.slice(comma + 1).trim()];
+}
+
 // ---------------------------------------------------------------- scopes
 
 /** The scope a defined name belongs to, from the scope state of its line. */
@@ -123,6 +130,7 @@ function dialectOf(codes) {
   let acme = 0;
   let tass = 0;
   for (const code of codes) {
+    if (!code.includes('!') && !code.includes('.')) continue;
     if (/^(?:\S+\s+)?![A-Za-z0-9]/.test(code)) acme++;
     else if (/^(?:\S+\s+)?\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift)\b/i.test(code)) tass++;
   }
@@ -431,30 +439,36 @@ class SourceReader {
   /** 64tass leaves out a procedure nothing calls: its lines are read as comments. */
   dropUnusedProcs() {
     const opened = [];
+    let used = null;
     for (let index = 0; index < this.lines.length; index++) {
       const info = this.info[index];
       if (!info) continue;
       if (info.opens) opened.push(info.opens);
       if (info.closes !== undefined) {
         const o = opened.pop();
-        if (o && o.proc && o.name && !this.referencedOutside(o.name, o.from, index)) {
+        if (!o || !o.proc || !o.name) continue;
+        used ??= this.wordLines();
+        const lines = used.get(o.name) || [];
+        if (!lines.some((k) => k < o.from || k > index)) {
           for (let k = o.from; k <= index; k++) this.info[k].dropped = true;
         }
       }
     }
   }
 
-  referencedOutside(name, from, to) {
-    const word = new RegExp(`(^|[^A-Za-z0-9_.@])${name}(?![A-Za-z0-9_])`);
+  /** For each word the statements of the source use (labels left out), the lines that use it. */
+  wordLines() {
+    const words = new Map();
     for (let index = 0; index < this.lines.length; index++) {
-      if (index >= from && index <= to) continue;
       const info = this.info[index];
       if (!info || info.skip) continue;
       const code = this.lines[index].code.replace(/"[^"]*"|'[^']*'/g, '');
-      const rest = splitLabel(code, this.acme).rest;
-      if (word.test(rest)) return true;
+      for (const w of new Set(splitLabel(code, this.acme).rest.match(/[A-Za-z_][A-Za-z0-9_]*/g) || [])) {
+        if (!words.has(w)) words.set(w, []);
+        words.get(w).push(index);
+      }
     }
-    return false;
+    return words;
   }
 
   // ---------------------------------------------------------------- names in blocks
@@ -536,7 +550,7 @@ class SourceReader {
       }
       for (const b of made) {
         if (b.importInPlace) problems.push({ line: index + 1, text: b.validationError });
-        else if (b.validationError && !problems.some((p) => p.line === index + 1)) {
+        else if (b.validationError && problems[problems.length - 1]?.line !== index + 1) {
           b.validationError = tf('importLineError', { line: index + 1, message: b.validationError });
           problems.push({ line: index + 1, text: b.validationError });
         }
@@ -786,7 +800,7 @@ class SourceReader {
     if ((m = /^#(.*)$/.exec(operand))) { pre = '#'; core = m[1].trim(); }
     else if ((m = /^\((.*),\s*([xX])\s*\)$/.exec(operand))) { pre = '('; post = ',X)'; core = m[1].trim(); }
     else if ((m = /^\((.*)\)\s*,\s*([yY])$/.exec(operand)) && this.wrapped(operand.slice(0, operand.lastIndexOf(')') + 1))) { pre = '('; post = '),Y'; core = m[1].trim(); }
-    else if ((m = /^(.*?)\s*,\s*([xXyY])$/.exec(operand))) { post = `,${m[2].toUpperCase()}`; core = m[1].trim(); }
+    else if ((m = indexed(operand))) { post = `,${m[2].toUpperCase()}`; core = m[1].trim(); }
     else if (/^\(/.test(operand) && this.wrapped(operand)) {
       if (!opcodeMap[mnemonic]?.indirect) return notRead(operand);
       pre = '(';
@@ -824,7 +838,7 @@ class SourceReader {
       return notRead(core);
     }
     let written = text;
-    const sameInBlock = v.value !== undefined && this.blockValue(text, state, index) === v.value;
+    const sameInBlock = v.value !== undefined && this.blockValue(text) === v.value;
     if (v.value !== undefined) {
       if (pre === '#') {
         if (v.value < -128 || v.value > 255) return { error: tf('importOutOfRange', { line: index + 1, value: core }) };
@@ -862,12 +876,12 @@ class SourceReader {
   }
 
   /** The value the block gives an expression of constants (its own language, the constants as its CONST blocks hold them). */
-  blockValue(text, state, index) {
-    const consts = new Map();
-    for (const [k, c] of this.consts) {
-      if (!this.acme || this.defs.get(k).line < index) consts.set(this.names.get(k) ?? this.defs.get(k).name, c.value);
+  blockValue(text) {
+    if (!this.constsByName) {
+      this.constsByName = new Map();
+      for (const [k, c] of this.consts) this.constsByName.set(this.names.get(k) ?? this.defs.get(k).name, c.value);
     }
-    const v = _evalAsmExpression(text, consts);
+    const v = evaluateExpression(text, (name) => nameVariantLookup(this.constsByName, name));
     return v === null || !Number.isFinite(v) ? null : Math.trunc(v);
   }
 

@@ -189,3 +189,12 @@ test('opened as text, a data list with a name nothing defines, or an expression 
     assert.equal(r.ok, false, `${line}: ${hex(r.bytes)}`);
   }
 });
+
+test('long hostile lines are read in one pass each: a block or an error, never a throw', () => {
+  const lines = [`lda ${' '.repeat(50000)}x`, `lda (${' '.repeat(50000)}`, `!if 1 {${' '.repeat(50000)}}x`, `!byte ${'"'.repeat(50001)}`,
+    `x = ${'1+'.repeat(20000)}1`, `lda ${'('.repeat(20000)}`, `.l${' '.repeat(50000)}lda #1`, `x = ${'('.repeat(3000)}1${')'.repeat(3000)}`];
+  for (const line of lines) {
+    const r = importAsmSource(line);
+    assert.ok(r.blocks.length >= 1 && r.blocks.length <= 2, line.slice(0, 20));
+  }
+});
