@@ -672,7 +672,8 @@ class SourceReader {
           if (nums.length > 2 || (nums[1] ?? 0) !== 0) return notRead(rest);
           boundary = nums[0];
         } else {
-          if (nums.length < 2 || nums.length > 3 || nums[1] !== 0 || (nums[2] ?? 0) !== 0) return notRead(rest);
+          // without a third value ACME fills with NOP, which an ALIGN block does not make
+          if (nums.length !== 3 || nums[1] !== 0 || nums[2] !== 0) return notRead(rest);
           boundary = nums[0] + 1;
         }
         if (boundary < 1 || boundary > 0x10000 || (boundary & (boundary - 1)) !== 0) return notRead(rest);

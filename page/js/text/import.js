@@ -211,10 +211,14 @@ const SCALAR = '(\\$[0-9a-fA-F]+|0[xX][0-9a-fA-F]+|%[01]+|\\d+)';
 
 const instruction = (letters, rest) => _importMakeInstruction(letters.toUpperCase(), rest.trim(), BRANCH_IMPORT_SET);
 
-/** `!align a, 0[, 0]` with a+1 a power of two aligns to a+1; null for anything else. */
+/**
+ * `!align a, 0, 0` with a+1 a power of two aligns to a+1 with zeros; null for
+ * anything else. Without its third value the other assembler fills with NOP
+ * ($EA), which an ALIGN block does not make: that line is not read.
+ */
 function acmeAlign(args) {
   const parts = args.split(',').map((p) => p.trim());
-  if (parts.length < 2 || parts.length > 3) return null;
+  if (parts.length !== 3) return null;
   const mask = _importParseScalar(parts[0]);
   const and = parseNumberByBase(mask.digits, mask.base);
   const zero = parts.slice(1).every((p) => parseNumberByBase(_importParseScalar(p).digits, _importParseScalar(p).base) === 0);

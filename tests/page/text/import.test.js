@@ -44,10 +44,14 @@ test('the line forms of ACME-style and plain sources', () => {
   assert.deepEqual(['  * = $c000', '*=49152', '* = 2049'].map((l) => parseAsmText(l)[0].orgAddress), ['C000', 'C000', '0801']);
 });
 
-test('!align with an and-mask and zero aligns to the mask plus one', () => {
-  assert.deepEqual(read('!align 255, 0'), ['ALIGN 256 (dec)']);
+test('!align with an and-mask, zero and a zero fill aligns to the mask plus one', () => {
+  assert.deepEqual(read('!align 255, 0, 0'), ['ALIGN 256 (dec)']);
   assert.deepEqual(read('!align $ff, 0, 0'), ['ALIGN 100']);
-  for (const line of ['!align 254, 0', '!align 255, 1', '!align 255, 0, $ea', '!align 1, 2, 3, 4']) assert.equal(parseAsmText(line)[0].isComment, true, line);
+  // without the fill value the other assembler fills with NOP: not read, and said so
+  for (const line of ['!align 255, 0', '!align 254, 0', '!align 255, 1', '!align 255, 0, $ea', '!align 1, 2, 3, 4']) {
+    const b = parseAsmText(line)[0];
+    assert.deepEqual([b.isComment, b.validationError], [true, '!align is not read.'], line);
+  }
 });
 
 test('addressing modes of operands, in both letter cases', () => {
