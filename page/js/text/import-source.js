@@ -610,6 +610,8 @@ class SourceReader {
     }
     if (rest === '') return withNote(blocks);
     const made = this.statement(rest, info, index, ctx);
+    // a first word followed by no instruction or directive: the line as a whole is not read
+    if (made.error && blocks.length && !/^[!.A-Za-z*+-]/.test(rest)) return { error: tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] }) };
     if (made.error) return made;
     return withNote([...blocks, ...made]);
   }
@@ -693,7 +695,8 @@ class SourceReader {
       return this.instruction(m[1].toUpperCase(), (m[2] || '').trim(), info, index);
     }
     const made = this.dialect(rest, ctx);
-    if (made.length === 1 && made[0].isComment && !made[0].validationError) return notRead(word || rest);
+    // code no form reads (a dotted word keeps the text editor's "unknown directive")
+    if (made.length === 1 && made[0].isComment && (!made[0].validationError || rest[0] !== '.')) return notRead(word || rest.split(/\s/)[0]);
     return made;
   }
 
