@@ -521,7 +521,10 @@ class SourceReader {
       if (!k) { error ||= tf('importUndefinedName', { line: index + 1, name: tok }); return tok; }
       return this.names.get(k) ?? tok.replace(/^\./, '');
     });
-    return error ? { error } : { text: out };
+    if (error) return { error };
+    // both assemblers take the low or high byte of all that follows: "<a+1" is "<(a+1)" for them
+    const m = /^\s*([<>])\s*(.+)$/.exec(out);
+    return { text: m && !/^[A-Za-z_@][A-Za-z0-9_]*$/.test(m[2].trim()) ? `${m[1]}(${m[2].trim()})` : out };
   }
 
   // ---------------------------------------------------------------- second pass: blocks

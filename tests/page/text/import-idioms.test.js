@@ -69,6 +69,7 @@ const SAME = [
   ['acme', 'a constant written with four digits stays absolute, as a forward one does', ['        lda far', 'wide = $00fb', '        lda wide', 'far = $fb']],
   ['acme', 'constants as expressions of earlier constants', ['row = 2+3', 'SCREEN = $0400', 'col = row * 2', '        sta SCREEN + (row*40),x', '        lda #col', '        lda #row*3']],
   ['acme', 'name = * and words of labels', ['here = *', '        nop', '        !word here+2, here', '        lda #<here', '        ldx #>here']],
+  ['acme', 'the low and high byte take all that follows', ['        nop', 'lab     nop', '        lda #<lab+1', '        lda #>lab+1', '        !byte <lab+1, >lab+1, >lab+$100']],
   ['acme', 'a character constant and branches relative to *', ['        lda #"a"', '        cmp #\'A\'', '        beq *+4', '        nop', '        nop', '        bne *-2']],
   ['acme', '* = a constant', ['base = $c100', '        nop', '* = base', '        rts']],
   ['acme', 'cheap local labels between global labels, fills and alignment', ['SIZE = 40', 'a1      ldx #SIZE-1', '@l      dex', '        bne @l',
