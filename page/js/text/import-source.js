@@ -775,7 +775,7 @@ class SourceReader {
         pieces.push({ value: v.value & max });
         continue;
       }
-      if (this.tokens(item, 'raw')?.some((k) => k.t === 'pc')) return { error: tf('importNotRead', { line: index + 1, form: item }) };
+      if (!this.blockReadsAlike(item)) return { error: tf('importNotRead', { line: index + 1, form: item }) };
       const r = this.rewrite(item, info.state, index, info.encoding);
       if (r.error) return r;
       if (r.text.includes(',')) return { error: tf('importNotRead', { line: index + 1, form: item }) };
@@ -837,6 +837,7 @@ class SourceReader {
     if (v.undefinedName) return { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) };
     if (v.error) return notRead(core);
     const text = r.text.trim();
+    if (v.value === undefined && text !== '*' && !this.blockReadsAlike(core)) return notRead(core);
     const plainName = /^@?[A-Za-z_][A-Za-z0-9_]*(?:\s*[+-]\s*(?:\$[0-9a-fA-F]+|\d+))?$/.test(text);
     const plainNumber = /^(\$[0-9a-fA-F]+|%[01]+|\d+)$/.test(text);
     if (isBranch) {
@@ -880,6 +881,16 @@ class SourceReader {
     const v = this.value(m[3], state, index, encoding);
     if (v.value === undefined || v.value < 0 || v.value > 0xFFFF) return null;
     return `${this.names.get(k) ?? m[1]}${m[2]}$${hex(v.value, v.value > 0xFF ? 4 : 2)}`;
+  }
+
+  /**
+   * Whether a block reads an expression whose value needs the labels as the
+   * source's assembler does: no "*" (the place of a data item), and no
+   * division or remainder, which the assemblers take in whole numbers.
+   */
+  blockReadsAlike(text) {
+    const toks = this.tokens(text, 'raw');
+    return Boolean(toks) && !toks.some((k) => k.t === 'pc' || (k.t === 'op' && ['/', '%', '//'].includes(k.v)));
   }
 
   /** The value the block gives an expression of constants (its own language, the constants as its CONST blocks hold them). */
