@@ -75,6 +75,7 @@ const SAME = [
   ['acme', 'cheap local labels between global labels, fills and alignment', ['SIZE = 40', 'a1      ldx #SIZE-1', '@l      dex', '        bne @l',
     'a2      ldy #$ff-1', '@l      dey', '        bne @l', '        lda #<(a2+1)', '        !fill 3', '        !fill 2, $ea', '        !align 15, 0, 0', '        rts']],
   ['acme', 'zones keep their local labels apart', ['!zone one', 'first   ldx #3', '.l      dex', '        bne .l', '        rts', '!zone two', 'second  ldy #3', '.l      dey', '        bne .l', '        rts']],
+  ['acme', 'a zone in braces, and !eof', ['.l      nop', '!zone inner {', '.l      dex', '        bne .l', '}', '        jmp .l', '!eof', '        brk']],
   ['acme', 'a label without a colon before data', ['tab:    !byte 1, 2', 'tab2    !byte 3', 'PointerXnow = tab2', '        lda PointerXnow']],
   ['acme', 'comments stay on their instruction', ['        lda #1     ; one', '        sta $d020  ; border']],
   ['64tass', 'text, null-terminated text and screen codes', ['        .text "hello", 0', '        .null "hi"', '        .enc "screen"', '        .text "Hello@["', '        .enc "none"', '        .text "ab"']],
@@ -87,6 +88,7 @@ const SAME = [
   ['64tass', 'cheap local labels, low and high bytes, fills and alignment', ['SIZE = 40', 'a1      ldx #SIZE-1', '_l      dex', '        bne _l',
     'a2      ldy #$ff-1', '_l      dey', '        bne _l', '        lda #<(a2+1)', '        .byte <a2, >a2', '        .word a2-1', '        .fill 3',
     '        .fill 2, $ea', '        inc zp', '        lda zp+1,y', '        stx zp,y', 'zp = $02', '        .align 16', '        rts']],
+  ['64tass', 'a comment block', ['        nop', '        .comment', '        brk', '        .endc', '        rts']],
   ['64tass', '.if, .elsif and .else take their branch', ['MODE = 2', '        .if MODE == 1', '        inx', '        .elsif MODE == 2', '        iny', '        .else', '        brk', '        .endif']],
   ['64tass', 'a character constant in the current encoding and words of labels', ['        lda #"a"', '        .enc "screen"', '        lda #"a"', 'here    .word here, here+2']],
 ];
