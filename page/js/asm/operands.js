@@ -14,6 +14,9 @@ import { encodeTextMacro, parsePetsciiCharValue } from './text-codes.js';
 export { parseAddressValue };
 
 const radixOf = (base) => (base === 'bin' ? 2 : base === 'hex' ? 16 : 10);
+const DIGITS_OF = { 2: /^[01]+$/, 10: /^-?\d+$/, 16: /^[0-9a-fA-F]+$/ };
+/** The whole piece as a number of the radix; NaN for anything else (never the number some of its first characters make). */
+const wholeNumber = (el, radix) => (DIGITS_OF[radix].test(el) ? parseInt(el, radix) : NaN);
 const splitList = (raw) => String(raw ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '');
 const BYTE_REF_RE = /^([<>])\s*([A-Za-z_.][A-Za-z0-9_.]*)$/;
 
@@ -28,7 +31,7 @@ export function parseByteMacro(raw, base = 'dec', labels) {
     }
     const v = resolveProgramNumericValue(el, labels, base);
     if (v !== null) return v;
-    return parseInt(el, radixOf(base));
+    return wholeNumber(el, radixOf(base));
   });
 }
 
@@ -46,7 +49,7 @@ export function parseWordMacro(raw, base = 'dec') {
   return splitList(raw).map((el) => {
     if (/^\$[0-9a-fA-F]+$/.test(el)) return parseInt(el.slice(1), 16);
     if (/^0[xX][0-9a-fA-F]+$/.test(el)) return parseInt(el.slice(2), 16);
-    return parseInt(el, radixOf(base));
+    return wholeNumber(el, radixOf(base));
   });
 }
 

@@ -5,12 +5,12 @@
 
 import { getProgram, setProgram, getUserMacros, doc as live, withProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { t } from '../shell/i18n.js';
+import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { _addSrcLineToBlocks } from '../text/reader.js';
-import { readAsmLines } from '../text/import.js';
+import { importAsmSteps, placeBinaries } from '../text/import-source.js';
 import { _expertBuildProgram, readOpenedText, prepareLineState } from '../text/rebuild.js';
 import {
   _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertTell, _expertSyncFromProgram,
@@ -21,7 +21,7 @@ import {
   tabEditCount,
 } from '../docs/tabs.js';
 import { buildAsmExportText } from './asm-export.js';
-import { reloadAllAssets } from './asset-reload.js';
+import { reloadAllAssets, reloadIncBinBlocks } from './asset-reload.js';
 import { programLimitText } from '../docs/editor-limits.js';
 import { prepareBlockTexts } from '../docs/history.js';
 import { showViceToast } from '../shell/feedback.js';
@@ -234,15 +234,25 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
 // lines of a foreign source read in one task
 const IMPORT_LINES_PER_TASK = 2000;
 
-// The blocks of a foreign source, read a few thousand lines a task into a list of their own.
+// The blocks of a foreign source and the lines it does not read, a few thousand lines a task.
 async function importedBlocks(content) {
-  const lines = content.split('\n');
-  const blocks = [];
-  for (let from = 0; from < lines.length; from += IMPORT_LINES_PER_TASK) {
-    if (from > 0) await nextTask();
-    readAsmLines(lines, from, Math.min(lines.length, from + IMPORT_LINES_PER_TASK), blocks);
+  const steps = importAsmSteps(content, IMPORT_LINES_PER_TASK);
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+    await nextTask();
   }
-  return blocks;
+}
+
+// The lines of a foreign source the import does not read, told at once (each is an error on its card too).
+const SHOWN_PROBLEMS = 8;
+// whether the last import told of lines it did not read (its status then stays on screen)
+let unreadLinesTold = false;
+function tellUnreadLines(problems) {
+  unreadLinesTold = problems.length > 0;
+  if (!problems.length) return;
+  const list = problems.slice(0, SHOWN_PROBLEMS).map((p) => p.text).join(' ');
+  importProblem(tf('importLinesNotRead', { count: problems.length, list: problems.length > SHOWN_PROBLEMS ? `${list} …` : list }));
 }
 
 /**
@@ -255,7 +265,13 @@ async function importedBlocks(content) {
 export async function _importAsmFromPath(filePath, content, sourceName) {
   checkPayload(filePath, content);
   const name = str(sourceName) || lastComponent(filePath);
-  const blocks = await importedBlocks(content);
+  const { blocks, problems } = await importedBlocks(content);
+  // the binary files it names go where their lines stand: read from beside the source first
+  const binaries = blocks.filter((b) => b.importInPlace);
+  if (binaries.length) {
+    await reloadIncBinBlocks(binaries, filePath);
+    placeBinaries(blocks, problems);
+  }
   refuseTooManyBlocks(blocks);
   await nextTask();
   const copies = copiesOf(blocks);
@@ -277,6 +293,7 @@ export async function _importAsmFromPath(filePath, content, sourceName) {
     // another tab shown meanwhile drew its own program
     if (_getActiveTab() === tab) renderProgramViews();
   }
+  tellUnreadLines(problems);
   // the files it names lie beside it, though the tab has no file of its own
   await readNamedFiles(tab, filePath);
   return name;
@@ -328,7 +345,7 @@ export async function importAsmFile() {
       return;
     }
     const name = await _importAsmFromPath(str(result.filePath), result.content);
-    if (textShown()) _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
+    if (textShown() && !unreadLinesTold) _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
   } catch (err) {
     importProblem(`${t('zksrcLoadError')}: ${errorText(err)}`);
   }

@@ -5,7 +5,7 @@
 // hostile line is read in time proportional to its length.
 
 import { newBlockId } from '../model/blocks.js';
-import { t } from '../shell/i18n-lookup.js';
+import { t, tf } from '../shell/i18n-lookup.js';
 import { parseNumberByBase } from '../asm/numbers.js';
 import { opcodeMap } from '../model/catalogue.js';
 import { _importMakeInstruction } from '../asm/import-instruction.js';
@@ -63,6 +63,7 @@ export function _importParseScalar(text) {
 }
 
 const LOW_HIGH_REF = /^[<>][A-Za-z_][A-Za-z0-9_.]*$/;
+const PLAIN_NAME = /^[A-Za-z_][A-Za-z0-9_]*$/;
 const splitPieces = (list) => String(list ?? '').split(',').map((p) => p.trim()).filter((p) => p !== '');
 
 /** The base of a data list and its pieces with their prefixes removed, joined by commas. */
@@ -79,8 +80,11 @@ export function _importDetectListBase(list) {
   const bare = pieces.map((p) => p.replace(/^(\$|%|0[xX])/, ''));
   if (kinds.every((k) => k === 'bin')) return { base: 'bin', digits: bare.join(',') };
   if (kinds.every((k) => k === 'dec')) return { base: 'dec', digits: bare.join(',') };
-  // hex, or a mixture read as hex: names and expressions keep their letters
-  return { base: 'hex', digits: bare.map((p) => (HEX_DIGITS.test(p) ? p.toUpperCase() : p)).join(',') };
+  const names = pieces.every((p, k) => kinds[k] === 'hex' || (kinds[k] === 'other' && PLAIN_NAME.test(p) && !HEX_DIGITS.test(p)));
+  // hex numbers and names: names keep their letters
+  if (names) return { base: 'hex', digits: bare.map((p) => (HEX_DIGITS.test(p) ? p.toUpperCase() : p)).join(',') };
+  // a mixture of bases, or expressions: each piece in its own base, read in decimal where "$" and "%" keep their meaning
+  return { base: 'dec', digits: pieces.map((p, k) => (kinds[k] === 'hex' ? `$${bare[k].toUpperCase()}` : p)).join(',') };
 }
 
 export function _importMakeByte(list) {
@@ -207,10 +211,14 @@ const SCALAR = '(\\$[0-9a-fA-F]+|0[xX][0-9a-fA-F]+|%[01]+|\\d+)';
 
 const instruction = (letters, rest) => _importMakeInstruction(letters.toUpperCase(), rest.trim(), BRANCH_IMPORT_SET);
 
-/** `!align a, 0[, 0]` with a+1 a power of two aligns to a+1; null for anything else. */
+/**
+ * `!align a, 0, 0` with a+1 a power of two aligns to a+1 with zeros; null for
+ * anything else. Without its third value the other assembler fills with NOP
+ * ($EA), which an ALIGN block does not make: that line is not read.
+ */
 function acmeAlign(args) {
   const parts = args.split(',').map((p) => p.trim());
-  if (parts.length < 2 || parts.length > 3) return null;
+  if (parts.length !== 3) return null;
   const mask = _importParseScalar(parts[0]);
   const and = parseNumberByBase(mask.digits, mask.base);
   const zero = parts.slice(1).every((p) => parseNumberByBase(_importParseScalar(p).digits, _importParseScalar(p).base) === 0);
@@ -239,12 +247,20 @@ export function _importMakeOrigin(m) {
 
 const TEXT_PIECE = new RegExp(`\\s*(?:${QUOTED}|([^,"]+))\\s*(?:,|$)`, 'y');
 
+/** Screen codes and PETSCII of printable characters, as the other assembler makes them from its source text. */
+const TEXT_CODES = {
+  raw: (c) => c,
+  screen: (c) => (c === 0x40 ? 0 : c >= 0x5B && c <= 0x5F ? c - 0x40 : c === 0x60 ? 0x40 : c >= 0x61 && c <= 0x7A ? c - 0x60 : c),
+  petscii: (c) => (c >= 0x41 && c <= 0x5A ? c + 0x80 : c >= 0x61 && c <= 0x7A ? c - 0x20 : c),
+};
+
 /**
- * `!text` and `!tx`: quoted texts and numbers, each character one byte of
- * its code as written, as the other assembler puts them; a BYTE block of
- * those bytes. Null when a piece is no text or byte (the line stays a comment).
+ * `!text`, `!scr`, `!pet` and `.text`: quoted texts and numbers, each
+ * character one byte of its code (raw, screen code or PETSCII), as the other
+ * assembler puts them; a BYTE block of those bytes, a zero after them for
+ * `.null`. Null when a piece is no text or byte (the line is not read).
  */
-function textBytes(args) {
+function textBytes(args, codes = 'raw', nullEnd = false) {
   const bytes = [];
   TEXT_PIECE.lastIndex = 0;
   while (TEXT_PIECE.lastIndex < args.length) {
@@ -254,8 +270,8 @@ function textBytes(args) {
       if (m[1].includes('\\')) return null;
       for (const ch of m[1]) {
         const code = ch.codePointAt(0);
-        if (code > 0xFF) return null;
-        bytes.push(code);
+        if (code < 0x20 || code > 0x7E) return null;
+        bytes.push(TEXT_CODES[codes](code));
       }
     } else {
       const { base, digits } = _importParseScalar(m[2]);
@@ -264,6 +280,7 @@ function textBytes(args) {
       bytes.push(v);
     }
   }
+  if (nullEnd) bytes.push(0);
   if (!bytes.length) return null;
   return [_importMakeByte(bytes.map((v) => `$${v.toString(16).toUpperCase().padStart(2, '0')}`).join(','))];
 }
@@ -305,8 +322,16 @@ const FORMS = [
   [new RegExp(`^([A-Za-z_][A-Za-z0-9_]*)\\s*(?:=|\\s\\.equ\\s)\\s*${SCALAR}$`, 'i'), (m) => [_importMakeConst(m[1], m[2])]],
   [new RegExp(`^${LABEL}:\\s*\\.byte\\s+(.*)$`, 'i'), (m) => [_importMakeLabel(labelName(m[1])), _importMakeByte(m[2])]],
   [new RegExp(`^${LABEL}:\\s*([A-Za-z]{2,4})(.*)$`), (m) => [_importMakeLabel(labelName(m[1])), instruction(m[2], m[3])]],
-  [/^[.!]byte\s+(.*)$/i, (m) => [_importMakeByte(m[1])]],
-  [/^!(?:text|tx)\s+(.*)$/i, (m) => textBytes(m[1])],
+  [/^(?:[.!]byte|!by|!0?8)\s+(.*)$/i, (m) => [_importMakeByte(m[1])]],
+  [/^(?:!wo|!16|!le16)\s+(.*)$/i, (m) => [_importMakeWord(m[1])]],
+  [/^(?:!text|!tx|!raw)\s+(.*)$/i, (m) => textBytes(m[1])],
+  // the text editor's own .text form puts a text on the screen: a plain text of bytes begins with its quote
+  [/^\.text\s+(".*)$/i, (m) => textBytes(m[1])],
+  [/^!scr\s+(.*)$/i, (m) => textBytes(m[1], 'screen')],
+  [/^!pet\s+(.*)$/i, (m) => textBytes(m[1], 'petscii')],
+  [/^\.null\s+(.*)$/i, (m) => textBytes(m[1], 'raw', true)],
+  // words of the other assembler that make no code
+  [/^!(?:to|sl|symbollist|cpu|zone|zn)\b.*$/i, (m) => [_importMakeComment(m[0])]],
   [new RegExp(`^${LABEL}:$`), (m) => [_importMakeLabel(labelName(m[1]))]],
   [/^[-+]$/, (m) => [_importMakeAnonymousLabel(m[0])]],
   [/^([-+])\s+([A-Za-z]{2,4})(.*)$/, (m) => [_importMakeAnonymousLabel(m[1]), instruction(m[2], m[3])]],
@@ -335,7 +360,10 @@ export function _importReadCode(code, commentText, commentPrefix) {
     if (commentPrefix) blocks.push(_importMakeComment(commentText));
     return blocks;
   }
-  return [_importMakeComment(commentPrefix ? `${code} ; ${commentText}` : code)];
+  // code no form reads: kept as it stands, with the error that it is not read
+  const kept = _importMakeComment(commentPrefix ? `${code} ; ${commentText}` : code);
+  kept.validationError = tf('lineNotRead', { form: code.split(/\s/)[0] });
+  return [kept];
 }
 
 function withComment(blocks, commentText, commentPrefix) {

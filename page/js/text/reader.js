@@ -341,6 +341,9 @@ function formsFor(code) {
 
 const newContext = () => ({ whiles: [], repeats: [], ifs: [], loops: new Map(), fors: new Map() });
 
+/** The open runtime structures of a reading that goes line by line (`readExpertLines`). */
+export const newReadContext = newContext;
+
 /** The blocks of one source line (before inline comments are merged), or null when no form of the dialect matched. */
 function readDialectLine(code, ctx) {
   for (const [pattern, build] of formsFor(code)) {

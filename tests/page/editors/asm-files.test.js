@@ -16,6 +16,7 @@ import {
   _expertLoadAsm, _expertSaveAsm, copyAsmToClipboard, _expertLoadAsmFromPath, isAsmPath, importAsmFile, _expertAsmFilePath,
 } from '../../../page/js/editors/asm-files.js';
 import { programLimitText } from '../../../page/js/docs/editor-limits.js';
+import { buildProgramPrg } from '../../../page/js/build/program-image.js';
 
 const host = { choose: { canceled: true }, saved: [], saveReply: null, reloads: [] };
 const held = startedPage({
@@ -273,7 +274,8 @@ test('Import ASM opens an untitled tab in the canonical text and reads files bes
   host.reloads = [];
   host.choose = { ok: true, filePath: '/src/acme/game.a', content: '*= $c000\n!byte 1,2\n!bin "data.bin"\n' };
   held.page.window.document.getElementById('import-asm').click();
-  await until(() => host.reloads.length > 0);
+  // the binary file is read before the tab opens, to place its bytes where its line stands
+  await until(() => host.reloads.length > 0 && _getActiveTab()?.name === 'game.a');
   await settle();
   const tab = _getActiveTab();
   // it exists nowhere else as a program: modified until saved, so no later step drops it unasked
@@ -283,6 +285,23 @@ test('Import ASM opens an untitled tab in the canonical text and reads files bes
   assert.ok(!_expertGetSourceText().includes('!byte'));
   const relative = host.reloads.filter((r) => !r.filePath.startsWith('/'));
   assert.ok(relative.length > 0 && relative.every((r) => r.baseDir === '/src/acme'), JSON.stringify(host.reloads));
+});
+
+test('Import ASM tells at once which lines it does not read, each with its line number, and the program then does not build', async () => {
+  const told = 'Lines not read by the import: 2. Line 3: +border is not read by the import. Line 4: nothere is not defined.';
+  for (const [text, line] of [[false, 'emulator-status'], [true, 'expert-status']]) {
+    textMode(text);
+    host.choose = { ok: true, filePath: '/src/acme/game.a', content: '*= $c000\n  lda #1 ; one\n+border 2\n  !byte $30 + (nothere % 10)\n  rts\n' };
+    await importAsmFile();
+    await settle();
+    assert.equal($(line).textContent, told, line);
+    // the cards of those lines carry the same errors (the text editor reads its text again, where the lines
+    // keep theirs), and the build refuses as for any error
+    const marked = getProgram().filter((b) => b.validationError).map((b) => b.validationError);
+    if (!text) assert.deepEqual(marked, ['Line 3: +border is not read by the import.', 'Line 4: nothere is not defined.'], line);
+    else assert.deepEqual(marked, ['+border is not read.'], line);
+    assert.equal(buildProgramPrg().ok, false, line);
+  }
 });
 
 test('Export ASM puts the listing on the clipboard and says so on the button', async () => {

@@ -16,7 +16,7 @@ import { setExpertMode } from '../../../page/js/editors/modes.js';
 import { insertBlock } from '../../../page/js/editors/block-operations.js';
 import { newBlockId } from '../../../page/js/model/blocks.js';
 import { _importAsmFromPath } from '../../../page/js/editors/asm-files.js';
-import { parseAsmText } from '../../../page/js/text/import.js';
+import { importAsmSource } from '../../../page/js/text/import-source.js';
 import { loadProjectFromFile } from '../../../page/js/docs/program-file.js';
 import { until } from '../support/until.js';
 
@@ -58,8 +58,8 @@ test('Import ASM gives the blocks and the views that reading and drawing it at o
       await _importAsmFromPath('/src/game.a', text);
       assert.equal(tabsState.tabs.length, count + 1, what);
       // the text editor's program is read from the text it shows
-      const reference = withoutIds(parseAsmText(text));
-      if (inText) assert.equal(_expertGetSourceText(), _expertProgramText(parseAsmText(text)), what);
+      const reference = withoutIds(importAsmSource(text).blocks);
+      if (inText) assert.equal(_expertGetSourceText(), _expertProgramText(importAsmSource(text).blocks), what);
       else assert.deepEqual(withoutIds(getProgram()), reference, what);
       assert.deepEqual(withoutIds(_getActiveTab().program), reference, what);
       const shown = views();
@@ -71,7 +71,7 @@ test('Import ASM gives the blocks and the views that reading and drawing it at o
 test('the page answers while a long source is imported, and what the user does meanwhile stays as done', async () => {
   textMode(false);
   const text = source(4500);
-  const whole = withoutIds(parseAsmText(text));
+  const whole = withoutIds(importAsmSource(text).blocks);
   const inx = () => ({ id: newBlockId(), mnemonic: 'INX', addressingMode: 'implied', operand: '', rawOperand: '', base: 'hex' });
   // what the user does (to the tab shown or the first tab), and the check that it holds once the import is done
   const cases = [

@@ -20,8 +20,8 @@ test('the line forms of ACME-style and plain sources', () => {
   const rows = [
     ['!byte $01,$02', ['BYTE 01,02']], ['!word $C000', ['WORD C000']], ['!fill 10, 0', ['FILL 10, 0 (dec)']],
     ['!align 256', ['ALIGN 256 (dec)']], ['!bin "x.bin"', ['INCBIN']], ['count = %1010', ['CONST 1010 (bin)']],
-    ['.word %1010', ['WORD A']], ['.byte 1, $FF', ['BYTE 1,FF']], ['tab: .word 1, 2', ['LABEL tab', 'WORD 1,2 (dec)']],
-    ['buf: .fill $10, 0', ['LABEL buf', 'FILL $10, 0']], ['msg: .byte "A"', ['LABEL msg', 'BYTE "A"']],
+    ['.word %1010', ['WORD A']], ['.byte 1, $FF', ['BYTE 1,$FF (dec)']], ['tab: .word 1, 2', ['LABEL tab', 'WORD 1,2 (dec)']],
+    ['buf: .fill $10, 0', ['LABEL buf', 'FILL $10, 0']], ['msg: .byte "A"', ['LABEL msg', 'BYTE "A" (dec)']],
     ['vec .equ $0314', ['CONST 0314']], ['@loop: DEX', ['LABEL @loop', 'DEX']], ['.local', ['LABEL local']],
     ['-', ['LABEL -']], ['+ LDA $D012', ['LABEL +', 'LDA absolute D012']], ['.loc: lda #1', ['LABEL loc', 'LDA immediate 1 (dec)']],
     ['label: .align 4', ['LABE absolute l: .align 4']], ['$1000 junk', ['COMMENT $1000 junk (comment)']],
@@ -44,10 +44,14 @@ test('the line forms of ACME-style and plain sources', () => {
   assert.deepEqual(['  * = $c000', '*=49152', '* = 2049'].map((l) => parseAsmText(l)[0].orgAddress), ['C000', 'C000', '0801']);
 });
 
-test('!align with an and-mask and zero aligns to the mask plus one', () => {
-  assert.deepEqual(read('!align 255, 0'), ['ALIGN 256 (dec)']);
+test('!align with an and-mask, zero and a zero fill aligns to the mask plus one', () => {
+  assert.deepEqual(read('!align 255, 0, 0'), ['ALIGN 256 (dec)']);
   assert.deepEqual(read('!align $ff, 0, 0'), ['ALIGN 100']);
-  for (const line of ['!align 254, 0', '!align 255, 1', '!align 255, 0, $ea', '!align 1, 2, 3, 4']) assert.equal(parseAsmText(line)[0].isComment, true, line);
+  // without the fill value the other assembler fills with NOP: not read, and said so
+  for (const line of ['!align 255, 0', '!align 254, 0', '!align 255, 1', '!align 255, 0, $ea', '!align 1, 2, 3, 4']) {
+    const b = parseAsmText(line)[0];
+    assert.deepEqual([b.isComment, b.validationError], [true, '!align is not read.'], line);
+  }
 });
 
 test('addressing modes of operands, in both letter cases', () => {
@@ -92,7 +96,7 @@ test('scalar and list rules; names and expressions keep their letters', () => {
   ]);
   const lists = [
     ['', { base: 'hex', digits: '' }], ['<x, >x.y, 3', { base: 'dec', digits: '<x,>x.y,3' }], ['%1, %10', { base: 'bin', digits: '1,10' }],
-    ['1, 2,,3', { base: 'dec', digits: '1,2,3' }], ['$ff, 0x1a', { base: 'hex', digits: 'FF,1A' }], ['10, $ff', { base: 'hex', digits: '10,FF' }],
+    ['1, 2,,3', { base: 'dec', digits: '1,2,3' }], ['$ff, 0x1a', { base: 'hex', digits: 'FF,1A' }], ['10, $ff', { base: 'dec', digits: '10,$FF' }], ['$30+5, %101', { base: 'dec', digits: '$30+5,%101' }],
     ['counter, $ff', { base: 'hex', digits: 'counter,FF' }],
   ];
   for (const [list, want] of lists) assert.deepEqual(_importDetectListBase(list), want, list);

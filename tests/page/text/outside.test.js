@@ -216,9 +216,9 @@ test('known differences from acme, one fixture each', (t) => {
   const interleaved = '*=$c000\n-\tnop\n+\tnop\n\tbne -\n';
   assert.equal(hex(assembleAcme(interleaved).bytes), 'EA EA D0 FC');
   assert.equal(hex(ours(interleaved).bytes), 'EA EA D0 FD');
-  // a list mixing "$" or "%" numbers with bare digits is read as hex: 10 next to $FF is $10
-  assert.equal(hex(assembleAcme('*=$c000\n\t!byte $ff, 10\n').bytes), 'FF 0A');
-  assert.equal(hex(ours('* = $C000\n\t!byte $ff, 10').bytes), 'FF 10');
+  // no longer a difference: a list mixing "$" or "%" numbers with bare digits reads each in its own base
+  assert.equal(hex(assembleAcme('*=$c000\n\t!byte $ff, 10, %101\n').bytes), 'FF 0A 05');
+  assert.equal(hex(ours('* = $C000\n\t!byte $ff, 10, %101').bytes), 'FF 0A 05');
   // "!bin" with a second argument: acme reads a size, the import an address where the data goes
   assert.equal(parseExpertText('!bin "x.bin", $1000')[0].incBinAddress, '$1000');
   // acme writes the accumulator form without an operand, as the import does; the operand A

@@ -146,15 +146,24 @@ test('comments: inline comments, comment lines, blank lines and source lines', (
   assert.deepEqual(copies.map((b) => b._srcLine), blocks.map((b) => b._srcLine));
 });
 
-test('a dotted word no form knows is an unknown directive; another assembler\'s "!" line is a comment holding it', () => {
+test('a dotted word no form knows is an unknown directive; another assembler\'s "!" line no form reads is kept with the error that it is not read', () => {
   for (const line of ['.frob 1', '.org $1000', '.pet "x"']) {
     const b = one(line);
     assert.ok(unknown(b), line);
     assert.equal(b.validationError, `Unknown directive: ${line.split(/[\s"]/)[0]}`);
   }
-  for (const line of ['!pet "x"', '!scr "x"', '!source "f"', '!bin "f",,2', '!align 7, 1', '!align 6, 0', '!cpu 6510', '!to "x.prg", cbm', '!zone main']) {
+  // code is never dropped silently: the line stays as it stands and stops a build
+  for (const line of ['!source "f"', '!bin "f",,2', '!align 7, 1', '!align 6, 0', '+border 2', '!if 0 { nop }']) {
+    const b = one(line);
+    assert.deepEqual([b.isComment, b.rawOperand, b.validationError], [true, line, `${line.split(/\s/)[0]} is not read.`], line);
+  }
+  // words that make no code stay comments without an error
+  for (const line of ['!cpu 6510', '!to "x.prg", cbm', '!zone main']) {
     const b = one(line);
     assert.deepEqual([b.isComment, b.rawOperand, b.validationError], [true, line, ''], line);
   }
-  assert.ok(one('!text "x"').isByteMacro);
+  for (const [line, bytes] of [['!text "x"', '78'], ['!pet "Ab"', 'C1,42'], ['!scr "Ab@"', '41,02,00'], ['.null "hi"', '68,69,00'], ['.text "hi", 0', '68,69,00']]) {
+    const b = one(line);
+    assert.deepEqual([b.isByteMacro, b.rawOperand], [true, bytes], line);
+  }
 });

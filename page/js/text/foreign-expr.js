@@ -1,0 +1,197 @@
+// The expressions of other assemblers' sources, read while a source is
+// imported: numbers, names, "*", character constants, the arithmetic and
+// bit operators, low and high byte, and the comparisons of conditions. The
+// import decides with it what the source's assembler decides while reading
+// (a constant's value, a zero-page operand, the branch of a condition); the
+// blocks keep their own expressions where labels are involved.
+
+const NAME_START = /[A-Za-z_.@]/;
+const NAME_PART = /[A-Za-z0-9_]/;
+const HEX = /\$([0-9a-fA-F]+)(?![A-Za-z0-9_])/y;
+const HEX_0X = /0[xX]([0-9a-fA-F]+)(?![A-Za-z0-9_])/y;
+const BIN = /%([01.#]+)(?![A-Za-z0-9_])/y;
+const DEC = /\d+(?![A-Za-z0-9_.])/y;
+const CHAR = /(["'])([^"'\\])\1/y;
+const PAIR = /<<|>>|<=|>=|<>|!=|==|&&|\|\||\*\*/y;
+const WORD_OPERATORS = { and: '&', or: '|', xor: '^^', div: '//', mod: '%', not: '!' };
+
+/**
+ * The tokens of an expression, or null for text the import does not read.
+ * `acme` picks that assembler's meaning of "^" (power, refused here).
+ */
+export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0) } = {}) {
+  const tokens = [];
+  const s = String(text ?? '');
+  let i = 0;
+  const prevIsValue = () => {
+    const p = tokens[tokens.length - 1];
+    return p !== undefined && (p.t === 'num' || p.t === 'name' || p.t === 'pc' || p.v === ')');
+  };
+  const at = (re) => {
+    re.lastIndex = i;
+    return re.exec(s);
+  };
+  while (i < s.length) {
+    const c = s[i];
+    if (c === ' ' || c === '\t') { i++; continue; }
+    let m;
+    if ((m = at(HEX))) { tokens.push({ t: 'num', v: parseInt(m[1], 16), text: m[0] }); i += m[0].length; continue; }
+    if ((m = at(HEX_0X))) { tokens.push({ t: 'num', v: parseInt(m[1], 16), text: m[0] }); i += m[0].length; continue; }
+    if (c === '%' && !prevIsValue() && (m = at(BIN))) {
+      tokens.push({ t: 'num', v: parseInt(m[1].replace(/\./g, '0').replace(/#/g, '1'), 2), text: m[0] });
+      i += m[0].length;
+      continue;
+    }
+    if ((m = at(DEC))) { tokens.push({ t: 'num', v: parseInt(m[0], 10), text: m[0] }); i += m[0].length; continue; }
+    if ((m = at(CHAR))) {
+      const code = charCode(m[2]);
+      if (code === null || code === undefined) return null;
+      tokens.push({ t: 'num', v: code, text: m[0], char: true });
+      i += m[0].length;
+      continue;
+    }
+    if (NAME_START.test(c)) {
+      let j = i + 1;
+      while (j < s.length && NAME_PART.test(s[j])) j++;
+      const word = s.slice(i, j);
+      if (word === '.' || word === '@') return null;
+      const op = WORD_OPERATORS[word.toLowerCase()];
+      if (op && acme) tokens.push({ t: 'op', v: op });
+      else tokens.push({ t: 'name', v: word });
+      i = j;
+      continue;
+    }
+    if (c === '*' && !prevIsValue() && s[i + 1] !== '*') { tokens.push({ t: 'pc', v: '*' }); i++; continue; }
+    if ((m = at(PAIR))) { tokens.push({ t: 'op', v: m[0] }); i += 2; continue; }
+    if ('+-*/%&|^~!<>=()'.includes(c)) {
+      if (c === '^' && acme) return null;
+      tokens.push({ t: 'op', v: c });
+      i++;
+      continue;
+    }
+    return null;
+  }
+  return tokens;
+}
+
+/** Whether a token list holds "*", a name of the given set, or anything not a number. */
+export const tokenNames = (tokens) => tokens.filter((k) => k.t === 'name').map((k) => k.v);
+
+// binary operators, loosest first
+const LEVELS = [
+  ['||'], ['&&'], ['|'], ['^^', '^'], ['&'], ['=', '==', '!=', '<>'], ['<', '>', '<=', '>='], ['<<', '>>'], ['+', '-'], ['*', '/', '//', '%'], ['**'],
+];
+
+class Unknown extends Error {}
+
+/**
+ * The value of a token list: `lookup(name)` gives a number, or undefined for
+ * a name without a known value (a label); `pc` is the current address or
+ * undefined. Integer arithmetic as the assemblers do it. Returns
+ * {value} or {unknown: true} (a name or "*" without a value) or {error: true}.
+ */
+export function evaluate(tokens, lookup, pc) {
+  let i = 0;
+  let unknown = false;
+  const peek = () => tokens[i];
+  const isOp = (v) => peek()?.t === 'op' && peek().v === v;
+  function unary() {
+    const k = peek();
+    if (!k) throw new Error('end');
+    if (k.t === 'op' && ['-', '+', '~', '!', '<', '>'].includes(k.v)) {
+      i++;
+      const v = unary();
+      switch (k.v) {
+        case '-': return -v;
+        case '+': return v;
+        case '~': return ~v;
+        case '!': return v ? 0 : 1;
+        case '<': return v & 0xFF;
+        default: return (v >> 8) & 0xFF;
+      }
+    }
+    return power();
+  }
+  function power() {
+    const base = primary();
+    if (isOp('**')) {
+      i++;
+      const e = unary();
+      return e < 0 ? 0 : Math.trunc(base ** e);
+    }
+    return base;
+  }
+  function primary() {
+    const k = tokens[i++];
+    if (!k) throw new Error('end');
+    if (k.t === 'num') return k.v;
+    if (k.t === 'pc') {
+      if (pc === undefined) { unknown = true; return 0; }
+      return pc;
+    }
+    if (k.t === 'name') {
+      const fn = k.v.toLowerCase();
+      if ((fn === 'lo' || fn === 'hi' || fn === '<' || fn === '>') && isOp('(')) {
+        const v = primary();
+        return fn === 'lo' ? v & 0xFF : (v >> 8) & 0xFF;
+      }
+      const v = lookup(k.v);
+      if (v === undefined) { unknown = true; return 0; }
+      if (v === null) throw new Unknown(k.v);
+      return v;
+    }
+    if (k.t === 'op' && k.v === '(') {
+      const v = binary(0);
+      if (!isOp(')')) throw new Error('paren');
+      i++;
+      return v;
+    }
+    throw new Error('token');
+  }
+  function binary(level) {
+    if (level >= LEVELS.length) return unary();
+    let left = binary(level + 1);
+    while (peek()?.t === 'op' && LEVELS[level].includes(peek().v)) {
+      const op = tokens[i++].v;
+      const right = binary(level + 1);
+      left = apply(op, left, right);
+    }
+    return left;
+  }
+  function apply(op, a, b) {
+    switch (op) {
+      case '+': return a + b;
+      case '-': return a - b;
+      case '*': return a * b;
+      case '/': case '//':
+        if (b === 0) { if (unknown) return 0; throw new Error('div'); }
+        return Math.trunc(a / b);
+      case '%':
+        if (b === 0) { if (unknown) return 0; throw new Error('div'); }
+        return a % b;
+      case '&': return a & b;
+      case '|': return a | b;
+      case '^': case '^^': return a ^ b;
+      case '<<': return a << b;
+      case '>>': return a >> b;
+      case '=': case '==': return a === b ? 1 : 0;
+      case '!=': case '<>': return a !== b ? 1 : 0;
+      case '<': return a < b ? 1 : 0;
+      case '>': return a > b ? 1 : 0;
+      case '<=': return a <= b ? 1 : 0;
+      case '>=': return a >= b ? 1 : 0;
+      case '&&': return a && b ? 1 : 0;
+      case '||': return a || b ? 1 : 0;
+      default: throw new Error('op');
+    }
+  }
+  try {
+    if (!tokens || tokens.length === 0) return { error: true };
+    const value = binary(0);
+    if (i !== tokens.length) return { error: true };
+    return unknown ? { unknown: true } : { value };
+  } catch (e) {
+    if (e instanceof Unknown) return { undefinedName: e.message };
+    return { error: true };
+  }
+}

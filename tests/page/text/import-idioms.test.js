@@ -1,0 +1,210 @@
+// Idioms of real ACME and 64tass sources, each run through the assembler it
+// was written for and through Import ASM and the PRG build: the same bytes,
+// or an error that names the source line (on the line's block, in the
+// import's list and in the build, which then refuses). The text the text
+// editor shows after an import reads back to the same bytes.
+import { test, before } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { installEnglish, has64tass, hasAcme, MISSING_64TASS, hex } from '../support/asm-env.js';
+import { importAsmSource, placeBinaries } from '../../../page/js/text/import-source.js';
+import { _expertProgramText } from '../../../page/js/text/writer.js';
+import { parseExpertText } from '../../../page/js/text/reader.js';
+import { assembleBlocks, withDocument } from './support/assemble.js';
+
+before(installEnglish);
+
+const MISSING_ACME = 'acme is not installed (scripts/install-deps installs it)';
+const TOOLS = {
+  acme: { present: hasAcme, missing: MISSING_ACME, file: 'in.a', args: (out, src) => ['--cpu', '6510', '-f', 'plain', '-o', out, src] },
+  '64tass': { present: has64tass, missing: MISSING_64TASS, file: 'in.s', args: (out, src) => ['--quiet', '--no-warn', '--nostart', '-o', out, src] },
+};
+
+/** The plain bytes the outside assembler makes of `source`, with `files` beside it; null when it refuses the source. */
+function theirs(tool, source, files = {}) {
+  const dir = mkdtempSync(join(tmpdir(), 'quorvel-idiom-'));
+  try {
+    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(dir, name), Buffer.from(bytes));
+    writeFileSync(join(dir, TOOLS[tool].file), source);
+    const r = spawnSync(tool, TOOLS[tool].args('out.bin', TOOLS[tool].file), { cwd: dir, encoding: 'utf8' });
+    return r.status === 0 ? [...readFileSync(join(dir, 'out.bin'))] : null;
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+/**
+ * The import's blocks and problems, the build of the blocks, and the build of
+ * the text written from them. `files` are the files beside the source, read
+ * as the host reads them for Import ASM.
+ */
+function ours(source, files = {}) {
+  const { blocks, problems } = importAsmSource(source);
+  for (const b of blocks) if (b.importInPlace && files[b.incBinFile]) b.incBinBytes = [...files[b.incBinFile]];
+  placeBinaries(blocks, problems);
+  const built = assembleBlocks(blocks);
+  const text = withDocument(blocks, () => _expertProgramText(blocks));
+  const again = assembleBlocks(parseExpertText(text));
+  return { blocks, problems, built, again, text };
+}
+
+const origin = (tool) => (tool === 'acme' ? '* = $c000' : '* = $c000\n        .cpu "6502"');
+
+// [tool, idiom, source lines after the origin] -- built exactly as the assembler builds them
+const SAME = [
+  ['acme', 'screen codes', ['!scr "hello@[", 0']],
+  ['acme', 'PETSCII text', ['!pet "Hello", 13']],
+  ['acme', 'raw text', ['!text "Hi!", 0', '!tx "a,b"']],
+  ['acme', '!08 and !16', ['!08 1, 2', '!8 3', '!16 $1234', '!le16 $5678', '!by 9', '!wo 10']],
+  ['acme', 'a local label with its instruction on one line', ['        ldx #2', '.loop   lda message,x', '        dex', '        bne .loop', '        rts', 'message !text "abc"']],
+  ['acme', '@ local label with its instruction', ['@l      dex', '        bne @l']],
+  ['acme', '!if takes its branch', ['!if 0 { nop }', '!if 1 { rts }', 'DEBUG = 0', '!if DEBUG = 1 {', '        inc $d020', '} else {', '        dec $d020', '}']],
+  ['acme', '!ifdef and !ifndef', ['SID = 1', '!ifdef SID {', '        nop', '}', '!ifndef SID {', '        brk', '}']],
+  ['acme', 'expressions in a byte list', ['!byte $30+5', '!byte 2*3, 10', '!byte 10, $ff', '!byte 1, 2, $ff, %101', 'v = 2061', '!byte $30 + v % 10, $30 + (v / 10) % 10']],
+  ['acme', 'the digits of a SYS line written with expressions', ['start = $c010', '!byte $9e, $30 + (start / 1000) % 10, $30 + (start / 100) % 10, $30 + (start / 10) % 10, $30 + start % 10, 0']],
+  ['acme', 'a zero-page constant gives the zero-page form', ['zp = $fb', '        lda zp', '        sta zp+1', '        lda zp,x', '        ldx zp,y', '        lda (zp),y']],
+  ['acme', 'a constant written with four digits stays absolute, as a forward one does', ['        lda far', 'wide = $00fb', '        lda wide', 'far = $fb']],
+  ['acme', 'constants as expressions of earlier constants', ['row = 2+3', 'SCREEN = $0400', 'col = row * 2', '        sta SCREEN + (row*40),x', '        lda #col', '        lda #row*3']],
+  ['acme', 'name = * and words of labels', ['here = *', '        nop', '        !word here+2, here', '        lda #<here', '        ldx #>here']],
+  ['acme', 'the low and high byte take all that follows', ['        nop', 'lab     nop', '        lda #<lab+1', '        lda #>lab+1', '        !byte <lab+1, >lab+1, >lab+$100']],
+  ['acme', 'a character constant and branches relative to *', ['        lda #"a"', '        cmp #\'A\'', '        beq *+4', '        nop', '        nop', '        bne *-2', '        jmp *']],
+  ['acme', '* = a constant', ['base = $c100', '        nop', '* = base', '        rts']],
+  ['acme', 'cheap local labels between global labels, fills and alignment', ['SIZE = 40', 'a1      ldx #SIZE-1', '@l      dex', '        bne @l',
+    'a2      ldy #$ff-1', '@l      dey', '        bne @l', '        lda #<(a2+1)', '        !fill 3', '        !fill 2, $ea', '        !align 15, 0, 0', '        rts']],
+  ['acme', 'zones keep their local labels apart', ['!zone one', 'first   ldx #3', '.l      dex', '        bne .l', '        rts', '!zone two', 'second  ldy #3', '.l      dey', '        bne .l', '        rts']],
+  ['acme', 'a zone in braces, and !eof', ['.l      nop', '!zone inner {', '.l      dex', '        bne .l', '}', '        jmp .l', '!eof', '        brk']],
+  ['acme', 'a label without a colon before data', ['tab:    !byte 1, 2', 'tab2    !byte 3', 'PointerXnow = tab2', '        lda PointerXnow']],
+  ['acme', 'comments stay on their instruction', ['        lda #1     ; one', '        sta $d020  ; border']],
+  ['64tass', 'text, null-terminated text and screen codes', ['        .text "hello", 0', '        .null "hi"', '        .enc "screen"', '        .text "Hello@["', '        .enc "none"', '        .text "ab"']],
+  ['64tass', 'a byte list in mixed bases with expressions', ['        .byte 10, $ff, %101, 2*3', 'v = 2061', '        .byte $30 + v % 10']],
+  ['64tass', 'a zero-page constant, also one defined further down', ['zp = $fb', '        lda zp', '        sta zp+1,x', '        lda late', '        lda $00fb', '        .byte 0', 'late = $fc']],
+  ['64tass', 'procedures and blocks keep their local labels apart; a procedure nothing calls is left out', [
+    '        jsr first', '        jsr second', 'first   .proc', '_l      dex', '        bne _l', '        rts', '        .pend',
+    'second  .proc', '_l      dey', '        bne _l', 'l       rts', '        .pend', 'unused  .proc', '        brk', '        .pend',
+    'blk     .block', 'l       inx', '        bne l', '        .bend']],
+  ['64tass', 'cheap local labels, low and high bytes, fills and alignment', ['SIZE = 40', 'a1      ldx #SIZE-1', '_l      dex', '        bne _l',
+    'a2      ldy #$ff-1', '_l      dey', '        bne _l', '        lda #<(a2+1)', '        .byte <a2, >a2', '        .word a2-1', '        .fill 3',
+    '        .fill 2, $ea', '        inc zp', '        lda zp+1,y', '        stx zp,y', 'zp = $02', '        .align 16', '        rts']],
+  ['64tass', 'a comment block', ['        nop', '        .comment', '        brk', '        .endc', '        rts']],
+  ['64tass', '.if, .elsif and .else take their branch', ['MODE = 2', '        .if MODE == 1', '        inx', '        .elsif MODE == 2', '        iny', '        .else', '        brk', '        .endif']],
+  ['64tass', 'a character constant in the current encoding and words of labels', ['        lda #"a"', '        .enc "screen"', '        lda #"a"', 'here    .word here, here+2']],
+];
+
+// [tool, idiom, source lines after the origin, the source line (1-based, the origin lines counted) the import refuses]
+const REFUSED = [
+  ['acme', 'a macro call', ['        nop', '+border 2'], 3],
+  ['acme', 'a macro definition', ['!macro border .c {', '        lda #.c', '}', '        nop'], 2],
+  ['acme', 'a loop', ['!for i, 1, 3 {', '        nop', '}'], 2],
+  ['acme', 'a source file', ['!source "lib.asm"', '        nop'], 2],
+  ['acme', 'a name nothing defines inside an expression', ['        !byte $30 + (nothere % 10)'], 2],
+  ['acme', 'a name nothing defines in an operand', ['        lda nothere+1,x'], 2],
+  ['acme', 'a condition that needs a label', ['!if end > $c100 {', '        nop', '}', 'end     rts'], 2],
+  ['acme', 'an immediate value that does not fit', ['        lda #300'], 2],
+  ['acme', 'a division of a label value (acme divides in whole numbers)', ['lab     nop', '        !byte lab/3*3'], 3],
+  ['acme', '!align without its fill value (acme fills with NOP)', ['        nop', '        !align 3, 0', '        rts'], 3],
+  ['acme', 'two anonymous labels of one sign', ['--      dex', '        bne --'], 2],
+  ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next'], 3],
+  ['64tass', 'a 64tass macro', ['inc16   .macro', '        inc \\1', '        .endm', '        nop'], 3],
+];
+
+test('idioms of ACME and 64tass sources import and build to the bytes their assembler makes', (t) => {
+  for (const [tool, idiom, lines] of SAME) {
+    if (!TOOLS[tool].present()) { t.diagnostic(`${idiom}: ${TOOLS[tool].missing}`); continue; }
+    const source = `${origin(tool)}\n${lines.join('\n')}\n`;
+    const want = theirs(tool, source);
+    assert.ok(want, `${tool} refuses the idiom "${idiom}":\n${source}`);
+    const r = ours(source);
+    assert.deepEqual(r.problems, [], idiom);
+    assert.ok(r.built.ok, `${idiom}: ${r.built.errors.join('\n')}`);
+    assert.equal(hex(r.built.bytes.slice(2)), hex(want), idiom);
+    assert.ok(r.again.ok, `${idiom}, as text: ${r.again.errors.join('\n')}\n${r.text}`);
+    assert.equal(hex(r.again.bytes), hex(r.built.bytes), `${idiom}, as text:\n${r.text}`);
+  }
+  if (!hasAcme() && !has64tass()) t.skip(`${MISSING_ACME}; ${MISSING_64TASS}`);
+});
+
+const DATA = { 'x.bin': [0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48] };
+// [tool, idiom, source lines after the origin] with the file x.bin beside the source
+const WITH_FILES = [
+  ['acme', 'a binary file where it stands', ['        nop', '        !bin "x.bin"', '        rts']],
+  ['acme', 'a binary file after an origin of its own', ['        nop', '* = $1000', '        !binary "x.bin"', '        rts']],
+  ['acme', 'a binary file with size, and with skip only', ['        !bin "x.bin", 4, 2', '        !bin "x.bin",,6', 'N = 3', '        !bin "x.bin", N']],
+  ['64tass', 'a binary file with offset and length', ['        nop', '        .binary "x.bin", 2, 3', '        .binary "x.bin", 6', '        rts']],
+];
+
+test('a binary file the source names is placed where its line stands, in the part the line asks for', (t) => {
+  for (const [tool, idiom, lines] of WITH_FILES) {
+    if (!TOOLS[tool].present()) { t.diagnostic(`${idiom}: ${TOOLS[tool].missing}`); continue; }
+    const source = `${origin(tool)}\n${lines.join('\n')}\n`;
+    const want = theirs(tool, source, DATA);
+    assert.ok(want, `${tool} refuses the idiom "${idiom}"`);
+    const r = ours(source, DATA);
+    assert.deepEqual(r.problems, [], idiom);
+    assert.ok(r.built.ok, `${idiom}: ${r.built.errors.join('\n')}`);
+    assert.equal(hex(r.built.bytes.slice(2)), hex(want), idiom);
+    assert.equal(hex(r.again.bytes), hex(r.built.bytes), `${idiom}, as text`);
+  }
+  // a file that is not there, or shorter than the part asked for: an error naming the line
+  for (const [lines, message] of [
+    [['        nop', '        !bin "gone.bin"'], 'Line 3: the file gone.bin beside the source cannot be read.'],
+    [['        nop', '        !bin "x.bin", 4, 6'], 'Line 3: x.bin does not fit.'],
+  ]) {
+    const r = ours(`* = $c000\n${lines.join('\n')}\n`, DATA);
+    assert.deepEqual(r.problems.map((p) => p.text), [message]);
+    assert.equal(r.built.ok, false);
+  }
+});
+
+test('idioms the import does not read are errors naming their source line, and the build refuses them', () => {
+  for (const [tool, idiom, lines, line] of REFUSED) {
+    const source = `${origin(tool)}\n${lines.join('\n')}\n`;
+    const r = ours(source);
+    const named = r.problems.filter((p) => p.line === line);
+    assert.equal(named.length, 1, `${idiom}: ${JSON.stringify(r.problems)}`);
+    assert.match(named[0].text, new RegExp(`^Line ${line}: `), idiom);
+    // the error stands on the line's block, and nothing of the line is assembled
+    const marked = r.blocks.filter((b) => b._srcLine === line - 1);
+    assert.deepEqual(marked.map((b) => [b.isComment, b.validationError]), [[true, named[0].text]], idiom);
+    assert.equal(r.built.ok, false, idiom);
+    assert.ok(r.built.errors.some((e) => e.includes(named[0].text)), `${idiom}: ${r.built.errors.join('\n')}`);
+  }
+});
+
+test('the messages say what is not read, in the words of the source', () => {
+  const rows = [
+    ['+border 2', 'Line 1: +border is not read by the import.'],
+    ['        !byte $30 + (nothere % 10)', 'Line 1: nothere is not defined.'],
+    ['!if later {\n nop\n}\nlater = 1', 'Line 1: the condition later cannot be decided on import.'],
+    ['        lda #300', 'Line 1: 300 does not fit.'],
+    ['        !scr "\\n"', 'Line 1: "\\n" is not read by the import.'],
+  ];
+  for (const [source, message] of rows) assert.deepEqual(importAsmSource(source).problems.map((p) => p.text), [message], source);
+  // comments and blank lines are never problems
+  assert.deepEqual(importAsmSource('; a comment\n\n   ; another\n').problems, []);
+});
+
+test('names of local labels stay as written where they are unique, and get a number where two scopes share one', () => {
+  const { blocks } = importAsmSource('!zone a\n.l dex\n bne .l\n.only nop\n!zone b\n.l dey\n bne .l\nl rts\n jmp l\n');
+  const labels = blocks.filter((b) => b.isLabel).map((b) => b.labelName);
+  assert.deepEqual(labels, ['l_2', 'only', 'l_3', 'l']);
+  assert.deepEqual(blocks.filter((b) => ['BNE', 'JMP'].includes(b.mnemonic)).map((b) => b.rawOperand), ['l_2', 'l_3', 'l']);
+});
+
+test('opened as text, a data list with a name nothing defines, or an expression a word list cannot hold, stops the build', () => {
+  for (const line of ['!byte $30 + (nothere % 10)', '.byte 1, nothere*2', '.word 2*3', '!word $1000, 12ab']) {
+    const r = assembleBlocks(parseExpertText(`* = $c000\n${line}`));
+    assert.equal(r.ok, false, `${line}: ${hex(r.bytes)}`);
+  }
+});
+
+test('long hostile lines are read in one pass each: a block or an error, never a throw', () => {
+  const lines = [`lda ${' '.repeat(50000)}x`, `lda (${' '.repeat(50000)}`, `!if 1 {${' '.repeat(50000)}}x`, `!byte ${'"'.repeat(50001)}`,
+    `x = ${'1+'.repeat(20000)}1`, `lda ${'('.repeat(20000)}`, `.l${' '.repeat(50000)}lda #1`, `x = ${'('.repeat(3000)}1${')'.repeat(3000)}`];
+  for (const line of lines) {
+    const r = importAsmSource(line);
+    assert.ok(r.blocks.length >= 1 && r.blocks.length <= 2, line.slice(0, 20));
+  }
+});
