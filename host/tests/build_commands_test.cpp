@@ -242,13 +242,14 @@ TEST(Exomizer, MissingOrUnsetExomizer) {
     // there but not a program
     writeFile(host.dir.path / "not-a-program", "text");
     host.config({{"exomizerPath", (host.dir.path / "not-a-program").string()}});
-    const std::string error = host.answer("build_exomizer_prg", prgPayload("x.prg"))["error"];
-    EXPECT_EQ(error,
-              "spawn " + (host.dir.path / "not-a-program").string() +
-                  ": Permission denied (os error 13) (args: [\"sfx\", \"sys\", \"-x1\", "
-                  "\"-o\", \"" +
-                  (host.work() / ("exomizer-sfx-" + std::to_string(kNow) + ".prg")).string() +
-                  "\", \"" + (host.work() / "x.prg").string() + "\"])");
+    // named before anything is written, in the product's words, with why for the page
+    const json answer = host.answer("build_exomizer_prg", prgPayload("x.prg"));
+    EXPECT_EQ(answer["error"], "Exomizer cannot be started: " +
+                                   (host.dir.path / "not-a-program").string() +
+                                   " is not executable. Make it executable or choose another "
+                                   "program in Settings.");
+    EXPECT_EQ(answer["toolProblem"]["reason"], "notExecutable");
+    EXPECT_FALSE(fs::exists(host.work() / "x.prg"));
 }
 
 TEST(Exomizer, InputNamesStayInTheWorkFolder) {

@@ -275,8 +275,9 @@ TEST(DiskCommands, C1541Failures) {
         {"never ends", "echo working; exec sleep 30",
          "c1541 error: working\nc1541 did not finish within 1 seconds and was stopped.", ""},
         {"cannot be started", "exit 0",
-         "c1541 could not be started ({C}): Permission denied (os error 13)",
-         "Permission denied (os error 13)"},
+         "c1541 cannot be started: {C} is not executable. Make it executable or choose another "
+         "program in Settings. (c1541 is taken from the folder of the VICE chosen in Settings.)",
+         ""},
     };
     for (const auto& c : cases) {
         for (const bool save : {true, false}) {
@@ -290,8 +291,8 @@ TEST(DiskCommands, C1541Failures) {
                           hangs ? std::chrono::seconds(1) : std::chrono::seconds(20));
             if (!c.script.empty()) host.scriptedC1541(c.script);
             const fs::path c1541 = host.dir.path / "vice" / "c1541";
-            if (c.runError.starts_with("Permission"))
-                fs::permissions(c1541, fs::perms::owner_read | fs::perms::owner_write);
+            const bool notRunnable = std::string(c.name) == "cannot be started";
+            if (notRunnable) fs::permissions(c1541, fs::perms::owner_read | fs::perms::owner_write);
             // c1541 builds every image in the work folder
             const std::string image =
                 (host.work() / ((save ? "d64-export-" : "run-d64-") + kMs + ".d64")).string();
@@ -302,7 +303,12 @@ TEST(DiskCommands, C1541Failures) {
                             {{"files",
                               {{{"name", "prog"}, {"bytes", kPrg}},
                                {{"name", "big"}, {"bytes", c.script.empty() ? tooBig : kPrg}}}}});
-            EXPECT_EQ(answer, json({{"ok", false}, {"error", filled(error, c1541, image)}}));
+            json expected = {{"ok", false}, {"error", filled(error, c1541, image)}};
+            // one that cannot start is named before anything is built, with why for the page
+            if (notRunnable)
+                expected["toolProblem"] = {
+                    {"tool", "c1541"}, {"path", c1541.string()}, {"reason", "notExecutable"}};
+            EXPECT_EQ(answer, expected);
             EXPECT_EQ(host.workFiles(), std::set<std::string>{});
             EXPECT_FALSE(fs::exists(image));
             EXPECT_EQ(readFile(chosen), old);

@@ -250,6 +250,31 @@ TEST(NqSave, AnEmptyPathAsksWithTheOrvaneFilterOnly) {
     EXPECT_EQ(requests[0].filters[0].name, "Orvane Source");
 }
 
+// The page names the file type in the user's language; a name that is no
+// plain text of a sensible length falls back on the product's own.
+TEST(NqFiles, TheFileTypeIsNamedAsThePageNamesIt) {
+    const std::pair<json, std::string> cases[] = {
+        {"Orvane-Quelltext", "Orvane-Quelltext"},
+        {"  Orvane-bron ", "Orvane-bron"},
+        {"", "Orvane Source"},
+        {"two\nlines", "Orvane Source"},
+        {std::string(121, 'x'), "Orvane Source"},
+    };
+    for (const auto& [given, shown] : cases) {
+        SCOPED_TRACE(given.dump());
+        NqHost host({Step{}, Step{}});
+        EXPECT_EQ(host.ok("choose_nq_file", {{"typeName", given}}), (json{{"canceled", true}}));
+        EXPECT_EQ(host.ok("save_nq_file", {{"path", ""}, {"content", "x"}, {"typeName", given}}),
+                  (json{{"canceled", true}}));
+        const auto requests = host.dialogs->fileRequests();
+        ASSERT_EQ(requests.size(), 2u);
+        for (const auto& request : requests) {
+            EXPECT_EQ(request.filters[0].name, shown);
+            EXPECT_EQ(request.filters[0].extensions, std::vector<std::string>{"nq"});
+        }
+    }
+}
+
 TEST(NqSave, SaveAsProposesTheGivenFileOrNameInTheOrvaneFolder) {
     struct Row {
         std::string suggested;

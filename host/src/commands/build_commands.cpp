@@ -14,6 +14,7 @@ nlohmann::json crunch(CrunchRequest request, Services& s) {
     const nlohmann::json config = s.config.read();
     request.exomizerPath = configText(config, "exomizerPath");
     if (request.exomizerPath.empty()) return failedAnswer(kExomizerNotSetText);
+    if (auto problem = exomizerProblemAnswer(request.exomizerPath)) return *problem;
     request.borderFlash = exomizerBorderFlash(config);
     const CrunchResult r = crunchWithExomizer(request, toolContext(s.env));
     if (r.error) return failedAnswer(*r.error);

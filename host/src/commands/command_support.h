@@ -47,8 +47,12 @@ nlohmann::json failedAnswer(const std::string& text);
 
 // Why the program a tool path names cannot be started: {"tool", "path",
 // "reason"} with the reason "missing" (nothing there), "notAFile" (a folder or
-// a device) or "notExecutable" (no permission to run it). Nothing when it can
-// be started; an empty path is "not set", which the callers tell on their own.
+// a device), "notExecutable" (no permission to run it), "notAProgram" (neither
+// a program file nor a script with a "#!" line), "otherMachine" (a program
+// file for another processor or word size), "interpreterMissing" or
+// "interpreterNotAProgram" (a script whose "#!" names a file that is not there
+// or cannot run; the record then names it as "interpreter"). Nothing when it
+// can be started; an empty path is "not set", which the callers tell on their own.
 std::optional<nlohmann::json> toolProblem(const char* tool, const std::string& path);
 
 // The text of a tool problem, naming the tool, the file and why.
@@ -57,5 +61,14 @@ std::string toolProblemText(const nlohmann::json& problem);
 // The failure answer of a tool problem: its text as `error`, and the problem
 // itself as `toolProblem` for the page to say it in the user's language.
 nlohmann::json toolFailure(const nlohmann::json& problem);
+
+// The failure answer when the exomizer at `path` cannot be started (one that
+// is not there keeps its own text); nothing when it can.
+std::optional<nlohmann::json> exomizerProblemAnswer(const std::string& path);
+
+// The failure answer of a start the system refused with `errnum`: the tool's
+// problem as found now, else the reason "startFailed" with the system's text
+// as "detail".
+nlohmann::json startFailure(const char* tool, const std::string& path, int errnum);
 
 }  // namespace quorvel

@@ -167,6 +167,7 @@ DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContex
     if (!run.started()) {
         result.failure = DiskImageResult::Failure::Start;
         result.systemError = osErrorText(run.spawnError);
+        result.startError = run.spawnError;
         return result;
     }
     result.output = validUtf8(run.err) + validUtf8(run.out);

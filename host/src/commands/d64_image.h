@@ -60,12 +60,13 @@ struct DiskImageResult {
         None,
         Name,         // a name unsafeDiskNames refuses: `systemError`
         MemberWrite,  // `entryName` and `systemError`
-        Start,        // c1541 could not be started: `systemError`
+        Start,        // c1541 could not be started: `systemError`, `startError`
         C1541,        // c1541 failed, or left no usable image: `output`
     };
     Failure failure = Failure::None;
     std::string entryName;
     std::string systemError;
+    int startError = 0;                  // the system's error number of a failed start
     std::string output;                  // standard error, then standard output, as text
     std::vector<std::string> fileNames;  // sanitised, in order
 };

@@ -50,6 +50,7 @@ nlohmann::json saveD64(const DiskPayload& p, Services& s) {
     const nlohmann::json config = s.config.read();
     const auto c1541 = resolveC1541Path(configText(config, "vicePath"));
     if (!c1541) return failedAnswer(kNoC1541ForSave);
+    if (auto problem = toolProblem("c1541", c1541->native())) return toolFailure(*problem);
     if (auto error = unsafeDiskNames(p.diskName, p.files)) return failedAnswer(*error);
 
     FileDialogRequest dialog;
@@ -80,8 +81,7 @@ nlohmann::json saveD64(const DiskPayload& p, Services& s) {
             return failedAnswer("Could not write a temporary file (" + built.entryName +
                                 "): " + built.systemError);
         case F::Start:
-            return failedAnswer("c1541 could not be started (" + c1541->string() +
-                                "): " + built.systemError);
+            return startFailure("c1541", c1541->native(), built.startError);
         case F::C1541:
             return failedAnswer(c1541FailureText(built.output));
         case F::None:
@@ -122,6 +122,7 @@ nlohmann::json runD64(const DiskPayload& p, Services& s) {
     const auto c1541 = resolveC1541Path(vicePath);
     if (!c1541) return failedAnswer(kNoC1541ForRun);
     if (auto error = unsafeDiskNames(p.diskName, p.files)) return failedAnswer(*error);
+    if (auto problem = toolProblem("c1541", c1541->native())) return toolFailure(*problem);
     // the image is built for VICE: one that cannot start is told before it is
     if (auto problem = toolProblem("VICE", vicePath)) return toolFailure(*problem);
 
@@ -134,6 +135,8 @@ nlohmann::json runD64(const DiskPayload& p, Services& s) {
 
     const DiskImageResult built = buildDiskImage(request, tools);
     if (built.failure != DiskImageResult::Failure::None) dropImage();
+    if (built.failure == DiskImageResult::Failure::Start)
+        return startFailure("c1541", c1541->native(), built.startError);
     if (auto error = runImageFailure(built)) return failedAnswer(*error);
     if (p.sidecars) {
         if (const auto error = writeDebuggerSidecars(request.image, *p.sidecars)) {
@@ -143,7 +146,7 @@ nlohmann::json runD64(const DiskPayload& p, Services& s) {
     }
     DetachedRequest vice{
         vicePath, {"-drive8type", "1541", request.image.string()}, desktopSessionVariables()};
-    if (const int error = startDetached(vice)) return failedAnswer(osErrorText(error));
+    if (const int error = startDetached(vice)) return startFailure("VICE", vicePath, error);
     return {{"ok", true},
             {"filePath", validUtf8(request.image.native())},
             {"vicePath", validUtf8(vicePath)}};
@@ -170,6 +173,7 @@ nlohmann::json runD64OnUltimate(const RunD64UltimatePayload& p, Services& s) {
     const auto c1541 = resolveC1541Path(configText(s.config.read(), "vicePath"));
     if (!c1541) return failedAnswer(kNoC1541ForRun);
     if (auto error = unsafeDiskNames(p.diskName, p.files)) return failedAnswer(*error);
+    if (auto problem = toolProblem("c1541", c1541->native())) return toolFailure(*problem);
 
     const ToolContext tools = toolContext(s.env);
     DiskImageRequest request;
@@ -182,6 +186,8 @@ nlohmann::json runD64OnUltimate(const RunD64UltimatePayload& p, Services& s) {
         built.failure == DiskImageResult::Failure::None && readWholeFile(request.image, image);
     const int readError = errno;
     ::unlink(request.image.c_str());
+    if (built.failure == DiskImageResult::Failure::Start)
+        return startFailure("c1541", c1541->native(), built.startError);
     if (auto error = runImageFailure(built)) return failedAnswer(*error);
     if (!read) return failedAnswer(osErrorText(readError));
 

@@ -1,6 +1,7 @@
 // The Orvane editor's file commands: opening and saving .nq sources through
 // the native dialogs, and the Orvane manual, which is stored in the program
 // and copied into the user's cache folder before the desktop opens it.
+#include <algorithm>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -27,8 +28,18 @@ inline constexpr const char* kManualFileName = "Orvane-MANUAL.pdf";
 // A launcher that has not answered by then is not going to.
 inline constexpr std::chrono::seconds kLaunchWait{30};
 
-const FileFilter kNqFilter{"Orvane Source", {"nq"}};
 const FileFilter kAllFiles{"All files", {"*"}};
+constexpr std::size_t kMaxTypeNameBytes = 120;
+
+// The dialog's file type, named as the page names it in the user's language
+// (plain text of a sensible length); "Orvane Source" when it names none.
+FileFilter nqFilter(const Arguments& args) {
+    std::string name = trimmedText(validUtf8(args.optionalText("typeName").value_or("")));
+    const bool plain = std::none_of(name.begin(), name.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    if (name.empty() || !plain || name.size() > kMaxTypeNameBytes) name = "Orvane Source";
+    return {name, {"nq"}};
+}
 
 // The folder the page asked for when it exists, else the configured Orvane
 // folder as it stands (a folder that went away is the dialog's business).
@@ -39,7 +50,7 @@ fs::path startFolder(const std::string& asked, Services& s) {
 json chooseNqFile(const Arguments& args, Services& s) {
     FileDialogRequest request;
     request.mode = FileDialogRequest::Mode::OpenFile;
-    request.filters = {kNqFilter, kAllFiles};
+    request.filters = {nqFilter(args), kAllFiles};
     request.startFolder = startFolder(args.optionalText("initialDir").value_or(""), s);
     const auto chosen = s.env.dialogs->chooseFile(request);
     if (!chosen) return {{"canceled", true}};
@@ -57,7 +68,7 @@ json saveNqFile(const Arguments& args, Services& s) {
     if (target.empty()) {
         FileDialogRequest request;
         request.mode = FileDialogRequest::Mode::SaveFile;
-        request.filters = {kNqFilter};
+        request.filters = {nqFilter(args)};
         // the page proposes the source's own file, or its tab's name in the Orvane folder
         const fs::path proposed = args.optionalText("suggested").value_or("");
         request.suggestedName =

@@ -64,7 +64,7 @@ std::optional<nlohmann::json> spawnViceWithFile(const std::string& vicePath,
     if (auto problem = viceProblemAnswer(vicePath)) return problem;
     DetachedRequest request{
         vicePath, {"-autostartprgmode", "1", file.string()}, desktopSessionVariables()};
-    if (const int error = startDetached(request)) return failedAnswer(osErrorText(error));
+    if (const int error = startDetached(request)) return startFailure("VICE", vicePath, error);
     return std::nullopt;
 }
 
@@ -89,6 +89,7 @@ nlohmann::json launchExomizer(const LaunchVicePayload& p, Services& s) {
     const std::string vicePath = configText(config, "vicePath");
     if (request.exomizerPath.empty()) return failedAnswer(kExomizerNotSetText);
     if (vicePath.empty()) return failedAnswer(kViceNotSet);
+    if (auto problem = exomizerProblemAnswer(request.exomizerPath)) return *problem;
     request.bytes = p.bytes;
     request.fallbackName = timestampedName("program-", ".prg", s.env);
     request.inputName = p.fileName.value_or(request.fallbackName);
@@ -152,7 +153,8 @@ nlohmann::json launchDebugger(const LaunchDebuggerPayload& p, Services& s) {
     if (auto problem = toolProblem("RetroDebugger", debuggerPath)) return toolFailure(*problem);
     DetachedRequest request{
         debuggerPath, debuggerLaunchArgs(prg.path.string(), extra, p.autoJmp.value_or(false)), {}};
-    if (const int error = startDetached(request)) return failedAnswer(osErrorText(error));
+    if (const int error = startDetached(request))
+        return startFailure("RetroDebugger", debuggerPath, error);
     return {{"ok", true}};
 }
 

@@ -454,7 +454,11 @@ export async function confirmD64Export() {
     closeD64ExportDialog();
     state.sidecars = null;
     if (runMode === 'ultimate') completeWorkProgress('workProgressSuccessD64Ultimate');
-    else if (runMode === true) completeWorkProgress('workProgressSuccessRunD64');
+    else if (runMode === true) {
+      // the same notice as the PRG run: VICE has the image
+      showViceToast(lastPathElement(answer.filePath), false, { viceLaunch: true });
+      completeWorkProgress('workProgressSuccessRunD64');
+    }
     else {
       const count = Number.isFinite(answer.fileCount) ? answer.fileCount : files.length;
       setStatus(`${t('saveD64Success')}: ${lastPathElement(answer.filePath)} (${count} ${t('d64FilesLabel')})`);

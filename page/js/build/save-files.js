@@ -28,15 +28,15 @@ export function suggestedCrtName(tabName) {
   return `${dot >= 0 ? name.slice(0, dot) : name}.crt`;
 }
 
-// A failed build: the error list, or the error as a notice; `statusText` is
-// what the status line shows when no list opens.
+// A failed build: the error list, or the error as a notice; the status line
+// says that nothing was saved (`statusText`), so no older text stays there.
 function reportBuildFailure(result, statusText) {
+  setStatus(statusText);
   if (Array.isArray(result.errors) && result.errors.length) {
     showCompileErrorDialog(result.errors);
     return;
   }
   if (result.error) showViceToast(result.error, true);
-  setStatus(statusText);
 }
 
 async function ask(method, payload) {
@@ -50,7 +50,7 @@ async function ask(method, payload) {
 export async function savePrgToFile() {
   const result = await buildRunPrgForCurrentMode();
   if (!result?.ok) {
-    reportBuildFailure(result ?? {}, '');
+    reportBuildFailure(result ?? {}, t('savePrgFailed'));
     return;
   }
   const savePrg = bridgeMethod('savePrg');

@@ -5,7 +5,7 @@ import { setupBlockViews } from '../views/setup.js';
 import { setupBlockEditing } from './block-editing.js';
 import { setupBlockStructure } from './block-structure.js';
 import { renderProgram } from '../views/block-list.js';
-import { refreshCategoryOptions, updateOperandField, renderPaletteItems, renderMnemonicDescription } from './palette.js';
+import { refreshCategoryOptions, refreshModeOptions, updateOperandField, renderPaletteItems, renderMnemonicDescription } from './palette.js';
 
 /** Whether a tab holds a file or anything beyond the default ORG block. */
 export function programHasContent(tab, active) {
@@ -27,6 +27,7 @@ export const blockEditor = {
   // the palette stays on screen beside the text editor, and the block list under every editor
   onLanguageChange() {
     refreshCategoryOptions();
+    refreshModeOptions();
     updateOperandField();
     renderPaletteItems();
     renderMnemonicDescription();

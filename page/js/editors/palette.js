@@ -234,6 +234,13 @@ export function refreshCategoryOptions() {
   for (const o of select.options) o.textContent = getCategoryLabel(o.value);
 }
 
+/** Renames the addressing modes in the current language; the chosen mode stays. */
+export function refreshModeOptions() {
+  const select = controls().mode;
+  if (!select) return;
+  for (const o of select.options) o.textContent = modeText(o.value, 'label');
+}
+
 function fillMnemonicSelect(category, endShownAsEnd = false) {
   const items = mnemonicLibrary[category] ?? [];
   const shown = (mn) => (mn === 'END' && !endShownAsEnd ? '.end' : mn);

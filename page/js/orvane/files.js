@@ -227,7 +227,7 @@ export async function nqAsk(method, ...args) {
 export async function _nqOpen(addToProject = false) {
   const choose = bridgeMethod('chooseNqFile');
   if (!choose) return;
-  const result = await nqAsk(choose, pageState.nqWorkingFolder || '');
+  const result = await nqAsk(choose, pageState.nqWorkingFolder || '', t('nqFileType'));
   if (!isRecord(result) || result.canceled) return;
   if (!result.ok) {
     status(hostMessage(str(result.error)) || t('nqOpenFailed'), true);
@@ -263,7 +263,7 @@ export async function _nqSave(ask = false) {
   const text = _nqGetText();
   const before = _nqGetFilePath();
   const tab = _getActiveTab();
-  const result = await nqAsk(save, ask ? '' : before, text, nqProposedPath(before, tab));
+  const result = await nqAsk(save, ask ? '' : before, text, nqProposedPath(before, tab), t('nqFileType'));
   if (!isRecord(result) || result.canceled) return false;
   if (!result.ok) {
     status(hostMessage(str(result.error)) || t('nqSaveFailed'), true);

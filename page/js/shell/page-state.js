@@ -3,7 +3,7 @@
 // editor mode flags, and the area settings that the settings record carries
 // for the editors (their areas read and change them here, then save).
 import { viewOptions } from '../model/state.js';
-import { tf } from './i18n.js';
+import { t, tf } from './i18n.js';
 import { editorShown, markEditorShown } from './editors.js';
 
 /** The number bases the palette and the block list can write numbers in. */
@@ -329,15 +329,29 @@ export function resetAreas(...owners) {
   for (const { reset, owner } of areaResets) if (owners.length === 0 || owners.includes(owner)) reset();
 }
 
-const TOOL_PROBLEM_KEYS = { missing: 'toolMissing', notAFile: 'toolNotAFile', notExecutable: 'toolNotExecutable' };
+const TOOL_PROBLEM_KEYS = {
+  missing: 'toolMissing',
+  notAFile: 'toolNotAFile',
+  notExecutable: 'toolNotExecutable',
+  notAProgram: 'toolNotAProgram',
+  otherMachine: 'toolOtherMachine',
+  interpreterMissing: 'toolInterpreterMissing',
+  interpreterNotAProgram: 'toolInterpreterNotAProgram',
+  startFailed: 'toolStartFailed',
+};
 
 /**
  * Why a program cannot be started, in the interface language: the host's
- * `toolProblem` record ({tool, path, reason}); null for anything else.
+ * `toolProblem` record ({tool, path, reason}, with the `interpreter` of a
+ * script or the system's `detail`); null for anything else. The c1541 that
+ * writes disk images is the one in VICE's folder, which the text says.
  */
 export function toolProblemText(problem) {
   const key = problem && typeof problem === 'object' ? TOOL_PROBLEM_KEYS[problem.reason] : undefined;
-  return key ? tf(key, { tool: String(problem.tool ?? ''), path: String(problem.path ?? '') }) : null;
+  if (!key) return null;
+  const field = (name) => String(problem[name] ?? '');
+  const text = tf(key, { tool: field('tool'), path: field('path'), interpreter: field('interpreter'), detail: field('detail') });
+  return problem.tool === 'c1541' ? `${text} ${t('toolC1541Beside')}` : text;
 }
 
 // An answer that names a program that cannot be started carries the reason;

@@ -158,7 +158,7 @@ const CARD_TEXTS = [
   ['isBlankLine', card({})],
   ['isLabel', card({
     collapsed: (b) => (b.labelName ? `${b.labelName}:` : ''),
-    caption: (b) => (userMacro(b.mnemonic) ? t('userMacroInvoke') : `${category(b)} | label`),
+    caption: (b) => (userMacro(b.mnemonic) ? t('userMacroInvoke') : `${category(b)} | ${t('label')}`),
     description: (b) => `${t('label')}: ${or(b.labelName, 'start')}`,
   })],
   ['isComment', card({

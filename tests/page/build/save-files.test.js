@@ -78,7 +78,7 @@ test('the Orvane branch without its area answers ok false without a text', async
   $('emulator-status').textContent = 'before';
   const fake = host({ save_prg: { ok: true, filePath: '/x.prg' } });
   await savePrgToFile();
-  assert.equal(status(), '');
+  assert.equal(status(), 'PRG save failed');
   assert.equal(notice(), null);
   assert.equal(sent(fake, 'save_prg').length, 0);
 });

@@ -103,7 +103,7 @@ test('save writes the editor text to its file, a cancel and a failure change not
   call('markTabDirty');
   answers.save_nq_file = (args) => ({ ok: true, filePath: args.path || '/w/picked.nq' });
   assert.equal(await _nqSave(false), true);
-  assert.deepEqual(sent('save_nq_file').at(-1), { path: '/w/save.nq', content: 'a = 2', suggested: '/w/save.nq' });
+  assert.deepEqual(sent('save_nq_file').at(-1), { path: '/w/save.nq', content: 'a = 2', suggested: '/w/save.nq', typeName: 'Orvane Source' });
   assert.deepEqual([isTabModified(_getActiveTab()), _getActiveTab().nqText], [false, 'a = 2']);
   assert.deepEqual(statusOf(), ['Saved ✓', false]);
   assert.equal(await _nqSave(true), true, 'save as asks');
