@@ -63,28 +63,27 @@ async function importAndBuild(file, sys = true) {
 const namesLine = (entry, n) => entry.sourceLine === n - 1 || new RegExp(`\\bline ${n}\\b`).test(entry.text);
 
 // `lines`: the source lines holding what the import may refuse (a refusal must name one of them);
-// `todo`: why the case cannot pass before the import reads the source through its new reader.
-const READER = 'the import reader does not read this form yet';
+// `todo`: why the case cannot pass yet.
 const CASES = [
-  { file: 'raster-bars.a', asm: 'acme', lines: [], todo: `${READER}: a local label with its instruction on the line (.wait lda), expressions` },
-  { file: 'hello-screen.a', asm: 'acme', lines: [], todo: `${READER}: !word of a label and a decimal, !scr` },
-  { file: 'sys-digits.a', asm: 'acme', lines: [], todo: `${READER}: !word +, expressions of a label in a data list` },
+  { file: 'raster-bars.a', asm: 'acme', lines: [] },
+  { file: 'hello-screen.a', asm: 'acme', lines: [] },
+  { file: 'sys-digits.a', asm: 'acme', lines: [], todo: "the import does not read ACME's anonymous labels (!word +) yet" },
   { file: 'byte-stub.a', asm: 'acme', lines: [] },
   { file: 'word-stub.a', asm: 'acme', lines: [] },
-  { file: 'zp-pointer.a', asm: 'acme', lines: [], todo: `${READER}: zero-page names` },
-  { file: 'zones.a', asm: 'acme', lines: [], todo: `${READER}: zones with local labels of the same name` },
-  { file: 'bin-data.a', asm: 'acme', lines: [], todo: `${READER}: !bin placed where it stands, with size and skip` },
-  { file: 'tables.a', asm: 'acme', lines: [], todo: `${READER}: expressions in data lists, !08, !16, mixed bases` },
-  { file: 'conditional.a', asm: 'acme', lines: [], todo: `${READER}: !if blocks` },
-  { file: 'macro-call.a', asm: 'acme', lines: [7, 12], todo: `${READER}: a macro is an error naming its line` },
-  { file: 'dup-label.a', asm: 'acme', lines: [5, 7], todo: 'the imported blocks carry no source line yet: the error names block positions' },
-  { file: 'tass-print.s', asm: '64tass', lines: [], todo: `${READER}: .null, .word (+)` },
-  { file: 'tass-format-stub.s', asm: '64tass', lines: [5], todo: `${READER}: format() in a .null list` },
-  { file: 'tass-screen.s', asm: '64tass', lines: [5, 12, 13, 14], todo: `${READER}: .enc, .text, size()` },
-  { file: 'tass-procs.s', asm: '64tass', lines: [], todo: `${READER}: .proc scopes with labels of the same name` },
-  { file: 'tass-cheap.s', asm: '64tass', lines: [], todo: `${READER}: cheap local labels of the same name` },
-  { file: 'tass-zp.s', asm: '64tass', lines: [], todo: `${READER}: zero-page names` },
-  { file: 'tass-blocks.s', asm: '64tass', lines: [], todo: `${READER}: .block, .if, .word of labels and expressions` },
+  { file: 'zp-pointer.a', asm: 'acme', lines: [], todo: 'an indirect-indexed store after a zero-page name is misread' },
+  { file: 'zones.a', asm: 'acme', lines: [] },
+  { file: 'bin-data.a', asm: 'acme', lines: [] },
+  { file: 'tables.a', asm: 'acme', lines: [] },
+  { file: 'conditional.a', asm: 'acme', lines: [] },
+  { file: 'macro-call.a', asm: 'acme', lines: [5, 7, 10, 12] },
+  { file: 'dup-label.a', asm: 'acme', lines: [5, 7] },
+  { file: 'tass-print.s', asm: '64tass', lines: [4] },
+  { file: 'tass-format-stub.s', asm: '64tass', lines: [5] },
+  { file: 'tass-screen.s', asm: '64tass', lines: [5, 12, 13, 14] },
+  { file: 'tass-procs.s', asm: '64tass', lines: [] },
+  { file: 'tass-cheap.s', asm: '64tass', lines: [], todo: "64tass's cheap local labels are not scoped between global labels yet" },
+  { file: 'tass-zp.s', asm: '64tass', lines: [] },
+  { file: 'tass-blocks.s', asm: '64tass', lines: [] },
 ];
 
 const missing = (asm) => (asm === 'acme' ? !hasAcme() : !has64tass()) && `${asm} is not installed (scripts/install-deps installs it)`;
@@ -116,7 +115,7 @@ test('own start lines run from their SYS on the test machine', { skip: !hasSim()
   const cases = [
     ['byte-stub.a', 2062, undefined],
     ['word-stub.a', 2061, undefined],
-    ['sys-digits.a', 2061, `${READER}: !word +, expressions of a label in a data list`],
+    ['sys-digits.a', 2061, "the import does not read ACME's anonymous labels (!word +) yet"],
     ['hello-screen.a', 2061, undefined],
   ];
   for (const [file, sys, todo] of cases) {
