@@ -43,25 +43,15 @@ const COUNT = `const done = arguments[arguments.length - 1];
     }, 1000);
   }, 1500);`;
 
-const LOAD = `const done = arguments[arguments.length - 1];
-  Promise.all([import('./js/model/state.js'), import('./js/model/user-macros.js'), import('./js/shell/hooks.js')])
-    .then(([{ doc }, { parseUserMacros }, { call }]) => {
-      let n = 0;
-      const b = (mnemonic, fields) => ({ id: 'blk-' + (++n), mnemonic, operand: '', rawOperand: '', addressingMode: 'implied',
-        base: 'hex', validationError: '', category: 'Szerkezet', collapsed: false, ...fields });
-      doc.program = [
-        b('ORG', { isOrgMacro: true, orgAddress: '0801' }),
-        b('CONST', { isConstMacro: true, constName: 'SPEED', rawOperand: '0002', operand: '0002', category: 'Makrok' }),
-        b('LABEL', { isLabel: true, labelName: 'start', rawOperand: 'start' }),
-        b('VAR', { isVarMacro: true, varName: 'counter', varSize: 1, category: 'Makrok' }),
-        b('JMP', { addressingMode: 'absolute', rawOperand: 'start', operand: 'start', category: 'Ugras' }),
-      ];
-      for (let i = 0; i < 600; i++) doc.program.push(b('LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01', category: 'Adatmozgas' }));
-      doc.userMacros = new Map();
-      parseUserMacros();
-      call('renderProgram');
-      done(true);
-    }, (e) => done('import failed: ' + e));`;
+// a short program and 600 instructions: the list stands in runs, most of them far from view
+const PROGRAM = [
+  ['ORG', { isOrgMacro: true, orgAddress: '0801' }],
+  ['CONST', { isConstMacro: true, constName: 'SPEED', rawOperand: '0002', operand: '0002', category: 'Makrok' }],
+  ['LABEL', { isLabel: true, labelName: 'start', rawOperand: 'start' }],
+  ['VAR', { isVarMacro: true, varName: 'counter', varSize: 1, category: 'Makrok' }],
+  ['JMP', { addressingMode: 'absolute', rawOperand: 'start', operand: 'start', category: 'Ugras' }],
+  ...Array.from({ length: 600 }, () => ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01', category: 'Adatmozgas' }]),
+];
 
 const card = (id) => `.asm-block[data-block-id="blk-${id}"]`;
 const showText = (on) => `const done = arguments[arguments.length - 1];
@@ -72,45 +62,36 @@ test('an idle page arms no frame or timer, with each editor shown and each kind 
   const driver = await Driver.start({ env: home.env });
   try {
     await driver.openReady();
-    assert.equal(await driver.execAsync(LOAD), true);
+    await driver.loadProgram(PROGRAM);
     assert.equal(await driver.exec(WATCH), true);
-    const idle = async (name) => {
-      const seen = await driver.execAsync(COUNT);
-      return { name, ...seen };
-    };
+    const blur = () => driver.exec('document.activeElement?.blur(); return true');
+    // [what is shown and focused, the step that gets there, the screenshot then kept]
+    const steps = [
+      ['block editor, nothing focused', blur],
+      // an operand field: its name dropdown is open while it has the focus
+      ['operand field with its name dropdown', () => driver.click(`${card(5)} .block-operand`)],
+      // a VAR's size offers the CONST names
+      ['VAR size field with its name dropdown', () => driver.click(`${card(4)} .var-size`)],
+      ['ORG address field', () => driver.click(`${card(1)} .org-address`)],
+      ['palette search', () => driver.click('#palette-search'), 'idle-page-blocks.png'],
+      ['text editor, nothing focused', async () => {
+        assert.equal(await driver.execAsync(showText(true)), true);
+        await blur();
+      }],
+      ['text editor, its text focused', () => driver.click('#expert-editor'), 'idle-page-text.png'],
+      ['Orvane editor, nothing focused', async () => {
+        assert.equal(await driver.execAsync(showText(false)), true);
+        await driver.click('#nq-mode-tb-btn');
+        await blur();
+      }],
+      ['Orvane editor, its text focused', () => driver.click('#nq-editor'), 'idle-page-orvane.png'],
+    ];
     const states = [];
-
-    // the block editor: nothing focused, then the fields of its cards and the palette's search
-    await driver.exec('document.activeElement?.blur(); return true');
-    states.push(await idle('block editor, nothing focused'));
-    // an operand field: its name dropdown is open while it has the focus
-    await driver.click(`${card(5)} .block-operand`);
-    states.push(await idle('operand field with its name dropdown'));
-    // a VAR's size offers the CONST names
-    await driver.click(`${card(4)} .var-size`);
-    states.push(await idle('VAR size field with its name dropdown'));
-    await driver.click(`${card(1)} .org-address`);
-    states.push(await idle('ORG address field'));
-    await driver.click('#palette-search');
-    states.push(await idle('palette search'));
-    writeFileSync(join(artifacts, 'idle-page-blocks.png'), await driver.screenshot());
-
-    // the assembly text editor, its text focused
-    assert.equal(await driver.execAsync(showText(true)), true);
-    await driver.exec('document.activeElement?.blur(); return true');
-    states.push(await idle('text editor, nothing focused'));
-    await driver.click('#expert-editor');
-    states.push(await idle('text editor, its text focused'));
-    writeFileSync(join(artifacts, 'idle-page-text.png'), await driver.screenshot());
-    assert.equal(await driver.execAsync(showText(false)), true);
-
-    // the Orvane editor, its text focused
-    await driver.click('#nq-mode-tb-btn');
-    await driver.exec('document.activeElement?.blur(); return true');
-    states.push(await idle('Orvane editor, nothing focused'));
-    await driver.click('#nq-editor');
-    states.push(await idle('Orvane editor, its text focused'));
-    writeFileSync(join(artifacts, 'idle-page-orvane.png'), await driver.screenshot());
+    for (const [name, step, shot] of steps) {
+      await step();
+      states.push({ name, ...await driver.execAsync(COUNT) });
+      if (shot) writeFileSync(join(artifacts, shot), await driver.screenshot());
+    }
 
     const focused = Object.fromEntries(states.map((s) => [s.name, [s.focused, s.picker]]));
     assert.deepEqual([focused['operand field with its name dropdown'], focused['VAR size field with its name dropdown']].map(([, picker]) => picker),
