@@ -100,6 +100,10 @@ test('typing, format radios, the mode select and the CONST dropdown in the real 
     await driver.execAsync(twoFrames);
     r = await driver.exec(dropdown);
     assert.ok(r && Math.abs(r.top - (r.inputBottom + 4)) < 1, 'after a scroll');
+    // and when a card above it grows, with no scroll
+    await driver.exec('document.querySelector(\'.asm-block[data-block-id="blk-2"]\').style.paddingBottom = "40px"; return true');
+    await driver.waitFor(`const d = [...document.querySelectorAll('.label-picker-dropdown')].find((e) => !e.hidden);
+      return Math.abs(d.getBoundingClientRect().top - document.querySelector('${SIZE}').getBoundingClientRect().bottom - 4) < 1;`);
     // a press stores the name; the field keeps the focus
     await driver.click('.label-picker-dropdown:not([hidden]) .label-picker-item:nth-child(2)');
     assert.deepEqual(await driver.exec(`const i = document.querySelector('${SIZE}');

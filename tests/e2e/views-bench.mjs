@@ -10,6 +10,10 @@
 // takes; with Both and Disassembler a structural render, opening the build
 // information, one minimap draw and a keystroke with a 64 KiB INCBIN in the
 // program; last the list operations.
+// Each keystroke and list operation is also followed to the painted frames
+// (the frame that shows it and the one after, where the panes and the work
+// the page puts after a frame are drawn), beside the same keystroke in a
+// plain input laid over the same page: the engine's floor, and the difference.
 // The page's clock ticks in whole milliseconds, so batches are timed and
 // divided; each figure is the min and median of several rounds, the wall
 // time beside the CPU time of the page's thread (the web process's main
@@ -105,6 +109,16 @@ const HELPERS = `window.__views = (() => {
   const target = () => blocks.find((x, i) => i > blocks.length / 2 && x.mnemonic === 'LDA');
   const field = () => document.querySelector('.asm-block[data-block-id="' + target().id + '"] .block-operand');
   let typed = 0;
+  const floorInput = () => {
+    let input = document.getElementById('bench-floor');
+    if (!input) {
+      input = document.createElement('input');
+      input.id = 'bench-floor';
+      input.style.cssText = 'position: fixed; left: 40%; top: 40%; width: 12em; z-index: 100000';
+      document.body.append(input);
+    }
+    return input;
+  };
   return {
     load: () => Promise.all([import('./js/shell/hooks.js'), import('./js/views/output-panes.js'), import('./js/editors/block-operations.js'),
       import('./js/asm/block-factory.js'), import('./js/model/catalogue.js'), import('./js/docs/history.js')])
@@ -165,6 +179,27 @@ const HELPERS = `window.__views = (() => {
         document.body.offsetHeight;
       });
       return { listing, event, history: history / k, whole };
+    },
+    // k keystrokes, each followed to the painted frames: a timer set in the next frame's callback runs
+    // after that frame's style, layout and paint (the card and the listing shown), and one set in the
+    // frame after that also waits for the work the page put after the first frame (the panes drawn).
+    // With plain, a bare input laid over the same page takes the keystrokes: the engine's floor.
+    // Answers wall ms per key to each of the two frames.
+    async toFrames(k, plain) {
+      const input = plain ? floorInput() : field();
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      let first = 0;
+      let second = 0;
+      for (let i = 0; i < k; i++) {
+        const t0 = performance.now();
+        input.value = ((typed++) & 15).toString(16) + '1';
+        input.dispatchEvent(new Event('input', { bubbles: true }));
+        await frame();
+        first += performance.now() - t0;
+        await frame();
+        second += performance.now() - t0;
+      }
+      return { first: first / k, second: second / k };
     },
     lines(mode) {
       const pane = document.getElementById(mode === 'disasm' ? 'disasm-output' : mode === 'asm' ? 'asm-output' : 'monitor-output');
@@ -235,6 +270,21 @@ const OP = `const [name, k] = arguments;
     const ms = (performance.now() - t0) / k;
     document.dispatchEvent(ev('pointercancel', x, 0));
     return ms;
+  }
+  if (arguments[2] === 'frames') {
+    // each action followed to the frame after the one that shows it (see toFrames)
+    const done = arguments[3];
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    (async () => {
+      const t0 = performance.now();
+      for (let i = 0; i < k; i++) {
+        act[name](i);
+        await frame();
+        await frame();
+      }
+      done((performance.now() - t0) / k);
+    })();
+    return undefined;
   }
   const t0 = performance.now();
   for (let i = 0; i < k; i++) {
@@ -383,6 +433,22 @@ try {
           const keys = await rounds(thread, ROUNDS, k, (kk) => driver.execAsync('const [k, done] = arguments; window.__views.keys(k).then(done);', [kk]));
           const lines = await driver.exec('return window.__views.lines(arguments[0])', [mode]);
           console.log(`  keystroke, ${mode.padEnd(7)} shown: ${figure(keys)}   (${lines})`);
+          // the same keystroke followed to the painted frames, beside a plain input over the same page
+          const painted = {};
+          for (const plain of [false, true]) {
+            const split = { first: [], second: [] };
+            const timed = await rounds(thread, ROUNDS, k, async (kk) => {
+              const r = await driver.execAsync('const [k, plain, done] = arguments; window.__views.toFrames(k, plain).then(done);', [kk, plain]);
+              split.first.push(r.first);
+              split.second.push(r.second);
+              return r.second;
+            });
+            painted[plain ? 'floor' : 'field'] = { ...timed, split };
+          }
+          const { field: f, floor: p } = painted;
+          console.log(`    to the painted frames: field ${minMed(f.split.first)} / after ${minMed(f.split.second)} ms wall, CPU ${minMed(f.cpu)} ms; `
+            + `plain input ${minMed(p.split.first)} / after ${minMed(p.split.second)} ms wall, CPU ${minMed(p.cpu)} ms; `
+            + `difference CPU ${(median(f.cpu) - median(p.cpu)).toFixed(2)} ms`);
         }
         for (const mode of onlyKeys ? [] : ['both', 'disasm']) {
           await driver.exec('return window.__views.prepare(arguments[0])', [mode]);
@@ -409,6 +475,20 @@ try {
       await frames();
       ops.paste = await rounds(thread, ROUNDS, 1, op('paste', 1), () => driver.execAsync(UNPASTE));
       opsBySize.set(n, ops);
+      // the same operations followed to the painted frames (nothing focused), beside the plain input's floor
+      await driver.exec('document.activeElement?.blur(); return true');
+      const toFrames = (name, kk) => (count) => driver.execAsync(OP, [name, count ?? kk, 'frames']);
+      const painted = {};
+      for (const name of ['insert', 'remove', 'move', 'drag']) painted[name] = await rounds(thread, ROUNDS, k, toFrames(name, k));
+      await frames();
+      painted.paste = await rounds(thread, ROUNDS, 1, toFrames('paste', 1), () => driver.execAsync(UNPASTE));
+      await driver.exec(HELPERS);
+      const floor = await rounds(thread, ROUNDS, k, async (kk) => (await driver.execAsync('const [k, done] = arguments; window.__views.toFrames(k, true).then(done);', [kk])).second);
+      console.log(`\n${n} blocks, to the frame after the one that shows the change (wall / CPU ms, min / median):`);
+      for (const [name, r] of Object.entries(painted)) {
+        console.log(`  ${name.padEnd(8)} ${figure(r)}   difference to the plain input CPU ${(median(r.cpu) - median(floor.cpu)).toFixed(2)} ms`);
+      }
+      console.log(`  plain input ${figure(floor)}`);
     } catch (e) {
       // a size whose calls outlast the driver's limit is reported, not measured
       console.log(`${String(n).padStart(6)}  not measured: ${String(e.cause?.code ?? e.message).slice(0, 120)}`);

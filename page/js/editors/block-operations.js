@@ -351,10 +351,18 @@ export const expandAllBlocks = () => setAllCollapsed(false);
 
 export const getSelectedBlockIds = () => [...doc.selectedBlockIds];
 
-/** Marks the cards of the selected blocks (a card made later is marked then). */
-export function _renderBlockSelection() {
-  const list = globalThis.document?.getElementById('program-list');
+/**
+ * Marks the cards of the selected blocks (a card made later is marked then);
+ * with `made`, an element whose cards were just made, only those: no other
+ * card changed.
+ */
+export function _renderBlockSelection(made = null) {
   const ids = doc.selectedBlockIds;
+  if (made) {
+    for (const card of made.children) if (ids.has(card.dataset.blockId)) card.classList.add('asm-block--selected');
+    return;
+  }
+  const list = globalThis.document?.getElementById('program-list');
   for (const card of list?.querySelectorAll('.asm-block--selected') ?? []) {
     if (!ids.has(card.dataset.blockId)) card.classList.remove('asm-block--selected');
   }

@@ -13,9 +13,12 @@ const state = {
   owner: null,
   pointerOver: false,
   watching: false,
-  /** the field's box when last placed, and the frame that checks it */
+  /** the field's box when last placed */
   box: '',
-  frame: 0,
+  /** @type {IntersectionObserver|null} reports the field leaving that box */
+  moved: null,
+  /** @type {ResizeObserver|null} reports the field changing its size */
+  resized: null,
 };
 
 /** The items a field offers, kept by the card render for fields whose items are known at render. */
@@ -42,15 +45,39 @@ function place() {
   }
 }
 
-// The card around the field can move without a scroll (the list lays out
-// cards that come near the visible part): while open, each frame compares
-// the field's box with the one the dropdown was placed under.
+// The card around the field can move without a scroll: the list lays out
+// cards that come near the visible part, a card above it gains or loses a
+// line, a panel beside it is resized. Nothing runs while nothing moves: an
+// observer whose root is shrunk to the field's own box reports the field
+// leaving that box, another its size changing, the window its own resize;
+// each places the dropdown again and watches the new box.
 function follow() {
+  place();
+  watchBox();
+}
+
+/** Watches the box the field stands in now (a field not shown is watched by its size alone). */
+function watchBox(threshold = 1) {
+  state.moved?.disconnect();
+  state.moved = null;
   const { owner } = state;
-  if (!owner) return;
+  const view = owner?.ownerDocument.defaultView;
+  if (!owner || !view?.IntersectionObserver) return;
   const r = owner.getBoundingClientRect();
-  if (`${r.left},${r.bottom},${r.width}` !== state.box) place();
-  state.frame = owner.ownerDocument.defaultView.requestAnimationFrame(follow);
+  if (!r.width || !r.height) return;
+  const root = owner.ownerDocument.documentElement;
+  const inset = [r.top, root.clientWidth - r.right, root.clientHeight - r.bottom, r.left];
+  const rootMargin = inset.map((v) => `${-Math.floor(v)}px`).join(' ');
+  const observer = new view.IntersectionObserver((entries) => {
+    if (state.moved !== observer) return;
+    const b = owner.getBoundingClientRect();
+    const ratio = entries[entries.length - 1].intersectionRatio;
+    if (`${b.left},${b.bottom},${b.width}` !== state.box) follow();
+    // not moved: the part of the field its scrolling boxes let show is what a move changes
+    else if (Math.abs(ratio - threshold) > 1e-3) watchBox(ratio);
+  }, { rootMargin, threshold });
+  state.moved = observer;
+  observer.observe(owner);
 }
 
 function onOutsidePress(event) {
@@ -74,11 +101,23 @@ function watch(on) {
   d[method]('keydown', onKey, true);
   d[method]('focusout', onFocusOut, true);
   // scrolling anywhere (the list, the page) moves the field
-  d.defaultView?.[method]('scroll', place, true);
   const view = d.defaultView;
-  if (on && view?.requestAnimationFrame) state.frame = view.requestAnimationFrame(follow);
-  else if (!on && state.frame) view?.cancelAnimationFrame?.(state.frame);
-  if (!on) state.frame = 0;
+  view?.[method]('scroll', follow, true);
+  view?.[method]('resize', follow);
+  state.resized?.disconnect();
+  state.moved?.disconnect();
+  state.resized = null;
+  state.moved = null;
+  if (!on) return;
+  watchBox();
+  if (view?.ResizeObserver) {
+    let first = true;
+    state.resized = new view.ResizeObserver(() => {
+      if (first) first = false;
+      else follow();
+    });
+    state.resized.observe(state.owner);
+  }
 }
 
 function choose(event) {

@@ -118,7 +118,7 @@ function watcherOf(list) {
   if (view.watcher?.list !== list) {
     view.near = new Set();
     const io = new IO((entries) => {
-      let drew = false;
+      const drawn = [];
       // cards made or filled above the view grow from their estimated height to their own
       const near = entries.some((e) => e.isIntersecting);
       const held = near ? holdView(list) : null;
@@ -126,7 +126,7 @@ function watcherOf(list) {
       for (const e of entries) {
         // a box of far runs gives way to its runs, which the watcher reports on in turn
         if (e.isIntersecting && view.merged.has(e.target)) splitMerged(e.target);
-        else if (e.isIntersecting && view.lazy.has(e.target)) drew = drawLazyRun(e.target) || drew;
+        else if (e.isIntersecting && view.lazy.has(e.target) && drawLazyRun(e.target)) drawn.push(e.target);
         // a long list is watched by its runs of cards, a short one card by card
         const inRun = e.target.classList.contains('card-run');
         // a run near the view and starting above it is laid out here, where holdView makes up for
@@ -149,7 +149,7 @@ function watcherOf(list) {
         }
       }
       held?.();
-      if (drew) renderBlockSelection();
+      for (const run of drawn) renderBlockSelection(run);
     }, { root: list, rootMargin: NEAR_MARGIN });
     view.watcher = { list, io };
   }
@@ -512,9 +512,9 @@ function pasteRegionAfter(index) {
 
 // ---------------------------------------------------------------- selection
 
-/** Marks the selected cards. */
-export function renderBlockSelection() {
-  call('_renderBlockSelection');
+/** Marks the selected cards; with `made`, a run whose cards were just made, only those. */
+export function renderBlockSelection(made) {
+  call('_renderBlockSelection', made);
 }
 
 /** Selects a block from anywhere and highlights its listing lines. */
@@ -540,7 +540,7 @@ export function cardOfBlock(id) {
   // laid out at once, even far from view: the card is asked for to be scrolled to or focused,
   // and the browser gives no place to the new cards of a run it skips
   run.style.setProperty('content-visibility', 'visible');
-  renderBlockSelection();
+  renderBlockSelection(run);
   return view.cardById.get(id) ?? null;
 }
 

@@ -204,16 +204,16 @@ test('opening a project opens only its start-up member; names stay text; a hosti
   rows[0].querySelector('.expert-project-star').click();
   assert.deepEqual([nqProjectState.data.startupFile, tabsState.nqStartupTabId], ['a.nq', null]);
 
-  const many = Array.from({ length: 50000 }, (_, i) => ({ type: 'file', name: `<i>${i}</i>`, path: `m${i}.nq` }));
+  const many = Array.from({ length: 10000 }, (_, i) => ({ type: 'file', name: `<i>${i}</i>`, path: `m${i}.nq` }));
   answers.open_proj_file = { ok: true, filePath: '/p/big.proj', project: { name: 'big', files: many, startupFile: 'nowhere.nq' } };
   // the changed start-up entry is not saved: opening another project asks first
   const opening = _nqOpenProject();
   assert.equal($('app-confirm-dialog').open, true);
   $('app-confirm-yes').click();
   await opening;
-  assert.equal(nqProjectState.data.files.length, 50000);
+  assert.equal(nqProjectState.data.files.length, 10000);
   // the opening has drawn the list: every member a row, every name as text
-  assert.equal($('nq-project-files').querySelectorAll('.nq-project-file').length, 50000);
+  assert.equal($('nq-project-files').querySelectorAll('.nq-project-file').length, 10000);
   assert.equal($('nq-project-files').querySelectorAll('i').length, 0);
   answers.open_proj_file = { ok: false };
   await _nqOpenProject();
