@@ -69,19 +69,25 @@ export function toPageModule(words) {
   ].join('\n');
 }
 
+// Writes the module named on the command line; a wrong command line or an unreadable source is
+// told on the error output, with exit status 1.
 function main(argv) {
   const [folder, flag, out] = argv;
-  if (!folder || flag !== '--module' || !out) throw new Error('usage: words.mjs COMPILER_SOURCE_FOLDER --module OUT.js');
-  const temp = join(dirname(out), `.${process.pid}.tmp`);
-  writeFileSync(temp, toPageModule(compilerWords(folder)));
-  renameSync(temp, out);
+  if (!folder || flag !== '--module' || !out) return 'usage: words.mjs COMPILER_SOURCE_FOLDER --module OUT.js';
+  try {
+    const temp = join(dirname(out), `.${process.pid}.tmp`);
+    writeFileSync(temp, toPageModule(compilerWords(folder)));
+    renameSync(temp, out);
+    return '';
+  } catch (e) {
+    return e.message;
+  }
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
-  try {
-    main(process.argv.slice(2));
-  } catch (e) {
-    process.stderr.write(`${e.message}\n`);
-    process.exit(1);
+  const failure = main(process.argv.slice(2));
+  if (failure) {
+    process.stderr.write(`${failure}\n`);
+    process.exitCode = 1;
   }
 }
