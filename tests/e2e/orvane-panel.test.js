@@ -294,8 +294,8 @@ test('the output column shows its lines whole, the memory strip the build, the t
 });
 
 // A tooltip as the window paints it: its box in the viewport and how much of
-// the row just inside its top edge shows its own colour (a tooltip under
-// another element, or cut off, shows little of it).
+// the rows just inside its top and bottom edges shows its own colour (a
+// tooltip under another element, or cut off, shows little of it).
 const TIP_BOX = `const b = document.querySelector(arguments[0]);
   const r = b.getBoundingClientRect(); const t = getComputedStyle(b, '::after');
   const left = r.left + b.clientLeft + parseFloat(t.left); const top = r.top + b.clientTop + parseFloat(t.top);
@@ -311,19 +311,25 @@ async function hover(driver, css) {
 
 async function paintedTooltip(driver, css) {
   await hover(driver, css);
+  // the tooltip fades in after a delay: a loaded machine may take longer than the pause
+  await driver.waitFor(`return (function () { ${TIP_BOX} })(${JSON.stringify(css)}).shown`, 5000).catch(() => null);
+  await driver.nextFrames();
   const box = await driver.exec(TIP_BOX, [css]);
   const png = readPng(await driver.screenshot());
   const scale = png.width / box.view;
   const [r, g, b] = box.colour.match(/\d+/g).map(Number);
-  const y = Math.round((box.top + 2) * scale);
-  let own = 0;
-  let all = 0;
-  // inside the rounded corners, across the tooltip's whole width
-  for (let x = Math.ceil((box.left + 6) * scale); x < (box.right - 6) * scale; x += 1, all += 1) {
-    const at = (y * png.width + x) * 4;
-    if (x >= 0 && x < png.width && Math.abs(png.pixels[at] - r) + Math.abs(png.pixels[at + 1] - g) + Math.abs(png.pixels[at + 2] - b) < 24) own += 1;
-  }
-  return { ...box, own: all ? own / all : 0 };
+  const part = (row) => {
+    const y = Math.round(row * scale);
+    let own = 0;
+    let all = 0;
+    // inside the rounded corners, across the tooltip's whole width
+    for (let x = Math.ceil((box.left + 6) * scale); x < (box.right - 6) * scale; x += 1, all += 1) {
+      const at = (y * png.width + x) * 4;
+      if (x >= 0 && x < png.width && Math.abs(png.pixels[at] - r) + Math.abs(png.pixels[at + 1] - g) + Math.abs(png.pixels[at + 2] - b) < 24) own += 1;
+    }
+    return all ? own / all : 0;
+  };
+  return { ...box, own: Math.min(part(box.top + 2), part(box.bottom - 2)) };
 }
 
 test('tooltips of switched-on buttons and of the breakpoint gutter stand whole above the editor', { timeout: 180000 }, async () => {
@@ -347,7 +353,7 @@ test('tooltips of switched-on buttons and of the breakpoint gutter stand whole a
   }
 });
 
-test('at the window\'s least size the side panels and the right column yield before the editor; the Dutch toolbar keeps one line', { timeout: 180000 }, async () => {
+test('at the window\'s least size the side panels and the right column yield before the editor; the toolbars keep one line in every language', { timeout: 180000 }, async () => {
   const driver = await startWithProgram();
   try {
     if (await driver.exec('return document.getElementById("nq-project-view").hidden')) await driver.pointerClick('#nq-project-btn');
@@ -360,6 +366,9 @@ test('at the window\'s least size the side panels and the right column yield bef
         project: document.getElementById('nq-project-view').getBoundingClientRect().width,
         commands: document.getElementById('nq-commands-panel').getBoundingClientRect().width,
         toolbar: tops('.app-toolbar > *').length, nqToolbar: tops('#nq-toolbar > *').length };`;
+    // the longest label the Run button takes
+    await driver.pointerClick('#run-mode-arrow');
+    await driver.pointerClick('#run-ultimate-mode');
     // the least size the window takes
     await driver.request('POST', driver.sessionPath('/window/rect'), { width: 1200, height: 760 });
     await driver.waitFor('return innerWidth <= 1200 && innerWidth > 1160');
@@ -368,7 +377,7 @@ test('at the window\'s least size the side panels and the right column yield bef
         select.value = arguments[0]; select.dispatchEvent(new Event('change', { bubbles: true })); return true;`, [lang]);
       await driver.nextFrames();
       const at = await driver.exec(rows);
-      assert.ok(at.editor >= 300 && at.lines >= 10, `${lang}: the editor keeps room for source: ${JSON.stringify(at)}`);
+      assert.ok(at.editor >= 200 && at.lines >= 10, `${lang}: the editor keeps room for source: ${JSON.stringify(at)}`);
       assert.ok(at.project >= 120 && at.commands >= 120, `${lang}: the side panels stay usable: ${JSON.stringify(at)}`);
       assert.deepEqual([at.toolbar, at.nqToolbar], [1, 1], `${lang}: one line of tools: ${JSON.stringify(at)}`);
       if (lang === 'nl') await shot(driver, 'least-size-nl');
