@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"line 1: 'tab' is a word of the language: it cannot name a variable",
                      "line 5: unexpected 'end'"}},
         MessageCase{"WordsOfLanguageAsVariables",
-                    "var print = 1\nvar sprhit: word\nvar ok = 2",
+                    "var print = 1\nvar sprhit: word\nvar ok: int = 2",
                     {"line 1: 'print' is a word of the language: it cannot name a variable",
                      "line 2: 'sprhit' is a word of the language: it cannot name a variable"}},
         MessageCase{
