@@ -73,6 +73,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "var m = array(2, 3)\nprint m[1]\nprint m[1, 2, 3]",
                     {"line 3: array 'm' indexed with 3 dimensions but declared with 2"}},
         MessageCase{"Unexpected", "end", {"line 1: unexpected 'end'"}},
+        // said once at the declaration: the lines that then use the word as the variable are not
+        // told again, and the word keeps its own meaning
+        MessageCase{"WordOfLanguageAsVariable",
+                    "var tab = array_word(6)\ntab(0) = 5\ntab(1) = tab(0)\nprint tab(2)\nend",
+                    {"line 1: 'tab' is a word of the language: it cannot name a variable",
+                     "line 5: unexpected 'end'"}},
+        MessageCase{"WordsOfLanguageAsVariables",
+                    "var print = 1\nvar sprhit: word\nvar ok: int = 2",
+                    {"line 1: 'print' is a word of the language: it cannot name a variable",
+                     "line 2: 'sprhit' is a word of the language: it cannot name a variable"}},
         MessageCase{
             "UnexpectedLabels",
             "1.5\n$C000\n[\n<=\n{\nasm{}",

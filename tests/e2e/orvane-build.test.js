@@ -268,9 +268,11 @@ const EDITOR = `const f = document.getElementById('nq-editor');
   const st = getComputedStyle(f);
   const top = parseFloat(st.paddingTop) + (line - 1) * parseFloat(st.lineHeight);
   return { focused: document.activeElement === f, line, whole: f.value.slice(f.selectionStart, f.selectionEnd) === text,
-    inView: top >= f.scrollTop && top + parseFloat(st.lineHeight) <= f.scrollTop + f.clientHeight };`;
+    inView: top >= f.scrollTop && top + parseFloat(st.lineHeight) <= f.scrollTop + f.clientHeight,
+    status: document.getElementById('nq-cursor-pos').textContent };`;
 
-const atLine = (line) => ({ focused: true, line, whole: true, inView: true });
+// the status line names the selected line too
+const atLine = (line) => ({ focused: true, line, whole: true, inView: true, status: `Ln ${line}, Col 1` });
 // the list closed, the editor has the focus
 const FOCUSED = `return !document.getElementById('compile-error-dialog').open
   && document.activeElement === document.getElementById('nq-editor')`;
@@ -306,7 +308,7 @@ test('each error of the list and of the build output column takes the editor to 
     for (const [k, line] of ERROR_LINES.entries()) {
       await driver.pointerClick(`#compile-error-list li:nth-child(${k + 1})`);
       const at = await driver.exec(EDITOR);
-      assert.deepEqual([at.line, at.whole], [line, true], `entry ${k + 1}`);
+      assert.deepEqual([at.line, at.whole, at.status], [line, true, `Ln ${line}, Col 1`], `entry ${k + 1}`);
     }
     await driver.pointerClick('#compile-error-ok');
     await driver.waitFor(FOCUSED);
@@ -329,6 +331,89 @@ test('each error of the list and of the build output column takes the editor to 
       assert.deepEqual(await driver.exec(EDITOR), atLine(ERROR_LINES[k]), `output message ${k + 1}`);
     }
     await shot(driver, 'messages-output-column');
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});
+
+test('the disassembly pane shows the build of the tab shown, and nothing of a failed build', { timeout: 180000 }, async () => {
+  const home = makeTestHome();
+  homes.push(home);
+  const driver = await Driver.start({ env: home.env });
+  const pane = 'return document.getElementById("nq-disasm-output").textContent';
+  const HINT = 'Build the source to generate disassembly.';
+  try {
+    await driver.openReady();
+    await driver.click('#nq-mode-tb-btn');
+    await driver.pointerClick('#nq-autocomplete-btn');
+    await driver.pointerClick('#nq-disasm-btn');
+    await driver.click('#nq-editor');
+    await replaceSource(driver, FIXED);
+    await driver.pointerClick('#nq-build-btn');
+    await driver.waitFor('return document.getElementById("nq-build-output").textContent.startsWith("Build successful")');
+    assert.match(await driver.exec(pane), /^program_start:$/m);
+
+    // a new tab was never built: the pane says so, and the first tab's code comes back with it
+    await driver.pointerClick('#tab-new-btn');
+    await driver.waitFor('return document.querySelectorAll("#tab-strip .tab-item").length === 2');
+    assert.equal(await driver.exec(pane), HINT);
+    await shot(driver, 'disasm-new-tab');
+    await driver.pointerClick('#tab-strip .tab-item:first-child');
+    await driver.waitFor(`return (function () { ${pane} })().includes("program_start:")`);
+
+    // a failed build: the errors, and no disassembly of the broken image
+    await driver.click('#nq-editor');
+    await replaceSource(driver, BROKEN);
+    await driver.pointerClick('#nq-build-btn');
+    await driver.waitFor('return document.getElementById("compile-error-dialog").open');
+    await driver.pointerClick('#compile-error-ok');
+    assert.equal(await driver.exec(pane), HINT);
+    await shot(driver, 'disasm-failed-build');
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});
+
+test('a closed project leaves none of its subroutines in the symbol list', { timeout: 180000 }, async () => {
+  const home = makeTestHome();
+  homes.push(home);
+  const folder = join(home.root, 'game');
+  mkdirSync(folder, { recursive: true });
+  writeFileSync(join(folder, 'main.nq'), 'label start\nsub draw()\n  print "X"\nend\ncall draw()\n');
+  const proj = join(folder, 'game.proj');
+  writeFileSync(proj, JSON.stringify({ app: 'orvane', name: 'game', files: [{ type: 'file', name: 'main.nq', path: 'main.nq' }], startupFile: 'main.nq' }));
+  const dialogs = join(home.root, 'dialogs.json');
+  writeFileSync(dialogs, JSON.stringify([{ choose: proj }]));
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+  const symbols = 'return [...document.querySelectorAll("#nq-project-symbols .nq-symbol")].map((s) => s.textContent)';
+  try {
+    await driver.openReady();
+    await driver.click('#nq-mode-tb-btn');
+    if (await driver.exec('return document.getElementById("nq-project-view").hidden')) await driver.pointerClick('#nq-project-btn');
+    await driver.pointerClick('#nq-project-open-btn');
+    await driver.waitFor('return document.getElementById("nq-project-name").textContent === "game"');
+    await driver.waitFor(`return (function () { ${symbols} })().join() === "start,draw"`);
+
+    await driver.click('#control-menu-trigger');
+    await driver.waitFor('return document.getElementById("control-menu").open');
+    await driver.click('#menu-close-project');
+    const closed = 'return document.getElementById("nq-project-name").textContent === "No project"';
+    for (let asked = 0; !(await driver.exec(closed)); asked += 1) {
+      assert.ok(asked < 4, 'the project closes');
+      await driver.waitFor(`return document.getElementById("app-confirm-dialog").open || (function () { ${closed} })()`);
+      if (await driver.exec('return document.getElementById("app-confirm-dialog").open')) await driver.pointerClick('#app-confirm-yes');
+      await driver.nextFrames();
+    }
+    // the panel shown again lists what the source now in the editor declares
+    await driver.pointerClick('#nq-project-btn');
+    await driver.waitFor('return !document.getElementById("nq-project-view").hidden');
+    await driver.nextFrames();
+    const source = await driver.exec('return document.getElementById("nq-editor").value');
+    assert.doesNotMatch(source, /sub draw/);
+    assert.deepEqual(await driver.exec(symbols), []);
+    await shot(driver, 'project-closed-symbols');
   } finally {
     await driver.stop();
   }

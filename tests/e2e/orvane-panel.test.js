@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync, readFileSync, existsSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
+import { readPng } from './gfx-session.js';
 
 const bin = process.env.QUORVEL_BIN ?? 'build/host/quorvel';
 const artifacts = join(dirname(bin), 'e2e-artifacts');
@@ -218,6 +219,17 @@ const CLIPPED = `return ['nq-build-output', 'nq-disasm-output', 'nq-monitor-outp
 });`;
 
 // Where each toolbar button's tooltip would stand, and whether it shows.
+// A fresh window with the Orvane editor shown, holding the program above.
+async function startWithProgram() {
+  const home = makeTestHome();
+  homes.push(home);
+  const driver = await start(home);
+  await driver.click('#nq-mode-tb-btn');
+  await driver.execAsync(`const [text, done] = arguments;
+    import('./js/shell/hooks.js').then((h) => { h.call('_nqSetText', text); done(true); });`, [PROGRAM]);
+  return driver;
+}
+
 const TOOLTIPS = `return [...document.querySelectorAll('#nq-toolbar > button')].map((b) => {
   const r = b.getBoundingClientRect();
   const t = getComputedStyle(b, '::after');
@@ -226,13 +238,8 @@ const TOOLTIPS = `return [...document.querySelectorAll('#nq-toolbar > button')].
 });`;
 
 test('the output column shows its lines whole, the memory strip the build, the toolbar its glyphs and tooltips', { timeout: 180000 }, async () => {
-  const home = makeTestHome();
-  homes.push(home);
-  const driver = await start(home);
+  const driver = await startWithProgram();
   try {
-    await driver.click('#nq-mode-tb-btn');
-    await driver.execAsync(`const [text, done] = arguments;
-      import('./js/shell/hooks.js').then((h) => { h.call('_nqSetText', text); done(true); });`, [PROGRAM]);
     await driver.pointerClick('#nq-build-btn');
     await driver.waitFor('return document.getElementById("nq-build-output").textContent.startsWith("Build successful")');
     await driver.waitFor('return !document.getElementById("work-progress-dialog").open');
@@ -281,6 +288,100 @@ test('the output column shows its lines whole, the memory strip the build, the t
     const shown = (await driver.exec(TOOLTIPS)).filter((t) => t.shown).map((t) => t.id);
     assert.deepEqual(shown, ['nq-find-btn']);
     await shot(driver, 'one-tooltip');
+  } finally {
+    await stop(driver);
+  }
+});
+
+// A tooltip as the window paints it: its box in the viewport and how much of
+// the rows just inside its top and bottom edges shows its own colour (a
+// tooltip under another element, or cut off, shows little of it).
+const TIP_BOX = `const b = document.querySelector(arguments[0]);
+  const r = b.getBoundingClientRect(); const t = getComputedStyle(b, '::after');
+  const left = r.left + b.clientLeft + parseFloat(t.left); const top = r.top + b.clientTop + parseFloat(t.top);
+  return { left, top, right: left + parseFloat(t.width), bottom: top + parseFloat(t.height), colour: t.backgroundColor,
+    shown: t.visibility === 'visible' && t.opacity === '1', view: innerWidth };`;
+
+async function hover(driver, css) {
+  const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: css });
+  await driver.request('POST', driver.sessionPath('/actions'), { actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [{ type: 'pointerMove', duration: 30, origin: { [ELEMENT]: el[ELEMENT] }, x: 0, y: 0 }, { type: 'pause', duration: 700 }] }] });
+  await driver.request('DELETE', driver.sessionPath('/actions'));
+}
+
+async function paintedTooltip(driver, css) {
+  await hover(driver, css);
+  // the tooltip fades in after a delay: a loaded machine may take longer than the pause
+  await driver.waitFor(`return (function () { ${TIP_BOX} })(${JSON.stringify(css)}).shown`, 5000).catch(() => null);
+  await driver.nextFrames();
+  const box = await driver.exec(TIP_BOX, [css]);
+  const png = readPng(await driver.screenshot());
+  const scale = png.width / box.view;
+  const [r, g, b] = box.colour.match(/\d+/g).map(Number);
+  const part = (row) => {
+    const y = Math.round(row * scale);
+    let own = 0;
+    let all = 0;
+    // inside the rounded corners, across the tooltip's whole width
+    for (let x = Math.ceil((box.left + 6) * scale); x < (box.right - 6) * scale; x += 1, all += 1) {
+      const at = (y * png.width + x) * 4;
+      if (x >= 0 && x < png.width && Math.abs(png.pixels[at] - r) + Math.abs(png.pixels[at + 1] - g) + Math.abs(png.pixels[at + 2] - b) < 24) own += 1;
+    }
+    return all ? own / all : 0;
+  };
+  return { ...box, own: Math.min(part(box.top + 2), part(box.bottom - 2)) };
+}
+
+test('tooltips of switched-on buttons and of the breakpoint gutter stand whole above the editor', { timeout: 180000 }, async () => {
+  const driver = await startWithProgram();
+  try {
+    await driver.pointerClick('#nq-disasm-btn');
+    if (await driver.exec('return document.getElementById("nq-project-view").hidden')) await driver.pointerClick('#nq-project-btn');
+    const buttons = ['#nq-find-btn', '#nq-disasm-btn', '#nq-output-btn', '#nq-hl-btn', '#nq-autocomplete-btn', '#nq-lines-btn', '#nq-minimap-btn'];
+    for (const css of buttons) {
+      const tip = await paintedTooltip(driver, css);
+      assert.ok(tip.shown && tip.own > 0.9, `${css}: ${JSON.stringify(tip)}`);
+      if (css === '#nq-hl-btn') await shot(driver, 'tooltip-pressed');
+    }
+    // the gutter's tooltip beside the project panel: whole, inside the window
+    const gutter = '#nq-line-numbers-content .bp-toggle:nth-of-type(5)';
+    const tip = await paintedTooltip(driver, gutter);
+    assert.ok(tip.shown && tip.own > 0.9 && tip.left >= 0 && tip.right <= tip.view, `gutter: ${JSON.stringify(tip)}`);
+    await shot(driver, 'tooltip-gutter');
+  } finally {
+    await stop(driver);
+  }
+});
+
+test('at the window\'s least size the side panels and the right column yield before the editor; the toolbars keep one line in every language', { timeout: 180000 }, async () => {
+  const driver = await startWithProgram();
+  try {
+    if (await driver.exec('return document.getElementById("nq-project-view").hidden')) await driver.pointerClick('#nq-project-btn');
+    await driver.pointerClick('#nq-help-btn');
+    await driver.pointerClick('#nq-disasm-btn');
+    const rows = `const tops = (sel) => [...new Set([...document.querySelectorAll(sel)].filter((e) => e.offsetParent)
+      .map((e) => Math.round(e.getBoundingClientRect().top + e.getBoundingClientRect().height / 2)))];
+      const f = document.getElementById('nq-editor');
+      return { editor: f.clientWidth, lines: Math.floor(f.clientHeight / parseFloat(getComputedStyle(f).lineHeight)),
+        project: document.getElementById('nq-project-view').getBoundingClientRect().width,
+        commands: document.getElementById('nq-commands-panel').getBoundingClientRect().width,
+        toolbar: tops('.app-toolbar > *').length, nqToolbar: tops('#nq-toolbar > *').length };`;
+    // the longest label the Run button takes
+    await driver.pointerClick('#run-mode-arrow');
+    await driver.pointerClick('#run-ultimate-mode');
+    // the least size the window takes
+    await driver.request('POST', driver.sessionPath('/window/rect'), { width: 1200, height: 760 });
+    await driver.waitFor('return innerWidth <= 1200 && innerWidth > 1160');
+    for (const lang of ['en', 'nl', 'de', 'hu', 'es']) {
+      await driver.exec(`const select = document.getElementById('language-select');
+        select.value = arguments[0]; select.dispatchEvent(new Event('change', { bubbles: true })); return true;`, [lang]);
+      await driver.nextFrames();
+      const at = await driver.exec(rows);
+      assert.ok(at.editor >= 200 && at.lines >= 10, `${lang}: the editor keeps room for source: ${JSON.stringify(at)}`);
+      assert.ok(at.project >= 120 && at.commands >= 120, `${lang}: the side panels stay usable: ${JSON.stringify(at)}`);
+      assert.deepEqual([at.toolbar, at.nqToolbar], [1, 1], `${lang}: one line of tools: ${JSON.stringify(at)}`);
+      if (lang === 'nl') await shot(driver, 'least-size-nl');
+    }
   } finally {
     await stop(driver);
   }

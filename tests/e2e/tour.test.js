@@ -100,3 +100,28 @@ test('the ordinary tours by Next: each lit frame on its target, the menu held, t
     await driver.stop();
   }
 });
+
+test('the application tour started from the Orvane editor shows the block editor and lights its palette and lists', async () => {
+  const driver = await Driver.start({ env: home.env });
+  try {
+    await driver.openReady();
+    await driver.click('#nq-mode-tb-btn');
+    await driver.waitFor('return document.body.classList.contains("nq-mode")');
+    await openLesson(driver, 'app-tour');
+    assert.deepEqual(await driver.exec(`return [document.body.classList.contains('nq-mode'), document.getElementById('nq-panel').hidden]`),
+      [false, true], 'the Orvane editor gave way');
+    // the palette, its selectors and the lists, each lit where it stands
+    for (let step = 1; step <= 6; step += 1) {
+      await driver.pointerClick('#tour-next');
+      await atStep(driver, step);
+      const frame = await litFrame(driver, TOURS['app-tour'][step]);
+      assert.ok(frame?.fits, `step ${step + 1}: lit frame ${JSON.stringify(frame)}`);
+      if (step === 1) await shot(driver, 'tour-app-tour-from-orvane-2');
+    }
+    await driver.pointerClick('#tour-skip');
+    await driver.waitFor(`${STATE}.then((s) => !s.active)`);
+    assert.deepEqual(driver.consoleErrors(), []);
+  } finally {
+    await driver.stop();
+  }
+});

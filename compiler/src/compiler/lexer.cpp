@@ -131,6 +131,14 @@ std::string token_debug(const Token& token) {
     return out;
 }
 
+std::string_view keyword_word(TokenKind kind) {
+    std::string_view word;
+    for (const auto& [w, k] : keyword_table()) {
+        if (k == kind && (word.empty() || w < word)) word = w;
+    }
+    return word;
+}
+
 TokenKind keyword_kind(std::string_view word) {
     // Keywords are 2 to 12 characters long; other lengths never need a look-up.
     if (word.size() < 2 || word.size() > 12) return TokenKind::Ident;

@@ -42,4 +42,8 @@ class Lexer {
 // The keyword kind for a lower-cased word, or Ident when it is none.
 TokenKind keyword_kind(std::string_view word);
 
+// The word that gives a keyword kind (the first in alphabetical order of those that do), or ""
+// when no word of the keyword table gives it.
+std::string_view keyword_word(TokenKind kind);
+
 }  // namespace orvane

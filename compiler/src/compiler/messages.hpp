@@ -26,6 +26,10 @@ inline constexpr std::string_view kDimensionMismatch =
 // Statement dispatch, assignments and declarations. Texts handed to the parser's reject routine
 // name the statement's line.
 inline constexpr std::string_view kUnexpected = "unexpected {}";
+// A keyword where a declaration names its variable; the later lines that use the word as that
+// variable are not told again.
+inline constexpr std::string_view kWordOfLanguage =
+    "'{}' is a word of the language: it cannot name a variable";
 inline constexpr std::string_view kRejectExpectedFieldName = "expected field name after '.'";
 inline constexpr std::string_view kStructVarNeedsArray =
     "struct-typed var '{}' must be initialized with 'array(N)'";

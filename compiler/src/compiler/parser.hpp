@@ -245,6 +245,8 @@ class Parser {
     bool expr_overflow_ = false;
     int block_depth_ = 0;
     bool blocks_too_deep_ = false;
+    // Keywords a declaration tried to name a variable with: said once, at the declaration.
+    std::set<TokenKind> refused_names_;
 };
 
 }  // namespace orvane

@@ -1,4 +1,5 @@
 // Statement dispatch, assignments and declarations.
+#include "lexer.hpp"
 #include "parser.hpp"
 
 namespace orvane {
@@ -31,7 +32,9 @@ Expr Parser::arg() {
 
 std::optional<Stmt> Parser::unexpected() {
     const Token token = advance();
-    add(line_, msg::format(msg::kUnexpected, {token_label(token)}));
+    // a line that uses a refused name as its variable was told of at the declaration
+    if (!refused_names_.count(token.kind))
+        add(line_, msg::format(msg::kUnexpected, {token_label(token)}));
     skip_to_line_end();
     expect_newline();
     return std::nullopt;
@@ -393,8 +396,17 @@ std::optional<VarType> Parser::parse_scalar_type() {
 std::optional<Stmt> Parser::parse_var() {
     const Line line = line_;
     advance();
-    // A var without a name gives no statement; what stands there is read as the next one.
-    if (!at(K::Ident)) return std::nullopt;
+    // A keyword as the name is said once; any other var without a name gives no statement, and
+    // what stands there is read as the next one.
+    if (!at(K::Ident)) {
+        const std::string_view word = keyword_word(current().kind);
+        if (word.empty()) return std::nullopt;
+        refused_names_.insert(current().kind);
+        add(line, msg::format(msg::kWordOfLanguage, {word}));
+        skip_to_line_end();
+        expect_newline();
+        return std::nullopt;
+    }
     const Token name_token = advance();
     const std::string& name = name_token.text;
     declared.insert(name);

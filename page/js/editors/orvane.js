@@ -69,6 +69,9 @@ export const orvaneEditor = {
     _nqSetDirty(Boolean(tab.nqDirty));
     _nqSetBreakpointLines(listOf(tab.nqBreakpointLines));
     _nqRedraw();
+    // the panes show this tab's own last build, or their hints
+    _nqRenderMonitorAndDisasm();
+    _nqShowMemoryUsage();
   },
   startNew(tab) {
     tab.nqText = '';
@@ -79,6 +82,8 @@ export const orvaneEditor = {
     call('_nqSetText', '');
     _nqSetDirty(false);
     _nqRedraw();
+    _nqRenderMonitorAndDisasm();
+    _nqShowMemoryUsage();
     _nqFocus();
   },
   clear(tab) {

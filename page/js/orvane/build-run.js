@@ -12,7 +12,7 @@ import {
 import { tabsState } from '../docs/tabs.js';
 import { _nqBreakpointAddresses } from '../text/checks.js';
 import { _nqGetText, _nqGetFilePath, _nqGetBreakpointLines, _nqGotoLine } from './editor-view.js';
-import { nqMessageText, nqMessageLine } from './messages.js';
+import { nqMessageText, nqMessageLine, nqMessagesByLine } from './messages.js';
 import { nqCompilerMessage, nqCompilationFailed } from './compiler-messages.js';
 import { nqAsk } from './files.js';
 import {
@@ -129,7 +129,7 @@ async function compileWith({ source, sourcePath, label = null, showProgress = fa
   if (!response.ok) {
     hideWorkProgress();
     // each as shown, keeping the line it names
-    const errors = errorsOf(response).map((e) => ({ line: isRecord(e) ? e.line : null, text: nqCompilerMessage(e) }));
+    const errors = nqMessagesByLine(errorsOf(response)).map((e) => ({ line: isRecord(e) ? e.line : null, text: nqCompilerMessage(e) }));
     _nqSetBuildErrors(errors, lineCount(source));
     status(label === null ? tf('nqErrorCount', { n: errors.length }) : `${label}: ${tf('nqErrorCount', { n: errors.length })}`, true);
     const line = label === null ? nqMessageLine(errors[0], lineCount(source)) : -1;

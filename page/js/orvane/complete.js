@@ -1,11 +1,13 @@
 // Word completion of the Orvane editor: the word before the caret, the
 // candidates offered for it and where the popup goes.
 import { _NQ_KEYWORDS, _NQ_TYPES, _NQ_FUNCTIONS, nqCompletionDescriptions } from './words.js';
+import { NQ_COMPILER_WORDS } from './compiler-words.js';
 import { getCurrentLanguage, t } from '../shell/i18n.js';
 
 const MAX_CANDIDATES = 12;
 const WORD_BEFORE = /[A-Za-z_][A-Za-z0-9_]*\$?$/;
-const ALL_WORDS = [...new Set([..._NQ_KEYWORDS, ..._NQ_TYPES, ..._NQ_FUNCTIONS])].sort();
+// only what the compiler takes: the editor's sets also colour forms it refuses (sprite_hit, restore)
+const ALL_WORDS = [...new Set([..._NQ_KEYWORDS, ..._NQ_TYPES, ..._NQ_FUNCTIONS])].filter((w) => NQ_COMPILER_WORDS.has(w)).sort();
 // the descriptions of the language they were made in
 let descriptions = null;
 let descriptionsLanguage = '';

@@ -205,6 +205,8 @@ export function _nqGotoLine(lineIndex) {
     f.scrollTop = Math.max(0, top - f.clientHeight / 3);
   }
   _nqRefreshEditor();
+  // a selection set from here raises no event the status line follows
+  _nqUpdateCursor();
 }
 
 /** The status line's caret place: "Ln " line ", Col " column of the selection start, both from 1. */

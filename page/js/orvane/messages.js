@@ -19,3 +19,16 @@ export function nqMessageLine(entry, lineCount = Infinity) {
   if (!Number.isInteger(line)) return -1;
   return Math.max(0, Math.min(Math.max(0, line - 1), lineCount - 1));
 }
+
+const lineKey = (entry) => (entry && typeof entry === 'object' && Number.isInteger(entry.line) ? entry.line : Infinity);
+
+/**
+ * Messages in the order of the lines they name, as a reader goes through the
+ * source: those of one line keep their order, those naming none come last.
+ */
+export function nqMessagesByLine(messages) {
+  return [...messages].sort((a, b) => {
+    const [x, y] = [lineKey(a), lineKey(b)];
+    return x === y ? 0 : x < y ? -1 : 1;
+  });
+}

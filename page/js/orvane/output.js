@@ -14,9 +14,27 @@ import { nqMessageText, nqMessageLine } from './messages.js';
 import { mergeMemoryRanges } from '../asm/memory.js';
 import { renderMemoryMap } from '../views/memory-view.js';
 import { _nqGotoLine } from './editor-view.js';
+import { _getActiveTab } from '../docs/tabs.js';
 
-/** The last answer of the compile command, successful or not; null before the first build and after a project closes. */
-export const nqBuild = { last: null };
+// Each document keeps its own last build, so a tab never shows another tab's
+// code: the answer belongs to the tab that was active when it came.
+const builds = new WeakMap();
+const WITHOUT_TAB = {};
+const owner = () => _getActiveTab() ?? WITHOUT_TAB;
+
+/**
+ * The last answer of the compile command for the document shown, successful
+ * or not; null before its first build and after a project closes.
+ */
+export const nqBuild = {
+  get last() {
+    return builds.get(owner()) ?? null;
+  },
+  set last(response) {
+    if (response === null || response === undefined) builds.delete(owner());
+    else builds.set(owner(), response);
+  },
+};
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -152,9 +170,11 @@ const span = (cls, text) => `<span class="${cls}">${_nqEsc(text)}</span>`;
 
 /**
  * The disassembly lines of an answer as markup, or null when it holds no
- * code. Every four-digit operand address with a name shows the name.
+ * code or the build failed. Every four-digit operand address with a name shows the name.
  */
 export function nqDisassemblyMarkup(result, stub = null) {
+  // a failed build's image is not the program: its calls of what is missing go to $0000
+  if (result?.ok === false) return null;
   const map = result?.map;
   const code = list(map?.codeBytes);
   if (!code.length || !isNumber(map?.loadAddress)) return null;
@@ -187,6 +207,7 @@ export function _nqRenderDisassembly(result = nqBuild.last) {
 
 /** The monitor text of an answer: its start line (when shown) and code bytes; null without code. */
 export function nqMonitorText(result, stub = null) {
+  if (result?.ok === false) return null;
   const map = result?.map;
   const code = list(map?.codeBytes);
   if (!code.length || !isNumber(map?.loadAddress)) return null;

@@ -61,6 +61,8 @@ export function _nqApplyLeftViews(persist = true) {
   _nqSetToggle('nq-project-btn', project);
   _nqSetToggle('nq-help-btn', commands);
   if (commands) _nqRenderCommandReference(doc());
+  // the symbol list is not kept while hidden: shown again, it reads the source anew
+  if (project) call('_nqRenderProjectSymbols');
   if (persist) save();
 }
 

@@ -12,7 +12,7 @@ import { setPageChoice, settingControl } from '../shell/page-state.js';
 import { doClearProgram, isTabModified, _getActiveTab, _tabNew } from '../docs/tabs.js';
 import { _tutMarkDone } from './browser.js';
 import { syncMnemonicMenu, syncAddressingModes, handleAddressingChange, handleBaseChange, updateOperandField, renderMnemonicDescription } from '../editors/palette.js';
-import { setExpertMode } from '../editors/modes.js';
+import { setExpertMode, setOrvaneMode } from '../editors/modes.js';
 import { renderProgram } from '../views/block-list.js';
 import { renderAsmOutput } from '../views/listing.js';
 import { renderMemoryMap } from '../views/memory-view.js';
@@ -194,13 +194,20 @@ export const tourHoldsMenu = () => tour._tourMenuOpened && !tour._tourAllowOverl
 
 // ---------------------------------------------------------------- the palette presets and step actions
 
+// The tours and lessons point at the block editor's palette and lists: a text
+// or Orvane editor shown over them goes first (its source stays with its tab).
+function showBlockEditor() {
+  if (editorShown('expert')) setExpertMode(false);
+  if (editorShown('nq')) setOrvaneMode(false);
+}
+
 /**
  * Sets the palette as a step wants it: category, mnemonic, and the mode and
  * number base when given. A mode the mnemonic does not offer is left alone,
  * so the mode list keeps the mnemonic's own modes.
  */
 export function _tutorialSetPaletteSelection({ category, mnemonic, mode, base, operand = '' }) {
-  if (editorShown('expert')) setExpertMode(false);
+  showBlockEditor();
   const categorySelect = byId('category-select');
   const mnemonicSelect = byId('mnemonic-select');
   const modeSelect = byId('addressing-select');
@@ -254,7 +261,7 @@ function restackTour() {
 function prepareFirstLesson() {
   if (tour._tourPreparedLessonId === tour._tourLessonId) return;
   tour._tourPreparedLessonId = tour._tourLessonId;
-  if (editorShown('expert')) setExpertMode(false);
+  showBlockEditor();
   // a new empty program with no block selected, so the first block the user adds comes after the ORG;
   // unsaved work stays in its own tab, with its history, and the lesson gets a new tab
   const tab = _getActiveTab();
@@ -457,7 +464,7 @@ export function _tourStart(steps, lessonId, interactive = false) {
     if (tour._tourActive) _tourEnd();
     return;
   }
-  if (editorShown('expert')) setExpertMode(false);
+  showBlockEditor();
   unbindTarget();
   Object.assign(tour, {
     _tourActive: true,

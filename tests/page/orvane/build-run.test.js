@@ -85,6 +85,21 @@ test('an error selects the line it names; a past-the-end line is the last; a mes
   assert.equal($('nq-build-output').textContent, 'Compilation failed');
 });
 
+test('messages are listed by line, those of one line as they came and those of none last; the first listed is selected', async () => {
+  call('_nqSetText', Array.from({ length: 9 }, (_, k) => `line${k + 1}`).join('\n'));
+  // the compiler reports by stage: the parser's lines before the code generator's
+  answers.compile_orvane = { ok: false, errors: [
+    { line: 8, text: 'h' }, { line: 6, text: 'f' }, { line: null, text: 'no line' }, { line: 4, text: 'd1' },
+    { line: 2, text: 'b' }, { line: 5, text: 'e' }, { line: 4, text: 'd2' },
+  ] };
+  assert.equal(await _nqCompile(), null);
+  const want = ['line 2: b', 'line 4: d1', 'line 4: d2', 'line 5: e', 'line 6: f', 'line 8: h', 'no line'];
+  assert.deepEqual([...$('compile-error-list').querySelectorAll('li')].map((li) => li.textContent), want);
+  assert.equal($('nq-build-output').textContent, want.join('\n'));
+  assert.equal(selected(), 'line2');
+  $('compile-error-dialog').close();
+});
+
 test('a failing compile call is reported, answers null and leaves no progress dialog open', async () => {
   answers.compile_orvane = () => { throw 'compiler crashed'; };
   for (const compile of [() => _nqCompile(true), () => _nqCompileSource('print 1', '', 'main.nq')]) {

@@ -41,6 +41,7 @@ test('compiler messages in the interface language, the parts the compiler fills 
     // a part that is itself a message is translated too; hexadecimal parts stay
     ['nl', { line: 5, text: "zero page is full: no room for variable 'score'" }, "regel 5: de zeropage is vol: geen ruimte voor de variabele 'score'"],
     ['es', { line: 2, text: 'for: the end value is missing' }, 'línea 2: for: falta el valor final'],
+    ['de', { line: 1, text: "'tab' is a word of the language: it cannot name a variable" }, "Zeile 1: 'tab' ist ein Wort der Sprache: es kann keine Variable benennen"],
     ['de', { line: null, text: 'program too large: it ends at $1F0A2, beyond $FFFF' }, 'Programm zu groß: es endet bei $1F0A2, jenseits von $FFFF'],
     ['hu', { line: null, text: "map load: 'a.nqmap' has 10 bytes, expected 8 for 2x2 with colors" }, "map load: a(z) 'a.nqmap' 10 bájtos, 2x2 méretre színekkel 8 bájt kellene"],
     // the general form does not swallow a more particular one

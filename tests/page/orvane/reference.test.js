@@ -12,6 +12,8 @@ import {
 import { toPageModule, readRows, readExamples } from '../../../tools/orvane-manual/manual.mjs';
 import { nqCompletionCandidates } from '../../../page/js/orvane/complete.js';
 import { translationTable } from '../shell/page-fixture.js';
+import { lexerWords as readLexerWords, compilerWords, toPageModule as toWordsModule } from '../../../tools/orvane-words/words.mjs';
+import { NQ_COMPILER_WORDS } from '../../../page/js/orvane/compiler-words.js';
 
 const root = new URL('../../../', import.meta.url);
 const source = readFileSync(new URL('docs/manual/orvane-manual.ms', root), 'utf8');
@@ -129,18 +131,7 @@ test('the four word sets hold 125, 6, 41 and 56 words; getch and joy are keyword
 });
 
 // The compiler's words, read from its lexer: the plain keyword list and the renamed ones.
-function lexerWords() {
-  const text = readFileSync(new URL('compiler/src/compiler/lexer.cpp', root), 'utf8');
-  const plain = text.slice(text.indexOf('kPlainKeywords[] = {'), text.indexOf('static_assert(std::size(kPlainKeywords)'));
-  const renamed = text.slice(text.indexOf('renamed[] = {'), text.indexOf('for (const auto& [w, k] : renamed)'));
-  const quoted = (part) => [...part.matchAll(/"([^"]+)"/g)].map((m) => m[1]);
-  // words the lexer looks at by hand: "asm", and "print", "str", "chr" before a '#' or '$'
-  const byHand = text.split('\n').flatMap((line) => {
-    const suffix = line.match(/peek\(\) == '(.)'/)?.[1] ?? '';
-    return [...line.matchAll(/word == "(\w+)"/g)].map((m) => m[1] + suffix);
-  });
-  return new Set([...quoted(plain), ...quoted(renamed), ...byHand]);
-}
+const lexerWords = () => readLexerWords(readFileSync(new URL('compiler/src/compiler/lexer.cpp', root), 'utf8'));
 
 test('the editor\'s words the compiler does not know are the reviewed ones', () => {
   const known = lexerWords();
@@ -150,6 +141,30 @@ test('the editor\'s words the compiler does not know are the reviewed ones', () 
   // (show, hide, set and draw are words of the map and koala statements)
   const REVIEWED = ['restore', 'show', 'hide', 'set', 'draw', 'reu_present', 'sprite_hit', 'sprite_bg_hit'];
   assert.deepEqual([...new Set(unknown)].sort(), REVIEWED.sort());
+});
+
+test('completion offers only words the compiler takes, and the page\'s list of them is what the compiler\'s sources give', () => {
+  const module = readFileSync(new URL('page/js/orvane/compiler-words.js', root), 'utf8');
+  const words = compilerWords(new URL('compiler/src/compiler/', root).pathname);
+  assert.equal(module, toWordsModule(words), 'run the generator named in page/js/orvane/compiler-words.js');
+  // the statements' own words are known, the editor's refused forms are not
+  for (const word of ['show', 'draw', 'sprhit', 'print#', 'str$']) assert.ok(NQ_COMPILER_WORDS.has(word), word);
+  for (const word of ['sprite_hit', 'reu_present', 'restore']) assert.ok(!NQ_COMPILER_WORDS.has(word), word);
+  const offered = (typed) => nqCompletionCandidates(typed).map((c) => c.value);
+  const cases = [
+    // [typed, offered, never offered]
+    ['spr', ['sprbghit', 'sprdef', 'sprhit', 'sprite', 'sprite_frame', 'sprite_x', 'sprite_y'], []],
+    ['sprite_', ['sprite_frame', 'sprite_x', 'sprite_y'], ['sprite_hit', 'sprite_bg_hit']],
+    ['reu', ['reudet'], ['reu_present']],
+    ['res', ['resume'], ['restore']],
+  ];
+  for (const [typed, want, never] of cases) {
+    assert.deepEqual(offered(typed), want, typed);
+    for (const word of never) assert.ok(!offered(typed).includes(word), `${typed}: ${word}`);
+  }
+  for (const letters of ['ab', 'sp', 'ma', 'st', 're', 'pr', 'ch', 'wa']) {
+    for (const word of offered(letters)) assert.ok(NQ_COMPILER_WORDS.has(word), `${letters}: ${word}`);
+  }
 });
 
 test('the page module is what the manual\'s source gives', () => {
@@ -174,5 +189,41 @@ test('forms the compiler reads otherwise are marked in the printed list and neve
   assert.ok(examples.length >= 10);
   for (const { line, text } of examples) {
     assert.doesNotMatch(text, /turbo\s+(on|off)|reu_present|sprite_(bg_)?hit|\brestore\b/, `example at line ${line}`);
+  }
+});
+
+// what the compiled code does: the SID's frequency register counts in steps of
+// the PAL clock / 2^24; a sound's duration counts two raster wraps a frame
+const PAL_HZ_PER_STEP = 985248 / 16777216;
+
+test('the manual and the reference say what waitkey gives, what sound takes and that an irq on line 200 stops delay', () => {
+  const chapter = (title) => source.slice(source.indexOf(`.NH\n${title}`), source.indexOf('.NH', source.indexOf(`.NH\n${title}`) + 3));
+  // the chapters: each fact where the statement is described
+  const told = [
+    ['Sound and music', [/counted from 0/, /frequency register/, /half frames/]],
+    ['Interrupts and timing', [/line\s+200/, /\\f\[CR\]irq\\fP\s+on\s+line\s+200/]],
+    ['Keyboard, joystick and mouse', [/keyboard\s+matrix/, /Q gives 191/]],
+  ];
+  for (const [title, facts] of told) for (const fact of facts) assert.match(chapter(title), fact, title);
+  // the sound example sounds as the text says: concert A, 440 Hz, for about a second
+  const sounds = readExamples(chapter('Sound and music')).flatMap(({ text }) => [...text.matchAll(/^sound (\d+), (\d+), (\d+)$/gm)]);
+  assert.equal(sounds.length, 1);
+  const [, voice, value, halfFrames] = sounds[0].map(Number);
+  assert.match(chapter('Sound and music'), /concert A, 440\\~Hz/);
+  assert.ok(voice === 1 && /second voice/.test(chapter('Sound and music')), 'voice 1 is the second');
+  assert.ok(Math.abs(value * PAL_HZ_PER_STEP - 440) < 0.5, `${value} sounds at ${value * PAL_HZ_PER_STEP} Hz`);
+  assert.ok(Math.abs(halfFrames / 2 / 50 - 1) < 0.1, `${halfFrames} half frames is about a second`);
+  // the reference rows, in every language: the numbers that say it
+  const tables = translationTable();
+  const cases = [
+    ['waitkey', [/255/, /191/]],
+    ['sound', [/\b0\b/, /7493/, /440/, /\b100\b/]],
+    ['delay', [/\b200\b/, /\birq\b/]],
+    ['irq', [/\b200\b/, /\bdelay\b/]],
+  ];
+  for (const lang of ['hu', 'en', 'es', 'de', 'nl']) {
+    for (const [name, facts] of cases) {
+      for (const fact of facts) assert.match(tables[lang].nqCommandDescriptions[name], fact, `${lang} ${name}`);
+    }
   }
 });
