@@ -322,3 +322,15 @@ test('a data value that does not fit its field stops the build, never cut to its
     else assert.match(r.ok ? 'built' : r.error, error, name);
   }
 });
+
+test('a branch to "*" and a distance from it reaches that address, as 64tass reads it', () => {
+  const cases = [['*-1', [0xD0, 0xFD]], ['*+4', [0xD0, 0x02]], ['*', [0xD0, 0xFE]], ['*-$7E', [0xD0, 0x80]], ['*-$80', null], ['*+130', null], ['*-x', null]];
+  for (const [raw, bytes] of cases) {
+    resetDocument();
+    doc.program = [B.org('C000'), B.ins('BNE', 'relative', raw)];
+    parseUserMacros();
+    const r = assembleProgramToPrg(inputs());
+    if (bytes === null) assert.equal(r.ok, false, raw);
+    else assert.deepEqual([...r.bytes].slice(2), bytes, raw);
+  }
+});
