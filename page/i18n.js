@@ -1182,6 +1182,7 @@
     expertEditorPlaceholder: ["; Szakértő mód — ide írd a 6502 assembly kódot\n; * = $0801\n; start:\n;     LDA #$00\n;     STA $D020\n;     RTS", "; Expert mode — write 6502 assembly here\n; * = $0801\n; start:\n;     LDA #$00\n;     STA $D020\n;     RTS", "; Modo experto — escribe aquí ensamblador 6502\n; * = $0801\n; start:\n;     LDA #$00\n;     STA $D020\n;     RTS", "; Expertenmodus — hier 6502-Assembler schreiben\n; * = $0801\n; start:\n;     LDA #$00\n;     STA $D020\n;     RTS", "; Expertmodus — schrijf hier 6502-assembly\n; * = $0801\n; start:\n;     LDA #$00\n;     STA $D020\n;     RTS"],
     expertEditorLabel: ["Assembly forrás", "Assembly source", "Código fuente en ensamblador", "Assembler-Quelltext", "Assemblybron"],
     asmExportErrorWord: ["hiba", "error", "error", "Fehler", "fout"],
+    asmExportStartLine: ["BASIC indítósor", "BASIC start line", "línea de arranque BASIC", "BASIC-Startzeile", "BASIC-startregel"],
     nqNoMatchingCommands: ["Nincs egyező parancs", "No matching commands", "Ningún comando coincide", "Keine passenden Befehle", "Geen overeenkomende opdrachten"],
     nqNoCommandSelected: ["Nincs kiválasztott parancs", "No command selected", "Ningún comando seleccionado", "Kein Befehl ausgewählt", "Geen opdracht gekozen"],
     nqTryAnotherSearch: ["Próbálj más keresőszót.", "Try a different search term.", "Prueba otro término de búsqueda.", "Versuche einen anderen Suchbegriff.", "Probeer een andere zoekterm."],

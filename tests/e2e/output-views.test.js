@@ -82,6 +82,11 @@ test('output views, copying, build information, zoom and the minimap in the real
       writeFileSync(join(artifacts, `output-${mode}.png`), await driver.screenshot());
     }
     assert.equal(await driver.exec(visible('asm-output')), false);
+    // the ASM view's labels stand where the program file has them: behind the start line, as the monitor shows
+    await driver.click('.view-mode-tab[data-mode="asm"]');
+    assert.match(await driver.exec("return document.getElementById('asm-output').textContent"), /start: {2}; \$080D/);
+    writeFileSync(join(artifacts, 'output-asm-labels.png'), await driver.screenshot());
+    await driver.click('.view-mode-tab[data-mode="disasm"]');
     await type(driver, '.asm-block[data-index="3"] .block-operand', 'D021');
     assert.match(await driver.exec(shown('disasm-output')), /\$080F {2}8D 21 D0 {2}STA {2}\$D021/);
     assert.match(await driver.exec(shown('disasm-output')), new RegExp(`\\$C200 {2}; INCBIN "${EVIL.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}" \\(not loaded\\)`));

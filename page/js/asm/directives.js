@@ -8,7 +8,7 @@ import {
   resolveNumericOperand, resolveRelativeOperand, _resolveAnonymousLabel, resolveProgramNumericValue, parseAddressValue,
   evaluateFillExpression, textOf,
 } from './numbers.js';
-import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber } from './operands.js';
+import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber, byteListRangeError } from './operands.js';
 import { encodeTextMacro } from './text-codes.js';
 import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 import { ok, fail } from './macros/fields.js';
@@ -31,7 +31,8 @@ function byteList(block, labels) {
   if (missing.length) return { error: tf('byteMacroUnknownLabel', { name: missing[0] }) };
   const values = parseByteMacro(block.rawOperand, block.base || 'dec', labels);
   if (values.some((v) => !Number.isFinite(v))) return { error: tf('compileInvalidOperand', { mnemonic: block.mnemonic }) };
-  return { values };
+  const range = byteListRangeError(block.rawOperand, block.base || 'dec');
+  return range ? { error: range } : { values };
 }
 
 const numberOr = (text, labels, base, dflt) => resolveProgramNumericValue(String(text ?? '').trim() || dflt, labels, base) ?? Number(dflt);
@@ -93,6 +94,8 @@ export function encodeWord(line) {
   const b = line.block;
   const values = parseWordMacro(b.rawOperand, b.base || 'dec');
   if (values.some((v) => !Number.isFinite(v))) return fail(tf('compileInvalidOperand', { mnemonic: b.mnemonic }));
+  // a word is written whole or not at all
+  if (values.some((v) => v < 0 || v > 0xFFFF)) return fail(t('everyWordMacroElementMustBeBetween0And65'));
   return ok(values.flatMap((w) => [byte(w), byte(Math.floor(w / 256))]));
 }
 

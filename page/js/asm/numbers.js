@@ -962,6 +962,15 @@ export function resolveRelativeOperand(block, address, labels) {
   const raw = textOf(block?.rawOperand).trim();
   const mnemonic = block?.mnemonic ?? '';
   if (raw === '*') return { ok: true, value: 0xFE };
+  // "*" and a distance from it, as "*-1" or "*+$10": the branch's own address is "*"
+  const here = /^\*\s*([+-].*)$/.exec(raw);
+  if (here) {
+    const target = _evalAsmExpression(`${address}${here[1]}`, labels);
+    if (typeof target !== 'number' || !Number.isFinite(target)) return { ok: false, error: tf('branchOperandInvalid', { mnemonic }) };
+    const off = target - (address + 2);
+    if (off < -128 || off > 127) return { ok: false, error: tf('branchTargetOutOfRange', { mnemonic }) };
+    return { ok: true, value: off & 0xFF };
+  }
   if (raw !== '' && has(labels, raw)) {
     const off = labels.get(raw) - (address + 2);
     if (off < -128 || off > 127) return { ok: false, error: tf('branchLabelTooFar', { label: raw, mnemonic }) };

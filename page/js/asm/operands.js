@@ -259,6 +259,22 @@ export function validateByteMacro(raw, base = 'dec') {
   return '';
 }
 
+/**
+ * The message for a value of a byte list (BYTE, DATA, RAWBYTES) that is a
+ * number or a CONST and does not fit a byte, "" when every such value fits:
+ * a build writes no value cut to its low byte. A label's low byte and an
+ * expression are the list's own to take.
+ */
+export function byteListRangeError(raw, base = 'dec') {
+  for (const el of splitList(raw)) {
+    let v = null;
+    if (/^%[01]+$/.test(el) || /^\$[0-9a-fA-F]+$/.test(el) || /^0[xX][0-9a-fA-F]+$/.test(el) || bareDigits(el, base)) v = parseNumberByBase(el, base);
+    else if (isIdentifier(el)) v = resolveProgramConstValue(el);
+    if (v !== null && !inRange(v, 0, 255)) return t('everyByteMacroElementMustBeAByteBetween0');
+  }
+  return '';
+}
+
 export function validateWordMacro(raw, base = 'dec') {
   const items = splitList(raw);
   if (blank(raw) || items.length === 0) return t('wordMacroNeedsAtLeastOne16BitValue');

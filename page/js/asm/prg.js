@@ -87,6 +87,24 @@ export function isEncodedLine(line) {
   return !((b._fromMacroDef || b._macroSourceBlock) && hasMacroPlaceholder(b.rawOperand));
 }
 
+/**
+ * The data the program file carries at addresses of its own, in the order the
+ * build writes it (a later chunk overwrites an earlier one where they meet):
+ * the placed lines' data, then the shared DELAY routine. Each chunk is
+ * {address, bytes, line}; the routine's has no line.
+ */
+export function placedDataChunks(layout, labels) {
+  const placed = layout.lines.filter((line) => !line.conditionallySkipped && line.kind !== null && PLACED_KINDS.has(kindOf(line)));
+  return withDelayRoutine(placedChunks(placed, labels), labels);
+}
+
+function withDelayRoutine(chunks, labels) {
+  // the label is there only when a DELAY line is and the routine has room
+  const h = labels.get(DELAY_HELPER_LABEL);
+  if (typeof h === 'number') chunks.push({ address: h, bytes: buildDelayHelperBytes(h), line: null });
+  return chunks;
+}
+
 /** The data of the placed lines (found by the encoding pass), each at its own address. */
 function placedChunks(placed, labels) {
   const chunks = [];
@@ -95,18 +113,18 @@ function placedChunks(placed, labels) {
     const b = line.block;
     if (kind === 'isRawBytesMacro') {
       const values = parseByteMacro(b.rawOperand, b.base || 'dec', labels);
-      chunks.push({ address: parseAddressValue(b.rawBytesAddress, labels) ?? 0xC000, bytes: values.map((v) => (Math.trunc(v) | 0) & 0xFF) });
+      chunks.push({ address: parseAddressValue(b.rawBytesAddress, labels) ?? 0xC000, bytes: values.map((v) => (Math.trunc(v) | 0) & 0xFF), line });
     } else if (kind === 'isRawTextMacro') {
-      chunks.push({ address: parseAddressValue(b.rawTextAddress, labels) ?? 0xC000, bytes: offsetScreenCodes(b) });
+      chunks.push({ address: parseAddressValue(b.rawTextAddress, labels) ?? 0xC000, bytes: offsetScreenCodes(b), line });
     } else if (kind === 'isPetsciiMacro') {
       const bytes = encodePetsciiMacro(b.rawOperand, b.petsciiCharset || 'upper');
       if (b.petsciiNullTerminated) bytes.push(0);
-      chunks.push({ address: parseAddressValue(b.petsciiAddress, labels) ?? 0xC000, bytes });
+      chunks.push({ address: parseAddressValue(b.petsciiAddress, labels) ?? 0xC000, bytes, line });
     } else if (kind === 'isIncBinMacro') {
-      chunks.push({ address: parseAddressValue(b.incBinAddress) ?? 0xC000, bytes: Array.isArray(b.incBinBytes) ? b.incBinBytes : [] });
+      chunks.push({ address: parseAddressValue(b.incBinAddress) ?? 0xC000, bytes: Array.isArray(b.incBinBytes) ? b.incBinBytes : [], line });
     } else {
       const address = sidDataAddress(b);
-      if (address > 0 && Array.isArray(b.sidBytes)) chunks.push({ address, bytes: b.sidBytes });
+      if (address > 0 && Array.isArray(b.sidBytes)) chunks.push({ address, bytes: b.sidBytes, line });
     }
   }
   return chunks.filter((c) => c.bytes.length > 0);
@@ -206,10 +224,7 @@ function assemble(inputs, originOverride) {
     });
   }
 
-  const chunks = placedChunks(st.placed, labels);
-  // the label is there only when a DELAY line is and the routine has room
-  const h = labels.get(DELAY_HELPER_LABEL);
-  if (typeof h === 'number') chunks.push({ address: h, bytes: buildDelayHelperBytes(h) });
+  const chunks = withDelayRoutine(placedChunks(st.placed, labels), labels);
   for (const { b, position, message } of withoutFile.values()) errors.push({ position: -1, ...blockEntry(tags, b, position, message) });
   if (errors.length) return failure(errors.sort((x, y) => x.position - y.position).map(({ position, ...entry }) => entry));
 
@@ -333,22 +348,41 @@ function builtStartLine(prg) {
   return findOwnStartLine(Array.from(prg.subarray(from, from + MOST_START_LINE_BYTES)))?.sysAddress ?? null;
 }
 
+/**
+ * How the autostart build lays a program out: the origin its code is built
+ * at, and the start line it puts in front (the line's file, load address
+ * first) or null, when the program has its own (`own`) or the setting is off.
+ */
+export function autostartPlan(program, basicSys = true, ownLine = _programHasEmbeddedBasicAutostart(program)) {
+  const origin = parseOriginValue(program).value;
+  // `sysAddress` of a line of the program's own is null while its digits are known only after assembly
+  if (ownLine) return { origin, startLine: null, sysAddress: _getEmbeddedBasicSysAddress(program), own: true };
+  if (!basicSys) return { origin: runAddressWithoutBasic(origin), startLine: null, sysAddress: null };
+  const sys = getSysAddressForOrigin(origin);
+  return { origin: sys, startLine: buildBasicSysStub(sys), sysAddress: sys };
+}
+
 /** The autostart build of a program; `options.basicSys` (on when absent) adds the BASIC start line. */
 export function _buildAutostartPrgCore(inputs) {
   const basicSys = inputs?.options?.basicSys ?? true;
-  const origin = parseOriginValue(inputs.program).value;
-  if (_programHasEmbeddedBasicAutostart(inputs.program)) {
+  let plan = autostartPlan(inputs.program, basicSys);
+  if (plan.own) {
     // built unchanged; the address is read from the bytes, where expressions and labels have their values
-    const r = assembleProgramToPrg(inputs, origin);
+    const r = assembleProgramToPrg(inputs, plan.origin);
     if (!r.ok) return r;
-    const sys = builtStartLine(r.bytes) ?? _getEmbeddedBasicSysAddress(inputs.program);
+    const sys = builtStartLine(r.bytes) ?? plan.sysAddress;
     if (sys !== null) return { ...r, sysAddress: sys };
+    // the bytes at $0801 are no start line after all: the program is built as any other
+    plan = autostartPlan(inputs.program, basicSys, false);
   }
-  if (!basicSys) return assembleProgramToPrg(inputs, runAddressWithoutBasic(origin));
-  const sys = getSysAddressForOrigin(origin);
+  if (!plan.startLine) {
+    const r = assembleProgramToPrg(inputs, plan.origin);
+    return r.ok && plan.sysAddress !== null ? { ...r, sysAddress: plan.sysAddress } : r;
+  }
+  const sys = plan.origin;
   const code = assembleProgramToPrg(inputs, sys);
   if (!code.ok) return code;
-  const stub = buildBasicSysStub(sys);
+  const stub = plan.startLine;
   const stubEnd = 0x0801 + stub.length - 2;
   const load = code.bytes[0] | (code.bytes[1] << 8);
   const image = code.bytes.subarray(2);

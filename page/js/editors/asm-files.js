@@ -29,6 +29,7 @@ import { nextTask, afterNextFrame } from '../shell/tasks.js';
 import { _historyResetCurrent } from '../docs/history.js';
 import { closeControlMenu } from '../shell/menu.js';
 import { renderProgram } from '../views/block-list.js';
+import { basicSysEnabled } from '../views/origin-preview.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -53,7 +54,10 @@ export const _expertAsmFilePath = () => asmPaths.get(_getActiveTab()?.id) ?? '';
 
 /** The export text of `program` as it stands. */
 export function _buildUniversalAsmExportText() {
-  return buildAsmExportText(getProgram(), getUserMacros(), { version: pageState.appVersionText || 'v?', remoteTitle: t('remoteMemoryData'), errorWord: t('asmExportErrorWord') });
+  return buildAsmExportText(getProgram(), getUserMacros(), {
+    version: pageState.appVersionText || 'v?', remoteTitle: t('remoteMemoryData'), startLineTitle: t('asmExportStartLine'),
+    errorWord: t('asmExportErrorWord'), basicSys: basicSysEnabled(),
+  });
 }
 
 /** The export text of the document; in the text editor of the program its text describes. */

@@ -443,19 +443,22 @@ export function copyLineBlocks(perLine) {
 /**
  * A DATA or RAWBYTES list is read in hex, where a bare word of hex digits is
  * a number. The writer gives a list of another base "$" before each number
- * and writes its names as they stand, so a list whose every bare word of hex
- * digits is a name the text defines, and one at least, reads those words as
- * the names: it is taken in decimal, where a bare word is a name (the
- * numbers keep their "$").
+ * and writes its names as they stand, so a bare word of hex digits that
+ * begins with a letter and is a name the text defines is read as that name:
+ * the list is taken in decimal, where a bare word is a name, and its bare
+ * numbers get the "$" that keeps them hex.
  */
 function keepNamesInLists(blocks) {
   let names = null;
   for (const b of blocks) {
     if (!(b.isDataMacro || b.isRawBytesMacro) || b.base !== 'hex') continue;
-    const bare = String(b.rawOperand ?? '').split(',').map((p) => p.trim()).filter((p) => HEX_ONLY.test(p));
-    if (!bare.some((p) => /^[A-Za-z_]/.test(p))) continue;
+    const pieces = String(b.rawOperand ?? '').split(',').map((p) => p.trim());
+    if (!pieces.some((p) => HEX_ONLY.test(p) && /^[A-Za-z_]/.test(p))) continue;
     names ??= _expertDefinedNames(blocks);
-    if (bare.every((p) => names.has(p))) b.base = 'dec';
+    const isName = (p) => /^[A-Za-z_]/.test(p) && names.has(p);
+    if (!pieces.some((p) => HEX_ONLY.test(p) && isName(p))) continue;
+    const list = pieces.map((p) => (HEX_ONLY.test(p) && !isName(p) ? `$${p.toUpperCase()}` : p)).join(', ');
+    Object.assign(b, { rawOperand: list, operand: list, base: 'dec' });
   }
 }
 

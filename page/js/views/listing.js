@@ -5,12 +5,14 @@
 
 import { doc } from '../model/state.js';
 import { getMemoryUsage, placesData } from '../asm/memory.js';
-import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
+import { noteProgramChange, sharedAssembly, regionCommentsEnabled, activeAssemblyInputs } from './assembly-inputs.js';
 import { buildListing, listingInSteps, updateListing, emptyListingText } from './listing-text.js';
 import { nextTask } from '../shell/tasks.js';
 import { renderMemoryMap } from './memory-view.js';
 import { placedSections } from './placed-sections.js';
 import { renderMonitorAndDisasm } from './output-panes.js';
+import { codeOriginOf } from './disasm-text.js';
+import { basicSysEnabled } from './origin-preview.js';
 
 export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
 
@@ -423,6 +425,13 @@ export function noteBlockEdited(block) {
   if (block && typeof block === 'object') edited.add(block);
 }
 
+/** The assembly the listing shows: placed where the program file has the code (behind the start line, or off $0801 without it). */
+const listedAssembly = () => {
+  const { program } = activeAssemblyInputs();
+  // an empty program lists its own origin (the start of the text that will come)
+  return sharedAssembly(program.length ? codeOriginOf(program, basicSysEnabled()) : null);
+};
+
 /**
  * Rebuilds the listing, its index, the highlight, the monitor, the
  * disassembly and the memory map. `inPlace` tells that since the last
@@ -436,7 +445,7 @@ export function renderAsmOutput(inPlace = false) {
   edited = new Set();
   renders += 1;
   noteProgramChange(inPlace === true ? changed : null);
-  const assembly = sharedAssembly();
+  const assembly = listedAssembly();
   if (!doc.program.length) {
     showEmpty(assembly);
     return;
@@ -465,7 +474,7 @@ export async function renderAsmOutputInSteps(linesPerTask = LINES_PER_TASK) {
   // a refresh made meanwhile lists the whole program, not the lines changed since the listing shown
   lastListing = null;
   noteProgramChange(null);
-  const assembly = sharedAssembly();
+  const assembly = listedAssembly();
   if (!doc.program.length) {
     showEmpty(assembly);
     return true;
@@ -474,7 +483,7 @@ export async function renderAsmOutputInSteps(linesPerTask = LINES_PER_TASK) {
   let listing = steps.step(linesPerTask);
   while (!listing) {
     await nextTask();
-    if (renders !== own || edited.size || sharedAssembly() !== assembly) return false;
+    if (renders !== own || edited.size || listedAssembly() !== assembly) return false;
     listing = steps.step(linesPerTask);
   }
   holdListingScroll(() => showListing(listing, assembly, changed));
@@ -505,7 +514,9 @@ function showListing(listing, assembly, changed) {
   }
   renderMonitorAndDisasm();
   // no code byte moved and no placed data changed: the memory in use is as it was
-  lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(assembly.layout, assembly.labels, placedSections(assembly));
+  // the memory map reads the program at its declared origin
+  const own = sharedAssembly();
+  lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(own.layout, own.labels, placedSections(own));
   renderMemoryMap(lastUsage);
 }
 

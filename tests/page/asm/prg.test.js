@@ -352,3 +352,35 @@ describe('memory usage', () => {
   });
 });
 
+
+test('a data value that does not fit its field stops the build, never cut to its low bits', () => {
+  const cases = [
+    ['BYTE 300 in decimal', B.bytes('1,300', 'dec'), /byte between 0 and 255/],
+    ['BYTE 1FF in hex', B.bytes('1FF', 'hex'), /byte between 0 and 255/],
+    ['BYTE a CONST above a byte', B.bytes('1,big', 'dec'), /byte between 0 and 255/],
+    ['DATA 256', B.data('256', 'C100', 'dec'), /byte between 0 and 255/],
+    ['RAWBYTES $100', B.rawBytes('$100', 'C100', 'dec'), /byte between 0 and 255/],
+    ['WORD 65536', B.words('65536', 'dec'), /between 0 and 65/],
+    ['BYTE that fits, a label\'s low byte', B.bytes('255,<start,start', 'dec'), null],
+  ];
+  for (const [name, block, error] of cases) {
+    resetDocument();
+    doc.program = [B.org('C000'), B.constant('big', '0123'), B.label('start'), block, B.ins('RTS')];
+    parseUserMacros();
+    const r = assembleProgramToPrg(inputs());
+    if (error === null) assert.ok(r.ok, name);
+    else assert.match(r.ok ? 'built' : r.error, error, name);
+  }
+});
+
+test('a branch to "*" and a distance from it reaches that address, as 64tass reads it', () => {
+  const cases = [['*-1', [0xD0, 0xFD]], ['*+4', [0xD0, 0x02]], ['*', [0xD0, 0xFE]], ['*-$7E', [0xD0, 0x80]], ['*-$80', null], ['*+130', null], ['*-x', null]];
+  for (const [raw, bytes] of cases) {
+    resetDocument();
+    doc.program = [B.org('C000'), B.ins('BNE', 'relative', raw)];
+    parseUserMacros();
+    const r = assembleProgramToPrg(inputs());
+    if (bytes === null) assert.equal(r.ok, false, raw);
+    else assert.deepEqual([...r.bytes].slice(2), bytes, raw);
+  }
+});

@@ -167,3 +167,19 @@ test('a dotted word no form knows is an unknown directive; another assembler\'s 
     assert.deepEqual([b.isByteMacro, b.rawOperand], [true, bytes], line);
   }
 });
+
+test('a DATA or RAWBYTES list reads a bare word the text defines as that name, its numbers staying hex', () => {
+  const cases = [
+    // the name beside numbers: the numbers keep their hex value, the name is the CONST, never $BAD
+    ['.data $C000, 10, bad', { rawOperand: '$10, bad', base: 'dec' }],
+    ['.data $C000, bad, $0A', { rawOperand: 'bad, $0A', base: 'dec' }],
+    ['.rawbytes $C000, ff, bad, 7', { rawOperand: '$FF, bad, $7', base: 'dec' }],
+    // hex digits no line defines are a number
+    ['.data $C000, 10, bee', { rawOperand: '10, bee', base: 'hex' }],
+    ['.data $C000, 10, 20', { rawOperand: '10, 20', base: 'hex' }],
+  ];
+  for (const [line, want] of cases) {
+    const [, b] = parseExpertText(`.const bad = $05\n${line}`);
+    assert.deepEqual({ rawOperand: b.rawOperand, base: b.base }, want, line);
+  }
+});

@@ -419,3 +419,25 @@ describe('colouring', () => {
       '<span class="asm-tok-comment">; &lt;img src=x onerror=alert(1)&gt; &amp; "q"</span>');
   });
 });
+
+test('the listing gives labels the addresses of the program file: behind the start line, or at $C000 without it', async () => {
+  const { pageState } = await import('../../../page/js/shell/page-state.js');
+  const was = pageState.basicSys;
+  const cases = [
+    // the start line takes $0801-$080C: the code and its labels start at $080D
+    [true, [B.org('0801'), B.label('loop'), B.ins('LDA', 'immediate', '00'), B.label('msg'), B.bytes('1')], ['loop:  ; $080D', 'msg:  ; $080F']],
+    [false, [B.org('0801'), B.label('loop'), B.ins('RTS')], ['loop:  ; $C000']],
+    [true, [B.org('C000'), B.label('loop'), B.ins('RTS')], ['loop:  ; $C000']],
+  ];
+  try {
+    for (const [basicSys, blocks, want] of cases) {
+      pageState.basicSys = basicSys;
+      setProgram(blocks);
+      renderAsmOutput();
+      assert.deepEqual(getAsmPlainText().split('\n').filter((l) => /^\w+:/.test(l)), want, `start line ${basicSys ? 'on' : 'off'}`);
+    }
+  } finally {
+    pageState.basicSys = was;
+    doc.program = [];
+  }
+});
