@@ -13,7 +13,7 @@ import { shownEditor, editorShown } from '../shell/editors.js';
 import { bridgeMethod, editorSettings, resetsWithPage } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { _expertSetStatus, _expertSetBreakpointLines } from '../text/editor-view.js';
+import { _expertSetStatus, _expertTell, _expertSetBreakpointLines } from '../text/editor-view.js';
 import {
   tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabClose, _tabHasContent,
   _closeAllTabsWithConfirm, _closeTabsWithConfirm, closeProjectQuestion, markTabClean, renderTabBar, updateWindowTitle,
@@ -244,12 +244,13 @@ export async function _expertOpenProject() {
   // a start-up file outside the project's folder waits for the user's click on it
   const outside = startup ? memberOutsidePath(startup) : null;
   const failed = startup && outside === null ? await openMember(startup) : null;
+  // told after the check of the emptied editor, which would write over it
   if (outside !== null) {
-    status(`${opened}. ${tf('projStartupOutside', { name: str(startup.name), path: outside })}`, 'error');
+    _expertTell(`${opened}. ${tf('projStartupOutside', { name: str(startup.name), path: outside })}`, 'error');
   } else if (failed !== null) {
-    status(`${opened}. ${tf('projStartupNotOpened', { name: str(startup.name), error: failed })}`, 'error');
+    _expertTell(`${opened}. ${tf('projStartupNotOpened', { name: str(startup.name), error: failed })}`, 'error');
   } else {
-    status(opened, 'ok');
+    _expertTell(opened, 'ok');
   }
 }
 
