@@ -184,6 +184,18 @@ std::string recordingC1541(const fs::path& log, const std::string& then) {
            "printf '%s\\n' \"$@\" > \"" + log.string() + "/argv\"\ncopy \"$@\"\n" + then;
 }
 
+// run_d64 of two files through the stand-in that records its command line in
+// `log`, with `name` as the disk's name or as the second file's.
+json runWithName(DiskHost& host, const fs::path& log, const std::string& name, bool asDisk) {
+    fs::create_directories(log);
+    host.scriptedC1541(recordingC1541(log, "exec '" + (kViceDir / "c1541").string() + "' \"$@\""));
+    json payload = {{"files",
+                     {{{"name", "first"}, {"bytes", kPrg}},
+                      {{"name", asDisk ? "second" : name}, {"bytes", {1, 2}}}}}};
+    if (asDisk) payload["diskName"] = name;
+    return host.answer("run_d64", payload);
+}
+
 TEST(RunD64, BuildsTheImageAndStartsViceFromDrive8) {
     DiskHost host;
     const fs::path log = host.dir.path / "c1541-log";
@@ -352,14 +364,7 @@ TEST(DiskNames, HostileNamesNeverBecomeC1541CommandsOrDosSpecials) {
             SCOPED_TRACE((asDisk ? "disk name " : "file name ") + quotedText(c.name));
             DiskHost host;
             const fs::path log = host.dir.path / "c1541-log";
-            fs::create_directories(log);
-            host.scriptedC1541(
-                recordingC1541(log, "exec '" + (kViceDir / "c1541").string() + "' \"$@\""));
-            json payload = {{"files",
-                             {{{"name", "first"}, {"bytes", kPrg}},
-                              {{"name", asDisk ? "second" : c.name}, {"bytes", {1, 2}}}}}};
-            if (asDisk) payload["diskName"] = c.name;
-            const json answer = host.answer("run_d64", payload);
+            const json answer = runWithName(host, log, c.name, asDisk);
             if (*c.refusal) {
                 const std::string shown = quotedText(sanitizeDiskName(c.name));
                 EXPECT_EQ(
@@ -421,14 +426,7 @@ TEST(DiskNames, NamesTheDrivesDosReadsAsSpecialsAreRefused) {
             SCOPED_TRACE(std::string(c.what) + (asDisk ? " as the disk name" : " as a file name"));
             DiskHost host;
             const fs::path log = host.dir.path / "c1541-log";
-            fs::create_directories(log);
-            host.scriptedC1541(
-                recordingC1541(log, "exec '" + (kViceDir / "c1541").string() + "' \"$@\""));
-            json payload = {{"files",
-                             {{{"name", "first"}, {"bytes", kPrg}},
-                              {{"name", asDisk ? "second" : c.name}, {"bytes", {1, 2}}}}}};
-            if (asDisk) payload["diskName"] = c.name;
-            const json answer = host.answer("run_d64", payload);
+            const json answer = runWithName(host, log, c.name, asDisk);
             const std::string& error = asDisk ? c.diskError : c.fileError;
             if (!error.empty()) {
                 EXPECT_EQ(answer, json({{"ok", false}, {"error", error}}));
