@@ -134,7 +134,8 @@ TEST(D64Writer, FixedDisksReadBackWithOtherTools) {
           {"one more", std::string(255, '\x00')},
           {"two blocks", std::string(508, '\xA0')}}},
         {"sixteen characters", "abcdefghijklmnop", {{"abcdefghijklmnop", "\x01\x08"}}},
-        {"punctuation", "?? !#$%&'()*+-.", {{"?? !#$%&'()*+-.", "x"}, {"@;<=>", "y"}}},
+        // "*" and "?" in a file name are patterns to the drive: the disk name holds them
+        {"punctuation", "?? !#$%&'()*+-.", {{"!! !#$%&'()-+-.", "x"}, {"@;<=>", "y"}}},
         {"the whole disk in one file", "full", {{"all", std::string(664 * 254, '\x5A')}}},
     };
     for (const auto& c : cases) {
@@ -172,7 +173,9 @@ TEST(D64Writer, RandomDisksReadBack) {
                 name.clear();
                 for (std::size_t n = pick(1, 16); n > 0; --n)
                     name += alphabet[pick(0, alphabet.size() - 1)];
-            } while (!names.insert(name).second);
+                // the drive reads these as a pattern or a buffer: no file is written for them
+            } while (name.find_first_of("*?") != std::string::npos || name.front() == '#' ||
+                     !names.insert(name).second);
             // at most what still fits, leaving one block for every file after it
             const std::size_t room = 254 * (left - (count - files.size() - 1) - 1);
             std::string bytes(pick(0, std::min<std::size_t>(30000, room)), '\0');

@@ -5,15 +5,19 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <future>
 #include <set>
 #include <thread>
 
 #include "bridge_test_support.h"
 #include "commands/d64_image.h"
+#include "platform/atomic_file.h"
 #include "platform/host_texts.h"
 
 namespace quorvel {
@@ -180,6 +184,18 @@ std::string recordingC1541(const fs::path& log, const std::string& then) {
            "printf '%s\\n' \"$@\" > \"" + log.string() + "/argv\"\ncopy \"$@\"\n" + then;
 }
 
+// run_d64 of two files through the stand-in that records its command line in
+// `log`, with `name` as the disk's name or as the second file's.
+json runWithName(DiskHost& host, const fs::path& log, const std::string& name, bool asDisk) {
+    fs::create_directories(log);
+    host.scriptedC1541(recordingC1541(log, "exec '" + (kViceDir / "c1541").string() + "' \"$@\""));
+    json payload = {{"files",
+                     {{{"name", "first"}, {"bytes", kPrg}},
+                      {{"name", asDisk ? "second" : name}, {"bytes", {1, 2}}}}}};
+    if (asDisk) payload["diskName"] = name;
+    return host.answer("run_d64", payload);
+}
+
 TEST(RunD64, BuildsTheImageAndStartsViceFromDrive8) {
     DiskHost host;
     const fs::path log = host.dir.path / "c1541-log";
@@ -264,9 +280,13 @@ TEST(DiskCommands, C1541Failures) {
     const FailureCase cases[] = {
         {"disk full, reported on stderr only", "",
          "c1541 error: c1541: cannot write \"big\": disk full: 665 blocks needed, 663 free\n", ""},
-        {"stderr then stdout, untrimmed",
+        {"its account on stdout, then its errors, untrimmed",
          "echo ' out '; printf 'err\\n\\n' >&2; echo x > \"$4\"; exit 3",
-         "c1541 error: err\n\n out \n", ""},
+         "c1541 error:  out \nerr\n\n", ""},
+        {"ends well but leaves a file off the disk (a name the drive opens a buffer for)",
+         "exec '" + (kViceDir / "c1541").string() + "' \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" \"$7\" "
+         "\"$8\" \"$9\" '#'",
+         "c1541 error: \"big\" is not in the disk's directory: c1541 did not write it.", ""},
         {"silent failure", "exit 4", "c1541 error: exit Some(4)", ""},
         {"success without an image", "printf done; exit 0",
          "c1541 error: done\nno 174848-byte D64 image was made: {I}", ""},
@@ -350,14 +370,7 @@ TEST(DiskNames, HostileNamesNeverBecomeC1541CommandsOrDosSpecials) {
             SCOPED_TRACE((asDisk ? "disk name " : "file name ") + quotedText(c.name));
             DiskHost host;
             const fs::path log = host.dir.path / "c1541-log";
-            fs::create_directories(log);
-            host.scriptedC1541(
-                recordingC1541(log, "exec '" + (kViceDir / "c1541").string() + "' \"$@\""));
-            json payload = {{"files",
-                             {{{"name", "first"}, {"bytes", kPrg}},
-                              {{"name", asDisk ? "second" : c.name}, {"bytes", {1, 2}}}}}};
-            if (asDisk) payload["diskName"] = c.name;
-            const json answer = host.answer("run_d64", payload);
+            const json answer = runWithName(host, log, c.name, asDisk);
             if (*c.refusal) {
                 const std::string shown = quotedText(sanitizeDiskName(c.name));
                 EXPECT_EQ(
@@ -381,6 +394,138 @@ TEST(DiskNames, HostileNamesNeverBecomeC1541CommandsOrDosSpecials) {
     EXPECT_EQ(argv, (std::vector<std::string>{"-format", "disk,01", "d64", "./-image.d64", "-write",
                                               "./-member.prg", "prog"}));
     EXPECT_EQ(brokenC1541Rule(argv), "");
+}
+
+// Names the disk's DOS reads as something other than a plain name: refused
+// with the product's words before c1541 runs (c1541 would open a buffer for
+// "#" and end well, or fail with its own words for a pattern); the
+// separators the name rule drops never reach it; two names that come out the
+// same are told as such.
+TEST(DiskNames, NamesTheDrivesDosReadsAsSpecialsAreRefused) {
+    struct Case {
+        const char* what;
+        std::string name;
+        std::string fileError;  // "" when the name is taken
+        std::string diskError;
+    };
+    const std::string fileName = "The file name may not ";
+    const std::string diskName = "The disk name may not ";
+    const Case cases[] = {
+        {"a buffer", "#", fileName + "start with \"#\": \"#\"",
+         diskName + "start with \"#\": \"#\""},
+        {"a buffer by number", "#1", fileName + "start with \"#\": \"#1\"",
+         diskName + "start with \"#\": \"#1\""},
+        {"a buffer after dropped characters", "\xC3\xBC#x", fileName + "start with \"#\": \"#x\"",
+         diskName + "start with \"#\": \"#x\""},
+        {"a pattern", "*", fileName + "hold \"*\": \"*\"", ""},
+        {"a pattern inside", "ga?e", fileName + "hold \"?\": \"ga?e\"", ""},
+        {"a copy's separator", "new=old", fileName + "hold \"=\": \"new=old\"", ""},
+        {"a line break", "two\nlines", fileName + "hold control characters: \"two\\nlines\"",
+         diskName + "hold control characters: \"two\\nlines\""},
+        {"an escape", "\x1b[2Jx", fileName + "hold control characters: \"\\u{1b}[2jx\"",
+         diskName + "hold control characters: \"\\u{1b}[2jx\""},
+        {"a buffer not at the start", "a#1", "", ""},
+        {"separators are dropped", "0:a,p,w\"", "", ""},
+    };
+    for (const auto& c : cases) {
+        for (const bool asDisk : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (asDisk ? " as the disk name" : " as a file name"));
+            DiskHost host;
+            const fs::path log = host.dir.path / "c1541-log";
+            const json answer = runWithName(host, log, c.name, asDisk);
+            const std::string& error = asDisk ? c.diskError : c.fileError;
+            if (!error.empty()) {
+                EXPECT_EQ(answer, json({{"ok", false}, {"error", error}}));
+                EXPECT_FALSE(fs::exists(log / "argv"));
+                EXPECT_TRUE(host.workFiles().empty());
+                continue;
+            }
+            ASSERT_EQ(answer["ok"], true) << answer;
+            std::string image;
+            ASSERT_TRUE(readWholeFile(answer["filePath"].get<std::string>(), image));
+            EXPECT_EQ(d64DirectoryNames(image).size(), 2u);
+            EXPECT_TRUE(missingFromDirectory(image, {"first", asDisk ? "second" : sanitizeDiskName(c.name)})
+                            .empty());
+        }
+    }
+    DiskHost host;
+    const json twins = {{"files",
+                         {{{"name", "\xC3\xBCn\xC3\xAF"
+                                    "c\xC3\xB6"
+                                    "d\xC3\xA9"},
+                           {"bytes", kPrg}},
+                          {{"name", "NCD"}, {"bytes", {1, 2}}}}}};
+    EXPECT_EQ(host.answer("run_d64", twins)["error"],
+              "Two files would have the same name on the disk, \"ncd\": "
+              "\"\xC3\xBCn\xC3\xAF"
+              "c\xC3\xB6"
+              "d\xC3\xA9\" and \"NCD\".");
+    EXPECT_TRUE(host.workFiles().empty());
+}
+
+// The stand-in c1541 the tests run behaves as the real one for the names it
+// cannot write, and the directory reader reads what an independent D64
+// writer (cc1541, where installed) makes.
+TEST(DiskNames, TheDirectoryShowsWhatEachWriterReallyWrote) {
+    testing::TempDir dir;
+    writeFile(dir.path / "a.prg", std::string("\x01\x08\x60", 3));
+    const auto run = [&](const std::string& args) {
+        const std::string line = "cd '" + dir.path.string() + "' && '" +
+                                 (kViceDir / "c1541").string() + "' " + args + " 2>err";
+        return WEXITSTATUS(std::system(line.c_str()));
+    };
+    const auto image = [&] { return readFile(dir.path / "t.d64"); };
+    EXPECT_EQ(run("-format t,01 d64 t.d64 -write a.prg first -write a.prg '#'"), 0);
+    EXPECT_EQ(d64DirectoryNames(image()), std::vector<std::string>{"FIRST"});
+    EXPECT_EQ(missingFromDirectory(image(), {"first", "#"}), std::vector<std::string>{"#"});
+    EXPECT_NE(run("-format t,01 d64 t.d64 -write a.prg first -write a.prg '*'"), 0);
+    EXPECT_EQ(readFile(dir.path / "err"), "cannot open `*' for writing on image\n");
+
+    if (std::system("command -v cc1541 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no cc1541";
+    fs::remove(dir.path / "t.d64");
+    const std::string line = "cd '" + dir.path.string() +
+                             "' && cc1541 -n disk -f first -w a.prg -f 'se-c.x 2' -w a.prg "
+                             "-f third -w a.prg t.d64 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    EXPECT_EQ(d64DirectoryNames(image()).size(), 3u);
+    EXPECT_TRUE(missingFromDirectory(image(), {"first", "third", "se-c.x 2"}).empty());
+    EXPECT_EQ(missingFromDirectory(image(), {"first", "first", "fourth"}),
+              (std::vector<std::string>{"first", "fourth"}));
+    EXPECT_TRUE(d64DirectoryNames(std::string(kD64ImageSize - 1, '\0')).empty());
+}
+
+// Two instances with caches of their own share the temporary directory: one
+// that starts while the other's disk build waits for c1541 is alone in its
+// own cache, and its start-up cleaner still leaves that build's members.
+TEST(RunD64, AnotherInstanceStartingMidBuildLeavesItsMembersAlone) {
+    DiskHost host;
+    const fs::path go = host.dir.path / "go";
+    host.scriptedC1541("while [ ! -e '" + go.string() + "' ]; do sleep 0.02; done\nexec '" +
+                       (kViceDir / "c1541").string() + "' \"$@\"");
+    auto building = std::async(std::launch::async, [&] {
+        return host.answer("run_d64", {{"files", {{{"name", "prog"}, {"bytes", kPrg}}}}});
+    });
+    const auto memberFolders = [&] {
+        std::size_t n = 0;
+        for (const auto& name : host.workFiles()) n += name.ends_with(".d64") ? 0 : 1;
+        return n;
+    };
+    for (int i = 0; i < 1000 && memberFolders() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(memberFolders(), 1u);
+    {
+        testing::FakeApp app;
+        testing::InlineMainThread mainThread;
+        HostEnvironment env{app,    mainThread, host.dir.path / "config-b", host.dir.path / "cache-b",
+                            nullptr, nullptr};
+        env.tempDir = host.dir.path / "tmp";
+        const auto starting = makeCommandHandler(env);
+        EXPECT_EQ(memberFolders(), 1u);
+    }
+    writeFile(go, "");
+    const json answer = building.get();
+    EXPECT_EQ(answer["ok"], true) << answer;
+    EXPECT_EQ(memberFolders(), 0u);
 }
 
 // The same names are refused before the save dialog opens, and a disk named

@@ -347,6 +347,17 @@ TEST(AsmFiles, OverwriteAsksAndNoKeepsTheFile) {
                   "No such file or directory (os error 2)");
     }
     {
+        // the save dialog asked before it handed back a file that is there: no second question
+        FilesHost host;
+        const fs::path file = host.at("picked.asm");
+        writeFile(file, old);
+        FilesHost picking({choose(file)});
+        EXPECT_EQ(picking.ok("save_asm_file", {{"path", ""}, {"content", "new"}}),
+                  (json{{"ok", true}, {"filePath", file}}));
+        EXPECT_TRUE(picking.dialogs->messages().empty());
+        EXPECT_EQ(readFile(file), "new");
+    }
+    {
         FilesHost host({choose("")});
         const fs::path file = host.at("pick.s");
         writeFile(file, "lda #1\n");
@@ -546,7 +557,12 @@ TEST(ProjectFile, HostileFilesGiveOneClearError) {
         {"deep", std::string(1000, '[') + std::string(1000, ']'), {}, "~nested deeper"},
         {"invalid UTF-8", "{\"name\": \"\xfe\"}", {}, "stream did not contain valid UTF-8"},
     };
-    for (BadFile& c : unreadableFiles(host, ".proj")) cases.push_back(std::move(c));
+    for (BadFile& c : unreadableFiles(host, ".proj")) {
+        // a project file is small: one of 64 MiB is refused by its size alone
+        if (c.error.starts_with("The file is 67108865 bytes"))
+            c.error = "The file is 67108865 bytes; files larger than 4 MiB are not read.";
+        cases.push_back(std::move(c));
+    }
     expectRefused(host, "open_proj_file", cases, ".proj");
     // any JSON value is handed on as it is: the page reads it entry by entry
     for (const std::string text : {"[1, 2]", "42", R"({"files": {"a": 1}, "name": 7})"}) {
@@ -556,6 +572,59 @@ TEST(ProjectFile, HostileFilesGiveOneClearError) {
         EXPECT_EQ(one.ok("open_proj_file"),
                   (json{{"ok", true}, {"filePath", file}, {"project", json::parse(text)}}));
     }
+}
+
+// A project lists at most 2000 entries, a folder's children counted with
+// them; more are refused before the file is built in memory or sent to the
+// page, and so is a file bigger than any project.
+TEST(ProjectFile, TooManyEntriesOrBytesAreRefusedInTheHost) {
+    const auto entries = [](std::size_t n) {
+        std::string list;
+        for (std::size_t i = 0; i < n; ++i)
+            list += (i ? "," : "") + std::string(R"({"name":"a.asm","path":"a.asm"})");
+        return "[" + list + "]";
+    };
+    const std::string tooMany = "The project lists more than 2000 entries.";
+    const struct {
+        const char* what;
+        std::string text;
+        std::string error;  // "" when the file is opened
+    } cases[] = {
+        {"2000 entries", R"({"name":"p","files":)" + entries(2000) + "}", ""},
+        {"2001 entries", R"({"name":"p","files":)" + entries(2001) + "}", tooMany},
+        {"a folder's children count",
+         R"({"files":[{"type":"folder","name":"f","children":)" + entries(1000) + "}," +
+             entries(1000).substr(1) + "}",
+         tooMany},
+        {"entries of an entry's other lists do not",
+         R"({"files":[{"name":"a","path":"a","notes":)" + entries(2500) + "}]}", ""},
+        {"lists outside the files do not", R"({"other":)" + entries(2500) + R"(,"files":[]})", ""},
+        {"300,000 empty entries", R"({"files":[)" + [] {
+             std::string list = "{}";
+             for (int i = 1; i < 300'000; ++i) list += ",{}";
+             return list;
+         }() + "]}",
+         tooMany},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FilesHost host;
+        const fs::path file = host.at("big.proj");
+        writeFile(file, c.text);
+        FilesHost opening({choose(file)});
+        const json answer = opening.ok("open_proj_file");
+        if (c.error.empty())
+            EXPECT_EQ(answer.at("ok"), true);
+        else
+            EXPECT_EQ(answer, (json{{"ok", false}, {"error", c.error}}));
+    }
+    FilesHost host;
+    const fs::path huge = host.at("huge.proj");
+    writeFile(huge, R"({"files":[]})");
+    fs::resize_file(huge, 4 * 1024 * 1024 + 1);
+    FilesHost opening({choose(huge)});
+    EXPECT_EQ(opening.ok("open_proj_file").at("error"),
+              "The file is 4194305 bytes; files larger than 4 MiB are not read.");
 }
 
 TEST(Opener, ManualAndAddressesReachTheOpenerUnchanged) {
@@ -570,6 +639,68 @@ TEST(Opener, ManualAndAddressesReachTheOpenerUnchanged) {
     EXPECT_EQ(lost.call("open_manual"),
               (json{{"err", "The application's resource folder could not be determined."}}));
     EXPECT_TRUE(lost.opener->opened.empty());
+}
+
+// A name the folder takes is saved, however long: the temporary file beside
+// it gets a shorter name when the name and the temporary's ending would not
+// fit, and none stays behind.
+TEST(Writes, NamesUpToTheSystemsLimitAreSaved) {
+    const std::string accented = "\xC3\xA9";  // two bytes
+    const struct {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"244 bytes: the temporary name just fits", std::string(240, 'a') + ".asm"},
+        {"245 bytes", std::string(241, 'b') + ".asm"},
+        {"255 bytes, the longest", std::string(251, 'c') + ".asm"},
+        {"a cut inside a character", [&] {
+             std::string n = "d";
+             while (n.size() + accented.size() <= 251) n += accented;
+             return n + ".asm";
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FilesHost host({answer(true)});
+        const fs::path file = host.at(c.name);
+        EXPECT_EQ(host.ok("save_text_file", {{"path", file}, {"content", "first"}}).at("ok"), true);
+        EXPECT_EQ(host.ok("save_asm_file", {{"path", file}, {"content", "second"}}).at("ok"), true);
+        EXPECT_EQ(readFile(file), "second");
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos);
+    }
+}
+
+// A file its owner marked read-only is not replaced by any save, whatever
+// writes to its folder are allowed: the user is told, the file keeps its bytes
+// and its mode.
+TEST(Writes, AReadOnlyFileIsNotReplaced) {
+    FilesHost host({answer(true)});
+    const fs::path file = host.at("locked.asm");
+    const std::string expected = "The file is read-only, so it was not replaced: " + file.string();
+    const struct {
+        const char* command;
+        json args;
+    } saves[] = {
+        {"save_text_file", {{"path", file}, {"content", "x"}}},
+        {"save_asm_file", {{"path", file}, {"content", "x"}}},
+        {"save_proj_file", {{"path", file}, {"content", "x"}}},
+        {"save_project", {{"payload", {{"_filePath", file}}}}},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.command);
+        writeFile(file, "; kept\n");
+        fs::permissions(file, fs::perms(0444));
+        EXPECT_EQ(host.ok(save.command, save.args), (json{{"ok", false}, {"error", expected}}));
+        EXPECT_EQ(readFile(file), "; kept\n");
+        EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0444));
+        fs::permissions(file, fs::perms(0644));
+        fs::remove(file);
+    }
+    // made writable again, it is saved as before
+    writeFile(file, "; old\n");
+    EXPECT_EQ(host.ok("save_text_file", {{"path", file}, {"content", "new"}}).at("ok"), true);
+    EXPECT_EQ(readFile(file), "new");
 }
 
 }  // namespace

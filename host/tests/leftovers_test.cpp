@@ -4,10 +4,12 @@
 #include "platform/leftovers.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
+#include <vector>
 
 #include "bridge_test_support.h"
 #include "platform/file_replace.h"
@@ -83,6 +85,38 @@ TEST(Leftovers, AKilledSaveAndDiskBuildAreClearedAtTheNextStart) {
     // a save of this instance that ends leaves no note behind
     ASSERT_FALSE(replaceFile(user / "main.nq", "new source"));
     EXPECT_EQ(names(cache / "unfinished-saves"), std::set<std::string>{"instances.lock"});
+}
+
+
+// The temporary file of a save is noted before it exists: at no moment of a
+// save is there a file beside the user's that no note names, so a kill at any
+// point leaves nothing the next start does not remove.
+TEST(Leftovers, ASaveNotesItsTemporaryFileBeforeCreatingIt) {
+    testing::TempDir dir;
+    const fs::path user = dir.path / "project";
+    const fs::path records = dir.path / "cache" / "unfinished-saves";
+    writeFile(user / "main.nq", "the source");
+    noteUnfinishedWritesIn(records);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    const int inRecords = ::inotify_add_watch(watch, records.c_str(), IN_CREATE);
+    const int inUser = ::inotify_add_watch(watch, user.c_str(), IN_CREATE);
+    ASSERT_TRUE(inRecords >= 0 && inUser >= 0);
+    ASSERT_FALSE(replaceFile(user / "main.nq", "new source"));
+    noteUnfinishedWritesIn({});
+
+    // the folders' creations in the order they happened
+    std::vector<int> order;
+    alignas(inotify_event) char buf[4096];
+    const ssize_t n = ::read(watch, buf, sizeof buf);
+    ::close(watch);
+    for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buf + at);
+        order.push_back(event->wd);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(order, (std::vector<int>{inRecords, inUser}));
 }
 
 }  // namespace

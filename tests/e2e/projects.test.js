@@ -132,3 +132,61 @@ test('a project made, starred, saved, closed and opened again; members, symbols 
   }
   assert.deepEqual(driver.consoleErrors(), []);
 });
+
+test('a project reaching outside its folder opens nothing by itself; a start-up file too big is told', async () => {
+  const folder = join(home.root, 'reach', 'p', 'q');
+  mkdirSync(folder, { recursive: true });
+  mkdirSync(join(home.root, 'reach', 'outside'), { recursive: true });
+  const secret = join(home.root, 'reach', 'outside', 'secret.asm');
+  writeFileSync(secret, '; secret\n    rts\n');
+  const reaching = join(folder, 'reach.proj');
+  writeFileSync(reaching, JSON.stringify({ name: 'reach', files: [
+    { name: 'innocent.asm', path: '../../outside/secret.asm' },
+    { name: 'host.asm', path: '/etc/hostname' },
+  ], startupFile: '../../outside/secret.asm' }));
+  // over the text editor's 5,000 lines: read by the host, refused by the editor
+  writeFileSync(join(folder, 'big.asm'), '    nop\n'.repeat(6000));
+  const big = join(folder, 'big.proj');
+  writeFileSync(big, JSON.stringify({ name: 'big', files: [{ name: 'big.asm', path: 'big.asm' }], startupFile: 'big.asm' }));
+  const dialogs = join(home.root, 'reach-dialogs.json');
+  writeFileSync(dialogs, JSON.stringify([{ choose: reaching }, { choose: big }]));
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+  const status = 'return document.getElementById("expert-status").textContent';
+  try {
+    await driver.openReady();
+    await driver.exec('return import("./js/editors/modes.js").then((m) => m.setExpertMode(true))');
+    // the panel may be shown already: the settings of the test before are kept
+    if (await driver.exec('return document.getElementById("expert-project-panel").hidden')) await driver.click('#expert-project-btn');
+    await driver.waitFor('return !document.getElementById("expert-project-panel").hidden');
+
+    await driver.click('#expert-project-open-btn');
+    await driver.waitFor('return document.getElementById("expert-project-name").textContent === "reach"');
+    await driver.waitFor(`return (${status.slice(7)}).startsWith("Project opened: reach.")`);
+    // a moment later the check of the emptied editor has not written over it
+    await new Promise((resolve) => { setTimeout(resolve, 1500); });
+    assert.match(await driver.exec(status), /The startup file innocent\.asm lies outside the project's folder \(.*\/reach\/outside\/secret\.asm\)/);
+    const shownTabs = await driver.exec(tabNames);
+    assert.ok(!shownTabs.includes('innocent.asm') && !shownTabs.includes('host.asm'), `no member opened by itself: ${shownTabs}`);
+    const rows = await driver.exec(`return [...document.querySelectorAll("#expert-project-tree .expert-project-file")]
+      .map((r) => [r.classList.contains("is-outside"), r.querySelector(".expert-project-file-path")?.textContent ?? ""])`);
+    assert.deepEqual(rows, [[true, secret], [true, '/etc/hostname']]);
+    await shot(driver, 'outside-members');
+
+    // the user's click opens it, under its name, from where the tree says
+    await driver.click(`${row(1)}`);
+    await driver.waitFor('return document.querySelector(".tab-item--active .tab-name").textContent === "innocent.asm"');
+    assert.equal(await driver.exec('return document.getElementById("expert-editor").value'), '; secret\n    rts\n');
+
+    await driver.click('#expert-project-open-btn');
+    await driver.waitFor('return document.getElementById("expert-project-name").textContent === "big"');
+    await driver.waitFor(`return (${status.slice(7)}).startsWith("Project opened: big.")`);
+    // a moment later the status still says the start-up file was not opened
+    await new Promise((resolve) => { setTimeout(resolve, 1500); });
+    assert.match(await driver.exec(status), /^Project opened: big\. The startup file big\.asm was not opened: .*5,?000/);
+    assert.equal(await driver.exec('return document.getElementById("expert-status").classList.contains("expert-status--error")'), true);
+    await shot(driver, 'startup-too-big');
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});

@@ -1,12 +1,15 @@
 #include "commands/d64_image.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/atomic_file.h"
 #include "platform/host_texts.h"
 
 namespace quorvel {
@@ -23,6 +26,10 @@ std::string stoppedText(std::chrono::milliseconds limit) {
 std::string noImageText(const std::filesystem::path& image) {
     return "no " + std::to_string(kD64ImageSize) +
            "-byte D64 image was made: " + validUtf8(image.native());
+}
+
+std::string notOnDiskText(const std::string& name) {
+    return quotedText(name) + " is not in the disk's directory: c1541 did not write it.";
 }
 
 // c1541's words, then ours on a line of their own.
@@ -53,15 +60,43 @@ int writeNewFile(const std::filesystem::path& path, const Bytes& header, const B
 }
 
 // The member files of one call, in a folder nobody else writes to; both go
-// when it does.
+// when it does. While the call works the folder is locked: the start-up
+// cleaner of another instance (one with a cache of its own shares the work
+// folder all the same) leaves a locked folder alone.
 class MemberFolder {
   public:
     ~MemberFolder() {
         for (const auto& m : members) ::unlink(m.file.c_str());
         if (!path.empty()) ::rmdir(path.c_str());
+        if (lock >= 0) ::close(lock);
+    }
+    // Makes and locks a new folder from `pattern` ("...-XXXXXX"); the errno
+    // of a failure.
+    int create(const std::string& pattern) {
+        for (int tries = 0; tries < 3; ++tries) {
+            std::string name = pattern;
+            if (::mkdtemp(name.data()) == nullptr) return errno;
+            lock = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (lock < 0) {
+                const int error = errno;
+                ::rmdir(name.c_str());
+                return error;
+            }
+            // a cleaner that took the folder first has removed it when it lets go
+            ::flock(lock, LOCK_EX);
+            struct stat st {};
+            if (::fstat(lock, &st) == 0 && st.st_nlink > 0) {
+                path = name;
+                return 0;
+            }
+            ::close(lock);
+            lock = -1;
+        }
+        return ENOENT;
     }
     std::filesystem::path path;
     std::vector<DiskMember> members;
+    int lock = -1;
 };
 
 }  // namespace
@@ -80,20 +115,103 @@ std::string sanitizeDiskName(std::string_view name, std::size_t limit) {
 
 std::optional<std::string> unsafeDiskNames(const std::optional<std::string>& diskName,
                                            std::span<const D64FileEntry> files) {
-    const auto check = [](const std::string& given,
-                          const char* what) -> std::optional<std::string> {
+    const auto check = [](const std::string& given, bool file) -> std::optional<std::string> {
         const std::string name = sanitizeDiskName(given);
+        const std::string what = file ? "The file name" : "The disk name";
+        for (const char c : name) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                return what + " may not hold control characters: " + quotedText(name);
+        }
         const char first = name.front();
-        if (first != '-' && first != '$' && first != '@') return std::nullopt;
-        return std::string(what) + " may not start with \"" + first + "\": " + quotedText(name);
+        if (first == '-' || first == '$' || first == '@' || first == '#')
+            return what + " may not start with \"" + first + "\": " + quotedText(name);
+        if (!file) return std::nullopt;
+        for (const char c : name) {
+            if (c == '*' || c == '?' || c == '=')
+                return what + " may not hold \"" + c + "\": " + quotedText(name);
+        }
+        return std::nullopt;
     };
     if (diskName) {
-        if (auto error = check(*diskName, "The disk name")) return error;
+        if (auto error = check(*diskName, false)) return error;
     }
-    for (const auto& entry : files) {
-        if (auto error = check(entry.name, "The file name")) return error;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (auto error = check(files[i].name, true)) return error;
+        const std::string name = sanitizeDiskName(files[i].name);
+        for (std::size_t j = 0; j < i; ++j) {
+            if (sanitizeDiskName(files[j].name) != name) continue;
+            return "Two files would have the same name on the disk, " + quotedText(name) + ": " +
+                   quotedText(files[j].name) + " and " + quotedText(files[i].name) + ".";
+        }
     }
     return std::nullopt;
+}
+
+std::vector<std::string> d64DirectoryNames(std::string_view image) {
+    static constexpr int kSectorsBefore18 = 17 * 21;
+    std::vector<std::string> names;
+    if (image.size() != kD64ImageSize) return names;
+    const auto sector = [&](int track, int s) -> std::string_view {
+        if (track != 18 || s < 0 || s >= 19) return {};
+        return image.substr(static_cast<std::size_t>(kSectorsBefore18 + s) * 256, 256);
+    };
+    bool seen[19] = {};
+    for (int s = 1; s >= 0 && s < 19 && !seen[s];) {
+        seen[s] = true;
+        const std::string_view block = sector(18, s);
+        for (std::size_t e = 0; e < 8; ++e) {
+            const std::string_view entry = block.substr(e * 32, 32);
+            if ((static_cast<unsigned char>(entry[2]) & 0x80) == 0) continue;  // no closed file
+            std::string name(entry.substr(5, 16));
+            while (!name.empty() && static_cast<unsigned char>(name.back()) == 0xA0)
+                name.pop_back();
+            names.push_back(std::move(name));
+        }
+        if (block[0] != 18) break;
+        s = static_cast<unsigned char>(block[1]);
+    }
+    return names;
+}
+
+namespace {
+
+// A name's character as a directory shows it, letters in either of the
+// disk's cases taken as one; 0 for a character whose form on the disk the
+// tools do not agree on, which then matches any.
+char directoryChar(unsigned char c, bool onDisk) {
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c);
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c - 'A' + 'a');
+    if (onDisk && c >= 0xC1 && c <= 0xDA) return static_cast<char>(c - 0xC1 + 'a');
+    if (c >= 0x20 && c <= 0x40) return static_cast<char>(c);
+    return 0;
+}
+
+bool sameDirectoryName(std::string_view onDisk, std::string_view wanted) {
+    if (onDisk.size() != wanted.size()) return false;
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const char d = directoryChar(static_cast<unsigned char>(onDisk[i]), true);
+        const char w = directoryChar(static_cast<unsigned char>(wanted[i]), false);
+        if (d != 0 && w != 0 && d != w) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> missingFromDirectory(std::string_view image,
+                                              const std::vector<std::string>& names) {
+    std::vector<std::string> directory = d64DirectoryNames(image);
+    std::vector<std::string> missing;
+    for (const auto& name : names) {
+        const auto found = std::find_if(directory.begin(), directory.end(), [&](const auto& entry) {
+            return sameDirectoryName(entry, name);
+        });
+        if (found == directory.end())
+            missing.push_back(name);
+        else
+            directory.erase(found);  // each entry answers for one file
+    }
+    return missing;
 }
 
 std::optional<std::filesystem::path> resolveC1541Path(std::string_view vicePath) {
@@ -143,10 +261,8 @@ DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContex
     }
     MemberFolder folder;
     if (auto error = tools.folder.prepare()) return memberWriteFailed(files.front(), *error);
-    std::string pattern = (tools.folder.path() / (base + "-XXXXXX")).native();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        return memberWriteFailed(files.front(), osErrorText(errno));
-    folder.path = pattern;
+    if (const int error = folder.create((tools.folder.path() / (base + "-XXXXXX")).native()))
+        return memberWriteFailed(files.front(), osErrorText(error));
 
     for (std::size_t i = 0; i < files.size(); ++i) {
         const D64FileEntry& entry = files[i];
@@ -170,7 +286,9 @@ DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContex
         result.startError = run.spawnError;
         return result;
     }
-    result.output = validUtf8(run.err) + validUtf8(run.out);
+    // c1541 tells what it does on standard output and what went wrong on
+    // standard error, which reaches us first: its account, then its errors
+    result.output = validUtf8(run.out) + validUtf8(run.err);
     if (!run.succeeded()) {
         result.failure = DiskImageResult::Failure::C1541;
         if (run.timedOut)
@@ -184,6 +302,17 @@ DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContex
         static_cast<std::uintmax_t>(st.st_size) != kD64ImageSize) {
         result.failure = DiskImageResult::Failure::C1541;
         addNote(result.output, noImageText(request.image));
+        return result;
+    }
+    // c1541 ends well also when a name made it open something other than a
+    // file: each member must be in the image's directory
+    std::string image;
+    const auto missing = readWholeFile(request.image, image)
+                             ? missingFromDirectory(image, result.fileNames)
+                             : result.fileNames;
+    if (!missing.empty()) {
+        result.failure = DiskImageResult::Failure::C1541;
+        for (const auto& name : missing) addNote(result.output, notOnDiskText(name));
         return result;
     }
     result.output.clear();

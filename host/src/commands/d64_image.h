@@ -25,12 +25,24 @@ inline constexpr std::uintmax_t kD64ImageSize = 174'848;
 // an empty result is "disk".
 std::string sanitizeDiskName(std::string_view name, std::size_t limit = 16);
 
-// Why these names cannot go onto a disk: a disk or file name that, once
-// sanitised, starts with "-" would reach c1541 as one of its commands, and
-// one starting with "$" or "@" would be read by the disk's DOS as the
-// directory or as "replace". Nothing when every name is fine.
+// Why these names cannot go onto a disk, as sanitised: a name that starts
+// with "-" would reach c1541 as one of its commands; the disk's DOS reads one
+// starting with "$" as the directory, "@" as "replace" and "#" as a buffer
+// of the drive (c1541 then writes no file and says nothing), and "*", "?" and
+// "=" in a file name as a pattern; a control character (a line break, an
+// escape) is no part of a name anyone means. Two files whose names come out
+// the same ("ünïcödé" and "ncd") cannot both be on the disk. Nothing when
+// every name is fine.
 std::optional<std::string> unsafeDiskNames(const std::optional<std::string>& diskName,
                                            std::span<const D64FileEntry> files);
+
+// The names of the closed files in a D64 image's directory, as the disk
+// holds them (without the padding). Empty for anything that is no image.
+std::vector<std::string> d64DirectoryNames(std::string_view image);
+
+// The sanitised `names` that the image's directory does not hold, in order.
+std::vector<std::string> missingFromDirectory(std::string_view image,
+                                              const std::vector<std::string>& names);
 
 // c1541 beside the VICE executable, when an entry of that name is there.
 std::optional<std::filesystem::path> resolveC1541Path(std::string_view vicePath);
@@ -67,7 +79,7 @@ struct DiskImageResult {
     std::string entryName;
     std::string systemError;
     int startError = 0;                  // the system's error number of a failed start
-    std::string output;                  // standard error, then standard output, as text
+    std::string output;                  // standard output, then standard error, as text
     std::vector<std::string> fileNames;  // sanitised, in order
 };
 
@@ -75,7 +87,8 @@ struct DiskImageResult {
 // file of a folder of its own inside the work folder, each created
 // exclusively, runs c1541 once within the tools' time limit, and removes the
 // member files and their folder on every path. A c1541 that ends well but
-// leaves no regular file of kD64ImageSize bytes at the image path has failed.
+// leaves no regular file of kD64ImageSize bytes at the image path, or one
+// whose directory lacks a member, has failed.
 // The image itself is left as c1541 left it.
 DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContext& tools);
 

@@ -100,14 +100,85 @@ FileDialogRequest projDialog(FileDialogRequest::Mode mode, std::vector<FileFilte
     return r;
 }
 
-// The project file as JSON, unchecked beyond its nesting: the page reads it
-// entry by entry.
+// One pass over a project file's text that keeps nothing but counts the
+// entries the page reads: those of the top-level `files` list and of each
+// entry's `children`. Stops at the first entry too many.
+class ProjectEntryCount final : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    std::size_t entries = 0;
+    bool tooMany() const { return entries > kMaxProjectEntries; }
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool string(string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool start_object(std::size_t) override {
+        const bool entry = inEntries();
+        if (!value()) return false;
+        frames_.push_back({false, entry, {}});
+        return true;
+    }
+    bool key(string_t& key) override {
+        frames_.back().key = key;
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override {
+        if (!value()) return false;
+        bool entries = false;
+        if (!frames_.empty() && !frames_.back().array) {
+            const Frame& owner = frames_.back();
+            entries = (frames_.size() == 1 && owner.key == "files") ||
+                      (owner.entry && owner.key == "children");
+        }
+        frames_.push_back({true, entries, {}});
+        return true;
+    }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+  private:
+    // an object: whether it is an entry; an array: whether it lists entries
+    struct Frame {
+        bool array;
+        bool entry;
+        std::string key;
+    };
+    bool inEntries() const { return !frames_.empty() && frames_.back().array && frames_.back().entry; }
+    bool value() {
+        if (inEntries()) ++entries;
+        return !tooMany() && frames_.size() < kMaxProgramFileDepth;
+    }
+    bool close() {
+        frames_.pop_back();
+        return true;
+    }
+    std::vector<Frame> frames_;
+};
+
+// The project file as JSON, unchecked beyond its size, its nesting and the
+// number of its entries: the page reads it entry by entry. A file too big for
+// any project is refused before it is read, one listing too many entries
+// before it is built in memory.
 json openProjFile(const Arguments& args, Services& s) {
     const auto chosen = s.env.dialogs->chooseFile(
         projDialog(FileDialogRequest::Mode::OpenFile, {kProjFilter, kAllFiles}, "", args, s));
     if (!chosen) return {{"canceled", true}};
     std::string text;
-    if (auto failed = readText(*chosen, text)) return *failed;
+    if (const auto error = readRegularFile(*chosen, kMaxProjectFileBytes, text))
+        return failedAnswer(*error);
+    if (!isUtf8(text)) return failedAnswer(kNotUtf8Text);
+    ProjectEntryCount count;
+    nlohmann::json::sax_parse(text, &count, nlohmann::json::input_format_t::json, false);
+    if (count.tooMany()) {
+        return failedAnswer("The project lists more than " + std::to_string(kMaxProjectEntries) +
+                            " entries.");
+    }
     json project;
     std::string error;
     if (!parseJson(text, project, error)) return failedAnswer(error);
@@ -159,14 +230,17 @@ json saveTextFile(const Arguments& args) {
 
 json saveAsmFile(const Arguments& args, Services& s) {
     fs::path target = args.text("path");
+    // the save dialog asks itself before it hands back a file that is there
+    bool asked = false;
     if (target.empty()) {
         const auto chosen = s.env.dialogs->chooseFile(
             dialog(FileDialogRequest::Mode::SaveFile, {kAsmFilter, kAllFiles}, "program.asm", s));
         if (!chosen) return {{"canceled", true}};
         target = *chosen;
+        asked = true;
     }
     std::error_code ec;
-    if (fs::exists(target, ec)) {
+    if (!asked && fs::exists(target, ec)) {
         const std::string shown = pathText(target);
         if (!s.env.dialogs->ask({"Overwrite existing file?",
                                  "The file already exists:\n\n" + shown + "\n\nOverwrite it?"}))

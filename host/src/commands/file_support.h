@@ -22,6 +22,12 @@ inline constexpr std::size_t kMaxProgramFileDepth = 512;
 
 inline constexpr const char* kNotAProgramText = "Not a valid C64 Quorvel project.";
 
+// A project file lists at most this many entries (the page keeps the same
+// limit), in a file of at most this size: room for every entry's name and a
+// long path many times over.
+inline constexpr std::size_t kMaxProjectEntries = 2000;
+inline constexpr std::size_t kMaxProjectFileBytes = 4 * kMiB;
+
 // The most blocks a program file may hold: many times what anyone writes by
 // hand, and few enough that the block editor opens it without freezing.
 inline constexpr std::size_t kMaxProgramBlocks = 50'000;

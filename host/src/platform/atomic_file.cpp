@@ -1,6 +1,7 @@
 #include "platform/atomic_file.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -12,6 +13,18 @@
 #include "platform/host_texts.h"
 
 namespace quorvel {
+
+namespace {
+
+// A file marked read-only: the user's own without its owner's write bit, or
+// anyone's without a write bit at all. A rename would replace it all the
+// same, which the user never meant.
+bool readOnlyFile(const struct stat& st) {
+    if (st.st_uid == ::geteuid()) return (st.st_mode & S_IWUSR) == 0;
+    return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
 
 std::filesystem::path linkTarget(std::filesystem::path path) {
     for (int hops = 0; hops < 40; ++hops) {
@@ -42,6 +55,7 @@ std::error_code tryWriteFileAtomically(const std::filesystem::path& path, std::s
         // a rename would put a file in place of a device, a pipe or a socket
         if (S_ISDIR(st.st_mode)) return fail(EISDIR);
         if (!S_ISREG(st.st_mode)) return fail(ENODEV);
+        if (readOnlyFile(st)) return fail(EACCES);
         mode = static_cast<int>(st.st_mode & 07777);
     }
     return replaceFile(target, bytes, mode);
@@ -53,6 +67,15 @@ std::optional<std::string> saveFile(const std::filesystem::path& path, std::stri
     if (!ec) return std::nullopt;
     if (path.native().find('\0') != std::string::npos) return nulInNameText(path);
     if (ec.value() == ENODEV) return notRegularFileText(path, true);
+    if (ec.value() == EACCES) {
+        const std::filesystem::path target =
+            links == SymbolicLink::WriteThrough ? linkTarget(path) : path;
+        struct stat st {};
+        const bool through = links == SymbolicLink::WriteThrough;
+        if ((through ? ::stat(target.c_str(), &st) : ::lstat(target.c_str(), &st)) == 0 &&
+            S_ISREG(st.st_mode) && readOnlyFile(st))
+            return "The file is read-only, so it was not replaced: " + validUtf8(path.native());
+    }
     return osErrorText(ec);
 }
 

@@ -24,13 +24,16 @@ enum class SymbolicLink {
 // MissingFolders::Fail a missing folder fails with the system's error. A
 // name holding a NUL fails with EINVAL, a folder at the target with EISDIR
 // and any other entry that is not a regular file (a device, a pipe, a socket)
-// with ENODEV: nothing is written then.
+// with ENODEV, and a file marked read-only (the user's own without its
+// owner's write bit, anyone's without any write bit) with EACCES: nothing is
+// written then.
 std::error_code tryWriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                                        MissingFolders folders = MissingFolders::Create,
                                        SymbolicLink links = SymbolicLink::WriteThrough);
 
 // As tryWriteFileAtomically; on failure answers the text the page shows, in
-// the words the readers use for a NUL in a name and for a device.
+// the words the readers use for a NUL in a name and for a device, and
+// "The file is read-only, so it was not replaced: " and the path.
 std::optional<std::string> saveFile(const std::filesystem::path& path, std::string_view bytes,
                                     MissingFolders folders = MissingFolders::Create,
                                     SymbolicLink links = SymbolicLink::WriteThrough);

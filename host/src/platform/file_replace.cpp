@@ -5,12 +5,50 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <optional>
+#include <random>
 
 #include "platform/leftovers.h"
 
 namespace quorvel {
 
 namespace {
+
+constexpr std::string_view kTempMark = ".tmp-";
+constexpr std::size_t kTempTail = 6;
+
+// The longest file name the target's folder takes.
+std::size_t nameLimit(const std::filesystem::path& folder) {
+    const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// The target's name with ".tmp-" and six characters, the name cut short at a
+// character's start when the whole would be longer than the folder takes.
+std::string temporaryStem(const std::filesystem::path& path) {
+    std::string name = path.filename().native();
+    const std::size_t room = nameLimit(path.parent_path());
+    const std::size_t added = kTempMark.size() + kTempTail;
+    if (room > added && name.size() + added > room) {
+        std::size_t keep = room - added;
+        while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+        name.resize(keep);
+    }
+    const std::filesystem::path folder = path.parent_path();
+    return (folder.empty() ? name : (folder / name).native()) + std::string(kTempMark);
+}
+
+// Six characters as mkostemp picks them.
+std::string randomTail() {
+    static constexpr char kChars[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937 random{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kChars - 2);
+    std::string tail(kTempTail, 'A');
+    for (char& c : tail) c = kChars[pick(random)];
+    return tail;
+}
 
 // Makes the rename itself survive a power cut.
 void syncFolder(const std::filesystem::path& file) {
@@ -25,11 +63,20 @@ void syncFolder(const std::filesystem::path& file) {
 
 std::error_code replaceFile(const std::filesystem::path& path, std::string_view bytes, int mode) {
     const auto fail = [](int err) { return std::error_code(err, std::generic_category()); };
-    std::string tmpl = path.string() + ".tmp-XXXXXX";
-    const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return fail(errno);
-    // a kill before the rename leaves the file; the next start removes it
-    const UnfinishedWrite note(tmpl);
+    // A kill before the rename leaves the file; the next start removes it.
+    // The name is noted before the file exists, so no moment of a save
+    // leaves a file that no note names.
+    const std::string stem = temporaryStem(path);
+    std::string tmpl;
+    std::optional<UnfinishedWrite> note;
+    int fd = -1;
+    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+        tmpl = stem + randomTail();
+        note.emplace(tmpl);
+        fd = ::open(tmpl.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST) return fail(errno);
+    }
+    if (fd < 0) return fail(EEXIST);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {

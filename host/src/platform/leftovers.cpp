@@ -78,13 +78,21 @@ bool ownRegularFile(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
+// A folder a disk build of a running instance holds locked stays.
 void removeMemberFolder(const std::filesystem::path& folder) {
+    const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0) return;
+    if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+        ::close(lock);
+        return;
+    }
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (entry.path().extension() == ".prg" && ownRegularFile(entry.path()))
             ::unlink(entry.path().c_str());
     }
     ::rmdir(folder.c_str());  // stays when anything else is in it
+    ::close(lock);
 }
 
 }  // namespace

@@ -50,7 +50,9 @@ class InstanceLock {
 // (a regular file of this user whose name ends in ".tmp-" and six
 // characters), and in the work folder the member folders of disk builds
 // ("d64-export-", "run-d64-" or "ultimate-d64-", the call's milliseconds,
-// "-" and six characters) with their ".prg" members, and the images of
+// "-" and six characters) with their ".prg" members, unless a build of
+// another instance holds one locked (instances with caches of their own
+// share the work folder), and the images of
 // "d64-export-" and "ultimate-d64-" builds. Run images stay: a VICE started
 // earlier may still read one.
 void removeLeftovers(const InstanceLock& lock, const WorkFolder& folder,

@@ -203,27 +203,63 @@ const ADDRESS_FIELDS = DESCRIPTORS.filter((d) => d.addressField).map((d) => ({ f
 
 const TWO_BYTE_MODES = new Set(['immediate', 'zeroPage', 'zeroPageX', 'relative', 'indirectX', 'indirectY', 'zeroPageY']);
 
-/** The block's size in bytes; invocations count the body of their macro in `userMacros`. */
-export function getInstructionSize(block, userMacros, seen = null, known = undefined) {
+/**
+ * The block's size in bytes; invocations count the body of their macro in `userMacros`. `sizes`
+ * keeps the macros' body sizes across the calls of one layout, in which no body changes.
+ */
+export function getInstructionSize(block, userMacros, sizes = null, known = undefined) {
+  const own = sizeOrInvoked(block, userMacros, known);
+  return typeof own === 'number' ? own : bodySize(own, userMacros, sizes);
+}
+
+// The block's own size, or the name of the macro it invokes.
+function sizeOrInvoked(block, userMacros, known) {
   const b = block || {};
   if (b._isMacroInvokeHeader || b._macroSourceBlock || b._isSavedAddress || b._isRestoreAddress) return 0;
   const kind = known === undefined ? blockKind(b) : known;
   if (kind && kind !== 'isMacroInvoke') return blockKinds.get(kind).size(b);
   const name = invokedMacroName(b, userMacros);
-  if (name !== null) return bodySize(name, userMacros, seen);
+  if (name !== null) return name;
   if (kind === 'isMacroInvoke') return 0;
   if (b.addressingMode === 'implied') return 1;
   if (TWO_BYTE_MODES.has(b.addressingMode)) return 2;
   return 3;
 }
 
+const macroBody = (userMacros, name) => {
+  const body = userMacros.get(name)?.body;
+  return Array.isArray(body) ? body : [];
+};
+
 // Apart from getInstructionSize, which every build calls once per line: the engine makes room for
 // what a closure captures on every call of the function that holds it, whether it is made or not.
-function bodySize(name, userMacros, seen) {
-  if (seen?.has(name)) return 0; // a macro that invokes itself is refused by the encoder
-  const inner = new Set(seen).add(name);
-  const body = userMacros.get(name)?.body;
-  return Array.isArray(body) ? body.reduce((n, x) => n + getInstructionSize(x, userMacros, inner), 0) : 0;
+// The macros a body invokes are walked with a stack of their own, each once: a chain of macros as
+// deep as a program holds neither overflows the call stack nor is walked again at every level.
+// A macro that invokes itself, at once or through others, counts nothing for that invocation: the
+// encoder refuses it.
+function bodySize(name, userMacros, sizes) {
+  const done = sizes ?? new Map();
+  if (done.has(name)) return done.get(name);
+  const onPath = new Set([name]);
+  const stack = [{ name, body: macroBody(userMacros, name), at: 0, size: 0 }];
+  for (;;) {
+    const top = stack[stack.length - 1];
+    if (top.at === top.body.length) {
+      stack.pop();
+      onPath.delete(top.name);
+      done.set(top.name, top.size);
+      if (stack.length === 0) return top.size;
+      stack[stack.length - 1].size += top.size;
+      continue;
+    }
+    const own = sizeOrInvoked(top.body[top.at++], userMacros, undefined);
+    if (typeof own === 'number') top.size += own;
+    else if (done.has(own)) top.size += done.get(own);
+    else if (!onPath.has(own)) {
+      onPath.add(own);
+      stack.push({ name: own, body: macroBody(userMacros, own), at: 0, size: 0 });
+    }
+  }
 }
 
 /** The macro an invocation block expands, or null. */

@@ -407,7 +407,7 @@ function place(st, b, known) {
       st.saved = null;
     }
   } else {
-    size = getInstructionSize(b, st.userMacros, undefined, kind);
+    size = getInstructionSize(b, st.userMacros, st.macroSizes, kind);
     if (kind === 'isTableMacro') {
       const v = parseAddressValue(b.tableAddress);
       if (v !== null) cursor = v;
@@ -520,6 +520,8 @@ function layOut(inputs, originOverride, visit) {
     originOrg: hasOverride ? findOriginOrgBlock(program) : null,
     // the DEFINE symbols, read when the first IF asks
     symbols: null,
+    // the sizes of the macro bodies an invocation counts, each walked once in a layout
+    macroSizes: new Map(),
     // one line per expanded block, laid out as the expansion makes it: no list of the expanded blocks is kept
     // beside the lines; most blocks make one line each, so there is room for those from the start
     lines: new Array(program.length),

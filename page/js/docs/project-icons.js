@@ -47,16 +47,31 @@ export function _makeProjDelBtn(onRemove, doc = globalThis.document) {
 
 /**
  * A member row of a project tree: icon, name (its path as the accessible name), the start-up star and
- * the remove button; a click, Enter or Space on the row opens the member.
+ * the remove button; a click, Enter or Space on the row opens the member. A member outside the
+ * project's folder (`outsidePath`, its real path) is marked and shows that path under its name.
  */
-export function projMemberRow(doc, { entry, kind = 'file', isStartup, onStar, onRemove, onOpen, className = '' }) {
+export function projMemberRow(doc, { entry, kind = 'file', isStartup, onStar, onRemove, onOpen, className = '', outsidePath = null }) {
   const row = doc.createElement('div');
   row.className = `expert-project-row expert-project-file${className ? ` ${className}` : ''}`;
   row.classList.toggle('is-startup', isStartup);
   const name = doc.createElement('span');
   name.className = 'expert-project-file-name';
   name.textContent = entry.name;
-  name.setAttribute('aria-label', entry.path);
+  name.setAttribute('aria-label', outsidePath ?? entry.path);
+  // a member outside the project's folder shows where it really is
+  if (outsidePath !== null) {
+    row.classList.add('is-outside');
+    const mark = doc.createElement('span');
+    mark.className = 'expert-project-outside';
+    mark.textContent = '↗';
+    mark.title = t('projOutsideMember');
+    mark.setAttribute('aria-label', t('projOutsideMember'));
+    const where = doc.createElement('span');
+    where.className = 'expert-project-file-path';
+    where.textContent = outsidePath;
+    name.append(mark, where);
+    name.title = `${entry.name}\n${outsidePath}`;
+  }
   const star = doc.createElement('button');
   star.type = 'button';
   star.className = 'expert-project-star';

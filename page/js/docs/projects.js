@@ -13,7 +13,7 @@ import { shownEditor, editorShown } from '../shell/editors.js';
 import { bridgeMethod, editorSettings, resetsWithPage } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { _expertSetStatus, _expertSetBreakpointLines } from '../text/editor-view.js';
+import { _expertSetStatus, _expertTell, _expertSetBreakpointLines } from '../text/editor-view.js';
 import {
   tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabClose, _tabHasContent,
   _closeAllTabsWithConfirm, _closeTabsWithConfirm, closeProjectQuestion, markTabClean, renderTabBar, updateWindowTitle,
@@ -103,6 +103,18 @@ function storedPath(absPath, projPath) {
 }
 
 const sameFile = (a, b) => _normFilePath(a) === _normFilePath(b);
+
+/**
+ * The real path of a member that lies outside its project's folder (a path
+ * stored absolute elsewhere, or one that climbs out with ".."), else null.
+ * A project without a file has no folder: nothing is outside it.
+ */
+export function memberOutsidePath(entry, projPath = projectState._expertProjectData?._projPath) {
+  if (!projPath || !isFileEntry(entry)) return null;
+  const abs = _normFilePath(_projResolveAbsPath(entry.path, projPath));
+  const folder = _normFilePath(projectFolder(projPath));
+  return abs.startsWith(`${folder}/`) && abs.length > folder.length + 1 ? null : abs;
+}
 
 // ---------- reading a project file ----------
 
@@ -228,8 +240,18 @@ export async function _expertOpenProject() {
   _expertRenderProjectTree();
   const { startupFile, files } = read.project;
   const startup = startupFile ? files.find((f) => isFileEntry(f) && f.path === startupFile) : null;
-  if (startup) await _expertProjectOpenFile(startup);
-  status(`${t('projOpened')}: ${projectShownName(read.project.name)}`, 'ok');
+  const opened = `${t('projOpened')}: ${projectShownName(read.project.name)}`;
+  // a start-up file outside the project's folder waits for the user's click on it
+  const outside = startup ? memberOutsidePath(startup) : null;
+  const failed = startup && outside === null ? await openMember(startup) : null;
+  // told after the check of the emptied editor, which would write over it
+  if (outside !== null) {
+    _expertTell(`${opened}. ${tf('projStartupOutside', { name: str(startup.name), path: outside })}`, 'error');
+  } else if (failed !== null) {
+    _expertTell(`${opened}. ${tf('projStartupNotOpened', { name: str(startup.name), error: failed })}`, 'error');
+  } else {
+    _expertTell(opened, 'ok');
+  }
 }
 
 /** A new project: without a name of its own until it is saved, which asks for its file at once. */
@@ -367,10 +389,7 @@ function memberBlocks(entry, content) {
 
 async function openProgramMember(entry, abs, content) {
   const { blocks, error } = memberBlocks(entry, content);
-  if (error) {
-    status(error, 'error');
-    return;
-  }
+  if (error) return error;
   // the files the program names are read into its own list before it reaches a tab
   for (const reload of ['reloadIncludeBlocks', 'reloadIncBinBlocks', 'reloadSidBlocks']) {
     try {
@@ -382,7 +401,7 @@ async function openProgramMember(entry, abs, content) {
   const already = tabOfFile(_normFilePath(abs));
   if (already) {
     showTab(already);
-    return;
+    return null;
   }
   const name = str(entry.name) || lastComponent(abs);
   const tab = _tabCreate(name);
@@ -404,41 +423,43 @@ async function openProgramMember(entry, abs, content) {
   _historyResetCurrent();
   _expertRenderProjectTree();
   status(`${t('projOpenFile')}: ${name}`, 'ok');
+  return null;
 }
 
-/** Opens a member in a tab, or shows the tab that already holds it. */
-export async function _expertProjectOpenFile(entry) {
-  if (!isFileEntry(entry) || typeof entry.path !== 'string') return;
+// Opens a member in a tab, or shows the tab that already holds it; the text
+// of why it was not opened, else null.
+async function openMember(entry) {
+  if (!isFileEntry(entry) || typeof entry.path !== 'string') return null;
   const abs = _projResolveAbsPath(entry.path);
   const key = _normFilePath(abs);
   const open = tabOfFile(key);
   if (open) {
     showTab(open);
-    return;
+    return null;
   }
-  if (opening.has(key)) return;
+  if (opening.has(key)) return null;
   opening.add(key);
   try {
     const { content, error } = await readMember(abs);
-    if (error) {
-      status(error, 'error');
-      return;
-    }
+    if (error) return error;
     if (ASM_MEMBER.test(key)) {
       const tooLarge = editorLimitText(content);
-      if (tooLarge) {
-        status(tooLarge, 'error');
-        return;
-      }
+      if (tooLarge) return tooLarge;
       await openAsmMember(entry, abs, content);
-    } else {
-      await openProgramMember(entry, abs, content);
+      return null;
     }
+    return await openProgramMember(entry, abs, content);
   } catch (err) {
-    status(`${t('zksrcLoadError')}: ${errorText(err)}`, 'error');
+    return `${t('zksrcLoadError')}: ${errorText(err)}`;
   } finally {
     opening.delete(key);
   }
+}
+
+/** Opens a member in a tab (the user's click), or shows the tab that already holds it. */
+export async function _expertProjectOpenFile(entry) {
+  const error = await openMember(entry);
+  if (error !== null) status(error, 'error');
 }
 
 // ---------- closing ----------
@@ -570,6 +591,7 @@ function memberRow(doc, entry, activeKey, startupFile) {
     onStar: () => toggleStartup(entry),
     onRemove: () => removeMember(entry),
     onOpen: () => { _expertProjectOpenFile(entry); },
+    outsidePath: memberOutsidePath(entry),
   });
   row.dataset.id = rowId(entry);
   row.setAttribute('role', 'treeitem');

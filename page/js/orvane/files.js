@@ -15,7 +15,7 @@ import { ORVANE_STARTER_TEXT } from '../editors/modes.js';
 import {
   tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabSaveCurrent, _tabNew, renderTabBar, updateWindowTitle,
 } from '../docs/tabs.js';
-import { _normFilePath } from '../docs/projects.js';
+import { _normFilePath, memberOutsidePath } from '../docs/projects.js';
 import { editorLimitText } from '../docs/editor-limits.js';
 import { projIcon, projMemberRow, projModifiedMark } from '../docs/project-icons.js';
 import { _showConfirm } from '../docs/confirm.js';
@@ -307,8 +307,11 @@ export function _nqAddProjectFile(path) {
   _nqRenderProjectFiles();
 }
 
-/** Opens a member in a tab (the one holding it when open); returns the tab, or null when it cannot be read. */
-export async function _nqOpenProjectFile(entry) {
+/**
+ * Opens a member in a tab (the one holding it when open); returns the tab, or null when it cannot be
+ * read, after handing why to `report` (the status line unless the caller tells it itself).
+ */
+export async function _nqOpenProjectFile(entry, report = (text) => status(text, true)) {
   if (!isRecord(entry)) return null;
   const path = _nqResolveProjectPath(entry.path);
   const open = nqTabOfPath(path);
@@ -316,12 +319,12 @@ export async function _nqOpenProjectFile(entry) {
   const read = bridgeMethod('readTextFile');
   const result = read ? await nqAsk(read, path) : null;
   if (!isRecord(result) || !result.ok || typeof result.content !== 'string') {
-    status(hostMessage(isRecord(result) ? str(result.error) : '') || t('nqProjectFileOpenFailed'), true);
+    report(hostMessage(isRecord(result) ? str(result.error) : '') || t('nqProjectFileOpenFailed'));
     return null;
   }
   const tooLarge = editorLimitText(result.content);
   if (tooLarge) {
-    status(tooLarge, true);
+    report(tooLarge);
     return null;
   }
   return _nqCreateFileTab(path, result.content);
@@ -342,12 +345,18 @@ export async function _nqOpenProject() {
   tabsState.nqStartupTabId = null;
   _nqRenderProjectFiles();
   const startup = project.startupFile === null ? null : project.files.find((f) => f.path === project.startupFile);
-  if (startup) {
-    const tab = await _nqOpenProjectFile(startup);
+  const opened = `${t('nqProjectOpened')}: ${nqProjectShownName(project.name)}`;
+  // a start-up file outside the project's folder waits for the user's click on it
+  const outside = startup ? memberOutsidePath(startup, project._projPath) : null;
+  let failed = null;
+  if (startup && outside === null) {
+    const tab = await _nqOpenProjectFile(startup, (text) => { failed = text; });
     tabsState.nqStartupTabId = tab ? tab.id : null;
     _nqRenderProjectFiles();
   }
-  status(`${t('nqProjectOpened')}: ${nqProjectShownName(project.name)}`);
+  if (outside !== null) status(`${opened}. ${tf('projStartupOutside', { name: str(startup.name), path: outside })}`, true);
+  else if (failed !== null) status(`${opened}. ${tf('projStartupNotOpened', { name: str(startup.name), error: failed })}`, true);
+  else status(opened);
 }
 
 /** New project: an empty one, saved at once (which asks for its file). */
@@ -457,6 +466,7 @@ function entryRow(doc, entry, startupFile) {
       if (open) _nqCreateFileTab(tabPath(open), open.nqText);
       else _nqOpenProjectFile(entry);
     },
+    outsidePath: memberOutsidePath(entry, nqProjectState.data?._projPath),
   });
   row.classList.toggle('is-active', Boolean(tab) && tab.id === tabsState.activeTabId);
   if (tab && nqSourceModified(tab)) {

@@ -24,6 +24,8 @@ const FORMS = [
   [/^The file is (\d+) bytes; files larger than (.+) are not read\.$/, 'hostFileTooLarge', ['size', 'limit']],
   [/^Not a regular file \(a device, a pipe or a socket is not read\): ([\s\S]*)$/, 'hostNotRegularRead', ['path']],
   [/^Not a regular file \(a device, a pipe or a socket is not written over\): ([\s\S]*)$/, 'hostNotRegularWrite', ['path']],
+  [/^The file is read-only, so it was not replaced: ([\s\S]*)$/, 'hostReadOnlyFile', ['path']],
+  [/^The project lists more than (\d+) entries\.$/, 'projTooManyFiles', ['limit']],
   [/^File too short to be a SID file\.$/, 'hostSidTooShort'],
   [/^Not a valid SID file \(missing PSID\/RSID header\)\.$/, 'hostSidNoHeader'],
   [/^The SID file's data offset (\S+) lies beyond the end of the file \((\d+) bytes\)\.$/, 'hostSidOffsetBeyond', ['offset', 'size']],
@@ -34,6 +36,7 @@ const FORMS = [
 const C1541_NOTES = [
   [/^c1541 did not finish within (\S+) seconds and was stopped\.$/, 'hostC1541Stopped', ['seconds']],
   [/^no (\d+)-byte D64 image was made: (.*)$/, 'hostNoD64Image', ['size', 'path']],
+  [/^(".*") is not in the disk's directory: c1541 did not write it\.$/, 'hostD64NotOnDisk', ['name']],
 ];
 
 function read(text, forms) {

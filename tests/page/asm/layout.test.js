@@ -6,6 +6,7 @@ import { getProgramLayout, splitMacroInvokeArgs, replaceWholeWord } from '../../
 import { buildLabelMap, duplicateDefinitions } from '../../../page/js/asm/labels.js';
 import { getSizeError } from '../../../page/js/asm/sizes.js';
 import { getInstructionSize } from '../../../page/js/asm/kinds.js';
+import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
 import { installEnglish, resetDocument, inputs } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
 
@@ -300,6 +301,26 @@ describe('sizes', () => {
     assert.equal(getInstructionSize(B.invoke('m'), doc.userMacros), 3);
     assert.equal(getInstructionSize(B.ins('m'), doc.userMacros), 3);
     assert.equal(getInstructionSize(B.invoke('other'), doc.userMacros), 0);
+  });
+  test('macros that invoke themselves, each other or a chain as deep as a program holds: a clear error', () => {
+    const chain = (depth) => {
+      const blocks = [];
+      for (let i = 0; i < depth; i++) blocks.push(B.macro(`m${i}`), B.invoke(`m${i + 1}`), B.endm());
+      return [...blocks, B.macro(`m${depth}`), B.ins('RTS'), B.endm()];
+    };
+    const cases = [
+      ['itself', [B.macro('a'), B.ins('NOP'), B.invoke('a'), B.endm()], 'a', 1],
+      ['each other', [B.macro('a'), B.ins('NOP'), B.invoke('b'), B.endm(), B.macro('b'), B.ins('NOP'), B.invoke('a'), B.endm()], 'b', 2],
+      ['a chain 16,000 deep', chain(16_000), 'm1', 1],
+    ];
+    for (const [what, macros, inner, size] of cases) {
+      doc.program = [B.org('C000'), ...macros, B.invoke(macros[0].macroName)];
+      parseUserMacros();
+      assert.equal(getInstructionSize(doc.program.at(-1), doc.userMacros), size, what);
+      const built = assembleProgramToPrg(inputs());
+      assert.equal(built.ok, false, what);
+      assert.match(built.error, new RegExp(`INVOKE inside a macro body .* invoke ${inner} from the main program`), what);
+    }
   });
   test('counts the layout cannot know are refused', () => {
     assert.match(getSizeError({ isFillMacro: true, rawOperand: 'count,0' }), /^FILL: the count must be a number or a CONST/);

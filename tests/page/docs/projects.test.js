@@ -282,6 +282,56 @@ describe('the project commands', () => {
     }
   });
 
+  test('a start-up member that cannot be opened is told, not covered by "Project opened"', async () => {
+    files['/p/big.asm'] = 'nop\n'.repeat(6000);
+    const cases = [
+      ['big.asm', /^Project opened: demo\. The startup file big\.asm was not opened: .*lines/],
+      ['gone.asm', 'Project opened: demo. The startup file gone.asm was not opened: Cannot open: No such file or directory (os error 2)'],
+    ];
+    for (const [member, want] of cases) {
+      picks.push({ ok: true, filePath: '/p/demo.proj', project: { name: 'demo', files: [{ name: member, path: member }], startupFile: member } });
+      await withAnswers(() => _expertOpenProject(), [true]);
+      if (typeof want === 'string') assert.equal(statusText(), want, member);
+      else assert.match(statusText(), want, member);
+      assert.ok($('expert-status').classList.contains('expert-status--error'), member);
+      assert.deepEqual(loadedAsm, [], member);
+    }
+  });
+
+  test('members outside the project folder: shown with their real path, marked, opened only by a click', async () => {
+    files['/p/q/../../outside/secret.asm'] = '; secret\n';
+    files['/etc/hostname'] = 'box\n';
+    files['/p/src/main.asm'] = 'rts\n';
+    const members = [
+      { name: 'innocent.asm', path: '../../outside/secret.asm' },
+      { name: 'hosts.asm', path: '/etc/hostname' },
+      { name: 'main.asm', path: 'src/main.asm' },
+      { name: 'sneaky.asm', path: 'src/../../p2/x.asm' },
+    ];
+    for (const startupFile of ['../../outside/secret.asm', '/etc/hostname']) {
+      picks.push({ ok: true, filePath: '/p/q/demo.proj', project: { name: 'demo', files: members, startupFile } });
+      await withAnswers(() => _expertOpenProject(), [true]);
+      assert.deepEqual(reads(), [], 'nothing is read at the open');
+      assert.match(statusText(), /^Project opened: demo\. The startup file (innocent|hosts)\.asm lies outside the project's folder \((\/outside\/secret\.asm|\/etc\/hostname)\)/);
+    }
+    const shown = rows().map((row) => ({
+      outside: row.classList.contains('is-outside'),
+      path: row.querySelector('.expert-project-file-path')?.textContent ?? null,
+      mark: row.querySelector('.expert-project-outside')?.getAttribute('aria-label') ?? null,
+    }));
+    const outside = (path) => ({ outside: true, path, mark: "Outside the project's folder" });
+    assert.deepEqual(shown, [
+      outside('/outside/secret.asm'), outside('/etc/hostname'),
+      { outside: false, path: null, mark: null }, outside('/p/p2/x.asm'),
+    ]);
+    // the user's click opens it where the tree says, under its own name
+    rows()[0].click();
+    await tick();
+    assert.deepEqual(reads().map(_normFilePath), ['/outside/secret.asm']);
+    assert.deepEqual(loadedAsm.map((l) => [_normFilePath(l.path), l.name]), [['/outside/secret.asm', 'innocent.asm']]);
+    assert.equal(_normFilePath(_getActiveTab().filePath), '/outside/secret.asm');
+  });
+
   test('a cancelled or unreadable open keeps every tab; unsaved membership asks first', async () => {
     live.program.push(lda);
     markTabDirty();

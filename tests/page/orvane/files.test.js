@@ -233,6 +233,28 @@ test('a start-up member beyond what the editor holds is refused before a tab get
   assert.deepEqual(statusOf(), ['The file is too long: the editor opens files of at most 5000 lines.', true]);
 });
 
+test('opening a project: a start-up member outside its folder waits for a click; one not opened is told', async () => {
+  setOrvaneMode(true);
+  const cases = [
+    ['../../outside/secret.nq', null, /^Project opened: reach\. The startup file secret\.nq lies outside the project's folder \(\/outside\/secret\.nq\)/],
+    ['/etc/hostname.nq', null, /lies outside the project's folder \(\/etc\/hostname\.nq\)/],
+    ['big.nq', 'print 1\n'.repeat(5001), /^Project opened: reach\. The startup file big\.nq was not opened: The file is too long/],
+  ];
+  for (const [path, content, want] of cases) {
+    answers.open_proj_file = { ok: true, filePath: '/p/q/reach.proj', project: { name: 'reach', files: [{ type: 'file', name: path.split('/').pop(), path }], startupFile: path } };
+    answers.read_text_file = () => ({ ok: true, content });
+    const before = sent('read_text_file').length;
+    await _nqOpenProject();
+    assert.match(statusOf()[0], want, path);
+    assert.equal(statusOf()[1], true, path);
+    assert.equal(sent('read_text_file').length - before, content === null ? 0 : 1, path);
+    const row = $('nq-project-files').querySelector('.nq-project-file');
+    assert.equal(row.classList.contains('is-outside'), content === null, path);
+  }
+  nqProjectState.data = null;
+  _nqRenderProjectFiles();
+});
+
 // answers the next question of the page with `yes` once it is open
 function answerNext(yes) {
   const timer = setInterval(() => {

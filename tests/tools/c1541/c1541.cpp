@@ -2,7 +2,9 @@
 // command line the host runs,
 //   c1541 -format NAME,ID d64 IMAGE [-write FILE NAME]...
 // It formats a fresh 35-track image and writes each file as a closed PRG, in
-// order. Any other command line, a name that is too long or already on the
+// order. As the real tool, it writes no file for a name starting with "#"
+// (the drive opens a buffer for it) and still ends well, and refuses a name
+// holding "*" or "?". Any other command line, a name that is too long or already on the
 // disk, a full directory, a full disk or an unreadable file ends it with a
 // message on standard error and a non-zero status; the image then holds what
 // was written before, as the real tool leaves it. The image is written through
@@ -269,6 +271,14 @@ int main(int argc, char** argv) {
         const std::string &file = args[i + 1], &name = args[i + 2];
         std::vector<std::uint8_t> bytes;
         std::string why;
+        // as the drive's DOS reads a name: "#" opens a buffer of the drive,
+        // not a file, and nothing is said; "*" and "?" are patterns
+        if (name.starts_with('#')) continue;
+        if (name.find_first_of("*?") != std::string::npos) {
+            std::fprintf(stderr, "cannot open `%s' for writing on image\n", name.c_str());
+            status = 1;
+            continue;
+        }
         if (name.empty() || name.size() > kMaxName) {
             why = "a file name has 1 to 16 characters";
         } else if (readMember(file.c_str(), bytes, why)) {
