@@ -244,10 +244,10 @@ TEST(Exomizer, MissingOrUnsetExomizer) {
     host.config({{"exomizerPath", (host.dir.path / "not-a-program").string()}});
     // named before anything is written, in the product's words, with why for the page
     const json answer = host.answer("build_exomizer_prg", prgPayload("x.prg"));
-    EXPECT_EQ(answer["error"], "Exomizer cannot be started: " +
-                                   (host.dir.path / "not-a-program").string() +
-                                   " is not executable. Make it executable or choose another "
-                                   "program in Settings.");
+    EXPECT_EQ(answer["error"],
+              "Exomizer cannot be started: " + (host.dir.path / "not-a-program").string() +
+                  " is not executable. Make it executable or choose another "
+                  "program in Settings.");
     EXPECT_EQ(answer["toolProblem"]["reason"], "notExecutable");
     EXPECT_FALSE(fs::exists(host.work() / "x.prg"));
 }

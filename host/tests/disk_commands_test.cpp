@@ -284,8 +284,9 @@ TEST(DiskCommands, C1541Failures) {
          "echo ' out '; printf 'err\\n\\n' >&2; echo x > \"$4\"; exit 3",
          "c1541 error:  out \nerr\n\n", ""},
         {"ends well but leaves a file off the disk (a name the drive opens a buffer for)",
-         "exec '" + (kViceDir / "c1541").string() + "' \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" \"$7\" "
-         "\"$8\" \"$9\" '#'",
+         "exec '" + (kViceDir / "c1541").string() +
+             "' \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" \"$7\" "
+             "\"$8\" \"$9\" '#'",
          "c1541 error: \"big\" is not in the disk's directory: c1541 did not write it.", ""},
         {"silent failure", "exit 4", "c1541 error: exit Some(4)", ""},
         {"success without an image", "printf done; exit 0",
@@ -444,15 +445,17 @@ TEST(DiskNames, NamesTheDrivesDosReadsAsSpecialsAreRefused) {
             std::string image;
             ASSERT_TRUE(readWholeFile(answer["filePath"].get<std::string>(), image));
             EXPECT_EQ(d64DirectoryNames(image).size(), 2u);
-            EXPECT_TRUE(missingFromDirectory(image, {"first", asDisk ? "second" : sanitizeDiskName(c.name)})
-                            .empty());
+            EXPECT_TRUE(
+                missingFromDirectory(image, {"first", asDisk ? "second" : sanitizeDiskName(c.name)})
+                    .empty());
         }
     }
     DiskHost host;
     const json twins = {{"files",
-                         {{{"name", "\xC3\xBCn\xC3\xAF"
-                                    "c\xC3\xB6"
-                                    "d\xC3\xA9"},
+                         {{{"name",
+                            "\xC3\xBCn\xC3\xAF"
+                            "c\xC3\xB6"
+                            "d\xC3\xA9"},
                            {"bytes", kPrg}},
                           {{"name", "NCD"}, {"bytes", {1, 2}}}}}};
     EXPECT_EQ(host.answer("run_d64", twins)["error"],
@@ -516,8 +519,9 @@ TEST(RunD64, AnotherInstanceStartingMidBuildLeavesItsMembersAlone) {
     {
         testing::FakeApp app;
         testing::InlineMainThread mainThread;
-        HostEnvironment env{app,    mainThread, host.dir.path / "config-b", host.dir.path / "cache-b",
-                            nullptr, nullptr};
+        HostEnvironment env{
+            app,     mainThread, host.dir.path / "config-b", host.dir.path / "cache-b",
+            nullptr, nullptr};
         env.tempDir = host.dir.path / "tmp";
         const auto starting = makeCommandHandler(env);
         EXPECT_EQ(memberFolders(), 1u);

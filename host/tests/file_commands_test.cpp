@@ -599,11 +599,14 @@ TEST(ProjectFile, TooManyEntriesOrBytesAreRefusedInTheHost) {
         {"entries of an entry's other lists do not",
          R"({"files":[{"name":"a","path":"a","notes":)" + entries(2500) + "}]}", ""},
         {"lists outside the files do not", R"({"other":)" + entries(2500) + R"(,"files":[]})", ""},
-        {"300,000 empty entries", R"({"files":[)" + [] {
-             std::string list = "{}";
-             for (int i = 1; i < 300'000; ++i) list += ",{}";
-             return list;
-         }() + "]}",
+        {"300,000 empty entries",
+         R"({"files":[)" +
+             [] {
+                 std::string list = "{}";
+                 for (int i = 1; i < 300'000; ++i) list += ",{}";
+                 return list;
+             }() +
+             "]}",
          tooMany},
     };
     for (const auto& c : cases) {
@@ -653,7 +656,8 @@ TEST(Writes, NamesUpToTheSystemsLimitAreSaved) {
         {"244 bytes: the temporary name just fits", std::string(240, 'a') + ".asm"},
         {"245 bytes", std::string(241, 'b') + ".asm"},
         {"255 bytes, the longest", std::string(251, 'c') + ".asm"},
-        {"a cut inside a character", [&] {
+        {"a cut inside a character",
+         [&] {
              std::string n = "d";
              while (n.size() + accented.size() <= 251) n += accented;
              return n + ".asm";

@@ -87,7 +87,6 @@ TEST(Leftovers, AKilledSaveAndDiskBuildAreClearedAtTheNextStart) {
     EXPECT_EQ(names(cache / "unfinished-saves"), std::set<std::string>{"instances.lock"});
 }
 
-
 // The temporary file of a save is noted before it exists: at no moment of a
 // save is there a file beside the user's that no note names, so a kill at any
 // point leaves nothing the next start does not remove.

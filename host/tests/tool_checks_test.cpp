@@ -22,7 +22,8 @@ using testing::writeFile;
 const std::vector<int> kPrg = {0x01, 0x08, 0x60};
 
 // A file of `bytes` with the given permission bits.
-fs::path made(const fs::path& path, const std::string& bytes, fs::perms perms = fs::perms::owner_all) {
+fs::path made(const fs::path& path, const std::string& bytes,
+              fs::perms perms = fs::perms::owner_all) {
     writeFile(path, bytes);
     fs::permissions(path, perms);
     return path;
@@ -44,7 +45,7 @@ std::string ownHeadWith(std::size_t at, char value) {
 
 struct Case {
     const char* name;
-    std::string bytes;  // "<dir>" for a folder, "<none>" for nothing there
+    std::string bytes;   // "<dir>" for a folder, "<none>" for nothing there
     const char* reason;  // "" when it can be started
     std::string interpreter = "";
 };

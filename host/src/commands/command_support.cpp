@@ -94,11 +94,15 @@ struct ElfKind {
 };
 
 std::optional<ElfKind> elfKind(std::string_view head) {
-    if (head.size() < 20 || head.substr(0, 4) != "\x7f" "ELF") return std::nullopt;
+    if (head.size() < 20 || head.substr(0, 4) !=
+                                "\x7f"
+                                "ELF")
+        return std::nullopt;
     const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(head[at]); };
     ElfKind kind{byte(4), byte(5), 0, 0};
     const auto half = [&](std::size_t at) {
-        return kind.byteOrder == 2 ? (byte(at) << 8) | byte(at + 1) : byte(at) | (byte(at + 1) << 8);
+        return kind.byteOrder == 2 ? (byte(at) << 8) | byte(at + 1)
+                                   : byte(at) | (byte(at + 1) << 8);
     };
     kind.type = half(16);
     kind.machine = half(18);
@@ -113,7 +117,8 @@ const std::optional<ElfKind>& ownKind() {
 }
 
 bool startable(const std::string& path, struct stat& st) {
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
 }
 
 // The interpreter a "#!" line names; "" when the line names none.
@@ -187,8 +192,7 @@ std::string toolProblemSentence(const nlohmann::json& problem) {
         return tool + " cannot be started: the script " + path + " is run by " + interpreter +
                ", which is not a program. Choose another program in Settings.";
     if (reason == "startFailed")
-        return tool + " could not be started: " + path + " (" + problem.value("detail", "") +
-               ").";
+        return tool + " could not be started: " + path + " (" + problem.value("detail", "") + ").";
     return tool + " cannot be started: " + path +
            " is not executable. Make it executable or choose another program in Settings.";
 }

@@ -149,7 +149,9 @@ class ProjectEntryCount final : public nlohmann::json_sax<nlohmann::json> {
         bool entry;
         std::string key;
     };
-    bool inEntries() const { return !frames_.empty() && frames_.back().array && frames_.back().entry; }
+    bool inEntries() const {
+        return !frames_.empty() && frames_.back().array && frames_.back().entry;
+    }
     bool value() {
         if (inEntries()) ++entries;
         return !tooMany() && frames_.size() < kMaxProgramFileDepth;

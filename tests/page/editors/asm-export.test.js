@@ -318,7 +318,7 @@ test('a program of every block kind, start line on and off: 64tass makes the pro
   for (const origin of ['0801', '0900', 'C000']) {
     for (const basicSys of [true, false]) {
       resetDocument();
-      assertSamePrg(`every kind at $${origin}, start line ${basicSys ? 'on' : 'off'}`, [B.org(origin), B.label('start'), ...kinds, B.ins('RTS')], basicSys);
+      assertSamePrg(`every kind at $${origin}, start line ${basicSys ? 'on' : 'off'}`, [B.org(origin), B.label('entry'), ...kinds, B.ins('RTS')], basicSys);
     }
   }
 });
