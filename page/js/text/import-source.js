@@ -125,14 +125,25 @@ const TASS_BODY_CLOSE = {
   while: /^\.(?:next|endwhile)\b/i, bwhile: /^\.(?:next|endwhile)\b/i, struct: /^\.ends\b/i, union: /^\.endu\b/i, comment: /^\.endc\b/i,
 };
 
-/** Which assembler wrote the source: ACME when its "!" words outnumber 64tass's dotted ones. */
+const TASS_WORD = /^\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift)\b/i;
+
+/**
+ * Which assembler wrote the source: ACME when its "!" words outnumber 64tass's
+ * dotted ones. A dotted word is ACME's local label where it stands before an
+ * instruction or as an instruction's operand (`.fill sta (ptr),y`,
+ * `bne .fill`): 64tass reads neither.
+ */
 function dialectOf(codes) {
   let acme = 0;
   let tass = 0;
   for (const code of codes) {
     if (!code.includes('!') && !code.includes('.')) continue;
-    if (/^(?:\S+\s+)?![A-Za-z0-9]/.test(code)) acme++;
-    else if (/^(?:\S+\s+)?\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift)\b/i.test(code)) tass++;
+    const m = /^(\S+)(?:\s+(\S+))?/.exec(code);
+    const [first, second = ''] = m ? [m[1], m[2] ?? ''] : ['', ''];
+    if (/^![A-Za-z0-9]/.test(first) || (!isMnemonic(first) && /^![A-Za-z0-9]/.test(second))) acme++;
+    else if (/^\.[A-Za-z_]/.test(first) && /^[A-Za-z]{3}$/.test(second) && isMnemonic(second)) acme++;
+    else if (isMnemonic(first) && /^\.[A-Za-z_]\w*$/.test(second)) acme++;
+    else if (TASS_WORD.test(first) || (!isMnemonic(first) && TASS_WORD.test(second))) tass++;
   }
   return acme >= tass && acme > 0 ? 'acme' : tass > 0 ? 'tass' : 'acme';
 }

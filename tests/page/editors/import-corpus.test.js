@@ -70,7 +70,7 @@ const CASES = [
   { file: 'sys-digits.a', asm: 'acme', lines: [], todo: "the import does not read ACME's anonymous labels (!word +) yet" },
   { file: 'byte-stub.a', asm: 'acme', lines: [] },
   { file: 'word-stub.a', asm: 'acme', lines: [] },
-  { file: 'zp-pointer.a', asm: 'acme', lines: [], todo: 'an indirect-indexed store after a zero-page name is misread' },
+  { file: 'zp-pointer.a', asm: 'acme', lines: [] },
   { file: 'zones.a', asm: 'acme', lines: [] },
   { file: 'bin-data.a', asm: 'acme', lines: [] },
   { file: 'tables.a', asm: 'acme', lines: [] },
