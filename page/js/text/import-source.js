@@ -131,12 +131,19 @@ const TASS_WORD = /^\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binar
  * Which assembler wrote the source: ACME when its "!" words outnumber 64tass's
  * dotted ones. A dotted word is ACME's local label where it stands before an
  * instruction or as an instruction's operand (`.fill sta (ptr),y`,
- * `bne .fill`): 64tass reads neither.
+ * `bne .fill`): 64tass reads neither. A name starting with "_" defined more
+ * than once is 64tass's cheap local label, which ACME would refuse.
  */
 function dialectOf(codes) {
   let acme = 0;
   let tass = 0;
+  const cheap = new Set();
   for (const code of codes) {
+    const under = /^(_[A-Za-z0-9_]*)(?::|\s|$)/.exec(code);
+    if (under && !ASSIGN.test(code)) {
+      if (cheap.has(under[1])) tass++;
+      cheap.add(under[1]);
+    }
     if (!code.includes('!') && !code.includes('.')) continue;
     const m = /^(\S+)(?:\s+(\S+))?/.exec(code);
     const [first, second = ''] = m ? [m[1], m[2] ?? ''] : ['', ''];

@@ -81,7 +81,7 @@ const CASES = [
   { file: 'tass-format-stub.s', asm: '64tass', lines: [5] },
   { file: 'tass-screen.s', asm: '64tass', lines: [5, 12, 13, 14] },
   { file: 'tass-procs.s', asm: '64tass', lines: [] },
-  { file: 'tass-cheap.s', asm: '64tass', lines: [], todo: "64tass's cheap local labels are not scoped between global labels yet" },
+  { file: 'tass-cheap.s', asm: '64tass', lines: [] },
   { file: 'tass-zp.s', asm: '64tass', lines: [] },
   { file: 'tass-blocks.s', asm: '64tass', lines: [] },
 ];
