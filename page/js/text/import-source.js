@@ -14,7 +14,7 @@ import { BRANCH_IMPORT_SET } from '../asm/layout.js';
 import { _splitAsmLineComment } from './quoting.js';
 import { readExpertLines, newReadContext } from './reader.js';
 import {
-  _importMakeComment, _importMakeBlank, _importMakeLabel, _importMakeAnonymousLabel, _importMakeConst, _importMakeByte,
+  _importMakeComment, _importMakeBlank, _importMakeLabel, _importMakeConst, _importMakeByte,
   _importMakeWord, _importMakeFill, _importMakeAlign, _importBaseBlock, _importMakeOrigin, _importMakeIncBin,
 } from './import.js';
 import { tokenize, evaluate } from './foreign-expr.js';
@@ -74,7 +74,7 @@ const ASSIGN = /^([.@]?[A-Za-z_][A-Za-z0-9_]*)\s*(?:=|:=|\.equ\s|\.var\s|equ\s)\
 /** A line's code as {label, anon, rest}: the name it defines (as written) and what follows. */
 function splitLabel(code, acme) {
   let m;
-  if ((m = /^([-+])(?:\s+(.*))?$/.exec(code))) return { anon: m[1], rest: (m[2] || '').trim() };
+  if ((m = /^(\++|-+)(?:\s+(.*))?$/.exec(code))) return { anon: m[1], rest: (m[2] || '').trim() };
   if ((m = LABEL_COLON.exec(code))) return { label: m[1], rest: m[2].trim() };
   if ((m = FIRST_WORD.exec(code))) {
     const word = m[1];
@@ -201,6 +201,38 @@ class SourceReader {
     this.defs = new Map(); // scope \0 name -> {name, kind, line}
     this.consts = new Map(); // scope \0 name -> {value, wide}
     this.info = new Array(lines.length);
+    // anonymous labels get names no word of the source starts with: {index, run, name} in source order
+    this.anons = [];
+    const words = lines.map((l) => l.code).join('\n');
+    this.anonPrefix = 'anon';
+    while (new RegExp(`\\b${this.anonPrefix}\\d`).test(words)) this.anonPrefix += 'x';
+  }
+
+  /**
+   * The name an anonymous reference on line `index` stands for, or null.
+   * ACME: "-" and "--" are labels of their own, each the nearest of its kind
+   * back ("-") or ahead ("+"). 64tass: one sign of each; "--" is the second
+   * "-" back, "++" the second "+" ahead.
+   */
+  anonName(run, index) {
+    const sign = run[0];
+    const back = sign === '-';
+    const kind = this.acme ? run : sign;
+    let count = this.acme ? 1 : run.length;
+    const list = back ? this.anons.slice().reverse() : this.anons;
+    for (const a of list) {
+      if (a.run !== kind || (back ? a.index > index : a.index <= index)) continue;
+      if (--count === 0) return a.name;
+    }
+    return null;
+  }
+
+  /** A reference that is only an anonymous label's signs, as the name it stands for; anything else as it is; {error} when no such label is there. */
+  anonRef(text, index) {
+    const m = /^\s*(\++|-+)\s*$/.exec(text);
+    if (!m) return text;
+    const name = this.anonName(m[1], index);
+    return name ?? { error: tf('importUndefinedName', { line: index + 1, name: m[1] }) };
   }
 
   key(scope, name) { return `${scope}\u0000${name}`; }
@@ -444,6 +476,16 @@ class SourceReader {
       return;
     }
     const split = splitLabel(code, this.acme);
+    if (split.anon) {
+      if (!this.acme && split.anon.length > 1) {
+        info.error = tf('importNotRead', { line: index + 1, form: split.anon });
+        return;
+      }
+      const name = `${this.anonPrefix}${this.anons.length + 1}`;
+      this.anons.push({ index, run: split.anon, name });
+      info.anon = name;
+      info.defKey = this.define(name, state, 'label', index);
+    }
     if (split.label) {
       info.label = split.label;
       info.defKey = this.define(split.label, state, 'label', index);
@@ -622,7 +664,7 @@ class SourceReader {
     const split = splitLabel(code, this.acme);
     let rest = code;
     if (split.anon) {
-      blocks.push(_importMakeAnonymousLabel(split.anon));
+      blocks.push(_importMakeLabel(this.names.get(info.defKey) ?? info.anon));
       rest = split.rest;
     } else if (split.label && info.label) {
       const k = this.resolve(split.label, state);
@@ -782,7 +824,9 @@ class SourceReader {
     if (!items || !items.length || items.some((s) => s === '')) return { error: tf('importNotRead', { line: index + 1, form: word }) };
     const pieces = [];
     let known = true;
-    for (const item of items) {
+    for (const written of items) {
+      const item = this.anonRef(written, index);
+      if (item.error) return item;
       if (/^"[^"]{2,}"$|^'[^']{2,}'$/.test(item)) return { error: tf('importNotRead', { line: index + 1, form: item }) };
       const v = this.value(item, info.state, index, info.encoding);
       if (v.undefinedName) return { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) };
@@ -836,9 +880,10 @@ class SourceReader {
       return [_importMakeInstruction(mnemonic, '', BRANCH_IMPORT_SET)];
     }
     if (core === '') return notRead(operand);
+    core = this.anonRef(core, index);
+    if (core.error) return core;
     if (isBranch) {
-      if (core === '-' || core === '+' || core === '*') return [_importMakeInstruction(mnemonic, core, BRANCH_IMPORT_SET)];
-      if (/^(--+|\+\++)$/.test(core)) return notRead(core);
+      if (core === '*') return [_importMakeInstruction(mnemonic, core, BRANCH_IMPORT_SET)];
       if ((m = /^\*\s*([+-])\s*(.+)$/.exec(core))) {
         const v = this.value(m[2], state, index, info.encoding);
         if (v.value === undefined) return v.undefinedName ? { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) } : notRead(core);

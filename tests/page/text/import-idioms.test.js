@@ -79,6 +79,8 @@ const SAME = [
   ['acme', 'a label without a colon before data', ['tab:    !byte 1, 2', 'tab2    !byte 3', 'PointerXnow = tab2', '        lda PointerXnow']],
   // no "!" word anywhere: the dotted words before and after instructions still make it an ACME source
   ['acme', 'a local label named like a 64tass directive, in a source without ACME directives', ['ptr = $fb', '.fill   sta (ptr),y', '        iny', '        bne .fill', '.text   rts']],
+  ['acme', 'anonymous labels: each run of signs is a label of its own, the nearest back or ahead', ['--      ldx #2', '-       dey', '        bne -', '        dex',
+    '        bne --', '        beq +', '        bne ++', '        !word +, -, --', '+       nop', '++      rts', '+       !word +', '+       jmp (-)']],
   ['acme', 'comments stay on their instruction', ['        lda #1     ; one', '        sta $d020  ; border']],
   ['64tass', 'text, null-terminated text and screen codes', ['        .text "hello", 0', '        .null "hi"', '        .enc "screen"', '        .text "Hello@["', '        .enc "none"', '        .text "ab"']],
   ['64tass', 'a byte list in mixed bases with expressions', ['        .byte 10, $ff, %101, 2*3', 'v = 2061', '        .byte $30 + v % 10']],
@@ -90,6 +92,8 @@ const SAME = [
   ['64tass', 'cheap local labels, low and high bytes, fills and alignment', ['SIZE = 40', 'a1      ldx #SIZE-1', '_l      dex', '        bne _l',
     'a2      ldy #$ff-1', '_l      dey', '        bne _l', '        lda #<(a2+1)', '        .byte <a2, >a2', '        .word a2-1', '        .fill 3',
     '        .fill 2, $ea', '        inc zp', '        lda zp+1,y', '        stx zp,y', 'zp = $02', '        .align 16', '        rts']],
+  ['64tass', 'anonymous labels: one sign each, two signs for the second nearest', ['-       dex', '        bne -', '        beq +', '        bne ++',
+    '        jmp (-)', '-       .word -, +', '+       nop', '+       rts', '        bne --']],
   ['64tass', 'a comment block', ['        nop', '        .comment', '        brk', '        .endc', '        rts']],
   ['64tass', '.if, .elsif and .else take their branch', ['MODE = 2', '        .if MODE == 1', '        inx', '        .elsif MODE == 2', '        iny', '        .else', '        brk', '        .endif']],
   ['64tass', 'a character constant in the current encoding and words of labels', ['        lda #"a"', '        .enc "screen"', '        lda #"a"', 'here    .word here, here+2']],
@@ -107,7 +111,8 @@ const REFUSED = [
   ['acme', 'an immediate value that does not fit', ['        lda #300'], 2],
   ['acme', 'a division of a label value (acme divides in whole numbers)', ['lab     nop', '        !byte lab/3*3'], 3],
   ['acme', '!align without its fill value (acme fills with NOP)', ['        nop', '        !align 3, 0', '        rts'], 3],
-  ['acme', 'two anonymous labels of one sign', ['--      dex', '        bne --'], 2],
+  ['acme', 'an anonymous label that is not there', ['-       dex', '        bne +', '        rts'], 3],
+  ['64tass', 'two signs as an anonymous label (64tass takes one)', ['--      dex', '        bne --'], 3],
   ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next'], 3],
   ['64tass', 'a 64tass macro', ['inc16   .macro', '        inc \\1', '        .endm', '        nop'], 3],
 ];
