@@ -17,7 +17,7 @@ import {
   _importMakeComment, _importMakeBlank, _importMakeLabel, _importMakeConst, _importMakeByte,
   _importMakeWord, _importMakeFill, _importMakeAlign, _importBaseBlock, _importMakeOrigin, _importMakeIncBin,
 } from './import.js';
-import { tokenize, evaluate } from './foreign-expr.js';
+import { tokenize, evaluate, blockText } from './foreign-expr.js';
 import { evaluateExpression, nameVariantLookup } from '../asm/numbers.js';
 import { buildOperandPreview } from '../asm/operands.js';
 
@@ -837,7 +837,13 @@ class SourceReader {
         pieces.push({ value: v.value & max });
         continue;
       }
-      if (!this.blockReadsAlike(item)) return { error: tf('importNotRead', { line: index + 1, form: item }) };
+      if (!this.blockReadsAlike(item)) {
+        const text = this.wholeNumberText(item, info.state, index, info.encoding, size === 1 ? -128 : -32768, size === 1 ? 0xFF : 0xFFFF);
+        if (text === null) return { error: tf('importNotRead', { line: index + 1, form: item }) };
+        pieces.push({ expr: text });
+        known = false;
+        continue;
+      }
       const r = this.rewrite(item, info.state, index, info.encoding);
       if (r.error) return r;
       if (r.text.includes(',')) return { error: tf('importNotRead', { line: index + 1, form: item }) };
@@ -954,6 +960,26 @@ class SourceReader {
   blockReadsAlike(text) {
     const toks = this.tokens(text, 'raw');
     return Boolean(toks) && !toks.some((k) => k.t === 'pc' || (k.t === 'op' && ['/', '%', '//'].includes(k.v)));
+  }
+
+  /**
+   * An expression with a division or remainder of labels, in the blocks'
+   * language with the whole-number division the source's assembler makes
+   * (`$30 + start / 100 % 10`); null where that cannot be written, or where
+   * some address could give a value outside `[lo, hi]`, which the assembler
+   * refuses and a block would cut short.
+   */
+  wholeNumberText(item, state, index, encoding, lo, hi) {
+    const toks = this.tokens(item, encoding);
+    if (!toks || toks.some((k) => k.t === 'pc') || (this.acme && /\b(?:and|or|xor|div|mod|not)\b/i.test(item))) return null;
+    const r = blockText(toks, (name) => {
+      const k = this.resolve(name, state);
+      if (!k) throw new Error(name);
+      const c = this.consts.get(k);
+      if (!c || (this.acme && this.defs.get(k).line >= index)) return { text: this.names.get(k) ?? name.replace(/^\./, ''), lo: 0, hi: 0xFFFF };
+      return { text: c.value < 0 ? `(-$${hex(-c.value, 4)})` : `$${hex(c.value, 4)}`, lo: c.value, hi: c.value };
+    });
+    return r && r.lo >= lo && r.hi <= hi ? r.text : null;
   }
 
   /** The value the block gives an expression of constants (its own language, the constants as its CONST blocks hold them). */

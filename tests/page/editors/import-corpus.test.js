@@ -67,7 +67,7 @@ const namesLine = (entry, n) => entry.sourceLine === n - 1 || new RegExp(`\\blin
 const CASES = [
   { file: 'raster-bars.a', asm: 'acme', lines: [] },
   { file: 'hello-screen.a', asm: 'acme', lines: [] },
-  { file: 'sys-digits.a', asm: 'acme', lines: [6, 7] },
+  { file: 'sys-digits.a', asm: 'acme', lines: [] },
   { file: 'byte-stub.a', asm: 'acme', lines: [] },
   { file: 'word-stub.a', asm: 'acme', lines: [] },
   { file: 'zp-pointer.a', asm: 'acme', lines: [] },
@@ -115,7 +115,7 @@ test('own start lines run from their SYS on the test machine', { skip: !hasSim()
   const cases = [
     ['byte-stub.a', 2062, undefined],
     ['word-stub.a', 2061, undefined],
-    ['sys-digits.a', 2061, 'the digits are worked out by dividing a label, which the import refuses'],
+    ['sys-digits.a', 2061, undefined],
     ['hello-screen.a', 2061, undefined],
   ];
   for (const [file, sys, todo] of cases) {
