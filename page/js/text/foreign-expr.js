@@ -85,6 +85,30 @@ const LEVELS = [
 class Unknown extends Error {}
 
 /**
+ * The binary operators of `levels` (loosest first) over `operand`, each
+ * pair joined by `combine(op, left, right)`; `next()` takes the next token.
+ * Returns {binary, group}: `group` reads the rest of "( expression )" once
+ * its "(" is taken.
+ */
+function operatorReader(levels, peek, next, operand, combine) {
+  const binary = (level) => {
+    if (level >= levels.length) return operand();
+    let left = binary(level + 1);
+    while (peek()?.t === 'op' && levels[level].includes(peek().v)) {
+      const op = next().v;
+      left = combine(op, left, binary(level + 1));
+    }
+    return left;
+  };
+  const group = () => {
+    const v = binary(0);
+    if (peek()?.t !== 'op' || next().v !== ')') throw new Error('paren');
+    return v;
+  };
+  return { binary, group };
+}
+
+/**
  * The value of a token list: `lookup(name)` gives a number, or undefined for
  * a name without a known value (a label); `pc` is the current address or
  * undefined. Integer arithmetic as the assemblers do it. Returns
@@ -140,24 +164,10 @@ export function evaluate(tokens, lookup, pc) {
       if (v === null) throw new Unknown(k.v);
       return v;
     }
-    if (k.t === 'op' && k.v === '(') {
-      const v = binary(0);
-      if (!isOp(')')) throw new Error('paren');
-      i++;
-      return v;
-    }
+    if (k.t === 'op' && k.v === '(') return group();
     throw new Error('token');
   }
-  function binary(level) {
-    if (level >= LEVELS.length) return unary();
-    let left = binary(level + 1);
-    while (peek()?.t === 'op' && LEVELS[level].includes(peek().v)) {
-      const op = tokens[i++].v;
-      const right = binary(level + 1);
-      left = apply(op, left, right);
-    }
-    return left;
-  }
+  const { binary, group } = operatorReader(LEVELS, peek, () => tokens[i++], unary, apply);
   function apply(op, a, b) {
     switch (op) {
       case '+': return a + b;
@@ -193,5 +203,75 @@ export function evaluate(tokens, lookup, pc) {
   } catch (e) {
     if (e instanceof Unknown) return { undefinedName: e.message };
     return { error: true };
+  }
+}
+
+const BLOCK_LEVELS = [['|'], ['^^', '^'], ['&'], ['<<', '>>'], ['+', '-'], ['*', '/', '//', '%']];
+const ANY = [-Infinity, Infinity];
+
+/** The least and greatest value an operation can give, from those of its two sides. */
+function bounds(op, [a, b], [c, d]) {
+  const known = c === d;
+  switch (op) {
+    case '+': return [a + c, b + d];
+    case '-': return [a - d, b - c];
+    case '*': {
+      const p = [a * c, a * d, b * c, b * d].map((v) => (Number.isNaN(v) ? 0 : v));
+      return [Math.min(...p), Math.max(...p)];
+    }
+    case '/': case '//':
+      return known && c > 0 ? [Math.trunc(a / c), Math.trunc(b / c)] : ANY;
+    case '%':
+      if (!known || c === 0) return ANY;
+      return a >= 0 ? [0, Math.min(b, Math.abs(c) - 1)] : [-(Math.abs(c) - 1), Math.abs(c) - 1];
+    case '&':
+      if (a >= 0 && c >= 0) return [0, Math.min(b, d)];
+      return known && c >= 0 ? [0, c] : ANY;
+    default: return ANY;
+  }
+}
+
+/**
+ * An expression of numbers, names and arithmetic written in the blocks' own
+ * language, every operation in parentheses, with the meaning the token list
+ * has for the source's assembler: a division keeps the whole number (the
+ * blocks divide exactly, the assemblers do not). `name(n)` gives
+ * {text, lo, hi}: the name a block holds and the least and greatest value it
+ * can have. Returns {text, lo, hi}, the bounds of the whole; null for what
+ * this does not write: "*", comparisons, powers, low and high byte and the
+ * logical operators.
+ */
+export function blockText(tokens, name) {
+  let i = 0;
+  const peek = () => tokens[i];
+  const isOp = (v) => peek()?.t === 'op' && peek().v === v;
+  function primary() {
+    const k = tokens[i++];
+    if (!k) throw new Error('end');
+    if (k.t === 'num') return { text: `$${k.v.toString(16).toUpperCase()}`, lo: k.v, hi: k.v };
+    if (k.t === 'name' && !isOp('(')) return name(k.v);
+    if (k.t === 'op' && k.v === '-') {
+      const v = primary();
+      return { text: `(-${v.text})`, lo: -v.hi, hi: -v.lo };
+    }
+    if (k.t === 'op' && k.v === '(') return group();
+    throw new Error('token');
+  }
+  function combine(op, left, right) {
+    let text;
+    if (op === '/' || op === '//') text = `((${left.text}/${right.text})|0)`;
+    else if (op === '^^' || op === '^') text = `(${left.text}^${right.text})`;
+    // "%" before a number would be read as a binary number
+    else text = `(${left.text}${op}(${right.text}))`;
+    const [lo, hi] = bounds(op, [left.lo, left.hi], [right.lo, right.hi]);
+    return { text, lo, hi };
+  }
+  const { binary, group } = operatorReader(BLOCK_LEVELS, peek, () => tokens[i++], primary, combine);
+  try {
+    if (!tokens || tokens.length === 0) return null;
+    const v = binary(0);
+    return i === tokens.length ? v : null;
+  } catch {
+    return null;
   }
 }

@@ -14,10 +14,10 @@ import { BRANCH_IMPORT_SET } from '../asm/layout.js';
 import { _splitAsmLineComment } from './quoting.js';
 import { readExpertLines, newReadContext } from './reader.js';
 import {
-  _importMakeComment, _importMakeBlank, _importMakeLabel, _importMakeAnonymousLabel, _importMakeConst, _importMakeByte,
+  _importMakeComment, _importMakeBlank, _importMakeLabel, _importMakeConst, _importMakeByte,
   _importMakeWord, _importMakeFill, _importMakeAlign, _importBaseBlock, _importMakeOrigin, _importMakeIncBin,
 } from './import.js';
-import { tokenize, evaluate } from './foreign-expr.js';
+import { tokenize, evaluate, blockText } from './foreign-expr.js';
 import { evaluateExpression, nameVariantLookup } from '../asm/numbers.js';
 import { buildOperandPreview } from '../asm/operands.js';
 
@@ -74,7 +74,7 @@ const ASSIGN = /^([.@]?[A-Za-z_][A-Za-z0-9_]*)\s*(?:=|:=|\.equ\s|\.var\s|equ\s)\
 /** A line's code as {label, anon, rest}: the name it defines (as written) and what follows. */
 function splitLabel(code, acme) {
   let m;
-  if ((m = /^([-+])(?:\s+(.*))?$/.exec(code))) return { anon: m[1], rest: (m[2] || '').trim() };
+  if ((m = /^(\++|-+)(?:\s+(.*))?$/.exec(code))) return { anon: m[1], rest: (m[2] || '').trim() };
   if ((m = LABEL_COLON.exec(code))) return { label: m[1], rest: m[2].trim() };
   if ((m = FIRST_WORD.exec(code))) {
     const word = m[1];
@@ -125,14 +125,32 @@ const TASS_BODY_CLOSE = {
   while: /^\.(?:next|endwhile)\b/i, bwhile: /^\.(?:next|endwhile)\b/i, struct: /^\.ends\b/i, union: /^\.endu\b/i, comment: /^\.endc\b/i,
 };
 
-/** Which assembler wrote the source: ACME when its "!" words outnumber 64tass's dotted ones. */
+const TASS_WORD = /^\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift)\b/i;
+
+/**
+ * Which assembler wrote the source: ACME when its "!" words outnumber 64tass's
+ * dotted ones. A dotted word is ACME's local label where it stands before an
+ * instruction or as an instruction's operand (`.fill sta (ptr),y`,
+ * `bne .fill`): 64tass reads neither. A name starting with "_" defined more
+ * than once is 64tass's cheap local label, which ACME would refuse.
+ */
 function dialectOf(codes) {
   let acme = 0;
   let tass = 0;
+  const cheap = new Set();
   for (const code of codes) {
+    const under = /^(_[A-Za-z0-9_]*)(?::|\s|$)/.exec(code);
+    if (under && !ASSIGN.test(code)) {
+      if (cheap.has(under[1])) tass++;
+      cheap.add(under[1]);
+    }
     if (!code.includes('!') && !code.includes('.')) continue;
-    if (/^(?:\S+\s+)?![A-Za-z0-9]/.test(code)) acme++;
-    else if (/^(?:\S+\s+)?\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift)\b/i.test(code)) tass++;
+    const m = /^(\S+)(?:\s+(\S+))?/.exec(code);
+    const [first, second = ''] = m ? [m[1], m[2] ?? ''] : ['', ''];
+    if (/^![A-Za-z0-9]/.test(first) || (!isMnemonic(first) && /^![A-Za-z0-9]/.test(second))) acme++;
+    else if (/^\.[A-Za-z_]/.test(first) && /^[A-Za-z]{3}$/.test(second) && isMnemonic(second)) acme++;
+    else if (isMnemonic(first) && /^\.[A-Za-z_]\w*$/.test(second)) acme++;
+    else if (TASS_WORD.test(first) || (!isMnemonic(first) && TASS_WORD.test(second))) tass++;
   }
   return acme >= tass && acme > 0 ? 'acme' : tass > 0 ? 'tass' : 'acme';
 }
@@ -183,6 +201,38 @@ class SourceReader {
     this.defs = new Map(); // scope \0 name -> {name, kind, line}
     this.consts = new Map(); // scope \0 name -> {value, wide}
     this.info = new Array(lines.length);
+    // anonymous labels get names no word of the source starts with: {index, run, name} in source order
+    this.anons = [];
+    const words = lines.map((l) => l.code).join('\n');
+    this.anonPrefix = 'anon';
+    while (new RegExp(`\\b${this.anonPrefix}\\d`).test(words)) this.anonPrefix += 'x';
+  }
+
+  /**
+   * The name an anonymous reference on line `index` stands for, or null.
+   * ACME: "-" and "--" are labels of their own, each the nearest of its kind
+   * back ("-") or ahead ("+"). 64tass: one sign of each; "--" is the second
+   * "-" back, "++" the second "+" ahead.
+   */
+  anonName(run, index) {
+    const sign = run[0];
+    const back = sign === '-';
+    const kind = this.acme ? run : sign;
+    let count = this.acme ? 1 : run.length;
+    const list = back ? this.anons.slice().reverse() : this.anons;
+    for (const a of list) {
+      if (a.run !== kind || (back ? a.index > index : a.index <= index)) continue;
+      if (--count === 0) return a.name;
+    }
+    return null;
+  }
+
+  /** A reference that is only an anonymous label's signs, as the name it stands for; anything else as it is; {error} when no such label is there. */
+  anonRef(text, index) {
+    const m = /^\s*(\++|-+)\s*$/.exec(text);
+    if (!m) return text;
+    const name = this.anonName(m[1], index);
+    return name ?? { error: tf('importUndefinedName', { line: index + 1, name: m[1] }) };
   }
 
   key(scope, name) { return `${scope}\u0000${name}`; }
@@ -426,6 +476,16 @@ class SourceReader {
       return;
     }
     const split = splitLabel(code, this.acme);
+    if (split.anon) {
+      if (!this.acme && split.anon.length > 1) {
+        info.error = tf('importNotRead', { line: index + 1, form: split.anon });
+        return;
+      }
+      const name = `${this.anonPrefix}${this.anons.length + 1}`;
+      this.anons.push({ index, run: split.anon, name });
+      info.anon = name;
+      info.defKey = this.define(name, state, 'label', index);
+    }
     if (split.label) {
       info.label = split.label;
       info.defKey = this.define(split.label, state, 'label', index);
@@ -604,7 +664,7 @@ class SourceReader {
     const split = splitLabel(code, this.acme);
     let rest = code;
     if (split.anon) {
-      blocks.push(_importMakeAnonymousLabel(split.anon));
+      blocks.push(_importMakeLabel(this.names.get(info.defKey) ?? info.anon));
       rest = split.rest;
     } else if (split.label && info.label) {
       const k = this.resolve(split.label, state);
@@ -764,7 +824,9 @@ class SourceReader {
     if (!items || !items.length || items.some((s) => s === '')) return { error: tf('importNotRead', { line: index + 1, form: word }) };
     const pieces = [];
     let known = true;
-    for (const item of items) {
+    for (const written of items) {
+      const item = this.anonRef(written, index);
+      if (item.error) return item;
       if (/^"[^"]{2,}"$|^'[^']{2,}'$/.test(item)) return { error: tf('importNotRead', { line: index + 1, form: item }) };
       const v = this.value(item, info.state, index, info.encoding);
       if (v.undefinedName) return { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) };
@@ -775,7 +837,13 @@ class SourceReader {
         pieces.push({ value: v.value & max });
         continue;
       }
-      if (!this.blockReadsAlike(item)) return { error: tf('importNotRead', { line: index + 1, form: item }) };
+      if (!this.blockReadsAlike(item)) {
+        const text = this.wholeNumberText(item, info.state, index, info.encoding, size === 1 ? -128 : -32768, size === 1 ? 0xFF : 0xFFFF);
+        if (text === null) return { error: tf('importNotRead', { line: index + 1, form: item }) };
+        pieces.push({ expr: text });
+        known = false;
+        continue;
+      }
       const r = this.rewrite(item, info.state, index, info.encoding);
       if (r.error) return r;
       if (r.text.includes(',')) return { error: tf('importNotRead', { line: index + 1, form: item }) };
@@ -818,9 +886,10 @@ class SourceReader {
       return [_importMakeInstruction(mnemonic, '', BRANCH_IMPORT_SET)];
     }
     if (core === '') return notRead(operand);
+    core = this.anonRef(core, index);
+    if (core.error) return core;
     if (isBranch) {
-      if (core === '-' || core === '+' || core === '*') return [_importMakeInstruction(mnemonic, core, BRANCH_IMPORT_SET)];
-      if (/^(--+|\+\++)$/.test(core)) return notRead(core);
+      if (core === '*') return [_importMakeInstruction(mnemonic, core, BRANCH_IMPORT_SET)];
       if ((m = /^\*\s*([+-])\s*(.+)$/.exec(core))) {
         const v = this.value(m[2], state, index, info.encoding);
         if (v.value === undefined) return v.undefinedName ? { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) } : notRead(core);
@@ -891,6 +960,26 @@ class SourceReader {
   blockReadsAlike(text) {
     const toks = this.tokens(text, 'raw');
     return Boolean(toks) && !toks.some((k) => k.t === 'pc' || (k.t === 'op' && ['/', '%', '//'].includes(k.v)));
+  }
+
+  /**
+   * An expression with a division or remainder of labels, in the blocks'
+   * language with the whole-number division the source's assembler makes
+   * (`$30 + start / 100 % 10`); null where that cannot be written, or where
+   * some address could give a value outside `[lo, hi]`, which the assembler
+   * refuses and a block would cut short.
+   */
+  wholeNumberText(item, state, index, encoding, lo, hi) {
+    const toks = this.tokens(item, encoding);
+    if (!toks || toks.some((k) => k.t === 'pc') || (this.acme && /\b(?:and|or|xor|div|mod|not)\b/i.test(item))) return null;
+    const r = blockText(toks, (name) => {
+      const k = this.resolve(name, state);
+      if (!k) throw new Error(name);
+      const c = this.consts.get(k);
+      if (!c || (this.acme && this.defs.get(k).line >= index)) return { text: this.names.get(k) ?? name.replace(/^\./, ''), lo: 0, hi: 0xFFFF };
+      return { text: c.value < 0 ? `(-$${hex(-c.value, 4)})` : `$${hex(c.value, 4)}`, lo: c.value, hi: c.value };
+    });
+    return r && r.lo >= lo && r.hi <= hi ? r.text : null;
   }
 
   /** The value the block gives an expression of constants (its own language, the constants as its CONST blocks hold them). */

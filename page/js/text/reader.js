@@ -369,6 +369,14 @@ function readLine(code, commentText, commentPrefix, ctx, line = '') {
     return blocks;
   }
   const imported = _importReadCode(code, commentText, commentPrefix);
+  // a foreign binary line puts the file's bytes where it stands; a file block here would put them at an address of
+  // its own ($C000 when none is written), so the line stays as it is and stops the build (Import ASM places it)
+  const binary = /^(?:[.@]?[A-Za-z_][A-Za-z0-9_]*:?\s+)?(!bin(?:ary)?)\s/i.exec(code);
+  if (binary && imported.some((b) => b.isIncBinMacro)) {
+    const kept = _importMakeComment(commentPrefix ? `${code} ; ${commentText}` : code);
+    kept.validationError = tf('lineNotRead', { form: binary[1] });
+    return [kept];
+  }
   // only a dotted word is a directive of this dialect; other assemblers' "!" words stay comments
   const directive = /^\.[A-Za-z_][A-Za-z0-9_]*/.exec(code);
   if (directive && imported.length === 1 && imported[0].isComment) {

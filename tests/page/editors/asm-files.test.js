@@ -304,6 +304,22 @@ test('Import ASM tells at once which lines it does not read, each with its line 
   }
 });
 
+test('Load .asm of a source with a binary line does not put the file\'s bytes elsewhere: the line stops the build', async () => {
+  for (const text of [false, true]) {
+    textMode(text);
+    host.reloads = [];
+    await _expertLoadAsmFromPath('/src/acme/game.a', '* = $c000\n  nop\n  !bin "data.bin"\n  rts\n');
+    await settle();
+    const marked = getProgram().filter((b) => b.validationError);
+    assert.deepEqual(marked.map((b) => [b.isComment, b.validationError]), [[true, '!bin is not read.']], `text editor: ${text}`);
+    assert.ok(!getProgram().some((b) => b.isIncBinMacro), `text editor: ${text}`);
+    // the build's error names the file's line 3
+    const built = buildProgramPrg();
+    assert.equal(built.ok, false, `text editor: ${text}`);
+    assert.deepEqual(built.errors.map((e) => [e.sourceLine, e.text]), [[2, '[L003] COMMENT — !bin is not read.']], `text editor: ${text}`);
+  }
+});
+
 test('Export ASM puts the listing on the clipboard and says so on the button', async () => {
   textMode(false);
   const written = [];

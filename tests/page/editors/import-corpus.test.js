@@ -67,10 +67,10 @@ const namesLine = (entry, n) => entry.sourceLine === n - 1 || new RegExp(`\\blin
 const CASES = [
   { file: 'raster-bars.a', asm: 'acme', lines: [] },
   { file: 'hello-screen.a', asm: 'acme', lines: [] },
-  { file: 'sys-digits.a', asm: 'acme', lines: [], todo: "the import does not read ACME's anonymous labels (!word +) yet" },
+  { file: 'sys-digits.a', asm: 'acme', lines: [] },
   { file: 'byte-stub.a', asm: 'acme', lines: [] },
   { file: 'word-stub.a', asm: 'acme', lines: [] },
-  { file: 'zp-pointer.a', asm: 'acme', lines: [], todo: 'an indirect-indexed store after a zero-page name is misread' },
+  { file: 'zp-pointer.a', asm: 'acme', lines: [] },
   { file: 'zones.a', asm: 'acme', lines: [] },
   { file: 'bin-data.a', asm: 'acme', lines: [] },
   { file: 'tables.a', asm: 'acme', lines: [] },
@@ -81,7 +81,7 @@ const CASES = [
   { file: 'tass-format-stub.s', asm: '64tass', lines: [5] },
   { file: 'tass-screen.s', asm: '64tass', lines: [5, 12, 13, 14] },
   { file: 'tass-procs.s', asm: '64tass', lines: [] },
-  { file: 'tass-cheap.s', asm: '64tass', lines: [], todo: "64tass's cheap local labels are not scoped between global labels yet" },
+  { file: 'tass-cheap.s', asm: '64tass', lines: [] },
   { file: 'tass-zp.s', asm: '64tass', lines: [] },
   { file: 'tass-blocks.s', asm: '64tass', lines: [] },
 ];
@@ -115,7 +115,7 @@ test('own start lines run from their SYS on the test machine', { skip: !hasSim()
   const cases = [
     ['byte-stub.a', 2062, undefined],
     ['word-stub.a', 2061, undefined],
-    ['sys-digits.a', 2061, "the import does not read ACME's anonymous labels (!word +) yet"],
+    ['sys-digits.a', 2061, undefined],
     ['hello-screen.a', 2061, undefined],
   ];
   for (const [file, sys, todo] of cases) {

@@ -219,8 +219,10 @@ test('known differences from acme, one fixture each', (t) => {
   // no longer a difference: a list mixing "$" or "%" numbers with bare digits reads each in its own base
   assert.equal(hex(assembleAcme('*=$c000\n\t!byte $ff, 10, %101\n').bytes), 'FF 0A 05');
   assert.equal(hex(ours('* = $C000\n\t!byte $ff, 10, %101').bytes), 'FF 0A 05');
-  // "!bin" with a second argument: acme reads a size, the import an address where the data goes
-  assert.equal(parseExpertText('!bin "x.bin", $1000')[0].incBinAddress, '$1000');
+  // no longer a difference: "!bin" (acme: the file's bytes where the line stands, a second value their size) is
+  // not read as a file block at an address of its own; the line stops the build until Import ASM places it
+  assert.deepEqual(['!bin "x.bin", $1000', 'data !bin "x.bin"'].map((l) => parseExpertText(l).map((b) => b.validationError)),
+    [['!bin is not read.'], ['!bin is not read.']]);
   // acme writes the accumulator form without an operand, as the import does; the operand A
   // (acme: an undefined name) is read as the accumulator, as 64tass and ca65 read it
   assert.equal(hex(assembleAcme('*=$c000\n\tasl\n').bytes), hex(ours('* = $C000\n\tasl').bytes));

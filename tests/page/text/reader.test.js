@@ -153,7 +153,7 @@ test('a dotted word no form knows is an unknown directive; another assembler\'s 
     assert.equal(b.validationError, `Unknown directive: ${line.split(/[\s"]/)[0]}`);
   }
   // code is never dropped silently: the line stays as it stands and stops a build
-  for (const line of ['!source "f"', '!bin "f",,2', '!align 7, 1', '!align 6, 0', '+border 2', '!if 0 { nop }']) {
+  for (const line of ['!source "f"', '!bin "f",,2', '!bin "f"', '!binary "f", $1000', '!align 7, 1', '!align 6, 0', '+border 2', '!if 0 { nop }']) {
     const b = one(line);
     assert.deepEqual([b.isComment, b.rawOperand, b.validationError], [true, line, `${line.split(/\s/)[0]} is not read.`], line);
   }
