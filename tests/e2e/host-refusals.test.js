@@ -178,8 +178,8 @@ test('a program file of more blocks than a program holds is refused before the b
 test('an assembly file read into more blocks than a program holds is refused by Import ASM and the program stays', async () => {
   const root = newHome();
   const path = join(root.root, 'many.asm');
-  // a label, an instruction and a comment each: 51,000 blocks from 17,000 lines, more than the text editor holds
-  writeFileSync(path, Array.from({ length: 17000 }, (_, i) => `l${i}: nop ; c`).join('\n'));
+  // a label, a local label and an instruction each: 51,000 blocks from 17,000 lines, more than the text editor holds
+  writeFileSync(path, Array.from({ length: 17000 }, (_, i) => `l${i}: .n${i}: nop`).join('\n'));
   const wide = join(root.root, 'wide.asm');
   writeFileSync(wide, 'nop\n'.repeat(6000));
   await withApp(root, { dialogs: [path, wide] }, async (driver) => {

@@ -202,7 +202,7 @@ function renderLayers() {
     const name = row.querySelector('.me-layer-name');
     const shown = shownLayerName(layer.name);
     if (name.textContent !== shown) name.textContent = shown;
-    name.title = t('meLayerRename');
+    name.setAttribute('aria-label', t('meLayerRename'));
     const del = row.querySelector('.me-layer-del');
     del.hidden = s.layers.length <= 1;
     del.setAttribute('aria-label', t('meLayerDelete'));
