@@ -13,8 +13,9 @@
 // page, the same keystroke in a plain text field laid over the page: what the
 // engine alone costs to show an edit. The CPU time is the page thread's
 // (the web process's main thread) over the whole call, which waits a further
-// 100 ms so that the work the page puts after the frame counts too; the
-// plain field's call waits as long, so the difference is the editor's own.
+// 500 ms (an opening 2 s) so that the work the page puts after the frame
+// counts too; the plain field's call waits as long, so the difference is the
+// editor's own.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
@@ -63,13 +64,13 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     });
     step(frames);
   });
-  const tail = () => new Promise((resolve) => setTimeout(resolve, 100));
-  const timed = async (act, frames) => {
+  // the wall time to the painted frame; the call ends 'rest' ms later, so that its CPU time holds what follows the frame
+  const timed = async (act, frames, rest = 500) => {
     const t0 = performance.now();
     await act();
     await painted(frames);
     const ms = performance.now() - t0;
-    await tail();
+    await new Promise((resolve) => setTimeout(resolve, rest));
     return ms;
   };
   let typed = 0;
@@ -84,7 +85,7 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
   const field = () => document.querySelector('.asm-block[data-block-id="' + target().id + '"] .block-operand');
   const nop = () => factory.createBlockFromMnemonic(cat.findCatalogueItem('NOP').item, { category: 'Rendszer' });
   window.__frames = {
-    open: () => { tabs.markTabClean(); return timed(() => files.loadProjectFromFile(), 1); },
+    open: () => { tabs.markTabClean(); return timed(() => files.loadProjectFromFile(), 1, 2000); },
     blocks: () => doc.program.length,
     // the pane shown, the LDA in the middle selected and in view, its operand field focused
     async show(mode) {
@@ -98,19 +99,21 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
       return Boolean(field());
     },
     key: (frames) => timed(() => type(field()), frames),
-    // the same keystroke in a plain field laid over the operand field (or the list when none is shown)
-    async floor(frames) {
+    // a plain field laid over the operand field (or the list when none is shown), focused, in a call of its own
+    async place() {
       const over = (field() ?? document.getElementById('program-list')).getBoundingClientRect();
       const plain = document.createElement('input');
       Object.assign(plain.style, { position: 'fixed', left: over.left + 'px', top: over.top + 'px', width: Math.max(80, over.width) + 'px',
         height: Math.max(18, over.height) + 'px', zIndex: 5000 });
       document.body.append(plain);
       plain.focus();
+      plain.id = 'bench-plain';
       await painted(2);
-      const ms = await timed(() => type(plain), frames);
-      plain.remove();
-      return ms;
+      return true;
     },
+    // the same keystroke in it; it goes again in the next call
+    floor: (frames, rest) => timed(() => type(document.getElementById('bench-plain')), frames, rest),
+    unplace: () => { document.getElementById('bench-plain')?.remove(); return painted(2); },
     unfocus: () => { document.activeElement?.blur?.(); return painted(2); },
     insert: () => timed(() => ops.insertBlock(middle(), nop()), 1),
     remove: () => timed(() => ops.deleteBlock(middle()), 1),
@@ -162,11 +165,17 @@ try {
     const wall = await driver.execAsync(`const [done] = arguments; ${call}.then(done);`);
     note(action, n, key, wall, cpuMs(thread) - c0);
   };
+  // the plain field's keystroke, in the state the action left
+  const floor = async (action, n, frames, rest = 500) => {
+    await driver.execAsync('const [done] = arguments; window.__frames.place().then(done);');
+    await measure(action, n, 'floor', `window.__frames.floor(${frames}, ${rest})`);
+    await driver.execAsync('const [done] = arguments; window.__frames.unplace().then(done);');
+  };
   for (const n of sizes) {
     const action = 'open a program file';
     for (let r = 0; r < OPENS; r++) {
       await measure(action, n, 'action', 'window.__frames.open()');
-      await measure(action, n, 'floor', 'window.__frames.floor(1)');
+      await floor(action, n, 1, 2000);
     }
     const blocks = await driver.exec('return window.__frames.blocks()');
     if (blocks !== n) throw new Error(`the program opened has ${blocks} blocks, not ${n}`);
@@ -177,7 +186,9 @@ try {
       const frames = mode === 'asm' ? 1 : 2;
       for (let r = 0; r < REPEATS; r++) {
         await measure(`keystroke, ${name} shown`, n, 'action', `window.__frames.key(${frames})`);
-        await measure(`keystroke, ${name} shown`, n, 'floor', `window.__frames.floor(${frames})`);
+        await floor(`keystroke, ${name} shown`, n, frames);
+        // the operand field had its focus taken by the plain one
+        await driver.execAsync('const [mode, done] = arguments; window.__frames.show(mode).then(done);', [mode]);
       }
     }
     await driver.execAsync('const [mode, done] = arguments; window.__frames.show(mode).then(done);', ['asm']);
@@ -185,7 +196,8 @@ try {
     for (const [op, name] of [['insert', 'insert a block'], ['remove', 'delete a block'], ['move', 'move a block'], ['paste', 'paste 500 blocks']]) {
       for (let r = 0; r < REPEATS; r++) {
         await measure(name, n, 'action', `window.__frames.${op}()`);
-        await measure(name, n, 'floor', 'window.__frames.floor(1)');
+        await floor(name, n, 1);
+        await driver.execAsync('const [done] = arguments; window.__frames.unfocus().then(done);');
       }
     }
   }
@@ -197,7 +209,7 @@ try {
 const sorted = (list) => list.slice().sort((a, b) => a - b);
 const med = (list) => sorted(list)[list.length >> 1];
 const pair = (list) => (list?.length ? `${med(list).toFixed(1)} / ${sorted(list).at(-1).toFixed(1)}` : '-');
-const col = (text, w = 15) => String(text).padStart(w);
+const col = (text, w = 17) => String(text).padStart(w);
 console.log(`\nms to the painted frame, median / worst of ${REPEATS} (opening: ${OPENS} files); the plain field's floor and the difference are medians`);
 console.log(`load average while measured: ${(await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 const head = ['action'.padEnd(30), ...sizes.map((n) => col(`${n} blocks`)), ...sizes.map((n) => col(`floor ${n}`)),
