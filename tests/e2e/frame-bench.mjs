@@ -13,9 +13,9 @@
 // page, the same keystroke in a plain text field laid over the page: what the
 // engine alone costs to show an edit. The CPU time is the page thread's
 // (the web process's main thread) over the whole call, which waits a further
-// 500 ms (a list operation 1.5 s, an opening 2 s) so that the work the page
-// puts after the frame counts too; the plain field's call waits as long, so
-// the difference is the editor's own.
+// 500 ms (an opening 2 s) so that the work the page puts after the frame
+// counts too; the plain field's call waits as long, so the difference is the
+// editor's own.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
@@ -73,8 +73,6 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     await new Promise((resolve) => setTimeout(resolve, rest));
     return ms;
   };
-  // a list operation on a long program goes on after its frame for longer than a keystroke
-  const OP_REST = 1500;
   let typed = 0;
   const nextText = () => ((typed++) & 15).toString(16) + '1';
   const type = (field) => { field.select(); document.execCommand('insertText', false, nextText()); };
@@ -121,16 +119,16 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     floor: (frames, rest) => timed(() => type(document.getElementById('bench-plain')), frames, rest),
     unplace: () => { document.getElementById('bench-plain')?.remove(); return painted(2); },
     unfocus: () => { document.activeElement?.blur?.(); return painted(2); },
-    insert: () => timed(() => ops.insertBlock(middle(), nop()), 1, OP_REST),
-    remove: () => timed(() => ops.deleteBlock(middle()), 1, OP_REST),
-    move: () => timed(() => ops.moveBlock(middle(), typed++ % 2 ? -1 : 1), 1, OP_REST),
+    insert: () => timed(() => ops.insertBlock(middle(), nop()), 1),
+    remove: () => timed(() => ops.deleteBlock(middle()), 1),
+    move: () => timed(() => ops.moveBlock(middle(), typed++ % 2 ? -1 : 1), 1),
     async paste() {
       ops.setCopiedBlock(doc.program.slice(1, 501).map(ops.cloneBlock));
       const at = middle();
       ops._setBlockSelection([doc.program[at].id], at);
       document.activeElement?.blur?.();
       await painted(2);
-      const ms = await timed(() => ops._pasteCopiedBlocks(), 1, OP_REST);
+      const ms = await timed(() => ops._pasteCopiedBlocks(), 1);
       // the pasted blocks taken out again, not timed
       doc.program.splice(at + 1, 500);
       list.renderProgram();
@@ -201,7 +199,7 @@ try {
     for (const [op, name] of [['insert', 'insert a block'], ['remove', 'delete a block'], ['move', 'move a block'], ['paste', 'paste 500 blocks']]) {
       for (let r = 0; r < REPEATS; r++) {
         await measure(name, n, 'action', `window.__frames.${op}()`);
-        await floor(name, n, 1, 1500);
+        await floor(name, n, 1);
         await driver.execAsync('const [done] = arguments; window.__frames.unfocus().then(done);');
       }
     }
