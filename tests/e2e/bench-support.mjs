@@ -2,6 +2,7 @@
 // app, and for the block benchmarks (card-bench, views-bench) the start of
 // their program generator, renders timed in a batch, and the 64 KiB INCBIN
 // block that joins the program for the large-program keystroke.
+import { readdirSync, readFileSync } from 'node:fs';
 import { Driver, makeTestHome } from './webdriver.js';
 
 /** A figure in milliseconds, as the benchmarks print it. */
@@ -75,3 +76,20 @@ export const RENDERS = `const [k] = arguments;
 export const BIG_INCBIN = `{ id: 'big', mnemonic: 'INCBIN', isIncBinMacro: true, incBinFile: 'big.bin', incBinFileName: 'big.bin',
       incBinAddress: '$0000', incBinBytes: new Array(65536).fill(0xEA), operand: '', rawOperand: '', addressingMode: 'implied', base: 'hex',
       validationError: '', category: 'Makrok' }`;
+
+// The page thread's CPU time: the web process's main thread (the page's
+// scripts, style, layout), read from the kernel in nanoseconds.
+export function pageThread(group) {
+  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+      const [, , pgrp] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(pgrp) === group && name.startsWith('WebKitWebProces')) return `/proc/${pid}/task/${pid}/schedstat`;
+    } catch {
+      // a process that ended meanwhile
+    }
+  }
+  return null;
+}
+export const cpuMs = (file) => (file ? Number(readFileSync(file, 'utf8').split(' ')[0]) / 1e6 : NaN);

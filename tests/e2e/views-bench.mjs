@@ -18,9 +18,8 @@
 // divided; each figure is the min and median of several rounds, the wall
 // time beside the CPU time of the page's thread (the web process's main
 // thread) over the same round.
-import { readdirSync, readFileSync } from 'node:fs';
 import { Driver, makeTestHome } from './webdriver.js';
-import { generatorHeader, GENERATOR_END, RENDERS, BIG_INCBIN } from './bench-support.mjs';
+import { generatorHeader, GENERATOR_END, RENDERS, BIG_INCBIN, pageThread, cpuMs } from './bench-support.mjs';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 // QUORVEL_BENCH_SIZES=1000 measures one size only
@@ -325,22 +324,6 @@ const INCBIN = `const [on] = arguments;
   renderProgram();
   return true;`;
 
-// The page thread's CPU time: the web process's main thread (the page's
-// scripts, style, layout), read from the kernel in nanoseconds.
-function pageThread(group) {
-  for (const pid of readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
-      const [, , pgrp] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      if (Number(pgrp) === group && name.startsWith('WebKitWebProces')) return `/proc/${pid}/task/${pid}/schedstat`;
-    } catch {
-      // a process that ended meanwhile
-    }
-  }
-  return null;
-}
-const cpuMs = (file) => (file ? Number(readFileSync(file, 'utf8').split(' ')[0]) / 1e6 : NaN);
 
 /**
  * `rounds` batches of `k` actions, each one call (`run(k)` answers wall ms per

@@ -1,0 +1,228 @@
+// Benchmark of the block editor to the painted frame (not a test: prints figures).
+// Run: xvfb-run -a node tests/e2e/frame-bench.mjs   (QUORVEL_BIN defaults to build/host/quorvel;
+// QUORVEL_BENCH_SIZES=1000 measures one size only)
+// What a user waits for: each action is timed from just before it is made
+// until the frame that shows it has been painted (an animation frame, then a
+// message posted from it, which runs after that frame's rendering); with the
+// Both, Disassembler or Monitor pane shown, until the frame after, which
+// shows the pane. The programs (1,000 and 10,000 blocks) are opened as files
+// through the open command, a different file each time. Measured: a
+// keystroke in an operand field with the listing shown and with each pane;
+// insert, delete and move of a block and a paste of 500 blocks with nothing
+// focused; and the opening itself. Beside each, in the same state of the
+// page, the same keystroke in a plain text field laid over the page: what the
+// engine alone costs to show an edit. The CPU time is the page thread's
+// (the web process's main thread) over the whole call, which waits a further
+// 500 ms (an opening 2 s) so that the work the page puts after the frame
+// counts too; the plain field's call waits as long, so the difference is the
+// editor's own.
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { Driver, makeTestHome } from './webdriver.js';
+import { pageThread, cpuMs } from './bench-support.mjs';
+
+process.env.QUORVEL_BIN ??= 'build/host/quorvel';
+const sizes = (process.env.QUORVEL_BENCH_SIZES ?? '1000,10000').split(',').map(Number).filter((n) => n > 0);
+const REPEATS = 7;
+const OPENS = 4;
+
+// A program of n blocks as the app saves it; `seed` makes each file's operands and names its own.
+function programFile(n, seed) {
+  const block = (id, mnemonic, fields) => ({ id, mnemonic, operand: '', rawOperand: '', addressingMode: 'implied',
+    base: 'hex', validationError: '', category: 'Adatmozgas', ...fields });
+  const program = [block('org', 'ORG', { isOrgMacro: true, orgAddress: '0801', category: 'Szerkezet' })];
+  for (let i = 1; program.length < n; i++) {
+    const id = `s${seed}b${i}`;
+    const v = ((i + seed) & 255).toString(16);
+    switch (i % 8) {
+      case 0: program.push(block(id, 'LABEL', { isLabel: true, labelName: `m${seed}_${i}`, category: 'Szerkezet' })); break;
+      case 1: program.push(block(id, 'LDA', { addressingMode: 'immediate', rawOperand: v, operand: `#$${v}` })); break;
+      case 2: program.push(block(id, 'STA', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' })); break;
+      case 3: program.push(block(id, 'COMMENT', { isComment: true, rawOperand: `part ${i}`, category: 'Szerkezet' })); break;
+      case 4: program.push(block(id, 'BYTE', { isByteMacro: true, rawOperand: `${v},2,3,4`, category: 'Makrok' })); break;
+      case 5: program.push(block(id, 'INX', { category: 'Regiszterek' })); break;
+      case 6: program.push(block(id, 'BNE', { addressingMode: 'relative', rawOperand: `m${seed}_${i - 6}`,
+        operand: `m${seed}_${i - 6}`, category: 'Ugrasok' })); break;
+      default: program.push(block(id, 'LDX', { addressingMode: 'immediate', rawOperand: v, operand: `#$${v}` }));
+    }
+  }
+  return JSON.stringify({ version: 1, app: 'c64-quorvel', program, ui: {}, d64: {} });
+}
+
+// The page's side: waits to the painted frame, the actions, and the plain field over the page.
+const HELPERS = `const [done] = arguments;
+Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js'), import('./js/editors/block-operations.js'),
+  import('./js/asm/block-factory.js'), import('./js/model/catalogue.js'), import('./js/docs/program-file.js'), import('./js/docs/tabs.js'),
+  import('./js/views/block-list.js')])
+.then(([{ doc }, panes, ops, factory, cat, files, tabs, list]) => {
+  // resolves once 'frames' frames have been painted
+  const painted = (frames) => new Promise((resolve) => {
+    const step = (left) => requestAnimationFrame(() => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => (left > 1 ? step(left - 1) : resolve());
+      channel.port2.postMessage(0);
+    });
+    step(frames);
+  });
+  // the wall time to the painted frame; the call ends 'rest' ms later, so that its CPU time holds what follows the frame
+  const timed = async (act, frames, rest = 500) => {
+    const t0 = performance.now();
+    await act();
+    await painted(frames);
+    const ms = performance.now() - t0;
+    await new Promise((resolve) => setTimeout(resolve, rest));
+    return ms;
+  };
+  let typed = 0;
+  const nextText = () => ((typed++) & 15).toString(16) + '1';
+  const type = (field) => { field.select(); document.execCommand('insertText', false, nextText()); };
+  const middle = () => {
+    let m = Math.floor(doc.program.length / 2);
+    while (m + 2 < doc.program.length && [-1, 0, 1].some((j) => doc.program[m + j]?.isLabel)) m += 1;
+    return m;
+  };
+  const target = () => doc.program.find((b, i) => i > doc.program.length / 2 && b.mnemonic === 'LDA');
+  const field = () => document.querySelector('.asm-block[data-block-id="' + target().id + '"] .block-operand');
+  const nop = () => factory.createBlockFromMnemonic(cat.findCatalogueItem('NOP').item, { category: 'Rendszer' });
+  window.__frames = {
+    open: () => { tabs.markTabClean(); return timed(() => files.loadProjectFromFile(), 1, 2000); },
+    blocks: () => doc.program.length,
+    // the pane shown, the LDA in the middle selected and in view, its operand field focused
+    async show(mode) {
+      panes.setOutputMode(mode);
+      doc.selectedBlockId = target().id;
+      list.renderProgram();
+      list.cardOfBlock(target().id).scrollIntoView({ block: 'center' });
+      for (let n = 0; n < 60 && !field(); n++) await painted(1);
+      field()?.focus();
+      // the render's own work after its frame (listing rows, cards) is over before the first keystroke
+      await painted(2);
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      return Boolean(field());
+    },
+    // the operand field focused again, after the plain field took the focus
+    refocus: () => { field()?.focus(); return painted(2); },
+    key: (frames) => timed(() => type(field()), frames),
+    // a plain field laid over the operand field (or the list when none is shown), focused, in a call of its own
+    async place() {
+      const over = (field() ?? document.getElementById('program-list')).getBoundingClientRect();
+      const plain = document.createElement('input');
+      Object.assign(plain.style, { position: 'fixed', left: over.left + 'px', top: over.top + 'px', width: Math.max(80, over.width) + 'px',
+        height: Math.max(18, over.height) + 'px', zIndex: 5000 });
+      document.body.append(plain);
+      plain.focus();
+      plain.id = 'bench-plain';
+      await painted(2);
+      return true;
+    },
+    // the same keystroke in it; it goes again in the next call
+    floor: (frames, rest) => timed(() => type(document.getElementById('bench-plain')), frames, rest),
+    unplace: () => { document.getElementById('bench-plain')?.remove(); return painted(2); },
+    unfocus: () => { document.activeElement?.blur?.(); return painted(2); },
+    insert: () => timed(() => ops.insertBlock(middle(), nop()), 1),
+    remove: () => timed(() => ops.deleteBlock(middle()), 1),
+    move: () => timed(() => ops.moveBlock(middle(), typed++ % 2 ? -1 : 1), 1),
+    async paste() {
+      ops.setCopiedBlock(doc.program.slice(1, 501).map(ops.cloneBlock));
+      const at = middle();
+      ops._setBlockSelection([doc.program[at].id], at);
+      document.activeElement?.blur?.();
+      await painted(2);
+      const ms = await timed(() => ops._pasteCopiedBlocks(), 1);
+      // the pasted blocks taken out again, not timed
+      doc.program.splice(at + 1, 500);
+      list.renderProgram();
+      await painted(3);
+      return ms;
+    },
+  };
+  done(true);
+}, (e) => done({ error: String(e) }));`;
+
+const PANES = [['asm', 'listing'], ['both', 'Both'], ['disasm', 'Disassembler'], ['monitor', 'Monitor']];
+const home = makeTestHome();
+const files = [];
+for (const n of sizes) for (let r = 0; r < OPENS; r++) files.push({ n, path: join(home.root, `program-${n}-${r}.json`), seed: files.length });
+for (const f of files) writeFileSync(f.path, programFile(f.n, f.seed));
+const script = join(home.root, 'dialogs.json');
+writeFileSync(script, JSON.stringify(files.map((f) => ({ choose: f.path }))));
+
+const rows = new Map(); // action -> size -> { wall, cpu, floorWall, floorCpu }
+const note = (action, n, key, wall, cpu) => {
+  if (!rows.has(action)) rows.set(action, new Map());
+  const at = rows.get(action);
+  if (!at.has(n)) at.set(n, { wall: [], cpu: [], floorWall: [], floorCpu: [] });
+  at.get(n)[key === 'floor' ? 'floorWall' : 'wall'].push(wall);
+  at.get(n)[key === 'floor' ? 'floorCpu' : 'cpu'].push(cpu);
+};
+
+const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: script } });
+try {
+  await driver.openReady();
+  await driver.request('POST', driver.sessionPath('/timeouts'), { script: 900000 });
+  const thread = pageThread(driver.proc.pid);
+  if (!thread) console.log('the page thread was not found: CPU figures are NaN');
+  if ((await driver.execAsync(HELPERS))?.error) throw new Error('the page modules did not load');
+  // one page call, timed by the page to the frame and by the kernel for the page thread's CPU
+  const measure = async (action, n, key, call) => {
+    const c0 = cpuMs(thread);
+    const wall = await driver.execAsync(`const [done] = arguments; ${call}.then(done);`);
+    note(action, n, key, wall, cpuMs(thread) - c0);
+  };
+  // the plain field's keystroke, in the state the action left
+  const floor = async (action, n, frames, rest = 500) => {
+    await driver.execAsync('const [done] = arguments; window.__frames.place().then(done);');
+    await measure(action, n, 'floor', `window.__frames.floor(${frames}, ${rest})`);
+    await driver.execAsync('const [done] = arguments; window.__frames.unplace().then(done);');
+  };
+  for (const n of sizes) {
+    const action = 'open a program file';
+    for (let r = 0; r < OPENS; r++) {
+      await measure(action, n, 'action', 'window.__frames.open()');
+      await floor(action, n, 1, 2000);
+    }
+    const blocks = await driver.exec('return window.__frames.blocks()');
+    if (blocks !== n) throw new Error(`the program opened has ${blocks} blocks, not ${n}`);
+    for (const [mode, name] of PANES) {
+      if (!await driver.execAsync('const [mode, done] = arguments; window.__frames.show(mode).then(done);', [mode])) {
+        throw new Error('the LDA card in the middle got no operand field');
+      }
+      const frames = mode === 'asm' ? 1 : 2;
+      for (let r = 0; r < REPEATS; r++) {
+        await measure(`keystroke, ${name} shown`, n, 'action', `window.__frames.key(${frames})`);
+        await floor(`keystroke, ${name} shown`, n, frames);
+        await driver.execAsync('const [done] = arguments; window.__frames.refocus().then(done);');
+      }
+    }
+    await driver.execAsync('const [mode, done] = arguments; window.__frames.show(mode).then(done);', ['asm']);
+    await driver.execAsync('const [done] = arguments; window.__frames.unfocus().then(done);');
+    for (const [op, name] of [['insert', 'insert a block'], ['remove', 'delete a block'], ['move', 'move a block'], ['paste', 'paste 500 blocks']]) {
+      for (let r = 0; r < REPEATS; r++) {
+        await measure(name, n, 'action', `window.__frames.${op}()`);
+        await floor(name, n, 1);
+        await driver.execAsync('const [done] = arguments; window.__frames.unfocus().then(done);');
+      }
+    }
+  }
+} finally {
+  await driver.stop();
+  home.remove();
+}
+
+const sorted = (list) => list.slice().sort((a, b) => a - b);
+const med = (list) => sorted(list)[list.length >> 1];
+const pair = (list) => (list?.length ? `${med(list).toFixed(1)} / ${sorted(list).at(-1).toFixed(1)}` : '-');
+const col = (text, w = 17) => String(text).padStart(w);
+console.log(`\nms to the painted frame, median / worst of ${REPEATS} (opening: ${OPENS} files); the plain field's floor and the difference are medians`);
+console.log(`load average while measured: ${(await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
+const head = ['action'.padEnd(30), ...sizes.map((n) => col(`${n} blocks`)), ...sizes.map((n) => col(`floor ${n}`)),
+  ...sizes.map((n) => col(`diff ${n}`))];
+for (const [part, wallKey, floorKey] of [['wall', 'wall', 'floorWall'], ['page-thread CPU', 'cpu', 'floorCpu']]) {
+  console.log(`\n${part}\n${head.join('')}`);
+  for (const [action, bySize] of rows) {
+    const cell = (n, f) => (bySize.get(n) ? f(bySize.get(n)) : '-');
+    console.log([action.padEnd(30), ...sizes.map((n) => col(cell(n, (s) => pair(s[wallKey])))),
+      ...sizes.map((n) => col(cell(n, (s) => med(s[floorKey]).toFixed(1)))),
+      ...sizes.map((n) => col(cell(n, (s) => (med(s[wallKey]) - med(s[floorKey])).toFixed(1))))].join(''));
+  }
+}
