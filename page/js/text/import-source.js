@@ -163,6 +163,8 @@ function dialectOf(codes) {
  */
 export function* importAsmSteps(text, perStep = Infinity) {
   const lines = String(text ?? '').split('\n');
+  // the line break that ends the file's last line starts no line of its own
+  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
   const parsed = lines.map((raw) => {
     try {
       const { code, commentText, commentPrefix } = _splitAsmLineComment(raw);

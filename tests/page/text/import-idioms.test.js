@@ -220,3 +220,10 @@ test('long hostile lines are read in one pass each: a block or an error, never a
     assert.ok(r.blocks.length >= 1 && r.blocks.length <= 2, line.slice(0, 20));
   }
 });
+
+test('the line break ending a source adds no blank line; blank lines inside it stay', () => {
+  const kinds = (text) => importAsmSource(text).blocks.map((b) => b.mnemonic);
+  assert.deepEqual(kinds('nop\nnop\n'), ['NOP', 'NOP']);
+  assert.deepEqual(kinds('nop\r\nnop\r\n'), ['NOP', 'NOP']);
+  assert.deepEqual(kinds('nop\n\nnop\n\n'), ['NOP', 'BLANK', 'NOP', 'BLANK']);
+});
