@@ -97,7 +97,8 @@ const KINDS = {
       const bytes = replyBytes(r.bytes);
       if (bytes === null) throw new Error('unreadable bytes');
       b.incBinBytes = bytes;
-      b.incBinFileName = textOf(r.fileName) || str(b.incBinFileName);
+      // the name as written stays: the text's next reading knows the block by it
+      b.incBinFileName = str(b.incBinFileName).trim() !== '' ? str(b.incBinFileName) : textOf(r.fileName);
       b.incBinFile = textOf(r.filePath) || path;
       b.validationError = validateIncBinMacro(b.incBinBytes, b.incBinAddress);
     },
@@ -113,7 +114,7 @@ const KINDS = {
       if (bytes === null) throw new Error('unreadable bytes');
       Object.assign(b, {
         sidFile: textOf(r.filePath) || path,
-        sidFileName: textOf(r.fileName) || str(b.sidFileName),
+        sidFileName: str(b.sidFileName).trim() !== '' ? str(b.sidFileName) : textOf(r.fileName),
         sidTitle: textOf(r.title) || str(b.sidTitle),
         sidAuthor: textOf(r.author) || str(b.sidAuthor),
         sidLoadAddress: address16(r.loadAddress),

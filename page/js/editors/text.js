@@ -11,6 +11,8 @@ import {
   renderExpertOriginInfo, _getTabBreakpointLines, _expertInsertLine,
 } from '../text/editor-view.js';
 import { _breakpointAddressForSourceLines } from '../text/checks.js';
+import { _expertBuildProgram } from '../text/rebuild.js';
+import { setProgramSources } from '../asm/prg.js';
 import {
   setExpertMode, setOrvaneMode, _updateEditorModeIndicator, _updateWorkingFolderButtonTooltip, setupEditorModes,
 } from './modes.js';
@@ -116,6 +118,8 @@ export const textEditor = {
     ['expert-zoom-out-btn', 'zoomOut'],
   ],
   start(page) {
+    // Save PRG, Run and the debugger build the program the text says, as the panes show it
+    setProgramSources({ isExpertMode: () => isShown() === true && editorShown('nq') !== true, buildExpertProgram: _expertBuildProgram });
     setupTextEditorView(page);
     setupEditorModes(page);
     setupTextToolbar(page);

@@ -173,11 +173,16 @@ function includeMatches(a, b) {
   return tests.some(([x, y]) => x !== '' && y !== '' && x === y);
 }
 
+// the error a binary block holds that its address does not explain: the reading of its file failed
+const readFailure = (b) => (validateIncBinMacro([], b.incBinAddress) === '' ? str(b.validationError) : '');
+
 function carryAssetData(oldBlocks, newBlocks) {
-  for (const [b, old] of pairByName(oldBlocks, newBlocks, 'isIncBinMacro', (x) => str(x.incBinFileName), (x) => hasBytes(x.incBinBytes))) {
-    b.incBinBytes = old.incBinBytes;
+  for (const [b, old] of pairByName(oldBlocks, newBlocks, 'isIncBinMacro', (x) => str(x.incBinFileName), (x) => hasBytes(x.incBinBytes) || readFailure(x) !== '')) {
+    // a file that could not be read stays an error on its line until it is read again
+    const failure = hasBytes(old.incBinBytes) ? '' : readFailure(old);
+    b.incBinBytes = failure ? [] : old.incBinBytes;
     b.incBinFile = str(old.incBinFile);
-    b.validationError = validateIncBinMacro(b.incBinBytes, b.incBinAddress);
+    b.validationError = validateIncBinMacro(b.incBinBytes, b.incBinAddress) || failure;
   }
   for (const [b, old] of pairByName(oldBlocks, newBlocks, 'isSidMacro', (x) => str(x.sidFileName), (x) => hasBytes(x.sidBytes))) {
     b.sidBytes = old.sidBytes;
