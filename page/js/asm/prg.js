@@ -362,19 +362,29 @@ export function autostartPlan(program, basicSys = true, ownLine = _programHasEmb
   return { origin: sys, startLine: buildBasicSysStub(sys), sysAddress: sys };
 }
 
+/**
+ * The plan the program file is built by, for `inputs` and the start-line
+ * setting, with the build of a program that writes its own start line
+ * (`built`, or null). Whether the bytes at $0801 are a start line is known
+ * only once labels and expressions have their values: when they are none,
+ * the program is planned as any other. The build and Export ASM both ask
+ * here, so the text and the file stay one program.
+ */
+export function resolveAutostartPlan(inputs, basicSys = true) {
+  const plan = autostartPlan(inputs.program, basicSys);
+  if (!plan.own) return { plan, built: null };
+  // built unchanged; the address is read from the bytes, where expressions and labels have their values
+  const r = assembleProgramToPrg(inputs, plan.origin);
+  if (!r.ok) return { plan, built: r };
+  const sys = builtStartLine(r.bytes) ?? plan.sysAddress;
+  if (sys !== null) return { plan: { ...plan, sysAddress: sys }, built: { ...r, sysAddress: sys } };
+  return { plan: autostartPlan(inputs.program, basicSys, false), built: null };
+}
+
 /** The autostart build of a program; `options.basicSys` (on when absent) adds the BASIC start line. */
 export function _buildAutostartPrgCore(inputs) {
-  const basicSys = inputs?.options?.basicSys ?? true;
-  let plan = autostartPlan(inputs.program, basicSys);
-  if (plan.own) {
-    // built unchanged; the address is read from the bytes, where expressions and labels have their values
-    const r = assembleProgramToPrg(inputs, plan.origin);
-    if (!r.ok) return r;
-    const sys = builtStartLine(r.bytes) ?? plan.sysAddress;
-    if (sys !== null) return { ...r, sysAddress: sys };
-    // the bytes at $0801 are no start line after all: the program is built as any other
-    plan = autostartPlan(inputs.program, basicSys, false);
-  }
+  const { plan, built } = resolveAutostartPlan(inputs, inputs?.options?.basicSys ?? true);
+  if (built) return built;
   if (!plan.startLine) {
     const r = assembleProgramToPrg(inputs, plan.origin);
     return r.ok && plan.sysAddress !== null ? { ...r, sysAddress: plan.sysAddress } : r;

@@ -322,3 +322,22 @@ test('a program of every block kind, start line on and off: 64tass makes the pro
     }
   }
 });
+
+test('bytes at $0801 that are a start line only once built: the export and the program file take the same one', { skip: !has64tass() && MISSING_64TASS }, () => {
+  // the digit comes from a name, so only the build tells whether there is a SYS
+  const program = (value) => [B.org('0801'), B.constant('digit', value), B.bytes('0B,08,0A,00,9E,<digit,00,00,00'), B.label('here'),
+    B.ins('LDA', 'absolute', 'here'), B.ins('RTS')];
+  // the SYS address with the setting on and off: bytes that are no start line are moved as any program at $0801
+  for (const [value, sysOn, sysOff] of [['$32', 2, 2], ['$0A', 0x080D, undefined]]) {
+    for (const [basicSys, sys] of [[true, sysOn], [false, sysOff]]) {
+      resetDocument();
+      doc.program = program(value);
+      parseUserMacros();
+      const r = _buildAutostartPrgCore(inputs({ basicSys }));
+      assert.ok(r.ok);
+      assert.equal(r.sysAddress, sys, `digit ${value}, start line ${basicSys ? 'on' : 'off'}`);
+      resetDocument();
+      assertSamePrg(`digit ${value}, start line ${basicSys ? 'on' : 'off'}`, program(value), basicSys);
+    }
+  }
+});
