@@ -49,11 +49,15 @@ export function encodeFill(line, labels) {
   let count = Number.isFinite(p.count) ? p.count : evaluateFillExpression(p.countExpr, labels, at);
   if (count === null || !Number.isFinite(count) || count < 0 || count > 65536) return bad();
   count = Math.trunc(count);
-  const perByte = STAND_ALONE_I.test(p.valueExpr) || !Number.isFinite(p.value);
+  const usesIndex = STAND_ALONE_I.test(p.valueExpr);
+  const perByte = usesIndex || !Number.isFinite(p.value);
   const out = new Array(count);
   for (let k = 0; k < count; k++) {
     const v = perByte ? evaluateFillExpression(p.valueExpr, labels, { i: k, I: k }) : p.value;
     if (v === null || !Number.isFinite(v)) return bad();
+    // one value for every byte (a number, a CONST, a label) must fit; a table worked out
+    // from the index keeps each value's low byte, as programs written with it expect
+    if (!usesIndex && (Math.trunc(v) < 0 || Math.trunc(v) > 255)) return fail(t('fillValueMustBeAByteBetween0And255'));
     out[k] = byte(v);
   }
   return ok(out);

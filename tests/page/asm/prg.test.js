@@ -62,6 +62,13 @@ describe('encoder', () => {
     ['WORD', [B.words('$D020')], 0, '20 D0'],
     ['FILL i*2', [B.fill('4,i*2')], 0, '00 02 04 06'],
     ['FILL -1 and 200.7', [B.fill('2,i*201.7-1')], 0, 'FF C8'],
+    // one value for every byte must fit it, also when only the build knows it
+    ['FILL 300', [B.fill('3,300')], 0, 'FILL value must be a byte between 0 and 255.'],
+    ['FILL -1', [B.fill('2,-1')], 0, 'FILL value must be a byte between 0 and 255.'],
+    ['FILL of a label above $FF', [B.fill('2,vec'), B.label('vec')], 0, 'FILL value must be a byte between 0 and 255.'],
+    ['FILL of a sum above $FF', [B.fill('2,$80+$80')], 0, 'FILL value must be a byte between 0 and 255.'],
+    ['FILL of a label\'s low byte', [B.fill('2,<vec'), B.label('vec')], 0, '03 03'],
+    ['FILL 255', [B.fill('2,255')], 0, 'FF FF'],
     ['ALIGN at $0805', [B.org('0805'), B.align('256')], 1, Array(251).fill('00').join(' ')],
     ['BYTE with an unknown label', [B.bytes('<nowhere')], 0, 'BYTE macro: unknown label nowhere.'],
     ['RAWBYTES with an unknown label', [B.rawBytes('>nowhere', 'C000')], 0, 'BYTE macro: unknown label nowhere.'],

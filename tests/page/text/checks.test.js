@@ -35,6 +35,12 @@ test('errors name their source lines; the document program is put back', () => {
   assert.deepEqual(unknown.map((e) => [e.line, e.message]), [[1, 'Unknown directive: .bogus']]);
 });
 
+test('a .fill value that does not fit a byte is an error on its line, whether a number or a name says it', () => {
+  const text = ['* = $1000', '.fill 10, 300', '.fill 2, here', 'here:', '.fill 4, i*100', '    rts'].join('\n');
+  const errors = assembleForErrors(build(text));
+  assert.deepEqual(errors.map((e) => [e.line, /FILL value must be a byte/.test(e.message)]), [[1, true], [2, true]]);
+});
+
 test('a label defined twice is an error on its second line, naming both lines', () => {
   const errors = assembleForErrors(build(['* = $C000', 'l1  nop', '    lda #1', 'l1  rts', '    jmp l1'].join('\n')));
   assert.deepEqual(errors, [{ message: 'Label "l1" is defined twice, with different values: line 2 and line 4.', line: 3 }]);
