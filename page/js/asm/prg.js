@@ -19,9 +19,20 @@ import { offsetScreenCodes } from './memory.js';
 
 // Which program the autostart build uses when the text editor or a project is
 // open; the text editor and the project code provide these.
-const programSources = { isExpertMode: () => false, getStartupProgram: () => null, buildExpertProgram: () => null };
+const programSources = {
+  isExpertMode: () => false, getStartupProgram: () => null, buildExpertProgram: () => null, readExpertFiles: async () => {},
+};
 export function setProgramSources(sources) {
   Object.assign(programSources, sources);
+}
+
+/**
+ * Reads the files the text editor's text names again before its program is
+ * built, so that a file that appeared or changed since the last edit is
+ * built as it now is; nothing while the text editor is not shown.
+ */
+export async function readProgramFilesAgain() {
+  if (programSources.isExpertMode()) await programSources.readExpertFiles();
 }
 
 const pad3 = (n) => String(n).padStart(3, '0');

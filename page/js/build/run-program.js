@@ -7,7 +7,7 @@ import { t } from '../shell/i18n.js';
 import { pageState, bridgeMethod } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { workProgress, showWorkProgress, hideWorkProgress, INDETERMINATE_CLASS } from '../shell/feedback.js';
-import { buildProgramPrg } from './program-image.js';
+import { buildProgramPrgFromFiles } from './program-image.js';
 
 const isOpen = (dialog) => Boolean(dialog && (dialog.open || dialog.hasAttribute?.('open')));
 
@@ -65,7 +65,7 @@ export async function buildRunPrgForCurrentMode() {
     const built = await call('_nqBuildRunPrg');
     return built && typeof built === 'object' ? built : { ok: false };
   }
-  const built = buildProgramPrg();
+  const built = await buildProgramPrgFromFiles();
   if (!built.ok || !pageState.exomizerEnabled) return built;
   return crunch(built);
 }

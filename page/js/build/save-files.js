@@ -8,7 +8,7 @@ import { editorShown } from '../shell/editors.js';
 import { showViceToast, showCompileErrorDialog } from '../shell/feedback.js';
 import { getActiveTabName } from '../docs/tabs.js';
 import { buildRunPrgForCurrentMode } from './run-program.js';
-import { buildProgramPrg } from './program-image.js';
+import { buildProgramPrgFromFiles } from './program-image.js';
 import { buildMagicDeskCrt, magicDeskRoomAt, MAGIC_DESK_MAX_PAYLOAD, MAGIC_DESK_DEFAULT_NAME } from './magic-desk.js';
 
 function setStatus(text) {
@@ -86,7 +86,7 @@ export async function saveCrtToFile() {
     return;
   }
   // block and text programs go onto the cartridge uncrunched
-  const result = editorShown('nq') ? await buildRunPrgForCurrentMode() : buildProgramPrg();
+  const result = editorShown('nq') ? await buildRunPrgForCurrentMode() : await buildProgramPrgFromFiles();
   if (!result?.ok) {
     reportBuildFailure(result ?? {}, result?.error || t('saveCrtFailed'));
     return;

@@ -351,5 +351,8 @@ const pageReloader = createTextReloader({
 /** (Re)starts the 180 ms pause after which the text editor's files are read again. */
 export const _expertScheduleIncludeReload = () => pageReloader.schedule();
 
+/** Reads the text editor's files again at once (before a build): a file that was missing may be there now. */
+export const _expertReadFilesNow = () => pageReloader.run();
+
 /** Forgets a pending run (tests start each case afresh). */
 resetsWithPage(() => pageReloader.reset());

@@ -12,6 +12,7 @@ import {
 } from '../text/editor-view.js';
 import { _breakpointAddressForSourceLines } from '../text/checks.js';
 import { _expertBuildProgram } from '../text/rebuild.js';
+import { _expertReadFilesNow } from './asset-reload.js';
 import { setProgramSources } from '../asm/prg.js';
 import {
   setExpertMode, setOrvaneMode, _updateEditorModeIndicator, _updateWorkingFolderButtonTooltip, setupEditorModes,
@@ -119,7 +120,9 @@ export const textEditor = {
   ],
   start(page) {
     // Save PRG, Run and the debugger build the program the text says, as the panes show it
-    setProgramSources({ isExpertMode: () => isShown() === true && editorShown('nq') !== true, buildExpertProgram: _expertBuildProgram });
+    setProgramSources({
+      isExpertMode: () => isShown() === true && editorShown('nq') !== true, buildExpertProgram: _expertBuildProgram, readExpertFiles: _expertReadFilesNow,
+    });
     setupTextEditorView(page);
     setupEditorModes(page);
     setupTextToolbar(page);

@@ -12,7 +12,7 @@ import { getProgramLayout, assemblyInputs } from '../asm/layout.js';
 import { runProgramSource } from '../asm/prg.js';
 import { tabsState } from '../docs/tabs.js';
 import { _normFilePath, _expertStartupFilePath } from '../docs/projects.js';
-import { buildProgramPrg } from '../build/program-image.js';
+import { buildProgramPrgFromFiles } from '../build/program-image.js';
 import { _collectDebuggerSymbols, _buildDebuggerSidecarPayload, _getDebuggerCodeOrigin, _getDebuggerLayoutOrigin } from './sidecars.js';
 import { askHost, refuseRun, reportRunBuildFailure, runFileName } from './emulator-run.js';
 import { _nqRunDebugger } from '../orvane/build-run.js';
@@ -74,7 +74,7 @@ export async function runInDebugger() {
   let launched = false;
   try {
     // the debugger shows the program as it was written: never crunched
-    const built = buildProgramPrg();
+    const built = await buildProgramPrgFromFiles();
     if (!built?.ok) {
       reportRunBuildFailure(built);
       return undefined;

@@ -81,3 +81,24 @@ test('a typed .incbin of an unsaved document is read like a picked file: Save PR
   assert.equal(built.ok, false);
   assert.deepEqual(built.errors.map((e) => [e.sourceLine, /INCBIN.*gone\.bin/.test(e.text)]), [[2, true]]);
 });
+
+test('the next Save PRG reads a typed .incbin again: a file that appeared is built, one that went away is refused', async () => {
+  _tabNew();
+  if (!pageState.expertMode) setExpertMode(true);
+  const later = path.join(folder, 'later.bin');
+  await type(source(later));
+  assert.match($('expert-status').textContent, /later\.bin/);
+  // the user writes the file elsewhere and saves without touching the text
+  fs.writeFileSync(later, Uint8Array.from([0x66, 0x77, 0x88]));
+  saved.length = 0;
+  await savePrgToFile();
+  assert.equal(saved.length, 1);
+  assert.ok(holds(saved[0], [0x66, 0x77, 0x88]), 'the bytes of the file as it now is');
+  // the line's check runs again after the reading
+  await pause(900);
+  assert.doesNotMatch($('expert-status').textContent, /later\.bin/);
+  fs.rmSync(later);
+  saved.length = 0;
+  await savePrgToFile();
+  assert.deepEqual(saved, []);
+});
