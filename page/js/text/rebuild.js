@@ -298,7 +298,7 @@ export function placeSourceBinaries(blocks, old = [], all = false) {
  */
 export function readOpenedText(text) {
   const lines = String(text ?? '').split('\n');
-  const whole = isForeignSource(text) ? readSourceLines(lines) : { perLine: readExpertLines(lines), memo: null };
+  const whole = isForeignSource(text, lines) ? readSourceLines(lines) : { perLine: readExpertLines(lines), memo: null };
   const read = { lines, perLine: whole.perLine, memo: whole.memo, language: getCurrentLanguage(), translations: globalThis.translations };
   const keep = (program) => {
     if (Array.isArray(program)) Object.assign(lastRead, read, { owners: new WeakSet([program]) });
@@ -320,7 +320,7 @@ function readProgram(lines, stateSource, foreign) {
 function buildFrom(source, stateSource, read) {
   const old = Array.isArray(stateSource) ? stateSource : [];
   const lines = source.split('\n');
-  const foreign = isForeignSource(source);
+  const foreign = isForeignSource(source, lines);
   const blocks = read(lines, old, foreign);
   _addSrcLineToBlocks(source, blocks);
   _expertCopyRegionFoldState(old, blocks);
