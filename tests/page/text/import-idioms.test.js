@@ -108,6 +108,7 @@ const SAME = [
   ['acme', 'divisions and remainders of labels, taken in whole numbers', ['        !byte $30 + start / 1000 % 10, $30 + start / 100 % 10, $30 + start / 10 % 10, $30 + start % 10',
     '        !byte (start / 3 * 3) & $ff, start / 256, (start - 1) % 7 * 3', '        !word start / 3, end % 1000 + 2', 'start   inc $d020', 'end     rts']],
   ['acme', 'statements after a colon', ['l1: nop:nop', 'nop:nop', 'l2 lda #1:sta $d020', 'x !byte 1:!byte 2', '        jmp l1']],
+  ['acme', 'statements after a colon, in a source with no "!" word', ['l1: nop:nop', '        jmp l1']],
   ['acme', 'comments stay on their instruction', ['        lda #1     ; one', '        sta $d020  ; border']],
   ['64tass', 'text, null-terminated text and screen codes', ['        .text "hello", 0', '        .null "hi"', '        .enc "screen"', '        .text "Hello@["', '        .enc "none"', '        .text "ab"']],
   ['64tass', 'a byte list in mixed bases with expressions', ['        .byte 10, $ff, %101, 2*3', 'v = 2061', '        .byte $30 + v % 10']],
