@@ -1,7 +1,9 @@
 // Import ASM of sources another assembler builds, in the real window with the
 // file dialogs scripted: a label given twice is marked on both its cards and
 // stops Save PRG with the error list; the corrected source, which writes its
-// own BASIC start line, saves exactly the PRG that acme makes of it.
+// own BASIC start line, saves exactly the PRG that acme makes of it. Load .asm
+// of a source with zone-local labels and a zero-page name, kept as its own
+// text in the text editor, saves acme's PRG too.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -20,6 +22,8 @@ const source = (second) => `; border flash after a short wait\n${START_LINE}\n  
 const TWICE = source('wait  ');
 const FIXED = source('flash ');
 // a text directive the import may not read: it must give acme's bytes or a refusal naming line 6
+// two zones with a local label of one name each, and a zero-page name
+const ZONES = `${START_LINE}zp = $fb\n!zone one\n        ldx #3\n.l      stx zp\n        dex\n        bne .l\n!zone two\n        ldy #3\n.l      dey\n        bne .l\n        rts\n`;
 const DROPPED = '        * = $c000\n        ldx #0\n        lda msg,x\n        sta $0400,x\n        rts\nmsg     !scr "hello"\n';
 
 const status = 'return document.getElementById("emulator-status").textContent';
@@ -46,7 +50,8 @@ test('Import ASM: a label given twice is marked and refused by Save PRG; the cor
   const out = join(home.root, 'out');
   mkdirSync(src, { recursive: true });
   mkdirSync(out, { recursive: true });
-  const files = { twice: join(src, 'twice.a'), fixed: join(src, 'fixed.a'), dropped: join(src, 'dropped.a') };
+  const files = { twice: join(src, 'twice.a'), fixed: join(src, 'fixed.a'), dropped: join(src, 'dropped.a'), zones: join(src, 'zones.a') };
+  writeFileSync(files.zones, ZONES);
   writeFileSync(files.twice, TWICE);
   writeFileSync(files.fixed, FIXED);
   writeFileSync(files.dropped, DROPPED);
@@ -54,7 +59,8 @@ test('Import ASM: a label given twice is marked and refused by Save PRG; the cor
   const wanted = acme(files.fixed);
   const dialogs = join(home.root, 'dialogs.json');
   writeFileSync(dialogs, JSON.stringify([
-    { choose: files.twice }, { choose: files.fixed }, { choose: join(out, 'fixed.prg') }, { choose: files.dropped }, { choose: join(out, 'dropped.prg') },
+    { choose: files.twice }, { choose: files.fixed }, { choose: join(out, 'fixed.prg') }, { choose: files.zones }, { choose: join(out, 'zones.prg') },
+    { choose: files.dropped }, { choose: join(out, 'dropped.prg') },
   ]));
   const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
   try {
@@ -77,6 +83,18 @@ test('Import ASM: a label given twice is marked and refused by Save PRG; the cor
     await driver.waitFor(`return (function () { ${status} })() === "PRG saved: fixed.prg"`);
     assert.deepEqual([...readFileSync(join(out, 'fixed.prg'))], wanted, 'the program\'s own start line, unchanged');
     await shot(driver, 'import-errors-fixed.png');
+
+    // Load .asm keeps the file's own text in the text editor: the program it builds is acme's
+    await driver.exec('return import("./js/editors/modes.js").then((m) => m.setExpertMode(true))');
+    await driver.click('#expert-load-asm-btn');
+    await driver.waitFor(`return document.getElementById("expert-editor").value === ${JSON.stringify(ZONES)}`);
+    await driver.waitFor(activeTabHas('zones.a'));
+    await driver.menuEntry('#save-prg');
+    await driver.waitFor(`return (function () { ${status} })() === "PRG saved: zones.prg"`);
+    assert.deepEqual([...readFileSync(join(out, 'zones.prg'))], acme(files.zones), 'zone-local labels and a zero-page name as acme builds them');
+    await driver.nextFrames();
+    await shot(driver, 'import-errors-load-zones.png');
+    await driver.exec('return import("./js/editors/modes.js").then((m) => m.setExpertMode(false))');
 
     await t.test('a form the import does not read: acme\'s bytes or a refusal naming its line', { todo: 'the import reader does not read !scr yet' }, async () => {
       await importFile(driver, 'dropped.a');

@@ -11,7 +11,9 @@ import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js'
 import { editorShown } from '../shell/editors.js';
 import { _addSrcLineToBlocks } from '../text/reader.js';
 import { importAsmSteps, placeBinaries } from '../text/import-source.js';
-import { _expertBuildProgram, readOpenedText, prepareLineState } from '../text/rebuild.js';
+import {
+  _expertBuildProgram, readOpenedText, prepareLineState, placeSourceBinaries,
+} from '../text/rebuild.js';
 import {
   _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertTell, _expertSyncFromProgram,
   _expertSetBreakpointLines,
@@ -208,6 +210,13 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   const { blocks, keep } = readOpenedText(content);
   refuseTooManyBlocks(blocks);
   _addSrcLineToBlocks(content, blocks);
+  // the binary files a foreign source names go where their lines stand, read from beside it
+  const binaries = blocks.filter((b) => b.importInPlace);
+  if (binaries.length) {
+    await reloadIncBinBlocks(binaries, filePath);
+    // in the block editor the blocks are the program: a file not read stays an error on its line
+    placeSourceBinaries(blocks, [], !textShown());
+  }
   await nextTask();
   const tab = openTab(name, filePath, copiesOf(blocks), content);
   // the check after the open reads no line again

@@ -43,8 +43,8 @@ function charCode(ch, encoding) {
 
 // ---------------------------------------------------------------- splitting
 
-/** Pieces of a list, split at commas outside quotes and parentheses; null when the quotes or parentheses do not close. */
-function splitItems(text) {
+/** Pieces of a list, split at commas (or `separator`) outside quotes and parentheses; null when the quotes or parentheses do not close. */
+function splitItems(text, separator = ',') {
   const items = [];
   let depth = 0;
   let quote = '';
@@ -56,7 +56,7 @@ function splitItems(text) {
     } else if (ch === '"' || ch === "'") quote = ch;
     else if (ch === '(') depth++;
     else if (ch === ')') depth--;
-    else if (ch === ',' && depth === 0) {
+    else if (ch === separator && depth === 0) {
       items.push(text.slice(start, i).trim());
       start = i + 1;
     }
@@ -75,7 +75,8 @@ const ASSIGN = /^([.@]?[A-Za-z_][A-Za-z0-9_]*)\s*(?:=|:=|\.equ\s|\.var\s|equ\s)\
 function splitLabel(code, acme) {
   let m;
   if ((m = /^(\++|-+)(?:\s+(.*))?$/.exec(code))) return { anon: m[1], rest: (m[2] || '').trim() };
-  if ((m = LABEL_COLON.exec(code))) return { label: m[1], rest: m[2].trim() };
+  // "nop:" is no label: the colon ends the statement
+  if ((m = LABEL_COLON.exec(code)) && !(m[1].length === 3 && isMnemonic(m[1]))) return { label: m[1], rest: m[2].trim() };
   if ((m = FIRST_WORD.exec(code))) {
     const word = m[1];
     if (word[0] === '.' && !acme) return { rest: code };
@@ -83,6 +84,14 @@ function splitLabel(code, acme) {
     return { label: word, rest: (m[2] || '').trim() };
   }
   return { rest: code };
+}
+
+/** An instruction or "!" directive followed by more statements after colons, split at the colons outside quotes; null for one statement. */
+function statementsOf(rest) {
+  const first = /^([A-Za-z]{3})\b/.exec(rest);
+  if (!(first && isMnemonic(first[1])) && !/^![A-Za-z0-9]/.test(rest)) return null;
+  const parts = splitItems(rest, ':');
+  return parts && parts.length > 1 ? parts : null;
 }
 
 /** "operand , X" split at its last comma into [, the operand, the register]; null without an index register. */
@@ -144,15 +153,23 @@ function dialectOf(codes) {
       if (cheap.has(under[1])) tass++;
       cheap.add(under[1]);
     }
-    if (!code.includes('!') && !code.includes('.')) continue;
-    const m = /^(\S+)(?:\s+(\S+))?/.exec(code);
-    const [first, second = ''] = m ? [m[1], m[2] ?? ''] : ['', ''];
-    if (/^![A-Za-z0-9]/.test(first) || (!isMnemonic(first) && /^![A-Za-z0-9]/.test(second))) acme++;
-    else if (/^\.[A-Za-z_]/.test(first) && /^[A-Za-z]{3}$/.test(second) && isMnemonic(second)) acme++;
-    else if (isMnemonic(first) && /^\.[A-Za-z_]\w*$/.test(second)) acme++;
-    else if (TASS_WORD.test(first) || (!isMnemonic(first) && TASS_WORD.test(second))) tass++;
+    const vote = dialectVote(code);
+    if (vote === 'acme') acme++;
+    else if (vote === 'tass') tass++;
   }
   return acme >= tass && acme > 0 ? 'acme' : tass > 0 ? 'tass' : 'acme';
+}
+
+/** The assembler one line's words speak for, if any. */
+function dialectVote(code) {
+  if (!code.includes('!') && !code.includes('.')) return '';
+  const m = /^(\S+)(?:\s+(\S+))?/.exec(code);
+  const [first, second = ''] = m ? [m[1], m[2] ?? ''] : ['', ''];
+  if (/^![A-Za-z0-9]/.test(first) || (!isMnemonic(first) && /^![A-Za-z0-9]/.test(second))) return 'acme';
+  if (/^\.[A-Za-z_]/.test(first) && /^[A-Za-z]{3}$/.test(second) && isMnemonic(second)) return 'acme';
+  if (isMnemonic(first) && /^\.[A-Za-z_]\w*$/.test(second)) return 'acme';
+  if (TASS_WORD.test(first) || (!isMnemonic(first) && TASS_WORD.test(second))) return 'tass';
+  return '';
 }
 
 /**
@@ -165,14 +182,21 @@ export function* importAsmSteps(text, perStep = Infinity) {
   const lines = String(text ?? '').split('\n');
   // the line break that ends the file's last line starts no line of its own
   if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-  const parsed = lines.map((raw) => {
-    try {
-      const { code, commentText, commentPrefix } = _splitAsmLineComment(raw);
-      return { raw, code: code.trim(), commentText, commentPrefix };
-    } catch {
-      return { raw, code: raw.trim(), commentText: '', commentPrefix: '' };
-    }
-  });
+  const reader = yield* scannedReader(lines.map(sourceLine), perStep);
+  return yield* reader.build(perStep);
+}
+
+/** One line of a source as the reader takes it: its code trimmed and its comment. */
+function sourceLine(raw) {
+  try {
+    const { code, commentText, commentPrefix } = _splitAsmLineComment(raw);
+    return { raw, code: code.trim(), commentText, commentPrefix };
+  } catch {
+    return { raw, code: raw.trim(), commentText: '', commentPrefix: '' };
+  }
+}
+
+function* scannedReader(parsed, perStep) {
   const acme = dialectOf(parsed.map((p) => p.code)) === 'acme';
   const reader = new SourceReader(parsed, acme);
   try {
@@ -180,7 +204,143 @@ export function* importAsmSteps(text, perStep = Infinity) {
   } catch {
     // a scan that failed leaves the lines it did not reach to the line reader
   }
-  return yield* reader.build(perStep);
+  return reader;
+}
+
+// ---------------------------------------------------------------- sources in the text editor
+
+const MNEMONIC_WORDS = Object.keys(opcodeMap).join('|');
+// what only a source of another assembler holds: ACME's "!" directives, 64tass's own
+// directives, a local label with its instruction, a constant set with "=" alone, ...
+const FOREIGN_MARKS = [
+  /^[ \t]*(?:[.@]?[A-Za-z_]\w*:?[ \t]+)?![A-Za-z0-9]/m,
+  /^[ \t]*(?:[A-Za-z_]\w*:?[ \t]+)?\.(?:(?:proc|pend|endproc|block|bend|endblock|enc|encoding|binary|null|cpu|comment|elsif|ifdef|ifndef|rept|dword|long|rta|char|addr)\b|text[ \t]+")/im,
+  new RegExp(`^[ \\t]*[.@_][A-Za-z0-9_]*:?[ \\t]+(?:${MNEMONIC_WORDS})\\b`, 'im'),
+  // ACME's macro call; an operand that is a character constant; a branch relative to "*"
+  /^[ \t]*\+[A-Za-z_]/m,
+  /#[ \t]*(["'])[^"'\n]\1/,
+  /\bb(?:eq|ne|cc|cs|mi|pl|vc|vs)[ \t]+\*[ \t]*[-+]/im,
+  // ACME's colon between statements
+  new RegExp(`^[ \\t]*(?:[.@]?[A-Za-z_]\\w*:?[ \\t]+|[.@]?[A-Za-z_]\\w*:)?[ \\t]*(?:${MNEMONIC_WORDS})[ \\t]*:`, 'im'),
+  /^[ \t]*[A-Za-z_]\w*[ \t]*(?:=|\.equ\b)/m,
+];
+const OWN_EXPORT = /^; Generated by C64 Quorvel\b/;
+
+/**
+ * Whether a text is a source of another assembler rather than the text
+ * editor's own dialect: such a text is read as a whole (its constants'
+ * values, scopes, conditions and binary files in place), as Import ASM reads
+ * it. The editor's own texts and Export ASM's listing read line by line.
+ */
+export function isForeignSource(text, lines = String(text ?? '').split('\n')) {
+  return !OWN_EXPORT.test(lines[0] ?? '') && lines.some(foreignLine);
+}
+
+// a line's verdict, kept while the text around it is edited
+const foreignLines = new Map();
+function foreignLine(line) {
+  let foreign = foreignLines.get(line);
+  if (foreign === undefined) {
+    if (foreignLines.size > 50000) foreignLines.clear();
+    foreign = FOREIGN_MARKS.some((re) => re.test(line));
+    foreignLines.set(line, foreign);
+  }
+  return foreign;
+}
+
+const DATA_WORD = /^(?:!(?:byte|by|08|8|word|wo|16|le16|text|tx|raw|scr|screen|pet|fill|fi)|\.(?:byte|word|text|null|fill))(?:\s|$)/i;
+const unquoted = (code) => code.replace(/"[^"]*"?|'[^']*'?/g, '""');
+
+/** A line that defines no name and opens or closes nothing: read alone with the state its place gives. */
+function definesNothing(line) {
+  const code = unquoted(line.code);
+  if (code === '') return true;
+  if (/[{}:]/.test(code) || ASSIGN.test(code)) return false;
+  const m = /^([A-Za-z]{3})(?:\s|$)/.exec(code);
+  return m ? isMnemonic(m[1]) : DATA_WORD.test(code);
+}
+
+/** Whether two lines define the same name (or none) and each holds a statement that defines nothing after it. */
+function sameDefinition(a, b, acme) {
+  if (definesNothing(a) && definesNothing(b)) return true;
+  if (ASSIGN.test(a.code) || ASSIGN.test(b.code) || /[{}]/.test(unquoted(a.code) + unquoted(b.code))) return false;
+  const x = splitLabel(a.code, acme);
+  const y = splitLabel(b.code, acme);
+  if (x.label !== y.label || x.anon !== y.anon || (x.label === undefined && x.anon === undefined)) return false;
+  return [x.rest, y.rest].every((rest) => definesNothing({ code: rest }));
+}
+
+/** The blocks of each line of a reading, by line. */
+function blocksByLine(count, blocks) {
+  const perLine = Array.from({ length: count }, () => []);
+  for (const b of blocks) perLine[b._srcLine]?.push(b);
+  return perLine;
+}
+
+/**
+ * The text editor's reading of a foreign source, every line kept (the line
+ * break ending the text too): {perLine, memo}, the blocks of each line and
+ * what the next reading of the same document starts from. With `memo`, an
+ * edit that changed only lines defining nothing and opening or closing
+ * nothing reads just those lines again, with the names and scopes read
+ * before; any other edit reads the whole source again.
+ */
+export function readSourceLines(lines, memo = null) {
+  const again = memo && rereadLines(memo, lines);
+  if (again) return { perLine: again, memo };
+  const reader = scannedReader(lines.map(sourceLine), Infinity).next().value;
+  const steps = reader.build(Infinity);
+  let r = steps.next();
+  while (!r.done) r = steps.next();
+  const perLine = blocksByLine(lines.length, r.value.blocks);
+  return { perLine, memo: { reader, lines: lines.slice(), perLine } };
+}
+
+// the lines of `memo` read again where `lines` differs from them; null when the whole source must be read
+function rereadLines(memo, lines) {
+  const { reader, lines: before } = memo;
+  const most = Math.min(before.length, lines.length);
+  let head = 0;
+  while (head < most && before[head] === lines[head]) head++;
+  let tail = 0;
+  while (tail < most - head && before[before.length - 1 - tail] === lines[lines.length - 1 - tail]) tail++;
+  const oldTo = before.length - tail;
+  const newTo = lines.length - tail;
+  const delta = newTo - oldTo;
+  const parsed = lines.slice(head, newTo).map(sourceLine);
+  if (reader.hasDropped) return null;
+  const olds = reader.lines.slice(head, oldTo);
+  // a line changed in place may keep the name it defines, with only its statement edited
+  const inPlace = delta === 0 && olds.every((l, k) => sameDefinition(l, parsed[k], reader.acme));
+  if (!inPlace && (!olds.every(definesNothing) || !parsed.every(definesNothing))) return null;
+  // lines whose words speak for another assembler than before can tip which one the source is written for
+  const votes = (list) => list.map((l) => dialectVote(l.code)).filter(Boolean).sort().join();
+  if (votes(olds) !== votes(parsed)) {
+    const codes = [...reader.lines.slice(0, head), ...parsed, ...reader.lines.slice(oldTo)].map((l) => l.code);
+    if ((dialectOf(codes) === 'acme') !== reader.acme) return null;
+  }
+  let infos;
+  if (delta === 0) infos = reader.info.slice(head, oldTo);
+  else {
+    // new lines take the state of the line above them, which must define nothing either
+    const above = head > 0 ? reader.info[head - 1] : null;
+    if (!above || !definesNothing(reader.lines[head - 1])) return null;
+    // the messages of the lines below name their line numbers, which move
+    if (memo.perLine.slice(oldTo).some((list) => list.some((b) => b.validationError))) return null;
+    infos = parsed.map(() => ({ state: above.state, encoding: above.encoding, skip: above.skip, dropped: above.dropped }));
+  }
+  reader.lines.splice(head, oldTo - head, ...parsed);
+  reader.info.splice(head, oldTo - head, ...infos);
+  if (delta !== 0) {
+    for (const a of reader.anons) if (a.index >= oldTo) a.index += delta;
+    for (const d of reader.defs.values()) if (d.line >= oldTo) d.line += delta;
+  }
+  const ctx = newReadContext();
+  const middle = parsed.map((_, k) => reader.lineOut(head + k, ctx).blocks);
+  const perLine = [...memo.perLine.slice(0, head), ...middle, ...memo.perLine.slice(oldTo)];
+  if (delta !== 0) perLine.forEach((list, line) => { for (const b of list) b._srcLine = line; });
+  Object.assign(memo, { lines: lines.slice(), perLine });
+  return perLine;
 }
 
 /**
@@ -513,6 +673,7 @@ class SourceReader {
         const lines = used.get(o.name) || [];
         if (!lines.some((k) => k < o.from || k > index)) {
           for (let k = o.from; k <= index; k++) this.info[k].dropped = true;
+          this.hasDropped = true;
         }
       }
     }
@@ -598,32 +759,40 @@ class SourceReader {
     const ctx = newReadContext();
     for (let index = 0; index < this.lines.length; index++) {
       if (index > 0 && index % perStep === 0) yield;
-      const line = this.lines[index];
-      const info = this.info[index] || { state: { zone: 0, cheap: 0, blocks: [] }, encoding: 'raw' };
-      let made;
-      try {
-        made = this.lineBlocks(line, info, index, ctx);
-      } catch {
-        made = { error: tf('importNotRead', { line: index + 1, form: line.code.split(/\s/)[0] }) };
-      }
-      if (made.error) {
-        const b = _importMakeComment(line.code);
-        b.validationError = made.error;
-        if (line.commentPrefix) b.inlineComment = line.commentText;
-        problems.push({ line: index + 1, text: made.error });
-        made = [b];
-      }
-      for (const b of made) {
-        if (b.importInPlace) problems.push({ line: index + 1, text: b.validationError });
-        else if (b.validationError && problems[problems.length - 1]?.line !== index + 1) {
-          b.validationError = tf('importLineError', { line: index + 1, message: b.validationError });
-          problems.push({ line: index + 1, text: b.validationError });
-        }
-        b._srcLine = index;
-      }
-      blocks.push(...made);
+      const out = this.lineOut(index, ctx);
+      blocks.push(...out.blocks);
+      problems.push(...out.problems);
     }
     return { blocks, problems };
+  }
+
+  /** The blocks of line `index` and its problems: an error on a line names the line. */
+  lineOut(index, ctx) {
+    const line = this.lines[index];
+    const info = this.info[index] || { state: { zone: 0, cheap: 0, blocks: [] }, encoding: 'raw' };
+    const problems = [];
+    let made;
+    try {
+      made = this.lineBlocks(line, info, index, ctx);
+    } catch {
+      made = { error: tf('importNotRead', { line: index + 1, form: line.code.split(/\s/)[0] }) };
+    }
+    if (made.error) {
+      const b = _importMakeComment(line.code);
+      b.validationError = made.error;
+      if (line.commentPrefix) b.inlineComment = line.commentText;
+      problems.push({ line: index + 1, text: made.error });
+      made = [b];
+    }
+    for (const b of made) {
+      if (b.importInPlace) problems.push({ line: index + 1, text: b.validationError });
+      else if (b.validationError && problems[problems.length - 1]?.line !== index + 1) {
+        b.validationError = tf('importLineError', { line: index + 1, message: b.validationError });
+        problems.push({ line: index + 1, text: b.validationError });
+      }
+      b._srcLine = index;
+    }
+    return { blocks: made, problems };
   }
 
   /** The blocks of one line, or {error}. */
@@ -674,10 +843,26 @@ class SourceReader {
       rest = split.rest;
     }
     if (rest === '') return withNote(blocks);
+    const parts = statementsOf(rest);
+    if (parts) {
+      // ACME reads statements one after another; 64tass takes no colon there
+      if (!this.acme || parts.some((p) => p === '')) return { error: tf('importNotRead', { line: index + 1, form: rest }) };
+      const all = [];
+      for (const part of parts) {
+        const one = this.statement(part, info, index, ctx);
+        if (one.error) return one;
+        all.push(...one);
+      }
+      return withNote([...blocks, ...all]);
+    }
     const made = this.statement(rest, info, index, ctx);
     // a first word followed by no instruction or directive: the line as a whole is not read
     if (made.error && blocks.length && !/^[!.A-Za-z*+-]/.test(rest)) return { error: tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] }) };
     if (made.error) return made;
+    // a label before a line that is not read: neither is assembled (`l0 .l nop`)
+    if (blocks.length && made.length === 1 && made[0].isComment && made[0].validationError) {
+      return { error: tf('importLineError', { line: index + 1, message: made[0].validationError }) };
+    }
     return withNote([...blocks, ...made]);
   }
 

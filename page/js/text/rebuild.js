@@ -17,6 +17,7 @@ import {
   parseExpertText, _addSrcLineToBlocks, readExpertLines, lineReadsContext, copyLineBlocks,
 } from './reader.js';
 import { _blockToExpertLine, _blockToExpertSourceLine, _expertDefinedNames } from './writer.js';
+import { isForeignSource, readSourceLines, placeBinaries } from './import-source.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const lastComponent = (p) => str(p).split(/[\\/]/).pop();
@@ -218,7 +219,11 @@ function carryAssetData(oldBlocks, newBlocks) {
 // the same document: a keystroke changes a line or a few, and only those are
 // read again. The document is known by its program lists: the one the text
 // was last read against and the ones made from it.
-const lastRead = { lines: null, perLine: null, owners: new WeakSet(), language: '', translations: null };
+// A source of another assembler is read as a whole: `memo` is what its next reading starts from.
+const lastRead = { lines: null, perLine: null, owners: new WeakSet(), language: '', translations: null, memo: null };
+
+const sameReading = (stateSource) => lastRead.lines !== null && lastRead.owners.has(stateSource)
+  && lastRead.language === getCurrentLanguage() && lastRead.translations === globalThis.translations;
 
 function changedRange(before, after) {
   const most = Math.min(before.length, after.length);
@@ -237,9 +242,7 @@ const anyReadsContext = (lines, from, to) => {
 /** The blocks of every line of `lines`, read again only where they differ from the last reading of this document. */
 function linesRead(lines, stateSource) {
   const last = lastRead;
-  const same = last.lines !== null && last.owners.has(stateSource) && last.language === getCurrentLanguage()
-    && last.translations === globalThis.translations;
-  if (same) {
+  if (sameReading(stateSource) && last.memo === null) {
     const { head, tail } = changedRange(last.lines, lines);
     // a line of a runtime loop or condition reads (or is read by) the lines around it: all are read again
     if (!anyReadsContext(last.lines, head, last.lines.length - tail) && !anyReadsContext(lines, head, lines.length - tail)) {
@@ -252,6 +255,40 @@ function linesRead(lines, stateSource) {
   return readExpertLines(lines);
 }
 
+/** The blocks of every line of a foreign source, read again only where an edit allows it. */
+function sourceRead(lines, stateSource) {
+  const same = sameReading(stateSource) && lastRead.memo !== null;
+  if (!same) lastRead.owners = new WeakSet();
+  const { perLine, memo } = readSourceLines(lines, same ? lastRead.memo : null);
+  lastRead.memo = memo;
+  return perLine;
+}
+
+/**
+ * Puts the bytes of the binary files a foreign source names where their
+ * lines stand: the bytes read into its marks, or placed by the reading
+ * before (`old`). A mark whose file is not read yet stays, an error naming
+ * its line, for the file to be read into it; with `all`, it becomes that
+ * error on a comment.
+ */
+export function placeSourceBinaries(blocks, old = [], all = false) {
+  const before = new Map();
+  for (const b of old) if (b?._placedBinary && !before.has(b._placedBinary.file)) before.set(b._placedBinary.file, b._placedBinary.bytes);
+  const at = [];
+  blocks.forEach((b, k) => {
+    if (!b?.importInPlace) return;
+    if (!hasBytes(b.incBinBytes) && before.has(b.incBinFileName)) b.incBinBytes = before.get(b.incBinFileName);
+    if (all || hasBytes(b.incBinBytes)) at.push(k);
+  });
+  const part = at.map((k) => blocks[k]);
+  placeBinaries(part, []);
+  at.forEach((k, i) => {
+    if (hasBytes(blocks[k].incBinBytes)) part[i]._placedBinary = { file: blocks[k].incBinFileName, bytes: blocks[k].incBinBytes };
+    blocks[k] = part[i];
+  });
+  return blocks;
+}
+
 /**
  * The blocks of a text opened as a new document, every line read (as
  * parseExpertText reads them). `keep(program)` then makes this reading the
@@ -261,7 +298,8 @@ function linesRead(lines, stateSource) {
  */
 export function readOpenedText(text) {
   const lines = String(text ?? '').split('\n');
-  const read = { lines, perLine: readExpertLines(lines), language: getCurrentLanguage(), translations: globalThis.translations };
+  const whole = isForeignSource(text, lines) ? readSourceLines(lines) : { perLine: readExpertLines(lines), memo: null };
+  const read = { lines, perLine: whole.perLine, memo: whole.memo, language: getCurrentLanguage(), translations: globalThis.translations };
   const keep = (program) => {
     if (Array.isArray(program)) Object.assign(lastRead, read, { owners: new WeakSet([program]) });
   };
@@ -269,8 +307,9 @@ export function readOpenedText(text) {
 }
 
 /** The blocks of `source`'s lines, the lines read again only where the text changed since the last call for this document. */
-function readProgram(lines, stateSource) {
-  const perLine = linesRead(lines, stateSource);
+function readProgram(lines, stateSource, foreign) {
+  const perLine = foreign ? sourceRead(lines, stateSource) : linesRead(lines, stateSource);
+  if (!foreign) lastRead.memo = null;
   Object.assign(lastRead, { lines, perLine, language: getCurrentLanguage(), translations: globalThis.translations });
   lastRead.owners.add(stateSource);
   const blocks = copyLineBlocks(perLine);
@@ -281,12 +320,13 @@ function readProgram(lines, stateSource) {
 function buildFrom(source, stateSource, read) {
   const old = Array.isArray(stateSource) ? stateSource : [];
   const lines = source.split('\n');
-  const blocks = read(lines, old);
+  const foreign = isForeignSource(source, lines);
+  const blocks = read(lines, old, foreign);
   _addSrcLineToBlocks(source, blocks);
   _expertCopyRegionFoldState(old, blocks);
   carryLineState(lines, old, blocks);
   carryAssetData(old, blocks);
-  return blocks;
+  return foreign ? placeSourceBinaries(blocks, old) : blocks;
 }
 
 /** A new block program read from `text`, with the state text cannot hold taken from `stateSource`. */
@@ -296,7 +336,7 @@ export function _expertBuildProgramFromText(text, stateSource = getProgram()) {
 
 /** The same program with every line read again, whatever was read before (the reference of the reading by changes). */
 export function _expertBuildProgramFromTextWhole(text, stateSource = getProgram()) {
-  return buildFrom(String(text ?? ''), stateSource, (lines) => copyLineBlocks(readExpertLines(lines)));
+  return buildFrom(String(text ?? ''), stateSource, (lines, old, foreign) => copyLineBlocks(foreign ? readSourceLines(lines).perLine : readExpertLines(lines)));
 }
 
 /** The program of the text editor's current source, with the document's state carried over. */

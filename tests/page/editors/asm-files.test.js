@@ -295,28 +295,35 @@ test('Import ASM tells at once which lines it does not read, each with its line 
     await importAsmFile();
     await settle();
     assert.equal($(line).textContent, told, line);
-    // the cards of those lines carry the same errors (the text editor reads its text again, where the lines
-    // keep theirs), and the build refuses as for any error
+    // the cards of those lines carry the same errors (the text editor reads its text again as a whole source,
+    // where the lines keep them), and the build refuses as for any error
     const marked = getProgram().filter((b) => b.validationError).map((b) => b.validationError);
-    if (!text) assert.deepEqual(marked, ['Line 3: +border is not read by the import.', 'Line 4: nothere is not defined.'], line);
-    else assert.deepEqual(marked, ['+border is not read.'], line);
+    assert.deepEqual(marked, ['Line 3: +border is not read by the import.', 'Line 4: nothere is not defined.'], line);
     assert.equal(buildProgramPrg().ok, false, line);
   }
 });
 
-test('Load .asm of a source with a binary line does not put the file\'s bytes elsewhere: the line stops the build', async () => {
+test('Load .asm of a source with a binary line puts the file\'s bytes where the line stands, in both editors', async () => {
   for (const text of [false, true]) {
     textMode(text);
     host.reloads = [];
     await _expertLoadAsmFromPath('/src/acme/game.a', '* = $c000\n  nop\n  !bin "data.bin"\n  rts\n');
     await settle();
-    const marked = getProgram().filter((b) => b.validationError);
-    assert.deepEqual(marked.map((b) => [b.isComment, b.validationError]), [[true, '!bin is not read.']], `text editor: ${text}`);
-    assert.ok(!getProgram().some((b) => b.isIncBinMacro), `text editor: ${text}`);
-    // the build's error names the file's line 3
+    assert.deepEqual(host.reloads, [{ filePath: 'data.bin', baseDir: '/src/acme' }], `text editor: ${text}`);
+    assert.deepEqual(getProgram().filter((b) => b.validationError).map((b) => b.validationError), [], `text editor: ${text}`);
+    const built = buildProgramPrg();
+    assert.ok(built.ok, `text editor: ${text}`);
+    // the program ends at $C003: NOP, the file's two bytes, RTS
+    assert.deepEqual([...built.bytes].slice(-4), [0xEA, 1, 2, 0x60], `text editor: ${text}`);
+  }
+  // a file that cannot be read is an error naming its line: the build refuses, nothing goes elsewhere
+  for (const text of [false, true]) {
+    textMode(text);
+    await _expertLoadAsmFromPath('/src/acme/game.a', '* = $c000\n  nop\n  !bin "gone.bin"\n  rts\n');
+    await settle();
     const built = buildProgramPrg();
     assert.equal(built.ok, false, `text editor: ${text}`);
-    assert.deepEqual(built.errors.map((e) => [e.sourceLine, e.text]), [[2, '[L003] COMMENT — !bin is not read.']], `text editor: ${text}`);
+    assert.deepEqual(built.errors.map((e) => [e.sourceLine, e.text.includes('gone.bin')]), [[2, true]], `text editor: ${text}`);
   }
 });
 

@@ -2,7 +2,9 @@
 // taken in through Import ASM and built as Save PRG builds them. The file must
 // be the one the assembler makes of the same source, or the build must refuse
 // and name a line of the source that holds what the import cannot take. A
-// different program without a word is never accepted.
+// different program without a word is never accepted. Load .asm, which opens
+// the source's own text (in the block editor or the text editor), must give
+// the same.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -13,7 +15,7 @@ import { fileURLToPath } from 'node:url';
 import { startedPage } from './started-page.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { setExpertMode } from '../../../page/js/editors/modes.js';
-import { importAsmFile } from '../../../page/js/editors/asm-files.js';
+import { importAsmFile, _expertLoadAsmFromPath } from '../../../page/js/editors/asm-files.js';
 import { buildRunPrgForCurrentMode } from '../../../page/js/build/run-program.js';
 import { hasAcme, has64tass, hex } from '../support/asm-env.js';
 import { hasSim, MISSING_SIM, runSim } from '../support/c64sim.js';
@@ -60,6 +62,21 @@ async function importAndBuild(file, sys = true) {
   return buildRunPrgForCurrentMode();
 }
 
+/** Load .asm of a corpus file, in the text editor (`text`) or the block editor, then the build Save PRG makes. */
+async function loadAndBuild(file, sys, text) {
+  if (Boolean(pageState.expertMode) !== text) setExpertMode(text);
+  basicSys(sys);
+  const path = join(CORPUS, file);
+  await _expertLoadAsmFromPath(path, readFileSync(path, 'utf8'));
+  return buildRunPrgForCurrentMode();
+}
+
+const DOORS = [
+  ['Import ASM', (file, sys) => importAndBuild(file, sys)],
+  ['Load .asm', (file, sys) => loadAndBuild(file, sys, false)],
+  ['Load .asm in the text editor', (file, sys) => loadAndBuild(file, sys, true)],
+];
+
 const namesLine = (entry, n) => entry.sourceLine === n - 1 || new RegExp(`\\bline ${n}\\b`).test(entry.text);
 
 // `lines`: the source lines holding what the import may refuse (a refusal must name one of them);
@@ -95,17 +112,19 @@ const settingsFor = (theirs) => (theirs.bytes && theirs.bytes[0] === 0x01 && the
 for (const { file, asm, lines, todo } of CASES) {
   test(`${file}: the ${asm} program, or a refusal naming its line`, { todo, skip: missing(asm) }, async () => {
     const theirs = oracle(file, asm);
-    for (const sys of settingsFor(theirs)) {
-      const ours = await importAndBuild(file, sys);
-      const errors = ours.ok ? '' : ours.errors.map((e) => e.text).join('\n');
-      if (theirs.refused) {
-        assert.equal(ours.ok, false, `${asm} refuses it, the product built it:\n${theirs.refused}`);
+    for (const [door, build] of DOORS) {
+      for (const sys of settingsFor(theirs)) {
+        const ours = await build(file, sys);
+        const errors = ours.ok ? '' : ours.errors.map((e) => e.text).join('\n');
+        if (theirs.refused) {
+          assert.equal(ours.ok, false, `${door}: ${asm} refuses it, the product built it:\n${theirs.refused}`);
+        }
+        if (!ours.ok) {
+          assert.ok(ours.errors.some((e) => lines.some((n) => namesLine(e, n))), `${door}: no error names line ${lines.join(' or ')}:\n${errors}`);
+          continue;
+        }
+        assert.equal(hex([...ours.bytes]), hex(theirs.bytes), `${door}: different bytes without an error (BASIC SYS ${sys ? 'on' : 'off'})`);
       }
-      if (!ours.ok) {
-        assert.ok(ours.errors.some((e) => lines.some((n) => namesLine(e, n))), `no error names line ${lines.join(' or ')}:\n${errors}`);
-        continue;
-      }
-      assert.equal(hex([...ours.bytes]), hex(theirs.bytes), `different bytes without an error (BASIC SYS ${sys ? 'on' : 'off'})`);
     }
   });
 }

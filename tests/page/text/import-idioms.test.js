@@ -2,7 +2,9 @@
 // was written for and through Import ASM and the PRG build: the same bytes,
 // or an error that names the source line (on the line's block, in the
 // import's list and in the build, which then refuses). The text the text
-// editor shows after an import reads back to the same bytes.
+// editor shows after an import reads back to the same bytes. Load .asm, which
+// keeps the source's own text in the text editor and reads it again on every
+// edit, gives the same program.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -10,9 +12,12 @@ import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { installEnglish, has64tass, hasAcme, MISSING_64TASS, hex } from '../support/asm-env.js';
-import { importAsmSource, placeBinaries } from '../../../page/js/text/import-source.js';
+import { importAsmSource, placeBinaries, isForeignSource } from '../../../page/js/text/import-source.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
-import { parseExpertText } from '../../../page/js/text/reader.js';
+import { parseExpertText, _addSrcLineToBlocks } from '../../../page/js/text/reader.js';
+import {
+  readOpenedText, placeSourceBinaries, _expertBuildProgramFromText, _expertBuildProgramFromTextWhole,
+} from '../../../page/js/text/rebuild.js';
 import { assembleBlocks, withDocument } from './support/assemble.js';
 
 before(installEnglish);
@@ -51,6 +56,25 @@ function ours(source, files = {}) {
   return { blocks, problems, built, again, text };
 }
 
+/**
+ * The source opened by Load .asm (its files read as the host reads them) and
+ * built; then read again as the text editor does after the open and after an
+ * edit that adds a line at its end.
+ */
+function loaded(source, files = {}) {
+  const { blocks, keep } = readOpenedText(source);
+  _addSrcLineToBlocks(source, blocks);
+  for (const b of blocks) if (b.importInPlace && files[b.incBinFileName]) b.incBinBytes = [...files[b.incBinFileName]];
+  placeSourceBinaries(blocks);
+  keep(blocks);
+  const again = _expertBuildProgramFromText(source, blocks);
+  const added = `${source}        nop\n`;
+  const edited = _expertBuildProgramFromText(added, again);
+  return {
+    blocks, built: assembleBlocks(blocks), again: assembleBlocks(again), edited: assembleBlocks(edited), whole: assembleBlocks(_expertBuildProgramFromTextWhole(added, [])),
+  };
+}
+
 const origin = (tool) => (tool === 'acme' ? '* = $c000' : '* = $c000\n        .cpu "6502"');
 
 // [tool, idiom, source lines after the origin] -- built exactly as the assembler builds them
@@ -83,6 +107,8 @@ const SAME = [
     '        bne --', '        beq +', '        bne ++', '        !word +, -, --', '+       nop', '++      rts', '+       !word +', '+       jmp (-)']],
   ['acme', 'divisions and remainders of labels, taken in whole numbers', ['        !byte $30 + start / 1000 % 10, $30 + start / 100 % 10, $30 + start / 10 % 10, $30 + start % 10',
     '        !byte (start / 3 * 3) & $ff, start / 256, (start - 1) % 7 * 3', '        !word start / 3, end % 1000 + 2', 'start   inc $d020', 'end     rts']],
+  ['acme', 'statements after a colon', ['l1: nop:nop', 'nop:nop', 'l2 lda #1:sta $d020', 'x !byte 1:!byte 2', '        jmp l1']],
+  ['acme', 'statements after a colon, in a source with no "!" word', ['l1: nop:nop', '        jmp l1']],
   ['acme', 'comments stay on their instruction', ['        lda #1     ; one', '        sta $d020  ; border']],
   ['64tass', 'text, null-terminated text and screen codes', ['        .text "hello", 0', '        .null "hi"', '        .enc "screen"', '        .text "Hello@["', '        .enc "none"', '        .text "ab"']],
   ['64tass', 'a byte list in mixed bases with expressions', ['        .byte 10, $ff, %101, 2*3', 'v = 2061', '        .byte $30 + v % 10']],
@@ -117,6 +143,8 @@ const REFUSED = [
   ['acme', 'a remainder of a label that could be below zero, in a byte list', ['lab     nop', '        !byte (lab - $c100) % 200'], 3],
   ['acme', '!align without its fill value (acme fills with NOP)', ['        nop', '        !align 3, 0', '        rts'], 3],
   ['acme', 'an anonymous label that is not there', ['-       dex', '        bne +', '        rts'], 3],
+  ['acme', 'a local label after a label', ['l0 .l nop'], 2],
+  ['64tass', 'a colon after an instruction (64tass takes none)', ['l1: nop:nop'], 3],
   ['64tass', 'two signs as an anonymous label (64tass takes one)', ['--      dex', '        bne --'], 3],
   ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next'], 3],
   ['64tass', 'a 64tass macro', ['inc16   .macro', '        inc \\1', '        .endm', '        nop'], 3],
@@ -134,6 +162,12 @@ test('idioms of ACME and 64tass sources import and build to the bytes their asse
     assert.equal(hex(r.built.bytes.slice(2)), hex(want), idiom);
     assert.ok(r.again.ok, `${idiom}, as text: ${r.again.errors.join('\n')}\n${r.text}`);
     assert.equal(hex(r.again.bytes), hex(r.built.bytes), `${idiom}, as text:\n${r.text}`);
+    const l = loaded(source);
+    for (const [how, b] of [['opened', l.built], ['read again', l.again]]) {
+      assert.ok(b.ok, `Load .asm, ${how}: ${idiom}: ${b.errors.join('\n')}`);
+      assert.equal(hex(b.bytes.slice(2)), hex(want), `Load .asm, ${how}: ${idiom}`);
+    }
+    assert.deepEqual(l.edited, l.whole, `Load .asm, edited: ${idiom}`);
   }
   if (!hasAcme() && !has64tass()) t.skip(`${MISSING_ACME}; ${MISSING_64TASS}`);
 });
@@ -147,6 +181,42 @@ const WITH_FILES = [
   ['64tass', 'a binary file with offset and length', ['        nop', '        .binary "x.bin", 2, 3', '        .binary "x.bin", 6', '        rts']],
 ];
 
+// a foreign source in the text editor, and edits typed into it one after another
+const EDITED = [
+  '* = $c000', 'zp = $fb', '!zone one', 'first   ldx #3', '.l      lda zp,x', '        dex', '        bne .l', '!if 0 {', '        brk', '}',
+  '!zone two', 'second  ldy #3', '.l      dey', '        bne .l', '        !byte 1, zp', '-       jmp -', '        rts',
+].join('\n');
+const EDITS = [
+  ['an instruction changed', (t) => t.replace('lda zp,x', 'ldy zp,x')],
+  ['a line added inside a zone', (t) => t.replace('        dex\n', '        dex\n        sta zp\n')],
+  ['a line added in a branch not taken', (t) => t.replace('        brk\n', '        brk\n        nop\n')],
+  ['a line removed', (t) => t.replace('        dey\n', '')],
+  ['a branch to a label of the zone', (t) => t.replace('        rts', '        bne .l\n        rts')],
+  ['a label added', (t) => t.replace('        !byte 1, zp', 'mid     !byte 1, zp')],
+  ['the statement after a label changed', (t) => t.replace('second  ldy #3', 'second  lda zp')],
+  ['a local label\'s statement changed', (t) => t.replace('.l      dey', '.l      dex')],
+  ['a label renamed', (t) => t.replace('mid     !byte', 'mid2    !byte')],
+  ['the constant changed', (t) => t.replace('zp = $fb', 'zp = $1000')],
+  ['a zone removed', (t) => t.replace('!zone two\n', '')],
+  ['a line that is not read', (t) => t.replace('        rts', '        lda nothere')],
+  ['a line added after an anonymous label', (t) => t.replace('-       jmp -\n', '-       jmp -\n        bne -\n')],
+];
+
+test('edits in a foreign source read the program a whole reading of the text gives', () => {
+  const { blocks, keep } = readOpenedText(EDITED);
+  keep(blocks);
+  let text = EDITED;
+  let program = blocks;
+  const look = (list) => list.map((b) => [b.mnemonic, b.rawOperand, b.labelName, b.validationError, b._srcLine]);
+  for (const [edit, change] of EDITS) {
+    text = change(text);
+    program = _expertBuildProgramFromText(text, program);
+    const whole = _expertBuildProgramFromTextWhole(text, []);
+    assert.deepEqual(look(program), look(whole), edit);
+    assert.deepEqual(assembleBlocks(program), assembleBlocks(whole), edit);
+  }
+});
+
 test('a binary file the source names is placed where its line stands, in the part the line asks for', (t) => {
   for (const [tool, idiom, lines] of WITH_FILES) {
     if (!TOOLS[tool].present()) { t.diagnostic(`${idiom}: ${TOOLS[tool].missing}`); continue; }
@@ -158,6 +228,11 @@ test('a binary file the source names is placed where its line stands, in the par
     assert.ok(r.built.ok, `${idiom}: ${r.built.errors.join('\n')}`);
     assert.equal(hex(r.built.bytes.slice(2)), hex(want), idiom);
     assert.equal(hex(r.again.bytes), hex(r.built.bytes), `${idiom}, as text`);
+    const l = loaded(source, DATA);
+    for (const [how, b] of [['opened', l.built], ['read again', l.again]]) {
+      assert.ok(b.ok, `Load .asm, ${how}: ${idiom}: ${b.errors.join('\n')}`);
+      assert.equal(hex(b.bytes.slice(2)), hex(want), `Load .asm, ${how}: ${idiom}`);
+    }
   }
   // a file that is not there, or shorter than the part asked for: an error naming the line
   for (const [lines, message] of [
@@ -182,6 +257,13 @@ test('idioms the import does not read are errors naming their source line, and t
     assert.deepEqual(marked.map((b) => [b.isComment, b.validationError]), [[true, named[0].text]], idiom);
     assert.equal(r.built.ok, false, idiom);
     assert.ok(r.built.errors.some((e) => e.includes(named[0].text)), `${idiom}: ${r.built.errors.join('\n')}`);
+    // Load .asm refuses it too, with the same message where the text reads as a foreign source
+    const l = loaded(source);
+    if (isForeignSource(source)) {
+      assert.deepEqual(l.blocks.filter((b) => b._srcLine === line - 1).map((b) => b.validationError), [named[0].text], `Load .asm: ${idiom}`);
+    }
+    assert.equal(l.built.ok, false, `Load .asm: ${idiom}`);
+    assert.equal(l.again.ok, false, `Load .asm, read again: ${idiom}`);
   }
 });
 
