@@ -28,7 +28,7 @@ import { setupSidFiles } from './files.js';
 import { setupWebSid } from './websid.js';
 
 let doc = null;
-/** Time between the steps of the sound output's start on opening. */
+/** Time between the steps of warming the waveforms once sound has started. */
 const WARM_UP_STEP_MS = 30;
 const byId = (id) => doc?.getElementById(id) ?? null;
 
@@ -155,13 +155,9 @@ export function openSidEditor() {
   firstOpening();
   openModal(dialog);
   // a canvas drawn while its dialog was closed shows blank once the dialog opens again:
-  // the envelope is drawn anew when the dialog shows
-  // the engine's sound set-up waits until the dialog has been drawn; then one waveform a
-  // task, a little apart, so the page stays free to draw and to take keys in between
-  dialog.ownerDocument.defaultView?.requestAnimationFrame(() => {
-    sidDrawAdsr();
-    setTimeout(() => sidWarmUpAudio((step) => setTimeout(step, WARM_UP_STEP_MS)), WARM_UP_STEP_MS);
-  });
+  // the envelope is drawn anew when the dialog shows. Opening makes no sound output: the
+  // engine's set-up holds the page for up to a second or more, so it waits for the first note.
+  dialog.ownerDocument.defaultView?.requestAnimationFrame(() => sidDrawAdsr());
   sidFocusGrid();
 }
 
@@ -295,4 +291,8 @@ export function setupSidEditor(page = document) {
   });
   // the master gain starts at the control's default until the dialog is first opened
   sidAudio._sidMasterVol = 0.6;
+  // once the first note has started the sound output, the other waveforms are made one a
+  // task, a little apart, so the page stays free to draw and to take keys in between
+  sidAudio.afterStart = () => setTimeout(
+    () => sidWarmUpAudio((step) => setTimeout(step, WARM_UP_STEP_MS)), WARM_UP_STEP_MS);
 }
