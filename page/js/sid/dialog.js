@@ -132,20 +132,58 @@ function showMetronome(on) {
   button.classList.toggle('sid-metronome-on', on);
 }
 
+// The song and the controls are made ready ahead of the first opening, while the page has
+// nothing else to do, in small steps a task each: the opening then only shows the dialog.
+// Whatever is not ready when the user opens it is done then.
+const READY_STEPS = [
+  () => {
+    _sidInit();
+    sidRefreshInstSelect();
+    sidShowInstrument();
+  },
+  () => {
+    sidRefreshPatternSelect();
+    sidRenderGrid();
+    _sidSetOctave(sidSong._sidOctave);
+  },
+  () => {
+    _sidUpdatePauseButton();
+    const vol = byId('sid-master-vol');
+    if (vol) vol.value = '60';
+    readMasterVolume();
+    const speed = byId('sid-speed');
+    if (speed) speed.value = String(sidSong._sidSpeed);
+    _sidUpdateBpmDisplay();
+  },
+];
+/** Time after start-up before the first step, and between the steps. */
+const READY_AFTER_MS = 1500;
+const READY_STEP_MS = 50;
+/** A step waits while the user is typing or pointing: input this recent puts it off. */
+const READY_QUIET_MS = 1000;
+let readySteps = 0;
+let lastInput = 0;
+
+function readyStep() {
+  if (readySteps < READY_STEPS.length) READY_STEPS[readySteps++]();
+  return readySteps < READY_STEPS.length;
+}
+
 function firstOpening() {
-  if (!_sidInit()) return;
-  sidRefreshInstSelect();
-  sidShowInstrument();
-  sidRefreshPatternSelect();
-  sidRenderGrid();
-  _sidSetOctave(sidSong._sidOctave);
-  _sidUpdatePauseButton();
-  const vol = byId('sid-master-vol');
-  if (vol) vol.value = '60';
-  readMasterVolume();
-  const speed = byId('sid-speed');
-  if (speed) speed.value = String(sidSong._sidSpeed);
-  _sidUpdateBpmDisplay();
+  while (readyStep());
+}
+
+function readyAtIdle(win) {
+  const next = (ms) => win.setTimeout(() => {
+    if (readySteps >= READY_STEPS.length) return;
+    const quiet = win.performance.now() - lastInput;
+    if (quiet < READY_QUIET_MS) next(READY_QUIET_MS - quiet);
+    else if (readyStep()) next(READY_STEP_MS);
+  }, ms);
+  for (const type of ['keydown', 'pointerdown', 'wheel']) {
+    win.addEventListener(type, () => { lastInput = win.performance.now(); }, { capture: true, passive: true });
+  }
+  next(READY_AFTER_MS);
 }
 
 /** Opens the editor (the toolbar's button); the song is made on the first opening. */
@@ -289,6 +327,8 @@ export function setupSidEditor(page = document) {
   provide({
     [openerName('sid-editor-dialog')]: () => openSidEditor(),
   });
+  const win = doc.defaultView;
+  if (win?.performance) readyAtIdle(win);
   // the master gain starts at the control's default until the dialog is first opened
   sidAudio._sidMasterVol = 0.6;
   // once the first note has started the sound output, the other waveforms are made one a
