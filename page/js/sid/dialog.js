@@ -155,6 +155,15 @@ const READY_STEPS = [
     if (speed) speed.value = String(sidSong._sidSpeed);
     _sidUpdateBpmDisplay();
   },
+  () => {
+    // laid out once, unseen: the engine keeps what it learnt (fonts, text sizes, the style of
+    // each kind of control), so the first opening costs what a later one does
+    const dialog = byId('sid-editor-dialog');
+    if (!dialog || dialog.open) return;
+    dialog.classList.add('sid-unseen-layout');
+    void dialog.offsetHeight;
+    dialog.classList.remove('sid-unseen-layout');
+  },
 ];
 /** Time after start-up before the first step, and between the steps. */
 const READY_AFTER_MS = 1500;
@@ -170,7 +179,9 @@ function readyStep() {
 }
 
 function firstOpening() {
-  while (readyStep());
+  // the last step only prepares the engine for the opening: once opening, it has no use
+  while (readySteps < READY_STEPS.length - 1) readyStep();
+  readySteps = READY_STEPS.length;
 }
 
 function readyAtIdle(win) {
