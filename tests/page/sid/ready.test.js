@@ -14,12 +14,17 @@ after(() => {
   page.restore();
 });
 
-test('a page left alone makes the editor ready before its first opening, which then only shows it', async () => {
+test('while the user types nothing is made; a page left alone has the editor ready before its first opening, which then only shows it', async () => {
   resetHooks();
   setSidAudioFactories(() => null);
   setupSidEditor(doc);
   const options = () => [...doc.getElementById('sid-inst-sel').options].map((o) => o.textContent);
-  assert.deepEqual(options(), [], 'nothing is made while the page starts');
+  const win = page.window;
+  for (let i = 0; i < 15; i++) {
+    doc.body.dispatchEvent(new win.KeyboardEvent('keydown', { key: 'a', bubbles: true }));
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  assert.deepEqual(options(), [], 'nothing is made while the page starts and the user types');
   for (let i = 0; i < 300 && doc.getElementById('sid-bpm').textContent === ''; i++) {
     await new Promise((r) => setTimeout(r, 50));
   }
