@@ -185,19 +185,22 @@ function firstOpening() {
 }
 
 function readyAtIdle(win) {
+  const watching = new win.AbortController();
   const next = (ms) => win.setTimeout(() => {
-    if (readySteps >= READY_STEPS.length) return;
     const quiet = win.performance.now() - lastInput;
-    if (quiet < READY_QUIET_MS) next(READY_QUIET_MS - quiet);
+    if (readySteps >= READY_STEPS.length) watching.abort();
+    else if (quiet < READY_QUIET_MS) next(READY_QUIET_MS - quiet);
     else if (readyStep()) next(READY_STEP_MS);
+    else watching.abort();
   }, ms);
   for (const type of ['keydown', 'pointerdown', 'wheel']) {
-    win.addEventListener(type, () => { lastInput = win.performance.now(); }, { capture: true, passive: true });
+    win.addEventListener(type, () => { lastInput = win.performance.now(); },
+      { capture: true, passive: true, signal: watching.signal });
   }
   next(READY_AFTER_MS);
 }
 
-/** Opens the editor (the toolbar's button); the song is made on the first opening. */
+/** Opens the editor (the toolbar's button); a song not made ready yet is made now. */
 export function openSidEditor() {
   const dialog = byId('sid-editor-dialog');
   if (!dialog) return;
@@ -339,7 +342,7 @@ export function setupSidEditor(page = document) {
     [openerName('sid-editor-dialog')]: () => openSidEditor(),
   });
   const win = doc.defaultView;
-  if (win?.performance) readyAtIdle(win);
+  if (win?.performance && win.AbortController) readyAtIdle(win);
   // the master gain starts at the control's default until the dialog is first opened
   sidAudio._sidMasterVol = 0.6;
   // once the first note has started the sound output, the other waveforms are made one a
