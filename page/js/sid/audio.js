@@ -30,6 +30,8 @@ export const sidAudio = {
   metronome: null,
   noise: null,
   failed: false,
+  /** Runs once the context has been made (the editor warms the other waveforms then); nothing by default. */
+  afterStart: null,
 };
 
 /** Tests replace the page's audio contexts with their own (and start from none). */
@@ -65,6 +67,7 @@ export function _sidEnsureAudio() {
       sidAudio.failed = true;
       return null;
     }
+    sidAudio.afterStart?.();
   }
   const ctx = sidAudio._sidAudio;
   if (ctx) resumeIfSuspended(ctx);
@@ -159,12 +162,12 @@ export function _sidPlayInst(inst, freq, start, hold, ctx = _sidEnsureAudio()) {
 const WARM_WAVES = ['square', 'sawtooth', 'triangle'];
 
 /**
- * Starts the audio output ahead of the first note: the engine sets its output
- * up when the first source starts and makes each waveform's table on first
- * use, which can hold the page for a good part of a second, so that happens
- * while the editor opens rather than on a key press. Each waveform is one step,
- * and `later` runs each step after the first: the editor hands in a timer, so
- * the page draws and takes keys between the steps.
+ * Makes each waveform's table ahead of the note that needs it: the engine makes
+ * a table on a waveform's first use, which holds the page for a while, so once
+ * sound has started the editor runs this in the background rather than on the
+ * next key press. Each waveform is one step, and `later` runs each step after
+ * the first: the editor hands in a timer, so the page draws and takes keys
+ * between the steps.
  * @param {(step: () => void) => void} [later] runs the next step (at once when not given)
  */
 export function sidWarmUpAudio(later = (step) => step()) {

@@ -28,7 +28,7 @@ import { setupSidFiles } from './files.js';
 import { setupWebSid } from './websid.js';
 
 let doc = null;
-/** Time between the steps of the sound output's start on opening. */
+/** Time between the steps of warming the waveforms once sound has started. */
 const WARM_UP_STEP_MS = 30;
 const byId = (id) => doc?.getElementById(id) ?? null;
 
@@ -132,36 +132,84 @@ function showMetronome(on) {
   button.classList.toggle('sid-metronome-on', on);
 }
 
-function firstOpening() {
-  if (!_sidInit()) return;
-  sidRefreshInstSelect();
-  sidShowInstrument();
-  sidRefreshPatternSelect();
-  sidRenderGrid();
-  _sidSetOctave(sidSong._sidOctave);
-  _sidUpdatePauseButton();
-  const vol = byId('sid-master-vol');
-  if (vol) vol.value = '60';
-  readMasterVolume();
-  const speed = byId('sid-speed');
-  if (speed) speed.value = String(sidSong._sidSpeed);
-  _sidUpdateBpmDisplay();
+// The song and the controls are made ready ahead of the first opening, while the page has
+// nothing else to do, in small steps a task each: the opening then only shows the dialog.
+// Whatever is not ready when the user opens it is done then.
+const READY_STEPS = [
+  () => {
+    _sidInit();
+    sidRefreshInstSelect();
+    sidShowInstrument();
+  },
+  () => {
+    sidRefreshPatternSelect();
+    sidRenderGrid();
+    _sidSetOctave(sidSong._sidOctave);
+  },
+  () => {
+    _sidUpdatePauseButton();
+    const vol = byId('sid-master-vol');
+    if (vol) vol.value = '60';
+    readMasterVolume();
+    const speed = byId('sid-speed');
+    if (speed) speed.value = String(sidSong._sidSpeed);
+    _sidUpdateBpmDisplay();
+  },
+  () => {
+    // laid out once, unseen: the engine keeps what it learnt (fonts, text sizes, the style of
+    // each kind of control), so the first opening costs what a later one does
+    const dialog = byId('sid-editor-dialog');
+    if (!dialog || dialog.open) return;
+    dialog.classList.add('sid-unseen-layout');
+    void dialog.offsetHeight;
+    dialog.classList.remove('sid-unseen-layout');
+  },
+];
+/** Time after start-up before the first step, and between the steps. */
+const READY_AFTER_MS = 1500;
+const READY_STEP_MS = 50;
+/** A step waits while the user is typing or pointing: input this recent puts it off. */
+const READY_QUIET_MS = 1000;
+let readySteps = 0;
+let lastInput = 0;
+
+function readyStep() {
+  if (readySteps < READY_STEPS.length) READY_STEPS[readySteps++]();
+  return readySteps < READY_STEPS.length;
 }
 
-/** Opens the editor (the toolbar's button); the song is made on the first opening. */
+function firstOpening() {
+  // the last step only prepares the engine for the opening: once opening, it has no use
+  while (readySteps < READY_STEPS.length - 1) readyStep();
+  readySteps = READY_STEPS.length;
+}
+
+function readyAtIdle(win) {
+  const watching = new win.AbortController();
+  const next = (ms) => win.setTimeout(() => {
+    const quiet = win.performance.now() - lastInput;
+    if (readySteps >= READY_STEPS.length) watching.abort();
+    else if (quiet < READY_QUIET_MS) next(READY_QUIET_MS - quiet);
+    else if (readyStep()) next(READY_STEP_MS);
+    else watching.abort();
+  }, ms);
+  for (const type of ['keydown', 'pointerdown', 'wheel']) {
+    win.addEventListener(type, () => { lastInput = win.performance.now(); },
+      { capture: true, passive: true, signal: watching.signal });
+  }
+  next(READY_AFTER_MS);
+}
+
+/** Opens the editor (the toolbar's button); a song not made ready yet is made now. */
 export function openSidEditor() {
   const dialog = byId('sid-editor-dialog');
   if (!dialog) return;
   firstOpening();
   openModal(dialog);
   // a canvas drawn while its dialog was closed shows blank once the dialog opens again:
-  // the envelope is drawn anew when the dialog shows
-  // the engine's sound set-up waits until the dialog has been drawn; then one waveform a
-  // task, a little apart, so the page stays free to draw and to take keys in between
-  dialog.ownerDocument.defaultView?.requestAnimationFrame(() => {
-    sidDrawAdsr();
-    setTimeout(() => sidWarmUpAudio((step) => setTimeout(step, WARM_UP_STEP_MS)), WARM_UP_STEP_MS);
-  });
+  // the envelope is drawn anew when the dialog shows. Opening makes no sound output: the
+  // engine's set-up holds the page for up to a second or more, so it waits for the first note.
+  dialog.ownerDocument.defaultView?.requestAnimationFrame(() => sidDrawAdsr());
   sidFocusGrid();
 }
 
@@ -293,6 +341,12 @@ export function setupSidEditor(page = document) {
   provide({
     [openerName('sid-editor-dialog')]: () => openSidEditor(),
   });
+  const win = doc.defaultView;
+  if (win?.performance && win.AbortController) readyAtIdle(win);
   // the master gain starts at the control's default until the dialog is first opened
   sidAudio._sidMasterVol = 0.6;
+  // once the first note has started the sound output, the other waveforms are made one a
+  // task, a little apart, so the page stays free to draw and to take keys in between
+  sidAudio.afterStart = () => setTimeout(
+    () => sidWarmUpAudio((step) => setTimeout(step, WARM_UP_STEP_MS)), WARM_UP_STEP_MS);
 }

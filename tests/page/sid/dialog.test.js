@@ -7,6 +7,7 @@ import { sidSong, _sidNewPattern, _sidNewInst } from '../../../page/js/sid/model
 import { sidShowInstrumentNames } from '../../../page/js/sid/panel.js';
 import { _sidSerialize, _sidExportDataOnly } from '../../../page/js/sid/export.js';
 import { setSidAudioFactories } from '../../../page/js/sid/audio.js';
+import { MockAudioContext } from './mock-audio.js';
 import { setupSidEditor } from '../../../page/js/sid/dialog.js';
 import { sidVkbdKeys } from '../../../page/js/sid/vkbd.js';
 import { sidRenderGrid } from '../../../page/js/sid/grid.js';
@@ -58,6 +59,31 @@ describe('the first opening', () => {
     assert.equal(doc.querySelectorAll('#sid-tracker tbody tr').length, 32);
     assert.equal(doc.querySelectorAll('#sid-tracker tr.sid-beat').length, 8);
     assert.equal(text(2, 31), '... ..');
+  });
+  test('opening makes no sound output; the first note makes it, and the other waveforms follow in later tasks', async () => {
+    const made = [];
+    setSidAudioFactories(() => {
+      made.push(new MockAudioContext());
+      return made.at(-1);
+    });
+    const frame = () => new Promise((r) => win.requestAnimationFrame(r));
+    const types = () => made[0].sources().map((s) => s.type);
+    try {
+      click('sid-close');
+      call(openerName('sid-editor-dialog'), () => {});
+      await frame();
+      await frame();
+      await new Promise((r) => setTimeout(r, 100));
+      assert.equal(made.length, 0, 'no audio context after opening');
+      key('z');
+      assert.equal(made.length, 1);
+      assert.deepEqual(types(), ['square']);
+      for (let i = 0; i < 100 && types().length < 4; i++) await new Promise((r) => setTimeout(r, 20));
+      assert.deepEqual(types(), ['square', 'square', 'sawtooth', 'triangle']);
+      assert.equal(made.length, 1);
+    } finally {
+      setSidAudioFactories(() => null);
+    }
   });
 });
 
