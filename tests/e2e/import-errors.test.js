@@ -92,6 +92,8 @@ test('Import ASM: a label given twice is marked and refused by Save PRG; the cor
     await driver.menuEntry('#save-prg');
     await driver.waitFor(`return (function () { ${status} })() === "PRG saved: zones.prg"`);
     assert.deepEqual([...readFileSync(join(out, 'zones.prg'))], acme(files.zones), 'zone-local labels and a zero-page name as acme builds them');
+    // the status bar names the SYS of the program's own start line, not the one the product would write
+    await driver.waitFor('return document.getElementById("expert-origin-info").textContent === "SYS 2062 ($080E)"');
     await driver.nextFrames();
     await shot(driver, 'import-errors-load-zones.png');
     await driver.exec('return import("./js/editors/modes.js").then((m) => m.setExpertMode(false))');

@@ -29,6 +29,7 @@ import {
 } from './checks.js';
 import { editBlockLimitText, editGrowthLimitText } from './limits.js';
 import { originInfoText } from './origin-line.js';
+import { _getEmbeddedBasicSysAddress } from '../asm/prg.js';
 import {
   SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand as insertText, writeGutter, CompletionPopup, placeCaret,
   historyCommand,
@@ -55,6 +56,8 @@ const S = {
   region: null,
   // the blocks of a source, once counted, followed through the edits
   blocks: null,
+  // the SYS address of the start line the program writes itself, or null
+  ownSys: null,
   parseTimer: null,
   codeEdit: false,
   rendered: new OverlayWriter(SURFACE_OPTIONS.text.spacerClass),
@@ -759,6 +762,11 @@ export function runValidation() {
     const transient = caret >= 0 ? _expertGetTransientTypingSourceLine(text, caret) : -1;
     const blocks = _expertBuildProgramFromText(text, getProgram());
     S.blocks = { source: text, count: blocks.length };
+    const ownSys = _getEmbeddedBasicSysAddress(blocks);
+    if (ownSys !== S.ownSys) {
+      S.ownSys = ownSys;
+      renderExpertOriginInfo();
+    }
     const errors = assembleForErrors(blocks, { basicSys: basicSysOn(), withLayout: (layout) => call('renderMemoryMap', getMemoryUsage(layout)) })
       .filter((e) => e.line !== transient);
     const next = new Set(errors.map((e) => e.line).filter(Number.isInteger));
@@ -782,7 +790,7 @@ export const _expertGetErrorLines = () => [...S.errorLines];
 export function renderExpertOriginInfo() {
   const info = byId('expert-origin-info');
   if (!info) return;
-  const { text, warn } = originInfoText(_expertGetSourceText(), basicSysOn());
+  const { text, warn } = originInfoText(_expertGetSourceText(), basicSysOn(), S.ownSys);
   info.textContent = text;
   info.className = `expert-origin-info${warn ? ' expert-origin-info--warn' : ''}`;
 }

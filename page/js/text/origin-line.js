@@ -30,10 +30,13 @@ const hex4 = (n) => n.toString(16).toUpperCase().padStart(4, '0');
 
 /**
  * The origin text: with a BASIC start line, the SYS address the program runs
- * from; without, the origin and a warning.
+ * from (`ownSys` when the program writes its own); without, the origin and a
+ * warning.
  * @returns {{text: string, warn: boolean}}
  */
-export function originInfoText(sourceText, basicSys) {
+export function originInfoText(sourceText, basicSys, ownSys = null) {
+  // a start line the program writes itself is built as it stands, whatever the setting
+  if (ownSys !== null) return { text: `SYS ${ownSys} ($${hex4(ownSys)})`, warn: false };
   const origin = sourceOrigin(sourceText);
   if (!basicSys) return { text: `* = $${hex4(origin)} (${origin}) ⚠ No BASIC SYS`, warn: true };
   const r = origin === 0x0801 ? 0x080D : origin;
