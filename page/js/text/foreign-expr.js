@@ -13,7 +13,7 @@ const BIN = /%([01.#]+)(?![A-Za-z0-9_])/y;
 const DEC = /\d+(?![A-Za-z0-9_.])/y;
 const CHAR = /(["'])([^"'\\])\1/y;
 const PAIR = /<<|>>|<=|>=|<>|!=|==|&&|\|\||\*\*/y;
-const WORD_OPERATORS = { and: '&', or: '|', xor: '^^', div: '//', mod: '%', not: '!' };
+const WORD_OPERATORS = { and: '&', or: '|', xor: '^^', div: '//', mod: '%', not: '~' };
 
 /**
  * The tokens of an expression, or null for text the import does not read.
@@ -65,7 +65,8 @@ export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0
     if ((m = at(PAIR))) { tokens.push({ t: 'op', v: m[0] }); i += 2; continue; }
     if ('+-*/%&|^~!<>=()'.includes(c)) {
       if (c === '^' && acme) return null;
-      tokens.push({ t: 'op', v: c });
+      // ACME's "!" is the bitwise complement, not a logical not
+      tokens.push({ t: 'op', v: c === '!' && acme ? '~' : c });
       i++;
       continue;
     }

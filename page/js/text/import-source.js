@@ -567,7 +567,7 @@ class SourceReader {
    */
   rewrite(text, state, index, encoding) {
     let error = null;
-    const out = text.replace(/(["'])([^"'])\1|\$[0-9A-Za-z_]+|0[xX][0-9a-fA-F]+|%[01.#]+|\d+|[.@]?[A-Za-z_][A-Za-z0-9_]*/g, (tok, q, ch, offset) => {
+    let out = text.replace(/(["'])([^"'])\1|\$[0-9A-Za-z_]+|0[xX][0-9a-fA-F]+|%[01.#]+|\d+|[.@]?[A-Za-z_][A-Za-z0-9_]*/g, (tok, q, ch, offset) => {
       if (q) {
         const code = charCode(ch, encoding);
         if (code === null) { error ||= tf('importNotRead', { line: index + 1, form: tok }); return tok; }
@@ -584,6 +584,8 @@ class SourceReader {
       return this.names.get(k) ?? tok.replace(/^\./, '');
     });
     if (error) return { error };
+    // ACME's "!" is the complement the blocks write "~"
+    if (this.acme) out = out.replace(/!(?!=)/g, '~');
     // both assemblers take the low or high byte of all that follows: "<a+1" is "<(a+1)" for them
     const m = /^\s*([<>])\s*(.+)$/.exec(out);
     return { text: m && !/^[A-Za-z_@][A-Za-z0-9_]*$/.test(m[2].trim()) ? `${m[1]}(${m[2].trim()})` : out };
@@ -746,8 +748,9 @@ class SourceReader {
         if (boundary < 1 || boundary > 0x10000 || (boundary & (boundary - 1)) !== 0) return notRead(rest);
         return [_importMakeAlign(String(boundary))];
       }
-      // another file is read by its own import: its lines would be read here without this source's names and scopes
-      case '!source': case '!src':
+      // another source file is not read in: its code would be missing from the program
+      case '!source': case '!src': case '.include': case '.binclude':
+        return notRead(word);
       case '!bin': case '!binary': case '!bi': case '.binary':
         return this.binary(args, word, info, index);
       default:
@@ -936,7 +939,7 @@ class SourceReader {
     if (refused(block) && sameInBlock && written === text) {
       // an expression of constants the block's operand does not take: its value, in the form the source's assembler picks
       const wide = pre === '' && (v.value > 0xFF || v.wide);
-      block = _importMakeInstruction(mnemonic, `${pre}$${hex(v.value & 0xFFFF, wide ? 4 : 2)}${post}`, BRANCH_IMPORT_SET);
+      block = _importMakeInstruction(mnemonic, `${pre}$${hex(v.value & (pre === '#' ? 0xFF : 0xFFFF), wide ? 4 : 2)}${post}`, BRANCH_IMPORT_SET);
     }
     // an operand the block cannot hold is refused here, with its line, not later as a number in the wrong base
     if (refused(block)) return notRead(core);

@@ -83,6 +83,7 @@ const SAME = [
     '        bne --', '        beq +', '        bne ++', '        !word +, -, --', '+       nop', '++      rts', '+       !word +', '+       jmp (-)']],
   ['acme', 'divisions and remainders of labels, taken in whole numbers', ['        !byte $30 + start / 1000 % 10, $30 + start / 100 % 10, $30 + start / 10 % 10, $30 + start % 10',
     '        !byte (start / 3 * 3) & $ff, start / 256, (start - 1) % 7 * 3', '        !word start / 3, end % 1000 + 2', 'start   inc $d020', 'end     rts']],
+  ['acme', '"!" and NOT are the bitwise complement', ['        lda #!0', '        !byte !1', 'lab     !byte <!lab, not 1']],
   ['acme', 'comments stay on their instruction', ['        lda #1     ; one', '        sta $d020  ; border']],
   ['64tass', 'text, null-terminated text and screen codes', ['        .text "hello", 0', '        .null "hi"', '        .enc "screen"', '        .text "Hello@["', '        .enc "none"', '        .text "ab"']],
   ['64tass', 'a byte list in mixed bases with expressions', ['        .byte 10, $ff, %101, 2*3', 'v = 2061', '        .byte $30 + v % 10']],
@@ -98,6 +99,7 @@ const SAME = [
     '        jmp (-)', '-       .word -, +', '+       nop', '+       rts', '        bne --']],
   ['64tass', 'divisions and remainders of labels, taken in whole numbers', ['        .byte $30 + start / 1000 % 10, $30 + start % 10, start / 256', '        .word start / 3, end % 1000 + 2',
     'start   inc $d020', 'end     rts']],
+  ['64tass', '"~" is the complement, "!" the logical not', ['        lda #~0 & $ff', '        .byte ~1 & $ff', '        lda #!0', '        .byte !5']],
   ['64tass', 'a comment block', ['        nop', '        .comment', '        brk', '        .endc', '        rts']],
   ['64tass', '.if, .elsif and .else take their branch', ['MODE = 2', '        .if MODE == 1', '        inx', '        .elsif MODE == 2', '        iny', '        .else', '        brk', '        .endif']],
   ['64tass', 'a character constant in the current encoding and words of labels', ['        lda #"a"', '        .enc "screen"', '        lda #"a"', 'here    .word here, here+2']],
@@ -109,6 +111,9 @@ const REFUSED = [
   ['acme', 'a macro definition', ['!macro border .c {', '        lda #.c', '}', '        nop'], 2],
   ['acme', 'a loop', ['!for i, 1, 3 {', '        nop', '}'], 2],
   ['acme', 'a source file', ['!source "lib.asm"', '        nop'], 2],
+  ['acme', 'a source file, another spelling', ['        nop', '        !SRC "lib.asm"'], 3],
+  ['64tass', 'an included file', ['        nop', '        .include "lib.asm"'], 4],
+  ['64tass', 'an included file in a block of its own', ['        .binclude "lib.asm"'], 3],
   ['acme', 'a name nothing defines inside an expression', ['        !byte $30 + (nothere % 10)'], 2],
   ['acme', 'a name nothing defines in an operand', ['        lda nothere+1,x'], 2],
   ['acme', 'a condition that needs a label', ['!if end > $c100 {', '        nop', '}', 'end     rts'], 2],
@@ -163,6 +168,9 @@ test('a binary file the source names is placed where its line stands, in the par
   for (const [lines, message] of [
     [['        nop', '        !bin "gone.bin"'], 'Line 3: the file gone.bin beside the source cannot be read.'],
     [['        nop', '        !bin "x.bin", 4, 6'], 'Line 3: x.bin does not fit.'],
+    // a source file beside the source is not data: its text never becomes bytes
+    [['        nop', '        !source "x.bin"'], 'Line 3: !source is not read by the import.'],
+    [['        nop', '        .include "x.bin"'], 'Line 3: .include is not read by the import.'],
   ]) {
     const r = ours(`* = $c000\n${lines.join('\n')}\n`, DATA);
     assert.deepEqual(r.problems.map((p) => p.text), [message]);
