@@ -232,12 +232,22 @@ class SourceReader {
   /** A reference that is only an anonymous label's signs, as the name it stands for; anything else as it is; {error} when no such label is there. */
   anonRef(text, index) {
     const m = /^\s*(\++|-+)\s*$/.exec(text);
-    if (!m) return text;
-    const name = this.anonName(m[1], index);
-    return name ?? { error: tf('importUndefinedName', { line: index + 1, name: m[1] }) };
+    if (m) {
+      const name = this.anonName(m[1], index);
+      return name ?? { error: tf('importUndefinedName', { line: index + 1, name: m[1] }) };
+    }
+    // in an expression an anonymous label stands in parentheses: "(+)", "<(-)"
+    let missing = null;
+    const out = text.replace(/\(\s*(\++|-+)\s*\)/g, (all, run) => {
+      const name = this.anonName(run, index);
+      missing ??= name ? null : run;
+      return `(${name})`;
+    });
+    return missing ? { error: tf('importUndefinedName', { line: index + 1, name: missing }) } : out;
   }
 
-  key(scope, name) { return `${scope}\u0000${name}`; }
+  // 64tass reads names without regard to case, ACME as written
+  key(scope, name) { return `${scope}\u0000${this.acme ? name : name.toLowerCase()}`; }
 
   define(name, state, kind, line) {
     const k = this.key(scopeOf(name, state, this.acme), name);
@@ -510,7 +520,7 @@ class SourceReader {
         const o = opened.pop();
         if (!o || !o.proc || !o.name) continue;
         used ??= this.wordLines();
-        const lines = used.get(o.name) || [];
+        const lines = used.get(this.acme ? o.name : o.name.toLowerCase()) || [];
         if (!lines.some((k) => k < o.from || k > index)) {
           for (let k = o.from; k <= index; k++) this.info[k].dropped = true;
         }
@@ -525,7 +535,7 @@ class SourceReader {
       const info = this.info[index];
       if (!info || info.skip) continue;
       const code = this.lines[index].code.replace(/"[^"]*"|'[^']*'/g, '');
-      for (const w of new Set(splitLabel(code, this.acme).rest.match(/[A-Za-z_][A-Za-z0-9_]*/g) || [])) {
+      for (const w of new Set(splitLabel(code, this.acme).rest.match(/[A-Za-z_][A-Za-z0-9_]*/g)?.map((x) => (this.acme ? x : x.toLowerCase())) || [])) {
         if (!words.has(w)) words.set(w, []);
         words.get(w).push(index);
       }
@@ -540,12 +550,14 @@ class SourceReader {
     const byBase = new Map();
     for (const [k, d] of this.defs) {
       const base = d.name.replace(/^\./, '');
-      if (!byBase.has(base)) byBase.set(base, []);
-      byBase.get(base).push(k);
+      const same = this.acme ? base : base.toLowerCase();
+      if (!byBase.has(same)) byBase.set(same, []);
+      byBase.get(same).push(k);
     }
     const taken = new Set(byBase.keys());
     const names = new Map();
-    for (const [base, keys] of byBase) {
+    for (const keys of byBase.values()) {
+      const base = this.defs.get(keys[0]).name.replace(/^\./, '');
       if (keys.length === 1) { names.set(keys[0], base); continue; }
       let n = 1;
       // the global name keeps its name; without one, the first local does
@@ -553,8 +565,8 @@ class SourceReader {
       keys.forEach((k) => {
         if (k === keeps) { names.set(k, base); return; }
         let name;
-        do name = `${base}_${++n}`; while (taken.has(name));
-        taken.add(name);
+        do name = `${base}_${++n}`; while (taken.has(this.acme ? name : name.toLowerCase()));
+        taken.add(this.acme ? name : name.toLowerCase());
         names.set(k, name);
       });
     }
