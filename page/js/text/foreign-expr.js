@@ -61,7 +61,7 @@ export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0
       i = j;
       continue;
     }
-    if (c === '*' && !prevIsValue() && s[i + 1] !== '*') { tokens.push({ t: 'pc', v: '*' }); i++; continue; }
+    if (c === '*' && !prevIsValue() && s[i + 1] !== '*') { tokens.push({ t: 'pc', v: '*', at: i }); i++; continue; }
     if ((m = at(PAIR))) { tokens.push({ t: 'op', v: m[0] }); i += 2; continue; }
     if ('+-*/%&|^~!<>=()'.includes(c)) {
       if (c === '^' && acme) return null;

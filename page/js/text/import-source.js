@@ -208,6 +208,10 @@ class SourceReader {
     const words = lines.map((l) => l.code).join('\n');
     this.anonPrefix = 'anon';
     while (new RegExp(`\\b${this.anonPrefix}\\d`).test(words)) this.anonPrefix += 'x';
+    // the address of a line whose expressions use "*": a label of its own at the line's start
+    this.pcPrefix = 'here';
+    while (new RegExp(`\\b${this.pcPrefix}\\d`, 'i').test(words)) this.pcPrefix += 'x';
+    this.pcName = null;
   }
 
   /**
@@ -247,6 +251,27 @@ class SourceReader {
   }
 
   // 64tass reads names without regard to case, ACME as written
+  /**
+   * `text` with each "*" that stands for the current address replaced by the
+   * name of a label at the start of line `index` (made once per line, and
+   * put before the line's blocks by `build`).
+   */
+  pcNamed(text, index, encoding = 'raw') {
+    const pcs = (this.tokens(text, encoding) || []).filter((k) => k.t === 'pc');
+    if (!pcs.length) return text;
+    if (this.lineLabel) this.pcName = this.lineLabel;
+    else if (!this.pcName) {
+      this.pcName = `${this.pcPrefix}${index + 1}`;
+      this.pcMade = true;
+      const k = this.key('g', this.pcName);
+      this.defs.set(k, { name: this.pcName, kind: 'label', line: index });
+      this.names.set(k, this.pcName);
+    }
+    let out = text;
+    for (const k of pcs.reverse()) out = `${out.slice(0, k.at)}${this.pcName}${out.slice(k.at + 1)}`;
+    return out;
+  }
+
   key(scope, name) { return `${scope}\u0000${this.acme ? name : name.toLowerCase()}`; }
 
   define(name, state, kind, line) {
@@ -615,8 +640,12 @@ class SourceReader {
       const line = this.lines[index];
       const info = this.info[index] || { state: { zone: 0, cheap: 0, blocks: [] }, encoding: 'raw' };
       let made;
+      this.pcName = null;
+      this.pcMade = false;
+      this.lineLabel = null;
       try {
         made = this.lineBlocks(line, info, index, ctx);
+        if (this.pcMade && !made.error) made.unshift(_importMakeLabel(this.pcName));
       } catch {
         made = { error: tf('importNotRead', { line: index + 1, form: line.code.split(/\s/)[0] }) };
       }
@@ -667,13 +696,11 @@ class SourceReader {
       if (expr === '*') return withNote([_importMakeLabel(final)]);
       if (info.constValue) return withNote([this.constBlock(final, expr, info.constValue.value)]);
       // a value that needs the labels: the block keeps the expression, read with the label map
-      const r = this.rewrite(expr, state, index, info.encoding);
+      const here = this.pcNamed(expr, index);
+      const r = this.rewrite(here, state, index, info.encoding);
       if (r.error) return r;
-      const v = this.value(expr, state, index);
-      if (v.error) return { error: tf('importNotRead', { line: index + 1, form: expr }) };
-      if (/\*/.test(expr.replace(/\*\*/g, '')) && this.tokens(expr, 'raw')?.some((k) => k.t === 'pc')) {
-        return { error: tf('importNotRead', { line: index + 1, form: expr }) };
-      }
+      const v = this.value(here, state, index);
+      if (v.error || !this.blockReadsAlike(here)) return { error: tf('importNotRead', { line: index + 1, form: expr }) };
       return withNote([_importMakeConst(final, r.text)]);
     }
     const blocks = [];
@@ -682,10 +709,12 @@ class SourceReader {
     if (split.anon) {
       blocks.push(_importMakeLabel(this.names.get(info.defKey) ?? info.anon));
       rest = split.rest;
+      this.lineLabel = info.anon;
     } else if (split.label && info.label) {
       const k = this.resolve(split.label, state);
       blocks.push(_importMakeLabel(this.names.get(k) ?? split.label.replace(/^\./, '')));
       rest = split.rest;
+      this.lineLabel = split.label;
     }
     if (rest === '') return withNote(blocks);
     const made = this.statement(rest, info, index, ctx);
@@ -842,8 +871,9 @@ class SourceReader {
     const pieces = [];
     let known = true;
     for (const written of items) {
-      const item = this.anonRef(written, index);
+      let item = this.anonRef(written, index);
       if (item.error) return item;
+      item = this.pcNamed(item, index, info.encoding);
       if (/^"[^"]{2,}"$|^'[^']{2,}'$/.test(item)) return { error: tf('importNotRead', { line: index + 1, form: item }) };
       const v = this.value(item, info.state, index, info.encoding);
       if (v.undefinedName) return { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) };
@@ -905,6 +935,7 @@ class SourceReader {
     if (core === '') return notRead(operand);
     core = this.anonRef(core, index);
     if (core.error) return core;
+    if (!isBranch && core !== '*') core = this.pcNamed(core, index, info.encoding);
     if (isBranch) {
       if (core === '*') return [_importMakeInstruction(mnemonic, core, BRANCH_IMPORT_SET)];
       if ((m = /^\*\s*([+-])\s*(.+)$/.exec(core))) {
