@@ -800,6 +800,12 @@ class SourceReader {
     if (!this.acme && /^\.(?:char|dword|long|rta|ptext|shift|shiftl|lint|sint|offs|logical|here|virtual|endv|section|send|dsection|dstruct|dunion|cdef|edef|var|option|eor|seed)\b/i.test(rest)) {
       return notRead(word);
     }
+    // an operand of a width the source asks for: ACME's "lda+1"/"lda+2", 64tass's "lda @b"/"lda @w"
+    if ((m = (this.acme ? /^([A-Za-z]{3})\+(\d)\s+(.*)$/ : /^([A-Za-z]{3})\s+@([A-Za-z])\s+(.*)$/).exec(rest)) && isMnemonic(m[1])) {
+      const force = { 1: 'b', 2: 'w', b: 'b', w: 'w' }[m[2].toLowerCase()];
+      if (!force) return notRead(this.acme ? `${m[1]}+${m[2]}` : `@${m[2]}`);
+      return this.instruction(m[1].toUpperCase(), m[3].trim(), info, index, force);
+    }
     if ((m = /^([A-Za-z]{3})(?:\s+(.*))?$/.exec(rest)) && isMnemonic(m[1])) {
       return this.instruction(m[1].toUpperCase(), (m[2] || '').trim(), info, index);
     }
@@ -910,7 +916,7 @@ class SourceReader {
   }
 
   /** An instruction with its operand: names renamed, zero-page form where the value is a known byte, branch offsets from "*". */
-  instruction(mnemonic, operand, info, index) {
+  instruction(mnemonic, operand, info, index, force = null) {
     const state = info.state;
     const notRead = (form) => ({ error: tf('importNotRead', { line: index + 1, form }) });
     if (operand === '') return [_importMakeInstruction(mnemonic, '', BRANCH_IMPORT_SET)];
@@ -977,6 +983,13 @@ class SourceReader {
       else if (!plainNumber && !plainName && !sameInBlock) written = `$${hex(v.value, pre === '(' && post !== ')' ? 2 : 4)}`;
     }
     if (v.value === undefined && !plainName) written = this.labelPlusOffset(text, core, state, index, info.encoding) ?? written;
+    if (force) {
+      // the width written in the source: absolute, or zero page for a value that fits in it
+      if (pre !== '' || (v.value === undefined && !plainName)) return notRead(operand);
+      if (force === 'w') written = plainName ? text : `$${hex(v.value, 4)}`;
+      else if (v.value > 0xFF) return { error: tf('importOutOfRange', { line: index + 1, value: core }) };
+      else written = plainName ? `@b ${text.replace(/\s+/g, '')}` : `$${hex(v.value, 2)}`;
+    }
     const refused = (b) => buildOperandPreview(b.addressingMode, b.rawOperand, b.base).error;
     let block = _importMakeInstruction(mnemonic, `${pre}${written}${post}`, BRANCH_IMPORT_SET);
     if (refused(block) && sameInBlock && written === text) {

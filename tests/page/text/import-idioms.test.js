@@ -88,6 +88,8 @@ const SAME = [
   ['acme', 'the address of the line, "*", in operands, data and constants', ['        lda *+2', '        !word *', 'label = * + 1', '        lda label', '        jmp *',
     '        !byte * - label', 'lbl     lda #<*', '        ldx #>*+3', '        sta *+4,x', '        lda (*+1 & $ff),y', '+       lda *+1', '!zone', '.l      !word *']],
   ['acme', 'a start line written in bytes, then a loop back with "*"', ['*= $0801', '        !byte $0c,$08,$0a,$00,$9e,$32,$30,$36,$31,$00,$00,$00', '        inc $d020', '        jmp *-3']],
+  ['acme', 'an operand of the width the source asks for', ['zp = $fb', '        lda+2 $02', '        lda+1 $02', '        lda+2 zp', '        sta+2 zp+1,x', '        ldx+1 zp,y',
+    '        lda+2 2*3', 'lab     lda+1 $0002']],
   ['acme', 'comments stay on their instruction', ['        lda #1     ; one', '        sta $d020  ; border']],
   ['64tass', 'text, null-terminated text and screen codes', ['        .text "hello", 0', '        .null "hi"', '        .enc "screen"', '        .text "Hello@["', '        .enc "none"', '        .text "ab"']],
   ['64tass', 'a byte list in mixed bases with expressions', ['        .byte 10, $ff, %101, 2*3', 'v = 2061', '        .byte $30 + v % 10']],
@@ -109,6 +111,8 @@ const SAME = [
   ['64tass', 'anonymous labels in parentheses, as in a BASIC start line', ['*= $0801', '        .word (+), 10', '        .null $9e, "2061"', '+       .word 0',
     '-       .word (-)', '        lda #<(+)', '        ldx #>(+)+1', '+       rts', '        .byte (-)-(-)']],
   ['64tass', 'the address of the line, "*"', ['        jmp *-3', '        lda *+2', '        .word *, *+2*2', '        .byte <*, >*']],
+  ['64tass', 'an operand of the width the source asks for', ['zp = $fb', '        lda @w $02', '        lda @b $02', '        lda @w zp', '        sta @w zp+1,x', '        ldx @b zp,y',
+    '        lda @w 2*3', 'lab     lda @b $0002']],
   ['64tass', 'a comment block', ['        nop', '        .comment', '        brk', '        .endc', '        rts']],
   ['64tass', '.if, .elsif and .else take their branch', ['MODE = 2', '        .if MODE == 1', '        inx', '        .elsif MODE == 2', '        iny', '        .else', '        brk', '        .endif']],
   ['64tass', 'a character constant in the current encoding and words of labels', ['        lda #"a"', '        .enc "screen"', '        lda #"a"', 'here    .word here, here+2']],
@@ -208,6 +212,9 @@ test('the messages say what is not read, in the words of the source', () => {
     ['        !byte $30 + (nothere % 10)', 'Line 1: nothere is not defined.'],
     ['!if later {\n nop\n}\nlater = 1', 'Line 1: the condition later cannot be decided on import.'],
     ['        lda #300', 'Line 1: 300 does not fit.'],
+    ['        lda+3 $02', 'Line 1: lda+3 is not read by the import.'],
+    ['        .byte 0\n        lda @l $02', 'Line 2: @l is not read by the import.'],
+    ['        lda+1 $0100', 'Line 1: $0100 does not fit.'],
     ['        !scr "\\n"', 'Line 1: "\\n" is not read by the import.'],
   ];
   for (const [source, message] of rows) assert.deepEqual(importAsmSource(source).problems.map((p) => p.text), [message], source);
