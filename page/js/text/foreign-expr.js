@@ -10,6 +10,7 @@ const NAME_PART = /[A-Za-z0-9_]/;
 const HEX = /\$([0-9a-fA-F]+)(?![A-Za-z0-9_])/y;
 const HEX_0X = /0[xX]([0-9a-fA-F]+)(?![A-Za-z0-9_])/y;
 const BIN = /%([01.#]+)(?![A-Za-z0-9_])/y;
+const OCT = /&([0-7]+)(?![A-Za-z0-9_])/y;
 const DEC = /\d+(?![A-Za-z0-9_.])/y;
 const CHAR = /(["'])([^"'\\])\1/y;
 const PAIR = /<<|>>|<=|>=|<>|!=|==|&&|\|\||\*\*/y;
@@ -42,6 +43,7 @@ export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0
       i += m[0].length;
       continue;
     }
+    if (acme && c === '&' && !prevIsValue() && (m = at(OCT))) { tokens.push({ t: 'num', v: parseInt(m[1], 8), text: m[0] }); i += m[0].length; continue; }
     if ((m = at(DEC))) { tokens.push({ t: 'num', v: parseInt(m[0], 10), text: m[0] }); i += m[0].length; continue; }
     if ((m = at(CHAR))) {
       const code = charCode(m[2]);

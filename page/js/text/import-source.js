@@ -10,7 +10,6 @@
 import { tf } from '../shell/i18n-lookup.js';
 import { opcodeMap } from '../model/catalogue.js';
 import { _importMakeInstruction } from '../asm/import-instruction.js';
-import { BRANCH_IMPORT_SET } from '../asm/layout.js';
 import { _splitAsmLineComment } from './quoting.js';
 import { readExpertLines, newReadContext } from './reader.js';
 import {
@@ -20,6 +19,8 @@ import {
 import { tokenize, evaluate, blockText } from './foreign-expr.js';
 import { evaluateExpression, nameVariantLookup } from '../asm/numbers.js';
 import { buildOperandPreview } from '../asm/operands.js';
+import { BRANCH_IMPORT_SET, getProgramLayout, assemblyInputs } from '../asm/layout.js';
+import { buildLabelMap } from '../asm/labels.js';
 
 const isMnemonic = (w) => Object.hasOwn(opcodeMap, String(w).toUpperCase());
 const hex = (v, n) => v.toString(16).toUpperCase().padStart(n, '0');
@@ -395,6 +396,14 @@ class SourceReader {
         }
         if (!active()) { info.skip = true; continue; }
         if (/^!(?:eof|endoffile)\b/i.test(code)) { info.structure = true; ended = true; continue; }
+        if ((m = /^!(?:convtab|ct)\s+(\S+)$/i.exec(code))) {
+          // the table for "!text" and character constants from here on
+          const enc = { raw: 'raw', pet: 'acmePetscii', scr: 'acmeScreen' }[m[1].toLowerCase()];
+          info.structure = true;
+          if (enc) state.encoding = enc;
+          else info.error = tf('importNotRead', { line: index + 1, form: code });
+          continue;
+        }
       } else {
         // ---- 64tass conditions, blocks and bodies
         let m;
@@ -657,7 +666,7 @@ class SourceReader {
         made = [b];
       }
       for (const b of made) {
-        if (b.importInPlace) problems.push({ line: index + 1, text: b.validationError });
+        if (b.importInPlace || b.importDigits || b.importAlign) problems.push({ line: index + 1, text: b.validationError });
         else if (b.validationError && problems[problems.length - 1]?.line !== index + 1) {
           b.validationError = tf('importLineError', { line: index + 1, message: b.validationError });
           problems.push({ line: index + 1, text: b.validationError });
@@ -666,6 +675,7 @@ class SourceReader {
       }
       blocks.push(...made);
     }
+    if (!blocks.some((b) => b.importInPlace)) settleImport(blocks, problems);
     return { blocks, problems };
   }
 
@@ -749,8 +759,27 @@ class SourceReader {
         return this.dataList(args, 1, info, index, word);
       case '!word': case '!wo': case '!16': case '!le16': case '.word': case '.addr':
         return this.dataList(args, 2, info, index, word);
-      case '!text': case '!tx': case '!raw':
+      case '!text': case '!tx':
+        return this.textBytes(args, info.encoding, false, info, index, word);
+      case '!raw':
         return this.textBytes(args, 'raw', false, info, index, word);
+      case '!hex': case '!h': {
+        const pairs = args.split(/\s+/);
+        if (!pairs.every((p) => /^(?:[0-9a-fA-F]{2})+$/.test(p))) return notRead(rest);
+        return [_importMakeByte(pairs.join('').match(/../g).map((h) => `$${h.toUpperCase()}`).join(','))];
+      }
+      case '.dword':
+        return this.dataList(args, 4, info, index, word);
+      case '.long':
+        return this.dataList(args, 3, info, index, word);
+      case '.char':
+        return this.dataList(args, 1, info, index, word, { signed: true });
+      case '.rta':
+        return this.dataList(args, 2, info, index, word, { less: 1 });
+      case '.shift':
+        return this.textBytes(args, info.encoding, false, info, index, word, 'shift');
+      case '.ptext':
+        return this.textBytes(args, info.encoding, false, info, index, word, 'length');
       case '!scr': case '!screen':
         return this.textBytes(args, 'acmeScreen', false, info, index, word);
       case '!pet':
@@ -778,16 +807,23 @@ class SourceReader {
         const nums = items.map((it) => this.value(it, state, index).value);
         if (nums.some((v) => v === undefined)) return notRead(rest);
         let boundary;
+        let fill;
         if (word === '.align') {
-          if (nums.length > 2 || (nums[1] ?? 0) !== 0) return notRead(rest);
-          boundary = nums[0];
+          if (nums.length > 2) return notRead(rest);
+          [boundary, fill = 0] = nums;
         } else {
-          // without a third value ACME fills with NOP, which an ALIGN block does not make
-          if (nums.length !== 3 || nums[1] !== 0 || nums[2] !== 0) return notRead(rest);
+          // ACME pads until the address and-ed with the first value is the second; without a third value it fills with NOP
+          if (nums.length < 2 || nums.length > 3 || nums[1] !== 0) return notRead(rest);
           boundary = nums[0] + 1;
+          fill = nums[2] ?? 0xEA;
         }
-        if (boundary < 1 || boundary > 0x10000 || (boundary & (boundary - 1)) !== 0) return notRead(rest);
-        return [_importMakeAlign(String(boundary))];
+        if (boundary < 1 || boundary > 0x10000 || (boundary & (boundary - 1)) !== 0 || fill < -128 || fill > 255) return notRead(rest);
+        const align = _importMakeAlign(String(boundary));
+        if (fill === 0) return [align];
+        // an ALIGN block pads with zeros: the padding becomes a FILL of that count once the program is laid out
+        align.importAlign = { fill: fill & 0xFF, line: index + 1 };
+        align.validationError = tf('importNotRead', { line: index + 1, form: rest });
+        return [align];
       }
       // another source file is not read in: its code would be missing from the program
       case '!source': case '!src': case '.include': case '.binclude':
@@ -797,7 +833,7 @@ class SourceReader {
       default:
     }
     if (/^[!]/.test(rest)) return notRead(word || rest);
-    if (!this.acme && /^\.(?:char|dword|long|rta|ptext|shift|shiftl|lint|sint|offs|logical|here|virtual|endv|section|send|dsection|dstruct|dunion|cdef|edef|var|option|eor|seed)\b/i.test(rest)) {
+    if (!this.acme && /^\.(?:shiftl|lint|sint|offs|logical|here|virtual|endv|section|send|dsection|dstruct|dunion|cdef|edef|var|option|eor|seed)\b/i.test(rest)) {
       return notRead(word);
     }
     // an operand of a width the source asks for: ACME's "lda+1"/"lda+2", 64tass's "lda @b"/"lda @w"
@@ -845,35 +881,76 @@ class SourceReader {
     return readExpertLines([text], 0, 1, ctx)[0];
   }
 
-  /** Quoted texts and byte values as one BYTE block, each character in `encoding`; a zero after it for `.null`. */
-  textBytes(args, encoding, nullEnd, info, index, word) {
+  /**
+   * Quoted texts, byte values and 64tass's decimal digits of a value
+   * (`format("%d", value)`) as one BYTE block, each character in `encoding`.
+   * `nullEnd`: a zero after them; `end` "shift": the last byte with bit 7
+   * set, "length": their count before them. The digits of a value that needs
+   * the labels are put in once the program is laid out (`settleImport`).
+   */
+  textBytes(args, encoding, nullEnd, info, index, word, end = '') {
     const items = splitItems(args);
-    if (!items || !items.length || items.some((s) => s === '')) return { error: tf('importNotRead', { line: index + 1, form: word }) };
-    const bytes = [];
+    const notRead = (form) => ({ error: tf('importNotRead', { line: index + 1, form }) });
+    if (!items || !items.length || items.some((s) => s === '')) return notRead(word);
+    const bytes = []; // numbers, and {digits: expression} for the digits of a label's value
     for (const item of items) {
       const q = /^"([^"]*)"$/.exec(item) || /^'([^']*)'$/.exec(item);
       if (q) {
         for (const ch of q[1]) {
           const c = charCode(ch, encoding);
-          if (c === null) return { error: tf('importNotRead', { line: index + 1, form: item }) };
+          if (c === null) return notRead(item);
           bytes.push(c);
         }
         continue;
       }
-      const v = this.value(item, info.state, index, encoding);
-      if (v.value === undefined) return v.undefinedName ? { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) } : { error: tf('importNotRead', { line: index + 1, form: item }) };
+      const f = this.acme ? null : /^format\s*\(\s*"%d"\s*,(.+)\)$/i.exec(item);
+      const v = this.value(f ? f[1] : item, info.state, index, encoding);
+      if (v.undefinedName) return { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) };
+      if (f && v.value !== undefined) {
+        for (const ch of String(v.value)) bytes.push(charCode(ch, encoding));
+        continue;
+      }
+      if (f && v.unknown && this.blockReadsAlike(f[1])) {
+        const r = this.rewrite(f[1], info.state, index, encoding);
+        if (r.error) return r;
+        bytes.push({ digits: r.text.replace(/\s+/g, '') });
+        continue;
+      }
+      if (v.value === undefined) return notRead(item);
       if (v.value < -128 || v.value > 255) return { error: tf('importOutOfRange', { line: index + 1, value: item }) };
       bytes.push(v.value & 0xFF);
     }
     if (nullEnd) bytes.push(0);
+    const digits = bytes.filter((b) => typeof b !== 'number');
+    if (end && digits.length) return notRead(word);
+    if (end === 'shift' && bytes.length) bytes[bytes.length - 1] |= 0x80;
+    if (end === 'length') {
+      if (bytes.length > 255) return { error: tf('importOutOfRange', { line: index + 1, value: word }) };
+      bytes.unshift(bytes.length);
+    }
     if (!bytes.length) return [];
+    if (digits.length) {
+      const list = bytes.map((b) => (typeof b === 'number' ? `$${hex(b, 2)}` : b.digits)).join(',');
+      const block = _importBaseBlock('BYTE', { operand: list, rawOperand: list, base: 'dec', isByteMacro: true });
+      block.importDigits = { bytes, line: index + 1 };
+      block.validationError = tf('importNotRead', { line: index + 1, form: 'format' });
+      return [block];
+    }
     return [_importMakeByte(bytes.map((v) => `$${hex(v, 2)}`).join(','))];
   }
 
-  /** A byte (size 1) or word (size 2) list: numbers where the value is known here, the expressions of labels as written. */
-  dataList(args, size, info, index, word) {
+  /**
+   * A list of values of `size` bytes each (1 to 4, low byte first): numbers
+   * where the value is known here, the expressions of labels as written.
+   * `signed`: values from -128 to 127 only; `less`: taken from each value
+   * (a return address list stores each address less one).
+   */
+  dataList(args, size, info, index, word, { signed = false, less = 0 } = {}) {
     const items = splitItems(args);
     if (!items || !items.length || items.some((s) => s === '')) return { error: tf('importNotRead', { line: index + 1, form: word }) };
+    const span = 2 ** (8 * size);
+    // ACME takes a negative value in any list; 64tass only in a list of signed values
+    const [min, max] = signed ? [-span / 2, span / 2 - 1] : [this.acme ? -span / 2 : 0, span - 1];
     const pieces = [];
     let known = true;
     for (const written of items) {
@@ -885,33 +962,33 @@ class SourceReader {
       if (v.undefinedName) return { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) };
       if (v.error) return { error: tf('importNotRead', { line: index + 1, form: item }) };
       if (v.value !== undefined) {
-        const max = size === 1 ? 0xFF : 0xFFFF;
-        if (v.value < -(max + 1) / 2 || v.value > max) return { error: tf('importOutOfRange', { line: index + 1, value: item }) };
-        pieces.push({ value: v.value & max });
+        const value = v.value - less;
+        if (value < min || value > max) return { error: tf('importOutOfRange', { line: index + 1, value: item }) };
+        pieces.push({ value: value < 0 ? value + span : value });
         continue;
       }
       if (!this.blockReadsAlike(item)) {
         const text = this.wholeNumberText(item, info.state, index, info.encoding, size === 1 ? -128 : -32768, size === 1 ? 0xFF : 0xFFFF);
         if (text === null) return { error: tf('importNotRead', { line: index + 1, form: item }) };
-        pieces.push({ expr: text });
+        pieces.push({ expr: less ? `(${text}-${less})` : text });
         known = false;
         continue;
       }
       const r = this.rewrite(item, info.state, index, info.encoding);
       if (r.error) return r;
       if (r.text.includes(',')) return { error: tf('importNotRead', { line: index + 1, form: item }) };
-      pieces.push({ expr: r.text.replace(/\s+/g, '') });
+      const expr = r.text.replace(/\s+/g, '');
+      pieces.push({ expr: less ? `(${expr})-${less}` : expr });
       known = false;
     }
-    if (known) {
+    const bytesOf = (value) => Array.from({ length: size }, (_, k) => `$${hex(Math.floor(value / 256 ** k) & 0xFF, 2)}`);
+    if (known && size <= 2) {
       const digits = pieces.map((p) => `$${hex(p.value, size * 2)}`).join(',');
       return [size === 1 ? _importMakeByte(digits) : _importMakeWord(digits)];
     }
-    // a list with label values is a BYTE list in decimal, where every number keeps its "$"
-    const list = pieces.flatMap((p) => {
-      if (p.value !== undefined) return size === 1 ? [`$${hex(p.value, 2)}`] : [`$${hex(p.value & 0xFF, 2)}`, `$${hex(p.value >> 8, 2)}`];
-      return size === 1 ? [p.expr] : [`<(${p.expr})`, `>(${p.expr})`];
-    }).join(',');
+    // a list with label values (or of values wider than a word) is a BYTE list in decimal, where every number keeps its "$"
+    const exprBytes = (e) => [size === 1 ? e : `<(${e})`, `>(${e})`, `<((${e})>>16)`, `>((${e})>>16)`].slice(0, size);
+    const list = pieces.flatMap((p) => (p.value !== undefined ? bytesOf(p.value) : exprBytes(p.expr))).join(',');
     return [_importBaseBlock('BYTE', { operand: list, rawOperand: list, base: 'dec', isByteMacro: true })];
   }
 
@@ -1020,7 +1097,8 @@ class SourceReader {
    */
   blockReadsAlike(text) {
     const toks = this.tokens(text, 'raw');
-    return Boolean(toks) && !toks.some((k) => k.t === 'pc' || (k.t === 'op' && ['/', '%', '//'].includes(k.v)));
+    // (an octal number, which the blocks would read as "&" and a decimal number, counts as not alike)
+    return Boolean(toks) && !toks.some((k) => k.t === 'pc' || (k.t === 'op' && ['/', '%', '//'].includes(k.v)) || k.text?.[0] === '&');
   }
 
   /**
@@ -1096,5 +1174,63 @@ export function placeBinaries(blocks, problems) {
     if (at >= 0) problems.splice(at, 1);
     if (placed.validationError) problems.push({ line, text: placed.validationError });
   }
+  settleImport(blocks, problems);
   problems.sort((a, b) => a.line - b.line);
+}
+
+/** The decimal digits of `expr`, a value of `count` digits, each a byte expression; the first one has no value when the count is another. */
+function digitBytes(expr, count) {
+  const lo = count === 1 ? 0 : 10 ** (count - 1);
+  const hi = 10 ** count - 1;
+  const guard = `0/(1+(((${expr})-${lo})>>31)+((${hi}-(${expr}))>>31))`;
+  return Array.from({ length: count }, (_, k) => `$30+((((${expr})/${10 ** (count - 1 - k)})|0)%$A)${k === 0 ? `+${guard}` : ''}`);
+}
+
+/**
+ * What an import can only write once its program is laid out, with the
+ * addresses the build gives its labels: an alignment padded with another
+ * byte than zero becomes a FILL of the count it needs where it stands, and
+ * the digits of a label's value are written as expressions of that label
+ * for the number of digits it has (a build where the label has another
+ * number of digits stops with an error on the line). Changes `blocks` and
+ * `problems` in place.
+ */
+function settleImport(blocks, problems) {
+  if (!blocks.some((b) => b.importAlign || b.importDigits)) return;
+  let lines = [];
+  let labels = new Map();
+  try {
+    const layout = getProgramLayout(assemblyInputs(blocks));
+    lines = layout.lines;
+    labels = buildLabelMap(layout);
+  } catch {
+    // a program that cannot be laid out: each line stays an error
+  }
+  const sizes = new Map(lines.map((l) => [l.block, l.size]));
+  for (let k = 0; k < blocks.length; k++) {
+    const mark = blocks[k];
+    if (!mark?.importAlign && !mark?.importDigits) continue;
+    const { line } = mark.importAlign ?? mark.importDigits;
+    let placed = null;
+    if (mark.importAlign) {
+      const size = sizes.get(mark);
+      if (size === 0) placed = _importMakeAlign(mark.rawOperand);
+      else if (size > 0) placed = _importMakeFill(`${size},${mark.importAlign.fill}`);
+    } else {
+      const list = [];
+      for (const b of mark.importDigits.bytes) {
+        if (typeof b === 'number') { list.push(`$${hex(b, 2)}`); continue; }
+        const v = evaluateExpression(b.digits, (name) => nameVariantLookup(labels, name));
+        if (!Number.isInteger(v) || v < 0) { list.length = 0; break; }
+        list.push(...digitBytes(b.digits, String(v).length));
+      }
+      if (list.length) placed = _importBaseBlock('BYTE', { operand: list.join(','), rawOperand: list.join(','), base: 'dec', isByteMacro: true });
+    }
+    if (!placed) continue;
+    placed._srcLine = mark._srcLine;
+    if (mark.inlineComment !== undefined) placed.inlineComment = mark.inlineComment;
+    blocks[k] = placed;
+    const at = problems.findIndex((p) => p.line === line && p.text === mark.validationError);
+    if (at >= 0) problems.splice(at, 1);
+  }
 }

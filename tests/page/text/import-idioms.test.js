@@ -90,6 +90,11 @@ const SAME = [
   ['acme', 'a start line written in bytes, then a loop back with "*"', ['*= $0801', '        !byte $0c,$08,$0a,$00,$9e,$32,$30,$36,$31,$00,$00,$00', '        inc $d020', '        jmp *-3']],
   ['acme', 'an operand of the width the source asks for', ['zp = $fb', '        lda+2 $02', '        lda+1 $02', '        lda+2 zp', '        sta+2 zp+1,x', '        ldx+1 zp,y',
     '        lda+2 2*3', 'lab     lda+1 $0002']],
+  ['acme', '!align: and-value, equal value and fill (NOP without one)', ['        !align 255, 0', '        nop', '        !align $ff, 0, $ea', '        nop', '        !align 7, 0',
+    '        nop', '        !align 15, 0, 0', '        !align 3, 0, 1', '        rts']],
+  ['acme', '!align without its fill value (acme fills with NOP)', ['        nop', '        !align 3, 0', '        rts']],
+  ['acme', 'conversion tables, octal numbers and hex strings', ['!convtab scr', '!text "aA@"', ' lda #"a"', '!byte "a"', '!convtab pet', '!text "aA"', '!ct raw', '!text "aA"',
+    ' lda #&17', ' !hex 01 02ff', ' !h 0a', ' !byte &777 & $ff']],
   ['acme', 'comments stay on their instruction', ['        lda #1     ; one', '        sta $d020  ; border']],
   ['64tass', 'text, null-terminated text and screen codes', ['        .text "hello", 0', '        .null "hi"', '        .enc "screen"', '        .text "Hello@["', '        .enc "none"', '        .text "ab"']],
   ['64tass', 'a byte list in mixed bases with expressions', ['        .byte 10, $ff, %101, 2*3', 'v = 2061', '        .byte $30 + v % 10']],
@@ -113,6 +118,13 @@ const SAME = [
   ['64tass', 'the address of the line, "*"', ['        jmp *-3', '        lda *+2', '        .word *, *+2*2', '        .byte <*, >*']],
   ['64tass', 'an operand of the width the source asks for', ['zp = $fb', '        lda @w $02', '        lda @b $02', '        lda @w zp', '        sta @w zp+1,x', '        ldx @b zp,y',
     '        lda @w 2*3', 'lab     lda @b $0002']],
+  ['64tass', 'a BASIC start line with the decimal digits of a label', ['*= $0801', '        .word (+), 2005', '        .null $9e, format("%d", start)', '+       .word 0',
+    'start   inc $d020', '        rts']],
+  ['64tass', 'decimal digits of numbers and labels, shifted and counted text', ['        .text format("%d", 12), 0', '        .null format("%d", start), format("%d", start+1000)',
+    'start   rts', '        .shift "abc"', '        .ptext "abc"', '        .ptext ""']],
+  ['64tass', '.align with a fill byte', ['        .align $100, $ea', '        nop', '        .align 256, $ea', '        nop', '        .align 4, 1', '        rts']],
+  ['64tass', 'wider and signed lists, and return addresses', ['start   .byte <start, >start', '        .dword $12345678, start', '        .long $123456, start+1',
+    '        .char -1, 5, 127', '        .addr start', '        .rta start, $1000']],
   ['64tass', 'a comment block', ['        nop', '        .comment', '        brk', '        .endc', '        rts']],
   ['64tass', '.if, .elsif and .else take their branch', ['MODE = 2', '        .if MODE == 1', '        inx', '        .elsif MODE == 2', '        iny', '        .else', '        brk', '        .endif']],
   ['64tass', 'a character constant in the current encoding and words of labels', ['        lda #"a"', '        .enc "screen"', '        lda #"a"', 'here    .word here, here+2']],
@@ -133,9 +145,11 @@ const REFUSED = [
   ['acme', 'an immediate value that does not fit', ['        lda #300'], 2],
   ['acme', 'a division of a label value (acme divides in whole numbers)', ['lab     nop', '        !byte lab/3*3'], 3],
   ['acme', 'a remainder of a label that could be below zero, in a byte list', ['lab     nop', '        !byte (lab - $c100) % 200'], 3],
-  ['acme', '!align without its fill value (acme fills with NOP)', ['        nop', '        !align 3, 0', '        rts'], 3],
   ['acme', 'an anonymous label that is not there', ['-       dex', '        bne +', '        rts'], 3],
   ['64tass', 'two signs as an anonymous label (64tass takes one)', ['--      dex', '        bne --'], 3],
+  ['64tass', 'a negative value in a list of unsigned values', ['        .dword -2'], 3],
+  ['64tass', 'the digits of a value in a byte list (64tass wants .text)', ['        .byte format("%d", 12)'], 3],
+  ['acme', '!align to an address that is not a multiple', ['        nop', '        !align 7, 2, 0'], 3],
   ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next'], 3],
   ['64tass', 'a 64tass macro', ['inc16   .macro', '        inc \\1', '        .endm', '        nop'], 3],
 ];
@@ -233,6 +247,16 @@ test('opened as text, a data list with a name nothing defines, or an expression 
   for (const line of ['!byte $30 + (nothere % 10)', '.byte 1, nothere*2', '.word 2*3', '!word $1000, 12ab']) {
     const r = assembleBlocks(parseExpertText(`* = $c000\n${line}`));
     assert.equal(r.ok, false, `${line}: ${hex(r.bytes)}`);
+  }
+});
+
+test('the digits of a label\'s value written at import stop the build when the label has another number of digits', () => {
+  const r = ours('* = $0801\n        .word (+), 10\n        .null $9e, format("%d", start)\n+       .word 0\nstart   rts\n');
+  assert.ok(r.again.ok, r.text);
+  assert.match(hex(r.again.bytes), /^01 08 .* 9E 32 30 36 31 00 /);
+  for (const origin of ['$C000', '$0100']) {
+    const moved = assembleBlocks(parseExpertText(r.text.replace('$0801', origin)));
+    assert.equal(moved.ok, false, `${origin}: ${hex(moved.bytes)}`);
   }
 });
 
