@@ -65,7 +65,7 @@ export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0
     }
     if (c === '*' && !prevIsValue() && s[i + 1] !== '*') { tokens.push({ t: 'pc', v: '*', at: i }); i++; continue; }
     if ((m = at(PAIR))) { tokens.push({ t: 'op', v: m[0] }); i += 2; continue; }
-    if ('+-*/%&|^~!<>=()'.includes(c)) {
+    if ('+-*/%&|^~!<>=()'.includes(c) || (c === '`' && !acme)) {
       if (c === '^' && acme) return null;
       // ACME's "!" is the bitwise complement, not a logical not
       tokens.push({ t: 'op', v: c === '!' && acme ? '~' : c });
@@ -125,7 +125,7 @@ export function evaluate(tokens, lookup, pc) {
   function unary() {
     const k = peek();
     if (!k) throw new Error('end');
-    if (k.t === 'op' && ['-', '+', '~', '!', '<', '>'].includes(k.v)) {
+    if (k.t === 'op' && ['-', '+', '~', '!', '<', '>', '`'].includes(k.v)) {
       i++;
       const v = unary();
       switch (k.v) {
@@ -134,6 +134,7 @@ export function evaluate(tokens, lookup, pc) {
         case '~': return ~v;
         case '!': return v ? 0 : 1;
         case '<': return v & 0xFF;
+        case '`': return (v >> 16) & 0xFF;
         default: return (v >> 8) & 0xFF;
       }
     }

@@ -497,7 +497,8 @@ class SourceReader {
 
   /** Records the names a line defines and the constants it sets. */
   scanDefinitions(code, state, index, info) {
-    const assign = ASSIGN.exec(code);
+    // ACME's "!set" gives a name a value as "=" does; a second value for it is refused below
+    const assign = ASSIGN.exec(this.acme ? code.replace(/^!set\s+/i, '') : code);
     if (assign && !/^[*]/.test(code)) {
       const name = assign[1];
       const expr = assign[2].trim();
@@ -1097,8 +1098,8 @@ class SourceReader {
    */
   blockReadsAlike(text) {
     const toks = this.tokens(text, 'raw');
-    // (an octal number, which the blocks would read as "&" and a decimal number, counts as not alike)
-    return Boolean(toks) && !toks.some((k) => k.t === 'pc' || (k.t === 'op' && ['/', '%', '//'].includes(k.v)) || k.text?.[0] === '&');
+    // (an octal number, which the blocks would read as "&" and a decimal number, and a bank byte count as not alike)
+    return Boolean(toks) && !toks.some((k) => k.t === 'pc' || (k.t === 'op' && ['/', '%', '//'].includes(k.v)) || k.text?.[0] === '&' || k.v === '`');
   }
 
   /**
