@@ -1033,11 +1033,12 @@ class SourceReader {
     const tokens = this.tokens(core, info.encoding);
     if (!tokens) return notRead(core);
     const r = this.rewrite(core, state, index, info.encoding);
-    if (r.error) return r;
     const v = this.value(core, state, index, info.encoding);
+    // a word the blocks do not write (ACME's XOR) is fine where the value is known here
+    if (r.error && v.value === undefined) return r;
     if (v.undefinedName) return { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) };
     if (v.error) return notRead(core);
-    const text = r.text.trim();
+    const text = (r.error ? core : r.text).trim();
     if (v.value === undefined && text !== '*' && !this.blockReadsAlike(core)) return notRead(core);
     const plainName = /^@?[A-Za-z_][A-Za-z0-9_]*(?:\s*[+-]\s*(?:\$[0-9a-fA-F]+|\d+))?$/.test(text);
     const plainNumber = /^(\$[0-9a-fA-F]+|%[01]+|\d+)$/.test(text);
@@ -1050,7 +1051,9 @@ class SourceReader {
     const sameInBlock = v.value !== undefined && this.blockValue(text) === v.value;
     if (v.value !== undefined) {
       if (pre === '#') {
-        if (v.value < -128 || v.value > 255) return { error: tf('importOutOfRange', { line: index + 1, value: core }) };
+        // 64tass takes a negative immediate value only written as a number ("#-1", not "#0-1" or "#~0")
+        const negative = v.value < 0 && !this.acme && !/^-\s*(?:\$[0-9a-fA-F]+|\d+|%[01]+)$/.test(core);
+        if (negative || v.value < -128 || v.value > 255) return { error: tf('importOutOfRange', { line: index + 1, value: core }) };
         if (!plainNumber && !plainName && !sameInBlock) written = `$${hex(v.value & 0xFF, 2)}`;
       } else if (v.value < 0 || v.value > 0xFFFF) return { error: tf('importOutOfRange', { line: index + 1, value: core }) };
       else if (pre === '' && v.value <= 0xFF && !v.wide && !plainNumber) {
