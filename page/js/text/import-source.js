@@ -822,7 +822,7 @@ class SourceReader {
         const align = _importMakeAlign(String(boundary));
         if (fill === 0) return [align];
         // an ALIGN block pads with zeros: the padding becomes a FILL of that count once the program is laid out
-        align.importAlign = { fill: fill & 0xFF, line: index + 1 };
+        align.importAlign = { fill: fill & 0xFF, line: index + 1, code: rest };
         align.validationError = tf('importNotRead', { line: index + 1, form: rest });
         return [align];
       }
@@ -914,7 +914,7 @@ class SourceReader {
       if (f && v.unknown && this.blockReadsAlike(f[1])) {
         const r = this.rewrite(f[1], info.state, index, encoding);
         if (r.error) return r;
-        bytes.push({ digits: r.text.replace(/\s+/g, '') });
+        bytes.push({ digits: r.text.replace(/\s+/g, ''), item });
         continue;
       }
       if (v.value === undefined) return notRead(item);
@@ -933,8 +933,8 @@ class SourceReader {
     if (digits.length) {
       const list = bytes.map((b) => (typeof b === 'number' ? `$${hex(b, 2)}` : b.digits)).join(',');
       const block = _importBaseBlock('BYTE', { operand: list, rawOperand: list, base: 'dec', isByteMacro: true });
-      block.importDigits = { bytes, line: index + 1 };
-      block.validationError = tf('importNotRead', { line: index + 1, form: 'format' });
+      block.importDigits = { bytes, line: index + 1, code: `${word} ${args}` };
+      block.validationError = tf('importNotRead', { line: index + 1, form: digits[0].item });
       return [block];
     }
     return [_importMakeByte(bytes.map((v) => `$${hex(v, 2)}`).join(','))];
@@ -1225,16 +1225,20 @@ function settleImport(blocks, problems) {
       for (const b of mark.importDigits.bytes) {
         if (typeof b === 'number') { list.push(`$${hex(b, 2)}`); continue; }
         const v = evaluateExpression(b.digits, (name) => nameVariantLookup(labels, name));
-        if (!Number.isInteger(v) || v < 0) { list.length = 0; break; }
+        if (!Number.isInteger(v) || v < 0 || v > 0xFFFFFFFF) { list.length = 0; break; }
         list.push(...digitBytes(b.digits, String(v).length));
       }
       if (list.length) placed = _importBaseBlock('BYTE', { operand: list.join(','), rawOperand: list.join(','), base: 'dec', isByteMacro: true });
     }
-    if (!placed) continue;
+    const at = problems.findIndex((p) => p.line === line && p.text === mark.validationError);
+    if (placed && at >= 0) problems.splice(at, 1);
+    else {
+      // not settled: the line stays an error, as any line the import does not read
+      placed = _importMakeComment((mark.importAlign ?? mark.importDigits).code);
+      placed.validationError = mark.validationError;
+    }
     placed._srcLine = mark._srcLine;
     if (mark.inlineComment !== undefined) placed.inlineComment = mark.inlineComment;
     blocks[k] = placed;
-    const at = problems.findIndex((p) => p.line === line && p.text === mark.validationError);
-    if (at >= 0) problems.splice(at, 1);
   }
 }

@@ -158,6 +158,7 @@ const REFUSED = [
   ['64tass', 'the bank byte of a label', ['lab     nop', '        lda #`lab'], 4],
   ['64tass', 'a negative value in a byte list', ['        nop', '        .byte -1'], 4],
   ['64tass', 'a negative immediate value that is an expression', ['        lda #~0'], 3],
+  ['64tass', 'the digits of a label\'s value below zero', ['        .null format("%d", start-$d000)', 'start   rts'], 3],
   ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next'], 3],
   ['64tass', 'a 64tass macro', ['inc16   .macro', '        inc \\1', '        .endm', '        nop'], 3],
 ];
