@@ -846,6 +846,8 @@ class SourceReader {
     if ((m = /^([A-Za-z]{3})(?:\s+(.*))?$/.exec(rest)) && isMnemonic(m[1])) {
       return this.instruction(m[1].toUpperCase(), (m[2] || '').trim(), info, index);
     }
+    // a mnemonic with a suffix of another notation ("lda+2" in 64tass, "lda.w")
+    if ((m = /^([A-Za-z]{3})[+.]\S*/.exec(rest)) && isMnemonic(m[1])) return notRead(m[0]);
     const made = this.dialect(rest, ctx);
     // code no form reads (a dotted word keeps the text editor's "unknown directive")
     if (made.length === 1 && made[0].isComment && (!made[0].validationError || rest[0] !== '.')) return notRead(word || rest.split(/\s/)[0]);

@@ -238,6 +238,8 @@ test('the messages say what is not read, in the words of the source', () => {
     ['        lda+3 $02', 'Line 1: lda+3 is not read by the import.'],
     ['        .byte 0\n        lda @l $02', 'Line 2: @l is not read by the import.'],
     ['        lda+1 $0100', 'Line 1: $0100 does not fit.'],
+    ['        .byte 0\n        lda+2 $02', 'Line 2: lda+2 is not read by the import.'],
+    ['        lda.w $02', 'Line 1: lda.w is not read by the import.'],
     ['        !scr "\\n"', 'Line 1: "\\n" is not read by the import.'],
   ];
   for (const [source, message] of rows) assert.deepEqual(importAsmSource(source).problems.map((p) => p.text), [message], source);
