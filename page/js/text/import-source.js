@@ -951,9 +951,6 @@ class SourceReader {
   dataList(args, size, info, index, word, { signed = false, less = 0 } = {}) {
     const items = splitItems(args);
     if (!items || !items.length || items.some((s) => s === '')) return { error: tf('importNotRead', { line: index + 1, form: word }) };
-    const span = 2 ** (8 * size);
-    // ACME takes a negative value in any list; 64tass only in a list of signed values
-    const [min, max] = signed ? [-span / 2, span / 2 - 1] : [this.acme ? -span / 2 : 0, span - 1];
     const pieces = [];
     let known = true;
     for (const written of items) {
@@ -966,6 +963,9 @@ class SourceReader {
       if (v.error) return { error: tf('importNotRead', { line: index + 1, form: item }) };
       if (v.value !== undefined) {
         const value = v.value - less;
+        const span = 2 ** (8 * size);
+        // ACME takes a negative value in any list; 64tass only in a list of signed values
+        const [min, max] = signed ? [-span / 2, span / 2 - 1] : [this.acme ? -span / 2 : 0, span - 1];
         if (value < min || value > max) return { error: tf('importOutOfRange', { line: index + 1, value: item }) };
         pieces.push({ value: value < 0 ? value + span : value });
         continue;
@@ -973,25 +973,34 @@ class SourceReader {
       if (!this.blockReadsAlike(item)) {
         const text = this.wholeNumberText(item, info.state, index, info.encoding, size === 1 ? -128 : -32768, size === 1 ? 0xFF : 0xFFFF);
         if (text === null) return { error: tf('importNotRead', { line: index + 1, form: item }) };
-        pieces.push({ expr: less ? `(${text}-${less})` : text });
+        pieces.push({ expr: text });
         known = false;
         continue;
       }
       const r = this.rewrite(item, info.state, index, info.encoding);
       if (r.error) return r;
       if (r.text.includes(',')) return { error: tf('importNotRead', { line: index + 1, form: item }) };
-      const expr = r.text.replace(/\s+/g, '');
-      pieces.push({ expr: less ? `(${expr})-${less}` : expr });
+      pieces.push({ expr: r.text.replace(/\s+/g, '') });
       known = false;
     }
-    const bytesOf = (value) => Array.from({ length: size }, (_, k) => `$${hex(Math.floor(value / 256 ** k) & 0xFF, 2)}`);
-    if (known && size <= 2) {
+    if (less) for (const p of pieces) if (p.expr !== undefined) p.expr = `(${p.expr})-${less}`;
+    // values wider than a word: a BYTE list of their bytes
+    if (size > 2) {
+      const bytes = (p) => (p.value !== undefined
+        ? Array.from({ length: size }, (_, k) => `$${hex(Math.floor(p.value / 256 ** k) & 0xFF, 2)}`)
+        : [`<(${p.expr})`, `>(${p.expr})`, `<((${p.expr})>>16)`, `>((${p.expr})>>16)`].slice(0, size));
+      const list = pieces.flatMap(bytes).join(',');
+      return [_importBaseBlock('BYTE', { operand: list, rawOperand: list, base: known ? 'hex' : 'dec', isByteMacro: true })];
+    }
+    if (known) {
       const digits = pieces.map((p) => `$${hex(p.value, size * 2)}`).join(',');
       return [size === 1 ? _importMakeByte(digits) : _importMakeWord(digits)];
     }
-    // a list with label values (or of values wider than a word) is a BYTE list in decimal, where every number keeps its "$"
-    const exprBytes = (e) => [size === 1 ? e : `<(${e})`, `>(${e})`, `<((${e})>>16)`, `>((${e})>>16)`].slice(0, size);
-    const list = pieces.flatMap((p) => (p.value !== undefined ? bytesOf(p.value) : exprBytes(p.expr))).join(',');
+    // a list with label values is a BYTE list in decimal, where every number keeps its "$"
+    const list = pieces.flatMap((p) => {
+      if (p.value !== undefined) return size === 1 ? [`$${hex(p.value, 2)}`] : [`$${hex(p.value & 0xFF, 2)}`, `$${hex(p.value >> 8, 2)}`];
+      return size === 1 ? [p.expr] : [`<(${p.expr})`, `>(${p.expr})`];
+    }).join(',');
     return [_importBaseBlock('BYTE', { operand: list, rawOperand: list, base: 'dec', isByteMacro: true })];
   }
 
