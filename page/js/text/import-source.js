@@ -212,7 +212,8 @@ class SourceReader {
     // the address of a line whose expressions use "*": a label of its own at the line's start
     this.pcPrefix = 'here';
     while (new RegExp(`\\b${this.pcPrefix}\\d`, 'i').test(words)) this.pcPrefix += 'x';
-    this.pcName = null;
+    this.pcLines = new Set();
+    this.lineLabel = null;
   }
 
   /**
@@ -255,21 +256,42 @@ class SourceReader {
   /**
    * `text` with each "*" that stands for the current address replaced by the
    * name of a label at the start of line `index` (made once per line, and
-   * put before the line's blocks by `build`).
+   * put before the line's blocks by `withPcLabels`); the line's own label where it has one.
    */
   pcNamed(text, index, encoding = 'raw') {
     const pcs = (this.tokens(text, encoding) || []).filter((k) => k.t === 'pc');
     if (!pcs.length) return text;
-    if (this.lineLabel) this.pcName = this.lineLabel;
-    else if (!this.pcName) {
-      this.pcName = `${this.pcPrefix}${index + 1}`;
-      this.pcMade = true;
-      const k = this.key('g', this.pcName);
-      this.defs.set(k, { name: this.pcName, kind: 'label', line: index });
-      this.names.set(k, this.pcName);
+    if (this.lineLabel?.index === index) return this.replacePc(text, pcs, this.lineLabel.name);
+    const name = `${this.pcPrefix}${index + 1}`;
+    if (!this.pcLines.has(index)) {
+      this.pcLines.add(index);
+      const k = this.key('g', name);
+      this.defs.set(k, { name, kind: 'label', line: index });
+      this.names.set(k, name);
     }
+    return this.replacePc(text, pcs, name);
+  }
+
+  replacePc(text, pcs, name) {
     let out = text;
-    for (const k of pcs.reverse()) out = `${out.slice(0, k.at)}${this.pcName}${out.slice(k.at + 1)}`;
+    for (const k of pcs.reverse()) out = `${out.slice(0, k.at)}${name}${out.slice(k.at + 1)}`;
+    return out;
+  }
+
+  /** `blocks` with the labels `pcNamed` made, each before the first block of its line (none before a line not read). */
+  withPcLabels(blocks) {
+    if (!this.pcLines.size) return blocks;
+    const out = [];
+    let last = -1;
+    for (const b of blocks) {
+      if (b._srcLine !== last && this.pcLines.has(b._srcLine) && !(b.isComment && b.validationError)) {
+        const label = _importMakeLabel(`${this.pcPrefix}${b._srcLine + 1}`);
+        label._srcLine = b._srcLine;
+        out.push(label);
+      }
+      last = b._srcLine;
+      out.push(b);
+    }
     return out;
   }
 
@@ -650,12 +672,8 @@ class SourceReader {
       const line = this.lines[index];
       const info = this.info[index] || { state: { zone: 0, cheap: 0, blocks: [] }, encoding: 'raw' };
       let made;
-      this.pcName = null;
-      this.pcMade = false;
-      this.lineLabel = null;
       try {
         made = this.lineBlocks(line, info, index, ctx);
-        if (this.pcMade && !made.error) made.unshift(_importMakeLabel(this.pcName));
       } catch {
         made = { error: tf('importNotRead', { line: index + 1, form: line.code.split(/\s/)[0] }) };
       }
@@ -676,8 +694,9 @@ class SourceReader {
       }
       blocks.push(...made);
     }
-    if (!blocks.some((b) => b.importInPlace)) settleImport(blocks, problems);
-    return { blocks, problems };
+    const placed = this.withPcLabels(blocks);
+    if (!placed.some((b) => b.importInPlace)) settleImport(placed, problems);
+    return { blocks: placed, problems };
   }
 
   /** The blocks of one line, or {error}. */
@@ -720,12 +739,12 @@ class SourceReader {
     if (split.anon) {
       blocks.push(_importMakeLabel(this.names.get(info.defKey) ?? info.anon));
       rest = split.rest;
-      this.lineLabel = info.anon;
+      this.lineLabel = { index, name: info.anon };
     } else if (split.label && info.label) {
       const k = this.resolve(split.label, state);
       blocks.push(_importMakeLabel(this.names.get(k) ?? split.label.replace(/^\./, '')));
       rest = split.rest;
-      this.lineLabel = split.label;
+      this.lineLabel = { index, name: split.label };
     }
     if (rest === '') return withNote(blocks);
     const made = this.statement(rest, info, index, ctx);
