@@ -252,7 +252,6 @@ class SourceReader {
     return missing ? { error: tf('importUndefinedName', { line: index + 1, name: missing }) } : out;
   }
 
-  // 64tass reads names without regard to case, ACME as written
   /**
    * `text` with each "*" that stands for the current address replaced by the
    * name of a label at the start of line `index` (made once per line, and
@@ -295,6 +294,7 @@ class SourceReader {
     return out;
   }
 
+  // 64tass reads names without regard to case, ACME as written
   key(scope, name) { return `${scope}\u0000${this.acme ? name : name.toLowerCase()}`; }
 
   define(name, state, kind, line) {
