@@ -90,7 +90,7 @@ const SAME = [
   ['acme', 'conversion tables, octal numbers and hex strings', ['!convtab scr', '!text "aA@"', ' lda #"a"', '!byte "a"', '!convtab pet', '!text "aA"', '!ct raw', '!text "aA"',
     ' lda #&17', ' !hex 01 02ff', ' !h 0a', ' !byte &777 & $ff']],
   ['acme', '!set of a name that keeps its value', ['        !set x = 3', '        lda #x', '        !set x = 3', '        !byte x']],
-  ['acme', 'word operators and negative immediate values', ['        lda #$ff XOR $0f', '        lda #-1', '        ldx #3 AND 1', '        lda $f0 OR $0f', '        lda #0-1']],
+  ['acme', 'word operators and negative immediate values', ['        lda #$ff XOR $0f', '        lda #-1', '        ldx #3 AND 1', '        lda $f0 OR $0f', '        lda #0-1', '        !byte 0']],
   // no "!" word anywhere: the dotted words before and after instructions still make it an ACME source
   ['acme', 'a local label named like a 64tass directive, in a source without ACME directives', ['ptr = $fb', '.fill   sta (ptr),y', '        iny', '        bne .fill', '.text   rts']],
   ['acme', 'anonymous labels: each run of signs is a label of its own, the nearest back or ahead', ['--      ldx #2', '-       dey', '        bne -', '        dex',
