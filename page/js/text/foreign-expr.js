@@ -10,10 +10,11 @@ const NAME_PART = /[A-Za-z0-9_]/;
 const HEX = /\$([0-9a-fA-F]+)(?![A-Za-z0-9_])/y;
 const HEX_0X = /0[xX]([0-9a-fA-F]+)(?![A-Za-z0-9_])/y;
 const BIN = /%([01.#]+)(?![A-Za-z0-9_])/y;
+const OCT = /&([0-7]+)(?![A-Za-z0-9_])/y;
 const DEC = /\d+(?![A-Za-z0-9_.])/y;
 const CHAR = /(["'])([^"'\\])\1/y;
 const PAIR = /<<|>>|<=|>=|<>|!=|==|&&|\|\||\*\*/y;
-const WORD_OPERATORS = { and: '&', or: '|', xor: '^^', div: '//', mod: '%', not: '!' };
+const WORD_OPERATORS = { and: '&', or: '|', xor: '^^', div: '//', mod: '%', not: '~' };
 
 /**
  * The tokens of an expression, or null for text the import does not read.
@@ -42,6 +43,7 @@ export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0
       i += m[0].length;
       continue;
     }
+    if (acme && c === '&' && !prevIsValue() && (m = at(OCT))) { tokens.push({ t: 'num', v: parseInt(m[1], 8), text: m[0] }); i += m[0].length; continue; }
     if ((m = at(DEC))) { tokens.push({ t: 'num', v: parseInt(m[0], 10), text: m[0] }); i += m[0].length; continue; }
     if ((m = at(CHAR))) {
       const code = charCode(m[2]);
@@ -61,11 +63,12 @@ export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0
       i = j;
       continue;
     }
-    if (c === '*' && !prevIsValue() && s[i + 1] !== '*') { tokens.push({ t: 'pc', v: '*' }); i++; continue; }
+    if (c === '*' && !prevIsValue() && s[i + 1] !== '*') { tokens.push({ t: 'pc', v: '*', at: i }); i++; continue; }
     if ((m = at(PAIR))) { tokens.push({ t: 'op', v: m[0] }); i += 2; continue; }
-    if ('+-*/%&|^~!<>=()'.includes(c)) {
+    if ('+-*/%&|^~!<>=()'.includes(c) || (c === '`' && !acme)) {
       if (c === '^' && acme) return null;
-      tokens.push({ t: 'op', v: c });
+      // ACME's "!" is the bitwise complement, not a logical not
+      tokens.push({ t: 'op', v: c === '!' && acme ? '~' : c });
       i++;
       continue;
     }
@@ -122,7 +125,7 @@ export function evaluate(tokens, lookup, pc) {
   function unary() {
     const k = peek();
     if (!k) throw new Error('end');
-    if (k.t === 'op' && ['-', '+', '~', '!', '<', '>'].includes(k.v)) {
+    if (k.t === 'op' && ['-', '+', '~', '!', '<', '>', '`'].includes(k.v)) {
       i++;
       const v = unary();
       switch (k.v) {
@@ -131,6 +134,7 @@ export function evaluate(tokens, lookup, pc) {
         case '~': return ~v;
         case '!': return v ? 0 : 1;
         case '<': return v & 0xFF;
+        case '`': return (v >> 16) & 0xFF;
         default: return (v >> 8) & 0xFF;
       }
     }

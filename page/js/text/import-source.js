@@ -10,7 +10,6 @@
 import { tf } from '../shell/i18n-lookup.js';
 import { opcodeMap } from '../model/catalogue.js';
 import { _importMakeInstruction } from '../asm/import-instruction.js';
-import { BRANCH_IMPORT_SET } from '../asm/layout.js';
 import { _splitAsmLineComment } from './quoting.js';
 import { readExpertLines, newReadContext } from './reader.js';
 import {
@@ -20,6 +19,8 @@ import {
 import { tokenize, evaluate, blockText } from './foreign-expr.js';
 import { evaluateExpression, nameVariantLookup } from '../asm/numbers.js';
 import { buildOperandPreview } from '../asm/operands.js';
+import { BRANCH_IMPORT_SET, getProgramLayout, assemblyInputs } from '../asm/layout.js';
+import { buildLabelMap } from '../asm/labels.js';
 
 const isMnemonic = (w) => Object.hasOwn(opcodeMap, String(w).toUpperCase());
 const hex = (v, n) => v.toString(16).toUpperCase().padStart(n, '0');
@@ -293,7 +294,9 @@ export function readSourceLines(lines, memo = null) {
   let r = steps.next();
   while (!r.done) r = steps.next();
   const perLine = blocksByLine(lines.length, r.value.blocks);
-  return { perLine, memo: { reader, lines: lines.slice(), perLine } };
+  // paddings and digits are written from the whole program's layout: any edit may move them
+  const laidOut = reader.hasLaidOut;
+  return { perLine, memo: { reader, lines: lines.slice(), perLine, laidOut } };
 }
 
 // the lines of `memo` read again where `lines` differs from them; null when the whole source must be read
@@ -308,7 +311,9 @@ function rereadLines(memo, lines) {
   const newTo = lines.length - tail;
   const delta = newTo - oldTo;
   const parsed = lines.slice(head, newTo).map(sourceLine);
-  if (reader.hasDropped) return null;
+  if (reader.hasDropped || memo.laidOut) return null;
+  // the labels of lines that use "*" are put in by the whole reading, at their line numbers
+  if (newTo - oldTo !== 0 && reader.pcLines.size) return null;
   const olds = reader.lines.slice(head, oldTo);
   // a line changed in place may keep the name it defines, with only its statement edited
   const inPlace = delta === 0 && olds.every((l, k) => sameDefinition(l, parsed[k], reader.acme));
@@ -337,6 +342,7 @@ function rereadLines(memo, lines) {
   }
   const ctx = newReadContext();
   const middle = parsed.map((_, k) => reader.lineOut(head + k, ctx).blocks);
+  if (middle.some((list, k) => reader.pcLines.has(head + k) || list.some((b) => b.importAlign || b.importDigits))) return null;
   const perLine = [...memo.perLine.slice(0, head), ...middle, ...memo.perLine.slice(oldTo)];
   if (delta !== 0) perLine.forEach((list, line) => { for (const b of list) b._srcLine = line; });
   Object.assign(memo, { lines: lines.slice(), perLine });
@@ -368,6 +374,11 @@ class SourceReader {
     const words = lines.map((l) => l.code).join('\n');
     this.anonPrefix = 'anon';
     while (new RegExp(`\\b${this.anonPrefix}\\d`).test(words)) this.anonPrefix += 'x';
+    // the address of a line whose expressions use "*": a label of its own at the line's start
+    this.pcPrefix = 'here';
+    while (new RegExp(`\\b${this.pcPrefix}\\d`, 'i').test(words)) this.pcPrefix += 'x';
+    this.pcLines = new Set();
+    this.lineLabel = null;
   }
 
   /**
@@ -392,12 +403,64 @@ class SourceReader {
   /** A reference that is only an anonymous label's signs, as the name it stands for; anything else as it is; {error} when no such label is there. */
   anonRef(text, index) {
     const m = /^\s*(\++|-+)\s*$/.exec(text);
-    if (!m) return text;
-    const name = this.anonName(m[1], index);
-    return name ?? { error: tf('importUndefinedName', { line: index + 1, name: m[1] }) };
+    if (m) {
+      const name = this.anonName(m[1], index);
+      return name ?? { error: tf('importUndefinedName', { line: index + 1, name: m[1] }) };
+    }
+    // in an expression an anonymous label stands in parentheses: "(+)", "<(-)"
+    let missing = null;
+    const out = text.replace(/\(\s*(\++|-+)\s*\)/g, (all, run) => {
+      const name = this.anonName(run, index);
+      missing ??= name ? null : run;
+      return `(${name})`;
+    });
+    return missing ? { error: tf('importUndefinedName', { line: index + 1, name: missing }) } : out;
   }
 
-  key(scope, name) { return `${scope}\u0000${name}`; }
+  /**
+   * `text` with each "*" that stands for the current address replaced by the
+   * name of a label at the start of line `index` (made once per line, and
+   * put before the line's blocks by `withPcLabels`); the line's own label where it has one.
+   */
+  pcNamed(text, index, encoding = 'raw') {
+    const pcs = (this.tokens(text, encoding) || []).filter((k) => k.t === 'pc');
+    if (!pcs.length) return text;
+    if (this.lineLabel?.index === index) return this.replacePc(text, pcs, this.lineLabel.name);
+    const name = `${this.pcPrefix}${index + 1}`;
+    if (!this.pcLines.has(index)) {
+      this.pcLines.add(index);
+      const k = this.key('g', name);
+      this.defs.set(k, { name, kind: 'label', line: index });
+      this.names.set(k, name);
+    }
+    return this.replacePc(text, pcs, name);
+  }
+
+  replacePc(text, pcs, name) {
+    let out = text;
+    for (const k of pcs.reverse()) out = `${out.slice(0, k.at)}${name}${out.slice(k.at + 1)}`;
+    return out;
+  }
+
+  /** `blocks` with the labels `pcNamed` made, each before the first block of its line (none before a line not read). */
+  withPcLabels(blocks) {
+    if (!this.pcLines.size) return blocks;
+    const out = [];
+    let last = -1;
+    for (const b of blocks) {
+      if (b._srcLine !== last && this.pcLines.has(b._srcLine) && !(b.isComment && b.validationError)) {
+        const label = _importMakeLabel(`${this.pcPrefix}${b._srcLine + 1}`);
+        label._srcLine = b._srcLine;
+        out.push(label);
+      }
+      last = b._srcLine;
+      out.push(b);
+    }
+    return out;
+  }
+
+  // 64tass reads names without regard to case, ACME as written
+  key(scope, name) { return `${scope}\u0000${this.acme ? name : name.toLowerCase()}`; }
 
   define(name, state, kind, line) {
     const k = this.key(scopeOf(name, state, this.acme), name);
@@ -520,6 +583,14 @@ class SourceReader {
         }
         if (!active()) { info.skip = true; continue; }
         if (/^!(?:eof|endoffile)\b/i.test(code)) { info.structure = true; ended = true; continue; }
+        if ((m = /^!(?:convtab|ct)\s+(\S+)$/i.exec(code))) {
+          // the table for "!text" and character constants from here on
+          const enc = { raw: 'raw', pet: 'acmePetscii', scr: 'acmeScreen' }[m[1].toLowerCase()];
+          info.structure = true;
+          if (enc) state.encoding = enc;
+          else info.error = tf('importNotRead', { line: index + 1, form: code });
+          continue;
+        }
       } else {
         // ---- 64tass conditions, blocks and bodies
         let m;
@@ -613,7 +684,8 @@ class SourceReader {
 
   /** Records the names a line defines and the constants it sets. */
   scanDefinitions(code, state, index, info) {
-    const assign = ASSIGN.exec(code);
+    // ACME's "!set" gives a name a value as "=" does; a second value for it is refused below
+    const assign = ASSIGN.exec(this.acme ? code.replace(/^!set\s+/i, '') : code);
     if (assign && !/^[*]/.test(code)) {
       const name = assign[1];
       const expr = assign[2].trim();
@@ -670,7 +742,7 @@ class SourceReader {
         const o = opened.pop();
         if (!o || !o.proc || !o.name) continue;
         used ??= this.wordLines();
-        const lines = used.get(o.name) || [];
+        const lines = used.get(this.acme ? o.name : o.name.toLowerCase()) || [];
         if (!lines.some((k) => k < o.from || k > index)) {
           for (let k = o.from; k <= index; k++) this.info[k].dropped = true;
           this.hasDropped = true;
@@ -686,7 +758,7 @@ class SourceReader {
       const info = this.info[index];
       if (!info || info.skip) continue;
       const code = this.lines[index].code.replace(/"[^"]*"|'[^']*'/g, '');
-      for (const w of new Set(splitLabel(code, this.acme).rest.match(/[A-Za-z_][A-Za-z0-9_]*/g) || [])) {
+      for (const w of new Set(splitLabel(code, this.acme).rest.match(/[A-Za-z_][A-Za-z0-9_]*/g)?.map((x) => (this.acme ? x : x.toLowerCase())) || [])) {
         if (!words.has(w)) words.set(w, []);
         words.get(w).push(index);
       }
@@ -701,12 +773,14 @@ class SourceReader {
     const byBase = new Map();
     for (const [k, d] of this.defs) {
       const base = d.name.replace(/^\./, '');
-      if (!byBase.has(base)) byBase.set(base, []);
-      byBase.get(base).push(k);
+      const same = this.acme ? base : base.toLowerCase();
+      if (!byBase.has(same)) byBase.set(same, []);
+      byBase.get(same).push(k);
     }
     const taken = new Set(byBase.keys());
     const names = new Map();
-    for (const [base, keys] of byBase) {
+    for (const keys of byBase.values()) {
+      const base = this.defs.get(keys[0]).name.replace(/^\./, '');
       if (keys.length === 1) { names.set(keys[0], base); continue; }
       let n = 1;
       // the global name keeps its name; without one, the first local does
@@ -714,8 +788,8 @@ class SourceReader {
       keys.forEach((k) => {
         if (k === keeps) { names.set(k, base); return; }
         let name;
-        do name = `${base}_${++n}`; while (taken.has(name));
-        taken.add(name);
+        do name = `${base}_${++n}`; while (taken.has(this.acme ? name : name.toLowerCase()));
+        taken.add(this.acme ? name : name.toLowerCase());
         names.set(k, name);
       });
     }
@@ -728,7 +802,7 @@ class SourceReader {
    */
   rewrite(text, state, index, encoding) {
     let error = null;
-    const out = text.replace(/(["'])([^"'])\1|\$[0-9A-Za-z_]+|0[xX][0-9a-fA-F]+|%[01.#]+|\d+|[.@]?[A-Za-z_][A-Za-z0-9_]*/g, (tok, q, ch, offset) => {
+    let out = text.replace(/(["'])([^"'])\1|\$[0-9A-Za-z_]+|0[xX][0-9a-fA-F]+|%[01.#]+|\d+|[.@]?[A-Za-z_][A-Za-z0-9_]*/g, (tok, q, ch, offset) => {
       if (q) {
         const code = charCode(ch, encoding);
         if (code === null) { error ||= tf('importNotRead', { line: index + 1, form: tok }); return tok; }
@@ -745,6 +819,8 @@ class SourceReader {
       return this.names.get(k) ?? tok.replace(/^\./, '');
     });
     if (error) return { error };
+    // ACME's "!" is the complement the blocks write "~"
+    if (this.acme) out = out.replace(/!(?!=)/g, '~');
     // both assemblers take the low or high byte of all that follows: "<a+1" is "<(a+1)" for them
     const m = /^\s*([<>])\s*(.+)$/.exec(out);
     return { text: m && !/^[A-Za-z_@][A-Za-z0-9_]*$/.test(m[2].trim()) ? `${m[1]}(${m[2].trim()})` : out };
@@ -763,7 +839,10 @@ class SourceReader {
       blocks.push(...out.blocks);
       problems.push(...out.problems);
     }
-    return { blocks, problems };
+    const placed = this.withPcLabels(blocks);
+    this.hasLaidOut = placed.some((b) => b.importAlign || b.importDigits);
+    if (!placed.some((b) => b.importInPlace)) settleImport(placed, problems);
+    return { blocks: placed, problems };
   }
 
   /** The blocks of line `index` and its problems: an error on a line names the line. */
@@ -785,7 +864,7 @@ class SourceReader {
       made = [b];
     }
     for (const b of made) {
-      if (b.importInPlace) problems.push({ line: index + 1, text: b.validationError });
+      if (b.importInPlace || b.importDigits || b.importAlign) problems.push({ line: index + 1, text: b.validationError });
       else if (b.validationError && problems[problems.length - 1]?.line !== index + 1) {
         b.validationError = tf('importLineError', { line: index + 1, message: b.validationError });
         problems.push({ line: index + 1, text: b.validationError });
@@ -822,13 +901,11 @@ class SourceReader {
       if (expr === '*') return withNote([_importMakeLabel(final)]);
       if (info.constValue) return withNote([this.constBlock(final, expr, info.constValue.value)]);
       // a value that needs the labels: the block keeps the expression, read with the label map
-      const r = this.rewrite(expr, state, index, info.encoding);
+      const here = this.pcNamed(expr, index);
+      const r = this.rewrite(here, state, index, info.encoding);
       if (r.error) return r;
-      const v = this.value(expr, state, index);
-      if (v.error) return { error: tf('importNotRead', { line: index + 1, form: expr }) };
-      if (/\*/.test(expr.replace(/\*\*/g, '')) && this.tokens(expr, 'raw')?.some((k) => k.t === 'pc')) {
-        return { error: tf('importNotRead', { line: index + 1, form: expr }) };
-      }
+      const v = this.value(here, state, index);
+      if (v.error || !this.blockReadsAlike(here)) return { error: tf('importNotRead', { line: index + 1, form: expr }) };
       return withNote([_importMakeConst(final, r.text)]);
     }
     const blocks = [];
@@ -837,10 +914,12 @@ class SourceReader {
     if (split.anon) {
       blocks.push(_importMakeLabel(this.names.get(info.defKey) ?? info.anon));
       rest = split.rest;
+      this.lineLabel = { index, name: info.anon };
     } else if (split.label && info.label) {
       const k = this.resolve(split.label, state);
       blocks.push(_importMakeLabel(this.names.get(k) ?? split.label.replace(/^\./, '')));
       rest = split.rest;
+      this.lineLabel = { index, name: split.label };
     }
     if (rest === '') return withNote(blocks);
     const parts = statementsOf(rest);
@@ -891,8 +970,27 @@ class SourceReader {
         return this.dataList(args, 1, info, index, word);
       case '!word': case '!wo': case '!16': case '!le16': case '.word': case '.addr':
         return this.dataList(args, 2, info, index, word);
-      case '!text': case '!tx': case '!raw':
+      case '!text': case '!tx':
+        return this.textBytes(args, info.encoding, false, info, index, word);
+      case '!raw':
         return this.textBytes(args, 'raw', false, info, index, word);
+      case '!hex': case '!h': {
+        const pairs = args.split(/\s+/);
+        if (!pairs.every((p) => /^(?:[0-9a-fA-F]{2})+$/.test(p))) return notRead(rest);
+        return [_importMakeByte(pairs.join('').match(/../g).map((h) => `$${h.toUpperCase()}`).join(','))];
+      }
+      case '.dword':
+        return this.dataList(args, 4, info, index, word);
+      case '.long':
+        return this.dataList(args, 3, info, index, word);
+      case '.char':
+        return this.dataList(args, 1, info, index, word, { signed: true });
+      case '.rta':
+        return this.dataList(args, 2, info, index, word, { less: 1 });
+      case '.shift':
+        return this.textBytes(args, info.encoding, false, info, index, word, 'shift');
+      case '.ptext':
+        return this.textBytes(args, info.encoding, false, info, index, word, 'length');
       case '!scr': case '!screen':
         return this.textBytes(args, 'acmeScreen', false, info, index, word);
       case '!pet':
@@ -920,30 +1018,46 @@ class SourceReader {
         const nums = items.map((it) => this.value(it, state, index).value);
         if (nums.some((v) => v === undefined)) return notRead(rest);
         let boundary;
+        let fill;
         if (word === '.align') {
-          if (nums.length > 2 || (nums[1] ?? 0) !== 0) return notRead(rest);
-          boundary = nums[0];
+          if (nums.length > 2) return notRead(rest);
+          [boundary, fill = 0] = nums;
         } else {
-          // without a third value ACME fills with NOP, which an ALIGN block does not make
-          if (nums.length !== 3 || nums[1] !== 0 || nums[2] !== 0) return notRead(rest);
+          // ACME pads until the address and-ed with the first value is the second; without a third value it fills with NOP
+          if (nums.length < 2 || nums.length > 3 || nums[1] !== 0) return notRead(rest);
           boundary = nums[0] + 1;
+          fill = nums[2] ?? 0xEA;
         }
-        if (boundary < 1 || boundary > 0x10000 || (boundary & (boundary - 1)) !== 0) return notRead(rest);
-        return [_importMakeAlign(String(boundary))];
+        if (boundary < 1 || boundary > 0x10000 || (boundary & (boundary - 1)) !== 0 || fill < -128 || fill > 255) return notRead(rest);
+        const align = _importMakeAlign(String(boundary));
+        if (fill === 0) return [align];
+        // an ALIGN block pads with zeros: the padding becomes a FILL of that count once the program is laid out
+        align.importAlign = { fill: fill & 0xFF, line: index + 1, code: rest };
+        align.validationError = tf('importNotRead', { line: index + 1, form: rest });
+        return [align];
       }
-      // another file is read by its own import: its lines would be read here without this source's names and scopes
-      case '!source': case '!src':
+      // another source file is not read in: its code would be missing from the program
+      case '!source': case '!src': case '.include': case '.binclude':
+        return notRead(word);
       case '!bin': case '!binary': case '!bi': case '.binary':
         return this.binary(args, word, info, index);
       default:
     }
     if (/^[!]/.test(rest)) return notRead(word || rest);
-    if (!this.acme && /^\.(?:char|dword|long|rta|ptext|shift|shiftl|lint|sint|offs|logical|here|virtual|endv|section|send|dsection|dstruct|dunion|cdef|edef|var|option|eor|seed)\b/i.test(rest)) {
+    if (!this.acme && /^\.(?:shiftl|lint|sint|offs|logical|here|virtual|endv|section|send|dsection|dstruct|dunion|cdef|edef|var|option|eor|seed)\b/i.test(rest)) {
       return notRead(word);
+    }
+    // an operand of a width the source asks for: ACME's "lda+1"/"lda+2", 64tass's "lda @b"/"lda @w"
+    if ((m = (this.acme ? /^([A-Za-z]{3})\+(\d)\s+(.*)$/ : /^([A-Za-z]{3})\s+@([A-Za-z])\s+(.*)$/).exec(rest)) && isMnemonic(m[1])) {
+      const force = { 1: 'b', 2: 'w', b: 'b', w: 'w' }[m[2].toLowerCase()];
+      if (!force) return notRead(this.acme ? `${m[1]}+${m[2]}` : `@${m[2]}`);
+      return this.instruction(m[1].toUpperCase(), m[3].trim(), info, index, force);
     }
     if ((m = /^([A-Za-z]{3})(?:\s+(.*))?$/.exec(rest)) && isMnemonic(m[1])) {
       return this.instruction(m[1].toUpperCase(), (m[2] || '').trim(), info, index);
     }
+    // a mnemonic with a suffix of another notation ("lda+2" in 64tass, "lda.w")
+    if ((m = /^([A-Za-z]{3})[+.]\S*/.exec(rest)) && isMnemonic(m[1])) return notRead(m[0]);
     const made = this.dialect(rest, ctx);
     // code no form reads (a dotted word keeps the text editor's "unknown directive")
     if (made.length === 1 && made[0].isComment && (!made[0].validationError || rest[0] !== '.')) return notRead(word || rest.split(/\s/)[0]);
@@ -980,48 +1094,90 @@ class SourceReader {
     return readExpertLines([text], 0, 1, ctx)[0];
   }
 
-  /** Quoted texts and byte values as one BYTE block, each character in `encoding`; a zero after it for `.null`. */
-  textBytes(args, encoding, nullEnd, info, index, word) {
+  /**
+   * Quoted texts, byte values and 64tass's decimal digits of a value
+   * (`format("%d", value)`) as one BYTE block, each character in `encoding`.
+   * `nullEnd`: a zero after them; `end` "shift": the last byte with bit 7
+   * set, "length": their count before them. The digits of a value that needs
+   * the labels are put in once the program is laid out (`settleImport`).
+   */
+  textBytes(args, encoding, nullEnd, info, index, word, end = '') {
     const items = splitItems(args);
-    if (!items || !items.length || items.some((s) => s === '')) return { error: tf('importNotRead', { line: index + 1, form: word }) };
-    const bytes = [];
+    const notRead = (form) => ({ error: tf('importNotRead', { line: index + 1, form }) });
+    if (!items || !items.length || items.some((s) => s === '')) return notRead(word);
+    const bytes = []; // numbers, and {digits: expression} for the digits of a label's value
     for (const item of items) {
       const q = /^"([^"]*)"$/.exec(item) || /^'([^']*)'$/.exec(item);
       if (q) {
         for (const ch of q[1]) {
           const c = charCode(ch, encoding);
-          if (c === null) return { error: tf('importNotRead', { line: index + 1, form: item }) };
+          if (c === null) return notRead(item);
           bytes.push(c);
         }
         continue;
       }
-      const v = this.value(item, info.state, index, encoding);
-      if (v.value === undefined) return v.undefinedName ? { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) } : { error: tf('importNotRead', { line: index + 1, form: item }) };
+      const f = this.acme ? null : /^format\s*\(\s*"%d"\s*,(.+)\)$/i.exec(item);
+      const v = this.value(f ? f[1] : item, info.state, index, encoding);
+      if (v.undefinedName) return { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) };
+      if (f && v.value !== undefined) {
+        for (const ch of String(v.value)) bytes.push(charCode(ch, encoding));
+        continue;
+      }
+      if (f && v.unknown && this.blockReadsAlike(f[1])) {
+        const r = this.rewrite(f[1], info.state, index, encoding);
+        if (r.error) return r;
+        bytes.push({ digits: r.text.replace(/\s+/g, ''), item });
+        continue;
+      }
+      if (v.value === undefined) return notRead(item);
       if (v.value < -128 || v.value > 255) return { error: tf('importOutOfRange', { line: index + 1, value: item }) };
       bytes.push(v.value & 0xFF);
     }
     if (nullEnd) bytes.push(0);
+    const digits = bytes.filter((b) => typeof b !== 'number');
+    if (end && digits.length) return notRead(word);
+    if (end === 'shift' && bytes.length) bytes[bytes.length - 1] |= 0x80;
+    if (end === 'length') {
+      if (bytes.length > 255) return { error: tf('importOutOfRange', { line: index + 1, value: word }) };
+      bytes.unshift(bytes.length);
+    }
     if (!bytes.length) return [];
+    if (digits.length) {
+      const list = bytes.map((b) => (typeof b === 'number' ? `$${hex(b, 2)}` : b.digits)).join(',');
+      const block = _importBaseBlock('BYTE', { operand: list, rawOperand: list, base: 'dec', isByteMacro: true });
+      block.importDigits = { bytes, line: index + 1, code: `${word} ${args}` };
+      block.validationError = tf('importNotRead', { line: index + 1, form: digits[0].item });
+      return [block];
+    }
     return [_importMakeByte(bytes.map((v) => `$${hex(v, 2)}`).join(','))];
   }
 
-  /** A byte (size 1) or word (size 2) list: numbers where the value is known here, the expressions of labels as written. */
-  dataList(args, size, info, index, word) {
+  /**
+   * A list of values of `size` bytes each (1 to 4, low byte first): numbers
+   * where the value is known here, the expressions of labels as written.
+   * `signed`: values from -128 to 127 only; `less`: taken from each value
+   * (a return address list stores each address less one).
+   */
+  dataList(args, size, info, index, word, { signed = false, less = 0 } = {}) {
     const items = splitItems(args);
     if (!items || !items.length || items.some((s) => s === '')) return { error: tf('importNotRead', { line: index + 1, form: word }) };
     const pieces = [];
     let known = true;
     for (const written of items) {
-      const item = this.anonRef(written, index);
+      let item = this.anonRef(written, index);
       if (item.error) return item;
+      item = this.pcNamed(item, index, info.encoding);
       if (/^"[^"]{2,}"$|^'[^']{2,}'$/.test(item)) return { error: tf('importNotRead', { line: index + 1, form: item }) };
       const v = this.value(item, info.state, index, info.encoding);
       if (v.undefinedName) return { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) };
       if (v.error) return { error: tf('importNotRead', { line: index + 1, form: item }) };
       if (v.value !== undefined) {
-        const max = size === 1 ? 0xFF : 0xFFFF;
-        if (v.value < -(max + 1) / 2 || v.value > max) return { error: tf('importOutOfRange', { line: index + 1, value: item }) };
-        pieces.push({ value: v.value & max });
+        const value = v.value - less;
+        const span = 2 ** (8 * size);
+        // ACME takes a negative value in any list; 64tass only in a list of signed values
+        const [min, max] = signed ? [-span / 2, span / 2 - 1] : [this.acme ? -span / 2 : 0, span - 1];
+        if (value < min || value > max) return { error: tf('importOutOfRange', { line: index + 1, value: item }) };
+        pieces.push({ value: value < 0 ? value + span : value });
         continue;
       }
       if (!this.blockReadsAlike(item)) {
@@ -1037,6 +1193,15 @@ class SourceReader {
       pieces.push({ expr: r.text.replace(/\s+/g, '') });
       known = false;
     }
+    if (less) for (const p of pieces) if (p.expr !== undefined) p.expr = `(${p.expr})-${less}`;
+    // values wider than a word: a BYTE list of their bytes
+    if (size > 2) {
+      const bytes = (p) => (p.value !== undefined
+        ? Array.from({ length: size }, (_, k) => `$${hex(Math.floor(p.value / 256 ** k) & 0xFF, 2)}`)
+        : [`<(${p.expr})`, `>(${p.expr})`, `<((${p.expr})>>16)`, `>((${p.expr})>>16)`].slice(0, size));
+      const list = pieces.flatMap(bytes).join(',');
+      return [_importBaseBlock('BYTE', { operand: list, rawOperand: list, base: known ? 'hex' : 'dec', isByteMacro: true })];
+    }
     if (known) {
       const digits = pieces.map((p) => `$${hex(p.value, size * 2)}`).join(',');
       return [size === 1 ? _importMakeByte(digits) : _importMakeWord(digits)];
@@ -1050,7 +1215,7 @@ class SourceReader {
   }
 
   /** An instruction with its operand: names renamed, zero-page form where the value is a known byte, branch offsets from "*". */
-  instruction(mnemonic, operand, info, index) {
+  instruction(mnemonic, operand, info, index, force = null) {
     const state = info.state;
     const notRead = (form) => ({ error: tf('importNotRead', { line: index + 1, form }) });
     if (operand === '') return [_importMakeInstruction(mnemonic, '', BRANCH_IMPORT_SET)];
@@ -1075,6 +1240,7 @@ class SourceReader {
     if (core === '') return notRead(operand);
     core = this.anonRef(core, index);
     if (core.error) return core;
+    if (!isBranch && core !== '*') core = this.pcNamed(core, index, info.encoding);
     if (isBranch) {
       if (core === '*') return [_importMakeInstruction(mnemonic, core, BRANCH_IMPORT_SET)];
       if ((m = /^\*\s*([+-])\s*(.+)$/.exec(core))) {
@@ -1088,11 +1254,12 @@ class SourceReader {
     const tokens = this.tokens(core, info.encoding);
     if (!tokens) return notRead(core);
     const r = this.rewrite(core, state, index, info.encoding);
-    if (r.error) return r;
     const v = this.value(core, state, index, info.encoding);
+    // a word the blocks do not write (ACME's XOR) is fine where the value is known here
+    if (r.error && v.value === undefined) return r;
     if (v.undefinedName) return { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) };
     if (v.error) return notRead(core);
-    const text = r.text.trim();
+    const text = (r.error ? core : r.text).trim();
     if (v.value === undefined && text !== '*' && !this.blockReadsAlike(core)) return notRead(core);
     const plainName = /^@?[A-Za-z_][A-Za-z0-9_]*(?:\s*[+-]\s*(?:\$[0-9a-fA-F]+|\d+))?$/.test(text);
     const plainNumber = /^(\$[0-9a-fA-F]+|%[01]+|\d+)$/.test(text);
@@ -1105,7 +1272,9 @@ class SourceReader {
     const sameInBlock = v.value !== undefined && this.blockValue(text) === v.value;
     if (v.value !== undefined) {
       if (pre === '#') {
-        if (v.value < -128 || v.value > 255) return { error: tf('importOutOfRange', { line: index + 1, value: core }) };
+        // 64tass takes a negative immediate value only written as a number ("#-1", not "#0-1" or "#~0")
+        const negative = v.value < 0 && !this.acme && !/^-\s*(?:\$[0-9a-fA-F]+|\d+|%[01]+)$/.test(core);
+        if (negative || v.value < -128 || v.value > 255) return { error: tf('importOutOfRange', { line: index + 1, value: core }) };
         if (!plainNumber && !plainName && !sameInBlock) written = `$${hex(v.value & 0xFF, 2)}`;
       } else if (v.value < 0 || v.value > 0xFFFF) return { error: tf('importOutOfRange', { line: index + 1, value: core }) };
       else if (pre === '' && v.value <= 0xFF && !v.wide && !plainNumber) {
@@ -1116,12 +1285,19 @@ class SourceReader {
       else if (!plainNumber && !plainName && !sameInBlock) written = `$${hex(v.value, pre === '(' && post !== ')' ? 2 : 4)}`;
     }
     if (v.value === undefined && !plainName) written = this.labelPlusOffset(text, core, state, index, info.encoding) ?? written;
+    if (force) {
+      // the width written in the source: absolute, or zero page for a value that fits in it
+      if (pre !== '' || (v.value === undefined && !plainName)) return notRead(operand);
+      if (force === 'w') written = plainName ? text : `$${hex(v.value, 4)}`;
+      else if (v.value > 0xFF) return { error: tf('importOutOfRange', { line: index + 1, value: core }) };
+      else written = plainName ? `@b ${text.replace(/\s+/g, '')}` : `$${hex(v.value, 2)}`;
+    }
     const refused = (b) => buildOperandPreview(b.addressingMode, b.rawOperand, b.base).error;
     let block = _importMakeInstruction(mnemonic, `${pre}${written}${post}`, BRANCH_IMPORT_SET);
     if (refused(block) && sameInBlock && written === text) {
       // an expression of constants the block's operand does not take: its value, in the form the source's assembler picks
       const wide = pre === '' && (v.value > 0xFF || v.wide);
-      block = _importMakeInstruction(mnemonic, `${pre}$${hex(v.value & 0xFFFF, wide ? 4 : 2)}${post}`, BRANCH_IMPORT_SET);
+      block = _importMakeInstruction(mnemonic, `${pre}$${hex(v.value & (pre === '#' ? 0xFF : 0xFFFF), wide ? 4 : 2)}${post}`, BRANCH_IMPORT_SET);
     }
     // an operand the block cannot hold is refused here, with its line, not later as a number in the wrong base
     if (refused(block)) return notRead(core);
@@ -1146,7 +1322,8 @@ class SourceReader {
    */
   blockReadsAlike(text) {
     const toks = this.tokens(text, 'raw');
-    return Boolean(toks) && !toks.some((k) => k.t === 'pc' || (k.t === 'op' && ['/', '%', '//'].includes(k.v)));
+    // (an octal number, which the blocks would read as "&" and a decimal number, and a bank byte count as not alike)
+    return Boolean(toks) && !toks.some((k) => k.t === 'pc' || (k.t === 'op' && ['/', '%', '//'].includes(k.v)) || k.text?.[0] === '&' || k.v === '`');
   }
 
   /**
@@ -1222,5 +1399,67 @@ export function placeBinaries(blocks, problems) {
     if (at >= 0) problems.splice(at, 1);
     if (placed.validationError) problems.push({ line, text: placed.validationError });
   }
+  settleImport(blocks, problems);
   problems.sort((a, b) => a.line - b.line);
+}
+
+/** The decimal digits of `expr`, a value of `count` digits, each a byte expression; the first one has no value when the count is another. */
+function digitBytes(expr, count) {
+  const lo = count === 1 ? 0 : 10 ** (count - 1);
+  const hi = 10 ** count - 1;
+  const guard = `0/(1+(((${expr})-${lo})>>31)+((${hi}-(${expr}))>>31))`;
+  return Array.from({ length: count }, (_, k) => `$30+((((${expr})/${10 ** (count - 1 - k)})|0)%$A)${k === 0 ? `+${guard}` : ''}`);
+}
+
+/**
+ * What an import can only write once its program is laid out, with the
+ * addresses the build gives its labels: an alignment padded with another
+ * byte than zero becomes a FILL of the count it needs where it stands, and
+ * the digits of a label's value are written as expressions of that label
+ * for the number of digits it has (a build where the label has another
+ * number of digits stops with an error on the line). Changes `blocks` and
+ * `problems` in place.
+ */
+function settleImport(blocks, problems) {
+  if (!blocks.some((b) => b.importAlign || b.importDigits)) return;
+  let lines = [];
+  let labels = new Map();
+  try {
+    const layout = getProgramLayout(assemblyInputs(blocks));
+    lines = layout.lines;
+    labels = buildLabelMap(layout);
+  } catch {
+    // a program that cannot be laid out: each line stays an error
+  }
+  const sizes = new Map(lines.map((l) => [l.block, l.size]));
+  for (let k = 0; k < blocks.length; k++) {
+    const mark = blocks[k];
+    if (!mark?.importAlign && !mark?.importDigits) continue;
+    const { line } = mark.importAlign ?? mark.importDigits;
+    let placed = null;
+    if (mark.importAlign) {
+      const size = sizes.get(mark);
+      if (size === 0) placed = _importMakeAlign(mark.rawOperand);
+      else if (size > 0) placed = _importMakeFill(`${size},${mark.importAlign.fill}`);
+    } else {
+      const list = [];
+      for (const b of mark.importDigits.bytes) {
+        if (typeof b === 'number') { list.push(`$${hex(b, 2)}`); continue; }
+        const v = evaluateExpression(b.digits, (name) => nameVariantLookup(labels, name));
+        if (!Number.isInteger(v) || v < 0 || v > 0xFFFFFFFF) { list.length = 0; break; }
+        list.push(...digitBytes(b.digits, String(v).length));
+      }
+      if (list.length) placed = _importBaseBlock('BYTE', { operand: list.join(','), rawOperand: list.join(','), base: 'dec', isByteMacro: true });
+    }
+    const at = problems.findIndex((p) => p.line === line && p.text === mark.validationError);
+    if (placed && at >= 0) problems.splice(at, 1);
+    else {
+      // not settled: the line stays an error, as any line the import does not read
+      placed = _importMakeComment((mark.importAlign ?? mark.importDigits).code);
+      placed.validationError = mark.validationError;
+    }
+    placed._srcLine = mark._srcLine;
+    if (mark.inlineComment !== undefined) placed.inlineComment = mark.inlineComment;
+    blocks[k] = placed;
+  }
 }

@@ -101,6 +101,20 @@ const SAME = [
   ['acme', 'zones keep their local labels apart', ['!zone one', 'first   ldx #3', '.l      dex', '        bne .l', '        rts', '!zone two', 'second  ldy #3', '.l      dey', '        bne .l', '        rts']],
   ['acme', 'a zone in braces, and !eof', ['.l      nop', '!zone inner {', '.l      dex', '        bne .l', '}', '        jmp .l', '!eof', '        brk']],
   ['acme', 'a label without a colon before data', ['tab:    !byte 1, 2', 'tab2    !byte 3', 'PointerXnow = tab2', '        lda PointerXnow']],
+  ['acme', '"!" and NOT are the bitwise complement', ['        lda #!0', '        !byte !1', 'lab     !byte <!lab, not 1']],
+  ['acme', 'names as written: two spellings are two labels', ['        lda #$01', 'LaBel   rts', '        jmp LaBel', 'label   nop', '        jmp label']],
+  ['acme', 'the address of the line, "*", in operands, data and constants', ['        lda *+2', '        !word *', 'label = * + 1', '        lda label', '        jmp *',
+    '        !byte * - label', 'lbl     lda #<*', '        ldx #>*+3', '        sta *+4,x', '        lda (*+1 & $ff),y', '+       lda *+1', '!zone', '.l      !word *']],
+  ['acme', 'a start line written in bytes, then a loop back with "*"', ['*= $0801', '        !byte $0c,$08,$0a,$00,$9e,$32,$30,$36,$31,$00,$00,$00', '        inc $d020', '        jmp *-3']],
+  ['acme', 'an operand of the width the source asks for', ['zp = $fb', '        lda+2 $02', '        lda+1 $02', '        lda+2 zp', '        sta+2 zp+1,x', '        ldx+1 zp,y',
+    '        lda+2 2*3', 'lab     lda+1 $0002']],
+  ['acme', '!align: and-value, equal value and fill (NOP without one)', ['        !align 255, 0', '        nop', '        !align $ff, 0, $ea', '        nop', '        !align 7, 0',
+    '        nop', '        !align 15, 0, 0', '        !align 3, 0, 1', '        rts']],
+  ['acme', '!align without its fill value (acme fills with NOP)', ['        nop', '        !align 3, 0', '        rts']],
+  ['acme', 'conversion tables, octal numbers and hex strings', ['!convtab scr', '!text "aA@"', ' lda #"a"', '!byte "a"', '!convtab pet', '!text "aA"', '!ct raw', '!text "aA"',
+    ' lda #&17', ' !hex 01 02ff', ' !h 0a', ' !byte &777 & $ff']],
+  ['acme', '!set of a name that keeps its value', ['        !set x = 3', '        lda #x', '        !set x = 3', '        !byte x']],
+  ['acme', 'word operators and negative immediate values', ['        lda #$ff XOR $0f', '        lda #-1', '        ldx #3 AND 1', '        lda $f0 OR $0f', '        lda #0-1', '        !byte 0']],
   // no "!" word anywhere: the dotted words before and after instructions still make it an ACME source
   ['acme', 'a local label named like a 64tass directive, in a source without ACME directives', ['ptr = $fb', '.fill   sta (ptr),y', '        iny', '        bne .fill', '.text   rts']],
   ['acme', 'anonymous labels: each run of signs is a label of its own, the nearest back or ahead', ['--      ldx #2', '-       dey', '        bne -', '        dex',
@@ -124,6 +138,23 @@ const SAME = [
     '        jmp (-)', '-       .word -, +', '+       nop', '+       rts', '        bne --']],
   ['64tass', 'divisions and remainders of labels, taken in whole numbers', ['        .byte $30 + start / 1000 % 10, $30 + start % 10, start / 256', '        .word start / 3, end % 1000 + 2',
     'start   inc $d020', 'end     rts']],
+  ['64tass', '"~" is the complement, "!" the logical not', ['        lda #~0 & $ff', '        .byte ~1 & $ff', '        lda #!0', '        .byte !5']],
+  ['64tass', 'names without regard to case', ['lbl     lda #1', '        jmp LBL', 'Zp = $fb', '        lda ZP', '        sta zp+1', 'First   .proc', '_L      dex',
+    '        bne _l', '        rts', '        .pend', '        jsr first']],
+  ['64tass', 'anonymous labels in parentheses, as in a BASIC start line', ['*= $0801', '        .word (+), 10', '        .null $9e, "2061"', '+       .word 0',
+    '-       .word (-)', '        lda #<(+)', '        ldx #>(+)+1', '+       rts', '        .byte (-)-(-)']],
+  ['64tass', 'the address of the line, "*"', ['        jmp *-3', '        lda *+2', '        .word *, *+2*2', '        .byte <*, >*']],
+  ['64tass', 'an operand of the width the source asks for', ['zp = $fb', '        lda @w $02', '        lda @b $02', '        lda @w zp', '        sta @w zp+1,x', '        ldx @b zp,y',
+    '        lda @w 2*3', 'lab     lda @b $0002']],
+  ['64tass', 'a BASIC start line with the decimal digits of a label', ['*= $0801', '        .word (+), 2005', '        .null $9e, format("%d", start)', '+       .word 0',
+    'start   inc $d020', '        rts']],
+  ['64tass', 'decimal digits of numbers and labels, shifted and counted text', ['        .text format("%d", 12), 0', '        .null format("%d", start), format("%d", start+1000)',
+    'start   rts', '        .shift "abc"', '        .ptext "abc"', '        .ptext ""']],
+  ['64tass', '.align with a fill byte', ['        .align $100, $ea', '        nop', '        .align 256, $ea', '        nop', '        .align 4, 1', '        rts']],
+  ['64tass', 'wider and signed lists, and return addresses', ['start   .byte <start, >start', '        .dword $12345678, start', '        .long $123456, start+1',
+    '        .char -1, 5, 127', '        .addr start', '        .rta start, $1000']],
+  ['64tass', 'the bank byte of a number', ['        lda #`$123456', '        .byte `$123456, <$123456']],
+  ['64tass', 'a negative immediate value written as a number', ['        lda #-1', '        .char -1']],
   ['64tass', 'a comment block', ['        nop', '        .comment', '        brk', '        .endc', '        rts']],
   ['64tass', '.if, .elsif and .else take their branch', ['MODE = 2', '        .if MODE == 1', '        inx', '        .elsif MODE == 2', '        iny', '        .else', '        brk', '        .endif']],
   ['64tass', 'a character constant in the current encoding and words of labels', ['        lda #"a"', '        .enc "screen"', '        lda #"a"', 'here    .word here, here+2']],
@@ -135,17 +166,27 @@ const REFUSED = [
   ['acme', 'a macro definition', ['!macro border .c {', '        lda #.c', '}', '        nop'], 2],
   ['acme', 'a loop', ['!for i, 1, 3 {', '        nop', '}'], 2],
   ['acme', 'a source file', ['!source "lib.asm"', '        nop'], 2],
+  ['acme', 'a source file, another spelling', ['        nop', '        !SRC "lib.asm"'], 3],
+  ['64tass', 'an included file', ['        nop', '        .include "lib.asm"'], 4],
+  ['64tass', 'an included file in a block of its own', ['        .binclude "lib.asm"'], 3],
   ['acme', 'a name nothing defines inside an expression', ['        !byte $30 + (nothere % 10)'], 2],
   ['acme', 'a name nothing defines in an operand', ['        lda nothere+1,x'], 2],
   ['acme', 'a condition that needs a label', ['!if end > $c100 {', '        nop', '}', 'end     rts'], 2],
   ['acme', 'an immediate value that does not fit', ['        lda #300'], 2],
   ['acme', 'a division of a label value (acme divides in whole numbers)', ['lab     nop', '        !byte lab/3*3'], 3],
   ['acme', 'a remainder of a label that could be below zero, in a byte list', ['lab     nop', '        !byte (lab - $c100) % 200'], 3],
-  ['acme', '!align without its fill value (acme fills with NOP)', ['        nop', '        !align 3, 0', '        rts'], 3],
   ['acme', 'an anonymous label that is not there', ['-       dex', '        bne +', '        rts'], 3],
   ['acme', 'a local label after a label', ['l0 .l nop'], 2],
   ['64tass', 'a colon after an instruction (64tass takes none)', ['l1: nop:nop'], 3],
   ['64tass', 'two signs as an anonymous label (64tass takes one)', ['--      dex', '        bne --'], 3],
+  ['64tass', 'a negative value in a list of unsigned values', ['        .dword -2'], 3],
+  ['64tass', 'the digits of a value in a byte list (64tass wants .text)', ['        .byte format("%d", 12)'], 3],
+  ['acme', '!align to an address that is not a multiple', ['        nop', '        !align 7, 2, 0'], 3],
+  ['acme', '!set of a name to another value', ['        !set x = 3', '        lda #x', '        !set x = 4', '        lda #x'], 4],
+  ['64tass', 'the bank byte of a label', ['lab     nop', '        lda #`lab'], 4],
+  ['64tass', 'a negative value in a byte list', ['        nop', '        .byte -1'], 4],
+  ['64tass', 'a negative immediate value that is an expression', ['        lda #~0'], 3],
+  ['64tass', 'the digits of a label\'s value below zero', ['        .null format("%d", start-$d000)', 'start   rts'], 3],
   ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next'], 3],
   ['64tass', 'a 64tass macro', ['inc16   .macro', '        inc \\1', '        .endm', '        nop'], 3],
 ];
@@ -201,19 +242,29 @@ const EDITS = [
   ['a line that is not read', (t) => t.replace('        rts', '        lda nothere')],
   ['a line added after an anonymous label', (t) => t.replace('-       jmp -\n', '-       jmp -\n        bne -\n')],
 ];
+// what only a reading of the whole program can write: the labels of "*" and paddings of another byte than zero
+const LAID_OUT = ['* = $c000', 'start   ldx #3', '        dex', '        bne *-1', '        !align 15, 0, $ea', '        jmp *', '        rts'].join('\n');
+const LAID_OUT_EDITS = [
+  ['code added above the alignment', (t) => t.replace('        dex\n', '        dex\n        nop\n')],
+  ['"*" typed into a line', (t) => t.replace('        rts', '        jmp *-3')],
+  ['a line added above a line using "*"', (t) => t.replace('start   ldx #3\n', 'start   ldx #3\n        inx\n')],
+  ['"*" edited away again', (t) => t.replace('        jmp *-3', '        jmp start')],
+];
 
 test('edits in a foreign source read the program a whole reading of the text gives', () => {
-  const { blocks, keep } = readOpenedText(EDITED);
-  keep(blocks);
-  let text = EDITED;
-  let program = blocks;
   const look = (list) => list.map((b) => [b.mnemonic, b.rawOperand, b.labelName, b.validationError, b._srcLine]);
-  for (const [edit, change] of EDITS) {
-    text = change(text);
-    program = _expertBuildProgramFromText(text, program);
-    const whole = _expertBuildProgramFromTextWhole(text, []);
-    assert.deepEqual(look(program), look(whole), edit);
-    assert.deepEqual(assembleBlocks(program), assembleBlocks(whole), edit);
+  for (const [first, edits] of [[EDITED, EDITS], [LAID_OUT, LAID_OUT_EDITS]]) {
+    const { blocks, keep } = readOpenedText(first);
+    keep(blocks);
+    let text = first;
+    let program = blocks;
+    for (const [edit, change] of edits) {
+      text = change(text);
+      program = _expertBuildProgramFromText(text, program);
+      const whole = _expertBuildProgramFromTextWhole(text, []);
+      assert.deepEqual(look(program), look(whole), edit);
+      assert.deepEqual(assembleBlocks(program), assembleBlocks(whole), edit);
+    }
   }
 });
 
@@ -238,6 +289,9 @@ test('a binary file the source names is placed where its line stands, in the par
   for (const [lines, message] of [
     [['        nop', '        !bin "gone.bin"'], 'Line 3: the file gone.bin beside the source cannot be read.'],
     [['        nop', '        !bin "x.bin", 4, 6'], 'Line 3: x.bin does not fit.'],
+    // a source file beside the source is not data: its text never becomes bytes
+    [['        nop', '        !source "x.bin"'], 'Line 3: !source is not read by the import.'],
+    [['        nop', '        .include "x.bin"'], 'Line 3: .include is not read by the import.'],
   ]) {
     const r = ours(`* = $c000\n${lines.join('\n')}\n`, DATA);
     assert.deepEqual(r.problems.map((p) => p.text), [message]);
@@ -273,6 +327,11 @@ test('the messages say what is not read, in the words of the source', () => {
     ['        !byte $30 + (nothere % 10)', 'Line 1: nothere is not defined.'],
     ['!if later {\n nop\n}\nlater = 1', 'Line 1: the condition later cannot be decided on import.'],
     ['        lda #300', 'Line 1: 300 does not fit.'],
+    ['        lda+3 $02', 'Line 1: lda+3 is not read by the import.'],
+    ['        .byte 0\n        lda @l $02', 'Line 2: @l is not read by the import.'],
+    ['        lda+1 $0100', 'Line 1: $0100 does not fit.'],
+    ['        .byte 0\n        lda+2 $02', 'Line 2: lda+2 is not read by the import.'],
+    ['        lda.w $02', 'Line 1: lda.w is not read by the import.'],
     ['        !scr "\\n"', 'Line 1: "\\n" is not read by the import.'],
   ];
   for (const [source, message] of rows) assert.deepEqual(importAsmSource(source).problems.map((p) => p.text), [message], source);
@@ -291,6 +350,16 @@ test('opened as text, a data list with a name nothing defines, or an expression 
   for (const line of ['!byte $30 + (nothere % 10)', '.byte 1, nothere*2', '.word 2*3', '!word $1000, 12ab']) {
     const r = assembleBlocks(parseExpertText(`* = $c000\n${line}`));
     assert.equal(r.ok, false, `${line}: ${hex(r.bytes)}`);
+  }
+});
+
+test('the digits of a label\'s value written at import stop the build when the label has another number of digits', () => {
+  const r = ours('* = $0801\n        .word (+), 10\n        .null $9e, format("%d", start)\n+       .word 0\nstart   rts\n');
+  assert.ok(r.again.ok, r.text);
+  assert.match(hex(r.again.bytes), /^01 08 .* 9E 32 30 36 31 00 /);
+  for (const origin of ['$C000', '$0100']) {
+    const moved = assembleBlocks(parseExpertText(r.text.replace('$0801', origin)));
+    assert.equal(moved.ok, false, `${origin}: ${hex(moved.bytes)}`);
   }
 });
 
