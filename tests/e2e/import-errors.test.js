@@ -98,7 +98,7 @@ test('Import ASM: a label given twice is marked and refused by Save PRG; the cor
     await shot(driver, 'import-errors-load-zones.png');
     await driver.exec('return import("./js/editors/modes.js").then((m) => m.setExpertMode(false))');
 
-    await t.test('a form the import does not read: acme\'s bytes or a refusal naming its line', { todo: 'the import reader does not read !scr yet' }, async () => {
+    await t.test('a form the import does not read: acme\'s bytes or a refusal naming its line', async () => {
       await importFile(driver, 'dropped.a');
       // acme puts no start line in front of a program at $C000: neither does the product with BASIC SYS off
       await driver.exec('const box = document.getElementById("basic-sys-toggle"); if (box.checked) box.click(); return box.checked;');
