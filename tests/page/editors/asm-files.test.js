@@ -316,7 +316,7 @@ test('Load .asm of a source with a binary line does not put the file\'s bytes el
     // the build's error names the file's line 3
     const built = buildProgramPrg();
     assert.equal(built.ok, false, `text editor: ${text}`);
-    assert.deepEqual(built.errors.map((e) => [e.sourceLine, e.text]), [[2, '[L003] COMMENT — !bin is not read.']], `text editor: ${text}`);
+    assert.deepEqual(built.errors.map((e) => [e.sourceLine, e.text]), [[2, '[line 3] COMMENT — !bin is not read.']], `text editor: ${text}`);
   }
 });
 
