@@ -8,7 +8,8 @@ import {
   resolveNumericOperand, resolveRelativeOperand, _resolveAnonymousLabel, resolveProgramNumericValue, parseAddressValue,
   evaluateFillExpression, textOf,
 } from './numbers.js';
-import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber, byteListRangeError } from './operands.js';
+import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber, byteListRangeError,
+  byteListValueError } from './operands.js';
 import { encodeTextMacro } from './text-codes.js';
 import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 import { ok, fail } from './macros/fields.js';
@@ -31,7 +32,7 @@ function byteList(block, labels) {
   if (missing.length) return { error: tf('byteMacroUnknownLabel', { name: missing[0] }) };
   const values = parseByteMacro(block.rawOperand, block.base || 'dec', labels);
   if (values.some((v) => !Number.isFinite(v))) return { error: tf('compileInvalidOperand', { mnemonic: block.mnemonic }) };
-  const range = byteListRangeError(block.rawOperand, block.base || 'dec');
+  const range = byteListRangeError(block.rawOperand, block.base || 'dec') || byteListValueError(block.rawOperand, block.base || 'dec', values);
   return range ? { error: range } : { values };
 }
 

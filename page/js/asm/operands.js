@@ -275,6 +275,29 @@ export function byteListRangeError(raw, base = 'dec') {
   return '';
 }
 
+const numberLiteral = (el, base) => /^%[01]+$/.test(el) || /^\$[0-9a-fA-F]+$/.test(el) || /^0[xX][0-9a-fA-F]+$/.test(el) || bareDigits(el, base);
+
+/**
+ * The message for the first expression of a byte list whose value, with the
+ * labels known (`values`, as `parseByteMacro` read the same list), does not
+ * fit a byte (-128 to 255); "" when every one fits. A bare name keeps its low
+ * byte and "<name"/">name" pick one; numbers and CONSTs are
+ * `byteListRangeError`'s.
+ */
+export function byteListValueError(raw, base, values) {
+  const items = splitList(raw);
+  for (let i = 0; i < items.length; i++) {
+    const el = items[i];
+    const v = values[i];
+    if (BYTE_REF_RE.test(el) || isIdentifier(el) || numberLiteral(el, base) || !Number.isFinite(v)) continue;
+    if (v < -128 || v > 255) {
+      const value = v < 0 ? String(Math.trunc(v)) : `$${Math.trunc(v).toString(16).toUpperCase()}`;
+      return tf('byteListValueDoesNotFit', { item: el, value });
+    }
+  }
+  return '';
+}
+
 export function validateWordMacro(raw, base = 'dec') {
   const items = splitList(raw);
   if (blank(raw) || items.length === 0) return t('wordMacroNeedsAtLeastOne16BitValue');

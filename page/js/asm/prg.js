@@ -56,9 +56,17 @@ function tagFor(index, key, position) {
 
 const sourceLineOf = (b) => (Number.isInteger(b?._srcLine) ? b._srcLine : null);
 
+// A block read from a source file is named by its line there, where the user
+// looks for it; a copy from an included file or a macro keeps the tag of the
+// block that brought it in.
+function placeTag(b, tag) {
+  const line = b._fromInclude || b._fromMacro ? null : sourceLineOf(b);
+  return line === null ? tag : tf('placeLine', { n: line + 1 });
+}
+
 function blockEntry(tags, block, position, message) {
   const { tag, asmLine } = tags(block.id, position);
-  return { text: `[${tag}] ${block.mnemonic || '?'} — ${message}`, asmLine, sourceLine: sourceLineOf(block) };
+  return { text: `[${placeTag(block, tag)}] ${block.mnemonic || '?'} — ${message}`, asmLine, sourceLine: sourceLineOf(block) };
 }
 
 function lineEntry(tags, line, position, message) {
@@ -67,7 +75,7 @@ function lineEntry(tags, line, position, message) {
   const { tag, asmLine } = tags(key, position);
   const address = `$${(line.address & 0xFFFF).toString(16).toUpperCase().padStart(4, '0')}`;
   const operand = b.operand ? ` ${b.operand}` : '';
-  return { text: `[${tag}] ${address}  ${b.mnemonic || '?'}${operand} — ${message}`, asmLine, sourceLine: sourceLineOf(b) };
+  return { text: `[${placeTag(b, tag)}] ${address}  ${b.mnemonic || '?'}${operand} — ${message}`, asmLine, sourceLine: sourceLineOf(b) };
 }
 
 const failure = (errors) => ({ ok: false, error: errors[0].text, errors });

@@ -26,6 +26,7 @@ export const assemblerMessagesEn = {
   // block validators
   byteMacroNeedsAtLeastOneByte: 'BYTE macro needs at least one byte.',
   everyByteMacroElementMustBeAByteBetween0: 'Every BYTE macro element must be a byte between 0 and 255.',
+  byteListValueDoesNotFit: '{item} gives {value}, which does not fit a byte; write <(…) for its low byte.',
   inBinaryModeUseOnly0And1SeparatedByComma: 'In binary mode use only 0 and 1 separated by commas, optionally with % prefix.',
   byteMacroOnlyAcceptsHexBytesSeparatedByC: 'BYTE macro only accepts hex bytes separated by commas, for example FF,00,8D.',
   byteMacroOnlyAcceptsDecimalOrHexBytesSep: 'BYTE macro only accepts decimal or hex bytes separated by commas.',

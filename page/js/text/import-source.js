@@ -1190,7 +1190,9 @@ class SourceReader {
       const r = this.rewrite(item, info.state, index, info.encoding);
       if (r.error) return r;
       if (r.text.includes(',')) return { error: tf('importNotRead', { line: index + 1, form: item }) };
-      pieces.push({ expr: r.text.replace(/\s+/g, '') });
+      const expr = r.text.replace(/\s+/g, '');
+      // a bare name in a byte list is its low byte to the blocks: in parentheses the build checks that it fits, as the assemblers do
+      pieces.push({ expr: size === 1 && /^[A-Za-z_][A-Za-z0-9_]*$/.test(expr) ? `(${expr})` : expr });
       known = false;
     }
     if (less) for (const p of pieces) if (p.expr !== undefined) p.expr = `(${p.expr})-${less}`;
@@ -1209,7 +1211,8 @@ class SourceReader {
     // a list with label values is a BYTE list in decimal, where every number keeps its "$"
     const list = pieces.flatMap((p) => {
       if (p.value !== undefined) return size === 1 ? [`$${hex(p.value, 2)}`] : [`$${hex(p.value & 0xFF, 2)}`, `$${hex(p.value >> 8, 2)}`];
-      return size === 1 ? [p.expr] : [`<(${p.expr})`, `>(${p.expr})`];
+      // the high byte as a shift, which the build checks to fit a byte: a word over $FFFF is refused, not cut
+      return size === 1 ? [p.expr] : [`<(${p.expr})`, `(${p.expr})>>8`];
     }).join(',');
     return [_importBaseBlock('BYTE', { operand: list, rawOperand: list, base: 'dec', isByteMacro: true })];
   }

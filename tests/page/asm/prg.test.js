@@ -129,7 +129,7 @@ describe('PRG builder', () => {
       B.ins('LDA', 'absolute', 'nowhere')]);
     assert.deepEqual(r.errors.map((e) => [e.text, e.sourceLine]), [
       ['[P002] $0801  LDA #$100 — Cannot compile: invalid operand on the LDA line. This mode expects a value between 0 and 255.', null],
-      ['[P003] INCLUDE — INCLUDE macro needs a file to include.', 3], ['[P004] COMMENT — Unknown directive: .foo', null],
+      ['[line 4] INCLUDE — INCLUDE macro needs a file to include.', 3], ['[P004] COMMENT — Unknown directive: .foo', null],
       ['[P005] $0803  LDA nowhere — Cannot run: the operand for LDA cannot be resolved to an address or value. Undefined label: nowhere.', null]]);
     const bin = { ...B.incbin([], 'C000'), incBinFile: '', incBinFileName: '' };
     const sid = { id: 'sid-1', mnemonic: 'SID', isSidMacro: true, sidFile: '', sidFileName: '', sidBytes: [] };
@@ -146,7 +146,10 @@ describe('PRG builder', () => {
     setListingIndexProvider(() => new Map([[call.id, { firstLine: 1, lastLine: 3 }], [inc.id, { firstLine: 8, lastLine: 8 }]]));
     const r = prg([B.macro('poke', 'a'), B.ins('STA', 'absolute', '{a}'), B.endm(), B.org('C000'), call, inc, bad]);
     assert.deepEqual(r.errors.map((e) => [e.text.replace(/ — .*/, ''), e.asmLine, e.sourceLine]), [
-      ['[L002] $C000  STA nowhere', 2, null], ['[L009] $C003  JMP gone', 9, null], ['[P006] $C006  LDA nowhere', null, 4]]);
+      ['[L002] $C000  STA nowhere', 2, null], ['[L009] $C003  JMP gone', 9, null], ['[line 5] $C006  LDA nowhere', null, 4]]);
+    // a line of the included file read from its text keeps its INCLUDE's tag, not its line in that file
+    inc.includedBlocks[0]._srcLine = 0;
+    assert.match(prg([B.macro('poke', 'a'), B.ins('STA', 'absolute', '{a}'), B.endm(), B.org('C000'), call, inc, bad]).errors[1].text, /^\[L009\] /);
   });
   test('a label defined twice with different values stops the build, naming both places; the program reads the same otherwise', () => {
     const blocks = [B.org('C000'), B.label('l1'), B.ins('NOP'), B.label('l1'), B.ins('RTS'), B.ins('JMP', 'absolute', 'l1')];
@@ -154,7 +157,7 @@ describe('PRG builder', () => {
       { text: '[P004] LABEL — Label "l1" is defined twice, with different values: block 2 and block 4.', asmLine: null, sourceLine: null }]);
     // read from text, the places are the source lines; a line of an included file stands where its INCLUDE does
     const fromText = blocks.map((b, i) => ({ ...b, _srcLine: i + 10 }));
-    assert.equal(prg(fromText).error, '[P004] LABEL — Label "l1" is defined twice, with different values: line 12 and line 14.');
+    assert.equal(prg(fromText).error, '[line 14] LABEL — Label "l1" is defined twice, with different values: line 12 and line 14.');
     const inc = B.include([B.label('l1'), B.ins('RTS')]);
     assert.match(prg([B.org('C000'), B.label('l1'), B.ins('NOP'), inc]).error, /"l1" is defined twice, with different values: block 2 and block 4\.$/);
     // with the other failures, in layout order
@@ -368,14 +371,23 @@ test('a data value that does not fit its field stops the build, never cut to its
     ['DATA 256', B.data('256', 'C100', 'dec'), /byte between 0 and 255/],
     ['RAWBYTES $100', B.rawBytes('$100', 'C100', 'dec'), /byte between 0 and 255/],
     ['WORD 65536', B.words('65536', 'dec'), /between 0 and 65/],
-    ['BYTE that fits, a label\'s low byte', B.bytes('255,<start,start', 'dec'), null],
+    ['BYTE that fits, a label\'s low byte', B.bytes('255,<start,start', 'dec'), null, '00 C0 FF 00 00 60'],
+    // an expression is known once the labels are placed: it must fit then, a bare name keeps its low byte
+    ['BYTE an expression of a label', B.bytes('1,start+1', 'dec'), /^\[P004\] \$C000 {2}BYTE 1,start\+1 — start\+1 gives \$C001, which does not fit a byte/],
+    ['BYTE a label in parentheses', B.bytes('(start)', 'dec'), /\(start\) gives \$C000, which does not fit a byte/],
+    ['BYTE an expression below -128', B.bytes('start-$C081', 'hex'), /gives -129, which/],
+    ['DATA an expression of a label', B.data('start*2', 'C100', 'dec'), /start\*2 gives \$18000, which/],
+    ['RAWBYTES an expression of a label', B.rawBytes('start+1', 'C100', 'dec'), /start\+1 gives \$C001, which/],
+    ['BYTE a high byte written as a shift, over $FFFF', B.bytes('(start*2)>>8', 'dec'), /gives \$180, which/],
+    ['BYTE expressions that fit, down to -128, and picked bytes', B.bytes('start-$BFFF,start-$C080,<(start+1),>start,(start-$C000)', 'dec'), null,
+      '00 C0 01 80 01 C0 00 60'],
   ];
-  for (const [name, block, error] of cases) {
+  for (const [name, block, error, bytes] of cases) {
     resetDocument();
     doc.program = [B.org('C000'), B.constant('big', '0123'), B.label('start'), block, B.ins('RTS')];
     parseUserMacros();
     const r = assembleProgramToPrg(inputs());
-    if (error === null) assert.ok(r.ok, name);
+    if (error === null) assert.equal(r.ok ? hex([...r.bytes]) : r.error, bytes ?? hex([...r.bytes]), name);
     else assert.match(r.ok ? 'built' : r.error, error, name);
   }
 });

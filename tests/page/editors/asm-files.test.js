@@ -323,7 +323,7 @@ test('Load .asm of a source with a binary line puts the file\'s bytes where the 
     await settle();
     const built = buildProgramPrg();
     assert.equal(built.ok, false, `text editor: ${text}`);
-    assert.deepEqual(built.errors.map((e) => [e.sourceLine, e.text.includes('gone.bin')]), [[2, true]], `text editor: ${text}`);
+    assert.deepEqual(built.errors.map((e) => [e.sourceLine, e.text.startsWith('[line 3]'), e.text.includes('gone.bin')]), [[2, true, true]], `text editor: ${text}`);
   }
 });
 

@@ -158,6 +158,9 @@ const SAME = [
   ['64tass', 'a comment block', ['        nop', '        .comment', '        brk', '        .endc', '        rts']],
   ['64tass', '.if, .elsif and .else take their branch', ['MODE = 2', '        .if MODE == 1', '        inx', '        .elsif MODE == 2', '        iny', '        .else', '        brk', '        .endif']],
   ['64tass', 'a character constant in the current encoding and words of labels', ['        lda #"a"', '        .enc "screen"', '        lda #"a"', 'here    .word here, here+2']],
+  ['acme', 'label values in data lists that fit, below zero included', ['start   nop', 'end     nop', '        !byte end-start, start-end, <end, >end+1',
+    '        !word end-start-2, start']],
+  ['acme', 'a label below $100 in a byte list', ['* = $80', 'zp      nop', '        !byte zp, zp+1']],
 ];
 
 // [tool, idiom, source lines after the origin, the source line (1-based, the origin lines counted) the import refuses]
@@ -190,6 +193,31 @@ const REFUSED = [
   ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next'], 3],
   ['64tass', 'a 64tass macro', ['inc16   .macro', '        inc \\1', '        .endm', '        nop'], 3],
 ];
+
+// [tool, idiom, source lines after the origin, the source line (1-based) the build refuses]: values known
+// only once the labels are placed, which the assemblers refuse and a block must not cut to their low bits
+const OUT_OF_RANGE = [
+  ['acme', 'a label above $FF in a byte list', ['lab     nop', '        !byte lab'], 3],
+  ['acme', 'a label plus one in a byte list', ['lab     nop', '        !byte 1, lab+1'], 3],
+  ['acme', 'a difference of labels below -128', ['a       nop', '        !fill 200', 'b       !byte a-b'], 4],
+  ['acme', 'a word over $FFFF', ['lab     nop', '        !word lab*2'], 3],
+  ['64tass', 'a label above $FF in a byte list', ['lab     nop', '        .byte lab'], 4],
+  ['64tass', 'a label plus one in a byte list', ['lab     nop', '        .byte lab+1'], 4],
+  ['64tass', 'a word over $FFFF', ['lab     nop', '        .word 1, lab*2'], 4],
+];
+
+test('a data value of labels that does not fit its byte or word stops the build, naming the source line', (t) => {
+  for (const [tool, idiom, lines, line] of OUT_OF_RANGE) {
+    const source = `${origin(tool)}\n${lines.join('\n')}\n`;
+    if (TOOLS[tool].present()) assert.equal(theirs(tool, source), null, `${tool} builds the idiom "${idiom}"`);
+    else t.diagnostic(`${idiom}: ${TOOLS[tool].missing}`);
+    const r = ours(source);
+    assert.deepEqual(r.problems, [], idiom);
+    assert.equal(r.built.ok, false, `${idiom}: ${hex(r.built.bytes)}`);
+    assert.deepEqual(r.built.errors.map((e) => /^\[line (\d+)\] .* which does not fit a byte/.exec(e)?.[1]), [String(line)], `${idiom}: ${r.built.errors}`);
+    assert.equal(r.again.ok, false, `${idiom}, as text:\n${r.text}`);
+  }
+});
 
 test('idioms of ACME and 64tass sources import and build to the bytes their assembler makes', (t) => {
   for (const [tool, idiom, lines] of SAME) {

@@ -8,6 +8,7 @@ import { collectUserMacros } from '../../../page/js/model/user-macros.js';
 import { buildInfoSections, orvaneBuildInfoSections } from '../../../page/js/views/build-info-text.js';
 import { _buildAutostartPrgCore } from '../../../page/js/asm/prg.js';
 import * as B from '../support/blocks.js';
+import { importAsmSource } from '../../../page/js/text/import-source.js';
 
 beforeEach(() => useLanguage('en'));
 
@@ -88,6 +89,19 @@ describe('block programs', () => {
       assert.ok(!got['Build info'].includes('message:No errors'));
     });
   }
+
+  test('an error of a block read from a source file names the file\'s line, in every language; other blocks keep their position', () => {
+    const ranged = importAsmSource('* = $c000\nlab     nop\n        !byte 1, lab+1\n').blocks;
+    const refused = importAsmSource('        nop\n+border 2\n').blocks;
+    const places = (program) => info(program).flatMap((section) => section.rows).filter((r) => r.kind === 'error').map((r) => r.text.split(' — ')[0]);
+    for (const [lang, line2, line3] of [['en', 'line 2', 'line 3'], ['hu', '2. sor', '3. sor'], ['es', 'línea 2', 'línea 3'],
+      ['de', 'Zeile 2', 'Zeile 3'], ['nl', 'regel 2', 'regel 3']]) {
+      useLanguage(lang);
+      assert.deepEqual(places([...ranged, B.ins('LDA', 'absolute', 'nowhere')]),
+        [`[${line3}] $C001  BYTE $01,lab+1`, `[P${String(ranged.length + 1).padStart(3, '0')}] $C003  LDA nowhere`], lang);
+      assert.deepEqual(places(refused), [`[${line2}] COMMENT`], lang);
+    }
+  });
 
   test('a program record that throws gives one error row', () => {
     const hostile = new Proxy({}, { get() { throw new Error('unreadable'); } });
