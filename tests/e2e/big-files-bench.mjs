@@ -1,5 +1,5 @@
 // Benchmark of opening big files in the real window (not a test: prints figures).
-// Run: xvfb-run -a node tests/e2e/big-files-bench.mjs [label words...]
+// Run: xvfb-run -a node tests/e2e/big-files-bench.mjs [--without-snapshots] [label words...]
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --sizes [Orvane|assembly] [lines...]
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --written [blocks...]
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --editors [input words...] [MiB...]
@@ -89,9 +89,15 @@ function memory(group) {
   return mb;
 }
 
-const OPEN = `const [kind, done] = arguments;
-Promise.all([import('./js/orvane/files.js'), import('./js/docs/program-file.js'), import('./js/editors/asm-files.js')])
-.then(async ([files, pf, asm]) => {
+const OPEN = `const [kind, noSnapshots, done] = arguments;
+Promise.all([import('./js/orvane/files.js'), import('./js/docs/program-file.js'), import('./js/editors/asm-files.js'),
+  import('./js/shell/page-state.js')])
+.then(async ([files, pf, asm, ps]) => {
+  if (noSnapshots) {
+    const box = document.getElementById('auto-snapshot-toggle');
+    if (box) box.checked = false;
+    ps.pageState.autoSnapshotEnabled = false;
+  }
   let last = performance.now();
   let worst = 0;
   let over200 = 0;
@@ -388,7 +394,9 @@ async function editors(words) {
 }
 const mib0 = (v) => (v === null ? 'not found' : `${v.toFixed(0)} MiB`);
 
-const wanted = process.argv.slice(2);
+// --without-snapshots: the automatic snapshots turned off, so that the open's own stalls show apart
+const withoutSnapshots = process.argv.includes('--without-snapshots');
+const wanted = process.argv.slice(2).filter((w) => w !== '--without-snapshots');
 if (wanted[0] === '--editors') {
   await editors(wanted.slice(1));
   process.exit(0);
@@ -421,7 +429,7 @@ for (const c of CASES.filter((x) => !wanted.length || wanted.some((w) => x.label
       }, 50);
       let r;
       try {
-        r = await driver.execAsync(OPEN, [c.kind]);
+        r = await driver.execAsync(OPEN, [c.kind, withoutSnapshots]);
       } finally {
         clearInterval(sampler);
       }
