@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -497,6 +498,35 @@ TEST(DiskNames, TheDirectoryShowsWhatEachWriterReallyWrote) {
     EXPECT_TRUE(d64DirectoryNames(std::string(kD64ImageSize - 1, '\0')).empty());
 }
 
+// Another instance started and gone again: one with a cache of its own that
+// shares the temporary directory of `host`, alone in its cache, so that its
+// start-up cleaner runs.
+void startAnotherInstance(const DiskHost& host) {
+    testing::FakeApp app;
+    testing::InlineMainThread mainThread;
+    HostEnvironment env{app,     mainThread, host.dir.path / "config-b", host.dir.path / "cache-b",
+                        nullptr, nullptr};
+    env.tempDir = host.dir.path / "tmp";
+    const auto starting = makeCommandHandler(env);
+}
+
+// Runs `command` in `host`, whose c1541 waits for the file `go`, once
+// `held()` finds 1 of what the build holds, starts another instance, which
+// leaves it so, and lets c1541 go on; the command's answer.
+json buildWhileAnotherInstanceStarts(DiskHost& host, const char* command, const fs::path& go,
+                                     const std::function<std::size_t()>& held) {
+    auto building = std::async(std::launch::async, [&] {
+        return host.answer(command, {{"files", {{{"name", "prog"}, {"bytes", kPrg}}}}});
+    });
+    for (int i = 0; i < 1000 && held() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(held(), 1u);
+    startAnotherInstance(host);
+    EXPECT_EQ(held(), 1u);
+    writeFile(go, "");
+    return building.get();
+}
+
 // Two instances with caches of their own share the temporary directory: one
 // that starts while the other's disk build waits for c1541 is alone in its
 // own cache, and its start-up cleaner still leaves that build's members.
@@ -505,31 +535,36 @@ TEST(RunD64, AnotherInstanceStartingMidBuildLeavesItsMembersAlone) {
     const fs::path go = host.dir.path / "go";
     host.scriptedC1541("while [ ! -e '" + go.string() + "' ]; do sleep 0.02; done\nexec '" +
                        (kViceDir / "c1541").string() + "' \"$@\"");
-    auto building = std::async(std::launch::async, [&] {
-        return host.answer("run_d64", {{"files", {{{"name", "prog"}, {"bytes", kPrg}}}}});
-    });
     const auto memberFolders = [&] {
         std::size_t n = 0;
         for (const auto& name : host.workFiles()) n += name.ends_with(".d64") ? 0 : 1;
         return n;
     };
-    for (int i = 0; i < 1000 && memberFolders() == 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(memberFolders(), 1u);
-    {
-        testing::FakeApp app;
-        testing::InlineMainThread mainThread;
-        HostEnvironment env{
-            app,     mainThread, host.dir.path / "config-b", host.dir.path / "cache-b",
-            nullptr, nullptr};
-        env.tempDir = host.dir.path / "tmp";
-        const auto starting = makeCommandHandler(env);
-        EXPECT_EQ(memberFolders(), 1u);
-    }
-    writeFile(go, "");
-    const json answer = building.get();
+    const json answer = buildWhileAnotherInstanceStarts(host, "run_d64", go, memberFolders);
     EXPECT_EQ(answer["ok"], true) << answer;
     EXPECT_EQ(memberFolders(), 0u);
+}
+
+// The same for the image of a Build D64: c1541 has written it and not yet
+// ended when the other instance starts; the build still saves it.
+TEST(SaveD64, AnotherInstanceStartingMidBuildLeavesItsImageAlone) {
+    testing::TempDir target;
+    DiskHost host({testing::chooseStep(target.path / "game.d64")});
+    const fs::path go = host.dir.path / "go";
+    host.scriptedC1541("'" + (kViceDir / "c1541").string() + "' \"$@\" || exit $?\nwhile [ ! -e '" +
+                       go.string() + "' ]; do sleep 0.02; done");
+    const auto images = [&] {
+        std::size_t n = 0;
+        std::error_code ec;
+        for (const auto& name : host.workFiles())
+            n += name.ends_with(".d64") && fs::file_size(host.work() / name, ec) == kD64ImageSize;
+        return n;
+    };
+    const json answer = buildWhileAnotherInstanceStarts(host, "save_d64", go, images);
+    EXPECT_EQ(answer["ok"], true) << answer;
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(target.path / "game.d64", ec), kD64ImageSize);
+    EXPECT_TRUE(host.workFiles().empty());
 }
 
 // The same names are refused before the save dialog opens, and a disk named

@@ -1,5 +1,5 @@
 // Benchmark of opening big files in the real window (not a test: prints figures).
-// Run: xvfb-run -a node tests/e2e/big-files-bench.mjs [label words...]
+// Run: xvfb-run -a node tests/e2e/big-files-bench.mjs [--without-snapshots] [label words...]
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --sizes [Orvane|assembly] [lines...]
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --written [blocks...]
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --editors [input words...] [MiB...]
@@ -10,6 +10,8 @@
 //   a second after the file is shown (a timer asked to tick every 10 ms: the
 //   longest gap between two ticks); the gaps over 200 ms are counted too;
 // - the time until the file is shown (two frames after the command ends);
+// - the longest stall in the 3 s after that second (the automatic snapshot
+//   of a modified document falls there);
 // - in an editor that shows the file, five keystrokes in its middle, each
 //   until the frame after it;
 // - what the status line said;
@@ -87,9 +89,15 @@ function memory(group) {
   return mb;
 }
 
-const OPEN = `const [kind, done] = arguments;
-Promise.all([import('./js/orvane/files.js'), import('./js/docs/program-file.js'), import('./js/editors/asm-files.js')])
-.then(async ([files, pf, asm]) => {
+const OPEN = `const [kind, noSnapshots, done] = arguments;
+Promise.all([import('./js/orvane/files.js'), import('./js/docs/program-file.js'), import('./js/editors/asm-files.js'),
+  import('./js/shell/page-state.js')])
+.then(async ([files, pf, asm, ps]) => {
+  if (noSnapshots) {
+    const box = document.getElementById('auto-snapshot-toggle');
+    if (box) box.checked = false;
+    ps.pageState.autoSnapshotEnabled = false;
+  }
   let last = performance.now();
   let worst = 0;
   let over200 = 0;
@@ -107,9 +115,21 @@ Promise.all([import('./js/orvane/files.js'), import('./js/docs/program-file.js')
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   const shown = performance.now() - start;
   await new Promise((r) => setTimeout(r, 1000));
-  clearInterval(timer);
   const now = performance.now();
   worst = Math.max(worst, now - last);
+  // the work that follows later: the undo history's look at the document, its automatic snapshot
+  const firstOver200 = over200;
+  let later = 0;
+  last = now;
+  const watchLater = setInterval(() => {
+    const t = performance.now();
+    later = Math.max(later, t - last);
+    last = t;
+  }, 10);
+  clearInterval(timer);
+  await new Promise((r) => setTimeout(r, 3000));
+  clearInterval(watchLater);
+  later = Math.max(later, performance.now() - last);
   // five keystrokes in the middle of the text, each until the frame after it is drawn
   const field = document.getElementById({ nq: 'nq-editor', asm: 'expert-editor' }[kind] ?? '');
   const keys = [];
@@ -127,7 +147,7 @@ Promise.all([import('./js/orvane/files.js'), import('./js/docs/program-file.js')
   const status = (id) => document.getElementById(id)?.textContent ?? '';
   const line = { nq: 'nq-status', asm: 'expert-status' }[kind] ?? 'emulator-status';
   const blocks = (await import('./js/model/state.js')).doc.program.length;
-  return { worst, over200, shown, blocks, keys, status: status(line).slice(0, 160) };
+  return { worst, over200: firstOver200, later, shown, blocks, keys, status: status(line).slice(0, 160) };
 }).then(done, (e) => done({ error: String(e && e.stack || e) }));`;
 
 // An app started on a fresh home whose open dialog answers the file `name` holding `text`, ready,
@@ -374,7 +394,9 @@ async function editors(words) {
 }
 const mib0 = (v) => (v === null ? 'not found' : `${v.toFixed(0)} MiB`);
 
-const wanted = process.argv.slice(2);
+// --without-snapshots: the automatic snapshots turned off, so that the open's own stalls show apart
+const withoutSnapshots = process.argv.includes('--without-snapshots');
+const wanted = process.argv.slice(2).filter((w) => w !== '--without-snapshots');
 if (wanted[0] === '--editors') {
   await editors(wanted.slice(1));
   process.exit(0);
@@ -407,7 +429,7 @@ for (const c of CASES.filter((x) => !wanted.length || wanted.some((w) => x.label
       }, 50);
       let r;
       try {
-        r = await driver.execAsync(OPEN, [c.kind]);
+        r = await driver.execAsync(OPEN, [c.kind, withoutSnapshots]);
       } finally {
         clearInterval(sampler);
       }
@@ -415,7 +437,8 @@ for (const c of CASES.filter((x) => !wanted.length || wanted.some((w) => x.label
       await new Promise((resolve) => setTimeout(resolve, 1000));
       const after = memory(group);
       console.log(`${c.label}, ${(Buffer.byteLength(text) / 1048576).toFixed(1)} MiB:`);
-      console.log(`  longest main-thread stall ${r.worst.toFixed(0)} ms (${r.over200} over 200 ms), shown after ${r.shown.toFixed(0)} ms`);
+      console.log(`  longest main-thread stall ${r.worst.toFixed(0)} ms (${r.over200} over 200 ms), shown after ${r.shown.toFixed(0)} ms;`
+        + ` in the 3 s after: ${r.later.toFixed(0)} ms`);
       console.log(`  host ${mib(before.host)} -> most ${mib(peak.host)} -> ${mib(after.host)}; web process ${mib(before.web)} -> most ${mib(peak.web)} -> ${mib(after.web)}`);
       if (r.keys.length) console.log(`  keystrokes (until drawn): ${r.keys.map((v) => v.toFixed(0)).join(', ')} ms`);
       console.log(`  status: ${r.status}${c.kind === 'import' || c.kind === 'program' ? ` (${r.blocks} blocks in the editor)` : ''}`);

@@ -103,18 +103,11 @@ FileDialogRequest projDialog(FileDialogRequest::Mode mode, std::vector<FileFilte
 // One pass over a project file's text that keeps nothing but counts the
 // entries the page reads: those of the top-level `files` list and of each
 // entry's `children`. Stops at the first entry too many.
-class ProjectEntryCount final : public nlohmann::json_sax<nlohmann::json> {
+class ProjectEntryCount final : public ScalarSax {
   public:
     std::size_t entries = 0;
     bool tooMany() const { return entries > kMaxProjectEntries; }
 
-    bool null() override { return value(); }
-    bool boolean(bool) override { return value(); }
-    bool number_integer(number_integer_t) override { return value(); }
-    bool number_unsigned(number_unsigned_t) override { return value(); }
-    bool number_float(number_float_t, const string_t&) override { return value(); }
-    bool string(string_t&) override { return value(); }
-    bool binary(binary_t&) override { return value(); }
     bool start_object(std::size_t) override {
         const bool entry = inEntries();
         if (!value()) return false;
@@ -138,9 +131,6 @@ class ProjectEntryCount final : public nlohmann::json_sax<nlohmann::json> {
         return true;
     }
     bool end_array() override { return close(); }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
 
   private:
     // an object: whether it is an entry; an array: whether it lists entries
@@ -152,7 +142,7 @@ class ProjectEntryCount final : public nlohmann::json_sax<nlohmann::json> {
     bool inEntries() const {
         return !frames_.empty() && frames_.back().array && frames_.back().entry;
     }
-    bool value() {
+    bool value() override {
         if (inEntries()) ++entries;
         return !tooMany() && frames_.size() < kMaxProgramFileDepth;
     }

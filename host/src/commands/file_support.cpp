@@ -15,19 +15,12 @@ inline constexpr const char* kAppTag = "c64-quorvel";
 // blocks of the top-level `program` list, and whether each is an object.
 // Stops at the first block too many, at a block of another kind, and at
 // nesting the parser refuses anyway (which then says why).
-class ProgramListShape final : public nlohmann::json_sax<nlohmann::json> {
+class ProgramListShape final : public ScalarSax {
   public:
     std::size_t blocks = 0;
     bool otherBlock = false;
     bool tooMany() const { return blocks > kMaxProgramBlocks; }
 
-    bool null() override { return value(); }
-    bool boolean(bool) override { return value(); }
-    bool number_integer(number_integer_t) override { return value(); }
-    bool number_unsigned(number_unsigned_t) override { return value(); }
-    bool number_float(number_float_t, const string_t&) override { return value(); }
-    bool string(string_t&) override { return value(); }
-    bool binary(binary_t&) override { return value(); }
     bool start_object(std::size_t) override {
         if (depth_ == 2 && inProgram_) ++blocks;
         return open();
@@ -46,12 +39,9 @@ class ProgramListShape final : public nlohmann::json_sax<nlohmann::json> {
         if (depth_ == 2) inProgram_ = false;
         return close();
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-        return false;
-    }
 
   private:
-    bool value() {
+    bool value() override {
         if (depth_ == 2 && inProgram_) otherBlock = true;
         return !otherBlock;
     }

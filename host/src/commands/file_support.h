@@ -32,6 +32,26 @@ inline constexpr std::size_t kMaxProjectFileBytes = 4 * kMiB;
 // hand, and few enough that the block editor opens it without freezing.
 inline constexpr std::size_t kMaxProgramBlocks = 50'000;
 
+// A pass over JSON text that keeps nothing: every scalar value goes to
+// `value()`, which answers whether the pass goes on, and a parse error ends
+// it. The passes that count what a file lists see the objects and arrays.
+class ScalarSax : public nlohmann::json_sax<nlohmann::json> {
+  public:
+    bool null() final { return value(); }
+    bool boolean(bool) final { return value(); }
+    bool number_integer(number_integer_t) final { return value(); }
+    bool number_unsigned(number_unsigned_t) final { return value(); }
+    bool number_float(number_float_t, const string_t&) final { return value(); }
+    bool string(string_t&) final { return value(); }
+    bool binary(binary_t&) final { return value(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) final {
+        return false;
+    }
+
+  protected:
+    virtual bool value() = 0;
+};
+
 // Reads a regular UTF-8 text file of at most kMaxTextFileBytes into `text`;
 // on failure answers the text the page shows.
 std::optional<std::string> readUtf8File(const std::filesystem::path& path, std::string& text);

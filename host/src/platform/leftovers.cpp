@@ -9,8 +9,10 @@
 #include <cctype>
 #include <cerrno>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/atomic_file.h"
 
@@ -42,9 +44,12 @@ bool isTemporaryName(std::string_view name) {
     return at != std::string_view::npos && at > 0 && isSixNameCharacters(name.substr(at + 5));
 }
 
+// The names disk builds give their member folders and images.
+constexpr std::string_view kBuildPrefixes[] = {"d64-export-", "run-d64-", "ultimate-d64-"};
+
 // "d64-export-1700000000123-AbC123" and the like.
 bool isMemberFolderName(std::string_view name) {
-    for (const std::string_view prefix : {"d64-export-", "run-d64-", "ultimate-d64-"}) {
+    for (const std::string_view prefix : kBuildPrefixes) {
         if (!name.starts_with(prefix)) continue;
         const std::string_view rest = name.substr(prefix.size());
         const auto dash = rest.find('-');
@@ -55,6 +60,18 @@ bool isMemberFolderName(std::string_view name) {
         return isSixNameCharacters(rest.substr(dash + 1));
     }
     return false;
+}
+
+// The build a member folder or an image name belongs to: its prefix and
+// milliseconds ("d64-export-1700000000123" of "d64-export-1700000000123-2.d64").
+std::string_view buildOf(std::string_view name) {
+    for (const std::string_view prefix : kBuildPrefixes) {
+        if (!name.starts_with(prefix)) continue;
+        std::size_t end = prefix.size();
+        while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+        return name.substr(0, end);
+    }
+    return {};
 }
 
 // "ultimate-d64-1700000000123.d64", "d64-export-1700000000123-2.d64".
@@ -78,13 +95,13 @@ bool ownRegularFile(const std::filesystem::path& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
 }
 
-// A folder a disk build of a running instance holds locked stays.
-void removeMemberFolder(const std::filesystem::path& folder) {
+// A folder a disk build of a running instance holds locked stays; false then.
+bool removeMemberFolder(const std::filesystem::path& folder) {
     const int lock = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (lock < 0) return;
+    if (lock < 0) return true;
     if (::flock(lock, LOCK_EX | LOCK_NB) != 0) {
         ::close(lock);
-        return;
+        return false;
     }
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
@@ -93,6 +110,7 @@ void removeMemberFolder(const std::filesystem::path& folder) {
     }
     ::rmdir(folder.c_str());  // stays when anything else is in it
     ::close(lock);
+    return true;
 }
 
 }  // namespace
@@ -165,14 +183,23 @@ void removeLeftovers(const InstanceLock& lock, const WorkFolder& folder,
     if (::lstat(folder.path().c_str(), &own) != 0 || !S_ISDIR(own.st_mode) ||
         own.st_uid != ::geteuid())
         return;
+    // the member folders first: c1541 writes the image of a build whose folder is held
+    std::vector<std::filesystem::path> files;
+    std::set<std::string, std::less<>> running;
     for (const auto& entry : std::filesystem::directory_iterator(folder.path(), ec)) {
         const std::string name = entry.path().filename().native();
         struct stat st {};
         if (::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != ::geteuid()) continue;
-        if (S_ISDIR(st.st_mode) && isMemberFolderName(name))
-            removeMemberFolder(entry.path());
-        else if (S_ISREG(st.st_mode) && (isBuildImageName(name) || isTemporaryName(name)))
-            ::unlink(entry.path().c_str());
+        if (S_ISDIR(st.st_mode) && isMemberFolderName(name)) {
+            if (!removeMemberFolder(entry.path())) running.emplace(buildOf(name));
+        } else if (S_ISREG(st.st_mode) && (isBuildImageName(name) || isTemporaryName(name))) {
+            files.push_back(entry.path());
+        }
+    }
+    for (const auto& file : files) {
+        const std::string name = file.filename().native();
+        if (isBuildImageName(name) && running.contains(buildOf(name))) continue;
+        ::unlink(file.c_str());
     }
 }
 

@@ -53,8 +53,9 @@ class InstanceLock {
 // "-" and six characters) with their ".prg" members, unless a build of
 // another instance holds one locked (instances with caches of their own
 // share the work folder), and the images of
-// "d64-export-" and "ultimate-d64-" builds. Run images stay: a VICE started
-// earlier may still read one.
+// "d64-export-" and "ultimate-d64-" builds but those of a build whose member
+// folder is so held. Run images stay: a VICE started earlier may still read
+// one.
 void removeLeftovers(const InstanceLock& lock, const WorkFolder& folder,
                      const std::filesystem::path& records);
 

@@ -27,7 +27,7 @@ import { reloadAllAssets, reloadIncBinBlocks } from './asset-reload.js';
 import { programLimitText } from '../docs/editor-limits.js';
 import { prepareBlockTexts } from '../docs/history.js';
 import { showViceToast } from '../shell/feedback.js';
-import { nextTask, afterNextFrame } from '../shell/tasks.js';
+import { nextTask, afterNextFrame, inTasks } from '../shell/tasks.js';
 import { _historyResetCurrent } from '../docs/history.js';
 import { closeControlMenu } from '../shell/menu.js';
 import { renderProgram } from '../views/block-list.js';
@@ -143,6 +143,22 @@ function copiesOf(blocks) {
   return { tab: JSON.parse(copy), live: JSON.parse(copy) };
 }
 
+// blocks of an imported source copied, or written out for the undo history, in one task
+const BLOCKS_PER_TASK = 2000;
+
+// The same, a few thousand blocks a task.
+async function copiesInTasks(blocks) {
+  const copies = { tab: [], live: [] };
+  await inTasks(blocks.length, BLOCKS_PER_TASK, (from, to) => {
+    const { tab, live: own } = copiesOf(blocks.slice(from, to));
+    for (let i = 0; i < tab.length; i++) {
+      copies.tab.push(tab[i]);
+      copies.live.push(own[i]);
+    }
+  });
+  return copies;
+}
+
 // A new active tab holding the `copies` of the blocks: the current tab's state is kept first.
 function openTab(name, filePath, copies, expertText) {
   _tabSaveCurrent();
@@ -244,10 +260,10 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   return name;
 }
 
-// lines of a foreign source read in one task
-const IMPORT_LINES_PER_TASK = 2000;
+// lines of a foreign source read in one task (each is gone through twice)
+const IMPORT_LINES_PER_TASK = 500;
 
-// The blocks of a foreign source and the lines it does not read, a few thousand lines a task.
+// The blocks of a foreign source and the lines it does not read, some hundred lines a task.
 async function importedBlocks(content) {
   const steps = importAsmSteps(content, IMPORT_LINES_PER_TASK);
   for (;;) {
@@ -271,8 +287,9 @@ function tellUnreadLines(problems) {
 /**
  * Imports an assembly file of another assembler into a new untitled tab;
  * resolves the tab's name. A long source keeps the page answering: it is
- * read a few thousand lines a task, and the tab opens only when all of it
- * is read, with the text or the cards; the rest of the views follow once
+ * read some hundred lines a task, its blocks copied and written out for the
+ * undo history a few thousand a task, and the tab opens only when all of it
+ * is done, with the text or the cards; the rest of the views follow once
  * they are on screen.
  */
 export async function _importAsmFromPath(filePath, content, sourceName) {
@@ -286,11 +303,9 @@ export async function _importAsmFromPath(filePath, content, sourceName) {
     placeBinaries(blocks, problems);
   }
   refuseTooManyBlocks(blocks);
-  await nextTask();
-  const copies = copiesOf(blocks);
-  await nextTask();
+  const copies = await copiesInTasks(blocks);
   // the undo history's first state of the editor's copy is made here, and read when the tab opens
-  prepareBlockTexts(copies.live);
+  await inTasks(copies.live.length, BLOCKS_PER_TASK, (from, to) => prepareBlockTexts(copies.live, from, to));
   await nextTask();
   const tab = openTab(name, null, copies, '');
   asmPaths.delete(tab.id);

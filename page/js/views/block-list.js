@@ -1216,7 +1216,7 @@ let renders = 0;
 let listingDue = false;
 
 // a long program opened gets its cards made over tasks of this many blocks
-const BLOCKS_PER_TASK = 5000;
+const BLOCKS_PER_TASK = 2000;
 
 async function listingAfterCards(cards) {
   const drawn = renders;

@@ -459,7 +459,7 @@ export function renderAsmOutput(inPlace = false) {
 // the listings made so far: one made in steps is dropped when another came meanwhile
 let renders = 0;
 // layout lines listed in one task by a listing made in steps
-const LINES_PER_TASK = 10000;
+const LINES_PER_TASK = 2000;
 
 /**
  * The refresh `renderAsmOutput()` makes, for a program laid out anew (a long
@@ -480,7 +480,8 @@ export async function renderAsmOutputInSteps(linesPerTask = LINES_PER_TASK) {
     return true;
   }
   const steps = listingInSteps(assembly.layout, assembly.labels, listingOptions());
-  let listing = steps.step(linesPerTask);
+  // the assembly takes a task of its own
+  let listing = null;
   while (!listing) {
     await nextTask();
     if (renders !== own || edited.size || listedAssembly() !== assembly) return false;

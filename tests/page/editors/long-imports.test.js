@@ -36,3 +36,37 @@ test('Import ASM gives the blocks and the views that reading and drawing it at o
     }
   }
 });
+
+// The turns other tasks get from `start` until `opened()` holds: a task queued anew after each of its own.
+async function turnsUntil(start, opened) {
+  let turns = 0;
+  let stop = false;
+  const tick = () => {
+    if (stop) return;
+    if (opened()) {
+      stop = true;
+      return;
+    }
+    turns++;
+    setTimeout(tick, 0);
+  };
+  setTimeout(tick, 0);
+  const running = start();
+  await running;
+  stop = true;
+  return turns;
+}
+
+test('Import ASM reads and copies a long source in many short tasks before its tab opens', async () => {
+  textMode(false);
+  const text = source(6000);
+  const { blocks } = importAsmSource(text);
+  assert.ok(blocks.length >= 6000);
+  const count = tabsState.tabs.length;
+  const turns = await turnsUntil(() => _importAsmFromPath('/src/long.a', text), () => tabsState.tabs.length > count);
+  // the source is gone through twice, and its blocks copied and written out for the undo history:
+  // the page gets a turn at least every 1,000 lines of each pass and every 2,500 blocks of each copy
+  const least = 2 * Math.ceil(6000 / 1000) + 2 * Math.ceil(blocks.length / 2500);
+  assert.ok(turns >= least, `${turns} turns, at least ${least} wanted`);
+  assert.deepEqual(withoutIds(getProgram()), withoutIds(blocks));
+});
