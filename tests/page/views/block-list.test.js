@@ -277,7 +277,7 @@ describe('selection and listing', () => {
     assert.equal(highlighted().length, 1);
   });
 
-  test('the style sheet paints the listing panel\'s fill off its scrolled area and gives the rows\' box a layer of its own', () => {
+  test('the style sheet paints the fill of the listing, monitor and disassembly off their scrolled areas and gives their rows\' boxes a layer of their own', () => {
     const css = readFileSync(new URL('../../../page/style.css', import.meta.url), 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');
     // the last word on each property, as the cascade gives it
     const last = (selector, property) => {
@@ -288,9 +288,11 @@ describe('selection and listing', () => {
       }
       return value;
     };
-    assert.equal(last('.asm-output', 'background'), 'none');
-    assert.match(last('.asm-output', 'box-shadow'), /^inset 0 0 0 \S+ var\(--output-bg\)$/);
-    assert.equal(last('.asm-rows', 'will-change'), 'transform');
+    for (const panel of ['.asm-output', '.monitor-output', '.disasm-output']) {
+      assert.equal(last(panel, 'background'), 'none', panel);
+      assert.match(last(panel, 'box-shadow'), /^inset 0 0 0 \S+ var\(--output-bg\)$/, panel);
+    }
+    for (const box of ['.asm-rows', '.output-rows']) assert.equal(last(box, 'will-change'), 'transform', box);
   });
 
   test('a copy of a selection whose ends scrolled out of the drawn rows takes the listing lines between them', () => {
