@@ -49,7 +49,7 @@ const LOAD = `const done = arguments[arguments.length - 1];
 
 const LDA = '.asm-block[data-block-id="blk-5"]';
 const SIZE = '.asm-block[data-block-id="blk-4"] .var-size';
-const listing = 'return [...document.getElementById("asm-output").children].map((e) => e.textContent).join("\\n")';
+const listing = 'return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join("\\n")';
 const dropdown = `const d = [...document.querySelectorAll('.label-picker-dropdown')].find((e) => !e.hidden);
   const i = document.querySelector('${SIZE}');
   if (!d) return null;

@@ -52,7 +52,7 @@ const CARD_MARKS = `const card = document.querySelector(arguments[0]);
     mark: seen(mark) && getComputedStyle(mark).color === error ? mark.textContent : '',
     field: seen(input) ? input.getAttribute('aria-invalid') === 'true' && getComputedStyle(input).borderTopColor === error : null,
   };`;
-const LISTING = 'return [...document.getElementById("asm-output").children].map((e) => e.textContent)';
+const LISTING = 'return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent)';
 const BUILD_INFO_ERRORS = 'return [...document.querySelectorAll("#build-info-content .build-info-error")].map((e) => e.textContent)';
 
 async function buildInfoErrors(driver, name) {

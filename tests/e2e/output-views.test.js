@@ -62,7 +62,7 @@ const LOAD = `const [evil, n, done] = arguments;
       done(true);
     }, (e) => done('import failed: ' + e));`;
 
-const shown = (id) => `return [...document.querySelectorAll('#${id} > .output-line')].map((e) => e.textContent).join('\\n')`;
+const shown = (id) => `return [...document.querySelectorAll('#${id} .output-rows > .output-line')].map((e) => e.textContent).join('\\n')`;
 const visible = (id) => `return document.getElementById('${id}').getClientRects().length > 0`;
 
 test('output views, copying, build information, zoom and the minimap in the real window', async () => {

@@ -203,7 +203,7 @@ const HELPERS = `window.__views = (() => {
     lines(mode) {
       const pane = document.getElementById(mode === 'disasm' ? 'disasm-output' : mode === 'asm' ? 'asm-output' : 'monitor-output');
       const text = mode === 'asm' ? window.__bench.listing.getAsmDisplayText() : mods.panes.panelText(pane);
-      return text.split('\\n').length + ' (' + pane.querySelectorAll(mode === 'asm' ? ':scope > span' : '.output-line').length + ' drawn)';
+      return text.split('\\n').length + ' (' + pane.querySelectorAll(mode === 'asm' ? '.asm-rows > span' : '.output-line').length + ' drawn)';
     },
   };
 })();

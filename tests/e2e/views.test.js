@@ -67,14 +67,14 @@ test('cards, regions, selection both ways and a live edit in the real window', a
     // every block as a card; the region's cards inside its wrapper
     assert.equal(await driver.exec(cardCount), 8);
     assert.deepEqual(await driver.exec('return [...document.querySelectorAll(".region-wrapper > .asm-block")].map((e) => e.dataset.index)'), ['3', '4']);
-    assert.match(await driver.exec('return [...document.getElementById("asm-output").children].map((e) => e.textContent).join("\\n")'), /^001 \| \* = \$0801\n/);
+    assert.match(await driver.exec('return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join("\\n")'), /^001 \| \* = \$0801\n/);
 
     // markup-looking text stays text everywhere
     assert.equal(await driver.exec('return document.querySelectorAll("img[src=x], #program-list img, #asm-output img, #memory-map img").length'), 0);
     assert.notEqual(await driver.exec('return document.title'), 'pwned');
     assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"1\\"] .collapsed-operand").textContent'), `; ${EVIL}`);
     assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"6\\"] .block-inline-comment").textContent'), `; ${EVIL}`);
-    const listing = await driver.exec('return [...document.getElementById("asm-output").children].map((e) => e.textContent).join("\\n")');
+    const listing = await driver.exec('return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join("\\n")');
     assert.ok(listing.includes(`002 | ; ${EVIL}`));
     assert.ok(listing.includes(`003 | ; region ${EVIL}`));
     assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"2\\"] .block-operand").value'), EVIL);
@@ -92,9 +92,9 @@ test('cards, regions, selection both ways and a live edit in the real window', a
     assert.deepEqual(await driver.exec(highlighted), ['008 |     RTS']);
     // a click on the listing selects the block of the line under the pointer
     // (the listing fills the panel's height, so the line clicked is the middle one of the text)
-    const centre = await driver.exec(`const lines = [...document.querySelectorAll('#asm-output > span')];
+    const centre = await driver.exec(`const lines = [...document.querySelectorAll('#asm-output .asm-rows > span')];
       return lines[Math.floor(lines.length / 2)].textContent`);
-    await driver.click('#asm-output > span:nth-child(' + (Math.floor((await driver.exec('return document.querySelectorAll("#asm-output > span").length')) / 2) + 1) + ')');
+    await driver.click('#asm-output .asm-rows > span:nth-child(' + (Math.floor((await driver.exec('return document.querySelectorAll("#asm-output .asm-rows > span").length')) / 2) + 1) + ')');
     assert.deepEqual(await driver.exec(highlighted), [centre]);
     const [mnemonic] = await driver.exec('return [...document.querySelectorAll(".asm-block--selected .block-mnemonic")].map((e) => e.textContent)');
     assert.ok(centre.includes(mnemonic === 'LABEL' ? 'main:' : mnemonic), `${centre} selects ${mnemonic}`);
@@ -102,7 +102,7 @@ test('cards, regions, selection both ways and a live edit in the real window', a
 
     // the listing follows an edit typed into a card
     await type(driver, '.asm-block[data-index="3"] .block-operand', '0f');
-    assert.ok((await driver.exec('return [...document.getElementById("asm-output").children].map((e) => e.textContent).join("\\n")')).includes('004 |     LDA #$0F'));
+    assert.ok((await driver.exec('return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join("\\n")')).includes('004 |     LDA #$0F'));
     assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"3\\"] .collapsed-operand").textContent'), '#$0F');
     await driver.execAsync(twoFrames);
     writeFileSync(join(artifacts, 'views-program.png'), await driver.screenshot());

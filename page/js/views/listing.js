@@ -234,12 +234,29 @@ function setHeight(el, name, px) {
   if (el.style.getPropertyValue(name) !== value) el.style.setProperty(name, value);
 }
 
+/**
+ * The box the panel's rows are drawn in: painted on a layer of its own, so
+ * the panel's scrolled area, as tall as the whole listing, holds nothing to
+ * paint. A listing that grows or shrinks by a line then only moves an empty
+ * edge, and a scroll redraws the box's few rows, where it would otherwise
+ * have the browser paint the scrolled area anew.
+ */
+function rowsBox(panel) {
+  const first = panel.firstElementChild;
+  if (first?.classList.contains('asm-rows') && panel.childNodes.length === 1) return first;
+  const box = panel.ownerDocument.createElement('div');
+  box.className = 'asm-rows';
+  panel.replaceChildren(box);
+  return box;
+}
+
 /** Draws the rows of the panel's window, keeping the rows that did not change. */
 function drawWindow(panel) {
   const d = panel.ownerDocument;
-  if (panel.childNodes.length !== rows.length || (rows.length && panel.firstChild !== rows[0].node)) {
+  const box = rowsBox(panel);
+  if (box.childNodes.length !== rows.length || (rows.length && box.firstChild !== rows[0].node)) {
     // a new panel, or something else wrote into it: start over
-    panel.replaceChildren();
+    box.replaceChildren();
     rows = [];
   }
   const [a, b] = windowOf(panel);
@@ -266,10 +283,10 @@ function drawWindow(panel) {
     next.push(row);
   }
   for (const list of pool.values()) for (const row of list) row.node.remove();
-  let at = panel.firstChild;
+  let at = box.firstChild;
   for (const row of next) {
     if (row.node === at) at = at.nextSibling;
-    else panel.insertBefore(row.node, at);
+    else box.insertBefore(row.node, at);
   }
   rows = next;
   const h = rowHeight(panel);
@@ -357,7 +374,7 @@ function showLine(panel, first, last, line) {
 function pointOf(panel, node, offset) {
   const el = node?.nodeType === 1 ? node : node?.parentElement;
   const rowEl = el?.closest?.('.asm-line, .asm-line-highlight');
-  const row = rowEl?.parentElement === panel ? rows.find((r) => r.node === rowEl) : null;
+  const row = rowEl?.parentElement?.parentElement === panel ? rows.find((r) => r.node === rowEl) : null;
   if (!row) return null;
   const range = panel.ownerDocument.createRange();
   range.setStart(rowEl, 0);

@@ -29,6 +29,8 @@ const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 // (and a screenful around them): an empty element above and one below stand
 // in for the other rows, so the panel scrolls as if it held them all. A row
 // equal to the one drawn at its place is kept; only the rest are replaced.
+// The rows stand in a box between the two, painted on a layer of its own (as
+// the listing's), so a scroll or a text that grows repaints the box alone.
 
 /** Per panel: {lines, first, keys, nodes, rowHeight, frame, above, below}; `nodes` are the drawn rows from line `first`. */
 const panes = new WeakMap();
@@ -61,7 +63,7 @@ function lineElement(d, tokens) {
 function paneOf(panel) {
   let st = panes.get(panel);
   if (!st) {
-    st = { lines: [], first: 0, keys: [], nodes: [], rowHeight: 0, frame: 0, above: null, below: null };
+    st = { lines: [], first: 0, keys: [], nodes: [], rowHeight: 0, frame: 0, above: null, box: null, below: null };
     panes.set(panel, st);
     const redraw = () => {
       if (st.frame) return;
@@ -88,12 +90,13 @@ function windowOf(panel, st) {
 
 function drawWindow(panel, st) {
   const d = panel.ownerDocument;
-  if (panel.firstChild !== st.above || panel.lastChild !== st.below || panel.childNodes.length !== st.nodes.length + 2) {
+  if (panel.firstChild !== st.above || panel.lastChild !== st.below || panel.childNodes.length !== 3 || st.box.childNodes.length !== st.nodes.length) {
     // a new panel, or something else wrote into it: start over
-    const spacer = () => Object.assign(d.createElement('span'), { className: 'output-spacer' });
-    st.above = spacer();
-    st.below = spacer();
-    panel.replaceChildren(st.above, st.below);
+    const span = (className) => Object.assign(d.createElement('span'), { className });
+    st.above = span('output-spacer');
+    st.box = span('output-rows');
+    st.below = span('output-spacer');
+    panel.replaceChildren(st.above, st.box, st.below);
     st.nodes = [];
     st.keys = [];
   }
@@ -110,7 +113,7 @@ function drawWindow(panel, st) {
   for (let at = first; at < last; at++) {
     let node = kept.get(at);
     if (node) {
-      if (frag) panel.insertBefore(frag, node);
+      if (frag) st.box.insertBefore(frag, node);
       frag = null;
     } else {
       node = lineElement(d, st.lines[at]);
@@ -119,7 +122,7 @@ function drawWindow(panel, st) {
     nodes.push(node);
     keys.push(keyOf(st.lines[at]));
   }
-  if (frag) panel.insertBefore(frag, st.below);
+  if (frag) st.box.append(frag);
   Object.assign(st, { first, nodes, keys });
   if (!(st.rowHeight > 0) && nodes.length) {
     const h = nodes[0].getBoundingClientRect().height;

@@ -3,6 +3,7 @@
 // memory map, and texts that must stay plain text.
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { setProgram } from './views-env.js';
 import { useBlockPage, $, $$, click, card, region, endRegion } from './list-env.js';
 import { doc } from '../../../page/js/model/state.js';
@@ -19,7 +20,9 @@ const highlighted = () => $$('#asm-output .asm-line-highlight').map((e) => e.tex
 function assertDrawnRows() {
   const lines = getAsmDisplayText().split('\n');
   const rows = drawnListingRows();
-  assert.deepEqual([...$('#asm-output').children], rows.map((r) => r.node));
+  // the rows stand in one box: the panel's scrolled area holds nothing else to paint
+  assert.deepEqual([...$('#asm-output').children].map((e) => e.className), ['asm-rows']);
+  assert.deepEqual([...$('#asm-output .asm-rows').children], rows.map((r) => r.node));
   for (const r of rows) {
     assert.equal(r.text, lines[r.line], `line ${r.line}`);
     assert.equal(r.node.className, r.highlighted ? 'asm-line-highlight' : 'asm-line');
@@ -162,11 +165,11 @@ describe('selection and listing', () => {
     const body = Array.from({ length: 12 }, (_, i) => B.ins('LDA', 'immediate', (i + 16).toString(16)));
     setProgram([B.org('0801'), ...body, B.ins('RTS')]);
     renderAsmOutput();
-    const last = $$('#asm-output > *').at(-1);
+    const last = $$('#asm-output .asm-rows > *').at(-1);
     doc.program.splice(1, 0, B.ins('NOP'));
     renderAsmOutput();
     assertDrawnRows();
-    assert.equal($$('#asm-output > *').at(-1), last);
+    assert.equal($$('#asm-output .asm-rows > *').at(-1), last);
     assert.equal(last.textContent, '015 |     RTS');
     // a fresh drawing shows the same text
     const incremental = drawnListingRows().map((r) => r.node.outerHTML);
@@ -188,11 +191,11 @@ describe('selection and listing', () => {
     test(`${name}: lines whose text past the number is unchanged keep their elements`, () => {
       setProgram([B.org('0801'), ...labelled(80), B.ins('RTS')]);
       renderAsmOutput();
-      const before = new Map($$('#asm-output > *').map((e) => [e.textContent.replace(/^\d+ \| /, ''), e]));
+      const before = new Map($$('#asm-output .asm-rows > *').map((e) => [e.textContent.replace(/^\d+ \| /, ''), e]));
       edit(doc.program);
       renderAsmOutput();
       assertDrawnRows();
-      const after = $$('#asm-output > *');
+      const after = $$('#asm-output .asm-rows > *');
       const kept = after.filter((e) => before.get(e.textContent.replace(/^\d+ \| /, '')) === e).length;
       // the lines of the instructions stay; the labels (their addresses moved) and the new lines are drawn
       const labels = after.filter((e) => /^\d+ \| l\d+:/.test(e.textContent)).length;
@@ -249,6 +252,47 @@ describe('selection and listing', () => {
     assertDrawnRows();
     assert.deepEqual(highlighted(), [lines()[getAsmBlockRanges().get(far.id).firstLine]]);
     assert.ok(top < 100 * 18);
+  });
+
+  test('the rows keep one box through edits that shift addresses, a scroll and a highlight; a panel emptied by other code gets a new one', () => {
+    setProgram([B.org('0801'), ...labelled(400), B.ins('RTS')]);
+    renderAsmOutput();
+    const panel = $('#asm-output');
+    const box = panel.querySelector('.asm-rows');
+    for (const edit of [(p) => p.splice(3, 0, B.ins('NOP')), (p) => p.splice(3, 2), (p) => p.splice(5, 0, ...Array.from({ length: 40 }, () => B.ins('INX')))]) {
+      edit(doc.program);
+      renderAsmOutput();
+      assertDrawnRows();
+      assert.equal(panel.querySelector('.asm-rows'), box);
+    }
+    doc.selectedBlockId = doc.program[300].id;
+    renderAsmOutput();
+    panel.dispatchEvent(new page.window.Event('scroll'));
+    assertDrawnRows();
+    assert.equal(panel.querySelector('.asm-rows'), box);
+    assert.equal(highlighted().length, 1);
+    panel.replaceChildren();
+    renderAsmOutput();
+    assertDrawnRows();
+    assert.equal(highlighted().length, 1);
+  });
+
+  test('the style sheet paints the fill of the listing, monitor and disassembly off their scrolled areas and gives their rows\' boxes a layer of their own', () => {
+    const css = readFileSync(new URL('../../../page/style.css', import.meta.url), 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');
+    // the last word on each property, as the cascade gives it
+    const last = (selector, property) => {
+      let value = null;
+      for (const [, sel, body] of css.matchAll(/([^{}]+)\{([^{}]*)\}/g)) {
+        if (!sel.split(',').some((x) => x.trim() === selector)) continue;
+        for (const m of body.matchAll(new RegExp(`(?:^|;)\\s*${property}\\s*:\\s*([^;]+)`, 'g'))) value = m[1].trim();
+      }
+      return value;
+    };
+    for (const panel of ['.asm-output', '.monitor-output', '.disasm-output']) {
+      assert.equal(last(panel, 'background'), 'none', panel);
+      assert.match(last(panel, 'box-shadow'), /^inset 0 0 0 \S+ var\(--output-bg\)$/, panel);
+    }
+    for (const box of ['.asm-rows', '.output-rows']) assert.equal(last(box, 'will-change'), 'transform', box);
   });
 
   test('a copy of a selection whose ends scrolled out of the drawn rows takes the listing lines between them', () => {

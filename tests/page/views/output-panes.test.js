@@ -66,11 +66,11 @@ describe('view tabs and panels', () => {
     const blocks = program();
     setProgram(blocks);
     setOutputMode('disasm');
-    const before = $$('#disasm-output > .output-line');
+    const before = $$('#disasm-output .output-rows > .output-line');
     blocks[3].rawOperand = 'D021';
     renderAsmOutput();
     flushOutputPanes();
-    const after = $$('#disasm-output > .output-line');
+    const after = $$('#disasm-output .output-rows > .output-line');
     assert.equal(after[2].textContent, '$080F  8D 21 D0  STA  $D021');
     assert.deepEqual([0, 1, 3].map((i) => after[i] === before[i]), [true, true, true]);
   });
@@ -79,7 +79,7 @@ describe('view tabs and panels', () => {
     const blocks = program();
     setProgram(blocks);
     setOutputMode('both');
-    const shown = () => $$('#monitor-output > .output-line').map((e) => e.textContent).join('\n');
+    const shown = () => $$('#monitor-output .output-rows > .output-line').map((e) => e.textContent).join('\n');
     const before = shown();
     for (const v of ['D021', 'D022', 'D023']) {
       blocks[3].rawOperand = v;
@@ -110,7 +110,10 @@ describe('view tabs and panels', () => {
     drawTokenLines(panel, lines);
     assert.equal(rows().length, 100);
     assert.deepEqual([rows()[0].textContent, rows().at(-1).textContent], ['row 960', 'row 1059']);
-    const [above, below] = [panel.firstElementChild, panel.lastElementChild];
+    // the rows stand in one box between the two: nothing else in the panel is painted
+    const [above, box, below] = panel.children;
+    assert.equal(panel.children.length, 3);
+    assert.deepEqual([box.className, [...box.children]], ['output-rows', rows()]);
     assert.deepEqual([above.className, above.style.height], ['output-spacer', `${960 * 16}px`]);
     assert.deepEqual([below.className, below.style.height], ['output-spacer', `${(3000 - 1060) * 16}px`]);
     // a changed row and a scroll of ten rows: the other drawn rows stay
