@@ -96,27 +96,38 @@ export function snapshotPayloadSettings() {
   return { ui: uiSettings(), d64: d64Settings() };
 }
 
-/** The program file of the active document. */
-export function getProjectPayload() {
+/**
+ * The active document's program file in parts: what goes before its blocks,
+ * the blocks as the document holds them (still to be read again and stripped
+ * with `programFileBlocks`) and what goes after them.
+ */
+export function projectPayloadParts() {
   const text = textShown();
   if (text) {
     // the document follows the text from here on
     const built = _expertBuildProgram();
     if (Array.isArray(built) && built.length > 0) setProgram(built);
   }
+  const head = { version: 1, app: APP_TAG };
+  if (text) head.expertText = String(call('_expertGetSourceText') ?? '');
+  return { head, blocks: live.program, tail: { ui: uiSettings(), d64: d64Settings() } };
+}
+
+/** Blocks as a program file keeps them: read again (all of them, or those from `from` to `to`), an included file's blocks left out. */
+export function programFileBlocks(blocks, from = 0, to = undefined, holder = null) {
   // an included file's blocks are read again from the file on load
-  const program = normalizeProgramOperands(live.program).map((block) => {
+  return normalizeProgramOperands(blocks, from, to, holder).map((block) => {
     if (!block?.isIncludeMacro) return block;
     const kept = { ...block };
     delete kept.includedBlocks;
     return kept;
   });
-  const payload = { version: 1, app: APP_TAG };
-  if (text) payload.expertText = String(call('_expertGetSourceText') ?? '');
-  payload.program = program;
-  payload.ui = uiSettings();
-  payload.d64 = d64Settings();
-  return payload;
+}
+
+/** The program file of the active document. */
+export function getProjectPayload() {
+  const { head, blocks, tail } = projectPayloadParts();
+  return { ...head, program: programFileBlocks(blocks), ...tail };
 }
 
 // What the save dialog proposes: the tab's name as a program file, in the

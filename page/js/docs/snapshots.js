@@ -8,16 +8,21 @@
 // read as a list is kept under another name before it is replaced, and the
 // lists an older version kept in local storage leave it only once they are
 // written.
+//
+// A list is kept in memory as the texts of its entries, each made once: a
+// new snapshot writes its document a part at a time, in tasks of its own, and
+// the file is those texts joined, an entry's fields on lines of their own and
+// its document on one line.
 
 import { t, getCurrentLanguage } from '../shell/i18n.js';
 import { bridgeMethod, pageSetting, resetsWithPage } from '../shell/page-state.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { newBlockId } from '../model/blocks.js';
-import { normalizeProgramOperands } from '../asm/block-factory.js';
-import { tabsState, _getActiveTab, tabDisplayName, markTabDirty } from './tabs.js';
+import { tabsState, _getActiveTab, tabDisplayName, markTabDirty, tabEditCount } from './tabs.js';
 import { _showConfirm } from './confirm.js';
-import { getProjectPayload, _applyProjectPayload, snapshotPayloadSettings } from './program-file.js';
+import { projectPayloadParts, programFileBlocks, _applyProjectPayload, snapshotPayloadSettings } from './program-file.js';
 import { closeControlMenu } from '../shell/menu.js';
+import { nextTask } from '../shell/tasks.js';
 
 export const _PROJECT_SNAPSHOT_MAX_ENTRIES = 10;
 export const _PROJECT_SNAPSHOT_AUTO_DELAY_MS = 2500;
@@ -26,9 +31,11 @@ export const LEGACY_KEY_PREFIX = 'c64-project-snapshots-v1::';
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
-const copyOf = (list) => JSON.parse(JSON.stringify(list));
 
-/** Snapshot file path -> the list last read or written for it. */
+// a new snapshot's blocks are read and written this many to a task
+const BLOCKS_PER_TASK = 2000;
+
+/** Snapshot file path -> the list last read or written for it (as kept entries, see `keptEntry`). */
 export const _PROJECT_SNAPSHOT_HISTORY_CACHE = new Map();
 /** Tab id -> its pending automatic snapshot. */
 export const _projectSnapshotTimers = new Map();
@@ -94,6 +101,56 @@ export function _normalizeProjectSnapshotEntries(list) {
   return out;
 }
 
+/**
+ * An entry as a list keeps it: `head` its fields but the document, `payload`
+ * the document's text, `text` the entry as the file holds it; none of them is
+ * changed afterwards. Null for an entry the list skips.
+ */
+function keptEntry(entry) {
+  if (!isRecord(entry) || Object.keys(entry).length === 0) return null;
+  const fields = [];
+  for (const [name, value] of Object.entries(entry)) {
+    const text = JSON.stringify(value);
+    if (text !== undefined) fields.push([name, text]);
+  }
+  const payload = fields.find(([name]) => name === 'payload')?.[1];
+  const head = JSON.parse(`{${fields.filter(([name]) => name !== 'payload').map(([name, text]) => `${JSON.stringify(name)}:${text}`).join(',')}}`);
+  return { head, payload, fields, text: entryText(fields) };
+}
+
+// An entry in the file: each field on a line of its own, its value on one line.
+const entryText = (fields) => `  {\n${fields.map(([name, text]) => `    ${JSON.stringify(name)}: ${text}`).join(',\n')}\n  }`;
+
+/** A kept entry as an entry of its own (a copy the caller may change). */
+const entryOf = (kept) => JSON.parse(`{${kept.fields.map(([name, text]) => `${JSON.stringify(name)}:${text}`).join(',')}}`);
+
+// Kept entries of a list read or given, one to a task.
+async function keptEntries(list) {
+  const out = [];
+  for (const entry of Array.isArray(list) ? list : []) {
+    if (out.length) await nextTask();
+    const kept = keptEntry(entry);
+    if (kept) out.push(kept);
+  }
+  return out;
+}
+
+// The list's kept entries, each once and ten at most, as `_normalizeProjectSnapshotEntries` keeps entries.
+function keptOnce(list) {
+  const out = [];
+  const seen = new Set();
+  for (const kept of list) {
+    const signature = kept.head.id ? `id:${kept.head.id}` : `payload:${kept.payload}`;
+    if (seen.has(signature)) continue;
+    seen.add(signature);
+    out.push(kept);
+    if (out.length === _PROJECT_SNAPSHOT_MAX_ENTRIES) break;
+  }
+  return out;
+}
+
+const listText = (list) => (list.length ? `[\n${list.map((kept) => kept.text).join(',\n')}\n]` : '[]');
+
 /** The legacy local-storage key of a tab's list. */
 export function legacyKeyOf(tab) {
   if (tab?.filePath) return `${LEGACY_KEY_PREFIX}file:${str(tab.filePath).replace(/\\/g, '/').toLowerCase()}`;
@@ -123,12 +180,33 @@ async function readFile(path) {
   }
   if (!isRecord(result) || !result.ok || typeof result.content !== 'string' || result.content.trim() === '') return { list: [] };
   try {
-    const parsed = JSON.parse(result.content);
+    const parsed = (await entriesInSteps(result.content)) ?? JSON.parse(result.content);
     if (Array.isArray(parsed)) return { list: parsed };
   } catch {
     // kept aside below
   }
   return { list: [], text: result.content };
+}
+
+// Between two entries of a list as this and earlier versions write it: nothing
+// inside an entry starts a line two spaces in, and no text holds a line break.
+const BETWEEN_ENTRIES = '\n  },\n  {\n';
+
+// The entries of a list written so, read one to a task; null for a text written otherwise or not read so.
+async function entriesInSteps(text) {
+  const body = text.trim();
+  if (!body.startsWith('[\n  {\n') || !body.endsWith('\n  }\n]')) return null;
+  const parts = body.slice(2, -2).split(BETWEEN_ENTRIES);
+  const list = [];
+  for (let i = 0; i < parts.length; i++) {
+    if (i) await nextTask();
+    try {
+      list.push(JSON.parse(`${i ? '{' : ''}${parts[i]}${i < parts.length - 1 ? '}' : ''}`));
+    } catch {
+      return null;
+    }
+  }
+  return list;
 }
 
 async function readList(path) {
@@ -160,47 +238,62 @@ async function moveAside(path) {
   return false;
 }
 
+// Writes a list of kept entries.
 async function writeList(path, list) {
   const save = bridgeMethod('saveTextFile');
   if (!path || !save) return false;
   if (!(await moveAside(path))) return false;
-  const entries = _normalizeProjectSnapshotEntries(list);
+  const kept = keptOnce(list);
   try {
-    const result = await save(path, JSON.stringify(entries, null, 2));
+    const result = await save(path, listText(kept));
     if (!isRecord(result) || !result.ok) return false;
   } catch {
     return false;
   }
-  _PROJECT_SNAPSHOT_HISTORY_CACHE.set(path, copyOf(entries));
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.set(path, kept);
   return true;
 }
 
+// The kept entries of the list at `path` (the caller makes a new list to change it).
 async function entriesAt(path, tab) {
-  if (_PROJECT_SNAPSHOT_HISTORY_CACHE.has(path)) return copyOf(_PROJECT_SNAPSHOT_HISTORY_CACHE.get(path));
+  if (_PROJECT_SNAPSHOT_HISTORY_CACHE.has(path)) return _PROJECT_SNAPSHOT_HISTORY_CACHE.get(path);
   const legacy = legacyEntries(tab);
   if (legacy) {
-    const entries = _normalizeProjectSnapshotEntries(legacy);
+    const kept = keptOnce(await keptEntries(legacy));
     // the old store lets go of its list only once the file holds it
-    if (await writeList(path, entries)) globalThis.localStorage?.removeItem(legacyKeyOf(tab));
-    return copyOf(entries);
+    if (await writeList(path, kept)) globalThis.localStorage?.removeItem(legacyKeyOf(tab));
+    return kept;
   }
-  const list = _normalizeProjectSnapshotEntries(await readList(path));
-  _PROJECT_SNAPSHOT_HISTORY_CACHE.set(path, copyOf(list));
-  return copyOf(list);
+  const kept = keptOnce(await keptEntries(await readList(path)));
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.set(path, kept);
+  return kept;
+}
+
+// The tab's kept entries.
+async function keptAt(tab) {
+  const path = await _getProjectSnapshotStoragePath(tab);
+  if (!path) return [];
+  return serial(path, () => entriesAt(path, tab));
 }
 
 /** The tab's list, newest first (a copy). */
 export async function _readProjectSnapshotEntries(tab = _getActiveTab()) {
-  const path = await _getProjectSnapshotStoragePath(tab);
-  if (!path) return [];
-  return serial(path, () => entriesAt(path, tab));
+  return (await keptAt(tab)).map(entryOf);
 }
 
 /** Writes the tab's list; true when it was written. */
 export async function _writeProjectSnapshotEntries(tab, list) {
   const path = await _getProjectSnapshotStoragePath(tab);
   if (!path) return false;
-  return serial(path, () => writeList(path, list));
+  return serial(path, async () => {
+    let kept;
+    try {
+      kept = await keptEntries(list);
+    } catch {
+      return false;
+    }
+    return writeList(path, kept);
+  });
 }
 
 // Reads the tab's list, lets `change` make the new one (or null for no change) and writes it, all in one turn of its file.
@@ -217,26 +310,49 @@ async function changeList(tab, change) {
 
 // ---------------------------------------------------------------- payloads
 
+// A tab's document in parts (see `projectPayloadParts`), from its record.
+const tabParts = (tab) => ({ head: { version: 1, app: 'c64-quorvel', expertText: str(tab?.expertText) }, blocks: tab?.program, tail: snapshotPayloadSettings() });
+
+// The shown tab's comes from the live state.
+const payloadParts = (tab) => (tab === _getActiveTab() ? projectPayloadParts() : tabParts(tab));
+
 /** A tab's document as a program file, built from its record (the shown tab's comes from the live state). */
 export function _buildSnapshotPayloadFromTab(tab) {
-  const program = normalizeProgramOperands(Array.isArray(tab?.program) ? tab.program : []).map((block) => {
-    if (!block?.isIncludeMacro) return block;
-    const kept = { ...block };
-    delete kept.includedBlocks;
-    return kept;
-  });
-  return { version: 1, app: 'c64-quorvel', expertText: str(tab?.expertText), program, ...snapshotPayloadSettings() };
+  const { head, blocks, tail } = tabParts(tab);
+  return { ...head, program: programFileBlocks(Array.isArray(blocks) ? blocks : []), ...tail };
 }
 
-function payloadOf(tab) {
-  return tab === _getActiveTab() ? getProjectPayload() : _buildSnapshotPayloadFromTab(tab);
+/**
+ * The text of a tab's document as a snapshot holds it (what JSON.stringify
+ * gives for it), its blocks read and written a few thousand at a time; with
+ * `inSteps` each part in a task of its own, and null when the tab is edited
+ * meanwhile (the edit brings a snapshot of its own).
+ */
+async function payloadText(tab, inSteps) {
+  const edits = tabEditCount(tab);
+  const { head, blocks, tail } = payloadParts(tab);
+  // the list as it is now: an edit may replace it meanwhile
+  const list = Array.isArray(blocks) ? blocks.slice() : [];
+  const consts = {};
+  const texts = [];
+  for (let from = 0; from < list.length; from += BLOCKS_PER_TASK) {
+    if (inSteps && from > 0) {
+      await nextTask();
+      if (tabEditCount(tab) !== edits) return null;
+    }
+    for (const block of programFileBlocks(list, from, from + BLOCKS_PER_TASK, consts)) texts.push(JSON.stringify(block) ?? 'null');
+  }
+  return `${JSON.stringify(head).slice(0, -1)},"program":[${texts.join(',')}],${JSON.stringify(tail).slice(1)}`;
 }
 
-const sameAsNewest = (list, payload) => list.length > 0 && JSON.stringify(list[0].payload) === JSON.stringify(payload);
+const sameAsNewest = (list, payload) => list.length > 0 && list[0].payload === payload;
 
-const newEntry = (kind, note, payload) => ({
-  id: globalThis.crypto?.randomUUID?.() ?? newBlockId(), createdAt: new Date().toISOString(), kind, note, payload,
-});
+// A new kept entry holding the document's text `payload`.
+function newEntry(kind, note, payload) {
+  const head = { id: globalThis.crypto?.randomUUID?.() ?? newBlockId(), createdAt: new Date().toISOString(), kind, note };
+  const fields = [...Object.entries(head).map(([name, value]) => [name, JSON.stringify(value)]), ['payload', payload]];
+  return { head, payload, fields, text: entryText(fields) };
+}
 
 // ---------------------------------------------------------------- automatic snapshots
 
@@ -263,7 +379,8 @@ export function _clearProjectSnapshotTimer(tabId) {
 export async function takeAutomaticSnapshot(tabId) {
   const tab = tabsState.tabs.find((x) => x.id === tabId);
   if (!tab || !tab.dirty) return false;
-  const payload = payloadOf(tab);
+  const payload = await payloadText(tab, true);
+  if (payload === null) return false;
   const { written } = await changeList(tab, (list) => (sameAsNewest(list, payload) ? null : [newEntry('auto', '', payload), ...list]));
   if (written && dialogOpen()) await _renderProjectSnapshotHistory();
   return written;
@@ -277,7 +394,8 @@ export async function _saveManualProjectSnapshot() {
   const note = str(field?.value).trim();
   const tab = _getActiveTab();
   if (!tab) return false;
-  const payload = payloadOf(tab);
+  // the document as it is at the click
+  const payload = await payloadText(tab, false);
   let duplicate = false;
   const { written } = await changeList(tab, (list) => {
     duplicate = sameAsNewest(list, payload);
@@ -298,8 +416,8 @@ export async function _saveManualProjectSnapshot() {
 export async function _restoreProjectSnapshotByIndex(index) {
   const tab = _getActiveTab();
   if (!tab) return false;
-  const list = await _readProjectSnapshotEntries(tab);
-  const entry = list[index];
+  const kept = (await keptAt(tab))[index];
+  const entry = kept && entryOf(kept);
   if (!isRecord(entry) || !isRecord(entry.payload)) return false;
   if (!(await _showConfirm(t('snapshotConfirmRestore')))) return false;
   if (_getActiveTab() !== tab) return false;
@@ -324,7 +442,7 @@ export async function _restoreLatestProjectSnapshot() {
   const tab = _getActiveTab();
   if (!tab) return false;
   const list = await _readProjectSnapshotEntries(tab);
-  const now = payloadOf(tab);
+  const now = JSON.parse(await payloadText(tab, false));
   // a document shown as blocks has no text of its own to compare
   const current = (payload) => documentOf(now.expertText === undefined ? { ...payload, expertText: '' } : payload);
   const index = list.findIndex((entry) => isRecord(entry?.payload) && current(entry.payload) !== current(now));
@@ -339,13 +457,12 @@ export async function _restoreLatestProjectSnapshot() {
 export async function _deleteProjectSnapshotByIndex(index) {
   const tab = _getActiveTab();
   if (!tab) return false;
-  const list = await _readProjectSnapshotEntries(tab);
-  const entry = list[index];
-  if (!isRecord(entry)) return false;
+  const entry = (await keptAt(tab))[index];
+  if (!entry) return false;
   if (!(await _showConfirm(t('snapshotConfirmDelete')))) return false;
   // the entry is found again by its identity: the list may have changed while the question was open
   const { written } = await changeList(tab, (now) => {
-    const at = now.findIndex((x) => (entry.id ? x?.id === entry.id : JSON.stringify(x) === JSON.stringify(entry)));
+    const at = now.findIndex((x) => (entry.head.id ? x.head.id === entry.head.id : x.text === entry.text));
     return at === -1 ? null : now.filter((_, i) => i !== at);
   });
   if (!written) return false;
@@ -360,7 +477,7 @@ export async function _migrateProjectSnapshotHistory(oldPath, newPath) {
   const old = await serial(oldPath, async () => (await readFile(oldPath)).list);
   const written = await serial(newPath, async () => {
     const there = await readList(newPath);
-    return writeList(newPath, [...old, ...there]);
+    return writeList(newPath, await keptEntries([...old, ...there]));
   });
   _PROJECT_SNAPSHOT_HISTORY_CACHE.delete(oldPath);
   return written;
@@ -415,7 +532,7 @@ function entryRow(d, entry, index) {
 export async function _renderProjectSnapshotHistory() {
   const box = byId('project-snapshot-list');
   if (!box) return;
-  const list = await _readProjectSnapshotEntries(_getActiveTab());
+  const list = (await keptAt(_getActiveTab())).map((kept) => kept.head);
   const d = box.ownerDocument;
   const subtitle = byId('project-snapshot-tab-name');
   if (subtitle) subtitle.textContent = (_getActiveTab() && tabDisplayName(_getActiveTab())) || t('snapshotCurrentProgram');

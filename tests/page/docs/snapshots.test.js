@@ -14,6 +14,7 @@ import {
   _PROJECT_SNAPSHOT_HISTORY_CACHE,
 } from '../../../page/js/docs/snapshots.js';
 import { freshAreas } from '../support/fresh-areas.js';
+import { getProjectPayload } from '../../../page/js/docs/program-file.js';
 
 const CONFIG = '/home/u/.config/app.kelvora.quorvel';
 let page;
@@ -260,4 +261,75 @@ test('the dialog lists entries as text, newest first, and says when there are no
   assert.equal(snapshotTimeText('not a time'), 'not a time');
   assert.equal(snapshotTimeText('2025-03-01T14:05:09.123Z', 'en'), new Intl.DateTimeFormat('en-US', { dateStyle: 'medium', timeStyle: 'short' })
     .format(new Date('2025-03-01T14:05:09.123Z')));
+});
+
+// The turns other tasks get while `running` settles: a task queued anew after each of its own.
+async function turnsWhile(running) {
+  let turns = 0;
+  let stop = false;
+  const tick = () => {
+    if (stop) return;
+    turns++;
+    setTimeout(tick, 0);
+  };
+  setTimeout(tick, 0);
+  const result = await running;
+  stop = true;
+  return { turns, result };
+}
+
+test('a long document is kept a part at a time, the page answering between; an edit meanwhile leaves it to the next snapshot', async () => {
+  const long = (n) => Array.from({ length: 12000 }, (_, i) => lda(i === 6000 ? n : i % 256));
+  live.program = long(1);
+  _getActiveTab().dirty = true;
+  const { turns, result } = await turnsWhile(takeAutomaticSnapshot(_getActiveTab().id));
+  assert.equal(result, true);
+  // 12,000 blocks are read and written a few thousand at a time, the page getting turns between
+  assert.ok(turns >= 4, `${turns} turns`);
+  // the document a save writes
+  assert.deepEqual(stored()[0].payload, JSON.parse(JSON.stringify(getProjectPayload())));
+  assert.equal(stored()[0].payload.program[6000].rawOperand, '1');
+  // an edit while the snapshot is made: no mix of the two versions, the edit's own snapshot holds it
+  live.program = long(2);
+  const during = takeAutomaticSnapshot(_getActiveTab().id);
+  await tick();
+  live.program = long(3);
+  markTabDirty();
+  _clearProjectSnapshotTimer(_getActiveTab().id);
+  assert.equal(await during, false);
+  assert.equal(stored().length, 1);
+  assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
+  assert.deepEqual(stored().map((e) => e.payload.program[6000].rawOperand), ['3', '1']);
+});
+
+test('a list an earlier version wrote indented reads as it was, and keeps its entries as they were under a new one', async () => {
+  const older = [
+    { id: 'a', createdAt: '2025-01-02T03:04:05.000Z', kind: 'manual', note: 'first',
+      payload: { version: 1, app: 'c64-quorvel', program: [lda(7)], ui: { zoom: 1.5 }, d64: { diskName: 'DISK' } } },
+    // fields and values this version does not write stay as they were
+    { id: 'b', createdAt: 'not a time', kind: 'auto', note: '', extra: { list: [1, 'two', null] }, payload: { program: [] } },
+    // a note that looks like the break between two entries of the file
+    { id: 'c', kind: 'manual', note: '\n  },\n  {\n', payload: { program: [lda(8)] } },
+  ];
+  files.set(untitledFile(), JSON.stringify(older, null, 2));
+  assert.deepEqual(await _readProjectSnapshotEntries(), older);
+  edit(1);
+  assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
+  assert.deepEqual(stored().slice(1), older);
+  // the file written now reads the same after a restart
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
+  assert.deepEqual((await _readProjectSnapshotEntries()).slice(1), older);
+  assert.deepEqual(await _readProjectSnapshotEntries(), stored());
+  const restored = _restoreProjectSnapshotByIndex(1);
+  await answer(true);
+  assert.equal(await restored, true);
+  assert.equal(live.program.at(-1).rawOperand, '7');
+  // laid out as the list is written but broken inside an entry: kept aside, not read in part
+  const broken = '[\n  {\n    "id": "x"\n  },\n  {\n    "id": \n  }\n]';
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
+  files.set(untitledFile(), broken);
+  assert.deepEqual(await _readProjectSnapshotEntries(), []);
+  edit(2);
+  assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
+  assert.equal(files.get(`${untitledFile()}.bad`), broken);
 });
