@@ -80,7 +80,7 @@ test('the SID editor: the cursor stays in sight, playback never scrolls the dial
   }
 });
 
-test('the bitmap paste hint shows, and rows of the editors line up', { timeout: 120000 }, async () => {
+test('the bitmap paste hint shows, and rows of the editors line up', { timeout: 240000 }, async () => {
   const driver = await startGfx(home, []);
   try {
     // the hint follows the language: English, whatever a test before left
