@@ -2,10 +2,14 @@
 // run in the page, lists every place where a control lies outside the window or
 // its dialog, where the dialog or its body scrolls sideways, where the title bar is
 // out of sight, where a control's tooltip would run past the dialog's side, and
-// where an entry of the dialog's open "Files" menu is clipped.
+// where an entry of the dialog's open "Files" menu is clipped. Below it, the
+// steps the layout tests take: a window size, a language, a dialog opened and
+// closed.
 // An element inside one of the dialog's own scroll areas (a canvas or a song grid
 // that is meant to scroll) is held to that area instead, and needs only to be
 // reachable by scrolling it.
+
+import { keys, ESCAPE } from './gfx-session.js';
 
 /** Runs with [dialog id, CSS of the dialog's own scroll areas]; returns a list of fault texts. */
 export const DIALOG_FIT_FAULTS = `const [id, scrollAreas] = arguments;
@@ -72,3 +76,41 @@ export const DIALOG_FIT_FAULTS = `const [id, scrollAreas] = arguments;
     if (menu.scrollWidth > menu.clientWidth + 1) faults.push('the Files menu scrolls sideways');
   }
   return faults;`;
+
+// The window sizes the layout tests use: the usual one and the least the window takes.
+export const SIZES = [[1600, 980], [1200, 760]];
+
+/** Sets the window's inner size. */
+export async function setSize(driver, [width, height]) {
+  await driver.request('POST', driver.sessionPath('/window/rect'), { width, height });
+  await driver.waitFor(`return innerWidth === ${width} && innerHeight === ${height}`, 5000);
+}
+
+/** Switches the page's language as its select does. */
+export async function setLanguage(driver, lang) {
+  await driver.exec(`const s = document.getElementById('language-select'); s.value = '${lang}';
+    s.dispatchEvent(new Event('change', { bubbles: true })); return true;`);
+  await driver.nextFrames();
+}
+
+/** Opens a dialog by its button and waits until it stands placed. */
+export async function openDialog(driver, opener, id) {
+  await driver.click(`#${opener}`);
+  await driver.waitFor(`const d = document.getElementById('${id}');
+    return d.open && (!d.hasAttribute('data-drag-bound') || d.hasAttribute('data-placed'));`);
+  await driver.nextFrames();
+}
+
+/** Closes a dialog by Escape, or by its close button when Escape left it open. */
+export async function closeDialog(driver, id) {
+  await driver.exec(`document.querySelectorAll('#${id} .ed-file-menu').forEach((m) => { m.hidden = true; }); return true;`);
+  await keys(driver, [ESCAPE]);
+  if (await driver.exec(`return document.getElementById('${id}').open`)) {
+    await driver.click(`#${id} > .tool-hdr .dialog-close`);
+  }
+  await driver.waitFor(`return !document.getElementById('${id}').open`);
+}
+
+/** The box of the element `css` finds. */
+export const rectOf = (driver, css) => driver.exec(`const r = document.querySelector(${JSON.stringify(css)}).getBoundingClientRect();
+  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };`);

@@ -1,90 +1,15 @@
-// The asset editors' dialogs in the real window at the smallest and the usual
-// window size, in English and German, as a new user meets them: every control
-// and every entry of the open "Files" menu lies inside the window and its dialog,
-// no tooltip runs past the dialog's side, the title bar stays in sight, and each
-// dialog is kept as a screenshot. Then the SID editor's tracker follows its
-// cursor and never scrolls the dialog, its envelope shows after a reopening, the
-// bitmap editor's paste hint shows, and the rows of the curve editor, the bitmap
-// editor's zoom and the map editor's mode hint line up.
+// The asset editors' layout in the real window at the smallest and the usual
+// window size (every dialog fitting the window is in gfx-dialog-fit.test.js):
+// the SID editor's tracker follows its cursor and never scrolls the dialog, its
+// envelope shows after a reopening, the bitmap editor's paste hint shows, and
+// the rows of the curve editor, the bitmap editor's zoom and the map editor's
+// mode hint line up.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { gfxHome, startGfx, shot, drag, keys, readPng, CTRL, ESCAPE } from './gfx-session.js';
-import { DIALOG_FIT_FAULTS } from './dialog-fit.js';
+import { DIALOG_FIT_FAULTS, SIZES, setSize, setLanguage, openDialog, closeDialog, rectOf } from './dialog-fit.js';
 
 const home = gfxHome();
-
-// [opener, dialog, the dialog's own scroll areas]
-const DIALOGS = [
-  ['c64-chrrom-btn', 'c64-chrrom-dialog', ''],
-  ['char-editor-btn', 'char-editor-dialog', ''],
-  ['charset-canvas-btn', 'charset-canvas-dialog', ''],
-  ['map-editor-btn', 'map-editor-dialog', '.me-canvas-wrap'],
-  ['hires-editor-btn', 'hires-editor-dialog', '.hg-canvas-wrap'],
-  ['sprite-editor-btn', 'sprite-editor-dialog', ''],
-  ['sid-editor-btn', 'sid-editor-dialog', '.sid-tracker-wrap'],
-  ['curve-gen-btn', 'curve-gen-dialog', '.cg-output'],
-];
-const SIZES = [[1600, 980], [1200, 760]];
-
-async function setSize(driver, [width, height]) {
-  await driver.request('POST', driver.sessionPath('/window/rect'), { width, height });
-  await driver.waitFor(`return innerWidth === ${width} && innerHeight === ${height}`, 5000);
-}
-
-async function setLanguage(driver, lang) {
-  await driver.exec(`const s = document.getElementById('language-select'); s.value = '${lang}';
-    s.dispatchEvent(new Event('change', { bubbles: true })); return true;`);
-  await driver.nextFrames();
-}
-
-async function openDialog(driver, opener, id) {
-  await driver.click(`#${opener}`);
-  await driver.waitFor(`const d = document.getElementById('${id}');
-    return d.open && (!d.hasAttribute('data-drag-bound') || d.hasAttribute('data-placed'));`);
-  await driver.nextFrames();
-}
-
-async function closeDialog(driver, id) {
-  await driver.exec(`document.querySelectorAll('#${id} .ed-file-menu').forEach((m) => { m.hidden = true; }); return true;`);
-  await keys(driver, [ESCAPE]);
-  if (await driver.exec(`return document.getElementById('${id}').open`)) {
-    await driver.click(`#${id} > .tool-hdr .dialog-close`);
-  }
-  await driver.waitFor(`return !document.getElementById('${id}').open`);
-}
-
-const rectOf = (driver, css) => driver.exec(`const r = document.querySelector(${JSON.stringify(css)}).getBoundingClientRect();
-  return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };`);
-
-test('every editor dialog fits the window with its menu, in English and German, at both sizes', { timeout: 300000 }, async () => {
-  const driver = await startGfx(home, []);
-  const found = {};
-  try {
-    for (const lang of ['en', 'de']) {
-      await setLanguage(driver, lang);
-      for (const size of SIZES) {
-        await setSize(driver, size);
-        for (const [opener, id, areas] of DIALOGS) {
-          const where = `${id} ${size.join('x')} ${lang}`;
-          await openDialog(driver, opener, id);
-          const faults = await driver.exec(DIALOG_FIT_FAULTS, [id, areas]);
-          const fileBtn = await driver.exec(`return !!document.querySelector('#${id} .ed-file-btn')`);
-          if (fileBtn) {
-            await driver.pointerClick(`#${id} .ed-file-btn`);
-            faults.push(...(await driver.exec(DIALOG_FIT_FAULTS, [id, areas])).filter((f) => !faults.includes(f)));
-          }
-          await shot(driver, `layout-${id}-${size.join('x')}-${lang}.png`);
-          if (faults.length) found[where] = faults;
-          await closeDialog(driver, id);
-        }
-      }
-    }
-    assert.deepEqual(found, {});
-    assert.deepEqual(driver.consoleErrors(), []);
-  } finally {
-    await driver.stop();
-  }
-});
 
 test('the SID editor: the cursor stays in sight, playback never scrolls the dialog, the envelope shows after reopening', { timeout: 120000 }, async () => {
   const driver = await startGfx(home, []);
@@ -155,10 +80,10 @@ test('the SID editor: the cursor stays in sight, playback never scrolls the dial
   }
 });
 
-test('the bitmap paste hint shows, and rows of the editors line up', { timeout: 120000 }, async () => {
+test('the bitmap paste hint shows, and rows of the editors line up', { timeout: 240000 }, async () => {
   const driver = await startGfx(home, []);
   try {
-    // the test before leaves the app in German, and the hint follows the language
+    // the hint follows the language: English, whatever a test before left
     await setLanguage(driver, 'en');
     for (const size of SIZES) {
       await setSize(driver, size);

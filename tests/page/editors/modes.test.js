@@ -1,11 +1,10 @@
-// The editor modes on the started page: block → text → block keeps the
-// program, the caret's line selects its block, breakpoints travel both ways,
-// the Orvane mode takes the text's edits along, the indicator and the
-// working-folder hint follow the mode; the text toolbar's toggles, the pane
-// limits, and the menu entries and the Run button by mode.
+// The editor modes on the started page (the round trip of programs is in
+// mode-round-trip.test.js): the caret's line selects its block, breakpoints
+// travel both ways, the Orvane mode takes the text's edits along, the
+// indicator and the working-folder hint follow the mode; the text toolbar's
+// toggles, the pane limits, and the menu entries and the Run button by mode.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fc from 'fast-check';
 import { startedPage } from './started-page.js';
 import { until } from '../support/until.js';
 import { pageState, editorSettings } from '../../../page/js/shell/page-state.js';
@@ -15,7 +14,6 @@ import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { _getActiveTab, _tabActivate, _tabNew, tabsState } from '../../../page/js/docs/tabs.js';
 import { _nqCreateFileTab, _nqNew } from '../../../page/js/orvane/files.js';
 import { _nqGetBreakpointLines, _nqGetFilePath } from '../../../page/js/orvane/editor-view.js';
-import { _expertProgramText } from '../../../page/js/text/writer.js';
 import {
   _expertGetSourceText, _expertGotoSourceLine, _expertGetBreakpointLines, _setBreakpointLine, _expertInsertLine,
 } from '../../../page/js/text/editor-view.js';
@@ -30,8 +28,6 @@ import {
 import { runButtonClicked } from '../../../page/js/run/emulator-run.js';
 import { openControlMenu } from '../../../page/js/shell/menu.js';
 import { setRunMode } from '../../../page/js/run/run-mode.js';
-import { assembleBlocks } from '../text/support/assemble.js';
-import { programArb } from '../text/support/programs.js';
 import * as B from '../support/blocks.js';
 
 const held = startedPage({
@@ -44,8 +40,6 @@ const held = startedPage({
 const $ = (id) => held.page.document.getElementById(id);
 const frame = () => new Promise((resolve) => setTimeout(resolve, 40));
 const record = () => JSON.parse(held.page.window.localStorage.getItem(UI_SETTINGS_KEY) ?? '{}');
-const write = (blocks) => _expertProgramText(blocks);
-const prgOf = (blocks) => assembleBlocks(blocks).bytes;
 
 function load(blocks) {
   if (pageState.orvaneMode) setOrvaneMode(false);
@@ -60,51 +54,6 @@ function typeInto(id, text) {
   field.value = text;
   field.dispatchEvent(new held.page.window.Event('input', { bubbles: true }));
 }
-
-// the blocks without what every read gives anew: ids, the labels named after them, the source line
-const FLOW_LABEL = /^(_(?:if_else|if_end|while_start|while_end|repeat_start)_)[0-9a-f]{8}$/;
-const shape = (blocks) => blocks.map(({ id, _srcLine, _regionFoldSig, ...rest }) => Object.fromEntries(Object.entries(rest)
-  .map(([key, value]) => [key, typeof value === 'string' ? value.replace(FLOW_LABEL, '$1') : value])));
-
-test('block → text → block without edits keeps the blocks, their folds and the PRG bytes', () => {
-  fc.assert(fc.property(programArb, (blocks) => {
-    load(blocks);
-    const folds = getProgram().map((b) => Boolean(b.isRegionMacro ? b.regionCollapsed : b.collapsed));
-    const text = write(getProgram());
-    const bytes = prgOf(getProgram());
-    setExpertMode(true);
-    assert.equal(_expertGetSourceText(), text);
-    setExpertMode(false);
-    const once = getProgram();
-    // a BYTE block of many values comes back as several blocks: compare where the count stands
-    if (once.length === folds.length) assert.deepEqual(once.map((b) => Boolean(b.isRegionMacro ? b.regionCollapsed : b.collapsed)), folds, 'every card keeps its fold');
-    assert.equal(write(once), text);
-    assert.deepEqual(prgOf(once), bytes);
-    setExpertMode(true);
-    setExpertMode(false);
-    assert.deepEqual(shape(getProgram()), shape(once), 'a second round trip changes no block');
-  }), { seed: 20261213, numRuns: 60 });
-});
-
-test('loaded INCBIN and SID data, included blocks, folds and tags survive the round trip', () => {
-  const region = { ...B.ins('REGION'), isRegionMacro: true, regionName: 'Main', rawOperand: 'Main', regionCollapsed: true, collapsed: true };
-  const sid = { ...B.ins('SID'), isSidMacro: true, sidFileName: 'm.sid', sidFile: '/p/m.sid', sidBytes: [0xA9, 0, 0x60], sidLoadAddress: 0x1000,
-    sidInitAddress: 0x1000, sidPlayAddress: 0x1003, sidCustomAddress: '', sidTitle: 'T', sidAuthor: 'A' };
-  const tagged = { ...B.ins('LDA', 'immediate', '01'), _cgSource: 'curve-editor' };
-  const blocks = [B.org('C000'), region, tagged, { ...B.ins('ENDREGION'), isEndRegionMacro: true }, B.incbin([1, 2, 3, 4], '3000'), sid,
-    B.include([B.ins('INY')]), B.ins('RTS')];
-  load(blocks);
-  const bytes = prgOf(getProgram());
-  setExpertMode(true);
-  setExpertMode(false);
-  const after = getProgram();
-  assert.deepEqual(prgOf(after), bytes);
-  assert.deepEqual(after.find((b) => b.isIncBinMacro).incBinBytes, [1, 2, 3, 4]);
-  assert.deepEqual(after.find((b) => b.isSidMacro).sidBytes, [0xA9, 0, 0x60]);
-  assert.equal(after.find((b) => b.isIncludeMacro).includedBlocks[0].mnemonic, 'INY');
-  assert.equal(after.find((b) => b.isRegionMacro).regionCollapsed, true);
-  assert.equal(after.find((b) => b.mnemonic === 'LDA')._cgSource, 'curve-editor');
-});
 
 test('the block of a source line: its own, else the nearest above, else the first', () => {
   const blocks = [{ id: 'a', _srcLine: 0 }, { id: 'b', _srcLine: 2 }, { id: 'c', _srcLine: 2 }, { id: 'd', _srcLine: 6 }];
