@@ -240,6 +240,9 @@ function bareDigits(el, base) {
   return /^\d+$/.test(el);
 }
 
+// a number written out in one of the list's forms
+const numberLiteral = (el, base) => /^%[01]+$/.test(el) || /^\$[0-9a-fA-F]+$/.test(el) || /^0[xX][0-9a-fA-F]+$/.test(el) || bareDigits(el, base);
+
 export function validateByteMacro(raw, base = 'dec') {
   const items = splitList(raw);
   if (blank(raw) || items.length === 0) return t('byteMacroNeedsAtLeastOneByte');
@@ -248,7 +251,7 @@ export function validateByteMacro(raw, base = 'dec') {
   for (const el of items) {
     if (BYTE_REF_RE.test(el)) continue;
     let v = null;
-    if (/^%[01]+$/.test(el) || /^\$[0-9a-fA-F]+$/.test(el) || /^0[xX][0-9a-fA-F]+$/.test(el) || bareDigits(el, base)) {
+    if (numberLiteral(el, base)) {
       v = parseNumberByBase(el, base);
     } else if (isIdentifier(el)) {
       v = resolveProgramConstValue(el);
@@ -262,20 +265,19 @@ export function validateByteMacro(raw, base = 'dec') {
 /**
  * The message for a value of a byte list (BYTE, DATA, RAWBYTES) that is a
  * number or a CONST and does not fit a byte, "" when every such value fits:
- * a build writes no value cut to its low byte. A label's low byte and an
- * expression are the list's own to take.
+ * a build writes no value cut to its low byte. A bare label keeps its low
+ * byte; an expression is checked once labels have values
+ * (`byteListValueError`).
  */
 export function byteListRangeError(raw, base = 'dec') {
   for (const el of splitList(raw)) {
     let v = null;
-    if (/^%[01]+$/.test(el) || /^\$[0-9a-fA-F]+$/.test(el) || /^0[xX][0-9a-fA-F]+$/.test(el) || bareDigits(el, base)) v = parseNumberByBase(el, base);
+    if (numberLiteral(el, base)) v = parseNumberByBase(el, base);
     else if (isIdentifier(el)) v = resolveProgramConstValue(el);
     if (v !== null && !inRange(v, 0, 255)) return t('everyByteMacroElementMustBeAByteBetween0');
   }
   return '';
 }
-
-const numberLiteral = (el, base) => /^%[01]+$/.test(el) || /^\$[0-9a-fA-F]+$/.test(el) || /^0[xX][0-9a-fA-F]+$/.test(el) || bareDigits(el, base);
 
 /**
  * The message for the first expression of a byte list whose value, with the
