@@ -75,6 +75,8 @@ test('Import ASM: a label given twice is marked and refused by Save PRG; the cor
     const items = await errorDialog(driver, 'import-errors-save-prg.png');
     assert.equal(items.length, 1, items.join('\n'));
     assert.match(items[0], /Label "wait" is defined twice/);
+    // the build names the line of the file, where the user looks for it, not a block's place
+    assert.match(items[0], /^\[line \d+\] /);
     assert.notEqual(await driver.exec(status), 'PRG saved: fixed.prg');
 
     await importFile(driver, 'fixed.a');
