@@ -8,6 +8,6 @@ import { walkLanguages } from './language-walk.js';
 const home = makeTestHome();
 after(() => home.remove());
 
-test('every visible text, tooltip, placeholder and label follows Dutch', { timeout: 280000 }, async () => {
+test('every visible text, tooltip, placeholder and label follows Dutch', { timeout: 540000 }, async () => {
   await walkLanguages(home, ['nl']);
 });

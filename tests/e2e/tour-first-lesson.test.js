@@ -7,7 +7,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { Driver, makeTestHome } from './webdriver.js';
 import { hasSim, runSim, MISSING_SIM } from '../page/support/c64sim.js';
-import { ELEMENT, sleep, shot, STATE, progress, atStep, openLesson, litFrame } from './tour-session.js';
+import { sleep, typeIntoSelect, shot, STATE, progress, atStep, openLesson, litFrame } from './tour-session.js';
 
 const home = makeTestHome();
 after(() => home.remove());
@@ -34,11 +34,7 @@ test('the first lesson builds a program that runs: black screen, two texts where
     await atStep(driver, 1);
 
     // the select takes the focus and the user types the mnemonic: the list jumps to it as the keys come
-    const choose = async (mnemonic) => {
-      const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: '#mnemonic-select' });
-      await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/value`), { text: mnemonic });
-      await driver.nextFrames();
-    };
+    const choose = (mnemonic) => typeIntoSelect(driver, '#mnemonic-select', mnemonic);
     const typeOperand = (text) => driver.type('#operand-input', text);
     const add = () => driver.pointerClick('#add-selected');
     const ask = [
@@ -127,9 +123,7 @@ test('blocks not saved stay in the user\'s tab, with their history; the first le
   try {
     await driver.openReady();
     for (const [mnemonic, operand] of [['LDA', '07'], ['LDA', '08']]) {
-      const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: '#mnemonic-select' });
-      await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/value`), { text: mnemonic });
-      await driver.nextFrames();
+      await typeIntoSelect(driver, '#mnemonic-select', mnemonic);
       if (operand) await driver.type('#operand-input', operand);
       await driver.pointerClick('#add-selected');
     }

@@ -21,6 +21,21 @@ export const state = (driver) => driver.execAsync(`const done = arguments[argume
   import('./js/tutorial/tour.js').then(({ _tourState }) => done(_tourState()));`);
 export const progress = (driver) => driver.exec(`try { return JSON.parse(localStorage.getItem('c64-tutorial-progress')) ?? {}; }
   catch { return {}; }`);
+// The user types a mnemonic into the focused select, as the list's type-ahead
+// takes it. Keys that arrive further apart than the type-ahead keeps them (a
+// loaded machine) land on another mnemonic: like a user, type it again after
+// the type-ahead has let go of the first keys.
+export async function typeIntoSelect(driver, selector, text) {
+  for (let attempt = 0; attempt < 4; attempt += 1) {
+    if (attempt) await sleep(1500);
+    const el = await driver.request('POST', driver.sessionPath('/element'), { using: 'css selector', value: selector });
+    await driver.request('POST', driver.sessionPath(`/element/${el[ELEMENT]}/value`), { text });
+    await driver.nextFrames();
+    if ((await driver.exec(`return document.querySelector(${JSON.stringify(selector)}).value`)) === text) return;
+  }
+  throw new Error(`${selector} did not take "${text}" from the keyboard`);
+}
+
 export const atStep = (driver, index) => driver.waitFor(`${STATE}.then((s) => s.active && s.step === ${index})`);
 
 /** Clicks at a point of the window with the pointer, as a hand would. */
