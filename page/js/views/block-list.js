@@ -32,6 +32,10 @@ import { renderMemoryMap } from './memory-view.js';
 import { afterNextFrame, nextTask } from '../shell/tasks.js';
 import { _blockScheduleMinimapRedraw } from './minimap-panes.js';
 import { isRegionOpen, isRegionClose, regionTools, unfoldRegion, copyRegion, pasteRegion, selectRegionInListing } from './block-regions.js';
+import {
+  RUNS_FROM, RUN_LENGTH, LAZY_FROM, MERGE_FROM, forgetRuns, cardSizes, shownCount, runPlacer, splitMerged, lazyRunOf, waitsInRun,
+  isMergedBox, noteLazyRuns, drawLazyRun, buildCards, cardsInSteps, placeCards,
+} from './card-runs.js';
 
 // ---------------------------------------------------------------- tones
 
@@ -90,12 +94,6 @@ const view = {
   unfilled: [],
   /** whether runs far from view hold no cards (see LAZY_FROM) */
   lazyList: false,
-  /** @type {Map<HTMLElement, object[]>} the blocks of each run whose cards are not made yet */
-  lazy: new Map(),
-  /** @type {Map<string, HTMLElement>} the run of each block id whose card is not made yet */
-  lazyOf: new Map(),
-  /** @type {Map<HTMLElement, Array<[object[], number]>>} the runs (blocks, height) each box of far runs stands for */
-  merged: new Map(),
   /** counts the cards made after a render (a run drawn when it came near) */
   drawnCount: 0,
   /** @type {Set<number>|null} while a render makes its cards over tasks: the program indexes edited meanwhile */
@@ -125,8 +123,8 @@ function watcherOf(list) {
       const top = near ? list.getBoundingClientRect().top : 0;
       for (const e of entries) {
         // a box of far runs gives way to its runs, which the watcher reports on in turn
-        if (e.isIntersecting && view.merged.has(e.target)) splitMerged(e.target);
-        else if (e.isIntersecting && view.lazy.has(e.target) && drawLazyRun(e.target)) drawn.push(e.target);
+        if (e.isIntersecting && isMergedBox(e.target)) splitMerged(e.target, listWatcher());
+        else if (e.isIntersecting && drawRun(e.target)) drawn.push(e.target);
         // a long list is watched by its runs of cards, a short one card by card
         const inRun = e.target.classList.contains('card-run');
         // a run near the view and starting above it is laid out here, where holdView makes up for
@@ -155,6 +153,9 @@ function watcherOf(list) {
   }
   return view.watcher.io;
 }
+
+/** The watcher of the list the last render drew into, or null. */
+const listWatcher = () => (view.watcher?.list === view.list ? view.watcher.io : null);
 
 /**
  * Notes what stands at the middle of the visible part of `list` (a card, else
@@ -432,7 +433,7 @@ export function renderBlockPreview(index) {
   const made = view.cardByIndex.get(index);
   const card = made?.isConnected && made.dataset.blockId === String(block.id) ? made : null;
   // a block of a far run has no card yet: it is checked all the same, and drawn so later
-  if (!card && !view.lazyOf.has(String(block.id)) && !view.edited) return;
+  if (!card && !waitsInRun(String(block.id)) && !view.edited) return;
   // the cards are being made: the card is written once they are shown
   view.edited?.add(index);
   if (isInstruction(block)) {
@@ -535,8 +536,8 @@ export function selectBlockInAsm(blockId, event, preserveSelection = false) {
 export function cardOfBlock(id) {
   const card = view.cardById.get(id);
   if (card) return card;
-  const run = lazyRunOf(id);
-  if (!run || !drawLazyRun(run)) return null;
+  const run = lazyRunOf(id, listWatcher());
+  if (!run || !drawRun(run)) return null;
   // laid out at once, even far from view: the card is asked for to be scrolled to or focused,
   // and the browser gives no place to the new cards of a run it skips
   run.style.setProperty('content-visibility', 'visible');
@@ -626,229 +627,6 @@ function fillPendingCard(card) {
   }
 }
 
-// A long list holds its cards in runs (`card-run`) of consecutive cards of one
-// container: the browser neither styles nor lays out a run out of view (see the
-// style sheet), so a render's layout grows with the cards near the view, not
-// with the program. A short list keeps its cards as direct children.
-const RUNS_FROM = 120;
-const RUN_LENGTH = 12;
-// A list longer still leaves the runs far from view empty (`data-lazy`): such
-// a run holds its blocks only, as tall as their cards would stand, and gets
-// the cards when it comes near or one of them is asked for (cardOfBlock). A
-// render then makes elements for the cards near the view and one per run.
-const LAZY_FROM = 400;
-// a run's height until it has been shown: that of its bare cards (their own
-// size when skipped, see the style sheet) and the gaps between them
-const RUN_CARD_PX = 78;
-const RUN_FOLDED_CARD_PX = 70;
-const RUN_GAP_PX = 7;
-// A list of thousands of cards stands neighbouring far runs in one empty box
-// (`data-runs`), up to MERGED_RUNS of them: a render makes and watches a few
-// dozen boxes instead of a run for every twelve blocks. A box comes apart into
-// its runs when it comes near or a card of it is asked for.
-const MERGE_FROM = 1000;
-const MERGED_RUNS = 16;
-
-/** How many cards a list of `program` shows, counted up to `limit`. */
-function shownCount(program, hidden, limit) {
-  let shown = 0;
-  for (let i = 0; i < program.length && shown < limit; i++) if (program[i] && !hidden[i] && !program[i].isBlankLine) shown += 1;
-  return shown;
-}
-
-/**
- * Places cards and region wrappers into their containers, in runs when `runs`
- * is true. With `shellOf` (a list of lazy runs), `place.lazy` stands a block
- * in a run without its card: a run left with no card is a lazy one
- * (`place.lazyRuns`, [run, blocks]); the others get an empty card
- * (`shellOf(block, index)`) for each such block, added to `built`.
- */
-function runPlacer(d, runs, shellOf = null, built = null, merge = false) {
-  const plain = (container, el) => container.append(el);
-  plain.finish = () => {};
-  plain.runs = null;
-  plain.lazy = null;
-  plain.lazyRuns = [];
-  if (!runs) return plain;
-  /** @type {Map<Node, {el: HTMLElement, n: number, px: number, later: Array}>} the open run of each container */
-  const open = new Map();
-  const all = [];
-  const runIn = (container) => {
-    let run = open.get(container);
-    if (!run || run.n >= RUN_LENGTH) {
-      run = { el: d.createElement('div'), n: 0, px: 0, later: [] };
-      run.el.className = 'card-run';
-      container.append(run.el);
-      open.set(container, run);
-      all.push(run);
-    }
-    return run;
-  };
-  const grow = (run, folded) => {
-    run.px += (run.n ? RUN_GAP_PX : 0) + (folded ? RUN_FOLDED_CARD_PX : RUN_CARD_PX);
-    run.n += 1;
-  };
-  const place = (container, el) => {
-    if (!el.classList.contains('asm-block')) {
-      // a region wrapper stands between runs
-      open.delete(container);
-      container.append(el);
-      return;
-    }
-    const run = runIn(container);
-    run.el.append(el);
-    grow(run, el.getAttribute('data-collapsed') === 'true');
-  };
-  place.runs = all;
-  place.lazyRuns = [];
-  place.lazy = shellOf ? (container, block, index) => {
-    const run = runIn(container);
-    run.later.push([run.n, block, index]);
-    grow(run, Boolean(block.collapsed));
-  } : null;
-  place.finish = () => {
-    for (const run of all) {
-      if (run.later.length && run.later.length === run.n) {
-        place.lazyRuns.push([run.el, run.later.map(([, block]) => block), run.px]);
-        continue;
-      }
-      run.el.style.setProperty('contain-intrinsic-block-size', `auto ${run.px}px`);
-      for (const [at, block, index] of run.later) {
-        const card = shellOf(block, index);
-        run.el.insertBefore(card, run.el.children[at] ?? null);
-        built.push([index, card]);
-      }
-    }
-    if (merge) mergeLazyRuns(d, place);
-    // each stands as tall as its cards until they are made
-    for (const [el, , px] of place.lazyRuns) lazyBox(el, px);
-  };
-  return place;
-}
-
-/** Marks `el` as an empty run, as tall as the cards it stands for. */
-function lazyBox(el, px) {
-  el.setAttribute('data-lazy', '');
-  el.style.setProperty('contain-intrinsic-block-size', `auto ${px}px`);
-  el.style.setProperty('min-height', `${px}px`);
-}
-
-/**
- * Stands each stretch of neighbouring lazy runs of `place` (up to
- * MERGED_RUNS) in one box, as tall as the runs and the gaps between them;
- * `place.runs` and `place.lazyRuns` then name the boxes in their place.
- */
-function mergeLazyRuns(d, place) {
-  const groups = [];
-  let group = null;
-  for (const entry of place.lazyRuns) {
-    const last = group?.at(-1)[0];
-    if (group && group.length < MERGED_RUNS && last.nextSibling === entry[0]) group.push(entry);
-    else groups.push((group = [entry]));
-  }
-  const gone = new Set();
-  const lazyRuns = [];
-  for (const runs of groups) {
-    if (runs.length === 1) {
-      lazyRuns.push(runs[0]);
-      continue;
-    }
-    const box = d.createElement('div');
-    box.className = 'card-run';
-    box.setAttribute('data-runs', String(runs.length));
-    runs[0][0].before(box);
-    for (const [el] of runs) {
-      el.remove();
-      gone.add(el);
-    }
-    const px = runs.reduce((sum, [, , h], k) => sum + (k ? RUN_GAP_PX : 0) + h, 0);
-    lazyRuns.push([box, runs.flatMap(([, blocks]) => blocks), px, runs.map(([, blocks, h]) => [blocks, h])]);
-  }
-  place.lazyRuns = lazyRuns;
-  const kept = place.runs.filter((run) => !gone.has(run.el));
-  for (const [el, , , parts] of lazyRuns) if (parts) kept.push({ el });
-  place.runs.splice(0, place.runs.length, ...kept);
-}
-
-/** Puts the runs a box of far runs stands for in its place, each empty until it comes near; returns them. */
-function splitMerged(box) {
-  const parts = view.merged.get(box);
-  if (!parts) return [];
-  view.merged.delete(box);
-  view.lazy.delete(box);
-  const d = box.ownerDocument;
-  const runs = parts.map(([blocks, px]) => {
-    const run = d.createElement('div');
-    run.className = 'card-run';
-    lazyBox(run, px);
-    view.lazy.set(run, blocks);
-    for (const b of blocks) if (b.id !== undefined) view.lazyOf.set(String(b.id), run);
-    return run;
-  });
-  const watcher = view.watcher?.list === view.list ? view.watcher.io : null;
-  watcher?.unobserve(box);
-  box.replaceWith(...runs);
-  if (watcher) for (const run of runs) watcher.observe(run);
-  return runs;
-}
-
-/** The lazy run that holds the block of `id` (a box of far runs comes apart first), or undefined. */
-function lazyRunOf(id) {
-  const run = view.lazyOf.get(id);
-  if (run && view.merged.has(run)) splitMerged(run);
-  return view.lazyOf.get(id);
-}
-
-/** Notes the runs `place` left without cards. */
-function noteLazyRuns(place) {
-  for (const [run, blocks, , parts] of place.lazyRuns) {
-    view.lazy.set(run, blocks);
-    if (parts) view.merged.set(run, parts);
-    for (const b of blocks) if (b.id !== undefined) view.lazyOf.set(String(b.id), run);
-  }
-}
-
-/**
- * Makes the cards of a lazy run, empty until they come near (the watcher
- * reports on the run), numbered as in `program`; a block no longer in it gets
- * none. Answers whether the run was lazy.
- */
-function drawLazyRun(run, program = doc.program) {
-  const blocks = view.lazy.get(run);
-  if (!blocks) return false;
-  view.lazy.delete(run);
-  run.removeAttribute('data-lazy');
-  run.style.removeProperty('min-height');
-  const d = run.ownerDocument;
-  const labels = view.labels ?? cardLabels();
-  let from = 0;
-  for (const b of blocks) {
-    if (b.id !== undefined) view.lazyOf.delete(String(b.id));
-    // the blocks stand in program order: each is found after the one before
-    const index = program[from] === b ? from : program.indexOf(b, from);
-    if (index < 0) continue;
-    from = index + 1;
-    const card = newCard(d, b, index, false, labels);
-    run.append(card);
-    view.cardByIndex.set(index, card);
-    if (b.id !== undefined) view.cardById.set(String(b.id), card);
-  }
-  view.drawnCount += 1;
-  return true;
-}
-
-const cardPx = (card) => (card.getAttribute('data-collapsed') === 'true' ? RUN_FOLDED_CARD_PX : RUN_CARD_PX);
-
-/** A new run holding `cards`, sized like the render's runs. */
-function makeRun(d, cards) {
-  const run = d.createElement('div');
-  run.className = 'card-run';
-  run.append(...cards);
-  const px = cards.reduce((sum, card, k) => sum + (k ? RUN_GAP_PX : 0) + cardPx(card), 0);
-  run.style.setProperty('contain-intrinsic-block-size', `auto ${px}px`);
-  return run;
-}
-
 /** Which of `blocks` sit inside a folded region (of those blocks alone). */
 function hiddenBlocks(blocks) {
   const hidden = new Array(blocks.length).fill(false);
@@ -866,6 +644,24 @@ function hiddenBlocks(blocks) {
   return hidden;
 }
 
+/**
+ * Makes the cards of a lazy run, empty until they come near (the watcher
+ * reports on the run), numbered as in `program`; a block no longer in it gets
+ * none. Answers whether the run was lazy.
+ */
+function drawRun(run, program = doc.program) {
+  const d = run.ownerDocument;
+  const labels = view.labels ?? cardLabels();
+  const drew = drawLazyRun(run, program, (b, index) => {
+    const card = newCard(d, b, index, false, labels);
+    view.cardByIndex.set(index, card);
+    if (b.id !== undefined) view.cardById.set(String(b.id), card);
+    return card;
+  });
+  if (drew) view.drawnCount += 1;
+  return drew;
+}
+
 /** A new card for program[index]: with its parts when `near`, else empty until it comes near. */
 function newCard(d, b, index, near, labels) {
   const card = cardShell(d, b, index);
@@ -877,67 +673,6 @@ function newCard(d, b, index, near, labels) {
     card.setAttribute('data-far', '');
   }
   return card;
-}
-
-/**
- * The cards of `blocks` (program indexes from `from`), each REGION followed
- * by the wrapper that holds its group, placed by `place` into a fragment.
- * `cardOf(block, index, ordinal)` gives each shown block its card. Returns
- * the fragment and the cards, with their program indexes.
- */
-function buildCards(d, blocks, from, hidden, cardOf, place, built = []) {
-  return cardsInSteps(d, blocks, from, hidden, cardOf, place, built).step(Infinity);
-}
-
-/**
- * `buildCards` made in steps: `step(n)` takes the next n blocks and answers
- * null, or what `buildCards` answers once every block is taken.
- */
-function cardsInSteps(d, blocks, from, hidden, cardOf, place, built = []) {
-  const root = d.createDocumentFragment();
-  let shown = 0;
-  let k = 0;
-  const stack = [];
-  const innermost = () => {
-    for (let j = stack.length - 1; j >= 0; j--) if (stack[j]) return stack[j];
-    return root;
-  };
-  const take = (b) => {
-    const i = from + k;
-    let wrapper = null;
-    if (b.isRegionMacro) {
-      wrapper = !hidden[k] && !b.regionCollapsed ? d.createElement('div') : null;
-      if (wrapper) wrapper.className = 'region-wrapper';
-      stack.push(wrapper);
-    } else if (b.isEndRegionMacro) stack.pop();
-    if (hidden[k] || b.isBlankLine) return;
-
-    const card = cardOf(b, i, shown);
-    shown += 1;
-    if (!card) {
-      // a card made later (see runPlacer); a REGION always has its own
-      place.lazy(innermost(), b, i);
-      return;
-    }
-    built.push([i, card]);
-    if (b.isRegionMacro) {
-      const outer = stack.length >= 2 ? stack[stack.length - 2] : null;
-      const container = outer || root;
-      place(container, card);
-      if (wrapper) place(container, wrapper);
-    } else {
-      place(innermost(), card);
-    }
-  };
-  return {
-    step(n) {
-      const end = Math.min(blocks.length, k + n);
-      for (; k < end; k++) if (blocks[k]) take(blocks[k]);
-      if (k < blocks.length) return null;
-      place.finish();
-      return { root, built, shown };
-    },
-  };
 }
 
 // ---------------------------------------------------------------- a change in place
@@ -1009,8 +744,8 @@ function patchList(list, d, change) {
   if ((view.shown + shownDelta >= RUNS_FROM) !== view.runs || (watched && view.shown + shownDelta >= LAZY_FROM) !== view.lazyList) return false;
   // the cards of far runs the change takes or stands beside are made first, numbered as the list stood
   for (const b of [old[at - 1], ...gone, old[at + removed]]) {
-    const run = b?.id === undefined ? null : lazyRunOf(String(b.id));
-    if (run) drawLazyRun(run, old);
+    const run = b?.id === undefined ? null : lazyRunOf(String(b.id), listWatcher());
+    if (run) drawRun(run, old);
   }
   const reuse = new Map();
   for (let k = 0; k < removed; k++) {
@@ -1044,6 +779,7 @@ function patchList(list, d, change) {
   const split = parent.classList.contains('card-run') && (come.length > RUN_LENGTH || !come.every(standsAlone));
   const built = [];
   const lazy = split && view.lazyList;
+  cardSizes(list);
   const place = runPlacer(d, split, lazy ? (b, index) => newCard(d, b, index, false, labels) : null, built);
   const cardOf = (b, index, ordinal) => {
     const card = reuse.get(b);
@@ -1111,7 +847,7 @@ function closedGroups(blocks) {
  */
 function refillCards(d, changed) {
   const labels = view.labels ?? cardLabels();
-  const watcher = view.watcher?.list === view.list ? view.watcher.io : null;
+  const watcher = listWatcher();
   for (const [i, card] of view.cardByIndex) {
     const b = doc.program[i];
     if (!card.firstChild || !b) continue;
@@ -1163,35 +899,6 @@ function shiftIndexes(indexes, at, removed, delta) {
 function renumberCard(card, index) {
   card.setAttribute('data-index', String(index));
   if (card.classList.contains('region-header')) card.querySelector('.region-topline-btns')?.setAttribute('data-index', String(index));
-}
-
-/**
- * Puts the new cards (`root`, a fragment) beside the anchor card, in its
- * container. Cards that came in runs of their own (`runs`) split the
- * anchor's run at the place, so each run stays short.
- */
-function placeCards(d, anchor, root, runs, cards, watcher) {
-  const ref = anchor.after ? anchor.after.nextSibling : anchor.before;
-  const parent = (anchor.after ?? anchor.before).parentNode;
-  const inRun = parent.classList.contains('card-run');
-  if (!runs) {
-    parent.insertBefore(root, ref);
-    if (!inRun && watcher) for (const card of cards) watcher.observe(card);
-    return;
-  }
-  const container = parent.parentNode;
-  const next = parent.nextSibling;
-  const observed = [...runs];
-  if (ref) {
-    const rest = [];
-    for (let n = ref; n; n = n.nextSibling) rest.push(n);
-    const run = makeRun(d, rest);
-    root.append(run);
-    observed.push(run);
-  }
-  container.insertBefore(root, next);
-  if (!parent.firstChild) parent.remove();
-  if (watcher) for (const run of observed) watcher.observe(run);
 }
 
 /**
@@ -1250,9 +957,7 @@ function renderList(change) {
   const program = doc.program;
   view.cardByIndex = new Map();
   view.cardById = new Map();
-  view.lazy = new Map();
-  view.lazyOf = new Map();
-  view.merged = new Map();
+  forgetRuns();
   view.drawnCount += 1;
   view.blocks = null;
   if (list) setupListEvents(list);
@@ -1286,6 +991,7 @@ function renderList(change) {
     const count = shownCount(program, hidden, MERGE_FROM);
     const lazy = Boolean(watcher) && count >= LAZY_FROM;
     const cards = [];
+    cardSizes(list);
     const place = runPlacer(d, count >= RUNS_FROM, lazy ? (b, i) => newCard(d, b, i, false, labels) : null, cards, lazy && count >= MERGE_FROM);
     const near = watcher ? nearTest() : () => true;
     const cardOf = (b, i, ordinal) => (near(i, ordinal) || !lazy || b.isRegionMacro ? newCard(d, b, i, near(i, ordinal), labels) : null);
@@ -1343,7 +1049,7 @@ async function cardsInTasks(build, show) {
     const { edited } = view;
     view.edited = null;
     // a card made before its block was edited is made anew, with the fields as they now read
-    const watcher = view.watcher?.list === view.list ? view.watcher.io : null;
+    const watcher = listWatcher();
     for (const i of edited) {
       const card = view.cardByIndex.get(i);
       if (card?.firstChild) remakeCard(card.ownerDocument, card, doc.program[i], i, true, view.labels, watcher);

@@ -2,7 +2,7 @@
 // from view stay empty (in boxes of several in a list of thousands) until
 // they come near or a card is asked for, the view stays in place as they
 // are made, and a long open makes its cards over several tasks.
-import { test, describe } from 'node:test';
+import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { setProgram } from './views-env.js';
 import { useBlockPage, useNearWatcher, NearWatcher, $, $$, card, region, endRegion, ldas, structureOps } from './list-env.js';
@@ -13,8 +13,17 @@ import * as B from '../support/blocks.js';
 
 const page = useBlockPage();
 
+// the cards' geometry a run's height is read from: a bare card 78 px tall, folded 70, 7 px between
+const CARD_SHEET = `.asm-block { contain-intrinsic-block-size: auto 70px; padding: 3px 0; border: 1px solid; }
+  .asm-block[data-collapsed="true"] { contain-intrinsic-block-size: auto 62px; } .card-run { row-gap: 7px; }`;
+
 describe('long lists', () => {
   useNearWatcher();
+  beforeEach(() => {
+    const sheet = page.document.createElement('style');
+    sheet.textContent = CARD_SHEET;
+    page.document.head.append(sheet);
+  });
 
   test('a card far from view is a bare box until it comes near; its edits and a render meanwhile do not fail', () => {
     const blocks = [B.org('0801'), ...ldas(159)];
@@ -83,6 +92,13 @@ describe('long lists', () => {
     assert.ok(card(blocks[500]).classList.contains('asm-block--selected'));
     cardOfBlock(String(blocks[200].id));
     assert.ok(card(blocks[200]).classList.contains('asm-block--selected'));
+    // at another scale of the cards the runs take the heights the style sheet now gives: 30 px more a card
+    const last = () => parseFloat($$('.card-run[data-lazy]').at(-1).style.minHeight);
+    const before = last();
+    page.document.head.lastChild.textContent += ' .program-list .asm-block:not([data-collapsed="true"]) { contain-intrinsic-block-size: auto 100px; }';
+    $('#program-list').style.setProperty('--block-scale', '1.3');
+    renderProgram();
+    assert.equal(last(), before + 30 * ((before + 7) / 85));
     // renders do not grow the page
     renderProgram();
     const elements = page.document.getElementsByTagName('*').length;
