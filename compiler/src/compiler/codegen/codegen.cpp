@@ -19,7 +19,7 @@ std::optional<std::uint8_t> Codegen::alloc_var(const std::string& name) {
 }
 
 void Codegen::call_routine(Routine routine) {
-    const std::size_t at = ins16_fixup(op("JSR", Mode::Abs));
+    const std::size_t at = ins16_fixup(JSR);
     routine_calls[static_cast<std::size_t>(routine)].push_back(at);
 }
 

@@ -313,33 +313,33 @@ Bytes Codegen::compile(const Body& program) {
     plan_handlers(program);
 
     // Start-up code.
-    ins(op("CLD", Mode::Imp));
+    ins(CLD);
     if (slots.draw_base_zp) {
-        ins(op("LDA", Mode::Imm), c64::kBitmap >> 8);
-        ins(op("STA", Mode::Zp), *slots.draw_base_zp);
+        ins(LDA_IMM, c64::kBitmap >> 8);
+        ins(STA_ZP, *slots.draw_base_zp);
     }
     if (slots.screen_base_zp) {
-        ins(op("LDA", Mode::Imm), c64::kScreenRam >> 8);
-        ins(op("STA", Mode::Zp), *slots.screen_base_zp);
+        ins(LDA_IMM, c64::kScreenRam >> 8);
+        ins(STA_ZP, *slots.screen_base_zp);
     }
     if (slots.data_zp) {
-        ins(op("LDA", Mode::Imm), 0);
+        ins(LDA_IMM, 0);
         data_ptr_lo = code.size() - 1;
-        ins(op("STA", Mode::Zp), *slots.data_zp);
-        ins(op("LDA", Mode::Imm), 0);
+        ins(STA_ZP, *slots.data_zp);
+        ins(LDA_IMM, 0);
         data_ptr_hi = code.size() - 1;
-        ins(op("STA", Mode::Zp), static_cast<std::uint8_t>(*slots.data_zp + 1));
+        ins(STA_ZP, static_cast<std::uint8_t>(*slots.data_zp + 1));
     }
     // The mouse routine starts measuring on its first call, which it knows by this flag.
     if (slots.mouse_zp) {
-        ins(op("LDA", Mode::Imm), 0);
-        ins(op("STA", Mode::Zp), zp_plus(*slots.mouse_zp, 4));
+        ins(LDA_IMM, 0);
+        ins(STA_ZP, zp_plus(*slots.mouse_zp, 4));
     }
     // A program that sets BASIC's error vector gives BASIC its own back when it ends.
     if (slots.error_vector_zp) {
         for (int k = 0; k < 2; ++k) {
-            ins16(op("LDA", Mode::Abs), static_cast<std::uint16_t>(c64::kErrorVector + k));
-            ins(op("STA", Mode::Zp), zp_plus(*slots.error_vector_zp, k));
+            ins16(LDA_ABS, static_cast<std::uint16_t>(c64::kErrorVector + k));
+            ins(STA_ZP, zp_plus(*slots.error_vector_zp, k));
         }
     }
 
@@ -349,7 +349,7 @@ Bytes Codegen::compile(const Body& program) {
         gen_stmt(stmt);
     }
     emit_error_vector_restore();
-    ins(op("RTS", Mode::Imp));
+    ins(RTS);
     gen_proc_bodies(program);
 
     check_recursion(program);

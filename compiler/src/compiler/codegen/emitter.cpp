@@ -58,11 +58,11 @@ void Emitter::branch(std::uint8_t opcode, int label) {
 }
 
 void Emitter::jmp(int label) {
-    jump(op("JMP", Mode::Abs), label);
+    jump(JMP, label);
 }
 
 void Emitter::jsr(int label) {
-    jump(op("JSR", Mode::Abs), label);
+    jump(JSR, label);
 }
 
 bool Emitter::reaches_back(int label) const {

@@ -79,61 +79,6 @@ struct ExprKinds : ValueExprs, TextExprs, MemoryExprs, MachineExprs {
         MachineExprs::operator();
 };
 
-// The opcodes the code generators emit, named by mnemonic and addressing mode.
-inline constexpr std::uint8_t ADC_IMM = op("ADC", Mode::Imm), ADC_ZP = op("ADC", Mode::Zp);
-inline constexpr std::uint8_t AND_IMM = op("AND", Mode::Imm), AND_ZP = op("AND", Mode::Zp);
-inline constexpr std::uint8_t ASL_A = op("ASL", Mode::Acc), ASL_ZP = op("ASL", Mode::Zp);
-inline constexpr std::uint8_t BCC = op("BCC", Mode::Rel), BCS = op("BCS", Mode::Rel);
-inline constexpr std::uint8_t BEQ = op("BEQ", Mode::Rel), BNE = op("BNE", Mode::Rel);
-inline constexpr std::uint8_t BPL = op("BPL", Mode::Rel);
-inline constexpr std::uint8_t CLC = op("CLC", Mode::Imp), SEC = op("SEC", Mode::Imp);
-inline constexpr std::uint8_t CMP_IMM = op("CMP", Mode::Imm), CMP_ZP = op("CMP", Mode::Zp);
-inline constexpr std::uint8_t DEC_ZP = op("DEC", Mode::Zp), INC_ZP = op("INC", Mode::Zp);
-inline constexpr std::uint8_t EOR_IMM = op("EOR", Mode::Imm), EOR_ZP = op("EOR", Mode::Zp);
-inline constexpr std::uint8_t EOR_ABS = op("EOR", Mode::Abs);
-inline constexpr std::uint8_t INY = op("INY", Mode::Imp);
-inline constexpr std::uint8_t JSR = op("JSR", Mode::Abs);
-inline constexpr std::uint8_t LDA_IMM = op("LDA", Mode::Imm), LDA_ZP = op("LDA", Mode::Zp);
-inline constexpr std::uint8_t LDA_ABS = op("LDA", Mode::Abs), LDA_ABSX = op("LDA", Mode::AbsX);
-inline constexpr std::uint8_t LDA_INDY = op("LDA", Mode::IndY);
-inline constexpr std::uint8_t LDY_IMM = op("LDY", Mode::Imm);
-inline constexpr std::uint8_t LSR_A = op("LSR", Mode::Acc), LSR_ZP = op("LSR", Mode::Zp);
-inline constexpr std::uint8_t ORA_ZP = op("ORA", Mode::Zp);
-inline constexpr std::uint8_t ROL_A = op("ROL", Mode::Acc);
-inline constexpr std::uint8_t SBC_ZP = op("SBC", Mode::Zp);
-inline constexpr std::uint8_t STA_ZP = op("STA", Mode::Zp), STA_ABS = op("STA", Mode::Abs);
-inline constexpr std::uint8_t TAX = op("TAX", Mode::Imp), TAY = op("TAY", Mode::Imp);
-inline constexpr std::uint8_t TXA = op("TXA", Mode::Imp), TYA = op("TYA", Mode::Imp);
-inline constexpr std::uint8_t AND_INDY = op("AND", Mode::IndY);
-inline constexpr std::uint8_t BMI = op("BMI", Mode::Rel);
-inline constexpr std::uint8_t BVC = op("BVC", Mode::Rel);
-inline constexpr std::uint8_t CPX_IMM = op("CPX", Mode::Imm);
-inline constexpr std::uint8_t CPY_IMM = op("CPY", Mode::Imm);
-inline constexpr std::uint8_t CPY_ZP = op("CPY", Mode::Zp);
-inline constexpr std::uint8_t DEX = op("DEX", Mode::Imp);
-inline constexpr std::uint8_t INX = op("INX", Mode::Imp);
-inline constexpr std::uint8_t JMP_IND = op("JMP", Mode::Ind);
-inline constexpr std::uint8_t LDX_IMM = op("LDX", Mode::Imm);
-inline constexpr std::uint8_t LDX_ZP = op("LDX", Mode::Zp);
-inline constexpr std::uint8_t LDY_ZP = op("LDY", Mode::Zp);
-inline constexpr std::uint8_t ORA_IMM = op("ORA", Mode::Imm);
-inline constexpr std::uint8_t ORA_INDY = op("ORA", Mode::IndY);
-inline constexpr std::uint8_t ROL_ZP = op("ROL", Mode::Zp);
-inline constexpr std::uint8_t ROR_A = op("ROR", Mode::Acc);
-inline constexpr std::uint8_t ROR_ZP = op("ROR", Mode::Zp);
-inline constexpr std::uint8_t RTS = op("RTS", Mode::Imp);
-inline constexpr std::uint8_t SBC_IMM = op("SBC", Mode::Imm);
-inline constexpr std::uint8_t STA_ABSX = op("STA", Mode::AbsX);
-inline constexpr std::uint8_t STA_INDY = op("STA", Mode::IndY);
-inline constexpr std::uint8_t CLI = op("CLI", Mode::Imp);
-inline constexpr std::uint8_t DEY = op("DEY", Mode::Imp);
-inline constexpr std::uint8_t JMP = op("JMP", Mode::Abs);
-inline constexpr std::uint8_t PHA = op("PHA", Mode::Imp);
-inline constexpr std::uint8_t PLA = op("PLA", Mode::Imp);
-inline constexpr std::uint8_t RTI = op("RTI", Mode::Imp);
-inline constexpr std::uint8_t SEI = op("SEI", Mode::Imp);
-inline constexpr std::uint8_t STY_ZP = op("STY", Mode::Zp);
-
 inline std::uint8_t lo(int v) {
     return static_cast<std::uint8_t>(v & 0xFF);
 }

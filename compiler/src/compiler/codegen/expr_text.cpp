@@ -85,7 +85,7 @@ void TextExprs::operator()(const ex::Val& e) const {
         g.ins(CMP_IMM, 0x3A);
         g.branch(BCS, done);
         g.ins(SEC);
-        g.ins(op("SBC", Mode::Imm), 0x30);
+        g.ins(SBC_IMM, 0x30);
         g.ins(STA_ZP, next(t));
         g.ins(LDA_ZP, t);
         g.ins(ASL_A);

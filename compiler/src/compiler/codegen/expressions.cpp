@@ -109,7 +109,7 @@ void ValueExprs::operator()(const T& e) const {
         g.ins(LDA_ZP, t1);
         g.bind(loop);
         g.ins(SEC);
-        g.ins(op("SBC", Mode::Zp), t2);
+        g.ins(SBC_ZP, t2);
         g.branch(BCS, loop);
         g.ins(CLC);
         g.ins(ADC_ZP, t2);
@@ -304,7 +304,7 @@ void eval_binop(Codegen& g, const ex::BinOp& bin) {
             const int loop = g.new_label(), end = g.new_label();
             g.ins(STA_ZP, t2);
             g.ins(LDA_ZP, t);
-            g.ins(op("LDX", Mode::Zp), t2);
+            g.ins(LDX_ZP, t2);
             g.branch(BEQ, end);
             g.bind(loop);
             g.ins(SEC);

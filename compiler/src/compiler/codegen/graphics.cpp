@@ -270,10 +270,10 @@ void plot_call(Codegen& g, const Expr& x, const Expr& y, Routine routine) {
 // x into Y (and A), y into X, and the call.
 void block_plot_call(Codegen& g, const Expr& x, const Expr& y, Routine routine) {
     g.eval_expr(x);
-    g.ins(op("PHA", Mode::Imp));
+    g.ins(PHA);
     g.eval_expr(y);
     g.ins(TAX);
-    g.ins(op("PLA", Mode::Imp));
+    g.ins(PLA);
     g.ins(TAY);
     g.call_routine(routine);
 }

@@ -17,14 +17,14 @@ using c64::kChrout;
 using c64::kPlot;
 
 void Codegen::print_newline() {
-    ins(op("LDA", Mode::Imm), 0x0D);
-    ins16(op("JSR", Mode::Abs), kChrout);
+    ins(LDA_IMM, 0x0D);
+    ins16(JSR, kChrout);
 }
 
 void Codegen::print_str_inline(std::string_view text) {
     for (char32_t c : decode_utf8(text)) {
-        ins(op("LDA", Mode::Imm), ascii_to_petscii(c, lowercase));
-        ins16(op("JSR", Mode::Abs), kChrout);
+        ins(LDA_IMM, ascii_to_petscii(c, lowercase));
+        ins16(JSR, kChrout);
     }
 }
 
@@ -32,12 +32,12 @@ namespace {
 
 void print_str_via_ptr(Codegen& g, std::uint8_t ptr) {
     const int loop = g.new_label(), done = g.new_label();
-    g.ins(op("LDY", Mode::Imm), 0);
+    g.ins(LDY_IMM, 0);
     g.bind(loop);
-    g.ins(op("LDA", Mode::IndY), ptr);
-    g.branch(op("BEQ", Mode::Rel), done);
-    g.ins16(op("JSR", Mode::Abs), kChrout);
-    g.ins(op("INY", Mode::Imp));
+    g.ins(LDA_INDY, ptr);
+    g.branch(BEQ, done);
+    g.ins16(JSR, kChrout);
+    g.ins(INY);
     g.jmp(loop);
     g.bind(done);
 }
@@ -46,16 +46,16 @@ void print_str_via_ptr(Codegen& g, std::uint8_t ptr) {
 // has been printed; once one is printed, `leading` is cleared.
 void emit_digit_out(Codegen& g, std::uint8_t digit, std::uint8_t leading) {
     const int print = g.new_label(), skip = g.new_label(), next = g.new_label();
-    g.ins(op("LDA", Mode::Zp), digit);
-    g.branch(op("BNE", Mode::Rel), print);
-    g.ins(op("LDA", Mode::Zp), leading);
-    g.branch(op("BNE", Mode::Rel), skip);
+    g.ins(LDA_ZP, digit);
+    g.branch(BNE, print);
+    g.ins(LDA_ZP, leading);
+    g.branch(BNE, skip);
     g.bind(print);
-    g.ins(op("LDA", Mode::Zp), digit);
-    g.ins(op("ORA", Mode::Imm), 0x30);
-    g.ins16(op("JSR", Mode::Abs), kChrout);
-    g.ins(op("LDA", Mode::Imm), 0);
-    g.ins(op("STA", Mode::Zp), leading);
+    g.ins(LDA_ZP, digit);
+    g.ins(ORA_IMM, 0x30);
+    g.ins16(JSR, kChrout);
+    g.ins(LDA_IMM, 0);
+    g.ins(STA_ZP, leading);
     g.jmp(next);
     g.bind(next);
     g.bind(skip);
@@ -64,16 +64,16 @@ void emit_digit_out(Codegen& g, std::uint8_t digit, std::uint8_t leading) {
 // The digit of `value` for `divisor` counted into `digit`; `value` keeps the remainder.
 void count_digit(Emitter& g, std::uint8_t value, std::uint8_t divisor, std::uint8_t digit) {
     const int loop = g.new_label(), done = g.new_label();
-    g.ins(op("LDA", Mode::Imm), 0);
-    g.ins(op("STA", Mode::Zp), digit);
+    g.ins(LDA_IMM, 0);
+    g.ins(STA_ZP, digit);
     g.bind(loop);
-    g.ins(op("LDA", Mode::Zp), value);
-    g.ins(op("CMP", Mode::Imm), divisor);
-    g.branch(op("BCC", Mode::Rel), done);
-    g.ins(op("SEC", Mode::Imp));
-    g.ins(op("SBC", Mode::Imm), divisor);
-    g.ins(op("STA", Mode::Zp), value);
-    g.ins(op("INC", Mode::Zp), digit);
+    g.ins(LDA_ZP, value);
+    g.ins(CMP_IMM, divisor);
+    g.branch(BCC, done);
+    g.ins(SEC);
+    g.ins(SBC_IMM, divisor);
+    g.ins(STA_ZP, value);
+    g.ins(INC_ZP, digit);
     g.jmp(loop);
     g.bind(done);
 }
@@ -86,139 +86,139 @@ void print_digit_loop(Codegen& g, std::uint8_t value, std::uint8_t divisor, std:
 void store_digit(Codegen& g, std::uint8_t value, std::uint8_t divisor, std::uint16_t dest) {
     const std::uint8_t d = g.temp();
     count_digit(g, value, divisor, d);
-    g.ins(op("LDA", Mode::Zp), d);
-    g.ins(op("ORA", Mode::Imm), 0x30);
-    g.ins16(op("STA", Mode::Abs), dest);
+    g.ins(LDA_ZP, d);
+    g.ins(ORA_IMM, 0x30);
+    g.ins16(STA_ABS, dest);
 }
 
 void print_decimal(Codegen& g, std::uint8_t zp) {
     const std::uint8_t t = g.temp(2);
-    g.ins(op("LDA", Mode::Zp), zp);
-    g.ins(op("STA", Mode::Zp), t);
-    g.ins(op("LDA", Mode::Imm), 1);
-    g.ins(op("STA", Mode::Zp), zp_plus(t, 1));
+    g.ins(LDA_ZP, zp);
+    g.ins(STA_ZP, t);
+    g.ins(LDA_IMM, 1);
+    g.ins(STA_ZP, zp_plus(t, 1));
     print_digit_loop(g, t, 100, zp_plus(t, 1));
     print_digit_loop(g, t, 10, zp_plus(t, 1));
-    g.ins(op("LDA", Mode::Zp), t);
-    g.ins(op("ORA", Mode::Imm), 0x30);
-    g.ins16(op("JSR", Mode::Abs), kChrout);
+    g.ins(LDA_ZP, t);
+    g.ins(ORA_IMM, 0x30);
+    g.ins16(JSR, kChrout);
 }
 
 void print_decimal_word(Codegen& g, std::uint8_t zp) {
     const std::uint8_t t = g.temp(3);
     const std::uint8_t t_hi = zp_plus(t, 1), leading = zp_plus(t, 2);
-    g.ins(op("LDA", Mode::Zp), zp);
-    g.ins(op("STA", Mode::Zp), t);
-    g.ins(op("LDA", Mode::Zp), zp_plus(zp, 1));
-    g.ins(op("STA", Mode::Zp), t_hi);
-    g.ins(op("LDA", Mode::Imm), 1);
-    g.ins(op("STA", Mode::Zp), leading);
+    g.ins(LDA_ZP, zp);
+    g.ins(STA_ZP, t);
+    g.ins(LDA_ZP, zp_plus(zp, 1));
+    g.ins(STA_ZP, t_hi);
+    g.ins(LDA_IMM, 1);
+    g.ins(STA_ZP, leading);
     for (const int divisor : {10000, 1000, 100, 10}) {
         const auto lo = static_cast<std::uint8_t>(divisor & 0xFF);
         const auto hi = static_cast<std::uint8_t>(divisor >> 8);
         const std::uint8_t d = g.temp();
         const int loop = g.new_label(), sub = g.new_label(), out = g.new_label();
-        g.ins(op("LDA", Mode::Imm), 0);
-        g.ins(op("STA", Mode::Zp), d);
+        g.ins(LDA_IMM, 0);
+        g.ins(STA_ZP, d);
         g.bind(loop);
-        g.ins(op("LDA", Mode::Zp), t_hi);
-        g.ins(op("CMP", Mode::Imm), hi);
-        g.branch(op("BCC", Mode::Rel), out);
-        g.branch(op("BNE", Mode::Rel), sub);
-        g.ins(op("LDA", Mode::Zp), t);
-        g.ins(op("CMP", Mode::Imm), lo);
-        g.branch(op("BCC", Mode::Rel), out);
+        g.ins(LDA_ZP, t_hi);
+        g.ins(CMP_IMM, hi);
+        g.branch(BCC, out);
+        g.branch(BNE, sub);
+        g.ins(LDA_ZP, t);
+        g.ins(CMP_IMM, lo);
+        g.branch(BCC, out);
         g.bind(sub);
-        g.ins(op("SEC", Mode::Imp));
-        g.ins(op("LDA", Mode::Zp), t);
-        g.ins(op("SBC", Mode::Imm), lo);
-        g.ins(op("STA", Mode::Zp), t);
-        g.ins(op("LDA", Mode::Zp), t_hi);
-        g.ins(op("SBC", Mode::Imm), hi);
-        g.ins(op("STA", Mode::Zp), t_hi);
-        g.ins(op("INC", Mode::Zp), d);
+        g.ins(SEC);
+        g.ins(LDA_ZP, t);
+        g.ins(SBC_IMM, lo);
+        g.ins(STA_ZP, t);
+        g.ins(LDA_ZP, t_hi);
+        g.ins(SBC_IMM, hi);
+        g.ins(STA_ZP, t_hi);
+        g.ins(INC_ZP, d);
         g.jmp(loop);
         g.bind(out);
         emit_digit_out(g, d, leading);
     }
-    g.ins(op("LDA", Mode::Zp), t);
-    g.ins(op("ORA", Mode::Imm), 0x30);
-    g.ins16(op("JSR", Mode::Abs), kChrout);
+    g.ins(LDA_ZP, t);
+    g.ins(ORA_IMM, 0x30);
+    g.ins16(JSR, kChrout);
 }
 
 void print_fixed(Codegen& g, std::uint8_t zp) {
     const std::uint8_t i = g.temp();
-    g.ins(op("LDA", Mode::Zp), zp_plus(zp, 1));
-    g.ins(op("STA", Mode::Zp), i);
+    g.ins(LDA_ZP, zp_plus(zp, 1));
+    g.ins(STA_ZP, i);
     print_decimal(g, i);
-    g.ins(op("LDA", Mode::Imm), 0x2E);
-    g.ins16(op("JSR", Mode::Abs), kChrout);
+    g.ins(LDA_IMM, 0x2E);
+    g.ins16(JSR, kChrout);
     // Fraction times 100 by shift and add: m+1/m+2 collect the product of m and m+3/m+4.
     const std::uint8_t m = g.temp(5);
-    g.ins(op("LDA", Mode::Zp), zp);
-    g.ins(op("STA", Mode::Zp), m);
-    g.ins(op("LDA", Mode::Imm), 0);
-    g.ins(op("STA", Mode::Zp), zp_plus(m, 1));
-    g.ins(op("STA", Mode::Zp), zp_plus(m, 2));
-    g.ins(op("LDA", Mode::Imm), 100);
-    g.ins(op("STA", Mode::Zp), zp_plus(m, 3));
-    g.ins(op("LDA", Mode::Imm), 0);
-    g.ins(op("STA", Mode::Zp), zp_plus(m, 4));
-    g.ins(op("LDX", Mode::Imm), 8);
+    g.ins(LDA_ZP, zp);
+    g.ins(STA_ZP, m);
+    g.ins(LDA_IMM, 0);
+    g.ins(STA_ZP, zp_plus(m, 1));
+    g.ins(STA_ZP, zp_plus(m, 2));
+    g.ins(LDA_IMM, 100);
+    g.ins(STA_ZP, zp_plus(m, 3));
+    g.ins(LDA_IMM, 0);
+    g.ins(STA_ZP, zp_plus(m, 4));
+    g.ins(LDX_IMM, 8);
     const int loop = g.new_label(), shift = g.new_label();
     g.bind(loop);
-    g.ins(op("LSR", Mode::Zp), m);
-    g.branch(op("BCC", Mode::Rel), shift);
-    g.ins(op("CLC", Mode::Imp));
-    g.ins(op("LDA", Mode::Zp), zp_plus(m, 1));
-    g.ins(op("ADC", Mode::Zp), zp_plus(m, 3));
-    g.ins(op("STA", Mode::Zp), zp_plus(m, 1));
-    g.ins(op("LDA", Mode::Zp), zp_plus(m, 2));
-    g.ins(op("ADC", Mode::Zp), zp_plus(m, 4));
-    g.ins(op("STA", Mode::Zp), zp_plus(m, 2));
+    g.ins(LSR_ZP, m);
+    g.branch(BCC, shift);
+    g.ins(CLC);
+    g.ins(LDA_ZP, zp_plus(m, 1));
+    g.ins(ADC_ZP, zp_plus(m, 3));
+    g.ins(STA_ZP, zp_plus(m, 1));
+    g.ins(LDA_ZP, zp_plus(m, 2));
+    g.ins(ADC_ZP, zp_plus(m, 4));
+    g.ins(STA_ZP, zp_plus(m, 2));
     g.bind(shift);
-    g.ins(op("ASL", Mode::Zp), zp_plus(m, 3));
-    g.ins(op("ROL", Mode::Zp), zp_plus(m, 4));
-    g.ins(op("DEX", Mode::Imp));
-    g.branch(op("BNE", Mode::Rel), loop);
+    g.ins(ASL_ZP, zp_plus(m, 3));
+    g.ins(ROL_ZP, zp_plus(m, 4));
+    g.ins(DEX);
+    g.branch(BNE, loop);
     // Both decimals of the hundredths in m+2, always printed.
     const std::uint8_t d = g.temp();
     count_digit(g, zp_plus(m, 2), 10, d);
-    g.ins(op("LDA", Mode::Zp), d);
-    g.ins(op("ORA", Mode::Imm), 0x30);
-    g.ins16(op("JSR", Mode::Abs), kChrout);
-    g.ins(op("LDA", Mode::Zp), zp_plus(m, 2));
-    g.ins(op("ORA", Mode::Imm), 0x30);
-    g.ins16(op("JSR", Mode::Abs), kChrout);
+    g.ins(LDA_ZP, d);
+    g.ins(ORA_IMM, 0x30);
+    g.ins16(JSR, kChrout);
+    g.ins(LDA_ZP, zp_plus(m, 2));
+    g.ins(ORA_IMM, 0x30);
+    g.ins16(JSR, kChrout);
 }
 
 }  // namespace
 
 void Codegen::emit_int_to_str(std::uint8_t zp, std::uint16_t dest) {
     const std::uint8_t t = temp();
-    ins(op("LDA", Mode::Zp), zp);
-    ins(op("STA", Mode::Zp), t);
+    ins(LDA_ZP, zp);
+    ins(STA_ZP, t);
     store_digit(*this, t, 100, dest);
     store_digit(*this, t, 10, static_cast<std::uint16_t>(dest + 1));
-    ins(op("LDA", Mode::Zp), t);
-    ins(op("ORA", Mode::Imm), 0x30);
-    ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(dest + 2));
-    ins(op("LDA", Mode::Imm), 0);
-    ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(dest + 3));
+    ins(LDA_ZP, t);
+    ins(ORA_IMM, 0x30);
+    ins16(STA_ABS, static_cast<std::uint16_t>(dest + 2));
+    ins(LDA_IMM, 0);
+    ins16(STA_ABS, static_cast<std::uint16_t>(dest + 3));
 }
 
 namespace {
 
 // Prints A spaces (none for 0); `done` is bound after the loop.
 void emit_spaces(Codegen& g, int done) {
-    g.branch(op("BEQ", Mode::Rel), done);
-    g.ins(op("TAX", Mode::Imp));
-    g.ins(op("LDA", Mode::Imm), 0x20);
+    g.branch(BEQ, done);
+    g.ins(TAX);
+    g.ins(LDA_IMM, 0x20);
     const int loop = g.new_label();
     g.bind(loop);
-    g.ins16(op("JSR", Mode::Abs), kChrout);
-    g.ins(op("DEX", Mode::Imp));
-    g.branch(op("BNE", Mode::Rel), loop);
+    g.ins16(JSR, kChrout);
+    g.ins(DEX);
+    g.branch(BNE, loop);
     g.bind(done);
 }
 
@@ -237,7 +237,7 @@ void Codegen::print_single_arg(const Expr& expr) {
         } else {
             const std::uint8_t t = temp();
             eval_expr(expr);
-            ins(op("STA", Mode::Zp), t);
+            ins(STA_ZP, t);
             print_decimal(*this, t);
         }
     };
@@ -274,33 +274,33 @@ void Codegen::print_single_arg(const Expr& expr) {
         } else if constexpr (std::is_same_v<T, ex::DecFmt>) {
             const std::uint8_t t = temp(2);
             eval_expr(*e.value);
-            ins(op("STA", Mode::Zp), t);
+            ins(STA_ZP, t);
             eval_expr(*e.width);
-            ins(op("STA", Mode::Zp), zp_plus(t, 1));
+            ins(STA_ZP, zp_plus(t, 1));
             // A = width minus the number of digits; no space when that is not positive.
             const int pad = new_label(), two = new_label(), one = new_label();
-            ins(op("LDA", Mode::Zp), t);
+            ins(LDA_ZP, t);
             for (const auto& [limit, digits, below] :
                  {std::tuple{100, 3, two}, std::tuple{10, 2, one}}) {
-                ins(op("CMP", Mode::Imm), static_cast<std::uint8_t>(limit));
-                branch(op("BCC", Mode::Rel), below);
-                ins(op("LDA", Mode::Zp), zp_plus(t, 1));
-                ins(op("SEC", Mode::Imp));
-                ins(op("SBC", Mode::Imm), static_cast<std::uint8_t>(digits));
+                ins(CMP_IMM, static_cast<std::uint8_t>(limit));
+                branch(BCC, below);
+                ins(LDA_ZP, zp_plus(t, 1));
+                ins(SEC);
+                ins(SBC_IMM, static_cast<std::uint8_t>(digits));
                 jmp(pad);
                 bind(below);
             }
-            ins(op("LDA", Mode::Zp), zp_plus(t, 1));
-            ins(op("SEC", Mode::Imp));
-            ins(op("SBC", Mode::Imm), 1);
+            ins(LDA_ZP, zp_plus(t, 1));
+            ins(SEC);
+            ins(SBC_IMM, 1);
             bind(pad);
             const int done = new_label();
-            branch(op("BCC", Mode::Rel), done);
+            branch(BCC, done);
             emit_spaces(*this, done);
             print_decimal(*this, t);
         } else if constexpr (std::is_same_v<T, ex::ChrStr>) {
             eval_expr(*e.arg);
-            ins16(op("JSR", Mode::Abs), kChrout);
+            ins16(JSR, kChrout);
         } else if constexpr (std::is_same_v<T, ex::StrN>) {
             eval_expr(expr);
             if (slots.strn_zp) print_str_via_ptr(*this, *slots.strn_zp);
@@ -309,14 +309,14 @@ void Codegen::print_single_arg(const Expr& expr) {
             emit_spaces(*this, new_label());
         } else if constexpr (std::is_same_v<T, ex::Tab>) {
             const std::uint8_t t = temp();
-            ins(op("SEC", Mode::Imp));
-            ins16(op("JSR", Mode::Abs), kPlot);
-            ins(op("STX", Mode::Zp), t);
+            ins(SEC);
+            ins16(JSR, kPlot);
+            ins(STX_ZP, t);
             eval_expr(*e.arg);
-            ins(op("TAY", Mode::Imp));
-            ins(op("LDX", Mode::Zp), t);
-            ins(op("CLC", Mode::Imp));
-            ins16(op("JSR", Mode::Abs), kPlot);
+            ins(TAY);
+            ins(LDX_ZP, t);
+            ins(CLC);
+            ins16(JSR, kPlot);
         } else {
             general();
         }
@@ -326,16 +326,15 @@ void Codegen::print_single_arg(const Expr& expr) {
 void Codegen::emit_cls_fast() {
     for (const auto& [fill, page] :
          {std::pair{0x20, c64::kScreenRam >> 8}, std::pair{0x01, c64::kColorRam >> 8}}) {
-        ins(op("LDA", Mode::Imm), static_cast<std::uint8_t>(fill));
-        ins(op("LDX", Mode::Imm), 0);
+        ins(LDA_IMM, static_cast<std::uint8_t>(fill));
+        ins(LDX_IMM, 0);
         const int loop = new_label();
         bind(loop);
-        for (int p = 0; p < 4; ++p)
-            ins16(op("STA", Mode::AbsX), static_cast<std::uint16_t>((page + p) << 8));
-        ins(op("INX", Mode::Imp));
-        branch(op("BNE", Mode::Rel), loop);
+        for (int p = 0; p < 4; ++p) ins16(STA_ABSX, static_cast<std::uint16_t>((page + p) << 8));
+        ins(INX);
+        branch(BNE, loop);
     }
-    ins16(op("JSR", Mode::Abs), c64::kHomeCursor);
+    ins16(JSR, c64::kHomeCursor);
 }
 
 }  // namespace orvane::codegen

@@ -35,23 +35,22 @@ std::optional<std::uint16_t> constant_cell(const Expr& col, const Expr& row) {
 void emit_plot(Codegen& g, const Expr& col, const Expr& row) {
     const std::uint8_t t = g.temp();
     g.eval_expr(row);
-    g.ins(op("STA", Mode::Zp), t);
+    g.ins(STA_ZP, t);
     g.eval_expr(col);
-    g.ins(op("TAY", Mode::Imp));
-    g.ins(op("LDX", Mode::Zp), t);
-    g.ins(op("CLC", Mode::Imp));
-    g.ins16(op("JSR", Mode::Abs), c64::kPlot);
+    g.ins(TAY);
+    g.ins(LDX_ZP, t);
+    g.ins(CLC);
+    g.ins16(JSR, c64::kPlot);
 }
 
 // Fills the four pages from `page` with A.
 void emit_fill_pages(Codegen& g, std::uint16_t page) {
-    g.ins(op("LDX", Mode::Imm), 0);
+    g.ins(LDX_IMM, 0);
     const int loop = g.new_label();
     g.bind(loop);
-    for (int p = 0; p < 4; ++p)
-        g.ins16(op("STA", Mode::AbsX), static_cast<std::uint16_t>(page + p * 0x100));
-    g.ins(op("INX", Mode::Imp));
-    g.branch(op("BNE", Mode::Rel), loop);
+    for (int p = 0; p < 4; ++p) g.ins16(STA_ABSX, static_cast<std::uint16_t>(page + p * 0x100));
+    g.ins(INX);
+    g.branch(BNE, loop);
 }
 
 // value AND 7 into the low bits of a VIC register; `keep` masks the bits preserved.
@@ -59,45 +58,45 @@ void emit_fine_scroll(Codegen& g, const Expr& value, std::uint16_t reg, std::uin
                       bool wide) {
     const std::uint8_t t = g.temp();
     g.eval_expr(value);
-    g.ins(op("AND", Mode::Imm), 0x07);
-    g.ins(op("STA", Mode::Zp), t);
-    g.ins16(op("LDA", Mode::Abs), reg);
-    g.ins(op("AND", Mode::Imm), keep);
-    if (wide) g.ins(op("ORA", Mode::Imm), 0x08);
-    g.ins(op("ORA", Mode::Zp), t);
-    g.ins16(op("STA", Mode::Abs), reg);
+    g.ins(AND_IMM, 0x07);
+    g.ins(STA_ZP, t);
+    g.ins16(LDA_ABS, reg);
+    g.ins(AND_IMM, keep);
+    if (wide) g.ins(ORA_IMM, 0x08);
+    g.ins(ORA_ZP, t);
+    g.ins16(STA_ABS, reg);
 }
 
 // t+1 = row * 10 from the row in A, then t+2/t+3 = row * 40, low byte first.
 void emit_screen_row_offset(Emitter& g, std::uint8_t t) {
-    g.ins(op("STA", Mode::Zp), t);
-    g.ins(op("LDA", Mode::Zp), t);
-    g.ins(op("ASL", Mode::Acc));
-    g.ins(op("STA", Mode::Zp), zp_plus(t, 1));
-    g.ins(op("ASL", Mode::Acc));
-    g.ins(op("ASL", Mode::Acc));
-    g.ins(op("CLC", Mode::Imp));
-    g.ins(op("ADC", Mode::Zp), zp_plus(t, 1));
-    g.ins(op("STA", Mode::Zp), zp_plus(t, 1));
-    g.ins(op("LDA", Mode::Imm), 0);
-    g.ins(op("STA", Mode::Zp), zp_plus(t, 3));
-    g.ins(op("LDA", Mode::Zp), zp_plus(t, 1));
-    g.ins(op("ASL", Mode::Acc));
-    g.ins(op("ROL", Mode::Zp), zp_plus(t, 3));
-    g.ins(op("ASL", Mode::Acc));
-    g.ins(op("ROL", Mode::Zp), zp_plus(t, 3));
-    g.ins(op("STA", Mode::Zp), zp_plus(t, 2));
+    g.ins(STA_ZP, t);
+    g.ins(LDA_ZP, t);
+    g.ins(ASL_A);
+    g.ins(STA_ZP, zp_plus(t, 1));
+    g.ins(ASL_A);
+    g.ins(ASL_A);
+    g.ins(CLC);
+    g.ins(ADC_ZP, zp_plus(t, 1));
+    g.ins(STA_ZP, zp_plus(t, 1));
+    g.ins(LDA_IMM, 0);
+    g.ins(STA_ZP, zp_plus(t, 3));
+    g.ins(LDA_ZP, zp_plus(t, 1));
+    g.ins(ASL_A);
+    g.ins(ROL_ZP, zp_plus(t, 3));
+    g.ins(ASL_A);
+    g.ins(ROL_ZP, zp_plus(t, 3));
+    g.ins(STA_ZP, zp_plus(t, 2));
 }
 
 // Pointer t+2/t+3 = $xx00 page + row * 40 + col, with the row already in t+2/t+3.
 void emit_add_column(Codegen& g, const Expr& col, std::uint8_t t, std::uint8_t page) {
     g.eval_expr(col);
-    g.ins(op("CLC", Mode::Imp));
-    g.ins(op("ADC", Mode::Zp), zp_plus(t, 2));
-    g.ins(op("STA", Mode::Zp), zp_plus(t, 2));
-    g.ins(op("LDA", Mode::Zp), zp_plus(t, 3));
-    g.ins(op("ADC", Mode::Imm), page);
-    g.ins(op("STA", Mode::Zp), zp_plus(t, 3));
+    g.ins(CLC);
+    g.ins(ADC_ZP, zp_plus(t, 2));
+    g.ins(STA_ZP, zp_plus(t, 2));
+    g.ins(LDA_ZP, zp_plus(t, 3));
+    g.ins(ADC_IMM, page);
+    g.ins(STA_ZP, zp_plus(t, 3));
 }
 
 // The arguments of print and print at. Each argument's code is complete before the next
@@ -130,63 +129,63 @@ void TextStatements::operator()(const st::Cls& s) const {
     if (s.fast)
         g.emit_cls_fast();
     else
-        g.ins16(op("JSR", Mode::Abs), c64::kClearScreen);
+        g.ins16(JSR, c64::kClearScreen);
 }
 
 void TextStatements::operator()(const st::Color& s) const {
     g.eval_expr(s.expr);
-    g.ins16(op("STA", Mode::Abs), color_register(s.target));
+    g.ins16(STA_ABS, color_register(s.target));
 }
 
 // PETSCII 14 selects the lower-case character set, 142 the upper-case one.
 void TextStatements::operator()(const st::Lowercase&) const {
     g.lowercase = true;
-    g.ins(op("LDA", Mode::Imm), 0x0E);
-    g.ins16(op("JSR", Mode::Abs), c64::kChrout);
+    g.ins(LDA_IMM, 0x0E);
+    g.ins16(JSR, c64::kChrout);
 }
 
 void TextStatements::operator()(const st::Uppercase&) const {
     g.lowercase = false;
-    g.ins(op("LDA", Mode::Imm), 0x8E);
-    g.ins16(op("JSR", Mode::Abs), c64::kChrout);
+    g.ins(LDA_IMM, 0x8E);
+    g.ins16(JSR, c64::kChrout);
 }
 
 void TextStatements::operator()(const st::Screen& s) const {
     if (const auto cell = constant_cell(s.col, s.row)) {
         g.eval_expr(s.char_expr);
-        g.ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(c64::kScreenRam + *cell));
+        g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kScreenRam + *cell));
         if (s.color_expr) {
             g.eval_expr(*s.color_expr);
-            g.ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(c64::kColorRam + *cell));
+            g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kColorRam + *cell));
         }
         return;
     }
     const std::uint8_t t = g.temp(5);
     g.eval_expr(s.char_expr);
-    g.ins(op("STA", Mode::Zp), zp_plus(t, 4));
+    g.ins(STA_ZP, zp_plus(t, 4));
     g.eval_expr(s.row);
     emit_screen_row_offset(g, t);
     emit_add_column(g, s.col, t, c64::kScreenRam >> 8);
-    g.ins(op("LDA", Mode::Zp), zp_plus(t, 4));
-    g.ins(op("LDY", Mode::Imm), 0);
-    g.ins(op("STA", Mode::IndY), zp_plus(t, 2));
+    g.ins(LDA_ZP, zp_plus(t, 4));
+    g.ins(LDY_IMM, 0);
+    g.ins(STA_INDY, zp_plus(t, 2));
     if (s.color_expr) {
         g.eval_expr(*s.color_expr);
-        g.ins(op("STA", Mode::Zp), zp_plus(t, 4));
-        g.ins(op("LDA", Mode::Zp), zp_plus(t, 3));
-        g.ins(op("CLC", Mode::Imp));
-        g.ins(op("ADC", Mode::Imm), (c64::kColorRam - c64::kScreenRam) >> 8);
-        g.ins(op("STA", Mode::Zp), zp_plus(t, 3));
-        g.ins(op("LDA", Mode::Zp), zp_plus(t, 4));
-        g.ins(op("LDY", Mode::Imm), 0);
-        g.ins(op("STA", Mode::IndY), zp_plus(t, 2));
+        g.ins(STA_ZP, zp_plus(t, 4));
+        g.ins(LDA_ZP, zp_plus(t, 3));
+        g.ins(CLC);
+        g.ins(ADC_IMM, (c64::kColorRam - c64::kScreenRam) >> 8);
+        g.ins(STA_ZP, zp_plus(t, 3));
+        g.ins(LDA_ZP, zp_plus(t, 4));
+        g.ins(LDY_IMM, 0);
+        g.ins(STA_INDY, zp_plus(t, 2));
     }
 }
 
 void TextStatements::operator()(const st::ColorScreen& s) const {
     if (const auto cell = constant_cell(s.col, s.row)) {
         g.eval_expr(s.color);
-        g.ins16(op("STA", Mode::Abs), static_cast<std::uint16_t>(c64::kColorRam + *cell));
+        g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kColorRam + *cell));
         return;
     }
     const std::uint8_t t = g.temp(4);
@@ -194,8 +193,8 @@ void TextStatements::operator()(const st::ColorScreen& s) const {
     emit_screen_row_offset(g, t);
     emit_add_column(g, s.col, t, c64::kColorRam >> 8);
     g.eval_expr(s.color);
-    g.ins(op("LDY", Mode::Imm), 0);
-    g.ins(op("STA", Mode::IndY), zp_plus(t, 2));
+    g.ins(LDY_IMM, 0);
+    g.ins(STA_INDY, zp_plus(t, 2));
 }
 
 void TextStatements::operator()(const st::FillScreen& s) const {
@@ -210,19 +209,19 @@ void TextStatements::operator()(const st::FillColor& s) const {
 
 void TextStatements::operator()(const st::Chardef& s) const {
     const auto dest = static_cast<std::uint16_t>(g.charset_base + s.id * 8);
-    const std::size_t over = g.ins16_fixup(op("JMP", Mode::Abs));
+    const std::size_t over = g.ins16_fixup(JMP);
     const std::uint16_t data = g.here();
     const std::size_t start = g.code.size();
     for (std::size_t i = 0; i < 8; ++i) g.emit(i < s.bytes.size() ? s.bytes[i] : 0);
     g.listing_data(start, fmt("nq_char_{}_data", s.id));
     g.patch_abs(over, g.here());
-    g.ins(op("LDY", Mode::Imm), 7);
+    g.ins(LDY_IMM, 7);
     const int loop = g.new_label();
     g.bind(loop);
-    g.ins16(op("LDA", Mode::AbsY), data);
-    g.ins16(op("STA", Mode::AbsY), dest);
-    g.ins(op("DEY", Mode::Imp));
-    g.branch(op("BPL", Mode::Rel), loop);
+    g.ins16(LDA_ABSY, data);
+    g.ins16(STA_ABSY, dest);
+    g.ins(DEY);
+    g.branch(BPL, loop);
 }
 
 void TextStatements::operator()(const st::CharsetBase& s) const {
@@ -250,14 +249,14 @@ void TextStatements::operator()(const st::ScrollRowLeft& s) const {
         return;
     }
     const auto base = static_cast<std::uint16_t>(c64::kScreenRam + row->value * 40);
-    g.ins(op("LDX", Mode::Imm), 0);
+    g.ins(LDX_IMM, 0);
     const int loop = g.new_label();
     g.bind(loop);
-    g.ins16(op("LDA", Mode::AbsX), static_cast<std::uint16_t>(base + 1));
-    g.ins16(op("STA", Mode::AbsX), base);
-    g.ins(op("INX", Mode::Imp));
-    g.ins(op("CPX", Mode::Imm), 39);
-    g.branch(op("BNE", Mode::Rel), loop);
+    g.ins16(LDA_ABSX, static_cast<std::uint16_t>(base + 1));
+    g.ins16(STA_ABSX, base);
+    g.ins(INX);
+    g.ins(CPX_IMM, 39);
+    g.branch(BNE, loop);
 }
 
 void TextStatements::operator()(const st::IntToStr& s) const {

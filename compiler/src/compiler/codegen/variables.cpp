@@ -109,7 +109,7 @@ void MemoryStatements::operator()(const st::ArraySet& s) const {
         g.ins(STA_ZP, t);
         const std::uint8_t p = g.emit_string_index(*v, s.index);
         g.ins(LDA_ZP, t);
-        g.ins(op("STA", Mode::IndY), p);
+        g.ins(STA_INDY, p);
         return;
     }
     if (!g.array_map.contains(s.name)) return g.add_line_message(fmt(msg::kNotAnArray, s.name));
@@ -135,11 +135,11 @@ void MemoryStatements::operator()(const st::ArraySet& s) const {
     const std::uint8_t p = g.temp(2);
     g.emit_element_ptr(base, g.array_size(s.name), s.index, word ? 2 : 1, p);
     g.ins(LDA_ZP, t);
-    g.ins(op("STA", Mode::IndY), p);
+    g.ins(STA_INDY, p);
     if (word) {
         g.ins(INY);
         g.ins(LDA_ZP, next(t));
-        g.ins(op("STA", Mode::IndY), p);
+        g.ins(STA_INDY, p);
     }
 }
 
@@ -167,11 +167,11 @@ void gen_struct_set(Codegen& g, const st::StructSet& s) {
     const std::uint8_t p = g.temp(2);
     g.emit_struct_ptr(s.arr, s.idx, s.field_offset, s.elem_size, p);
     g.ins(LDA_ZP, t);
-    g.ins(op("STA", Mode::IndY), p);
+    g.ins(STA_INDY, p);
     if (wide) {
         g.ins(INY);
         g.ins(LDA_ZP, next(t));
-        g.ins(op("STA", Mode::IndY), p);
+        g.ins(STA_INDY, p);
     }
 }
 

@@ -117,7 +117,7 @@ void emit_divmod16(Codegen& g, const ex::BinOp& b, std::uint8_t dlo, std::uint8_
     g.ins(SBC_ZP, next(t, 5));
     g.branch(BCC, skip);
     g.ins(STA_ZP, next(t, 3));
-    g.ins(op("STY", Mode::Zp), next(t, 2));
+    g.ins(STY_ZP, next(t, 2));
     g.ins(INC_ZP, t);
     g.bind(skip);
     g.ins(DEX);
@@ -270,7 +270,7 @@ bool Codegen::gen_word_assign(std::uint8_t d, const Expr& expr) {
     switch (b->op) {
         case BinOp::Sub:
             opcode_zp = SBC_ZP;
-            opcode_imm = op("SBC", Mode::Imm);
+            opcode_imm = SBC_IMM;
             break;
         case BinOp::And:
             opcode_zp = AND_ZP;
@@ -278,7 +278,7 @@ bool Codegen::gen_word_assign(std::uint8_t d, const Expr& expr) {
             break;
         case BinOp::Or:
             opcode_zp = ORA_ZP;
-            opcode_imm = op("ORA", Mode::Imm);
+            opcode_imm = ORA_IMM;
             break;
         case BinOp::Xor:
             opcode_zp = EOR_ZP;

@@ -19,7 +19,7 @@ void add_word_into(Emitter& g, std::uint8_t d, std::uint8_t s) {
     g.ins(ADC_ZP, s);
     g.ins(STA_ZP, d);
     g.ins(LDA_ZP, next(d));
-    g.ins(op("ADC", Mode::Zp), next(s));
+    g.ins(ADC_ZP, next(s));
     g.ins(STA_ZP, next(d));
 }
 
@@ -91,13 +91,13 @@ void Codegen::emit_element_ptr(std::uint16_t base, std::uint16_t size, const Exp
                 ins(LDA_IMM, hi(base));
             }
             ins(STA_ZP, next(p));
-            ins(op("LDY", Mode::Zp), *a);
+            ins(LDY_ZP, *a);
             return;
         }
         eval_expr_word(index, p, next(p));
         if (scale == 2) {
             ins(ASL_ZP, p);
-            ins(op("ROL", Mode::Zp), next(p));
+            ins(ROL_ZP, next(p));
         }
         ins(CLC);
         ins(LDA_ZP, p);
@@ -153,7 +153,7 @@ void Codegen::emit_struct_ptr(const std::string& arr, const Expr& idx, std::uint
         if ((size >> bit) & 1) add_word_into(*this, p, q);
         if ((size >> (bit + 1)) != 0) {
             ins(ASL_ZP, q);
-            ins(op("ROL", Mode::Zp), next(q));
+            ins(ROL_ZP, next(q));
         }
     }
     const int add = base + off;

@@ -454,7 +454,7 @@ void emit_circle4_helper(Codegen& g, std::uint16_t plot4) {
     g.ins(SEC);
     g.ins(SBC_ZP, xo);
     g.branch(BCS, add);
-    g.ins(op("DEY", Mode::Imp));
+    g.ins(DEY);
     g.bind(add);
     // (A, Y) * 2 + 1, added to d.
     g.ins(ASL_A);
@@ -534,7 +534,7 @@ void emit_paint_helper(Codegen& g, std::uint16_t plot) {
     for (int i = 2; i >= 0; --i) {
         g.ins(LDA_INDY, s);
         g.ins(STA_ZP, next(x, i));
-        if (i) g.ins(op("DEY", Mode::Imp));
+        if (i) g.ins(DEY);
     }
     g.jsr(address);
     test();

@@ -13,36 +13,36 @@ using c64::kChrout;
 // A as two upper-case hexadecimal digits; the high nibble goes through the digit code as a
 // subroutine, the low one falls into it, and CHROUT's return ends the routine.
 void emit_print_hex_routine(Codegen& g) {
-    g.ins(op("PHA", Mode::Imp));
-    for (int i = 0; i < 4; ++i) g.ins(op("LSR", Mode::Acc));
-    const std::size_t digit_call = g.ins16_fixup(op("JSR", Mode::Abs));
-    g.ins(op("PLA", Mode::Imp));
-    g.ins(op("AND", Mode::Imm), 0x0F);
+    g.ins(PHA);
+    for (int i = 0; i < 4; ++i) g.ins(LSR_A);
+    const std::size_t digit_call = g.ins16_fixup(JSR);
+    g.ins(PLA);
+    g.ins(AND_IMM, 0x0F);
     g.patch_abs(digit_call, g.here());
     const int decimal = g.new_label();
-    g.ins(op("CMP", Mode::Imm), 0x0A);
-    g.branch(op("BCC", Mode::Rel), decimal);
-    g.ins(op("ADC", Mode::Imm), 0x06);  // with the carry set: +7, from ":" to "A"
+    g.ins(CMP_IMM, 0x0A);
+    g.branch(BCC, decimal);
+    g.ins(ADC_IMM, 0x06);  // with the carry set: +7, from ":" to "A"
     g.bind(decimal);
-    g.ins(op("ADC", Mode::Imm), 0x30);
-    g.ins16(op("JMP", Mode::Abs), kChrout);
+    g.ins(ADC_IMM, 0x30);
+    g.ins16(JMP, kChrout);
 }
 
 // A as eight digits 0 and 1, most significant first.
 void emit_print_bin_routine(Codegen& g) {
-    g.ins(op("LDX", Mode::Imm), 8);
+    g.ins(LDX_IMM, 8);
     const int loop = g.new_label();
     g.bind(loop);
-    g.ins(op("ASL", Mode::Acc));
-    g.ins(op("PHA", Mode::Imp));
-    g.ins(op("LDA", Mode::Imm), 0);
-    g.ins(op("ROL", Mode::Acc));
-    g.ins(op("ORA", Mode::Imm), 0x30);
-    g.ins16(op("JSR", Mode::Abs), kChrout);
-    g.ins(op("PLA", Mode::Imp));
-    g.ins(op("DEX", Mode::Imp));
-    g.branch(op("BNE", Mode::Rel), loop);
-    g.ins(op("RTS", Mode::Imp));
+    g.ins(ASL_A);
+    g.ins(PHA);
+    g.ins(LDA_IMM, 0);
+    g.ins(ROL_A);
+    g.ins(ORA_IMM, 0x30);
+    g.ins16(JSR, kChrout);
+    g.ins(PLA);
+    g.ins(DEX);
+    g.branch(BNE, loop);
+    g.ins(RTS);
 }
 
 // A as three PETSCII digits with leading zeros and a $00 in the routine's own four-byte
@@ -54,34 +54,34 @@ void emit_str_string_routine(Codegen& g) {
     auto store_buf = [&](std::uint8_t opcode, int index) {
         buf_refs.emplace_back(g.ins16_fixup(opcode), index);
     };
-    g.ins(op("STA", Mode::Zp), s);
+    g.ins(STA_ZP, s);
     for (const auto& [divisor, index] : {std::pair{0x64, 0}, std::pair{0x0A, 1}}) {
-        g.ins(op("LDA", Mode::Imm), 0x30);
-        store_buf(op("STA", Mode::Abs), index);
+        g.ins(LDA_IMM, 0x30);
+        store_buf(STA_ABS, index);
         const int loop = g.new_label(), done = g.new_label();
         g.bind(loop);
-        g.ins(op("LDA", Mode::Zp), s);
-        g.ins(op("CMP", Mode::Imm), static_cast<std::uint8_t>(divisor));
-        g.branch(op("BCC", Mode::Rel), done);
-        g.ins(op("SEC", Mode::Imp));
-        g.ins(op("SBC", Mode::Imm), static_cast<std::uint8_t>(divisor));
-        g.ins(op("STA", Mode::Zp), s);
-        store_buf(op("INC", Mode::Abs), index);
+        g.ins(LDA_ZP, s);
+        g.ins(CMP_IMM, static_cast<std::uint8_t>(divisor));
+        g.branch(BCC, done);
+        g.ins(SEC);
+        g.ins(SBC_IMM, static_cast<std::uint8_t>(divisor));
+        g.ins(STA_ZP, s);
+        store_buf(INC_ABS, index);
         g.jmp(loop);
         g.bind(done);
     }
-    g.ins(op("LDA", Mode::Zp), s);
-    g.ins(op("ORA", Mode::Imm), 0x30);
-    store_buf(op("STA", Mode::Abs), 2);
-    g.ins(op("LDA", Mode::Imm), 0);
-    store_buf(op("STA", Mode::Abs), 3);
-    g.ins(op("LDA", Mode::Imm), 0);
+    g.ins(LDA_ZP, s);
+    g.ins(ORA_IMM, 0x30);
+    store_buf(STA_ABS, 2);
+    g.ins(LDA_IMM, 0);
+    store_buf(STA_ABS, 3);
+    g.ins(LDA_IMM, 0);
     const std::size_t lo_at = g.code.size() - 1;
-    g.ins(op("STA", Mode::Zp), p);
-    g.ins(op("LDA", Mode::Imm), 0);
+    g.ins(STA_ZP, p);
+    g.ins(LDA_IMM, 0);
     const std::size_t hi_at = g.code.size() - 1;
-    g.ins(op("STA", Mode::Zp), static_cast<std::uint8_t>(p + 1));
-    g.ins(op("RTS", Mode::Imp));
+    g.ins(STA_ZP, static_cast<std::uint8_t>(p + 1));
+    g.ins(RTS);
     const std::uint16_t buf = g.here();
     const std::size_t start = g.code.size();
     for (std::uint8_t b : {0x30, 0x30, 0x30, 0x00}) g.emit(b);
