@@ -707,5 +707,125 @@ TEST(Writes, AReadOnlyFileIsNotReplaced) {
     EXPECT_EQ(readFile(file), "new");
 }
 
+// The temporary files beside `file`.
+std::vector<std::string> temporaries(const fs::path& file) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp-") != std::string::npos) out.push_back(name);
+    }
+    return out;
+}
+
+// A text written in parts replaces the file only when finished, whole, with
+// its mode kept; until then, and whenever a part is refused or the app ends,
+// the old file stays as it was and no temporary file is left.
+TEST(TextFileParts, OnlyAFinishedWriteReplacesTheFile) {
+    const std::string old = "[\n  {\"id\": \"old\"}\n]";
+    FilesHost host;
+    const fs::path file = host.at("list.snapshots.json");
+    const auto start = [&](const fs::path& path) {
+        return host.ok("start_text_file", {{"path", path}});
+    };
+    const auto add = [&](const json& write, const json& part, const std::string& content) {
+        return host.ok("add_text_file_part",
+                       {{"write", write}, {"part", part}, {"content", content}});
+    };
+    writeFile(file, old);
+    fs::permissions(file, fs::perms(0640));
+
+    const json write = start(file).at("write");
+    EXPECT_EQ(add(write, 1, "[\n  {\"id\": "), (json{{"ok", true}}));
+    EXPECT_EQ(add(write, 2, "\"new \u2713\"}"), (json{{"ok", true}}));
+    EXPECT_EQ(readFile(file), old);
+    EXPECT_EQ(temporaries(file).size(), 1u);
+    EXPECT_EQ(add(write, 3, "\n]"), (json{{"ok", true}}));
+    EXPECT_EQ(host.ok("finish_text_file", {{"write", write}}),
+              (json{{"ok", true}, {"path", file}}));
+    EXPECT_EQ(readFile(file), "[\n  {\"id\": \"new \u2713\"}\n]");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0640));
+    EXPECT_TRUE(temporaries(file).empty());
+    const std::string written = readFile(file);
+
+    // a part out of order, a second part 1 or a part that is no number ends the write
+    const std::string notWritten = "; the file was not written: " + file.string();
+    const struct {
+        json part;
+        std::string error;
+    } outOfOrder[] = {
+        {3, "Part 3 came where part 2 was expected" + notWritten},
+        {1, "Part 1 came where part 2 was expected" + notWritten},
+        {"2", "Part \"2\" came where part 2 was expected" + notWritten},
+        {-1, "Part -1 came where part 2 was expected" + notWritten},
+    };
+    for (const auto& c : outOfOrder) {
+        SCOPED_TRACE(c.error);
+        const json w = start(file).at("write");
+        EXPECT_EQ(add(w, 1, "[").at("ok"), true);
+        EXPECT_EQ(add(w, c.part, "]"), (json{{"ok", false}, {"error", c.error}}));
+        EXPECT_EQ(add(w, 2, "]").at("error"), "No file is being written as \"" +
+                                                  w.get<std::string>() +
+                                                  "\": it was finished, failed or never started.");
+        EXPECT_EQ(host.ok("finish_text_file", {{"write", w}}).at("ok"), false);
+        EXPECT_EQ(readFile(file), written);
+        EXPECT_TRUE(temporaries(file).empty());
+    }
+    // a write that is never finished leaves the file as it was when the app ends
+    {
+        FilesHost ending;
+        const fs::path kept = ending.at("kept.json");
+        writeFile(kept, old);
+        const json w = ending.ok("start_text_file", {{"path", kept}}).at("write");
+        EXPECT_EQ(
+            ending.ok("add_text_file_part", {{"write", w}, {"part", 1}, {"content", "x"}}).at("ok"),
+            true);
+        ending.handler.reset();
+        EXPECT_EQ(readFile(kept), old);
+        EXPECT_TRUE(temporaries(kept).empty());
+    }
+}
+
+// What cannot be written is refused with its reason before anything is, or
+// at the part that would pass the size of a text file; the file stays.
+TEST(TextFileParts, BadWritesAreRefusedWithTheirReason) {
+    FilesHost host;
+    ::mkfifo(host.at("pipe").c_str(), 0600);
+    const fs::path locked = host.at("locked.json");
+    writeFile(locked, "kept");
+    fs::permissions(locked, fs::perms(0444));
+    const std::pair<fs::path, std::string> refused[] = {
+        {"", "Empty path"},
+        {host.at("pipe"),
+         "Not a regular file (a device, a pipe or a socket is not written over): " +
+             host.at("pipe").string()},
+        {locked, "The file is read-only, so it was not replaced: " + locked.string()},
+        {host.dir.path, "Is a directory (os error 21)"},
+    };
+    for (const auto& [path, error] : refused) {
+        EXPECT_EQ(host.ok("start_text_file", {{"path", path}}),
+                  (json{{"ok", false}, {"error", error}}));
+    }
+    EXPECT_EQ(readFile(locked), "kept");
+    EXPECT_EQ(host.ok("finish_text_file", {{"write", "7"}}).at("error"),
+              "No file is being written as \"7\": it was finished, failed or never started.");
+
+    // a missing folder is made, as for a text saved whole; a text over 64 MiB is not written
+    const fs::path file = host.at("new/big.json");
+    const json write = host.ok("start_text_file", {{"path", file}}).at("write");
+    const std::string half(32 * 1024 * 1024, 'x');
+    EXPECT_EQ(
+        host.ok("add_text_file_part", {{"write", write}, {"part", 1}, {"content", half}}).at("ok"),
+        true);
+    EXPECT_EQ(
+        host.ok("add_text_file_part", {{"write", write}, {"part", 2}, {"content", half + "y"}}),
+        (json{{"ok", false},
+              {"error",
+               "The text is longer than the 64 MiB a text file may hold; the file was not "
+               "written: " +
+                   file.string()}}));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(temporaries(file).empty());
+}
+
 }  // namespace
 }  // namespace quorvel

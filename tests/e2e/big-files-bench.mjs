@@ -3,6 +3,11 @@
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --sizes [Orvane|assembly] [lines...]
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --written [blocks...]
 //      xvfb-run -a node tests/e2e/big-files-bench.mjs --editors [input words...] [MiB...]
+//      xvfb-run -a node tests/e2e/big-files-bench.mjs --snapshots [blocks] [edits]
+// With --snapshots a program file of so many blocks (20,000) is opened and
+// edited so many times (12), each edit waiting for its automatic snapshot:
+// the longest stall of each, from the edit until its snapshot is written,
+// and the size of the list file then (ten entries at most).
 // (QUORVEL_BIN defaults to build/host/quorvel; words given pick the cases whose label holds one of them).
 // Each file is opened through the page's own open command in a fresh app, so
 // that no earlier file's memory counts. For each it prints:
@@ -26,7 +31,7 @@
 // The cases sit at the editors' limits (5,000 lines, 256 KiB, 50,000 blocks)
 // and beyond them (refused before the page gets the file, or before a tab
 // gets its blocks).
-import { readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { readdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
 import { PLACE_REFERENCE } from './typing-bench.mjs';
@@ -297,6 +302,15 @@ async function fieldOnly(words) {
   }
 }
 
+// The program file the app's open dialog answers, opened; the page thread watched from `settle` ms later.
+async function openProgramFile(driver, settle) {
+  const open = await driver.execAsync(`const [done] = arguments;
+    import('./js/docs/program-file.js').then((pf) => pf.loadProjectFromFile()).then(() => done({}), (e) => done({ error: String(e) }));`, []);
+  if (open.error) throw new Error(open.error);
+  await new Promise((resolve) => setTimeout(resolve, settle));
+  await driver.exec(WATCH);
+}
+
 // --written: a program file of so many blocks opened, then shown in the text
 // editor (the text written out can be longer than a text file it opens):
 // keystrokes there and the 3 s after them (the check after a pause)
@@ -307,11 +321,7 @@ async function written(words) {
     const { home, driver } = await appWithFile('big.json', programFile(n));
     try {
       try {
-        const open = await driver.execAsync(`const [done] = arguments;
-          import('./js/docs/program-file.js').then((pf) => pf.loadProjectFromFile()).then(() => done({}), (e) => done({ error: String(e) }));`, []);
-        if (open.error) throw new Error(open.error);
-        await new Promise((resolve) => setTimeout(resolve, 1000));
-        await driver.exec(WATCH);
+        await openProgramFile(driver, 1000);
         await driver.click('#expert-mode-tb-btn');
         await new Promise((resolve) => setTimeout(resolve, 3000));
         const switching = await driver.exec('return window.__watch.take();');
@@ -394,11 +404,60 @@ async function editors(words) {
 }
 const mib0 = (v) => (v === null ? 'not found' : `${v.toFixed(0)} MiB`);
 
+// --snapshots: edits of an opened program, each until its automatic snapshot is written
+const SNAPSHOT_EDIT = `const [round, done] = arguments;
+Promise.all([import('./js/shell/hooks.js'), import('./js/docs/snapshots.js')]).then(async ([hooks, snaps]) => {
+  const newest = () => [...snaps._PROJECT_SNAPSHOT_HISTORY_CACHE.values()][0]?.[0]?.head.id;
+  const before = newest();
+  window.__watch.take();
+  const t0 = performance.now();
+  hooks.call('updateProgramBlock', 1, 'rawOperand', (round & 255).toString(16));
+  ${FRAME}
+  const edit = window.__watch.take();
+  while (newest() === before && performance.now() - t0 < 60000) ${pause(50)}
+  return { edit, snapshot: window.__watch.take(), written: newest() !== before, ms: performance.now() - t0 };
+}).then(done, (e) => done({ error: String(e && e.stack || e) }));`;
+
+async function snapshots(words) {
+  const [blocks = 20000, edits = 12] = words.filter((w) => /^\d+$/.test(w)).map(Number);
+  const { home, driver } = await appWithFile('big.json', programFile(blocks));
+  try {
+    try {
+      await openProgramFile(driver, 4000);
+      console.log(`program of ${blocks} blocks, ${edits} edits, each until its automatic snapshot is written (load ${loadAverage()}):`);
+      const stalls = [];
+      for (let round = 1; round <= edits; round++) {
+        const r = await driver.execAsync(SNAPSHOT_EDIT, [round]);
+        if (r.error) throw new Error(r.error);
+        const list = join(home.root, 'big.snapshots.json');
+        let size = 0;
+        try {
+          size = statSync(list).size / 1048576;
+        } catch {
+          // not written
+        }
+        stalls.push(r.snapshot);
+        console.log(`  edit ${round}: edit ${r.edit.toFixed(0)} ms; snapshot stall ${r.snapshot.toFixed(0)} ms${r.written ? '' : ' (not written)'};`
+          + ` list file ${size.toFixed(1)} MiB (load ${loadAverage()})`);
+      }
+      console.log(`  longest snapshot stall ${Math.max(...stalls).toFixed(0)} ms; over the last three edits ${range(stalls.slice(-3))}`);
+    } finally {
+      await driver.stop();
+    }
+  } finally {
+    home.remove();
+  }
+}
+
 // --without-snapshots: the automatic snapshots turned off, so that the open's own stalls show apart
 const withoutSnapshots = process.argv.includes('--without-snapshots');
 const wanted = process.argv.slice(2).filter((w) => w !== '--without-snapshots');
 if (wanted[0] === '--editors') {
   await editors(wanted.slice(1));
+  process.exit(0);
+}
+if (wanted[0] === '--snapshots') {
+  await snapshots(wanted.slice(1));
   process.exit(0);
 }
 if (wanted[0] === '--written') {

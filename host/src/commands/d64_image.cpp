@@ -99,6 +99,20 @@ class MemberFolder {
     int lock = -1;
 };
 
+// Removes the image at `path` (none when empty) when it goes out of scope.
+class RemovedImage {
+  public:
+    explicit RemovedImage(std::filesystem::path path) : path_(std::move(path)) {}
+    ~RemovedImage() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    RemovedImage(const RemovedImage&) = delete;
+    RemovedImage& operator=(const RemovedImage&) = delete;
+
+  private:
+    std::filesystem::path path_;
+};
+
 }  // namespace
 
 std::string sanitizeDiskName(std::string_view name, std::size_t limit) {
@@ -263,6 +277,12 @@ DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContex
     if (auto error = tools.folder.prepare()) return memberWriteFailed(files.front(), *error);
     if (const int error = folder.create((tools.folder.path() / (base + "-XXXXXX")).native()))
         return memberWriteFailed(files.front(), osErrorText(error));
+    // a cleaner leaves the image of a build whose folder is locked: the name
+    // is taken only now, and a taken image goes before the folder is let go
+    int claimError = 0;
+    result.image = claimImageName(tools.folder, base, claimError);
+    if (result.image.empty()) return memberWriteFailed(files.front(), osErrorText(claimError));
+    const RemovedImage removed(request.takeImage ? result.image : std::filesystem::path());
 
     for (std::size_t i = 0; i < files.size(); ++i) {
         const D64FileEntry& entry = files[i];
@@ -278,7 +298,7 @@ DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContex
     }
     for (const auto& m : folder.members) result.fileNames.push_back(m.name);
 
-    const auto args = c1541Arguments(request.diskName, request.image, folder.members);
+    const auto args = c1541Arguments(request.diskName, result.image, folder.members);
     const ProcessResult run = tools.processes.run({request.c1541, args, tools.timeLimit});
     if (!run.started()) {
         result.failure = DiskImageResult::Failure::Start;
@@ -298,16 +318,16 @@ DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContex
         return result;
     }
     struct stat st {};
-    if (::stat(request.image.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (::stat(result.image.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::uintmax_t>(st.st_size) != kD64ImageSize) {
         result.failure = DiskImageResult::Failure::C1541;
-        addNote(result.output, noImageText(request.image));
+        addNote(result.output, noImageText(result.image));
         return result;
     }
     // c1541 ends well also when a name made it open something other than a
     // file: each member must be in the image's directory
     std::string image;
-    const auto missing = readWholeFile(request.image, image)
+    const auto missing = readWholeFile(result.image, image)
                              ? missingFromDirectory(image, result.fileNames)
                              : result.fileNames;
     if (!missing.empty()) {
@@ -316,6 +336,7 @@ DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContex
         return result;
     }
     result.output.clear();
+    if (request.takeImage) result.imageBytes = std::move(image);
     return result;
 }
 

@@ -60,11 +60,13 @@ std::vector<std::string> c1541Arguments(const std::string& diskName,
 
 struct DiskImageRequest {
     std::filesystem::path c1541;
-    std::filesystem::path image;
     std::string diskName;  // sanitised
     std::span<const D64FileEntry> files;
     std::string memberPrefix;  // "d64-export-": members "d64-export-{ms}-{i}.prg"
     std::int64_t ms = 0;       // the call's milliseconds since the Unix epoch
+    // The image's bytes go into the result and the image itself is removed,
+    // both while the build's folder is still locked (see buildDiskImage).
+    bool takeImage = false;
 };
 
 struct DiskImageResult {
@@ -81,15 +83,22 @@ struct DiskImageResult {
     int startError = 0;                  // the system's error number of a failed start
     std::string output;                  // standard output, then standard error, as text
     std::vector<std::string> fileNames;  // sanitised, in order
+    std::filesystem::path image;         // claimed for the build; empty when none could be
+    std::string imageBytes;              // with takeImage, the image that was checked
 };
 
 // Writes each entry (its load address first when it has one) to a member
 // file of a folder of its own inside the work folder, each created
-// exclusively, runs c1541 once within the tools' time limit, and removes the
-// member files and their folder on every path. A c1541 that ends well but
-// leaves no regular file of kD64ImageSize bytes at the image path, or one
-// whose directory lacks a member, has failed.
-// The image itself is left as c1541 left it.
+// exclusively, claims the image's name (claimImageName, "{prefix}{ms}"),
+// runs c1541 once within the tools' time limit, and removes the member files
+// and their folder on every path. A c1541 that ends well but leaves no
+// regular file of kD64ImageSize bytes at the image path, or one whose
+// directory lacks a member, has failed. A name that cannot be claimed is a
+// MemberWrite failure of the first entry.
+// The folder is locked from before the image's name is claimed until after
+// the image is read: another instance's start-up cleaner never takes an image
+// in between. Without takeImage the image is left as c1541 left it (the
+// caller removes it); with it, the image is gone on every path.
 DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContext& tools);
 
 // "c1541 hiba: " and what c1541 said.

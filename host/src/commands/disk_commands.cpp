@@ -2,8 +2,6 @@
 // c1541, saved where the user picks or run from drive 8 in VICE.
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "bridge/dispatcher.h"
 #include "commands/command_support.h"
 #include "commands/d64_image.h"
@@ -22,24 +20,18 @@ constexpr const char* kNoC1541ForSave =
     "c1541 not found. Set the VICE path (c1541 is in VICE's bin/ folder).";
 constexpr const char* kNoC1541ForRun = "c1541 not found. Set the VICE path.";
 
-// A run's image request, with the image's name taken before c1541 runs, so
-// that two runs never write one image and nothing else sits at that name.
-// The error text when no name could be had.
-std::optional<std::string> claimRunImage(DiskImageRequest& request, const ToolContext& tools,
-                                         const std::filesystem::path& c1541,
-                                         const std::optional<std::string>& diskName,
-                                         const std::vector<D64FileEntry>& files,
-                                         const std::string& prefix) {
+// The request of a build of the files named `prefix` and the call's
+// milliseconds; the build itself takes the image's name.
+DiskImageRequest imageRequest(const ToolContext& tools, const std::filesystem::path& c1541,
+                              const std::optional<std::string>& diskName,
+                              const std::vector<D64FileEntry>& files, const std::string& prefix) {
+    DiskImageRequest request;
     request.c1541 = c1541;
     request.diskName = sanitizeDiskName(diskName.value_or("disk"));
     request.files = files;
     request.memberPrefix = prefix;
     request.ms = tools.nowMs();
-    if (auto error = tools.folder.prepare()) return error;
-    int claimError = 0;
-    request.image = claimImageName(tools.folder, prefix + std::to_string(request.ms), claimError);
-    if (request.image.empty()) return osErrorText(claimError);
-    return std::nullopt;
+    return request;
 }
 
 // save_d64 builds the image in the work folder and only a whole, checked
@@ -63,16 +55,9 @@ nlohmann::json saveD64(const DiskPayload& p, Services& s) {
     const ToolContext tools = toolContext(s.env);
     const std::string diskName = p.diskName.value_or(chosen->stem().string());
     if (auto error = unsafeDiskNames(diskName, {})) return failedAnswer(*error);
-    DiskImageRequest request;
-    if (auto error = claimRunImage(request, tools, *c1541, diskName, p.files, "d64-export-"))
-        return failedAnswer("Could not write a temporary file (" + p.files.front().name +
-                            "): " + *error);
+    DiskImageRequest request = imageRequest(tools, *c1541, diskName, p.files, "d64-export-");
+    request.takeImage = true;
     const DiskImageResult built = buildDiskImage(request, tools);
-    std::string image;
-    const bool read =
-        built.failure == DiskImageResult::Failure::None && readWholeFile(request.image, image);
-    const int readError = errno;
-    ::unlink(request.image.c_str());
     using F = DiskImageResult::Failure;
     switch (built.failure) {
         case F::Name:
@@ -87,8 +72,8 @@ nlohmann::json saveD64(const DiskPayload& p, Services& s) {
         case F::None:
             break;
     }
-    if (!read) return failedAnswer(osErrorText(readError));
-    if (auto error = saveFile(*chosen, image, MissingFolders::Create, SymbolicLink::WriteThrough))
+    if (auto error =
+            saveFile(*chosen, built.imageBytes, MissingFolders::Create, SymbolicLink::WriteThrough))
         return failedAnswer(*error);
     if (p.sidecars) {
         if (const auto error = writeDebuggerSidecars(*chosen, *p.sidecars))
@@ -127,28 +112,26 @@ nlohmann::json runD64(const DiskPayload& p, Services& s) {
     if (auto problem = toolProblem("VICE", vicePath)) return toolFailure(*problem);
 
     const ToolContext tools = toolContext(s.env);
-    DiskImageRequest request;
-    if (auto error = claimRunImage(request, tools, *c1541, p.diskName, p.files, "run-d64-")) {
-        return failedAnswer(*error);
-    }
-    const auto dropImage = [&request] { ::unlink(request.image.c_str()); };
-
-    const DiskImageResult built = buildDiskImage(request, tools);
+    const DiskImageResult built =
+        buildDiskImage(imageRequest(tools, *c1541, p.diskName, p.files, "run-d64-"), tools);
+    const auto dropImage = [&built] {
+        if (!built.image.empty()) ::unlink(built.image.c_str());
+    };
     if (built.failure != DiskImageResult::Failure::None) dropImage();
     if (built.failure == DiskImageResult::Failure::Start)
         return startFailure("c1541", c1541->native(), built.startError);
     if (auto error = runImageFailure(built)) return failedAnswer(*error);
     if (p.sidecars) {
-        if (const auto error = writeDebuggerSidecars(request.image, *p.sidecars)) {
+        if (const auto error = writeDebuggerSidecars(built.image, *p.sidecars)) {
             dropImage();
             return failedAnswer(*error);
         }
     }
     DetachedRequest vice{
-        vicePath, {"-drive8type", "1541", request.image.string()}, desktopSessionVariables()};
+        vicePath, {"-drive8type", "1541", built.image.string()}, desktopSessionVariables()};
     if (const int error = startDetached(vice)) return startFailure("VICE", vicePath, error);
     return {{"ok", true},
-            {"filePath", validUtf8(request.image.native())},
+            {"filePath", validUtf8(built.image.native())},
             {"vicePath", validUtf8(vicePath)}};
 }
 
@@ -176,20 +159,13 @@ nlohmann::json runD64OnUltimate(const RunD64UltimatePayload& p, Services& s) {
     if (auto problem = toolProblem("c1541", c1541->native())) return toolFailure(*problem);
 
     const ToolContext tools = toolContext(s.env);
-    DiskImageRequest request;
-    if (auto error = claimRunImage(request, tools, *c1541, p.diskName, p.files, "ultimate-d64-")) {
-        return failedAnswer(*error);
-    }
-    const DiskImageResult built = buildDiskImage(request, tools);
-    std::string image;
-    const bool read =
-        built.failure == DiskImageResult::Failure::None && readWholeFile(request.image, image);
-    const int readError = errno;
-    ::unlink(request.image.c_str());
+    DiskImageRequest request = imageRequest(tools, *c1541, p.diskName, p.files, "ultimate-d64-");
+    request.takeImage = true;
+    DiskImageResult built = buildDiskImage(request, tools);
     if (built.failure == DiskImageResult::Failure::Start)
         return startFailure("c1541", c1541->native(), built.startError);
     if (auto error = runImageFailure(built)) return failedAnswer(*error);
-    if (!read) return failedAnswer(osErrorText(readError));
+    std::string image = std::move(built.imageBytes);
 
     std::string error;
     auto client = ultimateClient(s.env, kUltimateMountLimit, error);

@@ -4,6 +4,10 @@
 // goes to a temporary file beside the target that is renamed into place, so a
 // crash or a full disk never costs the user the old file; every read takes
 // regular files up to a limit, so no file can hang or freeze the window.
+#include <map>
+#include <memory>
+#include <mutex>
+
 #include "bridge/dispatcher.h"
 #include "bridge/json_text.h"
 #include "commands/command_support.h"
@@ -220,6 +224,106 @@ json saveTextFile(const Arguments& args) {
     return {{"ok", true}, {"path", validUtf8(path)}};
 }
 
+// Text files the page writes a part at a time, so that no one message holds
+// a long text whole: a write is started on a path, given its parts in order
+// and finished, and only a finished write replaces the file, whole. A part
+// that fails or comes out of order, a text over the size a text file may
+// have, the app's end or a kill before the finish (the next start removes
+// the temporary file) all leave the file at the path as it was.
+class PartWrites {
+  public:
+    json start(const Arguments& args) {
+        const std::string& path = args.text("path");
+        if (path.empty()) return failedAnswer("Empty path");
+        auto write = std::make_shared<Write>();
+        write->path = path;
+        if (const auto error = startSaving(path, write->file)) return failedAnswer(*error);
+        std::lock_guard lock(lock_);
+        // a page that went away mid-write never finishes it: the one least
+        // recently given a part goes to make room
+        if (writes_.size() >= kMaxOpenWrites) {
+            auto oldest = writes_.begin();
+            for (auto it = writes_.begin(); it != writes_.end(); ++it) {
+                if (it->second->used < oldest->second->used) oldest = it;
+            }
+            writes_.erase(oldest);
+        }
+        const std::string id = std::to_string(++count_);
+        write->used = count_;
+        writes_.emplace(id, std::move(write));
+        return {{"ok", true}, {"write", id}};
+    }
+
+    // `part`: the parts count from 1.
+    json add(const Arguments& args) {
+        const std::string& id = args.text("write");
+        auto write = find(id, false);
+        if (!write) return notOpen(id);
+        std::lock_guard lock(write->lock);
+        const json& part = args.json("part");
+        const std::string& content = args.text("content");
+        std::optional<std::string> error;
+        if (!part.is_number_unsigned() || part.get<std::uint64_t>() != write->parts + 1) {
+            error = "Part " + part.dump() + " came where part " + std::to_string(write->parts + 1) +
+                    " was expected; the file was not written: " + validUtf8(write->path);
+        } else if (content.size() > kMaxTextFileBytes - write->bytes) {
+            error =
+                "The text is longer than the " + std::to_string(kMaxTextFileBytes / kMiB) +
+                " MiB a text file may hold; the file was not written: " + validUtf8(write->path);
+        } else if (const auto ec = write->file.append(content)) {
+            error = osErrorText(ec);
+        }
+        if (error) {
+            find(id, true);
+            return failedAnswer(*error);
+        }
+        ++write->parts;
+        write->bytes += content.size();
+        return {{"ok", true}};
+    }
+
+    json finish(const Arguments& args) {
+        const std::string& id = args.text("write");
+        auto write = find(id, true);
+        if (!write) return notOpen(id);
+        std::lock_guard lock(write->lock);
+        if (const auto ec = write->file.finish()) return failedAnswer(osErrorText(ec));
+        return {{"ok", true}, {"path", validUtf8(write->path)}};
+    }
+
+  private:
+    static constexpr std::size_t kMaxOpenWrites = 16;
+    struct Write {
+        std::mutex lock;
+        PartReplacement file;
+        std::string path;
+        std::uint64_t parts = 0;
+        std::size_t bytes = 0;
+        std::uint64_t used = 0;  // when it was last given a part, in starts
+    };
+
+    // The write, taken out of the list with `remove`; null when none is open under `id`.
+    std::shared_ptr<Write> find(const std::string& id, bool remove) {
+        std::lock_guard lock(lock_);
+        const auto it = writes_.find(id);
+        if (it == writes_.end()) return nullptr;
+        auto write = it->second;
+        if (remove)
+            writes_.erase(it);
+        else
+            write->used = ++count_;
+        return write;
+    }
+    static json notOpen(const std::string& id) {
+        return failedAnswer("No file is being written as " + quotedText(id) +
+                            ": it was finished, failed or never started.");
+    }
+
+    std::mutex lock_;
+    std::map<std::string, std::shared_ptr<Write>> writes_;
+    std::uint64_t count_ = 0;
+};
+
 json saveAsmFile(const Arguments& args, Services& s) {
     fs::path target = args.text("path");
     // the save dialog asks itself before it hands back a file that is there
@@ -277,6 +381,10 @@ void registerFileCommands(Dispatcher& d) {
     d.add("read_text_file", [](const Arguments& a, Services&) { return readTextFile(a); });
     d.add("read_bin_file", [](const Arguments& a, Services&) { return readBinFile(a); });
     d.add("save_text_file", [](const Arguments& a, Services&) { return saveTextFile(a); });
+    auto parts = std::make_shared<PartWrites>();
+    d.add("start_text_file", [parts](const Arguments& a, Services&) { return parts->start(a); });
+    d.add("add_text_file_part", [parts](const Arguments& a, Services&) { return parts->add(a); });
+    d.add("finish_text_file", [parts](const Arguments& a, Services&) { return parts->finish(a); });
     d.add("save_asm_file", saveAsmFile);
     d.add("choose_asm_file", chooseAsmFile);
     d.add("open_manual", [](const Arguments&, Services& s) { return openManual(s); });

@@ -37,17 +37,22 @@ std::filesystem::path linkTarget(std::filesystem::path path) {
     return path;
 }
 
-std::error_code tryWriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                                       MissingFolders folders, SymbolicLink links) {
+namespace {
+
+// Where a write of `path` goes (`target`) and the permission bits the new
+// file keeps (`mode`, below zero for none); refuses what
+// tryWriteFileAtomically refuses.
+std::error_code writeTarget(const std::filesystem::path& path, MissingFolders folders,
+                            SymbolicLink links, std::filesystem::path& target, int& mode) {
     const auto fail = [](int err) { return std::error_code(err, std::generic_category()); };
     // the system would take the name only up to the NUL: another file
     if (path.native().find('\0') != std::string::npos) return fail(EINVAL);
     const bool through = links == SymbolicLink::WriteThrough;
-    const std::filesystem::path target = through ? linkTarget(path) : path;
+    target = through ? linkTarget(path) : path;
     std::error_code ec;
     if (folders == MissingFolders::Create && target.has_parent_path())
         std::filesystem::create_directories(target.parent_path(), ec);
-    int mode = -1;
+    mode = -1;
     struct stat st {};
     // a link that is replaced is no file the new one takes anything from
     if ((through ? ::stat(target.c_str(), &st) : ::lstat(target.c_str(), &st)) == 0 &&
@@ -58,13 +63,11 @@ std::error_code tryWriteFileAtomically(const std::filesystem::path& path, std::s
         if (readOnlyFile(st)) return fail(EACCES);
         mode = static_cast<int>(st.st_mode & 07777);
     }
-    return replaceFile(target, bytes, mode);
+    return {};
 }
 
-std::optional<std::string> saveFile(const std::filesystem::path& path, std::string_view bytes,
-                                    MissingFolders folders, SymbolicLink links) {
-    const std::error_code ec = tryWriteFileAtomically(path, bytes, folders, links);
-    if (!ec) return std::nullopt;
+std::string writeErrorText(const std::filesystem::path& path, const std::error_code& ec,
+                           SymbolicLink links) {
     if (path.native().find('\0') != std::string::npos) return nulInNameText(path);
     if (ec.value() == ENODEV) return notRegularFileText(path, true);
     if (ec.value() == EACCES) {
@@ -77,6 +80,33 @@ std::optional<std::string> saveFile(const std::filesystem::path& path, std::stri
             return "The file is read-only, so it was not replaced: " + validUtf8(path.native());
     }
     return osErrorText(ec);
+}
+
+}  // namespace
+
+std::error_code tryWriteFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                                       MissingFolders folders, SymbolicLink links) {
+    std::filesystem::path target;
+    int mode = -1;
+    if (const auto ec = writeTarget(path, folders, links, target, mode)) return ec;
+    return replaceFile(target, bytes, mode);
+}
+
+std::optional<std::string> saveFile(const std::filesystem::path& path, std::string_view bytes,
+                                    MissingFolders folders, SymbolicLink links) {
+    const std::error_code ec = tryWriteFileAtomically(path, bytes, folders, links);
+    if (!ec) return std::nullopt;
+    return writeErrorText(path, ec, links);
+}
+
+std::optional<std::string> startSaving(const std::filesystem::path& path, PartReplacement& file,
+                                       MissingFolders folders, SymbolicLink links) {
+    std::filesystem::path target;
+    int mode = -1;
+    std::error_code ec = writeTarget(path, folders, links, target, mode);
+    if (!ec) ec = file.start(target, mode);
+    if (!ec) return std::nullopt;
+    return writeErrorText(path, ec, links);
 }
 
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {

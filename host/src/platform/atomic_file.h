@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "platform/file_replace.h"
+
 namespace quorvel {
 
 enum class MissingFolders { Create, Fail };
@@ -37,6 +39,13 @@ std::error_code tryWriteFileAtomically(const std::filesystem::path& path, std::s
 std::optional<std::string> saveFile(const std::filesystem::path& path, std::string_view bytes,
                                     MissingFolders folders = MissingFolders::Create,
                                     SymbolicLink links = SymbolicLink::WriteThrough);
+
+// The checks and the place of saveFile for a file written in parts: starts
+// `file` on the file the path names (see PartReplacement), or answers the
+// text saveFile would.
+std::optional<std::string> startSaving(const std::filesystem::path& path, PartReplacement& file,
+                                       MissingFolders folders = MissingFolders::Create,
+                                       SymbolicLink links = SymbolicLink::WriteThrough);
 
 // As saveFile, creating missing folders. Throws std::runtime_error with the
 // text on failure; the old file is then left untouched.

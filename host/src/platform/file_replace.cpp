@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <optional>
 #include <random>
 
 #include "platform/leftovers.h"
@@ -62,55 +61,82 @@ void syncFolder(const std::filesystem::path& file) {
 }  // namespace
 
 std::error_code replaceFile(const std::filesystem::path& path, std::string_view bytes, int mode) {
-    const auto fail = [](int err) { return std::error_code(err, std::generic_category()); };
+    PartReplacement file;
+    if (const auto error = file.start(path, mode)) return error;
+    if (const auto error = file.append(bytes)) return error;
+    return file.finish();
+}
+
+PartReplacement::PartReplacement() = default;
+
+PartReplacement::~PartReplacement() {
+    failed(0);
+}
+
+std::error_code PartReplacement::failed(int error) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+    note_.reset();
+    return error == 0 ? std::error_code() : std::error_code(error, std::generic_category());
+}
+
+std::error_code PartReplacement::start(const std::filesystem::path& path, int mode) {
+    failed(0);
     // A kill before the rename leaves the file; the next start removes it.
     // The name is noted before the file exists, so no moment of a save
     // leaves a file that no note names.
     const std::string stem = temporaryStem(path);
-    std::string tmpl;
-    std::optional<UnfinishedWrite> note;
-    int fd = -1;
-    for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-        tmpl = stem + randomTail();
-        note.emplace(tmpl);
-        fd = ::open(tmpl.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST) return fail(errno);
+    for (int tries = 0; fd_ < 0 && tries < 100; ++tries) {
+        std::string name = stem + randomTail();
+        note_ = std::make_unique<UnfinishedWrite>(name);
+        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            temporary_ = std::move(name);
+        } else if (errno != EEXIST) {
+            return failed(errno);
+        }
     }
-    if (fd < 0) return fail(EEXIST);
+    if (fd_ < 0) return failed(EEXIST);
+    path_ = path;
+    mode_ = mode;
+    return {};
+}
+
+std::error_code PartReplacement::append(std::string_view bytes) {
+    if (fd_ < 0) return failed(EBADF);
     const char* p = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
+        const ssize_t n = ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            ::unlink(tmpl.c_str());
-            return fail(err);
+            return failed(errno);
         }
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (mode >= 0) {
-        ::fchmod(fd, static_cast<mode_t>(mode) & 07777);
+    return {};
+}
+
+std::error_code PartReplacement::finish() {
+    if (fd_ < 0) return failed(EBADF);
+    if (mode_ >= 0) {
+        ::fchmod(fd_, static_cast<mode_t>(mode_) & 07777);
     } else {
         // the permissions an ordinary new file would get
         const mode_t mask = ::umask(0);
         ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(fd_, 0666 & ~mask);
     }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        ::unlink(tmpl.c_str());
-        return fail(err);
-    }
-    if (::close(fd) != 0 || ::rename(tmpl.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(tmpl.c_str());
-        return fail(err);
-    }
-    syncFolder(path);
+    if (::fsync(fd_) != 0) return failed(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) return failed(errno);
+    temporary_.clear();
+    note_.reset();
+    syncFolder(path_);
     return {};
 }
 

@@ -12,7 +12,8 @@
 // A list is kept in memory as the texts of its entries, each made once: a
 // new snapshot writes its document a part at a time, in tasks of its own, and
 // the file is those texts joined, an entry's fields on lines of their own and
-// its document on one line.
+// its document on one line. It goes to the host a part at a time too, and
+// replaces the file only once every part has arrived.
 
 import { t, getCurrentLanguage } from '../shell/i18n.js';
 import { bridgeMethod, pageSetting, resetsWithPage } from '../shell/page-state.js';
@@ -34,6 +35,8 @@ const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 
 // a new snapshot's blocks are read and written this many to a task
 const BLOCKS_PER_TASK = 2000;
+// a list goes to the host in messages of at most this many characters
+export const FILE_PART_CHARS = 1 << 20;
 
 /** Snapshot file path -> the list last read or written for it (as kept entries, see `keptEntry`). */
 export const _PROJECT_SNAPSHOT_HISTORY_CACHE = new Map();
@@ -149,7 +152,50 @@ function keptOnce(list) {
   return out;
 }
 
-const listText = (list) => (list.length ? `[\n${list.map((kept) => kept.text).join(',\n')}\n]` : '[]');
+// The texts a file of kept entries is made of, in order.
+const listPieces = (list) => (list.length ? ['[\n', ...list.flatMap((kept, i) => (i ? [',\n', kept.text] : [kept.text])), '\n]'] : ['[]']);
+
+const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff;
+
+// The pieces joined, in parts of at most FILE_PART_CHARS characters; a part
+// never ends between the two halves of a character written as a pair.
+function* textParts(pieces) {
+  let part = '';
+  for (let piece of pieces) {
+    while (part.length + piece.length > FILE_PART_CHARS) {
+      let cut = FILE_PART_CHARS - part.length;
+      if (cut > 0 && isHighSurrogate(piece.charCodeAt(cut - 1))) cut--;
+      yield part + piece.slice(0, cut);
+      part = '';
+      piece = piece.slice(cut);
+    }
+    part += piece;
+  }
+  if (part) yield part;
+}
+
+// Writes the pieces joined into the file at `path`, a part to a message; true
+// when the host has put the whole text in place (on any failure the file
+// keeps what it held).
+async function saveInParts(path, pieces) {
+  const start = bridgeMethod('startTextFile');
+  const add = bridgeMethod('addTextFilePart');
+  const finish = bridgeMethod('finishTextFile');
+  if (!start || !add || !finish) return false;
+  try {
+    const started = await start(path);
+    if (!isRecord(started) || !started.ok) return false;
+    let part = 0;
+    for (const text of textParts(pieces)) {
+      const added = await add(started.write, ++part, text);
+      if (!isRecord(added) || !added.ok) return false;
+    }
+    const done = await finish(started.write);
+    return isRecord(done) && done.ok === true;
+  } catch {
+    return false;
+  }
+}
 
 /** The legacy local-storage key of a tab's list. */
 export function legacyKeyOf(tab) {
@@ -240,16 +286,10 @@ async function moveAside(path) {
 
 // Writes a list of kept entries.
 async function writeList(path, list) {
-  const save = bridgeMethod('saveTextFile');
-  if (!path || !save) return false;
+  if (!path || !bridgeMethod('startTextFile')) return false;
   if (!(await moveAside(path))) return false;
   const kept = keptOnce(list);
-  try {
-    const result = await save(path, listText(kept));
-    if (!isRecord(result) || !result.ok) return false;
-  } catch {
-    return false;
-  }
+  if (!(await saveInParts(path, listPieces(kept)))) return false;
   _PROJECT_SNAPSHOT_HISTORY_CACHE.set(path, kept);
   return true;
 }

@@ -11,7 +11,7 @@ import {
   takeAutomaticSnapshot, _saveManualProjectSnapshot, _readProjectSnapshotEntries, _restoreProjectSnapshotByIndex,
   _deleteProjectSnapshotByIndex, _restoreLatestProjectSnapshot, _migrateProjectSnapshotHistory, _normalizeProjectSnapshotEntries, _projectSnapshotTimers,
   _scheduleProjectSnapshot, _clearProjectSnapshotTimer, _openProjectSnapshotDialog, snapshotTimeText, legacyKeyOf,
-  _PROJECT_SNAPSHOT_HISTORY_CACHE,
+  _PROJECT_SNAPSHOT_HISTORY_CACHE, FILE_PART_CHARS,
 } from '../../../page/js/docs/snapshots.js';
 import { freshAreas } from '../support/fresh-areas.js';
 import { getProjectPayload } from '../../../page/js/docs/program-file.js';
@@ -23,6 +23,9 @@ let host;
 let stop;
 
 // The host's snapshot path rule, and text files in a map; `host.delay` holds every answer back that long.
+// A text written in parts is put in place when finished; `host.parts` logs each part's length, and a
+// character cut in two reaches the host as U+FFFD, as through the real channel. `host.failWrite(path)`
+// and `host.failPart(n)` say which writes and parts fail.
 function snapshotPath({ projectPath, snapshotId }) {
   if (!projectPath) return { ok: true, path: `${CONFIG}/${snapshotId ? `tab-${snapshotId}` : 'untitled'}.snapshots.json` };
   const cut = projectPath.lastIndexOf('/');
@@ -33,7 +36,7 @@ const later = (value) => (host.delay ? new Promise((r) => setTimeout(() => r(val
 
 beforeEach(() => {
   files = new Map();
-  host = { delay: null, failWrite: () => false };
+  host = { delay: null, failWrite: () => false, failPart: () => false, parts: [], writes: new Map() };
   ({ page, stop } = startDocsPage({
     get_project_snapshot_path: snapshotPath,
     read_text_file: ({ path }) => later(files.has(path) ? { ok: true, content: files.get(path) }
@@ -41,6 +44,24 @@ beforeEach(() => {
     save_text_file: ({ path, content }) => {
       if (host.failWrite(path)) return later({ ok: false, error: 'Permission denied (os error 13)' });
       files.set(path, content);
+      return later({ ok: true, path });
+    },
+    start_text_file: ({ path }) => {
+      if (host.failWrite(path)) return later({ ok: false, error: 'Permission denied (os error 13)' });
+      const write = String(host.writes.size + 1);
+      host.writes.set(write, { path, parts: [] });
+      return later({ ok: true, write });
+    },
+    add_text_file_part: ({ write, part, content }) => {
+      const open = host.writes.get(write);
+      if (!open || part !== open.parts.length + 1 || host.failPart(part)) return later({ ok: false, error: `part ${part} refused` });
+      host.parts.push(content.length);
+      open.parts.push(content.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD'));
+      return later({ ok: true });
+    },
+    finish_text_file: ({ write }) => {
+      const { path, parts } = host.writes.get(write);
+      files.set(path, parts.join(''));
       return later({ ok: true, path });
     },
   }, () => ''));
@@ -332,4 +353,27 @@ test('a list an earlier version wrote indented reads as it was, and keeps its en
   edit(2);
   assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
   assert.equal(files.get(`${untitledFile()}.bad`), broken);
+});
+
+test('a long list goes to the host a part at a time, no character cut in two', async () => {
+  // a comment of emoji (two UTF-16 units each) long enough to be cut; the odd offset of the second
+  // edit's makes one of the two writes cut it inside a pair, wherever the cut falls
+  const comment = (prefix) => `${prefix}${'\u{1F600}'.repeat(FILE_PART_CHARS * 0.75)}`;
+  for (const prefix of ['x', 'xy']) {
+    live.program = [{ ...lda(1), comment: comment(prefix) }, lda(2)];
+    _getActiveTab().dirty = true;
+    host.parts = [];
+    assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
+    assert.ok(host.parts.length >= 2, `${host.parts.length} parts`);
+    assert.ok(host.parts.every((n) => n <= FILE_PART_CHARS), host.parts.join(', '));
+  }
+  // each message was a part of the file, and the file holds both documents whole
+  assert.deepEqual(stored().map((e) => e.payload.program[0].comment), [comment('xy'), comment('x')]);
+  assert.equal(host.parts.reduce((a, b) => a + b), files.get(untitledFile()).length);
+  // a part the host refuses leaves the file as it was
+  const before = files.get(untitledFile());
+  host.failPart = (part) => part === 2;
+  edit(3);
+  assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), false);
+  assert.equal(files.get(untitledFile()), before);
 });
