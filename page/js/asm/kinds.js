@@ -34,8 +34,9 @@
 //   onlyArranges         it only arranges the program's text (comments,
 //                        blank lines, region marks)
 //   conditional          it decides which lines are laid out
-//   sizeChecked          its count or boundary is checked before its bytes
-//                        are made
+//   sizeCheck(block)     why its count or boundary leaves its size unknown
+//                        before labels exist, or "": checked before its
+//                        bytes are made
 // The views and editors add their own columns by kind (`addKindColumn`): the
 // listing text, the card texts and the card editor, what the card list and
 // the minimap and build summary make of it (VIEW_COLUMNS). A kind's palette items
@@ -80,7 +81,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {boolean} [leftOutOfCode]
  * @property {boolean} [onlyArranges]
  * @property {boolean} [conditional]
- * @property {boolean} [sizeChecked]
+ * @property {(block: object) => string} [sizeCheck]
  */
 
 /**
@@ -105,7 +106,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {boolean} leftOutOfCode
  * @property {boolean} onlyArranges
  * @property {boolean} conditional
- * @property {boolean} sizeChecked
+ * @property {((block: object) => string) | null} sizeCheck
  */
 
 const DESCRIPTORS = [...structureKinds, ...dataKinds, ...graphicsKinds, ...deviceKinds, ...flowKinds, ...systemKinds, ...invocationKinds];
@@ -134,7 +135,7 @@ export const blockKinds = new Map(DESCRIPTORS.map((d) => [d.flag, {
   readsLabels: d.readsLabels ?? false, readsPlace: d.readsPlace ?? false, patchable: d.patchable ?? true,
   encoded: d.encoded ?? true, writesApart: d.writesApart ?? false, loadedApart: d.loadedApart ?? false,
   leftOutOfCode: d.leftOutOfCode ?? false, onlyArranges: d.onlyArranges ?? false, conditional: d.conditional ?? false,
-  sizeChecked: d.sizeChecked ?? false,
+  sizeCheck: d.sizeCheck ?? null,
   // added by the views and editors (addKindColumn)
   ...VIEW_COLUMN_STARTS,
 }]));
@@ -159,19 +160,31 @@ export function registerMacroGenerator(flag, generate) {
  */
 export const VIEW_COLUMNS = Object.keys(VIEW_COLUMN_STARTS);
 
+// the [flag, column] pairs an area has given a value
+const columnsGiven = new Set();
+
 /**
  * Adds a view's or an editor's column to the kinds of `entries` ([flag,
  * value] pairs or a Map). A flag that names no kind, or a column that is not
  * one of VIEW_COLUMNS, throws: a table cannot speak of a kind that is gone.
+ * A second, different value for the same kind and column throws too: two
+ * areas never decide the same thing. The same value again is no change (an
+ * area set up twice).
  */
 export function addKindColumn(column, entries) {
   if (!VIEW_COLUMNS.includes(column)) throw new Error(`no kind column "${column}"`);
   for (const [flag, value] of entries) {
     const kind = blockKinds.get(flag);
     if (!kind) throw new Error(`the ${column} column names "${flag}", which is no block kind`);
+    const key = `${flag} ${column}`;
+    if (columnsGiven.has(key) && kind[column] !== value) throw new Error(`the ${column} column of "${flag}" is given twice`);
+    columnsGiven.add(key);
     kind[column] = value;
   }
 }
+
+/** Why the block's count or boundary leaves its size unknown before labels exist (its kind's size check), or "". */
+export const getSizeError = (block) => kindOf(block ?? {})?.sizeCheck?.(block) ?? '';
 
 /** The flags of the kinds whose descriptor says `test`, in table order. */
 export const kindFlagsWhere = (test) => [...blockKinds.values()].filter(test).map((k) => k.flag);

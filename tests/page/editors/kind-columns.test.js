@@ -44,7 +44,7 @@ const COLUMNS = {
   leftOutOfCode: (v) => typeof v === 'boolean',
   onlyArranges: (v) => typeof v === 'boolean',
   conditional: (v) => typeof v === 'boolean',
-  sizeChecked: (v) => typeof v === 'boolean',
+  sizeCheck: fnOrNull,
   listing: fnOrNull,
   card: (v) => Boolean(v) && ['collapsed', 'caption', 'description'].every((f) => isFn(v[f])),
   editor: (v) => v === null || (Array.isArray(v?.controls) && v.inline !== undefined),
@@ -73,6 +73,16 @@ test('no table names a kind that does not exist', () => {
   // a view or an editor adding a column for a kind that is gone, or a column the kinds do not have, is refused
   assert.throws(() => addKindColumn('listing', [['isNoSuchMacro', () => '']]), /isNoSuchMacro/);
   assert.throws(() => addKindColumn('tooltip', []), /tooltip/);
+});
+
+test('a second, different value for a kind\'s column throws; the same value again does not', () => {
+  const listing = blockKinds.get('isLabel').listing;
+  addKindColumn('listing', [['isLabel', listing]]);
+  assert.throws(() => addKindColumn('listing', [['isLabel', () => 'other']]), /listing column of "isLabel" is given twice/);
+  assert.equal(blockKinds.get('isLabel').listing, listing);
+  // an area set up again gives the same values
+  registerMacroEditors();
+  registerFileCards(null);
 });
 
 test('a kind whose bytes go elsewhere, or that is never encoded, takes no room in the code stream', () => {

@@ -7,7 +7,7 @@ import {
   readFillCount, validateTextMacroPosition, validateByteMacro, validateWordMacro, validateFillMacro, validateAlignMacro,
   validateStringMacroAddress, validateDataMacro, validateIncBinMacro, validateTextWithOffset,
 } from '../operands.js';
-import { valueCount, countThatFits, MAX_FILL_COUNT } from '../sizes.js';
+import { valueCount, countThatFits, MAX_FILL_COUNT, fillSizeError, alignSizeError } from '../sizes.js';
 import { none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, encodeWord, encodeFill, encodeAlign } from '../directives.js';
 import { fixed, withText, textSize, asset, needsFile, validateSidPlacement } from './columns.js';
 
@@ -42,14 +42,14 @@ export const dataKinds = [
   },
   {
     flag: 'isFillMacro', size: (b) => countThatFits(readFillCount(b.rawOperand, b.base), MAX_FILL_COUNT), encode: encodeFill, readsLabels: true,
-    sizeChecked: true,
+    sizeCheck: fillSizeError,
     check: (b) => validateFillMacro(b.rawOperand, b.base || 'dec'),
     defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec', validationError: validateFillMacro(p.text || '256,0', 'dec') }),
   },
   // ALIGN's size depends on its address: the layout computes it
   {
     flag: 'isAlignMacro', size: fixed(0), encode: encodeAlign, laysOutOthers: true, readsPlace: true,
-    sizeChecked: true,
+    sizeCheck: alignSizeError,
     check: (b) => validateAlignMacro(b.rawOperand, b.base || 'hex'),
     defaults: (p) => ({ isAlignMacro: true, ...withText(p.text, '64'), base: p.base, validationError: validateAlignMacro(p.text || '64', p.base) }),
   },
