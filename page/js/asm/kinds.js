@@ -9,7 +9,8 @@
 //   check(block)         the card check of the kind's fields: a message or ""
 //   defaults(p, id, reg) the kind fields of a new block, from the palette's
 //                        choices p ({text, base, mode, userMacros}), the new
-//                        block's id and the register of a run-time condition
+//                        block's id and the register of a run-time condition;
+//                        a kind with a check gives the new block its message
 //   what the kind reads and what reads it, for the views that redo part of
 //   their work after an edit:
 //   laysOutOthers        its fields move other blocks, give them values or
@@ -127,10 +128,20 @@ const VIEW_COLUMN_STARTS = {
   baseChange: null, barRole: 'instruction', countedInBuild: false,
 };
 
+/** A new block's fields with the message of its kind's check, as a card shows it after an edit. */
+function checkedDefaults(make, check) {
+  if (!make || !check) return make ?? null;
+  return (p, id, reg) => {
+    const fields = make(p, id, reg);
+    fields.validationError = check(fields);
+    return fields;
+  };
+}
+
 /** @type {Map<string, BlockKind>} */
 export const blockKinds = new Map(DESCRIPTORS.map((d) => [d.flag, {
   flag: d.flag, size: d.size, encode: MACRO_FAMILIES.has(d.encode) ? null : d.encode, addressField: d.addressField ?? null,
-  assetFile: d.assetFile ?? null, mnemonics: mnemonicsOf(d.flag), defaults: d.defaults ?? null,
+  assetFile: d.assetFile ?? null, mnemonics: mnemonicsOf(d.flag), defaults: checkedDefaults(d.defaults, d.check ?? fieldCheckOf(d.flag)),
   check: d.check ?? fieldCheckOf(d.flag), laysOutOthers: d.laysOutOthers ?? false, readByOthers: d.readByOthers ?? false,
   readsLabels: d.readsLabels ?? false, readsPlace: d.readsPlace ?? false, patchable: d.patchable ?? true,
   encoded: d.encoded ?? true, writesApart: d.writesApart ?? false, loadedApart: d.loadedApart ?? false,

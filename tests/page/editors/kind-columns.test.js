@@ -8,6 +8,7 @@ import { installEnglish } from '../support/asm-env.js';
 import { blockKinds, macroGenerators, addKindColumn, VIEW_COLUMNS } from '../../../page/js/asm/kinds.js';
 import { FIELD_CHECKS } from '../../../page/js/asm/field-checks.js';
 import { mnemonicLibrary, categoryKeys, textOnlyKindFlags } from '../../../page/js/model/catalogue.js';
+import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
 import '../../../page/js/views/listing-text.js';
 import '../../../page/js/views/block-texts.js';
 import '../../../page/js/editors/block-inline.js';
@@ -83,6 +84,20 @@ test('a second, different value for a kind\'s column throws; the same value agai
   // an area set up again gives the same values
   registerMacroEditors();
   registerFileCards(null);
+});
+
+test('a new block from the palette carries the message of its kind\'s check, whatever text the palette holds', () => {
+  const wrong = [];
+  const items = categoryKeys.flatMap((key) => mnemonicLibrary[key]);
+  for (const k of blockKinds.values()) {
+    const item = items.find((i) => i[k.flag] === true);
+    if (!k.check || !item) continue;
+    for (const text of ['', 'zz 9', '300,1']) {
+      const block = createBlockFromMnemonic(item, { text, base: 'hex' });
+      if (block.validationError !== k.check(block)) wrong.push(`${k.flag} "${text}"`);
+    }
+  }
+  assert.deepEqual(wrong, []);
 });
 
 test('a kind whose bytes go elsewhere, or that is never encoded, takes no room in the code stream', () => {

@@ -2,7 +2,6 @@
 // the data written at an address of its own (strings, data, raw bytes and
 // texts, PETSCII, binary files, SID tunes).
 
-import { t } from '../../shell/i18n-lookup.js';
 import {
   readFillCount, validateTextMacroPosition, validateByteMacro, validateWordMacro, validateFillMacro, validateAlignMacro,
   validateStringMacroAddress, validateDataMacro, validateIncBinMacro, validateTextWithOffset,
@@ -20,75 +19,56 @@ export const dataKinds = [
     flag: 'isTextMacro', size: textSize, encode: encodeText,
     writesApart: true,
     check: (b) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand),
-    defaults: (p) => {
-      const f = { isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, 'HELLO C64'), base: 'text' };
-      f.validationError = validateTextMacroPosition(0, 0, f.rawOperand);
-      return f;
-    },
+    defaults: (p) => ({ isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, 'HELLO C64'), base: 'text' }),
   },
   // BYTE and FILL values may name labels
   {
     flag: 'isByteMacro', size: (b) => valueCount(b.rawOperand), encode: encodeByte, readsLabels: true,
     check: (b) => validateByteMacro(b.rawOperand, b.base || 'dec'),
-    defaults: (p) => ({
-      isByteMacro: true, ...withText(p.text, '169,0,141,32,208'), base: 'dec',
-      validationError: validateByteMacro(p.text || '169,0,141,32,208', 'dec'),
-    }),
+    defaults: (p) => ({ isByteMacro: true, ...withText(p.text, '169,0,141,32,208'), base: 'dec' }),
   },
   {
     flag: 'isWordMacro', size: (b) => 2 * valueCount(b.rawOperand), encode: encodeWord,
     check: (b) => validateWordMacro(b.rawOperand, b.base || 'dec'),
-    defaults: (p) => ({ isWordMacro: true, ...withText(p.text, '1000,2000'), base: 'dec', validationError: validateWordMacro(p.text || '1000,2000', 'dec') }),
+    defaults: (p) => ({ isWordMacro: true, ...withText(p.text, '1000,2000'), base: 'dec' }),
   },
   {
     flag: 'isFillMacro', size: (b) => countThatFits(readFillCount(b.rawOperand, b.base), MAX_FILL_COUNT), encode: encodeFill, readsLabels: true,
     sizeCheck: fillSizeError,
     check: (b) => validateFillMacro(b.rawOperand, b.base || 'dec'),
-    defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec', validationError: validateFillMacro(p.text || '256,0', 'dec') }),
+    defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec' }),
   },
   // ALIGN's size depends on its address: the layout computes it
   {
     flag: 'isAlignMacro', size: fixed(0), encode: encodeAlign, laysOutOthers: true, readsPlace: true,
     sizeCheck: alignSizeError,
     check: (b) => validateAlignMacro(b.rawOperand, b.base || 'hex'),
-    defaults: (p) => ({ isAlignMacro: true, ...withText(p.text, '64'), base: p.base, validationError: validateAlignMacro(p.text || '64', p.base) }),
+    defaults: (p) => ({ isAlignMacro: true, ...withText(p.text, '64'), base: p.base }),
   },
   {
     flag: 'isStringMacro', size: textSize, encode: encodeString, addressField: 'stringAddress',
     writesApart: true,
     check: (b) => validateStringMacroAddress(b.stringAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
-    defaults: (p) => ({
-      isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string',
-      validationError: validateStringMacroAddress('C000'),
-    }),
+    defaults: (p) => ({ isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string' }),
   },
   {
     flag: 'isDataMacro', size: (b) => 5 * valueCount(b.rawOperand), encode: encodeData, addressField: 'dataAddress',
     writesApart: true,
     check: (b) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec'),
-    defaults: (p) => ({
-      isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec',
-      validationError: validateDataMacro(p.text || '0', 'C000', 'dec'),
-    }),
+    defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
   },
   // placed data: written at its own address by the PRG builder
   {
     flag: 'isRawBytesMacro', size: fixed(0), encode: checkRawBytes, addressField: 'rawBytesAddress',
     writesApart: true, loadedApart: true,
     check: (b) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec'),
-    defaults: (p) => ({
-      isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec',
-      validationError: validateDataMacro(p.text || '0', 'C000', 'dec'),
-    }),
+    defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
   },
   {
     flag: 'isRawTextMacro', size: fixed(0), encode: none, addressField: 'rawTextAddress',
     writesApart: true, loadedApart: true,
     check: (b) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
-    defaults: (p) => ({
-      isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string',
-      validationError: validateStringMacroAddress('C000'),
-    }),
+    defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string' }),
   },
   {
     flag: 'isPetsciiMacro', size: fixed(0), encode: none, addressField: 'petsciiAddress',
@@ -96,7 +76,7 @@ export const dataKinds = [
     check: (b) => validateStringMacroAddress(b.petsciiAddress),
     defaults: (p) => ({
       isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, 'HELLO'),
-      base: 'string', validationError: validateStringMacroAddress('C000'),
+      base: 'string',
     }),
   },
   {
@@ -105,7 +85,6 @@ export const dataKinds = [
     check: (b) => needsFile(b, INCBIN_FILE) || validateIncBinMacro(b.incBinBytes, b.incBinAddress),
     defaults: () => ({
       isIncBinMacro: true, incBinFile: '', incBinFileName: '', incBinAddress: '$C000', incBinBytes: [],
-      validationError: t('incbinMacroNeedsFile'),
     }),
   },
   {
@@ -114,7 +93,7 @@ export const dataKinds = [
     check: (b) => needsFile(b, SID_FILE) || validateSidPlacement(b),
     defaults: () => ({
       isSidMacro: true, sidFile: '', sidFileName: '', sidTitle: '', sidAuthor: '', sidLoadAddress: 0, sidInitAddress: 0,
-      sidPlayAddress: 0, sidBytes: [], sidCustomAddress: '', validationError: t('sidMacroNeedsFile'),
+      sidPlayAddress: 0, sidBytes: [], sidCustomAddress: '',
     }),
   },
 ];
