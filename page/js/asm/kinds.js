@@ -4,6 +4,8 @@
 //   size(block)          bytes in the code stream, known before any label
 //   encode(line, labels) the line's bytes or one error text (the macro kinds'
 //                        code generators are kept in `macroGenerators`)
+//   example              the operand text the palette shows as an example,
+//                        or null
 //   addressField         the field holding the kind's own data address
 //   assetFile            the file fields a build needs filled, and the message
 //   check(block)         the card check of the kind's fields: a message or ""
@@ -67,6 +69,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {string} flag
  * @property {(block: object) => number} size
  * @property {Function|null} encode
+ * @property {string} [example]
  * @property {string} [addressField]
  * @property {{file: string, name: string, message: string}} [assetFile]
  * @property {(p: object, id: string, reg?: string) => object} [defaults]
@@ -91,6 +94,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {(block: object) => number} size
  * @property {((line: object, labels: Map) => {ok: boolean, bytes?: number[], error?: string}) | null} encode
  *   null for the macro kinds, whose code generator is in `macroGenerators`
+ * @property {string|null} example
  * @property {string|null} addressField
  * @property {{file: string, name: string, message: string}|null} assetFile
  * @property {string[]} mnemonics the catalogue items that make the kind
@@ -141,7 +145,7 @@ function checkedDefaults(make, check) {
 /** @type {Map<string, BlockKind>} */
 export const blockKinds = new Map(DESCRIPTORS.map((d) => [d.flag, {
   flag: d.flag, size: d.size, encode: MACRO_FAMILIES.has(d.encode) ? null : d.encode, addressField: d.addressField ?? null,
-  assetFile: d.assetFile ?? null, mnemonics: mnemonicsOf(d.flag), defaults: checkedDefaults(d.defaults, d.check ?? fieldCheckOf(d.flag)),
+  assetFile: d.assetFile ?? null, mnemonics: mnemonicsOf(d.flag), example: d.example ?? null, defaults: checkedDefaults(d.defaults, d.check ?? fieldCheckOf(d.flag)),
   check: d.check ?? fieldCheckOf(d.flag), laysOutOthers: d.laysOutOthers ?? false, readByOthers: d.readByOthers ?? false,
   readsLabels: d.readsLabels ?? false, readsPlace: d.readsPlace ?? false, patchable: d.patchable ?? true,
   encoded: d.encoded ?? true, writesApart: d.writesApart ?? false, loadedApart: d.loadedApart ?? false,
@@ -199,6 +203,12 @@ export const getSizeError = (block) => kindOf(block ?? {})?.sizeCheck?.(block) ?
 
 /** The flags of the kinds whose descriptor says `test`, in table order. */
 export const kindFlagsWhere = (test) => [...blockKinds.values()].filter(test).map((k) => k.flag);
+
+/** The row of a catalogue item's kind (the one kind flag the item carries), or null for an instruction. */
+export function kindOfItem(item) {
+  for (const key in item) if (item[key] === true && blockKinds.has(key)) return blockKinds.get(key);
+  return null;
+}
 
 /** Whether a field name is one of the kind flags of the table. */
 export const isKindFlag = (key) => blockKinds.has(key);

@@ -31,6 +31,7 @@ const COLUMNS = {
   check: fnOrNull,
   defaults: fnOrNull,
   addressField: (v) => v === null || typeof v === 'string',
+  example: (v) => v === null || (typeof v === 'string' && v !== ''),
   assetFile: (v) => v === null || ['file', 'name', 'message'].every((f) => typeof v[f] === 'string'),
   // only the kinds the text editor makes have no palette item
   mnemonics: (v, k) => Array.isArray(v) && (v.length > 0 || textOnlyKindFlags.includes(k.flag)),

@@ -13,19 +13,24 @@ import { fixed, withText, textSize, asset, needsFile, validateSidPlacement } fro
 const INCBIN_FILE = asset('incBinFile', 'incBinFileName', 'incbinMacroNeedsFile');
 const SID_FILE = asset('sidFile', 'sidFileName', 'sidMacroNeedsFile');
 
+// the palette's example texts, which a new block also takes when the palette's text is empty
+const SCREEN_TEXT = 'HELLO C64';
+const BYTE_LIST = '169,0,141,32,208';
+const STRING_TEXT = 'HELLO';
+
 /** @type {import('../kinds.js').KindDescriptor[]} */
 export const dataKinds = [
   {
     flag: 'isTextMacro', size: textSize, encode: encodeText,
-    writesApart: true,
+    writesApart: true, example: SCREEN_TEXT,
     check: (b) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand),
-    defaults: (p) => ({ isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, 'HELLO C64'), base: 'text' }),
+    defaults: (p) => ({ isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, SCREEN_TEXT), base: 'text' }),
   },
   // BYTE and FILL values may name labels
   {
-    flag: 'isByteMacro', size: (b) => valueCount(b.rawOperand), encode: encodeByte, readsLabels: true,
+    flag: 'isByteMacro', size: (b) => valueCount(b.rawOperand), encode: encodeByte, readsLabels: true, example: BYTE_LIST,
     check: (b) => validateByteMacro(b.rawOperand, b.base || 'dec'),
-    defaults: (p) => ({ isByteMacro: true, ...withText(p.text, '169,0,141,32,208'), base: 'dec' }),
+    defaults: (p) => ({ isByteMacro: true, ...withText(p.text, BYTE_LIST), base: 'dec' }),
   },
   {
     flag: 'isWordMacro', size: (b) => 2 * valueCount(b.rawOperand), encode: encodeWord,
@@ -47,35 +52,35 @@ export const dataKinds = [
   },
   {
     flag: 'isStringMacro', size: textSize, encode: encodeString, addressField: 'stringAddress',
-    writesApart: true,
+    writesApart: true, example: STRING_TEXT,
     check: (b) => validateStringMacroAddress(b.stringAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
-    defaults: (p) => ({ isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string' }),
+    defaults: (p) => ({ isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
   },
   {
     flag: 'isDataMacro', size: (b) => 5 * valueCount(b.rawOperand), encode: encodeData, addressField: 'dataAddress',
-    writesApart: true,
+    writesApart: true, example: BYTE_LIST,
     check: (b) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec'),
     defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
   },
   // placed data: written at its own address by the PRG builder
   {
     flag: 'isRawBytesMacro', size: fixed(0), encode: checkRawBytes, addressField: 'rawBytesAddress',
-    writesApart: true, loadedApart: true,
+    writesApart: true, loadedApart: true, example: BYTE_LIST,
     check: (b) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec'),
     defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
   },
   {
     flag: 'isRawTextMacro', size: fixed(0), encode: none, addressField: 'rawTextAddress',
-    writesApart: true, loadedApart: true,
+    writesApart: true, loadedApart: true, example: STRING_TEXT,
     check: (b) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
-    defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string' }),
+    defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
   },
   {
     flag: 'isPetsciiMacro', size: fixed(0), encode: none, addressField: 'petsciiAddress',
-    writesApart: true, loadedApart: true,
+    writesApart: true, loadedApart: true, example: STRING_TEXT,
     check: (b) => validateStringMacroAddress(b.petsciiAddress),
     defaults: (p) => ({
-      isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, 'HELLO'),
+      isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, STRING_TEXT),
       base: 'string',
     }),
   },

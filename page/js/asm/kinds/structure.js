@@ -21,7 +21,7 @@ export const structureKinds = [
   },
   {
     flag: 'isComment', size: fixed(0), encode: none,
-    encoded: false, leftOutOfCode: true, onlyArranges: true,
+    encoded: false, leftOutOfCode: true, onlyArranges: true, example: 'border scroll demo',
     defaults: (p) => ({ isComment: true, ...withText(p.text, t('commentDefault')), base: 'comment' }),
   },
   { flag: 'isAnonymousLabel', encoded: false, size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true },
