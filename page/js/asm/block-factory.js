@@ -6,14 +6,8 @@ import { opcodeMap, branchMnemonics, findCatalogueItem } from '../model/catalogu
 import { newBlockId } from '../model/blocks.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { buildOperandPreview } from './operands.js';
-import { blockKinds, kindOf } from './kinds.js';
+import { kindOfItem, kindOf } from './kinds.js';
 import { expressionDepthError, withProgramConsts } from './numbers.js';
-
-/** The kind row of a catalogue item: the one kind flag the item carries. */
-function kindOfItem(item) {
-  for (const key in item) if (item[key] === true && blockKinds.has(key)) return blockKinds.get(key);
-  return null;
-}
 
 /**
  * A new block for a catalogue item. `palette` ({category, text, mode, base,

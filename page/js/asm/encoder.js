@@ -5,8 +5,7 @@
 import { tf } from '../shell/i18n-lookup.js';
 import { withInputConsts, programConstsInUse, exceedsExpressionDepth, MAX_EXPRESSION_DEPTH } from './numbers.js';
 import { getLiveValidationError, hasMacroPlaceholder } from './validation.js';
-import { getSizeError } from './sizes.js';
-import { blockKind, blockKinds, macroGenerators, registerMacroGenerator, kindFlagsWhere } from './kinds.js';
+import { blockKind, blockKinds, macroGenerators, registerMacroGenerator } from './kinds.js';
 import { none, encodeInstruction } from './directives.js';
 
 const fail = (error) => ({ ok: false, error });
@@ -49,9 +48,6 @@ function nestsTooDeep(b) {
   return false;
 }
 
-// the kinds whose count or boundary is checked before their bytes are made
-const SIZE_CHECKED_KINDS = new Set(kindFlagsWhere((k) => k.sizeChecked));
-
 /** Bytes a line may put into the code stream: all of it fits in 64 KiB. */
 const fitsInMemory = (size) => Number.isInteger(size) && size >= 0 && size <= 0x10000;
 
@@ -76,7 +72,7 @@ function encodeLine(line, labels, userMacros) {
     return fail(invalid.includes(error) ? invalid : `${invalid} ${error}`);
   }
   const kind = line.kind === undefined ? blockKind(b) : line.kind;
-  const sizeError = kind !== null && SIZE_CHECKED_KINDS.has(kind) ? getSizeError(b) : '';
+  const sizeError = kind !== null ? blockKinds.get(kind)?.sizeCheck?.(b) ?? '' : '';
   if (sizeError) return fail(sizeError);
   if (line.size !== undefined && !fitsInMemory(line.size)) return fail(tf('blockTooLarge', { mnemonic: mnemonicOf(b) }));
   // a block carries one kind flag, so the dispatch order of the kinds never matters

@@ -4,12 +4,15 @@
 //   size(block)          bytes in the code stream, known before any label
 //   encode(line, labels) the line's bytes or one error text (the macro kinds'
 //                        code generators are kept in `macroGenerators`)
+//   example              the operand text the palette shows as an example,
+//                        or null
 //   addressField         the field holding the kind's own data address
 //   assetFile            the file fields a build needs filled, and the message
 //   check(block)         the card check of the kind's fields: a message or ""
 //   defaults(p, id, reg) the kind fields of a new block, from the palette's
 //                        choices p ({text, base, mode, userMacros}), the new
-//                        block's id and the register of a run-time condition
+//                        block's id and the register of a run-time condition;
+//                        a kind with a check gives the new block its message
 //   what the kind reads and what reads it, for the views that redo part of
 //   their work after an edit:
 //   laysOutOthers        its fields move other blocks, give them values or
@@ -34,8 +37,9 @@
 //   onlyArranges         it only arranges the program's text (comments,
 //                        blank lines, region marks)
 //   conditional          it decides which lines are laid out
-//   sizeChecked          its count or boundary is checked before its bytes
-//                        are made
+//   sizeCheck(block)     why its count or boundary leaves its size unknown
+//                        before labels exist, or "": checked before its
+//                        bytes are made
 // The views and editors add their own columns by kind (`addKindColumn`): the
 // listing text, the card texts and the card editor, what the card list and
 // the minimap and build summary make of it (VIEW_COLUMNS). A kind's palette items
@@ -65,6 +69,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {string} flag
  * @property {(block: object) => number} size
  * @property {Function|null} encode
+ * @property {string} [example]
  * @property {string} [addressField]
  * @property {{file: string, name: string, message: string}} [assetFile]
  * @property {(p: object, id: string, reg?: string) => object} [defaults]
@@ -80,7 +85,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {boolean} [leftOutOfCode]
  * @property {boolean} [onlyArranges]
  * @property {boolean} [conditional]
- * @property {boolean} [sizeChecked]
+ * @property {(block: object) => string} [sizeCheck]
  */
 
 /**
@@ -89,6 +94,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {(block: object) => number} size
  * @property {((line: object, labels: Map) => {ok: boolean, bytes?: number[], error?: string}) | null} encode
  *   null for the macro kinds, whose code generator is in `macroGenerators`
+ * @property {string|null} example
  * @property {string|null} addressField
  * @property {{file: string, name: string, message: string}|null} assetFile
  * @property {string[]} mnemonics the catalogue items that make the kind
@@ -105,7 +111,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {boolean} leftOutOfCode
  * @property {boolean} onlyArranges
  * @property {boolean} conditional
- * @property {boolean} sizeChecked
+ * @property {((block: object) => string) | null} sizeCheck
  */
 
 const DESCRIPTORS = [...structureKinds, ...dataKinds, ...graphicsKinds, ...deviceKinds, ...flowKinds, ...systemKinds, ...invocationKinds];
@@ -126,15 +132,25 @@ const VIEW_COLUMN_STARTS = {
   baseChange: null, barRole: 'instruction', countedInBuild: false,
 };
 
+/** A new block's fields with the message of its kind's check, as a card shows it after an edit. */
+function checkedDefaults(make, check) {
+  if (!make || !check) return make ?? null;
+  return (p, id, reg) => {
+    const fields = make(p, id, reg);
+    fields.validationError = check(fields);
+    return fields;
+  };
+}
+
 /** @type {Map<string, BlockKind>} */
 export const blockKinds = new Map(DESCRIPTORS.map((d) => [d.flag, {
   flag: d.flag, size: d.size, encode: MACRO_FAMILIES.has(d.encode) ? null : d.encode, addressField: d.addressField ?? null,
-  assetFile: d.assetFile ?? null, mnemonics: mnemonicsOf(d.flag), defaults: d.defaults ?? null,
+  assetFile: d.assetFile ?? null, mnemonics: mnemonicsOf(d.flag), example: d.example ?? null, defaults: checkedDefaults(d.defaults, d.check ?? fieldCheckOf(d.flag)),
   check: d.check ?? fieldCheckOf(d.flag), laysOutOthers: d.laysOutOthers ?? false, readByOthers: d.readByOthers ?? false,
   readsLabels: d.readsLabels ?? false, readsPlace: d.readsPlace ?? false, patchable: d.patchable ?? true,
   encoded: d.encoded ?? true, writesApart: d.writesApart ?? false, loadedApart: d.loadedApart ?? false,
   leftOutOfCode: d.leftOutOfCode ?? false, onlyArranges: d.onlyArranges ?? false, conditional: d.conditional ?? false,
-  sizeChecked: d.sizeChecked ?? false,
+  sizeCheck: d.sizeCheck ?? null,
   // added by the views and editors (addKindColumn)
   ...VIEW_COLUMN_STARTS,
 }]));
@@ -159,22 +175,40 @@ export function registerMacroGenerator(flag, generate) {
  */
 export const VIEW_COLUMNS = Object.keys(VIEW_COLUMN_STARTS);
 
+// the [flag, column] pairs an area has given a value
+const columnsGiven = new Set();
+
 /**
  * Adds a view's or an editor's column to the kinds of `entries` ([flag,
  * value] pairs or a Map). A flag that names no kind, or a column that is not
  * one of VIEW_COLUMNS, throws: a table cannot speak of a kind that is gone.
+ * A second, different value for the same kind and column throws too: two
+ * areas never decide the same thing. The same value again is no change (an
+ * area set up twice).
  */
 export function addKindColumn(column, entries) {
   if (!VIEW_COLUMNS.includes(column)) throw new Error(`no kind column "${column}"`);
   for (const [flag, value] of entries) {
     const kind = blockKinds.get(flag);
     if (!kind) throw new Error(`the ${column} column names "${flag}", which is no block kind`);
+    const key = `${flag} ${column}`;
+    if (columnsGiven.has(key) && kind[column] !== value) throw new Error(`the ${column} column of "${flag}" is given twice`);
+    columnsGiven.add(key);
     kind[column] = value;
   }
 }
 
+/** Why the block's count or boundary leaves its size unknown before labels exist (its kind's size check), or "". */
+export const getSizeError = (block) => kindOf(block ?? {})?.sizeCheck?.(block) ?? '';
+
 /** The flags of the kinds whose descriptor says `test`, in table order. */
 export const kindFlagsWhere = (test) => [...blockKinds.values()].filter(test).map((k) => k.flag);
+
+/** The row of a catalogue item's kind (the one kind flag the item carries), or null for an instruction. */
+export function kindOfItem(item) {
+  for (const key in item) if (item[key] === true && blockKinds.has(key)) return blockKinds.get(key);
+  return null;
+}
 
 /** Whether a field name is one of the kind flags of the table. */
 export const isKindFlag = (key) => blockKinds.has(key);

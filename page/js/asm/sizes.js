@@ -62,30 +62,30 @@ export function regsSize(regs) {
   return n;
 }
 
-/**
- * Why a block's size cannot be known before labels exist, or "": the encoder
- * refuses such blocks so that later addresses never shift under the bytes.
- */
-export function getSizeError(block) {
-  const b = block || {};
-  if (b.isFillMacro) {
-    const count = readFillCount(b.rawOperand, b.base);
-    if (count === null) return tf('countMustBeKnownBeforeLayout', { mnemonic: 'FILL' });
-    if (count > MAX_FILL_COUNT) return t('fillCountMustBeBetween1And65536');
-  }
-  if (b.isMemCpyMacro || b.isMemSetMacro) {
-    const mnemonic = b.isMemCpyMacro ? 'MEMCPY' : 'MEMSET';
-    const count = readMemBlockCount(b.isMemCpyMacro ? b.memcpySize : b.memsetSize, b.base);
-    if (count === null) return tf('countMustBeKnownBeforeLayout', { mnemonic });
-    if (count > MAX_MEM_COUNT) return t('lengthMustBe0001Ffff');
-  }
-  if (b.isAlignMacro) {
-    const boundary = readAlignBoundary(b);
-    if (boundary !== null && boundary >= 1 && !isAlignBoundary(boundary)) return t('alignBoundaryMustBeBetween1And65536');
-  }
-  if (b.isScoreBcdMacro && readScoreDigits(b) === null) return tf('scoreDigitsInvalid', {});
-  return '';
+// Why a block's size cannot be known before labels exist, or "": the encoder
+// refuses such blocks so that later addresses never shift under the bytes.
+// One check per kind whose count or boundary decides its size (the kinds'
+// `sizeCheck` column).
+
+export function fillSizeError(b) {
+  const count = readFillCount(b.rawOperand, b.base);
+  if (count === null) return tf('countMustBeKnownBeforeLayout', { mnemonic: 'FILL' });
+  return count > MAX_FILL_COUNT ? t('fillCountMustBeBetween1And65536') : '';
 }
+
+/** The size check of MEMCPY or MEMSET, whose count is the field `field`. */
+export const memSizeError = (mnemonic, field) => (b) => {
+  const count = readMemBlockCount(b[field], b.base);
+  if (count === null) return tf('countMustBeKnownBeforeLayout', { mnemonic });
+  return count > MAX_MEM_COUNT ? t('lengthMustBe0001Ffff') : '';
+};
+
+export function alignSizeError(b) {
+  const boundary = readAlignBoundary(b);
+  return boundary !== null && boundary >= 1 && !isAlignBoundary(boundary) ? t('alignBoundaryMustBeBetween1And65536') : '';
+}
+
+export const scoreDigitsError = (b) => (readScoreDigits(b) === null ? tf('scoreDigitsInvalid', {}) : '');
 
 // Counts that fit in the 64 KiB of the machine; the size table gives a
 // larger count no bytes, and the encoder refuses the block before it

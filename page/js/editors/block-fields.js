@@ -13,11 +13,7 @@ import { t, tf } from '../shell/i18n.js';
 import { isKindFlag, kindOf } from '../asm/kinds.js';
 import { sanitizeLabelName, resolveProgramNumericValue, parseNumberByBase, parseAddressValue, isIdentifier } from '../asm/numbers.js';
 import { parsePetsciiCharValue } from '../asm/text-codes.js';
-import {
-  buildOperandPreview, splitFillParams, parseFillMacro, validateTextMacroPosition, validateByteMacro, validateStringMacroAddress, validateDataMacro,
-  validateIncBinMacro, validateWordMacro, validateFillMacro, validateAlignMacro, validateDefineMacro, validateConstMacro,
-  validatePrintCharMacro, validateIfMacro, validateColorMacroValue, validateTextWithOffset,
-} from '../asm/operands.js';
+import { buildOperandPreview, splitFillParams, parseFillMacro, validateConstMacro } from '../asm/operands.js';
 import { renderProgram, renderBlockPreview, drawnCardOfBlock } from '../views/block-list.js';
 import { renderAsmOutput, noteBlockEdited } from '../views/listing.js';
 import { renderOriginPreview } from '../views/origin-preview.js';
@@ -83,76 +79,50 @@ const WIDE_MODES = new Set(['absolute', 'absoluteX', 'absoluteY', 'indirect']);
 
 // ---------------------------------------------------------------- the operand rule (rule 12)
 
-/** The base change of BYTE, DATA and RAWBYTES. */
-function convertBytes(b, ctx) {
-  if (ctx.field === 'base' && ctx.prevBase !== b.base) b.rawOperand = convertList(b.rawOperand, ctx.prevBase, b.base, [0, 255], 2, 8);
-}
-
 function setOperand(b) {
   b.operand = trimmed(b.rawOperand);
 }
 
-/** [kind flags, effect] of the operand rule, first match; the last row takes every other kind. */
-const OPERAND_KINDS = [
-  [['isTextMacro'], (b) => {
-    setOperand(b);
-    b.validationError = validateTextMacroPosition(b.textX ?? 0, b.textY ?? 0, b.rawOperand);
-  }],
-  [['isByteMacro'], (b, ctx) => {
-    convertBytes(b, ctx);
-    setOperand(b);
-    b.validationError = validateByteMacro(b.rawOperand, b.base);
-  }],
-  [['isStringMacro'], (b) => {
-    setOperand(b);
-    b.validationError = validateStringMacroAddress(b.stringAddress);
-  }],
-  [['isDataMacro'], (b, ctx) => {
-    convertBytes(b, ctx);
-    setOperand(b);
-    b.validationError = validateDataMacro(b.rawOperand, b.dataAddress, b.base);
-  }],
-  [['isRawBytesMacro'], (b, ctx) => {
-    convertBytes(b, ctx);
-    setOperand(b);
-    b.validationError = validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base);
-  }],
-  [['isIncBinMacro'], (b) => {
-    b.validationError = validateIncBinMacro(b.incBinBytes, b.incBinAddress);
-  }],
-  [['isRawTextMacro'], (b) => {
-    setOperand(b);
-    b.validationError = validateStringMacroAddress(b.rawTextAddress);
-  }],
-  [['isPetsciiMacro'], (b) => {
-    setOperand(b);
-    b.validationError = validateStringMacroAddress(b.petsciiAddress);
-  }],
-  [['isWordMacro'], (b, ctx) => {
-    if (ctx.field === 'base' && ctx.prevBase !== b.base) b.rawOperand = convertList(b.rawOperand, ctx.prevBase, b.base, [0, 0xFFFF], 0, 16);
-    setOperand(b);
-    b.validationError = validateWordMacro(b.rawOperand, b.base);
-  }],
-  [['isFillMacro'], (b, ctx) => {
+/** A list's base change ([0, max] the range of its values), then the operand as typed. */
+const listOperand = (max, hexWidth, binWidth) => (b, ctx) => {
+  if (ctx.field === 'base' && ctx.prevBase !== b.base) b.rawOperand = convertList(b.rawOperand, ctx.prevBase, b.base, [0, max], hexWidth, binWidth);
+  setOperand(b);
+};
+
+/**
+ * The operand rule's own steps of the kinds whose card edits their operand
+ * text: the base change of their list or number, and the fields that follow
+ * the text. The kind's own check then gives the card its message, the same a
+ * loaded program and a build get (a step that returns a message gives it
+ * instead).
+ */
+const OPERAND_STEPS = new Map([
+  ['isTextMacro', setOperand],
+  ['isByteMacro', listOperand(255, 2, 8)],
+  ['isStringMacro', setOperand],
+  ['isDataMacro', listOperand(255, 2, 8)],
+  ['isRawBytesMacro', listOperand(255, 2, 8)],
+  ['isIncBinMacro', () => {}],
+  ['isRawTextMacro', setOperand],
+  ['isPetsciiMacro', setOperand],
+  ['isWordMacro', listOperand(0xFFFF, 0, 16)],
+  ['isFillMacro', (b, ctx) => {
     if (ctx.field === 'base' && ctx.prevBase !== b.base) b.rawOperand = convertFill(b.rawOperand, ctx.prevBase, b.base);
     setOperand(b);
-    b.validationError = validateFillMacro(b.rawOperand, b.base);
   }],
-  [['isAlignMacro'], (b, ctx) => {
+  ['isAlignMacro', (b, ctx) => {
     if (ctx.field === 'base' && ctx.prevBase !== b.base) {
       const s = trimmed(b.rawOperand);
       const v = parseNumberByBase(dropDollar(s), ctx.prevBase);
       if (v !== null && v >= 0) b.rawOperand = writeInBase(v, b.base);
     }
     setOperand(b);
-    b.validationError = validateAlignMacro(b.rawOperand, b.base);
   }],
-  [['isDefineMacro'], (b) => {
+  ['isDefineMacro', (b) => {
     setOperand(b);
     b.defineSymbol = b.operand;
-    b.validationError = validateDefineMacro(b.rawOperand);
   }],
-  [['isConstMacro'], (b, ctx) => {
+  ['isConstMacro', (b, ctx) => {
     if (ctx.field === 'base' && ctx.prevBase !== b.base) {
       const v = parseNumberByBase(dropDollar(trimmed(b.rawOperand)), ctx.prevBase);
       if (v !== null && v >= 0) b.rawOperand = b.base === 'hex' ? hex4(v) : writeInBase(v, b.base, 0, v > 255 ? 16 : 8);
@@ -161,49 +131,60 @@ const OPERAND_KINDS = [
     const v = parseNumberByBase(dropDollar(b.operand), b.base);
     if (v === null) delete b.constValue;
     else b.constValue = v;
-    b.validationError = validateConstMacro(b.constName, b.rawOperand, b.base);
+    // a CONST kind has no check: its value may be an expression only the layout reads
+    return validateConstMacro(b.constName, b.rawOperand, b.base);
   }],
-  [['isRuntimeIfMacro', 'isRuntimeWhileMacro', 'isRuntimeUntilMacro', 'isPrintMacro', 'isPrintCharMacro', 'isPrintHexMacro'], (b) => {
+  ['isRuntimeIfMacro', setOperand],
+  ['isRuntimeWhileMacro', setOperand],
+  ['isRuntimeUntilMacro', setOperand],
+  ['isPrintMacro', setOperand],
+  ['isPrintCharMacro', (b) => {
     setOperand(b);
-    b.validationError = b.isPrintCharMacro ? validatePrintCharMacro(b.rawOperand) : '';
-    if (b.isPrintCharMacro) b.printCharValue = parsePetsciiCharValue(b.operand, null);
-    if (b.isPrintHexMacro) b.printReg = b.operand.toUpperCase() || 'A';
+    b.printCharValue = parsePetsciiCharValue(b.operand, null);
   }],
-  [['isIfMacro'], (b) => {
+  ['isPrintHexMacro', (b) => {
+    setOperand(b);
+    b.printReg = b.operand.toUpperCase() || 'A';
+  }],
+  ['isIfMacro', (b) => {
     setOperand(b);
     b.ifCondition = b.operand;
-    b.validationError = validateIfMacro(b.ifCondition);
   }],
-  [null, (b, ctx) => {
-    // a "#" typed before the operand asks for the immediate form: the mode follows the text
-    if (ctx.field === 'rawOperand' && b.addressingMode !== 'immediate' && trimmed(b.rawOperand).startsWith('#')
-      && getMnemonicModes(b.mnemonic).includes('immediate')) {
-      b.addressingMode = 'immediate';
-    }
-    const mode = b.addressingMode;
-    const text = trimmed(b.rawOperand);
-    if (ctx.field === 'base' && text !== '') {
-      const v = parseNumberByBase(text, ctx.prevBase);
-      if (v !== null && v >= 0) b.rawOperand = writeInBase(v, b.base, 0, WIDE_MODES.has(mode) ? 16 : 8);
-    }
-    if (ctx.field === 'addressingMode' && b.base === 'bin' && mode !== 'immediate') {
-      b.base = 'hex';
-      const v = parseNumberByBase(text, 'bin');
-      if (v !== null && v >= 0) b.rawOperand = upperHex(v);
-    }
-    const p = buildOperandPreview(mode, b.rawOperand, b.base || 'hex');
-    b.operand = p.operand;
-    b.validationError = p.error;
-  }],
-];
+]);
 
-function operandRule(b, ctx) {
-  for (const [flags, effect] of OPERAND_KINDS) {
-    if (flags === null || flags.some((f) => b[f])) {
-      effect(b, ctx);
-      return;
-    }
+/** An instruction's operand: its mode, base and text give the operand and the message. */
+function instructionOperand(b, ctx) {
+  // a "#" typed before the operand asks for the immediate form: the mode follows the text
+  if (ctx.field === 'rawOperand' && b.addressingMode !== 'immediate' && trimmed(b.rawOperand).startsWith('#')
+    && getMnemonicModes(b.mnemonic).includes('immediate')) {
+    b.addressingMode = 'immediate';
   }
+  const mode = b.addressingMode;
+  const text = trimmed(b.rawOperand);
+  if (ctx.field === 'base' && text !== '') {
+    const v = parseNumberByBase(text, ctx.prevBase);
+    if (v !== null && v >= 0) b.rawOperand = writeInBase(v, b.base, 0, WIDE_MODES.has(mode) ? 16 : 8);
+  }
+  if (ctx.field === 'addressingMode' && b.base === 'bin' && mode !== 'immediate') {
+    b.base = 'hex';
+    const v = parseNumberByBase(text, 'bin');
+    if (v !== null && v >= 0) b.rawOperand = upperHex(v);
+  }
+  const p = buildOperandPreview(mode, b.rawOperand, b.base || 'hex');
+  b.operand = p.operand;
+  b.validationError = p.error;
+}
+
+// the kinds without operand text take the instruction's rule, which leaves them without a message
+function operandRule(b, ctx) {
+  const step = OPERAND_STEPS.get(kindOf(b)?.flag);
+  if (!step) {
+    instructionOperand(b, ctx);
+    return;
+  }
+  const own = step(b, ctx);
+  if (typeof own === 'string') b.validationError = own;
+  else kindCheck(b);
 }
 
 // ---------------------------------------------------------------- rules 1 to 56
@@ -307,7 +288,7 @@ export const FIELD_RULES = [
     b.rawOperand = v;
     b.colorValue = v;
     b.operand = v;
-    b.validationError = validateColorMacroValue(v);
+    kindCheck(b);
   }, [LISTING]],
   [5, (b, c) => b.isVarMacro && c.field === 'varName', sanitize('varName'), [LISTING, CARD]],
   [6, (b, c) => b.isVarMacro && c.field === 'varSize', (b) => {
@@ -424,7 +405,7 @@ export const FIELD_RULES = [
   [55, (b, c) => fieldIn('rawOperand', 'base')(c), () => {}, CL],
   [56, (b, c) => fieldIn('macroLabel', 'charOffset')(c), (b, c) => {
     if (c.field === 'charOffset' && (b.isStringMacro || b.isRawTextMacro)) {
-      b.validationError = validateTextWithOffset(b.rawOperand, b.charOffset);
+      kindCheck(b);
       c.out.refresh.push(CARD);
     }
   }, [LISTING]],

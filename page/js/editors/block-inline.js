@@ -246,7 +246,7 @@ function invokeParamList(b) {
   return m?.params?.length ? m.params.map((p) => `{${p}}`).join(', ') : '';
 }
 
-/** Adds (or replaces) the editor of a kind: the editors of further kinds plug in here. */
+/** Adds the editor of a kind (a second, different editor for it throws): the editors of further kinds plug in here. */
 export function registerKindEditor(flag, editor) {
   addKindColumn('editor', [[flag, editor]]);
   templates.clear();

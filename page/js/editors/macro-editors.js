@@ -202,8 +202,10 @@ function memBaseStep(flag) {
   };
 }
 
+const MEM_BASE_STEPS = Object.keys(MEM_FIELDS).map((flag) => [flag, memBaseStep(flag)]);
+
 /** Adds the macro editors and the MEMCPY and MEMSET base change to the card editors. */
 export function registerMacroEditors() {
   for (const [flag, editor] of MACRO_EDITORS) registerKindEditor(flag, editor);
-  addKindColumn('baseChange', Object.keys(MEM_FIELDS).map((flag) => [flag, memBaseStep(flag)]));
+  addKindColumn('baseChange', MEM_BASE_STEPS);
 }

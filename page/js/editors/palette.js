@@ -11,6 +11,7 @@ import {
   findCatalogueItem, getMnemonicExpertHint,
 } from '../model/catalogue.js';
 import { createBlockFromMnemonic } from '../asm/block-factory.js';
+import { kindOfItem } from '../asm/kinds.js';
 import { buildOperandPreview, formatTextMacroPreview, formatByteMacroPreview } from '../asm/operands.js';
 import { _blockToExpertLine } from '../text/writer.js';
 import { getOperandPlaceholder } from '../views/operand-placeholder.js';
@@ -28,13 +29,6 @@ import { saveUiSettings } from '../shell/settings.js';
 
 const TEXTUAL = new Set(['TEXT', 'BYTE', 'STRING', 'DATA', 'RAWBYTES', 'RAWTEXT', 'PETSCII', 'COMMENT']);
 const NO_OPERAND = new Set(['TABLE', 'INCBIN', 'INCLUDE']);
-// the operand field's hint of the text and data items: [items, example]
-const PLACEHOLDERS = [
-  [['TEXT'], 'HELLO C64'],
-  [['BYTE', 'DATA', 'RAWBYTES'], '169,0,141,32,208'],
-  [['STRING', 'RAWTEXT', 'PETSCII'], 'HELLO'],
-  [['COMMENT'], 'border scroll demo'],
-];
 
 /** The 19 KERNAL routines as suggestions {value, label} in the current language. */
 export function kernalSuggestions(lang = getCurrentLanguage()) {
@@ -64,8 +58,9 @@ export function operandFieldState(item, modeKey, base, lang = getCurrentLanguage
   const mode = addressingModes[modeKey];
   if (!item || !mode) return state;
   state.enabled = !NO_OPERAND.has(mn) && (mode.needsOperand || TEXTUAL.has(mn));
-  const fixed = PLACEHOLDERS.find(([names]) => names.includes(mn));
-  state.placeholder = fixed ? tf('paletteOperandExample', { example: fixed[1] }) : getOperandPlaceholder(mode, base);
+  // the text and data kinds show their example
+  const example = kindOfItem(item)?.example;
+  state.placeholder = example ? tf('paletteOperandExample', { example }) : getOperandPlaceholder(mode, base);
   state.clear = !mode.needsOperand && !TEXTUAL.has(mn);
   return state;
 }

@@ -95,6 +95,20 @@ describe('rules', () => {
     });
   }
 
+  test('a STRING or RAWTEXT text whose codes overflow the offset is refused on its card, as its kind refuses it, and not built', () => {
+    for (const block of [B.string('A', 'C000', { charOffset: 'F0' }), B.rawText('A', 'C000', { charOffset: 'F0' })]) {
+      // "A" is screen code $01: $F1 fits; "Z" is $1A, and $1A + $F0 wraps past $FF
+      edit(block, 'rawOperand', 'AZ');
+      assert.equal(block.validationError, '+Byte offset $F0 causes overflow (char code $1A + offset > $FF).', block.mnemonic);
+      const r = assembleProgramToPrg(inputs());
+      assert.equal(r.ok, false, block.mnemonic);
+      assert.match(r.errors.map((e) => e.text).join('\n'), /overflow/, block.mnemonic);
+      // text that fits clears the message
+      edit(block, 'rawOperand', 'AB');
+      assert.equal(block.validationError, '', block.mnemonic);
+    }
+  });
+
   test('a VAR size out of range is told in the interface language', () => {
     const told = ['hu', 'en', 'es', 'de', 'nl'].map((lang) => {
       useLanguage(lang);

@@ -8,6 +8,7 @@ import { installEnglish } from '../support/asm-env.js';
 import { blockKinds, macroGenerators, addKindColumn, VIEW_COLUMNS } from '../../../page/js/asm/kinds.js';
 import { FIELD_CHECKS } from '../../../page/js/asm/field-checks.js';
 import { mnemonicLibrary, categoryKeys, textOnlyKindFlags } from '../../../page/js/model/catalogue.js';
+import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
 import '../../../page/js/views/listing-text.js';
 import '../../../page/js/views/block-texts.js';
 import '../../../page/js/editors/block-inline.js';
@@ -30,6 +31,7 @@ const COLUMNS = {
   check: fnOrNull,
   defaults: fnOrNull,
   addressField: (v) => v === null || typeof v === 'string',
+  example: (v) => v === null || (typeof v === 'string' && v !== ''),
   assetFile: (v) => v === null || ['file', 'name', 'message'].every((f) => typeof v[f] === 'string'),
   // only the kinds the text editor makes have no palette item
   mnemonics: (v, k) => Array.isArray(v) && (v.length > 0 || textOnlyKindFlags.includes(k.flag)),
@@ -44,7 +46,7 @@ const COLUMNS = {
   leftOutOfCode: (v) => typeof v === 'boolean',
   onlyArranges: (v) => typeof v === 'boolean',
   conditional: (v) => typeof v === 'boolean',
-  sizeChecked: (v) => typeof v === 'boolean',
+  sizeCheck: fnOrNull,
   listing: fnOrNull,
   card: (v) => Boolean(v) && ['collapsed', 'caption', 'description'].every((f) => isFn(v[f])),
   editor: (v) => v === null || (Array.isArray(v?.controls) && v.inline !== undefined),
@@ -73,6 +75,30 @@ test('no table names a kind that does not exist', () => {
   // a view or an editor adding a column for a kind that is gone, or a column the kinds do not have, is refused
   assert.throws(() => addKindColumn('listing', [['isNoSuchMacro', () => '']]), /isNoSuchMacro/);
   assert.throws(() => addKindColumn('tooltip', []), /tooltip/);
+});
+
+test('a second, different value for a kind\'s column throws; the same value again does not', () => {
+  const listing = blockKinds.get('isLabel').listing;
+  addKindColumn('listing', [['isLabel', listing]]);
+  assert.throws(() => addKindColumn('listing', [['isLabel', () => 'other']]), /listing column of "isLabel" is given twice/);
+  assert.equal(blockKinds.get('isLabel').listing, listing);
+  // an area set up again gives the same values
+  registerMacroEditors();
+  registerFileCards(null);
+});
+
+test('a new block from the palette carries the message of its kind\'s check, whatever text the palette holds', () => {
+  const wrong = [];
+  const items = categoryKeys.flatMap((key) => mnemonicLibrary[key]);
+  for (const k of blockKinds.values()) {
+    const item = items.find((i) => i[k.flag] === true);
+    if (!k.check || !item) continue;
+    for (const text of ['', 'zz 9', '300,1']) {
+      const block = createBlockFromMnemonic(item, { text, base: 'hex' });
+      if (block.validationError !== k.check(block)) wrong.push(`${k.flag} "${text}"`);
+    }
+  }
+  assert.deepEqual(wrong, []);
 });
 
 test('a kind whose bytes go elsewhere, or that is never encoded, takes no room in the code stream', () => {

@@ -2,101 +2,86 @@
 // the data written at an address of its own (strings, data, raw bytes and
 // texts, PETSCII, binary files, SID tunes).
 
-import { t } from '../../shell/i18n-lookup.js';
 import {
   readFillCount, validateTextMacroPosition, validateByteMacro, validateWordMacro, validateFillMacro, validateAlignMacro,
   validateStringMacroAddress, validateDataMacro, validateIncBinMacro, validateTextWithOffset,
 } from '../operands.js';
-import { valueCount, countThatFits, MAX_FILL_COUNT } from '../sizes.js';
+import { valueCount, countThatFits, MAX_FILL_COUNT, fillSizeError, alignSizeError } from '../sizes.js';
 import { none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, encodeWord, encodeFill, encodeAlign } from '../directives.js';
 import { fixed, withText, textSize, asset, needsFile, validateSidPlacement } from './columns.js';
 
 const INCBIN_FILE = asset('incBinFile', 'incBinFileName', 'incbinMacroNeedsFile');
 const SID_FILE = asset('sidFile', 'sidFileName', 'sidMacroNeedsFile');
 
+// the palette's example texts, which a new block also takes when the palette's text is empty
+const SCREEN_TEXT = 'HELLO C64';
+const BYTE_LIST = '169,0,141,32,208';
+const STRING_TEXT = 'HELLO';
+
 /** @type {import('../kinds.js').KindDescriptor[]} */
 export const dataKinds = [
   {
     flag: 'isTextMacro', size: textSize, encode: encodeText,
-    writesApart: true,
+    writesApart: true, example: SCREEN_TEXT,
     check: (b) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand),
-    defaults: (p) => {
-      const f = { isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, 'HELLO C64'), base: 'text' };
-      f.validationError = validateTextMacroPosition(0, 0, f.rawOperand);
-      return f;
-    },
+    defaults: (p) => ({ isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, SCREEN_TEXT), base: 'text' }),
   },
   // BYTE and FILL values may name labels
   {
-    flag: 'isByteMacro', size: (b) => valueCount(b.rawOperand), encode: encodeByte, readsLabels: true,
+    flag: 'isByteMacro', size: (b) => valueCount(b.rawOperand), encode: encodeByte, readsLabels: true, example: BYTE_LIST,
     check: (b) => validateByteMacro(b.rawOperand, b.base || 'dec'),
-    defaults: (p) => ({
-      isByteMacro: true, ...withText(p.text, '169,0,141,32,208'), base: 'dec',
-      validationError: validateByteMacro(p.text || '169,0,141,32,208', 'dec'),
-    }),
+    defaults: (p) => ({ isByteMacro: true, ...withText(p.text, BYTE_LIST), base: 'dec' }),
   },
   {
     flag: 'isWordMacro', size: (b) => 2 * valueCount(b.rawOperand), encode: encodeWord,
     check: (b) => validateWordMacro(b.rawOperand, b.base || 'dec'),
-    defaults: (p) => ({ isWordMacro: true, ...withText(p.text, '1000,2000'), base: 'dec', validationError: validateWordMacro(p.text || '1000,2000', 'dec') }),
+    defaults: (p) => ({ isWordMacro: true, ...withText(p.text, '1000,2000'), base: 'dec' }),
   },
   {
     flag: 'isFillMacro', size: (b) => countThatFits(readFillCount(b.rawOperand, b.base), MAX_FILL_COUNT), encode: encodeFill, readsLabels: true,
-    sizeChecked: true,
+    sizeCheck: fillSizeError,
     check: (b) => validateFillMacro(b.rawOperand, b.base || 'dec'),
-    defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec', validationError: validateFillMacro(p.text || '256,0', 'dec') }),
+    defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec' }),
   },
   // ALIGN's size depends on its address: the layout computes it
   {
     flag: 'isAlignMacro', size: fixed(0), encode: encodeAlign, laysOutOthers: true, readsPlace: true,
-    sizeChecked: true,
+    sizeCheck: alignSizeError,
     check: (b) => validateAlignMacro(b.rawOperand, b.base || 'hex'),
-    defaults: (p) => ({ isAlignMacro: true, ...withText(p.text, '64'), base: p.base, validationError: validateAlignMacro(p.text || '64', p.base) }),
+    defaults: (p) => ({ isAlignMacro: true, ...withText(p.text, '64'), base: p.base }),
   },
   {
     flag: 'isStringMacro', size: textSize, encode: encodeString, addressField: 'stringAddress',
-    writesApart: true,
+    writesApart: true, example: STRING_TEXT,
     check: (b) => validateStringMacroAddress(b.stringAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
-    defaults: (p) => ({
-      isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string',
-      validationError: validateStringMacroAddress('C000'),
-    }),
+    defaults: (p) => ({ isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
   },
   {
     flag: 'isDataMacro', size: (b) => 5 * valueCount(b.rawOperand), encode: encodeData, addressField: 'dataAddress',
-    writesApart: true,
+    writesApart: true, example: BYTE_LIST,
     check: (b) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec'),
-    defaults: (p) => ({
-      isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec',
-      validationError: validateDataMacro(p.text || '0', 'C000', 'dec'),
-    }),
+    defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
   },
   // placed data: written at its own address by the PRG builder
   {
     flag: 'isRawBytesMacro', size: fixed(0), encode: checkRawBytes, addressField: 'rawBytesAddress',
-    writesApart: true, loadedApart: true,
+    writesApart: true, loadedApart: true, example: BYTE_LIST,
     check: (b) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec'),
-    defaults: (p) => ({
-      isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec',
-      validationError: validateDataMacro(p.text || '0', 'C000', 'dec'),
-    }),
+    defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
   },
   {
     flag: 'isRawTextMacro', size: fixed(0), encode: none, addressField: 'rawTextAddress',
-    writesApart: true, loadedApart: true,
+    writesApart: true, loadedApart: true, example: STRING_TEXT,
     check: (b) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
-    defaults: (p) => ({
-      isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, 'HELLO'), base: 'string',
-      validationError: validateStringMacroAddress('C000'),
-    }),
+    defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
   },
   {
     flag: 'isPetsciiMacro', size: fixed(0), encode: none, addressField: 'petsciiAddress',
-    writesApart: true, loadedApart: true,
+    writesApart: true, loadedApart: true, example: STRING_TEXT,
     check: (b) => validateStringMacroAddress(b.petsciiAddress),
     defaults: (p) => ({
-      isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, 'HELLO'),
-      base: 'string', validationError: validateStringMacroAddress('C000'),
+      isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, STRING_TEXT),
+      base: 'string',
     }),
   },
   {
@@ -105,7 +90,6 @@ export const dataKinds = [
     check: (b) => needsFile(b, INCBIN_FILE) || validateIncBinMacro(b.incBinBytes, b.incBinAddress),
     defaults: () => ({
       isIncBinMacro: true, incBinFile: '', incBinFileName: '', incBinAddress: '$C000', incBinBytes: [],
-      validationError: t('incbinMacroNeedsFile'),
     }),
   },
   {
@@ -114,7 +98,7 @@ export const dataKinds = [
     check: (b) => needsFile(b, SID_FILE) || validateSidPlacement(b),
     defaults: () => ({
       isSidMacro: true, sidFile: '', sidFileName: '', sidTitle: '', sidAuthor: '', sidLoadAddress: 0, sidInitAddress: 0,
-      sidPlayAddress: 0, sidBytes: [], sidCustomAddress: '', validationError: t('sidMacroNeedsFile'),
+      sidPlayAddress: 0, sidBytes: [], sidCustomAddress: '',
     }),
   },
 ];

@@ -3,7 +3,7 @@
 // code generators.
 
 import { validateSpriteInitMacro, validateSpritePosMacro } from '../operands.js';
-import { readMapCopySize, mapCopyColorSection, readScoreDigits } from '../sizes.js';
+import { readMapCopySize, mapCopyColorSection, readScoreDigits, scoreDigitsError } from '../sizes.js';
 import { graphicsGenerators as gfx } from '../macros/graphics.js';
 import { fixed } from './columns.js';
 
@@ -40,7 +40,7 @@ export const graphicsKinds = [
   },
   {
     flag: 'isScoreBcdMacro', size: (b) => 3 + 29 * ((readScoreDigits(b) ?? 4) / 2), encode: gfx.isScoreBcdMacro,
-    sizeChecked: true,
+    sizeCheck: scoreDigitsError,
     defaults: () => ({ isScoreBcdMacro: true, scoreBcdAddr: 'C200', scoreDigits: 4, scoreAddPoints: '100', scoreScreenAddr: '0400' }),
   },
   {

@@ -21,7 +21,7 @@ export const structureKinds = [
   },
   {
     flag: 'isComment', size: fixed(0), encode: none,
-    encoded: false, leftOutOfCode: true, onlyArranges: true,
+    encoded: false, leftOutOfCode: true, onlyArranges: true, example: 'border scroll demo',
     defaults: (p) => ({ isComment: true, ...withText(p.text, t('commentDefault')), base: 'comment' }),
   },
   { flag: 'isAnonymousLabel', encoded: false, size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true },
@@ -47,16 +47,13 @@ export const structureKinds = [
   {
     flag: 'isDefineMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
     check: (b) => validateDefineMacro(b.defineSymbol),
-    defaults: (p) => ({
-      isDefineMacro: true, defineSymbol: p.text || 'DEBUG', ...withText(p.text, 'DEBUG'),
-      validationError: validateDefineMacro(p.text || 'DEBUG'),
-    }),
+    defaults: (p) => ({ isDefineMacro: true, defineSymbol: p.text || 'DEBUG', ...withText(p.text, 'DEBUG') }),
   },
   {
     flag: 'isIfMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
     conditional: true,
     check: (b) => validateIfMacro(b.ifCondition),
-    defaults: (p) => ({ isIfMacro: true, ifCondition: p.text || 'DEBUG', ...withText(p.text, 'DEBUG'), validationError: validateIfMacro(p.text || 'DEBUG') }),
+    defaults: (p) => ({ isIfMacro: true, ifCondition: p.text || 'DEBUG', ...withText(p.text, 'DEBUG') }),
   },
   {
     flag: 'isElseMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
@@ -92,7 +89,6 @@ export const structureKinds = [
     check: (b) => needsFile(b, INCLUDE_FILE), assetFile: INCLUDE_FILE,
     defaults: () => ({
       isIncludeMacro: true, includeFile: '', includeFileName: '', includeAddress: '', includedBlocks: [],
-      validationError: t('includeMacroNeedsFile'),
     }),
   },
 ];

@@ -6,7 +6,7 @@ import { encodePetsciiMacro } from '../text-codes.js';
 import {
   readMemBlockCount, validateMemCpyMacro, validateMemSetMacro, validateColorMacroValue, validatePrintCharMacro,
 } from '../operands.js';
-import { countThatFits, MAX_MEM_COUNT } from '../sizes.js';
+import { countThatFits, MAX_MEM_COUNT, memSizeError } from '../sizes.js';
 import { systemGenerators as sys } from '../macros/system.js';
 import { fixed } from './columns.js';
 
@@ -14,7 +14,7 @@ import { fixed } from './columns.js';
 export const systemKinds = [
   {
     flag: 'isMemCpyMacro',
-    sizeChecked: true,
+    sizeCheck: memSizeError('MEMCPY', 'memcpySize'),
     size: (b) => {
       const s = countThatFits(readMemBlockCount(b.memcpySize, b.base), MAX_MEM_COUNT);
       return 11 * Math.floor(s / 256) + (s % 256 ? 13 : 0);
@@ -25,7 +25,7 @@ export const systemKinds = [
   },
   {
     flag: 'isMemSetMacro',
-    sizeChecked: true,
+    sizeCheck: memSizeError('MEMSET', 'memsetSize'),
     size: (b) => {
       const s = countThatFits(readMemBlockCount(b.memsetSize, b.base), MAX_MEM_COUNT);
       return s === 0 ? 0 : 2 + 8 * Math.floor(s / 256) + (s % 256 ? 10 : 0);
