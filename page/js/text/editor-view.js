@@ -1,28 +1,27 @@
 // The text editor on the page: a transparent text field over a highlighted
 // copy of its lines. The field shows the source, or with folded regions a
 // projection of it; every edit is mirrored into the full source. The DOM is
-// derived from the module's state on every change; only the lines in and near
+// derived from the editor's state on every change; only the lines in and near
 // the viewport are written into the overlay and the gutter, so a keystroke
-// costs the same in a short and a long source.
+// costs the same in a short and a long source. This module holds the edit
+// chain, the checks, the status line and the wiring; the state and measures
+// are in view-state.js, the drawing in overlay.js, and folds, completion and
+// find in modules of their own.
 
 import { getProgram, setProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { getMemoryUsage } from '../asm/memory.js';
 import { call } from '../shell/hooks.js';
-import { t, tf, currentLanguage } from '../shell/i18n-lookup.js';
+import { t, tf } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
 import { editorSettings, pageSetting } from '../shell/page-state.js';
-import { _expertBuildProgramFromText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState } from './rebuild.js';
+import { _expertBuildProgramFromText } from './rebuild.js';
 import { _expertProgramText } from './writer.js';
 import {
-  PositionMap, buildProjection, identityProjection, projectText, isReplayedInput, editRange, editTouchesHidden,
-  overwriteVisibleLines, _expertSourceLineToVisibleLine, lineStarts, lineOfPos, regionsHiding,
+  identityProjection, isReplayedInput, editRange, editTouchesHidden, overwriteVisibleLines, _expertSourceLineToVisibleLine,
+  lineStarts, lineOfPos,
 } from './projection.js';
-import { displayLineMarkup, escapeHtml } from './highlight.js';
-import { hiddenLinesOfText, regionAroundLine, regionLinesOfText } from './regions.js';
-import {
-  completionEntries, completionEdit, formatSource, _expertEditLineComments, findMatches, findCounterText, paletteEntryForLine,
-} from './aids.js';
+import { formatSource, _expertEditLineComments, paletteEntryForLine } from './aids.js';
 import {
   assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines, blockCountOf,
   blockCountAfterChange,
@@ -30,104 +29,33 @@ import {
 import { editBlockLimitText, editGrowthLimitText } from './limits.js';
 import { originInfoText } from './origin-line.js';
 import { _getEmbeddedBasicSysAddress } from '../asm/prg.js';
-import {
-  SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand as insertText, writeGutter, CompletionPopup, placeCaret,
-  historyCommand,
-} from './surface.js';
+import { SURFACE_OPTIONS, placeCaret, historyCommand } from './surface.js';
 import { saveUiSettings } from '../shell/settings.js';
+import {
+  OVERSCAN, S, byId, field, isTextField, isEditorShown, metrics, forgetMetrics, sourceChanged, sourceLines, sourceLineCount,
+  positionMap, _expertRefreshProjection, forgetFieldView, visibleRange, caretSourceLine, setToggleLook, insertByCommand,
+} from './view-state.js';
+import { _expertApplyHighlight, syncScroll, _expertApplyLineNumbers, _expertUpdateLineNumbers } from './overlay.js';
+import {
+  editMovesFolds, wordDeleteAtFold, unfoldForEdit, updateRegionHighlight, _expertUpdateRegionFolds, onFoldPress,
+  _expertToggleAllRegions,
+} from './folds.js';
+import { popup, _expertAcVisible, _expertAcHide, _expertAcUpdate, _expertAcMove, _expertAcCommit } from './completion.js';
+import { _expertFindOpen, _expertFindClose, _expertFindExecute, _expertFindNavigate } from './find.js';
+
+// the editor's parts, reached through this module by the rest of the page
+export { isEditorShown, _expertRefreshProjection } from './view-state.js';
+export { _expertApplyHighlight, _expertApplyLineNumbers, _expertUpdateLineNumbers } from './overlay.js';
+export { _expertResetRegionHighlight, _expertUpdateRegionFolds, _expertToggleAllRegions } from './folds.js';
+export { _expertAcVisible, _expertAcHide, _expertAcUpdate, _expertAcMove, _expertAcCommit } from './completion.js';
+export { _expertFindOpen, _expertFindClose, _expertFindExecute, _expertFindNavigate } from './find.js';
 
 const VALIDATE_DELAY_MS = 350;
 // Beyond this the rebuild and assembly of a pause in typing take seconds, and
 // the page would stop answering: such a source is checked when it is built.
 const LIVE_CHECK_MAX_LINES = 40000;
-// lines written above and below the viewport, so a small scroll needs no redraw
-const OVERSCAN = 40;
 
-const S = {
-  source: '',
-  projection: identityProjection(1),
-  display: '',
-  map: null,
-  lines: null,
-  lineCount: null,
-  pending: null,
-  errorLines: new Set(),
-  breakpoints: [],
-  region: null,
-  // the blocks of a source, once counted, followed through the edits
-  blocks: null,
-  // the SYS address of the start line the program writes itself, or null
-  ownSys: null,
-  parseTimer: null,
-  codeEdit: false,
-  rendered: new OverlayWriter(SURFACE_OPTIONS.text.spacerClass),
-  gutterRendered: { first: -1, last: -1, key: '' },
-  foldKey: '',
-  find: { visible: false, term: '', matches: [], idx: -1 },
-};
 
-const byId = (id) => globalThis.document?.getElementById(id) ?? null;
-const field = () => byId('expert-editor');
-const isTextField = (f) => Boolean(f) && f.tagName === 'TEXTAREA';
-
-/** Whether the editor's panel is on screen. */
-export const isEditorShown = () => {
-  const panel = byId('expert-panel');
-  return Boolean(panel && !panel.hidden && isTextField(field()));
-};
-
-// ---------- measures ----------
-
-// The field's computed line height and top padding, read again when the
-// font size or the panel changes (reading them after every edit would make
-// the engine recompute the page's styles each time).
-let measured = null;
-function metrics() {
-  if (measured) return measured;
-  measured = measureField();
-  return measured;
-}
-const forgetMetrics = () => {
-  measured = null;
-};
-
-function measureField() {
-  const f = field();
-  const style = f ? globalThis.getComputedStyle(f) : null;
-  const size = editorSettings.expertFontSize || 13.44;
-  const lh = parseFloat(style?.lineHeight);
-  const pad = parseFloat(style?.paddingTop);
-  return { lineHeight: Number.isFinite(lh) && lh > 0 ? lh : Math.round(size * 1.6), padding: Number.isFinite(pad) ? pad : 16 };
-}
-
-// ---------- source, projection and position maps ----------
-
-function sourceChanged() {
-  S.map = null;
-  S.lines = null;
-  S.lineCount = null;
-}
-
-const sourceLines = () => (S.lines ??= S.source.split('\n'));
-
-// the line count alone, without splitting the text
-function sourceLineCount() {
-  if (S.lines) return S.lines.length;
-  if (S.lineCount === null) {
-    let n = 1;
-    for (let i = S.source.indexOf('\n'); i !== -1; i = S.source.indexOf('\n', i + 1)) n++;
-    S.lineCount = n;
-  }
-  return S.lineCount;
-}
-
-// the source's lines read through the position map, one at a time
-const lineView = (m) => ({ length: m.sourceStarts.length, at: (i) => m.sourceLine(i) });
-
-function positionMap() {
-  if (!S.map) S.map = new PositionMap(S.source, S.display, S.projection);
-  return S.map;
-}
 
 /** The full source. It is kept up to date with every edit, so it also holds what the field cannot (a NUL). */
 export function _expertGetSourceText() {
@@ -137,44 +65,6 @@ export function _expertGetSourceText() {
   return S.source;
 }
 
-// the fold signatures of the program's folded regions
-function foldedSignatures() {
-  const program = getProgram();
-  if (!program.some((b) => b?.isRegionMacro && b.regionCollapsed)) return null;
-  _expertStampRegionFoldSignatures(program);
-  return new Set(program.filter((b) => b?.isRegionMacro && b.regionCollapsed).map((b) => b._regionFoldSig));
-}
-
-/**
- * Recomputes the projection and the field's text. The hidden lines follow
- * the folded REGION blocks of the program, found by fold signature in the
- * text; with nothing folded the text is not read again.
- */
-export function _expertRefreshProjection(sourceSelStart = null, sourceSelEnd = sourceSelStart) {
-  const folded = editorSettings.expertHlEnabled && isEditorShown() ? foldedSignatures() : null;
-  const hidden = folded ? hiddenLinesOfText(sourceLines(), folded) : null;
-  const before = S.projection;
-  const count = sourceLineCount();
-  S.projection = hidden && hidden.size ? buildProjection(count, hidden) : identityProjection(count);
-  const display = S.projection.active ? projectText(sourceLines(), S.projection) : S.source;
-  const mappingChanged = before.active !== S.projection.active || before.displayToSource.length !== S.projection.displayToSource.length;
-  // S.display mirrors the field: every write goes through here, every edit is read into it
-  const previous = S.display;
-  S.display = display;
-  S.map = null;
-  const f = field();
-  if (!isTextField(f)) return;
-  const textChanged = previous !== display;
-  if (textChanged) {
-    f.value = display;
-    // what the field holds (it may refuse a character, a NUL): edits are read against it
-    S.display = f.value;
-  }
-  if (sourceSelStart !== null && (textChanged || mappingChanged)) {
-    const m = positionMap();
-    f.setSelectionRange(m.toDisplay(sourceSelStart), m.toDisplay(sourceSelEnd ?? sourceSelStart));
-  }
-}
 
 /** Brings the source up to date after the field changed; returns the new source caret or null. */
 export function _expertSyncSourceTextFromEditor(editMeta = null) {
@@ -243,18 +133,6 @@ function captureEditMeta(inputType, data) {
   };
 }
 
-const REGION_WORD = /region/i;
-
-// Whether an edit can move or change a fold button: lines came or went, or
-// an edited line was or is a region line. Typing inside other lines cannot.
-function editMovesFolds(meta) {
-  if (!meta || sourceLineCount() !== meta.lineCount) return true;
-  const before = meta.map.source.slice(meta.map.sourceStarts[meta.startLine], meta.map.sourceStarts[meta.endLine + 1] ?? meta.map.source.length);
-  if (REGION_WORD.test(before)) return true;
-  const now = positionMap();
-  for (let l = meta.startLine; l <= meta.endLine && l < now.sourceStarts.length; l++) if (REGION_WORD.test(now.sourceLine(l))) return true;
-  return false;
-}
 
 const HISTORY_TYPES = new Set(['historyUndo', 'historyRedo', 'insertReplacementText']);
 
@@ -306,44 +184,6 @@ function editFitsProgram(inputType, data, meta) {
   return false;
 }
 
-// a word or line deletion at a caret that stands next to hidden lines
-function wordDeleteAtFold(meta) {
-  const type = meta.inputType;
-  if (!type.startsWith('delete') || meta.sourceStart !== meta.sourceEnd) return false;
-  if (type === 'deleteContentBackward' || type === 'deleteContentForward') return false;
-  const line = meta.startLine;
-  const map = S.projection.sourceToDisplay;
-  return (line > 0 && map[line - 1] === -1) || (line + 1 < map.length && map[line + 1] === -1);
-}
-
-// An edit that would reach into folded lines first unfolds the regions
-// concerned; a caret edit is then made again on what the user now sees, a
-// selection is shown with the lines it really covers.
-function unfoldForEdit(meta) {
-  const blocks = _expertBuildProgramFromText(S.source, getProgram());
-  const range = editRange(S.source, meta) ?? { from: meta.sourceStart, to: meta.sourceEnd };
-  const starts = lineStarts(S.source);
-  const first = lineOfPos(starts, range.from);
-  const last = Math.min(lineOfPos(starts, range.to) + 1, starts.length - 1);
-  const lines = [];
-  for (let s = Math.max(0, first - 1); s <= last; s++) if (S.projection.sourceToDisplay[s] === -1) lines.push(s);
-  for (const region of regionsHiding(blocks, lines)) {
-    region.regionCollapsed = false;
-    region.collapsed = false;
-  }
-  setProgram(blocks);
-  call('renderProgram');
-  _expertRefreshProjection(meta.sourceStart, meta.sourceEnd);
-  _expertApplyHighlight();
-  _expertUpdateRegionFolds();
-  if (meta.sourceStart !== meta.sourceEnd) return;
-  const doc = globalThis.document;
-  const type = meta.inputType;
-  if (type === 'deleteContentBackward') doc.execCommand('delete');
-  else if (type === 'deleteContentForward') doc.execCommand('forwardDelete');
-  else if (type === 'insertLineBreak' || type === 'insertParagraph') doc.execCommand('insertText', false, '\n');
-  else if (type.startsWith('insert') && meta.data) doc.execCommand('insertText', false, meta.data);
-}
 
 function onInput() {
   if (!isEditorShown()) return;
@@ -374,16 +214,6 @@ function afterEdit(foldsMayMove = true) {
   _expertUpdateCaret();
 }
 
-// Code edits go through the field's editing command, so its undo keeps them.
-// With lines hidden the edit is written over the visible lines in order.
-function insertByCommand(text) {
-  S.codeEdit = S.projection.active;
-  try {
-    insertText(field(), text, onInput);
-  } finally {
-    S.codeEdit = false;
-  }
-}
 
 /** Inserts `line` as a new line below the caret's line; the caret ends at its end. */
 export function _expertInsertLine(line) {
@@ -398,115 +228,7 @@ export function _expertInsertLine(line) {
 
 // ---------- highlighting ----------
 
-// The field's scroll position and height as last read. Reading them right
-// after an edit would make the engine lay the page out at once, inside the
-// keystroke; they change only by scrolling (which reports itself) or resizing.
-let viewCache = null;
-function fieldView(f) {
-  if (!viewCache && f) viewCache = { top: f.scrollTop, left: f.scrollLeft, height: f.clientHeight };
-  return viewCache ?? { top: 0, left: 0, height: 0 };
-}
-const forgetFieldView = () => {
-  viewCache = null;
-};
 
-function visibleRange(totalLines) {
-  const sizes = metrics();
-  const { first, last } = viewportLines(fieldView(field()), sizes, totalLines, OVERSCAN);
-  return { first, last, lineHeight: sizes.lineHeight, padding: sizes.padding };
-}
-
-function errorDisplayLines() {
-  const out = new Set();
-  for (const line of S.errorLines) {
-    const v = _expertSourceLineToVisibleLine(S.projection, line);
-    if (v !== -1) out.add(v);
-  }
-  return out;
-}
-
-function marksByLine(starts, first, last) {
-  const { visible, term, matches, idx } = S.find;
-  const out = new Map();
-  if (!visible || !term || !matches.length) return out;
-  const lo = starts[first];
-  const hi = last + 1 < starts.length ? starts[last + 1] : Infinity;
-  for (let k = 0; k < matches.length; k++) {
-    const m = matches[k];
-    if (m.end <= lo || m.start >= hi) continue;
-    const line = lineOfPos(starts, m.start);
-    if (!out.has(line)) out.set(line, []);
-    out.get(line).push({ start: m.start - starts[line], end: m.end - starts[line], current: k === idx });
-  }
-  return out;
-}
-
-/** Redraws the overlay (the lines in and near the viewport), region band, folds and gutter. */
-export function _expertApplyHighlight() {
-  const code = byId('expert-hl-code');
-  if (!code) return;
-  const m = positionMap();
-  const starts = m.displayStarts;
-  const total = starts.length;
-  const { first, last, lineHeight } = visibleRange(total);
-  // the written lines alone, indexed by display line
-  const lines = [];
-  S.display.slice(starts[first], last + 1 < total ? starts[last + 1] : S.display.length).split('\n')
-    .forEach((line, k) => { lines[first + k] = line; });
-  const spacerHeights = [first * lineHeight, Math.max(0, total - 1 - last) * lineHeight];
-  if (!editorSettings.expertHlEnabled) {
-    S.rendered.writePlain(code, first, last, escapeHtml(lines.slice(first, last + 1).join('\n')), spacerHeights);
-  } else {
-    const errors = errorDisplayLines();
-    const marks = marksByLine(starts, first, last);
-    const region = S.region;
-    const bracketLines = new Set();
-    if (region) {
-      for (const l of [region.start, region.end]) {
-        const d = S.projection.sourceToDisplay[l];
-        if (d !== undefined && d !== -1) bracketLines.add(d);
-      }
-    }
-    const markups = [];
-    for (let d = first; d <= last; d++) {
-      markups.push(displayLineMarkup(lines[d], { error: errors.has(d), bracket: bracketLines.has(d), marks: marks.get(d), last: d === total - 1 }));
-    }
-    S.rendered.write(code, first, last, markups, spacerHeights);
-  }
-  renderRegionBand();
-  if (editorSettings.expertLineNumbers) _expertUpdateLineNumbers();
-  syncScroll();
-  call('_expertDrawMinimap');
-}
-
-function renderRegionBand() {
-  const band = byId('expert-region-bg');
-  if (!band) return;
-  const r = S.region;
-  const a = r ? S.projection.sourceToDisplay[r.start] : -1;
-  const b = r ? S.projection.sourceToDisplay[r.end] : -1;
-  if (!r || !editorSettings.expertHlEnabled || a === -1 || b === -1 || a === undefined || b === undefined) {
-    band.hidden = true;
-    return;
-  }
-  const { lineHeight } = metrics();
-  band.hidden = false;
-  // the band lies in the overlay's moving layer, which starts below the top padding
-  band.style.top = `${a * lineHeight}px`;
-  band.style.height = `${(b - a + 1) * lineHeight}px`;
-}
-
-function syncScroll() {
-  const f = field();
-  if (!f) return;
-  const { left: x, top: y } = fieldView(f);
-  const layer = byId('expert-hl-layer');
-  if (layer) layer.style.transform = `translate(${-x}px, ${-y}px)`;
-  for (const id of ['expert-region-folds-inner', 'expert-line-numbers-inner']) {
-    const inner = byId(id);
-    if (inner) inner.style.transform = `translateY(${-y}px)`;
-  }
-}
 
 function onScroll() {
   forgetFieldView();
@@ -527,151 +249,10 @@ function onScroll() {
 
 // ---------- region around the caret, folds and fold-all ----------
 
-function caretSourceLine() {
-  const f = field();
-  if (!isTextField(f)) return 0;
-  const m = positionMap();
-  return m.sourceLineOf(m.toSource(f.selectionStart));
-}
 
-function updateRegionHighlight() {
-  const next = editorSettings.expertRegionSelectionEnabled ? regionAroundLine(lineView(positionMap()), caretSourceLine()) : null;
-  const same = (a, b) => (a === b) || (a && b && a.start === b.start && a.end === b.end && a.name === b.name);
-  if (!same(next, S.region)) {
-    S.region = next;
-    _expertApplyHighlight();
-  }
-}
-
-/** Forgets the region around the caret. */
-export function _expertResetRegionHighlight() {
-  S.region = null;
-  renderRegionBand();
-}
-
-/** The fold buttons of the visible region lines. */
-export function _expertUpdateRegionFolds() {
-  const column = byId('expert-region-folds-inner');
-  if (!column || !isEditorShown()) return;
-  const program = getProgram();
-  _expertStampRegionFoldSignatures(program);
-  const bySig = new Map();
-  program.forEach((b, index) => {
-    if (b?.isRegionMacro && !bySig.has(b._regionFoldSig)) bySig.set(b._regionFoldSig, { index, folded: Boolean(b.regionCollapsed) });
-  });
-  const { lineHeight, padding } = metrics();
-  const rows = [];
-  for (const r of regionLinesOfText(sourceLines())) {
-    const d = S.projection.sourceToDisplay[r.line];
-    if (d === -1 || d === undefined) continue;
-    const state = bySig.get(r.sig);
-    rows.push({ ...r, d, folded: Boolean(state?.folded) });
-  }
-  const key = `${lineHeight}|${padding}|${currentLanguage()}|${rows.map((r) => `${r.d}:${r.sig}:${r.folded}:${r.name}`).join(',')}`;
-  if (key === S.foldKey) return;
-  S.foldKey = key;
-  column.replaceChildren(...rows.map((r) => {
-    const button = globalThis.document.createElement('button');
-    button.type = 'button';
-    button.className = `expert-region-fold-btn${r.folded ? ' expert-region-fold-btn--collapsed' : ''}`;
-    button.textContent = r.folded ? '\u25B8' : '\u25BE';
-    const label = `${t(r.folded ? 'expand' : 'collapse')} ${r.name}`.trim();
-    button.setAttribute('aria-label', label);
-    button.title = label;
-    button.dataset.sig = r.sig;
-    button.style.top = `${padding + r.d * lineHeight}px`;
-    button.style.height = `${Math.max(12, Math.round(lineHeight - 2))}px`;
-    return button;
-  }));
-}
-
-function onFoldPress(ev) {
-  const button = ev.target.closest?.('.expert-region-fold-btn');
-  if (!button) return;
-  // the field keeps the focus and its selection
-  ev.preventDefault();
-  toggleFoldBySignature(button.dataset.sig);
-}
-
-function toggleFoldBySignature(sig) {
-  const caretSource = positionMap().toSource(field().selectionStart);
-  let program = getProgram();
-  _expertStampRegionFoldSignatures(program);
-  let index = program.findIndex((b) => b?.isRegionMacro && b._regionFoldSig === sig);
-  if (index === -1) {
-    // a region typed since the last rebuild: take the program from the text first
-    const blocks = _expertBuildProgramFromText(S.source, program);
-    _expertCopyRegionFoldState(program, blocks);
-    setProgram(blocks);
-    program = blocks;
-    index = program.findIndex((b) => b?.isRegionMacro && b._regionFoldSig === sig);
-    if (index === -1) return;
-  }
-  call('toggleRegionCollapsed', index);
-  const block = getProgram()[index];
-  if (block) block.collapsed = Boolean(block.regionCollapsed);
-  _expertRefreshProjection(caretSource);
-  _expertApplyHighlight();
-  _expertUpdateRegionFolds();
-  field().focus();
-}
-
-/** Folds every region when any is open, else opens them all. */
-export function _expertToggleAllRegions() {
-  const regions = getProgram().filter((b) => b?.isRegionMacro);
-  const fold = regions.some((b) => !b.regionCollapsed);
-  for (const b of regions) {
-    b.regionCollapsed = fold;
-    b.collapsed = fold;
-  }
-  call('markTabDirty');
-  if (isEditorShown()) {
-    const caretSource = positionMap().toSource(field().selectionStart);
-    _expertRefreshProjection(caretSource);
-    _expertApplyHighlight();
-    _expertUpdateRegionFolds();
-  } else {
-    call('renderProgram');
-  }
-  const button = byId('expert-region-fold-all-btn');
-  if (button) {
-    button.classList.toggle('expert-hl-toggle--on', fold);
-    button.setAttribute('aria-pressed', String(fold));
-  }
-}
 
 // ---------- gutter ----------
 
-/** Shows or hides the line-number gutter as the setting says. */
-export function _expertApplyLineNumbers() {
-  const wrap = byId('expert-editor-wrap');
-  const gutter = byId('expert-line-numbers');
-  const on = Boolean(editorSettings.expertLineNumbers);
-  wrap?.classList.toggle('expert-show-ln', on);
-  if (gutter) gutter.hidden = !on;
-  const button = byId('expert-line-numbers-btn');
-  if (button) setToggleLook(button, on);
-  S.gutterRendered.key = '';
-  if (on) _expertUpdateLineNumbers();
-}
-
-/** The gutter's numbers (source numbers, so they skip folded lines) for the lines in and near the viewport. */
-export function _expertUpdateLineNumbers() {
-  const wrap = byId('expert-editor-wrap');
-  const inner = byId('expert-line-numbers-inner');
-  if (!wrap || !inner || !editorSettings.expertLineNumbers) return;
-  const total = S.projection.displayToSource.length || positionMap().displayStarts.length;
-  const width = gutterWidth(Math.max(sourceLineCount(), total), editorSettings.expertFontSize);
-  wrap.style.setProperty('--expert-ln-w', `${width}px`);
-  const { first, last, lineHeight, padding } = visibleRange(total);
-  const bps = new Set(S.breakpoints);
-  const key = `${first}|${last}|${lineHeight}|${padding}|${total}|${S.projection.active ? S.projection.displayToSource.join(',') : ''}|${S.breakpoints.join(',')}|${currentLanguage()}`;
-  if (key === S.gutterRendered.key) return;
-  S.gutterRendered = { first, last, key };
-  const lines = [];
-  for (let d = first; d <= last; d++) lines.push(S.projection.active ? S.projection.displayToSource[d] : d);
-  writeGutter(inner, padding + first * lineHeight, lines, bps, t('breakpointToggle'));
-}
 
 function onGutterPress(ev) {
   const button = ev.target.closest?.('.bp-toggle');
@@ -897,77 +478,6 @@ export function _expertZoom(delta) {
 
 // ---------- completion ----------
 
-const popup = new CompletionPopup({
-  id: 'expert-ac', className: 'expert-autocomplete', rowClass: 'expert-ac-item',
-  onPick: (item) => insertCompletion(item.value, item.kind),
-});
-
-export const _expertAcVisible = () => popup.visible;
-
-export function _expertAcHide() {
-  popup.hide();
-}
-
-function caretLineBefore() {
-  const at = field().selectionStart;
-  const start = S.display.lastIndexOf('\n', at - 1) + 1;
-  return { start, before: S.display.slice(start, at) };
-}
-
-/** Shows the completion entries for the text before the caret, or hides the list. */
-export function _expertAcUpdate() {
-  const f = field();
-  if (!editorSettings.expertAutocompleteEnabled || !isTextField(f) || f.selectionStart !== f.selectionEnd) {
-    _expertAcHide();
-    return;
-  }
-  const items = completionEntries(caretLineBefore().before, S.display);
-  if (!items) {
-    _expertAcHide();
-    return;
-  }
-  placeAcList(popup.show(items), f);
-}
-
-function placeAcList(list, f) {
-  const rect = f.getBoundingClientRect();
-  const { lineHeight, padding } = metrics();
-  const linesBefore = lineOfPos(positionMap().displayStarts, f.selectionStart);
-  const lineTop = rect.top + padding + linesBefore * lineHeight - f.scrollTop;
-  list.style.visibility = 'hidden';
-  const width = list.offsetWidth || 220;
-  const height = list.offsetHeight || 200;
-  let x = rect.left + 8;
-  let y = lineTop + lineHeight + 4;
-  const win = globalThis.window ?? globalThis;
-  if (x + width > win.innerWidth - 8) x = win.innerWidth - width - 8;
-  if (y + height > win.innerHeight - 8) y = lineTop - height - 2;
-  list.style.left = `${x}px`;
-  list.style.top = `${Math.max(8, y)}px`;
-  list.style.visibility = '';
-}
-
-/** Moves the active entry by `dir` with wrap-around. */
-export function _expertAcMove(dir) {
-  popup.move(dir);
-}
-
-/** Accepts the active entry (the first when none is active); true when something was inserted. */
-export function _expertAcCommit() {
-  const item = popup.chosen();
-  return item ? insertCompletion(item.value, item.kind) : false;
-}
-
-function insertCompletion(value, kind) {
-  const f = field();
-  const { start, before } = caretLineBefore();
-  const edit = completionEdit(before, value, kind);
-  if (!edit) return false;
-  f.setSelectionRange(start + edit.from, f.selectionStart);
-  insertByCommand(edit.insert);
-  _expertAcHide();
-  return true;
-}
 
 // ---------- formatter and line comments ----------
 
@@ -1012,86 +522,7 @@ export function _expertApplyLineComment(uncomment) {
 
 // ---------- find ----------
 
-function setToggleLook(button, on) {
-  button.classList.toggle('expert-hl-toggle--on', on);
-  button.setAttribute('aria-pressed', String(on));
-}
 
-function scrollToDisplayPos(pos) {
-  const f = field();
-  const { lineHeight, padding } = metrics();
-  const line = lineOfPos(positionMap().displayStarts, pos);
-  f.scrollTop = Math.max(0, padding + line * lineHeight - f.clientHeight / 2);
-  forgetFieldView();
-}
-
-function renderFindCounter() {
-  const counter = byId('expert-find-counter');
-  if (!counter) return;
-  const { term, matches, idx } = S.find;
-  counter.textContent = findCounterText(term, matches, idx, currentLanguage());
-  counter.classList.toggle('expert-find-counter--none', Boolean(term) && !matches.length);
-}
-
-/** Opens the find bar with the selection as term (when short and on one line). */
-export function _expertFindOpen() {
-  const bar = byId('expert-find-bar');
-  const input = byId('expert-find-input');
-  const f = field();
-  if (!bar || !input || !isTextField(f)) return;
-  S.find.visible = true;
-  bar.hidden = false;
-  const button = byId('expert-find-btn');
-  if (button) setToggleLook(button, true);
-  const selected = f.value.slice(f.selectionStart, f.selectionEnd);
-  if (selected.length >= 1 && selected.length <= 79 && !selected.includes('\n')) input.value = selected;
-  input.focus();
-  input.select();
-  _expertFindExecute();
-}
-
-/** Closes the find bar and forgets its term and matches. */
-export function _expertFindClose() {
-  const bar = byId('expert-find-bar');
-  if (bar) bar.hidden = true;
-  const button = byId('expert-find-btn');
-  if (button) setToggleLook(button, false);
-  Object.assign(S.find, { visible: false, term: '', matches: [], idx: -1 });
-  renderFindCounter();
-  _expertApplyHighlight();
-  field()?.focus();
-}
-
-/** Searches the displayed text for the input's term; selects and centres the first match. */
-export function _expertFindExecute() {
-  const input = byId('expert-find-input');
-  const f = field();
-  if (!input || !isTextField(f)) return;
-  S.find.term = input.value;
-  S.find.matches = findMatches(f.value, S.find.term);
-  S.find.idx = S.find.matches.length ? 0 : -1;
-  if (S.find.idx === 0) {
-    const m = S.find.matches[0];
-    f.setSelectionRange(m.start, m.end);
-    scrollToDisplayPos(m.start);
-  }
-  renderFindCounter();
-  _expertApplyHighlight();
-}
-
-/** Goes to the next (1) or previous (-1) match, wrapping around. */
-export function _expertFindNavigate(dir) {
-  const { matches } = S.find;
-  const f = field();
-  if (!matches.length || !isTextField(f)) return;
-  S.find.idx = (S.find.idx + dir + matches.length) % matches.length;
-  const m = matches[S.find.idx];
-  // the focus stays in the find bar: a second Enter must not type over the selected match
-  f.setSelectionRange(m.start, m.end);
-  scrollToDisplayPos(m.start);
-  renderFindCounter();
-  _expertApplyHighlight();
-}
 
 // ---------- keys and events ----------
 

@@ -1,0 +1,173 @@
+// The text editor's regions: the one around the caret, the fold buttons of the
+// region lines, folding one or all, and the edits that reach into folded lines.
+
+import { getProgram, setProgram } from '../model/state.js';
+import { call } from '../shell/hooks.js';
+import { t, currentLanguage } from '../shell/i18n-lookup.js';
+import { editorSettings } from '../shell/page-state.js';
+import { _expertBuildProgramFromText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState } from './rebuild.js';
+import { editRange, lineStarts, lineOfPos, regionsHiding } from './projection.js';
+import { regionAroundLine, regionLinesOfText } from './regions.js';
+import {
+  S, byId, field, isEditorShown, metrics, sourceLines, sourceLineCount, lineView, positionMap, _expertRefreshProjection,
+  caretSourceLine,
+} from './view-state.js';
+import { _expertApplyHighlight, renderRegionBand } from './overlay.js';
+
+const REGION_WORD = /region/i;
+
+// Whether an edit can move or change a fold button: lines came or went, or
+// an edited line was or is a region line. Typing inside other lines cannot.
+export function editMovesFolds(meta) {
+  if (!meta || sourceLineCount() !== meta.lineCount) return true;
+  const before = meta.map.source.slice(meta.map.sourceStarts[meta.startLine], meta.map.sourceStarts[meta.endLine + 1] ?? meta.map.source.length);
+  if (REGION_WORD.test(before)) return true;
+  const now = positionMap();
+  for (let l = meta.startLine; l <= meta.endLine && l < now.sourceStarts.length; l++) if (REGION_WORD.test(now.sourceLine(l))) return true;
+  return false;
+}
+
+// a word or line deletion at a caret that stands next to hidden lines
+export function wordDeleteAtFold(meta) {
+  const type = meta.inputType;
+  if (!type.startsWith('delete') || meta.sourceStart !== meta.sourceEnd) return false;
+  if (type === 'deleteContentBackward' || type === 'deleteContentForward') return false;
+  const line = meta.startLine;
+  const map = S.projection.sourceToDisplay;
+  return (line > 0 && map[line - 1] === -1) || (line + 1 < map.length && map[line + 1] === -1);
+}
+
+// An edit that would reach into folded lines first unfolds the regions
+// concerned; a caret edit is then made again on what the user now sees, a
+// selection is shown with the lines it really covers.
+export function unfoldForEdit(meta) {
+  const blocks = _expertBuildProgramFromText(S.source, getProgram());
+  const range = editRange(S.source, meta) ?? { from: meta.sourceStart, to: meta.sourceEnd };
+  const starts = lineStarts(S.source);
+  const first = lineOfPos(starts, range.from);
+  const last = Math.min(lineOfPos(starts, range.to) + 1, starts.length - 1);
+  const lines = [];
+  for (let s = Math.max(0, first - 1); s <= last; s++) if (S.projection.sourceToDisplay[s] === -1) lines.push(s);
+  for (const region of regionsHiding(blocks, lines)) {
+    region.regionCollapsed = false;
+    region.collapsed = false;
+  }
+  setProgram(blocks);
+  call('renderProgram');
+  _expertRefreshProjection(meta.sourceStart, meta.sourceEnd);
+  _expertApplyHighlight();
+  _expertUpdateRegionFolds();
+  if (meta.sourceStart !== meta.sourceEnd) return;
+  const doc = globalThis.document;
+  const type = meta.inputType;
+  if (type === 'deleteContentBackward') doc.execCommand('delete');
+  else if (type === 'deleteContentForward') doc.execCommand('forwardDelete');
+  else if (type === 'insertLineBreak' || type === 'insertParagraph') doc.execCommand('insertText', false, '\n');
+  else if (type.startsWith('insert') && meta.data) doc.execCommand('insertText', false, meta.data);
+}
+
+export function updateRegionHighlight() {
+  const next = editorSettings.expertRegionSelectionEnabled ? regionAroundLine(lineView(positionMap()), caretSourceLine()) : null;
+  const same = (a, b) => (a === b) || (a && b && a.start === b.start && a.end === b.end && a.name === b.name);
+  if (!same(next, S.region)) {
+    S.region = next;
+    _expertApplyHighlight();
+  }
+}
+
+/** Forgets the region around the caret. */
+export function _expertResetRegionHighlight() {
+  S.region = null;
+  renderRegionBand();
+}
+
+/** The fold buttons of the visible region lines. */
+export function _expertUpdateRegionFolds() {
+  const column = byId('expert-region-folds-inner');
+  if (!column || !isEditorShown()) return;
+  const program = getProgram();
+  _expertStampRegionFoldSignatures(program);
+  const bySig = new Map();
+  program.forEach((b, index) => {
+    if (b?.isRegionMacro && !bySig.has(b._regionFoldSig)) bySig.set(b._regionFoldSig, { index, folded: Boolean(b.regionCollapsed) });
+  });
+  const { lineHeight, padding } = metrics();
+  const rows = [];
+  for (const r of regionLinesOfText(sourceLines())) {
+    const d = S.projection.sourceToDisplay[r.line];
+    if (d === -1 || d === undefined) continue;
+    const state = bySig.get(r.sig);
+    rows.push({ ...r, d, folded: Boolean(state?.folded) });
+  }
+  const key = `${lineHeight}|${padding}|${currentLanguage()}|${rows.map((r) => `${r.d}:${r.sig}:${r.folded}:${r.name}`).join(',')}`;
+  if (key === S.foldKey) return;
+  S.foldKey = key;
+  column.replaceChildren(...rows.map((r) => {
+    const button = globalThis.document.createElement('button');
+    button.type = 'button';
+    button.className = `expert-region-fold-btn${r.folded ? ' expert-region-fold-btn--collapsed' : ''}`;
+    button.textContent = r.folded ? '\u25B8' : '\u25BE';
+    const label = `${t(r.folded ? 'expand' : 'collapse')} ${r.name}`.trim();
+    button.setAttribute('aria-label', label);
+    button.title = label;
+    button.dataset.sig = r.sig;
+    button.style.top = `${padding + r.d * lineHeight}px`;
+    button.style.height = `${Math.max(12, Math.round(lineHeight - 2))}px`;
+    return button;
+  }));
+}
+
+export function onFoldPress(ev) {
+  const button = ev.target.closest?.('.expert-region-fold-btn');
+  if (!button) return;
+  // the field keeps the focus and its selection
+  ev.preventDefault();
+  toggleFoldBySignature(button.dataset.sig);
+}
+
+function toggleFoldBySignature(sig) {
+  const caretSource = positionMap().toSource(field().selectionStart);
+  let program = getProgram();
+  _expertStampRegionFoldSignatures(program);
+  let index = program.findIndex((b) => b?.isRegionMacro && b._regionFoldSig === sig);
+  if (index === -1) {
+    // a region typed since the last rebuild: take the program from the text first
+    const blocks = _expertBuildProgramFromText(S.source, program);
+    _expertCopyRegionFoldState(program, blocks);
+    setProgram(blocks);
+    program = blocks;
+    index = program.findIndex((b) => b?.isRegionMacro && b._regionFoldSig === sig);
+    if (index === -1) return;
+  }
+  call('toggleRegionCollapsed', index);
+  const block = getProgram()[index];
+  if (block) block.collapsed = Boolean(block.regionCollapsed);
+  _expertRefreshProjection(caretSource);
+  _expertApplyHighlight();
+  _expertUpdateRegionFolds();
+  field().focus();
+}
+
+/** Folds every region when any is open, else opens them all. */
+export function _expertToggleAllRegions() {
+  const regions = getProgram().filter((b) => b?.isRegionMacro);
+  const fold = regions.some((b) => !b.regionCollapsed);
+  for (const b of regions) {
+    b.regionCollapsed = fold;
+    b.collapsed = fold;
+  }
+  call('markTabDirty');
+  if (isEditorShown()) {
+    const caretSource = positionMap().toSource(field().selectionStart);
+    _expertRefreshProjection(caretSource);
+    _expertApplyHighlight();
+    _expertUpdateRegionFolds();
+  } else {
+    call('renderProgram');
+  }
+  const button = byId('expert-region-fold-all-btn');
+  if (button) {
+    button.classList.toggle('expert-hl-toggle--on', fold);
+    button.setAttribute('aria-pressed', String(fold));
+  }
+}
