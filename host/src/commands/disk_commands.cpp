@@ -88,8 +88,7 @@ nlohmann::json saveD64(const DiskPayload& p, Services& s) {
             break;
     }
     if (!read) return failedAnswer(osErrorText(readError));
-    if (auto error = saveFile(*chosen, image, MissingFolders::Create, SymbolicLink::WriteThrough))
-        return failedAnswer(*error);
+    if (auto error = saveChosenFile(*chosen, image)) return failedAnswer(*error);
     if (p.sidecars) {
         if (const auto error = writeDebuggerSidecars(*chosen, *p.sidecars))
             return failedAnswer(*error);

@@ -79,6 +79,11 @@ std::optional<std::string> saveFile(const std::filesystem::path& path, std::stri
     return osErrorText(ec);
 }
 
+std::optional<std::string> saveChosenFile(const std::filesystem::path& path,
+                                          std::string_view bytes) {
+    return saveFile(path, bytes, MissingFolders::Fail, SymbolicLink::WriteThrough);
+}
+
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     if (const auto error = saveFile(path, bytes))
         throw std::runtime_error("cannot write " + validUtf8(path.native()) + ": " + *error);
