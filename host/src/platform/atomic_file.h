@@ -9,8 +9,10 @@
 
 namespace quorvel {
 
-// The rule of every save command that writes a path the user chose (in a
-// save dialog, or a document's own file saved again): see saveChosenFile.
+// A save command that writes a path the user chose (in a save dialog, or a
+// document's own file saved again) takes both policies below from one rule,
+// saveChosenFile: the link stays a link (WriteThrough) and a missing folder is
+// refused (Fail). Only the product's own files choose otherwise.
 //
 // What a write does where a folder on the way is missing.
 enum class MissingFolders { Create, Fail };
