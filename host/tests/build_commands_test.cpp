@@ -423,23 +423,15 @@ TEST(SaveCommands, WriteReplaceAndFail) {
               json({{"ok", false}, {"error", "No such file or directory (os error 2)"}}));
 }
 
-// Save PRG, CRT and BIN put the program in place of a link the user picked, leaving the file
-// it named as it was, and never write over a pipe.
-TEST(SaveCommands, ALinkGivesWayAndAPipeIsNeverWrittenOver) {
+// Save PRG, CRT and BIN never write over a pipe (a link the user picks: save_rule_test.cpp).
+TEST(SaveCommands, APipeIsNeverWrittenOver) {
     testing::TempDir out;
-    const fs::path kept = out.path / "kept.prg";
     const fs::path pipe = out.path / "pipe";
-    writeFile(kept, "keep me");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     const json payload = {{"payload", {{"bytes", {1, 8}}}}};
     for (const char* command : {"save_prg", "save_crt", "save_bin"}) {
         SCOPED_TRACE(command);
-        const fs::path link = out.path / (std::string(command) + "-link");
-        fs::create_symlink(kept, link);
-        BuildHost saving({chooses(link), chooses(pipe)});
-        EXPECT_EQ(saving.answer(command, payload)["ok"], true);
-        EXPECT_FALSE(fs::is_symlink(link));
-        EXPECT_EQ(readFile(link), std::string("\x01\x08", 2));
+        BuildHost saving({chooses(pipe)});
         EXPECT_EQ(saving.answer(command, payload),
                   json({{"ok", false},
                         {"error",
@@ -447,7 +439,6 @@ TEST(SaveCommands, ALinkGivesWayAndAPipeIsNeverWrittenOver) {
                              pipe.string()}}));
         EXPECT_TRUE(fs::is_fifo(pipe));
     }
-    EXPECT_EQ(readFile(kept), "keep me");
 }
 
 TEST(SaveCommands, PrgWithSidecarsInOrder) {

@@ -243,12 +243,14 @@ TEST(Registration, OnlyTableNamesOnce) {
     EXPECT_THROW(host.dispatcher.add("save_crt", nullptr), std::logic_error);
 }
 
-// The bridge's 57 methods, as the page script gets them written from the table's source,
-// against the compiled table.
+// The bridge's 57 methods, as the page script gets them written from the table the build
+// printed, against the compiled table.
 TEST(Contract, BridgeMethodsMatchTheCommandTable) {
     const std::string script =
         std::string(QUORVEL_SOURCE_DIR) + "/tests/page/bridge/describe-bridge.mjs";
-    FILE* pipe = popen(("node '" + script + "'").c_str(), "r");
+    const std::string table = QUORVEL_COMMAND_TABLE_JSON;
+    FILE* pipe =
+        popen(("QUORVEL_COMMAND_TABLE='" + table + "' node '" + script + "'").c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;
     char buf[4096];

@@ -1,67 +1,29 @@
-// The page's bridge methods, read from the host's command table
-// (host/src/bridge/command_table.cpp) and written into the bridge script
-// (page/native-bridge.js) where its marker stands. The build serves the
-// written script; the page tests load it the same way.
+// The page's bridge methods, taken from the host's command table as the host
+// prints it when it is built (host/tools/command_table_json.cpp) and written
+// into the bridge script (page/native-bridge.js) where its marker stands. The
+// build serves the written script; the page tests load it the same way.
 //
-//   node tools/bridge/commands.mjs COMMAND_TABLE.cpp BRIDGE.js OUT.js
-import { readFileSync, writeFileSync, renameSync } from 'node:fs';
+//   node tools/bridge/commands.mjs COMMAND_TABLE.json BRIDGE.js OUT.js
+import { existsSync, readFileSync, writeFileSync, renameSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 
 const MARKER = '/* the command table */ []';
 
-/** The parts of `text` split at `separator` outside braces, parentheses and string literals. */
-function splitTop(text, separator) {
-  const parts = [];
-  let depth = 0;
-  let start = 0;
-  for (let i = 0; i < text.length; i++) {
-    const c = text[i];
-    if (c === '"') {
-      for (i++; i < text.length && text[i] !== '"'; i++) if (text[i] === '\\') i++;
-    } else if (c === '{' || c === '(') depth++;
-    else if (c === '}' || c === ')') depth--;
-    else if (c === separator && depth === 0) {
-      parts.push(text.slice(start, i).trim());
-      start = i + 1;
-    }
-  }
-  const last = text.slice(start).trim();
-  if (last) parts.push(last);
-  return parts;
-}
-
-const inner = (group) => (/^\{[\s\S]*\}$/.test(group) ? group.slice(1, -1) : null);
-const literal = (text) => /^"([A-Za-z_][A-Za-z0-9_]*)"$/.exec(text)?.[1] ?? null;
-
-/** An argument's name: text("x"), optText("x"), payload(…) or {"x", K::…}. */
-function argumentName(arg) {
-  const call = /^(?:text|optText)\(("[^"]*")\)$/.exec(arg);
-  if (call) return literal(call[1]);
-  if (/^payload\(/.test(arg)) return 'payload';
-  const braced = inner(arg);
-  return braced === null ? null : literal(splitTop(braced, ',')[0] ?? '');
-}
+const isName = (value) => typeof value === 'string' && /^[A-Za-z_][A-Za-z0-9_]*$/.test(value);
 
 /**
- * The table's rows in order, each [method, command, argument names]. A row
- * the reader does not know throws, naming it.
+ * The table's rows in order, each [method, command, argument names], from the
+ * host's printed table. A row that is not a command stops it, named.
  */
-export function readCommandTable(source) {
-  const body = /std::vector<CommandInfo> buildTable\(\) \{\s*return \{([\s\S]*?)\n {4}\};/.exec(source);
-  if (!body) throw new Error('command table: no "return { … };" in buildTable()');
-  return splitTop(body[1], ',').map((row) => {
-    const fields = splitTop(inner(row) ?? '', ',');
-    const [command, method] = [literal(fields[0] ?? ''), literal(fields[1] ?? '')];
-    const args = inner(fields[3] ?? '');
-    if (fields.length !== 5 || !command || !method || args === null) {
-      throw new Error(`command table: cannot read the row ${row.replace(/\s+/g, ' ')}`);
+export function readCommandTable(text) {
+  const rows = JSON.parse(text);
+  if (!Array.isArray(rows)) throw new Error('command table: not a list of commands');
+  return rows.map((row) => {
+    const { name, method, arguments: args } = row ?? {};
+    if (!isName(name) || !isName(method) || !Array.isArray(args) || !args.every(isName)) {
+      throw new Error(`command table: cannot read the row ${JSON.stringify(row)}`);
     }
-    const names = splitTop(args, ',').map((arg) => {
-      const name = argumentName(arg);
-      if (!name) throw new Error(`command table: cannot read the argument ${arg} of ${command}`);
-      return name;
-    });
-    return [method, command, names];
+    return [method, name, args];
   });
 }
 
@@ -78,15 +40,22 @@ export function writeBridge(script, rows) {
 
 const root = new URL('../../', import.meta.url);
 
-/** The bridge script as served, written from the files of this tree. */
-export function bridgeScript(table = new URL('host/src/bridge/command_table.cpp', root), script = new URL('page/native-bridge.js', root)) {
+/** The printed table the page tests read: QUORVEL_COMMAND_TABLE, or the build folder's. */
+export function builtCommandTable() {
+  const table = process.env.QUORVEL_COMMAND_TABLE || fileURLToPath(new URL('build/host/command-table.json', root));
+  if (!existsSync(table)) throw new Error(`command table: ${table} is printed by the build (make build)`);
+  return table;
+}
+
+/** The bridge script as served, written from the printed table and this tree's script. */
+export function bridgeScript(table = builtCommandTable(), script = new URL('page/native-bridge.js', root)) {
   return writeBridge(readFileSync(script, 'utf8'), readCommandTable(readFileSync(table, 'utf8')));
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
   const [table, script, out] = process.argv.slice(2);
   if (!out) {
-    console.error('usage: commands.mjs COMMAND_TABLE.cpp BRIDGE.js OUT.js');
+    console.error('usage: commands.mjs COMMAND_TABLE.json BRIDGE.js OUT.js');
     process.exit(2);
   }
   try {

@@ -43,10 +43,8 @@ nlohmann::json saveWithDialog(
     if (suggested && !suggested->empty()) request.suggestedName = *suggested;
     const auto chosen = s.env.dialogs->chooseFile(request);
     if (!chosen) return {{"canceled", true}};
-    // a link the user picked gives way to the program; the file it named is not written
     if (const auto error =
-            saveFile(*chosen, {reinterpret_cast<const char*>(bytes.data()), bytes.size()},
-                     MissingFolders::Fail, SymbolicLink::Replace)) {
+            saveChosenFile(*chosen, {reinterpret_cast<const char*>(bytes.data()), bytes.size()})) {
         return failedAnswer(*error);
     }
     if (after) {

@@ -72,9 +72,7 @@ nlohmann::json saveD64(const DiskPayload& p, Services& s) {
         case F::None:
             break;
     }
-    if (auto error =
-            saveFile(*chosen, built.imageBytes, MissingFolders::Create, SymbolicLink::WriteThrough))
-        return failedAnswer(*error);
+    if (auto error = saveChosenFile(*chosen, built.imageBytes)) return failedAnswer(*error);
     if (p.sidecars) {
         if (const auto error = writeDebuggerSidecars(*chosen, *p.sidecars))
             return failedAnswer(*error);

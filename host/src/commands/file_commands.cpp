@@ -49,11 +49,9 @@ std::optional<json> readText(const fs::path& path, std::string& text) {
     return std::nullopt;
 }
 
-// Writes into an existing folder only; the answer on failure.
-std::optional<json> writeText(const fs::path& path, std::string_view text,
-                              MissingFolders folders = MissingFolders::Fail) {
-    if (const auto error = saveFile(path, text, folders, SymbolicLink::WriteThrough))
-        return failedAnswer(*error);
+// Writes a file the user chose (saveChosenFile); the answer on failure.
+std::optional<json> writeText(const fs::path& path, std::string_view text) {
+    if (const auto error = saveChosenFile(path, text)) return failedAnswer(*error);
     return std::nullopt;
 }
 
@@ -220,7 +218,10 @@ json readBinFile(const Arguments& args) {
 json saveTextFile(const Arguments& args) {
     const std::string& path = args.text("path");
     if (path.empty()) return failedAnswer("Empty path");
-    if (auto failed = writeText(path, args.text("content"), MissingFolders::Create)) return *failed;
+    // the page's own files (the snapshot lists beside a document or in the configuration
+    // folder, which a first start has not made yet): no save command of the user's
+    if (const auto error = saveFile(path, args.text("content"), MissingFolders::Create))
+        return failedAnswer(*error);
     return {{"ok", true}, {"path", validUtf8(path)}};
 }
 

@@ -82,8 +82,7 @@ json saveNqFile(const Arguments& args, Services& s) {
         target = *chosen;
     }
     // replaced whole or not at all: a full disk never leaves half a source
-    if (const auto error = saveFile(target, args.text("content"), MissingFolders::Fail,
-                                    SymbolicLink::WriteThrough))
+    if (const auto error = saveChosenFile(target, args.text("content")))
         return failedAnswer(*error);
     return {{"ok", true}, {"filePath", validUtf8(target.native())}};
 }

@@ -109,6 +109,11 @@ std::optional<std::string> startSaving(const std::filesystem::path& path, PartRe
     return writeErrorText(path, ec, links);
 }
 
+std::optional<std::string> saveChosenFile(const std::filesystem::path& path,
+                                          std::string_view bytes) {
+    return saveFile(path, bytes, MissingFolders::Fail, SymbolicLink::WriteThrough);
+}
+
 void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
     if (const auto error = saveFile(path, bytes))
         throw std::runtime_error("cannot write " + validUtf8(path.native()) + ": " + *error);

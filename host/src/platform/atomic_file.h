@@ -11,6 +11,12 @@
 
 namespace quorvel {
 
+// A save command that writes a path the user chose (in a save dialog, or a
+// document's own file saved again) takes both policies below from one rule,
+// saveChosenFile: the link stays a link (WriteThrough) and a missing folder is
+// refused (Fail). Only the product's own files choose otherwise.
+//
+// What a write does where a folder on the way is missing.
 enum class MissingFolders { Create, Fail };
 
 // What a write does with a symbolic link at the path it is given.
@@ -46,6 +52,16 @@ std::optional<std::string> saveFile(const std::filesystem::path& path, std::stri
 std::optional<std::string> startSaving(const std::filesystem::path& path, PartReplacement& file,
                                        MissingFolders folders = MissingFolders::Create,
                                        SymbolicLink links = SymbolicLink::WriteThrough);
+
+// The write of a file the user chose, the same for every save command
+// (program, project, assembly and Orvane sources, PRG, cartridge, binary and
+// disk image): a symbolic link the user picked stays a link and the file it
+// names gets the new bytes, as any editor saving through a link does; and a
+// missing folder is refused with the system's error, never created, since
+// the dialog only hands back folders that are there and a stored path whose
+// folder is gone names a place the user no longer has.
+std::optional<std::string> saveChosenFile(const std::filesystem::path& path,
+                                          std::string_view bytes);
 
 // As saveFile, creating missing folders. Throws std::runtime_error with the
 // text on failure; the old file is then left untouched.

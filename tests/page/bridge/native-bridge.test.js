@@ -81,18 +81,16 @@ test('the fake installs on a DOM window, as later page tests use it', async () =
   assert.deepEqual(fake.calls, [{ cmd: 'get_app_version' }]);
 });
 
-test('the methods are written from the host\'s command table; what the writer cannot read stops it, named', () => {
-  const table = (rows) => `std::vector<CommandInfo> buildTable() {\n    return {\n${rows}\n    };\n}`;
-  assert.deepEqual(readCommandTable(table(`        {"quit_app", "quitApp", kSync, {}, S::Null},
-        {"save_nq_file",
-         "saveNqFile",
-         kAsync,
-         {text("path"), optText("suggested"), payload(RecordType::SavePrg), {"flag", K::OptionalFlag}},
-         S::Dialog},`)), [['quitApp', 'quit_app', []], ['saveNqFile', 'save_nq_file', ['path', 'suggested', 'payload', 'flag']]]);
+test('the methods are written from the host\'s printed command table; what the writer cannot read stops it, named', () => {
+  const row = (name, method, args) => ({ name, method, arguments: args });
+  assert.deepEqual(readCommandTable(JSON.stringify([row('quit_app', 'quitApp', []), row('save_nq_file', 'saveNqFile', ['path', 'suggested', 'payload', 'flag'])])),
+    [['quitApp', 'quit_app', []], ['saveNqFile', 'save_nq_file', ['path', 'suggested', 'payload', 'flag']]]);
   const refusals = [
-    [table('        {kName, "quitApp", kSync, {}, S::Null},'), /cannot read the row \{kName, "quitApp"/],
-    [table('        {"quit_app", "quitApp", kSync, {args()}, S::Null},'), /cannot read the argument args\(\) of quit_app/],
-    ['std::vector<CommandInfo> table;', /no "return \{ … \};" in buildTable\(\)/],
+    [JSON.stringify([row('', 'quitApp', [])]), /cannot read the row \{"name":"","method":"quitApp"/],
+    [JSON.stringify([row('quit_app', 'quitApp', ['a b'])]), /cannot read the row .*"a b"/],
+    [JSON.stringify([row('quit_app', 'quitApp')]), /cannot read the row \{"name":"quit_app","method":"quitApp"\}/],
+    [JSON.stringify([null]), /cannot read the row null/],
+    ['{"name":"quit_app"}', /not a list of commands/],
   ];
   for (const [source, message] of refusals) assert.throws(() => readCommandTable(source), message);
   const script = 'var METHODS = /* the command table */ [];';

@@ -1,18 +1,13 @@
-// Many native dialogs in a row, opened from the menu, the toolbar and the
-// editors, answered or cancelled (some only after a while), while the page
-// keeps other calls in flight and clicks another entry right after each
-// dialog: every call is answered once and the app lives through it.
+// What the dialog stress window tests share: the kinds of dialog cycle, the
+// script that keeps other calls in flight, the page's run of a chunk of
+// cycles, and the test itself, run over the kinds its file names.
 // QUORVEL_SOAK_CYCLES sets a longer run (3000 for a soak).
-import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { appPid, makeTestHome, openStartedApp, processRunning } from './webdriver.js';
+import { appPid, openStartedApp, processRunning } from './webdriver.js';
 
-const home = makeTestHome();
-after(() => home.remove());
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
-const CYCLES = Number(process.env.QUORVEL_SOAK_CYCLES) || 300;
 // A sanitizer's build of the app answers many times slower: fewer cycles go
 // into one page script there, so that each stays inside the driver's time for a script.
 const SANITIZED = Boolean(process.env.ASAN_OPTIONS || process.env.UBSAN_OPTIONS);
@@ -22,21 +17,19 @@ const CHUNK = SANITIZED ? 4 : 20;
 // queue that grows without end ahead of every dialog.
 const IN_FLIGHT = 4;
 
-
 // Each kind of cycle: the entries clicked to open the dialog, the command that
 // opens it, the dialog's own kind, and what it chooses when it is not cancelled.
-const KINDS = [
+export const MENU_KINDS = [
   { name: 'save as', clicks: ['save-project-as'], command: 'saveProject', dialog: 'save', choose: 'program.json' },
   { name: 'open', clicks: ['load-project'], command: 'loadProject', dialog: 'open', choose: 'program.json' },
   { name: 'working folder', clicks: ['set-working-folder'], command: 'chooseWorkingFolder', dialog: 'folder', choose: '' },
+];
+export const EDITOR_KINDS = [
   { name: 'bitmap export', clicks: ['hires-editor-btn', 'hg-export'], command: 'saveBin', dialog: 'save', choose: 'picture.bin' },
   { name: 'text editor load', clicks: ['expert-load-asm-btn'], command: 'chooseAsmFile', dialog: 'open', choose: 'small.asm' },
 ];
 // clicked right after a dialog, while the page may still be taking its answer
 const AFTER = ['zoom-in', 'zoom-out', 'crt-toggle', 'about-btn', 'build-info-btn', 'expert-mode-tb-btn', 'tab-scroll-left'];
-// every fourth dialog is cancelled; every fifth stays open until the page lets it go
-const cancelled = (i) => i % 4 === 3;
-const held = (i) => i % 5 === 1;
 
 // Installed once: every bridge method counts its calls and their answers, and
 // timers keep settings saves, compiles and version queries in flight.
@@ -109,17 +102,29 @@ const RUN = `const [cycles, after, done] = arguments;
     return { done: cycles.length };
   })().then(done, (e) => done({ failed: String(e && e.stack || e) }));`;
 
-test(`${CYCLES} native dialogs with calls in flight and clicks right after`, async (t) => {
+// The cycles of `kinds` in turn, sixty of each (QUORVEL_SOAK_CYCLES in all
+// when set). Of each kind's dialogs every fourth is cancelled and every fifth
+// stays open until the page lets it go, staggered so that the kinds take turns.
+export function stressCycles(kinds, work) {
+  const count = Number(process.env.QUORVEL_SOAK_CYCLES) || 60 * kinds.length;
+  const nth = (i) => Math.floor(i / kinds.length) + (i % kinds.length);
+  return Array.from({ length: count }, (_, index) => {
+    const kind = kinds[index % kinds.length];
+    const release = nth(index) % 5 === 1 ? join(work, `release-${index}`) : '';
+    return { index, ...kind, cancelled: nth(index) % 4 === 3, release };
+  });
+}
+
+// The test: every cycle's dialog opens in order, every call made meanwhile is
+// answered once and the app lives through it; a picture of the window after.
+export async function stressDialogs(t, home, kinds, picture) {
   const work = join(home.root, 'work');
   mkdirSync(work, { recursive: true });
   writeFileSync(join(work, 'small.asm'), '        lda #$01\n        sta $d020\n        rts\n');
-  const cycles = Array.from({ length: CYCLES }, (_, index) => {
-    const kind = KINDS[index % KINDS.length];
-    return { index, ...kind, release: held(index) ? join(work, `release-${index}`) : '' };
-  });
+  const cycles = stressCycles(kinds, work);
   const script = join(home.root, 'dialogs.json');
   writeFileSync(script, JSON.stringify(cycles.map((c) => ({
-    ...(cancelled(c.index) ? {} : { choose: join(work, c.choose) }),
+    ...(c.cancelled ? {} : { choose: join(work, c.choose) }),
     ...(c.release ? { holdUntil: c.release } : {}),
   }))));
   const driver = await openStartedApp(home, { QUORVEL_TEST_DIALOGS: script });
@@ -128,7 +133,7 @@ test(`${CYCLES} native dialogs with calls in flight and clicks right after`, asy
     assert.ok(pid > 0, 'the app process is found');
     await driver.passSplash();
     assert.equal(await driver.execAsync(INSTALL), true);
-    for (let from = 0; from < CYCLES; from += CHUNK) {
+    for (let from = 0; from < cycles.length; from += CHUNK) {
       const chunk = cycles.slice(from, from + CHUNK)
         .map(({ index, clicks, command, release }) => ({ index, clicks, command, release }));
       const got = await driver.execAsync(RUN, [chunk, AFTER]);
@@ -145,8 +150,8 @@ test(`${CYCLES} native dialogs with calls in flight and clicks right after`, asy
         const twice = s.answers.filter((n) => n > 1).length;
         return { calls: s.calls, open, twice, version: await electronAPI.getAppVersion() };
       })().then(done);`);
-    t.diagnostic(`${CYCLES} dialogs, ${tally.calls} calls`);
-    assert.ok(tally.calls > CYCLES * 5, `only ${tally.calls} calls`);
+    t.diagnostic(`${cycles.length} dialogs, ${tally.calls} calls`);
+    assert.ok(tally.calls > cycles.length * 5, `only ${tally.calls} calls`);
     assert.deepEqual({ ...tally, calls: 0 }, { calls: 0, open: 0, twice: 0, version: '2.3.7' });
     // the dialogs opened were the ones each cycle asked for, in order
     const opened = readFileSync(`${script}.log`, 'utf8').trim().split('\n').map((l) => JSON.parse(l).dialog);
@@ -154,8 +159,8 @@ test(`${CYCLES} native dialogs with calls in flight and clicks right after`, asy
     assert.ok(processRunning(pid), 'the app process ended');
     mkdirSync(artifacts, { recursive: true });
     await driver.nextFrames();
-    writeFileSync(join(artifacts, 'dialog-stress-after.png'), await driver.screenshot());
+    writeFileSync(join(artifacts, `${picture}.png`), await driver.screenshot());
   } finally {
     await driver.stop();
   }
-});
+}
