@@ -4,6 +4,22 @@
 
 namespace orvane::codegen {
 
+namespace {
+
+// A into the low byte; the high byte then steps (INC or DEC) unless `keep` branches past it.
+void add_a_to_low_byte(Emitter& e, std::uint8_t low, std::uint8_t high, std::uint8_t keep,
+                       std::uint8_t step) {
+    const int kept = e.new_label();
+    e.ins(CLC);
+    e.ins(ADC_ZP, low);
+    e.ins(STA_ZP, low);
+    e.branch(keep, kept);
+    e.ins(step, high);
+    e.bind(kept);
+}
+
+}  // namespace
+
 void increment_word(Emitter& e, std::uint8_t w) {
     const int done = e.new_label();
     e.ins(INC_ZP, w);
@@ -22,13 +38,33 @@ void decrement_word(Emitter& e, std::uint8_t w) {
 }
 
 void add_a_to_pointer(Emitter& e, std::uint8_t p) {
-    const int no_carry = e.new_label();
+    add_a_to_word(e, p, next(p));
+}
+
+void add_a_to_word(Emitter& e, std::uint8_t low, std::uint8_t high) {
+    add_a_to_low_byte(e, low, high, BCC, INC_ZP);
+}
+
+void add_negative_a_to_word(Emitter& e, std::uint8_t low, std::uint8_t high) {
+    add_a_to_low_byte(e, low, high, BCS, DEC_ZP);
+}
+
+void add_word(Emitter& e, std::uint8_t d, std::uint8_t s) {
     e.ins(CLC);
-    e.ins(ADC_ZP, p);
-    e.ins(STA_ZP, p);
-    e.branch(BCC, no_carry);
-    e.ins(INC_ZP, next(p));
-    e.bind(no_carry);
+    for (int i = 0; i < 2; ++i) {
+        e.ins(LDA_ZP, next(d, i));
+        e.ins(ADC_ZP, next(s, i));
+        e.ins(STA_ZP, next(d, i));
+    }
+}
+
+void add_word_const(Emitter& e, std::uint8_t w, std::uint16_t value) {
+    e.ins(CLC);
+    for (int i = 0; i < 2; ++i) {
+        e.ins(LDA_ZP, next(w, i));
+        e.ins(ADC_IMM, i == 0 ? lo(value) : hi(value));
+        e.ins(STA_ZP, next(w, i));
+    }
 }
 
 void add_to_pointer(Emitter& e, std::uint8_t p, std::uint8_t adc, std::uint8_t operand) {
@@ -53,6 +89,14 @@ void branch_if_words_differ(Emitter& e, std::uint8_t a, std::uint8_t b, int diff
     for (int i = 0; i < 2; ++i) {
         e.ins(LDA_ZP, next(a, i));
         e.ins(CMP_ZP, next(b, i));
+        e.branch(BNE, differ);
+    }
+}
+
+void branch_if_word_differs_from(Emitter& e, std::uint8_t w, std::uint16_t value, int differ) {
+    for (int i = 0; i < 2; ++i) {
+        e.ins(LDA_ZP, next(w, i));
+        e.ins(CMP_IMM, i == 0 ? lo(value) : hi(value));
         e.branch(BNE, differ);
     }
 }

@@ -75,13 +75,7 @@ void digits_to_word(Codegen& g, std::uint8_t p, std::uint8_t v) {
         g.ins(ASL_ZP, v);
         g.ins(ROL_ZP, next(v));
     }
-    g.ins(CLC);
-    g.ins(LDA_ZP, v);
-    g.ins(ADC_ZP, m);
-    g.ins(STA_ZP, v);
-    g.ins(LDA_ZP, next(v));
-    g.ins(ADC_ZP, next(m));
-    g.ins(STA_ZP, next(v));
+    add_word(g, v, m);
     g.ins(LDA_INDY, p);
     g.ins(SEC);
     g.ins(SBC_IMM, 0x30);

@@ -17,17 +17,6 @@ void emit_pointer_const(Codegen& g, std::uint8_t p, std::uint16_t value) {
     g.emit_word_const(value, p, next(p));
 }
 
-// The pointer at q plus the constant n.
-void emit_add_u8_to_ptr(Emitter& g, std::uint8_t q, std::uint8_t n) {
-    g.ins(CLC);
-    g.ins(LDA_ZP, q);
-    g.ins(ADC_IMM, n);
-    g.ins(STA_ZP, q);
-    g.ins(LDA_ZP, next(q));
-    g.ins(ADC_IMM, 0);
-    g.ins(STA_ZP, next(q));
-}
-
 }  // namespace
 
 std::uint8_t Codegen::emit_map_pointer(std::uint16_t base, std::uint8_t width, const Expr& x,
@@ -41,7 +30,7 @@ std::uint8_t Codegen::emit_map_pointer(std::uint16_t base, std::uint8_t width, c
     const int loop = new_label(), done = new_label();
     branch(BEQ, done);
     bind(loop);
-    emit_add_u8_to_ptr(*this, p, width);
+    add_word_const(*this, p, width);
     ins(DEC_ZP, n);
     branch(BNE, loop);
     bind(done);
@@ -77,10 +66,10 @@ void emit_map_draw(Codegen& g, const LoadedMap& map, const Expr& x, const Expr& 
     g.ins(INY);
     g.ins(CPY_IMM, kScreenColumns);
     g.branch(BNE, column);
-    emit_add_u8_to_ptr(g, cells, map.width);
-    if (with_colors) emit_add_u8_to_ptr(g, colors, map.width);
-    emit_add_u8_to_ptr(g, s, kScreenColumns);
-    if (with_colors) emit_add_u8_to_ptr(g, c, kScreenColumns);
+    add_word_const(g, cells, map.width);
+    if (with_colors) add_word_const(g, colors, map.width);
+    add_word_const(g, s, kScreenColumns);
+    if (with_colors) add_word_const(g, c, kScreenColumns);
     g.ins(DEC_ZP, r);
     g.branch(BNE, row);
 }

@@ -5,6 +5,7 @@
 
 #include "codegen/c64.hpp"
 #include "codegen/expr_kinds.hpp"
+#include "codegen/idioms.hpp"
 #include "codegen/routines.hpp"
 
 namespace orvane::codegen {
@@ -70,12 +71,6 @@ void emit_mouse_read_helper(Codegen& g) {
     const std::uint8_t m = *g.slots.mouse_zp;
     std::vector<std::size_t> charge_calls;
     auto call_charge = [&] { charge_calls.push_back(g.ins16_fixup(JSR)); };
-    auto skip_two = [&](std::uint8_t branch_op, std::uint8_t skipped_op, std::uint8_t operand) {
-        const int over = g.new_label();
-        g.branch(branch_op, over);
-        g.ins(skipped_op, operand);
-        g.bind(over);
-    };
 
     // Y minus the half step in A, and the reading it was measured from.
     auto move_y = [&] {
@@ -124,10 +119,7 @@ void emit_mouse_read_helper(Codegen& g) {
         g.branch(BCS, neg_x);
         g.ins(LSR_A);
         g.branch(BEQ, done_x);
-        g.ins(CLC);
-        g.ins(ADC_ZP, m);
-        g.ins(STA_ZP, m);
-        skip_two(BCC, INC_ZP, next(m, 6));
+        add_a_to_word(g, m, next(m, 6));
         g.ins(LDA_ZP, next(m, 5));
         g.ins(STA_ZP, next(m, 2));
         g.jmp(done_x);
@@ -137,10 +129,7 @@ void emit_mouse_read_helper(Codegen& g) {
         g.branch(BEQ, done_x);
         g.ins(SEC);
         g.ins(ROR_A);
-        g.ins(CLC);
-        g.ins(ADC_ZP, m);
-        g.ins(STA_ZP, m);
-        skip_two(BCS, DEC_ZP, next(m, 6));
+        add_negative_a_to_word(g, m, next(m, 6));
         g.ins(LDA_ZP, next(m, 5));
         g.ins(STA_ZP, next(m, 2));
         g.bind(done_x);

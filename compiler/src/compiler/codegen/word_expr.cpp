@@ -3,6 +3,7 @@
 // 16 bits; word-array elements, word and float fields, peek16 and word function results are
 // read with 16 bits through one read path that the assignments share.
 #include "codegen/expr_kinds.hpp"
+#include "codegen/idioms.hpp"
 
 namespace orvane::codegen {
 
@@ -10,17 +11,6 @@ namespace {
 
 bool is_fixed_field(const ex::StructGet& s) {
     return s.field_kind == FieldKind::Float;
-}
-
-// d, d+1 += s, s+1.
-void add_word_into(Emitter& g, std::uint8_t d, std::uint8_t s) {
-    g.ins(CLC);
-    g.ins(LDA_ZP, d);
-    g.ins(ADC_ZP, s);
-    g.ins(STA_ZP, d);
-    g.ins(LDA_ZP, next(d));
-    g.ins(ADC_ZP, next(s));
-    g.ins(STA_ZP, next(d));
 }
 
 }  // namespace
@@ -99,13 +89,7 @@ void Codegen::emit_element_ptr(std::uint16_t base, std::uint16_t size, const Exp
             ins(ASL_ZP, p);
             ins(ROL_ZP, next(p));
         }
-        ins(CLC);
-        ins(LDA_ZP, p);
-        ins(ADC_IMM, lo(base));
-        ins(STA_ZP, p);
-        ins(LDA_ZP, next(p));
-        ins(ADC_IMM, hi(base));
-        ins(STA_ZP, next(p));
+        add_word_const(*this, p, base);
         ins(LDY_IMM, 0);
         return;
     }
@@ -131,7 +115,7 @@ std::uint8_t Codegen::emit_string_index(std::uint8_t v, const Expr& index) {
     }
     const std::uint8_t p = temp(2);
     eval_expr_word(index, p, next(p));
-    add_word_into(*this, p, v);
+    add_word(*this, p, v);
     ins(LDY_IMM, 0);
     return p;
 }
@@ -150,20 +134,14 @@ void Codegen::emit_struct_ptr(const std::string& arr, const Expr& idx, std::uint
     eval_expr_word(idx, q, next(q));
     emit_word_const(0, p, next(p));
     for (int bit = 0; (size >> bit) != 0; ++bit) {
-        if ((size >> bit) & 1) add_word_into(*this, p, q);
+        if ((size >> bit) & 1) add_word(*this, p, q);
         if ((size >> (bit + 1)) != 0) {
             ins(ASL_ZP, q);
             ins(ROL_ZP, next(q));
         }
     }
     const int add = base + off;
-    ins(CLC);
-    ins(LDA_ZP, p);
-    ins(ADC_IMM, lo(add));
-    ins(STA_ZP, p);
-    ins(LDA_ZP, next(p));
-    ins(ADC_IMM, hi(add));
-    ins(STA_ZP, next(p));
+    add_word_const(*this, p, static_cast<std::uint16_t>(add));
     ins(LDY_IMM, 0);
 }
 

@@ -513,12 +513,7 @@ void emit_paint_helper(Codegen& g, std::uint16_t plot) {
     // Take the newest start; skip it when it has been filled since.
     const int take = g.new_label();
     g.bind(loop);
-    g.ins(LDA_ZP, s);
-    g.ins(CMP_IMM, lo(list));
-    g.branch(BNE, take);
-    g.ins(LDA_ZP, next(s));
-    g.ins(CMP_IMM, static_cast<std::uint8_t>(list >> 8));
-    g.branch(BNE, take);
+    branch_if_word_differs_from(g, s, list, take);
     g.bind(done);
     g.ins(RTS);
     g.bind(take);
@@ -677,12 +672,7 @@ void emit_paint_helper(Codegen& g, std::uint16_t plot) {
     // The pixel (P, P+1; P+2) into the list, unless it is full.
     const int room = g.new_label();
     g.bind(push);
-    g.ins(LDA_ZP, s);
-    g.ins(CMP_IMM, lo(full));
-    g.branch(BNE, room);
-    g.ins(LDA_ZP, next(s));
-    g.ins(CMP_IMM, static_cast<std::uint8_t>(full >> 8));
-    g.branch(BNE, room);
+    branch_if_word_differs_from(g, s, full, room);
     g.ins(RTS);
     g.bind(room);
     g.ins(LDY_IMM, 0);
