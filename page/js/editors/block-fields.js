@@ -11,7 +11,8 @@ import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { isKindFlag, kindOf } from '../asm/kinds.js';
-import { sanitizeLabelName, resolveProgramNumericValue, parseNumberByBase, parseAddressValue, isIdentifier } from '../asm/numbers.js';
+import { sanitizeLabelName, parseNumberByBase, isIdentifier } from '../asm/numbers.js';
+import { resolveProgramNumericValue, parseAddressValue } from '../asm/readers.js';
 import { parsePetsciiCharValue } from '../asm/text-codes.js';
 import {
   buildOperandPreview, splitFillParams, parseFillMacro, validateTextMacroPosition, validateByteMacro, validateStringMacroAddress, validateDataMacro,
