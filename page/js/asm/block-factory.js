@@ -7,7 +7,8 @@ import { newBlockId } from '../model/blocks.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { buildOperandPreview } from './operands.js';
 import { kindOfItem, kindOf } from './kinds.js';
-import { expressionDepthError, withProgramConsts } from './numbers.js';
+import { withProgramConsts } from './consts.js';
+import { expressionDepthError } from './expression.js';
 
 /**
  * A new block for a catalogue item. `palette` ({category, text, mode, base,

@@ -1,7 +1,9 @@
 // The shared DELAY routine: its label, its bytes and the frame-count reader.
 // Its place in memory is chosen by delay-place.js.
 
-import { parseMacroNumber, isIdentifier, resolveProgramConstValue } from './numbers.js';
+import { isIdentifier } from './numbers.js';
+import { resolveProgramConstValue } from './consts.js';
+import { parseMacroNumber } from './readers.js';
 
 export const DELAY_HELPER_LABEL = '__delay_wait_frames';
 export const DELAY_HELPER_SIZE = 34;

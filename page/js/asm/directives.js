@@ -4,10 +4,11 @@
 
 import { opcodeMap, opcodeIndex } from '../model/catalogue.js';
 import { t, tf } from '../shell/i18n-lookup.js';
+import { textOf } from './numbers.js';
+import { _resolveAnonymousLabel } from './label-map.js';
 import {
-  resolveNumericOperand, resolveRelativeOperand, _resolveAnonymousLabel, resolveProgramNumericValue, parseAddressValue,
-  evaluateFillExpression, textOf,
-} from './numbers.js';
+  resolveNumericOperand, resolveRelativeOperand, resolveProgramNumericValue, parseAddressValue, _evalAsmExpression,
+} from './readers.js';
 import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber, byteListRangeError,
   byteListValueError } from './operands.js';
 import { encodeTextMacro } from './text-codes.js';
@@ -47,14 +48,14 @@ export function encodeFill(line, labels) {
   const at = { i: line.address, I: line.address };
   const p = parseFillMacro(b.rawOperand, b.base || 'dec', labels, at);
   if (!p) return bad();
-  let count = Number.isFinite(p.count) ? p.count : evaluateFillExpression(p.countExpr, labels, at);
+  let count = Number.isFinite(p.count) ? p.count : _evalAsmExpression(p.countExpr, labels, at);
   if (count === null || !Number.isFinite(count) || count < 0 || count > 65536) return bad();
   count = Math.trunc(count);
   const usesIndex = STAND_ALONE_I.test(p.valueExpr);
   const perByte = usesIndex || !Number.isFinite(p.value);
   const out = new Array(count);
   for (let k = 0; k < count; k++) {
-    const v = perByte ? evaluateFillExpression(p.valueExpr, labels, { i: k, I: k }) : p.value;
+    const v = perByte ? _evalAsmExpression(p.valueExpr, labels, { i: k, I: k }) : p.value;
     if (v === null || !Number.isFinite(v)) return bad();
     // one value for every byte (a number, a CONST, a label) must fit; a table worked out
     // from the index keeps each value's low byte, as programs written with it expect

@@ -3,7 +3,8 @@
 // each kind; macro kinds go to their generators through `macroGenerators`.
 
 import { tf } from '../shell/i18n-lookup.js';
-import { withInputConsts, programConstsInUse, exceedsExpressionDepth, MAX_EXPRESSION_DEPTH } from './numbers.js';
+import { withInputConsts, programConstsInUse } from './consts.js';
+import { exceedsExpressionDepth, MAX_EXPRESSION_DEPTH } from './expression.js';
 import { getLiveValidationError, hasMacroPlaceholder } from './validation.js';
 import { blockKind, blockKinds, macroGenerators, registerMacroGenerator } from './kinds.js';
 import { none, encodeInstruction } from './directives.js';

@@ -5,7 +5,8 @@
 // the same rows (the `check` column of the kind table).
 
 import { t } from '../shell/i18n-lookup.js';
-import { resolveProgramNumericValue, parseAddressValue, isIdentifier } from './numbers.js';
+import { isIdentifier } from './numbers.js';
+import { resolveProgramNumericValue, parseAddressValue } from './readers.js';
 
 const text = (v) => (v === undefined || v === null ? '' : String(v).trim());
 

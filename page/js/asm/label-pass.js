@@ -1,9 +1,10 @@
 // The label pass over one layout line: every label, loop, table, CONST, VAR,
 // run-time jump target, automatic buffer and named data address it defines.
 
-import {
-  parseAddressValue, parseNumberByBase, resolveProgramValueWithConst, _evalAsmExpression, LabelMap, writeConstValue,
-} from './numbers.js';
+import { parseNumberByBase } from './numbers.js';
+import { writeConstValue } from './consts.js';
+import { LabelMap } from './label-map.js';
+import { parseAddressValue, resolveProgramValueWithConst, _evalAsmExpression } from './readers.js';
 import { getDeferredMacroAddressField, blockKind } from './kinds.js';
 
 const wrap16 = (v) => ((Math.trunc(v) % 65536) + 65536) % 65536;

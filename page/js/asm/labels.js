@@ -1,7 +1,8 @@
 // The label map of one assembly: every label of a layout, the anonymous
 // labels and the place of the shared DELAY routine.
 
-import { LabelMap, _collectAnonLabels, withInputConsts } from './numbers.js';
+import { withInputConsts } from './consts.js';
+import { LabelMap, _collectAnonLabels } from './label-map.js';
 import { addLayoutLabels, sidDataAddress, duplicateDefinitions } from './label-pass.js';
 import { tf } from '../shell/i18n-lookup.js';
 import { appendDelayHelperLabel } from './delay-place.js';

@@ -5,7 +5,9 @@
 import { newTransientId } from '../model/blocks.js';
 import { isOpcodeMnemonic } from '../model/catalogue.js';
 import { t } from '../shell/i18n-lookup.js';
-import { parseAddressValue, resolveProgramValueWithConst, formatAddress, withInputConsts, constsOf } from './numbers.js';
+import { formatAddress } from './numbers.js';
+import { withInputConsts, constsOf } from './consts.js';
+import { parseAddressValue, resolveProgramValueWithConst } from './readers.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseOriginValue, findOriginOrgBlock } from './origin.js';
 import { parseByteMacro } from './operands.js';
@@ -475,7 +477,7 @@ const NO_MACROS = new Map();
  * {params, body}) and the options the page sets.
  * @typedef {{program: object[], userMacros?: Map<string, {params: string[], body: object[]}>,
  *   options?: {showMacroSource?: boolean, basicSys?: boolean, listingIndex?: Function},
- *   consts?: import('./numbers.js').ProgramConsts}} AssemblyInputs
+ *   consts?: import('./consts.js').ProgramConsts}} AssemblyInputs
  */
 
 /**

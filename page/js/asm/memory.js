@@ -2,7 +2,10 @@
 // merged used ranges of a layout and the overlaps between regions.
 
 import { addLayoutLabels, sidDataAddress } from './label-pass.js';
-import { LabelMap, parseAddressValue, resolveProgramValueWithConst, formatAddress, withInputConsts } from './numbers.js';
+import { formatAddress } from './numbers.js';
+import { withInputConsts } from './consts.js';
+import { LabelMap } from './label-map.js';
+import { parseAddressValue, resolveProgramValueWithConst } from './readers.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseByteMacro } from './operands.js';
 import { t } from '../shell/i18n-lookup.js';

@@ -1,17 +1,17 @@
 // Operand readers, the instruction operand preview, one validator per block
 // kind and the number formatters. Pure functions: they read the program's
-// CONST blocks through the number readers and change no block.
+// CONST blocks through the field readers (readers.js) and change no block.
 
 import { t, tf } from '../shell/i18n-lookup.js';
 import { addressingModes } from '../model/catalogue.js';
+import { parseNumberByBase, getNumberFormatError, isIdentifier, textOf } from './numbers.js';
+import { resolveProgramConstValue } from './consts.js';
+import { evaluateExpression, expressionDepthError } from './expression.js';
 import {
-  parseNumberByBase, getNumberFormatError, resolveProgramNumericValue, resolveProgramValueWithConst,
-  resolveProgramConstValue, parseMacroCountOrSize, parseMacroAddress, parseMacroNumber, parseAddressValue,
-  evaluateExpression, isIdentifier, labelVariantResolver, expressionDepthError, textOf,
-} from './numbers.js';
+  resolveProgramNumericValue, resolveProgramValueWithConst, parseMacroCountOrSize, parseMacroAddress,
+  parseMacroNumber, parseAddressValue, labelVariantResolver,
+} from './readers.js';
 import { encodeTextMacro, parsePetsciiCharValue } from './text-codes.js';
-
-export { parseAddressValue };
 
 const radixOf = (base) => (base === 'bin' ? 2 : base === 'hex' ? 16 : 10);
 const DIGITS_OF = { 2: /^[01]+$/, 10: /^-?\d+$/, 16: /^[0-9a-fA-F]+$/ };

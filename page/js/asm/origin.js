@@ -2,7 +2,8 @@
 // definitions, the addresses of every such ORG, and the SYS address a
 // generated BASIC start line uses for an origin.
 
-import { parseAddressValue, formatAddress } from './numbers.js';
+import { formatAddress } from './numbers.js';
+import { parseAddressValue } from './readers.js';
 
 export const defaultOrigin = 0x0801;
 

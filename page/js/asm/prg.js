@@ -4,7 +4,9 @@
 
 import { collectUserMacros } from '../model/user-macros.js';
 import { t, tf } from '../shell/i18n-lookup.js';
-import { parseAddressValue, parseNumberByBase, formatAddress, withInputConsts } from './numbers.js';
+import { parseNumberByBase, formatAddress } from './numbers.js';
+import { withInputConsts } from './consts.js';
+import { parseAddressValue } from './readers.js';
 import { parseByteMacro } from './operands.js';
 import { validateAssetMacroHasFile, blockKind, blockKinds, kindFlagsWhere } from './kinds.js';
 import { encodePetsciiMacro } from './text-codes.js';

@@ -4,7 +4,8 @@
 
 import { t, tf } from '../shell/i18n-lookup.js';
 import { readFillCount, readMemBlockCount } from './operands.js';
-import { parseNumberByBase, resolveProgramValueWithConst } from './numbers.js';
+import { parseNumberByBase } from './numbers.js';
+import { resolveProgramValueWithConst } from './readers.js';
 import { readHexField, readFlag, inRange } from './macros/fields.js';
 
 export const valueCount = (raw) => String(raw ?? '').split(',').map((s) => s.trim()).filter((s) => s !== '').length;

@@ -1,7 +1,9 @@
 // Screen codes and PETSCII bytes of the text kinds, and the PRINT_CHAR
 // character reader.
 
-import { isIdentifier, resolveProgramConstValue, nameVariantLookup } from './numbers.js';
+import { isIdentifier } from './numbers.js';
+import { resolveProgramConstValue } from './consts.js';
+import { nameVariantLookup } from './label-map.js';
 
 // Characters whose screen code is not their ASCII code: @ [ £ ] ↑ ←, with the
 // ASCII stand-ins \ ^ _ that keyboards offer for the last three.

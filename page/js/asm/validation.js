@@ -5,7 +5,7 @@
 import { opcodeMap, opcodeIndex } from '../model/catalogue.js';
 import { tf } from '../shell/i18n-lookup.js';
 import { operandError } from './operands.js';
-import { undefinedOperandName } from './numbers.js';
+import { undefinedOperandName } from './readers.js';
 
 const PLACEHOLDER_RE = /\{[A-Za-z_][A-Za-z0-9_]*\}/;
 export const hasMacroPlaceholder = (text) => PLACEHOLDER_RE.test(String(text ?? ''));

@@ -5,7 +5,7 @@
 // source path and the program origin come from the page.
 import { pageSetting } from '../shell/page-state.js';
 import { doc } from '../model/state.js';
-import { parseAddressValue } from '../asm/numbers.js';
+import { parseAddressValue } from '../asm/readers.js';
 import { getProgramLayout, assemblyInputs } from '../asm/layout.js';
 import { parseOriginValue } from '../asm/origin.js';
 import { _programHasEmbeddedBasicAutostart } from '../asm/prg.js';

@@ -17,7 +17,8 @@ import {
   _importMakeWord, _importMakeFill, _importMakeAlign, _importBaseBlock, _importMakeOrigin, _importMakeIncBin,
 } from './import.js';
 import { tokenize, evaluate, blockText } from './foreign-expr.js';
-import { evaluateExpression, nameVariantLookup } from '../asm/numbers.js';
+import { nameVariantLookup } from '../asm/label-map.js';
+import { evaluateExpression } from '../asm/expression.js';
 import { buildOperandPreview } from '../asm/operands.js';
 import { BRANCH_IMPORT_SET, getProgramLayout, assemblyInputs } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';

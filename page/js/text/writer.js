@@ -7,10 +7,9 @@
 import { doc } from '../model/state.js';
 import { getAsmDisplayOperand } from '../asm/block-factory.js';
 import { decorateOperand } from '../asm/import-instruction.js';
-import { buildOperandPreview, parseWordMacro, parseAddressValue, parseFillMacro } from '../asm/operands.js';
-import {
-  parseNumberByBase, parseMacroAddress, parseMacroCountOrSize, isIdentifier, resolveProgramValueWithConst,
-} from '../asm/numbers.js';
+import { buildOperandPreview, parseWordMacro, parseFillMacro } from '../asm/operands.js';
+import { parseNumberByBase, isIdentifier } from '../asm/numbers.js';
+import { parseMacroAddress, parseMacroCountOrSize, resolveProgramValueWithConst, parseAddressValue } from '../asm/readers.js';
 import { quoteAsmText } from './quoting.js';
 
 const HEX_ONLY = /^[0-9a-fA-F]+$/;

@@ -2,7 +2,7 @@
 // macro table and the options the page's settings and check boxes hold.
 
 import { doc, viewOptions } from '../model/state.js';
-import { useProgramConsts, withInputConsts, ProgramConsts } from '../asm/numbers.js';
+import { useProgramConsts, withInputConsts, ProgramConsts } from '../asm/consts.js';
 import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from '../asm/kinds.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { buildListing } from './listing-text.js';

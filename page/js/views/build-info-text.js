@@ -7,7 +7,8 @@ import { t, tf } from '../shell/i18n-lookup.js';
 import { blockKind, addKindColumn, kindFlagsWhere } from '../asm/kinds.js';
 import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
-import { parseNumberByBase, withInputConsts } from '../asm/numbers.js';
+import { parseNumberByBase } from '../asm/numbers.js';
+import { withInputConsts } from '../asm/consts.js';
 import { _buildAutostartPrgCore } from '../asm/prg.js';
 import { codeOriginOf } from './disasm-text.js';
 

@@ -14,7 +14,7 @@ import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from '../asm/delay.js';
 import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { compileLineBytes } from '../asm/encoder.js';
-import { withInputConsts } from '../asm/numbers.js';
+import { withInputConsts } from '../asm/consts.js';
 import { sameLabels } from './listing-text.js';
 
 const SIZE_OF_MODE = {

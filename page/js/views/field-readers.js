@@ -3,7 +3,8 @@
 // what the PRG will hold, so every reading here goes through the readers and
 // the defaults of the macro generators.
 
-import { parseMacroAddress, parseMacroCountOrSize, parseNumberByBase } from '../asm/numbers.js';
+import { parseNumberByBase } from '../asm/numbers.js';
+import { parseMacroAddress, parseMacroCountOrSize } from '../asm/readers.js';
 import { readMemBlockCount } from '../asm/operands.js';
 import { orDefault } from '../asm/macros/fields.js';
 import { LOOP_COUNT_DEFAULT, readForCount } from '../asm/macros/flow.js';

@@ -6,10 +6,9 @@
 import { t } from '../shell/i18n.js';
 import { opcodeMap } from '../model/catalogue.js';
 import { getAsmDisplayOperand } from '../asm/block-factory.js';
-import {
-  formatAddress, parseAddressValue, parseNumberByBase, resolveProgramNumericValue, resolveProgramValueWithConst, isIdentifier,
-  getProgramConstNames, resolveProgramConstValue, withInputConsts,
-} from '../asm/numbers.js';
+import { formatAddress, parseNumberByBase, isIdentifier } from '../asm/numbers.js';
+import { getProgramConstNames, resolveProgramConstValue, withInputConsts } from '../asm/consts.js';
+import { parseAddressValue, resolveProgramNumericValue, resolveProgramValueWithConst } from '../asm/readers.js';
 import { formatOperand, parseByteMacro, parseWordMacro, parseFillMacro, toHex } from '../asm/operands.js';
 import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
 import { getLiveValidationError, undefinedNameError } from '../asm/validation.js';

@@ -8,7 +8,9 @@
 // lays the program out again.
 
 import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from '../asm/kinds.js';
-import { parseAddressValue, parseNumberByBase, resolveProgramConstValue, withProgramConsts, withInputConsts } from '../asm/numbers.js';
+import { parseNumberByBase } from '../asm/numbers.js';
+import { resolveProgramConstValue, withProgramConsts, withInputConsts } from '../asm/consts.js';
+import { parseAddressValue } from '../asm/readers.js';
 import { readAlignBoundary, isAlignBoundary } from '../asm/sizes.js';
 import { assemblyInputs, assignVar, FIRST_VAR_SLOT } from '../asm/layout.js';
 

@@ -8,7 +8,7 @@ import { assemblyInputs } from '../../../page/js/asm/layout.js';
 import { collectUserMacros } from '../../../page/js/model/user-macros.js';
 import { normalizeProgramOperands, collapseLoadedProgram, checkKindFields } from '../../../page/js/asm/block-factory.js';
 import { buildOperandPreview, validateFillMacro, validateAlignMacro } from '../../../page/js/asm/operands.js';
-import { MAX_EXPRESSION_DEPTH, evaluateExpression } from '../../../page/js/asm/numbers.js';
+import { MAX_EXPRESSION_DEPTH, evaluateExpression } from '../../../page/js/asm/expression.js';
 import { installEnglish, resetDocument } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
 import { random, randomProgram, assertAnswered, nest } from '../support/hostile-programs.js';

@@ -1,10 +1,14 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  parseNumberByBase, _evalAsmExpression, parseMacroNumber, resolveProgramConstValue, getProgramConstNames,
-  resolveNumericOperand, resolveRelativeOperand, parseMacroCountOrSize, parseMacroAddress, _resolveAnonymousLabel,
-  _collectAnonLabels, sanitizeLabelName, formatAddress, LabelMap, resolveProgramValueWithConst, getNumberFormatError,
+  parseNumberByBase, sanitizeLabelName, formatAddress, getNumberFormatError,
 } from '../../../page/js/asm/numbers.js';
+import { resolveProgramConstValue, getProgramConstNames } from '../../../page/js/asm/consts.js';
+import { _resolveAnonymousLabel, _collectAnonLabels, LabelMap } from '../../../page/js/asm/label-map.js';
+import {
+  _evalAsmExpression, parseMacroNumber, resolveNumericOperand, resolveRelativeOperand, parseMacroCountOrSize,
+  parseMacroAddress, resolveProgramValueWithConst,
+} from '../../../page/js/asm/readers.js';
 import { installEnglish, resetDocument } from '../support/asm-env.js';
 
 beforeEach(() => {

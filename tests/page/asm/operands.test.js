@@ -2,7 +2,8 @@ import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import * as operands from '../../../page/js/asm/operands.js';
 import { validateAssetMacroHasFile } from '../../../page/js/asm/kinds.js';
-import { LabelMap } from '../../../page/js/asm/numbers.js';
+import { LabelMap } from '../../../page/js/asm/label-map.js';
+import { parseAddressValue } from '../../../page/js/asm/readers.js';
 import { installEnglish, resetDocument } from '../support/asm-env.js';
 
 const op = { ...operands, validateAssetMacroHasFile };
@@ -19,7 +20,7 @@ test('address reader', () => {
     ['$1C000', undefined, 0x1C000], ['0x10', undefined, 16], ['target', labels, 0x2000], ['target', undefined, null], ['', undefined, null],
     ['49152', undefined, 49152], ['$', undefined, null],
   ];
-  for (const [text, map, want] of cases) assert.equal(op.parseAddressValue(text, map), want, text);
+  for (const [text, map, want] of cases) assert.equal(parseAddressValue(text, map), want, text);
 });
 
 test('byte, word and fill readers', () => {

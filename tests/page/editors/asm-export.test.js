@@ -11,7 +11,7 @@ import { mnemonicLibrary, categoryKeys, opcodeMap } from '../../../page/js/model
 import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
 import { blockKind, macroGenerators } from '../../../page/js/asm/kinds.js';
 import { assembleProgramToPrg, _buildAutostartPrgCore } from '../../../page/js/asm/prg.js';
-import { LabelMap } from '../../../page/js/asm/numbers.js';
+import { LabelMap } from '../../../page/js/asm/label-map.js';
 import { buildAsmExportText, _formatByteMacroAsmLines } from '../../../page/js/editors/asm-export.js';
 import { installEnglish, resetDocument, has64tass, MISSING_64TASS, assemble64tass, hex, inputs } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { assemblerMessagesEn } from '../../../page/js/model/assembler-messages.js';
 import { doc, viewOptions } from '../../../page/js/model/state.js';
-import { useProgramConsts } from '../../../page/js/asm/numbers.js';
+import { useProgramConsts } from '../../../page/js/asm/consts.js';
 
 // field checks outside an assembly read the CONST values of the test's document
 useProgramConsts(() => doc.program);

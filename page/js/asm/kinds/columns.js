@@ -2,7 +2,7 @@
 
 import { t } from '../../shell/i18n-lookup.js';
 import { encodeTextMacro } from '../text-codes.js';
-import { parseAddressValue } from '../numbers.js';
+import { parseAddressValue } from '../readers.js';
 import { encodeInstruction } from '../directives.js';
 
 /** A size that does not depend on the block's fields. */

@@ -2,7 +2,7 @@
 // these, so that a field means the same thing in every kind and the sizes,
 // which are fixed before labels exist, read it the same way.
 
-import { parseMacroNumber, resolveProgramNumericValue, parseAddressValue } from '../numbers.js';
+import { parseMacroNumber, resolveProgramNumericValue, parseAddressValue } from '../readers.js';
 
 export const ok = (bytes) => ({ ok: true, bytes });
 export const fail = (error) => ({ ok: false, error });

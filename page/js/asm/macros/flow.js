@@ -4,7 +4,8 @@
 
 import { opcodeMap } from '../../model/catalogue.js';
 import { t, tf } from '../../shell/i18n-lookup.js';
-import { parseNumberByBase, parseAddressValue } from '../numbers.js';
+import { parseNumberByBase } from '../numbers.js';
+import { parseAddressValue } from '../readers.js';
 import { readRegisterLetters } from '../sizes.js';
 import { ok, fail, orDefault, inRange, labelValue, branchOffset, word } from './fields.js';
 

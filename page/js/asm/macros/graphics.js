@@ -3,7 +3,7 @@
 // animation, screen/colour map copies and the BCD score counter.
 
 import { t, tf } from '../../shell/i18n-lookup.js';
-import { parseMacroNumber } from '../numbers.js';
+import { parseMacroNumber } from '../readers.js';
 import { readScoreDigits, mapCopyColorSection } from '../sizes.js';
 import {
   ok, fail, orDefault, readNumber, readMacroNumber, readHexField, readDecimalField, readAddressOrName, readFlag, inRange, word, wrap,

@@ -3,7 +3,7 @@
 // colours, the raster interrupt set-up and the random number generator.
 
 import { t, tf } from '../../shell/i18n-lookup.js';
-import { parseMacroAddress, parseMacroCountOrSize } from '../numbers.js';
+import { parseMacroAddress, parseMacroCountOrSize } from '../readers.js';
 import { readMemBlockCount } from '../operands.js';
 import { encodePetsciiMacro, parsePetsciiCharValue } from '../text-codes.js';
 import { parseDelayFrameCount, DELAY_HELPER_LABEL } from '../delay.js';
