@@ -58,8 +58,8 @@ TEST(SaveRule, AChosenLinkStaysALinkToTheFileItNames) {
         const json answer = host.save(c);
         EXPECT_EQ(answer["ok"]["ok"], true) << answer;
         EXPECT_EQ(answer["ok"]["filePath"], link.string());
-        EXPECT_TRUE(fs::is_symlink(link));
-        EXPECT_EQ(fs::read_symlink(link), real);
+        std::error_code ec;
+        EXPECT_EQ(fs::read_symlink(link, ec), real);
         const std::string written = readFile(real);
         EXPECT_FALSE(written.empty());
         EXPECT_NE(written, "the user's old file");
