@@ -7,7 +7,8 @@
 // With --snapshots a program file of so many blocks (20,000) is opened and
 // edited so many times (12), each edit waiting for its automatic snapshot:
 // the longest stall of each, from the edit until its snapshot is written,
-// and the size of the list file then (ten entries at most).
+// and the size of the list file then (ten entries at most); then once more
+// with the list read from its file first, as the first snapshot after a start.
 // (QUORVEL_BIN defaults to build/host/quorvel; words given pick the cases whose label holds one of them).
 // Each file is opened through the page's own open command in a fresh app, so
 // that no earlier file's memory counts. For each it prints:
@@ -405,17 +406,19 @@ async function editors(words) {
 const mib0 = (v) => (v === null ? 'not found' : `${v.toFixed(0)} MiB`);
 
 // --snapshots: edits of an opened program, each until its automatic snapshot is written
-const SNAPSHOT_EDIT = `const [round, done] = arguments;
+// (`fromFile`: the list kept in memory is forgotten first, so the snapshot reads it from its file as after a start)
+const SNAPSHOT_EDIT = `const [round, fromFile, done] = arguments;
 Promise.all([import('./js/shell/hooks.js'), import('./js/docs/snapshots.js')]).then(async ([hooks, snaps]) => {
   const newest = () => [...snaps._PROJECT_SNAPSHOT_HISTORY_CACHE.values()][0]?.[0]?.head.id;
   const before = newest();
+  if (fromFile) snaps._PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
   window.__watch.take();
   const t0 = performance.now();
   hooks.call('updateProgramBlock', 1, 'rawOperand', (round & 255).toString(16));
   ${FRAME}
   const edit = window.__watch.take();
-  while (newest() === before && performance.now() - t0 < 60000) ${pause(50)}
-  return { edit, snapshot: window.__watch.take(), written: newest() !== before, ms: performance.now() - t0 };
+  while ((newest() === before || newest() === undefined) && performance.now() - t0 < 60000) ${pause(50)}
+  return { edit, snapshot: window.__watch.take(), written: newest() !== before && newest() !== undefined, ms: performance.now() - t0 };
 }).then(done, (e) => done({ error: String(e && e.stack || e) }));`;
 
 async function snapshots(words) {
@@ -426,8 +429,9 @@ async function snapshots(words) {
       await openProgramFile(driver, 4000);
       console.log(`program of ${blocks} blocks, ${edits} edits, each until its automatic snapshot is written (load ${loadAverage()}):`);
       const stalls = [];
-      for (let round = 1; round <= edits; round++) {
-        const r = await driver.execAsync(SNAPSHOT_EDIT, [round]);
+      for (let round = 1; round <= edits + 1; round++) {
+        const fromFile = round > edits;
+        const r = await driver.execAsync(SNAPSHOT_EDIT, [round, fromFile]);
         if (r.error) throw new Error(r.error);
         const list = join(home.root, 'big.snapshots.json');
         let size = 0;
@@ -436,8 +440,8 @@ async function snapshots(words) {
         } catch {
           // not written
         }
-        stalls.push(r.snapshot);
-        console.log(`  edit ${round}: edit ${r.edit.toFixed(0)} ms; snapshot stall ${r.snapshot.toFixed(0)} ms${r.written ? '' : ' (not written)'};`
+        if (!fromFile) stalls.push(r.snapshot);
+        console.log(`  ${fromFile ? 'the list read from its file, then ' : ''}edit ${round}: edit ${r.edit.toFixed(0)} ms; snapshot stall ${r.snapshot.toFixed(0)} ms${r.written ? '' : ' (not written)'};`
           + ` list file ${size.toFixed(1)} MiB (load ${loadAverage()})`);
       }
       console.log(`  longest snapshot stall ${Math.max(...stalls).toFixed(0)} ms; over the last three edits ${range(stalls.slice(-3))}`);
