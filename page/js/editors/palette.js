@@ -18,7 +18,7 @@ import { getOperandPlaceholder } from '../views/operand-placeholder.js';
 import { cardOfBlock, renderProgram } from '../views/block-list.js';
 import { call } from '../shell/hooks.js';
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
-import { pageState, paletteChoice, pageChoice, PAGE_STATE_DEFAULTS } from '../shell/page-state.js';
+import { pageState, pageChoice, PAGE_STATE_DEFAULTS } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { insertBlock, _setBlockSelection, _renderBlockSelection } from './block-operations.js';
 import { startMouseDnd } from './block-dnd.js';
@@ -196,7 +196,7 @@ export function getSelectedMnemonic() {
 // the choices as last saved (before the change being handled), else as the record restored them
 const kept = (key) => {
   const saved = pageState.savedUiSettings?.[key];
-  return typeof saved === 'string' && saved !== '' ? saved : paletteChoice[key];
+  return typeof saved === 'string' && saved !== '' ? saved : pageState.paletteChoice[key];
 };
 
 function fillSelect(select, options, wanted) {
@@ -214,7 +214,7 @@ function fillSelect(select, options, wanted) {
 /** Fills the category select once at start-up and chooses the starting category. */
 export function fillCategorySelect() {
   const select = controls().category;
-  const wanted = select?.value || paletteChoice.category;
+  const wanted = select?.value || pageState.paletteChoice.category;
   fillSelect(select, categoryKeys.map((key) => [key, getCategoryLabel(key)]), wanted);
 }
 
@@ -286,6 +286,10 @@ export function handleBaseChange() {
 /** Shows, enables and hints the operand field for the chosen item and mode. */
 export function updateOperandField() {
   const c = controls();
+  // the state holds the choice shown; a select left empty keeps the one before
+  for (const [key, select] of [['category', c.category], ['mnemonic', c.mnemonic], ['addressingMode', c.mode]]) {
+    if (select?.value) pageState.paletteChoice[key] = select.value;
+  }
   const item = getSelectedMnemonic();
   const mode = c.mode?.value ?? '';
   const state = operandFieldState(item, mode, getSelectedBase());

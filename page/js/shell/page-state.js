@@ -57,75 +57,52 @@ export const PAGE_STATE_DEFAULTS = Object.freeze({
   appVersionText: 'v?',
   /** block list zoom */
   blockScale: 0.9,
-});
-
-// a fresh copy of the defaults: nested records are the state's own, never the frozen ones
-const initialPageState = () => structuredClone(PAGE_STATE_DEFAULTS);
-
-export const pageState = Object.defineProperties(initialPageState(), {
-  // the listing options of the assembler hold this one
-  showMacroSource: {
-    get: () => viewOptions.showMacroSource,
-    set: (value) => {
-      viewOptions.showMacroSource = !!value;
-    },
-    enumerable: true,
-  },
-  ...Object.fromEntries([['expertMode', 'expert'], ['orvaneMode', 'nq']].map(([key, mode]) => [key, {
-    get: () => editorShown(mode),
-    set: (value) => markEditorShown(mode, !!value),
-    enumerable: true,
-  }])),
+  /**
+   * The palette's category, item and mode: as the settings record restored
+   * them until the palette shows a choice of its own, then the one it shows.
+   */
+  paletteChoice: Object.freeze({ category: '', mnemonic: '', addressingMode: '' }),
+  /**
+   * Settings of the text and Orvane editors and the minimaps. The editors keep
+   * their live state here so that the record can be written whether or not an
+   * editor has been shown yet.
+   */
+  editorSettings: Object.freeze({
+    expertHlEnabled: true,
+    expertPaletteSyncEnabled: true,
+    expertRegionSelectionEnabled: true,
+    expertAutocompleteEnabled: true,
+    expertPaletteVisible: false,
+    expertDisasmVisible: false,
+    expertDisasmWidth: 340,
+    // room for the build map's lines beside a disassembly line with a name in it
+    nqDisasmWidth: 660,
+    nqDisasmPaneWidth: 370,
+    nqCommandListHeight: 220,
+    nqProjectSymbolsHeight: 190,
+    nqProjectVisible: true,
+    nqCommandsVisible: false,
+    nqOutputVisible: true,
+    nqAutocompleteEnabled: true,
+    nqExplicit: false,
+    nqFontSize: 14,
+    expertMonitorVisible: false,
+    expertProjectVisible: false,
+    expertProjectSymbolsHeight: 160,
+    expertFontSize: 13.44,
+    expertLineNumbers: false,
+    expertMinimap: false,
+    blockMinimap: false,
+  }),
 });
 
 /**
- * Settings of the text and Orvane editors and the minimaps, with their initial
- * values. The editors keep their live state here so that the record can be
- * written whether or not an editor has been shown yet.
- */
-export const EDITOR_SETTING_DEFAULTS = Object.freeze({
-  expertHlEnabled: true,
-  expertPaletteSyncEnabled: true,
-  expertRegionSelectionEnabled: true,
-  expertAutocompleteEnabled: true,
-  expertPaletteVisible: false,
-  expertDisasmVisible: false,
-  expertDisasmWidth: 340,
-  // room for the build map's lines beside a disassembly line with a name in it
-  nqDisasmWidth: 660,
-  nqDisasmPaneWidth: 370,
-  nqCommandListHeight: 220,
-  nqProjectSymbolsHeight: 190,
-  nqProjectVisible: true,
-  nqCommandsVisible: false,
-  nqOutputVisible: true,
-  nqAutocompleteEnabled: true,
-  nqExplicit: false,
-  nqFontSize: 14,
-  expertMonitorVisible: false,
-  expertProjectVisible: false,
-  expertProjectSymbolsHeight: 160,
-  expertFontSize: 13.44,
-  expertLineNumbers: false,
-  expertMinimap: false,
-  blockMinimap: false,
-});
-
-export const editorSettings = { ...EDITOR_SETTING_DEFAULTS };
-
-/**
- * The palette choice the record restored. The palette fills its lists after
- * the record is applied; it takes these as its preferred choices, and the
- * record keeps them until the palette shows a choice of its own.
- */
-export const paletteChoice = { category: '', mnemonic: '', addressingMode: '' };
-
-/**
- * The check box that shows each on/off setting. A box is a view of the state:
- * once bound, its `checked` reads and writes `pageState`, and a click on it
- * writes the state before any of its listeners run. Start-up binds every box
- * and shows the restored settings in them; a box first met later (a page
- * whose start-up did not run) hands the state the value it shows.
+ * The check box that shows each on/off setting. The box and the state are
+ * bound both ways: a change of the state is shown in the box, and the user's
+ * click reaches the state before any listener of the box runs. Start-up binds
+ * every box and shows the restored settings in them; a box first met when the
+ * setting is read (a page whose start-up did not run) hands the state the
+ * value it shows.
  */
 export const SETTING_BOXES = Object.freeze({
   basicSys: 'basic-sys-toggle',
@@ -155,159 +132,164 @@ export const SETTING_CONTROLS = Object.freeze({
   memoryPanelOpen: { details: 'global-memory-details' },
 });
 
-// the elements whose properties are views of the state, and the prototypes that hold those views
-const boundViews = new WeakSet();
-const viewPrototypes = new WeakSet();
-const isBound = (element) => boundViews.has(element);
+const CONTROLS = {
+  ...Object.fromEntries(Object.entries(SETTING_BOXES).map(([key, id]) => [key, { box: id }])),
+  ...SETTING_CONTROLS,
+};
 
-// the element's own accessor of `prop`, which a bound control's accessor hides
-function nativeAccessor(element, prop) {
-  for (let proto = Object.getPrototypeOf(element); proto; proto = Object.getPrototypeOf(proto)) {
-    if (viewPrototypes.has(proto)) continue;
-    const own = Object.getOwnPropertyDescriptor(proto, prop);
-    if (own?.set) return own;
-  }
-  return null;
-}
+// a fresh copy of the defaults: nested records are the state's own, never the frozen ones
+const initialPageState = () => structuredClone(PAGE_STATE_DEFAULTS);
 
-/**
- * Makes the properties `reads` names of `element` views of the state: reading
- * one calls its reader, writing one shows the value and hands the state what
- * is shown (`take`); the user's change (`events`) reaches the state before any
- * listener of the element runs. The accessors sit on a prototype of the
- * element's own, so the element's other properties stay as they are.
- */
-function bindView(element, reads, { take, events }) {
-  const views = {};
-  for (const [prop, read] of Object.entries(reads)) {
-    const native = nativeAccessor(element, prop);
-    if (!native) return false;
-    views[prop] = {
-      configurable: true,
-      get: read,
-      set: (value) => {
-        native.set.call(element, value);
-        take();
-      },
-    };
-  }
-  const proto = Object.create(Object.getPrototypeOf(element), views);
-  viewPrototypes.add(proto);
-  Object.setPrototypeOf(element, proto);
-  boundViews.add(element);
-  for (const type of events) element.addEventListener(type, take, { capture: true });
-  return true;
-}
+// The values of the settings a control shows. The listing option is the
+// assembler's (`viewOptions`); the others are kept here.
+const held = Object.fromEntries(Object.keys(CONTROLS).map((key) => [key, PAGE_STATE_DEFAULTS[key]]));
+const keep = (key, value) => {
+  if (key === 'showMacroSource') viewOptions.showMacroSource = !!value;
+  else held[key] = value;
+};
+const heldValue = (key) => (key === 'showMacroSource' ? viewOptions.showMacroSource : held[key]);
 
-function bindBox(box, key, adopt) {
-  const native = nativeAccessor(box, 'checked');
-  if (!native) return;
-  const take = () => {
-    pageState[key] = !!native.get.call(box);
-  };
-  // a click toggles the box itself
-  bindView(box, { checked: () => !!pageState[key] }, { take, events: ['click', 'input', 'change'] });
-  if (adopt) take();
-  else native.set.call(box, !!pageState[key]);
-}
+export const pageState = Object.defineProperties(initialPageState(), {
+  ...Object.fromEntries(Object.keys(CONTROLS).map((key) => [key, {
+    get: () => heldValue(key),
+    set: (value) => {
+      keep(key, value);
+      showSetting(key);
+    },
+    enumerable: true,
+  }])),
+  ...Object.fromEntries([['expertMode', 'expert'], ['orvaneMode', 'nq']].map(([key, mode]) => [key, {
+    get: () => editorShown(mode),
+    set: (value) => markEditorShown(mode, !!value),
+    enumerable: true,
+  }])),
+});
 
-function boxOf(key, adopt) {
-  const box = globalThis.document?.getElementById?.(SETTING_BOXES[key]) ?? null;
-  if (box && !isBound(box)) bindBox(box, key, adopt);
-  return box;
-}
+/** The editors' settings: the state's record (`pageState.editorSettings`), which the editors read and change. */
+export const editorSettings = pageState.editorSettings;
 
-/** Binds the box of `key` in the page, once, showing the state; returns it (null when the page has none). */
-export const settingBox = (key) => boxOf(key, false);
+const byId = (id) => globalThis.document?.getElementById?.(id) ?? null;
 
-/** The on/off setting `key`; a box of the page not bound yet hands it the value it shows. */
-export function pageSetting(key) {
-  boxOf(key, true);
-  return !!pageState[key];
-}
-
-// The elements of a control, with the property that shows the state and how
-// the state is read from what they show; the radios of a group share one value.
+// Each kind of control: its elements in the page, the value they show, how a
+// value is shown, and the events by which the user changes it. A select or a
+// radio group shows nothing for a value it does not offer (`offers`).
 const CONTROL_KINDS = {
-  radios: (name) => {
-    const radios = [...(globalThis.document?.querySelectorAll?.(`input[type="radio"][name="${name}"]`) ?? [])];
-    const checked = (radio) => nativeAccessor(radio, 'checked').get.call(radio);
-    return {
-      elements: radios,
-      prop: 'checked',
-      shown: () => radios.find(checked)?.value ?? '',
-      read: (radio, value) => radio.value === value,
+  box: (id) => {
+    const box = byId(id);
+    return box && {
+      elements: [box],
+      shown: () => !!box.checked,
       show: (value) => {
-        for (const radio of radios) nativeAccessor(radio, 'checked').set.call(radio, radio.value === value);
+        box.checked = !!value;
       },
+      // a click toggles the box itself
       events: ['click', 'input', 'change'],
     };
   },
+  radios: (name) => {
+    const radios = [...(globalThis.document?.querySelectorAll?.(`input[type="radio"][name="${name}"]`) ?? [])];
+    return radios.length === 0 ? null : {
+      elements: radios,
+      shown: () => radios.find((radio) => radio.checked)?.value ?? '',
+      show: (value) => {
+        for (const radio of radios) radio.checked = radio.value === value;
+      },
+      events: ['click', 'input', 'change'],
+      offers: true,
+    };
+  },
   select: (id) => {
-    const select = globalThis.document?.getElementById?.(id) ?? null;
-    return {
-      elements: select ? [select] : [],
-      prop: 'value',
-      also: ['selectedIndex'],
-      shown: () => nativeAccessor(select, 'value').get.call(select),
-      read: (_select, value) => value,
-      show: (value) => nativeAccessor(select, 'value').set.call(select, value),
+    const select = byId(id);
+    return select && {
+      elements: [select],
+      shown: () => select.value,
+      show: (value) => {
+        select.value = value;
+      },
       events: ['input', 'change'],
+      offers: true,
     };
   },
   details: (id) => {
-    const details = globalThis.document?.getElementById?.(id) ?? null;
-    return {
-      elements: details ? [details] : [],
-      prop: 'open',
-      shown: () => !!nativeAccessor(details, 'open').get.call(details),
-      read: (_details, value) => !!value,
-      show: (value) => nativeAccessor(details, 'open').set.call(details, !!value),
+    const details = byId(id);
+    return details && {
+      elements: [details],
+      shown: () => !!details.open,
+      show: (value) => {
+        details.open = !!value;
+      },
       events: ['toggle'],
     };
   },
 };
 
-function controlOf(key, adopt) {
-  const [[kind, name]] = Object.entries(SETTING_CONTROLS[key]);
+// the elements whose user changes reach the state
+const boundElements = new WeakSet();
+
+/**
+ * The control of `key` in the page, or null. Its elements not met before are
+ * bound: the user's change reaches the state before any other listener of the
+ * element runs. `met` tells whether any of them was met only now.
+ */
+function controlOf(key) {
+  const [[kind, name]] = Object.entries(CONTROLS[key]);
   const control = CONTROL_KINDS[kind](name);
-  if (control.elements.length === 0) return null;
-  const unbound = control.elements.filter((element) => !isBound(element));
-  const take = () => {
-    pageState[key] = control.shown();
-  };
-  for (const element of unbound) {
-    const reads = { [control.prop]: () => control.read(element, pageState[key]) };
-    // other ways of changing what the element shows, read as the element has them
-    for (const prop of control.also ?? []) reads[prop] = () => nativeAccessor(element, prop).get.call(element);
-    bindView(element, reads, { take, events: control.events });
+  if (!control) return null;
+  const take = () => keep(key, control.shown());
+  control.met = false;
+  for (const element of control.elements) {
+    if (boundElements.has(element)) continue;
+    boundElements.add(element);
+    for (const type of control.events) element.addEventListener(type, take, { capture: true });
+    control.met = true;
   }
-  if (!adopt) control.show(pageState[key]);
-  // a select shows nothing for a value it does not offer; the state says so too
-  if (!adopt || unbound.length) take();
   return control;
 }
 
-/** Binds the control of `key` in the page (once) and shows the state in it; false when the page has none. */
-export const settingControl = (key) => controlOf(key, false) !== null;
-
-/** The setting `key` that a control shows; a control of the page not bound yet hands it the value it shows. */
-export function pageChoice(key) {
-  controlOf(key, true);
-  return pageState[key];
+/** Shows the setting `key` in its control; a value the control does not offer is not held either. */
+function showSetting(key) {
+  const control = controlOf(key);
+  if (!control) return null;
+  control.show(heldValue(key));
+  if (control.offers) keep(key, control.shown());
+  return control;
 }
+
+/** Reads the setting `key`; a control of the page met only now hands it the value it shows. */
+function readSetting(key) {
+  const control = controlOf(key);
+  if (control?.met) keep(key, control.shown());
+  return heldValue(key);
+}
+
+/** Binds the box of `key` in the page and shows the state in it; returns it (null when the page has none). */
+export const settingBox = (key) => showSetting(key)?.elements[0] ?? null;
+
+/** The on/off setting `key`; a box of the page not met yet hands it the value it shows. */
+export const pageSetting = (key) => !!readSetting(key);
+
+/** Binds the control of `key` in the page and shows the state in it; false when the page has none. */
+export const settingControl = (key) => showSetting(key) !== null;
+
+/** The setting `key` that a control shows; a control of the page not met yet hands it the value it shows. */
+export const pageChoice = (key) => readSetting(key);
 
 /** Sets the setting `key` and shows it in its control. */
 export function setPageChoice(key, value) {
   pageState[key] = value;
-  controlOf(key, false);
 }
+
+// records the areas hold on to: put back in place
+const HELD_RECORDS = ['editorSettings', 'paletteChoice'];
 
 /** Puts every value back to its initial state (tests start from a fresh page). */
 export function resetPageState() {
-  Object.assign(pageState, initialPageState());
-  Object.assign(editorSettings, EDITOR_SETTING_DEFAULTS);
-  Object.assign(paletteChoice, { category: '', mnemonic: '', addressingMode: '' });
+  const fresh = initialPageState();
+  for (const key of HELD_RECORDS) {
+    Object.assign(pageState[key], fresh[key]);
+    delete fresh[key];
+  }
+  Object.assign(pageState, fresh);
 }
 
 // how each area's own state goes back to a fresh page's, with the record it is kept in

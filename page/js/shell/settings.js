@@ -3,8 +3,8 @@
 // web storage. At start-up the host's copy is asked for first; when it holds
 // anything it wins over local storage, and only then is the record saved.
 import { call } from './hooks.js';
-import { pageState, editorSettings, paletteChoice, bridgeMethod, PAGE_STATE_DEFAULTS, SETTING_BOXES, settingBox, resetsWithPage,
-  SETTING_CONTROLS, settingControl, pageChoice, NUMBER_BASES } from './page-state.js';
+import { pageState, editorSettings, bridgeMethod, PAGE_STATE_DEFAULTS, SETTING_BOXES, resetsWithPage, SETTING_CONTROLS,
+  settingControl, pageChoice, NUMBER_BASES } from './page-state.js';
 import { getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
 import { editors, editorShown } from './editors.js';
 import { tf } from './i18n.js';
@@ -21,25 +21,10 @@ const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v)
 const isFiniteNumber = (v) => typeof v === 'number' && Number.isFinite(v);
 const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
-/** Sets the on/off setting `key` and shows it in its box. */
-function setSetting(key, value) {
-  const box = settingBox(key);
-  if (box) box.checked = value;
-  else pageState[key] = !!value;
-}
-
-function selectValue(id) {
-  const select = el(id);
-  return select && typeof select.value === 'string' ? select.value : '';
-}
-
-
 /** The record's keys in the order they are written, each with the state it is written from. */
 const RECORD = [
   // an unfilled palette keeps the choice the record restored
-  ['category', () => selectValue('category-select') || paletteChoice.category],
-  ['mnemonic', () => selectValue('mnemonic-select') || paletteChoice.mnemonic],
-  ['addressingMode', () => selectValue('addressing-select') || paletteChoice.addressingMode],
+  ...['category', 'mnemonic', 'addressingMode'].map((key) => [key, () => pageState.paletteChoice[key]]),
   ['numberBase', () => pageChoice('numberBase') || PAGE_STATE_DEFAULTS.numberBase],
   ['outputMode', () => String(call('getSelectedOutputMode'))],
   ['zoom', () => pageState.blockScale],
@@ -203,7 +188,7 @@ export function _applyUiSettingsToDOM() {
   pageState.memoryPanelOpen = !!s.memoryPanelOpen;
   for (const key of Object.keys(SETTING_CONTROLS)) settingControl(key);
 
-  for (const key of Object.keys(SETTING_BOXES)) setSetting(key, flagFrom(s, key));
+  for (const key of Object.keys(SETTING_BOXES)) pageState[key] = flagFrom(s, key);
   applyMemoryOverlayAttribute();
   if (typeof s.asmOutputBase === 'string' && s.asmOutputBase !== '') pageState.asmOutputBase = s.asmOutputBase;
 
@@ -220,12 +205,11 @@ export function _applyUiSettingsToDOM() {
   flagWhenPresent(s, 'expertRegionSelectionEnabled', editorSettings);
 
   // the palette fills its lists later; it takes these as its preferred choices
-  paletteChoice.category = typeof s.category === 'string' ? s.category : '';
-  paletteChoice.mnemonic = typeof s.mnemonic === 'string' ? s.mnemonic : '';
-  paletteChoice.addressingMode = typeof s.addressingMode === 'string' ? s.addressingMode : '';
+  const choice = pageState.paletteChoice;
+  for (const key of Object.keys(choice)) choice[key] = typeof s[key] === 'string' ? s[key] : '';
   const category = el('category-select');
-  if (category && paletteChoice.category && [...category.options].some((o) => o.value === paletteChoice.category)) {
-    category.value = paletteChoice.category;
+  if (category && choice.category && [...category.options].some((o) => o.value === choice.category)) {
+    category.value = choice.category;
   }
 
   // each editor takes its settings; the one the record says was shown is shown again

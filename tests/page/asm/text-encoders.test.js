@@ -111,7 +111,7 @@ test('the origin preview and run hint are drawn into their elements', async () =
     assert.equal(preview.querySelector('strong').textContent, '*= $C000');
     assert.match(preview.textContent, /SYS 49152/);
     assert.match(dom.window.document.getElementById('emulator-run-hint').textContent, /use: SYS 49152 \(\$C000\)/);
-    dom.window.document.getElementById('basic-sys-toggle').checked = false;
+    dom.window.document.getElementById('basic-sys-toggle').click();
     te.renderEmulatorRunHint();
     assert.match(dom.window.document.getElementById('emulator-run-hint').textContent, /program loads at \$C000/);
   } finally {

@@ -39,9 +39,7 @@ const type = (input, text) => {
   input.dispatchEvent(new fixture.page.window.Event('input'));
 };
 const selectSample = (value) => {
-  const select = $('sample-select');
-  if (value === null) select.selectedIndex = -1;
-  else select.value = value;
+  pageState.sample = value ?? '';
 };
 
 describe('opening', () => {

@@ -134,7 +134,7 @@ describe('loading a sample', () => {
 
 describe('the data file of the select\'s load', () => {
   const select = async (name) => {
-    $('sample-select').value = name;
+    pageState.sample = name;
     await loadSelectedSample();
   };
 

@@ -154,7 +154,7 @@ test('Build CRT: suggested name, entry address and the answer', async () => {
     assert.deepEqual(readCrt(payload.bytes).chips[0].data.subarray(0x7A, 0x7D), Uint8Array.from([0x20, 0x0D, 0x08]));
   }
   // without a BASIC start line the program starts at its load address
-  $('basic-sys-toggle').checked = false;
+  pageState.basicSys = false;
   resetDocument([org('C000'), ins('RTS')]);
   const fake = host({ save_crt: { canceled: true } });
   $('emulator-status').textContent = 'before';
@@ -167,7 +167,7 @@ test('Build CRT refusals: no host, nothing to save, too large, outside RAM', asy
   await saveCrtToFile();
   assert.equal(status(), 'CRT save failed');
 
-  $('basic-sys-toggle').checked = false;
+  pageState.basicSys = false;
   resetDocument([org('C000')]);
   let fake = host({ save_crt: { ok: true, filePath: '/x.crt' } });
   await saveCrtToFile();

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { startDocsPage } from './docs-fixture.js';
 import { provide } from '../../../page/js/shell/hooks.js';
 import { doc as live } from '../../../page/js/model/state.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
 import { markTabDirty, _getActiveTab, tabsState } from '../../../page/js/docs/tabs.js';
 import {
   takeAutomaticSnapshot, _saveManualProjectSnapshot, _readProjectSnapshotEntries, _restoreProjectSnapshotByIndex,
@@ -116,11 +117,11 @@ test('an edit starts the timer of the active tab by its id; switched off, edits 
   markTabDirty();
   assert.ok(_projectSnapshotTimers.has(tab.id));
   _clearProjectSnapshotTimer(tab.id);
-  $('auto-snapshot-toggle').checked = false;
+  pageState.autoSnapshotEnabled = false;
   markTabDirty();
   _scheduleProjectSnapshot(tab.id);
   assert.equal(_projectSnapshotTimers.size, 0);
-  $('auto-snapshot-toggle').checked = true;
+  pageState.autoSnapshotEnabled = true;
 });
 
 test('manual snapshots carry the trimmed note; the same document twice is refused', async () => {

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { openBlockPage, setProgram } from '../views/views-env.js';
 import { doc } from '../../../page/js/model/state.js';
 import { provide } from '../../../page/js/shell/hooks.js';
-import { pageState, paletteChoice } from '../../../page/js/shell/page-state.js';
+import { pageState, PAGE_STATE_DEFAULTS } from '../../../page/js/shell/page-state.js';
 import { findCatalogueItem, categoryKeys, mnemonicLibrary } from '../../../page/js/model/catalogue.js';
 import {
   operandFieldState, searchPalette, syncMnemonicMenu, _syncPaletteToBlock, renderSearchResults, itemLine, describeItem,
@@ -23,7 +23,7 @@ beforeEach(() => {
   page = openBlockPage();
   ({ $, $$ } = page);
   pageState.savedUiSettings = {};
-  Object.assign(paletteChoice, { category: '', mnemonic: '', addressingMode: '' });
+  Object.assign(pageState.paletteChoice, PAGE_STATE_DEFAULTS.paletteChoice);
   pageState.expertMode = false;
   pageState.blockPaletteSync = true;
   setProgram([]);

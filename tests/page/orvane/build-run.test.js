@@ -38,8 +38,7 @@ beforeEach(() => {
   answers.compile_orvane = () => structuredClone(OK);
   held.page.window.localStorage.removeItem('ultimateHost');
   $('ultimate-host').value = '';
-  $('write-debug-sidecars-toggle').checked = false;
-  $('nq-asm-sidecar-toggle').checked = false;
+  Object.assign(pageState, { writeDebugSidecars: false, nqAsmSidecar: false });
   tabsState.nqStartupTabId = null;
   const dialog = $('compile-error-dialog');
   if (dialog.open) dialog.close();
@@ -166,11 +165,10 @@ test('side files follow the two settings', () => {
     [false, true, { dbg: null, sym: null, vs: null, asm: '; listing' }],
   ];
   for (const [debug, listing, want] of cases) {
-    $('write-debug-sidecars-toggle').checked = debug;
-    $('nq-asm-sidecar-toggle').checked = listing;
+    Object.assign(pageState, { writeDebugSidecars: debug, nqAsmSidecar: listing });
     assert.deepEqual(_nqBuildSidecars(OK), want);
   }
-  $('write-debug-sidecars-toggle').checked = true;
+  pageState.writeDebugSidecars = true;
   assert.deepEqual(_nqBuildSidecars({ debug: {} }), { dbg: null, sym: null, vs: null, asm: null });
 });
 

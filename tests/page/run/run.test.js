@@ -155,7 +155,7 @@ describe('the VICE run', () => {
 
   test('crunching inside the run keeps the run\'s dialog open and indeterminate; the side files keep the unpacked start', async () => {
     Object.assign(pageState, { exomizerEnabled: true, exomizerPath: '/usr/bin/exomizer' });
-    $('write-debug-sidecars-toggle').checked = true;
+    pageState.writeDebugSidecars = true;
     let during;
     let openAtLaunch;
     const fake = host.host({
@@ -218,8 +218,7 @@ describe('the debugger run', () => {
     assert.equal(p.unpause, true);
     assert.equal(notice(), '▶RetroDebugger launched.');
 
-    $('basic-sys-toggle').checked = false;
-    Object.assign(pageState, { debuggerWait: false, debuggerUnpause: false });
+    Object.assign(pageState, { basicSys: false, debuggerWait: false, debuggerUnpause: false });
     await runInDebugger();
     const second = sent(fake, 'launch_debugger')[1];
     assert.deepEqual([second.autoJmp, second.jmpAddress, second.waitMs, 'unpause' in second], [false, 0xC000, 0, false]);

@@ -12,6 +12,7 @@ import { resetDocument, has64tass, MISSING_64TASS } from '../support/asm-env.js'
 import { org, ins, label, loop, constant, table, bytes } from '../support/blocks.js';
 import { programSource } from '../support/to-64tass.js';
 import { doc } from '../../../page/js/model/state.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
 import { getProgramLayout, assemblyInputs } from '../../../page/js/asm/layout.js';
 import { buildProgramPrg } from '../../../page/js/build/program-image.js';
 import { resetHooks } from '../../../page/js/shell/hooks.js';
@@ -138,9 +139,9 @@ describe('the page around the texts', () => {
     resetDocument([org('C000'), ins('RTS')]);
     const built = buildProgramPrg();
     assert.equal(_buildDebuggerSidecarPayload(built), null);
-    page.document.getElementById('write-debug-sidecars-toggle').checked = true;
+    pageState.writeDebugSidecars = true;
     assert.ok(_buildDebuggerSidecarPayload(built).dbg.startsWith('<C64debugger'));
-    page.document.getElementById('write-debug-sidecars-toggle').checked = false;
+    pageState.writeDebugSidecars = false;
     assert.ok(_buildDebuggerSidecarPayload(built, { force: true }).vs !== undefined);
   });
 

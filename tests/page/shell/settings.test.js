@@ -157,6 +157,19 @@ describe('settings record restore', () => {
     saveUiSettings();
     assert.deepEqual(pick(stored(), changed), changed);
   });
+
+  test('a change of the state is shown in its control; a sample the menu does not offer is held by neither', async () => {
+    open();
+    await applySavedUiSettings();
+    const doc = page.document;
+    Object.assign(pageState, { basicSys: false, showMacroSource: true, numberBase: 'bin', memoryPanelOpen: true });
+    assert.deepEqual([
+      doc.getElementById('basic-sys-toggle').checked, doc.getElementById('macro-source-toggle').checked,
+      doc.querySelector('input[name="number-base"]:checked')?.value, doc.getElementById('global-memory-details').open,
+    ], [false, true, 'bin', true]);
+    pageState.sample = 'no-such-sample';
+    assert.deepEqual([doc.getElementById('sample-select').value, pageState.sample], ['', '']);
+  });
 });
 
 describe('editor modes in the record', () => {

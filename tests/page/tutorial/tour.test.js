@@ -4,7 +4,7 @@
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBlockPage, setProgram } from '../views/views-env.js';
-import { pageState, paletteChoice } from '../../../page/js/shell/page-state.js';
+import { pageState, PAGE_STATE_DEFAULTS } from '../../../page/js/shell/page-state.js';
 import { syncMnemonicMenu } from '../../../page/js/editors/palette.js';
 import { _setBlockSelection } from '../../../page/js/editors/block-operations.js';
 import {
@@ -70,7 +70,7 @@ describe('in the page', () => {
     page = openBlockPage();
     ({ $ } = page);
     pageState.savedUiSettings = {};
-    Object.assign(paletteChoice, { category: '', mnemonic: '', addressingMode: '' });
+    Object.assign(pageState.paletteChoice, PAGE_STATE_DEFAULTS.paletteChoice);
     pageState.expertMode = false;
     setProgram([]);
     _setBlockSelection([]);

@@ -132,12 +132,10 @@ describe('view tabs and panels', () => {
   test('the BASIC start line setting moves the code and shows the start line', () => {
     setProgram(program());
     setOutputMode('disasm');
-    $('#basic-sys-toggle').checked = false;
-    $('#basic-sys-toggle').dispatchEvent(new page.window.Event('change'));
+    $('#basic-sys-toggle').click();
     assert.match(text('disasm-output'), /^start:\n\$C000 {2}A9 01/);
-    $('#basic-sys-toggle').checked = true;
-    $('#show-basic-stub-toggle').checked = true;
-    $('#show-basic-stub-toggle').dispatchEvent(new page.window.Event('change'));
+    $('#basic-sys-toggle').click();
+    $('#show-basic-stub-toggle').click();
     assert.match(text('disasm-output'), /^basic_stub:\n\$0801 {2}0B 08/);
   });
 
@@ -197,7 +195,7 @@ describe('one assembly per change', () => {
     setProgram([B.org('2000'), B.ins('NOP')]);
     assert.notEqual(sharedAssembly(), again);
     const before = sharedAssembly();
-    $('#basic-sys-toggle').checked = !$('#basic-sys-toggle').checked;
+    $('#basic-sys-toggle').click();
     assert.notEqual(sharedAssembly(), before);
   });
 });
