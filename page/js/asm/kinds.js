@@ -42,7 +42,8 @@
 //                        bytes are made
 // The views and editors add their own columns by kind (`addKindColumn`): the
 // listing text, the card texts and the card editor, what the card list and
-// the minimap and build summary make of it (VIEW_COLUMNS). A kind's palette items
+// the minimap and build summary make of it, its line in the assembly text and
+// the forms the text reader reads it from (VIEW_COLUMNS). A kind's palette items
 // are in the catalogue (model/catalogue.js).
 
 import { mnemonicLibrary, categoryKeys } from '../model/catalogue.js';
@@ -129,7 +130,7 @@ const MACRO_FAMILIES = new Set([...Object.values(gfx), ...Object.values(flow), .
 // what a kind has in each view column until its area says otherwise
 const VIEW_COLUMN_STARTS = {
   listing: undefined, card: undefined, editor: undefined, takesBreakpoint: true, redrawsList: false, offersBin: null,
-  baseChange: null, barRole: 'instruction', countedInBuild: false,
+  baseChange: null, barRole: 'instruction', countedInBuild: false, textLine: undefined, textForms: [],
 };
 
 /** A new block's fields with the message of its kind's check, as a card shows it after an edit. */
@@ -171,7 +172,9 @@ export function registerMacroGenerator(flag, generate) {
  * whether it takes a breakpoint, whether a change holding it draws the list
  * anew and whether its number format offers BIN (null: its addressing mode
  * decides); the editor's steps when the number format changes; the colour
- * role of its minimap bar; whether the build summary counts it.
+ * role of its minimap bar; whether the build summary counts it; its line in
+ * the assembly text (`textLine`) and the forms of the lines the text reader
+ * makes it from (`textForms`).
  */
 export const VIEW_COLUMNS = Object.keys(VIEW_COLUMN_STARTS);
 

@@ -8,6 +8,7 @@ import { tf } from '../shell/i18n-lookup.js';
 import { opcodeMap } from '../model/catalogue.js';
 import { _splitAsmLineComment, unquoteAsmText, QUOTED } from './quoting.js';
 import { _expertDefinedNames } from './writer.js';
+import { addKindColumn, blockKinds } from '../asm/kinds.js';
 import {
   _importBaseBlock, _importMakeComment, _importMakeBlank, _importMakeIncBin, _importMakeConst, _importMakeVar,
   _importMakeRegion, _importMakeEndRegion, _importMakeDefine, _importMakeIf, _importMakeElse, _importMakeEndIf,
@@ -107,193 +108,22 @@ function colourForm(word) {
 }
 const simple = (word, mnemonic, flag, extra = {}) => [re(`\\.${word}`), () => make(mnemonic, { [flag]: true, ...extra })];
 
-// Forms by the directive word that starts the line, each list in the order the forms are tried.
-const FORMS = {
-  pc: [[re(`\\.pc${ORIGIN}`), originBlock]],
-  text: [[re(`\\.text\\s+(${NAME}|\\d+)${C}(${NAME}|\\d+)${C}${QUOTED}(?:${C}(lower|${OFFSET}))?`), (m) => {
-    const text = unquoteAsmText(m[3]);
-    const lower = m[4] !== undefined && m[4].toLowerCase() === 'lower';
-    return make('TEXT', {
-      isTextMacro: true, operand: text, rawOperand: text, textX: m[1], textY: m[2], textCharset: lower ? 'lower' : 'upper',
-      charOffset: lower ? '00' : offsetOf(m[4]),
-    });
-  }]],
-  string: [stringLike('string', 'isStringMacro', 'stringAddress')],
-  rawtext: [stringLike('rawtext', 'isRawTextMacro', 'rawTextAddress')],
-  data: [dataLike('data', 'isDataMacro', 'dataAddress')],
-  rawbytes: [dataLike('rawbytes', 'isRawBytesMacro', 'rawBytesAddress')],
-  petscii: [[re(`\\.petscii\\s+(?:\\$(${HEX4})|(${NAME}))${C}${QUOTED}(?:${C}(lower))?(?:${C}(null))?(?:\\s*:\\s*(${NAME}))?`), (m) => {
-    const text = unquoteAsmText(m[3]);
-    return make('PETSCII', {
-      isPetsciiMacro: true, petsciiAddress: m[1] !== undefined ? pad(m[1], 4) : m[2], operand: text, rawOperand: text,
-      petsciiCharset: m[4] ? 'lower' : 'upper', petsciiNullTerminated: Boolean(m[5]), macroLabel: m[6] || '',
-    });
-  }]],
-  charset: [[re('\\.charset\\s+(lower|upper)'), (m) => make('CHARSET', { isCharsetMacro: true, charsetMode: m[1].toLowerCase() })]],
-  chardef: [[re(`\\.chardef\\s+\\$?(${HEX4})${C}(\\d{1,3})${C}(.*)`), (m) => make('CHARDEF', {
-    isCharDefMacro: true, charDefBase: `$${pad(m[1], 4)}`, charDefIndex: m[2], operand: m[3].trim(), rawOperand: m[3].trim(),
-  })]],
-  box_hit: [[re(`\\.box_hit\\s+\\$?(${HEX2})${C}\\$?(${HEX2})`), (m) => make('BOX_HIT', {
-    isBoxHitMacro: true, boxHitBox1ZP: `$${pad(m[1], 2)}`, boxHitBox2ZP: `$${pad(m[2], 2)}`,
-  })]],
-  table: [[re(`\\.table\\s+(${NAME})(?:\\s+\\$(${HEX4}))?`), (m) => make('TABLE', { isTableMacro: true, tableName: m[1], tableAddress: m[2] ? pad(m[2], 4) : '' })]],
-  loadfile: [[re(`\\.loadfile\\s+${QUOTED}${C}(${NAME}|\\d+|\\$${HEX4})(?:${C}\\$(${HEX4}))?(?:${C}(${NAME}))?`), (m) => make('LOADFILE', {
-    isLoadFileMacro: true, loadFileName: up(unquoteAsmText(m[1])), loadFileDevice: m[2], loadFileAddress: m[3] ? up(m[3]) : '', loadFileErrorLabel: m[4] || '',
-  })]],
-  exodecrunch: [[re(`\\.exodecrunch(?:\\s+depacker\\s*=\\s*\\$?(${HEX4}))?`), (m) => make('EXODECRUNCH', { isExoDecrunchMacro: true, exoDepackerAddr: m[1] ? up(m[1]) : 'B000' })]],
-  loop: [loopLike('loop', 'isLoopMacro')],
-  next: [[re(`\\.next\\s+(${NAME})`), (m, ctx) => make('NEXT', { isNextMacro: true, nextLabel: m[1], nextReg: ctx.loops.get(m[1])?.loopReg || 'X' })]],
-  for: [loopLike('for', 'isForMacro')],
-  endf: [[re(`\\.endf\\s+(${NAME})`), (m, ctx) => {
-    const f = ctx.fors.get(m[1]);
-    return make('ENDF', { isEndfMacro: true, nextLabel: m[1], nextReg: f?.loopReg || 'X', nextCount: f?.loopCount || '0A' });
-  }]],
-  sprite_init: [[re(`\\.sprite_init\\s+(${NAME}|\\d)${C}(${NAME}|\\d{1,2})${C}(#?\\$?)(${NAME}|${HEX2})(?:${C}(multicolor|mc|mono|off|on|true|false|1|0))?`), (m) => make('SPRITE_INIT', {
-    isSpriteInitMacro: true, spriteNum: m[1], spriteColor: m[2], spriteDataPage: zpOrName(m[3], m[4], 2),
-    spriteMulticolor: m[5] !== undefined && !['mono', 'off', 'false', '0'].includes(m[5].toLowerCase()),
-  })]],
-  sprite_pos: [[re(`\\.sprite_pos\\s+(${NAME}|\\d)${C}(${NAME}|\\d+)${C}(${NAME}|\\d+)`), (m) => make('SPRITE_POS', { isSpritePosMacro: true, spriteNum: m[1], spriteX: m[2], spriteY: m[3] })]],
-  wait_raster: [[re(`\\.wait_raster\\s+(#?\\$?)(${NAME}|${HEX2})`), (m) => make('WAIT_RASTER', { isWaitRasterMacro: true, rasterLine: zpOrName(m[1], m[2], 2) })]],
-  turbo_set: [[re(`\\.turbo_set\\s+(${NAME}|\\d{1,2})${C}(${NAME}|[01])`), (m) => make('TURBO_SET', { isTurboSetMacro: true, turboSpeed: m[1], turboBadline: m[2] })]],
-  supercpu_detect: [simple('supercpu_detect', 'SUPERCPU_DETECT', 'isSuperCpuDetectMacro')],
-  turbo_enable: [[re('\\.turbo_enable\\s+(on|off)'), (m) => make('TURBO_ENABLE', { isTurboEnableMacro: true, turboEnableMode: m[1].toLowerCase() })]],
-  joystick: [[re(`\\.joystick\\s+([12]|${NAME})${C}(${NAME}|\\d)`), (m) => make('JOYSTICK', { isJoystickMacro: true, joyPort: m[1], joySpriteNum: m[2] })]],
-  mouse: [[re(`\\.mouse\\s+([12]|${NAME})${C}(${NAME}|\\d)${C}(#?\\$?)(${NAME}|${HEX2})${C}(#?\\$?)(${NAME}|${HEX2})`), (m) => make('MOUSE', {
-    isMouseMacro: true, mousePort: m[1], mouseSpriteNum: m[2], mousePotXZP: up(m[4]), mousePotYZP: up(m[6]),
-  })]],
-  sprite_col: [[re(`\\.sprite_col\\s+(${NAME}|\\d)${C}(sprite|background)`), (m) => make('SPRITE_COL', { isSpriteColMacro: true, spriteNum: m[1], colType: m[2].toLowerCase() })]],
-  map_copy: [[re(`\\.map_copy\\s+\\$?(${HEX4})${C}\\$?(${HEX4})${C}(\\d+)(?:${C}(auto|\\$?${HEX4})${C}\\$?(${HEX4}))?`), (m) => {
-    const auto = m[4] !== undefined && m[4].toLowerCase() === 'auto';
-    return make('MAP_COPY', {
-      isMapCopyMacro: true, mapCopySrc: up(m[1]), mapCopyDst: up(m[2]), mapCopySize: parseInt(m[3], 10), mapCopyCombined: auto,
-      mapCopyColorSrc: m[4] !== undefined && !auto ? up(m[4].replace(/^\$/, '')) : '', mapCopyColorDst: m[5] ? up(m[5]) : 'D800',
-    });
-  }]],
-  map_copy16x16: [[re(`\\.map_copy16x16\\s+\\$?(${HEX4})${C}(\\d{1,2})${C}(\\d{1,2})(?:${C}\\$?(${HEX4})(?:${C}\\$?(${HEX4})(?:${C}\\$?(${HEX4}))?)?)?`), (m) => make('MAP_COPY16X16', {
-    isMapCopy16Macro: true, map16Src: up(m[1]), map16Col: parseInt(m[2], 10), map16Row: parseInt(m[3], 10),
-    map16ScreenDst: m[4] ? up(m[4]) : '0400', map16ColorSrc: m[5] ? up(m[5]) : '', map16ColorDst: m[6] ? up(m[6]) : 'D800',
-  })]],
-  sprite_anim: [[re(`\\.sprite_anim\\s+(${NAME}|\\d+)${C}#?\\$?(${NAME}|${HEX4})${C}(${NAME}|\\d+)${C}#?\\$?(${NAME}|${HEX2})`), (m) => make('SPRITE_ANIM', {
-    isSpriteAnimMacro: true, animSpriteNum: m[1], animFrameListAddr: up(m[2]), animFrameCount: m[3], animFrameZP: up(m[4]),
-  })]],
-  score_bcd: [[re(`\\.score_bcd\\s+\\$?(${HEX4})${C}([246])${C}(\\d+)${C}\\$?(${HEX4})`), (m) => make('SCORE_BCD', {
-    isScoreBcdMacro: true, scoreBcdAddr: up(m[1]), scoreDigits: parseInt(m[2], 10), scoreAddPoints: m[3], scoreScreenAddr: up(m[4]),
-  })]],
-  reu_check: [simple('reu_check', 'REU_CHECK', 'isReuCheckMacro')],
-  // the registers as written: the generator reads them in any case
-  push: [[re('\\.push\\s+([AXY]+)'), (m) => make('PUSH', { isPushMacro: true, operand: m[1], rawOperand: m[1], pushRegs: m[1] })]],
-  pull: [[re('\\.pull\\s+([AXY]+)'), (m) => make('PULL', { isPullMacro: true, operand: m[1], rawOperand: m[1], pullRegs: m[1] })]],
-  const: [[re(`\\.const\\s+(${NAME})\\s*=\\s*(.+)`), (m) => _importMakeConst(m[1], m[2])]],
-  label: [[re(`\\.label\\s+(${NAME})\\s*=\\s*(.+)`), (m) => _importMakeConst(m[1], m[2])]],
-  var: [[re(`\\.var\\s+(${NAME})(?:${C}(${NAME}|\\d+|\\$[0-9a-fA-F]+))?`), (m) => _importMakeVar(m[1], m[2])]],
-  define: [[re('\\.define\\s+(.*)'), (m) => _importMakeDefine(m[1])]],
-  memcpy: [[re('\\.memcpy\\s+src\\s*=([^,]*),\\s*dst\\s*=([^,]*),\\s*size\\s*=([^,]*)'), (m) => {
-    if (![m[1], m[2], m[3]].every((v) => v.trim() !== '')) return null;
-    return make('MEMCPY', {
-      isMemCpyMacro: true, memcpySrc: _importNormalizeAddressToken(m[1]), memcpyDst: _importNormalizeAddressToken(m[2]), memcpySize: _importNormalizeSizeToken(m[3]),
-    });
-  }]],
-  memset: [[re('\\.memset\\s+(?:addr|dst)\\s*=([^,]*),\\s*value\\s*=([^,]*),\\s*size\\s*=([^,]*)'), (m) => {
-    if (![m[1], m[2], m[3]].every((v) => v.trim() !== '')) return null;
-    return make('MEMSET', {
-      isMemSetMacro: true, memsetDst: _importNormalizeAddressToken(m[1]), memsetValue: _importNormalizeSizeToken(m[2].trim().replace(/^#/, '')),
-      memsetSize: _importNormalizeSizeToken(m[3]),
-    });
-  }]],
-  print: [[re(`\\.print\\s+${QUOTED}(?:${C}(lower))?`), (m) => {
-    const text = unquoteAsmText(m[1]);
-    return make('PRINT', { isPrintMacro: true, operand: text, rawOperand: text, printCharset: m[2] ? 'lower' : 'upper' });
-  }]],
-  print_char: [[re('\\.print_char\\s+(.*)'), (m) => make('PRINT_CHAR', { isPrintCharMacro: true, operand: m[1].trim(), rawOperand: m[1].trim() })]],
-  print_hex: [[re('\\.print_hex\\s+([AXY])'), (m) => make('PRINT_HEX', { isPrintHexMacro: true, operand: up(m[1]), rawOperand: up(m[1]), printReg: up(m[1]) })]],
-  clear_screen: [simple('clear_screen', 'CLEAR_SCREEN', 'isClearScreenMacro')],
-  wait_key: [simple('wait_key', 'WAIT_KEY', 'isWaitKeyMacro')],
-  set_border: [colourForm('set_border')],
-  set_bg: [colourForm('set_bg')],
-  irq_setup: [[re(`\\.irq_setup\\s+handler\\s*=\\s*(${NAME})${C}raster\\s*=\\s*(#?\\$?)(${NAME}|${HEX2})`), (m) => make('IRQ_SETUP', {
-    isIrqSetupMacro: true, irqHandler: m[1], irqRaster: zpOrName(m[2], m[3], 2),
-  })]],
-  rand: [[re(`\\.rand(?:\\s+(${NAME}|\\$${HEX4}|${HEX4}))?`), (m) => make('RAND', { isRandMacro: true, randSeed: m[1] || '$FB' })]],
-  while: [[condition('while'), (m, ctx) => {
-    const { reg, fields } = runtimeFields(m);
-    const b = make(`WHILE_${reg}`, { isRuntimeWhileMacro: true, ...fields });
-    b.whileStartLabel = `_while_start_${suffixOf(b.id)}`;
-    b.whileEndLabel = `_while_end_${suffixOf(b.id)}`;
-    ctx.whiles.push({ start: b.whileStartLabel, end: b.whileEndLabel });
-    return b;
-  }]],
-  endw: [[re('\\.endw'), (m, ctx) => {
-    const top = ctx.whiles.pop();
-    return top ? make('ENDW', { isRuntimeEndwMacro: true, whileStartLabel: top.start, whileEndLabel: top.end }) : [];
-  }]],
-  repeat: [[re('\\.repeat'), (m, ctx) => {
-    const b = make('REPEAT', { isRuntimeRepeatMacro: true });
-    b.repeatStartLabel = `_repeat_start_${suffixOf(b.id)}`;
-    ctx.repeats.push(b.repeatStartLabel);
-    return b;
-  }]],
-  until: [[condition('until'), (m, ctx) => {
-    const { reg, fields } = runtimeFields(m);
-    return make(`UNTIL_${reg}`, { isRuntimeUntilMacro: true, ...fields, repeatStartLabel: ctx.repeats.pop() || '' });
-  }]],
-  if: [
-    [condition('if'), (m, ctx) => {
-      const { reg, fields } = runtimeFields(m);
-      const b = make(`IF_${reg}`, { isRuntimeIfMacro: true, ...fields });
-      b.runtimeIfElseLabel = `_if_else_${suffixOf(b.id)}`;
-      b.runtimeIfEndLabel = `_if_end_${suffixOf(b.id)}`;
-      ctx.ifs.push({ elseLabel: b.runtimeIfElseLabel, endLabel: b.runtimeIfEndLabel, hasElse: false });
-      return b;
-    }],
-    [re('\\.if\\s+(.*)'), (m) => _importMakeIf(m[1])],
-  ],
-  else: [[re('\\.else'), (m, ctx) => {
-    const top = ctx.ifs[ctx.ifs.length - 1];
-    if (!top) return _importMakeElse();
-    top.hasElse = true;
-    return make('ELSE', { isRuntimeElseMacro: true, runtimeIfElseLabel: top.elseLabel, runtimeIfEndLabel: top.endLabel });
-  }]],
-  endif: [[re('\\.endif'), (m, ctx) => {
-    const top = ctx.ifs.pop();
-    if (!top) return _importMakeEndIf();
-    return make('ENDIF', { isRuntimeEndIfMacro: true, runtimeIfElseLabel: top.elseLabel, runtimeIfEndLabel: top.endLabel, hasElse: top.hasElse });
-  }]],
-  region: [[re('\\.region(?:\\s+(.*))?'), (m) => _importMakeRegion(m[1] || '')]],
-  endregion: [[re('\\.endregion(?:\\s.*)?'), () => _importMakeEndRegion()]],
-  macro: [[re(`\\.macro\\s+(${NAME})(.*)`), (m) => {
-    const rest = m[2].replace(/\s*\{$/, '');
-    const trimmed = rest.trim();
-    if (trimmed === '') return _importMakeMacroDefStart(m[1], '');
-    if (trimmed.startsWith('(') && trimmed.endsWith(')')) return _importMakeMacroDefStart(m[1], trimmed.slice(1, -1));
-    return /^\s/.test(rest) ? _importMakeMacroDefStart(m[1], trimmed) : null;
-  }]],
-  endm: [[re('\\.endm'), () => _importMakeMacroDefEnd()]],
-  end: [[re('\\.end'), () => _importMakeEndMacro()]],
-};
-for (const kind of ['incbin', 'sid', 'include']) {
-  FORMS[kind] = [
-    [re(`\\.${kind}\\s+${QUOTED}(?:${C}\\$(${HEX4}))?`), (m) => assetBlock(kind, unquoteAsmText(m[1]), m[2])],
-    [re(`\\.${kind}(?:\\s.*)?`), () => assetBlock(kind, '', '')],
-  ];
-}
-// Every line that names a file (the forms above, or a foreign "!bin") holds
-// one of these words, wherever its label or spaces put it.
-const FILE_WORD = /\.(?:incbin|sid|include)|!bin/i;
+/**
+ * One form of a kind's lines: the words that start it (after its dot; "*",
+ * "}" and ":" name lines that start with that character), its pattern and
+ * what it reads into (blocks, or null: the next form is tried). `bare`: the
+ * word is read without its dot too; `anyWord`: any word without a dot that is
+ * no instruction starts it; `last`: tried after the other forms of its words.
+ */
+const on = (words, [pattern, read], more = {}) => ({ words: [].concat(words), pattern, read, ...more });
+const REGISTER_WORDS = (word) => [word, ...['a', 'x', 'y'].map((r) => `${word}_${r}`)];
 
-/** False when no line of `text` can name a file (true may still name none). */
-export const textMayNameFiles = (text) => FILE_WORD.test(String(text ?? ''));
+const assetForms = (kind) => [
+  on(kind, [re(`\\.${kind}\\s+${QUOTED}(?:${C}\\$(${HEX4}))?`), (m) => assetBlock(kind, unquoteAsmText(m[1]), m[2])]),
+  on(kind, [re(`\\.${kind}(?:\\s.*)?`), () => assetBlock(kind, '', '')]),
+];
 
-for (const r of ['a', 'x', 'y']) {
-  FORMS[`while_${r}`] = FORMS.while;
-  FORMS[`until_${r}`] = FORMS.until;
-  FORMS[`if_${r}`] = [FORMS.if[0]];
-}
-for (const op of ['stash', 'fetch', 'swap']) {
-  FORMS[`reu_${op}`] = [[re(`\\.reu_${op}\\s+\\$?(${HEX4})${C}\\$?(${HEX4})${C}([0-7])${C}\\$?(${HEX4})`), (m) => make(`REU_${op.toUpperCase()}`, {
-    isReuTransferMacro: true, reuC64Addr: pad(m[1], 4), reuExpAddr: pad(m[2], 4), reuBank: m[3], reuLength: pad(m[4], 4),
-  })]];
-}
-
+const ORIGIN_LINE = re(`\\*${ORIGIN}`);
 const DELAY = re(`\\.?(?:delay|wait)\\s+(?:frames\\s*=\\s*)?(${NAME}|\\$${HEX4}|\\d+)`);
 const delayBlock = (m) => make('DELAY', { isDelayMacro: true, delayFrames: m[1], operand: m[1], rawOperand: m[1], base: 'dec' });
 const ARGS = '(?:\\s*\\((.*)\\)|\\s+(.*))?';
@@ -304,25 +134,228 @@ const invoke = (name, args, syntax) => {
   const a = String(args ?? '').trim();
   return make('INVOKE', { isMacroInvoke: true, operand: name, rawOperand: name, invokeMacroName: name, invokeArgs: a, invokeSyntax: syntax });
 };
-const ORIGIN_LINE = re(`\\*${ORIGIN}`);
 
-const END_BRACE = [[/^\}$/, () => _importMakeMacroDefEnd()]];
-const COLON_CALL = [[CALL_COLON, (m) => invoke(m[1], m[2] ?? m[3], ':')]];
-const ORIGIN_FORMS = [[ORIGIN_LINE, originBlock]];
+// The forms of each kind's lines, the kinds' `textForms` column. Blank,
+// comment and label lines, and BYTE, WORD, FILL and ALIGN, are read by the
+// code reader foreign sources go through too.
+const READERS = [
+  ['isOrgMacro', [on('pc', [re(`\\.pc${ORIGIN}`), originBlock]), on('*', [ORIGIN_LINE, originBlock])]],
+  ['isTextMacro', [on('text', [re(`\\.text\\s+(${NAME}|\\d+)${C}(${NAME}|\\d+)${C}${QUOTED}(?:${C}(lower|${OFFSET}))?`), (m) => {
+    const text = unquoteAsmText(m[3]);
+    const lower = m[4] !== undefined && m[4].toLowerCase() === 'lower';
+    return make('TEXT', {
+      isTextMacro: true, operand: text, rawOperand: text, textX: m[1], textY: m[2], textCharset: lower ? 'lower' : 'upper',
+      charOffset: lower ? '00' : offsetOf(m[4]),
+    });
+  }])]],
+  ['isStringMacro', [on('string', stringLike('string', 'isStringMacro', 'stringAddress'))]],
+  ['isRawTextMacro', [on('rawtext', stringLike('rawtext', 'isRawTextMacro', 'rawTextAddress'))]],
+  ['isDataMacro', [on('data', dataLike('data', 'isDataMacro', 'dataAddress'))]],
+  ['isRawBytesMacro', [on('rawbytes', dataLike('rawbytes', 'isRawBytesMacro', 'rawBytesAddress'))]],
+  ['isPetsciiMacro', [on('petscii', [re(`\\.petscii\\s+(?:\\$(${HEX4})|(${NAME}))${C}${QUOTED}(?:${C}(lower))?(?:${C}(null))?(?:\\s*:\\s*(${NAME}))?`), (m) => {
+    const text = unquoteAsmText(m[3]);
+    return make('PETSCII', {
+      isPetsciiMacro: true, petsciiAddress: m[1] !== undefined ? pad(m[1], 4) : m[2], operand: text, rawOperand: text,
+      petsciiCharset: m[4] ? 'lower' : 'upper', petsciiNullTerminated: Boolean(m[5]), macroLabel: m[6] || '',
+    });
+  }])]],
+  ['isCharsetMacro', [on('charset', [re('\\.charset\\s+(lower|upper)'), (m) => make('CHARSET', { isCharsetMacro: true, charsetMode: m[1].toLowerCase() })])]],
+  ['isCharDefMacro', [on('chardef', [re(`\\.chardef\\s+\\$?(${HEX4})${C}(\\d{1,3})${C}(.*)`), (m) => make('CHARDEF', {
+    isCharDefMacro: true, charDefBase: `$${pad(m[1], 4)}`, charDefIndex: m[2], operand: m[3].trim(), rawOperand: m[3].trim(),
+  })])]],
+  ['isBoxHitMacro', [on('box_hit', [re(`\\.box_hit\\s+\\$?(${HEX2})${C}\\$?(${HEX2})`), (m) => make('BOX_HIT', {
+    isBoxHitMacro: true, boxHitBox1ZP: `$${pad(m[1], 2)}`, boxHitBox2ZP: `$${pad(m[2], 2)}`,
+  })])]],
+  ['isTableMacro', [on('table', [re(`\\.table\\s+(${NAME})(?:\\s+\\$(${HEX4}))?`), (m) => make('TABLE', { isTableMacro: true, tableName: m[1], tableAddress: m[2] ? pad(m[2], 4) : '' })])]],
+  ['isLoadFileMacro', [on('loadfile', [re(`\\.loadfile\\s+${QUOTED}${C}(${NAME}|\\d+|\\$${HEX4})(?:${C}\\$(${HEX4}))?(?:${C}(${NAME}))?`), (m) => make('LOADFILE', {
+    isLoadFileMacro: true, loadFileName: up(unquoteAsmText(m[1])), loadFileDevice: m[2], loadFileAddress: m[3] ? up(m[3]) : '', loadFileErrorLabel: m[4] || '',
+  })])]],
+  ['isExoDecrunchMacro', [on('exodecrunch', [re(`\\.exodecrunch(?:\\s+depacker\\s*=\\s*\\$?(${HEX4}))?`), (m) => make('EXODECRUNCH', { isExoDecrunchMacro: true, exoDepackerAddr: m[1] ? up(m[1]) : 'B000' })])]],
+  ['isLoopMacro', [on('loop', loopLike('loop', 'isLoopMacro'))]],
+  ['isNextMacro', [on('next', [re(`\\.next\\s+(${NAME})`), (m, ctx) => make('NEXT', { isNextMacro: true, nextLabel: m[1], nextReg: ctx.loops.get(m[1])?.loopReg || 'X' })])]],
+  ['isForMacro', [on('for', loopLike('for', 'isForMacro'))]],
+  ['isEndfMacro', [on('endf', [re(`\\.endf\\s+(${NAME})`), (m, ctx) => {
+    const f = ctx.fors.get(m[1]);
+    return make('ENDF', { isEndfMacro: true, nextLabel: m[1], nextReg: f?.loopReg || 'X', nextCount: f?.loopCount || '0A' });
+  }])]],
+  ['isSpriteInitMacro', [on('sprite_init', [re(`\\.sprite_init\\s+(${NAME}|\\d)${C}(${NAME}|\\d{1,2})${C}(#?\\$?)(${NAME}|${HEX2})(?:${C}(multicolor|mc|mono|off|on|true|false|1|0))?`), (m) => make('SPRITE_INIT', {
+    isSpriteInitMacro: true, spriteNum: m[1], spriteColor: m[2], spriteDataPage: zpOrName(m[3], m[4], 2),
+    spriteMulticolor: m[5] !== undefined && !['mono', 'off', 'false', '0'].includes(m[5].toLowerCase()),
+  })])]],
+  ['isSpritePosMacro', [on('sprite_pos', [re(`\\.sprite_pos\\s+(${NAME}|\\d)${C}(${NAME}|\\d+)${C}(${NAME}|\\d+)`), (m) => make('SPRITE_POS', { isSpritePosMacro: true, spriteNum: m[1], spriteX: m[2], spriteY: m[3] })])]],
+  ['isWaitRasterMacro', [on('wait_raster', [re(`\\.wait_raster\\s+(#?\\$?)(${NAME}|${HEX2})`), (m) => make('WAIT_RASTER', { isWaitRasterMacro: true, rasterLine: zpOrName(m[1], m[2], 2) })])]],
+  ['isTurboSetMacro', [on('turbo_set', [re(`\\.turbo_set\\s+(${NAME}|\\d{1,2})${C}(${NAME}|[01])`), (m) => make('TURBO_SET', { isTurboSetMacro: true, turboSpeed: m[1], turboBadline: m[2] })])]],
+  ['isSuperCpuDetectMacro', [on('supercpu_detect', simple('supercpu_detect', 'SUPERCPU_DETECT', 'isSuperCpuDetectMacro'))]],
+  ['isTurboEnableMacro', [on('turbo_enable', [re('\\.turbo_enable\\s+(on|off)'), (m) => make('TURBO_ENABLE', { isTurboEnableMacro: true, turboEnableMode: m[1].toLowerCase() })])]],
+  ['isJoystickMacro', [on('joystick', [re(`\\.joystick\\s+([12]|${NAME})${C}(${NAME}|\\d)`), (m) => make('JOYSTICK', { isJoystickMacro: true, joyPort: m[1], joySpriteNum: m[2] })])]],
+  ['isMouseMacro', [on('mouse', [re(`\\.mouse\\s+([12]|${NAME})${C}(${NAME}|\\d)${C}(#?\\$?)(${NAME}|${HEX2})${C}(#?\\$?)(${NAME}|${HEX2})`), (m) => make('MOUSE', {
+    isMouseMacro: true, mousePort: m[1], mouseSpriteNum: m[2], mousePotXZP: up(m[4]), mousePotYZP: up(m[6]),
+  })])]],
+  ['isSpriteColMacro', [on('sprite_col', [re(`\\.sprite_col\\s+(${NAME}|\\d)${C}(sprite|background)`), (m) => make('SPRITE_COL', { isSpriteColMacro: true, spriteNum: m[1], colType: m[2].toLowerCase() })])]],
+  ['isMapCopyMacro', [on('map_copy', [re(`\\.map_copy\\s+\\$?(${HEX4})${C}\\$?(${HEX4})${C}(\\d+)(?:${C}(auto|\\$?${HEX4})${C}\\$?(${HEX4}))?`), (m) => {
+    const auto = m[4] !== undefined && m[4].toLowerCase() === 'auto';
+    return make('MAP_COPY', {
+      isMapCopyMacro: true, mapCopySrc: up(m[1]), mapCopyDst: up(m[2]), mapCopySize: parseInt(m[3], 10), mapCopyCombined: auto,
+      mapCopyColorSrc: m[4] !== undefined && !auto ? up(m[4].replace(/^\$/, '')) : '', mapCopyColorDst: m[5] ? up(m[5]) : 'D800',
+    });
+  }])]],
+  ['isMapCopy16Macro', [on('map_copy16x16', [re(`\\.map_copy16x16\\s+\\$?(${HEX4})${C}(\\d{1,2})${C}(\\d{1,2})(?:${C}\\$?(${HEX4})(?:${C}\\$?(${HEX4})(?:${C}\\$?(${HEX4}))?)?)?`), (m) => make('MAP_COPY16X16', {
+    isMapCopy16Macro: true, map16Src: up(m[1]), map16Col: parseInt(m[2], 10), map16Row: parseInt(m[3], 10),
+    map16ScreenDst: m[4] ? up(m[4]) : '0400', map16ColorSrc: m[5] ? up(m[5]) : '', map16ColorDst: m[6] ? up(m[6]) : 'D800',
+  })])]],
+  ['isSpriteAnimMacro', [on('sprite_anim', [re(`\\.sprite_anim\\s+(${NAME}|\\d+)${C}#?\\$?(${NAME}|${HEX4})${C}(${NAME}|\\d+)${C}#?\\$?(${NAME}|${HEX2})`), (m) => make('SPRITE_ANIM', {
+    isSpriteAnimMacro: true, animSpriteNum: m[1], animFrameListAddr: up(m[2]), animFrameCount: m[3], animFrameZP: up(m[4]),
+  })])]],
+  ['isScoreBcdMacro', [on('score_bcd', [re(`\\.score_bcd\\s+\\$?(${HEX4})${C}([246])${C}(\\d+)${C}\\$?(${HEX4})`), (m) => make('SCORE_BCD', {
+    isScoreBcdMacro: true, scoreBcdAddr: up(m[1]), scoreDigits: parseInt(m[2], 10), scoreAddPoints: m[3], scoreScreenAddr: up(m[4]),
+  })])]],
+  ['isReuCheckMacro', [on('reu_check', simple('reu_check', 'REU_CHECK', 'isReuCheckMacro'))]],
+  ['isReuTransferMacro', ['stash', 'fetch', 'swap'].map((op) => on(`reu_${op}`, [
+    re(`\\.reu_${op}\\s+\\$?(${HEX4})${C}\\$?(${HEX4})${C}([0-7])${C}\\$?(${HEX4})`), (m) => make(`REU_${op.toUpperCase()}`, {
+      isReuTransferMacro: true, reuC64Addr: pad(m[1], 4), reuExpAddr: pad(m[2], 4), reuBank: m[3], reuLength: pad(m[4], 4),
+    })]))],
+  // the registers as written: the generator reads them in any case
+  ['isPushMacro', [on('push', [re('\\.push\\s+([AXY]+)'), (m) => make('PUSH', { isPushMacro: true, operand: m[1], rawOperand: m[1], pushRegs: m[1] })])]],
+  ['isPullMacro', [on('pull', [re('\\.pull\\s+([AXY]+)'), (m) => make('PULL', { isPullMacro: true, operand: m[1], rawOperand: m[1], pullRegs: m[1] })])]],
+  ['isConstMacro', [
+    on('const', [re(`\\.const\\s+(${NAME})\\s*=\\s*(.+)`), (m) => _importMakeConst(m[1], m[2])]),
+    on('label', [re(`\\.label\\s+(${NAME})\\s*=\\s*(.+)`), (m) => _importMakeConst(m[1], m[2])]),
+  ]],
+  ['isVarMacro', [on('var', [re(`\\.var\\s+(${NAME})(?:${C}(${NAME}|\\d+|\\$[0-9a-fA-F]+))?`), (m) => _importMakeVar(m[1], m[2])])]],
+  ['isDefineMacro', [on('define', [re('\\.define\\s+(.*)'), (m) => _importMakeDefine(m[1])])]],
+  ['isMemCpyMacro', [on('memcpy', [re('\\.memcpy\\s+src\\s*=([^,]*),\\s*dst\\s*=([^,]*),\\s*size\\s*=([^,]*)'), (m) => {
+    if (![m[1], m[2], m[3]].every((v) => v.trim() !== '')) return null;
+    return make('MEMCPY', {
+      isMemCpyMacro: true, memcpySrc: _importNormalizeAddressToken(m[1]), memcpyDst: _importNormalizeAddressToken(m[2]), memcpySize: _importNormalizeSizeToken(m[3]),
+    });
+  }])]],
+  ['isMemSetMacro', [on('memset', [re('\\.memset\\s+(?:addr|dst)\\s*=([^,]*),\\s*value\\s*=([^,]*),\\s*size\\s*=([^,]*)'), (m) => {
+    if (![m[1], m[2], m[3]].every((v) => v.trim() !== '')) return null;
+    return make('MEMSET', {
+      isMemSetMacro: true, memsetDst: _importNormalizeAddressToken(m[1]), memsetValue: _importNormalizeSizeToken(m[2].trim().replace(/^#/, '')),
+      memsetSize: _importNormalizeSizeToken(m[3]),
+    });
+  }])]],
+  ['isPrintMacro', [on('print', [re(`\\.print\\s+${QUOTED}(?:${C}(lower))?`), (m) => {
+    const text = unquoteAsmText(m[1]);
+    return make('PRINT', { isPrintMacro: true, operand: text, rawOperand: text, printCharset: m[2] ? 'lower' : 'upper' });
+  }])]],
+  ['isPrintCharMacro', [on('print_char', [re('\\.print_char\\s+(.*)'), (m) => make('PRINT_CHAR', { isPrintCharMacro: true, operand: m[1].trim(), rawOperand: m[1].trim() })])]],
+  ['isPrintHexMacro', [on('print_hex', [re('\\.print_hex\\s+([AXY])'), (m) => make('PRINT_HEX', { isPrintHexMacro: true, operand: up(m[1]), rawOperand: up(m[1]), printReg: up(m[1]) })])]],
+  ['isClearScreenMacro', [on('clear_screen', simple('clear_screen', 'CLEAR_SCREEN', 'isClearScreenMacro'))]],
+  ['isWaitKeyMacro', [on('wait_key', simple('wait_key', 'WAIT_KEY', 'isWaitKeyMacro'))]],
+  ['isSetBorderMacro', [on('set_border', colourForm('set_border'))]],
+  ['isSetBgMacro', [on('set_bg', colourForm('set_bg'))]],
+  ['isIrqSetupMacro', [on('irq_setup', [re(`\\.irq_setup\\s+handler\\s*=\\s*(${NAME})${C}raster\\s*=\\s*(#?\\$?)(${NAME}|${HEX2})`), (m) => make('IRQ_SETUP', {
+    isIrqSetupMacro: true, irqHandler: m[1], irqRaster: zpOrName(m[2], m[3], 2),
+  })])]],
+  ['isRandMacro', [on('rand', [re(`\\.rand(?:\\s+(${NAME}|\\$${HEX4}|${HEX4}))?`), (m) => make('RAND', { isRandMacro: true, randSeed: m[1] || '$FB' })])]],
+  ['isRuntimeWhileMacro', [on(REGISTER_WORDS('while'), [condition('while'), (m, ctx) => {
+    const { reg, fields } = runtimeFields(m);
+    const b = make(`WHILE_${reg}`, { isRuntimeWhileMacro: true, ...fields });
+    b.whileStartLabel = `_while_start_${suffixOf(b.id)}`;
+    b.whileEndLabel = `_while_end_${suffixOf(b.id)}`;
+    ctx.whiles.push({ start: b.whileStartLabel, end: b.whileEndLabel });
+    return b;
+  }])]],
+  ['isRuntimeEndwMacro', [on('endw', [re('\\.endw'), (m, ctx) => {
+    const top = ctx.whiles.pop();
+    return top ? make('ENDW', { isRuntimeEndwMacro: true, whileStartLabel: top.start, whileEndLabel: top.end }) : [];
+  }])]],
+  ['isRuntimeRepeatMacro', [on('repeat', [re('\\.repeat'), (m, ctx) => {
+    const b = make('REPEAT', { isRuntimeRepeatMacro: true });
+    b.repeatStartLabel = `_repeat_start_${suffixOf(b.id)}`;
+    ctx.repeats.push(b.repeatStartLabel);
+    return b;
+  }])]],
+  ['isRuntimeUntilMacro', [on(REGISTER_WORDS('until'), [condition('until'), (m, ctx) => {
+    const { reg, fields } = runtimeFields(m);
+    return make(`UNTIL_${reg}`, { isRuntimeUntilMacro: true, ...fields, repeatStartLabel: ctx.repeats.pop() || '' });
+  }])]],
+  ['isRuntimeIfMacro', [on(REGISTER_WORDS('if'), [condition('if'), (m, ctx) => {
+    const { reg, fields } = runtimeFields(m);
+    const b = make(`IF_${reg}`, { isRuntimeIfMacro: true, ...fields });
+    b.runtimeIfElseLabel = `_if_else_${suffixOf(b.id)}`;
+    b.runtimeIfEndLabel = `_if_end_${suffixOf(b.id)}`;
+    ctx.ifs.push({ elseLabel: b.runtimeIfElseLabel, endLabel: b.runtimeIfEndLabel, hasElse: false });
+    return b;
+  }])]],
+  // ELSE and ENDIF belong to an open run-time IF; without one they are conditional assembly's
+  ['isRuntimeElseMacro', [on('else', [re('\\.else'), (m, ctx) => {
+    const top = ctx.ifs[ctx.ifs.length - 1];
+    if (!top) return null;
+    top.hasElse = true;
+    return make('ELSE', { isRuntimeElseMacro: true, runtimeIfElseLabel: top.elseLabel, runtimeIfEndLabel: top.endLabel });
+  }])]],
+  ['isRuntimeEndIfMacro', [on('endif', [re('\\.endif'), (m, ctx) => {
+    const top = ctx.ifs.pop();
+    if (!top) return null;
+    return make('ENDIF', { isRuntimeEndIfMacro: true, runtimeIfElseLabel: top.elseLabel, runtimeIfEndLabel: top.endLabel, hasElse: top.hasElse });
+  }])]],
+  ['isIfMacro', [on('if', [re('\\.if\\s+(.*)'), (m) => _importMakeIf(m[1])], { last: true })]],
+  ['isElseMacro', [on('else', [re('\\.else'), () => _importMakeElse()], { last: true })]],
+  ['isEndIfMacro', [on('endif', [re('\\.endif'), () => _importMakeEndIf()], { last: true })]],
+  ['isRegionMacro', [on('region', [re('\\.region(?:\\s+(.*))?'), (m) => _importMakeRegion(m[1] || '')])]],
+  ['isEndRegionMacro', [on('endregion', [re('\\.endregion(?:\\s.*)?'), () => _importMakeEndRegion()])]],
+  ['isMacroDefStart', [on('macro', [re(`\\.macro\\s+(${NAME})(.*)`), (m) => {
+    const rest = m[2].replace(/\s*\{$/, '');
+    const trimmed = rest.trim();
+    if (trimmed === '') return _importMakeMacroDefStart(m[1], '');
+    if (trimmed.startsWith('(') && trimmed.endsWith(')')) return _importMakeMacroDefStart(m[1], trimmed.slice(1, -1));
+    return /^\s/.test(rest) ? _importMakeMacroDefStart(m[1], trimmed) : null;
+  }])]],
+  ['isMacroDefEnd', [on('endm', [re('\\.endm'), () => _importMakeMacroDefEnd()]), on('}', [/^\}$/, () => _importMakeMacroDefEnd()])]],
+  ['isEndMacro', [on('end', [re('\\.end'), () => _importMakeEndMacro()])]],
+  ['isIncBinMacro', assetForms('incbin')],
+  ['isSidMacro', assetForms('sid')],
+  ['isIncludeMacro', assetForms('include')],
+  ['isDelayMacro', [on(['delay', 'wait'], [DELAY, delayBlock], { bare: true })]],
+  ['isMacroInvoke', [
+    on(':', [CALL_COLON, (m) => invoke(m[1], m[2] ?? m[3], ':')]),
+    on(['invoke', 'call'], [CALL_WORD, (m) => invoke(m[2], m[3] ?? m[4], m[1].toLowerCase())]),
+    on([], [CALL_BARE, (m) => invoke(m[1], m[2], ':')], { anyWord: true }),
+  ]],
+];
+addKindColumn('textForms', READERS);
+
+// The forms by the word that starts a line, gathered from the kinds' columns
+// in table order, each list in the order the forms are tried.
+const DOTTED = new Map();
+const BARE = new Map();
+const ANY_WORD = [];
+function gatherForms() {
+  const add = (map, word, f) => {
+    if (!map.has(word)) map.set(word, []);
+    map.get(word).push(f);
+  };
+  const forms = [...blockKinds.values()].flatMap((k) => k.textForms);
+  for (const f of [...forms.filter((x) => !x.last), ...forms.filter((x) => x.last)]) {
+    const pair = [f.pattern, f.read];
+    for (const word of f.words) {
+      add(DOTTED, word, pair);
+      if (f.bare) add(BARE, word, pair);
+    }
+    if (f.anyWord) ANY_WORD.push(pair);
+  }
+}
+gatherForms();
+
+// Every line that names a file (the forms above, or a foreign "!bin") holds
+// one of these words, wherever its label or spaces put it.
+const FILE_WORD = /\.(?:incbin|sid|include)|!bin/i;
+
+/** False when no line of `text` can name a file (true may still name none). */
+export const textMayNameFiles = (text) => FILE_WORD.test(String(text ?? ''));
+
+const NO_FORMS = [];
 const formCache = new Map();
 
 function formsOfWord(dotted, key) {
   const cacheKey = `${dotted ? '.' : ''}${key}`;
   let forms = formCache.get(cacheKey);
   if (forms) return forms;
-  forms = [];
-  if (key === 'delay' || key === 'wait') forms.push([DELAY, delayBlock]);
-  if (dotted) {
-    if (Object.hasOwn(FORMS, key)) forms.push(...FORMS[key]);
-    if (key === 'invoke' || key === 'call') forms.push([CALL_WORD, (m) => invoke(m[2], m[3] ?? m[4], m[1].toLowerCase())]);
-  } else if (!opcodeMap[key.toUpperCase()]) {
-    forms.push([CALL_BARE, (m) => invoke(m[1], m[2], ':')]);
-  }
+  if (dotted) forms = DOTTED.get(key) ?? NO_FORMS;
+  else forms = [...(BARE.get(key) ?? NO_FORMS), ...(opcodeMap[key.toUpperCase()] ? NO_FORMS : ANY_WORD)];
   // the cache is bounded by the words a text uses; a hostile text of many words only fills it once per word
   if (formCache.size < 4096) formCache.set(cacheKey, forms);
   return forms;
@@ -331,11 +364,11 @@ function formsOfWord(dotted, key) {
 /** The candidate forms of a line, from its first characters. */
 function formsFor(code) {
   const c = code[0];
-  if (c === '*') return ORIGIN_FORMS;
-  if (c === '}') return code === '}' ? END_BRACE : [];
-  if (c === ':' || (c === '.' && code[1] === ':')) return COLON_CALL;
+  if (c === '*') return DOTTED.get('*');
+  if (c === '}') return code === '}' ? DOTTED.get('}') : NO_FORMS;
+  if (c === ':' || (c === '.' && code[1] === ':')) return DOTTED.get(':');
   const word = /^\.?([A-Za-z_][A-Za-z0-9_]*)/.exec(code);
-  if (!word) return [];
+  if (!word) return NO_FORMS;
   return formsOfWord(c === '.', word[1].toLowerCase());
 }
 

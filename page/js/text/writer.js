@@ -10,6 +10,7 @@ import { decorateOperand } from '../asm/import-instruction.js';
 import { buildOperandPreview, parseWordMacro, parseFillMacro } from '../asm/operands.js';
 import { parseNumberByBase, isIdentifier } from '../asm/numbers.js';
 import { parseMacroAddress, parseMacroCountOrSize, resolveProgramValueWithConst, parseAddressValue } from '../asm/readers.js';
+import { addKindColumn, kindOf } from '../asm/kinds.js';
 import { quoteAsmText } from './quoting.js';
 
 const HEX_ONLY = /^[0-9a-fA-F]+$/;
@@ -299,6 +300,7 @@ function origin(b) {
   return `* = $${up(dropDollar(s))}`;
 }
 
+// Each kind's line, the kinds' `textLine` column: (block) -> its text.
 const WRITERS = [
   ['isBlankLine', () => ''],
   ['isOrgMacro', origin],
@@ -417,6 +419,8 @@ const WRITERS = [
   ['isReuTransferMacro', (b) => `.${str(b.mnemonic).toLowerCase()} $${up(field(b.reuC64Addr, 'C000'))}, $${up(field(b.reuExpAddr, '0000'))}, ${field(b.reuBank, '0')}, $${up(field(b.reuLength, '0100'))}`],
 ];
 
+addKindColumn('textLine', WRITERS);
+
 function loopCount(b) {
   const s = field(b.loopCount, '0A');
   const v = parseNumberByBase(s, b.base || 'hex');
@@ -431,7 +435,8 @@ function loopCount(b) {
  */
 export function _blockToExpertLine(block, context) {
   if (!block || typeof block !== 'object') return '';
-  for (const [flag, write] of WRITERS) if (block[flag]) return write(block);
+  const kind = kindOf(block);
+  if (kind) return kind.textLine(block);
   const mnemonic = field(block.mnemonic, 'NOP');
   const operand = instructionOperand(block, context);
   return `    ${mnemonic}${operand ? ` ${operand}` : ''}`.trimEnd();

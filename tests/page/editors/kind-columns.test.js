@@ -1,11 +1,12 @@
 // Every block kind answers every column of its descriptor: the assembler's
 // (size, encode, check, defaults, address and asset fields, what it reads and
 // what reads it) and those the views and editors add (listing text, card
-// texts, card editor). A table that speaks of a kind names one that exists.
+// texts, card editor, its line in the assembly text and the forms the text
+// reader reads it from). A table that speaks of a kind names one that exists.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installEnglish } from '../support/asm-env.js';
-import { blockKinds, macroGenerators, addKindColumn, VIEW_COLUMNS } from '../../../page/js/asm/kinds.js';
+import { blockKinds, macroGenerators, addKindColumn, VIEW_COLUMNS, blockKind } from '../../../page/js/asm/kinds.js';
 import { FIELD_CHECKS } from '../../../page/js/asm/field-checks.js';
 import { mnemonicLibrary, categoryKeys, textOnlyKindFlags } from '../../../page/js/model/catalogue.js';
 import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
@@ -15,6 +16,8 @@ import '../../../page/js/editors/block-inline.js';
 import '../../../page/js/views/block-list.js';
 import '../../../page/js/views/minimap.js';
 import '../../../page/js/views/build-info-text.js';
+import { _blockToExpertLine } from '../../../page/js/text/writer.js';
+import { parseExpertText } from '../../../page/js/text/reader.js';
 import { registerMacroEditors } from '../../../page/js/editors/macro-editors.js';
 import { registerFileCards } from '../../../page/js/editors/file-cards.js';
 
@@ -23,6 +26,8 @@ registerMacroEditors();
 registerFileCards(null);
 
 const isFn = (v) => typeof v === 'function';
+// the kinds whose lines the text reader leaves to the code reader foreign sources go through too
+const READ_AS_CODE = ['isBlankLine', 'isComment', 'isLabel', 'isAnonymousLabel', 'isByteMacro', 'isWordMacro', 'isFillMacro', 'isAlignMacro'];
 const fnOrNull = (v) => v === null || isFn(v);
 const COLUMNS = {
   size: isFn,
@@ -56,6 +61,9 @@ const COLUMNS = {
   baseChange: fnOrNull,
   barRole: (v) => ['label', 'comment', 'macro', 'instruction'].includes(v),
   countedInBuild: (v) => typeof v === 'boolean',
+  textLine: isFn,
+  textForms: (v, k) => Array.isArray(v) && (v.length > 0 || READ_AS_CODE.includes(k.flag))
+    && v.every((f) => f.pattern instanceof RegExp && isFn(f.read) && Array.isArray(f.words)),
 };
 
 test('every kind has every column, each of its shape', () => {
@@ -85,6 +93,20 @@ test('a second, different value for a kind\'s column throws; the same value agai
   // an area set up again gives the same values
   registerMacroEditors();
   registerFileCards(null);
+});
+
+test('every kind written as assembly text reads back as the same kind', () => {
+  // a run-time ELSE, ENDIF or ENDW closes what the line before opens
+  const OPENED_BY = { isRuntimeElseMacro: '.if A == #$00', isRuntimeEndIfMacro: '.if A == #$00', isRuntimeEndwMacro: '.while A == #$00' };
+  const p = { text: '', base: 'hex', mode: null, userMacros: new Map([['fade', {}]]) };
+  const wrong = [];
+  for (const k of blockKinds.values()) {
+    const block = { mnemonic: k.mnemonics[0] ?? '', ...(k.defaults ? k.defaults(p, 'id-1', 'A') : { [k.flag]: true }) };
+    const text = [OPENED_BY[k.flag], _blockToExpertLine(block)].filter((line) => line !== undefined).join('\n');
+    const read = parseExpertText(text);
+    if (blockKind(read[read.length - 1] ?? {}) !== k.flag) wrong.push(`${k.flag}: ${text}`);
+  }
+  assert.deepEqual(wrong, []);
 });
 
 test('a new block from the palette carries the message of its kind\'s check, whatever text the palette holds', () => {
