@@ -12,8 +12,8 @@
 // A list is kept in memory as the texts of its entries, each made once: a
 // new snapshot writes its document a part at a time, in tasks of its own, and
 // the file is those texts joined, an entry's fields on lines of their own and
-// its document on one line. It goes to the host a part at a time too, and
-// replaces the file only once every part has arrived.
+// its document on one line. It goes to and comes from the host a part at a
+// time too, and replaces the file only once every part has arrived.
 
 import { t, getCurrentLanguage } from '../shell/i18n.js';
 import { bridgeMethod, pageSetting, resetsWithPage } from '../shell/page-state.js';
@@ -214,24 +214,37 @@ function legacyEntries(tab) {
   }
 }
 
+// The text of the file at `path`, read a part to a message; null when it cannot be read.
+async function readInParts(path) {
+  const open = bridgeMethod('openTextFile');
+  const part = bridgeMethod('readTextFilePart');
+  if (!open || !part) return null;
+  try {
+    const opened = await open(path);
+    if (!isRecord(opened) || !opened.ok) return null;
+    const parts = [];
+    for (;;) {
+      const next = await part(opened.read);
+      if (!isRecord(next) || !next.ok || typeof next.content !== 'string') return null;
+      parts.push(next.content);
+      if (next.done) return parts.join('');
+    }
+  } catch {
+    return null;
+  }
+}
+
 // The list in the file at `path`: {list, text}; `text` is set when the file holds something that is no list.
 async function readFile(path) {
-  const read = bridgeMethod('readTextFile');
-  if (!read) return { list: [] };
-  let result;
+  const content = await readInParts(path);
+  if (content === null || content.trim() === '') return { list: [] };
   try {
-    result = await read(path);
-  } catch {
-    return { list: [] };
-  }
-  if (!isRecord(result) || !result.ok || typeof result.content !== 'string' || result.content.trim() === '') return { list: [] };
-  try {
-    const parsed = (await entriesInSteps(result.content)) ?? JSON.parse(result.content);
+    const parsed = (await entriesInSteps(content)) ?? JSON.parse(content);
     if (Array.isArray(parsed)) return { list: parsed };
   } catch {
     // kept aside below
   }
-  return { list: [], text: result.content };
+  return { list: [], text: content };
 }
 
 // Between two entries of a list as this and earlier versions write it: nothing
