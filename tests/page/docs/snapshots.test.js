@@ -25,7 +25,7 @@ let stop;
 // The host's snapshot path rule, and text files in a map; `host.delay` holds every answer back that long.
 // A text written in parts is put in place when finished; `host.parts` logs each part's length, and a
 // character cut in two reaches the host as U+FFFD, as through the real channel. `host.failWrite(path)`
-// and `host.failPart(n)` say which writes and parts fail.
+// and `host.failPart(n)` say which writes and parts fail; `host.readPart` is the length of the parts read.
 function snapshotPath({ projectPath, snapshotId }) {
   if (!projectPath) return { ok: true, path: `${CONFIG}/${snapshotId ? `tab-${snapshotId}` : 'untitled'}.snapshots.json` };
   const cut = projectPath.lastIndexOf('/');
@@ -67,7 +67,7 @@ beforeEach(() => {
     },
     read_text_file_part: ({ read }) => {
       const open = host.reads.get(read);
-      const content = open.text.slice(open.at, open.at + FILE_PART_CHARS);
+      const content = open.text.slice(open.at, open.at + (host.readPart ?? FILE_PART_CHARS));
       open.at += content.length;
       host.readParts += 1;
       return later({ ok: true, content, done: open.at >= open.text.length });
@@ -346,6 +346,8 @@ test('a list an earlier version wrote indented reads as it was, and keeps its en
     { id: 'c', kind: 'manual', note: '\n  },\n  {\n', payload: { program: [lda(8)] } },
   ];
   files.set(untitledFile(), JSON.stringify(older, null, 2));
+  // in parts of a few characters: the breaks between entries fall across them
+  host.readPart = 7;
   assert.deepEqual(await _readProjectSnapshotEntries(), older);
   edit(1);
   assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
