@@ -16,9 +16,9 @@ using nlohmann::json;
 using testing::Call;
 using testing::Host;
 
-TEST(CommandTable, HasTheFiftySevenCommandsWithTheirThreads) {
+TEST(CommandTable, HasTheFiftyNineCommandsWithTheirThreads) {
     const auto& table = commandTable();
-    ASSERT_EQ(table.size(), 57u);
+    ASSERT_EQ(table.size(), 59u);
     int sync = 0;
     std::set<std::string_view> names, methods;
     for (const auto& c : table) {
@@ -27,8 +27,8 @@ TEST(CommandTable, HasTheFiftySevenCommandsWithTheirThreads) {
         methods.insert(c.bridgeMethod);
     }
     EXPECT_EQ(sync, 14);
-    EXPECT_EQ(names.size(), 57u);
-    EXPECT_EQ(methods.size(), 57u);
+    EXPECT_EQ(names.size(), 59u);
+    EXPECT_EQ(methods.size(), 59u);
     int payloads = 0;
     for (const auto& c : table) {
         for (const auto& a : c.args) payloads += a.name == "payload";
@@ -243,7 +243,7 @@ TEST(Registration, OnlyTableNamesOnce) {
     EXPECT_THROW(host.dispatcher.add("save_crt", nullptr), std::logic_error);
 }
 
-// The bridge's 57 methods, as the page script gets them written from the table the build
+// The bridge's 59 methods, as the page script gets them written from the table the build
 // printed, against the compiled table.
 TEST(Contract, BridgeMethodsMatchTheCommandTable) {
     const std::string script =
@@ -257,7 +257,7 @@ TEST(Contract, BridgeMethodsMatchTheCommandTable) {
     while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
     ASSERT_EQ(pclose(pipe), 0) << out;
     const json methods = json::parse(out);
-    ASSERT_EQ(methods.size(), 57u);
+    ASSERT_EQ(methods.size(), 59u);
     std::set<std::string> seen;
     for (const auto& m : methods) {
         const std::string cmd = m["command"];
@@ -269,7 +269,7 @@ TEST(Contract, BridgeMethodsMatchTheCommandTable) {
         for (const auto& a : info->args) expected.emplace_back(a.name);
         EXPECT_EQ(m["args"].get<std::vector<std::string>>(), expected) << cmd;
     }
-    EXPECT_EQ(seen.size(), 57u);
+    EXPECT_EQ(seen.size(), 59u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "bridge_test_support.h"
 #include "platform/atomic_file.h"
+#include "platform/file_read.h"
 
 namespace quorvel {
 namespace {
@@ -825,6 +826,58 @@ TEST(TextFileParts, BadWritesAreRefusedWithTheirReason) {
                    file.string()}}));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(temporaries(file).empty());
+}
+
+// A text read in parts comes whole, in parts of at most a MiB that never end
+// inside a character, from the file as it was when the read began; a file
+// no read takes is refused as read_text_file refuses it.
+TEST(TextFileParts, AReadGivesTheFileAsItWasInWholeCharacters) {
+    FilesHost host;
+    const fs::path file = host.at("list.json");
+    // two-byte characters after one byte: a MiB ends inside one
+    std::string text = "[";
+    while (text.size() < 2 * 1024 * 1024 + 100) text += "\xC3\xA9";
+    text += "]";
+    writeFile(file, text);
+    const json opened = host.ok("open_text_file", {{"path", file}});
+    ASSERT_EQ(opened.at("ok"), true) << opened;
+    EXPECT_EQ(opened.at("size"), text.size());
+    writeFile(file, "changed meanwhile");
+    std::string read;
+    std::size_t parts = 0;
+    for (bool done = false; !done && parts < 10; ++parts) {
+        const json part = host.ok("read_text_file_part", {{"read", opened.at("read")}});
+        ASSERT_EQ(part.at("ok"), true) << part;
+        const std::string content = part.at("content");
+        EXPECT_LE(content.size(), 1024u * 1024u);
+        EXPECT_TRUE(isUtf8(content));
+        read += content;
+        done = part.at("done");
+    }
+    EXPECT_EQ(parts, 3u);
+    EXPECT_EQ(read, text);
+    // the read ended with its last part
+    EXPECT_EQ(host.ok("read_text_file_part", {{"read", opened.at("read")}}).at("error"),
+              "No file is being read as \"" + opened.at("read").get<std::string>() +
+                  "\": it was finished, failed or never started.");
+    // an empty file is one empty part
+    writeFile(file, "");
+    const json empty = host.ok("open_text_file", {{"path", file}});
+    EXPECT_EQ(host.ok("read_text_file_part", {{"read", empty.at("read")}}),
+              (json{{"ok", true}, {"content", ""}, {"done", true}}));
+
+    writeFile(host.at("latin1.txt"), "caf\xE9");
+    ::mkfifo(host.at("pipe").c_str(), 0600);
+    const std::pair<fs::path, std::string> refused[] = {
+        {host.at("gone.json"), "No such file or directory (os error 2)"},
+        {host.at("latin1.txt"), "stream did not contain valid UTF-8"},
+        {host.at("pipe"), "Not a regular file (a device, a pipe or a socket is not read): " +
+                              host.at("pipe").string()},
+    };
+    for (const auto& [path, error] : refused) {
+        EXPECT_EQ(host.ok("open_text_file", {{"path", path}}),
+                  (json{{"ok", false}, {"error", error}}));
+    }
 }
 
 }  // namespace

@@ -110,6 +110,8 @@ std::vector<CommandInfo> buildTable() {
          {text("write"), {"part", K::AnyJson}, text("content")},
          S::Operation},
         {"finish_text_file", "finishTextFile", kAsync, {text("write")}, S::Operation},
+        {"open_text_file", "openTextFile", kAsync, {text("path")}, S::Operation},
+        {"read_text_file_part", "readTextFilePart", kAsync, {text("read")}, S::Operation},
         {"get_project_snapshot_path",
          "getProjectSnapshotPath",
          kSync,

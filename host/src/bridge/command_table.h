@@ -1,5 +1,5 @@
 #pragma once
-// The page's 57 commands: names, arguments, where they run and how they answer.
+// The page's 59 commands: names, arguments, where they run and how they answer.
 
 #include <array>
 #include <optional>

@@ -4,6 +4,7 @@
 // goes to a temporary file beside the target that is renamed into place, so a
 // crash or a full disk never costs the user the old file; every read takes
 // regular files up to a limit, so no file can hang or freeze the window.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -225,6 +226,57 @@ json saveTextFile(const Arguments& args) {
     return {{"ok", true}, {"path", validUtf8(path)}};
 }
 
+// The files the page reads or writes a part at a time, each under an id of
+// its own until its last part. A page that went away mid-way never comes
+// back for the rest: beyond `limit` open at once, the one least recently
+// used goes to make room.
+template <class Item>
+class OpenParts {
+  public:
+    explicit OpenParts(std::size_t limit) : limit_(limit) {}
+
+    std::string add(std::shared_ptr<Item> item) {
+        std::lock_guard lock(lock_);
+        if (items_.size() >= limit_) {
+            auto oldest = items_.begin();
+            for (auto it = items_.begin(); it != items_.end(); ++it) {
+                if (it->second.used < oldest->second.used) oldest = it;
+            }
+            items_.erase(oldest);
+        }
+        const std::string id = std::to_string(++count_);
+        items_.emplace(id, Entry{std::move(item), count_});
+        return id;
+    }
+    // The item, taken out of the list with `remove`; null when none is open under `id`.
+    std::shared_ptr<Item> find(const std::string& id, bool remove) {
+        std::lock_guard lock(lock_);
+        const auto it = items_.find(id);
+        if (it == items_.end()) return nullptr;
+        auto item = it->second.item;
+        if (remove)
+            items_.erase(it);
+        else
+            it->second.used = ++count_;
+        return item;
+    }
+
+  private:
+    struct Entry {
+        std::shared_ptr<Item> item;
+        std::uint64_t used;  // when it was last used, counted in uses
+    };
+    std::size_t limit_;
+    std::mutex lock_;
+    std::map<std::string, Entry> items_;
+    std::uint64_t count_ = 0;
+};
+
+json notOpen(const std::string& id, const char* what) {
+    return failedAnswer("No file is being " + std::string(what) + " as " + quotedText(id) +
+                        ": it was finished, failed or never started.");
+}
+
 // Text files the page writes a part at a time, so that no one message holds
 // a long text whole: a write is started on a path, given its parts in order
 // and finished, and only a finished write replaces the file, whole. A part
@@ -239,27 +291,14 @@ class PartWrites {
         auto write = std::make_shared<Write>();
         write->path = path;
         if (const auto error = startSaving(path, write->file)) return failedAnswer(*error);
-        std::lock_guard lock(lock_);
-        // a page that went away mid-write never finishes it: the one least
-        // recently given a part goes to make room
-        if (writes_.size() >= kMaxOpenWrites) {
-            auto oldest = writes_.begin();
-            for (auto it = writes_.begin(); it != writes_.end(); ++it) {
-                if (it->second->used < oldest->second->used) oldest = it;
-            }
-            writes_.erase(oldest);
-        }
-        const std::string id = std::to_string(++count_);
-        write->used = count_;
-        writes_.emplace(id, std::move(write));
-        return {{"ok", true}, {"write", id}};
+        return {{"ok", true}, {"write", writes_.add(std::move(write))}};
     }
 
     // `part`: the parts count from 1.
     json add(const Arguments& args) {
         const std::string& id = args.text("write");
-        auto write = find(id, false);
-        if (!write) return notOpen(id);
+        auto write = writes_.find(id, false);
+        if (!write) return notOpen(id, "written");
         std::lock_guard lock(write->lock);
         const json& part = args.json("part");
         const std::string& content = args.text("content");
@@ -275,7 +314,7 @@ class PartWrites {
             error = osErrorText(ec);
         }
         if (error) {
-            find(id, true);
+            writes_.find(id, true);
             return failedAnswer(*error);
         }
         ++write->parts;
@@ -285,44 +324,64 @@ class PartWrites {
 
     json finish(const Arguments& args) {
         const std::string& id = args.text("write");
-        auto write = find(id, true);
-        if (!write) return notOpen(id);
+        auto write = writes_.find(id, true);
+        if (!write) return notOpen(id, "written");
         std::lock_guard lock(write->lock);
         if (const auto ec = write->file.finish()) return failedAnswer(osErrorText(ec));
         return {{"ok", true}, {"path", validUtf8(write->path)}};
     }
 
   private:
-    static constexpr std::size_t kMaxOpenWrites = 16;
     struct Write {
         std::mutex lock;
         PartReplacement file;
         std::string path;
         std::uint64_t parts = 0;
         std::size_t bytes = 0;
-        std::uint64_t used = 0;  // when it was last given a part, in starts
     };
+    OpenParts<Write> writes_{16};
+};
 
-    // The write, taken out of the list with `remove`; null when none is open under `id`.
-    std::shared_ptr<Write> find(const std::string& id, bool remove) {
-        std::lock_guard lock(lock_);
-        const auto it = writes_.find(id);
-        if (it == writes_.end()) return nullptr;
-        auto write = it->second;
-        if (remove)
-            writes_.erase(it);
-        else
-            write->used = ++count_;
-        return write;
-    }
-    static json notOpen(const std::string& id) {
-        return failedAnswer("No file is being written as " + quotedText(id) +
-                            ": it was finished, failed or never started.");
+// Text files the page reads a part at a time, so that no one answer holds a
+// long text whole: the file is read and checked whole when it is opened, as
+// read_text_file reads it, and handed out in parts of at most kPartBytes,
+// none ending inside a character; the read ends with its last part.
+class PartReads {
+  public:
+    static constexpr std::size_t kPartBytes = kMiB;
+
+    json open(const Arguments& args) {
+        auto read = std::make_shared<Read>();
+        if (auto failed = readText(args.text("path"), read->text)) return *failed;
+        const std::size_t size = read->text.size();
+        return {{"ok", true}, {"read", reads_.add(std::move(read))}, {"size", size}};
     }
 
-    std::mutex lock_;
-    std::map<std::string, std::shared_ptr<Write>> writes_;
-    std::uint64_t count_ = 0;
+    json part(const Arguments& args) {
+        const std::string& id = args.text("read");
+        auto read = reads_.find(id, false);
+        if (!read) return notOpen(id, "read");
+        std::lock_guard lock(read->lock);
+        const std::string_view text = read->text;
+        std::size_t end = std::min(text.size(), read->at + kPartBytes);
+        // back to the first byte of a character
+        while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        json answer = {{"ok", true},
+                       {"content", text.substr(read->at, end - read->at)},
+                       {"done", end == text.size()}};
+        read->at = end;
+        if (end == text.size()) reads_.find(id, true);
+        return answer;
+    }
+
+  private:
+    struct Read {
+        std::mutex lock;
+        std::string text;
+        std::size_t at = 0;
+    };
+    // each holds its whole text until read: a few
+    OpenParts<Read> reads_{4};
 };
 
 json saveAsmFile(const Arguments& args, Services& s) {
@@ -386,6 +445,9 @@ void registerFileCommands(Dispatcher& d) {
     d.add("start_text_file", [parts](const Arguments& a, Services&) { return parts->start(a); });
     d.add("add_text_file_part", [parts](const Arguments& a, Services&) { return parts->add(a); });
     d.add("finish_text_file", [parts](const Arguments& a, Services&) { return parts->finish(a); });
+    auto reads = std::make_shared<PartReads>();
+    d.add("open_text_file", [reads](const Arguments& a, Services&) { return reads->open(a); });
+    d.add("read_text_file_part", [reads](const Arguments& a, Services&) { return reads->part(a); });
     d.add("save_asm_file", saveAsmFile);
     d.add("choose_asm_file", chooseAsmFile);
     d.add("open_manual", [](const Arguments&, Services& s) { return openManual(s); });

@@ -12,8 +12,8 @@
 // A list is kept in memory as the texts of its entries, each made once: a
 // new snapshot writes its document a part at a time, in tasks of its own, and
 // the file is those texts joined, an entry's fields on lines of their own and
-// its document on one line. It goes to the host a part at a time too, and
-// replaces the file only once every part has arrived.
+// its document on one line. It goes to and comes from the host a part at a
+// time too, and replaces the file only once every part has arrived.
 
 import { t, getCurrentLanguage } from '../shell/i18n.js';
 import { bridgeMethod, pageSetting, resetsWithPage } from '../shell/page-state.js';
@@ -214,40 +214,68 @@ function legacyEntries(tab) {
   }
 }
 
-// The list in the file at `path`: {list, text}; `text` is set when the file holds something that is no list.
-async function readFile(path) {
-  const read = bridgeMethod('readTextFile');
-  if (!read) return { list: [] };
-  let result;
-  try {
-    result = await read(path);
-  } catch {
-    return { list: [] };
-  }
-  if (!isRecord(result) || !result.ok || typeof result.content !== 'string' || result.content.trim() === '') return { list: [] };
-  try {
-    const parsed = (await entriesInSteps(result.content)) ?? JSON.parse(result.content);
-    if (Array.isArray(parsed)) return { list: parsed };
-  } catch {
-    // kept aside below
-  }
-  return { list: [], text: result.content };
-}
-
 // Between two entries of a list as this and earlier versions write it: nothing
 // inside an entry starts a line two spaces in, and no text holds a line break.
 const BETWEEN_ENTRIES = '\n  },\n  {\n';
 
-// The entries of a list written so, read one to a task; null for a text written otherwise or not read so.
-async function entriesInSteps(text) {
-  const body = text.trim();
-  if (!body.startsWith('[\n  {\n') || !body.endsWith('\n  }\n]')) return null;
-  const parts = body.slice(2, -2).split(BETWEEN_ENTRIES);
+// The file at `path`, read a part to a message: its parts, and its text cut
+// where BETWEEN_ENTRIES stands, cut by cut as the parts come (the whole text
+// is never made from them); null when it cannot be read.
+async function readInParts(path) {
+  const open = bridgeMethod('openTextFile');
+  const part = bridgeMethod('readTextFilePart');
+  if (!open || !part) return null;
+  try {
+    const opened = await open(path);
+    if (!isRecord(opened) || !opened.ok) return null;
+    const parts = [];
+    const pieces = [];
+    let rest = '';
+    for (;;) {
+      const next = await part(opened.read);
+      if (!isRecord(next) || !next.ok || typeof next.content !== 'string') return null;
+      parts.push(next.content);
+      const cut = (rest + next.content).split(BETWEEN_ENTRIES);
+      rest = cut.pop();
+      pieces.push(...cut);
+      if (next.done) return { parts, pieces: [...pieces, rest] };
+    }
+  } catch {
+    return null;
+  }
+}
+
+// The list in the file at `path`: {list, text}; `text` is set when the file holds something that is no list.
+async function readFile(path) {
+  const read = await readInParts(path);
+  if (!read) return { list: [] };
+  const list = await entriesInSteps(read.pieces);
+  if (list) return { list };
+  const content = read.parts.join('');
+  if (content.trim() === '') return { list: [] };
+  try {
+    const parsed = JSON.parse(content);
+    if (Array.isArray(parsed)) return { list: parsed };
+  } catch {
+    // kept aside below
+  }
+  return { list: [], text: content };
+}
+
+// The entries of a list written so (its text cut at BETWEEN_ENTRIES), read
+// one to a task; null for a text written otherwise or not read so.
+async function entriesInSteps(pieces) {
+  const last = pieces.length - 1;
+  const head = last ? pieces[0].trimStart() : pieces[0].trim();
+  const tail = last ? pieces[last].trimEnd() : head;
+  if (!head.startsWith('[\n  {\n') || !tail.endsWith('\n  }\n]')) return null;
   const list = [];
-  for (let i = 0; i < parts.length; i++) {
+  for (let i = 0; i <= last; i++) {
     if (i) await nextTask();
+    let text = i === 0 ? head.slice(2) : i === last ? tail : pieces[i];
+    if (i === last) text = text.slice(0, -2);
     try {
-      list.push(JSON.parse(`${i ? '{' : ''}${parts[i]}${i < parts.length - 1 ? '}' : ''}`));
+      list.push(JSON.parse(`${i ? '{' : ''}${text}${i < last ? '}' : ''}`));
     } catch {
       return null;
     }

@@ -13,17 +13,17 @@ test('without the host global nothing is defined', () => {
   }
 });
 
-test('57 methods, each calling its own command', () => {
+test('59 methods, each calling its own command', () => {
   const fake = createFakeNative();
   const api = loadBridge(fake.native).electronAPI;
   const names = Object.keys(api);
-  assert.equal(names.length, 57);
+  assert.equal(names.length, 59);
   const commands = new Set();
   for (const name of names) {
     api[name]().catch(() => {});
     commands.add(fake.calls.at(-1).cmd);
   }
-  assert.equal(commands.size, 57);
+  assert.equal(commands.size, 59);
 });
 
 test('arguments are sent under their names, with the few defaults', () => {

@@ -26,7 +26,7 @@ let stop;
 // The host's snapshot path rule, and text files in a map; `host.delay` holds every answer back that long.
 // A text written in parts is put in place when finished; `host.parts` logs each part's length, and a
 // character cut in two reaches the host as U+FFFD, as through the real channel. `host.failWrite(path)`
-// and `host.failPart(n)` say which writes and parts fail.
+// and `host.failPart(n)` say which writes and parts fail; `host.readPart` is the length of the parts read.
 function snapshotPath({ projectPath, snapshotId }) {
   if (!projectPath) return { ok: true, path: `${CONFIG}/${snapshotId ? `tab-${snapshotId}` : 'untitled'}.snapshots.json` };
   const cut = projectPath.lastIndexOf('/');
@@ -37,7 +37,7 @@ const later = (value) => (host.delay ? new Promise((r) => setTimeout(() => r(val
 
 beforeEach(() => {
   files = new Map();
-  host = { delay: null, failWrite: () => false, failPart: () => false, parts: [], writes: new Map() };
+  host = { delay: null, failWrite: () => false, failPart: () => false, parts: [], writes: new Map(), reads: new Map(), readParts: 0 };
   ({ page, stop } = startDocsPage({
     get_project_snapshot_path: snapshotPath,
     read_text_file: ({ path }) => later(files.has(path) ? { ok: true, content: files.get(path) }
@@ -59,6 +59,19 @@ beforeEach(() => {
       host.parts.push(content.length);
       open.parts.push(content.replace(/[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g, '\uFFFD'));
       return later({ ok: true });
+    },
+    open_text_file: ({ path }) => {
+      if (!files.has(path)) return later({ ok: false, error: 'No such file or directory (os error 2)' });
+      const read = `r${host.reads.size + 1}`;
+      host.reads.set(read, { text: files.get(path), at: 0 });
+      return later({ ok: true, read, size: files.get(path).length });
+    },
+    read_text_file_part: ({ read }) => {
+      const open = host.reads.get(read);
+      const content = open.text.slice(open.at, open.at + (host.readPart ?? FILE_PART_CHARS));
+      open.at += content.length;
+      host.readParts += 1;
+      return later({ ok: true, content, done: open.at >= open.text.length });
     },
     finish_text_file: ({ write }) => {
       const { path, parts } = host.writes.get(write);
@@ -334,6 +347,8 @@ test('a list an earlier version wrote indented reads as it was, and keeps its en
     { id: 'c', kind: 'manual', note: '\n  },\n  {\n', payload: { program: [lda(8)] } },
   ];
   files.set(untitledFile(), JSON.stringify(older, null, 2));
+  // in parts of a few characters: the breaks between entries fall across them
+  host.readPart = 7;
   assert.deepEqual(await _readProjectSnapshotEntries(), older);
   edit(1);
   assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
@@ -356,7 +371,7 @@ test('a list an earlier version wrote indented reads as it was, and keeps its en
   assert.equal(files.get(`${untitledFile()}.bad`), broken);
 });
 
-test('a long list goes to the host a part at a time, no character cut in two', async () => {
+test('a long list goes to the host and comes back a part at a time, no character cut in two', async () => {
   // a comment of emoji (two UTF-16 units each) long enough to be cut; the odd offset of the second
   // edit's makes one of the two writes cut it inside a pair, wherever the cut falls
   const comment = (prefix) => `${prefix}${'\u{1F600}'.repeat(FILE_PART_CHARS * 0.75)}`;
@@ -371,6 +386,10 @@ test('a long list goes to the host a part at a time, no character cut in two', a
   // each message was a part of the file, and the file holds both documents whole
   assert.deepEqual(stored().map((e) => e.payload.program[0].comment), [comment('xy'), comment('x')]);
   assert.equal(host.parts.reduce((a, b) => a + b), files.get(untitledFile()).length);
+  // read again as after a start, it comes a part at a time and whole
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
+  assert.deepEqual((await _readProjectSnapshotEntries()).map((e) => e.payload.program[0].comment), [comment('xy'), comment('x')]);
+  assert.ok(host.readParts >= 2, `${host.readParts} parts read`);
   // a part the host refuses leaves the file as it was
   const before = files.get(untitledFile());
   host.failPart = (part) => part === 2;
