@@ -332,7 +332,7 @@ export function _expertTell(text, type) {
 function scheduleValidation() {
   if (!isEditorShown()) return;
   clearTimeout(S.parseTimer);
-  S.parseTimer = setTimeout(runValidation, VALIDATE_DELAY_MS);
+  S.parseTimer = setTimeout(validateInSteps, VALIDATE_DELAY_MS);
 }
 
 /** Schedules a validation 350 ms from now (the pending one is dropped); only while the editor is shown. */
@@ -347,13 +347,33 @@ const basicSysOn = () => pageSetting('basicSys');
 /** Validates the source now: error marks, status and the panes that show the program. */
 export function runValidation() {
   S.parseTimer = null;
+  const read = readForValidation();
+  if (read) showValidation(read);
+}
+
+// After a pause in typing the check runs as two tasks, the reading of the
+// text and then its assembly, so that a key pressed meanwhile waits for one
+// of them only; an edit in between drops the second.
+function validateInSteps() {
+  S.parseTimer = null;
+  const read = readForValidation();
+  if (!read) return;
+  S.parseTimer = setTimeout(() => {
+    S.parseTimer = null;
+    if (read.text === S.source) showValidation(read);
+    else runValidation();
+  }, 0);
+}
+
+// The program read from the text; null when the text is not checked, or not read.
+function readForValidation() {
   try {
     const text = _expertGetSourceText();
     const lineCount = sourceLineCount();
     if (lineCount > LIVE_CHECK_MAX_LINES) {
       S.errorLines = new Set();
       _expertSetStatus(tf('expertTooLargeToCheck', { lines: lineCount }), 'error');
-      return;
+      return null;
     }
     const f = field();
     const caret = isTextField(f) ? positionMap().toSource(f.selectionStart) : -1;
@@ -365,6 +385,16 @@ export function runValidation() {
       S.ownSys = ownSys;
       renderExpertOriginInfo();
     }
+    return { text, transient, blocks };
+  } catch (err) {
+    _expertSetStatus(String(err?.message ?? err), 'error');
+    return null;
+  }
+}
+
+// The program assembled: error marks, status and the panes.
+function showValidation({ transient, blocks }) {
+  try {
     const errors = assembleForErrors(blocks, { basicSys: basicSysOn(), withLayout: (layout) => call('renderMemoryMap', getMemoryUsage(layout)) })
       .filter((e) => e.line !== transient);
     const next = new Set(errors.map((e) => e.line).filter(Number.isInteger));
