@@ -202,13 +202,19 @@ export function blockCountAfterChange(before, count, after) {
   while (tail + CHUNK <= min - head && endEqual(CHUNK)) tail += CHUNK;
   while (tail < min - head && before.charCodeAt(before.length - 1 - tail) === after.charCodeAt(after.length - 1 - tail)) tail++;
   if (head === before.length && head === after.length) return count;
-  // the whole lines around the change, in both texts
-  const from = before.lastIndexOf('\n', head - 1) + 1;
-  const lineEnd = (text, at) => {
-    const end = text.indexOf('\n', at);
-    return end === -1 ? text.length : end;
-  };
-  const oldLines = before.slice(from, lineEnd(before, before.length - tail)).split('\n');
-  const newLines = after.slice(from, lineEnd(after, after.length - tail)).split('\n');
+  return blockCountAfterEdit(before, count, head, before.length - tail, after.slice(head, after.length - tail));
+}
+
+/**
+ * How many blocks the text makes once `before[from, to)` is replaced by
+ * `insert`, given `count`, the blocks of `before`: only the whole lines the
+ * edit touches are read.
+ */
+export function blockCountAfterEdit(before, count, from, to, insert) {
+  const start = before.lastIndexOf('\n', from - 1) + 1;
+  const nl = before.indexOf('\n', to);
+  const end = nl === -1 ? before.length : nl;
+  const oldLines = before.slice(start, end).split('\n');
+  const newLines = (before.slice(start, from) + insert + before.slice(to, end)).split('\n');
   return count - linesBlockCount(oldLines) + linesBlockCount(newLines);
 }

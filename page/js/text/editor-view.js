@@ -18,13 +18,13 @@ import { editorSettings, pageSetting } from '../shell/page-state.js';
 import { _expertBuildProgramFromText } from './rebuild.js';
 import { _expertProgramText } from './writer.js';
 import {
-  identityProjection, isReplayedInput, editRange, editTouchesHidden, overwriteVisibleLines, _expertSourceLineToVisibleLine,
+  PositionMap, identityProjection, fieldEdit, editedLineStarts, isReplayedInput, editRange, editTouchesHidden, overwriteVisibleLines, _expertSourceLineToVisibleLine,
   lineStarts, lineOfPos,
 } from './projection.js';
 import { formatSource, _expertEditLineComments, paletteEntryForLine } from './aids.js';
 import {
   assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines, blockCountOf,
-  blockCountAfterChange,
+  blockCountAfterChange, blockCountAfterEdit,
 } from './checks.js';
 import { editBlockLimitText, editGrowthLimitText } from './limits.js';
 import { originInfoText } from './origin-line.js';
@@ -118,6 +118,8 @@ function captureEditMeta(inputType, data) {
   const de = f.selectionEnd;
   const sourceStart = m.toSource(ds);
   const sourceEnd = m.toSource(de);
+  const startLine = m.sourceLineOf(sourceStart);
+  const endLine = m.sourceLineOf(sourceEnd);
   return {
     inputType: String(inputType ?? ''),
     data: data ?? '',
@@ -127,8 +129,10 @@ function captureEditMeta(inputType, data) {
     sourceStart,
     sourceEnd,
     lineCount: m.sourceStarts.length,
-    startLine: m.sourceLineOf(sourceStart),
-    endLine: m.sourceLineOf(sourceEnd),
+    startLine,
+    endLine,
+    // the lines the edit starts and ends in, as they were
+    touched: m.source.slice(m.sourceStarts[startLine], m.sourceStarts[endLine + 1] ?? m.source.length),
     map: m,
   };
 }
@@ -175,7 +179,7 @@ function editFitsProgram(inputType, data, meta) {
   const from = Math.min(meta.sourceStart, meta.sourceEnd);
   const to = Math.max(meta.sourceStart, meta.sourceEnd);
   const refusal = editGrowthLimitText(sourceLineCount(), S.source.length, S.source.slice(from, to), insert)
-    ?? editBlockLimitText(blockCountAfterChange(S.source, sourceBlockCount(), S.source.slice(0, from) + insert + S.source.slice(to)));
+    ?? editBlockLimitText(blockCountAfterEdit(S.source, sourceBlockCount(), from, to, insert));
   if (!refusal) return true;
   // a check still waiting for the edits before would put its status over the refusal
   clearTimeout(S.parseTimer);
@@ -191,7 +195,7 @@ function onInput() {
   S.pending = null;
   const before = S.source;
   const caret = _expertSyncSourceTextFromEditor(meta);
-  if (S.blocks?.source === before) S.blocks = { source: S.source, count: blockCountAfterChange(before, S.blocks.count, S.source) };
+  followEdit(before, meta, caret);
   if (meta) {
     const shifted = shiftErrorLines(S.errorLines, meta, sourceLineCount());
     S.errorLines = shifted;
@@ -200,6 +204,19 @@ function onInput() {
   // typing inside a line cannot change which lines are hidden: the projection stands
   if (foldsMayMove || !S.projection.active) _expertRefreshProjection(caret ? caret.start : null, caret ? caret.end : null);
   afterEdit(foldsMayMove);
+}
+
+// The line starts and the block count of the text before, carried through
+// the field's edit: only the lines it touched are read.
+function followEdit(before, meta, caret) {
+  const counted = S.blocks?.source === before;
+  const edit = meta && caret && !S.projection.active && meta.map.source === before
+    ? fieldEdit(before, S.source, Math.min(meta.sourceStart, meta.sourceEnd), caret.start) : null;
+  if (edit) S.map = new PositionMap(S.source, S.display, S.projection, editedLineStarts(meta.map.sourceStarts, edit));
+  if (!counted) return;
+  const count = edit ? blockCountAfterEdit(before, S.blocks.count, edit.from, edit.to, edit.insert)
+    : blockCountAfterChange(before, S.blocks.count, S.source);
+  S.blocks = { source: S.source, count };
 }
 
 // what every change of the text is followed by
@@ -315,7 +332,7 @@ export function _expertTell(text, type) {
 function scheduleValidation() {
   if (!isEditorShown()) return;
   clearTimeout(S.parseTimer);
-  S.parseTimer = setTimeout(runValidation, VALIDATE_DELAY_MS);
+  S.parseTimer = setTimeout(validateInSteps, VALIDATE_DELAY_MS);
 }
 
 /** Schedules a validation 350 ms from now (the pending one is dropped); only while the editor is shown. */
@@ -330,13 +347,33 @@ const basicSysOn = () => pageSetting('basicSys');
 /** Validates the source now: error marks, status and the panes that show the program. */
 export function runValidation() {
   S.parseTimer = null;
+  const read = readForValidation();
+  if (read) showValidation(read);
+}
+
+// After a pause in typing the check runs as two tasks, the reading of the
+// text and then its assembly, so that a key pressed meanwhile waits for one
+// of them only; an edit in between drops the second.
+function validateInSteps() {
+  S.parseTimer = null;
+  const read = readForValidation();
+  if (!read) return;
+  S.parseTimer = setTimeout(() => {
+    S.parseTimer = null;
+    if (read.text === S.source) showValidation(read);
+    else runValidation();
+  }, 0);
+}
+
+// The program read from the text; null when the text is not checked, or not read.
+function readForValidation() {
   try {
     const text = _expertGetSourceText();
     const lineCount = sourceLineCount();
     if (lineCount > LIVE_CHECK_MAX_LINES) {
       S.errorLines = new Set();
       _expertSetStatus(tf('expertTooLargeToCheck', { lines: lineCount }), 'error');
-      return;
+      return null;
     }
     const f = field();
     const caret = isTextField(f) ? positionMap().toSource(f.selectionStart) : -1;
@@ -348,6 +385,16 @@ export function runValidation() {
       S.ownSys = ownSys;
       renderExpertOriginInfo();
     }
+    return { text, transient, blocks };
+  } catch (err) {
+    _expertSetStatus(String(err?.message ?? err), 'error');
+    return null;
+  }
+}
+
+// The program assembled: error marks, status and the panes.
+function showValidation({ transient, blocks }) {
+  try {
     const errors = assembleForErrors(blocks, { basicSys: basicSysOn(), withLayout: (layout) => call('renderMemoryMap', getMemoryUsage(layout)) })
       .filter((e) => e.line !== transient);
     const next = new Set(errors.map((e) => e.line).filter(Number.isInteger));

@@ -7,9 +7,9 @@ import { t, currentLanguage } from '../shell/i18n-lookup.js';
 import { editorSettings } from '../shell/page-state.js';
 import { _expertBuildProgramFromText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState } from './rebuild.js';
 import { editRange, lineStarts, lineOfPos, regionsHiding } from './projection.js';
-import { regionAroundLine, regionLinesOfText } from './regions.js';
+import { regionAroundLineOfText, regionLinesOfText } from './regions.js';
 import {
-  S, byId, field, isEditorShown, metrics, sourceLines, sourceLineCount, lineView, positionMap, _expertRefreshProjection,
+  S, byId, field, isEditorShown, metrics, sourceLines, sourceLineCount, positionMap, _expertRefreshProjection,
   caretSourceLine,
 } from './view-state.js';
 import { _expertApplyHighlight, renderRegionBand } from './overlay.js';
@@ -20,8 +20,7 @@ const REGION_WORD = /region/i;
 // an edited line was or is a region line. Typing inside other lines cannot.
 export function editMovesFolds(meta) {
   if (!meta || sourceLineCount() !== meta.lineCount) return true;
-  const before = meta.map.source.slice(meta.map.sourceStarts[meta.startLine], meta.map.sourceStarts[meta.endLine + 1] ?? meta.map.source.length);
-  if (REGION_WORD.test(before)) return true;
+  if (REGION_WORD.test(meta.touched)) return true;
   const now = positionMap();
   for (let l = meta.startLine; l <= meta.endLine && l < now.sourceStarts.length; l++) if (REGION_WORD.test(now.sourceLine(l))) return true;
   return false;
@@ -67,7 +66,8 @@ export function unfoldForEdit(meta) {
 }
 
 export function updateRegionHighlight() {
-  const next = editorSettings.expertRegionSelectionEnabled ? regionAroundLine(lineView(positionMap()), caretSourceLine()) : null;
+  const m = positionMap();
+  const next = editorSettings.expertRegionSelectionEnabled ? regionAroundLineOfText(m.source, m.sourceStarts, caretSourceLine()) : null;
   const same = (a, b) => (a === b) || (a && b && a.start === b.start && a.end === b.end && a.name === b.name);
   if (!same(next, S.region)) {
     S.region = next;

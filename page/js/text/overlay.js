@@ -124,13 +124,15 @@ export function _expertUpdateLineNumbers() {
   if (!wrap || !inner || !editorSettings.expertLineNumbers) return;
   const total = S.projection.displayToSource.length || positionMap().displayStarts.length;
   const width = gutterWidth(Math.max(sourceLineCount(), total), editorSettings.expertFontSize);
-  wrap.style.setProperty('--expert-ln-w', `${width}px`);
+  // written only when it changes: a write of the inline style may restyle the editor
+  if (wrap.style.getPropertyValue('--expert-ln-w') !== `${width}px`) wrap.style.setProperty('--expert-ln-w', `${width}px`);
   const { first, last, lineHeight, padding } = visibleRange(total);
   const bps = new Set(S.breakpoints);
-  const key = `${first}|${last}|${lineHeight}|${padding}|${total}|${S.projection.active ? S.projection.displayToSource.join(',') : ''}|${S.breakpoints.join(',')}|${currentLanguage()}`;
-  if (key === S.gutterRendered.key) return;
-  S.gutterRendered = { first, last, key };
   const lines = [];
   for (let d = first; d <= last; d++) lines.push(S.projection.active ? S.projection.displayToSource[d] : d);
+  // the numbers written, not the whole projection: a keystroke compares a screenful
+  const key = `${first}|${last}|${lineHeight}|${padding}|${total}|${lines.join(',')}|${S.breakpoints.join(',')}|${currentLanguage()}`;
+  if (key === S.gutterRendered.key) return;
+  S.gutterRendered = { first, last, key };
   writeGutter(inner, padding + first * lineHeight, lines, bps, t('breakpointToggle'));
 }

@@ -10,6 +10,37 @@ export function lineStarts(text) {
   return starts;
 }
 
+/**
+ * The one edit of the field that made `after` from `before`: what stood from
+ * `from` was replaced, and the caret now stands at `caret`, after what was put
+ * in. Returns the range of `before` replaced and its new text, or null when
+ * the two texts do not differ that way.
+ * @returns {{from: number, to: number, insert: string} | null}
+ */
+export function fieldEdit(before, after, from, caret) {
+  const a = Math.min(from, caret);
+  const b = caret - (after.length - before.length);
+  if (a < 0 || b < a || b > before.length || caret > after.length) return null;
+  if (before.slice(0, a) !== after.slice(0, a) || before.slice(b) !== after.slice(caret)) return null;
+  return { from: a, to: b, insert: after.slice(a, caret) };
+}
+
+/**
+ * The line starts of a text after `edit` (a `fieldEdit`), made from `starts`,
+ * the line starts before it, which are changed in place: only the inserted
+ * text is read, and no new list is made while the lines stay the same ones,
+ * so typing costs the same in a short and a long text.
+ */
+export function editedLineStarts(starts, edit) {
+  const delta = edit.insert.length - (edit.to - edit.from);
+  const first = lineOfPos(starts, edit.from);
+  const last = lineOfPos(starts, edit.to);
+  const added = [];
+  for (let i = edit.insert.indexOf('\n'); i !== -1; i = edit.insert.indexOf('\n', i + 1)) added.push(edit.from + i + 1);
+  if (delta) for (let k = last + 1; k < starts.length; k++) starts[k] += delta;
+  return added.length || last > first ? starts.slice(0, first + 1).concat(added, starts.slice(last + 1)) : starts;
+}
+
 /** The index of the line holding offset `pos` (binary search over the line starts). */
 export function lineOfPos(starts, pos) {
   let lo = 0;
@@ -80,11 +111,12 @@ export function _expertSourceLineToVisibleLine(projection, line) {
  * (source, display, projection) and ask it many times.
  */
 export class PositionMap {
-  constructor(sourceText, displayText, projection) {
+  /** `sourceStarts`, when given, are the source's line starts already known (`editedLineStarts`). */
+  constructor(sourceText, displayText, projection, sourceStarts = null) {
     this.source = sourceText;
     this.display = displayText;
     this.projection = projection;
-    this.sourceStarts = lineStarts(sourceText);
+    this.sourceStarts = sourceStarts ?? lineStarts(sourceText);
     this.displayStarts = projection.active ? lineStarts(displayText) : this.sourceStarts;
   }
 

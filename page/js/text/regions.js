@@ -2,6 +2,8 @@
 // caret, and every region line with the fold signature that finds its REGION
 // block (the same signature the rebuild stamps on blocks).
 
+import { lineOfPos } from './projection.js';
+
 const REGION = /^\s*\.region(?:\s+(.*))?$/i;
 const END_REGION = /^\s*\.endregion\b/i;
 
@@ -44,6 +46,29 @@ export function regionAroundLine(lines, caretLine) {
     }
   }
   return null;
+}
+
+/**
+ * The region around `caretLine` of `text`, whose line starts are `starts`, as
+ * `regionAroundLine` finds it; only the lines naming a region and the caret's
+ * are read, found by one search of the text, so a long text without regions
+ * costs one search.
+ */
+export function regionAroundLineOfText(text, starts, caretLine) {
+  const picked = [];
+  const word = /region/gi;
+  for (let hit = word.exec(text); hit; hit = word.exec(text)) {
+    const line = lineOfPos(starts, hit.index);
+    picked.push(line);
+    word.lastIndex = starts[line + 1] ?? text.length;
+  }
+  if (!picked.length) return null;
+  let at = picked.findIndex((line) => line >= caretLine);
+  if (at === -1) at = picked.length;
+  if (picked[at] !== caretLine) picked.splice(at, 0, caretLine);
+  const lineText = (line) => text.slice(starts[line], (starts[line + 1] ?? text.length + 1) - 1);
+  const r = regionAroundLine({ length: picked.length, at: (i) => lineText(picked[i]) }, at);
+  return r && { ...r, start: picked[r.start], end: picked[r.end] };
 }
 
 /**

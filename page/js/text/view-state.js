@@ -81,6 +81,7 @@ export const sourceLines = () => (S.lines ??= S.source.split('\n'));
 
 // the line count alone, without splitting the text
 export function sourceLineCount() {
+  if (S.map) return S.map.sourceStarts.length;
   if (S.lines) return S.lines.length;
   if (S.lineCount === null) {
     let n = 1;
@@ -89,9 +90,6 @@ export function sourceLineCount() {
   }
   return S.lineCount;
 }
-
-// the source's lines read through the position map, one at a time
-export const lineView = (m) => ({ length: m.sourceStarts.length, at: (i) => m.sourceLine(i) });
 
 export function positionMap() {
   if (!S.map) S.map = new PositionMap(S.source, S.display, S.projection);
@@ -122,7 +120,9 @@ export function _expertRefreshProjection(sourceSelStart = null, sourceSelEnd = s
   // S.display mirrors the field: every write goes through here, every edit is read into it
   const previous = S.display;
   S.display = display;
-  S.map = null;
+  // with nothing hidden the source's line starts, when known, serve the new map
+  const starts = !S.projection.active && S.map?.source === S.source ? S.map.sourceStarts : null;
+  S.map = starts ? new PositionMap(S.source, display, S.projection, starts) : null;
   const f = field();
   if (!isTextField(f)) return;
   const textChanged = previous !== display;
@@ -130,6 +130,7 @@ export function _expertRefreshProjection(sourceSelStart = null, sourceSelEnd = s
     f.value = display;
     // what the field holds (it may refuse a character, a NUL): edits are read against it
     S.display = f.value;
+    S.map = null;
   }
   if (sourceSelStart !== null && (textChanged || mappingChanged)) {
     const m = positionMap();

@@ -6,9 +6,9 @@ import assert from 'node:assert/strict';
 import { installEnglish } from '../support/asm-env.js';
 import {
   buildProjection, projectText, PositionMap, replayEdit, editTouchesHidden, overwriteVisibleLines,
-  _expertSourceLineToVisibleLine, regionsHiding,
+  _expertSourceLineToVisibleLine, regionsHiding, lineStarts, fieldEdit, editedLineStarts,
 } from '../../../page/js/text/projection.js';
-import { hiddenLinesOfText, regionLinesOfText, regionAroundLine } from '../../../page/js/text/regions.js';
+import { hiddenLinesOfText, regionLinesOfText, regionAroundLine, regionAroundLineOfText } from '../../../page/js/text/regions.js';
 import { _expertHighlightLine, _injectMarksInHtml, displayLineMarkup } from '../../../page/js/text/highlight.js';
 import { originInfoText, gutterWidth } from '../../../page/js/text/origin-line.js';
 import {
@@ -175,6 +175,41 @@ test('the region around the caret line', () => {
   assert.equal(regionAroundLine(['.region Open', '    NOP'], 1), null);
   assert.equal(regionAroundLine(['.region Closed', '.endregion', '    NOP'], 2), null);
   assert.deepEqual(regionAroundLine(['.region A', '.region B', '.endregion', 'x', '.endregion'], 3), { start: 0, end: 4, name: 'A' });
+});
+
+test('the region around the caret read from the text alone is the one its lines give', () => {
+  const texts = [SRC, '    NOP\n; no regions here\n    RTS', '.region A\n.region B\n.endregion\nx ; region talk\n.endregion\n',
+    '.REGION Up\n  lda #1 ; .endregion\n.endregion', '.region Open\n    NOP'];
+  for (const text of texts) {
+    const lines = text.split('\n');
+    for (let line = 0; line < lines.length; line++) {
+      assert.deepEqual(regionAroundLineOfText(text, lineStarts(text), line), regionAroundLine(lines, line), `${JSON.stringify(text)} line ${line}`);
+    }
+  }
+});
+
+test('an edit of the field: the range it replaced, and the line starts carried through it', () => {
+  const before = 'ab\ncd\n\nef';
+  // [text after, where the selection started, the caret after]
+  const cases = [
+    ['abx\ncd\n\nef', 2, 3], // typed at a line's end
+    ['ab\n\ncd\n\nef', 3, 4], // a line break at a line's start
+    ['ab\ncd\nef', 6, 6], // a blank line deleted backwards
+    ['ab\nef', 3, 3], // a selection over lines deleted
+    ['ab\nq\nr\n\nef', 3, 7], // a selection replaced by lines
+    ['xab\ncd\n\nef', 0, 1], // at the very start
+    ['ab\ncd\n\nef\n', 9, 10], // at the very end
+    ['abcd\n\nef', 3, 2], // the line break before the caret deleted
+  ];
+  for (const [after, from, caret] of cases) {
+    const edit = fieldEdit(before, after, from, caret);
+    assert.ok(edit, after);
+    assert.equal(before.slice(0, edit.from) + edit.insert + before.slice(edit.to), after, after);
+    assert.deepEqual(editedLineStarts(lineStarts(before), edit), lineStarts(after), after);
+  }
+  // texts that differ elsewhere than at the caret are no such edit
+  assert.equal(fieldEdit(before, 'Ab\ncd\n\nefx', 9, 10), null);
+  assert.equal(fieldEdit(before, 'ab\ncd', 0, 9), null);
 });
 
 // ---------- completion ----------
