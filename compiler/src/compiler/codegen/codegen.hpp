@@ -65,6 +65,12 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     // would have reached goes into the message.
     bool room_for(std::size_t bytes);
 
+    // The part a family is given when it names it (Generating below).
+    template <class Part>
+    Part& part() {
+        return *this;
+    }
+
     // --- zero page and names ---------------------------------------------------------------
     // The variable's slot, taken from the zero page the first time.
     std::optional<std::uint8_t> alloc_var(const std::string& name);
@@ -179,6 +185,35 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     std::optional<std::string> program_message_;
     std::optional<std::uint32_t> overflow_end_;  // the end of data left out past $FFFF
     bool too_large_ = false;
+};
+
+// A generator family's hold on one part of the compilation, under the name its code uses.
+template <class Part>
+struct Holds;
+template <>
+struct Holds<Emitter> {
+    Emitter& em;
+};
+template <>
+struct Holds<ZeroPage> {
+    ZeroPage& zp;
+};
+template <>
+struct Holds<Symbols> {
+    Symbols& names;
+};
+template <>
+struct Holds<Placement> {
+    Placement& placed;
+};
+
+// What a family of statement or expression generators works with: the generator, for
+// expressions, calls and messages, and the parts it names, no other: one that takes no zero
+// page is not handed the zero-page allocator.
+template <class... Parts>
+struct Generating : Holds<Parts>... {
+    explicit Generating(Codegen& gen) : Holds<Parts>{gen.part<Parts>()}..., g(gen) {}
+    Codegen& g;
 };
 
 std::uint8_t ascii_to_petscii(char32_t ch, bool lowercase);

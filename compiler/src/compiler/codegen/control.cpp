@@ -34,42 +34,42 @@ const ex::Number* literal(const OptExpr& e) {
 }  // namespace
 
 void ControlStatements::operator()(const st::Label& s) const {
-    g.label_map[s.name] = g.here();
+    names.label_map[s.name] = em.here();
 }
 
 void ControlStatements::operator()(const st::If& s) const {
-    const int other = g.new_label();
+    const int other = em.new_label();
     g.eval_expr(s.cond);
     branch_unless_true(g, other);
     g.gen_body(s.then_body);
-    if (!s.else_body) return g.bind(other);
-    const int end = g.new_label();
-    g.jmp(end);
-    g.bind(other);
+    if (!s.else_body) return em.bind(other);
+    const int end = em.new_label();
+    em.jmp(end);
+    em.bind(other);
     g.gen_body(*s.else_body);
-    g.bind(end);
+    em.bind(end);
 }
 
 void ControlStatements::operator()(const st::Loop& s) const {
-    const int top = g.new_label(), next = g.new_label(), exit = g.new_label();
+    const int top = em.new_label(), next = em.new_label(), exit = em.new_label();
     if (s.count == 0) {
-        g.bind(top);
-        g.bind(next);
+        em.bind(top);
+        em.bind(next);
         loop_body(g, s.body, exit, next);
-        g.jmp(top);
-        return g.bind(exit);
+        em.jmp(top);
+        return em.bind(exit);
     }
-    const auto c = g.alloc_zp(1, msg::kLoopCounterSlot);
+    const auto c = zp.alloc_zp(1, msg::kLoopCounterSlot);
     if (!c) return;
-    g.ins(LDA_IMM, s.count);
-    g.ins(STA_ZP, *c);
-    g.bind(top);
+    em.ins(LDA_IMM, s.count);
+    em.ins(STA_ZP, *c);
+    em.bind(top);
     loop_body(g, s.body, exit, next);
-    g.bind(next);
-    g.ins(DEC_ZP, *c);
-    g.branch(BEQ, exit);
-    g.jmp(top);
-    g.bind(exit);
+    em.bind(next);
+    em.ins(DEC_ZP, *c);
+    em.branch(BEQ, exit);
+    em.jmp(top);
+    em.bind(exit);
 }
 
 // The counter counts in the variable's own width: one byte, or 16 bits for a word. The loop
@@ -80,7 +80,7 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
     const auto* from = s.from.as<ex::Number>();
     const auto* to = s.to.as<ex::Number>();
     const auto* step = literal(s.step);
-    const bool wide = g.var_kind(s.var) == VarType::Kind::Word;
+    const bool wide = names.var_kind(s.var) == VarType::Kind::Word;
     // (A word counter compares its literals as the unsigned values it counts.)
     auto value = [&](const ex::Number* n) {
         return wide ? int{static_cast<std::uint16_t>(n->value)} : int{n->value};
@@ -107,21 +107,21 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
     auto operand = [&](const Expr* e, int fallback) -> std::optional<Operand> {
         if (!e) return Operand{fallback, {}};
         if (const auto* n = e->as<ex::Number>()) return Operand{n->value, {}};
-        const auto zp = g.alloc_zp(width, msg::kForLoopSlot);
-        if (!zp) return std::nullopt;
+        const auto slot = zp.alloc_zp(width, msg::kForLoopSlot);
+        if (!slot) return std::nullopt;
         if (wide)
-            g.emit_store_expr_u16(*e, *zp);
+            g.emit_store_expr_u16(*e, *slot);
         else
-            g.emit_store_expr_u8(*e, *zp);
-        return Operand{0, zp};
+            g.emit_store_expr_u8(*e, *slot);
+        return Operand{0, slot};
     };
     // One instruction on byte k of an operand: (immediate opcode, zero-page opcode).
     using Ops = std::pair<std::uint8_t, std::uint8_t>;
     auto with = [&](Ops ops, const Operand& o, int k) {
         if (o.zp)
-            g.ins(ops.second, next(*o.zp, k));
+            em.ins(ops.second, next(*o.zp, k));
         else
-            g.ins(ops.first, k ? hi(o.value) : lo(o.value));
+            em.ins(ops.first, k ? hi(o.value) : lo(o.value));
     };
     const Ops LDA{LDA_IMM, LDA_ZP}, CMP{CMP_IMM, CMP_ZP}, SBC{SBC_IMM, SBC_ZP},
         ADC{ADC_IMM, ADC_ZP};
@@ -132,8 +132,9 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
     const auto lim = operand(&s.to, 0);
     const auto stp = operand(s.step ? &*s.step : nullptr, 1);
     if (!lim || !stp) return;
-    const int top = g.new_label(), body = g.new_label(), next_ = g.new_label(), end = g.new_label();
-    g.bind(top);
+    const int top = em.new_label(), body = em.new_label(), next_ = em.new_label(),
+              end = em.new_label();
+    em.bind(top);
     // Header: into the body while v <= lim (v >= lim counting down).
     const Operand var{0, *v};
     if (wide) {
@@ -143,116 +144,116 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
         with(CMP, b, 0);
         with(LDA, a, 1);
         with(SBC, b, 1);
-        g.branch(BCS, body);
+        em.branch(BCS, body);
     } else {
-        g.ins(LDA_ZP, *v);
+        em.ins(LDA_ZP, *v);
         with(CMP, *lim, 0);
         if (down) {
-            g.branch(BCS, body);
+            em.branch(BCS, body);
         } else {
-            g.branch(BCC, body);
-            g.branch(BEQ, body);
+            em.branch(BCC, body);
+            em.branch(BEQ, body);
         }
     }
-    g.jmp(end);
-    g.bind(body);
+    em.jmp(end);
+    em.bind(body);
     loop_body(g, s.body, end, next_);
-    g.bind(next_);
+    em.bind(next_);
     if (!stp->zp && stp->value == 1) {
         // A step of 1 counts with INC; the counter wrapping to 0 is the carry that ends the
         // loop, as with the addition below.
-        const int again = g.new_label();
-        g.ins(INC_ZP, *v);
+        const int again = em.new_label();
+        em.ins(INC_ZP, *v);
         if (wide) {
-            g.branch(BNE, again);
-            g.ins(INC_ZP, next(*v));
+            em.branch(BNE, again);
+            em.ins(INC_ZP, next(*v));
         }
-        g.branch(BEQ, end);
-        g.bind(again);
-        g.jmp(top);
-        g.bind(end);
+        em.branch(BEQ, end);
+        em.bind(again);
+        em.jmp(top);
+        em.bind(end);
         return;
     }
-    g.ins(LDA_ZP, *v);
-    g.ins(CLC);
+    em.ins(LDA_ZP, *v);
+    em.ins(CLC);
     with(ADC, *stp, 0);
-    g.ins(STA_ZP, *v);
+    em.ins(STA_ZP, *v);
     if (wide) {
-        g.ins(LDA_ZP, next(*v));
+        em.ins(LDA_ZP, next(*v));
         with(ADC, *stp, 1);
-        g.ins(STA_ZP, next(*v));
+        em.ins(STA_ZP, next(*v));
     }
     if (!down) {
-        g.branch(BCS, end);
-        g.jmp(top);
-    } else if (g.reaches_back(top)) {
-        g.branch(BCS, top);
-        g.jmp(end);
+        em.branch(BCS, end);
+        em.jmp(top);
+    } else if (em.reaches_back(top)) {
+        em.branch(BCS, top);
+        em.jmp(end);
     } else {
-        g.branch(BCC, end);
-        g.jmp(top);
+        em.branch(BCC, end);
+        em.jmp(top);
     }
-    g.bind(end);
+    em.bind(end);
 }
 
 void ControlStatements::operator()(const st::WhileLoop& s) const {
-    const int top = g.new_label(), end = g.new_label();
-    g.bind(top);
+    const int top = em.new_label(), end = em.new_label();
+    em.bind(top);
     g.eval_expr(s.cond);
     branch_unless_true(g, end);
     loop_body(g, s.body, end, top);
-    g.jmp(top);
-    g.bind(end);
+    em.jmp(top);
+    em.bind(end);
 }
 
 void ControlStatements::operator()(const st::RepeatLoop& s) const {
-    const int top = g.new_label(), next_ = g.new_label(), end = g.new_label();
-    g.bind(top);
+    const int top = em.new_label(), next_ = em.new_label(), end = em.new_label();
+    em.bind(top);
     loop_body(g, s.body, end, next_);
-    g.bind(next_);
-    g.temp_counter = g.temp_base;
+    em.bind(next_);
+    zp.temp_counter = zp.temp_base;
     g.eval_expr(s.cond);
-    const int done = g.new_label();
-    g.ins(CMP_IMM, 0);
-    g.branch(BNE, done);
-    g.jmp(top);
-    g.bind(done);
-    g.bind(end);
+    const int done = em.new_label();
+    em.ins(CMP_IMM, 0);
+    em.branch(BNE, done);
+    em.jmp(top);
+    em.bind(done);
+    em.bind(end);
 }
 
 void ControlStatements::operator()(const st::Break&) const {
     if (g.loops.empty()) return g.add_line_message(msg::kBreakOutsideLoop);
-    g.jmp(g.loops.back().exit);
+    em.jmp(g.loops.back().exit);
 }
 
 void ControlStatements::operator()(const st::Continue&) const {
     if (g.loops.empty()) return g.add_line_message(msg::kContinueOutsideLoop);
-    g.jmp(g.loops.back().next);
+    em.jmp(g.loops.back().next);
 }
 
 void ControlStatements::operator()(const st::Select& s) const {
-    const auto sel = g.alloc_zp(1, msg::kSelectSlot);
+    const auto sel = zp.alloc_zp(1, msg::kSelectSlot);
     if (!sel) return;
     g.eval_expr(s.expr);
-    g.ins(STA_ZP, *sel);
-    const int end = g.new_label();
+    em.ins(STA_ZP, *sel);
+    const int end = em.new_label();
     for (const Case& c : s.cases) {
-        const int hit = g.new_label(), miss = g.new_label();
-        const std::uint8_t t = g.temp();
+        const int hit = em.new_label(), miss = em.new_label();
+        const std::uint8_t t = zp.temp();
         g.eval_expr(c.value);
-        g.ins(STA_ZP, t);
-        g.ins(LDA_ZP, *sel);
-        g.ins(CMP_ZP, t);
-        g.branch(BEQ, hit);
-        g.jmp(miss);
-        g.bind(hit);
+        em.ins(STA_ZP, t);
+        em.ins(LDA_ZP, *sel);
+        em.ins(CMP_ZP, t);
+        em.branch(BEQ, hit);
+        em.jmp(miss);
+        em.bind(hit);
         g.gen_body(c.body);
-        g.jmp(end);
-        g.bind(miss);
-        g.temp_counter = g.temp_base;
+        em.jmp(end);
+        em.bind(miss);
+        zp.temp_counter = zp.temp_base;
     }
     if (s.else_body) g.gen_body(*s.else_body);
-    g.bind(end);
+    em.bind(end);
 }
 
 namespace {
@@ -296,56 +297,56 @@ void ControlStatements::operator()(const st::Return& s) const {
     if (s.value) {
         const auto kind = g.current_fn_ret ? g.current_fn_ret->kind : VarType::Kind::Int;
         const bool wide = kind == VarType::Kind::Word || kind == VarType::Kind::Float;
-        if (wide && g.slots.word_return_zp)
-            g.store_typed(kind, *s.value, *g.slots.word_return_zp);
+        if (wide && zp.slots.word_return_zp)
+            g.store_typed(kind, *s.value, *zp.slots.word_return_zp);
         else
             g.eval_expr(*s.value);
     }
-    g.ins(RTS);
+    em.ins(RTS);
 }
 
 void ControlStatements::operator()(const st::Goto& s) const {
-    if (const auto it = g.label_map.find(s.name); it != g.label_map.end())
-        return g.ins16(JMP, it->second);
-    g.goto_refs.push_back({g.ins16_fixup(JMP), s.name, s.line ? s.line : g.current_line()});
+    if (const auto it = names.label_map.find(s.name); it != names.label_map.end())
+        return em.ins16(JMP, it->second);
+    placed.goto_refs.push_back({em.ins16_fixup(JMP), s.name, s.line ? s.line : g.current_line()});
 }
 
 void ControlStatements::operator()(const st::Gosub& s) const {
-    if (const auto it = g.label_map.find(s.name); it != g.label_map.end())
-        return g.ins16(JSR, it->second);
-    g.gosub_refs.push_back({g.ins16_fixup(JSR), s.name, s.line ? s.line : g.current_line()});
+    if (const auto it = names.label_map.find(s.name); it != names.label_map.end())
+        return em.ins16(JSR, it->second);
+    placed.gosub_refs.push_back({em.ins16_fixup(JSR), s.name, s.line ? s.line : g.current_line()});
 }
 
 void ControlStatements::operator()(const st::OnErrGoto& s) const {
-    const auto it = g.label_map.find(s.name);
-    const std::uint16_t target = it == g.label_map.end() ? 0 : it->second;
-    g.ins(LDA_IMM, lo(target));
-    const std::size_t low = g.code.size() - 1;
-    g.ins16(STA_ABS, c64::kErrorVector);
-    g.ins(LDA_IMM, hi(target));
-    const std::size_t high = g.code.size() - 1;
-    g.ins16(STA_ABS, c64::kErrorVector + 1);
-    if (it == g.label_map.end())
-        g.onerr_refs.push_back({low, high, s.name, s.line ? s.line : g.current_line()});
+    const auto it = names.label_map.find(s.name);
+    const std::uint16_t target = it == names.label_map.end() ? 0 : it->second;
+    em.ins(LDA_IMM, lo(target));
+    const std::size_t low = em.code.size() - 1;
+    em.ins16(STA_ABS, c64::kErrorVector);
+    em.ins(LDA_IMM, hi(target));
+    const std::size_t high = em.code.size() - 1;
+    em.ins16(STA_ABS, c64::kErrorVector + 1);
+    if (it == names.label_map.end())
+        placed.onerr_refs.push_back({low, high, s.name, s.line ? s.line : g.current_line()});
 }
 
 // Ends at BASIC's READY from any depth: the warm start empties the stack and resets the
 // channels, then prints READY through the error vector, which is BASIC's own again by then.
 void ControlStatements::operator()(const st::Bye&) const {
-    g.ins16(JSR, c64::kClearScreen);
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, c64::kKeyCount);
-    g.ins(SEI);
-    g.ins(LDA_IMM, 0xFF);
-    g.ins(STA_ZP, c64::kStopKeyFlag);
-    g.ins(CLI);
+    em.ins16(JSR, c64::kClearScreen);
+    em.ins(LDA_IMM, 0);
+    em.ins(STA_ZP, c64::kKeyCount);
+    em.ins(SEI);
+    em.ins(LDA_IMM, 0xFF);
+    em.ins(STA_ZP, c64::kStopKeyFlag);
+    em.ins(CLI);
     g.emit_error_vector_restore();
-    g.ins16(JMP, c64::kBasicWarmStart);
+    em.ins16(JMP, c64::kBasicWarmStart);
 }
 
 void ControlStatements::operator()(const st::Sys& s) const {
     if (s.arg) g.eval_expr(*s.arg);
-    g.ins16(JSR, s.addr);
+    em.ins16(JSR, s.addr);
 }
 
 void Codegen::emit_error_vector_restore() {

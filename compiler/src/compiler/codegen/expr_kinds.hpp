@@ -8,8 +8,8 @@
 namespace orvane::codegen {
 
 // Numbers, variables, arithmetic, comparisons, the numeric functions and calls (expressions.cpp).
-struct ValueExprs {
-    Codegen& g;
+struct ValueExprs : Generating<Emitter, ZeroPage, Symbols, Placement> {
+    using Generating::Generating;
     void operator()(const ex::Number& e) const;
     void operator()(const ex::FixedLit& e) const;
     void operator()(const ex::StringLit& e) const;
@@ -30,8 +30,8 @@ struct ValueExprs {
 };
 
 // String functions and print formatters used as values (expr_text.cpp).
-struct TextExprs {
-    Codegen& g;
+struct TextExprs : Generating<Emitter, ZeroPage, Symbols> {
+    using Generating::Generating;
     void operator()(const ex::StrLen& e) const;
     void operator()(const ex::Asc& e) const;
     void operator()(const ex::Val& e) const;
@@ -42,8 +42,8 @@ struct TextExprs {
 };
 
 // Memory reads: peek, arrays and structure fields (expr_memory.cpp).
-struct MemoryExprs {
-    Codegen& g;
+struct MemoryExprs : Generating<Emitter, ZeroPage, Symbols> {
+    using Generating::Generating;
     template <OneOf<ex::Peek, ex::Peek16> T>
     void operator()(const T& e) const;
     void operator()(const ex::ArrayGet& e) const;
@@ -52,8 +52,8 @@ struct MemoryExprs {
 
 // The machine: keyboard, joysticks, mouse, sprites' registers, expansions, maps
 // (expr_machine.cpp).
-struct MachineExprs {
-    Codegen& g;
+struct MachineExprs : Generating<Emitter, ZeroPage, Placement> {
+    using Generating::Generating;
     void operator()(const ex::Getch& e) const;
     void operator()(const ex::Inkey& e) const;
     void operator()(const ex::Waitkey& e) const;
@@ -74,7 +74,7 @@ struct MachineExprs {
 
 struct ExprKinds : ValueExprs, TextExprs, MemoryExprs, MachineExprs {
     explicit ExprKinds(Codegen& gen)
-        : ValueExprs{gen}, TextExprs{gen}, MemoryExprs{gen}, MachineExprs{gen} {}
+        : ValueExprs(gen), TextExprs(gen), MemoryExprs(gen), MachineExprs(gen) {}
     using ValueExprs::operator(), TextExprs::operator(), MemoryExprs::operator(),
         MachineExprs::operator();
 };

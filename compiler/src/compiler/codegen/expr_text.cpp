@@ -34,18 +34,18 @@ char32_t first_char(const std::string& text) {
 
 void TextExprs::operator()(const ex::StrLen& e) const {
     if (const auto* s = e.arg->as<ex::StringLit>()) {
-        g.ins(LDA_IMM, lo(static_cast<int>(s->value.size())));
+        em.ins(LDA_IMM, lo(static_cast<int>(s->value.size())));
     } else if (const auto* v = e.arg->as<ex::Var>();
-               v && g.var_kind(v->name) == VarType::Kind::Str) {
-        const auto addr = g.var_addr(v->name);
-        if (!addr) return g.ins(LDA_IMM, 0);
-        g.ins(LDY_IMM, 0xFF);
-        const int loop = g.new_label();
-        g.bind(loop);
-        g.ins(INY);
-        g.ins(LDA_INDY, *addr);
-        g.branch(BNE, loop);
-        g.ins(TYA);
+               v && names.var_kind(v->name) == VarType::Kind::Str) {
+        const auto addr = names.var_addr(v->name);
+        if (!addr) return em.ins(LDA_IMM, 0);
+        em.ins(LDY_IMM, 0xFF);
+        const int loop = em.new_label();
+        em.bind(loop);
+        em.ins(INY);
+        em.ins(LDA_INDY, *addr);
+        em.branch(BNE, loop);
+        em.ins(TYA);
     } else {
         g.eval_expr(*e.arg);
     }
@@ -53,13 +53,13 @@ void TextExprs::operator()(const ex::StrLen& e) const {
 
 void TextExprs::operator()(const ex::Asc& e) const {
     if (const auto* s = e.arg->as<ex::StringLit>()) {
-        g.ins(LDA_IMM, s->value.empty() ? 0 : ascii_to_petscii(first_char(s->value), g.lowercase));
+        em.ins(LDA_IMM, s->value.empty() ? 0 : ascii_to_petscii(first_char(s->value), g.lowercase));
     } else if (const auto* v = e.arg->as<ex::Var>();
-               v && g.var_kind(v->name) == VarType::Kind::Str) {
-        const auto addr = g.var_addr(v->name);
-        if (!addr) return g.ins(LDA_IMM, 0);
-        g.ins(LDY_IMM, 0);
-        g.ins(LDA_INDY, *addr);
+               v && names.var_kind(v->name) == VarType::Kind::Str) {
+        const auto addr = names.var_addr(v->name);
+        if (!addr) return em.ins(LDA_IMM, 0);
+        em.ins(LDY_IMM, 0);
+        em.ins(LDA_INDY, *addr);
     } else {
         g.eval_expr(*e.arg);
     }
@@ -67,40 +67,40 @@ void TextExprs::operator()(const ex::Asc& e) const {
 
 void TextExprs::operator()(const ex::Val& e) const {
     if (const auto* s = e.arg->as<ex::StringLit>()) {
-        g.ins(LDA_IMM, literal_value(s->value));
+        em.ins(LDA_IMM, literal_value(s->value));
     } else if (const auto* v = e.arg->as<ex::Var>();
-               v && g.var_kind(v->name) == VarType::Kind::Str) {
-        const auto addr = g.var_addr(v->name);
-        if (!addr) return g.ins(LDA_IMM, 0);
-        const std::uint8_t t = g.temp(2);
-        const int loop = g.new_label(), done = g.new_label();
-        g.ins(LDA_IMM, 0);
-        g.ins(STA_ZP, t);
-        g.ins(LDY_IMM, 0);
-        g.bind(loop);
-        g.ins(LDA_INDY, *addr);
-        g.branch(BEQ, done);
-        g.ins(CMP_IMM, 0x30);
-        g.branch(BCC, done);
-        g.ins(CMP_IMM, 0x3A);
-        g.branch(BCS, done);
-        g.ins(SEC);
-        g.ins(SBC_IMM, 0x30);
-        g.ins(STA_ZP, next(t));
-        g.ins(LDA_ZP, t);
-        g.ins(ASL_A);
-        g.ins(STA_ZP, t);
-        g.ins(ASL_A);
-        g.ins(ASL_A);
-        g.ins(CLC);
-        g.ins(ADC_ZP, t);
-        g.ins(CLC);
-        g.ins(ADC_ZP, next(t));
-        g.ins(STA_ZP, t);
-        g.ins(INY);
-        g.branch(BNE, loop);
-        g.bind(done);
-        g.ins(LDA_ZP, t);
+               v && names.var_kind(v->name) == VarType::Kind::Str) {
+        const auto addr = names.var_addr(v->name);
+        if (!addr) return em.ins(LDA_IMM, 0);
+        const std::uint8_t t = zp.temp(2);
+        const int loop = em.new_label(), done = em.new_label();
+        em.ins(LDA_IMM, 0);
+        em.ins(STA_ZP, t);
+        em.ins(LDY_IMM, 0);
+        em.bind(loop);
+        em.ins(LDA_INDY, *addr);
+        em.branch(BEQ, done);
+        em.ins(CMP_IMM, 0x30);
+        em.branch(BCC, done);
+        em.ins(CMP_IMM, 0x3A);
+        em.branch(BCS, done);
+        em.ins(SEC);
+        em.ins(SBC_IMM, 0x30);
+        em.ins(STA_ZP, next(t));
+        em.ins(LDA_ZP, t);
+        em.ins(ASL_A);
+        em.ins(STA_ZP, t);
+        em.ins(ASL_A);
+        em.ins(ASL_A);
+        em.ins(CLC);
+        em.ins(ADC_ZP, t);
+        em.ins(CLC);
+        em.ins(ADC_ZP, next(t));
+        em.ins(STA_ZP, t);
+        em.ins(INY);
+        em.branch(BNE, loop);
+        em.bind(done);
+        em.ins(LDA_ZP, t);
     } else {
         g.eval_expr(*e.arg);
     }
@@ -123,11 +123,11 @@ void TextExprs::operator()(const ex::DecFmt& e) const {
 
 void TextExprs::operator()(const ex::StrN& e) const {
     g.eval_expr(*e.arg);
-    if (!g.slots.strn_zp || !g.slots.strn_tmp_zp) {
+    if (!zp.slots.strn_zp || !zp.slots.strn_tmp_zp) {
         // The routine's slots were not reserved: the program scan found no str$ in
         // an assignment, print or condition (or zero page is full, said already).
-        if (!g.zp_full_reported()) g.add_line_message(msg::kStrNNotScanned);
-        g.ins(LDA_IMM, 0);
+        if (!zp.zp_full_reported()) g.add_line_message(msg::kStrNNotScanned);
+        em.ins(LDA_IMM, 0);
         return;
     }
     g.call_routine(Routine::StrN);

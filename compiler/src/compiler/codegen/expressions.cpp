@@ -30,38 +30,38 @@ void Codegen::eval_expr(const Expr& expr) {
 }
 
 void ValueExprs::operator()(const ex::Number& e) const {
-    g.ins(LDA_IMM, lo(e.value));
+    em.ins(LDA_IMM, lo(e.value));
 }
 
 void ValueExprs::operator()(const ex::FixedLit& e) const {
-    g.ins(LDA_IMM, hi(e.value));
+    em.ins(LDA_IMM, hi(e.value));
 }
 
 void ValueExprs::operator()(const ex::StringLit&) const {
-    g.ins(LDA_IMM, 0);
+    em.ins(LDA_IMM, 0);
 }
 
 void ValueExprs::operator()(const ex::Var& e) const {
-    const auto v = g.var_addr(e.name);
+    const auto v = names.var_addr(e.name);
     if (v)
-        g.ins(LDA_ZP, *v);
+        em.ins(LDA_ZP, *v);
     else
-        g.ins(LDA_IMM, 0);
+        em.ins(LDA_IMM, 0);
 }
 
 void ValueExprs::operator()(const ex::FixedToInt& e) const {
     const auto* var = e.arg->as<ex::Var>();
-    if (var && g.var_kind(var->name) == VarType::Kind::Float) {
-        const auto v = g.var_addr(var->name);
+    if (var && names.var_kind(var->name) == VarType::Kind::Float) {
+        const auto v = names.var_addr(var->name);
         if (v)
-            g.ins(LDA_ZP, next(*v));
+            em.ins(LDA_ZP, next(*v));
         else
-            g.ins(LDA_IMM, 0);
+            em.ins(LDA_IMM, 0);
         return;
     }
-    const std::uint8_t t = g.temp(2);
+    const std::uint8_t t = zp.temp(2);
     g.eval_expr_word(*e.arg, t, next(t));
-    g.ins(LDA_ZP, next(t));
+    em.ins(LDA_ZP, next(t));
 }
 
 void ValueExprs::operator()(const ex::BinOp& e) const {
@@ -70,131 +70,131 @@ void ValueExprs::operator()(const ex::BinOp& e) const {
 
 void ValueExprs::operator()(const ex::Not& e) const {
     g.eval_expr(*e.operand);
-    const int one = g.new_label(), end = g.new_label();
-    g.ins(CMP_IMM, 1);
-    g.branch(BCS, one);
-    g.ins(LDA_IMM, 1);
-    g.jmp(end);
-    g.bind(one);
-    g.ins(LDA_IMM, 0);
-    g.bind(end);
+    const int one = em.new_label(), end = em.new_label();
+    em.ins(CMP_IMM, 1);
+    em.branch(BCS, one);
+    em.ins(LDA_IMM, 1);
+    em.jmp(end);
+    em.bind(one);
+    em.ins(LDA_IMM, 0);
+    em.bind(end);
 }
 
 template <OneOf<ex::Rnd, ex::RndN> T>
 void ValueExprs::operator()(const T& e) const {
     if (!g.rnd_seeded) {
-        g.ins16(LDA_ABS, c64::kVicRaster);
-        g.ins(STA_ZP, c64::kRandomSeed);
+        em.ins16(LDA_ABS, c64::kVicRaster);
+        em.ins(STA_ZP, c64::kRandomSeed);
         g.rnd_seeded = true;
     }
-    g.ins(LDA_ZP, c64::kRandomSeed);
-    g.ins(ASL_A);
-    g.ins(ASL_A);
-    g.ins(CLC);
-    g.ins(ADC_ZP, c64::kRandomSeed);
-    g.ins(CLC);
-    g.ins(ADC_IMM, 1);
-    g.ins(STA_ZP, c64::kRandomSeed);
-    g.ins16(EOR_ABS, c64::kVicRaster);
+    em.ins(LDA_ZP, c64::kRandomSeed);
+    em.ins(ASL_A);
+    em.ins(ASL_A);
+    em.ins(CLC);
+    em.ins(ADC_ZP, c64::kRandomSeed);
+    em.ins(CLC);
+    em.ins(ADC_IMM, 1);
+    em.ins(STA_ZP, c64::kRandomSeed);
+    em.ins16(EOR_ABS, c64::kVicRaster);
     if constexpr (std::is_same_v<T, ex::RndN>) {
-        const std::uint8_t t1 = g.temp();
-        g.ins(STA_ZP, t1);
-        const std::uint8_t t2 = g.temp();
+        const std::uint8_t t1 = zp.temp();
+        em.ins(STA_ZP, t1);
+        const std::uint8_t t2 = zp.temp();
         g.eval_expr(*e.n);
-        g.ins(STA_ZP, t2);
+        em.ins(STA_ZP, t2);
         // rnd(0) gives the plain random byte instead of looping for ever.
-        const int loop = g.new_label(), zero = g.new_label(), end = g.new_label();
-        g.ins(CMP_IMM, 0);
-        g.branch(BEQ, zero);
-        g.ins(LDA_ZP, t1);
-        g.bind(loop);
-        g.ins(SEC);
-        g.ins(SBC_ZP, t2);
-        g.branch(BCS, loop);
-        g.ins(CLC);
-        g.ins(ADC_ZP, t2);
-        g.jmp(end);
-        g.bind(zero);
-        g.ins(LDA_ZP, t1);
-        g.bind(end);
+        const int loop = em.new_label(), zero = em.new_label(), end = em.new_label();
+        em.ins(CMP_IMM, 0);
+        em.branch(BEQ, zero);
+        em.ins(LDA_ZP, t1);
+        em.bind(loop);
+        em.ins(SEC);
+        em.ins(SBC_ZP, t2);
+        em.branch(BCS, loop);
+        em.ins(CLC);
+        em.ins(ADC_ZP, t2);
+        em.jmp(end);
+        em.bind(zero);
+        em.ins(LDA_ZP, t1);
+        em.bind(end);
     }
 }
 
 void ValueExprs::operator()(const ex::Abs& e) const {
     g.eval_expr(*e.arg);
-    const int end = g.new_label();
-    g.ins(CMP_IMM, 0);  // flags from the value, not from the operand's last step
-    g.branch(BPL, end);
-    g.ins(EOR_IMM, 0xFF);
-    g.ins(CLC);
-    g.ins(ADC_IMM, 1);
-    g.bind(end);
+    const int end = em.new_label();
+    em.ins(CMP_IMM, 0);  // flags from the value, not from the operand's last step
+    em.branch(BPL, end);
+    em.ins(EOR_IMM, 0xFF);
+    em.ins(CLC);
+    em.ins(ADC_IMM, 1);
+    em.bind(end);
 }
 
 void ValueExprs::operator()(const ex::Sgn& e) const {
     g.eval_expr(*e.arg);
-    const int zero = g.new_label(), pos = g.new_label(), end = g.new_label();
-    g.ins(CMP_IMM, 0);  // N and Z of the value itself: 128-255 are negative
-    g.branch(BEQ, zero);
-    g.branch(BPL, pos);
-    g.ins(LDA_IMM, 0xFF);
-    g.jmp(end);
-    g.bind(pos);
-    g.ins(LDA_IMM, 1);
-    g.jmp(end);
-    g.bind(zero);
-    g.ins(LDA_IMM, 0);
-    g.bind(end);
+    const int zero = em.new_label(), pos = em.new_label(), end = em.new_label();
+    em.ins(CMP_IMM, 0);  // N and Z of the value itself: 128-255 are negative
+    em.branch(BEQ, zero);
+    em.branch(BPL, pos);
+    em.ins(LDA_IMM, 0xFF);
+    em.jmp(end);
+    em.bind(pos);
+    em.ins(LDA_IMM, 1);
+    em.jmp(end);
+    em.bind(zero);
+    em.ins(LDA_IMM, 0);
+    em.bind(end);
 }
 
 template <OneOf<ex::Min, ex::Max> T>
 void ValueExprs::operator()(const T& e) const {
-    const std::uint8_t t = g.temp();
+    const std::uint8_t t = zp.temp();
     g.eval_expr(*e.second);
-    g.ins(STA_ZP, t);
+    em.ins(STA_ZP, t);
     g.eval_expr(*e.first);
-    const int keep = g.new_label(), end = g.new_label();
-    g.ins(CMP_ZP, t);
-    g.branch(std::is_same_v<T, ex::Min> ? BCC : BCS, keep);
-    g.ins(LDA_ZP, t);
-    g.jmp(end);
-    g.bind(keep);
-    g.bind(end);
+    const int keep = em.new_label(), end = em.new_label();
+    em.ins(CMP_ZP, t);
+    em.branch(std::is_same_v<T, ex::Min> ? BCC : BCS, keep);
+    em.ins(LDA_ZP, t);
+    em.jmp(end);
+    em.bind(keep);
+    em.bind(end);
 }
 
 void ValueExprs::operator()(const ex::Clamp& e) const {
-    const std::uint8_t t = g.temp(2);
+    const std::uint8_t t = zp.temp(2);
     g.eval_expr(*e.low);
-    g.ins(STA_ZP, t);
+    em.ins(STA_ZP, t);
     g.eval_expr(*e.high);
-    g.ins(STA_ZP, next(t));
+    em.ins(STA_ZP, next(t));
     g.eval_expr(*e.value);
-    const int above = g.new_label(), below = g.new_label();
-    g.ins(CMP_ZP, t);
-    g.branch(BCS, above);
-    g.ins(LDA_ZP, t);
-    g.bind(above);
-    g.ins(CMP_ZP, next(t));
-    g.branch(BCC, below);
-    g.ins(LDA_ZP, next(t));
-    g.bind(below);
+    const int above = em.new_label(), below = em.new_label();
+    em.ins(CMP_ZP, t);
+    em.branch(BCS, above);
+    em.ins(LDA_ZP, t);
+    em.bind(above);
+    em.ins(CMP_ZP, next(t));
+    em.branch(BCC, below);
+    em.ins(LDA_ZP, next(t));
+    em.bind(below);
 }
 
 template <OneOf<ex::Sin, ex::Cos> T>
 void ValueExprs::operator()(const T& e) const {
     g.eval_expr(*e.arg);
     if constexpr (std::is_same_v<T, ex::Cos>) {
-        g.ins(CLC);
-        g.ins(ADC_IMM, 0x40);
+        em.ins(CLC);
+        em.ins(ADC_IMM, 0x40);
     }
-    g.ins(TAX);
-    g.sin_refs.push_back(g.ins16_fixup(LDA_ABSX));
+    em.ins(TAX);
+    placed.sin_refs.push_back(em.ins16_fixup(LDA_ABSX));
 }
 
 void ValueExprs::operator()(const ex::FnCall& e) const {
     g.emit_call(e.name, e.args, g.current_line(), true);
-    if (g.fn_types.contains(e.name) && g.slots.word_return_zp)
-        g.ins(LDA_ZP, *g.slots.word_return_zp);
+    if (names.fn_types.contains(e.name) && zp.slots.word_return_zp)
+        em.ins(LDA_ZP, *zp.slots.word_return_zp);
 }
 
 namespace {

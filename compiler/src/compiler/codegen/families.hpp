@@ -3,8 +3,9 @@
 // set of call operators, one per statement kind it compiles; the kinds it knows but does not
 // compile yet come from NotCompiledYet, which says so in a message.
 //
-// A new family: declare its struct here (its compiled kinds, the rest through NotCompiledYet),
-// define the operators in codegen/<family>.cpp, and replace its NotCompiledYet line below.
+// A new family: declare its struct here (the parts it uses as Family<...>, its compiled kinds,
+// the rest through NotCompiledYet), define the operators in codegen/<family>.cpp, and replace
+// its NotCompiledYet line below.
 #pragma once
 
 #include <type_traits>
@@ -13,18 +14,18 @@
 
 namespace orvane::codegen {
 
-// What every family holds: the generator and the statement being compiled.
-struct FamilyBase {
-    FamilyBase(Codegen& gen, const Stmt& statement) : g(gen), stmt(statement) {}
-    Codegen& g;
+// A statement family: the parts it names, the generator and the statement being compiled.
+template <class... Parts>
+struct Family : Generating<Parts...> {
+    Family(Codegen& gen, const Stmt& statement) : Generating<Parts...>(gen), stmt(statement) {}
     const Stmt& stmt;
 };
 
 // Statement kinds of a family whose code is not written yet: each gives "... is not compiled
 // yet" instead of vanishing from the program without a word.
 template <class... Kinds>
-struct NotCompiledYet : FamilyBase {
-    using FamilyBase::FamilyBase;
+struct NotCompiledYet : Family<> {
+    using Family::Family;
     // The trailing ellipsis keeps this template apart from a family's own constrained templates
     // of one parameter, which clang would otherwise let hide it.
     template <OneOf<Kinds...> T>
@@ -35,8 +36,8 @@ struct NotCompiledYet : FamilyBase {
 
 // Declarations, assignments, memory writes, placed data and inline machine code (variables.cpp
 // for the variables, memory.cpp for the rest).
-struct MemoryStatements : FamilyBase {
-    using FamilyBase::FamilyBase;
+struct MemoryStatements : Family<Emitter, ZeroPage, Symbols> {
+    using Family::Family;
     void operator()(const st::VarDecl& s) const;
     void operator()(const st::Assign& s) const;
     void operator()(const st::ArraySet& s) const;
@@ -60,8 +61,8 @@ struct MemoryStatements : FamilyBase {
 
 // Printing, the cursor, colours, the text screen and its scrolling (text.cpp), keyboard input
 // (keyboard.cpp).
-struct TextStatements : FamilyBase {
-    using FamilyBase::FamilyBase;
+struct TextStatements : Family<Emitter, ZeroPage, Symbols, Placement> {
+    using Family::Family;
     // Through the KERNAL: printing, the cursor, the screen clear, colours, the character case.
     void operator()(const st::Print& s) const;
     void operator()(const st::PrintAt& s) const;
@@ -92,8 +93,8 @@ struct TextStatements : FamilyBase {
 };
 
 // Branches, loops, procedures, jumps (control.cpp).
-struct ControlStatements : FamilyBase {
-    using FamilyBase::FamilyBase;
+struct ControlStatements : Family<Emitter, ZeroPage, Symbols, Placement> {
+    using Family::Family;
     void operator()(const st::Label& s) const;
     void operator()(const st::If& s) const;
     void operator()(const st::Loop& s) const;
@@ -116,8 +117,8 @@ struct ControlStatements : FamilyBase {
 
 // Graphics modes, the display switch, the page flip, the bitmap clear and drawmem
 // (graphics.cpp).
-struct GraphicsStatements : FamilyBase {
-    using FamilyBase::FamilyBase;
+struct GraphicsStatements : Family<Emitter, ZeroPage> {
+    using Family::Family;
     void operator()(const st::Graphics& s) const;
     void operator()(const st::Display& s) const;
     void operator()(const st::Flip&) const;
@@ -143,8 +144,8 @@ struct GraphicsStatements : FamilyBase {
 };
 
 // Interrupt handlers, timers, raster waits and the turbo register (interrupts.cpp).
-struct InterruptStatements : FamilyBase {
-    using FamilyBase::FamilyBase;
+struct InterruptStatements : Family<Emitter, ZeroPage, Placement> {
+    using Family::Family;
     void operator()(const st::Irq& s) const;
     void operator()(const st::IrqExit&) const;
     void operator()(const st::Nmi& s) const;
@@ -157,8 +158,8 @@ struct InterruptStatements : FamilyBase {
 };
 
 // The hardware sprites' registers and images (sprites.cpp).
-struct SpriteStatements : FamilyBase {
-    using FamilyBase::FamilyBase;
+struct SpriteStatements : Family<Emitter, ZeroPage> {
+    using Family::Family;
     void operator()(const st::Sprite& s) const;
     void operator()(const st::SpriteOn& s) const;
     void operator()(const st::SpriteOff& s) const;
@@ -173,8 +174,8 @@ struct SpriteStatements : FamilyBase {
 
 // Notes, the SID's volume and silence, and the tune played from an interrupt (sound.cpp). The
 // tune of load sid is placed by the driver; the statement itself has no code.
-struct SoundStatements : FamilyBase {
-    using FamilyBase::FamilyBase;
+struct SoundStatements : Family<Emitter, ZeroPage, Symbols, Placement> {
+    using Family::Family;
     void operator()(const st::Sound& s) const;
     void operator()(const st::SidVolume& s) const;
     void operator()(const st::SidStop&) const;
@@ -186,8 +187,8 @@ struct SoundStatements : FamilyBase {
 };
 
 // Files on drive 8 through the KERNAL (files.cpp).
-struct FileStatements : FamilyBase {
-    using FamilyBase::FamilyBase;
+struct FileStatements : Family<Emitter, ZeroPage> {
+    using Family::Family;
     void operator()(const st::Open& s) const;
     void operator()(const st::Close& s) const;
     void operator()(const st::PrintHash& s) const;
@@ -196,14 +197,14 @@ struct FileStatements : FamilyBase {
 };
 
 // Transfers to and from a RAM expansion unit (reu.cpp).
-struct ExpansionMemoryStatements : FamilyBase {
-    using FamilyBase::FamilyBase;
+struct ExpansionMemoryStatements : Family<Emitter> {
+    using Family::Family;
     void operator()(const st::Reu& s) const;
 };
 
 // Tile maps embedded in the program and shown on the text screen (maps.cpp).
-struct MapStatements : FamilyBase {
-    using FamilyBase::FamilyBase;
+struct MapStatements : Family<Emitter, ZeroPage, Placement> {
+    using Family::Family;
     void operator()(const st::MapLoad& s) const;
     void operator()(const st::MapDraw& s) const;
     void operator()(const st::MapSet& s) const;
@@ -211,8 +212,8 @@ struct MapStatements : FamilyBase {
 };
 
 // A Koala picture placed by the driver and shown by its routine (koala.cpp).
-struct KoalaStatements : FamilyBase {
-    using FamilyBase::FamilyBase;
+struct KoalaStatements : Family<Emitter, Placement> {
+    using Family::Family;
     void operator()(const st::KoalaLoad& s) const;
     void operator()(const st::KoalaShow&) const;
     void operator()(const st::KoalaHide&) const;

@@ -99,38 +99,38 @@ void FileStatements::operator()(const st::Open& s) const {
     if (s.filename) {
         emit_setnam(g, file_name_bytes(g, *s.filename, "open"), "nq_open_filename");
     } else {
-        g.ins(LDA_IMM, 0);
-        g.ins(LDX_IMM, 0);
-        g.ins(LDY_IMM, 0);
-        g.ins16(JSR, c64::kSetnam);
+        em.ins(LDA_IMM, 0);
+        em.ins(LDX_IMM, 0);
+        em.ins(LDY_IMM, 0);
+        em.ins16(JSR, c64::kSetnam);
     }
-    const std::uint8_t t = g.temp(2);
+    const std::uint8_t t = zp.temp(2);
     g.eval_expr(s.device);
-    g.ins(STA_ZP, t);
+    em.ins(STA_ZP, t);
     g.eval_expr(s.secondary);
-    g.ins(STA_ZP, next(t));
+    em.ins(STA_ZP, next(t));
     g.eval_expr(s.channel);
-    g.ins(LDX_ZP, t);
-    g.ins(LDY_ZP, next(t));
-    g.ins16(JSR, c64::kSetlfs);
-    g.ins16(JSR, c64::kOpen);
+    em.ins(LDX_ZP, t);
+    em.ins(LDY_ZP, next(t));
+    em.ins16(JSR, c64::kSetlfs);
+    em.ins16(JSR, c64::kOpen);
     emit_kernal_error_check(g);
 }
 
 void FileStatements::operator()(const st::Close& s) const {
     g.eval_expr(s.channel);
-    g.ins16(JSR, c64::kClose);
+    em.ins16(JSR, c64::kClose);
 }
 
 void FileStatements::operator()(const st::PrintHash& s) const {
     g.eval_expr(s.channel);
-    g.ins(TAX);
-    g.ins16(JSR, c64::kChkout);
+    em.ins(TAX);
+    em.ins16(JSR, c64::kChkout);
     emit_kernal_error_check(g);
     for (const Expr& arg : s.args) g.print_single_arg(arg);
-    g.ins(LDA_IMM, RETURN);
-    g.ins16(JSR, c64::kChrout);
-    g.ins16(JSR, c64::kClrchn);
+    em.ins(LDA_IMM, RETURN);
+    em.ins16(JSR, c64::kChrout);
+    em.ins16(JSR, c64::kClrchn);
 }
 
 // Secondary address 1 loads to the file's own address; 0 to the address given.
@@ -140,27 +140,27 @@ void FileStatements::operator()(const st::Load& s) const {
     const WordVar w = s.addr ? word_var(g, *s.addr) : WordVar{};
     const auto* literal = s.addr ? s.addr->as<ex::Number>() : nullptr;
     if (!s.addr || literal || w.is_word) {
-        g.ins(LDA_IMM, 0);  // load, not verify
+        em.ins(LDA_IMM, 0);  // load, not verify
         if (literal) {
-            g.ins(LDX_IMM, lo(literal->value));
-            g.ins(LDY_IMM, hi(literal->value));
+            em.ins(LDX_IMM, lo(literal->value));
+            em.ins(LDY_IMM, hi(literal->value));
         } else if (w.has_slot) {
-            g.ins(LDX_ZP, w.slot);
-            g.ins(LDY_ZP, next(w.slot));
+            em.ins(LDX_ZP, w.slot);
+            em.ins(LDY_ZP, next(w.slot));
         } else {
-            g.ins(LDX_IMM, 0);
-            g.ins(LDY_IMM, 0);
+            em.ins(LDX_IMM, 0);
+            em.ins(LDY_IMM, 0);
         }
     } else {
         // A computed address is worked out first: A must hold 0 at the call, or the KERNAL
         // verifies instead of loading.
-        const std::uint8_t t = g.temp(2);
+        const std::uint8_t t = zp.temp(2);
         g.eval_expr_word(*s.addr, t, next(t));
-        g.ins(LDA_IMM, 0);
-        g.ins(LDX_ZP, t);
-        g.ins(LDY_ZP, next(t));
+        em.ins(LDA_IMM, 0);
+        em.ins(LDX_ZP, t);
+        em.ins(LDY_ZP, next(t));
     }
-    g.ins16(JSR, c64::kLoad);
+    em.ins16(JSR, c64::kLoad);
     emit_kernal_error_check(g);
 }
 
@@ -173,55 +173,55 @@ void FileStatements::operator()(const st::Save& s) const {
     }
     emit_setnam(g, file_name_bytes(g, s.filename, "save"), "nq_save_filename");
     emit_setlfs_drive(g, 0);
-    const std::uint8_t t = g.temp(4);
+    const std::uint8_t t = zp.temp(4);
     const WordVar w = word_var(g, *s.addr);
     if (const auto* n = s.addr->as<ex::Number>()) {
         g.emit_word_const(n->value, t, next(t));
     } else if (w.is_word) {
         if (w.has_slot) {
-            g.ins(LDA_ZP, w.slot);
-            g.ins(STA_ZP, t);
-            g.ins(LDA_ZP, next(w.slot));
-            g.ins(STA_ZP, next(t));
+            em.ins(LDA_ZP, w.slot);
+            em.ins(STA_ZP, t);
+            em.ins(LDA_ZP, next(w.slot));
+            em.ins(STA_ZP, next(t));
         }
     } else {
         g.eval_expr_word(*s.addr, t, next(t));
     }
     if (const auto* n = s.len->as<ex::Number>()) {
-        g.ins(CLC);
-        g.ins(LDA_ZP, t);
-        g.ins(ADC_IMM, lo(n->value));
-        g.ins(STA_ZP, next(t, 2));
-        g.ins(LDA_ZP, next(t));
-        g.ins(ADC_IMM, hi(n->value));
-        g.ins(STA_ZP, next(t, 3));
+        em.ins(CLC);
+        em.ins(LDA_ZP, t);
+        em.ins(ADC_IMM, lo(n->value));
+        em.ins(STA_ZP, next(t, 2));
+        em.ins(LDA_ZP, next(t));
+        em.ins(ADC_IMM, hi(n->value));
+        em.ins(STA_ZP, next(t, 3));
     } else if (!g.can_be_word_result(*s.len)) {
-        const std::uint8_t u = g.temp();
+        const std::uint8_t u = zp.temp();
         g.eval_expr(*s.len);
-        g.ins(STA_ZP, u);
-        g.ins(CLC);
-        g.ins(LDA_ZP, t);
-        g.ins(ADC_ZP, u);
-        g.ins(STA_ZP, next(t, 2));
-        g.ins(LDA_ZP, next(t));
-        g.ins(ADC_IMM, 0);
-        g.ins(STA_ZP, next(t, 3));
+        em.ins(STA_ZP, u);
+        em.ins(CLC);
+        em.ins(LDA_ZP, t);
+        em.ins(ADC_ZP, u);
+        em.ins(STA_ZP, next(t, 2));
+        em.ins(LDA_ZP, next(t));
+        em.ins(ADC_IMM, 0);
+        em.ins(STA_ZP, next(t, 3));
     } else {
         // A length that can pass 255 (a word variable, a sum with one) adds all 16 bits.
-        const std::uint8_t u = g.temp(2);
+        const std::uint8_t u = zp.temp(2);
         g.eval_expr_word(*s.len, u, next(u));
-        g.ins(CLC);
-        g.ins(LDA_ZP, t);
-        g.ins(ADC_ZP, u);
-        g.ins(STA_ZP, next(t, 2));
-        g.ins(LDA_ZP, next(t));
-        g.ins(ADC_ZP, next(u));
-        g.ins(STA_ZP, next(t, 3));
+        em.ins(CLC);
+        em.ins(LDA_ZP, t);
+        em.ins(ADC_ZP, u);
+        em.ins(STA_ZP, next(t, 2));
+        em.ins(LDA_ZP, next(t));
+        em.ins(ADC_ZP, next(u));
+        em.ins(STA_ZP, next(t, 3));
     }
-    g.ins(LDX_ZP, next(t, 2));
-    g.ins(LDY_ZP, next(t, 3));
-    g.ins(LDA_IMM, t);
-    g.ins16(JSR, c64::kSave);
+    em.ins(LDX_ZP, next(t, 2));
+    em.ins(LDY_ZP, next(t, 3));
+    em.ins(LDA_IMM, t);
+    em.ins16(JSR, c64::kSave);
     emit_kernal_error_check(g);
 }
 

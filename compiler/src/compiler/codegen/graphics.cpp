@@ -233,26 +233,26 @@ void GraphicsStatements::operator()(const st::Gcls&) const {
 // Rows of `width` bytes from a packed source to a destination `stride` bytes apart; a width
 // or height of 0 counts as 256. Addresses that can be words are taken with 16 bits.
 void GraphicsStatements::operator()(const st::DrawMem& s) const {
-    const std::uint8_t src = g.temp(2), dst = g.temp(2), width = g.temp(), rows = g.temp(),
-                       stride = g.temp();
+    const std::uint8_t src = zp.temp(2), dst = zp.temp(2), width = zp.temp(), rows = zp.temp(),
+                       stride = zp.temp();
     g.emit_store_expr_u16(s.src, src);
     g.emit_store_expr_u16(s.dst, dst);
     g.emit_store_expr_u8(s.width, width);
     g.emit_store_expr_u8(s.height, rows);
     g.emit_store_expr_u8(s.stride, stride);
-    const int row = g.new_label(), column = g.new_label();
-    g.bind(row);
-    g.ins(LDY_IMM, 0);
-    g.bind(column);
-    g.ins(LDA_INDY, src);
-    g.ins(STA_INDY, dst);
-    g.ins(INY);
-    g.ins(CPY_ZP, width);
-    g.branch(BNE, column);
+    const int row = em.new_label(), column = em.new_label();
+    em.bind(row);
+    em.ins(LDY_IMM, 0);
+    em.bind(column);
+    em.ins(LDA_INDY, src);
+    em.ins(STA_INDY, dst);
+    em.ins(INY);
+    em.ins(CPY_ZP, width);
+    em.branch(BNE, column);
     for (const auto& [pointer, step] : {std::pair{src, width}, {dst, stride}})
         add_to_pointer(g, pointer, ADC_ZP, step);
-    g.ins(DEC_ZP, rows);
-    g.branch(BNE, row);
+    em.ins(DEC_ZP, rows);
+    em.branch(BNE, row);
 }
 
 namespace {
@@ -296,28 +296,28 @@ void corners_call(Codegen& g, std::optional<std::uint8_t> slot, const Corners& s
 }  // namespace
 
 void GraphicsStatements::operator()(const st::Line& s) const {
-    corners_call(g, g.slots.line_zp, s, Routine::Line);
+    corners_call(g, zp.slots.line_zp, s, Routine::Line);
 }
 void GraphicsStatements::operator()(const st::LineErase& s) const {
-    corners_call(g, g.slots.line_zp, s, Routine::LineErase);
+    corners_call(g, zp.slots.line_zp, s, Routine::LineErase);
 }
 void GraphicsStatements::operator()(const st::LineXor& s) const {
-    corners_call(g, g.slots.line_zp, s, Routine::LineXor);
+    corners_call(g, zp.slots.line_zp, s, Routine::LineXor);
 }
 void GraphicsStatements::operator()(const st::Rect& s) const {
-    corners_call(g, g.slots.rect_zp, s, Routine::Rect);
+    corners_call(g, zp.slots.rect_zp, s, Routine::Rect);
 }
 void GraphicsStatements::operator()(const st::RectErase& s) const {
-    corners_call(g, g.slots.rect_zp, s, Routine::RectErase);
+    corners_call(g, zp.slots.rect_zp, s, Routine::RectErase);
 }
 void GraphicsStatements::operator()(const st::RectXor& s) const {
-    corners_call(g, g.slots.rect_zp, s, Routine::RectXor);
+    corners_call(g, zp.slots.rect_zp, s, Routine::RectXor);
 }
 
 // Centre x (a word), centre y, radius (a word), left to right.
 void GraphicsStatements::operator()(const st::Circle& s) const {
-    if (!g.slots.circle_zp || !g.slots.plot_zp) return;
-    const std::uint8_t c = *g.slots.circle_zp;
+    if (!zp.slots.circle_zp || !zp.slots.plot_zp) return;
+    const std::uint8_t c = *zp.slots.circle_zp;
     g.emit_store_expr_u16(s.x, c);
     g.emit_store_expr_u8(s.y, next(c, 2));
     g.emit_store_expr_u16(s.radius, next(c, 3));
@@ -325,8 +325,8 @@ void GraphicsStatements::operator()(const st::Circle& s) const {
 }
 
 void GraphicsStatements::operator()(const st::Circle4& s) const {
-    if (!g.slots.circle4_zp) return;
-    const std::uint8_t k = *g.slots.circle4_zp;
+    if (!zp.slots.circle4_zp) return;
+    const std::uint8_t k = *zp.slots.circle4_zp;
     g.emit_store_expr_u8(s.x, k);
     g.emit_store_expr_u8(s.y, next(k));
     g.emit_store_expr_u8(s.radius, next(k, 2));
@@ -334,7 +334,7 @@ void GraphicsStatements::operator()(const st::Circle4& s) const {
 }
 
 void GraphicsStatements::operator()(const st::Paint& s) const {
-    if (!g.slots.paint_zp) return;
+    if (!zp.slots.paint_zp) return;
     plot_call(g, s.x, s.y, Routine::Paint);
 }
 
@@ -355,8 +355,8 @@ void GraphicsStatements::operator()(const st::Plot4Erase& s) const {
 }
 
 void GraphicsStatements::operator()(const st::Mplot& s) const {
-    if (!g.slots.mplot_zp) return;  // zero page was full: that has its message
-    const std::uint8_t m = *g.slots.mplot_zp;
+    if (!zp.slots.mplot_zp) return;  // zero page was full: that has its message
+    const std::uint8_t m = *zp.slots.mplot_zp;
     g.emit_store_expr_u8(s.x, m);
     g.emit_store_expr_u8(s.y, next(m));
     g.emit_store_expr_u8(s.color, next(m, 2));

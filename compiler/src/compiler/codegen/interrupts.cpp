@@ -167,62 +167,62 @@ void Codegen::leave_proc() {
 
 void InterruptStatements::operator()(const st::Irq& s) const {
     cia1_sources_off(g);
-    g.ins16(LDA_ABS, c64::kVicControl1);
-    g.ins(AND_IMM, 0x7F);
-    g.ins16(STA_ABS, c64::kVicControl1);
+    em.ins16(LDA_ABS, c64::kVicControl1);
+    em.ins(AND_IMM, 0x7F);
+    em.ins16(STA_ABS, c64::kVicControl1);
     if (s.line)
         g.eval_expr(*s.line);
     else
-        g.ins(LDA_IMM, 0);
-    g.ins16(STA_ABS, c64::kVicRaster);
+        em.ins(LDA_IMM, 0);
+    em.ins16(STA_ABS, c64::kVicRaster);
     // Acknowledged after the new line is set: a compare write that matches the line the
     // raster is on raises the flag, and the handler would run once at once on the wrong line.
-    g.ins16(LDA_ABS, c64::kVicIrqFlags);
-    g.ins16(STA_ABS, c64::kVicIrqFlags);
-    g.ins(LDA_IMM, 0x01);
-    g.ins16(STA_ABS, c64::kVicIrqMask);
-    emit_handler_address(g, s.handler, c64::kIrqVector, g.irq_refs);
-    g.ins(CLI);
+    em.ins16(LDA_ABS, c64::kVicIrqFlags);
+    em.ins16(STA_ABS, c64::kVicIrqFlags);
+    em.ins(LDA_IMM, 0x01);
+    em.ins16(STA_ABS, c64::kVicIrqMask);
+    emit_handler_address(g, s.handler, c64::kIrqVector, placed.irq_refs);
+    em.ins(CLI);
 }
 
 // The raster interrupt acknowledged, then the KERNAL's end: clock, keyboard, CIA 1.
 void InterruptStatements::operator()(const st::IrqExit&) const {
-    g.ins(LDA_IMM, 0x01);
-    g.ins16(STA_ABS, c64::kVicIrqFlags);
-    g.ins16(JMP, c64::kKernalIrqEnd);
+    em.ins(LDA_IMM, 0x01);
+    em.ins16(STA_ABS, c64::kVicIrqFlags);
+    em.ins16(JMP, c64::kKernalIrqEnd);
 }
 
 void InterruptStatements::operator()(const st::Nmi& s) const {
-    g.ins(SEI);
-    emit_handler_address(g, s.handler, c64::kNmiVector, g.nmi_refs);
-    g.ins(CLI);
+    em.ins(SEI);
+    emit_handler_address(g, s.handler, c64::kNmiVector, placed.nmi_refs);
+    em.ins(CLI);
 }
 
 // CIA 2 acknowledged, the interrupted program's registers back (saved on the handler's entry).
 void InterruptStatements::operator()(const st::NmiExit&) const {
-    g.ins16(LDA_ABS, c64::kCia2Icr);
-    g.ins(PLA);
-    g.ins(TAY);
-    g.ins(PLA);
-    g.ins(TAX);
-    g.ins(PLA);
-    g.ins(RTI);
+    em.ins16(LDA_ABS, c64::kCia2Icr);
+    em.ins(PLA);
+    em.ins(TAY);
+    em.ins(PLA);
+    em.ins(TAX);
+    em.ins(PLA);
+    em.ins(RTI);
 }
 
 void InterruptStatements::operator()(const st::CiaTimer& s) const {
     cia1_sources_off(g);
-    const std::uint8_t t = g.temp(2);
+    const std::uint8_t t = zp.temp(2);
     g.emit_store_expr_u16(s.period, t);
-    g.ins(LDA_ZP, t);
-    g.ins16(STA_ABS, c64::kCia1TimerA);
-    g.ins(LDA_ZP, next(t));
-    g.ins16(STA_ABS, c64::kCia1TimerA + 1);
-    emit_handler_address(g, s.handler, c64::kIrqVector, g.irq_refs);
-    g.ins(LDA_IMM, 0x81);
-    g.ins16(STA_ABS, c64::kCia1Icr);
-    g.ins(LDA_IMM, 0x01);
-    g.ins16(STA_ABS, c64::kCia1Cra);
-    g.ins(CLI);
+    em.ins(LDA_ZP, t);
+    em.ins16(STA_ABS, c64::kCia1TimerA);
+    em.ins(LDA_ZP, next(t));
+    em.ins16(STA_ABS, c64::kCia1TimerA + 1);
+    emit_handler_address(g, s.handler, c64::kIrqVector, placed.irq_refs);
+    em.ins(LDA_IMM, 0x81);
+    em.ins16(STA_ABS, c64::kCia1Icr);
+    em.ins(LDA_IMM, 0x01);
+    em.ins16(STA_ABS, c64::kCia1Cra);
+    em.ins(CLI);
 }
 
 // A literal is in MHz: the fastest setting that does not exceed it. Anything else is the raw
@@ -234,79 +234,79 @@ void InterruptStatements::operator()(const st::Speed& s) const {
         int index = 0;
         for (std::size_t k = 0; k < kMhz.size(); ++k)
             if (kMhz[k] <= n->value) index = static_cast<int>(k);
-        g.ins16(LDA_ABS, c64::kTurboControl);
-        g.ins(AND_IMM, 0xF0);
-        if (index != 0) g.ins(ORA_IMM, static_cast<std::uint8_t>(index));
-        g.ins16(STA_ABS, c64::kTurboControl);
+        em.ins16(LDA_ABS, c64::kTurboControl);
+        em.ins(AND_IMM, 0xF0);
+        if (index != 0) em.ins(ORA_IMM, static_cast<std::uint8_t>(index));
+        em.ins16(STA_ABS, c64::kTurboControl);
         return;
     }
-    const std::uint8_t t = g.temp();
+    const std::uint8_t t = zp.temp();
     g.eval_expr(s.expr);
-    g.ins(AND_IMM, 0x0F);
-    g.ins(STA_ZP, t);
-    g.ins16(LDA_ABS, c64::kTurboControl);
-    g.ins(AND_IMM, 0xF0);
-    g.ins(ORA_ZP, t);
-    g.ins16(STA_ABS, c64::kTurboControl);
+    em.ins(AND_IMM, 0x0F);
+    em.ins(STA_ZP, t);
+    em.ins16(LDA_ABS, c64::kTurboControl);
+    em.ins(AND_IMM, 0xF0);
+    em.ins(ORA_ZP, t);
+    em.ins16(STA_ABS, c64::kTurboControl);
 }
 
 void InterruptStatements::operator()(const st::Badlines& s) const {
-    g.ins16(LDA_ABS, c64::kTurboControl);
+    em.ins16(LDA_ABS, c64::kTurboControl);
     if (s.on)
-        g.ins(AND_IMM, 0x7F);
+        em.ins(AND_IMM, 0x7F);
     else
-        g.ins(ORA_IMM, 0x80);
-    g.ins16(STA_ABS, c64::kTurboControl);
+        em.ins(ORA_IMM, 0x80);
+    em.ins16(STA_ABS, c64::kTurboControl);
 }
 
 void InterruptStatements::operator()(const st::Wait& s) const {
     if (s.raster_target) {
-        const std::uint8_t t = g.temp();
+        const std::uint8_t t = zp.temp();
         g.eval_expr(s.value);
-        g.ins(STA_ZP, t);
-        const int loop = g.new_label();
-        g.bind(loop);
-        g.ins16(LDA_ABS, c64::kVicRaster);
-        g.ins(CMP_ZP, t);
-        g.branch(BNE, loop);
+        em.ins(STA_ZP, t);
+        const int loop = em.new_label();
+        em.bind(loop);
+        em.ins16(LDA_ABS, c64::kVicRaster);
+        em.ins(CMP_ZP, t);
+        em.branch(BNE, loop);
         return;
     }
     // n changes of the raster line register.
-    const std::uint8_t t = g.temp(2);
-    const int outer = g.new_label(), inner = g.new_label(), end = g.new_label();
+    const std::uint8_t t = zp.temp(2);
+    const int outer = em.new_label(), inner = em.new_label(), end = em.new_label();
     g.eval_expr_flags(s.value);
-    g.branch(BEQ, end);
-    g.ins(STA_ZP, t);
-    g.bind(outer);
-    g.ins16(LDA_ABS, c64::kVicRaster);
-    g.ins(STA_ZP, next(t));
-    g.bind(inner);
-    g.ins16(LDA_ABS, c64::kVicRaster);
-    g.ins(CMP_ZP, next(t));
-    g.branch(BEQ, inner);
-    g.ins(DEC_ZP, t);
-    g.branch(BNE, outer);
-    g.bind(end);
+    em.branch(BEQ, end);
+    em.ins(STA_ZP, t);
+    em.bind(outer);
+    em.ins16(LDA_ABS, c64::kVicRaster);
+    em.ins(STA_ZP, next(t));
+    em.bind(inner);
+    em.ins16(LDA_ABS, c64::kVicRaster);
+    em.ins(CMP_ZP, next(t));
+    em.branch(BEQ, inner);
+    em.ins(DEC_ZP, t);
+    em.branch(BNE, outer);
+    em.bind(end);
 }
 
 // n frames, each ending when the raster leaves line 200.
 void InterruptStatements::operator()(const st::Delay& s) const {
-    const std::uint8_t t = g.temp();
-    const int frame = g.new_label(), leave = g.new_label(), end = g.new_label();
+    const std::uint8_t t = zp.temp();
+    const int frame = em.new_label(), leave = em.new_label(), end = em.new_label();
     g.eval_expr_flags(s.expr);
-    g.branch(BEQ, end);
-    g.ins(STA_ZP, t);
-    g.bind(frame);
-    g.ins16(LDA_ABS, c64::kVicRaster);
-    g.ins(CMP_IMM, 200);
-    g.branch(BNE, frame);
-    g.bind(leave);
-    g.ins16(LDA_ABS, c64::kVicRaster);
-    g.ins(CMP_IMM, 200);
-    g.branch(BEQ, leave);
-    g.ins(DEC_ZP, t);
-    g.branch(BNE, frame);
-    g.bind(end);
+    em.branch(BEQ, end);
+    em.ins(STA_ZP, t);
+    em.bind(frame);
+    em.ins16(LDA_ABS, c64::kVicRaster);
+    em.ins(CMP_IMM, 200);
+    em.branch(BNE, frame);
+    em.bind(leave);
+    em.ins16(LDA_ABS, c64::kVicRaster);
+    em.ins(CMP_IMM, 200);
+    em.branch(BEQ, leave);
+    em.ins(DEC_ZP, t);
+    em.branch(BNE, frame);
+    em.bind(end);
 }
 
 }  // namespace orvane::codegen

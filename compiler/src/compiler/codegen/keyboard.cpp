@@ -89,87 +89,87 @@ void digits_to_word(Codegen& g, std::uint8_t p, std::uint8_t v) {
 
 void TextStatements::operator()(const st::Input& s) const {
     if (s.prompt && !s.prompt->empty()) g.print_str_inline(*s.prompt);
-    const VarType::Kind kind = g.var_kind(s.var);
+    const VarType::Kind kind = names.var_kind(s.var);
     const InputKind k = input_kind(kind);
-    const int skip = g.new_label();
-    g.jmp(skip);
-    const std::uint16_t buf = g.here();
-    const std::size_t start = g.code.size();
-    for (int i = 0; i < k.buffer; ++i) g.emit(0);
+    const int skip = em.new_label();
+    em.jmp(skip);
+    const std::uint16_t buf = em.here();
+    const std::size_t start = em.code.size();
+    for (int i = 0; i < k.buffer; ++i) em.emit(0);
     g.listing_data(start, "nq_input_buffer");
-    g.bind(skip);
+    em.bind(skip);
     // `input` without a name reads a number that goes nowhere.
-    const auto v = s.var.empty() ? std::optional<std::uint8_t>(g.temp(2)) : g.alloc_var(s.var);
+    const auto v = s.var.empty() ? std::optional<std::uint8_t>(zp.temp(2)) : g.alloc_var(s.var);
     if (!v) return;
-    const std::uint8_t p = k.text ? *v : g.temp(2);
-    g.ins(LDA_IMM, lo(buf));
-    g.ins(STA_ZP, p);
-    g.ins(LDA_IMM, hi(buf));
-    g.ins(STA_ZP, next(p));
-    g.ins(LDY_IMM, 0);
-    const int read = g.new_label(), done = g.new_label(), del = g.new_label(), bad = g.new_label(),
-              full = g.new_label();
-    g.bind(read);
-    g.ins16(JSR, c64::kChrin);
-    g.ins(CMP_IMM, 0x0D);
-    g.branch(BEQ, done);
-    g.ins(CMP_IMM, 0x14);
-    g.branch(BEQ, del);
+    const std::uint8_t p = k.text ? *v : zp.temp(2);
+    em.ins(LDA_IMM, lo(buf));
+    em.ins(STA_ZP, p);
+    em.ins(LDA_IMM, hi(buf));
+    em.ins(STA_ZP, next(p));
+    em.ins(LDY_IMM, 0);
+    const int read = em.new_label(), done = em.new_label(), del = em.new_label(),
+              bad = em.new_label(), full = em.new_label();
+    em.bind(read);
+    em.ins16(JSR, c64::kChrin);
+    em.ins(CMP_IMM, 0x0D);
+    em.branch(BEQ, done);
+    em.ins(CMP_IMM, 0x14);
+    em.branch(BEQ, del);
     if (!k.text) {
-        g.ins(CMP_IMM, 0x30);
-        g.branch(BCC, bad);
-        g.ins(CMP_IMM, 0x3A);
-        g.branch(BCS, bad);
+        em.ins(CMP_IMM, 0x30);
+        em.branch(BCC, bad);
+        em.ins(CMP_IMM, 0x3A);
+        em.branch(BCS, bad);
     }
-    g.ins(CPY_IMM, static_cast<std::uint8_t>(k.digits));
-    g.branch(BCS, full);
-    g.ins(STA_INDY, p);
-    g.ins(INY);
-    g.bind(full);
-    g.jmp(read);
+    em.ins(CPY_IMM, static_cast<std::uint8_t>(k.digits));
+    em.branch(BCS, full);
+    em.ins(STA_INDY, p);
+    em.ins(INY);
+    em.bind(full);
+    em.jmp(read);
     if (!k.text) {
         // A rejected character is answered with a DEL on the screen and not stored.
-        g.bind(bad);
-        g.ins(LDA_IMM, 0x14);
-        g.ins16(JSR, c64::kChrout);
-        g.jmp(read);
+        em.bind(bad);
+        em.ins(LDA_IMM, 0x14);
+        em.ins16(JSR, c64::kChrout);
+        em.jmp(read);
     }
-    g.bind(del);
-    g.ins(CPY_IMM, 0);
-    g.branch(BEQ, read);
-    g.ins(DEY);
-    g.jmp(read);
-    g.bind(done);
+    em.bind(del);
+    em.ins(CPY_IMM, 0);
+    em.branch(BEQ, read);
+    em.ins(DEY);
+    em.jmp(read);
+    em.bind(done);
     if (k.text) {
-        g.ins(LDA_IMM, 0);
-        g.ins(STA_INDY, p);
+        em.ins(LDA_IMM, 0);
+        em.ins(STA_INDY, p);
         return;
     }
     if (kind == VarType::Kind::Word) return digits_to_word(g, p, *v);
     digits_to_byte(g, p);
-    if (kind != VarType::Kind::Float) return g.ins(STA_ZP, *v);
+    if (kind != VarType::Kind::Float) return em.ins(STA_ZP, *v);
     // A float takes the number as its integer part.
-    g.ins(STA_ZP, next(*v));
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, *v);
+    em.ins(STA_ZP, next(*v));
+    em.ins(LDA_IMM, 0);
+    em.ins(STA_ZP, *v);
 }
 
 void TextStatements::operator()(const st::WaitKey&) const {
-    const int held = g.new_label();
-    g.ins(LDA_IMM, 0);
-    g.ins16(STA_ABS, c64::kCia1PortA);
-    g.bind(held);
-    g.ins16(LDA_ABS, c64::kCia1PortB);
-    g.ins(CMP_IMM, 0xFF);
-    g.branch(BEQ, held);
+    const int held = em.new_label();
+    em.ins(LDA_IMM, 0);
+    em.ins16(STA_ABS, c64::kCia1PortA);
+    em.bind(held);
+    em.ins16(LDA_ABS, c64::kCia1PortB);
+    em.ins(CMP_IMM, 0xFF);
+    em.branch(BEQ, held);
 }
 
 void TextStatements::operator()(const st::WaitGetch&) const {
-    const int key = g.new_label();
-    g.bind(key);
-    g.ins16(JSR, c64::kGetin);
-    g.ins(CMP_IMM, 0);
-    g.branch(BEQ, key);
+    const int key = em.new_label();
+    em.bind(key);
+    em.ins16(JSR, c64::kGetin);
+    em.ins(CMP_IMM, 0);
+    em.branch(BEQ, key);
 }
 
 }  // namespace orvane::codegen

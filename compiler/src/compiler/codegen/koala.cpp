@@ -34,7 +34,7 @@ void clear_bits(Emitter& g, std::uint16_t reg, std::uint8_t bits) {
 }  // namespace
 
 void KoalaStatements::operator()(const st::KoalaLoad& s) const {
-    g.koala = KoalaData{s.bitmap, s.screen, s.colors, s.background};
+    placed.koala = KoalaData{s.bitmap, s.screen, s.colors, s.background};
 }
 
 void KoalaStatements::operator()(const st::KoalaShow&) const {
@@ -44,8 +44,8 @@ void KoalaStatements::operator()(const st::KoalaShow&) const {
 void KoalaStatements::operator()(const st::KoalaHide&) const {
     clear_bits(g, c64::kVicControl1, kBitmapMode | kRasterHigh);
     clear_bits(g, c64::kVicControl2, kMulticolor);
-    g.ins(LDA_IMM, 0x14);  // screen at $0400, character ROM at $1000
-    g.ins16(STA_ABS, c64::kVicMemory);
+    em.ins(LDA_IMM, 0x14);  // screen at $0400, character ROM at $1000
+    em.ins16(STA_ABS, c64::kVicMemory);
 }
 
 namespace {

@@ -77,63 +77,65 @@ void emit_map_draw(Codegen& g, const LoadedMap& map, const Expr& x, const Expr& 
 }  // namespace
 
 void MapStatements::operator()(const st::MapLoad& s) const {
-    const int skip = g.new_label();
-    g.jmp(skip);
+    const int skip = em.new_label();
+    em.jmp(skip);
     LoadedMap map;
-    map.chars = g.here();
-    std::size_t start = g.code.size();
-    g.code.insert(g.code.end(), s.chars.begin(), s.chars.end());
-    g.listing_data(start, g.unique_data_name("nq_map_chars"));
+    map.chars = em.here();
+    std::size_t start = em.code.size();
+    em.code.insert(em.code.end(), s.chars.begin(), s.chars.end());
+    g.listing_data(start, placed.unique_data_name("nq_map_chars"));
     if (s.colors) {
-        map.colors = g.here();
-        start = g.code.size();
-        for (std::uint8_t color : *s.colors) g.emit(color & 0x0F);
-        g.listing_data(start, g.unique_data_name("nq_map_colors"));
+        map.colors = em.here();
+        start = em.code.size();
+        for (std::uint8_t color : *s.colors) em.emit(color & 0x0F);
+        g.listing_data(start, placed.unique_data_name("nq_map_colors"));
     }
-    g.bind(skip);
+    em.bind(skip);
     map.multicolor = (s.flags & 2) != 0;
     map.width = s.width;
     map.bg = s.bg;
-    g.ins16(LDA_ABS, c64::kVicControl2);
+    em.ins16(LDA_ABS, c64::kVicControl2);
     if (map.multicolor)
-        g.ins(ORA_IMM, 0x10);
+        em.ins(ORA_IMM, 0x10);
     else
-        g.ins(AND_IMM, 0xEF);
-    g.ins16(STA_ABS, c64::kVicControl2);
+        em.ins(AND_IMM, 0xEF);
+    em.ins16(STA_ABS, c64::kVicControl2);
     for (int i = 0; i < 3; ++i) {
-        g.ins(LDA_IMM, s.bg[static_cast<std::size_t>(i)] & 0x0F);
-        g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kVicBackground + i));
+        em.ins(LDA_IMM, s.bg[static_cast<std::size_t>(i)] & 0x0F);
+        em.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kVicBackground + i));
     }
-    g.loaded_map = map;
+    placed.loaded_map = map;
 }
 
 void MapStatements::operator()(const st::MapDraw& s) const {
-    if (!g.loaded_map) return g.add_line_message(fmt(msg::kMapNeedsLoad, "map draw"));
-    emit_map_draw(g, *g.loaded_map, s.x, s.y);
+    if (!placed.loaded_map) return g.add_line_message(fmt(msg::kMapNeedsLoad, "map draw"));
+    emit_map_draw(g, *placed.loaded_map, s.x, s.y);
 }
 
 void MapStatements::operator()(const st::MapSet& s) const {
-    if (!g.loaded_map) return g.add_line_message(fmt(msg::kMapNeedsLoad, "map set"));
-    const std::uint8_t t = g.temp();
+    if (!placed.loaded_map) return g.add_line_message(fmt(msg::kMapNeedsLoad, "map set"));
+    const std::uint8_t t = zp.temp();
     g.eval_expr(s.tile);
-    g.ins(STA_ZP, t);
-    const std::uint8_t p = g.emit_map_pointer(g.loaded_map->chars, g.loaded_map->width, s.x, s.y);
-    g.ins(LDY_IMM, 0);
-    g.ins(LDA_ZP, t);
-    g.ins(STA_INDY, p);
+    em.ins(STA_ZP, t);
+    const std::uint8_t p =
+        g.emit_map_pointer(placed.loaded_map->chars, placed.loaded_map->width, s.x, s.y);
+    em.ins(LDY_IMM, 0);
+    em.ins(LDA_ZP, t);
+    em.ins(STA_INDY, p);
 }
 
 void MapStatements::operator()(const st::MapSetColor& s) const {
-    if (!g.loaded_map) return g.add_line_message(fmt(msg::kMapNeedsLoad, "map set color"));
-    if (!g.loaded_map->colors) return g.add_line_message(msg::kMapNoColors);
-    const std::uint8_t t = g.temp();
+    if (!placed.loaded_map) return g.add_line_message(fmt(msg::kMapNeedsLoad, "map set color"));
+    if (!placed.loaded_map->colors) return g.add_line_message(msg::kMapNoColors);
+    const std::uint8_t t = zp.temp();
     g.eval_expr(s.color);
-    g.ins(AND_IMM, 0x0F);
-    g.ins(STA_ZP, t);
-    const std::uint8_t p = g.emit_map_pointer(*g.loaded_map->colors, g.loaded_map->width, s.x, s.y);
-    g.ins(LDY_IMM, 0);
-    g.ins(LDA_ZP, t);
-    g.ins(STA_INDY, p);
+    em.ins(AND_IMM, 0x0F);
+    em.ins(STA_ZP, t);
+    const std::uint8_t p =
+        g.emit_map_pointer(*placed.loaded_map->colors, placed.loaded_map->width, s.x, s.y);
+    em.ins(LDY_IMM, 0);
+    em.ins(LDA_ZP, t);
+    em.ins(STA_INDY, p);
 }
 
 }  // namespace orvane::codegen

@@ -56,192 +56,192 @@ std::optional<PointerPlusByte> pointer_plus_byte(const Codegen& g, const Expr& a
 // byte in Y), or any other address computed with 16 bits.
 void MemoryStatements::operator()(const st::Poke& s) const {
     g.eval_expr(s.value);
-    const std::uint8_t t = g.temp();
-    g.ins(STA_ZP, t);
+    const std::uint8_t t = zp.temp();
+    em.ins(STA_ZP, t);
     if (const auto* n = s.addr.as<ex::Number>()) {
-        g.ins(LDA_ZP, t);
-        g.ins16(STA_ABS, static_cast<std::uint16_t>(n->value));
+        em.ins(LDA_ZP, t);
+        em.ins16(STA_ABS, static_cast<std::uint16_t>(n->value));
         return;
     }
     if (const auto indexed = pointer_plus_byte(g, s.addr)) {
         g.eval_expr(*indexed->offset);
-        g.ins(TAY);
-        g.ins(LDA_ZP, t);
-        g.ins(STA_INDY, indexed->pointer);
+        em.ins(TAY);
+        em.ins(LDA_ZP, t);
+        em.ins(STA_INDY, indexed->pointer);
         return;
     }
     const auto p = address_pointer(g, s.addr);
     if (!p) return;
-    g.ins(LDY_IMM, 0);
-    g.ins(LDA_ZP, t);
-    g.ins(STA_INDY, *p);
+    em.ins(LDY_IMM, 0);
+    em.ins(LDA_ZP, t);
+    em.ins(STA_INDY, *p);
 }
 
 void MemoryStatements::operator()(const st::Poke16& s) const {
-    const std::uint8_t t = g.temp(2);
+    const std::uint8_t t = zp.temp(2);
     g.emit_store_expr_u16(s.value, t);
     if (const auto* n = s.addr.as<ex::Number>()) {
         const auto a = static_cast<std::uint16_t>(n->value);
-        g.ins(LDA_ZP, t);
-        g.ins16(STA_ABS, a);
-        g.ins(LDA_ZP, next(t));
-        g.ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
+        em.ins(LDA_ZP, t);
+        em.ins16(STA_ABS, a);
+        em.ins(LDA_ZP, next(t));
+        em.ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
         return;
     }
     const auto p = address_pointer(g, s.addr);
     if (!p) return;
-    g.ins(LDY_IMM, 0);
-    g.ins(LDA_ZP, t);
-    g.ins(STA_INDY, *p);
-    g.ins(LDY_IMM, 1);
-    g.ins(LDA_ZP, next(t));
-    g.ins(STA_INDY, *p);
+    em.ins(LDY_IMM, 0);
+    em.ins(LDA_ZP, t);
+    em.ins(STA_INDY, *p);
+    em.ins(LDY_IMM, 1);
+    em.ins(LDA_ZP, next(t));
+    em.ins(STA_INDY, *p);
 }
 
 // T, T+1 the pointer; T+2 the whole pages; T+3 the remaining bytes; T+4 the value.
 void MemoryStatements::operator()(const st::Fill& s) const {
-    const std::uint8_t t = g.temp(5);
+    const std::uint8_t t = zp.temp(5);
     word_into(g, s.addr, t);
     if (const auto* n = s.len.as<ex::Number>()) {
-        g.ins(LDA_IMM, hi(n->value));
-        g.ins(STA_ZP, next(t, 2));
-        g.ins(LDA_IMM, lo(n->value));
-        g.ins(STA_ZP, next(t, 3));
+        em.ins(LDA_IMM, hi(n->value));
+        em.ins(STA_ZP, next(t, 2));
+        em.ins(LDA_IMM, lo(n->value));
+        em.ins(STA_ZP, next(t, 3));
     } else if (const auto v = word_pointer(g, s.len)) {
-        g.ins(LDA_ZP, next(*v));
-        g.ins(STA_ZP, next(t, 2));
-        g.ins(LDA_ZP, *v);
-        g.ins(STA_ZP, next(t, 3));
+        em.ins(LDA_ZP, next(*v));
+        em.ins(STA_ZP, next(t, 2));
+        em.ins(LDA_ZP, *v);
+        em.ins(STA_ZP, next(t, 3));
     } else {
         g.eval_expr_word(s.len, next(t, 3), next(t, 2));
     }
     g.eval_expr(s.val);
-    g.ins(STA_ZP, next(t, 4));
-    const int part = g.new_label(), rest = g.new_label(), done = g.new_label();
-    g.ins(LDA_ZP, next(t, 4));
-    g.ins(LDX_ZP, next(t, 2));
-    g.branch(BEQ, part);
-    page_loop(g, {t}, std::nullopt, [&] { g.ins(STA_INDY, t); });
-    g.bind(part);
-    g.ins(LDX_ZP, next(t, 3));
-    g.branch(BEQ, done);
-    g.ins(LDY_IMM, 0);
-    g.bind(rest);
-    g.ins(STA_INDY, t);
-    g.ins(INY);
-    g.ins(DEX);
-    g.branch(BNE, rest);
-    g.bind(done);
+    em.ins(STA_ZP, next(t, 4));
+    const int part = em.new_label(), rest = em.new_label(), done = em.new_label();
+    em.ins(LDA_ZP, next(t, 4));
+    em.ins(LDX_ZP, next(t, 2));
+    em.branch(BEQ, part);
+    page_loop(g, {t}, std::nullopt, [&] { em.ins(STA_INDY, t); });
+    em.bind(part);
+    em.ins(LDX_ZP, next(t, 3));
+    em.branch(BEQ, done);
+    em.ins(LDY_IMM, 0);
+    em.bind(rest);
+    em.ins(STA_INDY, t);
+    em.ins(INY);
+    em.ins(DEX);
+    em.branch(BNE, rest);
+    em.bind(done);
 }
 
 // T, T+1 the source; T+2, T+3 the destination; T+4, T+5 the length (low, high). A destination
 // inside the source range above its start is copied from the end down, so overlapping ranges
 // move intact.
 void MemoryStatements::operator()(const st::Memcopy& s) const {
-    const std::uint8_t t = g.temp(6);
+    const std::uint8_t t = zp.temp(6);
     word_into(g, s.src, t);
     word_into(g, s.dst, next(t, 2));
     word_into(g, s.len, next(t, 4));
     const std::uint8_t src = t, dst = next(t, 2), len = next(t, 4), len_hi = next(t, 5);
-    const int forward = g.new_label(), backward = g.new_label(), done = g.new_label();
+    const int forward = em.new_label(), backward = em.new_label(), done = em.new_label();
     // dst - src below the length (unsigned): the ranges overlap with dst above src.
-    g.ins(SEC);
-    g.ins(LDA_ZP, dst);
-    g.ins(SBC_ZP, src);
-    g.ins(TAY);
-    g.ins(LDA_ZP, next(dst));
-    g.ins(SBC_ZP, next(src));
-    g.branch(BCC, forward);
-    g.ins(CMP_ZP, len_hi);
-    g.branch(BCC, backward);
-    g.branch(BNE, forward);
-    g.ins(TYA);
-    g.ins(CMP_ZP, len);
-    g.branch(BCC, backward);
-    g.bind(forward);
-    const int part = g.new_label(), rest = g.new_label();
-    g.ins(LDX_ZP, len_hi);
-    g.branch(BEQ, part);
+    em.ins(SEC);
+    em.ins(LDA_ZP, dst);
+    em.ins(SBC_ZP, src);
+    em.ins(TAY);
+    em.ins(LDA_ZP, next(dst));
+    em.ins(SBC_ZP, next(src));
+    em.branch(BCC, forward);
+    em.ins(CMP_ZP, len_hi);
+    em.branch(BCC, backward);
+    em.branch(BNE, forward);
+    em.ins(TYA);
+    em.ins(CMP_ZP, len);
+    em.branch(BCC, backward);
+    em.bind(forward);
+    const int part = em.new_label(), rest = em.new_label();
+    em.ins(LDX_ZP, len_hi);
+    em.branch(BEQ, part);
     page_loop(g, {src, dst}, std::nullopt, [&] {
-        g.ins(LDA_INDY, src);
-        g.ins(STA_INDY, dst);
+        em.ins(LDA_INDY, src);
+        em.ins(STA_INDY, dst);
     });
-    g.bind(part);
-    g.ins(LDX_ZP, len);
-    g.branch(BEQ, done);
-    g.ins(LDY_IMM, 0);
-    g.bind(rest);
-    g.ins(LDA_INDY, src);
-    g.ins(STA_INDY, dst);
-    g.ins(INY);
-    g.ins(DEX);
-    g.branch(BNE, rest);
-    g.jmp(done);
-    g.bind(backward);
+    em.bind(part);
+    em.ins(LDX_ZP, len);
+    em.branch(BEQ, done);
+    em.ins(LDY_IMM, 0);
+    em.bind(rest);
+    em.ins(LDA_INDY, src);
+    em.ins(STA_INDY, dst);
+    em.ins(INY);
+    em.ins(DEX);
+    em.branch(BNE, rest);
+    em.jmp(done);
+    em.bind(backward);
     for (const std::uint8_t p : {src, dst}) {
-        g.ins(CLC);
-        g.ins(LDA_ZP, p);
-        g.ins(ADC_ZP, len);
-        g.ins(STA_ZP, p);
-        g.ins(LDA_ZP, next(p));
-        g.ins(ADC_ZP, len_hi);
-        g.ins(STA_ZP, next(p));
+        em.ins(CLC);
+        em.ins(LDA_ZP, p);
+        em.ins(ADC_ZP, len);
+        em.ins(STA_ZP, p);
+        em.ins(LDA_ZP, next(p));
+        em.ins(ADC_ZP, len_hi);
+        em.ins(STA_ZP, next(p));
     }
-    const int loop = g.new_label();
-    g.bind(loop);
-    g.ins(LDA_ZP, len);
-    g.ins(ORA_ZP, len_hi);
-    g.branch(BEQ, done);
+    const int loop = em.new_label();
+    em.bind(loop);
+    em.ins(LDA_ZP, len);
+    em.ins(ORA_ZP, len_hi);
+    em.branch(BEQ, done);
     decrement_word(g, src);
     decrement_word(g, dst);
     decrement_word(g, len);
-    g.ins(LDY_IMM, 0);
-    g.ins(LDA_INDY, src);
-    g.ins(STA_INDY, dst);
-    g.jmp(loop);
-    g.bind(done);
+    em.ins(LDY_IMM, 0);
+    em.ins(LDA_INDY, src);
+    em.ins(STA_INDY, dst);
+    em.jmp(loop);
+    em.bind(done);
 }
 
 // The next DATA byte becomes the variable's whole value (n.0 for a float).
 void MemoryStatements::operator()(const st::Read& s) const {
     const auto v = g.alloc_var(s.name);
-    if (!v || !g.slots.data_zp) return;
-    const std::uint8_t d = *g.slots.data_zp;
-    g.ins(LDY_IMM, 0);
-    g.ins(LDA_INDY, d);
-    switch (g.var_kind(s.name)) {
+    if (!v || !zp.slots.data_zp) return;
+    const std::uint8_t d = *zp.slots.data_zp;
+    em.ins(LDY_IMM, 0);
+    em.ins(LDA_INDY, d);
+    switch (names.var_kind(s.name)) {
         case VarType::Kind::Word:
-            g.ins(STA_ZP, *v);
-            g.ins(LDA_IMM, 0);
-            g.ins(STA_ZP, next(*v));
+            em.ins(STA_ZP, *v);
+            em.ins(LDA_IMM, 0);
+            em.ins(STA_ZP, next(*v));
             break;
         case VarType::Kind::Float:
-            g.ins(STA_ZP, next(*v));
-            g.ins(LDA_IMM, 0);
-            g.ins(STA_ZP, *v);
+            em.ins(STA_ZP, next(*v));
+            em.ins(LDA_IMM, 0);
+            em.ins(STA_ZP, *v);
             break;
         default:
-            g.ins(STA_ZP, *v);
+            em.ins(STA_ZP, *v);
     }
     increment_word(g, d);
 }
 
 void MemoryStatements::operator()(const st::AsmBytes& s) const {
-    g.code.insert(g.code.end(), s.bytes.begin(), s.bytes.end());
+    em.code.insert(em.code.end(), s.bytes.begin(), s.bytes.end());
 }
 
 void MemoryStatements::operator()(const st::AsmSource& s) const {
     std::vector<Message> messages;
-    const Bytes bytes = assemble_inline(s.text, g.here(), g.current_line(), messages);
+    const Bytes bytes = assemble_inline(s.text, em.here(), g.current_line(), messages);
     for (Message& m : messages) g.add_message(std::move(m));
-    g.code.insert(g.code.end(), bytes.begin(), bytes.end());
+    em.code.insert(em.code.end(), bytes.begin(), bytes.end());
 }
 
 void MemoryStatements::operator()(const st::Incbin& s) const {
     if (s.address) return;  // placed at its address behind the code
     if (!g.room_for(s.data.size())) return;
-    const std::size_t start = g.code.size();
-    g.code.insert(g.code.end(), s.data.begin(), s.data.end());
+    const std::size_t start = em.code.size();
+    em.code.insert(em.code.end(), s.data.begin(), s.data.end());
     g.listing_data(start, "incbin_" + s.path);
 }
 

@@ -56,10 +56,10 @@ void ExpansionMemoryStatements::operator()(const st::Reu& s) const {
     word_to_registers(g, s.c64_addr, c64::kReuC64Address);
     word_to_registers(g, s.reu_addr, c64::kReuAddress);
     g.eval_expr(s.reu_bank);
-    g.ins16(STA_ABS, c64::kReuBank);
+    em.ins16(STA_ABS, c64::kReuBank);
     word_to_registers(g, s.length, c64::kReuLength);
-    g.ins(LDA_IMM, static_cast<std::uint8_t>(kReuExecute | static_cast<std::uint8_t>(s.op)));
-    g.ins16(STA_ABS, c64::kReuCommand);
+    em.ins(LDA_IMM, static_cast<std::uint8_t>(kReuExecute | static_cast<std::uint8_t>(s.op)));
+    em.ins16(STA_ABS, c64::kReuCommand);
 }
 
 }  // namespace orvane::codegen

@@ -40,59 +40,59 @@ void SoundStatements::operator()(const st::Sound& s) const {
     if (!c) return g.add_line_message(msg::kSoundChannelNotConst);
     if (c->value < 0 || c->value > 2) return g.add_line_message(msg::kSoundChannelRange);
     const int voice = c->value;
-    g.ins(LDA_IMM, 0x0F);
-    g.ins16(STA_ABS, c64::kSidVolume);
-    g.ins(LDA_IMM, 0x09);
-    g.ins16(STA_ABS, voice_reg(voice, 5));
-    g.ins(LDA_IMM, 0xF0);
-    g.ins16(STA_ABS, voice_reg(voice, 6));
+    em.ins(LDA_IMM, 0x0F);
+    em.ins16(STA_ABS, c64::kSidVolume);
+    em.ins(LDA_IMM, 0x09);
+    em.ins16(STA_ABS, voice_reg(voice, 5));
+    em.ins(LDA_IMM, 0xF0);
+    em.ins16(STA_ABS, voice_reg(voice, 6));
     // The frequency: a literal, a word variable, a computed value in all its 16 bits, or a
     // byte.
     const auto* v = s.freq.as<ex::Var>();
-    const auto slot =
-        v && g.var_kind(v->name) == VarType::Kind::Word ? g.var_addr(v->name) : std::nullopt;
+    const auto slot = v && names.var_kind(v->name) == VarType::Kind::Word ? names.var_addr(v->name)
+                                                                          : std::nullopt;
     if (const auto* f = s.freq.as<ex::Number>()) {
-        g.ins(LDA_IMM, lo(f->value));
-        g.ins16(STA_ABS, voice_reg(voice, 0));
-        g.ins(LDA_IMM, hi(f->value));
-        g.ins16(STA_ABS, voice_reg(voice, 1));
+        em.ins(LDA_IMM, lo(f->value));
+        em.ins16(STA_ABS, voice_reg(voice, 0));
+        em.ins(LDA_IMM, hi(f->value));
+        em.ins16(STA_ABS, voice_reg(voice, 1));
     } else if (slot || g.can_be_word_result(s.freq)) {
-        std::uint8_t w = slot ? *slot : g.temp(2);
+        std::uint8_t w = slot ? *slot : zp.temp(2);
         if (!slot) g.emit_store_expr_u16(s.freq, w);
-        g.ins(LDA_ZP, w);
-        g.ins16(STA_ABS, voice_reg(voice, 0));
-        g.ins(LDA_ZP, next(w));
-        g.ins16(STA_ABS, voice_reg(voice, 1));
+        em.ins(LDA_ZP, w);
+        em.ins16(STA_ABS, voice_reg(voice, 0));
+        em.ins(LDA_ZP, next(w));
+        em.ins16(STA_ABS, voice_reg(voice, 1));
     } else {
         g.eval_expr(s.freq);
-        g.ins16(STA_ABS, voice_reg(voice, 0));
-        g.ins(LDA_IMM, 0x00);
-        g.ins16(STA_ABS, voice_reg(voice, 1));
+        em.ins16(STA_ABS, voice_reg(voice, 0));
+        em.ins(LDA_IMM, 0x00);
+        em.ins16(STA_ABS, voice_reg(voice, 1));
     }
-    g.ins(LDA_IMM, 0x11);
-    g.ins16(STA_ABS, voice_reg(voice, 4));
+    em.ins(LDA_IMM, 0x11);
+    em.ins16(STA_ABS, voice_reg(voice, 4));
     // The duration: each count ends when the raster line's low byte next becomes 0.
-    const std::uint8_t t = g.temp();
-    const int count = g.new_label(), wrap = g.new_label(), end = g.new_label();
+    const std::uint8_t t = zp.temp();
+    const int count = em.new_label(), wrap = em.new_label(), end = em.new_label();
     g.eval_expr_flags(s.duration);
-    g.branch(BEQ, end);
-    g.ins(STA_ZP, t);
-    g.bind(count);
-    g.ins16(LDA_ABS, c64::kVicRaster);
-    g.branch(BEQ, count);
-    g.bind(wrap);
-    g.ins16(LDA_ABS, c64::kVicRaster);
-    g.branch(BNE, wrap);
-    g.ins(DEC_ZP, t);
-    g.branch(BNE, count);
-    g.bind(end);
-    g.ins(LDA_IMM, 0x10);
-    g.ins16(STA_ABS, voice_reg(voice, 4));
+    em.branch(BEQ, end);
+    em.ins(STA_ZP, t);
+    em.bind(count);
+    em.ins16(LDA_ABS, c64::kVicRaster);
+    em.branch(BEQ, count);
+    em.bind(wrap);
+    em.ins16(LDA_ABS, c64::kVicRaster);
+    em.branch(BNE, wrap);
+    em.ins(DEC_ZP, t);
+    em.branch(BNE, count);
+    em.bind(end);
+    em.ins(LDA_IMM, 0x10);
+    em.ins16(STA_ABS, voice_reg(voice, 4));
 }
 
 void SoundStatements::operator()(const st::SidVolume& s) const {
     g.eval_expr(s.expr);
-    g.ins16(STA_ABS, c64::kSidVolume);
+    em.ins16(STA_ABS, c64::kSidVolume);
 }
 
 void SoundStatements::operator()(const st::SidStop&) const {
@@ -100,44 +100,44 @@ void SoundStatements::operator()(const st::SidStop&) const {
 }
 
 void SoundStatements::operator()(const st::MusicPlay& s) const {
-    if (!g.tune) return g.add_line_message(msg::kMusicWithoutTune);
+    if (!placed.tune) return g.add_line_message(msg::kMusicWithoutTune);
     g.eval_expr(s.expr);
-    g.ins16(JSR, g.tune->init);
-    g.ins(SEI);
-    g.ins(LDA_IMM, 0x7F);
-    g.ins16(STA_ABS, c64::kCia1Icr);
-    g.ins(LDA_IMM, lo(kTunePeriod));
-    g.ins16(STA_ABS, c64::kCia1TimerA);
-    g.ins(LDA_IMM, hi(kTunePeriod));
-    g.ins16(STA_ABS, c64::kCia1TimerA + 1);
-    g.ins(LDA_IMM, 0);
-    const std::size_t low = g.code.size() - 1;
-    g.ins16(STA_ABS, c64::kIrqVector);
-    g.ins(LDA_IMM, 0);
-    const std::size_t high = g.code.size() - 1;
-    g.ins16(STA_ABS, c64::kIrqVector + 1);
-    g.music_irq_refs.emplace_back(low, high);
-    g.ins(LDA_IMM, 0x81);
-    g.ins16(STA_ABS, c64::kCia1Icr);
-    g.ins(LDA_IMM, 0x01);
-    g.ins16(STA_ABS, c64::kCia1Cra);
-    g.ins(CLI);
+    em.ins16(JSR, placed.tune->init);
+    em.ins(SEI);
+    em.ins(LDA_IMM, 0x7F);
+    em.ins16(STA_ABS, c64::kCia1Icr);
+    em.ins(LDA_IMM, lo(kTunePeriod));
+    em.ins16(STA_ABS, c64::kCia1TimerA);
+    em.ins(LDA_IMM, hi(kTunePeriod));
+    em.ins16(STA_ABS, c64::kCia1TimerA + 1);
+    em.ins(LDA_IMM, 0);
+    const std::size_t low = em.code.size() - 1;
+    em.ins16(STA_ABS, c64::kIrqVector);
+    em.ins(LDA_IMM, 0);
+    const std::size_t high = em.code.size() - 1;
+    em.ins16(STA_ABS, c64::kIrqVector + 1);
+    placed.music_irq_refs.emplace_back(low, high);
+    em.ins(LDA_IMM, 0x81);
+    em.ins16(STA_ABS, c64::kCia1Icr);
+    em.ins(LDA_IMM, 0x01);
+    em.ins16(STA_ABS, c64::kCia1Cra);
+    em.ins(CLI);
 }
 
 // The tune stopped and silent, and the system interrupt back: its vector and its timer
 // interrupt, so the keyboard and the clock run again.
 void SoundStatements::operator()(const st::MusicStop&) const {
-    g.ins(SEI);
-    g.ins(LDA_IMM, 0x7F);
-    g.ins16(STA_ABS, c64::kCia1Icr);
-    g.ins16(LDA_ABS, c64::kCia1Icr);
-    g.ins(LDA_IMM, lo(c64::kKernalIrqEnd));
-    g.ins16(STA_ABS, c64::kIrqVector);
-    g.ins(LDA_IMM, hi(c64::kKernalIrqEnd));
-    g.ins16(STA_ABS, c64::kIrqVector + 1);
-    g.ins(LDA_IMM, 0x81);
-    g.ins16(STA_ABS, c64::kCia1Icr);
-    g.ins(CLI);
+    em.ins(SEI);
+    em.ins(LDA_IMM, 0x7F);
+    em.ins16(STA_ABS, c64::kCia1Icr);
+    em.ins16(LDA_ABS, c64::kCia1Icr);
+    em.ins(LDA_IMM, lo(c64::kKernalIrqEnd));
+    em.ins16(STA_ABS, c64::kIrqVector);
+    em.ins(LDA_IMM, hi(c64::kKernalIrqEnd));
+    em.ins16(STA_ABS, c64::kIrqVector + 1);
+    em.ins(LDA_IMM, 0x81);
+    em.ins16(STA_ABS, c64::kCia1Icr);
+    em.ins(CLI);
     silence(g);
 }
 

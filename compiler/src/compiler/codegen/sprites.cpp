@@ -73,34 +73,34 @@ void SpriteStatements::operator()(const st::Sprite& s) const {
     if (!n) return;
     const auto x_reg = static_cast<std::uint16_t>(c64::kVicSprite0X + 2 * *n);
     g.eval_expr(s.y);
-    g.ins16(STA_ABS, static_cast<std::uint16_t>(x_reg + 1));
+    em.ins16(STA_ABS, static_cast<std::uint16_t>(x_reg + 1));
     if (const auto* x = s.x.as<ex::Number>()) {
         const auto value = static_cast<std::uint16_t>(x->value);
-        g.ins(LDA_IMM, lo(value));
-        g.ins16(STA_ABS, x_reg);
+        em.ins(LDA_IMM, lo(value));
+        em.ins16(STA_ABS, x_reg);
         flag(g, c64::kVicSpriteXHigh, *n, value > 255);
     } else if (const auto v = word_var(g, s.x)) {
         x_from_word(g, *n, *v);
     } else if (g.can_be_word_result(s.x)) {
         // A computed position can pass 255: all 16 bits, the ninth X bit from the high byte.
-        const std::uint8_t t = g.temp(2);
+        const std::uint8_t t = zp.temp(2);
         g.emit_store_expr_u16(s.x, t);
         x_from_word(g, *n, t);
     } else {
         g.eval_expr(s.x);
-        g.ins16(STA_ABS, x_reg);
+        em.ins16(STA_ABS, x_reg);
         flag(g, c64::kVicSpriteXHigh, *n, false);
     }
     if (!s.data_addr) return;
     const auto pointer = static_cast<std::uint16_t>(c64::kSpritePointers + *n);
     if (const auto* d = s.data_addr->as<ex::Number>()) {
-        g.ins(LDA_IMM, static_cast<std::uint8_t>(static_cast<std::uint16_t>(d->value) >> 6));
+        em.ins(LDA_IMM, static_cast<std::uint8_t>(static_cast<std::uint16_t>(d->value) >> 6));
     } else if (const auto v = word_var(g, *s.data_addr)) {
         pointer_of_word(g, *v);
     } else {
         g.eval_expr(*s.data_addr);
     }
-    g.ins16(STA_ABS, pointer);
+    em.ins16(STA_ABS, pointer);
 }
 
 void SpriteStatements::operator()(const st::SpriteOn& s) const {
@@ -115,7 +115,7 @@ void SpriteStatements::operator()(const st::SpriteColor& s) const {
     const auto n = literal_id(g, s.id, "sprite_color");
     if (!n) return;
     g.eval_expr(s.color);
-    g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kVicSpriteColor0 + *n));
+    em.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kVicSpriteColor0 + *n));
 }
 
 void SpriteStatements::operator()(const st::SpriteMulticolor& s) const {
@@ -142,22 +142,22 @@ void SpriteStatements::operator()(const st::SpritePriority& s) const {
 // chip, and the pointer is set when the statement runs.
 void SpriteStatements::operator()(const st::SpriteDef& s) const {
     if (s.id > 7) return g.add_line_message(fmt(msg::kSpriteIdRange, "sprdef"));
-    const std::uint32_t after_jmp = g.here() + 3u;
+    const std::uint32_t after_jmp = em.here() + 3u;
     const std::uint32_t slot = (after_jmp + 63) & ~std::uint32_t{63};
     // Bank 0 of the video chip: the character ROM at $1000-$1FFF, nothing past $3FFF.
     if ((slot >= 0x1000 && slot < 0x2000) || slot >= 0x4000)
         g.add_line_message(fmt(msg::kSprdefNotVisible, s.id, slot & 0xFFFF));
-    const std::size_t jump = g.ins16_fixup(JMP);
-    const std::size_t padding = g.code.size();
-    g.code.resize(g.code.size() + (slot - after_jmp), 0);
+    const std::size_t jump = em.ins16_fixup(JMP);
+    const std::size_t padding = em.code.size();
+    em.code.resize(em.code.size() + (slot - after_jmp), 0);
     g.listing_data(padding, fmt("nq_sprite_{}_padding", s.id));
-    const std::size_t image = g.code.size();
-    for (std::size_t k = 0; k < 63; ++k) g.emit(k < s.bytes.size() ? s.bytes[k] : 0);
-    g.emit(0);
+    const std::size_t image = em.code.size();
+    for (std::size_t k = 0; k < 63; ++k) em.emit(k < s.bytes.size() ? s.bytes[k] : 0);
+    em.emit(0);
     g.listing_data(image, fmt("nq_sprite_{}_data", s.id));
-    g.patch_abs(jump, g.here());
-    g.ins(LDA_IMM, static_cast<std::uint8_t>(slot >> 6));
-    g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kSpritePointers + s.id));
+    em.patch_abs(jump, em.here());
+    em.ins(LDA_IMM, static_cast<std::uint8_t>(slot >> 6));
+    em.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kSpritePointers + s.id));
 }
 
 void SpriteStatements::operator()(const st::SpriteFrame& s) const {
@@ -165,26 +165,26 @@ void SpriteStatements::operator()(const st::SpriteFrame& s) const {
     if (literal && (literal->value < 0 || literal->value > 7))
         return g.add_line_message(fmt(msg::kSpriteIdRange, "sprite_frame"));
     if (const auto* d = s.addr.as<ex::Number>())
-        g.ins(LDA_IMM, static_cast<std::uint8_t>(static_cast<std::uint16_t>(d->value) >> 6));
+        em.ins(LDA_IMM, static_cast<std::uint8_t>(static_cast<std::uint16_t>(d->value) >> 6));
     else if (const auto v = word_var(g, s.addr))
         pointer_of_word(g, *v);
     else
         g.eval_expr(s.addr);
     if (s.frame) {
-        const std::uint8_t t2 = g.temp();
-        g.ins(STA_ZP, t2);
+        const std::uint8_t t2 = zp.temp();
+        em.ins(STA_ZP, t2);
         g.eval_expr(*s.frame);
-        g.ins(CLC);
-        g.ins(ADC_ZP, t2);
+        em.ins(CLC);
+        em.ins(ADC_ZP, t2);
     }
     if (literal)
-        return g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kSpritePointers + literal->value));
-    const std::uint8_t t3 = g.temp();
-    g.ins(STA_ZP, t3);
+        return em.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kSpritePointers + literal->value));
+    const std::uint8_t t3 = zp.temp();
+    em.ins(STA_ZP, t3);
     g.eval_expr(s.id);
-    g.ins(TAX);
-    g.ins(LDA_ZP, t3);
-    g.ins16(STA_ABSX, c64::kSpritePointers);
+    em.ins(TAX);
+    em.ins(LDA_ZP, t3);
+    em.ins16(STA_ABSX, c64::kSpritePointers);
 }
 
 }  // namespace orvane::codegen

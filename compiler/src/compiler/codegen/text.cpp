@@ -129,72 +129,72 @@ void TextStatements::operator()(const st::Cls& s) const {
     if (s.fast)
         g.emit_cls_fast();
     else
-        g.ins16(JSR, c64::kClearScreen);
+        em.ins16(JSR, c64::kClearScreen);
 }
 
 void TextStatements::operator()(const st::Color& s) const {
     g.eval_expr(s.expr);
-    g.ins16(STA_ABS, color_register(s.target));
+    em.ins16(STA_ABS, color_register(s.target));
 }
 
 // PETSCII 14 selects the lower-case character set, 142 the upper-case one.
 void TextStatements::operator()(const st::Lowercase&) const {
     g.lowercase = true;
-    g.ins(LDA_IMM, 0x0E);
-    g.ins16(JSR, c64::kChrout);
+    em.ins(LDA_IMM, 0x0E);
+    em.ins16(JSR, c64::kChrout);
 }
 
 void TextStatements::operator()(const st::Uppercase&) const {
     g.lowercase = false;
-    g.ins(LDA_IMM, 0x8E);
-    g.ins16(JSR, c64::kChrout);
+    em.ins(LDA_IMM, 0x8E);
+    em.ins16(JSR, c64::kChrout);
 }
 
 void TextStatements::operator()(const st::Screen& s) const {
     if (const auto cell = constant_cell(s.col, s.row)) {
         g.eval_expr(s.char_expr);
-        g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kScreenRam + *cell));
+        em.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kScreenRam + *cell));
         if (s.color_expr) {
             g.eval_expr(*s.color_expr);
-            g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kColorRam + *cell));
+            em.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kColorRam + *cell));
         }
         return;
     }
-    const std::uint8_t t = g.temp(5);
+    const std::uint8_t t = zp.temp(5);
     g.eval_expr(s.char_expr);
-    g.ins(STA_ZP, zp_plus(t, 4));
+    em.ins(STA_ZP, zp_plus(t, 4));
     g.eval_expr(s.row);
     emit_screen_row_offset(g, t);
     emit_add_column(g, s.col, t, c64::kScreenRam >> 8);
-    g.ins(LDA_ZP, zp_plus(t, 4));
-    g.ins(LDY_IMM, 0);
-    g.ins(STA_INDY, zp_plus(t, 2));
+    em.ins(LDA_ZP, zp_plus(t, 4));
+    em.ins(LDY_IMM, 0);
+    em.ins(STA_INDY, zp_plus(t, 2));
     if (s.color_expr) {
         g.eval_expr(*s.color_expr);
-        g.ins(STA_ZP, zp_plus(t, 4));
-        g.ins(LDA_ZP, zp_plus(t, 3));
-        g.ins(CLC);
-        g.ins(ADC_IMM, (c64::kColorRam - c64::kScreenRam) >> 8);
-        g.ins(STA_ZP, zp_plus(t, 3));
-        g.ins(LDA_ZP, zp_plus(t, 4));
-        g.ins(LDY_IMM, 0);
-        g.ins(STA_INDY, zp_plus(t, 2));
+        em.ins(STA_ZP, zp_plus(t, 4));
+        em.ins(LDA_ZP, zp_plus(t, 3));
+        em.ins(CLC);
+        em.ins(ADC_IMM, (c64::kColorRam - c64::kScreenRam) >> 8);
+        em.ins(STA_ZP, zp_plus(t, 3));
+        em.ins(LDA_ZP, zp_plus(t, 4));
+        em.ins(LDY_IMM, 0);
+        em.ins(STA_INDY, zp_plus(t, 2));
     }
 }
 
 void TextStatements::operator()(const st::ColorScreen& s) const {
     if (const auto cell = constant_cell(s.col, s.row)) {
         g.eval_expr(s.color);
-        g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kColorRam + *cell));
+        em.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kColorRam + *cell));
         return;
     }
-    const std::uint8_t t = g.temp(4);
+    const std::uint8_t t = zp.temp(4);
     g.eval_expr(s.row);
     emit_screen_row_offset(g, t);
     emit_add_column(g, s.col, t, c64::kColorRam >> 8);
     g.eval_expr(s.color);
-    g.ins(LDY_IMM, 0);
-    g.ins(STA_INDY, zp_plus(t, 2));
+    em.ins(LDY_IMM, 0);
+    em.ins(STA_INDY, zp_plus(t, 2));
 }
 
 void TextStatements::operator()(const st::FillScreen& s) const {
@@ -208,24 +208,24 @@ void TextStatements::operator()(const st::FillColor& s) const {
 }
 
 void TextStatements::operator()(const st::Chardef& s) const {
-    const auto dest = static_cast<std::uint16_t>(g.charset_base + s.id * 8);
-    const std::size_t over = g.ins16_fixup(JMP);
-    const std::uint16_t data = g.here();
-    const std::size_t start = g.code.size();
-    for (std::size_t i = 0; i < 8; ++i) g.emit(i < s.bytes.size() ? s.bytes[i] : 0);
+    const auto dest = static_cast<std::uint16_t>(placed.charset_base + s.id * 8);
+    const std::size_t over = em.ins16_fixup(JMP);
+    const std::uint16_t data = em.here();
+    const std::size_t start = em.code.size();
+    for (std::size_t i = 0; i < 8; ++i) em.emit(i < s.bytes.size() ? s.bytes[i] : 0);
     g.listing_data(start, fmt("nq_char_{}_data", s.id));
-    g.patch_abs(over, g.here());
-    g.ins(LDY_IMM, 7);
-    const int loop = g.new_label();
-    g.bind(loop);
-    g.ins16(LDA_ABSY, data);
-    g.ins16(STA_ABSY, dest);
-    g.ins(DEY);
-    g.branch(BPL, loop);
+    em.patch_abs(over, em.here());
+    em.ins(LDY_IMM, 7);
+    const int loop = em.new_label();
+    em.bind(loop);
+    em.ins16(LDA_ABSY, data);
+    em.ins16(STA_ABSY, dest);
+    em.ins(DEY);
+    em.branch(BPL, loop);
 }
 
 void TextStatements::operator()(const st::CharsetBase& s) const {
-    g.charset_base = s.addr;
+    placed.charset_base = s.addr;
 }
 
 void TextStatements::operator()(const st::ScrollX& s) const {
@@ -249,18 +249,18 @@ void TextStatements::operator()(const st::ScrollRowLeft& s) const {
         return;
     }
     const auto base = static_cast<std::uint16_t>(c64::kScreenRam + row->value * 40);
-    g.ins(LDX_IMM, 0);
-    const int loop = g.new_label();
-    g.bind(loop);
-    g.ins16(LDA_ABSX, static_cast<std::uint16_t>(base + 1));
-    g.ins16(STA_ABSX, base);
-    g.ins(INX);
-    g.ins(CPX_IMM, 39);
-    g.branch(BNE, loop);
+    em.ins(LDX_IMM, 0);
+    const int loop = em.new_label();
+    em.bind(loop);
+    em.ins16(LDA_ABSX, static_cast<std::uint16_t>(base + 1));
+    em.ins16(STA_ABSX, base);
+    em.ins(INX);
+    em.ins(CPX_IMM, 39);
+    em.branch(BNE, loop);
 }
 
 void TextStatements::operator()(const st::IntToStr& s) const {
-    if (const auto zp = g.var_addr(s.var)) g.emit_int_to_str(*zp, s.addr);
+    if (const auto zp = names.var_addr(s.var)) g.emit_int_to_str(*zp, s.addr);
 }
 
 }  // namespace orvane::codegen

@@ -89,57 +89,57 @@ void Codegen::store_typed(VarType::Kind kind, const Expr& expr, std::uint8_t slo
 }
 
 void MemoryStatements::operator()(const st::VarDecl& s) const {
-    const VarType::Kind kind = g.var_kind(s.name);
+    const VarType::Kind kind = names.var_kind(s.name);
     if (is_array_kind(kind)) return;  // storage placed by the driver
     if (const auto v = g.alloc_var(s.name)) g.store_typed(kind, s.expr, *v);
 }
 
 void MemoryStatements::operator()(const st::Assign& s) const {
-    const VarType::Kind kind = g.var_kind(s.name);
+    const VarType::Kind kind = names.var_kind(s.name);
     if (is_array_kind(kind)) return g.add_line_message(fmt(msg::kAssignToArray, s.name, s.name));
     if (const auto v = g.alloc_var(s.name)) g.store_typed(kind, s.expr, *v);
 }
 
 void MemoryStatements::operator()(const st::ArraySet& s) const {
-    if (g.var_kind(s.name) == VarType::Kind::Str) {
-        const auto v = g.var_addr(s.name);
+    if (names.var_kind(s.name) == VarType::Kind::Str) {
+        const auto v = names.var_addr(s.name);
         if (!v) return;
-        const std::uint8_t t = g.temp();
+        const std::uint8_t t = zp.temp();
         g.eval_expr(s.value);
-        g.ins(STA_ZP, t);
+        em.ins(STA_ZP, t);
         const std::uint8_t p = g.emit_string_index(*v, s.index);
-        g.ins(LDA_ZP, t);
-        g.ins(STA_INDY, p);
+        em.ins(LDA_ZP, t);
+        em.ins(STA_INDY, p);
         return;
     }
-    if (!g.array_map.contains(s.name)) return g.add_line_message(fmt(msg::kNotAnArray, s.name));
-    const std::uint16_t base = g.array_base(s.name);
-    const bool word = g.word_arrays.contains(s.name);
-    const std::uint8_t t = g.temp(2);
+    if (!names.array_map.contains(s.name)) return g.add_line_message(fmt(msg::kNotAnArray, s.name));
+    const std::uint16_t base = names.array_base(s.name);
+    const bool word = names.word_arrays.contains(s.name);
+    const std::uint8_t t = zp.temp(2);
     if (word) {
         g.emit_store_expr_u16(s.value, t);
     } else {
         g.eval_expr(s.value);
-        g.ins(STA_ZP, t);
+        em.ins(STA_ZP, t);
     }
     if (const auto* n = s.index.as<ex::Number>()) {
         const int a = base + (word ? 2 : 1) * n->value;
-        g.ins(LDA_ZP, t);
-        g.ins16(STA_ABS, static_cast<std::uint16_t>(a));
+        em.ins(LDA_ZP, t);
+        em.ins16(STA_ABS, static_cast<std::uint16_t>(a));
         if (word) {
-            g.ins(LDA_ZP, next(t));
-            g.ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
+            em.ins(LDA_ZP, next(t));
+            em.ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
         }
         return;
     }
-    const std::uint8_t p = g.temp(2);
-    g.emit_element_ptr(base, g.array_size(s.name), s.index, word ? 2 : 1, p);
-    g.ins(LDA_ZP, t);
-    g.ins(STA_INDY, p);
+    const std::uint8_t p = zp.temp(2);
+    g.emit_element_ptr(base, names.array_size(s.name), s.index, word ? 2 : 1, p);
+    em.ins(LDA_ZP, t);
+    em.ins(STA_INDY, p);
     if (word) {
-        g.ins(INY);
-        g.ins(LDA_ZP, next(t));
-        g.ins(STA_INDY, p);
+        em.ins(INY);
+        em.ins(LDA_ZP, next(t));
+        em.ins(STA_INDY, p);
     }
 }
 
@@ -183,27 +183,27 @@ void MemoryStatements::operator()(const st::StructSet& s) const {
 
 // A word steps across $00FF/$0100; a float steps by 1.0 (its integer byte); an int by one.
 void MemoryStatements::operator()(const st::Inc& s) const {
-    const auto v = g.var_addr(s.name);
+    const auto v = names.var_addr(s.name);
     if (!v) return;
-    const auto kind = g.var_kind(s.name);
-    if (kind == VarType::Kind::Float) return g.ins(INC_ZP, next(*v));
+    const auto kind = names.var_kind(s.name);
+    if (kind == VarType::Kind::Float) return em.ins(INC_ZP, next(*v));
     if (kind == VarType::Kind::Word) return increment_word(g, *v);
-    g.ins(INC_ZP, *v);
+    em.ins(INC_ZP, *v);
 }
 
 void MemoryStatements::operator()(const st::Dec& s) const {
-    const auto v = g.var_addr(s.name);
+    const auto v = names.var_addr(s.name);
     if (!v) return;
-    const auto kind = g.var_kind(s.name);
-    if (kind == VarType::Kind::Float) return g.ins(DEC_ZP, next(*v));
+    const auto kind = names.var_kind(s.name);
+    if (kind == VarType::Kind::Float) return em.ins(DEC_ZP, next(*v));
     if (kind == VarType::Kind::Word) {
-        const int low = g.new_label();
-        g.ins(LDA_ZP, *v);
-        g.branch(BNE, low);
-        g.ins(DEC_ZP, next(*v));
-        g.bind(low);
+        const int low = em.new_label();
+        em.ins(LDA_ZP, *v);
+        em.branch(BNE, low);
+        em.ins(DEC_ZP, next(*v));
+        em.bind(low);
     }
-    g.ins(DEC_ZP, *v);
+    em.ins(DEC_ZP, *v);
 }
 
 }  // namespace orvane::codegen
