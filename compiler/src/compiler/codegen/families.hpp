@@ -3,9 +3,9 @@
 // set of call operators, one per statement kind it compiles; the kinds it knows but does not
 // compile yet come from NotCompiledYet, which says so in a message.
 //
-// A new family: declare its struct here (the parts it uses as Family<...>, its compiled kinds,
-// the rest through NotCompiledYet), define the operators in codegen/<family>.cpp, and replace
-// its NotCompiledYet line below.
+// A new family: declare its struct here (the parts it uses as Family<...>, one operator per
+// kind it compiles), define the operators in codegen/<family>.cpp (listed in ORVANE_SOURCES),
+// and add the struct to StatementFamilies below.
 #pragma once
 
 #include <type_traits>
