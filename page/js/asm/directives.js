@@ -8,9 +8,10 @@ import { textOf } from './numbers.js';
 import { _resolveAnonymousLabel } from './label-map.js';
 import {
   resolveNumericOperand, resolveRelativeOperand, resolveProgramNumericValue, parseAddressValue, _evalAsmExpression,
+  resolveProgramValueWithConst,
 } from './readers.js';
 import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber, byteListRangeError,
-  byteListValueError } from './operands.js';
+  byteListValueError, textOffsetOverflow } from './operands.js';
 import { encodeTextMacro } from './text-codes.js';
 import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 import { ok, fail } from './macros/fields.js';
@@ -78,11 +79,25 @@ export function encodeByte(line, labels) {
   return r.error ? fail(r.error) : ok(r.values.map(byte));
 }
 
+// a code moved past $FF is refused: stored wrapped, it would be another character
 export function encodeString(line, labels) {
   const b = line.block;
   const off = numberOr(b.charOffset, labels, 'hex', '0');
-  const codes = encodeTextMacro(b.rawOperand, b.textCharset || 'standard').map((c) => c + off);
-  return ok(storeSequence(codes, addressOr(b.stringAddress, labels)));
+  const codes = encodeTextMacro(b.rawOperand, b.textCharset || 'standard');
+  const overflow = textOffsetOverflow(codes, off);
+  return overflow ? fail(overflow) : ok(storeSequence(codes.map((c) => c + off), addressOr(b.stringAddress, labels)));
+}
+
+/** RAWTEXT's character offset, as the program file's section adds it. */
+export function rawTextOffset(block) {
+  return resolveProgramValueWithConst(String(block.charOffset ?? '').trim() || '0', 'hex') ?? 0;
+}
+
+/** RAWTEXT's codes are written at their own address by the PRG builder; the line only checks that they fit. */
+export function checkRawText(line) {
+  const b = line.block;
+  const overflow = textOffsetOverflow(encodeTextMacro(b.rawOperand, b.textCharset || 'standard'), rawTextOffset(b));
+  return overflow ? fail(overflow) : none();
 }
 
 export function encodeData(line, labels) {

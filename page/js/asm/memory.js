@@ -10,16 +10,12 @@ import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseByteMacro } from './operands.js';
 import { t } from '../shell/i18n-lookup.js';
 import { kindFlagsWhere } from './kinds.js';
+import { rawTextOffset } from './directives.js';
 
-function charOffset(block) {
-  const text = String(block.charOffset ?? '').trim() || '0';
-  const v = resolveProgramValueWithConst(text, 'hex');
-  return v === null ? 0 : v;
-}
 
 /** Screen codes of a STRING or RAWTEXT block with its character offset added. */
 export function offsetScreenCodes(block) {
-  const off = charOffset(block);
+  const off = rawTextOffset(block);
   return encodeTextMacro(block.rawOperand, block.textCharset || 'standard').map((c) => (c + off) & 0xFF);
 }
 

@@ -431,14 +431,19 @@ export function validateColorMacroValue(color) {
 
 const hex2 = (v) => v.toString(16).toUpperCase().padStart(2, '0');
 
+/** The message when a screen code moved by the offset passes $FF, or "". */
+export function textOffsetOverflow(codes, off) {
+  for (const c of codes) {
+    if (c + off > 255) return tf('byteOffsetOverflow', { off: hex2(off), ch: hex2(c) });
+  }
+  return '';
+}
+
 export function validateTextWithOffset(text, offset) {
   const off = resolveProgramNumericValue(orDefault(offset, '0'), null, 'hex');
   if (off !== null && (off < 0 || off > 255)) return t('byteOffsetMustBeAHexValueBetween00AndFf');
   if (off === null || off === 0) return '';
-  for (const c of encodeTextMacro(text)) {
-    if (c + off > 255) return tf('byteOffsetOverflow', { off: hex2(off), ch: hex2(c) });
-  }
-  return '';
+  return textOffsetOverflow(encodeTextMacro(text), off);
 }
 
 export function validatePrintCharMacro(text) {

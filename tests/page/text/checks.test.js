@@ -41,6 +41,13 @@ test('a .fill value that does not fit a byte is an error on its line, whether a 
   assert.deepEqual(errors.map((e) => [e.line, /FILL value must be a byte/.test(e.message)]), [[1, true], [2, true]]);
 });
 
+test('a STRING or RAWTEXT whose codes the offset moves past $FF is an error on its line, not wrapped bytes', () => {
+  const text = ['* = $C000', '.string $C100, "AZ", F0', '.rawtext $C200, "AZ", F0', '.string $C300, "AA", F0', '    rts'].join('\n');
+  const errors = assembleForErrors(build(text));
+  const overflow = '+Byte offset $F0 causes overflow (char code $1A + offset > $FF).';
+  assert.deepEqual(errors.map((e) => [e.line, e.message.endsWith(overflow)]), [[1, true], [2, true]]);
+});
+
 test('a label defined twice is an error on its second line, naming both lines', () => {
   const errors = assembleForErrors(build(['* = $C000', 'l1  nop', '    lda #1', 'l1  rts', '    jmp l1'].join('\n')));
   assert.deepEqual(errors, [{ message: 'Label "l1" is defined twice, with different values: line 2 and line 4.', line: 3 }]);

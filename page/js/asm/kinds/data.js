@@ -7,7 +7,9 @@ import {
   validateStringMacroAddress, validateDataMacro, validateIncBinMacro, validateTextWithOffset,
 } from '../operands.js';
 import { valueCount, countThatFits, MAX_FILL_COUNT, fillSizeError, alignSizeError } from '../sizes.js';
-import { none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, encodeWord, encodeFill, encodeAlign } from '../directives.js';
+import {
+  none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, checkRawText, encodeWord, encodeFill, encodeAlign,
+} from '../directives.js';
 import { fixed, withText, textSize, asset, needsFile, validateSidPlacement } from './columns.js';
 
 const INCBIN_FILE = asset('incBinFile', 'incBinFileName', 'incbinMacroNeedsFile');
@@ -70,7 +72,7 @@ export const dataKinds = [
     defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
   },
   {
-    flag: 'isRawTextMacro', size: fixed(0), encode: none, addressField: 'rawTextAddress',
+    flag: 'isRawTextMacro', size: fixed(0), encode: checkRawText, addressField: 'rawTextAddress',
     writesApart: true, loadedApart: true, example: STRING_TEXT,
     check: (b) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
     defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
