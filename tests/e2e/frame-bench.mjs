@@ -10,8 +10,9 @@
 // keystroke in an operand field with the listing shown and with each pane;
 // insert, delete and move of a block and a paste of 500 blocks with nothing
 // focused; and the opening itself. Beside each, in the same state of the
-// page, the same keystroke in a plain text field laid over the page: what the
-// engine alone costs to show an edit. The CPU time is the page thread's
+// page, the same keystroke in a plain text field laid over the page and holding
+// the same text: what the engine alone costs to show an edit (selecting a
+// field's text is itself costly for the engine). The CPU time is the page thread's
 // (the web process's main thread) over the whole call, which waits a further
 // 500 ms (an opening 2 s) so that the work the page puts after the frame
 // counts too; the plain field's call waits as long, so the difference is the
@@ -103,10 +104,12 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     // the operand field focused again, after the plain field took the focus
     refocus: () => { field()?.focus(); return painted(2); },
     key: (frames) => timed(() => type(field()), frames),
-    // a plain field laid over the operand field (or the list when none is shown), focused, in a call of its own
+    // a plain field laid over the operand field (or the list when none is shown), focused, in a call of its own;
+    // it holds the operand's text, so that its keystroke selects and replaces as much text as the operand's
     async place() {
       const over = (field() ?? document.getElementById('program-list')).getBoundingClientRect();
       const plain = document.createElement('input');
+      plain.value = field()?.value ?? '';
       Object.assign(plain.style, { position: 'fixed', left: over.left + 'px', top: over.top + 'px', width: Math.max(80, over.width) + 'px',
         height: Math.max(18, over.height) + 'px', zIndex: 5000 });
       document.body.append(plain);
