@@ -7,7 +7,7 @@ import { newBlockId } from '../model/blocks.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { buildOperandPreview } from './operands.js';
 import { kindOfItem, kindOf } from './kinds.js';
-import { withProgramConsts } from './consts.js';
+import { withInputConsts } from './consts.js';
 import { expressionDepthError } from './expression.js';
 
 /**
@@ -97,7 +97,7 @@ export function checkKindFields(block) {
 export function normalizeProgramOperands(blocks, from = 0, to = undefined, holder = null) {
   if (!Array.isArray(blocks)) return [];
   const part = from || to !== undefined ? blocks.slice(from, to) : blocks;
-  return withProgramConsts(blocks, () => part.map((b) => {
+  return withInputConsts({ program: blocks }, () => part.map((b) => {
     if (!b || typeof b !== 'object') return b;
     const copy = readableCopy(b);
     if (opcodeMap[copy.mnemonic] && copy.addressingMode) {

@@ -123,9 +123,6 @@ export function withInputConsts(inputs, work) {
   }
 }
 
-/** Runs work() with the CONST values of `blocks`; without a list, with the current ones. */
-export const withProgramConsts = (blocks, work) => withInputConsts({ program: blocks }, work);
-
 /** Whether the CONST values of `inputs` are the ones in use (or they have no program): a call needs no withInputConsts. */
 export function programConstsInUse(inputs) {
   if (!Array.isArray(inputs?.program)) return true;
@@ -140,12 +137,17 @@ function constBlockValue(block) {
   return parseNumberByBase(raw, block.base || 'hex');
 }
 
-export function resolveProgramConstValue(name) {
+/**
+ * The value a CONST name gives, or null: read from `consts` (a ProgramConsts)
+ * when the caller names the table, else from the table in use.
+ */
+export function resolveProgramConstValue(name, consts = null) {
   if (name === null || name === undefined) return null;
   const key = dropHash(String(name).trim()).toLowerCase();
   if (key === '') return null;
   noteOthersRead(READS_NAMES);
-  if (constsInUse !== null) return constsInUse.value(key);
+  const table = consts ?? constsInUse;
+  if (table !== null) return table.value(key);
   for (const block of constBlocks()) {
     if (!block?.isConstMacro || typeof block.constName !== 'string') continue;
     if (block.constName.toLowerCase() !== key) continue;
@@ -155,10 +157,11 @@ export function resolveProgramConstValue(name) {
   return null;
 }
 
-export function getProgramConstNames() {
+/** The CONST names of `consts` (a ProgramConsts), else of the table in use, each spelling once, in order. */
+export function getProgramConstNames(consts = null) {
   noteOthersRead(READS_NAMES);
   const names = [];
-  for (const block of constsInUse?.blocks ?? constBlocks()) {
+  for (const block of (consts ?? constsInUse)?.blocks ?? constBlocks()) {
     if (block?.isConstMacro && block.constName && !names.includes(block.constName)) names.push(block.constName);
   }
   return names;

@@ -13,7 +13,7 @@ import { t } from '../shell/i18n.js';
 import { addressingModes, modeText } from '../model/catalogue.js';
 import { addKindColumn, kindOf } from '../asm/kinds.js';
 import { parseNumberByBase } from '../asm/numbers.js';
-import { getProgramConstNames, withProgramConsts } from '../asm/consts.js';
+import { getProgramConstNames, ProgramConsts } from '../asm/consts.js';
 import { getMnemonicModes, shouldShowBinForBlock } from '../views/block-texts.js';
 import { getOperandPlaceholder } from '../views/operand-placeholder.js';
 import { LOOP_COUNT_DEFAULT } from '../asm/macros/flow.js';
@@ -560,22 +560,20 @@ function flatControls(editor) {
 
 /** Names the operand field offers: CONST names in immediate mode, else labels, macro labels, included names, CONST, VAR and TABLE names. */
 export function operandPickerItems(block, program = doc.program) {
-  return withProgramConsts(program, () => {
-    if (block?.addressingMode === 'immediate') return getProgramConstNames();
-    const out = [];
-    for (const b of program) if (b?.isLabel && b.labelName) out.push(str(b.labelName));
-    for (const b of program) {
-      const l = str(b?.macroLabel).trim();
-      if (l) out.push(l);
-    }
-    for (const b of program) if (b?.isIncludeMacro && Array.isArray(b.includedBlocks)) out.push(...includedNames(b));
-    for (const b of program) {
-      if (b?.isConstMacro && b.constName) out.push(str(b.constName));
-      else if (b?.isVarMacro && b.varName) out.push(str(b.varName));
-      else if (b?.isTableMacro && b.tableName) out.push(str(b.tableName));
-    }
-    return out;
-  });
+  if (block?.addressingMode === 'immediate') return getProgramConstNames(new ProgramConsts(program));
+  const out = [];
+  for (const b of program) if (b?.isLabel && b.labelName) out.push(str(b.labelName));
+  for (const b of program) {
+    const l = str(b?.macroLabel).trim();
+    if (l) out.push(l);
+  }
+  for (const b of program) if (b?.isIncludeMacro && Array.isArray(b.includedBlocks)) out.push(...includedNames(b));
+  for (const b of program) {
+    if (b?.isConstMacro && b.constName) out.push(str(b.constName));
+    else if (b?.isVarMacro && b.varName) out.push(str(b.varName));
+    else if (b?.isTableMacro && b.tableName) out.push(str(b.tableName));
+  }
+  return out;
 }
 
 function includedNames(inc) {
@@ -600,7 +598,7 @@ export function onBlockFieldFocus(input, index) {
   const kind = input.dataset.picker;
   const block = doc.program[index];
   let items = itemsAtRender(input);
-  if (!items) items = kind === 'operand' ? operandPickerItems(block) : withProgramConsts(doc.program, getProgramConstNames);
+  if (!items) items = kind === 'operand' ? operandPickerItems(block) : getProgramConstNames(new ProgramConsts(doc.program));
   openLabelPicker(input, items);
 }
 

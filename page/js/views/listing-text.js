@@ -438,7 +438,6 @@ export function listingInSteps(layout, labels, { showRegionComments = true } = {
   const count = layout.lines.length;
   // where each layout line's text starts in the listing, how many lines it has, and whether it placed data
   const spans = { first: new Int32Array(count), count: new Int32Array(count), placed: new Array(count).fill(null) };
-  const program = layout.inputs?.program;
   let next = 0;
   const listLines = (end) => {
     for (let i = next; i < end; i++) {
@@ -461,7 +460,7 @@ export function listingInSteps(layout, labels, { showRegionComments = true } = {
       withInputConsts(layout.inputs, () => listLines(Math.min(count, next + most)));
       if (next < count) return null;
       appendSections(lines, ctx.sections);
-      return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: withInputConsts(layout.inputs, () => constValues(program)) });
+      return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: constValues(layout.inputs?.consts ?? null) });
     },
   };
 }
@@ -582,21 +581,13 @@ function flagged(b, flags) {
 // the others among the new lines rebuilds the whole listing.
 const REFUSED_AMONG_NEW = kindFlagsWhere((k) => k.readByOthers === 'all');
 
-/** The names of the CONST blocks of `program` (the CONST list in use when it is not a list), each spelling once, in order. */
-function constNames(program) {
-  if (!Array.isArray(program)) return getProgramConstNames();
-  const names = new Set();
-  for (const b of program) if (b?.isConstMacro && b.constName) names.add(b.constName);
-  return names;
-}
-
-/** The CONST values the lines read: name in lower case -> the value of the first readable CONST of that name. */
-function constValues(program) {
+/** The CONST values the lines read from `consts` (the table of the layout's inputs): name in lower case -> the value of the first readable CONST of that name. */
+function constValues(consts) {
   const values = new Map();
-  for (const name of constNames(program)) {
+  for (const name of getProgramConstNames(consts)) {
     const key = name.toLowerCase();
     if (values.has(key)) continue;
-    const v = resolveProgramConstValue(name);
+    const v = resolveProgramConstValue(name, consts);
     if (v !== null) values.set(key, v);
   }
   return values;
@@ -752,7 +743,7 @@ function listingFrom(previous, layout, labels, { showRegionComments = true }, ed
   // a CONST among the new lines, or one whose value reads its address or a label, may give
   // a name another value, or a value where it had none: the lines that name it read it.
   // With none of those, every CONST stands where it stood and reads what it read.
-  const consts = constAmongNew || renamed || shift !== 0 || newEnd !== oldEnd ? constValues(layout.inputs?.program) : made.consts;
+  const consts = constAmongNew || renamed || shift !== 0 || newEnd !== oldEnd ? constValues(layout.inputs?.consts ?? null) : made.consts;
   const namesConst = namingTest(changedNames(made.consts, consts));
   if (namesConst && namedOutside(now, head, newEnd, namesConst)) return null;
   if (!renamed) {

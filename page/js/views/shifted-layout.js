@@ -9,7 +9,7 @@
 
 import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from '../asm/kinds.js';
 import { parseNumberByBase } from '../asm/numbers.js';
-import { resolveProgramConstValue, withProgramConsts, withInputConsts } from '../asm/consts.js';
+import { resolveProgramConstValue, withInputConsts, ProgramConsts } from '../asm/consts.js';
 import { parseAddressValue } from '../asm/readers.js';
 import { readAlignBoundary, isAlignBoundary } from '../asm/sizes.js';
 import { assemblyInputs, assignVar, FIRST_VAR_SLOT } from '../asm/layout.js';
@@ -55,11 +55,11 @@ function takenTest(userMacros, found) {
   };
 }
 
-/** Whether each CONST name of `names` reads the same value (or none) in the block list `a` as in `b`. */
-function sameConstValues(a, b, names) {
-  const read = (blocks) => withProgramConsts(blocks, () => [...names].map((name) => resolveProgramConstValue(name)));
-  const x = read(a);
-  const y = read(b);
+/** Whether each CONST name of `names` reads the same value (or none) in the block list `a` as in `b` (whose table is `bConsts`). */
+function sameConstValues(a, b, bConsts, names) {
+  const read = (consts) => [...names].map((name) => resolveProgramConstValue(name, consts));
+  const x = read(new ProgramConsts(a));
+  const y = read(bConsts?.blocks === b ? bConsts : new ProgramConsts(b));
   return x.every((v, i) => Object.is(v, y[i]));
 }
 
@@ -102,7 +102,7 @@ function shifted(before, old, program, userMacros, inputs) {
   for (let k = head; k < oldEnd; k++) if (!taken(old[k])) return null;
   for (let k = head; k < newEnd; k++) if (!taken(program[k])) return null;
   if (inDefinition(program, head)) return null;
-  if (found.consts.size && !sameConstValues(old, program, found.consts)) return null;
+  if (found.consts.size && !sameConstValues(old, program, inputs.consts, found.consts)) return null;
 
   const lines = before.lines;
   // the first line of the blocks taken out, or of the first block after the edit

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   parseNumberByBase, sanitizeLabelName, formatAddress, getNumberFormatError,
 } from '../../../page/js/asm/numbers.js';
-import { resolveProgramConstValue, getProgramConstNames } from '../../../page/js/asm/consts.js';
+import { resolveProgramConstValue, getProgramConstNames, ProgramConsts } from '../../../page/js/asm/consts.js';
 import { _resolveAnonymousLabel, _collectAnonLabels, LabelMap } from '../../../page/js/asm/label-map.js';
 import {
   _evalAsmExpression, parseMacroNumber, resolveNumericOperand, resolveRelativeOperand, parseMacroCountOrSize,
@@ -97,6 +97,11 @@ test('CONST values: any case, stored value first, raw text in the block base, un
   assert.equal(resolveProgramValueWithConst('#$10', 'hex'), 16);
   assert.equal(resolveProgramValueWithConst('score', 'dec'), 10);
   assert.equal(resolveProgramValueWithConst('1+1', 'dec'), null);
+  // a table the caller names is read instead of the page's list
+  const named = new ProgramConsts([{ isConstMacro: true, constName: 'Lives', rawOperand: '3' }]);
+  assert.equal(resolveProgramConstValue('lives', named), 3);
+  assert.equal(resolveProgramConstValue('score', named), null);
+  assert.deepEqual(getProgramConstNames(named), ['Lives']);
 });
 
 test('MEMCPY/MEMSET counts and macro addresses', () => {
