@@ -178,7 +178,7 @@ TEST(MouseX, ReadsSixteenBitsEverywhere) {
 
     // The position comes from the mouse routine; until the compiler has it, this check waits.
     const CompileResult compiled = compile_with_path(src, {}, std::nullopt);
-    for (const std::string& m : compiled.errors)
+    for (const std::string& m : errors_of(compiled))
         if (m.find("nq_helper_mouse_read") != std::string::npos)
             GTEST_SKIP() << "the compiler has no mouse routine yet: " << m;
 

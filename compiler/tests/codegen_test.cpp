@@ -55,7 +55,7 @@ std::string hex(const Bytes& bytes) {
 TEST(ProgramImage, EmptyProgramWithAndWithoutStartLine) {
     const CompileResult with = compile("");
     EXPECT_EQ(hex(with.prg), "01 08 0B 08 0A 00 9E 32 30 36 31 00 00 00 D8 60");
-    EXPECT_TRUE(with.errors.empty());
+    EXPECT_TRUE(errors_of(with).empty());
     const CompileResult without = compile("", false);
     EXPECT_EQ(hex(without.prg), "01 08 D8 60");
     EXPECT_EQ(without.map.load_address, 0x0801);
@@ -63,8 +63,8 @@ TEST(ProgramImage, EmptyProgramWithAndWithoutStartLine) {
 
 TEST(ProgramImage, LexerMessagesComeBeforeParserAndGeneratorMessages) {
     const CompileResult r = compile("poke 1, x\nvar a = 1 `\n");
-    ASSERT_GE(r.errors.size(), 2u);
-    EXPECT_NE(r.errors[0].find("line 2"), std::string::npos) << r.errors[0];
+    ASSERT_GE(errors_of(r).size(), 2u);
+    EXPECT_NE(errors_of(r)[0].find("line 2"), std::string::npos) << errors_of(r)[0];
 }
 
 TEST(Opcodes, TableAgreesWithTheTestMachine) {
@@ -326,8 +326,8 @@ TEST(Driver, VariablesTakeSlotsFromTwoUpAndStopBeforeTheTemporaries) {
     for (int i = 0; i < 40; ++i)
         many += "var v" + std::to_string(i) + " = " + std::to_string(i) + "\n";
     const CompileResult full = compile(many);
-    ASSERT_EQ(full.errors.size(), 1u);
-    EXPECT_EQ(full.errors[0], "line 32: zero page is full: no room for variable 'v31'");
+    ASSERT_EQ(errors_of(full).size(), 1u);
+    EXPECT_EQ(errors_of(full)[0], "line 32: zero page is full: no room for variable 'v31'");
     // No store ever reaches BASIC's pointers, the temporaries or $00/$01.
     const Bytes code(full.prg.begin() + 14, full.prg.end());
     for (std::size_t i = 0; i + 1 < code.size(); ++i) {

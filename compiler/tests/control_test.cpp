@@ -188,7 +188,7 @@ TEST(ControlEnds, ByeFromInsideASubEndsAtBasicReady) {
         "next\nend\n" +
         out(0, "1") + "label oops\n";
     const CompileResult r = compile(source);
-    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    ASSERT_TRUE(errors_of(r).empty()) << errors_of(r).front();
     for (bool hostile : {false, true}) {
         c64sim::Options options;
         options.hostileKernal = hostile;
@@ -266,7 +266,7 @@ TEST(TextInput, KeepsThirtyCharactersInTheStatementsBuffer) {
     const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ12345678";  // 34 characters
     const std::string source = "var s: string = \"\"\ninput s\n";
     const CompileResult r = compile(source);
-    ASSERT_TRUE(r.errors.empty());
+    ASSERT_TRUE(errors_of(r).empty());
     const auto runs = test::run_in_both_machines(source, typing(typed + "9\r"));
     const auto var = std::find_if(r.map.variables.begin(), r.map.variables.end(),
                                   [](const auto& v) { return v.name == "s"; });
@@ -333,7 +333,7 @@ TEST(FixedTemplates, IfLoopSelectOnerr) {
     const CompileResult r = compile(
         "var c = 1\nif c\npoke 53280, c\nelse\npoke 53281, c\nend\nloop 3\npoke 53280, c\nend\n"
         "select c\ncase 1\npoke 53280, c\nend\n");
-    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    ASSERT_TRUE(errors_of(r).empty()) << errors_of(r).front();
     const Span i = span_of(r, "if");
     ASSERT_GE(i.bytes.size(), 9u);
     EXPECT_EQ(slice(i, 0, 7), (std::vector<int>{0xA5, 0x02, 0xC9, 0x00, 0xD0, 0x03, 0x4C}));
@@ -362,7 +362,7 @@ TEST(FixedTemplates, IfLoopSelectOnerr) {
 
 TEST(FixedTemplates, KeyboardStatements) {
     const CompileResult r = compile("var s: string = \"\"\nwaitkey\nwait key\ninput s\n");
-    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    ASSERT_TRUE(errors_of(r).empty()) << errors_of(r).front();
     EXPECT_EQ(span_of(r, "wait key").bytes, (std::vector<int>{0xA9, 0x00, 0x8D, 0x00, 0xDC, 0xAD,
                                                               0x01, 0xDC, 0xC9, 0xFF, 0xF0, 0xF9}));
     EXPECT_EQ(span_of(r, "wait getch").bytes,
@@ -395,7 +395,7 @@ void PrintTo(const MessageCase& c, std::ostream* os) {
 class ControlMessages : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(ControlMessages, AreReportedWithTheirLines) {
-    EXPECT_EQ(compile(GetParam().source).errors, GetParam().expected);
+    EXPECT_EQ(errors_of(compile(GetParam().source)), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(
     Table, ControlMessages,
@@ -520,7 +520,7 @@ TEST(ControlNesting, BodiesNestedToTheFrontEndsLimitCompile) {
         close = tails[depth % 5] + close;
     }
     const CompileResult r = compile("var c = 1\n" + open + "inc c\nbreak\n" + close);
-    EXPECT_TRUE(r.errors.empty()) << r.errors.front();
+    EXPECT_TRUE(errors_of(r).empty()) << errors_of(r).front();
     EXPECT_GT(r.map.code.size(), static_cast<std::size_t>(depth) * 3);
 }
 

@@ -27,9 +27,10 @@ Runs run_guarded(const std::string& source, const Ranges& writes = kGraphicsWrit
     CompileOptions compile_options;
     compile_options.basic_start_line = true;
     const CompileResult result = compile_with_path(source, compile_options, std::nullopt);
-    EXPECT_TRUE(result.errors.empty()) << source << "\n"
-                                       << (result.errors.empty() ? "" : result.errors.front());
-    if (result.errors.empty() && acme_installed())
+    EXPECT_TRUE(errors_of(result).empty())
+        << source << "\n"
+        << (errors_of(result).empty() ? "" : errors_of(result).front());
+    if (errors_of(result).empty() && acme_installed())
         expect_reassembles(result.map, result.asm_text, source.substr(0, 200));
     c64sim::Options options;
     options.maxCycles = 200'000'000;
@@ -180,9 +181,9 @@ TEST(GraphicsModes, AProgramReachingAGraphicsAreaIsReported) {
     };
     for (const Case& c : cases) {
         const CompileResult r = compile_with_path(c.source, {}, std::nullopt);
-        const std::string all = r.errors.empty() ? "" : r.errors.front();
+        const std::string all = errors_of(r).empty() ? "" : errors_of(r).front();
         if (*c.message == 0)
-            EXPECT_TRUE(r.errors.empty()) << all;
+            EXPECT_TRUE(errors_of(r).empty()) << all;
         else
             EXPECT_NE(all.find(c.message), std::string::npos) << all;
     }
@@ -301,7 +302,7 @@ TEST(Plot, StatementsStoreTheirArgumentsInOrderAndCall) {
     };
     for (const Case& c : cases) {
         const CompileResult r = compile_with_path(c.source, {}, std::nullopt);
-        ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+        ASSERT_TRUE(errors_of(r).empty()) << errors_of(r).front();
         EXPECT_TRUE(std::regex_search(bytes_text(r.map.code), std::regex(c.bytes)))
             << c.source << "\n"
             << bytes_text(r.map.code);
@@ -323,7 +324,7 @@ TEST(Plot, KeepsItsInputsAndPlot4GetsItsRegisters) {
     CompileOptions options;
     options.basic_start_line = true;
     const CompileResult r = compile_with_path("plot4 5, 7\n", options, std::nullopt);
-    ASSERT_TRUE(r.errors.empty());
+    ASSERT_TRUE(errors_of(r).empty());
     unsigned routine = 0;
     for (const auto& symbol : r.map.symbols)
         if (symbol.name == "nq_helper_plot4")
@@ -817,7 +818,7 @@ TEST(Shapes, EveryRoutineIsPlacedOnceInItsOrderAndSharedByItsCalls) {
         "circle 1, 1, 1\ncircle 2, 2, 2\nline 1, 1, 2, 2\nplot4 erase 1, 1\nrect 0, 0, 1, 1\n"
         "rect erase 1, 1, 2, 2\nline xor 0, 0, 1, 1\n",
         {}, std::nullopt);
-    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    ASSERT_TRUE(errors_of(r).empty()) << errors_of(r).front();
     const char* order[] = {"nq_helper_plot",        "nq_helper_line",     "nq_helper_circle",
                            "nq_helper_plot_erase",  "nq_helper_plot_xor", "nq_helper_line_erase",
                            "nq_helper_line_xor",    "nq_helper_plot4",    "nq_helper_circle4",

@@ -80,7 +80,7 @@ TEST_F(IncludeFolder, DebugRowsNameTheFileTheirCodeCameFrom) {
     write("main.nq", main_text);
     const fs::path main = root_ / "main.nq";
     const CompileResult r = compile_with_path(main_text, {}, main.string());
-    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    ASSERT_TRUE(errors_of(r).empty()) << errors_of(r).front();
     const std::string dbg = debug_output::dbg(r.map, main.string());
     const std::string sources = "    0," + main.string() + "\n    1," +
                                 (root_ / "lib/a.nq").string() + "\n    2," +

@@ -94,8 +94,8 @@ TEST(InlineAsm, FaultsBecomeMessagesWithTheirLine) {
         EXPECT_EQ(messages[0], c.message);
     }
     const CompileResult r = compile_with_path("poke 1, 2\nasm { nop\n  lda (x),y\n}\n", {}, {});
-    ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0], "line 3: asm: undefined label 'X'");
+    ASSERT_EQ(errors_of(r).size(), 1u);
+    EXPECT_EQ(errors_of(r)[0], "line 3: asm: undefined label 'X'");
 }
 
 // Every instruction form with an operand written the same way for both assemblers.

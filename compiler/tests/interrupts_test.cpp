@@ -22,7 +22,8 @@ std::uint16_t word_at(const c64sim::Result& r, int a) {
 // The code of one statement after the program's first byte (CLD), up to the final RTS.
 std::string statement_code(std::string_view source) {
     const CompileResult r = compile_with_path(source, {}, std::nullopt);
-    EXPECT_TRUE(r.errors.empty()) << source << "\n" << (r.errors.empty() ? "" : r.errors[0]);
+    EXPECT_TRUE(errors_of(r).empty()) << source << "\n"
+                                      << (errors_of(r).empty() ? "" : errors_of(r)[0]);
     Bytes code(r.prg.begin() + 15, r.prg.end());
     if (!code.empty()) code.pop_back();
     return test::bytes_text(code);
@@ -253,7 +254,7 @@ TEST(MachineControlBytes, AsWrittenByTheStatements) {
 TEST(Handlers, ForwardSubsAndTheirTemporaries) {
     const CompileResult r = compile_with_path(
         "irq tick, 10\nsub tick()\n  poke 49408, peek(2) + 1\n  irq_exit\nend\n", {}, std::nullopt);
-    ASSERT_TRUE(r.errors.empty()) << r.errors[0];
+    ASSERT_TRUE(errors_of(r).empty()) << errors_of(r)[0];
     const auto tick = std::find_if(r.map.subroutines.begin(), r.map.subroutines.end(),
                                    [](const auto& s) { return s.name == "tick"; });
     ASSERT_NE(tick, r.map.subroutines.end());
@@ -268,8 +269,8 @@ TEST(Handlers, ForwardSubsAndTheirTemporaries) {
         "irq tick, 10\ncall helper\nsub helper()\n  poke 49408, 1\nend\n"
         "sub tick()\n  call helper\n  irq_exit\nend\n",
         {}, std::nullopt);
-    ASSERT_EQ(shared.errors.size(), 1u);
-    EXPECT_EQ(shared.errors[0],
+    ASSERT_EQ(errors_of(shared).size(), 1u);
+    EXPECT_EQ(errors_of(shared)[0],
               "line 3: 'helper' runs inside an interrupt handler and is also called outside it: a "
               "SUB is not re-entrant, so give the handler its own SUB");
 }

@@ -79,8 +79,8 @@ class IoMessages : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(IoMessages, NameTheLine) {
     const CompileResult r = compile_with_files(GetParam().source, kFiles);
-    ASSERT_EQ(r.errors.size(), 1u) << (r.errors.empty() ? "" : r.errors.back());
-    EXPECT_EQ(r.errors.front(), GetParam().message);
+    ASSERT_EQ(errors_of(r).size(), 1u) << (errors_of(r).empty() ? "" : errors_of(r).back());
+    EXPECT_EQ(errors_of(r).front(), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -33,8 +33,9 @@ InterruptRuns run_with_interrupts(std::string_view source, const c64sim::Script&
     InterruptRuns runs;
     runs.compiled = compile_with_path(source, {}, (dir / "program.nq").string());
     std::filesystem::remove_all(dir);
-    EXPECT_TRUE(runs.compiled.errors.empty()) << source << "\n" << runs.compiled.errors.front();
-    if (runs.compiled.errors.empty() && acme_installed())
+    EXPECT_TRUE(errors_of(runs.compiled).empty()) << source << "\n"
+                                                  << errors_of(runs.compiled).front();
+    if (errors_of(runs.compiled).empty() && acme_installed())
         expect_reassembles(runs.compiled.map, runs.compiled.asm_text,
                            std::string(source.substr(0, 200)));
     c64sim::Options options;

@@ -191,7 +191,8 @@ TEST(Listing, ReassemblesToTheSameBytes) {
     const CompileResult tune =
         compile_with_path("load sid \"tune.sid\"\npoke 1, 55\n", bare, fixture);
     ASSERT_EQ(tune.map.load_address, 0x0801);
-    ASSERT_FALSE(tune.map.data_regions.empty()) << (tune.errors.empty() ? "" : tune.errors[0]);
+    ASSERT_FALSE(tune.map.data_regions.empty())
+        << (errors_of(tune).empty() ? "" : errors_of(tune)[0]);
     test::expect_reassembles(tune.map, tune.asm_text, "tune");
 }
 
@@ -268,7 +269,7 @@ TEST(DebugTexts, AddressesMatchTheRunningProgram) {
         "  sta $c001\n"
         "}\n"
         "data 9, 8\n");
-    ASSERT_TRUE(r.errors.empty()) << r.errors[0];
+    ASSERT_TRUE(errors_of(r).empty()) << errors_of(r)[0];
     const c64sim::Result run = c64sim::run(r.prg);
     ASSERT_EQ(run.exit, c64sim::Exit::Returned) << run.message;
     const unsigned seen_here = run.ram[0xC000] | (run.ram[0xC001] << 8);

@@ -27,7 +27,7 @@ CompileResult compile_with_files(std::string_view source, const DataFiles& files
 }
 
 std::string first_message(const CompileResult& r) {
-    return r.errors.empty() ? "" : r.errors.front();
+    return errors_of(r).empty() ? "" : errors_of(r).front();
 }
 
 MachineRuns run_program(std::string_view source, c64sim::Options options,

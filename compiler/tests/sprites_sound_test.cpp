@@ -239,16 +239,18 @@ TEST(Messages, InterruptSpriteAndSoundStatements) {
     };
     for (const Case& c : cases) {
         const CompileResult r = compile_with_path(c.source + "\n", {}, std::nullopt);
-        ASSERT_EQ(r.errors.size(), 1u) << c.source << (r.errors.empty() ? "" : "\n" + r.errors[0]);
-        EXPECT_EQ(r.errors[0], c.message) << c.source;
+        ASSERT_EQ(errors_of(r).size(), 1u)
+            << c.source << (errors_of(r).empty() ? "" : "\n" + errors_of(r)[0]);
+        EXPECT_EQ(errors_of(r)[0], c.message) << c.source;
     }
     // An image the video chip cannot see: $1000-$1FFF is character ROM to it.
     std::string source;
     for (int k = 0; k < 400; ++k) source += "poke 49152, 1\n";  // 9 bytes each
     source += "sprdef 1\n255\nend\n";
     const CompileResult r = compile_with_path(source, {}, std::nullopt);
-    ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_TRUE(r.errors[0].starts_with("line 401: sprdef 1: the image at $1")) << r.errors[0];
+    ASSERT_EQ(errors_of(r).size(), 1u);
+    EXPECT_TRUE(errors_of(r)[0].starts_with("line 401: sprdef 1: the image at $1"))
+        << errors_of(r)[0];
 }
 
 }  // namespace

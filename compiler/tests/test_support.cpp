@@ -60,13 +60,13 @@ MachineRuns run_in_both_machines(std::string_view source, const c64sim::Script& 
     CompileOptions compile_options;
     compile_options.basic_start_line = true;
     const CompileResult result = compile_with_path(source, compile_options, std::nullopt);
-    EXPECT_TRUE(result.errors.empty()) << source << "\n" << result.errors.front();
+    EXPECT_TRUE(errors_of(result).empty()) << source << "\n" << errors_of(result).front();
     return run_compiled(result, source, {}, script);
 }
 
 MachineRuns run_compiled(const CompileResult& result, std::string_view source,
                          c64sim::Options options, const c64sim::Script& script) {
-    if (result.errors.empty() && acme_installed())
+    if (errors_of(result).empty() && acme_installed())
         expect_reassembles(result.map, result.asm_text, std::string(source.substr(0, 200)));
     options.hostileKernal = false;
     MachineRuns runs{c64sim::run(result.prg, options, script), {}};

@@ -25,6 +25,11 @@ inline void PrintTo(const Stmt& s, std::ostream* os) {
 inline void PrintTo(const Token& t, std::ostream* os) {
     *os << token_debug(t);
 }
+
+// The messages of a compilation as they are printed.
+inline std::vector<std::string> errors_of(const CompileResult& result) {
+    return to_texts(result.messages);
+}
 }  // namespace orvane
 
 namespace orvane::test {

@@ -31,7 +31,7 @@ c64sim::Result run_text(std::string_view source) {
 
 Bytes code_bytes(std::string_view source) {
     const CompileResult r = compile_text(source);
-    EXPECT_TRUE(r.errors.empty()) << source;
+    EXPECT_TRUE(errors_of(r).empty()) << source;
     return Bytes(r.prg.begin() + 14, r.prg.end());
 }
 
@@ -236,15 +236,15 @@ TEST(Screen, ScrollRowNeedsAConstantRowAndSaysSo) {
     for (const char* source : {"var r = 3\nscroll row r left\nprint \"after\"",
                                "print 1\nscroll row 25 left\nprint \"after\""}) {
         const CompileResult r = compile_text(source);
-        ASSERT_EQ(r.errors.size(), 1u) << source;
-        EXPECT_EQ(r.errors[0], "line 2: scroll row: row must be a compile-time constant 0-24");
+        ASSERT_EQ(errors_of(r).size(), 1u) << source;
+        EXPECT_EQ(errors_of(r)[0], "line 2: scroll row: row must be a compile-time constant 0-24");
     }
 }
 
 TEST(RuntimeRoutines, PlacedOnceNamedAndPatched) {
     const CompileResult r =
         compile_text("print hex(1), hex(2), bin(3), str$(4)\nprint str$(5)\nchardef 2\n1\nend\n");
-    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    ASSERT_TRUE(errors_of(r).empty()) << errors_of(r).front();
     std::vector<std::string> names;
     for (const ListingSymbol& s : r.map.symbols) names.push_back(s.name);
     EXPECT_EQ(names, (std::vector<std::string>{"nq_helper_print_hex", "nq_helper_print_bin",
@@ -274,8 +274,8 @@ TEST(RuntimeRoutines, PlacedOnceNamedAndPatched) {
 
 TEST(RuntimeRoutines, StrOutsideTheScannedStatementsIsReported) {
     const CompileResult r = compile_text("poke 49152, str$(5)\n");
-    ASSERT_EQ(r.errors.size(), 1u);
-    EXPECT_EQ(r.errors[0],
+    ASSERT_EQ(errors_of(r).size(), 1u);
+    EXPECT_EQ(errors_of(r)[0],
               "line 1: str$ here needs str$ in an assignment, print or condition of the program");
 }
 

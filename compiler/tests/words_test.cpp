@@ -338,8 +338,8 @@ class WordMessages : public ::testing::TestWithParam<MessageCase> {};
 
 TEST_P(WordMessages, NameTheLine) {
     const CompileResult r = compile_with_path(GetParam().source, {}, std::nullopt);
-    ASSERT_FALSE(r.errors.empty());
-    EXPECT_EQ(r.errors.front(), GetParam().message);
+    ASSERT_FALSE(errors_of(r).empty());
+    EXPECT_EQ(errors_of(r).front(), GetParam().message);
 }
 INSTANTIATE_TEST_SUITE_P(
     Cases, WordMessages,
@@ -395,18 +395,18 @@ TEST(WordMessages, StopAfterFiveHundred) {
     std::string source;
     for (int i = 0; i < 600; ++i) source += "data 300\n";
     const CompileResult r = compile_with_path(source, {}, std::nullopt);
-    ASSERT_EQ(r.errors.size(), 501u);
-    EXPECT_EQ(r.errors.back(), "100 more messages not shown");
+    ASSERT_EQ(errors_of(r).size(), 501u);
+    EXPECT_EQ(errors_of(r).back(), "100 more messages not shown");
 }
 
 TEST(WordMessages, HostileSourcesGiveFewShortMessages) {
     std::string ifs;
     for (int i = 0; i < 50000; ++i) ifs += "if 1\n";
-    EXPECT_LE(compile_with_path(ifs, {}, std::nullopt).errors.size(), 501u);
+    EXPECT_LE(errors_of(compile_with_path(ifs, {}, std::nullopt)).size(), 501u);
     const CompileResult line =
         compile_with_path("asm {\n" + std::string(1000000, 'q') + "\n}\n", {}, std::nullopt);
-    ASSERT_FALSE(line.errors.empty());
-    for (const std::string& m : line.errors) EXPECT_LE(m.size(), 300u) << m.substr(0, 300);
+    ASSERT_FALSE(errors_of(line).empty());
+    for (const std::string& m : errors_of(line)) EXPECT_LE(m.size(), 300u) << m.substr(0, 300);
 }
 
 TEST(WordMessages, DeepExpressionsStayOutOfBasicsZeroPage) {
@@ -414,8 +414,8 @@ TEST(WordMessages, DeepExpressionsStayOutOfBasicsZeroPage) {
     for (int i = 0; i < 8; ++i) e = "(" + e + " * w + w / w)";
     const CompileResult r =
         compile_with_path("var w: word = 3\nvar r: word = " + e, {}, std::nullopt);
-    ASSERT_FALSE(r.errors.empty());
-    EXPECT_NE(r.errors.front().find("expression too complex"), std::string::npos);
+    ASSERT_FALSE(errors_of(r).empty());
+    EXPECT_NE(errors_of(r).front().find("expression too complex"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -433,7 +433,7 @@ class WordTemplates : public ::testing::TestWithParam<TemplateCase> {};
 
 TEST_P(WordTemplates, AppearInTheCode) {
     const CompileResult r = compile_with_path(GetParam().source, {}, std::nullopt);
-    ASSERT_TRUE(r.errors.empty()) << r.errors.front();
+    ASSERT_TRUE(errors_of(r).empty()) << errors_of(r).front();
     const Bytes& want = GetParam().bytes;
     const auto it = std::search(r.prg.begin(), r.prg.end(), want.begin(), want.end());
     EXPECT_NE(it, r.prg.end()) << test::bytes_text(r.prg);

@@ -8,12 +8,14 @@
 
 #include "bridge/json_text.h"
 #include "bridge_test_support.h"
+#include "command_rows.h"
 
 namespace quorvel {
 namespace {
 
 using nlohmann::json;
 using testing::Call;
+using testing::findCommand;
 using testing::Host;
 
 TEST(CommandTable, HasTheFiftyNineCommandsWithTheirThreads) {

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "bridge/arguments.h"
+#include "command_rows.h"
 
 namespace quorvel {
 namespace {
 
 using nlohmann::json;
+using testing::findCommand;
 
 // Decodes `text` as the `payload` of `command`: "" when it fits, else the rejection.
 std::string payloadError(const char* command, const std::string& args) {

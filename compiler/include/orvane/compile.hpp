@@ -75,14 +75,13 @@ struct MemoryMap {
 };
 
 struct CompileResult {
-    std::vector<std::uint8_t> prg;    // two load-address bytes, then the program
-    std::vector<Message> messages;    // the lexer's, the parser's, then the code generator's
-    std::vector<std::string> errors;  // the same messages as printed (to_texts)
+    std::vector<std::uint8_t> prg;  // two load-address bytes, then the program
+    std::vector<Message> messages;  // the lexer's, the parser's, then the code generator's
     MemoryMap map;
     std::string asm_text;  // the compiler listing
 };
 
-// Runs every phase even after errors; the caller decides from `errors` whether it succeeded.
+// Runs every phase even after errors; the caller decides from `messages` whether it succeeded.
 // `path` is the source file's path; included and data files are read beside it.
 CompileResult compile_with_path(std::string_view source, const CompileOptions& options,
                                 const std::optional<std::string>& path);

@@ -58,7 +58,6 @@ CompileResult compile_with_path(std::string_view source, const CompileOptions& o
     const std::vector<Message> gen_messages = gen.messages();
     result.messages.insert(result.messages.end(), gen_messages.begin(), gen_messages.end());
     limit_messages(result.messages);
-    result.errors = to_texts(result.messages);
 
     result.map = gen.memory_map();
     result.map.included_files = std::move(parsed.included_files);

@@ -217,9 +217,9 @@ double measure(int lines, const std::string& source, const char* what = "") {
         "compile of %d lines%s: %.1f ms min, %.1f ms median (%.2f x the 50 ms budget), of which "
         "the listing %.1f ms: %.1f ms without it; %zu PRG bytes, %zu messages\n",
         lines, what, whole.best, whole.median, whole.median / kBudgetMs, listing.best,
-        whole.best - listing.best, result.prg.size(), result.errors.size());
-    for (std::size_t i = 0; i < result.errors.size() && i < 3; ++i)
-        std::printf("  %s\n", result.errors[i].c_str());
+        whole.best - listing.best, result.prg.size(), result.messages.size());
+    for (std::size_t i = 0; i < result.messages.size() && i < 3; ++i)
+        std::printf("  %s\n", orvane::to_text(result.messages[i]).c_str());
     return whole.best - listing.best;
 }
 

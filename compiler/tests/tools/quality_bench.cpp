@@ -37,7 +37,7 @@ int print_routine_speeds() {
         const orvane::CompileResult r = orvane::compile_with_path(
             s.setup + "poke 54303, 1\n" + s.measured + "poke 54303, 2\n", options, std::nullopt);
         const auto m =
-            r.errors.empty() ? orvane::quality::measure(r.prg) : orvane::quality::Measured{};
+            r.messages.empty() ? orvane::quality::measure(r.prg) : orvane::quality::Measured{};
         if (!m.cycles) {
             std::printf("%-24s not measured\n", s.name);
             ++failures;

@@ -144,7 +144,7 @@ Build build_orvane(const Pair& pair) {
     CompileOptions options;
     options.basic_start_line = true;
     CompileResult r = compile_with_path(pair.orvane, options, std::nullopt);
-    if (!r.errors.empty()) return {{}, r.errors.front()};
+    if (!r.messages.empty()) return {{}, to_text(r.messages.front())};
     return {std::move(r.prg), ""};
 }
 

@@ -158,11 +158,4 @@ const std::vector<CommandInfo>& commandTable() {
     return table;
 }
 
-const CommandInfo* findCommand(std::string_view name) {
-    for (const auto& info : commandTable()) {
-        if (info.name == name) return &info;
-    }
-    return nullptr;
-}
-
 }  // namespace quorvel

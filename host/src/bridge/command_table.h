@@ -50,7 +50,4 @@ struct CommandInfo {
 // In registration order.
 const std::vector<CommandInfo>& commandTable();
 
-// The row of a command, matched exactly; nullptr for an unknown name.
-const CommandInfo* findCommand(std::string_view name);
-
 }  // namespace quorvel

@@ -130,8 +130,6 @@ export async function startPage(doc = document) {
   setupBuildArea(doc);
   setupRunArea(doc);
   provideTour();
-  // areas that are wired in register a start-up step of their own
-  call('setupAreas');
   // every required entry point has its provider from here on
   sealHooks();
 

@@ -7,7 +7,7 @@ import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod, resetsWithPage, pageChoice } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import {
   showViceToast, showCompileErrorDialog, showWorkProgress, hideWorkProgress, completeWorkProgress, workProgress,
 } from '../shell/feedback.js';
@@ -478,7 +478,7 @@ function orvaneSource() {
     const tab = tabsState.tabs.find((x) => x.id === startup);
     if (tab) return String(tab.nqText ?? '');
   }
-  return String(call('_nqGetText') ?? '');
+  return String(editorOf('nq')?.getText() ?? '');
 }
 
 /** Build D64: builds the program of the current mode and opens the dialog to save the image. */
@@ -496,7 +496,7 @@ export async function saveD64ToFile() {
   }
   let sidecars;
   if (editorShown('nq')) {
-    call('_nqApplyD64LoadAddresses', orvaneSource());
+    editorOf('nq')?.applyD64LoadAddresses(orvaneSource());
     sidecars = built.sidecars ?? null;
   } else {
     sidecars = call('_buildDebuggerSidecarPayload', built) ?? null;

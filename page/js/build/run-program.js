@@ -2,10 +2,9 @@
 // for the Run button in every run mode and for the PRG, cartridge and disk
 // builds. Block and text programs are assembled here, and crunched with
 // exomizer when the setting asks for it; the Orvane editor builds its own.
-import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
 import { pageState, bridgeMethod } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { workProgress, showWorkProgress, hideWorkProgress, INDETERMINATE_CLASS } from '../shell/feedback.js';
 import { buildProgramPrgFromFiles } from './program-image.js';
 
@@ -62,7 +61,7 @@ async function crunch(built) {
  */
 export async function buildRunPrgForCurrentMode() {
   if (editorShown('nq')) {
-    const built = await call('_nqBuildRunPrg');
+    const built = await editorOf('nq')?.buildPrg();
     return built && typeof built === 'object' ? built : { ok: false };
   }
   const built = await buildProgramPrgFromFiles();

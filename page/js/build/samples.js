@@ -10,7 +10,7 @@
 import { t, tf } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
 import { bridgeMethod, pageChoice, PAGE_STATE_DEFAULTS } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { doc as live, getProgram, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
 import { parseUserMacros } from '../model/user-macros.js';
@@ -30,6 +30,7 @@ import { closeControlMenu } from '../shell/menu.js';
 import { saveUiSettings } from '../shell/settings.js';
 import { renderProgram } from '../views/block-list.js';
 import { showViceToast } from '../shell/feedback.js';
+import { reloadIncludeBlocks } from '../editors/asset-reload.js';
 
 export const DEFAULT_SAMPLE = PAGE_STATE_DEFAULTS.sample;
 
@@ -121,7 +122,7 @@ function applyDiskSettings(sample, extrasLoaded, filePath) {
 function leaveOrvaneEditor() {
   const tab = _getActiveTab();
   if (!tab || !_tabHasContent(tab)) {
-    call('setOrvaneMode', false);
+    editorOf('nq')?.hide();
     if (tab) tab.editorMode = 'block';
     return;
   }
@@ -178,7 +179,7 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
   if (!blocks.some((b) => b?.isOrgMacro)) blocks.unshift(originBlock(sample.origin));
   // the include files are read into the sample's own list before it reaches the tab
   try {
-    await call('reloadIncludeBlocks', blocks, filePath);
+    await reloadIncludeBlocks(blocks, filePath);
   } catch (err) {
     console.error('reloadIncludeBlocks failed', err);
   }
@@ -211,7 +212,7 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
     tab.selectedBlockId = null;
   }
   renderProgram();
-  if (textShown()) call('_expertSyncFromProgram');
+  if (textShown()) editorOf('expert')?.syncFromProgram();
   saveUiSettings();
 
   _setCurrentFile(`${name}.c64zk`, `${name}.c64zk`, null);
@@ -223,7 +224,7 @@ export async function loadSampleFromFile(name, { ask = true } = {}) {
 
 function redrawAfterData(listing) {
   renderProgram();
-  if (textShown()) call('_expertSyncFromProgram');
+  if (textShown()) editorOf('expert')?.syncFromProgram();
   if (listing) renderAsmOutput();
 }
 

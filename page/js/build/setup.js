@@ -7,13 +7,13 @@ import {
   saveD64ToFile, openD64ExportDialog, setupD64ExportDialog, _d64PayloadSettings, _d64ApplyPayloadSettings,
 } from './d64-export.js';
 import { d64ExportState } from './d64-state.js';
-import { loadSampleFromFile, setupSampleSelect } from './samples.js';
+import { setupSampleSelect } from './samples.js';
 
 /** Registers the build area and wires its menu entries; call once at start-up. */
 export function setupBuildArea(page = document) {
   provide({
     openD64ExportDialog, _d64PayloadSettings, _d64ApplyPayloadSettings,
-    loadSampleFromFile, _d64ExportState: () => d64ExportState,
+    _d64ExportState: () => d64ExportState,
   });
   setupSampleSelect(page);
   page.getElementById('save-prg')?.addEventListener('click', () => { savePrgToFile(); });

@@ -8,7 +8,7 @@
 // the span in which it differs from its neighbour nearer the base, so a
 // keystroke in a large source costs a few bytes, not a copy of the source.
 import { call } from '../shell/hooks.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
@@ -132,8 +132,8 @@ export function blockText() {
 /** The state of the editor now shown. */
 export function _historyCaptureState() {
   const mode = liveMode();
-  if (mode === 'nq') return { mode, text: String(call('_nqGetText') ?? '') };
-  if (mode === 'expert') return { mode, text: String(call('_expertGetSourceText') ?? '') };
+  if (mode === 'nq') return { mode, text: String(editorOf('nq')?.getText() ?? '') };
+  if (mode === 'expert') return { mode, text: String(editorOf('expert')?.getText() ?? '') };
   return { mode, text: blockText() };
 }
 
@@ -271,12 +271,12 @@ function showBlocks(program, macros) {
 function applyBlockState(state) {
   const { program, userMacros } = JSON.parse(state.text);
   showBlocks(Array.isArray(program) ? program : [], Array.isArray(userMacros) ? userMacros : []);
-  if (liveMode() === 'expert') call('_expertSyncFromProgram');
+  if (liveMode() === 'expert') editorOf('expert')?.syncFromProgram();
 }
 
 function applyTextState(state) {
   if (liveMode() === 'expert') {
-    call('_expertSetSourceText', state.text);
+    editorOf('expert')?.setText(state.text);
     return;
   }
   const blocks = _expertBuildProgramFromText(state.text, live.program);
@@ -284,7 +284,7 @@ function applyTextState(state) {
 }
 
 function applyOrvaneState(state) {
-  call('_nqSetText', state.text);
+  editorOf('nq')?.setText(state.text);
   call('_nqRedraw');
 }
 

@@ -9,7 +9,7 @@ import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call } from '../shell/hooks.js';
 import { bridgeMethod, pageState, pageChoice, setPageChoice, NUMBER_BASES, PAGE_STATE_DEFAULTS } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { OUTPUT_MODES, markOutputTab, saveUiSettings } from '../shell/settings.js';
 import { currentTheme } from '../shell/theme.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
@@ -109,7 +109,7 @@ export function projectPayloadParts() {
     if (Array.isArray(built) && built.length > 0) setProgram(built);
   }
   const head = { version: 1, app: APP_TAG };
-  if (text) head.expertText = String(call('_expertGetSourceText') ?? '');
+  if (text) head.expertText = String(editorOf('expert')?.getText() ?? '');
   return { head, blocks: live.program, tail: { ui: uiSettings(), d64: d64Settings() } };
 }
 
@@ -437,8 +437,8 @@ async function applyCheckedPayload(payload, { sourceFilePath = '', keepFilePath 
   const drawing = call('renderProgram', { listing: false });
   if (textShown()) {
     _expertAcHide();
-    if (typeof payload.expertText === 'string') call('_expertSetSourceText', payload.expertText);
-    else call('_expertSyncFromProgram');
+    if (typeof payload.expertText === 'string') editorOf('expert')?.setText(payload.expertText);
+    else editorOf('expert')?.syncFromProgram();
   }
 
   saveUiSettings();

@@ -9,7 +9,7 @@
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call, provide } from '../shell/hooks.js';
-import { shownEditor, editorShown } from '../shell/editors.js';
+import { editorOf, shownEditor, editorShown } from '../shell/editors.js';
 import { bridgeMethod, editorSettings, resetsWithPage } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
@@ -418,7 +418,7 @@ async function openProgramMember(entry, abs, content) {
   renderTabBar();
   call('renderProgram');
   call('renderAsmOutput');
-  if (textShown()) call('_expertSyncFromProgram');
+  if (textShown()) editorOf('expert')?.syncFromProgram();
   markTabClean();
   _historyResetCurrent();
   _expertRenderProjectTree();

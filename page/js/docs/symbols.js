@@ -6,7 +6,7 @@
 import { t } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
 import { editorSettings } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { doc as live } from '../model/state.js';
 
 const ID = '[A-Za-z_][A-Za-z0-9_]*';
@@ -67,7 +67,7 @@ const textShown = () => editorShown('expert') === true && editorShown('nq') !== 
 
 // The first source line that declares `name` in `group`, or -1.
 function declaringLine(group, name) {
-  const lines = String(call('_expertGetSourceText') ?? '').split('\n');
+  const lines = String(editorOf('expert')?.getText() ?? '').split('\n');
   return lines.findIndex((line) => {
     const symbol = symbolOfLine(line.replace(/\r$/, ''));
     return symbol !== null && symbol.group === group && symbol.name === name;
@@ -77,7 +77,7 @@ function declaringLine(group, name) {
 function pick(group, item) {
   if (textShown()) {
     const line = Number.isInteger(item.line) ? item.line : declaringLine(group, item.name);
-    if (line >= 0) call('_expertGotoSourceLine', line);
+    if (line >= 0) editorOf('expert')?.gotoLine(line);
     return;
   }
   if (!item.block?.id) return;
@@ -166,7 +166,7 @@ export function _expertRenderSymbols() {
   // a hidden list waits: showing the panel draws it
   if (!list || list.closest('[hidden]')) return;
   listen(list);
-  const found = textShown() ? symbolsOfText(call('_expertGetSourceText')) : symbolsOfBlocks(live.program);
+  const found = textShown() ? symbolsOfText(editorOf('expert')?.getText()) : symbolsOfBlocks(live.program);
   const items = [];
   for (const [group, heading, icon] of GROUPS) {
     for (const item of found[group]) items.push({ ...item, group, heading, icon });

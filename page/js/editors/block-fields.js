@@ -8,7 +8,6 @@
 
 import { doc } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { isKindFlag, kindOf } from '../asm/kinds.js';
 import { sanitizeLabelName, parseNumberByBase, isIdentifier } from '../asm/numbers.js';
@@ -18,6 +17,7 @@ import { buildOperandPreview, splitFillParams, parseFillMacro, validateConstMacr
 import { renderProgram, renderBlockPreview, drawnCardOfBlock } from '../views/block-list.js';
 import { renderAsmOutput, noteBlockEdited } from '../views/listing.js';
 import { renderOriginPreview } from '../views/origin-preview.js';
+import { markTabDirty } from '../docs/tabs.js';
 import { getMnemonicModes } from '../views/block-texts.js';
 
 // ---------------------------------------------------------------- value forms
@@ -564,7 +564,7 @@ export function writeSidInfo(line, b) {
 export function updateProgramBlock(index, field, value) {
   const out = editBlock(index, field, value);
   if (!out) return;
-  call('markTabDirty');
+  markTabDirty();
   const program = doc.program;
   noteBlockEdited(program[index]);
   for (const i of out.rewritten) noteBlockEdited(program[i]);

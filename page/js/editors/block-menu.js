@@ -3,8 +3,7 @@
 // sharing the page's block clipboard with the keyboard shortcuts.
 
 import { doc } from '../model/state.js';
-import { call } from '../shell/hooks.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { t } from '../shell/i18n.js';
 import {
   cloneBlock, regionEnd, regionGroupCopy, isRegionBlock, selectedIndices, setCopiedBlock, copiedList, getCopiedBlock,
@@ -103,7 +102,7 @@ function onMenuClick(event) {
 export function _showBlockCtxMenu(event, index) {
   const block = Number.isInteger(index) ? doc.program[index] : null;
   if (!block) return;
-  if (!doc.selectedBlockIds.has(block.id)) call('selectBlockInAsm', block.id, event, false);
+  if (!doc.selectedBlockIds.has(block.id)) editorOf('block')?.selectBlock(block.id, event, false);
   const d = globalThis.document;
   const el = menuElement(d);
   menu.index = index;

@@ -9,23 +9,26 @@ import { newBlockId } from '../model/blocks.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { makeEndRegionBlock } from '../asm/block-factory.js';
 import { call } from '../shell/hooks.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { t } from '../shell/i18n.js';
 import { cardOfBlock, drawnCardOfBlock } from '../views/block-list.js';
 import { _blockDrawMinimap } from '../views/minimap-panes.js';
+import { markTabDirty } from '../docs/tabs.js';
 
 const isInt = (v) => Number.isInteger(v);
 const validIndex = (i) => isInt(i) && i >= 0 && i < doc.program.length;
+// the block editor's list, as registered
+const blockList = () => editorOf('block');
 const inOtherEditor = () => editorShown('expert') === true || editorShown('nq') === true;
 
 function changed() {
-  call('markTabDirty');
+  markTabDirty();
 }
 
 /** `change` tells the list which splice of the program it shows: {at, removed, added}. */
 function rebuildAndRender(change) {
   parseUserMacros();
-  call('renderProgram', change);
+  blockList()?.render(change);
 }
 
 /** A deep copy of a block that still carries the original's id. */
@@ -286,7 +289,7 @@ export function reorderBlock(source, drop) {
   const program = doc.program;
   if (!validIndex(source) || !isInt(drop) || drop < 0 || drop > program.length) return;
   if (drop === source || drop === source + 1) {
-    call('renderProgram');
+    blockList()?.render();
     return;
   }
   const [block] = program.splice(source, 1);
@@ -314,7 +317,7 @@ export function toggleBlockCollapsed(index) {
   block.collapsed = !block.collapsed;
   const card = cardAt(index);
   if (!card) {
-    call('renderProgram');
+    blockList()?.render();
     return;
   }
   card.dataset.collapsed = block.collapsed ? 'true' : 'false';
@@ -333,7 +336,7 @@ export function toggleRegionCollapsed(index) {
   const block = doc.program[index];
   block.regionCollapsed = !block.regionCollapsed;
   block.collapsed = block.regionCollapsed;
-  if (!editorShown('expert')) call('renderProgram');
+  if (!editorShown('expert')) blockList()?.render();
 }
 
 function setAllCollapsed(on) {
@@ -342,7 +345,7 @@ function setAllCollapsed(on) {
     b.collapsed = on;
     if (b.isRegionMacro) b.regionCollapsed = on;
   }
-  call('renderProgram');
+  blockList()?.render();
 }
 export const collapseAllBlocks = () => setAllCollapsed(true);
 export const expandAllBlocks = () => setAllCollapsed(false);
@@ -401,7 +404,7 @@ export function _selectBlockFromPointer(blockId, event) {
   } else {
     _setBlockSelection([blockId], index);
   }
-  call('selectBlockInAsm', blockId, event, true);
+  blockList()?.selectBlock(blockId, event, true);
 }
 
 /** Program indices of the selected blocks, in program order. */
@@ -438,7 +441,7 @@ export function insertCopies(blocks, at) {
   spliceIn(program, where, copies);
   parseUserMacros();
   _setBlockSelection(copies.map((c) => c.id), where);
-  call('renderProgram', { at: where, removed: 0, added: copies.length });
+  blockList()?.render({ at: where, removed: 0, added: copies.length });
   return copies;
 }
 
@@ -448,7 +451,7 @@ export function removeBlocks(blocks) {
   const change = removeIds(new Set(blocks.map((c) => c?.id)));
   parseUserMacros();
   clearBlockSelection();
-  call('renderProgram', change);
+  blockList()?.render(change);
 }
 
 /** Ctrl+C / Ctrl+X: the selected blocks, or a lone REGION's whole group, to the clipboard. */

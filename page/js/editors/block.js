@@ -4,7 +4,7 @@ import { doc as live } from '../model/state.js';
 import { setupBlockViews } from '../views/setup.js';
 import { setupBlockEditing } from './block-editing.js';
 import { setupBlockStructure } from './block-structure.js';
-import { renderProgram } from '../views/block-list.js';
+import { renderProgram, selectBlockInAsm } from '../views/block-list.js';
 import { refreshCategoryOptions, refreshModeOptions, updateOperandField, renderPaletteItems, renderMnemonicDescription } from './palette.js';
 
 /** Whether a tab holds a file or anything beyond the default ORG block. */
@@ -24,6 +24,8 @@ export const blockEditor = {
   },
   restoreFrom() {},
   hasContent: programHasContent,
+  render: (change) => renderProgram(change),
+  selectBlock: (blockId, event, keepSelection) => selectBlockInAsm(blockId, event, keepSelection),
   // the palette stays on screen beside the text editor, and the block list under every editor
   onLanguageChange() {
     refreshCategoryOptions();

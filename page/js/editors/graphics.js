@@ -4,7 +4,6 @@
 import { setupGraphicsEditors } from '../gfx/setup.js';
 import { _ceUpdateInfo } from '../gfx/char-editor.js';
 import { isSpritePlaying } from '../gfx/sprite-editor.js';
-import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
 
 /** @type {import('../shell/editors.js').EditorAdapter} */
@@ -18,7 +17,6 @@ export const graphicsEditors = {
   // the texts the dialogs write themselves, whether a dialog is open or not
   onLanguageChange() {
     const doc = globalThis.document;
-    if (doc?.getElementById('c64-chrrom-dialog')?.hasAttribute('open')) call('_chrromUpdateHint');
     try {
       _ceUpdateInfo();
     } catch {

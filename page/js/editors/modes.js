@@ -16,8 +16,8 @@ import {
   _expertCaretSourceLine, _expertAcHide, _expertUpdateCaret, _expertUpdateCursor, renderExpertOriginInfo,
 } from '../text/editor-view.js';
 import { _getActiveTab } from '../docs/tabs.js';
-import { editorFor, editorShown, markEditorShown } from '../shell/editors.js';
-import { cardOfBlock, renderProgram } from '../views/block-list.js';
+import { editorFor, editorOf, editorShown, markEditorShown } from '../shell/editors.js';
+import { cardOfBlock, renderProgram, selectBlockInAsm } from '../views/block-list.js';
 import { renderMemoryMap } from '../views/memory-view.js';
 import { _historySyncCurrent } from '../docs/history.js';
 import { renderMnemonicDescription } from './palette.js';
@@ -101,7 +101,7 @@ export function _selectBlockBySourceLine(sourceLine) {
   const raf = globalThis.requestAnimationFrame ?? ((fn) => setTimeout(fn, 16));
   raf(() => {
     if (!getProgram().includes(target)) return;
-    call('selectBlockInAsm', target.id);
+    selectBlockInAsm(target.id);
     cardOfBlock(target.id)?.scrollIntoView?.({ block: 'center' });
   });
 }
@@ -155,6 +155,7 @@ export function setOrvaneMode(on) {
   // the memory panel shows the program of the editor shown
   const leaving = !want && editorShown('nq');
   const tab = _getActiveTab();
+  const orvane = editorOf('nq');
   if (!want && editorShown('nq') && tab?.editorMode === 'nq') {
     // the source, its file, breakpoints and unsaved mark stay with the tab
     editorFor('nq').saveInto(tab);
@@ -162,7 +163,7 @@ export function setOrvaneMode(on) {
   }
   if (want && !editorShown('nq') && tab && tab.editorMode !== 'nq') {
     // the editor takes this tab's own source, file, breakpoints and mark, never those of the tab it showed before
-    call('_nqSetText', String(tab.nqText ?? ''));
+    orvane?.setText(String(tab.nqText ?? ''));
     call('_nqSetBreakpointLines', Array.isArray(tab.nqBreakpointLines) ? tab.nqBreakpointLines : []);
     call('_nqSetDirty', Boolean(tab.nqDirty));
   }
@@ -179,8 +180,8 @@ export function setOrvaneMode(on) {
 
   if (want) {
     if (tab) tab.editorMode = 'nq';
-    if (takeFile) call('_nqSetFile', String(tab.nqFilePath ?? ''));
-    if (String(call('_nqGetText') ?? '') === '') call('_nqSetText', ORVANE_STARTER_TEXT);
+    if (takeFile) orvane?.setFile(String(tab.nqFilePath ?? ''));
+    if (String(orvane?.getText() ?? '') === '') orvane?.setText(ORVANE_STARTER_TEXT);
     call('_nqFocus');
     call('applyOrvaneSettings');
     call('_nqRedraw');

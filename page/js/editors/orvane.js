@@ -1,9 +1,11 @@
-// The Orvane editor's adapter. The editor itself is reached through its
-// declared entry points; a tab in it keeps its source text, file and breakpoints.
-import { call, provide } from '../shell/hooks.js';
+// The Orvane editor's adapter: what other areas ask of the editor (its text, its
+// file, building and running it) and what a tab in it keeps (its source text,
+// file and breakpoints).
+import { provide } from '../shell/hooks.js';
 import { editorSettings } from '../shell/page-state.js';
 import { t } from '../shell/i18n.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
+import { setOrvaneMode } from './modes.js';
 import { settingAppliers } from '../shell/settings.js';
 import { NQ_TOOLBAR_LABELS } from '../shell/translation-bindings.js';
 import { setupOrvanePanel, applyOrvaneSettings, _nqSetStatus, _nqApplyLeftViews } from '../orvane/panel.js';
@@ -24,11 +26,13 @@ const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
 
 const isShown = () => editorShown('nq');
+// the adapter registered for this editor, whose operations the tab's functions use
+const own = () => editorOf('nq') ?? orvaneEditor;
 
 function emptyEditor() {
   _nqSetBreakpointLines([]);
-  call('_nqSetText', '');
-  call('_nqSetFile', '');
+  own().setText('');
+  own().setFile('');
   _nqSetDirty(false);
   _nqRedraw();
 }
@@ -54,18 +58,25 @@ function applySizes(s) {
 export const orvaneEditor = {
   mode: 'nq',
   isShown,
-  hide: () => call('setOrvaneMode', false),
+  show: () => setOrvaneMode(true),
+  hide: () => setOrvaneMode(false),
+  getText: _nqGetText,
+  setText: _nqSetText,
+  setFile: _nqSetFile,
+  buildPrg: _nqBuildRunPrg,
+  run: _nqRun,
+  applyD64LoadAddresses: (source) => _nqApplyD64LoadAddresses(source),
   saveInto(tab) {
-    tab.nqText = String(call('_nqGetText') ?? tab.nqText ?? '');
+    tab.nqText = String(own().getText() ?? tab.nqText ?? '');
     tab.nqFilePath = String(_nqGetFilePath() ?? tab.nqFilePath ?? '');
     tab.nqBreakpointLines = listOf(_nqGetBreakpointLines());
     tab.nqDirty = _nqIsDirty();
   },
   restoreFrom(tab) {
-    if (!isShown()) call('setOrvaneMode', true);
-    call('_nqSetText', tab.nqText ?? '');
+    if (!isShown()) own().show();
+    own().setText(tab.nqText ?? '');
     // only a source's own file is the target of its save; a program file of the tab never is
-    call('_nqSetFile', tab.nqFilePath || '');
+    own().setFile(tab.nqFilePath || '');
     _nqSetDirty(Boolean(tab.nqDirty));
     _nqSetBreakpointLines(listOf(tab.nqBreakpointLines));
     _nqRedraw();
@@ -78,8 +89,8 @@ export const orvaneEditor = {
     tab.nqDirty = false;
     tab.nqBreakpointLines = [];
     _nqSetBreakpointLines([]);
-    call('_nqSetFile', '');
-    call('_nqSetText', '');
+    own().setFile('');
+    own().setText('');
     _nqSetDirty(false);
     _nqRedraw();
     _nqRenderMonitorAndDisasm();
@@ -96,13 +107,13 @@ export const orvaneEditor = {
   },
   hasContent(tab, active) {
     if (tab.filePath) return true;
-    const text = active && isShown() ? call('_nqGetText') ?? tab.nqText : tab.nqText;
+    const text = active && isShown() ? own().getText() ?? tab.nqText : tab.nqText;
     return String(text ?? '').trim() !== '';
   },
   isModified: nqSourceModified,
   markModified: () => _nqSetDirty(true),
   async saveModified() {
-    if (!isShown()) call('setOrvaneMode', true);
+    if (!isShown()) own().show();
     return _nqSave(false);
   },
   unsavedProjectName: nqUnsavedProjectName,
@@ -111,7 +122,7 @@ export const orvaneEditor = {
   settingsKeys: [...SIZES.map(([key]) => key), ...FLAGS, 'nqFontSize'],
   applySettings(record, shown) {
     applySizes(record);
-    if (shown) call('setOrvaneMode', true);
+    if (shown) own().show();
   },
   translationBindings: NQ_TOOLBAR_LABELS,
   onLanguageChange(shown) {
@@ -131,9 +142,6 @@ export const orvaneEditor = {
       _nqSetStatus,
       _nqApplyLeftViews,
       _nqRenderCommandReference: () => _nqRenderCommandReference(page),
-      _nqGetText,
-      _nqSetText,
-      _nqSetFile,
       _nqSetDirty,
       _nqGetBreakpointLines,
       _nqSetBreakpointLines,
@@ -152,9 +160,6 @@ export const orvaneEditor = {
       _nqGetLastResult,
       _nqRenderMonitorAndDisasm,
       _nqShowMemoryUsage,
-      _nqBuildRunPrg,
-      _nqRun,
-      _nqApplyD64LoadAddresses: (source) => _nqApplyD64LoadAddresses(source),
     });
     setupOrvanePanel(page);
     setupOrvaneEditor(page);

@@ -16,10 +16,9 @@ import { buildOperandPreview, formatTextMacroPreview, formatByteMacroPreview } f
 import { _blockToExpertLine } from '../text/writer.js';
 import { getOperandPlaceholder } from '../views/operand-placeholder.js';
 import { cardOfBlock, renderProgram } from '../views/block-list.js';
-import { call } from '../shell/hooks.js';
 import { t, tf, getCurrentLanguage } from '../shell/i18n.js';
 import { pageState, pageChoice, PAGE_STATE_DEFAULTS } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { insertBlock, _setBlockSelection, _renderBlockSelection } from './block-operations.js';
 import { startMouseDnd } from './block-dnd.js';
 import { renderOriginPreview } from '../views/origin-preview.js';
@@ -536,7 +535,7 @@ export function addSelectedBlock() {
   if (!item) return;
   const category = controls().category?.value ?? '';
   if (editorShown('expert')) {
-    call('_expertInsertLine', _blockToExpertLine(makeBlock(item, category)));
+    editorOf('expert')?.insertLine(_blockToExpertLine(makeBlock(item, category)));
     return;
   }
   const program = doc.program;

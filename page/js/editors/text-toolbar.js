@@ -12,7 +12,7 @@ import { loadProjectFromFile, saveProjectToFile } from '../docs/program-file.js'
 import { setToggleLook } from './modes.js';
 import { KEY_STEP, textDisasmWidth, textSymbolsHeight, nqMinimapOffset, nqMinimapScrollTop } from './pane-limits.js';
 import { _expertLoadAsm, _expertSaveAsm } from './asm-files.js';
-import { _expertOpenProject, _expertSaveProject, _closeProject } from '../docs/projects.js';
+import { _expertOpenProject, _expertSaveProject, _closeProject, _expertRenderProjectTree } from '../docs/projects.js';
 import { _expertRenderSymbols } from '../docs/symbols.js';
 import { _expertDrawMinimap } from '../views/minimap-panes.js';
 import { _expertRenderSidePanes } from '../views/output-panes.js';
@@ -66,7 +66,7 @@ function applyProject() {
   const on = Boolean(editorSettings.expertProjectVisible);
   showElement('expert-project-panel', on);
   if (!on) return;
-  call('renderProjectTree');
+  _expertRenderProjectTree();
   _expertRenderSymbols();
   applySymbolsHeight();
 }

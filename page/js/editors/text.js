@@ -1,8 +1,8 @@
-// The text editor's adapter. The editor itself is reached through its
-// declared entry points; a tab in it keeps its text and breakpoints.
-import { call, provide } from '../shell/hooks.js';
+// The text editor's adapter: what other areas ask of the editor (its text, the
+// line shown, its breakpoints) and what a tab in it keeps (its text and breakpoints).
+import { provide } from '../shell/hooks.js';
 import { editorSettings } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { settingAppliers } from '../shell/settings.js';
 import { programHasContent } from './block.js';
 import {
@@ -15,9 +15,10 @@ import { _expertBuildProgram } from '../text/rebuild.js';
 import { _expertReadFilesNow } from './asset-reload.js';
 import { setProgramSources } from '../asm/prg.js';
 import {
-  setExpertMode, setOrvaneMode, _updateEditorModeIndicator, _updateWorkingFolderButtonTooltip, setupEditorModes,
+  setExpertMode, _updateEditorModeIndicator, _updateWorkingFolderButtonTooltip, setupEditorModes,
 } from './modes.js';
 import { applyExpertPaneSettings, setupTextToolbar } from './text-toolbar.js';
+import { _expertRenderProjectTree } from '../docs/projects.js';
 import { setupAsmFiles, _expertAsmFilePath, _expertLoadAsmFromPath } from './asm-files.js';
 import {
   reloadIncludeBlocks, reloadIncBinBlocks, reloadSidBlocks, _expertScheduleIncludeReload,
@@ -64,31 +65,41 @@ function applyPaneRules(captured) {
 }
 
 const isShown = () => editorShown('expert');
+// the adapter registered for this editor, whose operations the tab's functions use
+const own = () => editorOf('expert') ?? textEditor;
 
 /** @type {import('../shell/editors.js').EditorAdapter} */
 export const textEditor = {
   mode: 'expert',
   isShown,
-  hide: () => call('setExpertMode', false),
+  show: () => setExpertMode(true),
+  hide: () => setExpertMode(false),
+  getText: _expertGetSourceText,
+  setText: _expertSetSourceText,
+  syncFromProgram: _expertSyncFromProgram,
+  gotoLine: _expertGotoSourceLine,
+  insertLine: _expertInsertLine,
+  breakpointLines: () => _getTabBreakpointLines('expert'),
+  breakpointAddresses: _breakpointAddressForSourceLines,
   saveInto(tab) {
     _expertSyncSourceTextFromEditor();
-    tab.expertText = String(call('_expertGetSourceText') ?? tab.expertText ?? '');
+    tab.expertText = String(own().getText() ?? tab.expertText ?? '');
     tab.expertBreakpointLines = listOf(_expertGetBreakpointLines());
   },
   follow(tab) {
     _expertSetBreakpointLines(listOf(tab.expertBreakpointLines));
   },
   restoreFrom(tab) {
-    if (!isShown()) call('setExpertMode', true);
+    if (!isShown()) own().show();
     if (!isShown()) return;
-    if (tab.expertText) call('_expertSetSourceText', tab.expertText);
-    else call('_expertSyncFromProgram');
+    if (tab.expertText) own().setText(tab.expertText);
+    else own().syncFromProgram();
     // a reload dropped when the tab was left is made up for
     _expertScheduleIncludeReload();
   },
   startNew() {
     _expertSetBreakpointLines([]);
-    call('_expertSyncFromProgram');
+    own().syncFromProgram();
   },
   clear(tab) {
     tab.expertText = '';
@@ -102,14 +113,14 @@ export const textEditor = {
     if (!shown) return;
     // switching the mode saves the record, so the pane settings are taken first
     const captured = Object.fromEntries(textEditor.settingsKeys.map((key) => [key, record[key]]));
-    call('setExpertMode', true);
+    own().show();
     applyPaneRules(captured);
   },
   onLanguageChange(shown) {
     // the mode label and the working-folder entry are seen in every editor
     _updateWorkingFolderButtonTooltip();
     _updateEditorModeIndicator();
-    if (shown) call('renderProjectTree');
+    if (shown) _expertRenderProjectTree();
   },
   translationBindings: [
     ['expert-line-numbers-btn', 'nqLineNumbers'],
@@ -134,18 +145,8 @@ export const textEditor = {
       reloadIncBinBlocks,
       reloadSidBlocks,
       _expertScheduleIncludeReload,
-      setExpertMode,
-      setOrvaneMode,
       applyExpertPaneSettings,
-      _expertGetSourceText,
-      _expertSetSourceText,
-      _expertInsertLine,
-      _expertGotoSourceLine,
-      _expertSyncFromProgram,
       _expertUpdateOriginInfo: renderExpertOriginInfo,
-      // the debugger run reads the gutter's breakpoints and where each one stops
-      _getTabBreakpointLines,
-      _breakpointAddressForSourceLines,
     });
   },
 };

@@ -4,11 +4,10 @@
 //
 // Every name that comes from a file (the project's, a member's, a path)
 // enters the page as text, never as markup.
-import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { pageState, bridgeMethod } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
 import { ORVANE_STARTER_TEXT } from '../editors/modes.js';
@@ -170,7 +169,7 @@ export function _nqCreateFileTab(path, content) {
   const open = path ? nqTabOfPath(path) : null;
   if (open) {
     if (open.id !== tabsState.activeTabId) _tabActivate(open.id);
-    else if (!editorShown('nq')) call('setOrvaneMode', true);
+    else if (!editorShown('nq')) editorOf('nq')?.show();
     _nqRenderProjectFiles();
     return open;
   }
@@ -185,7 +184,7 @@ export function _nqCreateFileTab(path, content) {
   setProgram(JSON.parse(JSON.stringify(tab.program)));
   setUserMacros(new Map());
   live.selectedBlockId = null;
-  if (!editorShown('nq')) call('setOrvaneMode', true);
+  if (!editorShown('nq')) editorOf('nq')?.show();
   _nqSetBreakpointLines([]);
   _nqSetText(tab.nqText);
   _nqSetFile(path);

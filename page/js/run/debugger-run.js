@@ -1,9 +1,8 @@
 // The Debug button: the program built without crunching, its symbols,
 // breakpoints and debug texts collected, and RetroDebugger started on it.
-import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
 import { pageState, bridgeMethod } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { showViceToast, showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress } from '../shell/feedback.js';
 import { doc, withProgram } from '../model/state.js';
 import { isProgramEmpty } from '../model/blocks.js';
@@ -35,7 +34,7 @@ const samePath = (a, b) => _normFilePath(a) !== '' && _normFilePath(a) === _norm
 // The text editor's breakpoint lines, and the source path of the start-up
 // file when its program is the one debugged (its own tab, when open, has the lines).
 function textBreakpoints(fromStartup) {
-  let lines = call('_getTabBreakpointLines', 'expert') ?? _expertGetBreakpointLines();
+  let lines = editorOf('expert')?.breakpointLines() ?? _expertGetBreakpointLines();
   let sourcePath = '';
   const startupPath = fromStartup ? _expertStartupFilePath() : null;
   if (startupPath) {
@@ -54,7 +53,7 @@ export function collectDebuggerInputs(built) {
     const layout = getProgramLayout(assemblyInputs(doc.program, doc.userMacros), _getDebuggerLayoutOrigin(built));
     const { symbols, breakpoints: blockBreakpoints } = _collectDebuggerSymbols(layout);
     const { lines, sourcePath } = textBreakpoints(Boolean(source?.fromStartup));
-    const breakpoints = editorShown('expert') ? (call('_breakpointAddressForSourceLines', layout, lines) ?? []) : blockBreakpoints;
+    const breakpoints = editorShown('expert') ? (editorOf('expert')?.breakpointAddresses(layout, lines) ?? []) : blockBreakpoints;
     const sidecars = _buildDebuggerSidecarPayload(built, { force: true, layout, sourcePath });
     return { symbols, breakpoints, sidecars };
   }, parseUserMacros);

@@ -3,7 +3,7 @@
 import { call, has } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { pageState, bridgeMethod, toolProblemText } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { updateVicePathPreview } from '../shell/settings-dialog.js';
 import {
   showViceToast, showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress, showCompileErrorDialog,
@@ -99,7 +99,7 @@ const OTHER_RUNS = { d64: 'runViaD64', ultimate: 'runOnUltimate', 'ultimate-d64'
 /** The Run button: the Orvane editor's own run, or the run of the chosen mode. */
 export function runButtonClicked() {
   const mode = runModeState.mode;
-  if (editorShown('nq')) return call('_nqRun', mode);
+  if (editorShown('nq')) return editorOf('nq')?.run(mode);
   const other = OTHER_RUNS[mode];
   if (!other) return runInEmulator();
   if (!has(other)) {

@@ -36,7 +36,6 @@ const [SHELL, TABS, VIEWS, EDITING, OUTPUT, HISTORY, PROJECTS, TEXT, ORVANE, RUN
 
 const ASSETS = 'asset reloads';
 const DISKS = 'disk images';
-const SAMPLES = 'sample programs';
 const HARDWARE = 'C64 Ultimate';
 const V = '() => void';
 
@@ -66,7 +65,6 @@ const DECLARED = {
   updateRunHint: required(VIEWS, V),
 
   // block editing: palette, field editors, drag and drop, clipboard, minimap
-  setupAreas: optional(EDITING, V),
   updateMnemonicDescription: required(EDITING, V),
   syncMnemonicMenu: required(EDITING, V),
   syncAddressingModes: required(EDITING, V),
@@ -126,26 +124,15 @@ const DECLARED = {
   _expertRenderSymbols: optional(PROJECTS, V),
 
   // the text editor
-  setExpertMode: optional(TEXT, '(on: boolean) => void'),
   applyExpertPaneSettings: optional(TEXT, V),
   _expertDrawMinimap: optional(TEXT, V),
-  _expertGetSourceText: optional(TEXT, '() => string'),
-  _expertGotoSourceLine: optional(TEXT, '(line: number, options?: {focus: boolean}) => void'),
   _expertRenderSidePanes: optional(TEXT, V),
-  _expertSetSourceText: optional(TEXT, '(text: string) => void'),
-  _expertSyncFromProgram: optional(TEXT, V),
   _expertUpdateOriginInfo: optional(TEXT, V),
   _expertAsmFilePath: optional(TEXT, '() => string', () => ''),
   // an assembly file opened in a new tab bound to it (the project tree opens its .asm members so)
   _expertLoadAsmFromPath: optional(TEXT, '(filePath: string, content: string, name?: string) => Promise<string>'),
-  // the palette's add button in text mode: a source line after the caret's line
-  _expertInsertLine: optional(TEXT, '(line: string) => void'),
-  // the breakpoint lines of the active tab by kind ('nq' for the Orvane editor, else the text editor)
-  _getTabBreakpointLines: optional(TEXT, '(kind: string) => number[] | null', () => null),
-  _breakpointAddressForSourceLines: optional(TEXT, '(layout: ProgramLayout, lines: number[]) => number[]', () => []),
 
   // the Orvane editor
-  setOrvaneMode: optional(ORVANE, '(on: boolean) => void'),
   applyOrvaneSettings: optional(ORVANE, V),
   // the last answer of the compile command as the editor keeps it (null before the first build)
   _nqGetLastResult: optional(ORVANE, '() => object | null', () => null),
@@ -153,8 +140,6 @@ const DECLARED = {
   _nqRenderProjectSymbols: optional(ORVANE, V),
   _nqFocus: optional(ORVANE, V, () => byId('nq-editor')?.focus()),
   _nqGetBreakpointLines: optional(ORVANE, '() => number[]', () => []),
-  // until the Orvane editor is wired in, its text is the plain text area's
-  _nqGetText: optional(ORVANE, '() => string', () => byId('nq-editor')?.value ?? ''),
   _nqGotoLine: optional(ORVANE, '(line: number) => void'),
   _nqRedraw: optional(ORVANE, V),
   _nqRenderCommandReference: optional(ORVANE, V),
@@ -164,14 +149,9 @@ const DECLARED = {
   _nqRenderProjectFiles: optional(ORVANE, V),
   _nqSetBreakpointLines: optional(ORVANE, '(lines: number[]) => void'),
   _nqSetDirty: optional(ORVANE, '(dirty: boolean) => void'),
-  _nqSetFile: optional(ORVANE, '(path: string) => void'),
   _nqSetStatus: optional(ORVANE, '(text: string, isError?: boolean) => void'),
   // the panel's side panels by their flags (closing a project passes false: not saved)
   _nqApplyLeftViews: optional(ORVANE, '(persist?: boolean) => void'),
-  _nqSetText: optional(ORVANE, '(text: string) => void', (text) => {
-    const area = byId('nq-editor');
-    if (area) area.value = String(text ?? '');
-  }),
   // the Orvane editor's own save, which the program save hands over to while it is shown
   _nqSave: optional(ORVANE, '() => Promise<boolean>', async () => false),
   // the Orvane editor's project commands, which the menu's project entries hand over to while it is shown
@@ -184,10 +164,6 @@ const DECLARED = {
   _nqIsProjectTab: optional(ORVANE, '(tab: object) => boolean', () => false),
 
   // build and run
-  _nqBuildRunPrg: optional(ORVANE, '() => Promise<RunPrgResult>'),
-  _nqRun: optional(ORVANE, '(mode: string) => Promise<void>'),
-  // copies the addresses of the source's load statements into the D64 extras of the same name
-  _nqApplyD64LoadAddresses: optional(ORVANE, '(source: string) => void'),
   _buildDebuggerSidecarPayload: optional(RUN, '(built: RunPrgResult) => DebuggerSidecars | null', () => null),
   _debuggerStartOptions: optional(RUN,
     '(hasBasicStart: boolean, origin: number, enabled?: boolean) => {autoJmp: boolean, jmpAddress?: number}'),
@@ -209,8 +185,6 @@ const DECLARED = {
   runOnUltimate: optional(HARDWARE, '() => Promise<void>'),
   runUltimateD64: optional(HARDWARE, '() => Promise<void>'),
 
-  // sample programs: the tutorials' load button and the guided tour load them
-  loadSampleFromFile: optional(SAMPLES, '(name: string) => Promise<boolean>', async () => false),
 
   // tutorials
   tourHoldsMenu: optional(TOURS, '() => boolean', () => false),
@@ -225,10 +199,6 @@ const DECLARED = {
   // a scroll or resize during a tour asks for one re-placement of the lit frame and the card per frame
   _tourRequestPlacement: optional(TOURS, V),
 
-  // graphics and sound editors
-  // the toolkit view's colour swatches, built by their first call
-  _buildToolkitPalette: optional(TOOLS, V),
-  _chrromUpdateHint: optional(TOOLS, V),
 
   // the SID player plays the song as exported; without it the editor's own synthesis plays
   _webSidPlayCurrent: optional(SID_PLAYER, '() => boolean', () => false),

@@ -2,6 +2,8 @@
 // (the registry sits with the shell so the settings record and the translator
 // can reach it); the tabs, the settings, the translator and start-up go through
 // the adapters, so an editor plugs in by adding its adapter and nothing else.
+// What other areas ask of one editor (its text, its file, its build) is an
+// operation of its adapter too, reached as `editorOf(mode)?.getText()`.
 
 /**
  * @typedef {object} EditorAdapter
@@ -36,6 +38,26 @@
  *   palette, the mode label, the Orvane monitor's hint) are redrawn whatever `shown` says.
  * @property {() => void} [onTabsChanged] the tab list changed, when shown
  * @property {(page: Document) => void} [start] wires the editor at start-up
+ *
+ * The operations of the block editor, for the edits made on its list:
+ * @property {(change?: object) => (void | Promise<void>)} [render] draws the list again (`change`: the splice
+ *   of the program it shows, {at, removed, added}, or {listing: false})
+ * @property {(blockId: string, event?: Event, keepSelection?: boolean) => void} [selectBlock] selects a block's card
+ *
+ * The operations of the text editors (the text editor, the Orvane editor), for the areas that work on their text:
+ * @property {() => void} [show] puts the editor on screen (the others leave it)
+ * @property {() => string} [getText] the editor's text as shown
+ * @property {(text: string) => void} [setText] shows `text` in the editor
+ * @property {() => void} [syncFromProgram] writes the tab's program out as the editor's text
+ * @property {(line: number, options?: {focus: boolean}) => void} [gotoLine] shows a 0-based line with the caret on it
+ * @property {(line: string) => void} [insertLine] a source line after the caret's line
+ * @property {() => (number[] | null)} [breakpointLines] the gutter's breakpoint lines of the active tab
+ * @property {(layout: object, lines: number[]) => number[]} [breakpointAddresses] where each breakpoint line stops
+ * @property {(path: string) => void} [setFile] the file the editor's text is saved to
+ * @property {() => Promise<object>} [buildPrg] builds the text into a program file's bytes
+ * @property {(mode: string) => Promise<void>} [run] builds and runs the text in the run mode
+ * @property {(source: string) => void} [applyD64LoadAddresses] gives the disk image's extras the addresses
+ *   the source loads them at
  */
 
 /** @type {EditorAdapter[]} */
@@ -64,6 +86,11 @@ const fallbackEditor = () => adapters.find((a) => !a.isShown) ?? null;
 /** The adapter of `mode`; an unknown mode gets the fallback editor. */
 export function editorFor(mode) {
   return adapters.find((a) => a.mode === mode) ?? fallbackEditor();
+}
+
+/** The registered editor of `mode`, or null (a page test registers only the editors it needs). */
+export function editorOf(mode) {
+  return adapters.find((a) => a.mode === mode) ?? null;
 }
 
 /** The editor now on screen: the first registered one that says so, else the fallback editor. */

@@ -4,7 +4,7 @@
 import { t } from './i18n.js';
 import { hostMessage } from './host-messages.js';
 import { call } from './hooks.js';
-import { editorShown } from './editors.js';
+import { editorOf, editorShown } from './editors.js';
 import { openModal, closeDialog } from './dialogs.js';
 import { resetsWithPage } from './page-state.js';
 
@@ -166,7 +166,7 @@ export function compileErrorTarget(entry) {
 }
 
 function jumpTo({ asmLine, sourceLine }) {
-  if (editorShown('expert') && sourceLine !== null) call('_expertGotoSourceLine', sourceLine, { focus: false });
+  if (editorShown('expert') && sourceLine !== null) editorOf('expert')?.gotoLine(sourceLine, { focus: false });
   else if (editorShown('nq') && sourceLine !== null) call('_nqGotoLine', sourceLine);
   else if (asmLine !== null) call('scrollAsmOutputToLine', asmLine);
 }

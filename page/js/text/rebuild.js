@@ -7,7 +7,7 @@ import { doc, getProgram, setProgram, viewOptions } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { call } from '../shell/hooks.js';
-import { editorShown } from '../shell/editors.js';
+import { editorOf, editorShown } from '../shell/editors.js';
 import { tf, getCurrentLanguage } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
 import { getProgramLayout } from '../asm/layout.js';
@@ -341,7 +341,7 @@ export function _expertBuildProgramFromTextWhole(text, stateSource = getProgram(
 
 /** The program of the text editor's current source, with the document's state carried over. */
 export function _expertBuildProgram() {
-  return _expertBuildProgramFromText(call('_expertGetSourceText') ?? '', getProgram());
+  return _expertBuildProgramFromText(editorOf('expert')?.getText() ?? '', getProgram());
 }
 
 // the text is the document while the text editor is shown
@@ -381,7 +381,7 @@ export function exportAsmToBlocks(asmText, insertTag) {
   call('markTabDirty');
   parseUserMacros();
   call('renderProgram');
-  if (inTextMode()) call('_expertSyncFromProgram');
+  if (inTextMode()) editorOf('expert')?.syncFromProgram();
   const added = overlapsOf(getProgram()).filter((o) => !before.has(overlapKey(o)));
   if (added.length) {
     const o = added[0];
@@ -402,6 +402,6 @@ export function _expertRemoveTaggedBlocks(insertTag) {
   const base = currentProgram();
   const kept = base.filter((b) => b?._cgSource !== insertTag);
   setProgram(kept);
-  if (inTextMode()) call('_expertSyncFromProgram');
+  if (inTextMode()) editorOf('expert')?.syncFromProgram();
   return base.length - kept.length;
 }

@@ -7,6 +7,7 @@ import { openModal, closeDialog } from '../shell/dialogs.js';
 import { closeControlMenu, isMenuOpen } from '../shell/menu.js';
 import { lessonText, tutorialData } from './lesson-text.js';
 import { resetsWithPage } from '../shell/page-state.js';
+import { loadSampleFromFile } from '../build/samples.js';
 
 export const PROGRESS_KEY = 'c64-tutorial-progress';
 
@@ -177,7 +178,7 @@ function startTour(lesson) {
 async function loadSample(name) {
   closeDialog(byId('tutorial-dialog'));
   try {
-    await call('loadSampleFromFile', name);
+    await loadSampleFromFile(name);
   } catch (err) {
     console.error('Loading the sample failed', err);
   }

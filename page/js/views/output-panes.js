@@ -356,19 +356,10 @@ function showStack(mode) {
   }
 }
 
-function buildToolkitPalette() {
-  try {
-    call('_buildToolkitPalette');
-  } catch {
-    // the swatches are a convenience; the reference text stands without them
-  }
-}
-
 export function setOutputMode(mode) {
   const chosen = OUTPUT_MODES.includes(mode) ? mode : 'asm';
   markOutputTab(chosen);
   showStack(chosen);
-  if (chosen === 'toolkit') buildToolkitPalette();
   saveUiSettings();
 }
 
@@ -486,7 +477,6 @@ export function setupOutputPanes(page) {
     });
   }
   // the palette is asked for once after start-up, when its area has registered
-  setTimeout(buildToolkitPalette, 0);
   const reference = page.getElementById('toolkit-reference');
   if (reference) writeToolkitReference(reference);
   for (const id of ['expert-disasm-btn', 'expert-monitor-btn']) {

@@ -4,7 +4,7 @@
 // holds after 1,000 keystrokes in the 5,000-line source.
 // Run: node --expose-gc tests/page/bench/history-bench.mjs
 import { timeRuns } from './timing.mjs';
-import { provide } from '../../../page/js/shell/hooks.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { doc as live, setProgram } from '../../../page/js/model/state.js';
 import { makeDefaultOrgBlock } from '../../../page/js/model/blocks.js';
@@ -15,7 +15,7 @@ const KEYSTROKE_MS = 16;
 const fmt = (t) => `${t.min.toFixed(2)}/${t.median.toFixed(2)} ms, ${(t.median / KEYSTROKE_MS).toFixed(3)} of a keystroke`;
 
 const editor = { text: '' };
-provide({ _expertGetSourceText: () => editor.text });
+standInEditors({ expert: { getText: () => editor.text } });
 const tab = _tabCreate();
 tabsState.tabs.push(tab);
 tabsState.activeTabId = tab.id;

@@ -6,7 +6,7 @@
 // Run: node tests/page/bench/symbols-bench.mjs
 import { timeRuns } from './timing.mjs';
 import { loadPage } from '../shell/page-fixture.js';
-import { provide } from '../../../page/js/shell/hooks.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { symbolsOfText, _expertRenderSymbols } from '../../../page/js/docs/symbols.js';
 
@@ -30,7 +30,7 @@ const source = lines.join('\n');
 const renamed = source.replace(/loop(\d+):(?![\s\S]*loop\d+:)/, 'renamed$1:');
 let text = source;
 const page = loadPage();
-provide({ _expertGetSourceText: () => text });
+standInEditors({ expert: { getText: () => text } });
 pageState.expertMode = true;
 page.document.getElementById('expert-project-panel').hidden = false;
 page.document.getElementById('expert-panel').hidden = false;

@@ -20,6 +20,7 @@ import {
 } from '../../../page/js/build/d64-export.js';
 import { runViaD64 } from '../../../page/js/run/d64-run.js';
 import { freshAreas } from '../support/fresh-areas.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 
 const fixture = usePageWithHost({
   program: () => [org('0801'), ins('INC', 'absolute', 'D020'), ins('RTS')],
@@ -449,10 +450,12 @@ describe('Build D64 and Run via D64', () => {
   test('in the Orvane mode the start-up source names the extras\' addresses', async () => {
     pageState.orvaneMode = true;
     const seen = [];
-    provide({
-      _nqBuildRunPrg: async () => ({ ok: true, bytes: Uint8Array.from(PRG), sidecars: { vs: 'v' } }),
-      _nqApplyD64LoadAddresses: (source) => seen.push(source),
-      _nqGetText: () => 'editor text',
+    standInEditors({
+      nq: {
+        buildPrg: async () => ({ ok: true, bytes: Uint8Array.from(PRG), sidecars: { vs: 'v' } }),
+        applyD64LoadAddresses: (source) => seen.push(source),
+        getText: () => 'editor text',
+      },
     });
     host({ save_d64: { ok: true } });
     tabsState.tabs = [{ id: 'a', nqText: 'startup text' }, { id: 'b' }];

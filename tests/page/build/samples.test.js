@@ -14,7 +14,6 @@ import { doc as live } from '../../../page/js/model/state.js';
 import { markTabDirty, _getActiveTab, _tabNew, isTabModified } from '../../../page/js/docs/tabs.js';
 import { programPayloadProblem } from '../../../page/js/docs/program-file.js';
 import { SAMPLE_OPTIONS } from '../../../page/js/shell/translation-bindings.js';
-import { reloadIncludeBlocks } from '../../../page/js/editors/asset-reload.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
 import { assemblyInputs } from '../../../page/js/asm/layout.js';
 import { collectUserMacros } from '../../../page/js/model/user-macros.js';
@@ -22,6 +21,7 @@ import { d64ExportState } from '../../../page/js/build/d64-state.js';
 import { loadSampleFromFile, loadSelectedSample, setupSampleSelect, SAMPLE_DATA_FILES } from '../../../page/js/build/samples.js';
 import { sampleFileText, sourceNames } from '../../../tools/samples/make-samples.mjs';
 import { SAMPLES_DIR, sampleProgram, buildBlocks } from '../support/sample-machine.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 
 const ROOT = '/res/samples';
 const program = (blocks, extra = {}) => ({ app: 'c64-quorvel', version: 1, program: blocks, ...extra });
@@ -214,9 +214,14 @@ describe('failed loads change nothing and say why', () => {
   });
 
   test('a tab opened while the sample is read keeps its own document', async () => {
-    serve('basic', program([org('C000'), lda('#1')]));
-    provide({ reloadIncludeBlocks: async () => { _tabNew(); } });
+    const lib = { id: 'i', mnemonic: 'INCLUDE', isIncludeMacro: true, includeFile: 'lib.asm', includeFileName: 'lib.asm', addressingMode: 'implied' };
+    serve('basic', program([org('C000'), lda('#1'), lib]));
+    host.reload_include_file = () => {
+      _tabNew();
+      return { text: 'NOP' };
+    };
     assert.equal(await loadSampleFromFile('basic'), false);
+    assert.equal(fake.calls.filter((c) => c.cmd === 'reload_include_file').length, 1);
     assert.equal(_getActiveTab().name, 'Untitled 2');
     assert.deepEqual(live.program.map((b) => b.orgAddress), ['0801']);
   });
@@ -240,10 +245,13 @@ describe('loading a sample in the Orvane editor', () => {
   // a stand-in Orvane editor: its text, and the mode switch
   function orvaneEditor(text) {
     const shown = { text };
-    provide({
-      _nqGetText: () => shown.text,
-      _nqSetText: (value) => { shown.text = value; },
-      setOrvaneMode: (on) => { pageState.orvaneMode = on; },
+    standInEditors({
+      nq: {
+        getText: () => shown.text,
+        setText: (value) => { shown.text = value; },
+        show: () => { pageState.orvaneMode = true; },
+        hide: () => { pageState.orvaneMode = false; },
+      },
     });
     pageState.orvaneMode = true;
     Object.assign(_getActiveTab(), { editorMode: 'nq', nqText: text });
@@ -294,7 +302,6 @@ function serveRepository() {
     return /\.json$/i.test(path) ? { blocks: JSON.parse(text).program } : { text };
   };
   host.reload_include_file = includes;
-  provide({ reloadIncludeBlocks });
 }
 
 describe('the samples of the repository', () => {

@@ -15,6 +15,7 @@ import { buildRunPrgForCurrentMode } from '../../../page/js/build/run-program.js
 import { savePrgToFile, saveCrtToFile, crtRefusal, suggestedCrtName } from '../../../page/js/build/save-files.js';
 import { readCrt } from './crt-reader.js';
 import { freshAreas } from '../support/fresh-areas.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 
 const { $, host, sent } = usePageWithHost({
   program: () => [org('0801'), ins('LDA', 'immediate', '01'), ins('STA', 'absolute', 'D020'), ins('RTS')],
@@ -66,7 +67,7 @@ test('the side files come from the sidecar hook, or from the Orvane build', asyn
   assert.deepEqual(sent(fake, 'save_prg')[0].sidecars, { sym: '.label start=$80d' });
 
   pageState.orvaneMode = true;
-  provide({ _nqBuildRunPrg: async () => ({ ok: true, bytes: new Uint8Array([1, 8, 0x60]), sidecars: { dbg: 'd' }, sysAddress: 2049 }) });
+  standInEditors({ nq: { buildPrg: async () => ({ ok: true, bytes: new Uint8Array([1, 8, 0x60]), sidecars: { dbg: 'd' }, sysAddress: 2049 }) } });
   fake = host({ save_prg: { ok: true, filePath: '/x.prg' } });
   await savePrgToFile();
   assert.deepEqual(sent(fake, 'save_prg'), [{ bytes: [1, 8, 0x60], sidecars: { dbg: 'd' } }]);

@@ -11,6 +11,7 @@ import {
   _historyResetCurrent, _historyScheduleObserve, _historySyncCurrent, _historyFlush,
 } from '../../../page/js/docs/history.js';
 import { freshAreas } from '../support/fresh-areas.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 
 registerEditors();
 
@@ -25,9 +26,13 @@ export function startDocsPage(answers, writeOut) {
   const editor = { text: '' };
   provide({
     _historyResetCurrent, _historyScheduleObserve, _historySyncCurrent, _historyFlush, markTabDirty,
-    _expertGetSourceText: () => editor.text,
-    _expertSetSourceText: (text) => { editor.text = text; },
-    _expertSyncFromProgram: () => { editor.text = writeOut(); },
+  });
+  standInEditors({
+    expert: {
+      getText: () => editor.text,
+      setText: (text) => { editor.text = text; },
+      syncFromProgram: () => { editor.text = writeOut(); },
+    },
   });
   setProgram([]);
   createFirstTab();

@@ -11,6 +11,7 @@ import {
   _expertRenderProjectTree, readProjectFile, projectFileText, MAX_PROJECT_ENTRIES, UNNAMED_PROJECT,
 } from '../../../page/js/docs/projects.js';
 import { freshAreas } from '../support/fresh-areas.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 
 let page;
 let fake;
@@ -477,9 +478,9 @@ describe('the project commands', () => {
       _nqResetProject: () => seen.push('reset'),
       _nqSetStatus: (text) => seen.push(`status ${text}`),
       _nqApplyLeftViews: (persist) => seen.push(`views ${persist}`),
-      _nqSetFile: (path) => seen.push(`file "${path}"`),
       _nqIsProjectTab: (tab) => tab.id === tabsState.nqStartupTabId,
     });
+    standInEditors({ nq: { setFile: (path) => seen.push(`file "${path}"`) } });
     pageState.expertMode = false;
     pageState.orvaneMode = true;
     await _closeProject();

@@ -5,6 +5,7 @@ import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState, editorSettings } from '../../../page/js/shell/page-state.js';
 import { setProgram } from '../../../page/js/model/state.js';
 import { symbolOfLine, symbolsOfText, symbolsOfBlocks, _expertRenderSymbols } from '../../../page/js/docs/symbols.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 
 describe('what a line declares', () => {
   test('the four text rules, first match wins', () => {
@@ -61,10 +62,8 @@ describe('the list', () => {
     ({ page, editor, stop } = startDocsPage({}, () => ''));
     went = [];
     selected = [];
-    provide({
-      _expertGotoSourceLine: (line) => went.push(line),
-      selectBlockInAsm: (id) => selected.push(id),
-    });
+    provide({ selectBlockInAsm: (id) => selected.push(id) });
+    standInEditors({ expert: { gotoLine: (line) => went.push(line) } });
     page.document.getElementById('expert-project-panel').hidden = false;
     page.document.getElementById('expert-panel').hidden = false;
   });

@@ -13,6 +13,7 @@ import {
 import { handleLanguageChange } from '../../../page/js/shell/translate-page.js';
 import { _showConfirm } from '../../../page/js/docs/confirm.js';
 import { freshAreas } from '../support/fresh-areas.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 
 registerEditors();
 
@@ -272,10 +273,12 @@ test('a new program asks every time and clears the active tab only on confirmati
 describe('editor modes', () => {
   test('closing the last tab in the Orvane editor empties the editor and forgets its file', async () => {
     const calls = [];
-    provide({
-      _nqGetText: () => 'PRINT 1',
-      _nqSetText: (text) => calls.push(`text:${text}`),
-      _nqSetFile: (path) => calls.push(`file:${path}`),
+    standInEditors({
+      nq: {
+        getText: () => 'PRINT 1',
+        setText: (text) => calls.push(`text:${text}`),
+        setFile: (path) => calls.push(`file:${path}`),
+      },
     });
     pageState.orvaneMode = true;
     _setCurrentFile('game', 'game.nq', '/home/me/game.nq');
@@ -287,14 +290,18 @@ describe('editor modes', () => {
 
   test('switching to a tab last seen as text turns the text editor on and regenerates an empty text', () => {
     const calls = [];
-    provide({
-      setExpertMode: (on) => {
-        calls.push(`expert:${on}`);
-        pageState.expertMode = on;
+    const shown = (on) => {
+      calls.push(`expert:${on}`);
+      pageState.expertMode = on;
+    };
+    standInEditors({
+      expert: {
+        show: () => shown(true),
+        hide: () => shown(false),
+        syncFromProgram: () => calls.push('regenerate'),
+        setText: (text) => calls.push(`text:${text}`),
+        getText: () => 'LDA #1',
       },
-      _expertSyncFromProgram: () => calls.push('regenerate'),
-      _expertSetSourceText: (text) => calls.push(`text:${text}`),
-      _expertGetSourceText: () => 'LDA #1',
     });
     _tabNew();
     _tabActivate(1);
@@ -311,7 +318,7 @@ describe('editor modes', () => {
 
 test('closing every tab in the Orvane editor empties the editor too, so no closed file stays its save target', async () => {
   const calls = [];
-  provide({ _nqSetText: (text) => calls.push(`text:${text}`), _nqSetFile: (path) => calls.push(`file:${path}`) });
+  standInEditors({ nq: { setText: (text) => calls.push(`text:${text}`), setFile: (path) => calls.push(`file:${path}`) } });
   pageState.orvaneMode = true;
   _setCurrentFile('game', 'game.nq', '/home/me/game.nq');
   _getActiveTab().editorMode = 'nq';

@@ -5,7 +5,9 @@
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { doc } from '../../../page/js/model/state.js';
-import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
+import { resetHooks } from '../../../page/js/shell/hooks.js';
+import { tabsState, tabEditCount } from '../../../page/js/docs/tabs.js';
+import { standInEditors, restoreEditors } from '../support/stand-in-editors.js';
 import { findCatalogueItem } from '../../../page/js/model/catalogue.js';
 import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
@@ -21,15 +23,25 @@ import { hasSim, MISSING_SIM, runSim } from '../support/c64sim.js';
 
 installEnglish();
 
+// the document's tab, whose edits the operations count
+const tab = { id: 1, name: 'Untitled 1', program: [], filePath: null };
+tabsState.tabs = [tab];
+tabsState.activeTabId = 1;
+let edits = 0;
+// the document's marks as changed since the case began (or since `edits` was taken again)
+const marks = () => tabEditCount(tab) - edits;
 let counts;
 beforeEach(() => {
   resetHooks();
-  counts = { render: 0, dirty: 0 };
-  provide({
-    renderProgram: () => { counts.render += 1; },
-    markTabDirty: () => { counts.dirty += 1; },
-    selectBlockInAsm: (id, event, keep) => {
-      if (!keep) _setBlockSelection([id], doc.program.findIndex((b) => b.id === id));
+  restoreEditors();
+  counts = { render: 0 };
+  edits = tabEditCount(tab);
+  standInEditors({
+    block: {
+      render: () => { counts.render += 1; },
+      selectBlock: (id, event, keep) => {
+        if (!keep) _setBlockSelection([id], doc.program.findIndex((b) => b.id === id));
+      },
     },
   });
   doc.program = [];
@@ -100,7 +112,7 @@ describe('insert: naming and linking', () => {
 
   test('each insert marks the document once and renders once', () => {
     append(ins('NOP'));
-    assert.deepEqual(counts, { render: 1, dirty: 1 });
+    assert.deepEqual([counts.render, marks()], [1, 1]);
   });
 });
 
@@ -119,10 +131,10 @@ describe('delete, move, reorder and folding', () => {
       [0, 6, 'LDX LDY TAX TAY NOP LDA'],
     ]) {
       five();
-      counts.dirty = 0;
+      edits = tabEditCount(tab);
       reorderBlock(source, drop);
       assert.equal(mnemonics().join(' '), order, `${source} -> ${drop}`);
-      assert.equal(counts.dirty, order.startsWith('LDA LDX LDY') ? 0 : 1);
+      assert.equal(marks(), order.startsWith('LDA LDX LDY') ? 0 : 1);
     }
   });
 
@@ -130,10 +142,10 @@ describe('delete, move, reorder and folding', () => {
     five();
     moveBlock(0, -1);
     moveBlock(5, 1);
-    assert.equal(counts.dirty, 0);
+    assert.equal(marks(), 0);
     moveBlock(1, 1);
     assert.equal(mnemonics().slice(0, 3).join(' '), 'LDA LDY LDX');
-    assert.equal(counts.dirty, 1);
+    assert.equal(marks(), 1);
   });
 
   test('indexes out of range, odd steps and non-numbers change nothing and throw nothing', () => {
@@ -152,7 +164,7 @@ describe('delete, move, reorder and folding', () => {
     }
     for (const step of [0, 2, -2, 0.5, NaN, '1', null]) moveBlock(2, step);
     assert.deepEqual(ids(), before);
-    assert.equal(counts.dirty, 0);
+    assert.equal(marks(), 0);
   });
 
   test('folding flips the flags without marking the document', () => {
@@ -161,7 +173,7 @@ describe('delete, move, reorder and folding', () => {
     toggleRegionCollapsed(0);
     toggleBlockCollapsed(1);
     assert.deepEqual([r.regionCollapsed, r.collapsed, doc.program[1].collapsed], [true, true, false]);
-    assert.equal(counts.dirty, 0);
+    assert.equal(marks(), 0);
   });
 });
 
@@ -211,7 +223,7 @@ describe('keyboard clipboard', () => {
     counts.render = 0;
     _pasteCopiedBlocks();
     assert.equal(mnemonics().join(' '), 'LDA LDX LDY LDA LDX');
-    assert.deepEqual(counts, { render: 1, dirty: 1 });
+    assert.deepEqual([counts.render, marks()], [1, 1]);
     _setBlockSelection([]);
     setCopiedBlock(ins('NOP'));
     _pasteCopiedBlocks();
@@ -259,7 +271,7 @@ describe('keyboard clipboard', () => {
     pageState.expertMode = true;
     _copySelectedBlocks(true);
     pageState.expertMode = false;
-    assert.deepEqual([doc.program.length, getCopiedBlock(), counts.dirty], [1, null, 0]);
+    assert.deepEqual([doc.program.length, getCopiedBlock(), marks()], [1, null, 0]);
   });
 });
 
@@ -346,7 +358,7 @@ describe('the right-click menu actions', () => {
     assert.equal(getCopiedBlock().length, 3);
     _handleBlockCtxAction('delete', 2);
     assert.equal(mnemonics().join(' '), 'LDX');
-    assert.equal(counts.dirty, 1);
+    assert.equal(marks(), 1);
   });
 });
 

@@ -5,7 +5,6 @@ import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBlockPage, setProgram } from '../views/views-env.js';
 import { doc } from '../../../page/js/model/state.js';
-import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState, PAGE_STATE_DEFAULTS } from '../../../page/js/shell/page-state.js';
 import { findCatalogueItem, categoryKeys, mnemonicLibrary } from '../../../page/js/model/catalogue.js';
 import {
@@ -15,6 +14,7 @@ import { getDragState, setupMouseDnd } from '../../../page/js/editors/block-dnd.
 import { _setBlockSelection } from '../../../page/js/editors/block-operations.js';
 import * as B from '../support/blocks.js';
 import { freshAreas } from '../support/fresh-areas.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 
 let page;
 let $;
@@ -202,7 +202,7 @@ describe('adding and following', () => {
   test('in text mode the line goes to the text editor; the block list is not touched', () => {
     setup();
     const lines = [];
-    provide({ _expertInsertLine: (line) => lines.push(line) });
+    standInEditors({ expert: { insertLine: (line) => lines.push(line) } });
     pageState.expertMode = true;
     $('#add-selected').click();
     assert.deepEqual(lines, ['    LDA #$07']);

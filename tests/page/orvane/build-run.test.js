@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
+import { _nqSetText } from '../../../page/js/orvane/editor-view.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { tabsState, _tabActivate } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
@@ -66,7 +67,7 @@ test('an error selects the line it names; a past-the-end line is the last; a mes
     ['sor 2: hiba', '', 'sor 2: hiba'],
   ];
   for (const [message, want, shown] of cases) {
-    call('_nqSetText', source);
+    _nqSetText(source);
     answers.compile_orvane = { ok: false, errors: [message] };
     assert.equal(await _nqCompile(), null);
     assert.equal(selected(), want, shown);
@@ -85,7 +86,7 @@ test('an error selects the line it names; a past-the-end line is the last; a mes
 });
 
 test('messages are listed by line, those of one line as they came and those of none last; the first listed is selected', async () => {
-  call('_nqSetText', Array.from({ length: 9 }, (_, k) => `line${k + 1}`).join('\n'));
+  _nqSetText(Array.from({ length: 9 }, (_, k) => `line${k + 1}`).join('\n'));
   // the compiler reports by stage: the parser's lines before the code generator's
   answers.compile_orvane = { ok: false, errors: [
     { line: 8, text: 'h' }, { line: 6, text: 'f' }, { line: null, text: 'no line' }, { line: 4, text: 'd1' },
@@ -108,7 +109,7 @@ test('a failing compile call is reported, answers null and leaves no progress di
     assert.equal($('work-progress-dialog').open, false);
   }
   // a start-up file's errors name the file, and select nothing in the editor shown
-  call('_nqSetText', 'x\ny');
+  _nqSetText('x\ny');
   answers.compile_orvane = { ok: false, errors: ['line 2: no'] };
   assert.equal(await _nqCompileSource('p\nq', '/w/main.nq', 'main.nq'), null);
   assert.deepEqual(statusOf(), ['main.nq: 1 error(s)', true]);
@@ -116,7 +117,7 @@ test('a failing compile call is reported, answers null and leaves no progress di
 });
 
 test('a successful build keeps the answer, shows its map and the PRG size', async () => {
-  call('_nqSetText', 'print 1');
+  _nqSetText('print 1');
   const build = await _nqCompile();
   assert.equal(build.ok, true);
   assert.equal(nqBuild.last, build);
@@ -132,7 +133,7 @@ test('a successful build keeps the answer, shows its map and the PRG size', asyn
 
 test('crunching: the packed PRG is passed on; a failing packer stops the build; the debugger never packs', async () => {
   pageState.exomizerEnabled = true;
-  call('_nqSetText', 'print 1');
+  _nqSetText('print 1');
   answers.build_exomizer_prg = { ok: true, bytes: [1, 8, 0xEA], filePath: '/tmp/orvane-1.prg' };
   const build = await _nqCompile();
   assert.deepEqual([build.outputPrg, build.exomizerFilePath], [[1, 8, 0xEA], '/tmp/orvane-1.prg']);
@@ -182,19 +183,19 @@ test('run refuses before compiling: nothing to run, no Ultimate host, no VICE', 
   ];
   for (const [source, mode, state, want] of cases) {
     Object.assign(pageState, { vicePath: '/bin/vice' }, state);
-    call('_nqSetText', source);
+    _nqSetText(source);
     const before = compiles();
     await _nqRun(mode);
     assert.equal(compiles(), before, `${mode} compiles nothing`);
     assert.equal(statusOf()[1], true);
     if (mode !== 'ultimate') assert.equal(statusOf()[0], want);
   }
-  call('_nqSetText', ' ');
+  _nqSetText(' ');
   assert.deepEqual({ ...(await _nqBuildRunPrg()) }, { ok: false, error: 'Nothing to run' });
 });
 
 test('run hands the PRG to VICE or the Ultimate; D64 modes open the disk dialog with the load addresses', async () => {
-  call('_nqSetText', 'load "SPRITES", $2000\nprint 1');
+  _nqSetText('load "SPRITES", $2000\nprint 1');
   answers.launch_vice = { ok: true, vicePath: '/bin/vice', filePath: '/tmp/x.prg' };
   await _nqRun('prg');
   const vice = sent('launch_vice').at(-1).payload;
@@ -254,7 +255,7 @@ test('debugger symbols: labels, subroutines, variables, arrays; first of a name 
 
 test('debug sends the marked lines as addresses; a start-up file in another tab gives its own lines', async () => {
   answers.launch_debugger = { ok: true };
-  call('_nqSetText', 'a\nb\nc\nd');
+  _nqSetText('a\nb\nc\nd');
   call('_nqSetBreakpointLines', [1, 2]);
   await _nqRunDebugger();
   const payload = sent('launch_debugger').at(-1).payload;

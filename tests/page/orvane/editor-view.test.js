@@ -10,7 +10,7 @@ import { editorSettings } from '../../../page/js/shell/page-state.js';
 import { nqView } from '../../../page/js/orvane/panel.js';
 import { tabsState } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
-import { _nqIsDirty } from '../../../page/js/orvane/editor-view.js';
+import { _nqIsDirty, _nqGetText, _nqSetText } from '../../../page/js/orvane/editor-view.js';
 
 const held = startedPage({ answers: { save_ui_settings: null } });
 // edits here mark the tab dirty; no automatic snapshot may outlive the page
@@ -28,8 +28,8 @@ function type(text) {
 test('the text is coloured near the viewport and the gutter has a button per written line', () => {
   setOrvaneMode(true);
   const source = Array.from({ length: 5000 }, (_, i) => `print "${i}" # line`).join('\n');
-  call('_nqSetText', source);
-  assert.equal(call('_nqGetText'), source);
+  _nqSetText(source);
+  assert.equal(_nqGetText(), source);
   const lines = [...$('nq-highlight-code').querySelectorAll('.nq-line')];
   assert.ok(lines.length > 10 && lines.length < 200, `${lines.length} lines written`);
   assert.equal(lines[0].innerHTML, '<span class="nq-kw">print</span> <span class="nq-string">"0"</span> <span class="nq-comment"># line</span>\n');
@@ -47,7 +47,7 @@ test('a new text reaches the field with the gutter already as wide as its line c
   const widthNow = () => $('nq-panel').style.getPropertyValue('--nq-line-number-width');
   const long = Array.from({ length: 1000 }, (_, i) => `x = ${i}`).join('\n');
   for (const [before, after] of [['a = 1', long], [long, 'a = 1']]) {
-    call('_nqSetText', before);
+    _nqSetText(before);
     let widthWritten = null;
     Object.defineProperty(f, 'value', {
       configurable: true,
@@ -58,7 +58,7 @@ test('a new text reaches the field with the gutter already as wide as its line c
       },
     });
     try {
-      call('_nqSetText', after);
+      _nqSetText(after);
     } finally {
       delete f.value;
     }
@@ -69,7 +69,7 @@ test('a new text reaches the field with the gutter already as wide as its line c
 
 test('a gutter press toggles the breakpoint of its line and marks the tab dirty', () => {
   setOrvaneMode(true);
-  call('_nqSetText', 'a = 1\nb = 2\nc = 3');
+  _nqSetText('a = 1\nb = 2\nc = 3');
   call('_nqSetBreakpointLines', [2, -1, 2, 1.5, 'x']);
   assert.deepEqual(call('_nqGetBreakpointLines'), [2]);
   const press = (k) => gutterButtons()[k].dispatchEvent(new held.page.window.MouseEvent('mousedown', { bubbles: true }));
@@ -84,7 +84,7 @@ test('a gutter press toggles the breakpoint of its line and marks the tab dirty'
 
 test('typing, Tab and Format keep the overlay equal to the text', () => {
   setOrvaneMode(true);
-  call('_nqSetText', '');
+  _nqSetText('');
   call('_nqSetDirty', false);
   const f = $('nq-editor');
   f.focus();
@@ -107,7 +107,7 @@ test('typing, Tab and Format keep the overlay equal to the text', () => {
 // not written again.
 test('a keystroke is shown in one frame: nothing is left for a frame after it', async () => {
   setOrvaneMode(true);
-  call('_nqSetText', Array.from({ length: 300 }, (_, i) => `sub s${i}()\n  print ${i}\nend`).join('\n'));
+  _nqSetText(Array.from({ length: 300 }, (_, i) => `sub s${i}()\n  print ${i}\nend`).join('\n'));
   const f = $('nq-editor');
   f.focus();
   f.setSelectionRange(12, 12);
@@ -150,7 +150,7 @@ test('with colouring off the overlay holds the plain text', () => {
   setOrvaneMode(true);
   nqView.highlightEnabled = false;
   try {
-    call('_nqSetText', 'print "<b>" & 1');
+    _nqSetText('print "<b>" & 1');
     assert.equal($('nq-highlight-code').textContent, 'print "<b>" & 1\n');
     assert.equal($('nq-highlight-code').querySelector('.nq-string'), null);
   } finally {
@@ -160,7 +160,7 @@ test('with colouring off the overlay holds the plain text', () => {
 
 test('going to a line selects it whole; past the end the last line, a negative index nothing', () => {
   setOrvaneMode(true);
-  call('_nqSetText', 'var a\nprint a\nend');
+  _nqSetText('var a\nprint a\nend');
   const f = $('nq-editor');
   const cases = [
     // [line index, selection]
@@ -180,7 +180,7 @@ test('going to a line selects it whole; past the end the last line, a negative i
 
 test('completion: arrows, Enter, Tab, Escape and a press, each commit one edit', () => {
   setOrvaneMode(true);
-  call('_nqSetText', '');
+  _nqSetText('');
   const f = $('nq-editor');
   f.focus();
   const key = (k) => f.dispatchEvent(new held.page.window.KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true }));
@@ -220,7 +220,7 @@ test('a paste or Enter that would make the source longer than the editor holds i
     return !ev.defaultPrevented;
   };
   const refused = 'The text would grow beyond what the editor holds (at most 5000 lines and 256 KiB), so the edit is not made.';
-  call('_nqSetText', `${'print 1\n'.repeat(4998)}end`);
+  _nqSetText(`${'print 1\n'.repeat(4998)}end`);
   const cases = [
     ['a paste of two more lines', 'insertFromPaste', '\nx\ny', false],
     ['Enter for the last line the editor holds', 'insertLineBreak', null, true],
@@ -232,5 +232,5 @@ test('a paste or Enter that would make the source longer than the editor holds i
     assert.equal(before(inputType, data), made, name);
     assert.deepEqual([$('nq-status').textContent, $('nq-status').classList.contains('is-error')], made ? ['', false] : [refused, true], name);
   }
-  assert.equal(call('_nqGetText'), `${'print 1\n'.repeat(4998)}end`);
+  assert.equal(_nqGetText(), `${'print 1\n'.repeat(4998)}end`);
 });

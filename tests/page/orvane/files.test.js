@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
-import { _nqGetFilePath } from '../../../page/js/orvane/editor-view.js';
+import { _nqGetFilePath, _nqGetText, _nqSetText } from '../../../page/js/orvane/editor-view.js';
 import { _closeProject } from '../../../page/js/docs/projects.js';
 import { tabsState, _getActiveTab, isTabModified } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
@@ -92,14 +92,14 @@ test('a file already open is shown again; letter case tells two files apart', ()
   const again = _nqCreateFileTab('/w//Game.nq', 'ignored');
   assert.equal(again.id, first.id);
   assert.equal(tabsState.activeTabId, first.id);
-  assert.equal(call('_nqGetText'), 'print 1');
+  assert.equal(_nqGetText(), 'print 1');
   assert.deepEqual([again.name, again.editorMode, again.filePath], ['Game.nq', 'nq', '/w/Game.nq']);
 });
 
 test('save writes the editor text to its file, a cancel and a failure change nothing', async () => {
   setOrvaneMode(true);
   _nqCreateFileTab('/w/save.nq', 'a = 1');
-  call('_nqSetText', 'a = 2');
+  _nqSetText('a = 2');
   call('markTabDirty');
   answers.save_nq_file = (args) => ({ ok: true, filePath: args.path || '/w/picked.nq' });
   assert.equal(await _nqSave(false), true);
@@ -111,7 +111,7 @@ test('save writes the editor text to its file, a cancel and a failure change not
   assert.deepEqual([sent('save_nq_file').at(-1).path, sent('save_nq_file').at(-1).suggested], ['', '/w/save.nq']);
   assert.deepEqual([_getActiveTab().name, _nqGetFilePath()], ['picked.nq', '/w/picked.nq']);
   // a source changed again stays modified through a cancel and failed saves
-  call('_nqSetText', 'a = 3');
+  _nqSetText('a = 3');
   call('markTabDirty');
   answers.save_nq_file = { canceled: true };
   assert.equal(await _nqSave(true), false);
@@ -130,18 +130,18 @@ test('an edit made while the file is written stays, unsaved, in its tab: shown o
   setOrvaneMode(true);
   for (const leave of [false, true]) {
     const tab = _nqCreateFileTab(`/w/race-${leave}.nq`, 'a = 1') ?? _getActiveTab();
-    call('_nqSetText', 'a = 2');
+    _nqSetText('a = 2');
     call('markTabDirty');
     let finish;
     answers.save_nq_file = () => new Promise((resolve) => { finish = resolve; });
     const saving = _nqSave(false);
     await new Promise((resolve) => setTimeout(resolve, 0));
-    call('_nqSetText', 'a = 3');
+    _nqSetText('a = 3');
     call('markTabDirty');
     if (leave) _nqCreateFileTab('/w/other.nq', 'b = 1');
     finish({ ok: true, filePath: `/w/race-${leave}.nq` });
     assert.equal(await saving, true);
-    const text = leave ? tab.nqText : call('_nqGetText');
+    const text = leave ? tab.nqText : _nqGetText();
     assert.deepEqual([text, isTabModified(tab)], ['a = 3', true], leave ? 'left for another tab' : 'shown');
   }
 });

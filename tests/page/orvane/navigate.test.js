@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
+import { _nqSetText } from '../../../page/js/orvane/editor-view.js';
 import { editorSettings } from '../../../page/js/shell/page-state.js';
 import { tabsState } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
@@ -119,7 +120,7 @@ const key = (el, k, shiftKey = false) => el.dispatchEvent(new held.page.window.K
 test('the find bar: the selection as term, Enter and Shift+Enter wrap, Escape closes into the editor', () => {
   setOrvaneMode(true);
   const f = $('nq-editor');
-  call('_nqSetText', 'poke 1\nPOKE 2\nprint "poke"');
+  _nqSetText('poke 1\nPOKE 2\nprint "poke"');
   f.focus();
   f.setSelectionRange(0, 4);
   _nqOpenFind();
@@ -148,7 +149,7 @@ test('a long or multi-line selection does not become the find term', () => {
   setOrvaneMode(true);
   const f = $('nq-editor');
   const long = 'a'.repeat(80);
-  call('_nqSetText', `${long}\nb\nc`);
+  _nqSetText(`${long}\nb\nc`);
   $('nq-find-input').value = 'b';
   for (const [start, end] of [[0, 80], [81, 84]]) {
     f.setSelectionRange(start, end);
@@ -166,7 +167,7 @@ test('the symbol list: groups in order, accessible names, a click goes to the li
   editorSettings.nqProjectVisible = true;
   call('_nqApplyLeftViews', false);
   const f = $('nq-editor');
-  call('_nqSetText', 'fn twice(a) = a * 2\nsub draw()\nend\nlabel top');
+  _nqSetText('fn twice(a) = a * 2\nsub draw()\nend\nlabel top');
   _nqRenderProjectSymbols();
   const list = $('nq-project-symbols');
   assert.deepEqual([...list.children].map((r) => r.textContent), ['Labels', 'top', 'Subroutines', 'draw', 'Functions', 'twice']);
@@ -174,7 +175,7 @@ test('the symbol list: groups in order, accessible names, a click goes to the li
   assert.equal(draw.getAttribute('aria-label'), 'draw · line 2');
   draw.click();
   assert.deepEqual([f.selectionStart, f.selectionEnd], [20, 30]);
-  call('_nqSetText', 'print "label x"');
+  _nqSetText('print "label x"');
   _nqRenderProjectSymbols();
   assert.deepEqual([...list.children].map((r) => r.textContent), ['No label, sub, or fn declarations']);
 });

@@ -7,6 +7,7 @@ import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
+import { _nqSetText } from '../../../page/js/orvane/editor-view.js';
 import { tabsState } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
 import { _nqFormatMap, nqAddressNames, nqDisassemblyMarkup, nqMemoryUsage } from '../../../page/js/orvane/output.js';
@@ -117,7 +118,7 @@ test('the disassembly: label lines, names in four-digit operands only, escaped n
 
 test('a build fills disassembly and monitor (with the start line when shown); a failed one brings the hints back', async () => {
   setOrvaneMode(true);
-  call('_nqSetText', 'print 1');
+  _nqSetText('print 1');
   answers.compile_orvane = () => structuredClone(BUILD);
   pageState.showBasicStub = true;
   await _nqCompile();
@@ -145,7 +146,7 @@ test('the memory strip shows the built program: start line, code and arrays; a f
   assert.deepEqual(ranges(null), []);
 
   setOrvaneMode(true);
-  call('_nqSetText', 'print 1');
+  _nqSetText('print 1');
   answers.compile_orvane = () => structuredClone(BUILD);
   await _nqCompile();
   const bars = () => [...$('memory-strip').querySelectorAll('.memory-strip-overlay')].map((b) => b.style.left);

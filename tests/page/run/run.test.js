@@ -17,6 +17,7 @@ import { buildProgramPrg } from '../../../page/js/build/program-image.js';
 import { setupRunModeDropdown, setRunMode, runModeState } from '../../../page/js/run/run-mode.js';
 import { runInEmulator, runButtonClicked, updateEmulatorStatus } from '../../../page/js/run/emulator-run.js';
 import { runInDebugger, collectDebuggerInputs, _debuggerStartOptions } from '../../../page/js/run/debugger-run.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 
 const host = usePageWithHost({
   program: () => [org('C000'), label('start'), ins('INC', 'absolute', 'D020'), ins('RTS')],
@@ -78,7 +79,8 @@ describe('run modes', () => {
     setRunMode('d64');
     await runButtonClicked();
     assert.equal(notice(), '✕This run mode is not available yet.');
-    provide({ runViaD64: async () => ran.push('d64'), _nqRun: async (mode) => ran.push(`nq ${mode}`) });
+    provide({ runViaD64: async () => ran.push('d64') });
+    standInEditors({ nq: { run: async (mode) => ran.push(`nq ${mode}`) } });
     await runButtonClicked();
     pageState.orvaneMode = true;
     await runButtonClicked();
@@ -245,11 +247,13 @@ describe('the debugger run', () => {
       name: 'Proj', files: [{ type: 'file', path: 'Main.asm' }], _projPath: '/Proj/Proj.qproj', startupFile: 'Main.asm',
     };
     const asked = [];
-    provide({
-      _getTabBreakpointLines: () => [1],
-      _breakpointAddressForSourceLines: (layout, lines) => {
-        asked.push([layout.lines.map((l) => l.block.labelName).filter(Boolean), lines]);
-        return [0x2000];
+    standInEditors({
+      expert: {
+        breakpointLines: () => [1],
+        breakpointAddresses: (layout, lines) => {
+          asked.push([layout.lines.map((l) => l.block.labelName).filter(Boolean), lines]);
+          return [0x2000];
+        },
       },
     });
     // the same file with the other slash; a name differing in letter case is another file
@@ -268,7 +272,7 @@ describe('the debugger run', () => {
     const own = doc.program;
     setProgramSources({ getStartupProgram: () => [org('2000'), ins('RTS')] });
     pageState.expertMode = true;
-    provide({ _breakpointAddressForSourceLines: () => { throw new Error('broken'); } });
+    standInEditors({ expert: { breakpointLines: () => null, breakpointAddresses: () => { throw new Error('broken'); } } });
     assert.throws(() => collectDebuggerInputs({ ok: true, bytes: [0, 0x20] }), /broken/);
     assert.equal(doc.program, own);
   });

@@ -73,20 +73,10 @@ describe('declared entry points', () => {
   });
 });
 
-// Calls still made through the registry although their caller could import the
-// function: page tests stand in for these providers with provide().
-const STANDING_IN = new Set([
-  'setOrvaneMode', '_expertSyncFromProgram', 'renderProgram', '_expertGetSourceText', '_nqGetText',
-  '_expertSetSourceText', 'selectBlockInAsm', '_nqSetText', '_nqSetFile', 'setExpertMode', 'markTabDirty',
-  '_expertInsertLine', 'renderProjectTree', '_nqApplyD64LoadAddresses', '_nqBuildRunPrg',
-  'reloadIncludeBlocks', '_expertGotoSourceLine', '_getTabBreakpointLines',
-  '_breakpointAddressForSourceLines', '_nqRun', 'loadSampleFromFile',
-]);
-
 describe('calls between areas', () => {
   test('a module imports what it may import; the registry carries only calls upwards or around a cycle', () => {
     const { calls, mayImport, relative } = readPage();
-    const importable = calls.filter((c) => c.provider && !STANDING_IN.has(c.entry) && mayImport(c.file, c.provider))
+    const importable = calls.filter((c) => c.provider && mayImport(c.file, c.provider))
       .map((c) => `${relative(c.file)}:${c.line} ${c.kind}('${c.entry}') could import it from ${relative(c.provider)}`);
     assert.deepEqual(importable, []);
   });

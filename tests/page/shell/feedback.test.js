@@ -8,6 +8,7 @@ import {
   setupCompileErrorDialog, copyCompileErrors, compileErrorTarget, workProgress,
 } from '../../../page/js/shell/feedback.js';
 import { freshAreas } from '../support/fresh-areas.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 
 let page;
 let savedRaf;
@@ -162,9 +163,9 @@ describe('compile errors', () => {
     const jumps = [];
     provide({
       scrollAsmOutputToLine: (n) => jumps.push(`asm ${n}`),
-      _expertGotoSourceLine: (n, opts) => jumps.push(`text ${n} focus=${opts.focus}`),
       _nqGotoLine: (n) => jumps.push(`nq ${n}`),
     });
+    standInEditors({ expert: { gotoLine: (n, opts) => jumps.push(`text ${n} focus=${opts.focus}`) } });
     setupCompileErrorDialog();
     showCompileErrorDialog(entries);
     assert.equal(isOpen('compile-error-dialog'), true);

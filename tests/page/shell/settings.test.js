@@ -2,7 +2,7 @@ import { test, describe, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPage } from './page-fixture.js';
 import { installFakeNative } from '../support/fake-native.js';
-import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
+import { resetHooks } from '../../../page/js/shell/hooks.js';
 import { registerEditors } from '../../../page/js/editors/index.js';
 import { pageState, resetPageState, pageSetting, SETTING_BOXES } from '../../../page/js/shell/page-state.js';
 import {
@@ -12,6 +12,7 @@ import { setEditorDialogPositions } from '../../../page/js/shell/dialogs.js';
 import { freshAreas } from '../support/fresh-areas.js';
 import { getSelectedBase } from '../../../page/js/editors/palette.js';
 import { defaultDiskName } from '../../../page/js/build/d64-export.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 
 registerEditors();
 
@@ -174,16 +175,18 @@ describe('settings record restore', () => {
 
 describe('editor modes in the record', () => {
   function modeHooks(calls) {
-    provide({
-      setExpertMode: (on) => {
-        calls.push(`expert:${on}`);
-        pageState.expertMode = on;
-        saveUiSettings();
-      },
-      setOrvaneMode: (on) => {
-        calls.push(`orvane:${on}`);
-        pageState.orvaneMode = on;
-      },
+    const expert = (on) => {
+      calls.push(`expert:${on}`);
+      pageState.expertMode = on;
+      saveUiSettings();
+    };
+    const orvane = (on) => {
+      calls.push(`orvane:${on}`);
+      pageState.orvaneMode = on;
+    };
+    standInEditors({
+      expert: { show: () => expert(true), hide: () => expert(false) },
+      nq: { show: () => orvane(true), hide: () => orvane(false) },
     });
   }
 

@@ -86,13 +86,13 @@ describe('language', () => {
   test('changing the language stores it, rewrites the page and saves the settings', async () => {
     const doc = open();
     const writes = await settingsWrites();
-    const trees = [];
-    provide({ renderProjectTree: () => trees.push('tree') });
+    // the project panel's hint, drawn with the tree
+    const tree = () => doc.querySelector('#expert-project-tree .expert-project-hint')?.textContent ?? null;
     applySavedLanguage(doc);
     // the text editor's project tree follows the language only while that editor is shown
     doc.getElementById('language-select').value = 'nl';
     handleLanguageChange(doc);
-    assert.deepEqual([writes(), trees], [1, []]);
+    assert.deepEqual([writes(), tree()], [1, null]);
     pageState.expertMode = true;
     doc.getElementById('language-select').value = 'de';
     handleLanguageChange(doc);
@@ -100,7 +100,7 @@ describe('language', () => {
     assert.equal(page.window.localStorage.getItem('c64-block-language'), 'de');
     assert.equal(doc.documentElement.lang, 'de');
     assert.equal(doc.querySelector('.control-menu-trigger').textContent, page.window.translations.de.menu);
-    assert.deepEqual([writes(), trees], [2, ['tree']]);
+    assert.deepEqual([writes(), tree()], [2, page.window.translations.de.projClickToOpen]);
   });
 });
 

@@ -12,11 +12,13 @@ import {
 } from '../../../page/js/text/rebuild.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText } from '../../../page/js/text/reader.js';
+import { standInEditors, restoreEditors } from '../support/stand-in-editors.js';
 
 beforeEach(() => {
   installEnglish();
   resetDocument();
   resetHooks();
+  restoreEditors();
   pageState.expertMode = false;
 });
 
@@ -79,10 +81,14 @@ function wireEditor(text) {
   provide({
     markTabDirty: () => calls.push('dirty'),
     renderProgram: () => calls.push('render'),
-    _expertGetSourceText: () => editor.text,
-    _expertSyncFromProgram: () => {
-      calls.push('sync');
-      editor.text = _expertProgramText(doc.program);
+  });
+  standInEditors({
+    expert: {
+      getText: () => editor.text,
+      syncFromProgram: () => {
+        calls.push('sync');
+        editor.text = _expertProgramText(doc.program);
+      },
     },
   });
   return { calls, editor };

@@ -13,6 +13,7 @@ import {
   openTutorialDialog, _initTutorialEvents, difficultyLabel,
 } from '../../../page/js/tutorial/browser.js';
 import { freshAreas } from '../support/fresh-areas.js';
+import { installFakeNative } from '../support/fake-native.js';
 
 let page;
 let doc;
@@ -40,7 +41,6 @@ beforeEach(() => {
   provide({
     _tourStart: record('_tourStart'), _tourShowStep: record('_tourShowStep'), _tourEnd: record('_tourEnd'),
     _tourRequestPlacement: record('_tourRequestPlacement'), _tourState: () => tour,
-    loadSampleFromFile: async (name) => { calls.push(['loadSampleFromFile', name]); return true; },
   });
   localStorage.clear();
   freshAreas();
@@ -181,11 +181,14 @@ test('Start closes the browser and starts the tour with the steps, the id and th
   }
 });
 
-test('Load Sample Program loads its sample and closes the browser', () => {
+test('Load Sample Program loads its sample and closes the browser', async () => {
+  // the host is asked for the sample; its refusal leaves the document as it was
+  const host = installFakeNative(page.window, { load_sample: { ok: false, error: 'not here' } });
   openTutorialDialog();
   listButtons().find((b) => b.dataset.lessonId === 'sprites').click();
   shownLesson().querySelector('.tutorial-load-sample').click();
-  assert.deepEqual(calls, [['loadSampleFromFile', 'sprite-macro-demo']]);
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  assert.deepEqual(host.calls.map(({ cmd, args }) => [cmd, args?.sampleName]), [['load_sample', 'sprite-macro-demo']]);
   assert.equal($('tutorial-dialog').open, false);
 });
 

@@ -6,7 +6,7 @@ import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBlockPage, setProgram } from './views-env.js';
 import { doc } from '../../../page/js/model/state.js';
-import { provide, call } from '../../../page/js/shell/hooks.js';
+import { call } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { renderAsmOutput } from '../../../page/js/views/listing.js';
 import { sharedAssembly } from '../../../page/js/views/assembly-inputs.js';
@@ -17,6 +17,8 @@ import { toolkitReferenceText, nextZoom } from '../../../page/js/views/output-te
 import { rewriteBoundTexts } from '../../../page/js/shell/bound-texts.js';
 import * as B from '../support/blocks.js';
 import { until } from '../support/until.js';
+import { standInEditors } from '../support/stand-in-editors.js';
+import { _buildToolkitPalette } from '../../../page/js/gfx/editor-ui.js';
 
 let page;
 let $;
@@ -206,10 +208,10 @@ describe('the text editor\'s panes', () => {
     setProgram(blocks);
     const macros = doc.userMacros;
     let source = '* = $2000\n    INX\n';
-    provide({ _expertGetSourceText: () => {
+    standInEditors({ expert: { getText: () => {
       if (source === null) throw new Error('no text');
       return source;
-    } });
+    } } });
     $('#expert-disasm-pane').hidden = false;
     $('#expert-monitor-pane').hidden = false;
     call('_expertRenderSidePanes');
@@ -243,10 +245,10 @@ describe('build information dialog', () => {
     const macros = doc.userMacros;
     pageState.expertMode = true;
     let source = '* = $2000\n    NOP\n';
-    provide({ _expertGetSourceText: () => {
+    standInEditors({ expert: { getText: () => {
       if (source === null) throw new Error('no text');
       return source;
-    } });
+    } } });
     const rows = currentBuildInfoSections()[0].rows.map((r) => r.value);
     assert.deepEqual(rows.slice(0, 3), ['$2000', '$2000', '1 bytes']);
     source = null;
@@ -295,12 +297,10 @@ describe('zoom and toolkit', () => {
     }
   });
 
-  test('choosing the toolkit asks for its palette every time', () => {
-    let built = 0;
-    provide({ _buildToolkitPalette: () => { built += 1; } });
+  test('the toolkit\'s colour swatches are built once, however often the toolkit is chosen', () => {
     setOutputMode('toolkit');
-    setOutputMode('toolkit');
-    assert.equal(built, 2);
+    for (let k = 0; k < 2; k++) _buildToolkitPalette(page.document);
+    assert.equal($$('#toolkit-palette .toolkit-swatch').length, 16);
   });
 
 });

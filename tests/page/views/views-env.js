@@ -6,6 +6,9 @@ import { doc } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { loadPage, pagePath } from '../shell/page-fixture.js';
 import { resetHooks } from '../../../page/js/shell/hooks.js';
+import { restoreEditors } from '../support/stand-in-editors.js';
+import { editorOf, registerEditor } from '../../../page/js/shell/editors.js';
+import { blockEditor } from '../../../page/js/editors/block.js';
 import { setupBlockViews } from '../../../page/js/views/setup.js';
 import { setupBlockEditing } from '../../../page/js/editors/block-editing.js';
 import { setupBlockStructure } from '../../../page/js/editors/block-structure.js';
@@ -47,6 +50,9 @@ export function openPage() {
  */
 export function openBlockPage() {
   resetHooks();
+  restoreEditors();
+  // the block editor's own operations draw its list through its adapter
+  if (!editorOf('block')) registerEditor(blockEditor);
   const page = openPage();
   // jsdom does no layout
   page.window.HTMLElement.prototype.scrollIntoView = () => {};
