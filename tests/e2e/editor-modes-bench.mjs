@@ -9,12 +9,12 @@ import { start, LONG_PROGRAM } from './editor-modes-session.js';
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 
 const SWITCHES = `const [rounds] = arguments;
-  const { hooks } = window.__m;
+  const { modes } = window.__m;
   const toText = [];
   const toBlocks = [];
   const timed = (on, into) => {
     const t0 = performance.now();
-    hooks.call('setExpertMode', on);
+    modes.setExpertMode(on);
     document.body.offsetHeight;
     into.push(performance.now() - t0);
   };

@@ -23,9 +23,10 @@ export async function start(home, dialogs = null) {
   const ed = new EditorSession(driver, home);
   await driver.execAsync(`const done = arguments[0];
     Promise.all([import('./js/model/state.js'), import('./js/text/writer.js'), import('./js/text/editor-view.js'),
-      import('./js/docs/tabs.js'), import('./js/shell/page-state.js'), import('./js/shell/hooks.js')])
-      .then(([state, writer, te, tabs, ps, hooks]) => {
-        window.__m = { state, writer, te, tabs, ps, hooks };
+      import('./js/docs/tabs.js'), import('./js/shell/page-state.js'), import('./js/shell/hooks.js'),
+      import('./js/editors/modes.js')])
+      .then(([state, writer, te, tabs, ps, hooks, modes]) => {
+        window.__m = { state, writer, te, tabs, ps, hooks, modes };
         done(true);
       });`);
   return { driver, ed, dialogLog };

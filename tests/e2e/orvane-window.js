@@ -57,7 +57,7 @@ export async function startWithProgram() {
   const driver = await start(testHome());
   await driver.click('#nq-mode-tb-btn');
   await driver.execAsync(`const [text, done] = arguments;
-    import('./js/shell/hooks.js').then((h) => { h.call('_nqSetText', text); done(true); });`, [PROGRAM]);
+    import('./js/orvane/editor-view.js').then((nq) => { nq._nqSetText(text); done(true); });`, [PROGRAM]);
   return driver;
 }
 
