@@ -111,8 +111,10 @@ test('a keystroke is shown in one frame: nothing is left for a frame after it', 
   const f = $('nq-editor');
   f.focus();
   f.setSelectionRange(12, 12);
-  // the page's own frames still due run out first
+  // the page's own frames still due run out first (however late a loaded machine runs them)
   await new Promise((resolve) => setTimeout(resolve, 100));
+  const realFrame = globalThis.requestAnimationFrame ?? ((fn) => setTimeout(fn, 16));
+  await new Promise((resolve) => realFrame(() => realFrame(resolve)));
   const saved = globalThis.requestAnimationFrame;
   let due = [];
   globalThis.requestAnimationFrame = (fn) => due.push(fn);
