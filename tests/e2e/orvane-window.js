@@ -25,10 +25,23 @@ export const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 /** Starts the app; the page's settings are window.__m.ps. */
 export async function start(home, extraEnv = {}) {
   const driver = await Driver.start({ env: home.env, extraEnv });
-  await driver.openReady();
-  await driver.execAsync(`const done = arguments[0];
-    import('./js/shell/page-state.js').then((ps) => { window.__m = { ps }; done(true); });`);
+  await stoppedOnFailure(driver, async () => {
+    await driver.openReady();
+    await driver.execAsync(`const done = arguments[0];
+      import('./js/shell/page-state.js').then((ps) => { window.__m = { ps }; done(true); });`);
+  });
   return driver;
+}
+
+// A step of setting a window up that fails stops the app: the test never got
+// the driver to stop it, and a window left open keeps the test's process alive.
+async function stoppedOnFailure(driver, steps) {
+  try {
+    await steps();
+  } catch (error) {
+    await driver.stop().catch(() => {});
+    throw error;
+  }
 }
 
 /** Stops the app; the page must have logged no error. */
@@ -55,9 +68,11 @@ print "DONE"`;
 /** A fresh window with the Orvane editor shown, holding the program above. */
 export async function startWithProgram() {
   const driver = await start(testHome());
-  await driver.click('#nq-mode-tb-btn');
-  await driver.execAsync(`const [text, done] = arguments;
-    import('./js/orvane/editor-view.js').then((nq) => { nq._nqSetText(text); done(true); });`, [PROGRAM]);
+  await stoppedOnFailure(driver, async () => {
+    await driver.click('#nq-mode-tb-btn');
+    await driver.execAsync(`const [text, done] = arguments;
+      import('./js/orvane/editor-view.js').then((nq) => { nq._nqSetText(text); done(true); });`, [PROGRAM]);
+  });
   return driver;
 }
 
