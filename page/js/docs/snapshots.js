@@ -116,6 +116,11 @@ function keptEntry(entry) {
     const text = JSON.stringify(value);
     if (text !== undefined) fields.push([name, text]);
   }
+  return keptOfFields(fields);
+}
+
+// The kept entry of fields given as [name, value text].
+function keptOfFields(fields) {
   const payload = fields.find(([name]) => name === 'payload')?.[1];
   const head = JSON.parse(`{${fields.filter(([name]) => name !== 'payload').map(([name, text]) => `${JSON.stringify(name)}:${text}`).join(',')}}`);
   return { head, payload, fields, text: entryText(fields) };
@@ -245,7 +250,7 @@ async function readInParts(path) {
   }
 }
 
-// The list in the file at `path`: {list, text}; `text` is set when the file holds something that is no list.
+// The list in the file at `path` as kept entries: {list, text}; `text` is set when the file holds something that is no list.
 async function readFile(path) {
   const read = await readInParts(path);
   if (!read) return { list: [] };
@@ -255,15 +260,19 @@ async function readFile(path) {
   if (content.trim() === '') return { list: [] };
   try {
     const parsed = JSON.parse(content);
-    if (Array.isArray(parsed)) return { list: parsed };
+    if (Array.isArray(parsed)) return { list: await keptEntries(parsed) };
   } catch {
     // kept aside below
   }
   return { list: [], text: content };
 }
 
-// The entries of a list written so (its text cut at BETWEEN_ENTRIES), read
-// one to a task; null for a text written otherwise or not read so.
+// characters of an entry's text checked in one task
+const CHECKED_PER_TASK = 1 << 18;
+
+// The kept entries of a list written so (its text cut at BETWEEN_ENTRIES),
+// a few hundred thousand characters a task; null for a text written
+// otherwise or not read so.
 async function entriesInSteps(pieces) {
   const last = pieces.length - 1;
   const head = last ? pieces[0].trimStart() : pieces[0].trim();
@@ -271,37 +280,140 @@ async function entriesInSteps(pieces) {
   if (!head.startsWith('[\n  {\n') || !tail.endsWith('\n  }\n]')) return null;
   const list = [];
   for (let i = 0; i <= last; i++) {
-    if (i) await nextTask();
-    let text = i === 0 ? head.slice(2) : i === last ? tail : pieces[i];
-    if (i === last) text = text.slice(0, -2);
-    try {
-      list.push(JSON.parse(`${i ? '{' : ''}${text}${i < last ? '}' : ''}`));
-    } catch {
-      return null;
-    }
+    await nextTask();
+    let text = i === 0 ? head.slice(6) : i === last ? tail : pieces[i];
+    if (i === last) text = text.slice(0, -6);
+    const kept = await entryInSteps(text);
+    if (kept === undefined) return null;
+    if (kept) list.push(kept);
   }
   return list;
 }
 
+// An entry's field lines (`    "name": value`, a comma after all but the
+// last): [name, value text] each, or null for an entry laid out otherwise.
+function fieldLines(body) {
+  const lines = body.split('\n');
+  const fields = [];
+  for (let i = 0; i < lines.length; i++) {
+    const line = lines[i];
+    const name = /^ {4}("(?:[^"\\]|\\.)*"): /.exec(line);
+    const end = i < lines.length - 1 ? line.length - 1 : line.length;
+    if (!name || (end < line.length && line[end] !== ',')) return null;
+    try {
+      fields.push([JSON.parse(name[1]), line.slice(name[0].length, end)]);
+    } catch {
+      return null;
+    }
+  }
+  return new Set(fields.map(([name]) => name)).size === fields.length ? fields : null;
+}
+
+// An entry's text between its braces as a kept entry (null for one the list
+// skips), undefined when it is no entry. Each field, on its line as this
+// version writes it, is checked a part at a time and kept as it stands (a
+// document is never read whole); an entry laid out otherwise is read whole,
+// and written out again in the next task.
+async function entryInSteps(body) {
+  const fields = fieldLines(body);
+  if (fields) {
+    let budget = CHECKED_PER_TASK;
+    for (const [, text] of fields) {
+      const check = jsonCheck(text);
+      check.next();
+      for (;;) {
+        const { done, value } = check.next(budget);
+        if (done) {
+          if (!value.ok) return undefined;
+          budget -= value.used;
+          break;
+        }
+        await nextTask();
+        budget = CHECKED_PER_TASK;
+      }
+    }
+    return keptOfFields(fields);
+  }
+  let entry;
+  try {
+    entry = JSON.parse(`{${body}}`);
+  } catch {
+    return undefined;
+  }
+  await nextTask();
+  return keptEntry(entry);
+}
+
+// A JSON token after white space: a string (any character from the blank up
+// but a quote or backslash, or an escape), a number or literal, or a mark.
+const JSON_TOKEN = /[ \t\n\r]*(?:("(?:[ !#-[\]-\uffff]+|\\["\\/bfnrt]|\\u[0-9a-fA-F]{4})*")|(-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?|true|false|null)|([{}[\]:,]))/y;
+
+/**
+ * Whether `text` is one JSON value, checked in steps: a generator whose
+ * `next(chars)` checks about so many characters more, and that returns
+ * {ok, used} (`used`: the characters checked in its last step).
+ */
+function* jsonCheck(text) {
+  const open = [];
+  // what may come: a value ('value', or 'first' right after "["), a key ('key', or 'firstKey' right after "{"), ':' or what follows a value ('after')
+  let want = 'value';
+  let at = 0;
+  let from = 0;
+  let budget = yield;
+  for (;;) {
+    if (at - from >= budget) {
+      budget = yield;
+      from = at;
+    }
+    JSON_TOKEN.lastIndex = at;
+    const token = JSON_TOKEN.exec(text);
+    if (!token) return { ok: want === 'after' && !open.length && /^[ \t\n\r]*$/.test(text.slice(at)), used: at - from };
+    at = JSON_TOKEN.lastIndex;
+    const [, string, scalar, mark] = token;
+    if (want === 'colon') want = mark === ':' ? 'value' : null;
+    else if (want === 'key' || want === 'firstKey') {
+      if (string) want = 'colon';
+      else if (mark === '}' && want === 'firstKey') {
+        open.pop();
+        want = 'after';
+      } else want = null;
+    } else if (want === 'after') {
+      const top = open.at(-1);
+      if (mark === ',' && top) want = top === '{' ? 'key' : 'value';
+      else if ((mark === '}' && top === '{') || (mark === ']' && top === '[')) open.pop();
+      else want = null;
+    } else if (string || scalar) want = 'after';
+    else if (mark === '{' || mark === '[') {
+      open.push(mark);
+      want = mark === '{' ? 'firstKey' : 'first';
+    } else if (mark === ']' && want === 'first') {
+      open.pop();
+      want = 'after';
+    } else want = null;
+    if (!want) return { ok: false, used: at - from };
+  }
+}
+
+// The kept entries of the list at `path`.
 async function readList(path) {
   const { list, text } = await readFile(path);
   if (text !== undefined) unreadable.set(path, text);
   return list;
 }
 
-// Keeps an unreadable file under the first free name path.bad, path.bad-2, ...; false when it cannot.
+// Keeps an unreadable file under the first free name path.bad, path.bad-2, ...,
+// written a part at a time as a list is; false when it cannot.
 async function moveAside(path) {
   const text = unreadable.get(path);
   if (text === undefined) return true;
-  const read = bridgeMethod('readTextFile');
-  const save = bridgeMethod('saveTextFile');
+  const open = bridgeMethod('openTextFile');
   for (let n = 1; n < 100; n++) {
     const target = `${path}${n === 1 ? '.bad' : `.bad-${n}`}`;
     try {
-      const there = read ? await read(target) : null;
+      // whether a file is there, without its text coming over
+      const there = open ? await open(target) : null;
       if (isRecord(there) && there.ok) continue;
-      const written = await save(target, text);
-      if (!isRecord(written) || !written.ok) return false;
+      if (!(await saveInParts(target, [text]))) return false;
       unreadable.delete(path);
       console.warn(`${path} could not be read as snapshots; kept as ${target}`);
       return true;
@@ -332,7 +444,7 @@ async function entriesAt(path, tab) {
     if (await writeList(path, kept)) globalThis.localStorage?.removeItem(legacyKeyOf(tab));
     return kept;
   }
-  const kept = keptOnce(await keptEntries(await readList(path)));
+  const kept = keptOnce(await readList(path));
   _PROJECT_SNAPSHOT_HISTORY_CACHE.set(path, kept);
   return kept;
 }
@@ -545,7 +657,7 @@ export async function _migrateProjectSnapshotHistory(oldPath, newPath) {
   const old = await serial(oldPath, async () => (await readFile(oldPath)).list);
   const written = await serial(newPath, async () => {
     const there = await readList(newPath);
-    return writeList(newPath, await keptEntries([...old, ...there]));
+    return writeList(newPath, [...old, ...there]);
   });
   _PROJECT_SNAPSHOT_HISTORY_CACHE.delete(oldPath);
   return written;

@@ -397,3 +397,49 @@ test('a long list goes to the host and comes back a part at a time, no character
   assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), false);
   assert.equal(files.get(untitledFile()), before);
 });
+
+test('a long list read after a start is checked a part at a time; a fault anywhere in it keeps the file aside, written in parts', async () => {
+  live.program = Array.from({ length: 12000 }, (_, i) => lda(i % 256));
+  _getActiveTab().dirty = true;
+  assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
+  const whole = files.get(untitledFile());
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
+  const { turns, result } = await turnsWhile(_readProjectSnapshotEntries());
+  assert.deepEqual(result, stored());
+  // its one document is not read in one task
+  assert.ok(turns >= 4, `${turns} turns`);
+  // broken near its end: not read in part, and kept under another name a part at a time
+  const at = whole.lastIndexOf('"rawOperand":"');
+  const broken = `${whole.slice(0, at)}"rawOperand":${whole.slice(at + 14)}`;
+  files.set(untitledFile(), broken);
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
+  assert.deepEqual(await _readProjectSnapshotEntries(), []);
+  edit(1);
+  assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
+  assert.equal(files.get(`${untitledFile()}.bad`), broken);
+  const aside = [...host.writes.values()].find((w) => w.path === `${untitledFile()}.bad`);
+  assert.ok(aside?.parts.length >= 2, `${aside?.parts.length} parts`);
+  assert.deepEqual(stored().map((e) => e.payload.program[0].rawOperand), ['1']);
+});
+
+test('a document in a list is read only when it is one JSON value', async () => {
+  const cases = [
+    ['{}', true], ['[]', true], ['"text \\" \\\\ \\u00e9 \\n"', true], ['{"a":[1,-2.5e3,0,true,false,null,{"b":[]}]}', true],
+    ['[ 1 , { "a" : "b" } ]', true], ['"\u2028"', true], ['[1] \u00a0', false],
+    ['{"a":}', false], ['{"a":1,}', false], ['[1,]', false], ['{"a" 1}', false], ['01', false], ['{"a":tru}', false],
+    ['"a\u0001"', false], ['{"a":"b}', false], ['{}}', false], ['[1]x', false], ['[', false], ['{"a":1 "b":2}', false],
+    ['"\\x"', false], ['1.', false], ['{1:2}', false], ['[}', false], ['', false],
+  ];
+  for (const [payload, ok] of cases) {
+    freshAreas(_PROJECT_SNAPSHOT_HISTORY_CACHE);
+    files.clear();
+    const text = `[\n  {\n    "id": "a",\n    "payload": ${payload}\n  }\n]`;
+    files.set(untitledFile(), text);
+    const list = await _readProjectSnapshotEntries();
+    assert.deepEqual(list, ok ? [{ id: 'a', payload: JSON.parse(payload) }] : [], payload);
+    if (ok) continue;
+    edit(1);
+    assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true, payload);
+    assert.equal(files.get(`${untitledFile()}.bad`), text, payload);
+  }
+});
