@@ -28,6 +28,9 @@ export const S = {
   // the SYS address of the start line the program writes itself, or null
   ownSys: null,
   parseTimer: null,
+  // the count of the blocks of an opened text, made while the page is idle: its text and the counter
+  counting: null,
+  countTimer: null,
   codeEdit: false,
   rendered: new OverlayWriter(SURFACE_OPTIONS.text.spacerClass),
   gutterRendered: { first: -1, last: -1, key: '' },
