@@ -99,6 +99,14 @@ export function positionMap() {
   return S.map;
 }
 
+/** The lines the field shows, read one at a time from the text the editor keeps: `{count, at(i)}`. */
+export function displayLines() {
+  const m = positionMap();
+  const starts = m.displayStarts;
+  const end = (i) => (i + 1 < starts.length ? starts[i + 1] - 1 : m.display.length);
+  return { count: starts.length, at: (i) => m.display.slice(starts[i], end(i)) };
+}
+
 // the fold signatures of the program's folded regions
 function foldedSignatures() {
   const program = getProgram();
