@@ -7,13 +7,17 @@
 // part), rounds taking turns in one run. It prints, min / median of the
 // rounds, the page's work of a keystroke and the page thread's CPU time to
 // the frame that shows it, each with the editor's own part beyond the
-// plain field; the re-validation after a keystroke (rebuild from the text,
-// assembly, marks and status); and the overlay's element count after 1
-// and after 200 keystrokes in one line. Targets at 1,000 / 5,000 lines:
+// plain field; the same with the minimap shown; the first keystroke after
+// the document was opened (a moment after, as a user's first key comes);
+// the re-validation after a keystroke (rebuild from the text, assembly,
+// marks and status) and the longest task of the check after a pause as it
+// runs by itself; and the overlay's element count after 1 and after 200
+// keystrokes in one line. Targets at 1,000 / 5,000 lines:
 // the editor's own part 4 / 8 ms, the re-validation 30 / 100 ms.
 import { openTextEditor } from './text-editor-session.js';
 import {
   webProcessPid, mainThreadCpu, typingRound, typingReport, minMedian, PLACE_REFERENCE, REMOVE_REFERENCE, CARET_AT_LINE,
+  WORK_BATCH, FRAME_BATCH, LONGEST_TASK,
 } from './typing-bench.mjs';
 
 const KEYS = 12;
@@ -54,6 +58,34 @@ async function validationRound(ed, pid, keysOnly) {
   return { wall: wall / KEYS - keysOnly.work, cpu: cpu - keysOnly.workCpu };
 }
 
+// a document opened afresh (the round's own text, so nothing is known of it), the caret in its middle line
+const OPEN_AT = `const [text, line] = arguments; window.__te._expertSetSourceText(text);
+  const f = document.getElementById('expert-editor'); const at = text.split('\\n').slice(0, line).join('\\n').length + 5;
+  f.focus(); f.setSelectionRange(at, at); return true;`;
+const pause = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
+
+// the first key after an open, twice: its page work (wall and CPU) and, opened again, its CPU to the frame that shows it
+async function firstKeyRound(ed, pid, text, middle) {
+  await ed.exec(OPEN_AT, [`${text}\n; ${Math.random()}`, middle]);
+  await ed.frames();
+  await pause(150);
+  let cpu0 = mainThreadCpu(pid);
+  const work = await ed.exec(WORK_BATCH, [1, '']);
+  const workCpu = mainThreadCpu(pid) - cpu0;
+  await ed.exec(OPEN_AT, [`${text}\n; ${Math.random()}`, middle]);
+  await ed.frames();
+  await pause(150);
+  cpu0 = mainThreadCpu(pid);
+  await ed.driver.execAsync(FRAME_BATCH, [1]);
+  return { work, workCpu, frameCpu: mainThreadCpu(pid) - cpu0 };
+}
+
+// one key, shown, then the longest task while the check after the pause runs
+async function checkRound(ed) {
+  await ed.driver.execAsync(FRAME_BATCH, [1]);
+  return ed.driver.execAsync(LONGEST_TASK, [1500]);
+}
+
 async function run() {
   const ed = await openTextEditor();
   try {
@@ -68,6 +100,9 @@ async function run() {
       const folded = [];
       const reference = [];
       const validation = [];
+      const minimap = [];
+      const first = [];
+      const checkTask = [];
       for (let r = 0; r < ROUNDS; r++) {
         await ed.exec(PLACE_REFERENCE, [FIELD, text]);
         await ed.exec(CARET_AT_LINE, ['bench-reference', middle]);
@@ -91,6 +126,23 @@ async function run() {
         await ed.exec(`document.getElementById('${FIELD}').scrollTop = 0; return true`);
         await ed.frames();
         await ed.click('.expert-region-fold-btn');
+
+        await ed.click('#expert-minimap-btn');
+        await ed.exec(CARET_AT_LINE, [FIELD, middle]);
+        await ed.frames();
+        minimap.push(await typingRound(ed.driver, pid, KEYS));
+        await ed.exec(SETTLE);
+        await ed.click('#expert-minimap-btn');
+
+        await ed.exec(CARET_AT_LINE, [FIELD, middle]);
+        await ed.frames();
+        await ed.exec(SETTLE);
+        checkTask.push(await checkRound(ed));
+
+        first.push(await firstKeyRound(ed, pid, text, middle));
+        await ed.exec(SETTLE);
+        await ed.startWith(text);
+        await ed.frames();
       }
 
       await ed.startWith(generate(lines));
@@ -104,6 +156,11 @@ async function run() {
       for (const line of typingReport(editor, reference)) console.log(line);
       console.log('  with a region folded above the caret:');
       for (const line of typingReport(folded, reference)) console.log(`  ${line}`);
+      console.log('  with the minimap shown:');
+      for (const line of typingReport(minimap, reference)) console.log(`  ${line}`);
+      console.log('  the first key after the document was opened:');
+      for (const line of typingReport(first, reference)) console.log(`  ${line}`);
+      console.log(`  the check after a pause, its longest task: ${minMedian(checkTask)}`);
       console.log(`  re-validation after a keystroke: wall ${minMedian(validation.map((v) => v.wall))}, page-thread CPU ${minMedian(validation.map((v) => v.cpu))}`);
       console.log(`  overlay elements after 1 / 200 keys: ${afterOne} / ${afterMany}`);
     }

@@ -48,7 +48,7 @@ export const CARET_AT_LINE = `const [id, line] = arguments; const f = document.g
   f.scrollTop = Math.max(0, line * parseFloat(getComputedStyle(f).lineHeight) - 100); return true;`;
 
 // `keys` keys into the focused field, each laid out before the next: the batch's wall time in ms
-const WORK_BATCH = `const [keys, after] = arguments; const then = after ? new Function(after) : null;
+export const WORK_BATCH = `const [keys, after] = arguments; const then = after ? new Function(after) : null;
   const t0 = performance.now();
   for (let i = 0; i < keys; i++) {
     document.execCommand('insertText', false, 'x');
@@ -58,7 +58,7 @@ const WORK_BATCH = `const [keys, after] = arguments; const then = after ? new Fu
   return performance.now() - t0;`;
 
 // `keys` keys into the focused field, each shown in a frame before the next
-const FRAME_BATCH = `const [keys, done] = arguments;
+export const FRAME_BATCH = `const [keys, done] = arguments;
   let i = 0;
   const next = () => {
     if (i++ === keys) { done(true); return; }
@@ -66,6 +66,20 @@ const FRAME_BATCH = `const [keys, done] = arguments;
     requestAnimationFrame(() => requestAnimationFrame(next));
   };
   next();`;
+
+/**
+ * Page script: pings itself through a message channel for `arguments[0]` ms
+ * and gives the longest gap between two pings: the longest task the page ran
+ * meanwhile (a keystroke waits at most that long).
+ */
+export const LONGEST_TASK = `const [span, done] = arguments;
+  const channel = new MessageChannel(); const t0 = performance.now();
+  let last = t0; let longest = 0;
+  channel.port1.onmessage = () => {
+    const now = performance.now(); longest = Math.max(longest, now - last); last = now;
+    if (now - t0 < span) channel.port2.postMessage(0); else { channel.port1.close(); done(longest); }
+  };
+  channel.port2.postMessage(0);`;
 
 /**
  * One round of typing into the focused field: `keys` keys for the page's

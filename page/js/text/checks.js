@@ -13,7 +13,7 @@ import { buildLabelMap, duplicateDefinitions, duplicateLabelMessages } from '../
 import { compileLineBytes } from '../asm/encoder.js';
 import { blockKind, kindFlagsWhere } from '../asm/kinds.js';
 import { _blockToExpertLine, _expertDefinedNames } from './writer.js';
-import { readExpertLines } from './reader.js';
+import { readExpertLines, newReadContext } from './reader.js';
 import { _EXPERT_MNEM_SET, _DIRECTIVE_TO_MNEM } from './vocabulary.js';
 
 // lines that put no bytes anywhere and are not assembled on their own
@@ -34,16 +34,42 @@ const srcLineOf = (b) => (Number.isInteger(b?._srcLine) ? b._srcLine : null);
  * is drawn from there).
  * @returns {{message: string, line: number | null}[]}
  */
-export function assembleForErrors(blocks, { basicSys = true, withLayout = null } = {}) {
-  return withProgram(blocks, (program) => {
-    const errors = [];
-    const layout = getProgramLayout(assemblyInputs(program, getUserMacros(), { basicSys }));
-    const labels = buildLabelMap(layout);
-    for (const line of layout.lines) {
-      if (!assembledLine(line)) continue;
+export function assembleForErrors(blocks, options = {}) {
+  const steps = assemblySteps(blocks, options);
+  for (;;) {
+    const { done, value } = steps.next();
+    if (done) return value;
+  }
+}
+
+// lines of the program encoded between two pauses of an assembly in steps
+const LINES_PER_STEP = 64;
+
+/**
+ * The assembly of `assembleForErrors` as a generator that pauses between
+ * its parts (and every few dozen lines of the encoding), so that a caller
+ * may spread it over several tasks; it returns the same errors. The blocks
+ * are the program only within each part, never across a pause.
+ */
+export function* assemblySteps(blocks, { basicSys = true, withLayout = null } = {}) {
+  const asProgram = (work) => withProgram(blocks, work, parseUserMacros);
+  const inputs = asProgram((program) => assemblyInputs(program, getUserMacros(), { basicSys }));
+  yield;
+  const layout = getProgramLayout(inputs);
+  yield;
+  const labels = buildLabelMap(layout);
+  const errors = [];
+  const lines = layout.lines;
+  for (let k = 0; k < lines.length; k++) {
+    const line = lines[k];
+    if (assembledLine(line)) {
       const r = compileLineBytes(line, labels, layout.inputs);
       if (!r.ok) errors.push({ message: String(r.error), line: srcLineOf(line.block) });
     }
+    if (k % LINES_PER_STEP === LINES_PER_STEP - 1) yield;
+  }
+  yield;
+  return asProgram((program) => {
     const twice = duplicateDefinitions(labels);
     if (twice.length) {
       const messages = duplicateLabelMessages(labels, program);
@@ -57,7 +83,7 @@ export function assembleForErrors(blocks, { basicSys = true, withLayout = null }
       }
     }
     return errors;
-  }, parseUserMacros);
+  });
 }
 
 /**
@@ -183,6 +209,27 @@ const linesBlockCount = (lines) => readExpertLines(lines).reduce((sum, blocks) =
 
 /** How many blocks the program read from `text` holds. */
 export const blockCountOf = (text) => linesBlockCount(String(text ?? '').split('\n'));
+
+/**
+ * The blocks of `text` counted a few lines at a time: each call of the
+ * returned function reads lines while `more()` says so, and gives the count
+ * of the whole text once every line is read, else null. The count is the
+ * one `blockCountOf` gives.
+ */
+export function blockCounter(text) {
+  const lines = String(text ?? '').split('\n');
+  const ctx = newReadContext();
+  let at = 0;
+  let count = 0;
+  return (more) => {
+    while (at < lines.length && more()) {
+      const to = Math.min(lines.length, at + 32);
+      for (const blocks of readExpertLines(lines, at, to, ctx)) count += blocks.length;
+      at = to;
+    }
+    return at === lines.length ? count : null;
+  };
+}
 
 // the equal head and tail of two texts are compared in pieces this long first
 const CHUNK = 4096;

@@ -23,8 +23,8 @@ import {
 } from './projection.js';
 import { formatSource, _expertEditLineComments, paletteEntryForLine } from './aids.js';
 import {
-  assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines, blockCountOf,
-  blockCountAfterChange, blockCountAfterEdit,
+  assemblySteps, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines, blockCountOf,
+  blockCountAfterChange, blockCountAfterEdit, blockCounter,
 } from './checks.js';
 import { editBlockLimitText, editGrowthLimitText } from './limits.js';
 import { originInfoText } from './origin-line.js';
@@ -163,11 +163,43 @@ function onBeforeInput(ev) {
 }
 
 // the blocks of the source: as the last reading of the whole text found them
-// (the check after a pause in typing, a program written out), followed
-// through the edits since; counted here only when no reading was made
+// (the check after a pause in typing, a program written out, the count made
+// after an open), followed through the edits since; counted here only when
+// no reading was made, or the count after the open is not done yet
 function sourceBlockCount() {
-  if (S.blocks?.source !== S.source) S.blocks = { source: S.source, count: blockCountOf(S.source) };
+  if (S.blocks?.source !== S.source) {
+    const count = S.counting?.text === S.source ? S.counting.count(() => true) : blockCountOf(S.source);
+    S.blocks = { source: S.source, count };
+  }
   return S.blocks.count;
+}
+
+// Work spread over tasks while the page is idle: a task works for at most
+// this long, so that a key pressed meanwhile waits no longer.
+const STEP_MS = 8;
+const withinStep = () => {
+  const end = globalThis.performance.now() + STEP_MS;
+  return () => globalThis.performance.now() < end;
+};
+
+// The blocks of an opened text are counted a few lines at a time while the
+// page is idle, so the first key typed into it costs what any other does.
+function prepareBlockCount() {
+  clearTimeout(S.countTimer);
+  S.countTimer = null;
+  const text = S.source;
+  if (S.blocks?.source === text) return;
+  const counting = { text, count: blockCounter(text) };
+  S.counting = counting;
+  const step = () => {
+    S.countTimer = null;
+    // an edit came first: its key finished the count, which now follows the edits
+    if (S.counting !== counting || S.source !== text || S.blocks?.source === text) return;
+    const count = counting.count(withinStep());
+    if (count === null) S.countTimer = setTimeout(step, 0);
+    else S.blocks = { source: text, count };
+  };
+  S.countTimer = setTimeout(step, 0);
 }
 
 // An insertion that would make the text longer than the editor holds, or the
@@ -210,13 +242,28 @@ function onInput() {
 // the field's edit: only the lines it touched are read.
 function followEdit(before, meta, caret) {
   const counted = S.blocks?.source === before;
-  const edit = meta && caret && !S.projection.active && meta.map.source === before
+  const edit = meta && caret && meta.map.source === before
     ? fieldEdit(before, S.source, Math.min(meta.sourceStart, meta.sourceEnd), caret.start) : null;
-  if (edit) S.map = new PositionMap(S.source, S.display, S.projection, editedLineStarts(meta.map.sourceStarts, edit));
+  if (edit) S.map = carriedMap(meta, edit);
   if (!counted) return;
   const count = edit ? blockCountAfterEdit(before, S.blocks.count, edit.from, edit.to, edit.insert)
     : blockCountAfterChange(before, S.blocks.count, S.source);
   S.blocks = { source: S.source, count };
+}
+
+// The position map after the edit, from the one the edit was made against.
+// With lines hidden the displayed text's line starts are carried through the
+// field's own edit as well; an edit that adds or removes lines there is
+// followed by a new projection, which makes its map afresh.
+function carriedMap(meta, edit) {
+  const sourceStarts = editedLineStarts(meta.map.sourceStarts, edit);
+  if (!S.projection.active) return new PositionMap(S.source, S.display, S.projection, sourceStarts);
+  const shown = meta.map.display;
+  const f = field();
+  const displayEdit = sourceStarts.length === meta.map.sourceStarts.length && shown !== null && S.display !== shown
+    ? fieldEdit(shown, S.display, Math.min(meta.displayStart, meta.displayEnd), f.selectionStart) : null;
+  if (!displayEdit || displayEdit.insert.includes('\n') || shown.slice(displayEdit.from, displayEdit.to).includes('\n')) return null;
+  return new PositionMap(S.source, S.display, S.projection, sourceStarts, editedLineStarts(meta.map.displayStarts, displayEdit));
 }
 
 // what every change of the text is followed by
@@ -347,22 +394,62 @@ const basicSysOn = () => pageSetting('basicSys');
 /** Validates the source now: error marks, status and the panes that show the program. */
 export function runValidation() {
   S.parseTimer = null;
-  const read = readForValidation();
-  if (read) showValidation(read);
+  const steps = checkSteps();
+  while (!steps.next().done);
 }
 
-// After a pause in typing the check runs as two tasks, the reading of the
-// text and then its assembly, so that a key pressed meanwhile waits for one
-// of them only; an edit in between drops the second.
+// After a pause in typing the check runs in tasks of a few milliseconds
+// each (the reading of the text, the assembly in parts, the marks and the
+// panes), so that a key pressed meanwhile waits for one of them only; an
+// edit in between drops the rest, and its own check follows its pause.
 function validateInSteps() {
-  S.parseTimer = null;
+  const steps = checkSteps();
+  const step = () => {
+    S.parseTimer = null;
+    const more = withinStep();
+    while (more()) if (steps.next().done) return;
+    S.parseTimer = setTimeout(step, 0);
+  };
+  step();
+}
+
+// The check of the text as steps: the text read, then assembled a part at a
+// time, then its problems shown, then the panes. A text changed between two
+// steps (by code that asked for no check) is checked again from the start.
+function* checkSteps() {
   const read = readForValidation();
   if (!read) return;
-  S.parseTimer = setTimeout(() => {
-    S.parseTimer = null;
-    if (read.text === S.source) showValidation(read);
-    else runValidation();
-  }, 0);
+  const stale = () => read.text !== S.source;
+  let errors;
+  try {
+    const assembly = assemblySteps(read.blocks, { basicSys: basicSysOn(), withLayout: (layout) => call('renderMemoryMap', getMemoryUsage(layout)) });
+    for (;;) {
+      yield;
+      if (stale()) break;
+      const r = assembly.next();
+      if (r.done) {
+        errors = r.value;
+        break;
+      }
+    }
+  } catch (err) {
+    _expertSetStatus(String(err?.message ?? err), 'error');
+    return;
+  }
+  if (!stale()) yield;
+  if (stale()) {
+    yield* checkSteps();
+    return;
+  }
+  try {
+    showValidation(read, errors);
+    yield;
+    call('_expertRenderSidePanes');
+    yield;
+    call('_expertRenderSymbols');
+  } catch (err) {
+    _expertSetStatus(String(err?.message ?? err), 'error');
+  }
 }
 
 // The program read from the text; null when the text is not checked, or not read.
@@ -392,22 +479,15 @@ function readForValidation() {
   }
 }
 
-// The program assembled: error marks, status and the panes.
-function showValidation({ transient, blocks }) {
-  try {
-    const errors = assembleForErrors(blocks, { basicSys: basicSysOn(), withLayout: (layout) => call('renderMemoryMap', getMemoryUsage(layout)) })
-      .filter((e) => e.line !== transient);
-    const next = new Set(errors.map((e) => e.line).filter(Number.isInteger));
-    const changed = next.size !== S.errorLines.size || [...next].some((l) => !S.errorLines.has(l));
-    S.errorLines = next;
-    if (changed) _expertApplyHighlight();
-    const status = validationStatus(errors, blocks.length);
-    _expertSetStatus(status.text, status.type);
-    call('_expertRenderSidePanes');
-    call('_expertRenderSymbols');
-  } catch (err) {
-    _expertSetStatus(String(err?.message ?? err), 'error');
-  }
+// The problems of the assembled program: error marks and status.
+function showValidation({ transient, blocks }, found) {
+  const errors = found.filter((e) => e.line !== transient);
+  const next = new Set(errors.map((e) => e.line).filter(Number.isInteger));
+  const changed = next.size !== S.errorLines.size || [...next].some((l) => !S.errorLines.has(l));
+  S.errorLines = next;
+  if (changed) _expertApplyHighlight();
+  const status = validationStatus(errors, blocks.length);
+  _expertSetStatus(status.text, status.type);
 }
 
 export const _expertGetErrorLines = () => [...S.errorLines];
@@ -654,6 +734,7 @@ export function _expertSetSourceText(text) {
   // the field is written whatever it holds
   S.display = null;
   _expertRefreshProjection();
+  prepareBlockCount();
   if (!isEditorShown()) return;
   _expertApplyHighlight();
   _expertUpdateRegionFolds();

@@ -111,13 +111,16 @@ export function _expertSourceLineToVisibleLine(projection, line) {
  * (source, display, projection) and ask it many times.
  */
 export class PositionMap {
-  /** `sourceStarts`, when given, are the source's line starts already known (`editedLineStarts`). */
-  constructor(sourceText, displayText, projection, sourceStarts = null) {
+  /**
+   * `sourceStarts` and `displayStarts`, when given, are the line starts of
+   * the source and of the displayed text already known (`editedLineStarts`).
+   */
+  constructor(sourceText, displayText, projection, sourceStarts = null, displayStarts = null) {
     this.source = sourceText;
     this.display = displayText;
     this.projection = projection;
     this.sourceStarts = sourceStarts ?? lineStarts(sourceText);
-    this.displayStarts = projection.active ? lineStarts(displayText) : this.sourceStarts;
+    this.displayStarts = projection.active ? displayStarts ?? lineStarts(displayText) : this.sourceStarts;
   }
 
   /** Display offset to source offset; the column is kept, limited to the source line's length. */
@@ -200,7 +203,8 @@ export function editTouchesHidden(sourceText, projection, meta) {
   if (!projection.active) return false;
   const range = editRange(sourceText, meta);
   if (!range) return false;
-  const starts = lineStarts(sourceText);
+  // the line starts the edit record's map holds, when it is of this text
+  const starts = meta.map?.source === sourceText ? meta.map.sourceStarts : lineStarts(sourceText);
   const first = lineOfPos(starts, range.from);
   const last = lineOfPos(starts, range.to);
   const map = projection.sourceToDisplay;

@@ -28,6 +28,9 @@ export const S = {
   // the SYS address of the start line the program writes itself, or null
   ownSys: null,
   parseTimer: null,
+  // the count of the blocks of an opened text, made while the page is idle: its text and the counter
+  counting: null,
+  countTimer: null,
   codeEdit: false,
   rendered: new OverlayWriter(SURFACE_OPTIONS.text.spacerClass),
   gutterRendered: { first: -1, last: -1, key: '' },
@@ -94,6 +97,14 @@ export function sourceLineCount() {
 export function positionMap() {
   if (!S.map) S.map = new PositionMap(S.source, S.display, S.projection);
   return S.map;
+}
+
+/** The lines the field shows, read one at a time from the text the editor keeps: `{count, at(i)}`. */
+export function displayLines() {
+  const m = positionMap();
+  const starts = m.displayStarts;
+  const end = (i) => (i + 1 < starts.length ? starts[i + 1] - 1 : m.display.length);
+  return { count: starts.length, at: (i) => m.display.slice(starts[i], end(i)) };
 }
 
 // the fold signatures of the program's folded regions

@@ -7,6 +7,7 @@ import {
   drawBlockMinimap, drawTextMinimap, minimapGeometry, scrollTopForPointer, attachMinimapPointer, BLOCK_MINIMAP, TEXT_MINIMAP,
 } from './minimap.js';
 import { saveUiSettings } from '../shell/settings.js';
+import { displayLines } from '../text/view-state.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const blockList = () => byId('program-list');
@@ -91,7 +92,8 @@ export function _expertDrawMinimap() {
     const editor = byId('expert-editor');
     const wrap = byId('expert-editor-wrap');
     if (!canvas || !editor || !wrap || !editorSettings.expertMinimap) return;
-    drawTextMinimap(canvas, editor.value, editor, TEXT_MINIMAP.width, wrap.clientHeight);
+    // the editor's lines as it keeps them: the field's whole text is neither copied nor split
+    drawTextMinimap(canvas, displayLines(), editor, TEXT_MINIMAP.width, wrap.clientHeight);
   });
 }
 

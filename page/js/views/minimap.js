@@ -143,9 +143,21 @@ export function drawBlockMinimap(canvas, blocks, scroller, height) {
   drawBand(ctx, g, width, c['--primary']);
 }
 
+// what each text minimap shows now: the picture's measures and the lines of its bars
+const drawnText = new WeakMap();
+
+// a text, its lines in a list, or lines read one at a time ({count, at(i)}): the same reading of each
+function textLines(text) {
+  if (text && typeof text === 'object' && !Array.isArray(text)) return text;
+  const lines = Array.isArray(text) ? text : String(text ?? '').split('\n');
+  return { count: lines.length, at: (i) => lines[i] };
+}
+
 /**
- * Draws the text minimap of `text` (or its lines) for the editor `editor` on
- * `canvas` (its size in layout pixels); `roleOf` gives a line's bar colour role.
+ * Draws the text minimap of `text` (a string, its lines, or `{count, at(i)}`
+ * giving them one at a time) for the editor `editor` on `canvas` (its size
+ * in layout pixels); `roleOf` gives a line's bar colour role. When only some
+ * lines in view differ from the picture's, only their rows are drawn again.
  */
 export function drawTextMinimap(canvas, text, editor, width, height, roleOf = textBarRole) {
   if (!(width > 0) || !(height > 0)) return;
@@ -153,27 +165,51 @@ export function drawTextMinimap(canvas, text, editor, width, height, roleOf = te
   if (!ctx) return;
   const c = themeColours(canvas);
   const { perEntry } = TEXT_MINIMAP;
-  // the caller may hand the lines it keeps already split
-  const lines = Array.isArray(text) ? text : String(text ?? '').split('\n');
-  ctx.globalAlpha = 1;
-  ctx.fillStyle = c['--expert-editor-bg'];
-  ctx.fillRect(0, 0, width, height);
-  const g = minimapGeometry({ entries: lines.length, perEntry, height, scrollTop: editor.scrollTop, scrollHeight: editor.scrollHeight,
+  const lines = textLines(text);
+  const g = minimapGeometry({ entries: lines.count, perEntry, height, scrollTop: editor.scrollTop, scrollHeight: editor.scrollHeight,
     clientHeight: editor.clientHeight });
   const colour = { comment: c['--hl-comment'], label: c['--hl-label'], directive: c['--hl-directive'], number: c['--hl-number'], mnemonic: c['--hl-mnem'] };
   const first = Math.max(0, Math.floor(g.offset / perEntry));
-  const last = Math.min(lines.length - 1, Math.ceil((g.offset + height) / perEntry));
-  ctx.globalAlpha = 0.72;
-  for (let i = first; i <= last; i++) {
-    const role = roleOf(lines[i]);
-    if (!role) continue;
-    const trimmed = lines[i].trim();
-    const lead = lines[i].length - lines[i].trimStart().length;
+  const last = Math.min(lines.count - 1, Math.ceil((g.offset + height) / perEntry));
+  const shown = [];
+  for (let i = first; i <= last; i++) shown.push(lines.at(i));
+  const key = [canvas.width, canvas.height, width, height, g.offset, g.bandTop, g.bandHeight, first, last, ...Object.values(c)].join('|');
+  const before = drawnText.get(canvas);
+  drawnText.set(canvas, { key, roleOf, shown });
+  const bar = (i) => {
+    const line = shown[i - first];
+    const role = line === undefined ? null : roleOf(line);
+    if (!role) return;
+    const lead = line.length - line.trimStart().length;
     const indent = Math.min(1.5 * lead, 0.35 * (width - 6));
     ctx.fillStyle = colour[role];
-    ctx.fillRect(3 + indent, i * perEntry - g.offset, Math.max(3, Math.min(1.3 * trimmed.length, width - 6 - indent)), perEntry - 0.3);
+    ctx.fillRect(3 + indent, i * perEntry - g.offset, Math.max(3, Math.min(1.3 * line.trim().length, width - 6 - indent)), perEntry - 0.3);
+  };
+  const paint = (top, bottom, from, to) => {
+    ctx.globalAlpha = 1;
+    ctx.fillStyle = c['--expert-editor-bg'];
+    ctx.fillRect(0, top, width, bottom - top);
+    ctx.globalAlpha = 0.72;
+    for (let i = from; i <= to; i++) bar(i);
+    drawBand(ctx, g, width, c['--primary']);
+  };
+  if (before?.key !== key || before.roleOf !== roleOf) {
+    paint(0, height, first, last);
+    return;
   }
-  drawBand(ctx, g, width, c['--primary']);
+  // the rows of the changed lines, cut at whole backing pixels, with everything drawn into them drawn again
+  const scale = canvas.width / width;
+  for (let i = first; i <= last; i++) {
+    if (shown[i - first] === before.shown[i - first]) continue;
+    const top = Math.floor((i * perEntry - g.offset) * scale) / scale;
+    const bottom = Math.ceil(((i + 1) * perEntry - g.offset) * scale) / scale;
+    ctx.save();
+    ctx.beginPath();
+    ctx.rect(0, top, width, bottom - top);
+    ctx.clip();
+    paint(top, bottom, Math.max(first, i - 1), Math.min(last, i + 1));
+    ctx.restore();
+  }
 }
 
 /**

@@ -1,0 +1,107 @@
+// Typing into the text editor of the started page: what the editor carries
+// from key to key (the position maps, with and without folded regions, and
+// the block count, prepared when a document opens) stays what a reading of
+// the whole text gives, and the check after a pause, run in steps, shows
+// the problems a check in one go shows.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { startedPage } from './started-page.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
+import { setExpertMode } from '../../../page/js/editors/modes.js';
+import { setProgram } from '../../../page/js/model/state.js';
+import { S } from '../../../page/js/text/view-state.js';
+import { PositionMap } from '../../../page/js/text/projection.js';
+import { blockCountOf } from '../../../page/js/text/checks.js';
+import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
+import {
+  _expertSetSourceText, _expertToggleAllRegions, _expertGetSourceText, _expertGetErrorLines, runValidation,
+} from '../../../page/js/text/editor-view.js';
+
+const held = startedPage();
+const $ = (id) => held.page.document.getElementById(id);
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+const SRC = [
+  '* = $C000', '.region Setup', '    lda #1', '    sta $d020', '.endregion', 'start:', '    ldx #0',
+  '.region Loop', 'loop:', '    inx', '    bne loop', '.endregion', '    rts', '; end',
+].join('\n');
+
+// One edit as the field makes it: told before (it may be refused), made, and told after.
+function edit(field, text, { at, to = at, data = '', type = 'insertText' }) {
+  const { window } = held.page;
+  const from = field.value.indexOf(text) + at;
+  const end = field.value.indexOf(text) + to;
+  field.setSelectionRange(from, end);
+  if (!field.dispatchEvent(new window.InputEvent('beforeinput', { inputType: type, data, cancelable: true, bubbles: true }))) return;
+  const v = field.value;
+  const start = type === 'deleteContentBackward' && from === end ? from - 1 : from;
+  const insert = type === 'insertLineBreak' ? '\n' : data;
+  field.value = v.slice(0, start) + insert + v.slice(end);
+  field.setSelectionRange(start + insert.length, start + insert.length);
+  field.dispatchEvent(new window.InputEvent('input', { inputType: type, data, bubbles: true }));
+}
+
+// the edits, each at a piece of text the field shows
+const EDITS = [
+  ['start:', { at: 2, data: 'x' }],
+  ['* = $C000', { at: 0, data: ';' }],
+  ['; end', { at: 5, data: 'ing' }],
+  ['    rts', { at: 4, to: 7, data: 'brk' }],
+  ['    ldx #0', { at: 10, type: 'deleteContentBackward' }],
+  ['    ldx #', { at: 2, to: 6, type: 'deleteContentBackward' }],
+  ['    rts', { at: 0, type: 'insertLineBreak' }],
+  ['stxart:', { at: 7, data: '\n    nop\n    nop' }],
+  ['; ending', { at: 0, to: 8, data: '' , type: 'deleteContentBackward' }],
+  ['.region Loop', { at: 0, type: 'insertLineBreak' }],
+];
+
+test('the position maps carried through typing are those of the whole text, with and without folded regions', () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  for (const folded of [false, true]) {
+    setProgram(_expertBuildProgramFromText(SRC, []));
+    _expertSetSourceText(SRC);
+    if (folded) _expertToggleAllRegions();
+    const field = $('expert-editor');
+    assert.equal(S.projection.active, folded);
+    for (const [at, change] of EDITS) {
+      edit(field, at, change);
+      const map = S.map ?? new PositionMap(S.source, S.display, S.projection);
+      const whole = new PositionMap(_expertGetSourceText(), field.value, S.projection);
+      const name = `${folded ? 'folded' : 'open'}: ${at} ${JSON.stringify(change)}`;
+      assert.equal(S.display, field.value, name);
+      assert.deepEqual(map.sourceStarts, whole.sourceStarts, name);
+      assert.deepEqual(map.displayStarts, whole.displayStarts, name);
+      if (S.blocks?.source === S.source) assert.equal(S.blocks.count, blockCountOf(S.source), name);
+    }
+    assert.match(_expertGetSourceText(), folded ? /lda #1/ : /stxart:\n {4}nop/);
+  }
+});
+
+// a longer text with problems here and there, and a region
+const LONG = ['* = $C000', ...Array.from({ length: 300 }, (_, i) => (i % 97 === 5 ? `    lda #$${i}00` : i % 50 === 7 ? `l${i}:` : `    sta $d0${i % 10}0,x`)),
+  '.region R', 'l7:', '.endregion', '    jmp nowhere'].join('\n');
+
+test('the blocks of an opened text are counted while the page is idle, and a key typed before that counts them right', async () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  const field = $('expert-editor');
+  _expertSetSourceText(LONG);
+  for (let k = 0; k < 100 && S.blocks?.source !== S.source; k++) await pause(10);
+  assert.equal(S.blocks?.source, LONG, 'counted after the open');
+  assert.equal(S.blocks.count, blockCountOf(LONG));
+  _expertSetSourceText(`${LONG}\n; again`);
+  edit(field, '; again', { at: 7, data: '\n    nop' });
+  assert.equal(S.blocks?.source, S.source);
+  assert.equal(S.blocks.count, blockCountOf(S.source));
+});
+
+test('the check after a pause, in steps, shows what a check in one go shows', async () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  const field = $('expert-editor');
+  _expertSetSourceText(LONG);
+  edit(field, 'jmp nowhere', { at: 11, data: '2' });
+  await pause(1200);
+  const stepped = { lines: _expertGetErrorLines(), status: $('expert-status').textContent };
+  assert.ok(stepped.lines.length >= 3, 'problems are shown');
+  runValidation();
+  assert.deepEqual({ lines: _expertGetErrorLines(), status: $('expert-status').textContent }, stepped);
+});
