@@ -103,10 +103,11 @@ struct Call {
             cv->notify_all();
         };
     }
-    // The first answer, waiting up to ten seconds; "" when none came.
+    // The first answer, waiting up to a minute (a 64 MiB text written on a loaded two-core
+    // machine takes tens of seconds); "" when none came.
     std::string wait() const {
         std::unique_lock lock(*mutex);
-        cv->wait_for(lock, std::chrono::seconds(10), [this] { return !answers->empty(); });
+        cv->wait_for(lock, std::chrono::seconds(60), [this] { return !answers->empty(); });
         return answers->empty() ? "" : answers->front();
     }
     std::size_t count() const {
