@@ -143,8 +143,9 @@ function copiesOf(blocks) {
   return { tab: JSON.parse(copy), live: JSON.parse(copy) };
 }
 
-// blocks of an imported source copied, or written out for the undo history, in one task
+// blocks of an imported source copied in one task, and written out for the undo history
 const BLOCKS_PER_TASK = 2000;
+const TEXTS_PER_TASK = 1000;
 
 // The same, a few thousand blocks a task.
 async function copiesInTasks(blocks) {
@@ -260,7 +261,7 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   return name;
 }
 
-// lines of a foreign source read in one task (each is gone through twice)
+// lines of a foreign source read in one task (each is gone through three times)
 const IMPORT_LINES_PER_TASK = 500;
 
 // The blocks of a foreign source and the lines it does not read, some hundred lines a task.
@@ -305,7 +306,7 @@ export async function _importAsmFromPath(filePath, content, sourceName) {
   refuseTooManyBlocks(blocks);
   const copies = await copiesInTasks(blocks);
   // the undo history's first state of the editor's copy is made here, and read when the tab opens
-  await inTasks(copies.live.length, BLOCKS_PER_TASK, (from, to) => prepareBlockTexts(copies.live, from, to));
+  await inTasks(copies.live.length, TEXTS_PER_TASK, (from, to) => prepareBlockTexts(copies.live, from, to));
   await nextTask();
   const tab = openTab(name, null, copies, '');
   asmPaths.delete(tab.id);

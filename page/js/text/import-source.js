@@ -176,7 +176,7 @@ function dialectVote(code) {
 
 /**
  * Reads a foreign assembly source in steps: the generator pauses after each
- * `perStep` lines it has gone through (twice over the source), so that a
+ * `perStep` lines it has gone through (three times over the source), so that a
  * caller can let the page answer between steps; it returns what
  * `importAsmSource` returns.
  */
@@ -184,7 +184,14 @@ export function* importAsmSteps(text, perStep = Infinity) {
   const lines = String(text ?? '').split('\n');
   // the line break that ends the file's last line starts no line of its own
   if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-  const reader = yield* scannedReader(lines.map(sourceLine), perStep);
+  // each line's code and comment apart, a step's lines at a time
+  const parsed = [];
+  for (let index = 0; index < lines.length; index++) {
+    if (index > 0 && index % perStep === 0) yield;
+    parsed.push(sourceLine(lines[index]));
+  }
+  if (perStep < lines.length) yield;
+  const reader = yield* scannedReader(parsed, perStep);
   return yield* reader.build(perStep);
 }
 

@@ -139,7 +139,8 @@ function watcherOf(list) {
             delete card.dataset.far;
             card.dataset.near = '';
             fillPendingCard(card);
-            if (doc.program.length) markCard(sharedAssembly(), card);
+            // while a long open lays out its listing the cards near the view are marked after it
+            if (doc.program.length && !listingDue) markCard(sharedAssembly(), card);
           } else {
             view.near.delete(index);
             delete card.dataset.near;
@@ -934,7 +935,16 @@ async function listingAfterCards(cards) {
   await renderAsmOutputInSteps();
   if (renders !== drawn) return;
   listingDue = false;
-  scheduleCardMarks();
+  // the marks read an index of each block's line and the names defined twice:
+  // made a task each, then the cards near the view are marked in a task of their own
+  const assembly = sharedAssembly();
+  for (const index of [() => blockLines(assembly.layout), () => definedTwiceError(assembly, null)]) {
+    await nextTask();
+    if (renders !== drawn) return;
+    index();
+  }
+  await nextTask();
+  if (renders === drawn) scheduleCardMarks();
 }
 
 function renderList(change) {
@@ -1045,6 +1055,9 @@ async function cardsInTasks(build, show) {
     if (renders !== own) return false;
     const done = build.step(BLOCKS_PER_TASK);
     if (!done) continue;
+    // the cards go into the list in a task of their own
+    await nextTask();
+    if (renders !== own) return false;
     show(done);
     const { edited } = view;
     view.edited = null;

@@ -481,7 +481,7 @@ const LINES_PER_TASK = 2000;
 /**
  * The refresh `renderAsmOutput()` makes, for a program laid out anew (a long
  * open): the listing is made some thousand lines a task, and the views are
- * drawn in the task that makes its last lines. Resolves true once drawn, or
+ * drawn in the task after its last lines. Resolves true once drawn, or
  * false when an edit or another refresh came meanwhile (that one draws).
  */
 export async function renderAsmOutputInSteps(linesPerTask = LINES_PER_TASK) {
@@ -491,17 +491,24 @@ export async function renderAsmOutputInSteps(linesPerTask = LINES_PER_TASK) {
   // a refresh made meanwhile lists the whole program, not the lines changed since the listing shown
   lastListing = null;
   noteProgramChange(null);
-  const assembly = listedAssembly();
   if (!doc.program.length) {
-    showEmpty(assembly);
+    showEmpty(listedAssembly());
     return true;
   }
+  const meanwhile = () => renders !== own || edited.size > 0;
+  // the program's own assembly (the memory map's and the cards') and the
+  // listing's, placed where the program file has the code, take a task each
+  sharedAssembly();
+  await nextTask();
+  if (meanwhile()) return false;
+  const assembly = listedAssembly();
   const steps = listingInSteps(assembly.layout, assembly.labels, listingOptions());
-  // the assembly takes a task of its own
   let listing = null;
-  while (!listing) {
+  for (;;) {
     await nextTask();
-    if (renders !== own || edited.size || listedAssembly() !== assembly) return false;
+    if (meanwhile() || listedAssembly() !== assembly) return false;
+    // the views are drawn in a task of their own
+    if (listing) break;
     listing = steps.step(linesPerTask);
   }
   holdListingScroll(() => showListing(listing, assembly, changed));
