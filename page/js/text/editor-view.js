@@ -407,7 +407,8 @@ function validateInSteps() {
   const step = () => {
     S.parseTimer = null;
     const more = withinStep();
-    while (more()) if (steps.next().done) return;
+    do if (steps.next().done) return;
+    while (more());
     S.parseTimer = setTimeout(step, 0);
   };
   step();
