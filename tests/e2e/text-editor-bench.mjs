@@ -11,8 +11,10 @@
 // the document was opened (a moment after, as a user's first key comes);
 // the re-validation after a keystroke (rebuild from the text, assembly,
 // marks and status) and the longest task of the check after a pause as it
-// runs by itself; and the overlay's element count after 1 and after 200
-// keystrokes in one line. Targets at 1,000 / 5,000 lines:
+// runs by itself (a gap in the page's own messages, which takes the frames'
+// drawing in too, and the longest of its timer tasks); and the overlay's
+// element count after 1 and after 200 keystrokes in one line. Targets at
+// 1,000 / 5,000 lines:
 // the editor's own part 4 / 8 ms, the re-validation 30 / 100 ms.
 import { openTextEditor } from './text-editor-session.js';
 import {
@@ -80,10 +82,20 @@ async function firstKeyRound(ed, pid, text, middle) {
   return { work, workCpu, frameCpu: mainThreadCpu(pid) - cpu0 };
 }
 
-// one key, shown, then the longest task while the check after the pause runs
+// the page's timer tasks timed, each by its own script time, until \`arguments[0]\` ms have passed: the longest
+const TIMER_TASKS = `const [span, done] = arguments; const plain = window.setTimeout; let longest = 0;
+  window.setTimeout = (fn, ms, ...rest) => plain(() => {
+    const t0 = performance.now();
+    try { fn(...rest); } finally { longest = Math.max(longest, performance.now() - t0); }
+  }, ms);
+  document.execCommand('insertText', false, 'x');
+  plain(() => { window.setTimeout = plain; done(longest); }, span);`;
+
+// one key, shown, then the longest task while the check after the pause runs; one key again, and the longest of the check's own tasks
 async function checkRound(ed) {
   await ed.driver.execAsync(FRAME_BATCH, [1]);
-  return ed.driver.execAsync(LONGEST_TASK, [1500]);
+  const gap = await ed.driver.execAsync(LONGEST_TASK, [1500]);
+  return { gap, script: await ed.driver.execAsync(TIMER_TASKS, [1500]) };
 }
 
 async function run() {
@@ -160,7 +172,7 @@ async function run() {
       for (const line of typingReport(minimap, reference)) console.log(`  ${line}`);
       console.log('  the first key after the document was opened:');
       for (const line of typingReport(first, reference)) console.log(`  ${line}`);
-      console.log(`  the check after a pause, its longest task: ${minMedian(checkTask)}`);
+      console.log(`  the check after a pause, its longest task: ${minMedian(checkTask.map((c) => c.gap))}; its longest timer task (script): ${minMedian(checkTask.map((c) => c.script))}`);
       console.log(`  re-validation after a keystroke: wall ${minMedian(validation.map((v) => v.wall))}, page-thread CPU ${minMedian(validation.map((v) => v.cpu))}`);
       console.log(`  overlay elements after 1 / 200 keys: ${afterOne} / ${afterMany}`);
     }

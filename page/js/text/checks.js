@@ -212,9 +212,9 @@ export const blockCountOf = (text) => linesBlockCount(String(text ?? '').split('
 
 /**
  * The blocks of `text` counted a few lines at a time: each call of the
- * returned function reads lines while `more()` says so, and gives the count
- * of the whole text once every line is read, else null. The count is the
- * one `blockCountOf` gives.
+ * returned function reads some lines, more while `more()` says so, and
+ * gives the count of the whole text once every line is read, else null.
+ * The count is the one `blockCountOf` gives.
  */
 export function blockCounter(text) {
   const lines = String(text ?? '').split('\n');
@@ -222,11 +222,12 @@ export function blockCounter(text) {
   let at = 0;
   let count = 0;
   return (more) => {
-    while (at < lines.length && more()) {
+    // a few lines at least on every call, so that the count always gets on
+    do {
       const to = Math.min(lines.length, at + 32);
       for (const blocks of readExpertLines(lines, at, to, ctx)) count += blocks.length;
       at = to;
-    }
+    } while (at < lines.length && more());
     return at === lines.length ? count : null;
   };
 }

@@ -170,6 +170,7 @@ function sourceBlockCount() {
   if (S.blocks?.source !== S.source) {
     const count = S.counting?.text === S.source ? S.counting.count(() => true) : blockCountOf(S.source);
     S.blocks = { source: S.source, count };
+    S.counting = null;
   }
   return S.blocks.count;
 }
@@ -193,11 +194,15 @@ function prepareBlockCount() {
   S.counting = counting;
   const step = () => {
     S.countTimer = null;
-    // an edit came first: its key finished the count, which now follows the edits
-    if (S.counting !== counting || S.source !== text || S.blocks?.source === text) return;
-    const count = counting.count(withinStep());
-    if (count === null) S.countTimer = setTimeout(step, 0);
-    else S.blocks = { source: text, count };
+    if (S.counting !== counting) return;
+    // an edit came first (its key finished the count, which now follows the edits), or a reading counted them
+    const count = S.source !== text || S.blocks?.source === text ? undefined : counting.count(withinStep());
+    if (count === null) {
+      S.countTimer = setTimeout(step, 0);
+      return;
+    }
+    if (count !== undefined) S.blocks = { source: text, count };
+    S.counting = null;
   };
   S.countTimer = setTimeout(step, 0);
 }
@@ -407,7 +412,8 @@ function validateInSteps() {
   const step = () => {
     S.parseTimer = null;
     const more = withinStep();
-    while (more()) if (steps.next().done) return;
+    do if (steps.next().done) return;
+    while (more());
     S.parseTimer = setTimeout(step, 0);
   };
   step();

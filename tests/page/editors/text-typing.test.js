@@ -105,3 +105,32 @@ test('the check after a pause, in steps, shows what a check in one go shows', as
   runValidation();
   assert.deepEqual({ lines: _expertGetErrorLines(), status: $('expert-status').textContent }, stepped);
 });
+
+test('an edit while the check after a pause runs drops the rest of that check: its problems are never shown', async () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  const field = $('expert-editor');
+  const clean = ['* = $C000', 'start:', ...Array.from({ length: 400 }, (_, i) => `    sta $d020,x ; ${i}`), '    jmp start'].join('\n');
+  _expertSetSourceText(clean);
+  runValidation();
+  assert.match($('expert-status').textContent, /OK/);
+  // a clock that runs out the check's time after every step: one step a task
+  const { performance } = globalThis;
+  let asked = 0;
+  globalThis.performance = { now: () => 10 * ++asked };
+  const shown = [];
+  const watch = new held.page.window.MutationObserver(() => shown.push($('expert-status').textContent));
+  watch.observe($('expert-status'), { childList: true, characterData: true, subtree: true });
+  try {
+    edit(field, 'jmp start', { at: 9, data: 'x' });
+    asked = 0;
+    for (let k = 0; k < 200 && asked === 0; k++) await pause(5);
+    assert.ok(asked > 0, 'the check has begun');
+    assert.deepEqual(shown, [], 'and has not ended');
+    edit(field, 'jmp startx', { at: 10, type: 'deleteContentBackward' });
+    await pause(1000);
+  } finally {
+    globalThis.performance = performance;
+    watch.disconnect();
+  }
+  assert.ok(shown.length > 0 && shown.every((text) => /OK/.test(text)), shown.join(' | '));
+});
