@@ -173,7 +173,7 @@ test('the disassembly resizer stops at its limits; panes, toggles and the mode s
   }
   ({ driver, ed } = await start(home));
   try {
-    const state = await driver.exec(`const s = window.__m.ps.editorSettings;
+    const state = await driver.exec(`const s = window.__m.ps.pageState.editorSettings;
       return { expert: window.__m.ps.pageState.expertMode, lines: s.expertLineNumbers, completion: s.expertAutocompleteEnabled,
         disasm: !document.getElementById('expert-disasm-pane').hidden,
         pressed: document.getElementById('expert-disasm-btn').getAttribute('aria-pressed'),

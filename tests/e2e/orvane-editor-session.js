@@ -38,7 +38,7 @@ export async function openOrvaneEditor() {
   await driver.click('#nq-mode-tb-btn');
   const ready = await driver.execAsync(`const done = arguments[0];
     Promise.all([import('./js/orvane/editor-view.js'), import('./js/shell/page-state.js')]).then(([nq, ps]) => {
-      window.__nq = nq; window.__settings = ps.editorSettings; done(true);
+      window.__nq = nq; window.__settings = ps.pageState.editorSettings; done(true);
     }, (e) => done(String(e)));`);
   if (ready !== true) throw new Error(`the Orvane editor did not start: ${ready}`);
   return new OrvaneSession(driver, home);

@@ -32,7 +32,7 @@ async function drag(driver, css, dx, dy) {
 
 const COLUMNS = `return getComputedStyle(document.querySelector('#nq-panel .nq-body')).gridTemplateColumns
   .split(' ').map((v) => Math.round(parseFloat(v)));`;
-const SIZES = 'const s = window.__m.ps.editorSettings; return { w: s.nqDisasmWidth, p: s.nqDisasmPaneWidth, c: s.nqCommandListHeight, y: s.nqProjectSymbolsHeight, f: s.nqFontSize };';
+const SIZES = 'const s = window.__m.ps.pageState.editorSettings; return { w: s.nqDisasmWidth, p: s.nqDisasmPaneWidth, c: s.nqCommandListHeight, y: s.nqProjectSymbolsHeight, f: s.nqFontSize };';
 
 test('panels, handles and zoom keep their limits, and come back after a restart', async () => {
   const home = testHome();

@@ -24,7 +24,7 @@ export async function openTextEditor() {
   await driver.openReady();
   const ready = await driver.execAsync(`const done = arguments[0];
     Promise.all([import('./js/text/editor-view.js'), import('./js/shell/page-state.js')]).then(([te, ps]) => {
-      window.__te = te; window.__settings = ps.editorSettings;
+      window.__te = te; window.__settings = ps.pageState.editorSettings;
       te.showTextEditorPanel(true);
       done(true);
     }, (e) => done(String(e)));`);

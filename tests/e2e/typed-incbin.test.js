@@ -43,7 +43,7 @@ test('a typed .incbin of an unsaved document: Save PRG writes the file\'s bytes,
   try {
     await driver.openReady();
     await driver.exec(`return Promise.all([import("./js/editors/modes.js"), import("./js/shell/page-state.js")]).then(([m, ps]) => {
-      ps.editorSettings.expertAutocompleteEnabled = false; m.setExpertMode(true); return true; })`);
+      ps.pageState.editorSettings.expertAutocompleteEnabled = false; m.setExpertMode(true); return true; })`);
     await typeSource(driver, bin);
     await driver.waitFor(`return /: OK$/.test((function () { ${expertStatus} })())`);
     await driver.menuEntry('#save-prg');

@@ -7,7 +7,7 @@ import { newBlockId } from '../model/blocks.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { buildOperandPreview } from './operands.js';
 import { kindOfItem, kindOf } from './kinds.js';
-import { withInputConsts } from './consts.js';
+import { ProgramConsts } from './consts.js';
 import { expressionDepthError } from './expression.js';
 
 /**
@@ -68,11 +68,11 @@ function readableCopy(b) {
 }
 
 /**
- * The card check of a loaded block's kind fields: a message, "" when they are
- * right, or null for a kind without one (its stored message stays). A record
- * the check cannot read gets a message too.
+ * The card check of a loaded block's kind fields, its CONST names read in
+ * `consts`: a message, "" when they are right, or null for a kind without one
+ * (its stored message stays). A record the check cannot read gets a message too.
  */
-export function checkKindFields(block) {
+export function checkKindFields(block, consts = null) {
   for (const key in block) {
     const deep = expressionDepthError(block[key]);
     if (deep) return deep;
@@ -80,7 +80,7 @@ export function checkKindFields(block) {
   const check = kindOf(block)?.check;
   if (!check) return null;
   try {
-    return check(block);
+    return check(block, consts);
   } catch {
     const mnemonic = typeof block.mnemonic === 'string' && block.mnemonic.length <= 32 ? block.mnemonic : '?';
     return tf('blockRecordUnreadable', { mnemonic });
@@ -97,7 +97,12 @@ export function checkKindFields(block) {
 export function normalizeProgramOperands(blocks, from = 0, to = undefined, holder = null) {
   if (!Array.isArray(blocks)) return [];
   const part = from || to !== undefined ? blocks.slice(from, to) : blocks;
-  return withInputConsts({ program: blocks }, () => part.map((b) => {
+  let consts = holder?.table;
+  if (consts?.blocks !== blocks) {
+    consts = new ProgramConsts(blocks);
+    if (holder) holder.table = consts;
+  }
+  return part.map((b) => {
     if (!b || typeof b !== 'object') return b;
     const copy = readableCopy(b);
     if (opcodeMap[copy.mnemonic] && copy.addressingMode) {
@@ -107,11 +112,11 @@ export function normalizeProgramOperands(blocks, from = 0, to = undefined, holde
       copy.validationError = preview.error;
       return copy;
     }
-    const error = checkKindFields(copy);
+    const error = checkKindFields(copy, consts);
     if (error !== null) copy.validationError = error;
     else if (copy.validationError !== undefined && typeof copy.validationError !== 'string') copy.validationError = copy.validationError ? t('invalidOperand') : '';
     return copy;
-  }), holder);
+  });
 }
 
 export function collapseLoadedProgram(blocks) {

@@ -1,21 +1,16 @@
 // The CONST values of a block program: which value a CONST name gives, read
-// by the field readers (readers.js) and by the card texts.
+// by the field readers (readers.js) and by the card texts. No table is held
+// aside: every reader is given the one it reads.
 
 import { noteOthersRead, READS_NAMES } from '../model/reads.js';
+import { doc } from '../model/state.js';
 import { parseNumberByBase, dropHash, dropDollar } from './numbers.js';
 
 // The CONST values an assembly reads are those of the table its inputs carry
-// (`inputs.consts`, see ProgramConsts): an entry point of the assembler puts
-// that table in use for the work it does, and the field readers below read the
-// table in use. Outside an assembly they read the block list the page names.
-let constBlocks = () => [];
-// the table of the innermost assembly entry point, or null outside one
-let constsInUse = null;
-
-/** Names the block list whose CONST values the field readers use outside an assembly. */
-export function useProgramConsts(source) {
-  constBlocks = typeof source === 'function' ? source : () => source ?? [];
-}
+// (`inputs.consts`, see ProgramConsts); the label map made from a layout
+// carries the same table (`labels.consts`), so a field reader given the labels
+// reads the CONST values of the same program. Before the labels exist (sizes,
+// card checks) the caller gives the table itself.
 
 // How many times the label pass gave a CONST block that had no value one: a
 // table indexed before such a write indexes its list again (a CONST of an
@@ -81,53 +76,22 @@ export class ProgramConsts {
   }
 }
 
-/** Gives a CONST block the value the label pass read for it; the tables read it from then on. */
-export function writeConstValue(block, v) {
+/** Gives a CONST block the value the label pass read for it; the tables read it from then on (`consts`, the pass's table, takes it in place). */
+export function writeConstValue(block, v, consts) {
   if (block.constValue === v) return;
   const had = constBlockValue(block) !== null;
   block.constValue = v;
   if (had) return;
   constWrites++;
-  constsInUse?.tookValue(block);
+  if (consts instanceof ProgramConsts) consts.tookValue(block);
 }
 
 const carriedConsts = (inputs) => (inputs?.consts instanceof ProgramConsts && inputs.consts.blocks === inputs.program
   ? inputs.consts : null);
 
-/**
- * The CONST table of assembly inputs: the one they carry; else, inside the
- * work of their program, the table in use; else a new one of their program.
- */
+/** The CONST table of assembly inputs: the one they carry, else a new one of their program. */
 export function constsOf(inputs) {
-  const carried = carriedConsts(inputs);
-  if (carried) return carried;
-  return constsInUse !== null && constsInUse.blocks === inputs?.program ? constsInUse : new ProgramConsts(inputs?.program);
-}
-
-/**
- * Runs work() with the CONST values of the assembly inputs `inputs` (their
- * table, see constsOf). Inside the work of the same table nothing changes:
- * nested calls cost nothing. Inputs without a program leave the values in
- * use as they are.
- */
-export function withInputConsts(inputs, work) {
-  if (!Array.isArray(inputs?.program)) return work();
-  const table = constsOf(inputs);
-  if (table === constsInUse) return work();
-  const saved = constsInUse;
-  constsInUse = table;
-  try {
-    return work();
-  } finally {
-    constsInUse = saved;
-  }
-}
-
-/** Whether the CONST values of `inputs` are the ones in use (or they have no program): a call needs no withInputConsts. */
-export function programConstsInUse(inputs) {
-  if (!Array.isArray(inputs?.program)) return true;
-  const carried = carriedConsts(inputs);
-  return carried ? carried === constsInUse : inputs.program === constsInUse?.blocks;
+  return carriedConsts(inputs) ?? new ProgramConsts(inputs?.program);
 }
 
 /** The value a CONST block gives, or null when its value cannot be read. */
@@ -138,30 +102,65 @@ function constBlockValue(block) {
 }
 
 /**
- * The value a CONST name gives, or null: read from `consts` (a ProgramConsts)
- * when the caller names the table, else from the table in use.
+ * The CONST values of a list read as it stands at each lookup, with no index:
+ * for a list edited in place between lookups, as the page's document is while
+ * its cards are edited and checked.
  */
-export function resolveProgramConstValue(name, consts = null) {
+export class ListedConsts {
+  /** `list`: a function giving the block list as it stands. */
+  constructor(list) {
+    this.list = list;
+  }
+
+  get blocks() {
+    const blocks = this.list();
+    return Array.isArray(blocks) ? blocks : [];
+  }
+
+  /** The value of a lower-case name, or null. */
+  value(key) {
+    for (const block of this.blocks) {
+      if (!block?.isConstMacro || typeof block.constName !== 'string') continue;
+      if (block.constName.toLowerCase() !== key) continue;
+      const v = constBlockValue(block);
+      if (v !== null) return v;
+    }
+    return null;
+  }
+}
+
+/**
+ * The active document's CONST values as its list stands at each lookup: what
+ * the cards, the palette, the card texts and the text writer read a CONST
+ * name in, between edits of the list in place.
+ */
+export const documentConsts = new ListedConsts(() => doc.program);
+
+const isTable = (x) => x instanceof ProgramConsts || x instanceof ListedConsts;
+
+/**
+ * The CONST table of the names a field reader is given: the table itself, or
+ * the one a label map carries (the table of the assembly it was made for).
+ */
+export const constsIn = (names) => (isTable(names) ? names : names?.consts ?? null);
+
+/** The label map of the names a field reader is given, or null when they are a CONST table alone. */
+export const labelsIn = (names) => (isTable(names) ? null : names ?? null);
+
+/** The value a CONST name gives in `consts` (a table of CONST values, or the names holding one), or null. */
+export function resolveProgramConstValue(name, consts) {
   if (name === null || name === undefined) return null;
   const key = dropHash(String(name).trim()).toLowerCase();
   if (key === '') return null;
   noteOthersRead(READS_NAMES);
-  const table = consts ?? constsInUse;
-  if (table !== null) return table.value(key);
-  for (const block of constBlocks()) {
-    if (!block?.isConstMacro || typeof block.constName !== 'string') continue;
-    if (block.constName.toLowerCase() !== key) continue;
-    const v = constBlockValue(block);
-    if (v !== null) return v;
-  }
-  return null;
+  return constsIn(consts)?.value(key) ?? null;
 }
 
-/** The CONST names of `consts` (a ProgramConsts), else of the table in use, each spelling once, in order. */
-export function getProgramConstNames(consts = null) {
+/** The CONST names of `consts` (a table of CONST values), each spelling once, in order. */
+export function getProgramConstNames(consts) {
   noteOthersRead(READS_NAMES);
   const names = [];
-  for (const block of (consts ?? constsInUse)?.blocks ?? constBlocks()) {
+  for (const block of consts?.blocks ?? []) {
     if (block?.isConstMacro && block.constName && !names.includes(block.constName)) names.push(block.constName);
   }
   return names;

@@ -8,12 +8,13 @@ import { parseMacroNumber } from './readers.js';
 export const DELAY_HELPER_LABEL = '__delay_wait_frames';
 export const DELAY_HELPER_SIZE = 34;
 
-export function parseDelayFrameCount(text, labels) {
+/** The frame count of a DELAY field, 1 to 255, read with `names` (see readers.js); null otherwise. */
+export function parseDelayFrameCount(text, names) {
   const s = String(text ?? '').trim();
-  const v = parseMacroNumber(s, labels, 'dec');
+  const v = parseMacroNumber(s, names, 'dec');
   if (v !== null && v >= 1 && v <= 255) return v;
   if (isIdentifier(s)) {
-    const c = resolveProgramConstValue(s);
+    const c = resolveProgramConstValue(s, names);
     if (c !== null && c >= 1 && c <= 255) return c;
   }
   return null;
@@ -35,11 +36,12 @@ export function buildDelayHelperBytes(address) {
   ];
 }
 
-export function formatDelayFramesValue(text) {
+/** The frame count as the card shows it; a CONST is read in `consts`. */
+export function formatDelayFramesValue(text, consts) {
   const s = String(text ?? '1').trim();
   const word = (n) => `${n} ${n === 1 ? 'frame' : 'frames'}`;
   if (isIdentifier(s)) {
-    const c = resolveProgramConstValue(s);
+    const c = resolveProgramConstValue(s, consts);
     return c === null ? s : word(c);
   }
   const m = /^\d+/.exec(s);

@@ -34,7 +34,7 @@ function byteList(block, labels) {
   if (missing.length) return { error: tf('byteMacroUnknownLabel', { name: missing[0] }) };
   const values = parseByteMacro(block.rawOperand, block.base || 'dec', labels);
   if (values.some((v) => !Number.isFinite(v))) return { error: tf('compileInvalidOperand', { mnemonic: block.mnemonic }) };
-  const range = byteListRangeError(block.rawOperand, block.base || 'dec') || byteListValueError(block.rawOperand, block.base || 'dec', values);
+  const range = byteListRangeError(block.rawOperand, block.base || 'dec', labels) || byteListValueError(block.rawOperand, block.base || 'dec', values);
   return range ? { error: range } : { values };
 }
 
@@ -88,15 +88,15 @@ export function encodeString(line, labels) {
   return overflow ? fail(overflow) : ok(storeSequence(codes.map((c) => c + off), addressOr(b.stringAddress, labels)));
 }
 
-/** RAWTEXT's character offset, as the program file's section adds it. */
-export function rawTextOffset(block) {
-  return resolveProgramValueWithConst(String(block.charOffset ?? '').trim() || '0', 'hex') ?? 0;
+/** RAWTEXT's character offset, as the program file's section adds it; a CONST is read in `consts`. */
+export function rawTextOffset(block, consts) {
+  return resolveProgramValueWithConst(String(block.charOffset ?? '').trim() || '0', 'hex', consts) ?? 0;
 }
 
 /** RAWTEXT's codes are written at their own address by the PRG builder; the line only checks that they fit. */
-export function checkRawText(line) {
+export function checkRawText(line, labels) {
   const b = line.block;
-  const overflow = textOffsetOverflow(encodeTextMacro(b.rawOperand, b.textCharset || 'standard'), rawTextOffset(b));
+  const overflow = textOffsetOverflow(encodeTextMacro(b.rawOperand, b.textCharset || 'standard'), rawTextOffset(b, labels));
   return overflow ? fail(overflow) : none();
 }
 
@@ -120,8 +120,8 @@ export function encodeWord(line) {
   return ok(values.flatMap((w) => [byte(w), byte(Math.floor(w / 256))]));
 }
 
-export function encodeAlign(line) {
-  const boundary = readAlignBoundary(line.block);
+export function encodeAlign(line, labels) {
+  const boundary = readAlignBoundary(line.block, labels);
   if (!isAlignBoundary(boundary)) return fail(`ALIGN: ${t('invalidOperand')}`);
   return ok(new Array((boundary - (line.address % boundary)) % boundary).fill(0));
 }

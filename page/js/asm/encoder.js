@@ -3,7 +3,7 @@
 // each kind; macro kinds go to their generators through `macroGenerators`.
 
 import { tf } from '../shell/i18n-lookup.js';
-import { withInputConsts, programConstsInUse } from './consts.js';
+import { constsIn } from './consts.js';
 import { exceedsExpressionDepth, MAX_EXPRESSION_DEPTH } from './expression.js';
 import { getLiveValidationError, hasMacroPlaceholder } from './validation.js';
 import { blockKind, blockKinds, macroGenerators, registerMacroGenerator } from './kinds.js';
@@ -15,21 +15,10 @@ export { macroGenerators, registerMacroGenerator };
 
 /**
  * The bytes of one layout line, given the label map built from the same
- * layout and the inputs of that layout (`layout.inputs`).
+ * layout (which carries the CONST values of its program) and the inputs of
+ * that layout (`layout.inputs`).
  */
 export function compileLineBytes(line, labels, inputs) {
-  // a build encodes line after line inside its own CONST scope: no scope (and no closure) per line
-  if (programConstsInUse(inputs)) return compileInScope(line, labels, inputs);
-  return compileWithConsts(line, labels, inputs);
-}
-
-// Apart from compileLineBytes: the engine makes room for what a closure captures on every call of
-// the function that holds it, taken or not, and a build calls compileLineBytes once per line.
-function compileWithConsts(line, labels, inputs) {
-  return withInputConsts(inputs, () => compileInScope(line, labels, inputs));
-}
-
-function compileInScope(line, labels, inputs) {
   try {
     const r = encodeLine(line, labels, inputs?.userMacros ?? NO_MACROS);
     // a field deeper than the expression reader goes is why its line failed: say so
@@ -73,7 +62,8 @@ function encodeLine(line, labels, userMacros) {
     return fail(invalid.includes(error) ? invalid : `${invalid} ${error}`);
   }
   const kind = line.kind === undefined ? blockKind(b) : line.kind;
-  const sizeError = kind !== null ? blockKinds.get(kind)?.sizeCheck?.(b) ?? '' : '';
+  // the size was read before the labels: so is its check, with the CONST values alone
+  const sizeError = kind !== null ? blockKinds.get(kind)?.sizeCheck?.(b, constsIn(labels)) ?? '' : '';
   if (sizeError) return fail(sizeError);
   if (line.size !== undefined && !fitsInMemory(line.size)) return fail(tf('blockTooLarge', { mnemonic: mnemonicOf(b) }));
   // a block carries one kind flag, so the dispatch order of the kinds never matters

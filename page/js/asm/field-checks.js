@@ -16,8 +16,8 @@ const text = (v) => (v === undefined || v === null ? '' : String(v).trim());
  */
 const READERS = {
   // a number in the base, a "$", "0x" or "%" number, or a CONST
-  dec: { read: (s) => resolveProgramNumericValue(s, null, 'dec'), missing: 0 },
-  hex: { read: (s) => resolveProgramNumericValue(s, null, 'hex'), missing: 0 },
+  dec: { read: (s, consts) => resolveProgramNumericValue(s, consts, 'dec'), missing: 0 },
+  hex: { read: (s, consts) => resolveProgramNumericValue(s, consts, 'hex'), missing: 0 },
   // the leading hexadecimal digits (after one "$"); none is invalid
   hexDigits: { read: (s) => {
     const m = /^[0-9a-fA-F]+/.exec(s.startsWith('$') ? s.slice(1) : s);
@@ -30,7 +30,7 @@ const READERS = {
   }, missing: 'fail' },
   // a plain address, else a CONST or expression; a name that is no CONST may
   // still be a label, which only the assembly knows
-  address: { read: (s) => parseAddressValue(s) ?? resolveProgramNumericValue(s, null, 'hex'), missing: (s) => (isIdentifier(s) ? 'pass' : 'fail') },
+  address: { read: (s, consts) => parseAddressValue(s) ?? resolveProgramNumericValue(s, consts, 'hex'), missing: (s) => (isIdentifier(s) ? 'pass' : 'fail') },
   // a size: a text that is no number is left to the generator
   decNumber: { read: (s) => (/^-?\d+$/.test(s) ? parseInt(s, 10) : null), missing: 'pass' },
 };
@@ -104,14 +104,14 @@ export const FIELD_CHECKS = new Map([
   ]],
 ]);
 
-/** Whether one row passes for the block. */
-function passes(block, r) {
+/** Whether one row passes for the block, its CONST names read in `consts`. */
+function passes(block, r, consts) {
   const raw = block[r.field];
   const absent = raw === undefined || raw === null;
   let s = text(raw);
   if (r.dflt !== null && (r.onlyWhenMissing ? absent : s === '')) s = typeof r.dflt === 'function' ? r.dflt(block) : r.dflt;
   const reader = READERS[r.reader];
-  let v = s === '' ? null : reader.read(s);
+  let v = s === '' ? null : reader.read(s, consts);
   if (v === null || !Number.isFinite(v)) {
     const missing = typeof reader.missing === 'function' ? reader.missing(s) : reader.missing;
     if (missing === 'pass') return true;
@@ -122,13 +122,13 @@ function passes(block, r) {
 }
 
 /** The message of the first failing row, or "" when every row passes. */
-export function runFieldChecks(block, rows) {
-  for (const r of rows) if (!passes(block, r)) return t(r.message);
+export function runFieldChecks(block, rows, consts = null) {
+  for (const r of rows) if (!passes(block, r, consts)) return t(r.message);
   return '';
 }
 
 /** The card check of a kind with check rows, or null for a kind without. */
 export function fieldCheckOf(flag) {
   const rows = FIELD_CHECKS.get(flag);
-  return rows ? (block) => runFieldChecks(block, rows) : null;
+  return rows ? (block, consts) => runFieldChecks(block, rows, consts) : null;
 }

@@ -1,16 +1,18 @@
 // One descriptor per block kind, keyed by the kind flag a block carries (at
 // most one is true). The descriptors are written by family in kinds/*.js;
 // each names its columns:
-//   size(block)          bytes in the code stream, known before any label
+//   size(block, consts)  bytes in the code stream, known before any label
+//                        (a CONST name is read in `consts`, the program's
+//                        CONST table)
 //   encode(line, labels) the line's bytes or one error text (the macro kinds'
 //                        code generators are kept in `macroGenerators`)
 //   example              the operand text the palette shows as an example,
 //                        or null
 //   addressField         the field holding the kind's own data address
 //   assetFile            the file fields a build needs filled, and the message
-//   check(block)         the card check of the kind's fields: a message or ""
+//   check(block, consts) the card check of the kind's fields: a message or ""
 //   defaults(p, id, reg) the kind fields of a new block, from the palette's
-//                        choices p ({text, base, mode, userMacros}), the new
+//                        choices p ({text, base, mode, userMacros, consts}), the new
 //                        block's id and the register of a run-time condition;
 //                        a kind with a check gives the new block its message
 //   what the kind reads and what reads it, for the views that redo part of
@@ -37,7 +39,7 @@
 //   onlyArranges         it only arranges the program's text (comments,
 //                        blank lines, region marks)
 //   conditional          it decides which lines are laid out
-//   sizeCheck(block)     why its count or boundary leaves its size unknown
+//   sizeCheck(block, consts) why its count or boundary leaves its size unknown
 //                        before labels exist, or "": checked before its
 //                        bytes are made
 // The views and editors add their own columns by kind (`addKindColumn`): the
@@ -68,13 +70,13 @@ export { validateSidPlacement } from './kinds/columns.js';
  * the others where the kind has them.
  * @typedef {object} KindDescriptor
  * @property {string} flag
- * @property {(block: object) => number} size
+ * @property {(block: object, consts?: object) => number} size
  * @property {Function|null} encode
  * @property {string} [example]
  * @property {string} [addressField]
  * @property {{file: string, name: string, message: string}} [assetFile]
  * @property {(p: object, id: string, reg?: string) => object} [defaults]
- * @property {(block: object) => string} [check]
+ * @property {(block: object, consts?: object) => string} [check]
  * @property {boolean} [laysOutOthers]
  * @property {'around'|'all'|false} [readByOthers]
  * @property {boolean} [readsLabels]
@@ -86,13 +88,13 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {boolean} [leftOutOfCode]
  * @property {boolean} [onlyArranges]
  * @property {boolean} [conditional]
- * @property {(block: object) => string} [sizeCheck]
+ * @property {(block: object, consts?: object) => string} [sizeCheck]
  */
 
 /**
  * @typedef {object} BlockKind
  * @property {string} flag
- * @property {(block: object) => number} size
+ * @property {(block: object, consts?: object) => number} size
  * @property {((line: object, labels: Map) => {ok: boolean, bytes?: number[], error?: string}) | null} encode
  *   null for the macro kinds, whose code generator is in `macroGenerators`
  * @property {string|null} example
@@ -100,7 +102,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {{file: string, name: string, message: string}|null} assetFile
  * @property {string[]} mnemonics the catalogue items that make the kind
  * @property {((p: object, id: string, reg?: string) => object) | null} defaults
- * @property {((block: object) => string) | null} check the card check of the kind's fields: a message or ""
+ * @property {((block: object, consts?: object) => string) | null} check the card check of the kind's fields: a message or ""
  * @property {boolean} laysOutOthers
  * @property {'around'|'all'|false} readByOthers
  * @property {boolean} readsLabels
@@ -133,12 +135,12 @@ const VIEW_COLUMN_STARTS = {
   baseChange: null, barRole: 'instruction', countedInBuild: false, textLine: undefined, textForms: [],
 };
 
-/** A new block's fields with the message of its kind's check, as a card shows it after an edit. */
+/** A new block's fields with the message of its kind's check (the CONST values of the palette's `p.consts`), as a card shows it after an edit. */
 function checkedDefaults(make, check) {
   if (!make || !check) return make ?? null;
   return (p, id, reg) => {
     const fields = make(p, id, reg);
-    fields.validationError = check(fields);
+    fields.validationError = check(fields, p.consts ?? null);
     return fields;
   };
 }
@@ -202,7 +204,7 @@ export function addKindColumn(column, entries) {
 }
 
 /** Why the block's count or boundary leaves its size unknown before labels exist (its kind's size check), or "". */
-export const getSizeError = (block) => kindOf(block ?? {})?.sizeCheck?.(block) ?? '';
+export const getSizeError = (block, consts) => kindOf(block ?? {})?.sizeCheck?.(block, consts) ?? '';
 
 /** The flags of the kinds whose descriptor says `test`, in table order. */
 export const kindFlagsWhere = (test) => [...blockKinds.values()].filter(test).map((k) => k.flag);
@@ -242,19 +244,20 @@ const TWO_BYTE_MODES = new Set(['immediate', 'zeroPage', 'zeroPageX', 'relative'
 
 /**
  * The block's size in bytes; invocations count the body of their macro in `userMacros`. `sizes`
- * keeps the macros' body sizes across the calls of one layout, in which no body changes.
+ * keeps the macros' body sizes across the calls of one layout, in which no body changes. A count
+ * that names a CONST reads it in `consts`, the program's CONST table.
  */
-export function getInstructionSize(block, userMacros, sizes = null, known = undefined) {
-  const own = sizeOrInvoked(block, userMacros, known);
-  return typeof own === 'number' ? own : bodySize(own, userMacros, sizes);
+export function getInstructionSize(block, userMacros, sizes = null, known = undefined, consts = null) {
+  const own = sizeOrInvoked(block, userMacros, known, consts);
+  return typeof own === 'number' ? own : bodySize(own, userMacros, sizes, consts);
 }
 
 // The block's own size, or the name of the macro it invokes.
-function sizeOrInvoked(block, userMacros, known) {
+function sizeOrInvoked(block, userMacros, known, consts) {
   const b = block || {};
   if (b._isMacroInvokeHeader || b._macroSourceBlock || b._isSavedAddress || b._isRestoreAddress) return 0;
   const kind = known === undefined ? blockKind(b) : known;
-  if (kind && kind !== 'isMacroInvoke') return blockKinds.get(kind).size(b);
+  if (kind && kind !== 'isMacroInvoke') return blockKinds.get(kind).size(b, consts);
   const name = invokedMacroName(b, userMacros);
   if (name !== null) return name;
   if (kind === 'isMacroInvoke') return 0;
@@ -274,7 +277,7 @@ const macroBody = (userMacros, name) => {
 // deep as a program holds neither overflows the call stack nor is walked again at every level.
 // A macro that invokes itself, at once or through others, counts nothing for that invocation: the
 // encoder refuses it.
-function bodySize(name, userMacros, sizes) {
+function bodySize(name, userMacros, sizes, consts) {
   const done = sizes ?? new Map();
   if (done.has(name)) return done.get(name);
   const onPath = new Set([name]);
@@ -289,7 +292,7 @@ function bodySize(name, userMacros, sizes) {
       stack[stack.length - 1].size += top.size;
       continue;
     }
-    const own = sizeOrInvoked(top.body[top.at++], userMacros, undefined);
+    const own = sizeOrInvoked(top.body[top.at++], userMacros, undefined, consts);
     if (typeof own === 'number') top.size += own;
     else if (done.has(own)) top.size += done.get(own);
     else if (!onPath.has(own)) {

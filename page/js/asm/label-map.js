@@ -89,6 +89,8 @@ export class LabelMap extends Map {
     // the label pass's record of who defined each name, and the names defined again with another value
     this._definitions = null;
     this._duplicates = null;
+    // the CONST values of the program the map was made for, read by the field readers after the labels
+    this.consts = null;
     if (entries) for (const [k, v] of entries) this.set(k, v);
   }
 

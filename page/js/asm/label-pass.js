@@ -44,8 +44,8 @@ function constValueOf(block, address, labels) {
 
 function namedDataAddress(block, labels) {
   if (block.isTextMacro) {
-    const x = resolveProgramValueWithConst(String(block.textX ?? ''), 'dec') ?? 0;
-    const y = resolveProgramValueWithConst(String(block.textY ?? ''), 'dec') ?? 0;
+    const x = resolveProgramValueWithConst(String(block.textX ?? ''), 'dec', labels) ?? 0;
+    const y = resolveProgramValueWithConst(String(block.textY ?? ''), 'dec', labels) ?? 0;
     return 0x0400 + y * 40 + x;
   }
   const field = getDeferredMacroAddressField(block);
@@ -102,7 +102,7 @@ export function addLayoutLabels(labels, line) {
       const v = constValueOf(b, a, labels);
       if (v !== null) {
         define(labels, b.constName, v, b);
-        writeConstValue(b, v);
+        writeConstValue(b, v, labels.consts);
       }
     }
   } else if (kind === 'isVarMacro') {

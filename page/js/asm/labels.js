@@ -1,7 +1,6 @@
 // The label map of one assembly: every label of a layout, the anonymous
 // labels and the place of the shared DELAY routine.
 
-import { withInputConsts } from './consts.js';
 import { LabelMap, _collectAnonLabels } from './label-map.js';
 import { addLayoutLabels, sidDataAddress, duplicateDefinitions } from './label-pass.js';
 import { tf } from '../shell/i18n-lookup.js';
@@ -9,13 +8,14 @@ import { appendDelayHelperLabel } from './delay-place.js';
 
 export { addLayoutLabels, sidDataAddress, appendDelayHelperLabel, duplicateDefinitions };
 
-/** The full sequence every assembler user follows; `anon` and `delay` can be left out. */
-export function buildLabelMap(layout, options = {}) {
-  return withInputConsts(layout.inputs, () => labelMapOf(layout, options));
-}
-
-function labelMapOf(layout, { anon = true, delay = true }) {
+/**
+ * The full sequence every assembler user follows; `anon` and `delay` can be
+ * left out. The map carries the CONST values of the layout's program
+ * (`labels.consts`), which the field readers given the map read.
+ */
+export function buildLabelMap(layout, { anon = true, delay = true } = {}) {
   const labels = new LabelMap();
+  labels.consts = layout.inputs?.consts ?? null;
   for (const line of layout.lines) addLayoutLabels(labels, line);
   if (anon) labels._anonAddrs = Array.isArray(layout.anonymousAddresses) ? layout.anonymousAddresses : _collectAnonLabels(layout);
   if (delay) appendDelayHelperLabel(labels, layout);

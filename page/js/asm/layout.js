@@ -6,7 +6,7 @@ import { newTransientId } from '../model/blocks.js';
 import { isOpcodeMnemonic } from '../model/catalogue.js';
 import { t } from '../shell/i18n-lookup.js';
 import { formatAddress } from './numbers.js';
-import { withInputConsts, constsOf } from './consts.js';
+import { constsOf } from './consts.js';
 import { parseAddressValue, resolveProgramValueWithConst } from './readers.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
 import { parseOriginValue, findOriginOrgBlock } from './origin.js';
@@ -383,7 +383,7 @@ function expandProgram(program, userMacros, showSource, visit, st) {
 
 /** Lays out one expanded block (of kind `known`, when the caller read it) at the cursor of the layout `st`: its line, and the cursor after it. */
 function place(st, b, known) {
-  if (b.isVarMacro && b.varName) st.varCursor = assignVar(b, st.varCursor);
+  if (b.isVarMacro && b.varName) st.varCursor = assignVar(b, st.varCursor, st.consts);
   if (b._autoBufferLabel) st.buffered.push(b);
   // the kind is read once here; the label pass, the encoder and the PRG builder use line.kind
   const kind = known === undefined ? blockKind(b) : known;
@@ -409,7 +409,7 @@ function place(st, b, known) {
       st.saved = null;
     }
   } else {
-    size = getInstructionSize(b, st.userMacros, st.macroSizes, kind);
+    size = getInstructionSize(b, st.userMacros, st.macroSizes, kind, st.consts);
     if (kind === 'isTableMacro') {
       const v = parseAddressValue(b.tableAddress);
       if (v !== null) cursor = v;
@@ -417,7 +417,7 @@ function place(st, b, known) {
       const v = parseAddressValue(b.orgAddress);
       if (v !== null) cursor = b === st.originOrg && v < st.originOverride ? st.originOverride : v;
     } else if (kind === 'isAlignMacro') {
-      const boundary = readAlignBoundary(b);
+      const boundary = readAlignBoundary(b, st.consts);
       if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
     }
   }
@@ -446,10 +446,10 @@ function definedSymbols(program) {
 /** The zero-page slot the first VAR of a program takes. */
 export const FIRST_VAR_SLOT = 0x02;
 
-/** A VAR block's zero-page slot from `cursor` on; the cursor after it. */
-export function assignVar(b, cursor) {
+/** A VAR block's zero-page slot from `cursor` on, its size a number or a CONST of `consts`; the cursor after it. */
+export function assignVar(b, cursor, consts) {
   const text = b.varSize === undefined || b.varSize === null || String(b.varSize).trim() === '' ? '1' : String(b.varSize);
-  const size = resolveProgramValueWithConst(text, 'dec');
+  const size = resolveProgramValueWithConst(text, 'dec', consts);
   if (size === null || !Number.isInteger(size) || size < 1 || size > 255) {
     b.validationError = t('compileVarSizeRange');
     b._varAddress = undefined;
@@ -464,10 +464,10 @@ export function assignVar(b, cursor) {
   return cursor;
 }
 
-function dataLength(b) {
+function dataLength(b, consts) {
   if (b.isPetsciiMacro) return encodePetsciiMacro(b.rawOperand, b.petsciiCharset || 'upper').length + (b.petsciiNullTerminated ? 1 : 0);
   if (b.isStringMacro || b.isRawTextMacro) return encodeTextMacro(b.rawOperand, b.textCharset || 'standard').length;
-  return parseByteMacro(b.rawOperand, b.base || 'dec').length;
+  return parseByteMacro(b.rawOperand, b.base || 'dec', consts).length;
 }
 
 const NO_MACROS = new Map();
@@ -504,7 +504,7 @@ const complete = (inputs) => assemblyInputs(inputs?.program, inputs?.userMacros,
  */
 export function getProgramLayout(inputs, originOverride, visit) {
   const input = complete(inputs);
-  return withInputConsts(input, () => layOut(input, originOverride, visit));
+  return layOut(input, originOverride, visit);
 }
 
 // The layout reads each block record while it is at hand: a large program is
@@ -518,6 +518,8 @@ function layOut(inputs, originOverride, visit) {
   const st = {
     program,
     userMacros,
+    // the CONST values the sizes and the VAR slots read
+    consts: inputs.consts,
     originOverride: hasOverride ? originOverride : null,
     originOrg: hasOverride ? findOriginOrgBlock(program) : null,
     // the DEFINE symbols, read when the first IF asks
@@ -548,7 +550,7 @@ function layOut(inputs, originOverride, visit) {
     if (!field) continue;
     b._autoBufferAddress = buffer;
     b[field] = `$${buffer.toString(16).toUpperCase().padStart(4, '0')}`;
-    buffer += dataLength(b);
+    buffer += dataLength(b, inputs.consts);
   }
 
   return {

@@ -3,7 +3,6 @@
 
 import { addLayoutLabels, sidDataAddress } from './label-pass.js';
 import { formatAddress } from './numbers.js';
-import { withInputConsts } from './consts.js';
 import { LabelMap } from './label-map.js';
 import { parseAddressValue, resolveProgramValueWithConst } from './readers.js';
 import { encodeTextMacro, encodePetsciiMacro } from './text-codes.js';
@@ -13,9 +12,9 @@ import { kindFlagsWhere } from './kinds.js';
 import { rawTextOffset } from './directives.js';
 
 
-/** Screen codes of a STRING or RAWTEXT block with its character offset added. */
-export function offsetScreenCodes(block) {
-  const off = rawTextOffset(block);
+/** Screen codes of a STRING or RAWTEXT block with its character offset added (a CONST of `consts`). */
+export function offsetScreenCodes(block, consts) {
+  const off = rawTextOffset(block, consts);
   return encodeTextMacro(block.rawOperand, block.textCharset || 'standard').map((c) => (c + off) & 0xFF);
 }
 
@@ -28,21 +27,17 @@ const quoted = (b) => `"${b.rawOperand ?? ''}"`;
  * pass of their own where it holds the same names, in a layout with no DELAY.
  */
 export function getDeferredMemorySections(layout, labels = null) {
-  const known = labels && layout.hasDelayLine === false ? labels : null;
-  return withInputConsts(layout.inputs, () => deferredSections(layout, known));
-}
-
-function deferredSections(layout, known) {
-  let labels = known;
-  if (!labels) {
-    labels = new LabelMap();
-    for (const line of layout.lines) addLayoutLabels(labels, line);
+  let map = labels && layout.hasDelayLine === false ? labels : null;
+  if (!map) {
+    map = new LabelMap();
+    map.consts = layout.inputs?.consts ?? null;
+    for (const line of layout.lines) addLayoutLabels(map, line);
   }
   const sections = [];
   let ordered = true;
   for (const line of layout.lines) {
     if (line.conditionallySkipped) continue;
-    const s = placedSectionOf(line.block, labels);
+    const s = placedSectionOf(line.block, map);
     if (!s) continue;
     if (sections.length && s.address < sections[sections.length - 1].address) ordered = false;
     sections.push(s);
@@ -78,13 +73,13 @@ export const placesData = (b) => PLACED_KINDS.some((f) => b?.[f]);
 export function placedSectionOf(b, labels) {
   let s = null;
   if (b.isTextMacro) {
-    const x = resolveProgramValueWithConst(String(b.textX ?? ''), 'dec') ?? 0;
-    const y = resolveProgramValueWithConst(String(b.textY ?? ''), 'dec') ?? 0;
+    const x = resolveProgramValueWithConst(String(b.textX ?? ''), 'dec', labels) ?? 0;
+    const y = resolveProgramValueWithConst(String(b.textY ?? ''), 'dec', labels) ?? 0;
     s = { type: 'text', address: 0x0400 + y * 40 + x, bytes: encodeTextMacro(b.rawOperand, b.textCharset || 'standard'),
       label: `TEXT ${quoted(b)} -> ${t('memoryScreenTarget')} (${b.textX ?? 0}, ${b.textY ?? 0})` };
   } else if (b.isStringMacro) {
     const address = addressOr(b.stringAddress, labels);
-    s = { type: 'string', address, bytes: offsetScreenCodes(b), label: `STRING ${quoted(b)} -> ${formatAddress(address)}` };
+    s = { type: 'string', address, bytes: offsetScreenCodes(b, labels), label: `STRING ${quoted(b)} -> ${formatAddress(address)}` };
   } else if (b.isDataMacro || b.isRawBytesMacro) {
     const address = addressOr(b.isDataMacro ? b.dataAddress : b.rawBytesAddress, labels);
     const kind = b.isDataMacro ? 'DATA' : 'RAWBYTES';
@@ -97,7 +92,7 @@ export function placedSectionOf(b, labels) {
       label: `INCBIN "${b.incBinFileName ?? ''}" -> ${formatAddress(address)}` };
   } else if (b.isRawTextMacro) {
     const address = addressOr(b.rawTextAddress, labels);
-    s = { type: 'rawtext', address, bytes: offsetScreenCodes(b), label: `RAWTEXT ${quoted(b)} -> ${formatAddress(address)}` };
+    s = { type: 'rawtext', address, bytes: offsetScreenCodes(b, labels), label: `RAWTEXT ${quoted(b)} -> ${formatAddress(address)}` };
   } else if (b.isPetsciiMacro) {
     const address = addressOr(b.petsciiAddress, labels);
     const bytes = encodePetsciiMacro(b.rawOperand, b.petsciiCharset || 'upper');

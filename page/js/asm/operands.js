@@ -5,7 +5,7 @@
 import { t, tf } from '../shell/i18n-lookup.js';
 import { addressingModes } from '../model/catalogue.js';
 import { parseNumberByBase, getNumberFormatError, isIdentifier, textOf } from './numbers.js';
-import { resolveProgramConstValue } from './consts.js';
+import { resolveProgramConstValue, labelsIn } from './consts.js';
 import { evaluateExpression, expressionDepthError } from './expression.js';
 import {
   resolveProgramNumericValue, resolveProgramValueWithConst, parseMacroCountOrSize, parseMacroAddress,
@@ -22,14 +22,16 @@ const BYTE_REF_RE = /^([<>])\s*([A-Za-z_.][A-Za-z0-9_.]*)$/;
 
 // ---------------------------------------------------------------- readers
 
-export function parseByteMacro(raw, base = 'dec', labels) {
+/** The values of a byte list, its names read with `names` (see readers.js). */
+export function parseByteMacro(raw, base = 'dec', names = null) {
+  const labels = labelsIn(names);
   return splitList(raw).map((el) => {
     const ref = BYTE_REF_RE.exec(el);
     if (ref) {
       const v = labels && labels.has(ref[2]) ? labels.get(ref[2]) : 0;
       return ref[1] === '<' ? (v | 0) & 255 : ((v | 0) >> 8) & 255;
     }
-    const v = resolveProgramNumericValue(el, labels, base);
+    const v = resolveProgramNumericValue(el, names, base);
     if (v !== null) return v;
     return wholeNumber(el, radixOf(base));
   });
@@ -71,29 +73,29 @@ export function splitFillParams(raw) {
   return pieces;
 }
 
-function readFillPiece(text, base, labels, vars) {
-  const e = evaluateExpression(text, labelVariantResolver(labels, vars));
+function readFillPiece(text, base, names, vars) {
+  const e = evaluateExpression(text, labelVariantResolver(names, vars));
   if (e !== null) return e;
-  const v = resolveProgramNumericValue(text, labels, base);
+  const v = resolveProgramNumericValue(text, names, base);
   if (v !== null) return v;
   return parseInt(text, radixOf(base));
 }
 
-export function parseFillMacro(raw, base = 'dec', labels, vars) {
+export function parseFillMacro(raw, base = 'dec', names = null, vars = undefined) {
   const pieces = splitFillParams(raw);
   if (pieces.length !== 2) return null;
   const [countExpr, valueExpr] = pieces;
   return {
     countExpr,
     valueExpr,
-    count: readFillPiece(countExpr, base, labels, vars),
-    value: readFillPiece(valueExpr, base, labels, vars),
+    count: readFillPiece(countExpr, base, names, vars),
+    value: readFillPiece(valueExpr, base, names, vars),
   };
 }
 
-/** FILL's byte count as the layout knows it: no labels, no variables; null when unknown. */
-export function readFillCount(raw, base) {
-  const p = parseFillMacro(raw, base || 'dec');
+/** FILL's byte count as the layout knows it: no labels, no variables, the CONST values of `consts`; null when unknown. */
+export function readFillCount(raw, base, consts) {
+  const p = parseFillMacro(raw, base || 'dec', consts);
   if (!p || !Number.isFinite(p.count)) return null;
   return Math.trunc(p.count);
 }
@@ -221,10 +223,10 @@ export function formatTextMacroPreview(value) {
   return { preview: `"${text}"`, charCount: [...text].length };
 }
 
-export function formatByteMacroPreview(value, base = 'dec') {
+export function formatByteMacroPreview(value, base = 'dec', consts = null) {
   const text = value ? String(value) : '169,0,141,32,208';
-  const error = validateByteMacro(text, base);
-  const bytes = error ? [] : parseByteMacro(text, base);
+  const error = validateByteMacro(text, base, consts);
+  const bytes = error ? [] : parseByteMacro(text, base, consts);
   const preview = bytes.length ? bytes.map((b) => toHex(b, 2)).join(', ') : text;
   return { preview, error };
 }
@@ -243,7 +245,7 @@ function bareDigits(el, base) {
 // a number written out in one of the list's forms
 const numberLiteral = (el, base) => /^%[01]+$/.test(el) || /^\$[0-9a-fA-F]+$/.test(el) || /^0[xX][0-9a-fA-F]+$/.test(el) || bareDigits(el, base);
 
-export function validateByteMacro(raw, base = 'dec') {
+export function validateByteMacro(raw, base = 'dec', consts = null) {
   const items = splitList(raw);
   if (blank(raw) || items.length === 0) return t('byteMacroNeedsAtLeastOneByte');
   const formatMsg = base === 'bin' ? 'inBinaryModeUseOnly0And1SeparatedByComma'
@@ -254,7 +256,7 @@ export function validateByteMacro(raw, base = 'dec') {
     if (numberLiteral(el, base)) {
       v = parseNumberByBase(el, base);
     } else if (isIdentifier(el)) {
-      v = resolveProgramConstValue(el);
+      v = resolveProgramConstValue(el, consts);
       if (v === null) return t(formatMsg);
     } else return t(formatMsg);
     if (!inRange(v, 0, 255)) return t('everyByteMacroElementMustBeAByteBetween0');
@@ -269,11 +271,11 @@ export function validateByteMacro(raw, base = 'dec') {
  * byte; an expression is checked once labels have values
  * (`byteListValueError`).
  */
-export function byteListRangeError(raw, base = 'dec') {
+export function byteListRangeError(raw, base = 'dec', consts = null) {
   for (const el of splitList(raw)) {
     let v = null;
     if (numberLiteral(el, base)) v = parseNumberByBase(el, base);
-    else if (isIdentifier(el)) v = resolveProgramConstValue(el);
+    else if (isIdentifier(el)) v = resolveProgramConstValue(el, consts);
     if (v !== null && !inRange(v, 0, 255)) return t('everyByteMacroElementMustBeAByteBetween0');
   }
   return '';
@@ -314,25 +316,25 @@ export function validateWordMacro(raw, base = 'dec') {
   return '';
 }
 
-export function validateFillMacro(raw, base = 'dec') {
+export function validateFillMacro(raw, base = 'dec', consts = null) {
   if (blank(raw)) return t('fillMacroNeedsCountAndValueEGFill25600');
   const deep = expressionDepthError(raw);
   if (deep) return deep;
-  const p = parseFillMacro(raw, base, null, { i: 0, I: 0 });
+  const p = parseFillMacro(raw, base, consts, { i: 0, I: 0 });
   if (!p) return t('fillMacroNeedsExactlyTwoParametersCountV');
   // The layout sizes FILL before labels exist, so its count must be known without them.
-  const count = readFillCount(raw, base);
+  const count = readFillCount(raw, base, consts);
   if (count === null) return tf('countMustBeKnownBeforeLayout', { mnemonic: 'FILL' });
   if (count < 1 || count > 65536) return t('fillCountMustBeBetween1And65536');
   if (Number.isFinite(p.value) && (p.value < 0 || p.value > 255)) return t('fillValueMustBeAByteBetween0And255');
   return '';
 }
 
-export function validateAlignMacro(raw, base = 'hex') {
+export function validateAlignMacro(raw, base = 'hex', consts = null) {
   if (blank(raw)) return t('alignMacroNeedsABoundaryValueEG642562000');
   const deep = expressionDepthError(raw);
   if (deep) return deep;
-  const v = resolveProgramNumericValue(raw, null, base);
+  const v = resolveProgramNumericValue(raw, consts, base);
   if (v === null) return t('alignBoundaryMustBeAValidNumber');
   if (v < 1 || v > 65536) return t('alignBoundaryMustBeBetween1And65536');
   return '';
@@ -346,41 +348,41 @@ export function validateTableMacro(name, address) {
   return '';
 }
 
-export function validateSpriteInitMacro(num, color, page) {
-  if (!inRange(resolveProgramValueWithConst(num, 'dec'), 0, 7)) return t('spriteNumberMustBe07');
-  if (!inRange(resolveProgramValueWithConst(color, 'dec'), 0, 15)) return t('colorMustBe015');
-  if (!inRange(resolveProgramValueWithConst(page, 'hex'), 0, 255)) return t('dataPageMustBeAHexByte00FfEG21For0840');
+export function validateSpriteInitMacro(num, color, page, consts = null) {
+  if (!inRange(resolveProgramValueWithConst(num, 'dec', consts), 0, 7)) return t('spriteNumberMustBe07');
+  if (!inRange(resolveProgramValueWithConst(color, 'dec', consts), 0, 15)) return t('colorMustBe015');
+  if (!inRange(resolveProgramValueWithConst(page, 'hex', consts), 0, 255)) return t('dataPageMustBeAHexByte00FfEG21For0840');
   return '';
 }
 
-export function validateSpritePosMacro(num, x, y) {
-  if (!inRange(resolveProgramValueWithConst(num, 'dec'), 0, 7)) return t('spriteNumberMustBe07');
-  if (!inRange(resolveProgramValueWithConst(x, 'dec'), 0, 319)) return t('xMustBe0319');
-  if (!inRange(resolveProgramValueWithConst(y, 'dec'), 0, 255)) return t('yMustBe0255');
+export function validateSpritePosMacro(num, x, y, consts = null) {
+  if (!inRange(resolveProgramValueWithConst(num, 'dec', consts), 0, 7)) return t('spriteNumberMustBe07');
+  if (!inRange(resolveProgramValueWithConst(x, 'dec', consts), 0, 319)) return t('xMustBe0319');
+  if (!inRange(resolveProgramValueWithConst(y, 'dec', consts), 0, 255)) return t('yMustBe0255');
   return '';
 }
 
 const orDefault = (s, d) => (blank(s) ? d : String(s).trim());
 
-/** MEMCPY and MEMSET counts as the layout reads them: the block's base, no labels; null when unknown. */
-export function readMemBlockCount(text, base) {
-  const v = parseMacroCountOrSize(orDefault(text, '0'), null, base || 'hex');
+/** MEMCPY and MEMSET counts as the layout reads them: the block's base, no labels, the CONST values of `consts`; null when unknown. */
+export function readMemBlockCount(text, base, consts) {
+  const v = parseMacroCountOrSize(orDefault(text, '0'), consts, base || 'hex');
   return v === null || !Number.isFinite(v) ? null : Math.trunc(v);
 }
 
 // Sizes, values and addresses of MEMCPY and MEMSET are read in the block's
 // base here exactly as the layout and the encoder read them.
-export function validateMemCpyMacro(src, dst, size, base = 'hex') {
-  if (!inRange(parseMacroAddress(orDefault(src, 'C000'), null, base), 0, 0xFFFF)) return t('invalidSourceAddress');
-  if (!inRange(parseMacroAddress(orDefault(dst, '0400'), null, base), 0, 0xFFFF)) return t('invalidDestinationAddress');
-  if (!inRange(readMemBlockCount(size, base), 1, 0xFFFF)) return t('lengthMustBe0001Ffff');
+export function validateMemCpyMacro(src, dst, size, base = 'hex', consts = null) {
+  if (!inRange(parseMacroAddress(orDefault(src, 'C000'), consts, base), 0, 0xFFFF)) return t('invalidSourceAddress');
+  if (!inRange(parseMacroAddress(orDefault(dst, '0400'), consts, base), 0, 0xFFFF)) return t('invalidDestinationAddress');
+  if (!inRange(readMemBlockCount(size, base, consts), 1, 0xFFFF)) return t('lengthMustBe0001Ffff');
   return '';
 }
 
-export function validateMemSetMacro(dst, value, size, base = 'hex') {
-  if (!inRange(parseMacroAddress(orDefault(dst, '0400'), null, base), 0, 0xFFFF)) return t('c64AddressMustBe0000Ffff');
-  if (!inRange(readMemBlockCount(value, base), 0, 255)) return t('valueMustBe0255');
-  if (!inRange(readMemBlockCount(size, base), 1, 0xFFFF)) return t('lengthMustBe0001Ffff');
+export function validateMemSetMacro(dst, value, size, base = 'hex', consts = null) {
+  if (!inRange(parseMacroAddress(orDefault(dst, '0400'), consts, base), 0, 0xFFFF)) return t('c64AddressMustBe0000Ffff');
+  if (!inRange(readMemBlockCount(value, base, consts), 0, 255)) return t('valueMustBe0255');
+  if (!inRange(readMemBlockCount(size, base, consts), 1, 0xFFFF)) return t('lengthMustBe0001Ffff');
   return '';
 }
 
@@ -421,11 +423,11 @@ export function validateStringMacroAddress(address) {
   return '';
 }
 
-export function validateColorMacroValue(color) {
+export function validateColorMacroValue(color, consts = null) {
   if (blank(color)) return t('colorMustBe015');
   const s = String(color).trim();
   if (isIdentifier(s)) return '';
-  if (!inRange(parseMacroNumber(s, null, 'hex'), 0, 15)) return t('colorMustBe015');
+  if (!inRange(parseMacroNumber(s, consts, 'hex'), 0, 15)) return t('colorMustBe015');
   return '';
 }
 
@@ -439,8 +441,8 @@ export function textOffsetOverflow(codes, off) {
   return '';
 }
 
-export function validateTextWithOffset(text, offset) {
-  const off = resolveProgramNumericValue(orDefault(offset, '0'), null, 'hex');
+export function validateTextWithOffset(text, offset, consts = null) {
+  const off = resolveProgramNumericValue(orDefault(offset, '0'), consts, 'hex');
   if (off !== null && (off < 0 || off > 255)) return t('byteOffsetMustBeAHexValueBetween00AndFf');
   if (off === null || off === 0) return '';
   return textOffsetOverflow(encodeTextMacro(text), off);
@@ -454,8 +456,8 @@ export function validatePrintCharMacro(text) {
   return parsePetsciiCharValue(s, null) === null ? t('invalidOperand') : '';
 }
 
-export function validateDataMacro(raw, address, base = 'dec') {
-  const e = validateByteMacro(raw, base);
+export function validateDataMacro(raw, address, base = 'dec', consts = null) {
+  const e = validateByteMacro(raw, base, consts);
   if (e) return e;
   const s = String(address ?? '').trim();
   if (isIdentifier(s)) return '';
@@ -465,9 +467,9 @@ export function validateDataMacro(raw, address, base = 'dec') {
   return '';
 }
 
-export function validateTextMacroPosition(x, y, text = '') {
-  const xv = resolveProgramNumericValue(String(x ?? ''), null, 'dec');
-  const yv = resolveProgramNumericValue(String(y ?? ''), null, 'dec');
+export function validateTextMacroPosition(x, y, text = '', consts = null) {
+  const xv = resolveProgramNumericValue(String(x ?? ''), consts, 'dec');
+  const yv = resolveProgramNumericValue(String(y ?? ''), consts, 'dec');
   if (!Number.isInteger(xv) || !Number.isInteger(yv)) return t('textMacroXAndYMustBeWholeNumbers');
   if (xv < 0 || xv > 39) return t('textMacroXMustBeBetween0And39');
   if (yv < 0 || yv > 24) return t('textMacroYMustBeBetween0And24');

@@ -5,7 +5,6 @@
 import { collectUserMacros } from '../model/user-macros.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { parseNumberByBase, formatAddress } from './numbers.js';
-import { withInputConsts } from './consts.js';
 import { parseAddressValue } from './readers.js';
 import { parseByteMacro } from './operands.js';
 import { validateAssetMacroHasFile, blockKind, blockKinds, kindFlagsWhere } from './kinds.js';
@@ -136,7 +135,7 @@ function placedChunks(placed, labels) {
       const values = parseByteMacro(b.rawOperand, b.base || 'dec', labels);
       chunks.push({ address: parseAddressValue(b.rawBytesAddress, labels) ?? 0xC000, bytes: values.map((v) => (Math.trunc(v) | 0) & 0xFF), line });
     } else if (kind === 'isRawTextMacro') {
-      chunks.push({ address: parseAddressValue(b.rawTextAddress, labels) ?? 0xC000, bytes: offsetScreenCodes(b), line });
+      chunks.push({ address: parseAddressValue(b.rawTextAddress, labels) ?? 0xC000, bytes: offsetScreenCodes(b, labels), line });
     } else if (kind === 'isPetsciiMacro') {
       const bytes = encodePetsciiMacro(b.rawOperand, b.petsciiCharset || 'upper');
       if (b.petsciiNullTerminated) bytes.push(0);
@@ -170,7 +169,7 @@ function append(section, values) {
 export function assembleProgramToPrg(inputs, originOverride) {
   const input = assemblyInputs(inputs?.program, inputs?.userMacros, inputs?.options ?? {}, inputs?.consts);
   try {
-    return withInputConsts(input, () => assemble(input, originOverride));
+    return assemble(input, originOverride);
   } catch {
     // a record the loader never passed (one that cannot even be read as text) stops the build with a message
     return failure([{ text: t('programRecordUnreadable'), asmLine: null, sourceLine: null }]);

@@ -1,12 +1,15 @@
 // The field readers: every operand and macro field of a block program is read
 // through these, so that what a card accepts is what the assembler uses. A
-// name is read as a label first, then as a CONST.
+// name is read as a label first, then as a CONST. The names a reader is given
+// (`names`) are the label map of an assembly, which carries the CONST table of
+// its program, or before the labels exist the CONST table alone
+// (consts.js: ProgramConsts, ListedConsts); with none, a name reads nothing.
 
 import { tf } from '../shell/i18n-lookup.js';
 import {
   parseNumberByBase, isIdentifier, textOf, dropHash, dropDollar, DOLLAR_HEX, ZERO_X_HEX, HEX_DIGITS, DEC_DIGITS,
 } from './numbers.js';
-import { resolveProgramConstValue } from './consts.js';
+import { resolveProgramConstValue, constsIn, labelsIn } from './consts.js';
 import { hasLabel, nameVariantLookup, labelVariantLookup, isVariantOf, NOT_FOUND } from './label-map.js';
 import { evaluateExpression, reservedFunction } from './expression.js';
 
@@ -14,18 +17,20 @@ const HEX_UP_TO_4 = /^[0-9a-fA-F]{1,4}$/;
 const HEX_PREFIX = /^(\$|0x)/i;
 const HEX_LETTER = /[a-fA-F]/;
 
-const constResolver = (name) => resolveProgramConstValue(name) ?? undefined;
-
-function nameVariantResolver(labels) {
+function nameVariantResolver(names) {
+  const labels = labelsIn(names);
+  const consts = constsIn(names);
   return (name) => {
     const v = nameVariantLookup(labels, name);
-    return v !== undefined ? v : constResolver(name);
+    return v !== undefined ? v : resolveProgramConstValue(name, consts) ?? undefined;
   };
 }
 
 /** Label-variant lookup: variables (entered after the labels) win, then labels, then CONST values. */
-export function labelVariantResolver(labels, vars) {
+export function labelVariantResolver(names, vars) {
   const varNames = vars ? Object.keys(vars) : null;
+  const labels = labelsIn(names);
+  const consts = constsIn(names);
   return (name) => {
     if (varNames) {
       // the latest variable that the name spells, as for labels
@@ -35,7 +40,7 @@ export function labelVariantResolver(labels, vars) {
       const v = labelVariantLookup(labels, name);
       if (v !== NOT_FOUND) return v;
     }
-    return constResolver(name);
+    return resolveProgramConstValue(name, consts) ?? undefined;
   };
 }
 
@@ -46,7 +51,8 @@ export function _evalAsmExpression(expr, labels, vars) {
 
 // ---------------------------------------------------------------- field readers
 
-export function resolveProgramValueWithConst(text, base = 'hex') {
+/** A number in `base`, or the value of the CONST it names in `consts` (a CONST table, or names holding one). */
+export function resolveProgramValueWithConst(text, base = 'hex', consts = null) {
   if (text === null || text === undefined) return null;
   let s = String(text).trim();
   if (s === '') return null;
@@ -54,10 +60,10 @@ export function resolveProgramValueWithConst(text, base = 'hex') {
   if (base === 'hex') s = dropDollar(s);
   const v = parseNumberByBase(s, base);
   if (v !== null) return v;
-  return isIdentifier(s) ? resolveProgramConstValue(s) : null;
+  return isIdentifier(s) ? resolveProgramConstValue(s, consts) : null;
 }
 
-export function parseMacroNumber(text, labels, base = 'hex') {
+export function parseMacroNumber(text, names, base = 'hex') {
   if (text === null || text === undefined) return null;
   let s = String(text).trim();
   if (s === '') return null;
@@ -65,32 +71,32 @@ export function parseMacroNumber(text, labels, base = 'hex') {
   const v = parseNumberByBase(base === 'hex' ? dropDollar(s) : s, base);
   if (v !== null) return v;
   if (isIdentifier(s)) {
-    const l = nameVariantLookup(labels, s);
+    const l = nameVariantLookup(labelsIn(names), s);
     if (typeof l === 'number') return l;
-    return resolveProgramConstValue(s);
+    return resolveProgramConstValue(s, names);
   }
-  return evaluateExpression(s, nameVariantResolver(labels));
+  return evaluateExpression(s, nameVariantResolver(names));
 }
 
-export function resolveProgramNumericValue(text, labels, base = 'hex') {
+export function resolveProgramNumericValue(text, names, base = 'hex') {
   if (text === null || text === undefined || String(text).trim() === '') return null;
-  if (labels) {
-    const v = parseMacroNumber(text, labels, base);
+  if (labelsIn(names)) {
+    const v = parseMacroNumber(text, names, base);
     if (v !== null) return v;
   }
-  return resolveProgramValueWithConst(text, base);
+  return resolveProgramValueWithConst(text, base, names);
 }
 
-export function parseMacroCountOrSize(text, labels, preferredBase = 'dec') {
+export function parseMacroCountOrSize(text, names, preferredBase = 'dec') {
   if (text === null || text === undefined) return null;
   const s = dropHash(String(text).trim());
   if (s === '') return null;
-  if (HEX_PREFIX.test(s)) return parseMacroNumber(s, labels, 'hex');
-  if (HEX_DIGITS.test(s) && HEX_LETTER.test(s)) return parseMacroNumber(s, labels, 'hex');
+  if (HEX_PREFIX.test(s)) return parseMacroNumber(s, names, 'hex');
+  if (HEX_DIGITS.test(s) && HEX_LETTER.test(s)) return parseMacroNumber(s, names, 'hex');
   if (DEC_DIGITS.test(s)) return parseInt(s, preferredBase === 'hex' ? 16 : 10);
-  const e = _evalAsmExpression(s, labels, null);
+  const e = _evalAsmExpression(s, names, null);
   if (e !== null) return e;
-  return parseMacroNumber(s, labels, preferredBase === 'dec' ? 'dec' : 'hex');
+  return parseMacroNumber(s, names, preferredBase === 'dec' ? 'dec' : 'hex');
 }
 
 /** The page's address reader: "$"/"0x" hex, 1-4 hex digits hex, longer digit runs decimal, else a label. */
@@ -106,14 +112,14 @@ export function parseAddressValue(text, labels) {
   return null;
 }
 
-export function parseMacroAddress(text, labels, preferredBase = 'hex') {
+export function parseMacroAddress(text, names, preferredBase = 'hex') {
   if (text === null || text === undefined) return null;
   const s = String(text).trim();
   if (s === '') return null;
   if (preferredBase === 'dec' && DEC_DIGITS.test(s)) return parseInt(s, 10);
-  const v = parseAddressValue(s, labels);
+  const v = parseAddressValue(s, labelsIn(names));
   if (v !== null) return v;
-  return resolveProgramConstValue(s);
+  return resolveProgramConstValue(s, names);
 }
 
 // ---------------------------------------------------------------- instruction operands
@@ -140,7 +146,7 @@ function readByteSelector(rest, labels, base) {
   if (hasLabel(labels, rest)) return labels.get(rest);
   const lit = DEC_DIGITS.test(rest) ? parseInt(rest, 10) : parseNumberByBase(rest, base);
   if (lit !== null) return lit;
-  const c = resolveProgramConstValue(rest);
+  const c = resolveProgramConstValue(rest, labels);
   if (c !== null) return c;
   return labelPlusOffset(rest, labels) ?? evaluateExpression(rest, nameVariantResolver(labels));
 }
@@ -153,13 +159,14 @@ const INDEX_REGISTER = /,\s*[XYxy]\s*\)?\s*$/;
  * that names a label does not resolve. Hex digits read as a number in the
  * base, the index register and the expression functions are no names.
  */
-export function undefinedOperandName(text, labels, base = 'hex') {
+export function undefinedOperandName(text, names, base = 'hex') {
+  const labels = labelsIn(names);
   const s = String(text ?? '').replace(INDEX_REGISTER, '');
   for (const m of s.matchAll(OPERAND_NAME)) {
     const name = m[2];
     if (reservedFunction(name) || name.toUpperCase() === 'PI') continue;
     if (base === 'hex' && HEX_DIGITS.test(name)) continue;
-    if (nameVariantLookup(labels, name) !== undefined || resolveProgramConstValue(name) !== null) continue;
+    if (nameVariantLookup(labels, name) !== undefined || resolveProgramConstValue(name, names) !== null) continue;
     return name;
   }
   return null;

@@ -68,21 +68,21 @@ export function regsSize(regs) {
 // One check per kind whose count or boundary decides its size (the kinds'
 // `sizeCheck` column).
 
-export function fillSizeError(b) {
-  const count = readFillCount(b.rawOperand, b.base);
+export function fillSizeError(b, consts) {
+  const count = readFillCount(b.rawOperand, b.base, consts);
   if (count === null) return tf('countMustBeKnownBeforeLayout', { mnemonic: 'FILL' });
   return count > MAX_FILL_COUNT ? t('fillCountMustBeBetween1And65536') : '';
 }
 
 /** The size check of MEMCPY or MEMSET, whose count is the field `field`. */
-export const memSizeError = (mnemonic, field) => (b) => {
-  const count = readMemBlockCount(b[field], b.base);
+export const memSizeError = (mnemonic, field) => (b, consts) => {
+  const count = readMemBlockCount(b[field], b.base, consts);
   if (count === null) return tf('countMustBeKnownBeforeLayout', { mnemonic });
   return count > MAX_MEM_COUNT ? t('lengthMustBe0001Ffff') : '';
 };
 
-export function alignSizeError(b) {
-  const boundary = readAlignBoundary(b);
+export function alignSizeError(b, consts) {
+  const boundary = readAlignBoundary(b, consts);
   return boundary !== null && boundary >= 1 && !isAlignBoundary(boundary) ? t('alignBoundaryMustBeBetween1And65536') : '';
 }
 
@@ -102,13 +102,13 @@ export const countThatFits = (count, max) => (Number.isInteger(count) && count >
 export const isAlignBoundary = (v) => Number.isInteger(v) && v >= 1 && v <= MAX_ALIGN_BOUNDARY;
 
 /**
- * ALIGN's boundary: a number in the block's base, or a CONST name. A "$"
- * prefix means hexadecimal in every base, as the ALIGN check reads it.
+ * ALIGN's boundary: a number in the block's base, or a CONST name of `consts`.
+ * A "$" prefix means hexadecimal in every base, as the ALIGN check reads it.
  */
-export function readAlignBoundary(block) {
+export function readAlignBoundary(block, consts) {
   const raw = String(block?.rawOperand ?? '').trim();
   const base = block?.base || 'hex';
   const v = parseNumberByBase(raw, base);
   if (v !== null) return v;
-  return resolveProgramValueWithConst(raw, base);
+  return resolveProgramValueWithConst(raw, base, consts);
 }

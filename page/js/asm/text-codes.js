@@ -2,7 +2,7 @@
 // character reader.
 
 import { isIdentifier } from './numbers.js';
-import { resolveProgramConstValue } from './consts.js';
+import { resolveProgramConstValue, labelsIn } from './consts.js';
 import { nameVariantLookup } from './label-map.js';
 
 // Characters whose screen code is not their ASCII code: @ [ £ ] ↑ ←, with the
@@ -44,7 +44,8 @@ export function encodePetsciiMacro(text, charset = 'upper') {
   return out;
 }
 
-export function parsePetsciiCharValue(text, labels) {
+/** A character code: a number, or a name read as a label when labels are given, else as a CONST of `names`. */
+export function parsePetsciiCharValue(text, names) {
   if (text === null || text === undefined) return null;
   let s = String(text).trim();
   if (s.startsWith('#')) s = s.slice(1);
@@ -54,11 +55,12 @@ export function parsePetsciiCharValue(text, labels) {
   if (/^0[xX][0-9a-fA-F]+$/.test(s)) return parseInt(s.slice(2), 16);
   if (/^\d+$/.test(s)) return parseInt(s, 10);
   if (isIdentifier(s)) {
+    const labels = labelsIn(names);
     if (labels) {
       const v = nameVariantLookup(labels, s);
       return typeof v === 'number' ? v : null;
     }
-    return resolveProgramConstValue(s);
+    return resolveProgramConstValue(s, names);
   }
   return null;
 }

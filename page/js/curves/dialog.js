@@ -18,7 +18,6 @@ import {
 } from './model.js';
 import { _cgExportDemoAsm } from './demo.js';
 import { _cgSuggestLabel } from './labels.js';
-import { resetsWithPage } from '../shell/page-state.js';
 
 /** The tag of every block the curve editor inserts; a new insertion replaces the blocks so tagged. */
 export const _CG_INSERT_KEY = 'curve-editor';
@@ -577,9 +576,9 @@ export function setupCurveEditor(doc = document) {
   provide({ [openerName('curve-gen-dialog')]: () => _cgOpenDialog() });
 }
 
-// Forgets the page (tests start each case from a fresh document).
-resetsWithPage(() => {
+/** Forgets the page the dialog was wired to. */
+export function resetCurveEditor() {
   page = null;
   wired = false;
   colours = null;
-});
+}

@@ -10,7 +10,7 @@ import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { call, provide } from '../shell/hooks.js';
 import { editorOf, shownEditor, editorShown } from '../shell/editors.js';
-import { bridgeMethod, editorSettings, resetsWithPage } from '../shell/page-state.js';
+import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { _expertSetStatus, _expertTell, _expertSetBreakpointLines } from '../text/editor-view.js';
@@ -465,7 +465,7 @@ export async function _expertProjectOpenFile(entry) {
 // ---------- closing ----------
 
 function hideProjectPanel() {
-  editorSettings.expertProjectVisible = false;
+  pageState.editorSettings.expertProjectVisible = false;
   const button = el('expert-project-btn');
   button?.classList.remove('expert-hl-toggle--on');
   button?.setAttribute('aria-pressed', 'false');
@@ -490,7 +490,7 @@ async function closeOrvaneProject() {
   if (question !== null && !(await _showConfirm(question))) return;
   await _closeTabsWithConfirm(members, { ask: false });
   call('_nqResetProject');
-  editorSettings.nqProjectVisible = false;
+  pageState.editorSettings.nqProjectVisible = false;
   call('_nqApplyLeftViews', false);
   call('_nqRenderProjectFiles');
   call('_nqRenderProjectSymbols');
@@ -647,7 +647,7 @@ export function _expertRenderProjectTree() {
 /** Whether the text editor's project panel is on screen. */
 export function isProjectTreeShown() {
   const panel = el('expert-project-panel');
-  return textShown() && Boolean(editorSettings.expertProjectVisible) && Boolean(panel) && !panel.hidden;
+  return textShown() && Boolean(pageState.editorSettings.expertProjectVisible) && Boolean(panel) && !panel.hidden;
 }
 
 /** The absolute path of the start-up file when the project names one of its members. */

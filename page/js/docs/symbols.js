@@ -5,7 +5,7 @@
 // when the names change.
 import { t } from '../shell/i18n.js';
 import { call } from '../shell/hooks.js';
-import { editorSettings } from '../shell/page-state.js';
+import { pageState } from '../shell/page-state.js';
 import { editorOf, editorShown } from '../shell/editors.js';
 import { doc as live } from '../model/state.js';
 
@@ -87,7 +87,7 @@ function pick(group, item) {
 }
 
 function applyHeight(list) {
-  const h = Number(editorSettings.expertProjectSymbolsHeight);
+  const h = Number(pageState.editorSettings.expertProjectSymbolsHeight);
   const height = `${Number.isFinite(h) ? Math.min(1200, Math.max(48, h)) : 160}px`;
   if (list.style.height !== height) list.style.height = height;
 }

@@ -18,7 +18,6 @@ import { compileLineBytes } from '../asm/encoder.js';
 import { placedSectionOf } from '../asm/memory.js';
 import { blockKind, kindFlagsWhere } from '../asm/kinds.js';
 import { parseNumberByBase } from '../asm/numbers.js';
-import { withInputConsts } from '../asm/consts.js';
 import { _evalAsmExpression } from '../asm/readers.js';
 import { resolveAutostartPlan, placedDataChunks } from '../asm/prg.js';
 import { hasMacroPlaceholder } from '../asm/validation.js';
@@ -129,7 +128,7 @@ export function buildAsmExportText(program, userMacros, {
   version = 'v?', remoteTitle = 'Remote memory data', startLineTitle = 'BASIC start line', errorWord = 'error', basicSys = true,
 } = {}) {
   const inputs = assemblyInputs(program, userMacros, { basicSys });
-  return withInputConsts(inputs, () => exportText(inputs, { version, remoteTitle, startLineTitle, errorWord, basicSys }));
+  return exportText(inputs, { version, remoteTitle, startLineTitle, errorWord, basicSys });
 }
 
 /** The BASIC start line as its bytes, under a comment that reads it. */

@@ -7,7 +7,7 @@ import { getProgram, setProgram, getUserMacros, doc as live, withProgram } from 
 import { parseUserMacros } from '../model/user-macros.js';
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js';
+import { bridgeMethod, pageState } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { _addSrcLineToBlocks } from '../text/reader.js';
 import { importAsmSteps, placeBinaries } from '../text/import-source.js';
@@ -386,8 +386,8 @@ export function setupAsmFiles(page = globalThis.document) {
   page?.getElementById('import-asm')?.addEventListener('click', () => { importAsmFile(); });
 }
 
-// Forgets the assembly file (tests start each case afresh).
-resetsWithPage(() => {
+/** Forgets the files of the tabs' texts and their line ends, as a fresh page has none. */
+export function resetAsmFiles() {
   asmPaths.clear();
   crlfTabs.clear();
-});
+}

@@ -8,7 +8,6 @@ import { doc } from '../model/state.js';
 import { newBlockId } from '../model/blocks.js';
 import { cardOfBlock, cardsDrawnCount } from '../views/block-list.js';
 import { insertBlock, reorderBlock, cloneBlock } from './block-operations.js';
-import { resetsWithPage } from '../shell/page-state.js';
 
 const START_DISTANCE = 5;
 const GHOST_DX = 14;
@@ -288,8 +287,8 @@ export function setupMouseDnd(d = globalThis.document) {
   d.addEventListener('pointercancel', onCancel);
 }
 
-// Forgets the handlers and any drag (tests start from a fresh page).
-resetsWithPage(() => {
+/** Drops a drag under way and the wiring to the last page. */
+export function resetBlockDrag() {
   installed = false;
   finish();
-});
+}

@@ -19,6 +19,7 @@ import { renderAsmOutput, noteBlockEdited } from '../views/listing.js';
 import { renderOriginPreview } from '../views/origin-preview.js';
 import { markTabDirty } from '../docs/tabs.js';
 import { getMnemonicModes } from '../views/block-texts.js';
+import { documentConsts } from '../asm/consts.js';
 
 // ---------------------------------------------------------------- value forms
 
@@ -141,7 +142,7 @@ const OPERAND_STEPS = new Map([
   ['isPrintMacro', setOperand],
   ['isPrintCharMacro', (b) => {
     setOperand(b);
-    b.printCharValue = parsePetsciiCharValue(b.operand, null);
+    b.printCharValue = parsePetsciiCharValue(b.operand, documentConsts);
   }],
   ['isPrintHexMacro', (b) => {
     setOperand(b);
@@ -206,9 +207,9 @@ const sanitize = (field) => (b) => {
 const clearError = (b) => {
   b.validationError = '';
 };
-/** The kind's own check of its fields, as a loaded program is checked. */
+/** The kind's own check of its fields, as a loaded program is checked, with the document's CONST values. */
 const kindCheck = (b) => {
-  b.validationError = kindOf(b)?.check?.(b) ?? '';
+  b.validationError = kindOf(b)?.check?.(b, documentConsts) ?? '';
 };
 /** Upper case, only A, X and Y kept in typed order, "A" when none. */
 const registerLetters = (v) => str(v).toUpperCase().replace(/[^AXY]/g, '') || 'A';
@@ -249,7 +250,7 @@ function loadFileField(b, field) {
   }
   else if (field === 'loadFileAddress') b.loadFileAddress = str(b.loadFileAddress).toUpperCase();
   else if (field === 'loadFileErrorLabel') b.loadFileErrorLabel = sanitizeLabelName(b.loadFileErrorLabel);
-  const device = resolveProgramNumericValue(trimmed(b.loadFileDevice) || '8', null, 'dec');
+  const device = resolveProgramNumericValue(trimmed(b.loadFileDevice) || '8', documentConsts, 'dec');
   const address = trimmed(b.loadFileAddress);
   if (device === null || device < 8 || device > 30) b.validationError = t('loadfileErrBadDevice');
   else if (address !== '' && parseAddressValue(address) === null) b.validationError = t('loadfileErrBadAddr');
@@ -295,7 +296,7 @@ export const FIELD_RULES = [
   [6, (b, c) => b.isVarMacro && c.field === 'varSize', (b) => {
     const s = trimmed(b.varSize);
     b.varSize = s;
-    const v = resolveProgramNumericValue(s || '1', null, 'dec');
+    const v = resolveProgramNumericValue(s || '1', documentConsts, 'dec');
     // the layout's own message for the same range
     b.validationError = v === null || v < 1 || v > 255 ? t('compileVarSizeRange') : '';
   }, [LISTING, CARD]],
@@ -307,7 +308,7 @@ export const FIELD_RULES = [
   [10, (b, c) => b.isBoxHitMacro && fieldIn('boxHitBox1ZP', 'boxHitBox2ZP')(c), kindCheck, CL],
   [11, (b, c) => b.isComment && c.field === 'rawOperand', setOperand, CL],
   [13, (b, c) => fieldIn('textX', 'textY')(c), (b, c) => {
-    const v = resolveProgramNumericValue(str(b[c.field]), null, 'dec');
+    const v = resolveProgramNumericValue(str(b[c.field]), documentConsts, 'dec');
     b[c.field] = Number.isInteger(v) ? v : 0;
     kindCheck(b);
   }, CL],

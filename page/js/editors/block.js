@@ -4,6 +4,8 @@ import { doc as live } from '../model/state.js';
 import { setupBlockViews } from '../views/setup.js';
 import { setupBlockEditing } from './block-editing.js';
 import { setupBlockStructure } from './block-structure.js';
+import { resetBlockDrag } from './block-dnd.js';
+import { resetFileCards } from './file-cards.js';
 import { renderProgram, selectBlockInAsm } from '../views/block-list.js';
 import { refreshCategoryOptions, refreshModeOptions, updateOperandField, renderPaletteItems, renderMnemonicDescription } from './palette.js';
 
@@ -39,5 +41,9 @@ export const blockEditor = {
     setupBlockViews(page);
     setupBlockEditing();
     setupBlockStructure(page);
+  },
+  reset() {
+    resetBlockDrag();
+    resetFileCards();
   },
 };

@@ -14,7 +14,7 @@ import { parseUserMacros } from '../model/user-macros.js';
 import { newBlockId } from '../model/blocks.js';
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { bridgeMethod, resetsWithPage } from '../shell/page-state.js';
+import { bridgeMethod } from '../shell/page-state.js';
 import { showViceToast } from '../shell/feedback.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { validateSidPlacement } from '../asm/kinds.js';
@@ -403,8 +403,8 @@ export function registerFileCards(list) {
   list.addEventListener('change', onChange);
 }
 
-// Forgets the requests on their way (tests start each case afresh).
-resetsWithPage(() => {
+/** Forgets the files asked for and the wiring to the last page. */
+export function resetFileCards() {
   lastRequest.clear();
   wired = null;
-});
+}

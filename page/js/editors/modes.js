@@ -6,7 +6,7 @@
 // with the tab.
 import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
-import { editorSettings } from '../shell/page-state.js';
+import { pageState } from '../shell/page-state.js';
 import { getProgram, setProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
@@ -126,8 +126,8 @@ export function setExpertMode(on) {
 
   markEditorShown('expert', want);
   showTextEditorPanel(want);
-  setToggleLook('expert-autocomplete-btn', editorSettings.expertAutocompleteEnabled);
-  setToggleLook('expert-region-selection-btn', editorSettings.expertRegionSelectionEnabled);
+  setToggleLook('expert-autocomplete-btn', pageState.editorSettings.expertAutocompleteEnabled);
+  setToggleLook('expert-region-selection-btn', pageState.editorSettings.expertRegionSelectionEnabled);
   setToggleLook('expert-mode-tb-btn', want, 'active');
   _updateEditorModeIndicator();
 

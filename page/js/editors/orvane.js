@@ -2,7 +2,7 @@
 // file, building and running it) and what a tab in it keeps (its source text,
 // file and breakpoints).
 import { provide } from '../shell/hooks.js';
-import { editorSettings } from '../shell/page-state.js';
+import { pageState } from '../shell/page-state.js';
 import { t } from '../shell/i18n.js';
 import { editorOf, editorShown } from '../shell/editors.js';
 import { setOrvaneMode } from './modes.js';
@@ -42,14 +42,14 @@ const FLAGS = ['nqProjectVisible', 'nqCommandsVisible', 'nqOutputVisible', 'nqAu
 
 function applySizes(s) {
   for (const [key, least] of SIZES) {
-    if (isFiniteNumber(s[key])) editorSettings[key] = Math.max(least, s[key]);
+    if (isFiniteNumber(s[key])) pageState.editorSettings[key] = Math.max(least, s[key]);
   }
   const panel = globalThis.document?.getElementById('nq-panel');
   if (panel) {
-    panel.style.setProperty('--nq-disasm-width', `${editorSettings.nqDisasmWidth}px`);
-    panel.style.setProperty('--nq-disasm-pane-width', `${editorSettings.nqDisasmPaneWidth}px`);
+    panel.style.setProperty('--nq-disasm-width', `${pageState.editorSettings.nqDisasmWidth}px`);
+    panel.style.setProperty('--nq-disasm-pane-width', `${pageState.editorSettings.nqDisasmPaneWidth}px`);
   }
-  for (const key of FLAGS) flagWhenPresent(s, key, editorSettings);
+  for (const key of FLAGS) flagWhenPresent(s, key, pageState.editorSettings);
   applyNumber(s, 'nqFontSize', 8, 28);
   applyOrvaneSettings();
 }

@@ -22,6 +22,7 @@ import { editorOf, editorShown } from '../shell/editors.js';
 import { insertBlock, _setBlockSelection, _renderBlockSelection } from './block-operations.js';
 import { startMouseDnd } from './block-dnd.js';
 import { renderOriginPreview } from '../views/origin-preview.js';
+import { documentConsts } from '../asm/consts.js';
 import { saveUiSettings } from '../shell/settings.js';
 
 // ---------------------------------------------------------------- pure parts
@@ -87,7 +88,7 @@ export function describeItem(item, modeKey, text, base) {
   };
   if (mn === 'TEXT' || mn === 'STRING' || mn === 'RAWTEXT') card.example = formatTextMacroPreview(value).preview;
   else if (mn === 'BYTE' || mn === 'RAWBYTES') {
-    ({ preview: card.example, error: card.error } = formatByteMacroPreview(value, base));
+    ({ preview: card.example, error: card.error } = formatByteMacroPreview(value, base, documentConsts));
     // the example list of an empty field is decimal: no error before the user types
     if (value === '') card.error = '';
   }
@@ -122,7 +123,7 @@ export function itemLine(item, chosenMode, text, base) {
   let preview;
   if (mn === 'COMMENT') preview = commentPreview(value);
   else if (mn === 'TEXT' || mn === 'STRING' || mn === 'RAWTEXT') preview = formatTextMacroPreview(value).preview;
-  else if (mn === 'BYTE' || mn === 'DATA' || mn === 'RAWBYTES') preview = formatByteMacroPreview(value, base).preview;
+  else if (mn === 'BYTE' || mn === 'DATA' || mn === 'RAWBYTES') preview = formatByteMacroPreview(value, base, documentConsts).preview;
   else if (value === '' && addressingModes[mode]?.needsOperand) return caption;
   else preview = buildOperandPreview(mode, value, base).text;
   return `${caption} | ${preview}`;
@@ -460,6 +461,7 @@ function makeBlock(item, category) {
   const c = controls();
   return createBlockFromMnemonic(item, {
     category, text: c.operand?.value ?? '', mode: c.mode?.value ?? '', base: getSelectedBase(), userMacros: doc.userMacros,
+    consts: documentConsts,
   });
 }
 

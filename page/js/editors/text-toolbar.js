@@ -3,7 +3,7 @@
 // act for the editor on screen. Every toggle that is a setting saves the
 // settings record; pane sizes are saved when a drag ends.
 import { call } from '../shell/hooks.js';
-import { editorSettings } from '../shell/page-state.js';
+import { pageState } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import {
   _expertResetRegionHighlight, _expertApplyHighlight, _expertAcHide, _expertAcUpdate, _expertApplyLineNumbers,
@@ -28,29 +28,29 @@ function showElement(id, on) {
 }
 
 function applyPalette() {
-  const on = Boolean(editorSettings.expertPaletteVisible);
+  const on = Boolean(pageState.editorSettings.expertPaletteVisible);
   globalThis.document?.body?.classList.toggle('expert-show-palette', on);
   byId('palette-panel')?.classList.toggle('expert-show-palette', on);
 }
 
 function applyDisasm() {
-  const on = Boolean(editorSettings.expertDisasmVisible);
+  const on = Boolean(pageState.editorSettings.expertDisasmVisible);
   showElement('expert-disasm-pane', on);
   showElement('expert-disasm-resizer', on);
   const pane = byId('expert-disasm-pane');
-  if (on && pane) pane.style.width = `${editorSettings.expertDisasmWidth}px`;
+  if (on && pane) pane.style.width = `${pageState.editorSettings.expertDisasmWidth}px`;
   if (on) _expertRenderSidePanes();
 }
 
 function applyMonitor() {
-  const on = Boolean(editorSettings.expertMonitorVisible);
+  const on = Boolean(pageState.editorSettings.expertMonitorVisible);
   showElement('expert-monitor-pane', on);
   if (on) _expertRenderSidePanes();
 }
 
 /** Shows or hides the text editor's minimap as its setting says. */
 export function _expertApplyMinimap() {
-  const on = Boolean(editorSettings.expertMinimap);
+  const on = Boolean(pageState.editorSettings.expertMinimap);
   byId('expert-editor-wrap')?.classList.toggle('expert-show-minimap', on);
   showElement('expert-minimap', on);
   setToggleLook('expert-minimap-btn', on);
@@ -59,11 +59,11 @@ export function _expertApplyMinimap() {
 
 function applySymbolsHeight() {
   const symbols = byId('expert-project-symbols');
-  if (symbols) symbols.style.height = `${editorSettings.expertProjectSymbolsHeight}px`;
+  if (symbols) symbols.style.height = `${pageState.editorSettings.expertProjectSymbolsHeight}px`;
 }
 
 function applyProject() {
-  const on = Boolean(editorSettings.expertProjectVisible);
+  const on = Boolean(pageState.editorSettings.expertProjectVisible);
   showElement('expert-project-panel', on);
   if (!on) return;
   _expertRenderProjectTree();
@@ -83,7 +83,7 @@ export const TEXT_TOGGLES = [
     _expertApplyHighlight();
   }],
   ['expert-autocomplete-btn', 'expertAutocompleteEnabled', () => {
-    if (editorSettings.expertAutocompleteEnabled) _expertAcUpdate();
+    if (pageState.editorSettings.expertAutocompleteEnabled) _expertAcUpdate();
     else _expertAcHide();
   }],
   ['expert-disasm-btn', 'expertDisasmVisible', applyDisasm],
@@ -99,7 +99,7 @@ const SHOWN_BY_FLAG = new Set([applyPalette, applyDisasm, applyMonitor, _expertA
 /** Shows the panes and button looks the flags say (the settings restore, the text editor shown). */
 export function applyExpertPaneSettings() {
   for (const [id, flag, follow] of TEXT_TOGGLES) {
-    setToggleLook(id, editorSettings[flag]);
+    setToggleLook(id, pageState.editorSettings[flag]);
     if (SHOWN_BY_FLAG.has(follow)) follow();
   }
 }
@@ -152,19 +152,19 @@ const heightOf = (id) => byId(id)?.clientHeight ?? 0;
 
 function bindTextResizers(doc) {
   bindDrag(doc.getElementById('expert-disasm-resizer'), {
-    read: () => editorSettings.expertDisasmWidth,
+    read: () => pageState.editorSettings.expertDisasmWidth,
     size: (s, ev) => textDisasmWidth({ startWidth: s.value, startX: s.x, x: ev.clientX, windowWidth: windowWidth() }),
     apply: (w) => {
-      editorSettings.expertDisasmWidth = w;
+      pageState.editorSettings.expertDisasmWidth = w;
       const pane = byId('expert-disasm-pane');
       if (pane) pane.style.width = `${w}px`;
     },
   });
   bindDrag(doc.getElementById('expert-project-splitter'), {
-    read: () => editorSettings.expertProjectSymbolsHeight,
+    read: () => pageState.editorSettings.expertProjectSymbolsHeight,
     size: (s, ev) => textSymbolsHeight({ startHeight: s.value, startY: s.y, y: ev.clientY, panelHeight: heightOf('expert-project-panel') }),
     apply: (h) => {
-      editorSettings.expertProjectSymbolsHeight = h;
+      pageState.editorSettings.expertProjectSymbolsHeight = h;
       applySymbolsHeight();
     },
   });
@@ -232,8 +232,8 @@ function bindMenu(doc) {
 export function setupTextToolbar(doc = globalThis.document) {
   for (const [id, flag, follow] of TEXT_TOGGLES) {
     doc.getElementById(id)?.addEventListener('click', () => {
-      editorSettings[flag] = !editorSettings[flag];
-      setToggleLook(id, editorSettings[flag]);
+      pageState.editorSettings[flag] = !pageState.editorSettings[flag];
+      setToggleLook(id, pageState.editorSettings[flag]);
       follow();
       save();
     });

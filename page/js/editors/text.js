@@ -1,7 +1,7 @@
 // The text editor's adapter: what other areas ask of the editor (its text, the
 // line shown, its breakpoints) and what a tab in it keeps (its text and breakpoints).
 import { provide } from '../shell/hooks.js';
-import { editorSettings } from '../shell/page-state.js';
+import { pageState } from '../shell/page-state.js';
 import { editorOf, editorShown } from '../shell/editors.js';
 import { settingAppliers } from '../shell/settings.js';
 import { programHasContent } from './block.js';
@@ -19,7 +19,7 @@ import {
 } from './modes.js';
 import { applyExpertPaneSettings, setupTextToolbar } from './text-toolbar.js';
 import { _expertRenderProjectTree } from '../docs/projects.js';
-import { setupAsmFiles, _expertAsmFilePath, _expertLoadAsmFromPath } from './asm-files.js';
+import { setupAsmFiles, _expertAsmFilePath, _expertLoadAsmFromPath, resetAsmFiles } from './asm-files.js';
 import {
   reloadIncludeBlocks, reloadIncBinBlocks, reloadSidBlocks, _expertScheduleIncludeReload,
 } from './asset-reload.js';
@@ -45,21 +45,21 @@ function applyPaneRules(captured) {
   // a stored false switches off; nothing that is on by default is switched off otherwise
   for (const [key, button] of SWITCHES) {
     if (captured[key] === false) {
-      editorSettings[key] = false;
+      pageState.editorSettings[key] = false;
       if (button) setPressed(button, false);
     }
   }
   if (isFiniteNumber(captured.expertDisasmWidth) && captured.expertDisasmWidth !== 0) {
-    editorSettings.expertDisasmWidth = captured.expertDisasmWidth;
+    pageState.editorSettings.expertDisasmWidth = captured.expertDisasmWidth;
   }
   for (const [key, button] of PANES) {
     if (captured[key]) {
-      editorSettings[key] = true;
+      pageState.editorSettings[key] = true;
       setPressed(button, true);
     }
   }
   if (captured.expertProjectVisible && isFiniteNumber(captured.expertProjectSymbolsHeight)) {
-    editorSettings.expertProjectSymbolsHeight = clamp(captured.expertProjectSymbolsHeight, 48, 1200);
+    pageState.editorSettings.expertProjectSymbolsHeight = clamp(captured.expertProjectSymbolsHeight, 48, 1200);
   }
   applyExpertPaneSettings();
 }
@@ -149,4 +149,5 @@ export const textEditor = {
       _expertUpdateOriginInfo: renderExpertOriginInfo,
     });
   },
+  reset: resetAsmFiles,
 };

@@ -5,7 +5,7 @@
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { pageState, editorSettings, bridgeMethod, pageSetting } from '../shell/page-state.js';
+import { pageState, bridgeMethod, pageSetting } from '../shell/page-state.js';
 import {
   showWorkProgress, setWorkProgress, completeWorkProgress, hideWorkProgress, showCompileErrorDialog,
 } from '../shell/feedback.js';
@@ -46,7 +46,7 @@ const errorsOf = (response) => {
 
 // the build output pane is where the errors stand: it is shown and the choice saved
 function showOutputColumn() {
-  editorSettings.nqOutputVisible = true;
+  pageState.editorSettings.nqOutputVisible = true;
   byId('nq-panel')?.classList.remove('nq-hide-output');
   _nqSetToggle('nq-output-btn', true);
   saveUiSettings();
@@ -100,7 +100,7 @@ export async function _nqApplyExomizer(result, label = 'orvane') {
 async function askCompiler(source, path) {
   const compile = bridgeMethod('compileOrvane');
   if (!compile) throw new Error('Compilation failed');
-  const response = await compile(source, path, Boolean(editorSettings.nqExplicit));
+  const response = await compile(source, path, Boolean(pageState.editorSettings.nqExplicit));
   if (!isRecord(response)) throw new Error('Compilation failed');
   return response;
 }

@@ -5,7 +5,7 @@
 import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
-import { editorSettings } from '../shell/page-state.js';
+import { pageState } from '../shell/page-state.js';
 import {
   SURFACE_OPTIONS, OverlayWriter, gutterWidth, viewportLines, insertByCommand, writeGutter, CompletionPopup, placeCaret,
   historyCommand,
@@ -39,7 +39,7 @@ const field = () => byId('nq-editor');
 
 // the field's line height and top padding; the font size sets both
 function sizes(f) {
-  const size = editorSettings.nqFontSize || 14;
+  const size = pageState.editorSettings.nqFontSize || 14;
   const style = f ? globalThis.getComputedStyle?.(f) : null;
   const lh = parseFloat(style?.lineHeight);
   const pad = parseFloat(style?.paddingTop);
@@ -131,7 +131,7 @@ function scheduleAids() {
 // whole text out again.
 function setGutterWidth(total) {
   const panel = byId('nq-panel');
-  const width = `${gutterWidth(total, editorSettings.nqFontSize || 14, OPTIONS.gutter)}px`;
+  const width = `${gutterWidth(total, pageState.editorSettings.nqFontSize || 14, OPTIONS.gutter)}px`;
   if (panel && panel.style.getPropertyValue('--nq-line-number-width') !== width) panel.style.setProperty('--nq-line-number-width', width);
 }
 
@@ -249,7 +249,7 @@ const textBeforeCaret = (f) => f.value.slice(f.value.lastIndexOf('\n', f.selecti
 /** Offers the words that extend the one before the caret, or hides the popup. */
 export function _nqAcUpdate() {
   const f = field();
-  if (!f || !editorSettings.nqAutocompleteEnabled || f.ownerDocument.activeElement !== f) {
+  if (!f || !pageState.editorSettings.nqAutocompleteEnabled || f.ownerDocument.activeElement !== f) {
     _nqAcHide();
     return;
   }

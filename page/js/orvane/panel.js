@@ -1,10 +1,10 @@
 // The Orvane editor's panel: its view switches, side panels, sizes, font size
-// and status line. The switches that are settings live in `editorSettings`
+// and status line. The switches that are settings live in `pageState.editorSettings`
 // (saved with the settings record); the others in `nqView` for the page's
 // lifetime. The grid of the panel follows its classes (see style.css).
 import { call } from '../shell/hooks.js';
 import { bindText, unbindText } from '../shell/bound-texts.js';
-import { editorSettings } from '../shell/page-state.js';
+import { pageState } from '../shell/page-state.js';
 import { setToggleLook } from '../editors/modes.js';
 import { bindDrag, bindKeys } from '../editors/text-toolbar.js';
 import { nqDisasmWidth, nqDisasmPaneWidth, nqCommandListHeight, nqSymbolsHeight } from '../editors/pane-limits.js';
@@ -52,8 +52,8 @@ export const _nqSetToggle = (id, on) => setToggleLook(id, on);
 
 /** Shows the project view and the command panel by their flags; saves the settings when `persist`. */
 export function _nqApplyLeftViews(persist = true) {
-  const project = Boolean(editorSettings.nqProjectVisible);
-  const commands = Boolean(editorSettings.nqCommandsVisible);
+  const project = Boolean(pageState.editorSettings.nqProjectVisible);
+  const commands = Boolean(pageState.editorSettings.nqCommandsVisible);
   show('nq-project-view', project);
   show('nq-commands-panel', commands);
   panel()?.classList.toggle('nq-show-project', project);
@@ -68,32 +68,32 @@ export function _nqApplyLeftViews(persist = true) {
 
 /** Publishes the command list's height, at least 80 pixels. */
 export function _nqApplyCommandListHeight() {
-  editorSettings.nqCommandListHeight = Math.max(NQ_LEAST_COMMAND_LIST, Number(editorSettings.nqCommandListHeight) || 0);
-  setPanelVar('--nq-command-list-height', editorSettings.nqCommandListHeight);
+  pageState.editorSettings.nqCommandListHeight = Math.max(NQ_LEAST_COMMAND_LIST, Number(pageState.editorSettings.nqCommandListHeight) || 0);
+  setPanelVar('--nq-command-list-height', pageState.editorSettings.nqCommandListHeight);
 }
 
 /** Publishes the symbol list's height, at least 48 pixels. */
 export function _nqApplyProjectSymbolsHeight() {
-  editorSettings.nqProjectSymbolsHeight = Math.max(NQ_LEAST_SYMBOLS, Number(editorSettings.nqProjectSymbolsHeight) || 0);
-  setPanelVar('--nq-project-symbols-height', editorSettings.nqProjectSymbolsHeight);
+  pageState.editorSettings.nqProjectSymbolsHeight = Math.max(NQ_LEAST_SYMBOLS, Number(pageState.editorSettings.nqProjectSymbolsHeight) || 0);
+  setPanelVar('--nq-project-symbols-height', pageState.editorSettings.nqProjectSymbolsHeight);
 }
 
 const clampFont = (size) => Math.min(NQ_FONT_RANGE.most, Math.max(NQ_FONT_RANGE.least, Math.round(Number(size) || 14)));
 
 /** Sets the font size on the editor, its highlight layer and its gutter. */
 export function _nqApplyFontSize() {
-  editorSettings.nqFontSize = clampFont(editorSettings.nqFontSize);
-  setPanelVar('--nq-font-size', editorSettings.nqFontSize);
+  pageState.editorSettings.nqFontSize = clampFont(pageState.editorSettings.nqFontSize);
+  setPanelVar('--nq-font-size', pageState.editorSettings.nqFontSize);
   for (const id of ['nq-editor', 'nq-highlight', 'nq-line-numbers']) {
     const el = byId(id);
-    if (el) el.style.fontSize = `${editorSettings.nqFontSize}px`;
+    if (el) el.style.fontSize = `${pageState.editorSettings.nqFontSize}px`;
   }
   call('_nqRedraw');
 }
 
 /** Font size + delta, held between 8 and 28; applied and saved. */
 export function _nqZoom(delta) {
-  editorSettings.nqFontSize = clampFont(editorSettings.nqFontSize + delta);
+  pageState.editorSettings.nqFontSize = clampFont(pageState.editorSettings.nqFontSize + delta);
   _nqApplyFontSize();
   save();
 }
@@ -110,8 +110,8 @@ function applyMinimap() {
 }
 
 function applyOutput() {
-  panel()?.classList.toggle('nq-hide-output', !editorSettings.nqOutputVisible);
-  _nqSetToggle('nq-output-btn', editorSettings.nqOutputVisible);
+  panel()?.classList.toggle('nq-hide-output', !pageState.editorSettings.nqOutputVisible);
+  _nqSetToggle('nq-output-btn', pageState.editorSettings.nqOutputVisible);
 }
 
 // The right column's machine pane: the disassembly or the monitor, never both.
@@ -127,7 +127,7 @@ function applyMachinePane() {
 }
 
 const local = (key) => ({ get: () => nqView[key], set: (on) => { nqView[key] = on; } });
-const stored = (key) => ({ get: () => Boolean(editorSettings[key]), set: (on) => { editorSettings[key] = on; } });
+const stored = (key) => ({ get: () => Boolean(pageState.editorSettings[key]), set: (on) => { pageState.editorSettings[key] = on; } });
 
 /**
  * The view switches: button, where the flag lives, what follows a flip, and
@@ -175,8 +175,8 @@ export function nqShowMachinePane(kind, on) {
 
 /** The panel's classes, marks, sizes and font size from the current state (the side panels are not saved here). */
 export function applyOrvaneSettings() {
-  setPanelVar('--nq-disasm-width', Math.max(180, Number(editorSettings.nqDisasmWidth) || 660));
-  setPanelVar('--nq-disasm-pane-width', Math.max(120, Number(editorSettings.nqDisasmPaneWidth) || 370));
+  setPanelVar('--nq-disasm-width', Math.max(180, Number(pageState.editorSettings.nqDisasmWidth) || 660));
+  setPanelVar('--nq-disasm-pane-width', Math.max(120, Number(pageState.editorSettings.nqDisasmPaneWidth) || 370));
   applyLines();
   applyMinimap();
   applyOutput();
@@ -202,37 +202,37 @@ function commandListTop() {
 }
 
 const setCommandListHeight = (h) => {
-  editorSettings.nqCommandListHeight = h;
+  pageState.editorSettings.nqCommandListHeight = h;
   _nqApplyCommandListHeight();
 };
 const setSymbolsHeight = (h) => {
-  editorSettings.nqProjectSymbolsHeight = h;
+  pageState.editorSettings.nqProjectSymbolsHeight = h;
   _nqApplyProjectSymbolsHeight();
 };
 
 function bindHandles(page) {
   bindDrag(page.getElementById('nq-disasm-resizer'), {
-    read: () => editorSettings.nqDisasmWidth,
+    read: () => pageState.editorSettings.nqDisasmWidth,
     size: (s, ev) => nqDisasmWidth({
       startWidth: s.value, startX: s.x, x: ev.clientX, windowWidth: windowWidth(),
-      projectShown: Boolean(editorSettings.nqProjectVisible), commandsShown: Boolean(editorSettings.nqCommandsVisible),
+      projectShown: Boolean(pageState.editorSettings.nqProjectVisible), commandsShown: Boolean(pageState.editorSettings.nqCommandsVisible),
     }),
     apply: (w) => {
-      editorSettings.nqDisasmWidth = w;
+      pageState.editorSettings.nqDisasmWidth = w;
       setPanelVar('--nq-disasm-width', w);
     },
   });
   bindDrag(page.getElementById('nq-panels-resizer'), {
-    read: () => editorSettings.nqDisasmPaneWidth,
+    read: () => pageState.editorSettings.nqDisasmPaneWidth,
     size: (s, ev) => nqDisasmPaneWidth({ startWidth: s.value, startX: s.x, x: ev.clientX, panelsWidth: byId('nq-output-panels')?.clientWidth }),
     apply: (w) => {
-      editorSettings.nqDisasmPaneWidth = w;
+      pageState.editorSettings.nqDisasmPaneWidth = w;
       setPanelVar('--nq-disasm-pane-width', w);
     },
   });
   const commands = page.getElementById('nq-command-resizer');
   bindDrag(commands, {
-    read: () => editorSettings.nqCommandListHeight,
+    read: () => pageState.editorSettings.nqCommandListHeight,
     size: (s, ev) => nqCommandListHeight({
       startHeight: s.value, startY: s.y, y: ev.clientY, viewHeight: heightOf('nq-commands-panel'), listTop: commandListTop(),
     }),
@@ -240,16 +240,16 @@ function bindHandles(page) {
   });
   // the keys have no upper limit: a list taller than its view scrolls
   bindKeys(commands, {
-    read: () => editorSettings.nqCommandListHeight, clampTo: (h) => Math.max(NQ_LEAST_COMMAND_LIST, h), apply: setCommandListHeight, grow: 'ArrowDown',
+    read: () => pageState.editorSettings.nqCommandListHeight, clampTo: (h) => Math.max(NQ_LEAST_COMMAND_LIST, h), apply: setCommandListHeight, grow: 'ArrowDown',
   });
   const symbols = page.getElementById('nq-symbols-splitter');
   bindDrag(symbols, {
-    read: () => editorSettings.nqProjectSymbolsHeight,
+    read: () => pageState.editorSettings.nqProjectSymbolsHeight,
     size: (s, ev) => nqSymbolsHeight({ startHeight: s.value, startY: s.y, y: ev.clientY, viewHeight: heightOf('nq-project-view') }),
     apply: setSymbolsHeight,
   });
   bindKeys(symbols, {
-    read: () => editorSettings.nqProjectSymbolsHeight, clampTo: (h) => Math.max(NQ_LEAST_SYMBOLS, h), apply: setSymbolsHeight, grow: 'ArrowUp',
+    read: () => pageState.editorSettings.nqProjectSymbolsHeight, clampTo: (h) => Math.max(NQ_LEAST_SYMBOLS, h), apply: setSymbolsHeight, grow: 'ArrowUp',
   });
 }
 

@@ -38,6 +38,8 @@
  *   palette, the mode label, the Orvane monitor's hint) are redrawn whatever `shown` says.
  * @property {() => void} [onTabsChanged] the tab list changed, when shown
  * @property {(page: Document) => void} [start] wires the editor at start-up
+ * @property {() => void} [reset] puts the editor's own state (its wiring to the page, a drag or a request under
+ *   way, what it keeps per tab) back as a fresh page has it; the page's reset calls it for every registered editor
  *
  * The operations of the block editor, for the edits made on its list:
  * @property {(change?: object) => (void | Promise<void>)} [render] draws the list again (`change`: the splice
@@ -113,6 +115,11 @@ export const editorShown = (mode) => shownModes.has(mode);
 export function markEditorShown(mode, on) {
   if (on) shownModes.add(mode);
   else shownModes.delete(mode);
+}
+
+/** Puts every registered editor's own state back as a fresh page has it. */
+export function resetEditors() {
+  for (const adapter of adapters) adapter.reset?.();
 }
 
 /** Forgets every adapter (tests register their own). */

@@ -4,7 +4,7 @@
 // for the editors (their areas read and change them here, then save).
 import { viewOptions } from '../model/state.js';
 import { t, tf } from './i18n.js';
-import { editorShown, markEditorShown } from './editors.js';
+import { editorShown, markEditorShown, resetEditors } from './editors.js';
 
 /** The number bases the palette and the block list can write numbers in. */
 export const NUMBER_BASES = Object.freeze(['hex', 'bin', 'dec']);
@@ -165,9 +165,6 @@ export const pageState = Object.defineProperties(initialPageState(), {
   }])),
 });
 
-/** The editors' settings: the state's record (`pageState.editorSettings`), which the editors read and change. */
-export const editorSettings = pageState.editorSettings;
-
 const byId = (id) => globalThis.document?.getElementById?.(id) ?? null;
 
 // Each kind of control: its elements in the page, the value they show, how a
@@ -298,17 +295,20 @@ const areaResets = [];
 /**
  * Registers how an area's own state (its timers, caches, wiring, questions open)
  * goes back to a fresh page's; `owner` is the state record the area exports, if any.
+ * An editor's own state goes back through its adapter's `reset` instead.
  */
 export function resetsWithPage(reset, owner = null) {
   areaResets.push({ reset, owner });
 }
 
 /**
- * Puts the state of every area loaded so far back as a fresh page has it, or
- * only that of the areas owning the records given (tests start each case from one).
+ * Puts the state of every area loaded so far and of every registered editor
+ * back as a fresh page has it, or only that of the areas owning the records
+ * given (tests start each case from one).
  */
 export function resetAreas(...owners) {
   for (const { reset, owner } of areaResets) if (owners.length === 0 || owners.includes(owner)) reset();
+  if (owners.length === 0) resetEditors();
 }
 
 const TOOL_PROBLEM_KEYS = {

@@ -3,7 +3,7 @@
 // web storage. At start-up the host's copy is asked for first; when it holds
 // anything it wins over local storage, and only then is the record saved.
 import { call } from './hooks.js';
-import { pageState, editorSettings, bridgeMethod, PAGE_STATE_DEFAULTS, SETTING_BOXES, resetsWithPage, SETTING_CONTROLS,
+import { pageState, bridgeMethod, PAGE_STATE_DEFAULTS, SETTING_BOXES, resetsWithPage, SETTING_CONTROLS,
   settingControl, pageChoice, NUMBER_BASES } from './page-state.js';
 import { getEditorDialogPositions, setEditorDialogPositions } from './dialogs.js';
 import { editors, editorShown } from './editors.js';
@@ -40,11 +40,11 @@ const RECORD = [
     'nqCommandListHeight', 'nqProjectSymbolsHeight', 'nqProjectVisible', 'nqCommandsVisible', 'nqOutputVisible',
     'nqAutocompleteEnabled', 'nqExplicit', 'nqFontSize', 'expertMonitorVisible', 'expertProjectVisible',
     'expertProjectSymbolsHeight',
-  ].map((key) => [key, () => editorSettings[key]]),
+  ].map((key) => [key, () => pageState.editorSettings[key]]),
   ...['showMacroSource', 'showRegionComments', 'showMemoryOverlays', 'blockPaletteSync', 'asmOutputBase',
     'exomizerEnabled', 'debuggerJmp', 'debuggerWait', 'debuggerWaitMs', 'debuggerUnpause']
     .map((key) => [key, () => pageState[key]]),
-  ...['expertFontSize', 'expertLineNumbers', 'expertMinimap', 'blockMinimap'].map((key) => [key, () => editorSettings[key]]),
+  ...['expertFontSize', 'expertLineNumbers', 'expertMinimap', 'blockMinimap'].map((key) => [key, () => pageState.editorSettings[key]]),
   ['autoSnapshotEnabled', () => pageState.autoSnapshotEnabled],
   ['editorDialogPositions', () => ({ ...getEditorDialogPositions() })],
 ];
@@ -140,7 +140,7 @@ function flagWhenPresent(s, key, target, prop = key) {
 }
 
 function applyNumber(s, key, lo, hi) {
-  if (isFiniteNumber(s[key])) editorSettings[key] = clamp(s[key], lo, hi);
+  if (isFiniteNumber(s[key])) pageState.editorSettings[key] = clamp(s[key], lo, hi);
 }
 
 // flags an absent key leaves as they are; any other flag is its initial value
@@ -195,14 +195,14 @@ export function _applyUiSettingsToDOM() {
   applyNumber(s, 'expertFontSize', 8, 28);
   for (const [key, button] of [['expertLineNumbers', null], ['expertMinimap', 'expert-minimap-btn'], ['blockMinimap', 'block-minimap-btn']]) {
     if (s[key]) {
-      editorSettings[key] = true;
+      pageState.editorSettings[key] = true;
       if (button) setPressed(button, true);
     }
   }
   if (s.blockMinimap) call('_blockApplyMinimap');
   applyNumber(s, 'expertProjectSymbolsHeight', 48, 1200);
-  flagWhenPresent(s, 'expertAutocompleteEnabled', editorSettings);
-  flagWhenPresent(s, 'expertRegionSelectionEnabled', editorSettings);
+  flagWhenPresent(s, 'expertAutocompleteEnabled', pageState.editorSettings);
+  flagWhenPresent(s, 'expertRegionSelectionEnabled', pageState.editorSettings);
 
   // the palette fills its lists later; it takes these as its preferred choices
   const choice = pageState.paletteChoice;

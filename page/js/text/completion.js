@@ -1,7 +1,7 @@
 // The text editor's completion list: the entries for the text before the
 // caret, placed under (or above) the caret's line, and the chosen one typed in.
 
-import { editorSettings } from '../shell/page-state.js';
+import { pageState } from '../shell/page-state.js';
 import { lineOfPos } from './projection.js';
 import { completionEntries, completionEdit } from './aids.js';
 import { CompletionPopup } from './surface.js';
@@ -27,7 +27,7 @@ function caretLineBefore() {
 /** Shows the completion entries for the text before the caret, or hides the list. */
 export function _expertAcUpdate() {
   const f = field();
-  if (!editorSettings.expertAutocompleteEnabled || !isTextField(f) || f.selectionStart !== f.selectionEnd) {
+  if (!pageState.editorSettings.expertAutocompleteEnabled || !isTextField(f) || f.selectionStart !== f.selectionEnd) {
     _expertAcHide();
     return;
   }

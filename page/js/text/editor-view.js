@@ -14,7 +14,7 @@ import { getMemoryUsage } from '../asm/memory.js';
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
-import { editorSettings, pageSetting } from '../shell/page-state.js';
+import { pageState, pageSetting } from '../shell/page-state.js';
 import { _expertBuildProgramFromText } from './rebuild.js';
 import { _expertProgramText } from './writer.js';
 import {
@@ -308,7 +308,7 @@ function onScroll() {
   // redraw once the viewport leaves the written lines
   if (first < r.first || last > r.last || (first > r.first + OVERSCAN / 2 && r.first >= 0) || last < r.last - OVERSCAN / 2) {
     _expertApplyHighlight();
-  } else if (editorSettings.expertLineNumbers) {
+  } else if (pageState.editorSettings.expertLineNumbers) {
     _expertUpdateLineNumbers();
   }
   _expertAcHide();
@@ -519,10 +519,10 @@ export function _expertUpdateCursor() {
     const starts = positionMap().displayStarts;
     const line = lineOfPos(starts, f.selectionStart);
     const col = f.selectionStart - starts[line];
-    const region = editorSettings.expertRegionSelectionEnabled && S.region ? `  ·  ${S.region.name}` : '';
+    const region = pageState.editorSettings.expertRegionSelectionEnabled && S.region ? `  ·  ${S.region.name}` : '';
     bindText(pos, ['text'], 'editorCursorPosRegion', { line: line + 1, col: col + 1, region });
   }
-  if (editorSettings.expertPaletteSyncEnabled) {
+  if (pageState.editorSettings.expertPaletteSyncEnabled) {
     const m = positionMap();
     const line = lineOfPos(m.displayStarts, f.selectionStart);
     const entry = paletteEntryForLine(S.display.slice(m.displayStarts[line], m.displayStarts[line + 1] ?? S.display.length));
@@ -589,7 +589,7 @@ export function _expertGotoSourceLine(line, options = {}) {
 export function _applyExpertFontSize() {
   const wrap = byId('expert-editor-wrap');
   if (!wrap) return;
-  const size = editorSettings.expertFontSize;
+  const size = pageState.editorSettings.expertFontSize;
   wrap.style.setProperty('--expert-font-size', `${size}px`);
   wrap.style.setProperty('--expert-line-height', `${Math.round(1.6 * size)}px`);
   forgetMetrics();
@@ -601,8 +601,8 @@ export function _applyExpertFontSize() {
 
 /** Zooms by `delta` px within 8..28, then saves the settings. */
 export function _expertZoom(delta) {
-  const size = Math.min(28, Math.max(8, (editorSettings.expertFontSize || 13.44) + delta));
-  editorSettings.expertFontSize = size;
+  const size = Math.min(28, Math.max(8, (pageState.editorSettings.expertFontSize || 13.44) + delta));
+  pageState.editorSettings.expertFontSize = size;
   _applyExpertFontSize();
   _expertApplyHighlight();
   _expertUpdateLineNumbers();
@@ -814,7 +814,7 @@ function bindToolbar(doc) {
     field()?.focus();
   });
   on('expert-breakpoints-btn', () => {
-    editorSettings.expertLineNumbers = true;
+    pageState.editorSettings.expertLineNumbers = true;
     _expertApplyLineNumbers();
     setToggleLook(doc.getElementById('expert-breakpoints-btn'), true);
   });

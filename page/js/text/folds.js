@@ -4,7 +4,7 @@
 import { getProgram, setProgram } from '../model/state.js';
 import { call } from '../shell/hooks.js';
 import { t, currentLanguage } from '../shell/i18n-lookup.js';
-import { editorSettings } from '../shell/page-state.js';
+import { pageState } from '../shell/page-state.js';
 import { _expertBuildProgramFromText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState } from './rebuild.js';
 import { editRange, lineStarts, lineOfPos, regionsHiding } from './projection.js';
 import { regionAroundLineOfText, regionLinesOfText } from './regions.js';
@@ -67,7 +67,7 @@ export function unfoldForEdit(meta) {
 
 export function updateRegionHighlight() {
   const m = positionMap();
-  const next = editorSettings.expertRegionSelectionEnabled ? regionAroundLineOfText(m.source, m.sourceStarts, caretSourceLine()) : null;
+  const next = pageState.editorSettings.expertRegionSelectionEnabled ? regionAroundLineOfText(m.source, m.sourceStarts, caretSourceLine()) : null;
   const same = (a, b) => (a === b) || (a && b && a.start === b.start && a.end === b.end && a.name === b.name);
   if (!same(next, S.region)) {
     S.region = next;

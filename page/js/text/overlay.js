@@ -4,7 +4,7 @@
 
 import { call } from '../shell/hooks.js';
 import { t, currentLanguage } from '../shell/i18n-lookup.js';
-import { editorSettings } from '../shell/page-state.js';
+import { pageState } from '../shell/page-state.js';
 import { _expertSourceLineToVisibleLine, lineOfPos } from './projection.js';
 import { displayLineMarkup, escapeHtml } from './highlight.js';
 import { gutterWidth, writeGutter } from './surface.js';
@@ -50,7 +50,7 @@ export function _expertApplyHighlight() {
   S.display.slice(starts[first], last + 1 < total ? starts[last + 1] : S.display.length).split('\n')
     .forEach((line, k) => { lines[first + k] = line; });
   const spacerHeights = [first * lineHeight, Math.max(0, total - 1 - last) * lineHeight];
-  if (!editorSettings.expertHlEnabled) {
+  if (!pageState.editorSettings.expertHlEnabled) {
     S.rendered.writePlain(code, first, last, escapeHtml(lines.slice(first, last + 1).join('\n')), spacerHeights);
   } else {
     const errors = errorDisplayLines();
@@ -70,7 +70,7 @@ export function _expertApplyHighlight() {
     S.rendered.write(code, first, last, markups, spacerHeights);
   }
   renderRegionBand();
-  if (editorSettings.expertLineNumbers) _expertUpdateLineNumbers();
+  if (pageState.editorSettings.expertLineNumbers) _expertUpdateLineNumbers();
   syncScroll();
   call('_expertDrawMinimap');
 }
@@ -81,7 +81,7 @@ export function renderRegionBand() {
   const r = S.region;
   const a = r ? S.projection.sourceToDisplay[r.start] : -1;
   const b = r ? S.projection.sourceToDisplay[r.end] : -1;
-  if (!r || !editorSettings.expertHlEnabled || a === -1 || b === -1 || a === undefined || b === undefined) {
+  if (!r || !pageState.editorSettings.expertHlEnabled || a === -1 || b === -1 || a === undefined || b === undefined) {
     band.hidden = true;
     return;
   }
@@ -108,7 +108,7 @@ export function syncScroll() {
 export function _expertApplyLineNumbers() {
   const wrap = byId('expert-editor-wrap');
   const gutter = byId('expert-line-numbers');
-  const on = Boolean(editorSettings.expertLineNumbers);
+  const on = Boolean(pageState.editorSettings.expertLineNumbers);
   wrap?.classList.toggle('expert-show-ln', on);
   if (gutter) gutter.hidden = !on;
   const button = byId('expert-line-numbers-btn');
@@ -121,9 +121,9 @@ export function _expertApplyLineNumbers() {
 export function _expertUpdateLineNumbers() {
   const wrap = byId('expert-editor-wrap');
   const inner = byId('expert-line-numbers-inner');
-  if (!wrap || !inner || !editorSettings.expertLineNumbers) return;
+  if (!wrap || !inner || !pageState.editorSettings.expertLineNumbers) return;
   const total = S.projection.displayToSource.length || positionMap().displayStarts.length;
-  const width = gutterWidth(Math.max(sourceLineCount(), total), editorSettings.expertFontSize);
+  const width = gutterWidth(Math.max(sourceLineCount(), total), pageState.editorSettings.expertFontSize);
   // written only when it changes: a write of the inline style may restyle the editor
   if (wrap.style.getPropertyValue('--expert-ln-w') !== `${width}px`) wrap.style.setProperty('--expert-ln-w', `${width}px`);
   const { first, last, lineHeight, padding } = visibleRange(total);

@@ -3,7 +3,7 @@
 // the position maps between the two, and the lines near the viewport.
 
 import { getProgram } from '../model/state.js';
-import { editorSettings } from '../shell/page-state.js';
+import { pageState } from '../shell/page-state.js';
 import { _expertStampRegionFoldSignatures } from './rebuild.js';
 import { PositionMap, buildProjection, identityProjection, projectText } from './projection.js';
 import { hiddenLinesOfText } from './regions.js';
@@ -66,7 +66,7 @@ export const forgetMetrics = () => {
 function measureField() {
   const f = field();
   const style = f ? globalThis.getComputedStyle(f) : null;
-  const size = editorSettings.expertFontSize || 13.44;
+  const size = pageState.editorSettings.expertFontSize || 13.44;
   const lh = parseFloat(style?.lineHeight);
   const pad = parseFloat(style?.paddingTop);
   return { lineHeight: Number.isFinite(lh) && lh > 0 ? lh : Math.round(size * 1.6), padding: Number.isFinite(pad) ? pad : 16 };
@@ -121,7 +121,7 @@ function foldedSignatures() {
  * text; with nothing folded the text is not read again.
  */
 export function _expertRefreshProjection(sourceSelStart = null, sourceSelEnd = sourceSelStart) {
-  const folded = editorSettings.expertHlEnabled && isEditorShown() ? foldedSignatures() : null;
+  const folded = pageState.editorSettings.expertHlEnabled && isEditorShown() ? foldedSignatures() : null;
   const hidden = folded ? hiddenLinesOfText(sourceLines(), folded) : null;
   const before = S.projection;
   const count = sourceLineCount();

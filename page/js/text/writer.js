@@ -10,6 +10,7 @@ import { decorateOperand } from '../asm/import-instruction.js';
 import { buildOperandPreview, parseWordMacro, parseFillMacro } from '../asm/operands.js';
 import { parseNumberByBase, isIdentifier } from '../asm/numbers.js';
 import { parseMacroAddress, parseMacroCountOrSize, resolveProgramValueWithConst, parseAddressValue } from '../asm/readers.js';
+import { documentConsts } from '../asm/consts.js';
 import { addKindColumn, kindOf } from '../asm/kinds.js';
 import { quoteAsmText } from './quoting.js';
 
@@ -162,7 +163,7 @@ function byteLines(block) {
   }
   return lines('.byte', list.map((p) => {
     // numbers and CONST names become their values; a label or an expression stays as written
-    const v = resolveProgramValueWithConst(p, base);
+    const v = resolveProgramValueWithConst(p, base, documentConsts);
     if (v === null || !Number.isFinite(v) || v < 0) return p;
     return `$${hex(v, 2)}`;
   }), 8);
@@ -183,7 +184,7 @@ function wordLines(block) {
  */
 function fillText(block) {
   const raw = field(block.rawOperand, '0');
-  const parsed = parseFillMacro(raw, block.base || 'dec');
+  const parsed = parseFillMacro(raw, block.base || 'dec', documentConsts);
   if (!parsed) return raw;
   const piece = (text, value) => {
     const literal = /^(\$[0-9a-fA-F]+|0[xX][0-9a-fA-F]+|%[01]+|[0-9a-fA-F]+)$/.test(text) && !isDefinedName(text);
@@ -233,20 +234,20 @@ const condition = (word, block) => {
 function memAddress(value, base) {
   const s = str(value).trim();
   if (s === '') return '0';
-  const v = parseMacroAddress(s, null, base);
+  const v = parseMacroAddress(s, documentConsts, base);
   if (v !== null && Number.isFinite(v)) return `$${hex(v & 0xFFFF, 4)}`;
   return NAME_START.test(s) ? s : `$${up(dropDollar(s))}`;
 }
 
 function memSize(value, base, dflt) {
   const s = field(value, dflt);
-  const v = parseMacroCountOrSize(s, null, base);
+  const v = parseMacroCountOrSize(s, documentConsts, base);
   return v !== null && Number.isFinite(v) && v >= 0 ? `$${hex(v, 1)}` : s;
 }
 
 function memValue(value, base) {
   const s = field(value, '$20').replace(/^#/, '');
-  const v = parseMacroCountOrSize(s, null, base);
+  const v = parseMacroCountOrSize(s, documentConsts, base);
   return v !== null && Number.isFinite(v) ? `$${hex(v & 0xFF, 2)}` : s;
 }
 

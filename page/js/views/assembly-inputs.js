@@ -2,7 +2,7 @@
 // macro table and the options the page's settings and check boxes hold.
 
 import { doc, viewOptions } from '../model/state.js';
-import { useProgramConsts, withInputConsts, ProgramConsts } from '../asm/consts.js';
+import { ProgramConsts } from '../asm/consts.js';
 import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from '../asm/kinds.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { buildListing } from './listing-text.js';
@@ -11,8 +11,6 @@ import { pageSetting } from '../shell/page-state.js';
 import { assembleAt, assemblyOf } from './disasm-text.js';
 import { shiftedLayout } from './shifted-layout.js';
 
-// the cards check their fields against the active document's CONST values
-useProgramConsts(() => doc.program);
 
 /** The listing's region comments setting. */
 export const regionCommentsEnabled = () => pageSetting('showRegionComments');
@@ -154,12 +152,12 @@ function keptAssembly(inputs, place) {
     if (i === undefined || more.has(b)) return null;
     at.set(b, i);
   }
-  const same = withInputConsts(inputs, () => [...at].every(([b, i]) => {
+  const same = [...at].every(([b, i]) => {
     const line = layout.lines[i];
     const kind = blockKind(b);
     return kind === line.kind && !LAYS_OUT_OTHERS.has(kind) && !line.conditionallySkipped && !b._autoBufferLabel
-      && invokedMacroName(b, userMacros) === null && getInstructionSize(b, userMacros, undefined, kind) === line.size;
-  }));
+      && invokedMacroName(b, userMacros) === null && getInstructionSize(b, userMacros, undefined, kind, inputs.consts) === line.size;
+  });
   if (!same) return null;
   // a plain instruction defines no name and its bytes are read by no other line:
   // with only those edited the labels and the others' bytes stand

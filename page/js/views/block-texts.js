@@ -13,6 +13,7 @@ import { formatOperand, parseByteMacro, parseWordMacro, readFillCount } from '..
 import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
 import { addKindColumn, kindOf } from '../asm/kinds.js';
 import { memAddressDigits, memSizeDigits, memSetValueText, loopCountText, forCountText, delayFramesText } from './field-readers.js';
+import { documentConsts } from '../asm/consts.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 /** The field, or `d` when it is empty or absent. */
@@ -69,7 +70,7 @@ function varAddressText(block) {
 }
 
 function varSizeNote(block) {
-  let s = resolveProgramValueWithConst(or(block.varSize, '1'), 'dec');
+  let s = resolveProgramValueWithConst(or(block.varSize, '1'), 'dec', documentConsts);
   if (typeof s !== 'number' || !Number.isFinite(s)) s = 1;
   s = Math.min(255, Math.max(1, Math.trunc(s)));
   return s > 1 ? ` (${s}b)` : '';
@@ -77,7 +78,7 @@ function varSizeNote(block) {
 
 /** "+$HH" of a non-zero character offset, else "". */
 function offsetHex(block) {
-  const v = resolveProgramValueWithConst(or(block.charOffset, '0'), 'hex');
+  const v = resolveProgramValueWithConst(or(block.charOffset, '0'), 'hex', documentConsts);
   return typeof v === 'number' && Number.isFinite(v) && v !== 0 ? `+$${hex2(v)}` : '';
 }
 
@@ -237,7 +238,7 @@ const CARD_TEXTS = [
     collapsed: (b, raw) => raw,
     caption: (b, raw) => {
       // the count the layout reserves for the block
-      return `${t('fillRepeatedBytes')}${byteCount(readFillCount(raw, baseOf(b)) ?? 0)}`;
+      return `${t('fillRepeatedBytes')}${byteCount(readFillCount(raw, baseOf(b), documentConsts) ?? 0)}`;
     },
     description: (b, raw) => withError(b, `${t('fillMacro')}: ${raw}`),
   })],
@@ -366,9 +367,11 @@ const CARD_TEXTS = [
   ['isRuntimeUntilMacro', card({ description: (b) => runtimeCondition('UNTIL', b) })],
   // memory, output and system
   ['isMemCpyMacro', card({
-    collapsed: (b) => `$${memAddressDigits(b, 'memcpySrc')}→$${memAddressDigits(b, 'memcpyDst')} len=$${memSizeDigits(b, 'memcpySize')}`,
+    collapsed: (b) => `$${memAddressDigits(b, 'memcpySrc', documentConsts)}→$${memAddressDigits(b, 'memcpyDst', documentConsts)} len=$${memSizeDigits(b, 'memcpySize', documentConsts)}`,
   })],
-  ['isMemSetMacro', card({ collapsed: (b) => `$${memAddressDigits(b, 'memsetDst')}=${memSetValueText(b)} len=$${memSizeDigits(b, 'memsetSize')}` })],
+  ['isMemSetMacro', card({
+    collapsed: (b) => `$${memAddressDigits(b, 'memsetDst', documentConsts)}=${memSetValueText(b, documentConsts)} len=$${memSizeDigits(b, 'memsetSize', documentConsts)}`,
+  })],
   ['isPrintMacro', card({
     caption: (b, raw) => {
       const lower = b.printCharset === 'lower';
@@ -383,7 +386,7 @@ const CARD_TEXTS = [
   ['isPrintHexMacro', card({ description: (b, raw) => withError(b, `PRINT_HEX ${(str(b.printReg) || raw || 'A').toUpperCase()}`) })],
   ['isClearScreenMacro', card({ description: () => 'CLEAR_SCREEN' })],
   ['isWaitKeyMacro', card({ description: () => 'WAIT_KEY' })],
-  ['isDelayMacro', card({ collapsed: (b) => delayFramesText(b), description: (b) => delayFramesText(b) })],
+  ['isDelayMacro', card({ collapsed: (b) => delayFramesText(b, documentConsts), description: (b) => delayFramesText(b, documentConsts) })],
   ['isSetBorderMacro', card({ description: colourDescription })],
   ['isSetBgMacro', card({ description: colourDescription })],
   ['isIrqSetupMacro', card({

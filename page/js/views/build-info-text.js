@@ -8,7 +8,6 @@ import { blockKind, addKindColumn, kindFlagsWhere } from '../asm/kinds.js';
 import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { parseNumberByBase } from '../asm/numbers.js';
-import { withInputConsts } from '../asm/consts.js';
 import { _buildAutostartPrgCore } from '../asm/prg.js';
 import { codeOriginOf } from './disasm-text.js';
 
@@ -82,23 +81,21 @@ function summarise(inputs) {
  */
 export function buildInfoSections(inputs) {
   try {
-    return withInputConsts(inputs, () => {
-      const s = summarise(inputs);
-      const built = _buildAutostartPrgCore(inputs);
-      const errors = built.ok ? [] : (built.errors ?? [{ text: built.error }]).map((e) => error(e?.text ?? e));
-      const summary = [value(t('buildInfoOrigin'), addressText(s.origin)),
-        value(t('buildInfoEnd'), addressText(s.end > s.origin ? s.end - 1 : s.origin)),
-        value(t('buildInfoSize'), tf('nqMapBytes', { n: s.size }))];
-      const macroRows = [...s.counts].map(([key, n]) => value(key, `${n}×`));
-      if (!errors.length && !s.labelRows.length && !s.constRows.length && !macroRows.length) summary.push(message(t('buildInfoNoErrors')));
-      return [
-        { label: t('buildInfoTitle'), rows: summary },
-        { label: t('buildInfoErrors'), rows: errors },
-        { label: t('buildInfoLabels'), rows: s.labelRows },
-        { label: t('buildInfoConsts'), rows: s.constRows },
-        { label: t('buildInfoMacros'), rows: macroRows },
-      ].filter((section) => section.rows.length);
-    });
+    const s = summarise(inputs);
+    const built = _buildAutostartPrgCore(inputs);
+    const errors = built.ok ? [] : (built.errors ?? [{ text: built.error }]).map((e) => error(e?.text ?? e));
+    const summary = [value(t('buildInfoOrigin'), addressText(s.origin)),
+      value(t('buildInfoEnd'), addressText(s.end > s.origin ? s.end - 1 : s.origin)),
+      value(t('buildInfoSize'), tf('nqMapBytes', { n: s.size }))];
+    const macroRows = [...s.counts].map(([key, n]) => value(key, `${n}×`));
+    if (!errors.length && !s.labelRows.length && !s.constRows.length && !macroRows.length) summary.push(message(t('buildInfoNoErrors')));
+    return [
+      { label: t('buildInfoTitle'), rows: summary },
+      { label: t('buildInfoErrors'), rows: errors },
+      { label: t('buildInfoLabels'), rows: s.labelRows },
+      { label: t('buildInfoConsts'), rows: s.constRows },
+      { label: t('buildInfoMacros'), rows: macroRows },
+    ].filter((section) => section.rows.length);
   } catch (e) {
     return [{ label: '', rows: [error(`Error: ${e?.message ?? e}`)] }];
   }

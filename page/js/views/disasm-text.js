@@ -14,7 +14,6 @@ import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from '../asm/delay.js';
 import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { compileLineBytes } from '../asm/encoder.js';
-import { withInputConsts } from '../asm/consts.js';
 import { sameLabels } from './listing-text.js';
 
 const SIZE_OF_MODE = {
@@ -290,7 +289,7 @@ export function disasmView(prev, assembly, stub = null) {
   const stubKey = stubKeyOf(stub);
   if (prev?.parts && prev.layout === assembly.layout && prev.stubKey === stubKey && sameLabels(prev.labels, assembly.labels)) {
     try {
-      const next = withInputConsts(assembly.layout.inputs, () => updatedParts(prev, assembly));
+      const next = updatedParts(prev, assembly);
       if (next) return next;
     } catch {
       // the whole disassembly says what failed
@@ -300,7 +299,7 @@ export function disasmView(prev, assembly, stub = null) {
   const head = out.length;
   let parts = null;
   try {
-    parts = withInputConsts(assembly.layout.inputs, () => disasmParts(assembly, out));
+    parts = disasmParts(assembly, out);
   } catch (e) {
     out.push(comment(`; Error: ${e?.message ?? e}`));
   }

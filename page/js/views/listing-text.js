@@ -7,7 +7,7 @@ import { t } from '../shell/i18n.js';
 import { opcodeMap } from '../model/catalogue.js';
 import { getAsmDisplayOperand } from '../asm/block-factory.js';
 import { formatAddress, parseNumberByBase, isIdentifier } from '../asm/numbers.js';
-import { getProgramConstNames, resolveProgramConstValue, withInputConsts } from '../asm/consts.js';
+import { getProgramConstNames, resolveProgramConstValue } from '../asm/consts.js';
 import { parseAddressValue, resolveProgramNumericValue, resolveProgramValueWithConst } from '../asm/readers.js';
 import { formatOperand, parseByteMacro, parseWordMacro, parseFillMacro, toHex } from '../asm/operands.js';
 import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
@@ -70,10 +70,10 @@ function colourText(b) {
   return isIdentifier(v) ? v : `$${stripHashDollar(v).toUpperCase()}`;
 }
 
-function varLine(b) {
+function varLine(b, labels) {
   const a = b._varAddress;
   const addr = typeof a === 'number' && Number.isFinite(a) ? `$${(a & 0xFF).toString(16).toUpperCase().padStart(2, '0')}` : '?';
-  let s = resolveProgramValueWithConst(or(b.varSize, '1'), 'dec');
+  let s = resolveProgramValueWithConst(or(b.varSize, '1'), 'dec', labels);
   s = typeof s === 'number' && Number.isFinite(s) ? Math.min(255, Math.max(1, Math.trunc(s))) : 1;
   return `; .VAR ${or(b.varName, '?')} @ ${addr}${s > 1 ? ` (${s}b)` : ''}`;
 }
@@ -107,8 +107,8 @@ function fillLine(b, labels) {
   return value ? `${INDENT}.fill ${Math.trunc(p.count)}, ${value}` : `${INDENT}; FILL: invalid parameters`;
 }
 
-function alignLine(b, address) {
-  const v = readAlignBoundary(b);
+function alignLine(b, address, labels) {
+  const v = readAlignBoundary(b, labels);
   const boundary = typeof v === 'number' && Number.isFinite(v) ? Math.trunc(v) : 0;
   if (boundary <= 0) return '; .align invalid boundary';
   const rest = address % boundary;
@@ -223,7 +223,7 @@ function sectionBody(b, n, labels, label) {
   }
   if (b.isRawTextMacro) {
     const start = addressOr(b.rawTextAddress, labels);
-    return { word: 'rawtext', address: start, ...sectionText(label('rawtext'), `${INDENT}; .rawtext ${q(raw)} -> ${formatAddress(start)}`, offsetScreenCodes(b), start) };
+    return { word: 'rawtext', address: start, ...sectionText(label('rawtext'), `${INDENT}; .rawtext ${q(raw)} -> ${formatAddress(start)}`, offsetScreenCodes(b, labels), start) };
   }
   if (b.isPetsciiMacro) {
     const start = addressOr(b.petsciiAddress, labels);
@@ -298,7 +298,7 @@ const KINDS = [
   ['isElseMacro', () => '; .ELSE'],
   ['isEndIfMacro', () => '; .ENDIF'],
   ['isConstMacro', constLine],
-  ['isVarMacro', varLine],
+  ['isVarMacro', (b, c) => varLine(b, c.ctx.labels)],
   ['isTableMacro', (b) => `${or(b.tableName, 'table')}:`],
   ['isOrgMacro', (b) => `* = $${or(b.orgAddress, '0900').toUpperCase()}`],
   ['isIncludeMacro', (b) => includeLine(b)],
@@ -307,7 +307,7 @@ const KINDS = [
   ['isByteMacro', (b, c) => byteLines(b, c.ctx.labels)],
   ['isWordMacro', (b) => wordLines(b)],
   ['isFillMacro', (b, c) => fillLine(b, c.ctx.labels)],
-  ['isAlignMacro', (b, c) => alignLine(b, c.line.address)],
+  ['isAlignMacro', (b, c) => alignLine(b, c.line.address, c.ctx.labels)],
   ['isStringMacro', (b, c) => c.section('string')],
   ['isDataMacro', (b, c) => c.section('data')],
   ['isRawBytesMacro', (b, c) => c.section('rawbytes')],
@@ -384,8 +384,8 @@ const KINDS = [
   ['isRuntimeRepeatMacro', () => '; .repeat'],
   ['isRuntimeUntilMacro', (b) => registerCondition('until', b)],
   // memory, output and system
-  ['isMemCpyMacro', (b) => `; .memcpy src=$${memAddressDigits(b, 'memcpySrc')}, dst=$${memAddressDigits(b, 'memcpyDst')}, size=$${memSizeDigits(b, 'memcpySize')}`],
-  ['isMemSetMacro', (b) => `; .memset addr=$${memAddressDigits(b, 'memsetDst')}, value=${memSetValueText(b)}, size=$${memSizeDigits(b, 'memsetSize')}`],
+  ['isMemCpyMacro', (b, { ctx: { labels } }) => `; .memcpy src=$${memAddressDigits(b, 'memcpySrc', labels)}, dst=$${memAddressDigits(b, 'memcpyDst', labels)}, size=$${memSizeDigits(b, 'memcpySize', labels)}`],
+  ['isMemSetMacro', (b, { ctx: { labels } }) => `; .memset addr=$${memAddressDigits(b, 'memsetDst', labels)}, value=${memSetValueText(b, labels)}, size=$${memSizeDigits(b, 'memsetSize', labels)}`],
   ['isPrintMacro', (b) => `; .print ${q(str(b.rawOperand))}${b.printCharset === 'lower' ? ', lower' : ''}`],
   ['isPrintCharMacro', (b) => `; .print_char ${or(b.rawOperand, '$41')}`],
   ['isPrintHexMacro', (b) => `; .print_hex ${(str(b.printReg) || str(b.rawOperand) || 'A').toUpperCase()}`],
@@ -456,8 +456,8 @@ export function listingInSteps(layout, labels, { showRegionComments = true } = {
   };
   return {
     step(most) {
-      // the lines read the CONST values of the program laid out: the table of the layout's inputs, one index for every step
-      withInputConsts(layout.inputs, () => listLines(Math.min(count, next + most)));
+      // the lines read the CONST values the label map carries: the table of the layout's inputs, one index for every step
+      listLines(Math.min(count, next + most));
       if (next < count) return null;
       appendSections(lines, ctx.sections);
       return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: constValues(layout.inputs?.consts ?? null) });
@@ -705,7 +705,7 @@ function closedRegions(lines, from, to) {
  * given, are the indices of the lines of the blocks in `edited` in `layout`.
  */
 export function updateListing(previous, layout, labels, options = {}, edited = new Set(), editedLines = null) {
-  return withInputConsts(layout.inputs, () => listingFrom(previous, layout, labels, options, edited, editedLines));
+  return listingFrom(previous, layout, labels, options, edited, editedLines);
 }
 
 function listingFrom(previous, layout, labels, { showRegionComments = true }, edited, editedLines) {

@@ -2,7 +2,7 @@
 // at most once per animation frame, on the canvas beside its document.
 
 import { doc } from '../model/state.js';
-import { editorSettings } from '../shell/page-state.js';
+import { pageState } from '../shell/page-state.js';
 import {
   drawBlockMinimap, drawTextMinimap, minimapGeometry, scrollTopForPointer, attachMinimapPointer, BLOCK_MINIMAP, TEXT_MINIMAP,
 } from './minimap.js';
@@ -19,12 +19,12 @@ let textFrame = 0;
 export function _blockDrawMinimap() {
   const canvas = byId('block-minimap');
   const list = blockList();
-  if (!canvas || !list || !editorSettings.blockMinimap) return;
+  if (!canvas || !list || !pageState.editorSettings.blockMinimap) return;
   const height = list.clientHeight;
   if (!(height > 0)) {
     // the panel has no height before its first layout
     setTimeout(() => {
-      if (editorSettings.blockMinimap) _blockDrawMinimap();
+      if (pageState.editorSettings.blockMinimap) _blockDrawMinimap();
     }, 30);
     return;
   }
@@ -36,7 +36,7 @@ const frame = (fn) => (globalThis.requestAnimationFrame ?? ((f) => setTimeout(f,
 const cancelFrame = (id) => (globalThis.cancelAnimationFrame ?? clearTimeout)(id);
 
 export function _blockScheduleMinimapRedraw() {
-  if (!editorSettings.blockMinimap) return;
+  if (!pageState.editorSettings.blockMinimap) return;
   if (blockFrame) cancelFrame(blockFrame);
   blockFrame = frame(() => {
     blockFrame = 0;
@@ -54,7 +54,7 @@ function setButton(id, on) {
 let canvasObserver = null;
 
 export function _blockApplyMinimap() {
-  const on = Boolean(editorSettings.blockMinimap);
+  const on = Boolean(pageState.editorSettings.blockMinimap);
   panel()?.classList.toggle('block-show-minimap', on);
   const canvas = byId('block-minimap');
   if (canvas) canvas.hidden = !on;
@@ -91,7 +91,7 @@ export function _expertDrawMinimap() {
     const canvas = byId('expert-minimap');
     const editor = byId('expert-editor');
     const wrap = byId('expert-editor-wrap');
-    if (!canvas || !editor || !wrap || !editorSettings.expertMinimap) return;
+    if (!canvas || !editor || !wrap || !pageState.editorSettings.expertMinimap) return;
     // the editor's lines as it keeps them: the field's whole text is neither copied nor split
     drawTextMinimap(canvas, displayLines(), editor, TEXT_MINIMAP.width, wrap.clientHeight);
   });
@@ -113,15 +113,15 @@ export function _mmScrollToY(clientY) {
 /** Wires the block minimap's button, scrolling, size changes and pointer; call once at start-up. */
 export function setupMinimaps(page) {
   page.getElementById('block-minimap-btn')?.addEventListener('click', () => {
-    editorSettings.blockMinimap = !editorSettings.blockMinimap;
+    pageState.editorSettings.blockMinimap = !pageState.editorSettings.blockMinimap;
     _blockApplyMinimap();
     saveUiSettings();
   });
   page.getElementById('program-list')?.addEventListener('scroll', () => _blockScheduleMinimapRedraw(), { passive: true });
   const blockCanvas = page.getElementById('block-minimap');
-  if (blockCanvas) attachMinimapPointer(blockCanvas, () => editorSettings.blockMinimap, _bmScrollToY);
+  if (blockCanvas) attachMinimapPointer(blockCanvas, () => pageState.editorSettings.blockMinimap, _bmScrollToY);
   const textCanvas = page.getElementById('expert-minimap');
-  if (textCanvas) attachMinimapPointer(textCanvas, () => Boolean(editorSettings.expertMinimap), _mmScrollToY);
+  if (textCanvas) attachMinimapPointer(textCanvas, () => Boolean(pageState.editorSettings.expertMinimap), _mmScrollToY);
   const view = page.defaultView;
   if (view?.ResizeObserver && panel()) new view.ResizeObserver(() => _blockScheduleMinimapRedraw()).observe(panel());
 }

@@ -9,7 +9,7 @@
 
 import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from '../asm/kinds.js';
 import { parseNumberByBase } from '../asm/numbers.js';
-import { resolveProgramConstValue, withInputConsts, ProgramConsts } from '../asm/consts.js';
+import { resolveProgramConstValue, constsOf, ProgramConsts } from '../asm/consts.js';
 import { parseAddressValue } from '../asm/readers.js';
 import { readAlignBoundary, isAlignBoundary } from '../asm/sizes.js';
 import { assemblyInputs, assignVar, FIRST_VAR_SLOT } from '../asm/layout.js';
@@ -85,10 +85,10 @@ function inDefinition(program, end) {
  */
 export function shiftedLayout(before, blocksBefore, inputs) {
   const { program, userMacros } = inputs;
-  return withInputConsts(inputs, () => shifted(before, blocksBefore, program, userMacros ?? new Map(), inputs));
+  return shifted(before, blocksBefore, program, userMacros ?? new Map(), inputs, constsOf(inputs));
 }
 
-function shifted(before, old, program, userMacros, inputs) {
+function shifted(before, old, program, userMacros, inputs, consts) {
   const most = Math.min(old.length, program.length);
   let head = 0;
   while (head < most && old[head] === program[head]) head++;
@@ -102,7 +102,7 @@ function shifted(before, old, program, userMacros, inputs) {
   for (let k = head; k < oldEnd; k++) if (!taken(old[k])) return null;
   for (let k = head; k < newEnd; k++) if (!taken(program[k])) return null;
   if (inDefinition(program, head)) return null;
-  if (found.consts.size && !sameConstValues(old, program, inputs.consts, found.consts)) return null;
+  if (found.consts.size && !sameConstValues(old, program, consts, found.consts)) return null;
 
   const lines = before.lines;
   // the first line of the blocks taken out, or of the first block after the edit
@@ -132,7 +132,7 @@ function shifted(before, old, program, userMacros, inputs) {
   for (let k = head; k < newEnd; k++) {
     const b = program[k];
     const kind = blockKind(b);
-    const size = getInstructionSize(b, userMacros, undefined, kind);
+    const size = getInstructionSize(b, userMacros, undefined, kind, consts);
     out.push({ block: b, kind, size, address: cursor, end: cursor + size - 1, conditionallySkipped: false });
     cursor += size;
   }
@@ -148,7 +148,7 @@ function shifted(before, old, program, userMacros, inputs) {
     if (line.block._isSavedAddress || line.block._isRestoreAddress) return null;
     let { size } = line;
     if (kind === 'isAlignMacro') {
-      const boundary = readAlignBoundary(line.block);
+      const boundary = readAlignBoundary(line.block, consts);
       if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
     }
     out.push({ block: line.block, kind, size, address: cursor, end: cursor + size - 1, conditionallySkipped: false });
@@ -158,7 +158,7 @@ function shifted(before, old, program, userMacros, inputs) {
   if (found.vars) {
     // each VAR's slot follows the VARs laid out above it
     let slot = FIRST_VAR_SLOT;
-    for (const line of out) if (line.block.isVarMacro && line.block.varName) slot = assignVar(line.block, slot);
+    for (const line of out) if (line.block.isVarMacro && line.block.varName) slot = assignVar(line.block, slot, consts);
   }
 
   const anonymous = [];
@@ -168,7 +168,7 @@ function shifted(before, old, program, userMacros, inputs) {
     lines: out,
     start: before.start,
     end: out.length ? out[out.length - 1].end : before.origin.value - 1,
-    inputs: assemblyInputs(program, inputs.userMacros, inputs.options ?? {}, inputs.consts),
+    inputs: assemblyInputs(program, inputs.userMacros, inputs.options ?? {}, consts),
     anonymousAddresses: anonymous.sort((x, y) => x - y),
     hasDelayLine: before.hasDelayLine,
   };

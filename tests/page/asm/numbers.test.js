@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   parseNumberByBase, sanitizeLabelName, formatAddress, getNumberFormatError,
 } from '../../../page/js/asm/numbers.js';
-import { resolveProgramConstValue, getProgramConstNames, ProgramConsts } from '../../../page/js/asm/consts.js';
+import { resolveProgramConstValue, getProgramConstNames, ProgramConsts, documentConsts } from '../../../page/js/asm/consts.js';
 import { _resolveAnonymousLabel, _collectAnonLabels, LabelMap } from '../../../page/js/asm/label-map.js';
 import {
   _evalAsmExpression, parseMacroNumber, resolveNumericOperand, resolveRelativeOperand, parseMacroCountOrSize,
@@ -51,7 +51,8 @@ describe('expressions', () => {
     assert.equal(_evalAsmExpression('i*2+I', labels, { i: 3, I: 3 }), 9);
     assert.equal(_evalAsmExpression('label', new LabelMap([['label', 1]]), { label: 7 }), 7);
     resetDocument([{ isConstMacro: true, constName: 'Score', constValue: 100, rawOperand: '64', base: 'hex' }]);
-    assert.equal(_evalAsmExpression('SCORE+1', null), 101);
+    assert.equal(_evalAsmExpression('SCORE+1', documentConsts), 101);
+    assert.equal(_evalAsmExpression('SCORE+1', null), null, 'without a table a name reads nothing');
   });
 });
 
@@ -90,14 +91,15 @@ test('CONST values: any case, stored value first, raw text in the block base, un
     { isConstMacro: true, constName: 'BAD', constValue: 9 },
     { isConstMacro: true, constName: 'Score', constValue: 1 },
   ]);
-  for (const n of ['score', 'SCORE', 'Score', '#score']) assert.equal(resolveProgramConstValue(n), 10);
-  assert.equal(resolveProgramConstValue('bad'), 9);
-  assert.equal(resolveProgramConstValue('none'), null);
-  assert.deepEqual(getProgramConstNames(), ['Score', 'bad', 'BAD']);
+  for (const n of ['score', 'SCORE', 'Score', '#score']) assert.equal(resolveProgramConstValue(n, documentConsts), 10);
+  assert.equal(resolveProgramConstValue('bad', documentConsts), 9);
+  assert.equal(resolveProgramConstValue('none', documentConsts), null);
+  assert.deepEqual(getProgramConstNames(documentConsts), ['Score', 'bad', 'BAD']);
   assert.equal(resolveProgramValueWithConst('#$10', 'hex'), 16);
-  assert.equal(resolveProgramValueWithConst('score', 'dec'), 10);
-  assert.equal(resolveProgramValueWithConst('1+1', 'dec'), null);
-  // a table the caller names is read instead of the page's list
+  assert.equal(resolveProgramValueWithConst('score', 'dec', documentConsts), 10);
+  assert.equal(resolveProgramValueWithConst('1+1', 'dec', documentConsts), null);
+  // the indexed table of a list reads the same values; a table the caller names is read, not the page's list
+  assert.equal(resolveProgramConstValue('SCORE', new ProgramConsts(documentConsts.blocks)), 10);
   const named = new ProgramConsts([{ isConstMacro: true, constName: 'Lives', rawOperand: '3' }]);
   assert.equal(resolveProgramConstValue('lives', named), 3);
   assert.equal(resolveProgramConstValue('score', named), null);

@@ -4,6 +4,7 @@ import * as operands from '../../../page/js/asm/operands.js';
 import { validateAssetMacroHasFile } from '../../../page/js/asm/kinds.js';
 import { LabelMap } from '../../../page/js/asm/label-map.js';
 import { parseAddressValue } from '../../../page/js/asm/readers.js';
+import { documentConsts } from '../../../page/js/asm/consts.js';
 import { installEnglish, resetDocument } from '../support/asm-env.js';
 
 const op = { ...operands, validateAssetMacroHasFile };
@@ -26,7 +27,7 @@ test('address reader', () => {
 test('byte, word and fill readers', () => {
   assert.deepEqual(op.parseByteMacro('<lbl, >lbl'), [0, 0]);
   assert.deepEqual(op.parseByteMacro('<lbl,>lbl', 'dec', new LabelMap([['lbl', 0xC123]])), [0x23, 0xC1]);
-  assert.deepEqual(op.parseByteMacro('FF,10,$10,%11,SMALL', 'hex'), [255, 16, 16, 3, 7]);
+  assert.deepEqual(op.parseByteMacro('FF,10,$10,%11,SMALL', 'hex', documentConsts), [255, 16, 16, 3, 7]);
   assert.ok(Number.isNaN(op.parseByteMacro('zz', 'dec')[0]));
   assert.deepEqual(op.findUnknownByteLabels('<a,>b,1', new LabelMap([['a', 1]])), ['b']);
   assert.deepEqual(op.parseWordMacro('$D020, 1000, 0x10', 'dec'), [0xD020, 1000, 16]);
@@ -98,8 +99,8 @@ describe('block validators', () => {
     ['validateByteMacro', ['256', 'dec'], 'Every BYTE macro element must be a byte between 0 and 255.'],
     ['validateByteMacro', ['nosuch', 'hex'], 'BYTE macro only accepts hex bytes separated by commas, for example FF,00,8D.'],
     ['validateByteMacro', ['2', 'bin'], 'In binary mode use only 0 and 1 separated by commas, optionally with % prefix.'],
-    ['validateByteMacro', ['SMALL,<lbl,>x.y', 'dec'], ''],
-    ['validateByteMacro', ['BIG', 'dec'], 'Every BYTE macro element must be a byte between 0 and 255.'],
+    ['validateByteMacro', ['SMALL,<lbl,>x.y', 'dec', documentConsts], ''],
+    ['validateByteMacro', ['BIG', 'dec', documentConsts], 'Every BYTE macro element must be a byte between 0 and 255.'],
     ['validateByteMacro', [' , ', 'dec'], 'BYTE macro needs at least one byte.'],
     ['validateWordMacro', ['$D020,1000', 'dec'], ''],
     ['validateWordMacro', ['65536', 'dec'], 'Every WORD macro element must be between 0 and 65535.'],
@@ -119,13 +120,13 @@ describe('block validators', () => {
     ['validateFillMacro', ['i+1,0'], 'FILL: the count must be a number or a CONST; labels are not known when the program is laid out.'],
     ['validateAlignMacro', ['100', 'hex'], ''],
     ['validateAlignMacro', ['0', 'hex'], 'ALIGN boundary must be between 1 and 65536.'],
-    ['validateAlignMacro', ['SMALL', 'hex'], ''],
+    ['validateAlignMacro', ['SMALL', 'hex', documentConsts], ''],
     ['validateAlignMacro', ['zz', 'dec'], 'ALIGN boundary must be a valid number.'],
     ['validateTableMacro', ['', 'C000'], 'TABLE macro needs a label name.'],
     ['validateTableMacro', ['t', 'nope'], 'TABLE macro needs a valid start address, for example $C000.'],
     ['validateTableMacro', ['t', '$10000'], 'TABLE macro address must be between 0 and 65535.'],
     ['validateSpriteInitMacro', ['8', '1', '21'], 'Sprite number must be 0–7.'],
-    ['validateSpriteInitMacro', ['0', 'SMALL', '$21'], ''],
+    ['validateSpriteInitMacro', ['0', 'SMALL', '$21', documentConsts], ''],
     ['validateSpriteInitMacro', ['0', '16', '21'], 'Color must be 0–15.'],
     ['validateSpriteInitMacro', ['0', '1', '100'], 'Data page must be a hex byte ($00–$FF), e.g. $21 for $0840.'],
     ['validateSpritePosMacro', ['0', '320', '0'], 'X must be 0–319.'],
@@ -168,7 +169,9 @@ describe('block validators', () => {
     ['validateTextMacroPosition', [0, 25, ''], 'TEXT macro Y must be between 0 and 24.'],
   ];
   for (const [fn, args, want] of cases) {
-    test(`${fn}(${JSON.stringify(args)})`, () => assert.equal(op[fn](...args), want));
+    // the document's CONST table is named in the test's title as CONSTS
+    const title = JSON.stringify(args, (k, v) => (v === documentConsts ? 'CONSTS' : v));
+    test(`${fn}(${title})`, () => assert.equal(op[fn](...args), want));
   }
   test('asset blocks need a file', () => {
     assert.equal(op.validateAssetMacroHasFile({ isIncludeMacro: true, includeFile: ' ' }), 'INCLUDE macro needs a file to include.');

@@ -107,6 +107,15 @@ describe('encoder', () => {
     line.block.addressingMode = 'absolute';
     assert.equal(compileLineBytes(line, buildLabelMap(layout), inputs()).error, 'Unresolved macro parameter on the LDA line: {w}');
   });
+  test('a program other than the document reads its own CONST values: sizes, bytes and placed data', () => {
+    program([B.constant('N', '1')]);
+    const other = [B.org('1000'), B.constant('N', '3'), B.fill('N,0'), { ...B.string('A', 'C000'), charOffset: 'N' }];
+    const layout = getProgramLayout({ program: other });
+    const labels = buildLabelMap(layout);
+    assert.equal(layout.lines[2].size, 3);
+    assert.deepEqual(layout.lines.slice(2).map((l) => hex(compileLineBytes(l, labels, layout.inputs).bytes)), ['00 00 00', 'A9 04 8D 00 C0']);
+    assert.deepEqual(getDeferredMemorySections(layout).map((sec) => sec.bytes), [[4]]);
+  });
 });
 
 describe('PRG builder', () => {

@@ -8,6 +8,7 @@ import * as fields from '../../../page/js/asm/macros/fields.js';
 import * as originPreview from '../../../page/js/views/origin-preview.js';
 import * as placeholder from '../../../page/js/views/operand-placeholder.js';
 import { doc } from '../../../page/js/model/state.js';
+import { documentConsts } from '../../../page/js/asm/consts.js';
 import { addressingModes } from '../../../page/js/model/catalogue.js';
 import { installEnglish, resetDocument, has64tass, MISSING_64TASS, assemble64tass, hex } from '../support/asm-env.js';
 
@@ -58,7 +59,7 @@ test('PRINT_CHAR values', () => {
   assert.equal(te.parsePetsciiCharValue('0X41'), 65);
   assert.equal(te.parsePetsciiCharValue('65'), 65);
   assert.equal(te.parsePetsciiCharValue('A'), null);
-  assert.equal(te.parsePetsciiCharValue('key'), 13);
+  assert.equal(te.parsePetsciiCharValue('key', documentConsts), 13);
   assert.equal(te.parsePetsciiCharValue('key', new Map([['KEY', 5]])), 5);
   assert.equal(te.parsePetsciiCharValue('#'), null);
 });
@@ -167,11 +168,11 @@ test('DELAY counts and their display', () => {
   assert.equal(te.parseDelayFrameCount('8'), 8);
   assert.equal(te.parseDelayFrameCount('0'), null);
   assert.equal(te.parseDelayFrameCount('256'), null);
-  assert.equal(te.parseDelayFrameCount('speed'), 1);
-  assert.equal(te.parseDelayFrameCount('SLOW'), null);
+  assert.equal(te.parseDelayFrameCount('speed', documentConsts), 1);
+  assert.equal(te.parseDelayFrameCount('SLOW', documentConsts), null);
   assert.equal(te.formatDelayFramesValue('0'), '1 frame');
   assert.equal(te.formatDelayFramesValue('300'), '255 frames');
-  assert.equal(te.formatDelayFramesValue('SPEED'), '1 frame');
+  assert.equal(te.formatDelayFramesValue('SPEED', documentConsts), '1 frame');
   assert.equal(te.formatDelayFramesValue('nosuch'), 'nosuch');
   assert.equal(te.formatDelayFramesValue(undefined), '1 frame');
 });

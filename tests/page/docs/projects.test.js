@@ -2,7 +2,7 @@ import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDocsPage } from './docs-fixture.js';
 import { provide } from '../../../page/js/shell/hooks.js';
-import { pageState, editorSettings } from '../../../page/js/shell/page-state.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
 import { doc as live } from '../../../page/js/model/state.js';
 import { tabsState, _getActiveTab, _tabCreate, _tabActivate, markTabDirty } from '../../../page/js/docs/tabs.js';
 import {
@@ -52,7 +52,7 @@ beforeEach(() => {
     },
   });
   pageState.expertMode = true;
-  editorSettings.expertProjectVisible = true;
+  pageState.editorSettings.expertProjectVisible = true;
   $('expert-project-panel').hidden = false;
 });
 afterEach(() => {
@@ -435,7 +435,7 @@ describe('the project commands', () => {
     const asked = await withAnswers(() => _closeProject(), [true]);
     assert.deepEqual(asked, ['Close the project? Unsaved changes will be lost: "demo".']);
     assert.equal(projectState._expertProjectData, null);
-    assert.equal(editorSettings.expertProjectVisible, false);
+    assert.equal(pageState.editorSettings.expertProjectVisible, false);
     assert.equal($('expert-project-panel').hidden, true);
     assert.equal($('expert-project-btn').getAttribute('aria-pressed'), 'false');
     assert.equal(statusText(), 'Project closed');
@@ -487,12 +487,12 @@ describe('the project commands', () => {
     assert.deepEqual(seen, ['status No project is open']);
     seen.length = 0;
     hasProject = true;
-    editorSettings.nqProjectVisible = true;
+    pageState.editorSettings.nqProjectVisible = true;
     tabsState.nqStartupTabId = tabsState.activeTabId;
     await _closeProject();
     // the tabs' closing empties the editor first
     assert.deepEqual(seen, ['file ""', 'reset', 'views false', 'status Project closed']);
-    assert.equal(editorSettings.nqProjectVisible, false);
+    assert.equal(pageState.editorSettings.nqProjectVisible, false);
     assert.equal(tabsState.nqStartupTabId, null);
     const tab = _getActiveTab();
     assert.deepEqual([tab.editorMode, tab.nqText, tab.nqFilePath, tab.filePath, tab.dirty], ['nq', '', '', null, false]);

@@ -2,7 +2,7 @@ import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDocsPage } from './docs-fixture.js';
 import { provide } from '../../../page/js/shell/hooks.js';
-import { pageState, editorSettings } from '../../../page/js/shell/page-state.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
 import { setProgram } from '../../../page/js/model/state.js';
 import { symbolOfLine, symbolsOfText, symbolsOfBlocks, _expertRenderSymbols } from '../../../page/js/docs/symbols.js';
 import { standInEditors } from '../support/stand-in-editors.js';
@@ -73,7 +73,7 @@ describe('the list', () => {
 
   test('text mode: groups in order, a click goes to the line, an empty document shows the hint', () => {
     pageState.expertMode = true;
-    editorSettings.expertProjectSymbolsHeight = 5000;
+    pageState.editorSettings.expertProjectSymbolsHeight = 5000;
     editor.text = 'loop:\n.macro m\n.region <b>R</b>\n';
     _expertRenderSymbols();
     assert.deepEqual(shown(), ['Regions', '<b>R</b>', 'Macros', 'm', 'Labels', 'loop']);

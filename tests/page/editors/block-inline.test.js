@@ -5,7 +5,6 @@ import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBlockPage, setProgram } from '../views/views-env.js';
 import { doc } from '../../../page/js/model/state.js';
-import { useProgramConsts } from '../../../page/js/asm/consts.js';
 import { setupProgramConstPicker } from '../../../page/js/editors/block-editing.js';
 import { renderProgram } from '../../../page/js/views/block-list.js';
 import { shownListingText } from '../../../page/js/views/listing.js';
@@ -17,7 +16,6 @@ let $$;
 beforeEach(() => {
   page = openBlockPage();
   ({ $, $$ } = page);
-  useProgramConsts(() => doc.program);
 });
 afterEach(() => {
   page.restore();

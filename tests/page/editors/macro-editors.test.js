@@ -7,7 +7,6 @@ import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBlockPage, setProgram } from '../views/views-env.js';
 import { doc } from '../../../page/js/model/state.js';
-import { useProgramConsts } from '../../../page/js/asm/consts.js';
 import { renderProgram } from '../../../page/js/views/block-list.js';
 import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
 import { convertMemField } from '../../../page/js/editors/macro-editors.js';
@@ -20,7 +19,6 @@ import * as B from '../support/blocks.js';
 let page;
 beforeEach(() => {
   page = openBlockPage();
-  useProgramConsts(() => doc.program);
 });
 afterEach(() => {
   page.restore();

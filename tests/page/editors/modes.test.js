@@ -7,7 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startedPage } from './started-page.js';
 import { until } from '../support/until.js';
-import { pageState, editorSettings } from '../../../page/js/shell/page-state.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
 import { UI_SETTINGS_KEY } from '../../../page/js/shell/settings.js';
 import { doc as live, getProgram, setProgram } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
@@ -214,10 +214,10 @@ test('each toolbar toggle flips its flag, its look and the saved record', () => 
   setExpertMode(true);
   const recordKey = { expertLineNumbers: 'expertLineNumbers', expertMinimap: 'expertMinimap' };
   for (const [id, flag] of TEXT_TOGGLES) {
-    const before = Boolean(editorSettings[flag]);
+    const before = Boolean(pageState.editorSettings[flag]);
     for (const expected of [!before, before]) {
       $(id).click();
-      assert.equal(editorSettings[flag], expected, id);
+      assert.equal(pageState.editorSettings[flag], expected, id);
       assert.equal($(id).classList.contains('expert-hl-toggle--on'), expected, `${id} look`);
       assert.equal($(id).getAttribute('aria-pressed'), String(expected), `${id} pressed`);
       assert.equal(record()[recordKey[flag] ?? flag], expected, `${id} saved`);
@@ -226,7 +226,7 @@ test('each toolbar toggle flips its flag, its look and the saved record', () => 
   $('expert-disasm-btn').click();
   assert.equal($('expert-disasm-pane').hidden, false);
   assert.equal($('expert-disasm-resizer').hidden, false);
-  assert.equal($('expert-disasm-pane').style.width, `${editorSettings.expertDisasmWidth}px`);
+  assert.equal($('expert-disasm-pane').style.width, `${pageState.editorSettings.expertDisasmWidth}px`);
   $('expert-disasm-btn').click();
   assert.equal($('expert-disasm-resizer').hidden, true);
   $('expert-palette-btn').click();
@@ -238,10 +238,10 @@ test('each toolbar toggle flips its flag, its look and the saved record', () => 
 test('the breakpoints button turns the gutter on and a second press leaves it on', () => {
   load([B.org('C000')]);
   setExpertMode(true);
-  editorSettings.expertLineNumbers = false;
+  pageState.editorSettings.expertLineNumbers = false;
   for (let press = 0; press < 2; press++) {
     $('expert-breakpoints-btn').click();
-    assert.equal(editorSettings.expertLineNumbers, true);
+    assert.equal(pageState.editorSettings.expertLineNumbers, true);
     assert.equal($('expert-line-numbers').hidden, false);
     assert.equal($('expert-breakpoints-btn').getAttribute('aria-pressed'), 'true');
   }
@@ -284,14 +284,14 @@ test('the Orvane minimap centres the pointed line', () => {
 });
 
 test('Arrow Down on the Orvane command-list resizer adds 16 px and saves', () => {
-  editorSettings.nqCommandListHeight = 220;
+  pageState.editorSettings.nqCommandListHeight = 220;
   const key = (k) => $('nq-command-resizer').dispatchEvent(new held.page.window.KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true }));
   key('ArrowDown');
-  assert.equal(editorSettings.nqCommandListHeight, 236);
+  assert.equal(pageState.editorSettings.nqCommandListHeight, 236);
   assert.equal(record().nqCommandListHeight, 236);
   for (let i = 0; i < 20; i++) key('ArrowUp');
-  assert.equal(editorSettings.nqCommandListHeight, 80);
-  editorSettings.nqProjectSymbolsHeight = 190;
+  assert.equal(pageState.editorSettings.nqCommandListHeight, 80);
+  pageState.editorSettings.nqProjectSymbolsHeight = 190;
   $('nq-symbols-splitter').dispatchEvent(new held.page.window.KeyboardEvent('keydown', { key: 'ArrowUp', bubbles: true }));
   assert.equal(record().nqProjectSymbolsHeight, 206);
 });

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
-import { editorSettings } from '../../../page/js/shell/page-state.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
 import { nqView } from '../../../page/js/orvane/panel.js';
 import { tabsState } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
@@ -36,7 +36,7 @@ test('the text is coloured near the viewport and the gutter has a button per wri
   assert.equal(gutterButtons().length, lines.length);
   assert.deepEqual([gutterButtons()[0].textContent, gutterButtons()[0].getAttribute('aria-label')], ['1', 'Breakpoint 1']);
   const width = $('nq-panel').style.getPropertyValue('--nq-line-number-width');
-  assert.equal(width, `${Math.ceil(4 * editorSettings.nqFontSize * 0.62 + 28)}px`);
+  assert.equal(width, `${Math.ceil(4 * pageState.editorSettings.nqFontSize * 0.62 + 28)}px`);
 });
 
 // A gutter widened after the field took a long text makes the engine lay the whole text out twice.

@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startedPage } from '../editors/started-page.js';
-import { editorSettings } from '../../../page/js/shell/page-state.js';
+import { pageState } from '../../../page/js/shell/page-state.js';
 import { UI_SETTINGS_KEY } from '../../../page/js/shell/settings.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { orvaneEditor } from '../../../page/js/editors/orvane.js';
@@ -106,27 +106,27 @@ test('one machine pane at a time; the divider only while one is shown', () => {
 
 test('font size and sizes keep their limits, also when restored', () => {
   setOrvaneMode(true);
-  editorSettings.nqFontSize = 27;
+  pageState.editorSettings.nqFontSize = 27;
   for (let i = 0; i < 3; i++) _nqZoom(1);
-  assert.equal(editorSettings.nqFontSize, 28);
+  assert.equal(pageState.editorSettings.nqFontSize, 28);
   assert.equal(record().nqFontSize, 28);
   $('nq-zoom-out-btn').click();
-  assert.equal(editorSettings.nqFontSize, 27);
+  assert.equal(pageState.editorSettings.nqFontSize, 27);
   assert.equal($('nq-editor').style.fontSize, '27px');
-  editorSettings.nqFontSize = 9;
+  pageState.editorSettings.nqFontSize = 9;
   for (let i = 0; i < 3; i++) $('nq-zoom-out-btn').click();
-  assert.equal(editorSettings.nqFontSize, 8);
+  assert.equal(pageState.editorSettings.nqFontSize, 8);
 
   orvaneEditor.applySettings({ nqFontSize: 40, nqDisasmWidth: 100, nqDisasmPaneWidth: 50 }, true);
-  assert.equal(editorSettings.nqFontSize, 28);
-  assert.equal(editorSettings.nqDisasmWidth, 180);
+  assert.equal(pageState.editorSettings.nqFontSize, 28);
+  assert.equal(pageState.editorSettings.nqDisasmWidth, 180);
   assert.equal(panel().style.getPropertyValue('--nq-disasm-width'), '180px');
   assert.equal(panel().style.getPropertyValue('--nq-disasm-pane-width'), '120px');
   assert.equal($('nq-highlight').style.fontSize, '28px');
 
-  editorSettings.nqCommandListHeight = 10;
+  pageState.editorSettings.nqCommandListHeight = 10;
   _nqApplyCommandListHeight();
-  editorSettings.nqProjectSymbolsHeight = -5;
+  pageState.editorSettings.nqProjectSymbolsHeight = -5;
   _nqApplyProjectSymbolsHeight();
   assert.equal(panel().style.getPropertyValue('--nq-command-list-height'), '80px');
   assert.equal(panel().style.getPropertyValue('--nq-project-symbols-height'), '48px');
@@ -143,8 +143,8 @@ test('each drag handle stops at its limits and saves when let go', () => {
     at('pointermove', to);
     return countSaves(() => at('pointerup', to));
   };
-  editorSettings.nqProjectVisible = true;
-  editorSettings.nqCommandsVisible = true;
+  pageState.editorSettings.nqProjectVisible = true;
+  pageState.editorSettings.nqCommandsVisible = true;
   const win = window.innerWidth;
   const cases = [
     ['nq-disasm-resizer', 'nqDisasmWidth', [5000, 0], [0, 0], Math.max(240, win - 195 - 220 - 300)],
@@ -158,20 +158,20 @@ test('each drag handle stops at its limits and saves when let go', () => {
   ];
   for (const [id, key, from, to, expected] of cases) {
     const saves = drag(id, from, to);
-    assert.equal(editorSettings[key], expected, `${id} ${key}`);
+    assert.equal(pageState.editorSettings[key], expected, `${id} ${key}`);
     assert.ok(saves > 0, `${id} saved on release`);
     assert.equal(record()[key], expected);
   }
   // the keys: 16 px a press, the command list without an upper limit
   const key = (id, k) => $(id).dispatchEvent(new window.KeyboardEvent('keydown', { key: k, bubbles: true }));
-  editorSettings.nqCommandListHeight = 1000;
+  pageState.editorSettings.nqCommandListHeight = 1000;
   key('nq-command-resizer', 'ArrowDown');
-  assert.equal(editorSettings.nqCommandListHeight, 1016);
-  editorSettings.nqProjectSymbolsHeight = 50;
+  assert.equal(pageState.editorSettings.nqCommandListHeight, 1016);
+  pageState.editorSettings.nqProjectSymbolsHeight = 50;
   key('nq-symbols-splitter', 'ArrowDown');
-  assert.equal(editorSettings.nqProjectSymbolsHeight, 48);
+  assert.equal(pageState.editorSettings.nqProjectSymbolsHeight, 48);
   key('nq-symbols-splitter', 'ArrowUp');
-  assert.equal(editorSettings.nqProjectSymbolsHeight, 64);
+  assert.equal(pageState.editorSettings.nqProjectSymbolsHeight, 64);
 });
 
 test('the command panel: selection follows the search and stays when it is cleared; no match keeps it', () => {

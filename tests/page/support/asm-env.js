@@ -6,10 +6,6 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { assemblerMessagesEn } from '../../../page/js/model/assembler-messages.js';
 import { doc, viewOptions } from '../../../page/js/model/state.js';
-import { useProgramConsts } from '../../../page/js/asm/consts.js';
-
-// field checks outside an assembly read the CONST values of the test's document
-useProgramConsts(() => doc.program);
 
 /** The assembler's inputs for the test's document: its blocks, its macros and the options. */
 export function inputs(options = {}) {

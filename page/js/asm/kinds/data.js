@@ -25,13 +25,13 @@ export const dataKinds = [
   {
     flag: 'isTextMacro', size: textSize, encode: encodeText,
     writesApart: true, example: SCREEN_TEXT,
-    check: (b) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand),
+    check: (b, consts) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand, consts),
     defaults: (p) => ({ isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, SCREEN_TEXT), base: 'text' }),
   },
   // BYTE and FILL values may name labels
   {
     flag: 'isByteMacro', size: (b) => valueCount(b.rawOperand), encode: encodeByte, readsLabels: true, example: BYTE_LIST,
-    check: (b) => validateByteMacro(b.rawOperand, b.base || 'dec'),
+    check: (b, consts) => validateByteMacro(b.rawOperand, b.base || 'dec', consts),
     defaults: (p) => ({ isByteMacro: true, ...withText(p.text, BYTE_LIST), base: 'dec' }),
   },
   {
@@ -40,41 +40,41 @@ export const dataKinds = [
     defaults: (p) => ({ isWordMacro: true, ...withText(p.text, '1000,2000'), base: 'dec' }),
   },
   {
-    flag: 'isFillMacro', size: (b) => countThatFits(readFillCount(b.rawOperand, b.base), MAX_FILL_COUNT), encode: encodeFill, readsLabels: true,
+    flag: 'isFillMacro', size: (b, consts) => countThatFits(readFillCount(b.rawOperand, b.base, consts), MAX_FILL_COUNT), encode: encodeFill, readsLabels: true,
     sizeCheck: fillSizeError,
-    check: (b) => validateFillMacro(b.rawOperand, b.base || 'dec'),
+    check: (b, consts) => validateFillMacro(b.rawOperand, b.base || 'dec', consts),
     defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec' }),
   },
   // ALIGN's size depends on its address: the layout computes it
   {
     flag: 'isAlignMacro', size: fixed(0), encode: encodeAlign, laysOutOthers: true, readsPlace: true,
     sizeCheck: alignSizeError,
-    check: (b) => validateAlignMacro(b.rawOperand, b.base || 'hex'),
+    check: (b, consts) => validateAlignMacro(b.rawOperand, b.base || 'hex', consts),
     defaults: (p) => ({ isAlignMacro: true, ...withText(p.text, '64'), base: p.base }),
   },
   {
     flag: 'isStringMacro', size: textSize, encode: encodeString, addressField: 'stringAddress',
     writesApart: true, example: STRING_TEXT,
-    check: (b) => validateStringMacroAddress(b.stringAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
+    check: (b, consts) => validateStringMacroAddress(b.stringAddress) || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
     defaults: (p) => ({ isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
   },
   {
     flag: 'isDataMacro', size: (b) => 5 * valueCount(b.rawOperand), encode: encodeData, addressField: 'dataAddress',
     writesApart: true, example: BYTE_LIST,
-    check: (b) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec'),
+    check: (b, consts) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec', consts),
     defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
   },
   // placed data: written at its own address by the PRG builder
   {
     flag: 'isRawBytesMacro', size: fixed(0), encode: checkRawBytes, addressField: 'rawBytesAddress',
     writesApart: true, loadedApart: true, example: BYTE_LIST,
-    check: (b) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec'),
+    check: (b, consts) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec', consts),
     defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
   },
   {
     flag: 'isRawTextMacro', size: fixed(0), encode: checkRawText, addressField: 'rawTextAddress',
     writesApart: true, loadedApart: true, example: STRING_TEXT,
-    check: (b) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset),
+    check: (b, consts) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
     defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
   },
   {

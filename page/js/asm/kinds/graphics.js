@@ -45,12 +45,12 @@ export const graphicsKinds = [
   },
   {
     flag: 'isSpriteInitMacro', size: fixed(26), encode: gfx.isSpriteInitMacro,
-    check: (b) => validateSpriteInitMacro(b.spriteNum, b.spriteColor, b.spriteDataPage),
+    check: (b, consts) => validateSpriteInitMacro(b.spriteNum, b.spriteColor, b.spriteDataPage, consts),
     defaults: () => ({ isSpriteInitMacro: true, spriteNum: '0', spriteColor: '7', spriteDataPage: '21', spriteMulticolor: false }),
   },
   {
     flag: 'isSpritePosMacro', size: fixed(18), encode: gfx.isSpritePosMacro,
-    check: (b) => validateSpritePosMacro(b.spriteNum, b.spriteX, b.spriteY),
+    check: (b, consts) => validateSpritePosMacro(b.spriteNum, b.spriteX, b.spriteY, consts),
     defaults: () => ({ isSpritePosMacro: true, spriteNum: '0', spriteX: '152', spriteY: '100' }),
   },
 ];

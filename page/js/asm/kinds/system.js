@@ -15,23 +15,23 @@ export const systemKinds = [
   {
     flag: 'isMemCpyMacro',
     sizeCheck: memSizeError('MEMCPY', 'memcpySize'),
-    size: (b) => {
-      const s = countThatFits(readMemBlockCount(b.memcpySize, b.base), MAX_MEM_COUNT);
+    size: (b, consts) => {
+      const s = countThatFits(readMemBlockCount(b.memcpySize, b.base, consts), MAX_MEM_COUNT);
       return 11 * Math.floor(s / 256) + (s % 256 ? 13 : 0);
     },
     encode: sys.isMemCpyMacro,
-    check: (b) => validateMemCpyMacro(b.memcpySrc, b.memcpyDst, b.memcpySize, b.base || 'hex'),
+    check: (b, consts) => validateMemCpyMacro(b.memcpySrc, b.memcpyDst, b.memcpySize, b.base || 'hex', consts),
     defaults: () => ({ isMemCpyMacro: true, memcpySrc: 'C000', memcpyDst: '0400', memcpySize: '$0100' }),
   },
   {
     flag: 'isMemSetMacro',
     sizeCheck: memSizeError('MEMSET', 'memsetSize'),
-    size: (b) => {
-      const s = countThatFits(readMemBlockCount(b.memsetSize, b.base), MAX_MEM_COUNT);
+    size: (b, consts) => {
+      const s = countThatFits(readMemBlockCount(b.memsetSize, b.base, consts), MAX_MEM_COUNT);
       return s === 0 ? 0 : 2 + 8 * Math.floor(s / 256) + (s % 256 ? 10 : 0);
     },
     encode: sys.isMemSetMacro,
-    check: (b) => validateMemSetMacro(b.memsetDst, b.memsetValue, b.memsetSize, b.base || 'hex'),
+    check: (b, consts) => validateMemSetMacro(b.memsetDst, b.memsetValue, b.memsetSize, b.base || 'hex', consts),
     defaults: () => ({ isMemSetMacro: true, memsetDst: '0400', memsetValue: '$20', memsetSize: '03E8' }),
   },
   {
@@ -59,11 +59,11 @@ export const systemKinds = [
     defaults: () => ({ isDelayMacro: true, delayFrames: 8, rawOperand: '8', operand: '8', base: 'dec' }),
   },
   {
-    flag: 'isSetBorderMacro', size: fixed(5), encode: sys.isSetBorderMacro, check: (b) => validateColorMacroValue(b.colorValue),
+    flag: 'isSetBorderMacro', size: fixed(5), encode: sys.isSetBorderMacro, check: (b, consts) => validateColorMacroValue(b.colorValue, consts),
     defaults: () => ({ isSetBorderMacro: true, isSetBgMacro: false, colorValue: '00', rawOperand: '00', operand: '00' }),
   },
   {
-    flag: 'isSetBgMacro', size: fixed(5), encode: sys.isSetBgMacro, check: (b) => validateColorMacroValue(b.colorValue),
+    flag: 'isSetBgMacro', size: fixed(5), encode: sys.isSetBgMacro, check: (b, consts) => validateColorMacroValue(b.colorValue, consts),
     defaults: () => ({ isSetBgMacro: true, isSetBorderMacro: false, colorValue: '00', rawOperand: '00', operand: '00' }),
   },
   { flag: 'isIrqSetupMacro', size: fixed(46), encode: sys.isIrqSetupMacro, defaults: () => ({ isIrqSetupMacro: true, irqHandler: 'my_irq', irqRaster: 'FA' }) },

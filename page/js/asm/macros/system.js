@@ -5,6 +5,7 @@
 import { t, tf } from '../../shell/i18n-lookup.js';
 import { parseMacroAddress, parseMacroCountOrSize } from '../readers.js';
 import { readMemBlockCount } from '../operands.js';
+import { constsIn } from '../consts.js';
 import { encodePetsciiMacro, parsePetsciiCharValue } from '../text-codes.js';
 import { parseDelayFrameCount, DELAY_HELPER_LABEL } from '../delay.js';
 import { ok, fail, orDefault, readMacroNumber, inRange, labelValue, word, compilePrintHexA } from './fields.js';
@@ -16,7 +17,7 @@ export const MEM_FIELD_DEFAULTS = { memcpySrc: 'C000', memcpyDst: '0400', memset
 function memCpy(line, labels) {
   const b = line.block;
   const base = b.base || 'hex';
-  const size = readMemBlockCount(b.memcpySize, base);
+  const size = readMemBlockCount(b.memcpySize, base, constsIn(labels));
   const src = parseMacroAddress(orDefault(b.memcpySrc, MEM_FIELD_DEFAULTS.memcpySrc), labels, base);
   const dst = parseMacroAddress(orDefault(b.memcpyDst, MEM_FIELD_DEFAULTS.memcpyDst), labels, base);
   if (!(size > 0) || src === null || dst === null) return fail(tf('macroErrMemcpy', { macro: 'MEMCPY' }));
@@ -31,7 +32,7 @@ function memCpy(line, labels) {
 function memSet(line, labels) {
   const b = line.block;
   const base = b.base || 'hex';
-  const size = readMemBlockCount(b.memsetSize, base);
+  const size = readMemBlockCount(b.memsetSize, base, constsIn(labels));
   const dst = parseMacroAddress(orDefault(b.memsetDst, MEM_FIELD_DEFAULTS.memsetDst), labels, base);
   if (!(size > 0) || dst === null) return fail(tf('macroErrMemset', { macro: 'MEMSET' }));
   const value = parseMacroCountOrSize(orDefault(b.memsetValue, MEM_FIELD_DEFAULTS.memsetValue), labels, base);
