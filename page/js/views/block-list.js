@@ -335,8 +335,9 @@ function showCardError(card, block, parts, assembled) {
   const message = String(block.validationError ?? '') || assembled;
   card.classList.toggle('has-error', message !== '');
   setText(parts.mark, message ? `⚠ ${message}` : '');
-  parts.mark.hidden = message === '';
-  if (message) parts.mark.setAttribute('title', message);
+  // written only when it changes: marking the cards near the view after every edit then leaves them as they are
+  if (parts.mark.hidden !== (message === '')) parts.mark.hidden = message === '';
+  if (message && parts.mark.getAttribute('title') !== message) parts.mark.setAttribute('title', message);
   else parts.mark.removeAttribute('title');
   parts.desc.classList.toggle('is-error', message !== '');
   setText(parts.desc, message || getBlockDescription(block));
