@@ -336,8 +336,9 @@ function showCardError(card, block, parts, assembled) {
   const message = String(block.validationError ?? '') || assembled;
   card.classList.toggle('has-error', message !== '');
   setText(parts.mark, message ? `⚠ ${message}` : '');
-  parts.mark.hidden = message === '';
-  if (message) parts.mark.setAttribute('title', message);
+  // written only when it changes: marking the cards near the view after every edit then leaves them as they are
+  if (parts.mark.hidden !== (message === '')) parts.mark.hidden = message === '';
+  if (message && parts.mark.getAttribute('title') !== message) parts.mark.setAttribute('title', message);
   else parts.mark.removeAttribute('title');
   parts.desc.classList.toggle('is-error', message !== '');
   setText(parts.desc, message || getBlockDescription(block));
@@ -349,9 +350,30 @@ function showCardError(card, block, parts, assembled) {
   }
 }
 
-// the layout line of each top-level block is found once per layout: an assembly kept
-// after a keystroke has the layout of the one before
-const lineIndexOf = (assembly, block) => blockLines(assembly.layout).first.get(block);
+// The layout line of a card's block (program[index]). The lines stand in program
+// order, each block's together: the block is looked for around where the line of
+// the card last found puts it, so marking the cards near the view costs their own
+// lines, not an index of the whole layout, which every structural edit makes anew.
+// A block not found nearby (one inside a macro definition has no line) is looked
+// up in that index.
+const LINE_SEARCH = 256;
+const lastFound = { layout: null, index: 0, line: 0 };
+
+function lineIndexOf(assembly, block, index) {
+  const { layout } = assembly;
+  const { lines } = layout;
+  const hint = lastFound.layout === layout ? lastFound.line + index - lastFound.index
+    : Math.round((index * lines.length) / Math.max(1, doc.program.length));
+  for (let d = 0; d <= LINE_SEARCH; d++) {
+    const k = lines[hint + d]?.block === block ? hint + d : lines[hint - d]?.block === block ? hint - d : -1;
+    if (k < 0) continue;
+    let first = k;
+    while (first > 0 && lines[first - 1].block === block) first -= 1;
+    Object.assign(lastFound, { layout, index, line: first });
+    return first;
+  }
+  return blockLines(layout).first.get(block);
+}
 
 // the messages of the names defined twice, read once per label map
 const twiceIn = new WeakMap();
@@ -366,12 +388,12 @@ function definedTwiceError(assembly, block) {
 }
 
 /** What the assembly says about `block`: a missing file, a name it defines again, else the failure of its own line, else ''. */
-function assembledError(assembly, block) {
+function assembledError(assembly, block, index) {
   const missing = validateAssetMacroHasFile(block);
   if (missing) return missing;
   const twice = definedTwiceError(assembly, block);
   if (twice) return twice;
-  const i = lineIndexOf(assembly, block);
+  const i = lineIndexOf(assembly, block, index);
   if (i === undefined || !isEncodedLine(assembly.layout.lines[i])) return '';
   const r = assembly.compiled(i);
   return r.ok ? '' : String(r.error ?? '');
@@ -379,9 +401,10 @@ function assembledError(assembly, block) {
 
 function markCard(assembly, card) {
   if (!card.isConnected || card.hasAttribute('data-pending') || !card.firstElementChild) return;
-  const block = doc.program[Number(card.dataset.index)];
+  const index = Number(card.dataset.index);
+  const block = doc.program[index];
   if (!block || String(block.id ?? '') !== card.dataset.blockId) return;
-  const error = assembledError(assembly, block);
+  const error = assembledError(assembly, block, index);
   cardErrors.set(card, error);
   showCardError(card, block, cardParts(card), error);
 }
@@ -423,6 +446,21 @@ function markNearCards() {
     return;
   }
   for (const [i, card] of view.cardByIndex) if (all || view.near.has(i)) markCard(assembly, card);
+  indexAfterFrame(assembly.layout);
+}
+
+// the layout's index of lines by block, which the next keystroke's assembly starts from,
+// is made after the frame that shows the edit
+let indexDue = null;
+
+function indexAfterFrame(layout) {
+  if (indexDue === layout) return;
+  indexDue = layout;
+  afterNextFrame().then(() => {
+    if (indexDue !== layout) return;
+    indexDue = null;
+    if (markedWith?.layout === layout) blockLines(layout);
+  });
 }
 
 const isInstruction = (b) => Boolean(opcodeMap[b?.mnemonic] && b?.addressingMode);

@@ -193,13 +193,24 @@ function lineNode(d, text, highlighted) {
   return span;
 }
 
+/**
+ * Writes `text` into the text node `el` holds alone, in place: a text node put
+ * in instead has the browser style and lay out its line anew, and an insert or
+ * delete above renumbers every row drawn.
+ */
+function setTextIn(el, text) {
+  const only = el.firstChild;
+  if (only?.nodeType === 3 && !only.nextSibling) only.data = text;
+  else el.textContent = text;
+}
+
 /** Gives a kept row its new number. */
 function renumber(row, text, num) {
   if (row.num === num) return;
   row.num = num;
   const first = row.node.firstChild;
-  if (row.node.className === 'asm-line' && first?.className === 'asm-tok-lineno') first.textContent = num;
-  else row.node.textContent = text;
+  if (row.node.className === 'asm-line' && first?.className === 'asm-tok-lineno') setTextIn(first, num);
+  else setTextIn(row.node, text);
 }
 
 /** The panel's line height in pixels (a value that is not in pixels, "normal" or a bare factor, counts as 18). */

@@ -172,4 +172,34 @@ describe('errors on the cards', () => {
     }
     assert.deepEqual(marks(sta).card, true);
   });
+  test('after inserts, deletes and moves the cards marked are those of the lines that fail, where the lines do not follow the blocks', async () => {
+    // a macro whose use lays out hundreds of lines, and a body whose blocks have no line of their own
+    const body = Array.from({ length: 300 }, () => B.ins('NOP'));
+    const bad = () => [B.ins('JMP', 'absolute', 'nowhere'), B.ins('LDA', 'immediate', '#$100'), B.ins('INX')];
+    const blocks = [B.org('0801'), B.macro('pad'), ...body, B.ins('LDX', 'immediate', '#$100'), B.endm(), B.label('top'), ...bad(),
+      B.invoke('pad'), ...bad(), B.invoke('pad'), B.label('end'), ...bad(), B.ins('RTS')];
+    setProgram(blocks);
+    renderProgram();
+    await settled();
+    // a jump fails while no label "nowhere" stands, a load of $100 always; the macro's body is checked where it is used
+    const inBody = (b) => blocks.indexOf(b) < blocks.findIndex((e) => e.isMacroDefEnd);
+    const failing = (b) => !inBody(b) && ((b.rawOperand === 'nowhere' && !blocks.some((l) => l.labelName === 'nowhere')) || b.rawOperand === '#$100');
+    const check = (name) => assert.deepEqual(blocks.filter((b) => card(b) && marks(b).card), blocks.filter(failing), name);
+    check('drawn whole');
+    // [name, the splice made: at, blocks taken out, blocks put in (none: those taken out, the other way round)]
+    const edits = [
+      ['a jump to nowhere put in after the first use', blocks.length - 9, 0, [B.ins('JMP', 'absolute', 'nowhere')]],
+      ['a label put in at the top', 306, 0, [B.label('nowhere')]],
+      ['that label taken out again', 306, 1, []],
+      ['two cards after the second use swapped', blocks.length - 6, 2, null],
+      ['a card put in inside the macro', 5, 0, [B.ins('LDA', 'immediate', '#$100')]],
+    ];
+    for (const [name, at, removed, added] of edits) {
+      const put = added ?? blocks.slice(at, at + removed).reverse();
+      blocks.splice(at, removed, ...put);
+      renderProgram({ at, removed, added: put.length });
+      await settled();
+      check(name);
+    }
+  });
 });
