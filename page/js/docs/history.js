@@ -1,6 +1,9 @@
 // Undo and redo: each tab keeps a linear history of whole-document states of
 // the editor it is shown in. A change notice schedules one capture for the
 // next task, so one user action (one keystroke, one block edit) is one step.
+// The capture takes the state in that task and writes it into the history
+// after the frame that shows the edit: comparing a large program's state
+// with the last one is not work the user should wait for to see a keystroke.
 //
 // States are kept as text (the block program and its macro table as JSON, the
 // text and Orvane editors' sources as they are) and compared as text. Only the
@@ -22,6 +25,8 @@ export const historyState = {
   observeTimer: 0,
   /** true while a state is written back; captures wait meanwhile */
   applying: false,
+  /** a state taken at the end of its task and not yet written into its tab's history: {tab, state}, or null */
+  taken: null,
 };
 
 /** @typedef {{mode: 'block' | 'expert' | 'nq', text: string}} HistoryState */
@@ -123,11 +128,18 @@ export function prepareBlockTexts(blocks, from = 0, to = blocks.length) {
 
 /** The block editor's state: the same text as JSON.stringify({program, userMacros}). */
 export function blockText() {
+  return blockTextOf(takeBlockState());
+}
+
+/** The blocks' texts and the macro table's text as they are now (a program that is no list: its whole text). */
+function takeBlockState() {
   const macros = live.userMacros instanceof Map ? [...live.userMacros] : [];
   const program = live.program ?? [];
-  if (!Array.isArray(program)) return JSON.stringify({ program, userMacros: macros });
-  return stateText(blockParts(program), JSON.stringify(macros));
+  if (!Array.isArray(program)) return { text: JSON.stringify({ program, userMacros: macros }) };
+  return { parts: blockParts(program), macros: JSON.stringify(macros) };
 }
+
+const blockTextOf = (taken) => taken.text ?? stateText(taken.parts, taken.macros);
 
 /** The state of the editor now shown. */
 export function _historyCaptureState() {
@@ -186,11 +198,40 @@ function cancelObserve() {
   historyState.observeTimer = 0;
 }
 
+// The frame is painted before the taken state is written; a hidden window paints
+// none, so it is written after this long at the latest.
+const LATEST_MS = 100;
+const afterFrame = (fn) => {
+  const raf = globalThis.requestAnimationFrame;
+  if (raf) raf(() => setTimeout(fn, 0));
+  setTimeout(fn, raf ? LATEST_MS : 0);
+};
+
+/** The state of the editor now shown, as it stands at the end of this task; its text is made when it is written. */
+function takeState() {
+  const mode = liveMode();
+  return mode === 'block' ? { mode, block: takeBlockState() } : _historyCaptureState();
+}
+
 function observeNow() {
   historyState.observeTimer = 0;
+  writeTaken();
   const tab = _getActiveTab();
   if (!tab || historyState.applying) return;
-  const current = _historyCaptureState();
+  const taken = { tab, state: takeState() };
+  historyState.taken = taken;
+  afterFrame(() => {
+    if (historyState.taken === taken) writeTaken();
+  });
+}
+
+/** Writes the state taken at the end of an earlier task into its tab's history. */
+function writeTaken() {
+  const taken = historyState.taken;
+  if (!taken) return;
+  historyState.taken = null;
+  const { tab, state } = taken;
+  const current = state.block ? { mode: state.mode, text: blockTextOf(state.block) } : state;
   if (!tab.historyState) {
     tab.historyState = current;
     _historyUpdateButtons();
@@ -210,12 +251,13 @@ export function _historyScheduleObserve() {
   historyState.observeTimer = setTimeout(observeNow, 0);
 }
 
-/** Runs a pending capture at once (the tab is about to be left or saved). */
+/** Runs a pending capture at once (the tab is about to be left or saved, a step undone). */
 export function _historyFlush() {
   if (historyState.observeTimer) {
     cancelObserve();
     observeNow();
   }
+  writeTaken();
 }
 
 // The top entry of each stack is kept against the base: a new base takes them along.
@@ -229,6 +271,8 @@ function rebase(tab, base) {
 
 /** The base becomes the live state; the stacks stay. */
 export function _historySyncCurrent() {
+  // a state taken earlier is a step of its own; an edit of this task becomes part of the base
+  writeTaken();
   cancelObserve();
   const tab = _getActiveTab();
   if (!tab) return;
@@ -241,6 +285,7 @@ export function _historySyncCurrent() {
 /** Empties both stacks and takes the live state as the base. */
 export function _historyResetCurrent() {
   cancelObserve();
+  historyState.taken = null;
   const tab = _getActiveTab();
   if (tab) {
     tab.undoStack = [];
@@ -303,8 +348,10 @@ export function _historyApplyState(state) {
 // One step from `from` to `to` (undo: from the undo stack to the redo stack).
 function step(from, to) {
   const tab = _getActiveTab();
-  if (!tab || !(tab[from]?.length > 0)) return;
+  if (!tab) return;
+  // an edit whose state is not written yet is the step to undo
   _historyFlush();
+  if (!(tab[from]?.length > 0)) return;
   const current = tab.historyState ?? _historyCaptureState();
   const target = expandState(tab[from].pop(), current);
   // the entry below was kept against the state being restored
@@ -335,5 +382,6 @@ export function setupHistoryButtons() {
 // Forgets the pending capture (tests load a fresh page each time).
 resetsWithPage(() => {
   cancelObserve();
+  historyState.taken = null;
   historyState.applying = false;
 });

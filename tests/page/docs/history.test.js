@@ -21,14 +21,16 @@ afterEach(() => stop());
 
 const $ = (id) => page.document.getElementById(id);
 const tick = () => new Promise((r) => setTimeout(r, 0));
+// the state a task took is written into the history after the frame that shows the edit
+const written = () => tick().then(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
 const buttons = () => [!$('undo-action').disabled, !$('redo-action').disabled];
 const lda = (operand) => ({ id: `b${operand}`, mnemonic: 'LDA', operand, rawOperand: operand, addressingMode: 'immediate' });
 
-// One user action: a change and its notice, then the task ends.
+// One user action: a change and its notice, then the task ends and its frame is painted.
 async function edit(change) {
   change();
   markTabDirty();
-  await tick();
+  await written();
 }
 const type = (text) => edit(() => { editor.text += text; });
 const mnemonics = () => live.program.map((b) => b.mnemonic);
@@ -50,7 +52,7 @@ describe('undo and redo', () => {
     _historyRedo();
     _historyRedo();
     assert.equal(editor.text, 'ab');
-    await tick(); // the capture undo schedules finds nothing new
+    await written(); // the capture undo schedules finds nothing new
     assert.deepEqual([_getActiveTab().undoStack.length, _getActiveTab().redoStack.length], [2, 1]);
   });
 
@@ -68,6 +70,27 @@ describe('undo and redo', () => {
     assert.equal(_getActiveTab().undoStack.length, 3);
     _historyUndo();
     assert.deepEqual(live.program.map((b) => b.operand), ['', '#1', '#2', '#3']);
+  });
+
+  test('the state is taken when the task ends: an edit before the frame is a step of its own, and undo finds both', async () => {
+    pageState.expertMode = true;
+    _historySyncCurrent();
+    editor.text = 'a';
+    markTabDirty();
+    await tick();
+    editor.text = 'ab';
+    markTabDirty();
+    await tick();
+    // neither state is written yet: undo writes them first, then undoes the last
+    _historyUndo();
+    assert.equal(editor.text, 'a');
+    _historyUndo();
+    assert.equal(editor.text, '');
+    // an edit undone in the task that made it
+    editor.text = 'c';
+    markTabDirty();
+    _historyUndo();
+    assert.equal(editor.text, '');
   });
 
   test('a new edit after undo empties redo; undo marks the tab dirty even at the saved state', async () => {
