@@ -704,11 +704,7 @@ function closedRegions(lines, from, to) {
  * tells that no line changed its address or size. `editedLines`, when
  * given, are the indices of the lines of the blocks in `edited` in `layout`.
  */
-export function updateListing(previous, layout, labels, options = {}, edited = new Set(), editedLines = null) {
-  return listingFrom(previous, layout, labels, options, edited, editedLines);
-}
-
-function listingFrom(previous, layout, labels, { showRegionComments = true }, edited, editedLines) {
+export function updateListing(previous, layout, labels, { showRegionComments = true } = {}, edited = new Set(), editedLines = null) {
   const made = previous?.made;
   if (!made?.consts || made.showRegionComments !== showRegionComments || made.language !== globalThis.currentLanguage) return null;
   // the layout the previous listing was made at, kept through edits in place that moved
