@@ -180,15 +180,7 @@ void MemoryStatements::operator()(const st::Memcopy& s) const {
     em.branch(BNE, rest);
     em.jmp(done);
     em.bind(backward);
-    for (const std::uint8_t p : {src, dst}) {
-        em.ins(CLC);
-        em.ins(LDA_ZP, p);
-        em.ins(ADC_ZP, len);
-        em.ins(STA_ZP, p);
-        em.ins(LDA_ZP, next(p));
-        em.ins(ADC_ZP, len_hi);
-        em.ins(STA_ZP, next(p));
-    }
+    for (const std::uint8_t p : {src, dst}) add_word(em, p, len);
     const int loop = em.new_label();
     em.bind(loop);
     em.ins(LDA_ZP, len);

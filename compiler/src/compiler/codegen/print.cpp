@@ -9,6 +9,7 @@
 
 #include "codegen/c64.hpp"
 #include "codegen/codegen.hpp"
+#include "codegen/idioms.hpp"
 #include "lexer.hpp"
 
 namespace orvane::codegen {
@@ -115,29 +116,14 @@ void print_decimal_word(Emitter& em, ZeroPage& zp, std::uint8_t value) {
     em.ins(STA_ZP, t_hi);
     em.ins(LDA_IMM, 1);
     em.ins(STA_ZP, leading);
-    for (const int divisor : {10000, 1000, 100, 10}) {
-        const auto lo = static_cast<std::uint8_t>(divisor & 0xFF);
-        const auto hi = static_cast<std::uint8_t>(divisor >> 8);
+    for (const std::uint16_t divisor : {10000, 1000, 100, 10}) {
         const std::uint8_t d = zp.temp();
-        const int loop = em.new_label(), sub = em.new_label(), out = em.new_label();
+        const int loop = em.new_label(), out = em.new_label();
         em.ins(LDA_IMM, 0);
         em.ins(STA_ZP, d);
         em.bind(loop);
-        em.ins(LDA_ZP, t_hi);
-        em.ins(CMP_IMM, hi);
-        em.branch(BCC, out);
-        em.branch(BNE, sub);
-        em.ins(LDA_ZP, t);
-        em.ins(CMP_IMM, lo);
-        em.branch(BCC, out);
-        em.bind(sub);
-        em.ins(SEC);
-        em.ins(LDA_ZP, t);
-        em.ins(SBC_IMM, lo);
-        em.ins(STA_ZP, t);
-        em.ins(LDA_ZP, t_hi);
-        em.ins(SBC_IMM, hi);
-        em.ins(STA_ZP, t_hi);
+        branch_if_word_below(em, t, divisor, out);
+        subtract_word_const(em, t, divisor);
         em.ins(INC_ZP, d);
         em.jmp(loop);
         em.bind(out);
