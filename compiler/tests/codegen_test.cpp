@@ -401,7 +401,7 @@ TEST(Driver, PlacedDataAndItsMessages) {
     ASSERT_EQ(code.size(), 0x3001u - 0x080D);
     EXPECT_EQ(code[0x2000 - 0x080D], 7);
     EXPECT_EQ(code[0x3000 - 0x080D], 9);
-    const auto errors = gen.errors();
+    const auto errors = errors_of(gen.messages());
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], "incbin 'late.bin': target $0800 overlaps generated data ending at $080F");
 
@@ -409,8 +409,8 @@ TEST(Driver, PlacedDataAndItsMessages) {
     Body tune;
     tune.push_back(st::LoadSid{0x0800, 0x0800, 0x0803, {0x60}});
     sid.compile(tune);
-    ASSERT_EQ(sid.errors().size(), 1u);
-    EXPECT_EQ(sid.errors()[0],
+    ASSERT_EQ(sid.messages().size(), 1u);
+    EXPECT_EQ(errors_of(sid.messages())[0],
               "load sid: SID load address $0800 overlaps generated code ending at "
               "$080F; SID data NOT embedded");
 }
@@ -420,8 +420,8 @@ TEST(Driver, ProgramBeyondTheAddressSpaceIsReported) {
     Body program;
     program.push_back(st::AsmBytes{Bytes(0x10000 - 0x080D, 0xEA)});
     gen.compile(program);
-    ASSERT_EQ(gen.errors().size(), 1u);
-    EXPECT_EQ(gen.errors()[0], "program too large: it ends at $10002, beyond $FFFF");
+    EXPECT_EQ(errors_of(gen.messages()),
+              std::vector<std::string>{"program too large: it ends at $10002, beyond $FFFF"});
 }
 
 // Data that would carry the program past $FFFF is left out, and a program that passes it has
@@ -456,7 +456,7 @@ TEST(Driver, DataPastTheAddressSpaceIsLeftOut) {
         Body program;
         for (const auto& d : c.data) program.push_back(d);
         const Bytes code = gen.compile(program);
-        EXPECT_EQ(gen.errors(), std::vector<std::string>{c.message});
+        EXPECT_EQ(errors_of(gen.messages()), std::vector<std::string>{c.message});
         EXPECT_EQ(gen.too_large(), !c.placed);
         EXPECT_EQ(code.size(), c.placed ? 0x10000u - 0x080D : 0u);
         EXPECT_EQ(gen.memory_map().data_regions.empty(), !c.placed);
@@ -465,10 +465,13 @@ TEST(Driver, DataPastTheAddressSpaceIsLeftOut) {
 
 TEST(Driver, UndefinedHandlersAndReferencesAreReported) {
     codegen::Codegen gen(0x080D);
-    gen.call_refs.push_back({0, "later", 3});
-    gen.goto_refs.push_back({0, "nowhere", 7});
-    gen.irq_refs.push_back({0, 1, "on_raster", 5});
-    const auto errors = gen.errors();
+    Body program;
+    program.push_back(st::Call{"later", {}, 3});
+    program.push_back(st::Goto{"nowhere", 7});
+    program.push_back(st::Irq{ex::Var{"on_raster"}, std::nullopt});
+    program.back().line = 5;
+    gen.compile(program);
+    const auto errors = errors_of(gen.messages());
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0], "line 3: Undefined subroutine: later");
     EXPECT_EQ(errors[1], "line 7: Undefined label: nowhere");
@@ -476,7 +479,11 @@ TEST(Driver, UndefinedHandlersAndReferencesAreReported) {
 }
 
 TEST(Emitter, BranchesAreComputedAndRangeChecked) {
-    codegen::Codegen gen(0x1000);
+    struct Reported : codegen::LineMessages {
+        std::vector<std::string> texts;
+        void add_line_message(std::string_view text) override { texts.emplace_back(text); }
+    } reported;
+    codegen::Emitter gen(0x1000, reported);
     const int back = gen.new_label(), fwd = gen.new_label();
     gen.bind(back);
     gen.ins(0xEA);
@@ -486,25 +493,25 @@ TEST(Emitter, BranchesAreComputedAndRangeChecked) {
     gen.bind(fwd);
     EXPECT_EQ(gen.code[2], 0xFD);
     EXPECT_EQ(gen.code[4], 127);
-    EXPECT_TRUE(gen.errors().empty());
+    EXPECT_TRUE(reported.texts.empty());
     const int far = gen.new_label();
     gen.branch(0xF0, far);
     for (int i = 0; i < 128; ++i) gen.ins(0xEA);
     gen.bind(far);
-    ASSERT_EQ(gen.errors().size(), 1u);
-    EXPECT_EQ(gen.errors()[0], "line 1: branch target out of range");
+    EXPECT_EQ(reported.texts, std::vector<std::string>{"branch target out of range"});
 }
 
 TEST(Listing, EachStatementSpanCarriesItsLine) {
     const FrontEndResult parsed = parse_program("poke 1, 2\nconst k = 5\n\npoke 3, k\n");
     codegen::Codegen gen(0x080D);
     gen.compile(parsed.statements);
-    ASSERT_EQ(gen.spans.size(), 2u);
-    EXPECT_EQ(gen.spans[0].line, 1u);
-    EXPECT_EQ(gen.spans[0].text, "poke");
-    EXPECT_EQ(gen.spans[0].start, 1u);
-    EXPECT_EQ(gen.spans[0].end, 10u);
-    EXPECT_EQ(gen.spans[1].line, 4u);
+    const auto spans = gen.memory_map().spans;
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[0].line, 1u);
+    EXPECT_EQ(spans[0].text, "poke");
+    EXPECT_EQ(spans[0].start, 1u);
+    EXPECT_EQ(spans[0].end, 10u);
+    EXPECT_EQ(spans[1].line, 4u);
 }
 
 TEST(Listing, SpansTextsAndPetscii) {

@@ -75,7 +75,7 @@ TEST(Sprites, ImagesPlacedInTheCode) {
         ASSERT_TRUE(parsed.messages.empty());
         codegen::Codegen g(static_cast<std::uint16_t>(c.at - 1));  // CLD, then the statement
         const Bytes code = g.compile(parsed.stmts);
-        ASSERT_TRUE(g.errors().empty()) << g.errors()[0];
+        ASSERT_TRUE(g.messages().empty()) << errors_of(g.messages())[0];
         Bytes expected{0xD8, 0x4C, static_cast<std::uint8_t>((c.slot + 64) & 0xFF),
                        static_cast<std::uint8_t>((c.slot + 64) >> 8)};
         expected.resize(expected.size() + (c.slot - (c.at + 3)), 0);

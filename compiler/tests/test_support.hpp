@@ -30,6 +30,9 @@ inline void PrintTo(const Token& t, std::ostream* os) {
 inline std::vector<std::string> errors_of(const CompileResult& result) {
     return to_texts(result.messages);
 }
+inline std::vector<std::string> errors_of(const std::vector<Message>& messages) {
+    return to_texts(messages);
+}
 }  // namespace orvane
 
 namespace orvane::test {

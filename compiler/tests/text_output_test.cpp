@@ -282,9 +282,8 @@ TEST(RuntimeRoutines, StrOutsideTheScannedStatementsIsReported) {
 TEST(Printing, StringThroughItsPointer) {
     // String variables get their text elsewhere; here the pointer is set by hand.
     codegen::Codegen gen(0x1000);
-    gen.var_map["s"] = 0x02;
-    gen.var_types["s"] = VarType{VarType::Kind::Str, {}};
-    gen.next_zp = 0x04;
+    gen.fix_types(test::parse("var s: string = \"\"\n").stmts);
+    ASSERT_EQ(gen.alloc_var("s"), 0x02);
     Body program;
     const int text[] = {0x48, 0x49, 0x21, 0};
     for (int i = 0; i < 4; ++i)
@@ -295,7 +294,7 @@ TEST(Printing, StringThroughItsPointer) {
     program.push_back(st::Print{{ex::Var{"s"}, ex::StringLit{"-"}, ex::Var{"s"}}, false});
     Bytes prg = {0x00, 0x10};
     const Bytes code = gen.compile(program);
-    ASSERT_TRUE(gen.errors().empty()) << gen.errors().front();
+    ASSERT_TRUE(gen.messages().empty()) << errors_of(gen.messages()).front();
     prg.insert(prg.end(), code.begin(), code.end());
     c64sim::Options options;
     options.start = 0x1000;

@@ -473,15 +473,14 @@ TEST(GenWordAssign, AppendsNothingWhenItAnswersFalse) {
     const std::vector<std::string> shapes = {"5 - w",   "b + w * 2",  "w * 3", "w / b",
                                              "f + 1.5", "w shl 2",    "b",     "peek(3)",
                                              "w < b",   "w + (b + b)"};
+    const char* prelude = "var w: word = 0\nvar b = 0\nvar f: float = 0\n";
     for (const std::string& s : shapes) {
-        test::ParsedExpr parsed =
-            test::parse_expression(s, "var w: word = 0\nvar b = 0\nvar f: float = 0\n");
+        test::ParsedExpr parsed = test::parse_expression(s, prelude);
         codegen::Codegen g(0x0801);
-        g.var_types["w"] = VarType{VarType::Kind::Word, {}};
-        g.var_types["f"] = VarType{VarType::Kind::Float, {}};
-        g.var_map = {{"w", 0x02}, {"b", 0x04}, {"f", 0x06}};
+        g.fix_types(test::parse(prelude).stmts);
+        for (const char* name : {"w", "b", "f"}) g.alloc_var(name);
         const bool handled = g.gen_word_assign(0x10, parsed.expr);
-        EXPECT_TRUE(handled || g.code.empty()) << s;
+        EXPECT_TRUE(handled || g.memory_map().code.empty()) << s;
     }
 }
 

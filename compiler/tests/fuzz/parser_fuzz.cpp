@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     orvane::codegen::Codegen gen(0x080D);
     gen.set_stmt_lines(result.stmt_lines);
     (void)gen.compile(result.statements);
-    (void)gen.errors();
+    (void)gen.messages();
     const orvane::MemoryMap map = gen.memory_map();
     (void)orvane::asm_listing::generate(map, std::string("src/main.nq"));
     (void)orvane::debug_output::sym(map);

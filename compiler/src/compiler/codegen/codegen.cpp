@@ -5,31 +5,32 @@
 
 namespace orvane::codegen {
 
-Codegen::Codegen(std::uint16_t load_address) : Emitter(load_address) {}
+Codegen::Codegen(std::uint16_t load_address) : em(load_address, *this), zp(*this) {}
 
 void Codegen::not_compiled_yet(const Stmt& stmt) {
     add_line_message(fmt(msg::kNotCompiledYet, span_text(stmt)));
 }
 
 std::optional<std::uint8_t> Codegen::alloc_var(const std::string& name) {
-    if (auto known = var_addr(name)) return known;
-    auto slot = alloc_zp(2, fmt(msg::kVariableSlot, name));
-    if (slot) var_map.emplace(name, *slot);
+    if (auto known = names.var_addr(name)) return known;
+    auto slot = zp.alloc_zp(2, fmt(msg::kVariableSlot, name));
+    if (slot) names.var_map.emplace(name, *slot);
     return slot;
 }
 
 void Codegen::call_routine(Routine routine) {
-    const std::size_t at = ins16_fixup(JSR);
-    routine_calls[static_cast<std::size_t>(routine)].push_back(at);
+    const std::size_t at = em.ins16_fixup(JSR);
+    placed.routine_calls[static_cast<std::size_t>(routine)].push_back(at);
 }
 
 void Codegen::listing_data(std::size_t start, std::string_view name) {
-    if (code.size() > start) regions.push_back({std::string(name), start, code.size()});
+    if (em.code.size() > start)
+        placed.regions.push_back({std::string(name), start, em.code.size()});
 }
 
 void Codegen::gen_body(const Body& body) {
     for (const Stmt& stmt : body) {
-        temp_counter = temp_base;
+        zp.temp_counter = zp.temp_base;
         gen_stmt(stmt);
     }
 }
@@ -38,33 +39,33 @@ void Codegen::gen_stmt(const Stmt& stmt) {
     const Line saved = current_line_;
     current_line_ = stmt.line ? stmt.line : 1;
     const Line line = current_line_;
-    const std::size_t start = code.size();
+    const std::size_t start = em.code.size();
     gen_stmt_inner(stmt);
-    if (code.size() > start)
-        spans.push_back({span_text(stmt), start, code.size(), line, stmt.file});
+    if (em.code.size() > start)
+        placed.spans.push_back({span_text(stmt), start, em.code.size(), line, stmt.file});
     current_line_ = saved;
 }
 
 std::vector<Message> Codegen::messages() const {
     std::vector<Message> found;
-    for (const RefEntry& ref : call_refs) {
-        if (!sub_map.contains(ref.name))
+    for (const RefEntry& ref : placed.call_refs) {
+        if (!names.sub_map.contains(ref.name))
             found.push_back({ref.line, fmt(msg::kUndefinedSubroutine, ref.name)});
     }
-    for (const auto* list : {&goto_refs, &gosub_refs}) {
+    for (const auto* list : {&placed.goto_refs, &placed.gosub_refs}) {
         for (const RefEntry& ref : *list) {
-            if (!label_map.contains(ref.name))
+            if (!names.label_map.contains(ref.name))
                 found.push_back({ref.line, fmt(msg::kUndefinedLabel, ref.name)});
         }
     }
-    for (const SplitRefEntry& ref : onerr_refs) {
-        if (!label_map.contains(ref.name))
+    for (const SplitRefEntry& ref : placed.onerr_refs) {
+        if (!names.label_map.contains(ref.name))
             found.push_back({ref.line, fmt(msg::kOnErrUndefinedLabel, ref.name)});
     }
     // An interrupt vector left at $0000 would crash the machine on the first interrupt.
-    for (const auto* list : {&irq_refs, &nmi_refs}) {
+    for (const auto* list : {&placed.irq_refs, &placed.nmi_refs}) {
         for (const SplitRefEntry& ref : *list) {
-            if (!sub_map.contains(ref.name))
+            if (!names.sub_map.contains(ref.name))
                 found.push_back({ref.line, fmt(msg::kUndefinedSubroutine, ref.name)});
         }
     }
@@ -75,10 +76,10 @@ std::vector<Message> Codegen::messages() const {
 
 MemoryMap Codegen::memory_map() const {
     MemoryMap map;
-    for (const auto& [name, zp] : var_map) {
-        const auto it = var_types.find(name);
+    for (const auto& [name, zp] : names.var_map) {
+        const auto it = names.var_types.find(name);
         std::string type = "int";
-        if (it != var_types.end()) {
+        if (it != names.var_types.end()) {
             switch (it->second.kind) {
                 case VarType::Kind::Str:
                     type = "string";
@@ -101,12 +102,12 @@ MemoryMap Codegen::memory_map() const {
         }
         map.variables.push_back({name, type, zp});
     }
-    for (const auto& [name, addr] : sub_map) map.subroutines.push_back({name, addr});
-    for (const auto& [name, addr] : label_map) map.labels.push_back({name, addr});
-    for (const auto& [name, addr] : array_map) {
-        const auto size = array_sizes.find(name);
+    for (const auto& [name, addr] : names.sub_map) map.subroutines.push_back({name, addr});
+    for (const auto& [name, addr] : names.label_map) map.labels.push_back({name, addr});
+    for (const auto& [name, addr] : names.array_map) {
+        const auto size = names.array_sizes.find(name);
         map.arrays.push_back(
-            {name, addr, size == array_sizes.end() ? std::uint16_t{0} : size->second});
+            {name, addr, size == names.array_sizes.end() ? std::uint16_t{0} : size->second});
     }
     // By address; equal addresses by name, so that the outputs do not depend on hashing.
     auto by_address = [](const auto& a, const auto& b) {
@@ -116,17 +117,17 @@ MemoryMap Codegen::memory_map() const {
     std::sort(map.subroutines.begin(), map.subroutines.end(), by_address);
     std::sort(map.labels.begin(), map.labels.end(), by_address);
     std::sort(map.arrays.begin(), map.arrays.end(), by_address);
-    map.code = code;
-    map.spans = spans;
-    map.symbols = symbols;
-    map.data_regions = regions;
-    map.code_size = code.size();
-    map.sin_table = slots.sin_table_addr;
-    map.plot_zp = slots.plot_zp;
-    map.line_zp = slots.line_zp;
-    map.rect_zp = slots.rect_zp;
-    map.data_zp = slots.data_zp;
-    map.load_address = origin;
+    map.code = em.code;
+    map.spans = placed.spans;
+    map.symbols = placed.symbols;
+    map.data_regions = placed.regions;
+    map.code_size = em.code.size();
+    map.sin_table = zp.slots.sin_table_addr;
+    map.plot_zp = zp.slots.plot_zp;
+    map.line_zp = zp.slots.line_zp;
+    map.rect_zp = zp.slots.rect_zp;
+    map.data_zp = zp.slots.data_zp;
+    map.load_address = em.origin;
     return map;
 }
 

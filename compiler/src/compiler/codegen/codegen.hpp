@@ -48,16 +48,20 @@ std::string fmt(std::string_view pattern, const Args&... args) {
 template <class T, class... Kinds>
 concept OneOf = (std::is_same_v<T, Kinds> || ...);
 
+template <class... Parts>
+struct Generating;
+
 // One compilation: the emitter, the zero page, the names and what is placed behind the code, and
-// the generators of statements and expressions that share them.
-class Codegen : public Emitter, public ZeroPage, public Symbols, public Placement {
+// the generators of statements and expressions that share them. The four parts are its own: a
+// generator family reaches only the parts it names (Generating below), a helper only the parts
+// it is passed.
+class Codegen : LineMessages {
   public:
     explicit Codegen(std::uint16_t load_address);
 
     void set_stmt_lines(std::vector<Line> lines) { stmt_lines_ = std::move(lines); }
     Bytes compile(const Body& program);
     std::vector<Message> messages() const;
-    std::vector<std::string> errors() const { return to_texts(messages()); }
     MemoryMap memory_map() const;
     // The program passed $FFFF: it has neither image nor listing, only its message.
     bool too_large() const { return too_large_; }
@@ -65,19 +69,13 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     // would have reached goes into the message.
     bool room_for(std::size_t bytes);
 
-    // The part a family is given when it names it (Generating below).
-    template <class Part>
-    Part& part() {
-        return *this;
-    }
-
     // --- zero page and names ---------------------------------------------------------------
     // The variable's slot, taken from the zero page the first time.
     std::optional<std::uint8_t> alloc_var(const std::string& name);
 
     void add_message(std::string text) { messages_.push_back({std::nullopt, std::move(text)}); }
     void add_message(Message message) { messages_.push_back(std::move(message)); }
-    void add_line_message(std::string_view text) override {
+    void add_line_message(std::string_view text) final {
         messages_.push_back({current_line_, std::string(text)});
     }
     // "<statement> is not compiled yet" for a statement whose code is not written yet.
@@ -152,7 +150,7 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     void print_single_arg(const Expr& expr);
     void print_str_inline(std::string_view text);
     void print_newline();
-    void emit_int_to_str(std::uint8_t zp, std::uint16_t dest);
+    void emit_int_to_str(std::uint8_t value, std::uint16_t dest);
     void emit_cls_fast();
 
     // --- the generator's own state -----------------------------------------------------------
@@ -172,12 +170,32 @@ class Codegen : public Emitter, public ZeroPage, public Symbols, public Placemen
     bool rnd_seeded = false;
 
   private:
+    template <class... Parts>
+    friend struct Generating;
+    // The part a family is given when it names it.
+    template <class Part>
+    Part& part() {
+        if constexpr (std::is_same_v<Part, Emitter>)
+            return em;
+        else if constexpr (std::is_same_v<Part, ZeroPage>)
+            return zp;
+        else if constexpr (std::is_same_v<Part, Symbols>)
+            return names;
+        else
+            return placed;
+    }
+
     void gen_stmt_inner(const Stmt& stmt);
     void pre_scan(const Body& program);
     void place_routines();
     void check_graphics_layout(const Body& program, std::uint32_t end);
     void resolve_refs();
     void place_data();
+
+    Emitter em;
+    ZeroPage zp;
+    Symbols names;
+    Placement placed;
 
     std::vector<Line> stmt_lines_;
     Line current_line_ = 1;

@@ -19,12 +19,12 @@ void loop_body(Codegen& g, const Body& body, int exit, int next) {
 }
 
 // A: the condition; falls through when it is not 0, else jumps to `no`.
-void branch_unless_true(Emitter& g, int no) {
-    const int yes = g.new_label();
-    g.ins(CMP_IMM, 0);
-    g.branch(BNE, yes);
-    g.jmp(no);
-    g.bind(yes);
+void branch_unless_true(Emitter& em, int no) {
+    const int yes = em.new_label();
+    em.ins(CMP_IMM, 0);
+    em.branch(BNE, yes);
+    em.jmp(no);
+    em.bind(yes);
 }
 
 const ex::Number* literal(const OptExpr& e) {
@@ -40,7 +40,7 @@ void ControlStatements::operator()(const st::Label& s) const {
 void ControlStatements::operator()(const st::If& s) const {
     const int other = em.new_label();
     g.eval_expr(s.cond);
-    branch_unless_true(g, other);
+    branch_unless_true(em, other);
     g.gen_body(s.then_body);
     if (!s.else_body) return em.bind(other);
     const int end = em.new_label();
@@ -200,7 +200,7 @@ void ControlStatements::operator()(const st::WhileLoop& s) const {
     const int top = em.new_label(), end = em.new_label();
     em.bind(top);
     g.eval_expr(s.cond);
-    branch_unless_true(g, end);
+    branch_unless_true(em, end);
     loop_body(g, s.body, end, top);
     em.jmp(top);
     em.bind(end);
@@ -259,12 +259,13 @@ void ControlStatements::operator()(const st::Select& s) const {
 namespace {
 
 // A SUB or FN body: its parameters bound to their slots, then the body and RTS.
-void proc_body(Codegen& g, const std::string& name, const Params& params, const Body& body) {
-    g.sub_map[name] = g.here();
-    if (const auto it = g.params.find(name); it != g.params.end()) {
+void proc_body(Codegen& g, Emitter& em, Symbols& names, const std::string& name,
+               const Params& params, const Body& body) {
+    names.sub_map[name] = em.here();
+    if (const auto it = names.params.find(name); it != names.params.end()) {
         for (std::size_t k = 0; k < it->second.size() && k < params.size(); ++k) {
-            g.var_map[params[k].name] = it->second[k].zp;
-            if (it->second[k].type) g.var_types[params[k].name] = *it->second[k].type;
+            names.var_map[params[k].name] = it->second[k].zp;
+            if (it->second[k].type) names.var_types[params[k].name] = *it->second[k].type;
         }
     }
     const auto saved = g.current_proc;
@@ -273,19 +274,19 @@ void proc_body(Codegen& g, const std::string& name, const Params& params, const 
     g.gen_body(body);
     g.leave_proc();
     g.current_proc = saved;
-    g.ins(RTS);
+    em.ins(RTS);
 }
 
 }  // namespace
 
 void ControlStatements::operator()(const st::SubDef& s) const {
-    proc_body(g, s.name, s.params, s.body);
+    proc_body(g, em, names, s.name, s.params, s.body);
 }
 
 void ControlStatements::operator()(const st::FnDef& s) const {
     const auto saved = g.current_fn_ret;
     g.current_fn_ret = s.ret;
-    proc_body(g, s.name, s.params, s.body);
+    proc_body(g, em, names, s.name, s.params, s.body);
     g.current_fn_ret = saved;
 }
 
@@ -350,34 +351,34 @@ void ControlStatements::operator()(const st::Sys& s) const {
 }
 
 void Codegen::emit_error_vector_restore() {
-    if (!slots.error_vector_zp) return;
-    const std::uint8_t z = *slots.error_vector_zp;
-    ins(LDA_ZP, z);
-    ins16(STA_ABS, c64::kErrorVector);
-    ins(LDA_ZP, next(z));
-    ins16(STA_ABS, c64::kErrorVector + 1);
+    if (!zp.slots.error_vector_zp) return;
+    const std::uint8_t z = *zp.slots.error_vector_zp;
+    em.ins(LDA_ZP, z);
+    em.ins16(STA_ABS, c64::kErrorVector);
+    em.ins(LDA_ZP, next(z));
+    em.ins16(STA_ABS, c64::kErrorVector + 1);
 }
 
 void Codegen::emit_call(const std::string& name, const Exprs& args, Line line, bool result_in_a) {
     // The temporaries taken before the call are the caller's pending values; the ones the
     // arguments take are free again once the parameters hold their values.
-    const int live = std::max(0, temp_counter - temp_base);
+    const int live = std::max(0, zp.temp_counter - zp.temp_base);
     if (current_proc) proc_calls[*current_proc].push_back(name);
     if (!current_proc || !handler_procs.contains(*current_proc))
         called_outside_handlers.insert(name);
-    if (const auto it = params.find(name); it != params.end()) {
+    if (const auto it = names.params.find(name); it != names.params.end()) {
         const std::vector<ParamSlot> slots_of = it->second;
         for (std::size_t k = 0; k < args.size() && k < slots_of.size(); ++k) {
             const ParamSlot& p = slots_of[k];
             const Expr& arg = args[k];
             const auto kind = p.type ? p.type->kind : VarType::Kind::Int;
             const auto* v = arg.as<ex::Var>();
-            if (kind == VarType::Kind::Str && v && var_addr(v->name)) {
-                const std::uint8_t a = *var_addr(v->name);
-                ins(LDA_ZP, a);
-                ins(STA_ZP, p.zp);
-                ins(LDA_ZP, next(a));
-                ins(STA_ZP, next(p.zp));
+            if (kind == VarType::Kind::Str && v && names.var_addr(v->name)) {
+                const std::uint8_t a = *names.var_addr(v->name);
+                em.ins(LDA_ZP, a);
+                em.ins(STA_ZP, p.zp);
+                em.ins(LDA_ZP, next(a));
+                em.ins(STA_ZP, next(p.zp));
             } else if ((kind == VarType::Kind::Str && arg.is<ex::StringLit>()) ||
                        kind == VarType::Kind::Word || kind == VarType::Kind::Float) {
                 store_typed(kind, arg, p.zp);
@@ -387,20 +388,20 @@ void Codegen::emit_call(const std::string& name, const Exprs& args, Line line, b
         }
     }
     for (int k = 0; k < live; ++k) {
-        ins(LDA_ZP, static_cast<std::uint8_t>(temp_base + k));
-        ins(PHA);
+        em.ins(LDA_ZP, static_cast<std::uint8_t>(zp.temp_base + k));
+        em.ins(PHA);
     }
-    if (const auto sub = sub_map.find(name); sub != sub_map.end())
-        ins16(JSR, sub->second);
+    if (const auto sub = names.sub_map.find(name); sub != names.sub_map.end())
+        em.ins16(JSR, sub->second);
     else
-        call_refs.push_back({ins16_fixup(JSR), name, line});
+        placed.call_refs.push_back({em.ins16_fixup(JSR), name, line});
     if (live == 0) return;
-    if (result_in_a) ins(TAX);
+    if (result_in_a) em.ins(TAX);
     for (int k = live - 1; k >= 0; --k) {
-        ins(PLA);
-        ins(STA_ZP, static_cast<std::uint8_t>(temp_base + k));
+        em.ins(PLA);
+        em.ins(STA_ZP, static_cast<std::uint8_t>(zp.temp_base + k));
     }
-    if (result_in_a) ins(TXA);
+    if (result_in_a) em.ins(TXA);
 }
 
 void Codegen::check_recursion(const Body& program) {

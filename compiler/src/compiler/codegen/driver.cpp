@@ -156,10 +156,10 @@ void Codegen::pre_scan(const Body& program) {
     const bool plot =
         contains<st::Plot, st::PlotErase, st::PlotXor, st::Line, st::LineErase, st::LineXor,
                  st::Circle, st::Rect, st::RectErase, st::RectXor, st::Paint>(program);
-    if (plot) slots.plot_zp = alloc_zp(6, "the plot routine");
+    if (plot) zp.slots.plot_zp = zp.alloc_zp(6, "the plot routine");
     if (plot || has_bitmap_base_use(program)) {
-        slots.draw_base_zp = alloc_zp(1, "the draw base");
-        slots.screen_base_zp = alloc_zp(1, "the screen base");
+        zp.slots.draw_base_zp = zp.alloc_zp(1, "the draw base");
+        zp.slots.screen_base_zp = zp.alloc_zp(1, "the screen base");
     }
     // The shape routines never run at the same time (none calls another), so their inputs and
     // work bytes share one area: lines and rectangles need 17 bytes, the circle 23, the block
@@ -170,30 +170,30 @@ void Codegen::pre_scan(const Body& program) {
                paint = contains<st::Paint>(program);
     const int shape_bytes = circle ? 23 : line || rect ? 17 : paint ? 8 : circle4 ? 6 : 0;
     if (shape_bytes) {
-        const auto shapes = alloc_zp(shape_bytes, "the drawing routines");
-        if (line) slots.line_zp = shapes;
-        if (rect) slots.rect_zp = shapes;
-        if (circle) slots.circle_zp = shapes;
-        if (circle4) slots.circle4_zp = shapes;
-        if (paint) slots.paint_zp = shapes;
+        const auto shapes = zp.alloc_zp(shape_bytes, "the drawing routines");
+        if (line) zp.slots.line_zp = shapes;
+        if (rect) zp.slots.rect_zp = shapes;
+        if (circle) zp.slots.circle_zp = shapes;
+        if (circle4) zp.slots.circle4_zp = shapes;
+        if (paint) zp.slots.paint_zp = shapes;
     }
     if (paint) {
-        slots.paint_stack_addr = next_array;
-        next_array = static_cast<std::uint16_t>(next_array + 512);
+        zp.slots.paint_stack_addr = names.next_array;
+        names.next_array = static_cast<std::uint16_t>(names.next_array + 512);
     }
-    if (contains<st::Mplot>(program)) slots.mplot_zp = alloc_zp(7, "the mplot routine");
+    if (contains<st::Mplot>(program)) zp.slots.mplot_zp = zp.alloc_zp(7, "the mplot routine");
     if (scanned_exprs_have(program, expr_has_strn)) {
-        slots.strn_zp = alloc_zp(2, "the str$ routine");
-        slots.strn_tmp_zp = alloc_zp(1, "the str$ routine");
+        zp.slots.strn_zp = zp.alloc_zp(2, "the str$ routine");
+        zp.slots.strn_tmp_zp = zp.alloc_zp(1, "the str$ routine");
     }
-    if (has_mouse_read(program)) slots.mouse_zp = alloc_zp(8, "the mouse routine");
+    if (has_mouse_read(program)) zp.slots.mouse_zp = zp.alloc_zp(8, "the mouse routine");
     if (contains<st::Data, st::Read>(program)) {
-        slots.data_zp = alloc_zp(2, "the DATA pointer");
-        data_table = collect_data_bytes(program);
+        zp.slots.data_zp = zp.alloc_zp(2, "the DATA pointer");
+        placed.data_table = collect_data_bytes(program);
     }
-    if (contains<st::Plot4, st::Plot4Erase, st::Circle4>(program)) slots.plot4_zp = c64::kFreeZp;
+    if (contains<st::Plot4, st::Plot4Erase, st::Circle4>(program)) zp.slots.plot4_zp = c64::kFreeZp;
     if (contains<st::OnErrGoto>(program))
-        slots.error_vector_zp = alloc_zp(2, msg::kErrorVectorSlot);
+        zp.slots.error_vector_zp = zp.alloc_zp(2, msg::kErrorVectorSlot);
 }
 
 // A declaration's type: the declared one, else deduced from the value (a constant up to 255
@@ -227,7 +227,7 @@ void Codegen::fix_types(const Body& program) {
                                var_type_name(it->second.first), it->second.second)});
             return;
         }
-        if (type.kind != VarType::Kind::Int) var_types[s->name] = type;
+        if (type.kind != VarType::Kind::Int) names.var_types[s->name] = type;
     });
 }
 
@@ -250,25 +250,25 @@ Bytes Codegen::collect_data_bytes(const Body& program) {
 Bytes Codegen::compile(const Body& program) {
     pre_scan(program);
 
-    // Pass 1: parameters, arrays, included files with an address and the SID tune.
+    // Pass 1: parameters, arrays, included files with an address and the SID placed.tune.
     for (const Stmt& stmt : program) {
         current_line_ = stmt.line ? stmt.line : 1;
         const auto add_params = [&](const std::string& name, const Params& list) {
             std::vector<ParamSlot> slots;
             for (const Param& p : list) {
-                const auto zp = alloc_zp(2, fmt(msg::kParameterSlot, p.name));
-                if (zp) slots.push_back({*zp, p.type});
+                const auto slot = zp.alloc_zp(2, fmt(msg::kParameterSlot, p.name));
+                if (slot) slots.push_back({*slot, p.type});
             }
-            params[name] = std::move(slots);
+            names.params[name] = std::move(slots);
         };
         if (const auto* s = stmt.as<st::SubDef>()) {
             add_params(s->name, s->params);
         } else if (const auto* s = stmt.as<st::FnDef>()) {
             add_params(s->name, s->params);
         } else if (const auto* s = stmt.as<st::Incbin>()) {
-            if (s->address) incbins.push_back({*s->address, s->path, s->data});
+            if (s->address) placed.incbins.push_back({*s->address, s->path, s->data});
         } else if (const auto* s = stmt.as<st::LoadSid>()) {
-            tune = TuneRecord{s->data, s->load_addr, s->init_addr, s->play_addr};
+            placed.tune = TuneRecord{s->data, s->load_addr, s->init_addr, s->play_addr};
         }
     }
 
@@ -278,23 +278,23 @@ Bytes Codegen::compile(const Body& program) {
         if (!s || !s->vtype) return;
         const auto kind = s->vtype->kind;
         if (kind != VarType::Kind::Array && kind != VarType::Kind::WordArray) return;
-        if (array_map.contains(s->name)) return;
+        if (names.array_map.contains(s->name)) return;
         current_line_ = stmt.line ? stmt.line : 1;
         std::uint32_t size = 0;
         if (const auto* n = s->expr.template as<ex::Number>())
             size = static_cast<std::uint16_t>(n->value);
         if (kind == VarType::Kind::WordArray) {
             size *= 2;
-            word_arrays.insert(s->name);
+            names.word_arrays.insert(s->name);
         }
-        const std::uint32_t end = next_array + size;
+        const std::uint32_t end = names.next_array + size;
         if (end > 0x10000)
             add_line_message(fmt(msg::kArrayWraps, s->name));
         else if (end > kArrayAreaEnd)
             add_line_message(fmt(msg::kArrayPastIo, s->name, end - 1));
-        array_map[s->name] = next_array;
-        array_sizes[s->name] = static_cast<std::uint16_t>(size);
-        next_array = static_cast<std::uint16_t>(end);
+        names.array_map[s->name] = names.next_array;
+        names.array_sizes[s->name] = static_cast<std::uint16_t>(size);
+        names.next_array = static_cast<std::uint16_t>(end);
     });
 
     // Pass 2: word and float functions share one return slot.
@@ -302,54 +302,54 @@ Bytes Codegen::compile(const Body& program) {
         const auto* fn = stmt.as<st::FnDef>();
         if (!fn || !fn->ret) continue;
         if (fn->ret->kind != VarType::Kind::Word && fn->ret->kind != VarType::Kind::Float) continue;
-        fn_types[fn->name] = *fn->ret;
-        if (!slots.word_return_zp) {
+        names.fn_types[fn->name] = *fn->ret;
+        if (!zp.slots.word_return_zp) {
             current_line_ = stmt.line ? stmt.line : 1;
-            slots.word_return_zp = alloc_zp(2, "the function result");
+            zp.slots.word_return_zp = zp.alloc_zp(2, "the function result");
         }
     }
     current_line_ = 1;
     fix_types(program);
     plan_handlers(program);
 
-    // Start-up code.
-    ins(CLD);
-    if (slots.draw_base_zp) {
-        ins(LDA_IMM, c64::kBitmap >> 8);
-        ins(STA_ZP, *slots.draw_base_zp);
+    // Start-up em.code.
+    em.ins(CLD);
+    if (zp.slots.draw_base_zp) {
+        em.ins(LDA_IMM, c64::kBitmap >> 8);
+        em.ins(STA_ZP, *zp.slots.draw_base_zp);
     }
-    if (slots.screen_base_zp) {
-        ins(LDA_IMM, c64::kScreenRam >> 8);
-        ins(STA_ZP, *slots.screen_base_zp);
+    if (zp.slots.screen_base_zp) {
+        em.ins(LDA_IMM, c64::kScreenRam >> 8);
+        em.ins(STA_ZP, *zp.slots.screen_base_zp);
     }
-    if (slots.data_zp) {
-        ins(LDA_IMM, 0);
-        data_ptr_lo = code.size() - 1;
-        ins(STA_ZP, *slots.data_zp);
-        ins(LDA_IMM, 0);
-        data_ptr_hi = code.size() - 1;
-        ins(STA_ZP, static_cast<std::uint8_t>(*slots.data_zp + 1));
+    if (zp.slots.data_zp) {
+        em.ins(LDA_IMM, 0);
+        placed.data_ptr_lo = em.code.size() - 1;
+        em.ins(STA_ZP, *zp.slots.data_zp);
+        em.ins(LDA_IMM, 0);
+        placed.data_ptr_hi = em.code.size() - 1;
+        em.ins(STA_ZP, static_cast<std::uint8_t>(*zp.slots.data_zp + 1));
     }
     // The mouse routine starts measuring on its first call, which it knows by this flag.
-    if (slots.mouse_zp) {
-        ins(LDA_IMM, 0);
-        ins(STA_ZP, zp_plus(*slots.mouse_zp, 4));
+    if (zp.slots.mouse_zp) {
+        em.ins(LDA_IMM, 0);
+        em.ins(STA_ZP, zp_plus(*zp.slots.mouse_zp, 4));
     }
     // A program that sets BASIC's error vector gives BASIC its own back when it ends.
-    if (slots.error_vector_zp) {
+    if (zp.slots.error_vector_zp) {
         for (int k = 0; k < 2; ++k) {
-            ins16(LDA_ABS, static_cast<std::uint16_t>(c64::kErrorVector + k));
-            ins(STA_ZP, zp_plus(*slots.error_vector_zp, k));
+            em.ins16(LDA_ABS, static_cast<std::uint16_t>(c64::kErrorVector + k));
+            em.ins(STA_ZP, zp_plus(*zp.slots.error_vector_zp, k));
         }
     }
 
     for (const Stmt& stmt : program) {
         if (stmt.is<st::SubDef>() || stmt.is<st::FnDef>()) continue;
-        temp_counter = kTempBase;
+        zp.temp_counter = kTempBase;
         gen_stmt(stmt);
     }
     emit_error_vector_restore();
-    ins(RTS);
+    em.ins(RTS);
     gen_proc_bodies(program);
 
     check_recursion(program);
@@ -360,20 +360,20 @@ Bytes Codegen::compile(const Body& program) {
     // The loader would wrap past $FFFF and overwrite zero page. Such a program has no image
     // and no listing worth sending: only the message goes back.
     const std::uint32_t end =
-        std::max(static_cast<std::uint32_t>(origin) + static_cast<std::uint32_t>(code.size()),
+        std::max(static_cast<std::uint32_t>(em.origin) + static_cast<std::uint32_t>(em.code.size()),
                  overflow_end_.value_or(0));
     if (end > 0x10000) {
         messages_.push_back({std::nullopt, fmt(msg::kProgramTooLarge, end)});
         too_large_ = true;
-        code.clear();
-        spans.clear();
-        regions.clear();
+        em.code.clear();
+        placed.spans.clear();
+        placed.regions.clear();
     } else if (end > c64::kBasicRom) {
         messages_.push_back({std::nullopt, fmt(msg::kCodeIntoBasicRom, end - 1)});
     } else {
         check_graphics_layout(program, end);
     }
-    return code;
+    return em.code;
 }
 
 // The areas the program's graphics statements clear or draw on must not hold the program.
@@ -399,7 +399,7 @@ void Codegen::check_graphics_layout(const Body& program, std::uint32_t end) {
                           {dbuf, "the second screen", 0x4400, 0x47FF},
                           {dbuf, "the second bitmap", 0x6000, 0x7FFF}};
     for (const Area& a : areas) {
-        if (!a.used || origin > a.last || end <= a.first) continue;
+        if (!a.used || em.origin > a.last || end <= a.first) continue;
         messages_.push_back(
             {std::nullopt, fmt(msg::kGraphicsOverProgram, end - 1, a.name, a.first, a.last)});
         return;
@@ -408,7 +408,7 @@ void Codegen::check_graphics_layout(const Body& program, std::uint32_t end) {
 
 void Codegen::place_routines() {
     auto calls = [&](Routine r) -> std::vector<std::size_t>& {
-        return routine_calls[static_cast<std::size_t>(r)];
+        return placed.routine_calls[static_cast<std::size_t>(r)];
     };
     // The pixel routines, also when only the drawing routines built on them are called.
     auto used = [&](std::initializer_list<Routine> callers) {
@@ -416,27 +416,26 @@ void Codegen::place_routines() {
                            [&](Routine r) { return !calls(r).empty(); });
     };
     // Each routine at most once, its address kept for the routines built on it.
-    std::array<std::uint16_t, static_cast<std::size_t>(Routine::Count)> placed{};
-    auto at = [&](Routine r) { return placed[static_cast<std::size_t>(r)]; };
+    std::array<std::uint16_t, static_cast<std::size_t>(Routine::Count)> addresses{};
+    auto at = [&](Routine r) { return addresses[static_cast<std::size_t>(r)]; };
     auto place = [&](Routine r, bool needed, const std::function<void()>& body) {
         if (!needed) return;
-        const std::uint16_t address = here();
-        placed[static_cast<std::size_t>(r)] = address;
-        symbols.push_back({routine_label(r), code.size()});
+        const std::uint16_t address = em.here();
+        addresses[static_cast<std::size_t>(r)] = address;
+        placed.symbols.push_back({routine_label(r), em.code.size()});
         body();
-        for (std::size_t call : calls(r)) patch_abs(call, address);
+        for (std::size_t call : calls(r)) em.patch_abs(call, address);
     };
     auto place_pixel = [&](Routine r, bool needed) {
-        place(r, needed, [&] { emit_plot_routine(*this, r); });
+        place(r, needed, [&] { emit_plot_routine(em, zp, r); });
     };
-    auto place_called = [&](Routine r, void (*body)(Codegen&)) {
-        place(r, !calls(r).empty(), [&] { body(*this); });
-    };
+    auto place_called = [&](Routine r, const auto& body) { place(r, !calls(r).empty(), body); };
     // A shape routine drawing through the pixel routine `pixel`, placed before it.
-    auto place_shape = [&](Routine r, Routine pixel, void (*body)(Codegen&, std::uint16_t)) {
-        place(r, !calls(r).empty(), [&] { body(*this, at(pixel)); });
+    auto place_shape = [&](Routine r, Routine pixel,
+                           void (*body)(Emitter&, ZeroPage&, std::uint16_t)) {
+        place(r, !calls(r).empty(), [&] { body(em, zp, at(pixel)); });
     };
-    const bool plot_slot = slots.plot_zp.has_value();
+    const bool plot_slot = zp.slots.plot_zp.has_value();
     place_pixel(Routine::Plot, plot_slot && used({Routine::Plot, Routine::Line, Routine::Circle,
                                                   Routine::Rect, Routine::Paint}));
     place_shape(Routine::Line, Routine::Plot, emit_drawline_helper);
@@ -454,33 +453,35 @@ void Codegen::place_routines() {
     place_shape(Routine::Rect, Routine::Plot, emit_rect_helper);
     place_shape(Routine::RectErase, Routine::PlotErase, emit_rect_helper);
     place_shape(Routine::RectXor, Routine::PlotXor, emit_rect_helper);
-    if (!data_table.empty()) {
-        const std::uint16_t addr = here();
-        if (data_ptr_lo) code[*data_ptr_lo] = static_cast<std::uint8_t>(addr & 0xFF);
-        if (data_ptr_hi) code[*data_ptr_hi] = static_cast<std::uint8_t>(addr >> 8);
-        const std::size_t start = code.size();
-        code.insert(code.end(), data_table.begin(), data_table.end());
-        regions.push_back({"nq_data", start, code.size()});
+    if (!placed.data_table.empty()) {
+        const std::uint16_t addr = em.here();
+        if (placed.data_ptr_lo)
+            em.code[*placed.data_ptr_lo] = static_cast<std::uint8_t>(addr & 0xFF);
+        if (placed.data_ptr_hi) em.code[*placed.data_ptr_hi] = static_cast<std::uint8_t>(addr >> 8);
+        const std::size_t start = em.code.size();
+        em.code.insert(em.code.end(), placed.data_table.begin(), placed.data_table.end());
+        placed.regions.push_back({"nq_data", start, em.code.size()});
     }
-    if (!sin_refs.empty()) {
-        const std::uint16_t addr = here();
-        slots.sin_table_addr = addr;
-        const std::size_t start = code.size();
-        for (int i = 0; i < 256; ++i) code.push_back(sine_byte(i));
-        regions.push_back({"nq_sin_table", start, code.size()});
-        for (std::size_t at : sin_refs) patch_abs(at, addr);
+    if (!placed.sin_refs.empty()) {
+        const std::uint16_t addr = em.here();
+        zp.slots.sin_table_addr = addr;
+        const std::size_t start = em.code.size();
+        for (int i = 0; i < 256; ++i) em.code.push_back(sine_byte(i));
+        placed.regions.push_back({"nq_sin_table", start, em.code.size()});
+        for (std::size_t at : placed.sin_refs) em.patch_abs(at, addr);
     }
-    place_called(Routine::Hex, emit_print_hex_routine);
-    place_called(Routine::Bin, emit_print_bin_routine);
-    place_pixel(Routine::Mplot, slots.mplot_zp && used({Routine::Mplot}));
-    if (slots.strn_zp && slots.strn_tmp_zp) place_called(Routine::StrN, emit_str_string_routine);
-    if (slots.mouse_zp) place_called(Routine::Mouse, emit_mouse_read_helper);
+    place_called(Routine::Hex, [&] { emit_print_hex_routine(em); });
+    place_called(Routine::Bin, [&] { emit_print_bin_routine(em); });
+    place_pixel(Routine::Mplot, zp.slots.mplot_zp && used({Routine::Mplot}));
+    if (zp.slots.strn_zp && zp.slots.strn_tmp_zp)
+        place_called(Routine::StrN, [&] { emit_str_string_routine(*this, em, zp); });
+    if (zp.slots.mouse_zp) place_called(Routine::Mouse, [&] { emit_mouse_read_helper(em, zp); });
     place_music_irq();
     if (!calls(Routine::KoalaShow).empty()) {
-        if (!koala)
+        if (!placed.koala)
             program_message_ = std::string(msg::kKoalaShowNeedsLoad);
         else
-            place_called(Routine::KoalaShow, emit_koala_show_routine);
+            place_called(Routine::KoalaShow, [&] { emit_koala_show_routine(*this, em, placed); });
     }
 }
 
@@ -488,27 +489,27 @@ void Codegen::resolve_refs() {
     auto resolve = [&](const std::vector<RefEntry>& refs, const auto& map) {
         for (const RefEntry& ref : refs) {
             const auto it = map.find(ref.name);
-            if (it != map.end()) patch_abs(ref.offset, it->second);
+            if (it != map.end()) em.patch_abs(ref.offset, it->second);
         }
     };
     auto resolve_split = [&](const std::vector<SplitRefEntry>& refs, const auto& map) {
         for (const SplitRefEntry& ref : refs) {
             const auto it = map.find(ref.name);
             if (it == map.end()) continue;
-            code.at(ref.lo) = static_cast<std::uint8_t>(it->second & 0xFF);
-            code.at(ref.hi) = static_cast<std::uint8_t>(it->second >> 8);
+            em.code.at(ref.lo) = static_cast<std::uint8_t>(it->second & 0xFF);
+            em.code.at(ref.hi) = static_cast<std::uint8_t>(it->second >> 8);
         }
     };
-    resolve(call_refs, sub_map);
-    resolve(goto_refs, label_map);
-    resolve(gosub_refs, label_map);
-    resolve_split(irq_refs, sub_map);
-    resolve_split(nmi_refs, sub_map);
-    resolve_split(onerr_refs, label_map);
+    resolve(placed.call_refs, names.sub_map);
+    resolve(placed.goto_refs, names.label_map);
+    resolve(placed.gosub_refs, names.label_map);
+    resolve_split(placed.irq_refs, names.sub_map);
+    resolve_split(placed.nmi_refs, names.sub_map);
+    resolve_split(placed.onerr_refs, names.label_map);
 }
 
 bool Codegen::room_for(std::size_t bytes) {
-    const std::uint64_t end = std::uint64_t{origin} + code.size() + bytes;
+    const std::uint64_t end = std::uint64_t{em.origin} + em.code.size() + bytes;
     if (end <= 0x10000) return true;
     overflow_end_ = static_cast<std::uint32_t>(std::max<std::uint64_t>(
         overflow_end_.value_or(0), std::min<std::uint64_t>(end, 0xFFFFFFFF)));
@@ -516,34 +517,34 @@ bool Codegen::room_for(std::size_t bytes) {
 }
 
 void Codegen::place_data() {
-    auto end_address = [&] { return static_cast<std::uint32_t>(origin) + code.size(); };
+    auto end_address = [&] { return static_cast<std::uint32_t>(em.origin) + em.code.size(); };
     auto pad_to = [&](std::uint32_t target, std::string_view name) {
-        const std::size_t start = code.size();
-        while (end_address() < target) code.push_back(0);
+        const std::size_t start = em.code.size();
+        while (end_address() < target) em.code.push_back(0);
         listing_data(start, name);
     };
-    if (koala) {
-        if (tune) {
+    if (placed.koala) {
+        if (placed.tune) {
             program_message_ = std::string(msg::kKoalaWithSid);
-            tune.reset();
+            placed.tune.reset();
         }
         const std::uint32_t e = end_address();
         if (e > c64::kBitmap) {
             program_message_ = fmt(msg::kKoalaCodeTooLong, e);
         } else {
             pad_to(0x6000, "nq_padding_to_koala");
-            const std::size_t start = code.size();
-            code.insert(code.end(), koala->bitmap.begin(), koala->bitmap.end());
-            code.insert(code.end(), koala->screen.begin(), koala->screen.end());
-            code.insert(code.end(), koala->colors.begin(), koala->colors.end());
-            code.push_back(koala->background);
+            const std::size_t start = em.code.size();
+            em.code.insert(em.code.end(), placed.koala->bitmap.begin(), placed.koala->bitmap.end());
+            em.code.insert(em.code.end(), placed.koala->screen.begin(), placed.koala->screen.end());
+            em.code.insert(em.code.end(), placed.koala->colors.begin(), placed.koala->colors.end());
+            em.code.push_back(placed.koala->background);
             listing_data(start, "nq_koala_data");
         }
     }
     std::stable_sort(
-        incbins.begin(), incbins.end(),
+        placed.incbins.begin(), placed.incbins.end(),
         [](const IncbinEntry& a, const IncbinEntry& b) { return a.target < b.target; });
-    for (const IncbinEntry& entry : incbins) {
+    for (const IncbinEntry& entry : placed.incbins) {
         const std::uint32_t e = end_address();
         if (entry.target < e) {
             add_message(fmt(msg::kIncbinOverlaps, entry.name, entry.target, e));
@@ -551,20 +552,20 @@ void Codegen::place_data() {
         }
         if (!room_for(entry.target - e + entry.data.size())) continue;
         pad_to(entry.target, "nq_incbin_padding");
-        const std::size_t start = code.size();
-        code.insert(code.end(), entry.data.begin(), entry.data.end());
+        const std::size_t start = em.code.size();
+        em.code.insert(em.code.end(), entry.data.begin(), entry.data.end());
         listing_data(start, "incbin_" + entry.name);
     }
-    if (tune) {
+    if (placed.tune) {
         const std::uint32_t e = end_address() & 0xFFFF;
-        if (tune->load < e) {
-            // The tune cannot sit where the player expects it: the program would play garbage,
-            // so this is a compile message, not only a note on the error output.
-            add_message(fmt(msg::kSidOverlaps, tune->load, e));
-        } else if (room_for(tune->load - e + tune->data.size())) {
-            pad_to(tune->load, "nq_padding_to_sid");
-            const std::size_t start = code.size();
-            code.insert(code.end(), tune->data.begin(), tune->data.end());
+        if (placed.tune->load < e) {
+            // The placed.tune cannot sit where the player expects it: the program would play
+            // garbage, so this is a compile message, not only a note on the error output.
+            add_message(fmt(msg::kSidOverlaps, placed.tune->load, e));
+        } else if (room_for(placed.tune->load - e + placed.tune->data.size())) {
+            pad_to(placed.tune->load, "nq_padding_to_sid");
+            const std::size_t start = em.code.size();
+            em.code.insert(em.code.end(), placed.tune->data.begin(), placed.tune->data.end());
             listing_data(start, "nq_sid_data");
         }
     }

@@ -34,7 +34,7 @@ void Emitter::bind(int label) {
     for (const Fix& fix : label_fixes_[index]) {
         if (fix.relative) {
             const long disp = static_cast<long>(code.size()) - static_cast<long>(fix.pos + 1);
-            if (disp > 127) add_line_message(msg::kBranchOutOfRange);
+            if (disp > 127) messages_.add_line_message(msg::kBranchOutOfRange);
             code[fix.pos] = static_cast<std::uint8_t>(disp & 0xFF);
         } else {
             patch_abs(fix.pos, here());
@@ -53,7 +53,7 @@ void Emitter::branch(std::uint8_t opcode, int label) {
         return;
     }
     const long disp = target - static_cast<long>(pos + 1);
-    if (disp < -128) add_line_message(msg::kBranchOutOfRange);
+    if (disp < -128) messages_.add_line_message(msg::kBranchOutOfRange);
     code[pos] = static_cast<std::uint8_t>(disp & 0xFF);
 }
 

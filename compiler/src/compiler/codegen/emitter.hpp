@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "codegen/line_messages.hpp"
+
 namespace orvane::codegen {
 
 class Emitter {
   public:
-    explicit Emitter(std::uint16_t load_address) : origin(load_address) {}
+    Emitter(std::uint16_t load_address, LineMessages& messages)
+        : origin(load_address), messages_(messages) {}
 
     std::uint16_t here() const { return static_cast<std::uint16_t>(origin + code.size()); }
     void emit(std::uint8_t byte) { code.push_back(byte); }
@@ -43,11 +46,6 @@ class Emitter {
     std::vector<std::uint8_t> code;
     std::uint16_t origin;
 
-  protected:
-    ~Emitter() = default;
-    // A message about the statement being compiled (a branch out of reach).
-    virtual void add_line_message(std::string_view text) = 0;
-
   private:
     void jump(std::uint8_t opcode, int label);
 
@@ -55,6 +53,7 @@ class Emitter {
         std::size_t pos;
         bool relative;
     };
+    LineMessages& messages_;
     std::vector<long> label_pos_;
     std::vector<std::vector<Fix>> label_fixes_;
 };

@@ -12,14 +12,14 @@ namespace orvane::codegen {
 
 namespace {
 
-void eval_binop(Codegen& g, const ex::BinOp& bin);
-void eval_compare(Codegen& g, const ex::BinOp& bin);
+void eval_binop(Codegen& g, Emitter& em, ZeroPage& zp, const ex::BinOp& bin);
+void eval_compare(Codegen& g, Emitter& em, ZeroPage& zp, const ex::BinOp& bin);
 
 }  // namespace
 
 bool Codegen::is_string_expr(const Expr& expr) const {
     if (expr.is<ex::StringLit>() || expr.is<ex::ChrStr>() || expr.is<ex::StrN>()) return true;
-    if (const auto* v = expr.as<ex::Var>()) return var_kind(v->name) == VarType::Kind::Str;
+    if (const auto* v = expr.as<ex::Var>()) return names.var_kind(v->name) == VarType::Kind::Str;
     if (const auto* b = expr.as<ex::BinOp>())
         return b->op == BinOp::Add && (is_string_expr(*b->lhs) || is_string_expr(*b->rhs));
     return false;
@@ -65,7 +65,7 @@ void ValueExprs::operator()(const ex::FixedToInt& e) const {
 }
 
 void ValueExprs::operator()(const ex::BinOp& e) const {
-    eval_binop(g, e);
+    eval_binop(g, em, zp, e);
 }
 
 void ValueExprs::operator()(const ex::Not& e) const {
@@ -199,13 +199,13 @@ void ValueExprs::operator()(const ex::FnCall& e) const {
 
 namespace {
 
-void eval_binop(Codegen& g, const ex::BinOp& bin) {
+void eval_binop(Codegen& g, Emitter& em, ZeroPage& zp, const ex::BinOp& bin) {
     const bool compare = bin.op >= BinOp::Eq && bin.op <= BinOp::GtEq;
     if (!compare && (g.can_be_word_result(*bin.lhs) || g.can_be_word_result(*bin.rhs))) {
         // A 16-bit operand: the low byte of the 16-bit result.
-        const std::uint8_t t = g.temp(2);
+        const std::uint8_t t = zp.temp(2);
         g.eval_word_binop(bin, t, next(t));
-        g.ins(LDA_ZP, t);
+        em.ins(LDA_ZP, t);
         return;
     }
     switch (bin.op) {
@@ -215,155 +215,155 @@ void eval_binop(Codegen& g, const ex::BinOp& bin) {
         case BinOp::Gt:
         case BinOp::LtEq:
         case BinOp::GtEq:
-            return eval_compare(g, bin);
+            return eval_compare(g, em, zp, bin);
         case BinOp::Shl:
         case BinOp::Shr: {
-            const std::uint8_t t = g.temp(2);
+            const std::uint8_t t = zp.temp(2);
             g.eval_expr(*bin.lhs);
-            g.ins(STA_ZP, t);
+            em.ins(STA_ZP, t);
             g.eval_expr(*bin.rhs);
-            const int loop = g.new_label(), done = g.new_label();
-            g.ins(CMP_IMM, 0);  // the count's own flags decide, not its last computation step
-            g.branch(BEQ, done);
-            g.ins(STA_ZP, next(t));
-            g.bind(loop);
-            g.ins(bin.op == BinOp::Shl ? ASL_ZP : LSR_ZP, t);
-            g.ins(DEC_ZP, next(t));
-            g.branch(BNE, loop);
-            g.bind(done);
-            g.ins(LDA_ZP, t);
+            const int loop = em.new_label(), done = em.new_label();
+            em.ins(CMP_IMM, 0);  // the count's own flags decide, not its last computation step
+            em.branch(BEQ, done);
+            em.ins(STA_ZP, next(t));
+            em.bind(loop);
+            em.ins(bin.op == BinOp::Shl ? ASL_ZP : LSR_ZP, t);
+            em.ins(DEC_ZP, next(t));
+            em.branch(BNE, loop);
+            em.bind(done);
+            em.ins(LDA_ZP, t);
             return;
         }
         default:
             break;
     }
-    const std::uint8_t t = g.temp();
+    const std::uint8_t t = zp.temp();
     g.eval_expr(*bin.lhs);
-    g.ins(STA_ZP, t);
+    em.ins(STA_ZP, t);
     g.eval_expr(*bin.rhs);
     switch (bin.op) {
         case BinOp::Add:
-            g.ins(CLC);
-            g.ins(ADC_ZP, t);
+            em.ins(CLC);
+            em.ins(ADC_ZP, t);
             break;
         case BinOp::Sub: {
-            const std::uint8_t t2 = g.temp();
-            g.ins(STA_ZP, t2);
-            g.ins(LDA_ZP, t);
-            g.ins(SEC);
-            g.ins(SBC_ZP, t2);
+            const std::uint8_t t2 = zp.temp();
+            em.ins(STA_ZP, t2);
+            em.ins(LDA_ZP, t);
+            em.ins(SEC);
+            em.ins(SBC_ZP, t2);
             break;
         }
         case BinOp::Mul: {
-            const std::uint8_t t2 = g.temp(2);
-            g.ins(STA_ZP, t2);
-            g.ins(LDA_IMM, 0);
-            g.ins(STA_ZP, next(t2));
-            const int loop = g.new_label();
-            g.bind(loop);
-            g.ins(LDA_ZP, next(t2));
-            g.ins(CLC);
-            g.ins(ADC_ZP, t);
-            g.ins(STA_ZP, next(t2));
-            g.ins(DEC_ZP, t2);
-            g.branch(BNE, loop);
-            g.ins(LDA_ZP, next(t2));
+            const std::uint8_t t2 = zp.temp(2);
+            em.ins(STA_ZP, t2);
+            em.ins(LDA_IMM, 0);
+            em.ins(STA_ZP, next(t2));
+            const int loop = em.new_label();
+            em.bind(loop);
+            em.ins(LDA_ZP, next(t2));
+            em.ins(CLC);
+            em.ins(ADC_ZP, t);
+            em.ins(STA_ZP, next(t2));
+            em.ins(DEC_ZP, t2);
+            em.branch(BNE, loop);
+            em.ins(LDA_ZP, next(t2));
             break;
         }
         case BinOp::Div: {
             // A zero divisor gives 255 instead of subtracting for ever.
-            const std::uint8_t t2 = g.temp(2);
-            const int go = g.new_label(), loop = g.new_label(), step = g.new_label(),
-                      end = g.new_label(), out = g.new_label();
-            g.ins(STA_ZP, t2);
-            g.ins(CMP_IMM, 0);
-            g.branch(BNE, go);
-            g.ins(LDA_IMM, 0xFF);
-            g.jmp(out);
-            g.bind(go);
-            g.ins(LDA_IMM, 0);
-            g.ins(STA_ZP, next(t2));
-            g.bind(loop);
-            g.ins(LDA_ZP, t);
-            g.ins(SEC);
-            g.ins(SBC_ZP, t2);
-            g.ins(STA_ZP, t);
-            g.branch(BCS, step);
-            g.jmp(end);
-            g.bind(step);
-            g.ins(INC_ZP, next(t2));
-            g.jmp(loop);
-            g.bind(end);
-            g.ins(LDA_ZP, next(t2));
-            g.bind(out);
+            const std::uint8_t t2 = zp.temp(2);
+            const int go = em.new_label(), loop = em.new_label(), step = em.new_label(),
+                      end = em.new_label(), out = em.new_label();
+            em.ins(STA_ZP, t2);
+            em.ins(CMP_IMM, 0);
+            em.branch(BNE, go);
+            em.ins(LDA_IMM, 0xFF);
+            em.jmp(out);
+            em.bind(go);
+            em.ins(LDA_IMM, 0);
+            em.ins(STA_ZP, next(t2));
+            em.bind(loop);
+            em.ins(LDA_ZP, t);
+            em.ins(SEC);
+            em.ins(SBC_ZP, t2);
+            em.ins(STA_ZP, t);
+            em.branch(BCS, step);
+            em.jmp(end);
+            em.bind(step);
+            em.ins(INC_ZP, next(t2));
+            em.jmp(loop);
+            em.bind(end);
+            em.ins(LDA_ZP, next(t2));
+            em.bind(out);
             break;
         }
         case BinOp::Mod: {
             // A zero divisor leaves the dividend, as if nothing could be taken away.
-            const std::uint8_t t2 = g.temp();
-            const int loop = g.new_label(), end = g.new_label();
-            g.ins(STA_ZP, t2);
-            g.ins(LDA_ZP, t);
-            g.ins(LDX_ZP, t2);
-            g.branch(BEQ, end);
-            g.bind(loop);
-            g.ins(SEC);
-            g.ins(SBC_ZP, t2);
-            g.branch(BCS, loop);
-            g.ins(CLC);
-            g.ins(ADC_ZP, t2);
-            g.bind(end);
+            const std::uint8_t t2 = zp.temp();
+            const int loop = em.new_label(), end = em.new_label();
+            em.ins(STA_ZP, t2);
+            em.ins(LDA_ZP, t);
+            em.ins(LDX_ZP, t2);
+            em.branch(BEQ, end);
+            em.bind(loop);
+            em.ins(SEC);
+            em.ins(SBC_ZP, t2);
+            em.branch(BCS, loop);
+            em.ins(CLC);
+            em.ins(ADC_ZP, t2);
+            em.bind(end);
             break;
         }
         case BinOp::And:
-            g.ins(AND_ZP, t);
+            em.ins(AND_ZP, t);
             break;
         case BinOp::Or:
-            g.ins(ORA_ZP, t);
+            em.ins(ORA_ZP, t);
             break;
         case BinOp::Xor:
-            g.ins(EOR_ZP, t);
+            em.ins(EOR_ZP, t);
             break;
         default:
             break;
     }
 }
 
-void eval_compare(Codegen& g, const ex::BinOp& bin) {
+void eval_compare(Codegen& g, Emitter& em, ZeroPage& zp, const ex::BinOp& bin) {
     const BinOp o = bin.op;
     if (g.can_be_word_result(*bin.lhs) || g.can_be_word_result(*bin.rhs)) {
-        const std::uint8_t t = g.temp(4);
+        const std::uint8_t t = zp.temp(4);
         g.eval_expr_word(*bin.lhs, t, next(t));
         g.eval_expr_word(*bin.rhs, next(t, 2), next(t, 3));
         if (o == BinOp::Eq || o == BinOp::NotEq) {
-            const int ne = g.new_label(), end = g.new_label();
-            branch_if_words_differ(g, t, next(t, 2), ne);
-            g.ins(LDA_IMM, o == BinOp::Eq ? 1 : 0);
-            g.jmp(end);
-            g.bind(ne);
-            g.ins(LDA_IMM, o == BinOp::Eq ? 0 : 1);
-            g.bind(end);
+            const int ne = em.new_label(), end = em.new_label();
+            branch_if_words_differ(em, t, next(t, 2), ne);
+            em.ins(LDA_IMM, o == BinOp::Eq ? 1 : 0);
+            em.jmp(end);
+            em.bind(ne);
+            em.ins(LDA_IMM, o == BinOp::Eq ? 0 : 1);
+            em.bind(end);
             return;
         }
         const bool swapped = o == BinOp::Gt || o == BinOp::LtEq;
         const std::uint8_t a = swapped ? next(t, 2) : t, b = swapped ? t : next(t, 2);
-        compare_words(g, a, b);
-        g.ins(LDA_IMM, 0);
-        g.ins(ROL_A);
-        if (o == BinOp::Lt || o == BinOp::Gt) g.ins(EOR_IMM, 1);
+        compare_words(em, a, b);
+        em.ins(LDA_IMM, 0);
+        em.ins(ROL_A);
+        if (o == BinOp::Lt || o == BinOp::Gt) em.ins(EOR_IMM, 1);
         return;
     }
-    const std::uint8_t t = g.temp();
+    const std::uint8_t t = zp.temp();
     g.eval_expr(*bin.lhs);
-    g.ins(STA_ZP, t);
+    em.ins(STA_ZP, t);
     g.eval_expr(*bin.rhs);
-    const std::uint8_t t2 = g.temp();
-    g.ins(STA_ZP, t2);
-    g.ins(LDA_ZP, t);
-    g.ins(CMP_ZP, t2);
+    const std::uint8_t t2 = zp.temp();
+    em.ins(STA_ZP, t2);
+    em.ins(LDA_ZP, t);
+    em.ins(CMP_ZP, t2);
     if (o == BinOp::Gt || o == BinOp::LtEq) {
-        g.ins(LDA_ZP, t2);
-        g.ins(CMP_ZP, t);
+        em.ins(LDA_ZP, t2);
+        em.ins(CMP_ZP, t);
     }
     std::uint8_t test = BEQ;
     if (o == BinOp::NotEq)
@@ -372,13 +372,13 @@ void eval_compare(Codegen& g, const ex::BinOp& bin) {
         test = BCC;
     else if (o == BinOp::GtEq || o == BinOp::LtEq)
         test = BCS;
-    const int yes = g.new_label(), end = g.new_label();
-    g.branch(test, yes);
-    g.ins(LDA_IMM, 0);
-    g.jmp(end);
-    g.bind(yes);
-    g.ins(LDA_IMM, 1);
-    g.bind(end);
+    const int yes = em.new_label(), end = em.new_label();
+    em.branch(test, yes);
+    em.ins(LDA_IMM, 0);
+    em.jmp(end);
+    em.bind(yes);
+    em.ins(LDA_IMM, 1);
+    em.bind(end);
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ struct GraphicsStatements : Family<Emitter, ZeroPage> {
 };
 
 // Interrupt handlers, timers, raster waits and the turbo register (interrupts.cpp).
-struct InterruptStatements : Family<Emitter, ZeroPage, Placement> {
+struct InterruptStatements : Family<Emitter, ZeroPage, Symbols, Placement> {
     using Family::Family;
     void operator()(const st::Irq& s) const;
     void operator()(const st::IrqExit&) const;
@@ -158,7 +158,7 @@ struct InterruptStatements : Family<Emitter, ZeroPage, Placement> {
 };
 
 // The hardware sprites' registers and images (sprites.cpp).
-struct SpriteStatements : Family<Emitter, ZeroPage> {
+struct SpriteStatements : Family<Emitter, ZeroPage, Symbols> {
     using Family::Family;
     void operator()(const st::Sprite& s) const;
     void operator()(const st::SpriteOn& s) const;
@@ -187,7 +187,7 @@ struct SoundStatements : Family<Emitter, ZeroPage, Symbols, Placement> {
 };
 
 // Files on drive 8 through the KERNAL (files.cpp).
-struct FileStatements : Family<Emitter, ZeroPage> {
+struct FileStatements : Family<Emitter, ZeroPage, Symbols, Placement> {
     using Family::Family;
     void operator()(const st::Open& s) const;
     void operator()(const st::Close& s) const;
@@ -197,7 +197,7 @@ struct FileStatements : Family<Emitter, ZeroPage> {
 };
 
 // Transfers to and from a RAM expansion unit (reu.cpp).
-struct ExpansionMemoryStatements : Family<Emitter> {
+struct ExpansionMemoryStatements : Family<Emitter, ZeroPage, Symbols> {
     using Family::Family;
     void operator()(const st::Reu& s) const;
 };

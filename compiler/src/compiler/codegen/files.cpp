@@ -34,25 +34,26 @@ Bytes file_name_bytes(Codegen& g, std::string_view name, std::string_view statem
 
 // JMP over the name, the name (a data region for the listing), then SETNAM with its address
 // and length.
-void emit_setnam(Codegen& g, const Bytes& name, std::string_view region) {
-    const int skip = g.new_label();
-    g.jmp(skip);
-    const std::uint16_t at = g.here();
-    const std::size_t start = g.code.size();
-    g.code.insert(g.code.end(), name.begin(), name.end());
-    if (!name.empty()) g.listing_data(start, g.unique_data_name(region));
-    g.bind(skip);
-    g.ins(LDA_IMM, lo(static_cast<int>(name.size())));
-    g.ins(LDX_IMM, lo(at));
-    g.ins(LDY_IMM, hi(at));
-    g.ins16(JSR, c64::kSetnam);
+void emit_setnam(Codegen& g, Emitter& em, Placement& placed, const Bytes& name,
+                 std::string_view region) {
+    const int skip = em.new_label();
+    em.jmp(skip);
+    const std::uint16_t at = em.here();
+    const std::size_t start = em.code.size();
+    em.code.insert(em.code.end(), name.begin(), name.end());
+    if (!name.empty()) g.listing_data(start, placed.unique_data_name(region));
+    em.bind(skip);
+    em.ins(LDA_IMM, lo(static_cast<int>(name.size())));
+    em.ins(LDX_IMM, lo(at));
+    em.ins(LDY_IMM, hi(at));
+    em.ins16(JSR, c64::kSetnam);
 }
 
-void emit_setlfs_drive(Emitter& g, std::uint8_t secondary) {
-    g.ins(LDA_IMM, kLoadSaveFile);
-    g.ins(LDX_IMM, kDrive);
-    g.ins(LDY_IMM, secondary);
-    g.ins16(JSR, c64::kSetlfs);
+void emit_setlfs_drive(Emitter& em, std::uint8_t secondary) {
+    em.ins(LDA_IMM, kLoadSaveFile);
+    em.ins(LDX_IMM, kDrive);
+    em.ins(LDY_IMM, secondary);
+    em.ins16(JSR, c64::kSetlfs);
 }
 
 // How an address or length names a word variable: not at all, or with its zero-page pair
@@ -62,12 +63,12 @@ struct WordVar {
     bool has_slot = false;
     std::uint8_t slot = 0;
 };
-WordVar word_var(const Codegen& g, const Expr& expr) {
+WordVar word_var(const Symbols& names, const Expr& expr) {
     WordVar w;
     const auto* v = expr.as<ex::Var>();
-    if (!v || g.var_kind(v->name) != VarType::Kind::Word) return w;
+    if (!v || names.var_kind(v->name) != VarType::Kind::Word) return w;
     w.is_word = true;
-    if (const auto a = g.var_addr(v->name)) {
+    if (const auto a = names.var_addr(v->name)) {
         w.has_slot = true;
         w.slot = *a;
     }
@@ -76,28 +77,28 @@ WordVar word_var(const Codegen& g, const Expr& expr) {
 
 // After a KERNAL call that reports an error in the carry: in a program with onerr goto, goes
 // to the label of the onerr last run (before any ran, the program goes on).
-void emit_kernal_error_check(Codegen& g) {
-    if (!g.slots.error_vector_zp) return;
-    const std::uint8_t saved = *g.slots.error_vector_zp;
-    const int ok = g.new_label(), go = g.new_label();
-    g.branch(BCC, ok);
+void emit_kernal_error_check(Emitter& em, ZeroPage& zp) {
+    if (!zp.slots.error_vector_zp) return;
+    const std::uint8_t saved = *zp.slots.error_vector_zp;
+    const int ok = em.new_label(), go = em.new_label();
+    em.branch(BCC, ok);
     // The vector still holding what the program found there means no onerr has run yet.
-    g.ins16(LDA_ABS, c64::kErrorVector);
-    g.ins(CMP_ZP, saved);
-    g.branch(BNE, go);
-    g.ins16(LDA_ABS, c64::kErrorVector + 1);
-    g.ins(CMP_ZP, next(saved));
-    g.branch(BEQ, ok);
-    g.bind(go);
-    g.ins16(JMP_IND, c64::kErrorVector);
-    g.bind(ok);
+    em.ins16(LDA_ABS, c64::kErrorVector);
+    em.ins(CMP_ZP, saved);
+    em.branch(BNE, go);
+    em.ins16(LDA_ABS, c64::kErrorVector + 1);
+    em.ins(CMP_ZP, next(saved));
+    em.branch(BEQ, ok);
+    em.bind(go);
+    em.ins16(JMP_IND, c64::kErrorVector);
+    em.bind(ok);
 }
 
 }  // namespace
 
 void FileStatements::operator()(const st::Open& s) const {
     if (s.filename) {
-        emit_setnam(g, file_name_bytes(g, *s.filename, "open"), "nq_open_filename");
+        emit_setnam(g, em, placed, file_name_bytes(g, *s.filename, "open"), "nq_open_filename");
     } else {
         em.ins(LDA_IMM, 0);
         em.ins(LDX_IMM, 0);
@@ -114,7 +115,7 @@ void FileStatements::operator()(const st::Open& s) const {
     em.ins(LDY_ZP, next(t));
     em.ins16(JSR, c64::kSetlfs);
     em.ins16(JSR, c64::kOpen);
-    emit_kernal_error_check(g);
+    emit_kernal_error_check(em, zp);
 }
 
 void FileStatements::operator()(const st::Close& s) const {
@@ -126,7 +127,7 @@ void FileStatements::operator()(const st::PrintHash& s) const {
     g.eval_expr(s.channel);
     em.ins(TAX);
     em.ins16(JSR, c64::kChkout);
-    emit_kernal_error_check(g);
+    emit_kernal_error_check(em, zp);
     for (const Expr& arg : s.args) g.print_single_arg(arg);
     em.ins(LDA_IMM, RETURN);
     em.ins16(JSR, c64::kChrout);
@@ -135,9 +136,9 @@ void FileStatements::operator()(const st::PrintHash& s) const {
 
 // Secondary address 1 loads to the file's own address; 0 to the address given.
 void FileStatements::operator()(const st::Load& s) const {
-    emit_setnam(g, file_name_bytes(g, s.filename, "load"), "nq_load_filename");
-    emit_setlfs_drive(g, s.addr ? 0 : 1);
-    const WordVar w = s.addr ? word_var(g, *s.addr) : WordVar{};
+    emit_setnam(g, em, placed, file_name_bytes(g, s.filename, "load"), "nq_load_filename");
+    emit_setlfs_drive(em, s.addr ? 0 : 1);
+    const WordVar w = s.addr ? word_var(names, *s.addr) : WordVar{};
     const auto* literal = s.addr ? s.addr->as<ex::Number>() : nullptr;
     if (!s.addr || literal || w.is_word) {
         em.ins(LDA_IMM, 0);  // load, not verify
@@ -161,7 +162,7 @@ void FileStatements::operator()(const st::Load& s) const {
         em.ins(LDY_ZP, next(t));
     }
     em.ins16(JSR, c64::kLoad);
-    emit_kernal_error_check(g);
+    emit_kernal_error_check(em, zp);
 }
 
 // Saves the bytes from the start up to, not including, start + length.
@@ -171,10 +172,10 @@ void FileStatements::operator()(const st::Save& s) const {
         g.add_line_message(msg::kSaveNeedsRange);
         return;
     }
-    emit_setnam(g, file_name_bytes(g, s.filename, "save"), "nq_save_filename");
-    emit_setlfs_drive(g, 0);
+    emit_setnam(g, em, placed, file_name_bytes(g, s.filename, "save"), "nq_save_filename");
+    emit_setlfs_drive(em, 0);
     const std::uint8_t t = zp.temp(4);
-    const WordVar w = word_var(g, *s.addr);
+    const WordVar w = word_var(names, *s.addr);
     if (const auto* n = s.addr->as<ex::Number>()) {
         g.emit_word_const(n->value, t, next(t));
     } else if (w.is_word) {
@@ -222,7 +223,7 @@ void FileStatements::operator()(const st::Save& s) const {
     em.ins(LDY_ZP, next(t, 3));
     em.ins(LDA_IMM, t);
     em.ins16(JSR, c64::kSave);
-    emit_kernal_error_check(g);
+    emit_kernal_error_check(em, zp);
 }
 
 }  // namespace orvane::codegen

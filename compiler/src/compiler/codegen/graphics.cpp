@@ -15,59 +15,59 @@ constexpr std::uint16_t kBlockCharset = 0x2800;
 
 // $D011 = ($D011 AND keep) OR set. Bit 7 is always cleared: what $D011 reads there is the
 // live raster line's bit 8, and storing it back would move the raster interrupt line.
-void control1(Emitter& g, std::uint8_t keep, std::optional<std::uint8_t> set = std::nullopt) {
-    g.ins16(LDA_ABS, c64::kVicControl1);
-    g.ins(AND_IMM, keep & 0x7F);
-    if (set) g.ins(ORA_IMM, *set);
-    g.ins16(STA_ABS, c64::kVicControl1);
+void control1(Emitter& em, std::uint8_t keep, std::optional<std::uint8_t> set = std::nullopt) {
+    em.ins16(LDA_ABS, c64::kVicControl1);
+    em.ins(AND_IMM, keep & 0x7F);
+    if (set) em.ins(ORA_IMM, *set);
+    em.ins16(STA_ABS, c64::kVicControl1);
 }
 
-void blank(Emitter& g) {
-    control1(g, 0xEF);
+void blank(Emitter& em) {
+    control1(em, 0xEF);
 }
 
-void store(Emitter& g, std::uint8_t value, std::uint16_t addr) {
-    g.ins(LDA_IMM, value);
-    g.ins16(STA_ABS, addr);
+void store(Emitter& em, std::uint8_t value, std::uint16_t addr) {
+    em.ins(LDA_IMM, value);
+    em.ins16(STA_ABS, addr);
 }
 
-void store_zp(Emitter& g, std::uint8_t value, std::optional<std::uint8_t> slot) {
+void store_zp(Emitter& em, std::uint8_t value, std::optional<std::uint8_t> slot) {
     if (!slot) return;
-    g.ins(LDA_IMM, value);
-    g.ins(STA_ZP, *slot);
+    em.ins(LDA_IMM, value);
+    em.ins(STA_ZP, *slot);
 }
 
 // $D016: multicolour off (or on), and with `wide` the 40-column bit set.
-void control2(Emitter& g, bool multi, bool wide) {
-    g.ins16(LDA_ABS, c64::kVicControl2);
-    g.ins(multi ? ORA_IMM : AND_IMM, multi ? 0x10 : 0xEF);
-    if (wide) g.ins(ORA_IMM, 0x08);
-    g.ins16(STA_ABS, c64::kVicControl2);
+void control2(Emitter& em, bool multi, bool wide) {
+    em.ins16(LDA_ABS, c64::kVicControl2);
+    em.ins(multi ? ORA_IMM : AND_IMM, multi ? 0x10 : 0xEF);
+    if (wide) em.ins(ORA_IMM, 0x08);
+    em.ins16(STA_ABS, c64::kVicControl2);
 }
 
 // CIA 2 port A bits 1-0: %11 shows bank 0, %10 bank 1.
-void bank(Emitter& g, std::uint8_t bits) {
-    g.ins16(LDA_ABS, c64::kCia2PortA);
-    g.ins(AND_IMM, 0xFC);
-    g.ins(ORA_IMM, bits);
-    g.ins16(STA_ABS, c64::kCia2PortA);
+void bank(Emitter& em, std::uint8_t bits) {
+    em.ins16(LDA_ABS, c64::kCia2PortA);
+    em.ins(AND_IMM, 0xFC);
+    em.ins(ORA_IMM, bits);
+    em.ins16(STA_ABS, c64::kCia2PortA);
 }
 
 // Pages from the page in the slot (or the constant) set to value.
-void fill_from(Codegen& g, std::optional<std::uint8_t> slot, std::uint8_t page, std::uint8_t pages,
-               std::uint8_t value) {
-    const std::uint8_t p = g.temp(2), n = g.temp();
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, p);
+void fill_from(Emitter& em, ZeroPage& zp, std::optional<std::uint8_t> slot, std::uint8_t page,
+               std::uint8_t pages, std::uint8_t value) {
+    const std::uint8_t p = zp.temp(2), n = zp.temp();
+    em.ins(LDA_IMM, 0);
+    em.ins(STA_ZP, p);
     if (slot)
-        g.ins(LDA_ZP, *slot);
+        em.ins(LDA_ZP, *slot);
     else
-        g.ins(LDA_IMM, page);
-    g.ins(STA_ZP, next(p));
-    g.ins(LDA_IMM, pages);
-    g.ins(STA_ZP, n);
-    g.ins(LDA_IMM, value);
-    page_loop(g, {p}, n, [&] { g.ins(STA_INDY, p); });
+        em.ins(LDA_IMM, page);
+    em.ins(STA_ZP, next(p));
+    em.ins(LDA_IMM, pages);
+    em.ins(STA_ZP, n);
+    em.ins(LDA_IMM, value);
+    page_loop(em, {p}, n, [&] { em.ins(STA_INDY, p); });
 }
 
 // Character c of the block set: four quadrants of 4 x 4 pixels, bit 3 top left, 2 top right,
@@ -81,153 +81,154 @@ std::uint8_t block_char_row(int c, int row) {
 
 }  // namespace
 
-void emit_adc_bmp_base(Codegen& g) {
-    if (g.slots.draw_base_zp)
-        g.ins(ADC_ZP, *g.slots.draw_base_zp);
+void emit_adc_bmp_base(Emitter& em, ZeroPage& zp) {
+    if (zp.slots.draw_base_zp)
+        em.ins(ADC_ZP, *zp.slots.draw_base_zp);
     else
-        g.ins(ADC_IMM, c64::kBitmap >> 8);
+        em.ins(ADC_IMM, c64::kBitmap >> 8);
 }
 
-void emit_fill_pages(Codegen& g, std::uint8_t first, std::uint8_t pages, std::uint8_t value) {
-    fill_from(g, std::nullopt, first, pages, value);
+void emit_fill_pages(Emitter& em, ZeroPage& zp, std::uint8_t first, std::uint8_t pages,
+                     std::uint8_t value) {
+    fill_from(em, zp, std::nullopt, first, pages, value);
 }
 
-void emit_graphics_on(Codegen& g, bool multi) {
-    store_zp(g, c64::kBitmap >> 8, g.slots.draw_base_zp);
-    store_zp(g, c64::kScreenRam >> 8, g.slots.screen_base_zp);
-    blank(g);
-    store(g, 0x18, c64::kVicMemory);  // matrix $0400, bitmap $2000
-    control2(g, multi, false);
-    control1(g, 0xFF, 0x20);  // bitmap mode on
+void emit_graphics_on(Emitter& em, ZeroPage& zp, bool multi) {
+    store_zp(em, c64::kBitmap >> 8, zp.slots.draw_base_zp);
+    store_zp(em, c64::kScreenRam >> 8, zp.slots.screen_base_zp);
+    blank(em);
+    store(em, 0x18, c64::kVicMemory);  // matrix $0400, bitmap $2000
+    control2(em, multi, false);
+    control1(em, 0xFF, 0x20);  // bitmap mode on
 }
 
-void emit_graphics_off(Codegen& g) {
+void emit_graphics_off(Codegen& g, Emitter& em) {
     g.block_mode = false;
-    blank(g);
-    control2(g, false, true);
+    blank(em);
+    control2(em, false, true);
     // Matrix $0400 and the character ROM in the case the program's text uses.
-    store(g, g.lowercase ? 0x16 : 0x14, c64::kVicMemory);
-    bank(g, 0x03);
-    control1(g, 0xDF, 0x1B);  // bitmap off; display on, 25 rows, vertical scroll 3
+    store(em, g.lowercase ? 0x16 : 0x14, c64::kVicMemory);
+    bank(em, 0x03);
+    control1(em, 0xDF, 0x1B);  // bitmap off; display on, 25 rows, vertical scroll 3
 }
 
-void emit_graphics_on_block(Codegen& g) {
-    blank(g);
-    g.ins(LDA_IMM, 0);
+void emit_graphics_on_block(Codegen& g, Emitter& em) {
+    blank(em);
+    em.ins(LDA_IMM, 0);
     for (std::uint16_t reg :
          {c64::kVicSpriteEnable, c64::kVicSpriteMulticolor, c64::kVicSpriteExpandY,
           c64::kVicSpriteExpandX, c64::kVicSpritePriority})
-        g.ins16(STA_ABS, reg);
-    control2(g, false, true);
-    bank(g, 0x03);
-    const int past_table = g.new_label();
-    g.jmp(past_table);
-    const std::uint16_t table = g.here();
-    const std::size_t start = g.code.size();
+        em.ins16(STA_ABS, reg);
+    control2(em, false, true);
+    bank(em, 0x03);
+    const int past_table = em.new_label();
+    em.jmp(past_table);
+    const std::uint16_t table = em.here();
+    const std::size_t start = em.code.size();
     for (int c = 0; c < 16; ++c)
-        for (int row = 0; row < 8; ++row) g.emit(block_char_row(c, row));
+        for (int row = 0; row < 8; ++row) em.emit(block_char_row(c, row));
     g.listing_data(start, "nq_block_charset");
-    g.bind(past_table);
-    g.ins(LDA_IMM, 0);
-    g.ins(LDX_IMM, 0);
-    const int clear = g.new_label(), copy = g.new_label();
-    g.bind(clear);
+    em.bind(past_table);
+    em.ins(LDA_IMM, 0);
+    em.ins(LDX_IMM, 0);
+    const int clear = em.new_label(), copy = em.new_label();
+    em.bind(clear);
     for (int page = 0; page < 8; ++page)
-        g.ins16(STA_ABSX, static_cast<std::uint16_t>(kBlockCharset + page * 0x100));
-    g.ins(INX);
-    g.branch(BNE, clear);
-    g.ins(LDX_IMM, 0x7F);
-    g.bind(copy);
-    g.ins16(LDA_ABSX, table);
-    g.ins16(STA_ABSX, kBlockCharset);
-    g.ins(DEX);
-    g.branch(BPL, copy);
-    store(g, 0x1A, c64::kVicMemory);    // matrix $0400, character set $2800
-    store(g, 0x0B, c64::kVicControl1);  // text mode, 25 rows, display blanked
+        em.ins16(STA_ABSX, static_cast<std::uint16_t>(kBlockCharset + page * 0x100));
+    em.ins(INX);
+    em.branch(BNE, clear);
+    em.ins(LDX_IMM, 0x7F);
+    em.bind(copy);
+    em.ins16(LDA_ABSX, table);
+    em.ins16(STA_ABSX, kBlockCharset);
+    em.ins(DEX);
+    em.branch(BPL, copy);
+    store(em, 0x1A, c64::kVicMemory);    // matrix $0400, character set $2800
+    store(em, 0x0B, c64::kVicControl1);  // text mode, 25 rows, display blanked
     g.block_mode = true;
 }
 
-void emit_graphics_on_double(Codegen& g) {
-    blank(g);
-    store(g, 0x18, c64::kVicMemory);
-    control2(g, false, false);
-    control1(g, 0xFF, 0x20);
-    bank(g, 0x03);
-    emit_fill_pages(g, 0x20, 32, 0x00);
-    emit_fill_pages(g, 0x04, 4, 0x10);
-    emit_fill_pages(g, 0x60, 32, 0x00);
-    emit_fill_pages(g, 0x44, 4, 0x10);
-    store_zp(g, 0x60, g.slots.draw_base_zp);
-    store_zp(g, 0x44, g.slots.screen_base_zp);
+void emit_graphics_on_double(Emitter& em, ZeroPage& zp) {
+    blank(em);
+    store(em, 0x18, c64::kVicMemory);
+    control2(em, false, false);
+    control1(em, 0xFF, 0x20);
+    bank(em, 0x03);
+    emit_fill_pages(em, zp, 0x20, 32, 0x00);
+    emit_fill_pages(em, zp, 0x04, 4, 0x10);
+    emit_fill_pages(em, zp, 0x60, 32, 0x00);
+    emit_fill_pages(em, zp, 0x44, 4, 0x10);
+    store_zp(em, 0x60, zp.slots.draw_base_zp);
+    store_zp(em, 0x44, zp.slots.screen_base_zp);
 }
 
-void emit_flip(Codegen& g) {
-    const auto db = g.slots.draw_base_zp, sb = g.slots.screen_base_zp;
+void emit_flip(Emitter& em, ZeroPage& zp) {
+    const auto db = zp.slots.draw_base_zp, sb = zp.slots.screen_base_zp;
     if (!db || !sb) return;
-    const int wait = g.new_label(), show_b = g.new_label(), end = g.new_label();
-    g.bind(wait);  // the lower border, so that the swap does not tear
-    g.ins16(LDA_ABS, c64::kVicRaster);
-    g.ins(CMP_IMM, 0xFB);
-    g.branch(BCC, wait);
-    g.ins(LDA_ZP, *db);
-    g.ins(CMP_IMM, 0x60);
-    g.branch(BEQ, show_b);
-    bank(g, 0x03);
-    store_zp(g, 0x60, db);
-    store_zp(g, 0x44, sb);
-    g.jmp(end);
-    g.bind(show_b);
-    bank(g, 0x02);
-    store_zp(g, 0x20, db);
-    store_zp(g, 0x04, sb);
-    g.bind(end);
+    const int wait = em.new_label(), show_b = em.new_label(), end = em.new_label();
+    em.bind(wait);  // the lower border, so that the swap does not tear
+    em.ins16(LDA_ABS, c64::kVicRaster);
+    em.ins(CMP_IMM, 0xFB);
+    em.branch(BCC, wait);
+    em.ins(LDA_ZP, *db);
+    em.ins(CMP_IMM, 0x60);
+    em.branch(BEQ, show_b);
+    bank(em, 0x03);
+    store_zp(em, 0x60, db);
+    store_zp(em, 0x44, sb);
+    em.jmp(end);
+    em.bind(show_b);
+    bank(em, 0x02);
+    store_zp(em, 0x20, db);
+    store_zp(em, 0x04, sb);
+    em.bind(end);
 }
 
-void emit_gcls(Codegen& g) {
+void emit_gcls(Codegen& g, Emitter& em, ZeroPage& zp) {
     if (g.block_mode) {
         for (const auto& [value, area] :
              {std::pair<std::uint8_t, std::uint16_t>{0x00, 0x0400}, {0x01, c64::kColorRam}}) {
-            g.ins(LDA_IMM, value);
-            g.ins(LDX_IMM, 0);
-            const int loop = g.new_label();
-            g.bind(loop);
+            em.ins(LDA_IMM, value);
+            em.ins(LDX_IMM, 0);
+            const int loop = em.new_label();
+            em.bind(loop);
             for (int page = 0; page < 4; ++page)
-                g.ins16(STA_ABSX, static_cast<std::uint16_t>(area + page * 0x100));
-            g.ins(INX);
-            g.branch(BNE, loop);
+                em.ins16(STA_ABSX, static_cast<std::uint16_t>(area + page * 0x100));
+            em.ins(INX);
+            em.branch(BNE, loop);
         }
         return;
     }
-    const std::uint8_t saved = g.temp_counter;
-    fill_from(g, g.slots.draw_base_zp, c64::kBitmap >> 8, 32, 0x00);
-    g.temp_counter = saved;  // the second fill takes the same three temporaries
-    fill_from(g, g.slots.screen_base_zp, c64::kScreenRam >> 8, 4, 0x10);
+    const std::uint8_t saved = zp.temp_counter;
+    fill_from(em, zp, zp.slots.draw_base_zp, c64::kBitmap >> 8, 32, 0x00);
+    zp.temp_counter = saved;  // the second fill takes the same three temporaries
+    fill_from(em, zp, zp.slots.screen_base_zp, c64::kScreenRam >> 8, 4, 0x10);
 }
 
 void GraphicsStatements::operator()(const st::Graphics& s) const {
     if (!s.on)
-        emit_graphics_off(g);
+        emit_graphics_off(g, em);
     else if (s.block)
-        emit_graphics_on_block(g);
+        emit_graphics_on_block(g, em);
     else if (s.dbuf)
-        emit_graphics_on_double(g);
+        emit_graphics_on_double(em, zp);
     else
-        emit_graphics_on(g, s.multi);
+        emit_graphics_on(em, zp, s.multi);
 }
 
 void GraphicsStatements::operator()(const st::Display& s) const {
     if (s.on)
-        control1(g, 0xFF, 0x10);
+        control1(em, 0xFF, 0x10);
     else
-        control1(g, 0xEF);
+        control1(em, 0xEF);
 }
 
 void GraphicsStatements::operator()(const st::Flip&) const {
-    emit_flip(g);
+    emit_flip(em, zp);
 }
 
 void GraphicsStatements::operator()(const st::Gcls&) const {
-    emit_gcls(g);
+    emit_gcls(g, em, zp);
 }
 
 // Rows of `width` bytes from a packed source to a destination `stride` bytes apart; a width
@@ -250,7 +251,7 @@ void GraphicsStatements::operator()(const st::DrawMem& s) const {
     em.ins(CPY_ZP, width);
     em.branch(BNE, column);
     for (const auto& [pointer, step] : {std::pair{src, width}, {dst, stride}})
-        add_to_pointer(g, pointer, ADC_ZP, step);
+        add_to_pointer(em, pointer, ADC_ZP, step);
     em.ins(DEC_ZP, rows);
     em.branch(BNE, row);
 }
@@ -259,22 +260,22 @@ namespace {
 
 // y into P+2, then x into P, P+1 (y first), and the call. An x that can be a word is taken
 // with 16 bits, computed ones included.
-void plot_call(Codegen& g, const Expr& x, const Expr& y, Routine routine) {
-    if (!g.slots.plot_zp) return;  // zero page was full: that has its message
-    const std::uint8_t p = *g.slots.plot_zp;
+void plot_call(Codegen& g, ZeroPage& zp, const Expr& x, const Expr& y, Routine routine) {
+    if (!zp.slots.plot_zp) return;  // zero page was full: that has its message
+    const std::uint8_t p = *zp.slots.plot_zp;
     g.emit_store_expr_u8(y, next(p, 2));
     g.emit_store_expr_u16(x, p);
     g.call_routine(routine);
 }
 
 // x into Y (and A), y into X, and the call.
-void block_plot_call(Codegen& g, const Expr& x, const Expr& y, Routine routine) {
+void block_plot_call(Codegen& g, Emitter& em, const Expr& x, const Expr& y, Routine routine) {
     g.eval_expr(x);
-    g.ins(PHA);
+    em.ins(PHA);
     g.eval_expr(y);
-    g.ins(TAX);
-    g.ins(PLA);
-    g.ins(TAY);
+    em.ins(TAX);
+    em.ins(PLA);
+    em.ins(TAY);
     g.call_routine(routine);
 }
 
@@ -284,8 +285,9 @@ namespace {
 
 // Two corners, left to right: x1 (a word), y1, x2 (a word), y2 into the slot, and the call.
 template <class Corners>
-void corners_call(Codegen& g, std::optional<std::uint8_t> slot, const Corners& s, Routine routine) {
-    if (!slot || !g.slots.plot_zp) return;  // zero page was full: that has its message
+void corners_call(Codegen& g, ZeroPage& zp, std::optional<std::uint8_t> slot, const Corners& s,
+                  Routine routine) {
+    if (!slot || !zp.slots.plot_zp) return;  // zero page was full: that has its message
     g.emit_store_expr_u16(s.x1, *slot);
     g.emit_store_expr_u8(s.y1, next(*slot, 2));
     g.emit_store_expr_u16(s.x2, next(*slot, 3));
@@ -296,22 +298,22 @@ void corners_call(Codegen& g, std::optional<std::uint8_t> slot, const Corners& s
 }  // namespace
 
 void GraphicsStatements::operator()(const st::Line& s) const {
-    corners_call(g, zp.slots.line_zp, s, Routine::Line);
+    corners_call(g, zp, zp.slots.line_zp, s, Routine::Line);
 }
 void GraphicsStatements::operator()(const st::LineErase& s) const {
-    corners_call(g, zp.slots.line_zp, s, Routine::LineErase);
+    corners_call(g, zp, zp.slots.line_zp, s, Routine::LineErase);
 }
 void GraphicsStatements::operator()(const st::LineXor& s) const {
-    corners_call(g, zp.slots.line_zp, s, Routine::LineXor);
+    corners_call(g, zp, zp.slots.line_zp, s, Routine::LineXor);
 }
 void GraphicsStatements::operator()(const st::Rect& s) const {
-    corners_call(g, zp.slots.rect_zp, s, Routine::Rect);
+    corners_call(g, zp, zp.slots.rect_zp, s, Routine::Rect);
 }
 void GraphicsStatements::operator()(const st::RectErase& s) const {
-    corners_call(g, zp.slots.rect_zp, s, Routine::RectErase);
+    corners_call(g, zp, zp.slots.rect_zp, s, Routine::RectErase);
 }
 void GraphicsStatements::operator()(const st::RectXor& s) const {
-    corners_call(g, zp.slots.rect_zp, s, Routine::RectXor);
+    corners_call(g, zp, zp.slots.rect_zp, s, Routine::RectXor);
 }
 
 // Centre x (a word), centre y, radius (a word), left to right.
@@ -335,23 +337,23 @@ void GraphicsStatements::operator()(const st::Circle4& s) const {
 
 void GraphicsStatements::operator()(const st::Paint& s) const {
     if (!zp.slots.paint_zp) return;
-    plot_call(g, s.x, s.y, Routine::Paint);
+    plot_call(g, zp, s.x, s.y, Routine::Paint);
 }
 
 void GraphicsStatements::operator()(const st::Plot& s) const {
-    plot_call(g, s.x, s.y, Routine::Plot);
+    plot_call(g, zp, s.x, s.y, Routine::Plot);
 }
 void GraphicsStatements::operator()(const st::PlotErase& s) const {
-    plot_call(g, s.x, s.y, Routine::PlotErase);
+    plot_call(g, zp, s.x, s.y, Routine::PlotErase);
 }
 void GraphicsStatements::operator()(const st::PlotXor& s) const {
-    plot_call(g, s.x, s.y, Routine::PlotXor);
+    plot_call(g, zp, s.x, s.y, Routine::PlotXor);
 }
 void GraphicsStatements::operator()(const st::Plot4& s) const {
-    block_plot_call(g, s.x, s.y, Routine::Plot4);
+    block_plot_call(g, em, s.x, s.y, Routine::Plot4);
 }
 void GraphicsStatements::operator()(const st::Plot4Erase& s) const {
-    block_plot_call(g, s.x, s.y, Routine::Plot4Erase);
+    block_plot_call(g, em, s.x, s.y, Routine::Plot4Erase);
 }
 
 void GraphicsStatements::operator()(const st::Mplot& s) const {

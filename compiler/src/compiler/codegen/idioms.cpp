@@ -67,6 +67,27 @@ void add_word_const(Emitter& e, std::uint8_t w, std::uint16_t value) {
     }
 }
 
+void subtract_word_const(Emitter& e, std::uint8_t w, std::uint16_t value) {
+    e.ins(SEC);
+    for (int i = 0; i < 2; ++i) {
+        e.ins(LDA_ZP, next(w, i));
+        e.ins(SBC_IMM, i == 0 ? lo(value) : hi(value));
+        e.ins(STA_ZP, next(w, i));
+    }
+}
+
+void branch_if_word_below(Emitter& e, std::uint8_t w, std::uint16_t value, int below) {
+    const int not_below = e.new_label();
+    e.ins(LDA_ZP, next(w));
+    e.ins(CMP_IMM, hi(value));
+    e.branch(BCC, below);
+    e.branch(BNE, not_below);
+    e.ins(LDA_ZP, w);
+    e.ins(CMP_IMM, lo(value));
+    e.branch(BCC, below);
+    e.bind(not_below);
+}
+
 void add_to_pointer(Emitter& e, std::uint8_t p, std::uint8_t adc, std::uint8_t operand) {
     const int no_carry = e.new_label();
     e.ins(CLC);

@@ -33,6 +33,12 @@ void add_word(Emitter& e, std::uint8_t d, std::uint8_t s);
 // The word at w plus a constant; both bytes are added whatever the constant's high byte.
 void add_word_const(Emitter& e, std::uint8_t w, std::uint16_t value);
 
+// The word at w minus a constant; both bytes are subtracted whatever the constant's high byte.
+void subtract_word_const(Emitter& e, std::uint8_t w, std::uint16_t value);
+
+// To `below` when the word at w is below the constant (unsigned).
+void branch_if_word_below(Emitter& e, std::uint8_t w, std::uint16_t value, int below);
+
 // The pointer at p plus the operand of `adc`: ADC_IMM adds a constant, ADC_ZP a byte.
 void add_to_pointer(Emitter& e, std::uint8_t p, std::uint8_t adc, std::uint8_t operand);
 

@@ -25,47 +25,48 @@ const ex::Var* handler_name(const Stmt& stmt) {
 // Writes the handler's address into the vector at `vector`: a literal, a word variable's value,
 // a SUB's address (patched later when the SUB comes after), or any other expression's 16-bit
 // value.
-void emit_handler_address(Codegen& g, const Expr& handler, std::uint16_t vector,
+void emit_handler_address(Codegen& g, Emitter& em, ZeroPage& zp, Symbols& names,
+                          const Expr& handler, std::uint16_t vector,
                           std::vector<SplitRefEntry>& refs) {
     auto store_imm = [&](std::uint16_t address) {
-        g.ins(LDA_IMM, lo(address));
-        g.ins16(STA_ABS, vector);
-        g.ins(LDA_IMM, hi(address));
-        g.ins16(STA_ABS, vector + 1);
+        em.ins(LDA_IMM, lo(address));
+        em.ins16(STA_ABS, vector);
+        em.ins(LDA_IMM, hi(address));
+        em.ins16(STA_ABS, vector + 1);
     };
     if (const auto* n = handler.as<ex::Number>())
         return store_imm(lo(n->value) | hi(n->value) << 8);
     if (const auto* v = handler.as<ex::Var>()) {
-        const auto slot = g.var_addr(v->name);
-        if (slot && g.var_kind(v->name) == VarType::Kind::Word) {
-            g.ins(LDA_ZP, *slot);
-            g.ins16(STA_ABS, vector);
-            g.ins(LDA_ZP, next(*slot));
-            g.ins16(STA_ABS, vector + 1);
+        const auto slot = names.var_addr(v->name);
+        if (slot && names.var_kind(v->name) == VarType::Kind::Word) {
+            em.ins(LDA_ZP, *slot);
+            em.ins16(STA_ABS, vector);
+            em.ins(LDA_ZP, next(*slot));
+            em.ins16(STA_ABS, vector + 1);
             return;
         }
-        if (const auto it = g.sub_map.find(v->name); it != g.sub_map.end())
+        if (const auto it = names.sub_map.find(v->name); it != names.sub_map.end())
             return store_imm(it->second);
         store_imm(0);
-        const std::size_t end = g.code.size();
+        const std::size_t end = em.code.size();
         refs.push_back({end - 9, end - 4, v->name, g.current_line()});
         return;
     }
-    const std::uint8_t t = g.temp(2);
+    const std::uint8_t t = zp.temp(2);
     g.emit_store_expr_u16(handler, t);
-    g.ins(LDA_ZP, t);
-    g.ins16(STA_ABS, vector);
-    g.ins(LDA_ZP, next(t));
-    g.ins16(STA_ABS, vector + 1);
+    em.ins(LDA_ZP, t);
+    em.ins16(STA_ABS, vector);
+    em.ins(LDA_ZP, next(t));
+    em.ins16(STA_ABS, vector + 1);
 }
 
 // SEI; every CIA 1 source off, and one already pending acknowledged so that it does not enter
 // the new handler.
-void cia1_sources_off(Emitter& g) {
-    g.ins(SEI);
-    g.ins(LDA_IMM, 0x7F);
-    g.ins16(STA_ABS, c64::kCia1Icr);
-    g.ins16(LDA_ABS, c64::kCia1Icr);
+void cia1_sources_off(Emitter& em) {
+    em.ins(SEI);
+    em.ins(LDA_IMM, 0x7F);
+    em.ins16(STA_ABS, c64::kCia1Icr);
+    em.ins16(LDA_ABS, c64::kCia1Icr);
 }
 
 }  // namespace
@@ -74,8 +75,8 @@ void Codegen::eval_expr_flags(const Expr& expr) {
     eval_expr(expr);
     // A literal and a byte variable end in a load, which sets the flags already.
     const auto* v = expr.as<ex::Var>();
-    if (expr.is<ex::Number>() || (v && var_kind(v->name) == VarType::Kind::Int)) return;
-    ins(CMP_IMM, 0);
+    if (expr.is<ex::Number>() || (v && names.var_kind(v->name) == VarType::Kind::Int)) return;
+    em.ins(CMP_IMM, 0);
 }
 
 void Codegen::plan_handlers(const Body& program) {
@@ -87,11 +88,12 @@ void Codegen::plan_handlers(const Body& program) {
     walk(program, [&](const Stmt& stmt) {
         const ex::Var* v = handler_name(stmt);
         // A word variable of that name holds the address: it is not a SUB of this program.
-        if (!v || !procs.contains(v->name) || var_kind(v->name) == VarType::Kind::Word) return;
+        if (!v || !procs.contains(v->name) || names.var_kind(v->name) == VarType::Kind::Word)
+            return;
         handler_procs.insert(v->name);
         if (stmt.is<st::Nmi>()) nmi_procs.insert(v->name);
     });
-    if (!handler_procs.empty()) temp_limit = kHandlerTempBase;
+    if (!handler_procs.empty()) zp.temp_limit = kHandlerTempBase;
 }
 
 // Handlers first, then the SUBs they call as their calls come to light, all on the handlers'
@@ -122,14 +124,14 @@ void Codegen::gen_proc_bodies(const Body& program) {
         if (it == defs.end() || done.contains(it->second)) continue;
         handler_procs.insert(name);
         done.insert(it->second);
-        temp_counter = kHandlerTempBase;
+        zp.temp_counter = kHandlerTempBase;
         gen_stmt(*it->second);
         if (const auto calls = proc_calls.find(name); calls != proc_calls.end())
             todo.insert(todo.end(), calls->second.begin(), calls->second.end());
     }
     for (const Stmt* stmt : order) {
         if (done.contains(stmt)) continue;
-        temp_counter = kTempBase;
+        zp.temp_counter = kTempBase;
         gen_stmt(*stmt);
     }
 }
@@ -147,26 +149,26 @@ void Codegen::check_handler_calls(const Body& program) {
 
 void Codegen::enter_proc(const std::string& name) {
     const bool handler = handler_procs.contains(name);
-    temp_base = handler ? kHandlerTempBase : kTempBase;
-    temp_limit = handler || handler_procs.empty() ? kTempLimit : kHandlerTempBase;
+    zp.temp_base = handler ? kHandlerTempBase : kTempBase;
+    zp.temp_limit = handler || handler_procs.empty() ? kTempLimit : kHandlerTempBase;
     // The NMI arrives through a KERNAL entry that saves nothing: keep the interrupted
     // program's registers for NMI_EXIT.
     if (nmi_procs.contains(name)) {
-        ins(PHA);
-        ins(TXA);
-        ins(PHA);
-        ins(TYA);
-        ins(PHA);
+        em.ins(PHA);
+        em.ins(TXA);
+        em.ins(PHA);
+        em.ins(TYA);
+        em.ins(PHA);
     }
 }
 
 void Codegen::leave_proc() {
-    temp_base = kTempBase;
-    temp_limit = handler_procs.empty() ? kTempLimit : kHandlerTempBase;
+    zp.temp_base = kTempBase;
+    zp.temp_limit = handler_procs.empty() ? kTempLimit : kHandlerTempBase;
 }
 
 void InterruptStatements::operator()(const st::Irq& s) const {
-    cia1_sources_off(g);
+    cia1_sources_off(em);
     em.ins16(LDA_ABS, c64::kVicControl1);
     em.ins(AND_IMM, 0x7F);
     em.ins16(STA_ABS, c64::kVicControl1);
@@ -181,7 +183,7 @@ void InterruptStatements::operator()(const st::Irq& s) const {
     em.ins16(STA_ABS, c64::kVicIrqFlags);
     em.ins(LDA_IMM, 0x01);
     em.ins16(STA_ABS, c64::kVicIrqMask);
-    emit_handler_address(g, s.handler, c64::kIrqVector, placed.irq_refs);
+    emit_handler_address(g, em, zp, names, s.handler, c64::kIrqVector, placed.irq_refs);
     em.ins(CLI);
 }
 
@@ -194,7 +196,7 @@ void InterruptStatements::operator()(const st::IrqExit&) const {
 
 void InterruptStatements::operator()(const st::Nmi& s) const {
     em.ins(SEI);
-    emit_handler_address(g, s.handler, c64::kNmiVector, placed.nmi_refs);
+    emit_handler_address(g, em, zp, names, s.handler, c64::kNmiVector, placed.nmi_refs);
     em.ins(CLI);
 }
 
@@ -210,14 +212,14 @@ void InterruptStatements::operator()(const st::NmiExit&) const {
 }
 
 void InterruptStatements::operator()(const st::CiaTimer& s) const {
-    cia1_sources_off(g);
+    cia1_sources_off(em);
     const std::uint8_t t = zp.temp(2);
     g.emit_store_expr_u16(s.period, t);
     em.ins(LDA_ZP, t);
     em.ins16(STA_ABS, c64::kCia1TimerA);
     em.ins(LDA_ZP, next(t));
     em.ins16(STA_ABS, c64::kCia1TimerA + 1);
-    emit_handler_address(g, s.handler, c64::kIrqVector, placed.irq_refs);
+    emit_handler_address(g, em, zp, names, s.handler, c64::kIrqVector, placed.irq_refs);
     em.ins(LDA_IMM, 0x81);
     em.ins16(STA_ABS, c64::kCia1Icr);
     em.ins(LDA_IMM, 0x01);

@@ -27,62 +27,62 @@ InputKind input_kind(VarType::Kind kind) {
 }
 
 // v = the digits at (p),0 .. (p),n-1 as a number of 8 bits (256 to 999 wrap).
-void digits_to_byte(Codegen& g, std::uint8_t p) {
-    const std::uint8_t n = g.temp(), m = g.temp(), s = g.temp();
-    const int loop = g.new_label(), end = g.new_label();
-    g.ins(STY_ZP, n);
-    g.ins(LDA_IMM, 0);
-    g.ins(LDY_IMM, 0);
-    g.bind(loop);
-    g.ins(CPY_ZP, n);
-    g.branch(BEQ, end);
-    g.ins(ASL_A);
-    g.ins(STA_ZP, m);
-    g.ins(ASL_A);
-    g.ins(ASL_A);
-    g.ins(CLC);
-    g.ins(ADC_ZP, m);
-    g.ins(STA_ZP, s);
-    g.ins(LDA_INDY, p);
-    g.ins(SEC);
-    g.ins(SBC_IMM, 0x30);
-    g.ins(CLC);
-    g.ins(ADC_ZP, s);
-    g.ins(INY);
-    g.jmp(loop);
-    g.bind(end);
+void digits_to_byte(Emitter& em, ZeroPage& zp, std::uint8_t p) {
+    const std::uint8_t n = zp.temp(), m = zp.temp(), s = zp.temp();
+    const int loop = em.new_label(), end = em.new_label();
+    em.ins(STY_ZP, n);
+    em.ins(LDA_IMM, 0);
+    em.ins(LDY_IMM, 0);
+    em.bind(loop);
+    em.ins(CPY_ZP, n);
+    em.branch(BEQ, end);
+    em.ins(ASL_A);
+    em.ins(STA_ZP, m);
+    em.ins(ASL_A);
+    em.ins(ASL_A);
+    em.ins(CLC);
+    em.ins(ADC_ZP, m);
+    em.ins(STA_ZP, s);
+    em.ins(LDA_INDY, p);
+    em.ins(SEC);
+    em.ins(SBC_IMM, 0x30);
+    em.ins(CLC);
+    em.ins(ADC_ZP, s);
+    em.ins(INY);
+    em.jmp(loop);
+    em.bind(end);
 }
 
 // v, v+1 = the digits as a number of 16 bits: v = v * 10 + digit for each.
-void digits_to_word(Codegen& g, std::uint8_t p, std::uint8_t v) {
-    const std::uint8_t n = g.temp(), m = g.temp(2);
-    const int loop = g.new_label(), end = g.new_label();
-    g.ins(STY_ZP, n);
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, v);
-    g.ins(STA_ZP, next(v));
-    g.ins(LDY_IMM, 0);
-    g.bind(loop);
-    g.ins(CPY_ZP, n);
-    g.branch(BEQ, end);
-    g.ins(ASL_ZP, v);
-    g.ins(ROL_ZP, next(v));
-    g.ins(LDA_ZP, v);
-    g.ins(STA_ZP, m);
-    g.ins(LDA_ZP, next(v));
-    g.ins(STA_ZP, next(m));
+void digits_to_word(Emitter& em, ZeroPage& zp, std::uint8_t p, std::uint8_t v) {
+    const std::uint8_t n = zp.temp(), m = zp.temp(2);
+    const int loop = em.new_label(), end = em.new_label();
+    em.ins(STY_ZP, n);
+    em.ins(LDA_IMM, 0);
+    em.ins(STA_ZP, v);
+    em.ins(STA_ZP, next(v));
+    em.ins(LDY_IMM, 0);
+    em.bind(loop);
+    em.ins(CPY_ZP, n);
+    em.branch(BEQ, end);
+    em.ins(ASL_ZP, v);
+    em.ins(ROL_ZP, next(v));
+    em.ins(LDA_ZP, v);
+    em.ins(STA_ZP, m);
+    em.ins(LDA_ZP, next(v));
+    em.ins(STA_ZP, next(m));
     for (int k = 0; k < 2; ++k) {
-        g.ins(ASL_ZP, v);
-        g.ins(ROL_ZP, next(v));
+        em.ins(ASL_ZP, v);
+        em.ins(ROL_ZP, next(v));
     }
-    add_word(g, v, m);
-    g.ins(LDA_INDY, p);
-    g.ins(SEC);
-    g.ins(SBC_IMM, 0x30);
-    add_a_to_pointer(g, v);
-    g.ins(INY);
-    g.jmp(loop);
-    g.bind(end);
+    add_word(em, v, m);
+    em.ins(LDA_INDY, p);
+    em.ins(SEC);
+    em.ins(SBC_IMM, 0x30);
+    add_a_to_pointer(em, v);
+    em.ins(INY);
+    em.jmp(loop);
+    em.bind(end);
 }
 
 }  // namespace
@@ -145,8 +145,8 @@ void TextStatements::operator()(const st::Input& s) const {
         em.ins(STA_INDY, p);
         return;
     }
-    if (kind == VarType::Kind::Word) return digits_to_word(g, p, *v);
-    digits_to_byte(g, p);
+    if (kind == VarType::Kind::Word) return digits_to_word(em, zp, p, *v);
+    digits_to_byte(em, zp, p);
     if (kind != VarType::Kind::Float) return em.ins(STA_ZP, *v);
     // A float takes the number as its integer part.
     em.ins(STA_ZP, next(*v));

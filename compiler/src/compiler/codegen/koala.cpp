@@ -20,15 +20,15 @@ constexpr std::uint8_t kCopySource = 0x50, kCopyDestination = 0x52;
 constexpr std::uint16_t kPictureBitmap = 0x6000, kPictureScreen = 0x7F40, kPictureColors = 0x8328;
 constexpr std::uint16_t kBitmapBytes = 8000, kScreenBytes = 1000;
 
-void set_bits(Emitter& g, std::uint16_t reg, std::uint8_t bits) {
-    g.ins16(LDA_ABS, reg);
-    g.ins(ORA_IMM, bits);
-    g.ins16(STA_ABS, reg);
+void set_bits(Emitter& em, std::uint16_t reg, std::uint8_t bits) {
+    em.ins16(LDA_ABS, reg);
+    em.ins(ORA_IMM, bits);
+    em.ins16(STA_ABS, reg);
 }
-void clear_bits(Emitter& g, std::uint16_t reg, std::uint8_t bits) {
-    g.ins16(LDA_ABS, reg);
-    g.ins(AND_IMM, static_cast<std::uint8_t>(~bits));
-    g.ins16(STA_ABS, reg);
+void clear_bits(Emitter& em, std::uint16_t reg, std::uint8_t bits) {
+    em.ins16(LDA_ABS, reg);
+    em.ins(AND_IMM, static_cast<std::uint8_t>(~bits));
+    em.ins16(STA_ABS, reg);
 }
 
 }  // namespace
@@ -42,8 +42,8 @@ void KoalaStatements::operator()(const st::KoalaShow&) const {
 }
 
 void KoalaStatements::operator()(const st::KoalaHide&) const {
-    clear_bits(g, c64::kVicControl1, kBitmapMode | kRasterHigh);
-    clear_bits(g, c64::kVicControl2, kMulticolor);
+    clear_bits(em, c64::kVicControl1, kBitmapMode | kRasterHigh);
+    clear_bits(em, c64::kVicControl2, kMulticolor);
     em.ins(LDA_IMM, 0x14);  // screen at $0400, character ROM at $1000
     em.ins16(STA_ABS, c64::kVicMemory);
 }
@@ -51,50 +51,50 @@ void KoalaStatements::operator()(const st::KoalaHide&) const {
 namespace {
 
 // Copies `length` bytes (256 or more) through the pointers at $50 and $52.
-void emit_koala_copy(Codegen& g, std::uint16_t source, std::uint16_t destination,
+void emit_koala_copy(Codegen& g, Emitter& em, std::uint16_t source, std::uint16_t destination,
                      std::uint16_t length) {
     const std::uint8_t pages = hi(length), rest = lo(length);
     g.emit_word_const(source, kCopySource, next(kCopySource));
     g.emit_word_const(destination, kCopyDestination, next(kCopyDestination));
-    g.ins(LDX_IMM, pages);
-    g.ins(LDY_IMM, 0);
-    const int page = g.new_label();
-    g.bind(page);
-    g.ins(LDA_INDY, kCopySource);
-    g.ins(STA_INDY, kCopyDestination);
-    g.ins(INY);
-    g.branch(BNE, page);
-    g.ins(INC_ZP, next(kCopySource));
-    g.ins(INC_ZP, next(kCopyDestination));
-    g.ins(DEX);
-    g.branch(BNE, page);
+    em.ins(LDX_IMM, pages);
+    em.ins(LDY_IMM, 0);
+    const int page = em.new_label();
+    em.bind(page);
+    em.ins(LDA_INDY, kCopySource);
+    em.ins(STA_INDY, kCopyDestination);
+    em.ins(INY);
+    em.branch(BNE, page);
+    em.ins(INC_ZP, next(kCopySource));
+    em.ins(INC_ZP, next(kCopyDestination));
+    em.ins(DEX);
+    em.branch(BNE, page);
     if (rest == 0) return;
-    g.ins(LDY_IMM, 0);
-    const int tail = g.new_label();
-    g.bind(tail);
-    g.ins(LDA_INDY, kCopySource);
-    g.ins(STA_INDY, kCopyDestination);
-    g.ins(INY);
-    g.ins(CPY_IMM, rest);
-    g.branch(BNE, tail);
+    em.ins(LDY_IMM, 0);
+    const int tail = em.new_label();
+    em.bind(tail);
+    em.ins(LDA_INDY, kCopySource);
+    em.ins(STA_INDY, kCopyDestination);
+    em.ins(INY);
+    em.ins(CPY_IMM, rest);
+    em.branch(BNE, tail);
 }
 
 }  // namespace
 
-void emit_koala_show_routine(Codegen& g) {
-    emit_koala_copy(g, kPictureBitmap, c64::kBitmap, kBitmapBytes);
-    emit_koala_copy(g, kPictureScreen, c64::kScreenRam, kScreenBytes);
-    emit_koala_copy(g, kPictureColors, c64::kColorRam, kScreenBytes);
-    g.ins16(LDA_ABS, c64::kVicControl1);
-    g.ins(AND_IMM, static_cast<std::uint8_t>(~kRasterHigh));
-    g.ins(ORA_IMM, kBitmapMode);
-    g.ins16(STA_ABS, c64::kVicControl1);
-    set_bits(g, c64::kVicControl2, kMulticolor);
-    g.ins(LDA_IMM, 0x18);  // screen at $0400, bitmap at $2000
-    g.ins16(STA_ABS, c64::kVicMemory);
-    g.ins(LDA_IMM, g.koala ? g.koala->background & 0x0F : 0);
-    g.ins16(STA_ABS, c64::kVicBackground);
-    g.ins(RTS);
+void emit_koala_show_routine(Codegen& g, Emitter& em, Placement& placed) {
+    emit_koala_copy(g, em, kPictureBitmap, c64::kBitmap, kBitmapBytes);
+    emit_koala_copy(g, em, kPictureScreen, c64::kScreenRam, kScreenBytes);
+    emit_koala_copy(g, em, kPictureColors, c64::kColorRam, kScreenBytes);
+    em.ins16(LDA_ABS, c64::kVicControl1);
+    em.ins(AND_IMM, static_cast<std::uint8_t>(~kRasterHigh));
+    em.ins(ORA_IMM, kBitmapMode);
+    em.ins16(STA_ABS, c64::kVicControl1);
+    set_bits(em, c64::kVicControl2, kMulticolor);
+    em.ins(LDA_IMM, 0x18);  // screen at $0400, bitmap at $2000
+    em.ins16(STA_ABS, c64::kVicMemory);
+    em.ins(LDA_IMM, placed.koala ? placed.koala->background & 0x0F : 0);
+    em.ins16(STA_ABS, c64::kVicBackground);
+    em.ins(RTS);
 }
 
 }  // namespace orvane::codegen

@@ -21,57 +21,58 @@ void emit_pointer_const(Codegen& g, std::uint8_t p, std::uint16_t value) {
 
 std::uint8_t Codegen::emit_map_pointer(std::uint16_t base, std::uint8_t width, const Expr& x,
                                        const Expr& y) {
-    const std::uint8_t p = temp(3), n = next(p, 2);
+    const std::uint8_t p = zp.temp(3), n = next(p, 2);
     emit_pointer_const(*this, p, base);
     eval_expr(y);
-    ins(STA_ZP, n);
+    em.ins(STA_ZP, n);
     // The evaluation leaves no promise about the flags: test the row itself.
-    ins(CMP_IMM, 0);
-    const int loop = new_label(), done = new_label();
-    branch(BEQ, done);
-    bind(loop);
-    add_word_const(*this, p, width);
-    ins(DEC_ZP, n);
-    branch(BNE, loop);
-    bind(done);
+    em.ins(CMP_IMM, 0);
+    const int loop = em.new_label(), done = em.new_label();
+    em.branch(BEQ, done);
+    em.bind(loop);
+    add_word_const(em, p, width);
+    em.ins(DEC_ZP, n);
+    em.branch(BNE, loop);
+    em.bind(done);
     eval_expr(x);
-    add_a_to_pointer(*this, p);
+    add_a_to_pointer(em, p);
     return p;
 }
 
 namespace {
 
-void emit_map_draw(Codegen& g, const LoadedMap& map, const Expr& x, const Expr& y) {
+void emit_map_draw(Codegen& g, Emitter& em, ZeroPage& zp, const LoadedMap& map, const Expr& x,
+                   const Expr& y) {
     const std::uint8_t cells = g.emit_map_pointer(map.chars, map.width, x, y);
     // x and y are evaluated again for the colours' pointer.
     const bool with_colors = map.colors.has_value();
     const std::uint8_t colors =
         with_colors ? g.emit_map_pointer(*map.colors, map.width, x, y) : std::uint8_t{0};
-    const std::uint8_t s = g.temp(5), c = next(s, 2), r = next(s, 4);
+    const std::uint8_t s = zp.temp(5), c = next(s, 2), r = next(s, 4);
     emit_pointer_const(g, s, c64::kScreenRam);
     emit_pointer_const(g, c, c64::kColorRam);
-    g.ins(LDA_IMM, kScreenRows);
-    g.ins(STA_ZP, r);
-    const int row = g.new_label(), column = g.new_label();
-    g.bind(row);
-    g.ins(LDY_IMM, 0);
-    g.bind(column);
-    g.ins(LDA_INDY, cells);
-    g.ins(STA_INDY, s);
+    em.ins(LDA_IMM, kScreenRows);
+    em.ins(STA_ZP, r);
+    const int row = em.new_label(), column = em.new_label();
+    em.bind(row);
+    em.ins(LDY_IMM, 0);
+    em.bind(column);
+    em.ins(LDA_INDY, cells);
+    em.ins(STA_INDY, s);
     if (with_colors) {
-        g.ins(LDA_INDY, colors);
-        g.ins(AND_IMM, 0x0F);
-        g.ins(STA_INDY, c);
+        em.ins(LDA_INDY, colors);
+        em.ins(AND_IMM, 0x0F);
+        em.ins(STA_INDY, c);
     }
-    g.ins(INY);
-    g.ins(CPY_IMM, kScreenColumns);
-    g.branch(BNE, column);
-    add_word_const(g, cells, map.width);
-    if (with_colors) add_word_const(g, colors, map.width);
-    add_word_const(g, s, kScreenColumns);
-    if (with_colors) add_word_const(g, c, kScreenColumns);
-    g.ins(DEC_ZP, r);
-    g.branch(BNE, row);
+    em.ins(INY);
+    em.ins(CPY_IMM, kScreenColumns);
+    em.branch(BNE, column);
+    add_word_const(em, cells, map.width);
+    if (with_colors) add_word_const(em, colors, map.width);
+    add_word_const(em, s, kScreenColumns);
+    if (with_colors) add_word_const(em, c, kScreenColumns);
+    em.ins(DEC_ZP, r);
+    em.branch(BNE, row);
 }
 
 }  // namespace
@@ -109,7 +110,7 @@ void MapStatements::operator()(const st::MapLoad& s) const {
 
 void MapStatements::operator()(const st::MapDraw& s) const {
     if (!placed.loaded_map) return g.add_line_message(fmt(msg::kMapNeedsLoad, "map draw"));
-    emit_map_draw(g, *placed.loaded_map, s.x, s.y);
+    emit_map_draw(g, em, zp, *placed.loaded_map, s.x, s.y);
 }
 
 void MapStatements::operator()(const st::MapSet& s) const {

@@ -15,18 +15,19 @@ void word_into(Codegen& g, const Expr& expr, std::uint8_t p) {
 }
 
 // The word variable whose two bytes are the address, when the address is one.
-std::optional<std::uint8_t> word_pointer(const Codegen& g, const Expr& addr) {
+std::optional<std::uint8_t> word_pointer(const Symbols& names, const Expr& addr) {
     const auto* v = addr.as<ex::Var>();
-    if (!v || g.var_kind(v->name) != VarType::Kind::Word) return std::nullopt;
-    return g.var_addr(v->name);
+    if (!v || names.var_kind(v->name) != VarType::Kind::Word) return std::nullopt;
+    return names.var_addr(v->name);
 }
 
 // The pointer a store through (p),Y uses: a word variable's own slot, or temporaries holding
 // any other address with 16 bits. None for a word variable without a slot.
-std::optional<std::uint8_t> address_pointer(Codegen& g, const Expr& addr) {
+std::optional<std::uint8_t> address_pointer(Codegen& g, ZeroPage& zp, Symbols& names,
+                                            const Expr& addr) {
     const auto* v = addr.as<ex::Var>();
-    if (v && g.var_kind(v->name) == VarType::Kind::Word) return g.var_addr(v->name);
-    const std::uint8_t p = g.temp(2);
+    if (v && names.var_kind(v->name) == VarType::Kind::Word) return names.var_addr(v->name);
+    const std::uint8_t p = zp.temp(2);
     word_into(g, addr, p);
     return p;
 }
@@ -38,12 +39,13 @@ struct PointerPlusByte {
     std::uint8_t pointer;
     const Expr* offset;
 };
-std::optional<PointerPlusByte> pointer_plus_byte(const Codegen& g, const Expr& addr) {
+std::optional<PointerPlusByte> pointer_plus_byte(const Codegen& g, const Symbols& names,
+                                                 const Expr& addr) {
     const auto* sum = addr.as<ex::BinOp>();
     if (!sum || sum->op != BinOp::Add) return std::nullopt;
     for (const auto& [base, offset] :
          {std::pair{&*sum->lhs, &*sum->rhs}, {&*sum->rhs, &*sum->lhs}}) {
-        const auto p = word_pointer(g, *base);
+        const auto p = word_pointer(names, *base);
         const bool plain = offset->is<ex::Var>() || offset->is<ex::Number>();
         if (p && plain && !g.can_be_word_result(*offset)) return PointerPlusByte{*p, offset};
     }
@@ -63,14 +65,14 @@ void MemoryStatements::operator()(const st::Poke& s) const {
         em.ins16(STA_ABS, static_cast<std::uint16_t>(n->value));
         return;
     }
-    if (const auto indexed = pointer_plus_byte(g, s.addr)) {
+    if (const auto indexed = pointer_plus_byte(g, names, s.addr)) {
         g.eval_expr(*indexed->offset);
         em.ins(TAY);
         em.ins(LDA_ZP, t);
         em.ins(STA_INDY, indexed->pointer);
         return;
     }
-    const auto p = address_pointer(g, s.addr);
+    const auto p = address_pointer(g, zp, names, s.addr);
     if (!p) return;
     em.ins(LDY_IMM, 0);
     em.ins(LDA_ZP, t);
@@ -88,7 +90,7 @@ void MemoryStatements::operator()(const st::Poke16& s) const {
         em.ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
         return;
     }
-    const auto p = address_pointer(g, s.addr);
+    const auto p = address_pointer(g, zp, names, s.addr);
     if (!p) return;
     em.ins(LDY_IMM, 0);
     em.ins(LDA_ZP, t);
@@ -107,7 +109,7 @@ void MemoryStatements::operator()(const st::Fill& s) const {
         em.ins(STA_ZP, next(t, 2));
         em.ins(LDA_IMM, lo(n->value));
         em.ins(STA_ZP, next(t, 3));
-    } else if (const auto v = word_pointer(g, s.len)) {
+    } else if (const auto v = word_pointer(names, s.len)) {
         em.ins(LDA_ZP, next(*v));
         em.ins(STA_ZP, next(t, 2));
         em.ins(LDA_ZP, *v);
@@ -121,7 +123,7 @@ void MemoryStatements::operator()(const st::Fill& s) const {
     em.ins(LDA_ZP, next(t, 4));
     em.ins(LDX_ZP, next(t, 2));
     em.branch(BEQ, part);
-    page_loop(g, {t}, std::nullopt, [&] { em.ins(STA_INDY, t); });
+    page_loop(em, {t}, std::nullopt, [&] { em.ins(STA_INDY, t); });
     em.bind(part);
     em.ins(LDX_ZP, next(t, 3));
     em.branch(BEQ, done);
@@ -162,7 +164,7 @@ void MemoryStatements::operator()(const st::Memcopy& s) const {
     const int part = em.new_label(), rest = em.new_label();
     em.ins(LDX_ZP, len_hi);
     em.branch(BEQ, part);
-    page_loop(g, {src, dst}, std::nullopt, [&] {
+    page_loop(em, {src, dst}, std::nullopt, [&] {
         em.ins(LDA_INDY, src);
         em.ins(STA_INDY, dst);
     });
@@ -178,23 +180,15 @@ void MemoryStatements::operator()(const st::Memcopy& s) const {
     em.branch(BNE, rest);
     em.jmp(done);
     em.bind(backward);
-    for (const std::uint8_t p : {src, dst}) {
-        em.ins(CLC);
-        em.ins(LDA_ZP, p);
-        em.ins(ADC_ZP, len);
-        em.ins(STA_ZP, p);
-        em.ins(LDA_ZP, next(p));
-        em.ins(ADC_ZP, len_hi);
-        em.ins(STA_ZP, next(p));
-    }
+    for (const std::uint8_t p : {src, dst}) add_word(em, p, len);
     const int loop = em.new_label();
     em.bind(loop);
     em.ins(LDA_ZP, len);
     em.ins(ORA_ZP, len_hi);
     em.branch(BEQ, done);
-    decrement_word(g, src);
-    decrement_word(g, dst);
-    decrement_word(g, len);
+    decrement_word(em, src);
+    decrement_word(em, dst);
+    decrement_word(em, len);
     em.ins(LDY_IMM, 0);
     em.ins(LDA_INDY, src);
     em.ins(STA_INDY, dst);
@@ -223,7 +217,7 @@ void MemoryStatements::operator()(const st::Read& s) const {
         default:
             em.ins(STA_ZP, *v);
     }
-    increment_word(g, d);
+    increment_word(em, d);
 }
 
 void MemoryStatements::operator()(const st::AsmBytes& s) const {

@@ -67,109 +67,109 @@ bool has_mouse_read(const Body& body) {
 }
 
 // M+0 X low, M+1 Y, M+2/M+3 previous POT X/Y, M+4 started, M+5 current POT X, M+6 X high.
-void emit_mouse_read_helper(Codegen& g) {
-    const std::uint8_t m = *g.slots.mouse_zp;
+void emit_mouse_read_helper(Emitter& em, ZeroPage& zp) {
+    const std::uint8_t m = *zp.slots.mouse_zp;
     std::vector<std::size_t> charge_calls;
-    auto call_charge = [&] { charge_calls.push_back(g.ins16_fixup(JSR)); };
+    auto call_charge = [&] { charge_calls.push_back(em.ins16_fixup(JSR)); };
 
     // Y minus the half step in A, and the reading it was measured from.
     auto move_y = [&] {
-        g.ins(EOR_IMM, 0xFF);
-        g.ins(SEC);
-        g.ins(ADC_ZP, next(m));
-        g.ins(STA_ZP, next(m));
-        g.ins(TXA);
-        g.ins(STA_ZP, next(m, 3));
+        em.ins(EOR_IMM, 0xFF);
+        em.ins(SEC);
+        em.ins(ADC_ZP, next(m));
+        em.ins(STA_ZP, next(m));
+        em.ins(TXA);
+        em.ins(STA_ZP, next(m, 3));
     };
 
-    const int main = g.new_label();
-    g.ins(LDA_ZP, next(m, 4));
-    g.branch(BNE, main);
+    const int main = em.new_label();
+    em.ins(LDA_ZP, next(m, 4));
+    em.branch(BNE, main);
     // The first call sets the start position and takes the readings to measure from.
     call_charge();
-    g.ins(LDA_IMM, 0x98);
-    g.ins(STA_ZP, m);
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, next(m, 6));
-    g.ins(LDA_IMM, 0x64);
-    g.ins(STA_ZP, next(m));
-    g.ins16(LDA_ABS, c64::kSidPotX);
-    g.ins(STA_ZP, next(m, 2));
-    g.ins16(LDA_ABS, c64::kSidPotY);
-    g.ins(STA_ZP, next(m, 3));
-    g.ins(INC_ZP, next(m, 4));
-    g.ins(LDA_ZP, m);
-    g.ins(RTS);
+    em.ins(LDA_IMM, 0x98);
+    em.ins(STA_ZP, m);
+    em.ins(LDA_IMM, 0);
+    em.ins(STA_ZP, next(m, 6));
+    em.ins(LDA_IMM, 0x64);
+    em.ins(STA_ZP, next(m));
+    em.ins16(LDA_ABS, c64::kSidPotX);
+    em.ins(STA_ZP, next(m, 2));
+    em.ins16(LDA_ABS, c64::kSidPotY);
+    em.ins(STA_ZP, next(m, 3));
+    em.ins(INC_ZP, next(m, 4));
+    em.ins(LDA_ZP, m);
+    em.ins(RTS);
 
-    g.bind(main);
+    em.bind(main);
     for (int pass = 0; pass < 2; ++pass) {
         call_charge();
-        g.ins16(LDA_ABS, c64::kSidPotX);
-        g.ins(STA_ZP, next(m, 5));
-        g.ins16(LDA_ABS, c64::kSidPotY);
-        g.ins(TAX);
+        em.ins16(LDA_ABS, c64::kSidPotX);
+        em.ins(STA_ZP, next(m, 5));
+        em.ins16(LDA_ABS, c64::kSidPotY);
+        em.ins(TAX);
         // X: the 7-bit difference; below $40 to the right, else to the left. A half step
         // of 0 (or -1 to the left) keeps the older reading, so slow movement adds up.
-        const int neg_x = g.new_label(), done_x = g.new_label();
-        g.ins(LDA_ZP, next(m, 5));
-        g.ins(SEC);
-        g.ins(SBC_ZP, next(m, 2));
-        g.ins(AND_IMM, 0x7F);
-        g.ins(CMP_IMM, 0x40);
-        g.branch(BCS, neg_x);
-        g.ins(LSR_A);
-        g.branch(BEQ, done_x);
-        add_a_to_word(g, m, next(m, 6));
-        g.ins(LDA_ZP, next(m, 5));
-        g.ins(STA_ZP, next(m, 2));
-        g.jmp(done_x);
-        g.bind(neg_x);
-        g.ins(ORA_IMM, 0xC0);
-        g.ins(CMP_IMM, 0xFF);
-        g.branch(BEQ, done_x);
-        g.ins(SEC);
-        g.ins(ROR_A);
-        add_negative_a_to_word(g, m, next(m, 6));
-        g.ins(LDA_ZP, next(m, 5));
-        g.ins(STA_ZP, next(m, 2));
-        g.bind(done_x);
+        const int neg_x = em.new_label(), done_x = em.new_label();
+        em.ins(LDA_ZP, next(m, 5));
+        em.ins(SEC);
+        em.ins(SBC_ZP, next(m, 2));
+        em.ins(AND_IMM, 0x7F);
+        em.ins(CMP_IMM, 0x40);
+        em.branch(BCS, neg_x);
+        em.ins(LSR_A);
+        em.branch(BEQ, done_x);
+        add_a_to_word(em, m, next(m, 6));
+        em.ins(LDA_ZP, next(m, 5));
+        em.ins(STA_ZP, next(m, 2));
+        em.jmp(done_x);
+        em.bind(neg_x);
+        em.ins(ORA_IMM, 0xC0);
+        em.ins(CMP_IMM, 0xFF);
+        em.branch(BEQ, done_x);
+        em.ins(SEC);
+        em.ins(ROR_A);
+        add_negative_a_to_word(em, m, next(m, 6));
+        em.ins(LDA_ZP, next(m, 5));
+        em.ins(STA_ZP, next(m, 2));
+        em.bind(done_x);
         // Y: the same, subtracted, so a rising POT Y moves the pointer up.
-        const int neg_y = g.new_label(), done_y = g.new_label();
-        g.ins(TXA);
-        g.ins(SEC);
-        g.ins(SBC_ZP, next(m, 3));
-        g.ins(AND_IMM, 0x7F);
-        g.ins(CMP_IMM, 0x40);
-        g.branch(BCS, neg_y);
-        g.ins(LSR_A);
-        g.branch(BEQ, done_y);
+        const int neg_y = em.new_label(), done_y = em.new_label();
+        em.ins(TXA);
+        em.ins(SEC);
+        em.ins(SBC_ZP, next(m, 3));
+        em.ins(AND_IMM, 0x7F);
+        em.ins(CMP_IMM, 0x40);
+        em.branch(BCS, neg_y);
+        em.ins(LSR_A);
+        em.branch(BEQ, done_y);
         move_y();
-        g.jmp(done_y);
-        g.bind(neg_y);
-        g.ins(ORA_IMM, 0xC0);
-        g.ins(CMP_IMM, 0xFF);
-        g.branch(BEQ, done_y);
-        g.ins(SEC);
-        g.ins(ROR_A);
+        em.jmp(done_y);
+        em.bind(neg_y);
+        em.ins(ORA_IMM, 0xC0);
+        em.ins(CMP_IMM, 0xFF);
+        em.branch(BEQ, done_y);
+        em.ins(SEC);
+        em.ins(ROR_A);
         move_y();
-        g.bind(done_y);
+        em.bind(done_y);
     }
-    g.ins(LDA_ZP, m);
-    g.ins(RTS);
+    em.ins(LDA_ZP, m);
+    em.ins(RTS);
 
     // Connects control port 1's POT lines to the SID and waits for a measurement.
-    const std::uint16_t charge = g.here();
-    g.ins16(LDA_ABS, c64::kCia1PortA);
-    g.ins(AND_IMM, 0x3F);
-    g.ins(ORA_IMM, 0x40);
-    g.ins16(STA_ABS, c64::kCia1PortA);
-    g.ins(LDX_IMM, 0x67);
-    const int wait = g.new_label();
-    g.bind(wait);
-    g.ins(DEX);
-    g.branch(BNE, wait);
-    g.ins(RTS);
-    for (std::size_t at : charge_calls) g.patch_abs(at, charge);
+    const std::uint16_t charge = em.here();
+    em.ins16(LDA_ABS, c64::kCia1PortA);
+    em.ins(AND_IMM, 0x3F);
+    em.ins(ORA_IMM, 0x40);
+    em.ins16(STA_ABS, c64::kCia1PortA);
+    em.ins(LDX_IMM, 0x67);
+    const int wait = em.new_label();
+    em.bind(wait);
+    em.ins(DEX);
+    em.branch(BNE, wait);
+    em.ins(RTS);
+    for (std::size_t at : charge_calls) em.patch_abs(at, charge);
 }
 
 }  // namespace orvane::codegen

@@ -9,6 +9,7 @@
 
 #include "codegen/c64.hpp"
 #include "codegen/codegen.hpp"
+#include "codegen/idioms.hpp"
 #include "lexer.hpp"
 
 namespace orvane::codegen {
@@ -17,209 +18,196 @@ using c64::kChrout;
 using c64::kPlot;
 
 void Codegen::print_newline() {
-    ins(LDA_IMM, 0x0D);
-    ins16(JSR, kChrout);
+    em.ins(LDA_IMM, 0x0D);
+    em.ins16(JSR, kChrout);
 }
 
 void Codegen::print_str_inline(std::string_view text) {
     for (char32_t c : decode_utf8(text)) {
-        ins(LDA_IMM, ascii_to_petscii(c, lowercase));
-        ins16(JSR, kChrout);
+        em.ins(LDA_IMM, ascii_to_petscii(c, lowercase));
+        em.ins16(JSR, kChrout);
     }
 }
 
 namespace {
 
-void print_str_via_ptr(Codegen& g, std::uint8_t ptr) {
-    const int loop = g.new_label(), done = g.new_label();
-    g.ins(LDY_IMM, 0);
-    g.bind(loop);
-    g.ins(LDA_INDY, ptr);
-    g.branch(BEQ, done);
-    g.ins16(JSR, kChrout);
-    g.ins(INY);
-    g.jmp(loop);
-    g.bind(done);
+void print_str_via_ptr(Emitter& em, std::uint8_t ptr) {
+    const int loop = em.new_label(), done = em.new_label();
+    em.ins(LDY_IMM, 0);
+    em.bind(loop);
+    em.ins(LDA_INDY, ptr);
+    em.branch(BEQ, done);
+    em.ins16(JSR, kChrout);
+    em.ins(INY);
+    em.jmp(loop);
+    em.bind(done);
 }
 
 // Prints the digit in `digit` unless it is a zero while `leading` still says that no digit
 // has been printed; once one is printed, `leading` is cleared.
-void emit_digit_out(Codegen& g, std::uint8_t digit, std::uint8_t leading) {
-    const int print = g.new_label(), skip = g.new_label(), next = g.new_label();
-    g.ins(LDA_ZP, digit);
-    g.branch(BNE, print);
-    g.ins(LDA_ZP, leading);
-    g.branch(BNE, skip);
-    g.bind(print);
-    g.ins(LDA_ZP, digit);
-    g.ins(ORA_IMM, 0x30);
-    g.ins16(JSR, kChrout);
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, leading);
-    g.jmp(next);
-    g.bind(next);
-    g.bind(skip);
+void emit_digit_out(Emitter& em, std::uint8_t digit, std::uint8_t leading) {
+    const int print = em.new_label(), skip = em.new_label(), next = em.new_label();
+    em.ins(LDA_ZP, digit);
+    em.branch(BNE, print);
+    em.ins(LDA_ZP, leading);
+    em.branch(BNE, skip);
+    em.bind(print);
+    em.ins(LDA_ZP, digit);
+    em.ins(ORA_IMM, 0x30);
+    em.ins16(JSR, kChrout);
+    em.ins(LDA_IMM, 0);
+    em.ins(STA_ZP, leading);
+    em.jmp(next);
+    em.bind(next);
+    em.bind(skip);
 }
 
 // The digit of `value` for `divisor` counted into `digit`; `value` keeps the remainder.
-void count_digit(Emitter& g, std::uint8_t value, std::uint8_t divisor, std::uint8_t digit) {
-    const int loop = g.new_label(), done = g.new_label();
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, digit);
-    g.bind(loop);
-    g.ins(LDA_ZP, value);
-    g.ins(CMP_IMM, divisor);
-    g.branch(BCC, done);
-    g.ins(SEC);
-    g.ins(SBC_IMM, divisor);
-    g.ins(STA_ZP, value);
-    g.ins(INC_ZP, digit);
-    g.jmp(loop);
-    g.bind(done);
+void count_digit(Emitter& em, std::uint8_t value, std::uint8_t divisor, std::uint8_t digit) {
+    const int loop = em.new_label(), done = em.new_label();
+    em.ins(LDA_IMM, 0);
+    em.ins(STA_ZP, digit);
+    em.bind(loop);
+    em.ins(LDA_ZP, value);
+    em.ins(CMP_IMM, divisor);
+    em.branch(BCC, done);
+    em.ins(SEC);
+    em.ins(SBC_IMM, divisor);
+    em.ins(STA_ZP, value);
+    em.ins(INC_ZP, digit);
+    em.jmp(loop);
+    em.bind(done);
 }
-void print_digit_loop(Codegen& g, std::uint8_t value, std::uint8_t divisor, std::uint8_t leading) {
-    const std::uint8_t d = g.temp();
-    count_digit(g, value, divisor, d);
-    emit_digit_out(g, d, leading);
-}
-
-void store_digit(Codegen& g, std::uint8_t value, std::uint8_t divisor, std::uint16_t dest) {
-    const std::uint8_t d = g.temp();
-    count_digit(g, value, divisor, d);
-    g.ins(LDA_ZP, d);
-    g.ins(ORA_IMM, 0x30);
-    g.ins16(STA_ABS, dest);
+void print_digit_loop(Emitter& em, ZeroPage& zp, std::uint8_t value, std::uint8_t divisor,
+                      std::uint8_t leading) {
+    const std::uint8_t d = zp.temp();
+    count_digit(em, value, divisor, d);
+    emit_digit_out(em, d, leading);
 }
 
-void print_decimal(Codegen& g, std::uint8_t zp) {
-    const std::uint8_t t = g.temp(2);
-    g.ins(LDA_ZP, zp);
-    g.ins(STA_ZP, t);
-    g.ins(LDA_IMM, 1);
-    g.ins(STA_ZP, zp_plus(t, 1));
-    print_digit_loop(g, t, 100, zp_plus(t, 1));
-    print_digit_loop(g, t, 10, zp_plus(t, 1));
-    g.ins(LDA_ZP, t);
-    g.ins(ORA_IMM, 0x30);
-    g.ins16(JSR, kChrout);
+void store_digit(Emitter& em, ZeroPage& zp, std::uint8_t value, std::uint8_t divisor,
+                 std::uint16_t dest) {
+    const std::uint8_t d = zp.temp();
+    count_digit(em, value, divisor, d);
+    em.ins(LDA_ZP, d);
+    em.ins(ORA_IMM, 0x30);
+    em.ins16(STA_ABS, dest);
 }
 
-void print_decimal_word(Codegen& g, std::uint8_t zp) {
-    const std::uint8_t t = g.temp(3);
+void print_decimal(Emitter& em, ZeroPage& zp, std::uint8_t value) {
+    const std::uint8_t t = zp.temp(2);
+    em.ins(LDA_ZP, value);
+    em.ins(STA_ZP, t);
+    em.ins(LDA_IMM, 1);
+    em.ins(STA_ZP, zp_plus(t, 1));
+    print_digit_loop(em, zp, t, 100, zp_plus(t, 1));
+    print_digit_loop(em, zp, t, 10, zp_plus(t, 1));
+    em.ins(LDA_ZP, t);
+    em.ins(ORA_IMM, 0x30);
+    em.ins16(JSR, kChrout);
+}
+
+void print_decimal_word(Emitter& em, ZeroPage& zp, std::uint8_t value) {
+    const std::uint8_t t = zp.temp(3);
     const std::uint8_t t_hi = zp_plus(t, 1), leading = zp_plus(t, 2);
-    g.ins(LDA_ZP, zp);
-    g.ins(STA_ZP, t);
-    g.ins(LDA_ZP, zp_plus(zp, 1));
-    g.ins(STA_ZP, t_hi);
-    g.ins(LDA_IMM, 1);
-    g.ins(STA_ZP, leading);
-    for (const int divisor : {10000, 1000, 100, 10}) {
-        const auto lo = static_cast<std::uint8_t>(divisor & 0xFF);
-        const auto hi = static_cast<std::uint8_t>(divisor >> 8);
-        const std::uint8_t d = g.temp();
-        const int loop = g.new_label(), sub = g.new_label(), out = g.new_label();
-        g.ins(LDA_IMM, 0);
-        g.ins(STA_ZP, d);
-        g.bind(loop);
-        g.ins(LDA_ZP, t_hi);
-        g.ins(CMP_IMM, hi);
-        g.branch(BCC, out);
-        g.branch(BNE, sub);
-        g.ins(LDA_ZP, t);
-        g.ins(CMP_IMM, lo);
-        g.branch(BCC, out);
-        g.bind(sub);
-        g.ins(SEC);
-        g.ins(LDA_ZP, t);
-        g.ins(SBC_IMM, lo);
-        g.ins(STA_ZP, t);
-        g.ins(LDA_ZP, t_hi);
-        g.ins(SBC_IMM, hi);
-        g.ins(STA_ZP, t_hi);
-        g.ins(INC_ZP, d);
-        g.jmp(loop);
-        g.bind(out);
-        emit_digit_out(g, d, leading);
+    em.ins(LDA_ZP, value);
+    em.ins(STA_ZP, t);
+    em.ins(LDA_ZP, zp_plus(value, 1));
+    em.ins(STA_ZP, t_hi);
+    em.ins(LDA_IMM, 1);
+    em.ins(STA_ZP, leading);
+    for (const std::uint16_t divisor : {10000, 1000, 100, 10}) {
+        const std::uint8_t d = zp.temp();
+        const int loop = em.new_label(), out = em.new_label();
+        em.ins(LDA_IMM, 0);
+        em.ins(STA_ZP, d);
+        em.bind(loop);
+        branch_if_word_below(em, t, divisor, out);
+        subtract_word_const(em, t, divisor);
+        em.ins(INC_ZP, d);
+        em.jmp(loop);
+        em.bind(out);
+        emit_digit_out(em, d, leading);
     }
-    g.ins(LDA_ZP, t);
-    g.ins(ORA_IMM, 0x30);
-    g.ins16(JSR, kChrout);
+    em.ins(LDA_ZP, t);
+    em.ins(ORA_IMM, 0x30);
+    em.ins16(JSR, kChrout);
 }
 
-void print_fixed(Codegen& g, std::uint8_t zp) {
-    const std::uint8_t i = g.temp();
-    g.ins(LDA_ZP, zp_plus(zp, 1));
-    g.ins(STA_ZP, i);
-    print_decimal(g, i);
-    g.ins(LDA_IMM, 0x2E);
-    g.ins16(JSR, kChrout);
+void print_fixed(Emitter& em, ZeroPage& zp, std::uint8_t value) {
+    const std::uint8_t i = zp.temp();
+    em.ins(LDA_ZP, zp_plus(value, 1));
+    em.ins(STA_ZP, i);
+    print_decimal(em, zp, i);
+    em.ins(LDA_IMM, 0x2E);
+    em.ins16(JSR, kChrout);
     // Fraction times 100 by shift and add: m+1/m+2 collect the product of m and m+3/m+4.
-    const std::uint8_t m = g.temp(5);
-    g.ins(LDA_ZP, zp);
-    g.ins(STA_ZP, m);
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, zp_plus(m, 1));
-    g.ins(STA_ZP, zp_plus(m, 2));
-    g.ins(LDA_IMM, 100);
-    g.ins(STA_ZP, zp_plus(m, 3));
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, zp_plus(m, 4));
-    g.ins(LDX_IMM, 8);
-    const int loop = g.new_label(), shift = g.new_label();
-    g.bind(loop);
-    g.ins(LSR_ZP, m);
-    g.branch(BCC, shift);
-    g.ins(CLC);
-    g.ins(LDA_ZP, zp_plus(m, 1));
-    g.ins(ADC_ZP, zp_plus(m, 3));
-    g.ins(STA_ZP, zp_plus(m, 1));
-    g.ins(LDA_ZP, zp_plus(m, 2));
-    g.ins(ADC_ZP, zp_plus(m, 4));
-    g.ins(STA_ZP, zp_plus(m, 2));
-    g.bind(shift);
-    g.ins(ASL_ZP, zp_plus(m, 3));
-    g.ins(ROL_ZP, zp_plus(m, 4));
-    g.ins(DEX);
-    g.branch(BNE, loop);
+    const std::uint8_t m = zp.temp(5);
+    em.ins(LDA_ZP, value);
+    em.ins(STA_ZP, m);
+    em.ins(LDA_IMM, 0);
+    em.ins(STA_ZP, zp_plus(m, 1));
+    em.ins(STA_ZP, zp_plus(m, 2));
+    em.ins(LDA_IMM, 100);
+    em.ins(STA_ZP, zp_plus(m, 3));
+    em.ins(LDA_IMM, 0);
+    em.ins(STA_ZP, zp_plus(m, 4));
+    em.ins(LDX_IMM, 8);
+    const int loop = em.new_label(), shift = em.new_label();
+    em.bind(loop);
+    em.ins(LSR_ZP, m);
+    em.branch(BCC, shift);
+    em.ins(CLC);
+    em.ins(LDA_ZP, zp_plus(m, 1));
+    em.ins(ADC_ZP, zp_plus(m, 3));
+    em.ins(STA_ZP, zp_plus(m, 1));
+    em.ins(LDA_ZP, zp_plus(m, 2));
+    em.ins(ADC_ZP, zp_plus(m, 4));
+    em.ins(STA_ZP, zp_plus(m, 2));
+    em.bind(shift);
+    em.ins(ASL_ZP, zp_plus(m, 3));
+    em.ins(ROL_ZP, zp_plus(m, 4));
+    em.ins(DEX);
+    em.branch(BNE, loop);
     // Both decimals of the hundredths in m+2, always printed.
-    const std::uint8_t d = g.temp();
-    count_digit(g, zp_plus(m, 2), 10, d);
-    g.ins(LDA_ZP, d);
-    g.ins(ORA_IMM, 0x30);
-    g.ins16(JSR, kChrout);
-    g.ins(LDA_ZP, zp_plus(m, 2));
-    g.ins(ORA_IMM, 0x30);
-    g.ins16(JSR, kChrout);
+    const std::uint8_t d = zp.temp();
+    count_digit(em, zp_plus(m, 2), 10, d);
+    em.ins(LDA_ZP, d);
+    em.ins(ORA_IMM, 0x30);
+    em.ins16(JSR, kChrout);
+    em.ins(LDA_ZP, zp_plus(m, 2));
+    em.ins(ORA_IMM, 0x30);
+    em.ins16(JSR, kChrout);
 }
 
 }  // namespace
 
-void Codegen::emit_int_to_str(std::uint8_t zp, std::uint16_t dest) {
-    const std::uint8_t t = temp();
-    ins(LDA_ZP, zp);
-    ins(STA_ZP, t);
-    store_digit(*this, t, 100, dest);
-    store_digit(*this, t, 10, static_cast<std::uint16_t>(dest + 1));
-    ins(LDA_ZP, t);
-    ins(ORA_IMM, 0x30);
-    ins16(STA_ABS, static_cast<std::uint16_t>(dest + 2));
-    ins(LDA_IMM, 0);
-    ins16(STA_ABS, static_cast<std::uint16_t>(dest + 3));
+void Codegen::emit_int_to_str(std::uint8_t value, std::uint16_t dest) {
+    const std::uint8_t t = zp.temp();
+    em.ins(LDA_ZP, value);
+    em.ins(STA_ZP, t);
+    store_digit(em, zp, t, 100, dest);
+    store_digit(em, zp, t, 10, static_cast<std::uint16_t>(dest + 1));
+    em.ins(LDA_ZP, t);
+    em.ins(ORA_IMM, 0x30);
+    em.ins16(STA_ABS, static_cast<std::uint16_t>(dest + 2));
+    em.ins(LDA_IMM, 0);
+    em.ins16(STA_ABS, static_cast<std::uint16_t>(dest + 3));
 }
 
 namespace {
 
 // Prints A spaces (none for 0); `done` is bound after the loop.
-void emit_spaces(Codegen& g, int done) {
-    g.branch(BEQ, done);
-    g.ins(TAX);
-    g.ins(LDA_IMM, 0x20);
-    const int loop = g.new_label();
-    g.bind(loop);
-    g.ins16(JSR, kChrout);
-    g.ins(DEX);
-    g.branch(BNE, loop);
-    g.bind(done);
+void emit_spaces(Emitter& em, int done) {
+    em.branch(BEQ, done);
+    em.ins(TAX);
+    em.ins(LDA_IMM, 0x20);
+    const int loop = em.new_label();
+    em.bind(loop);
+    em.ins16(JSR, kChrout);
+    em.ins(DEX);
+    em.branch(BNE, loop);
+    em.bind(done);
 }
 
 }  // namespace
@@ -227,18 +215,18 @@ void emit_spaces(Codegen& g, int done) {
 void Codegen::print_single_arg(const Expr& expr) {
     auto general = [&] {
         if (is_float_like(expr)) {
-            const std::uint8_t t = temp(2);
+            const std::uint8_t t = zp.temp(2);
             eval_expr_word(expr, t, zp_plus(t, 1));
-            print_fixed(*this, t);
+            print_fixed(em, zp, t);
         } else if (can_be_word_result(expr)) {
-            const std::uint8_t t = temp(2);
+            const std::uint8_t t = zp.temp(2);
             eval_expr_word(expr, t, zp_plus(t, 1));
-            print_decimal_word(*this, t);
+            print_decimal_word(em, zp, t);
         } else {
-            const std::uint8_t t = temp();
+            const std::uint8_t t = zp.temp();
             eval_expr(expr);
-            ins(STA_ZP, t);
-            print_decimal(*this, t);
+            em.ins(STA_ZP, t);
+            print_decimal(em, zp, t);
         }
     };
     expr.visit([&](const auto& e) {
@@ -249,17 +237,17 @@ void Codegen::print_single_arg(const Expr& expr) {
         } else if constexpr (std::is_same_v<T, ex::StringLit>) {
             print_str_inline(e.value);
         } else if constexpr (std::is_same_v<T, ex::Var>) {
-            const auto zp = var_addr(e.name);
-            if (!zp) return;
-            switch (var_kind(e.name)) {
+            const auto slot = names.var_addr(e.name);
+            if (!slot) return;
+            switch (names.var_kind(e.name)) {
                 case VarType::Kind::Str:
-                    return print_str_via_ptr(*this, *zp);
+                    return print_str_via_ptr(em, *slot);
                 case VarType::Kind::Float:
-                    return print_fixed(*this, *zp);
+                    return print_fixed(em, zp, *slot);
                 case VarType::Kind::Word:
-                    return print_decimal_word(*this, *zp);
+                    return print_decimal_word(em, zp, *slot);
                 default:
-                    return print_decimal(*this, *zp);
+                    return print_decimal(em, zp, *slot);
             }
         } else if constexpr (std::is_same_v<T, ex::BinOp>) {
             if (e.op == BinOp::Add && (is_string_expr(*e.lhs) || is_string_expr(*e.rhs))) {
@@ -272,51 +260,51 @@ void Codegen::print_single_arg(const Expr& expr) {
             eval_expr(*e.arg);
             call_routine(std::is_same_v<T, ex::HexFmt> ? Routine::Hex : Routine::Bin);
         } else if constexpr (std::is_same_v<T, ex::DecFmt>) {
-            const std::uint8_t t = temp(2);
+            const std::uint8_t t = zp.temp(2);
             eval_expr(*e.value);
-            ins(STA_ZP, t);
+            em.ins(STA_ZP, t);
             eval_expr(*e.width);
-            ins(STA_ZP, zp_plus(t, 1));
+            em.ins(STA_ZP, zp_plus(t, 1));
             // A = width minus the number of digits; no space when that is not positive.
-            const int pad = new_label(), two = new_label(), one = new_label();
-            ins(LDA_ZP, t);
+            const int pad = em.new_label(), two = em.new_label(), one = em.new_label();
+            em.ins(LDA_ZP, t);
             for (const auto& [limit, digits, below] :
                  {std::tuple{100, 3, two}, std::tuple{10, 2, one}}) {
-                ins(CMP_IMM, static_cast<std::uint8_t>(limit));
-                branch(BCC, below);
-                ins(LDA_ZP, zp_plus(t, 1));
-                ins(SEC);
-                ins(SBC_IMM, static_cast<std::uint8_t>(digits));
-                jmp(pad);
-                bind(below);
+                em.ins(CMP_IMM, static_cast<std::uint8_t>(limit));
+                em.branch(BCC, below);
+                em.ins(LDA_ZP, zp_plus(t, 1));
+                em.ins(SEC);
+                em.ins(SBC_IMM, static_cast<std::uint8_t>(digits));
+                em.jmp(pad);
+                em.bind(below);
             }
-            ins(LDA_ZP, zp_plus(t, 1));
-            ins(SEC);
-            ins(SBC_IMM, 1);
-            bind(pad);
-            const int done = new_label();
-            branch(BCC, done);
-            emit_spaces(*this, done);
-            print_decimal(*this, t);
+            em.ins(LDA_ZP, zp_plus(t, 1));
+            em.ins(SEC);
+            em.ins(SBC_IMM, 1);
+            em.bind(pad);
+            const int done = em.new_label();
+            em.branch(BCC, done);
+            emit_spaces(em, done);
+            print_decimal(em, zp, t);
         } else if constexpr (std::is_same_v<T, ex::ChrStr>) {
             eval_expr(*e.arg);
-            ins16(JSR, kChrout);
+            em.ins16(JSR, kChrout);
         } else if constexpr (std::is_same_v<T, ex::StrN>) {
             eval_expr(expr);
-            if (slots.strn_zp) print_str_via_ptr(*this, *slots.strn_zp);
+            if (zp.slots.strn_zp) print_str_via_ptr(em, *zp.slots.strn_zp);
         } else if constexpr (std::is_same_v<T, ex::Spc>) {
             eval_expr(*e.arg);
-            emit_spaces(*this, new_label());
+            emit_spaces(em, em.new_label());
         } else if constexpr (std::is_same_v<T, ex::Tab>) {
-            const std::uint8_t t = temp();
-            ins(SEC);
-            ins16(JSR, kPlot);
-            ins(STX_ZP, t);
+            const std::uint8_t t = zp.temp();
+            em.ins(SEC);
+            em.ins16(JSR, kPlot);
+            em.ins(STX_ZP, t);
             eval_expr(*e.arg);
-            ins(TAY);
-            ins(LDX_ZP, t);
-            ins(CLC);
-            ins16(JSR, kPlot);
+            em.ins(TAY);
+            em.ins(LDX_ZP, t);
+            em.ins(CLC);
+            em.ins16(JSR, kPlot);
         } else {
             general();
         }
@@ -326,15 +314,15 @@ void Codegen::print_single_arg(const Expr& expr) {
 void Codegen::emit_cls_fast() {
     for (const auto& [fill, page] :
          {std::pair{0x20, c64::kScreenRam >> 8}, std::pair{0x01, c64::kColorRam >> 8}}) {
-        ins(LDA_IMM, static_cast<std::uint8_t>(fill));
-        ins(LDX_IMM, 0);
-        const int loop = new_label();
-        bind(loop);
-        for (int p = 0; p < 4; ++p) ins16(STA_ABSX, static_cast<std::uint16_t>((page + p) << 8));
-        ins(INX);
-        branch(BNE, loop);
+        em.ins(LDA_IMM, static_cast<std::uint8_t>(fill));
+        em.ins(LDX_IMM, 0);
+        const int loop = em.new_label();
+        em.bind(loop);
+        for (int p = 0; p < 4; ++p) em.ins16(STA_ABSX, static_cast<std::uint16_t>((page + p) << 8));
+        em.ins(INX);
+        em.branch(BNE, loop);
     }
-    ins16(JSR, c64::kHomeCursor);
+    em.ins16(JSR, c64::kHomeCursor);
 }
 
 }  // namespace orvane::codegen

@@ -14,50 +14,51 @@ namespace {
 constexpr std::uint8_t kReuExecute = 0xB0;
 
 // A 16-bit value into the register pair at `low`.
-void word_to_registers(Codegen& g, const Expr& expr, std::uint16_t low) {
+void word_to_registers(Codegen& g, Emitter& em, ZeroPage& zp, Symbols& names, const Expr& expr,
+                       std::uint16_t low) {
     const auto high = static_cast<std::uint16_t>(low + 1);
     if (const auto* n = expr.as<ex::Number>()) {
-        g.ins(LDA_IMM, lo(n->value));
-        g.ins16(STA_ABS, low);
-        g.ins(LDA_IMM, hi(n->value));
-        g.ins16(STA_ABS, high);
+        em.ins(LDA_IMM, lo(n->value));
+        em.ins16(STA_ABS, low);
+        em.ins(LDA_IMM, hi(n->value));
+        em.ins16(STA_ABS, high);
         return;
     }
     const auto* v = expr.as<ex::Var>();
-    if (const auto slot = v ? g.var_addr(v->name) : std::nullopt) {
-        g.ins(LDA_ZP, *slot);
-        g.ins16(STA_ABS, low);
-        if (g.var_kind(v->name) == VarType::Kind::Word)
-            g.ins(LDA_ZP, next(*slot));
+    if (const auto slot = v ? names.var_addr(v->name) : std::nullopt) {
+        em.ins(LDA_ZP, *slot);
+        em.ins16(STA_ABS, low);
+        if (names.var_kind(v->name) == VarType::Kind::Word)
+            em.ins(LDA_ZP, next(*slot));
         else
-            g.ins(LDA_IMM, 0);
-        g.ins16(STA_ABS, high);
+            em.ins(LDA_IMM, 0);
+        em.ins16(STA_ABS, high);
         return;
     }
     if (g.can_be_word_result(expr)) {
         // A computed address or length that can pass 255 keeps its high byte.
-        const std::uint8_t t = g.temp(2);
+        const std::uint8_t t = zp.temp(2);
         g.eval_expr_word(expr, t, next(t));
-        g.ins(LDA_ZP, t);
-        g.ins16(STA_ABS, low);
-        g.ins(LDA_ZP, next(t));
-        g.ins16(STA_ABS, high);
+        em.ins(LDA_ZP, t);
+        em.ins16(STA_ABS, low);
+        em.ins(LDA_ZP, next(t));
+        em.ins16(STA_ABS, high);
         return;
     }
     g.eval_expr(expr);
-    g.ins16(STA_ABS, low);
-    g.ins(LDA_IMM, 0);
-    g.ins16(STA_ABS, high);
+    em.ins16(STA_ABS, low);
+    em.ins(LDA_IMM, 0);
+    em.ins16(STA_ABS, high);
 }
 
 }  // namespace
 
 void ExpansionMemoryStatements::operator()(const st::Reu& s) const {
-    word_to_registers(g, s.c64_addr, c64::kReuC64Address);
-    word_to_registers(g, s.reu_addr, c64::kReuAddress);
+    word_to_registers(g, em, zp, names, s.c64_addr, c64::kReuC64Address);
+    word_to_registers(g, em, zp, names, s.reu_addr, c64::kReuAddress);
     g.eval_expr(s.reu_bank);
     em.ins16(STA_ABS, c64::kReuBank);
-    word_to_registers(g, s.length, c64::kReuLength);
+    word_to_registers(g, em, zp, names, s.length, c64::kReuLength);
     em.ins(LDA_IMM, static_cast<std::uint8_t>(kReuExecute | static_cast<std::uint8_t>(s.op)));
     em.ins16(STA_ABS, c64::kReuCommand);
 }

@@ -7,14 +7,14 @@
 namespace orvane::codegen {
 
 // hex$ and bin$ printing, and the numstr conversion (runtime/print_routines.cpp).
-void emit_print_hex_routine(Codegen& g);
-void emit_print_bin_routine(Codegen& g);
-void emit_str_string_routine(Codegen& g);
+void emit_print_hex_routine(Emitter& em);
+void emit_print_bin_routine(Emitter& em);
+void emit_str_string_routine(Codegen& g, Emitter& em, ZeroPage& zp);
 // The mouse position read from the SID's paddle registers, and whether a mouse position read
 // stands anywhere in the program (mouse.cpp).
-void emit_mouse_read_helper(Codegen& g);
+void emit_mouse_read_helper(Emitter& em, ZeroPage& zp);
 bool has_mouse_read(const Body& body);
 // The copy of the placed Koala picture into the shown bitmap, screen and colours (koala.cpp).
-void emit_koala_show_routine(Codegen& g);
+void emit_koala_show_routine(Codegen& g, Emitter& em, Placement& placed);
 
 }  // namespace orvane::codegen

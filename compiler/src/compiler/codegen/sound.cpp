@@ -15,22 +15,22 @@ std::uint16_t voice_reg(int voice, int reg) {
 }
 
 // $D400-$D418 cleared.
-void silence(Emitter& g) {
-    g.ins(LDX_IMM, 0x18);
-    g.ins(LDA_IMM, 0x00);
-    const int loop = g.new_label();
-    g.bind(loop);
-    g.ins16(STA_ABSX, c64::kSid);
-    g.ins(DEX);
-    g.branch(BPL, loop);
+void silence(Emitter& em) {
+    em.ins(LDX_IMM, 0x18);
+    em.ins(LDA_IMM, 0x00);
+    const int loop = em.new_label();
+    em.bind(loop);
+    em.ins16(STA_ABSX, c64::kSid);
+    em.ins(DEX);
+    em.branch(BPL, loop);
 }
 
 // SEI, CIA 1's interrupt control set to `mask`, CLI.
-void cia1_interrupts(Emitter& g, std::uint8_t mask) {
-    g.ins(SEI);
-    g.ins(LDA_IMM, mask);
-    g.ins16(STA_ABS, c64::kCia1Icr);
-    g.ins(CLI);
+void cia1_interrupts(Emitter& em, std::uint8_t mask) {
+    em.ins(SEI);
+    em.ins(LDA_IMM, mask);
+    em.ins16(STA_ABS, c64::kCia1Icr);
+    em.ins(CLI);
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ void SoundStatements::operator()(const st::SidVolume& s) const {
 }
 
 void SoundStatements::operator()(const st::SidStop&) const {
-    silence(g);
+    silence(em);
 }
 
 void SoundStatements::operator()(const st::MusicPlay& s) const {
@@ -138,29 +138,29 @@ void SoundStatements::operator()(const st::MusicStop&) const {
     em.ins(LDA_IMM, 0x81);
     em.ins16(STA_ABS, c64::kCia1Icr);
     em.ins(CLI);
-    silence(g);
+    silence(em);
 }
 
 void SoundStatements::operator()(const st::MusicPause&) const {
-    cia1_interrupts(g, 0x7F);
+    cia1_interrupts(em, 0x7F);
 }
 
 void SoundStatements::operator()(const st::MusicResume&) const {
-    cia1_interrupts(g, 0x81);
+    cia1_interrupts(em, 0x81);
 }
 
 // Acknowledges CIA 1 by reading it (a write would switch the timer interrupt off), calls the
 // tune's play routine and leaves through the KERNAL's full interrupt end.
 void Codegen::place_music_irq() {
-    if (music_irq_refs.empty()) return;
-    const std::uint16_t address = here();
-    symbols.push_back({"nq_helper_music_irq", code.size()});
-    ins16(LDA_ABS, c64::kCia1Icr);
-    ins16(JSR, tune ? tune->play : 0);
-    ins16(JMP, c64::kKernalIrqEnd);
-    for (const auto& [low, high] : music_irq_refs) {
-        code.at(low) = lo(address);
-        code.at(high) = hi(address);
+    if (placed.music_irq_refs.empty()) return;
+    const std::uint16_t address = em.here();
+    placed.symbols.push_back({"nq_helper_music_irq", em.code.size()});
+    em.ins16(LDA_ABS, c64::kCia1Icr);
+    em.ins16(JSR, placed.tune ? placed.tune->play : 0);
+    em.ins16(JMP, c64::kKernalIrqEnd);
+    for (const auto& [low, high] : placed.music_irq_refs) {
+        em.code.at(low) = lo(address);
+        em.code.at(high) = hi(address);
     }
 }
 

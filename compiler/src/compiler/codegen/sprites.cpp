@@ -21,49 +21,49 @@ std::optional<std::uint8_t> literal_id(Codegen& g, const Expr& id, std::string_v
     return std::nullopt;
 }
 
-std::optional<std::uint8_t> word_var(const Codegen& g, const Expr& e) {
+std::optional<std::uint8_t> word_var(const Symbols& names, const Expr& e) {
     const auto* v = e.as<ex::Var>();
-    if (!v || g.var_kind(v->name) != VarType::Kind::Word) return std::nullopt;
-    return g.var_addr(v->name);
+    if (!v || names.var_kind(v->name) != VarType::Kind::Word) return std::nullopt;
+    return names.var_addr(v->name);
 }
 
 // A: the 16-bit address at v shifted right by 6 (an image pointer); takes a temporary.
-void pointer_of_word(Codegen& g, std::uint8_t v) {
-    const std::uint8_t t = g.temp();
-    g.ins(LDA_ZP, next(v));
-    g.ins(ASL_A);
-    g.ins(ASL_A);
-    g.ins(STA_ZP, t);
-    g.ins(LDA_ZP, v);
-    for (int k = 0; k < 6; ++k) g.ins(LSR_A);
-    g.ins(ORA_ZP, t);
+void pointer_of_word(Emitter& em, ZeroPage& zp, std::uint8_t v) {
+    const std::uint8_t t = zp.temp();
+    em.ins(LDA_ZP, next(v));
+    em.ins(ASL_A);
+    em.ins(ASL_A);
+    em.ins(STA_ZP, t);
+    em.ins(LDA_ZP, v);
+    for (int k = 0; k < 6; ++k) em.ins(LSR_A);
+    em.ins(ORA_ZP, t);
 }
 
 // Sets (on) or clears bit n of a sprite register.
-void flag(Emitter& g, std::uint16_t reg, std::uint8_t n, bool on) {
-    g.ins16(LDA_ABS, reg);
+void flag(Emitter& em, std::uint16_t reg, std::uint8_t n, bool on) {
+    em.ins16(LDA_ABS, reg);
     if (on)
-        g.ins(ORA_IMM, static_cast<std::uint8_t>(1 << n));
+        em.ins(ORA_IMM, static_cast<std::uint8_t>(1 << n));
     else
-        g.ins(AND_IMM, static_cast<std::uint8_t>(~(1 << n)));
-    g.ins16(STA_ABS, reg);
+        em.ins(AND_IMM, static_cast<std::uint8_t>(~(1 << n)));
+    em.ins16(STA_ABS, reg);
 }
 
 // X of sprite n from the word at v: the low byte, and bit n of $D010 from the high byte.
-void x_from_word(Emitter& g, std::uint8_t n, std::uint8_t v) {
-    g.ins(LDA_ZP, v);
-    g.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kVicSprite0X + 2 * n));
-    const int clear = g.new_label(), store = g.new_label();
-    g.ins(LDA_ZP, next(v));
-    g.branch(BEQ, clear);
-    g.ins16(LDA_ABS, c64::kVicSpriteXHigh);
-    g.ins(ORA_IMM, static_cast<std::uint8_t>(1 << n));
-    g.jmp(store);
-    g.bind(clear);
-    g.ins16(LDA_ABS, c64::kVicSpriteXHigh);
-    g.ins(AND_IMM, static_cast<std::uint8_t>(~(1 << n)));
-    g.bind(store);
-    g.ins16(STA_ABS, c64::kVicSpriteXHigh);
+void x_from_word(Emitter& em, std::uint8_t n, std::uint8_t v) {
+    em.ins(LDA_ZP, v);
+    em.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kVicSprite0X + 2 * n));
+    const int clear = em.new_label(), store = em.new_label();
+    em.ins(LDA_ZP, next(v));
+    em.branch(BEQ, clear);
+    em.ins16(LDA_ABS, c64::kVicSpriteXHigh);
+    em.ins(ORA_IMM, static_cast<std::uint8_t>(1 << n));
+    em.jmp(store);
+    em.bind(clear);
+    em.ins16(LDA_ABS, c64::kVicSpriteXHigh);
+    em.ins(AND_IMM, static_cast<std::uint8_t>(~(1 << n)));
+    em.bind(store);
+    em.ins16(STA_ABS, c64::kVicSpriteXHigh);
 }
 
 }  // namespace
@@ -78,25 +78,25 @@ void SpriteStatements::operator()(const st::Sprite& s) const {
         const auto value = static_cast<std::uint16_t>(x->value);
         em.ins(LDA_IMM, lo(value));
         em.ins16(STA_ABS, x_reg);
-        flag(g, c64::kVicSpriteXHigh, *n, value > 255);
-    } else if (const auto v = word_var(g, s.x)) {
-        x_from_word(g, *n, *v);
+        flag(em, c64::kVicSpriteXHigh, *n, value > 255);
+    } else if (const auto v = word_var(names, s.x)) {
+        x_from_word(em, *n, *v);
     } else if (g.can_be_word_result(s.x)) {
         // A computed position can pass 255: all 16 bits, the ninth X bit from the high byte.
         const std::uint8_t t = zp.temp(2);
         g.emit_store_expr_u16(s.x, t);
-        x_from_word(g, *n, t);
+        x_from_word(em, *n, t);
     } else {
         g.eval_expr(s.x);
         em.ins16(STA_ABS, x_reg);
-        flag(g, c64::kVicSpriteXHigh, *n, false);
+        flag(em, c64::kVicSpriteXHigh, *n, false);
     }
     if (!s.data_addr) return;
     const auto pointer = static_cast<std::uint16_t>(c64::kSpritePointers + *n);
     if (const auto* d = s.data_addr->as<ex::Number>()) {
         em.ins(LDA_IMM, static_cast<std::uint8_t>(static_cast<std::uint16_t>(d->value) >> 6));
-    } else if (const auto v = word_var(g, *s.data_addr)) {
-        pointer_of_word(g, *v);
+    } else if (const auto v = word_var(names, *s.data_addr)) {
+        pointer_of_word(em, zp, *v);
     } else {
         g.eval_expr(*s.data_addr);
     }
@@ -104,11 +104,12 @@ void SpriteStatements::operator()(const st::Sprite& s) const {
 }
 
 void SpriteStatements::operator()(const st::SpriteOn& s) const {
-    if (const auto n = literal_id(g, s.id, "sprite_on")) flag(g, c64::kVicSpriteEnable, *n, true);
+    if (const auto n = literal_id(g, s.id, "sprite_on")) flag(em, c64::kVicSpriteEnable, *n, true);
 }
 
 void SpriteStatements::operator()(const st::SpriteOff& s) const {
-    if (const auto n = literal_id(g, s.id, "sprite_off")) flag(g, c64::kVicSpriteEnable, *n, false);
+    if (const auto n = literal_id(g, s.id, "sprite_off"))
+        flag(em, c64::kVicSpriteEnable, *n, false);
 }
 
 void SpriteStatements::operator()(const st::SpriteColor& s) const {
@@ -120,22 +121,22 @@ void SpriteStatements::operator()(const st::SpriteColor& s) const {
 
 void SpriteStatements::operator()(const st::SpriteMulticolor& s) const {
     if (const auto n = literal_id(g, s.id, "sprite_multicolor"))
-        flag(g, c64::kVicSpriteMulticolor, *n, s.on);
+        flag(em, c64::kVicSpriteMulticolor, *n, s.on);
 }
 
 void SpriteStatements::operator()(const st::SpriteExpandX& s) const {
     if (const auto n = literal_id(g, s.id, "sprite_expand_x"))
-        flag(g, c64::kVicSpriteExpandX, *n, s.on);
+        flag(em, c64::kVicSpriteExpandX, *n, s.on);
 }
 
 void SpriteStatements::operator()(const st::SpriteExpandY& s) const {
     if (const auto n = literal_id(g, s.id, "sprite_expand_y"))
-        flag(g, c64::kVicSpriteExpandY, *n, s.on);
+        flag(em, c64::kVicSpriteExpandY, *n, s.on);
 }
 
 void SpriteStatements::operator()(const st::SpritePriority& s) const {
     if (const auto n = literal_id(g, s.id, "sprite_priority"))
-        flag(g, c64::kVicSpritePriority, *n, s.on);
+        flag(em, c64::kVicSpritePriority, *n, s.on);
 }
 
 // The image lives in the code: the program jumps over a 64-byte slot aligned for the video
@@ -166,8 +167,8 @@ void SpriteStatements::operator()(const st::SpriteFrame& s) const {
         return g.add_line_message(fmt(msg::kSpriteIdRange, "sprite_frame"));
     if (const auto* d = s.addr.as<ex::Number>())
         em.ins(LDA_IMM, static_cast<std::uint8_t>(static_cast<std::uint16_t>(d->value) >> 6));
-    else if (const auto v = word_var(g, s.addr))
-        pointer_of_word(g, *v);
+    else if (const auto v = word_var(names, s.addr))
+        pointer_of_word(em, zp, *v);
     else
         g.eval_expr(s.addr);
     if (s.frame) {

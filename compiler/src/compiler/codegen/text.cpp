@@ -32,79 +32,79 @@ std::optional<std::uint16_t> constant_cell(const Expr& col, const Expr& row) {
 }
 
 // Positions the cursor with PLOT: X = row, Y = column.
-void emit_plot(Codegen& g, const Expr& col, const Expr& row) {
-    const std::uint8_t t = g.temp();
+void emit_plot(Codegen& g, Emitter& em, ZeroPage& zp, const Expr& col, const Expr& row) {
+    const std::uint8_t t = zp.temp();
     g.eval_expr(row);
-    g.ins(STA_ZP, t);
+    em.ins(STA_ZP, t);
     g.eval_expr(col);
-    g.ins(TAY);
-    g.ins(LDX_ZP, t);
-    g.ins(CLC);
-    g.ins16(JSR, c64::kPlot);
+    em.ins(TAY);
+    em.ins(LDX_ZP, t);
+    em.ins(CLC);
+    em.ins16(JSR, c64::kPlot);
 }
 
 // Fills the four pages from `page` with A.
-void emit_fill_pages(Codegen& g, std::uint16_t page) {
-    g.ins(LDX_IMM, 0);
-    const int loop = g.new_label();
-    g.bind(loop);
-    for (int p = 0; p < 4; ++p) g.ins16(STA_ABSX, static_cast<std::uint16_t>(page + p * 0x100));
-    g.ins(INX);
-    g.branch(BNE, loop);
+void emit_fill_pages(Emitter& em, std::uint16_t page) {
+    em.ins(LDX_IMM, 0);
+    const int loop = em.new_label();
+    em.bind(loop);
+    for (int p = 0; p < 4; ++p) em.ins16(STA_ABSX, static_cast<std::uint16_t>(page + p * 0x100));
+    em.ins(INX);
+    em.branch(BNE, loop);
 }
 
 // value AND 7 into the low bits of a VIC register; `keep` masks the bits preserved.
-void emit_fine_scroll(Codegen& g, const Expr& value, std::uint16_t reg, std::uint8_t keep,
-                      bool wide) {
-    const std::uint8_t t = g.temp();
+void emit_fine_scroll(Codegen& g, Emitter& em, ZeroPage& zp, const Expr& value, std::uint16_t reg,
+                      std::uint8_t keep, bool wide) {
+    const std::uint8_t t = zp.temp();
     g.eval_expr(value);
-    g.ins(AND_IMM, 0x07);
-    g.ins(STA_ZP, t);
-    g.ins16(LDA_ABS, reg);
-    g.ins(AND_IMM, keep);
-    if (wide) g.ins(ORA_IMM, 0x08);
-    g.ins(ORA_ZP, t);
-    g.ins16(STA_ABS, reg);
+    em.ins(AND_IMM, 0x07);
+    em.ins(STA_ZP, t);
+    em.ins16(LDA_ABS, reg);
+    em.ins(AND_IMM, keep);
+    if (wide) em.ins(ORA_IMM, 0x08);
+    em.ins(ORA_ZP, t);
+    em.ins16(STA_ABS, reg);
 }
 
 // t+1 = row * 10 from the row in A, then t+2/t+3 = row * 40, low byte first.
-void emit_screen_row_offset(Emitter& g, std::uint8_t t) {
-    g.ins(STA_ZP, t);
-    g.ins(LDA_ZP, t);
-    g.ins(ASL_A);
-    g.ins(STA_ZP, zp_plus(t, 1));
-    g.ins(ASL_A);
-    g.ins(ASL_A);
-    g.ins(CLC);
-    g.ins(ADC_ZP, zp_plus(t, 1));
-    g.ins(STA_ZP, zp_plus(t, 1));
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, zp_plus(t, 3));
-    g.ins(LDA_ZP, zp_plus(t, 1));
-    g.ins(ASL_A);
-    g.ins(ROL_ZP, zp_plus(t, 3));
-    g.ins(ASL_A);
-    g.ins(ROL_ZP, zp_plus(t, 3));
-    g.ins(STA_ZP, zp_plus(t, 2));
+void emit_screen_row_offset(Emitter& em, std::uint8_t t) {
+    em.ins(STA_ZP, t);
+    em.ins(LDA_ZP, t);
+    em.ins(ASL_A);
+    em.ins(STA_ZP, zp_plus(t, 1));
+    em.ins(ASL_A);
+    em.ins(ASL_A);
+    em.ins(CLC);
+    em.ins(ADC_ZP, zp_plus(t, 1));
+    em.ins(STA_ZP, zp_plus(t, 1));
+    em.ins(LDA_IMM, 0);
+    em.ins(STA_ZP, zp_plus(t, 3));
+    em.ins(LDA_ZP, zp_plus(t, 1));
+    em.ins(ASL_A);
+    em.ins(ROL_ZP, zp_plus(t, 3));
+    em.ins(ASL_A);
+    em.ins(ROL_ZP, zp_plus(t, 3));
+    em.ins(STA_ZP, zp_plus(t, 2));
 }
 
 // Pointer t+2/t+3 = $xx00 page + row * 40 + col, with the row already in t+2/t+3.
-void emit_add_column(Codegen& g, const Expr& col, std::uint8_t t, std::uint8_t page) {
+void emit_add_column(Codegen& g, Emitter& em, const Expr& col, std::uint8_t t, std::uint8_t page) {
     g.eval_expr(col);
-    g.ins(CLC);
-    g.ins(ADC_ZP, zp_plus(t, 2));
-    g.ins(STA_ZP, zp_plus(t, 2));
-    g.ins(LDA_ZP, zp_plus(t, 3));
-    g.ins(ADC_IMM, page);
-    g.ins(STA_ZP, zp_plus(t, 3));
+    em.ins(CLC);
+    em.ins(ADC_ZP, zp_plus(t, 2));
+    em.ins(STA_ZP, zp_plus(t, 2));
+    em.ins(LDA_ZP, zp_plus(t, 3));
+    em.ins(ADC_IMM, page);
+    em.ins(STA_ZP, zp_plus(t, 3));
 }
 
 // The arguments of print and print at. Each argument's code is complete before the next
 // begins, so they share the temporaries: a long print does not run out of them.
-void emit_print_args(Codegen& g, const Exprs& args) {
-    const std::uint8_t first = g.temp_counter;
+void emit_print_args(Codegen& g, ZeroPage& zp, const Exprs& args) {
+    const std::uint8_t first = zp.temp_counter;
     for (const Expr& arg : args) {
-        g.temp_counter = first;
+        zp.temp_counter = first;
         g.print_single_arg(arg);
     }
 }
@@ -112,17 +112,17 @@ void emit_print_args(Codegen& g, const Exprs& args) {
 }  // namespace
 
 void TextStatements::operator()(const st::Print& s) const {
-    emit_print_args(g, s.args);
+    emit_print_args(g, zp, s.args);
     if (!s.no_newline) g.print_newline();
 }
 
 void TextStatements::operator()(const st::PrintAt& s) const {
-    emit_plot(g, s.col, s.row);
-    emit_print_args(g, s.args);
+    emit_plot(g, em, zp, s.col, s.row);
+    emit_print_args(g, zp, s.args);
 }
 
 void TextStatements::operator()(const st::Cursor& s) const {
-    emit_plot(g, s.x, s.y);
+    emit_plot(g, em, zp, s.x, s.y);
 }
 
 void TextStatements::operator()(const st::Cls& s) const {
@@ -164,8 +164,8 @@ void TextStatements::operator()(const st::Screen& s) const {
     g.eval_expr(s.char_expr);
     em.ins(STA_ZP, zp_plus(t, 4));
     g.eval_expr(s.row);
-    emit_screen_row_offset(g, t);
-    emit_add_column(g, s.col, t, c64::kScreenRam >> 8);
+    emit_screen_row_offset(em, t);
+    emit_add_column(g, em, s.col, t, c64::kScreenRam >> 8);
     em.ins(LDA_ZP, zp_plus(t, 4));
     em.ins(LDY_IMM, 0);
     em.ins(STA_INDY, zp_plus(t, 2));
@@ -190,8 +190,8 @@ void TextStatements::operator()(const st::ColorScreen& s) const {
     }
     const std::uint8_t t = zp.temp(4);
     g.eval_expr(s.row);
-    emit_screen_row_offset(g, t);
-    emit_add_column(g, s.col, t, c64::kColorRam >> 8);
+    emit_screen_row_offset(em, t);
+    emit_add_column(g, em, s.col, t, c64::kColorRam >> 8);
     g.eval_expr(s.color);
     em.ins(LDY_IMM, 0);
     em.ins(STA_INDY, zp_plus(t, 2));
@@ -199,12 +199,12 @@ void TextStatements::operator()(const st::ColorScreen& s) const {
 
 void TextStatements::operator()(const st::FillScreen& s) const {
     g.eval_expr(s.expr);
-    emit_fill_pages(g, c64::kScreenRam);
+    emit_fill_pages(em, c64::kScreenRam);
 }
 
 void TextStatements::operator()(const st::FillColor& s) const {
     g.eval_expr(s.expr);
-    emit_fill_pages(g, c64::kColorRam);
+    emit_fill_pages(em, c64::kColorRam);
 }
 
 void TextStatements::operator()(const st::Chardef& s) const {
@@ -229,17 +229,17 @@ void TextStatements::operator()(const st::CharsetBase& s) const {
 }
 
 void TextStatements::operator()(const st::ScrollX& s) const {
-    emit_fine_scroll(g, s.expr, c64::kVicControl2, 0xF8, false);
+    emit_fine_scroll(g, em, zp, s.expr, c64::kVicControl2, 0xF8, false);
 }
 
 // Bit 7 of $D011 reads as the raster line's bit 8 but is written as the raster interrupt's
 // compare bit: write it back clear, or a raster interrupt moves by 256 lines.
 void TextStatements::operator()(const st::ScrollY& s) const {
-    emit_fine_scroll(g, s.expr, c64::kVicControl1, 0x78, false);
+    emit_fine_scroll(g, em, zp, s.expr, c64::kVicControl1, 0x78, false);
 }
 
 void TextStatements::operator()(const st::ScrollXMode& s) const {
-    emit_fine_scroll(g, s.value, c64::kVicControl2, 0xF0, s.wide);
+    emit_fine_scroll(g, em, zp, s.value, c64::kVicControl2, 0xF0, s.wide);
 }
 
 void TextStatements::operator()(const st::ScrollRowLeft& s) const {

@@ -9,27 +9,27 @@ namespace orvane::codegen {
 namespace {
 
 // s, s+1 point at a string literal placed inline behind a JMP.
-void store_inline_string(Codegen& g, const std::string& text, std::uint8_t v) {
-    const int end = g.new_label();
-    g.jmp(end);
-    const std::uint16_t at = g.here();
-    const std::size_t start = g.code.size();
-    for (const char c : text) g.emit(ascii_to_petscii(static_cast<unsigned char>(c), g.lowercase));
-    g.emit(0);
+void store_inline_string(Codegen& g, Emitter& em, const std::string& text, std::uint8_t v) {
+    const int end = em.new_label();
+    em.jmp(end);
+    const std::uint16_t at = em.here();
+    const std::size_t start = em.code.size();
+    for (const char c : text) em.emit(ascii_to_petscii(static_cast<unsigned char>(c), g.lowercase));
+    em.emit(0);
     g.listing_data(start, "string");
-    g.bind(end);
+    em.bind(end);
     g.emit_word_const(at, v, next(v));
 }
 
-void store_string(Codegen& g, const Expr& expr, std::uint8_t v) {
-    if (const auto* s = expr.as<ex::StringLit>()) return store_inline_string(g, s->value, v);
+void store_string(Codegen& g, Emitter& em, Symbols& names, const Expr& expr, std::uint8_t v) {
+    if (const auto* s = expr.as<ex::StringLit>()) return store_inline_string(g, em, s->value, v);
     if (const auto* other = expr.as<ex::Var>();
-        other && g.var_kind(other->name) == VarType::Kind::Str) {
-        if (const auto a = g.var_addr(other->name)) {
-            g.ins(LDA_ZP, *a);
-            g.ins(STA_ZP, v);
-            g.ins(LDA_ZP, next(*a));
-            g.ins(STA_ZP, next(v));
+        other && names.var_kind(other->name) == VarType::Kind::Str) {
+        if (const auto a = names.var_addr(other->name)) {
+            em.ins(LDA_ZP, *a);
+            em.ins(STA_ZP, v);
+            em.ins(LDA_ZP, next(*a));
+            em.ins(STA_ZP, next(v));
             return;
         }
     }
@@ -37,7 +37,7 @@ void store_string(Codegen& g, const Expr& expr, std::uint8_t v) {
 }
 
 // An 8.8 value: fixed-point expressions as they are, an integer n as n.0.
-void store_float(Codegen& g, const Expr& expr, std::uint8_t v) {
+void store_float(Codegen& g, Emitter& em, const Expr& expr, std::uint8_t v) {
     if (const auto* n = expr.as<ex::Number>()) {
         if (n->value < 0 || n->value > 255) {
             g.add_line_message(fmt(msg::kFloatConstantRange, n->value));
@@ -55,9 +55,9 @@ void store_float(Codegen& g, const Expr& expr, std::uint8_t v) {
         return;
     }
     g.eval_expr(expr);
-    g.ins(STA_ZP, next(v));
-    g.ins(LDA_IMM, 0);
-    g.ins(STA_ZP, v);
+    em.ins(STA_ZP, next(v));
+    em.ins(LDA_IMM, 0);
+    em.ins(STA_ZP, v);
 }
 
 bool is_array_kind(VarType::Kind kind) {
@@ -66,9 +66,9 @@ bool is_array_kind(VarType::Kind kind) {
 }
 
 // A 16-bit value into t, t+1 for a word element or field; an 8.8 field takes store_float.
-void value_into(Codegen& g, const Expr& expr, bool fixed, std::uint8_t t) {
+void value_into(Codegen& g, Emitter& em, const Expr& expr, bool fixed, std::uint8_t t) {
     if (fixed)
-        store_float(g, expr, t);
+        store_float(g, em, expr, t);
     else
         g.emit_store_expr_u16(expr, t);
 }
@@ -80,9 +80,9 @@ void Codegen::store_typed(VarType::Kind kind, const Expr& expr, std::uint8_t slo
         case VarType::Kind::Word:
             return emit_store_expr_u16(expr, slot);
         case VarType::Kind::Float:
-            return store_float(*this, expr, slot);
+            return store_float(*this, em, expr, slot);
         case VarType::Kind::Str:
-            return store_string(*this, expr, slot);
+            return store_string(*this, em, names, expr, slot);
         default:
             emit_store_expr_u8(expr, slot);
     }
@@ -145,40 +145,40 @@ void MemoryStatements::operator()(const st::ArraySet& s) const {
 
 namespace {
 
-void gen_struct_set(Codegen& g, const st::StructSet& s) {
+void gen_struct_set(Codegen& g, Emitter& em, ZeroPage& zp, Symbols& names, const st::StructSet& s) {
     const bool wide = s.field_kind != FieldKind::Int;
-    const std::uint8_t t = g.temp(2);
+    const std::uint8_t t = zp.temp(2);
     if (wide) {
-        value_into(g, s.expr, s.field_kind == FieldKind::Float, t);
+        value_into(g, em, s.expr, s.field_kind == FieldKind::Float, t);
     } else {
         g.eval_expr(s.expr);
-        g.ins(STA_ZP, t);
+        em.ins(STA_ZP, t);
     }
     if (const auto* n = s.idx.as<ex::Number>()) {
-        const int a = g.array_base(s.arr) + s.field_offset + n->value * s.elem_size;
-        g.ins(LDA_ZP, t);
-        g.ins16(STA_ABS, static_cast<std::uint16_t>(a));
+        const int a = names.array_base(s.arr) + s.field_offset + n->value * s.elem_size;
+        em.ins(LDA_ZP, t);
+        em.ins16(STA_ABS, static_cast<std::uint16_t>(a));
         if (wide) {
-            g.ins(LDA_ZP, next(t));
-            g.ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
+            em.ins(LDA_ZP, next(t));
+            em.ins16(STA_ABS, static_cast<std::uint16_t>(a + 1));
         }
         return;
     }
-    const std::uint8_t p = g.temp(2);
+    const std::uint8_t p = zp.temp(2);
     g.emit_struct_ptr(s.arr, s.idx, s.field_offset, s.elem_size, p);
-    g.ins(LDA_ZP, t);
-    g.ins(STA_INDY, p);
+    em.ins(LDA_ZP, t);
+    em.ins(STA_INDY, p);
     if (wide) {
-        g.ins(INY);
-        g.ins(LDA_ZP, next(t));
-        g.ins(STA_INDY, p);
+        em.ins(INY);
+        em.ins(LDA_ZP, next(t));
+        em.ins(STA_INDY, p);
     }
 }
 
 }  // namespace
 
 void MemoryStatements::operator()(const st::StructSet& s) const {
-    gen_struct_set(g, s);
+    gen_struct_set(g, em, zp, names, s);
 }
 
 // A word steps across $00FF/$0100; a float steps by 1.0 (its integer byte); an int by one.
@@ -187,7 +187,7 @@ void MemoryStatements::operator()(const st::Inc& s) const {
     if (!v) return;
     const auto kind = names.var_kind(s.name);
     if (kind == VarType::Kind::Float) return em.ins(INC_ZP, next(*v));
-    if (kind == VarType::Kind::Word) return increment_word(g, *v);
+    if (kind == VarType::Kind::Word) return increment_word(em, *v);
     em.ins(INC_ZP, *v);
 }
 

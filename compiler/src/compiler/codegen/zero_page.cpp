@@ -19,7 +19,7 @@ std::optional<std::uint8_t> ZeroPage::alloc_zp(int n, std::string_view what) {
     if (start + n > kTempBase) {
         // Variables would share bytes with the temporaries: refuse instead of overlapping.
         if (!zp_full_reported_) {
-            add_line_message(fmt(msg::kZeroPageFull, what));
+            messages_.add_line_message(fmt(msg::kZeroPageFull, what));
             zp_full_reported_ = true;
         }
         return std::nullopt;
@@ -32,7 +32,7 @@ std::uint8_t ZeroPage::temp(int n) {
     const int t = temp_counter;
     if (t + n > temp_limit) {
         if (!temps_reported_) {
-            add_line_message(msg::kOutOfTemporaries);
+            messages_.add_line_message(msg::kOutOfTemporaries);
             temps_reported_ = true;
         }
         temp_counter = temp_base;  // keep the generated code inside the temporaries' area

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "codegen/line_messages.hpp"
+
 namespace orvane::codegen {
 
 // $73-$8A is BASIC's CHRGET routine, which BASIC runs again when the program returns to it.
@@ -32,6 +34,8 @@ struct RoutineSlots {
 
 class ZeroPage {
   public:
+    explicit ZeroPage(LineMessages& messages) : messages_(messages) {}
+
     // n bytes from the next free zero-page slot, or none (with a message) when zero page is full.
     std::optional<std::uint8_t> alloc_zp(int n, std::string_view what);
     // n bytes of the temporaries; when they run out, a message, and the area is used again.
@@ -44,12 +48,8 @@ class ZeroPage {
     int temp_limit = kTempLimit;
     RoutineSlots slots;
 
-  protected:
-    ~ZeroPage() = default;
-    // A message about the statement being compiled (zero page or temporaries full).
-    virtual void add_line_message(std::string_view text) = 0;
-
   private:
+    LineMessages& messages_;
     bool zp_full_reported_ = false;
     bool temps_reported_ = false;
 };
