@@ -15,7 +15,7 @@ import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
 import { pageState, pageSetting } from '../shell/page-state.js';
-import { _expertBuildProgramFromText } from './rebuild.js';
+import { _expertBuildProgramFromText, _expertBuildProgramFromTextInSteps } from './rebuild.js';
 import { _expertProgramText } from './writer.js';
 import {
   PositionMap, identityProjection, fieldEdit, editedLineStarts, isReplayedInput, editRange, editTouchesHidden, overwriteVisibleLines, _expertSourceLineToVisibleLine,
@@ -419,12 +419,16 @@ function validateInSteps() {
   step();
 }
 
-// The check of the text as steps: the text read, then assembled a part at a
+// The check of the text as steps: the text read and assembled a part at a
 // time, then its problems shown, then the panes. A text changed between two
 // steps (by code that asked for no check) is checked again from the start.
 function* checkSteps() {
-  const read = readForValidation();
+  const read = yield* readForValidation();
   if (!read) return;
+  if (read.stale) {
+    yield* checkSteps();
+    return;
+  }
   const stale = () => read.text !== S.source;
   let errors;
   try {
@@ -458,8 +462,9 @@ function* checkSteps() {
   }
 }
 
-// The program read from the text; null when the text is not checked, or not read.
-function readForValidation() {
+// The program read from the text, in steps; null when the text is not
+// checked, or not read; "stale" when the text changed meanwhile.
+function* readForValidation() {
   try {
     const text = _expertGetSourceText();
     const lineCount = sourceLineCount();
@@ -471,7 +476,16 @@ function readForValidation() {
     const f = field();
     const caret = isTextField(f) ? positionMap().toSource(f.selectionStart) : -1;
     const transient = caret >= 0 ? _expertGetTransientTypingSourceLine(text, caret) : -1;
-    const blocks = _expertBuildProgramFromText(text, getProgram());
+    const building = _expertBuildProgramFromTextInSteps(text, getProgram());
+    let blocks;
+    for (let r = building.next(); ; r = building.next()) {
+      if (r.done) {
+        blocks = r.value;
+        break;
+      }
+      yield;
+      if (S.source !== text) return { stale: true };
+    }
     S.blocks = { source: text, count: blocks.length };
     const ownSys = _getEmbeddedBasicSysAddress(blocks);
     if (ownSys !== S.ownSys) {

@@ -468,6 +468,18 @@ export const lineReadsContext = (line) => READS_CONTEXT.test(line);
  * the blocks are copied too, so the read blocks stay as they were read.
  */
 export function copyLineBlocks(perLine) {
+  const steps = copyLineBlocksInSteps(perLine);
+  for (;;) {
+    const { done, value } = steps.next();
+    if (done) return value;
+  }
+}
+
+// lines whose blocks are copied between two pauses of a copy in steps
+const COPIED_PER_STEP = 256;
+
+/** `copyLineBlocks` as a generator that pauses every few hundred lines; it returns the same copies. */
+export function* copyLineBlocksInSteps(perLine) {
   const out = [];
   for (let line = 0; line < perLine.length; line++) {
     for (const b of perLine[line]) {
@@ -476,6 +488,7 @@ export function copyLineBlocks(perLine) {
       copy[SOURCE_LINE] = line;
       out.push(copy);
     }
+    if (line % COPIED_PER_STEP === COPIED_PER_STEP - 1) yield;
   }
   keepNamesInLists(out);
   return out;

@@ -14,7 +14,7 @@ import { getProgramLayout } from '../asm/layout.js';
 import { detectMemoryOverlaps } from '../asm/memory.js';
 import { formatAddress } from '../asm/numbers.js';
 import {
-  parseExpertText, _addSrcLineToBlocks, readExpertLines, lineReadsContext, copyLineBlocks,
+  parseExpertText, _addSrcLineToBlocks, readExpertLines, lineReadsContext, copyLineBlocks, copyLineBlocksInSteps,
 } from './reader.js';
 import { _blockToExpertLine, _blockToExpertSourceLine, _expertDefinedNames } from './writer.js';
 import { isForeignSource, readSourceLines, placeBinaries } from './import-source.js';
@@ -307,36 +307,61 @@ export function readOpenedText(text) {
 }
 
 /** The blocks of `source`'s lines, the lines read again only where the text changed since the last call for this document. */
-function readProgram(lines, stateSource, foreign) {
+function* readProgram(lines, stateSource, foreign) {
   const perLine = foreign ? sourceRead(lines, stateSource) : linesRead(lines, stateSource);
   if (!foreign) lastRead.memo = null;
   Object.assign(lastRead, { lines, perLine, language: getCurrentLanguage(), translations: globalThis.translations });
   lastRead.owners.add(stateSource);
-  const blocks = copyLineBlocks(perLine);
+  yield;
+  const blocks = yield* copyLineBlocksInSteps(perLine);
   lastRead.owners.add(blocks);
   return blocks;
 }
 
-function buildFrom(source, stateSource, read) {
+// The program read from the text as a generator that pauses between its
+// passes (and within the copy of the blocks read), so that a caller may
+// spread it over several tasks.
+function* buildFrom(source, stateSource, read) {
   const old = Array.isArray(stateSource) ? stateSource : [];
   const lines = source.split('\n');
   const foreign = isForeignSource(source, lines);
-  const blocks = read(lines, old, foreign);
+  const blocks = yield* read(lines, old, foreign);
+  yield;
   _addSrcLineToBlocks(source, blocks);
   _expertCopyRegionFoldState(old, blocks);
+  yield;
   carryLineState(lines, old, blocks);
   carryAssetData(old, blocks);
   return foreign ? placeSourceBinaries(blocks, old) : blocks;
 }
 
+const finished = (steps) => {
+  for (;;) {
+    const { done, value } = steps.next();
+    if (done) return value;
+  }
+};
+
 /** A new block program read from `text`, with the state text cannot hold taken from `stateSource`. */
 export function _expertBuildProgramFromText(text, stateSource = getProgram()) {
+  return finished(buildFrom(String(text ?? ''), stateSource, readProgram));
+}
+
+/**
+ * `_expertBuildProgramFromText` as a generator that pauses between the parts
+ * of its work; it returns the same program. `stateSource` is read at the
+ * start and the reading kept for the next one at the first part.
+ */
+export function _expertBuildProgramFromTextInSteps(text, stateSource = getProgram()) {
   return buildFrom(String(text ?? ''), stateSource, readProgram);
 }
 
 /** The same program with every line read again, whatever was read before (the reference of the reading by changes). */
 export function _expertBuildProgramFromTextWhole(text, stateSource = getProgram()) {
-  return buildFrom(String(text ?? ''), stateSource, (lines, old, foreign) => copyLineBlocks(foreign ? readSourceLines(lines).perLine : readExpertLines(lines)));
+  // eslint-disable-next-line require-yield
+  return finished(buildFrom(String(text ?? ''), stateSource, function* whole(lines, old, foreign) {
+    return copyLineBlocks(foreign ? readSourceLines(lines).perLine : readExpertLines(lines));
+  }));
 }
 
 /** The program of the text editor's current source, with the document's state carried over. */
