@@ -799,16 +799,19 @@ function patchList(list, d, change) {
   const anchor = above?.isConnected && !isRegionOpen(old[at - 1]) ? { after: above }
     : below?.isConnected && !isRegionClose(old[at + removed]) ? { before: below } : null;
   if (!anchor) return false;
+  // read before the list changes, so the layout it asks for is that of the frame shown
+  const inView = anchor.after && added > 1 ? cardsShownBelow(list, anchor.after) : Infinity;
 
   for (const card of reuse.values()) {
     const parent = card.parentNode;
     card.remove();
     if (parent?.classList?.contains('card-run') && !parent.firstChild) parent.remove();
   }
-  // at a place near the view, the first new cards are (as many as were near); the rest wait for the watcher
+  // at a place near the view, the first new cards are (as many as were near, and no more than the view
+  // can show below the card they follow); the rest wait for the watcher
   const watcher = view.watcher?.list === list ? view.watcher.io : null;
   const placeNear = view.near.has(at - 1) || view.near.has(at + removed);
-  const budget = view.near.size + NEAR_SLACK;
+  const budget = Math.min(view.near.size + NEAR_SLACK, inView);
   const near = (k) => !watcher || (placeNear && k < budget);
   view.near = shiftIndexes(view.near, at, removed, delta);
   // an ENDREGION card names its REGION: the pairs are those of the program now
@@ -862,6 +865,19 @@ function patchList(list, d, change) {
   });
   Object.assign(view, { blocks: program.slice(), shown: view.shown + shownDelta });
   return true;
+}
+
+/**
+ * How many cards can stand between `card` and the bottom of the visible part
+ * of `list` at most (each as short as a folded card), or Infinity when the
+ * list or the cards have no size yet.
+ */
+function cardsShownBelow(list, card) {
+  const { folded, gap } = cardSizes(list);
+  const box = list.getBoundingClientRect();
+  if (!(box.height > 0) || !(folded > 0)) return Infinity;
+  const top = Math.max(card.getBoundingClientRect().bottom, box.top);
+  return Math.max(0, Math.ceil((box.bottom - top) / (folded + gap))) + 1;
 }
 
 /** Whether `blocks` hold REGION groups that all close among them (a REGION or ENDREGION known by its name alone is not taken). */

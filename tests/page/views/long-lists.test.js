@@ -199,6 +199,40 @@ describe('long lists', () => {
     assert.equal(card(far).querySelector('.block-operand').value, far.rawOperand);
   });
 
+  test('a paste in view builds whole only the new cards the view can show below the card they follow; the rest as they come near', async () => {
+    const { insertCopies } = await structureOps();
+    const blocks = [B.org('0801'), ...ldas(449)];
+    setProgram(blocks);
+    renderProgram();
+    const list = $('#program-list');
+    // the runs from block 60 to 155 are near the view, which shows 400 px; the card pasted after ends 200 px down
+    const runs = [...new Set(blocks.slice(60, 156).map((b) => cardOfBlock(String(b.id)).parentElement))];
+    NearWatcher.last.near(...runs);
+    const proto = page.window.HTMLElement.prototype;
+    const own = proto.getBoundingClientRect;
+    const after = card(blocks[100]);
+    proto.getBoundingClientRect = function rect() {
+      if (this === list) return { top: 0, bottom: 400, left: 0, width: 300, height: 400 };
+      if (this === after) return { top: 100, bottom: 200, left: 0, width: 300, height: 100 };
+      return own.call(this);
+    };
+    try {
+      insertCopies(blocks.slice(1, 41), 101);
+    } finally {
+      proto.getBoundingClientRect = own;
+    }
+    const copies = doc.program.slice(101, 141);
+    // 200 px hold at most three folded cards (70 px and 7 between) and part of a fourth
+    const whole = copies.filter((c) => card(c)?.querySelector('.block-operand'));
+    assert.deepEqual(whole, copies.slice(0, 4));
+    // the others come with their runs, filled, as the watcher reports them near
+    for (const c of copies.slice(4)) if (!card(c)?.firstChild) NearWatcher.last.near(cardOfBlock(String(c.id)).parentElement);
+    assert.ok(copies.every((c) => card(c).querySelector('.block-operand').value === c.rawOperand));
+    const drawn = $$('#program-list .asm-block').map((c) => Number(c.dataset.index));
+    assert.deepEqual(drawn, drawn.toSorted((x, y) => x - y));
+    assert.ok($$('#program-list .asm-block').every((c) => String(doc.program[Number(c.dataset.index)].id) === c.dataset.blockId));
+  });
+
   test('a paste of names redraws the cards in view that read them, and only those', async () => {
     const { insertCopies } = await structureOps();
     const blocks = [B.org('0801'), B.variable('v', 'N'), ...ldas(200)];
