@@ -344,9 +344,11 @@ async function entryInSteps(body) {
   return keptEntry(entry);
 }
 
-// A JSON token after white space: a string (any character from the blank up
-// but a quote or backslash, or an escape), a number or literal, or a mark.
-const JSON_TOKEN = /[ \t\n\r]*(?:("(?:[ !#-[\]-\uffff]+|\\["\\/bfnrt]|\\u[0-9a-fA-F]{4})*")|(-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?|true|false|null)|([{}[\]:,]))/y;
+// A JSON token: a string (any character from the blank up but a quote or
+// backslash, or an escape), a number or literal, or a mark. Matched with
+// test(), which makes no match to throw away: a list holds millions of them.
+const JSON_TOKEN = /"(?:[ !#-[\]-\uffff]+|\\["\\/bfnrt]|\\u[0-9a-fA-F]{4})*"|-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?|true|false|null|[{}[\]:,]/y;
+const isJsonBlank = (code) => code === 0x20 || code === 0x0a || code === 0x0d || code === 0x09;
 
 /**
  * Whether `text` is one JSON value, checked in steps: a generator whose
@@ -361,15 +363,17 @@ function* jsonCheck(text) {
   let from = 0;
   let budget = yield;
   for (;;) {
+    while (at < text.length && isJsonBlank(text.charCodeAt(at))) at++;
     if (at - from >= budget) {
       budget = yield;
       from = at;
     }
     JSON_TOKEN.lastIndex = at;
-    const token = JSON_TOKEN.exec(text);
-    if (!token) return { ok: want === 'after' && !open.length && /^[ \t\n\r]*$/.test(text.slice(at)), used: at - from };
+    if (!JSON_TOKEN.test(text)) return { ok: at === text.length && want === 'after' && !open.length, used: at - from };
+    const first = text[at];
     at = JSON_TOKEN.lastIndex;
-    const [, string, scalar, mark] = token;
+    const string = first === '"';
+    const mark = '{}[]:,'.includes(first) ? first : '';
     if (want === 'colon') want = mark === ':' ? 'value' : null;
     else if (want === 'key' || want === 'firstKey') {
       if (string) want = 'colon';
@@ -382,7 +386,7 @@ function* jsonCheck(text) {
       if (mark === ',' && top) want = top === '{' ? 'key' : 'value';
       else if ((mark === '}' && top === '{') || (mark === ']' && top === '[')) open.pop();
       else want = null;
-    } else if (string || scalar) want = 'after';
+    } else if (!mark) want = 'after';
     else if (mark === '{' || mark === '[') {
       open.push(mark);
       want = mark === '{' ? 'firstKey' : 'first';
