@@ -282,6 +282,15 @@ function setText(el, text) {
   if (el && el.textContent !== text) el.textContent = text;
 }
 
+/** An element shown or hidden: only a change is written, so a keystroke leaves the card's other parts as they were. */
+function setHidden(el, hidden) {
+  if (el.hidden !== hidden) el.hidden = hidden;
+}
+
+function setAttr(el, name, value) {
+  if (el.getAttribute(name) !== value) el.setAttribute(name, value);
+}
+
 // ---------------------------------------------------------------- card texts
 
 /** Shows or hides a card's inline comment marker. */
@@ -289,15 +298,15 @@ export function _renderBlockInlineComment(card, block, marker = card?.querySelec
   if (!marker) return;
   const text = String(block?.inlineComment ?? '').trim();
   if (!text) {
-    marker.hidden = true;
+    setHidden(marker, true);
     setText(marker, '');
     marker.removeAttribute('title');
     return;
   }
-  marker.hidden = false;
+  setHidden(marker, false);
   setText(marker, `; ${text}`);
   // the whole comment, for a line that is cut off
-  marker.setAttribute('title', text);
+  setAttr(marker, 'title', text);
 }
 
 /** The parts of a card the render writes, found by position (cheaper than a search per part). */
@@ -336,16 +345,15 @@ function showCardError(card, block, parts, assembled) {
   const message = String(block.validationError ?? '') || assembled;
   card.classList.toggle('has-error', message !== '');
   setText(parts.mark, message ? `⚠ ${message}` : '');
-  // written only when it changes: marking the cards near the view after every edit then leaves them as they are
-  if (parts.mark.hidden !== (message === '')) parts.mark.hidden = message === '';
-  if (message && parts.mark.getAttribute('title') !== message) parts.mark.setAttribute('title', message);
+  setHidden(parts.mark, message === '');
+  if (message) setAttr(parts.mark, 'title', message);
   else parts.mark.removeAttribute('title');
   parts.desc.classList.toggle('is-error', message !== '');
   setText(parts.desc, message || getBlockDescription(block));
   const input = parts.field.querySelector('input[data-field="rawOperand"]') ?? card.querySelector('.block-controls input[data-field="rawOperand"]');
   if (input) {
     input.classList.toggle('is-invalid', message !== '');
-    if (message) input.setAttribute('aria-invalid', 'true');
+    if (message) setAttr(input, 'aria-invalid', 'true');
     else input.removeAttribute('aria-invalid');
   }
 }

@@ -132,6 +132,33 @@ describe('errors on the cards', () => {
     assert.deepEqual([jmp.addressingMode, card(jmp).querySelector('select.block-mode').value], ['absolute', 'absolute']);
   });
 
+  test('a keystroke writes only the parts of its card that change: no mark is written again', async () => {
+    const lda = { ...B.ins('LDA', 'immediate', '01'), inlineComment: 'colour' };
+    const jmp = B.ins('JMP', 'absolute', 'nowhere');
+    setProgram([B.org('0801'), lda, jmp, B.ins('RTS')]);
+    renderProgram();
+    await settled();
+    const writes = async (block, text) => {
+      const c = card(block);
+      const input = c.querySelector('.block-operand');
+      const seen = [];
+      const watch = new page.window.MutationObserver((records) => seen.push(...records));
+      watch.observe(c, { subtree: true, childList: true, attributes: true, characterData: true });
+      input.value = text;
+      input.dispatchEvent(new page.window.Event('input', { bubbles: true }));
+      await settled();
+      seen.push(...watch.takeRecords());
+      watch.disconnect();
+      return seen.map((r) => [r.type, r.attributeName, r.target.className].filter(Boolean).join(' '));
+    };
+    // the folded card's operand text is the one part that follows a plain keystroke
+    assert.deepEqual(await writes(lda, '02'), ['childList collapsed-operand']);
+    // a mark that stays is not written again while its message stays the same
+    await writes(jmp, 'elsewhere');
+    assert.equal(marks(jmp).card, true);
+    assert.deepEqual(await writes(jmp, 'elsewhere'), []);
+  });
+
   test('after each typed edit every card is marked as a whole render marks it', async () => {
     const top = B.label('top');
     const lda = B.ins('LDA', 'immediate', '01');
