@@ -283,7 +283,7 @@ TEST(Printing, StringThroughItsPointer) {
     // String variables get their text elsewhere; here the pointer is set by hand.
     codegen::Codegen gen(0x1000);
     gen.fix_types(test::parse("var s: string = \"\"\n").stmts);
-    ASSERT_EQ(gen.alloc_var("s"), 0x02);
+    ASSERT_EQ(codegen::Generating<codegen::ZeroPage>(gen).alloc_var("s"), 0x02);
     Body program;
     const int text[] = {0x48, 0x49, 0x21, 0};
     for (int i = 0; i < 4; ++i)

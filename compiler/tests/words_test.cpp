@@ -478,7 +478,8 @@ TEST(GenWordAssign, AppendsNothingWhenItAnswersFalse) {
         test::ParsedExpr parsed = test::parse_expression(s, prelude);
         codegen::Codegen g(0x0801);
         g.fix_types(test::parse(prelude).stmts);
-        for (const char* name : {"w", "b", "f"}) g.alloc_var(name);
+        for (const char* name : {"w", "b", "f"})
+            codegen::Generating<codegen::ZeroPage>(g).alloc_var(name);
         const bool handled = g.gen_word_assign(0x10, parsed.expr);
         EXPECT_TRUE(handled || g.memory_map().code.empty()) << s;
     }

@@ -70,9 +70,6 @@ class Codegen : LineMessages {
     bool room_for(std::size_t bytes);
 
     // --- zero page and names ---------------------------------------------------------------
-    // The variable's slot, taken from the zero page the first time.
-    std::optional<std::uint8_t> alloc_var(const std::string& name);
-
     void add_message(std::string text) { messages_.push_back({std::nullopt, std::move(text)}); }
     void add_message(Message message) { messages_.push_back(std::move(message)); }
     void add_line_message(std::string_view text) final {
@@ -170,6 +167,10 @@ class Codegen : LineMessages {
     bool rnd_seeded = false;
 
   private:
+    // The variable's slot, taken from the zero page the first time: reached through a family
+    // that holds the zero page (Generating::alloc_var).
+    std::optional<std::uint8_t> alloc_var(const std::string& name);
+
     template <class... Parts>
     friend struct Generating;
     // The part a family is given when it names it.
@@ -231,6 +232,12 @@ struct Holds<Placement> {
 template <class... Parts>
 struct Generating : Holds<Parts>... {
     explicit Generating(Codegen& gen) : Holds<Parts>{gen.part<Parts>()}..., g(gen) {}
+    // A variable's slot, taken from the zero page the first time: only a family holding the
+    // zero page allocates one.
+    std::optional<std::uint8_t> alloc_var(const std::string& name) const
+        requires(std::is_same_v<Parts, ZeroPage> || ...) {
+        return g.alloc_var(name);
+    }
     Codegen& g;
 };
 

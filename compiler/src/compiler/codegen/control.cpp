@@ -95,7 +95,7 @@ void ControlStatements::operator()(const st::ForLoop& s) const {
         }
     }
     const bool down = step && step->value < 0;
-    const auto v = g.alloc_var(s.var);
+    const auto v = alloc_var(s.var);
     if (!v) return;
     const int width = wide ? 2 : 1;
     // The limit and the step: a number literal is an immediate operand; anything else is

@@ -99,7 +99,7 @@ void TextStatements::operator()(const st::Input& s) const {
     g.listing_data(start, "nq_input_buffer");
     em.bind(skip);
     // `input` without a name reads a number that goes nowhere.
-    const auto v = s.var.empty() ? std::optional<std::uint8_t>(zp.temp(2)) : g.alloc_var(s.var);
+    const auto v = s.var.empty() ? std::optional<std::uint8_t>(zp.temp(2)) : alloc_var(s.var);
     if (!v) return;
     const std::uint8_t p = k.text ? *v : zp.temp(2);
     em.ins(LDA_IMM, lo(buf));

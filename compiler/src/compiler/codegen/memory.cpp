@@ -198,7 +198,7 @@ void MemoryStatements::operator()(const st::Memcopy& s) const {
 
 // The next DATA byte becomes the variable's whole value (n.0 for a float).
 void MemoryStatements::operator()(const st::Read& s) const {
-    const auto v = g.alloc_var(s.name);
+    const auto v = alloc_var(s.name);
     if (!v || !zp.slots.data_zp) return;
     const std::uint8_t d = *zp.slots.data_zp;
     em.ins(LDY_IMM, 0);

@@ -91,13 +91,13 @@ void Codegen::store_typed(VarType::Kind kind, const Expr& expr, std::uint8_t slo
 void MemoryStatements::operator()(const st::VarDecl& s) const {
     const VarType::Kind kind = names.var_kind(s.name);
     if (is_array_kind(kind)) return;  // storage placed by the driver
-    if (const auto v = g.alloc_var(s.name)) g.store_typed(kind, s.expr, *v);
+    if (const auto v = alloc_var(s.name)) g.store_typed(kind, s.expr, *v);
 }
 
 void MemoryStatements::operator()(const st::Assign& s) const {
     const VarType::Kind kind = names.var_kind(s.name);
     if (is_array_kind(kind)) return g.add_line_message(fmt(msg::kAssignToArray, s.name, s.name));
-    if (const auto v = g.alloc_var(s.name)) g.store_typed(kind, s.expr, *v);
+    if (const auto v = alloc_var(s.name)) g.store_typed(kind, s.expr, *v);
 }
 
 void MemoryStatements::operator()(const st::ArraySet& s) const {
