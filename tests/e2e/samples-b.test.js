@@ -48,6 +48,8 @@ test('each sample file opens in a clean tab and builds', async () => {
       await driver.waitFor('return document.getElementById("control-menu").open');
       await driver.click('#load-project');
       await driver.waitFor(statusIs(`Program loaded: ${file}`));
+      // the status is written when the file has been read; the tab takes its name once the program is in it
+      await driver.waitFor(`return import('./js/docs/tabs.js').then((m) => m._getActiveTab().name === ${JSON.stringify(`${name}.json`)})`);
       if (name === 'include-demo') await driver.waitFor(`return import('./js/model/state.js').then(({ doc }) =>
         (doc.program.find((b) => b.isIncludeMacro)?.includedBlocks || []).length > 0)`);
       const loaded = await driver.execAsync(LOADED);
