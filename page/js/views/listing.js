@@ -240,25 +240,28 @@ function windowOf(panel) {
 }
 
 /** A style written, even unchanged, costs the panel a new layout: only changes are written. */
-function setHeight(el, name, px) {
+function setHeight(el, px) {
   const value = `${px}px`;
-  if (el.style.getPropertyValue(name) !== value) el.style.setProperty(name, value);
+  if (el.style.height !== value) el.style.height = value;
 }
 
 /**
- * The box the panel's rows are drawn in: painted on a layer of its own, so
- * the panel's scrolled area, as tall as the whole listing, holds nothing to
+ * The box the panel's rows are drawn in, between the empty boxes that stand
+ * in for the rows above and below: painted on a layer of its own, so the
+ * panel's scrolled area, as tall as the whole listing, holds nothing to
  * paint. A listing that grows or shrinks by a line then only moves an empty
  * edge, and a scroll redraws the box's few rows, where it would otherwise
- * have the browser paint the scrolled area anew.
+ * have the browser paint the scrolled area anew. The stand-ins' heights are
+ * their own: a height the rows inherited would have the browser style every
+ * drawn row anew each time the listing's length changes.
  */
 function rowsBox(panel) {
-  const first = panel.firstElementChild;
-  if (first?.classList.contains('asm-rows') && panel.childNodes.length === 1) return first;
-  const box = panel.ownerDocument.createElement('div');
-  box.className = 'asm-rows';
-  panel.replaceChildren(box);
-  return box;
+  const [above, box, below] = panel.children;
+  if (panel.childNodes.length === 3 && panel.children.length === 3 && box.className === 'asm-rows' && above.className === 'asm-spacer' && below.className === 'asm-spacer') return box;
+  const div = (className) => Object.assign(panel.ownerDocument.createElement('div'), { className });
+  const made = div('asm-rows');
+  panel.replaceChildren(div('asm-spacer'), made, div('asm-spacer'));
+  return made;
 }
 
 /** Draws the rows of the panel's window, keeping the rows that did not change. */
@@ -301,8 +304,8 @@ function drawWindow(panel) {
   }
   rows = next;
   const h = rowHeight(panel);
-  setHeight(panel, '--listing-above', a * h);
-  setHeight(panel, '--listing-below', (lines.length - b) * h);
+  setHeight(box.previousSibling, a * h);
+  setHeight(box.nextSibling, (lines.length - b) * h);
 }
 
 /** Shows `lines` with the lines first..last (0-based, inclusive) highlighted. */

@@ -20,8 +20,9 @@ const highlighted = () => $$('#asm-output .asm-line-highlight').map((e) => e.tex
 function assertDrawnRows() {
   const lines = getAsmDisplayText().split('\n');
   const rows = drawnListingRows();
-  // the rows stand in one box: the panel's scrolled area holds nothing else to paint
-  assert.deepEqual([...$('#asm-output').children].map((e) => e.className), ['asm-rows']);
+  // the rows stand in one box between two empty ones: the panel's scrolled area holds nothing else to paint
+  assert.deepEqual([...$('#asm-output').childNodes].map((e) => e.className), ['asm-spacer', 'asm-rows', 'asm-spacer']);
+  assert.ok([...$$('#asm-output > .asm-spacer')].every((e) => !e.firstChild));
   assert.deepEqual([...$('#asm-output .asm-rows').children], rows.map((r) => r.node));
   for (const r of rows) {
     assert.equal(r.text, lines[r.line], `line ${r.line}`);
@@ -223,7 +224,7 @@ describe('selection and listing', () => {
     assert.ok(window0.length >= 20 && window0.length < 100, `${window0.length} rows drawn`);
     assertDrawnRows();
     assert.deepEqual(drawnListingRows().slice(0, 3).map((r) => r.text), lines().slice(0, 3));
-    const height = (first, last) => [parseFloat(panel.style.getPropertyValue('--listing-above')), parseFloat(panel.style.getPropertyValue('--listing-below')),
+    const height = (first, last) => [...$$('#asm-output > .asm-spacer').map((e) => parseFloat(e.style.height)),
       first * 18, (lines().length - last - 1) * 18];
     const pads = (first, last) => {
       const [above, below, wantAbove, wantBelow] = height(first, last);
