@@ -460,7 +460,9 @@ export function listingInSteps(layout, labels, { showRegionComments = true } = {
       listLines(Math.min(count, next + most));
       if (next < count) return null;
       appendSections(lines, ctx.sections);
-      return listingOf(lines, null, { layout, labels, showRegionComments, spans, consts: constValues(layout.inputs?.consts ?? null) });
+      return listingOf(lines, null, {
+        layout, labels, showRegionComments, spans, consts: constValues(layout.inputs?.consts ?? null), placed: ctx.sections.length > 0,
+      });
     },
   };
 }
@@ -514,10 +516,13 @@ function rangeScan(layout, spans, key) {
  * needs only the selected block's, and keeps what it found), and what
  * `updateListing` starts from. `ranges` is an index already made for the
  * same lines, or null; `found` the keys' lines already found for them.
+ * `source`, when given, makes the lines when they are read (`lineAt`) and
+ * all of them when the whole list is asked for (`lines`, `fillIn`).
  */
-function listingOf(lines, ranges, made, found = new Map()) {
+function listingOf(lines, ranges, made, found = new Map(), source = null) {
   let plainText = null;
   let index = ranges;
+  let all = lines;
   const rangeOf = (key) => {
     if (index) return index.get(key) ?? null;
     if (!found.has(key)) {
@@ -527,8 +532,25 @@ function listingOf(lines, ranges, made, found = new Map()) {
     }
     return found.get(key);
   };
-  return {
-    lines,
+  const listing = {
+    get lines() {
+      all ??= source.all();
+      return all;
+    },
+    /** How many lines the listing has. */
+    get lineCount() {
+      return all ? all.length : source.count;
+    },
+    /** Line `k` (0-based), made now if it was not. */
+    lineAt: (k) => (all ? all[k] : source.at(k)),
+    /** Whether every line is made. */
+    get filledIn() {
+      return all !== null;
+    },
+    /** Makes every line not made yet. */
+    fillIn() {
+      return listing.lines;
+    },
     get ranges() {
       index ??= rangesOf(made.layout, made.spans);
       return index;
@@ -541,11 +563,12 @@ function listingOf(lines, ranges, made, found = new Map()) {
     found,
     rangeOf,
     get plainText() {
-      plainText ??= lines.join('\n');
+      plainText ??= listing.lines.join('\n');
       return plainText;
     },
     made: { ...made, language: globalThis.currentLanguage },
   };
+  return listing;
 }
 
 /** Whether two label maps hold the same names, values and anonymous label addresses. */
@@ -746,6 +769,32 @@ export function updateListing(previous, layout, labels, { showRegionComments = t
     const patched = patchedInPlace(previous, layout, labels, head, newEnd, oldEnd, shift, consts);
     if (patched) return patched;
   }
+  // placed data is listed under its line's number, at addresses read with the labels;
+  // a line that reads labels is redone when it names one that reads otherwise now
+  const relabelled = renamed ? changedLabels(made.labels, labels) : [];
+  const namesLabel = relabelled === null ? () => true : namingTest(relabelled);
+  const redefined = renamed ? definedOtherwise(made.labels, labels) : [];
+  const namesDefined = redefined === null ? () => true : namingTest(redefined);
+  const readsRenamed = (b, placed) => (placed || flagged(b, READS_LABELS)
+    ? namesLabel !== null && namesLabel(b)
+    : namesDefined !== null && isInstructionBlock(b) && namesDefined(b));
+  // a VAR among the lines taken out or made anew may give the VARs after it other slots
+  const slotsMoved = [[before, head, oldEnd], [now, head, newEnd]].some(([list, from, to]) => {
+    for (let i = from; i < to; i++) if (list[i].block.isVarMacro) return true;
+    return false;
+  });
+  const stale = (b, after, renumbered, placed) => (renumbered && placed) || (after && moved && flagged(b, READS_PLACE))
+    || (after && slotsMoved && b.isVarMacro) || readsRenamed(b, placed);
+  const moved = shift !== 0 || newEnd !== oldEnd || slotsMoved || before.slice(head, oldEnd).some((a, k) => !sameLine(a, now[head + k], 0));
+  // with no data placed apart and no VAR slot moved, every line kept or made anew has as many
+  // lines as it had: the texts are made when read, and the panel reads the rows it draws
+  if (!slotsMoved && made.placed === false) {
+    const lazy = lazyListing(previous, layout, labels, showRegionComments, { head, newEnd, oldEnd, consts, stale });
+    if (lazy) {
+      lazy.unmoved = !moved;
+      return lazy;
+    }
+  }
   // the names of the REGIONs still open where the new lines start
   const regionNames = [];
   for (let i = 0; i < head; i++) {
@@ -770,23 +819,6 @@ export function updateListing(previous, layout, labels, { showRegionComments = t
     for (let k = from; k < from + n; k++) lines.push(old[k]);
     return n;
   };
-  // placed data is listed under its line's number, at addresses read with the labels;
-  // a line that reads labels is redone when it names one that reads otherwise now
-  const relabelled = renamed ? changedLabels(made.labels, labels) : [];
-  const namesLabel = relabelled === null ? () => true : namingTest(relabelled);
-  const redefined = renamed ? definedOtherwise(made.labels, labels) : [];
-  const namesDefined = redefined === null ? () => true : namingTest(redefined);
-  const readsRenamed = (b, placed) => (placed || flagged(b, READS_LABELS)
-    ? namesLabel !== null && namesLabel(b)
-    : namesDefined !== null && isInstructionBlock(b) && namesDefined(b));
-  // a VAR among the lines taken out or made anew may give the VARs after it other slots
-  const slotsMoved = [[before, head, oldEnd], [now, head, newEnd]].some(([list, from, to]) => {
-    for (let i = from; i < to; i++) if (list[i].block.isVarMacro) return true;
-    return false;
-  });
-  const stale = (b, after, renumbered, placed) => (renumbered && placed) || (after && moved && flagged(b, READS_PLACE))
-    || (after && slotsMoved && b.isVarMacro) || readsRenamed(b, placed);
-  const moved = shift !== 0 || newEnd !== oldEnd || slotsMoved || before.slice(head, oldEnd).some((a, k) => !sameLine(a, now[head + k], 0));
   const sections = [];
   for (let i = 0; i < now.length; i++) {
     spans.first[i] = lines.length;
@@ -804,10 +836,112 @@ export function updateListing(previous, layout, labels, { showRegionComments = t
     if (spans.placed[i]) sections.push(spans.placed[i]);
   }
   appendSections(lines, sections);
-  const listing = listingOf(lines, null, { layout, labels, showRegionComments, spans, consts });
+  const listing = listingOf(lines, null, { layout, labels, showRegionComments, spans, consts, placed: sections.length > 0 });
   // no byte moved: the memory in use is as it was
   listing.unmoved = !moved;
   return listing;
+}
+
+/** The last of the lines `lo`..`hi` - 1 whose text starts at or before listing line `k` (`first` as in a listing's spans). */
+function lineOfText(first, lo, hi, k) {
+  while (lo < hi - 1) {
+    const m = (lo + hi) >> 1;
+    if (first[m] <= k) lo = m;
+    else hi = m;
+  }
+  return lo;
+}
+
+/**
+ * The listing `updateListing` makes when no line places data apart, with its
+ * texts made when read: the lines before `head` and from `newEnd` stand where
+ * the previous listing has them (those from `newEnd` moved by one distance),
+ * and a line `stale(block, after the new lines, renumbered, placed)` says is
+ * stale is made anew when read. A line made anew has as many lines as before
+ * (what it reads of its address and the labels is one line), so where each
+ * line stands is known before its text. The lines between `head` and
+ * `newEnd` are made now; null when one of them places data apart.
+ */
+function lazyListing(previous, layout, labels, showRegionComments, { head, newEnd, oldEnd, consts, stale }) {
+  const now = layout.lines;
+  const before = previous.made.layout.lines;
+  const { spans: was } = previous.made;
+  // the previous listing's own lines: a chain of listings made when read ends here
+  const old = previous.fillIn();
+  const ctx = { labels, showRegionComments, sections: [], endRegionName: 'region' };
+  // an ENDREGION among the new lines names the REGION still open above it
+  const regionNames = [];
+  if (now.slice(head, newEnd).some((line) => line.block.isEndRegionMacro)) {
+    for (let i = 0; i < head; i++) {
+      const b = now[i].block;
+      if (b.isRegionMacro) regionNames.push(or(b.regionName, 'region'));
+      else if (b.isEndRegionMacro) regionNames.pop();
+    }
+  }
+  const made = [];
+  const count = new Int32Array(now.length);
+  const first = new Int32Array(now.length);
+  const base = head < before.length ? was.first[head] : old.length;
+  for (let i = head; i < newEnd; i++) {
+    const b = now[i].block;
+    if (b.isRegionMacro) regionNames.push(or(b.regionName, 'region'));
+    else if (b.isEndRegionMacro) ctx.endRegionName = regionNames.length ? regionNames.pop() : 'region';
+    first[i] = base + made.length;
+    const text = lineText(now[i], i + 1, ctx);
+    count[i] = text === null || text === undefined ? 0 : appendLines(made, text);
+  }
+  if (ctx.sections.length) return null;
+  const oldEnd0 = oldEnd < before.length ? was.first[oldEnd] : old.length;
+  const shift = base + made.length - oldEnd0;
+  first.set(was.first.subarray(0, head));
+  count.set(was.count.subarray(0, head));
+  count.set(was.count.subarray(oldEnd), newEnd);
+  for (let i = newEnd; i < now.length; i++) first[i] = was.first[i - newEnd + oldEnd] + shift;
+  // texts made anew by line, and a context of their own: the lines made when read read no neighbours
+  const fresh = new Map();
+  const readCtx = { labels, showRegionComments, sections: [], endRegionName: 'region' };
+  const remade = (i) => {
+    let texts = fresh.get(i);
+    if (!texts) {
+      const text = lineText(now[i], i + 1, readCtx);
+      texts = text === null || text === undefined ? [] : text.split('\n');
+      fresh.set(i, texts);
+    }
+    return texts;
+  };
+  const total = old.length + shift;
+  const at = (k) => {
+    if (k < 0 || k >= total) return undefined;
+    if (k >= base && k < base + made.length) return made[k - base];
+    const tail = k >= base;
+    const from = tail ? k - shift : k;
+    const j = tail ? lineOfText(was.first, oldEnd, before.length, from) : lineOfText(was.first, 0, head, from);
+    const i = tail ? j - oldEnd + newEnd : j;
+    return stale(now[i].block, tail, i !== j, false) ? remade(i)[from - was.first[j]] : old[from];
+  };
+  const all = () => {
+    const lines = new Array(total);
+    for (let i = 0; i < now.length; i++) {
+      const n = count[i];
+      if (!n) continue;
+      const at0 = first[i];
+      if (i >= head && i < newEnd) {
+        for (let k = 0; k < n; k++) lines[at0 + k] = made[at0 - base + k];
+        continue;
+      }
+      const j = i < head ? i : i - newEnd + oldEnd;
+      if (stale(now[i].block, i >= head, i !== j, false)) {
+        const texts = remade(i);
+        for (let k = 0; k < n; k++) lines[at0 + k] = texts[k];
+      } else {
+        const from = was.first[j];
+        for (let k = 0; k < n; k++) lines[at0 + k] = old[from + k];
+      }
+    }
+    return lines;
+  };
+  return listingOf(null, null, { layout, labels, showRegionComments, spans: { first, count, placed: [] }, consts, placed: false },
+    new Map(), { count: total, at, all });
 }
 
 // Kinds whose text depends on the lines around them or places data in the appendix.

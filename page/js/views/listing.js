@@ -7,7 +7,7 @@ import { doc } from '../model/state.js';
 import { getMemoryUsage, placesData } from '../asm/memory.js';
 import { noteProgramChange, sharedAssembly, regionCommentsEnabled, activeAssemblyInputs } from './assembly-inputs.js';
 import { buildListing, listingInSteps, updateListing, emptyListingText } from './listing-text.js';
-import { nextTask } from '../shell/tasks.js';
+import { nextTask, afterNextFrame } from '../shell/tasks.js';
 import { renderMemoryMap } from './memory-view.js';
 import { placedSections } from './placed-sections.js';
 import { renderMonitorAndDisasm } from './output-panes.js';
@@ -17,9 +17,11 @@ import { basicSysEnabled } from './origin-preview.js';
 export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
 
 // The listing is kept as its lines without numbers: the panel numbers the
-// rows it draws, and the texts are joined only when asked for.
+// rows it draws, and the texts are joined only when asked for. A listing
+// after a structural edit makes its texts when they are read: the panel
+// reads the rows it draws, and the whole text is made after the frame.
 const state = {
-  /** @type {string[]} */
+  /** The lines: an array, or a listing's lines read one at a time ({length, at(i), all()}). */
   lines: [],
   plainText: '',
   displayText: '',
@@ -40,12 +42,24 @@ function setLines(lines) {
   state.displayText = null;
 }
 
+/** The lines of `listing` as the panel reads them: each made when first read. */
+const linesOf = (listing) => (listing.filledIn ? listing.lines : {
+  get length() {
+    return listing.lineCount;
+  },
+  at: listing.lineAt,
+  all: () => listing.lines,
+});
+
+/** Every line of `lines` (an array, or lines read one at a time), made now if they were not. */
+const everyLine = (lines) => (Array.isArray(lines) ? lines : lines.all());
+
 export const getAsmPlainText = () => {
-  state.plainText ??= state.lines.join('\n');
+  state.plainText ??= everyLine(state.lines).join('\n');
   return state.plainText;
 };
 export const getAsmDisplayText = () => {
-  state.displayText ??= state.lines.map((line, i, all) => numberText(i, all.length) + line).join('\n');
+  state.displayText ??= everyLine(state.lines).map((line, i, all) => numberText(i, all.length) + line).join('\n');
   return state.displayText;
 };
 /** The block-to-line index of the last render of a non-empty program. */
@@ -285,7 +299,7 @@ function drawWindow(panel) {
   }
   const next = [];
   for (let i = a; i < b; i++) {
-    const body = lines[i];
+    const body = lines.at(i);
     const num = numberText(i, lines.length);
     const text = num + body;
     const hl = i >= first && i <= last;
@@ -414,7 +428,7 @@ function copySelection(panel, event) {
   const ends = [[sel.anchorNode, sel.anchorOffset, 'anchor'], [sel.focusNode, sel.focusOffset, 'focus']];
   const points = ends.map(([node, offset]) => pointOf(panel, node, offset));
   if (points.every(Boolean)) return;
-  const lines = model.lines.map((line, i, all) => numberText(i, all.length) + line);
+  const lines = everyLine(model.lines).map((line, i, all) => numberText(i, all.length) + line);
   const whole = panel.ownerDocument.createRange();
   whole.selectNode(panel);
   const edge = (node, offset) => (whole.comparePoint(node, offset) < 0
@@ -543,8 +557,9 @@ function showEmpty(assembly) {
 // The listing made for `assembly` on the panel, and the views that follow it.
 function showListing(listing, assembly, changed) {
   lastListing = listing;
-  setLines(listing.lines);
+  setLines(linesOf(listing));
   state.listing = listing;
+  if (!listing.filledIn) fillInAfterFrame(listing);
   const range = doc.selectedBlockId ? rangeOf(doc.selectedBlockId) : null;
   const panel = panelOf();
   if (panel) {
@@ -557,6 +572,18 @@ function showListing(listing, assembly, changed) {
   const own = sharedAssembly();
   lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(own.layout, own.labels, placedSections(own));
   renderMemoryMap(lastUsage);
+}
+
+/**
+ * The lines of a listing made when read are all made in a task after the
+ * frame that shows it, so that the next edit, copy or keystroke starts from
+ * whole lines.
+ */
+function fillInAfterFrame(listing) {
+  afterNextFrame().then(() => {
+    if (lastListing !== listing) return;
+    listing.fillIn();
+  });
 }
 
 /** Redraws the listing with the lines of `blockId` highlighted and scrolls to them. */

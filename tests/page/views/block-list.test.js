@@ -204,6 +204,22 @@ describe('selection and listing', () => {
     });
   }
 
+  test('a structural edit refreshed from the listing before draws the rows and reads the text a whole refresh gives', () => {
+    for (const [name, edit] of listingEdits) {
+      setProgram([B.org('0801'), ...labelled(80), B.ins('RTS')]);
+      renderAsmOutput();
+      edit(doc.program);
+      // as the block list refreshes after an insert, a delete, a move or a paste: its lines are made as they are drawn
+      renderAsmOutput(true);
+      const drawn = drawnListingRows().map((r) => r.node.outerHTML);
+      const text = getAsmDisplayText();
+      assertDrawnRows();
+      $('#asm-output').replaceChildren();
+      renderAsmOutput();
+      assert.deepEqual([drawnListingRows().map((r) => r.node.outerHTML), getAsmDisplayText()], [drawn, text], name);
+    }
+  });
+
   test('a long listing draws the rows in view and two boxes stand in for the rest; a scroll or an edit redraws them', () => {
     const { window } = page;
     // the panel shows 20 rows of 18 px

@@ -327,6 +327,78 @@ describe('a listing made from the one before', () => {
   });
 });
 
+describe('a listing after a structural edit, its lines made when read', () => {
+  const region = (name) => ({ ...B.ins('REGION'), isRegionMacro: true, regionName: name });
+  const endRegion = () => ({ ...B.ins('ENDREGION'), isEndRegionMacro: true });
+  // no data placed apart: labels read their addresses, an ALIGN its own, a byte list and jumps read labels,
+  // a region, a two-line comment
+  const program = () => [B.org('0810'), B.align('4'), B.label('top'), B.ins('LDA', 'immediate', '01'), B.bytes('1,2,<top,>end'),
+    B.comment('one\ntwo'), region('outer'), B.anon(), B.ins('BNE', 'relative', '-'), endRegion(), B.label('mid'), B.fill('3,0'),
+    B.ins('JMP', 'absolute', 'end'), B.ins('JMP', 'absolute', 'later'), B.loop('lp', '03'), B.label('end'), B.ins('RTS')];
+  const splice = (at, removed, added = () => []) => (blocks) => blocks.splice(at, removed, ...added());
+  const move = (from, to) => (blocks) => blocks.splice(to, 0, ...blocks.splice(from, 1));
+  const cases = [
+    ['an instruction inserted first, which the ALIGN takes up', splice(1, 0, () => [B.ins('NOP')])],
+    ['an instruction inserted in the region', splice(8, 0, () => [B.ins('NOP')])],
+    ['an instruction appended', (blocks) => blocks.push(B.ins('NOP'))],
+    ['an instruction deleted', splice(3, 1)],
+    ['the label a jump above names deleted', splice(15, 1)],
+    ['the label a jump above names inserted', splice(16, 0, () => [B.label('later')])],
+    ['a block moved down', move(3, 4)],
+    ['the two-line comment moved up', move(5, 2)],
+    ['REGION groups with labels pasted, one inside another', splice(11, 0, () => [region('a'), B.label('x'), region('b'), B.ins('INX'),
+      endRegion(), endRegion(), B.ins('INY')])],
+    ['every block after the first deleted', splice(1, 16)],
+  ];
+  // every line read one at a time from the last line up, then the whole list, against a listing made whole
+  const readsAsWhole = (got, whole, name) => {
+    assert.equal(got.lineCount, whole.lines.length, name);
+    const read = [];
+    for (let k = got.lineCount - 1; k >= 0; k--) read[k] = got.lineAt(k);
+    assert.deepEqual(read, whole.lines, name);
+    assert.deepEqual(got.lines, whole.lines, name);
+    assert.deepEqual([...got.ranges], [...whole.ranges], name);
+  };
+  test('reads as a listing made whole, one line at a time and all at once, and so does the next one made from it', () => {
+    for (const [name, change] of cases) {
+      const blocks = program();
+      setProgram(blocks);
+      const before = getProgramLayout(inputs());
+      const first = buildListing(before, buildLabelMap(before));
+      change(blocks);
+      const layout = getProgramLayout(inputs());
+      const labels = buildLabelMap(layout);
+      const got = updateListing(first, layout, labels, {}, new Set());
+      assert.equal(got?.filledIn, false, name);
+      const whole = buildListing(layout, labels);
+      // the selected block's lines are found before any line is read
+      for (const b of blocks) assert.deepEqual(got.rangeOf(b.id), whole.ranges.get(b.id) ?? null, `${name}: ${b.mnemonic}`);
+      readsAsWhole(got, whole, name);
+      // a second edit made from a listing whose lines are not all read yet
+      const lazy = updateListing(first, layout, labels, {}, new Set());
+      blocks.splice(1, 0, B.ins('INX'));
+      const next = getProgramLayout(inputs());
+      const nextLabels = buildLabelMap(next);
+      readsAsWhole(updateListing(lazy, next, nextLabels, {}, new Set()), buildListing(next, nextLabels), `${name}, then an insert`);
+    }
+  });
+
+  test('data placed apart or a VAR among the lines moved makes the whole list at once', () => {
+    for (const [name, added] of [['placed data', () => [B.data('1,2', 'C000')]], ['a VAR', () => [B.variable('w')]]]) {
+      const blocks = program();
+      setProgram(blocks);
+      const before = getProgramLayout(inputs());
+      const first = buildListing(before, buildLabelMap(before));
+      blocks.splice(3, 0, ...added());
+      const layout = getProgramLayout(inputs());
+      const labels = buildLabelMap(layout);
+      const got = updateListing(first, layout, labels, {}, new Set());
+      assert.equal(got.filledIn, true, name);
+      assert.deepEqual(got.lines, buildListing(layout, labels).lines, name);
+    }
+  });
+});
+
 describe('a listing made in steps', () => {
   // regions in regions, placed data out of address order, a CONST others read, labels a byte list names
   const region = (name) => ({ ...B.ins('REGION'), isRegionMacro: true, regionName: name });
