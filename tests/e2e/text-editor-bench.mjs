@@ -9,6 +9,8 @@
 // the frame that shows it, each with the editor's own part beyond the
 // plain field; the same with the minimap shown; the first keystroke after
 // the document was opened (a moment after, as a user's first key comes);
+// Enter and Backspace in turn (a line made and taken away), without and with
+// a region folded above the caret;
 // the re-validation after a keystroke (rebuild from the text, assembly,
 // marks and status) and the longest task of the check after a pause as it
 // runs by itself (a gap in the page's own messages, which takes the frames'
@@ -50,6 +52,34 @@ const VALIDATED_BATCH = `const [keys] = arguments; const t0 = performance.now();
     void document.body.offsetHeight;
   }
   return performance.now() - t0;`;
+
+// Enter and Backspace in turn, `keys` of them, each laid out: the batch's wall time
+const LINE_BATCH = `const [keys] = arguments; const t0 = performance.now();
+  for (let i = 0; i < keys; i++) {
+    document.execCommand(i % 2 ? 'delete' : 'insertLineBreak');
+    void document.body.offsetHeight;
+  }
+  return performance.now() - t0;`;
+
+// the same, each key shown in a frame before the next
+const LINE_FRAMES = `const [keys, done] = arguments;
+  let i = 0;
+  const next = () => {
+    if (i === keys) { done(true); return; }
+    document.execCommand(i++ % 2 ? 'delete' : 'insertLineBreak');
+    requestAnimationFrame(() => requestAnimationFrame(next));
+  };
+  next();`;
+
+// one round of Enter and Backspace: page work (wall and CPU) and CPU to the frame, per key
+async function linesRound(ed, pid) {
+  let cpu0 = mainThreadCpu(pid);
+  const wall = await ed.exec(LINE_BATCH, [KEYS]);
+  const workCpu = (mainThreadCpu(pid) - cpu0) / KEYS;
+  cpu0 = mainThreadCpu(pid);
+  await ed.driver.execAsync(LINE_FRAMES, [KEYS]);
+  return { work: wall / KEYS, workCpu, frameCpu: (mainThreadCpu(pid) - cpu0) / KEYS };
+}
 
 const overlayElements = (ed) => ed.exec('return document.getElementById("expert-hl-code").getElementsByTagName("*").length');
 
@@ -115,6 +145,7 @@ async function run() {
       const minimap = [];
       const first = [];
       const checkTask = [];
+      const lineKeys = { open: [], folded: [] };
       for (let r = 0; r < ROUNDS; r++) {
         await ed.exec(PLACE_REFERENCE, [FIELD, text]);
         await ed.exec(CARET_AT_LINE, ['bench-reference', middle]);
@@ -135,6 +166,10 @@ async function run() {
         await ed.frames();
         folded.push(await typingRound(ed.driver, pid, KEYS));
         await ed.exec(SETTLE);
+        await ed.exec(CARET_AT_LINE, [FIELD, middle - 9]);
+        await ed.frames();
+        lineKeys.folded.push(await linesRound(ed, pid));
+        await ed.exec(SETTLE);
         await ed.exec(`document.getElementById('${FIELD}').scrollTop = 0; return true`);
         await ed.frames();
         await ed.click('.expert-region-fold-btn');
@@ -145,6 +180,11 @@ async function run() {
         minimap.push(await typingRound(ed.driver, pid, KEYS));
         await ed.exec(SETTLE);
         await ed.click('#expert-minimap-btn');
+
+        await ed.exec(CARET_AT_LINE, [FIELD, middle]);
+        await ed.frames();
+        lineKeys.open.push(await linesRound(ed, pid));
+        await ed.exec(SETTLE);
 
         await ed.exec(CARET_AT_LINE, [FIELD, middle]);
         await ed.frames();
@@ -170,6 +210,10 @@ async function run() {
       for (const line of typingReport(folded, reference)) console.log(`  ${line}`);
       console.log('  with the minimap shown:');
       for (const line of typingReport(minimap, reference)) console.log(`  ${line}`);
+      console.log('  Enter and Backspace in turn (against the plain field\'s key):');
+      for (const line of typingReport(lineKeys.open, reference)) console.log(`  ${line}`);
+      console.log('  Enter and Backspace in turn, a region folded above the caret:');
+      for (const line of typingReport(lineKeys.folded, reference)) console.log(`  ${line}`);
       console.log('  the first key after the document was opened:');
       for (const line of typingReport(first, reference)) console.log(`  ${line}`);
       console.log(`  the check after a pause, its longest task: ${minMedian(checkTask.map((c) => c.gap))}; its longest timer task (script): ${minMedian(checkTask.map((c) => c.script))}`);

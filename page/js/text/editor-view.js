@@ -18,7 +18,7 @@ import { pageState, pageSetting } from '../shell/page-state.js';
 import { _expertBuildProgramFromText, _expertBuildProgramFromTextInSteps } from './rebuild.js';
 import { _expertProgramText } from './writer.js';
 import {
-  PositionMap, identityProjection, fieldEdit, editedLineStarts, isReplayedInput, editRange, editTouchesHidden, overwriteVisibleLines, _expertSourceLineToVisibleLine,
+  PositionMap, identityProjection, editedProjection, fieldEdit, editedLineStarts, isReplayedInput, editRange, editTouchesHidden, overwriteVisibleLines, _expertSourceLineToVisibleLine,
   lineStarts, lineOfPos,
 } from './projection.js';
 import { formatSource, _expertEditLineComments, paletteEntryForLine } from './aids.js';
@@ -37,8 +37,8 @@ import {
 } from './view-state.js';
 import { _expertApplyHighlight, syncScroll, _expertApplyLineNumbers, _expertUpdateLineNumbers } from './overlay.js';
 import {
-  editMovesFolds, wordDeleteAtFold, unfoldForEdit, updateRegionHighlight, _expertUpdateRegionFolds, onFoldPress,
-  _expertToggleAllRegions,
+  REGION_WORD, editMovesFolds, wordDeleteAtFold, unfoldForEdit, updateRegionHighlight, _expertUpdateRegionFolds, onFoldPress,
+  _expertToggleAllRegions, carryRegionRows,
 } from './folds.js';
 import { popup, _expertAcVisible, _expertAcHide, _expertAcUpdate, _expertAcMove, _expertAcCommit } from './completion.js';
 import { _expertFindOpen, _expertFindClose, _expertFindExecute, _expertFindNavigate } from './find.js';
@@ -232,42 +232,71 @@ function onInput() {
   S.pending = null;
   const before = S.source;
   const caret = _expertSyncSourceTextFromEditor(meta);
-  followEdit(before, meta, caret);
+  const edited = followEdit(before, meta, caret);
   if (meta) {
     const shifted = shiftErrorLines(S.errorLines, meta, sourceLineCount());
     S.errorLines = shifted;
   }
+  // lines that came or went beside the region lines move the folds below them, nothing else
+  if (edited && !edited.regions) carryRegionRows(before, edited);
   const foldsMayMove = editMovesFolds(meta);
-  // typing inside a line cannot change which lines are hidden: the projection stands
-  if (foldsMayMove || !S.projection.active) _expertRefreshProjection(caret ? caret.start : null, caret ? caret.end : null);
+  // typing inside a line cannot change which lines are hidden, nor lines that come or go beside the
+  // region lines: the projection stands, or was carried with the map
+  const carried = edited && !edited.regions && S.projection.active && S.map?.source === S.source;
+  if (!carried && (foldsMayMove || !S.projection.active)) _expertRefreshProjection(caret ? caret.start : null, caret ? caret.end : null);
   afterEdit(foldsMayMove);
 }
 
 // The line starts and the block count of the text before, carried through
-// the field's edit: only the lines it touched are read.
+// the field's edit: only the lines it touched are read. Returns the source
+// lines the edit replaced, how many it added, and whether a region line was
+// among them or among the lines it made (null when the edit is not known).
 function followEdit(before, meta, caret) {
   const counted = S.blocks?.source === before;
   const edit = meta && caret && meta.map.source === before
     ? fieldEdit(before, S.source, Math.min(meta.sourceStart, meta.sourceEnd), caret.start) : null;
-  if (edit) S.map = carriedMap(meta, edit);
-  if (!counted) return;
-  const count = edit ? blockCountAfterEdit(before, S.blocks.count, edit.from, edit.to, edit.insert)
-    : blockCountAfterChange(before, S.blocks.count, S.source);
-  S.blocks = { source: S.source, count };
+  const edited = edit ? editedLines(before, meta.map.sourceStarts, edit) : null;
+  if (edit) S.map = carriedMap(meta, edit, edited);
+  if (counted) {
+    const count = edit ? blockCountAfterEdit(before, S.blocks.count, edit.from, edit.to, edit.insert)
+      : blockCountAfterChange(before, S.blocks.count, S.source);
+    S.blocks = { source: S.source, count };
+  }
+  return edited;
+}
+
+function editedLines(before, starts, edit) {
+  const first = lineOfPos(starts, edit.from);
+  const last = lineOfPos(starts, edit.to);
+  let added = 0;
+  for (let i = edit.insert.indexOf('\n'); i !== -1; i = edit.insert.indexOf('\n', i + 1)) added++;
+  const from = starts[first];
+  const to = starts[last + 1] ?? before.length;
+  const regions = REGION_WORD.test(before.slice(from, to)) || REGION_WORD.test(S.source.slice(from, to + S.source.length - before.length));
+  return { first, last, delta: added - (last - first), regions };
 }
 
 // The position map after the edit, from the one the edit was made against.
 // With lines hidden the displayed text's line starts are carried through the
-// field's own edit as well; an edit that adds or removes lines there is
-// followed by a new projection, which makes its map afresh.
-function carriedMap(meta, edit) {
+// field's own edit as well, and an edit that adds or removes lines beside
+// the region lines carries the folded view: the lines below keep what they
+// were. Any other edit of lines is followed by a new projection, which makes
+// its map afresh.
+function carriedMap(meta, edit, edited) {
+  const lineCount = meta.map.sourceStarts.length;
   const sourceStarts = editedLineStarts(meta.map.sourceStarts, edit);
   if (!S.projection.active) return new PositionMap(S.source, S.display, S.projection, sourceStarts);
   const shown = meta.map.display;
   const f = field();
-  const displayEdit = sourceStarts.length === meta.map.sourceStarts.length && shown !== null && S.display !== shown
+  const displayEdit = shown !== null && S.display !== shown
     ? fieldEdit(shown, S.display, Math.min(meta.displayStart, meta.displayEnd), f.selectionStart) : null;
-  if (!displayEdit || displayEdit.insert.includes('\n') || shown.slice(displayEdit.from, displayEdit.to).includes('\n')) return null;
+  if (!displayEdit) return null;
+  if (displayEdit.insert.includes('\n') || shown.slice(displayEdit.from, displayEdit.to).includes('\n')) {
+    if (edited.regions || meta.map.projection !== S.projection || sourceStarts.length - lineCount !== edited.delta) return null;
+    S.projection = editedProjection(S.projection, edited.first, edited.last, edited.delta);
+  } else if (sourceStarts.length !== lineCount) {
+    return null;
+  }
   return new PositionMap(S.source, S.display, S.projection, sourceStarts, editedLineStarts(meta.map.displayStarts, displayEdit));
 }
 
@@ -308,6 +337,7 @@ function onScroll() {
   // redraw once the viewport leaves the written lines
   if (first < r.first || last > r.last || (first > r.first + OVERSCAN / 2 && r.first >= 0) || last < r.last - OVERSCAN / 2) {
     _expertApplyHighlight();
+    _expertUpdateRegionFolds();
   } else if (pageState.editorSettings.expertLineNumbers) {
     _expertUpdateLineNumbers();
   }

@@ -9,12 +9,14 @@ import { _expertBuildProgramFromText, _expertStampRegionFoldSignatures, _expertC
 import { editRange, lineStarts, lineOfPos, regionsHiding } from './projection.js';
 import { regionAroundLineOfText, regionLinesOfText } from './regions.js';
 import {
-  S, byId, field, isEditorShown, metrics, sourceLines, sourceLineCount, positionMap, _expertRefreshProjection,
-  caretSourceLine,
+  S, byId, field, isEditorShown, sourceLines, sourceLineCount, positionMap, _expertRefreshProjection,
+  caretSourceLine, visibleRange,
 } from './view-state.js';
 import { _expertApplyHighlight, renderRegionBand } from './overlay.js';
+import { buttonOrNew } from './surface.js';
 
-const REGION_WORD = /region/i;
+// a line that names a region (or merely mentions one)
+export const REGION_WORD = /region/i;
 
 // Whether an edit can move or change a fold button: lines came or went, or
 // an edited line was or is a region line. Typing inside other lines cannot.
@@ -81,40 +83,65 @@ export function _expertResetRegionHighlight() {
   renderRegionBand();
 }
 
-/** The fold buttons of the visible region lines. */
+// The region lines of the source, read from its lines once per text.
+function regionRows() {
+  if (S.regionRows?.source !== S.source) S.regionRows = { source: S.source, rows: regionLinesOfText(sourceLines()) };
+  return S.regionRows.rows;
+}
+
+/**
+ * Carries the region lines of the text before an edit that touched none
+ * through it: source lines `first` to `last` became `last - first + 1 +
+ * delta` lines, so the region lines below moved by `delta`.
+ */
+export function carryRegionRows(before, { last, delta }) {
+  const kept = S.regionRows;
+  if (kept?.source !== before) return;
+  if (delta) for (const row of kept.rows) if (row.line > last) row.line += delta;
+  kept.source = S.source;
+}
+
+/** The fold buttons of the region lines in and near the viewport (the lines the overlay writes). */
 export function _expertUpdateRegionFolds() {
   const column = byId('expert-region-folds-inner');
   if (!column || !isEditorShown()) return;
-  const program = getProgram();
-  _expertStampRegionFoldSignatures(program);
-  const bySig = new Map();
-  program.forEach((b, index) => {
-    if (b?.isRegionMacro && !bySig.has(b._regionFoldSig)) bySig.set(b._regionFoldSig, { index, folded: Boolean(b.regionCollapsed) });
-  });
-  const { lineHeight, padding } = metrics();
+  const { first, last, lineHeight, padding } = visibleRange(positionMap().displayStarts.length);
   const rows = [];
-  for (const r of regionLinesOfText(sourceLines())) {
+  for (const r of regionRows()) {
     const d = S.projection.sourceToDisplay[r.line];
-    if (d === -1 || d === undefined) continue;
-    const state = bySig.get(r.sig);
-    rows.push({ ...r, d, folded: Boolean(state?.folded) });
+    if (d !== -1 && d !== undefined && d >= first && d <= last) rows.push({ ...r, d });
+  }
+  if (rows.length) {
+    const program = getProgram();
+    _expertStampRegionFoldSignatures(program);
+    const folded = new Map();
+    for (const b of program) if (b?.isRegionMacro && !folded.has(b._regionFoldSig)) folded.set(b._regionFoldSig, Boolean(b.regionCollapsed));
+    for (const r of rows) r.folded = folded.get(r.sig) === true;
   }
   const key = `${lineHeight}|${padding}|${currentLanguage()}|${rows.map((r) => `${r.d}:${r.sig}:${r.folded}:${r.name}`).join(',')}`;
   if (key === S.foldKey) return;
   S.foldKey = key;
-  column.replaceChildren(...rows.map((r) => {
-    const button = globalThis.document.createElement('button');
-    button.type = 'button';
-    button.className = `expert-region-fold-btn${r.folded ? ' expert-region-fold-btn--collapsed' : ''}`;
-    button.textContent = r.folded ? '\u25B8' : '\u25BE';
+  // the buttons there are relabelled and moved: scrolling and typing create few
+  let button = column.firstElementChild;
+  for (const r of rows) {
+    button = buttonOrNew(column, button);
+    const className = `expert-region-fold-btn${r.folded ? ' expert-region-fold-btn--collapsed' : ''}`;
+    if (button.className !== className) button.className = className;
+    const mark = r.folded ? '\u25B8' : '\u25BE';
+    if (button.textContent !== mark) button.textContent = mark;
     const label = `${t(r.folded ? 'expand' : 'collapse')} ${r.name}`.trim();
-    button.setAttribute('aria-label', label);
-    button.title = label;
-    button.dataset.sig = r.sig;
-    button.style.top = `${padding + r.d * lineHeight}px`;
-    button.style.height = `${Math.max(12, Math.round(lineHeight - 2))}px`;
-    return button;
-  }));
+    if (button.title !== label) {
+      button.setAttribute('aria-label', label);
+      button.title = label;
+    }
+    if (button.dataset.sig !== r.sig) button.dataset.sig = r.sig;
+    const top = `${padding + r.d * lineHeight}px`;
+    if (button.style.top !== top) button.style.top = top;
+    const height = `${Math.max(12, Math.round(lineHeight - 2))}px`;
+    if (button.style.height !== height) button.style.height = height;
+    button = button.nextElementSibling;
+  }
+  while (column.childElementCount > rows.length) column.lastElementChild.remove();
 }
 
 export function onFoldPress(ev) {

@@ -83,6 +83,24 @@ export function buildProjection(lineCount, hidden) {
   return { displayToSource, sourceToDisplay, active: displayToSource.length < lineCount };
 }
 
+/**
+ * The projection after an edit of shown lines that hides and shows nothing
+ * anew: source lines `first` to `last` (all shown) became `last - first + 1
+ * + delta` shown lines. The lines below keep what they were, moved by `delta`.
+ */
+export function editedProjection(projection, first, last, delta) {
+  const { sourceToDisplay: s2d, displayToSource: d2s } = projection;
+  const d0 = s2d[first];
+  const made = last - first + 1 + delta;
+  const sourceToDisplay = s2d.slice(0, first);
+  for (let i = 0; i < made; i++) sourceToDisplay.push(d0 + i);
+  for (let s = last + 1; s < s2d.length; s++) sourceToDisplay.push(s2d[s] === -1 ? -1 : s2d[s] + delta);
+  const displayToSource = d2s.slice(0, d0);
+  for (let i = 0; i < made; i++) displayToSource.push(first + i);
+  for (let d = d0 + last - first + 1; d < d2s.length; d++) displayToSource.push(d2s[d] + delta);
+  return { displayToSource, sourceToDisplay, active: projection.active };
+}
+
 let lastIdentity = null;
 /** The identity projection of a text with `lineCount` lines (the last one is kept: a keystroke rarely adds a line). */
 export function identityProjection(lineCount) {

@@ -113,6 +113,15 @@ export function insertByCommand(f, text, written) {
   }
 }
 
+/** `button`, or where there is none a new button put last into `parent`. */
+export function buttonOrNew(parent, button) {
+  if (button) return button;
+  const made = parent.ownerDocument.createElement('button');
+  made.type = 'button';
+  parent.append(made);
+  return made;
+}
+
 /**
  * Writes the gutter: a spacer `top` px high, then one breakpoint button per
  * entry of `lines` (0-based line numbers). The buttons already there are
@@ -128,11 +137,7 @@ export function writeGutter(inner, top, lines, active, label) {
   spacer.style.height = `${top}px`;
   let button = spacer.nextElementSibling;
   for (const line of lines) {
-    if (!button) {
-      button = doc.createElement('button');
-      button.type = 'button';
-      inner.append(button);
-    }
+    button = buttonOrNew(inner, button);
     const cls = `source-line-number bp-toggle${active.has(line) ? ' bp-active' : ''}`;
     if (button.className !== cls) button.className = cls;
     if (button.dataset.line !== String(line)) {

@@ -9,12 +9,12 @@ import { startedPage } from './started-page.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { setExpertMode } from '../../../page/js/editors/modes.js';
 import { setProgram } from '../../../page/js/model/state.js';
-import { S } from '../../../page/js/text/view-state.js';
+import { S, metrics } from '../../../page/js/text/view-state.js';
 import { PositionMap } from '../../../page/js/text/projection.js';
 import { blockCountOf } from '../../../page/js/text/checks.js';
 import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import {
-  _expertSetSourceText, _expertToggleAllRegions, _expertGetSourceText, _expertGetErrorLines, runValidation,
+  _expertSetSourceText, _expertToggleAllRegions, _expertRefreshProjection, _expertUpdateRegionFolds, _expertGetSourceText, _expertGetErrorLines, runValidation,
 } from '../../../page/js/text/editor-view.js';
 
 const held = startedPage();
@@ -52,10 +52,26 @@ const EDITS = [
   ['    rts', { at: 0, type: 'insertLineBreak' }],
   ['stxart:', { at: 7, data: '\n    nop\n    nop' }],
   ['; ending', { at: 0, to: 8, data: '' , type: 'deleteContentBackward' }],
+  ['  x #', { at: 5, type: 'insertLineBreak' }],
   ['.region Loop', { at: 0, type: 'insertLineBreak' }],
+  ['    rts', { at: 0, type: 'deleteContentBackward' }],
+  ['    nop\n    nop', { at: 3, to: 10, type: 'deleteContentBackward' }],
 ];
 
-test('the position maps carried through typing are those of the whole text, with and without folded regions', () => {
+const foldButtons = () => [...$('expert-region-folds-inner').children].map((b) => `${b.dataset.sig} ${b.style.top} ${b.textContent}`);
+
+// the folded view and the fold buttons as they stand, and as they are made afresh from the text
+function foldedViews() {
+  const view = () => ({ shown: S.projection.displayToSource.slice(), lines: S.projection.sourceToDisplay.slice(), buttons: foldButtons() });
+  const carried = view();
+  S.regionRows = null;
+  S.foldKey = '';
+  _expertRefreshProjection();
+  _expertUpdateRegionFolds();
+  return { carried, afresh: view() };
+}
+
+test('the position maps, the folded view and the fold buttons carried through typing are those of the whole text, with and without folded regions', () => {
   if (!pageState.expertMode) setExpertMode(true);
   for (const folded of [false, true]) {
     setProgram(_expertBuildProgramFromText(SRC, []));
@@ -72,6 +88,9 @@ test('the position maps carried through typing are those of the whole text, with
       assert.deepEqual(map.sourceStarts, whole.sourceStarts, name);
       assert.deepEqual(map.displayStarts, whole.displayStarts, name);
       if (S.blocks?.source === S.source) assert.equal(S.blocks.count, blockCountOf(S.source), name);
+      const { carried, afresh } = foldedViews();
+      assert.deepEqual(carried, afresh, name);
+      assert.equal(field.value, S.display, name);
     }
     assert.match(_expertGetSourceText(), folded ? /lda #1/ : /stxart:\n {4}nop/);
   }
@@ -133,4 +152,25 @@ test('an edit while the check after a pause runs drops the rest of that check: i
     watch.disconnect();
   }
   assert.ok(shown.length > 0 && shown.every((text) => /OK/.test(text)), shown.join(' | '));
+});
+
+test('the fold buttons are those of the region lines near the view, and follow it when it scrolls', () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  const text = Array.from({ length: 300 }, (_, i) => `.region R${i}\n    nop\n.endregion`).join('\n');
+  setProgram(_expertBuildProgramFromText(text, []));
+  _expertSetSourceText(text);
+  const field = $('expert-editor');
+  const { lineHeight } = metrics();
+  const drawn = () => foldButtons().map((b) => b.split(' ')[0]);
+  const near = drawn();
+  assert.ok(near.length > 10 && near.length < 100, `${near.length} buttons`);
+  assert.equal(near[0], '/r0#1');
+  field.scrollTop = 600 * lineHeight;
+  field.dispatchEvent(new held.page.window.Event('scroll'));
+  const { carried, afresh } = foldedViews();
+  assert.deepEqual(carried, afresh);
+  assert.ok(drawn().includes('/r200#1') && !drawn().includes('/r0#1'), drawn().join(' '));
+  field.scrollTop = 0;
+  field.dispatchEvent(new held.page.window.Event('scroll'));
+  assert.deepEqual(drawn(), near);
 });
