@@ -294,7 +294,7 @@ describe('selection and listing', () => {
     assert.equal(highlighted().length, 1);
   });
 
-  test('the style sheet paints the fill of the listing, monitor and disassembly off their scrolled areas and gives their rows\' boxes a layer of their own', () => {
+  test('the style sheet paints the fill of the listing, monitor and disassembly off their scrolled areas and gives their rows\' boxes and the cards near the view a layer of their own', () => {
     const css = readFileSync(new URL('../../../page/style.css', import.meta.url), 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');
     // the last word on each property, as the cascade gives it
     const last = (selector, property) => {
@@ -309,7 +309,7 @@ describe('selection and listing', () => {
       assert.equal(last(panel, 'background'), 'none', panel);
       assert.match(last(panel, 'box-shadow'), /^inset 0 0 0 \S+ var\(--output-bg\)$/, panel);
     }
-    for (const box of ['.asm-rows', '.output-rows']) assert.equal(last(box, 'will-change'), 'transform', box);
+    for (const box of ['.asm-rows', '.output-rows', '.card-run > .asm-block[data-near]']) assert.equal(last(box, 'will-change'), 'transform', box);
   });
 
   test('a copy of a selection whose ends scrolled out of the drawn rows takes the listing lines between them', () => {
