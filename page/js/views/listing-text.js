@@ -534,7 +534,11 @@ function listingOf(lines, ranges, made, found = new Map(), source = null) {
   };
   const listing = {
     get lines() {
-      all ??= source.all();
+      if (!all) {
+        all = source.all();
+        // what the lines were made from (the listing and layout before) is let go
+        source = null;
+      }
       return all;
     },
     /** How many lines the listing has. */
