@@ -58,6 +58,7 @@ export function* assemblySteps(blocks, { basicSys = true, withLayout = null } = 
   const layout = getProgramLayout(inputs);
   yield;
   const labels = buildLabelMap(layout);
+  yield;
   const errors = [];
   const lines = layout.lines;
   for (let k = 0; k < lines.length; k++) {
@@ -69,21 +70,24 @@ export function* assemblySteps(blocks, { basicSys = true, withLayout = null } = 
     if (k % LINES_PER_STEP === LINES_PER_STEP - 1) yield;
   }
   yield;
-  return asProgram((program) => {
+  asProgram((program) => {
     const twice = duplicateDefinitions(labels);
     if (twice.length) {
       const messages = duplicateLabelMessages(labels, program);
       for (const { again } of twice) errors.push({ message: messages.get(again), line: srcLineOf(again) });
     }
-    withLayout?.(layout);
-    if (errors.length === 0) {
-      for (const line of layout.lines) {
-        const message = line.block?.validationError;
-        if (typeof message === 'string' && message !== '') errors.push({ message, line: srcLineOf(line.block) });
-      }
-    }
-    return errors;
   });
+  if (withLayout) {
+    yield;
+    asProgram(() => withLayout(layout));
+  }
+  if (errors.length === 0) {
+    for (const line of layout.lines) {
+      const message = line.block?.validationError;
+      if (typeof message === 'string' && message !== '') errors.push({ message, line: srcLineOf(line.block) });
+    }
+  }
+  return errors;
 }
 
 /**
@@ -92,9 +96,11 @@ export function* assemblySteps(blocks, { basicSys = true, withLayout = null } = 
  * mnemonic yet. -1 when the caret's line is anything else.
  */
 export function _expertGetTransientTypingSourceLine(sourceText, caretSourcePos) {
-  const before = sourceText.slice(0, Math.max(0, caretSourcePos));
-  const line = (before.match(/\n/g) || []).length;
-  const start = before.lastIndexOf('\n') + 1;
+  const at = Math.max(0, caretSourcePos);
+  // the caret's line counted without copying the text before it
+  let line = 0;
+  for (let i = sourceText.indexOf('\n'); i !== -1 && i < at; i = sourceText.indexOf('\n', i + 1)) line++;
+  const start = at > 0 ? sourceText.lastIndexOf('\n', at - 1) + 1 : 0;
   const endAt = sourceText.indexOf('\n', start);
   const text = sourceText.slice(start, endAt === -1 ? sourceText.length : endAt).trim();
   let m = /^\.([A-Za-z_][A-Za-z0-9_]*)$/.exec(text);

@@ -242,8 +242,13 @@ function onInput() {
   const foldsMayMove = editMovesFolds(meta);
   // typing inside a line cannot change which lines are hidden, nor lines that come or go beside the
   // region lines: the projection stands, or was carried with the map
-  const carried = edited && !edited.regions && S.projection.active && S.map?.source === S.source;
-  if (!carried && (foldsMayMove || !S.projection.active)) _expertRefreshProjection(caret ? caret.start : null, caret ? caret.end : null);
+  const carried = edited && !edited.regions && S.map?.source === S.source;
+  if (carried && !S.projection.active) {
+    S.projection = identityProjection(sourceLineCount());
+    S.map = new PositionMap(S.source, S.display, S.projection, S.map.sourceStarts);
+  } else if (!carried && (foldsMayMove || !S.projection.active)) {
+    _expertRefreshProjection(caret ? caret.start : null, caret ? caret.end : null);
+  }
   afterEdit(foldsMayMove);
 }
 
@@ -549,8 +554,10 @@ export function renderExpertOriginInfo() {
   const info = byId('expert-origin-info');
   if (!info) return;
   const { text, warn } = originInfoText(_expertGetSourceText(), basicSysOn(), S.ownSys);
-  info.textContent = text;
-  info.className = `expert-origin-info${warn ? ' expert-origin-info--warn' : ''}`;
+  // written only when it changes: every keystroke asks, and a write would restyle the status bar
+  if (info.textContent !== text) info.textContent = text;
+  const className = `expert-origin-info${warn ? ' expert-origin-info--warn' : ''}`;
+  if (info.className !== className) info.className = className;
 }
 
 /** Cursor status and the region around the caret. */

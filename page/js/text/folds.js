@@ -7,7 +7,7 @@ import { t, currentLanguage } from '../shell/i18n-lookup.js';
 import { pageState } from '../shell/page-state.js';
 import { _expertBuildProgramFromText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState } from './rebuild.js';
 import { editRange, lineStarts, lineOfPos, regionsHiding } from './projection.js';
-import { regionAroundLineOfText, regionLinesOfText } from './regions.js';
+import { regionAroundLineOfText, regionLinesOfText, regionWordLines } from './regions.js';
 import {
   S, byId, field, isEditorShown, sourceLines, sourceLineCount, positionMap, _expertRefreshProjection,
   caretSourceLine, visibleRange,
@@ -69,7 +69,8 @@ export function unfoldForEdit(meta) {
 
 export function updateRegionHighlight() {
   const m = positionMap();
-  const next = pageState.editorSettings.expertRegionSelectionEnabled ? regionAroundLineOfText(m.source, m.sourceStarts, caretSourceLine()) : null;
+  const next = pageState.editorSettings.expertRegionSelectionEnabled
+    ? regionAroundLineOfText(m.source, m.sourceStarts, caretSourceLine(), regionWords()) : null;
   const same = (a, b) => (a === b) || (a && b && a.start === b.start && a.end === b.end && a.name === b.name);
   if (!same(next, S.region)) {
     S.region = next;
@@ -83,21 +84,28 @@ export function _expertResetRegionHighlight() {
   renderRegionBand();
 }
 
-// The region lines of the source, read from its lines once per text.
-function regionRows() {
-  if (S.regionRows?.source !== S.source) S.regionRows = { source: S.source, rows: regionLinesOfText(sourceLines()) };
-  return S.regionRows.rows;
+// What the source's lines say of its regions, read from them once per text:
+// the region lines ({line, name, sig}) and the lines naming a region at all.
+function regionLines() {
+  if (S.regionRows?.source !== S.source) S.regionRows = { source: S.source, rows: null, words: null };
+  return S.regionRows;
 }
+const regionRows = () => (regionLines().rows ??= regionLinesOfText(sourceLines()));
+const regionWords = () => (regionLines().words ??= regionWordLines(S.source, positionMap().sourceStarts));
 
 /**
- * Carries the region lines of the text before an edit that touched none
- * through it: source lines `first` to `last` became `last - first + 1 +
- * delta` lines, so the region lines below moved by `delta`.
+ * Carries what the text before an edit that touched no region line said of
+ * its regions through it: source lines `first` to `last` became `last -
+ * first + 1 + delta` lines, so the region lines below moved by `delta`.
  */
 export function carryRegionRows(before, { last, delta }) {
   const kept = S.regionRows;
   if (kept?.source !== before) return;
-  if (delta) for (const row of kept.rows) if (row.line > last) row.line += delta;
+  if (delta) {
+    for (const row of kept.rows ?? []) if (row.line > last) row.line += delta;
+    const words = kept.words ?? [];
+    for (let k = 0; k < words.length; k++) if (words[k] > last) words[k] += delta;
+  }
   kept.source = S.source;
 }
 

@@ -325,9 +325,11 @@ function* buildFrom(source, stateSource, read) {
   const old = Array.isArray(stateSource) ? stateSource : [];
   const lines = source.split('\n');
   const foreign = isForeignSource(source, lines);
+  yield;
   const blocks = yield* read(lines, old, foreign);
   yield;
   _addSrcLineToBlocks(source, blocks);
+  yield;
   _expertCopyRegionFoldState(old, blocks);
   yield;
   carryLineState(lines, old, blocks);
@@ -350,7 +352,7 @@ export function _expertBuildProgramFromText(text, stateSource = getProgram()) {
 /**
  * `_expertBuildProgramFromText` as a generator that pauses between the parts
  * of its work; it returns the same program. `stateSource` is read at the
- * start and the reading kept for the next one at the first part.
+ * start and the reading kept for the next one at the second part.
  */
 export function _expertBuildProgramFromTextInSteps(text, stateSource = getProgram()) {
   return buildFrom(String(text ?? ''), stateSource, readProgram);

@@ -48,13 +48,8 @@ export function regionAroundLine(lines, caretLine) {
   return null;
 }
 
-/**
- * The region around `caretLine` of `text`, whose line starts are `starts`, as
- * `regionAroundLine` finds it; only the lines naming a region and the caret's
- * are read, found by one search of the text, so a long text without regions
- * costs one search.
- */
-export function regionAroundLineOfText(text, starts, caretLine) {
+/** The lines of `text`, whose line starts are `starts`, that name a region (or mention one), in order: one search of the text. */
+export function regionWordLines(text, starts) {
   const picked = [];
   const word = /region/gi;
   for (let hit = word.exec(text); hit; hit = word.exec(text)) {
@@ -62,7 +57,18 @@ export function regionAroundLineOfText(text, starts, caretLine) {
     picked.push(line);
     word.lastIndex = starts[line + 1] ?? text.length;
   }
-  if (!picked.length) return null;
+  return picked;
+}
+
+/**
+ * The region around `caretLine` of `text`, whose line starts are `starts`, as
+ * `regionAroundLine` finds it; only the lines naming a region (`words`, as
+ * `regionWordLines` gives them, found afresh when not given) and the caret's
+ * are read, so a long text without regions costs one search.
+ */
+export function regionAroundLineOfText(text, starts, caretLine, words = regionWordLines(text, starts)) {
+  if (!words.length) return null;
+  const picked = words.slice();
   let at = picked.findIndex((line) => line >= caretLine);
   if (at === -1) at = picked.length;
   if (picked[at] !== caretLine) picked.splice(at, 0, caretLine);

@@ -342,7 +342,7 @@ export function placeCaret(caretEl, options, { field: f, lineEl, column, lineHei
   if (!caretEl) return;
   const focused = f && f.ownerDocument.activeElement === f;
   if (options.caret === 'native' || !focused || f.selectionStart !== f.selectionEnd) {
-    caretEl.hidden = true;
+    if (!caretEl.hidden) caretEl.hidden = true;
     return;
   }
   const box = measureCaret(lineEl, column);

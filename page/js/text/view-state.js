@@ -35,7 +35,8 @@ export const S = {
   rendered: new OverlayWriter(SURFACE_OPTIONS.text.spacerClass),
   gutterRendered: { first: -1, last: -1, key: '' },
   foldKey: '',
-  // the region lines of a source ({line, name, sig}), read from it once and carried through edits that touch none
+  // what a source's lines say of its regions (its region lines, the lines naming a region), read from
+  // them once and carried through edits that touch none
   regionRows: null,
   find: { visible: false, term: '', matches: [], idx: -1 },
 };

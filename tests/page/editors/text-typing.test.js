@@ -14,7 +14,7 @@ import { PositionMap } from '../../../page/js/text/projection.js';
 import { blockCountOf } from '../../../page/js/text/checks.js';
 import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import {
-  _expertSetSourceText, _expertToggleAllRegions, _expertRefreshProjection, _expertUpdateRegionFolds, _expertGetSourceText, _expertGetErrorLines, runValidation,
+  _expertSetSourceText, _expertToggleAllRegions, _expertRefreshProjection, _expertUpdateRegionFolds, _expertUpdateCursor, _expertGetSourceText, _expertGetErrorLines, runValidation,
 } from '../../../page/js/text/editor-view.js';
 
 const held = startedPage();
@@ -56,13 +56,20 @@ const EDITS = [
   ['.region Loop', { at: 0, type: 'insertLineBreak' }],
   ['    rts', { at: 0, type: 'deleteContentBackward' }],
   ['    nop\n    nop', { at: 3, to: 10, type: 'deleteContentBackward' }],
+  // inside a region (hidden when folded)
+  ['    sta $d020', { at: 13, type: 'insertLineBreak' }],
+  ['    sta $d020\n', { at: 14, data: 'x' }],
+  ['    sta $d020\nx', { at: 15, type: 'deleteContentBackward' }],
 ];
 
 const foldButtons = () => [...$('expert-region-folds-inner').children].map((b) => `${b.dataset.sig} ${b.style.top} ${b.textContent}`);
 
 // the folded view and the fold buttons as they stand, and as they are made afresh from the text
 function foldedViews() {
-  const view = () => ({ shown: S.projection.displayToSource.slice(), lines: S.projection.sourceToDisplay.slice(), buttons: foldButtons() });
+  const view = () => {
+    _expertUpdateCursor();
+    return { shown: S.projection.displayToSource.slice(), lines: S.projection.sourceToDisplay.slice(), buttons: foldButtons(), region: S.region };
+  };
   const carried = view();
   S.regionRows = null;
   S.foldKey = '';
@@ -80,6 +87,7 @@ test('the position maps, the folded view and the fold buttons carried through ty
     const field = $('expert-editor');
     assert.equal(S.projection.active, folded);
     for (const [at, change] of EDITS) {
+      if (folded && !field.value.includes(at)) continue;
       edit(field, at, change);
       const map = S.map ?? new PositionMap(S.source, S.display, S.projection);
       const whole = new PositionMap(_expertGetSourceText(), field.value, S.projection);

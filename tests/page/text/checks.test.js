@@ -65,7 +65,10 @@ test('the line being typed is not judged until it is a word of the dialect', () 
     ['    LD', 0], ['    LDX', -1], ['.lo', 0], ['.loop', -1], ['    lda #1', -1], ['QQQQ', -1], ['.', -1],
   ];
   for (const [line, expected] of cases) assert.equal(_expertGetTransientTypingSourceLine(line, line.length), expected, line);
-  assert.equal(_expertGetTransientTypingSourceLine('    NOP\n    LD\n    RTS', 10), 1);
+  // the caret's line: at a line's start, at the text's start before an empty line, past the end
+  for (const [text, caret, expected] of [['    NOP\n    LD\n    RTS', 10, 1], ['    NOP\n    LD', 8, 1], ['\n    LD', 0, -1], ['LD\n', 0, 0], ['X\n\nLD', 99, 2]]) {
+    assert.equal(_expertGetTransientTypingSourceLine(text, caret), expected, JSON.stringify([text, caret]));
+  }
 });
 
 test('error marks follow inserted and removed lines before the next validation', () => {
