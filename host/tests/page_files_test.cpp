@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -95,21 +97,44 @@ TEST(PageFiles, PolicyKeepsNineDirectivesInOrder) {
 }
 
 // The hashes must match the bytes actually served; openssl computes them
-// independently of the build tool.
-std::string opensslHash(const std::string& bytes) {
-    const auto file =
+// independently of the build tool, every text's digest in one run (a run per
+// script cost seconds on a busy machine).
+std::vector<std::string> opensslHashes(const std::vector<std::string>& texts) {
+    if (texts.empty()) return {};  // openssl would read its input instead
+    const auto dir =
         std::filesystem::temp_directory_path() / ("quorvel-hash-" + std::to_string(::getpid()));
-    std::ofstream(file, std::ios::binary) << bytes;
-    const std::string cmd =
-        "openssl dgst -sha256 -binary '" + file.string() + "' | openssl base64 -A";
-    std::string out;
+    std::filesystem::create_directories(dir);
+    std::string cmd = "openssl dgst -sha256 -r";
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const auto file = dir / std::to_string(i);
+        std::ofstream(file, std::ios::binary) << texts[i];
+        cmd += " '" + file.string() + "'";
+    }
+    // one line per file, in the order given: "<64 hex digits> *<path>"
+    std::vector<std::string> hashes;
     if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p)) out += buf;
+        char line[4096];
+        while (fgets(line, sizeof line, p)) {
+            std::string digest;
+            for (int i = 0; i + 1 < 64 && std::isxdigit(static_cast<unsigned char>(line[i]));
+                 i += 2)
+                digest += static_cast<char>(std::stoi(std::string(line + i, 2), nullptr, 16));
+            static const char* abc =
+                "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+            std::string b64;
+            for (size_t i = 0; i < digest.size(); i += 3) {
+                const size_t n = std::min<size_t>(3, digest.size() - i);
+                unsigned v = 0;
+                for (size_t k = 0; k < 3; ++k)
+                    v = v << 8 | (k < n ? static_cast<unsigned char>(digest[i + k]) : 0u);
+                for (size_t k = 0; k < 4; ++k) b64 += k <= n ? abc[(v >> (18 - 6 * k)) & 63] : '=';
+            }
+            hashes.push_back("'sha256-" + b64 + "'");
+        }
         pclose(p);
     }
-    std::filesystem::remove(file);
-    return "'sha256-" + out + "'";
+    std::filesystem::remove_all(dir);
+    return hashes;
 }
 
 TEST(PageFiles, PolicyHashesMatchServedScripts) {
@@ -119,23 +144,29 @@ TEST(PageFiles, PolicyHashesMatchServedScripts) {
     const std::string& policy = *index.policy;
 
     // every script file of the table
-    int scripts = 0;
+    std::vector<std::string> keys;
+    std::vector<std::string> scripts;
     for (const auto& key : table().keys()) {
         if (key.size() < 3 || key.substr(key.size() - 3) != ".js") continue;
-        ++scripts;
-        const std::string hash = opensslHash(table().serve(key).bytes);
-        EXPECT_EQ(hash.size(), 53u);
-        EXPECT_NE(policy.find(hash), std::string::npos) << key;
+        keys.push_back(key);
+        scripts.push_back(table().serve(key).bytes);
     }
-    EXPECT_GE(scripts, 6);
+    const std::vector<std::string> hashes = opensslHashes(scripts);
+    ASSERT_EQ(hashes.size(), scripts.size());
+    for (size_t i = 0; i < hashes.size(); ++i) {
+        EXPECT_EQ(hashes[i].size(), 53u) << keys[i];
+        EXPECT_NE(policy.find(hashes[i]), std::string::npos) << keys[i];
+    }
+    EXPECT_GE(scripts.size(), 6u);
 
     // exactly the two inline scripts of the index page, in document order
     std::regex inlineScript(R"(<script>([\s\S]*?)</script>)");
-    std::vector<std::string> inlineHashes;
+    std::vector<std::string> inlineScripts;
     for (auto it = std::sregex_iterator(index.bytes.begin(), index.bytes.end(), inlineScript);
          it != std::sregex_iterator(); ++it) {
-        inlineHashes.push_back(opensslHash((*it)[1]));
+        inlineScripts.push_back((*it)[1]);
     }
+    const std::vector<std::string> inlineHashes = opensslHashes(inlineScripts);
     ASSERT_EQ(inlineHashes.size(), 2u);
     EXPECT_EQ(table().pageScriptHashes("/index.html"), inlineHashes);
     for (const auto& h : inlineHashes) EXPECT_NE(policy.find(h), std::string::npos);

@@ -9,7 +9,8 @@
 // that is meant to scroll) is held to that area instead, and needs only to be
 // reachable by scrolling it.
 
-import { keys, ESCAPE } from './gfx-session.js';
+import assert from 'node:assert/strict';
+import { keys, ESCAPE, startGfx, shot } from './gfx-session.js';
 
 /** Runs with [dialog id, CSS of the dialog's own scroll areas]; returns a list of fault texts. */
 export const DIALOG_FIT_FAULTS = `const [id, scrollAreas] = arguments;
@@ -114,3 +115,48 @@ export async function closeDialog(driver, id) {
 /** The box of the element `css` finds. */
 export const rectOf = (driver, css) => driver.exec(`const r = document.querySelector(${JSON.stringify(css)}).getBoundingClientRect();
   return { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width, height: r.height };`);
+
+// [opener, dialog, the dialog's own scroll areas] of every asset editor
+const EDITOR_DIALOGS = [
+  ['c64-chrrom-btn', 'c64-chrrom-dialog', ''],
+  ['char-editor-btn', 'char-editor-dialog', ''],
+  ['charset-canvas-btn', 'charset-canvas-dialog', ''],
+  ['map-editor-btn', 'map-editor-dialog', '.me-canvas-wrap'],
+  ['hires-editor-btn', 'hires-editor-dialog', '.hg-canvas-wrap'],
+  ['sprite-editor-btn', 'sprite-editor-dialog', ''],
+  ['sid-editor-btn', 'sid-editor-dialog', '.sid-tracker-wrap'],
+  ['curve-gen-btn', 'curve-gen-dialog', '.cg-output'],
+];
+
+/**
+ * Opens every asset editor's dialog in `lang` at both window sizes, with its
+ * "Files" menu open where it has one, keeps each as a screenshot, and fails
+ * with every place that does not fit.
+ */
+export async function editorDialogsFit(home, lang) {
+  const driver = await startGfx(home, []);
+  const found = {};
+  try {
+    await setLanguage(driver, lang);
+    for (const size of SIZES) {
+      await setSize(driver, size);
+      for (const [opener, id, areas] of EDITOR_DIALOGS) {
+        const where = `${id} ${size.join('x')} ${lang}`;
+        await openDialog(driver, opener, id);
+        const faults = await driver.exec(DIALOG_FIT_FAULTS, [id, areas]);
+        const fileBtn = await driver.exec(`return !!document.querySelector('#${id} .ed-file-btn')`);
+        if (fileBtn) {
+          await driver.pointerClick(`#${id} .ed-file-btn`);
+          faults.push(...(await driver.exec(DIALOG_FIT_FAULTS, [id, areas])).filter((f) => !faults.includes(f)));
+        }
+        await shot(driver, `layout-${id}-${size.join('x')}-${lang}.png`);
+        if (faults.length) found[where] = faults;
+        await closeDialog(driver, id);
+      }
+    }
+    assert.deepEqual(found, {});
+    assert.deepEqual(driver.consoleErrors(), []);
+  } finally {
+    await driver.stop();
+  }
+}

@@ -1,12 +1,13 @@
 // Every text a user meets follows the chosen language. One app session walks
-// every editor, mode, panel, menu and dialog in English first, then in each
-// other language asked for (switched through the main menu's language
+// a group of the editors, modes, panels, menus and dialogs in English first,
+// then in every other language (switched through the main menu's language
 // select), and collects every visible text, tooltip, placeholder, accessible
 // label and option of a shown select. A text is listed when, in a language
 // other than English, it is still the English text at the same place, or when
 // it reads as another language than the chosen one. Screenshots of every
-// editor in German and Hungarian are kept. The test files call
-// `walkLanguages` with their share of the languages.
+// editor in German and Hungarian are kept. Each test file walks one group of
+// `VIEW_GROUPS` (the English walk is the costly part, so each view is walked
+// in English once, in the session of its group).
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -310,12 +311,37 @@ async function setLanguage(d, lang) {
   await d.nextFrames();
 }
 
+// The views of each test file, by what they show; every view is in exactly one group.
+export const VIEW_GROUPS = {
+  // the block editor, its menus and output views, and the questions about the document
+  blocks: ['welcome', 'blocks', 'palette-lda', 'block-menus', 'output-both', 'output-disasm', 'output-toolkit', 'menu',
+    'new-program', 'snapshots', 'd64-export', 'confirm', 'progress', 'progress-done', 'exit'],
+  // the text and Orvane editors
+  text: ['text', 'orvane', 'orvane-completion', 'orvane-errors'],
+  // the settings, the help and the tutorials
+  help: ['settings', 'about', 'whats-new', 'knowledge-base', 'build-info', 'tutorials', 'tour'],
+  // the character ROM viewer, the character editors and the screen map editor
+  chars: ['rom-viewer', 'char-editor', 'charset-canvas', 'map-editor', 'map-layer-name'],
+  // the bitmap and sprite editors and the curve generator
+  pictures: ['bitmap-editor', 'sprite-editor', 'curves'],
+  // the SID editor and its player
+  sid: ['sid-editor', 'sid-keyboard', 'sid-player'],
+};
+const LANGUAGES = ['hu', 'de', 'es', 'nl'];
+{
+  const grouped = Object.values(VIEW_GROUPS).flat();
+  const missing = VIEWS.map(([name]) => name).filter((name) => grouped.filter((n) => n === name).length !== 1);
+  const unknown = grouped.filter((name) => !VIEWS.some(([n]) => n === name));
+  if (missing.length || unknown.length) throw new Error(`views not in exactly one group: ${missing}; unknown views: ${unknown}`);
+}
+
 /**
- * Walks every view in English and then in each of `languages` in one app
- * session in `home`, and fails with the list of texts not in the chosen
- * language (printed whole first).
+ * Walks the views of `group` in English and then in every other language in
+ * one app session in `home`, and fails with the list of texts not in the
+ * chosen language (printed whole first).
  */
-export async function walkLanguages(home, languages) {
+export async function walkLanguages(home, group) {
+  const views = VIEWS.filter(([name]) => VIEW_GROUPS[group].includes(name));
   mkdirSync(artifacts, { recursive: true });
   const driver = await Driver.start({ env: home.env });
   const english = new Map();
@@ -325,9 +351,9 @@ export async function walkLanguages(home, languages) {
     await driver.openReady();
     await driver.loadProgram(PROGRAM);
     const tables = await read(driver, 'return window.translations;');
-    for (const lang of ['en', ...languages]) {
+    for (const lang of ['en', ...LANGUAGES]) {
       await setLanguage(driver, lang);
-      for (const [name, go, only, keep, leave] of VIEWS) {
+      for (const [name, go, only, keep, leave] of views) {
         const started = Date.now();
         await go(driver);
         await driver.nextFrames();
