@@ -32,9 +32,11 @@ run: app
 	./$(BUILD)/host/quorvel
 
 # Real-window tests open at once: one per two jobs, and two from two jobs on (see
-# host/CMakeLists.txt). A window test mostly waits for its window, so the windows' slots come
-# on top of the jobs: the other tests keep every core busy beside them. On two cores a single
-# window would leave the cores idle half the time while the window tests run one after another.
+# host/CMakeLists.txt). The windows' slots come on top of the jobs. A window test keeps about a
+# core busy (the page, its software compositing and the driver: its CPU time is about its wall
+# time), and the window tests hold most of the suite's CPU time, so on two cores two windows keep
+# both cores busy to the end, where a single one would leave a core idle while the window tests
+# run one after another.
 WINDOWS ?= $(shell j=$(JOBS); echo $$(( j >= 4 ? j / 2 : (j >= 2 ? 2 : 1) )))
 
 test: build

@@ -24,18 +24,18 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // a request the driver never answers fails the test instead of holding it to the run's limit
 const REQUEST_TIMEOUT_MS = 120000;
 
-/** How many processes of a process group are still running (zombies left for the reaper do not count). */
+/** The processes of a process group that are still running (zombies left for the reaper do not count). */
 function liveProcessesInGroup(pgid) {
-  let n = 0;
+  const live = [];
   for (const pid of readdirSync('/proc')) {
     if (!/^\d+$/.test(pid)) continue;
     let stat;
     try { stat = readFileSync(`/proc/${pid}/stat`, 'utf8'); } catch { continue; }
     // after the command name in parentheses: state, parent, process group
     const [state, , group] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-    if (state !== 'Z' && Number(group) === pgid) n++;
+    if (state !== 'Z' && Number(group) === pgid) live.push(Number(pid));
   }
-  return n;
+  return live;
 }
 
 /** The app's own process: the child of the driver that runs the quorvel binary (0 when there is none). */
@@ -397,7 +397,10 @@ export class Driver {
     await exited;
     // the app ends by itself once its session is gone (it may still be saving its settings);
     // one that is left behind must not hold the test open through the pipes
-    for (let waited = 0; waited < 10000 && liveProcessesInGroup(this.proc.pid) > 0; waited += 20) await sleep(20);
+    // (the group is read once: reading every process of a busy machine 50 times a second cost more
+    // than the wait)
+    const left = liveProcessesInGroup(this.proc.pid);
+    for (let waited = 0; waited < 10000 && left.some(processRunning); waited += 20) await sleep(20);
     signalGroup('SIGKILL');
     this.proc.stdout.destroy();
     this.proc.stderr.destroy();
