@@ -75,8 +75,13 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     return ms;
   };
   let typed = 0;
-  const nextText = () => ((typed++) & 15).toString(16) + '1';
-  const type = (field) => { field.select(); document.execCommand('insertText', false, nextText()); };
+  let moved = 0;
+  const type = (field) => {
+    if (typed++ % 2 === 0) document.execCommand('delete');
+    else document.execCommand('insertText', false, (typed & 15).toString(16));
+  };
+  // the caret at the field's end, where the keys are typed
+  const caretAtEnd = (field) => field?.setSelectionRange(field.value.length, field.value.length);
   const middle = () => {
     let m = Math.floor(doc.program.length / 2);
     while (m + 2 < doc.program.length && [-1, 0, 1].some((j) => doc.program[m + j]?.isLabel)) m += 1;
@@ -96,16 +101,17 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
       list.cardOfBlock(target().id).scrollIntoView({ block: 'center' });
       for (let n = 0; n < 60 && !field(); n++) await painted(1);
       field()?.focus();
+      caretAtEnd(field());
       // the render's own work after its frame (listing rows, cards) is over before the first keystroke
       await painted(2);
       await new Promise((resolve) => setTimeout(resolve, 1000));
       return Boolean(field());
     },
     // the operand field focused again, after the plain field took the focus
-    refocus: () => { field()?.focus(); return painted(2); },
+    refocus: () => { field()?.focus(); caretAtEnd(field()); return painted(2); },
     key: (frames) => timed(() => type(field()), frames),
     // a plain field laid over the operand field (or the list when none is shown), focused, in a call of its own;
-    // it holds the operand's text, so that its keystroke selects and replaces as much text as the operand's
+    // it holds the operand's text, so that its keystrokes edit a text of the same length as the operand's
     async place() {
       const over = (field() ?? document.getElementById('program-list')).getBoundingClientRect();
       const plain = document.createElement('input');
@@ -114,6 +120,7 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
         height: Math.max(18, over.height) + 'px', zIndex: 5000 });
       document.body.append(plain);
       plain.focus();
+      caretAtEnd(plain);
       plain.id = 'bench-plain';
       await painted(2);
       return true;
@@ -124,7 +131,7 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     unfocus: () => { document.activeElement?.blur?.(); return painted(2); },
     insert: () => timed(() => ops.insertBlock(middle(), nop()), 1),
     remove: () => timed(() => ops.deleteBlock(middle()), 1),
-    move: () => timed(() => ops.moveBlock(middle(), typed++ % 2 ? -1 : 1), 1),
+    move: () => timed(() => ops.moveBlock(middle(), moved++ % 2 ? -1 : 1), 1),
     async paste() {
       ops.setCopiedBlock(doc.program.slice(1, 501).map(ops.cloneBlock));
       const at = middle();
