@@ -3,7 +3,8 @@
 // open among them), the page arms no animation frame, timeout or interval
 // for a whole second. A script put into the page counts every one armed and
 // names the code that armed it. The caret's blinking is the engine's own and
-// arms nothing in the page.
+// arms nothing in the page; the engine's scrollbars are not laid over the page
+// (those fade out in an animation of the engine's own).
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
@@ -92,6 +93,18 @@ test('an idle page arms no frame or timer, with each editor shown and each kind 
       states.push({ name, ...await driver.execAsync(COUNT) });
       if (shot) writeFileSync(join(artifacts, shot), await driver.screenshot());
     }
+
+    // The engine's scrollbars stand beside the content. Scrollbars laid over it fade out in an
+    // animation of the engine's own: seconds of drawing after every scroll and every dialog that
+    // opens with a scrolled area, which no clock of the page shows.
+    const gutter = await driver.exec(`const box = document.createElement('div');
+      Object.assign(box.style, { position: 'fixed', width: '100px', height: '100px', overflow: 'scroll' });
+      box.innerHTML = '<div style="height: 400px"></div>';
+      document.body.append(box);
+      const width = box.offsetWidth - box.clientWidth;
+      box.remove();
+      return width;`);
+    assert.ok(gutter > 0, 'a scrolled area keeps its scrollbar beside its content');
 
     const focused = Object.fromEntries(states.map((s) => [s.name, [s.focused, s.picker]]));
     assert.deepEqual([focused['operand field with its name dropdown'], focused['VAR size field with its name dropdown']].map(([, picker]) => picker),

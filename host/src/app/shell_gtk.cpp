@@ -782,6 +782,12 @@ int run(const ShellOptions& options) {
                      display ? display : "");
         return 101;
     }
+    // Scrollbars stay drawn instead of being laid over the page and faded out.
+    // The engine animates each fade for seconds after every scroll and every
+    // dialog that opens with a scrolled area; without a GPU (a virtual machine, a
+    // remote display) each animation keeps two cores busy all that time.
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-overlay-scrolling", FALSE, nullptr);
     g_set_prgname("quorvel");
     g_set_application_name(config::kProductName);
     Shell shell(*job.context, options);
