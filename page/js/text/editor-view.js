@@ -587,6 +587,9 @@ function showPaletteEntry({ mnemonic, category }) {
   const categories = byId('category-select');
   const mnemonics = byId('mnemonic-select');
   if (!categories || !mnemonics) return;
+  // a cursor move within the entry the palette shows (every keystroke) leaves the palette be
+  const shown = byId('palette-list')?.querySelector('.palette-item--active')?.dataset.mnemonic;
+  if (categories.value === category && mnemonics.value === mnemonic && shown === mnemonic) return;
   if (categories.value !== category) {
     categories.value = category;
     call('syncMnemonicMenu');
@@ -908,7 +911,9 @@ export function setupTextEditorView(doc = globalThis.document) {
   bindToolbar(doc);
   globalThis.addEventListener?.('resize', () => {
     forgetFieldView();
-    if (isEditorShown()) _expertApplyHighlight();
+    if (!isEditorShown()) return;
+    _expertApplyHighlight();
+    _expertUpdateRegionFolds();
   });
 }
 

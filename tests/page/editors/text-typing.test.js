@@ -182,3 +182,20 @@ test('the fold buttons are those of the region lines near the view, and follow i
   field.dispatchEvent(new held.page.window.Event('scroll'));
   assert.deepEqual(drawn(), near);
 });
+
+test('the palette shows the entry of the caret\'s line as the caret moves and the line changes', () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  _expertSetSourceText('    lda #1\n    sta $d020\n    lda #2');
+  const field = $('expert-editor');
+  const active = () => [$('mnemonic-select').value, $('palette-list').querySelector('.palette-item--active')?.dataset.mnemonic];
+  for (const [at, mnemonic] of [[3, 'LDA'], [14, 'STA'], [16, 'STA'], [25, 'LDA']]) {
+    field.setSelectionRange(at, at);
+    _expertUpdateCursor();
+    assert.deepEqual(active(), [mnemonic, mnemonic], `caret at ${at}`);
+  }
+  // an entry the palette no longer marks is marked again at the next keystroke
+  $('palette-list').querySelector('.palette-item--active').classList.remove('palette-item--active');
+  edit(field, 'lda #2', { at: 6, data: '3' });
+  _expertUpdateCursor();
+  assert.deepEqual(active(), ['LDA', 'LDA']);
+});
