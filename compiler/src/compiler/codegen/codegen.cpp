@@ -7,6 +7,11 @@ namespace orvane::codegen {
 
 Codegen::Codegen(std::uint16_t load_address) : em(load_address, *this), zp(*this) {}
 
+// Out of line: inlined into every generator, GCC 12 warns falsely about the string's copy.
+void Codegen::add_line_message(std::string_view text) {
+    messages_.push_back({current_line_, std::string(text)});
+}
+
 void Codegen::not_compiled_yet(const Stmt& stmt) {
     add_line_message(fmt(msg::kNotCompiledYet, span_text(stmt)));
 }

@@ -72,9 +72,7 @@ class Codegen : LineMessages {
     // --- zero page and names ---------------------------------------------------------------
     void add_message(std::string text) { messages_.push_back({std::nullopt, std::move(text)}); }
     void add_message(Message message) { messages_.push_back(std::move(message)); }
-    void add_line_message(std::string_view text) final {
-        messages_.push_back({current_line_, std::string(text)});
-    }
+    void add_line_message(std::string_view text) final;
     // "<statement> is not compiled yet" for a statement whose code is not written yet.
     void not_compiled_yet(const Stmt& stmt);
     Line current_line() const { return current_line_; }
