@@ -89,6 +89,8 @@ test('typing, format radios, the mode select and the CONST dropdown in the real 
 
     // the CONST dropdown of the VAR size: 4 px under the field, at its width
     await driver.click(SIZE);
+    // the field may still move in the frames after the click; the dropdown follows it there
+    await driver.execAsync(twoFrames);
     let r = await driver.exec(dropdown);
     assert.ok(r, 'the dropdown opens');
     assert.deepEqual(r.items, ['SPEED', 'COLOR']);
