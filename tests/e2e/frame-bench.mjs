@@ -76,6 +76,7 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
   };
   let typed = 0;
   let moved = 0;
+  let pasteAt = 0;
   const type = (field) => {
     if (typed++ % 2 === 0) document.execCommand('delete');
     else document.execCommand('insertText', false, (typed & 15).toString(16));
@@ -132,18 +133,26 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     insert: () => timed(() => ops.insertBlock(middle(), nop()), 1),
     remove: () => timed(() => ops.deleteBlock(middle()), 1),
     move: () => timed(() => ops.moveBlock(middle(), moved++ % 2 ? -1 : 1), 1),
-    async paste() {
+    // the clipboard filled and the block in the middle selected, in a call of its own
+    async preparePaste() {
       ops.setCopiedBlock(doc.program.slice(1, 501).map(ops.cloneBlock));
-      const at = middle();
-      ops._setBlockSelection([doc.program[at].id], at);
+      pasteAt = middle();
+      ops._setBlockSelection([doc.program[pasteAt].id], pasteAt);
       document.activeElement?.blur?.();
       await painted(2);
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      return true;
+    },
+    async paste() {
       const ms = await timed(() => ops._pasteCopiedBlocks(), 1);
-      // the pasted blocks taken out again, not timed
-      doc.program.splice(at + 1, 500);
+      return ms;
+    },
+    // the pasted blocks taken out again, not timed
+    async unpaste() {
+      doc.program.splice(pasteAt + 1, 500);
       list.renderProgram();
       await painted(3);
-      return ms;
+      return true;
     },
   };
   done(true);
@@ -208,7 +217,9 @@ try {
     await driver.execAsync('const [done] = arguments; window.__frames.unfocus().then(done);');
     for (const [op, name] of [['insert', 'insert a block'], ['remove', 'delete a block'], ['move', 'move a block'], ['paste', 'paste 500 blocks']]) {
       for (let r = 0; r < REPEATS; r++) {
+        if (op === 'paste') await driver.execAsync('const [done] = arguments; window.__frames.preparePaste().then(done);');
         await measure(name, n, 'action', `window.__frames.${op}()`);
+        if (op === 'paste') await driver.execAsync('const [done] = arguments; window.__frames.unpaste().then(done);');
         await floor(name, n, 1);
         await driver.execAsync('const [done] = arguments; window.__frames.unfocus().then(done);');
       }

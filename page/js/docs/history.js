@@ -75,7 +75,8 @@ function jsonOfBlock(b) {
 
 // The last block state made: its blocks' texts, where each starts in it, the
 // macro table's text and the whole. A state whose blocks' texts are those
-// with one run of them changed is that text with the run replaced.
+// with one run of them put in, taken out or changed (an edit, an insert, a
+// paste) is that text with the run replaced.
 let lastBlockState = null;
 const PROGRAM_HEAD = '{"program":[';
 
@@ -91,20 +92,36 @@ function partStarts(parts) {
   return starts;
 }
 
+/**
+ * The text of the blocks `parts`, made from the last state's: the texts
+ * before and after the run that differs are taken as they stand; null when
+ * no block's text differs.
+ */
+function splicedText(last, parts) {
+  const before = last.parts;
+  const most = Math.min(parts.length, before.length);
+  let first = 0;
+  while (first < most && parts[first] === before[first]) first++;
+  if (first === parts.length && first === before.length) return null;
+  let tail = 0;
+  while (tail < most - first && parts[parts.length - 1 - tail] === before[before.length - 1 - tail]) tail++;
+  const oldEnd = before.length - tail;
+  // a block's text is never empty: a piece is empty when it holds no block
+  const pieces = [
+    first ? last.text.slice(PROGRAM_HEAD.length, last.starts[first - 1] + before[first - 1].length) : '',
+    parts.slice(first, parts.length - tail).join(','),
+    tail ? last.text.slice(last.starts[oldEnd], last.starts[before.length]) : '',
+  ];
+  return pieces.filter((piece) => piece !== '').join(',');
+}
+
 /** The state text of the blocks' texts `parts` and the macro table's text. */
 function stateText(parts, macros) {
   const last = lastBlockState;
-  let text = null;
-  if (last && last.parts.length === parts.length && last.macros === macros) {
-    let first = 0;
-    while (first < parts.length && parts[first] === last.parts[first]) first++;
-    if (first === parts.length) return last.text;
-    let end = parts.length;
-    while (parts[end - 1] === last.parts[end - 1]) end--;
-    const after = end === parts.length ? last.starts[end] : last.starts[end] - 1;
-    text = last.text.slice(0, last.starts[first]) + parts.slice(first, end).join(',') + last.text.slice(after);
-  }
-  text ??= `${PROGRAM_HEAD}${parts.join(',')}],"userMacros":${macros}}`;
+  const same = last && last.macros === macros;
+  const blocks = same ? splicedText(last, parts) : parts.join(',');
+  if (blocks === null) return last.text;
+  const text = `${PROGRAM_HEAD}${blocks}],"userMacros":${macros}}`;
   lastBlockState = { parts, starts: partStarts(parts), macros, text };
   return text;
 }

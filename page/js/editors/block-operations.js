@@ -372,13 +372,18 @@ export function _renderBlockSelection(made = null) {
   for (const id of ids) drawnCardOfBlock(id)?.classList.add('asm-block--selected');
 }
 
-/** Makes the selection exactly `ids` with the given anchor, then marks the cards. */
-export function _setBlockSelection(ids, anchorIndex = -1) {
+/** Makes the selection exactly `ids` with the given anchor; the cards are left as they are. */
+function selectIds(ids, anchorIndex) {
   const set = new Set();
   for (const id of Array.isArray(ids) ? ids : []) if (typeof id === 'string') set.add(id);
   doc.selectedBlockIds = set;
   doc.selectedBlockId = set.size ? set.values().next().value : null;
   doc.selectionAnchorIndex = isInt(anchorIndex) ? anchorIndex : -1;
+}
+
+/** Makes the selection exactly `ids` with the given anchor, then marks the cards. */
+export function _setBlockSelection(ids, anchorIndex = -1) {
+  selectIds(ids, anchorIndex);
   _renderBlockSelection();
 }
 
@@ -440,7 +445,8 @@ export function insertCopies(blocks, at) {
   changed();
   spliceIn(program, where, copies);
   parseUserMacros();
-  _setBlockSelection(copies.map((c) => c.id), where);
+  // the render marks the new cards selected
+  selectIds(copies.map((c) => c.id), where);
   blockList()?.render({ at: where, removed: 0, added: copies.length });
   return copies;
 }

@@ -233,6 +233,20 @@ test('the block state reads every change made in place, whatever the block holds
       live.program.splice(-1, 1, lda('06'));
     }],
     ['the last block changed', () => { live.program.at(-1).rawOperand = '07'; }],
+    ['a run pasted at the start, in the middle and at the end', () => {
+      live.program.splice(0, 0, lda('20'), lda('21'));
+      live.program.splice(3, 0, lda('22'), lda('23'), lda('24'));
+      live.program.push(lda('25'));
+    }],
+    ['a run pasted in the middle', () => { live.program.splice(2, 0, lda('26'), lda('27'), lda('28')); }],
+    ['copies of the blocks around it pasted', () => { live.program.splice(2, 0, ...live.program.slice(1, 4).map((b) => ({ ...b }))); }],
+    ['a run taken out of the middle', () => { live.program.splice(2, 3); }],
+    ['the first blocks taken out', () => { live.program.splice(0, 2); }],
+    ['the last blocks taken out', () => { live.program.splice(-2, 2); }],
+    ['a run replaced by a longer one', () => { live.program.splice(1, 2, lda('29'), lda('2A'), lda('2B')); }],
+    ['a run pasted at the end', () => { live.program.push(lda('2C'), lda('2D')); }],
+    ['a run pasted at the start', () => { live.program.unshift(lda('2E'), lda('2F')); }],
+    ['every block but one taken out', () => { live.program.splice(1); }],
     ['a block replaced by an empty place', () => { live.program[1] = null; }],
     ['a block and the macros changed together', () => {
       live.program[0].rawOperand = '08';
