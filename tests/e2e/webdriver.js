@@ -1,6 +1,7 @@
 // A small WebDriver client for the real app: starts Debian's WebKitWebDriver,
 // opens a session on the quorvel binary in automation mode and runs scripts.
 import { spawn } from 'node:child_process';
+import { Agent, request as httpRequest } from 'node:http';
 import { createServer } from 'node:net';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -125,20 +126,43 @@ export class Driver {
   constructor(port, proc) {
     this.base = `http://127.0.0.1:${port}`;
     this.proc = proc;
+    this.agent = new Agent({ keepAlive: true });
     this.output = '';
     this.session = null;
   }
 
-  async request(method, path, body, timeoutMs = REQUEST_TIMEOUT_MS) {
-    const r = await fetch(this.base + path, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(timeoutMs),
+  /**
+   * One WebDriver command. A test asks thousands of them (every wait asks its condition again
+   * and again), so they go over one kept-alive connection with the plain HTTP client: fetch cost
+   * several milliseconds of CPU per command, on the test's side alone.
+   */
+  request(method, path, body, timeoutMs = REQUEST_TIMEOUT_MS) {
+    const payload = body === undefined ? null : Buffer.from(JSON.stringify(body));
+    return new Promise((resolve, reject) => {
+      const req = httpRequest(this.base + path, {
+        method,
+        agent: this.agent,
+        headers: { 'content-type': 'application/json', ...(payload ? { 'content-length': payload.length } : {}) },
+      }, (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('error', reject);
+        res.on('end', () => {
+          let json;
+          try {
+            json = JSON.parse(Buffer.concat(chunks).toString('utf8'));
+          } catch (e) {
+            reject(new Error(`${method} ${path}: the driver's answer is no JSON (${e.message})`));
+            return;
+          }
+          if (res.statusCode < 200 || res.statusCode > 299) reject(new Error(`${method} ${path}: ${JSON.stringify(json.value)}`));
+          else resolve(json.value);
+        });
+      });
+      req.setTimeout(timeoutMs, () => req.destroy(new Error(`${method} ${path}: no answer within ${timeoutMs} ms`)));
+      req.on('error', reject);
+      req.end(payload ?? undefined);
     });
-    const json = await r.json();
-    if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
-    return json.value;
   }
 
   sessionPath(path) { return `/session/${this.session}${path}`; }
@@ -390,6 +414,7 @@ export class Driver {
       try { await this.request('DELETE', this.sessionPath(''), undefined, 15000); } catch { /* app already gone or stuck */ }
       this.session = null;
     }
+    this.agent.destroy();
     const exited = new Promise((r) => (this.proc.exitCode !== null || this.proc.signalCode !== null ? r() : this.proc.on('exit', r)));
     const signalGroup = (sig) => { try { process.kill(-this.proc.pid, sig); } catch { /* already gone */ } };
     this.proc.kill('SIGTERM');
