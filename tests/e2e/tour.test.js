@@ -5,23 +5,15 @@
 // counting as done. No check reads the steps' wording. A screenshot of every
 // step is kept. The cases run in order in one app: each starts where the one
 // before left the page (no tour running, no dialog open).
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { Driver, makeTestHome } from './webdriver.js';
+import { makeTestHome, shareOneApp } from './webdriver.js';
 import {
   sleep, shot, STATE, state, progress, atStep, clickAt, BESIDE, openLesson, litFrame, assertCardInside,
 } from './tour-session.js';
 
 const home = makeTestHome();
-let driver;
-before(async () => {
-  driver = await Driver.start({ env: home.env });
-  await driver.openReady();
-});
-after(async () => {
-  await driver?.stop();
-  home.remove();
-});
+const app = shareOneApp(home);
 
 // each ordinary tour's targets, by step (null: the card stands in the middle)
 const TOURS = {
@@ -32,6 +24,7 @@ const TOURS = {
 };
 
 test('a tour ends and counts as done by Skip at its first step and by a click beside the card', async () => {
+  const { driver } = app;
   const atStart = await progress(driver);
   assert.deepEqual([atStart['app-tour'], atStart['setup-emulators-tour']], [undefined, undefined]);
   await openLesson(driver, 'app-tour');
@@ -48,6 +41,7 @@ test('a tour ends and counts as done by Skip at its first step and by a click be
 });
 
 test('the ordinary tours by Next: each lit frame on its target, the menu held, the settings dialog under the card', async () => {
+  const { driver } = app;
   for (const [lesson, targets] of Object.entries(TOURS)) {
     await openLesson(driver, lesson);
     for (let step = 0; step < targets.length; step += 1) {
@@ -99,6 +93,7 @@ test('the ordinary tours by Next: each lit frame on its target, the menu held, t
 });
 
 test('the application tour started from the Orvane editor shows the block editor and lights its palette and lists', async () => {
+  const { driver } = app;
   await driver.click('#nq-mode-tb-btn');
   await driver.waitFor('return document.body.classList.contains("nq-mode")');
   await openLesson(driver, 'app-tour');

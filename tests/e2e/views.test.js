@@ -2,23 +2,14 @@
 // its regions, which fold and unfold; a card and its listing lines select
 // each other; the listing follows an edit typed into a card; texts that look
 // like markup stay text. The cases run in one app, each with a program of its own.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { Driver, makeTestHome } from './webdriver.js';
+import { makeTestHome, shareOneApp } from './webdriver.js';
 
 const home = makeTestHome();
-let driver;
-before(async () => {
-  driver = await Driver.start({ env: home.env });
-  await driver.openReady();
-});
-after(async () => {
-  await driver?.stop();
-  home.remove();
-  assert.deepEqual(driver?.consoleErrors() ?? [], []);
-});
+const app = shareOneApp(home);
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
@@ -66,6 +57,7 @@ const highlighted = 'return [...document.querySelectorAll("#asm-output .asm-line
 const selectedCards = 'return [...document.querySelectorAll(".asm-block--selected")].map((e) => e.dataset.blockId)';
 
 test('cards, regions, selection both ways and a live edit in the real window', async () => {
+  const { driver } = app;
   mkdirSync(artifacts, { recursive: true });
   assert.equal(await driver.execAsync(LOAD, [EVIL]), true);
   await driver.execAsync(twoFrames);
@@ -137,6 +129,7 @@ const LIST_MIDDLE = `const box = document.getElementById('program-list').getBoun
   return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];`;
 
 test('a far card of a 10,000-block program stays in place while the cards above it are drawn, jumped to or scrolled up to with the wheel', async () => {
+  const { driver } = app;
   mkdirSync(artifacts, { recursive: true });
   // cards of several heights: operands, comments, labels
   const kinds = [
@@ -197,6 +190,7 @@ const LOAD_SID = loadWith(`
 `);
 
 test('a SID tune is memory in use in the memory map, and code over it an overlap', async () => {
+  const { driver } = app;
   mkdirSync(artifacts, { recursive: true });
   assert.equal(await driver.execAsync(LOAD_SID, []), true);
   await driver.execAsync(twoFrames);

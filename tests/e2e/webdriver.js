@@ -1,6 +1,8 @@
 // A small WebDriver client for the real app: starts Debian's WebKitWebDriver,
 // opens a session on the quorvel binary in automation mode and runs scripts.
 import { spawn } from 'node:child_process';
+import { before, after } from 'node:test';
+import assert from 'node:assert/strict';
 import { Agent, request as httpRequest } from 'node:http';
 import { createServer } from 'node:net';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -77,6 +79,25 @@ export function makeTestHome() {
       try { rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 }); } catch { /* left in tmp */ }
     },
   };
+}
+
+/**
+ * One app for the cases of a test file that need no fresh start: started and made ready
+ * (`openReady`) before the first case, stopped after the last, when `home` goes too and no
+ * console error may have been written. The cases read the driver as `app.driver`.
+ */
+export function shareOneApp(home) {
+  const app = { driver: null };
+  before(async () => {
+    app.driver = await Driver.start({ env: home.env });
+    await app.driver.openReady();
+  });
+  after(async () => {
+    await app.driver?.stop();
+    home.remove();
+    assert.deepEqual(app.driver?.consoleErrors() ?? [], []);
+  });
+  return app;
 }
 
 /**

@@ -13,7 +13,7 @@ import { setupMainMenu } from '../shell/menu.js';
 import { setupDraggableEditorDialogs, setupDialogOpeners, modalDialogOpen } from '../shell/dialogs.js';
 import { syncMainToolbarTooltips, keepDialogTooltipsInside } from '../shell/tooltips.js';
 import { pageState } from '../shell/page-state.js';
-import { applySavedUiSettings, saveUiSettings } from '../shell/settings.js';
+import { applySavedUiSettings, askHostUiSettings, saveUiSettings } from '../shell/settings.js';
 import {
   setupHardwareSettingsDialog, loadViceConfig, loadExomizerConfig, loadDebuggerConfig, loadWorkingFolderConfig,
 } from '../shell/settings-dialog.js';
@@ -113,6 +113,8 @@ export async function startPage(doc = document) {
   started = true;
   // from the load's start: the page read, its modules fetched and run
   lap('modules');
+  // the host's copy of the settings travels while the areas are wired
+  const hostSettings = askHostUiSettings();
 
   provideShellFunctions(doc);
   fillCategorySelect();
@@ -156,7 +158,7 @@ export async function startPage(doc = document) {
   applySavedCrtMode();
   lap('theme');
   try {
-    await applySavedUiSettings();
+    await applySavedUiSettings({ hostAnswer: hostSettings });
   } catch (err) {
     // an area that fails to take its settings must not keep the page from starting
     console.error('Restoring the settings failed', err);
