@@ -3,9 +3,10 @@
 // Each run starts the app on a fresh home and loads the page, as a user's first start does.
 // Printed per run and as medians: the page's clock from the load's start to the moment the
 // page has started (its modules read, start-up done) and to the first frame painted after it;
-// the page thread's CPU from the load until that frame and until the page is idle (no more than 5 ms of CPU in 300 ms) once the splash is passed as the window tests
-// pass it; the whole app's CPU (every process and thread of it) until then; and the start-up
-// steps that took 2 ms or more, as the page measures them.
+// the page thread's CPU from the load until that frame and until the page is idle (no more than
+// 5 ms of CPU in 300 ms) once the splash is passed as the window tests pass it; the whole app's
+// CPU (every process and thread of it) until then; and the start-up stretches that took 2 ms or
+// more, as the page measures them.
 import { readdirSync, readFileSync } from 'node:fs';
 import { Driver, makeTestHome } from './webdriver.js';
 import { pageThread, cpuMs } from './bench-support.mjs';
@@ -35,10 +36,11 @@ function groupCpuMs(group) {
 const FIRST_FRAME = `const done = arguments[arguments.length - 1];
   const wait = () => {
     if (document.documentElement.dataset.started !== 'true') { setTimeout(wait, 1); return; }
-    const started = performance.now();
+    const steps = performance.getEntriesByType('measure').filter((m) => m.name.startsWith('start '));
+    // start-up ends with its last stretch (this script may come to look a little later)
+    const started = Math.max(0, ...steps.map((m) => m.startTime + m.duration));
     requestAnimationFrame(() => setTimeout(() => done({ started, painted: performance.now(),
-      steps: performance.getEntriesByType('measure').filter((m) => m.name.startsWith('start '))
-        .map((m) => [m.name.slice(6), m.duration]) }), 0));
+      steps: steps.map((m) => [m.name.slice(6), m.duration]) }), 0));
   };
   wait();`;
 
@@ -96,7 +98,7 @@ console.log(`median of ${RUNS}: started at ${m('started')} ms, first frame at ${
   + `${m('cpuPainted')} ms, to idle ${m('cpuIdle')} ms; the app's CPU to idle ${m('appIdle')} ms`);
 const steps = new Map();
 for (const r of runs) for (const [name, d] of r.steps) steps.set(name, [...(steps.get(name) ?? []), d]);
-console.log('start-up steps of 2 ms or more (median ms):');
+console.log('start-up stretches of 2 ms or more (median ms):');
 for (const [name, list] of steps) {
   const d = median(list);
   if (d >= 2) console.log(`  ${name.padEnd(28)} ${d.toFixed(1)}`);
