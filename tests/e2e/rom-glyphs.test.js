@@ -3,19 +3,19 @@
 // each bitmap equals the C64's own glyph and the glyph source (inverted from code
 // 128 on); the ROM viewer shows the C64's bytes for a sample of codes; every file
 // of page/assets is served byte for byte. A sample of glyphs at a large size is
-// kept as a screenshot.
-import { test, after } from 'node:test';
+// kept as a screenshot. The cases share one app.
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { Driver, makeTestHome } from './webdriver.js';
+import { makeTestHome, shareOneApp } from './webdriver.js';
 import { _c64RomGlyphChar } from '../../page/js/gfx/rom-glyphs.js';
 import { ROOT, bitmapsDifferingFromSource, readGlyphSource } from '../page/fonts/glyph-source.js';
 import { bitmapsDifferingFromC64, c64GlyphBytes } from '../page/fonts/c64-glyphs.js';
 
 const home = makeTestHome();
-after(() => home.remove());
+const app = shareOneApp(home);
 
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 const ASSETS = join(ROOT, 'page/assets');
@@ -73,55 +73,47 @@ const VIEWER_SAMPLE = [[1, 0], [1, 1], [1, 2], [1, 48], [1, 64], [1, 67], [1, 99
 
 test('the ROM viewer shows the C64 bytes of each code it is asked for', async () => {
   mkdirSync(artifacts, { recursive: true });
-  const driver = await Driver.start({ env: home.env });
-  try {
-    await driver.openReady();
-    await driver.click('#c64-chrrom-btn');
-    await driver.waitFor('return document.getElementById("c64-chrrom-dialog").open');
-    const shown = [];
-    for (const [set, sc] of VIEWER_SAMPLE) {
-      await driver.click(`#c64-chrrom-tab${set}`);
-      await driver.click(`#c64-chrrom-grid [data-sc="${sc}"]`);
-      await driver.waitFor(`return document.getElementById("c64-chrrom-codes").textContent.startsWith("SC${sc} ")`);
-      const bytes = await driver.exec('return document.getElementById("c64-chrrom-bytes").dataset.bytes');
-      shown.push([set, sc, bytes]);
-      if (set === 2 && sc === 1) writeFileSync(join(artifacts, 'rom-viewer-set2.png'), await driver.screenshot());
-    }
-    writeFileSync(join(artifacts, 'rom-viewer-set2-reverse.png'), await driver.screenshot());
-    assert.deepEqual(shown, VIEWER_SAMPLE.map(([set, sc]) => [set, sc, c64GlyphBytes(sc, set)]));
-  } finally {
-    await driver.stop();
+  const { driver } = app;
+  await driver.click('#c64-chrrom-btn');
+  await driver.waitFor('return document.getElementById("c64-chrrom-dialog").open');
+  const shown = [];
+  for (const [set, sc] of VIEWER_SAMPLE) {
+    await driver.click(`#c64-chrrom-tab${set}`);
+    await driver.click(`#c64-chrrom-grid [data-sc="${sc}"]`);
+    await driver.waitFor(`return document.getElementById("c64-chrrom-codes").textContent.startsWith("SC${sc} ")`);
+    const bytes = await driver.exec('return document.getElementById("c64-chrrom-bytes").dataset.bytes');
+    shown.push([set, sc, bytes]);
+    if (set === 2 && sc === 1) writeFileSync(join(artifacts, 'rom-viewer-set2.png'), await driver.screenshot());
   }
+  writeFileSync(join(artifacts, 'rom-viewer-set2-reverse.png'), await driver.screenshot());
+  assert.deepEqual(shown, VIEWER_SAMPLE.map(([set, sc]) => [set, sc, c64GlyphBytes(sc, set)]));
+  // the next case's glyph sample is pictured without the viewer over it
+  await driver.exec('document.getElementById("c64-chrrom-dialog").close(); return true;');
   assert.deepEqual(driver.consoleErrors(), []);
 });
 
 test('the real window rasterises all 512 screen codes to the glyph source and serves every asset', async () => {
   mkdirSync(artifacts, { recursive: true });
   const glyphs = readGlyphSource();
-  const driver = await Driver.start({ env: home.env });
-  try {
-    await driver.openReady();
-    const got = await driver.execAsync(RASTERISE);
-    assert.equal(got.error, undefined, got.error);
-    assert.equal(got.status, 'loaded');
-    assert.equal(Object.keys(got.bitmaps).length, 512);
-    assert.deepEqual(bitmapsDifferingFromSource(got.bitmaps, glyphs, _c64RomGlyphChar), [],
-      'bitmaps differing from the glyph source');
-    assert.deepEqual(bitmapsDifferingFromC64(got.bitmaps), [], "bitmaps differing from the C64's glyphs");
+  const { driver } = app;
+  const got = await driver.execAsync(RASTERISE);
+  assert.equal(got.error, undefined, got.error);
+  assert.equal(got.status, 'loaded');
+  assert.equal(Object.keys(got.bitmaps).length, 512);
+  assert.deepEqual(bitmapsDifferingFromSource(got.bitmaps, glyphs, _c64RomGlyphChar), [],
+    'bitmaps differing from the glyph source');
+  assert.deepEqual(bitmapsDifferingFromC64(got.bitmaps), [], "bitmaps differing from the C64's glyphs");
 
-    const names = readdirSync(ASSETS).sort();
-    const served = await driver.execAsync(FETCH_ALL, [names]);
-    assert.ok(Array.isArray(served), String(served));
-    const onDisk = names.map((name) => {
-      const bytes = readFileSync(join(ASSETS, name));
-      return [name, 200, bytes.length, createHash('sha256').update(bytes).digest('hex')];
-    });
-    assert.deepEqual(served, onDisk);
+  const names = readdirSync(ASSETS).sort();
+  const served = await driver.execAsync(FETCH_ALL, [names]);
+  assert.ok(Array.isArray(served), String(served));
+  const onDisk = names.map((name) => {
+    const bytes = readFileSync(join(ASSETS, name));
+    return [name, 200, bytes.length, createHash('sha256').update(bytes).digest('hex')];
+  });
+  assert.deepEqual(served, onDisk);
 
-    assert.equal(await driver.execAsync(SAMPLE, [sampleRows()]), true);
-    writeFileSync(join(artifacts, 'c64-glyphs.png'), await driver.screenshot());
-  } finally {
-    await driver.stop();
-  }
+  assert.equal(await driver.execAsync(SAMPLE, [sampleRows()]), true);
+  writeFileSync(join(artifacts, 'c64-glyphs.png'), await driver.screenshot());
   assert.deepEqual(driver.consoleErrors(), []);
 });

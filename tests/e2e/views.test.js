@@ -1,15 +1,15 @@
 // The block views in the real window: a loaded program shows as cards with
 // its regions, which fold and unfold; a card and its listing lines select
 // each other; the listing follows an edit typed into a card; texts that look
-// like markup stay text.
-import { test, after } from 'node:test';
+// like markup stay text. The cases run in one app, each with a program of its own.
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { Driver, makeTestHome } from './webdriver.js';
+import { makeTestHome, shareOneApp } from './webdriver.js';
 
 const home = makeTestHome();
-after(() => home.remove());
+const app = shareOneApp(home);
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
@@ -57,58 +57,53 @@ const highlighted = 'return [...document.querySelectorAll("#asm-output .asm-line
 const selectedCards = 'return [...document.querySelectorAll(".asm-block--selected")].map((e) => e.dataset.blockId)';
 
 test('cards, regions, selection both ways and a live edit in the real window', async () => {
+  const { driver } = app;
   mkdirSync(artifacts, { recursive: true });
-  const driver = await Driver.start({ env: home.env });
-  try {
-    await driver.openReady();
-    assert.equal(await driver.execAsync(LOAD, [EVIL]), true);
-    await driver.execAsync(twoFrames);
+  assert.equal(await driver.execAsync(LOAD, [EVIL]), true);
+  await driver.execAsync(twoFrames);
 
-    // every block as a card; the region's cards inside its wrapper
-    assert.equal(await driver.exec(cardCount), 8);
-    assert.deepEqual(await driver.exec('return [...document.querySelectorAll(".region-wrapper > .asm-block")].map((e) => e.dataset.index)'), ['3', '4']);
-    assert.match(await driver.exec('return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join("\\n")'), /^001 \| \* = \$0801\n/);
+  // every block as a card; the region's cards inside its wrapper
+  assert.equal(await driver.exec(cardCount), 8);
+  assert.deepEqual(await driver.exec('return [...document.querySelectorAll(".region-wrapper > .asm-block")].map((e) => e.dataset.index)'), ['3', '4']);
+  assert.match(await driver.exec('return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join("\\n")'), /^001 \| \* = \$0801\n/);
 
-    // markup-looking text stays text everywhere
-    assert.equal(await driver.exec('return document.querySelectorAll("img[src=x], #program-list img, #asm-output img, #memory-map img").length'), 0);
-    assert.notEqual(await driver.exec('return document.title'), 'pwned');
-    assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"1\\"] .collapsed-operand").textContent'), `; ${EVIL}`);
-    assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"6\\"] .block-inline-comment").textContent'), `; ${EVIL}`);
-    const listing = await driver.exec('return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join("\\n")');
-    assert.ok(listing.includes(`002 | ; ${EVIL}`));
-    assert.ok(listing.includes(`003 | ; region ${EVIL}`));
-    assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"2\\"] .block-operand").value'), EVIL);
+  // markup-looking text stays text everywhere
+  assert.equal(await driver.exec('return document.querySelectorAll("img[src=x], #program-list img, #asm-output img, #memory-map img").length'), 0);
+  assert.notEqual(await driver.exec('return document.title'), 'pwned');
+  assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"1\\"] .collapsed-operand").textContent'), `; ${EVIL}`);
+  assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"6\\"] .block-inline-comment").textContent'), `; ${EVIL}`);
+  const listing = await driver.exec('return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join("\\n")');
+  assert.ok(listing.includes(`002 | ; ${EVIL}`));
+  assert.ok(listing.includes(`003 | ; region ${EVIL}`));
+  assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"2\\"] .block-operand").value'), EVIL);
 
-    // the region folds and unfolds
-    await driver.click('.asm-block[data-index="2"] .collapse-toggle');
-    assert.equal(await driver.exec(cardCount), 5);
-    assert.equal(await driver.exec('return document.querySelector(".region-wrapper")'), null);
-    await driver.click('.asm-block[data-index="2"] .collapse-toggle');
-    assert.equal(await driver.exec(cardCount), 8);
+  // the region folds and unfolds
+  await driver.click('.asm-block[data-index="2"] .collapse-toggle');
+  assert.equal(await driver.exec(cardCount), 5);
+  assert.equal(await driver.exec('return document.querySelector(".region-wrapper")'), null);
+  await driver.click('.asm-block[data-index="2"] .collapse-toggle');
+  assert.equal(await driver.exec(cardCount), 8);
 
-    // a card selects its listing lines, a listing line its card
-    await driver.click('.asm-block[data-index="7"] .block-description');
-    assert.deepEqual(await driver.exec(selectedCards), ['blk-8']);
-    assert.deepEqual(await driver.exec(highlighted), ['008 |     RTS']);
-    // a click on the listing selects the block of the line under the pointer
-    // (the listing fills the panel's height, so the line clicked is the middle one of the text)
-    const centre = await driver.exec(`const lines = [...document.querySelectorAll('#asm-output .asm-rows > span')];
-      return lines[Math.floor(lines.length / 2)].textContent`);
-    await driver.click('#asm-output .asm-rows > span:nth-child(' + (Math.floor((await driver.exec('return document.querySelectorAll("#asm-output .asm-rows > span").length')) / 2) + 1) + ')');
-    assert.deepEqual(await driver.exec(highlighted), [centre]);
-    const [mnemonic] = await driver.exec('return [...document.querySelectorAll(".asm-block--selected .block-mnemonic")].map((e) => e.textContent)');
-    assert.ok(centre.includes(mnemonic === 'LABEL' ? 'main:' : mnemonic), `${centre} selects ${mnemonic}`);
-    assert.notDeepEqual(await driver.exec(selectedCards), ['blk-8']);
+  // a card selects its listing lines, a listing line its card
+  await driver.click('.asm-block[data-index="7"] .block-description');
+  assert.deepEqual(await driver.exec(selectedCards), ['blk-8']);
+  assert.deepEqual(await driver.exec(highlighted), ['008 |     RTS']);
+  // a click on the listing selects the block of the line under the pointer
+  // (the listing fills the panel's height, so the line clicked is the middle one of the text)
+  const centre = await driver.exec(`const lines = [...document.querySelectorAll('#asm-output .asm-rows > span')];
+    return lines[Math.floor(lines.length / 2)].textContent`);
+  await driver.click('#asm-output .asm-rows > span:nth-child(' + (Math.floor((await driver.exec('return document.querySelectorAll("#asm-output .asm-rows > span").length')) / 2) + 1) + ')');
+  assert.deepEqual(await driver.exec(highlighted), [centre]);
+  const [mnemonic] = await driver.exec('return [...document.querySelectorAll(".asm-block--selected .block-mnemonic")].map((e) => e.textContent)');
+  assert.ok(centre.includes(mnemonic === 'LABEL' ? 'main:' : mnemonic), `${centre} selects ${mnemonic}`);
+  assert.notDeepEqual(await driver.exec(selectedCards), ['blk-8']);
 
-    // the listing follows an edit typed into a card
-    await type(driver, '.asm-block[data-index="3"] .block-operand', '0f');
-    assert.ok((await driver.exec('return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join("\\n")')).includes('004 |     LDA #$0F'));
-    assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"3\\"] .collapsed-operand").textContent'), '#$0F');
-    await driver.execAsync(twoFrames);
-    writeFileSync(join(artifacts, 'views-program.png'), await driver.screenshot());
-  } finally {
-    await driver.stop();
-  }
+  // the listing follows an edit typed into a card
+  await type(driver, '.asm-block[data-index="3"] .block-operand', '0f');
+  assert.ok((await driver.exec('return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join("\\n")')).includes('004 |     LDA #$0F'));
+  assert.equal(await driver.exec('return document.querySelector(".asm-block[data-index=\\"3\\"] .collapsed-operand").textContent'), '#$0F');
+  await driver.execAsync(twoFrames);
+  writeFileSync(join(artifacts, 'views-program.png'), await driver.screenshot());
   assert.deepEqual(driver.consoleErrors(), []);
 });
 
@@ -134,57 +129,52 @@ const LIST_MIDDLE = `const box = document.getElementById('program-list').getBoun
   return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];`;
 
 test('a far card of a 10,000-block program stays in place while the cards above it are drawn, jumped to or scrolled up to with the wheel', async () => {
+  const { driver } = app;
   mkdirSync(artifacts, { recursive: true });
-  const driver = await Driver.start({ env: home.env });
-  try {
-    await driver.openReady();
-    // cards of several heights: operands, comments, labels
-    const kinds = [
-      ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01' }],
-      ['STA', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' }],
-      ['COMMENT', { isComment: true, rawOperand: 'a note' }],
-      ['INX', {}],
-      ['LABEL', { isLabel: true, labelName: 'here', inlineComment: 'start' }],
-    ];
-    const blocks = [['ORG', { isOrgMacro: true, orgAddress: '0801' }]];
-    for (let i = 1; i < 10000; i++) {
-      const [mnemonic, fields] = kinds[i % kinds.length];
-      blocks.push([mnemonic, mnemonic === 'LABEL' ? { ...fields, labelName: `here${i}` } : fields]);
-    }
-    await driver.loadProgram(blocks);
-    assert.equal(await driver.exec('return document.querySelectorAll("#program-list .card-run[data-lazy]").length > 0'), true);
-
-    const target = 'blk-8001';
-    assert.equal(await driver.execAsync(JUMP, [target]), true);
-    const put = await driver.exec(topOf(target));
-    for (let k = 0; k < 10; k++) await driver.nextFrames();
-    const after = await driver.exec(topOf(target));
-    writeFileSync(join(artifacts, 'views-far-card.png'), await driver.screenshot());
-    assert.ok(Math.abs(after - put) <= 4, `the card jumped to stood at ${put} px and moved to ${after} px`);
-
-    // from the end of the list, the wheel turned up step by step through runs not drawn yet
-    await driver.exec('const list = document.getElementById("program-list"); list.scrollTop = list.scrollHeight; return true;');
-    for (let k = 0; k < 5; k++) await driver.nextFrames();
-    const [x, y] = await driver.exec(LIST_MIDDLE);
-    const STEP = 600;
-    const moves = [];
-    for (let k = 0; k < 16; k++) {
-      const id = await driver.exec(MIDDLE_CARD);
-      assert.ok(id, `a card stands at the middle of the list before step ${k + 1}`);
-      const before = await driver.exec(topOf(id));
-      await driver.request('POST', driver.sessionPath('/actions'), {
-        actions: [{ type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', origin: 'viewport', x, y, deltaX: 0, deltaY: -STEP }] }],
-      });
-      await driver.request('DELETE', driver.sessionPath('/actions'));
-      await driver.nextFrames();
-      moves.push((await driver.exec(topOf(id))) - before);
-    }
-    writeFileSync(join(artifacts, 'views-wheel-up.png'), await driver.screenshot());
-    const off = moves.map((m, k) => [k + 1, m]).filter(([, m]) => Math.abs(m - STEP) > 2);
-    assert.deepEqual(off, [], `each step moves the card under the pointer by ${STEP} px: [step, px] ${JSON.stringify(off)}`);
-  } finally {
-    await driver.stop();
+  // cards of several heights: operands, comments, labels
+  const kinds = [
+    ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01' }],
+    ['STA', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' }],
+    ['COMMENT', { isComment: true, rawOperand: 'a note' }],
+    ['INX', {}],
+    ['LABEL', { isLabel: true, labelName: 'here', inlineComment: 'start' }],
+  ];
+  const blocks = [['ORG', { isOrgMacro: true, orgAddress: '0801' }]];
+  for (let i = 1; i < 10000; i++) {
+    const [mnemonic, fields] = kinds[i % kinds.length];
+    blocks.push([mnemonic, mnemonic === 'LABEL' ? { ...fields, labelName: `here${i}` } : fields]);
   }
+  await driver.loadProgram(blocks);
+  assert.equal(await driver.exec('return document.querySelectorAll("#program-list .card-run[data-lazy]").length > 0'), true);
+
+  const target = 'blk-8001';
+  assert.equal(await driver.execAsync(JUMP, [target]), true);
+  const put = await driver.exec(topOf(target));
+  for (let k = 0; k < 10; k++) await driver.nextFrames();
+  const after = await driver.exec(topOf(target));
+  writeFileSync(join(artifacts, 'views-far-card.png'), await driver.screenshot());
+  assert.ok(Math.abs(after - put) <= 4, `the card jumped to stood at ${put} px and moved to ${after} px`);
+
+  // from the end of the list, the wheel turned up step by step through runs not drawn yet
+  await driver.exec('const list = document.getElementById("program-list"); list.scrollTop = list.scrollHeight; return true;');
+  for (let k = 0; k < 5; k++) await driver.nextFrames();
+  const [x, y] = await driver.exec(LIST_MIDDLE);
+  const STEP = 600;
+  const moves = [];
+  for (let k = 0; k < 16; k++) {
+    const id = await driver.exec(MIDDLE_CARD);
+    assert.ok(id, `a card stands at the middle of the list before step ${k + 1}`);
+    const before = await driver.exec(topOf(id));
+    await driver.request('POST', driver.sessionPath('/actions'), {
+      actions: [{ type: 'wheel', id: 'wheel', actions: [{ type: 'scroll', origin: 'viewport', x, y, deltaX: 0, deltaY: -STEP }] }],
+    });
+    await driver.request('DELETE', driver.sessionPath('/actions'));
+    await driver.nextFrames();
+    moves.push((await driver.exec(topOf(id))) - before);
+  }
+  writeFileSync(join(artifacts, 'views-wheel-up.png'), await driver.screenshot());
+  const off = moves.map((m, k) => [k + 1, m]).filter(([, m]) => Math.abs(m - STEP) > 2);
+  assert.deepEqual(off, [], `each step moves the card under the pointer by ${STEP} px: [step, px] ${JSON.stringify(off)}`);
   assert.deepEqual(driver.consoleErrors(), []);
 });
 
@@ -200,22 +190,17 @@ const LOAD_SID = loadWith(`
 `);
 
 test('a SID tune is memory in use in the memory map, and code over it an overlap', async () => {
+  const { driver } = app;
   mkdirSync(artifacts, { recursive: true });
-  const driver = await Driver.start({ env: home.env });
-  try {
-    await driver.openReady();
-    assert.equal(await driver.execAsync(LOAD_SID, []), true);
-    await driver.execAsync(twoFrames);
-    await driver.exec('document.getElementById("global-memory-details").open = true; return true');
-    await driver.execAsync(twoFrames);
-    assert.equal(await driver.exec('const e = document.getElementById("memory-overlap-badge"); return e.hidden ? "" : e.textContent'), '⚠ 1 overlap found');
-    assert.deepEqual(await driver.exec('return [...document.querySelectorAll(".memory-overlap-item")].map((e) => e.textContent)'),
-      ['$1004–$1004\u00a0(1\u00a0byte)Code $1004–$1004 ↔ SID "tune.sid" -> $1000']);
-    const used = await driver.exec('return [...document.querySelectorAll("#memory-map .memory-used")].map((e) => e.textContent).join("\\n")');
-    assert.match(used, /\$1000 - \$1007/);
-    writeFileSync(join(artifacts, 'views-memory-sid.png'), await driver.screenshot());
-  } finally {
-    await driver.stop();
-  }
+  assert.equal(await driver.execAsync(LOAD_SID, []), true);
+  await driver.execAsync(twoFrames);
+  await driver.exec('document.getElementById("global-memory-details").open = true; return true');
+  await driver.execAsync(twoFrames);
+  assert.equal(await driver.exec('const e = document.getElementById("memory-overlap-badge"); return e.hidden ? "" : e.textContent'), '⚠ 1 overlap found');
+  assert.deepEqual(await driver.exec('return [...document.querySelectorAll(".memory-overlap-item")].map((e) => e.textContent)'),
+    ['$1004–$1004\u00a0(1\u00a0byte)Code $1004–$1004 ↔ SID "tune.sid" -> $1000']);
+  const used = await driver.exec('return [...document.querySelectorAll("#memory-map .memory-used")].map((e) => e.textContent).join("\\n")');
+  assert.match(used, /\$1000 - \$1007/);
+  writeFileSync(join(artifacts, 'views-memory-sid.png'), await driver.screenshot());
   assert.deepEqual(driver.consoleErrors(), []);
 });

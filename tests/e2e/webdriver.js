@@ -1,6 +1,9 @@
 // A small WebDriver client for the real app: starts Debian's WebKitWebDriver,
 // opens a session on the quorvel binary in automation mode and runs scripts.
 import { spawn } from 'node:child_process';
+import { before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { Agent, request as httpRequest } from 'node:http';
 import { createServer } from 'node:net';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -79,6 +82,25 @@ export function makeTestHome() {
 }
 
 /**
+ * One app for the cases of a test file that need no fresh start: started and made ready
+ * (`openReady`) before the first case, stopped after the last, when `home` goes too and no
+ * console error may have been written. The cases read the driver as `app.driver`.
+ */
+export function shareOneApp(home) {
+  const app = { driver: null };
+  before(async () => {
+    app.driver = await Driver.start({ env: home.env });
+    await app.driver.openReady();
+  });
+  after(async () => {
+    await app.driver?.stop();
+    home.remove();
+    assert.deepEqual(app.driver?.consoleErrors() ?? [], []);
+  });
+  return app;
+}
+
+/**
  * Starts the app in `home` and waits until its bridge is there and start-up is
  * done (start-up saves the settings record once; a test's own writes come after it).
  */
@@ -125,20 +147,43 @@ export class Driver {
   constructor(port, proc) {
     this.base = `http://127.0.0.1:${port}`;
     this.proc = proc;
+    this.agent = new Agent({ keepAlive: true });
     this.output = '';
     this.session = null;
   }
 
-  async request(method, path, body, timeoutMs = REQUEST_TIMEOUT_MS) {
-    const r = await fetch(this.base + path, {
-      method,
-      headers: { 'content-type': 'application/json' },
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(timeoutMs),
+  /**
+   * One WebDriver command. A test asks thousands of them (every wait asks its condition again
+   * and again), so they go over one kept-alive connection with the plain HTTP client: fetch cost
+   * several milliseconds of CPU per command, on the test's side alone.
+   */
+  request(method, path, body, timeoutMs = REQUEST_TIMEOUT_MS) {
+    const payload = body === undefined ? null : Buffer.from(JSON.stringify(body));
+    return new Promise((resolve, reject) => {
+      const req = httpRequest(this.base + path, {
+        method,
+        agent: this.agent,
+        headers: { 'content-type': 'application/json', ...(payload ? { 'content-length': payload.length } : {}) },
+      }, (res) => {
+        const chunks = [];
+        res.on('data', (c) => chunks.push(c));
+        res.on('error', reject);
+        res.on('end', () => {
+          let json;
+          try {
+            json = JSON.parse(Buffer.concat(chunks).toString('utf8'));
+          } catch (e) {
+            reject(new Error(`${method} ${path}: the driver's answer is no JSON (${e.message})`));
+            return;
+          }
+          if (res.statusCode < 200 || res.statusCode > 299) reject(new Error(`${method} ${path}: ${JSON.stringify(json.value)}`));
+          else resolve(json.value);
+        });
+      });
+      req.setTimeout(timeoutMs, () => req.destroy(new Error(`${method} ${path}: no answer within ${timeoutMs} ms`)));
+      req.on('error', reject);
+      req.end(payload ?? undefined);
     });
-    const json = await r.json();
-    if (!r.ok) throw new Error(`${method} ${path}: ${JSON.stringify(json.value)}`);
-    return json.value;
   }
 
   sessionPath(path) { return `/session/${this.session}${path}`; }
@@ -390,6 +435,7 @@ export class Driver {
       try { await this.request('DELETE', this.sessionPath(''), undefined, 15000); } catch { /* app already gone or stuck */ }
       this.session = null;
     }
+    this.agent.destroy();
     const exited = new Promise((r) => (this.proc.exitCode !== null || this.proc.signalCode !== null ? r() : this.proc.on('exit', r)));
     const signalGroup = (sig) => { try { process.kill(-this.proc.pid, sig); } catch { /* already gone */ } };
     this.proc.kill('SIGTERM');

@@ -13,7 +13,7 @@ import { setupMainMenu } from '../shell/menu.js';
 import { setupDraggableEditorDialogs, setupDialogOpeners, modalDialogOpen } from '../shell/dialogs.js';
 import { syncMainToolbarTooltips, keepDialogTooltipsInside } from '../shell/tooltips.js';
 import { pageState } from '../shell/page-state.js';
-import { applySavedUiSettings, saveUiSettings } from '../shell/settings.js';
+import { applySavedUiSettings, askHostUiSettings, saveUiSettings } from '../shell/settings.js';
 import {
   setupHardwareSettingsDialog, loadViceConfig, loadExomizerConfig, loadDebuggerConfig, loadWorkingFolderConfig,
 } from '../shell/settings-dialog.js';
@@ -49,6 +49,15 @@ import { updateEmulatorStatus } from '../run/emulator-run.js';
 import { _tutLoadProgress, _initTutorialEvents } from '../tutorial/browser.js';
 
 let started = false;
+
+// Each stretch of start-up leaves a measure of its time ("start <what>"), which the start-up
+// benchmark and a profile read.
+let lapFrom = 0;
+function lap(what) {
+  const now = performance.now();
+  performance.measure?.(`start ${what}`, { start: lapFrom, end: now });
+  lapFrom = now;
+}
 
 // The host loads the page again when the view's web process has stopped, and marks the address so.
 const restartedByHost = (doc) => new URLSearchParams(doc.defaultView?.location?.search ?? '').get('restarted') !== null;
@@ -102,12 +111,19 @@ function setupDocumentHandlers(doc) {
 export async function startPage(doc = document) {
   if (started) return;
   started = true;
+  // from the load's start: the page read, its modules fetched and run
+  lap('modules');
+  // the host's copy of the settings travels while the areas are wired
+  const hostSettings = askHostUiSettings();
 
   provideShellFunctions(doc);
   fillCategorySelect();
+  lap('palette categories');
 
   applySavedLanguage(doc);
+  lap('language');
   setupMainMenu(doc);
+  lap('main menu');
   setupThemeControls();
   doc.getElementById('language-select')?.addEventListener('change', () => handleLanguageChange(doc));
   setupInfoDialogs();
@@ -124,24 +140,32 @@ export async function startPage(doc = document) {
   setupSnapshots(doc);
   setupSaveShortcut(doc);
   setupProjects(doc);
+  lap('shell and documents');
 
   registerEditors();
-  for (const editor of editors()) editor.start?.(doc);
+  for (const editor of editors()) {
+    editor.start?.(doc);
+    lap(`editor ${editor.mode}`);
+  }
   setupBuildArea(doc);
   setupRunArea(doc);
   provideTour();
+  lap('build, run and tour');
   // every required entry point has its provider from here on
   sealHooks();
 
   applySavedTheme();
   applySavedCrtMode();
+  lap('theme');
   try {
-    await applySavedUiSettings();
+    await applySavedUiSettings({ hostAnswer: hostSettings });
   } catch (err) {
     // an area that fails to take its settings must not keep the page from starting
     console.error('Restoring the settings failed', err);
   }
+  lap('saved settings, with the host\'s answer');
   applyTranslations(doc);
+  lap('translations');
   _updateEditorModeIndicator();
   applyZoom();
   updateEmulatorStatus();
@@ -149,6 +173,7 @@ export async function startPage(doc = document) {
   syncMnemonicMenu();
   renderOutputMode();
   renderMemoryStrip();
+  lap('views');
 
   // tool paths and folders arrive when the host answers; a failing getter leaves its preview empty
   for (const load of [loadViceConfig, loadExomizerConfig, loadDebuggerConfig, loadWorkingFolderConfig]) {
@@ -165,14 +190,18 @@ export async function startPage(doc = document) {
   const restarted = restartedByHost(doc);
   runSplash({ afterHide: () => (restarted ? _showMessage(t('viewRestartedMsg')) : showCustomerMessageIfNeeded()) });
   setupDocumentHandlers(doc);
+  lap('splash');
 
   _tutLoadProgress();
   _initTutorialEvents();
+  lap('tutorials');
   createFirstTab();
+  lap('first tab');
   renderOriginPreview();
   renderEmulatorRunHint();
   renderMemoryStrip();
   renderProgram();
   _historySyncCurrent();
+  lap('first render');
   doc.documentElement.dataset.started = 'true';
 }

@@ -116,18 +116,26 @@ function askHost(get, waitMs) {
 }
 
 /**
+ * Asks the host for its copy of the settings record (null when there is no host, it fails or it
+ * does not answer within `waitMs`). Start-up asks first thing, so the answer travels while the
+ * page wires its areas.
+ */
+export function askHostUiSettings(waitMs = HOST_SETTINGS_WAIT_MS) {
+  const get = bridgeMethod('getUiSettings');
+  return get ? askHost(get, waitMs) : Promise.resolve(null);
+}
+
+/**
  * Start-up restore: the host's copy when it holds at least one key, else local
  * storage; the chosen record is written to local storage, applied, and saved.
+ * `hostAnswer` is the host's copy asked for earlier (askHostUiSettings).
  */
-export async function applySavedUiSettings({ waitMs = HOST_SETTINGS_WAIT_MS } = {}) {
+export async function applySavedUiSettings({ waitMs = HOST_SETTINGS_WAIT_MS, hostAnswer = null } = {}) {
   let record = readUiSettings();
-  const get = bridgeMethod('getUiSettings');
-  if (get) {
-    const host = await askHost(get, waitMs);
-    if (isRecord(host) && Object.keys(host).length > 0) {
-      record = host;
-      writeLocal(host);
-    }
+  const host = await (hostAnswer ?? askHostUiSettings(waitMs));
+  if (isRecord(host) && Object.keys(host).length > 0) {
+    record = host;
+    writeLocal(host);
   }
   pageState.savedUiSettings = record;
   settingsChosen = true;

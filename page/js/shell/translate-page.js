@@ -22,6 +22,17 @@ export const LANGUAGE_STORAGE_KEY = 'c64-block-language';
 // the theme picker's entries by their value ("OLED" is the same in every language)
 const THEME_KEYS = { light: 'themeLight', dark: 'themeDark' };
 
+// A pass writes every text of the page (at start-up too, where the page already holds most of
+// them): only a text that differs is written, so the engine redoes the style and layout of
+// what changed and not of the whole page.
+function setText(el, text) {
+  if (el.childNodes.length !== 1 || el.firstChild.nodeType !== 3 || el.firstChild.data !== text) el.textContent = text;
+}
+
+function setAttr(el, name, text) {
+  if (el.getAttribute(name) !== text) el.setAttribute(name, text);
+}
+
 function find(doc, selector) {
   try {
     return doc.querySelector(selector);
@@ -36,9 +47,8 @@ function find(doc, selector) {
  */
 export function writeBinding(el, props, text, labelDropsTitle = false) {
   for (const prop of props) {
-    if (prop === 'text') el.textContent = text;
-    else if (prop === 'placeholder') el.setAttribute('placeholder', text);
-    else el.setAttribute(prop, text);
+    if (prop === 'text') setText(el, text);
+    else setAttr(el, prop, text);
   }
   if (labelDropsTitle && props.includes('aria-label')) el.removeAttribute('title');
 }
@@ -52,14 +62,16 @@ function applyBindings(doc, rows, labelDropsTitle) {
 
 function setTextById(doc, id, text) {
   const el = doc.getElementById(id);
-  if (el) el.textContent = text;
+  if (el) setText(el, text);
 }
 
 /** Replaces the last text node of `el` (its label after an icon or swatch). */
 function setLastText(el, text) {
   const nodes = [...el.childNodes].filter((n) => n.nodeType === 3 && n.textContent.trim() !== '');
   const last = nodes[nodes.length - 1];
-  if (last) last.textContent = text;
+  if (last) {
+    if (last.textContent !== text) last.textContent = text;
+  }
   else el.appendChild(el.ownerDocument.createTextNode(text));
 }
 
@@ -67,7 +79,7 @@ function setLastText(el, text) {
 function setOptionTexts(select, keys, textOf = t) {
   if (!select) return;
   keys.forEach((key, i) => {
-    if (select.options[i]) select.options[i].textContent = textOf(key, i);
+    if (select.options[i]) setText(select.options[i], textOf(key, i));
   });
 }
 
@@ -116,10 +128,11 @@ export function applyTranslations(doc = document) {
 
   const editorLabels = editors().flatMap((editor) => editor.translationBindings ?? []);
   for (const [id, key] of [...TOOLBAR_LABELS, ...editorLabels]) {
-    doc.getElementById(id)?.setAttribute('aria-label', t(key));
+    const el = doc.getElementById(id);
+    if (el) setAttr(el, 'aria-label', t(key));
   }
   // every dialog's close button (x) is named the same
-  for (const button of doc.querySelectorAll('dialog .dialog-close')) button.setAttribute('aria-label', t('close'));
+  for (const button of doc.querySelectorAll('dialog .dialog-close')) setAttr(button, 'aria-label', t('close'));
 
   syncMainToolbarTooltips(doc);
   for (const el of doc.querySelectorAll('#expert-toolbar button, #expert-project-header button')) moveTitleToLabel(el);
@@ -130,8 +143,8 @@ export function applyTranslations(doc = document) {
     // without the run modes wired in, the button runs a PRG: its label is plain "Run"
     const label = String(call('getRunModeLabel'));
     const text = runButton.querySelector('.run-label');
-    if (text) text.textContent = label;
-    runButton.setAttribute('aria-label', label);
+    if (text) setText(text, label);
+    setAttr(runButton, 'aria-label', label);
   }
   const activeTab = call('getActiveTabName');
   setTextById(doc, 'project-snapshot-tab-name',
@@ -151,13 +164,13 @@ export function applyTranslations(doc = document) {
     if (MEMORY_LEGEND_KEYS[i]) setLastText(item, t(MEMORY_LEGEND_KEYS[i]));
   });
   const themeText = doc.querySelector('#theme-toggle .chip-text');
-  if (themeText) themeText.textContent = t('themeToggle');
+  if (themeText) setText(themeText, t('themeToggle'));
   for (const option of doc.querySelectorAll('#theme-picker-panel [data-theme-value]')) {
     const key = THEME_KEYS[option.dataset.themeValue];
     if (key) setLastText(option, t(key));
   }
   const crtText = doc.querySelector('#crt-toggle .chip-text');
-  if (crtText) crtText.textContent = t('crtToggle');
+  if (crtText) setText(crtText, t('crtToggle'));
   setTextById(doc, 'sample-sr-only', t('sampleSrOnly'));
   setOptionTexts(doc.getElementById('sample-select'), SAMPLE_OPTIONS.map(([, key]) => key));
 
@@ -174,7 +187,7 @@ export function _applyEditorTranslations(doc = document) {
   applyBindings(doc, EDITOR_BINDINGS, true);
   rewriteBoundTexts(doc);
 
-  for (const button of doc.querySelectorAll('.ed-file-btn')) button.textContent = t('edFilesBtn');
+  for (const button of doc.querySelectorAll('.ed-file-btn')) setText(button, t('edFilesBtn'));
 
   setOptionTexts(doc.getElementById('cg-sprite-num'), Array.from({ length: 8 }, (_, n) => n),
     (n) => tf('cgSpriteN', { n }));
@@ -182,7 +195,7 @@ export function _applyEditorTranslations(doc = document) {
   setOptionTexts(doc.getElementById('sid-chord-type'), SID_CHORD_TYPE_KEYS);
   for (const [selector, keys] of EDITOR_POSITIONAL) {
     doc.querySelectorAll(selector).forEach((el, i) => {
-      if (keys[i]) el.textContent = t(keys[i]);
+      if (keys[i]) setText(el, t(keys[i]));
     });
   }
 

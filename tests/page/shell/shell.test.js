@@ -83,6 +83,22 @@ describe('language', () => {
     assert.deepEqual([...doc.body.querySelectorAll('[title]')].map((el) => el.id), [], 'no native titles left');
   });
 
+  test('a second pass in the same language writes no text anew: each one shown keeps its node', () => {
+    const doc = open();
+    // the status line and the sprite player's button are written by their areas after the table
+    const ownedElsewhere = new Set(['emulator-status', 'se-play']);
+    const textNodes = () => [
+      ...expectedTexts(doc, [...MAIN_BINDINGS, ...EDITOR_BINDINGS])
+        .filter(([el, prop]) => prop === 'text' && !ownedElsewhere.has(el.id)).map(([el]) => [el, el.firstChild]),
+      ...[...doc.getElementById('sample-select').options].map((o) => [o, o.firstChild]),
+    ];
+    applyTranslations(doc);
+    const first = textNodes();
+    applyTranslations(doc);
+    const rewritten = textNodes().filter(([, node], i) => node !== first[i][1]).map(([el]) => el.id || el.outerHTML.slice(0, 80));
+    assert.deepEqual(rewritten, []);
+  });
+
   test('changing the language stores it, rewrites the page and saves the settings', async () => {
     const doc = open();
     const writes = await settingsWrites();
