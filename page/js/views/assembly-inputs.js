@@ -209,7 +209,8 @@ function movedAssembly(own, place) {
 function placedAssembly(inputs, byOrigin, place, own = null) {
   let made = byOrigin.get(place);
   if (!made) {
-    made = keptAssembly(inputs, place) || movedAssembly(own, place) || shiftedAssembly(inputs, place)
+    // the edits that kept no layout at the own origin keep none at another
+    made = (own && !own.previous ? null : keptAssembly(inputs, place)) || movedAssembly(own, place) || shiftedAssembly(inputs, place)
       || assembleAt(inputs, place === 'own' ? null : place);
     byOrigin.set(place, made);
     memo.blocks ??= inputs.program.slice();

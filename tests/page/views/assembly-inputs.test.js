@@ -55,14 +55,19 @@ describe('the assembly after an edit in place', () => {
       const before = sharedAssembly();
       // every line compiled once, as the monitor does
       bytesOf(before);
+      bytesOf(sharedAssembly(codeOriginOf(state.program, true)));
       const edited = change(blocks);
       noteProgramChange(new Set(edited));
       const got = sharedAssembly();
       assert.equal(got.layout === before.layout, kept);
-      const fresh = assembleAt(activeAssemblyInputs(), null);
-      assert.deepEqual(placesOf(got), placesOf(fresh));
-      assert.deepEqual([...got.labels], [...fresh.labels]);
-      assert.deepEqual(bytesOf(got), bytesOf(fresh));
+      // the code origin's assembly, asked for before the edit too, as the listing does
+      for (const origin of [null, codeOriginOf(state.program, true)]) {
+        const at = sharedAssembly(origin);
+        const fresh = assembleAt(activeAssemblyInputs(), origin);
+        assert.deepEqual(placesOf(at), placesOf(fresh));
+        assert.deepEqual([...at.labels], [...fresh.labels]);
+        assert.deepEqual(bytesOf(at), bytesOf(fresh));
+      }
     });
   }
 
