@@ -107,6 +107,43 @@ test('cards, regions, selection both ways and a live edit in the real window', a
   assert.deepEqual(driver.consoleErrors(), []);
 });
 
+// The listing draws the rows around its view: a scroll of a few rows keeps the
+// rows drawn as they stand, a far scroll draws the rows of the new view.
+const ROWS_SHOWN = `const p = document.getElementById('asm-output');
+  const nodes = [...p.querySelectorAll('.asm-rows > span')];
+  const numbers = nodes.map((n) => parseInt(n.textContent, 10));
+  // the same nodes in the same order with the same numbers: nothing drawn anew
+  const was = window.__drawnRows;
+  const kept = Boolean(was) && nodes.length === was.nodes.length && nodes.every((n, i) => n === was.nodes[i] && numbers[i] === was.numbers[i]);
+  window.__drawnRows = { nodes, numbers };
+  const line = parseFloat(getComputedStyle(p).lineHeight);
+  return { kept, first: numbers[0], last: numbers.at(-1), consecutive: numbers.every((n, i) => n === numbers[0] + i),
+    top: Math.floor(p.scrollTop / line) + 1, bottom: Math.ceil((p.scrollTop + p.clientHeight) / line) };`;
+const scrollListing = (rows) => `const done = arguments[arguments.length - 1];
+  const p = document.getElementById('asm-output');
+  p.scrollTop += ${rows} * parseFloat(getComputedStyle(p).lineHeight);
+  requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`;
+
+test('the listing keeps its rows through a short scroll and draws the rows of a far one', async () => {
+  const driver = await Driver.start({ env: home.env });
+  try {
+    await driver.openReady();
+    await driver.execAsync(loadWith(`b('ORG', { isOrgMacro: true, orgAddress: '0801' }),
+      ...Array.from({ length: 600 }, (_, i) => b(i % 2 ? 'INX' : 'INY', { category: 'Regiszterek' }))`), ['']);
+    const covers = (r) => r.consecutive && r.first <= r.top && r.last >= r.bottom;
+    for (const [rows, kept] of [[200, false], [3, true], [-2, true], [300, false], [-250, false]]) {
+      await driver.execAsync(scrollListing(rows));
+      const shown = await driver.exec(ROWS_SHOWN);
+      assert.ok(covers(shown), `${rows}: ${JSON.stringify(shown)}`);
+      assert.equal(shown.kept, kept, `${rows}: ${JSON.stringify(shown)}`);
+    }
+    writeFileSync(join(artifacts, 'views-listing-scroll.png'), await driver.screenshot());
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+});
+
 // A card jumped to far down a long list stays where it was put while the cards
 // around it are drawn; scrolled up to with the wheel, the card under the pointer
 // moves as far as the wheel turns, however tall the cards drawn above it are.

@@ -9,7 +9,7 @@ import { buildListing } from './listing-text.js';
 import { basicSysEnabled } from './origin-preview.js';
 import { pageSetting } from '../shell/page-state.js';
 import { assembleAt, assemblyOf } from './disasm-text.js';
-import { shiftedLayout } from './shifted-layout.js';
+import { placedLayout, shiftedLayout } from './shifted-layout.js';
 
 
 /** The listing's region comments setting. */
@@ -199,11 +199,19 @@ function shiftedAssembly(inputs, place) {
   return layout && assemblyOf(layout, buildLabelMap(layout));
 }
 
-/** The assembly at `place` ('own' or an origin), made once per change and origin. */
-function placedAssembly(inputs, byOrigin, place) {
+/** The assembly at the origin `place` made from `own`, the same program's at its own origin; null when it cannot be made so. */
+function movedAssembly(own, place) {
+  const layout = own && placedLayout(own.layout, place);
+  return layout && assemblyOf(layout, buildLabelMap(layout));
+}
+
+/** The assembly at `place` ('own' or an origin), made once per change and origin; `own`, when given, is the one at the own origin. */
+function placedAssembly(inputs, byOrigin, place, own = null) {
   let made = byOrigin.get(place);
   if (!made) {
-    made = keptAssembly(inputs, place) || shiftedAssembly(inputs, place) || assembleAt(inputs, place === 'own' ? null : place);
+    // the edits that kept no layout at the own origin keep none at another
+    made = (own && !own.previous ? null : keptAssembly(inputs, place)) || movedAssembly(own, place) || shiftedAssembly(inputs, place)
+      || assembleAt(inputs, place === 'own' ? null : place);
     byOrigin.set(place, made);
     memo.blocks ??= inputs.program.slice();
   }
@@ -221,7 +229,7 @@ export function sharedAssembly(origin = null) {
   const own = placedAssembly(inputs, byOrigin, 'own');
   // the code origin is most often the program's own: the same layout then
   if (origin === null || origin === own.layout.origin.value) return own;
-  return placedAssembly(inputs, byOrigin, origin);
+  return placedAssembly(inputs, byOrigin, origin, own);
 }
 
 /** The layout of the active document at its own origin, shared with the other views. */

@@ -250,7 +250,21 @@ function windowOf(panel) {
   // a listing that got shorter leaves the panel scrolled at most to its new end
   const end = Math.max(0, n * h + 2 * PAD - port.height);
   const top = Math.floor(Math.max(0, Math.min(port.top, end) - PAD) / h);
-  return [Math.max(0, top - OVERSCAN), Math.min(n, top + Math.ceil(port.height / h) + OVERSCAN)];
+  const shown = Math.ceil(port.height / h);
+  const a = Math.max(0, top - OVERSCAN);
+  const b = Math.min(n, top + shown + OVERSCAN);
+  // the rows drawn stay while they cover the view with half the margin on each side: a scroll
+  // or an edit that moves the view by a few rows then moves no drawn row within the box, which
+  // the browser would otherwise paint anew whole
+  if (rows.length) {
+    const drawnA = rows[0].line;
+    const drawnB = drawnA + rows.length;
+    const half = OVERSCAN >> 1;
+    if (drawnA <= Math.max(0, top - half) && drawnB >= Math.min(n, top + shown + half) && drawnB <= n && drawnB - drawnA <= b - a + OVERSCAN) {
+      return [drawnA, drawnB];
+    }
+  }
+  return [a, b];
 }
 
 /** A style written, even unchanged, costs the panel a new layout: only changes are written. */

@@ -8,11 +8,12 @@
 // lays the program out again.
 
 import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from '../asm/kinds.js';
-import { parseNumberByBase } from '../asm/numbers.js';
+import { formatAddress, parseNumberByBase } from '../asm/numbers.js';
 import { resolveProgramConstValue, constsOf, ProgramConsts } from '../asm/consts.js';
 import { parseAddressValue } from '../asm/readers.js';
 import { readAlignBoundary, isAlignBoundary } from '../asm/sizes.js';
 import { assemblyInputs, assignVar, FIRST_VAR_SLOT } from '../asm/layout.js';
+import { findOriginOrgBlock } from '../asm/origin.js';
 
 // Kinds laid out on one line of their own whose size is their own: taking one
 // in or out moves the lines after it and changes nothing else of the layout.
@@ -173,6 +174,70 @@ function shifted(before, old, program, userMacros, inputs, consts) {
     hasDelayLine: before.hasDelayLine,
   };
   // the blocks taken in are self-contained: the layout made holds what the one before held
+  shiftable.add(layout);
+  return layout;
+}
+
+/**
+ * The layout of the same program placed at `origin` (a number), made from
+ * `own`, its layout at its own origin: every line keeps its kind and size
+ * and the cursor is walked again from `origin`, the origin's ORG, the other
+ * ORGs, TABLEs and ALIGNs setting it as a layout sets it. From the first
+ * line that stands where it stood, the lines are the same. Null where a
+ * line's size could read an address (a CONST that moves with the lines,
+ * automatic buffers, IF, an included file's saved address): the caller lays
+ * the program out at `origin`.
+ */
+export function placedLayout(own, origin) {
+  if (!Number.isInteger(origin) || own.origin.value === origin) return null;
+  const { lines } = own;
+  if (!shiftable.has(own)) {
+    for (const line of lines) {
+      const b = line.block;
+      if (CONDITIONAL.has(line.kind) || line.conditionallySkipped || b._autoBufferLabel || b._isSavedAddress || b._isRestoreAddress
+        || (line.kind === 'isConstMacro' && placeBoundConst(b))) return null;
+    }
+    shiftable.add(own);
+  }
+  const { consts } = own.inputs;
+  const originOrg = findOriginOrgBlock(own.inputs.program);
+  const out = new Array(lines.length);
+  let cursor = origin;
+  // the origin's ORG is placed otherwise at `origin`: no line before it stands for the others
+  let passed = originOrg === null;
+  let i = 0;
+  for (; i < lines.length; i++) {
+    const line = lines[i];
+    const { kind, block: b } = line;
+    let { size } = line;
+    if (kind === 'isTableMacro') {
+      const v = parseAddressValue(b.tableAddress);
+      if (v !== null) cursor = v;
+    } else if (kind === 'isOrgMacro') {
+      const v = parseAddressValue(b.orgAddress);
+      if (v !== null) cursor = b === originOrg && v < origin ? origin : v;
+    } else if (kind === 'isAlignMacro') {
+      const boundary = readAlignBoundary(b, consts);
+      if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
+    }
+    if (b === originOrg) passed = true;
+    // the cursor back where the own layout has it: this line and those after it stand
+    if (passed && cursor === line.address && size === line.size) break;
+    out[i] = { block: b, kind, size, address: cursor, end: cursor + size - 1, conditionallySkipped: false };
+    cursor += size;
+  }
+  for (; i < lines.length; i++) out[i] = lines[i];
+  const anonymous = [];
+  for (const line of out) if (line.block.isAnonymousLabel) anonymous.push(line.address);
+  const layout = {
+    origin: { value: origin, text: formatAddress(origin), error: '' },
+    lines: out,
+    start: origin,
+    end: out.length ? out[out.length - 1].end : origin - 1,
+    inputs: own.inputs,
+    anonymousAddresses: anonymous.sort((x, y) => x - y),
+    hasDelayLine: own.hasDelayLine,
+  };
   shiftable.add(layout);
   return layout;
 }

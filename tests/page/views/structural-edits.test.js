@@ -1,7 +1,7 @@
 // What the views keep from the edit before, compared with a whole rebuild:
 // the shared assembly after blocks were inserted, deleted, moved or pasted
-// (its layout made from the one before, at the program's own origin and at
-// the code origin), the memory in use read with the assembly's labels, the
+// (its layout made from the one before at the program's own origin, and from
+// that one at the code origin), the memory in use read with the assembly's labels, the
 // memory strips drawn again and the monitor's placed data after an edit.
 import { test, describe, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
@@ -98,9 +98,10 @@ describe('the assembly after a structural edit', () => {
         assert.deepEqual([[...after[k].labels], after[k].labels._anonAddrs], [[...whole.labels], whole.labels._anonAddrs]);
         assert.deepEqual(buildListing(after[k].layout, after[k].labels).lines, buildListing(whole.layout, whole.labels).lines);
         assert.deepEqual(placedSections(after[k]), getDeferredMemorySections(whole.layout, whole.labels));
-        // a layout made from the one before shares the lines that stand
+        // a layout made from the one before shares the lines that stand; the one at the code origin is then made from the own
         const kept = new Set(before[k].layout.lines);
-        assert.equal(after[k].layout.lines.some((l) => kept.has(l)), shifted, place === null ? 'own origin' : 'code origin');
+        if (place === null) assert.equal(after[k].layout.lines.some((l) => kept.has(l)), shifted, 'own origin');
+        else if (shifted) assert.equal(after[k].layout.inputs, after[0].layout.inputs, 'code origin');
       });
     });
   }
