@@ -807,6 +807,7 @@
     memoryOverlapSingle: ["átfedés található", "overlap found", "solapamiento encontrado", "Überlappung gefunden", "overlap gevonden"],
     memoryOverlapMultiple: ["átfedés található", "overlaps found", "solapamientos encontrados", "Überlappungen gefunden", "overlappingen gevonden"],
     insertOverlap: ["A beillesztett blokkok átfedik a programot itt: {from}–{to} ({where})", "The inserted blocks overlap the program at {from}–{to} ({where})", "Los bloques insertados se solapan con el programa en {from}–{to} ({where})", "Die eingefügten Blöcke überlappen das Programm bei {from}–{to} ({where})", "De ingevoegde blokken overlappen het programma op {from}–{to} ({where})"],
+    memoryOverlapMore: ["További {count} átfedés nincs felsorolva.", "{count} more overlaps are not listed.", "Otros {count} solapamientos no se listan.", "{count} weitere Überlappungen sind nicht aufgeführt.", "Nog {count} overlappingen worden niet getoond."],
     memoryOverlapBytes: ["bájtos átfedés", "byte overlap", "bytes solapados", "Byte Überlappung", "byte overlap"],
     memoryOverlapCode: ["Kód", "Code", "Código", "Code", "Code"],
     memoryAxisLabel: ["C64 memória $0000-tól $FFFF-ig", "C64 memory from $0000 to $FFFF", "Memoria del C64 de $0000 a $FFFF", "C64-Speicher von $0000 bis $FFFF", "C64-geheugen van $0000 tot $FFFF"],

@@ -150,7 +150,15 @@ export function getCodeRuns(layout) {
   return runs;
 }
 
-export function detectMemoryOverlaps(layout, sections = getDeferredMemorySections(layout), runs = getCodeRuns(layout)) {
+/**
+ * The most overlaps listed: stretches that all lie on one another overlap
+ * pairwise (500 ORGs at one address are 124,750 pairs), so past this many
+ * only the count goes on.
+ */
+export const OVERLAPS_LISTED = 1000;
+
+/** The overlaps of the code runs and placed sections, at most OVERLAPS_LISTED of them, and how many there are in all. */
+function sweepOverlaps(sections, runs) {
   const code = t('memoryOverlapCode');
   const regions = [
     ...runs.map((r) => ({ ...r, type: 'code', label: `${code} ${formatAddress(r.address)}–${formatAddress(r.end)}` })),
@@ -165,21 +173,32 @@ export function detectMemoryOverlaps(layout, sections = getDeferredMemorySection
   });
   order.sort((a, b) => regions[a].address - regions[b].address || a - b);
   const pairs = [];
+  let count = 0;
   let open = [];
   for (const i of order) {
     const start = regions[i].address;
     open = open.filter((j) => regions[j].end >= start);
-    for (const j of open) pairs.push(j < i ? [j, i] : [i, j]);
+    count += open.length;
+    for (const j of open) {
+      if (pairs.length === OVERLAPS_LISTED) break;
+      pairs.push(j < i ? [j, i] : [i, j]);
+    }
     open.push(i);
   }
   pairs.sort((p, q) => p[0] - q[0] || p[1] - q[1]);
-  return pairs.map(([i, j]) => {
+  const overlaps = pairs.map(([i, j]) => {
     const a = regions[i];
     const b = regions[j];
     const start = Math.max(a.address, b.address);
     const end = Math.min(a.end, b.end);
     return { regionA: a, regionB: b, overlapStart: start, overlapEnd: end, bytes: end - start + 1 };
   });
+  return { overlaps, count };
+}
+
+/** The overlaps of a layout's code runs and placed sections, in region order (at most OVERLAPS_LISTED). */
+export function detectMemoryOverlaps(layout, sections = getDeferredMemorySections(layout), runs = getCodeRuns(layout)) {
+  return sweepOverlaps(sections, runs).overlaps;
 }
 
 /**
@@ -195,5 +214,6 @@ export function getMemoryUsage(layout, labels = null, sections = getDeferredMemo
     ranges.push({ start: r.address, end: r.end, type: 'code', label: `${t('memoryOverlapCode')} ${formatAddress(r.address)} - ${formatAddress(r.end)}` });
   }
   for (const s of sections) if (s.bytes.length) ranges.push({ start: s.address, end: s.end, type: s.type, label: s.label });
-  return { mergedOccupied: mergeMemoryRanges(ranges), overlaps: detectMemoryOverlaps(layout, sections, runs) };
+  const { overlaps, count } = sweepOverlaps(sections, runs);
+  return { mergedOccupied: mergeMemoryRanges(ranges), overlaps, overlapCount: count };
 }

@@ -4,7 +4,7 @@
 // overlap badge on the memory panel's summary line. Every text goes into the
 // page as plain text.
 
-import { t } from '../shell/i18n.js';
+import { t, tf } from '../shell/i18n.js';
 import { memorySegments, getMemorySegmentLabel, getMemorySegmentNote, isRomOrIoSegment } from '../model/catalogue.js';
 import { formatAddress } from '../asm/numbers.js';
 import { countRangeBytes, getMemoryUsage } from '../asm/memory.js';
@@ -148,11 +148,11 @@ function summaryPart(d, className, children) {
   return s;
 }
 
-function overlapPanel(d, overlaps) {
+function overlapPanel(d, overlaps, count) {
   const details = el(d, 'details', 'memory-segment memory-overlap-panel');
   details.open = true;
   const titleGroup = el(d, 'span', 'memory-title-group');
-  titleGroup.append(el(d, 'strong', 'memory-title', `⚠️ ${t('memoryOverlapTitle')}`), el(d, 'span', 'memory-count', overlapCountText(overlaps.length)));
+  titleGroup.append(el(d, 'strong', 'memory-title', `⚠️ ${t('memoryOverlapTitle')}`), el(d, 'span', 'memory-count', overlapCountText(count)));
   const side = el(d, 'span', 'memory-side');
   side.append(el(d, 'span', 'error-text', t('memoryOverlapWarning')), el(d, 'span', 'memory-toggle-icon', '▾'));
   details.append(summaryPart(d, 'memory-meta is-overlap', [titleGroup, side]));
@@ -167,6 +167,7 @@ function overlapPanel(d, overlaps) {
     list.append(item);
   }
   content.append(list);
+  if (count > overlaps.length) content.append(el(d, 'p', 'memory-overlap-more', tf('memoryOverlapMore', { count: count - overlaps.length })));
   details.append(content);
   return details;
 }
@@ -217,7 +218,7 @@ function drawingKey(d, ranges) {
 
 /** The used ranges and overlaps of a usage as text. */
 const usageKey = (u) => JSON.stringify([u.mergedOccupied.map((r) => [r.start, r.end, r.label]),
-  u.overlaps.map((o) => [o.overlapStart, o.overlapEnd, o.regionA.label, o.regionB.label])]);
+  u.overlaps.map((o) => [o.overlapStart, o.overlapEnd, o.regionA.label, o.regionB.label]), u.overlapCount]);
 
 /**
  * Draws the memory map, the overlap badge and the strips from `usage`; without
@@ -241,14 +242,15 @@ export function renderMemoryMap(usage) {
   lastDrawn = { doc: d, key: null };
   const map = d.getElementById('memory-map');
   const badge = d.getElementById('memory-overlap-badge');
-  const n = u.overlaps.length;
+  // a usage made elsewhere (a compiled program's map) lists all its overlaps
+  const n = u.overlapCount ?? u.overlaps.length;
   if (badge) {
     badge.textContent = n > 0 ? `⚠ ${overlapCountText(n)}` : '';
     badge.hidden = n === 0;
   }
   if (map) {
     const frag = d.createDocumentFragment();
-    if (n > 0) frag.append(overlapPanel(d, u.overlaps));
+    if (n > 0) frag.append(overlapPanel(d, u.overlaps, n));
     for (const seg of memorySegments) frag.append(segmentRow(d, seg, u.mergedOccupied));
     map.replaceChildren(frag);
   }

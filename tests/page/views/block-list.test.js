@@ -422,6 +422,17 @@ describe('memory map and plain text', () => {
     assert.equal($$('#memory-strip-top .memory-strip-segment').length, 13);
   });
 
+  test('stretches that all lie at one address: the badge counts every pair, the map lists the first ones and says how many more', () => {
+    // 500 ORGs at one address overlap pairwise: 124,750 pairs, too many to draw
+    setProgram(Array.from({ length: 500 }, () => [B.org('C000'), B.ins('NOP')]).flat());
+    renderProgram();
+    assert.equal($('#memory-overlap-badge').textContent, '⚠ 124750 overlaps found');
+    assert.equal($('.memory-overlap-panel .memory-count').textContent, '124750 overlaps found');
+    assert.equal($$('.memory-overlap-item').length, 1000);
+    assert.equal($('.memory-overlap-more').textContent, '123750 more overlaps are not listed.');
+    assert.equal($$('#memory-strip .memory-strip-collision').length, 1000);
+  });
+
   test('usage figures per area: status, fill bar, used ranges, free bytes and the strip tooltips', () => {
     // 3 code bytes at $0801, 4 bytes placed at $C000 by a label, 2 in the VIC registers
     setProgram([B.org('0801'), B.ins('NOP'), B.ins('NOP'), B.ins('NOP'),
