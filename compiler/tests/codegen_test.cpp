@@ -222,6 +222,9 @@ TEST(ByteExpressions, TemplatesByteForByte) {
         {"sprite_x(a)", "A9 00 85 50 A9 D0 85 51 A5 02 0A A8 B1 50"},
         {"sprite_y(a)", "A9 00 85 50 A9 D0 85 51 A5 02 0A A8 C8 B1 50"},
         {"rnd", "AD 12 D0 85 FE A5 FE 0A 0A 18 65 FE 18 69 01 85 FE 4D 12 D0"},
+        {"rnd(b)",
+         "AD 12 D0 85 FE A5 FE 0A 0A 18 65 FE 18 69 01 85 FE 4D 12 D0 85 50 A5 04 85 51 C9 00 "
+         "F0 0D A5 50 38 E5 51 B0 FB 18 65 51 4C 43 08 A5 50"},
         {"not a", "A5 02 C9 01 B0 05 A9 01 4C 23 08 A9 00"},
         {"min(a, b)", "A5 04 85 50 A5 02 C5 50 90 05 A5 50 4C 25 08"},
         {"max(a, b)", "A5 04 85 50 A5 02 C5 50 B0 05 A5 50 4C 25 08"},
@@ -234,6 +237,7 @@ TEST(ByteExpressions, TemplatesByteForByte) {
         {"a and b", "A5 02 85 50 A5 04 25 50"},
         {"a or b", "A5 02 85 50 A5 04 05 50"},
         {"a xor b", "A5 02 85 50 A5 04 45 50"},
+        {"a mod b", "A5 02 85 50 A5 04 85 51 A5 50 A6 51 F0 08 38 E5 51 B0 FB 18 65 51"},
         {"a == b", "A5 02 85 50 A5 04 85 51 A5 50 C5 51 F0 05 A9 00 4C 2B 08 A9 01"},
         {"a != b", "A5 02 85 50 A5 04 85 51 A5 50 C5 51 D0 05 A9 00 4C 2B 08 A9 01"},
         {"a < b", "A5 02 85 50 A5 04 85 51 A5 50 C5 51 90 05 A9 00 4C 2B 08 A9 01"},

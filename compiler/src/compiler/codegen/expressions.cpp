@@ -15,6 +15,17 @@ namespace {
 void eval_binop(Codegen& g, Emitter& em, ZeroPage& zp, const ex::BinOp& bin);
 void eval_compare(Codegen& g, Emitter& em, ZeroPage& zp, const ex::BinOp& bin);
 
+// A = A mod the nonzero byte at `divisor`: the divisor is taken away until the value goes below
+// zero, then added back once. `loop` is the caller's own label, bound here at the loop's start.
+void emit_byte_remainder(Emitter& em, int loop, std::uint8_t divisor) {
+    em.bind(loop);
+    em.ins(SEC);
+    em.ins(SBC_ZP, divisor);
+    em.branch(BCS, loop);
+    em.ins(CLC);
+    em.ins(ADC_ZP, divisor);
+}
+
 }  // namespace
 
 bool Codegen::is_string_expr(const Expr& expr) const {
@@ -107,12 +118,7 @@ void ValueExprs::operator()(const T& e) const {
         em.ins(CMP_IMM, 0);
         em.branch(BEQ, zero);
         em.ins(LDA_ZP, t1);
-        em.bind(loop);
-        em.ins(SEC);
-        em.ins(SBC_ZP, t2);
-        em.branch(BCS, loop);
-        em.ins(CLC);
-        em.ins(ADC_ZP, t2);
+        emit_byte_remainder(em, loop, t2);
         em.jmp(end);
         em.bind(zero);
         em.ins(LDA_ZP, t1);
@@ -306,12 +312,7 @@ void eval_binop(Codegen& g, Emitter& em, ZeroPage& zp, const ex::BinOp& bin) {
             em.ins(LDA_ZP, t);
             em.ins(LDX_ZP, t2);
             em.branch(BEQ, end);
-            em.bind(loop);
-            em.ins(SEC);
-            em.ins(SBC_ZP, t2);
-            em.branch(BCS, loop);
-            em.ins(CLC);
-            em.ins(ADC_ZP, t2);
+            emit_byte_remainder(em, loop, t2);
             em.bind(end);
             break;
         }

@@ -21,7 +21,7 @@ std::optional<std::uint8_t> literal_id(Codegen& g, const Expr& id, std::string_v
     return std::nullopt;
 }
 
-std::optional<std::uint8_t> word_var(const Symbols& names, const Expr& e) {
+std::optional<std::uint8_t> word_var_addr(const Symbols& names, const Expr& e) {
     const auto* v = e.as<ex::Var>();
     if (!v || names.var_kind(v->name) != VarType::Kind::Word) return std::nullopt;
     return names.var_addr(v->name);
@@ -79,7 +79,7 @@ void SpriteStatements::operator()(const st::Sprite& s) const {
         em.ins(LDA_IMM, lo(value));
         em.ins16(STA_ABS, x_reg);
         flag(em, c64::kVicSpriteXHigh, *n, value > 255);
-    } else if (const auto v = word_var(names, s.x)) {
+    } else if (const auto v = word_var_addr(names, s.x)) {
         x_from_word(em, *n, *v);
     } else if (g.can_be_word_result(s.x)) {
         // A computed position can pass 255: all 16 bits, the ninth X bit from the high byte.
@@ -95,7 +95,7 @@ void SpriteStatements::operator()(const st::Sprite& s) const {
     const auto pointer = static_cast<std::uint16_t>(c64::kSpritePointers + *n);
     if (const auto* d = s.data_addr->as<ex::Number>()) {
         em.ins(LDA_IMM, static_cast<std::uint8_t>(static_cast<std::uint16_t>(d->value) >> 6));
-    } else if (const auto v = word_var(names, *s.data_addr)) {
+    } else if (const auto v = word_var_addr(names, *s.data_addr)) {
         pointer_of_word(em, zp, *v);
     } else {
         g.eval_expr(*s.data_addr);
@@ -167,7 +167,7 @@ void SpriteStatements::operator()(const st::SpriteFrame& s) const {
         return g.add_line_message(fmt(msg::kSpriteIdRange, "sprite_frame"));
     if (const auto* d = s.addr.as<ex::Number>())
         em.ins(LDA_IMM, static_cast<std::uint8_t>(static_cast<std::uint16_t>(d->value) >> 6));
-    else if (const auto v = word_var(names, s.addr))
+    else if (const auto v = word_var_addr(names, s.addr))
         pointer_of_word(em, zp, *v);
     else
         g.eval_expr(s.addr);
