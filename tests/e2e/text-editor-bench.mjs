@@ -18,6 +18,7 @@
 // messages, which takes the frames' drawing in too), and the page thread's
 // CPU time per second while nothing happens once the check is done.
 import { openTextEditor, K } from './text-editor-session.js';
+import { EDITOR_MAX_LINES } from '../../page/js/text/limits.js';
 import {
   webProcessPid, mainThreadCpu, minMedian, PLACE_REFERENCE, REMOVE_REFERENCE, CARET_AT_LINE, LONGEST_TASK,
 } from './typing-bench.mjs';
@@ -134,7 +135,9 @@ async function run() {
     if (!pid) throw new Error('the web process was not found');
     // a frame of a large page drawn by a software renderer on a loaded machine can take long
     await ed.driver.request('POST', ed.driver.sessionPath('/timeouts'), { script: 600000 });
-    for (const lines of SIZES) {
+    for (const size of SIZES) {
+      // the editor refuses a line beyond its limit: the Enters must fit
+      const lines = Math.min(size, EDITOR_MAX_LINES - KEYS);
       const text = generate(lines);
       const middle = Math.floor(lines / 2);
       const floor = [];
