@@ -1,31 +1,30 @@
 // Benchmark of the text editor in the real window (not run by ctest):
 //   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/text-editor-bench.mjs [rounds [lines...]]
-// For generated sources of 1,000 and 5,000 lines it types batches of keys,
-// inserted by the engine as a key's edit command is, into the middle line:
-// into the editor, into the editor with a region folded above the caret,
-// and into a plain text field of the same text laid over it (the engine's
-// part), rounds taking turns in one run. It prints, min / median of the
-// rounds, the page's work of a keystroke and the page thread's CPU time to
-// the frame that shows it, each with the editor's own part beyond the
-// plain field; the same with the minimap shown; the first keystroke after
-// the document was opened (a moment after, as a user's first key comes);
-// Enter and Backspace in turn (a line made and taken away), without and with
-// a region folded above the caret;
-// the re-validation after a keystroke (rebuild from the text, assembly,
-// marks and status) and the longest task of the check after a pause as it
-// runs by itself (a gap in the page's own messages, which takes the frames'
-// drawing in too, and the longest of its timer tasks); and the overlay's
-// element count after 1 and after 200 keystrokes in one line. Targets at
-// 1,000 / 5,000 lines:
-// the editor's own part 4 / 8 ms, the re-validation 30 / 100 ms.
-import { openTextEditor } from './text-editor-session.js';
+// For generated sources of 1,000 and 5,000 lines the window driver types
+// real keys at the caret in the middle line, one at a time, each waited for
+// until the frame that shows it has been drawn: a letter, Enter and
+// Backspace (the line made taken away again). The same keys go into the
+// editor, into the editor with a region folded above the caret, and into a
+// plain text field holding the same text laid over it (the engine's floor),
+// rounds taking turns in one run. For each key it prints, min / median of
+// all keys: the time from the key's event to the end of the frame that shows
+// it (the page's frame callback, then the engine's style, layout and paint,
+// then a message after them), the page's own handling of the key (its event
+// to the end of the input event), and the page thread's CPU time per key
+// (read by the scheduler's count of the web process's main thread, so the
+// engine's work and the driver's are counted alike in both fields); then
+// the editor's part beyond the plain field. Last, the check after a pause:
+// the longest task while it runs after a key (a gap in the page's own
+// messages, which takes the frames' drawing in too), and the page thread's
+// CPU time per second while nothing happens once the check is done.
+import { openTextEditor, K } from './text-editor-session.js';
+import { EDITOR_MAX_LINES } from '../../page/js/text/limits.js';
 import {
-  webProcessPid, mainThreadCpu, typingRound, typingReport, minMedian, PLACE_REFERENCE, REMOVE_REFERENCE, CARET_AT_LINE,
-  WORK_BATCH, FRAME_BATCH, LONGEST_TASK,
+  webProcessPid, mainThreadCpu, minMedian, PLACE_REFERENCE, REMOVE_REFERENCE, CARET_AT_LINE, LONGEST_TASK,
 } from './typing-bench.mjs';
 
-const KEYS = 12;
-const ROUNDS = Number(process.argv[2]) || 5;
+const KEYS = 8;
+const ROUNDS = Number(process.argv[2]) || 3;
 // line counts after the rounds, else 1,000 and 5,000
 const SIZES = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [1000, 5000];
 const FIELD = 'expert-editor';
@@ -41,91 +40,92 @@ function generate(lines) {
   return out.slice(0, lines).join('\n');
 }
 
-// the pending validation of the last keys runs now, outside the next timing
-const SETTLE = 'window.__te.runValidation(); return true;';
-
-// keys each followed by a validation: the batch's wall time
-const VALIDATED_BATCH = `const [keys] = arguments; const t0 = performance.now();
-  for (let i = 0; i < keys; i++) {
-    document.execCommand('insertText', false, 'x');
-    window.__te.runValidation();
-    void document.body.offsetHeight;
+// Every key pressed in the page is timed: its event, the end of its input
+// event (the page's handling), the start of the next frame's callbacks and a
+// message posted from there, which runs once that frame has been drawn.
+const RECORDER = `if (!window.__kb) {
+    const kb = window.__kb = { list: [], at: null, waiter: null };
+    document.addEventListener('keydown', (ev) => {
+      const at = { key: ev.key, event: ev.timeStamp, handled: 0 };
+      kb.at = at;
+      requestAnimationFrame(() => {
+        const channel = new MessageChannel();
+        channel.port1.onmessage = () => {
+          at.painted = performance.now();
+          kb.list.push(at);
+          channel.port1.close();
+          kb.waiter?.();
+        };
+        channel.port2.postMessage(0);
+      });
+    }, true);
+    document.addEventListener('input', () => { if (kb.at) kb.at.handled = performance.now(); });
   }
-  return performance.now() - t0;`;
+  return window.__kb.list.length;`;
 
-// Enter and Backspace in turn, `keys` of them, each laid out: the batch's wall time
-const LINE_BATCH = `const [keys] = arguments; const t0 = performance.now();
-  for (let i = 0; i < keys; i++) {
-    document.execCommand(i % 2 ? 'delete' : 'insertLineBreak');
-    void document.body.offsetHeight;
-  }
-  return performance.now() - t0;`;
+// waits until the `arguments[0]`th key has been drawn; gives its times
+const DRAWN = `const [n, done] = arguments; const kb = window.__kb;
+  const check = () => { if (kb.list.length < n) return; kb.waiter = null; const a = kb.list[n - 1];
+    done({ frame: a.painted - a.event, handled: Math.max(0, a.handled - a.event) }); };
+  kb.waiter = check; check();`;
 
-// the same, each key shown in a frame before the next
-const LINE_FRAMES = `const [keys, done] = arguments;
-  let i = 0;
-  const next = () => {
-    if (i === keys) { done(true); return; }
-    document.execCommand(i++ % 2 ? 'delete' : 'insertLineBreak');
-    requestAnimationFrame(() => requestAnimationFrame(next));
-  };
-  next();`;
+// no check, count or timer of the page pending: the next key starts from an idle page
+const IDLE = `const done = arguments[0]; let quiet = 0;
+  import('./js/text/view-state.js').then(({ S }) => {
+    const look = () => {
+      quiet = S.parseTimer === null && S.countTimer === null ? quiet + 1 : 0;
+      if (quiet > 5) done(true); else setTimeout(look, 50);
+    };
+    setTimeout(look, 400);
+  });`;
 
-// one round of Enter and Backspace: page work (wall and CPU) and CPU to the frame, per key
-async function linesRound(ed, pid) {
-  let cpu0 = mainThreadCpu(pid);
-  const wall = await ed.exec(LINE_BATCH, [KEYS]);
-  const workCpu = (mainThreadCpu(pid) - cpu0) / KEYS;
-  cpu0 = mainThreadCpu(pid);
-  await ed.driver.execAsync(LINE_FRAMES, [KEYS]);
-  return { work: wall / KEYS, workCpu, frameCpu: (mainThreadCpu(pid) - cpu0) / KEYS };
-}
-
-const overlayElements = (ed) => ed.exec('return document.getElementById("expert-hl-code").getElementsByTagName("*").length');
-
-async function validationRound(ed, pid, keysOnly) {
-  const cpu0 = mainThreadCpu(pid);
-  const wall = await ed.exec(VALIDATED_BATCH, [KEYS]);
-  const cpu = (mainThreadCpu(pid) - cpu0) / KEYS;
-  return { wall: wall / KEYS - keysOnly.work, cpu: cpu - keysOnly.workCpu };
-}
-
-// a document opened afresh (the round's own text, so nothing is known of it), the caret in its middle line
-const OPEN_AT = `const [text, line] = arguments; window.__te._expertSetSourceText(text);
-  const f = document.getElementById('expert-editor'); const at = text.split('\\n').slice(0, line).join('\\n').length + 5;
-  f.focus(); f.setSelectionRange(at, at); return true;`;
 const pause = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
-// the first key after an open, twice: its page work (wall and CPU) and, opened again, its CPU to the frame that shows it
-async function firstKeyRound(ed, pid, text, middle) {
-  await ed.exec(OPEN_AT, [`${text}\n; ${Math.random()}`, middle]);
-  await ed.frames();
-  await pause(150);
-  let cpu0 = mainThreadCpu(pid);
-  const work = await ed.exec(WORK_BATCH, [1, '']);
-  const workCpu = mainThreadCpu(pid) - cpu0;
-  await ed.exec(OPEN_AT, [`${text}\n; ${Math.random()}`, middle]);
-  await ed.frames();
-  await pause(150);
-  cpu0 = mainThreadCpu(pid);
-  await ed.driver.execAsync(FRAME_BATCH, [1]);
-  return { work, workCpu, frameCpu: mainThreadCpu(pid) - cpu0 };
+// `count` presses of `key`, each drawn before the next: per key its times and the page thread's CPU
+async function pressKeys(ed, pid, key, count) {
+  const out = [];
+  let drawn = await ed.exec(RECORDER);
+  for (let i = 0; i < count; i++) {
+    const cpu0 = mainThreadCpu(pid);
+    await ed.keys(key);
+    const times = await ed.driver.execAsync(DRAWN, [++drawn]);
+    out.push({ ...times, cpu: mainThreadCpu(pid) - cpu0 });
+  }
+  return out;
 }
 
-// the page's timer tasks timed, each by its own script time, until \`arguments[0]\` ms have passed: the longest
-const TIMER_TASKS = `const [span, done] = arguments; const plain = window.setTimeout; let longest = 0;
-  window.setTimeout = (fn, ms, ...rest) => plain(() => {
-    const t0 = performance.now();
-    try { fn(...rest); } finally { longest = Math.max(longest, performance.now() - t0); }
-  }, ms);
-  document.execCommand('insertText', false, 'x');
-  plain(() => { window.setTimeout = plain; done(longest); }, span);`;
+// a letter, Enter and Backspace, KEYS each, from an idle page
+async function typeRound(ed, pid, into) {
+  const round = {};
+  for (const [name, key] of [['letter', 'x'], ['enter', K.enter], ['backspace', K.backspace]]) {
+    await ed.driver.execAsync(IDLE);
+    round[name] = await pressKeys(ed, pid, key, KEYS);
+  }
+  into.push(round);
+}
 
-// one key, shown, then the longest task while the check after the pause runs; one key again, and the longest of the check's own tasks
-async function checkRound(ed) {
-  await ed.driver.execAsync(FRAME_BATCH, [1]);
-  const gap = await ed.driver.execAsync(LONGEST_TASK, [1500]);
-  return { gap, script: await ed.driver.execAsync(TIMER_TASKS, [1500]) };
+const all = (rounds, key, measure) => rounds.flatMap((r) => r[key].map((k) => k[measure]));
+const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)];
+
+function report(name, rounds, floor) {
+  const lines = [`  ${name}:`];
+  for (const [key, what] of [['letter', 'a letter'], ['enter', 'Enter'], ['backspace', 'Backspace']]) {
+    const parts = [];
+    for (const [measure, label] of [['frame', 'to the frame'], ['handled', 'handled'], ['cpu', 'page-thread CPU']]) {
+      const ours = all(rounds, key, measure);
+      const engine = all(floor, key, measure);
+      const own = median(ours) - median(engine);
+      parts.push(`${label} ${minMedian(ours)} (plain field ${minMedian(engine)}; own part ${own.toFixed(2)} ms)`);
+    }
+    lines.push(`    ${what}: ${parts.join('; ')}`);
+  }
+  return lines;
+}
+
+async function foldTopRegion(ed) {
+  await ed.exec(`document.getElementById('${FIELD}').scrollTop = 0; return true`);
+  await ed.frames();
+  await ed.click('.expert-region-fold-btn');
 }
 
 async function run() {
@@ -133,92 +133,52 @@ async function run() {
   try {
     const pid = webProcessPid(ed.driver);
     if (!pid) throw new Error('the web process was not found');
-    for (const lines of SIZES) {
+    // a frame of a large page drawn by a software renderer on a loaded machine can take long
+    await ed.driver.request('POST', ed.driver.sessionPath('/timeouts'), { script: 600000 });
+    for (const size of SIZES) {
+      // the editor refuses a line beyond its limit: the Enters must fit
+      const lines = Math.min(size, EDITOR_MAX_LINES - KEYS);
       const text = generate(lines);
       const middle = Math.floor(lines / 2);
-      await ed.startWith(text);
-      await ed.frames();
+      const floor = [];
       const editor = [];
       const folded = [];
-      const reference = [];
-      const validation = [];
-      const minimap = [];
-      const first = [];
       const checkTask = [];
-      const lineKeys = { open: [], folded: [] };
+      const idleCpu = [];
       for (let r = 0; r < ROUNDS; r++) {
+        await ed.startWith(text);
+        await ed.frames();
         await ed.exec(PLACE_REFERENCE, [FIELD, text]);
         await ed.exec(CARET_AT_LINE, ['bench-reference', middle]);
-        reference.push(await typingRound(ed.driver, pid, KEYS));
+        await ed.frames();
+        await typeRound(ed, pid, floor);
         await ed.exec(REMOVE_REFERENCE);
 
         await ed.exec(CARET_AT_LINE, [FIELD, middle]);
         await ed.frames();
-        editor.push(await typingRound(ed.driver, pid, KEYS));
-        await ed.exec(SETTLE);
-        validation.push(await validationRound(ed, pid, editor.at(-1)));
+        await typeRound(ed, pid, editor);
 
-        // the region at the top folded, then typed below it
-        await ed.exec(`document.getElementById('${FIELD}').scrollTop = 0; return true`);
-        await ed.frames();
-        await ed.click('.expert-region-fold-btn');
+        await foldTopRegion(ed);
         await ed.exec(CARET_AT_LINE, [FIELD, middle - 9]);
         await ed.frames();
-        folded.push(await typingRound(ed.driver, pid, KEYS));
-        await ed.exec(SETTLE);
-        await ed.exec(CARET_AT_LINE, [FIELD, middle - 9]);
-        await ed.frames();
-        lineKeys.folded.push(await linesRound(ed, pid));
-        await ed.exec(SETTLE);
-        await ed.exec(`document.getElementById('${FIELD}').scrollTop = 0; return true`);
-        await ed.frames();
-        await ed.click('.expert-region-fold-btn');
-
-        await ed.click('#expert-minimap-btn');
-        await ed.exec(CARET_AT_LINE, [FIELD, middle]);
-        await ed.frames();
-        minimap.push(await typingRound(ed.driver, pid, KEYS));
-        await ed.exec(SETTLE);
-        await ed.click('#expert-minimap-btn');
+        await typeRound(ed, pid, folded);
+        await foldTopRegion(ed);
 
         await ed.exec(CARET_AT_LINE, [FIELD, middle]);
-        await ed.frames();
-        lineKeys.open.push(await linesRound(ed, pid));
-        await ed.exec(SETTLE);
-
-        await ed.exec(CARET_AT_LINE, [FIELD, middle]);
-        await ed.frames();
-        await ed.exec(SETTLE);
-        checkTask.push(await checkRound(ed));
-
-        first.push(await firstKeyRound(ed, pid, text, middle));
-        await ed.exec(SETTLE);
-        await ed.startWith(text);
-        await ed.frames();
+        await ed.driver.execAsync(IDLE);
+        await ed.keys('x');
+        checkTask.push(await ed.driver.execAsync(LONGEST_TASK, [1500]));
+        await ed.driver.execAsync(IDLE);
+        await pause(500);
+        const cpu0 = mainThreadCpu(pid);
+        await pause(2000);
+        idleCpu.push((mainThreadCpu(pid) - cpu0) / 2);
       }
-
-      await ed.startWith(generate(lines));
-      await ed.exec(`const f = document.getElementById('${FIELD}'); f.setSelectionRange(14, 14); return true`);
-      await ed.keys('y');
-      const afterOne = await overlayElements(ed);
-      for (let k = 0; k < 199; k += 20) await ed.keys('y'.repeat(Math.min(20, 199 - k)));
-      const afterMany = await overlayElements(ed);
-
-      console.log(`${lines} lines, ${ROUNDS} rounds of ${KEYS} keys (min / median)`);
-      for (const line of typingReport(editor, reference)) console.log(line);
-      console.log('  with a region folded above the caret:');
-      for (const line of typingReport(folded, reference)) console.log(`  ${line}`);
-      console.log('  with the minimap shown:');
-      for (const line of typingReport(minimap, reference)) console.log(`  ${line}`);
-      console.log('  Enter and Backspace in turn (against the plain field\'s key):');
-      for (const line of typingReport(lineKeys.open, reference)) console.log(`  ${line}`);
-      console.log('  Enter and Backspace in turn, a region folded above the caret:');
-      for (const line of typingReport(lineKeys.folded, reference)) console.log(`  ${line}`);
-      console.log('  the first key after the document was opened:');
-      for (const line of typingReport(first, reference)) console.log(`  ${line}`);
-      console.log(`  the check after a pause, its longest task: ${minMedian(checkTask.map((c) => c.gap))}; its longest timer task (script): ${minMedian(checkTask.map((c) => c.script))}`);
-      console.log(`  re-validation after a keystroke: wall ${minMedian(validation.map((v) => v.wall))}, page-thread CPU ${minMedian(validation.map((v) => v.cpu))}`);
-      console.log(`  overlay elements after 1 / 200 keys: ${afterOne} / ${afterMany}`);
+      console.log(`${lines} lines, ${ROUNDS} rounds of ${KEYS} keys each (min / median of the keys)`);
+      for (const line of report('the editor', editor, floor)) console.log(line);
+      for (const line of report('the editor, a region folded above the caret', folded, floor)) console.log(line);
+      console.log(`  the check after a pause, its longest task: ${minMedian(checkTask)}`);
+      console.log(`  idle after the check, page-thread CPU per second: ${minMedian(idleCpu)}`);
     }
   } finally {
     const errors = await ed.stop();
