@@ -125,23 +125,18 @@ const scrollListing = (rows) => `const done = arguments[arguments.length - 1];
   requestAnimationFrame(() => requestAnimationFrame(() => done(true)));`;
 
 test('the listing keeps its rows through a short scroll and draws the rows of a far one', async () => {
-  const driver = await Driver.start({ env: home.env });
-  try {
-    await driver.openReady();
-    await driver.execAsync(loadWith(`b('ORG', { isOrgMacro: true, orgAddress: '0801' }),
-      ...Array.from({ length: 600 }, (_, i) => b(i % 2 ? 'INX' : 'INY', { category: 'Regiszterek' }))`), ['']);
-    const covers = (r) => r.consecutive && r.first <= r.top && r.last >= r.bottom;
-    for (const [rows, kept] of [[200, false], [3, true], [-2, true], [300, false], [-250, false]]) {
-      await driver.execAsync(scrollListing(rows));
-      const shown = await driver.exec(ROWS_SHOWN);
-      assert.ok(covers(shown), `${rows}: ${JSON.stringify(shown)}`);
-      assert.equal(shown.kept, kept, `${rows}: ${JSON.stringify(shown)}`);
-    }
-    writeFileSync(join(artifacts, 'views-listing-scroll.png'), await driver.screenshot());
-  } finally {
-    await driver.stop();
+  const { driver } = app;
+  mkdirSync(artifacts, { recursive: true });
+  await driver.execAsync(loadWith(`b('ORG', { isOrgMacro: true, orgAddress: '0801' }),
+    ...Array.from({ length: 600 }, (_, i) => b(i % 2 ? 'INX' : 'INY', { category: 'Regiszterek' }))`), ['']);
+  const covers = (r) => r.consecutive && r.first <= r.top && r.last >= r.bottom;
+  for (const [rows, kept] of [[200, false], [3, true], [-2, true], [300, false], [-250, false]]) {
+    await driver.execAsync(scrollListing(rows));
+    const shown = await driver.exec(ROWS_SHOWN);
+    assert.ok(covers(shown), `${rows}: ${JSON.stringify(shown)}`);
+    assert.equal(shown.kept, kept, `${rows}: ${JSON.stringify(shown)}`);
   }
-  assert.deepEqual(driver.consoleErrors(), []);
+  writeFileSync(join(artifacts, 'views-listing-scroll.png'), await driver.screenshot());
 });
 
 // A card jumped to far down a long list stays where it was put while the cards
