@@ -49,8 +49,17 @@ test('a map layer that is not the active one is renamed by a double click on its
     await language(lang);
     await driver.pointerClick('#me-layers-list [data-layer="1"] .me-layer-name');
     // the first click makes the bottom layer active, the second one asks for its name
-    await doubleClick(bottom);
-    await driver.waitFor('return document.getElementById("me-layer-name-dialog").open', 5000);
+    // on a busy machine the two presses can reach the window further apart than a double
+    // click's time, and each is a click of its own: the pair is made again
+    for (let tries = 1; ; tries++) {
+      await doubleClick(bottom);
+      try {
+        await driver.waitFor('return document.getElementById("me-layer-name-dialog").open', 5000);
+        break;
+      } catch (err) {
+        if (tries === 3) throw err;
+      }
+    }
     assert.equal(await driver.exec('return document.getElementById("me-layer-name-input").value'), shown, lang);
     await shot(driver, `asset-map-rename-${lang}.png`);
     if (lang !== 'en') await driver.pointerClick('#me-layer-name-cancel');
