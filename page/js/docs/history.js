@@ -14,6 +14,7 @@ import { call } from '../shell/hooks.js';
 import { editorOf, editorShown } from '../shell/editors.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
+import { changedRun } from '../model/blocks.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
 import { _getActiveTab, markTabDirty } from './tabs.js';
 import { resetsWithPage } from '../shell/page-state.js';
@@ -99,12 +100,9 @@ function partStarts(parts) {
  */
 function splicedText(last, parts) {
   const before = last.parts;
-  const most = Math.min(parts.length, before.length);
-  let first = 0;
-  while (first < most && parts[first] === before[first]) first++;
-  if (first === parts.length && first === before.length) return null;
-  let tail = 0;
-  while (tail < most - first && parts[parts.length - 1 - tail] === before[before.length - 1 - tail]) tail++;
+  const run = changedRun(before, parts);
+  if (!run) return null;
+  const { head: first, tail } = run;
   const oldEnd = before.length - tail;
   // a block's text is never empty: a piece is empty when it holds no block
   const pieces = [

@@ -57,3 +57,18 @@ export function isProgramEmpty(blocks = doc.program) {
   if (!list.some((b) => b?.isOrgMacro)) return true;
   return list.every((b) => EMPTY_KINDS.some((f) => b?.[f]));
 }
+
+/**
+ * Where two lists (of blocks, or of their texts) differ, compared item by item
+ * from both ends: `head` items alike before the run, `tail` alike after it;
+ * null when the lists are alike.
+ */
+export function changedRun(before, after) {
+  const most = Math.min(before.length, after.length);
+  let head = 0;
+  while (head < most && before[head] === after[head]) head++;
+  if (head === before.length && head === after.length) return null;
+  let tail = 0;
+  while (tail < most - head && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail++;
+  return { head, tail };
+}

@@ -14,6 +14,7 @@ import { parseAddressValue } from '../asm/readers.js';
 import { readAlignBoundary, isAlignBoundary } from '../asm/sizes.js';
 import { assemblyInputs, assignVar, FIRST_VAR_SLOT } from '../asm/layout.js';
 import { findOriginOrgBlock } from '../asm/origin.js';
+import { changedRun } from '../model/blocks.js';
 
 // Kinds laid out on one line of their own whose size is their own: taking one
 // in or out moves the lines after it and changes nothing else of the layout.
@@ -90,12 +91,9 @@ export function shiftedLayout(before, blocksBefore, inputs) {
 }
 
 function shifted(before, old, program, userMacros, inputs, consts) {
-  const most = Math.min(old.length, program.length);
-  let head = 0;
-  while (head < most && old[head] === program[head]) head++;
-  if (head === old.length && head === program.length) return null;
-  let tail = 0;
-  while (tail < most - head && old[old.length - 1 - tail] === program[program.length - 1 - tail]) tail++;
+  const run = changedRun(old, program);
+  if (!run) return null;
+  const { head, tail } = run;
   const oldEnd = old.length - tail;
   const newEnd = program.length - tail;
   const found = { vars: false, consts: new Set() };
