@@ -158,7 +158,8 @@ export function _tabActivate(id) {
 
   const editor = editorFor(tab.editorMode);
   for (const other of editors()) other.follow?.(tab);
-  for (const other of shownEditors()) if (other !== editor) other.hide?.();
+  // the tab left took its editor's document into its record; the program is this tab's now
+  for (const other of shownEditors()) if (other !== editor) other.hide?.({ leavingTab: true });
   editor?.restoreFrom(tab);
 
   updateWindowTitle(titleFor(tab));

@@ -106,12 +106,17 @@ export function _selectBlockBySourceLine(sourceLine) {
   });
 }
 
-/** Shows the text editor (on) or the block list (off); the program follows the text. */
-export function setExpertMode(on) {
+/**
+ * Shows the text editor (on) or the block list (off); the program follows the
+ * text. `leavingTab`: the tab whose text the editor shows has been left and
+ * keeps that text in its record, and the program is already the next tab's:
+ * the text is not read into it.
+ */
+export function setExpertMode(on, { leavingTab = false } = {}) {
   const want = Boolean(on);
   if (want && editorShown('nq')) setOrvaneMode(false);
   let caretLine = null;
-  if (editorShown('expert')) {
+  if (editorShown('expert') && !leavingTab) {
     if (!want) caretLine = _expertCaretSourceLine();
     // the program lags behind what was typed: read the text first, so that
     // writing the program out again gives the same text

@@ -11,7 +11,7 @@ import {
   renderExpertOriginInfo, _getTabBreakpointLines, _expertInsertLine,
 } from '../text/editor-view.js';
 import { _breakpointAddressForSourceLines } from '../text/checks.js';
-import { _expertBuildProgram } from '../text/rebuild.js';
+import { _expertBuildProgram, _expertBuildProgramFromTextWhole } from '../text/rebuild.js';
 import { _expertReadFilesNow } from './asset-reload.js';
 import { setProgramSources } from '../asm/prg.js';
 import {
@@ -68,12 +68,24 @@ const isShown = () => editorShown('expert');
 // the adapter registered for this editor, whose operations the tab's functions use
 const own = () => editorOf('expert') ?? textEditor;
 
+/**
+ * A tab in the text editor holds what its text says: the blocks are read from
+ * the text only now and then while the user types, so the program can still be
+ * the one from before the last lines typed. The text is read whole, apart
+ * from the reading kept for the typing.
+ */
+function textHasContent(tab, active) {
+  const text = active && isShown() ? own().getText() : tab.editorMode === 'expert' ? tab.expertText : '';
+  if (!text) return programHasContent(tab, active);
+  return programHasContent({ filePath: tab.filePath, program: _expertBuildProgramFromTextWhole(String(text), []) }, false);
+}
+
 /** @type {import('../shell/editors.js').EditorAdapter} */
 export const textEditor = {
   mode: 'expert',
   isShown,
   show: () => setExpertMode(true),
-  hide: () => setExpertMode(false),
+  hide: (how) => setExpertMode(false, how),
   getText: _expertGetSourceText,
   setText: _expertSetSourceText,
   syncFromProgram: _expertSyncFromProgram,
@@ -105,8 +117,7 @@ export const textEditor = {
     tab.expertText = '';
     if (isShown()) _expertClearSource();
   },
-  // the text is the program written out: its content is the program's
-  hasContent: programHasContent,
+  hasContent: textHasContent,
   settingsFlag: 'expertMode',
   settingsKeys: [...SWITCHES, ...PANES].map(([key]) => key).concat(['expertDisasmWidth', 'expertProjectSymbolsHeight']),
   applySettings(record, shown) {

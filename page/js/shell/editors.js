@@ -10,7 +10,8 @@
  * @property {string} mode the tab record's `editorMode` for this editor
  * @property {() => boolean} [isShown] whether this editor is on screen; an adapter without it is the
  *   editor a tab falls back to when no other one is shown (the block editor)
- * @property {() => void} [hide] takes the editor off screen
+ * @property {(how?: {leavingTab?: boolean}) => void} [hide] takes the editor off screen; `leavingTab`: its tab was
+ *   left and keeps what the editor showed, and the globals hold the next tab's program, which the editor leaves alone
  * @property {(tab: object) => void} saveInto copies the editor's live state into the active tab's record
  * @property {(tab: object) => void} restoreFrom shows the editor with the record's state (the others are hidden)
  * @property {(tab: object) => void} [follow] every editor, whatever the tab's mode: the tab became active
