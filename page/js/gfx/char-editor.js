@@ -211,7 +211,8 @@ export function ceLoadBytes(bytes) {
   refresh();
 }
 
-const SETTINGS = ['_ceSel', '_ceFg', '_ceBg', '_ceMc1', '_ceMc2', '_ceMulticolor', '_ceInk'];
+// what a load sets (the selected character is no part of it: choosing one keeps the undo)
+const SETTINGS = ['_ceFg', '_ceBg', '_ceMc1', '_ceMc2', '_ceMulticolor', '_ceInk'];
 
 // a load replaces the whole set: Ctrl+Z brings back the set it replaced
 const loadUndo = createLoadUndo(

@@ -33,14 +33,15 @@ export function _sidDeserialize(bytes) {
   view.refreshSong();
 }
 
-const SONG_KEYS = ['_sidInsts', '_sidPatterns', '_sidInst', '_sidPat', '_sidSel', '_sidSelAnchor'];
-
-// the editor keeps no undo history: Ctrl+Z takes back a load while the song is as the load left it
+// the editor keeps no undo history: Ctrl+Z takes back a load while the song is as the
+// load left it (moving the cursor or choosing an instrument is no change to the song)
 const loadUndo = createLoadUndo(
-  () => structuredClone(Object.fromEntries(SONG_KEYS.map((k) => [k, sidSong[k]]))),
-  (prior) => {
+  () => structuredClone({ insts: sidSong._sidInsts, patterns: sidSong._sidPatterns }),
+  ({ insts, patterns }) => {
     _sidStop();
-    Object.assign(sidSong, prior);
+    Object.assign(sidSong, {
+      _sidInsts: insts, _sidPatterns: patterns, _sidInst: 0, _sidPat: 0, _sidSel: { voice: 0, row: 0 }, _sidSelAnchor: null,
+    });
     view.refreshSong();
   },
 );
