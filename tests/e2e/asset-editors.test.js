@@ -1,7 +1,8 @@
 // The asset editors in the real window, where a user trips: a map layer renamed
 // by a real double click (its name asked in the user's language), the tracker's
 // cursor after Stop, the ROM viewer's tab of the set shown, the character
-// editor's assembly text in multicolour, and the labels of neighbouring controls.
+// editor's assembly text in multicolour, and the labels of neighbouring controls
+// (sprite, bitmap and SID editors).
 // One app session; each test keeps a screenshot.
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
@@ -147,8 +148,12 @@ test('the labels of neighbouring controls stand apart', async () => {
   const editors = [
     ['#sprite-editor-btn', 'sprite-editor-dialog', [['#se-grid + span', '.se-tb-right .se-mini-lbl'], ['#se-onion + span', '.se-anim-controls .se-mini-lbl']]],
     ['#hires-editor-btn', 'hires-editor-dialog', [['#hg-raster-label', '#hg-color-lbl']]],
+    ['#sid-editor-btn', 'sid-editor-dialog', [
+      ['#sid-harmony-label', '#sid-chord-root-label'], ['#sid-bpm', '.sid-tracker-row .sid-mini-lbl:has(+ #sid-octave-val)'],
+      ['label:has(#sid-noi)', '.sid-wave-row .sid-mini-lbl'],
+    ]],
   ];
-  for (const lang of ['en', 'de']) {
+  for (const lang of ['en', 'de', 'nl']) {
     await language(lang);
     for (const [button, dialog, pairs] of editors) {
       await open(button, dialog);

@@ -19,8 +19,9 @@ import {
 } from './paint-kit.js';
 import { _saveBinFile } from './save-bin.js';
 import {
-  openEditorDialog, buildSwatches, markSwatch, _toolDropdownSetOpen, _toolDropdownSyncActive, MAX_EDITOR_FILE,
+  openEditorDialog, buildSwatches, markSwatch, _toolDropdownSetOpen, _toolDropdownSyncActive, MAX_EDITOR_FILE, judgedLoad,
 } from './editor-ui.js';
+import { judgeBitmapBytes } from './load-checks.js';
 import { insertLoaderBlocks } from './loader-blocks.js';
 import { decodePicture, drawPicture, looksLikePicture } from './picture-file.js';
 
@@ -404,17 +405,20 @@ async function importPicture(bytes) {
   refresh();
 }
 
-function importBytes(bytes) {
+// a file of none of the layouts and larger than the mode's pixels is refused;
+// a shorter one is read with a note
+const importBytes = judgedLoad((bytes) => judgeBitmapBytes(bytes, hgWidth(state()) * HG_H), (bytes) => {
   const s = state();
   hgPushUndo(s);
   const result = _hgImportBytes(s, bytes);
   if (!result.ok) {
     s.history.undo.pop();
     importFailed(result.reason === 'empty' ? t('gfxFileEmpty') : result.message);
-    return;
+    return false;
   }
   refresh();
-}
+  return true;
+});
 
 async function importFile(file) {
   const byName = BYTE_FILE.test(file.name) || file.type === 'application/octet-stream';

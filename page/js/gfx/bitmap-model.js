@@ -322,6 +322,15 @@ export function _hgImportBytes(s, src) {
       s.multi = false;
       readHiresCells(s, bytes, n === 9000 ? bytes.subarray(8000) : null);
       return { ok: true, mode: 'hires' };
+    case 8002:
+    case 9002:
+    case 9009: {
+      // the same behind a load address; 9009 also carries the border colour and padding
+      const h = bytes.subarray(2);
+      s.multi = false;
+      readHiresCells(s, h, n === 8002 ? null : h.subarray(8000, 9000));
+      return { ok: true, mode: 'hires' };
+    }
     case 64000:
       s.multi = false;
       _hgHiresFromRGB(s, (x, y) => CE_RGB[bytes[y * HG_W + x] & 15]);

@@ -12,9 +12,10 @@ import {
 } from './paint-kit.js';
 import { _saveBinFile } from './save-bin.js';
 import {
-  bindFileLoad, openEditorDialog, buildSwatches, _toolDropdownSetOpen, _toolDropdownSyncActive, bindSharedColourSelects,
+  bindFileLoad, judgedLoad, openEditorDialog, buildSwatches, _toolDropdownSetOpen, _toolDropdownSyncActive, bindSharedColourSelects,
   syncPaintControls,
 } from './editor-ui.js';
+import { judgeCharsetFile } from './load-checks.js';
 
 /** The canvas state, created on first use. */
 export let cc = null;
@@ -189,10 +190,10 @@ export function setupCharsetCanvasEditor(page = document) {
   });
   byId('cc-save-charset')?.addEventListener('click', () => { _saveBinFile(ccCharsetFile(state()), 'charset-canvas.bin'); });
   byId('cc-save-map')?.addEventListener('click', () => { _saveBinFile(_ccExportMapColor(state()), 'charset-canvas-map-color.bin'); });
-  bindFileLoad(byId('cc-load-bin'), byId('cc-load-file'), (bytes) => {
+  bindFileLoad(byId('cc-load-bin'), byId('cc-load-file'), judgedLoad((bytes) => judgeCharsetFile(bytes, { mapsToo: true }), (bytes) => {
     ccLoad(state(), bytes);
     refresh();
-  });
+  }));
   bindCanvas();
   bindEditorKeys(dialog, { undo, redo });
 }

@@ -12,8 +12,9 @@ import {
 import { bindStroke, bindEditorKeys } from './paint-kit.js';
 import { _saveBinFile } from './save-bin.js';
 import {
-  copyText, flashCaption, bindFileLoad, openEditorDialog, buildSwatches, markSwatch,
+  copyText, flashCaption, bindFileLoad, openEditorDialog, buildSwatches, markSwatch, judgedLoad, createLoadUndo,
 } from './editor-ui.js';
+import { judgeCharsetFile } from './load-checks.js';
 
 /** The editor's state; `_ceData` stays null until the dialog first opens. */
 export const ce = {
@@ -210,6 +211,24 @@ export function ceLoadBytes(bytes) {
   refresh();
 }
 
+// what a load sets (the selected character is no part of it: choosing one keeps the undo)
+const SETTINGS = ['_ceFg', '_ceBg', '_ceMc1', '_ceMc2', '_ceMulticolor', '_ceInk'];
+
+// a load replaces the whole set: Ctrl+Z brings back the set it replaced
+const loadUndo = createLoadUndo(
+  () => ({ data: [...(ce._ceData ?? [])], colours: [...ce._ceCharColors], ...Object.fromEntries(SETTINGS.map((k) => [k, ce[k]])) }),
+  (prior) => {
+    ce._ceData = Uint8Array.from(prior.data);
+    ce._ceCharColors = Uint8Array.from(prior.colours);
+    for (const k of SETTINGS) ce[k] = prior[k];
+    byId('ce-editor-grid')?.replaceChildren();
+    refresh();
+  },
+);
+
+/** Ctrl+Z: the set the last load replaced, while nothing has changed since. */
+export const ceUndoLoad = () => loadUndo.undo();
+
 /** The bytes "charset.bin" holds now. */
 export function ceFileBytes() {
   init();
@@ -286,10 +305,11 @@ export function setupCharEditor(page = document) {
   });
   byId('ce-save-bin')?.addEventListener('click', () => { _saveBinFile(ceFileBytes(), 'charset.bin'); });
   const load = byId('ce-load-bin');
-  bindFileLoad(load, byId('ce-load-file'), (bytes) => {
-    ceLoadBytes(bytes);
+  bindFileLoad(load, byId('ce-load-file'), judgedLoad(judgeCharsetFile, (bytes) => {
+    init();
+    loadUndo.around(() => ceLoadBytes(bytes));
     flashCaption(load, 'loaded', 1400);
-  });
-  // the editor has no clipboard or undo of its own: the keys simply stay inside
-  bindEditorKeys(dialog, {});
+  }));
+  // no clipboard and no undo history of its own: Ctrl+Z takes back a load only
+  bindEditorKeys(dialog, { undo: ceUndoLoad });
 }

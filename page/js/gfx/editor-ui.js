@@ -160,6 +160,61 @@ export function bindFileLoad(button, input, onBytes) {
   });
 }
 
+/** Tells why a chosen file was refused (`reason` a translation key and its values); nothing changed. */
+export function refuseFile(reason) {
+  showViceToast(tf('gfxLoadFailed', { error: tf(reason.key, reason.args ?? {}) }), true);
+}
+
+/**
+ * A file load that asks `judge` first (the rules of load-checks.js): a refused
+ * file is told with its reason and `load` never runs; otherwise `load` gets the
+ * bytes to read (and the verdict), and a file that filled only part of the work
+ * is told what was read. True when the file was loaded.
+ */
+export function judgedLoad(judge, load) {
+  return (bytes, name) => {
+    const verdict = judge(bytes, name);
+    if (!verdict.ok) {
+      refuseFile(verdict.reason);
+      return false;
+    }
+    if (load(verdict.bytes, name, verdict) === false) return false;
+    if (verdict.note) showViceToast(tf(verdict.note.key, verdict.note.args));
+    return true;
+  };
+}
+
+/**
+ * One step back over a load, for an editor without an undo history of its own:
+ * `capture` copies the editor's state as plain data, `restore` puts a copy back.
+ * The state before the last load returns while the editor still holds what that
+ * load gave; after any other change there is nothing to undo.
+ */
+export function createLoadUndo(capture, restore) {
+  let before = null;
+  let after = null;
+  return {
+    /** Runs `load` (false: it changed nothing) and remembers the state around it. */
+    around(load) {
+      const prior = capture();
+      const result = load();
+      if (result !== false) {
+        before = prior;
+        after = JSON.stringify(capture());
+      }
+      return result;
+    },
+    /** True when the state before the load came back. */
+    undo() {
+      if (!before || JSON.stringify(capture()) !== after) return false;
+      restore(before);
+      before = null;
+      after = null;
+      return true;
+    },
+  };
+}
+
 /** Opens an editor dialog modally (the toolbar has closed the control menu before). */
 export function openEditorDialog(dialog, prepare) {
   prepare?.();

@@ -19,8 +19,9 @@ import {
 } from './paint-kit.js';
 import { _saveBinFile } from './save-bin.js';
 import {
-  copyText, flashCaption, bindFileLoad, openEditorDialog, buildSwatches, bindSharedColourSelects, syncPaintControls,
+  copyText, flashCaption, bindFileLoad, judgedLoad, openEditorDialog, buildSwatches, bindSharedColourSelects, syncPaintControls,
 } from './editor-ui.js';
+import { judgeMapFile, judgeColourMapFile, judgeCharsetFile } from './load-checks.js';
 import { charEditorSet } from './char-editor.js';
 
 /** The map state, created when the dialog first opens. */
@@ -456,18 +457,17 @@ function bindFiles(dialog) {
       }
     });
   }
-  bindFileLoad(byId('me-load-map'), byId('me-load-map-file'), (bytes) => {
-    meLoadMap(state(), bytes);
-    refresh();
-  });
-  bindFileLoad(byId('me-load-colormap'), byId('me-load-colormap-file'), (bytes) => {
-    meLoadColorMap(state(), bytes);
-    refresh();
-  });
-  bindFileLoad(byId('me-charset-load'), byId('me-charset-load-file'), (bytes) => {
-    meLoadCharset(state(), bytes);
-    refresh();
-  });
+  const loads = [
+    ['me-load-map', judgeMapFile, meLoadMap],
+    ['me-load-colormap', judgeColourMapFile, meLoadColorMap],
+    ['me-charset-load', judgeCharsetFile, meLoadCharset],
+  ];
+  for (const [id, judge, load] of loads) {
+    bindFileLoad(byId(id), byId(`${id}-file`), judgedLoad(judge, (bytes) => {
+      load(state(), bytes);
+      refresh();
+    }));
+  }
   const fromEditor = byId('me-charset-editor');
   fromEditor?.addEventListener('click', () => {
     if (meLoadCharsetFromEditor(state(), charEditorSet())) {

@@ -17,7 +17,8 @@ import {
   bindStroke, eventCell, bindEditorKeys, createPixelView, viewPixels, putView, linePoints, drawOverlayGrid,
 } from './paint-kit.js';
 import { _saveBinFile } from './save-bin.js';
-import { copyText, flashCaption, bindFileLoad, openEditorDialog, buildSwatches, markSwatch } from './editor-ui.js';
+import { copyText, flashCaption, bindFileLoad, judgedLoad, openEditorDialog, buildSwatches, markSwatch } from './editor-ui.js';
+import { judgeSpriteFile } from './load-checks.js';
 import { readPictureRGBA, MAX_PICTURE_PIXELS } from './picture-file.js';
 
 /** The sprite state, created on first use. */
@@ -328,16 +329,18 @@ const FRAME_BUTTONS = [
   ['se-fdel', spDeleteFrame],
 ];
 
-function loadRaw(bytes, name) {
+function loadRaw(bytes, name, verdict) {
   stopPlayback();
   const r = _spImportBin(state(), bytes, name);
   if (!r.ok) {
     showViceToast(r.reason === 'spd-header' ? t('seSpdRefused') : tf('seTooManyFrames', { n: Math.floor(bytes.length / 64), max: SP_MAX_FRAMES }), true);
-    return;
+    return false;
   }
-  showViceToast(tf('seFramesLoaded', { n: r.frames }));
+  // a file read only in part is told so by the load's own note
+  if (!verdict?.note) showViceToast(tf('seFramesLoaded', { n: r.frames }));
   refresh();
   focusCanvas();
+  return true;
 }
 
 async function importPicture(bytes) {
@@ -412,7 +415,7 @@ function bindControls(dialog) {
     copyText(spCopyText(state()));
     flashCaption(copy, 'copied', 1300);
   });
-  bindFileLoad(byId('se-open-spd'), byId('se-open-file'), loadRaw);
+  bindFileLoad(byId('se-open-spd'), byId('se-open-file'), judgedLoad(judgeSpriteFile, loadRaw));
   bindFileLoad(byId('se-import-image'), byId('se-import-file'), (bytes) => importPicture(bytes));
 }
 

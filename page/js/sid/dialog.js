@@ -24,7 +24,7 @@ import {
 import {
   setupSidVirtualKeyboard, _sidRenderVirtualKeyboard, _sidCloseVirtualKeyboard, sidLightKeys,
 } from './vkbd.js';
-import { setupSidFiles } from './files.js';
+import { setupSidFiles, sidUndoLoad } from './files.js';
 import { setupWebSid } from './websid.js';
 
 let doc = null;
@@ -291,8 +291,9 @@ function bindDialog(dialog) {
       else closeSidEditor();
       return;
     }
+    const undoKey = (ev.ctrlKey || ev.metaKey) && !ev.shiftKey && ev.key.toLowerCase() === 'z';
     // a key the editor used is not the page's too (Ctrl+C must not also copy blocks)
-    if (sidHandleKey(ev)) {
+    if ((undoKey && !ev.target?.closest?.('input[type="text"], textarea') && sidUndoLoad()) || sidHandleKey(ev)) {
       ev.preventDefault();
       ev.stopPropagation();
     }

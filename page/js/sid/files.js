@@ -3,7 +3,8 @@
 import { tf } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
 import { exportAsmToBlocks } from '../text/rebuild.js';
-import { _setupFileMenus } from '../gfx/editor-ui.js';
+import { _setupFileMenus, judgedLoad, createLoadUndo } from '../gfx/editor-ui.js';
+import { judgeSongFile } from '../gfx/load-checks.js';
 import { _saveBinFile } from '../gfx/save-bin.js';
 import { sidSong } from './model.js';
 import {
@@ -31,6 +32,25 @@ export function _sidDeserialize(bytes) {
   });
   view.refreshSong();
 }
+
+// the editor keeps no undo history: Ctrl+Z takes back a load while the song is as the
+// load left it (moving the cursor or choosing an instrument is no change to the song)
+const loadUndo = createLoadUndo(
+  () => structuredClone({ insts: sidSong._sidInsts, patterns: sidSong._sidPatterns }),
+  ({ insts, patterns }) => {
+    _sidStop();
+    Object.assign(sidSong, {
+      _sidInsts: insts, _sidPatterns: patterns, _sidInst: 0, _sidPat: 0, _sidSel: { voice: 0, row: 0 }, _sidSelAnchor: null,
+    });
+    view.refreshSong();
+  },
+);
+
+/** Ctrl+Z: the song the last load replaced; true when it came back. */
+export const sidUndoLoad = () => loadUndo.undo();
+
+// a file that is no song is refused with the reason; a short one is read with a note
+const loadSongFile = judgedLoad(judgeSongFile, (bytes) => loadUndo.around(() => _sidDeserialize(bytes)));
 
 /** "asm": the player program to the system clipboard (a refusal is ignored). */
 export async function _sidCopyExport(kind = 'asm') {
@@ -81,7 +101,7 @@ export function setupSidFiles(page, songView) {
   byId('sid-export-asm')?.addEventListener('click', () => _sidCopyExport('asm'));
   binInput?.addEventListener('change', async () => {
     const chosen = await readChosenFile(binInput);
-    if (chosen) _sidDeserialize(chosen.bytes);
+    if (chosen) loadSongFile(chosen.bytes, chosen.name);
   });
   sidInput?.addEventListener('change', async () => {
     const chosen = await readChosenFile(sidInput);
