@@ -390,6 +390,7 @@ function rereadLines(memo, lines) {
   if (delta !== 0) {
     for (const a of reader.anons) if (a.index >= oldTo) a.index += delta;
     for (const d of reader.defs.values()) if (d.line >= oldTo) d.line += delta;
+    if (reader.firstOrigin >= oldTo) reader.firstOrigin += delta;
   }
   const ctx = newReadContext();
   const middle = parsed.map((_, k) => reader.lineOut(head + k, ctx).blocks);

@@ -19,6 +19,8 @@ import {
   readOpenedText, placeSourceBinaries, _expertBuildProgramFromText, _expertBuildProgramFromTextWhole,
 } from '../../../page/js/text/rebuild.js';
 import { assembleBlocks, withDocument } from './support/assemble.js';
+import { _buildAutostartPrgCore } from '../../../page/js/asm/prg.js';
+import { assemblyInputs } from '../../../page/js/asm/layout.js';
 
 before(installEnglish);
 
@@ -296,9 +298,17 @@ const LAID_OUT_EDITS = [
   ['"*" edited away again', (t) => t.replace('        jmp *-3', '        jmp start')],
 ];
 
+// code before the first origin, refused line by line, and lines added above and below it
+const BEFORE = ['zp = $fb', '        nop', '        lda zp', '* = $c000', '        rts'].join('\n');
+const BEFORE_EDITS = [
+  ['a line added before the origin', (t) => t.replace('        nop\n', '        nop\n        inx\n')],
+  ['a line added after it', (t) => t.replace('        rts', '        inx\n        rts')],
+  ['a line before it removed', (t) => t.replace('        nop\n', '')],
+];
+
 test('edits in a foreign source read the program a whole reading of the text gives', () => {
   const look = (list) => list.map((b) => [b.mnemonic, b.rawOperand, b.labelName, b.validationError, b._srcLine]);
-  for (const [first, edits] of [[EDITED, EDITS], [LAID_OUT, LAID_OUT_EDITS]]) {
+  for (const [first, edits] of [[EDITED, EDITS], [LAID_OUT, LAID_OUT_EDITS], [BEFORE, BEFORE_EDITS]]) {
     const { blocks, keep } = readOpenedText(first);
     keep(blocks);
     let text = first;
@@ -429,6 +439,26 @@ test('a first pass that fails marks every line from there on as not read, never 
   assert.deepEqual(r.problems.map((p) => p.line), [3, 4, 5, 6, 7]);
   assert.equal(r.problems[0].text, 'Line 3: !if is not read by the import.');
   assert.equal(assembleBlocks(r.blocks).ok, false);
+});
+
+test('a program below the start line\'s end keeps its address with the start line off, and is moved behind it with the line on', (t) => {
+  const source = '*=$02a7\n        inc $d020\n        rts\n';
+  const { blocks, problems } = importAsmSource(source);
+  assert.deepEqual(problems, []);
+  const prg = (basicSys) => withDocument(blocks, () => [..._buildAutostartPrgCore(assemblyInputs(blocks, new Map(), { basicSys })).bytes]);
+  const dir = mkdtempSync(join(tmpdir(), 'quorvel-idiom-'));
+  try {
+    writeFileSync(join(dir, 'in.a'), source);
+    if (hasAcme() && spawnSync('acme', ['-f', 'cbm', '-o', 'out.prg', 'in.a'], { cwd: dir }).status === 0) {
+      assert.equal(hex(prg(false)), hex([...readFileSync(join(dir, 'out.prg'))]));
+    } else t.diagnostic(MISSING_ACME);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+  // with the line: loaded at $0801, the code at $080D (the import's notice says so)
+  const moved = prg(true);
+  assert.equal(hex(moved.slice(0, 2)), '01 08');
+  assert.equal(hex(moved.slice(2 + 0x080D - 0x0801)), 'EE 20 D0 60');
 });
 
 test('the messages say what is not read, in the words of the source', () => {
