@@ -20,7 +20,10 @@ import {
 } from '../../../page/js/text/rebuild.js';
 import { assembleBlocks, withDocument } from './support/assemble.js';
 import { _buildAutostartPrgCore } from '../../../page/js/asm/prg.js';
-import { assemblyInputs } from '../../../page/js/asm/layout.js';
+import { assemblyInputs, getProgramLayout } from '../../../page/js/asm/layout.js';
+import { buildLabelMap } from '../../../page/js/asm/labels.js';
+import { buildListing } from '../../../page/js/views/listing-text.js';
+import { getAsmDisplayOperand } from '../../../page/js/asm/block-factory.js';
 
 before(installEnglish);
 
@@ -439,6 +442,19 @@ test('a first pass that fails marks every line from there on as not read, never 
   assert.deepEqual(r.problems.map((p) => p.line), [3, 4, 5, 6, 7]);
   assert.equal(r.problems[0].text, 'Line 3: !if is not read by the import.');
   assert.equal(assembleBlocks(r.blocks).ok, false);
+});
+
+test('labels named with hex letters are shown as names on the cards and in the listing, through both doors', () => {
+  const source = '* = $c000\n        jsr add\n        lda fade,x\n        jsr a\n        jmp (cafe)\n        rts\nadd     nop\nfade    !byte 1\na       rts\ncafe    !word add\n';
+  for (const [door, blocks] of [['Import ASM', importAsmSource(source).blocks], ['Load .asm', readOpenedText(source).blocks]]) {
+    const shown = blocks.filter((b) => ['JSR', 'LDA', 'JMP'].includes(b.mnemonic)).map((b) => `${b.mnemonic} ${getAsmDisplayOperand(b)}`);
+    assert.deepEqual(shown, ['JSR add', 'LDA fade,X', 'JSR a', 'JMP (cafe)'], door);
+    const listing = withDocument(blocks, () => {
+      const layout = getProgramLayout(assemblyInputs(blocks));
+      return buildListing(layout, buildLabelMap(layout)).lines.join('\n');
+    });
+    for (const line of shown) assert.match(listing, new RegExp(`^\\s+${line.replace(/[()]/g, '\\$&')}$`, 'm'), `${door}:\n${listing}`);
+  }
 });
 
 test('a program below the start line\'s end keeps its address with the start line off, and is moved behind it with the line on', (t) => {
