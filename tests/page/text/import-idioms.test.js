@@ -11,7 +11,8 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { installEnglish, has64tass, hasAcme, MISSING_64TASS, hex } from '../support/asm-env.js';
+import { installEnglish, has64tass, hasAcme, MISSING_64TASS, hex, assemble64tass } from '../support/asm-env.js';
+import { buildAsmExportText } from '../../../page/js/editors/asm-export.js';
 import { importAsmSource, placeBinaries, isForeignSource } from '../../../page/js/text/import-source.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText, _addSrcLineToBlocks } from '../../../page/js/text/reader.js';
@@ -455,6 +456,17 @@ test('labels named with hex letters are shown as names on the cards and in the l
     });
     for (const line of shown) assert.match(listing, new RegExp(`^\\s+${line.replace(/[()]/g, '\\$&')}$`, 'm'), `${door}:\n${listing}`);
   }
+});
+
+test('an imported program with names apart only in case, and a constant set twice, exports to what 64tass rebuilds', (t) => {
+  const source = '* = $c000\nClear = $1000\nx = 1\nx = 1\nclear   nop\n        jmp Clear\n        jsr clear\n        lda #x\n        !byte <clear, x\n        rts\n';
+  if (!hasAcme() || !has64tass()) { t.skip(`${MISSING_ACME}; ${MISSING_64TASS}`); return; }
+  const want = theirs('acme', source);
+  assert.ok(want, 'acme builds it');
+  const { blocks, problems } = importAsmSource(source);
+  assert.deepEqual(problems, []);
+  const text = withDocument(blocks, () => buildAsmExportText(blocks, new Map(), { basicSys: false }));
+  assert.equal(hex(assemble64tass(`${text}\n`).slice(2)), hex(want), text);
 });
 
 test('a program below the start line\'s end keeps its address with the start line off, and is moved behind it with the line on', (t) => {
