@@ -29,6 +29,8 @@ inline constexpr const char* kAsmFilterName = "Assembly Source";
 
 const FileFilter kProgramFilter{kProgramFilterName, {"json", "c64zk"}};
 const FileFilter kAsmFilter{kAsmFilterName, {"asm", "s", "a65"}};
+// sources opened or imported: ACME's own examples end in ".a"
+const FileFilter kAsmOpenFilter{kAsmFilterName, {"asm", "s", "a", "a65"}};
 const FileFilter kAllFiles{"All files", {"*"}};
 const FileFilter kProjFilter{"Quorvel Project", {"proj"}};
 // a project member: a program file or any assembly source, includes too
@@ -409,7 +411,7 @@ json saveAsmFile(const Arguments& args, Services& s) {
 // `import`: the file is read into blocks, not into the text editor (see kMaxImportLines).
 json chooseAsmFile(const Arguments& args, Services& s) {
     const auto chosen = s.env.dialogs->chooseFile(
-        dialog(FileDialogRequest::Mode::OpenFile, {kAsmFilter, kAllFiles}, "", s));
+        dialog(FileDialogRequest::Mode::OpenFile, {kAsmOpenFilter, kAllFiles}, "", s));
     if (!chosen) return {{"canceled", true}};
     std::string text;
     if (auto failed = readText(*chosen, text)) return *failed;

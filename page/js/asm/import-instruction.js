@@ -87,8 +87,8 @@ const NAME_ONLY = new RegExp(`^${NAME}$`);
 // "@b name" asks for the zero-page form of a name, which a bare name never gets; "@b $HEX" keeps
 // the zero-page form of a value that does not fit, so that it reports its range error
 const ZERO_PAGE_HEX = /^@[bB]\s+\$([0-9a-fA-F]+)(?:,([xXyY]))?$/;
-// a zero-page pointer named with hex digits only ("add", "beef") stays a name: in hex base the
-// operand check would read it as a number that does not fit into a byte
+// an operand named with hex digits only ("add", "fade", "a") stays a name: in hex base the readers
+// would take it for a number (JSR $FADE for a label nothing defines, $0ADD on the card for one that is)
 const nameBase = (name) => (/^[0-9a-fA-F]+$/.test(name) ? 'dec' : 'hex');
 const ZERO_PAGE_NAME = new RegExp(`^@[bB]\\s+${NAME}((?:[+-](?:\\$[0-9a-fA-F]+|\\d+))?)(?:,([xXyY]))?$`);
 
@@ -141,7 +141,9 @@ function hexAddress(digits, isBranch) {
   return { mode: wide ? 'absolute' : 'zeroPage', raw: digits.toUpperCase(), base: 'hex' };
 }
 
-function classify(mnemonic, text, branches) {
+function classify(mnemonic, text, branches, digitsAsNumber) {
+  // a macro's argument written as bare hex digits ("D021") is the number they spell
+  const wordBase = (name) => (digitsAsNumber ? 'hex' : nameBase(name));
   const isBranch = branches.includes(mnemonic);
   const hasMode = (mode) => Boolean(opcodeMap[mnemonic]?.[mode]);
   let m;
@@ -149,14 +151,14 @@ function classify(mnemonic, text, branches) {
   // ASL A, LSR A, ROL A, ROR A: the accumulator form, as every 6502 assembler writes it
   if (ACCUMULATOR_FORMS.has(mnemonic) && /^a$/i.test(text)) return { mode: 'implied', raw: '', base: 'hex' };
   // the two most common forms first: a bare name and a "$" number, which no form below takes otherwise
-  if (PLAIN_NAME.test(text)) return { mode: isBranch ? 'relative' : 'absolute', raw: text, base: 'hex' };
+  if (PLAIN_NAME.test(text)) return { mode: isBranch ? 'relative' : 'absolute', raw: text, base: wordBase(text) };
   if (text[0] === '$' && (m = HEX_TEXT.exec(text))) return hexAddress(m[1], isBranch);
   if ((m = IMMEDIATE_TEXT.exec(text))) {
     const v = m[1].trim();
     if (BIN_TEXT.test(v)) return { mode: 'immediate', raw: v.slice(1), base: 'bin' };
     if (DOLLAR_HEX_TEXT.test(v)) return { mode: 'immediate', raw: v.slice(1).toUpperCase(), base: 'hex' };
     if (DEC_TEXT.test(v)) return { mode: 'immediate', raw: v, base: 'dec' };
-    return { mode: 'immediate', raw: v, base: 'hex' };
+    return { mode: 'immediate', raw: v, base: PLAIN_NAME.test(v) ? wordBase(v) : 'hex' };
   }
   if ((m = HEX_INDIRECT_X.exec(text))) return { mode: 'indirectX', raw: m[1].toUpperCase(), base: 'hex' };
   if ((m = HEX_INDIRECT_Y.exec(text))) return { mode: 'indirectY', raw: m[1].toUpperCase(), base: 'hex' };
@@ -164,7 +166,7 @@ function classify(mnemonic, text, branches) {
   if ((m = NAME_INDIRECT_Y.exec(text))) return { mode: 'indirectY', raw: m[1], base: nameBase(m[1]) };
   // JMP's indirect form, so that a macro argument can fill a vector operand
   if (hasMode('indirect') && (m = HEX_INDIRECT.exec(text))) return { mode: 'indirect', raw: m[1].toUpperCase(), base: 'hex' };
-  if (hasMode('indirect') && (m = NAME_INDIRECT.exec(text))) return { mode: 'indirect', raw: m[1], base: 'hex' };
+  if (hasMode('indirect') && (m = NAME_INDIRECT.exec(text))) return { mode: 'indirect', raw: m[1], base: wordBase(m[1]) };
   const pointer = expressionPointer(text, hasMode);
   if (pointer) return pointer;
   if ((m = HEX_INDEXED.exec(text))) {
@@ -181,12 +183,12 @@ function classify(mnemonic, text, branches) {
     return { mode: `zeroPage${m[3] ? m[3].toUpperCase() : ''}`, raw: m[1] + m[2], base: nameBase(m[1] + m[2]) };
   }
   if ((m = NAME_INDEXED.exec(text))) {
-    return { mode: `absolute${m[3].toUpperCase()}`, raw: m[1] + m[2], base: 'hex' };
+    return { mode: `absolute${m[3].toUpperCase()}`, raw: m[1] + m[2], base: wordBase(m[1] + m[2]) };
   }
   // "*", an expression or a placeholder before the index register
   if ((m = ANY_INDEXED.exec(text))) return { mode: `absolute${m[2].toUpperCase()}`, raw: m[1], base: 'hex' };
   if ((m = NAME_ONLY.exec(text)) || text === '-' || text === '+') {
-    return { mode: isBranch ? 'relative' : 'absolute', raw: m ? m[1] : text, base: 'hex' };
+    return { mode: isBranch ? 'relative' : 'absolute', raw: m ? m[1] : text, base: m ? wordBase(m[1]) : 'hex' };
   }
   // a branch offset written as a negative decimal number
   if (isBranch && NEGATIVE_DEC_TEXT.test(text)) return { mode: 'relative', raw: text, base: 'dec' };
@@ -234,10 +236,14 @@ export function decorateOperand(mode, text) {
   }
 }
 
-/** The operand fields of an instruction written in assembly notation: mode, raw and display operand, base. */
-export function readInstructionOperand(mnemonic, operandText, branchMnemonics = []) {
+/**
+ * The operand fields of an instruction written in assembly notation: mode,
+ * raw and display operand, base. A name made of hex digits is a name;
+ * `digitsAsNumber`: the number those digits spell (a macro's argument).
+ */
+export function readInstructionOperand(mnemonic, operandText, branchMnemonics = [], digitsAsNumber = false) {
   const text = compact(operandText);
-  const read = classify(mnemonic, text, branchMnemonics);
+  const read = classify(mnemonic, text, branchMnemonics, digitsAsNumber);
   const { base } = read;
   const raw = asWritten(operandText, read.mode, read.raw);
   const mode = availableMode(mnemonic, read.mode);

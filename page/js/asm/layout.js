@@ -175,7 +175,7 @@ function readOperandOnce(readings, mnemonic, text) {
   }
   let r = texts.get(text);
   if (!r) {
-    r = readInstructionOperand(mnemonic, text, BRANCH_IMPORT_SET);
+    r = readInstructionOperand(mnemonic, text, BRANCH_IMPORT_SET, true);
     if (texts.size >= 1024) texts.clear();
     texts.set(text, r);
   }

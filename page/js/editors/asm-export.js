@@ -93,6 +93,29 @@ function isLeftOut(line, kind) {
   return LEFT_OUT_KINDS.has(kind);
 }
 
+/**
+ * The names that go out under another name: 64tass reads names without
+ * regard to case, so a name that differs from an earlier one only in case
+ * gets a number ("clear" beside "Clear" becomes "clear_2").
+ */
+function namesApart(names) {
+  const first = new Map();
+  const renamed = new Map();
+  const taken = new Set(names.map((n) => n.toLowerCase()));
+  for (const name of names) {
+    if (!PLAIN_NAME.test(name) || renamed.has(name)) continue;
+    const low = name.toLowerCase();
+    if (!first.has(low)) first.set(low, name);
+    if (first.get(low) === name) continue;
+    let n = 2;
+    let out;
+    do out = `${name}_${n++}`; while (taken.has(out.toLowerCase()));
+    taken.add(out.toLowerCase());
+    renamed.set(name, out);
+  }
+  return renamed;
+}
+
 /** The equate text of a CONST: its value as four hex digits, else its text. */
 function constText(b, labels) {
   const raw = str(b.rawOperand).trim();
@@ -151,6 +174,9 @@ function exportText(inputs, { version, remoteTitle, startLineTitle, errorWord, b
     if (b.isConstMacro && b.constName) equates.add(b.constName);
     if (b.isVarMacro && b.varName) equates.add(b.varName);
   }
+  const renamed = namesApart([...labels.keys(), ...equates].filter((n) => typeof n === 'string'));
+  const nameOut = (name) => renamed.get(name) ?? name;
+  const namesIn = (text) => (renamed.size ? text.replace(/(?<![$%0-9A-Za-z_.])[A-Za-z_][A-Za-z0-9_]*/g, nameOut) : text);
   const namesAt = new Map();
   for (const [name, address] of labels) {
     if (typeof address !== 'number' || !Number.isFinite(address)) continue;
@@ -160,6 +186,7 @@ function exportText(inputs, { version, remoteTitle, startLineTitle, errorWord, b
 
   const body = [...stub];
   const written = new Set();
+  const constsOut = new Set();
   let current = plan.startLine ? 0x0801 + plan.startLine.length - 2 : null;
   let undocumented = false;
   const setOrigin = (a) => {
@@ -171,7 +198,7 @@ function exportText(inputs, { version, remoteTitle, startLineTitle, errorWord, b
     for (const name of namesAt.get(a) ?? []) {
       if (equates.has(name) || written.has(name) || !PLAIN_NAME.test(name)) continue;
       written.add(name);
-      body.push(`${name}:`);
+      body.push(`${nameOut(name)}:`);
     }
   };
   const at = (a) => {
@@ -182,7 +209,7 @@ function exportText(inputs, { version, remoteTitle, startLineTitle, errorWord, b
   const defineName = (name) => {
     if (written.has(name)) return;
     written.add(name);
-    body.push(PLAIN_NAME.test(name) ? `${name}:` : `; ${name}:`);
+    body.push(PLAIN_NAME.test(name) ? `${nameOut(name)}:` : `; ${name}:`);
   };
 
   for (const line of memoryOrder(layout.lines)) {
@@ -190,9 +217,11 @@ function exportText(inputs, { version, remoteTitle, startLineTitle, errorWord, b
     const kind = line.kind === undefined ? blockKind(b) : line.kind;
     if (isLeftOut(line, kind) || PLACED_ONLY_KINDS.has(kind)) continue;
     // an equate of a name other assemblers read as local stays a comment; its uses are written as values
-    const equate = (name, text) => body.push(PLAIN_NAME.test(name) ? text : `; ${text}`);
+    const equate = (name, text) => body.push(PLAIN_NAME.test(name) ? namesIn(text) : `; ${text}`);
     if (kind === 'isConstMacro') {
-      if (b.constName) equate(b.constName, constText(b, labels));
+      // a constant set twice to one value (as ACME allows) goes out once: 64tass takes no second definition
+      if (b.constName && !constsOut.has(b.constName)) equate(b.constName, constText(b, labels));
+      constsOut.add(b.constName);
     } else if (kind === 'isVarMacro') {
       if (b.varName && typeof b._varAddress === 'number') equate(b.varName, `${b.varName} = ${hex4(b._varAddress)}`);
     } else if (kind === 'isTableMacro') {
@@ -266,7 +295,7 @@ function exportText(inputs, { version, remoteTitle, startLineTitle, errorWord, b
     const names = namesAt.get(address) ?? [];
     const preferred = names.find((n) => !equates.has(n)) ?? names[0];
     if (preferred === undefined) return null;
-    return PLAIN_NAME.test(preferred) && (written.has(preferred) || equates.has(preferred)) ? preferred : null;
+    return PLAIN_NAME.test(preferred) && (written.has(preferred) || equates.has(preferred)) ? nameOut(preferred) : null;
   };
   // every name the text uses is one it defines: a BYTE list that names another is written as its values
   const defined = (name) => PLAIN_NAME.test(name) && (written.has(name) || equates.has(name));
@@ -275,7 +304,8 @@ function exportText(inputs, { version, remoteTitle, startLineTitle, errorWord, b
     if (row.text !== undefined) return row.text;
     if (row.list !== undefined) {
       const named = row.list.flatMap((l) => [...l.slice(INDENT.length + '.byte '.length).matchAll(/(?<![$%0-9A-Za-z_])[A-Za-z_][A-Za-z0-9_]*/g)].map((m) => m[0]));
-      return (named.every(defined) ? row.list : byteLines(row.bytes, 8)).join('\n');
+      if (!named.every(defined)) return byteLines(row.bytes, 8).join('\n');
+      return row.list.map((l) => `${l.slice(0, INDENT.length + '.byte '.length)}${namesIn(l.slice(INDENT.length + '.byte '.length))}`).join('\n');
     }
     return `${INDENT}${row.mnemonic} ${row.before}${nameFor(row.address) ?? row.hex}${row.after}`;
   });

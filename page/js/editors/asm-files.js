@@ -32,6 +32,9 @@ import { _historyResetCurrent } from '../docs/history.js';
 import { closeControlMenu } from '../shell/menu.js';
 import { renderProgram } from '../views/block-list.js';
 import { basicSysEnabled } from '../views/origin-preview.js';
+import { findOriginOrgBlock, parseOriginValue } from '../asm/origin.js';
+import { autostartPlan } from '../asm/prg.js';
+import { formatAddress } from '../asm/numbers.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const isRecord = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
@@ -276,13 +279,27 @@ async function importedBlocks(content) {
 
 // The lines of a foreign source the import does not read, told at once (each is an error on its card too).
 const SHOWN_PROBLEMS = 8;
-// whether the last import told of lines it did not read (its status then stays on screen)
-let unreadLinesTold = false;
-function tellUnreadLines(problems) {
-  unreadLinesTold = problems.length > 0;
-  if (!problems.length) return;
+// whether the last import told of lines it did not read, or of how it read the source (its status then stays on screen)
+let importTold = false;
+function tellUnreadLines(problems, notes = []) {
+  const told = notes.map((n) => n.text).join(' ');
+  importTold = problems.length > 0 || told !== '';
+  if (!problems.length) {
+    if (told) importNote(told);
+    return;
+  }
   const list = problems.slice(0, SHOWN_PROBLEMS).map((p) => p.text).join(' ');
-  importProblem(tf('importLinesNotRead', { count: problems.length, list: problems.length > SHOWN_PROBLEMS ? `${list} …` : list }));
+  const notRead = tf('importLinesNotRead', { count: problems.length, list: problems.length > SHOWN_PROBLEMS ? `${list} …` : list });
+  importProblem(told ? `${notRead} ${told}` : notRead);
+}
+
+// A program whose source places it below $080D is moved there behind the start line: the user is told how to keep its address.
+function importedPlaceNotes(blocks) {
+  if (!findOriginOrgBlock(blocks)) return [];
+  const origin = parseOriginValue(blocks).value;
+  const plan = autostartPlan(blocks, basicSysEnabled());
+  if (!plan.startLine || plan.origin === origin) return [];
+  return [{ text: tf('importMovedBehindStartLine', { origin: formatAddress(origin), moved: formatAddress(plan.origin) }) }];
 }
 
 /**
@@ -296,7 +313,7 @@ function tellUnreadLines(problems) {
 export async function _importAsmFromPath(filePath, content, sourceName) {
   checkPayload(filePath, content);
   const name = str(sourceName) || lastComponent(filePath);
-  const { blocks, problems } = await importedBlocks(content);
+  const { blocks, problems, notes = [] } = await importedBlocks(content);
   // the binary files it names go where their lines stand: read from beside the source first
   const binaries = blocks.filter((b) => b.importInPlace);
   if (binaries.length) {
@@ -322,7 +339,7 @@ export async function _importAsmFromPath(filePath, content, sourceName) {
     // another tab shown meanwhile drew its own program
     if (_getActiveTab() === tab) renderProgramViews();
   }
-  tellUnreadLines(problems);
+  tellUnreadLines(problems, [...notes, ...importedPlaceNotes(copies.live)]);
   // the files it names lie beside it, though the tab has no file of its own
   await readNamedFiles(tab, filePath);
   return name;
@@ -357,9 +374,22 @@ function importProblem(text) {
   if (textShown()) _expertTell(text, 'error');
   else {
     showViceToast(text, true);
-    const status = byId('emulator-status');
-    if (status) status.textContent = text;
+    blockStatus(text);
   }
+}
+
+// How the import read the source (not a failure): the same places as a failure.
+function importNote(text) {
+  if (textShown()) _expertTell(text, 'ok');
+  else {
+    showViceToast(text, false);
+    blockStatus(text);
+  }
+}
+
+function blockStatus(text) {
+  const status = byId('emulator-status');
+  if (status) status.textContent = text;
 }
 
 /** Import ASM. */
@@ -374,7 +404,10 @@ export async function importAsmFile() {
       return;
     }
     const name = await _importAsmFromPath(str(result.filePath), result.content);
-    if (textShown() && !unreadLinesTold) _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
+    // a clean import replaces what the last one told
+    if (importTold) return;
+    if (textShown()) _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
+    else blockStatus(`${t('zksrcLoadedStatus')}: ${name}`);
   } catch (err) {
     importProblem(`${t('zksrcLoadError')}: ${errorText(err)}`);
   }

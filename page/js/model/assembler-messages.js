@@ -95,6 +95,10 @@ export const assemblerMessagesEn = {
   importLineError: 'Line {line}: {message}',
   importBinaryUnread: 'Line {line}: the file {file} beside the source cannot be read.',
   importLinesNotRead: 'Lines not read by the import: {count}. {list}',
+  importMovedBehindStartLine: 'The program starts at {origin}, in front of the BASIC start line: it is built at {moved}. To keep its address, turn off “Generate BASIC SYS stub”.',
+  importBeforeOrigin: 'Line {line}: {form} stands before the first "* =" and has no address; the import does not read it.',
+  importReadAsAcme: 'Read as an ACME source, as nothing in it is only 64tass\'s: line {line} uses a zero-page name defined further down, which ACME builds absolute and 64tass zero page.',
+  importPetsciiText: 'Line {line} holds text with lower-case letters: the texts are read as PETSCII, as 64tass -a builds them.',
   lineNotRead: '{form} is not read.',
   // origin and run hint
   forExample01OrFf: 'for example 01 or $FF',

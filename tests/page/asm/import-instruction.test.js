@@ -42,11 +42,19 @@ test('operands in assembly notation give mode, raw operand, display operand and 
     ['BCC', 'k_1', 'relative', 'k_1', 'k_1', 'hex'],
     ['LDA', '$1g', 'absolute', '$1g', '$1g', 'hex'],
     ['BNE', '$1g', 'relative', '$1g', '$1g', 'hex'],
-    // the accumulator forms; A on another instruction is a name (or the hex digit)
+    // the accumulator forms; A on another instruction is a name
     ['ROL', 'a', 'implied', '', '', 'hex'],
     ['ASL', ' A ', 'implied', '', '', 'hex'],
     ['LSR', 'A', 'implied', '', '', 'hex'],
-    ['ROR', 'ab', 'absolute', 'ab', '$00AB', 'hex'],
+    ['ROR', 'ab', 'absolute', 'ab', 'ab', 'dec'],
+    // a name made of hex digits stays a name in every form, never the number its letters spell
+    ['JSR', 'add', 'absolute', 'add', 'add', 'dec'],
+    ['JSR', 'a', 'absolute', 'a', 'a', 'dec'],
+    ['LDA', 'fade,x', 'absoluteX', 'fade', 'fade,X', 'dec'],
+    ['LDA', 'dead+1,y', 'absoluteY', 'dead+1', 'dead+1,Y', 'hex'],
+    ['JMP', '(cafe)', 'indirect', 'cafe', '(cafe)', 'dec'],
+    ['LDA', '#ff', 'immediate', 'ff', '#ff', 'dec'],
+    ['BNE', 'beef', 'relative', 'beef', 'beef', 'dec'],
     ['LDA', 'a b!', 'absolute', 'a b!', 'a b!', 'hex'],
     // a zero-page form the instruction lacks becomes the absolute one
     ['LDA', '$10,y', 'absoluteY', '10', '$0010,Y', 'hex'],

@@ -189,6 +189,10 @@ test('exported programs assemble with 64tass into the same memory', { skip: !has
       whileBlock('X', '<', '$C100', 'w1'), B.ins('INX'), endwBlock('w1'),
       repeatBlock('r1'), B.ins('INY'), untilBlock('Y', '>=', '#5', 'r1'),
       kind('IRQ_SETUP', 'isIrqSetupMacro', { irqHandler: 'my_irq', irqRaster: '$32' }), B.ins('RTS'), B.label('my_irq'), B.ins('RTI')]],
+    // 64tass reads names without regard to case, and takes no second definition of a name
+    ['names that differ only in case, and a constant set twice to one value', [B.org('C000'), B.constant('Clear', '$1000'), B.constant('x', '1'),
+      B.constant('x', '1'), B.label('clear'), B.ins('NOP'), B.ins('JMP', 'absolute', 'Clear'), B.ins('JSR', 'absolute', 'clear'),
+      B.ins('LDA', 'immediate', 'x'), B.bytes('<clear,>clear,x'), B.label('CLEAR'), B.ins('BNE', 'relative', 'CLEAR'), B.ins('RTS')]],
     ['user macros and anonymous labels', [B.org('C000'), B.macro('flash'), B.ins('INC', 'absolute', 'D020'), B.endm(),
       B.macro('poke', 'at, v'), B.ins('LDA', 'immediate', '{v}'), B.ins('STA', 'absolute', '{at}'), B.endm(),
       B.invoke('flash'), B.anon('-'), B.ins('DEX'), B.ins('BNE', 'relative', '-'), B.invoke('flash'), B.invoke('poke', '$0010, 7'),

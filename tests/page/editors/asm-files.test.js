@@ -303,6 +303,44 @@ test('Import ASM tells at once which lines it does not read, each with its line 
   }
 });
 
+test('Import ASM tells how it read the source; a clean import then replaces what the last one told', async () => {
+  const rows = [
+    // lower-case text in a 64tass source: built as 64tass -a builds it
+    ['* = $c000\n        .byte 0\n        .text "Hello"\n        .null "world"\n',
+      'Line 3 holds text with lower-case letters: the texts are read as PETSCII, as 64tass -a builds them.'],
+    // nothing of either assembler's own, and a line the other one builds otherwise
+    ['* = $c000\n        lda zp\n        rts\nzp = $fb\n',
+      'Read as an ACME source, as nothing in it is only 64tass\'s: line 2 uses a zero-page name defined further down, which ACME builds absolute and 64tass zero page.'],
+    // an origin the start line moves
+    ['*=$02a7\n        inc $d020\n        rts\n',
+      'The program starts at $02A7, in front of the BASIC start line: it is built at $080D. To keep its address, turn off “Generate BASIC SYS stub”.'],
+  ];
+  for (const [text, line] of [[false, 'emulator-status'], [true, 'expert-status']]) {
+    textMode(text);
+    for (const [content, told] of rows) {
+      host.choose = { ok: true, filePath: '/src/x/game.s', content };
+      await importAsmFile();
+      await settle();
+      assert.equal($(line).textContent, told, `${line}: ${content}`);
+    }
+    host.choose = { ok: true, filePath: '/src/x/bad.a', content: '*= $c000\n+border 2\n' };
+    await importAsmFile();
+    host.choose = { ok: true, filePath: '/src/x/clean.a', content: '*= $c000\n  rts\n' };
+    await importAsmFile();
+    await settle();
+    assert.equal($(line).textContent, 'Loaded: clean.a', line);
+  }
+  // with the start line off the program keeps its address: nothing to tell
+  pageState.basicSys = false;
+  try {
+    host.choose = { ok: true, filePath: '/src/x/low.a', content: '*=$02a7\n  rts\n' };
+    await importAsmFile();
+    assert.equal($('expert-status').textContent, 'Loaded: low.a');
+  } finally {
+    pageState.basicSys = true;
+  }
+});
+
 test('Load .asm of a source with a binary line puts the file\'s bytes where the line stands, in both editors', async () => {
   for (const text of [false, true]) {
     textMode(text);

@@ -11,7 +11,8 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, writeFileSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { installEnglish, has64tass, hasAcme, MISSING_64TASS, hex } from '../support/asm-env.js';
+import { installEnglish, has64tass, hasAcme, MISSING_64TASS, hex, assemble64tass } from '../support/asm-env.js';
+import { buildAsmExportText } from '../../../page/js/editors/asm-export.js';
 import { importAsmSource, placeBinaries, isForeignSource } from '../../../page/js/text/import-source.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText, _addSrcLineToBlocks } from '../../../page/js/text/reader.js';
@@ -19,6 +20,11 @@ import {
   readOpenedText, placeSourceBinaries, _expertBuildProgramFromText, _expertBuildProgramFromTextWhole,
 } from '../../../page/js/text/rebuild.js';
 import { assembleBlocks, withDocument } from './support/assemble.js';
+import { _buildAutostartPrgCore } from '../../../page/js/asm/prg.js';
+import { assemblyInputs, getProgramLayout } from '../../../page/js/asm/layout.js';
+import { buildLabelMap } from '../../../page/js/asm/labels.js';
+import { buildListing } from '../../../page/js/views/listing-text.js';
+import { getAsmDisplayOperand } from '../../../page/js/asm/block-factory.js';
 
 before(installEnglish);
 
@@ -28,13 +34,17 @@ const TOOLS = {
   '64tass': { present: has64tass, missing: MISSING_64TASS, file: 'in.s', args: (out, src) => ['--quiet', '--no-warn', '--nostart', '-o', out, src] },
 };
 
+// a row names the assembler with the flags it is run with: "64tass -a" is 64tass building PETSCII text
+const TOOL_OF = (tool) => TOOLS[tool.split(' ')[0]];
+
 /** The plain bytes the outside assembler makes of `source`, with `files` beside it; null when it refuses the source. */
 function theirs(tool, source, files = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'quorvel-idiom-'));
+  const [name, ...flags] = tool.split(' ');
   try {
-    for (const [name, bytes] of Object.entries(files)) writeFileSync(join(dir, name), Buffer.from(bytes));
-    writeFileSync(join(dir, TOOLS[tool].file), source);
-    const r = spawnSync(tool, TOOLS[tool].args('out.bin', TOOLS[tool].file), { cwd: dir, encoding: 'utf8' });
+    for (const [file, bytes] of Object.entries(files)) writeFileSync(join(dir, file), Buffer.from(bytes));
+    writeFileSync(join(dir, TOOLS[name].file), source);
+    const r = spawnSync(name, [...flags, ...TOOLS[name].args('out.bin', TOOLS[name].file)], { cwd: dir, encoding: 'utf8' });
     return r.status === 0 ? [...readFileSync(join(dir, 'out.bin'))] : null;
   } finally {
     rmSync(dir, { recursive: true, force: true });
@@ -75,7 +85,7 @@ function loaded(source, files = {}) {
   };
 }
 
-const origin = (tool) => (tool === 'acme' ? '* = $c000' : '* = $c000\n        .cpu "6502"');
+const origin = (tool) => (tool.startsWith('acme') ? '* = $c000' : '* = $c000\n        .cpu "6502"');
 
 // [tool, idiom, source lines after the origin] -- built exactly as the assembler builds them
 const SAME = [
@@ -124,7 +134,11 @@ const SAME = [
   ['acme', 'statements after a colon', ['l1: nop:nop', 'nop:nop', 'l2 lda #1:sta $d020', 'x !byte 1:!byte 2', '        jmp l1']],
   ['acme', 'statements after a colon, in a source with no "!" word', ['l1: nop:nop', '        jmp l1']],
   ['acme', 'comments stay on their instruction', ['        lda #1     ; one', '        sta $d020  ; border']],
-  ['64tass', 'text, null-terminated text and screen codes', ['        .text "hello", 0', '        .null "hi"', '        .enc "screen"', '        .text "Hello@["', '        .enc "none"', '        .text "ab"']],
+  // lower-case letters in a text mean PETSCII: the source is built with 64tass -a, every text and character of it
+  ['64tass -a', 'text, null-terminated text and screen codes', ['        .text "hello", 0', '        .null "hi"', '        .enc "screen"', '        .text "Hello@["', '        .enc "none"', '        .text "ab"']],
+  ['64tass -a', 'lower-case text is PETSCII, and so are the other texts and characters of the source', ['        .text "Hello wonderful C64 world!"',
+    '        .null "OK", 13', '        lda #"a"', '        .enc "screen"', '        .text "Hello@[]"', '        lda #"A"']],
+  ['64tass', 'text in capitals only is ASCII, as plain 64tass builds it', ['        .text "HELLO WORLD!", 0', '        lda #"a"', '        .enc "screen"', '        .text "HI@["']],
   ['64tass', 'a byte list in mixed bases with expressions', ['        .byte 10, $ff, %101, 2*3', 'v = 2061', '        .byte $30 + v % 10']],
   ['64tass', 'a zero-page constant, also one defined further down', ['zp = $fb', '        lda zp', '        sta zp+1,x', '        lda late', '        lda $00fb', '        .byte 0', 'late = $fc']],
   ['64tass', 'procedures and blocks keep their local labels apart; a procedure nothing calls is left out', [
@@ -148,7 +162,7 @@ const SAME = [
     '        lda @w 2*3', 'lab     lda @b $0002']],
   ['64tass', 'a BASIC start line with the decimal digits of a label', ['*= $0801', '        .word (+), 2005', '        .null $9e, format("%d", start)', '+       .word 0',
     'start   inc $d020', '        rts']],
-  ['64tass', 'decimal digits of numbers and labels, shifted and counted text', ['        .text format("%d", 12), 0', '        .null format("%d", start), format("%d", start+1000)',
+  ['64tass -a', 'decimal digits of numbers and labels, shifted and counted text', ['        .text format("%d", 12), 0', '        .null format("%d", start), format("%d", start+1000)',
     'start   rts', '        .shift "abc"', '        .ptext "abc"', '        .ptext ""']],
   ['64tass', '.align with a fill byte', ['        .align $100, $ea', '        nop', '        .align 256, $ea', '        nop', '        .align 4, 1', '        rts']],
   ['64tass', 'wider and signed lists, and return addresses', ['start   .byte <start, >start', '        .dword $12345678, start', '        .long $123456, start+1',
@@ -158,6 +172,13 @@ const SAME = [
   ['64tass', 'a comment block', ['        nop', '        .comment', '        brk', '        .endc', '        rts']],
   ['64tass', '.if, .elsif and .else take their branch', ['MODE = 2', '        .if MODE == 1', '        inx', '        .elsif MODE == 2', '        iny', '        .else', '        brk', '        .endif']],
   ['64tass', 'a character constant in the current encoding and words of labels', ['        lda #"a"', '        .enc "screen"', '        lda #"a"', 'here    .word here, here+2']],
+  // a source with no word of either assembler's own: Load .asm reads it as Import ASM does
+  ['acme', 'an address written as an expression of numbers, in a source with no word of either assembler', ['        sta $0400+40*2', '        lda $d000+1,x',
+    '        sta ($fb+1),y', '        rts']],
+  ['acme', 'a name set to a zero-page value further down, in a source with no word of either assembler (read as ACME\'s)', ['        lda zp', '        sta zp,x', '        rts', 'zp = $fb']],
+  // names made of hex letters are names, whatever their letters spell
+  ['acme', 'labels named with hex letters', ['        jsr add', '        lda fade,x', '        jsr a', '        jmp (cafe)', '        bne add', 'add     nop', 'fade    !byte 1', 'a       rts', 'cafe    !word add']],
+  ['64tass', 'labels named with hex letters', ['        jsr add', '        lda fade,x', '        jsr a', '        jmp (cafe)', 'add     nop', 'fade    .byte 1', 'a       rts', 'cafe    .word add']],
   ['acme', 'label values in data lists that fit, below zero included', ['start   nop', 'end     nop', '        !byte end-start, start-end, <end, >end+1',
     '        !word end-start-2, start']],
   ['acme', 'a label below $100 in a byte list', ['* = $80', 'zp      nop', '        !byte zp, zp+1']],
@@ -174,6 +195,7 @@ const REFUSED = [
   ['64tass', 'an included file in a block of its own', ['        .binclude "lib.asm"'], 3],
   ['acme', 'a name nothing defines inside an expression', ['        !byte $30 + (nothere % 10)'], 2],
   ['acme', 'a name nothing defines in an operand', ['        lda nothere+1,x'], 2],
+  ['acme', 'a name made of hex letters that nothing defines', ['        jsr fade'], 2],
   ['acme', 'a condition that needs a label', ['!if end > $c100 {', '        nop', '}', 'end     rts'], 2],
   ['acme', 'an immediate value that does not fit', ['        lda #300'], 2],
   ['acme', 'a division of a label value (acme divides in whole numbers)', ['lab     nop', '        !byte lab/3*3'], 3],
@@ -191,6 +213,7 @@ const REFUSED = [
   ['64tass', 'a negative immediate value that is an expression', ['        lda #~0'], 3],
   ['64tass', 'the digits of a label\'s value below zero', ['        .null format("%d", start-$d000)', 'start   rts'], 3],
   ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next'], 3],
+  ['64tass', 'a sign PETSCII has no code for, in a source of lower-case text', ['        .text "snake_case"'], 3],
   ['64tass', 'a 64tass macro', ['inc16   .macro', '        inc \\1', '        .endm', '        nop'], 3],
 ];
 
@@ -209,8 +232,8 @@ const OUT_OF_RANGE = [
 test('a data value of labels that does not fit its byte or word stops the build, naming the source line', (t) => {
   for (const [tool, idiom, lines, line] of OUT_OF_RANGE) {
     const source = `${origin(tool)}\n${lines.join('\n')}\n`;
-    if (TOOLS[tool].present()) assert.equal(theirs(tool, source), null, `${tool} builds the idiom "${idiom}"`);
-    else t.diagnostic(`${idiom}: ${TOOLS[tool].missing}`);
+    if (TOOL_OF(tool).present()) assert.equal(theirs(tool, source), null, `${tool} builds the idiom "${idiom}"`);
+    else t.diagnostic(`${idiom}: ${TOOL_OF(tool).missing}`);
     const r = ours(source);
     assert.deepEqual(r.problems, [], idiom);
     assert.equal(r.built.ok, false, `${idiom}: ${hex(r.built.bytes)}`);
@@ -221,7 +244,7 @@ test('a data value of labels that does not fit its byte or word stops the build,
 
 test('idioms of ACME and 64tass sources import and build to the bytes their assembler makes', (t) => {
   for (const [tool, idiom, lines] of SAME) {
-    if (!TOOLS[tool].present()) { t.diagnostic(`${idiom}: ${TOOLS[tool].missing}`); continue; }
+    if (!TOOL_OF(tool).present()) { t.diagnostic(`${idiom}: ${TOOL_OF(tool).missing}`); continue; }
     const source = `${origin(tool)}\n${lines.join('\n')}\n`;
     const want = theirs(tool, source);
     assert.ok(want, `${tool} refuses the idiom "${idiom}":\n${source}`);
@@ -279,9 +302,17 @@ const LAID_OUT_EDITS = [
   ['"*" edited away again', (t) => t.replace('        jmp *-3', '        jmp start')],
 ];
 
+// code before the first origin, refused line by line, and lines added above and below it
+const BEFORE = ['zp = $fb', '        nop', '        lda zp', '* = $c000', '        rts'].join('\n');
+const BEFORE_EDITS = [
+  ['a line added before the origin', (t) => t.replace('        nop\n', '        nop\n        inx\n')],
+  ['a line added after it', (t) => t.replace('        rts', '        inx\n        rts')],
+  ['a line before it removed', (t) => t.replace('        nop\n', '')],
+];
+
 test('edits in a foreign source read the program a whole reading of the text gives', () => {
   const look = (list) => list.map((b) => [b.mnemonic, b.rawOperand, b.labelName, b.validationError, b._srcLine]);
-  for (const [first, edits] of [[EDITED, EDITS], [LAID_OUT, LAID_OUT_EDITS]]) {
+  for (const [first, edits] of [[EDITED, EDITS], [LAID_OUT, LAID_OUT_EDITS], [BEFORE, BEFORE_EDITS]]) {
     const { blocks, keep } = readOpenedText(first);
     keep(blocks);
     let text = first;
@@ -298,7 +329,7 @@ test('edits in a foreign source read the program a whole reading of the text giv
 
 test('a binary file the source names is placed where its line stands, in the part the line asks for', (t) => {
   for (const [tool, idiom, lines] of WITH_FILES) {
-    if (!TOOLS[tool].present()) { t.diagnostic(`${idiom}: ${TOOLS[tool].missing}`); continue; }
+    if (!TOOL_OF(tool).present()) { t.diagnostic(`${idiom}: ${TOOL_OF(tool).missing}`); continue; }
     const source = `${origin(tool)}\n${lines.join('\n')}\n`;
     const want = theirs(tool, source, DATA);
     assert.ok(want, `${tool} refuses the idiom "${idiom}"`);
@@ -347,6 +378,115 @@ test('idioms the import does not read are errors naming their source line, and t
     assert.equal(l.built.ok, false, `Load .asm: ${idiom}`);
     assert.equal(l.again.ok, false, `Load .asm, read again: ${idiom}`);
   }
+});
+
+// [tool, idiom, the whole source, the source line (1-based) the import refuses]: bytes before the first
+// "* =", which 64tass puts at $0000 and acme refuses
+const BEFORE_ORIGIN = [
+  ['64tass', 'a table before the first origin', ['dirs    .byte 0,2,0,1', '* = $c000', '        lda dirs,x', '        rts'], 1],
+  ['64tass', 'code before the first origin', ['        .cpu "6502"', 'zp = $fb', '        lda zp', '* = $c000', '        rts'], 3],
+  ['acme', 'a table before the first origin', ['dirs    !byte 0,2,0,1', '* = $c000', '        lda dirs,x', '        rts'], 1],
+];
+
+test('bytes before the first origin are refused, naming the line', (t) => {
+  for (const [tool, idiom, lines, line] of BEFORE_ORIGIN) {
+    const source = `${lines.join('\n')}\n`;
+    if (TOOL_OF(tool).present()) {
+      const want = theirs(tool, source);
+      // what the source's assembler makes of it: the bytes at $0000 (a file from there on), or nothing at all
+      if (tool === 'acme') assert.equal(want, null, idiom);
+      else assert.ok(want && want.length > 0xC000, `${tool}, ${idiom}: ${want?.length}`);
+    } else t.diagnostic(`${idiom}: ${TOOL_OF(tool).missing}`);
+    const r = ours(source);
+    assert.deepEqual(r.problems.map((p) => p.line), [line], idiom);
+    assert.match(r.problems[0].text, new RegExp(`^Line ${line}: .* stands before the first "\\* =" and has no address`), idiom);
+    assert.equal(r.built.ok, false, idiom);
+    const l = loaded(source);
+    assert.equal(l.built.ok, false, `Load .asm: ${idiom}`);
+  }
+  // names and constants before it make no bytes: read as they stand
+  assert.deepEqual(importAsmSource('zp = $fb\nstart\n* = $c000\n        lda zp\n').problems, []);
+});
+
+test('the import tells how it read a source where the text leaves it open, once, naming the line', (t) => {
+  const rows = [
+    // lower-case text in a 64tass source: PETSCII, as 64tass -a builds it; the first such line is named
+    ['* = $c000\n        .byte 0\n        .text "Hello"\n        .null "again"\n', [3]],
+    ['* = $c000\n        .enc "screen"\n        .text "HI"\nmsg     .text "lower"\n', [4]],
+    ['* = $c000\n        .text "CAPITALS ONLY"\n', []],
+    // ACME text is ACME's, whatever its letters
+    ['* = $c000\n        !text "hello"\n', []],
+    // no word of either assembler: read as ACME's; the first line 64tass would build otherwise is named
+    ['* = $c000\n        lda zp\n        lda zp2,x\n        rts\nzp = $fb\nzp2 = $fc\n', [2]],
+    ['* = $c000\n        lda zp\n        rts\nzp = $fb\n        !byte 0\n', []],
+    ['* = $c000\nzp = $fb\n        lda zp\n        lda far\nfar = $1234\n', []],
+  ];
+  for (const [source, lines] of rows) assert.deepEqual(importAsmSource(source).notes.map((n) => n.line), lines, source);
+  assert.deepEqual(importAsmSource(rows[0][0]).notes.map((n) => n.text), ['Line 3 holds text with lower-case letters: the texts are read as PETSCII, as 64tass -a builds them.']);
+  // the line named is one the other assembler builds otherwise
+  const source = '* = $c000\n        lda zp\n        rts\nzp = $fb\n';
+  if (hasAcme() && has64tass()) assert.notEqual(hex(theirs('acme', source)), hex(theirs('64tass', source)));
+  else t.diagnostic(`${MISSING_ACME}; ${MISSING_64TASS}`);
+});
+
+test('a first pass that fails marks every line from there on as not read, never reads them with guessed scopes', () => {
+  // the first pass stops at the condition it cannot decide (its message cannot be made)
+  const source = '* = $c000\n        nop\n!if later {\n        nop\n}\n        jmp here\nhere    rts\n';
+  const table = globalThis.translations.en;
+  Object.defineProperty(table, 'importUndecided', { configurable: true, get() { throw new Error('no text'); } });
+  let r;
+  try {
+    r = importAsmSource(source);
+  } finally {
+    installEnglish();
+  }
+  assert.deepEqual(r.problems.map((p) => p.line), [3, 4, 5, 6, 7]);
+  assert.equal(r.problems[0].text, 'Line 3: !if is not read by the import.');
+  assert.equal(assembleBlocks(r.blocks).ok, false);
+});
+
+test('labels named with hex letters are shown as names on the cards and in the listing, through both doors', () => {
+  const source = '* = $c000\n        jsr add\n        lda fade,x\n        jsr a\n        jmp (cafe)\n        rts\nadd     nop\nfade    !byte 1\na       rts\ncafe    !word add\n';
+  for (const [door, blocks] of [['Import ASM', importAsmSource(source).blocks], ['Load .asm', readOpenedText(source).blocks]]) {
+    const shown = blocks.filter((b) => ['JSR', 'LDA', 'JMP'].includes(b.mnemonic)).map((b) => `${b.mnemonic} ${getAsmDisplayOperand(b)}`);
+    assert.deepEqual(shown, ['JSR add', 'LDA fade,X', 'JSR a', 'JMP (cafe)'], door);
+    const listing = withDocument(blocks, () => {
+      const layout = getProgramLayout(assemblyInputs(blocks));
+      return buildListing(layout, buildLabelMap(layout)).lines.join('\n');
+    });
+    for (const line of shown) assert.match(listing, new RegExp(`^\\s+${line.replace(/[()]/g, '\\$&')}$`, 'm'), `${door}:\n${listing}`);
+  }
+});
+
+test('an imported program with names apart only in case, and a constant set twice, exports to what 64tass rebuilds', (t) => {
+  const source = '* = $c000\nClear = $1000\nx = 1\nx = 1\nclear   nop\n        jmp Clear\n        jsr clear\n        lda #x\n        !byte <clear, x\n        rts\n';
+  if (!hasAcme() || !has64tass()) { t.skip(`${MISSING_ACME}; ${MISSING_64TASS}`); return; }
+  const want = theirs('acme', source);
+  assert.ok(want, 'acme builds it');
+  const { blocks, problems } = importAsmSource(source);
+  assert.deepEqual(problems, []);
+  const text = withDocument(blocks, () => buildAsmExportText(blocks, new Map(), { basicSys: false }));
+  assert.equal(hex(assemble64tass(`${text}\n`).slice(2)), hex(want), text);
+});
+
+test('a program below the start line\'s end keeps its address with the start line off, and is moved behind it with the line on', (t) => {
+  const source = '*=$02a7\n        inc $d020\n        rts\n';
+  const { blocks, problems } = importAsmSource(source);
+  assert.deepEqual(problems, []);
+  const prg = (basicSys) => withDocument(blocks, () => [..._buildAutostartPrgCore(assemblyInputs(blocks, new Map(), { basicSys })).bytes]);
+  const dir = mkdtempSync(join(tmpdir(), 'quorvel-idiom-'));
+  try {
+    writeFileSync(join(dir, 'in.a'), source);
+    if (hasAcme() && spawnSync('acme', ['-f', 'cbm', '-o', 'out.prg', 'in.a'], { cwd: dir }).status === 0) {
+      assert.equal(hex(prg(false)), hex([...readFileSync(join(dir, 'out.prg'))]));
+    } else t.diagnostic(MISSING_ACME);
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+  // with the line: loaded at $0801, the code at $080D (the import's notice says so)
+  const moved = prg(true);
+  assert.equal(hex(moved.slice(0, 2)), '01 08');
+  assert.equal(hex(moved.slice(2 + 0x080D - 0x0801)), 'EE 20 D0 60');
 });
 
 test('the messages say what is not read, in the words of the source', () => {
