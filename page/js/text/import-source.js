@@ -247,12 +247,14 @@ export function includedFileNames(text) {
  * carries `from`: the file, its line there (1-based) and the index of the
  * source's own line that includes it. An include that is not read keeps why
  * in `includeError` (its line then refuses); one that is read, the file's
- * name in `includes`.
+ * name and text in `includes`.
  */
 function withIncludedLines(parsed, files) {
   if (!parsed.some((l) => INCLUDE_LINE.test(l.code))) return parsed;
   const out = [];
   let added = 0;
+  // the source's own lines keep their numbers, which the reading's indices no longer are
+  parsed.forEach((line, k) => { line.own = k; });
   const expand = (lines, stack) => {
     lines.forEach((line, k) => {
       out.push(line);
@@ -269,7 +271,6 @@ function withIncludedLines(parsed, files) {
       added += text.length;
       line.includes = { file: inc.name, text: reply.text };
       const at = line.from?.at ?? k;
-      for (const [own, l] of parsed.entries()) if (!l.from) l.own = own;
       expand(text.map((raw, j) => ({ ...sourceLine(raw), from: { file: inc.name, line: j + 1, at } })), [...stack, inc.name]);
     });
   };

@@ -504,7 +504,9 @@ test('a line that is not read comes before the errors it causes, which name it',
     [['NAME = "x.bin"', '        !bin NAME'], ['Line 3: !bin is not read by the import.']],
   ];
   for (const [lines, messages] of rows) {
-    const r = ours(`* = $c000\n${lines.join('\n')}\n`);
+    const source = `* = $c000\n${lines.join('\n')}\n`;
+    if (hasAcme()) assert.equal(theirs('acme', source, {}, ACME_PLAIN), null, `acme builds ${lines[0]}`);
+    const r = ours(source);
     assert.deepEqual(r.problems.map((p) => p.text), messages, lines[0]);
     assert.equal(r.built.ok, false, lines[0]);
     assert.ok(r.built.errors.every((e) => !/\$CC2|Undefined label/i.test(e)), r.built.errors.join('\n'));
