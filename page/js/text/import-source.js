@@ -611,7 +611,8 @@ class SourceReader {
       const c = this.consts.get(k);
       // 64tass reads the whole source again until the values settle: a constant defined further down counts too
       if (c && (!this.acme || this.defs.get(k).line < index)) {
-        wide ||= c.wide;
+        // ACME keeps the width it gave a name before its definition: absolute at every use
+        wide ||= c.wide || (this.acme && this.usedBefore(name, this.defs.get(k).line));
         return c.value;
       }
       return undefined;
@@ -1142,6 +1143,18 @@ class SourceReader {
       return { error: tf('importLineError', { line: index + 1, message: made[0].validationError }) };
     }
     return withNote([...blocks, ...made]);
+  }
+
+  /** Whether a statement above line `line` names `name` (a name of the whole source; a local one never counts). */
+  usedBefore(name, line) {
+    if (!this.firstUse) {
+      this.firstUse = new Map();
+      this.lines.forEach((l, index) => {
+        const rest = splitLabel(unquoted(l.code), this.acme, this.undocumented).rest;
+        for (const w of rest.match(/(?<![\w.@$%])[A-Za-z_][A-Za-z0-9_]*/g) || []) if (!this.firstUse.has(w)) this.firstUse.set(w, index);
+      });
+    }
+    return (this.firstUse.get(name) ?? Infinity) < line;
   }
 
   /** The text of the string constant `name` stands for; null when it is none. */
