@@ -60,7 +60,8 @@ test('Import ASM reads the file a source includes beside it and saves acme\'s PR
     await importFile(driver, 'main.a');
     assert.deepEqual(await driver.exec(MARKED_CARDS), []);
     // the routine of the included file stands among the cards, after the include line
-    await driver.waitFor('return [...document.querySelectorAll(".asm-block")].some((c) => /\\bflash\\b/.test(c.textContent) && /LABEL|flash/.test(c.textContent))');
+    const labels = await driver.exec('return import("./js/model/state.js").then((m) => m.getProgram().filter((b) => b.isLabel).map((b) => b.labelName))');
+    assert.ok(labels.includes('flash'), labels.join(' '));
     await shot(driver, 'import-includes-cards.png');
     await driver.menuEntry('#save-prg');
     await driver.waitFor(`return (function () { ${status} })() === "PRG saved: main.prg"`);
