@@ -97,6 +97,7 @@ export const assemblerMessagesEn = {
   importBinaryTooShort: 'Line {line}: the line asks for bytes {from}-{to} of {file}, a file of {length} bytes.',
   importBinaryPastEnd: 'Line {line}: the line skips {skip} bytes of {file}, a file of {length} bytes.',
   importLostName: 'Line {line}: {name} stands on line {at}, which is not read.',
+  importMaybeIncluded: 'Line {line}: {name} is not defined here; the file that line {at} includes, which is not read, may define it.',
   importIncludedLine: 'Line {line}, {file} line {inner}: {message}',
   importIncludeUnread: 'Line {line}: the file {file} this line includes cannot be read.{reason}',
   importIncludeLibrary: 'Line {line}: the library file {file} is not read by the import; put the file beside the source and write its name in quotes.',

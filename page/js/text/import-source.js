@@ -413,7 +413,7 @@ function rereadLines(memo, lines) {
   const delta = newTo - oldTo;
   const parsed = lines.slice(head, newTo).map(sourceLine);
   // the lines of included files stand between the source's own: its line numbers are not the reader's
-  if (reader.hasDropped || memo.laidOut || reader.hasIncludes) return null;
+  if (reader.hasDropped || memo.laidOut || reader.hasIncludes || reader.unreadInclude >= 0) return null;
   // the labels of lines that use "*" are put in by the whole reading, at their line numbers
   if (newTo - oldTo !== 0 && reader.pcLines.size) return null;
   const olds = reader.lines.slice(head, oldTo);
@@ -786,12 +786,16 @@ class SourceReader {
 
   /** An error of line `index` that a name lost with another line causes, told as that; any other error as it is. */
   lostNameError(error, code, index) {
-    if (!this.lost.size) return error;
+    // the first include whose file is not read may define any name nothing else does
+    this.unreadInclude ??= this.lines.findIndex((l, k) => l.includeError && !this.info[k]?.skip);
+    if (!this.lost.size && this.unreadInclude < 0) return error;
     for (const name of new Set(unquoted(code).match(/[A-Za-z_][A-Za-z0-9_]*/g) || [])) {
-      const at = this.lost.get(name);
-      if (at === undefined || error !== tf('importUndefinedName', { line: index + 1, name })) continue;
+      if (error !== tf('importUndefinedName', { line: index + 1, name })) continue;
+      const at = this.lost.get(name) ?? this.unreadInclude;
+      if (at < 0) continue;
       this.causes.set(index, at);
-      return tf('importLostName', { line: index + 1, name, at: this.ownLine(at) + 1 });
+      const key = this.lost.has(name) ? 'importLostName' : 'importMaybeIncluded';
+      return tf(key, { line: index + 1, name, at: this.ownLine(at) + 1 });
     }
     return error;
   }

@@ -423,6 +423,9 @@ test('an include that is not read names its line and the file; a line of an incl
   const chain = Object.fromEntries(Array.from({ length: INCLUDE_MAX_DEPTH + 2 }, (_, k) => [`f${k}.asm`, `!src "f${k + 1}.asm"\n`]));
   const rows = [
     [{}, ['        !src "gone.asm"', '        nop'], ['Line 2: the file gone.asm this line includes cannot be read.']],
+    // a name nothing else defines may come from the file not read: that line is listed first
+    [{}, ['        jsr flash', '        !src "gone.asm"'], ['Line 3: the file gone.asm this line includes cannot be read.',
+      'Line 2: flash is not defined here; the file that line 3 includes, which is not read, may define it.']],
     [{ 'm.asm': '        nop\n        lda nothere\n' }, ['        !src "m.asm"', '        lda #300'],
       ['Line 2, m.asm line 2: nothere is not defined.', 'Line 3: 300 does not fit.']],
     [{}, ['        !src <6502/std.a>'], ['Line 2: the library file <6502/std.a> is not read by the import; put the file beside the source and write its name in quotes.']],
