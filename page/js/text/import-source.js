@@ -1528,7 +1528,8 @@ class SourceReader {
     const plainName = /^@?[A-Za-z_][A-Za-z0-9_]*(?:\s*[+-]\s*(?:\$[0-9a-fA-F]+|\d+))?$/.test(text);
     const plainNumber = /^(\$[0-9a-fA-F]+|%[01]+|\d+)$/.test(text);
     if (isBranch) {
-      if (plainName && !/[+-]/.test(text)) return [_importMakeInstruction(mnemonic, text, BRANCH_IMPORT_SET)];
+      // a label named like a number wider than an address (`d4001`) keeps a distance of none, which makes it a name to the block
+      if (plainName && !/[+-]/.test(text)) return [_importMakeInstruction(mnemonic, /^[0-9a-fA-F]{5,}$/.test(text) ? `${text}+$00` : text, BRANCH_IMPORT_SET)];
       if (v.value !== undefined && v.value >= 0 && v.value <= 0xFFFF) return [_importMakeInstruction(mnemonic, `$${hex(v.value, 4)}`, BRANCH_IMPORT_SET)];
       // a label and a distance from it (`bne raster+2`)
       const target = v.value === undefined && this.labelPlusOffset(text, core, state, index, info.encoding);

@@ -463,7 +463,7 @@ const FORMS = [
     '        !be24 $123456', '        !24 $123456, start', '        !le24 $010203', '        !be32 $12345678', '        !32 7']],
   ['acme', ACME_PLAIN, 'a string constant as a text', {}, ['NAME = "hello"', '        !text NAME, 0', 'SID_NAME = "tune.sid"', '        nop']],
   ['acme', ACME_PLAIN, 'labels named like undocumented opcodes, and of a letter and hex digits', {}, ['slo     nop', '        jmp slo', 'sre', '        jmp sre', 'lax:    rts',
-    '        jsr lax', 'd4001   nop', '        jmp d4001', '        lda d4001,x', '        jmp (d4001)']],
+    '        jsr lax', 'd4001   nop', '        jmp d4001', '        lda d4001,x', '        jmp (d4001)', '        bne d4001', '        lda #<d4001', '        !word d4001']],
   ['acme', ACME_PLAIN, 'undocumented opcodes in a source that names the CPU that has them', {}, ['!cpu 6510', '        slo $fb', '        lax $fb']],
   ['acme', ACME_PLAIN, 'a zero-page name used above its definition stays absolute at every use', {}, ['        sta zp', 'zp = $fb', '        stx zp', '        lda zp,x', '        lda #zp']],
   ['acme', ACME_PLAIN, 'constants of a label further down', {}, ['PTR = buffer + 2', 'END = buffer', 'P2 = PTR + 1', '        lda PTR', '        ldx #<PTR', '        sta END,x',
