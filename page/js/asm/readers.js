@@ -232,6 +232,14 @@ export function resolveRelativeOperand(block, address, labels) {
     if (off < -128 || off > 127) return { ok: false, error: tf('branchLabelTooFar', { label: raw, mnemonic }) };
     return { ok: true, value: off & 0xFF };
   }
+  // a label and a distance from it, as "loop+2"
+  const near = NAME_PLUS_OFFSET.exec(raw);
+  if (near && hasLabel(labels, near[1])) {
+    const distance = near[3][0] === '$' ? parseInt(near[3].slice(1), 16) : parseInt(near[3], 10);
+    const off = labels.get(near[1]) + (near[2] === '+' ? distance : -distance) - (address + 2);
+    if (off < -128 || off > 127) return { ok: false, error: tf('branchLabelTooFar', { label: raw, mnemonic }) };
+    return { ok: true, value: off & 0xFF };
+  }
   const n = parseNumberByBase(raw, block?.base || 'hex');
   if (n === null) return { ok: false, error: namingUndefined(tf('branchOperandInvalid', { mnemonic }), block, labels) };
   if (n >= -128 && n <= 127) return { ok: true, value: n & 0xFF };

@@ -10,7 +10,7 @@ import { hostMessage } from '../shell/host-messages.js';
 import { bridgeMethod, pageState } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { _addSrcLineToBlocks } from '../text/reader.js';
-import { importAsmSteps, placeBinaries } from '../text/import-source.js';
+import { importAsmSteps, placeBinaries, isForeignSource } from '../text/import-source.js';
 import {
   _expertBuildProgram, readOpenedText, prepareLineState, placeSourceBinaries,
 } from '../text/rebuild.js';
@@ -23,7 +23,7 @@ import {
   tabEditCount,
 } from '../docs/tabs.js';
 import { buildAsmExportText } from './asm-export.js';
-import { reloadAllAssets, reloadIncBinBlocks } from './asset-reload.js';
+import { reloadAllAssets, reloadIncBinBlocks, readSourceIncludes } from './asset-reload.js';
 import { programLimitText } from '../docs/editor-limits.js';
 import { prepareBlockTexts } from '../docs/history.js';
 import { showViceToast } from '../shell/feedback.js';
@@ -227,7 +227,9 @@ async function readNamedFiles(tab, filePath) {
 export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   checkPayload(filePath, content);
   const name = str(sourceName) || lastComponent(filePath);
-  const { blocks, keep } = readOpenedText(content);
+  // the files a foreign source includes are read from beside it, their lines in place
+  const files = isForeignSource(content) ? await readSourceIncludes(content, filePath) : null;
+  const { blocks, keep } = readOpenedText(content, files);
   refuseTooManyBlocks(blocks);
   _addSrcLineToBlocks(content, blocks);
   // the binary files a foreign source names go where their lines stand, read from beside it
@@ -268,8 +270,8 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
 const IMPORT_LINES_PER_TASK = 500;
 
 // The blocks of a foreign source and the lines it does not read, some hundred lines a task.
-async function importedBlocks(content) {
-  const steps = importAsmSteps(content, IMPORT_LINES_PER_TASK);
+async function importedBlocks(content, files) {
+  const steps = importAsmSteps(content, IMPORT_LINES_PER_TASK, files);
   for (;;) {
     const r = steps.next();
     if (r.done) return r.value;
@@ -313,7 +315,8 @@ function importedPlaceNotes(blocks) {
 export async function _importAsmFromPath(filePath, content, sourceName) {
   checkPayload(filePath, content);
   const name = str(sourceName) || lastComponent(filePath);
-  const { blocks, problems, notes = [] } = await importedBlocks(content);
+  // the files it includes are read from beside it first: their lines go where the include lines stand
+  const { blocks, problems, notes = [] } = await importedBlocks(content, await readSourceIncludes(content, filePath));
   // the binary files it names go where their lines stand: read from beside the source first
   const binaries = blocks.filter((b) => b.importInPlace);
   if (binaries.length) {

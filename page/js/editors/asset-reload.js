@@ -19,6 +19,7 @@ import { editorShown } from '../shell/editors.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
 import { textMayNameFiles } from '../text/reader.js';
+import { includedFileNames } from '../text/import-source.js';
 import { _expertGetSourceText, _expertValidate } from '../text/editor-view.js';
 import { _getActiveTab } from '../docs/tabs.js';
 import { replyBytes, includedContent } from './file-cards.js';
@@ -167,6 +168,35 @@ async function reloadKind(kind, blocks, baseDir, lookup = bridgeMethod) {
     }
   }
   return asked;
+}
+
+// the most files a foreign source and the files it includes name, read for one import
+export const SOURCE_INCLUDES_MAX_FILES = 64;
+
+/**
+ * The files a foreign source includes, and the files they include, found as
+ * the include reload finds a file (first beside `sourcePath`): a map from
+ * each name as written to {text} or {error}, for the reader to put their
+ * lines in place. Without the host's command nothing is read.
+ */
+export async function readSourceIncludes(text, sourcePath, lookup = bridgeMethod) {
+  const files = new Map();
+  const method = lookup('reloadIncludeFile');
+  if (!method) return files;
+  const base = baseFolderOf(sourcePath);
+  const queue = includedFileNames(text);
+  while (queue.length && files.size < SOURCE_INCLUDES_MAX_FILES) {
+    const name = queue.shift();
+    if (files.has(name)) continue;
+    const reply = await ask(method, name, base);
+    if (str(reply.error) !== '') files.set(name, { error: hostMessage(str(reply.error)) });
+    else if (typeof reply.text !== 'string') files.set(name, { error: t('fileReplyUnreadable') });
+    else {
+      files.set(name, { text: reply.text });
+      queue.push(...includedFileNames(reply.text));
+    }
+  }
+  return files;
 }
 
 /** The INCLUDE blocks of `blocks` read again, relative to the folder of `projectFilePath`. */

@@ -8,7 +8,7 @@
 // never a silent comment. Pure: the text in, the blocks and the problems out.
 
 import { tf } from '../shell/i18n-lookup.js';
-import { opcodeMap } from '../model/catalogue.js';
+import { opcodeMap, mnemonicLibrary } from '../model/catalogue.js';
 import { _importMakeInstruction } from '../asm/import-instruction.js';
 import { _splitAsmLineComment } from './quoting.js';
 import { readExpertLines, newReadContext } from './reader.js';
@@ -25,6 +25,18 @@ import { buildLabelMap } from '../asm/labels.js';
 
 const isMnemonic = (w) => Object.hasOwn(opcodeMap, String(w).toUpperCase());
 const hex = (v, n) => v.toString(16).toUpperCase().padStart(n, '0');
+const UNDOCUMENTED = new Set(mnemonicLibrary.Illegalis.map((item) => item.mnemonic));
+const isUndocumented = (w) => UNDOCUMENTED.has(String(w).toUpperCase());
+// the CPU lines that make the undocumented opcodes words of a source
+const UNDOCUMENTED_CPU = /^(?:!cpu\s+6510\b|\.cpu\s+"6502i")/i;
+
+/**
+ * Whether `word`, an undocumented opcode's name, is a label where it stands:
+ * an assembler that knows no undocumented opcodes reads it as one when no
+ * operand follows (`slo`, `slo nop`, `slo !byte 1`).
+ */
+const undocumentedLabel = (word, after = '') => isUndocumented(word)
+  && (after === '' || /^[!.]/.test(after) || (/^[A-Za-z]{3}(?:\s|$)/.test(after) && isMnemonic(after.slice(0, 3))));
 
 // ---------------------------------------------------------------- text encodings
 
@@ -78,15 +90,15 @@ const FIRST_WORD = /^([.@]?[A-Za-z_][A-Za-z0-9_]*)(?:\s+(.*))?$/;
 const ASSIGN = /^([.@]?[A-Za-z_][A-Za-z0-9_]*)\s*(?:=|:=|\.equ\s|\.var\s|equ\s)\s*(.*)$/i;
 
 /** A line's code as {label, anon, rest}: the name it defines (as written) and what follows. */
-function splitLabel(code, acme) {
+function splitLabel(code, acme, undocumented = true) {
   let m;
   if ((m = /^(\++|-+)(?:\s+(.*))?$/.exec(code))) return { anon: m[1], rest: (m[2] || '').trim() };
   // "nop:" is no label: the colon ends the statement
-  if ((m = LABEL_COLON.exec(code)) && !(m[1].length === 3 && isMnemonic(m[1]))) return { label: m[1], rest: m[2].trim() };
+  if ((m = LABEL_COLON.exec(code)) && !(m[1].length === 3 && isMnemonic(m[1]) && (undocumented || !isUndocumented(m[1])))) return { label: m[1], rest: m[2].trim() };
   if ((m = FIRST_WORD.exec(code))) {
     const word = m[1];
     if (word[0] === '.' && !acme) return { rest: code };
-    if (word[0] !== '.' && word[0] !== '@' && isMnemonic(word) && word.length === 3) return { rest: code };
+    if (word[0] !== '.' && word[0] !== '@' && isMnemonic(word) && word.length === 3 && (undocumented || !undocumentedLabel(word, m[2] || ''))) return { rest: code };
     return { label: word, rest: (m[2] || '').trim() };
   }
   return { rest: code };
@@ -140,7 +152,7 @@ const TASS_BODY_CLOSE = {
   while: /^\.(?:next|endwhile)\b/i, bwhile: /^\.(?:next|endwhile)\b/i, struct: /^\.ends\b/i, union: /^\.endu\b/i, comment: /^\.endc\b/i,
 };
 
-const TASS_WORD = /^\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift)\b/i;
+const TASS_WORD = /^\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|include|binclude|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift)\b/i;
 
 /**
  * Which assembler wrote the source: ACME when its "!" words outnumber 64tass's
@@ -190,10 +202,8 @@ function dialectVote(code) {
  * caller can let the page answer between steps; it returns what
  * `importAsmSource` returns.
  */
-export function* importAsmSteps(text, perStep = Infinity) {
-  const lines = String(text ?? '').split('\n');
-  // the line break that ends the file's last line starts no line of its own
-  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+export function* importAsmSteps(text, perStep = Infinity, files = null) {
+  const lines = textLines(text);
   // each line's code and comment apart, a step's lines at a time
   const parsed = [];
   for (let index = 0; index < lines.length; index++) {
@@ -201,8 +211,91 @@ export function* importAsmSteps(text, perStep = Infinity) {
     parsed.push(sourceLine(lines[index]));
   }
   if (perStep < lines.length) yield;
-  const reader = yield* scannedReader(parsed, perStep);
+  const reader = yield* scannedReader(withIncludedLines(parsed, files), perStep);
   return yield* reader.build(perStep);
+}
+
+/** The lines of a text; the line break that ends its last line starts no line of its own. */
+function textLines(text) {
+  const lines = String(text ?? '').split('\n');
+  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+  return lines;
+}
+
+// ---------------------------------------------------------------- included files
+
+// how deep files include files, and how many lines all of them add, before an include is refused
+export const INCLUDE_MAX_DEPTH = 16;
+export const INCLUDE_MAX_LINES = 100000;
+const INCLUDE_LINE = /^(!src|!source|\.include)\s+(.*)$/i;
+
+/** The file an include line names: {word, name} for a quoted name, {word, library} for ACME's <name>; null for any other line. */
+function includeOf(code) {
+  const m = INCLUDE_LINE.exec(code);
+  if (!m) return null;
+  const arg = m[2].trim();
+  let q;
+  if ((q = /^"([^"]+)"$/.exec(arg))) return { word: m[1], name: q[1] };
+  if ((q = /^<([^>]+)>$/.exec(arg))) return { word: m[1], library: q[1] };
+  return null;
+}
+
+/** The names of the files a source's include lines name in quotes, each once, in source order. */
+export function includedFileNames(text) {
+  const names = [];
+  for (const raw of textLines(text)) {
+    const inc = includeOf(sourceLine(raw).code);
+    if (inc?.name && !names.includes(inc.name)) names.push(inc.name);
+  }
+  return names;
+}
+
+/**
+ * The lines of a source with the lines of each file it includes after the
+ * include line, as the assemblers read them there. `files` maps a name as
+ * written to {text} or {error} (what the host answered). A line from a file
+ * carries `from`: the file, its line there (1-based) and the index of the
+ * source's own line that includes it. An include that is not read keeps why
+ * in `includeError` (its line then refuses); one that is read, the file's
+ * name and text in `includes`.
+ */
+function withIncludedLines(parsed, files) {
+  if (!parsed.some((l) => INCLUDE_LINE.test(l.code))) return parsed;
+  const out = [];
+  let added = 0;
+  // the source's own lines keep their numbers, which the reading's indices no longer are
+  parsed.forEach((line, k) => { line.own = k; });
+  const expand = (lines, stack) => {
+    lines.forEach((line, k) => {
+      out.push(line);
+      const inc = includeOf(line.code);
+      if (!inc) return;
+      if (inc.library) { line.includeError = { key: 'importIncludeLibrary', file: `<${inc.library}>` }; return; }
+      const reply = files?.get?.(inc.name);
+      if (stack.includes(inc.name)) line.includeError = { key: 'importIncludeLoop', file: inc.name };
+      else if (stack.length >= INCLUDE_MAX_DEPTH) line.includeError = { key: 'importIncludeDepth', file: inc.name, max: INCLUDE_MAX_DEPTH };
+      else if (typeof reply?.text !== 'string') line.includeError = { key: 'importIncludeUnread', file: inc.name, reason: String(reply?.error ?? '') };
+      if (line.includeError) return;
+      const text = textLines(reply.text);
+      if (added + text.length > INCLUDE_MAX_LINES) { line.includeError = { key: 'importIncludeTooLong', file: inc.name, max: INCLUDE_MAX_LINES }; return; }
+      added += text.length;
+      line.includes = { file: inc.name, text: reply.text };
+      const at = line.from?.at ?? k;
+      expand(text.map((raw, j) => ({ ...sourceLine(raw), from: { file: inc.name, line: j + 1, at } })), [...stack, inc.name]);
+    });
+  };
+  expand(parsed, []);
+  return out;
+}
+
+/** The files a reading of a source included, as its blocks keep them: the map `withIncludedLines` reads them from. */
+export function sourceIncludesOf(blocks) {
+  const files = new Map();
+  for (const b of Array.isArray(blocks) ? blocks : []) {
+    const inc = b?._sourceInclude;
+    if (inc && typeof inc.file === 'string' && typeof inc.text === 'string' && !files.has(inc.file)) files.set(inc.file, { text: inc.text });
+  }
+  return files;
 }
 
 /** One line of a source as the reader takes it: its code trimmed and its comment. */
@@ -337,10 +430,10 @@ function blocksByLine(count, blocks) {
  * nothing reads just those lines again, with the names and scopes read
  * before; any other edit reads the whole source again.
  */
-export function readSourceLines(lines, memo = null) {
+export function readSourceLines(lines, memo = null, files = null) {
   const again = memo && rereadLines(memo, lines);
   if (again) return { perLine: again, memo };
-  const reader = scannedReader(lines.map(sourceLine), Infinity).next().value;
+  const reader = scannedReader(withIncludedLines(lines.map(sourceLine), files), Infinity).next().value;
   const steps = reader.build(Infinity);
   let r = steps.next();
   while (!r.done) r = steps.next();
@@ -362,10 +455,13 @@ function rereadLines(memo, lines) {
   const newTo = lines.length - tail;
   const delta = newTo - oldTo;
   const parsed = lines.slice(head, newTo).map(sourceLine);
-  if (reader.hasDropped || memo.laidOut) return null;
+  // the lines of included files stand between the source's own: its line numbers are not the reader's
+  if (reader.hasDropped || memo.laidOut || reader.hasIncludes || reader.unreadInclude >= 0) return null;
   // the labels of lines that use "*" are put in by the whole reading, at their line numbers
   if (newTo - oldTo !== 0 && reader.pcLines.size) return null;
   const olds = reader.lines.slice(head, oldTo);
+  // whether a word like "slo" is a label or an instruction is the whole reading's to say
+  if (!reader.undocumented && [...olds, ...parsed].some((l) => isUndocumented(l.code.slice(0, 3)))) return null;
   // a line changed in place may keep the name it defines, with only its statement edited
   const inPlace = delta === 0 && olds.every((l, k) => sameDefinition(l, parsed[k], reader.acme));
   if (!inPlace && (!olds.every(definesNothing) || !parsed.every(definesNothing))) return null;
@@ -404,10 +500,12 @@ function rereadLines(memo, lines) {
 /**
  * Reads a foreign assembly source. Returns {blocks, problems}: the problems
  * are {line (1-based), text}, one for each line that is not read; the block
- * of such a line carries the same text as its error. Never throws.
+ * of such a line carries the same text as its error. `files`: the files the
+ * source includes, by name as written ({text} or {error}); the blocks of
+ * their lines stand on the line that includes them. Never throws.
  */
-export function importAsmSource(text) {
-  const steps = importAsmSteps(text);
+export function importAsmSource(text, files = null) {
+  const steps = importAsmSteps(text, Infinity, files);
   for (;;) {
     const r = steps.next();
     if (r.done) return r.value;
@@ -427,6 +525,11 @@ class SourceReader {
     this.acme = acme;
     this.defs = new Map(); // scope \0 name -> {name, kind, line}
     this.consts = new Map(); // scope \0 name -> {value, wide}
+    this.strings = new Map(); // scope \0 name -> the text of a string constant
+    // names defined only on lines that are not read: name as the blocks write it -> the index of that line
+    this.lost = new Map();
+    this.lostDefined = new Map();
+    this.causes = new Map(); // index of a line whose error a lost name causes -> the index of the line that lost it
     this.info = new Array(lines.length);
     // anonymous labels get names no word of the source starts with: {index, run, name} in source order
     this.anons = [];
@@ -445,6 +548,9 @@ class SourceReader {
     this.firstOrigin = -1;
     this.petsciiLine = acme ? -1 : lines.findIndex((l) => TASS_LOWER_TEXT.test(l.code) && /"[^"]*[a-z][^"]*"/.test(l.code));
     if (this.petsciiLine >= 0) this.notes.push({ line: this.petsciiLine + 1, text: tf('importPetsciiText', { line: this.petsciiLine + 1 }) });
+    this.hasIncludes = lines.some((l) => l.from);
+    // without a CPU line that names them, a word like "slo" standing alone is a label
+    this.undocumented = lines.some((l) => UNDOCUMENTED_CPU.test(l.code));
   }
 
   /**
@@ -557,6 +663,8 @@ class SourceReader {
   value(text, state, index, encoding = 'raw', later = !this.acme) {
     const toks = this.tokens(text, encoding);
     if (!toks) return { error: true };
+    // a string constant has no number's value
+    if (this.strings.size && toks.some((k) => k.t === 'name' && this.stringOf(k.v, state) !== null)) return { error: true };
     let wide = toks.some((k) => k.t === 'num' && /^\$0[0-9a-fA-F]{2,}$/.test(k.text));
     const r = evaluate(toks, (name) => {
       if (/^(lo|hi)$/i.test(name)) return undefined;
@@ -565,7 +673,8 @@ class SourceReader {
       const c = this.consts.get(k);
       // 64tass reads the whole source again until the values settle: a constant defined further down counts too
       if (c && (later || this.defs.get(k).line < index)) {
-        wide ||= c.wide;
+        // ACME keeps the width it gave a name before its definition: absolute at every use
+        wide ||= c.wide || (this.acme && !later && this.usedBefore(name, this.defs.get(k).line));
         return c.value;
       }
       return undefined;
@@ -595,6 +704,7 @@ class SourceReader {
       if (code === '') continue;
       if (skipUntil) {
         info.skip = true;
+        if (skipUntil.refused !== undefined) this.noteLostName(code, skipUntil.refused);
         if (skipUntil.close) {
           if (skipUntil.close.test(code)) skipUntil = null;
         } else {
@@ -633,7 +743,11 @@ class SourceReader {
             const one = /^(.*?)\}\s*(?:else\s*\{(.*)\})?$/i.exec(body);
             if (!one) { info.error ||= tf('importNotRead', { line: index + 1, form: '!if' }); continue; }
             const chosen = decided === null ? null : decided ? one[1] : one[2];
-            if (parentActive && chosen && chosen.trim()) info.inline = chosen.trim();
+            if (parentActive && chosen && chosen.trim()) {
+              info.inline = chosen.trim();
+              // the branch taken may define a name (`!ifndef X { X = 0 }`): later lines read it as they read a line of its own
+              if (ASSIGN.test(info.inline) && !/^!/.test(info.inline)) this.scanDefinitions(info.inline, state, index, info);
+            }
             continue;
           }
           braces.push({ kind: 'if', decided: decided !== null, taken: decided === true, parentActive, active: decided === true && parentActive });
@@ -650,7 +764,7 @@ class SourceReader {
         }
         if (/\{\s*$/.test(code) && (ACME_STRUCT_OPEN.test(code) || /^[.@]?\w+\s+!(?:macro|for|do|while)\b/i.test(code) || /^!/.test(code))) {
           if (active()) info.error = tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] });
-          skipUntil = { depth: 1 };
+          skipUntil = { depth: 1, refused: info.error ? index : undefined };
           continue;
         }
         if (!active()) { info.skip = true; continue; }
@@ -666,7 +780,7 @@ class SourceReader {
       } else {
         // ---- 64tass conditions, blocks and bodies
         let m;
-        const { label, rest } = splitLabel(code, false);
+        const { label, rest } = splitLabel(code, false, this.undocumented);
         const word = rest;
         if ((m = /^\.(if|ifdef|ifndef|elsif|else|endif|fi)\b\s*(.*)$/i.exec(word)) && !this.runtimeCondition(m[1], m[2], state)) {
           info.structure = true;
@@ -697,7 +811,7 @@ class SourceReader {
           const kind = m[1].toLowerCase();
           if (kind !== 'comment') info.error = tf('importNotRead', { line: index + 1, form: `.${kind}` });
           else info.structure = true;
-          skipUntil = { close: TASS_BODY_CLOSE[kind] };
+          skipUntil = { close: TASS_BODY_CLOSE[kind], refused: info.error ? index : undefined };
           continue;
         }
         if (/^\.(?:proc|block)\b/i.test(word)) {
@@ -744,6 +858,52 @@ class SourceReader {
     }
   }
 
+  /** An error of line `index` that a name lost with another line causes, told as that; any other error as it is. */
+  lostNameError(error, code, index) {
+    // the first include whose file is not read may define any name nothing else does
+    this.unreadInclude ??= this.lines.findIndex((l, k) => l.includeError && !this.info[k]?.skip);
+    if (!this.lost.size && this.unreadInclude < 0) return error;
+    for (const name of new Set(unquoted(code).match(/[A-Za-z_][A-Za-z0-9_]*/g) || [])) {
+      if (error !== tf('importUndefinedName', { line: index + 1, name })) continue;
+      const at = this.lost.get(name) ?? this.unreadInclude;
+      if (at < 0) continue;
+      this.causes.set(index, at);
+      const key = this.lost.has(name) ? 'importLostName' : 'importMaybeIncluded';
+      return tf(key, { line: index + 1, name, at: this.ownLine(at) + 1 });
+    }
+    return error;
+  }
+
+  /**
+   * The blocks that name a label or constant whose own line is not read: each
+   * becomes an error on its line, listed after the line that lost the name
+   * (the name would otherwise be undefined in the build, or read as a number).
+   */
+  markLostReferences(blocks, problems) {
+    for (let k = 0; k < blocks.length; k++) {
+      const b = blocks[k];
+      if (b.validationError || b.isComment || b.isLabel || b.isAnonymousLabel) continue;
+      const words = String(b.rawOperand ?? '').match(/(?<![\w$%@])[A-Za-z_][A-Za-z0-9_]*/g) || [];
+      const name = words.find((w) => this.lostDefined.has(w));
+      if (name === undefined) continue;
+      const index = b._srcLine;
+      const line = this.ownLine(index) + 1;
+      const after = this.ownLine(this.lostDefined.get(name)) + 1;
+      const note = _importMakeComment(this.lines[index].code);
+      note.validationError = tf('importLostName', { line, name, at: after });
+      note._srcLine = index;
+      blocks[k] = note;
+      problems.push({ line, text: note.validationError, after });
+    }
+  }
+
+  /** Notes the name a line inside a body that is not read (`!for`, `.rept`) defines, as lost with the line that opens the body. */
+  noteLostName(code, opener) {
+    const assign = ASSIGN.exec(code);
+    const name = assign ? assign[1] : splitLabel(code, this.acme, this.undocumented).label;
+    if (name && !this.lost.has(name.replace(/^\./, ''))) this.lost.set(name.replace(/^\./, ''), opener);
+  }
+
   /** A 64tass `.if` that is the text editor's runtime condition on a register. */
   runtimeCondition(kind, rest, state) {
     if (!/^(?:if|else|endif)$/i.test(kind)) return false;
@@ -777,6 +937,13 @@ class SourceReader {
         if (!/^[.@_]/.test(name)) state.cheap++;
         return;
       }
+      if (/^"[^"]*"$|^'[^']{2,}'$/.test(expr)) {
+        // a file name or a text, for the lines that take one (`!bin NAME`, `!text NAME`)
+        info.defKey = this.define(name, state, 'const', index);
+        this.strings.set(info.defKey, expr.slice(1, -1));
+        info.stringConst = true;
+        return;
+      }
       const r = this.value(expr, state, index);
       const k = this.key(scopeOf(name, state, this.acme), name);
       const before = this.consts.get(k);
@@ -791,7 +958,7 @@ class SourceReader {
       }
       return;
     }
-    const split = splitLabel(code, this.acme);
+    const split = splitLabel(code, this.acme, this.undocumented);
     if (split.anon) {
       if (!this.acme && split.anon.length > 1) {
         info.error = tf('importNotRead', { line: index + 1, form: split.anon });
@@ -840,7 +1007,7 @@ class SourceReader {
       const info = this.info[index];
       if (!info || info.skip) continue;
       const code = this.lines[index].code.replace(/"[^"]*"|'[^']*'/g, '');
-      for (const w of new Set(splitLabel(code, this.acme).rest.match(/[A-Za-z_][A-Za-z0-9_]*/g)?.map((x) => (this.acme ? x : x.toLowerCase())) || [])) {
+      for (const w of new Set(splitLabel(code, this.acme, this.undocumented).rest.match(/[A-Za-z_][A-Za-z0-9_]*/g)?.map((x) => (this.acme ? x : x.toLowerCase())) || [])) {
         if (!words.has(w)) words.set(w, []);
         words.get(w).push(index);
       }
@@ -921,9 +1088,14 @@ class SourceReader {
       blocks.push(...out.blocks);
       problems.push(...out.problems);
     }
+    if (this.lostDefined.size) this.markLostReferences(blocks, problems);
+    laterConstsAfterTheirLabels(blocks);
+    if (problems.some((p) => p.after !== undefined)) problems.sort(causesFirst);
     const placed = this.withPcLabels(blocks);
     this.hasLaidOut = placed.some((b) => b.importAlign || b.importDigits);
     if (!placed.some((b) => b.importInPlace)) settleImport(placed, problems);
+    // the blocks of an included file's lines stand on the line that includes it
+    if (this.hasIncludes) for (const b of placed) b._srcLine = this.ownLine(b._srcLine);
     return { blocks: placed, problems, notes: this.notes };
   }
 
@@ -942,10 +1114,15 @@ class SourceReader {
       made = { error: tf('importBeforeOrigin', { line: index + 1, form: splitLabel(line.code, this.acme).rest.split(/\s/)[0] || line.code }) };
     }
     if (made.error) {
+      // a name a line not read defines: the errors it causes say so, and follow that line's
+      if (info.defKey && !info.skip) this.lostDefined.set(this.names.get(info.defKey) ?? info.label ?? info.assign?.name, index);
+      made.error = this.lostNameError(made.error, line.code, index);
       const b = _importMakeComment(line.code);
       b.validationError = made.error;
       if (line.commentPrefix) b.inlineComment = line.commentText;
-      problems.push({ line: index + 1, text: made.error });
+      problems.push(this.causes.has(index)
+        ? { line: index + 1, text: made.error, after: this.ownLine(this.causes.get(index)) + 1 }
+        : { line: index + 1, text: made.error });
       made = [b];
     }
     for (const b of made) {
@@ -956,7 +1133,32 @@ class SourceReader {
       }
       b._srcLine = index;
     }
+    if (this.hasIncludes) this.inIncludedFile(line, index, made, problems);
     return { blocks: made, problems };
+  }
+
+  /**
+   * The problems of a line read with included files are counted on the
+   * source's own lines: one of an included file names that file and its line
+   * after the line of the source that includes it.
+   */
+  inIncludedFile(line, index, made, problems) {
+    const { from } = line;
+    const at = (from ? from.at : line.own) + 1;
+    const read = tf('importLineError', { line: index + 1, message: '' });
+    for (const p of problems) {
+      const message = p.text.startsWith(read) ? p.text.slice(read.length) : p.text;
+      const text = from ? tf('importIncludedLine', { line: at, file: from.file, inner: from.line, message }) : tf('importLineError', { line: at, message });
+      for (const b of made) if (b.validationError === p.text) b.validationError = text;
+      Object.assign(p, { line: at, text });
+    }
+    for (const b of made) for (const mark of [b.importInPlace, b.importDigits, b.importAlign]) if (mark) mark.line = at;
+  }
+
+  /** The index of the source's own line that line `index` of the reading is or is included by. */
+  ownLine(index) {
+    const line = this.lines[index];
+    return line?.from?.at ?? line?.own ?? index;
   }
 
   /** The blocks of one line, or {error}. */
@@ -969,7 +1171,10 @@ class SourceReader {
       return blocks;
     };
     if (code === '') return commentPrefix ? [_importMakeComment(commentText)] : [_importMakeBlank()];
-    if (info.inline !== undefined && !info.skip && !info.dropped && !info.error) return withNote(this.statement(info.inline, info, index, ctx));
+    if (info.inline !== undefined && !info.skip && !info.dropped && !info.error) {
+      const made = info.assign ? this.assignment(info, index) : this.statement(info.inline, info, index, ctx);
+      return made.error ? made : withNote(made);
+    }
     // lines not assembled (a branch not taken, a procedure nothing calls) and structure lines stay as comments
     if (info.skip || info.dropped || (info.structure && !info.error && !info.opens)) {
       return [_importMakeComment(commentPrefix ? `${code} ; ${commentText}` : code)];
@@ -981,20 +1186,11 @@ class SourceReader {
     }
     const state = info.state;
     if (info.assign) {
-      const { name, expr } = info.assign;
-      const final = this.names.get(info.defKey) ?? name;
-      if (expr === '*') return withNote([_importMakeLabel(final)]);
-      if (info.constValue) return withNote([this.constBlock(final, expr, info.constValue.value)]);
-      // a value that needs the labels: the block keeps the expression, read with the label map
-      const here = this.pcNamed(expr, index);
-      const r = this.rewrite(here, state, index, info.encoding);
-      if (r.error) return r;
-      const v = this.value(here, state, index);
-      if (v.error || !this.blockReadsAlike(here)) return { error: tf('importNotRead', { line: index + 1, form: expr }) };
-      return withNote([_importMakeConst(final, r.text)]);
+      const made = this.assignment(info, index);
+      return made.error ? made : withNote(made);
     }
     const blocks = [];
-    const split = splitLabel(code, this.acme);
+    const split = splitLabel(code, this.acme, this.undocumented);
     let rest = code;
     if (split.anon) {
       blocks.push(_importMakeLabel(this.names.get(info.defKey) ?? info.anon));
@@ -1030,6 +1226,41 @@ class SourceReader {
     return withNote([...blocks, ...made]);
   }
 
+  /** Whether a statement above line `line` names `name` (a name of the whole source; a local one never counts). */
+  usedBefore(name, line) {
+    if (!this.firstUse) {
+      this.firstUse = new Map();
+      this.lines.forEach((l, index) => {
+        const rest = splitLabel(unquoted(l.code), this.acme, this.undocumented).rest;
+        for (const w of rest.match(/(?<![\w.@$%])[A-Za-z_][A-Za-z0-9_]*/g) || []) if (!this.firstUse.has(w)) this.firstUse.set(w, index);
+      });
+    }
+    return (this.firstUse.get(name) ?? Infinity) < line;
+  }
+
+  /** The text of the string constant `name` stands for; null when it is none. */
+  stringOf(name, state) {
+    const k = this.resolve(name, state);
+    return k !== null && this.strings.has(k) ? this.strings.get(k) : null;
+  }
+
+  /** The block of `name = value`: a label for "*", else a constant, its value or its expression of labels; or {error}. */
+  assignment(info, index) {
+    const { name, expr } = info.assign;
+    // a string constant lives on in the lines that use it
+    if (info.stringConst) return [_importMakeComment(`${name} = ${expr}`)];
+    const final = this.names.get(info.defKey) ?? name;
+    if (expr === '*') return [_importMakeLabel(final)];
+    if (info.constValue) return [this.constBlock(final, expr, info.constValue.value)];
+    // a value that needs the labels: the block keeps the expression, read with the label map
+    const here = this.pcNamed(expr, index);
+    const r = this.rewrite(here, info.state, index, info.encoding);
+    if (r.error) return r;
+    const v = this.value(here, info.state, index);
+    if (v.error || !this.blockReadsAlike(here)) return { error: tf('importNotRead', { line: index + 1, form: expr }) };
+    return [_importMakeConst(final, r.text)];
+  }
+
   constBlock(name, expr, value) {
     const written = expr.trim();
     if (/^(\$[0-9a-fA-F]+|%[01]+|\d+)$/.test(written)) return _importMakeConst(name, written);
@@ -1055,6 +1286,13 @@ class SourceReader {
         return this.dataList(args, 1, info, index, word);
       case '!word': case '!wo': case '!16': case '!le16': case '.word': case '.addr':
         return this.dataList(args, 2, info, index, word);
+      // ACME's wider values, and values high byte first (as in a PSID header)
+      case '!24': case '!le24':
+        return this.dataList(args, 3, info, index, word);
+      case '!32': case '!le32':
+        return this.dataList(args, 4, info, index, word);
+      case '!be16': case '!be24': case '!be32':
+        return this.dataList(args, Number(word.slice(3)) / 8, info, index, word, { bigEndian: true });
       case '!text': case '!tx':
         return this.textBytes(args, info.encoding, false, info, index, word);
       case '!raw':
@@ -1121,8 +1359,20 @@ class SourceReader {
         align.validationError = tf('importNotRead', { line: index + 1, form: rest });
         return [align];
       }
-      // another source file is not read in: its code would be missing from the program
-      case '!source': case '!src': case '.include': case '.binclude':
+      // another source file: its lines follow this one; one that is not read leaves its code missing, never silently
+      case '!source': case '!src': case '.include': {
+        const line = this.lines[index];
+        if (line.includes && rest === line.code) {
+          // the file's text goes with the line, so that the text editor's next reading of the source has it
+          const note = _importMakeComment(rest);
+          note._sourceInclude = { ...line.includes };
+          return [note];
+        }
+        const why = line.includeError;
+        if (!why || rest !== line.code) return notRead(word);
+        return { error: tf(why.key, { line: index + 1, file: why.file, max: why.max, reason: why.reason ? ` ${why.reason}` : '' }) };
+      }
+      case '.binclude':
         return notRead(word);
       case '!bin': case '!binary': case '!bi': case '.binary':
         return this.binary(args, word, info, index);
@@ -1158,7 +1408,9 @@ class SourceReader {
   binary(args, word, info, index) {
     const notRead = () => ({ error: tf('importNotRead', { line: index + 1, form: word }) });
     const items = splitItems(args);
-    const file = items && /^"([^"]+)"$/.exec(items[0]);
+    // 64tass takes a string constant for the file's name; ACME wants the quotes
+    const named = items && !this.acme && this.stringOf(items[0], info.state);
+    const file = items && (/^"([^"]+)"$/.exec(items[0]) || (named ? [items[0], named] : null));
     if (!file || items.length > 3) return notRead();
     const nums = [];
     for (const item of items.slice(1)) {
@@ -1192,7 +1444,8 @@ class SourceReader {
     if (!items || !items.length || items.some((s) => s === '')) return notRead(word);
     const bytes = []; // numbers, and {digits: expression} for the digits of a label's value
     for (const item of items) {
-      const q = /^"([^"]*)"$/.exec(item) || /^'([^']*)'$/.exec(item);
+      const named = this.strings.size ? this.stringOf(item, info.state) : null;
+      const q = /^"([^"]*)"$/.exec(item) || /^'([^']*)'$/.exec(item) || (named !== null ? [item, named] : null);
       if (q) {
         for (const ch of q[1]) {
           const c = charCode(ch, encoding);
@@ -1243,7 +1496,7 @@ class SourceReader {
    * `signed`: values from -128 to 127 only; `less`: taken from each value
    * (a return address list stores each address less one).
    */
-  dataList(args, size, info, index, word, { signed = false, less = 0 } = {}) {
+  dataList(args, size, info, index, word, { signed = false, less = 0, bigEndian = false } = {}) {
     const items = splitItems(args);
     if (!items || !items.length || items.some((s) => s === '')) return { error: tf('importNotRead', { line: index + 1, form: word }) };
     const pieces = [];
@@ -1281,12 +1534,12 @@ class SourceReader {
       known = false;
     }
     if (less) for (const p of pieces) if (p.expr !== undefined) p.expr = `(${p.expr})-${less}`;
-    // values wider than a word: a BYTE list of their bytes
-    if (size > 2) {
+    // values wider than a word, or high byte first: a BYTE list of their bytes
+    if (size > 2 || bigEndian) {
       const bytes = (p) => (p.value !== undefined
         ? Array.from({ length: size }, (_, k) => `$${hex(Math.floor(p.value / 256 ** k) & 0xFF, 2)}`)
-        : [`<(${p.expr})`, `>(${p.expr})`, `<((${p.expr})>>16)`, `>((${p.expr})>>16)`].slice(0, size));
-      const list = pieces.flatMap(bytes).join(',');
+        : [`<(${p.expr})`, size === 2 ? `(${p.expr})>>8` : `>(${p.expr})`, `<((${p.expr})>>16)`, `>((${p.expr})>>16)`].slice(0, size));
+      const list = pieces.flatMap((p) => (bigEndian ? bytes(p).reverse() : bytes(p))).join(',');
       return [_importBaseBlock('BYTE', { operand: list, rawOperand: list, base: known ? 'hex' : 'dec', isByteMacro: true })];
     }
     if (known) {
@@ -1353,8 +1606,12 @@ class SourceReader {
     const plainName = /^@?[A-Za-z_][A-Za-z0-9_]*(?:\s*[+-]\s*(?:\$[0-9a-fA-F]+|\d+))?$/.test(text);
     const plainNumber = /^(\$[0-9a-fA-F]+|%[01]+|\d+)$/.test(text);
     if (isBranch) {
-      if (plainName && !/[+-]/.test(text)) return [_importMakeInstruction(mnemonic, text, BRANCH_IMPORT_SET)];
+      // a label named like a number wider than an address (`d4001`) keeps a distance of none, which makes it a name to the block
+      if (plainName && !/[+-]/.test(text)) return [_importMakeInstruction(mnemonic, /^[0-9a-fA-F]{5,}$/.test(text) ? `${text}+$00` : text, BRANCH_IMPORT_SET)];
       if (v.value !== undefined && v.value >= 0 && v.value <= 0xFFFF) return [_importMakeInstruction(mnemonic, `$${hex(v.value, 4)}`, BRANCH_IMPORT_SET)];
+      // a label and a distance from it (`bne raster+2`)
+      const target = v.value === undefined && this.labelPlusOffset(text, core, state, index, info.encoding);
+      if (target) return [_importMakeInstruction(mnemonic, target, BRANCH_IMPORT_SET)];
       return notRead(core);
     }
     let written = text;
@@ -1373,7 +1630,9 @@ class SourceReader {
       else if (pre === '' && v.value <= 0xFF && plainNumber && !this.acme) written = `$${hex(v.value, 2)}`;
       else if (!plainNumber && !plainName && !sameInBlock) written = `$${hex(v.value, pre === '(' && post !== ')' ? 2 : 4)}`;
     }
-    if (v.value === undefined && !plainName) written = this.labelPlusOffset(text, core, state, index, info.encoding) ?? written;
+    // an indirect zero-page operand is a byte whatever it is and-ed with
+    const byteOf = pre === '(' && post !== ')' ? core.replace(/\s*&\s*(?:\$0*[fF]{2}|255)\s*$/, '') : core;
+    if (v.value === undefined && !plainName) written = this.labelPlusOffset(text, byteOf, state, index, info.encoding) ?? written;
     if (force) {
       // the width written in the source: absolute, or zero page for a value that fits in it
       if (pre !== '' || (v.value === undefined && !plainName)) return notRead(operand);
@@ -1387,6 +1646,10 @@ class SourceReader {
       // an expression of constants the block's operand does not take: its value, in the form the source's assembler picks
       const wide = pre === '' && (v.value > 0xFF || v.wide);
       block = _importMakeInstruction(mnemonic, `${pre}$${hex(v.value & (pre === '#' ? 0xFF : 0xFFFF), wide ? 4 : 2)}${post}`, BRANCH_IMPORT_SET);
+    }
+    if (refused(block) && v.value === undefined && /^[0-9a-fA-F]+$/.test(written)) {
+      // a label named like a number too wide for the block (`d4001`): a distance of none keeps it a name
+      block = _importMakeInstruction(mnemonic, `${pre}${written}+$00${post}`, BRANCH_IMPORT_SET);
     }
     // an operand the block cannot hold is refused here, with its line, not later as a number in the wrong base
     if (refused(block)) return notRead(core);
@@ -1407,15 +1670,23 @@ class SourceReader {
     this.notes.push({ line: index + 1, text: tf('importReadAsAcme', { line: index + 1 }) });
   }
 
-  /** "label + expression of constants" as the label and one number, the form a block reads; null for anything else. */
+  /**
+   * "label + expression of constants" (`pudata+2-4`) as the label and one
+   * distance, the form a block reads; null for anything else. The distance is
+   * everything after the label taken as a whole, so only operators that bind
+   * at least as tightly as "+" may stand in it.
+   */
   labelPlusOffset(text, core, state, index, encoding) {
-    const m = /^([.@]?[A-Za-z_][A-Za-z0-9_]*)\s*([+-])\s*(.+)$/.exec(core);
+    const m = /^([.@]?[A-Za-z_][A-Za-z0-9_]*)\s*([+-].+)$/.exec(core);
     if (!m) return null;
     const k = this.resolve(m[1], state);
     if (!k || this.consts.has(k)) return null;
-    const v = this.value(m[3], state, index, encoding);
-    if (v.value === undefined || v.value < 0 || v.value > 0xFFFF) return null;
-    return `${this.names.get(k) ?? m[1]}${m[2]}$${hex(v.value, v.value > 0xFF ? 4 : 2)}`;
+    const toks = this.tokens(m[2], encoding);
+    if (!toks || toks.some((t) => t.t === 'op' && !['+', '-', '*', '/'].includes(t.v))) return null;
+    const v = this.value(`0${m[2]}`, state, index, encoding);
+    if (v.value === undefined || !Number.isInteger(v.value) || Math.abs(v.value) > 0xFFFF) return null;
+    const distance = Math.abs(v.value);
+    return `${this.names.get(k) ?? m[1]}${v.value < 0 ? '-' : '+'}$${hex(distance, distance > 0xFF ? 4 : 2)}`;
   }
 
   /**
@@ -1490,8 +1761,12 @@ export function placeBinaries(blocks, problems) {
       placed = _importMakeComment(mark.incBinFileName);
       placed.validationError = tf('importBinaryUnread', { line, file: mark.incBinFileName });
     } else if (skip + (size ?? 0) > bytes.length || (size === null && skip >= bytes.length)) {
+      // the part asked for, counted from 1 as a user counts the file's bytes
       placed = _importMakeComment(mark.incBinFileName);
-      placed.validationError = tf('importOutOfRange', { line, value: mark.incBinFileName });
+      const file = { line, file: mark.incBinFileName, length: bytes.length };
+      placed.validationError = size === null
+        ? tf('importBinaryPastEnd', { ...file, skip })
+        : tf('importBinaryTooShort', { ...file, from: skip + 1, to: skip + size });
     } else {
       const part = bytes.slice(skip, size === null ? bytes.length : skip + size);
       placed = _importMakeByte(part.map((v) => `$${hex(v & 0xFF, 2)}`).join(','));
@@ -1503,7 +1778,36 @@ export function placeBinaries(blocks, problems) {
     if (placed.validationError) problems.push({ line, text: placed.validationError });
   }
   settleImport(blocks, problems);
-  problems.sort((a, b) => a.line - b.line);
+  problems.sort(causesFirst);
+}
+
+/**
+ * A constant whose value names a label further down (`PTR = buffer + 2`
+ * above `buffer`) goes after that label's line, where the label map can give
+ * it its value (the assemblers read the source twice); it counts on that
+ * line from then on. Changes `blocks` in place.
+ */
+function laterConstsAfterTheirLabels(blocks) {
+  const consts = blocks.filter((b) => b.isConstMacro && /[A-Za-z_]/.test(String(b.rawOperand ?? '').replace(/\$[0-9A-Fa-f]+|%[01]+/g, '')));
+  for (const c of consts) {
+    const at = blocks.indexOf(c);
+    const names = new Set(String(c.rawOperand).match(/(?<![\w$%@])[A-Za-z_][A-Za-z0-9_]*/g) || []);
+    let last = -1;
+    blocks.forEach((b, k) => {
+      if (k > at && ((b.isLabel && names.has(b.labelName)) || (b.isConstMacro && names.has(b.constName)))) last = k;
+    });
+    if (last < 0) continue;
+    // after every block of the label's line
+    while (last + 1 < blocks.length && blocks[last + 1]._srcLine === blocks[last]._srcLine) last++;
+    blocks.splice(at, 1);
+    blocks.splice(last, 0, c);
+    c._srcLine = blocks[last - 1]._srcLine;
+  }
+}
+
+/** The order of an import's problems: by line, except that an error a line not read causes follows that line. */
+function causesFirst(a, b) {
+  return (a.after ?? a.line) - (b.after ?? b.line) || (a.after !== undefined) - (b.after !== undefined) || a.line - b.line;
 }
 
 /** The decimal digits of `expr`, a value of `count` digits, each a byte expression; the first one has no value when the count is another. */

@@ -17,7 +17,7 @@ import {
   parseExpertText, _addSrcLineToBlocks, readExpertLines, lineReadsContext, copyLineBlocks, copyLineBlocksInSteps,
 } from './reader.js';
 import { _blockToExpertLine, _blockToExpertSourceLine, _expertDefinedNames } from './writer.js';
-import { isForeignSource, readSourceLines, placeBinaries } from './import-source.js';
+import { isForeignSource, readSourceLines, placeBinaries, sourceIncludesOf } from './import-source.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const lastComponent = (p) => str(p).split(/[\\/]/).pop();
@@ -259,7 +259,7 @@ function linesRead(lines, stateSource) {
 function sourceRead(lines, stateSource) {
   const same = sameReading(stateSource) && lastRead.memo !== null;
   if (!same) lastRead.owners = new WeakSet();
-  const { perLine, memo } = readSourceLines(lines, same ? lastRead.memo : null);
+  const { perLine, memo } = readSourceLines(lines, same ? lastRead.memo : null, sourceIncludesOf(stateSource));
   lastRead.memo = memo;
   return perLine;
 }
@@ -294,11 +294,12 @@ export function placeSourceBinaries(blocks, old = [], all = false) {
  * parseExpertText reads them). `keep(program)` then makes this reading the
  * last one of the document whose editor holds `program`, so that the first
  * rebuild after the open reads only the lines changed since, not the whole
- * text again.
+ * text again. `files`: the files a foreign source includes, by name as
+ * written; the program keeps them for the readings after.
  */
-export function readOpenedText(text) {
+export function readOpenedText(text, files = null) {
   const lines = String(text ?? '').split('\n');
-  const whole = isForeignSource(text, lines) ? readSourceLines(lines) : { perLine: readExpertLines(lines), memo: null };
+  const whole = isForeignSource(text, lines) ? readSourceLines(lines, null, files) : { perLine: readExpertLines(lines), memo: null };
   const read = { lines, perLine: whole.perLine, memo: whole.memo, language: getCurrentLanguage(), translations: globalThis.translations };
   const keep = (program) => {
     if (Array.isArray(program)) Object.assign(lastRead, read, { owners: new WeakSet([program]) });
@@ -362,7 +363,7 @@ export function _expertBuildProgramFromTextInSteps(text, stateSource = getProgra
 export function _expertBuildProgramFromTextWhole(text, stateSource = getProgram()) {
   // eslint-disable-next-line require-yield
   return finished(buildFrom(String(text ?? ''), stateSource, function* whole(lines, old, foreign) {
-    return copyLineBlocks(foreign ? readSourceLines(lines).perLine : readExpertLines(lines));
+    return copyLineBlocks(foreign ? readSourceLines(lines, null, sourceIncludesOf(old)).perLine : readExpertLines(lines));
   }));
 }
 

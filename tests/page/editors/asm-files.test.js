@@ -18,13 +18,18 @@ import {
 import { programLimitText } from '../../../page/js/docs/editor-limits.js';
 import { buildProgramPrg } from '../../../page/js/build/program-image.js';
 
-const host = { choose: { canceled: true }, saved: [], saveReply: null, reloads: [] };
+const host = { choose: { canceled: true }, saved: [], saveReply: null, reloads: [], includes: [] };
 const held = startedPage({
   answers: {
     choose_asm_file: () => host.choose,
     save_asm_file: (args) => {
       host.saved.push({ ...args });
       return host.saveReply ?? { ok: true, filePath: args.path || '/picked/new.asm' };
+    },
+    reload_include_file: (args) => {
+      host.includes.push({ ...args });
+      return args.filePath === 'macros.asm' ? { filePath: `${args.baseDir}/macros.asm`, fileName: 'macros.asm', text: 'flash   inc $d020\n        rts\n' }
+        : { error: `The system cannot find the file specified. (os error 2): ${args.filePath}` };
     },
     reload_incbin_file: (args) => {
       host.reloads.push({ ...args });
@@ -363,6 +368,33 @@ test('Load .asm of a source with a binary line puts the file\'s bytes where the 
     assert.equal(built.ok, false, `text editor: ${text}`);
     assert.deepEqual(built.errors.map((e) => [e.sourceLine, e.text.startsWith('[line 3]'), e.text.includes('gone.bin')]), [[2, true, true]], `text editor: ${text}`);
   }
+});
+
+test('Load .asm of a source that includes a file reads it beside the source where its line stands, in both editors', async () => {
+  const source = '* = $c000\n  jsr flash\n  rts\n  !src "macros.asm"\n';
+  // JSR flash, RTS, then the included INC $D020, RTS
+  const bytes = [0x20, 0x04, 0xC0, 0x60, 0xEE, 0x20, 0xD0, 0x60];
+  for (const text of [false, true]) {
+    textMode(text);
+    host.includes = [];
+    await _expertLoadAsmFromPath('/src/acme/game.a', source);
+    await settle();
+    assert.deepEqual(host.includes, [{ filePath: 'macros.asm', baseDir: '/src/acme' }], `text editor: ${text}`);
+    const built = buildProgramPrg();
+    assert.ok(built.ok, `text editor: ${text}: ${JSON.stringify(built.errors)}`);
+    assert.deepEqual([...built.bytes].slice(-8), bytes, `text editor: ${text}`);
+  }
+  // the text editor's readings after an edit still hold the file's lines
+  _expertSetSourceText(`${source}  nop\n`);
+  const edited = buildProgramPrg();
+  assert.ok(edited.ok, JSON.stringify(edited.errors));
+  assert.deepEqual([...edited.bytes].slice(-9), [...bytes, 0xEA]);
+  // a file that is not there: the include line names it, and the build refuses
+  await _expertLoadAsmFromPath('/src/acme/game.a', source.replace('macros', 'gone'));
+  await settle();
+  const refused = buildProgramPrg();
+  assert.equal(refused.ok, false);
+  assert.ok(refused.errors.some((e) => e.text.includes('Line 4: the file gone.asm this line includes cannot be read.')), JSON.stringify(refused.errors));
 });
 
 test('Export ASM puts the listing on the clipboard and says so on the button', async () => {

@@ -13,7 +13,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { installEnglish, has64tass, hasAcme, MISSING_64TASS, hex, assemble64tass } from '../support/asm-env.js';
 import { buildAsmExportText } from '../../../page/js/editors/asm-export.js';
-import { importAsmSource, placeBinaries, isForeignSource } from '../../../page/js/text/import-source.js';
+import {
+  importAsmSource, placeBinaries, isForeignSource, INCLUDE_MAX_DEPTH,
+} from '../../../page/js/text/import-source.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText, _addSrcLineToBlocks } from '../../../page/js/text/reader.js';
 import {
@@ -37,19 +39,27 @@ const TOOLS = {
 // a row names the assembler with the flags it is run with: "64tass -a" is 64tass building PETSCII text
 const TOOL_OF = (tool) => TOOLS[tool.split(' ')[0]];
 
-/** The plain bytes the outside assembler makes of `source`, with `files` beside it; null when it refuses the source. */
-function theirs(tool, source, files = {}) {
+/**
+ * The plain bytes the outside assembler makes of `source`, with `files` beside
+ * it; null when it refuses the source. `flags`: the command line's options in
+ * place of the table's.
+ */
+function theirs(tool, source, files = {}, flags = null) {
   const dir = mkdtempSync(join(tmpdir(), 'quorvel-idiom-'));
-  const [name, ...flags] = tool.split(' ');
+  const [name, ...rowFlags] = tool.split(' ');
   try {
     for (const [file, bytes] of Object.entries(files)) writeFileSync(join(dir, file), Buffer.from(bytes));
     writeFileSync(join(dir, TOOLS[name].file), source);
-    const r = spawnSync(name, [...flags, ...TOOLS[name].args('out.bin', TOOLS[name].file)], { cwd: dir, encoding: 'utf8' });
+    const args = flags ? [...flags, '-o', 'out.bin', TOOLS[name].file] : [...rowFlags, ...TOOLS[name].args('out.bin', TOOLS[name].file)];
+    const r = spawnSync(name, args, { cwd: dir, encoding: 'utf8' });
     return r.status === 0 ? [...readFileSync(join(dir, 'out.bin'))] : null;
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
 }
+
+// the source files among `files` (texts, where binary files are byte lists), as the host reads them for an include
+const includes = (files) => new Map(Object.entries(files).filter(([, v]) => typeof v === 'string').map(([name, text]) => [name, { text }]));
 
 /**
  * The import's blocks and problems, the build of the blocks, and the build of
@@ -57,7 +67,7 @@ function theirs(tool, source, files = {}) {
  * as the host reads them for Import ASM.
  */
 function ours(source, files = {}) {
-  const { blocks, problems } = importAsmSource(source);
+  const { blocks, problems } = importAsmSource(source, includes(files));
   for (const b of blocks) if (b.importInPlace && files[b.incBinFile]) b.incBinBytes = [...files[b.incBinFile]];
   placeBinaries(blocks, problems);
   const built = assembleBlocks(blocks);
@@ -72,7 +82,7 @@ function ours(source, files = {}) {
  * edit that adds a line at its end.
  */
 function loaded(source, files = {}) {
-  const { blocks, keep } = readOpenedText(source);
+  const { blocks, keep } = readOpenedText(source, includes(files));
   _addSrcLineToBlocks(source, blocks);
   for (const b of blocks) if (b.importInPlace && files[b.incBinFileName]) b.incBinBytes = [...files[b.incBinFileName]];
   placeSourceBinaries(blocks);
@@ -347,10 +357,12 @@ test('a binary file the source names is placed where its line stands, in the par
   // a file that is not there, or shorter than the part asked for: an error naming the line
   for (const [lines, message] of [
     [['        nop', '        !bin "gone.bin"'], 'Line 3: the file gone.bin beside the source cannot be read.'],
-    [['        nop', '        !bin "x.bin", 4, 6'], 'Line 3: x.bin does not fit.'],
+    [['        nop', '        !bin "x.bin", 4, 6'], 'Line 3: the line asks for bytes 7-10 of x.bin, a file of 8 bytes.'],
+    [['        nop', '        !bin "x.bin", , 9'], 'Line 3: the line skips 9 bytes of x.bin, a file of 8 bytes.'],
+    [['        nop', '        .binary "x.bin", 2, 7'], 'Line 3: the line asks for bytes 3-9 of x.bin, a file of 8 bytes.'],
     // a source file beside the source is not data: its text never becomes bytes
-    [['        nop', '        !source "x.bin"'], 'Line 3: !source is not read by the import.'],
-    [['        nop', '        .include "x.bin"'], 'Line 3: .include is not read by the import.'],
+    [['        nop', '        !source "x.bin"'], 'Line 3: the file x.bin this line includes cannot be read.'],
+    [['        nop', '        .include "x.bin"'], 'Line 3: the file x.bin this line includes cannot be read.'],
   ]) {
     const r = ours(`* = $c000\n${lines.join('\n')}\n`, DATA);
     assert.deepEqual(r.problems.map((p) => p.text), [message]);
@@ -398,8 +410,10 @@ test('bytes before the first origin are refused, naming the line', (t) => {
       else assert.ok(want && want.length > 0xC000, `${tool}, ${idiom}: ${want?.length}`);
     } else t.diagnostic(`${idiom}: ${TOOL_OF(tool).missing}`);
     const r = ours(source);
-    assert.deepEqual(r.problems.map((p) => p.line), [line], idiom);
+    // the refused line comes first; a line naming a label lost with it follows, naming it
+    assert.equal(r.problems[0].line, line, idiom);
     assert.match(r.problems[0].text, new RegExp(`^Line ${line}: .* stands before the first "\\* =" and has no address`), idiom);
+    for (const p of r.problems.slice(1)) assert.match(p.text, new RegExp(`which is not read\\.$`), `${idiom}: ${p.text}`);
     assert.equal(r.built.ok, false, idiom);
     const l = loaded(source);
     assert.equal(l.built.ok, false, `Load .asm: ${idiom}`);
@@ -545,4 +559,102 @@ test('the line break ending a source adds no blank line; blank lines inside it s
   assert.deepEqual(kinds('nop\nnop\n'), ['NOP', 'NOP']);
   assert.deepEqual(kinds('nop\r\nnop\r\n'), ['NOP', 'NOP']);
   assert.deepEqual(kinds('nop\n\nnop\n\n'), ['NOP', 'BLANK', 'NOP', 'BLANK']);
+});
+
+test('an include that is not read names its line and the file; a line of an included file names both lines', () => {
+  const chain = Object.fromEntries(Array.from({ length: INCLUDE_MAX_DEPTH + 2 }, (_, k) => [`f${k}.asm`, `!src "f${k + 1}.asm"\n`]));
+  const rows = [
+    [{}, ['        !src "gone.asm"', '        nop'], ['Line 2: the file gone.asm this line includes cannot be read.']],
+    // a name nothing else defines may come from the file not read: that line is listed first
+    [{}, ['        jsr flash', '        !src "gone.asm"'], ['Line 3: the file gone.asm this line includes cannot be read.',
+      'Line 2: flash is not defined here; the file that line 3 includes, which is not read, may define it.']],
+    [{ 'm.asm': '        nop\n        lda nothere\n' }, ['        !src "m.asm"', '        lda #300'],
+      ['Line 2, m.asm line 2: nothere is not defined.', 'Line 3: 300 does not fit.']],
+    [{}, ['        !src <6502/std.a>'], ['Line 2: the library file <6502/std.a> is not read by the import; put the file beside the source and write its name in quotes.']],
+    [{ 'loop.asm': '        nop\n        !src "loop.asm"\n' }, ['        !src "loop.asm"'], ['Line 2, loop.asm line 2: loop.asm includes itself (directly or through other files).']],
+    [chain, ['        !src "f0.asm"'], [`Line 2, f${INCLUDE_MAX_DEPTH - 1}.asm line 1: f${INCLUDE_MAX_DEPTH}.asm is included more than ${INCLUDE_MAX_DEPTH} files deep.`]],
+  ];
+  for (const [files, lines, messages] of rows) {
+    const source = `* = $c000\n${lines.join('\n')}\n`;
+    if (hasAcme()) assert.equal(theirs('acme', source, files), null, `acme builds ${lines[0]}`);
+    const r = ours(source, files);
+    assert.deepEqual(r.problems.map((p) => p.text), messages, lines[0]);
+    assert.equal(r.built.ok, false, lines[0]);
+    // each message stands on a block of the line it counts on
+    for (const p of r.problems) assert.ok(r.blocks.some((b) => b._srcLine === p.line - 1 && b.validationError === p.text), p.text);
+  }
+});
+
+// the command lines C64 sources are built with: acme for a 6502 unless the source names another CPU
+const ACME_PLAIN = ['-f', 'plain'];
+const TASS_PLAIN = ['--quiet', '--no-warn', '--nostart'];
+// [tool, flags, idiom, files beside the source, source lines after the origin]
+const FORMS = [
+  // a file beside the source, read where the line including it stands
+  ['acme', ACME_PLAIN, 'a file of routines and constants beside the source', { 'macros.asm': 'ZP = $fb\nclr     lda #0\n        sta ZP\n        rts\n' },
+    ['        jsr clr', '        !src "macros.asm"', '        lda ZP', '        sta ZP+1']],
+  ['acme', ACME_PLAIN, 'an included file that includes another, and the same file twice', { 'a.asm': '!source "b.asm"\nA = 1\n', 'b.asm': '        !byte B\nB = 2\n' },
+    ['        !source "a.asm"', '        lda #A+B', '        !src "b.asm"']],
+  ['64tass', TASS_PLAIN, 'a procedure from a library file', { 'lib.s': 'border  .proc\n        inc $d020\n        rts\n        .pend\nzp = $fb\n' },
+    ['        jsr border', '        lda zp', '        .include "lib.s"']],
+  ['acme', ACME_PLAIN, 'a one-line default, then a condition on it', {}, ['!ifndef DEBUG { DEBUG = 0 }', '!if DEBUG = 1 {', '        inc $d020', '} else {', '        dec $d020', '}',
+    '!ifdef DEBUG { LEVEL = DEBUG + 2 } else { LEVEL = 9 }', '!ifndef LEVEL { LEVEL = 7 }', '        lda #LEVEL']],
+  ['acme', ACME_PLAIN, 'a label and distances from it, also as a branch target', {}, ['raster  lda $d012', '        cmp #$30', '        bne raster+2', '        beq raster-1+1',
+    '        lda pudata+2-4,y', '        lda pudata-2+4,x', '        sta pudata+1*2', '        rts', 'pudata  !byte 1, 2, 3']],
+  ['acme', ACME_PLAIN, 'values high byte first and wider values, as in a PSID header', {}, ['start   !text "PSID"', '        !be16 2, $7c', '        !be16 0, start, $1003',
+    '        !be24 $123456', '        !24 $123456, start', '        !le24 $010203', '        !be32 $12345678', '        !32 7']],
+  ['acme', ACME_PLAIN, 'a string constant as a text', {}, ['NAME = "hello"', '        !text NAME, 0', 'SID_NAME = "tune.sid"', '        nop']],
+  ['acme', ACME_PLAIN, 'labels named like undocumented opcodes, and of a letter and hex digits', {}, ['slo     nop', '        jmp slo', 'sre', '        jmp sre', 'lax:    rts',
+    '        jsr lax', 'd4001   nop', '        jmp d4001', '        lda d4001,x', '        jmp (d4001)', '        bne d4001', '        lda #<d4001', '        !word d4001']],
+  ['acme', ACME_PLAIN, 'undocumented opcodes in a source that names the CPU that has them', {}, ['!cpu 6510', '        slo $fb', '        lax $fb']],
+  ['acme', ACME_PLAIN, 'a zero-page name used above its definition stays absolute at every use', {}, ['        sta zp', 'zp = $fb', '        stx zp', '        lda zp,x', '        lda #zp']],
+  ['acme', ACME_PLAIN, 'constants of a label further down', {}, ['PTR = buffer + 2', 'END = buffer', 'P2 = PTR + 1', '        lda PTR', '        ldx #<PTR', '        sta END,x',
+    '        !word PTR, P2', 'buffer  !byte 0']],
+  ['64tass', TASS_PLAIN, 'a label named like an undocumented opcode, and a constant of a label further down', {}, ['slo     nop', '        jmp slo',
+    'PTR = buffer + 2', '        lda PTR', '        .word PTR', 'buffer  .byte 0']],
+  ['64tass', TASS_PLAIN, 'string constants as a text and as a file name', DATA, ['NAME = "hi"', '        .text NAME', '        .null NAME', 'FILE = "x.bin"',
+    '        .binary FILE, 2, 1', '        .binary FILE']],
+];
+
+test('forms most real sources hold import and build to the bytes their assembler makes with the row\'s command line', (t) => {
+  for (const [tool, flags, idiom, files, lines] of FORMS) {
+    if (!TOOLS[tool].present()) { t.diagnostic(`${idiom}: ${TOOLS[tool].missing}`); continue; }
+    const source = `${origin(tool)}\n${lines.join('\n')}\n`;
+    const want = theirs(tool, source, files, flags);
+    assert.ok(want, `${tool} ${flags.join(' ')} refuses the idiom "${idiom}"`);
+    const r = ours(source, files);
+    assert.deepEqual(r.problems, [], idiom);
+    assert.ok(r.built.ok, `${idiom}: ${r.built.errors.join('\n')}`);
+    assert.equal(hex(r.built.bytes.slice(2)), hex(want), idiom);
+    assert.equal(hex(r.again.bytes), hex(r.built.bytes), `${idiom}, as text:\n${r.text}`);
+    // the blocks of an included file stand on the line including it; the lines after it keep their numbers
+    assert.ok(r.blocks.every((b) => b._srcLine < lines.length + (tool === 'acme' ? 1 : 2)), idiom);
+    const l = loaded(source, files);
+    for (const [how, b] of [['opened', l.built], ['read again', l.again], ['edited', l.edited]]) {
+      assert.ok(b.ok, `Load .asm, ${how}: ${idiom}: ${b.errors.join('\n')}`);
+      assert.equal(hex(b.bytes.slice(2, 2 + want.length)), hex(want), `Load .asm, ${how}: ${idiom}`);
+    }
+  }
+});
+
+test('a line that is not read comes before the errors it causes, which name it', () => {
+  const rows = [
+    [['        jsr delay', '        nop', '!for i, 1, 3 {', 'delay   nop', '}', '        rts'],
+      ['Line 4: !for is not read by the import.', 'Line 2: delay stands on line 4, which is not read.']],
+    // a label lost with its line never reappears as a number
+    [['-       bpl cc2', '        lda #0', 'cc2     lda+3 $02', '        bne cc2', '        !word cc2'],
+      ['Line 4: lda+3 is not read by the import.', 'Line 2: cc2 stands on line 4, which is not read.', 'Line 5: cc2 stands on line 4, which is not read.',
+        'Line 6: cc2 stands on line 4, which is not read.']],
+    [['        lda #NAME', 'NAME = "tune.sid"'], ['Line 2: NAME is not read by the import.']],
+    // ACME wants a file name in quotes
+    [['NAME = "x.bin"', '        !bin NAME'], ['Line 3: !bin is not read by the import.']],
+  ];
+  for (const [lines, messages] of rows) {
+    const source = `* = $c000\n${lines.join('\n')}\n`;
+    if (hasAcme()) assert.equal(theirs('acme', source, {}, ACME_PLAIN), null, `acme builds ${lines[0]}`);
+    const r = ours(source);
+    assert.deepEqual(r.problems.map((p) => p.text), messages, lines[0]);
+    assert.equal(r.built.ok, false, lines[0]);
+    assert.ok(r.built.errors.every((e) => !/\$CC2|Undefined label/i.test(e)), r.built.errors.join('\n'));
+  }
 });
