@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         // a constant, subroutine or function named with a word: one message each, the
         // definition's parameters, body and end not told of again
         MessageCase{"WordsOfLanguageAsNames",
-                    "const border = 53280\nsub line()\n  print 1\nend\nfn max(a, b)\n  "
+                    "const border = 53280\nsub line()\n  print 1\nend\nfn max(a: int, b: int)\n  "
                     "return a\nend\nprint 2",
                     {"line 1: 'border' is a word of the language: it cannot name a constant",
                      "line 2: 'line' is a word of the language: it cannot name a subroutine",

@@ -247,11 +247,16 @@ std::optional<Stmt> Parser::parse_proc(bool is_fn) {
     OptVarType ret;
     if (is_fn && accept(K::Colon)) ret = parse_scalar_type();
     expect_newline();
+    const std::size_t body_lines = stmt_lines.size();
     Body body = parse_statements_until({K::End});
     check_closed(opened, is_fn ? "fn" : "sub", "end");
     accept(K::End);
     expect_newline();
-    if (refused) return std::nullopt;
+    if (refused) {
+        // the body goes with the definition, and so do its statements' lines
+        stmt_lines.resize(body_lines);
+        return std::nullopt;
+    }
     if (is_fn) return st::FnDef{name.text, std::move(params), std::move(ret), std::move(body)};
     return st::SubDef{name.text, std::move(params), std::move(body)};
 }
