@@ -83,6 +83,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "var print = 1\nvar sprhit: word\nvar ok: int = 2",
                     {"line 1: 'print' is a word of the language: it cannot name a variable",
                      "line 2: 'sprhit' is a word of the language: it cannot name a variable"}},
+        // a constant, subroutine or function named with a word: one message each, the
+        // definition's parameters, body and end not told of again
+        MessageCase{"WordsOfLanguageAsNames",
+                    "const border = 53280\nsub line()\n  print 1\nend\nfn max(a: int, b: int)\n  "
+                    "return a\nend\nprint 2",
+                    {"line 1: 'border' is a word of the language: it cannot name a constant",
+                     "line 2: 'line' is a word of the language: it cannot name a subroutine",
+                     "line 5: 'max' is a word of the language: it cannot name a function"}},
         MessageCase{
             "UnexpectedLabels",
             "1.5\n$C000\n[\n<=\n{\nasm{}",

@@ -1,7 +1,8 @@
 // Nothing runs while nothing changes: with each editor shown and left alone,
 // and with each kind of field focused (the name dropdown of a card's field
 // open among them), the page arms no animation frame, timeout or interval
-// for a whole second. A script put into the page counts every one armed and
+// for a whole second (the block list's minimap on while the other editors hide
+// the list). A script put into the page counts every one armed and
 // names the code that armed it. The caret's blinking is the engine's own and
 // arms nothing in the page; the engine's scrollbars are not laid over the page
 // (those fade out in an animation of the engine's own).
@@ -75,6 +76,12 @@ test('an idle page arms no frame or timer, with each editor shown and each kind 
       ['VAR size field with its name dropdown', () => driver.click(`${card(4)} .var-size`)],
       ['ORG address field', () => driver.click(`${card(1)} .org-address`)],
       ['palette search', () => driver.click('#palette-search'), 'idle-page-blocks.png'],
+      // the block list's minimap stays on for the other editors, which hide the list
+      ['block editor with its minimap', async () => {
+        await driver.click('#block-minimap-btn');
+        assert.equal(await driver.exec('return document.getElementById("block-minimap-btn").getAttribute("aria-pressed")'), 'true');
+        await blur();
+      }],
       ['text editor, nothing focused', async () => {
         assert.equal(await driver.execAsync(showText(true)), true);
         await blur();

@@ -137,6 +137,16 @@ test('at the window\'s least size the side panels and the right column yield bef
       assert.deepEqual([at.toolbar, at.nqToolbar], [1, 1], `${lang}: one line of tools: ${JSON.stringify(at)}`);
       if (lang === 'nl') await shot(driver, 'least-size-nl');
     }
+    // built, with every panel open: the disassembly's lines, mnemonic and operand included, fit its pane
+    await driver.pointerClick('#nq-build-btn');
+    await driver.waitFor('return /\\$080D/.test(document.getElementById("nq-disasm-output").textContent)');
+    await driver.nextFrames();
+    const disasm = await driver.exec(`const out = document.getElementById('nq-disasm-output');
+      return { width: out.clientWidth, content: out.scrollWidth };`);
+    assert.ok(disasm.content <= disasm.width, `the disassembly's lines fit its pane: ${JSON.stringify(disasm)}`);
+    const at = await driver.exec(rows);
+    assert.ok(at.editor >= 200 && at.project >= 120 && at.commands >= 120, JSON.stringify(at));
+    await shot(driver, 'least-size-built');
   } finally {
     await stop(driver);
   }

@@ -30,6 +30,12 @@ inline constexpr std::string_view kUnexpected = "unexpected {}";
 // variable are not told again.
 inline constexpr std::string_view kWordOfLanguage =
     "'{}' is a word of the language: it cannot name a variable";
+inline constexpr std::string_view kWordOfLanguageConst =
+    "'{}' is a word of the language: it cannot name a constant";
+inline constexpr std::string_view kWordOfLanguageSub =
+    "'{}' is a word of the language: it cannot name a subroutine";
+inline constexpr std::string_view kWordOfLanguageFn =
+    "'{}' is a word of the language: it cannot name a function";
 inline constexpr std::string_view kRejectExpectedFieldName = "expected field name after '.'";
 inline constexpr std::string_view kStructVarNeedsArray =
     "struct-typed var '{}' must be initialized with 'array(N)'";

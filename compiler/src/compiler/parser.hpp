@@ -151,6 +151,9 @@ class Parser {
     // Statement families.
     std::optional<Stmt> parse_ident_stmt();
     std::optional<Stmt> parse_var();
+    // A keyword where a declaration names what it declares: the message is said once, and the
+    // lines that then use the word as that name are not told again. False for a plain name.
+    bool refuse_word_as_name(Line line, std::string_view message);
     std::optional<Stmt> parse_const();
     std::optional<Stmt> parse_type();
     std::optional<Stmt> parse_inc_dec(bool inc);

@@ -236,17 +236,27 @@ std::optional<Stmt> Parser::parse_call_args(std::string name, Line line) {
 std::optional<Stmt> Parser::parse_proc(bool is_fn) {
     const Line opened = line_;
     advance();
+    // A keyword as the name is said once; the definition is still read to its end, so its body
+    // is checked and its parameter list and end are not told of again.
+    const bool refused =
+        refuse_word_as_name(opened, is_fn ? msg::kWordOfLanguageFn : msg::kWordOfLanguageSub);
     const Token name = advance();
-    if (name.kind != K::Ident) return std::nullopt;
+    if (name.kind != K::Ident && !refused) return std::nullopt;
     Params params = parse_param_list();
     for (const auto& p : params) declared.insert(p.name);
     OptVarType ret;
     if (is_fn && accept(K::Colon)) ret = parse_scalar_type();
     expect_newline();
+    const std::size_t body_lines = stmt_lines.size();
     Body body = parse_statements_until({K::End});
     check_closed(opened, is_fn ? "fn" : "sub", "end");
     accept(K::End);
     expect_newline();
+    if (refused) {
+        // the body goes with the definition, and so do its statements' lines
+        stmt_lines.resize(body_lines);
+        return std::nullopt;
+    }
     if (is_fn) return st::FnDef{name.text, std::move(params), std::move(ret), std::move(body)};
     return st::SubDef{name.text, std::move(params), std::move(body)};
 }

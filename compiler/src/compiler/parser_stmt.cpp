@@ -393,16 +393,21 @@ std::optional<VarType> Parser::parse_scalar_type() {
     return type;
 }
 
+bool Parser::refuse_word_as_name(Line line, std::string_view message) {
+    const std::string_view word = keyword_word(current().kind);
+    if (at(K::Ident) || word.empty()) return false;
+    refused_names_.insert(current().kind);
+    add(line, msg::format(message, {word}));
+    return true;
+}
+
 std::optional<Stmt> Parser::parse_var() {
     const Line line = line_;
     advance();
     // A keyword as the name is said once; any other var without a name gives no statement, and
     // what stands there is read as the next one.
     if (!at(K::Ident)) {
-        const std::string_view word = keyword_word(current().kind);
-        if (word.empty()) return std::nullopt;
-        refused_names_.insert(current().kind);
-        add(line, msg::format(msg::kWordOfLanguage, {word}));
+        if (!refuse_word_as_name(line, msg::kWordOfLanguage)) return std::nullopt;
         skip_to_line_end();
         expect_newline();
         return std::nullopt;
@@ -475,7 +480,14 @@ Parser::ArrayDims Parser::parse_array_dims() {
 }
 
 std::optional<Stmt> Parser::parse_const() {
+    const Line line = line_;
     advance();
+    // a keyword as the name is said once, as for var, and the rest of the line is passed over
+    if (refuse_word_as_name(line, msg::kWordOfLanguageConst)) {
+        skip_to_line_end();
+        expect_newline();
+        return std::nullopt;
+    }
     const Token name = advance();
     if (name.kind != K::Ident) return std::nullopt;
     accept(K::Assign);

@@ -481,7 +481,7 @@ function redrawDocument() {
 
 async function closeOrvaneProject() {
   if (!call('_nqHasProject')) {
-    call('_nqSetStatus', t('projNoOpen'));
+    call('_nqSetStatus', () => t('projNoOpen'));
     return;
   }
   // the project's own tabs close; a tab outside it stays as it is
@@ -495,7 +495,7 @@ async function closeOrvaneProject() {
   call('_nqRenderProjectFiles');
   call('_nqRenderProjectSymbols');
   call('_nqRedraw');
-  call('_nqSetStatus', t('projClosed'));
+  call('_nqSetStatus', () => t('projClosed'));
   renderTabBar();
   redrawDocument();
 }

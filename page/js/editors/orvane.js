@@ -8,7 +8,7 @@ import { editorOf, editorShown } from '../shell/editors.js';
 import { setOrvaneMode } from './modes.js';
 import { settingAppliers } from '../shell/settings.js';
 import { NQ_TOOLBAR_LABELS } from '../shell/translation-bindings.js';
-import { setupOrvanePanel, applyOrvaneSettings, _nqSetStatus, _nqApplyLeftViews } from '../orvane/panel.js';
+import { setupOrvanePanel, applyOrvaneSettings, _nqSetStatus, _nqRewriteStatus, _nqApplyLeftViews } from '../orvane/panel.js';
 import { _nqRenderCommandReference } from '../orvane/reference-panel.js';
 import {
   setupOrvaneEditor, _nqGetText, _nqSetText, _nqGetFilePath, _nqSetDirty, _nqIsDirty, _nqGetBreakpointLines,
@@ -19,8 +19,8 @@ import {
   setupOrvaneFiles, _nqSetFile, _nqSave, _nqOpenProject, _nqSaveProject, _nqHasProject, _nqResetProject, _nqRenderProjectFiles,
   nqIsProjectTab, nqUnsavedProjectName, nqSourceModified,
 } from '../orvane/files.js';
-import { setupOrvaneOutput, _nqGetLastResult, _nqRenderMonitorAndDisasm, _nqShowMemoryUsage } from '../orvane/output.js';
-import { setupOrvaneBuild, _nqBuildRunPrg, _nqRun, _nqApplyD64LoadAddresses } from '../orvane/build-run.js';
+import { setupOrvaneOutput, _nqGetLastResult, _nqRenderMonitorAndDisasm, _nqShowMemoryUsage, nqMemoryUsage } from '../orvane/output.js';
+import { setupOrvaneBuild, _nqBuildRunPrg, _nqRun, _nqApplyD64LoadAddresses, _nqShowLastBuild } from '../orvane/build-run.js';
 
 const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
@@ -66,6 +66,7 @@ export const orvaneEditor = {
   buildPrg: _nqBuildRunPrg,
   run: _nqRun,
   applyD64LoadAddresses: (source) => _nqApplyD64LoadAddresses(source),
+  memoryUsage: () => nqMemoryUsage(),
   saveInto(tab) {
     tab.nqText = String(own().getText() ?? tab.nqText ?? '');
     tab.nqFilePath = String(_nqGetFilePath() ?? tab.nqFilePath ?? '');
@@ -81,8 +82,7 @@ export const orvaneEditor = {
     _nqSetBreakpointLines(listOf(tab.nqBreakpointLines));
     _nqRedraw();
     // the panes show this tab's own last build, or their hints
-    _nqRenderMonitorAndDisasm();
-    _nqShowMemoryUsage();
+    _nqShowLastBuild();
   },
   startNew(tab) {
     tab.nqText = '';
@@ -93,8 +93,7 @@ export const orvaneEditor = {
     own().setText('');
     _nqSetDirty(false);
     _nqRedraw();
-    _nqRenderMonitorAndDisasm();
-    _nqShowMemoryUsage();
+    _nqShowLastBuild();
     _nqFocus();
   },
   clear(tab) {
@@ -131,6 +130,7 @@ export const orvaneEditor = {
       const monitor = globalThis.document?.getElementById('nq-monitor-output');
       if (monitor) monitor.textContent = t('nqMonitorBuildHint');
     }
+    _nqRewriteStatus();
     if (!shown) return;
     _nqRenderProjectFiles();
     _nqRenderCommandReference();

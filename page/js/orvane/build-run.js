@@ -17,6 +17,7 @@ import { nqCompilerMessage, nqCompilationFailed } from './compiler-messages.js';
 import { nqAsk } from './files.js';
 import {
   nqBuild, _nqSetBuildOutput, _nqSetBuildErrors, _nqRenderMonitorAndDisasm, nqBuildOutputText, _nqShowMemoryUsage,
+  _nqSetBuildReady,
 } from './output.js';
 import { _nqSetToggle, _nqSetStatus } from './panel.js';
 import { saveUiSettings } from '../shell/settings.js';
@@ -43,6 +44,21 @@ const errorsOf = (response) => {
   if (response?.error !== undefined && response?.error !== null && response.error !== '') return [response.error];
   return [nqCompilationFailed()];
 };
+
+/**
+ * The shown tab's last build in every pane together: its map (or its
+ * messages, or "Ready." before a build) in the build output, its disassembly
+ * and monitor, and its memory in the memory panel.
+ */
+export function _nqShowLastBuild() {
+  const last = nqBuild.last;
+  if (!last) _nqSetBuildReady();
+  else if (last.ok) _nqSetBuildOutput(nqBuildOutputText(last));
+  else _nqSetBuildErrors(nqMessagesByLine(errorsOf(last)).map((e) => ({ line: isRecord(e) ? e.line : null, text: nqCompilerMessage(e) })),
+    lineCount(_nqGetText()));
+  _nqRenderMonitorAndDisasm();
+  _nqShowMemoryUsage();
+}
 
 // the build output pane is where the errors stand: it is shown and the choice saved
 function showOutputColumn() {
@@ -113,7 +129,7 @@ const buildName = (path) => String(path ?? '').split(/[\\/]/).pop().replace(/\.n
  * selected after errors.
  */
 async function compileWith({ source, sourcePath, label = null, showProgress = false, options = {} }) {
-  status(label === null ? t('nqBuildingStatus') : tf('nqBuildingLabel', { label }));
+  status(() => label === null ? t('nqBuildingStatus') : tf('nqBuildingLabel', { label }));
   if (showProgress) showWorkProgress('nqBuildProgress', { indeterminate: true });
   let response;
   try {
@@ -131,7 +147,7 @@ async function compileWith({ source, sourcePath, label = null, showProgress = fa
     // each as shown, keeping the line it names
     const errors = nqMessagesByLine(errorsOf(response)).map((e) => ({ line: isRecord(e) ? e.line : null, text: nqCompilerMessage(e) }));
     _nqSetBuildErrors(errors, lineCount(source));
-    status(label === null ? tf('nqErrorCount', { n: errors.length }) : `${label}: ${tf('nqErrorCount', { n: errors.length })}`, true);
+    status(() => label === null ? tf('nqErrorCount', { n: errors.length }) : `${label}: ${tf('nqErrorCount', { n: errors.length })}`, true);
     const line = label === null ? nqMessageLine(errors[0], lineCount(source)) : -1;
     _nqShowCompileErrors(errors, lineCount(source), line === -1 ? null : line);
     if (line !== -1) _nqGotoLine(line);
@@ -144,8 +160,8 @@ async function compileWith({ source, sourcePath, label = null, showProgress = fa
   _nqSetBuildOutput(nqBuildOutputText(response, label ?? ''));
   const crunched = Array.isArray(response.outputPrg) ? ' (Exomizer)' : '';
   const size = nqPrgOf(response).length;
-  const built = `${tf('nqPrgBytes', { n: size })}${crunched}`;
-  status(label === null ? `${t('nqBuildSuccessful')} — ${built}` : `${label}: ${t('nqBuildSuccessfulLower')} — ${built}`);
+  const built = () => `${tf('nqPrgBytes', { n: size })}${crunched}`;
+  status(() => (label === null ? `${t('nqBuildSuccessful')} — ${built()}` : `${label}: ${t('nqBuildSuccessfulLower')} — ${built()}`));
   if (showProgress) completeWorkProgress('nqBuildProgressDone', 650);
   return response;
 }
@@ -243,14 +259,14 @@ async function launch(mode, build, host) {
   if (mode === 'ultimate') {
     const method = bridgeMethod('runOnUltimate');
     const answer = method ? await nqAsk(method, host, ultimateSetting('ultimate-password', 'ultimatePassword') || null, prg) : null;
-    if (answer?.ok) status(t('nqRunningOnUltimate'));
-    else status(answer?.error ? hostMessage(answer.error) : t('nqUltimateRunFailed'), true);
+    if (answer?.ok) status(() => t('nqRunningOnUltimate'));
+    else status(() => answer?.error ? hostMessage(answer.error) : t('nqUltimateRunFailed'), true);
     return Boolean(answer?.ok);
   }
   const method = bridgeMethod('launchVice');
   const answer = method ? await nqAsk(method, { bytes: prg, fileName: runFileName(), sidecars: _nqBuildSidecars(build) }) : null;
-  if (answer?.ok) status(t('nqRunningInVice'));
-  else status(answer?.error ? hostMessage(answer.error) : t('nqViceLaunchFailed'), true);
+  if (answer?.ok) status(() => t('nqRunningInVice'));
+  else status(() => answer?.error ? hostMessage(answer.error) : t('nqViceLaunchFailed'), true);
   return Boolean(answer?.ok);
 }
 
@@ -258,17 +274,17 @@ async function launch(mode, build, host) {
 export async function _nqRun(mode = 'prg') {
   const run = nqRunSource();
   if (run.source.trim() === '') {
-    status(t('nqNothingToRun'), true);
+    status(() => t('nqNothingToRun'), true);
     return;
   }
   const onUltimate = mode === 'ultimate' || mode === 'ultimate-d64';
   const host = onUltimate ? ultimateSetting('ultimate-host', 'ultimateHost') : '';
   if (onUltimate && !host) {
-    status(t('ultimateNotConfigured'), true);
+    status(() => t('ultimateNotConfigured'), true);
     return;
   }
   if (!onUltimate && !pageState.vicePath) {
-    status(t('viceIsNotConfiguredSelectItInTheMenuFirs'), true);
+    status(() => t('viceIsNotConfiguredSelectItInTheMenuFirs'), true);
     return;
   }
   showWorkProgress('nqRunProgress');
@@ -281,7 +297,7 @@ export async function _nqRun(mode = 'prg') {
     if (mode === 'd64' || mode === 'ultimate-d64') {
       _nqApplyD64LoadAddresses(run.source);
       hideWorkProgress();
-      status(t(mode === 'ultimate-d64' ? 'nqUltimateD64Ready' : 'nqD64Ready'));
+      status(() => t(mode === 'ultimate-d64' ? 'nqUltimateD64Ready' : 'nqD64Ready'));
       await call('openD64ExportDialog', Uint8Array.from(nqPrgOf(build)), _nqBuildSidecars(build), mode === 'ultimate-d64' ? 'ultimate' : true);
       return;
     }
@@ -329,7 +345,7 @@ export async function _nqRunDebugger() {
     : !pageState.debuggerPath ? 'debuggerNotConfiguredMsg'
       : !bridgeMethod('launchDebugger') ? 'debuggerLaunchNotAvailable' : null;
   if (refused) {
-    status(t(refused), true);
+    status(() => t(refused), true);
     return;
   }
   showWorkProgress('workProgressDebug');
@@ -351,11 +367,11 @@ export async function _nqRunDebugger() {
     if (pageState.debuggerUnpause) payload.unpause = true;
     const answer = await nqAsk(bridgeMethod('launchDebugger'), payload);
     if (!answer?.ok) {
-      status(answer?.error || t('debuggerLaunchFailed'), true);
+      status(() => answer?.error || t('debuggerLaunchFailed'), true);
       return;
     }
     setWorkProgress(100);
-    status(t('debuggerLaunched'));
+    status(() => t('debuggerLaunched'));
     started = true;
   } catch (err) {
     failure(errorText(err) || t('debuggerLaunchFailed'));

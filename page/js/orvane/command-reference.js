@@ -70,7 +70,7 @@ export const _NQ_COMMAND_REFERENCE = Object.freeze([
   { name: "sprite control", syntax: "sprite id, on|off|color value|multi on|off|expand x|y|priority front|back", description: "Controls hardware sprite attributes." },
   { name: "sprite_frame", syntax: "sprite_frame id, address [, frame]", description: "Points a sprite at shape data, optionally at one frame of several." },
   { name: "sprite collision", syntax: "sprhit\nsprbghit", description: "Gives the collision bits of all eight sprites, one bit per sprite: with another sprite, or with the background." },
-  { name: "sprite position", syntax: "sprite_x(id)\nsprite_y(id)", description: "Reads back where a sprite is." },
+  { name: "sprite position", syntax: "sprite_x(id)\nsprite_y(id)", description: "Reads back where a sprite is. sprite_x gives the low eight bits of the x position only: a sprite at x 300 reads 44." },
   { name: "chardef", syntax: "chardef code\n  byte, byte, ...\nend", description: "Redefines the eight bytes of one character." },
   { name: "charset", syntax: "charset address", description: "Selects the character set at an address." },
   { name: "sid volume", syntax: "sid volume value\nsid stop", description: "Sets the SID master volume, or silences every voice." },

@@ -309,7 +309,7 @@ export function _nqFormatSource() {
   f.setSelectionRange(0, before.length);
   insertByCommand(f, after, afterInput);
   f.setSelectionRange(start, end);
-  _nqSetStatus(t('nqFormatSource'));
+  _nqSetStatus(() => t('nqFormatSource'));
 }
 
 // the popup's keys; true when the key was used

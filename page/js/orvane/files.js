@@ -12,7 +12,7 @@ import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
 import { ORVANE_STARTER_TEXT } from '../editors/modes.js';
 import {
-  tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabSaveCurrent, _tabNew, renderTabBar, updateWindowTitle,
+  tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabSaveCurrent, _tabNew, renderTabBar, updateWindowTitle, tabDisplayName,
 } from '../docs/tabs.js';
 import { _normFilePath, memberOutsidePath } from '../docs/projects.js';
 import { editorLimitText } from '../docs/editor-limits.js';
@@ -208,7 +208,7 @@ export function nqSourceModified(tab) {
 export function _nqNew() {
   _tabNew();
   _nqSetBuildReady();
-  status(t('nqNewSource'));
+  status(() => t('nqNewSource'));
   _nqRefreshEditor();
   _nqFocus();
 }
@@ -229,7 +229,7 @@ export async function _nqOpen(addToProject = false) {
   const result = await nqAsk(choose, pageState.nqWorkingFolder || '', t('nqFileType'));
   if (!isRecord(result) || result.canceled) return;
   if (!result.ok) {
-    status(hostMessage(str(result.error)) || t('nqOpenFailed'), true);
+    status(() => hostMessage(str(result.error)) || t('nqOpenFailed'), true);
     return;
   }
   const path = str(result.filePath);
@@ -238,7 +238,7 @@ export async function _nqOpen(addToProject = false) {
     if (!nqProjectState.data) setProject({ name: NQ_NEW_PROJECT, files: [], startupFile: null, _projPath: null });
     _nqAddProjectFile(path);
   }
-  status(t('nqLoaded'));
+  status(() => t('nqLoaded'));
   _nqRefreshEditor();
   renderTabBar();
   _nqRenderProjectFiles();
@@ -247,11 +247,12 @@ export async function _nqOpen(addToProject = false) {
 
 /**
  * What the save dialog proposes: the source's own file, else its tab's name
- * as a .nq file (in the Orvane folder, the host's choice for a bare name).
+ * as the tab shows it (an untitled tab's in the interface language) as a .nq
+ * file (in the Orvane folder, the host's choice for a bare name).
  */
 export function nqProposedPath(filePath, tab) {
   if (/\.nq$/i.test(String(filePath ?? ''))) return String(filePath);
-  const name = String(tab?.name ?? '').trim().replace(/\.[^./\\]+$/, '') || 'program';
+  const name = tabDisplayName(tab).trim().replace(/\.[^./\\]+$/, '') || 'program';
   return `${nqFileName(name)}.nq`;
 }
 
@@ -265,7 +266,7 @@ export async function _nqSave(ask = false) {
   const result = await nqAsk(save, ask ? '' : before, text, nqProposedPath(before, tab), t('nqFileType'));
   if (!isRecord(result) || result.canceled) return false;
   if (!result.ok) {
-    status(hostMessage(str(result.error)) || t('nqSaveFailed'), true);
+    status(() => hostMessage(str(result.error)) || t('nqSaveFailed'), true);
     return false;
   }
   // the user may have gone to another tab meanwhile: the saved tab keeps the file, and an edit
@@ -287,7 +288,7 @@ export async function _nqSave(ask = false) {
   }
   renderTabBar();
   _nqRenderProjectFiles();
-  status(t('nqSaved'));
+  status(() => t('nqSaved'));
   return true;
 }
 
@@ -336,7 +337,7 @@ export async function _nqOpenProject() {
   const result = await nqAsk(open, pageState.nqWorkingFolder || '');
   if (!isRecord(result) || result.canceled) return;
   if (!result.ok) {
-    status(hostMessage(str(result.error)) || t('nqProjectOpenFailed'), true);
+    status(() => hostMessage(str(result.error)) || t('nqProjectOpenFailed'), true);
     return;
   }
   const project = nqReadProject(result.project, str(result.filePath));
@@ -344,7 +345,7 @@ export async function _nqOpenProject() {
   tabsState.nqStartupTabId = null;
   _nqRenderProjectFiles();
   const startup = project.startupFile === null ? null : project.files.find((f) => f.path === project.startupFile);
-  const opened = `${t('nqProjectOpened')}: ${nqProjectShownName(project.name)}`;
+  const opened = () => `${t('nqProjectOpened')}: ${nqProjectShownName(project.name)}`;
   // a start-up file outside the project's folder waits for the user's click on it
   const outside = startup ? memberOutsidePath(startup, project._projPath) : null;
   let failed = null;
@@ -353,8 +354,8 @@ export async function _nqOpenProject() {
     tabsState.nqStartupTabId = tab ? tab.id : null;
     _nqRenderProjectFiles();
   }
-  if (outside !== null) status(`${opened}. ${tf('projStartupOutside', { name: str(startup.name), path: outside })}`, true);
-  else if (failed !== null) status(`${opened}. ${tf('projStartupNotOpened', { name: str(startup.name), error: failed })}`, true);
+  if (outside !== null) status(() => `${opened()}. ${tf('projStartupOutside', { name: str(startup.name), path: outside })}`, true);
+  else if (failed !== null) status(() => `${opened()}. ${tf('projStartupNotOpened', { name: str(startup.name), error: failed })}`, true);
   else status(opened);
 }
 
@@ -371,7 +372,7 @@ async function writeProject(save, path, text) {
   const result = await nqAsk(save, path, text, pageState.nqWorkingFolder || '');
   if (!isRecord(result) || result.canceled) return { canceled: true };
   if (!result.ok) {
-    status(hostMessage(str(result.error)) || t('nqProjectSaveFailed'), true);
+    status(() => hostMessage(str(result.error)) || t('nqProjectSaveFailed'), true);
     return { failed: true };
   }
   return { path: str(result.filePath) || path };
@@ -405,7 +406,7 @@ export async function _nqSaveProject() {
   }
   if (nqProjectState.data === project) nqProjectState.modified = false;
   _nqRenderProjectFiles();
-  status(t('nqProjectSaved'));
+  status(() => t('nqProjectSaved'));
   return true;
 }
 

@@ -38,13 +38,29 @@ const show = (id, on) => {
   if (el) el.hidden = !on;
 };
 
-/** Shows a text in the status bar, in the error colour when `error`. */
+// what the status bar shows, kept as the function that writes it where it is
+// made of the interface's texts, so a language switch writes it anew
+let statusText = null;
+
+/**
+ * Shows a text in the status bar, in the error colour when `error`. The text
+ * may be given as a function that makes it: a switch of the interface
+ * language then shows it in the new language (`_nqRewriteStatus`).
+ * @param {string | (() => string)} text
+ */
 export function _nqSetStatus(text, error = false) {
   const status = byId('nq-status');
   if (!status) return;
   unbindText(status);
-  status.textContent = String(text ?? '');
+  statusText = typeof text === 'function' ? text : null;
+  status.textContent = String((statusText ? statusText() : text) ?? '');
   status.classList.toggle('is-error', Boolean(error));
+}
+
+/** Writes the status bar's text anew in the interface language, where it was made of the interface's texts. */
+export function _nqRewriteStatus() {
+  const status = byId('nq-status');
+  if (status && statusText) status.textContent = String(statusText() ?? '');
 }
 
 /** Marks a toolbar switch on or off. */

@@ -3,7 +3,7 @@
 // goes in as text, never as markup.
 import { t } from '../shell/i18n.js';
 import { _NQ_COMMAND_REFERENCE } from './command-reference.js';
-import { nqDescription, nqMatchingRows } from './words.js';
+import { _NQ_FUNCTIONS, nqDescription, nqMatchingRows } from './words.js';
 
 
 // the selected row's name; lives as long as the page
@@ -47,8 +47,22 @@ export function nqOpensBlock(syntax) {
   return lines.some((l) => /^\s+\S/.test(l)) && /^(?:end|next|until|endtype)\b/.test(lines[lines.length - 1].trim());
 }
 
+/**
+ * Whether a row's syntax is a function's: every form is a call with its
+ * parentheses (waitkey(), peek(address)) or a lone word that gives a value
+ * (sprhit, mouse_x). Such a form stands in an expression, never alone.
+ */
+export function nqGivesValue(syntax) {
+  return String(syntax).split('\n').every((line) => {
+    const form = line.trim();
+    const word = /^[a-z_][a-z0-9_]*\$?/i.exec(form)?.[0] ?? '';
+    return word !== '' && (form.slice(word.length).startsWith('(') || (form === word && _NQ_FUNCTIONS.has(word)));
+  });
+}
+
+const usageHint = (syntax) => (nqOpensBlock(syntax) ? 'nqBlockCommandHint' : nqGivesValue(syntax) ? 'nqFunctionHint' : 'nqSingleCommandHint');
+
 function card(doc, row) {
-  const block = nqOpensBlock(row.syntax);
   const code = node(doc, 'pre', 'nq-command-code');
   code.append(node(doc, 'code', '', row.syntax));
   return [
@@ -58,7 +72,7 @@ function card(doc, row) {
     node(doc, 'p', 'nq-command-label', t('nqSyntaxLabel')),
     code,
     node(doc, 'p', 'nq-command-label', t('nqUsageLabel')),
-    node(doc, 'p', 'nq-command-usage', t(block ? 'nqBlockCommandHint' : 'nqSingleCommandHint')),
+    node(doc, 'p', 'nq-command-usage', t(usageHint(row.syntax))),
   ];
 }
 

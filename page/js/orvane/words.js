@@ -38,14 +38,23 @@ export function nqMatchingRows(term, rows = _NQ_COMMAND_REFERENCE) {
     || r.description.toLowerCase().includes(wanted));
 }
 
+// the word a syntax line starts with ("sprite_x(id)" starts with sprite_x)
+const leadingWord = (line) => /^[a-z_][a-z0-9_]*[$#]?/i.exec(line.trim())?.[0].toLowerCase() ?? '';
+
 /**
  * The description completion shows for a word: the row name's first word is
  * the key, and of several rows with one first word the last one wins
- * ("print" carries the text of "print at").
+ * ("print" carries the text of "print at"). A row describes that word only
+ * where one of its syntax lines starts with it: "sprite position" is written
+ * sprite_x and sprite_y, so it tells nothing about sprite, and "string
+ * functions" nothing about the type string.
  */
 export function nqCompletionDescriptions(rows = _NQ_COMMAND_REFERENCE) {
   const map = new Map();
-  for (const row of rows) map.set(row.name.split(' ')[0].toLowerCase(), nqDescription(row));
+  for (const row of rows) {
+    const word = row.name.split(' ')[0].toLowerCase();
+    if (row.syntax.split('\n').some((line) => leadingWord(line) === word)) map.set(word, nqDescription(row));
+  }
   return map;
 }
 

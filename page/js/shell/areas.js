@@ -149,7 +149,7 @@ const DECLARED = {
   _nqRenderProjectFiles: optional(ORVANE, V),
   _nqSetBreakpointLines: optional(ORVANE, '(lines: number[]) => void'),
   _nqSetDirty: optional(ORVANE, '(dirty: boolean) => void'),
-  _nqSetStatus: optional(ORVANE, '(text: string, isError?: boolean) => void'),
+  _nqSetStatus: optional(ORVANE, '(text: string | (() => string), isError?: boolean) => void'),
   // the panel's side panels by their flags (closing a project passes false: not saved)
   _nqApplyLeftViews: optional(ORVANE, '(persist?: boolean) => void'),
   // the Orvane editor's own save, which the program save hands over to while it is shown

@@ -59,6 +59,8 @@
  * @property {(path: string) => void} [setFile] the file the editor's text is saved to
  * @property {() => Promise<object>} [buildPrg] builds the text into a program file's bytes
  * @property {(mode: string) => Promise<void>} [run] builds and runs the text in the run mode
+ * @property {() => object} [memoryUsage] for an editor that builds a document of its own (the Orvane editor): the
+ *   memory its last build takes, which the memory panel shows while the editor is shown, whatever else draws it
  * @property {(source: string) => void} [applyD64LoadAddresses] gives the disk image's extras the addresses
  *   the source loads them at
  */

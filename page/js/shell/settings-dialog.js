@@ -176,7 +176,7 @@ export function chooseWorkingFolder() {
 export async function chooseNqWorkingFolder() {
   const choose = bridgeMethod('chooseNqWorkingFolder');
   if (!choose) {
-    call('_nqSetStatus', t('nqWorkingFolderRestartRequired'), true);
+    call('_nqSetStatus', () => t('nqWorkingFolderRestartRequired'), true);
     return false;
   }
   try {
@@ -187,7 +187,7 @@ export async function chooseNqWorkingFolder() {
   } catch (err) {
     console.error('Orvane working folder selection failed', err);
     const detail = err && typeof err === 'object' ? err.message : err;
-    call('_nqSetStatus', detail ? `${t('nqWorkingFolderFailed')}: ${detail}` : t('nqWorkingFolderFailed'), true);
+    call('_nqSetStatus', () => (detail ? `${t('nqWorkingFolderFailed')}: ${detail}` : t('nqWorkingFolderFailed')), true);
     return false;
   }
 }

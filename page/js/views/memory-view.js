@@ -10,6 +10,7 @@ import { formatAddress } from '../asm/numbers.js';
 import { countRangeBytes, getMemoryUsage } from '../asm/memory.js';
 import { getProgramLayout } from '../asm/layout.js';
 import { activeAssemblyInputs } from './assembly-inputs.js';
+import { shownEditors } from '../shell/editors.js';
 
 const SPACE = 65536;
 const pct = (n) => `${(n / SPACE) * 100}%`;
@@ -222,12 +223,16 @@ const usageKey = (u) => JSON.stringify([u.mergedOccupied.map((r) => [r.start, r.
 
 /**
  * Draws the memory map, the overlap badge and the strips from `usage`; without
- * one it lays out the current program itself.
+ * one it lays out the current program itself. While an editor that builds a
+ * document of its own is shown (the Orvane editor), the panel shows that
+ * build's memory, whoever asks for a drawing (a tab switch redraws the tab's
+ * block program too).
  */
 export function renderMemoryMap(usage) {
   const d = globalThis.document;
   if (!d) return;
-  const u = usage ?? getMemoryUsage(getProgramLayout(activeAssemblyInputs()));
+  const own = shownEditors().find((editor) => typeof editor.memoryUsage === 'function');
+  const u = own?.memoryUsage() ?? usage ?? getMemoryUsage(getProgramLayout(activeAssemblyInputs()));
   // the usage the map was drawn from, given again (an edit that moved no byte): nothing to compare
   const language = globalThis.currentLanguage;
   const rows = d.getElementById('memory-map')?.childElementCount;

@@ -15,6 +15,20 @@ const panel = () => byId('program-panel');
 
 let blockFrame = 0;
 let textFrame = 0;
+// watches a block list that has no height (before its first layout, or hidden
+// while another editor is shown) and draws the minimap once it gets one
+let heightWatch = null;
+
+function drawWhenListHasHeight(list) {
+  if (heightWatch || !globalThis.ResizeObserver) return;
+  heightWatch = new ResizeObserver(() => {
+    if (!(list.clientHeight > 0)) return;
+    heightWatch.disconnect();
+    heightWatch = null;
+    _blockScheduleMinimapRedraw();
+  });
+  heightWatch.observe(list);
+}
 
 export function _blockDrawMinimap() {
   const canvas = byId('block-minimap');
@@ -22,10 +36,8 @@ export function _blockDrawMinimap() {
   if (!canvas || !list || !pageState.editorSettings.blockMinimap) return;
   const height = list.clientHeight;
   if (!(height > 0)) {
-    // the panel has no height before its first layout
-    setTimeout(() => {
-      if (pageState.editorSettings.blockMinimap) _blockDrawMinimap();
-    }, 30);
+    // nothing to draw until the list is laid out: no clock runs meanwhile
+    drawWhenListHasHeight(list);
     return;
   }
   canvas.style.height = `${height}px`;

@@ -476,7 +476,7 @@ describe('the project commands', () => {
     provide({
       _nqHasProject: () => hasProject,
       _nqResetProject: () => seen.push('reset'),
-      _nqSetStatus: (text) => seen.push(`status ${text}`),
+      _nqSetStatus: (text) => seen.push(`status ${typeof text === 'function' ? text() : text}`),
       _nqApplyLeftViews: (persist) => seen.push(`views ${persist}`),
       _nqIsProjectTab: (tab) => tab.id === tabsState.nqStartupTabId,
     });

@@ -156,6 +156,13 @@ test('save as proposes the source\'s own file, else its tab\'s name as a .nq fil
     ['', '', 'program.nq'],
   ];
   for (const [file, name, proposed] of cases) assert.equal(nqProposedPath(file, { name }), proposed, `${file} ${name}`);
+  // an untitled tab's name as the tab shows it, in the interface language
+  globalThis.currentLanguage = 'hu';
+  try {
+    assert.equal(nqProposedPath('', { name: 'Untitled 9', _untitledName: 'Untitled 9' }), 'Névtelen 9.nq');
+  } finally {
+    globalThis.currentLanguage = 'en';
+  }
 });
 
 test('a new project is written twice: then with its folder\'s name and relative paths', async () => {

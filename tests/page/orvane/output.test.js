@@ -54,6 +54,27 @@ test('the status line starts as "Ready" in the interface language; a message is 
   }
 });
 
+test('a status made of the interface\'s texts is written anew in the language switched to', async () => {
+  const { _nqSetStatus } = await import('../../../page/js/orvane/panel.js');
+  const { orvaneEditor } = await import('../../../page/js/editors/orvane.js');
+  const { t, tf } = await import('../../../page/js/shell/i18n.js');
+  try {
+    _nqSetStatus(() => `${t('nqBuildSuccessful')} — ${tf('nqPrgBytes', { n: 110 })}`);
+    assert.equal($('nq-status').textContent, 'Build successful — 110 PRG bytes');
+    globalThis.currentLanguage = 'hu';
+    // the translator's pass, whether or not the editor is shown
+    orvaneEditor.onLanguageChange(false);
+    assert.equal($('nq-status').textContent, 'Sikeres fordítás — 110 bájt PRG');
+    _nqSetStatus(() => t('nqNewSource'));
+    globalThis.currentLanguage = 'nl';
+    orvaneEditor.onLanguageChange(true);
+    assert.equal($('nq-status').textContent, t('nqNewSource'));
+    assert.notEqual(t('nqNewSource'), 'New Orvane source');
+  } finally {
+    globalThis.currentLanguage = 'en';
+  }
+});
+
 test('the build map: size, load address, variables, subroutines and arrays; labels are not listed', () => {
   assert.equal(_nqFormatMap(BUILD.map, false), [
     'Build successful — 14 code bytes',

@@ -220,6 +220,15 @@ test('the card: title, description, syntax with its line breaks, and the block h
   const blocks = _NQ_COMMAND_REFERENCE.filter((r) => texts(r.name)[6] === card[6]).map((r) => r.name);
   assert.deepEqual(blocks, ['if', 'for', 'while', 'repeat', 'loop', 'sub', 'fn', 'sprdef', 'times', 'select', 'chardef', 'type']);
   // several forms of one statement (print, cls, poke, graphics, line) and a block closed by a brace (asm) are none
+  // a function stands in an expression: its card never says to write it alone
+  const valueHint = 'Use it in an expression: it gives a value. Parts in square brackets are optional.';
+  const functions = _NQ_COMMAND_REFERENCE.filter((r) => texts(r.name)[6] === valueHint).map((r) => r.name);
+  assert.deepEqual(functions, ['peek', 'sprite collision', 'sprite position', 'map query', 'collision', 'getch', 'inkey', 'waitkey',
+    'joy', 'mouse', 'reu detect', 'turbo detect', 'string conversion', 'string functions', 'math', 'random', 'trigonometry',
+    'number formatting']);
+  for (const statement of ['numstr', 'print', 'cls', 'wait', 'sprite', 'inc/dec']) {
+    assert.equal(texts(statement)[6], 'Use it as a standalone statement. Parts in square brackets are optional.', statement);
+  }
 });
 
 test('the status line and the manual button', async () => {

@@ -81,15 +81,19 @@ test('search: by name, syntax or description, trimmed and case-blind, in table o
   assert.equal(nqMatchingRows('   ').length, 109);
 });
 
-test('completion descriptions: the last row of a first word wins', () => {
+test('completion descriptions: the last row of a first word that is written with that word wins', () => {
   const map = nqCompletionDescriptions();
   const of = (name) => _NQ_COMMAND_REFERENCE.find((r) => r.name === name).description;
   const cases = [
-    ['print', 'print at'], ['sprite', 'sprite position'], ['load', 'load'], ['map', 'map query'],
-    ['reu', 'reu detect'], ['turbo', 'turbo detect'], ['string', 'string functions'],
+    ['print', 'print at'], ['load', 'load'], ['turbo', 'turbo detect'],
+    // rows written with other words (sprite_x, map_tile, reudet, len) describe no word of their name
+    ['sprite', 'sprite control'], ['map', 'map'], ['reu', 'reu'],
   ];
   for (const [word, row] of cases) assert.equal(map.get(word), of(row), word);
   assert.equal(map.get('print'), 'Moves the cursor, then prints optional values.');
+  // the type string is told by its kind, not by "string functions"
+  assert.equal(map.has('string'), false);
+  assert.notEqual(nqCompletionCandidates('spr').find((c) => c.value === 'sprite').desc, of('sprite position'));
 });
 
 test('descriptions in the interface language; the table\'s English column is the reference\'s own text', () => {

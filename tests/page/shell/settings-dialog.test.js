@@ -197,7 +197,8 @@ describe('host readers and pickers', () => {
   test('a failing Orvane folder picker reports in the Orvane status', async () => {
     page = loadPage();
     const shown = [];
-    provide({ _nqSetStatus: (text, isError) => shown.push([text, isError]) });
+    // the status text may come as the function that writes it in the interface language
+    provide({ _nqSetStatus: (text, isError) => shown.push([typeof text === 'function' ? text() : text, isError]) });
     installFakeNative(page.window, { choose_nq_working_folder: () => { throw 'no portal'; } });
     pageState.orvaneMode = true;
     const quiet = console.error;
