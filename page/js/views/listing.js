@@ -534,8 +534,8 @@ export async function renderAsmOutputInSteps(linesPerTask = LINES_PER_TASK) {
     return true;
   }
   const meanwhile = () => renders !== own || edited.size > 0;
-  // the program's own assembly (the memory map's and the cards') and the
-  // listing's, placed where the program file has the code, take a task each
+  // the program's own assembly (the cards') and the listing's and memory map's,
+  // placed where the program file has the code, take a task each
   sharedAssembly();
   await nextTask();
   if (meanwhile()) return false;
