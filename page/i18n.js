@@ -810,6 +810,7 @@
     memoryOverlapMore: ["További {count} átfedés nincs felsorolva.", "{count} more overlaps are not listed.", "Otros {count} solapamientos no se listan.", "{count} weitere Überlappungen sind nicht aufgeführt.", "Nog {count} overlappingen worden niet getoond."],
     memoryOverlapBytes: ["bájtos átfedés", "byte overlap", "bytes solapados", "Byte Überlappung", "byte overlap"],
     memoryOverlapCode: ["Kód", "Code", "Código", "Code", "Code"],
+    memoryStartLine: ["BASIC indítósor", "BASIC start line", "Línea de arranque BASIC", "BASIC-Startzeile", "BASIC-startregel"],
     memoryAxisLabel: ["C64 memória $0000-tól $FFFF-ig", "C64 memory from $0000 to $FFFF", "Memoria del C64 de $0000 a $FFFF", "C64-Speicher von $0000 bis $FFFF", "C64-geheugen van $0000 tot $FFFF"],
     mapEditorBtnTitle: ["Pályaszerkesztő", "Map editor", "Editor de mapas", "Karteneditor", "Kaarteditor"],
     asmCopied: ["ASM kimasolva", "ASM copied", "ASM copiado", "ASM kopiert", "ASM gekopieerd"],

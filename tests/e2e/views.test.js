@@ -65,7 +65,8 @@ test('cards, regions, selection both ways and a live edit in the real window', a
   // every block as a card; the region's cards inside its wrapper
   assert.equal(await driver.exec(cardCount), 8);
   assert.deepEqual(await driver.exec('return [...document.querySelectorAll(".region-wrapper > .asm-block")].map((e) => e.dataset.index)'), ['3', '4']);
-  assert.match(await driver.exec('return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join("\\n")'), /^001 \| \* = \$0801\n/);
+  // the listing's origin is where the program file puts the code: behind the BASIC start line
+  assert.match(await driver.exec('return [...document.querySelectorAll("#asm-output .asm-rows > *")].map((e) => e.textContent).join("\\n")'), /^001 \| \* = \$080D\n/);
 
   // markup-looking text stays text everywhere
   assert.equal(await driver.exec('return document.querySelectorAll("img[src=x], #program-list img, #asm-output img, #memory-map img").length'), 0);

@@ -161,7 +161,7 @@ export const OVERLAPS_LISTED = 1000;
 function sweepOverlaps(sections, runs) {
   const code = t('memoryOverlapCode');
   const regions = [
-    ...runs.map((r) => ({ ...r, type: 'code', label: `${code} ${formatAddress(r.address)}–${formatAddress(r.end)}` })),
+    ...runs.map((r) => ({ address: r.address, end: r.end, type: 'code', label: `${r.name ?? code} ${formatAddress(r.address)}–${formatAddress(r.end)}` })),
     ...sections.filter((s) => s.bytes.length).map((s) => ({ address: s.address, end: s.end, type: s.type, label: s.label })),
   ];
   // A sweep by start address: a region is compared only with the regions
@@ -205,13 +205,14 @@ export function detectMemoryOverlaps(layout, sections = getDeferredMemorySection
  * Used ranges and overlaps of a layout (`labels`: its label map, as for
  * getDeferredMemorySections; `sections`: its sections, when read already).
  * Code counts as used run by run, so a gap between two ORG sections is
- * neither used nor a sensitive-range warning.
+ * neither used nor a sensitive-range warning. `runs` are the code runs,
+ * the layout's own unless given; a run with a `name` (the BASIC start line
+ * a build puts in front) is labelled by it rather than as code.
  */
-export function getMemoryUsage(layout, labels = null, sections = getDeferredMemorySections(layout, labels)) {
+export function getMemoryUsage(layout, labels = null, sections = getDeferredMemorySections(layout, labels), runs = getCodeRuns(layout)) {
   const ranges = [];
-  const runs = getCodeRuns(layout);
   for (const r of runs) {
-    ranges.push({ start: r.address, end: r.end, type: 'code', label: `${t('memoryOverlapCode')} ${formatAddress(r.address)} - ${formatAddress(r.end)}` });
+    ranges.push({ start: r.address, end: r.end, type: 'code', label: `${r.name ?? t('memoryOverlapCode')} ${formatAddress(r.address)} - ${formatAddress(r.end)}` });
   }
   for (const s of sections) if (s.bytes.length) ranges.push({ start: s.address, end: s.end, type: s.type, label: s.label });
   const { overlaps, count } = sweepOverlaps(sections, runs);

@@ -6,7 +6,7 @@ import { collectUserMacros } from '../model/user-macros.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { parseNumberByBase, formatAddress } from './numbers.js';
 import { parseAddressValue } from './readers.js';
-import { parseByteMacro } from './operands.js';
+import { parseByteMacro, parseFillMacro } from './operands.js';
 import { validateAssetMacroHasFile, blockKind, blockKinds, kindFlagsWhere } from './kinds.js';
 import { encodePetsciiMacro } from './text-codes.js';
 import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from './delay.js';
@@ -324,7 +324,12 @@ function sysAtLineEnd(values, from, end) {
   return n <= 0xFFFF ? n : undefined;
 }
 
-/** The bytes a program's BYTE and WORD blocks right after its ORG $0801 put there (null: not known before assembly), or null. */
+/**
+ * The bytes a program's data right after its ORG $0801 puts there (null: not
+ * known before assembly), or null: BYTE and WORD blocks, FILL blocks, and an
+ * ORG further on, whose gap the program file fills with zeros (a start line
+ * written without its closing zeros, the code's ORG after it).
+ */
 function startLineValues(blocks) {
   if (!Array.isArray(blocks) || blocks.length < 2) return null;
   const orgAt = blocks.findIndex((b) => b?.isOrgMacro && parseAddressValue(b.orgAddress) === 0x0801);
@@ -333,6 +338,21 @@ function startLineValues(blocks) {
   for (let i = orgAt + 1; i < blocks.length && values.length < MOST_START_LINE_BYTES; i++) {
     const b = blocks[i];
     if (SKIPPED_BEFORE_STUB.some((f) => b?.[f])) continue;
+    if (b?.isOrgMacro) {
+      // a gap up to a later address reads as zeros; an ORG back ends the bytes
+      const to = parseAddressValue(b.orgAddress);
+      if (to === null || to < 0x0801 + values.length) break;
+      while (values.length < Math.min(to - 0x0801, MOST_START_LINE_BYTES)) values.push(0);
+      continue;
+    }
+    if (b?.isFillMacro) {
+      const fill = parseFillMacro(b.rawOperand, b.base || 'dec');
+      const count = fill && Number.isFinite(fill.count) ? Math.trunc(fill.count) : null;
+      if (count === null || count < 0) break;
+      const known = Number.isFinite(fill.value);
+      for (let k = 0; k < count && values.length < MOST_START_LINE_BYTES; k++) values.push(known ? Math.trunc(fill.value) & 0xFF : null);
+      continue;
+    }
     const word = Boolean(b?.isWordMacro);
     if (!b?.isByteMacro && !word) break;
     for (const part of String(b.rawOperand ?? '').split(',')) {
@@ -380,6 +400,17 @@ export function autostartPlan(program, basicSys = true, ownLine = _programHasEmb
   if (!basicSys) return { origin: runAddressWithoutBasic(origin), startLine: null, sysAddress: null };
   const sys = getSysAddressForOrigin(origin);
   return { origin: sys, startLine: buildBasicSysStub(sys), sysAddress: sys };
+}
+
+/**
+ * Where the BASIC start line the autostart build puts in front of `program`
+ * lies in memory ({address: $0801, end}, its closing zeros included), or
+ * null when it puts none (the program writes its own, or the setting is off).
+ */
+export function generatedStartLineSpan(program, basicSys = true) {
+  const { startLine } = autostartPlan(program, basicSys);
+  // the line's file less its two load-address bytes
+  return startLine ? { address: 0x0801, end: 0x0801 + startLine.length - 3 } : null;
 }
 
 /**

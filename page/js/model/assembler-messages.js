@@ -214,5 +214,6 @@ export const assemblerMessagesEn = {
   macroErrCharByte: '{macro} byte {n} invalid: {value}',
   // memory map
   memoryOverlapCode: 'Code',
+  memoryStartLine: 'BASIC start line',
   memoryScreenTarget: 'screen',
 };

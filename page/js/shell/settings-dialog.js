@@ -223,6 +223,8 @@ export function setupHardwareSettingsDialog() {
 
   bindToggle('basicSys', () => {
     for (const name of ['updateRunHint', 'updateOriginPreview', '_expertUpdateOriginInfo', 'renderMonitorAndDisasm', '_expertRenderSidePanes']) call(name);
+    // the listing and the memory map name the addresses the program file will have: they follow at once
+    if (!editorShown('expert') && !editorShown('nq')) call('renderAsmOutput');
     saveUiSettings();
   });
   bindToggle('showBasicStub', () => {

@@ -8,9 +8,10 @@
 // are in view-state.js, the drawing in overlay.js, and folds, completion and
 // find in modules of their own.
 
-import { getProgram, setProgram } from '../model/state.js';
+import { getProgram, setProgram, getUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { getMemoryUsage } from '../asm/memory.js';
+import { builtMemoryUsageOf } from '../asm/built-usage.js';
+import { assemblyInputs } from '../asm/layout.js';
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
@@ -467,7 +468,9 @@ function* checkSteps() {
   const stale = () => read.text !== S.source;
   let errors;
   try {
-    const assembly = assemblySteps(read.blocks, { basicSys: basicSysOn(), withLayout: (layout) => call('renderMemoryMap', getMemoryUsage(layout)) });
+    // the memory map names the addresses of the program file, as the block editor's does
+    const usage = () => builtMemoryUsageOf(assemblyInputs(getProgram(), getUserMacros()), basicSysOn());
+    const assembly = assemblySteps(read.blocks, { basicSys: basicSysOn(), withLayout: () => call('renderMemoryMap', usage()) });
     for (;;) {
       yield;
       if (stale()) break;

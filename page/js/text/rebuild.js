@@ -10,8 +10,8 @@ import { call } from '../shell/hooks.js';
 import { editorOf, editorShown } from '../shell/editors.js';
 import { tf, getCurrentLanguage } from '../shell/i18n.js';
 import { showViceToast } from '../shell/feedback.js';
-import { getProgramLayout } from '../asm/layout.js';
-import { detectMemoryOverlaps } from '../asm/memory.js';
+import { builtMemoryUsageOf } from '../asm/built-usage.js';
+import { pageSetting } from '../shell/page-state.js';
 import { formatAddress } from '../asm/numbers.js';
 import {
   parseExpertText, _addSrcLineToBlocks, readExpertLines, lineReadsContext, copyLineBlocks, copyLineBlocksInSteps,
@@ -380,11 +380,11 @@ export const currentProgram = () => (inTextMode() ? _expertBuildProgram() : getP
 
 const overlapKey = (o) => `${o.overlapStart}-${o.overlapEnd}-${o.regionA.label}-${o.regionB.label}`;
 
-/** The memory overlaps of `program` with the active document's macros. */
+/** The memory overlaps of `program` with the active document's macros, at the addresses its program file has. */
 function overlapsOf(program) {
   try {
     const options = { showMacroSource: viewOptions.showMacroSource };
-    return detectMemoryOverlaps(getProgramLayout({ program, userMacros: doc.userMacros, options }));
+    return builtMemoryUsageOf({ program, userMacros: doc.userMacros, options }, pageSetting('basicSys')).overlaps;
   } catch {
     return [];
   }

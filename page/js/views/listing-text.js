@@ -279,6 +279,17 @@ function lineText(line, n, ctx) {
 const reg = (v) => or(v, 'X');
 
 /**
+ * An ORG as the listing shows it: where the program file puts what follows.
+ * The build moves the program's first ORG behind the BASIC start line, or
+ * off $0801 without one; the line then names that address, not the one typed.
+ */
+function orgLine(b, line) {
+  const typed = parseAddressValue(b.orgAddress);
+  if (typed !== null && typed !== line.address) return `* = ${formatAddress(line.address)}`;
+  return `* = $${or(b.orgAddress, '0900').toUpperCase()}`;
+}
+
+/**
  * The listing text of each kind: (block, {line, n, ctx, addr, section}) -> the
  * text (null: no line), or null for a kind shown as its instruction line (a
  * blank line is an empty line, before anything else is asked).
@@ -300,7 +311,7 @@ const KINDS = [
   ['isConstMacro', constLine],
   ['isVarMacro', (b, c) => varLine(b, c.ctx.labels)],
   ['isTableMacro', (b) => `${or(b.tableName, 'table')}:`],
-  ['isOrgMacro', (b) => `* = $${or(b.orgAddress, '0900').toUpperCase()}`],
+  ['isOrgMacro', (b, c) => orgLine(b, c.line)],
   ['isIncludeMacro', (b) => includeLine(b)],
   // data
   ['isTextMacro', (b, c) => c.section('text')],

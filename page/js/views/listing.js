@@ -4,15 +4,13 @@
 // highlight changed are replaced, so a keystroke touches a handful of nodes.
 
 import { doc } from '../model/state.js';
-import { getMemoryUsage, placesData } from '../asm/memory.js';
-import { noteProgramChange, sharedAssembly, regionCommentsEnabled, activeAssemblyInputs } from './assembly-inputs.js';
+import { placesData } from '../asm/memory.js';
+import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
 import { buildListing, listingInSteps, updateListing, emptyListingText } from './listing-text.js';
 import { nextTask, afterNextFrame } from '../shell/tasks.js';
 import { renderMemoryMap } from './memory-view.js';
-import { placedSections } from './placed-sections.js';
 import { renderMonitorAndDisasm } from './output-panes.js';
-import { codeOriginOf } from './disasm-text.js';
-import { basicSysEnabled } from './origin-preview.js';
+import { builtAssembly, builtMemoryUsage, activeStartLineRun } from './built-memory.js';
 
 export { withAsmLineNumbers, chunkBytes } from './listing-text.js';
 
@@ -478,6 +476,8 @@ let edited = new Set();
 let lastListing = null;
 /** The memory in use as the last refresh found it. */
 let lastUsage = null;
+/** The memory usage the last refresh drew the memory map from (null after an empty program). */
+export const drawnMemoryUsage = () => lastUsage;
 
 /** A field edit changed `block` in place: the listing redoes its lines at the next refresh. */
 export function noteBlockEdited(block) {
@@ -485,11 +485,7 @@ export function noteBlockEdited(block) {
 }
 
 /** The assembly the listing shows: placed where the program file has the code (behind the start line, or off $0801 without it). */
-const listedAssembly = () => {
-  const { program } = activeAssemblyInputs();
-  // an empty program lists its own origin (the start of the text that will come)
-  return sharedAssembly(program.length ? codeOriginOf(program, basicSysEnabled()) : null);
-};
+const listedAssembly = builtAssembly;
 
 /**
  * Rebuilds the listing, its index, the highlight, the monitor, the
@@ -538,8 +534,8 @@ export async function renderAsmOutputInSteps(linesPerTask = LINES_PER_TASK) {
     return true;
   }
   const meanwhile = () => renders !== own || edited.size > 0;
-  // the program's own assembly (the memory map's and the cards') and the
-  // listing's, placed where the program file has the code, take a task each
+  // the program's own assembly (the cards') and the listing's and memory map's,
+  // placed where the program file has the code, take a task each
   sharedAssembly();
   await nextTask();
   if (meanwhile()) return false;
@@ -581,10 +577,11 @@ function showListing(listing, assembly, changed) {
     else drawLines(panel, state.lines);
   }
   renderMonitorAndDisasm();
-  // no code byte moved and no placed data changed: the memory in use is as it was
-  // the memory map reads the program at its declared origin
-  const own = sharedAssembly();
-  lastUsage = listing.unmoved && lastUsage && ![...changed].some(placesData) ? lastUsage : getMemoryUsage(own.layout, own.labels, placedSections(own));
+  // the memory map reads the addresses the listing shows, those of the program file;
+  // no code byte moved, the start line stands and no placed data changed: the memory in use is as it was
+  const line = activeStartLineRun();
+  const same = listing.unmoved && lastUsage && lastUsage.startLineEnd === (line?.end ?? null) && ![...changed].some(placesData);
+  lastUsage = same ? lastUsage : builtMemoryUsage(assembly, line);
   renderMemoryMap(lastUsage);
 }
 

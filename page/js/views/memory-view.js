@@ -7,9 +7,8 @@
 import { t, tf } from '../shell/i18n.js';
 import { memorySegments, getMemorySegmentLabel, getMemorySegmentNote, isRomOrIoSegment } from '../model/catalogue.js';
 import { formatAddress } from '../asm/numbers.js';
-import { countRangeBytes, getMemoryUsage } from '../asm/memory.js';
-import { getProgramLayout } from '../asm/layout.js';
-import { activeAssemblyInputs } from './assembly-inputs.js';
+import { countRangeBytes } from '../asm/memory.js';
+import { builtMemoryUsage } from './built-memory.js';
 import { shownEditors } from '../shell/editors.js';
 
 const SPACE = 65536;
@@ -138,7 +137,7 @@ export function renderMemoryStrip(usage) {
   const top = d?.getElementById('memory-strip-top');
   const bottom = d?.getElementById('memory-strip');
   if (!top || !bottom) return;
-  const u = usage ?? getMemoryUsage(getProgramLayout(activeAssemblyInputs()));
+  const u = usage ?? builtMemoryUsage();
   drawStrip(d, top, u);
   drawStrip(d, bottom, u);
 }
@@ -232,7 +231,7 @@ export function renderMemoryMap(usage) {
   const d = globalThis.document;
   if (!d) return;
   const own = shownEditors().find((editor) => typeof editor.memoryUsage === 'function');
-  const u = own?.memoryUsage() ?? usage ?? getMemoryUsage(getProgramLayout(activeAssemblyInputs()));
+  const u = own?.memoryUsage() ?? usage ?? builtMemoryUsage();
   // the usage the map was drawn from, given again (an edit that moved no byte): nothing to compare
   const language = globalThis.currentLanguage;
   const rows = d.getElementById('memory-map')?.childElementCount;

@@ -413,11 +413,12 @@ describe('memory map and plain text', () => {
     assert.equal($('#memory-overlap-badge').hidden, true);
     assert.ok($('#memory-map').firstElementChild.classList.contains('memory-segment'));
     assert.equal($('#memory-map .memory-overlap-panel'), null);
-    setProgram([B.org('0801'), B.ins('NOP'), B.ins('NOP'), B.rawBytes('1', '0802')]);
+    // the code stands behind the BASIC start line, where the program file has it
+    setProgram([B.org('0801'), B.ins('NOP'), B.ins('NOP'), B.rawBytes('1', '080E')]);
     renderProgram();
     assert.equal($('#memory-overlap-badge').hidden, false);
     assert.equal($('#memory-overlap-badge').textContent, '⚠ 1 overlap found');
-    assert.match($('.memory-overlap-parties').textContent, /^Code \$0801–\$0802 ↔ RAWBYTES 1 -> \$0802$/);
+    assert.match($('.memory-overlap-parties').textContent, /^Code \$080D–\$080E ↔ RAWBYTES 1 -> \$080E$/);
     assert.equal($$('#memory-strip .memory-strip-collision').length, 1);
     assert.equal($$('#memory-strip-top .memory-strip-segment').length, 13);
   });
@@ -434,7 +435,7 @@ describe('memory map and plain text', () => {
   });
 
   test('usage figures per area: status, fill bar, used ranges, free bytes and the strip tooltips', () => {
-    // 3 code bytes at $0801, 4 bytes placed at $C000 by a label, 2 in the VIC registers
+    // the start line at $0801 and 3 code bytes behind it, 4 bytes placed at $C000 by a label, 2 in the VIC registers
     setProgram([B.org('0801'), B.ins('NOP'), B.ins('NOP'), B.ins('NOP'),
       B.org('C000'), B.label('buf'), B.rawBytes('1,2,3,4', 'buf'), B.rawBytes('1,2', 'D020')]);
     renderProgram();
@@ -449,18 +450,18 @@ describe('memory map and plain text', () => {
     const free = rows[5][0];
     const vic = rows[6][0];
     assert.equal(rows.length, 13);
-    assert.deepEqual(byLabel[basic].slice(0, 2), ['3 byte used', true]);
-    assert.equal(parseFloat(byLabel[basic][2]), (3 / (0x9FFF - 0x0800 + 1)) * 100);
-    assert.equal(byLabel[basic][3], 'Used range: $0801 - $0803 (3 byte)');
+    assert.deepEqual(byLabel[basic].slice(0, 2), ['15 byte used', true]);
+    assert.equal(parseFloat(byLabel[basic][2]), (15 / (0x9FFF - 0x0800 + 1)) * 100);
+    assert.equal(byLabel[basic][3], 'Used range: $0801 - $080F (15 byte)');
     assert.deepEqual(byLabel[free], ['4 byte used', true, `${(4 / 4096) * 100}%`, 'Used range: $C000 - $C003 (4 byte)', false]);
     assert.deepEqual(byLabel[vic], ['2 byte used', true, `${(2 / 1024) * 100}%`, 'Used range: $D020 - $D021 (2 byte)', true]);
     assert.deepEqual(byLabel[rows[0][0]], ['Free RAM', false, '0%', `Free in this RAM segment: ${256} byte`, false]);
     assert.deepEqual(byLabel[rows[4][0]], ['ROM', false, '0%', 'No usage in this segment.', false]);
     const tips = $$('#memory-strip .memory-strip-segment').map((e) => e.getAttribute('aria-label'));
-    assert.equal(tips[3], `${basic}: $0800 - $9FFF | used 3 byte`);
+    assert.equal(tips[3], `${basic}: $0800 - $9FFF | used 15 byte`);
     assert.equal(tips[0], `${rows[0][0]}: $0000 - $00FF`);
     assert.deepEqual($$('#memory-strip .memory-strip-overlay').map((e) => [e.style.left, e.style.width]),
-      [[0x0801, 3], [0xC000, 4], [0xD020, 2]].map(([s, n]) => [`${(s / 65536) * 100}%`, `${(n / 65536) * 100}%`]));
+      [[0x0801, 15], [0xC000, 4], [0xD020, 2]].map(([s, n]) => [`${(s / 65536) * 100}%`, `${(n / 65536) * 100}%`]));
     assert.equal($('#memory-strip-top').innerHTML, $('#memory-strip').innerHTML);
   });
 
