@@ -11,7 +11,7 @@ import {
   resolveProgramNumericValue, resolveProgramValueWithConst, parseMacroCountOrSize, parseMacroAddress,
   parseMacroNumber, parseAddressValue, labelVariantResolver,
 } from './readers.js';
-import { encodeTextMacro, parsePetsciiCharValue } from './text-codes.js';
+import { encodeTextMacro, parsePetsciiCharValue, firstCodelessChar } from './text-codes.js';
 
 const radixOf = (base) => (base === 'bin' ? 2 : base === 'hex' ? 16 : 10);
 const DIGITS_OF = { 2: /^[01]+$/, 10: /^-?\d+$/, 16: /^[0-9a-fA-F]+$/ };
@@ -439,6 +439,36 @@ export function textOffsetOverflow(codes, off) {
     if (c + off > 255) return tf('byteOffsetOverflow', { off: hex2(off), ch: hex2(c) });
   }
   return '';
+}
+
+/** VAR's size: 1 to 255 bytes, a number or a CONST ("1" when empty), as the layout reads it. */
+export function validateVarSize(size, consts = null) {
+  const v = resolveProgramNumericValue(textOf(size).trim() || '1', consts, 'dec');
+  return v === null || !Number.isInteger(v) || v < 1 || v > 255 ? t('compileVarSizeRange') : '';
+}
+
+/** LOADFILE's device (8 to 30, "8" when empty) and its optional load address. */
+export function validateLoadFile(block, consts = null) {
+  const device = resolveProgramNumericValue(textOf(block.loadFileDevice).trim() || '8', consts, 'dec');
+  if (device === null || device < 8 || device > 30) return t('loadfileErrBadDevice');
+  const address = textOf(block.loadFileAddress).trim();
+  if (address !== '' && parseAddressValue(address) === null) return t('loadfileErrBadAddr');
+  return '';
+}
+
+/** IRQ_SETUP's raster line: a name, or hex digits worth at most $FF. */
+export function validateIrqRaster(raster) {
+  let s = textOf(raster).trim();
+  if (s.startsWith('$')) s = s.slice(1);
+  if (s === '' || isIdentifier(s)) return '';
+  const m = /^[0-9a-fA-F]+/.exec(s);
+  return m !== null && parseInt(m[0], 16) <= 255 ? '' : t('rasterLineMustBeAHexByte00Ff');
+}
+
+/** The message for the first character of a text kind's text that has no C64 code, or "". */
+export function validateTextCodes(text, petscii = false) {
+  const bad = firstCodelessChar(text, petscii);
+  return bad ? tf('textCharacterWithoutCode', { char: bad.char, place: bad.place }) : '';
 }
 
 export function validateTextWithOffset(text, offset, consts = null) {

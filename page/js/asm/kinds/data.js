@@ -4,11 +4,11 @@
 
 import {
   readFillCount, validateTextMacroPosition, validateByteMacro, validateWordMacro, validateFillMacro, validateAlignMacro,
-  validateStringMacroAddress, validateDataMacro, validateIncBinMacro, validateTextWithOffset,
+  validateStringMacroAddress, validateDataMacro, validateIncBinMacro, validateTextWithOffset, validateTextCodes,
 } from '../operands.js';
 import { valueCount, countThatFits, MAX_FILL_COUNT, fillSizeError, alignSizeError } from '../sizes.js';
 import {
-  none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, checkRawText, encodeWord, encodeFill, encodeAlign,
+  none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, checkRawText, checkPetscii, encodeWord, encodeFill, encodeAlign,
 } from '../directives.js';
 import { fixed, withText, textSize, asset, needsFile, validateSidPlacement } from './columns.js';
 
@@ -25,7 +25,7 @@ export const dataKinds = [
   {
     flag: 'isTextMacro', size: textSize, encode: encodeText,
     writesApart: true, example: SCREEN_TEXT,
-    check: (b, consts) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand, consts),
+    check: (b, consts) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand, consts) || validateTextCodes(b.rawOperand),
     defaults: (p) => ({ isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, SCREEN_TEXT), base: 'text' }),
   },
   // BYTE and FILL values may name labels
@@ -55,7 +55,8 @@ export const dataKinds = [
   {
     flag: 'isStringMacro', size: textSize, encode: encodeString, addressField: 'stringAddress',
     writesApart: true, example: STRING_TEXT,
-    check: (b, consts) => validateStringMacroAddress(b.stringAddress) || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
+    check: (b, consts) => validateStringMacroAddress(b.stringAddress) || validateTextCodes(b.rawOperand)
+      || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
     defaults: (p) => ({ isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
   },
   {
@@ -74,13 +75,14 @@ export const dataKinds = [
   {
     flag: 'isRawTextMacro', size: fixed(0), encode: checkRawText, addressField: 'rawTextAddress',
     writesApart: true, loadedApart: true, example: STRING_TEXT,
-    check: (b, consts) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
+    check: (b, consts) => validateStringMacroAddress(b.rawTextAddress) || validateTextCodes(b.rawOperand)
+      || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
     defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
   },
   {
-    flag: 'isPetsciiMacro', size: fixed(0), encode: none, addressField: 'petsciiAddress',
+    flag: 'isPetsciiMacro', size: fixed(0), encode: checkPetscii, addressField: 'petsciiAddress',
     writesApart: true, loadedApart: true, example: STRING_TEXT,
-    check: (b) => validateStringMacroAddress(b.petsciiAddress),
+    check: (b) => validateStringMacroAddress(b.petsciiAddress) || validateTextCodes(b.rawOperand, true),
     defaults: (p) => ({
       isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, STRING_TEXT),
       base: 'string',
