@@ -790,6 +790,7 @@
     outputMonitor: ["Monitor", "Monitor", "Monitor", "Monitor", "Monitor"],
     outputBoth: ["Mindkettő", "Both", "Ambos", "Beide", "Beide"],
     outputDisasm: ["Visszafejtő", "Disassembler", "Desensamblador", "Disassembler", "Disassembler"],
+    toolkitPaletteHeading: ["C64 SZÍNPALETTA", "C64 COLOR PALETTE", "PALETA DE COLORES DEL C64", "C64-FARBPALETTE", "C64-KLEURENPALET"],
     disasmCopySource: ["Visszafejtett forrás másolása", "Copy disassembly source", "Copiar el código desensamblado", "Disassemblierten Quelltext kopieren", "Gedisassembleerde bron kopiëren"],
     memoryTitle: ["Teljes C64 memória", "Full C64 memory", "Memoria completa del C64", "Gesamter C64-Speicher", "Volledig C64-geheugen"],
     memoryHelp: ["Hol helyezkedik el a program a C64 64 KB-os memóriájában.", "Where the program sits in the C64's 64 KB of memory.", "Dónde se sitúa el programa en los 64 KB de memoria del C64.", "Wo das Programm im 64-KB-Speicher des C64 liegt.", "Waar het programma in het 64 KB-geheugen van de C64 staat."],
@@ -1012,6 +1013,7 @@
     expertProjectPanel: ["Projektpanel", "Project panel", "Panel de proyecto", "Projektbereich", "Projectpaneel"],
     expertBlock1: ["blokk", "block", "bloque", "Block", "blok"],
     expertBlockN: ["blokk", "blocks", "bloques", "Blöcke", "blokken"],
+    expertMoreErrors: ["(+{n} további)", "(+{n} more)", "(+{n} más)", "(+{n} weitere)", "(+{n} meer)"],
 
     // orvane editor
     nqNewSource: ["Új Orvane forrás", "New Orvane source", "Nueva fuente Orvane", "Neuer Orvane-Quelltext", "Nieuwe Orvane-bron"],

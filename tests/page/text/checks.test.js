@@ -17,7 +17,7 @@ import {
 
 beforeEach(() => {
   installEnglish();
-  Object.assign(globalThis.translations.en, { expertBlock1: 'block', expertBlockN: 'blocks' });
+  Object.assign(globalThis.translations.en, { expertBlock1: 'block', expertBlockN: 'blocks', expertMoreErrors: '(+{n} more)' });
   resetDocument();
 });
 
