@@ -34,7 +34,8 @@ function byteList(block, labels) {
   if (missing.length) return { error: tf('byteMacroUnknownLabel', { name: missing[0] }) };
   const values = parseByteMacro(block.rawOperand, block.base || 'dec', labels);
   if (values.some((v) => !Number.isFinite(v))) return { error: tf('compileInvalidOperand', { mnemonic: block.mnemonic }) };
-  const range = byteListRangeError(block.rawOperand, block.base || 'dec', labels) || byteListValueError(block.rawOperand, block.base || 'dec', values);
+  const macro = block.isRawBytesMacro ? 'RAWBYTES' : block.isDataMacro ? 'DATA' : 'BYTE';
+  const range = byteListRangeError(block.rawOperand, block.base || 'dec', labels, macro) || byteListValueError(block.rawOperand, block.base || 'dec', values);
   return range ? { error: range } : { values };
 }
 

@@ -245,9 +245,10 @@ function bareDigits(el, base) {
 // a number written out in one of the list's forms
 const numberLiteral = (el, base) => /^%[01]+$/.test(el) || /^\$[0-9a-fA-F]+$/.test(el) || /^0[xX][0-9a-fA-F]+$/.test(el) || bareDigits(el, base);
 
-export function validateByteMacro(raw, base = 'dec', consts = null) {
+/** A byte list's check; `macro` names the kind in the message (BYTE, DATA or RAWBYTES). */
+export function validateByteMacro(raw, base = 'dec', consts = null, macro = 'BYTE') {
   const items = splitList(raw);
-  if (blank(raw) || items.length === 0) return t('byteMacroNeedsAtLeastOneByte');
+  if (blank(raw) || items.length === 0) return tf('byteMacroNeedsAtLeastOneByte', { macro });
   const formatMsg = base === 'bin' ? 'inBinaryModeUseOnly0And1SeparatedByComma'
     : base === 'hex' ? 'byteMacroOnlyAcceptsHexBytesSeparatedByC' : 'byteMacroOnlyAcceptsDecimalOrHexBytesSep';
   for (const el of items) {
@@ -257,9 +258,9 @@ export function validateByteMacro(raw, base = 'dec', consts = null) {
       v = parseNumberByBase(el, base);
     } else if (isIdentifier(el)) {
       v = resolveProgramConstValue(el, consts);
-      if (v === null) return t(formatMsg);
-    } else return t(formatMsg);
-    if (!inRange(v, 0, 255)) return t('everyByteMacroElementMustBeAByteBetween0');
+      if (v === null) return tf(formatMsg, { macro });
+    } else return tf(formatMsg, { macro });
+    if (!inRange(v, 0, 255)) return tf('everyByteMacroElementMustBeAByteBetween0', { macro });
   }
   return '';
 }
@@ -271,12 +272,12 @@ export function validateByteMacro(raw, base = 'dec', consts = null) {
  * byte; an expression is checked once labels have values
  * (`byteListValueError`).
  */
-export function byteListRangeError(raw, base = 'dec', consts = null) {
+export function byteListRangeError(raw, base = 'dec', consts = null, macro = 'BYTE') {
   for (const el of splitList(raw)) {
     let v = null;
     if (numberLiteral(el, base)) v = parseNumberByBase(el, base);
     else if (isIdentifier(el)) v = resolveProgramConstValue(el, consts);
-    if (v !== null && !inRange(v, 0, 255)) return t('everyByteMacroElementMustBeAByteBetween0');
+    if (v !== null && !inRange(v, 0, 255)) return tf('everyByteMacroElementMustBeAByteBetween0', { macro });
   }
   return '';
 }
@@ -486,8 +487,8 @@ export function validatePrintCharMacro(text) {
   return parsePetsciiCharValue(s, null) === null ? t('invalidOperand') : '';
 }
 
-export function validateDataMacro(raw, address, base = 'dec', consts = null) {
-  const e = validateByteMacro(raw, base, consts);
+export function validateDataMacro(raw, address, base = 'dec', consts = null, macro = 'DATA') {
+  const e = validateByteMacro(raw, base, consts, macro);
   if (e) return e;
   const s = String(address ?? '').trim();
   if (isIdentifier(s)) return '';

@@ -20,6 +20,9 @@ const SCREEN_TEXT = 'HELLO C64';
 const BYTE_LIST = '169,0,141,32,208';
 const STRING_TEXT = 'HELLO';
 
+// a byte list typed in the palette is read in the palette's base; the examples are decimal
+const listBase = (p) => (p.text && ['hex', 'dec', 'bin'].includes(p.base) ? p.base : 'dec');
+
 /** @type {import('../kinds.js').KindDescriptor[]} */
 export const dataKinds = [
   {
@@ -32,7 +35,7 @@ export const dataKinds = [
   {
     flag: 'isByteMacro', size: (b) => valueCount(b.rawOperand), encode: encodeByte, readsLabels: true, example: BYTE_LIST,
     check: (b, consts) => validateByteMacro(b.rawOperand, b.base || 'dec', consts),
-    defaults: (p) => ({ isByteMacro: true, ...withText(p.text, BYTE_LIST), base: 'dec' }),
+    defaults: (p) => ({ isByteMacro: true, ...withText(p.text, BYTE_LIST), base: listBase(p) }),
   },
   {
     flag: 'isWordMacro', size: (b) => 2 * valueCount(b.rawOperand), encode: encodeWord,
@@ -63,14 +66,14 @@ export const dataKinds = [
     flag: 'isDataMacro', size: (b) => 5 * valueCount(b.rawOperand), encode: encodeData, addressField: 'dataAddress',
     writesApart: true, example: BYTE_LIST,
     check: (b, consts) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec', consts),
-    defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
+    defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: listBase(p) }),
   },
   // placed data: written at its own address by the PRG builder
   {
     flag: 'isRawBytesMacro', size: fixed(0), encode: checkRawBytes, addressField: 'rawBytesAddress',
     writesApart: true, loadedApart: true, example: BYTE_LIST,
-    check: (b, consts) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec', consts),
-    defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
+    check: (b, consts) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec', consts, 'RAWBYTES'),
+    defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: listBase(p) }),
   },
   {
     flag: 'isRawTextMacro', size: fixed(0), encode: checkRawText, addressField: 'rawTextAddress',
