@@ -10,7 +10,7 @@ import {
   resolveNumericOperand, resolveRelativeOperand, resolveProgramNumericValue, parseAddressValue, _evalAsmExpression,
   resolveProgramValueWithConst,
 } from './readers.js';
-import { parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber, byteListRangeError,
+import { validateTextCodes, parseByteMacro, parseWordMacro, parseFillMacro, findUnknownByteLabels, checkedOperandNumber, byteListRangeError,
   byteListValueError, textOffsetOverflow } from './operands.js';
 import { encodeTextMacro } from './text-codes.js';
 import { readAlignBoundary, isAlignBoundary } from './sizes.js';
@@ -34,7 +34,8 @@ function byteList(block, labels) {
   if (missing.length) return { error: tf('byteMacroUnknownLabel', { name: missing[0] }) };
   const values = parseByteMacro(block.rawOperand, block.base || 'dec', labels);
   if (values.some((v) => !Number.isFinite(v))) return { error: tf('compileInvalidOperand', { mnemonic: block.mnemonic }) };
-  const range = byteListRangeError(block.rawOperand, block.base || 'dec', labels) || byteListValueError(block.rawOperand, block.base || 'dec', values);
+  const macro = block.isRawBytesMacro ? 'RAWBYTES' : block.isDataMacro ? 'DATA' : 'BYTE';
+  const range = byteListRangeError(block.rawOperand, block.base || 'dec', labels, macro) || byteListValueError(block.rawOperand, block.base || 'dec', values);
   return range ? { error: range } : { values };
 }
 
@@ -67,8 +68,16 @@ export function encodeFill(line, labels) {
 }
 
 
+/** A text kind's text whose characters all have a C64 code, or the failure naming the first that has none. */
+function codelessText(b, petscii = false) {
+  const error = validateTextCodes(b.rawOperand, petscii);
+  return error ? fail(error) : null;
+}
+
 export function encodeText(line, labels) {
   const b = line.block;
+  const codeless = codelessText(b);
+  if (codeless) return codeless;
   const x = numberOr(b.textX, labels, 'dec', '0');
   const y = numberOr(b.textY, labels, 'dec', '0');
   return ok(storeSequence(encodeTextMacro(b.rawOperand, b.textCharset || 'standard'), 0x0400 + 40 * y + x));
@@ -82,6 +91,8 @@ export function encodeByte(line, labels) {
 // a code moved past $FF is refused: stored wrapped, it would be another character
 export function encodeString(line, labels) {
   const b = line.block;
+  const codeless = codelessText(b);
+  if (codeless) return codeless;
   const off = numberOr(b.charOffset, labels, 'hex', '0');
   const codes = encodeTextMacro(b.rawOperand, b.textCharset || 'standard');
   const overflow = textOffsetOverflow(codes, off);
@@ -96,8 +107,15 @@ export function rawTextOffset(block, consts) {
 /** RAWTEXT's codes are written at their own address by the PRG builder; the line only checks that they fit. */
 export function checkRawText(line, labels) {
   const b = line.block;
+  const codeless = codelessText(b);
+  if (codeless) return codeless;
   const overflow = textOffsetOverflow(encodeTextMacro(b.rawOperand, b.textCharset || 'standard'), rawTextOffset(b, labels));
   return overflow ? fail(overflow) : none();
+}
+
+/** PETSCII's bytes are written at their own address by the PRG builder; the line only checks its text. */
+export function checkPetscii(line) {
+  return codelessText(line.block, true) ?? none();
 }
 
 export function encodeData(line, labels) {

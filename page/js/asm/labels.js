@@ -41,14 +41,16 @@ export function duplicateLabelMessages(labels, program) {
     const id = b._fromInclude || (b._fromMacro ? b._invokeBlockId : null);
     return id ? (list[byId.get(id)] ?? b) : b;
   };
-  const placeOf = (defining) => {
+  // both places by their source lines when both have one, else both by their blocks
+  const placeOf = (defining, byLine) => {
     const b = topOf(defining);
-    if (Number.isInteger(b._srcLine)) return tf('placeLine', { n: b._srcLine + 1 });
+    if (byLine) return tf('placeLine', { n: b._srcLine + 1 });
     const at = positions.get(b) ?? byId.get(b.id);
     return tf('placeBlock', { n: at === undefined ? '?' : at + 1 });
   };
   for (const { name, first, again } of found) {
-    const message = tf('labelDefinedTwice', { label: name, first: placeOf(first), second: placeOf(again) });
+    const byLine = Number.isInteger(topOf(first)._srcLine) && Number.isInteger(topOf(again)._srcLine);
+    const message = tf('labelDefinedTwice', { label: name, first: placeOf(first, byLine), second: placeOf(again, byLine) });
     if (!out.has(first)) out.set(first, message);
     if (!out.has(again)) out.set(again, message);
   }

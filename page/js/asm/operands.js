@@ -11,7 +11,7 @@ import {
   resolveProgramNumericValue, resolveProgramValueWithConst, parseMacroCountOrSize, parseMacroAddress,
   parseMacroNumber, parseAddressValue, labelVariantResolver,
 } from './readers.js';
-import { encodeTextMacro, parsePetsciiCharValue } from './text-codes.js';
+import { encodeTextMacro, parsePetsciiCharValue, firstCodelessChar } from './text-codes.js';
 
 const radixOf = (base) => (base === 'bin' ? 2 : base === 'hex' ? 16 : 10);
 const DIGITS_OF = { 2: /^[01]+$/, 10: /^-?\d+$/, 16: /^[0-9a-fA-F]+$/ };
@@ -245,9 +245,10 @@ function bareDigits(el, base) {
 // a number written out in one of the list's forms
 const numberLiteral = (el, base) => /^%[01]+$/.test(el) || /^\$[0-9a-fA-F]+$/.test(el) || /^0[xX][0-9a-fA-F]+$/.test(el) || bareDigits(el, base);
 
-export function validateByteMacro(raw, base = 'dec', consts = null) {
+/** A byte list's check; `macro` names the kind in the message (BYTE, DATA or RAWBYTES). */
+export function validateByteMacro(raw, base = 'dec', consts = null, macro = 'BYTE') {
   const items = splitList(raw);
-  if (blank(raw) || items.length === 0) return t('byteMacroNeedsAtLeastOneByte');
+  if (blank(raw) || items.length === 0) return tf('byteMacroNeedsAtLeastOneByte', { macro });
   const formatMsg = base === 'bin' ? 'inBinaryModeUseOnly0And1SeparatedByComma'
     : base === 'hex' ? 'byteMacroOnlyAcceptsHexBytesSeparatedByC' : 'byteMacroOnlyAcceptsDecimalOrHexBytesSep';
   for (const el of items) {
@@ -257,9 +258,9 @@ export function validateByteMacro(raw, base = 'dec', consts = null) {
       v = parseNumberByBase(el, base);
     } else if (isIdentifier(el)) {
       v = resolveProgramConstValue(el, consts);
-      if (v === null) return t(formatMsg);
-    } else return t(formatMsg);
-    if (!inRange(v, 0, 255)) return t('everyByteMacroElementMustBeAByteBetween0');
+      if (v === null) return tf(formatMsg, { macro });
+    } else return tf(formatMsg, { macro });
+    if (!inRange(v, 0, 255)) return tf('everyByteMacroElementMustBeAByteBetween0', { macro });
   }
   return '';
 }
@@ -271,12 +272,12 @@ export function validateByteMacro(raw, base = 'dec', consts = null) {
  * byte; an expression is checked once labels have values
  * (`byteListValueError`).
  */
-export function byteListRangeError(raw, base = 'dec', consts = null) {
+export function byteListRangeError(raw, base = 'dec', consts = null, macro = 'BYTE') {
   for (const el of splitList(raw)) {
     let v = null;
     if (numberLiteral(el, base)) v = parseNumberByBase(el, base);
     else if (isIdentifier(el)) v = resolveProgramConstValue(el, consts);
-    if (v !== null && !inRange(v, 0, 255)) return t('everyByteMacroElementMustBeAByteBetween0');
+    if (v !== null && !inRange(v, 0, 255)) return tf('everyByteMacroElementMustBeAByteBetween0', { macro });
   }
   return '';
 }
@@ -441,6 +442,36 @@ export function textOffsetOverflow(codes, off) {
   return '';
 }
 
+/** VAR's size: 1 to 255 bytes, a number or a CONST ("1" when empty), as the layout reads it. */
+export function validateVarSize(size, consts = null) {
+  const v = resolveProgramNumericValue(textOf(size).trim() || '1', consts, 'dec');
+  return v === null || !Number.isInteger(v) || v < 1 || v > 255 ? t('compileVarSizeRange') : '';
+}
+
+/** LOADFILE's device (8 to 30, "8" when empty) and its optional load address. */
+export function validateLoadFile(block, consts = null) {
+  const device = resolveProgramNumericValue(textOf(block.loadFileDevice).trim() || '8', consts, 'dec');
+  if (device === null || device < 8 || device > 30) return t('loadfileErrBadDevice');
+  const address = textOf(block.loadFileAddress).trim();
+  if (address !== '' && parseAddressValue(address) === null) return t('loadfileErrBadAddr');
+  return '';
+}
+
+/** IRQ_SETUP's raster line: a name, or hex digits worth at most $FF. */
+export function validateIrqRaster(raster) {
+  let s = textOf(raster).trim();
+  if (s.startsWith('$')) s = s.slice(1);
+  if (s === '' || isIdentifier(s)) return '';
+  const m = /^[0-9a-fA-F]+/.exec(s);
+  return m !== null && parseInt(m[0], 16) <= 255 ? '' : t('rasterLineMustBeAHexByte00Ff');
+}
+
+/** The message for the first character of a text kind's text that has no C64 code, or "". */
+export function validateTextCodes(text, petscii = false) {
+  const bad = firstCodelessChar(text, petscii);
+  return bad ? tf('textCharacterWithoutCode', { char: bad.char, place: bad.place }) : '';
+}
+
 export function validateTextWithOffset(text, offset, consts = null) {
   const off = resolveProgramNumericValue(orDefault(offset, '0'), consts, 'hex');
   if (off !== null && (off < 0 || off > 255)) return t('byteOffsetMustBeAHexValueBetween00AndFf');
@@ -456,8 +487,8 @@ export function validatePrintCharMacro(text) {
   return parsePetsciiCharValue(s, null) === null ? t('invalidOperand') : '';
 }
 
-export function validateDataMacro(raw, address, base = 'dec', consts = null) {
-  const e = validateByteMacro(raw, base, consts);
+export function validateDataMacro(raw, address, base = 'dec', consts = null, macro = 'DATA') {
+  const e = validateByteMacro(raw, base, consts, macro);
   if (e) return e;
   const s = String(address ?? '').trim();
   if (isIdentifier(s)) return '';

@@ -28,6 +28,25 @@ export function encodeTextMacro(text, charset = 'upper') {
   return out;
 }
 
+/**
+ * The first character of `text` that has no code in the C64 character sets,
+ * and its place (1 for the first character), or null. Screen codes know the
+ * printable ASCII characters and £ ↑ ←, PETSCII the printable ASCII
+ * characters; a newline is 13 in both. Control characters stay blanks.
+ * An empty text (the encoder's example) has none.
+ */
+export function firstCodelessChar(text, petscii = false) {
+  if (text === null || text === undefined) return null;
+  let place = 0;
+  for (const ch of String(text)) {
+    place += 1;
+    const code = ch.codePointAt(0);
+    if (code < 127 || (!petscii && SCREEN_SPECIALS.has(ch))) continue;
+    return { char: ch, place };
+  }
+  return null;
+}
+
 /** PETSCII bytes, one per character; only "lower" picks the lower-case set. */
 export function encodePetsciiMacro(text, charset = 'upper') {
   const s = text === null || text === undefined || text === '' ? 'HELLO' : String(text);

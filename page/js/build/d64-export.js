@@ -12,7 +12,7 @@ import {
   showViceToast, showCompileErrorDialog, showWorkProgress, hideWorkProgress, completeWorkProgress, workProgress,
 } from '../shell/feedback.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
-import { tabsState } from '../docs/tabs.js';
+import { tabsState, tabDisplayName } from '../docs/tabs.js';
 import { buildRunPrgForCurrentMode } from './run-program.js';
 import { lastPathElement } from './save-files.js';
 import { d64ExportState } from './d64-state.js';
@@ -70,9 +70,9 @@ async function ask(method, payload) {
 
 const activeTab = () => tabsState.tabs.find((tab) => tab.id === tabsState.activeTabId) ?? null;
 
-// the active document's name without its folder and extension: its file's, else its tab's
+// the active document's name without its folder and extension: its file's, else its tab's as shown
 function documentStem(tab) {
-  const path = tab.nqFilePath || tab.filePath || tab.name || '';
+  const path = tab.nqFilePath || tab.filePath || tabDisplayName(tab) || '';
   return lastPathElement(String(path)).replace(/\.[^.]*$/, '');
 }
 
@@ -122,10 +122,15 @@ export async function d64LoadSavedExtras(savedExtras, baseDir = '') {
   return out;
 }
 
-/** Remembers the names and writes the dialog's settings (extras without bytes) to local storage. */
+/**
+ * Remembers the names and writes the dialog's settings (extras without bytes)
+ * to local storage. The document's own name is remembered too: a name left
+ * as it follows the document when it is saved under another name.
+ */
 export function d64SaveSettings(diskName, progName) {
   d64ExportState.diskName = diskName;
   d64ExportState.progName = progName;
+  d64ExportState.namesOwn = defaultDiskName();
   d64NamesForActiveDocument();
   const record = { diskName, progName, extras: d64ExportState.extras.map(storedExtra) };
   if (activeTab()) record.document = documentKey();
@@ -245,8 +250,10 @@ export async function pickD64ExtraFile() {
 async function showD64ExportDialog() {
   const state = d64ExportState;
   const own = namesBelongHere(state);
-  const stateDisk = own ? state.diskName : '';
-  const stateProg = own ? state.progName : '';
+  // a name that was the document's own then is its own now
+  const chosen = (name) => (own && name !== state.namesOwn ? name : '');
+  const stateDisk = chosen(state.diskName);
+  const stateProg = chosen(state.progName);
   let diskName = stateDisk || defaultDiskName();
   let progName = stateProg || defaultDiskName();
   if (state.extras.length === 0) {
@@ -508,7 +515,8 @@ export async function saveD64ToFile() {
 export function _d64PayloadSettings() {
   const state = d64ExportState;
   const extras = state.extras.length > 0 ? state.extras : (Array.isArray(state._pendingExtras) ? state._pendingExtras : []);
-  return { diskName: state.diskName, progName: state.progName, extras: extras.map(storedExtra) };
+  const chosen = (name) => (name === state.namesOwn ? '' : name);
+  return { diskName: chosen(state.diskName), progName: chosen(state.progName), extras: extras.map(storedExtra) };
 }
 
 /** A loaded program file's D64 settings: its names, and its extras waiting for the next opening. */
@@ -518,6 +526,7 @@ export function _d64ApplyPayloadSettings(d64, baseDir) {
   const record = d64 && typeof d64 === 'object' ? d64 : null;
   state.diskName = typeof record?.diskName === 'string' ? record.diskName : '';
   state.progName = typeof record?.progName === 'string' ? record.progName : '';
+  state.namesOwn = null;
   d64NamesForActiveDocument();
   state._pendingExtras = record ? (Array.isArray(record.extras) ? record.extras : []) : null;
   state._pendingExtrasBaseDir = record && typeof baseDir === 'string' ? baseDir : '';
@@ -539,7 +548,7 @@ export function setupD64ExportDialog(doc = document) {
 resetsWithPage(() => {
   _d64Busy = false;
   Object.assign(d64ExportState, {
-    prgBytes: null, sidecars: null, extras: [], runMode: false, diskName: '', progName: '', namesTabId: null,
+    prgBytes: null, sidecars: null, extras: [], runMode: false, diskName: '', progName: '', namesTabId: null, namesOwn: null,
     _pendingExtras: null, _pendingExtrasBaseDir: '',
   });
 }, d64ExportState);

@@ -25,6 +25,8 @@ export const d64ExportState = {
   progName: '',
   /** @type {number | null} the tab the names were loaded or confirmed for; null: not tied to one */
   namesTabId: null,
+  /** @type {string | null} the document's own name when the names were confirmed */
+  namesOwn: null,
   /** @type {D64ExtraFile[] | null} extras named by a loaded file, read when the dialog next opens */
   _pendingExtras: null,
   /** folder of that file, for their relative paths */

@@ -107,6 +107,7 @@ function applyDiskSettings(sample, extrasLoaded, filePath) {
   d64ExportState.diskName = text(d64?.diskName);
   d64ExportState.progName = text(d64?.progName);
   d64ExportState.namesTabId = tabsState.activeTabId ?? null;
+  d64ExportState.namesOwn = null;
   if (!d64) return;
   const loaded = Array.isArray(extrasLoaded) ? extrasLoaded.filter(isRecord) : [];
   if (loaded.length > 0) {

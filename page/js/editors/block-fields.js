@@ -250,11 +250,7 @@ function loadFileField(b, field) {
   }
   else if (field === 'loadFileAddress') b.loadFileAddress = str(b.loadFileAddress).toUpperCase();
   else if (field === 'loadFileErrorLabel') b.loadFileErrorLabel = sanitizeLabelName(b.loadFileErrorLabel);
-  const device = resolveProgramNumericValue(trimmed(b.loadFileDevice) || '8', documentConsts, 'dec');
-  const address = trimmed(b.loadFileAddress);
-  if (device === null || device < 8 || device > 30) b.validationError = t('loadfileErrBadDevice');
-  else if (address !== '' && parseAddressValue(address) === null) b.validationError = t('loadfileErrBadAddr');
-  else b.validationError = '';
+  kindCheck(b);
 }
 
 /**
@@ -294,11 +290,8 @@ export const FIELD_RULES = [
   }, [LISTING]],
   [5, (b, c) => b.isVarMacro && c.field === 'varName', sanitize('varName'), [LISTING, CARD]],
   [6, (b, c) => b.isVarMacro && c.field === 'varSize', (b) => {
-    const s = trimmed(b.varSize);
-    b.varSize = s;
-    const v = resolveProgramNumericValue(s || '1', documentConsts, 'dec');
-    // the layout's own message for the same range
-    b.validationError = v === null || v < 1 || v > 255 ? t('compileVarSizeRange') : '';
+    b.varSize = trimmed(b.varSize);
+    kindCheck(b);
   }, [LISTING, CARD]],
   [7, (b, c) => b.isRuntimeIfMacro && fieldIn('runtimeIfOp', 'runtimeIfReg')(c), () => {}, CL],
   [8, (b, c) => b.isCharsetMacro && c.field === 'charsetMode', (b) => {
@@ -393,10 +386,7 @@ export const FIELD_RULES = [
       clearError(b);
       return;
     }
-    const s = dropDollar(trimmed(b.irqRaster));
-    const m = /^[0-9a-fA-F]+/.exec(s);
-    const ok = isIdentifier(s) || (m !== null && parseInt(m[0], 16) <= 255);
-    b.validationError = ok ? '' : t('rasterLineMustBeAHexByte00Ff');
+    kindCheck(b);
   }, CL],
   [54, (b, c) => b.isRegionMacro && c.field === 'regionName', (b, c) => {
     b.regionName = str(b.regionName);

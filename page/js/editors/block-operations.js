@@ -250,6 +250,32 @@ function linkNewBlock(program, index, block) {
   } else if (block.isRuntimeUntilMacro && !block.repeatStartLabel) {
     const r = nearestUnmatched(program, index, (b) => b?.isRuntimeRepeatMacro, (b) => b?.isRuntimeUntilMacro);
     if (r) block.repeatStartLabel = r.repeatStartLabel;
+  } else if ((block.isElseMacro || block.isEndIfMacro) && !block.runtimeIfEndLabel) {
+    linkRuntimeIfClose(program, index, block);
+  }
+}
+
+/**
+ * The palette's one ELSE and ENDIF: below an open run-time IF they become
+ * that IF's own, as the text reader reads `.else` and `.endif`; elsewhere
+ * they stay conditional assembly's.
+ */
+function linkRuntimeIfClose(program, index, block) {
+  const open = nearestUnmatched(program, index, (b) => b?.isRuntimeIfMacro, (b) => b?.isRuntimeEndIfMacro);
+  if (!open) return;
+  const labels = { runtimeIfElseLabel: open.runtimeIfElseLabel, runtimeIfEndLabel: open.runtimeIfEndLabel };
+  const ours = (b) => b?.runtimeIfEndLabel === labels.runtimeIfEndLabel;
+  if (block.isElseMacro) {
+    delete block.isElseMacro;
+    Object.assign(block, { isRuntimeElseMacro: true }, labels);
+    // an ENDIF already below no longer places the ELSE's label itself
+    const endif = program.slice(index).find((b) => b?.isRuntimeEndIfMacro && ours(b));
+    if (endif) endif.hasElse = true;
+  } else {
+    delete block.isEndIfMacro;
+    const start = program.indexOf(open);
+    const hasElse = program.slice(start + 1, index).some((b) => b?.isRuntimeElseMacro && ours(b));
+    Object.assign(block, { isRuntimeEndIfMacro: true, hasElse }, labels);
   }
 }
 

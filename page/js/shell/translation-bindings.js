@@ -150,6 +150,7 @@ export const MAIN_BINDINGS = [
   ['#asm-output-label', ['text'], 'asmOutputLabel'],
   ['#monitor-output-label', ['text'], 'monitorOutputLabel'],
   ['#disasm-output-label', ['text'], 'outputDisasm'],
+  ['#toolkit-palette-label', ['text'], 'toolkitPaletteHeading'],
   ['#expert-disasm-output-label', ['text'], 'outputDisasm'],
   ['#load-project', ['text', 'title', 'aria-label'], 'loadProject'],
   ['#exit-app', ['text', 'title', 'aria-label'], 'exitApp'],

@@ -7,7 +7,7 @@
 
 import { withProgram, getUserMacros } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { t } from '../shell/i18n-lookup.js';
+import { t, tf } from '../shell/i18n-lookup.js';
 import { assemblyInputs, getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap, duplicateDefinitions, duplicateLabelMessages } from '../asm/labels.js';
 import { compileLineBytes } from '../asm/encoder.js';
@@ -135,7 +135,7 @@ export function shiftErrorLines(errorLines, meta, lineCountNow) {
 export function validationStatus(errors, blockCount) {
   if (errors.length) {
     const more = errors.length - 1;
-    return { text: more > 0 ? `${errors[0].message} (+${more} more)` : errors[0].message, type: 'error' };
+    return { text: more > 0 ? `${errors[0].message} ${tf('expertMoreErrors', { n: more })}` : errors[0].message, type: 'error' };
   }
   return { text: `${blockCount} ${t(blockCount === 1 ? 'expertBlock1' : 'expertBlockN')} : OK`, type: 'ok' };
 }

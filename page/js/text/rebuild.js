@@ -6,6 +6,8 @@
 import { doc, getProgram, setProgram, viewOptions } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { validateIncBinMacro } from '../asm/operands.js';
+import { checkKindFields } from '../asm/block-factory.js';
+import { ProgramConsts } from '../asm/consts.js';
 import { call } from '../shell/hooks.js';
 import { editorOf, editorShown } from '../shell/editors.js';
 import { tf, getCurrentLanguage } from '../shell/i18n.js';
@@ -319,6 +321,24 @@ function* readProgram(lines, stateSource, foreign) {
   return blocks;
 }
 
+// The kinds whose card check says just what their build refuses, and whose
+// line may lay out no code to say it on the card (a VAR has none).
+const CHECKED_WHEN_READ = ['isVarMacro', 'isLoadFileMacro', 'isIrqSetupMacro'];
+
+/**
+ * The card check of those blocks read without a message of their own, with
+ * the CONST values of the whole text, as a loaded program is checked: the
+ * card shows what the build will refuse as soon as the line is read.
+ */
+function checkReadBlocks(blocks) {
+  const consts = new ProgramConsts(blocks);
+  for (const b of blocks) {
+    if (!b || b.validationError || !CHECKED_WHEN_READ.some((flag) => b[flag])) continue;
+    const error = checkKindFields(b, consts);
+    if (error) b.validationError = error;
+  }
+}
+
 // The program read from the text as a generator that pauses between its
 // passes (and within the copy of the blocks read), so that a caller may
 // spread it over several tasks.
@@ -335,6 +355,7 @@ function* buildFrom(source, stateSource, read) {
   yield;
   carryLineState(lines, old, blocks);
   carryAssetData(old, blocks);
+  if (!foreign) checkReadBlocks(blocks);
   return foreign ? placeSourceBinaries(blocks, old) : blocks;
 }
 

@@ -200,7 +200,7 @@ function sectionBody(b, n, labels, label) {
     const x = numberOr(b.textX, labels, 'dec', '0');
     const y = numberOr(b.textY, labels, 'dec', '0');
     const start = 0x0400 + 40 * y + x;
-    const desc = `${INDENT}; .text ${q(raw)} -> screen (${absentOr(b.textX, '0')}, ${absentOr(b.textY, '0')})`;
+    const desc = `${INDENT}; .text ${q(raw)} -> ${t('memoryScreenTarget')} (${absentOr(b.textX, '0')}, ${absentOr(b.textY, '0')})`;
     return { word: 'text', address: start, ...sectionText(label('text'), desc, encodeTextMacro(b.rawOperand, charset), start) };
   }
   if (b.isStringMacro) {

@@ -89,6 +89,38 @@ describe('opening', () => {
     tabsState.activeTabId = null;
   });
 
+  test('a name left as the document\'s own follows the document when it is saved under another name or shown in another language', async () => {
+    host({ save_d64: { ok: true, filePath: '/out/x.d64', fileCount: 1 } });
+    const untitled = { id: 7, name: 'Untitled 7', _untitledName: 'Untitled 7', filePath: null, nqFilePath: '' };
+    tabsState.tabs = [untitled];
+    tabsState.activeTabId = 7;
+    const offered = async () => {
+      await openD64ExportDialog(PRG);
+      const names = [$('d64-export-diskname').value, $('d64-export-progname').value];
+      $('d64-export-cancel').click();
+      return names;
+    };
+    const language = globalThis.currentLanguage;
+    try {
+      globalThis.currentLanguage = 'de';
+      globalThis.translations.de = { ...globalThis.translations.de, tabUntitledName: 'Unbenannt {n}' };
+      assert.deepEqual(await offered(), ['UNBENANNT7', 'UNBENANNT7'], 'the tab\'s name as it is shown');
+      globalThis.currentLanguage = 'en';
+      await openD64ExportDialog(PRG);
+      $('d64-export-progname').value = 'Intro';
+      await confirmD64Export();
+      assert.deepEqual(await offered(), ['UNTITLED7', 'Intro']);
+      // Save as raster.json
+      Object.assign(untitled, { name: 'raster.json', filePath: '/w/raster.json' });
+      assert.deepEqual(await offered(), ['RASTER', 'Intro']);
+      assert.deepEqual([_d64PayloadSettings().diskName, _d64PayloadSettings().progName], ['', 'Intro'], 'the program file keeps the chosen name only');
+    } finally {
+      globalThis.currentLanguage = language;
+      tabsState.tabs = [];
+      tabsState.activeTabId = null;
+    }
+  });
+
   test('the three openers set the confirm text and title; closing resets program, mode and texts', async () => {
     host({});
     for (const [mode, confirm, title] of [

@@ -110,6 +110,33 @@ describe('insert: naming and linking', () => {
     assert.equal(until.repeatStartLabel, rep.repeatStartLabel);
   });
 
+  test('the palette\'s ELSE and ENDIF close an open IF_A/IF_X/IF_Y, and stay conditional assembly\'s elsewhere',
+    { skip: !hasSim() && MISSING_SIM }, () => {
+      const run = (x) => {
+        doc.program = [];
+        const ifx = make('IF_X', { runtimeIfOp: '<', rawOperand: '#$03' });
+        const ifa = make('IF_A', { rawOperand: '#$00' });
+        for (const b of [ins('LDX', 'immediate', x), ins('LDA', 'immediate', '00'), ifx, ins('INC', 'absolute', 'C800'),
+          make('ENDIF'), ifa, ins('INC', 'absolute', 'C802'), make('ENDIF'), ins('RTS')]) append(b);
+        // the ELSE comes last, between the IF_X's body and its ENDIF
+        insertBlock(4, make('ELSE'));
+        insertBlock(5, ins('INC', 'absolute', 'C801'));
+        const ours = assembleProgramToPrg(inputs());
+        assert.ok(ours.ok, JSON.stringify(ours.errors));
+        const result = runSim(prgOf(doc.program), { start: 0xC000, dumps: [[0xC800, 0xC802]] });
+        assert.equal(result.exit, 'returned');
+        return [0, 1, 2].map((i) => result.memory(0xC800 + i));
+      };
+      assert.deepEqual(run('01'), [1, 0, 1], 'X < 3: the IF body');
+      assert.deepEqual(run('05'), [0, 1, 1], 'X >= 3: the ELSE body');
+      const kinds = doc.program.filter((b) => ['ELSE', 'ENDIF'].includes(b.mnemonic))
+        .map((b) => `${b.mnemonic}:${Boolean(b.isRuntimeElseMacro || b.isRuntimeEndIfMacro)}`);
+      assert.deepEqual(kinds, ['ELSE:true', 'ENDIF:true', 'ENDIF:true']);
+      doc.program = [];
+      for (const b of [make('IF', { ifCondition: 'DEBUG' }), make('ELSE'), make('ENDIF')]) append(b);
+      assert.deepEqual(doc.program.map((b) => Boolean(b.isElseMacro || b.isEndIfMacro || b.isIfMacro)), [true, true, true]);
+    });
+
   test('each insert marks the document once and renders once', () => {
     append(ins('NOP'));
     assert.deepEqual([counts.render, marks()], [1, 1]);

@@ -86,6 +86,21 @@ describe('block factory', () => {
     assert.equal(lda.validationError, 'This mode expects a value between 0 and 255.');
     assert.equal(make('COMMENT', { text: 'hi' }).rawOperand, 'hi');
   });
+  test('a byte list typed in the palette is read in its base, and its message names its own kind', () => {
+    for (const m of ['BYTE', 'DATA', 'RAWBYTES']) {
+      for (const [base, text] of [['hex', 'EA,FF'], ['dec', '234,255'], ['bin', '11101010,11111111']]) {
+        const b = make(m, { text, base });
+        assert.deepEqual([b.base, b.validationError], [base, ''], `${m} ${base}`);
+        if (m !== 'BYTE') continue;
+        doc.program = [b];
+        const layout = getProgramLayout(inputs());
+        assert.deepEqual(compileLineBytes(layout.lines[0], buildLabelMap(layout)).bytes, [0xEA, 0xFF], base);
+      }
+      assert.equal(make(m, { text: 'EA,QQ!', base: 'hex' }).validationError, `${m} macro only accepts hex bytes separated by commas, for example FF,00,8D.`);
+      assert.equal(make(m, { text: '', base: 'hex' }).base, 'dec', 'the decimal example stays decimal');
+    }
+  });
+
   test('run-time IF labels take the block id', () => {
     const a = make('IF_A');
     const b = make('IF_A');

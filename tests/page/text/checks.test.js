@@ -8,6 +8,7 @@ import { installEnglish, resetDocument } from '../support/asm-env.js';
 import { doc } from '../../../page/js/model/state.js';
 import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import { assemblyInputs, getProgramLayout } from '../../../page/js/asm/layout.js';
+import { normalizeProgramOperands } from '../../../page/js/asm/block-factory.js';
 import {
   assembleForErrors, _expertGetTransientTypingSourceLine, shiftErrorLines, validationStatus, toggledLines,
   _breakpointLinesFromBlocks, _applyExpertBreakpointsToBlocks, _breakpointAddressForSourceLines, _nqBreakpointAddresses,
@@ -16,7 +17,7 @@ import {
 
 beforeEach(() => {
   installEnglish();
-  Object.assign(globalThis.translations.en, { expertBlock1: 'block', expertBlockN: 'blocks' });
+  Object.assign(globalThis.translations.en, { expertBlock1: 'block', expertBlockN: 'blocks', expertMoreErrors: '(+{n} more)' });
   resetDocument();
 });
 
@@ -46,6 +47,40 @@ test('a STRING or RAWTEXT whose codes the offset moves past $FF is an error on i
   const errors = assembleForErrors(build(text));
   const overflow = '+Byte offset $F0 causes overflow (char code $1A + offset > $FF).';
   assert.deepEqual(errors.map((e) => [e.line, e.message.endsWith(overflow)]), [[1, true], [2, true]]);
+});
+
+test('a character with no C64 code is refused by every text kind, naming the whole character and its place', () => {
+  const cases = [
+    ['.text 0, 0, "HI😀"', '😀', 3],
+    ['.string $C100, "😀"', '😀', 1],
+    ['.rawtext $C200, "AB😀", 01', '😀', 3],
+    ['.petscii $C300, "CAFé"', 'é', 4],
+    ['.print "x€"', '€', 2],
+    ['.string $C400, "A😀é"', '😀', 2],
+  ];
+  const text = ['* = $C000', ...cases.map(([line]) => line), '.text 0, 1, "£↑←@"', '.petscii $C500, "~"', '    rts'].join('\n');
+  const errors = assembleForErrors(build(text));
+  const want = (char, place) => `The character "${char}" at place ${place} of the text has no code in the C64 character set.`;
+  assert.deepEqual(errors.map((e) => [e.line, e.message.endsWith(want(...cases[e.line - 1].slice(1)))]),
+    cases.map((c, i) => [i + 1, true]));
+});
+
+test('VAR, LOADFILE and IRQ_SETUP read from text or from a file carry the message the build refuses them with', () => {
+  const size = 'VAR: size must be between 1 and 255.';
+  const device = 'LOADFILE: device number must be between 8 and 30.';
+  const address = 'LOADFILE: invalid load address ($0000-$FFFF).';
+  const raster = 'Raster line must be a hex byte ($00–$FF).';
+  const read = build(['* = $C000', '.var big, 300', '.var ok, 2', '.loadfile "DATA", 99', '.loadfile "DATA", 8',
+    '.const K = 3', '.var named, K', '    rts'].join('\n'));
+  assert.deepEqual(read.filter((b) => b.isVarMacro || b.isLoadFileMacro).map((b) => b.validationError), [size, '', device, '', '']);
+  const loaded = normalizeProgramOperands([
+    { mnemonic: 'VAR', isVarMacro: true, varName: 'v', varSize: '0', validationError: '' },
+    { mnemonic: 'LOADFILE', isLoadFileMacro: true, loadFileName: 'DATA', loadFileDevice: '31', validationError: '' },
+    { mnemonic: 'LOADFILE', isLoadFileMacro: true, loadFileName: 'DATA', loadFileDevice: '8', loadFileAddress: 'XYZ!', validationError: '' },
+    { mnemonic: 'IRQ_SETUP', isIrqSetupMacro: true, irqHandler: 'h', irqRaster: '1FF', validationError: '' },
+    { mnemonic: 'IRQ_SETUP', isIrqSetupMacro: true, irqHandler: 'h', irqRaster: 'line', validationError: '' },
+  ]);
+  assert.deepEqual(loaded.map((b) => b.validationError), [size, device, address, raster, '']);
 });
 
 test('a label defined twice is an error on its second line, naming both lines', () => {

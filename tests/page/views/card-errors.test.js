@@ -61,6 +61,15 @@ describe('errors on the cards', () => {
     assert.deepEqual([marks(first).card, marks(again).card], [false, false]);
   });
 
+  test('a label read from text and its second, added as a block, are both named by their block', async () => {
+    const read = { ...B.label('copy'), _srcLine: 8 };
+    const added = B.label('copy');
+    setProgram([B.org('C000'), read, B.ins('NOP'), added, B.ins('RTS')]);
+    renderProgram();
+    await settled();
+    assert.equal(marks(added).desc, 'Label "copy" is defined twice, with different values: block 2 and block 4.');
+  });
+
   test('a field check, a line the assembler refuses and a missing file each mark their card', async () => {
     const wide = B.ins('LDA', 'immediate', '#$100');
     const unknown = B.ins('STAR', 'absolute', 't');

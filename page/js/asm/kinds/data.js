@@ -4,11 +4,11 @@
 
 import {
   readFillCount, validateTextMacroPosition, validateByteMacro, validateWordMacro, validateFillMacro, validateAlignMacro,
-  validateStringMacroAddress, validateDataMacro, validateIncBinMacro, validateTextWithOffset,
+  validateStringMacroAddress, validateDataMacro, validateIncBinMacro, validateTextWithOffset, validateTextCodes,
 } from '../operands.js';
 import { valueCount, countThatFits, MAX_FILL_COUNT, fillSizeError, alignSizeError } from '../sizes.js';
 import {
-  none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, checkRawText, encodeWord, encodeFill, encodeAlign,
+  none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, checkRawText, checkPetscii, encodeWord, encodeFill, encodeAlign,
 } from '../directives.js';
 import { fixed, withText, textSize, asset, needsFile, validateSidPlacement } from './columns.js';
 
@@ -20,19 +20,22 @@ const SCREEN_TEXT = 'HELLO C64';
 const BYTE_LIST = '169,0,141,32,208';
 const STRING_TEXT = 'HELLO';
 
+// a byte list typed in the palette is read in the palette's base; the examples are decimal
+const listBase = (p) => (p.text && ['hex', 'dec', 'bin'].includes(p.base) ? p.base : 'dec');
+
 /** @type {import('../kinds.js').KindDescriptor[]} */
 export const dataKinds = [
   {
     flag: 'isTextMacro', size: textSize, encode: encodeText,
     writesApart: true, example: SCREEN_TEXT,
-    check: (b, consts) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand, consts),
+    check: (b, consts) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand, consts) || validateTextCodes(b.rawOperand),
     defaults: (p) => ({ isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, SCREEN_TEXT), base: 'text' }),
   },
   // BYTE and FILL values may name labels
   {
     flag: 'isByteMacro', size: (b) => valueCount(b.rawOperand), encode: encodeByte, readsLabels: true, example: BYTE_LIST,
     check: (b, consts) => validateByteMacro(b.rawOperand, b.base || 'dec', consts),
-    defaults: (p) => ({ isByteMacro: true, ...withText(p.text, BYTE_LIST), base: 'dec' }),
+    defaults: (p) => ({ isByteMacro: true, ...withText(p.text, BYTE_LIST), base: listBase(p) }),
   },
   {
     flag: 'isWordMacro', size: (b) => 2 * valueCount(b.rawOperand), encode: encodeWord,
@@ -55,32 +58,34 @@ export const dataKinds = [
   {
     flag: 'isStringMacro', size: textSize, encode: encodeString, addressField: 'stringAddress',
     writesApart: true, example: STRING_TEXT,
-    check: (b, consts) => validateStringMacroAddress(b.stringAddress) || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
+    check: (b, consts) => validateStringMacroAddress(b.stringAddress) || validateTextCodes(b.rawOperand)
+      || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
     defaults: (p) => ({ isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
   },
   {
     flag: 'isDataMacro', size: (b) => 5 * valueCount(b.rawOperand), encode: encodeData, addressField: 'dataAddress',
     writesApart: true, example: BYTE_LIST,
     check: (b, consts) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec', consts),
-    defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
+    defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: listBase(p) }),
   },
   // placed data: written at its own address by the PRG builder
   {
     flag: 'isRawBytesMacro', size: fixed(0), encode: checkRawBytes, addressField: 'rawBytesAddress',
     writesApart: true, loadedApart: true, example: BYTE_LIST,
-    check: (b, consts) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec', consts),
-    defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: 'dec' }),
+    check: (b, consts) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec', consts, 'RAWBYTES'),
+    defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: listBase(p) }),
   },
   {
     flag: 'isRawTextMacro', size: fixed(0), encode: checkRawText, addressField: 'rawTextAddress',
     writesApart: true, loadedApart: true, example: STRING_TEXT,
-    check: (b, consts) => validateStringMacroAddress(b.rawTextAddress) || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
+    check: (b, consts) => validateStringMacroAddress(b.rawTextAddress) || validateTextCodes(b.rawOperand)
+      || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
     defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
   },
   {
-    flag: 'isPetsciiMacro', size: fixed(0), encode: none, addressField: 'petsciiAddress',
+    flag: 'isPetsciiMacro', size: fixed(0), encode: checkPetscii, addressField: 'petsciiAddress',
     writesApart: true, loadedApart: true, example: STRING_TEXT,
-    check: (b) => validateStringMacroAddress(b.petsciiAddress),
+    check: (b) => validateStringMacroAddress(b.petsciiAddress) || validateTextCodes(b.rawOperand, true),
     defaults: (p) => ({
       isPetsciiMacro: true, petsciiAddress: 'C000', petsciiNullTerminated: false, petsciiCharset: 'upper', ...withText(p.text, STRING_TEXT),
       base: 'string',

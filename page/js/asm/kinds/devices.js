@@ -3,6 +3,7 @@
 // from the device code generators.
 
 import { cleanLoadFileName } from '../sizes.js';
+import { validateLoadFile } from '../operands.js';
 import { deviceGenerators as dev } from '../macros/devices.js';
 import { fixed } from './columns.js';
 
@@ -25,6 +26,7 @@ export const deviceKinds = [
     flag: 'isLoadFileMacro',
     size: (b) => 28 + Math.max(1, cleanLoadFileName(b.loadFileName).length) + (String(b.loadFileAddress ?? '').trim() !== '' ? 4 : 0),
     encode: dev.isLoadFileMacro,
+    check: validateLoadFile,
     defaults: () => ({ isLoadFileMacro: true, loadFileName: 'DATA', loadFileDevice: '8', loadFileAddress: '', loadFileErrorLabel: '' }),
   },
   { flag: 'isExoDecrunchMacro', size: fixed(19), encode: dev.isExoDecrunchMacro, defaults: () => ({ isExoDecrunchMacro: true, exoDepackerAddr: 'B000' }) },

@@ -4,7 +4,7 @@
 // tell the views what an edit of one touches.
 
 import { t } from '../../shell/i18n-lookup.js';
-import { validateDefineMacro, validateIfMacro, validateTableMacro } from '../operands.js';
+import { validateDefineMacro, validateIfMacro, validateTableMacro, validateVarSize } from '../operands.js';
 import { sanitizeLabelName } from '../numbers.js';
 import { none } from '../directives.js';
 import { fixed, withText, asset, headerLine, needsFile } from './columns.js';
@@ -71,6 +71,7 @@ export const structureKinds = [
   },
   {
     flag: 'isVarMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'around',
+    check: (b, consts) => validateVarSize(b.varSize, consts),
     defaults: () => ({ isVarMacro: true, varName: 'my_var', varSize: 1 }),
   },
   {

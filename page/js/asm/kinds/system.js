@@ -4,7 +4,8 @@
 
 import { encodePetsciiMacro } from '../text-codes.js';
 import {
-  readMemBlockCount, validateMemCpyMacro, validateMemSetMacro, validateColorMacroValue, validatePrintCharMacro,
+  readMemBlockCount, validateMemCpyMacro, validateMemSetMacro, validateColorMacroValue, validatePrintCharMacro, validateTextCodes,
+  validateIrqRaster,
 } from '../operands.js';
 import { countThatFits, MAX_MEM_COUNT, memSizeError } from '../sizes.js';
 import { systemGenerators as sys } from '../macros/system.js';
@@ -36,6 +37,7 @@ export const systemKinds = [
   },
   {
     flag: 'isPrintMacro', size: (b) => 17 + encodePetsciiMacro(b.rawOperand, b.printCharset || 'upper').length, encode: sys.isPrintMacro,
+    check: (b) => validateTextCodes(b.rawOperand, true),
     defaults: () => ({ isPrintMacro: true, printCharset: 'upper', rawOperand: 'HELLO', operand: 'HELLO' }),
   },
   {
@@ -66,6 +68,9 @@ export const systemKinds = [
     flag: 'isSetBgMacro', size: fixed(5), encode: sys.isSetBgMacro, check: (b, consts) => validateColorMacroValue(b.colorValue, consts),
     defaults: () => ({ isSetBgMacro: true, isSetBorderMacro: false, colorValue: '00', rawOperand: '00', operand: '00' }),
   },
-  { flag: 'isIrqSetupMacro', size: fixed(46), encode: sys.isIrqSetupMacro, defaults: () => ({ isIrqSetupMacro: true, irqHandler: 'my_irq', irqRaster: 'FA' }) },
+  {
+    flag: 'isIrqSetupMacro', size: fixed(46), encode: sys.isIrqSetupMacro, check: (b) => validateIrqRaster(b.irqRaster),
+    defaults: () => ({ isIrqSetupMacro: true, irqHandler: 'my_irq', irqRaster: 'FA' }),
+  },
   { flag: 'isRandMacro', size: fixed(15), encode: sys.isRandMacro, defaults: () => ({ isRandMacro: true, randSeed: '$FB' }) },
 ];

@@ -4,7 +4,7 @@
 
 import { t, tf } from '../../shell/i18n-lookup.js';
 import { parseMacroAddress, parseMacroCountOrSize } from '../readers.js';
-import { readMemBlockCount } from '../operands.js';
+import { readMemBlockCount, validateTextCodes } from '../operands.js';
 import { constsIn } from '../consts.js';
 import { encodePetsciiMacro, parsePetsciiCharValue } from '../text-codes.js';
 import { parseDelayFrameCount, DELAY_HELPER_LABEL } from '../delay.js';
@@ -48,6 +48,8 @@ function memSet(line, labels) {
 /** The text sits inside the code, jumped over, and is printed up to its 0. */
 function print(line) {
   const b = line.block;
+  const codeless = validateTextCodes(b.rawOperand, true);
+  if (codeless) return fail(codeless);
   const text = encodePetsciiMacro(b.rawOperand, b.printCharset || 'upper');
   if (text.length > 255) return fail(tf('macroErrTextTooLong', { macro: 'PRINT', length: text.length }));
   const a = line.address;
