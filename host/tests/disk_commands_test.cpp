@@ -278,6 +278,19 @@ std::string filled(std::string text, const std::string& c1541, const std::string
 // and the image save_d64 was to replace kept whole.
 TEST(DiskCommands, C1541Failures) {
     const std::vector<int> tooBig(665 * 254, 0x55);
+    const std::string standIn = "'" + (kViceDir / "c1541").string() + "'";
+    // the stand-in, with the disk named `name`
+    const auto namedDisk = [&](const std::string& name) {
+        return "exec " + standIn + " \"$1\" '" + name +
+               ",01' \"$3\" \"$4\" \"$5\" \"$6\" \"$7\" \"$8\" \"$9\" \"${10}\"";
+    };
+    // the stand-in, then `bytes` (as printf writes them) over the image at `offset`
+    const auto poked = [&](int offset, const std::string& bytes) {
+        return standIn + " \"$@\" && printf '" + bytes +
+               "' | dd of=\"$4\" bs=1 seek=" + std::to_string(offset) + " conv=notrunc 2>/dev/null";
+    };
+    const std::string notAsWritten =
+        "c1541 error: \"prog\" does not read back from the disk as it was written.";
     const FailureCase cases[] = {
         {"disk full, reported on stderr only", "",
          "c1541 error: c1541: cannot write \"big\": disk full: 665 blocks needed, 663 free\n", ""},
@@ -289,6 +302,25 @@ TEST(DiskCommands, C1541Failures) {
              "' \"$1\" \"$2\" \"$3\" \"$4\" \"$5\" \"$6\" \"$7\" "
              "\"$8\" \"$9\" '#'",
          "c1541 error: \"big\" is not in the disk's directory: c1541 did not write it.", ""},
+        // a disk name the DOS reads as a copy's pattern: the stand-in writes
+        // what the real one does, and the image is read back before it counts
+        {"ends well but leaves the disk unformatted (the disk named \"=\")", namedDisk("="),
+         "c1541 error: The disk's header (track 18, sector 0) is not that of a formatted disk: "
+         "no drive can read the image.",
+         ""},
+        {"ends well but the disk loses its ID (the disk named \"level=2\")", namedDisk("level=2"),
+         // the disk is named after the chosen file when saved, "disk" when run
+         "c1541 error: The disk's header does not hold the name \"out\" and the ID \"01\" "
+         "asked for.",
+         "c1541 error: The disk's header does not hold the name \"disk\" and the ID \"01\" "
+         "asked for."},
+        // the first file's one block is track 17, sector 0 (byte 86016 of the
+        // image); the map's bits of track 17 are at byte 91461
+        {"ends well but a file holds other bytes", poked(86018, "X"), notAsWritten, ""},
+        {"ends well but a file's chain of blocks comes back to itself", poked(86016, "\\021\\000"),
+         notAsWritten, ""},
+        {"ends well but the map holds a file's block free", poked(91461, "\\377"), notAsWritten,
+         ""},
         {"silent failure", "exit 4", "c1541 error: exit Some(4)", ""},
         {"success without an image", "printf done; exit 0",
          "c1541 error: done\nno 174848-byte D64 image was made: {I}", ""},
@@ -407,27 +439,20 @@ TEST(DiskNames, NamesTheDrivesDosReadsAsSpecialsAreRefused) {
     struct Case {
         const char* what;
         std::string name;
-        std::string fileError;  // "" when the name is taken
-        std::string diskError;
+        std::string refusal;  // what a file name and a disk name may not; "" when taken
     };
-    const std::string fileName = "The file name may not ";
-    const std::string diskName = "The disk name may not ";
     const Case cases[] = {
-        {"a buffer", "#", fileName + "start with \"#\": \"#\"",
-         diskName + "start with \"#\": \"#\""},
-        {"a buffer by number", "#1", fileName + "start with \"#\": \"#1\"",
-         diskName + "start with \"#\": \"#1\""},
-        {"a buffer after dropped characters", "\xC3\xBC#x", fileName + "start with \"#\": \"#x\"",
-         diskName + "start with \"#\": \"#x\""},
-        {"a pattern", "*", fileName + "hold \"*\": \"*\"", ""},
-        {"a pattern inside", "ga?e", fileName + "hold \"?\": \"ga?e\"", ""},
-        {"a copy's separator", "new=old", fileName + "hold \"=\": \"new=old\"", ""},
-        {"a line break", "two\nlines", fileName + "hold control characters: \"two\\nlines\"",
-         diskName + "hold control characters: \"two\\nlines\""},
-        {"an escape", "\x1b[2Jx", fileName + "hold control characters: \"\\u{1b}[2jx\"",
-         diskName + "hold control characters: \"\\u{1b}[2jx\""},
-        {"a buffer not at the start", "a#1", "", ""},
-        {"separators are dropped", "0:a,p,w\"", "", ""},
+        {"a buffer", "#", "start with \"#\": \"#\""},
+        {"a buffer by number", "#1", "start with \"#\": \"#1\""},
+        {"a buffer after dropped characters", "\xC3\xBC#x", "start with \"#\": \"#x\""},
+        {"a pattern", "*", "hold \"*\": \"*\""},
+        {"a pattern inside", "ga?e", "hold \"?\": \"ga?e\""},
+        {"a copy's separator", "new=old", "hold \"=\": \"new=old\""},
+        {"the separator alone", "=", "hold \"=\": \"=\""},
+        {"a line break", "two\nlines", "hold control characters: \"two\\nlines\""},
+        {"an escape", "\x1b[2Jx", "hold control characters: \"\\u{1b}[2jx\""},
+        {"a buffer not at the start", "a#1", ""},
+        {"separators are dropped", "0:a,p,w\"", ""},
     };
     for (const auto& c : cases) {
         for (const bool asDisk : {false, true}) {
@@ -435,7 +460,10 @@ TEST(DiskNames, NamesTheDrivesDosReadsAsSpecialsAreRefused) {
             DiskHost host;
             const fs::path log = host.dir.path / "c1541-log";
             const json answer = runWithName(host, log, c.name, asDisk);
-            const std::string& error = asDisk ? c.diskError : c.fileError;
+            const std::string error =
+                c.refusal.empty()
+                    ? ""
+                    : (asDisk ? "The disk name may not " : "The file name may not ") + c.refusal;
             if (!error.empty()) {
                 EXPECT_EQ(answer, json({{"ok", false}, {"error", error}}));
                 EXPECT_FALSE(fs::exists(log / "argv"));
@@ -450,6 +478,16 @@ TEST(DiskNames, NamesTheDrivesDosReadsAsSpecialsAreRefused) {
                 missingFromDirectory(image, {"first", asDisk ? "second" : sanitizeDiskName(c.name)})
                     .empty());
         }
+    }
+    {
+        // a disk named after the chosen file is checked as a typed name is
+        testing::TempDir target;
+        DiskHost host({testing::chooseStep(target.path / "level=2.d64")});
+        EXPECT_EQ(
+            host.answer("save_d64", {{"files", {{{"name", "prog"}, {"bytes", kPrg}}}}}),
+            json({{"ok", false}, {"error", "The disk name may not hold \"=\": \"level=2\""}}));
+        EXPECT_TRUE(host.workFiles().empty());
+        EXPECT_FALSE(fs::exists(target.path / "level=2.d64"));
     }
     DiskHost host;
     const json twins = {{"files",
@@ -496,6 +534,34 @@ TEST(DiskNames, TheDirectoryShowsWhatEachWriterReallyWrote) {
     EXPECT_EQ(missingFromDirectory(image(), {"first", "first", "fourth"}),
               (std::vector<std::string>{"first", "fourth"}));
     EXPECT_TRUE(d64DirectoryNames(std::string(kD64ImageSize - 1, '\0')).empty());
+}
+
+// The read-back takes an image an independent writer made, one block or
+// many, and tells a header of another name or ID and a file that differs.
+TEST(DiskNames, TheReadBackTakesWhatAnIndependentWriterWrote) {
+    if (std::system("command -v cc1541 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no cc1541";
+    testing::TempDir dir;
+    const std::string small("\x01\x08\x60", 3);
+    std::string large(1000, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7);
+    writeFile(dir.path / "a.prg", small);
+    writeFile(dir.path / "b.prg", large);
+    const std::string line = "cd '" + dir.path.string() +
+                             "' && cc1541 -n 'my disk' -i 01 -f first -w a.prg -f 'se-c.x 2' "
+                             "-w b.prg t.d64 >/dev/null 2>&1";
+    ASSERT_EQ(std::system(line.c_str()), 0);
+    const std::string image = readFile(dir.path / "t.d64");
+    const std::vector<WrittenFile> files = {{"first", small}, {"se-c.x 2", large}};
+    EXPECT_EQ(d64ReadBackProblems(image, "my disk", "01", files), std::vector<std::string>{});
+    EXPECT_EQ(d64ReadBackProblems(image, "my disk", "02", files),
+              std::vector<std::string>{
+                  "The disk's header does not hold the name \"my disk\" and the ID \"02\" asked "
+                  "for."});
+    std::string other = large;
+    other[700] = static_cast<char>(other[700] + 1);
+    EXPECT_EQ(d64ReadBackProblems(image, "my disk", "01", {{"first", small}, {"se-c.x 2", other}}),
+              std::vector<std::string>{
+                  "\"se-c.x 2\" does not read back from the disk as it was written."});
 }
 
 // Another instance started and gone again: one with a cache of its own that

@@ -315,6 +315,66 @@ TEST(TextFiles, ReadAndSaveByPath) {
     EXPECT_EQ(readFile(nested), "{}");
 }
 
+// The bytes this process has read so far, by the system's count.
+std::uintmax_t bytesReadSoFar() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::uintmax_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+// A file for an editor (a project's source member) over the editor's limit
+// is refused by its size: none of it is read, let alone sent to the page.
+TEST(TextFiles, AFileForAnEditorIsRefusedByItsSizeBeforeItIsRead) {
+    FilesHost host;
+    const auto sized = [&](const char* name, std::uintmax_t size) {
+        std::ofstream(host.at(name)).put(';');
+        fs::resize_file(host.at(name), size);
+        return host.at(name);
+    };
+    const fs::path huge = sized("huge.asm", 66'688'614);
+    const std::uintmax_t before = bytesReadSoFar();
+    EXPECT_EQ(host.ok("read_text_file", {{"path", huge}, {"editor", true}}),
+              (json{{"ok", false},
+                    {"error",
+                     "The file is 66688614 bytes; the editor opens files of at most 256 KiB, so "
+                     "it is not opened."}}));
+    EXPECT_LT(bytesReadSoFar() - before, 1024u * 1024u);
+
+    std::string lines;
+    for (int i = 0; i < 5001; ++i) lines += "nop\n";
+    writeFile(host.at("long.asm"), lines);
+    writeFile(host.at("latin1.asm"), "lda #\xe9\n");
+    const struct {
+        fs::path path;
+        std::string error;  // "" when it is read
+    } cases[] = {
+        {sized("most.asm", 256 * 1024), ""},
+        {sized("over.asm", 256 * 1024 + 1),
+         "The file is 262145 bytes; the editor opens files of at most 256 KiB, so it is not "
+         "opened."},
+        {host.at("long.asm"),
+         "The file has 5001 lines; the editor opens files of at most 5000 lines, so it is not "
+         "opened."},
+        {host.at("latin1.asm"), "stream did not contain valid UTF-8"},
+        {host.at("gone.asm"), "No such file or directory (os error 2)"},
+        {"/dev/zero", "Not a regular file (a device, a pipe or a socket is not read): /dev/zero"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const json answer = host.ok("read_text_file", {{"path", c.path}, {"editor", true}});
+        if (c.error.empty())
+            EXPECT_EQ(answer.at("content").get<std::string>().size(), fs::file_size(c.path));
+        else
+            EXPECT_EQ(answer, (json{{"ok", false}, {"error", c.error}}));
+    }
+    // a program file is no editor's text: it is read as before
+    EXPECT_EQ(host.ok("read_text_file", {{"path", host.at("long.asm")}}).at("ok"), true);
+}
+
 TEST(AsmFiles, OverwriteAsksAndNoKeepsTheFile) {
     const std::string old = "; old source\n";
     {

@@ -26,10 +26,11 @@ export function newHome() {
 
 /**
  * Runs `body(driver, work)` on the app started in `home` with `config`, the
- * file dialogs choosing `dialogs` in turn; `work` is the app's work folder.
+ * file dialogs choosing `dialogs` in turn and `env` added to its environment;
+ * `work` is the app's work folder.
  * The app stops in every case, and the page must have logged no error.
  */
-export async function withApp(home, { config = {}, dialogs = [] }, body) {
+export async function withApp(home, { config = {}, dialogs = [], env = {} }, body) {
   mkdirSync(artifacts, { recursive: true });
   const tmp = join(home.root, 'tmp');
   mkdirSync(tmp, { recursive: true });
@@ -37,7 +38,7 @@ export async function withApp(home, { config = {}, dialogs = [] }, body) {
   writeFileSync(join(home.configDir, 'config.json'), JSON.stringify(config));
   const script = join(home.root, 'dialogs.json');
   writeFileSync(script, JSON.stringify(dialogs.map((path) => ({ choose: path }))));
-  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: script, TMPDIR: tmp } });
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: script, TMPDIR: tmp, ...env } });
   try {
     await driver.openReady();
     await body(driver, join(tmp, 'c64-quorvel'));

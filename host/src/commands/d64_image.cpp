@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <set>
 
 #include "platform/atomic_file.h"
 #include "platform/host_texts.h"
@@ -30,6 +31,68 @@ std::string noImageText(const std::filesystem::path& image) {
 
 std::string notOnDiskText(const std::string& name) {
     return quotedText(name) + " is not in the disk's directory: c1541 did not write it.";
+}
+
+std::string noHeaderText() {
+    return "The disk's header (track 18, sector 0) is not that of a formatted disk: no drive "
+           "can read the image.";
+}
+
+std::string otherHeaderText(std::string_view name, std::string_view id) {
+    return "The disk's header does not hold the name " + quotedText(name) + " and the ID " +
+           quotedText(id) + " asked for.";
+}
+
+std::string notAsWrittenText(const std::string& name) {
+    return quotedText(name) + " does not read back from the disk as it was written.";
+}
+
+// The 35-track disk: 21 sectors a track on the outside, 17 on the inside.
+constexpr int kTracks = 35;
+constexpr int kDirTrack = 18;
+
+int sectorsOn(int track) {
+    return track <= 17 ? 21 : track <= 24 ? 19 : track <= 30 ? 18 : 17;
+}
+
+bool onDisk(int track, int sector) {
+    return track >= 1 && track <= kTracks && sector >= 0 && sector < sectorsOn(track);
+}
+
+std::size_t sectorOffset(int track, int sector) {
+    std::size_t before = 0;
+    for (int t = 1; t < track; ++t) before += static_cast<std::size_t>(sectorsOn(t));
+    return (before + static_cast<std::size_t>(sector)) * 256;
+}
+
+// The directory as a drive walks it from track 18, sector 1: the closed
+// files' entries (32 bytes each) and the sectors it passed through. A chain
+// that leaves the track or comes back to a sector ends there.
+struct Directory {
+    std::vector<std::string_view> entries;
+    std::set<std::pair<int, int>> sectors;
+};
+
+Directory readDirectory(std::string_view image) {
+    Directory dir;
+    if (image.size() != kD64ImageSize) return dir;
+    for (int s = 1; onDisk(kDirTrack, s) && dir.sectors.insert({kDirTrack, s}).second;) {
+        const std::string_view block = image.substr(sectorOffset(kDirTrack, s), 256);
+        for (std::size_t e = 0; e < 8; ++e) {
+            const std::string_view entry = block.substr(e * 32, 32);
+            if (static_cast<unsigned char>(entry[2]) & 0x80) dir.entries.push_back(entry);
+        }
+        if (block[0] != kDirTrack) break;
+        s = static_cast<unsigned char>(block[1]);
+    }
+    return dir;
+}
+
+// A name as the disk holds it, without the padding.
+std::string unpadded(std::string_view field) {
+    std::string name(field);
+    while (!name.empty() && static_cast<unsigned char>(name.back()) == 0xA0) name.pop_back();
+    return name;
 }
 
 // c1541's words, then ours on a line of their own.
@@ -139,7 +202,6 @@ std::optional<std::string> unsafeDiskNames(const std::optional<std::string>& dis
         const char first = name.front();
         if (first == '-' || first == '$' || first == '@' || first == '#')
             return what + " may not start with \"" + first + "\": " + quotedText(name);
-        if (!file) return std::nullopt;
         for (const char c : name) {
             if (c == '*' || c == '?' || c == '=')
                 return what + " may not hold \"" + c + "\": " + quotedText(name);
@@ -162,28 +224,9 @@ std::optional<std::string> unsafeDiskNames(const std::optional<std::string>& dis
 }
 
 std::vector<std::string> d64DirectoryNames(std::string_view image) {
-    static constexpr int kSectorsBefore18 = 17 * 21;
     std::vector<std::string> names;
-    if (image.size() != kD64ImageSize) return names;
-    const auto sector = [&](int track, int s) -> std::string_view {
-        if (track != 18 || s < 0 || s >= 19) return {};
-        return image.substr(static_cast<std::size_t>(kSectorsBefore18 + s) * 256, 256);
-    };
-    bool seen[19] = {};
-    for (int s = 1; s >= 0 && s < 19 && !seen[s];) {
-        seen[s] = true;
-        const std::string_view block = sector(18, s);
-        for (std::size_t e = 0; e < 8; ++e) {
-            const std::string_view entry = block.substr(e * 32, 32);
-            if ((static_cast<unsigned char>(entry[2]) & 0x80) == 0) continue;  // no closed file
-            std::string name(entry.substr(5, 16));
-            while (!name.empty() && static_cast<unsigned char>(name.back()) == 0xA0)
-                name.pop_back();
-            names.push_back(std::move(name));
-        }
-        if (block[0] != 18) break;
-        s = static_cast<unsigned char>(block[1]);
-    }
+    for (const auto entry : readDirectory(image).entries)
+        names.push_back(unpadded(entry.substr(5, 16)));
     return names;
 }
 
@@ -228,6 +271,83 @@ std::vector<std::string> missingFromDirectory(std::string_view image,
     return missing;
 }
 
+namespace {
+
+// Whether the file of directory entry `entry` reads back as `bytes`: its
+// chain of blocks stays on the disk, meets no block twice or one that is
+// free in the map or `taken` by another file, and holds exactly these bytes
+// in as many blocks as the entry says.
+bool readsBack(std::string_view image, std::string_view entry, const std::string& bytes,
+               std::set<std::pair<int, int>>& taken) {
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(image[at]); };
+    const std::size_t map = sectorOffset(kDirTrack, 0);
+    const auto freeInMap = [&](int t, int s) {
+        return ((byte(map + 4 * static_cast<std::size_t>(t) + 1 +
+                      static_cast<std::size_t>(s) / 8) >>
+                 (s % 8)) &
+                1) != 0;
+    };
+    const auto entryByte = [&](std::size_t i) { return static_cast<unsigned char>(entry[i]); };
+    const std::size_t blocksListed = entryByte(30) | (static_cast<std::size_t>(entryByte(31)) << 8);
+    int t = entryByte(3), s = entryByte(4);
+    // an empty file may have no block at all
+    if (bytes.empty() && t == 0 && blocksListed == 0) return true;
+    std::string got;
+    std::size_t blocks = 0;
+    for (;;) {
+        if (!onDisk(t, s) || freeInMap(t, s) || !taken.insert({t, s}).second) return false;
+        ++blocks;
+        const std::size_t at = sectorOffset(t, s);
+        const int next = byte(at), link = byte(at + 1);
+        if (next == 0) {
+            if (link < 1) return false;
+            got.append(image.substr(at + 2, static_cast<std::size_t>(link) - 1));
+            break;
+        }
+        got.append(image.substr(at + 2, 254));
+        if (got.size() > bytes.size()) return false;
+        t = next;
+        s = link;
+    }
+    return got == bytes && blocks == blocksListed;
+}
+
+}  // namespace
+
+std::vector<std::string> d64ReadBackProblems(std::string_view image, std::string_view diskName,
+                                             std::string_view id,
+                                             const std::vector<WrittenFile>& files) {
+    std::vector<std::string> problems;
+    const std::size_t map = sectorOffset(kDirTrack, 0);
+    const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(image[at]); };
+    // the header: the first directory sector's link and the DOS version of a formatted disk
+    if (image.size() != kD64ImageSize || byte(map) != kDirTrack || byte(map + 1) != 1 ||
+        byte(map + 2) != 'A') {
+        problems.push_back(noHeaderText());
+        return problems;
+    }
+    if (!sameDirectoryName(unpadded(image.substr(map + 0x90, 16)), diskName) ||
+        image.substr(map + 0xA2, 2) != id)
+        problems.push_back(otherHeaderText(diskName, id));
+    Directory dir = readDirectory(image);
+    std::set<std::pair<int, int>> taken = dir.sectors;
+    taken.insert({kDirTrack, 0});
+    for (const auto& file : files) {
+        const auto found = std::find_if(dir.entries.begin(), dir.entries.end(), [&](auto entry) {
+            return sameDirectoryName(unpadded(entry.substr(5, 16)), file.name);
+        });
+        if (found == dir.entries.end()) {
+            problems.push_back(notOnDiskText(file.name));
+            continue;
+        }
+        const std::string_view entry = *found;
+        dir.entries.erase(found);  // each entry answers for one file
+        if (!readsBack(image, entry, file.bytes, taken))
+            problems.push_back(notAsWrittenText(file.name));
+    }
+    return problems;
+}
+
 std::optional<std::filesystem::path> resolveC1541Path(std::string_view vicePath) {
     if (vicePath.empty()) return std::nullopt;
     const std::filesystem::path folder = std::filesystem::path(vicePath).parent_path();
@@ -244,7 +364,8 @@ std::vector<std::string> c1541Arguments(const std::string& diskName,
     const auto pathWord = [](const std::filesystem::path& path) {
         return path.native().starts_with('/') ? path.native() : "./" + path.native();
     };
-    std::vector<std::string> args{"-format", diskName + ",01", "d64", pathWord(image)};
+    std::vector<std::string> args{"-format", diskName + "," + std::string(kDiskId), "d64",
+                                  pathWord(image)};
     for (const auto& m : members) {
         args.emplace_back("-write");
         args.push_back(pathWord(m.file));
@@ -325,14 +446,26 @@ DiskImageResult buildDiskImage(const DiskImageRequest& request, const ToolContex
         return result;
     }
     // c1541 ends well also when a name made it open something other than a
-    // file: each member must be in the image's directory
+    // file, or read the disk's name as a pattern and left the disk unformatted:
+    // the image is read back as a drive would before it counts as made
     std::string image;
-    const auto missing = readWholeFile(result.image, image)
-                             ? missingFromDirectory(image, result.fileNames)
-                             : result.fileNames;
-    if (!missing.empty()) {
+    std::vector<WrittenFile> written;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const D64FileEntry& entry = files[i];
+        std::string bytes;
+        if (entry.loadAddress) {
+            bytes.push_back(static_cast<char>(*entry.loadAddress & 0xFF));
+            bytes.push_back(static_cast<char>(*entry.loadAddress >> 8));
+        }
+        bytes.append(entry.bytes.begin(), entry.bytes.end());
+        written.push_back({result.fileNames[i], std::move(bytes)});
+    }
+    const auto problems = readWholeFile(result.image, image)
+                              ? d64ReadBackProblems(image, request.diskName, kDiskId, written)
+                              : std::vector<std::string>{noImageText(result.image)};
+    if (!problems.empty()) {
         result.failure = DiskImageResult::Failure::C1541;
-        for (const auto& name : missing) addNote(result.output, notOnDiskText(name));
+        for (const auto& problem : problems) addNote(result.output, problem);
         return result;
     }
     result.output.clear();

@@ -19,6 +19,8 @@ namespace quorvel {
 
 // The size of the 35-track image c1541 writes for "d64".
 inline constexpr std::uintmax_t kD64ImageSize = 174'848;
+// The ID every disk is formatted with.
+inline constexpr std::string_view kDiskId = "01";
 
 // A disk or file name as it goes onto the disk: only the characters 1 to 127
 // that are none of " , / : \ are kept, at most `limit` of them, lower-cased;
@@ -30,9 +32,11 @@ std::string sanitizeDiskName(std::string_view name, std::size_t limit = 16);
 // starting with "$" as the directory, "@" as "replace" and "#" as a buffer
 // of the drive (c1541 then writes no file and says nothing), and "*", "?" and
 // "=" in a file name as a pattern; a control character (a line break, an
-// escape) is no part of a name anyone means. Two files whose names come out
-// the same ("ünïcödé" and "ncd") cannot both be on the disk. Nothing when
-// every name is fine.
+// escape) is no part of a name anyone means. A disk name gets the same
+// checks: the DOS's format command reads it the same way (a disk named "="
+// is left unformatted, one named "level=2" loses its ID). Two files whose
+// names come out the same ("ünïcödé" and "ncd") cannot both be on the disk.
+// Nothing when every name is fine.
 std::optional<std::string> unsafeDiskNames(const std::optional<std::string>& diskName,
                                            std::span<const D64FileEntry> files);
 
@@ -43,6 +47,23 @@ std::vector<std::string> d64DirectoryNames(std::string_view image);
 // The sanitised `names` that the image's directory does not hold, in order.
 std::vector<std::string> missingFromDirectory(std::string_view image,
                                               const std::vector<std::string>& names);
+
+// A file as it was handed to c1541: its sanitised name and every byte of it,
+// load address included.
+struct WrittenFile {
+    std::string name;
+    std::string bytes;
+};
+
+// What keeps the image from being read back as written, one line each, in
+// the order a drive meets it: a header (track 18, sector 0) that is no
+// formatted disk's or holds another name or ID than `diskName` and `id`, a
+// file the directory lacks, and a file whose chain of blocks leaves the
+// disk, loops, runs through a block the map holds free or another file's, or
+// holds other bytes than were written. Empty for a sound image.
+std::vector<std::string> d64ReadBackProblems(std::string_view image, std::string_view diskName,
+                                             std::string_view id,
+                                             const std::vector<WrittenFile>& files);
 
 // c1541 beside the VICE executable, when an entry of that name is there.
 std::optional<std::filesystem::path> resolveC1541Path(std::string_view vicePath);
@@ -92,8 +113,8 @@ struct DiskImageResult {
 // exclusively, claims the image's name (claimImageName, "{prefix}{ms}"),
 // runs c1541 once within the tools' time limit, and removes the member files
 // and their folder on every path. A c1541 that ends well but leaves no
-// regular file of kD64ImageSize bytes at the image path, or one whose
-// directory lacks a member, has failed. A name that cannot be claimed is a
+// regular file of kD64ImageSize bytes at the image path, or one that does not
+// read back as written (d64ReadBackProblems), has failed. A name that cannot be claimed is a
 // MemberWrite failure of the first entry.
 // The folder is locked from before the image's name is claimed until after
 // the image is read: another instance's start-up cleaner never takes an image

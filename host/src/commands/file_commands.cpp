@@ -205,8 +205,14 @@ json chooseProjMember(Services& s) {
             {"fileName", isUtf8(name) ? name : std::string()}};
 }
 
+// `editor`: the text goes into an editor, which refuses a file over its limit
+// (readEditorFile): such a file is refused before it is read.
 json readTextFile(const Arguments& args) {
     std::string text;
+    if (args.optionalFlag("editor").value_or(false)) {
+        if (auto error = readEditorFile(args.text("path"), text)) return failedAnswer(*error);
+        return {{"ok", true}, {"content", std::move(text)}};
+    }
     if (auto failed = readText(args.text("path"), text)) return *failed;
     return {{"ok", true}, {"content", std::move(text)}};
 }

@@ -1,5 +1,7 @@
 #include "commands/file_support.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "bridge/json_text.h"
@@ -58,6 +60,11 @@ class ProgramListShape final : public ScalarSax {
     bool inProgram_ = false;
 };
 
+std::string editorBytesText(std::uintmax_t size, std::size_t maxBytes) {
+    return "The file is " + std::to_string(size) + " bytes; the editor opens files of at most " +
+           std::to_string(maxBytes / kKiB) + " KiB, so it is not opened.";
+}
+
 }  // namespace
 
 std::optional<std::string> readUtf8File(const std::filesystem::path& path, std::string& text) {
@@ -75,12 +82,19 @@ std::optional<std::string> tooLargeForEditor(std::string_view text, std::size_t 
                " lines; the editor opens files of at most " + std::to_string(maxLines) +
                " lines, so it is not opened.";
     }
-    if (text.size() > maxBytes) {
-        return "The file is " + std::to_string(text.size()) +
-               " bytes; the editor opens files of at most " + std::to_string(maxBytes / kKiB) +
-               " KiB, so it is not opened.";
-    }
+    if (text.size() > maxBytes) return editorBytesText(text.size(), maxBytes);
     return std::nullopt;
+}
+
+std::optional<std::string> readEditorFile(const std::filesystem::path& path, std::string& text) {
+    struct stat st {};
+    if (path.native().find('\0') == std::string::npos && ::stat(path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > kMaxEditorBytes)
+        return editorBytesText(static_cast<std::uintmax_t>(st.st_size), kMaxEditorBytes);
+    // the read stops at the same limit: a file that grew since is refused by what was read
+    if (auto error = readRegularFile(path, kMaxEditorBytes, text)) return error;
+    if (!isUtf8(text)) return std::string(kNotUtf8Text);
+    return tooLargeForEditor(text);
 }
 
 std::optional<std::string> parseProgramFile(std::string_view text, nlohmann::json& project) {

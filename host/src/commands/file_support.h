@@ -77,6 +77,11 @@ std::optional<std::string> tooLargeForEditor(std::string_view text,
                                              std::size_t maxLines = kMaxEditorLines,
                                              std::size_t maxBytes = kMaxEditorBytes);
 
+// Reads a regular UTF-8 text file for an editor into `text`, or answers why
+// it cannot be opened there. A file over kMaxEditorBytes is refused by its
+// size before any of it is read.
+std::optional<std::string> readEditorFile(const std::filesystem::path& path, std::string& text);
+
 // Parses the text of a program file into `project`: JSON whose `app` is
 // "c64-quorvel" and whose `program` is a list of block objects, at most
 // kMaxProgramBlocks of them. On failure answers the JSON reader's message,

@@ -9,7 +9,8 @@
 //   example              the operand text the palette shows as an example,
 //                        or null
 //   addressField         the field holding the kind's own data address
-//   assetFile            the file fields a build needs filled, and the message
+//   assetFile            the file fields a build needs filled, and the message;
+//                        with `unbuilt`, why a build cannot take the file named
 //   check(block, consts) the card check of the kind's fields: a message or ""
 //   defaults(p, id, reg) the kind fields of a new block, from the palette's
 //                        choices p ({text, base, mode, userMacros, consts}), the new
@@ -74,7 +75,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {Function|null} encode
  * @property {string} [example]
  * @property {string} [addressField]
- * @property {{file: string, name: string, message: string}} [assetFile]
+ * @property {{file: string, name: string, message: string, unbuilt: ((block: object) => string)|null}} [assetFile]
  * @property {(p: object, id: string, reg?: string) => object} [defaults]
  * @property {(block: object, consts?: object) => string} [check]
  * @property {boolean} [laysOutOthers]
@@ -99,7 +100,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  *   null for the macro kinds, whose code generator is in `macroGenerators`
  * @property {string|null} example
  * @property {string|null} addressField
- * @property {{file: string, name: string, message: string}|null} assetFile
+ * @property {{file: string, name: string, message: string, unbuilt: ((block: object) => string)|null}|null} assetFile
  * @property {string[]} mnemonics the catalogue items that make the kind
  * @property {((p: object, id: string, reg?: string) => object) | null} defaults
  * @property {((block: object, consts?: object) => string) | null} check the card check of the kind's fields: a message or ""
@@ -307,6 +308,16 @@ export function invokedMacroName(block, userMacros) {
   if (!userMacros) return null;
   if (block?.isMacroInvoke) return userMacros.has(block.invokeMacroName) ? block.invokeMacroName : null;
   return typeof block?.mnemonic === 'string' && userMacros.has(block.mnemonic) ? block.mnemonic : null;
+}
+
+/** Why a build stops at an asset block that names its file (one that could not be read, say), or "". */
+export function unbuiltAssetError(block) {
+  if (!block) return '';
+  for (let i = 0; i < ASSET_KINDS.length; i++) {
+    const { flag, assetFile } = ASSET_KINDS[i];
+    if (block[flag]) return assetFile.unbuilt ? assetFile.unbuilt(block) : '';
+  }
+  return '';
 }
 
 /** The "needs a file" message of an asset kind whose file fields are both empty, or "". */

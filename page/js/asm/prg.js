@@ -7,7 +7,7 @@ import { t, tf } from '../shell/i18n-lookup.js';
 import { parseNumberByBase, formatAddress } from './numbers.js';
 import { parseAddressValue } from './readers.js';
 import { parseByteMacro, parseFillMacro } from './operands.js';
-import { validateAssetMacroHasFile, blockKind, blockKinds, kindFlagsWhere } from './kinds.js';
+import { validateAssetMacroHasFile, unbuiltAssetError, blockKind, blockKinds, kindFlagsWhere } from './kinds.js';
 import { encodePetsciiMacro } from './text-codes.js';
 import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from './delay.js';
 import { parseOriginValue, getSysAddressForOrigin, runAddressWithoutBasic } from './origin.js';
@@ -220,7 +220,7 @@ function assemble(inputs, originOverride) {
   const assetFound = [];
   const layout = getProgramLayout(inputs, originOverride, (b, k, kind) => {
     // only a kind that needs a file is asked for one; a comment flag of another value than true still counts
-    const asset = kind !== null && ASSET_KINDS.has(kind) ? validateAssetMacroHasFile(b) : '';
+    const asset = kind !== null && ASSET_KINDS.has(kind) ? validateAssetMacroHasFile(b) || unbuiltAssetError(b) : '';
     const message = asset || ((kind === null || kind === 'isComment') && b.isComment && b.validationError ? b.validationError : '');
     if (message) assetFound.push({ b, position: k + 1, message });
   });

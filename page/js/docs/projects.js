@@ -354,10 +354,11 @@ function showTab(tab) {
   _expertRenderProjectTree();
 }
 
-async function readMember(abs) {
+// a source for the text editor is refused by the host by its size before it is read
+async function readMember(abs, forEditor) {
   const read = bridgeMethod('readTextFile');
   if (!read) throw new Error(t('projDesktopOnly'));
-  const result = await read(abs);
+  const result = await read(abs, forEditor);
   if (isRecord(result) && result.ok && typeof result.content === 'string') return { content: result.content };
   return { error: tf('cannotOpen', { error: hostMessage(isRecord(result) ? str(result.error) : '') || t('unknownErrorText') }) };
 }
@@ -440,9 +441,10 @@ async function openMember(entry) {
   if (opening.has(key)) return null;
   opening.add(key);
   try {
-    const { content, error } = await readMember(abs);
+    const source = ASM_MEMBER.test(key);
+    const { content, error } = await readMember(abs, source);
     if (error) return error;
-    if (ASM_MEMBER.test(key)) {
+    if (source) {
       const tooLarge = editorLimitText(content);
       if (tooLarge) return tooLarge;
       await openAsmMember(entry, abs, content);

@@ -66,6 +66,8 @@ export const assemblerMessagesEn = {
   incbinMacroNeedsAValidStartAddressForExa: 'INCBIN macro needs a valid start address, for example $C000.',
   incbinMacroAddressMustBeBetween0And65535: 'INCBIN macro address must be between 0 and 65535.',
   includeMacroNeedsFile: 'INCLUDE macro needs a file to include.',
+  includeFileNotRead: 'Cannot build: the included file cannot be read, so its code would be missing. {error}',
+  includeNestedNotBuilt: "Cannot build: the included file includes {file} in turn, and an included file's own INCLUDE is not built.",
   chardefBaseMustBeAnAddress: 'CHARDEF base must be an address ($0000-$FFF8) or a CONST name.',
   boxhitZpMustBeAnAddress: 'BOX_HIT zero-page addresses must be 0-$FC or CONST names (need 4 bytes).',
   incbinMacroNeedsFile: 'INCBIN macro needs a file to include.',

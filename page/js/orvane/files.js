@@ -317,7 +317,8 @@ export async function _nqOpenProjectFile(entry, report = (text) => status(text, 
   const open = nqTabOfPath(path);
   if (open) return _nqCreateFileTab(path, open.nqText);
   const read = bridgeMethod('readTextFile');
-  const result = read ? await nqAsk(read, path) : null;
+  // over the editor's limit the host refuses it before reading it
+  const result = read ? await nqAsk(read, path, true) : null;
   if (!isRecord(result) || !result.ok || typeof result.content !== 'string') {
     report(hostMessage(isRecord(result) ? str(result.error) : '') || t('nqProjectFileOpenFailed'));
     return null;

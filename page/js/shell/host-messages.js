@@ -14,6 +14,14 @@ const FORMS = [
   [/^c1541 could not be started \(([^)]*)\): ([\s\S]*)$/, 'hostC1541NotStarted', ['tool', 'reason']],
   [/^Could not write a temporary file \(([^)]*)\): ([\s\S]*)$/, 'hostTempFileFailed', ['name', 'reason']],
   [/^No files to write to the D64\.$/, 'hostNoD64Files'],
+  // names that cannot go onto a disk, each named as it would be written
+  [/^The file name may not start with "(.)": (".*")$/, 'hostD64FileNameStart', ['char', 'name']],
+  [/^The disk name may not start with "(.)": (".*")$/, 'hostD64DiskNameStart', ['char', 'name']],
+  [/^The file name may not hold "(.)": (".*")$/, 'hostD64FileNameHolds', ['char', 'name']],
+  [/^The disk name may not hold "(.)": (".*")$/, 'hostD64DiskNameHolds', ['char', 'name']],
+  [/^The file name may not hold control characters: (".*")$/, 'hostD64FileNameControl', ['name']],
+  [/^The disk name may not hold control characters: (".*")$/, 'hostD64DiskNameControl', ['name']],
+  [/^Two files would have the same name on the disk, (".*"): (".*") and (".*")\.$/, 'hostD64SameName', ['name', 'first', 'second']],
   [/^The C64 Ultimate address is not set\.$/, 'hostUltimateNotSet'],
   [/^Exomizer executable not found: ([\s\S]*)$/, 'hostExomizerMissing', ['path']],
   // files that cannot be opened: too large, not a file, not a program, not a tune
@@ -37,6 +45,9 @@ const C1541_NOTES = [
   [/^c1541 did not finish within (\S+) seconds and was stopped\.$/, 'hostC1541Stopped', ['seconds']],
   [/^no (\d+)-byte D64 image was made: (.*)$/, 'hostNoD64Image', ['size', 'path']],
   [/^(".*") is not in the disk's directory: c1541 did not write it\.$/, 'hostD64NotOnDisk', ['name']],
+  [/^The disk's header \(track 18, sector 0\) is not that of a formatted disk: no drive can read the image\.$/, 'hostD64NoHeader'],
+  [/^The disk's header does not hold the name (".*") and the ID (".*") asked for\.$/, 'hostD64OtherHeader', ['name', 'id']],
+  [/^(".*") does not read back from the disk as it was written\.$/, 'hostD64NotAsWritten', ['name']],
 ];
 
 function read(text, forms) {

@@ -148,6 +148,26 @@ describe('PRG builder', () => {
       { text: '[L012] SID — SID macro needs a .sid file to load.', asmLine: 12, sourceLine: null },
     ]);
   });
+  test('an INCLUDE whose code cannot be had stops the build at its line, as an unreadable INCBIN does', () => {
+    const gone = 'The system cannot find the file specified. (os error 2): not-there.json';
+    const unread = (blocks, validationError) => ({ ...B.include(blocks), includeFile: 'not-there.json', includeFileName: 'not-there.json', validationError });
+    const leaf = { ...B.include([]), includeFile: 'leaf.json', includeFileName: 'leaf.json' };
+    delete leaf.includedBlocks;
+    const cases = [
+      ['a file that is not there', unread([], gone), `Cannot build: the included file cannot be read, so its code would be missing. ${gone}`],
+      ['a file gone since it was read: its old blocks stay on the card', unread([B.ins('INX')], 'Not a valid C64 Quorvel project.'),
+        'Cannot build: the included file cannot be read, so its code would be missing. Not a valid C64 Quorvel project.'],
+      ['two levels deep: the included file includes another', B.include([B.ins('INX'), leaf]),
+        "Cannot build: the included file includes leaf.json in turn, and an included file's own INCLUDE is not built."],
+      ['an included INCLUDE naming no file adds nothing', B.include([B.ins('INX'), { ...leaf, includeFile: '', includeFileName: ' ' }]), null],
+      ['a file that was read', B.include([B.ins('INX')]), null],
+    ];
+    for (const [what, inc, error] of cases) {
+      const r = prg([B.org('0900'), B.ins('NOP'), inc, B.ins('RTS')]);
+      if (error === null) assert.deepEqual([...r.bytes], [0x00, 0x09, 0xEA, 0xE8, 0x60], what);
+      else assert.deepEqual(r.errors.map((e) => e.text), [`[P003] INCLUDE — ${error}`], what);
+    }
+  });
   test('a failing line from a macro expansion or an included file is tagged with its INVOKE or INCLUDE', () => {
     const call = B.invoke('poke', 'nowhere');
     const inc = B.include([B.ins('JMP', 'absolute', 'gone')]);

@@ -202,6 +202,9 @@ describe('the project commands', () => {
     assert.equal(statusText(), 'The file is too long: the editor opens files of at most 5000 lines.');
     await _expertProjectOpenFile(projectState._expertProjectData.files[1]);
     assert.deepEqual(loadedAsm.map((l) => l.path), ['/p/src/ok.asm']);
+    // the host is told the text is for the editor: it refuses one over the limit before reading it
+    assert.deepEqual(fake.calls.filter((c) => c.cmd === 'read_text_file').slice(-2).map((c) => ({ ...c.args })),
+      [{ path: '/p/src/big.asm', editor: true }, { path: '/p/src/ok.asm', editor: true }]);
   });
 
   test('adding members: relative below the folder, absolute elsewhere, once only, a project when none', async () => {

@@ -199,7 +199,8 @@ test('opening a project opens only its start-up member; names stay text; a hosti
   answers.read_text_file = (args) => ({ ok: true, content: `# ${args.path}` });
   const before = sent('read_text_file').length;
   await _nqOpenProject();
-  assert.deepEqual(sent('read_text_file').slice(before), [{ path: '/p/b.nq' }]);
+  // read for the editor: the host refuses one over the editor's limit before reading it
+  assert.deepEqual(sent('read_text_file').slice(before), [{ path: '/p/b.nq', editor: true }]);
   const startup = tabsState.tabs.find((tab) => tab.id === tabsState.nqStartupTabId);
   assert.equal(startup.nqFilePath, '/p/b.nq');
   assert.equal($('nq-project-name').textContent, '<img src=x>');

@@ -37,6 +37,20 @@ test('host messages in the interface language', () => {
     ['de', "The SID file's data offset $0400 lies beyond the end of the file (200 bytes).", 'Der Datenversatz $0400 der SID-Datei liegt hinter dem Dateiende (200 Byte).'],
     ['hu', 'Exomizer executable not found: /opt/exomizer', 'Az Exomizer program nem található: /opt/exomizer'],
     ['nl', 'The file could not be opened.', 'Het bestand kon niet worden geopend.'],
+    // names that cannot go onto a disk, named as they would be written
+    ['hu', 'The file name may not start with "#": "#x"', 'A fájlnév nem kezdődhet így: "#": "#x"'],
+    ['de', 'The disk name may not hold "=": "level=2"', 'Der Diskettenname darf kein "=" enthalten: "level=2"'],
+    ['es', 'The disk name may not start with "$": "$ab"', 'El nombre del disco no puede empezar por "$": "$ab"'],
+    ['nl', 'The file name may not hold control characters: "two\\nlines"', 'De bestandsnaam mag geen stuurtekens bevatten: "two\\nlines"'],
+    ['de', 'Two files would have the same name on the disk, "ncd": "ünïcödé" and "NCD".',
+      'Zwei Dateien hätten auf der Diskette denselben Namen, "ncd": "ünïcödé" und "NCD".'],
+    ['en', 'The disk name may not hold "*": "*"', 'The disk name may not hold "*": "*"'],
+    // an image that does not read back as written
+    ['hu', "c1541 error: The disk's header (track 18, sector 0) is not that of a formatted disk: no drive can read the image.",
+      'c1541 hiba: A lemez fejléce (18. sáv, 0. szektor) nem egy formázott lemezé: egyetlen meghajtó sem tudja olvasni a képfájlt.'],
+    ['es', 'c1541 error: The disk\'s header does not hold the name "level=2" and the ID "01" asked for.',
+      'Error de c1541: La cabecera del disco no tiene el nombre "level=2" y el ID "01" pedidos.'],
+    ['nl', 'c1541 error: "prog" does not read back from the disk as it was written.', 'c1541-fout: "prog" leest niet terug van de schijf zoals het geschreven is.'],
     // not one of the host's own: shown as it came
     ['de', 'D64 mount HTTP 500: no VICE here', 'D64 mount HTTP 500: no VICE here'],
     ['hu', '', ''],

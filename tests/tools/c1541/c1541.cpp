@@ -4,8 +4,12 @@
 // It formats a fresh 35-track image and writes each file as a closed PRG, in
 // order. As the real tool, it writes no file for a name starting with "#"
 // (the drive opens a buffer for it) and still ends well, and refuses a name
-// holding "*" or "?". Any other command line, a name that is too long or already on the
-// disk, a full directory, a full disk or an unreadable file ends it with a
+// holding "*" or "?". A disk name holding "=" is read by the format command as
+// a copy's pattern and still ends well: with nothing before the "=" the
+// header and the block map are never written (track 18, sector 0 stays
+// zeros) and each file gets its directory entry but no blocks (it starts at
+// track 0, sector 0); otherwise the disk loses its ID. Any other command line, a name that is too
+// long or already on the disk, a full directory, a full disk or an unreadable file ends it with a
 // message on standard error and a non-zero status; the image then holds what
 // was written before, as the real tool leaves it. The image is written through
 // a temporary file beside it and a rename.
@@ -65,6 +69,9 @@ std::string petscii(std::string_view ascii) {
 class Disk {
   public:
     Disk(std::string_view name, std::string_view id) : image_(kImageSize, 0) {
+        const auto copy = name.find('=');
+        unformatted_ = copy == 0;
+        if (copy != std::string_view::npos) id = "";
         used_[kDirTrack][0] = used_[kDirTrack][1] = true;
         std::uint8_t* bam = sector(kDirTrack, 0);
         bam[0] = kDirTrack;
@@ -99,6 +106,14 @@ class Disk {
             sector(kDirTrack, previous)[1] = static_cast<std::uint8_t>(next);
             sector(kDirTrack, next)[1] = 0xFF;
         }
+        if (unformatted_) {
+            std::uint8_t* e = entry(entries_++);
+            e[2] = kClosedPrg;
+            std::memcpy(e + 5, paddedName(name).data(), kMaxName);
+            e[30] = static_cast<std::uint8_t>(blocks & 0xFF);
+            e[31] = static_cast<std::uint8_t>(blocks >> 8);
+            return "";
+        }
         std::vector<std::pair<int, int>> chain;
         for (std::size_t i = 0; i < blocks; ++i) chain.push_back(nextFree());
         for (std::size_t i = 0; i < blocks; ++i) {
@@ -127,6 +142,10 @@ class Disk {
     // The image with the block availability map brought up to date.
     const std::vector<std::uint8_t>& bytes() {
         std::uint8_t* bam = sector(kDirTrack, 0);
+        if (unformatted_) {
+            std::memset(bam, 0, 256);
+            return image_;
+        }
         for (int t = 1; t <= kTracks; ++t) {
             std::uint8_t* row = bam + 4 * t;
             row[0] = row[1] = row[2] = row[3] = 0;
@@ -184,6 +203,7 @@ class Disk {
     }
 
     std::vector<std::uint8_t> image_;
+    bool unformatted_ = false;
     bool used_[kTracks + 1][21] = {};
     std::size_t entries_ = 0;
     std::size_t orderIndex_ = 0;

@@ -16,8 +16,12 @@ export const withText = (text, dflt) => {
 export const suffix = (id) => id.replace(/-/g, '').slice(0, 8);
 /** Five bytes per character written on the screen. */
 export const textSize = (b) => 5 * encodeTextMacro(b.rawOperand, b.textCharset || 'standard').length;
-/** The file fields a build needs filled and the message when both are empty. */
-export const asset = (file, name, message) => ({ file, name, message });
+/**
+ * The file fields a build needs filled and the message when both are empty;
+ * `unbuilt(block)`, where given, says why a build cannot take what a named
+ * file should give (a kind that encodes nothing fails nowhere else), or "".
+ */
+export const asset = (file, name, message, unbuilt = null) => ({ file, name, message, unbuilt });
 // callers skip ORG and INCLUDE header lines; given one, it is no instruction
 export const headerLine = encodeInstruction;
 

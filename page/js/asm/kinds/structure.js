@@ -3,13 +3,26 @@
 // Most of them give other lines names, values or places: their reading columns
 // tell the views what an edit of one touches.
 
-import { t } from '../../shell/i18n-lookup.js';
+import { t, tf } from '../../shell/i18n-lookup.js';
 import { validateDefineMacro, validateIfMacro, validateTableMacro, validateVarSize } from '../operands.js';
 import { sanitizeLabelName } from '../numbers.js';
 import { none } from '../directives.js';
 import { fixed, withText, asset, headerLine, needsFile } from './columns.js';
 
-const INCLUDE_FILE = asset('includeFile', 'includeFileName', 'includeMacroNeedsFile');
+// An INCLUDE whose file could not be read carries why in its message (and
+// keeps what it held before); the file's own INCLUDE lines are copied, never
+// read: either way the build would lack code the program names.
+function unbuiltInclude(b) {
+  const error = typeof b.validationError === 'string' ? b.validationError.trim() : '';
+  if (error) return tf('includeFileNotRead', { error });
+  const blocks = Array.isArray(b.includedBlocks) ? b.includedBlocks : [];
+  const inner = blocks.find((x) => x?.isIncludeMacro && !needsFile(x, INCLUDE_FILE));
+  if (!inner) return '';
+  const name = [inner.includeFile, inner.includeFileName].find((v) => typeof v === 'string' && v.trim() !== '');
+  return tf('includeNestedNotBuilt', { file: String(name ?? '').trim() });
+}
+
+const INCLUDE_FILE = asset('includeFile', 'includeFileName', 'includeMacroNeedsFile', unbuiltInclude);
 
 /** @type {import('../kinds.js').KindDescriptor[]} */
 export const structureKinds = [
