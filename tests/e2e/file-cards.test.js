@@ -194,7 +194,7 @@ test('file cards against the host reading real files through its scripted dialog
     await driver.waitFor(`return document.querySelector('${INCBIN} .file-byte-count')?.textContent === '5 bytes'`);
     assert.deepEqual([(await block(driver, 7)).incBinFile, (await block(driver, 7)).validationError], [join(files, 'tiles.bin'), '']);
     await typeInto(`${INCBIN} .incbin-file-input`, 'gone.bin');
-    const notFound = 'The system cannot find the file specified. (os error 2): gone.bin';
+    const notFound = 'The file was not found: gone.bin';
     await driver.waitFor(`return document.querySelector('${INCBIN}')?.textContent.includes(${JSON.stringify(notFound)})`);
     assert.deepEqual([(await block(driver, 7)).incBinBytes, (await block(driver, 7)).validationError], [[], notFound]);
     await typeInto(`${SID} .sid-file-input`, join(files, 'tune.sid'));
