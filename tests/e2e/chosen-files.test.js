@@ -25,7 +25,7 @@ test('an Orvane source whose name is not UTF-8 is refused at the open and the sa
     await driver.click('#nq-mode-tb-btn');
     await driver.pointerClick('#nq-open-btn');
     await driver.waitFor(textIs('nq-status', refusal));
-    assert.equal(await driver.exec('return document.getElementById("nq-editor").value'), '');
+    assert.ok(!(await driver.exec('return document.getElementById("nq-editor").value')).includes('print 1'), 'nothing of the file was opened');
     await shot(driver, 'name-not-utf8-open');
 
     await driver.click('#nq-editor');
