@@ -144,9 +144,14 @@ async function ask(method, path, baseDir, outside = false) {
 }
 
 // The real paths of files outside a program's folder that the user agreed to
-// have read: asked once, then read wherever a program names them again.
+// have read (asked once, then read wherever a program names them again), and
+// those the user refused, which the text editor's reload leaves unread too.
 const agreedOutside = new Set();
-resetsWithPage(() => agreedOutside.clear());
+const refusedOutside = new Set();
+resetsWithPage(() => {
+  agreedOutside.clear();
+  refusedOutside.clear();
+});
 
 function apply(kind, b, reply, path) {
   const error = str(reply.error);
@@ -166,9 +171,11 @@ function apply(kind, b, reply, path) {
  * resolves how many blocks named one; without the host's command nothing
  * changes. A file outside the program's folder and the working folder is
  * read only once the user agreed: with `askOutside` the user is asked once
- * for all of them, else such a block keeps the host's word for it.
+ * for all of them; with `typed` (the text editor's text, which the user
+ * writes) it is read unless the user refused it; else such a block keeps the
+ * host's word for it.
  */
-async function reloadKind(kind, blocks, baseDir, lookup = bridgeMethod, { askOutside = false } = {}) {
+async function reloadKind(kind, blocks, baseDir, lookup = bridgeMethod, { askOutside = false, typed = false } = {}) {
   const method = lookup(kind.command);
   if (!method || !Array.isArray(blocks)) return 0;
   let asked = 0;
@@ -179,7 +186,7 @@ async function reloadKind(kind, blocks, baseDir, lookup = bridgeMethod, { askOut
     const path = kind.source(b);
     let reply = await ask(method, path, baseDir);
     const far = str(reply.outsidePath);
-    if (far !== '' && agreedOutside.has(far)) reply = await ask(method, path, baseDir, true);
+    if (far !== '' && (agreedOutside.has(far) || (typed && !refusedOutside.has(far)))) reply = await ask(method, path, baseDir, true);
     else if (far !== '') outside.push({ b, path, far });
     apply(kind, b, reply, path);
   }
@@ -188,6 +195,8 @@ async function reloadKind(kind, blocks, baseDir, lookup = bridgeMethod, { askOut
     if (await _showConfirm(tf('outsideFilesConfirm', { paths: paths.join('\n') }))) {
       for (const far of paths) agreedOutside.add(far);
       for (const { b, path } of outside) apply(kind, b, await ask(method, path, baseDir, true), path);
+    } else {
+      for (const far of paths) refusedOutside.add(far);
     }
   }
   return asked;
@@ -316,7 +325,7 @@ export function createTextReloader(env) {
     const base = env.baseDir();
     for (const [name] of kinds) {
       try {
-        await reloadKind(KINDS[name], reloadBlocks, base, env.method);
+        await reloadKind(KINDS[name], reloadBlocks, base, env.method, { typed: true });
       } catch (err) {
         console.error('Reading a file of the text again failed', err);
       }
