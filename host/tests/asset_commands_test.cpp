@@ -381,8 +381,7 @@ TEST(AssetCommands, ReloadsFindTheFileWhereTheSearchSays) {
     EXPECT_EQ(reload(*host, "reload_incbin_file", "tiles.bin", "").at("bytes").size(), 6u);
     EXPECT_EQ(
         reload(*host, "reload_incbin_file", "only-in-work.bin", base),
-        (json{{"error",
-               "The system cannot find the file specified. (os error 2): only-in-work.bin"}}));
+        (json{{"error", "The file was not found: only-in-work.bin"}}));
     // includes: the working folder, and the extensions of a bare name
     EXPECT_EQ(reload(*host, "reload_include_file", "lib", base),
               (json{{"fileName", "lib.asm"},
@@ -400,7 +399,7 @@ TEST(AssetCommands, ReloadsFindTheFileWhereTheSearchSays) {
     // blanks around a path that is nowhere stay in the text
     EXPECT_EQ(
         reload(*host, "reload_include_file", " nolib ", base),
-        (json{{"error", "The system cannot find the file specified. (os error 2):  nolib "}}));
+        (json{{"error", "The file was not found:  nolib "}}));
     // a link is followed
     fs::create_symlink(f.doc / "tiles.bin", f.doc / "link.bin");
     EXPECT_EQ(reload(*host, "reload_incbin_file", "link.bin", base).at("bytes").size(), 3u);
@@ -534,7 +533,7 @@ TEST(AssetCommands, HostileFilesAndNamesGetClearAnswers) {
     const std::string hugeBin =
         "The file is 16777217 bytes; files larger than 16 MiB are not read.";
     const std::string notProgram = "Not a valid C64 Quorvel project.";
-    const std::string notFound = "The system cannot find the file specified. (os error 2): ";
+    const std::string notFound = "The file was not found: ";
 
     struct Case {
         const char* command;
@@ -588,15 +587,20 @@ TEST(AssetCommands, HostileFilesAndNamesGetClearAnswers) {
         {"choose_include_file", pick(fifo), notRegular},
         {"choose_include_file", pick(f.doc / "huge.asm"),
          "The file is 67108865 bytes; files larger than 64 MiB are not read."},
-        {"choose_include_file", pick(f.doc / "latin1.asm"), "stream did not contain valid UTF-8"},
-        {"choose_include_file", pick(f.doc / "truncated.json"), "~syntax error"},
+        {"choose_include_file", pick(f.doc / "latin1.asm"),
+         "The file is not UTF-8 text, so it is not opened: " + (f.doc / "latin1.asm").string()},
+        {"choose_include_file", pick(f.doc / "truncated.json"),
+         "~The file is not readable JSON: it breaks off or goes wrong at line 1"},
         {"choose_include_file", pick(f.doc / "orvane.json"), notProgram},
         {"reload_include_file", at("fifo.bin"), notRegular},
-        {"reload_include_file", at("latin1.asm"), "stream did not contain valid UTF-8"},
+        {"reload_include_file", at("latin1.asm"),
+         "The file is not UTF-8 text, so it is not opened: " + (f.doc / "latin1.asm").string()},
         {"reload_include_file", at("list.json"), notProgram},
         {"reload_include_file", at("text.json"), notProgram},
         {"reload_include_file", at("orvane.json"), notProgram},
-        {"reload_include_file", at("deep.json"), "nested deeper than 512 levels"},
+        {"reload_include_file", at("deep.json"),
+         "The file nests its values deeper than 512 levels, so it is not opened: " +
+             (f.doc / "deep.json").string()},
         {"reload_include_file", at("folder.bin"), isFolder},
         {"reload_include_file", at("huge.asm"), "~files larger than 64 MiB are not read."},
         {"reload_include_file", at(".."), isFolder},
@@ -650,7 +654,7 @@ TEST(AssetCommands, SampleLoadersWithoutAResourceFolderSayWhy) {
     // the reloads skip the resource places and look where they can
     EXPECT_EQ(
         answerOf(host, "reload_sid_file", {{"filePath", "tune.sid"}, {"baseDir", nullptr}}),
-        (json{{"error", "The system cannot find the file specified. (os error 2): tune.sid"}}));
+        (json{{"error", "The file was not found: tune.sid"}}));
 }
 
 // A sample is the parsed file unchanged, its path and the extra disk files
@@ -727,9 +731,10 @@ TEST(AssetCommands, SampleProgramsComeWithTheirReadableExtras) {
     const std::vector<Case> cases = {
         {"nothing", "No such file or directory (os error 2)"},
         {"Demo", "No such file or directory (os error 2)"},
-        {"bad", "~syntax error"},
-        {"latin1", "stream did not contain valid UTF-8"},
-        {"deep", "~nested deeper than 512 levels"},
+        {"bad", "~The file is not readable JSON: it breaks off or goes wrong at line 1"},
+        {"latin1", "The file is not UTF-8 text, so it is not opened: " +
+                       (samples / "latin1.json").string()},
+        {"deep", "~nests its values deeper than 512 levels"},
         {"../outside", "A sample name may not leave the samples folder: \"../outside\""},
         {"nested/../../outside", "~may not leave the samples folder"},
         {"nested\\..\\..\\outside", "~may not leave the samples folder"},
@@ -817,6 +822,90 @@ TEST(SnapshotPath, BesideTheDocumentOrInTheConfigurationFolder) {
               (json{{"ok",
                      {{"ok", false},
                       {"error", "The per-user configuration folder could not be determined."}}}}));
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A program names its binaries and tunes itself: a file outside the program's
+// folder, the working folder and the samples (by its path, or through a link)
+// is not read until the page says the user agreed; the answer names where the
+// file really lies.
+TEST(AssetCommands, FilesOutsideTheProgramsFolderWaitForTheUsersYes) {
+    Folders f;
+    auto host = f.host();
+    writeFile(f.doc / "tiles.bin", "doc");
+    writeFile(f.work / "w.bin", "work");
+    const fs::path secret = f.dir.path / "outside" / "secret.bin";
+    writeFile(secret, "secret");
+    fs::create_symlink(secret, f.doc / "link.bin");
+    const std::string base = f.doc.string();
+    const std::string refused =
+        "The file lies outside the program's folder and the working folder, so it was not read: ";
+    struct Case {
+        const char* what;
+        const char* command;
+        std::string path;
+        bool outside;  // expected refused, with the secret's real path
+    };
+    const std::vector<Case> cases = {
+        {"beside the program", "reload_incbin_file", "tiles.bin", false},
+        {"in the working folder", "reload_incbin_file", (f.work / "w.bin").string(), false},
+        {"climbing out", "reload_incbin_file", "../outside/secret.bin", true},
+        {"absolute", "reload_incbin_file", secret.string(), true},
+        {"a link to a file outside", "reload_incbin_file", "link.bin", true},
+        {"a tune through the link", "reload_sid_file", "link.bin", true},
+    };
+    for (const Case& c : cases) {
+        const json answer =
+            answerOf(*host, c.command, {{"filePath", c.path}, {"baseDir", base}});
+        if (!c.outside) {
+            EXPECT_FALSE(answer.contains("error")) << c.what << ": " << answer.dump();
+            continue;
+        }
+        EXPECT_EQ(answer, (json{{"error", refused + secret.string()},
+                                {"outsidePath", secret.string()}}))
+            << c.what;
+        // agreed: read as any other file
+        const json agreed = answerOf(*host, c.command,
+                                     {{"filePath", c.path}, {"baseDir", base}, {"outside", true}});
+        EXPECT_FALSE(agreed.contains("outsidePath")) << c.what << ": " << agreed.dump();
+        if (std::string(c.command) == "reload_incbin_file") {
+            EXPECT_EQ(agreed.at("bytes").size(), 6u) << c.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A card's file that cannot be read says why, naming it: a link that leads
+// round in a loop is no missing file.
+TEST(AssetCommands, UnreadableCardFilesSayWhyAndNameTheFile) {
+    Folders f;
+    auto host = f.host();
+    fs::create_symlink("loop.bin", f.doc / "loop.bin");
+    fs::create_symlink("b.bin", f.doc / "a.bin");
+    fs::create_symlink("a.bin", f.doc / "b.bin");
+    const std::string base = f.doc.string();
+    const std::string loop = "The file's symbolic links lead round in a loop, so it is not read: ";
+    for (const char* command : {"reload_incbin_file", "reload_sid_file", "reload_include_file"}) {
+        EXPECT_EQ(reload(*host, command, "loop.bin", base),
+                  (json{{"error", loop + (f.doc / "loop.bin").string()}}))
+            << command;
+        EXPECT_EQ(reload(*host, command, "a.bin", base),
+                  (json{{"error", loop + (f.doc / "a.bin").string()}}))
+            << command;
+        EXPECT_EQ(reload(*host, command, "gone.bin", base),
+                  (json{{"error", "The file was not found: gone.bin"}}))
+            << command;
+    }
 }
 
 }  // namespace

@@ -342,12 +342,14 @@ TEST(Pickers, BlankStartFolderOpensWithoutOneAndOddPathsStayText) {
     const std::string shown = programs.path.string() + "/j\xEF\xBF\xBDr\xEF\xBF\xBDme/x64sc";
     Host host({chooses(vice)});
     writeFile(host.configFile(), R"({"workingFolder":"   "})");
-    EXPECT_EQ(host.call("choose_vice_executable"), ok({{"canceled", false}, {"vicePath", shown}}));
+    // stored as text the path would name no file: the choice is refused, named as the dialog shows it
+    EXPECT_EQ(host.call("choose_vice_executable"),
+              ok({{"canceled", true},
+                  {"error",
+                   "The name is not valid UTF-8, so the file cannot be opened or saved under it: " +
+                       shown + " (invalid encoding). Rename the file or choose another name."}}));
     EXPECT_EQ(host.dialogs->fileRequests().at(0).startFolder, "");
-    // the stored text is the path as text: it no longer names the file, and is reported so
-    const json stored = host.call("get_vice_config")["ok"];
-    EXPECT_EQ(stored["vicePath"], shown);
-    EXPECT_EQ(stored["toolProblem"]["reason"], "missing");
+    EXPECT_EQ(host.call("get_vice_config")["ok"]["vicePath"], "");
 }
 
 // A program that cannot be started is never stored, and one that stops

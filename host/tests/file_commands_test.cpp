@@ -242,12 +242,15 @@ TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
     FilesHost host;
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     std::vector<BadFile> cases = {
-        {"truncated", R"({"app": "c64-quorvel", "program": [)", {}, "~syntax error"},
-        {"empty", "", {}, "~syntax error"},
+        {"truncated", R"({"app": "c64-quorvel", "program": [)", {},
+         "The file is not readable JSON: it breaks off or goes wrong at line 1, column 36: " +
+             host.at("truncated.json").string()},
+        {"empty", " \n", {}, "The file is empty: " + host.at("empty.json").string()},
         {"invalid UTF-8",
          "{\"app\": \"c64-quorvel\", \"program\": [], \"x\": \"\xff\"}",
          {},
-         "stream did not contain valid UTF-8"},
+         "The file is not UTF-8 text, so it is not opened: " +
+             host.at("invalid UTF-8.json").string()},
         {"a list",
          R"([{"app": "c64-quorvel", "program": []}])",
          {},
@@ -261,7 +264,9 @@ TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
          R"({"app": "orvane", "program": []})",
          {},
          "Not a valid C64 Quorvel project."},
-        {"deep", deep, {}, "nested deeper than 512 levels"},
+        {"deep", deep, {},
+         "The file nests its values deeper than 512 levels, so it is not opened: " +
+             host.at("deep.json").string()},
         {"a block that is no object",
          R"({"app": "c64-quorvel", "program": [{"mnemonic": "LDA"}, [], {}]})",
          {},
@@ -295,7 +300,8 @@ TEST(TextFiles, ReadAndSaveByPath) {
     EXPECT_EQ(host.ok("read_bin_file", {{"path", bin}}),
               (json{{"ok", true}, {"bytes", {0, 255, 65}}}));
     EXPECT_EQ(host.ok("read_text_file", {{"path", bin}}),
-              (json{{"ok", false}, {"error", "stream did not contain valid UTF-8"}}));
+              (json{{"ok", false},
+                    {"error", "The file is not UTF-8 text, so it is not opened: " + bin.string()}}));
     writeFile(host.at("t.txt"), std::string("a\0b ✓", 7));
     EXPECT_EQ(host.ok("read_text_file", {{"path", host.at("t.txt")}}).at("content"),
               std::string("a\0b ✓", 7));
@@ -589,12 +595,16 @@ TEST(ProjectFile, SavesTheTextUnchangedAndPicksMembers) {
     EXPECT_FALSE(fs::exists(host.at("no")));
 
     FilesHost picking({choose(host.at("src/main.asm")), choose(host.at("bad\xff.s"))});
-    EXPECT_EQ(picking.ok("choose_proj_member"), (json{{"canceled", false},
-                                                      {"filePath", host.at("src/main.asm")},
-                                                      {"fileName", "main.asm"}}));
+    EXPECT_EQ(picking.ok("choose_proj_member"),
+              (json{{"canceled", false},
+                    {"filePath", host.at("src/main.asm")},
+                    {"realPath", fs::weakly_canonical(host.at("src/main.asm"))},
+                    {"fileName", "main.asm"}}));
+    // a name that is not UTF-8 would come back as another file's
     const json bad = picking.ok("choose_proj_member");
-    EXPECT_EQ(bad.at("fileName"), "");
+    EXPECT_FALSE(bad.contains("filePath"));
     EXPECT_EQ(bad.at("canceled"), false);
+    EXPECT_NE(bad.value("error", "").find("not valid UTF-8"), std::string::npos);
 }
 
 // A write that cannot finish (the process may not grow a file past 16 bytes)
@@ -617,10 +627,15 @@ TEST(ProjectFile, AFailedWriteKeepsTheOldFileByteForByte) {
 TEST(ProjectFile, HostileFilesGiveOneClearError) {
     FilesHost host;
     std::vector<BadFile> cases = {
-        {"truncated", R"({"name": "x", "files": [)", {}, "~syntax error"},
-        {"empty", "", {}, "~syntax error"},
-        {"deep", std::string(1000, '[') + std::string(1000, ']'), {}, "~nested deeper"},
-        {"invalid UTF-8", "{\"name\": \"\xfe\"}", {}, "stream did not contain valid UTF-8"},
+        {"truncated", R"({"name": "x", "files": [)", {},
+         "~The file is not readable JSON: it breaks off or goes wrong at line 1, column"},
+        {"empty", "", {}, "The file is empty: " + host.at("empty.proj").string()},
+        {"deep", std::string(1000, '[') + std::string(1000, ']'), {},
+         "The file nests its values deeper than 64 levels, so it is not opened: " +
+             host.at("deep.proj").string()},
+        {"invalid UTF-8", "{\"name\": \"\xfe\"}", {},
+         "The file is not UTF-8 text, so it is not opened: " +
+             host.at("invalid UTF-8.proj").string()},
     };
     for (BadFile& c : unreadableFiles(host, ".proj")) {
         // a project file is small: one of 64 MiB is refused by its size alone
@@ -634,8 +649,10 @@ TEST(ProjectFile, HostileFilesGiveOneClearError) {
         const fs::path file = host.at("odd.proj");
         writeFile(file, text);
         FilesHost one({choose(file)});
-        EXPECT_EQ(one.ok("open_proj_file"),
-                  (json{{"ok", true}, {"filePath", file}, {"project", json::parse(text)}}));
+        EXPECT_EQ(one.ok("open_proj_file"), (json{{"ok", true},
+                                                  {"filePath", file},
+                                                  {"realFolder", fs::canonical(host.dir.path)},
+                                                  {"project", json::parse(text)}}));
     }
 }
 
@@ -934,7 +951,8 @@ TEST(TextFileParts, AReadGivesTheFileAsItWasInWholeCharacters) {
     ::mkfifo(host.at("pipe").c_str(), 0600);
     const std::pair<fs::path, std::string> refused[] = {
         {host.at("gone.json"), "No such file or directory (os error 2)"},
-        {host.at("latin1.txt"), "stream did not contain valid UTF-8"},
+        {host.at("latin1.txt"),
+         "The file is not UTF-8 text, so it is not opened: " + host.at("latin1.txt").string()},
         {host.at("pipe"), "Not a regular file (a device, a pipe or a socket is not read): " +
                               host.at("pipe").string()},
     };
@@ -942,6 +960,117 @@ TEST(TextFileParts, AReadGivesTheFileAsItWasInWholeCharacters) {
         EXPECT_EQ(host.ok("open_text_file", {{"path", path}}),
                   (json{{"ok", false}, {"error", error}}));
     }
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A name the dialog hands over that is not UTF-8 ("bad\xff.nq") would reach
+// the page as "bad\u{FFFD}.nq" and come back to the next save as that other
+// name: every command that hands a chosen path to the page refuses it with
+// the name as the dialog shows it, reads nothing into the page and writes
+// nowhere, neither the chosen file nor the one the page would name.
+TEST(ChosenNames, ANameThatIsNotUtf8IsRefusedAndNothingIsWritten) {
+    struct Row {
+        const char* command;
+        json args;
+        const char* extension;  // "": a folder is chosen
+    };
+    const std::vector<Row> rows = {
+        {"choose_nq_file", json::object(), ".nq"},
+        {"save_nq_file", {{"path", ""}, {"content", "print 2\n"}}, ".nq"},
+        {"choose_asm_file", json::object(), ".asm"},
+        {"save_asm_file", {{"path", ""}, {"content", "nop\n"}}, ".asm"},
+        {"load_project", json::object(), ".json"},
+        {"save_project", {{"payload", {{"app", "c64-quorvel"}, {"program", json::array()}}}},
+         ".json"},
+        {"open_proj_file", json::object(), ".proj"},
+        {"save_proj_file", {{"path", ""}, {"content", "{}"}}, ".proj"},
+        {"choose_proj_member", json::object(), ".asm"},
+        {"choose_incbin_file", json::object(), ".bin"},
+        {"choose_sid_file", json::object(), ".sid"},
+        {"choose_include_file", json::object(), ".asm"},
+        {"choose_working_folder", json::object(), ""},
+    };
+    for (const Row& r : rows) {
+        FilesHost probe;
+        const fs::path chosen = probe.at(std::string("bad\xff") + r.extension);
+        const fs::path replaced = probe.at(std::string("bad\xEF\xBF\xBD") + r.extension);
+        const std::string original = r.extension == std::string(".json")
+                                         ? R"({"app":"c64-quorvel","program":[]})"
+                                         : "old\n";
+        if (*r.extension == '\0')
+            fs::create_directories(chosen);
+        else
+            writeFile(chosen, original);
+        FilesHost host({choose(chosen), answer(true)});
+        const json answer = host.ok(r.command, r.args);
+        const std::string error = answer.value("error", "");
+        EXPECT_EQ(error,
+                  "The name is not valid UTF-8, so the file cannot be opened or saved under it: " +
+                      replaced.string() +
+                      " (invalid encoding). Rename the file or choose another name.")
+            << r.command << ": " << answer.dump();
+        EXPECT_FALSE(answer.contains("filePath")) << r.command;
+        EXPECT_FALSE(answer.contains("content")) << r.command;
+        EXPECT_FALSE(fs::exists(replaced)) << r.command;
+        if (*r.extension != '\0') {
+            EXPECT_EQ(readFile(chosen), original) << r.command;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// The page tells the members outside a project's folder by where they really
+// lead: each member gets its real path (links followed, ".." taken, never
+// above "/"), and the answer the folder's.
+TEST(ProjectFile, MembersComeWithWhereTheyReallyLead) {
+    FilesHost probe;
+    const fs::path real = probe.at("real");
+    const fs::path folder = probe.at("proj");  // a link to the real folder
+    fs::create_directories(real);
+    fs::create_symlink(real, folder);
+    writeFile(probe.at("outside/secret.asm"), "; secret\n");
+    fs::create_symlink(probe.at("outside/secret.asm"), real / "link.asm");
+    writeFile(real / "main.asm", "rts\n");
+    fs::create_symlink("loop.asm", real / "loop.asm");
+    const json members = json::array({
+        {{"name", "link.asm"}, {"path", "link.asm"}},
+        {{"name", "main.asm"}, {"path", "main.asm"}},
+        {{"name", "up.asm"}, {"path", "../outside/secret.asm"}},
+        {{"name", "root.asm"}, {"path", "/../../etc/hostname"}},
+        {{"name", "gone.asm"}, {"path", "sub/../gone.asm"}},
+        {{"name", "loop.asm"}, {"path", "loop.asm"}},
+        {{"type", "folder"}, {"children", {{{"path", "link.asm"}}}}},
+        {{"name", "drive.asm"}, {"path", "C:\\x.asm"}},
+    });
+    writeFile(folder / "demo.proj", json{{"name", "demo"}, {"files", members}}.dump());
+    const json answer = FilesHost({choose(folder / "demo.proj")}).ok("open_proj_file");
+    ASSERT_EQ(answer.value("ok", false), true) << answer.dump();
+    EXPECT_EQ(answer.at("realFolder"), real.string());
+    const json& files = answer.at("project").at("files");
+    const std::string secret = probe.at("outside/secret.asm").string();
+    EXPECT_EQ(files[0].at("realPath"), secret);
+    EXPECT_EQ(files[1].at("realPath"), (real / "main.asm").string());
+    EXPECT_EQ(files[2].at("realPath"), secret);
+    EXPECT_EQ(files[3].at("realPath"), "/etc/hostname");
+    EXPECT_EQ(files[4].at("realPath"), (real / "gone.asm").string());
+    // a link that leads round in a loop leads nowhere: its path as written
+    EXPECT_EQ(files[5].at("realPath"), (folder / "loop.asm").string());
+    EXPECT_EQ(files[6].at("children")[0].at("realPath"), secret);
+    EXPECT_FALSE(files[7].contains("realPath"));
+
+    // a member added later comes with its real path too
+    const json picked = FilesHost({choose(real / "link.asm")}).ok("choose_proj_member");
+    EXPECT_EQ(picked.at("realPath"), secret);
 }
 
 }  // namespace

@@ -104,6 +104,40 @@ TEST(HttpClient, SlowDevicesFailAtTheTimeLimit) {
     }
 }
 
+// What went wrong is said about the device, never in the library's words
+// ("Received HTTP/0.9 when not allowed", "Out of memory").
+TEST(HttpClient, FailuresAreSaidInTheProductsWords) {
+    struct Case {
+        const char* what;
+        Behaviour behaviour;
+        const char* form;  // "@" stands for the device's address
+    };
+    const Case cases[] = {
+        {"an answer without status line", Behaviour::NoStatusLine,
+         "The device at @ did not send an HTTP answer that can be read."},
+        {"a header line of 10 MB", Behaviour::HugeHeader,
+         "The device at @ did not send an HTTP answer that can be read."},
+        {"a status line that is no HTTP", Behaviour::MalformedStatus,
+         "The device at @ did not send an HTTP answer that can be read."},
+        {"no answer in time", Behaviour::Silent,
+         "The device at @ did not answer in time (timed out after 400 ms)."},
+    };
+    for (const auto& c : cases) {
+        fake_ultimate::Device device;
+        device.route("GET", "/v1/info", Route{200, "{\"product\":\"x\"}", "text/plain", c.behaviour});
+        // the silent device is waited for briefly; the others answer at once
+        const auto limit = c.behaviour == Behaviour::Silent ? 400ms : 20000ms;
+        const auto answer =
+            client({limit})->send({"GET", "http://" + device.host() + "/v1/info", {}, {}});
+        std::string expected = c.form;
+        expected.replace(expected.find('@'), 1, device.host());
+        EXPECT_EQ(answer.error, expected) << c.what;
+    }
+    const auto refused = client({2s})->send({"GET", "http://127.0.0.1:1/v1/info", {}, {}});
+    EXPECT_EQ(refused.error,
+              "The device at 127.0.0.1:1 cannot be reached or refused the connection.");
+}
+
 TEST(HttpClient, UnusableAnswersAndAddressesAreErrors) {
     fake_ultimate::Device device;
     device.route("GET", "/v1/info", Route{200, "x", "text/plain", Behaviour::MalformedStatus});

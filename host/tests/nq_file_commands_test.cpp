@@ -113,7 +113,7 @@ TEST(NqOpen, ReadsTextAndRefusesWhatIsNoSource) {
         EXPECT_FALSE(answer.at("error").get<std::string>().empty()) << bad;
     }
     EXPECT_EQ(NqHost({choose(latin1)}).ok("choose_nq_file").at("error"),
-              "stream did not contain valid UTF-8");
+              "The file is not UTF-8 text, so it is not opened: " + latin1.string());
 }
 
 // A source beyond what the editor holds is refused with how large it is,

@@ -49,7 +49,7 @@ test('an .incbin beside the source resolves while typing and says so once the fi
     const after = await driver.exec(INCBIN);
     assert.deepEqual(after.bytes, []);
     // the path as the block keeps it: once found, the full path
-    assert.match(after.error, /^The system cannot find the file specified\. \(os error 2\): (.*\/)?data\.bin$/);
+    assert.match(after.error, /^The file was not found: (.*\/)?data\.bin$/);
     mkdirSync(artifacts, { recursive: true });
     await driver.nextFrames();
     writeFileSync(join(artifacts, 'asset-reload-missing.png'), await driver.screenshot());

@@ -117,7 +117,8 @@ test('macro cards and file cards in the real window', async () => {
     await keys(driver, `${SID} .sid-file-input`, `music/tune.sid${ENTER}`);
     const args = await answer(driver, 'reloadSidFile', { canceled: false, filePath: '/somewhere/music/tune.sid', fileName: 'tune.sid',
       title: 'Tune', author: 'Someone', loadAddress: 0x1000, initAddress: 0x1000, playAddress: 0x1003, bytes: [0x60] });
-    assert.deepEqual(args, ['music/tune.sid', '']);
+    // a typed path is the user's own choice: read wherever it leads
+    assert.deepEqual(args, ['music/tune.sid', '', true]);
     const sid = await block(driver, 8);
     assert.deepEqual([sid.sidFile, sid.sidTitle, sid.validationError], ['music/tune.sid', 'Tune', '']);
     assert.equal(await driver.exec(`return document.querySelector('${SID} [data-sid-info]').textContent`),
@@ -194,7 +195,7 @@ test('file cards against the host reading real files through its scripted dialog
     await driver.waitFor(`return document.querySelector('${INCBIN} .file-byte-count')?.textContent === '5 bytes'`);
     assert.deepEqual([(await block(driver, 7)).incBinFile, (await block(driver, 7)).validationError], [join(files, 'tiles.bin'), '']);
     await typeInto(`${INCBIN} .incbin-file-input`, 'gone.bin');
-    const notFound = 'The system cannot find the file specified. (os error 2): gone.bin';
+    const notFound = 'The file was not found: gone.bin';
     await driver.waitFor(`return document.querySelector('${INCBIN}')?.textContent.includes(${JSON.stringify(notFound)})`);
     assert.deepEqual([(await block(driver, 7)).incBinBytes, (await block(driver, 7)).validationError], [[], notFound]);
     await typeInto(`${SID} .sid-file-input`, join(files, 'tune.sid'));

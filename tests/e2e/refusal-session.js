@@ -37,7 +37,8 @@ export async function withApp(home, { config = {}, dialogs = [], env = {} }, bod
   mkdirSync(home.configDir, { recursive: true });
   writeFileSync(join(home.configDir, 'config.json'), JSON.stringify(config));
   const script = join(home.root, 'dialogs.json');
-  writeFileSync(script, JSON.stringify(dialogs.map((path) => ({ choose: path }))));
+  // a path, or a dialog step as the script has it ({chooseBytes: [...]} for a name that is not UTF-8)
+  writeFileSync(script, JSON.stringify(dialogs.map((d) => (typeof d === 'string' ? { choose: d } : d))));
   const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: script, TMPDIR: tmp, ...env } });
   try {
     await driver.openReady();

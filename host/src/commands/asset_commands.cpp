@@ -36,6 +36,12 @@ const std::vector<FileFilter> kIncludeFilters = {
 inline constexpr const char* kNoConfigFolderText =
     "The per-user configuration folder could not be determined.";
 
+std::string outsideFileText(const fs::path& real) {
+    return "The file lies outside the program's folder and the working folder, so it was not "
+           "read: " +
+           validUtf8(real.native());
+}
+
 json loaderError(const std::string& text) {
     return {{"error", validUtf8(text)}};
 }
@@ -73,11 +79,38 @@ std::optional<json> readSample(const std::string& fileName, const Services& s, f
     return std::nullopt;
 }
 
-// The file a binary or SID reload finds, or the loader's error answer.
+// Whether `real` lies inside one of `folders` (each taken as it really is,
+// links followed); an empty folder holds nothing.
+bool insideAny(const fs::path& real, const std::vector<std::string>& folders) {
+    for (const std::string& folder : folders) {
+        if (folder.empty()) continue;
+        std::error_code ec;
+        const fs::path base = fs::weakly_canonical(fs::path(folder), ec);
+        if (ec) continue;
+        const fs::path rel = real.lexically_relative(base);
+        if (!rel.empty() && *rel.begin() != ".." && rel != ".") return true;
+    }
+    return false;
+}
+
+// The file a binary or SID reload finds, or the loader's error answer. A
+// program names its files itself, so a file outside the program's folder, the
+// working folder and the samples is read only when the page says the user
+// agreed (`outside`); until then the answer names where it really lies.
 std::optional<json> readFoundBinary(const Arguments& args, const Services& s, fs::path& path,
                                     std::string& bytes) {
     const auto found = firstExisting(binaryCandidates(assetQuery(args, "", s)));
     if (!found) return loaderError(assetNotFoundText(args.text("filePath")));
+    const std::string base = trimWhiteSpace(args.optionalText("baseDir").value_or(""));
+    const std::string working = workingFolder(s.config.read());
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(*found, ec);
+    if (!args.optionalFlag("outside").value_or(false) && !ec && !(base.empty() && working.empty()) &&
+        !insideAny(real, {base, working, s.env.resourceDir.native()})) {
+        json answer = loaderError(outsideFileText(real));
+        answer["outsidePath"] = pathText(real);
+        return answer;
+    }
     path = *found;
     if (const auto error = readRegularFile(path, kMaxBinaryFileBytes, bytes))
         return loaderError(*error);
@@ -89,6 +122,7 @@ std::optional<json> pickBinary(std::vector<FileFilter> filters, Services& s, fs:
                                std::string& bytes) {
     const auto chosen = pickFile(std::move(filters), s);
     if (!chosen) return json{{"canceled", true}};
+    if (const auto error = unkeepablePathText(*chosen)) return pickerError(*error);
     path = *chosen;
     if (const auto error = readRegularFile(path, kMaxBinaryFileBytes, bytes))
         return pickerError(*error);
@@ -223,7 +257,7 @@ json loadSample(const Arguments& args, Services& s) {
     json sample;
     std::string error;
     if (!parseJson(text, sample, error, nullptr, nullptr, kMaxProgramFileDepth))
-        return failedAnswer(error);
+        return failedAnswer(jsonFileErrorText(error, text, path));
     json extras = sampleExtras(sample, path.parent_path());
     return {{"ok", true},
             {"sample", std::move(sample)},
@@ -245,7 +279,7 @@ json includeContent(const fs::path& path, ExpertText expert) {
     for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (extension != ".json") return {{"text", std::move(text)}};
     json project;
-    if (const auto error = parseProgramFile(text, project)) return loaderError(*error);
+    if (const auto error = parseProgramFile(text, project, path)) return loaderError(*error);
     json answer = {{"blocks", std::move(project["program"])}};
     const auto saved = project.find("expertText");
     if (expert == ExpertText::Passed && saved != project.end() && saved->is_string() &&
@@ -257,6 +291,7 @@ json includeContent(const fs::path& path, ExpertText expert) {
 json chooseIncludeFile(Services& s) {
     const auto chosen = pickFile(kIncludeFilters, s);
     if (!chosen) return {{"canceled", true}};
+    if (const auto error = unkeepablePathText(*chosen)) return pickerError(*error);
     json answer = includeContent(*chosen, ExpertText::Dropped);
     answer["canceled"] = false;
     if (answer.contains("error")) return answer;

@@ -155,12 +155,14 @@ std::optional<fs::path> firstExisting(const std::vector<fs::path>& candidates) {
         if (path.native().find('\0') != std::string::npos) continue;
         std::error_code ec;
         if (fs::exists(path, ec)) return path;
+        // a link that leads round in a loop is there: its read says why it cannot be read
+        if (ec == std::errc::too_many_symbolic_link_levels) return path;
     }
     return std::nullopt;
 }
 
 std::string assetNotFoundText(std::string_view filePath) {
-    return "The system cannot find the file specified. (os error 2): " + std::string(filePath);
+    return "The file was not found: " + std::string(filePath);
 }
 
 std::variant<fs::path, std::string> resolveResourceFile(const fs::path& resourceDir,

@@ -32,7 +32,8 @@ std::vector<std::filesystem::path> includeCandidates(const AssetQuery& query);
 // extensions.
 std::vector<std::filesystem::path> binaryCandidates(const AssetQuery& query);
 
-// The first candidate that exists as a file or a folder, links followed.
+// The first candidate that exists as a file or a folder, links followed (a
+// link that leads round in a loop counts as there, for its read to tell).
 std::optional<std::filesystem::path> firstExisting(
     const std::vector<std::filesystem::path>& candidates);
 

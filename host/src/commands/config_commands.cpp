@@ -1,10 +1,9 @@
 // The configuration commands: the getters and the setter of config.json, and
 // the pickers that store a tool path or a working folder chosen in a dialog.
-#include <glib.h>
-
 #include "bridge/dispatcher.h"
 #include "bridge/json_text.h"
 #include "commands/command_support.h"
+#include "commands/file_support.h"
 
 namespace quorvel {
 
@@ -16,15 +15,6 @@ std::string trimmed(const std::string& s) {
     const auto first = s.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string::npos) return "";
     return s.substr(first, s.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
-
-// A chosen path as text: bytes that are not UTF-8 become replacement characters.
-std::string pathText(const std::filesystem::path& path) {
-    const std::string& raw = path.native();
-    char* valid = g_utf8_make_valid(raw.data(), static_cast<gssize>(raw.size()));
-    std::string out(valid);
-    g_free(valid);
-    return out;
 }
 
 struct Picker {
@@ -59,6 +49,9 @@ nlohmann::json pick(const Picker& p, Services& s) {
     request.startFolder = trimmed(s.config.text(p.startKey));
     const auto chosen = s.env.dialogs->chooseFile(request);
     if (!chosen) return {{"canceled", true}};
+    // stored as text, a name that is not UTF-8 would name another file
+    if (const auto error = unkeepablePathText(*chosen))
+        return {{"canceled", true}, {"error", *error}};
     const std::string path = pathText(*chosen);
     // a program that could never be started is not stored: the choice is
     // answered as not made, with why

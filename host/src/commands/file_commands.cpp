@@ -78,6 +78,7 @@ json saveProject(const Arguments& args, Services& s) {
         if (proposed.has_parent_path()) request.startFolder = proposed.parent_path();
         const auto chosen = s.env.dialogs->chooseFile(request);
         if (!chosen) return {{"canceled", true}};
+        if (const auto error = unkeepablePathText(*chosen)) return failedAnswer(*error);
         target = chosen->native();
     }
     if (auto failed = writeText(target, toIndentedJsonText(payload))) return *failed;
@@ -88,10 +89,11 @@ json loadProject(Services& s) {
     const auto chosen = s.env.dialogs->chooseFile(
         dialog(FileDialogRequest::Mode::OpenFile, {kProgramFilter}, "", s));
     if (!chosen) return {{"canceled", true}};
+    if (const auto error = unkeepablePathText(*chosen)) return failedAnswer(*error);
     std::string text;
     if (auto failed = readText(*chosen, text)) return *failed;
     json project;
-    if (const auto error = parseProgramFile(text, project)) return failedAnswer(*error);
+    if (const auto error = parseProgramFile(text, project, *chosen)) return failedAnswer(*error);
     return {{"ok", true}, {"filePath", pathText(*chosen)}, {"project", std::move(project)}};
 }
 
@@ -158,6 +160,34 @@ class ProjectEntryCount final : public ScalarSax {
     std::vector<Frame> frames_;
 };
 
+// Where `path` really is: links followed and "." and ".." steps taken (a ".."
+// above "/" stays at "/"), as text for the page.
+std::string realPathText(const fs::path& path) {
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(path, ec);
+    return pathText(ec ? path.lexically_normal() : real);
+}
+
+// Every file entry of a project (the top-level `files` and each entry's
+// `children`) gets `realPath`: where its path, relative to `folder` or
+// absolute, really leads. The page tells the members outside the project's
+// folder by them, so a link to a file elsewhere counts as elsewhere.
+void addRealPaths(json& entries, const fs::path& folder, std::size_t depth = 0) {
+    if (!entries.is_array() || depth > kMaxProgramFileDepth) return;
+    for (json& entry : entries) {
+        if (!entry.is_object()) continue;
+        if (const auto children = entry.find("children"); children != entry.end())
+            addRealPaths(*children, folder, depth + 1);
+        const auto path = entry.find("path");
+        if (path == entry.end() || !path->is_string()) continue;
+        std::string text = path->get<std::string>();
+        std::replace(text.begin(), text.end(), '\\', '/');
+        // a drive letter names no file here
+        if (text.empty() || (text.size() > 1 && text[1] == ':')) continue;
+        entry["realPath"] = realPathText(text[0] == '/' ? fs::path(text) : folder / text);
+    }
+}
+
 // The project file as JSON, unchecked beyond its size, its nesting and the
 // number of its entries: the page reads it entry by entry. A file too big for
 // any project is refused before it is read, one listing too many entries
@@ -166,10 +196,11 @@ json openProjFile(const Arguments& args, Services& s) {
     const auto chosen = s.env.dialogs->chooseFile(
         projDialog(FileDialogRequest::Mode::OpenFile, {kProjFilter, kAllFiles}, "", args, s));
     if (!chosen) return {{"canceled", true}};
+    if (const auto error = unkeepablePathText(*chosen)) return failedAnswer(*error);
     std::string text;
     if (const auto error = readRegularFile(*chosen, kMaxProjectFileBytes, text))
         return failedAnswer(*error);
-    if (!isUtf8(text)) return failedAnswer(kNotUtf8Text);
+    if (!isUtf8(text)) return failedAnswer(notUtf8Text(*chosen));
     ProjectEntryCount count;
     nlohmann::json::sax_parse(text, &count, nlohmann::json::input_format_t::json, false);
     if (count.tooMany()) {
@@ -178,8 +209,14 @@ json openProjFile(const Arguments& args, Services& s) {
     }
     json project;
     std::string error;
-    if (!parseJson(text, project, error)) return failedAnswer(error);
-    return {{"ok", true}, {"filePath", pathText(*chosen)}, {"project", std::move(project)}};
+    if (!parseJson(text, project, error))
+        return failedAnswer(jsonFileErrorText(error, text, *chosen));
+    const fs::path folder = chosen->parent_path();
+    if (project.is_object() && project.contains("files")) addRealPaths(project["files"], folder);
+    return {{"ok", true},
+            {"filePath", pathText(*chosen)},
+            {"realFolder", realPathText(folder)},
+            {"project", std::move(project)}};
 }
 
 // The page builds the text in its own key order; it is written unchanged.
@@ -189,6 +226,7 @@ json saveProjFile(const Arguments& args, Services& s) {
         const auto chosen = s.env.dialogs->chooseFile(
             projDialog(FileDialogRequest::Mode::SaveFile, {kProjFilter}, "project.proj", args, s));
         if (!chosen) return {{"canceled", true}};
+        if (const auto error = unkeepablePathText(*chosen)) return failedAnswer(*error);
         target = *chosen;
     }
     if (auto failed = writeText(target, args.text("content"))) return *failed;
@@ -199,9 +237,12 @@ json chooseProjMember(Services& s) {
     const auto chosen = s.env.dialogs->chooseFile(
         dialog(FileDialogRequest::Mode::OpenFile, {kProgramFilter, kMemberAsmFilter}, "", s));
     if (!chosen) return {{"canceled", true}};
+    if (const auto error = unkeepablePathText(*chosen))
+        return {{"canceled", false}, {"error", *error}};
     const std::string name = chosen->filename().native();
     return {{"canceled", false},
             {"filePath", pathText(*chosen)},
+            {"realPath", realPathText(*chosen)},
             {"fileName", isUtf8(name) ? name : std::string()}};
 }
 
@@ -400,6 +441,7 @@ json saveAsmFile(const Arguments& args, Services& s) {
         const auto chosen = s.env.dialogs->chooseFile(
             dialog(FileDialogRequest::Mode::SaveFile, {kAsmFilter, kAllFiles}, "program.asm", s));
         if (!chosen) return {{"canceled", true}};
+        if (const auto error = unkeepablePathText(*chosen)) return failedAnswer(*error);
         target = *chosen;
         asked = true;
     }
@@ -419,6 +461,7 @@ json chooseAsmFile(const Arguments& args, Services& s) {
     const auto chosen = s.env.dialogs->chooseFile(
         dialog(FileDialogRequest::Mode::OpenFile, {kAsmOpenFilter, kAllFiles}, "", s));
     if (!chosen) return {{"canceled", true}};
+    if (const auto error = unkeepablePathText(*chosen)) return failedAnswer(*error);
     std::string text;
     if (auto failed = readText(*chosen, text)) return *failed;
     const auto error = args.optionalFlag("import").value_or(false)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "bridge/json_text.h"
 #include "platform/host_texts.h"
@@ -69,7 +70,7 @@ std::string editorBytesText(std::uintmax_t size, std::size_t maxBytes) {
 
 std::optional<std::string> readUtf8File(const std::filesystem::path& path, std::string& text) {
     if (auto error = readRegularFile(path, kMaxTextFileBytes, text)) return error;
-    if (!isUtf8(text)) return std::string(kNotUtf8Text);
+    if (!isUtf8(text)) return notUtf8Text(path);
     return std::nullopt;
 }
 
@@ -97,7 +98,25 @@ std::optional<std::string> readEditorFile(const std::filesystem::path& path, std
     return tooLargeForEditor(text);
 }
 
-std::optional<std::string> parseProgramFile(std::string_view text, nlohmann::json& project) {
+std::string jsonFileErrorText(const std::string& readerError, std::string_view text,
+                              const std::filesystem::path& path) {
+    const std::string shown = validUtf8(path.native());
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return "The file is empty: " + shown;
+    std::size_t depth = 0;
+    if (std::sscanf(readerError.c_str(), "nested deeper than %zu levels", &depth) == 1)
+        return "The file nests its values deeper than " + std::to_string(depth) +
+               " levels, so it is not opened: " + shown;
+    std::size_t line = 0, column = 0;
+    if (std::sscanf(readerError.c_str(), "parse error at line %zu, column %zu", &line, &column) ==
+        2)
+        return "The file is not readable JSON: it breaks off or goes wrong at line " +
+               std::to_string(line) + ", column " + std::to_string(column) + ": " + shown;
+    return "The file is not readable JSON (" + readerError + "): " + shown;
+}
+
+std::optional<std::string> parseProgramFile(std::string_view text, nlohmann::json& project,
+                                            const std::filesystem::path& path) {
     ProgramListShape shape;
     nlohmann::json::sax_parse(text, &shape, nlohmann::json::input_format_t::json, false);
     if (shape.otherBlock) return std::string(kNotAProgramText);
@@ -107,7 +126,8 @@ std::optional<std::string> parseProgramFile(std::string_view text, nlohmann::jso
                ", so this file is not opened.";
     }
     std::string error;
-    if (!parseJson(text, project, error, nullptr, nullptr, kMaxProgramFileDepth)) return error;
+    if (!parseJson(text, project, error, nullptr, nullptr, kMaxProgramFileDepth))
+        return jsonFileErrorText(error, text, path);
     const auto app = project.is_object() ? project.find("app") : project.end();
     const auto program = project.is_object() ? project.find("program") : project.end();
     if (app == project.end() || *app != kAppTag || program == project.end() || !program->is_array())
@@ -124,6 +144,12 @@ nlohmann::json byteList(std::string_view bytes) {
 
 std::string pathText(const std::filesystem::path& path) {
     return validUtf8(path.native());
+}
+
+std::optional<std::string> unkeepablePathText(const std::filesystem::path& path) {
+    if (isUtf8(path.native())) return std::nullopt;
+    return "The name is not valid UTF-8, so the file cannot be opened or saved under it: " +
+           validUtf8(path.native()) + " (invalid encoding). Rename the file or choose another name.";
 }
 
 }  // namespace quorvel

@@ -82,17 +82,31 @@ std::optional<std::string> tooLargeForEditor(std::string_view text,
 // size before any of it is read.
 std::optional<std::string> readEditorFile(const std::filesystem::path& path, std::string& text);
 
-// Parses the text of a program file into `project`: JSON whose `app` is
-// "c64-quorvel" and whose `program` is a list of block objects, at most
-// kMaxProgramBlocks of them. On failure answers the JSON reader's message,
-// kNotAProgramText, or how many blocks there are. The list's shape and size
-// are checked in one pass over the text before any of it is built in memory.
-std::optional<std::string> parseProgramFile(std::string_view text, nlohmann::json& project);
+// Parses the text of the program file at `path` into `project`: JSON whose
+// `app` is "c64-quorvel" and whose `program` is a list of block objects, at
+// most kMaxProgramBlocks of them. On failure answers why the file is no
+// program (jsonFileErrorText), kNotAProgramText, or how many blocks there
+// are. The list's shape and size are checked in one pass over the text
+// before any of it is built in memory.
+std::optional<std::string> parseProgramFile(std::string_view text, nlohmann::json& project,
+                                            const std::filesystem::path& path);
+
+// Why the JSON text of the file at `path` cannot be read, in the product's
+// words from the JSON reader's `readerError`: empty, nested too deep, or
+// broken at a line and column; the file is named.
+std::string jsonFileErrorText(const std::string& readerError, std::string_view text,
+                              const std::filesystem::path& path);
 
 // Bytes as the page takes them: a list of numbers 0 to 255.
 nlohmann::json byteList(std::string_view bytes);
 
 // A path as text for an answer, invalid UTF-8 replaced by U+FFFD.
 std::string pathText(const std::filesystem::path& path);
+
+// Why a path chosen in a dialog cannot go to the page: a name that is not
+// valid UTF-8 would come back as another name (the page keeps text), and a
+// save would land on a file the user never chose. Nothing when it can.
+// The path is named as the file dialog shows it.
+std::optional<std::string> unkeepablePathText(const std::filesystem::path& path);
 
 }  // namespace quorvel

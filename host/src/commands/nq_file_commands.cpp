@@ -54,10 +54,11 @@ json chooseNqFile(const Arguments& args, Services& s) {
     request.startFolder = startFolder(args.optionalText("initialDir").value_or(""), s);
     const auto chosen = s.env.dialogs->chooseFile(request);
     if (!chosen) return {{"canceled", true}};
+    if (const auto error = unkeepablePathText(*chosen)) return failedAnswer(*error);
     std::string text;
     if (const auto error = readRegularFile(*chosen, kMaxNqFileBytes, text))
         return failedAnswer(*error);
-    if (!isUtf8(text)) return failedAnswer(kNotUtf8Text);
+    if (!isUtf8(text)) return failedAnswer(notUtf8Text(*chosen));
     if (auto error = tooLargeForEditor(text)) return failedAnswer(*error);
     return {{"ok", true}, {"filePath", validUtf8(chosen->native())}, {"content", std::move(text)}};
 }
@@ -79,6 +80,7 @@ json saveNqFile(const Arguments& args, Services& s) {
                 : fs::path(trimmedConfigText(s.config.read(), kNqWorkingFolderKey));
         const auto chosen = s.env.dialogs->chooseFile(request);
         if (!chosen) return {{"canceled", true}};
+        if (const auto error = unkeepablePathText(*chosen)) return failedAnswer(*error);
         target = *chosen;
     }
     // replaced whole or not at all: a full disk never leaves half a source

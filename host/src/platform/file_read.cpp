@@ -45,6 +45,7 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
     if (path.native().find('\0') != std::string::npos) return nulInNameText(path);
     // not blocking: opening a pipe without a writer would wait for one
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0 && errno == ELOOP) return linkLoopText(path);
     if (fd.get() < 0) return osErrorText(errno);
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return osErrorText(errno);
@@ -66,6 +67,15 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
         if (out.size() > limit) return tooLargeText(out.size(), limit);
     }
     return std::nullopt;
+}
+
+std::string linkLoopText(const std::filesystem::path& path) {
+    return "The file's symbolic links lead round in a loop, so it is not read: " +
+           validUtf8(path.native());
+}
+
+std::string notUtf8Text(const std::filesystem::path& path) {
+    return "The file is not UTF-8 text, so it is not opened: " + validUtf8(path.native());
 }
 
 std::string nulInNameText(const std::filesystem::path& path) {

@@ -23,11 +23,13 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
 // expected; reads and saves say the same.
 std::string nulInNameText(const std::filesystem::path& path);
 std::string notRegularFileText(const std::filesystem::path& path, bool writing);
+// A symbolic link that leads back to itself, on any number of steps.
+std::string linkLoopText(const std::filesystem::path& path);
 
 // Whether `bytes` is valid UTF-8 (NUL characters included).
 bool isUtf8(std::string_view bytes);
 
 // The reader's text for a file that is not valid UTF-8.
-inline constexpr const char* kNotUtf8Text = "stream did not contain valid UTF-8";
+std::string notUtf8Text(const std::filesystem::path& path);
 
 }  // namespace quorvel

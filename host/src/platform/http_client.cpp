@@ -45,6 +45,35 @@ size_t watchHeaders(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
+// The host (and port) of an address "http://host[:port]/path".
+std::string hostOf(std::string_view url) {
+    if (const auto scheme = url.find("://"); scheme != std::string_view::npos)
+        url.remove_prefix(scheme + 3);
+    return std::string(url.substr(0, url.find('/')));
+}
+
+// Why an exchange failed, in the product's words: the library's own texts
+// ("Received HTTP/0.9 when not allowed", "Out of memory") say nothing to a
+// user about the device.
+std::string failureText(CURLcode code, std::string_view url, std::chrono::milliseconds limit) {
+    const std::string host = hostOf(url);
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "No device named " + host + " was found on the network.";
+        case CURLE_COULDNT_CONNECT:
+            return "The device at " + host + " cannot be reached or refused the connection.";
+        case CURLE_OPERATION_TIMEDOUT:
+            return "The device at " + host + " did not answer in time (timed out after " +
+                   std::to_string(limit.count()) + " ms).";
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+            return "The connection to the device at " + host + " broke off.";
+        default:
+            return "The device at " + host + " did not send an HTTP answer that can be read.";
+    }
+}
+
 struct CurlHandle {
     CURL* handle = curl_easy_init();
     curl_slist* headers = nullptr;
@@ -126,7 +155,7 @@ class SystemHttpClient final : public HttpClient {
             response.status = static_cast<int>(status);
             response.bodyReadFailed = true;
         } else {
-            response.error = errorText[0] ? errorText : curl_easy_strerror(code);
+            response.error = failureText(code, request.url, limits_.timeLimit);
         }
         return response;
     }

@@ -25,6 +25,12 @@ std::vector<ScriptedDialogs::Step> ScriptedDialogs::readScript(const std::filesy
         Step step;
         if (!entry.is_object()) throw std::runtime_error("dialog script entries are objects");
         if (entry.contains("choose")) step.choose = entry["choose"].get<std::string>();
+        // a name that is not UTF-8, which JSON text cannot hold: its bytes
+        if (entry.contains("chooseBytes")) {
+            std::string bytes;
+            for (const auto& b : entry["chooseBytes"]) bytes.push_back(static_cast<char>(b.get<int>()));
+            step.choose = bytes;
+        }
         if (entry.contains("answer")) step.yes = entry["answer"].get<bool>();
         if (entry.contains("holdUntil")) step.holdUntil = entry["holdUntil"].get<std::string>();
         steps.push_back(std::move(step));

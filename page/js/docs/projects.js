@@ -71,6 +71,8 @@ export function _normFilePath(path) {
   const out = [];
   for (const part of text.split('/')) {
     if (part === '.') continue;
+    // above "/" there is nothing: "/../etc" is "/etc"
+    if (part === '..' && out.length === 1 && out[0] === '') continue;
     if (part === '..' && out.length > 0 && out.at(-1) !== '..' && out.at(-1) !== '') out.pop();
     else out.push(part);
   }
@@ -105,20 +107,39 @@ function storedPath(absPath, projPath) {
 const sameFile = (a, b) => _normFilePath(a) === _normFilePath(b);
 
 /**
+ * Where the host found the project's folder really is (links followed) when
+ * it opened the project file; '' once the project has another file, or
+ * none was given.
+ */
+export function realFolderOf(project) {
+  const real = project?._realFolder;
+  return isRecord(real) && real.of === project._projPath ? str(real.path) : '';
+}
+
+const below = (path, folder) => path.startsWith(`${folder}/`) && path.length > folder.length + 1;
+
+/**
  * The real path of a member that lies outside its project's folder (a path
- * stored absolute elsewhere, or one that climbs out with ".."), else null.
+ * stored absolute elsewhere, one that climbs out with "..", or a link to a
+ * file elsewhere), else null. Where the host gave the member's real path and
+ * the folder's (`realFolder`), links count as where they lead.
  * A project without a file has no folder: nothing is outside it.
  */
-export function memberOutsidePath(entry, projPath = projectState._expertProjectData?._projPath) {
+export function memberOutsidePath(entry, projPath = projectState._expertProjectData?._projPath,
+  realFolder = realFolderOf(projectState._expertProjectData)) {
   if (!projPath || !isFileEntry(entry)) return null;
+  const real = str(entry.realPath);
+  if (real !== '' && realFolder !== '') return below(real, realFolder) ? null : real;
   const abs = _normFilePath(_projResolveAbsPath(entry.path, projPath));
-  const folder = _normFilePath(projectFolder(projPath));
-  return abs.startsWith(`${folder}/`) && abs.length > folder.length + 1 ? null : abs;
+  return below(abs, _normFilePath(projectFolder(projPath))) ? null : abs;
 }
 
 // ---------- reading a project file ----------
 
 const isFileEntry = (entry) => isRecord(entry) && (entry.type === undefined || entry.type === 'file');
+
+/** The host's `realPath` of an entry as a member keeps it: {} when there is none. */
+export const realPathOf = (entry) => (typeof entry?.realPath === 'string' && entry.realPath !== '' ? { realPath: entry.realPath } : {});
 
 // The entries of a project file as the page keeps them; bad entries are
 // skipped one by one. Resolves null when the file lists too many.
@@ -138,7 +159,7 @@ function convertEntries(list) {
       }
       if (!isFileEntry(entry) || typeof entry.path !== 'string' || entry.path === '') continue;
       const name = str(entry.name) || lastComponent(entry.path);
-      out.push({ type: 'file', name, path: entry.path });
+      out.push({ type: 'file', name, path: entry.path, ...realPathOf(entry) });
     }
     return out;
   };
@@ -147,9 +168,10 @@ function convertEntries(list) {
 
 /**
  * The project record of a parsed project file, or {error} for one that is not
- * a project (not an object, too many entries).
+ * a project (not an object, too many entries). `realFolder`: where the host
+ * found the file's folder really is.
  */
-export function readProjectFile(project, projPath) {
+export function readProjectFile(project, projPath, realFolder = '') {
   if (!isRecord(project)) return { error: t('projNotAProject') };
   const files = convertEntries(project.files);
   if (files === null) return { error: tf('projTooManyFiles', { limit: MAX_PROJECT_ENTRIES }) };
@@ -158,6 +180,7 @@ export function readProjectFile(project, projPath) {
       name: str(project.name) || UNNAMED_PROJECT,
       files,
       _projPath: projPath,
+      _realFolder: { of: projPath, path: str(realFolder) },
       startupFile: typeof project.startupFile === 'string' && project.startupFile ? project.startupFile : null,
     },
   };
@@ -230,7 +253,7 @@ export async function _expertOpenProject() {
     status(`${t('projError')}: ${hostMessage(str(result.error))}`, 'error');
     return;
   }
-  const read = readProjectFile(result.project, str(result.filePath));
+  const read = readProjectFile(result.project, str(result.filePath), str(result.realFolder));
   if (read.error) {
     status(`${t('projError')}: ${read.error}`, 'error');
     return;
@@ -321,6 +344,10 @@ export async function _expertAddProjMember() {
     status(`${t('projError')}: ${errorText(err)}`, 'error');
     return;
   }
+  if (isRecord(result) && str(result.error)) {
+    status(`${t('projError')}: ${hostMessage(str(result.error))}`, 'error');
+    return;
+  }
   if (!isRecord(result) || result.canceled || !str(result.filePath)) return;
   if (!projectState._expertProjectData) setProject({ name: UNNAMED_PROJECT, files: [], _projPath: '', startupFile: null });
   const project = projectState._expertProjectData;
@@ -332,7 +359,7 @@ export async function _expertAddProjMember() {
     return;
   }
   if (!entries.some((f) => sameFile(_projResolveAbsPath(f.path), _projResolveAbsPath(chosen)))) {
-    project.files.push({ type: 'file', name: str(result.fileName) || lastComponent(chosen), path });
+    project.files.push({ type: 'file', name: str(result.fileName) || lastComponent(chosen), path, ...realPathOf(result) });
     markModified();
   }
   _expertRenderProjectTree();

@@ -13,7 +13,7 @@ import { getProgram, setProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
 import { hostMessage } from '../shell/host-messages.js';
-import { t } from '../shell/i18n.js';
+import { t, tf } from '../shell/i18n.js';
 import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js';
 import { editorShown } from '../shell/editors.js';
 import { validateIncBinMacro } from '../asm/operands.js';
@@ -26,6 +26,7 @@ import { replyBytes, includedContent } from './file-cards.js';
 import { _expertRenderSidePanes } from '../views/output-panes.js';
 import { _expertRenderSymbols } from '../docs/symbols.js';
 import { isProjectTreeShown } from '../docs/projects.js';
+import { _showConfirm } from '../docs/confirm.js';
 
 /** Pause after the last edit of the text before its files are read again. */
 export const TEXT_RELOAD_DELAY_MS = 180;
@@ -134,37 +135,69 @@ const KINDS = {
 
 const hasSource = (kind, b) => Boolean(b?.[kind.flag]) && kind.source(b) !== '';
 
-async function ask(method, path, baseDir) {
+async function ask(method, path, baseDir, outside = false) {
   try {
-    const reply = await method(path, baseDir);
+    const reply = await (outside ? method(path, baseDir, true) : method(path, baseDir));
     return isRecord(reply) ? reply : { error: t('fileReplyUnreadable') };
   } catch (err) {
     return { error: str(err?.message ?? err) || t('fileReplyUnreadable') };
   }
 }
 
+// The real paths of files outside a program's folder that the user agreed to
+// have read (asked once, then read wherever a program names them again), and
+// those the user refused, which the text editor's reload leaves unread too.
+const agreedOutside = new Set();
+const refusedOutside = new Set();
+resetsWithPage(() => {
+  agreedOutside.clear();
+  refusedOutside.clear();
+});
+
+function apply(kind, b, reply, path) {
+  const error = str(reply.error);
+  if (error !== '') {
+    kind.failed(b, hostMessage(error));
+    return;
+  }
+  try {
+    kind.found(b, reply, path);
+  } catch {
+    kind.failed(b, t('fileReplyUnreadable'));
+  }
+}
+
 /**
  * Reads the files of one kind into `blocks`, one block after another, and
- * resolves how many blocks named one; without the host's command nothing changes.
+ * resolves how many blocks named one; without the host's command nothing
+ * changes. A file outside the program's folder and the working folder is
+ * read only once the user agreed: with `askOutside` the user is asked once
+ * for all of them; with `typed` (the text editor's text, which the user
+ * writes) it is read unless the user refused it; else such a block keeps the
+ * host's word for it.
  */
-async function reloadKind(kind, blocks, baseDir, lookup = bridgeMethod) {
+async function reloadKind(kind, blocks, baseDir, lookup = bridgeMethod, { askOutside = false, typed = false } = {}) {
   const method = lookup(kind.command);
   if (!method || !Array.isArray(blocks)) return 0;
   let asked = 0;
+  const outside = [];
   for (const b of blocks.slice()) {
     if (!hasSource(kind, b)) continue;
     asked++;
     const path = kind.source(b);
-    const reply = await ask(method, path, baseDir);
-    const error = str(reply.error);
-    if (error !== '') {
-      kind.failed(b, hostMessage(error));
-      continue;
-    }
-    try {
-      kind.found(b, reply, path);
-    } catch {
-      kind.failed(b, t('fileReplyUnreadable'));
+    let reply = await ask(method, path, baseDir);
+    const far = str(reply.outsidePath);
+    if (far !== '' && (agreedOutside.has(far) || (typed && !refusedOutside.has(far)))) reply = await ask(method, path, baseDir, true);
+    else if (far !== '') outside.push({ b, path, far });
+    apply(kind, b, reply, path);
+  }
+  if (askOutside && outside.length > 0) {
+    const paths = [...new Set(outside.map((o) => o.far))];
+    if (await _showConfirm(tf('outsideFilesConfirm', { paths: paths.join('\n') }))) {
+      for (const far of paths) agreedOutside.add(far);
+      for (const { b, path } of outside) apply(kind, b, await ask(method, path, baseDir, true), path);
+    } else {
+      for (const far of paths) refusedOutside.add(far);
     }
   }
   return asked;
@@ -201,8 +234,10 @@ export async function readSourceIncludes(text, sourcePath, lookup = bridgeMethod
 
 /** The INCLUDE blocks of `blocks` read again, relative to the folder of `projectFilePath`. */
 export const reloadIncludeBlocks = (blocks, projectFilePath = '') => reloadKind(KINDS.include, blocks, baseFolderOf(projectFilePath));
-export const reloadIncBinBlocks = (blocks, projectFilePath = '') => reloadKind(KINDS.incbin, blocks, baseFolderOf(projectFilePath));
-export const reloadSidBlocks = (blocks, projectFilePath = '') => reloadKind(KINDS.sid, blocks, baseFolderOf(projectFilePath));
+export const reloadIncBinBlocks = (blocks, projectFilePath = '') =>
+  reloadKind(KINDS.incbin, blocks, baseFolderOf(projectFilePath), bridgeMethod, { askOutside: true });
+export const reloadSidBlocks = (blocks, projectFilePath = '') =>
+  reloadKind(KINDS.sid, blocks, baseFolderOf(projectFilePath), bridgeMethod, { askOutside: true });
 
 /**
  * All three kinds in order (include, binary, tune), each failure kept apart
@@ -320,7 +355,7 @@ export function createTextReloader(env) {
     const base = env.baseDir();
     for (const [name] of kinds) {
       try {
-        await reloadKind(KINDS[name], reloadBlocks, base, env.method);
+        await reloadKind(KINDS[name], reloadBlocks, base, env.method, { typed: true });
       } catch (err) {
         console.error('Reading a file of the text again failed', err);
       }

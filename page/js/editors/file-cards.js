@@ -234,7 +234,9 @@ export async function readTypedPathForBlock(blockId, typed) {
     return;
   }
   const request = startRequest(found);
-  const reply = readReply(kind, await ask(method, path, documentFolder()));
+  // a path the user types is the user's own choice, wherever it leads
+  const outside = kind.name === 'include' ? [] : [true];
+  const reply = readReply(kind, await ask(method, path, documentFolder(), ...outside));
   const target = blockOfReply(request);
   if (!target || reply.canceled) return;
   const b = target.block;

@@ -14,7 +14,7 @@ import { ORVANE_STARTER_TEXT } from '../editors/modes.js';
 import {
   tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabSaveCurrent, _tabNew, renderTabBar, updateWindowTitle, tabDisplayName,
 } from '../docs/tabs.js';
-import { _normFilePath, memberOutsidePath } from '../docs/projects.js';
+import { _normFilePath, memberOutsidePath, realFolderOf, realPathOf } from '../docs/projects.js';
 import { editorLimitText } from '../docs/editor-limits.js';
 import { projIcon, projMemberRow, projModifiedMark } from '../docs/project-icons.js';
 import { _showConfirm } from '../docs/confirm.js';
@@ -139,17 +139,18 @@ const isNqEntry = (entry) => isRecord(entry) && (entry.type === undefined || ent
  * The project record of a parsed .proj file: the Orvane sources among its
  * entries (other kinds are left out), its name or "Orvane", its start-up path.
  */
-export function nqReadProject(parsed, projPath) {
+export function nqReadProject(parsed, projPath, realFolder = '') {
   const data = isRecord(parsed) ? parsed : {};
   const files = (Array.isArray(data.files) ? data.files : []).filter(isNqEntry).map((entry) => {
     const path = str(entry.path) || str(entry.name);
-    return { type: 'file', name: str(entry.name) || nqFileName(path), path };
+    return { type: 'file', name: str(entry.name) || nqFileName(path), path, ...(str(entry.path) ? realPathOf(entry) : {}) };
   });
   return {
     name: str(data.name) || 'Orvane',
     files,
     startupFile: typeof data.startupFile === 'string' && data.startupFile !== '' ? data.startupFile : null,
     _projPath: projPath || null,
+    _realFolder: { of: projPath || null, path: str(realFolder) },
   };
 }
 
@@ -341,14 +342,14 @@ export async function _nqOpenProject() {
     status(() => hostMessage(str(result.error)) || t('nqProjectOpenFailed'), true);
     return;
   }
-  const project = nqReadProject(result.project, str(result.filePath));
+  const project = nqReadProject(result.project, str(result.filePath), str(result.realFolder));
   setProject(project);
   tabsState.nqStartupTabId = null;
   _nqRenderProjectFiles();
   const startup = project.startupFile === null ? null : project.files.find((f) => f.path === project.startupFile);
   const opened = () => `${t('nqProjectOpened')}: ${nqProjectShownName(project.name)}`;
   // a start-up file outside the project's folder waits for the user's click on it
-  const outside = startup ? memberOutsidePath(startup, project._projPath) : null;
+  const outside = startup ? memberOutsidePath(startup, project._projPath, realFolderOf(project)) : null;
   let failed = null;
   if (startup && outside === null) {
     const tab = await _nqOpenProjectFile(startup, (text) => { failed = text; });
@@ -467,7 +468,7 @@ function entryRow(doc, entry, startupFile) {
       if (open) _nqCreateFileTab(tabPath(open), open.nqText);
       else _nqOpenProjectFile(entry);
     },
-    outsidePath: memberOutsidePath(entry, nqProjectState.data?._projPath),
+    outsidePath: memberOutsidePath(entry, nqProjectState.data?._projPath, realFolderOf(nqProjectState.data)),
   });
   row.classList.toggle('is-active', Boolean(tab) && tab.id === tabsState.activeTabId);
   if (tab && nqSourceModified(tab)) {

@@ -102,7 +102,7 @@ export async function runOnUltimate() {
     return;
   }
   hideWorkProgress();
-  showViceToast(answer?.error || t('ultimateRunFailed'), true);
+  showViceToast(answer?.error ? hostMessage(answer.error) : t('ultimateRunFailed'), true);
 }
 
 /** The Run button in the "ultimate-d64" mode: the D64 export dialog in its hardware variant. */

@@ -38,6 +38,20 @@ const FORMS = [
   [/^Not a valid SID file \(missing PSID\/RSID header\)\.$/, 'hostSidNoHeader'],
   [/^The SID file's data offset (\S+) lies beyond the end of the file \((\d+) bytes\)\.$/, 'hostSidOffsetBeyond', ['offset', 'size']],
   [/^The file could not be opened\.$/, 'hostOpenFailed'],
+  [/^The name is not valid UTF-8, so the file cannot be opened or saved under it: ([\s\S]*) \(invalid encoding\)\. Rename the file or choose another name\.$/, 'hostNameNotUtf8', ['path']],
+  [/^The file is empty: ([\s\S]*)$/, 'hostFileEmpty', ['path']],
+  [/^The file nests its values deeper than (\d+) levels, so it is not opened: ([\s\S]*)$/, 'hostJsonTooDeep', ['limit', 'path']],
+  [/^The file is not readable JSON: it breaks off or goes wrong at line (\d+), column (\d+): ([\s\S]*)$/, 'hostJsonBroken', ['line', 'column', 'path']],
+  [/^The file is not UTF-8 text, so it is not opened: ([\s\S]*)$/, 'hostNotUtf8', ['path']],
+  [/^The file's symbolic links lead round in a loop, so it is not read: ([\s\S]*)$/, 'hostLinkLoop', ['path']],
+  [/^The file was not found: ([\s\S]*)$/, 'hostAssetNotFound', ['path']],
+  [/^The file lies outside the program's folder and the working folder, so it was not read: ([\s\S]*)$/, 'hostOutsideFile', ['path']],
+  // the C64 Ultimate on the network
+  [/^No device named (.*) was found on the network\.$/, 'hostDeviceNotFound', ['host']],
+  [/^The device at (.*) cannot be reached or refused the connection\.$/, 'hostDeviceUnreachable', ['host']],
+  [/^The device at (.*) did not answer in time \(timed out after (\d+) ms\)\.$/, 'hostDeviceTimedOut', ['host', 'ms']],
+  [/^The connection to the device at (.*) broke off\.$/, 'hostDeviceBrokeOff', ['host']],
+  [/^The device at (.*) did not send an HTTP answer that can be read\.$/, 'hostDeviceNotHttp', ['host']],
 ];
 
 // Lines the host adds to c1541's own words after "c1541 error: ".

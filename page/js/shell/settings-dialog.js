@@ -8,6 +8,8 @@ import { editorShown } from './editors.js';
 import { saveUiSettings, applyMemoryOverlayAttribute } from './settings.js';
 import { openModal, closeDialog } from './dialogs.js';
 import { closeControlMenu } from './menu.js';
+import { hostMessage } from './host-messages.js';
+import { showViceToast } from './feedback.js';
 
 const el = (id) => globalThis.document?.getElementById(id) ?? null;
 
@@ -141,6 +143,12 @@ async function pick(method, key, preview, statusId = null) {
     showStatus(statusId, answer.error);
     return 'refused';
   }
+  // a choice the host could not keep (a name that is not UTF-8): said, not stored
+  if (typeof answer?.error === 'string' && answer.error !== '') {
+    if (statusId) showStatus(statusId, hostMessage(answer.error));
+    else showViceToast(hostMessage(answer.error), true);
+    return 'refused';
+  }
   if (!answer || answer.canceled) return true;
   if (key in pageState.toolProblems) pageState.toolProblems[key] = null;
   preview(typeof answer[key] === 'string' ? answer[key] : '');
@@ -181,6 +189,10 @@ export async function chooseNqWorkingFolder() {
   }
   try {
     const answer = await choose();
+    if (typeof answer?.error === 'string' && answer.error !== '') {
+      call('_nqSetStatus', hostMessage(answer.error), true);
+      return true;
+    }
     if (!answer || answer.canceled) return true;
     updateNqWorkingFolderPreview(typeof answer.workingFolder === 'string' ? answer.workingFolder : '');
     return true;

@@ -13,6 +13,7 @@ import { normalizeProgramOperands } from '../../../page/js/asm/block-factory.js'
 import { assemblyInputs } from '../../../page/js/asm/layout.js';
 import { collectUserMacros } from '../../../page/js/model/user-macros.js';
 import { random, randomProgram, assertAnswered } from '../support/hostile-programs.js';
+import { reloadIncBinBlocks, reloadSidBlocks } from '../../../page/js/editors/asset-reload.js';
 
 let page;
 let fake;
@@ -24,6 +25,8 @@ beforeEach(() => {
   ({ page, fake, editor, stop } = startDocsPage({
     save_project: (args) => answers.save(args),
     load_project: () => answers.load(),
+    reload_incbin_file: (args) => answers.reload(args),
+    reload_sid_file: (args) => answers.reload(args),
   }, () => '; written from the program'));
 });
 afterEach(() => stop());
@@ -302,5 +305,48 @@ describe('loading', () => {
     answers.load = () => ({ canceled: true });
     assert.equal(await loadProjectFromFile(), false);
     assert.equal(status(), 'Not a valid C64 Quorvel project.');
+  });
+});
+
+describe('files a program names outside its folder', () => {
+  // the host's answers: a file below /w is read; one elsewhere only when the page says the user agreed
+  const OUTSIDE = "The file lies outside the program's folder and the working folder, so it was not read: ";
+  const reloads = [];
+  const reply = (args) => {
+    reloads.push({ ...args });
+    const real = args.filePath.startsWith('/') ? args.filePath : `/w/${args.filePath}`.replace('/w/../../outside', '/outside');
+    if (!real.startsWith('/w/') && args.outside !== true) return { error: `${OUTSIDE}${real}`, outsidePath: real };
+    return { filePath: real, fileName: real.split('/').pop(), bytes: [1, 2] };
+  };
+  const card = (id, incBinFile) => ({ id, isIncBinMacro: true, mnemonic: 'INCBIN', incBinFile, incBinFileName: '', incBinAddress: '$C000', incBinBytes: [] });
+  const cards = () => live.program.filter((b) => b.isIncBinMacro).map((b) => [b.incBinFile, b.incBinBytes.length, b.validationError]);
+
+  test('an INCBIN card naming a file outside is shown as such and read only after the user agrees', async () => {
+    provide({ reloadIncBinBlocks, reloadSidBlocks });
+    for (const yes of [false, true]) {
+      reloads.length = 0;
+      answers.reload = reply;
+      const blocks = [org(), card('in', 'tiles.bin'), card('abs', '/etc/hostname'), card('up', '../../outside/secret.bin')];
+      answers.load = () => ({ ok: true, filePath: '/w/demo.json', project: program(blocks) });
+      const result = loadProjectFromFile();
+      // the question comes once the program's files were asked for
+      for (let i = 0; i < 50 && !$('app-confirm-dialog').hasAttribute('open'); i++) await tick();
+      const asked = $('app-confirm-dialog').hasAttribute('open') ? $('app-confirm-message').textContent : null;
+      if (asked !== null) $(yes ? 'app-confirm-yes' : 'app-confirm-no').click();
+      const loaded = await result;
+      assert.equal(loaded, true);
+      assert.equal(asked, "The program reads files that lie outside its folder and the working folder:\n/etc/hostname\n/outside/secret.bin\nRead them?");
+      if (!yes) {
+        assert.deepEqual(reloads.map((r) => r.outside ?? false), [false, false, false], 'nothing read outside without a yes');
+        assert.deepEqual(cards(), [
+          ['/w/tiles.bin', 2, ''],
+          ['/etc/hostname', 0, `${OUTSIDE}/etc/hostname`],
+          ['../../outside/secret.bin', 0, `${OUTSIDE}/outside/secret.bin`],
+        ]);
+      } else {
+        assert.deepEqual(reloads.map((r) => r.outside ?? false), [false, false, false, true, true]);
+        assert.deepEqual(cards().map(([, n, error]) => [n, error]), [[2, ''], [2, ''], [2, '']]);
+      }
+    }
   });
 });

@@ -96,7 +96,8 @@ describe('paths', () => {
       ['/w//src///a.asm', '/w/src/a.asm'],
       ['/p/src/../lib/./a.asm', '/p/lib/a.asm'],
       ['../a.asm', '../a.asm'],
-      ['/../a.asm', '/../a.asm'],
+      ['/../a.asm', '/a.asm'],
+      ['/p/../../../etc/hostname', '/etc/hostname'],
       [null, ''],
       [undefined, ''],
     ];
@@ -334,6 +335,30 @@ describe('the project commands', () => {
     assert.deepEqual(reads().map(_normFilePath), ['/outside/secret.asm']);
     assert.deepEqual(loadedAsm.map((l) => [_normFilePath(l.path), l.name]), [['/outside/secret.asm', 'innocent.asm']]);
     assert.equal(_normFilePath(_getActiveTab().filePath), '/outside/secret.asm');
+  });
+
+  test('a member that is a link to a file elsewhere is outside by where it leads; ".." stops at "/"', async () => {
+    files['/p/q/link.asm'] = '; secret through a link\n';
+    const members = [
+      { name: 'link.asm', path: 'link.asm', realPath: '/outside/secret.asm' },
+      { name: 'inside.asm', path: '/data/q/in.asm', realPath: '/data/q/in.asm' },
+      { name: 'climbs.asm', path: '../../../../../etc/hostname', realPath: '/etc/hostname' },
+      { name: 'plain.asm', path: 'plain.asm', realPath: '/data/q/plain.asm' },
+    ];
+    // the project's folder /p/q is itself a link to /data/q
+    picks.push({ ok: true, filePath: '/p/q/demo.proj', realFolder: '/data/q',
+      project: { name: 'demo', files: members, startupFile: 'link.asm' } });
+    await withAnswers(() => _expertOpenProject(), [true]);
+    assert.deepEqual(reads(), [], 'the start-up link is not opened');
+    assert.match(statusText(), /^Project opened: demo\. The startup file link\.asm lies outside the project's folder \(\/outside\/secret\.asm\)/);
+    const shown = rows().map((row) => row.querySelector('.expert-project-file-path')?.textContent ?? null);
+    assert.deepEqual(shown, ['/outside/secret.asm', null, '/etc/hostname', null]);
+    // without the host's real paths the text alone counts, and ".." above "/" stays at "/"
+    picks.push({ ok: true, filePath: '/p/q/demo.proj',
+      project: { name: 'demo', files: members.map(({ name, path }) => ({ name, path })), startupFile: null } });
+    await withAnswers(() => _expertOpenProject(), [true]);
+    assert.deepEqual(rows().map((row) => row.querySelector('.expert-project-file-path')?.textContent ?? null),
+      [null, '/data/q/in.asm', '/etc/hostname', null]);
   });
 
   test('a cancelled or unreadable open keeps every tab; unsaved membership asks first', async () => {

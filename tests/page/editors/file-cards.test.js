@@ -206,7 +206,8 @@ describe('typed paths', () => {
       input.value = `  ${typed} `;
       input.dispatchEvent(new page.window.Event('change', { bubbles: true }));
       const call = host.next();
-      assert.deepEqual({ ...call.args }, { filePath: typed, baseDir: folder }, typed);
+      // a typed path is the user's own choice: read wherever it leads
+      assert.deepEqual({ ...call.args }, { filePath: typed, baseDir: folder, outside: true }, typed);
       call.resolve({ canceled: false, ...TUNE, ...reply, filePath: reply.filePath });
       await settle();
       assert.deepEqual([b.sidFile, b.sidFileName, b.validationError], [stored, name, ''], typed);

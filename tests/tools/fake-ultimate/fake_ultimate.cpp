@@ -246,6 +246,13 @@ void Device::serve(int fd) {
         case Behaviour::CloseDelimited:
             sendAll(fd, head(r, "") + r.body);
             break;
+        case Behaviour::NoStatusLine:
+            sendAll(fd, r.body);
+            break;
+        case Behaviour::HugeHeader:
+            sendAll(fd, "HTTP/1.1 200 OK\r\nX-Filler: " + std::string(10'000'000, 'x') +
+                            "\r\n" + length + "\r\n" + r.body);
+            break;
     }
 }
 

@@ -27,6 +27,8 @@ enum class Behaviour {
     Huge,             // announces and sends `hugeBytes` bytes of body
     Chunked,          // the body in small chunks
     CloseDelimited,   // no length: the body ends when the connection closes
+    NoStatusLine,     // the body alone, as an HTTP/0.9 server answers
+    HugeHeader,       // a status line and one header line of 10 MB
 };
 
 struct Route {
