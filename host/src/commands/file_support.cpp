@@ -94,7 +94,7 @@ std::optional<std::string> readEditorFile(const std::filesystem::path& path, std
         return editorBytesText(static_cast<std::uintmax_t>(st.st_size), kMaxEditorBytes);
     // the read stops at the same limit: a file that grew since is refused by what was read
     if (auto error = readRegularFile(path, kMaxEditorBytes, text)) return error;
-    if (!isUtf8(text)) return std::string(kNotUtf8Text);
+    if (!isUtf8(text)) return notUtf8Text(path);
     return tooLargeForEditor(text);
 }
 
