@@ -379,9 +379,8 @@ TEST(AssetCommands, ReloadsFindTheFileWhereTheSearchSays) {
                     {"filePath", (f.doc / "tiles.bin").string()},
                     {"bytes", {100, 111, 99}}}));
     EXPECT_EQ(reload(*host, "reload_incbin_file", "tiles.bin", "").at("bytes").size(), 6u);
-    EXPECT_EQ(
-        reload(*host, "reload_incbin_file", "only-in-work.bin", base),
-        (json{{"error", "The file was not found: only-in-work.bin"}}));
+    EXPECT_EQ(reload(*host, "reload_incbin_file", "only-in-work.bin", base),
+              (json{{"error", "The file was not found: only-in-work.bin"}}));
     // includes: the working folder, and the extensions of a bare name
     EXPECT_EQ(reload(*host, "reload_include_file", "lib", base),
               (json{{"fileName", "lib.asm"},
@@ -397,9 +396,8 @@ TEST(AssetCommands, ReloadsFindTheFileWhereTheSearchSays) {
     EXPECT_EQ(reload(*host, "reload_include_file", "lib", base),
               (json{{"error", "Is a directory (os error 21)"}}));
     // blanks around a path that is nowhere stay in the text
-    EXPECT_EQ(
-        reload(*host, "reload_include_file", " nolib ", base),
-        (json{{"error", "The file was not found:  nolib "}}));
+    EXPECT_EQ(reload(*host, "reload_include_file", " nolib ", base),
+              (json{{"error", "The file was not found:  nolib "}}));
     // a link is followed
     fs::create_symlink(f.doc / "tiles.bin", f.doc / "link.bin");
     EXPECT_EQ(reload(*host, "reload_incbin_file", "link.bin", base).at("bytes").size(), 3u);
@@ -652,9 +650,8 @@ TEST(AssetCommands, SampleLoadersWithoutAResourceFolderSayWhy) {
     EXPECT_EQ(answerOf(host, "load_incbin_sample", {{"fileName", "logo.bin"}}), expected);
     EXPECT_EQ(answerOf(host, "load_sid_sample", {{"fileName", "tune.sid"}}), expected);
     // the reloads skip the resource places and look where they can
-    EXPECT_EQ(
-        answerOf(host, "reload_sid_file", {{"filePath", "tune.sid"}, {"baseDir", nullptr}}),
-        (json{{"error", "The file was not found: tune.sid"}}));
+    EXPECT_EQ(answerOf(host, "reload_sid_file", {{"filePath", "tune.sid"}, {"baseDir", nullptr}}),
+              (json{{"error", "The file was not found: tune.sid"}}));
 }
 
 // A sample is the parsed file unchanged, its path and the extra disk files
@@ -732,8 +729,8 @@ TEST(AssetCommands, SampleProgramsComeWithTheirReadableExtras) {
         {"nothing", "No such file or directory (os error 2)"},
         {"Demo", "No such file or directory (os error 2)"},
         {"bad", "~The file is not readable JSON: it breaks off or goes wrong at line 1"},
-        {"latin1", "The file is not UTF-8 text, so it is not opened: " +
-                       (samples / "latin1.json").string()},
+        {"latin1",
+         "The file is not UTF-8 text, so it is not opened: " + (samples / "latin1.json").string()},
         {"deep", "~nests its values deeper than 512 levels"},
         {"../outside", "A sample name may not leave the samples folder: \"../outside\""},
         {"nested/../../outside", "~may not leave the samples folder"},
@@ -860,14 +857,13 @@ TEST(AssetCommands, FilesOutsideTheProgramsFolderWaitForTheUsersYes) {
         {"a tune through the link", "reload_sid_file", "link.bin", true},
     };
     for (const Case& c : cases) {
-        const json answer =
-            answerOf(*host, c.command, {{"filePath", c.path}, {"baseDir", base}});
+        const json answer = answerOf(*host, c.command, {{"filePath", c.path}, {"baseDir", base}});
         if (!c.outside) {
             EXPECT_FALSE(answer.contains("error")) << c.what << ": " << answer.dump();
             continue;
         }
-        EXPECT_EQ(answer, (json{{"error", refused + secret.string()},
-                                {"outsidePath", secret.string()}}))
+        EXPECT_EQ(answer,
+                  (json{{"error", refused + secret.string()}, {"outsidePath", secret.string()}}))
             << c.what;
         // agreed: read as any other file
         const json agreed = answerOf(*host, c.command,

@@ -342,7 +342,8 @@ TEST(Pickers, BlankStartFolderOpensWithoutOneAndOddPathsStayText) {
     const std::string shown = programs.path.string() + "/j\xEF\xBF\xBDr\xEF\xBF\xBDme/x64sc";
     Host host({chooses(vice)});
     writeFile(host.configFile(), R"({"workingFolder":"   "})");
-    // stored as text the path would name no file: the choice is refused, named as the dialog shows it
+    // stored as text the path would name no file: the choice is refused, named as the dialog shows
+    // it
     EXPECT_EQ(host.call("choose_vice_executable"),
               ok({{"canceled", true},
                   {"error",

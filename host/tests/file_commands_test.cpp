@@ -242,7 +242,9 @@ TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
     FilesHost host;
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
     std::vector<BadFile> cases = {
-        {"truncated", R"({"app": "c64-quorvel", "program": [)", {},
+        {"truncated",
+         R"({"app": "c64-quorvel", "program": [)",
+         {},
          "The file is not readable JSON: it breaks off or goes wrong at line 1, column 36: " +
              host.at("truncated.json").string()},
         {"empty", " \n", {}, "The file is empty: " + host.at("empty.json").string()},
@@ -264,7 +266,9 @@ TEST(ProgramFile, LoadAnswersTheParsedFileOrOneClearError) {
          R"({"app": "orvane", "program": []})",
          {},
          "Not a valid C64 Quorvel project."},
-        {"deep", deep, {},
+        {"deep",
+         deep,
+         {},
          "The file nests its values deeper than 512 levels, so it is not opened: " +
              host.at("deep.json").string()},
         {"a block that is no object",
@@ -299,9 +303,10 @@ TEST(TextFiles, ReadAndSaveByPath) {
     writeFile(bin, std::string("\x00\xff\x41", 3));
     EXPECT_EQ(host.ok("read_bin_file", {{"path", bin}}),
               (json{{"ok", true}, {"bytes", {0, 255, 65}}}));
-    EXPECT_EQ(host.ok("read_text_file", {{"path", bin}}),
-              (json{{"ok", false},
-                    {"error", "The file is not UTF-8 text, so it is not opened: " + bin.string()}}));
+    EXPECT_EQ(
+        host.ok("read_text_file", {{"path", bin}}),
+        (json{{"ok", false},
+              {"error", "The file is not UTF-8 text, so it is not opened: " + bin.string()}}));
     writeFile(host.at("t.txt"), std::string("a\0b ✓", 7));
     EXPECT_EQ(host.ok("read_text_file", {{"path", host.at("t.txt")}}).at("content"),
               std::string("a\0b ✓", 7));
@@ -627,13 +632,19 @@ TEST(ProjectFile, AFailedWriteKeepsTheOldFileByteForByte) {
 TEST(ProjectFile, HostileFilesGiveOneClearError) {
     FilesHost host;
     std::vector<BadFile> cases = {
-        {"truncated", R"({"name": "x", "files": [)", {},
+        {"truncated",
+         R"({"name": "x", "files": [)",
+         {},
          "~The file is not readable JSON: it breaks off or goes wrong at line 1, column"},
         {"empty", "", {}, "The file is empty: " + host.at("empty.proj").string()},
-        {"deep", std::string(1000, '[') + std::string(1000, ']'), {},
+        {"deep",
+         std::string(1000, '[') + std::string(1000, ']'),
+         {},
          "The file nests its values deeper than 64 levels, so it is not opened: " +
              host.at("deep.proj").string()},
-        {"invalid UTF-8", "{\"name\": \"\xfe\"}", {},
+        {"invalid UTF-8",
+         "{\"name\": \"\xfe\"}",
+         {},
          "The file is not UTF-8 text, so it is not opened: " +
              host.at("invalid UTF-8.proj").string()},
     };
@@ -985,7 +996,8 @@ TEST(ChosenNames, ANameThatIsNotUtf8IsRefusedAndNothingIsWritten) {
         {"choose_asm_file", json::object(), ".asm"},
         {"save_asm_file", {{"path", ""}, {"content", "nop\n"}}, ".asm"},
         {"load_project", json::object(), ".json"},
-        {"save_project", {{"payload", {{"app", "c64-quorvel"}, {"program", json::array()}}}},
+        {"save_project",
+         {{"payload", {{"app", "c64-quorvel"}, {"program", json::array()}}}},
          ".json"},
         {"open_proj_file", json::object(), ".proj"},
         {"save_proj_file", {{"path", ""}, {"content", "{}"}}, ".proj"},
@@ -999,9 +1011,8 @@ TEST(ChosenNames, ANameThatIsNotUtf8IsRefusedAndNothingIsWritten) {
         FilesHost probe;
         const fs::path chosen = probe.at(std::string("bad\xff") + r.extension);
         const fs::path replaced = probe.at(std::string("bad\xEF\xBF\xBD") + r.extension);
-        const std::string original = r.extension == std::string(".json")
-                                         ? R"({"app":"c64-quorvel","program":[]})"
-                                         : "old\n";
+        const std::string original =
+            r.extension == std::string(".json") ? R"({"app":"c64-quorvel","program":[]})" : "old\n";
         if (*r.extension == '\0')
             fs::create_directories(chosen);
         else

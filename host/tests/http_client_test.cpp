@@ -124,7 +124,8 @@ TEST(HttpClient, FailuresAreSaidInTheProductsWords) {
     };
     for (const auto& c : cases) {
         fake_ultimate::Device device;
-        device.route("GET", "/v1/info", Route{200, "{\"product\":\"x\"}", "text/plain", c.behaviour});
+        device.route("GET", "/v1/info",
+                     Route{200, "{\"product\":\"x\"}", "text/plain", c.behaviour});
         // the silent device is waited for briefly; the others answer at once
         const auto limit = c.behaviour == Behaviour::Silent ? 400ms : 20000ms;
         const auto answer =

@@ -105,7 +105,8 @@ std::optional<json> readFoundBinary(const Arguments& args, const Services& s, fs
     const std::string working = workingFolder(s.config.read());
     std::error_code ec;
     const fs::path real = fs::weakly_canonical(*found, ec);
-    if (!args.optionalFlag("outside").value_or(false) && !ec && !(base.empty() && working.empty()) &&
+    if (!args.optionalFlag("outside").value_or(false) && !ec &&
+        !(base.empty() && working.empty()) &&
         !insideAny(real, {base, working, s.env.resourceDir.native()})) {
         json answer = loaderError(outsideFileText(real));
         answer["outsidePath"] = pathText(real);

@@ -149,7 +149,8 @@ std::string pathText(const std::filesystem::path& path) {
 std::optional<std::string> unkeepablePathText(const std::filesystem::path& path) {
     if (isUtf8(path.native())) return std::nullopt;
     return "The name is not valid UTF-8, so the file cannot be opened or saved under it: " +
-           validUtf8(path.native()) + " (invalid encoding). Rename the file or choose another name.";
+           validUtf8(path.native()) +
+           " (invalid encoding). Rename the file or choose another name.";
 }
 
 }  // namespace quorvel

@@ -28,7 +28,8 @@ std::vector<ScriptedDialogs::Step> ScriptedDialogs::readScript(const std::filesy
         // a name that is not UTF-8, which JSON text cannot hold: its bytes
         if (entry.contains("chooseBytes")) {
             std::string bytes;
-            for (const auto& b : entry["chooseBytes"]) bytes.push_back(static_cast<char>(b.get<int>()));
+            for (const auto& b : entry["chooseBytes"])
+                bytes.push_back(static_cast<char>(b.get<int>()));
             step.choose = bytes;
         }
         if (entry.contains("answer")) step.yes = entry["answer"].get<bool>();

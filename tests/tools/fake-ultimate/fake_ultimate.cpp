@@ -250,8 +250,8 @@ void Device::serve(int fd) {
             sendAll(fd, r.body);
             break;
         case Behaviour::HugeHeader:
-            sendAll(fd, "HTTP/1.1 200 OK\r\nX-Filler: " + std::string(10'000'000, 'x') +
-                            "\r\n" + length + "\r\n" + r.body);
+            sendAll(fd, "HTTP/1.1 200 OK\r\nX-Filler: " + std::string(10'000'000, 'x') + "\r\n" +
+                            length + "\r\n" + r.body);
             break;
     }
 }
