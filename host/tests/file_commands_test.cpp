@@ -370,7 +370,8 @@ TEST(TextFiles, AFileForAnEditorIsRefusedByItsSizeBeforeItIsRead) {
         {host.at("long.asm"),
          "The file has 5001 lines; the editor opens files of at most 5000 lines, so it is not "
          "opened."},
-        {host.at("latin1.asm"), "stream did not contain valid UTF-8"},
+        {host.at("latin1.asm"),
+         "The file is not UTF-8 text, so it is not opened: " + host.at("latin1.asm").string()},
         {host.at("gone.asm"), "No such file or directory (os error 2)"},
         {"/dev/zero", "Not a regular file (a device, a pipe or a socket is not read): /dev/zero"},
     };
