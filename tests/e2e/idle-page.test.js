@@ -7,7 +7,7 @@
 // (those fade out in an animation of the engine's own).
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
 import { pageThread } from './bench-support.mjs';
@@ -72,14 +72,14 @@ const PROGRAM = [
   ...Array.from({ length: 600 }, () => ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01', category: 'Adatmozgas' }]),
 ];
 
-// The web process's CPU time in ms, all its threads (the page's, the painting's, the compositor's).
-const processCpuMs = (pid) => readdirSync(`/proc/${pid}/task`).reduce((sum, task) => {
-  try {
-    return sum + Number(readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]) / 1e6;
-  } catch {
-    return sum; // a thread that ended meanwhile
-  }
-}, 0);
+// The web process's CPU time in ms, all its threads (the page's, the painting's, the compositor's,
+// those that ended too), in the kernel's clock ticks.
+const TICK_MS = 10;
+const processCpuMs = (pid) => {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const [utime, stime] = stat.slice(stat.lastIndexOf(')') + 2).split(' ').slice(11, 13).map(Number);
+  return (utime + stime) * TICK_MS;
+};
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // the page told it is hidden (as a minimised window's page is), or shown again
