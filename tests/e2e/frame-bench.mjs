@@ -6,8 +6,13 @@
 // message posted from it, which runs after that frame's rendering); with the
 // Both, Disassembler or Monitor pane shown, until the frame after, which
 // shows the pane. The programs (1,000 and 10,000 blocks) are opened as files
-// through the open command, a different file each time. Measured: a
-// keystroke in an operand field with the listing shown and with each pane;
+// through the open command, a different file each time. Measured: keys
+// typed into the operand field of an STA in the middle, with the listing shown
+// and with each pane: a digit typed over the address's last one (between two
+// valid operands), and, with the listing and with Both, the operand emptied and
+// "$d020" typed into it a key at a time (through texts not yet an address); after
+// each key the benchmark checks that the block's operand changed (and, where
+// the key makes a valid operand or empties one, the assembled bytes too);
 // insert, delete and move of a block and a paste of 500 blocks with nothing
 // focused; and the opening itself. Beside each, in the same state of the
 // page, the same keystroke in a plain text field laid over the page and holding
@@ -26,12 +31,15 @@ process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 const sizes = (process.env.QUORVEL_BENCH_SIZES ?? '1000,10000').split(',').map(Number).filter((n) => n > 0);
 const REPEATS = 7;
 const OPENS = 4;
+const EMPTIED = 3;
 
 // A program of n blocks as the app saves it; `seed` makes each file's operands and names its own.
 function programFile(n, seed) {
   const block = (id, mnemonic, fields) => ({ id, mnemonic, operand: '', rawOperand: '', addressingMode: 'implied',
     base: 'hex', validationError: '', category: 'Adatmozgas', ...fields });
-  const program = [block('org', 'ORG', { isOrgMacro: true, orgAddress: '0801', category: 'Szerkezet' })];
+  // the first BNE branches back to the label right after the ORG, so that the whole program assembles
+  const program = [block('org', 'ORG', { isOrgMacro: true, orgAddress: '0801', category: 'Szerkezet' }),
+    block(`s${seed}b0`, 'LABEL', { isLabel: true, labelName: `m${seed}_0`, category: 'Szerkezet' })];
   for (let i = 1; program.length < n; i++) {
     const id = `s${seed}b${i}`;
     const v = ((i + seed) & 255).toString(16);
@@ -54,8 +62,8 @@ function programFile(n, seed) {
 const HELPERS = `const [done] = arguments;
 Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js'), import('./js/editors/block-operations.js'),
   import('./js/asm/block-factory.js'), import('./js/model/catalogue.js'), import('./js/docs/program-file.js'), import('./js/docs/tabs.js'),
-  import('./js/views/block-list.js')])
-.then(([{ doc }, panes, ops, factory, cat, files, tabs, list]) => {
+  import('./js/views/block-list.js'), import('./js/asm/prg.js')])
+.then(([{ doc }, panes, ops, factory, cat, files, tabs, list, prg]) => {
   // resolves once 'frames' frames have been painted
   const painted = (frames) => new Promise((resolve) => {
     const step = (left) => requestAnimationFrame(() => {
@@ -74,13 +82,34 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     await new Promise((resolve) => setTimeout(resolve, rest));
     return ms;
   };
-  let typed = 0;
   let moved = 0;
   let pasteAt = 0;
-  const type = (field) => {
-    if (typed++ % 2 === 0) document.execCommand('delete');
-    else document.execCommand('insertText', false, (typed & 15).toString(16));
+  // A key as a user types it into a field: 'next' puts the digit after the text's last one over it (between valid
+  // operands: $D020, $D021, ...), 'empty' selects the whole text and deletes it, any other text is typed at the caret.
+  const DIGITS = '0123456789abcdef';
+  const type = (field, key) => {
+    if (key === 'empty') {
+      field.select();
+      document.execCommand('delete');
+    } else if (key === 'next') {
+      // (the plain field beside an action that shows no operand holds no text: a digit is typed into it)
+      const last = field.value.length;
+      field.setSelectionRange(Math.max(0, last - 1), last);
+      document.execCommand('insertText', false, DIGITS[(DIGITS.indexOf((field.value.at(-1) ?? '').toLowerCase()) + 1) % 16]);
+    } else {
+      document.execCommand('insertText', false, key);
+    }
   };
+  // what a key must change: the block's operand, and the assembled bytes
+  const program = () => {
+    const b = target();
+    const built = prg.assembleProgramToPrg({ program: doc.program, userMacros: doc.userMacros });
+    let sum = 0;
+    for (const v of built.bytes ?? []) sum = (sum * 31 + v) >>> 0;
+    return { block: JSON.stringify([b.rawOperand, b.operand, b.addressingMode, b.validationError]),
+      bytes: built.ok ? built.bytes.length + ':' + sum : 'error: ' + JSON.stringify(built.errors ?? built).slice(0, 300) };
+  };
+  let before = null;
   // the caret at the field's end, where the keys are typed
   const caretAtEnd = (field) => field?.setSelectionRange(field.value.length, field.value.length);
   const middle = () => {
@@ -88,7 +117,7 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     while (m + 2 < doc.program.length && [-1, 0, 1].some((j) => doc.program[m + j]?.isLabel)) m += 1;
     return m;
   };
-  const target = () => doc.program.find((b, i) => i > doc.program.length / 2 && b.mnemonic === 'LDA');
+  const target = () => doc.program.find((b, i) => i > doc.program.length / 2 && b.mnemonic === 'STA');
   const field = () => document.querySelector('.asm-block[data-block-id="' + target().id + '"] .block-operand');
   const nop = () => factory.createBlockFromMnemonic(cat.findCatalogueItem('NOP').item, { category: 'Rendszer' });
   window.__frames = {
@@ -110,7 +139,11 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     },
     // the operand field focused again, after the plain field took the focus
     refocus: () => { field()?.focus(); caretAtEnd(field()); return painted(2); },
-    key: (frames) => timed(() => type(field()), frames),
+    // the program as it stands before a key, in a call of its own
+    arm: () => { before = program(); return true; },
+    // after the key: whether the block's operand and the assembled bytes changed, and the field's text
+    changed: () => { const now = program(); return { block: now.block !== before.block, bytes: now.bytes !== before.bytes, text: field()?.value, was: before.bytes, now: now.bytes }; },
+    key: (frames, key) => timed(() => type(field(), key), frames),
     // a plain field laid over the operand field (or the list when none is shown), focused, in a call of its own;
     // it holds the operand's text, so that its keystrokes edit a text of the same length as the operand's
     async place() {
@@ -127,7 +160,7 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
       return true;
     },
     // the same keystroke in it; it goes again in the next call
-    floor: (frames, rest) => timed(() => type(document.getElementById('bench-plain')), frames, rest),
+    floor: (frames, rest, key) => timed(() => type(document.getElementById('bench-plain'), key ?? 'next'), frames, rest),
     unplace: () => { document.getElementById('bench-plain')?.remove(); return painted(2); },
     unfocus: () => { document.activeElement?.blur?.(); return painted(2); },
     insert: () => timed(() => ops.insertBlock(middle(), nop()), 1),
@@ -185,13 +218,14 @@ try {
   // one page call, timed by the page to the frame and by the kernel for the page thread's CPU
   const measure = async (action, n, key, call) => {
     const c0 = cpuMs(thread);
-    const wall = await driver.execAsync(`const [done] = arguments; ${call}.then(done);`);
+    const wall = await driver.execAsync(`const [done] = arguments; Promise.resolve().then(() => ${call}).then(done, (e) => done(String(e)));`);
+    if (typeof wall !== 'number') throw new Error(`${action}, ${n} blocks: ${wall}`);
     note(action, n, key, wall, cpuMs(thread) - c0);
   };
   // the plain field's keystroke, in the state the action left
-  const floor = async (action, n, frames, rest = 500) => {
+  const floor = async (action, n, frames, rest = 500, key = 'next') => {
     await driver.execAsync('const [done] = arguments; window.__frames.place().then(done);');
-    await measure(action, n, 'floor', `window.__frames.floor(${frames}, ${rest})`);
+    await measure(action, n, 'floor', `window.__frames.floor(${frames}, ${rest}, ${JSON.stringify(key)})`);
     await driver.execAsync('const [done] = arguments; window.__frames.unplace().then(done);');
   };
   for (const n of sizes) {
@@ -207,10 +241,25 @@ try {
         throw new Error('the LDA card in the middle got no operand field');
       }
       const frames = mode === 'asm' ? 1 : 2;
-      for (let r = 0; r < REPEATS; r++) {
-        await measure(`keystroke, ${name} shown`, n, 'action', `window.__frames.key(${frames})`);
-        await floor(`keystroke, ${name} shown`, n, frames);
+      // a key timed in the operand field, then the same key in the plain field; each must change the program
+      const typeKey = async (action, key, bytesToo) => {
+        await driver.exec('return window.__frames.arm()');
+        await measure(action, n, 'action', `window.__frames.key(${frames}, ${JSON.stringify(key)})`);
+        const changed = await driver.exec('return window.__frames.changed()');
+        if (!changed.block || (bytesToo && !changed.bytes)) {
+          throw new Error(`${action}, ${n} blocks: the key ${JSON.stringify(key)} left the ${changed.block ? 'bytes' : 'operand'} as they were (the field holds "${changed.text}"; bytes ${changed.was} / ${changed.now})`);
+        }
+        await floor(action, n, frames, 500, key);
         await driver.execAsync('const [done] = arguments; window.__frames.refocus().then(done);');
+      };
+      for (let r = 0; r < REPEATS; r++) await typeKey(`key between valid operands, ${name}`, 'next', true);
+      if (mode === 'asm' || mode === 'both') {
+        // the operand emptied and typed anew, through texts that are not yet the address
+        for (let r = 0; r < EMPTIED; r++) {
+          await typeKey(`key that empties an operand, ${name}`, 'empty', true);
+          await typeKey(`key "$" into an empty operand, ${name}`, '$', false);
+          for (const key of ['d', '0', '2', '0']) await typeKey(`keys "d020" after it, ${name}`, key, false);
+        }
       }
     }
     await driver.execAsync('const [mode, done] = arguments; window.__frames.show(mode).then(done);', ['asm']);
@@ -236,13 +285,13 @@ const pair = (list) => (list?.length ? `${med(list).toFixed(1)} / ${sorted(list)
 const col = (text, w = 17) => String(text).padStart(w);
 console.log(`\nms to the painted frame, median / worst of ${REPEATS} (opening: ${OPENS} files); the plain field's floor and the difference are medians`);
 console.log(`load average while measured: ${(await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
-const head = ['action'.padEnd(30), ...sizes.map((n) => col(`${n} blocks`)), ...sizes.map((n) => col(`floor ${n}`)),
+const head = ['action'.padEnd(44), ...sizes.map((n) => col(`${n} blocks`)), ...sizes.map((n) => col(`floor ${n}`)),
   ...sizes.map((n) => col(`diff ${n}`))];
 for (const [part, wallKey, floorKey] of [['wall', 'wall', 'floorWall'], ['page-thread CPU', 'cpu', 'floorCpu']]) {
   console.log(`\n${part}\n${head.join('')}`);
   for (const [action, bySize] of rows) {
     const cell = (n, f) => (bySize.get(n) ? f(bySize.get(n)) : '-');
-    console.log([action.padEnd(30), ...sizes.map((n) => col(cell(n, (s) => pair(s[wallKey])))),
+    console.log([action.padEnd(44), ...sizes.map((n) => col(cell(n, (s) => pair(s[wallKey])))),
       ...sizes.map((n) => col(cell(n, (s) => med(s[floorKey]).toFixed(1)))),
       ...sizes.map((n) => col(cell(n, (s) => (med(s[wallKey]) - med(s[floorKey])).toFixed(1))))].join(''));
   }

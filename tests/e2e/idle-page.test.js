@@ -8,9 +8,10 @@
 // (those fade out in an animation of the engine's own).
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
+import { pageThread } from './bench-support.mjs';
 
 const home = makeTestHome();
 after(() => home.remove());
@@ -19,7 +20,7 @@ const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'),
 // Wraps the page's clocks once: while counting, each frame, timeout or interval armed is noted
 // with the first line of page code that asked for it.
 const WATCH = `if (!window.__idle) {
-  const idle = { counting: false, armed: [], wait: window.setTimeout.bind(window) };
+  const idle = { counting: false, armed: [], wait: window.setTimeout.bind(window), pending: new Set(), most: 0 };
   const caller = () => (new Error().stack ?? '').split('\\n').slice(2).find((l) => l.includes('/js/')) ?? '?';
   for (const name of ['requestAnimationFrame', 'setTimeout', 'setInterval']) {
     const own = window[name].bind(window);
@@ -28,6 +29,22 @@ const WATCH = `if (!window.__idle) {
       return own(...args);
     };
   }
+  // the frames asked for and not yet run or cancelled: how many loops of frames run at once
+  const frame = window.requestAnimationFrame;
+  window.requestAnimationFrame = (run) => {
+    const id = frame((time) => {
+      idle.pending.delete(id);
+      run(time);
+    });
+    idle.pending.add(id);
+    if (idle.counting) idle.most = Math.max(idle.most, idle.pending.size);
+    return id;
+  };
+  const cancel = window.cancelAnimationFrame.bind(window);
+  window.cancelAnimationFrame = (id) => {
+    idle.pending.delete(id);
+    cancel(id);
+  };
   window.__idle = idle;
 }
 return true;`;
@@ -37,10 +54,11 @@ const COUNT = `const done = arguments[arguments.length - 1];
   const idle = window.__idle;
   idle.wait(() => {
     idle.armed = [];
+    idle.most = idle.pending.size;
     idle.counting = true;
     idle.wait(() => {
       idle.counting = false;
-      done({ armed: idle.armed, focused: document.activeElement?.id || document.activeElement?.className || '',
+      done({ armed: idle.armed, most: idle.most, pendingAtEnd: idle.pending.size, focused: document.activeElement?.id || document.activeElement?.className || '',
         picker: Boolean(document.querySelector('.label-picker-dropdown:not([hidden])')) });
     }, 1000);
   }, 1500);`;
@@ -54,6 +72,24 @@ const PROGRAM = [
   ['JMP', { addressingMode: 'absolute', rawOperand: 'start', operand: 'start', category: 'Ugras' }],
   ...Array.from({ length: 600 }, () => ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01', category: 'Adatmozgas' }]),
 ];
+
+// The web process's CPU time in ms, all its threads (the page's, the painting's, the compositor's,
+// those that ended too), in the kernel's clock ticks.
+const TICK_MS = 10;
+const processCpuMs = (pid) => {
+  const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const [utime, stime] = stat.slice(stat.lastIndexOf(')') + 2).split(' ').slice(11, 13).map(Number);
+  return (utime + stime) * TICK_MS;
+};
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// the page told it is hidden (as a minimised window's page is), or shown again
+const visibility = (state) => `if (${state === 'hidden'}) Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+  else delete document.visibilityState;
+  document.dispatchEvent(new Event('visibilitychange'));
+  return document.visibilityState;`;
+// the curve generator's states in which its ball plays: its one loop of frames is all that runs
+const PLAYING = ['curve generator, its ball playing', 'curve generator, the page shown again'];
 
 const card = (id) => `.asm-block[data-block-id="blk-${id}"]`;
 const showText = (on) => `const done = arguments[arguments.length - 1];
@@ -76,6 +112,13 @@ test('an idle page arms no frame or timer, with each editor shown and each kind 
       ['VAR size field with its name dropdown', () => driver.click(`${card(4)} .var-size`)],
       ['ORG address field', () => driver.click(`${card(1)} .org-address`)],
       ['palette search', () => driver.click('#palette-search'), 'idle-page-blocks.png'],
+      ['curve generator, its ball playing', async () => {
+        await driver.click('#curve-gen-btn');
+        await driver.waitFor('return document.getElementById("curve-gen-dialog").open');
+      }, 'idle-page-curves.png'],
+      ['curve generator, the page hidden', async () => assert.equal(await driver.exec(visibility('hidden')), 'hidden')],
+      ['curve generator, the page shown again', async () => assert.equal(await driver.exec(visibility('visible')), 'visible')],
+      ['curve generator closed', () => driver.click('#cg-close')],
       // the block list's minimap stays on for the other editors, which hide the list
       ['block editor with its minimap', async () => {
         await driver.click('#block-minimap-btn');
@@ -94,11 +137,17 @@ test('an idle page arms no frame or timer, with each editor shown and each kind 
       }],
       ['Orvane editor, its text focused', () => driver.click('#nq-editor'), 'idle-page-orvane.png'],
     ];
+    const web = Number(pageThread(driver.proc.pid)?.split('/')[2]);
     const states = [];
     for (const [name, step, shot] of steps) {
       await step();
       states.push({ name, ...await driver.execAsync(COUNT) });
       if (shot) writeFileSync(join(artifacts, shot), await driver.screenshot());
+      if (name.startsWith('curve generator') && web) {
+        const c0 = processCpuMs(web);
+        await pause(1000);
+        console.log(`web process CPU over one second, ${name}: ${(processCpuMs(web) - c0).toFixed(1)} ms`);
+      }
     }
 
     // The engine's scrollbars stand beside the content. Scrollbars laid over it fade out in an
@@ -118,7 +167,12 @@ test('an idle page arms no frame or timer, with each editor shown and each kind 
       [true, true], 'the dropdowns were open');
     assert.equal(focused['text editor, its text focused'][0], 'expert-editor');
     assert.equal(focused['Orvane editor, its text focused'][0], 'nq-editor');
-    const armed = states.filter((s) => s.armed.length).map((s) => `${s.name}: ${s.armed.length} (${[...new Set(s.armed)].join('; ')})`);
+    for (const state of states.filter((s) => PLAYING.includes(s.name))) {
+      assert.ok(state.armed.length > 0, `${state.name}: the ball plays`);
+      assert.deepEqual(state.armed.filter((a) => !a.includes('/js/curves/dialog.js')), [], `${state.name}: nothing but the ball's frames`);
+      assert.equal(state.most, 1, `${state.name}: one loop of frames`);
+    }
+    const armed = states.filter((s) => s.armed.length && !PLAYING.includes(s.name)).map((s) => `${s.name}: ${s.armed.length} (${[...new Set(s.armed)].join('; ')})`);
     assert.deepEqual(armed, []);
   } finally {
     await driver.stop();

@@ -221,15 +221,11 @@ export function _cgDrawGraph() {
   drawPolyline(ctx, table, n, x, y);
 }
 
-/** Draws the ball at the animation's index, with a trail through the table points before it. */
-export function _cgDrawAnimation() {
-  const canvas = el('cg-anim');
-  const ctx = canvas?.getContext?.('2d');
-  const table = _CG_STATE.samples;
-  if (!ctx) return;
-  const W = canvas.width;
-  const H = canvas.height;
-  ctx.clearRect(0, 0, W, H);
+// The box the last drawing of the ball and its trail covers, in canvas pixels
+// (null: the whole preview is drawn next).
+let ballBox = null;
+
+function paintGrid(ctx, W, H) {
   ctx.strokeStyle = canvasColours().grid;
   ctx.lineWidth = 1;
   ctx.globalAlpha = 0.5;
@@ -244,7 +240,13 @@ export function _cgDrawAnimation() {
   }
   ctx.stroke();
   ctx.globalAlpha = 1;
-  if (!table || table.length < 2) return;
+}
+
+// Where the ball and its trail stand at the animation's index: the ball's
+// centre, the trail's segments (oldest first) and the box they cover.
+function ballScene(W, H) {
+  const table = _CG_STATE.samples;
+  if (!table || table.length < 2) return null;
   const n = table.length;
   const refMax = _cgRefMax();
   const p = ((_CG_STATE.animIndex % n) + n) % n;
@@ -254,29 +256,83 @@ export function _cgDrawAnimation() {
   // ball rests on the last point, as its value does, inside the box
   const px = (i) => 20 + (Math.min(i, n - 1) / (n - 1)) * (W - 40);
   const py = (v) => 20 + (v / refMax) * (H - 40);
+  const ball = { x: px(p), y: py(value) };
+  const box = { x0: ball.x - BALL_REACH, y0: ball.y - BALL_REACH, x1: ball.x + BALL_REACH, y1: ball.y + BALL_REACH };
   const trail = Math.min(24, n);
-  ctx.strokeStyle = '#facc15';
-  ctx.lineWidth = 2;
+  const segments = [];
   for (let k = trail - 1; k > 0; k--) {
     const a = (index - k + n) % n;
     const b = (a + 1) % n;
     if (b < a) continue; // the trail does not jump back across the wrap
-    ctx.globalAlpha = 0.5 * (1 - k / trail);
+    const seg = { k, x0: px(a), y0: py(table[a]), x1: px(b), y1: py(table[b]) };
+    segments.push(seg);
+    box.x0 = Math.min(box.x0, seg.x0 - 2, seg.x1 - 2);
+    box.x1 = Math.max(box.x1, seg.x0 + 2, seg.x1 + 2);
+    box.y0 = Math.min(box.y0, seg.y0 - 2, seg.y1 - 2);
+    box.y1 = Math.max(box.y1, seg.y0 + 2, seg.y1 + 2);
+  }
+  return { index, value, trail, ball, segments, box };
+}
+
+// the ball's radius and the half width of its outline, rounded up
+const BALL_REACH = 10;
+
+/**
+ * Draws the ball at the animation's index, with a trail through the table
+ * points before it. A frame of the running preview (`moved`) draws again only
+ * the box the ball and trail covered and now cover, so the engine repaints
+ * that much of the preview and no more.
+ */
+export function _cgDrawAnimation(moved = false) {
+  const canvas = el('cg-anim');
+  const ctx = canvas?.getContext?.('2d');
+  if (!ctx) return;
+  const W = canvas.width;
+  const H = canvas.height;
+  const scene = ballScene(W, H);
+  const last = ballBox;
+  ballBox = scene ? scene.box : null;
+  let clipped = false;
+  if (moved && last && scene) {
+    const x0 = Math.max(0, Math.floor(Math.min(last.x0, scene.box.x0)));
+    const y0 = Math.max(0, Math.floor(Math.min(last.y0, scene.box.y0)));
+    const x1 = Math.min(W, Math.ceil(Math.max(last.x1, scene.box.x1)));
+    const y1 = Math.min(H, Math.ceil(Math.max(last.y1, scene.box.y1)));
+    ctx.save();
     ctx.beginPath();
-    ctx.moveTo(px(a), py(table[a]));
-    ctx.lineTo(px(b), py(table[b]));
+    ctx.rect(x0, y0, x1 - x0, y1 - y0);
+    ctx.clip();
+    ctx.clearRect(x0, y0, x1 - x0, y1 - y0);
+    clipped = true;
+  } else {
+    ctx.clearRect(0, 0, W, H);
+  }
+  paintGrid(ctx, W, H);
+  if (scene) {
+    ctx.strokeStyle = '#facc15';
+    ctx.lineWidth = 2;
+    for (const seg of scene.segments) {
+      ctx.globalAlpha = 0.5 * (1 - seg.k / scene.trail);
+      ctx.beginPath();
+      ctx.moveTo(seg.x0, seg.y0);
+      ctx.lineTo(seg.x1, seg.y1);
+      ctx.stroke();
+    }
+    ctx.globalAlpha = 1;
+    ctx.beginPath();
+    ctx.arc(scene.ball.x, scene.ball.y, 8, 0, 2 * Math.PI);
+    ctx.fillStyle = '#facc15';
+    ctx.fill();
+    ctx.lineWidth = 1.5;
+    ctx.strokeStyle = '#3f3000';
     ctx.stroke();
   }
-  ctx.globalAlpha = 1;
-  ctx.beginPath();
-  ctx.arc(px(p), py(value), 8, 0, 2 * Math.PI);
-  ctx.fillStyle = '#facc15';
-  ctx.fill();
-  ctx.lineWidth = 1.5;
-  ctx.strokeStyle = '#3f3000';
-  ctx.stroke();
+  if (clipped) ctx.restore();
   const sub = el('cg-anim-sub');
-  if (sub) sub.textContent = tf('cgAnimSub', { index, value });
+  if (!sub || !scene) return;
+  // the line under the title changes with the index, not with every frame
+  const text = tf('cgAnimSub', { index: scene.index, value: scene.value });
+  if (sub.textContent !== text) sub.textContent = text;
 }
 
 // The preview's frames come from animation frames; a timer stands in when the
@@ -303,20 +359,23 @@ function scheduleFrame() {
 
 function frame(time) {
   const s = _CG_STATE;
-  if (!s.animPlaying || !el('curve-gen-dialog')?.open) return;
+  if (!s.animPlaying || !el('curve-gen-dialog')?.open || hidden()) return;
   const n = s.samples?.length || 0;
   if (s.animLastTime && n > 0) {
     const elapsed = Math.max(0, (time - s.animLastTime) / 1000);
     s.animIndex = (s.animIndex + elapsed * Math.max(1, Number(s.tempo) || 1)) % n;
   }
   s.animLastTime = time;
-  _cgDrawAnimation();
+  _cgDrawAnimation(true);
   scheduleFrame();
 }
 
+// a hidden or minimised window shows no preview: its frames wait until it is shown again
+const hidden = () => page?.visibilityState === 'hidden';
+
 function startAnimation() {
   const s = _CG_STATE;
-  if (s.animRaf || !s.animPlaying) return;
+  if (s.animRaf || !s.animPlaying || hidden() || !el('curve-gen-dialog')?.open) return;
   s.animLastTime = 0;
   scheduleFrame();
 }
@@ -525,6 +584,10 @@ function wireControls() {
   on('cg-close', 'click', _cgCloseDialog);
   // Escape and every other way of closing end the preview's frames
   on('curve-gen-dialog', 'close', _cgStopAnimation);
+  page.addEventListener('visibilitychange', () => {
+    if (hidden()) _cgStopAnimation();
+    else startAnimation();
+  });
   // the graph's pixels follow its shown size (the dialog settles, the window is resized)
   const Observer = page.defaultView?.ResizeObserver;
   if (Observer && el('cg-graph')) {
@@ -581,4 +644,5 @@ export function resetCurveEditor() {
   page = null;
   wired = false;
   colours = null;
+  ballBox = null;
 }

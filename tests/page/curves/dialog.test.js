@@ -318,3 +318,44 @@ test('the toolbar opener is taken over by the curve editor', () => {
   assert.equal($('cg-curve').options.length, 17);
   assert.equal($('cg-curve2').options.length, 7);
 });
+
+test('a frame of the preview draws again only the box its ball and trail leave and reach; a hidden page stops it until shown', async () => {
+  open();
+  const anim = draws['cg-anim'];
+  const { width: W, height: H } = $('cg-anim');
+  // the opening draws the whole preview; the frames after it are counted
+  await new Promise((r) => setTimeout(r, 100));
+  const frames = [];
+  for (let i = 0; i < 3; i++) {
+    anim.calls.length = 0;
+    await new Promise((r) => setTimeout(r, 60));
+    frames.push(anim.calls.slice());
+  }
+  for (const calls of frames) {
+    const clears = calls.filter(([name]) => name === 'clearRect');
+    assert.ok(clears.length >= 1, 'a frame was drawn');
+    for (const [, x, y, w, h] of clears) assert.ok(x >= 0 && y >= 0 && w * h < (W * H) / 2, `cleared ${x},${y} ${w}x${h} of ${W}x${H}`);
+    const [, bx, by, r] = calls.findLast(([name]) => name === 'arc');
+    const [, x, y, w, h] = calls.findLast(([name]) => name === 'rect');
+    assert.ok(bx - r >= x && bx + r <= x + w && by - r >= y && by + r <= y + h, 'the ball is inside the box drawn again');
+  }
+  const visibility = (state) => {
+    Object.defineProperty(doc, 'visibilityState', { configurable: true, get: () => state });
+    doc.dispatchEvent(new win.Event('visibilitychange'));
+  };
+  try {
+    visibility('hidden');
+    assert.equal(_CG_STATE.animRaf, 0, 'hidden: no frame armed');
+    const stopped = _CG_STATE.animIndex;
+    anim.calls.length = 0;
+    await new Promise((r) => setTimeout(r, 100));
+    assert.deepEqual([_CG_STATE.animIndex, anim.calls.length], [stopped, 0], 'nothing drawn while hidden');
+    visibility('visible');
+    assert.ok(_CG_STATE.animRaf !== 0, 'shown again: playing');
+  } finally {
+    delete doc.visibilityState;
+  }
+  $('curve-gen-dialog').close();
+  $('curve-gen-dialog').dispatchEvent(new win.Event('close'));
+  assert.equal(_CG_STATE.animRaf, 0);
+});
