@@ -13,10 +13,7 @@ import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { startedPage } from './started-page.js';
-import { pageState } from '../../../page/js/shell/page-state.js';
-import { setExpertMode } from '../../../page/js/editors/modes.js';
-import { importAsmFile, _expertLoadAsmFromPath } from '../../../page/js/editors/asm-files.js';
-import { buildRunPrgForCurrentMode } from '../../../page/js/build/run-program.js';
+import { sourceDoors } from './import-doors.js';
 import { hasAcme, has64tass, hex } from '../support/asm-env.js';
 import { hasSim, MISSING_SIM, runSim } from '../support/c64sim.js';
 
@@ -46,36 +43,7 @@ function oracle(file, assembler) {
   }
 }
 
-/** Switches the BASIC SYS box (the start line put in front of a program) on or off, as the user does. */
-function basicSys(on) {
-  const box = held.page.document.getElementById('basic-sys-toggle');
-  if (box.checked !== on) box.click();
-  assert.equal(pageState.basicSys, on);
-}
-
-/** Import ASM of a corpus file in the block editor, then the build Save PRG makes (BASIC SYS on or off). */
-async function importAndBuild(file, sys = true) {
-  if (pageState.expertMode) setExpertMode(false);
-  basicSys(sys);
-  held.chosen = join(CORPUS, file);
-  await importAsmFile();
-  return buildRunPrgForCurrentMode();
-}
-
-/** Load .asm of a corpus file, in the text editor (`text`) or the block editor, then the build Save PRG makes. */
-async function loadAndBuild(file, sys, text) {
-  if (Boolean(pageState.expertMode) !== text) setExpertMode(text);
-  basicSys(sys);
-  const path = join(CORPUS, file);
-  await _expertLoadAsmFromPath(path, readFileSync(path, 'utf8'));
-  return buildRunPrgForCurrentMode();
-}
-
-const DOORS = [
-  ['Import ASM', (file, sys) => importAndBuild(file, sys)],
-  ['Load .asm', (file, sys) => loadAndBuild(file, sys, false)],
-  ['Load .asm in the text editor', (file, sys) => loadAndBuild(file, sys, true)],
-];
+const { importAndBuild, doors: DOORS } = sourceDoors(held);
 
 const namesLine = (entry, n) => entry.sourceLine === n - 1 || new RegExp(`\\bline ${n}\\b`).test(entry.text);
 
@@ -114,7 +82,7 @@ for (const { file, asm, lines, todo } of CASES) {
     const theirs = oracle(file, asm);
     for (const [door, build] of DOORS) {
       for (const sys of settingsFor(theirs)) {
-        const ours = await build(file, sys);
+        const ours = await build(join(CORPUS, file), sys);
         const errors = ours.ok ? '' : ours.errors.map((e) => e.text).join('\n');
         if (theirs.refused) {
           assert.equal(ours.ok, false, `${door}: ${asm} refuses it, the product built it:\n${theirs.refused}`);
@@ -139,7 +107,7 @@ test('own start lines run from their SYS on the test machine', { skip: !hasSim()
   ];
   for (const [file, sys, todo] of cases) {
     await t.test(file, { todo }, async () => {
-      const built = await importAndBuild(file);
+      const built = await importAndBuild(join(CORPUS, file));
       assert.ok(built.ok, built.ok ? '' : built.errors.map((e) => e.text).join('\n'));
       assert.equal(built.sysAddress, sys);
       const r = runSim(built.bytes, { maxCycles: 200000 });

@@ -1,0 +1,109 @@
+// Real ACME and 64tass programs from public repositories (each folder under
+// real-sources/ holds one repository's files with their origin and licence),
+// taken in through Import ASM and Load .asm as a user does and built as Save
+// PRG builds them. A program either comes out byte for byte as its assembler
+// builds it, through every door, or is refused with exactly the message the
+// table below expects: what is left to read is stated, never skipped.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, dirname, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startedPage } from './started-page.js';
+import { sourceDoors } from './import-doors.js';
+import { hasAcme, has64tass, hex } from '../support/asm-env.js';
+
+const SOURCES = join(dirname(fileURLToPath(import.meta.url)), 'real-sources');
+
+const held = startedPage({
+  answers: {
+    choose_asm_file: () => ({ ok: true, filePath: held.chosen, content: readFileSync(held.chosen, 'utf8') }),
+    // the files a source names are read beside it (or where an absolute name points), as the host does
+    reload_include_file: ({ filePath, baseDir }) => {
+      const path = resolve(baseDir, filePath);
+      return existsSync(path) ? { filePath: path, fileName: filePath, text: readFileSync(path, 'utf8') } : { error: `The system cannot find the file specified. (os error 2): ${filePath}` };
+    },
+    reload_incbin_file: ({ filePath, baseDir }) => {
+      const path = resolve(baseDir, filePath);
+      return existsSync(path) ? { filePath: path, fileName: filePath, bytes: [...readFileSync(path)] } : { error: `The system cannot find the file specified. (os error 2): ${filePath}` };
+    },
+  },
+});
+
+// the command lines the programs are built with, as their repositories build them
+const COMMANDS = {
+  acme: (out, file) => ['acme', ['-f', 'cbm', '-o', out, file]],
+  '64tass': (out, file) => ['64tass', ['--quiet', '--cbm-prg', '-o', out, file]],
+};
+
+/** The assembler's PRG of a program, run in the program's folder. */
+function theirs(path, asm) {
+  const dir = mkdtempSync(join(tmpdir(), 'quorvel-real-'));
+  try {
+    const out = join(dir, 'out.prg');
+    const [cmd, args] = COMMANDS[asm](out, path);
+    const r = spawnSync(cmd, args, { cwd: dirname(path), encoding: 'utf8' });
+    assert.equal(r.status, 0, `${cmd} refuses ${path}:\n${r.stdout}${r.stderr}`);
+    return [...readFileSync(out)];
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const { doors: DOORS } = sourceDoors(held);
+
+// A program that loads at $0801 writes its own start line: it must come out the same with BASIC SYS on
+// and off. Any other program is compared with BASIC SYS off, as the assembler puts no start line in front;
+// so is a refusal, which the box does not change.
+const settingsFor = (bytes, refusal) => (!refusal && bytes[0] === 0x01 && bytes[1] === 0x08 ? [true, false] : [false]);
+
+// [folder/file, assembler, what the build refuses first while the product cannot take the program yet:
+// the error's text, or one text for each door where they differ]
+const MACRO_H = '[line 7] COMMENT — Line 7, wic64.h line 91: !macro is not read by the import.';
+const START_AT = (line) => `[line ${line}] COMMENT — Line ${line}, basic-boot.asm line 6: !macro is not read by the import.`;
+const TASS_MACROS = (line) => `[line ${line}] COMMENT — Line ${line}, src/include/macros-general.asm line 12: .macro is not read by the import.`;
+const CASES = [
+  ['cslarsen-c64-examples/black.asm', 'acme', START_AT(3)],
+  ['cslarsen-c64-examples/flicker.asm', 'acme', START_AT(1)],
+  ['cslarsen-c64-examples/flicker-vsync.asm', 'acme', START_AT(1)],
+  ['cslarsen-c64-examples/raster.asm', 'acme', START_AT(1)],
+  ['cslarsen-c64-examples/ywobble.asm', 'acme', START_AT(3)],
+  ['wic64-library/00-detect-device-and-firmware.asm', 'acme', MACRO_H],
+  ['wic64-library/01-simple-execute.asm', 'acme', MACRO_H],
+  ['wic64-library/02-http-get.asm', 'acme', MACRO_H],
+  ['wic64-library/07-readme-example.asm', 'acme', MACRO_H.replaceAll('line 7', 'line 2').replace('Line 7', 'Line 2')],
+  ['wic64-library/08-timeout-and-error-handlers.asm', 'acme', MACRO_H],
+  ['acme-examples/ddrv.a', 'acme', '[line 51] COMMENT — Line 51: !addr is not read by the import.'],
+  ['acme-examples/trigono.a', 'acme', '[line 5] COMMENT — Line 5: 3.14159265358979323846 is not read by the import.'],
+  // nothing before its first macro call marks this one as a 64tass source: it is read as the product's own text
+  ['digitsensitive-c64/drawACharacterAtScreenLocation.asm', '64tass', {
+    'Import ASM': TASS_MACROS(7),
+    'Load .asm': '[L007] $02A7  LDA #\\2 — Cannot compile: invalid operand on the LDA line. In hex mode use only 0-9 and A-F characters, optionally with a $ prefix. Binary literals (%00001111) are also accepted.',
+    'Load .asm in the text editor': '[L007] $02A7  LDA #\\2 — Cannot compile: invalid operand on the LDA line. In hex mode use only 0-9 and A-F characters, optionally with a $ prefix. Binary literals (%00001111) are also accepted.',
+  }],
+  ['digitsensitive-c64/setColorOnMemoryMap.asm', '64tass', TASS_MACROS(8)],
+  ['digitsensitive-c64/useOfAMacro.asm', '64tass', TASS_MACROS(8)],
+];
+
+const missing = (asm) => (asm === 'acme' ? !hasAcme() : !has64tass()) && `${asm} is not installed (scripts/install-deps installs it)`;
+
+for (const [file, asm, refusal] of CASES) {
+  const path = join(SOURCES, file);
+  test(`${file}: ${refusal ? 'refused with the expected message' : `the ${asm} program`} through every door`, { skip: missing(asm) }, async () => {
+    const want = theirs(path, asm);
+    for (const [door, build] of DOORS) {
+      for (const sys of settingsFor(want, refusal)) {
+        const ours = await build(path, sys);
+        const first = ours.ok ? null : ours.errors[0].text;
+        if (refusal) {
+          assert.equal(first, typeof refusal === 'string' ? refusal : refusal[door], `${door}: ${ours.ok ? 'builds now: move it to the programs that build' : 'another first error'}`);
+          continue;
+        }
+        assert.equal(first, null, `${door}: refused:\n${ours.ok ? '' : ours.errors.map((e) => e.text).join('\n')}`);
+        assert.equal(hex([...ours.bytes]), hex(want), `${door}: different bytes (BASIC SYS ${sys ? 'on' : 'off'})`);
+      }
+    }
+  });
+}

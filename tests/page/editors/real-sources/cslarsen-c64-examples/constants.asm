@@ -1,0 +1,8 @@
+;; Start of BASIC program
+basic = $0801
+
+;; Background color
+bgcol = $d021
+
+;; Border color
+bocol = $d020
