@@ -18,7 +18,7 @@ const WORD_OPERATORS = { and: '&', or: '|', xor: '^^', div: '//', mod: '%', not:
 
 /**
  * The tokens of an expression, or null for text the import does not read.
- * `acme` picks that assembler's meaning of "^" (power, refused here).
+ * `acme` picks that assembler's meaning of "^": the power, read as "**".
  */
 export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0) } = {}) {
   const tokens = [];
@@ -66,7 +66,7 @@ export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0
     if (c === '*' && !prevIsValue() && s[i + 1] !== '*') { tokens.push({ t: 'pc', v: '*', at: i }); i++; continue; }
     if ((m = at(PAIR))) { tokens.push({ t: 'op', v: m[0] }); i += 2; continue; }
     if ('+-*/%&|^~!<>=()'.includes(c) || (c === '`' && !acme)) {
-      if (c === '^' && acme) return null;
+      if (c === '^' && acme) { tokens.push({ t: 'op', v: '**' }); i++; continue; }
       // ACME's "!" is the bitwise complement, not a logical not
       tokens.push({ t: 'op', v: c === '!' && acme ? '~' : c });
       i++;

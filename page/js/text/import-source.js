@@ -145,6 +145,10 @@ const snapshot = (s) => ({ zone: s.zone, cheap: s.cheap, blocks: s.blocks.slice(
 const NO_CODE_ACME = /^!(?:to|sl|symbollist|cpu\s+(?:6502|6510)\b|warn|info|debug)\b/i;
 const NO_CODE_TASS = /^\.(?:cpu\s+"(?:6502|6502i|6510)"|warn|cerror\b|cwarn\b|page\b|endp\b|as\b|xs\b|autsiz\b|mansiz\b)/i;
 const ACME_STRUCT_OPEN = /^!(?:macro|for|do|while)\b/i;
+// ACME's "!addr" marks the names defined after it (on its line, or in its braces) as addresses,
+// which only its type warnings read: the definitions are read as they stand
+const ACME_ADDR_PREFIX = /^!addr(?:ess)?\s+(?=[A-Za-z_][A-Za-z0-9_]*\s*=)/i;
+const ACME_ADDR_OPEN = /^!addr(?:ess)?\s*\{$/i;
 const TASS_BODY_OPEN = /^\.(macro|segment|function|rept|for|bfor|brept|while|bwhile|struct|union|comment)\b/i;
 const TASS_BODY_CLOSE = {
   macro: /^\.(?:endm|endmacro)\b/i, segment: /^\.(?:endm|endsegment)\b/i, function: /^\.(?:endf|endfunction)\b/i,
@@ -521,7 +525,7 @@ const TASS_LOWER_TEXT = /^(?:[A-Za-z_][A-Za-z0-9_]*:?\s+)?\.(?:text|null|shift|p
 
 class SourceReader {
   constructor(lines, acme) {
-    this.lines = lines;
+    this.lines = acme ? lines.map((l) => (ACME_ADDR_PREFIX.test(l.code) ? { ...l, code: l.code.replace(ACME_ADDR_PREFIX, '') } : l)) : lines;
     this.acme = acme;
     this.defs = new Map(); // scope \0 name -> {name, kind, line}
     this.consts = new Map(); // scope \0 name -> {value, wide}
@@ -751,6 +755,11 @@ class SourceReader {
             continue;
           }
           braces.push({ kind: 'if', decided: decided !== null, taken: decided === true, parentActive, active: decided === true && parentActive });
+          continue;
+        }
+        if (ACME_ADDR_OPEN.test(code)) {
+          info.structure = true;
+          braces.push({ kind: 'addr' });
           continue;
         }
         if ((m = /^!(?:zone|zn)\b\s*([A-Za-z_][A-Za-z0-9_]*)?\s*(\{)?$/i.exec(code))) {

@@ -614,6 +614,9 @@ const FORMS = [
     'PTR = buffer + 2', '        lda PTR', '        .word PTR', 'buffer  .byte 0']],
   ['64tass', TASS_PLAIN, 'string constants as a text and as a file name', DATA, ['NAME = "hi"', '        .text NAME', '        .null NAME', 'FILE = "x.bin"',
     '        .binary FILE, 2, 1', '        .binary FILE']],
+  ['acme', ACME_PLAIN, 'names marked as addresses, one by one and in braces', {}, ['!addr zp = $fb', '!address {', 'ptr = $fc', '        screen = $0400', '}', '        lda zp',
+    '        sta (ptr),y', '        sta screen']],
+  ['acme', ACME_PLAIN, '"^" is the power, taken before the sign and from the right', {}, ['MASK = 2 ^ 3 + 2 ^ 0', '        lda #MASK', '        !byte 2^4-1, -2^2 & $ff, (2^3^2) & $ff, 2^3^2 >> 3']],
 ];
 
 test('forms most real sources hold import and build to the bytes their assembler makes with the row\'s command line', (t) => {
