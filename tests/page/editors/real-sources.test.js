@@ -86,6 +86,7 @@ const CASES = [
   }],
   ['digitsensitive-c64/setColorOnMemoryMap.asm', '64tass', TASS_MACROS(8)],
   ['digitsensitive-c64/useOfAMacro.asm', '64tass', TASS_MACROS(8)],
+  ['c64-assembly-course/014-macro-e-organizzazione.asm', '64tass', '[line 19] COMMENT — Line 19: .macro is not read by the import.'],
 ];
 
 const missing = (asm) => (asm === 'acme' ? !hasAcme() : !has64tass()) && `${asm} is not installed (scripts/install-deps installs it)`;
