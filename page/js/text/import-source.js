@@ -939,7 +939,13 @@ class SourceReader {
     const assign = ASSIGN.exec(this.acme ? code.replace(/^!set\s+/i, '') : code);
     if (assign && !/^[*]/.test(code)) {
       const name = assign[1];
-      const expr = assign[2].trim();
+      let expr = assign[2].trim();
+      // ACME: statements may follow the definition after colons (`ptr = * + 1: jmp $1234`)
+      const parts = this.acme ? splitItems(expr, ':') : null;
+      if (parts && parts.length > 1) {
+        expr = parts[0];
+        info.then = parts.slice(1);
+      }
       info.assign = { name, expr };
       if (expr === '*') {
         info.defKey = this.define(name, state, 'label', index);
@@ -1196,6 +1202,11 @@ class SourceReader {
     const state = info.state;
     if (info.assign) {
       const made = this.assignment(info, index);
+      for (const part of made.error ? [] : info.then ?? []) {
+        const one = part === '' ? { error: tf('importNotRead', { line: index + 1, form: code }) } : this.statement(part, info, index, ctx);
+        if (one.error) return one;
+        made.push(...one);
+      }
       return made.error ? made : withNote(made);
     }
     const blocks = [];

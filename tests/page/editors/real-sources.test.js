@@ -75,8 +75,7 @@ const CASES = [
   ['wic64-library/02-http-get.asm', 'acme', MACRO_H],
   ['wic64-library/07-readme-example.asm', 'acme', MACRO_H.replaceAll('line 7', 'line 2').replace('Line 7', 'Line 2')],
   ['wic64-library/08-timeout-and-error-handlers.asm', 'acme', MACRO_H],
-  // a constant set to "* + 1" before a colon and the instruction it points into
-  ['acme-examples/ddrv.a', 'acme', '[line 153] COMMENT — Line 153: mod16 stands on line 431, which is not read.'],
+  ['acme-examples/ddrv.a', 'acme', '[line 586] COMMENT — Line 586: !macro is not read by the import.'],
   ['acme-examples/trigono.a', 'acme', '[line 5] COMMENT — Line 5: 3.14159265358979323846 is not read by the import.'],
   // nothing before its first macro call marks this one as a 64tass source: it is read as the product's own text
   ['digitsensitive-c64/drawACharacterAtScreenLocation.asm', '64tass', {

@@ -617,6 +617,7 @@ const FORMS = [
   ['acme', ACME_PLAIN, 'names marked as addresses, one by one and in braces', {}, ['!addr zp = $fb', '!address {', 'ptr = $fc', '        screen = $0400', '}', '        lda zp',
     '        sta (ptr),y', '        sta screen']],
   ['acme', ACME_PLAIN, '"^" is the power, taken before the sign and from the right', {}, ['MASK = 2 ^ 3 + 2 ^ 0', '        lda #MASK', '        !byte 2^4-1, -2^2 & $ff, (2^3^2) & $ff, 2^3^2 >> 3']],
+  ['acme', ACME_PLAIN, 'a definition followed by statements after colons', {}, ['        ldx #0', 'ptr = * + 1: lda $1234,x', '        inc ptr', 'two = 2: nop: nop', '        lda #two']],
 ];
 
 test('forms most real sources hold import and build to the bytes their assembler makes with the row\'s command line', (t) => {
