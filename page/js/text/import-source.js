@@ -258,8 +258,9 @@ export function includedFileNames(text) {
  * The lines of a source with the lines of each file it includes after the
  * include line, as the assemblers read them there. `files` maps a name as
  * written to {text} or {error} (what the host answered). A line from a file
- * carries `from`: the file, its line there (1-based) and the index of the
- * source's own line that includes it. An include that is not read keeps why
+ * carries `from`: the file, its line there (1-based), the index of the
+ * source's own line that includes it and the `span` whose `end` is the index
+ * after the file's last line. An include that is not read keeps why
  * in `includeError` (its line then refuses); one that is read, the file's
  * name and text in `includes`.
  */
@@ -285,7 +286,10 @@ function withIncludedLines(parsed, files) {
       added += text.length;
       line.includes = { file: inc.name, text: reply.text };
       const at = line.from?.at ?? k;
-      expand(text.map((raw, j) => ({ ...sourceLine(raw), from: { file: inc.name, line: j + 1, at } })), [...stack, inc.name]);
+      // where the file's lines end, with the lines of the files it includes: ACME's "!eof" ends only this file
+      const span = { end: 0 };
+      expand(text.map((raw, j) => ({ ...sourceLine(raw), from: { file: inc.name, line: j + 1, at, span } })), [...stack, inc.name]);
+      span.end = out.length;
     });
   };
   expand(parsed, []);
@@ -697,6 +701,7 @@ class SourceReader {
     let skipUntil = null; // a body read no further: {close: RegExp} or {brace: depth}
     const active = () => braces.every((b) => b.active !== false) && tassIfs.every((c) => c.active);
     let ended = false;
+    let fileEnd = -1; // the lines of an included file after its "!eof" are skipped up to here
     for (let index = 0; index < this.lines.length; index++) {
       if (index > 0 && index % perStep === 0) yield;
       this.scanAt = index;
@@ -704,7 +709,7 @@ class SourceReader {
       const info = { state: snapshot(state), skip: false, encoding: state.encoding };
       this.info[index] = info;
       const code = line.code;
-      if (ended) { info.skip = true; continue; }
+      if (ended || index < fileEnd) { info.skip = true; continue; }
       if (code === '') continue;
       if (skipUntil) {
         info.skip = true;
@@ -777,7 +782,12 @@ class SourceReader {
           continue;
         }
         if (!active()) { info.skip = true; continue; }
-        if (/^!(?:eof|endoffile)\b/i.test(code)) { info.structure = true; ended = true; continue; }
+        if (/^!(?:eof|endoffile)\b/i.test(code)) {
+          info.structure = true;
+          if (line.from) fileEnd = line.from.span.end;
+          else ended = true;
+          continue;
+        }
         if ((m = /^!(?:convtab|ct)\s+(\S+)$/i.exec(code))) {
           // the table for "!text" and character constants from here on
           const enc = { raw: 'raw', pet: 'acmePetscii', scr: 'acmeScreen' }[m[1].toLowerCase()];

@@ -617,6 +617,9 @@ const FORMS = [
   ['acme', ACME_PLAIN, 'names marked as addresses, one by one and in braces', {}, ['!addr zp = $fb', '!address {', 'ptr = $fc', '        screen = $0400', '}', '        lda zp',
     '        sta (ptr),y', '        sta screen']],
   ['acme', ACME_PLAIN, '"^" is the power, taken before the sign and from the right', {}, ['MASK = 2 ^ 3 + 2 ^ 0', '        lda #MASK', '        !byte 2^4-1, -2^2 & $ff, (2^3^2) & $ff, 2^3^2 >> 3']],
+  // "!eof" ends the file it stands in; the file that includes it reads on
+  ['acme', ACME_PLAIN, 'included files that end before their last line', { 'lib.a': '        !src "inner.a"\n        rts\n!eof\nnotes, no code\n', 'inner.a': '        inx\n!eof\n        brk\n' },
+    ['        !src "lib.a"', '        nop', '        !src "inner.a"', '        dex']],
   ['acme', ACME_PLAIN, 'a definition followed by statements after colons', {}, ['        ldx #0', 'ptr = * + 1: lda $1234,x', '        inc ptr', 'two = 2: nop: nop', '        lda #two']],
 ];
 
