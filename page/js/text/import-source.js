@@ -767,6 +767,21 @@ class SourceReader {
           braces.push({ kind: 'addr' });
           continue;
         }
+        if ((m = /^!if(n?def)\s+([.@]?[A-Za-z_][A-Za-z0-9_]*)\s+([^\s{].*)$/i.exec(code))) {
+          // the one-statement form, as library files guard themselves: `!ifdef lib_a !eof`
+          info.structure = true;
+          if (!active()) continue;
+          const decided = this.condition(m[1], m[2], state, index);
+          if (decided === null) info.error = tf('importUndecided', { line: index + 1, condition: m[2] });
+          else if (decided && /^!(?:eof|endoffile)$/i.test(m[3])) {
+            if (line.from) fileEnd = line.from.span.end;
+            else ended = true;
+          } else if (decided) {
+            info.inline = m[3];
+            if (ASSIGN.test(info.inline) && !/^!/.test(info.inline)) this.scanDefinitions(info.inline, state, index, info);
+          }
+          continue;
+        }
         if ((m = /^!(?:zone|zn)\b\s*([A-Za-z_][A-Za-z0-9_]*)?\s*(\{)?$/i.exec(code))) {
           info.structure = true;
           if (!active()) continue;

@@ -620,6 +620,8 @@ const FORMS = [
   // "!eof" ends the file it stands in; the file that includes it reads on
   ['acme', ACME_PLAIN, 'included files that end before their last line', { 'lib.a': '        !src "inner.a"\n        rts\n!eof\nnotes, no code\n', 'inner.a': '        inx\n!eof\n        brk\n' },
     ['        !src "lib.a"', '        nop', '        !src "inner.a"', '        dex']],
+  ['acme', ACME_PLAIN, 'a file that guards itself with one-statement conditions', { 'lib.a': '!ifdef lib_a !eof\nlib_a = 1\n        inx\n' },
+    ['        !src "lib.a"', '        !src "lib.a"', '!ifndef DEBUG lda #1', '!ifdef lib_a nop', '!ifdef nothere brk', '!ifdef lib_a WIDTH = 2', '        ldx #WIDTH', '        rts']],
   ['acme', ACME_PLAIN, 'a definition followed by statements after colons', {}, ['        ldx #0', 'ptr = * + 1: lda $1234,x', '        inc ptr', 'two = 2: nop: nop', '        lda #two']],
 ];
 
