@@ -80,8 +80,8 @@ export function tassBodyCode(code, nameOf) {
     }
     const name = nameOf(m[1] ?? m[2] ?? m[4]);
     if (name === null) { error ??= 'unknown'; continue; }
-    // a parameter that is part of a longer name builds a name the blocks cannot
-    if (/[A-Za-z0-9_]/.test(before) || (m[1] === undefined && m[2] === undefined ? false : /[A-Za-z0-9_]/.test(after))) error ??= 'text';
+    // a parameter that is part of a longer name, or names the line's label, builds a name the blocks cannot
+    if (out.trim() === '' || /[A-Za-z0-9_]/.test(before) || (m[1] === undefined && m[2] === undefined ? false : /[A-Za-z0-9_]/.test(after))) error ??= 'text';
     out += name;
   }
   return error ? { error } : { code: out };

@@ -521,7 +521,11 @@ export function importAsmSource(text, files = null) {
 }
 
 // blocks that put bytes where they stand
-const makesBytes = (b) => (isMnemonic(b.mnemonic) && !b.isComment) || b.isByteMacro || b.isWordMacro || b.isFillMacro || b.isAlignMacro || b.isIncBinMacro;
+const makesBytes = (b) => (isMnemonic(b.mnemonic) && !b.isComment) || b.isByteMacro || b.isWordMacro || b.isFillMacro || b.isAlignMacro || b.isIncBinMacro || b.isMacroInvoke;
+
+// the blocks' own words: a block whose word is a macro's name is expanded as a call of it
+const BLOCK_WORDS = new Set([...Object.values(mnemonicLibrary).flat().map((item) => item.mnemonic), ...Object.keys(opcodeMap),
+  'LABEL', 'COMMENT', 'BLANK', 'ORG', 'CONST', 'BYTE', 'WORD', 'FILL', 'ALIGN', 'INCBIN', 'MACRO', 'ENDM', 'INVOKE']);
 
 // a 64tass text line: lower-case letters in it mean the source is built as PETSCII (64tass -a),
 // for plain ASCII lower-case letters show as graphics on a C64
@@ -789,7 +793,7 @@ class SourceReader {
           // a macro's body is a zone of its own, and its parameters are names of that zone
           const params = acmeMacroParams(m[2]);
           info.structure = true;
-          if (!params || this.macros.has(m[1])) {
+          if (!params || this.macros.has(m[1]) || BLOCK_WORDS.has(m[1])) {
             info.error = tf('importNotRead', { line: index + 1, form: `!macro ${m[1]}` });
             this.refusedMacros.set(m[1], index);
             skipUntil = { depth: 1, refused: index };
@@ -945,7 +949,7 @@ class SourceReader {
     const close = TASS_BODY_CLOSE[kind];
     const params = tassMacroParams(list);
     info.structure = true;
-    if (!params || this.macros.has(name.toLowerCase())) {
+    if (!params || this.macros.has(name.toLowerCase()) || BLOCK_WORDS.has(name)) {
       info.error = tf('importNotRead', { line: index + 1, form: `.${kind}` });
       this.refusedMacros.set(name.toLowerCase(), index);
       return;
@@ -1279,7 +1283,7 @@ class SourceReader {
     } finally {
       this.evalAt = undefined;
     }
-    if (!made.error && index < this.firstOrigin && made.some(makesBytes)) {
+    if (!made.error && index < this.firstOrigin && !info.inMacro && made.some(makesBytes)) {
       made = { error: tf('importBeforeOrigin', { line: index + 1, form: splitLabel(line.code, this.acme).rest.split(/\s/)[0] || line.code }) };
     }
     if (made.error) {

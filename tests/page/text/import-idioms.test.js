@@ -235,6 +235,7 @@ const REFUSED = [
   ['acme', 'a label of a macro named outside it', ['!macro m {', 'done    rts', '}', '        +m', '        jmp done'], 3],
   ['acme', 'a condition on a macro parameter', ['!macro m .c {', '!if .c = 1 {', '        nop', '}', '}', '        +m 1'], 3],
   ['acme', 'a macro call with another number of arguments', ['!macro m .a {', '        lda #.a', '}', '        +m 1, 2'], 5],
+  ['acme', 'a macro named as a block (its name would make every such block a call)', ['!macro BYTE .v {', '        lda #.v', '}', '        +BYTE 1', '        !byte 2'], 2],
   ['acme', 'a loop', ['!for i, 1, 3 {', '        nop', '}'], 2],
   ['acme', 'a source file', ['!source "lib.asm"', '        nop'], 2],
   ['acme', 'a source file, another spelling', ['        nop', '        !SRC "lib.asm"'], 3],
@@ -263,6 +264,7 @@ const REFUSED = [
   ['64tass', 'a sign PETSCII has no code for, in a source of lower-case text', ['        .text "snake_case"'], 3],
   ['64tass', 'a macro argument that is no expression', ['m       .macro', '        lda \\1', '        .endm', '        #m #5'], 6],
   ['64tass', 'a macro parameter inside a text', ['m       .macro', '        .text "\\1"', '        .endm', '        #m 5'], 4],
+  ['64tass', 'a macro parameter as the name of a label', ['m       .macro', '\\1      nop', '        .endm', '        #m here', '        jmp here'], 4],
   ['64tass', 'a label of a segment named outside it', ['s       .segment', 'done    rts', '        .endm', '        #s', '        jmp done'], 4],
 ];
 
@@ -450,6 +452,8 @@ const BEFORE_ORIGIN = [
   ['64tass', 'a table before the first origin', ['dirs    .byte 0,2,0,1', '* = $c000', '        lda dirs,x', '        rts'], 1],
   ['64tass', 'code before the first origin', ['        .cpu "6502"', 'zp = $fb', '        lda zp', '* = $c000', '        rts'], 3],
   ['acme', 'a table before the first origin', ['dirs    !byte 0,2,0,1', '* = $c000', '        lda dirs,x', '        rts'], 1],
+  ['acme', 'a macro call before the first origin', ['!macro m {', '        nop', '}', '        +m', '* = $c000', '        rts'], 4],
+  ['64tass', 'a macro call before the first origin', ['m       .macro', '        nop', '        .endm', '        #m', '* = $c000', '        rts'], 4],
 ];
 
 test('bytes before the first origin are refused, naming the line', (t) => {
