@@ -157,12 +157,18 @@ function sameBuild(b, texts, args, params, consts, textual) {
     if (want !== null && want !== got(item)) return false;
   }
   if (!isInstruction || BRANCH_IMPORT_SET.includes(b.mnemonic)) return true;
+  // an argument written four digits wide, which ACME keeps a word
+  const wide = texts.some(([p], j) => args[j].wide && new RegExp(`(?<![A-Za-z0-9_])${p}(?![A-Za-z0-9_])`).test(b.rawOperand));
+  if (b.addressingMode === 'immediate') {
+    // a known value that does not fit a byte, which the assembler refuses (ACME takes one down to -128)
+    const value = expected(b.rawOperand, known);
+    if (wide || (value !== null && (value < (textual ? 0 : -128) || value > 0xFF))) return false;
+  }
   const read = readInstructionOperand(b.mnemonic, decorateOperand(b.addressingMode, substituted(b.rawOperand, texts)), BRANCH_IMPORT_SET, true);
   if (buildOperandPreview(read.addressingMode, read.rawOperand, read.base).error) return false;
   if (!ZERO_PAGE_OF[b.addressingMode]) return read.addressingMode === b.addressingMode;
   // the width: zero page where the value is known when the line is built and fits a byte
   const value = expected(b.rawOperand, known);
-  const wide = texts.some(([p], j) => args[j].wide && new RegExp(`(?<![A-Za-z0-9_])${p}(?![A-Za-z0-9_])`).test(b.rawOperand));
   const zeroPage = value !== null && value >= 0 && value <= 0xFF && !wide && opcodeMap[b.mnemonic]?.[ZERO_PAGE_OF[b.addressingMode]] !== undefined;
   return read.addressingMode === (zeroPage ? ZERO_PAGE_OF[b.addressingMode] : ABSOLUTE_OF[b.addressingMode]);
 }

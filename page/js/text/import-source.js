@@ -1619,15 +1619,17 @@ class SourceReader {
     }
     if (info.inMacro) return { error: tf('importMacroNested', { line, name: call.name }) };
     const items = call.args.trim() === '' ? [] : splitItems(call.args);
-    if (!items || items.length !== def.params.length || items.some((a) => a === '')) {
+    // 64tass passes a call's arguments as they are: more than the body names, or fewer, are fine
+    if (!items || (this.acme && items.length !== def.params.length) || items.some((a) => a === '')) {
       return { error: tf('importMacroArgCount', { line, name: call.name, count: def.params.length, given: items ? items.length : '?' }) };
     }
     const args = [];
-    for (const written of items) {
+    for (const written of items.slice(0, def.params.length)) {
       const a = this.argument(written, call, info, index);
       if (a.error) return a;
       args.push(a);
     }
+    while (args.length < def.params.length) args.push({ candidates: [''], missing: true, given: items.length, written: '' });
     const block = _importMakeMacroInvoke(def.name, '');
     block.importCall = { def, args };
     return [block];
@@ -1687,7 +1689,10 @@ class SourceReader {
       }
       const index = b._srcLine;
       const error = _importMakeComment(this.lines[index].code);
-      error.validationError = tf('importMacroArgument', { line: index + 1, arg: args[chosen.failed].written, name: def.name });
+      const arg = args[chosen.failed];
+      error.validationError = arg.missing
+        ? tf('importMacroArgCount', { line: index + 1, name: def.name, count: def.params.length, given: arg.given })
+        : tf('importMacroArgument', { line: index + 1, arg: arg.written, name: def.name });
       error._srcLine = index;
       if (b.inlineComment !== undefined) error.inlineComment = b.inlineComment;
       const problem = { line: index + 1, text: error.validationError };

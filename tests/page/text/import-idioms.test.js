@@ -222,6 +222,8 @@ const SAME = [
     '        inx', '        .endsegment', 'put     .macro v', '        lda #\\{v}', '        .endm', '        #clr', '        #seg', '        #put 5']],
   ['64tass', 'the argument\'s text in place of the parameter, as 64tass puts it', ['m1      .macro', '        lda #\\1+1', '        .endm', 'm2      .macro',
     '        lda #\\1*2', '        .endm', '        #m1 2*3', '        #m1 $ff-1', '        #m2 1+2']],
+  ['64tass', 'a call with more arguments than the body names, and with fewer where it names none of the rest', ['m       .macro a, b', '        lda #\\1', '        .endm',
+    '        #m 5', '        #m 6, 7, 8']],
   ['64tass', 'a 16-bit macro: the second byte of its argument, an expression in the body', ['zp = $fb', 'inc16   .macro', '        inc \\1', '        bne +',
     '        inc \\1+1', '+', '        .endm', '        #inc16 zp', '        #inc16 $d020', '        #inc16 ptr', '        rts', 'ptr     .word 0']],
 ];
@@ -263,6 +265,8 @@ const REFUSED = [
   ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next'], 3],
   ['64tass', 'a sign PETSCII has no code for, in a source of lower-case text', ['        .text "snake_case"'], 3],
   ['64tass', 'a macro argument that is no expression', ['m       .macro', '        lda \\1', '        .endm', '        #m #5'], 6],
+  ['64tass', 'a macro call without an argument its body names', ['m       .macro a, b', '        lda #\\b', '        .endm', '        #m 5'], 6],
+  ['acme', 'a macro argument too wide for an immediate value', ['!macro m .a {', '        lda #.a', '}', '        +m $d020'], 5],
   ['64tass', 'a macro parameter inside a text', ['m       .macro', '        .text "\\1"', '        .endm', '        #m 5'], 4],
   ['64tass', 'a macro parameter as the name of a label', ['m       .macro', '\\1      nop', '        .endm', '        #m here', '        jmp here'], 4],
   ['64tass', 'a label of a segment named outside it', ['s       .segment', 'done    rts', '        .endm', '        #s', '        jmp done'], 4],
