@@ -100,6 +100,18 @@ function standIn(name) {
   return 0x1000 + h * 3 + 1;
 }
 
+/** 64tass's low and high byte take all that follows them: `>tab-1` is `>(tab-1)`. */
+function byteOfAllThatFollows(text) {
+  for (let i = 0; i < text.length; i++) {
+    const ch = text[i];
+    if ((ch !== '<' && ch !== '>') || /[<>=]/.test(text[i + 1] ?? '') || /[<>]/.test(text[i - 1] ?? '')) continue;
+    const before = text.slice(0, i).trimEnd();
+    if (before !== '' && !/[-+*/&|^(,#~!]$/.test(before)) continue;
+    return `${text.slice(0, i + 1)}(${byteOfAllThatFollows(text.slice(i + 1))})`;
+  }
+  return text;
+}
+
 const substituted = (text, texts) => texts.reduce((s, [name, arg]) => replaceWholeWord(s, name, arg), String(text ?? ''));
 const itemsOf = (text) => String(text ?? '').split(',');
 const withoutWidth = (text) => text.replace(/^@b\s+/, '');
@@ -143,7 +155,7 @@ function sameBuild(b, texts, args, params, consts, textual) {
   const argValue = (j, lookup) => args[j].value ?? evaluateExpression(withoutWidth(texts[j][1]), lookup);
   // the value an item has when the assembler builds it, with labels at stand-in addresses (`lookup`) or unknown
   const expected = (item, lookup) => {
-    if (textual) return evaluateExpression(substituted(item, texts.map(([p], j) => [p, args[j].text ?? withoutWidth(texts[j][1])])), lookup);
+    if (textual) return evaluateExpression(byteOfAllThatFollows(substituted(item, texts.map(([p], j) => [p, args[j].text ?? withoutWidth(texts[j][1])]))), lookup);
     return evaluateExpression(item, (name) => {
       const j = params.indexOf(name);
       return j >= 0 ? argValue(j, lookup) ?? undefined : lookup(name);
@@ -159,6 +171,11 @@ function sameBuild(b, texts, args, params, consts, textual) {
   if (!isInstruction || BRANCH_IMPORT_SET.includes(b.mnemonic)) return true;
   // an argument written four digits wide, which ACME keeps a word
   const wide = texts.some(([p], j) => args[j].wide && new RegExp(`(?<![A-Za-z0-9_])${p}(?![A-Za-z0-9_])`).test(b.rawOperand));
+  if (b.addressingMode === 'indirectX' || b.addressingMode === 'indirectY') {
+    // a pointer in the zero page: a known address above it is refused by the assembler
+    const value = expected(b.rawOperand, known);
+    if (wide || (value !== null && (value < 0 || value > 0xFF))) return false;
+  }
   if (b.addressingMode === 'immediate') {
     // a known value that does not fit a byte, which the assembler refuses (ACME takes one down to -128)
     const value = expected(b.rawOperand, known);

@@ -1644,7 +1644,9 @@ class SourceReader {
     let item = written.trim();
     // a reference parameter reads the caller's name: its value, where the body only reads it
     if (this.acme && item[0] === '~') item = item.slice(1).trim();
-    if (/^["'#]/.test(item) || (!this.acme && /,/.test(item))) return { error: tf('importMacroArgument', { line: index + 1, arg: written, name: call.name }) };
+    // 64tass puts the text in place: its "*" would be the address of the body's line, not of the call
+    const textOnly = !this.acme && (/,/.test(item) || (this.tokens(item, info.encoding) || []).some((k) => k.t === 'pc'));
+    if (/^["'#]/.test(item) || textOnly) return { error: tf('importMacroArgument', { line: index + 1, arg: written, name: call.name }) };
     item = this.anonRef(item, index);
     if (item.error) return item;
     item = this.pcNamed(item, index, info.encoding);
