@@ -1584,11 +1584,12 @@ class SourceReader {
    * subroutine, where the source's assembler puts its code only where it is called.
    */
   macroParamNames() {
+    let words = null;
     for (const def of this.macros.values()) {
       def.names = def.params.map((p) => this.names.get(p.key) ?? p.name ?? p.written.replace(/^\./, ''));
       if (def.names.length) continue;
       let unused = 'noargs';
-      const words = new Set(this.lines.flatMap((l) => l.code.match(/[A-Za-z_][A-Za-z0-9_]*/g) || []));
+      words ??= new Set(this.lines.flatMap((l) => l.code.match(/[A-Za-z_][A-Za-z0-9_]*/g) || []).map((w) => w.toLowerCase()));
       for (let n = 2; words.has(unused); n++) unused = `noargs${n}`;
       def.names = [unused];
     }
