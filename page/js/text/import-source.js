@@ -17,6 +17,7 @@ import {
   _importMakeWord, _importMakeFill, _importMakeAlign, _importBaseBlock, _importMakeOrigin, _importMakeIncBin,
 } from './import.js';
 import { tokenize, evaluate, blockText } from './foreign-expr.js';
+import { unrollLoops } from './import-loops.js';
 import { nameVariantLookup } from '../asm/label-map.js';
 import { evaluateExpression } from '../asm/expression.js';
 import { buildOperandPreview } from '../asm/operands.js';
@@ -311,7 +312,9 @@ function sourceLine(raw) {
 function* scannedReader(parsed, perStep) {
   const codes = parsed.map((p) => p.code);
   const acme = dialectOf(codes) === 'acme';
-  const reader = new SourceReader(parsed, acme);
+  // repeat loops are read written out, pass by pass
+  const loops = unrollLoops(parsed, acme);
+  const reader = new SourceReader(loops.lines, acme);
   reader.evident = dialectCount(codes).some((n) => n > 0);
   try {
     yield* reader.scan(perStep);
@@ -319,6 +322,7 @@ function* scannedReader(parsed, perStep) {
     // a scan that failed knows neither the names nor the scopes from its line on: those lines are not read
     reader.failedFrom(reader.scanAt);
   }
+  loops.settle(reader);
   return reader;
 }
 
@@ -1095,7 +1099,7 @@ class SourceReader {
     this.hasLaidOut = placed.some((b) => b.importAlign || b.importDigits);
     if (!placed.some((b) => b.importInPlace)) settleImport(placed, problems);
     // the blocks of an included file's lines stand on the line that includes it
-    if (this.hasIncludes) for (const b of placed) b._srcLine = this.ownLine(b._srcLine);
+    if (this.hasIncludes) for (const b of placed) b._srcLine = this.lines[b._srcLine]?.blockLine ?? this.ownLine(b._srcLine);
     return { blocks: placed, problems, notes: this.notes };
   }
 

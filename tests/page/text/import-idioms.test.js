@@ -192,13 +192,33 @@ const SAME = [
   ['acme', 'label values in data lists that fit, below zero included', ['start   nop', 'end     nop', '        !byte end-start, start-end, <end, >end+1',
     '        !word end-start-2, start']],
   ['acme', 'a label below $100 in a byte list', ['* = $80', 'zp      nop', '        !byte zp, zp+1']],
+  // repeat loops, written out pass by pass with the loop variable in operands and data lists
+  ['acme', 'a loop', ['!for i, 1, 3 {', '        nop', '}']],
+  ['acme', 'a loop variable in operands and data lists', ['!for i, 0, 3 {', '        lda #i*2', '        sta $0400+i', '        !byte i, 255-i', '}', '        rts']],
+  ['acme', 'the old loop form counts from 1, and from 1 to 0 not at all', ['!for n, 4 {', '        !byte n', '}', '!for m, 0 {', '        brk', '}']],
+  ['acme', 'loops on one line, counting down and with statements after a colon', ['!for i, 3, 1 { !byte i }', '!for i, 0, 1 { lda #i : sta $d020 }']],
+  ['acme', 'nested loops, an index register beside a loop variable named x, anonymous labels of each pass', ['!for y, 0, 1 {', '!for x, 0, y+1 {',
+    '        !byte y*16+x', '        lda $0400,x', '}', '}', '!for i, 1, 2 {', '        ldx #i', '-       dex', '        bne -', '}']],
+  ['acme', 'a loop counted by constants, and a zone of each pass', ['COUNT = 4', 'BASE = $10', '!for i, 0, COUNT-1 {', '        !byte BASE+i', '}',
+    '!for i, 0, 1 {', '!zone', '.l      dex', '        bne .l', '}']],
+  ['acme', 'a loop in a branch not taken, counted by a name further down', ['!if 0 {', '!for i, 0, late {', 'l       nop', '}', '}', 'late = 3', '        rts']],
+  ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next', '        .rept 2', '        inx', '        .endrept']],
+  ['64tass', '.for with a condition and a step, closed either way', ['        .for i = 0, i < 4, i += 1', '        lda #i', '        sta $0400+i,x', '        .next',
+    '        .for i := 10, i > 4, i -= 2', '        .byte i, i*2', '        .endfor', 'tab     .for k = 1, k < 100, k *= 3', '        .byte k', '        .next', '        .word tab']],
+  ['64tass', 'nested loops and anonymous labels of each pass', ['        .for j = 0, j < 2, j += 1', '        .for k = 0, k <= j, k += 1', '        .byte j*16+k',
+    '        .next', '        .next', '        .rept 2', '-       dey', '        bne -', '        .next']],
+  ['64tass', 'scoped loops keep the labels of each pass apart', ['        .bfor i = 0, i < 2, i += 1', 'lb      ldx #i', '        bne lb', '_x      nop', '        bne _x',
+    '        .endfor', '        .brept 2', 'lc      nop', '        jmp lc', '        .endrept']],
+  ['64tass', 'loops counted by a constant (one defined further down), and loops of no pass', ['        .rept N', '        .byte 1', '        .next', 'N = 3',
+    '        .rept 0', '        brk', '        .next', '        .for i = 0, i < 0, i += 1', '        brk', '        .next']],
 ];
 
 // [tool, idiom, source lines after the origin, the source line (1-based, the origin lines counted) the import refuses]
 const REFUSED = [
   ['acme', 'a macro call', ['        nop', '+border 2'], 3],
   ['acme', 'a macro definition', ['!macro border .c {', '        lda #.c', '}', '        nop'], 2],
-  ['acme', 'a loop', ['!for i, 1, 3 {', '        nop', '}'], 2],
+  ['acme', 'a loop counted by a label', ['!for i, 0, end-$c000 {', '        nop', '}', 'end     rts'], 2],
+  ['acme', 'a loop that defines a label on every pass', ['!for i, 0, 1 {', 'lab     nop', '}'], 2],
   ['acme', 'a source file', ['!source "lib.asm"', '        nop'], 2],
   ['acme', 'a source file, another spelling', ['        nop', '        !SRC "lib.asm"'], 3],
   ['64tass', 'an included file', ['        nop', '        .include "lib.asm"'], 4],
@@ -222,7 +242,9 @@ const REFUSED = [
   ['64tass', 'a negative value in a byte list', ['        nop', '        .byte -1'], 4],
   ['64tass', 'a negative immediate value that is an expression', ['        lda #~0'], 3],
   ['64tass', 'the digits of a label\'s value below zero', ['        .null format("%d", start-$d000)', 'start   rts'], 3],
-  ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next'], 3],
+  ['64tass', 'a repeat that defines a label on every pass', ['        .rept 2', 'lab     nop', '        .next'], 3],
+  ['64tass', 'a repeat of more lines than the import writes out', ['        .rept 200000', '        nop', '        .next'], 3],
+  ['64tass', 'a loop whose condition needs a label', ['        .for i = 0, i < end, i += 1', '        nop', '        .next', 'end     rts'], 3],
   ['64tass', 'a sign PETSCII has no code for, in a source of lower-case text', ['        .text "snake_case"'], 3],
   ['64tass', 'a 64tass macro', ['inc16   .macro', '        inc \\1', '        .endm', '        nop'], 3],
 ];
@@ -640,7 +662,7 @@ test('forms most real sources hold import and build to the bytes their assembler
 test('a line that is not read comes before the errors it causes, which name it', () => {
   const rows = [
     [['        jsr delay', '        nop', '!for i, 1, 3 {', 'delay   nop', '}', '        rts'],
-      ['Line 4: !for is not read by the import.', 'Line 2: delay stands on line 4, which is not read.']],
+      ['Line 4: !for would define delay of line 5 again on every pass, which the assembler refuses.', 'Line 2: delay stands on line 4, which is not read.']],
     // a label lost with its line never reappears as a number
     [['-       bpl cc2', '        lda #0', 'cc2     lda+3 $02', '        bne cc2', '        !word cc2'],
       ['Line 4: lda+3 is not read by the import.', 'Line 2: cc2 stands on line 4, which is not read.', 'Line 5: cc2 stands on line 4, which is not read.',
