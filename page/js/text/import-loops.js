@@ -23,8 +23,8 @@ const TASS_CLOSES = /^\.(next|endrept|endfor|endwhile)$/i;
 const TASS_CLOSER = { rept: /^\.(?:next|endrept)$/i, brept: /^\.(?:next|endrept)$/i, for: /^\.(?:next|endfor)$/i, bfor: /^\.(?:next|endfor)$/i };
 const ASSIGNMENT = new RegExp(`^(?:!set\\s+)?(${NAME})\\s*(?:=|:=|\\.equ\\s|equ\\s)\\s*(.*)$`, 'i');
 // what a body may not hold more than once: a macro's definition, the end of the source
-const NOT_REPEATED_ACME = /^!(?:macro|eof|endoffile)\b/i;
-const NOT_REPEATED_TASS = /^(?:[A-Za-z_][A-Za-z0-9_]*:?\s+)?\.(?:macro|segment|function|end)\b/i;
+const NOT_REPEATED_ACME = /^(!(?:macro|eof|endoffile))\b/i;
+const NOT_REPEATED_TASS = /^(?:[A-Za-z_][A-Za-z0-9_]*:?\s+)?(\.(?:macro|segment|function|end))\b/i;
 
 const isMnemonic = (w) => Object.hasOwn(opcodeMap, String(w).toUpperCase());
 const unquoted = (code) => code.replace(/"[^"]*"?|'[^']*'?/g, '""');
@@ -296,13 +296,12 @@ function writeOut(loop, lines, acme, known, at, budget, unrolled) {
       j = nested.end + 1;
     }
     pass = inner;
-    if (n === 0 && passes.length > 1 && !scoped) {
-      const again = repeatedDefinition(pass, acme);
-      if (again) return { refused: { key: 'importLoopLabel', params: { form: loop.word, name: again.name, at: (ownLine(again.line) ?? 0) + 1 } } };
-    }
     if (n === 0 && passes.length > 1) {
-      const bad = pass.find((l) => (acme ? NOT_REPEATED_ACME : NOT_REPEATED_TASS).test(l.code));
-      if (bad) return { refused: { key: 'importLoopBody', params: { form: loop.word, what: bad.code.split(/\s/)[0], at: (ownLine(bad) ?? 0) + 1 } } };
+      const notRepeated = acme ? NOT_REPEATED_ACME : NOT_REPEATED_TASS;
+      const bad = pass.find((l) => notRepeated.test(l.code));
+      if (bad) return { refused: { key: 'importLoopBody', params: { form: loop.word, what: notRepeated.exec(bad.code)[1], at: ownLine(bad) + 1 } } };
+      const again = scoped ? null : repeatedDefinition(pass, acme);
+      if (again) return { refused: { key: 'importLoopLabel', params: { form: loop.word, name: again.name, at: ownLine(again.line) + 1 } } };
     }
     budget.left -= pass.length + (scoped ? 2 : 0);
     if (budget.left < 0) return { refused: { key: 'importLoopTooLong', params: { form: loop.word, max: LOOP_MAX_LINES } } };
