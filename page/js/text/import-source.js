@@ -153,7 +153,7 @@ const TASS_BODY_CLOSE = {
   while: /^\.(?:next|endwhile)\b/i, bwhile: /^\.(?:next|endwhile)\b/i, struct: /^\.ends\b/i, union: /^\.endu\b/i, comment: /^\.endc\b/i,
 };
 
-const TASS_WORD = /^\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|include|binclude|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift)\b/i;
+const TASS_WORD = /^\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|include|binclude|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift|rept|brept|for|bfor|endrept|endfor)\b/i;
 
 /**
  * Which assembler wrote the source: ACME when its "!" words outnumber 64tass's
@@ -338,6 +338,8 @@ const FOREIGN_MARKS = [
   // ACME's macro call; an operand that is a character constant; a branch relative to "*"
   /^[ \t]*\+[A-Za-z_]/m,
   /#[ \t]*(["'])[^"'\n]\1/,
+  // 64tass's repeat loops
+  /^[ \t]*(?:[A-Za-z_]\w*:?[ \t]+)?\.(?:brept|bfor|endrept|endfor|b?for[ \t]+[A-Za-z_]\w*[ \t]*:?=)/im,
   /\bb(?:eq|ne|cc|cs|mi|pl|vc|vs)[ \t]+\*[ \t]*[-+]/im,
   // ACME's colon between statements
   new RegExp(`^[ \\t]*(?:[.@]?[A-Za-z_]\\w*:?[ \\t]+|[.@]?[A-Za-z_]\\w*:)?[ \\t]*(?:${MNEMONIC_WORDS})[ \\t]*:`, 'im'),

@@ -5,8 +5,8 @@
 // the idiom table (import-idioms.test.js).
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { installEnglish } from '../support/asm-env.js';
-import { importAsmSource } from '../../../page/js/text/import-source.js';
+import { installEnglish, has64tass, MISSING_64TASS, hex, assemble64tass } from '../support/asm-env.js';
+import { importAsmSource, isForeignSource } from '../../../page/js/text/import-source.js';
 import { unrollLoops } from '../../../page/js/text/import-loops.js';
 import { readOpenedText } from '../../../page/js/text/rebuild.js';
 import { assembleBlocks } from './support/assemble.js';
@@ -67,5 +67,22 @@ test('a loop in a macro body is written out where its count is a constant, and r
     // the loop of a constant count is written out in the body, before the refused one
     const first = out.findIndex((l) => l.loopRefusal);
     assert.deepEqual(out.slice(0, first).filter((l) => /^(?:sta|nop)/.test(l.code)).map((l) => l.code), written, text);
+  }
+});
+
+test('a source whose only 64tass words are its loops is read as 64tass\'s through both doors', (t) => {
+  const sources = [
+    ['* = $c000', '        .rept 2', '        nop', '        .next'],
+    ['* = $c000', '        .for i = 0, i < 3, i += 1', '        lda #i', '        .next'],
+    ['* = $c000', 'l       .bfor i = 0, i < 2, i += 1', 'x       ldx #i', '        bne x', '        .endfor'],
+  ].map((lines) => `${lines.join('\n')}\n`);
+  for (const source of sources) {
+    assert.ok(isForeignSource(source), source);
+    const imported = importAsmSource(source);
+    assert.deepEqual(imported.problems, [], source);
+    const built = [assembleBlocks(imported.blocks), assembleBlocks(readOpenedText(source).blocks)];
+    if (!has64tass()) { t.diagnostic(MISSING_64TASS); continue; }
+    const want = hex(assemble64tass(source).slice(2));
+    for (const r of built) assert.equal(hex(r.bytes.slice(2)), want, source);
   }
 });
