@@ -372,7 +372,9 @@ export async function _expertLoadAsm() {
     const name = await _expertLoadAsmFromPath(str(result.filePath), result.content);
     // how the source was read goes with it: in the block editor as a notice too
     if (loadNote && !textShown()) importNote(loadNote);
-    _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}${loadNote ? `. ${loadNote}` : ''}`, 'ok');
+    // (told after the check of the text opened, which would otherwise come over it)
+    if (loadNote) _expertTell(`${t('zksrcLoadedStatus')}: ${name}. ${loadNote}`, 'ok');
+    else _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
   } catch (err) {
     _expertTell(`${t('zksrcLoadError')}: ${errorText(err)}`, 'error');
   }
