@@ -6,16 +6,15 @@
 // the PRG 64tass makes.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
+import {
+  shot, has, status, textStatus, statusIs, activeTabHas, textMode, assemble, sourceFolders,
+} from './import-session.js';
 
 const home = makeTestHome();
 after(() => home.remove());
-const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
-const shot = async (driver, name) => writeFileSync(join(artifacts, name), await driver.screenshot());
-const has = (tool) => spawnSync('sh', ['-c', `command -v ${tool}`]).status === 0;
 
 // a colour bar on the first rows of the screen, written by nested loops
 const BARS = [
@@ -27,25 +26,10 @@ const BLINK = [
   '-       dex', '        bne -', '        jmp wait+2', '        .endfor', '        rts', '',
 ].join('\n');
 
-const status = 'return document.getElementById("emulator-status").textContent';
-const textStatus = 'return document.getElementById("expert-status").textContent';
-const activeTabHas = (name) => `return (document.querySelector(".tab-item--active")?.textContent ?? "").includes(${JSON.stringify(name)})`;
-const textMode = (driver, on) => driver.exec(`return import("./js/editors/modes.js").then((m) => m.setExpertMode(${on}))`);
-
-function assemble(tool, args, file) {
-  const out = `${file}.${tool}.prg`;
-  const r = spawnSync(tool, [...args, '-o', out, file], { encoding: 'utf8' });
-  return r.status === 0 ? [...readFileSync(out)] : null;
-}
-
 test('Load .asm and Import ASM write out repeat loops, say so, and save the PRG the assembler makes', {
   skip: !(has('64tass') && has('acme')) && '64tass and acme are installed by scripts/install-deps',
 }, async () => {
-  mkdirSync(artifacts, { recursive: true });
-  const src = join(home.root, 'src');
-  const out = join(home.root, 'out');
-  mkdirSync(src, { recursive: true });
-  mkdirSync(out, { recursive: true });
+  const { src, out } = sourceFolders(home);
   const files = { bars: join(src, 'bars.a'), blink: join(src, 'blink.s') };
   writeFileSync(files.bars, BARS);
   writeFileSync(files.blink, BLINK);
@@ -73,7 +57,7 @@ test('Load .asm and Import ASM write out repeat loops, say so, and save the PRG 
     assert.equal(await driver.exec(textStatus), 'Loaded: bars.a. Repeat loops are written out pass by pass, as the blocks hold none (source lines 4, 10).');
     await shot(driver, 'import-loops-load.png');
     await driver.menuEntry('#save-prg');
-    await driver.waitFor(`return (function () { ${status} })() === "PRG saved: bars.prg"`);
+    await driver.waitFor(statusIs(status, 'PRG saved: bars.prg'));
     assert.deepEqual([...readFileSync(join(out, 'bars.prg'))], acmePrg, 'the loops as acme writes them out');
 
     await textMode(driver, false);
@@ -84,7 +68,7 @@ test('Load .asm and Import ASM write out repeat loops, say so, and save the PRG 
     await driver.nextFrames();
     await shot(driver, 'import-loops-import.png');
     await driver.menuEntry('#save-prg');
-    await driver.waitFor(`return (function () { ${status} })() === "PRG saved: blink.prg"`);
+    await driver.waitFor(statusIs(status, 'PRG saved: blink.prg'));
     assert.deepEqual([...readFileSync(join(out, 'blink.prg'))], tassPrg, 'the loops as 64tass writes them out');
   } finally {
     await driver.stop();
