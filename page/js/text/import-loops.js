@@ -64,7 +64,7 @@ export function unrollLoops(lines, acme) {
     const made = writeOut(loop, lines, acme, (name) => consts(name, k), own(lines[k]), budget, unrolled);
     if (made.refused) {
       // left as it stands: the reader refuses its first line, with this reason
-      out.push({ ...lines[k], loopRefusal: made.refused }, ...lines.slice(k + 1, loop.end + 1));
+      out.push(...refusedLoop(loop, lines, made.refused, acme));
     } else out.push(...made.lines);
     k = loop.end + 1;
   }
@@ -205,6 +205,12 @@ function passesOf(loop, acme, known) {
     if (count > LOOP_MAX_LINES) return tooMany;
     return Array.from({ length: count }, () => undefined);
   }
+  const over = /^([A-Za-z_][A-Za-z0-9_]*)\s+in\s+(.+)$/i.exec(loop.args);
+  if (over) {
+    loop.variable = over[1];
+    const values = valuesIn(over[2].trim(), known);
+    return values === null ? unsettled : values.length > LOOP_MAX_LINES ? tooMany : values;
+  }
   // .for NAME = START, CONDITION, NAME += STEP
   const parts = splitArgs(loop.args);
   const init = parts.length === 3 && /^([A-Za-z_][A-Za-z0-9_]*)\s*:?=\s*(.+)$/.exec(parts[0]);
@@ -229,6 +235,21 @@ function passesOf(loop, acme, known) {
   }
 }
 
+/** The values of `range(…)` or of a list in brackets, each known here (one more than a loop may make where there are more); null otherwise (a step of 0 too). */
+function valuesIn(text, known) {
+  const m = /^range\s*\((.*)\)$/i.exec(text) ?? /^\[(.*)\]$/.exec(text);
+  if (!m) return null;
+  const values = splitArgs(m[1]).map((a) => evaluateWith(a, false, known));
+  if (!values.length || values.some((v) => v === undefined)) return null;
+  if (text[0] === '[') return values;
+  if (values.length > 3) return null;
+  const [from, to, step = 1] = values.length === 1 ? [0, values[0]] : values;
+  if (step === 0) return null;
+  const out = [];
+  for (let v = from; (step > 0 ? v < to : v > to) && out.length <= LOOP_MAX_LINES; v += step) out.push(v);
+  return out;
+}
+
 /** `code` with the loop variable `name` as the number `value` in its expressions (not in quotes, not as an index register). */
 function substitute(code, name, value, acme) {
   const text = value < 0 ? `(${value})` : String(value);
@@ -239,6 +260,16 @@ function substitute(code, name, value, acme) {
     if (/^[xy]$/i.test(name) && /,\s*$/.test(code.slice(0, offset)) && /^\s*\)?\s*$/.test(code.slice(offset + found.length))) return found;
     return text;
   });
+}
+
+/**
+ * The lines of a loop left as it stands, its first line carrying why. The
+ * reader skips a 64tass body up to the first word that closes one: the
+ * loops nested in it stay as comments, so that its own last line closes it.
+ */
+function refusedLoop(loop, lines, refused, acme) {
+  const body = lines.slice(loop.start + 1, loop.end).map((l) => (!acme && (TASS_OPENS.test(l.code) || TASS_CLOSES.test(l.code)) ? asComment(l) : l));
+  return [{ ...lines[loop.start], loopRefusal: refused }, ...body, ...(loop.end > loop.start ? [lines[loop.end]] : [])];
 }
 
 /** A line that stands only as a comment: the loop's own lines, and a body that makes no pass. */
@@ -290,8 +321,10 @@ function writeOut(loop, lines, acme, known, at, budget, unrolled) {
       const nested = loopAt(pass, j, acme);
       if (!nested) { inner.push(pass[j]); j++; continue; }
       const made = writeOut(nested, pass, acme, known, at, budget, []);
+      // too much written out inside: the outer loop is refused with it
+      if (made.refused?.key === 'importLoopTooLong') return made;
       // a loop inside that is refused stays as it stands in each pass, where the reader refuses it
-      if (made.refused) inner.push({ ...pass[j], loopRefusal: made.refused }, ...pass.slice(j + 1, nested.end + 1));
+      if (made.refused) inner.push(...refusedLoop(nested, pass, made.refused, acme));
       else inner.push(...made.lines);
       j = nested.end + 1;
     }

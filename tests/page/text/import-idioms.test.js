@@ -209,6 +209,8 @@ const SAME = [
     '        .next', '        .next', '        .rept 2', '-       dey', '        bne -', '        .next']],
   ['64tass', 'scoped loops keep the labels of each pass apart', ['        .bfor i = 0, i < 2, i += 1', 'lb      ldx #i', '        bne lb', '_x      nop', '        bne _x',
     '        .endfor', '        .brept 2', 'lc      nop', '        jmp lc', '        .endrept']],
+  ['64tass', '.for over a range and over a list', ['        .for i in range(3)', '        .byte i', '        .next', '        .for i in range(5, 1, -2)', '        .byte i', '        .endfor',
+    '        .for i in [7, 9]', '        .byte i', '        .next']],
   ['64tass', 'loops counted by a constant (one defined further down), and loops of no pass', ['        .rept N', '        .byte 1', '        .next', 'N = 3',
     '        .rept 0', '        brk', '        .next', '        .for i = 0, i < 0, i += 1', '        brk', '        .next']],
 ];
