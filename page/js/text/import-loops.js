@@ -16,7 +16,7 @@ import { tokenize, evaluate } from './foreign-expr.js';
 export const LOOP_MAX_LINES = 100000;
 
 const NAME = '[.@]?[A-Za-z_][A-Za-z0-9_]*';
-const ACME_FOR = new RegExp(`^(?:(${NAME}):?\\s+)?!for\\s+(${NAME})\\s*,(.*?)\\{(.*)$`, 'i');
+const ACME_FOR = new RegExp(`^(?:(${NAME}:?|[-+]+)\\s+)?!for\\s+(${NAME})\\s*,(.*?)\\{(.*)$`, 'i');
 const TASS_LOOP = /^(?:([A-Za-z_][A-Za-z0-9_]*):?\s+)?\.(rept|brept|for|bfor)\b\s*(.*)$/i;
 const TASS_OPENS = /^(?:[A-Za-z_][A-Za-z0-9_]*:?\s+)?\.(?:rept|brept|for|bfor|while|bwhile)\b/i;
 const TASS_CLOSES = /^\.(next|endrept|endfor|endwhile)$/i;
@@ -75,7 +75,8 @@ export function unrollLoops(lines, acme) {
     reader.hasIncludes = true;
     const at = [...new Set(unrolled)].sort((a, b) => a - b);
     reader.notes.push({ line: at[0] + 1, text: tf('importLoopsUnrolled', { lines: at.map((n) => n + 1).join(', ') }) });
-    onlyOnce(reader);
+    // a line of a loop's body refused on several passes is one problem: the first pass's
+    onlyOnce(reader, new Set(out.filter((l) => l.blockLine !== undefined && !l.from).map((l) => l.own + 1)));
   };
   return { lines: out, settle };
 }
@@ -93,14 +94,14 @@ function settleRefusals(lines) {
   };
 }
 
-/** The problems of the reader's readings, each told once: a line refused on every pass of its loop is one problem. */
-function onlyOnce(reader) {
+/** The problems of the reader's readings, each told once, and one for each line of `bodies`, the lines of loops' bodies. */
+function onlyOnce(reader, bodies) {
   const build = reader.build;
   reader.build = function* built(perStep) {
     const r = yield* build.call(reader, perStep);
     const seen = new Set();
     r.problems = r.problems.filter((p) => {
-      const key = `${p.line}\u0000${p.text}`;
+      const key = bodies.has(p.line) ? `${p.line}` : `${p.line}\u0000${p.text}`;
       if (seen.has(key)) return false;
       seen.add(key);
       return true;
@@ -139,7 +140,8 @@ function constantsOf(lines, acme) {
 /** The value of an expression with `lookup` for its names; undefined where any name has none. */
 function evaluateWith(text, acme, lookup) {
   const tokens = tokenize(text, { acme });
-  if (!tokens || tokens.some((t) => t.t === 'pc')) return undefined;
+  // (a character's code depends on the text encoding where the line stands)
+  if (!tokens || tokens.some((t) => t.t === 'pc' || t.char)) return undefined;
   const r = evaluate(tokens, (name) => lookup(name));
   return Number.isInteger(r.value) ? r.value : undefined;
 }

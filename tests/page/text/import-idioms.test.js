@@ -201,6 +201,8 @@ const SAME = [
     '        !byte y*16+x', '        lda $0400,x', '}', '}', '!for i, 1, 2 {', '        ldx #i', '-       dex', '        bne -', '}']],
   ['acme', 'a loop counted by constants, and a zone of each pass', ['COUNT = 4', 'BASE = $10', '!for i, 0, COUNT-1 {', '        !byte BASE+i', '}',
     '!for i, 0, 1 {', '!zone', '.l      dex', '        bne .l', '}']],
+  ['acme', 'a loop after an anonymous label or a label, on one line or more', ['        ldx #0', '-       !for i, 0, 3 {', '        lda $2000+i*256,x', '        sta $0400+i*256,x',
+    '        }', '        inx', '        bne -', 'tab:    !for i, 0, 3 { !byte i*3 }', 'words   !for i, 0, 1 { !word words+i }', '        lda tab']],
   ['acme', 'a loop in a branch not taken, counted by a name further down', ['!if 0 {', '!for i, 0, late {', 'l       nop', '}', '}', 'late = 3', '        rts']],
   ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next', '        .rept 2', '        inx', '        .endrept']],
   ['64tass', '.for with a condition and a step, closed either way', ['        .for i = 0, i < 4, i += 1', '        lda #i', '        sta $0400+i,x', '        .next',

@@ -18,6 +18,8 @@ const TASS = '* = $c000\n        .cpu "6502"\n';
 test('each loop refused says why, naming its first line once; the build refuses it', () => {
   const rows = [
     ['* = $c000\n!for i, 0, end {\n        nop\n}\nend     rts\n', ['Line 2: how often !for repeats cannot be settled on import.']],
+    // a character's code depends on the text encoding in force there
+    ['* = $c000\n!ct scr\n!for c, \'a\', \'c\' {\n        !byte c\n}\n', ['Line 3: how often !for repeats cannot be settled on import.']],
     [`${TASS}        .rept count\n        nop\n        .next\ncount   nop\n`, ['Line 3: how often .rept repeats cannot be settled on import.']],
     [`${TASS}        .for i = 0, i < 8\n        nop\n        .next\n`, ['Line 3: .for is not read by the import.']],
     [`${TASS}        .rept 100001\n        .next\n`, ['Line 3: written out pass by pass, .rept would make more than 100000 lines.']],
@@ -32,7 +34,8 @@ test('each loop refused says why, naming its first line once; the build refuses 
     // a loop inside a loop written out: refused once, on its own line, whatever the passes
     ['* = $c000\n!for i, 0, 3 {\n        nop\n!for j, 0, end {\n        nop\n}\n}\nend     rts\n', ['Line 4: how often !for repeats cannot be settled on import.']],
     // a line of the body that does not build on one pass names the body's line
-    ['* = $c000\n!for i, 254, 257 {\n        lda #i\n}\n', ['Line 3: 256 does not fit.', 'Line 3: 257 does not fit.']],
+    ['* = $c000\n!for i, 254, 257 {\n        lda #i\n}\n', ['Line 3: 256 does not fit.']],
+    ['* = $c000\n!for i, 0, 255 {\n        !byte 128 + 127 * sin(i / 2.0)\n}\n', ['Line 3: 128 + 127 * sin(0 / 2.0) is not read by the import.']],
     ['* = $c000\n!for i, 0, 3 {\n        lda nothere+i\n}\n', ['Line 3: nothere is not defined.']],
   ];
   for (const [source, messages] of rows) {
