@@ -81,6 +81,9 @@ export function unrollLoops(lines, acme) {
   return { lines: out, settle };
 }
 
+// what the reader's first pass knows of a line it only went past
+const PLAIN_INFO = new Set(['state', 'skip', 'encoding']);
+
 /** The refused loops' reasons, put on their first lines where the reader refuses them (a loop in a branch not taken stays unread, not refused). */
 function settleRefusals(lines) {
   return (reader) => {
@@ -88,8 +91,8 @@ function settleRefusals(lines) {
       const info = reader.info[k];
       if (!line.loopRefusal || !info) return;
       if (info.error) info.error = tf(line.loopRefusal.key, { line: k + 1, ...line.loopRefusal.params });
-      // not refused by the first pass: the loop stands where nothing is assembled
-      else info.skip = true;
+      // left as the first pass found it, without an error: the loop stands where nothing is assembled
+      else if (Object.keys(info).every((key) => PLAIN_INFO.has(key))) info.skip = true;
     });
   };
 }
