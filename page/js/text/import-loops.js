@@ -50,8 +50,9 @@ function splitArgs(text) {
  */
 export function unrollLoops(lines, acme) {
   if (!lines.some((l) => (acme ? /!for\b/i : /\.b?(?:rept|for)\b/i).test(l.code))) return { lines, settle: () => {} };
-  // every line says which line of the source it stands for
-  lines.forEach((line, j) => { if (!line.from && line.own === undefined) line.own = j; });
+  const source = lines;
+  // every line says which line of the source it stands for (kept only where a loop is written out)
+  lines = source.map((line, j) => (line.from || line.own !== undefined ? line : { ...line, own: j, ownAdded: true }));
   const own = (line) => line.from?.at ?? line.own;
   const consts = constantsOf(lines, acme);
   const out = [];
@@ -68,7 +69,11 @@ export function unrollLoops(lines, acme) {
     } else out.push(...made.lines);
     k = loop.end + 1;
   }
-  if (!unrolled.length) return { lines: out, settle: settleRefusals(out) };
+  if (!unrolled.length) {
+    // the reading's line numbers are the source's: its lines stay as they were, a refused loop's marked
+    const kept = out.map((line) => (line.ownAdded ? withoutOwn(line) : line));
+    return { lines: kept, settle: settleRefusals(kept) };
+  }
   const settle = (reader) => {
     settleRefusals(out)(reader);
     // the lines' numbers are no longer the reading's: the reader counts them as it does those of included files
@@ -79,6 +84,13 @@ export function unrollLoops(lines, acme) {
     onlyOnce(reader, new Set(out.filter((l) => l.blockLine !== undefined && !l.from).map((l) => l.own + 1)));
   };
   return { lines: out, settle };
+}
+
+function withoutOwn(line) {
+  const copy = { ...line };
+  delete copy.own;
+  delete copy.ownAdded;
+  return copy;
 }
 
 // what the reader's first pass knows of a line it only went past
