@@ -11,9 +11,10 @@
 import { tf } from '../shell/i18n-lookup.js';
 import { opcodeMap } from '../model/catalogue.js';
 import { tokenize, evaluate } from './foreign-expr.js';
+import { PROGRAM_MAX_BLOCKS } from './limits.js';
 
-// the most lines all loops of a source may write out (and the most passes of one loop)
-export const LOOP_MAX_LINES = 100000;
+// the most lines all loops of a source may write out (and the most passes of one loop): no more than a program holds blocks
+export const LOOP_MAX_LINES = PROGRAM_MAX_BLOCKS;
 
 const NAME = '[.@]?[A-Za-z_][A-Za-z0-9_]*';
 const ACME_FOR = new RegExp(`^(?:(${NAME}:?|[-+]+)\\s+)?!for\\s+(${NAME})\\s*,(.*?)\\{(.*)$`, 'i');

@@ -7,7 +7,7 @@ import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
 import { installEnglish, has64tass, MISSING_64TASS, hex, assemble64tass } from '../support/asm-env.js';
 import { importAsmSource, isForeignSource } from '../../../page/js/text/import-source.js';
-import { unrollLoops } from '../../../page/js/text/import-loops.js';
+import { unrollLoops, LOOP_MAX_LINES } from '../../../page/js/text/import-loops.js';
 import { readOpenedText } from '../../../page/js/text/rebuild.js';
 import { assembleBlocks } from './support/assemble.js';
 
@@ -22,13 +22,13 @@ test('each loop refused says why, naming its first line once; the build refuses 
     ['* = $c000\n!ct scr\n!for c, \'a\', \'c\' {\n        !byte c\n}\n', ['Line 3: how often !for repeats cannot be settled on import.']],
     [`${TASS}        .rept count\n        nop\n        .next\ncount   nop\n`, ['Line 3: how often .rept repeats cannot be settled on import.']],
     [`${TASS}        .for i = 0, i < 8\n        nop\n        .next\n`, ['Line 3: .for is not read by the import.']],
-    [`${TASS}        .rept 100001\n        .next\n`, ['Line 3: written out pass by pass, .rept would make more than 100000 lines.']],
-    [`${TASS}        .for i = 0, i >= 0, i += 1\n        nop\n        .next\n`, ['Line 3: written out pass by pass, .for would make more than 100000 lines.']],
-    [`${TASS}        .for i in range(0, 200000)\n        .next\n`, ['Line 3: written out pass by pass, .for would make more than 100000 lines.']],
+    [`${TASS}        .rept ${LOOP_MAX_LINES + 1}\n        .next\n`, [`Line 3: written out pass by pass, .rept would make more than ${LOOP_MAX_LINES} lines.`]],
+    [`${TASS}        .for i = 0, i >= 0, i += 1\n        nop\n        .next\n`, [`Line 3: written out pass by pass, .for would make more than ${LOOP_MAX_LINES} lines.`]],
+    [`${TASS}        .for i in range(0, ${LOOP_MAX_LINES + 1})\n        .next\n`, [`Line 3: written out pass by pass, .for would make more than ${LOOP_MAX_LINES} lines.`]],
     [`${TASS}        .for i in range(0, 8, 0)\n        .next\n`, ['Line 3: how often .for repeats cannot be settled on import.']],
     // loops inside loops that would write out too much: the outermost is refused, once, and nothing after it
     [`${TASS}${Array.from({ length: 13 }, (_, k) => `        .for v${k} = 0, v${k} < 3, v${k} += 1\n`).join('')}        nop\n${'        .next\n'.repeat(13)}        rts\n`,
-      ['Line 3: written out pass by pass, .for would make more than 100000 lines.']],
+      [`Line 3: written out pass by pass, .for would make more than ${LOOP_MAX_LINES} lines.`]],
     ['* = $c000\n!for i, 0, 1 {\n@l      dex\n        bne @l\n}\n', ['Line 2: !for would define @l of line 3 again on every pass, which the assembler refuses.']],
     [`${TASS}        .rept 2\nm       .macro\n        nop\n        .endm\n        .next\n`, ['Line 3: .rept would repeat .macro of line 4, which the import does not write out more than once.']],
     // a loop inside a loop written out: refused once, on its own line, whatever the passes
