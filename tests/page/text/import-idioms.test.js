@@ -311,6 +311,7 @@ const WITH_FILES = [
   ['acme', 'a binary file after an origin of its own', ['        nop', '* = $1000', '        !binary "x.bin"', '        rts']],
   ['acme', 'a binary file with size, and with skip only', ['        !bin "x.bin", 4, 2', '        !bin "x.bin",,6', 'N = 3', '        !bin "x.bin", N']],
   ['64tass', 'a binary file with offset and length', ['        nop', '        .binary "x.bin", 2, 3', '        .binary "x.bin", 6', '        rts']],
+  ['acme', 'a part of a binary file on each pass of a loop', ['!for i, 0, 2 {', '        !bin "x.bin", 2, i*2', '}', '        rts']],
 ];
 
 // a foreign source in the text editor, and edits typed into it one after another
