@@ -229,7 +229,8 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   const name = str(sourceName) || lastComponent(filePath);
   // the files a foreign source includes are read from beside it, their lines in place
   const files = isForeignSource(content) ? await readSourceIncludes(content, filePath) : null;
-  const { blocks, keep } = readOpenedText(content, files);
+  const { blocks, keep, notes } = readOpenedText(content, files);
+  loadNote = notes.map((n) => n.text).join(' ');
   refuseTooManyBlocks(blocks);
   _addSrcLineToBlocks(content, blocks);
   // the binary files a foreign source names go where their lines stand, read from beside it
@@ -265,6 +266,9 @@ export async function _expertLoadAsmFromPath(filePath, content, sourceName) {
   if (_getActiveTab() === tab) prepareLineState(getProgram());
   return name;
 }
+
+// what the last Load .asm tells of how it read its source
+let loadNote = '';
 
 // lines of a foreign source read in one task (each is gone through three times)
 const IMPORT_LINES_PER_TASK = 500;
@@ -366,7 +370,11 @@ export async function _expertLoadAsm() {
       return;
     }
     const name = await _expertLoadAsmFromPath(str(result.filePath), result.content);
-    _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
+    // how the source was read goes with it: in the block editor as a notice too
+    if (loadNote && !textShown()) importNote(loadNote);
+    // (told after the check of the text opened, which would otherwise come over it)
+    if (loadNote) _expertTell(`${t('zksrcLoadedStatus')}: ${name}. ${loadNote}`, 'ok');
+    else _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
   } catch (err) {
     _expertTell(`${t('zksrcLoadError')}: ${errorText(err)}`, 'error');
   }

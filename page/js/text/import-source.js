@@ -19,6 +19,7 @@ import {
 } from './import.js';
 import { acmeMacroParams, tassMacroParams, tassNumberedCount, tassBodyCode, chooseArguments } from './import-macros.js';
 import { tokenize, evaluate, blockText } from './foreign-expr.js';
+import { unrollLoops } from './import-loops.js';
 import { nameVariantLookup } from '../asm/label-map.js';
 import { evaluateExpression } from '../asm/expression.js';
 import { buildOperandPreview } from '../asm/operands.js';
@@ -159,7 +160,7 @@ const TASS_BODY_CLOSE = {
   while: /^\.(?:next|endwhile)\b/i, bwhile: /^\.(?:next|endwhile)\b/i, struct: /^\.ends\b/i, union: /^\.endu\b/i, comment: /^\.endc\b/i,
 };
 
-const TASS_WORD = /^\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|include|binclude|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift|macro|endm|endmacro|segment|endsegment)\b/i;
+const TASS_WORD = /^\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|include|binclude|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift|macro|endm|endmacro|segment|endsegment|rept|brept|for|bfor|endrept|endfor)\b/i;
 
 /**
  * Which assembler wrote the source: ACME when its "!" words outnumber 64tass's
@@ -322,7 +323,9 @@ function sourceLine(raw) {
 function* scannedReader(parsed, perStep) {
   const codes = parsed.map((p) => p.code);
   const acme = dialectOf(codes) === 'acme';
-  const reader = new SourceReader(parsed, acme);
+  // repeat loops are read written out, pass by pass
+  const loops = unrollLoops(parsed, acme);
+  const reader = new SourceReader(loops.lines, acme);
   reader.evident = dialectCount(codes).some((n) => n > 0);
   try {
     yield* reader.scan(perStep);
@@ -330,6 +333,7 @@ function* scannedReader(parsed, perStep) {
     // a scan that failed knows neither the names nor the scopes from its line on: those lines are not read
     reader.failedFrom(reader.scanAt);
   }
+  loops.settle(reader);
   return reader;
 }
 
@@ -345,6 +349,8 @@ const FOREIGN_MARKS = [
   // ACME's macro call; an operand that is a character constant; a branch relative to "*"
   /^[ \t]*\+[A-Za-z_]/m,
   /#[ \t]*(["'])[^"'\n]\1/,
+  // 64tass's repeat loops
+  /^[ \t]*(?:[A-Za-z_]\w*:?[ \t]+)?\.(?:brept|bfor|endrept|endfor|b?for[ \t]+[A-Za-z_]\w*[ \t]*:?=)/im,
   /\bb(?:eq|ne|cc|cs|mi|pl|vc|vs)[ \t]+\*[ \t]*[-+]/im,
   // ACME's colon between statements
   new RegExp(`^[ \\t]*(?:[.@]?[A-Za-z_]\\w*:?[ \\t]+|[.@]?[A-Za-z_]\\w*:)?[ \\t]*(?:${MNEMONIC_WORDS})[ \\t]*:`, 'im'),
@@ -1304,7 +1310,7 @@ class SourceReader {
     this.hasLaidOut = placed.some((b) => b.importAlign || b.importDigits);
     if (!placed.some((b) => b.importInPlace)) settleImport(placed, problems);
     // the blocks of an included file's lines stand on the line that includes it
-    if (this.hasIncludes) for (const b of placed) b._srcLine = this.ownLine(b._srcLine);
+    if (this.hasIncludes) for (const b of placed) b._srcLine = this.lines[b._srcLine]?.blockLine ?? this.ownLine(b._srcLine);
     return { blocks: placed, problems, notes: this.notes };
   }
 

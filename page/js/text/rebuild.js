@@ -306,7 +306,8 @@ export function readOpenedText(text, files = null) {
   const keep = (program) => {
     if (Array.isArray(program)) Object.assign(lastRead, read, { owners: new WeakSet([program]) });
   };
-  return { blocks: copyLineBlocks(read.perLine), keep };
+  // how the reading went where the text left it open (a loop written out), for the user to be told
+  return { blocks: copyLineBlocks(read.perLine), keep, notes: whole.memo?.reader?.notes ?? [] };
 }
 
 /** The blocks of `source`'s lines, the lines read again only where the text changed since the last call for this document. */

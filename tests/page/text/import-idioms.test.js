@@ -226,6 +226,33 @@ const SAME = [
     '        #m 5', '        #m 6, 7, 8']],
   ['64tass', 'a 16-bit macro: the second byte of its argument, an expression in the body', ['zp = $fb', 'inc16   .macro', '        inc \\1', '        bne +',
     '        inc \\1+1', '+', '        .endm', '        #inc16 zp', '        #inc16 $d020', '        #inc16 ptr', '        rts', 'ptr     .word 0']],
+  // repeat loops, written out pass by pass with the loop variable in operands and data lists
+  ['acme', 'a loop', ['!for i, 1, 3 {', '        nop', '}']],
+  ['acme', 'a loop variable in operands and data lists', ['!for i, 0, 3 {', '        lda #i*2', '        sta $0400+i', '        !byte i, 255-i', '}', '        rts']],
+  ['acme', 'the old loop form counts from 1, and from 1 to 0 not at all', ['!for n, 4 {', '        !byte n', '}', '!for m, 0 {', '        brk', '}']],
+  ['acme', 'loops on one line, counting down and with statements after a colon', ['!for i, 3, 1 { !byte i }', '!for i, 0, 1 { lda #i : sta $d020 }']],
+  ['acme', 'nested loops, an index register beside a loop variable named x, anonymous labels of each pass', ['!for y, 0, 1 {', '!for x, 0, y+1 {',
+    '        !byte y*16+x', '        lda $0400,x', '}', '}', '!for i, 1, 2 {', '        ldx #i', '-       dex', '        bne -', '}']],
+  ['acme', 'a loop counted by constants, and a zone of each pass', ['COUNT = 4', 'BASE = $10', '!for i, 0, COUNT-1 {', '        !byte BASE+i', '}',
+    '!for i, 0, 1 {', '!zone', '.l      dex', '        bne .l', '}']],
+  ['acme', 'a loop after an anonymous label or a label, on one line or more', ['        ldx #0', '-       !for i, 0, 3 {', '        lda $2000+i*256,x', '        sta $0400+i*256,x',
+    '        }', '        inx', '        bne -', 'tab:    !for i, 0, 3 { !byte i*3 }', 'words   !for i, 0, 1 { !word words+i }', '        lda tab']],
+  ['acme', 'loop variables named as local labels, and a condition on the variable in each pass', ['!for .i, 0, 3 { !byte .i }', '!for @j, 0, 3 {', '!if @j = 2 {', '        nop',
+    '} else {', '        !byte @j', '}', '}']],
+  ['acme', 'a loop in a branch not taken, counted by a name further down', ['!if 0 {', '!for i, 0, late {', 'l       nop', '}', '}', 'late = 3', '        rts']],
+  ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next', '        .rept 2', '        inx', '        .endrept']],
+  ['64tass', '.for with a condition and a step, closed either way', ['        .for i = 0, i < 4, i += 1', '        lda #i', '        sta $0400+i,x', '        .next',
+    '        .for i := 10, i > 4, i -= 2', '        .byte i, i*2', '        .endfor', 'tab     .for k = 1, k < 100, k *= 3', '        .byte k', '        .next', '        .word tab']],
+  ['64tass', 'a condition on the loop variable, and a block of each pass\'s own in a repeat', ['        .for i = 0, i < 4, i += 1', '        .if i == 2', '        nop', '        .else',
+    '        .byte i', '        .endif', '        .next', '        .rept 2', '        .block', 'l       dex', '        bne l', '        .bend', '        .next']],
+  ['64tass', 'nested loops and anonymous labels of each pass', ['        .for j = 0, j < 2, j += 1', '        .for k = 0, k <= j, k += 1', '        .byte j*16+k',
+    '        .next', '        .next', '        .rept 2', '-       dey', '        bne -', '        .next']],
+  ['64tass', 'scoped loops keep the labels of each pass apart', ['        .bfor i = 0, i < 2, i += 1', 'lb      ldx #i', '        bne lb', '_x      nop', '        bne _x',
+    '        .endfor', '        .brept 2', 'lc      nop', '        jmp lc', '        .endrept']],
+  ['64tass', '.for over a range and over a list', ['        .for i in range(3)', '        .byte i', '        .next', '        .for i in range(5, 1, -2)', '        .byte i', '        .endfor',
+    '        .for i in [7, 9]', '        .byte i', '        .next']],
+  ['64tass', 'loops counted by a constant (one defined further down), and loops of no pass', ['        .rept N', '        .byte 1', '        .next', 'N = 3',
+    '        .rept 0', '        brk', '        .next', '        .for i = 0, i < 0, i += 1', '        brk', '        .next']],
 ];
 
 // [tool, idiom, source lines after the origin, the source line (1-based, the origin lines counted) the import refuses]
@@ -238,7 +265,8 @@ const REFUSED = [
   ['acme', 'a condition on a macro parameter', ['!macro m .c {', '!if .c = 1 {', '        nop', '}', '}', '        +m 1'], 3],
   ['acme', 'a macro call with another number of arguments', ['!macro m .a {', '        lda #.a', '}', '        +m 1, 2'], 5],
   ['acme', 'a macro named as a block (its name would make every such block a call)', ['!macro BYTE .v {', '        lda #.v', '}', '        +BYTE 1', '        !byte 2'], 2],
-  ['acme', 'a loop', ['!for i, 1, 3 {', '        nop', '}'], 2],
+  ['acme', 'a loop counted by a label', ['!for i, 0, end-$c000 {', '        nop', '}', 'end     rts'], 2],
+  ['acme', 'a loop that defines a label on every pass', ['!for i, 0, 1 {', 'lab     nop', '}'], 2],
   ['acme', 'a source file', ['!source "lib.asm"', '        nop'], 2],
   ['acme', 'a source file, another spelling', ['        nop', '        !SRC "lib.asm"'], 3],
   ['64tass', 'an included file', ['        nop', '        .include "lib.asm"'], 4],
@@ -262,7 +290,9 @@ const REFUSED = [
   ['64tass', 'a negative value in a byte list', ['        nop', '        .byte -1'], 4],
   ['64tass', 'a negative immediate value that is an expression', ['        lda #~0'], 3],
   ['64tass', 'the digits of a label\'s value below zero', ['        .null format("%d", start-$d000)', 'start   rts'], 3],
-  ['64tass', 'a repeat', ['        .rept 3', '        nop', '        .next'], 3],
+  ['64tass', 'a repeat that defines a label on every pass', ['        .rept 2', 'lab     nop', '        .next'], 3],
+  ['64tass', 'a repeat of more lines than the import writes out', ['        .rept 200000', '        nop', '        .next'], 3],
+  ['64tass', 'a loop whose condition needs a label', ['        .for i = 0, i < end, i += 1', '        nop', '        .next', 'end     rts'], 3],
   ['64tass', 'a sign PETSCII has no code for, in a source of lower-case text', ['        .text "snake_case"'], 3],
   ['64tass', 'a macro argument that is no expression', ['m       .macro', '        lda \\1', '        .endm', '        #m #5'], 6],
   ['64tass', 'a macro call without an argument its body names', ['m       .macro a, b', '        lda #\\b', '        .endm', '        #m 5'], 6],
@@ -343,6 +373,7 @@ const WITH_FILES = [
   ['acme', 'a binary file after an origin of its own', ['        nop', '* = $1000', '        !binary "x.bin"', '        rts']],
   ['acme', 'a binary file with size, and with skip only', ['        !bin "x.bin", 4, 2', '        !bin "x.bin",,6', 'N = 3', '        !bin "x.bin", N']],
   ['64tass', 'a binary file with offset and length', ['        nop', '        .binary "x.bin", 2, 3', '        .binary "x.bin", 6', '        rts']],
+  ['acme', 'a part of a binary file on each pass of a loop', ['!for i, 0, 2 {', '        !bin "x.bin", 2, i*2', '}', '        rts']],
 ];
 
 // a foreign source in the text editor, and edits typed into it one after another
@@ -721,7 +752,7 @@ test('forms most real sources hold import and build to the bytes their assembler
 test('a line that is not read comes before the errors it causes, which name it', () => {
   const rows = [
     [['        jsr delay', '        nop', '!for i, 1, 3 {', 'delay   nop', '}', '        rts'],
-      ['Line 4: !for is not read by the import.', 'Line 2: delay stands on line 4, which is not read.']],
+      ['Line 4: !for would define delay of line 5 again on every pass, which the assembler refuses.', 'Line 2: delay stands on line 4, which is not read.']],
     // a label lost with its line never reappears as a number
     [['-       bpl cc2', '        lda #0', 'cc2     lda+3 $02', '        bne cc2', '        !word cc2'],
       ['Line 4: lda+3 is not read by the import.', 'Line 2: cc2 stands on line 4, which is not read.', 'Line 5: cc2 stands on line 4, which is not read.',
