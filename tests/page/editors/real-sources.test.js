@@ -61,31 +61,28 @@ const settingsFor = (bytes, refusal) => (!refusal && bytes[0] === 0x01 && bytes[
 
 // [folder/file, assembler, what the build refuses first while the product cannot take the program yet:
 // the error's text, or one text for each door where they differ]
-const MACRO_H = '[line 7] COMMENT — Line 7, wic64.h line 91: !macro is not read by the import.';
-const START_AT = (line) => `[line ${line}] COMMENT — Line ${line}, basic-boot.asm line 6: !macro is not read by the import.`;
-const TASS_MACROS = (line) => `[line ${line}] COMMENT — Line ${line}, src/include/macros-general.asm line 12: .macro is not read by the import.`;
+// a macro's body that sets "*", and a macro that calls another, are refused by the import's macro reading
+const ORIGIN_IN_MACRO = (line) => `[line ${line}] COMMENT — Line ${line}, basic-boot.asm line 7: * is not read by the import.`;
+const NESTED_CALL = (line) => `[line ${line}] COMMENT — Line ${line}, wic64.h line 210: the macro wic64_prepare_transfer_of_remaining_bytes is called inside the body of a macro; a macro's blocks expand one level only.`;
 const CASES = [
-  ['cslarsen-c64-examples/black.asm', 'acme', START_AT(3)],
-  ['cslarsen-c64-examples/flicker.asm', 'acme', START_AT(1)],
-  ['cslarsen-c64-examples/flicker-vsync.asm', 'acme', START_AT(1)],
-  ['cslarsen-c64-examples/raster.asm', 'acme', START_AT(1)],
-  ['cslarsen-c64-examples/ywobble.asm', 'acme', START_AT(3)],
-  ['wic64-library/00-detect-device-and-firmware.asm', 'acme', MACRO_H],
-  ['wic64-library/01-simple-execute.asm', 'acme', MACRO_H],
-  ['wic64-library/02-http-get.asm', 'acme', MACRO_H],
-  ['wic64-library/07-readme-example.asm', 'acme', MACRO_H.replaceAll('line 7', 'line 2').replace('Line 7', 'Line 2')],
-  ['wic64-library/08-timeout-and-error-handlers.asm', 'acme', MACRO_H],
-  ['acme-examples/ddrv.a', 'acme', '[line 586] COMMENT — Line 586: !macro is not read by the import.'],
+  ['cslarsen-c64-examples/black.asm', 'acme', ORIGIN_IN_MACRO(3)],
+  ['cslarsen-c64-examples/flicker.asm', 'acme', ORIGIN_IN_MACRO(1)],
+  ['cslarsen-c64-examples/flicker-vsync.asm', 'acme', ORIGIN_IN_MACRO(1)],
+  ['cslarsen-c64-examples/raster.asm', 'acme', ORIGIN_IN_MACRO(1)],
+  ['cslarsen-c64-examples/ywobble.asm', 'acme', ORIGIN_IN_MACRO(3)],
+  ['wic64-library/00-detect-device-and-firmware.asm', 'acme', NESTED_CALL(7)],
+  ['wic64-library/01-simple-execute.asm', 'acme', NESTED_CALL(7)],
+  ['wic64-library/02-http-get.asm', 'acme', NESTED_CALL(7)],
+  ['wic64-library/07-readme-example.asm', 'acme', NESTED_CALL(2)],
+  ['wic64-library/08-timeout-and-error-handlers.asm', 'acme', NESTED_CALL(7)],
+  // a sprite row written in "." and "#" digits, passed to a macro that splits it into three bytes
+  ['acme-examples/ddrv.a', 'acme', '[line 592] COMMENT — Line 592: %.#...................... does not fit.'],
   ['acme-examples/trigono.a', 'acme', '[line 5] COMMENT — Line 5: 3.14159265358979323846 is not read by the import.'],
-  // nothing before its first macro call marks this one as a 64tass source: it is read as the product's own text
-  ['digitsensitive-c64/drawACharacterAtScreenLocation.asm', '64tass', {
-    'Import ASM': TASS_MACROS(7),
-    'Load .asm': '[L007] $02A7  LDA #\\2 — Cannot compile: invalid operand on the LDA line. In hex mode use only 0-9 and A-F characters, optionally with a $ prefix. Binary literals (%00001111) are also accepted.',
-    'Load .asm in the text editor': '[L007] $02A7  LDA #\\2 — Cannot compile: invalid operand on the LDA line. In hex mode use only 0-9 and A-F characters, optionally with a $ prefix. Binary literals (%00001111) are also accepted.',
-  }],
-  ['digitsensitive-c64/setColorOnMemoryMap.asm', '64tass', TASS_MACROS(8)],
-  ['digitsensitive-c64/useOfAMacro.asm', '64tass', TASS_MACROS(8)],
-  ['c64-assembly-course/014-macro-e-organizzazione.asm', '64tass', '[line 19] COMMENT — Line 19: .macro is not read by the import.'],
+  ['digitsensitive-c64/drawACharacterAtScreenLocation.asm', '64tass', null],
+  ['digitsensitive-c64/setColorOnMemoryMap.asm', '64tass', null],
+  ['digitsensitive-c64/useOfAMacro.asm', '64tass', null],
+  // a macro called by its bare name, without "#" or "."
+  ['c64-assembly-course/014-macro-e-organizzazione.asm', '64tass', '[line 19] COMMENT — Line 19: set_border stands on line 25, which is not read.'],
 ];
 
 const missing = (asm) => (asm === 'acme' ? !hasAcme() : !has64tass()) && `${asm} is not installed (scripts/install-deps installs it)`;
