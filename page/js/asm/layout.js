@@ -399,6 +399,21 @@ function expandProgram(program, userMacros, showSource, visit, st) {
   }
 }
 
+// A laid-out line. Made by a constructor, not a literal: once many records of one literal outlive a
+// collection, the engine makes that literal's records in the old generation from then on, and a
+// layout's lines, which mostly live no longer than the build that made them, then fill it build after
+// build and are collected at far greater cost. Made by a constructor they are collected young.
+class LayoutLine {
+  constructor(block, kind, size, address, end, conditionallySkipped) {
+    this.block = block;
+    this.kind = kind;
+    this.size = size;
+    this.address = address;
+    this.end = end;
+    this.conditionallySkipped = conditionallySkipped;
+  }
+}
+
 /** Lays out one expanded block (of kind `known`, when the caller read it) at the cursor of the layout `st`: its line, and the cursor after it. */
 function place(st, b, known) {
   if (b.isVarMacro && b.varName) st.varCursor = assignVar(b, st.varCursor, st.consts);
@@ -441,7 +456,7 @@ function place(st, b, known) {
   }
   // every line has the same fields, skipped or not
   const end = cursor + size - 1;
-  st.lines[st.count++] = { block: b, kind, size, address: cursor, end, conditionallySkipped: skipped };
+  st.lines[st.count++] = new LayoutLine(b, kind, size, cursor, end, skipped);
   if (end > st.highest) st.highest = end;
   if (!skipped) {
     if (b.isAnonymousLabel) st.anonymous.push(cursor);
