@@ -5,6 +5,7 @@
 import { newBlockId } from '../model/blocks.js';
 import { categoryKeys, mnemonicLibrary, opcodeMap } from '../model/catalogue.js';
 import { buildOperandPreview } from './operands.js';
+import { evaluateExpression } from './expression.js';
 
 export function _importMnemonicCategory(mnemonic) {
   for (const key of categoryKeys) if (mnemonicLibrary[key].some((it) => it.mnemonic === mnemonic)) return key;
@@ -236,12 +237,40 @@ export function decorateOperand(mode, text) {
   }
 }
 
+// the operand forms around an address: pointer, index register, or none
+const AROUND_ADDRESS = [[/^\((.+),([xX])\)$/, '(', ',X)'], [/^\((.+)\),([yY])$/, '(', '),Y'], [/^\((.+)\)$/, '(', ')'], [/^(.+),([xXyY])$/, '', ','], [/^(.+)$/, '', '']];
+const NUMBER_TOKENS = /\$[0-9a-fA-F]+|%[01]+/g;
+
+/**
+ * A macro argument put into an expression of numbers in an address operand
+ * (`addr+1` with the argument $FB): the operand with the value in its place,
+ * in the width assemblers give it (zero page when it fits a byte and no
+ * number of it is written wider); null for any other operand.
+ */
+function foldedNumbers(text) {
+  if (text[0] === '#' || /[@.]/.test(text)) return null;
+  for (const [re, open, close] of AROUND_ADDRESS) {
+    const m = re.exec(text);
+    if (!m || (open && !wrappedUpTo(text, text.lastIndexOf(')')))) continue;
+    const core = m[1];
+    const rest = core.replace(NUMBER_TOKENS, '0');
+    if (!/^[\s0-9+\-*/<>&|^~()]+$/.test(rest) || !/\d\s*[-+*/&|^<>]/.test(rest)) return null;
+    const v = evaluateExpression(core, () => undefined);
+    if (!Number.isInteger(v) || v < 0 || v > 0xFFFF) return null;
+    const wide = v > 0xFF || /\$0[0-9a-fA-F]{2,}/.test(core);
+    const number = `$${v.toString(16).toUpperCase().padStart(wide ? 4 : 2, '0')}`;
+    return `${open}${number}${close === ',' ? `,${m[2].toUpperCase()}` : close}`;
+  }
+  return null;
+}
+
 /**
  * The operand fields of an instruction written in assembly notation: mode,
  * raw and display operand, base. A name made of hex digits is a name;
  * `digitsAsNumber`: the number those digits spell (a macro's argument).
  */
 export function readInstructionOperand(mnemonic, operandText, branchMnemonics = [], digitsAsNumber = false) {
+  if (digitsAsNumber) operandText = foldedNumbers(compact(operandText)) ?? operandText;
   const text = compact(operandText);
   const read = classify(mnemonic, text, branchMnemonics, digitsAsNumber);
   const { base } = read;

@@ -117,6 +117,12 @@ export const assemblerMessagesEn = {
   importBeforeOrigin: 'Line {line}: {form} stands before the first "* =" and has no address; the import does not read it.',
   importReadAsAcme: 'Read as an ACME source, as nothing in it is only 64tass\'s: line {line} uses a zero-page name defined further down, which ACME builds absolute and 64tass zero page.',
   importPetsciiText: 'Line {line} holds text with lower-case letters: the texts are read as PETSCII, as 64tass -a builds them.',
+  importMacroNested: "Line {line}: the macro {name} is called inside the body of a macro; a macro's blocks expand one level only.",
+  importMacroGlobalLabel: "Line {line}: the label {name} is defined inside the macro {macro} and named outside it; a macro's labels belong to each call.",
+  importMacroSets: "Line {line}: the body of a macro sets {name}; a macro's blocks set no names.",
+  importMacroArgCount: "Line {line}: parameters of the macro {name}: {count}; arguments of the call: {given}.",
+  importMacroArgument: "Line {line}: the argument {arg} of the macro {name} cannot be given to its blocks as the assembler reads it.",
+  importMacroParamText: "Line {line}: a macro parameter stands inside a text or a name; a macro's blocks put parameters into operands only.",
   lineNotRead: '{form} is not read.',
   // origin and run hint
   forExample01OrFf: 'for example 01 or $FF',

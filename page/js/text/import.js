@@ -185,6 +185,10 @@ export function _importMakeMacroDefStart(name, params) {
   return _importBaseBlock('MACRO', { operand: n, rawOperand: n, macroName: n, macroParams: String(params ?? '').trim(), isMacroDefStart: true });
 }
 export const _importMakeMacroDefEnd = () => _importBaseBlock('ENDM', { isMacroDefEnd: true });
+export function _importMakeMacroInvoke(name, args) {
+  const n = String(name ?? '').trim();
+  return _importBaseBlock('INVOKE', { operand: n, rawOperand: n, invokeMacroName: n, invokeArgs: String(args ?? '').trim(), invokeSyntax: 'invoke', isMacroInvoke: true });
+}
 
 /** An address token: one "$" removed, hex digits upper-cased, a name unchanged. */
 export function _importNormalizeAddressToken(text) {

@@ -114,6 +114,17 @@ describe('layout', () => {
     assert.deepEqual(B.dumpLayout(layout), ['3000 0 ORG', '3000 0 [outer]', '3000 3 INVOKE', '3003 1 RTS']);
     assert.equal(layout.lines[2].block._fromMacro, 'outer');
   });
+  test('an argument that makes an address operand an expression of numbers gives its value, in the zero page where it fits', () => {
+    const hex = (bytes) => [...bytes].map((v) => v.toString(16).toUpperCase().padStart(2, '0')).join(' ');
+    doc.program = [B.org('C000'), B.macro('inc16', 'p'), B.ins('INC', 'absolute', 'p'), B.ins('INC', 'absolute', 'p+1'), B.ins('STA', 'absoluteX', 'p+1'),
+      B.ins('LDA', 'indirectY', 'p+1'), B.ins('JMP', 'indirect', 'p*2'), B.endm(), B.invoke('inc16', '$FB'), B.invoke('inc16', '$00FB'), B.macro('far', 'p'),
+      B.ins('STA', 'absolute', 'p+1'), B.ins('LDA', 'absoluteY', 'p-$20'), B.endm(), B.invoke('far', '$D020'), B.invoke('far', '$20')];
+    parseUserMacros();
+    const built = assembleProgramToPrg(inputs(), { basicSys: false });
+    assert.ok(built.ok, built.error);
+    // a value written four digits wide stays absolute, as it does where it stands alone
+    assert.equal(hex(built.bytes.slice(2)), 'E6 FB E6 FC 95 FC B1 FC 6C F6 01 EE FB 00 EE FC 00 9D FC 00 B1 FC 6C F6 01 8D 21 D0 B9 00 D0 85 21 B9 00 00');
+  });
   test('missing arguments become empty; the older mnemonic form expands too', () => {
     const blocks = [B.macro('three', 'a,b,c'), B.bytes('{a},{b},{c}'), B.endm(), B.invoke('three', '1,,3'),
       { ...B.ins('three'), invokeArgs: '7,8,9' }];

@@ -91,8 +91,14 @@ function loaded(source, files = {}) {
   const added = `${source}        nop\n`;
   const edited = _expertBuildProgramFromText(added, again);
   return {
-    blocks, built: assembleBlocks(blocks), again: assembleBlocks(again), edited: assembleBlocks(edited), whole: assembleBlocks(_expertBuildProgramFromTextWhole(added, [])),
+    blocks, built: assembleBlocks(blocks), again: assembleBlocks(again), edited: callsApart(assembleBlocks(edited)), whole: callsApart(assembleBlocks(_expertBuildProgramFromTextWhole(added, []))),
   };
+}
+
+// a macro's labels carry the suffix of their call, which each reading makes anew: compared by name and address without it
+function callsApart(built) {
+  const labels = Object.entries(built.labels).map(([name, at]) => `${name.replace(/__m[0-9a-f]{8}$/, '__m')}=${at}`).sort();
+  return { ...built, labels };
 }
 
 const origin = (tool) => (tool.startsWith('acme') ? '* = $c000' : '* = $c000\n        .cpu "6502"');
@@ -219,14 +225,48 @@ const SAME = [
     '        .for i in [7, 9]', '        .byte i', '        .next']],
   ['64tass', 'loops counted by a constant (one defined further down), and loops of no pass', ['        .rept N', '        .byte 1', '        .next', 'N = 3',
     '        .rept 0', '        brk', '        .next', '        .for i = 0, i < 0, i += 1', '        brk', '        .next']],
+  // macros: a definition and its calls become MACRO, its body's blocks, ENDM and INVOKE blocks
+  ['acme', 'a macro definition and its call', ['!macro border .c {', '        lda #.c', '}', '        nop', '        +border 2']],
+  ['acme', 'macro arguments of the zero page and absolute, and labels of the macro\'s own in each call', ['zp = $fb', '!macro mov .src, .dst {', '        lda .src',
+    '        sta .dst', '}', '!macro wait .n {', '        ldx #.n', '.l      dex', '        bne .l', '-       dey', '        bne -', '}', '        +mov zp, $d020',
+    '        +mov tab, tab+1', '        +wait 3', '        +wait 4', 'tab     !byte 1,2']],
+  ['acme', 'a macro without parameters, and a label before a call', ['!macro clr {', '        lda #0', '        sta $d020', '}', 'start   +clr', '        +clr',
+    '        jmp start']],
+  ['acme', 'a 16-bit macro: the second byte of its argument, an expression in the body', ['zp = $fb', '!macro inc16 .p {', '        inc .p', '        bne +', '        inc .p+1',
+    '+', '}', '        +inc16 zp', '        +inc16 $d020', '        +inc16 ptr', '        +inc16 $fb', '        rts', 'ptr     !word 0']],
+  ['acme', 'macro parameters in data lists, an expression given as its value', ['!macro data .a, .b {', '        !byte .a, <.b, >.b+1', '        !word .a*2, .b', '}',
+    '        +data 1+2, lab', 'lab     nop']],
+  ['acme', 'a reference parameter the body only reads', ['zp = $fb', '!macro get ~.v {', '        lda .v', '}', '        +get ~zp', '        +get ~ptr', 'ptr     !word 0']],
+  ['acme', 'a label without a dot in a macro called once, named only inside it', ['!macro once {', '        ldx #3', 'loop    dex', '        bne loop', '}', '        +once']],
+  ['acme', 'anonymous labels of a macro and of its caller stay apart', ['!macro sk {', '        beq +', '        nop', '+       rts', '}', '        bne +', '        +sk',
+    '        inx', '+       iny']],
+  ['acme', '"*" in a macro\'s body is the address in each call', ['!macro here {', '        !word *', '        jmp *+3', '}', '        +here', '        nop', '        +here']],
+  ['64tass', 'macro parameters by name and number, calls with "#" and ".", a call before the definition, and "\\@" labels', ['zp = $fb', '        #mov zp, $d020',
+    '        .mov tab, tab+1', '        #wait 3', '        #wait 4', 'mov     .macro src, dst', '        lda \\src', '        sta \\2', '        .endm', 'wait    .macro',
+    '        ldx #\\1', 'l       dex', '        bne l', '-       dey', '        bne -', 'lbl\\@   nop', '        jmp lbl\\@', '        .endm', 'tab     .byte 1,2']],
+  ['64tass', 'a 64tass macro', ['inc16   .macro', '        inc \\1', '        .endm', '        nop', '        #inc16 $d020']],
+  ['64tass', '.endmacro, a parameter in braces, a macro without parameters and a segment', ['clr     .macro', '        lda #0', '        .endmacro', 'seg     .segment',
+    '        inx', '        .endsegment', 'put     .macro v', '        lda #\\{v}', '        .endm', '        #clr', '        #seg', '        #put 5']],
+  ['64tass', 'the argument\'s text in place of the parameter, as 64tass puts it', ['m1      .macro', '        lda #\\1+1', '        .endm', 'm2      .macro',
+    '        lda #\\1*2', '        .endm', '        #m1 2*3', '        #m1 $ff-1', '        #m2 1+2']],
+  ['64tass', 'a call with more arguments than the body names, and with fewer where it names none of the rest', ['m       .macro a, b', '        lda #\\1', '        .endm',
+    '        #m 5', '        #m 6, 7, 8']],
+  ['64tass', 'a 16-bit macro: the second byte of its argument, an expression in the body', ['zp = $fb', 'inc16   .macro', '        inc \\1', '        bne +',
+    '        inc \\1+1', '+', '        .endm', '        #inc16 zp', '        #inc16 $d020', '        #inc16 ptr', '        rts', 'ptr     .word 0']],
 ];
 
 // [tool, idiom, source lines after the origin, the source line (1-based, the origin lines counted) the import refuses]
 const REFUSED = [
   ['acme', 'a macro call', ['        nop', '+border 2'], 3],
-  ['acme', 'a macro definition', ['!macro border .c {', '        lda #.c', '}', '        nop'], 2],
   ['acme', 'a loop counted by a label', ['!for i, 0, end-$c000 {', '        nop', '}', 'end     rts'], 2],
   ['acme', 'a loop that defines a label on every pass', ['!for i, 0, 1 {', 'lab     nop', '}'], 2],
+  ['acme', 'a reference parameter the macro sets', ['x = 1', '!macro set ~.v {', '        .v = 5', '}', '        +set ~x'], 4],
+  ['acme', 'a macro called inside a macro', ['!macro a {', '        nop', '}', '!macro b {', '        +a', '}', '        +b'], 6],
+  ['acme', 'a macro that calls itself', ['!macro r .n {', '        +r .n', '}', '        +r 1'], 3],
+  ['acme', 'a label of a macro named outside it', ['!macro m {', 'done    rts', '}', '        +m', '        jmp done'], 3],
+  ['acme', 'a condition on a macro parameter', ['!macro m .c {', '!if .c = 1 {', '        nop', '}', '}', '        +m 1'], 3],
+  ['acme', 'a macro call with another number of arguments', ['!macro m .a {', '        lda #.a', '}', '        +m 1, 2'], 5],
+  ['acme', 'a macro named as a block (its name would make every such block a call)', ['!macro BYTE .v {', '        lda #.v', '}', '        +BYTE 1', '        !byte 2'], 2],
   ['acme', 'a source file', ['!source "lib.asm"', '        nop'], 2],
   ['acme', 'a source file, another spelling', ['        nop', '        !SRC "lib.asm"'], 3],
   ['64tass', 'an included file', ['        nop', '        .include "lib.asm"'], 4],
@@ -254,7 +294,16 @@ const REFUSED = [
   ['64tass', 'a repeat of more lines than the import writes out', ['        .rept 200000', '        nop', '        .next'], 3],
   ['64tass', 'a loop whose condition needs a label', ['        .for i = 0, i < end, i += 1', '        nop', '        .next', 'end     rts'], 3],
   ['64tass', 'a sign PETSCII has no code for, in a source of lower-case text', ['        .text "snake_case"'], 3],
-  ['64tass', 'a 64tass macro', ['inc16   .macro', '        inc \\1', '        .endm', '        nop'], 3],
+  ['64tass', 'a macro argument that is no expression', ['m       .macro', '        lda \\1', '        .endm', '        #m #5'], 6],
+  ['64tass', 'a macro call without an argument its body names', ['m       .macro a, b', '        lda #\\b', '        .endm', '        #m 5'], 6],
+  ['acme', 'a macro argument too wide for an immediate value', ['!macro m .a {', '        lda #.a', '}', '        +m $d020'], 5],
+  ['acme', 'a macro argument that is a pointer above the zero page', ['!macro m .p {', '        lda (.p),y', '}', '        +m $1234'], 5],
+  ['64tass', 'a macro argument of "*" (64tass puts the text in place: the address of the body\'s line)', ['m       .macro', '        jmp \\1', '        .endm', '        #m *'], 6],
+  ['64tass', 'a macro argument of a high byte the body adds to (64tass takes the byte of all that follows)', ['m       .macro', '        .word \\1-1', '        .endm',
+    '        #m >tab', 'tab     nop'], 6],
+  ['64tass', 'a macro parameter inside a text', ['m       .macro', '        .text "\\1"', '        .endm', '        #m 5'], 4],
+  ['64tass', 'a macro parameter as the name of a label', ['m       .macro', '\\1      nop', '        .endm', '        #m here', '        jmp here'], 4],
+  ['64tass', 'a label of a segment named outside it', ['s       .segment', 'done    rts', '        .endm', '        #s', '        jmp done'], 4],
 ];
 
 // [tool, idiom, source lines after the origin, the source line (1-based) the build refuses]: values known
@@ -302,6 +351,19 @@ test('idioms of ACME and 64tass sources import and build to the bytes their asse
     assert.deepEqual(l.edited, l.whole, `Load .asm, edited: ${idiom}`);
   }
   if (!hasAcme() && !has64tass()) t.skip(`${MISSING_ACME}; ${MISSING_64TASS}`);
+});
+
+test('an ACME macro called before its definition builds as acme builds the source with the definition first', (t) => {
+  const definition = ['!macro twice .v {', '        lda #.v', '        sta $d020,x', '}'];
+  const calls = ['        +twice 1', 'lbl     +twice <lbl'];
+  const source = `${origin('acme')}\n${[...calls, ...definition].join('\n')}\n`;
+  const r = ours(source);
+  assert.deepEqual(r.problems, []);
+  assert.ok(r.built.ok, r.built.errors.join('\n'));
+  if (!hasAcme()) { t.skip(MISSING_ACME); return; }
+  // acme itself wants the definition first
+  assert.equal(theirs('acme', source), null);
+  assert.equal(hex(r.built.bytes.slice(2)), hex(theirs('acme', `${origin('acme')}\n${[...definition, ...calls].join('\n')}\n`)));
 });
 
 const DATA = { 'x.bin': [0x41, 0x42, 0x43, 0x44, 0x45, 0x46, 0x47, 0x48] };
@@ -429,6 +491,8 @@ const BEFORE_ORIGIN = [
   ['64tass', 'a table before the first origin', ['dirs    .byte 0,2,0,1', '* = $c000', '        lda dirs,x', '        rts'], 1],
   ['64tass', 'code before the first origin', ['        .cpu "6502"', 'zp = $fb', '        lda zp', '* = $c000', '        rts'], 3],
   ['acme', 'a table before the first origin', ['dirs    !byte 0,2,0,1', '* = $c000', '        lda dirs,x', '        rts'], 1],
+  ['acme', 'a macro call before the first origin', ['!macro m {', '        nop', '}', '        +m', '* = $c000', '        rts'], 4],
+  ['64tass', 'a macro call before the first origin', ['m       .macro', '        nop', '        .endm', '        #m', '* = $c000', '        rts'], 4],
 ];
 
 test('bytes before the first origin are refused, naming the line', (t) => {
@@ -546,6 +610,14 @@ test('the messages say what is not read, in the words of the source', () => {
     ['        .byte 0\n        lda+2 $02', 'Line 2: lda+2 is not read by the import.'],
     ['        lda.w $02', 'Line 1: lda.w is not read by the import.'],
     ['        !scr "\\n"', 'Line 1: "\\n" is not read by the import.'],
+    ['!macro m .a {\n nop\n}\n +m 1, 2', 'Line 4: parameters of the macro m: 1; arguments of the call: 2.'],
+    ['!macro a {\n nop\n}\n!macro b {\n +a\n}', 'Line 5: the macro a is called inside the body of a macro; a macro\'s blocks expand one level only.'],
+    ['!macro m ~.v {\n .v = 5\n}', 'Line 2: the body of a macro sets .v; a macro\'s blocks set no names.'],
+    ['!macro m .a, b {\n}', 'Line 1: !macro m is not read by the import.'],
+    ['!macro m {\n nop', 'Line 1: !macro is not read by the import.'],
+    [' .cpu "6502"\nm .macro\n .text "\\1"\n .endm', 'Line 3: a macro parameter stands inside a text or a name; a macro\'s blocks put parameters into operands only.'],
+    [' .cpu "6502"\nm .macro\n lda \\1\n .endm\n #m #5', 'Line 5: the argument #5 of the macro m cannot be given to its blocks as the assembler reads it.'],
+    [' .cpu "6502"\nm .macro a=1\n .endm', 'Line 2: .macro is not read by the import.'],
   ];
   for (const [source, message] of rows) assert.deepEqual(importAsmSource(source).problems.map((p) => p.text), [message], source);
   // comments and blank lines are never problems
