@@ -225,6 +225,11 @@ const SAME = [
     '        .for i in [7, 9]', '        .byte i', '        .next']],
   ['64tass', 'loops counted by a constant (one defined further down), and loops of no pass', ['        .rept N', '        .byte 1', '        .next', 'N = 3',
     '        .rept 0', '        brk', '        .next', '        .for i = 0, i < 0, i += 1', '        brk', '        .next']],
+  // loops and macros together: a loop in a macro's body, a macro called on each pass of a loop
+  ['acme', 'a loop counted by a constant in a macro\'s body, and a macro called in a loop', ['!macro fill .v {', '!for i, 0, 2 {', '        lda #.v+i', '        sta $0400+i', '}', '}',
+    '        +fill 1', '!for k, 0, 1 {', '        +fill 5', '}']],
+  ['64tass', 'a repeat in a macro\'s body, and a macro called in a loop', ['fill    .macro', '        .rept 2', '        lda #\\1', '        .next', '        .endm', '        #fill 1',
+    '        .for k = 0, k < 2, k += 1', '        #fill 3', '        .next']],
   // macros: a definition and its calls become MACRO, its body's blocks, ENDM and INVOKE blocks
   ['acme', 'a macro definition and its call', ['!macro border .c {', '        lda #.c', '}', '        nop', '        +border 2']],
   ['acme', 'macro arguments of the zero page and absolute, and labels of the macro\'s own in each call', ['zp = $fb', '!macro mov .src, .dst {', '        lda .src',
