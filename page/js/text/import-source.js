@@ -443,13 +443,31 @@ function blocksByLine(count, blocks) {
  * before; any other edit reads the whole source again.
  */
 export function readSourceLines(lines, memo = null, files = null) {
+  const steps = readSourceLinesInSteps(lines, memo, files);
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+  }
+}
+
+/**
+ * `readSourceLines` as a generator that pauses after each `perStep` lines of
+ * a whole reading (an edit read again line by line takes no pause); it
+ * returns the same reading. Nothing of `memo` is changed before it returns,
+ * except by a reading again of the changed lines that cannot be completed:
+ * then `memo` no longer describes its lines, and is not to be used again.
+ */
+export function* readSourceLinesInSteps(lines, memo = null, files = null, perStep = Infinity) {
   const again = memo && rereadLines(memo, lines);
   if (again) return { perLine: again, memo };
-  const reader = scannedReader(withIncludedLines(lines.map(sourceLine), files), Infinity).next().value;
-  const steps = reader.build(Infinity);
-  let r = steps.next();
-  while (!r.done) r = steps.next();
-  const perLine = blocksByLine(lines.length, r.value.blocks);
+  const parsed = [];
+  for (let index = 0; index < lines.length; index++) {
+    if (index > 0 && index % perStep === 0) yield;
+    parsed.push(sourceLine(lines[index]));
+  }
+  const reader = yield* scannedReader(withIncludedLines(parsed, files), perStep);
+  const r = yield* reader.build(perStep);
+  const perLine = blocksByLine(lines.length, r.blocks);
   // paddings and digits are written from the whole program's layout: any edit may move them
   const laidOut = reader.hasLaidOut;
   return { perLine, memo: { reader, lines: lines.slice(), perLine, laidOut } };
