@@ -93,3 +93,15 @@ export function pageThread(group) {
   return null;
 }
 export const cpuMs = (file) => (file ? Number(readFileSync(file, 'utf8').split(' ')[0]) / 1e6 : NaN);
+
+/**
+ * The page thread's minor page faults so far, from the same thread's counters
+ * (`file` as pageThread answers it): each is a 4 KiB page of fresh memory the
+ * thread touched first, most of them the engine's buffers of the layers it
+ * paints. Unlike CPU time, the count hardly moves with the machine's load.
+ */
+export function minorFaults(file) {
+  if (!file) return NaN;
+  const stat = readFileSync(file.replace(/schedstat$/, 'stat'), 'utf8');
+  return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[7]);
+}

@@ -21,11 +21,13 @@
 // (the web process's main thread) over the whole call, which waits a further
 // 500 ms (an opening 2 s) so that the work the page puts after the frame
 // counts too; the plain field's call waits as long, so the difference is the
-// editor's own.
+// editor's own. Beside the CPU time, the page thread's minor page faults over
+// the same call: the fresh memory the engine fills, mostly for the layers it
+// paints anew, a count the machine's load hardly moves.
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
-import { pageThread, cpuMs } from './bench-support.mjs';
+import { pageThread, cpuMs, minorFaults } from './bench-support.mjs';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 const sizes = (process.env.QUORVEL_BENCH_SIZES ?? '1000,10000').split(',').map(Number).filter((n) => n > 0);
@@ -199,13 +201,14 @@ for (const f of files) writeFileSync(f.path, programFile(f.n, f.seed));
 const script = join(home.root, 'dialogs.json');
 writeFileSync(script, JSON.stringify(files.map((f) => ({ choose: f.path }))));
 
-const rows = new Map(); // action -> size -> { wall, cpu, floorWall, floorCpu }
-const note = (action, n, key, wall, cpu) => {
+const rows = new Map(); // action -> size -> { wall, cpu, faults, floorWall, floorCpu, floorFaults }
+const note = (action, n, key, wall, cpu, faults) => {
   if (!rows.has(action)) rows.set(action, new Map());
   const at = rows.get(action);
-  if (!at.has(n)) at.set(n, { wall: [], cpu: [], floorWall: [], floorCpu: [] });
+  if (!at.has(n)) at.set(n, { wall: [], cpu: [], faults: [], floorWall: [], floorCpu: [], floorFaults: [] });
   at.get(n)[key === 'floor' ? 'floorWall' : 'wall'].push(wall);
   at.get(n)[key === 'floor' ? 'floorCpu' : 'cpu'].push(cpu);
+  at.get(n)[key === 'floor' ? 'floorFaults' : 'faults'].push(faults);
 };
 
 const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: script } });
@@ -217,10 +220,11 @@ try {
   if ((await driver.execAsync(HELPERS))?.error) throw new Error('the page modules did not load');
   // one page call, timed by the page to the frame and by the kernel for the page thread's CPU
   const measure = async (action, n, key, call) => {
+    const f0 = minorFaults(thread);
     const c0 = cpuMs(thread);
     const wall = await driver.execAsync(`const [done] = arguments; Promise.resolve().then(() => ${call}).then(done, (e) => done(String(e)));`);
     if (typeof wall !== 'number') throw new Error(`${action}, ${n} blocks: ${wall}`);
-    note(action, n, key, wall, cpuMs(thread) - c0);
+    note(action, n, key, wall, cpuMs(thread) - c0, minorFaults(thread) - f0);
   };
   // the plain field's keystroke, in the state the action left
   const floor = async (action, n, frames, rest = 500, key = 'next') => {
@@ -287,7 +291,8 @@ console.log(`\nms to the painted frame, median / worst of ${REPEATS} (opening: $
 console.log(`load average while measured: ${(await import('node:fs')).readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ')}`);
 const head = ['action'.padEnd(44), ...sizes.map((n) => col(`${n} blocks`)), ...sizes.map((n) => col(`floor ${n}`)),
   ...sizes.map((n) => col(`diff ${n}`))];
-for (const [part, wallKey, floorKey] of [['wall', 'wall', 'floorWall'], ['page-thread CPU', 'cpu', 'floorCpu']]) {
+for (const [part, wallKey, floorKey] of [['wall', 'wall', 'floorWall'], ['page-thread CPU', 'cpu', 'floorCpu'],
+  ['page-thread minor page faults (4 KiB pages)', 'faults', 'floorFaults']]) {
   console.log(`\n${part}\n${head.join('')}`);
   for (const [action, bySize] of rows) {
     const cell = (n, f) => (bySize.get(n) ? f(bySize.get(n)) : '-');

@@ -2,28 +2,38 @@
 //   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/text-editor-bench.mjs [rounds [lines...]]
 // For generated sources of 1,000 and 5,000 lines the window driver types
 // real keys at the caret in the middle line, one at a time, each waited for
-// until the frame that shows it has been drawn: a letter, Enter and
-// Backspace (the line made taken away again). The same keys go into the
-// editor, into the editor with a region folded above the caret, and into a
-// plain text field holding the same text laid over it (the engine's floor),
-// rounds taking turns in one run. For each key it prints, min / median of
-// all keys: the time from the key's event to the end of the frame that shows
-// it (the page's frame callback, then the engine's style, layout and paint,
-// then a message after them), the page's own handling of the key (its event
-// to the end of the input event), and the page thread's CPU time per key
-// (read by the scheduler's count of the web process's main thread, so the
-// engine's work and the driver's are counted alike in both fields); then
-// the editor's part beyond the plain field. Last, the check after a pause:
-// the longest task while it runs after a key (a gap in the page's own
-// messages, which takes the frames' drawing in too), and the page thread's
-// CPU time per second while nothing happens once the check is done.
+// until the frame that shows it has been drawn, as a user writes a new
+// instruction: Enter at the end of the line (a new line each time), then
+// "lda #$12" on the last new line, letter by letter through the texts that
+// do not assemble yet, then Backspace back over it. After every key the
+// caret's line and the text's length are checked to be what that key makes
+// of them, so every timed key changed the text and the program. The same
+// keys go into the editor, into the editor with a region folded above the
+// caret, and into a plain text field holding the same text laid over it
+// (the engine's floor), rounds taking turns in one run. For each key it
+// prints, min / median of all keys: the time from the key's event to the
+// end of the frame that shows it (the page's frame callback, then the
+// engine's style, layout and paint, then a message after them), the page's
+// own handling of the key (its event to the end of the input event), and
+// the page thread's CPU time per key (read by the scheduler's count of the
+// web process's main thread, so the engine's work and the driver's are
+// counted alike in both fields); then the editor's part beyond the plain
+// field. Then the check after a pause: the longest task while it runs after
+// a key (a gap in the page's own messages, which takes the frames' drawing
+// in too), and the page thread's CPU time per second while nothing happens
+// once the check is done. Last, a 5,000-line ACME source opened as a file:
+// a key that renames a label (a letter added to, then taken from, the name
+// where it is defined), its CPU to the frame, the longest task from the key
+// until the check after the pause is done, and the CPU of that check.
 import { openTextEditor, K } from './text-editor-session.js';
 import { EDITOR_MAX_LINES } from '../../page/js/text/limits.js';
 import {
   webProcessPid, mainThreadCpu, minMedian, PLACE_REFERENCE, REMOVE_REFERENCE, CARET_AT_LINE, LONGEST_TASK,
 } from './typing-bench.mjs';
 
-const KEYS = 8;
+// the letters typed on the new line: as many as the Enters and Backspaces
+const TYPED = 'lda #$12';
+const KEYS = TYPED.length;
 const ROUNDS = Number(process.argv[2]) || 3;
 // line counts after the rounds, else 1,000 and 5,000
 const SIZES = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [1000, 5000];
@@ -79,28 +89,58 @@ const IDLE = `const done = arguments[0]; let quiet = 0;
     setTimeout(look, 400);
   });`;
 
+// the caret to the end of its line
+const TO_LINE_END = `const f = document.getElementById(arguments[0]); const end = f.value.indexOf('\\n', f.selectionStart);
+  const at = end === -1 ? f.value.length : end; f.setSelectionRange(at, at); return true;`;
+
 const pause = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
-// `count` presses of `key`, each drawn before the next: per key its times and the page thread's CPU
-async function pressKeys(ed, pid, key, count) {
+// The field's length and the text of the caret's line, and for the editor the same line of its full source.
+const CARET_LINE = `const f = document.getElementById(arguments[0]); const v = f.value;
+  const start = v.lastIndexOf('\\n', f.selectionStart - 1) + 1; const end = v.indexOf('\\n', f.selectionStart);
+  const line = v.slice(start, end === -1 ? v.length : end);
+  const source = window.__te && f.id === 'expert-editor' ? window.__te._expertGetSourceText() : v;
+  return { length: v.length, line, sourceLength: source.length };`;
+
+// What a key makes of the field's length and of the caret's line.
+function afterKey(before, key) {
+  if (key === K.enter) return { length: before.length + 1, line: '' };
+  if (key === K.backspace) return { length: before.length - 1, line: before.line.slice(0, -1) };
+  return { length: before.length + key.length, line: before.line + key };
+}
+
+// each of `keys` pressed, drawn before the next: per key its times and the page thread's CPU; every key is checked
+async function pressKeys(ed, pid, id, keys) {
   const out = [];
   let drawn = await ed.exec(RECORDER);
-  for (let i = 0; i < count; i++) {
+  let state = await ed.exec(CARET_LINE, [id]);
+  // lines folded away: the source is longer than the field by as much after every key
+  const hidden = state.sourceLength - state.length;
+  for (const key of keys) {
     const cpu0 = mainThreadCpu(pid);
     await ed.keys(key);
     const times = await ed.driver.execAsync(DRAWN, [++drawn]);
     out.push({ ...times, cpu: mainThreadCpu(pid) - cpu0 });
+    const want = afterKey(state, key);
+    state = await ed.exec(CARET_LINE, [id]);
+    if (state.length !== want.length || state.line !== want.line || state.sourceLength - state.length !== hidden) {
+      throw new Error(`a key did not edit the text as typed: ${JSON.stringify(key)} gave ${JSON.stringify(state)}, not ${JSON.stringify(want)}`);
+    }
   }
   return out;
 }
 
-// a letter, Enter and Backspace, KEYS each, from an idle page
-async function typeRound(ed, pid, into) {
+// Enter, the letters and Backspace, KEYS each, every row from an idle page; then the new lines are taken away again
+async function typeRound(ed, pid, id, into) {
   const round = {};
-  for (const [name, key] of [['letter', 'x'], ['enter', K.enter], ['backspace', K.backspace]]) {
+  const base = await ed.exec(CARET_LINE, [id]);
+  for (const [name, keys] of [['enter', Array(KEYS).fill(K.enter)], ['letter', [...TYPED]], ['backspace', Array(KEYS).fill(K.backspace)]]) {
     await ed.driver.execAsync(IDLE);
-    round[name] = await pressKeys(ed, pid, key, KEYS);
+    round[name] = await pressKeys(ed, pid, id, keys);
   }
+  await ed.keys(K.backspace.repeat(KEYS));
+  const after = await ed.exec(CARET_LINE, [id]);
+  if (after.length !== base.length || after.sourceLength !== base.sourceLength) throw new Error('the typed lines were not taken away');
   into.push(round);
 }
 
@@ -109,7 +149,7 @@ const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.leng
 
 function report(name, rounds, floor) {
   const lines = [`  ${name}:`];
-  for (const [key, what] of [['letter', 'a letter'], ['enter', 'Enter'], ['backspace', 'Backspace']]) {
+  for (const [key, what] of [['enter', 'Enter'], ['letter', `a letter of "${TYPED}"`], ['backspace', 'Backspace']]) {
     const parts = [];
     for (const [measure, label] of [['frame', 'to the frame'], ['handled', 'handled'], ['cpu', 'page-thread CPU']]) {
       const ours = all(rounds, key, measure);
@@ -126,6 +166,66 @@ async function foldTopRegion(ed) {
   await ed.exec(`document.getElementById('${FIELD}').scrollTop = 0; return true`);
   await ed.frames();
   await ed.click('.expert-region-fold-btn');
+}
+
+// An ACME source of `lines` lines: zones of a routine each, with a local loop, data and a call of the next one.
+function acmeSource(lines) {
+  const out = ['!to "bench.prg", cbm', '*= $c000'];
+  for (let n = 0; out.length < lines - 2; n++) {
+    out.push(`!zone part${n}`, `part${n}:`, '        ldx #$00', '.loop:  lda $0400,x', '        sta $d800,x ; copy', '        inx',
+      '        bne .loop', `        jsr part${n + 1}`, '        !byte 1,2,3,4', `        lda #<table${n}`, `table${n}: !word $ffd2`, '        rts');
+  }
+  out.length = lines - 2;
+  const last = out.filter((l) => /^part\d+:$/.test(l)).length;
+  out.push(`part${last}:`, '        rts');
+  return out.join('\n');
+}
+
+// Opens `arguments[0]` as the file `arguments[1]` in a tab of the text editor.
+const OPEN_SOURCE = `const [text, path, done] = arguments;
+  Promise.all([import('./js/editors/asm-files.js'), import('./js/editors/modes.js')]).then(([files, modes]) => {
+    modes.setExpertMode(true);
+    return files._expertLoadAsmFromPath(path, text);
+  }).then(() => done(document.getElementById('expert-editor').value === text || 'the text editor does not show the source'), (e) => done(String(e)));`;
+
+// the caret to the end of the name the line `arguments[0]` defines
+const CARET_IN_LABEL = `const f = document.getElementById('expert-editor'); const at = f.value.indexOf('\\n' + arguments[0] + ':') + 1 + arguments[0].length;
+  f.focus(); f.setSelectionRange(at, at); f.scrollTop = Math.max(0, f.value.slice(0, at).split('\\n').length * 22 - 100); return at > arguments[0].length;`;
+
+const STATUS = 'return document.getElementById("expert-status").textContent;';
+
+// A key that renames a label of a long ACME source, taking turns with the key that names it back:
+// each key's CPU to the frame; then the longest task until its check is done, or that check's CPU.
+async function renameRounds(ed, pid, rounds) {
+  const lines = EDITOR_MAX_LINES;
+  const opened = await ed.driver.execAsync(OPEN_SOURCE, [acmeSource(lines), '/tmp/bench-source.a']);
+  if (opened !== true) throw new Error(`the source did not open: ${opened}`);
+  await ed.driver.execAsync(IDLE);
+  if (await ed.exec(CARET_IN_LABEL, ['part7']) !== true) throw new Error('no label to rename');
+  await ed.frames();
+  const key = [];
+  const longest = [];
+  const check = [];
+  for (let r = 0; r < 2 * rounds; r++) {
+    await ed.driver.execAsync(IDLE);
+    const renamed = r % 2 === 0;
+    const drawn = await ed.exec(RECORDER);
+    const cpu0 = mainThreadCpu(pid);
+    await ed.keys(renamed ? 'x' : K.backspace);
+    await ed.driver.execAsync(DRAWN, [drawn + 1]);
+    const cpu1 = mainThreadCpu(pid);
+    key.push(cpu1 - cpu0);
+    if (renamed) longest.push(await ed.driver.execAsync(LONGEST_TASK, [3000]));
+    await ed.driver.execAsync(IDLE);
+    if (!renamed) check.push(mainThreadCpu(pid) - cpu1);
+    // the check names the calls of the name that is gone, and nothing once it is back
+    const status = await ed.exec(STATUS);
+    if (/part7\b/.test(status) !== renamed) throw new Error(`the rename did not reach the program: "${status}"`);
+  }
+  console.log(`an ACME source of ${lines} lines, a key that renames a label, ${rounds} rounds of two (the name changed and back)`);
+  console.log(`  the key, page-thread CPU to the frame: ${minMedian(key)}`);
+  console.log(`  the longest task from the key until its check is done: ${minMedian(longest)}`);
+  console.log(`  the check after the pause, page-thread CPU (the key's frame to idle): ${minMedian(check)}`);
 }
 
 async function run() {
@@ -150,18 +250,21 @@ async function run() {
         await ed.frames();
         await ed.exec(PLACE_REFERENCE, [FIELD, text]);
         await ed.exec(CARET_AT_LINE, ['bench-reference', middle]);
+        await ed.exec(TO_LINE_END, ['bench-reference']);
         await ed.frames();
-        await typeRound(ed, pid, floor);
+        await typeRound(ed, pid, 'bench-reference', floor);
         await ed.exec(REMOVE_REFERENCE);
 
         await ed.exec(CARET_AT_LINE, [FIELD, middle]);
+        await ed.exec(TO_LINE_END, [FIELD]);
         await ed.frames();
-        await typeRound(ed, pid, editor);
+        await typeRound(ed, pid, FIELD, editor);
 
         await foldTopRegion(ed);
         await ed.exec(CARET_AT_LINE, [FIELD, middle - 9]);
+        await ed.exec(TO_LINE_END, [FIELD]);
         await ed.frames();
-        await typeRound(ed, pid, folded);
+        await typeRound(ed, pid, FIELD, folded);
         await foldTopRegion(ed);
 
         await ed.exec(CARET_AT_LINE, [FIELD, middle]);
@@ -180,6 +283,7 @@ async function run() {
       console.log(`  the check after a pause, its longest task: ${minMedian(checkTask)}`);
       console.log(`  idle after the check, page-thread CPU per second: ${minMedian(idleCpu)}`);
     }
+    await renameRounds(ed, pid, ROUNDS);
   } finally {
     const errors = await ed.stop();
     if (errors.length) console.log('page errors:', errors);

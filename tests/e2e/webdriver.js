@@ -82,14 +82,14 @@ export function makeTestHome() {
 }
 
 /**
- * One app for the cases of a test file that need no fresh start: started and made ready
- * (`openReady`) before the first case, stopped after the last, when `home` goes too and no
- * console error may have been written. The cases read the driver as `app.driver`.
+ * One app for the cases of a test file that need no fresh start: started (with `extraEnv`) and
+ * made ready (`openReady`) before the first case, stopped after the last, when `home` goes too
+ * and no console error may have been written. The cases read the driver as `app.driver`.
  */
-export function shareOneApp(home) {
+export function shareOneApp(home, extraEnv = {}) {
   const app = { driver: null };
   before(async () => {
-    app.driver = await Driver.start({ env: home.env });
+    app.driver = await Driver.start({ env: home.env, extraEnv });
     await app.driver.openReady();
   });
   after(async () => {

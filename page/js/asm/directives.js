@@ -16,8 +16,11 @@ import { encodeTextMacro } from './text-codes.js';
 import { readAlignBoundary, isAlignBoundary } from './sizes.js';
 import { ok, fail } from './macros/fields.js';
 
+// Encoder results are read, never changed: the lines without bytes share one empty list. Each gets a
+// result of its own, as the views take the same result again for a line that did not change.
+const NO_BYTES = Object.freeze([]);
 /** A line that puts no bytes into the code stream. */
-export const none = () => ok([]);
+export const none = () => ok(NO_BYTES);
 const byte = (v) => (Math.trunc(v) | 0) & 0xFF;
 
 function storeSequence(codes, start) {

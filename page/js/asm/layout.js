@@ -113,6 +113,24 @@ function synthLabel(name, extra = {}) {
   };
 }
 
+/**
+ * The record the copies of a body block are made from: the same fields in the same order as
+ * { id, _fromMacro, _invokeBlockId, ...block }. Made by the JSON reader, which keeps every field in
+ * the record itself (a spread past the first few puts the rest in a second record), so each copy is
+ * one record and its fields are read at once; the values are the block's own, set after.
+ */
+function copyTemplate(b) {
+  const keys = ['id', '_fromMacro', '_invokeBlockId', ...Object.keys(b)];
+  // a field the reader cannot name (a symbol) is copied the plain way
+  if (Object.getOwnPropertySymbols(b).length) return { id: '', _fromMacro: '', _invokeBlockId: '', ...b };
+  const t = JSON.parse(`{${[...new Set(keys)].map((k) => `${JSON.stringify(k)}:null`).join(',')}}`);
+  t.id = '';
+  t._fromMacro = '';
+  t._invokeBlockId = '';
+  for (const k of Object.keys(b)) t[k] = b[k];
+  return t;
+}
+
 /** What every invocation of one macro shares, read once per layout: the body cannot change during one. */
 function prepareMacro(macro) {
   const params = Array.isArray(macro?.params) ? macro.params.filter((p) => typeof p === 'string' && p !== '') : [];
@@ -132,7 +150,7 @@ function prepareMacro(macro) {
     addressFields: body.map(getDeferredMacroAddressField), instructions: body.map((b) => isOpcodeMnemonic(b.mnemonic)), kinds: body.map(blockKind),
     // of each body block, the record its copies are made from: the same fields in the same order as
     // { id, _fromMacro, _invokeBlockId, ...block }, which a plain copy of one object makes many times faster
-    templates: body.map((b) => ({ id: '', _fromMacro: '', _invokeBlockId: '', ...b })),
+    templates: body.map(copyTemplate),
     // Without local labels or buffers, the body's texts depend on the arguments' text alone: the
     // texts of each arguments' text, made once (see substitutedBody). Bounded like operandReadings.
     expansions: locals.size || bufferParams.size ? null : new Map(),
@@ -381,6 +399,21 @@ function expandProgram(program, userMacros, showSource, visit, st) {
   }
 }
 
+// A laid-out line. Made by a constructor, not a literal: once many records of one literal outlive a
+// collection, the engine makes that literal's records in the old generation from then on, and a
+// layout's lines, which mostly live no longer than the build that made them, then fill it build after
+// build and are collected at far greater cost. Made by a constructor they are collected young.
+class LayoutLine {
+  constructor(block, kind, size, address, end, conditionallySkipped) {
+    this.block = block;
+    this.kind = kind;
+    this.size = size;
+    this.address = address;
+    this.end = end;
+    this.conditionallySkipped = conditionallySkipped;
+  }
+}
+
 /** Lays out one expanded block (of kind `known`, when the caller read it) at the cursor of the layout `st`: its line, and the cursor after it. */
 function place(st, b, known) {
   if (b.isVarMacro && b.varName) st.varCursor = assignVar(b, st.varCursor, st.consts);
@@ -423,7 +456,7 @@ function place(st, b, known) {
   }
   // every line has the same fields, skipped or not
   const end = cursor + size - 1;
-  st.lines[st.count++] = { block: b, kind, size, address: cursor, end, conditionallySkipped: skipped };
+  st.lines[st.count++] = new LayoutLine(b, kind, size, cursor, end, skipped);
   if (end > st.highest) st.highest = end;
   if (!skipped) {
     if (b.isAnonymousLabel) st.anonymous.push(cursor);

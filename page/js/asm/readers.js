@@ -214,10 +214,15 @@ export function resolveNumericOperand(block, labels, checked = null) {
   return { ok: true, value: v };
 }
 
+// A branch's offset byte as a result, one record per value made once: a program has a branch on
+// every few lines, and the results are read, never changed.
+const BRANCH_OFFSETS = Array.from({ length: 256 }, (_, v) => Object.freeze({ ok: true, value: v }));
+const branchOffset = (v) => BRANCH_OFFSETS[v & 0xFF];
+
 export function resolveRelativeOperand(block, address, labels) {
   const raw = textOf(block?.rawOperand).trim();
   const mnemonic = block?.mnemonic ?? '';
-  if (raw === '*') return { ok: true, value: 0xFE };
+  if (raw === '*') return branchOffset(0xFE);
   // "*" and a distance from it, as "*-1" or "*+$10": the branch's own address is "*"
   const here = /^\*\s*([+-].*)$/.exec(raw);
   if (here) {
@@ -225,12 +230,12 @@ export function resolveRelativeOperand(block, address, labels) {
     if (typeof target !== 'number' || !Number.isFinite(target)) return { ok: false, error: tf('branchOperandInvalid', { mnemonic }) };
     const off = target - (address + 2);
     if (off < -128 || off > 127) return { ok: false, error: tf('branchTargetOutOfRange', { mnemonic }) };
-    return { ok: true, value: off & 0xFF };
+    return branchOffset(off);
   }
   if (raw !== '' && hasLabel(labels, raw)) {
     const off = labels.get(raw) - (address + 2);
     if (off < -128 || off > 127) return { ok: false, error: tf('branchLabelTooFar', { label: raw, mnemonic }) };
-    return { ok: true, value: off & 0xFF };
+    return branchOffset(off);
   }
   // a label and a distance from it, as "loop+2"
   const near = NAME_PLUS_OFFSET.exec(raw);
@@ -238,12 +243,12 @@ export function resolveRelativeOperand(block, address, labels) {
     const distance = near[3][0] === '$' ? parseInt(near[3].slice(1), 16) : parseInt(near[3], 10);
     const off = labels.get(near[1]) + (near[2] === '+' ? distance : -distance) - (address + 2);
     if (off < -128 || off > 127) return { ok: false, error: tf('branchLabelTooFar', { label: raw, mnemonic }) };
-    return { ok: true, value: off & 0xFF };
+    return branchOffset(off);
   }
   const n = parseNumberByBase(raw, block?.base || 'hex');
   if (n === null) return { ok: false, error: namingUndefined(tf('branchOperandInvalid', { mnemonic }), block, labels) };
-  if (n >= -128 && n <= 127) return { ok: true, value: n & 0xFF };
+  if (n >= -128 && n <= 127) return branchOffset(n);
   const off = n - (address + 2);
   if (off < -128 || off > 127) return { ok: false, error: tf('branchTargetOutOfRange', { mnemonic }) };
-  return { ok: true, value: off & 0xFF };
+  return branchOffset(off);
 }

@@ -357,6 +357,25 @@ function scheduleFrame() {
   frameTimer = view.setTimeout(() => run(view.performance.now()), FRAME_FALLBACK_MS);
 }
 
+// Every new picture of the preview makes the engine composite the whole window
+// again, which costs tens of milliseconds of CPU where no graphics card does it,
+// however small the ball's box: a new picture comes at most every other frame
+// of a 60 Hz display (each frame of the timer's pace), and only when the ball
+// has moved on by half a pixel or reached another value.
+const PICTURE_GAP_MS = 30;
+let drawnAt = 0;
+let drawnPlace = '';
+
+// where the ball stands, to half a pixel, and the value it shows
+function ballPlace() {
+  const canvas = el('cg-anim');
+  const n = _CG_STATE.samples?.length ?? 0;
+  if (!canvas || n < 2) return '';
+  const p = ((_CG_STATE.animIndex % n) + n) % n;
+  const x = 20 + (Math.min(p, n - 1) / (n - 1)) * (canvas.width - 40);
+  return `${Math.floor(p)}:${Math.round(x * 2)}`;
+}
+
 function frame(time) {
   const s = _CG_STATE;
   if (!s.animPlaying || !el('curve-gen-dialog')?.open || hidden()) return;
@@ -366,7 +385,14 @@ function frame(time) {
     s.animIndex = (s.animIndex + elapsed * Math.max(1, Number(s.tempo) || 1)) % n;
   }
   s.animLastTime = time;
-  _cgDrawAnimation(true);
+  if (!drawnAt || time - drawnAt >= PICTURE_GAP_MS) {
+    const place = ballPlace();
+    if (place !== drawnPlace) {
+      _cgDrawAnimation(true);
+      drawnPlace = place;
+      drawnAt = time;
+    }
+  }
   scheduleFrame();
 }
 
@@ -377,6 +403,8 @@ function startAnimation() {
   const s = _CG_STATE;
   if (s.animRaf || !s.animPlaying || hidden() || !el('curve-gen-dialog')?.open) return;
   s.animLastTime = 0;
+  drawnAt = 0;
+  drawnPlace = '';
   scheduleFrame();
 }
 

@@ -19,7 +19,12 @@ const state = {
   moved: null,
   /** @type {ResizeObserver|null} reports the field changing its size */
   resized: null,
+  /** the dropdown element and the names its items were made for, or null */
+  shown: null,
 };
+
+/** Whether two lists hold the same names in the same order. */
+const sameNames = (a, b) => a.length === b.length && a.every((name, i) => name === b[i]);
 
 /** The items a field offers, kept by the card render for fields whose items are known at render. */
 const renderItems = new WeakMap();
@@ -158,13 +163,18 @@ export function openLabelPicker(input, items) {
   const el = dropdownOf(d);
   if (state.owner !== input) watch(false);
   state.owner = input;
-  el.replaceChildren(...items.map((name) => {
-    const item = d.createElement('div');
-    item.className = 'label-picker-item';
-    item.setAttribute('role', 'option');
-    item.textContent = name;
-    return item;
-  }));
+  // a long program offers thousands of names: the items made for the same names stay,
+  // so that focusing one field after another does not make and lay them out again
+  if (state.shown?.el !== el || !sameNames(state.shown.items, items)) {
+    el.replaceChildren(...items.map((name) => {
+      const item = d.createElement('div');
+      item.className = 'label-picker-item';
+      item.setAttribute('role', 'option');
+      item.textContent = name;
+      return item;
+    }));
+    state.shown = { el, items: items.slice() };
+  }
   el.hidden = false;
   place();
   watch(true);

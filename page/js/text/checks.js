@@ -11,6 +11,8 @@ import { t, tf } from '../shell/i18n-lookup.js';
 import { assemblyInputs, getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap, duplicateDefinitions, duplicateLabelMessages } from '../asm/labels.js';
 import { compileLineBytes } from '../asm/encoder.js';
+import { builtMemoryUsageOf, startLineRun, usageWithStartLine } from '../asm/built-usage.js';
+import { autostartPlan } from '../asm/prg.js';
 import { blockKind, kindFlagsWhere } from '../asm/kinds.js';
 import { _blockToExpertLine, _expertDefinedNames } from './writer.js';
 import { readExpertLines, newReadContext } from './reader.js';
@@ -30,8 +32,8 @@ const srcLineOf = (b) => (Number.isInteger(b?._srcLine) ? b._srcLine : null);
 /**
  * Assembles `blocks` as the program (swapped in and restored in every case)
  * and returns the errors, each {message, line} with the block's source line.
- * `withLayout(layout)` runs while the blocks are the program (the memory map
- * is drawn from there).
+ * `withUsage(usage)` runs while the blocks are the program, with the memory
+ * the program file uses (the memory map is drawn from there).
  * @returns {{message: string, line: number | null}[]}
  */
 export function assembleForErrors(blocks, options = {}) {
@@ -51,7 +53,7 @@ const LINES_PER_STEP = 64;
  * may spread it over several tasks; it returns the same errors. The blocks
  * are the program only within each part, never across a pause.
  */
-export function* assemblySteps(blocks, { basicSys = true, withLayout = null } = {}) {
+export function* assemblySteps(blocks, { basicSys = true, withUsage = null } = {}) {
   const asProgram = (work) => withProgram(blocks, work, parseUserMacros);
   const inputs = asProgram((program) => assemblyInputs(program, getUserMacros(), { basicSys }));
   yield;
@@ -77,9 +79,9 @@ export function* assemblySteps(blocks, { basicSys = true, withLayout = null } = 
       for (const { again } of twice) errors.push({ message: messages.get(again), line: srcLineOf(again) });
     }
   });
-  if (withLayout) {
+  if (withUsage) {
     yield;
-    asProgram(() => withLayout(layout));
+    asProgram(() => withUsage(fileUsageOf(layout, labels, basicSys)));
   }
   if (errors.length === 0) {
     for (const line of layout.lines) {
@@ -88,6 +90,18 @@ export function* assemblySteps(blocks, { basicSys = true, withLayout = null } = 
     }
   }
   return errors;
+}
+
+/**
+ * The memory the program file of a layout's inputs uses. Where the file's
+ * code starts at the program's own origin, the file is laid out just as the
+ * check laid it out, and its layout and labels serve; elsewhere (behind a
+ * start line the build puts in front) it is laid out again there.
+ */
+export function fileUsageOf(layout, labels, basicSys = true) {
+  const { program } = layout.inputs;
+  if (autostartPlan(program, basicSys).origin !== layout.start) return builtMemoryUsageOf(layout.inputs, basicSys);
+  return usageWithStartLine(layout, startLineRun(program, basicSys), labels);
 }
 
 /**

@@ -8,10 +8,8 @@
 // are in view-state.js, the drawing in overlay.js, and folds, completion and
 // find in modules of their own.
 
-import { getProgram, setProgram, getUserMacros } from '../model/state.js';
+import { getProgram, setProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { builtMemoryUsageOf } from '../asm/built-usage.js';
-import { assemblyInputs } from '../asm/layout.js';
 import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
@@ -216,8 +214,13 @@ function editFitsProgram(inputType, data, meta) {
   const insert = inputType === 'insertLineBreak' || inputType === 'insertParagraph' ? '\n' : String(data).replace(/\r\n?/g, '\n');
   const from = Math.min(meta.sourceStart, meta.sourceEnd);
   const to = Math.max(meta.sourceStart, meta.sourceEnd);
-  const refusal = editGrowthLimitText(sourceLineCount(), S.source.length, S.source.slice(from, to), insert)
-    ?? editBlockLimitText(blockCountAfterEdit(S.source, sourceBlockCount(), from, to, insert));
+  let refusal = editGrowthLimitText(sourceLineCount(), S.source.length, S.source.slice(from, to), insert);
+  if (!refusal) {
+    const count = blockCountAfterEdit(S.source, sourceBlockCount(), from, to, insert);
+    refusal = editBlockLimitText(count);
+    // the count of the text this edit makes, for the input that follows it
+    meta.blocksAfter = { source: S.source, from, to, insert, count };
+  }
   if (!refusal) return true;
   // a check still waiting for the edits before would put its status over the refusal
   clearTimeout(S.parseTimer);
@@ -264,8 +267,10 @@ function followEdit(before, meta, caret) {
   const edited = edit ? editedLines(before, meta.map.sourceStarts, edit) : null;
   if (edit) S.map = carriedMap(meta, edit, edited);
   if (counted) {
-    const count = edit ? blockCountAfterEdit(before, S.blocks.count, edit.from, edit.to, edit.insert)
-      : blockCountAfterChange(before, S.blocks.count, S.source);
+    const known = meta?.blocksAfter;
+    const count = known && edit && known.source === before && known.from === edit.from && known.to === edit.to && known.insert === edit.insert
+      ? known.count
+      : edit ? blockCountAfterEdit(before, S.blocks.count, edit.from, edit.to, edit.insert) : blockCountAfterChange(before, S.blocks.count, S.source);
     S.blocks = { source: S.source, count };
   }
   return edited;
@@ -469,8 +474,7 @@ function* checkSteps() {
   let errors;
   try {
     // the memory map names the addresses of the program file, as the block editor's does
-    const usage = () => builtMemoryUsageOf(assemblyInputs(getProgram(), getUserMacros()), basicSysOn());
-    const assembly = assemblySteps(read.blocks, { basicSys: basicSysOn(), withLayout: () => call('renderMemoryMap', usage()) });
+    const assembly = assemblySteps(read.blocks, { basicSys: basicSysOn(), withUsage: (usage) => call('renderMemoryMap', usage) });
     for (;;) {
       yield;
       if (stale()) break;

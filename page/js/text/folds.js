@@ -68,9 +68,7 @@ export function unfoldForEdit(meta) {
 }
 
 export function updateRegionHighlight() {
-  const m = positionMap();
-  const next = pageState.editorSettings.expertRegionSelectionEnabled
-    ? regionAroundLineOfText(m.source, m.sourceStarts, caretSourceLine(), regionWords()) : null;
+  const next = pageState.editorSettings.expertRegionSelectionEnabled ? regionAroundCaret() : null;
   const same = (a, b) => (a === b) || (a && b && a.start === b.start && a.end === b.end && a.name === b.name);
   if (!same(next, S.region)) {
     S.region = next;
@@ -92,6 +90,22 @@ function regionLines() {
 }
 const regionRows = () => (regionLines().rows ??= regionLinesOfText(sourceLines()));
 const regionWords = () => (regionLines().words ??= regionWordLines(S.source, positionMap().sourceStarts));
+
+// The region around the caret's line, found again only when that line, the
+// line count or the region lines changed: typing within a line that names
+// no region leaves the lines naming one as they were read (an edit of such a
+// line has them read afresh).
+function regionAroundCaret() {
+  const m = positionMap();
+  const words = regionWords();
+  const line = caretSourceLine();
+  const kept = S.regionAround;
+  if (kept && kept.rows === S.regionRows && kept.words === words && kept.size === words.length && kept.line === line
+    && kept.count === m.sourceStarts.length) return kept.region;
+  const region = regionAroundLineOfText(m.source, m.sourceStarts, line, words);
+  S.regionAround = { rows: S.regionRows, words, size: words.length, line, count: m.sourceStarts.length, region };
+  return region;
+}
 
 /**
  * Carries what the text before an edit that touched no region line said of

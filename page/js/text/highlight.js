@@ -73,6 +73,8 @@ export function _expertHighlightLine(raw) {
 
 // the markup of recently seen line texts; cleared whole when it grows large
 const cache = new Map();
+// the whole markup of plain displayed lines, by text
+const plainLines = new Map();
 const CACHE_LIMIT = 20000;
 
 /** `_expertHighlightLine` kept by text. */
@@ -138,8 +140,19 @@ export function _injectMarksInHtml(html, marks) {
  * line, a line feed ending every line but the last.
  */
 export function displayLineMarkup(raw, { error = false, bracket = false, marks = null, last = false } = {}) {
+  // most lines are plain: the same markup object for the same text, which the overlay's writer compares at once
+  const plain = !error && !bracket && !last && !(marks && marks.length);
+  if (plain) {
+    const kept = plainLines.get(raw);
+    if (kept !== undefined) return kept;
+  }
   let inner = raw === '' ? '\u200b' : highlightLineCached(raw);
   if (marks && marks.length) inner = _injectMarksInHtml(inner, marks);
   if (bracket) inner = `<span class="hl-region-bracket">${inner}</span>`;
-  return `<span class="expert-hl-line${error ? ' expert-err-line' : ''}">${inner}${last ? '' : '\n'}</span>`;
+  const html = `<span class="expert-hl-line${error ? ' expert-err-line' : ''}">${inner}${last ? '' : '\n'}</span>`;
+  if (plain) {
+    if (plainLines.size >= CACHE_LIMIT) plainLines.clear();
+    plainLines.set(raw, html);
+  }
+  return html;
 }

@@ -160,7 +160,7 @@ const TASS_BODY_CLOSE = {
   while: /^\.(?:next|endwhile)\b/i, bwhile: /^\.(?:next|endwhile)\b/i, struct: /^\.ends\b/i, union: /^\.endu\b/i, comment: /^\.endc\b/i,
 };
 
-const TASS_WORD = /^\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|include|binclude|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift|macro|endm|endmacro|segment|endsegment|rept|brept|for|bfor|endrept|endfor)\b/i;
+const TASS_WORD = /^\.(?:byte|word|addr|text|null|enc|proc|pend|block|bend|binary|include|binclude|fill|cpu|if|ifdef|ifndef|elsif|else|endif|fi|char|rta|dword|long|ptext|shift|rept|brept|for|bfor|endrept|endfor|macro|endm|endmacro|segment|endsegment)\b/i;
 
 /**
  * Which assembler wrote the source: ACME when its "!" words outnumber 64tass's
@@ -451,13 +451,31 @@ function blocksByLine(count, blocks) {
  * before; any other edit reads the whole source again.
  */
 export function readSourceLines(lines, memo = null, files = null) {
+  const steps = readSourceLinesInSteps(lines, memo, files);
+  for (;;) {
+    const r = steps.next();
+    if (r.done) return r.value;
+  }
+}
+
+/**
+ * `readSourceLines` as a generator that pauses after each `perStep` lines of
+ * a whole reading (an edit read again line by line takes no pause); it
+ * returns the same reading. Nothing of `memo` is changed before it returns,
+ * except by a reading again of the changed lines that cannot be completed:
+ * then `memo` no longer describes its lines, and is not to be used again.
+ */
+export function* readSourceLinesInSteps(lines, memo = null, files = null, perStep = Infinity) {
   const again = memo && rereadLines(memo, lines);
   if (again) return { perLine: again, memo };
-  const reader = scannedReader(withIncludedLines(lines.map(sourceLine), files), Infinity).next().value;
-  const steps = reader.build(Infinity);
-  let r = steps.next();
-  while (!r.done) r = steps.next();
-  const perLine = blocksByLine(lines.length, r.value.blocks);
+  const parsed = [];
+  for (let index = 0; index < lines.length; index++) {
+    if (index > 0 && index % perStep === 0) yield;
+    parsed.push(sourceLine(lines[index]));
+  }
+  const reader = yield* scannedReader(withIncludedLines(parsed, files), perStep);
+  const r = yield* reader.build(perStep);
+  const perLine = blocksByLine(lines.length, r.blocks);
   // paddings and digits are written from the whole program's layout: any edit may move them
   const laidOut = reader.hasLaidOut;
   return { perLine, memo: { reader, lines: lines.slice(), perLine, laidOut } };

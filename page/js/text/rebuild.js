@@ -19,7 +19,9 @@ import {
   parseExpertText, _addSrcLineToBlocks, readExpertLines, lineReadsContext, copyLineBlocks, copyLineBlocksInSteps,
 } from './reader.js';
 import { _blockToExpertLine, _blockToExpertSourceLine, _expertDefinedNames } from './writer.js';
-import { isForeignSource, readSourceLines, placeBinaries, sourceIncludesOf } from './import-source.js';
+import {
+  isForeignSource, readSourceLines, readSourceLinesInSteps, placeBinaries, sourceIncludesOf,
+} from './import-source.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const lastComponent = (p) => str(p).split(/[\\/]/).pop();
@@ -257,13 +259,31 @@ function linesRead(lines, stateSource) {
   return readExpertLines(lines);
 }
 
-/** The blocks of every line of a foreign source, read again only where an edit allows it. */
-function sourceRead(lines, stateSource) {
+// the lines a whole reading of a foreign source goes through between two pauses
+const SOURCE_LINES_PER_STEP = 100;
+
+/**
+ * The blocks of every line of a foreign source, read again only where an edit
+ * allows it; a whole reading pauses between its steps. A reading left before
+ * its end (a newer edit) leaves no memory of the document: the next one reads
+ * the whole source again.
+ */
+function* sourceRead(lines, stateSource) {
   const same = sameReading(stateSource) && lastRead.memo !== null;
   if (!same) lastRead.owners = new WeakSet();
-  const { perLine, memo } = readSourceLines(lines, same ? lastRead.memo : null, sourceIncludesOf(stateSource));
-  lastRead.memo = memo;
-  return perLine;
+  const steps = readSourceLinesInSteps(lines, same ? lastRead.memo : null, sourceIncludesOf(stateSource), SOURCE_LINES_PER_STEP);
+  let r = steps.next();
+  if (!r.done) {
+    // the memory may have been changed by the reading of the changed lines before it gave up
+    lastRead.owners = new WeakSet();
+    lastRead.memo = null;
+  }
+  while (!r.done) {
+    yield;
+    r = steps.next();
+  }
+  lastRead.memo = r.value.memo;
+  return r.value.perLine;
 }
 
 /**
@@ -312,7 +332,7 @@ export function readOpenedText(text, files = null) {
 
 /** The blocks of `source`'s lines, the lines read again only where the text changed since the last call for this document. */
 function* readProgram(lines, stateSource, foreign) {
-  const perLine = foreign ? sourceRead(lines, stateSource) : linesRead(lines, stateSource);
+  const perLine = foreign ? yield* sourceRead(lines, stateSource) : linesRead(lines, stateSource);
   if (!foreign) lastRead.memo = null;
   Object.assign(lastRead, { lines, perLine, language: getCurrentLanguage(), translations: globalThis.translations });
   lastRead.owners.add(stateSource);

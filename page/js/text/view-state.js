@@ -38,6 +38,8 @@ export const S = {
   // what a source's lines say of its regions (its region lines, the lines naming a region), read from
   // them once and carried through edits that touch none
   regionRows: null,
+  // the region around the caret as last found, with what it was found from
+  regionAround: null,
   find: { visible: false, term: '', matches: [], idx: -1 },
 };
 

@@ -174,7 +174,10 @@ function appendTokens(el, tokens) {
 // layout of everything the render changed.
 
 /** Rows drawn beyond each edge of the view, rows drawn while the panel's height is not known, the panel's padding. */
-const OVERSCAN = 40;
+// The drawn rows are one layer as wide as the widest of them: a keystroke that
+// brings or takes a warning on its line has the browser make and paint that
+// whole layer anew, so the margin is what a scroll needs and no more.
+const OVERSCAN = 20;
 const ROWS_WITHOUT_HEIGHT = 120;
 const PAD = 8;
 

@@ -1,14 +1,17 @@
 // Benchmark (not a test): builds block programs of 1,000, 10,000 and 50,000
-// blocks in four mixes from the block list to the PRG, and 64tass on the same
-// program written as source, the two taking turns in every round. Prints the
-// fastest and the median of the rounds after a warm-up, in CPU time (what
-// the work costs, beside anything else the machine runs) and in wall time
-// (64tass's is mostly its process start-up), the ratios to 64tass of both,
-// and the growth from 10,000 to 50,000 blocks. Checks that both make the same
-// bytes. 64tass's CPU time is its own, as bash's `time` reports it. With
-// --against DIR (another worktree, e.g. main's) that tree's assembler builds
-// the same programs too, taking turns with this one's in every round, and
-// the table gains its figures and the ratio of this tree's CPU time to it.
+// blocks in four mixes to the program file as the page's Build does (the
+// active document's blocks and macro table, the page's settings, the BASIC
+// start line on), and 64tass on the same program written as source, the two
+// taking turns in every round. Prints the fastest and the median of the rounds
+// after a warm-up: the CPU time of the page's thread (what the user waits
+// for: the build runs there; the engine's collector threads work beside it),
+// the CPU time of the whole process, the wall time (64tass's is mostly its
+// process start-up), the ratios to 64tass's CPU time, and the growth from
+// 10,000 to 50,000 blocks. Checks that both make the same bytes. 64tass's CPU
+// time is its own, as bash's `time` reports it. With --against DIR (another
+// worktree, e.g. main's) that tree's assembler builds the same programs too,
+// taking turns with this one's in every round, and the table gains its
+// figures and the ratio of this tree's thread CPU time to it.
 // Run: node tests/page/bench/build-vs-64tass-bench.mjs [rounds] [--against DIR]
 import { performance } from 'node:perf_hooks';
 import { spawnSync } from 'node:child_process';
@@ -27,11 +30,23 @@ const against = args.includes('--against') ? path.resolve(args[args.indexOf('--a
 const RUNS = Number(args.find((a, i) => /^\d+$/.test(a) && args[i - 1] !== '--against')) || 9;
 const here = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 
-/** The build of the tree at `root`: its own modules, so that two trees never share a compiled function or a cache. */
+/**
+ * The build of the tree at `root`: its own modules, so that two trees never
+ * share a compiled function or a cache. Given blocks, it answers the Build of
+ * a document holding them: the macro table is the document's, kept as it is
+ * edited, so it is made before the build is timed.
+ */
 async function tree(root) {
   const load = (p) => import(path.join(root, p));
-  const [macros, prg, layout] = await Promise.all([load('page/js/model/user-macros.js'), load('page/js/asm/prg.js'), load('page/js/asm/layout.js')]);
-  return (blocks) => prg.assembleProgramToPrg(layout.assemblyInputs(blocks, macros.collectUserMacros(blocks)));
+  const [macros, state, image] = await Promise.all([load('page/js/model/user-macros.js'), load('page/js/model/state.js'), load('page/js/build/program-image.js')]);
+  return (blocks) => {
+    const userMacros = macros.collectUserMacros(blocks);
+    return () => {
+      state.doc.program = blocks;
+      state.doc.userMacros = userMacros;
+      return image.buildProgramPrg();
+    };
+  };
 }
 const builders = [await tree(here)];
 if (against) builders.push(await tree(against));
@@ -59,10 +74,12 @@ const MIXES = {
 
 const MACRO_BLOCKS = () => [B.macro('poke', 'addr, val'), B.ins('LDA', 'immediate', '{val}'), B.ins('STA', 'absolute', 'addr'), B.endm()];
 const MACRO_SOURCE = ['poke .macro addr, val', '  lda #\\val', '  sta @w \\addr', '  .endm'];
+// the BASIC start line the build puts in front: 10 SYS4096, the gap to the code filled with zeros
+const START_LINE_SOURCE = ['* = $0801', '  .word $080b, 10', '  .byte $9e', '  .text "4096"', '  .byte 0, 0, 0'];
 
 function generate(mix, n) {
   const blocks = [...MACRO_BLOCKS()];
-  const source = ['  .cpu "6502i"', ...MACRO_SOURCE];
+  const source = ['  .cpu "6502i"', ...MACRO_SOURCE, ...START_LINE_SOURCE];
   let i = 0;
   let count = 0;
   while (count < n) {
@@ -84,7 +101,9 @@ function generate(mix, n) {
   return { blocks, source: `${source.join('\n')}\n` };
 }
 
-// every run starts from a collected heap, so one run does not pay for the garbage of the one before
+// the timed rounds start from a collected heap, so that no build pays for the garbage the programs
+// were made with; after that no collection is forced: a build pays, on average, for collecting what it
+// allocates, as in the page, where the views' assemblies after every edit fill the same heap
 setFlagsFromString('--expose-gc');
 const collect = runInNewContext('gc');
 
@@ -92,19 +111,24 @@ const sortedOf = (list) => [...list].sort((a, b) => a - b);
 /** {min, median} of a list of times. */
 const spread = (list) => ({ min: sortedOf(list)[0], median: sortedOf(list)[Math.floor(list.length / 2)] });
 
+/** The CPU time of this thread so far, in ms (the kernel's count in ns). */
+const threadCpu = () => Number(readFileSync('/proc/thread-self/schedstat', 'utf8').split(' ')[0]) / 1e6;
+
 /**
- * One build from a collected heap: its result and, in ms, the wall time and
- * the CPU time of the whole process (the engine's collector and compiler
+ * One build: its result and, in ms, the wall time, the CPU time of this
+ * thread (the page's, where the build runs and where the collector stops
+ * it) and that of the whole process (the engine's collector and compiler
  * threads work for the build too).
  */
 function timeOurs(fn) {
-  collect();
   const cpu0 = process.cpuUsage();
+  const thread0 = threadCpu();
   const t0 = performance.now();
   const result = fn();
   const wall = performance.now() - t0;
+  const thread = threadCpu() - thread0;
   const cpu = process.cpuUsage(cpu0);
-  return { wall, cpu: (cpu.user + cpu.system) / 1000, result };
+  return { wall, thread, cpu: (cpu.user + cpu.system) / 1000, result };
 }
 
 const dir = mkdtempSync(join(tmpdir(), 'quorvel-bench-'));
@@ -122,7 +146,7 @@ function time64tass(src) {
   const r = spawnSync('bash', ['-c', script, 'bench', src, out], { encoding: 'utf8' });
   if (r.status !== 0) throw new Error(`64tass failed: ${readFileSync(`${out}.log`, 'utf8')}`);
   const [real, user, sys] = r.stderr.trim().split(/\s+/).slice(-3).map(Number);
-  return { wall: real * 1000, cpu: (user + sys) * 1000, result: [...readFileSync(out)] };
+  return { wall: real * 1000, cpu: (user + sys) * 1000, result: readFileSync(out) };
 }
 
 const tass = has64tass();
@@ -134,35 +158,37 @@ try {
       const { source } = generate(mix, n);
       // each tree builds blocks of its own: a build writes into the records (checks, CONST values)
       const builds = builders.map((b) => {
-        const { blocks } = generate(mix, n);
-        const build = () => b(blocks);
+        const build = b(generate(mix, n).blocks);
         for (let w = 0; w < WARM_UP; w++) build(); // warm the compiler
         return build;
       });
       return { n, src: tass ? sourceFile(`${mix.replace(/\W+/g, '-')}-${n}`, source) : '', builds, ours: [], other: [], theirs: [], same: null, sameAsOther: null };
     });
+    // compared in place: the comparison leaves no garbage for the next build to collect
     const sameBytes = (a, b) => a.length === b.length && a.every((v, k) => v === b[k]);
-    // the sizes, the trees and 64tass take turns, so that a change of the machine's load weighs on each alike
+    collect();
+    // the sizes, the trees and 64tass take turns, so that a change of the machine's load weighs on
+    // each alike; the two trees swap places every round, so that neither always follows 64tass
     for (let r = 0; r < RUNS; r++) {
       for (const c of cases) {
-        const ours = timeOurs(c.builds[0]);
-        if (!ours.result.ok) throw new Error(`${mix} ${c.n}: ${ours.result.error}`);
-        c.ours.push(ours);
-        if (c.builds[1]) {
-          const other = timeOurs(c.builds[1]);
-          c.other.push(other);
-          c.sameAsOther = other.result.ok && sameBytes([...other.result.bytes], [...ours.result.bytes]);
+        const bytes = [];
+        for (const k of builders.length > 1 && r % 2 ? [1, 0] : builders.map((_, i) => i)) {
+          const { result, ...times } = timeOurs(c.builds[k]);
+          if (!result.ok) throw new Error(`${mix} ${c.n}: ${result.error}`);
+          (k === 0 ? c.ours : c.other).push(times);
+          bytes[k] = result.bytes;
         }
+        if (bytes.length > 1) c.sameAsOther = sameBytes(bytes[1], bytes[0]);
         if (!tass) continue;
-        const theirs = time64tass(c.src);
-        c.theirs.push(theirs);
-        c.same = sameBytes(theirs.result, ours.result.bytes);
+        const { result, ...times } = time64tass(c.src);
+        c.theirs.push(times);
+        c.same = sameBytes(result, bytes[0]);
       }
     }
     for (const c of cases) {
       const of = (list, k) => (list.length ? spread(list.map((x) => x[k])) : { min: NaN, median: NaN });
       rows.push({
-        mix, n: c.n, cpu: of(c.ours, 'cpu'), wall: of(c.ours, 'wall'), otherCpu: of(c.other, 'cpu'), tassCpu: of(c.theirs, 'cpu'),
+        mix, n: c.n, thread: of(c.ours, 'thread'), cpu: of(c.ours, 'cpu'), wall: of(c.ours, 'wall'), otherThread: of(c.other, 'thread'), tassCpu: of(c.theirs, 'cpu'),
         tassWall: of(c.theirs, 'wall'), same: c.same, sameAsOther: c.sameAsOther,
       });
     }
@@ -177,15 +203,15 @@ const ratio = (a, b) => (b > 0 ? f(a / b) : '-');
 console.log(`fastest / median of ${RUNS} rounds after ${WARM_UP} warm-up builds, ms; 64tass on an empty file: CPU ${f(startup?.cpu ?? NaN)}, wall ${f(startup?.wall ?? NaN)}`);
 const name = against ? path.basename(against) : '';
 const yesNo = (v) => (v === null ? '-' : v ? 'yes' : 'NO');
-const otherHead = against ? ` ${name} CPU | CPU ratio to ${name} (median) |` : '';
-const otherSep = against ? ' ---: | ---: |' : '';
-console.log(`| mix | blocks | ours CPU |${otherHead} 64tass CPU | CPU ratio (median) | ours wall | 64tass wall | wall ratio (median) | same bytes |${against ? ` same as ${name} |` : ''}`);
-console.log(`| --- | ---: | ---: |${otherSep} ---: | ---: | ---: | ---: | ---: | --- |${against ? ' --- |' : ''}`);
+const otherHead = against ? ` ${name} thread CPU | ${name} thread CPU / 64tass CPU (median) | thread CPU ratio to ${name} (median) |` : '';
+const otherSep = against ? ' ---: | ---: | ---: |' : '';
+console.log(`| mix | blocks | ours thread CPU | ours process CPU |${otherHead} 64tass CPU | thread CPU / 64tass CPU (median) | process CPU / 64tass CPU (median) | ours wall | 64tass wall | wall ratio (median) | same bytes |${against ? ` same as ${name} |` : ''}`);
+console.log(`| --- | ---: | ---: | ---: |${otherSep} ---: | ---: | ---: | ---: | ---: | ---: | --- |${against ? ' --- |' : ''}`);
 for (const r of rows) {
-  const other = against ? ` ${pair(r.otherCpu)} | ${ratio(r.cpu.median, r.otherCpu.median)} |` : '';
-  console.log(`| ${r.mix} | ${r.n} | ${pair(r.cpu)} |${other} ${pair(r.tassCpu)} | ${ratio(r.cpu.median, r.tassCpu.median)} | ${pair(r.wall)} | ${pair(r.tassWall)} | ${ratio(r.wall.median, r.tassWall.median)} | ${yesNo(r.same)} |${against ? ` ${yesNo(r.sameAsOther)} |` : ''}`);
+  const other = against ? ` ${pair(r.otherThread)} | ${ratio(r.otherThread.median, r.tassCpu.median)} | ${ratio(r.thread.median, r.otherThread.median)} |` : '';
+  console.log(`| ${r.mix} | ${r.n} | ${pair(r.thread)} | ${pair(r.cpu)} |${other} ${pair(r.tassCpu)} | ${ratio(r.thread.median, r.tassCpu.median)} | ${ratio(r.cpu.median, r.tassCpu.median)} | ${pair(r.wall)} | ${pair(r.tassWall)} | ${ratio(r.wall.median, r.tassWall.median)} | ${yesNo(r.same)} |${against ? ` ${yesNo(r.sameAsOther)} |` : ''}`);
 }
 for (const mix of Object.keys(MIXES)) {
-  const at = (n) => rows.find((r) => r.mix === mix && r.n === n).cpu.median;
-  console.log(`${mix}: CPU t(50000)/t(10000) = ${(at(50000) / at(10000)).toFixed(2)} (linear is 5)`);
+  const at = (n) => rows.find((r) => r.mix === mix && r.n === n).thread.median;
+  console.log(`${mix}: thread CPU t(50000)/t(10000) = ${(at(50000) / at(10000)).toFixed(2)} (linear is 5)`);
 }

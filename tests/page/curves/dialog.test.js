@@ -359,3 +359,49 @@ test('a frame of the preview draws again only the box its ball and trail leave a
   $('curve-gen-dialog').dispatchEvent(new win.Event('close'));
   assert.equal(_CG_STATE.animRaf, 0);
 });
+
+test('the preview gets a new picture at most every other frame of a 60 Hz display, and none while the ball stands still', () => {
+  // the page's frames and timers, run by hand: a second of 60 Hz frames at a time
+  const frames = new Map();
+  const timers = new Set();
+  let next = 1;
+  const own = { raf: win.requestAnimationFrame, caf: win.cancelAnimationFrame, st: win.setTimeout, ct: win.clearTimeout };
+  Object.assign(win, {
+    requestAnimationFrame: (run) => { frames.set(next, run); return next++; },
+    cancelAnimationFrame: (id) => frames.delete(id),
+    setTimeout: () => { timers.add(next); return next++; },
+    clearTimeout: (id) => timers.delete(id),
+  });
+  let now = 1000;
+  const second = () => {
+    const anim = draws['cg-anim'];
+    let pictures = 0;
+    for (let k = 0; k < 60; k++) {
+      now += 1000 / 60;
+      const due = [...frames.values()];
+      frames.clear();
+      anim.calls.length = 0;
+      for (const run of due) run(now);
+      if (anim.calls.some(([name]) => name === 'clearRect')) pictures += 1;
+    }
+    return pictures;
+  };
+  try {
+    call(openerName('curve-gen-dialog'), () => {});
+    second();
+    // 50 values a second: the ball moves on every frame, a picture comes every other one
+    const playing = second();
+    assert.ok(playing >= 29 && playing <= 31, `${playing} pictures in a second`);
+    // the slowest tempo, 5 values a second of 256: the ball moves 3.5 px a second, and a picture
+    // comes when it has moved by half a pixel or reached another value
+    input('cg-tempo', 5);
+    second();
+    const still = second();
+    assert.ok(still <= 12, `${still} pictures in a second at tempo ${_CG_STATE.tempo}`);
+    assert.ok(_CG_STATE.animRaf !== 0, 'still playing');
+  } finally {
+    Object.assign(win, { requestAnimationFrame: own.raf, cancelAnimationFrame: own.caf, setTimeout: own.st, clearTimeout: own.ct });
+    _CG_STATE.animRaf = 0;
+    $('curve-gen-dialog').close();
+  }
+});

@@ -242,6 +242,24 @@ describe('name dropdown', () => {
     assert.ok(!card(next).querySelector('.next-label').classList.contains('has-label-picker'));
   });
 
+  test('fields offering the same names share the items made for the first; names changed meanwhile are shown', () => {
+    const here = B.label('here');
+    const lda = B.ins('LDA', 'absolute', '');
+    const sta = B.ins('STA', 'absolute', '');
+    show(here, B.constant('K', '01'), lda, sta);
+    card(lda).querySelector('.block-operand').focus();
+    const made = [...items()];
+    card(sta).querySelector('.block-operand').focus();
+    assert.ok(items().length === 2 && [...items()].every((item, k) => item === made[k]));
+    here.labelName = 'there';
+    card(lda).querySelector('.block-operand').focus();
+    assert.deepEqual([...items()].map((i) => i.textContent), ['there', 'K']);
+    card(sta).querySelector('.block-operand').focus();
+    here.labelName = 'here';
+    card(lda).querySelector('.block-operand').focus();
+    assert.deepEqual([...items()].map((i) => i.textContent), ['here', 'K']);
+  });
+
   test('setupProgramConstPicker gives null for no field', () => {
     assert.equal(setupProgramConstPicker(null), null);
     const input = page.document.createElement('input');

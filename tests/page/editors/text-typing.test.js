@@ -11,6 +11,7 @@ import { setExpertMode } from '../../../page/js/editors/modes.js';
 import { setProgram } from '../../../page/js/model/state.js';
 import { S, metrics } from '../../../page/js/text/view-state.js';
 import { PositionMap } from '../../../page/js/text/projection.js';
+import { regionAroundLine } from '../../../page/js/text/regions.js';
 import { blockCountOf } from '../../../page/js/text/checks.js';
 import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import {
@@ -198,4 +199,34 @@ test('the palette shows the entry of the caret\'s line as the caret moves and th
   edit(field, 'lda #2', { at: 6, data: '3' });
   _expertUpdateCursor();
   assert.deepEqual(active(), ['LDA', 'LDA']);
+});
+
+test('the region around the caret, kept from key to key, is the one its lines give wherever the caret goes and whatever is typed', () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  setProgram(_expertBuildProgramFromText(SRC, []));
+  _expertSetSourceText(SRC);
+  const field = $('expert-editor');
+  const walk = (name) => {
+    const lines = field.value.split('\n');
+    const caretLine = field.value.slice(0, field.selectionStart).split('\n').length - 1;
+    assert.deepEqual(S.region, regionAroundLine(lines, caretLine), `${name}, at the caret`);
+    let at = 0;
+    lines.forEach((line, k) => {
+      field.setSelectionRange(at + 1, at + 1);
+      _expertUpdateCursor();
+      assert.deepEqual(S.region, regionAroundLine(lines, k), `${name}, line ${k}`);
+      at += line.length + 1;
+    });
+  };
+  walk('as opened');
+  // typing in a line, a region renamed, a region line made and a line added
+  for (const [at, change] of [['lda #1', { at: 6, data: '0' }], ['.region Loop', { at: 12, data: 's' }], ['    inx', { at: 0, data: '.endregion ' }],
+    ['start:', { at: 6, type: 'insertLineBreak' }]]) {
+    // the caret stands on the line first, so the region found there is the one kept
+    field.setSelectionRange(field.value.indexOf(at), field.value.indexOf(at));
+    _expertUpdateCursor();
+    edit(field, at, change);
+    _expertUpdateCursor();
+    walk(`${at} ${JSON.stringify(change)}`);
+  }
 });

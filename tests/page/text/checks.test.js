@@ -5,7 +5,9 @@
 import { test, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { installEnglish, resetDocument } from '../support/asm-env.js';
-import { doc } from '../../../page/js/model/state.js';
+import { doc, withProgram, getProgram, getUserMacros } from '../../../page/js/model/state.js';
+import { parseUserMacros } from '../../../page/js/model/user-macros.js';
+import { builtMemoryUsageOf } from '../../../page/js/asm/built-usage.js';
 import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import { assemblyInputs, getProgramLayout } from '../../../page/js/asm/layout.js';
 import { normalizeProgramOperands } from '../../../page/js/asm/block-factory.js';
@@ -172,4 +174,23 @@ test('the block count followed through an edit is the count of the edited text',
     assert.equal(blockCountAfterChange(before, blockCountOf(before), after), blockCountOf(after), name);
   }
   assert.equal(blockCountOf('* = $C000\nstart: LDA #1 ; load\n\n    RTS'), 5);
+});
+
+test('the memory map the check draws names what the program file uses, wherever the file puts the code', () => {
+  const programs = {
+    'code at its own origin': ['* = $C000', 'start:', '    lda #1', '    .delay 10', '    sta $d020', '    rts', 'table:', '    .byte 1,2,3'],
+    'code behind the start line': ['* = $0801', '    lda #0', '    sta $d021', '    rts'],
+    'no origin': ['    inc $d020', '    jmp $fce2'],
+    'its own start line': ['* = $0801', '    .word next, 10', '    .byte $9e', '    .text "2061"', '    .byte 0', 'next:', '    .word 0', '    rts'],
+    'two pieces': ['* = $1000', '    jmp far', '* = $2000', 'far:', '    rts'],
+  };
+  for (const [name, lines] of Object.entries(programs)) {
+    for (const basicSys of [true, false]) {
+      const blocks = build(lines.join('\n'));
+      let drawn = null;
+      assembleForErrors(blocks, { basicSys, withUsage: (usage) => { drawn = usage; } });
+      const built = withProgram(blocks, () => builtMemoryUsageOf(assemblyInputs(getProgram(), getUserMacros()), basicSys), parseUserMacros);
+      assert.deepEqual(drawn, built, `${name}, start line ${basicSys ? 'on' : 'off'}`);
+    }
+  }
 });

@@ -7,11 +7,12 @@ import { doc } from '../../../page/js/model/state.js';
 import { provide, resetHooks } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import {
-  _expertBuildProgramFromText, _expertBuildProgramFromTextWhole, readOpenedText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState, exportAsmToBlocks, _expertRemoveTaggedBlocks,
+  _expertBuildProgramFromText, _expertBuildProgramFromTextInSteps, _expertBuildProgramFromTextWhole, readOpenedText, _expertStampRegionFoldSignatures, _expertCopyRegionFoldState, exportAsmToBlocks, _expertRemoveTaggedBlocks,
   prepareLineState,
 } from '../../../page/js/text/rebuild.js';
 import { _expertProgramText } from '../../../page/js/text/writer.js';
 import { parseExpertText } from '../../../page/js/text/reader.js';
+import { readSourceLines, readSourceLinesInSteps } from '../../../page/js/text/import-source.js';
 import { standInEditors, restoreEditors } from '../support/stand-in-editors.js';
 
 beforeEach(() => {
@@ -226,4 +227,67 @@ test('a text read on opening is the last reading of the program it opens into: r
     ['an instruction changed', (l) => { l[2] = '    LDA #$01'; }],
   ];
   editsReadAsWhole(start.slice(), program, edits);
+});
+
+// An ACME source of `count` lines: zones of a routine each, with a local loop, data and a call of the next one.
+function acmeSource(count) {
+  const out = ['*= $c000'];
+  for (let n = 0; out.length < count - 2; n++) {
+    out.push(`!zone part${n}`, `part${n}:`, '        ldx #$00', '.loop:  lda $0400,x', '        sta $d800,x ; copy', '        inx',
+      '        bne .loop', `        jsr part${n + 1}`, '        !byte 1,2,3,4', `        lda #<table${n}`, `table${n}: !word $ffd2`, '        rts');
+  }
+  out.length = count - 2;
+  out.push(`part${out.filter((l) => /^part\d+:$/.test(l)).length}:`, '        rts');
+  return out;
+}
+
+test('a foreign source read in steps gives the blocks, errors and notes of a reading at once', () => {
+  const sources = [
+    ['macros and a loop', ['*= $c000', '!macro store .v, .a {', '        lda #.v', '        sta .a', '}', '!for i, 0, 2 {',
+      '        +store i, $0400+i', '}', 'start:  +store 1, $d020', '        jmp start']],
+    ['a long source', acmeSource(600)],
+    ['lines not read', ['*= $c000', 'start:  lda nowhere', '        !bogus 1', '        lda #$100', '        bne start', '        rts']],
+  ];
+  for (const [name, lines] of sources) {
+    const once = readSourceLines(lines);
+    const steps = readSourceLinesInSteps(lines, null, null, 3);
+    let pauses = 0;
+    let r = steps.next();
+    for (; !r.done; r = steps.next()) pauses++;
+    assert.ok(pauses >= lines.length / 3, `${name}: pauses as it reads`);
+    assert.deepEqual(r.value.perLine.map((list) => list.length), once.perLine.map((list) => list.length), name);
+    assert.deepEqual(comparable(r.value.perLine.flat()), comparable(once.perLine.flat()), name);
+    assert.deepEqual(r.value.memo.reader.notes, once.memo.reader.notes, name);
+  }
+});
+
+test('a rename in a long foreign source is checked in steps; an edit made meanwhile leaves its own program, and the readings after it stay right', () => {
+  const lines = acmeSource(1200);
+  const text = () => lines.join('\n');
+  const at = lines.indexOf('part7:');
+  const opened = _expertBuildProgramFromText(text(), []);
+  lines[at] = 'part7x:';
+  const stale = _expertBuildProgramFromTextInSteps(text(), opened);
+  let pauses = 0;
+  while (!stale.next().done) pauses++;
+  // three passes over the lines, each a hundred lines a step at most
+  assert.ok(pauses >= lines.length / 100, `${pauses} pauses`);
+  // the same rename, left before its reading is done for a newer edit
+  lines[at] = 'part7:';
+  const left = _expertBuildProgramFromTextInSteps(text(), opened);
+  for (let k = 0; k < 8; k++) assert.equal(left.next().done, false);
+  let program = opened;
+  const edits = [
+    ['the newer edit', (l) => { l[at] = 'part7y:'; }],
+    ['an instruction changed after it', (l) => { l[at + 1] = '        ldx #$01'; }],
+    ['a line typed after it', (l) => { l.splice(at + 2, 0, '        nop'); }],
+    ['the name back', (l) => { l[at] = 'part7:'; }],
+  ];
+  for (const [name, edit] of edits) {
+    edit(lines);
+    const whole = _expertBuildProgramFromTextWhole(text(), program);
+    program = _expertBuildProgramFromText(text(), program);
+    assert.deepEqual(comparable(program), comparable(whole), name);
+  }
+  assert.ok(program.some((b) => b.labelName === 'part7') && !program.some((b) => b.labelName === 'part7y'));
 });
