@@ -4,10 +4,10 @@
 // PRG builds them. A program either comes out byte for byte as its assembler
 // builds it, through every door, or is refused with exactly the message the
 // table below expects: what is left to read is stated, never skipped.
-import { test } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, dirname, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -16,8 +16,21 @@ import { sourceDoors } from './import-doors.js';
 import { hasAcme, has64tass, hex } from '../support/asm-env.js';
 
 const SOURCES = join(dirname(fileURLToPath(import.meta.url)), 'real-sources');
+// one repository's folder only (ctest runs each folder as an entry of its own), else every program
+const ONLY = process.env.REAL_SOURCES_FOLDER || null;
+
+// The window's list watches which cards come near the view and draws only those whole; jsdom has no
+// such watcher, and a long program would have every card drawn whole at each door. A watcher that
+// never reports a card near leaves the list as the window has it before the user scrolls.
+class NothingNear {
+  observe() {}
+  unobserve() {}
+  disconnect() {}
+}
+after(() => { delete globalThis.IntersectionObserver; });
 
 const held = startedPage({
+  beforeStart: () => { globalThis.IntersectionObserver = NothingNear; },
   answers: {
     choose_asm_file: () => ({ ok: true, filePath: held.chosen, content: readFileSync(held.chosen, 'utf8') }),
     // the files a source names are read beside it (or where an absolute name points), as the host does
@@ -87,7 +100,13 @@ const CASES = [
 
 const missing = (asm) => (asm === 'acme' ? !hasAcme() : !has64tass()) && `${asm} is not installed (scripts/install-deps installs it)`;
 
-for (const [file, asm, refusal] of CASES) {
+const folders = new Set(readdirSync(SOURCES, { withFileTypes: true }).filter((e) => e.isDirectory()).map((e) => e.name));
+test('each repository folder has its programs in the table, and each program its folder', () => {
+  assert.deepEqual([...new Set(CASES.map(([file]) => file.split('/')[0]))].sort(), [...folders].sort());
+  if (ONLY) assert.ok(folders.has(ONLY), `${ONLY} is not a folder of real-sources/`);
+});
+
+for (const [file, asm, refusal] of CASES.filter(([file]) => !ONLY || file.split('/')[0] === ONLY)) {
   const path = join(SOURCES, file);
   test(`${file}: ${refusal ? 'refused with the expected message' : `the ${asm} program`} through every door`, { skip: missing(asm) }, async () => {
     const want = theirs(path, asm);
