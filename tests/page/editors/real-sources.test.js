@@ -100,6 +100,9 @@ const CASES = [
   ['llamato-c64-demos/random/main.asm', 'acme', '[line 27] COMMENT — Line 27: the macro poke is called inside the body of a macro; a macro\'s blocks expand one level only.'],
   ['llamato-c64-demos/sidplay/main.asm', 'acme', '[line 104] COMMENT — Line 104: the macro poke is called inside the body of a macro; a macro\'s blocks expand one level only.'],
   ['llamato-c64-demos/smoothpaddles/main.asm', 'acme', null],
+  // a macro library whose BASIC start line sets "*" and whose macros of one name differ by their number of arguments
+  ['ozayturay-c64assembly/irqmusic_0314.asm', 'acme', '[line 1] COMMENT — Line 1, acme-macros.asm line 24: *=$0801 is not read by the import.'],
+  ['ozayturay-c64assembly/irqmusic_fffe.asm', 'acme', '[line 1] COMMENT — Line 1, acme-macros.asm line 24: *=$0801 is not read by the import.'],
 ];
 
 const missing = (asm) => (asm === 'acme' ? !hasAcme() : !has64tass()) && `${asm} is not installed (scripts/install-deps installs it)`;
