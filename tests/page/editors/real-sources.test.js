@@ -103,6 +103,8 @@ const CASES = [
   // a macro library whose BASIC start line sets "*" and whose macros of one name differ by their number of arguments
   ['ozayturay-c64assembly/irqmusic_0314.asm', 'acme', '[line 1] COMMENT — Line 1, acme-macros.asm line 24: *=$0801 is not read by the import.'],
   ['ozayturay-c64assembly/irqmusic_fffe.asm', 'acme', '[line 1] COMMENT — Line 1, acme-macros.asm line 24: *=$0801 is not read by the import.'],
+  // a cycle-exact delay: a macro that picks its instructions by its argument and calls itself for the rest
+  ['kumakyoo64-cursor-haut-ab/rahmenauf.a', 'acme', '[line 7] COMMENT — Line 7, macros.a line 2: the condition .c>7 cannot be decided on import.'],
 ];
 
 const missing = (asm) => (asm === 'acme' ? !hasAcme() : !has64tass()) && `${asm} is not installed (scripts/install-deps installs it)`;
