@@ -105,6 +105,9 @@ const CASES = [
   ['ozayturay-c64assembly/irqmusic_fffe.asm', 'acme', '[line 1] COMMENT — Line 1, acme-macros.asm line 24: *=$0801 is not read by the import.'],
   // a cycle-exact delay: a macro that picks its instructions by its argument and calls itself for the rest
   ['kumakyoo64-cursor-haut-ab/rahmenauf.a', 'acme', '[line 7] COMMENT — Line 7, macros.a line 2: the condition .c>7 cannot be decided on import.'],
+  // a macro library in a zone of its own, whose macros name their parameters without a dot
+  ['kumakyoo64-tiefsee/Bilder/autor.a', 'acme', '[line 3] COMMENT — Line 3, rt_macros.a line 29: !macro COPY is not read by the import.'],
+  ['kumakyoo64-tiefsee/Bilder/knopf.a', 'acme', '[line 3] COMMENT — Line 3, rt_macros.a line 29: !macro COPY is not read by the import.'],
 ];
 
 const missing = (asm) => (asm === 'acme' ? !hasAcme() : !has64tass()) && `${asm} is not installed (scripts/install-deps installs it)`;
