@@ -763,6 +763,12 @@ class SourceReader {
           line.code = r.code;
         }
       }
+      // 64tass calls a macro by its bare name too: the line reads as the call written with "#"
+      const bare = this.acme ? null : this.bareCall(line.code, state);
+      if (bare !== null) {
+        line.written ??= line.code;
+        line.code = bare;
+      }
       const code = line.code;
       if (ended || index < fileEnd) { info.skip = true; continue; }
       if (code === '') continue;
@@ -1007,8 +1013,11 @@ class SourceReader {
     const close = TASS_BODY_CLOSE[kind];
     const params = tassMacroParams(list);
     info.structure = true;
-    if (!params || this.macros.has(name.toLowerCase()) || BLOCK_WORDS.has(name)) {
-      info.error = tf('importNotRead', { line: index + 1, form: `.${kind}` });
+    // a label of the same name in the same scope: 64tass takes a name once
+    const scope = scopeOf(name, state, false);
+    const label = this.defs.get(this.key(scope, name));
+    if (!params || this.macros.has(name.toLowerCase()) || BLOCK_WORDS.has(name) || label) {
+      info.error = label ? tf('importDefinedTwice', { line: index + 1, name, at: this.ownLine(label.line) + 1 }) : tf('importNotRead', { line: index + 1, form: `.${kind}` });
       this.refusedMacros.set(name.toLowerCase(), index);
       return;
     }
@@ -1018,6 +1027,8 @@ class SourceReader {
     const def = this.startMacro(name, index, info);
     def.segment = kind === 'segment';
     def.close = close;
+    def.scope = scope;
+    def.blocksAround = state.blocks.slice();
     this.words ??= new Set(this.lines.flatMap((l) => l.code.match(/(?<![\\\w])[A-Za-z_][A-Za-z0-9_]*/g) || []).map((w) => w.toLowerCase()));
     for (let k = 0; k < count; k++) {
       const written = params[k] ?? `p${k + 1}`;
@@ -1031,6 +1042,31 @@ class SourceReader {
     if (!def.segment) state.blocks.push(block);
     state.cheap++;
     state.macro = block;
+  }
+
+  /**
+   * A 64tass line that calls a macro by its bare name (`name 1, 2`, or after
+   * a label `lbl name 1`) as the same call written with "#"; null for any
+   * other line. 64tass reads a bare name as a call only where a macro of
+   * that name is defined above the line, in the line's scope or one around
+   * it; anywhere else the name is a label.
+   */
+  bareCall(code, state) {
+    if ((!this.macros.size && !this.refusedMacros.size) || ASSIGN.test(code)) return null;
+    const called = (name) => {
+      const key = name.toLowerCase();
+      const def = this.macros.get(key);
+      if (def) return def.blocksAround.every((b, k) => state.blocks[k] === b);
+      return this.refusedMacros.has(key);
+    };
+    const first = /^([A-Za-z_][A-Za-z0-9_]*)(?![^\s])\s*(.*)$/.exec(code);
+    if (first) {
+      // the name with a word of its own after it defines a macro of that name again, which is refused as such
+      if (called(first[1]) && !/^\.(?:macro|segment)\b/i.test(first[2])) return `#${code}`;
+    }
+    const { label, anon, rest } = splitLabel(code, false, this.undocumented);
+    const second = (label || anon) && /^([A-Za-z_][A-Za-z0-9_]*)(?![^\s])/.exec(rest);
+    return second && called(second[1]) ? `${code.slice(0, code.length - rest.length)}#${rest}` : null;
   }
 
   /** Why a line of a macro's body is not read, or null: a macro's blocks set no names and place no code. */
@@ -1114,7 +1150,7 @@ class SourceReader {
       const index = b._srcLine;
       const line = this.ownLine(index) + 1;
       const after = this.ownLine(this.lostDefined.get(name)) + 1;
-      const note = _importMakeComment(this.lines[index].code);
+      const note = _importMakeComment(this.shownCode(index));
       note.validationError = tf('importLostName', { line, name, at: after });
       note._srcLine = index;
       blocks[k] = note;
@@ -1151,6 +1187,7 @@ class SourceReader {
 
   /** Records the names a line defines and the constants it sets. */
   scanDefinitions(code, state, index, info) {
+    if (!this.acme && this.macros.size && (info.error = this.macroNamed(code, state, index))) return;
     // ACME's "!set" gives a name a value as "=" does; a second value for it is refused below
     const assign = ASSIGN.exec(this.acme ? code.replace(/^!set\s+/i, '') : code);
     if (assign && !/^[*]/.test(code)) {
@@ -1208,6 +1245,15 @@ class SourceReader {
         info.state = snapshot(state);
       }
     }
+  }
+
+  /** The error of a 64tass line defining a name a macro above it has in the same scope (64tass takes a name once); null for any other. */
+  macroNamed(code, state, index) {
+    const assign = ASSIGN.exec(code);
+    const name = assign ? assign[1] : splitLabel(code, false, this.undocumented).label;
+    const def = name && this.macros.get(name.toLowerCase());
+    if (!def || def.line >= index || def.scope !== scopeOf(name, state, false)) return null;
+    return tf('importDefinedTwice', { line: index + 1, name, at: this.ownLine(def.line) + 1 });
   }
 
   /** 64tass leaves out a procedure nothing calls: its lines are read as comments. */
@@ -1354,7 +1400,7 @@ class SourceReader {
       // a name a line not read defines: the errors it causes say so, and follow that line's
       if (info.defKey && !info.skip) this.lostDefined.set(this.names.get(info.defKey) ?? info.label ?? info.assign?.name, index);
       made.error = this.lostNameError(made.error, line.code, index);
-      const b = _importMakeComment(line.code);
+      const b = _importMakeComment(this.shownCode(index));
       b.validationError = made.error;
       if (line.commentPrefix) b.inlineComment = line.commentText;
       problems.push(this.causes.has(index)
@@ -1393,6 +1439,12 @@ class SourceReader {
     for (const b of made) for (const mark of [b.importInPlace, b.importDigits, b.importAlign]) if (mark) mark.line = at;
   }
 
+  /** The code of line `index` as the source writes it, for the comment a line not read becomes. */
+  shownCode(index) {
+    const line = this.lines[index];
+    return line.written ?? line.code;
+  }
+
   /** The index of the source's own line that line `index` of the reading is or is included by. */
   ownLine(index) {
     const line = this.lines[index];
@@ -1417,7 +1469,8 @@ class SourceReader {
     }
     // lines not assembled (a branch not taken, a procedure nothing calls) and structure lines stay as comments
     if (info.skip || info.dropped || (info.structure && !info.error && !info.opens)) {
-      return [_importMakeComment(commentPrefix ? `${code} ; ${commentText}` : code)];
+      const shown = this.shownCode(index);
+      return [_importMakeComment(commentPrefix ? `${shown} ; ${commentText}` : shown)];
     }
     if (info.error) return { error: info.error };
     if (info.opens) {
@@ -1760,7 +1813,7 @@ class SourceReader {
         continue;
       }
       const index = b._srcLine;
-      const error = _importMakeComment(this.lines[index].code);
+      const error = _importMakeComment(this.shownCode(index));
       const arg = args[chosen.failed];
       error.validationError = arg.missing
         ? tf('importMacroArgCount', { line: index + 1, name: def.name, count: def.params.length, given: arg.given })

@@ -82,7 +82,7 @@ const CASES = [
   ['digitsensitive-c64/setColorOnMemoryMap.asm', '64tass', null],
   ['digitsensitive-c64/useOfAMacro.asm', '64tass', null],
   // a macro called by its bare name, without "#" or "."
-  ['c64-assembly-course/014-macro-e-organizzazione.asm', '64tass', '[line 19] COMMENT — Line 19: set_border stands on line 25, which is not read.'],
+  ['c64-assembly-course/014-macro-e-organizzazione.asm', '64tass', null],
 ];
 
 const missing = (asm) => (asm === 'acme' ? !hasAcme() : !has64tass()) && `${asm} is not installed (scripts/install-deps installs it)`;
