@@ -901,7 +901,13 @@ class SourceReader {
         let m;
         const { label, rest } = splitLabel(code, false, this.undocumented);
         const word = rest;
-        if (this.openMacro && this.openMacro.close.test(word) && !label) {
+        if (this.openMacro && this.openMacro.close.test(word)) {
+          if (label) {
+            // a label on the closing line is the body's last block: the address after the body, in each call
+            info.label = label;
+            info.defKey = this.define(label, state, 'label', index);
+            this.openMacro.labelKeys.push(info.defKey);
+          }
           if (!this.openMacro.segment) state.blocks.pop();
           state.cheap++;
           state.macro = undefined;
@@ -1031,13 +1037,13 @@ class SourceReader {
     def.blocksAround = state.blocks.slice();
     this.words ??= new Set(this.lines.flatMap((l) => l.code.match(/(?<![\\\w])[A-Za-z_][A-Za-z0-9_]*/g) || []).map((w) => w.toLowerCase()));
     for (let k = 0; k < count; k++) {
-      const written = params[k] ?? `p${k + 1}`;
+      const written = params[k]?.name ?? `p${k + 1}`;
       let name = written;
       for (let n = 2; this.words.has(name.toLowerCase()); n++) name = `${written}_${n}`;
       this.words.add(name.toLowerCase());
       const key = this.key(`m${block}`, name);
       this.defs.set(key, { name, kind: 'param', line: index });
-      def.params.push({ key, written, number: k + 1, name });
+      def.params.push({ key, written, number: k + 1, name, value: params[k]?.value ?? null });
     }
     if (!def.segment) state.blocks.push(block);
     state.cheap++;
@@ -1462,7 +1468,12 @@ class SourceReader {
     };
     if (code === '') return commentPrefix ? [_importMakeComment(commentText)] : [_importMakeBlank()];
     if (info.macroDef && !info.error) return withNote([_importMakeMacroDefStart(info.macroDef.name, info.macroDef.names.join(', '))]);
-    if (info.macroEnd) return withNote([_importMakeMacroDefEnd()]);
+    if (info.macroEnd) {
+      if (!info.label) return withNote([_importMakeMacroDefEnd()]);
+      const label = _importMakeLabel(this.names.get(info.defKey) ?? info.label);
+      info.macroEnd.blocks.push(label);
+      return withNote([label, _importMakeMacroDefEnd()]);
+    }
     if (info.inline !== undefined && !info.skip && !info.dropped && !info.error) {
       const made = info.assign ? this.assignment(info, index) : this.statement(info.inline, info, index, ctx);
       return made.error ? made : withNote(made);
@@ -1742,17 +1753,23 @@ class SourceReader {
     }
     if (info.inMacro) return { error: tf('importMacroNested', { line, name: call.name }) };
     const items = call.args.trim() === '' ? [] : splitItems(call.args);
-    // 64tass passes a call's arguments as they are: more than the body names, or fewer, are fine
-    if (!items || (this.acme && items.length !== def.params.length) || items.some((a) => a === '')) {
+    // 64tass passes a call's arguments as they are: more than the body names, or fewer, are fine;
+    // one left out or empty takes the parameter's default value
+    const given = (k) => (items[k] === '' || items[k] === undefined ? def.params[k]?.value ?? items[k] : items[k]);
+    if (!items || (this.acme && items.length !== def.params.length) || items.some((a, k) => given(k) === '')) {
       return { error: tf('importMacroArgCount', { line, name: call.name, count: def.params.length, given: items ? items.length : '?' }) };
     }
     const args = [];
-    for (const written of items.slice(0, def.params.length)) {
+    for (let k = 0; k < def.params.length; k++) {
+      const written = given(k);
+      if (written === undefined) {
+        args.push({ candidates: [''], missing: true, given: items.length, written: '' });
+        continue;
+      }
       const a = this.argument(written, call, info, index);
       if (a.error) return a;
       args.push(a);
     }
-    while (args.length < def.params.length) args.push({ candidates: [''], missing: true, given: items.length, written: '' });
     const block = _importMakeMacroInvoke(def.name, '');
     block.importCall = { def, args };
     return [block];

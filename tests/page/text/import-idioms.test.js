@@ -262,6 +262,9 @@ const SAME = [
   ['64tass', 'a macro and a segment called by their bare names', ['border  .macro color', '        lda #\\color', '        sta $d020', '        .endm', 'seg     .segment',
     '        inx', '        .endm', '        border $02', 'again   border 3', '-       border 4', '        bne -', '        BORDER 5', 'inner   .block', '        border 6', '        seg',
     '        .bend', '        seg', '        jmp again']],
+  ['64tass', 'default parameter values, calls that leave one out or empty, and a label on the closing line', ['m       .macro a = 1, b', '        lda #\\a', '        ldx #\\b',
+    '        .endm', 'wait    .macro n=zz+1', '        ldy #\\n', '-       dey', '        bne -', '        beq done', 'done    .endm', '        #m ,2', '        #m 5, 3', '        #wait',
+    '        #wait 4', 'zz = 2']],
 ];
 
 // [tool, idiom, source lines after the origin, the source line (1-based, the origin lines counted) the import refuses]
@@ -630,7 +633,7 @@ test('the messages say what is not read, in the words of the source', () => {
     ['!macro m {\n nop', 'Line 1: !macro is not read by the import.'],
     [' .cpu "6502"\nm .macro\n .text "\\1"\n .endm', 'Line 3: a macro parameter stands inside a text or a name; a macro\'s blocks put parameters into operands only.'],
     [' .cpu "6502"\nm .macro\n lda \\1\n .endm\n #m #5', 'Line 5: the argument #5 of the macro m cannot be given to its blocks as the assembler reads it.'],
-    [' .cpu "6502"\nm .macro a=1\n .endm', 'Line 2: .macro is not read by the import.'],
+    [' .cpu "6502"\nm .macro a="x,y"\n .endm', 'Line 2: .macro is not read by the import.'],
   ];
   for (const [source, message] of rows) assert.deepEqual(importAsmSource(source).problems.map((p) => p.text), [message], source);
   // comments and blank lines are never problems
