@@ -1526,7 +1526,7 @@ class SourceReader {
     }
     const made = this.statement(rest, info, index, ctx);
     // a first word followed by no instruction or directive: the line as a whole is not read
-    if (made.error && blocks.length && !/^[!.A-Za-z*+-]/.test(rest)) return { error: tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] }) };
+    if (made.error && blocks.length && !/^[!.#A-Za-z*+-]/.test(rest)) return { error: tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] }) };
     if (made.error) return made;
     // a label before a line that is not read: neither is assembled (`l0 .l nop`)
     if (blocks.length && made.length === 1 && made[0].isComment && made[0].validationError) {

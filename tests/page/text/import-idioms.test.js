@@ -634,8 +634,12 @@ test('the messages say what is not read, in the words of the source', () => {
     [' .cpu "6502"\nm .macro\n .text "\\1"\n .endm', 'Line 3: a macro parameter stands inside a text or a name; a macro\'s blocks put parameters into operands only.'],
     [' .cpu "6502"\nm .macro\n lda \\1\n .endm\n #m #5', 'Line 5: the argument #5 of the macro m cannot be given to its blocks as the assembler reads it.'],
     [' .cpu "6502"\nm .macro a="x,y"\n .endm', 'Line 2: .macro is not read by the import.'],
+    [' .cpu "6502"\nm .macro\n .word \\1\n .endm\nx m *', 'Line 5: the argument * of the macro m cannot be given to its blocks as the assembler reads it.'],
   ];
   for (const [source, message] of rows) assert.deepEqual(importAsmSource(source).problems.map((p) => p.text), [message], source);
+  // a macro called by its bare name keeps its line as written where it is not read
+  const bare = importAsmSource(' .cpu "6502"\nm .macro\n .word \\1\n .endm\nx m * ; here').blocks.find((b) => b.validationError);
+  assert.deepEqual([bare.commentText, bare.inlineComment], ['x m *', 'here']);
   // comments and blank lines are never problems
   assert.deepEqual(importAsmSource('; a comment\n\n   ; another\n').problems, []);
 });
