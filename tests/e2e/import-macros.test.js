@@ -2,13 +2,16 @@
 // real window with the file dialogs scripted: the macro becomes its MACRO,
 // body and ENDM cards and each call an INVOKE card; an instruction of the
 // body edited in its card changes every call, and Save PRG writes exactly
-// the PRG acme makes of the source with the same edit.
+// the PRG acme makes of the source with the same edit. The same with a real
+// 64tass program whose macros stand in a file it includes.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { dirname, join } from 'node:path';
+import { cpSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { basename, dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { Driver, makeTestHome } from './webdriver.js';
+import { assemble } from './import-session.js';
 
 const home = makeTestHome();
 after(() => home.remove());
@@ -49,7 +52,7 @@ const PROGRAM = `return import("./js/model/state.js").then((m) => {
   const program = m.getProgram();
   const start = program.findIndex((b) => b.isMacroDefStart);
   return { kinds: program.filter((b) => b.isMacroDefStart || b.isMacroDefEnd || b.isMacroInvoke).map((b) => b.mnemonic + ' ' + (b.macroName ?? b.invokeMacroName ?? '') + (b.isMacroInvoke ? '(' + b.invokeArgs + ')' : '')),
-    store: program.slice(start).find((b) => b.mnemonic === 'STA').id };
+    store: (({ id, rawOperand }) => ({ id, operand: rawOperand }))(program.slice(start).find((b) => b.mnemonic === 'STA')) };
 })`;
 
 function acmePrg(dir, name, text) {
@@ -57,6 +60,37 @@ function acmePrg(dir, name, text) {
   const r = spawnSync('acme', ['-f', 'cbm', '-o', `${name}.prg`, name], { cwd: dir, encoding: 'utf8' });
   assert.equal(r.status, 0, r.stderr);
   return [...readFileSync(join(dir, `${name}.prg`))];
+}
+
+/** Import ASM of the file the dialog answers, named `name`: the macro's blocks and calls as PROGRAM tells them, no card marked. */
+async function imported(driver, name) {
+  await driver.menuEntry('#import-asm');
+  await driver.waitFor(activeTabHas(name));
+  await driver.nextFrames();
+  assert.deepEqual(await driver.exec(MARKED_CARDS), []);
+  return driver.exec(PROGRAM);
+}
+
+/** Types `text` into the operand of the card of block `id`, scrolled to as a user scrolls to it; no card is marked after it. */
+async function typeOperand(driver, id, text) {
+  const card = `.asm-block[data-block-id="${id}"]`;
+  await driver.waitFor(`const list = document.getElementById("program-list");
+    const shown = document.querySelector(${JSON.stringify(card)});
+    if (!shown) { list.scrollTop += list.clientHeight / 2; return false; }
+    shown.scrollIntoView({ block: "center" });
+    return true;`);
+  await driver.nextFrames();
+  await driver.click(`${card} .collapse-toggle`);
+  await driver.type(`${card} input[data-field="rawOperand"]`, text);
+  await driver.nextFrames();
+  assert.deepEqual(await driver.exec(MARKED_CARDS), []);
+}
+
+/** Save PRG, its dialog answered with `file`: the bytes written there. */
+async function savedPrg(driver, file) {
+  await driver.menuEntry('#save-prg');
+  await driver.waitFor(`return (function () { ${status} })() === ${JSON.stringify(`PRG saved: ${basename(file)}`)}`);
+  return [...readFileSync(file)];
 }
 
 test('Import ASM reads an ACME macro as blocks; its body edited in a card, Save PRG writes acme\'s PRG of the same edit', { skip: !hasAcme && 'acme is not installed (scripts/install-deps installs it)' }, async () => {
@@ -73,26 +107,59 @@ test('Import ASM reads an ACME macro as blocks; its body edited in a card, Save 
   const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
   try {
     await driver.openReady();
-    await driver.menuEntry('#import-asm');
-    await driver.waitFor(activeTabHas('colors.a'));
-    await driver.nextFrames();
-    assert.deepEqual(await driver.exec(MARKED_CARDS), []);
-    const { kinds, store } = await driver.exec(PROGRAM);
+    const { kinds, store } = await imported(driver, 'colors.a');
     assert.deepEqual(kinds, ['MACRO colors', 'ENDM ', 'MACRO inc16', 'ENDM ', 'INVOKE colors(2, 6)', 'INVOKE colors(BLACK, 1)', 'INVOKE inc16($FB)']);
-    await driver.menuEntry('#save-prg');
-    await driver.waitFor(`return (function () { ${status} })() === "PRG saved: first.prg"`);
-    assert.deepEqual([...readFileSync(join(out, 'first.prg'))], before, 'the source as acme builds it');
+    assert.deepEqual(await savedPrg(driver, join(out, 'first.prg')), before, 'the source as acme builds it');
 
     // the body's "sta $d020" becomes "sta $d022" in its card
-    const card = `.asm-block[data-block-id="${store}"]`;
-    await driver.click(`${card} .collapse-toggle`);
-    await driver.type(`${card} input[data-field="rawOperand"]`, 'D022');
-    await driver.nextFrames();
-    assert.deepEqual(await driver.exec(MARKED_CARDS), []);
+    await typeOperand(driver, store.id, 'D022');
     await shot(driver, 'import-macros-edited.png');
-    await driver.menuEntry('#save-prg');
-    await driver.waitFor(`return (function () { ${status} })() === "PRG saved: colors.prg"`);
-    assert.deepEqual([...readFileSync(join(out, 'colors.prg'))], wanted, 'the edited source as acme builds it');
+    assert.deepEqual(await savedPrg(driver, join(out, 'colors.prg')), wanted, 'the edited source as acme builds it');
+  } finally {
+    await driver.stop();
+  }
+});
+
+// a program from a public repository (its licence beside it) that calls a macro of the file it includes
+const REAL = join(dirname(fileURLToPath(import.meta.url)), '..', 'page', 'editors', 'real-sources', 'digitsensitive-c64');
+const MACROS = join('src', 'include', 'macros-general.asm');
+const hasTass = spawnSync('sh', ['-c', 'command -v 64tass']).status === 0;
+
+test('Import ASM reads a real 64tass program\'s macro from its include file; its body edited in a card, Save PRG writes 64tass\'s PRG of the same edit', {
+  skip: !hasTass && '64tass is not installed (scripts/install-deps installs it)',
+}, async () => {
+  mkdirSync(artifacts, { recursive: true });
+  // the program with its include folder as it is, and a copy with the store of the macro "poke" one address further
+  const src = join(home.root, 'real');
+  const edited = join(home.root, 'real-edited');
+  const out = join(home.root, 'real-out');
+  cpSync(REAL, src, { recursive: true });
+  cpSync(REAL, edited, { recursive: true });
+  mkdirSync(out, { recursive: true });
+  const macros = readFileSync(join(edited, MACROS), 'utf8');
+  assert.match(macros, /^ +sta \\1$/m);
+  writeFileSync(join(edited, MACROS), macros.replace(/^( +sta \\1)$/m, '$1+1'));
+  const tass = ['--quiet', '--cbm-prg'];
+  const before = assemble('64tass', tass, join(src, 'useOfAMacro.asm'));
+  const wanted = assemble('64tass', tass, join(edited, 'useOfAMacro.asm'));
+  assert.ok(before && wanted, '64tass builds the program and its edit');
+  assert.notDeepEqual(wanted, before);
+  const dialogs = join(home.root, 'real-dialogs.json');
+  writeFileSync(dialogs, JSON.stringify([{ choose: join(src, 'useOfAMacro.asm') }, { choose: join(out, 'first.prg') }, { choose: join(out, 'edited.prg') }]));
+  const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
+  try {
+    await driver.openReady();
+    // the program loads at $02A7 as 64tass builds it: no start line in front
+    await driver.exec('const box = document.getElementById("basic-sys-toggle"); if (box.checked) box.click(); return box.checked;');
+    const { kinds, store } = await imported(driver, 'useOfAMacro.asm');
+    assert.deepEqual(kinds, ['MACRO poke', 'ENDM ', 'MACRO drawCharacterAt', 'ENDM ', 'INVOKE poke(BORDER_COLOR_REGISTER, RED)']);
+    assert.deepEqual(await savedPrg(driver, join(out, 'first.prg')), before, 'the program as 64tass builds it');
+
+    // the body's "sta \1" becomes "sta \1+1" in its card, where the parameter reads as a name; the card
+    // stands below the included file's constants
+    await typeOperand(driver, store.id, `${store.operand}+1`);
+    await shot(driver, 'import-macros-real-edited.png');
+    assert.deepEqual(await savedPrg(driver, join(out, 'edited.prg')), wanted, 'the edited program as 64tass builds it');
   } finally {
     await driver.stop();
   }

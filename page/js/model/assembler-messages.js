@@ -120,6 +120,7 @@ export const assemblerMessagesEn = {
   importMacroNested: "Line {line}: the macro {name} is called inside the body of a macro; a macro's blocks expand one level only.",
   importMacroGlobalLabel: "Line {line}: the label {name} is defined inside the macro {macro} and named outside it; a macro's labels belong to each call.",
   importMacroSets: "Line {line}: the body of a macro sets {name}; a macro's blocks set no names.",
+  importDefinedTwice: 'Line {line}: {name} is defined here and on line {at}.',
   importMacroArgCount: "Line {line}: parameters of the macro {name}: {count}; arguments of the call: {given}.",
   importMacroArgument: "Line {line}: the argument {arg} of the macro {name} cannot be given to its blocks as the assembler reads it.",
   importMacroParamText: "Line {line}: a macro parameter stands inside a text or a name; a macro's blocks put parameters into operands only.",

@@ -9,8 +9,6 @@ import { buildOperandPreview } from '../asm/operands.js';
 import { readInstructionOperand, decorateOperand } from '../asm/import-instruction.js';
 import { BRANCH_IMPORT_SET, replaceWholeWord } from '../asm/layout.js';
 
-const NAME = /^[A-Za-z_][A-Za-z0-9_]*$/;
-
 /**
  * The parameters of `!macro name .a, ~.b {`: [{name, ref}] (the name as
  * written, with its dot), or null when one is not a local name.
@@ -27,12 +25,21 @@ export function acmeMacroParams(text) {
   return params;
 }
 
-/** The parameter names of `name .macro a, b`, or null when one has a default value or is no name. */
+/**
+ * The parameters of `name .macro a, b = 1`: [{name, value}], `value` the
+ * text a call that leaves the parameter out or empty gives it (null for
+ * none); null when one is no name.
+ */
 export function tassMacroParams(text) {
   const list = String(text ?? '').trim();
   if (list === '') return [];
-  const names = list.split(',').map((p) => p.trim());
-  return names.every((n) => NAME.test(n)) ? names : null;
+  const params = [];
+  for (const piece of list.split(',')) {
+    const m = /^([A-Za-z_][A-Za-z0-9_]*)(?:\s*=\s*(\S.*))?$/.exec(piece.trim());
+    if (!m) return null;
+    params.push({ name: m[1], value: m[2]?.trim() ?? null });
+  }
+  return params;
 }
 
 // a 64tass parameter in a body: \name, \{name}, \1 to \9, \@ (the call's own number)

@@ -763,6 +763,12 @@ class SourceReader {
           line.code = r.code;
         }
       }
+      // 64tass calls a macro by its bare name too: the line reads as the call written with "#"
+      const bare = this.acme ? null : this.bareCall(line.code, state);
+      if (bare !== null) {
+        line.written ??= line.code;
+        line.code = bare;
+      }
       const code = line.code;
       if (ended || index < fileEnd) { info.skip = true; continue; }
       if (code === '') continue;
@@ -895,7 +901,13 @@ class SourceReader {
         let m;
         const { label, rest } = splitLabel(code, false, this.undocumented);
         const word = rest;
-        if (this.openMacro && this.openMacro.close.test(word) && !label) {
+        if (this.openMacro && this.openMacro.close.test(word)) {
+          if (label) {
+            // a label on the closing line is the body's last block: the address after the body, in each call
+            info.label = label;
+            info.defKey = this.define(label, state, 'label', index);
+            this.openMacro.labelKeys.push(info.defKey);
+          }
           if (!this.openMacro.segment) state.blocks.pop();
           state.cheap++;
           state.macro = undefined;
@@ -1007,8 +1019,11 @@ class SourceReader {
     const close = TASS_BODY_CLOSE[kind];
     const params = tassMacroParams(list);
     info.structure = true;
-    if (!params || this.macros.has(name.toLowerCase()) || BLOCK_WORDS.has(name)) {
-      info.error = tf('importNotRead', { line: index + 1, form: `.${kind}` });
+    // a label of the same name in the same scope: 64tass takes a name once
+    const scope = scopeOf(name, state, false);
+    const label = this.defs.get(this.key(scope, name));
+    if (!params || this.macros.has(name.toLowerCase()) || BLOCK_WORDS.has(name) || label) {
+      info.error = label ? tf('importDefinedTwice', { line: index + 1, name, at: this.ownLine(label.line) + 1 }) : tf('importNotRead', { line: index + 1, form: `.${kind}` });
       this.refusedMacros.set(name.toLowerCase(), index);
       return;
     }
@@ -1018,19 +1033,46 @@ class SourceReader {
     const def = this.startMacro(name, index, info);
     def.segment = kind === 'segment';
     def.close = close;
+    def.scope = scope;
+    def.blocksAround = state.blocks.slice();
     this.words ??= new Set(this.lines.flatMap((l) => l.code.match(/(?<![\\\w])[A-Za-z_][A-Za-z0-9_]*/g) || []).map((w) => w.toLowerCase()));
     for (let k = 0; k < count; k++) {
-      const written = params[k] ?? `p${k + 1}`;
+      const written = params[k]?.name ?? `p${k + 1}`;
       let name = written;
       for (let n = 2; this.words.has(name.toLowerCase()); n++) name = `${written}_${n}`;
       this.words.add(name.toLowerCase());
       const key = this.key(`m${block}`, name);
       this.defs.set(key, { name, kind: 'param', line: index });
-      def.params.push({ key, written, number: k + 1, name });
+      def.params.push({ key, written, number: k + 1, name, value: params[k]?.value ?? null });
     }
     if (!def.segment) state.blocks.push(block);
     state.cheap++;
     state.macro = block;
+  }
+
+  /**
+   * A 64tass line that calls a macro by its bare name (`name 1, 2`, or after
+   * a label `lbl name 1`) as the same call written with "#"; null for any
+   * other line. 64tass reads a bare name as a call only where a macro of
+   * that name is defined above the line, in the line's scope or one around
+   * it; anywhere else the name is a label.
+   */
+  bareCall(code, state) {
+    if ((!this.macros.size && !this.refusedMacros.size) || ASSIGN.test(code)) return null;
+    const called = (name) => {
+      const key = name.toLowerCase();
+      const def = this.macros.get(key);
+      if (def) return def.blocksAround.every((b, k) => state.blocks[k] === b);
+      return this.refusedMacros.has(key);
+    };
+    const first = /^([A-Za-z_][A-Za-z0-9_]*)(?![^\s])\s*(.*)$/.exec(code);
+    if (first) {
+      // the name with a word of its own after it defines a macro of that name again, which is refused as such
+      if (called(first[1]) && !/^\.(?:macro|segment)\b/i.test(first[2])) return `#${code}`;
+    }
+    const { label, anon, rest } = splitLabel(code, false, this.undocumented);
+    const second = (label || anon) && /^([A-Za-z_][A-Za-z0-9_]*)(?![^\s])/.exec(rest);
+    return second && called(second[1]) ? `${code.slice(0, code.length - rest.length)}#${rest}` : null;
   }
 
   /** Why a line of a macro's body is not read, or null: a macro's blocks set no names and place no code. */
@@ -1114,7 +1156,7 @@ class SourceReader {
       const index = b._srcLine;
       const line = this.ownLine(index) + 1;
       const after = this.ownLine(this.lostDefined.get(name)) + 1;
-      const note = _importMakeComment(this.lines[index].code);
+      const note = _importMakeComment(this.shownCode(index));
       note.validationError = tf('importLostName', { line, name, at: after });
       note._srcLine = index;
       blocks[k] = note;
@@ -1151,6 +1193,7 @@ class SourceReader {
 
   /** Records the names a line defines and the constants it sets. */
   scanDefinitions(code, state, index, info) {
+    if (!this.acme && this.macros.size && (info.error = this.macroNamed(code, state, index))) return;
     // ACME's "!set" gives a name a value as "=" does; a second value for it is refused below
     const assign = ASSIGN.exec(this.acme ? code.replace(/^!set\s+/i, '') : code);
     if (assign && !/^[*]/.test(code)) {
@@ -1208,6 +1251,15 @@ class SourceReader {
         info.state = snapshot(state);
       }
     }
+  }
+
+  /** The error of a 64tass line defining a name a macro above it has in the same scope (64tass takes a name once); null for any other. */
+  macroNamed(code, state, index) {
+    const assign = ASSIGN.exec(code);
+    const name = assign ? assign[1] : splitLabel(code, false, this.undocumented).label;
+    const def = name && this.macros.get(name.toLowerCase());
+    if (!def || def.line >= index || def.scope !== scopeOf(name, state, false)) return null;
+    return tf('importDefinedTwice', { line: index + 1, name, at: this.ownLine(def.line) + 1 });
   }
 
   /** 64tass leaves out a procedure nothing calls: its lines are read as comments. */
@@ -1354,7 +1406,7 @@ class SourceReader {
       // a name a line not read defines: the errors it causes say so, and follow that line's
       if (info.defKey && !info.skip) this.lostDefined.set(this.names.get(info.defKey) ?? info.label ?? info.assign?.name, index);
       made.error = this.lostNameError(made.error, line.code, index);
-      const b = _importMakeComment(line.code);
+      const b = _importMakeComment(this.shownCode(index));
       b.validationError = made.error;
       if (line.commentPrefix) b.inlineComment = line.commentText;
       problems.push(this.causes.has(index)
@@ -1393,6 +1445,12 @@ class SourceReader {
     for (const b of made) for (const mark of [b.importInPlace, b.importDigits, b.importAlign]) if (mark) mark.line = at;
   }
 
+  /** The code of line `index` as the source writes it, for the comment a line not read becomes. */
+  shownCode(index) {
+    const line = this.lines[index];
+    return line.written ?? line.code;
+  }
+
   /** The index of the source's own line that line `index` of the reading is or is included by. */
   ownLine(index) {
     const line = this.lines[index];
@@ -1410,14 +1468,20 @@ class SourceReader {
     };
     if (code === '') return commentPrefix ? [_importMakeComment(commentText)] : [_importMakeBlank()];
     if (info.macroDef && !info.error) return withNote([_importMakeMacroDefStart(info.macroDef.name, info.macroDef.names.join(', '))]);
-    if (info.macroEnd) return withNote([_importMakeMacroDefEnd()]);
+    if (info.macroEnd) {
+      if (!info.label) return withNote([_importMakeMacroDefEnd()]);
+      const label = _importMakeLabel(this.names.get(info.defKey) ?? info.label);
+      info.macroEnd.blocks.push(label);
+      return withNote([label, _importMakeMacroDefEnd()]);
+    }
     if (info.inline !== undefined && !info.skip && !info.dropped && !info.error) {
       const made = info.assign ? this.assignment(info, index) : this.statement(info.inline, info, index, ctx);
       return made.error ? made : withNote(made);
     }
     // lines not assembled (a branch not taken, a procedure nothing calls) and structure lines stay as comments
     if (info.skip || info.dropped || (info.structure && !info.error && !info.opens)) {
-      return [_importMakeComment(commentPrefix ? `${code} ; ${commentText}` : code)];
+      const shown = this.shownCode(index);
+      return [_importMakeComment(commentPrefix ? `${shown} ; ${commentText}` : shown)];
     }
     if (info.error) return { error: info.error };
     if (info.opens) {
@@ -1462,7 +1526,7 @@ class SourceReader {
     }
     const made = this.statement(rest, info, index, ctx);
     // a first word followed by no instruction or directive: the line as a whole is not read
-    if (made.error && blocks.length && !/^[!.A-Za-z*+-]/.test(rest)) return { error: tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] }) };
+    if (made.error && blocks.length && !/^[!.#A-Za-z*+-]/.test(rest)) return { error: tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] }) };
     if (made.error) return made;
     // a label before a line that is not read: neither is assembled (`l0 .l nop`)
     if (blocks.length && made.length === 1 && made[0].isComment && made[0].validationError) {
@@ -1689,17 +1753,23 @@ class SourceReader {
     }
     if (info.inMacro) return { error: tf('importMacroNested', { line, name: call.name }) };
     const items = call.args.trim() === '' ? [] : splitItems(call.args);
-    // 64tass passes a call's arguments as they are: more than the body names, or fewer, are fine
-    if (!items || (this.acme && items.length !== def.params.length) || items.some((a) => a === '')) {
+    // 64tass passes a call's arguments as they are: more than the body names, or fewer, are fine;
+    // one left out or empty takes the parameter's default value
+    const given = (k) => (items[k] === '' || items[k] === undefined ? def.params[k]?.value ?? items[k] : items[k]);
+    if (!items || (this.acme && items.length !== def.params.length) || items.some((a, k) => given(k) === '')) {
       return { error: tf('importMacroArgCount', { line, name: call.name, count: def.params.length, given: items ? items.length : '?' }) };
     }
     const args = [];
-    for (const written of items.slice(0, def.params.length)) {
+    for (let k = 0; k < def.params.length; k++) {
+      const written = given(k);
+      if (written === undefined) {
+        args.push({ candidates: [''], missing: true, given: items.length, written: '' });
+        continue;
+      }
       const a = this.argument(written, call, info, index);
       if (a.error) return a;
       args.push(a);
     }
-    while (args.length < def.params.length) args.push({ candidates: [''], missing: true, given: items.length, written: '' });
     const block = _importMakeMacroInvoke(def.name, '');
     block.importCall = { def, args };
     return [block];
@@ -1760,7 +1830,7 @@ class SourceReader {
         continue;
       }
       const index = b._srcLine;
-      const error = _importMakeComment(this.lines[index].code);
+      const error = _importMakeComment(this.shownCode(index));
       const arg = args[chosen.failed];
       error.validationError = arg.missing
         ? tf('importMacroArgCount', { line: index + 1, name: def.name, count: def.params.length, given: arg.given })

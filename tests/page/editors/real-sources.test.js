@@ -95,7 +95,7 @@ const CASES = [
   ['digitsensitive-c64/setColorOnMemoryMap.asm', '64tass', null],
   ['digitsensitive-c64/useOfAMacro.asm', '64tass', null],
   // a macro called by its bare name, without "#" or "."
-  ['c64-assembly-course/014-macro-e-organizzazione.asm', '64tass', '[line 19] COMMENT — Line 19: set_border stands on line 25, which is not read.'],
+  ['c64-assembly-course/014-macro-e-organizzazione.asm', '64tass', null],
   // word macros built on a byte macro (+ldi16 calls +poke), and division and multiplication written as macros
   ['llamato-c64-demos/random/main.asm', 'acme', '[line 27] COMMENT — Line 27: the macro poke is called inside the body of a macro; a macro\'s blocks expand one level only.'],
   ['llamato-c64-demos/sidplay/main.asm', 'acme', '[line 104] COMMENT — Line 104: the macro poke is called inside the body of a macro; a macro\'s blocks expand one level only.'],

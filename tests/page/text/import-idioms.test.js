@@ -258,6 +258,13 @@ const SAME = [
     '        #m 5', '        #m 6, 7, 8']],
   ['64tass', 'a 16-bit macro: the second byte of its argument, an expression in the body', ['zp = $fb', 'inc16   .macro', '        inc \\1', '        bne +',
     '        inc \\1+1', '+', '        .endm', '        #inc16 zp', '        #inc16 $d020', '        #inc16 ptr', '        rts', 'ptr     .word 0']],
+  // 64tass calls a macro defined above by its bare name: alone, after a label, in another case, in an inner block
+  ['64tass', 'a macro and a segment called by their bare names', ['border  .macro color', '        lda #\\color', '        sta $d020', '        .endm', 'seg     .segment',
+    '        inx', '        .endm', '        border $02', 'again   border 3', '-       border 4', '        bne -', '        BORDER 5', 'inner   .block', '        border 6', '        seg',
+    '        .bend', '        seg', '        jmp again']],
+  ['64tass', 'default parameter values, calls that leave one out or empty, and a label on the closing line', ['m       .macro a = 1, b', '        lda #\\a', '        ldx #\\b',
+    '        .endm', 'wait    .macro n=zz+1', '        ldy #\\n', '-       dey', '        bne -', '        beq done', 'done    .endm', '        #m ,2', '        #m 5, 3', '        #wait',
+    '        #wait 4', 'zz = 2']],
 ];
 
 // [tool, idiom, source lines after the origin, the source line (1-based, the origin lines counted) the import refuses]
@@ -309,6 +316,10 @@ const REFUSED = [
   ['64tass', 'a macro parameter inside a text', ['m       .macro', '        .text "\\1"', '        .endm', '        #m 5'], 4],
   ['64tass', 'a macro parameter as the name of a label', ['m       .macro', '\\1      nop', '        .endm', '        #m here', '        jmp here'], 4],
   ['64tass', 'a label of a segment named outside it', ['s       .segment', 'done    rts', '        .endm', '        #s', '        jmp done'], 4],
+  // 64tass reads a bare name above the macro's definition as a label, which the definition then names again
+  ['64tass', 'a macro called by its bare name above its definition', ['        nop', '        border', 'border  .macro', '        inc $d020', '        .endm'], 5],
+  ['64tass', 'a label with the name of a macro defined above', ['m       .macro', '        nop', '        .endm', 'm:      rts', '        #m'], 6],
+  ['64tass', 'a constant with the name of a macro defined above', ['m       .macro', '        nop', '        .endm', 'M = 3', '        #m'], 6],
 ];
 
 // [tool, idiom, source lines after the origin, the source line (1-based) the build refuses]: values known
@@ -622,9 +633,13 @@ test('the messages say what is not read, in the words of the source', () => {
     ['!macro m {\n nop', 'Line 1: !macro is not read by the import.'],
     [' .cpu "6502"\nm .macro\n .text "\\1"\n .endm', 'Line 3: a macro parameter stands inside a text or a name; a macro\'s blocks put parameters into operands only.'],
     [' .cpu "6502"\nm .macro\n lda \\1\n .endm\n #m #5', 'Line 5: the argument #5 of the macro m cannot be given to its blocks as the assembler reads it.'],
-    [' .cpu "6502"\nm .macro a=1\n .endm', 'Line 2: .macro is not read by the import.'],
+    [' .cpu "6502"\nm .macro a="x,y"\n .endm', 'Line 2: .macro is not read by the import.'],
+    [' .cpu "6502"\nm .macro\n .word \\1\n .endm\nx m *', 'Line 5: the argument * of the macro m cannot be given to its blocks as the assembler reads it.'],
   ];
   for (const [source, message] of rows) assert.deepEqual(importAsmSource(source).problems.map((p) => p.text), [message], source);
+  // a macro called by its bare name keeps its line as written where it is not read
+  const bare = importAsmSource(' .cpu "6502"\nm .macro\n .word \\1\n .endm\nx m * ; here').blocks.find((b) => b.validationError);
+  assert.deepEqual([bare.commentText, bare.inlineComment], ['x m *', 'here']);
   // comments and blank lines are never problems
   assert.deepEqual(importAsmSource('; a comment\n\n   ; another\n').problems, []);
 });
@@ -705,6 +720,8 @@ const FORMS = [
     ['        !source "a.asm"', '        lda #A+B', '        !src "b.asm"']],
   ['64tass', TASS_PLAIN, 'a procedure from a library file', { 'lib.s': 'border  .proc\n        inc $d020\n        rts\n        .pend\nzp = $fb\n' },
     ['        jsr border', '        lda zp', '        .include "lib.s"']],
+  ['64tass', TASS_PLAIN, 'a macro of a library file called by its bare name', { 'lib.s': 'zp = $fb\nclear   .macro\n        lda #0\n        sta \\1\n        .endm\n' },
+    ['        .include "lib.s"', '        clear zp', '        clear $d020']],
   ['acme', ACME_PLAIN, 'a one-line default, then a condition on it', {}, ['!ifndef DEBUG { DEBUG = 0 }', '!if DEBUG = 1 {', '        inc $d020', '} else {', '        dec $d020', '}',
     '!ifdef DEBUG { LEVEL = DEBUG + 2 } else { LEVEL = 9 }', '!ifndef LEVEL { LEVEL = 7 }', '        lda #LEVEL']],
   ['acme', ACME_PLAIN, 'a label and distances from it, also as a branch target', {}, ['raster  lda $d012', '        cmp #$30', '        bne raster+2', '        beq raster-1+1',
