@@ -15,7 +15,7 @@ import {
   _expertBuildProgram, readOpenedText, prepareLineState, placeSourceBinaries,
 } from '../text/rebuild.js';
 import {
-  _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertSetStatus, _expertTell, _expertSyncFromProgram,
+  _expertGetSourceText, _expertSetSourceText, _expertSyncSourceTextFromEditor, _expertTell, _expertSyncFromProgram,
   _expertSetBreakpointLines,
 } from '../text/editor-view.js';
 import {
@@ -374,7 +374,7 @@ export async function _expertLoadAsm() {
     if (loadNote && !textShown()) importNote(loadNote);
     // (told after the check of the text opened, which would otherwise come over it)
     if (loadNote) _expertTell(`${t('zksrcLoadedStatus')}: ${name}. ${loadNote}`, 'ok');
-    else _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
+    else _expertTell(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
   } catch (err) {
     _expertTell(`${t('zksrcLoadError')}: ${errorText(err)}`, 'error');
   }
@@ -417,7 +417,7 @@ export async function importAsmFile() {
     const name = await _importAsmFromPath(str(result.filePath), result.content);
     // a clean import replaces what the last one told
     if (importTold) return;
-    if (textShown()) _expertSetStatus(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
+    if (textShown()) _expertTell(`${t('zksrcLoadedStatus')}: ${name}`, 'ok');
     else blockStatus(`${t('zksrcLoadedStatus')}: ${name}`);
   } catch (err) {
     importProblem(`${t('zksrcLoadError')}: ${errorText(err)}`);

@@ -332,7 +332,8 @@ test('Import ASM tells how it read the source; a clean import then replaces what
     await importAsmFile();
     host.choose = { ok: true, filePath: '/src/x/clean.a', content: '*= $c000\n  rts\n' };
     await importAsmFile();
-    await settle();
+    // and it stays when the check after a pause has run
+    await new Promise((resolve) => setTimeout(resolve, 800));
     assert.equal($(line).textContent, 'Loaded: clean.a', line);
   }
   // with the start line off the program keeps its address: nothing to tell
