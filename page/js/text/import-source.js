@@ -326,13 +326,16 @@ function* scannedReader(parsed, perStep) {
   const acme = dialectOf(codes) === 'acme';
   // repeat loops are read written out, pass by pass
   const loops = unrollLoops(parsed, acme);
-  // the first pass reads copies: it puts a 64tass macro's parameter names into its body's lines
-  let reader = yield* scanned(loops.lines.map((l) => ({ ...l })), acme, perStep);
+  // the first pass reads copies of 64tass lines: it puts a macro's parameter names into its body's lines
+  let reader = yield* scanned(acme ? loops.lines : loops.lines.map((l) => ({ ...l })), acme, perStep);
   // macros the blocks cannot hold are written out at each call, and the source read again
   const macros = !reader.failed && writeOutMacros(loops.lines, acme, reader);
+  // and the loops their bodies count by their parameters written out in turn
+  const more = macros ? unrollLoops(macros.lines, acme) : null;
   if (macros) {
-    reader = yield* scanned(macros.lines, acme, perStep);
+    reader = yield* scanned(more.lines, acme, perStep);
     macros.settle(reader);
+    more.settle(reader);
   }
   reader.evident = dialectCount(codes).some((n) => n > 0);
   loops.settle(reader);

@@ -28,6 +28,8 @@ const ASSIGN = /^([.@]?[A-Za-z_][A-Za-z0-9_]*)\s*(?:=|:=|\.equ\s|\.var\s|equ\s)\
 const SETS_PC = /^(?:[.@]?[A-Za-z_][A-Za-z0-9_]*:?\s+)?\*\s*=/;
 const ACME_IF = /^(?:\}\s*else\s*)?!if(n?def)?\s+(.*?)\s*\{/i;
 const TASS_IF = /^\.(if|elsif|ifdef|ifndef)\b\s*(.*)$/i;
+const ACME_LOOP = /^(?:\S+\s+)?!for\s+(.*)\{/i;
+const TASS_LOOP = /^(?:\S+\s+)?\.b?(?:rept|for)\b(.*)$/i;
 // an argument ACME's value and its text in place agree on: a number, a name, a character
 const ATOM = /^(?:\$[0-9a-fA-F]+|%[01.#]+|&[0-7]+|\d+|[.@]?[A-Za-z_][A-Za-z0-9_]*|"[^"\\]"|'[^'\\]')$/;
 
@@ -108,9 +110,10 @@ function callOf(code, acme, keys) {
 
 /** Why a macro cannot stay a macro of the blocks, from its body alone; null when it can. */
 function bodyReason(def, acme, keys) {
-  const mentions = (text) => def.params.some((p) => (acme
-    ? new RegExp(`(?<![\\w.@])${p.name.replace('.', '\\.')}(?!\\w)`).test(unquoted(text))
-    : /\\/.test(text)));
+  // (64tass names its parameters by name or number, each after a backslash)
+  const mentions = (text) => (acme
+    ? def.params.some((p) => new RegExp(`(?<![\\w.@])${p.name.replace('.', '\\.')}(?!\\w)`).test(unquoted(text)))
+    : /\\/.test(text));
   for (const line of def.body) {
     const code = line.code;
     if (SETS_PC.test(code)) return 'pc';
@@ -119,6 +122,9 @@ function bodyReason(def, acme, keys) {
     if (set && set[2].trim() !== '*' && !def.params.some((p) => p.ref && p.name === set[1])) return 'sets';
     const cond = acme ? ACME_IF.exec(code) : TASS_IF.exec(code);
     if (cond && mentions(cond[2])) return 'condition';
+    // a loop counted by a parameter, which is written out once its call's values are in place
+    const loop = acme ? ACME_LOOP.exec(code) : TASS_LOOP.exec(code);
+    if (loop && mentions(loop[1])) return 'loop';
     if (callOf(code, acme, keys)) return 'call';
   }
   return null;
@@ -208,6 +214,10 @@ function expand(writer, line, call, depth, at) {
   }
   if (depth >= MACRO_MAX_DEPTH) return { refused: { key: 'importMacroTooDeep', params: { name: call.name, max: MACRO_MAX_DEPTH } } };
   const n = ++writer.calls;
+  // the lines written count against what all calls may write, each once (a call's own lines and those of the body it does not call on)
+  const tooLong = { refused: { key: 'importMacroTooLong', params: { name: call.name, max: MACRO_MAX_LINES } } };
+  writer.left -= 3 + def.params.length;
+  if (writer.left < 0) return tooLong;
   const stay = (l) => ({ ...l, blockLine: line.blockLine ?? at });
   const made = [];
   if (call.label && writer.acme) made.push(stay({ ...line, code: call.label, commentText: '', commentPrefix: '' }));
@@ -245,15 +255,17 @@ function expand(writer, line, call, depth, at) {
       } else if (kind === 'endif' || kind === 'fi') frames.pop();
     }
     const nested = !dead() && callOf(code, writer.acme, writer.keys);
-    if (!nested || !writer.out.has(nested.key)) { inner.push(stay(l)); continue; }
+    if (!nested || !writer.out.has(nested.key)) {
+      inner.push(stay(l));
+      if (--writer.left < 0) return tooLong;
+      continue;
+    }
     const r = expand(writer, stay(l), nested, depth + 1, at);
     // a call no definition takes is refused on its own line; one nested without end refuses the outermost call
     if (r.refused?.key === 'importMacroTooDeep' || r.refused?.key === 'importMacroTooLong') return r;
     if (r.refused) inner.push(stay({ ...l, macroRefusal: r.refused }));
     else inner.push(...r.lines);
   }
-  writer.left -= inner.length + made.length;
-  if (writer.left < 0) return { refused: { key: 'importMacroTooLong', params: { name: call.name, max: MACRO_MAX_LINES } } };
   writer.written.add(def.name);
   if (!writer.acme && !def.segment) {
     // a 64tass macro's labels are its call's own: a block of its own, named by the call's label

@@ -278,6 +278,8 @@ const SAME = [
   ['acme', 'a macro calling itself down to an end', ['!macro count .n {', '        !byte .n', '!if .n > 0 {', '        +count .n-1', '}', '}', '        +count 3']],
   ['acme', 'a label before a zone in braces, and such a zone where nothing is assembled', ['!if 0 {', 'skipped !zone {', '        nop', '}', '}', 'first   !zone first {',
     '.l      dex', '        bne .l', '}', '        jmp first']],
+  ['acme', 'a loop counted by a macro parameter', ['!macro fill .n, .v {', '!for i, 1, .n {', '        !byte .v+i', '}', '}', '        +fill 3, 10', '        +fill 2, 20']],
+  ['64tass', 'a repeat counted by a macro parameter', ['fill    .macro', '        .rept \\1', '        .byte \\2', '        .next', '        .endm', '        #fill 3, 7', '        #fill 1, 9']],
   ['64tass', 'a macro calling a macro, and a condition on a parameter, with labels of each call\'s own', ['inner   .macro', '        lda #\\1', '        .endm', 'outer   .macro',
     '        #inner \\1+1', 'l       dex', '        bne l', '        .if \\1 == 2', '        nop', '        .endif', '        .endm', '        #outer 2', '        #outer 3']],
 ];
