@@ -177,10 +177,16 @@ export function writeOutMacros(lines, acme, reader) {
     if (inDefinition.has(k)) { result.push(asComment(line)); return; }
     const call = active(k) && callOf(line.code, acme, keys);
     if (!call || !out.has(call.key)) { result.push(line); return; }
-    const made = expand(writer, line, call, 0, ownOf(line));
-    if (made.refused) { result.push({ ...line, macroRefusal: made.refused }); return; }
+    const from = result.length;
+    const refused = expand(writer, result, line, call, 0, ownOf(line));
+    if (refused) {
+      result.length = from;
+      // more lines than the import takes: told of the call the source makes
+      if (refused.key === 'importMacroTooLong') refused.params.name = call.name;
+      result.push({ ...line, macroRefusal: refused });
+      return;
+    }
     if (first < 0) first = ownOf(line);
-    result.push(...made.lines);
   });
   const settle = (second) => {
     second.lines.forEach((line, k) => {
@@ -202,36 +208,40 @@ function definitionFor(writer, call) {
 }
 
 /**
- * The lines one call is written out to: {lines} or {refused}. `at` is the
- * source line of the outermost call, where the blocks stand.
+ * Writes the lines of one call out into `sink`; returns why not (then
+ * `sink` holds part of them), or null. `at` is the source line of the
+ * outermost call, where the blocks stand.
  */
-function expand(writer, line, call, depth, at) {
-  if (!call.args) return { refused: { key: 'importNotRead', params: { form: line.code } } };
+function expand(writer, sink, line, call, depth, at) {
+  if (!call.args) return { key: 'importNotRead', params: { form: line.code } };
   const def = definitionFor(writer, call);
   if (!def) {
     const counts = [...new Set(writer.groups.get(call.key).map((d) => d.params.length))].join(', ');
-    return { refused: { key: 'importMacroArgCount', params: { name: call.name, count: counts, given: call.args.length } } };
+    return { key: 'importMacroArgCount', params: { name: call.name, count: counts, given: call.args.length } };
   }
-  if (depth >= MACRO_MAX_DEPTH) return { refused: { key: 'importMacroTooDeep', params: { name: call.name, max: MACRO_MAX_DEPTH } } };
+  if (depth >= MACRO_MAX_DEPTH) return { key: 'importMacroTooDeep', params: { name: call.name, max: MACRO_MAX_DEPTH } };
   const n = ++writer.calls;
-  // the lines written count against what all calls may write, each once (a call's own lines and those of the body it does not call on)
-  const tooLong = { refused: { key: 'importMacroTooLong', params: { name: call.name, max: MACRO_MAX_LINES } } };
-  writer.left -= 3 + def.params.length;
-  if (writer.left < 0) return tooLong;
   const stay = (l) => ({ ...l, blockLine: line.blockLine ?? at });
-  const made = [];
-  if (call.label && writer.acme) made.push(stay({ ...line, code: call.label, commentText: '', commentPrefix: '' }));
-  made.push(stay(asComment(line)));
+  const put = (l) => {
+    sink.push(stay(l));
+    return --writer.left < 0;
+  };
+  const tooLong = { key: 'importMacroTooLong', params: { name: call.name, max: MACRO_MAX_LINES } };
+  const plain = (code) => ({ ...line, code, commentText: '', commentPrefix: '' });
+  // a 64tass macro's labels are its call's own: a block of its own, named by the call's label
+  const scoped = !writer.acme && !def.segment;
+  if (call.label && !scoped && put(plain(call.label))) return tooLong;
+  if (put(asComment(line))) return tooLong;
   let body;
   if (writer.acme) {
     const { lines, consts } = acmeBody(def, call, n, writer.tag);
-    made.push(...consts.map((code) => stay({ ...line, code, commentText: '', commentPrefix: '' })));
+    for (const code of consts) if (put(plain(code))) return tooLong;
     body = lines;
   } else body = tassBody(def, call, n);
+  if (scoped && put(plain(call.label ? `${call.label} .block` : '.block'))) return tooLong;
   // calls in the body, written out in turn where the body's conditions of numbers alone do not leave them out
   const frames = [];
   const dead = () => frames.some((f) => f.dead);
-  const inner = [];
   for (const l of body) {
     const code = l.code;
     if (writer.acme) {
@@ -256,23 +266,21 @@ function expand(writer, line, call, depth, at) {
     }
     const nested = !dead() && callOf(code, writer.acme, writer.keys);
     if (!nested || !writer.out.has(nested.key)) {
-      inner.push(stay(l));
-      if (--writer.left < 0) return tooLong;
+      if (put(l)) return tooLong;
       continue;
     }
-    const r = expand(writer, stay(l), nested, depth + 1, at);
-    // a call no definition takes is refused on its own line; one nested without end refuses the outermost call
-    if (r.refused?.key === 'importMacroTooDeep' || r.refused?.key === 'importMacroTooLong') return r;
-    if (r.refused) inner.push(stay({ ...l, macroRefusal: r.refused }));
-    else inner.push(...r.lines);
+    const from = sink.length;
+    const refused = expand(writer, sink, stay(l), nested, depth + 1, at);
+    // a call nested without end refuses the outermost call; one no definition takes is refused on its own line
+    if (refused?.key === 'importMacroTooDeep' || refused?.key === 'importMacroTooLong') return refused;
+    if (refused) {
+      sink.length = from;
+      if (put({ ...l, macroRefusal: refused })) return tooLong;
+    }
   }
+  if (scoped && put(plain('.bend'))) return tooLong;
   writer.written.add(def.name);
-  if (!writer.acme && !def.segment) {
-    // a 64tass macro's labels are its call's own: a block of its own, named by the call's label
-    return { lines: [...made, stay({ ...line, code: call.label ? `${call.label} .block` : '.block', commentText: '', commentPrefix: '' }), ...inner, stay({ ...line, code: '.bend', commentText: '', commentPrefix: '' })] };
-  }
-  if (!writer.acme && call.label) made.unshift(stay({ ...line, code: call.label, commentText: '', commentPrefix: '' }));
-  return { lines: [...made, ...inner] };
+  return null;
 }
 
 /**

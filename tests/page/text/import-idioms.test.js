@@ -291,6 +291,8 @@ const REFUSED = [
   ['acme', 'a loop that defines a label on every pass', ['!for i, 0, 1 {', 'lab     nop', '}'], 2],
   ['acme', 'a reference parameter the macro sets', ['x = 1', '!macro set ~.v {', '        .v = 5', '}', '        +set ~x'], 4],
   ['acme', 'a macro that calls itself without end', ['!macro r .n {', '        +r .n', '}', '        +r 1'], 5],
+  ['acme', 'macros written out to more lines than the import takes', ['!macro a0 {', '        nop', '}',
+    ...Array.from({ length: 16 }, (_, k) => [`!macro a${k + 1} {`, `        +a${k}`, `        +a${k}`, '}']).flat(), '        +a16'], 69],
   ['acme', 'a label of a macro named outside it', ['!macro m {', 'done    rts', '}', '        +m', '        jmp done'], 3],
   ['acme', 'a macro call with another number of arguments', ['!macro m .a {', '        lda #.a', '}', '        +m 1, 2'], 5],
   ['acme', 'a macro named as a block (its name would make every such block a call)', ['!macro BYTE .v {', '        lda #.v', '}', '        +BYTE 1', '        !byte 2'], 2],
