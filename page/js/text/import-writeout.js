@@ -264,6 +264,11 @@ function expand(writer, sink, line, call, depth, at) {
         }
       } else if (kind === 'endif' || kind === 'fi') frames.pop();
     }
+    // a zone opened in the body is the call's own, and would be the caller's once written out
+    if (writer.acme && /^!(?:zone|zn)\b/i.test(code) && !/\{$/.test(code)) {
+      if (put({ ...l, macroRefusal: { key: 'importNotRead', params: { form: code.split(/\s/)[0] } } })) return tooLong;
+      continue;
+    }
     const nested = !dead() && callOf(code, writer.acme, writer.keys);
     if (!nested || !writer.out.has(nested.key)) {
       if (put(l)) return tooLong;
