@@ -1,9 +1,10 @@
 // Macros of a foreign source that the blocks cannot hold as macros, written
 // out at each call before the source is read a second time: a macro whose
-// body sets "*", decides a condition on a parameter or calls a macro, one
-// defined more than once (ACME picks the definition by the call's number of
-// arguments), and one given an argument no block operand holds (wider than a
-// word). Its definition stays as comments; each call becomes the body's lines
+// body sets "*" or a name, decides a condition or counts a loop by a
+// parameter, or calls a macro; one defined more than once (ACME picks the
+// definition by the call's number of arguments); and one given an argument no
+// block operand holds (wider than a word). Its definition stays as comments;
+// each call becomes the body's lines
 // as the assembler expands them there. ACME gives a macro its arguments as
 // values, and its `.labels`, `@labels` and anonymous labels to each call
 // apart; 64tass puts an argument's text in place of its parameter, and the
@@ -167,9 +168,10 @@ export function writeOutMacros(lines, acme, reader) {
   for (const def of defs) if (out.has(def.key)) for (let j = def.start; j <= def.end; j++) inDefinition.add(j);
   const words = new Set(lines.flatMap((l) => l.code.match(/[A-Za-z_][A-Za-z0-9_]*/g) || []));
   let tag = 'm';
-  while ([...words].some((w) => new RegExp(`_${tag}\\d+$`).test(w))) tag += 'm';
+  const taken = (t) => { const re = new RegExp(`_${t}\\d+$`); return [...words].some((w) => re.test(w)); };
+  while (taken(tag)) tag += 'm';
   const writer = {
-    acme, groups, keys, out, tag, calls: 0, left: MACRO_MAX_LINES, written: new Set(),
+    acme, groups, keys, out, tag, calls: 0, left: MACRO_MAX_LINES, written: [],
   };
   const result = [];
   let first = -1;
@@ -178,9 +180,11 @@ export function writeOutMacros(lines, acme, reader) {
     const call = active(k) && callOf(line.code, acme, keys);
     if (!call || !out.has(call.key)) { result.push(line); return; }
     const from = result.length;
+    const named = writer.written.length;
     const refused = expand(writer, result, line, call, 0, ownOf(line));
     if (refused) {
       result.length = from;
+      writer.written.length = named;
       // more lines than the import takes: told of the call the source makes
       if (refused.key === 'importMacroTooLong') refused.params.name = call.name;
       result.push({ ...line, macroRefusal: refused });
@@ -195,7 +199,7 @@ export function writeOutMacros(lines, acme, reader) {
     });
     // the lines' numbers are no longer the reading's: the reader counts them as it does those of included files
     second.hasIncludes = true;
-    if (writer.written.size) second.notes.push({ line: first + 1, text: tf('importMacrosWrittenOut', { names: [...writer.written].join(', ') }) });
+    if (writer.written.length) second.notes.push({ line: first + 1, text: tf('importMacrosWrittenOut', { names: [...new Set(writer.written)].join(', ') }) });
   };
   return { lines: result, settle };
 }
@@ -284,7 +288,7 @@ function expand(writer, sink, line, call, depth, at) {
     }
   }
   if (scoped && put(plain('.bend'))) return tooLong;
-  writer.written.add(def.name);
+  writer.written.push(def.name);
   return null;
 }
 
