@@ -123,6 +123,9 @@ export const assemblerMessagesEn = {
   importDefinedTwice: 'Line {line}: {name} is defined here and on line {at}.',
   importMacroArgCount: "Line {line}: parameters of the macro {name}: {count}; arguments of the call: {given}.",
   importMacroArgument: "Line {line}: the argument {arg} of the macro {name} cannot be given to its blocks as the assembler reads it.",
+  importMacrosWrittenOut: 'The blocks cannot hold these macros as macros, so they are written out at each call, as the assembler expands them: {names}.',
+  importMacroTooDeep: 'Line {line}: the calls of the macro {name} nest more than {max} deep; the import writes out no deeper.',
+  importMacroTooLong: 'Line {line}: written out at each call, the macro {name} would make more than {max} lines.',
   importMacroParamText: "Line {line}: a macro parameter stands inside a text or a name; a macro's blocks put parameters into operands only.",
   lineNotRead: '{form} is not read.',
   // origin and run hint

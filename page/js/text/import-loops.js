@@ -34,7 +34,7 @@ const unquoted = (code) => code.replace(/"[^"]*"?|'[^']*'?/g, '""');
 const PIECE = /(?:"[^"]*"|'[^']*'|\((?:[^()]|\([^()]*\))*\)|[^,"'()])+/g;
 
 /** Pieces of a list split at commas outside quotes and parentheses; none where they do not close. */
-function splitArgs(text) {
+export function splitArgs(text) {
   const pieces = text.match(PIECE) || [];
   return pieces.join(',') === text ? pieces.map((p) => p.trim()) : [];
 }
@@ -73,10 +73,10 @@ export function unrollLoops(lines, acme) {
   if (!unrolled.length) {
     // the reading's line numbers are the source's: its lines stay as they were, a refused loop's marked
     const kept = out.map((line) => (line.ownAdded ? withoutOwn(line) : line));
-    return { lines: kept, settle: settleRefusals(kept) };
+    return { lines: kept, settle: settleRefusals() };
   }
   const settle = (reader) => {
-    settleRefusals(out)(reader);
+    settleRefusals()(reader);
     // the lines' numbers are no longer the reading's: the reader counts them as it does those of included files
     reader.hasIncludes = true;
     const at = [...new Set(unrolled)].sort((a, b) => a - b);
@@ -98,9 +98,10 @@ function withoutOwn(line) {
 const PLAIN_INFO = new Set(['state', 'skip', 'encoding']);
 
 /** The refused loops' reasons, put on their first lines where the reader refuses them (a loop in a branch not taken stays unread, not refused). */
-function settleRefusals(lines) {
+function settleRefusals() {
   return (reader) => {
-    lines.forEach((line, k) => {
+    // the reader's lines: the calls of macros written out since stand among them
+    reader.lines.forEach((line, k) => {
       const info = reader.info[k];
       if (!line.loopRefusal || !info) return;
       if (info.error) info.error = tf(line.loopRefusal.key, { line: k + 1, ...line.loopRefusal.params });

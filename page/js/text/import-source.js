@@ -20,6 +20,7 @@ import {
 import { acmeMacroParams, tassMacroParams, tassNumberedCount, tassBodyCode, chooseArguments } from './import-macros.js';
 import { tokenize, evaluate, blockText } from './foreign-expr.js';
 import { unrollLoops } from './import-loops.js';
+import { writeOutMacros } from './import-writeout.js';
 import { nameVariantLookup } from '../asm/label-map.js';
 import { evaluateExpression } from '../asm/expression.js';
 import { buildOperandPreview } from '../asm/operands.js';
@@ -325,15 +326,31 @@ function* scannedReader(parsed, perStep) {
   const acme = dialectOf(codes) === 'acme';
   // repeat loops are read written out, pass by pass
   const loops = unrollLoops(parsed, acme);
-  const reader = new SourceReader(loops.lines, acme);
+  // the first pass reads copies of 64tass lines: it puts a macro's parameter names into its body's lines
+  let reader = yield* scanned(acme ? loops.lines : loops.lines.map((l) => ({ ...l })), acme, perStep);
+  // macros the blocks cannot hold are written out at each call, and the source read again
+  const macros = !reader.failed && writeOutMacros(loops.lines, acme, reader);
+  // and the loops their bodies count by their parameters written out in turn
+  const more = macros ? unrollLoops(macros.lines, acme) : null;
+  if (macros) {
+    reader = yield* scanned(more.lines, acme, perStep);
+    macros.settle(reader);
+    more.settle(reader);
+  }
   reader.evident = dialectCount(codes).some((n) => n > 0);
+  loops.settle(reader);
+  return reader;
+}
+
+function* scanned(lines, acme, perStep) {
+  const reader = new SourceReader(lines, acme);
   try {
     yield* reader.scan(perStep);
   } catch {
     // a scan that failed knows neither the names nor the scopes from its line on: those lines are not read
     reader.failedFrom(reader.scanAt);
+    reader.failed = true;
   }
-  loops.settle(reader);
   return reader;
 }
 
@@ -600,6 +617,8 @@ class SourceReader {
     this.refusedMacros = new Map();
     this.openMacro = null;
     this.acmeCalls = [];
+    // the lines where a macro's definition opens, where the source is assembled
+    this.macroHeads = [];
   }
 
   /**
@@ -849,6 +868,7 @@ class SourceReader {
           continue;
         }
         if ((m = /^!macro\s+([A-Za-z_][A-Za-z0-9_]*)\s*(.*?)\s*\{$/i.exec(code)) && active() && !this.openMacro) {
+          this.macroHeads.push(index);
           // a macro's body is a zone of its own, and its parameters are names of that zone
           const params = acmeMacroParams(m[2]);
           info.structure = true;
@@ -865,11 +885,17 @@ class SourceReader {
           def.params = params.map((p) => ({ key: this.define(p.name, state, 'param', index), written: p.name }));
           continue;
         }
-        if ((m = /^!(?:zone|zn)\b\s*([A-Za-z_][A-Za-z0-9_]*)?\s*(\{)?$/i.exec(code))) {
+        if ((m = /^(?:([.@]?[A-Za-z_][A-Za-z0-9_]*):?\s+)?!(?:zone|zn)\b\s*([A-Za-z_][A-Za-z0-9_]*)?\s*(\{)?$/i.exec(code))) {
           info.structure = true;
-          if (!active()) continue;
+          // a zone in braces where nothing is assembled still closes with its own brace
+          if (!active()) { if (m[3]) braces.push({ kind: 'zone', zone: state.zone }); continue; }
           if (this.openMacro) { info.error = tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] }); continue; }
-          if (m[2]) braces.push({ kind: 'zone', zone: state.zone });
+          // a label before the zone (`name !zone name {`) is the address where the zone starts
+          if (m[1]) {
+            this.scanDefinitions(m[1], state, index, info);
+            info.zoneLabel = true;
+          }
+          if (m[3]) braces.push({ kind: 'zone', zone: state.zone });
           state.zone = ++nextBlock;
           state.cheap++;
           info.state = snapshot(state);
@@ -877,6 +903,7 @@ class SourceReader {
         }
         if (/\{\s*$/.test(code) && (ACME_STRUCT_OPEN.test(code) || /^[.@]?\w+\s+!(?:macro|for|do|while)\b/i.test(code) || /^!/.test(code))) {
           if (active()) info.error = tf('importNotRead', { line: index + 1, form: code.split(/\s/)[0] });
+          else info.skip = true;
           skipUntil = { depth: 1, refused: info.error ? index : undefined };
           continue;
         }
@@ -941,6 +968,7 @@ class SourceReader {
         }
         if (!active()) { info.skip = true; continue; }
         if ((m = /^\.(macro|segment)\b\s*(.*)$/i.exec(word)) && label && !this.openMacro) {
+          this.macroHeads.push(index);
           this.tassMacro(label, m[1].toLowerCase(), m[2], index, info, state, ++nextBlock);
           if (info.error) skipUntil = { close: TASS_BODY_CLOSE[m[1].toLowerCase()], refused: index };
           continue;
@@ -1478,6 +1506,7 @@ class SourceReader {
       const made = info.assign ? this.assignment(info, index) : this.statement(info.inline, info, index, ctx);
       return made.error ? made : withNote(made);
     }
+    if (info.zoneLabel && !info.skip && !info.error) return withNote([_importMakeLabel(this.names.get(info.defKey) ?? info.label), _importMakeComment(code.slice(code.indexOf('!')))]);
     // lines not assembled (a branch not taken, a procedure nothing calls) and structure lines stay as comments
     if (info.skip || info.dropped || (info.structure && !info.error && !info.opens)) {
       const shown = this.shownCode(index);

@@ -74,22 +74,19 @@ const settingsFor = (bytes, refusal) => (!refusal && bytes[0] === 0x01 && bytes[
 
 // [folder/file, assembler, what the build refuses first while the product cannot take the program yet:
 // the error's text, or one text for each door where they differ]
-// a macro's body that sets "*", and a macro that calls another, are refused by the import's macro reading
-const ORIGIN_IN_MACRO = (line) => `[line ${line}] COMMENT — Line ${line}, basic-boot.asm line 7: * is not read by the import.`;
-const NESTED_CALL = (line) => `[line ${line}] COMMENT — Line ${line}, wic64.h line 210: the macro wic64_prepare_transfer_of_remaining_bytes is called inside the body of a macro; a macro's blocks expand one level only.`;
 const CASES = [
-  ['cslarsen-c64-examples/black.asm', 'acme', ORIGIN_IN_MACRO(3)],
-  ['cslarsen-c64-examples/flicker.asm', 'acme', ORIGIN_IN_MACRO(1)],
-  ['cslarsen-c64-examples/flicker-vsync.asm', 'acme', ORIGIN_IN_MACRO(1)],
-  ['cslarsen-c64-examples/raster.asm', 'acme', ORIGIN_IN_MACRO(1)],
-  ['cslarsen-c64-examples/ywobble.asm', 'acme', ORIGIN_IN_MACRO(3)],
-  ['wic64-library/00-detect-device-and-firmware.asm', 'acme', NESTED_CALL(7)],
-  ['wic64-library/01-simple-execute.asm', 'acme', NESTED_CALL(7)],
-  ['wic64-library/02-http-get.asm', 'acme', NESTED_CALL(7)],
-  ['wic64-library/07-readme-example.asm', 'acme', NESTED_CALL(2)],
-  ['wic64-library/08-timeout-and-error-handlers.asm', 'acme', NESTED_CALL(7)],
+  ['cslarsen-c64-examples/black.asm', 'acme', null],
+  ['cslarsen-c64-examples/flicker.asm', 'acme', null],
+  ['cslarsen-c64-examples/flicker-vsync.asm', 'acme', null],
+  ['cslarsen-c64-examples/raster.asm', 'acme', null],
+  ['cslarsen-c64-examples/ywobble.asm', 'acme', null],
+  ['wic64-library/00-detect-device-and-firmware.asm', 'acme', null],
+  ['wic64-library/01-simple-execute.asm', 'acme', null],
+  ['wic64-library/02-http-get.asm', 'acme', null],
+  ['wic64-library/07-readme-example.asm', 'acme', null],
+  ['wic64-library/08-timeout-and-error-handlers.asm', 'acme', null],
   // a sprite row written in "." and "#" digits, passed to a macro that splits it into three bytes
-  ['acme-examples/ddrv.a', 'acme', '[line 592] COMMENT — Line 592: %.#...................... does not fit.'],
+  ['acme-examples/ddrv.a', 'acme', null],
   ['acme-examples/trigono.a', 'acme', '[line 5] COMMENT — Line 5: 3.14159265358979323846 is not read by the import.'],
   ['digitsensitive-c64/drawACharacterAtScreenLocation.asm', '64tass', null],
   ['digitsensitive-c64/setColorOnMemoryMap.asm', '64tass', null],

@@ -265,6 +265,30 @@ const SAME = [
   ['64tass', 'default parameter values, calls that leave one out or empty, and a label on the closing line', ['m       .macro a = 1, b', '        lda #\\a', '        ldx #\\b',
     '        .endm', 'wait    .macro n=zz+1', '        ldy #\\n', '-       dey', '        bne -', '        beq done', 'done    .endm', '        #m ,2', '        #m 5, 3', '        #wait',
     '        #wait 4', 'zz = 2']],
+  // macros the blocks cannot hold as macros, written out at each call as the assembler expands them
+  ['acme', 'a start line macro that sets "*" and decides conditions on its parameter', ['!macro boot .address {', '        !byte $0b, $c0, $0a, $00, $9e',
+    '        !if .address >= 10000 { !byte $30 + (.address / 10000) % 10 }', '        !if .address >= 1000 { !byte $30 + (.address / 1000) % 10 }',
+    '        !byte $30 + (.address / 100) % 10, $30 + (.address / 10) % 10, $30 + .address % 10, 0, 0, 0', '* = .address', '}', '        +boot 49168', '        inc $d020',
+    '        jmp *-3']],
+  ['acme', 'a macro calling macros, its own labels and anonymous labels apart in each call', ['!macro set16 .addr, .v {', '        lda #<.v', '        sta .addr',
+    '        lda #>.v', '        sta .addr+1', '}', '!macro both .v {', '        +set16 $fb, .v', '        +set16 $fd, .v+1', '        ldx #2', '.l      dex',
+    '        bne .l', '-       dey', '        bne -', '        beq +', '+       nop', '}', '        ldy #1', '-       +both $1234', '        +both tab', '        bne -', 'tab     !byte 0']],
+  ['acme', 'a macro called inside a macro', ['!macro a {', '        nop', '}', '!macro b {', '        +a', '}', '        +b']],
+  ['acme', 'a macro defined for each number of arguments, and for a reference argument', ['!macro put {', '        lda #0', '}', '!macro put .v {', '        lda #.v', '}',
+    '!macro put .v, .w {', '        lda #.v', '        ldx #.w', '}', '!macro put .v, ~.w {', '        lda .w', '}', 'zp = $fb', '        +put', '        +put 5',
+    '        +put 6, 7', '        +put 8, ~zp']],
+  ['acme', 'an argument wider than a word, split by shifts', ['!macro row .v {', '        !byte .v >> 16, (.v >> 8) & $ff, .v & $ff', '}',
+    '        +row %.#.#...................##', '        +row $123456']],
+  ['acme', 'a condition on a macro parameter', ['!macro m .c {', '!if .c = 1 {', '        nop', '} else {', '        rts', '}', '}', '        +m 1', '        +m 2']],
+  ['acme', 'a macro whose body sets a name, called twice', ['!macro print .s {', '        chrout = $ffd2', '        lda #.s', '        jsr chrout', '}', '        +print 65',
+    '        +print 66']],
+  ['acme', 'a macro calling itself down to an end', ['!macro count .n {', '        !byte .n', '!if .n > 0 {', '        +count .n-1', '}', '}', '        +count 3']],
+  ['acme', 'a label before a zone in braces, and such a zone where nothing is assembled', ['!if 0 {', 'skipped !zone {', '        nop', '}', '}', 'first   !zone first {',
+    '.l      dex', '        bne .l', '}', '        jmp first']],
+  ['acme', 'a loop counted by a macro parameter', ['!macro fill .n, .v {', '!for i, 1, .n {', '        !byte .v+i', '}', '}', '        +fill 3, 10', '        +fill 2, 20']],
+  ['64tass', 'a repeat counted by a macro parameter', ['fill    .macro', '        .rept \\1', '        .byte \\2', '        .next', '        .endm', '        #fill 3, 7', '        #fill 1, 9']],
+  ['64tass', 'a macro calling a macro, and a condition on a parameter, with labels of each call\'s own', ['inner   .macro', '        lda #\\1', '        .endm', 'outer   .macro',
+    '        #inner \\1+1', 'l       dex', '        bne l', '        .if \\1 == 2', '        nop', '        .endif', '        .endm', '        #outer 2', '        #outer 3']],
 ];
 
 // [tool, idiom, source lines after the origin, the source line (1-based, the origin lines counted) the import refuses]
@@ -273,10 +297,10 @@ const REFUSED = [
   ['acme', 'a loop counted by a label', ['!for i, 0, end-$c000 {', '        nop', '}', 'end     rts'], 2],
   ['acme', 'a loop that defines a label on every pass', ['!for i, 0, 1 {', 'lab     nop', '}'], 2],
   ['acme', 'a reference parameter the macro sets', ['x = 1', '!macro set ~.v {', '        .v = 5', '}', '        +set ~x'], 4],
-  ['acme', 'a macro called inside a macro', ['!macro a {', '        nop', '}', '!macro b {', '        +a', '}', '        +b'], 6],
-  ['acme', 'a macro that calls itself', ['!macro r .n {', '        +r .n', '}', '        +r 1'], 3],
+  ['acme', 'a macro that calls itself without end', ['!macro r .n {', '        +r .n', '}', '        +r 1'], 5],
+  ['acme', 'macros written out to more lines than the import takes', ['!macro a0 {', '        nop', '}',
+    ...Array.from({ length: 16 }, (_, k) => [`!macro a${k + 1} {`, `        +a${k}`, `        +a${k}`, '}']).flat(), '        +a16'], 69],
   ['acme', 'a label of a macro named outside it', ['!macro m {', 'done    rts', '}', '        +m', '        jmp done'], 3],
-  ['acme', 'a condition on a macro parameter', ['!macro m .c {', '!if .c = 1 {', '        nop', '}', '}', '        +m 1'], 3],
   ['acme', 'a macro call with another number of arguments', ['!macro m .a {', '        lda #.a', '}', '        +m 1, 2'], 5],
   ['acme', 'a macro named as a block (its name would make every such block a call)', ['!macro BYTE .v {', '        lda #.v', '}', '        +BYTE 1', '        !byte 2'], 2],
   ['acme', 'a source file', ['!source "lib.asm"', '        nop'], 2],
@@ -554,6 +578,29 @@ test('the import tells how it read a source where the text leaves it open, once,
   else t.diagnostic(`${MISSING_ACME}; ${MISSING_64TASS}`);
 });
 
+test('macros the blocks cannot hold are written out at each call and named in the notice; the others stay macros', () => {
+  const source = `${origin('acme')}\n!macro m .c {\n!if .c = 1 {\n        nop\n}\n}\n!macro k .v {\n        lda #.v\n}\n        +m 1\n        +k 2\n        +m 0\n`;
+  const written = 'The blocks cannot hold these macros as macros, so they are written out at each call, as the assembler expands them: m.';
+  const r = importAsmSource(source);
+  assert.deepEqual([r.problems, r.notes], [[], [{ line: 10, text: written }]]);
+  // k stays a macro with its call; m's calls are its body's blocks, on the line of each call
+  assert.deepEqual(r.blocks.filter((b) => b.isMacroDefStart || b.isMacroInvoke).map((b) => [b.macroName ?? b.invokeMacroName, b._srcLine + 1]), [['k', 7], ['k', 11]]);
+  assert.deepEqual(r.blocks.filter((b) => b.mnemonic === 'NOP').map((b) => b._srcLine + 1), [10]);
+  assert.deepEqual(readOpenedText(source).notes, [{ line: 10, text: written }]);
+});
+
+test('a written-out macro whose condition needs a value not known at import is refused, naming the body\'s line', (t) => {
+  const source = `${origin('acme')}\n!macro m .c {\n!if .c = 1 {\n        nop\n}\n}\nlab     rts\n        +m lab\n`;
+  if (hasAcme()) assert.ok(theirs('acme', source), 'acme builds it');
+  else t.diagnostic(MISSING_ACME);
+  const r = ours(source);
+  assert.deepEqual(r.problems, [{ line: 3, text: 'Line 3: the condition lab = 1 cannot be decided on import.' }]);
+  // the error stands where the call's blocks stand, and nothing of the call is assembled
+  assert.deepEqual(r.blocks.filter((b) => b.validationError).map((b) => b._srcLine + 1), [8]);
+  assert.equal(r.built.ok, false);
+  assert.equal(loaded(source).built.ok, false);
+});
+
 test('a first pass that fails marks every line from there on as not read, never reads them with guessed scopes', () => {
   // the first pass stops at the condition it cannot decide (its message cannot be made)
   const source = '* = $c000\n        nop\n!if later {\n        nop\n}\n        jmp here\nhere    rts\n';
@@ -627,7 +674,9 @@ test('the messages say what is not read, in the words of the source', () => {
     ['        lda.w $02', 'Line 1: lda.w is not read by the import.'],
     ['        !scr "\\n"', 'Line 1: "\\n" is not read by the import.'],
     ['!macro m .a {\n nop\n}\n +m 1, 2', 'Line 4: parameters of the macro m: 1; arguments of the call: 2.'],
-    ['!macro a {\n nop\n}\n!macro b {\n +a\n}', 'Line 5: the macro a is called inside the body of a macro; a macro\'s blocks expand one level only.'],
+    ['!macro r .n {\n +r .n\n}\n +r 1', 'Line 4: the calls of the macro r nest more than 64 deep; the import writes out no deeper.'],
+    ['!macro put {\n nop\n}\n!macro put .a {\n lda #.a\n}\n +put 1, 2', 'Line 7: parameters of the macro put: 0, 1; arguments of the call: 2.'],
+    ['!macro m .c {\n* = .c\n!zone\n}\n +m $c100', 'Line 3: !zone is not read by the import.'],
     ['!macro m ~.v {\n .v = 5\n}', 'Line 2: the body of a macro sets .v; a macro\'s blocks set no names.'],
     ['!macro m .a, b {\n}', 'Line 1: !macro m is not read by the import.'],
     ['!macro m {\n nop', 'Line 1: !macro is not read by the import.'],
