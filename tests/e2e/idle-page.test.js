@@ -182,16 +182,15 @@ test('an idle page arms no frame or timer, with each editor shown and each kind 
       ['Orvane editor, its text focused', () => driver.click('#nq-editor'), 'idle-page-orvane.png'],
     ];
     const web = Number(pageThread(driver.proc.pid)?.split('/')[2]);
+    assert.ok(web > 0, 'the app\'s web process is found');
     const states = [];
     for (const [name, step, shot] of steps) {
       await step();
       const state = { name, ...await driver.execAsync(COUNT) };
       if (shot) writeFileSync(join(artifacts, shot), await driver.screenshot());
-      if (web) {
-        const c0 = processCpuMs(web);
-        await pause(1000);
-        state.cpu = processCpuMs(web) - c0;
-      }
+      const c0 = processCpuMs(web);
+      await pause(1000);
+      state.cpu = processCpuMs(web) - c0;
       console.log(`${name}: ${state.armed.length} frames and timers armed, ${state.pictures} pictures, web process CPU ${state.cpu} ms, over one second each`);
       states.push(state);
     }
