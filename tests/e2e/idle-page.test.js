@@ -5,9 +5,14 @@
 // the list). A script put into the page counts every one armed and
 // names the code that armed it. The caret's blinking is the engine's own and
 // arms nothing in the page; the engine's scrollbars are not laid over the page
-// (those fade out in an animation of the engine's own).
+// (those fade out in an animation of the engine's own). The curve generator's
+// ball plays, a picture at most every other frame of a 60 Hz display, and
+// stops while the window is minimised. The web process's CPU is printed for
+// each state; an idle state that keeps it busy (an animation of the engine's
+// own, which arms nothing in the page) fails on a generous bound.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
@@ -20,7 +25,7 @@ const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'),
 // Wraps the page's clocks once: while counting, each frame, timeout or interval armed is noted
 // with the first line of page code that asked for it.
 const WATCH = `if (!window.__idle) {
-  const idle = { counting: false, armed: [], wait: window.setTimeout.bind(window), pending: new Set(), most: 0 };
+  const idle = { counting: false, armed: [], wait: window.setTimeout.bind(window), pending: new Set(), most: 0, pictures: 0 };
   const caller = () => (new Error().stack ?? '').split('\\n').slice(2).find((l) => l.includes('/js/')) ?? '?';
   for (const name of ['requestAnimationFrame', 'setTimeout', 'setInterval']) {
     const own = window[name].bind(window);
@@ -45,6 +50,12 @@ const WATCH = `if (!window.__idle) {
     idle.pending.delete(id);
     cancel(id);
   };
+  // a picture of the curve preview: one drawing of its ball
+  const arc = CanvasRenderingContext2D.prototype.arc;
+  CanvasRenderingContext2D.prototype.arc = function (...args) {
+    if (idle.counting && this.canvas.id === 'cg-anim') idle.pictures++;
+    return arc.apply(this, args);
+  };
   window.__idle = idle;
 }
 return true;`;
@@ -54,11 +65,12 @@ const COUNT = `const done = arguments[arguments.length - 1];
   const idle = window.__idle;
   idle.wait(() => {
     idle.armed = [];
+    idle.pictures = 0;
     idle.most = idle.pending.size;
     idle.counting = true;
     idle.wait(() => {
       idle.counting = false;
-      done({ armed: idle.armed, most: idle.most, pendingAtEnd: idle.pending.size, focused: document.activeElement?.id || document.activeElement?.className || '',
+      done({ armed: idle.armed, most: idle.most, pictures: idle.pictures, visibility: document.visibilityState, pendingAtEnd: idle.pending.size, focused: document.activeElement?.id || document.activeElement?.className || '',
         picker: Boolean(document.querySelector('.label-picker-dropdown:not([hidden])')) });
     }, 1000);
   }, 1500);`;
@@ -88,8 +100,34 @@ const visibility = (state) => `if (${state === 'hidden'}) Object.defineProperty(
   else delete document.visibilityState;
   document.dispatchEvent(new Event('visibilitychange'));
   return document.visibilityState;`;
+// the window as a window manager minimises and restores it: taken off the screen and put back
+let minimised = '';
+const xwin = (...args) => spawnSync(process.env.XWIN_BIN, args, { encoding: 'utf8' });
+function minimise() {
+  // the window's title names the active document
+  const title = ['C64 Quorvel - Untitled 1', 'C64 Quorvel'].find((name) => xwin('id', name).status === 0);
+  assert.ok(title, 'the window is found by its title');
+  const r = xwin('minimise', title);
+  assert.equal(r.status, 0, r.stderr);
+  minimised = r.stdout.trim();
+}
+function restore() {
+  const r = xwin('restore', minimised);
+  assert.equal(r.status, 0, r.stderr);
+}
 // the curve generator's states in which its ball plays: its one loop of frames is all that runs
-const PLAYING = ['curve generator, its ball playing', 'curve generator, the page shown again'];
+const PLAYING = ['curve generator, its ball playing', 'curve generator, the page shown again', 'curve generator, the window restored'];
+// a picture at most every other frame of a 60 Hz display: at most 34 in a second
+const MOST_PICTURES = 34;
+// The web process's CPU over one second of a state in which nothing plays and no caret blinks,
+// at most: such a page takes a few milliseconds; an animation of the engine's own (a fading
+// scrollbar, a CSS animation), which arms nothing in the page, takes hundreds where no graphics
+// card composites. Each blink of a caret, like each picture of the ball, makes the engine
+// composite the whole window again, and the first seconds after the start hold the engine's
+// own work (its compiler among it): those states are printed, not bounded.
+const IDLE_CPU_MS = 400;
+const RESTING = ['curve generator, the page hidden', 'curve generator, the window minimised', 'curve generator closed',
+  'block editor with its minimap', 'text editor, nothing focused', 'Orvane editor, nothing focused'];
 
 const card = (id) => `.asm-block[data-block-id="blk-${id}"]`;
 const showText = (on) => `const done = arguments[arguments.length - 1];
@@ -118,6 +156,12 @@ test('an idle page arms no frame or timer, with each editor shown and each kind 
       }, 'idle-page-curves.png'],
       ['curve generator, the page hidden', async () => assert.equal(await driver.exec(visibility('hidden')), 'hidden')],
       ['curve generator, the page shown again', async () => assert.equal(await driver.exec(visibility('visible')), 'visible')],
+      // the engine itself tells the page that the window is off the screen, and back
+      ['curve generator, the window minimised', minimise],
+      ['curve generator, the window restored', async () => {
+        restore();
+        await driver.waitFor('return document.visibilityState === "visible"');
+      }],
       ['curve generator closed', () => driver.click('#cg-close')],
       // the block list's minimap stays on for the other editors, which hide the list
       ['block editor with its minimap', async () => {
@@ -138,16 +182,17 @@ test('an idle page arms no frame or timer, with each editor shown and each kind 
       ['Orvane editor, its text focused', () => driver.click('#nq-editor'), 'idle-page-orvane.png'],
     ];
     const web = Number(pageThread(driver.proc.pid)?.split('/')[2]);
+    assert.ok(web > 0, 'the app\'s web process is found');
     const states = [];
     for (const [name, step, shot] of steps) {
       await step();
-      states.push({ name, ...await driver.execAsync(COUNT) });
+      const state = { name, ...await driver.execAsync(COUNT) };
       if (shot) writeFileSync(join(artifacts, shot), await driver.screenshot());
-      if (name.startsWith('curve generator') && web) {
-        const c0 = processCpuMs(web);
-        await pause(1000);
-        console.log(`web process CPU over one second, ${name}: ${(processCpuMs(web) - c0).toFixed(1)} ms`);
-      }
+      const c0 = processCpuMs(web);
+      await pause(1000);
+      state.cpu = processCpuMs(web) - c0;
+      console.log(`${name}: ${state.armed.length} frames and timers armed, ${state.pictures} pictures, web process CPU ${state.cpu} ms, over one second each`);
+      states.push(state);
     }
 
     // The engine's scrollbars stand beside the content. Scrollbars laid over it fade out in an
@@ -167,13 +212,20 @@ test('an idle page arms no frame or timer, with each editor shown and each kind 
       [true, true], 'the dropdowns were open');
     assert.equal(focused['text editor, its text focused'][0], 'expert-editor');
     assert.equal(focused['Orvane editor, its text focused'][0], 'nq-editor');
+    assert.equal(states.find((s) => s.name === 'curve generator, the window minimised').visibility, 'hidden',
+      'a minimised window\'s page is told it is hidden');
     for (const state of states.filter((s) => PLAYING.includes(s.name))) {
       assert.ok(state.armed.length > 0, `${state.name}: the ball plays`);
+      assert.ok(state.pictures > 0 && state.pictures <= MOST_PICTURES, `${state.name}: ${state.pictures} pictures of the ball in one second`);
       assert.deepEqual(state.armed.filter((a) => !a.includes('/js/curves/dialog.js')), [], `${state.name}: nothing but the ball's frames`);
       assert.equal(state.most, 1, `${state.name}: one loop of frames`);
     }
-    const armed = states.filter((s) => s.armed.length && !PLAYING.includes(s.name)).map((s) => `${s.name}: ${s.armed.length} (${[...new Set(s.armed)].join('; ')})`);
+    const armed = states.filter((s) => (s.armed.length || s.pictures) && !PLAYING.includes(s.name))
+      .map((s) => `${s.name}: ${s.armed.length} (${[...new Set(s.armed)].join('; ')})`);
     assert.deepEqual(armed, []);
+    const resting = states.filter((s) => RESTING.includes(s.name));
+    assert.equal(resting.length, RESTING.length);
+    assert.deepEqual(resting.filter((s) => s.cpu > IDLE_CPU_MS).map((s) => `${s.name}: ${s.cpu} ms`), [], 'the web process rests while nothing plays');
   } finally {
     await driver.stop();
   }

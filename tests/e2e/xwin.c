@@ -8,6 +8,9 @@
  *   xwin resize TITLE W H
  *   xwin close TITLE
  *   xwin shot TITLE FILE          write what the window shows as a PNG image
+ *   xwin minimise TITLE           take the window off the screen as a window manager
+ *                                 minimises it (unmapped, iconic), print its id
+ *   xwin restore ID               put a minimised window back on the screen
  */
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -121,6 +124,13 @@ int main(int argc, char** argv) {
     XSetErrorHandler(ignore_x_error);
     const char* cmd = argv[1];
     const char* title = argv[2];
+    if (strcmp(cmd, "restore") == 0) {
+        /* a minimised window is not viewable, so it is named by its id */
+        XMapWindow(d, (Window)strtoul(title, NULL, 0));
+        XSync(d, False);
+        XCloseDisplay(d);
+        return 0;
+    }
     double limit =
         strcmp(cmd, "wait") == 0 && argc > 3 ? atof(argv[3]) : (strcmp(cmd, "wait") == 0 ? 30 : 0);
     struct timespec start, now;
@@ -160,6 +170,14 @@ int main(int argc, char** argv) {
         e.xclient.data.l[1] = CurrentTime;
         XSendEvent(d, w, False, NoEventMask, &e);
         XSync(d, False);
+    } else if (strcmp(cmd, "minimise") == 0) {
+        /* a window manager's minimise: the window leaves the screen with WM_STATE iconic */
+        Atom state = XInternAtom(d, "WM_STATE", False);
+        long iconic[2] = {IconicState, None};
+        XUnmapWindow(d, w);
+        XChangeProperty(d, w, state, state, 32, PropModeReplace, (unsigned char*)iconic, 2);
+        XSync(d, False);
+        printf("0x%lx\n", (unsigned long)w);
     } else if (strcmp(cmd, "shot") == 0 && argc == 4) {
         if (shot(d, w, argv[3]) != 0) {
             fprintf(stderr, "xwin: cannot write %s\n", argv[3]);
