@@ -324,6 +324,8 @@ describe('label map', () => {
         B.org('C000'), call('wait'), call('wait')], []],
       ['run-time targets the product names', [{ ...B.ins('ENDIF'), isRuntimeEndIfMacro: true, runtimeIfEndLabel: '_if_end_1', runtimeIfElseLabel: '_if_else_1', hasElse: false },
         B.ins('NOP'), { ...B.ins('ELSE'), isRuntimeElseMacro: true, runtimeIfElseLabel: '_if_else_1' }], []],
+      ['a name the product set first, then the user twice', [{ ...B.ins('ENDIF'), isRuntimeEndIfMacro: true, runtimeIfEndLabel: 'done', hasElse: true },
+        B.label('a'), B.ins('NOP'), B.label('done'), B.ins('NOP'), B.label('done'), B.ins('NOP'), B.label('a')], [['done', 3, 5], ['a', 1, 7]]],
     ];
     for (const [name, blocks, want] of cases) assert.deepEqual(twice(blocks), want, name);
     // a macro's body shown as its source defines nothing of the user's
