@@ -168,9 +168,9 @@ function prepareMacro(macro) {
     // number of fields of each body block (the values are the templates')
     rawParams, rawBody, fieldCounts: body.map((b) => Object.keys(b).length), plainFields,
     // Of each invocation, the lines it made (its header and its body's copies), given again to the next
-    // layouts while the invocation's fields are the same (see `expandInvocation`). Only for a macro without
-    // local labels or buffers, whose copies depend on the invocation's fields alone.
-    made: locals.size || bufferParams.size || !plainFields ? null : new WeakMap(),
+    // layouts while the invocation's fields are the same (see `expandInvocation`): its copies depend on them
+    // alone (its local labels on its id). Not for a macro with buffers, whose addresses the layout writes in.
+    made: bufferParams.size || !plainFields ? null : new WeakMap(),
   };
 }
 

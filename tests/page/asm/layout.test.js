@@ -56,12 +56,14 @@ describe('user macros', () => {
   test('an edit in place after a build: the next build has the edited bytes, as a program never built before', () => {
     // the fields are edited in the records themselves, as the cards do; the macro table is made again only where the page makes it again
     const program = () => [B.org('C000'), B.macro('poke', 'addr, val'), B.ins('LDA', 'immediate', '{val}'), B.ins('STA', 'absolute', 'addr'), B.endm(),
-      B.macro('other', 'addr, val'), B.ins('LDX', 'immediate', '{val}'), B.endm(), B.invoke('poke', '$D020, 1'), B.ins('NOP'), B.invoke('poke', '$FB, 2')];
+      B.macro('other', 'addr, val'), B.label('again'), B.ins('LDX', 'immediate', '{val}'), B.ins('BNE', 'relative', 'again'), B.endm(),
+      B.invoke('poke', '$D020, 1'), B.ins('NOP'), B.invoke('poke', '$FB, 2'), B.invoke('other', '0, 7')];
     const body = (p, name) => doc.userMacros.get(name).body;
     const edits = [
-      ['the arguments', (p) => { p[8].invokeArgs = '$D021, 3'; }],
-      ['the macro named', (p) => { p[10].invokeMacroName = 'other'; }],
-      ['a field of the invocation taken away', (p) => { delete p[8].isMacroInvoke; p[8].mnemonic = 'other'; }],
+      ['the arguments', (p) => { p[10].invokeArgs = '$D021, 3'; }],
+      ['the arguments of a macro with a local label', (p) => { p[13].invokeArgs = '0, 8'; }],
+      ['the macro named', (p) => { p[12].invokeMacroName = 'other'; }],
+      ['a field of the invocation taken away', (p) => { delete p[10].isMacroInvoke; p[10].mnemonic = 'other'; }],
       ['a body operand', (p) => { const lda = body(p, 'poke')[0]; lda.rawOperand = '{val}+16'; lda.operand = lda.rawOperand; }],
       ['a body mnemonic', (p) => { body(p, 'poke')[1].mnemonic = 'STX'; }],
       ['a body field the block did not have', (p) => { body(p, 'poke')[0].isComment = true; }],
