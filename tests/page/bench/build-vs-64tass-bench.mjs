@@ -197,7 +197,7 @@ try {
       const of = (list, k) => (list.length ? spread(list.map((x) => x[k])) : { min: NaN, median: NaN });
       rows.push({
         mix, n: c.n, thread: of(c.ours, 'thread'), cpu: of(c.ours, 'cpu'), wall: of(c.ours, 'wall'), otherThread: of(c.other, 'thread'), otherCpu: of(c.other, 'cpu'), tassCpu: of(c.theirs, 'cpu'),
-        tassWall: of(c.theirs, 'wall'), same: c.same, sameAsOther: c.sameAsOther,
+        tassWall: of(c.theirs, 'wall'), same: c.same, sameAsOther: c.sameAsOther, rounds: c,
       });
     }
   }
@@ -228,6 +228,16 @@ console.log(`| tree | ${atLargest.map((r) => r.mix).join(' | ')} |`);
 console.log(`| --- |${atLargest.map(() => ' ---: |').join('')}`);
 if (against) console.log(`| ${name} | ${atLargest.map((r) => ratios(r.otherThread, r.otherCpu, r)).join(' | ')} |`);
 console.log(`| this tree | ${atLargest.map((r) => ratios(r.thread, r.cpu, r)).join(' | ')} |`);
+// on a loaded machine the medians of the three drift apart with the load; each round's ratio compares
+// builds run one right after the other, so that the median of those is the steadier figure
+const median = (list) => (list.length ? sortedOf(list)[Math.floor(list.length / 2)] : NaN);
+const perRound = (list, k, r) => median(list.map((x, i) => x[k] / r.rounds.theirs[i].cpu));
+const roundRatios = (list, r) => `${f(perRound(list, 'thread', r))} / ${f(perRound(list, 'cpu', r))}`;
+console.log(`\nthe same, as the median of each round's ratio:`);
+console.log(`| tree | ${atLargest.map((r) => r.mix).join(' | ')} |`);
+console.log(`| --- |${atLargest.map(() => ' ---: |').join('')}`);
+if (against) console.log(`| ${name} | ${atLargest.map((r) => roundRatios(r.rounds.other, r)).join(' | ')} |`);
+console.log(`| this tree | ${atLargest.map((r) => roundRatios(r.rounds.ours, r)).join(' | ')} |`);
 console.log(`same bytes as 64tass in every mix and size: ${rows.every((r) => r.same !== false) ? (tass ? 'yes' : '- (no 64tass)') : 'NO'}\n`);
 for (const mix of Object.keys(MIXES)) {
   const at = (n) => rows.find((r) => r.mix === mix && r.n === n).thread.median;
