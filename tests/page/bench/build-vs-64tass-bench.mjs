@@ -7,7 +7,8 @@
 // for: the build runs there; the engine's collector threads work beside it),
 // the CPU time of the whole process, the wall time (64tass's is mostly its
 // process start-up), the ratios to 64tass's CPU time, and the growth from
-// 10,000 to 50,000 blocks, and a last table of the ratios at 50,000 blocks.
+// 10,000 to 50,000 blocks, and last the ratios at 50,000 blocks (of the medians, and the median of
+// each round's ratio).
 // Checks that both make the same bytes in every round (exit code 1 when not). 64tass's CPU
 // time is its own, as bash's `time` reports it. With --against DIR (another
 // worktree, e.g. main's) that tree's assembler builds the same programs too,
