@@ -72,12 +72,44 @@ const USER_NAMED = new Set(['isLabel', 'isLoopMacro', 'isForMacro']);
  * and the label the product gives a macro are no definitions of the user's.
  */
 function define(labels, name, value, block) {
+  const size = labels.size;
   labels.set(name, value);
   if (block._macroSourceBlock || block._syntheticMacroLabel) return;
-  labels._definitions ??= new Map();
-  const first = labels._definitions.get(name);
-  if (first === undefined) labels._definitions.set(name, { block, value });
-  else if (first.value !== value && first.block !== block) (labels._duplicates ??= []).push({ name, first: first.block, again: block });
+  const defs = (labels._definitions ??= new Definitions());
+  // a name the map did not hold has no definition before it
+  const first = labels.size !== size ? -1 : defs.firstOf(name);
+  if (first < 0) defs.add(name, block, value);
+  else if (defs.values[first] !== value && defs.blocks[first] !== block) (labels._duplicates ??= []).push({ name, first: defs.blocks[first], again: block });
+}
+
+/**
+ * The user's definitions in the order they come. Where each name was first
+ * defined is looked up only for a name the label map held already, which
+ * most programs never have: the index of first definitions is made then.
+ */
+class Definitions {
+  constructor() {
+    this.names = [];
+    this.blocks = [];
+    this.values = [];
+    this.first = null;
+  }
+
+  add(name, block, value) {
+    if (this.first && !this.first.has(name)) this.first.set(name, this.names.length);
+    this.names.push(name);
+    this.blocks.push(block);
+    this.values.push(value);
+  }
+
+  /** The place of the name's first definition, or -1. */
+  firstOf(name) {
+    if (!this.first) {
+      this.first = new Map();
+      for (let i = 0; i < this.names.length; i++) if (!this.first.has(this.names[i])) this.first.set(this.names[i], i);
+    }
+    return this.first.get(name) ?? -1;
+  }
 }
 
 /** The names a label map's program defines twice with different values: [{name, first, again}] (the defining blocks), in program order. */

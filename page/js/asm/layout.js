@@ -131,10 +131,18 @@ function copyTemplate(b) {
   return t;
 }
 
-/** What every invocation of one macro shares, read once per layout: the body cannot change during one. */
+/**
+ * What every invocation of one macro shares: read on the macro's first invocation in a layout, and
+ * kept for the next layouts for as long as its parameters and its body blocks are the same (a body
+ * block's fields are edited in place: see `stillPrepared`).
+ */
 function prepareMacro(macro) {
-  const params = Array.isArray(macro?.params) ? macro.params.filter((p) => typeof p === 'string' && p !== '') : [];
-  const body = (Array.isArray(macro?.body) ? macro.body : []).filter((b) => b && typeof b === 'object');
+  const rawParams = Array.isArray(macro?.params) ? [...macro.params] : [];
+  const rawBody = Array.isArray(macro?.body) ? [...macro.body] : [];
+  const params = rawParams.filter((p) => typeof p === 'string' && p !== '');
+  const body = rawBody.filter((b) => b && typeof b === 'object');
+  // a field the template cannot name (a symbol) leaves the macro to be read again in each layout
+  const plainFields = body.every((b) => !Object.getOwnPropertySymbols(b).length);
   const locals = new Set();
   for (const b of body) {
     if (b.isLabel && typeof b.labelName === 'string' && b.labelName) locals.add(b.labelName);
@@ -156,7 +164,36 @@ function prepareMacro(macro) {
     expansions: locals.size || bufferParams.size ? null : new Map(),
     // whether a copy of the body outlives the layout (see `kept`)
     kept: false,
+    // what the macro was read from, to see later that it is unchanged: its lists as they were, and the
+    // number of fields of each body block (the values are the templates')
+    rawParams, rawBody, fieldCounts: body.map((b) => Object.keys(b).length), plainFields,
+    // Of each invocation, the lines it made (its header and its body's copies), given again to the next
+    // layouts while the invocation's fields are the same (see `expandInvocation`): its copies depend on them
+    // alone (its local labels on its id). Not for a macro with buffers, whose addresses the layout writes in.
+    made: bufferParams.size || !plainFields ? null : new WeakMap(),
   };
+}
+
+/** Whether each field of `b` is in `copy` with the same value, and `copy` has `count` fields of `b`'s. */
+function sameFields(copy, b, count) {
+  let n = 0;
+  for (const k in b) {
+    if (copy[k] !== b[k] || !(k in copy)) return false;
+    n++;
+  }
+  return n === count;
+}
+
+/** Whether a macro is as it was when `p` was read from it: the same parameters and body blocks, each with the same fields. */
+function stillPrepared(p, macro) {
+  if (!p.plainFields) return false;
+  const params = Array.isArray(macro?.params) ? macro.params : [];
+  const body = Array.isArray(macro?.body) ? macro.body : [];
+  if (params.length !== p.rawParams.length || body.length !== p.rawBody.length) return false;
+  for (let i = 0; i < params.length; i++) if (params[i] !== p.rawParams[i]) return false;
+  for (let i = 0; i < body.length; i++) if (body[i] !== p.rawBody[i]) return false;
+  for (let k = 0; k < p.body.length; k++) if (!sameFields(p.templates[k], p.body[k], p.fieldCounts[k])) return false;
+  return true;
 }
 
 // Parameter substitution of one text; a text without the name is left alone: most fields of a body name no parameter.
@@ -268,6 +305,17 @@ function bodyTextsOf(inv, prepared) {
 const localSuffix = (inv, prepared) => (prepared.locals.size ? `__m${idPart(inv.id)}` : '');
 
 function expandInvocation(inv, name, prepared, st, kind) {
+  const { made } = prepared;
+  const before = made ? made.get(inv) : undefined;
+  // the invocation's lines of the last layout, when its fields are the same (once in a layout: a record
+  // that stands twice in a program gets lines of its own the second time)
+  if (before && before.layout !== st.serial && sameFields(before.header, inv, before.fields)) {
+    before.layout = st.serial;
+    place(st, before.header, kind);
+    const { copies } = before;
+    for (let k = 0; k < copies.length; k++) place(st, copies[k], prepared.kinds[k]);
+    return;
+  }
   const id = inv.id;
   const { body, locals, bufferParams, templates } = prepared;
   const texts = bodyTextsOf(inv, prepared);
@@ -282,6 +330,7 @@ function expandInvocation(inv, name, prepared, st, kind) {
   }
   // the header has the invocation's fields and so its kind
   place(st, header, kind);
+  const copies = made ? new Array(body.length) : null;
   for (let k = 0; k < body.length; k++) {
     const b = body[k];
     const c = { ...templates[k] };
@@ -310,16 +359,26 @@ function expandInvocation(inv, name, prepared, st, kind) {
     if ((b.isLoopMacro || b.isForMacro) && locals.has(b.loopLabel)) c.loopLabel = b.loopLabel + suffix;
     if ((b.isNextMacro || b.isEndfMacro) && locals.has(b.nextLabel)) c.nextLabel = b.nextLabel + suffix;
     if (first) kept.copies.set(b, c);
+    if (copies) copies[k] = c;
     // a copy has its body block's fields and so its kind
     place(st, c, prepared.kinds[k]);
   }
+  if (made && (!before || before.layout !== st.serial)) made.set(inv, { layout: st.serial, header, copies, fields: Object.keys(inv).length });
 }
 
-/** The macro's shared parts, made on its first invocation in one layout. */
+// the shared parts of each macro record, from the last layout that invoked it
+const preparedMacros = new WeakMap();
+
+/** The macro's shared parts: on its first invocation in one layout, those of the last layout if it is unchanged, else made anew. */
 function preparedOf(prepared, macro) {
   let p = prepared.get(macro);
   if (!p) {
-    p = prepareMacro(macro);
+    const keep = macro !== null && typeof macro === 'object';
+    p = keep ? preparedMacros.get(macro) : undefined;
+    if (!p || !stillPrepared(p, macro)) {
+      p = prepareMacro(macro);
+      if (keep) preparedMacros.set(macro, p);
+    }
     prepared.set(macro, p);
   }
   return p;
@@ -540,6 +599,8 @@ export function getProgramLayout(inputs, originOverride, visit) {
   return layOut(input, originOverride, visit);
 }
 
+let layouts = 0;
+
 // The layout reads each block record while it is at hand: a large program is
 // far bigger than the processor's caches, and every further pass over its
 // records would fetch them from memory again.
@@ -549,6 +610,8 @@ function layOut(inputs, originOverride, visit) {
   const origin = hasOverride ? { value: originOverride, text: formatAddress(originOverride), error: '' } : parseOriginValue(program);
   // the state of one layout, read and moved on by `place` for every expanded block
   const st = {
+    // this layout's number, which an invocation's kept lines note when they are laid out
+    serial: ++layouts,
     program,
     userMacros,
     // the CONST values the sizes and the VAR slots read

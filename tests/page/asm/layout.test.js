@@ -53,6 +53,58 @@ describe('user macros', () => {
     assert.deepEqual(splitMacroInvokeArgs('1,,3'), ['1', '3']);
     assert.deepEqual(splitMacroInvokeArgs('"A,B", \'c,d\', x\\,y'), ['"A,B"', "'c,d'", 'x\\,y']);
   });
+  test('an edit in place after a build: the next build has the edited bytes, as a program never built before', () => {
+    // the fields are edited in the records themselves, as the cards do; the macro table is made again only where the page makes it again
+    const program = () => [B.org('C000'), B.macro('poke', 'addr, val'), B.ins('LDA', 'immediate', '{val}'), B.ins('STA', 'absolute', 'addr'), B.endm(),
+      B.macro('other', 'addr, val'), B.label('again'), B.ins('LDX', 'immediate', '{val}'), B.ins('BNE', 'relative', 'again'), B.endm(),
+      B.invoke('poke', '$D020, 1'), B.ins('NOP'), B.invoke('poke', '$FB, 2'), B.invoke('other', '0, 7')];
+    const body = (p, name) => doc.userMacros.get(name).body;
+    const edits = [
+      ['the arguments', (p) => { p[10].invokeArgs = '$D021, 3'; }],
+      ['the arguments of a macro with a local label', (p) => { p[13].invokeArgs = '0, 8'; }],
+      ['the macro named', (p) => { p[12].invokeMacroName = 'other'; }],
+      ['a field of the invocation taken away', (p) => { delete p[10].isMacroInvoke; p[10].mnemonic = 'other'; }],
+      ['a body operand', (p) => { const lda = body(p, 'poke')[0]; lda.rawOperand = '{val}+16'; lda.operand = lda.rawOperand; }],
+      ['a body mnemonic', (p) => { body(p, 'poke')[1].mnemonic = 'STX'; }],
+      ['a body field the block did not have', (p) => { body(p, 'poke')[0].isComment = true; }],
+      ['a body field taken away', (p) => { delete body(p, 'poke')[1].rawOperand; }],
+      ['a body field taken away, another set to nothing', (p) => { const sta = body(p, 'poke')[1]; delete sta.rawOperand; sta.isComment = undefined; }],
+      ['the parameters, in their list', (p) => { doc.userMacros.get('poke').params.reverse(); }],
+      ['the body, in its list', (p) => { body(p, 'poke').pop(); }],
+    ];
+    const built = () => {
+      const r = assembleProgramToPrg(inputs());
+      return r.ok ? [...r.bytes] : r.error;
+    };
+    for (const [what, edit] of edits) {
+      doc.program = program();
+      parseUserMacros();
+      const first = built();
+      built();
+      edit(doc.program);
+      const again = built();
+      // the same program and macro table made afresh from the edited records
+      const { userMacros } = doc;
+      const fresh = structuredClone(doc.program);
+      const freshMacros = new Map([...userMacros].map(([name, m]) => [name, { params: [...m.params], body: m.body.map((b) => fresh[doc.program.indexOf(b)]) }]));
+      doc.program = fresh;
+      doc.userMacros = freshMacros;
+      assert.deepEqual(again, built(), what);
+      assert.notDeepEqual(again, first, what);
+    }
+  });
+  test('an invocation record that stands twice in a program is laid out twice, each time with records of its own', () => {
+    const inv = B.invoke('m', '5');
+    doc.program = [B.org('C000'), B.macro('m', 'v'), B.ins('LDA', 'immediate', '{v}'), B.endm(), inv, inv];
+    parseUserMacros();
+    for (let build = 0; build < 3; build++) {
+      const layout = getProgramLayout(inputs());
+      const copies = layout.lines.filter((l) => l.block._fromMacro).map((l) => l.block);
+      assert.deepEqual(copies.map((c) => c.rawOperand), ['5', '5']);
+      assert.notEqual(copies[0], copies[1]);
+      assert.deepEqual([...assembleProgramToPrg(inputs()).bytes], [0x00, 0xC0, 0xA9, 5, 0xA9, 5]);
+    }
+  });
 });
 
 describe('layout', () => {
@@ -274,6 +326,8 @@ describe('label map', () => {
         B.org('C000'), call('wait'), call('wait')], []],
       ['run-time targets the product names', [{ ...B.ins('ENDIF'), isRuntimeEndIfMacro: true, runtimeIfEndLabel: '_if_end_1', runtimeIfElseLabel: '_if_else_1', hasElse: false },
         B.ins('NOP'), { ...B.ins('ELSE'), isRuntimeElseMacro: true, runtimeIfElseLabel: '_if_else_1' }], []],
+      ['a name the product set first, then the user twice', [{ ...B.ins('ENDIF'), isRuntimeEndIfMacro: true, runtimeIfEndLabel: 'done', hasElse: true },
+        B.label('a'), B.ins('NOP'), B.label('done'), B.ins('NOP'), B.label('done'), B.ins('NOP'), B.label('a')], [['done', 3, 5], ['a', 1, 7]]],
     ];
     for (const [name, blocks, want] of cases) assert.deepEqual(twice(blocks), want, name);
     // a macro's body shown as its source defines nothing of the user's

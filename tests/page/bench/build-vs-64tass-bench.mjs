@@ -7,7 +7,9 @@
 // for: the build runs there; the engine's collector threads work beside it),
 // the CPU time of the whole process, the wall time (64tass's is mostly its
 // process start-up), the ratios to 64tass's CPU time, and the growth from
-// 10,000 to 50,000 blocks. Checks that both make the same bytes. 64tass's CPU
+// 10,000 to 50,000 blocks, and last the ratios at 50,000 blocks (of the medians, and the median of
+// each round's ratio).
+// Checks that both make the same bytes in every round (exit code 1 when not). 64tass's CPU
 // time is its own, as bash's `time` reports it. With --against DIR (another
 // worktree, e.g. main's) that tree's assembler builds the same programs too,
 // taking turns with this one's in every round, and the table gains its
@@ -111,8 +113,15 @@ const sortedOf = (list) => [...list].sort((a, b) => a - b);
 /** {min, median} of a list of times. */
 const spread = (list) => ({ min: sortedOf(list)[0], median: sortedOf(list)[Math.floor(list.length / 2)] });
 
+// The kernel adds a running thread's time to its count at each timer tick (every 4 ms here) and when the
+// thread sleeps: a wait of 50 microseconds first brings the count up to the moment (a shorter one may end
+// before the thread sleeps; read alone, the count lags by up to a tick, as much as a whole build of 1,000 blocks).
+const pause = new Int32Array(new SharedArrayBuffer(4));
 /** The CPU time of this thread so far, in ms (the kernel's count in ns). */
-const threadCpu = () => Number(readFileSync('/proc/thread-self/schedstat', 'utf8').split(' ')[0]) / 1e6;
+function threadCpu() {
+  Atomics.wait(pause, 0, 0, 0.05);
+  return Number(readFileSync('/proc/thread-self/schedstat', 'utf8').split(' ')[0]) / 1e6;
+}
 
 /**
  * One build: its result and, in ms, the wall time, the CPU time of this
@@ -178,18 +187,18 @@ try {
           (k === 0 ? c.ours : c.other).push(times);
           bytes[k] = result.bytes;
         }
-        if (bytes.length > 1) c.sameAsOther = sameBytes(bytes[1], bytes[0]);
+        if (bytes.length > 1) c.sameAsOther = c.sameAsOther !== false && sameBytes(bytes[1], bytes[0]);
         if (!tass) continue;
         const { result, ...times } = time64tass(c.src);
         c.theirs.push(times);
-        c.same = sameBytes(result, bytes[0]);
+        c.same = c.same !== false && sameBytes(result, bytes[0]);
       }
     }
     for (const c of cases) {
       const of = (list, k) => (list.length ? spread(list.map((x) => x[k])) : { min: NaN, median: NaN });
       rows.push({
-        mix, n: c.n, thread: of(c.ours, 'thread'), cpu: of(c.ours, 'cpu'), wall: of(c.ours, 'wall'), otherThread: of(c.other, 'thread'), tassCpu: of(c.theirs, 'cpu'),
-        tassWall: of(c.theirs, 'wall'), same: c.same, sameAsOther: c.sameAsOther,
+        mix, n: c.n, thread: of(c.ours, 'thread'), cpu: of(c.ours, 'cpu'), wall: of(c.ours, 'wall'), otherThread: of(c.other, 'thread'), otherCpu: of(c.other, 'cpu'), tassCpu: of(c.theirs, 'cpu'),
+        tassWall: of(c.theirs, 'wall'), same: c.same, sameAsOther: c.sameAsOther, rounds: c,
       });
     }
   }
@@ -211,7 +220,29 @@ for (const r of rows) {
   const other = against ? ` ${pair(r.otherThread)} | ${ratio(r.otherThread.median, r.tassCpu.median)} | ${ratio(r.thread.median, r.otherThread.median)} |` : '';
   console.log(`| ${r.mix} | ${r.n} | ${pair(r.thread)} | ${pair(r.cpu)} |${other} ${pair(r.tassCpu)} | ${ratio(r.thread.median, r.tassCpu.median)} | ${ratio(r.cpu.median, r.tassCpu.median)} | ${pair(r.wall)} | ${pair(r.tassWall)} | ${ratio(r.wall.median, r.tassWall.median)} | ${yesNo(r.same)} |${against ? ` ${yesNo(r.sameAsOther)} |` : ''}`);
 }
+// the figure to aim at: at the largest size, the page's CPU time over 64tass's, of the page's thread and of the whole process
+const largest = SIZES[SIZES.length - 1];
+const atLargest = rows.filter((r) => r.n === largest);
+const ratios = (thread, cpu, r) => `${ratio(thread.median, r.tassCpu.median)} / ${ratio(cpu.median, r.tassCpu.median)}`;
+console.log(`\nCPU time / 64tass CPU time at ${largest} blocks (median), page thread / whole process:`);
+console.log(`| tree | ${atLargest.map((r) => r.mix).join(' | ')} |`);
+console.log(`| --- |${atLargest.map(() => ' ---: |').join('')}`);
+if (against) console.log(`| ${name} | ${atLargest.map((r) => ratios(r.otherThread, r.otherCpu, r)).join(' | ')} |`);
+console.log(`| this tree | ${atLargest.map((r) => ratios(r.thread, r.cpu, r)).join(' | ')} |`);
+// on a loaded machine the medians of the three drift apart with the load; each round's ratio compares
+// builds run one right after the other, so that the median of those is the steadier figure
+const median = (list) => (list.length ? sortedOf(list)[Math.floor(list.length / 2)] : NaN);
+const perRound = (list, k, r) => median(list.map((x, i) => x[k] / r.rounds.theirs[i].cpu));
+const roundRatios = (list, r) => `${f(perRound(list, 'thread', r))} / ${f(perRound(list, 'cpu', r))}`;
+console.log(`\nthe same, as the median of each round's ratio:`);
+console.log(`| tree | ${atLargest.map((r) => r.mix).join(' | ')} |`);
+console.log(`| --- |${atLargest.map(() => ' ---: |').join('')}`);
+if (against) console.log(`| ${name} | ${atLargest.map((r) => roundRatios(r.rounds.other, r)).join(' | ')} |`);
+console.log(`| this tree | ${atLargest.map((r) => roundRatios(r.rounds.ours, r)).join(' | ')} |`);
+console.log(`same bytes as 64tass in every mix and size: ${rows.every((r) => r.same !== false) ? (tass ? 'yes' : '- (no 64tass)') : 'NO'}\n`);
 for (const mix of Object.keys(MIXES)) {
   const at = (n) => rows.find((r) => r.mix === mix && r.n === n).thread.median;
   console.log(`${mix}: thread CPU t(50000)/t(10000) = ${(at(50000) / at(10000)).toFixed(2)} (linear is 5)`);
 }
+// bytes that differ anywhere make the run fail, whatever the times
+if (rows.some((r) => r.same === false || r.sameAsOther === false)) process.exitCode = 1;
