@@ -1,5 +1,6 @@
 // Benchmark of the text editor in the real window (not run by ctest):
-//   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/text-editor-bench.mjs [rounds [lines...]]
+//   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/text-editor-bench.mjs [rounds [lines... | rename]]
+// ("rename": the rename rows alone)
 // For generated sources of 1,000 and 5,000 lines the window driver types
 // real keys at the caret in the middle line, one at a time, each waited for
 // until the frame that shows it has been drawn, as a user writes a new
@@ -35,8 +36,8 @@ import {
 const TYPED = 'lda #$12';
 const KEYS = TYPED.length;
 const ROUNDS = Number(process.argv[2]) || 3;
-// line counts after the rounds, else 1,000 and 5,000
-const SIZES = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [1000, 5000];
+// line counts after the rounds, else 1,000 and 5,000; none with "rename"
+const SIZES = process.argv.length > 3 ? process.argv.slice(3).filter((a) => a !== 'rename').map(Number) : [1000, 5000];
 const FIELD = 'expert-editor';
 
 function generate(lines) {
