@@ -397,7 +397,6 @@ function* buildFrom(source, stateSource, read) {
   return foreign ? placeSourceBinaries(blocks, old) : blocks;
 }
 
-
 /** A new block program read from `text`, with the state text cannot hold taken from `stateSource`. */
 export function _expertBuildProgramFromText(text, stateSource = getProgram()) {
   return finished(buildFrom(String(text ?? ''), stateSource, readProgram));
