@@ -1,5 +1,6 @@
 // Benchmark of the text editor in the real window (not run by ctest):
-//   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/text-editor-bench.mjs [rounds [lines...]]
+//   QUORVEL_BIN=build/host/quorvel xvfb-run -a node tests/e2e/text-editor-bench.mjs [rounds [lines... | rename]]
+// ("rename": the rename rows alone)
 // For generated sources of 1,000 and 5,000 lines the window driver types
 // real keys at the caret in the middle line, one at a time, each waited for
 // until the frame that shows it has been drawn, as a user writes a new
@@ -35,8 +36,8 @@ import {
 const TYPED = 'lda #$12';
 const KEYS = TYPED.length;
 const ROUNDS = Number(process.argv[2]) || 3;
-// line counts after the rounds, else 1,000 and 5,000
-const SIZES = process.argv.length > 3 ? process.argv.slice(3).map(Number) : [1000, 5000];
+// line counts after the rounds, else 1,000 and 5,000; none with "rename"
+const SIZES = process.argv.length > 3 ? process.argv.slice(3).filter((a) => a !== 'rename').map(Number) : [1000, 5000];
 const FIELD = 'expert-editor';
 
 function generate(lines) {
@@ -204,6 +205,7 @@ async function renameRounds(ed, pid, rounds) {
   if (await ed.exec(CARET_IN_LABEL, ['part7']) !== true) throw new Error('no label to rename');
   await ed.frames();
   const key = [];
+  const handled = [];
   const longest = [];
   const check = [];
   for (let r = 0; r < 2 * rounds; r++) {
@@ -212,9 +214,10 @@ async function renameRounds(ed, pid, rounds) {
     const drawn = await ed.exec(RECORDER);
     const cpu0 = mainThreadCpu(pid);
     await ed.keys(renamed ? 'x' : K.backspace);
-    await ed.driver.execAsync(DRAWN, [drawn + 1]);
+    const times = await ed.driver.execAsync(DRAWN, [drawn + 1]);
     const cpu1 = mainThreadCpu(pid);
     key.push(cpu1 - cpu0);
+    handled.push(times.handled);
     if (renamed) longest.push(await ed.driver.execAsync(LONGEST_TASK, [3000]));
     await ed.driver.execAsync(IDLE);
     if (!renamed) check.push(mainThreadCpu(pid) - cpu1);
@@ -223,7 +226,7 @@ async function renameRounds(ed, pid, rounds) {
     if (/part7\b/.test(status) !== renamed) throw new Error(`the rename did not reach the program: "${status}"`);
   }
   console.log(`an ACME source of ${lines} lines, a key that renames a label, ${rounds} rounds of two (the name changed and back)`);
-  console.log(`  the key, page-thread CPU to the frame: ${minMedian(key)}`);
+  console.log(`  the key, page-thread CPU to the frame: ${minMedian(key)}; the page's handling of it (its event to the end of its input event): ${minMedian(handled)}`);
   console.log(`  the longest task from the key until its check is done: ${minMedian(longest)}`);
   console.log(`  the check after the pause, page-thread CPU (the key's frame to idle): ${minMedian(check)}`);
 }

@@ -32,7 +32,31 @@ function storeSequence(codes, start) {
   return out;
 }
 
+// The values of the byte lists made of numbers alone, which no name or label
+// changes: every check after a keystroke assembles the whole program again,
+// and its data lines read as they did. Failures are read each time (their
+// message is in the page's language).
+const LITERAL_ITEM = /^(?:%[01]+|\$[0-9a-fA-F]+|\d+)$/;
+const literalLists = new Map();
+const LITERAL_LISTS_KEPT = 20000;
+
+const literalOnly = (raw) => raw.split(',').every((item) => LITERAL_ITEM.test(item.trim()) || item.trim() === '');
+
 function byteList(block, labels) {
+  const raw = block.rawOperand;
+  if (typeof raw !== 'string') return readByteList(block, labels);
+  const key = `${block.base || 'dec'}\u0000${block.isRawBytesMacro ? 'R' : block.isDataMacro ? 'D' : 'B'}\u0000${raw}`;
+  const kept = literalLists.get(key);
+  if (kept) return { values: kept };
+  const r = readByteList(block, labels);
+  if (!r.error && literalOnly(raw)) {
+    if (literalLists.size >= LITERAL_LISTS_KEPT) literalLists.clear();
+    literalLists.set(key, Object.freeze(r.values));
+  }
+  return r;
+}
+
+function readByteList(block, labels) {
   const missing = findUnknownByteLabels(block.rawOperand, labels);
   if (missing.length) return { error: tf('byteMacroUnknownLabel', { name: missing[0] }) };
   const values = parseByteMacro(block.rawOperand, block.base || 'dec', labels);

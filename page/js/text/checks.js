@@ -81,7 +81,9 @@ export function* assemblySteps(blocks, { basicSys = true, withUsage = null } = {
   });
   if (withUsage) {
     yield;
-    asProgram(() => withUsage(fileUsageOf(layout, labels, basicSys)));
+    const usage = asProgram(() => fileUsageOf(layout, labels, basicSys));
+    yield;
+    asProgram(() => withUsage(usage));
   }
   if (errors.length === 0) {
     for (const line of layout.lines) {

@@ -70,32 +70,40 @@ let renderedNames = null;
 
 const sameNames = (a, b) => a !== null && a.size === b.size && [...a].every((n) => b.has(n));
 
-function renderingOf(b, context) {
+function renderingOf(b, context, cache) {
   const keys = Object.keys(b);
-  const kept = renderings.get(b);
+  const kept = cache.get(b);
   if (kept && kept.keys.length === keys.length && kept.keys.every((k, i) => k === keys[i] && b[k] === kept.values[i])) return kept;
   const line = _blockToExpertLine(b, context);
   const made = { keys, values: keys.map((k) => b[k]), line, source: _blockToExpertSourceLine(b, context), span: line.split('\n').length };
-  renderings.set(b, made);
+  cache.set(b, made);
   return made;
 }
+
+// old blocks compared with the text between two pauses of a rebuild in steps
+const COMPARED_PER_STEP = 512;
 
 /**
  * The old blocks whose rendering still stands at the same lines of the text,
  * as spans {first, end, block}: only blocks `wanted` says it needs. Editor
  * inserts may carry comments: the line with its inline comment counts too.
+ * Pauses every few hundred blocks; the renderings it makes go to the cache
+ * of the names it started with, whatever is compared meanwhile.
  */
-function standingSpans(lines, oldBlocks, wanted) {
+function* standingSpans(lines, oldBlocks, wanted) {
   const context = { names: _expertDefinedNames(oldBlocks) };
   if (!sameNames(renderedNames, context.names)) {
     renderings = new WeakMap();
     renderedNames = context.names;
   }
+  const cache = renderings;
   const spans = [];
   let at = 0;
+  let k = 0;
   for (const b of oldBlocks) {
+    if (++k % COMPARED_PER_STEP === 0) yield;
     if (!b || typeof b !== 'object') continue;
-    const { line, source, span } = renderingOf(b, context);
+    const { line, source, span } = renderingOf(b, context, cache);
     if (wanted(b)) {
       const here = span === 1 ? lines[at] : lines.slice(at, at + span).join('\n');
       if (here === line || here === source) spans.push({ first: at, end: at + span, block: b });
@@ -112,6 +120,14 @@ function spansByLine(spans) {
   return byLine;
 }
 
+/** What a generator of work in steps returns, its steps run in one go. */
+const finished = (steps) => {
+  for (;;) {
+    const { done, value } = steps.next();
+    if (done) return value;
+  }
+};
+
 const holdsLineState = (blocks) => blocks.some((b) => b?._cgSource || (b?.collapsed && !b.isRegionMacro));
 
 /**
@@ -120,7 +136,7 @@ const holdsLineState = (blocks) => blocks.some((b) => b?._cgSource || (b?.collap
  * open does it in a task of its own, not in the check after a pause.
  */
 export function prepareLineState(program) {
-  if (Array.isArray(program) && holdsLineState(program)) standingSpans([], program, () => false);
+  if (Array.isArray(program) && holdsLineState(program)) finished(standingSpans([], program, () => false));
 }
 
 /**
@@ -128,12 +144,12 @@ export function prepareLineState(program) {
  * of an editor-inserted batch, and whether its card is folded (a block of a
  * line that changed shows its card open). REGION folds go by their names.
  */
-function carryLineState(lines, oldBlocks, newBlocks) {
+function* carryLineState(lines, oldBlocks, newBlocks) {
   if (!holdsLineState(oldBlocks)) {
     for (const b of newBlocks) if (!b.isRegionMacro) b.collapsed = false;
     return;
   }
-  const spans = spansByLine(standingSpans(lines, oldBlocks, (b) => Boolean(b._cgSource) || (Boolean(b.collapsed) && !b.isRegionMacro)));
+  const spans = spansByLine(yield* standingSpans(lines, oldBlocks, (b) => Boolean(b._cgSource) || (Boolean(b.collapsed) && !b.isRegionMacro)));
   for (const b of newBlocks) {
     const hit = Number.isInteger(b._srcLine) ? spans.get(b._srcLine) : undefined;
     if (hit?.block._cgSource && !b._cgSource) b._cgSource = hit.block._cgSource;
@@ -374,18 +390,12 @@ function* buildFrom(source, stateSource, read) {
   yield;
   _expertCopyRegionFoldState(old, blocks);
   yield;
-  carryLineState(lines, old, blocks);
+  yield* carryLineState(lines, old, blocks);
+  yield;
   carryAssetData(old, blocks);
   if (!foreign) checkReadBlocks(blocks);
   return foreign ? placeSourceBinaries(blocks, old) : blocks;
 }
-
-const finished = (steps) => {
-  for (;;) {
-    const { done, value } = steps.next();
-    if (done) return value;
-  }
-};
 
 /** A new block program read from `text`, with the state text cannot hold taken from `stateSource`. */
 export function _expertBuildProgramFromText(text, stateSource = getProgram()) {

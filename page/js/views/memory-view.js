@@ -60,6 +60,7 @@ function placeBars(container, items) {
     if (node === at) at = at.nextSibling;
     else container.insertBefore(node, at);
   }
+  return nodes;
 }
 
 /** The track of a strip drawn before in `host` (with its axis after it), or null. */
@@ -209,6 +210,34 @@ function segmentRow(d, seg, ranges) {
   return details;
 }
 
+/**
+ * The rows of the memory map as bars to place ({key, make, open}): the key
+ * holds all a row shows, so a row of the same key is the same drawing.
+ */
+function mapRows(d, u, n) {
+  const language = globalThis.currentLanguage;
+  const rows = [];
+  if (n > 0) {
+    const overlaps = u.overlaps.map((o) => `${o.overlapStart} ${o.overlapEnd} ${o.bytes} ${o.regionA.label} ${o.regionB.label}`);
+    rows.push({ key: `${language}\u0000overlaps ${n}\u0000${overlaps.join('\u0000')}`, make: () => overlapPanel(d, u.overlaps, n), open: true });
+  }
+  for (const seg of memorySegments) {
+    const used = countRangeBytes(u.mergedOccupied, seg.start, seg.end);
+    const ranges = used > 0 ? u.mergedOccupied.filter((r) => r.end >= seg.start && r.start <= seg.end).map((r) => `${r.start} ${r.end}`) : [];
+    rows.push({ key: `${language}\u0000${seg.start} ${seg.end} ${used}\u0000${ranges.join(' ')}`, make: () => segmentRow(d, seg, u.mergedOccupied), open: used > 0 });
+  }
+  return rows;
+}
+
+// A map drawn again keeps the rows that show what they showed; each is open
+// or shut as a new row would be.
+function placeMapRows(map, rows) {
+  for (const node of [...map.children]) if (!barKeys.has(node)) node.remove();
+  placeBars(map, rows).forEach((node, k) => {
+    if (node.open !== rows[k].open) node.open = rows[k].open;
+  });
+}
+
 let lastDrawn = null;
 
 /** What the drawing depends on: the same key means the same drawing. `ranges` is the key of the usage's ranges (usageKey). */
@@ -252,12 +281,7 @@ export function renderMemoryMap(usage) {
     badge.textContent = n > 0 ? `⚠ ${overlapCountText(n)}` : '';
     badge.hidden = n === 0;
   }
-  if (map) {
-    const frag = d.createDocumentFragment();
-    if (n > 0) frag.append(overlapPanel(d, u.overlaps, n));
-    for (const seg of memorySegments) frag.append(segmentRow(d, seg, u.mergedOccupied));
-    map.replaceChildren(frag);
-  }
+  if (map) placeMapRows(map, mapRows(d, u, n));
   renderMemoryStrip(u);
   Object.assign(lastDrawn, { key: drawingKey(d, ranges), usage: u, language, rows: map?.childElementCount });
 }

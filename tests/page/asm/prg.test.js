@@ -118,6 +118,23 @@ describe('encoder', () => {
   });
 });
 
+test('a byte list reads as it stands at every assembly: numbers in the list\'s base, names and labels with their values of now', () => {
+  // [name, program, line, bytes or error], assembled in this order: the same list text comes back in another program
+  const cases = [
+    ['hex', [B.bytes('10,20')], 0, '10 20'],
+    ['the same list in decimal', [B.bytes('10,20', 'dec')], 0, '0A 14'],
+    ['again in hex', [B.bytes('10,20')], 0, '10 20'],
+    ['placed data of the same list', [B.data('10,20', 'C000', 'dec')], 0, 'A9 0A 8D 00 C0 A9 14 8D 01 C0'],
+    ['a CONST', [B.constant('K', '05'), B.bytes('1,K')], 1, '01 05'],
+    ['the CONST changed', [B.constant('K', '06'), B.bytes('1,K')], 1, '01 06'],
+    ['a label', [B.bytes('<lab,2'), B.label('lab')], 0, '03 02'],
+    ['the label moved', [B.ins('NOP'), B.bytes('<lab,2'), B.label('lab')], 1, '04 02'],
+    ['a value beyond a byte', [B.bytes('1,300', 'dec')], 0, 'Every BYTE macro element must be a byte between 0 and 255.'],
+    ['the same again', [B.bytes('1,300', 'dec')], 0, 'Every BYTE macro element must be a byte between 0 and 255.'],
+  ];
+  for (const [name, blocks, index, want] of cases) assert.equal(lineBytes(blocks, index), want, name);
+});
+
 describe('PRG builder', () => {
   test('compile errors: every failing line in order, with listing or position tags', () => {
     const bad1 = B.ins('LDA', 'absolute', 'nowhere');

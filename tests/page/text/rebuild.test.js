@@ -152,6 +152,25 @@ test('a card keeps its fold where its line reads back to the same block; the blo
   }
 });
 
+test('a rebuild in steps keeps the folds a rebuild in one go keeps, whatever program is written out during its pauses', () => {
+  // a jump to a name of hex digits is written as the name only where the program defines it
+  const text = ['* = $C000', ...Array(1500).fill('    NOP'), 'cafe:', '    JMP cafe', '    RTS'].join('\n');
+  const old = parseExpertText(text);
+  for (const b of old) b.collapsed = b.mnemonic === 'JMP' || b.mnemonic === 'RTS';
+  old.find((b) => b.mnemonic === 'JMP').base = 'hex';
+  const edited = text.replace('    NOP', '    INX');
+  const folds = (program) => program.filter((b) => b.collapsed).map((b) => b.mnemonic);
+  const once = _expertBuildProgramFromText(edited, old);
+  assert.deepEqual(folds(once), ['JMP', 'RTS']);
+  // the same blocks without the label: there the jump reads "$CAFE"
+  const other = old.filter((b) => b.labelName !== 'cafe');
+  const steps = _expertBuildProgramFromTextInSteps(edited, old);
+  let r = steps.next();
+  for (; !r.done; r = steps.next()) prepareLineState(other);
+  assert.deepEqual(folds(r.value), folds(once));
+  assert.deepEqual(folds(_expertBuildProgramFromText(edited, old)), folds(once), 'the rebuild after it');
+});
+
 // Ids are new on every reading, and the runtime structures' labels are made from them:
 // both are numbered in order of first appearance, so two readings of one text compare equal.
 function comparable(blocks) {

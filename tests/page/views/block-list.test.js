@@ -486,9 +486,10 @@ describe('memory map and plain text', () => {
     const blocks = [B.org('0801'), B.ins('LDA', 'immediate', '01'), B.rawBytes('1,2', 'C000')];
     setProgram(blocks);
     renderProgram();
-    // the map's first row and the strip's bars: the code's, then the data's
-    const drawn = () => [$('#memory-map').firstElementChild, ...$$('#memory-strip .memory-strip-overlay')];
+    // the map's row of the data and the strip's bars: the code's, then the data's
+    const drawn = () => [$$('#memory-map > *').find((row) => row.textContent.includes('$C000')), ...$$('#memory-strip .memory-strip-overlay')];
     const first = drawn();
+    const zeroPage = $('#memory-map').firstElementChild;
     const edit = (index, field, value) => {
       blocks[index][field] = value;
       noteBlockEdited(blocks[index]);
@@ -501,6 +502,8 @@ describe('memory map and plain text', () => {
     assert.notEqual(drawn()[0], first[0]);
     assert.equal(drawn()[1], first[1]);
     assert.notEqual(drawn()[2], first[2]);
+    // a row whose use did not change stays
+    assert.equal($('#memory-map').firstElementChild, zeroPage);
     assert.match($('#memory-map').textContent, /\$C000 - \$C002 \(3 byte\)/);
   });
 
