@@ -18,7 +18,7 @@ import {
   _importMakeMacroDefStart, _importMakeMacroDefEnd, _importMakeMacroInvoke,
 } from './import.js';
 import { acmeMacroParams, tassMacroParams, tassNumberedCount, tassBodyCode, chooseArguments } from './import-macros.js';
-import { tokenize, evaluate, blockText } from './foreign-expr.js';
+import { tokenize, evaluate, blockText, hasAcmePower } from './foreign-expr.js';
 import { unrollLoops } from './import-loops.js';
 import { writeOutMacros } from './import-writeout.js';
 import { nameVariantLookup } from '../asm/label-map.js';
@@ -1361,6 +1361,8 @@ class SourceReader {
    * constants as numbers; {text} or {error}.
    */
   rewrite(text, state, index, encoding) {
+    // the blocks' "^" is the exclusive or: ACME's power has no block form, only its value known here
+    if (this.acme && hasAcmePower(this.tokens(text, encoding))) return { error: tf('importPowerUnknown', { line: index + 1, form: text.trim() }) };
     let error = null;
     let out = text.replace(/(["'])([^"'])\1|\$[0-9A-Za-z_]+|0[xX][0-9a-fA-F]+|%[01.#]+|\d+|[.@]?[A-Za-z_][A-Za-z0-9_]*/g, (tok, q, ch, offset) => {
       if (q) {
@@ -2097,7 +2099,7 @@ class SourceReader {
       return notRead(core);
     }
     let written = text;
-    const sameInBlock = v.value !== undefined && this.blockValue(text) === v.value;
+    const sameInBlock = v.value !== undefined && !r.error && this.blockValue(text) === v.value;
     if (v.value !== undefined) {
       if (pre === '#') {
         // 64tass takes a negative immediate value only written as a number ("#-1", not "#0-1" or "#~0")

@@ -1,7 +1,7 @@
 // Macros of a foreign source that the blocks cannot hold as macros, written
 // out at each call before the source is read a second time: a macro whose
 // body sets "*" or a name, decides a condition or counts a loop by a
-// parameter, or calls a macro; one defined more than once (ACME picks the
+// parameter, takes ACME's power of a parameter, or calls a macro; one defined more than once (ACME picks the
 // definition by the call's number of arguments); and one given an argument no
 // block operand holds (wider than a word). Its definition stays as comments;
 // each call becomes the body's lines
@@ -127,6 +127,8 @@ function bodyReason(def, acme, keys) {
     const loop = acme ? ACME_LOOP.exec(code) : TASS_LOOP.exec(code);
     if (loop && mentions(loop[1])) return 'loop';
     if (callOf(code, acme, keys)) return 'call';
+    // ACME's power of a parameter, which no block writes: its value is worked out at each call
+    if (acme && unquoted(code).includes('^') && mentions(code)) return 'power';
   }
   return null;
 }

@@ -286,6 +286,14 @@ const SAME = [
   ['acme', 'a label before a zone in braces, and such a zone where nothing is assembled', ['!if 0 {', 'skipped !zone {', '        nop', '}', '}', 'first   !zone first {',
     '.l      dex', '        bne .l', '}', '        jmp first']],
   ['acme', 'a loop counted by a macro parameter', ['!macro fill .n, .v {', '!for i, 1, .n {', '        !byte .v+i', '}', '}', '        +fill 3, 10', '        +fill 2, 20']],
+  // acme's "^" is the power, in 64 bits that wrap: never the exclusive or the blocks write "^"
+  ['acme', '"^" is the power of a base in parentheses, of a name, in byte and word lists and constants', ['b = 3', '        lda #(1<<0)^255', '        lda #b^2',
+    '        ldx #(b)^2', '        !byte (1<<1)^3, b^2, 2^b, 1^0, (2^255) & $ff', '        !word 2^10, 2^64, 0^0', 'N = (1<<1)^3', '        lda #N']],
+  ['acme', '"^" in macros: a power of a parameter written out at each call, one of numbers kept in a macro, a power as an argument', ['!macro clr .b {',
+    '        lda #(1<<.b)^255', '        and $d010', '}', '!macro put .v, .a {', '        lda #(1<<2)^2', '        ldx #.v', '        stx .a', '}', '        +clr 0', '        +clr 2',
+    '        +put (1<<0)^255, $d020', '        +put 2^3, $d021']],
+  ['acme', '"^" in a loop and in a macro written out for its condition', ['!for i, 0, 2 {', '        !byte (1<<i)^2', '}', '!macro m .c {', '!if .c = 1 {',
+    '        lda #(.c+1)^3', '} else {', '        lda #.c^2', '}', '}', '        +m 1', '        +m 3']],
   ['64tass', 'a repeat counted by a macro parameter', ['fill    .macro', '        .rept \\1', '        .byte \\2', '        .next', '        .endm', '        #fill 3, 7', '        #fill 1, 9']],
   ['64tass', 'a macro calling a macro, and a condition on a parameter, with labels of each call\'s own', ['inner   .macro', '        lda #\\1', '        .endm', 'outer   .macro',
     '        #inner \\1+1', 'l       dex', '        bne l', '        .if \\1 == 2', '        nop', '        .endif', '        .endm', '        #outer 2', '        #outer 3']],
@@ -318,6 +326,9 @@ const REFUSED = [
   ['acme', 'a local label after a label', ['l0 .l nop'], 2],
   ['64tass', 'a colon after an instruction (64tass takes none)', ['l1: nop:nop'], 3],
   ['64tass', 'two signs as an anonymous label (64tass takes one)', ['--      dex', '        bne --'], 3],
+  ['acme', 'a power of a label (the blocks\' "^" is the exclusive or)', ['        !byte 0', 'lab     nop', '        lda #<(lab^2)'], 4],
+  ['acme', 'a power of a label in a byte list', ['lab     nop', '        !byte <(2^lab)'], 3],
+  ['acme', 'a power with a negative exponent', ['        !byte 2^-1'], 2],
   ['64tass', 'a negative value in a list of unsigned values', ['        .dword -2'], 3],
   ['64tass', 'the digits of a value in a byte list (64tass wants .text)', ['        .byte format("%d", 12)'], 3],
   ['acme', '!align to an address that is not a multiple', ['        nop', '        !align 7, 2, 0'], 3],
@@ -597,6 +608,15 @@ test('a written-out macro whose condition needs a value not known at import is r
   assert.deepEqual(r.problems, [{ line: 3, text: 'Line 3: the condition lab = 1 cannot be decided on import.' }]);
   // the error stands where the call's blocks stand, and nothing of the call is assembled
   assert.deepEqual(r.blocks.filter((b) => b.validationError).map((b) => b._srcLine + 1), [8]);
+  assert.equal(r.built.ok, false);
+  assert.equal(loaded(source).built.ok, false);
+});
+
+test('a written-out macro\'s power of a label given as its argument is refused, naming the body\'s line', () => {
+  const source = `${origin('acme')}\n!macro clr .b {\n        lda #<((1<<.b)^255)\n}\nlab     +clr lab\n`;
+  const r = ours(source);
+  assert.deepEqual(r.problems, [{ line: 3, text: 'Line 3: the power <((1<<lab)^255) cannot be worked out on import.' }]);
+  assert.deepEqual(r.blocks.filter((b) => b.validationError).map((b) => b._srcLine + 1), [5]);
   assert.equal(r.built.ok, false);
   assert.equal(loaded(source).built.ok, false);
 });
