@@ -294,6 +294,14 @@ const SAME = [
     '        +put (1<<0)^255, $d020', '        +put 2^3, $d021']],
   ['acme', '"^" in a loop and in a macro written out for its condition', ['!for i, 0, 2 {', '        !byte (1<<i)^2', '}', '!macro m .c {', '!if .c = 1 {',
     '        lda #(.c+1)^3', '} else {', '        lda #.c^2', '}', '}', '        +m 1', '        +m 3']],
+  ['acme', 'a remainder and a quotient of macro parameters in an instruction', ['!macro bank .bank {', '        ora #(3 - (.bank % 4))', '}', '!macro mem .s, .c {',
+    '        lda #((((.s & $3fff) / $400) << 4) | (((.c & $3fff) / $800) << 1))', '}', '        +bank 2', '        +bank 7', '        +mem $0400, $1800', '        +mem $2000, $3800']],
+  // each call sets a global parameter; "@" parameters are the call's own, as "." ones are
+  ['acme', 'macro parameters without a dot: global names, one named as an index register, one given its own name, "@" names', ['!macro copy start, x {',
+    '        ldy #x', '        lda start,x', '        sta start+1,y', '-       dey', '        bne -', '}', '!macro irq irq, line {', '        lda #<irq', '        ldx #line', '}',
+    '!macro wait @c {', '        ldx #@c', '@l      dex', '        bne @l', '}', '        +copy $fb, 2', '        +copy tab, 3', '        +irq irq, 22', '        +wait 3', '        +wait 4',
+    'irq     rti', 'tab     !byte 0']],
+  ['acme', 'a macro of one name without parameters and with global ones', ['!macro c {', '        nop', '}', '!macro c a, b {', '        lda #a+b', '}', '        +c', '        +c 1, 2']],
   ['64tass', 'a repeat counted by a macro parameter', ['fill    .macro', '        .rept \\1', '        .byte \\2', '        .next', '        .endm', '        #fill 3, 7', '        #fill 1, 9']],
   ['64tass', 'a macro calling a macro, and a condition on a parameter, with labels of each call\'s own', ['inner   .macro', '        lda #\\1', '        .endm', 'outer   .macro',
     '        #inner \\1+1', 'l       dex', '        bne l', '        .if \\1 == 2', '        nop', '        .endif', '        .endm', '        #outer 2', '        #outer 3']],
@@ -326,6 +334,8 @@ const REFUSED = [
   ['acme', 'a local label after a label', ['l0 .l nop'], 2],
   ['64tass', 'a colon after an instruction (64tass takes none)', ['l1: nop:nop'], 3],
   ['64tass', 'two signs as an anonymous label (64tass takes one)', ['--      dex', '        bne --'], 3],
+  // acme gives the lines after a call the global parameter's last value, which the blocks cannot follow
+  ['acme', 'a global macro parameter named after the calls', ['!macro m a {', '        lda #a', '}', '        +m 1', '        lda #a'], 2],
   ['acme', 'a power of a label (the blocks\' "^" is the exclusive or)', ['        !byte 0', 'lab     nop', '        lda #<(lab^2)'], 4],
   ['acme', 'a power of a label in a byte list', ['lab     nop', '        !byte <(2^lab)'], 3],
   ['acme', 'a power with a negative exponent', ['        !byte 2^-1'], 2],
@@ -698,7 +708,8 @@ test('the messages say what is not read, in the words of the source', () => {
     ['!macro put {\n nop\n}\n!macro put .a {\n lda #.a\n}\n +put 1, 2', 'Line 7: parameters of the macro put: 0, 1; arguments of the call: 2.'],
     ['!macro m .c {\n* = .c\n!zone\n}\n +m $c100', 'Line 3: !zone is not read by the import.'],
     ['!macro m ~.v {\n .v = 5\n}', 'Line 2: the body of a macro sets .v; a macro\'s blocks set no names.'],
-    ['!macro m .a, b {\n}', 'Line 1: !macro m is not read by the import.'],
+    // (a parameter without a dot is a global name acme sets at each call: read; one in parentheses is none)
+    ['!macro m .a, (b) {\n}', 'Line 1: !macro m is not read by the import.'],
     ['!macro m {\n nop', 'Line 1: !macro is not read by the import.'],
     [' .cpu "6502"\nm .macro\n .text "\\1"\n .endm', 'Line 3: a macro parameter stands inside a text or a name; a macro\'s blocks put parameters into operands only.'],
     [' .cpu "6502"\nm .macro\n lda \\1\n .endm\n #m #5', 'Line 5: the argument #5 of the macro m cannot be given to its blocks as the assembler reads it.'],
