@@ -114,6 +114,23 @@ function callOf(code, acme, keys) {
   return { label: m[1] ?? null, key: m[3].toLowerCase(), name: m[3], args: argsOf(m[4]) };
 }
 
+/** Whether some macro's body calls the macro `key`. */
+const inBody = (key, defs, lines, acme, keys) => defs.some((d) => d.body.some((l) => callOf(l.code, acme, keys)?.key === key));
+
+/**
+ * Whether an ACME body names, in an instruction's operand, a global name that `defined` (every name the
+ * source defines) does not hold and that is not one of the macro's parameters.
+ */
+function namesUndefined(def, defined) {
+  const params = new Set(def.params.map((p) => p.name));
+  return def.body.some((l) => {
+    const m = /^(?:[.@]?[A-Za-z_][A-Za-z0-9_]*:?\s+|[-+]+\s+)?([A-Za-z]{3})\s+(.*)$/.exec(l.code);
+    if (!m || !isOpcodeMnemonic(m[1].toUpperCase())) return false;
+    const tokens = tokenize(m[2].replace(/^#/, '').replace(/^\(|\s*,\s*[xXyY]\s*\)?$|\)$/g, ''), { acme: true });
+    return Boolean(tokens?.some((k) => k.t === 'name' && /^[A-Za-z_]/.test(k.v) && !params.has(k.v) && !defined.has(k.v)));
+  });
+}
+
 /** Whether an ACME instruction's operand divides or takes a remainder (`ora #(3 - (.bank % 4))`). */
 function wholeNumberOperand(code) {
   const m = /^(?:[.@]?[A-Za-z_][A-Za-z0-9_]*:?\s+)?([A-Za-z]{3})\s+#?(.*)$/.exec(code);
@@ -173,6 +190,15 @@ export function writeOutMacros(lines, acme, reader) {
   const out = new Set();
   for (const [key, list] of groups) {
     if (list.length > 1 || list.some((d) => bodyReason(d, acme, keys))) out.add(key);
+  }
+  // ACME reads a macro's body only where it is called: one never called names what it likes, and its
+  // definition stays as comments where its body names a name the source defines nowhere
+  if (acme) {
+    const called = new Set(lines.map((line, k) => active(k) && callOf(line.code, acme, keys)).filter(Boolean).map((c) => c.key));
+    const defined = new Set([...(reader.defs?.values() ?? [])].map((d) => d.name));
+    for (const [key, list] of groups) {
+      if (!called.has(key) && !inBody(key, defs, lines, acme, keys) && list.some((d) => namesUndefined(d, defined))) out.add(key);
+    }
   }
   // an argument wider than a word, which no operand of a block holds as the assembler's value
   if (acme) {

@@ -94,7 +94,9 @@ const CASES = [
   // a macro called by its bare name, without "#" or "."
   ['c64-assembly-course/014-macro-e-organizzazione.asm', '64tass', null],
   // word macros built on a byte macro (+ldi16 calls +poke), and division and multiplication written as macros
-  ['llamato-c64-demos/random/main.asm', 'acme', '[line 260] COMMENT — Line 263: currentByte is not defined.'],
+  // a macro never called that names a name nothing defines, 40-bit values in a list of 32-bit ones, and a
+  // binary file shorter than the part its line asks for
+  ['llamato-c64-demos/random/main.asm', 'acme', null],
   ['llamato-c64-demos/sidplay/main.asm', 'acme', null],
   ['llamato-c64-demos/smoothpaddles/main.asm', 'acme', null],
   // a macro library whose BASIC start line sets "*", whose macros of one name differ by their number of arguments,

@@ -302,6 +302,9 @@ const SAME = [
     '!macro wait @c {', '        ldx #@c', '@l      dex', '        bne @l', '}', '        +copy $fb, 2', '        +copy tab, 3', '        +irq irq, 22', '        +wait 3', '        +wait 4',
     'irq     rti', 'tab     !byte 0']],
   ['acme', 'a macro of one name without parameters and with global ones', ['!macro c {', '        nop', '}', '!macro c a, b {', '        lda #a+b', '}', '        +c', '        +c 1, 2']],
+  ['acme', 'a list of 32-bit values takes the low 32 bits of wider ones', ['        !32 $329d2c5680, $1ffffffff, -1', '        !be32 $123456789']],
+  // acme reads a macro's body only where it is called
+  ['acme', 'a macro never called that names what nothing defines', ['!macro never .a {', '        sta .a+nothere', '}', '        rts']],
   ['64tass', 'a repeat counted by a macro parameter', ['fill    .macro', '        .rept \\1', '        .byte \\2', '        .next', '        .endm', '        #fill 3, 7', '        #fill 1, 9']],
   ['64tass', 'a macro calling a macro, and a condition on a parameter, with labels of each call\'s own', ['inner   .macro', '        lda #\\1', '        .endm', 'outer   .macro',
     '        #inner \\1+1', 'l       dex', '        bne l', '        .if \\1 == 2', '        nop', '        .endif', '        .endm', '        #outer 2', '        #outer 3']],
@@ -434,6 +437,8 @@ const WITH_FILES = [
   ['acme', 'a binary file after an origin of its own', ['        nop', '* = $1000', '        !binary "x.bin"', '        rts']],
   ['acme', 'a binary file with size, and with skip only', ['        !bin "x.bin", 4, 2', '        !bin "x.bin",,6', 'N = 3', '        !bin "x.bin", N']],
   ['64tass', 'a binary file with offset and length', ['        nop', '        .binary "x.bin", 2, 3', '        .binary "x.bin", 6', '        rts']],
+  // acme fills with zeros what the file does not hold of the part asked for
+  ['acme', 'a binary file shorter than the part asked for', ['        !bin "x.bin", 4, 6', '        !bin "x.bin", 3, 9', '        rts']],
   ['acme', 'a part of a binary file on each pass of a loop', ['!for i, 0, 2 {', '        !bin "x.bin", 2, i*2', '}', '        rts']],
 ];
 
@@ -508,10 +513,9 @@ test('a binary file the source names is placed where its line stands, in the par
       assert.equal(hex(b.bytes.slice(2)), hex(want), `Load .asm, ${how}: ${idiom}`);
     }
   }
-  // a file that is not there, or shorter than the part asked for: an error naming the line
+  // a file that is not there, or shorter than the part asked for (64tass), or than the bytes skipped: an error naming the line
   for (const [lines, message] of [
     [['        nop', '        !bin "gone.bin"'], 'Line 3: the file gone.bin beside the source cannot be read.'],
-    [['        nop', '        !bin "x.bin", 4, 6'], 'Line 3: the line asks for bytes 7-10 of x.bin, a file of 8 bytes.'],
     [['        nop', '        !bin "x.bin", , 9'], 'Line 3: the line skips 9 bytes of x.bin, a file of 8 bytes.'],
     [['        nop', '        .binary "x.bin", 2, 7'], 'Line 3: the line asks for bytes 3-9 of x.bin, a file of 8 bytes.'],
     // a source file beside the source is not data: its text never becomes bytes
