@@ -212,7 +212,8 @@ export function writeOutMacros(lines, acme, reader) {
   if (acme) {
     const outside = new Set();
     const within = new Set(defs.flatMap((d) => Array.from({ length: d.end - d.start + 1 }, (_, j) => d.start + j)));
-    lines.forEach((line, k) => { if (!within.has(k)) for (const w of unquoted(line.code).match(/(?<![!$%&\w.@])[.@]?[A-Za-z_][A-Za-z0-9_]*/g) || []) outside.add(w); });
+    // (an index register is no name)
+    lines.forEach((line, k) => { if (!within.has(k)) for (const w of unquoted(line.code).replace(/,\s*[xXyY](?=\s*\)?\s*$)/, '').match(/(?<![!$%&\w.@])[.@]?[A-Za-z_][A-Za-z0-9_]*/g) || []) outside.add(w); });
     const calls = lines.map((line, k) => active(k) && callOf(line.code, acme, keys)).filter(Boolean);
     for (const [key, list] of groups) {
       const named = list.some((d) => d.params.some((p, j) => p.global && outside.has(p.name)

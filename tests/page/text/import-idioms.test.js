@@ -300,7 +300,7 @@ const SAME = [
   ['acme', 'macro parameters without a dot: global names, one named as an index register, one given its own name, "@" names', ['!macro copy start, x {',
     '        ldy #x', '        lda start,x', '        sta start+1,y', '-       dey', '        bne -', '}', '!macro irq irq, line {', '        lda #<irq', '        ldx #line', '}',
     '!macro wait @c {', '        ldx #@c', '@l      dex', '        bne @l', '}', '        +copy $fb, 2', '        +copy tab, 3', '        +irq irq, 22', '        +wait 3', '        +wait 4',
-    'irq     rti', 'tab     !byte 0']],
+    '        lda tab,x', '        sta (tab-$c000+$10,x)', 'irq     rti', 'tab     !byte 0']],
   ['acme', 'a macro of one name without parameters and with global ones', ['!macro c {', '        nop', '}', '!macro c a, b {', '        lda #a+b', '}', '        +c', '        +c 1, 2']],
   ['acme', 'a list of 32-bit values takes the low 32 bits of wider ones', ['        !32 $329d2c5680, $1ffffffff, -1', '        !be32 $123456789']],
   // acme reads a macro's body only where it is called
