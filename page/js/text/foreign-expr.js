@@ -66,7 +66,7 @@ export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0
     if (c === '*' && !prevIsValue() && s[i + 1] !== '*') { tokens.push({ t: 'pc', v: '*', at: i }); i++; continue; }
     if ((m = at(PAIR))) { tokens.push({ t: 'op', v: m[0] }); i += 2; continue; }
     if ('+-*/%&|^~!<>=()'.includes(c) || (c === '`' && !acme)) {
-      if (c === '^' && acme) { tokens.push({ t: 'op', v: '**' }); i++; continue; }
+      if (c === '^' && acme) { tokens.push({ t: 'op', v: '**', acme: true }); i++; continue; }
       // ACME's "!" is the bitwise complement, not a logical not
       tokens.push({ t: 'op', v: c === '!' && acme ? '~' : c });
       i++;
@@ -75,6 +75,28 @@ export function tokenize(text, { acme = false, charCode = (c) => c.codePointAt(0
     return null;
   }
   return tokens;
+}
+
+/** Whether a token list holds ACME's power "^", which the blocks' own "^" (exclusive or) does not mean. */
+export const hasAcmePower = (tokens) => Boolean(tokens?.some((k) => k.t === 'op' && k.acme && k.v === '**'));
+
+/**
+ * ACME's power: whole numbers of 64 bits, which wrap past the top (`2^64` is
+ * 0); a negative exponent is an error there. A result these numbers do not
+ * hold exactly is not worked out.
+ */
+function acmePower(base, exponent) {
+  if (exponent < 0) throw new Error('exponent');
+  // by squaring, each step cut to 64 bits: a huge exponent takes few steps
+  let result = 1n;
+  let b = BigInt.asUintN(64, BigInt(base));
+  for (let e = BigInt(exponent); e > 0n; e >>= 1n) {
+    if (e & 1n) result = BigInt.asUintN(64, result * b);
+    b = BigInt.asUintN(64, b * b);
+  }
+  const v = Number(BigInt.asIntN(64, result));
+  if (!Number.isSafeInteger(v)) throw new Error('range');
+  return v;
 }
 
 /** Whether a token list holds "*", a name of the given set, or anything not a number. */
@@ -143,8 +165,9 @@ export function evaluate(tokens, lookup, pc) {
   function power() {
     const base = primary();
     if (isOp('**')) {
-      i++;
+      const { acme } = tokens[i++];
       const e = unary();
+      if (acme) return unknown ? 0 : acmePower(base, e);
       return e < 0 ? 0 : Math.trunc(base ** e);
     }
     return base;

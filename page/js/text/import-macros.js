@@ -11,16 +11,20 @@ import { BRANCH_IMPORT_SET, replaceWholeWord } from '../asm/layout.js';
 
 /**
  * The parameters of `!macro name .a, ~.b {`: [{name, ref}] (the name as
- * written, with its dot), or null when one is not a local name.
+ * written, with its dot), or null when one is not a local name. `any`
+ * takes the other names ACME takes too, each marked `written`: `@a`, local
+ * to the call as `.a` is, and a global name (`global`), which each call sets.
  */
-export function acmeMacroParams(text) {
+export function acmeMacroParams(text, any = false) {
   const list = String(text ?? '').trim();
   if (list === '') return [];
   const params = [];
   for (const piece of list.split(',')) {
-    const m = /^(~?)\s*(\.[A-Za-z_][A-Za-z0-9_]*)$/.exec(piece.trim());
+    const m = (any ? /^(~?)\s*([.@]?[A-Za-z_][A-Za-z0-9_]*)$/ : /^(~?)\s*(\.[A-Za-z_][A-Za-z0-9_]*)$/).exec(piece.trim());
     if (!m) return null;
-    params.push({ name: m[2], ref: m[1] === '~' });
+    const param = { name: m[2], ref: m[1] === '~' };
+    if (m[2][0] !== '.') Object.assign(param, { written: true, global: m[2][0] !== '@' });
+    params.push(param);
   }
   return params;
 }

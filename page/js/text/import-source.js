@@ -18,7 +18,7 @@ import {
   _importMakeMacroDefStart, _importMakeMacroDefEnd, _importMakeMacroInvoke,
 } from './import.js';
 import { acmeMacroParams, tassMacroParams, tassNumberedCount, tassBodyCode, chooseArguments } from './import-macros.js';
-import { tokenize, evaluate, blockText } from './foreign-expr.js';
+import { tokenize, evaluate, blockText, hasAcmePower } from './foreign-expr.js';
 import { unrollLoops } from './import-loops.js';
 import { writeOutMacros } from './import-writeout.js';
 import { nameVariantLookup } from '../asm/label-map.js';
@@ -1361,6 +1361,8 @@ class SourceReader {
    * constants as numbers; {text} or {error}.
    */
   rewrite(text, state, index, encoding) {
+    // the blocks' "^" is the exclusive or: ACME's power has no block form, only its value known here
+    if (this.acme && hasAcmePower(this.tokens(text, encoding))) return { error: tf('importPowerUnknown', { line: index + 1, form: text.trim() }) };
     let error = null;
     let out = text.replace(/(["'])([^"'])\1|\$[0-9A-Za-z_]+|0[xX][0-9a-fA-F]+|%[01.#]+|\d+|[.@]?[A-Za-z_][A-Za-z0-9_]*/g, (tok, q, ch, offset) => {
       if (q) {
@@ -1629,10 +1631,11 @@ class SourceReader {
       // ACME's wider values, and values high byte first (as in a PSID header)
       case '!24': case '!le24':
         return this.dataList(args, 3, info, index, word);
+      // (ACME writes the low 32 bits of any value in a list of 32-bit values, and checks no range there)
       case '!32': case '!le32':
-        return this.dataList(args, 4, info, index, word);
+        return this.dataList(args, 4, info, index, word, { wrap: true });
       case '!be16': case '!be24': case '!be32':
-        return this.dataList(args, Number(word.slice(3)) / 8, info, index, word, { bigEndian: true });
+        return this.dataList(args, Number(word.slice(3)) / 8, info, index, word, { bigEndian: true, wrap: word === '!be32' });
       case '!text': case '!tx':
         return this.textBytes(args, info.encoding, false, info, index, word);
       case '!raw':
@@ -1903,7 +1906,8 @@ class SourceReader {
     }
     const [size, skip] = word === '.binary' ? [nums[1], nums[0]] : [nums[0], nums[1]];
     const mark = _importMakeIncBin(file[1], 'C000');
-    mark.importInPlace = { skip: skip ?? 0, size: size ?? null, line: index + 1 };
+    // ACME fills the part a file does not hold with zeros
+    mark.importInPlace = { skip: skip ?? 0, size: size ?? null, line: index + 1, ...(this.acme && size !== undefined ? { pad: true } : {}) };
     mark.validationError = tf('importBinaryUnread', { line: index + 1, file: file[1] });
     return [mark];
   }
@@ -1978,7 +1982,7 @@ class SourceReader {
    * `signed`: values from -128 to 127 only; `less`: taken from each value
    * (a return address list stores each address less one).
    */
-  dataList(args, size, info, index, word, { signed = false, less = 0, bigEndian = false } = {}) {
+  dataList(args, size, info, index, word, { signed = false, less = 0, bigEndian = false, wrap = false } = {}) {
     const items = splitItems(args);
     if (!items || !items.length || items.some((s) => s === '')) return { error: tf('importNotRead', { line: index + 1, form: word }) };
     const pieces = [];
@@ -1992,8 +1996,8 @@ class SourceReader {
       if (v.undefinedName) return { error: tf('importUndefinedName', { line: index + 1, name: v.undefinedName }) };
       if (v.error) return { error: tf('importNotRead', { line: index + 1, form: item }) };
       if (v.value !== undefined) {
-        const value = v.value - less;
         const span = 2 ** (8 * size);
+        const value = wrap ? (((v.value - less) % span) + span) % span : v.value - less;
         // ACME takes a negative value in any list; 64tass only in a list of signed values
         const [min, max] = signed ? [-span / 2, span / 2 - 1] : [this.acme ? -span / 2 : 0, span - 1];
         if (value < min || value > max) return { error: tf('importOutOfRange', { line: index + 1, value: item }) };
@@ -2097,7 +2101,7 @@ class SourceReader {
       return notRead(core);
     }
     let written = text;
-    const sameInBlock = v.value !== undefined && this.blockValue(text) === v.value;
+    const sameInBlock = v.value !== undefined && !r.error && this.blockValue(text) === v.value;
     if (v.value !== undefined) {
       if (pre === '#') {
         // 64tass takes a negative immediate value only written as a number ("#-1", not "#0-1" or "#~0")
@@ -2235,8 +2239,9 @@ export function placeBinaries(blocks, problems) {
   for (let k = 0; k < blocks.length; k++) {
     const mark = blocks[k];
     if (!mark?.importInPlace) continue;
-    const { skip, size, line } = mark.importInPlace;
-    const bytes = Array.isArray(mark.incBinBytes) ? mark.incBinBytes : [];
+    const { skip, size, line, pad } = mark.importInPlace;
+    let bytes = Array.isArray(mark.incBinBytes) ? mark.incBinBytes : [];
+    if (pad && bytes.length && skip + size > bytes.length) bytes = [...bytes, ...new Array(skip + size - bytes.length).fill(0)];
     const at = problems.findIndex((p) => p.line === line);
     let placed;
     if (bytes.length === 0) {

@@ -1,7 +1,8 @@
 // Macros of a foreign source that the blocks cannot hold as macros, written
 // out at each call before the source is read a second time: a macro whose
 // body sets "*" or a name, decides a condition or counts a loop by a
-// parameter, or calls a macro; one defined more than once (ACME picks the
+// parameter, takes ACME's power of a parameter or an instruction's
+// whole-number division of one, or calls a macro; one defined more than once (ACME picks the
 // definition by the call's number of arguments); and one given an argument no
 // block operand holds (wider than a word). Its definition stays as comments;
 // each call becomes the body's lines
@@ -12,6 +13,7 @@
 // MACRO and INVOKE blocks. Pure: lines in, lines out.
 
 import { tf } from '../shell/i18n-lookup.js';
+import { isOpcodeMnemonic } from '../model/catalogue.js';
 import { tokenize, evaluate } from './foreign-expr.js';
 import { acmeMacroParams, tassMacroParams } from './import-macros.js';
 import { LOOP_MAX_LINES, splitArgs } from './import-loops.js';
@@ -54,6 +56,9 @@ function outsideQuotes(code, re, fn) {
   return parts.map((p, k) => (k % 2 ? p : p.replace(re, fn))).join('');
 }
 
+/** Whether `name` stands as an index register: `x` or `y` after the operand's last comma, at its end or before ")". */
+const isIndexRegister = (name, before, after) => /^[xXyY]$/.test(name) && /,\s*$/.test(before) && /^\s*\)?\s*$/.test(after);
+
 /** The value of an expression of numbers alone; undefined where it names anything. */
 function numberOf(text, acme) {
   const tokens = tokenize(text, { acme });
@@ -72,7 +77,7 @@ function definitionsOf(lines, acme, heads) {
     const code = lines[start].code;
     if (acme) {
       const m = ACME_HEAD.exec(code);
-      const params = m && acmeMacroParams(m[2]);
+      const params = m && acmeMacroParams(m[2], true);
       if (!params) continue;
       let depth = 1;
       let end = -1;
@@ -109,12 +114,39 @@ function callOf(code, acme, keys) {
   return { label: m[1] ?? null, key: m[3].toLowerCase(), name: m[3], args: argsOf(m[4]) };
 }
 
+/** Whether some macro's body calls the macro `key`. */
+const inBody = (key, defs, lines, acme, keys) => defs.some((d) => d.body.some((l) => callOf(l.code, acme, keys)?.key === key));
+
+/**
+ * Whether an ACME body names, in an instruction's operand, a global name that `defined` (every name the
+ * source defines) does not hold and that is not one of the macro's parameters.
+ */
+function namesUndefined(def, defined) {
+  const params = new Set(def.params.map((p) => p.name));
+  return def.body.some((l) => {
+    const m = /^(?:[.@]?[A-Za-z_][A-Za-z0-9_]*:?\s+|[-+]+\s+)?([A-Za-z]{3})\s+(.*)$/.exec(l.code);
+    if (!m || !isOpcodeMnemonic(m[1].toUpperCase())) return false;
+    const tokens = tokenize(m[2].replace(/^#/, '').replace(/^\(|\s*,\s*[xXyY]\s*\)?$|\)$/g, ''), { acme: true });
+    return Boolean(tokens?.some((k) => k.t === 'name' && /^[A-Za-z_]/.test(k.v) && !params.has(k.v) && !defined.has(k.v)));
+  });
+}
+
+/** Whether an ACME instruction's operand divides or takes a remainder (`ora #(3 - (.bank % 4))`). */
+function wholeNumberOperand(code) {
+  const m = /^(?:[.@]?[A-Za-z_][A-Za-z0-9_]*:?\s+)?([A-Za-z]{3})\s+#?(.*)$/.exec(code);
+  if (!m || !isOpcodeMnemonic(m[1].toUpperCase())) return false;
+  const tokens = tokenize(m[2].replace(/\s*,\s*[xXyY]\s*\)?$/, ''), { acme: true });
+  return Boolean(tokens?.some((k) => k.t === 'op' && ['/', '//', '%'].includes(k.v)));
+}
+
 /** Why a macro cannot stay a macro of the blocks, from its body alone; null when it can. */
 function bodyReason(def, acme, keys) {
   // (64tass names its parameters by name or number, each after a backslash)
   const mentions = (text) => (acme
     ? def.params.some((p) => new RegExp(`(?<![\\w.@])${p.name.replace('.', '\\.')}(?!\\w)`).test(unquoted(text)))
     : /\\/.test(text));
+  // parameters named `@a` or globally, which a block's macro does not name
+  if (def.params.some((p) => p.written)) return 'params';
   for (const line of def.body) {
     const code = line.code;
     if (SETS_PC.test(code)) return 'pc';
@@ -127,6 +159,9 @@ function bodyReason(def, acme, keys) {
     const loop = acme ? ACME_LOOP.exec(code) : TASS_LOOP.exec(code);
     if (loop && mentions(loop[1])) return 'loop';
     if (callOf(code, acme, keys)) return 'call';
+    // ACME's power of a parameter, which no block writes, and an instruction's whole-number division or
+    // remainder of one, which a block's operand does not make: their values are worked out at each call
+    if (acme && mentions(code) && (unquoted(code).includes('^') || wholeNumberOperand(code))) return 'value';
   }
   return null;
 }
@@ -156,12 +191,35 @@ export function writeOutMacros(lines, acme, reader) {
   for (const [key, list] of groups) {
     if (list.length > 1 || list.some((d) => bodyReason(d, acme, keys))) out.add(key);
   }
+  // ACME reads a macro's body only where it is called: one never called names what it likes, and its
+  // definition stays as comments where its body names a name the source defines nowhere
+  if (acme) {
+    const called = new Set(lines.map((line, k) => active(k) && callOf(line.code, acme, keys)).filter(Boolean).map((c) => c.key));
+    const defined = new Set([...(reader.defs?.values() ?? [])].map((d) => d.name));
+    for (const [key, list] of groups) {
+      if (!called.has(key) && !inBody(key, defs, lines, acme, keys) && list.some((d) => namesUndefined(d, defined))) out.add(key);
+    }
+  }
   // an argument wider than a word, which no operand of a block holds as the assembler's value
   if (acme) {
     lines.forEach((line, k) => {
       const call = active(k) && callOf(line.code, acme, keys);
       if (call && !out.has(call.key) && (call.args ?? []).some((a) => { const v = numberOf(a, acme); return v !== undefined && (v < 0 || v > 0xFFFF); })) out.add(call.key);
     });
+  }
+  // a global parameter keeps its last call's value for the lines after the calls, which the blocks cannot follow:
+  // such a macro is written out only where the source names the parameter nowhere else, or passes it that very name
+  if (acme) {
+    const outside = new Set();
+    const within = new Set(defs.flatMap((d) => Array.from({ length: d.end - d.start + 1 }, (_, j) => d.start + j)));
+    // (an index register is no name)
+    lines.forEach((line, k) => { if (!within.has(k)) for (const w of unquoted(line.code).replace(/,\s*[xXyY](?=\s*\)?\s*$)/, '').match(/(?<![!$%&\w.@])[.@]?[A-Za-z_][A-Za-z0-9_]*/g) || []) outside.add(w); });
+    const calls = lines.map((line, k) => active(k) && callOf(line.code, acme, keys)).filter(Boolean);
+    for (const [key, list] of groups) {
+      const named = list.some((d) => d.params.some((p, j) => p.global && outside.has(p.name)
+        && calls.some((c) => c.key === key && c.args?.length === d.params.length && c.args[j].replace(/^~/, '').trim() !== p.name)));
+      if (named) out.delete(key);
+    }
   }
   if (!out.size) return null;
   const inDefinition = new Set();
@@ -312,10 +370,14 @@ function acmeBody(def, call, n, tag) {
       consts.push(`${own(p.name)} = ${arg}`);
     }
   });
+  // a global parameter's name is the call's value wherever the body names it: not as the line's first word, nor as an index register
+  const globalNames = def.params.filter((p) => p.global).map((p) => p.name);
+  const globals = globalNames.length ? new RegExp(`(?<![\\w.@$\\\\])(?:${globalNames.join('|')})(?!\\w)`, 'g') : null;
   const anons = anonymousNames(def.body, (k) => own(`.anon${k}`));
   const lines = def.body.map((l, i) => {
     // (a number in binary digits written "." and "#" stays as it is)
     let code = outsideQuotes(l.code, /%[01.#]+|(?<![\w.@$\\])[.@][A-Za-z_][A-Za-z0-9_]*(?!\w)/g, (name) => (name[0] === '%' ? name : values.has(name) ? values.get(name) : own(name)));
+    if (globals) code = outsideQuotes(code, globals, (name, at, whole) => (at === 0 || isIndexRegister(name, whole.slice(0, at), whole.slice(at + name.length)) ? name : values.get(name)));
     code = anons(code, i);
     return { ...l, code };
   });

@@ -94,17 +94,21 @@ const CASES = [
   // a macro called by its bare name, without "#" or "."
   ['c64-assembly-course/014-macro-e-organizzazione.asm', '64tass', null],
   // word macros built on a byte macro (+ldi16 calls +poke), and division and multiplication written as macros
-  ['llamato-c64-demos/random/main.asm', 'acme', '[line 260] COMMENT — Line 263: currentByte is not defined.'],
+  // a macro never called that names a name nothing defines, 40-bit values in a list of 32-bit ones, and a
+  // binary file shorter than the part its line asks for
+  ['llamato-c64-demos/random/main.asm', 'acme', null],
   ['llamato-c64-demos/sidplay/main.asm', 'acme', null],
   ['llamato-c64-demos/smoothpaddles/main.asm', 'acme', null],
-  // a macro library whose BASIC start line sets "*" and whose macros of one name differ by their number of arguments
-  ['ozayturay-c64assembly/irqmusic_0314.asm', 'acme', '[line 1] COMMENT — Line 1, acme-macros.asm line 316: (3 - (.bank % 4)) is not read by the import.'],
-  ['ozayturay-c64assembly/irqmusic_fffe.asm', 'acme', '[line 1] COMMENT — Line 1, acme-macros.asm line 316: (3 - (.bank % 4)) is not read by the import.'],
+  // a macro library whose BASIC start line sets "*", whose macros of one name differ by their number of arguments,
+  // and which take the remainder and quotient of their parameters
+  ['ozayturay-c64assembly/irqmusic_0314.asm', 'acme', null],
+  ['ozayturay-c64assembly/irqmusic_fffe.asm', 'acme', null],
   // a cycle-exact delay: a macro that picks its instructions by its argument and calls itself for the rest
   ['kumakyoo64-cursor-haut-ab/rahmenauf.a', 'acme', null],
-  // a macro library in a zone of its own, whose macros name their parameters without a dot
-  ['kumakyoo64-tiefsee/Bilder/autor.a', 'acme', '[line 3] COMMENT — Line 3, rt_macros.a line 29: !macro COPY is not read by the import.'],
-  ['kumakyoo64-tiefsee/Bilder/knopf.a', 'acme', '[line 3] COMMENT — Line 3, rt_macros.a line 29: !macro COPY is not read by the import.'],
+  // a macro library in a zone of its own, whose macros name their parameters without a dot, and a delay counted
+  // down in a loop of its own until the cycles left are few
+  ['kumakyoo64-tiefsee/Bilder/autor.a', 'acme', '[line 58] COMMENT — Line 3, rt_macros.a line 163: !do is not read by the import.'],
+  ['kumakyoo64-tiefsee/Bilder/knopf.a', 'acme', '[line 58] COMMENT — Line 3, rt_macros.a line 163: !do is not read by the import.'],
 ];
 
 const missing = (asm) => (asm === 'acme' ? !hasAcme() : !has64tass()) && `${asm} is not installed (scripts/install-deps installs it)`;

@@ -286,6 +286,25 @@ const SAME = [
   ['acme', 'a label before a zone in braces, and such a zone where nothing is assembled', ['!if 0 {', 'skipped !zone {', '        nop', '}', '}', 'first   !zone first {',
     '.l      dex', '        bne .l', '}', '        jmp first']],
   ['acme', 'a loop counted by a macro parameter', ['!macro fill .n, .v {', '!for i, 1, .n {', '        !byte .v+i', '}', '}', '        +fill 3, 10', '        +fill 2, 20']],
+  // acme's "^" is the power, in 64 bits that wrap: never the exclusive or the blocks write "^"
+  ['acme', '"^" is the power of a base in parentheses, of a name, in byte and word lists and constants', ['b = 3', '        lda #(1<<0)^255', '        lda #b^2',
+    '        ldx #(b)^2', '        !byte (1<<1)^3, b^2, 2^b, 1^0, (2^255) & $ff', '        !word 2^10, 2^64, 0^0', 'N = (1<<1)^3', '        lda #N']],
+  ['acme', '"^" in macros: a power of a parameter written out at each call, one of numbers kept in a macro, a power as an argument', ['!macro clr .b {',
+    '        lda #(1<<.b)^255', '        and $d010', '}', '!macro put .v, .a {', '        lda #(1<<2)^2', '        ldx #.v', '        stx .a', '}', '        +clr 0', '        +clr 2',
+    '        +put (1<<0)^255, $d020', '        +put 2^3, $d021']],
+  ['acme', '"^" in a loop and in a macro written out for its condition', ['!for i, 0, 2 {', '        !byte (1<<i)^2', '}', '!macro m .c {', '!if .c = 1 {',
+    '        lda #(.c+1)^3', '} else {', '        lda #.c^2', '}', '}', '        +m 1', '        +m 3']],
+  ['acme', 'a remainder and a quotient of macro parameters in an instruction', ['!macro bank .bank {', '        ora #(3 - (.bank % 4))', '}', '!macro mem .s, .c {',
+    '        lda #((((.s & $3fff) / $400) << 4) | (((.c & $3fff) / $800) << 1))', '}', '        +bank 2', '        +bank 7', '        +mem $0400, $1800', '        +mem $2000, $3800']],
+  // each call sets a global parameter; "@" parameters are the call's own, as "." ones are
+  ['acme', 'macro parameters without a dot: global names, one named as an index register, one given its own name, "@" names', ['!macro copy start, x {',
+    '        ldy #x', '        lda start,x', '        sta start+1,y', '-       dey', '        bne -', '}', '!macro irq irq, line {', '        lda #<irq', '        ldx #line', '}',
+    '!macro wait @c {', '        ldx #@c', '@l      dex', '        bne @l', '}', '        +copy $fb, 2', '        +copy tab, 3', '        +irq irq, 22', '        +wait 3', '        +wait 4',
+    '        lda tab,x', '        sta (tab-$c000+$10,x)', 'irq     rti', 'tab     !byte 0']],
+  ['acme', 'a macro of one name without parameters and with global ones', ['!macro c {', '        nop', '}', '!macro c a, b {', '        lda #a+b', '}', '        +c', '        +c 1, 2']],
+  ['acme', 'a list of 32-bit values takes the low 32 bits of wider ones', ['        !32 $329d2c5680, $1ffffffff, -1', '        !be32 $123456789']],
+  // acme reads a macro's body only where it is called
+  ['acme', 'a macro never called that names what nothing defines', ['!macro never .a {', '        sta .a+nothere', '}', '        rts']],
   ['64tass', 'a repeat counted by a macro parameter', ['fill    .macro', '        .rept \\1', '        .byte \\2', '        .next', '        .endm', '        #fill 3, 7', '        #fill 1, 9']],
   ['64tass', 'a macro calling a macro, and a condition on a parameter, with labels of each call\'s own', ['inner   .macro', '        lda #\\1', '        .endm', 'outer   .macro',
     '        #inner \\1+1', 'l       dex', '        bne l', '        .if \\1 == 2', '        nop', '        .endif', '        .endm', '        #outer 2', '        #outer 3']],
@@ -318,6 +337,11 @@ const REFUSED = [
   ['acme', 'a local label after a label', ['l0 .l nop'], 2],
   ['64tass', 'a colon after an instruction (64tass takes none)', ['l1: nop:nop'], 3],
   ['64tass', 'two signs as an anonymous label (64tass takes one)', ['--      dex', '        bne --'], 3],
+  // acme gives the lines after a call the global parameter's last value, which the blocks cannot follow
+  ['acme', 'a global macro parameter named after the calls', ['!macro m a {', '        lda #a', '}', '        +m 1', '        lda #a'], 2],
+  ['acme', 'a power of a label (the blocks\' "^" is the exclusive or)', ['        !byte 0', 'lab     nop', '        lda #<(lab^2)'], 4],
+  ['acme', 'a power of a label in a byte list', ['lab     nop', '        !byte <(2^lab)'], 3],
+  ['acme', 'a power with a negative exponent', ['        !byte 2^-1'], 2],
   ['64tass', 'a negative value in a list of unsigned values', ['        .dword -2'], 3],
   ['64tass', 'the digits of a value in a byte list (64tass wants .text)', ['        .byte format("%d", 12)'], 3],
   ['acme', '!align to an address that is not a multiple', ['        nop', '        !align 7, 2, 0'], 3],
@@ -413,6 +437,8 @@ const WITH_FILES = [
   ['acme', 'a binary file after an origin of its own', ['        nop', '* = $1000', '        !binary "x.bin"', '        rts']],
   ['acme', 'a binary file with size, and with skip only', ['        !bin "x.bin", 4, 2', '        !bin "x.bin",,6', 'N = 3', '        !bin "x.bin", N']],
   ['64tass', 'a binary file with offset and length', ['        nop', '        .binary "x.bin", 2, 3', '        .binary "x.bin", 6', '        rts']],
+  // acme fills with zeros what the file does not hold of the part asked for
+  ['acme', 'a binary file shorter than the part asked for', ['        !bin "x.bin", 4, 6', '        !bin "x.bin", 3, 9', '        rts']],
   ['acme', 'a part of a binary file on each pass of a loop', ['!for i, 0, 2 {', '        !bin "x.bin", 2, i*2', '}', '        rts']],
 ];
 
@@ -487,10 +513,9 @@ test('a binary file the source names is placed where its line stands, in the par
       assert.equal(hex(b.bytes.slice(2)), hex(want), `Load .asm, ${how}: ${idiom}`);
     }
   }
-  // a file that is not there, or shorter than the part asked for: an error naming the line
+  // a file that is not there, or shorter than the part asked for (64tass), or than the bytes skipped: an error naming the line
   for (const [lines, message] of [
     [['        nop', '        !bin "gone.bin"'], 'Line 3: the file gone.bin beside the source cannot be read.'],
-    [['        nop', '        !bin "x.bin", 4, 6'], 'Line 3: the line asks for bytes 7-10 of x.bin, a file of 8 bytes.'],
     [['        nop', '        !bin "x.bin", , 9'], 'Line 3: the line skips 9 bytes of x.bin, a file of 8 bytes.'],
     [['        nop', '        .binary "x.bin", 2, 7'], 'Line 3: the line asks for bytes 3-9 of x.bin, a file of 8 bytes.'],
     // a source file beside the source is not data: its text never becomes bytes
@@ -601,6 +626,15 @@ test('a written-out macro whose condition needs a value not known at import is r
   assert.equal(loaded(source).built.ok, false);
 });
 
+test('a written-out macro\'s power of a label given as its argument is refused, naming the body\'s line', () => {
+  const source = `${origin('acme')}\n!macro clr .b {\n        lda #<((1<<.b)^255)\n}\nlab     +clr lab\n`;
+  const r = ours(source);
+  assert.deepEqual(r.problems, [{ line: 3, text: 'Line 3: the power <((1<<lab)^255) cannot be worked out on import.' }]);
+  assert.deepEqual(r.blocks.filter((b) => b.validationError).map((b) => b._srcLine + 1), [5]);
+  assert.equal(r.built.ok, false);
+  assert.equal(loaded(source).built.ok, false);
+});
+
 test('a first pass that fails marks every line from there on as not read, never reads them with guessed scopes', () => {
   // the first pass stops at the condition it cannot decide (its message cannot be made)
   const source = '* = $c000\n        nop\n!if later {\n        nop\n}\n        jmp here\nhere    rts\n';
@@ -678,7 +712,8 @@ test('the messages say what is not read, in the words of the source', () => {
     ['!macro put {\n nop\n}\n!macro put .a {\n lda #.a\n}\n +put 1, 2', 'Line 7: parameters of the macro put: 0, 1; arguments of the call: 2.'],
     ['!macro m .c {\n* = .c\n!zone\n}\n +m $c100', 'Line 3: !zone is not read by the import.'],
     ['!macro m ~.v {\n .v = 5\n}', 'Line 2: the body of a macro sets .v; a macro\'s blocks set no names.'],
-    ['!macro m .a, b {\n}', 'Line 1: !macro m is not read by the import.'],
+    // (a parameter without a dot is a global name acme sets at each call: read; one in parentheses is none)
+    ['!macro m .a, (b) {\n}', 'Line 1: !macro m is not read by the import.'],
     ['!macro m {\n nop', 'Line 1: !macro is not read by the import.'],
     [' .cpu "6502"\nm .macro\n .text "\\1"\n .endm', 'Line 3: a macro parameter stands inside a text or a name; a macro\'s blocks put parameters into operands only.'],
     [' .cpu "6502"\nm .macro\n lda \\1\n .endm\n #m #5', 'Line 5: the argument #5 of the macro m cannot be given to its blocks as the assembler reads it.'],
