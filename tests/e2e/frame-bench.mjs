@@ -113,6 +113,8 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
       bytes: built.ok ? built.bytes.length + ':' + sum : 'error: ' + JSON.stringify(built.errors ?? built).slice(0, 300) };
   };
   let before = null;
+  // the operand's text before the last key armed for: the plain field beside that key starts from it
+  let textBefore = null;
   // the caret at the field's end, where the keys are typed
   const caretAtEnd = (field) => field?.setSelectionRange(field.value.length, field.value.length);
   const middle = () => {
@@ -143,16 +145,17 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     // the operand field focused again, after the plain field took the focus
     refocus: () => { field()?.focus(); caretAtEnd(field()); return painted(2); },
     // the program as it stands before a key, in a call of its own
-    arm: () => { before = program(); return true; },
+    arm: () => { before = program(); textBefore = field()?.value ?? null; return true; },
     // after the key: whether the block's operand and the assembled bytes changed, and the field's text
     changed: () => { const now = program(); return { block: now.block !== before.block, bytes: now.bytes !== before.bytes, text: field()?.value, was: before.bytes, now: now.bytes }; },
     key: (frames, key) => timed(() => type(field(), key), frames),
     // a plain field laid over the operand field (or the list when none is shown), focused, in a call of its own;
-    // it holds the operand's text, so that its keystrokes edit a text of the same length as the operand's; with
+    // it holds the operand's text as it was before the key, so that its keystroke makes the same edit; with
     // 'kept', the one left by the last key is focused again, so that it has been through the same keys as the operand
     async place(kept) {
       const left = document.getElementById('bench-plain');
       if (kept && left) {
+        textBefore = null;
         left.focus();
         caretAtEnd(left);
         await painted(2);
@@ -161,7 +164,8 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
       left?.remove();
       const over = (field() ?? document.getElementById('program-list')).getBoundingClientRect();
       const plain = document.createElement('input');
-      plain.value = field()?.value ?? '';
+      plain.value = textBefore ?? field()?.value ?? '';
+      textBefore = null;
       Object.assign(plain.style, { position: 'fixed', left: over.left + 'px', top: over.top + 'px', width: Math.max(80, over.width) + 'px',
         height: Math.max(18, over.height) + 'px', zIndex: 5000 });
       document.body.append(plain);
