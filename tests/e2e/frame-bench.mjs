@@ -16,8 +16,9 @@
 // insert, delete and move of a block and a paste of 500 blocks with nothing
 // focused; and the opening itself. Beside each, in the same state of the
 // page, the same keystroke in a plain text field laid over the page and holding
-// the same text: what the engine alone costs to show an edit (selecting a
-// field's text is itself costly for the engine). The CPU time is the page thread's
+// the same text (for the keys that empty the operand and type it anew, one
+// plain field that took the same keys before): what the engine alone costs to
+// show an edit (selecting a field's text is itself costly for the engine). The CPU time is the page thread's
 // (the web process's main thread) over the whole call, which waits a further
 // 500 ms (an opening 2 s) so that the work the page puts after the frame
 // counts too; the plain field's call waits as long, so the difference is the
@@ -112,6 +113,8 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
       bytes: built.ok ? built.bytes.length + ':' + sum : 'error: ' + JSON.stringify(built.errors ?? built).slice(0, 300) };
   };
   let before = null;
+  // the operand's text before the last key armed for: the plain field beside that key starts from it
+  let textBefore = null;
   // the caret at the field's end, where the keys are typed
   const caretAtEnd = (field) => field?.setSelectionRange(field.value.length, field.value.length);
   const middle = () => {
@@ -142,16 +145,27 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     // the operand field focused again, after the plain field took the focus
     refocus: () => { field()?.focus(); caretAtEnd(field()); return painted(2); },
     // the program as it stands before a key, in a call of its own
-    arm: () => { before = program(); return true; },
+    arm: () => { before = program(); textBefore = field()?.value ?? null; return true; },
     // after the key: whether the block's operand and the assembled bytes changed, and the field's text
     changed: () => { const now = program(); return { block: now.block !== before.block, bytes: now.bytes !== before.bytes, text: field()?.value, was: before.bytes, now: now.bytes }; },
     key: (frames, key) => timed(() => type(field(), key), frames),
     // a plain field laid over the operand field (or the list when none is shown), focused, in a call of its own;
-    // it holds the operand's text, so that its keystrokes edit a text of the same length as the operand's
-    async place() {
+    // it holds the operand's text as it was before the key, so that its keystroke makes the same edit; with
+    // 'kept', the one left by the last key is focused again, so that it has been through the same keys as the operand
+    async place(kept) {
+      const left = document.getElementById('bench-plain');
+      if (kept && left) {
+        textBefore = null;
+        left.focus();
+        caretAtEnd(left);
+        await painted(2);
+        return true;
+      }
+      left?.remove();
       const over = (field() ?? document.getElementById('program-list')).getBoundingClientRect();
       const plain = document.createElement('input');
-      plain.value = field()?.value ?? '';
+      plain.value = textBefore ?? field()?.value ?? '';
+      textBefore = null;
       Object.assign(plain.style, { position: 'fixed', left: over.left + 'px', top: over.top + 'px', width: Math.max(80, over.width) + 'px',
         height: Math.max(18, over.height) + 'px', zIndex: 5000 });
       document.body.append(plain);
@@ -227,10 +241,10 @@ try {
     note(action, n, key, wall, cpuMs(thread) - c0, minorFaults(thread) - f0);
   };
   // the plain field's keystroke, in the state the action left
-  const floor = async (action, n, frames, rest = 500, key = 'next') => {
-    await driver.execAsync('const [done] = arguments; window.__frames.place().then(done);');
+  const floor = async (action, n, frames, rest = 500, key = 'next', kept = false) => {
+    await driver.execAsync('const [kept, done] = arguments; window.__frames.place(kept).then(done);', [kept]);
     await measure(action, n, 'floor', `window.__frames.floor(${frames}, ${rest}, ${JSON.stringify(key)})`);
-    await driver.execAsync('const [done] = arguments; window.__frames.unplace().then(done);');
+    if (!kept) await driver.execAsync('const [done] = arguments; window.__frames.unplace().then(done);');
   };
   for (const n of sizes) {
     const action = 'open a program file';
@@ -246,23 +260,26 @@ try {
       }
       const frames = mode === 'asm' ? 1 : 2;
       // a key timed in the operand field, then the same key in the plain field; each must change the program
-      const typeKey = async (action, key, bytesToo) => {
+      const typeKey = async (action, key, bytesToo, kept = false) => {
         await driver.exec('return window.__frames.arm()');
         await measure(action, n, 'action', `window.__frames.key(${frames}, ${JSON.stringify(key)})`);
         const changed = await driver.exec('return window.__frames.changed()');
         if (!changed.block || (bytesToo && !changed.bytes)) {
           throw new Error(`${action}, ${n} blocks: the key ${JSON.stringify(key)} left the ${changed.block ? 'bytes' : 'operand'} as they were (the field holds "${changed.text}"; bytes ${changed.was} / ${changed.now})`);
         }
-        await floor(action, n, frames, 500, key);
+        await floor(action, n, frames, 500, key, kept);
         await driver.execAsync('const [done] = arguments; window.__frames.refocus().then(done);');
       };
       for (let r = 0; r < REPEATS; r++) await typeKey(`key between valid operands, ${name}`, 'next', true);
       if (mode === 'asm' || mode === 'both') {
-        // the operand emptied and typed anew, through texts that are not yet the address
+        // the operand emptied and typed anew, through texts that are not yet the address; the plain field
+        // beside it is one field that takes the same keys (the engine's own cost of a key depends on the
+        // field's past: typing into a field just emptied costs it far more than typing into a new empty one)
         for (let r = 0; r < EMPTIED; r++) {
-          await typeKey(`key that empties an operand, ${name}`, 'empty', true);
-          await typeKey(`key "$" into an empty operand, ${name}`, '$', false);
-          for (const key of ['d', '0', '2', '0']) await typeKey(`keys "d020" after it, ${name}`, key, false);
+          await typeKey(`key that empties an operand, ${name}`, 'empty', true, true);
+          await typeKey(`key "$" into an empty operand, ${name}`, '$', false, true);
+          for (const key of ['d', '0', '2', '0']) await typeKey(`keys "d020" after it, ${name}`, key, true, true);
+          await driver.execAsync('const [done] = arguments; window.__frames.unplace().then(done);');
         }
       }
     }

@@ -293,6 +293,23 @@ function rowsBox(panel) {
   return made;
 }
 
+// The box of the drawn rows is one layer, as wide as the widest of them: a
+// width that changes has the browser make and paint that whole layer anew. A
+// warning that comes and goes on a line as its operand is typed would do so at
+// each keystroke, so the box keeps the widest width it had for the same window
+// of lines of the same program, in characters (the rows are monospace); a
+// scroll that draws another window, or another program, starts afresh.
+const widest = { box: null, program: null, first: -1, chars: 0 };
+
+function holdWidth(box, drawn, first) {
+  let chars = 0;
+  for (const row of drawn) chars = Math.max(chars, row.num.length + row.body.length);
+  if (widest.box !== box || widest.program !== doc.program || widest.first !== first) Object.assign(widest, { box, program: doc.program, first, chars });
+  else widest.chars = Math.max(widest.chars, chars);
+  const value = widest.chars > 0 ? `max(100%, ${widest.chars}ch)` : '';
+  if (box.style.minWidth !== value) box.style.minWidth = value;
+}
+
 /** Draws the rows of the panel's window, keeping the rows that did not change. */
 function drawWindow(panel) {
   const d = panel.ownerDocument;
@@ -332,6 +349,7 @@ function drawWindow(panel) {
     else box.insertBefore(row.node, at);
   }
   rows = next;
+  holdWidth(box, next, a);
   const h = rowHeight(panel);
   setHeight(box.previousSibling, a * h);
   setHeight(box.nextSibling, (lines.length - b) * h);

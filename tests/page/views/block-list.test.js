@@ -294,6 +294,45 @@ describe('selection and listing', () => {
     assert.equal(highlighted().length, 1);
   });
 
+  test('the rows\' box keeps the width a warning gave it while the same rows are drawn; a scroll to other rows or another program measures it afresh', () => {
+    const sta = () => ({ ...B.ins('STA', 'absolute', 'D020'), category: 'Adatmozgas', operand: '$D020' });
+    const target = sta();
+    setProgram([B.org('0801'), target, ...Array.from({ length: 400 }, sta), B.ins('RTS')]);
+    doc.selectedBlockId = target.id;
+    renderProgram();
+    const panel = $('#asm-output');
+    const box = panel.querySelector('.asm-rows');
+    // the floor in characters, and the widest row drawn
+    const floor = () => Number(/^max\(100%, (\d+)ch\)$/.exec(box.style.minWidth)?.[1]);
+    const widest = () => Math.max(...drawnListingRows().map((r) => r.text.length));
+    const type = (text) => {
+      const input = card(target).querySelector('.block-operand');
+      input.value = text;
+      input.dispatchEvent(new page.window.Event('input', { bubbles: true }));
+      assertDrawnRows();
+    };
+    assert.equal(floor(), widest());
+    const plain = widest();
+    // the operand emptied, then typed anew through a text that is not a number: each warning may widen the box
+    const seen = [];
+    for (const text of ['', '$', '$d', '$d0', '$d02', '$d020']) {
+      type(text);
+      seen.push(widest());
+      assert.equal(floor(), Math.max(...seen), JSON.stringify(text));
+    }
+    assert.ok(floor() > plain && widest() === plain, `${floor()} / ${widest()} / ${plain}`);
+    // another window of rows, or the rows of another program, start from their own widest
+    let top = 0;
+    Object.defineProperty(panel, 'scrollTop', { configurable: true, get: () => top, set: (v) => { top = v; } });
+    top = 300 * 18;
+    panel.dispatchEvent(new page.window.Event('scroll'));
+    assert.ok(drawnListingRows()[0].line > 200);
+    assert.equal(floor(), widest());
+    setProgram([B.org('0801'), B.ins('NOP')]);
+    renderProgram();
+    assert.equal(floor(), widest());
+  });
+
   test('the style sheet paints the fill of the listing, monitor and disassembly off their scrolled areas and gives their rows\' boxes and the cards near the view a layer of their own', () => {
     const css = readFileSync(new URL('../../../page/style.css', import.meta.url), 'utf8').replace(/\/\*[\s\S]*?\*\//g, '');
     // the last word on each property, as the cascade gives it
