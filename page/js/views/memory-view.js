@@ -48,6 +48,8 @@ function barPool(container) {
 
 /** Makes `container` hold the bars `items` ({key, make}) in order: the bars of the same keys stay, the others go. */
 function placeBars(container, items) {
+  // a node put in by other code than this has no key: the container is drawn afresh
+  if ([...container.children].some((node) => !barKeys.has(node))) container.replaceChildren();
   const pool = barPool(container);
   const nodes = items.map(({ key, make }) => {
     const node = pool.get(key)?.shift() ?? make();
@@ -209,6 +211,31 @@ function segmentRow(d, seg, ranges) {
   return details;
 }
 
+// The map drawn again keeps the rows whose texts stand: an edit that grows the
+// code by a byte makes the row of the area the code is in anew, not the
+// twenty others. A row's key holds all it shows: the language, the area, and
+// the parts of the used ranges that fall in it. A kept row is opened or
+// closed as a new one would be.
+function drawMap(d, map, u, n) {
+  const language = globalThis.currentLanguage;
+  const items = [];
+  if (n > 0) {
+    const overlaps = u.overlaps.map((o) => [o.overlapStart, o.overlapEnd, o.bytes, o.regionA.label, o.regionB.label]);
+    items.push({ key: JSON.stringify(['overlaps', language, n, overlaps]), make: () => overlapPanel(d, u.overlaps, n), open: true });
+  }
+  for (const seg of memorySegments) {
+    const inside = u.mergedOccupied.filter((r) => r.end >= seg.start && r.start <= seg.end)
+      .map((r) => [Math.max(r.start, seg.start), Math.min(r.end, seg.end)]);
+    const used = countRangeBytes(u.mergedOccupied, seg.start, seg.end);
+    items.push({ key: JSON.stringify([language, seg.kind, seg.start, seg.end, used, inside]), make: () => segmentRow(d, seg, u.mergedOccupied), open: used > 0 });
+  }
+  placeBars(map, items);
+  items.forEach((item, i) => {
+    const row = map.children[i];
+    if (row.open !== item.open) row.open = item.open;
+  });
+}
+
 let lastDrawn = null;
 
 /** What the drawing depends on: the same key means the same drawing. `ranges` is the key of the usage's ranges (usageKey). */
@@ -252,12 +279,7 @@ export function renderMemoryMap(usage) {
     badge.textContent = n > 0 ? `⚠ ${overlapCountText(n)}` : '';
     badge.hidden = n === 0;
   }
-  if (map) {
-    const frag = d.createDocumentFragment();
-    if (n > 0) frag.append(overlapPanel(d, u.overlaps, n));
-    for (const seg of memorySegments) frag.append(segmentRow(d, seg, u.mergedOccupied));
-    map.replaceChildren(frag);
-  }
+  if (map) drawMap(d, map, u, n);
   renderMemoryStrip(u);
   Object.assign(lastDrawn, { key: drawingKey(d, ranges), usage: u, language, rows: map?.childElementCount });
 }
