@@ -319,11 +319,19 @@ function cardSection(d, caption, text, mono) {
   return out;
 }
 
+// The card as last drawn: its texts and its first node. A block put into the
+// program asks for the card again with nothing of it changed; the card is then
+// left as it stands, not made and painted anew.
+const drawnCard = { card: null, key: '', first: null };
+
 /** The description card of the chosen item and mode. */
 export function renderMnemonicDescription() {
   const c = controls();
   if (!c.card) return;
   const model = describeItem(getSelectedMnemonic(), c.mode?.value, c.operand?.value, getSelectedBase());
+  const key = JSON.stringify([model, ...['mnemonicSyntaxLabel', 'mnemonicDescriptionLabel', 'mnemonicExampleLabel'].map((k) => t(k))]);
+  if (drawnCard.card === c.card && drawnCard.key === key && drawnCard.first === c.card.firstChild) return;
+  Object.assign(drawnCard, { card: c.card, key: '', first: null });
   if (!model) {
     c.card.replaceChildren();
     return;
@@ -351,6 +359,7 @@ export function renderMnemonicDescription() {
     parts.push(e);
   }
   c.card.replaceChildren(...parts);
+  Object.assign(drawnCard, { key, first: c.card.firstChild });
 }
 
 // ---------------------------------------------------------------- item list

@@ -48,6 +48,8 @@ function barPool(container) {
 
 /** Makes `container` hold the bars `items` ({key, make}) in order: the bars of the same keys stay, the others go. */
 function placeBars(container, items) {
+  // a node put in by other code than this has no key: the container is drawn afresh
+  if ([...container.children].some((node) => !barKeys.has(node))) container.replaceChildren();
   const pool = barPool(container);
   const nodes = items.map(({ key, make }) => {
     const node = pool.get(key)?.shift() ?? make();
@@ -60,7 +62,6 @@ function placeBars(container, items) {
     if (node === at) at = at.nextSibling;
     else container.insertBefore(node, at);
   }
-  return nodes;
 }
 
 /** The track of a strip drawn before in `host` (with its axis after it), or null. */
@@ -210,31 +211,28 @@ function segmentRow(d, seg, ranges) {
   return details;
 }
 
-/**
- * The rows of the memory map as bars to place ({key, make, open}): the key
- * holds all a row shows, so a row of the same key is the same drawing.
- */
-function mapRows(d, u, n) {
+// The map drawn again keeps the rows whose texts stand: an edit that grows the
+// code by a byte makes the row of the area the code is in anew, not the
+// twenty others. A row's key holds all it shows: the language, the area, and
+// the parts of the used ranges that fall in it. A kept row is opened or
+// closed as a new one would be.
+function drawMap(d, map, u, n) {
   const language = globalThis.currentLanguage;
-  const rows = [];
+  const items = [];
   if (n > 0) {
-    const overlaps = u.overlaps.map((o) => `${o.overlapStart} ${o.overlapEnd} ${o.bytes} ${o.regionA.label} ${o.regionB.label}`);
-    rows.push({ key: `${language}\u0000overlaps ${n}\u0000${overlaps.join('\u0000')}`, make: () => overlapPanel(d, u.overlaps, n), open: true });
+    const overlaps = u.overlaps.map((o) => [o.overlapStart, o.overlapEnd, o.bytes, o.regionA.label, o.regionB.label]);
+    items.push({ key: JSON.stringify(['overlaps', language, n, overlaps]), make: () => overlapPanel(d, u.overlaps, n), open: true });
   }
   for (const seg of memorySegments) {
+    const inside = u.mergedOccupied.filter((r) => r.end >= seg.start && r.start <= seg.end)
+      .map((r) => [Math.max(r.start, seg.start), Math.min(r.end, seg.end)]);
     const used = countRangeBytes(u.mergedOccupied, seg.start, seg.end);
-    const ranges = used > 0 ? u.mergedOccupied.filter((r) => r.end >= seg.start && r.start <= seg.end).map((r) => `${r.start} ${r.end}`) : [];
-    rows.push({ key: `${language}\u0000${seg.start} ${seg.end} ${used}\u0000${ranges.join(' ')}`, make: () => segmentRow(d, seg, u.mergedOccupied), open: used > 0 });
+    items.push({ key: JSON.stringify([language, seg.kind, seg.start, seg.end, used, inside]), make: () => segmentRow(d, seg, u.mergedOccupied), open: used > 0 });
   }
-  return rows;
-}
-
-// A map drawn again keeps the rows that show what they showed; each is open
-// or shut as a new row would be.
-function placeMapRows(map, rows) {
-  for (const node of [...map.children]) if (!barKeys.has(node)) node.remove();
-  placeBars(map, rows).forEach((node, k) => {
-    if (node.open !== rows[k].open) node.open = rows[k].open;
+  placeBars(map, items);
+  items.forEach((item, i) => {
+    const row = map.children[i];
+    if (row.open !== item.open) row.open = item.open;
   });
 }
 
@@ -281,7 +279,7 @@ export function renderMemoryMap(usage) {
     badge.textContent = n > 0 ? `⚠ ${overlapCountText(n)}` : '';
     badge.hidden = n === 0;
   }
-  if (map) placeMapRows(map, mapRows(d, u, n));
+  if (map) drawMap(d, map, u, n);
   renderMemoryStrip(u);
   Object.assign(lastDrawn, { key: drawingKey(d, ranges), usage: u, language, rows: map?.childElementCount });
 }

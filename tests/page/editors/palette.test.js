@@ -3,12 +3,13 @@
 // adding the chosen item and following the selected block.
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBlockPage, setProgram } from '../views/views-env.js';
+import { openBlockPage, setProgram, useLanguage } from '../views/views-env.js';
 import { doc } from '../../../page/js/model/state.js';
 import { pageState, PAGE_STATE_DEFAULTS } from '../../../page/js/shell/page-state.js';
 import { findCatalogueItem, categoryKeys, mnemonicLibrary } from '../../../page/js/model/catalogue.js';
 import {
   operandFieldState, searchPalette, syncMnemonicMenu, _syncPaletteToBlock, renderSearchResults, itemLine, describeItem,
+  renderMnemonicDescription,
 } from '../../../page/js/editors/palette.js';
 import { getDragState, setupMouseDnd } from '../../../page/js/editors/block-dnd.js';
 import { _setBlockSelection } from '../../../page/js/editors/block-operations.js';
@@ -196,6 +197,39 @@ describe('adding and following', () => {
       $('#add-selected').click();
       const added = doc.program[at];
       assert.deepEqual([added.mnemonic, added.operand, doc.selectedBlockId, $('#operand-input').value], ['LDA', '#$07', added.id, ''], String(which));
+    }
+  });
+
+  test('the description card stays as drawn when a block is put in, and shows what a fresh card shows after each change', async () => {
+    setup();
+    const { insertBlock } = await import('../../../page/js/editors/block-operations.js');
+    const card = $('#mnemonic-description');
+    const fresh = () => {
+      const shown = card.innerHTML;
+      card.replaceChildren();
+      renderMnemonicDescription();
+      assert.equal(shown, card.innerHTML);
+    };
+    // [what changes, whether the card's nodes stay]
+    const steps = [
+      ['a block put in', () => insertBlock(1, B.ins('INX')), true],
+      ['another mode', () => choose('Adatmozgas', 'LDA', 'absolute'), false],
+      ['another language', () => { useLanguage('de'); renderMnemonicDescription(); }, false],
+      ['another block put in', () => insertBlock(1, B.ins('INY')), true],
+      ['an operand typed', () => { $('#operand-input').value = 'D020'; fire($('#operand-input'), 'input'); }, false],
+      ['a block put in, which empties the operand field', () => insertBlock(1, B.ins('INX')), false],
+    ];
+    $('#operand-input').value = '';
+    renderMnemonicDescription();
+    try {
+      for (const [name, step, kept] of steps) {
+        const nodes = [...card.childNodes];
+        step();
+        assert.equal(nodes.every((node, i) => card.childNodes[i] === node) && nodes.length === card.childNodes.length, kept, name);
+        fresh();
+      }
+    } finally {
+      useLanguage('en');
     }
   });
 

@@ -525,8 +525,9 @@ describe('memory map and plain text', () => {
     const blocks = [B.org('0801'), B.ins('LDA', 'immediate', '01'), B.rawBytes('1,2', 'C000')];
     setProgram(blocks);
     renderProgram();
-    // the map's row of the data and the strip's bars: the code's, then the data's
-    const drawn = () => [$$('#memory-map > *').find((row) => row.textContent.includes('$C000')), ...$$('#memory-strip .memory-strip-overlay')];
+    // the map's row of the area the data is in and the strip's bars: the code's, then the data's
+    const drawn = () => [$$('#memory-map > details').find((row) => row.textContent.includes('$C000 - $CFFF')),
+      ...$$('#memory-strip .memory-strip-overlay')];
     const first = drawn();
     const zeroPage = $('#memory-map').firstElementChild;
     const edit = (index, field, value) => {

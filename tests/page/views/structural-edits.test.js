@@ -15,6 +15,7 @@ import { renderMemoryMap, renderMemoryStrip } from '../../../page/js/views/memor
 import { monitorView } from '../../../page/js/views/monitor-text.js';
 import { placedSections } from '../../../page/js/views/placed-sections.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
+import { memorySegments } from '../../../page/js/model/catalogue.js';
 import * as B from '../support/blocks.js';
 
 beforeEach(() => useLanguage('en'));
@@ -181,6 +182,54 @@ describe('the memory strips after an edit', () => {
       for (const s of strips()) s.replaceChildren();
       renderMemoryStrip(usage());
       assert.deepEqual(shown, strips().map((s) => s.innerHTML));
+    }
+  });
+});
+
+describe('the memory map after an edit', () => {
+  test('shows what a fresh drawing shows, keeping the rows whose texts stand', () => {
+    const page = openBlockPage();
+    globalThis.document = page.document;
+    useLanguage('en');
+    setProgram([B.org('0801'), B.ins('LDA', 'immediate', '01'), B.data('1,2', 'C000'), B.ins('RTS')]);
+    const map = page.$('#memory-map');
+    const draw = () => {
+      noteProgramChange();
+      const { layout, labels } = sharedAssembly();
+      renderMemoryMap(getMemoryUsage(layout, labels));
+    };
+    const fresh = () => {
+      const shown = map.innerHTML;
+      const rows = [...map.children];
+      map.replaceChildren();
+      draw();
+      assert.equal(shown, map.innerHTML);
+      // the fresh drawing goes again: the next step starts from the rows kept
+      map.replaceChildren(...rows);
+      return rows;
+    };
+    draw();
+    // [what changes, how many rows are made anew]
+    const steps = [
+      ['the code grows by a byte', () => doc.program.splice(1, 0, B.ins('NOP')), 1],
+      ['a row the user closed, and an edit that leaves it', () => {
+        [...map.querySelectorAll('details[open]')].at(-1).open = false;
+        doc.program.splice(1, 0, B.ins('NOP'));
+      }, 1],
+      ['data placed in another area (the program grows too)', () => doc.program.splice(3, 0, B.data('5', 'E000')), 2],
+      ['data placed over other data: an overlap comes', () => doc.program.splice(3, 0, B.data('7,8', 'C001')), 3],
+      ['the overlap goes', () => doc.program.splice(3, 1), 2],
+      ['data moved within its area, as many bytes', () => Object.assign(doc.program.find((b) => b.dataAddress === 'C000'), { dataAddress: 'C100' }), 1],
+      ['another language', () => useLanguage('de'), memorySegments.length],
+      ['the code shrinks by a byte', () => doc.program.splice(1, 1), 1],
+    ];
+    let rows = fresh();
+    for (const [name, edit, made] of steps) {
+      edit();
+      draw();
+      const now = fresh();
+      assert.equal(now.filter((row) => !rows.includes(row)).length, made, name);
+      rows = now;
     }
   });
 });
