@@ -6,7 +6,8 @@
 // until the frame that shows it has been drawn, as a user writes a new
 // instruction: Enter at the end of the line (a new line each time), then
 // "lda #$12" on the last new line, letter by letter through the texts that
-// do not assemble yet, then Backspace back over it. After every key the
+// do not assemble yet, then Backspace back over it and over the new lines,
+// each joined to the line above. After every key the
 // caret's line and the text's length are checked to be what that key makes
 // of them, so every timed key changed the text and the program. The same
 // keys go into the editor, into the editor with a region folded above the
@@ -15,8 +16,10 @@
 // prints, min / median of all keys: the time from the key's event to the
 // end of the frame that shows it (the page's frame callback, then the
 // engine's style, layout and paint, then a message after them), the page's
-// own handling of the key (its event to the end of the input event), and
-// the page thread's CPU time per key (read by the scheduler's count of the
+// own handling of the key (its event to the end of the input event),
+// what it changed in the editor's panel (elements and text nodes put in or
+// taken out, attributes and texts written: counts the machine's load does
+// not sway), and the page thread's CPU time per key (read by the scheduler's count of the
 // web process's main thread, so the engine's work and the driver's are
 // counted alike in both fields); then the editor's part beyond the plain
 // field. Then the check after a pause: the longest task while it runs after
@@ -56,12 +59,29 @@ function generate(lines) {
 // message posted from there, which runs once that frame has been drawn.
 const RECORDER = `if (!window.__kb) {
     const kb = window.__kb = { list: [], at: null, waiter: null };
+    // what each key changes in the editor's panel: elements and text nodes put in or taken out,
+    // attributes and texts written (counts that do not depend on the machine's load)
+    const count = (records) => {
+      const at = kb.at;
+      const panel = document.getElementById('expert-panel');
+      if (!at || !panel) return;
+      for (const r of records) {
+        if (!panel.contains(r.target)) continue;
+        if (r.type === 'childList') at.nodes += r.addedNodes.length + r.removedNodes.length;
+        else if (r.type === 'attributes') at.attributes++;
+        else at.texts++;
+      }
+    };
+    const watch = new MutationObserver(count);
+    watch.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
     document.addEventListener('keydown', (ev) => {
-      const at = { key: ev.key, event: ev.timeStamp, handled: 0 };
+      count(watch.takeRecords());
+      const at = { key: ev.key, event: ev.timeStamp, handled: 0, nodes: 0, attributes: 0, texts: 0 };
       kb.at = at;
       requestAnimationFrame(() => {
         const channel = new MessageChannel();
         channel.port1.onmessage = () => {
+          count(watch.takeRecords());
           at.painted = performance.now();
           kb.list.push(at);
           channel.port1.close();
@@ -77,7 +97,7 @@ const RECORDER = `if (!window.__kb) {
 // waits until the `arguments[0]`th key has been drawn; gives its times
 const DRAWN = `const [n, done] = arguments; const kb = window.__kb;
   const check = () => { if (kb.list.length < n) return; kb.waiter = null; const a = kb.list[n - 1];
-    done({ frame: a.painted - a.event, handled: Math.max(0, a.handled - a.event) }); };
+    done({ frame: a.painted - a.event, handled: Math.max(0, a.handled - a.event), nodes: a.nodes, attributes: a.attributes, texts: a.texts }); };
   kb.waiter = check; check();`;
 
 // no check, count or timer of the page pending: the next key starts from an idle page
@@ -96,16 +116,18 @@ const TO_LINE_END = `const f = document.getElementById(arguments[0]); const end 
 
 const pause = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
-// The field's length and the text of the caret's line, and for the editor the same line of its full source.
+// The field's length, the text of the caret's line and of the line above it, and for the editor the same line of its full source.
 const CARET_LINE = `const f = document.getElementById(arguments[0]); const v = f.value;
   const start = v.lastIndexOf('\\n', f.selectionStart - 1) + 1; const end = v.indexOf('\\n', f.selectionStart);
   const line = v.slice(start, end === -1 ? v.length : end);
+  const above = start ? v.slice(v.lastIndexOf('\\n', start - 2) + 1, start - 1) : '';
   const source = window.__te && f.id === 'expert-editor' ? window.__te._expertGetSourceText() : v;
-  return { length: v.length, line, sourceLength: source.length };`;
+  return { length: v.length, line, above, sourceLength: source.length };`;
 
-// What a key makes of the field's length and of the caret's line.
+// What a key makes of the field's length and of the caret's line (Backspace at a line's start joins it to the line above).
 function afterKey(before, key) {
   if (key === K.enter) return { length: before.length + 1, line: '' };
+  if (key === K.backspace && before.line === '') return { length: before.length - 1, line: before.above };
   if (key === K.backspace) return { length: before.length - 1, line: before.line.slice(0, -1) };
   return { length: before.length + key.length, line: before.line + key };
 }
@@ -135,11 +157,12 @@ async function pressKeys(ed, pid, id, keys) {
 async function typeRound(ed, pid, id, into) {
   const round = {};
   const base = await ed.exec(CARET_LINE, [id]);
-  for (const [name, keys] of [['enter', Array(KEYS).fill(K.enter)], ['letter', [...TYPED]], ['backspace', Array(KEYS).fill(K.backspace)]]) {
+  // the last Backspaces join the empty new lines to the line above, taking them away again
+  const rows = [['enter', Array(KEYS).fill(K.enter)], ['letter', [...TYPED]], ['backspace', Array(KEYS).fill(K.backspace)], ['join', Array(KEYS).fill(K.backspace)]];
+  for (const [name, keys] of rows) {
     await ed.driver.execAsync(IDLE);
     round[name] = await pressKeys(ed, pid, id, keys);
   }
-  await ed.keys(K.backspace.repeat(KEYS));
   const after = await ed.exec(CARET_LINE, [id]);
   if (after.length !== base.length || after.sourceLength !== base.sourceLength) throw new Error('the typed lines were not taken away');
   into.push(round);
@@ -147,10 +170,11 @@ async function typeRound(ed, pid, id, into) {
 
 const all = (rounds, key, measure) => rounds.flatMap((r) => r[key].map((k) => k[measure]));
 const median = (list) => list.slice().sort((a, b) => a - b)[Math.floor(list.length / 2)];
+const counts = (list) => `${Math.min(...list)} / ${median(list)}`;
 
 function report(name, rounds, floor) {
   const lines = [`  ${name}:`];
-  for (const [key, what] of [['enter', 'Enter'], ['letter', `a letter of "${TYPED}"`], ['backspace', 'Backspace']]) {
+  for (const [key, what] of [['enter', 'Enter'], ['letter', `a letter of "${TYPED}"`], ['backspace', 'Backspace'], ['join', 'Backspace joining a line to the one above']]) {
     const parts = [];
     for (const [measure, label] of [['frame', 'to the frame'], ['handled', 'handled'], ['cpu', 'page-thread CPU']]) {
       const ours = all(rounds, key, measure);
@@ -158,7 +182,8 @@ function report(name, rounds, floor) {
       const own = median(ours) - median(engine);
       parts.push(`${label} ${minMedian(ours)} (plain field ${minMedian(engine)}; own part ${own.toFixed(2)} ms)`);
     }
-    lines.push(`    ${what}: ${parts.join('; ')}`);
+    const changed = ['nodes', 'attributes', 'texts'].map((m) => `${m} ${counts(all(rounds, key, m))}`);
+    lines.push(`    ${what}: ${parts.join('; ')}`, `      changed in the editor's panel per key (min / median): ${changed.join(', ')}`);
   }
   return lines;
 }

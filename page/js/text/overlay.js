@@ -67,7 +67,7 @@ export function _expertApplyHighlight() {
     for (let d = first; d <= last; d++) {
       markups.push(displayLineMarkup(lines[d], { error: errors.has(d), bracket: bracketLines.has(d), marks: marks.get(d), last: d === total - 1 }));
     }
-    S.rendered.write(code, first, last, markups, spacerHeights);
+    S.rendered.write(code, first, last, markups, spacerHeights, total);
   }
   renderRegionBand();
   if (pageState.editorSettings.expertLineNumbers) _expertUpdateLineNumbers();
@@ -82,7 +82,7 @@ export function renderRegionBand() {
   const a = r ? S.projection.sourceToDisplay[r.start] : -1;
   const b = r ? S.projection.sourceToDisplay[r.end] : -1;
   if (!r || !pageState.editorSettings.expertHlEnabled || a === -1 || b === -1 || a === undefined || b === undefined) {
-    band.hidden = true;
+    if (!band.hidden) band.hidden = true;
     return;
   }
   const { lineHeight } = metrics();

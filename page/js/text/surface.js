@@ -39,7 +39,9 @@ export function viewportLines(view, { lineHeight, padding }, totalLines, oversca
 /**
  * Writes an overlay's lines between two spacers. With the same first line
  * as before only the lines between the unchanged head and tail are replaced,
- * so a keystroke replaces one line element and Enter adds one.
+ * so a keystroke replaces one line element; given the text's line count, the
+ * lines below an edit that added or removed lines are kept where they now
+ * stand, so Enter adds one element and takes one off the far end.
  */
 export class OverlayWriter {
   constructor(spacerClass) {
@@ -51,6 +53,7 @@ export class OverlayWriter {
     this.first = -1;
     this.last = -1;
     this.lines = null;
+    this.total = -1;
   }
 
   spacer(height) {
@@ -63,30 +66,55 @@ export class OverlayWriter {
     this.first = first;
     this.last = last;
     this.lines = null;
+    this.total = -1;
   }
 
-  /** Writes one markup per line, from `first` to `last`. */
-  write(code, first, last, markups, [top, bottom]) {
+  /** Writes one markup per line, from `first` to `last` of a text of `total` lines (where known). */
+  write(code, first, last, markups, [top, bottom], total = -1) {
     const old = this.lines;
     if (this.first !== first || !old || code.childElementCount !== old.length + 2) {
       code.innerHTML = this.spacer(top) + markups.join('') + this.spacer(bottom);
     } else {
       let head = 0;
       while (head < old.length && head < markups.length && old[head] === markups[head]) head++;
-      let tail = 0;
-      while (tail < old.length - head && tail < markups.length - head
-        && old[old.length - 1 - tail] === markups[markups.length - 1 - tail]) tail++;
+      const shift = total >= 0 && this.total >= 0 ? total - this.total : 0;
+      // the lines kept: those below the edit, where they were or moved by the lines it added or removed
+      let run = keptRun(old, markups, head, markups.length - old.length);
+      for (const s of [0, shift]) {
+        const other = keptRun(old, markups, head, s);
+        if (other.to - other.from > run.to - run.from) run = other;
+      }
       const children = code.children;
-      for (let k = old.length - tail - 1; k >= head; k--) children[1 + k].remove();
-      const fresh = markups.slice(head, markups.length - tail).join('');
+      // the far end first, so the places nearer the head stay where they are counted
+      for (let k = old.length - 1; k >= run.to - run.shift; k--) children[1 + k].remove();
+      const end = markups.slice(run.to).join('');
+      if (end) code.lastElementChild.insertAdjacentHTML('beforebegin', end);
+      for (let k = run.from - run.shift - 1; k >= head; k--) children[1 + k].remove();
+      const fresh = markups.slice(head, run.from).join('');
       if (fresh) children[head].insertAdjacentHTML('afterend', fresh);
-      code.firstElementChild.style.height = `${top}px`;
-      code.lastElementChild.style.height = `${bottom}px`;
+      setHeight(code.firstElementChild, top);
+      setHeight(code.lastElementChild, bottom);
     }
     this.first = first;
     this.last = last;
     this.lines = markups;
+    this.total = total;
   }
+}
+
+// The longest run of new lines [from, to) at or after `head`, ending where
+// the old lines end, that equals the old lines `shift` places earlier.
+function keptRun(old, markups, head, shift) {
+  const to = Math.min(markups.length, old.length + shift);
+  let from = to;
+  while (from > head && from - 1 - shift >= head && markups[from - 1] === old[from - 1 - shift]) from--;
+  return from < to ? { from, to, shift } : { from: markups.length, to: markups.length, shift: markups.length - old.length };
+}
+
+// a spacer's height, written only where it differs: every write of a style is a change to the page
+function setHeight(el, px) {
+  const h = `${px}px`;
+  if (el.style.height !== h) el.style.height = h;
 }
 
 /**
@@ -142,7 +170,10 @@ export function writeGutter(inner, top, lines, active, label) {
     if (button.className !== cls) button.className = cls;
     if (button.dataset.line !== String(line)) {
       button.dataset.line = String(line);
-      button.textContent = String(line + 1);
+      // the number's own text node rewritten where there is one: no node made or dropped
+      const number = button.firstChild;
+      if (number?.nodeType === 3 && !number.nextSibling) number.data = String(line + 1);
+      else button.textContent = String(line + 1);
     }
     const name = `${label} ${line + 1}`;
     if (button.getAttribute('aria-label') !== name) button.setAttribute('aria-label', name);

@@ -16,7 +16,9 @@ import { blockCountOf } from '../../../page/js/text/checks.js';
 import { _expertBuildProgramFromText } from '../../../page/js/text/rebuild.js';
 import {
   _expertSetSourceText, _expertToggleAllRegions, _expertRefreshProjection, _expertUpdateRegionFolds, _expertUpdateCursor, _expertGetSourceText, _expertGetErrorLines, runValidation,
+  _expertSetBreakpointLines, _expertApplyLineNumbers,
 } from '../../../page/js/text/editor-view.js';
+import { _expertApplyHighlight } from '../../../page/js/text/overlay.js';
 
 const held = startedPage();
 const $ = (id) => held.page.document.getElementById(id);
@@ -229,4 +231,80 @@ test('the region around the caret, kept from key to key, is the one its lines gi
     _expertUpdateCursor();
     walk(`${at} ${JSON.stringify(change)}`);
   }
+});
+
+// What the overlay, the line numbers and the fold buttons show, element by
+// element, as a reader or a screen reader meets them.
+function drawn() {
+  const look = (el) => {
+    const attrs = [...el.attributes].filter((a) => a.name !== 'style').map((a) => `${a.name}=${a.value}`).sort();
+    return `${el.tagName} ${el.style.cssText} ${attrs.join(' ')} ${el.innerHTML}`;
+  };
+  return Object.fromEntries(['expert-hl-code', 'expert-line-numbers-inner', 'expert-region-folds-inner']
+    .map((id) => [id, [...$(id).children].map(look)]));
+}
+
+test('Enter, a Backspace that joins lines and a paste in a text near the longest rewrite only the lines they change, and show what a fresh draw shows', () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  const lines = ['* = $C000'];
+  for (let n = 0; lines.length < 4980; n++) {
+    lines.push(`.region Part${n}`, `part${n}:`, '    ldx #$00', `loop${n}:`, '    lda $0400,x', '    sta $d800,x ; copy', '    inx', `    bne loop${n}`, '    .byte 1,2,3,4', '    jsr $ffd2', '.endregion');
+  }
+  lines.push('; the end');
+  const text = lines.join('\n');
+  const { window } = held.page;
+  const field = $('expert-editor');
+  // [where, the edit, lines it adds, all regions folded, the view at the end of the text]
+  const CASES = [
+    ['loop1:', { at: 3, type: 'insertLineBreak' }, 1],
+    ['loop1:', { at: 6, type: 'insertLineBreak' }, 1],
+    ['loop1:', { at: 0, type: 'deleteContentBackward' }, -1],
+    ['loop1:', { at: 0, data: '    nop\n    nop\n    nop\n', type: 'insertFromPaste' }, 3],
+    ['    lda $0400,x\n    sta', { at: 5, to: 20, type: 'deleteContentBackward' }, -1],
+    ['* = $C000', { at: 9, type: 'insertLineBreak' }, 1, true],
+    ['; the end', { at: 0, type: 'insertLineBreak' }, 1, false, true],
+    ['; the end', { at: 0, type: 'deleteContentBackward' }, -1, false, true],
+  ];
+  pageState.editorSettings.expertLineNumbers = true;
+  _expertApplyLineNumbers();
+  for (const [at, change, delta, folded = false, atEnd = false] of CASES) {
+    const name = `${at} ${JSON.stringify(change)}${folded ? ', folded' : ''}${atEnd ? ', at the end' : ''}`;
+    setProgram(_expertBuildProgramFromText(text, []));
+    _expertSetSourceText(text);
+    _expertSetBreakpointLines([20, 30, 4975]);
+    if (folded) _expertToggleAllRegions();
+    field.scrollTop = atEnd ? (lines.length - 20) * metrics().lineHeight : 0;
+    field.dispatchEvent(new window.Event('scroll'));
+    const rows = $('expert-hl-code').childElementCount - 2;
+    assert.ok(rows > 20, `${name}: ${rows} rows drawn`);
+    const count = { nodes: 0, attributes: 0, texts: 0 };
+    const watch = new window.MutationObserver(() => {});
+    watch.observe($('expert-editor-wrap'), { subtree: true, childList: true, attributes: true, characterData: true });
+    const before = field.value.split('\n').length;
+    edit(field, at, change);
+    for (const r of watch.takeRecords()) {
+      count.nodes += r.addedNodes.length + r.removedNodes.length;
+      if (r.type === 'attributes') count.attributes++;
+      if (r.type === 'characterData') count.texts++;
+    }
+    watch.disconnect();
+    assert.equal(field.value.split('\n').length, before + delta, `${name}: the edit was made`);
+    // the lines the edit replaced and made, and as many taken off or put on at the far end
+    assert.ok(count.nodes <= 2 * (Math.abs(delta) + 2), `${name}: ${JSON.stringify(count)} of ${rows} rows`);
+    // with regions folded every row below is a region line that moved and shows another source number:
+    // its number, label and fold button change, nothing else
+    const labels = folded ? 4 * rows : 0;
+    assert.ok(count.attributes + count.texts < labels + rows / 4, `${name}: ${JSON.stringify(count)} of ${rows} rows`);
+    const carried = drawn();
+    for (const id of ['expert-hl-code', 'expert-line-numbers-inner', 'expert-region-folds-inner']) $(id).replaceChildren();
+    S.rendered.reset();
+    S.gutterRendered.key = '';
+    S.foldKey = '';
+    _expertApplyHighlight();
+    _expertUpdateRegionFolds();
+    assert.deepEqual(carried, drawn(), name);
+  }
+  pageState.editorSettings.expertLineNumbers = false;
+  _expertApplyLineNumbers();
+  _expertSetBreakpointLines([]);
 });

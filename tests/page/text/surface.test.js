@@ -49,6 +49,37 @@ test('the overlay writer keeps unchanged line elements and moves the spacers', (
   assert.equal(code.firstElementChild.style.height, '100px');
 });
 
+test('the overlay writer, told the line count, keeps the lines an edit moved and writes what a fresh write writes', () => {
+  const doc = new JSDOM('<pre id="c"></pre><pre id="f"></pre>').window.document;
+  const code = doc.getElementById('c');
+  const line = (s) => `<span class="l">${s}\n</span>`;
+  const window = (text, from, size) => text.slice(from, from + size);
+  const base = Array.from({ length: 30 }, (_, k) => `L${k}`);
+  const CASES = [
+    // [name, text after, window size after, total given, elements made at most]
+    ['a line split', [...base.slice(0, 4), 'L4a', 'L4b', ...base.slice(5)], 10, true, 2],
+    ['two lines joined', [...base.slice(0, 4), 'L4L5', ...base.slice(6)], 10, true, 2],
+    ['three lines pasted', [...base.slice(0, 4), 'p', 'q', 'r', ...base.slice(4)], 10, true, 3],
+    ['a line added above the window', ['new', ...base], 10, true, 1],
+    ['a line split, the window grown at the end of the text', [...base.slice(0, 4), 'L4a', 'L4b', ...base.slice(5)], 11, true, 3],
+    ['lines joined, the window shrunk', [...base.slice(0, 4), 'L4L5', ...base.slice(6)], 6, true, 1],
+    ['a line split, no count given', [...base.slice(0, 4), 'L4a', 'L4b', ...base.slice(5)], 10, false, 10],
+    ['everything changed, the window grown', base.map((l) => `${l}!`), 14, true, 14],
+  ];
+  for (const [name, after, size, told, most] of CASES) {
+    const w = new OverlayWriter('s');
+    w.write(code, 0, 9, window(base, 0, 10).map(line), [0, 200], base.length);
+    const kept = new Set(code.children);
+    w.write(code, 0, size - 1, window(after, 0, size).map(line), [0, 100], told ? after.length : -1);
+    const fresh = doc.getElementById('f');
+    new OverlayWriter('s').write(fresh, 0, size - 1, window(after, 0, size).map(line), [0, 100]);
+    const look = (el) => [...el.children].map((c) => `${c.className} ${c.style.height} ${c.textContent}`);
+    assert.deepEqual(look(code), look(fresh), name);
+    const made = [...code.children].filter((el) => !kept.has(el)).length;
+    assert.ok(made <= most, `${name}: ${made} elements made`);
+  }
+});
+
 test('the gutter writer reuses its buttons as the window moves and marks breakpoints', () => {
   const doc = new JSDOM('<div id="g"></div>').window.document;
   const inner = doc.getElementById('g');
