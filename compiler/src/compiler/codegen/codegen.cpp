@@ -23,16 +23,6 @@ std::optional<std::uint8_t> Codegen::alloc_var(const std::string& name) {
     return slot;
 }
 
-void Codegen::call_routine(Routine routine) {
-    const std::size_t at = em.ins16_fixup(JSR);
-    placed.routine_calls[static_cast<std::size_t>(routine)].push_back(at);
-}
-
-void Codegen::listing_data(std::size_t start, std::string_view name) {
-    if (em.code.size() > start)
-        placed.regions.push_back({std::string(name), start, em.code.size()});
-}
-
 void Codegen::gen_body(const Body& body) {
     for (const Stmt& stmt : body) {
         zp.temp_counter = zp.temp_base;

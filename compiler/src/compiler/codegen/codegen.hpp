@@ -121,7 +121,6 @@ class Codegen : LineMessages {
     VarType declared_type(const st::VarDecl& s) const;
     Bytes collect_data_bytes(const Body& program);
     bool is_string_expr(const Expr& expr) const;
-    void call_routine(Routine routine);
     // Interrupt handlers (interrupts.cpp): which SUBs run inside an interrupt, fixed before
     // any code is generated; the SUB and FN bodies, handlers first; the check that no SUB runs
     // both inside and outside a handler.
@@ -134,7 +133,6 @@ class Codegen : LineMessages {
     // The tune's interrupt routine, once, behind the program when a MUSIC PLAY names it
     // (sound.cpp).
     void place_music_irq();
-    void listing_data(std::size_t start, std::string_view name);
 
     // --- files, expansion memory, maps, Koala pictures and the mouse ----------------------
     // Returns the zero-page pointer that holds base + y * width + x at run time.

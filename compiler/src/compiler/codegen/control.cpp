@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "codegen/expr_kinds.hpp"
+#include "codegen/c64.hpp"
 #include "codegen/families.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 

@@ -474,7 +474,7 @@ void Codegen::place_routines() {
     place_called(Routine::Bin, [&] { emit_print_bin_routine(em); });
     place_pixel(Routine::Mplot, zp.slots.mplot_zp && used({Routine::Mplot}));
     if (zp.slots.strn_zp && zp.slots.strn_tmp_zp)
-        place_called(Routine::StrN, [&] { emit_str_string_routine(*this, em, zp); });
+        place_called(Routine::StrN, [&] { emit_str_string_routine(em, zp, placed); });
     if (zp.slots.mouse_zp) place_called(Routine::Mouse, [&] { emit_mouse_read_helper(em, zp); });
     place_music_irq();
     if (!calls(Routine::KoalaShow).empty()) {
@@ -521,7 +521,7 @@ void Codegen::place_data() {
     auto pad_to = [&](std::uint32_t target, std::string_view name) {
         const std::size_t start = em.code.size();
         while (end_address() < target) em.code.push_back(0);
-        listing_data(start, name);
+        placed.listing_data(em, start, name);
     };
     if (placed.koala) {
         if (placed.tune) {
@@ -538,7 +538,7 @@ void Codegen::place_data() {
             em.code.insert(em.code.end(), placed.koala->screen.begin(), placed.koala->screen.end());
             em.code.insert(em.code.end(), placed.koala->colors.begin(), placed.koala->colors.end());
             em.code.push_back(placed.koala->background);
-            listing_data(start, "nq_koala_data");
+            placed.listing_data(em, start, "nq_koala_data");
         }
     }
     std::stable_sort(
@@ -554,7 +554,7 @@ void Codegen::place_data() {
         pad_to(entry.target, "nq_incbin_padding");
         const std::size_t start = em.code.size();
         em.code.insert(em.code.end(), entry.data.begin(), entry.data.end());
-        listing_data(start, "incbin_" + entry.name);
+        placed.listing_data(em, start, "incbin_" + entry.name);
     }
     if (placed.tune) {
         const std::uint32_t e = end_address() & 0xFFFF;
@@ -566,7 +566,7 @@ void Codegen::place_data() {
             pad_to(placed.tune->load, "nq_padding_to_sid");
             const std::size_t start = em.code.size();
             em.code.insert(em.code.end(), placed.tune->data.begin(), placed.tune->data.end());
-            listing_data(start, "nq_sid_data");
+            placed.listing_data(em, start, "nq_sid_data");
         }
     }
 }

@@ -30,7 +30,7 @@ struct ValueExprs : Generating<Emitter, ZeroPage, Symbols, Placement> {
 };
 
 // String functions and print formatters used as values (expr_text.cpp).
-struct TextExprs : Generating<Emitter, ZeroPage, Symbols> {
+struct TextExprs : Generating<Emitter, ZeroPage, Symbols, Placement> {
     using Generating::Generating;
     void operator()(const ex::StrLen& e) const;
     void operator()(const ex::Asc& e) const;
@@ -78,15 +78,5 @@ struct ExprKinds : ValueExprs, TextExprs, MemoryExprs, MachineExprs {
     using ValueExprs::operator(), TextExprs::operator(), MemoryExprs::operator(),
         MachineExprs::operator();
 };
-
-inline std::uint8_t lo(int v) {
-    return static_cast<std::uint8_t>(v & 0xFF);
-}
-inline std::uint8_t hi(int v) {
-    return static_cast<std::uint8_t>((v >> 8) & 0xFF);
-}
-inline std::uint8_t next(std::uint8_t zp, int n = 1) {
-    return zp_plus(zp, n);
-}
 
 }  // namespace orvane::codegen

@@ -3,6 +3,7 @@
 #include <type_traits>
 
 #include "codegen/expr_kinds.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 
@@ -52,7 +53,7 @@ void MachineExprs::operator()(const T&) const {
         return;
     }
     if constexpr (std::is_same_v<T, ex::MouseX>) {
-        g.call_routine(Routine::Mouse);
+        placed.call_routine(em, Routine::Mouse);
         em.ins(LDA_ZP, *zp.slots.mouse_zp);
     } else if constexpr (std::is_same_v<T, ex::MouseY>) {
         em.ins(LDA_ZP, next(*zp.slots.mouse_zp));

@@ -1,6 +1,7 @@
 // Memory reads as bytes: peek, array elements and structure fields (a word element or field
 // gives its low byte here; word context reads all 16 bits through emit_word_read).
 #include "codegen/expr_kinds.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 

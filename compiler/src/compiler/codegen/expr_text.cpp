@@ -4,6 +4,7 @@
 #include <string>
 
 #include "codegen/expr_kinds.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 
@@ -130,7 +131,7 @@ void TextExprs::operator()(const ex::StrN& e) const {
         em.ins(LDA_IMM, 0);
         return;
     }
-    g.call_routine(Routine::StrN);
+    placed.call_routine(em, Routine::StrN);
 }
 
 }  // namespace orvane::codegen

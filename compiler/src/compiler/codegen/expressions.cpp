@@ -7,6 +7,7 @@
 
 #include "codegen/expr_kinds.hpp"
 #include "codegen/idioms.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 

@@ -36,7 +36,7 @@ struct NotCompiledYet : Family<> {
 
 // Declarations, assignments, memory writes, placed data and inline machine code (variables.cpp
 // for the variables, memory.cpp for the rest).
-struct MemoryStatements : Family<Emitter, ZeroPage, Symbols> {
+struct MemoryStatements : Family<Emitter, ZeroPage, Symbols, Placement> {
     using Family::Family;
     void operator()(const st::VarDecl& s) const;
     void operator()(const st::Assign& s) const;
@@ -117,7 +117,7 @@ struct ControlStatements : Family<Emitter, ZeroPage, Symbols, Placement> {
 
 // Graphics modes, the display switch, the page flip, the bitmap clear and drawmem
 // (graphics.cpp).
-struct GraphicsStatements : Family<Emitter, ZeroPage> {
+struct GraphicsStatements : Family<Emitter, ZeroPage, Placement> {
     using Family::Family;
     void operator()(const st::Graphics& s) const;
     void operator()(const st::Display& s) const;
@@ -158,7 +158,7 @@ struct InterruptStatements : Family<Emitter, ZeroPage, Symbols, Placement> {
 };
 
 // The hardware sprites' registers and images (sprites.cpp).
-struct SpriteStatements : Family<Emitter, ZeroPage, Symbols> {
+struct SpriteStatements : Family<Emitter, ZeroPage, Symbols, Placement> {
     using Family::Family;
     void operator()(const st::Sprite& s) const;
     void operator()(const st::SpriteOn& s) const;

@@ -2,8 +2,8 @@
 // File names are stored in the code behind a JMP, in the PETSCII the drive's directory holds,
 // so a name typed in lower case finds the file the disk export wrote in upper case.
 #include "codegen/c64.hpp"
-#include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/word_bytes.hpp"
 #include "lexer.hpp"
 
 namespace orvane::codegen {
@@ -34,14 +34,13 @@ Bytes file_name_bytes(Codegen& g, std::string_view name, std::string_view statem
 
 // JMP over the name, the name (a data region for the listing), then SETNAM with its address
 // and length.
-void emit_setnam(Codegen& g, Emitter& em, Placement& placed, const Bytes& name,
-                 std::string_view region) {
+void emit_setnam(Emitter& em, Placement& placed, const Bytes& name, std::string_view region) {
     const int skip = em.new_label();
     em.jmp(skip);
     const std::uint16_t at = em.here();
     const std::size_t start = em.code.size();
     em.code.insert(em.code.end(), name.begin(), name.end());
-    if (!name.empty()) g.listing_data(start, placed.unique_data_name(region));
+    if (!name.empty()) placed.listing_data(em, start, placed.unique_data_name(region));
     em.bind(skip);
     em.ins(LDA_IMM, lo(static_cast<int>(name.size())));
     em.ins(LDX_IMM, lo(at));
@@ -98,7 +97,7 @@ void emit_kernal_error_check(Emitter& em, ZeroPage& zp) {
 
 void FileStatements::operator()(const st::Open& s) const {
     if (s.filename) {
-        emit_setnam(g, em, placed, file_name_bytes(g, *s.filename, "open"), "nq_open_filename");
+        emit_setnam(em, placed, file_name_bytes(g, *s.filename, "open"), "nq_open_filename");
     } else {
         em.ins(LDA_IMM, 0);
         em.ins(LDX_IMM, 0);
@@ -136,7 +135,7 @@ void FileStatements::operator()(const st::PrintHash& s) const {
 
 // Secondary address 1 loads to the file's own address; 0 to the address given.
 void FileStatements::operator()(const st::Load& s) const {
-    emit_setnam(g, em, placed, file_name_bytes(g, s.filename, "load"), "nq_load_filename");
+    emit_setnam(em, placed, file_name_bytes(g, s.filename, "load"), "nq_load_filename");
     emit_setlfs_drive(em, s.addr ? 0 : 1);
     const WordVar w = s.addr ? word_var(names, *s.addr) : WordVar{};
     const auto* literal = s.addr ? s.addr->as<ex::Number>() : nullptr;
@@ -172,7 +171,7 @@ void FileStatements::operator()(const st::Save& s) const {
         g.add_line_message(msg::kSaveNeedsRange);
         return;
     }
-    emit_setnam(g, em, placed, file_name_bytes(g, s.filename, "save"), "nq_save_filename");
+    emit_setnam(em, placed, file_name_bytes(g, s.filename, "save"), "nq_save_filename");
     emit_setlfs_drive(em, 0);
     const std::uint8_t t = zp.temp(4);
     const WordVar w = word_var(names, *s.addr);

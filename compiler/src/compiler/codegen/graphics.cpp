@@ -3,9 +3,9 @@
 #include "codegen/graphics.hpp"
 
 #include "codegen/c64.hpp"
-#include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
 #include "codegen/idioms.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 
@@ -112,7 +112,7 @@ void emit_graphics_off(Codegen& g, Emitter& em) {
     control1(em, 0xDF, 0x1B);  // bitmap off; display on, 25 rows, vertical scroll 3
 }
 
-void emit_graphics_on_block(Codegen& g, Emitter& em) {
+void emit_graphics_on_block(Codegen& g, Emitter& em, Placement& placed) {
     blank(em);
     em.ins(LDA_IMM, 0);
     for (std::uint16_t reg :
@@ -127,7 +127,7 @@ void emit_graphics_on_block(Codegen& g, Emitter& em) {
     const std::size_t start = em.code.size();
     for (int c = 0; c < 16; ++c)
         for (int row = 0; row < 8; ++row) em.emit(block_char_row(c, row));
-    g.listing_data(start, "nq_block_charset");
+    placed.listing_data(em, start, "nq_block_charset");
     em.bind(past_table);
     em.ins(LDA_IMM, 0);
     em.ins(LDX_IMM, 0);
@@ -209,7 +209,7 @@ void GraphicsStatements::operator()(const st::Graphics& s) const {
     if (!s.on)
         emit_graphics_off(g, em);
     else if (s.block)
-        emit_graphics_on_block(g, em);
+        emit_graphics_on_block(g, em, placed);
     else if (s.dbuf)
         emit_graphics_on_double(em, zp);
     else
@@ -260,23 +260,25 @@ namespace {
 
 // y into P+2, then x into P, P+1 (y first), and the call. An x that can be a word is taken
 // with 16 bits, computed ones included.
-void plot_call(Codegen& g, ZeroPage& zp, const Expr& x, const Expr& y, Routine routine) {
+void plot_call(Codegen& g, Emitter& em, ZeroPage& zp, Placement& placed, const Expr& x,
+               const Expr& y, Routine routine) {
     if (!zp.slots.plot_zp) return;  // zero page was full: that has its message
     const std::uint8_t p = *zp.slots.plot_zp;
     g.emit_store_expr_u8(y, next(p, 2));
     g.emit_store_expr_u16(x, p);
-    g.call_routine(routine);
+    placed.call_routine(em, routine);
 }
 
 // x into Y (and A), y into X, and the call.
-void block_plot_call(Codegen& g, Emitter& em, const Expr& x, const Expr& y, Routine routine) {
+void block_plot_call(Codegen& g, Emitter& em, Placement& placed, const Expr& x, const Expr& y,
+                     Routine routine) {
     g.eval_expr(x);
     em.ins(PHA);
     g.eval_expr(y);
     em.ins(TAX);
     em.ins(PLA);
     em.ins(TAY);
-    g.call_routine(routine);
+    placed.call_routine(em, routine);
 }
 
 }  // namespace
@@ -285,35 +287,35 @@ namespace {
 
 // Two corners, left to right: x1 (a word), y1, x2 (a word), y2 into the slot, and the call.
 template <class Corners>
-void corners_call(Codegen& g, ZeroPage& zp, std::optional<std::uint8_t> slot, const Corners& s,
-                  Routine routine) {
+void corners_call(Codegen& g, Emitter& em, ZeroPage& zp, Placement& placed,
+                  std::optional<std::uint8_t> slot, const Corners& s, Routine routine) {
     if (!slot || !zp.slots.plot_zp) return;  // zero page was full: that has its message
     g.emit_store_expr_u16(s.x1, *slot);
     g.emit_store_expr_u8(s.y1, next(*slot, 2));
     g.emit_store_expr_u16(s.x2, next(*slot, 3));
     g.emit_store_expr_u8(s.y2, next(*slot, 5));
-    g.call_routine(routine);
+    placed.call_routine(em, routine);
 }
 
 }  // namespace
 
 void GraphicsStatements::operator()(const st::Line& s) const {
-    corners_call(g, zp, zp.slots.line_zp, s, Routine::Line);
+    corners_call(g, em, zp, placed, zp.slots.line_zp, s, Routine::Line);
 }
 void GraphicsStatements::operator()(const st::LineErase& s) const {
-    corners_call(g, zp, zp.slots.line_zp, s, Routine::LineErase);
+    corners_call(g, em, zp, placed, zp.slots.line_zp, s, Routine::LineErase);
 }
 void GraphicsStatements::operator()(const st::LineXor& s) const {
-    corners_call(g, zp, zp.slots.line_zp, s, Routine::LineXor);
+    corners_call(g, em, zp, placed, zp.slots.line_zp, s, Routine::LineXor);
 }
 void GraphicsStatements::operator()(const st::Rect& s) const {
-    corners_call(g, zp, zp.slots.rect_zp, s, Routine::Rect);
+    corners_call(g, em, zp, placed, zp.slots.rect_zp, s, Routine::Rect);
 }
 void GraphicsStatements::operator()(const st::RectErase& s) const {
-    corners_call(g, zp, zp.slots.rect_zp, s, Routine::RectErase);
+    corners_call(g, em, zp, placed, zp.slots.rect_zp, s, Routine::RectErase);
 }
 void GraphicsStatements::operator()(const st::RectXor& s) const {
-    corners_call(g, zp, zp.slots.rect_zp, s, Routine::RectXor);
+    corners_call(g, em, zp, placed, zp.slots.rect_zp, s, Routine::RectXor);
 }
 
 // Centre x (a word), centre y, radius (a word), left to right.
@@ -323,7 +325,7 @@ void GraphicsStatements::operator()(const st::Circle& s) const {
     g.emit_store_expr_u16(s.x, c);
     g.emit_store_expr_u8(s.y, next(c, 2));
     g.emit_store_expr_u16(s.radius, next(c, 3));
-    g.call_routine(Routine::Circle);
+    placed.call_routine(em, Routine::Circle);
 }
 
 void GraphicsStatements::operator()(const st::Circle4& s) const {
@@ -332,28 +334,28 @@ void GraphicsStatements::operator()(const st::Circle4& s) const {
     g.emit_store_expr_u8(s.x, k);
     g.emit_store_expr_u8(s.y, next(k));
     g.emit_store_expr_u8(s.radius, next(k, 2));
-    g.call_routine(Routine::Circle4);
+    placed.call_routine(em, Routine::Circle4);
 }
 
 void GraphicsStatements::operator()(const st::Paint& s) const {
     if (!zp.slots.paint_zp) return;
-    plot_call(g, zp, s.x, s.y, Routine::Paint);
+    plot_call(g, em, zp, placed, s.x, s.y, Routine::Paint);
 }
 
 void GraphicsStatements::operator()(const st::Plot& s) const {
-    plot_call(g, zp, s.x, s.y, Routine::Plot);
+    plot_call(g, em, zp, placed, s.x, s.y, Routine::Plot);
 }
 void GraphicsStatements::operator()(const st::PlotErase& s) const {
-    plot_call(g, zp, s.x, s.y, Routine::PlotErase);
+    plot_call(g, em, zp, placed, s.x, s.y, Routine::PlotErase);
 }
 void GraphicsStatements::operator()(const st::PlotXor& s) const {
-    plot_call(g, zp, s.x, s.y, Routine::PlotXor);
+    plot_call(g, em, zp, placed, s.x, s.y, Routine::PlotXor);
 }
 void GraphicsStatements::operator()(const st::Plot4& s) const {
-    block_plot_call(g, em, s.x, s.y, Routine::Plot4);
+    block_plot_call(g, em, placed, s.x, s.y, Routine::Plot4);
 }
 void GraphicsStatements::operator()(const st::Plot4Erase& s) const {
-    block_plot_call(g, em, s.x, s.y, Routine::Plot4Erase);
+    block_plot_call(g, em, placed, s.x, s.y, Routine::Plot4Erase);
 }
 
 void GraphicsStatements::operator()(const st::Mplot& s) const {
@@ -362,7 +364,7 @@ void GraphicsStatements::operator()(const st::Mplot& s) const {
     g.emit_store_expr_u8(s.x, m);
     g.emit_store_expr_u8(s.y, next(m));
     g.emit_store_expr_u8(s.color, next(m, 2));
-    g.call_routine(Routine::Mplot);
+    placed.call_routine(em, Routine::Mplot);
 }
 
 }  // namespace orvane::codegen

@@ -4,13 +4,17 @@
 
 #include <cstdint>
 
-#include "codegen/codegen.hpp"
+#include "codegen/emitter.hpp"
+#include "codegen/placement.hpp"
+#include "codegen/zero_page.hpp"
 
 namespace orvane::codegen {
 
+class Codegen;
+
 void emit_graphics_on(Emitter& em, ZeroPage& zp, bool multi);
 void emit_graphics_off(Codegen& g, Emitter& em);
-void emit_graphics_on_block(Codegen& g, Emitter& em);
+void emit_graphics_on_block(Codegen& g, Emitter& em, Placement& placed);
 void emit_graphics_on_double(Emitter& em, ZeroPage& zp);
 void emit_flip(Emitter& em, ZeroPage& zp);
 void emit_gcls(Codegen& g, Emitter& em, ZeroPage& zp);

@@ -1,6 +1,7 @@
 #include "codegen/idioms.hpp"
 
-#include "codegen/expr_kinds.hpp"
+#include "codegen/opcodes.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 

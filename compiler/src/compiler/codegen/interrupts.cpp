@@ -6,9 +6,10 @@
 #include <array>
 #include <deque>
 
-#include "codegen/expr_kinds.hpp"
+#include "codegen/c64.hpp"
 #include "codegen/families.hpp"
 #include "codegen/walk.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 

@@ -1,8 +1,9 @@
 // Keyboard input: a line of text or a number read through CHRIN into the statement's own
 // buffer, waiting for a held key on the keyboard matrix, and waiting for a key from GETIN.
-#include "codegen/expr_kinds.hpp"
+#include "codegen/c64.hpp"
 #include "codegen/families.hpp"
 #include "codegen/idioms.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 
@@ -96,7 +97,7 @@ void TextStatements::operator()(const st::Input& s) const {
     const std::uint16_t buf = em.here();
     const std::size_t start = em.code.size();
     for (int i = 0; i < k.buffer; ++i) em.emit(0);
-    g.listing_data(start, "nq_input_buffer");
+    placed.listing_data(em, start, "nq_input_buffer");
     em.bind(skip);
     // `input` without a name reads a number that goes nowhere.
     const auto v = s.var.empty() ? std::optional<std::uint8_t>(zp.temp(2)) : alloc_var(s.var);

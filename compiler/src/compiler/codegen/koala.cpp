@@ -5,9 +5,9 @@
 // $D011 is written with bit 7 clear: reading it gives the raster line's bit 8, and writing
 // that back would move a raster interrupt's line by 256.
 #include "codegen/c64.hpp"
-#include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
 #include "codegen/routines.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 
@@ -38,7 +38,7 @@ void KoalaStatements::operator()(const st::KoalaLoad& s) const {
 }
 
 void KoalaStatements::operator()(const st::KoalaShow&) const {
-    g.call_routine(Routine::KoalaShow);
+    placed.call_routine(em, Routine::KoalaShow);
 }
 
 void KoalaStatements::operator()(const st::KoalaHide&) const {

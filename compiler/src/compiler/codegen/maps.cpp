@@ -2,9 +2,10 @@
 // and sets the character mode and colours; map draw copies a 40 x 25 window of the map to the
 // screen (and colour RAM when the map has colours); map set changes a cell, so a later draw
 // shows it.
-#include "codegen/expr_kinds.hpp"
+#include "codegen/c64.hpp"
 #include "codegen/families.hpp"
 #include "codegen/idioms.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 
@@ -84,12 +85,12 @@ void MapStatements::operator()(const st::MapLoad& s) const {
     map.chars = em.here();
     std::size_t start = em.code.size();
     em.code.insert(em.code.end(), s.chars.begin(), s.chars.end());
-    g.listing_data(start, placed.unique_data_name("nq_map_chars"));
+    placed.listing_data(em, start, placed.unique_data_name("nq_map_chars"));
     if (s.colors) {
         map.colors = em.here();
         start = em.code.size();
         for (std::uint8_t color : *s.colors) em.emit(color & 0x0F);
-        g.listing_data(start, placed.unique_data_name("nq_map_colors"));
+        placed.listing_data(em, start, placed.unique_data_name("nq_map_colors"));
     }
     em.bind(skip);
     map.multicolor = (s.flags & 2) != 0;

@@ -1,9 +1,9 @@
 // Memory: poke, poke16, fill, memcopy, read of DATA bytes, and the bytes a program places at
 // the statement (asm bytes, asm blocks, incbin without address).
-#include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
 #include "codegen/idioms.hpp"
 #include "codegen/inline_asm.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 
@@ -236,7 +236,7 @@ void MemoryStatements::operator()(const st::Incbin& s) const {
     if (!g.room_for(s.data.size())) return;
     const std::size_t start = em.code.size();
     em.code.insert(em.code.end(), s.data.begin(), s.data.end());
-    g.listing_data(start, "incbin_" + s.path);
+    placed.listing_data(em, start, "incbin_" + s.path);
 }
 
 }  // namespace orvane::codegen

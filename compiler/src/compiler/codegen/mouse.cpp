@@ -4,9 +4,10 @@
 #include <type_traits>
 
 #include "codegen/c64.hpp"
-#include "codegen/expr_kinds.hpp"
 #include "codegen/idioms.hpp"
+#include "codegen/opcodes.hpp"
 #include "codegen/routines.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 

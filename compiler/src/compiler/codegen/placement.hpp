@@ -19,6 +19,8 @@
 
 namespace orvane::codegen {
 
+class Emitter;
+
 using orvane::DataRegion;
 using orvane::ListingSpan;
 using orvane::ListingSymbol;
@@ -87,6 +89,10 @@ class Placement {
   public:
     // `base` the first time, then `base_2`, `base_3`...: data inside the code is named once.
     std::string unique_data_name(std::string_view base);
+    // A JSR to the runtime routine, its operand patched once the routine is placed.
+    void call_routine(Emitter& em, Routine routine);
+    // The bytes written from `start` on, named as data in the listing (nothing when none were).
+    void listing_data(const Emitter& em, std::size_t start, std::string_view name);
 
     // References patched once every SUB, FN and label has its address.
     std::vector<RefEntry> call_refs, goto_refs, gosub_refs;

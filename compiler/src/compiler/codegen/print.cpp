@@ -258,7 +258,7 @@ void Codegen::print_single_arg(const Expr& expr) {
             }
         } else if constexpr (std::is_same_v<T, ex::HexFmt> || std::is_same_v<T, ex::BinFmt>) {
             eval_expr(*e.arg);
-            call_routine(std::is_same_v<T, ex::HexFmt> ? Routine::Hex : Routine::Bin);
+            placed.call_routine(em, std::is_same_v<T, ex::HexFmt> ? Routine::Hex : Routine::Bin);
         } else if constexpr (std::is_same_v<T, ex::DecFmt>) {
             const std::uint8_t t = zp.temp(2);
             eval_expr(*e.value);

@@ -2,8 +2,8 @@
 // statement fills the address, bank and length registers, then the command register starts
 // the transfer, which is complete when the next instruction runs.
 #include "codegen/c64.hpp"
-#include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 

@@ -2,14 +2,19 @@
 // appends each, names it for the listing and patches the calls with its address.
 #pragma once
 
-#include "codegen/codegen.hpp"
+#include "codegen/emitter.hpp"
+#include "codegen/placement.hpp"
+#include "codegen/zero_page.hpp"
+#include "orvane/syntax_tree.hpp"
 
 namespace orvane::codegen {
+
+class Codegen;
 
 // hex$ and bin$ printing, and the numstr conversion (runtime/print_routines.cpp).
 void emit_print_hex_routine(Emitter& em);
 void emit_print_bin_routine(Emitter& em);
-void emit_str_string_routine(Codegen& g, Emitter& em, ZeroPage& zp);
+void emit_str_string_routine(Emitter& em, ZeroPage& zp, Placement& placed);
 // The mouse position read from the SID's paddle registers, and whether a mouse position read
 // stands anywhere in the program (mouse.cpp).
 void emit_mouse_read_helper(Emitter& em, ZeroPage& zp);

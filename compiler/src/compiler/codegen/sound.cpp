@@ -1,8 +1,9 @@
 // The SID: one note on a voice held for a counted number of raster wraps, the master volume,
 // silence, and an embedded tune played by a 50 Hz timer interrupt that leaves through the
 // KERNAL's full interrupt end, so the keyboard keeps working while the tune plays.
-#include "codegen/expr_kinds.hpp"
+#include "codegen/c64.hpp"
 #include "codegen/families.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 

@@ -1,8 +1,8 @@
 // The hardware sprites: positions with the ninth X bit, the enable, colour and flag registers,
 // the image pointers of the screen at $0400, and images placed inside the code.
 #include "codegen/c64.hpp"
-#include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 
@@ -151,11 +151,11 @@ void SpriteStatements::operator()(const st::SpriteDef& s) const {
     const std::size_t jump = em.ins16_fixup(JMP);
     const std::size_t padding = em.code.size();
     em.code.resize(em.code.size() + (slot - after_jmp), 0);
-    g.listing_data(padding, fmt("nq_sprite_{}_padding", s.id));
+    placed.listing_data(em, padding, fmt("nq_sprite_{}_padding", s.id));
     const std::size_t image = em.code.size();
     for (std::size_t k = 0; k < 63; ++k) em.emit(k < s.bytes.size() ? s.bytes[k] : 0);
     em.emit(0);
-    g.listing_data(image, fmt("nq_sprite_{}_data", s.id));
+    placed.listing_data(em, image, fmt("nq_sprite_{}_data", s.id));
     em.patch_abs(jump, em.here());
     em.ins(LDA_IMM, static_cast<std::uint8_t>(slot >> 6));
     em.ins16(STA_ABS, static_cast<std::uint16_t>(c64::kSpritePointers + s.id));

@@ -213,7 +213,7 @@ void TextStatements::operator()(const st::Chardef& s) const {
     const std::uint16_t data = em.here();
     const std::size_t start = em.code.size();
     for (std::size_t i = 0; i < 8; ++i) em.emit(i < s.bytes.size() ? s.bytes[i] : 0);
-    g.listing_data(start, fmt("nq_char_{}_data", s.id));
+    placed.listing_data(em, start, fmt("nq_char_{}_data", s.id));
     em.patch_abs(over, em.here());
     em.ins(LDY_IMM, 7);
     const int loop = em.new_label();

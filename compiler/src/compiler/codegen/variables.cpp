@@ -1,28 +1,31 @@
 // Variables: declarations and assignments of every type (the types were fixed before code
 // generation), element stores into byte, word and string arrays, structure fields, inc and dec.
-#include "codegen/expr_kinds.hpp"
 #include "codegen/families.hpp"
 #include "codegen/idioms.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 
 namespace {
 
 // s, s+1 point at a string literal placed inline behind a JMP.
-void store_inline_string(Codegen& g, Emitter& em, const std::string& text, std::uint8_t v) {
+void store_inline_string(Codegen& g, Emitter& em, Placement& placed, const std::string& text,
+                         std::uint8_t v) {
     const int end = em.new_label();
     em.jmp(end);
     const std::uint16_t at = em.here();
     const std::size_t start = em.code.size();
     for (const char c : text) em.emit(ascii_to_petscii(static_cast<unsigned char>(c), g.lowercase));
     em.emit(0);
-    g.listing_data(start, "string");
+    placed.listing_data(em, start, "string");
     em.bind(end);
     g.emit_word_const(at, v, next(v));
 }
 
-void store_string(Codegen& g, Emitter& em, Symbols& names, const Expr& expr, std::uint8_t v) {
-    if (const auto* s = expr.as<ex::StringLit>()) return store_inline_string(g, em, s->value, v);
+void store_string(Codegen& g, Emitter& em, Symbols& names, Placement& placed, const Expr& expr,
+                  std::uint8_t v) {
+    if (const auto* s = expr.as<ex::StringLit>())
+        return store_inline_string(g, em, placed, s->value, v);
     if (const auto* other = expr.as<ex::Var>();
         other && names.var_kind(other->name) == VarType::Kind::Str) {
         if (const auto a = names.var_addr(other->name)) {
@@ -82,7 +85,7 @@ void Codegen::store_typed(VarType::Kind kind, const Expr& expr, std::uint8_t slo
         case VarType::Kind::Float:
             return store_float(*this, em, expr, slot);
         case VarType::Kind::Str:
-            return store_string(*this, em, names, expr, slot);
+            return store_string(*this, em, names, placed, expr, slot);
         default:
             emit_store_expr_u8(expr, slot);
     }

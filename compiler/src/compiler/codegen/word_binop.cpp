@@ -2,7 +2,8 @@
 // gen_word_assign, the short direct forms for a word destination (constants, word variables,
 // a word variable with a constant, word or byte operand). gen_word_assign first matches the
 // whole shape and only then emits, so a false answer appends nothing.
-#include "codegen/expr_kinds.hpp"
+#include "codegen/codegen.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 

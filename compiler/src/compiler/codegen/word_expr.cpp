@@ -2,8 +2,9 @@
 // two zero-page bytes. Sums, products, quotients, remainders and shifts are computed with all
 // 16 bits; word-array elements, word and float fields, peek16 and word function results are
 // read with 16 bits through one read path that the assignments share.
-#include "codegen/expr_kinds.hpp"
+#include "codegen/codegen.hpp"
 #include "codegen/idioms.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "codegen/line_messages.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 
@@ -17,11 +18,6 @@ inline constexpr int kTempLimit = 0x73;
 // the handlers and the SUBs they call take $62-$72, so an interrupt never changes a value the
 // statement it interrupts still needs.
 inline constexpr std::uint8_t kHandlerTempBase = 0x62;
-
-// The zero-page address n bytes past zp (the second byte of a word, the next temporary).
-inline constexpr std::uint8_t zp_plus(std::uint8_t zp, int n) {
-    return static_cast<std::uint8_t>(zp + n);
-}
 
 // The zero-page slots and tables of the runtime routines: the pre-scan reserves each only when
 // the program uses its routine.

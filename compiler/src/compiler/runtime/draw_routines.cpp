@@ -4,9 +4,10 @@
 #include <tuple>
 
 #include "codegen/c64.hpp"
-#include "codegen/expr_kinds.hpp"
 #include "codegen/graphics.hpp"
 #include "codegen/idioms.hpp"
+#include "codegen/opcodes.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 

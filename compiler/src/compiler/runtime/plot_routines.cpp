@@ -3,9 +3,10 @@
 // program, when some statement calls it. A pixel off the screen is not drawn, so nothing past
 // the bitmap or the screen is ever written.
 #include "codegen/c64.hpp"
-#include "codegen/expr_kinds.hpp"
 #include "codegen/graphics.hpp"
 #include "codegen/idioms.hpp"
+#include "codegen/opcodes.hpp"
+#include "codegen/word_bytes.hpp"
 
 namespace orvane::codegen {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "codegen/c64.hpp"
-#include "codegen/codegen.hpp"
+#include "codegen/opcodes.hpp"
 #include "codegen/routines.hpp"
 
 namespace orvane::codegen {
@@ -48,7 +48,7 @@ void emit_print_bin_routine(Emitter& em) {
 // A as three PETSCII digits with leading zeros and a $00 in the routine's own four-byte
 // buffer; the buffer's address is left in the str$ pointer slot. One buffer serves the whole
 // program, so each call overwrites the text of the previous one.
-void emit_str_string_routine(Codegen& g, Emitter& em, ZeroPage& zp) {
+void emit_str_string_routine(Emitter& em, ZeroPage& zp, Placement& placed) {
     const std::uint8_t s = *zp.slots.strn_tmp_zp, p = *zp.slots.strn_zp;
     std::vector<std::pair<std::size_t, int>> buf_refs;  // operand position, byte of the buffer
     auto store_buf = [&](std::uint8_t opcode, int index) {
@@ -85,7 +85,7 @@ void emit_str_string_routine(Codegen& g, Emitter& em, ZeroPage& zp) {
     const std::uint16_t buf = em.here();
     const std::size_t start = em.code.size();
     for (std::uint8_t b : {0x30, 0x30, 0x30, 0x00}) em.emit(b);
-    g.listing_data(start, "nq_str_string_buffer");
+    placed.listing_data(em, start, "nq_str_string_buffer");
     for (const auto& [at, index] : buf_refs)
         em.patch_abs(at, static_cast<std::uint16_t>(buf + index));
     em.code[lo_at] = static_cast<std::uint8_t>(buf & 0xFF);
