@@ -34,8 +34,10 @@ test('an automatic snapshot appears 2.5 s after an edit and restores the documen
     const [file] = files();
     assert.ok(file, 'a snapshot file in the configuration folder');
     assert.match(file, /^tab-[0-9a-f-]{36}\.snapshots\.json$/);
-    const entries = JSON.parse(readFileSync(join(home.configDir, file), 'utf8'));
-    assert.deepEqual([entries.length, entries[0].kind, entries[0].payload.program[1].rawOperand], [1, 'auto', '05']);
+    // the file is the list's index; each snapshot lies in a file of its own in the folder beside it
+    const index = JSON.parse(readFileSync(join(home.configDir, file), 'utf8')).snapshots;
+    const newest = JSON.parse(readFileSync(join(home.configDir, file.replace(/\.json$/, ''), index[0].file), 'utf8'));
+    assert.deepEqual([index.length, newest.kind, newest.payload.program[1].rawOperand], [1, 'auto', '05']);
 
     await driver.execAsync(edit('09'));
     assert.equal(await driver.exec(OPERAND), '09');

@@ -3,17 +3,23 @@
 // first. One is taken 2.5 s after the last edit of a burst, or by hand with a
 // note; any can be restored into the tab or deleted.
 //
-// Nothing kept is lost on the way: every change of a list (read, change,
-// write) runs after the one before it on the same file, a file that cannot be
-// read as a list is kept under another name before it is replaced, and the
-// lists an older version kept in local storage leave it only once they are
-// written.
+// A list is a small index (the file the host names for the document: each
+// entry's id, time, kind, note and file name) and a folder beside it with one
+// file per snapshot, the entry whole; so every file read is one JSON text of
+// one document at most. A list in the older form (every entry in the one
+// file) is read once and written in this form in its place.
 //
-// A list is kept in memory as the texts of its entries, each made once: a
-// new snapshot writes its document a part at a time, in tasks of its own, and
-// the file is those texts joined, an entry's fields on lines of their own and
-// its document on one line. It goes to and comes from the host a part at a
-// time too, and replaces the file only once every part has arrived.
+// Nothing kept is lost on the way: every change of a list (read, change,
+// write) runs after the one before it on the same index; a snapshot's file is
+// written under a name the index on disk does not hold, and the index only
+// once every file it names is whole; an index that cannot be read is kept
+// under another name before it is replaced (the rows still whole in it are
+// read); a snapshot file that cannot be read leaves the others as they are;
+// and the lists an older version kept in local storage leave it only once
+// they are written.
+//
+// A new snapshot's document is read and written a part at a time, in tasks of
+// its own; files go to and come from the host a part at a time too.
 
 import { t, getCurrentLanguage } from '../shell/i18n.js';
 import { bridgeMethod, pageSetting, resetsWithPage } from '../shell/page-state.js';
@@ -35,14 +41,14 @@ const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 
 // a new snapshot's blocks are read and written this many to a task
 const BLOCKS_PER_TASK = 2000;
-// a list goes to the host in messages of at most this many characters
+// a file goes to the host in messages of at most this many characters
 export const FILE_PART_CHARS = 1 << 20;
 
-/** Snapshot file path -> the list last read or written for it (as kept entries, see `keptEntry`). */
+/** Snapshot index path -> the list last read or written for it (as kept entries, see `keptEntry`). */
 export const _PROJECT_SNAPSHOT_HISTORY_CACHE = new Map();
 /** Tab id -> its pending automatic snapshot. */
 export const _projectSnapshotTimers = new Map();
-// path -> the text of a file there that is no list, kept aside before the next write
+// path -> the text of an index there that could not be read whole, kept aside before the next write
 const unreadable = new Map();
 // path -> the end of the last change of its list
 const queues = new Map();
@@ -68,7 +74,7 @@ function serial(path, work) {
 
 // ---------------------------------------------------------------- paths and lists
 
-/** The tab's snapshot file, from the host; '' without a tab or a host. */
+/** The tab's snapshot index, from the host; '' without a tab or a host. */
 export async function _getProjectSnapshotStoragePath(tab = _getActiveTab()) {
   const ask = bridgeMethod('getProjectSnapshotPath');
   if (!tab || !ask) return '';
@@ -80,6 +86,15 @@ export async function _getProjectSnapshotStoragePath(tab = _getActiveTab()) {
     return '';
   }
 }
+
+/** The folder of the snapshot files an index names: the index's name without ".json". */
+export const snapshotFolder = (path) => (/\.json$/i.test(path) ? path.slice(0, -5) : `${path}.entries`);
+
+// A snapshot's file has one of these names: twice as many as a list holds, since a list's new
+// files are written beside the ones the index on disk still names. An index naming any other
+// file (a path, say) is not followed.
+const FILE_NAMES = Array.from({ length: 2 * _PROJECT_SNAPSHOT_MAX_ENTRIES }, (_, i) => `${i + 1}.json`);
+const fileAt = (path, name) => `${snapshotFolder(path)}/${name}`;
 
 /** At most ten entries, each once (by id, else payload, else time), in the order given. */
 export function _normalizeProjectSnapshotEntries(list) {
@@ -104,11 +119,14 @@ export function _normalizeProjectSnapshotEntries(list) {
   return out;
 }
 
-/**
- * An entry as a list keeps it: `head` its fields but the document, `payload`
- * the document's text, `text` the entry as the file holds it; none of them is
- * changed afterwards. Null for an entry the list skips.
+/*
+ * An entry as a list keeps it: `head` the fields the index holds (the
+ * dialog's), `file` its file's name in the folder of the index `at` ('' while
+ * it is in no list's folder yet), `payload` its document's text once known,
+ * and `text` the entry whole as its file holds it, until it is written.
  */
+
+// The kept entry of an entry given whole; null for one a list skips.
 function keptEntry(entry) {
   if (!isRecord(entry) || Object.keys(entry).length === 0) return null;
   const fields = [];
@@ -119,18 +137,18 @@ function keptEntry(entry) {
   return keptOfFields(fields);
 }
 
+// The fields an index row holds besides the file's name.
+const INDEX_FIELDS = ['id', 'createdAt', 'kind', 'note'];
+
 // The kept entry of fields given as [name, value text].
 function keptOfFields(fields) {
-  const payload = fields.find(([name]) => name === 'payload')?.[1];
-  const head = JSON.parse(`{${fields.filter(([name]) => name !== 'payload').map(([name, text]) => `${JSON.stringify(name)}:${text}`).join(',')}}`);
-  return { head, payload, fields, text: entryText(fields) };
+  const head = {};
+  for (const [name, text] of fields) if (INDEX_FIELDS.includes(name)) head[name] = JSON.parse(text);
+  return { head, file: '', at: '', payload: fields.find(([name]) => name === 'payload')?.[1], text: entryText(fields) };
 }
 
-// An entry in the file: each field on a line of its own, its value on one line.
-const entryText = (fields) => `  {\n${fields.map(([name, text]) => `    ${JSON.stringify(name)}: ${text}`).join(',\n')}\n  }`;
-
-/** A kept entry as an entry of its own (a copy the caller may change). */
-const entryOf = (kept) => JSON.parse(`{${kept.fields.map(([name, text]) => `${JSON.stringify(name)}:${text}`).join(',')}}`);
+// An entry's file: each field on a line of its own, its value on one line.
+const entryText = (fields) => `{\n${fields.map(([name, text]) => `  ${JSON.stringify(name)}: ${text}`).join(',\n')}\n}\n`;
 
 // Kept entries of a list read or given, one to a task.
 async function keptEntries(list) {
@@ -148,7 +166,7 @@ function keptOnce(list) {
   const out = [];
   const seen = new Set();
   for (const kept of list) {
-    const signature = kept.head.id ? `id:${kept.head.id}` : `payload:${kept.payload}`;
+    const signature = kept.head.id ? `id:${kept.head.id}` : kept.file ? `file:${kept.at}\n${kept.file}` : `payload:${kept.payload}`;
     if (seen.has(signature)) continue;
     seen.add(signature);
     out.push(kept);
@@ -157,8 +175,46 @@ function keptOnce(list) {
   return out;
 }
 
-// The texts a file of kept entries is made of, in order.
-const listPieces = (list) => (list.length ? ['[\n', ...list.flatMap((kept, i) => (i ? [',\n', kept.text] : [kept.text])), '\n]'] : ['[]']);
+// The index of kept entries written in their files: a row a line, its file's
+// name first, so that what is left of a damaged index still names the files.
+function indexText(list) {
+  const row = (kept) => {
+    const fields = {};
+    for (const name of INDEX_FIELDS) if (kept.head[name] !== undefined) fields[name] = kept.head[name];
+    return JSON.stringify({ file: kept.file, ...fields });
+  };
+  return `{\n  "snapshots": [${list.map((kept, i) => `${i ? ',' : ''}\n    ${row(kept)}`).join('')}${list.length ? '\n  ' : ''}]\n}\n`;
+}
+
+// The entries an index at `path` names: {list, damaged}. A text that is no
+// index gives the rows still whole on their lines; a row naming no file of
+// the list, or one named before, is left out.
+function indexEntries(path, text, parsed) {
+  let rows = isRecord(parsed) && Array.isArray(parsed.snapshots) ? parsed.snapshots : null;
+  let damaged = rows === null;
+  if (damaged) {
+    rows = text.split('\n').map((line) => {
+      try {
+        return JSON.parse(line.trim().replace(/,$/, ''));
+      } catch {
+        return null;
+      }
+    }).filter((row) => isRecord(row) && 'file' in row);
+  }
+  const list = [];
+  const named = new Set();
+  for (const row of rows) {
+    if (!isRecord(row) || !FILE_NAMES.includes(row.file) || named.has(row.file)) {
+      damaged = true;
+      continue;
+    }
+    named.add(row.file);
+    const head = {};
+    for (const name of INDEX_FIELDS) if (row[name] !== undefined) head[name] = row[name];
+    list.push({ head, file: row.file, at: path });
+  }
+  return { list, damaged };
+}
 
 const isHighSurrogate = (code) => code >= 0xd800 && code <= 0xdbff;
 
@@ -202,6 +258,26 @@ async function saveInParts(path, pieces) {
   }
 }
 
+// The text of the file at `path`, read a part to a message; null when it cannot be read.
+async function readText(path) {
+  const open = bridgeMethod('openTextFile');
+  const part = bridgeMethod('readTextFilePart');
+  if (!open || !part) return null;
+  try {
+    const opened = await open(path);
+    if (!isRecord(opened) || !opened.ok) return null;
+    const parts = [];
+    for (;;) {
+      const next = await part(opened.read);
+      if (!isRecord(next) || !next.ok || typeof next.content !== 'string') return null;
+      parts.push(next.content);
+      if (next.done) return parts.join('');
+    }
+  } catch {
+    return null;
+  }
+}
+
 /** The legacy local-storage key of a tab's list. */
 export function legacyKeyOf(tab) {
   if (tab?.filePath) return `${LEGACY_KEY_PREFIX}file:${str(tab.filePath).replace(/\\/g, '/').toLowerCase()}`;
@@ -219,193 +295,64 @@ function legacyEntries(tab) {
   }
 }
 
-// Between two entries of a list as this and earlier versions write it: nothing
-// inside an entry starts a line two spaces in, and no text holds a line break.
-const BETWEEN_ENTRIES = '\n  },\n  {\n';
-
-// The file at `path`, read a part to a message: its parts, and its text cut
-// where BETWEEN_ENTRIES stands, cut by cut as the parts come (the whole text
-// is never made from them); null when it cannot be read.
-async function readInParts(path) {
-  const open = bridgeMethod('openTextFile');
-  const part = bridgeMethod('readTextFilePart');
-  if (!open || !part) return null;
-  try {
-    const opened = await open(path);
-    if (!isRecord(opened) || !opened.ok) return null;
-    const parts = [];
-    const pieces = [];
-    let rest = '';
-    for (;;) {
-      const next = await part(opened.read);
-      if (!isRecord(next) || !next.ok || typeof next.content !== 'string') return null;
-      parts.push(next.content);
-      const cut = (rest + next.content).split(BETWEEN_ENTRIES);
-      rest = cut.pop();
-      pieces.push(...cut);
-      if (next.done) return { parts, pieces: [...pieces, rest] };
-    }
-  } catch {
-    return null;
-  }
-}
-
-// The list in the file at `path` as kept entries: {list, text}; `text` is set when the file holds something that is no list.
-async function readFile(path) {
-  const read = await readInParts(path);
-  if (!read) return { list: [] };
-  const list = await entriesInSteps(read.pieces);
-  if (list) return { list };
-  const content = read.parts.join('');
-  if (content.trim() === '') return { list: [] };
-  try {
-    const parsed = JSON.parse(content);
-    if (Array.isArray(parsed)) return { list: await keptEntries(parsed) };
-  } catch {
-    // kept aside below
-  }
-  return { list: [], text: content };
-}
-
-// characters of an entry's text checked in one task
-const CHECKED_PER_TASK = 1 << 18;
-
-// The kept entries of a list written so (its text cut at BETWEEN_ENTRIES),
-// a few hundred thousand characters a task; null for a text written
-// otherwise or not read so.
-async function entriesInSteps(pieces) {
-  const last = pieces.length - 1;
-  const head = last ? pieces[0].trimStart() : pieces[0].trim();
-  const tail = last ? pieces[last].trimEnd() : head;
-  if (!head.startsWith('[\n  {\n') || !tail.endsWith('\n  }\n]')) return null;
-  const list = [];
-  for (let i = 0; i <= last; i++) {
-    await nextTask();
-    let text = i === 0 ? head.slice(6) : i === last ? tail : pieces[i];
-    if (i === last) text = text.slice(0, -6);
-    const kept = await entryInSteps(text);
-    if (kept === undefined) return null;
-    if (kept) list.push(kept);
-  }
-  return list;
-}
-
-// An entry's field lines (`    "name": value`, a comma after all but the
-// last): [name, value text] each, or null for an entry laid out otherwise.
-function fieldLines(body) {
-  const lines = body.split('\n');
-  const fields = [];
-  for (let i = 0; i < lines.length; i++) {
-    const line = lines[i];
-    const name = /^ {4}("(?:[^"\\]|\\.)*"): /.exec(line);
-    const end = i < lines.length - 1 ? line.length - 1 : line.length;
-    if (!name || (end < line.length && line[end] !== ',')) return null;
-    try {
-      fields.push([JSON.parse(name[1]), line.slice(name[0].length, end)]);
-    } catch {
-      return null;
-    }
-  }
-  return new Set(fields.map(([name]) => name)).size === fields.length ? fields : null;
-}
-
-// An entry's text between its braces as a kept entry (null for one the list
-// skips), undefined when it is no entry. Each field, on its line as this
-// version writes it, is checked a part at a time and kept as it stands (a
-// document is never read whole); an entry laid out otherwise is read whole,
-// and written out again in the next task.
-async function entryInSteps(body) {
-  const fields = fieldLines(body);
-  if (fields) {
-    let budget = CHECKED_PER_TASK;
-    for (const [, text] of fields) {
-      const check = jsonCheck(text);
-      check.next();
-      for (;;) {
-        const { done, value } = check.next(budget);
-        if (done) {
-          if (!value.ok) return undefined;
-          budget -= value.used;
-          break;
-        }
-        await nextTask();
-        budget = CHECKED_PER_TASK;
-      }
-    }
-    return keptOfFields(fields);
-  }
-  let entry;
-  try {
-    entry = JSON.parse(`{${body}}`);
-  } catch {
-    return undefined;
-  }
-  await nextTask();
-  return keptEntry(entry);
-}
-
-// A JSON token: a string (any character from the blank up but a quote or
-// backslash, or an escape), a number or literal, or a mark. Matched with
-// test(), which makes no match to throw away: a list holds millions of them.
-const JSON_TOKEN = /"(?:[ !#-[\]-\uffff]+|\\["\\/bfnrt]|\\u[0-9a-fA-F]{4})*"|-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?|true|false|null|[{}[\]:,]/y;
-const isJsonBlank = (code) => code === 0x20 || code === 0x0a || code === 0x0d || code === 0x09;
-
-/**
- * Whether `text` is one JSON value, checked in steps: a generator whose
- * `next(chars)` checks about so many characters more, and that returns
- * {ok, used} (`used`: the characters checked in its last step).
- */
-function* jsonCheck(text) {
-  const open = [];
-  // what may come: a value ('value', or 'first' right after "["), a key ('key', or 'firstKey' right after "{"), ':' or what follows a value ('after')
-  let want = 'value';
-  let at = 0;
-  let from = 0;
-  let budget = yield;
-  for (;;) {
-    while (at < text.length && isJsonBlank(text.charCodeAt(at))) at++;
-    if (at - from >= budget) {
-      budget = yield;
-      from = at;
-    }
-    JSON_TOKEN.lastIndex = at;
-    if (!JSON_TOKEN.test(text)) return { ok: at === text.length && want === 'after' && !open.length, used: at - from };
-    const first = text[at];
-    at = JSON_TOKEN.lastIndex;
-    const string = first === '"';
-    const mark = '{}[]:,'.includes(first) ? first : '';
-    if (want === 'colon') want = mark === ':' ? 'value' : null;
-    else if (want === 'key' || want === 'firstKey') {
-      if (string) want = 'colon';
-      else if (mark === '}' && want === 'firstKey') {
-        open.pop();
-        want = 'after';
-      } else want = null;
-    } else if (want === 'after') {
-      const top = open.at(-1);
-      if (mark === ',' && top) want = top === '{' ? 'key' : 'value';
-      else if ((mark === '}' && top === '{') || (mark === ']' && top === '[')) open.pop();
-      else want = null;
-    } else if (!mark) want = 'after';
-    else if (mark === '{' || mark === '[') {
-      open.push(mark);
-      want = mark === '{' ? 'firstKey' : 'first';
-    } else if (mark === ']' && want === 'first') {
-      open.pop();
-      want = 'after';
-    } else want = null;
-    if (!want) return { ok: false, used: at - from };
-  }
-}
-
-// The kept entries of the list at `path`.
+// The list at `path` as kept entries: {list, older}. `older`: the file holds
+// a list in the older form, its entries whole. A missing or blank file is an
+// empty list; an index that cannot be read whole is said so, and kept aside
+// before the next write.
 async function readList(path) {
-  const { list, text } = await readFile(path);
-  if (text !== undefined) unreadable.set(path, text);
-  return list;
+  const text = await readText(path);
+  if (text === null || text.trim() === '') return { list: [] };
+  let parsed;
+  try {
+    parsed = JSON.parse(text);
+  } catch {
+    // read row by row below
+  }
+  if (Array.isArray(parsed)) return { list: await keptEntries(parsed), older: true };
+  const { list, damaged } = indexEntries(path, text, parsed);
+  if (damaged) {
+    // a file the damaged index still names holds its entry whole
+    for (const file of FILE_NAMES) {
+      if (!text.includes(`"${file}"`) || list.some((kept) => kept.file === file)) continue;
+      const entry = await entryOf({ head: {}, file, at: path });
+      const kept = entry && keptEntry(entry);
+      if (kept) list.push({ ...kept, file, at: path, text: undefined });
+    }
+    const place = (kept) => text.indexOf(`"${kept.file}"`);
+    list.sort((a, b) => place(a) - place(b));
+    unreadable.set(path, text);
+    setStatus(t('snapshotListDamaged'));
+    console.warn(`${path} could not be read whole as a snapshot list; ${list.length} entries were`);
+  }
+  return { list };
 }
 
-// Keeps an unreadable file under the first free name path.bad, path.bad-2, ...,
+// The entry whole (a copy the caller may change), from its file unless it is
+// still in memory; null when its file is missing, damaged or holds another entry.
+async function entryOf(kept) {
+  const text = kept.text ?? (kept.file ? await readText(fileAt(kept.at, kept.file)) : null);
+  try {
+    const entry = JSON.parse(text);
+    if (isRecord(entry) && (kept.head.id === undefined || entry.id === kept.head.id)) return entry;
+  } catch {
+    // said below
+  }
+  console.warn(`The snapshot file ${fileAt(kept.at, kept.file)} could not be read`);
+  return null;
+}
+
+// The text of the newest entry's document, read from its file the first time ('' without one).
+async function newestPayload(list) {
+  const newest = list[0];
+  if (!newest) return '';
+  if (newest.payload === undefined) {
+    const entry = await entryOf(newest);
+    newest.payload = entry ? JSON.stringify(entry.payload) : '';
+  }
+  return newest.payload;
+}
+
+// Keeps an unreadable index under the first free name path.bad, path.bad-2, ...,
 // written a part at a time as a list is; false when it cannot.
 async function moveAside(path) {
   const text = unreadable.get(path);
@@ -428,13 +375,43 @@ async function moveAside(path) {
   return false;
 }
 
-// Writes a list of kept entries.
-async function writeList(path, list) {
+// Writes a list of kept entries at `path`, whose index on disk names `before`:
+// first the files of the entries not yet in its folder, each under a name
+// neither that index nor the one kept aside holds, then the index; the files
+// only the old index named are emptied last. True once the index is written:
+// until then the list on disk is as it was.
+async function writeList(path, list, before) {
   if (!path || !bridgeMethod('startTextFile')) return false;
+  const aside = unreadable.get(path) ?? '';
+  const taken = new Set([...before, ...list].filter((kept) => kept.at === path).map((kept) => kept.file));
+  for (const name of FILE_NAMES) if (aside.includes(`"${name}"`)) taken.add(name);
   if (!(await moveAside(path))) return false;
-  const kept = keptOnce(list);
-  if (!(await saveInParts(path, listPieces(kept)))) return false;
-  _PROJECT_SNAPSHOT_HISTORY_CACHE.set(path, kept);
+  const written = [];
+  for (const kept of keptOnce(list)) {
+    if (kept.at === path) {
+      written.push(kept);
+      continue;
+    }
+    // an entry of another list (the one a save leaves) whose file is gone stays there
+    const text = kept.text ?? (await readText(fileAt(kept.at, kept.file)));
+    if (text === null) continue;
+    const file = FILE_NAMES.find((name) => !taken.has(name));
+    if (!file || !(await saveInParts(fileAt(path, file), [text]))) return false;
+    taken.add(file);
+    written.push({ head: kept.head, file, at: path, payload: kept.payload });
+  }
+  if (!(await saveInParts(path, [indexText(written)]))) return false;
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.set(path, written);
+  const save = bridgeMethod('saveTextFile');
+  for (const gone of before) {
+    if (gone.at !== path || written.some((kept) => kept.file === gone.file)) continue;
+    // a deleted snapshot's document does not stay behind on the disk
+    try {
+      await save?.(fileAt(path, gone.file), '');
+    } catch {
+      // the index no longer names it: the next use of the name replaces it
+    }
+  }
   return true;
 }
 
@@ -445,11 +422,17 @@ async function entriesAt(path, tab) {
   if (legacy) {
     const kept = keptOnce(await keptEntries(legacy));
     // the old store lets go of its list only once the file holds it
-    if (await writeList(path, kept)) globalThis.localStorage?.removeItem(legacyKeyOf(tab));
+    if (await writeList(path, kept, (await readList(path)).list)) {
+      globalThis.localStorage?.removeItem(legacyKeyOf(tab));
+      return _PROJECT_SNAPSHOT_HISTORY_CACHE.get(path);
+    }
     return kept;
   }
-  const kept = keptOnce(await readList(path));
-  _PROJECT_SNAPSHOT_HISTORY_CACHE.set(path, kept);
+  const { list, older } = await readList(path);
+  const kept = keptOnce(list);
+  // a list in the older form is read once: written anew, its index takes the file's place
+  if (older && (await writeList(path, kept, []))) return _PROJECT_SNAPSHOT_HISTORY_CACHE.get(path);
+  if (!older) _PROJECT_SNAPSHOT_HISTORY_CACHE.set(path, kept);
   return kept;
 }
 
@@ -460,9 +443,11 @@ async function keptAt(tab) {
   return serial(path, () => entriesAt(path, tab));
 }
 
-/** The tab's list, newest first (a copy). */
+/** The tab's list, newest first (a copy); an entry whose file cannot be read is there without its document. */
 export async function _readProjectSnapshotEntries(tab = _getActiveTab()) {
-  return (await keptAt(tab)).map(entryOf);
+  const list = [];
+  for (const kept of await keptAt(tab)) list.push((await entryOf(kept)) ?? { ...kept.head });
+  return list;
 }
 
 /** Writes the tab's list; true when it was written. */
@@ -476,11 +461,11 @@ export async function _writeProjectSnapshotEntries(tab, list) {
     } catch {
       return false;
     }
-    return writeList(path, kept);
+    return writeList(path, kept, await entriesAt(path, tab));
   });
 }
 
-// Reads the tab's list, lets `change` make the new one (or null for no change) and writes it, all in one turn of its file.
+// Reads the tab's list, lets `change` make the new one (or null for no change) and writes it, all in one turn of its index.
 async function changeList(tab, change) {
   const path = await _getProjectSnapshotStoragePath(tab);
   if (!path) return { written: false, list: [] };
@@ -488,7 +473,7 @@ async function changeList(tab, change) {
     const list = await entriesAt(path, tab);
     const next = await change(list);
     if (!next) return { written: false, list };
-    return { written: await writeList(path, next), list: next };
+    return { written: await writeList(path, next, list), list: next };
   });
 }
 
@@ -529,13 +514,13 @@ async function payloadText(tab, inSteps) {
   return `${JSON.stringify(head).slice(0, -1)},"program":[${texts.join(',')}],${JSON.stringify(tail).slice(1)}`;
 }
 
-const sameAsNewest = (list, payload) => list.length > 0 && list[0].payload === payload;
+const sameAsNewest = async (list, payload) => list.length > 0 && (await newestPayload(list)) === payload;
 
 // A new kept entry holding the document's text `payload`.
 function newEntry(kind, note, payload) {
   const head = { id: globalThis.crypto?.randomUUID?.() ?? newBlockId(), createdAt: new Date().toISOString(), kind, note };
   const fields = [...Object.entries(head).map(([name, value]) => [name, JSON.stringify(value)]), ['payload', payload]];
-  return { head, payload, fields, text: entryText(fields) };
+  return { head, file: '', at: '', payload, text: entryText(fields) };
 }
 
 // ---------------------------------------------------------------- automatic snapshots
@@ -565,7 +550,7 @@ export async function takeAutomaticSnapshot(tabId) {
   if (!tab || !tab.dirty) return false;
   const payload = await payloadText(tab, true);
   if (payload === null) return false;
-  const { written } = await changeList(tab, (list) => (sameAsNewest(list, payload) ? null : [newEntry('auto', '', payload), ...list]));
+  const { written } = await changeList(tab, async (list) => ((await sameAsNewest(list, payload)) ? null : [newEntry('auto', '', payload), ...list]));
   if (written && dialogOpen()) await _renderProjectSnapshotHistory();
   return written;
 }
@@ -581,8 +566,8 @@ export async function _saveManualProjectSnapshot() {
   // the document as it is at the click
   const payload = await payloadText(tab, false);
   let duplicate = false;
-  const { written } = await changeList(tab, (list) => {
-    duplicate = sameAsNewest(list, payload);
+  const { written } = await changeList(tab, async (list) => {
+    duplicate = await sameAsNewest(list, payload);
     return duplicate ? null : [newEntry('manual', note, payload), ...list];
   });
   if (duplicate) {
@@ -601,8 +586,12 @@ export async function _restoreProjectSnapshotByIndex(index) {
   const tab = _getActiveTab();
   if (!tab) return false;
   const kept = (await keptAt(tab))[index];
-  const entry = kept && entryOf(kept);
-  if (!isRecord(entry) || !isRecord(entry.payload)) return false;
+  if (!kept) return false;
+  const entry = await entryOf(kept);
+  if (!isRecord(entry) || !isRecord(entry.payload)) {
+    setStatus(t('snapshotFileDamaged'));
+    return false;
+  }
   if (!(await _showConfirm(t('snapshotConfirmRestore')))) return false;
   if (_getActiveTab() !== tab) return false;
   const applied = await _applyProjectPayload(entry.payload, { keepFilePath: true });
@@ -646,7 +635,7 @@ export async function _deleteProjectSnapshotByIndex(index) {
   if (!(await _showConfirm(t('snapshotConfirmDelete')))) return false;
   // the entry is found again by its identity: the list may have changed while the question was open
   const { written } = await changeList(tab, (now) => {
-    const at = now.findIndex((x) => (entry.head.id ? x.head.id === entry.head.id : x.text === entry.text));
+    const at = now.findIndex((x) => x === entry || (entry.head.id ? x.head.id === entry.head.id : Boolean(entry.file) && x.at === entry.at && x.file === entry.file));
     return at === -1 ? null : now.filter((_, i) => i !== at);
   });
   if (!written) return false;
@@ -658,10 +647,10 @@ export async function _deleteProjectSnapshotByIndex(index) {
 /** After a save that gave the tab another snapshot file: its list goes first into the new file, merged. */
 export async function _migrateProjectSnapshotHistory(oldPath, newPath) {
   if (!oldPath || !newPath || oldPath === newPath) return false;
-  const old = await serial(oldPath, async () => (await readFile(oldPath)).list);
+  const old = await serial(oldPath, async () => (await readList(oldPath)).list);
   const written = await serial(newPath, async () => {
-    const there = await readList(newPath);
-    return writeList(newPath, [...old, ...there]);
+    const there = (await readList(newPath)).list;
+    return writeList(newPath, [...old, ...there], there);
   });
   _PROJECT_SNAPSHOT_HISTORY_CACHE.delete(oldPath);
   return written;

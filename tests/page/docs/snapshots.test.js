@@ -97,7 +97,15 @@ function edit(n) {
   return tab;
 }
 const untitledFile = () => `${CONFIG}/tab-${_getActiveTab().snapshotId}.snapshots.json`;
-const stored = (path = untitledFile()) => JSON.parse(files.get(path) ?? '[]');
+// The file of entry `n` of the list at `path`, as its index names it.
+const entryFile = (n, path = untitledFile()) => `${path.replace(/\.json$/, '')}/${JSON.parse(files.get(path)).snapshots[n].file}`;
+// The list an index names, each entry read from its own file beside it.
+function stored(path = untitledFile()) {
+  if (!files.has(path)) return [];
+  const index = JSON.parse(files.get(path));
+  assert.ok(Array.isArray(index.snapshots), `${path} is an index`);
+  return index.snapshots.map((row) => JSON.parse(files.get(`${path.replace(/\.json$/, '')}/${row.file}`)));
+}
 async function answer(yes) {
   await tick();
   $(yes ? 'app-confirm-yes' : 'app-confirm-no').click();
@@ -122,7 +130,8 @@ test('automatic snapshots: newest first, ten at most, none for a document the ne
   edit(12).dirty = false;
   assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), false);
   assert.equal(await takeAutomaticSnapshot(999), false);
-  assert.equal(files.get(untitledFile()).split('\n')[1], '  {', 'written with two-space indentation');
+  const newest = files.get(`${untitledFile().replace(/\.json$/, '')}/${JSON.parse(files.get(untitledFile())).snapshots[0].file}`);
+  assert.equal(newest.split('\n')[1], `  "id": ${JSON.stringify(list[0].id)},`, 'written with two-space indentation');
 });
 
 test('an edit starts the timer of the active tab by its id; switched off, edits start none', () => {
@@ -263,7 +272,7 @@ test('after the first save the untitled list moves in front of what the new file
   const oldPath = untitledFile();
   files.set('/x/demo.snapshots.json', JSON.stringify([{ id: 'there', kind: 'auto', note: '', createdAt: 'x', payload: {} }]));
   assert.equal(await _migrateProjectSnapshotHistory(oldPath, '/x/demo.snapshots.json'), true);
-  assert.deepEqual(JSON.parse(files.get('/x/demo.snapshots.json')).map((e) => e.id).slice(1), ['there']);
+  assert.deepEqual(stored('/x/demo.snapshots.json').map((e) => e.id).slice(1), ['there']);
   assert.ok(files.has(oldPath), 'the old file stays');
   assert.equal(await _migrateProjectSnapshotHistory(oldPath, oldPath), false);
 });
@@ -385,7 +394,7 @@ test('a long list goes to the host and comes back a part at a time, no character
   }
   // each message was a part of the file, and the file holds both documents whole
   assert.deepEqual(stored().map((e) => e.payload.program[0].comment), [comment('xy'), comment('x')]);
-  assert.equal(host.parts.reduce((a, b) => a + b), files.get(untitledFile()).length);
+  assert.equal(host.parts.reduce((a, b) => a + b), files.get(entryFile(0)).length + files.get(untitledFile()).length);
   // read again as after a start, it comes a part at a time and whole
   _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
   assert.deepEqual((await _readProjectSnapshotEntries()).map((e) => e.payload.program[0].comment), [comment('xy'), comment('x')]);
@@ -393,33 +402,141 @@ test('a long list goes to the host and comes back a part at a time, no character
   // a part the host refuses leaves the file as it was
   const before = files.get(untitledFile());
   host.failPart = (part) => part === 2;
-  edit(3);
+  live.program = [{ ...lda(3), comment: comment('xyz') }];
   assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), false);
   assert.equal(files.get(untitledFile()), before);
 });
 
-test('a long list read after a start is checked a part at a time; a fault anywhere in it keeps the file aside, written in parts', async () => {
-  live.program = Array.from({ length: 12000 }, (_, i) => lda(i % 256));
-  _getActiveTab().dirty = true;
-  assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
-  const whole = files.get(untitledFile());
+test('a list read after a start lists its entries from the index alone; a damaged snapshot file leaves the others restorable', async () => {
+  for (const n of [1, 2]) {
+    live.program = Array.from({ length: 12000 }, (_, i) => lda(i === 0 ? n : i % 256));
+    _getActiveTab().dirty = true;
+    assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
+  }
   _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
-  const { turns, result } = await turnsWhile(_readProjectSnapshotEntries());
-  assert.deepEqual(result, stored());
-  // its one document is not read in one task
-  assert.ok(turns >= 4, `${turns} turns`);
-  // broken near its end: not read in part, and kept under another name a part at a time
+  host.reads.clear();
+  await _openProjectSnapshotDialog();
+  assert.equal($('project-snapshot-list').querySelectorAll('.project-snapshot-entry').length, 2);
+  assert.deepEqual([...host.reads.values()].map((r) => r.text), [files.get(untitledFile())], 'only the index is read');
+  assert.deepEqual(await _readProjectSnapshotEntries(), stored());
+  // the newest one broken near its end: it says so and changes nothing; the older one restores
+  const newestFile = entryFile(0);
+  const whole = files.get(newestFile);
   const at = whole.lastIndexOf('"rawOperand":"');
   const broken = `${whole.slice(0, at)}"rawOperand":${whole.slice(at + 14)}`;
-  files.set(untitledFile(), broken);
+  files.set(newestFile, broken);
   _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
-  assert.deepEqual(await _readProjectSnapshotEntries(), []);
-  edit(1);
+  assert.equal(await _restoreProjectSnapshotByIndex(0), false);
+  assert.equal($('app-confirm-dialog').hasAttribute('open'), false);
+  assert.equal($('emulator-status').textContent, 'This snapshot cannot be restored: its file is damaged or missing. The other snapshots are unaffected.');
+  assert.deepEqual((await _readProjectSnapshotEntries()).map((e) => e.payload?.program[0].rawOperand), [undefined, '1']);
+  const restored = _restoreProjectSnapshotByIndex(1);
+  await answer(true);
+  assert.equal(await restored, true);
+  assert.equal(live.program.find((b) => b.mnemonic === 'LDA').rawOperand, '1');
+  // a new snapshot goes beside it: the damaged file stays as it was, still listed
+  edit(3);
   assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
-  assert.equal(files.get(`${untitledFile()}.bad`), broken);
-  const aside = [...host.writes.values()].find((w) => w.path === `${untitledFile()}.bad`);
-  assert.ok(aside?.parts.length >= 2, `${aside?.parts.length} parts`);
-  assert.deepEqual(stored().map((e) => e.payload.program[0].rawOperand), ['1']);
+  assert.equal(files.get(newestFile), broken);
+  assert.equal(entryFile(1), newestFile);
+  assert.equal(JSON.parse(files.get(untitledFile())).snapshots.length, 3);
+});
+
+test('an index damaged on disk: every entry whose file it still names stays readable, and it is kept aside before the next write', async () => {
+  for (const n of [1, 2, 3]) {
+    edit(n);
+    await takeAutomaticSnapshot(_getActiveTab().id);
+  }
+  const index = files.get(untitledFile());
+  const lines = index.split('\n');
+  // the row of the middle entry cut short, and the index's end gone
+  const damaged = lines.map((line, i) => (i === 3 ? line.slice(0, 30) : line)).slice(0, -3).join('\n');
+  const middleFile = entryFile(1);
+  files.set(untitledFile(), damaged);
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
+  assert.deepEqual((await _readProjectSnapshotEntries()).map((e) => e.payload.program[0].rawOperand), ['3', '2', '1']);
+  assert.equal($('emulator-status').textContent,
+    'The snapshot list of this document is damaged: only the entries that could be read are shown; the damaged list is kept beside it.');
+  edit(4);
+  assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
+  assert.equal(files.get(`${untitledFile()}.bad`), damaged);
+  assert.deepEqual(stored().map((e) => e.payload.program[0].rawOperand), ['4', '3', '2', '1']);
+  assert.equal(entryFile(2), middleFile);
+});
+
+test('nothing is reported saved unless its file and the index are written whole; the list on disk stays as it was', async () => {
+  edit(1);
+  $('project-snapshot-note').value = 'kept';
+  assert.equal(await _saveManualProjectSnapshot(), true);
+  const before = new Map(files);
+  const cases = [
+    ['the snapshot file', (path) => path.includes('.snapshots/')],
+    ['the index', (path) => path.endsWith('.snapshots.json')],
+  ];
+  for (const [name, fails] of cases) {
+    host.failWrite = fails;
+    edit(2);
+    $('emulator-status').textContent = '';
+    $('project-snapshot-note').value = name;
+    assert.equal(await _saveManualProjectSnapshot(), false, name);
+    assert.equal($('emulator-status').textContent, '', name);
+    assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), false, name);
+    assert.equal(files.get(untitledFile()), before.get(untitledFile()), name);
+    assert.deepEqual(stored().map((e) => e.note), ['kept'], name);
+  }
+  host.failWrite = () => false;
+  assert.equal(await takeAutomaticSnapshot(_getActiveTab().id), true);
+  assert.deepEqual(stored().map((e) => e.kind), ['auto', 'manual']);
+});
+
+test('a list keeps at most twenty files, and a deleted or dropped snapshot leaves an empty one', async () => {
+  for (let n = 1; n <= 25; n++) {
+    edit(n);
+    await takeAutomaticSnapshot(_getActiveTab().id);
+  }
+  const folder = `${untitledFile().replace(/\.json$/, '')}/`;
+  const inFolder = () => [...files.keys()].filter((path) => path.startsWith(folder));
+  assert.ok(inFolder().length <= 20, `${inFolder().length} files`);
+  assert.equal(inFolder().filter((path) => files.get(path) !== '').length, 10);
+  const gone = entryFile(0);
+  const done = _deleteProjectSnapshotByIndex(0);
+  await answer(true);
+  assert.equal(await done, true);
+  assert.equal(files.get(gone), '');
+  assert.equal(stored().length, 9);
+});
+
+test('a list kept in one file, as the product wrote it so far, is read once into files of its own; none is lost on the way', async () => {
+  const doc = (n) => `{"version":1,"app":"c64-quorvel","program":[{"id":"b${n}","mnemonic":"LDA","rawOperand":"${n}","operand":"#$0${n}","addressingMode":"immediate","base":"hex","validationError":""}],"ui":{"zoom":1},"d64":{"diskName":""}}`;
+  const entry = (n, kind, note) => `  {\n    "id": "e${n}",\n    "createdAt": "2026-03-0${n}T10:00:00.000Z",\n    "kind": "${kind}",\n    "note": "${note}",\n    "payload": ${doc(n)}\n  }`;
+  const list = `[\n${[entry(3, 'auto', ''), entry(2, 'manual', 'before the loop'), entry(1, 'auto', '')].join(',\n')}\n]`;
+  const expected = JSON.parse(list);
+  const cases = [
+    ['written at once', () => false],
+    ['an entry\'s file fails first', (path) => path.endsWith('/2.json')],
+    ['the index fails first', (path) => path.endsWith('.snapshots.json')],
+  ];
+  for (const [name, fails] of cases) {
+    freshAreas(_PROJECT_SNAPSHOT_HISTORY_CACHE);
+    files.clear();
+    files.set(untitledFile(), list);
+    host.failWrite = fails;
+    // read as it was, also while it cannot be written anew: then the file keeps it, to be read again
+    assert.deepEqual(await _readProjectSnapshotEntries(), expected, name);
+    if (files.get(untitledFile()) === list) {
+      host.failWrite = () => false;
+      _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
+      assert.deepEqual(await _readProjectSnapshotEntries(), expected, name);
+    }
+    assert.deepEqual(stored(), expected, name);
+    assert.deepEqual(JSON.parse(files.get(untitledFile())).snapshots[1], { file: '2.json', id: 'e2', createdAt: '2026-03-02T10:00:00.000Z', kind: 'manual', note: 'before the loop' }, name);
+  }
+  // read once: an entry deleted afterwards does not come back after a start
+  const done = _deleteProjectSnapshotByIndex(1);
+  await answer(true);
+  assert.equal(await done, true);
+  _PROJECT_SNAPSHOT_HISTORY_CACHE.clear();
+  assert.deepEqual((await _readProjectSnapshotEntries()).map((e) => e.id), ['e3', 'e1']);
 });
 
 test('a document in a list is read only when it is one JSON value', async () => {
