@@ -433,16 +433,18 @@ async function snapshots(words) {
         const fromFile = round > edits;
         const r = await driver.execAsync(SNAPSHOT_EDIT, [round, fromFile]);
         if (r.error) throw new Error(r.error);
-        const list = join(home.root, 'big.snapshots.json');
+        // the index and the snapshots' files in the folder beside it
+        const folder = join(home.root, 'big.snapshots');
         let size = 0;
         try {
-          size = statSync(list).size / 1048576;
+          size = statSync(`${folder}.json`).size / 1048576;
+          for (const name of readdirSync(folder)) size += statSync(join(folder, name)).size / 1048576;
         } catch {
           // not written
         }
         if (!fromFile) stalls.push(r.snapshot);
         console.log(`  ${fromFile ? 'the list read from its file, then ' : ''}edit ${round}: edit ${r.edit.toFixed(0)} ms; snapshot stall ${r.snapshot.toFixed(0)} ms${r.written ? '' : ' (not written)'};`
-          + ` list file ${size.toFixed(1)} MiB (load ${loadAverage()})`);
+          + ` list files ${size.toFixed(1)} MiB (load ${loadAverage()})`);
       }
       console.log(`  longest snapshot stall ${Math.max(...stalls).toFixed(0)} ms; over the last three edits ${range(stalls.slice(-3))}`);
     } finally {

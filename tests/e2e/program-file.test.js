@@ -77,8 +77,8 @@ test('save, edit, undo, redo, save, close and open give back the same program', 
     await driver.waitFor(`return document.querySelector('.tab-item--active .tab-dirty-dot') === null`);
     const second = readFileSync(file, 'utf8');
     assert.notEqual(second, first);
-    // beside the document: the file (and its snapshots, once written), and no temporary file
-    assert.deepEqual(readdirSync(out).filter((n) => n !== 'demo.snapshots.json'), ['demo.json'], 'no temporary file stays behind');
+    // beside the document: the file (and its snapshots' index and folder, once written), and no temporary file
+    assert.deepEqual(readdirSync(out).filter((n) => n !== 'demo.snapshots.json' && n !== 'demo.snapshots'), ['demo.json'], 'no temporary file stays behind');
 
     await driver.waitFor('return !document.getElementById("control-menu").open');
     await driver.nextFrames();
