@@ -464,6 +464,28 @@ test('an index damaged on disk: every entry whose file it still names stays read
   assert.equal(entryFile(2), middleFile);
 });
 
+test('an index row that names no file of the list is not followed; the rows beside it are read', async () => {
+  edit(1);
+  await takeAutomaticSnapshot(_getActiveTab().id);
+  const good = JSON.parse(files.get(untitledFile())).snapshots[0];
+  files.set(`${CONFIG}/secret.json`, JSON.stringify({ id: 'x', payload: { program: [lda(9)] } }));
+  const cases = [
+    ['a path out of the folder', { file: '../secret.json', id: 'x' }],
+    ['an absolute path', { file: `${CONFIG}/secret.json`, id: 'x' }],
+    ['a name past the list\'s names', { file: '21.json', id: 'x' }],
+    ['the same file twice', { ...good, id: 'x' }],
+    ['no row', 'x'],
+  ];
+  for (const [name, row] of cases) {
+    freshAreas(_PROJECT_SNAPSHOT_HISTORY_CACHE);
+    files.set(untitledFile(), JSON.stringify({ snapshots: [good, row] }));
+    host.reads.clear();
+    assert.deepEqual((await _readProjectSnapshotEntries()).map((e) => e.payload.program[0].rawOperand), ['1'], name);
+    assert.ok(![...host.reads.values()].some((r) => r.text === files.get(`${CONFIG}/secret.json`)), name);
+    assert.match($('emulator-status').textContent, /damaged/, name);
+  }
+});
+
 test('nothing is reported saved unless its file and the index are written whole; the list on disk stays as it was', async () => {
   edit(1);
   $('project-snapshot-note').value = 'kept';
