@@ -87,8 +87,8 @@ export async function _getProjectSnapshotStoragePath(tab = _getActiveTab()) {
   }
 }
 
-/** The folder of the snapshot files an index names: the index's name without ".json". */
-export const snapshotFolder = (path) => (/\.json$/i.test(path) ? path.slice(0, -5) : `${path}.entries`);
+// The folder of the snapshot files an index names: the index's name without ".json".
+const snapshotFolder = (path) => (/\.json$/i.test(path) ? path.slice(0, -5) : `${path}.entries`);
 
 // A snapshot's file has one of these names: twice as many as a list holds, since a list's new
 // files are written beside the ones the index on disk still names. An index naming any other
