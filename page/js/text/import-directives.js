@@ -111,9 +111,6 @@ const BY_WORD = new Map();
 for (const row of ROWS) for (const word of row.words) BY_WORD.set(word, [...(BY_WORD.get(word) ?? []), row]);
 const PREFIXED = ROWS.filter((row) => row.prefix);
 
-/** How many rows the table has. */
-export const DIRECTIVE_ROWS = ROWS.length;
-
 /**
  * The row of `word` (lower case, with its "!" or ".") for the first pass
  * (`first`: the structure rows and the bodies) or the second (the data,

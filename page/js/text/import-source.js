@@ -229,6 +229,8 @@ function rereadLines(memo, lines) {
   const newTo = lines.length - tail;
   const delta = newTo - oldTo;
   const parsed = lines.slice(head, newTo).map(sourceLine);
+  // a reading whose first pass failed knows no scopes from there on: its lines are read again only as a whole
+  if (reader.failed) return null;
   // the lines of included files stand between the source's own: its line numbers are not the reader's
   if (reader.hasDropped || memo.laidOut || reader.hasIncludes || reader.unreadInclude >= 0) return null;
   // a macro's calls are read with its whole body
