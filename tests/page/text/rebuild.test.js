@@ -230,6 +230,21 @@ test('reading only the lines an edit changed gives the program a whole reading g
   editsReadAsWhole(lines, program, edits);
 });
 
+test('after a first pass that failed, the lines below the failure stay not read through every edit, as a whole reading leaves them', () => {
+  // the first pass stops at the condition it cannot decide (its message cannot be made)
+  const lines = ['* = $c000', '        nop', '!if later {', '        nop', '}', '', '        rts'];
+  Object.defineProperty(globalThis.translations.en, 'importUndecided', { configurable: true, get() { throw new Error('no text'); } });
+  try {
+    const program = _expertBuildProgramFromText(lines.join('\n'), []);
+    editsReadAsWhole(lines, program, [
+      ['an instruction typed on the empty line', (l) => { l[5] = '        lda #1'; }],
+      ['a line inserted', (l) => { l.splice(6, 0, '        inx'); }],
+    ]);
+  } finally {
+    installEnglish();
+  }
+});
+
 test('a text read on opening is the last reading of the program it opens into: rebuilds after edits give what a whole reading gives', () => {
   const start = ['* = $C000', 'ab:', '    NOP', 'cd:', '.data $C100, ab, cd', '.if A == #1', '    INX', '.endif', '    RTS'];
   const opened = readOpenedText(start.join('\n'));
