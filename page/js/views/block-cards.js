@@ -37,8 +37,6 @@ const NO_BREAKPOINT = kindFlagsWhere((k) => !k.takesBreakpoint);
 
 export const isInstruction = (b) => Boolean(opcodeMap[b?.mnemonic] && b?.addressingMode);
 
-// ---------------------------------------------------------------- card texts
-
 /** Shows or hides a card's inline comment marker. */
 export function _renderBlockInlineComment(card, block, marker = card?.querySelector('.block-inline-comment')) {
   if (!marker) return;
@@ -55,6 +53,7 @@ export function _renderBlockInlineComment(card, block, marker = card?.querySelec
   setAttr(marker, 'title', text);
 }
 
+/** Writes a card's texts from its block: the folded operand, the mode, the inline comment, and the error or description. */
 export function writeCardTexts(card, block, parts = cardParts(card)) {
   setText(parts.operand, getCollapsedOperandText(block));
   setText(parts.category, getBlockModeCaption(block));
