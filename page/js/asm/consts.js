@@ -3,7 +3,7 @@
 // aside: every reader is given the one it reads.
 
 import { noteOthersRead, READS_NAMES } from '../model/reads.js';
-import { doc } from '../model/state.js';
+import { ListedConsts } from '../model/document-consts.js';
 import { parseNumberByBase, dropHash, dropDollar } from './numbers.js';
 
 // The CONST values an assembly reads are those of the table its inputs carry
@@ -101,40 +101,16 @@ function constBlockValue(block) {
   return parseNumberByBase(raw, block.base || 'hex');
 }
 
-/**
- * The CONST values of a list read as it stands at each lookup, with no index:
- * for a list edited in place between lookups, as the page's document is while
- * its cards are edited and checked.
- */
-export class ListedConsts {
-  /** `list`: a function giving the block list as it stands. */
-  constructor(list) {
-    this.list = list;
+/** The value of a lower-case name in a list read as it stands: the first readable CONST of that name from the top, or null. */
+function listedValue(blocks, key) {
+  for (const block of blocks) {
+    if (!block?.isConstMacro || typeof block.constName !== 'string') continue;
+    if (block.constName.toLowerCase() !== key) continue;
+    const v = constBlockValue(block);
+    if (v !== null) return v;
   }
-
-  get blocks() {
-    const blocks = this.list();
-    return Array.isArray(blocks) ? blocks : [];
-  }
-
-  /** The value of a lower-case name, or null. */
-  value(key) {
-    for (const block of this.blocks) {
-      if (!block?.isConstMacro || typeof block.constName !== 'string') continue;
-      if (block.constName.toLowerCase() !== key) continue;
-      const v = constBlockValue(block);
-      if (v !== null) return v;
-    }
-    return null;
-  }
+  return null;
 }
-
-/**
- * The active document's CONST values as its list stands at each lookup: what
- * the cards, the palette, the card texts and the text writer read a CONST
- * name in, between edits of the list in place.
- */
-export const documentConsts = new ListedConsts(() => doc.program);
 
 const isTable = (x) => x instanceof ProgramConsts || x instanceof ListedConsts;
 
@@ -153,7 +129,9 @@ export function resolveProgramConstValue(name, consts) {
   const key = dropHash(String(name).trim()).toLowerCase();
   if (key === '') return null;
   noteOthersRead(READS_NAMES);
-  return constsIn(consts)?.value(key) ?? null;
+  const table = constsIn(consts);
+  if (table instanceof ListedConsts) return listedValue(table.blocks, key);
+  return table?.value(key) ?? null;
 }
 
 /** The CONST names of `consts` (a table of CONST values), each spelling once, in order. */

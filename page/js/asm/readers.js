@@ -2,8 +2,9 @@
 // through these, so that what a card accepts is what the assembler uses. A
 // name is read as a label first, then as a CONST. The names a reader is given
 // (`names`) are the label map of an assembly, which carries the CONST table of
-// its program, or before the labels exist the CONST table alone
-// (consts.js: ProgramConsts, ListedConsts); with none, a name reads nothing.
+// its program, or before the labels exist the CONST table alone (a
+// ProgramConsts of consts.js, or the document's ListedConsts of
+// model/document-consts.js); with none, a name reads nothing.
 
 import { tf } from '../shell/i18n-lookup.js';
 import {

@@ -19,7 +19,7 @@ import { renderAsmOutput, noteBlockEdited } from '../views/listing.js';
 import { renderOriginPreview } from '../views/origin-preview.js';
 import { markTabDirty } from '../docs/tabs.js';
 import { getMnemonicModes } from '../views/block-texts.js';
-import { documentConsts } from '../asm/consts.js';
+import { documentConsts } from '../model/document-consts.js';
 
 // ---------------------------------------------------------------- value forms
 

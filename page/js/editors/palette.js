@@ -22,7 +22,7 @@ import { editorOf, editorShown } from '../shell/editors.js';
 import { insertBlock, _setBlockSelection, _renderBlockSelection } from './block-operations.js';
 import { startMouseDnd } from './block-dnd.js';
 import { renderOriginPreview } from '../views/origin-preview.js';
-import { documentConsts } from '../asm/consts.js';
+import { documentConsts } from '../model/document-consts.js';
 import { saveUiSettings } from '../shell/settings.js';
 
 // ---------------------------------------------------------------- pure parts

@@ -58,17 +58,21 @@ export function isProgramEmpty(blocks = doc.program) {
   return list.every((b) => EMPTY_KINDS.some((f) => b?.[f]));
 }
 
+const identical = (a, b) => a === b;
+
 /**
- * Where two lists (of blocks, or of their texts) differ, compared item by item
- * from both ends: `head` items alike before the run, `tail` alike after it;
- * null when the lists are alike.
+ * Where two lists (of blocks, of their texts, of layout lines) differ,
+ * compared item by item from both ends: `head` items alike before the run,
+ * `tail` alike after it; null when the lists are alike. Items are alike when
+ * they are the same, or as `alike(before item, after item)` says, and at the
+ * end as `alikeAtEnd` says (items after an insertion may differ by a shift).
  */
-export function changedRun(before, after) {
+export function changedRun(before, after, alike = identical, alikeAtEnd = alike) {
   const most = Math.min(before.length, after.length);
   let head = 0;
-  while (head < most && before[head] === after[head]) head++;
+  while (head < most && alike(before[head], after[head])) head++;
   if (head === before.length && head === after.length) return null;
   let tail = 0;
-  while (tail < most - head && before[before.length - 1 - tail] === after[after.length - 1 - tail]) tail++;
+  while (tail < most - head && alikeAtEnd(before[before.length - 1 - tail], after[after.length - 1 - tail])) tail++;
   return { head, tail };
 }

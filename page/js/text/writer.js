@@ -10,7 +10,7 @@ import { decorateOperand } from '../asm/import-instruction.js';
 import { buildOperandPreview, parseWordMacro, parseFillMacro } from '../asm/operands.js';
 import { parseNumberByBase, isIdentifier } from '../asm/numbers.js';
 import { parseMacroAddress, parseMacroCountOrSize, resolveProgramValueWithConst, parseAddressValue } from '../asm/readers.js';
-import { documentConsts } from '../asm/consts.js';
+import { documentConsts } from '../model/document-consts.js';
 import { addKindColumn, kindOf } from '../asm/kinds.js';
 import { quoteAsmText } from './quoting.js';
 

@@ -8,6 +8,7 @@ import { buildLabelMap } from '../asm/labels.js';
 import { buildListing } from './listing-text.js';
 import { basicSysEnabled } from './origin-preview.js';
 import { pageSetting } from '../shell/page-state.js';
+import { afterNextFrame } from '../shell/tasks.js';
 import { assembleAt, assemblyOf } from './disasm-text.js';
 import { placedLayout, shiftedLayout } from './shifted-layout.js';
 
@@ -110,6 +111,20 @@ export function blockLines(layout) {
     linesOfBlocks.set(layout, index);
   }
   return index;
+}
+
+// the layout whose index of lines is to be made after the next frame
+let indexDue = null;
+
+/** Makes the index of lines of `layout` (blockLines) after the next frame, if `wanted()` then still asks for it. */
+export function indexLinesAfterFrame(layout, wanted) {
+  if (indexDue === layout) return;
+  indexDue = layout;
+  afterNextFrame().then(() => {
+    if (indexDue !== layout) return;
+    indexDue = null;
+    if (wanted()) blockLines(layout);
+  });
 }
 
 /**

@@ -13,7 +13,7 @@ import { formatOperand, parseByteMacro, parseWordMacro, readFillCount } from '..
 import { encodeTextMacro, encodePetsciiMacro } from '../asm/text-codes.js';
 import { addKindColumn, kindOf } from '../asm/kinds.js';
 import { memAddressDigits, memSizeDigits, memSetValueText, loopCountText, forCountText, delayFramesText } from './field-readers.js';
-import { documentConsts } from '../asm/consts.js';
+import { documentConsts } from '../model/document-consts.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 /** The field, or `d` when it is empty or absent. */

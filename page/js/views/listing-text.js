@@ -5,6 +5,7 @@
 
 import { t } from '../shell/i18n.js';
 import { opcodeMap } from '../model/catalogue.js';
+import { changedRun } from '../model/blocks.js';
 import { getAsmDisplayOperand } from '../asm/block-factory.js';
 import { formatAddress, parseNumberByBase, isIdentifier } from '../asm/numbers.js';
 import { getProgramConstNames, resolveProgramConstValue } from '../asm/consts.js';
@@ -753,15 +754,12 @@ export function updateListing(previous, layout, labels, { showRegionComments = t
   }
   const before = made.layout.lines;
   const now = layout.lines;
-  const most = Math.min(before.length, now.length);
-  let head = 0;
-  while (head < most && !edited.has(now[head].block) && sameLine(before[head], now[head], 0)) head++;
-  if (head === before.length && head === now.length) return previous;
   // the lines at the end moved by one distance
   const shift = now.length && before.length ? now[now.length - 1].address - before[before.length - 1].address : 0;
-  let tail = 0;
-  while (tail < most - head && !edited.has(now[now.length - 1 - tail].block)
-    && sameLine(before[before.length - 1 - tail], now[now.length - 1 - tail], shift)) tail++;
+  const run = changedRun(before, now, (a, b) => !edited.has(b.block) && sameLine(a, b, 0),
+    (a, b) => !edited.has(b.block) && sameLine(a, b, shift));
+  if (!run) return previous;
+  const { head, tail } = run;
   const oldEnd = before.length - tail;
   const newEnd = now.length - tail;
   const renamed = !sameLabels(made.labels, labels);

@@ -3,7 +3,8 @@ import assert from 'node:assert/strict';
 import {
   parseNumberByBase, sanitizeLabelName, formatAddress, getNumberFormatError,
 } from '../../../page/js/asm/numbers.js';
-import { resolveProgramConstValue, getProgramConstNames, ProgramConsts, documentConsts } from '../../../page/js/asm/consts.js';
+import { resolveProgramConstValue, getProgramConstNames, ProgramConsts } from '../../../page/js/asm/consts.js';
+import { documentConsts } from '../../../page/js/model/document-consts.js';
 import { _resolveAnonymousLabel, _collectAnonLabels, LabelMap } from '../../../page/js/asm/label-map.js';
 import {
   _evalAsmExpression, parseMacroNumber, resolveNumericOperand, resolveRelativeOperand, parseMacroCountOrSize,

@@ -4,7 +4,7 @@ import * as operands from '../../../page/js/asm/operands.js';
 import { validateAssetMacroHasFile } from '../../../page/js/asm/kinds.js';
 import { LabelMap } from '../../../page/js/asm/label-map.js';
 import { parseAddressValue } from '../../../page/js/asm/readers.js';
-import { documentConsts } from '../../../page/js/asm/consts.js';
+import { documentConsts } from '../../../page/js/model/document-consts.js';
 import { installEnglish, resetDocument } from '../support/asm-env.js';
 
 const op = { ...operands, validateAssetMacroHasFile };

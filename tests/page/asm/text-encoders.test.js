@@ -8,7 +8,7 @@ import * as fields from '../../../page/js/asm/macros/fields.js';
 import * as originPreview from '../../../page/js/views/origin-preview.js';
 import * as placeholder from '../../../page/js/views/operand-placeholder.js';
 import { doc } from '../../../page/js/model/state.js';
-import { documentConsts } from '../../../page/js/asm/consts.js';
+import { documentConsts } from '../../../page/js/model/document-consts.js';
 import { addressingModes } from '../../../page/js/model/catalogue.js';
 import { installEnglish, resetDocument, has64tass, MISSING_64TASS, assemble64tass, hex } from '../support/asm-env.js';
 
