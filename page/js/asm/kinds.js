@@ -40,6 +40,9 @@
 //   onlyArranges         it only arranges the program's text (comments,
 //                        blank lines, region marks)
 //   conditional          it decides which lines are laid out
+//   selfContained        it is laid out on one line of its own and its size
+//                        is its own: taken in or out, it moves the lines
+//                        after it and changes nothing else of the layout
 //   sizeCheck(block, consts) why its count or boundary leaves its size unknown
 //                        before labels exist, or "": checked before its
 //                        bytes are made
@@ -89,6 +92,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {boolean} [leftOutOfCode]
  * @property {boolean} [onlyArranges]
  * @property {boolean} [conditional]
+ * @property {boolean} [selfContained]
  * @property {(block: object, consts?: object) => string} [sizeCheck]
  */
 
@@ -115,6 +119,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {boolean} leftOutOfCode
  * @property {boolean} onlyArranges
  * @property {boolean} conditional
+ * @property {boolean} selfContained
  * @property {((block: object) => string) | null} sizeCheck
  */
 
@@ -154,7 +159,7 @@ export const blockKinds = new Map(DESCRIPTORS.map((d) => [d.flag, {
   readsLabels: d.readsLabels ?? false, readsPlace: d.readsPlace ?? false, patchable: d.patchable ?? true,
   encoded: d.encoded ?? true, writesApart: d.writesApart ?? false, loadedApart: d.loadedApart ?? false,
   leftOutOfCode: d.leftOutOfCode ?? false, onlyArranges: d.onlyArranges ?? false, conditional: d.conditional ?? false,
-  sizeCheck: d.sizeCheck ?? null,
+  selfContained: d.selfContained ?? false, sizeCheck: d.sizeCheck ?? null,
   // added by the views and editors (addKindColumn)
   ...VIEW_COLUMN_STARTS,
 }]));

@@ -9,7 +9,7 @@ import { buildListing } from './listing-text.js';
 import { basicSysEnabled } from './origin-preview.js';
 import { pageSetting } from '../shell/page-state.js';
 import { assembleAt, assemblyOf } from './disasm-text.js';
-import { placedLayout, shiftedLayout } from './shifted-layout.js';
+import { placedLayout, shiftedLayout } from '../asm/shifted-layout.js';
 
 
 /** The listing's region comments setting. */

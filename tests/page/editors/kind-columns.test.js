@@ -51,6 +51,7 @@ const COLUMNS = {
   leftOutOfCode: (v) => typeof v === 'boolean',
   onlyArranges: (v) => typeof v === 'boolean',
   conditional: (v) => typeof v === 'boolean',
+  selfContained: (v) => typeof v === 'boolean',
   sizeCheck: fnOrNull,
   listing: fnOrNull,
   card: (v) => Boolean(v) && ['collapsed', 'caption', 'description'].every((f) => isFn(v[f])),

@@ -26,26 +26,26 @@ const INCLUDE_FILE = asset('includeFile', 'includeFileName', 'includeMacroNeedsF
 
 /** @type {import('../kinds.js').KindDescriptor[]} */
 export const structureKinds = [
-  { flag: 'isBlankLine', encoded: false, onlyArranges: true, size: fixed(0), encode: none },
+  { flag: 'isBlankLine', selfContained: true, encoded: false, onlyArranges: true, size: fixed(0), encode: none },
   {
-    flag: 'isLabel', size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true,
+    flag: 'isLabel', selfContained: true, size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true,
     encoded: false,
     defaults: (p) => ({ isLabel: true, labelName: p.text ? sanitizeLabelName(p.text) : 'start', base: p.base }),
   },
   {
-    flag: 'isComment', size: fixed(0), encode: none,
+    flag: 'isComment', selfContained: true, size: fixed(0), encode: none,
     encoded: false, leftOutOfCode: true, onlyArranges: true, example: 'border scroll demo',
     defaults: (p) => ({ isComment: true, ...withText(p.text, t('commentDefault')), base: 'comment' }),
   },
-  { flag: 'isAnonymousLabel', encoded: false, size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true },
+  { flag: 'isAnonymousLabel', selfContained: true, encoded: false, size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true },
   // a region's listing text follows the regions around it
   {
-    flag: 'isRegionMacro', size: fixed(0), encode: none, readByOthers: 'around', patchable: false,
+    flag: 'isRegionMacro', selfContained: true, size: fixed(0), encode: none, readByOthers: 'around', patchable: false,
     leftOutOfCode: true, onlyArranges: true,
     defaults: (p) => ({ isRegionMacro: true, regionName: p.text || 'region', regionCollapsed: false, ...withText(p.text, 'region'), collapsed: false }),
   },
   {
-    flag: 'isEndRegionMacro', size: fixed(0), encode: none, readByOthers: 'around', patchable: false,
+    flag: 'isEndRegionMacro', selfContained: true, size: fixed(0), encode: none, readByOthers: 'around', patchable: false,
     leftOutOfCode: true, onlyArranges: true,
     defaults: () => ({ isEndRegionMacro: true, collapsed: false }),
   },
