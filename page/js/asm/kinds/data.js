@@ -10,7 +10,7 @@ import { valueCount, countThatFits, MAX_FILL_COUNT, fillSizeError, alignSizeErro
 import {
   none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, checkRawText, checkPetscii, encodeWord, encodeFill, encodeAlign,
 } from '../directives.js';
-import { fixed, withText, textSize, asset, needsFile, validateSidPlacement } from './columns.js';
+import { fixed, withText, textSize, asset, needsFile, validateSidPlacement, form } from './columns.js';
 
 const INCBIN_FILE = asset('incBinFile', 'incBinFileName', 'incbinMacroNeedsFile');
 const SID_FILE = asset('sidFile', 'sidFileName', 'sidMacroNeedsFile');
@@ -27,6 +27,7 @@ const listBase = (p) => (p.text && ['hex', 'dec', 'bin'].includes(p.base) ? p.ba
 export const dataKinds = [
   {
     flag: 'isTextMacro', selfContained: true, size: textSize, encode: encodeText,
+    fields: { textX: form.position, textY: form.position },
     writesApart: true, example: SCREEN_TEXT,
     check: (b, consts) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand, consts) || validateTextCodes(b.rawOperand),
     defaults: (p) => ({ isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, SCREEN_TEXT), base: 'text' }),
@@ -57,6 +58,7 @@ export const dataKinds = [
   },
   {
     flag: 'isStringMacro', selfContained: true, size: textSize, encode: encodeString, addressField: 'stringAddress',
+    fields: { stringAddress: form.typed },
     writesApart: true, example: STRING_TEXT,
     check: (b, consts) => validateStringMacroAddress(b.stringAddress) || validateTextCodes(b.rawOperand)
       || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
@@ -64,6 +66,7 @@ export const dataKinds = [
   },
   {
     flag: 'isDataMacro', selfContained: true, size: (b) => 5 * valueCount(b.rawOperand), encode: encodeData, addressField: 'dataAddress',
+    fields: { dataAddress: form.typed },
     writesApart: true, example: BYTE_LIST,
     check: (b, consts) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec', consts),
     defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: listBase(p) }),
@@ -71,12 +74,14 @@ export const dataKinds = [
   // placed data: written at its own address by the PRG builder
   {
     flag: 'isRawBytesMacro', selfContained: true, size: fixed(0), encode: checkRawBytes, addressField: 'rawBytesAddress',
+    fields: { rawBytesAddress: form.typed },
     writesApart: true, loadedApart: true, example: BYTE_LIST,
     check: (b, consts) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec', consts, 'RAWBYTES'),
     defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: listBase(p) }),
   },
   {
     flag: 'isRawTextMacro', selfContained: true, size: fixed(0), encode: checkRawText, addressField: 'rawTextAddress',
+    fields: { rawTextAddress: form.typed },
     writesApart: true, loadedApart: true, example: STRING_TEXT,
     check: (b, consts) => validateStringMacroAddress(b.rawTextAddress) || validateTextCodes(b.rawOperand)
       || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
@@ -84,6 +89,7 @@ export const dataKinds = [
   },
   {
     flag: 'isPetsciiMacro', selfContained: true, size: fixed(0), encode: checkPetscii, addressField: 'petsciiAddress',
+    fields: { petsciiAddress: form.typed },
     writesApart: true, loadedApart: true, example: STRING_TEXT,
     check: (b) => validateStringMacroAddress(b.petsciiAddress) || validateTextCodes(b.rawOperand, true),
     defaults: (p) => ({
@@ -93,6 +99,7 @@ export const dataKinds = [
   },
   {
     flag: 'isIncBinMacro', selfContained: true, size: fixed(0), encode: none, assetFile: INCBIN_FILE,
+    fields: { incBinAddress: form.typed, incBinFile: form.typed, incBinFileName: form.typed, incBinBytes: form.typed },
     writesApart: true, loadedApart: true,
     check: (b) => needsFile(b, INCBIN_FILE) || validateIncBinMacro(b.incBinBytes, b.incBinAddress),
     defaults: () => ({
@@ -101,6 +108,7 @@ export const dataKinds = [
   },
   {
     flag: 'isSidMacro', size: fixed(0), encode: none, assetFile: SID_FILE,
+    fields: { sidFile: form.typed, sidFileName: form.typed },
     writesApart: true, loadedApart: true,
     check: (b) => needsFile(b, SID_FILE) || validateSidPlacement(b),
     defaults: () => ({
