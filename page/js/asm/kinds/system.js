@@ -72,7 +72,7 @@ export const systemKinds = [
     defaults: () => ({ isSetBgMacro: true, isSetBorderMacro: false, colorValue: '00', rawOperand: '00', operand: '00' }),
   },
   {
-    flag: 'isIrqSetupMacro', size: fixed(46), encode: sys.isIrqSetupMacro, check: (b) => validateIrqRaster(b.irqRaster),
+    flag: 'isIrqSetupMacro', size: fixed(46), encode: sys.isIrqSetupMacro, check: (b, consts) => validateIrqRaster(b.irqRaster, consts),
     fields: { irqHandler: form.label, irqRaster: form.typed },
     defaults: () => ({ isIrqSetupMacro: true, irqHandler: 'my_irq', irqRaster: 'FA' }),
   },
