@@ -12,6 +12,10 @@
 //   assetFile            the file fields a build needs filled, and the message;
 //                        with `unbuilt`, why a build cannot take the file named
 //   check(block, consts) the card check of the kind's fields: a message or ""
+//   fields               the kind's own fields a card edits, each with the
+//                        form a typed value is stored in (`form` in
+//                        kinds/columns.js); the card stores an edit of one in
+//                        its form, then runs `check`
 //   defaults(p, id, reg) the kind fields of a new block, from the palette's
 //                        choices p ({text, base, mode, userMacros, consts}), the new
 //                        block's id and the register of a run-time condition;
@@ -40,6 +44,9 @@
 //   onlyArranges         it only arranges the program's text (comments,
 //                        blank lines, region marks)
 //   conditional          it decides which lines are laid out
+//   selfContained        it is laid out on one line of its own and its size
+//                        is its own: taken in or out, it moves the lines
+//                        after it and changes nothing else of the layout
 //   sizeCheck(block, consts) why its count or boundary leaves its size unknown
 //                        before labels exist, or "": checked before its
 //                        bytes are made
@@ -78,6 +85,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {{file: string, name: string, message: string, unbuilt: ((block: object) => string)|null}} [assetFile]
  * @property {(p: object, id: string, reg?: string) => object} [defaults]
  * @property {(block: object, consts?: object) => string} [check]
+ * @property {Object<string, (value: any, block: object, consts?: object) => any>} [fields]
  * @property {boolean} [laysOutOthers]
  * @property {'around'|'all'|false} [readByOthers]
  * @property {boolean} [readsLabels]
@@ -89,6 +97,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {boolean} [leftOutOfCode]
  * @property {boolean} [onlyArranges]
  * @property {boolean} [conditional]
+ * @property {boolean} [selfContained]
  * @property {(block: object, consts?: object) => string} [sizeCheck]
  */
 
@@ -104,6 +113,8 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {string[]} mnemonics the catalogue items that make the kind
  * @property {((p: object, id: string, reg?: string) => object) | null} defaults
  * @property {((block: object, consts?: object) => string) | null} check the card check of the kind's fields: a message or ""
+ * @property {Readonly<Object<string, (value: any, block: object, consts?: object) => any>>} fields the kind's own fields a card
+ *   edits, each with the form it is stored in
  * @property {boolean} laysOutOthers
  * @property {'around'|'all'|false} readByOthers
  * @property {boolean} readsLabels
@@ -115,6 +126,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {boolean} leftOutOfCode
  * @property {boolean} onlyArranges
  * @property {boolean} conditional
+ * @property {boolean} selfContained
  * @property {((block: object) => string) | null} sizeCheck
  */
 
@@ -150,11 +162,11 @@ function checkedDefaults(make, check) {
 export const blockKinds = new Map(DESCRIPTORS.map((d) => [d.flag, {
   flag: d.flag, size: d.size, encode: MACRO_FAMILIES.has(d.encode) ? null : d.encode, addressField: d.addressField ?? null,
   assetFile: d.assetFile ?? null, mnemonics: mnemonicsOf(d.flag), example: d.example ?? null, defaults: checkedDefaults(d.defaults, d.check ?? fieldCheckOf(d.flag)),
-  check: d.check ?? fieldCheckOf(d.flag), laysOutOthers: d.laysOutOthers ?? false, readByOthers: d.readByOthers ?? false,
+  check: d.check ?? fieldCheckOf(d.flag), fields: Object.freeze({ ...d.fields }), laysOutOthers: d.laysOutOthers ?? false, readByOthers: d.readByOthers ?? false,
   readsLabels: d.readsLabels ?? false, readsPlace: d.readsPlace ?? false, patchable: d.patchable ?? true,
   encoded: d.encoded ?? true, writesApart: d.writesApart ?? false, loadedApart: d.loadedApart ?? false,
   leftOutOfCode: d.leftOutOfCode ?? false, onlyArranges: d.onlyArranges ?? false, conditional: d.conditional ?? false,
-  sizeCheck: d.sizeCheck ?? null,
+  selfContained: d.selfContained ?? false, sizeCheck: d.sizeCheck ?? null,
   // added by the views and editors (addKindColumn)
   ...VIEW_COLUMN_STARTS,
 }]));

@@ -501,17 +501,8 @@ function place(st, b, known) {
       st.saved = null;
     }
   } else {
-    size = getInstructionSize(b, st.userMacros, st.macroSizes, kind, st.consts);
-    if (kind === 'isTableMacro') {
-      const v = parseAddressValue(b.tableAddress);
-      if (v !== null) cursor = v;
-    } else if (kind === 'isOrgMacro') {
-      const v = parseAddressValue(b.orgAddress);
-      if (v !== null) cursor = b === st.originOrg && v < st.originOverride ? st.originOverride : v;
-    } else if (kind === 'isAlignMacro') {
-      const boundary = readAlignBoundary(b, st.consts);
-      if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
-    }
+    cursor = lineStart(kind, b, cursor, st.originOrg, st.originOverride);
+    size = lineSize(kind, b, cursor, getInstructionSize(b, st.userMacros, st.macroSizes, kind, st.consts), st.consts);
   }
   // every line has the same fields, skipped or not
   const end = cursor + size - 1;
@@ -522,6 +513,34 @@ function place(st, b, known) {
     if (b.isDelayMacro) st.hasDelayLine = true;
   }
   st.cursor = cursor + size;
+}
+
+// The address step of one line, the same for a whole layout and for the
+// layouts shifted or placed from one (shifted-layout.js).
+
+/** The address an ORG or a TABLE line moves the cursor to, or null: a line of another kind, or one whose address does not read. */
+export function addressSetBy(kind, b) {
+  if (kind === 'isOrgMacro') return parseAddressValue(b.orgAddress);
+  if (kind === 'isTableMacro') return parseAddressValue(b.tableAddress);
+  return null;
+}
+
+/**
+ * Where a line of `kind` starts with the cursor at `cursor`: where its ORG or
+ * TABLE sets it, else at the cursor. The origin's ORG (`originOrg`) of a
+ * program placed at `floor` moves the cursor no lower than that.
+ */
+export function lineStart(kind, b, cursor, originOrg, floor) {
+  const v = addressSetBy(kind, b);
+  if (v === null) return cursor;
+  return b === originOrg && v < floor ? floor : v;
+}
+
+/** The size of a line of `kind` (`size` as its kind counts it) starting at `address`: an ALIGN fills up to its boundary. */
+export function lineSize(kind, b, address, size, consts) {
+  if (kind !== 'isAlignMacro') return size;
+  const boundary = readAlignBoundary(b, consts);
+  return isAlignBoundary(boundary) ? (address % boundary === 0 ? 0 : boundary - (address % boundary)) : size;
 }
 
 /** The symbols of the program's DEFINE blocks (those inside macro definitions too). */

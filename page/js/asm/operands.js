@@ -457,11 +457,16 @@ export function validateLoadFile(block, consts = null) {
   return '';
 }
 
-/** IRQ_SETUP's raster line: a name, or hex digits worth at most $FF. */
-export function validateIrqRaster(raster) {
+/** IRQ_SETUP's raster line: a name (a CONST of `consts` worth at most $FF, or a label), or hex digits worth at most $FF. */
+export function validateIrqRaster(raster, consts = null) {
   let s = textOf(raster).trim();
   if (s.startsWith('$')) s = s.slice(1);
-  if (s === '' || isIdentifier(s)) return '';
+  if (s === '') return '';
+  if (isIdentifier(s)) {
+    // the code generator's own message for a CONST out of range; a label is read only by the build
+    const v = resolveProgramConstValue(s, consts);
+    return v === null || (v >= 0 && v <= 255) ? '' : t('compileIrqRasterRange');
+  }
   const m = /^[0-9a-fA-F]+/.exec(s);
   return m !== null && parseInt(m[0], 16) <= 255 ? '' : t('rasterLineMustBeAHexByte00Ff');
 }

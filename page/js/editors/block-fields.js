@@ -11,7 +11,7 @@ import { parseUserMacros } from '../model/user-macros.js';
 import { t, tf } from '../shell/i18n.js';
 import { isKindFlag, kindOf } from '../asm/kinds.js';
 import { sanitizeLabelName, parseNumberByBase, isIdentifier } from '../asm/numbers.js';
-import { resolveProgramNumericValue, parseAddressValue } from '../asm/readers.js';
+import { parseAddressValue } from '../asm/readers.js';
 import { parsePetsciiCharValue } from '../asm/text-codes.js';
 import { buildOperandPreview, splitFillParams, parseFillMacro, validateConstMacro } from '../asm/operands.js';
 import { renderProgram, renderBlockPreview, drawnCardOfBlock } from '../views/block-list.js';
@@ -79,7 +79,7 @@ function convertFill(raw, from, to) {
 
 const WIDE_MODES = new Set(['absolute', 'absoluteX', 'absoluteY', 'indirect']);
 
-// ---------------------------------------------------------------- the operand rule (rule 12)
+// ---------------------------------------------------------------- the operand rule
 
 function setOperand(b) {
   b.operand = trimmed(b.rawOperand);
@@ -189,7 +189,7 @@ function operandRule(b, ctx) {
   else kindCheck(b);
 }
 
-// ---------------------------------------------------------------- rules 1 to 56
+// ---------------------------------------------------------------- the rules
 
 const CARD = 'card';
 const LISTING = 'listing';
@@ -197,7 +197,6 @@ const ORIGIN = 'origin';
 const LIST = 'list';
 const CL = [CARD, LISTING];
 
-const is = (flag) => (b) => Boolean(b[flag]);
 const isAny = (...flags) => (b) => flags.some((f) => b[f]);
 const fieldIn = (...fields) => (ctx) => fields.includes(ctx.field);
 
@@ -211,14 +210,7 @@ const clearError = (b) => {
 const kindCheck = (b) => {
   b.validationError = kindOf(b)?.check?.(b, documentConsts) ?? '';
 };
-/** Upper case, only A, X and Y kept in typed order, "A" when none. */
-const registerLetters = (v) => str(v).toUpperCase().replace(/[^AXY]/g, '') || 'A';
 
-/** The leading decimal digits as at least four hex digits; '' when there are none. */
-function decimalToHex4(s) {
-  const m = /^\d+/.exec(s);
-  return m ? hex4(parseInt(m[0], 10)) : '';
-}
 const hexDigits4 = (s) => s.replace(/[^0-9a-fA-F]/g, '').toUpperCase().slice(0, 4);
 
 /** ORG's address in the block's base, stored as hex digits. */
@@ -234,22 +226,18 @@ function orgAddress(b) {
   return hexDigits4(s) || '0900';
 }
 
-/** LOOP and FOR: a label is sanitised, nothing is checked. */
-function loopField(b, c) {
-  if (c.field === 'loopLabel') sanitize('loopLabel')(b);
-  clearError(b);
-}
-
 /** The first block of a kind whose `loopLabel` is the label. */
 const loopOf = (program, flag, label) => program.find((x) => x?.[flag] && x.loopLabel === label);
 
-/** LOADFILE's typed fields, normalised. */
-function loadFileField(b, field) {
-  if (field === 'loadFileName') {
-    b.loadFileName = str(b.loadFileName).toUpperCase().replace(/[^\x20-\x7e]/g, '').replace(/[",/\\:*?<>|]/g, '').slice(0, 16);
-  }
-  else if (field === 'loadFileAddress') b.loadFileAddress = str(b.loadFileAddress).toUpperCase();
-  else if (field === 'loadFileErrorLabel') b.loadFileErrorLabel = sanitizeLabelName(b.loadFileErrorLabel);
+/** Whether the edited field is one of the block's own kind (its `fields` column). */
+const ownField = (b, c) => {
+  const fields = kindOf(b)?.fields;
+  return fields !== undefined && Object.hasOwn(fields, c.field);
+};
+
+/** The card rule of a field of the block's own kind: the value is stored in the kind's form for it, then the kind's check gives the message. */
+function ownFieldEdit(b, c) {
+  b[c.field] = kindOf(b).fields[c.field](b[c.field], b, documentConsts);
   kindCheck(b);
 }
 
@@ -265,7 +253,7 @@ function loadFileField(b, field) {
 
 /**
  * The rules, in order: [number, condition (block, ctx), effect (block, ctx), refreshes].
- * Rule 12 is applied between rules 11 and 13 and does not end the edit.
+ * The operand rule is applied between rules 6 and 7 and does not end the edit.
  * @type {[number, (b: object, ctx: EditContext) => boolean, (b: object, ctx: EditContext) => void, string[]][]}
  */
 export const FIELD_RULES = [
@@ -288,61 +276,17 @@ export const FIELD_RULES = [
     b.operand = v;
     kindCheck(b);
   }, [LISTING]],
-  [5, (b, c) => b.isVarMacro && c.field === 'varName', sanitize('varName'), [LISTING, CARD]],
-  [6, (b, c) => b.isVarMacro && c.field === 'varSize', (b) => {
-    b.varSize = trimmed(b.varSize);
-    kindCheck(b);
-  }, [LISTING, CARD]],
-  [7, (b, c) => b.isRuntimeIfMacro && fieldIn('runtimeIfOp', 'runtimeIfReg')(c), () => {}, CL],
-  [8, (b, c) => b.isCharsetMacro && c.field === 'charsetMode', (b) => {
-    b.charsetMode = str(b.charsetMode) === 'upper' ? 'upper' : 'lower';
-  }, CL],
-  [9, (b, c) => b.isCharDefMacro && fieldIn('charDefBase', 'charDefIndex')(c), kindCheck, CL],
-  [10, (b, c) => b.isBoxHitMacro && fieldIn('boxHitBox1ZP', 'boxHitBox2ZP')(c), kindCheck, CL],
-  [11, (b, c) => b.isComment && c.field === 'rawOperand', setOperand, CL],
-  [13, (b, c) => fieldIn('textX', 'textY')(c), (b, c) => {
-    const v = resolveProgramNumericValue(str(b[c.field]), documentConsts, 'dec');
-    b[c.field] = Number.isInteger(v) ? v : 0;
-    kindCheck(b);
-  }, CL],
-  [14, (b, c) => c.field === 'stringAddress', kindCheck, CL],
-  [15, (b, c) => c.field === 'dataAddress', kindCheck, CL],
-  [16, (b, c) => c.field === 'rawBytesAddress', kindCheck, CL],
-  [17, (b, c) => fieldIn('incBinAddress', 'incBinFile', 'incBinFileName', 'incBinBytes')(c), kindCheck, CL],
-  [18, (b, c) => fieldIn('includeFile', 'includeFileName')(c), kindCheck, CL],
-  [19, (b, c) => fieldIn('sidFile', 'sidFileName')(c), kindCheck, CL],
-  [20, (b, c) => c.field === 'rawTextAddress', kindCheck, CL],
-  [21, (b, c) => c.field === 'petsciiAddress', kindCheck, CL],
-  [22, (b, c) => b.isJoystickMacro && fieldIn('joyPort', 'joySpriteNum')(c), kindCheck, CL],
-  [23, (b, c) => b.isMouseMacro && fieldIn('mousePort', 'mouseSpriteNum', 'mousePotXZP', 'mousePotYZP')(c), kindCheck, CL],
-  [24, (b, c) => b.isSpriteColMacro && fieldIn('spriteNum', 'colType')(c), kindCheck, CL],
-  [25, is('isMapCopyMacro'), kindCheck, CL],
-  [26, is('isMapCopy16Macro'), kindCheck, CL],
-  [27, is('isSpriteAnimMacro'), kindCheck, CL],
-  [28, is('isScoreBcdMacro'), kindCheck, CL],
-  [29, (b, c) => b.isWaitRasterMacro && c.field === 'rasterLine', kindCheck, CL],
-  [30, (b, c) => b.isDelayMacro && c.field === 'delayFrames', (b) => {
-    b.delayFrames = trimmed(b.delayFrames);
-    clearError(b);
-  }, CL],
-  [31, (b, c) => b.isMemCpyMacro && fieldIn('memcpySrc', 'memcpyDst', 'memcpySize')(c), kindCheck, CL],
-  [32, (b, c) => b.isMemSetMacro && fieldIn('memsetDst', 'memsetValue', 'memsetSize')(c), kindCheck, CL],
-  [33, (b, c) => b.isTurboSetMacro && fieldIn('turboSpeed', 'turboBadline')(c), kindCheck, CL],
-  [34, (b, c) => b.isSpriteInitMacro && fieldIn('spriteNum', 'spriteColor', 'spriteDataPage', 'spriteMulticolor')(c), kindCheck, CL],
-  [35, (b, c) => b.isLoadFileMacro && fieldIn('loadFileName', 'loadFileDevice', 'loadFileAddress', 'loadFileErrorLabel')(c),
-    (b, c) => loadFileField(b, c.field), CL],
-  [36, (b, c) => b.isExoDecrunchMacro && c.field === 'exoDepackerAddr', clearError, CL],
-  [37, (b, c) => b.isSpritePosMacro && fieldIn('spriteNum', 'spriteX', 'spriteY')(c), kindCheck, CL],
-  [38, (b, c) => b.isReuTransferMacro && fieldIn('reuC64Addr', 'reuExpAddr', 'reuBank', 'reuLength')(c), kindCheck, CL],
-  [39, (b, c) => b.isLoopMacro && fieldIn('loopReg', 'loopCount', 'loopLabel')(c), loopField, CL],
-  [40, (b, c) => b.isNextMacro && c.field === 'nextLabel', (b, c) => {
+  // the layout gives a VAR its zero-page slot, or refuses it one: the card shows what the listing's layout wrote
+  [5, (b, c) => b.isVarMacro && ownField(b, c), ownFieldEdit, [LISTING, CARD]],
+  [6, (b, c) => b.isComment && c.field === 'rawOperand', setOperand, CL],
+  [7, ownField, ownFieldEdit, CL],
+  [8, (b, c) => b.isNextMacro && c.field === 'nextLabel', (b, c) => {
     sanitize('nextLabel')(b);
     const loop = loopOf(c.program, 'isLoopMacro', b.nextLabel);
     if (loop) b.nextReg = loop.loopReg || 'X';
     clearError(b);
   }, CL],
-  [41, (b, c) => b.isForMacro && fieldIn('loopReg', 'loopCount', 'loopLabel')(c), loopField, CL],
-  [42, (b, c) => b.isEndfMacro && c.field === 'nextLabel', (b, c) => {
+  [9, (b, c) => b.isEndfMacro && c.field === 'nextLabel', (b, c) => {
     sanitize('nextLabel')(b);
     const loop = loopOf(c.program, 'isForMacro', b.nextLabel);
     if (loop) {
@@ -351,51 +295,28 @@ export const FIELD_RULES = [
     }
     clearError(b);
   }, CL],
-  [43, (b, c) => b.isPushMacro && c.field === 'pushRegs', (b) => {
-    b.pushRegs = registerLetters(b.pushRegs);
-    clearError(b);
-  }, CL],
-  [44, (b, c) => b.isPullMacro && c.field === 'pullRegs', (b) => {
-    b.pullRegs = registerLetters(b.pullRegs);
-    clearError(b);
-  }, CL],
-  [45, (b, c) => b.isTableMacro && fieldIn('tableName', 'tableAddress')(c), (b, c) => {
-    if (c.field === 'tableName') sanitize('tableName')(b);
-    else {
-      const s = trimmed(b.tableAddress);
-      b.tableAddress = b.base === 'dec' ? decimalToHex4(s) : hexDigits4(s);
-    }
-    kindCheck(b);
-  }, CL],
-  [46, (b, c) => b.isIncludeMacro && c.field === 'includeAddress', (b) => {
+  // the message may say why the file could not be read: moving the blocks keeps it
+  [10, (b, c) => b.isIncludeMacro && c.field === 'includeAddress', (b) => {
     b.includeAddress = hexDigits4(str(b.includeAddress));
   }, CL],
-  [47, (b, c) => b.isOrgMacro && c.field === 'orgAddress', (b) => {
+  [11, (b, c) => b.isOrgMacro && c.field === 'orgAddress', (b) => {
     b.orgAddress = orgAddress(b);
   }, [CARD, ORIGIN, LISTING]],
-  [48, (b, c) => b.isSidMacro && c.field === 'sidCustomAddress', (b, c) => {
+  [12, (b, c) => b.isSidMacro && c.field === 'sidCustomAddress', (b, c) => {
     kindCheck(b);
     c.out.sidInfo = true;
   }, CL],
-  [49, (b, c) => b.isConstMacro && c.field === 'constName', (b, c) => renameConst(b, c), CL],
-  [50, (b, c) => b.isMacroDefStart && c.field === 'macroParams', () => parseUserMacros(), CL],
-  [51, (b, c) => b.isMacroInvoke && c.field === 'invokeArgs', () => {}, CL],
-  [52, (b, c) => b.isIrqSetupMacro && c.field === 'irqHandler', sanitize('irqHandler'), CL],
-  [53, (b, c) => (b.isIrqSetupMacro && c.field === 'irqRaster') || (b.isRandMacro && c.field === 'randSeed'), (b, c) => {
-    if (c.field === 'randSeed') {
-      clearError(b);
-      return;
-    }
-    kindCheck(b);
-  }, CL],
-  [54, (b, c) => b.isRegionMacro && c.field === 'regionName', (b, c) => {
+  [13, (b, c) => b.isConstMacro && c.field === 'constName', (b, c) => renameConst(b, c), CL],
+  [14, (b, c) => b.isMacroDefStart && c.field === 'macroParams', () => parseUserMacros(), CL],
+  [15, (b, c) => b.isMacroInvoke && c.field === 'invokeArgs', () => {}, CL],
+  [16, (b, c) => b.isRegionMacro && c.field === 'regionName', (b, c) => {
     b.regionName = str(b.regionName);
     b.operand = b.regionName;
     b.rawOperand = b.regionName;
     c.out.regionRenamed = true;
   }, CL],
-  [55, (b, c) => fieldIn('rawOperand', 'base')(c), () => {}, CL],
-  [56, (b, c) => fieldIn('macroLabel', 'charOffset')(c), (b, c) => {
+  [17, (b, c) => fieldIn('rawOperand', 'base')(c), () => {}, CL],
+  [18, (b, c) => fieldIn('macroLabel', 'charOffset')(c), (b, c) => {
     if (c.field === 'charOffset' && (b.isStringMacro || b.isRawTextMacro)) {
       kindCheck(b);
       c.out.refresh.push(CARD);
@@ -403,7 +324,7 @@ export const FIELD_RULES = [
   }, [LISTING]],
 ];
 
-const OPERAND_RULE_AFTER = 11;
+const OPERAND_RULE_AFTER = 6;
 const OPERAND_FIELDS = new Set(['rawOperand', 'base', 'addressingMode']);
 
 // ---------------------------------------------------------------- CONST rename

@@ -337,13 +337,17 @@ export function placeSourceBinaries(blocks, old = [], all = false) {
  */
 export function readOpenedText(text, files = null) {
   const lines = String(text ?? '').split('\n');
-  const whole = isForeignSource(text, lines) ? readSourceLines(lines, null, files) : { perLine: readExpertLines(lines), memo: null };
+  const foreign = isForeignSource(text, lines);
+  const whole = foreign ? readSourceLines(lines, null, files) : { perLine: readExpertLines(lines), memo: null };
   const read = { lines, perLine: whole.perLine, memo: whole.memo, language: getCurrentLanguage(), translations: globalThis.translations };
   const keep = (program) => {
     if (Array.isArray(program)) Object.assign(lastRead, read, { owners: new WeakSet([program]) });
   };
+  const blocks = copyLineBlocks(read.perLine);
+  // checked as a rebuild from the text checks them: the block editor shows the blocks at once
+  if (!foreign) checkReadBlocks(blocks);
   // how the reading went where the text left it open (a loop written out), for the user to be told
-  return { blocks: copyLineBlocks(read.perLine), keep, notes: whole.memo?.reader?.notes ?? [] };
+  return { blocks, keep, notes: whole.memo?.reader?.notes ?? [] };
 }
 
 /** The blocks of `source`'s lines, the lines read again only where the text changed since the last call for this document. */

@@ -10,7 +10,7 @@ import { basicSysEnabled } from './origin-preview.js';
 import { pageSetting } from '../shell/page-state.js';
 import { afterNextFrame } from '../shell/tasks.js';
 import { assembleAt, assemblyOf } from './disasm-text.js';
-import { placedLayout, shiftedLayout } from './shifted-layout.js';
+import { placedLayout, shiftedLayout } from '../asm/shifted-layout.js';
 
 
 /** The listing's region comments setting. */

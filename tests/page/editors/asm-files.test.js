@@ -433,3 +433,22 @@ test('in the text editor the export is of the text as it stands, and the documen
   assert.match(written[0], /\n {4}INX$/);
   assert.equal(getProgram(), before);
 });
+
+test('Load .asm in the block editor: a VAR, LOADFILE or IRQ_SETUP the build refuses shows the build\'s message on its card, in a subroutine too', async () => {
+  textMode(false);
+  const source = ['* = $C000', '.const LINE = 300', '.macro setup', '.var big, 300', '.loadfile "DATA", 99',
+    '.irq_setup handler=done, raster=LINE', '.endm', 'done rts', ''].join('\n');
+  await _expertLoadAsmFromPath('/p/setup.asm', source);
+  await settle();
+  const built = buildProgramPrg();
+  assert.equal(built.ok, false);
+  const marks = [];
+  for (const b of getProgram().filter((x) => x.isVarMacro || x.isLoadFileMacro || x.isIrqSetupMacro)) {
+    const card = held.page.document.querySelector(`.asm-block[data-block-id="${b.id}"]`);
+    const mark = card.querySelector('.block-error-mark');
+    const shown = mark.hidden ? '' : mark.textContent.replace(/^⚠ /, '');
+    const refused = built.errors.find((e) => e.sourceLine === b._srcLine)?.text ?? '';
+    marks.push([b.mnemonic, card.classList.contains('has-error'), shown !== '' && refused.endsWith(shown)]);
+  }
+  assert.deepEqual(marks, [['VAR', true, true], ['LOADFILE', true, true], ['IRQ_SETUP', true, true]]);
+});

@@ -1,15 +1,19 @@
 // Every block kind answers every column of its descriptor: the assembler's
-// (size, encode, check, defaults, address and asset fields, what it reads and
-// what reads it) and those the views and editors add (listing text, card
-// texts, card editor, its line in the assembly text and the forms the text
-// reader reads it from). A table that speaks of a kind names one that exists.
+// (size, encode, check, defaults, its own fields, address and asset fields,
+// what it reads and what reads it) and those the views and editors add
+// (listing text, card texts, card editor, its line in the assembly text and
+// the forms the text reader reads it from), and the card rule edits each of
+// its own fields as its check and a load read them. A table that speaks of a
+// kind names one that exists.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { installEnglish } from '../support/asm-env.js';
 import { blockKinds, macroGenerators, addKindColumn, VIEW_COLUMNS, blockKind } from '../../../page/js/asm/kinds.js';
 import { FIELD_CHECKS } from '../../../page/js/asm/field-checks.js';
 import { mnemonicLibrary, categoryKeys, textOnlyKindFlags } from '../../../page/js/model/catalogue.js';
-import { createBlockFromMnemonic } from '../../../page/js/asm/block-factory.js';
+import { createBlockFromMnemonic, normalizeProgramOperands } from '../../../page/js/asm/block-factory.js';
+import { doc } from '../../../page/js/model/state.js';
+import { editBlock } from '../../../page/js/editors/block-fields.js';
 import '../../../page/js/views/listing-text.js';
 import '../../../page/js/views/block-texts.js';
 import '../../../page/js/editors/block-inline.js';
@@ -34,6 +38,8 @@ const COLUMNS = {
   // the macro kinds' code is their generator's; an invocation is expanded by the layout
   encode: (v, k) => isFn(v) || macroGenerators.has(k.flag) || k.flag === 'isMacroInvoke',
   check: fnOrNull,
+  // the operand fields have a rule of their own
+  fields: (v) => Object.isFrozen(v) && Object.entries(v).every(([f, form]) => isFn(form) && !['rawOperand', 'base', 'addressingMode'].includes(f)),
   defaults: fnOrNull,
   addressField: (v) => v === null || typeof v === 'string',
   example: (v) => v === null || (typeof v === 'string' && v !== ''),
@@ -51,6 +57,7 @@ const COLUMNS = {
   leftOutOfCode: (v) => typeof v === 'boolean',
   onlyArranges: (v) => typeof v === 'boolean',
   conditional: (v) => typeof v === 'boolean',
+  selfContained: (v) => typeof v === 'boolean',
   sizeCheck: fnOrNull,
   listing: fnOrNull,
   card: (v) => Boolean(v) && ['collapsed', 'caption', 'description'].every((f) => isFn(v[f])),
@@ -121,6 +128,31 @@ test('a new block from the palette carries the message of its kind\'s check, wha
     }
   }
   assert.deepEqual(wrong, []);
+});
+
+test('a field of a kind\'s own, edited on its card, is stored in its form and gets the message a load gives the block', () => {
+  const p = { text: '', base: 'hex', mode: null, userMacros: new Map() };
+  const wrong = [];
+  let edited = 0;
+  for (const k of blockKinds.values()) {
+    for (const field of Object.keys(k.fields)) {
+      const fresh = () => ({ mnemonic: k.mnemonics[0] ?? '', ...(k.defaults ? k.defaults(p, 'id-1', 'A') : { [k.flag]: true }) });
+      if (!(field in fresh())) wrong.push(`${k.flag}.${field}: no field of a new block`);
+      for (const value of ['', ' zz 9 ', '300', '$FFFF1']) {
+        doc.program = [{ mnemonic: 'ORG', isOrgMacro: true, orgAddress: 'C000' }, fresh()];
+        const out = editBlock(1, field, value);
+        const block = doc.program[1];
+        const loaded = normalizeProgramOperands(doc.program)[1];
+        if (block[field] !== k.fields[field](value, block, null)) wrong.push(`${k.flag}.${field} "${value}": stored ${JSON.stringify(block[field])}`);
+        if (block.validationError !== loaded.validationError) wrong.push(`${k.flag}.${field} "${value}": "${block.validationError}", loaded "${loaded.validationError}"`);
+        if (!out.refresh.includes('card') || !out.refresh.includes('listing')) wrong.push(`${k.flag}.${field}: ${out.refresh}`);
+        edited++;
+      }
+    }
+  }
+  doc.program = [];
+  assert.deepEqual(wrong, []);
+  assert.ok(edited >= 100, `${edited} edits`);
 });
 
 test('a kind whose bytes go elsewhere, or that is never encoded, takes no room in the code stream', () => {

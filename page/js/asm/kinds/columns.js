@@ -2,8 +2,9 @@
 
 import { t } from '../../shell/i18n-lookup.js';
 import { encodeTextMacro } from '../text-codes.js';
-import { parseAddressValue } from '../readers.js';
+import { parseAddressValue, resolveProgramNumericValue } from '../readers.js';
 import { encodeInstruction } from '../directives.js';
+import { sanitizeLabelName } from '../numbers.js';
 
 /** A size that does not depend on the block's fields. */
 export const fixed = (n) => () => n;
@@ -40,3 +41,49 @@ export function validateSidPlacement(block) {
   const address = (custom !== '' ? parseAddressValue(custom) : null) ?? Number(block.sidLoadAddress);
   return Number.isInteger(address) && address > 0 && address <= 0xFFFF ? '' : t('sidNeedsLoadAddress');
 }
+
+// How a card stores what is typed into a field of the kind (the `fields`
+// column): a form takes the value as typed, the block and the program's CONST
+// values, and gives the value stored.
+
+/** Any value as text: null and undefined are empty, a value that cannot be written as text too. */
+function typedText(value) {
+  if (value === null || value === undefined) return '';
+  try {
+    return String(value);
+  } catch {
+    return '';
+  }
+}
+const hex4 = (v) => v.toString(16).toUpperCase().padStart(4, '0');
+
+export const form = {
+  /** Stored as typed. */
+  typed: (v) => v,
+  /** The text without the spaces around it. */
+  trimmed: (v) => typedText(v).trim(),
+  /** Upper case. */
+  upper: (v) => typedText(v).toUpperCase(),
+  /** A label name: other characters become "_", leading digits go, "start" when nothing is left. */
+  label: (v) => sanitizeLabelName(v),
+  /** Registers: upper case, only A, X and Y kept in typed order, "A" when none. */
+  registers: (v) => typedText(v).toUpperCase().replace(/[^AXY]/g, '') || 'A',
+  /** A screen position: a number or a CONST, 0 when it reads as neither. */
+  position: (v, b, consts) => {
+    const n = resolveProgramNumericValue(typedText(v), consts, 'dec');
+    return Number.isInteger(n) ? n : 0;
+  },
+  /** An address typed in the block's base, kept as four hex digits: the leading decimal digits in dec, the first four hex digits otherwise. */
+  hexAddress: (v, b) => {
+    const s = typedText(v).trim();
+    if (b.base === 'dec') {
+      const m = /^\d+/.exec(s);
+      return m ? hex4(parseInt(m[0], 10)) : '';
+    }
+    return s.replace(/[^0-9a-fA-F]/g, '').toUpperCase().slice(0, 4);
+  },
+  /** A file name the disk drive takes: printable upper case, none of the characters a drive treats apart, at most 16. */
+  diskName: (v) => typedText(v).toUpperCase().replace(/[^\x20-\x7e]/g, '').replace(/[",/\\:*?<>|]/g, '').slice(0, 16),
+  /** One of two words, the first unless the second is typed. */
+  either: (first, second) => (v) => (typedText(v) === second ? second : first),
+};

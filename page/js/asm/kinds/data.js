@@ -10,7 +10,7 @@ import { valueCount, countThatFits, MAX_FILL_COUNT, fillSizeError, alignSizeErro
 import {
   none, encodeText, encodeByte, encodeString, encodeData, checkRawBytes, checkRawText, checkPetscii, encodeWord, encodeFill, encodeAlign,
 } from '../directives.js';
-import { fixed, withText, textSize, asset, needsFile, validateSidPlacement } from './columns.js';
+import { fixed, withText, textSize, asset, needsFile, validateSidPlacement, form } from './columns.js';
 
 const INCBIN_FILE = asset('incBinFile', 'incBinFileName', 'incbinMacroNeedsFile');
 const SID_FILE = asset('sidFile', 'sidFileName', 'sidMacroNeedsFile');
@@ -26,24 +26,25 @@ const listBase = (p) => (p.text && ['hex', 'dec', 'bin'].includes(p.base) ? p.ba
 /** @type {import('../kinds.js').KindDescriptor[]} */
 export const dataKinds = [
   {
-    flag: 'isTextMacro', size: textSize, encode: encodeText,
+    flag: 'isTextMacro', selfContained: true, size: textSize, encode: encodeText,
+    fields: { textX: form.position, textY: form.position },
     writesApart: true, example: SCREEN_TEXT,
     check: (b, consts) => validateTextMacroPosition(b.textX, b.textY, b.rawOperand, consts) || validateTextCodes(b.rawOperand),
     defaults: (p) => ({ isTextMacro: true, textX: 0, textY: 0, textCharset: 'upper', ...withText(p.text, SCREEN_TEXT), base: 'text' }),
   },
   // BYTE and FILL values may name labels
   {
-    flag: 'isByteMacro', size: (b) => valueCount(b.rawOperand), encode: encodeByte, readsLabels: true, example: BYTE_LIST,
+    flag: 'isByteMacro', selfContained: true, size: (b) => valueCount(b.rawOperand), encode: encodeByte, readsLabels: true, example: BYTE_LIST,
     check: (b, consts) => validateByteMacro(b.rawOperand, b.base || 'dec', consts),
     defaults: (p) => ({ isByteMacro: true, ...withText(p.text, BYTE_LIST), base: listBase(p) }),
   },
   {
-    flag: 'isWordMacro', size: (b) => 2 * valueCount(b.rawOperand), encode: encodeWord,
+    flag: 'isWordMacro', selfContained: true, size: (b) => 2 * valueCount(b.rawOperand), encode: encodeWord,
     check: (b) => validateWordMacro(b.rawOperand, b.base || 'dec'),
     defaults: (p) => ({ isWordMacro: true, ...withText(p.text, '1000,2000'), base: 'dec' }),
   },
   {
-    flag: 'isFillMacro', size: (b, consts) => countThatFits(readFillCount(b.rawOperand, b.base, consts), MAX_FILL_COUNT), encode: encodeFill, readsLabels: true,
+    flag: 'isFillMacro', selfContained: true, size: (b, consts) => countThatFits(readFillCount(b.rawOperand, b.base, consts), MAX_FILL_COUNT), encode: encodeFill, readsLabels: true,
     sizeCheck: fillSizeError,
     check: (b, consts) => validateFillMacro(b.rawOperand, b.base || 'dec', consts),
     defaults: (p) => ({ isFillMacro: true, ...withText(p.text, '256,0'), base: 'dec' }),
@@ -56,34 +57,39 @@ export const dataKinds = [
     defaults: (p) => ({ isAlignMacro: true, ...withText(p.text, '64'), base: p.base }),
   },
   {
-    flag: 'isStringMacro', size: textSize, encode: encodeString, addressField: 'stringAddress',
+    flag: 'isStringMacro', selfContained: true, size: textSize, encode: encodeString, addressField: 'stringAddress',
+    fields: { stringAddress: form.typed },
     writesApart: true, example: STRING_TEXT,
     check: (b, consts) => validateStringMacroAddress(b.stringAddress) || validateTextCodes(b.rawOperand)
       || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
     defaults: (p) => ({ isStringMacro: true, stringAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
   },
   {
-    flag: 'isDataMacro', size: (b) => 5 * valueCount(b.rawOperand), encode: encodeData, addressField: 'dataAddress',
+    flag: 'isDataMacro', selfContained: true, size: (b) => 5 * valueCount(b.rawOperand), encode: encodeData, addressField: 'dataAddress',
+    fields: { dataAddress: form.typed },
     writesApart: true, example: BYTE_LIST,
     check: (b, consts) => validateDataMacro(b.rawOperand, b.dataAddress, b.base || 'dec', consts),
     defaults: (p) => ({ isDataMacro: true, dataAddress: 'C000', ...withText(p.text, '0'), base: listBase(p) }),
   },
   // placed data: written at its own address by the PRG builder
   {
-    flag: 'isRawBytesMacro', size: fixed(0), encode: checkRawBytes, addressField: 'rawBytesAddress',
+    flag: 'isRawBytesMacro', selfContained: true, size: fixed(0), encode: checkRawBytes, addressField: 'rawBytesAddress',
+    fields: { rawBytesAddress: form.typed },
     writesApart: true, loadedApart: true, example: BYTE_LIST,
     check: (b, consts) => validateDataMacro(b.rawOperand, b.rawBytesAddress, b.base || 'dec', consts, 'RAWBYTES'),
     defaults: (p) => ({ isRawBytesMacro: true, rawBytesAddress: 'C000', ...withText(p.text, '0'), base: listBase(p) }),
   },
   {
-    flag: 'isRawTextMacro', size: fixed(0), encode: checkRawText, addressField: 'rawTextAddress',
+    flag: 'isRawTextMacro', selfContained: true, size: fixed(0), encode: checkRawText, addressField: 'rawTextAddress',
+    fields: { rawTextAddress: form.typed },
     writesApart: true, loadedApart: true, example: STRING_TEXT,
     check: (b, consts) => validateStringMacroAddress(b.rawTextAddress) || validateTextCodes(b.rawOperand)
       || validateTextWithOffset(b.rawOperand, b.charOffset, consts),
     defaults: (p) => ({ isRawTextMacro: true, rawTextAddress: 'C000', textCharset: 'upper', ...withText(p.text, STRING_TEXT), base: 'string' }),
   },
   {
-    flag: 'isPetsciiMacro', size: fixed(0), encode: checkPetscii, addressField: 'petsciiAddress',
+    flag: 'isPetsciiMacro', selfContained: true, size: fixed(0), encode: checkPetscii, addressField: 'petsciiAddress',
+    fields: { petsciiAddress: form.typed },
     writesApart: true, loadedApart: true, example: STRING_TEXT,
     check: (b) => validateStringMacroAddress(b.petsciiAddress) || validateTextCodes(b.rawOperand, true),
     defaults: (p) => ({
@@ -92,7 +98,8 @@ export const dataKinds = [
     }),
   },
   {
-    flag: 'isIncBinMacro', size: fixed(0), encode: none, assetFile: INCBIN_FILE,
+    flag: 'isIncBinMacro', selfContained: true, size: fixed(0), encode: none, assetFile: INCBIN_FILE,
+    fields: { incBinAddress: form.typed, incBinFile: form.typed, incBinFileName: form.typed, incBinBytes: form.typed },
     writesApart: true, loadedApart: true,
     check: (b) => needsFile(b, INCBIN_FILE) || validateIncBinMacro(b.incBinBytes, b.incBinAddress),
     defaults: () => ({
@@ -101,6 +108,7 @@ export const dataKinds = [
   },
   {
     flag: 'isSidMacro', size: fixed(0), encode: none, assetFile: SID_FILE,
+    fields: { sidFile: form.typed, sidFileName: form.typed },
     writesApart: true, loadedApart: true,
     check: (b) => needsFile(b, SID_FILE) || validateSidPlacement(b),
     defaults: () => ({

@@ -6,19 +6,36 @@
 import { runtimeCompareSize, regsSize } from '../sizes.js';
 import { none } from '../directives.js';
 import { flowGenerators as flow } from '../macros/flow.js';
-import { fixed, suffix } from './columns.js';
+import { fixed, suffix, form } from './columns.js';
 
 /** @type {import('../kinds.js').KindDescriptor[]} */
 export const flowKinds = [
-  { flag: 'isLoopMacro', size: fixed(2), encode: flow.isLoopMacro, defaults: () => ({ isLoopMacro: true, loopReg: 'X', loopCount: '0A', loopLabel: '' }) },
-  { flag: 'isNextMacro', size: fixed(3), encode: flow.isNextMacro, defaults: () => ({ isNextMacro: true, nextLabel: '', nextReg: 'X' }) },
-  { flag: 'isForMacro', size: fixed(2), encode: flow.isForMacro, defaults: () => ({ isForMacro: true, loopReg: 'X', loopCount: '0A', loopLabel: '' }) },
-  { flag: 'isEndfMacro', size: fixed(5), encode: flow.isEndfMacro, defaults: () => ({ isEndfMacro: true, nextLabel: '', nextReg: 'X', nextCount: '0A' }) },
-  { flag: 'isPushMacro', size: (b) => regsSize(b.pushRegs), encode: flow.isPushMacro, defaults: () => ({ isPushMacro: true, pushRegs: 'A' }) },
-  { flag: 'isPullMacro', size: (b) => regsSize(b.pullRegs), encode: flow.isPullMacro, defaults: () => ({ isPullMacro: true, pullRegs: 'A' }) },
+  {
+    flag: 'isLoopMacro', selfContained: true, size: fixed(2), encode: flow.isLoopMacro,
+    defaults: () => ({ isLoopMacro: true, loopReg: 'X', loopCount: '0A', loopLabel: '' }),
+    fields: { loopReg: form.typed, loopCount: form.typed, loopLabel: form.label },
+  },
+  { flag: 'isNextMacro', selfContained: true, size: fixed(3), encode: flow.isNextMacro, defaults: () => ({ isNextMacro: true, nextLabel: '', nextReg: 'X' }) },
+  {
+    flag: 'isForMacro', selfContained: true, size: fixed(2), encode: flow.isForMacro,
+    defaults: () => ({ isForMacro: true, loopReg: 'X', loopCount: '0A', loopLabel: '' }),
+    fields: { loopReg: form.typed, loopCount: form.typed, loopLabel: form.label },
+  },
+  { flag: 'isEndfMacro', selfContained: true, size: fixed(5), encode: flow.isEndfMacro, defaults: () => ({ isEndfMacro: true, nextLabel: '', nextReg: 'X', nextCount: '0A' }) },
+  {
+    flag: 'isPushMacro', selfContained: true, size: (b) => regsSize(b.pushRegs), encode: flow.isPushMacro,
+    defaults: () => ({ isPushMacro: true, pushRegs: 'A' }),
+    fields: { pushRegs: form.registers },
+  },
+  {
+    flag: 'isPullMacro', selfContained: true, size: (b) => regsSize(b.pullRegs), encode: flow.isPullMacro,
+    defaults: () => ({ isPullMacro: true, pullRegs: 'A' }),
+    fields: { pullRegs: form.registers },
+  },
   { flag: 'isEndMacro', size: fixed(1), encode: flow.isEndMacro, defaults: () => ({ isEndMacro: true }) },
   {
     flag: 'isRuntimeIfMacro', size: runtimeCompareSize, encode: flow.isRuntimeIfMacro,
+    fields: { runtimeIfOp: form.typed, runtimeIfReg: form.typed },
     defaults: (p, id, reg) => ({
       isRuntimeIfMacro: true, runtimeIfReg: reg, runtimeIfOp: '==', runtimeIfElseLabel: `_if_else_${suffix(id)}`,
       runtimeIfEndLabel: `_if_end_${suffix(id)}`, rawOperand: '#$00', operand: '#$00',

@@ -7,7 +7,7 @@ import { t, tf } from '../../shell/i18n-lookup.js';
 import { validateDefineMacro, validateIfMacro, validateTableMacro, validateVarSize } from '../operands.js';
 import { sanitizeLabelName } from '../numbers.js';
 import { none } from '../directives.js';
-import { fixed, withText, asset, headerLine, needsFile } from './columns.js';
+import { fixed, withText, asset, headerLine, needsFile, form } from './columns.js';
 
 // An INCLUDE whose file could not be read carries why in its message (and
 // keeps what it held before); the file's own INCLUDE lines are copied, never
@@ -26,26 +26,26 @@ const INCLUDE_FILE = asset('includeFile', 'includeFileName', 'includeMacroNeedsF
 
 /** @type {import('../kinds.js').KindDescriptor[]} */
 export const structureKinds = [
-  { flag: 'isBlankLine', encoded: false, onlyArranges: true, size: fixed(0), encode: none },
+  { flag: 'isBlankLine', selfContained: true, encoded: false, onlyArranges: true, size: fixed(0), encode: none },
   {
-    flag: 'isLabel', size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true,
+    flag: 'isLabel', selfContained: true, size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true,
     encoded: false,
     defaults: (p) => ({ isLabel: true, labelName: p.text ? sanitizeLabelName(p.text) : 'start', base: p.base }),
   },
   {
-    flag: 'isComment', size: fixed(0), encode: none,
+    flag: 'isComment', selfContained: true, size: fixed(0), encode: none,
     encoded: false, leftOutOfCode: true, onlyArranges: true, example: 'border scroll demo',
     defaults: (p) => ({ isComment: true, ...withText(p.text, t('commentDefault')), base: 'comment' }),
   },
-  { flag: 'isAnonymousLabel', encoded: false, size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true },
+  { flag: 'isAnonymousLabel', selfContained: true, encoded: false, size: fixed(0), encode: none, readByOthers: 'around', readsPlace: true },
   // a region's listing text follows the regions around it
   {
-    flag: 'isRegionMacro', size: fixed(0), encode: none, readByOthers: 'around', patchable: false,
+    flag: 'isRegionMacro', selfContained: true, size: fixed(0), encode: none, readByOthers: 'around', patchable: false,
     leftOutOfCode: true, onlyArranges: true,
     defaults: (p) => ({ isRegionMacro: true, regionName: p.text || 'region', regionCollapsed: false, ...withText(p.text, 'region'), collapsed: false }),
   },
   {
-    flag: 'isEndRegionMacro', size: fixed(0), encode: none, readByOthers: 'around', patchable: false,
+    flag: 'isEndRegionMacro', selfContained: true, size: fixed(0), encode: none, readByOthers: 'around', patchable: false,
     leftOutOfCode: true, onlyArranges: true,
     defaults: () => ({ isEndRegionMacro: true, collapsed: false }),
   },
@@ -84,11 +84,13 @@ export const structureKinds = [
   },
   {
     flag: 'isVarMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'around',
+    fields: { varName: form.label, varSize: form.trimmed },
     check: (b, consts) => validateVarSize(b.varSize, consts),
     defaults: () => ({ isVarMacro: true, varName: 'my_var', varSize: 1 }),
   },
   {
     flag: 'isTableMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'all',
+    fields: { tableName: form.label, tableAddress: form.hexAddress },
     check: (b) => validateTableMacro(b.tableName, b.tableAddress),
     defaults: () => ({ isTableMacro: true, tableName: 'table1', tableAddress: 'C000' }),
   },
@@ -99,6 +101,7 @@ export const structureKinds = [
   },
   {
     flag: 'isIncludeMacro', size: fixed(0), encode: headerLine, laysOutOthers: true, readByOthers: 'all',
+    fields: { includeFile: form.typed, includeFileName: form.typed },
     encoded: false, leftOutOfCode: true,
     check: (b) => needsFile(b, INCLUDE_FILE), assetFile: INCLUDE_FILE,
     defaults: () => ({

@@ -9,12 +9,13 @@ import {
 } from '../operands.js';
 import { countThatFits, MAX_MEM_COUNT, memSizeError } from '../sizes.js';
 import { systemGenerators as sys } from '../macros/system.js';
-import { fixed } from './columns.js';
+import { fixed, form } from './columns.js';
 
 /** @type {import('../kinds.js').KindDescriptor[]} */
 export const systemKinds = [
   {
     flag: 'isMemCpyMacro',
+    fields: { memcpySrc: form.typed, memcpyDst: form.typed, memcpySize: form.typed },
     sizeCheck: memSizeError('MEMCPY', 'memcpySize'),
     size: (b, consts) => {
       const s = countThatFits(readMemBlockCount(b.memcpySize, b.base, consts), MAX_MEM_COUNT);
@@ -26,6 +27,7 @@ export const systemKinds = [
   },
   {
     flag: 'isMemSetMacro',
+    fields: { memsetDst: form.typed, memsetValue: form.typed, memsetSize: form.typed },
     sizeCheck: memSizeError('MEMSET', 'memsetSize'),
     size: (b, consts) => {
       const s = countThatFits(readMemBlockCount(b.memsetSize, b.base, consts), MAX_MEM_COUNT);
@@ -58,6 +60,7 @@ export const systemKinds = [
   { flag: 'isWaitKeyMacro', size: fixed(7), encode: sys.isWaitKeyMacro, defaults: () => ({ isWaitKeyMacro: true, isClearScreenMacro: false }) },
   {
     flag: 'isDelayMacro', size: fixed(5), encode: sys.isDelayMacro,
+    fields: { delayFrames: form.trimmed },
     defaults: () => ({ isDelayMacro: true, delayFrames: 8, rawOperand: '8', operand: '8', base: 'dec' }),
   },
   {
@@ -69,8 +72,12 @@ export const systemKinds = [
     defaults: () => ({ isSetBgMacro: true, isSetBorderMacro: false, colorValue: '00', rawOperand: '00', operand: '00' }),
   },
   {
-    flag: 'isIrqSetupMacro', size: fixed(46), encode: sys.isIrqSetupMacro, check: (b) => validateIrqRaster(b.irqRaster),
+    flag: 'isIrqSetupMacro', size: fixed(46), encode: sys.isIrqSetupMacro, check: (b, consts) => validateIrqRaster(b.irqRaster, consts),
+    fields: { irqHandler: form.label, irqRaster: form.typed },
     defaults: () => ({ isIrqSetupMacro: true, irqHandler: 'my_irq', irqRaster: 'FA' }),
   },
-  { flag: 'isRandMacro', size: fixed(15), encode: sys.isRandMacro, defaults: () => ({ isRandMacro: true, randSeed: '$FB' }) },
+  {
+    flag: 'isRandMacro', size: fixed(15), encode: sys.isRandMacro, defaults: () => ({ isRandMacro: true, randSeed: '$FB' }),
+    fields: { randSeed: form.typed },
+  },
 ];

@@ -5,22 +5,24 @@
 // TABLE) or until the distance is back to nothing. A VAR taken in, out or
 // moved gives the VARs their zero-page slots again. It answers only where
 // that gives the lines a whole layout gives; otherwise null, and the caller
-// lays the program out again.
+// lays the program out again. Each line takes the address step a whole
+// layout takes (layout.js).
+//
+// The one cache: `shiftable`, the layouts found to hold nothing a shift
+// cannot follow, kept while the layout lives; a layout made anew is looked
+// at again on its first shift.
 
-import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from '../asm/kinds.js';
-import { formatAddress, parseNumberByBase } from '../asm/numbers.js';
-import { resolveProgramConstValue, constsOf, ProgramConsts } from '../asm/consts.js';
-import { parseAddressValue } from '../asm/readers.js';
-import { readAlignBoundary, isAlignBoundary } from '../asm/sizes.js';
-import { assemblyInputs, assignVar, FIRST_VAR_SLOT } from '../asm/layout.js';
-import { findOriginOrgBlock } from '../asm/origin.js';
+import { blockKind, getInstructionSize, invokedMacroName, kindFlagsWhere } from './kinds.js';
+import { formatAddress, parseNumberByBase } from './numbers.js';
+import { resolveProgramConstValue, constsOf, ProgramConsts } from './consts.js';
+import { assemblyInputs, assignVar, FIRST_VAR_SLOT, addressSetBy, lineStart, lineSize } from './layout.js';
+import { findOriginOrgBlock } from './origin.js';
 import { changedRun } from '../model/blocks.js';
 
-// Kinds laid out on one line of their own whose size is their own: taking one
-// in or out moves the lines after it and changes nothing else of the layout.
-const SELF_CONTAINED = new Set([null, 'isLabel', 'isAnonymousLabel', 'isComment', 'isBlankLine', 'isByteMacro', 'isWordMacro', 'isFillMacro',
-  'isRegionMacro', 'isEndRegionMacro', 'isTextMacro', 'isStringMacro', 'isDataMacro', 'isRawBytesMacro', 'isRawTextMacro', 'isPetsciiMacro',
-  'isIncBinMacro', 'isLoopMacro', 'isNextMacro', 'isForMacro', 'isEndfMacro', 'isPushMacro', 'isPullMacro']);
+// Instructions and the kinds laid out on one line of their own whose size is
+// their own: taking one in or out moves the lines after it and changes nothing
+// else of the layout.
+const SELF_CONTAINED = new Set([null, ...kindFlagsWhere((k) => k.selfContained)]);
 
 // Kinds that decide which lines are laid out: with one anywhere the layout is made whole.
 const CONDITIONAL = new Set(kindFlagsWhere((k) => k.conditional));
@@ -139,17 +141,11 @@ function shifted(before, old, program, userMacros, inputs, consts) {
   for (; j < lines.length; j++) {
     const line = lines[j];
     const { kind } = line;
-    if (kind === 'isOrgMacro' || kind === 'isTableMacro') {
-      // a line that sets the address stands where it stood, and so do the lines after it
-      if (parseAddressValue(kind === 'isOrgMacro' ? line.block.orgAddress : line.block.tableAddress) !== null) break;
-    }
+    // a line that sets the address stands where it stood, and so do the lines after it
+    if (addressSetBy(kind, line.block) !== null) break;
     if (cursor === line.address) break;
     if (line.block._isSavedAddress || line.block._isRestoreAddress) return null;
-    let { size } = line;
-    if (kind === 'isAlignMacro') {
-      const boundary = readAlignBoundary(line.block, consts);
-      if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
-    }
+    const size = lineSize(kind, line.block, cursor, line.size, consts);
     out.push({ block: line.block, kind, size, address: cursor, end: cursor + size - 1, conditionallySkipped: false });
     cursor += size;
   }
@@ -207,17 +203,8 @@ export function placedLayout(own, origin) {
   for (; i < lines.length; i++) {
     const line = lines[i];
     const { kind, block: b } = line;
-    let { size } = line;
-    if (kind === 'isTableMacro') {
-      const v = parseAddressValue(b.tableAddress);
-      if (v !== null) cursor = v;
-    } else if (kind === 'isOrgMacro') {
-      const v = parseAddressValue(b.orgAddress);
-      if (v !== null) cursor = b === originOrg && v < origin ? origin : v;
-    } else if (kind === 'isAlignMacro') {
-      const boundary = readAlignBoundary(b, consts);
-      if (isAlignBoundary(boundary)) size = cursor % boundary === 0 ? 0 : boundary - (cursor % boundary);
-    }
+    cursor = lineStart(kind, b, cursor, originOrg, origin);
+    const size = lineSize(kind, b, cursor, line.size, consts);
     if (b === originOrg) passed = true;
     // the cursor back where the own layout has it: this line and those after it stand
     if (passed && cursor === line.address && size === line.size) break;
