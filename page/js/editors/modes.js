@@ -4,7 +4,6 @@
 // leaving it reads the text into blocks, and the block of the caret's line is
 // selected. The Orvane editor leaves the block program alone; its text stays
 // with the tab.
-import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
 import { pageState } from '../shell/page-state.js';
 import { getProgram, setProgram } from '../model/state.js';
@@ -142,7 +141,7 @@ export function setExpertMode(on, { leavingTab = false } = {}) {
     const tab = _getActiveTab();
     if (tab) tab.expertBreakpointLines = lines.slice();
     _expertSyncFromProgram();
-    call('applyExpertPaneSettings');
+    editorOf('expert')?.applyPaneSettings();
     renderExpertOriginInfo();
     _expertUpdateCursor();
   } else {
@@ -169,8 +168,8 @@ export function setOrvaneMode(on) {
   if (want && !editorShown('nq') && tab && tab.editorMode !== 'nq') {
     // the editor takes this tab's own source, file, breakpoints and mark, never those of the tab it showed before
     orvane?.setText(String(tab.nqText ?? ''));
-    call('_nqSetBreakpointLines', Array.isArray(tab.nqBreakpointLines) ? tab.nqBreakpointLines : []);
-    call('_nqSetDirty', Boolean(tab.nqDirty));
+    orvane?.setBreakpointLines(Array.isArray(tab.nqBreakpointLines) ? tab.nqBreakpointLines : []);
+    orvane?.setDirty(Boolean(tab.nqDirty));
   }
   const takeFile = want && !editorShown('nq') && tab && tab.editorMode !== 'nq';
   if (want && editorShown('expert')) setExpertMode(false);
@@ -187,12 +186,12 @@ export function setOrvaneMode(on) {
     if (tab) tab.editorMode = 'nq';
     if (takeFile) orvane?.setFile(String(tab.nqFilePath ?? ''));
     if (String(orvane?.getText() ?? '') === '') orvane?.setText(ORVANE_STARTER_TEXT);
-    call('_nqFocus');
-    call('applyOrvaneSettings');
-    call('_nqRedraw');
-    call('_nqRenderProjectFiles');
-    call('_nqRenderCommandReference');
-    call('_nqShowMemoryUsage');
+    orvane?.focus();
+    orvane?.applyPaneSettings();
+    orvane?.redraw();
+    orvane?.renderProjectFiles();
+    orvane?.renderCommandReference();
+    orvane?.showMemoryUsage();
   } else if (leaving) {
     renderMemoryMap();
   }

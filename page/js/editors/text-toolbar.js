@@ -2,9 +2,8 @@
 // minimap dragging (its pane resizers are the Orvane panel's own), and the menu's project entries, which
 // act for the editor on screen. Every toggle that is a setting saves the
 // settings record; pane sizes are saved when a drag ends.
-import { call } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorShown, editorOf } from '../shell/editors.js';
 import {
   _expertResetRegionHighlight, _expertApplyHighlight, _expertAcHide, _expertAcUpdate, _expertApplyLineNumbers,
 } from '../text/editor-view.js';
@@ -185,7 +184,7 @@ function bindOrvaneMinimap(doc) {
     editor.scrollTop = nqMinimapScrollTop({
       pointerY: ev.clientY, minimapTop: canvas.getBoundingClientRect().top, offset, lineHeight: lh, clientHeight: editor.clientHeight,
     });
-    call('_nqDrawMinimap');
+    editorOf('nq')?.drawMinimap();
   };
   let dragging = false;
   canvas.addEventListener('pointerdown', (ev) => {
@@ -203,21 +202,21 @@ function bindOrvaneMinimap(doc) {
   canvas.addEventListener('pointerup', stop);
   canvas.addEventListener('pointercancel', stop);
   const view = doc.defaultView;
-  if (view?.ResizeObserver) new view.ResizeObserver(() => call('_nqDrawMinimap')).observe(canvas.parentElement ?? canvas);
+  if (view?.ResizeObserver) new view.ResizeObserver(() => editorOf('nq')?.drawMinimap()).observe(canvas.parentElement ?? canvas);
 }
 
 // ---------- the menu's project entries ----------
 
 /** "Open project": the Orvane editor's, the text editor's multi-file project, or a program file. */
 export function openProjectForMode() {
-  if (editorShown('nq')) return call('_nqOpenProject');
+  if (editorShown('nq')) return editorOf('nq')?.openProject();
   if (editorShown('expert')) return _expertOpenProject();
   return loadProjectFromFile();
 }
 
 /** "Save project": in the text editor it always asks for a new place. */
 export function saveProjectForMode() {
-  if (editorShown('nq')) return call('_nqSaveProject');
+  if (editorShown('nq')) return editorOf('nq')?.saveProject();
   if (editorShown('expert')) return _expertSaveProject({ asNew: true });
   return saveProjectToFile();
 }
