@@ -21,23 +21,11 @@ import { renderMemoryMap } from '../views/memory-view.js';
 import { _historySyncCurrent } from '../docs/history.js';
 import { renderMnemonicDescription } from './palette.js';
 import { saveUiSettings } from '../shell/settings.js';
-
-/** The text an empty Orvane editor starts with. */
-export const ORVANE_STARTER_TEXT = ['color bg 0', 'color border 0', '', 'print "HELLO FROM ORVANE"'].join('\n');
+import { setToggleLook } from '../text/pane-controls.js';
+import { ORVANE_STARTER_TEXT } from '../orvane/files.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const body = () => globalThis.document?.body ?? null;
-
-/**
- * A toolbar toggle's look: the on class and the pressed state. The editor
- * switches of the main toolbar mark themselves with `active` instead.
- */
-export function setToggleLook(id, on, onClass = 'expert-hl-toggle--on') {
-  const button = byId(id);
-  if (!button) return;
-  button.classList.toggle(onClass, Boolean(on));
-  button.setAttribute('aria-pressed', String(Boolean(on)));
-}
 
 /** The mode label under the toolbar. */
 export function _updateEditorModeIndicator() {

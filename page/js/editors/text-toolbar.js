@@ -8,8 +8,8 @@ import {
   _expertResetRegionHighlight, _expertApplyHighlight, _expertAcHide, _expertAcUpdate, _expertApplyLineNumbers,
 } from '../text/editor-view.js';
 import { loadProjectFromFile, saveProjectToFile } from '../docs/program-file.js';
-import { setToggleLook } from './modes.js';
-import { KEY_STEP, textDisasmWidth, textSymbolsHeight, nqMinimapOffset, nqMinimapScrollTop } from './pane-limits.js';
+import { setToggleLook, bindDrag } from '../text/pane-controls.js';
+import { textDisasmWidth, textSymbolsHeight, nqMinimapOffset, nqMinimapScrollTop } from '../text/pane-limits.js';
 import { _expertLoadAsm, _expertSaveAsm } from './asm-files.js';
 import { _expertOpenProject, _expertSaveProject, _closeProject, _expertRenderProjectTree } from '../docs/projects.js';
 import { _expertRenderSymbols } from '../docs/symbols.js';
@@ -104,48 +104,6 @@ export function applyExpertPaneSettings() {
 }
 
 // ---------- resizers ----------
-
-/**
- * Drags a resizer with the pointer held captured: `size(start, event)` gives
- * the clamped size for the pointer's place, `apply` shows it at once, and the
- * settings are saved when the pointer is let go.
- */
-export function bindDrag(handle, { read, size, apply }) {
-  if (!handle) return;
-  let start = null;
-  handle.addEventListener('pointerdown', (ev) => {
-    if (ev.button !== undefined && ev.button !== 0) return;
-    ev.preventDefault();
-    start = { value: read(), x: ev.clientX, y: ev.clientY };
-    handle.setPointerCapture?.(ev.pointerId);
-    handle.classList.add('is-dragging');
-  });
-  handle.addEventListener('pointermove', (ev) => {
-    if (!start) return;
-    apply(size(start, ev));
-  });
-  const end = (ev) => {
-    if (!start) return;
-    start = null;
-    handle.releasePointerCapture?.(ev.pointerId);
-    handle.classList.remove('is-dragging');
-    save();
-  };
-  handle.addEventListener('pointerup', end);
-  handle.addEventListener('pointercancel', end);
-}
-
-/** Arrow keys on a focused resizer: `grow` is the key that adds 16 px; each change is saved. */
-export function bindKeys(handle, { read, clampTo, apply, grow }) {
-  if (!handle) return;
-  handle.addEventListener('keydown', (ev) => {
-    if (ev.key !== 'ArrowUp' && ev.key !== 'ArrowDown') return;
-    ev.preventDefault();
-    const step = ev.key === grow ? KEY_STEP : -KEY_STEP;
-    apply(clampTo(read() + step));
-    save();
-  });
-}
 
 const heightOf = (id) => byId(id)?.clientHeight ?? 0;
 

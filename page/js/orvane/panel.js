@@ -5,9 +5,8 @@
 import { editorOf } from '../shell/editors.js';
 import { bindText, unbindText } from '../shell/bound-texts.js';
 import { pageState } from '../shell/page-state.js';
-import { setToggleLook } from '../editors/modes.js';
-import { bindDrag, bindKeys } from '../editors/text-toolbar.js';
-import { nqDisasmWidth, nqDisasmPaneWidth, nqCommandListHeight, nqSymbolsHeight } from '../editors/pane-limits.js';
+import { setToggleLook, bindDrag, bindKeys } from '../text/pane-controls.js';
+import { nqDisasmWidth, nqDisasmPaneWidth, nqCommandListHeight, nqSymbolsHeight } from '../text/pane-limits.js';
 import { _nqRenderCommandReference } from './reference-panel.js';
 import { openOrvaneManual } from '../shell/info-dialogs.js';
 import { saveUiSettings } from '../shell/settings.js';
