@@ -4,9 +4,9 @@ import importX from 'eslint-plugin-import-x';
 
 // Which page folder may import which. shell and model are the bottom (they
 // may use each other), asm sits on them and the assembly text on asm, docs,
-// views and gfx above, the editors' adapters (beside them the Orvane editor)
-// and the build, SID, curve and tutorial areas above those, the run area above the build
-// area, and start-up (app) on top of everything.
+// views and gfx above, the editors' adapters (above the Orvane editor, whose
+// adapter is among them) and the build, SID, curve and tutorial areas above those,
+// the run area above the build area, and start-up (app) on top of everything.
 const layer = (dir) => `./page/js/${dir}`;
 const LAYERS = {
   shell: ['asm', 'text', 'docs', 'views', 'gfx', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'tutorial', 'app'],
@@ -17,7 +17,7 @@ const LAYERS = {
   views: ['docs', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'tutorial', 'app'],
   gfx: ['docs', 'views', 'editors', 'orvane', 'build', 'run', 'sid', 'curves', 'tutorial', 'app'],
   editors: ['app'],
-  orvane: ['build', 'run', 'sid', 'app'],
+  orvane: ['editors', 'build', 'run', 'sid', 'app'],
   build: ['run', 'app'],
   run: ['app'],
   sid: ['app'],

@@ -22,6 +22,8 @@ const confirmOpen = 'return document.getElementById("app-confirm-dialog").open';
 const exitOpen = 'return document.getElementById("app-exit-dialog").open';
 const call = (name, ...args) => `const done = arguments[arguments.length - 1];
   import('./js/shell/hooks.js').then(({ call }) => done(call(${JSON.stringify(name)}, ...${JSON.stringify(args)}) ?? null));`;
+const orvaneBreakpoints = `const done = arguments[arguments.length - 1];
+  import('./js/shell/editors.js').then(({ editorOf }) => done(editorOf('nq').breakpointLines()));`;
 const tabFor = (name) => `[...document.querySelectorAll("#tab-strip .tab-item")].find((t) => t.querySelector(".tab-name").textContent.endsWith(${JSON.stringify(name)}))`;
 
 // the active tab's newest snapshot holds its blocks as they are now (the automatic one comes a while after a change)
@@ -127,7 +129,7 @@ test('a day with documents loses nothing and asks only about modified ones', asy
     await driver.click('#nq-open-btn');
     await driver.waitFor(`${activeTab} === "lib.nq"`);
     for (const line of [1, 3]) await gutterClick(driver, line);
-    assert.deepEqual(await driver.execAsync(call('_nqGetBreakpointLines')), [1, 3]);
+    assert.deepEqual(await driver.execAsync(orvaneBreakpoints), [1, 3]);
     assert.equal(await driver.exec('return !!document.querySelector(".tab-item--active .tab-dirty-dot")'), false);
 
     // 5. a sample loaded in the Orvane editor gets a block tab of its own
@@ -137,14 +139,14 @@ test('a day with documents loses nothing and asks only about modified ones', asy
     assert.equal(await driver.exec('return document.body.classList.contains("nq-mode")'), false);
     await clickTab(driver, 'lib.nq');
     assert.equal(await driver.exec('return document.getElementById("nq-editor").value'), LIB);
-    assert.deepEqual(await driver.execAsync(call('_nqGetBreakpointLines')), [1, 3]);
+    assert.deepEqual(await driver.execAsync(orvaneBreakpoints), [1, 3]);
     await shot(driver, '2-sample-beside-source');
 
     // 6. a project opened beside lib.nq and closed again: lib.nq stays, nothing is asked
     await driver.menuEntry('#menu-open-project');
     await driver.waitFor(`${activeTab} === "main.nq"`);
     await gutterClick(driver, 2);
-    assert.deepEqual(await driver.execAsync(call('_nqGetBreakpointLines')), [2]);
+    assert.deepEqual(await driver.execAsync(orvaneBreakpoints), [2]);
     await driver.menuEntry('#menu-close-project');
     await driver.waitFor(`return !(${tabFor('main.nq')})`);
     assert.equal(await driver.exec(confirmOpen), false, 'no question about unchanged documents');
@@ -153,7 +155,7 @@ test('a day with documents loses nothing and asks only about modified ones', asy
 
     // 7. Save as writes the source's text, breakpoints aside
     await clickTab(driver, 'lib.nq');
-    assert.deepEqual(await driver.execAsync(call('_nqGetBreakpointLines')), [1, 3]);
+    assert.deepEqual(await driver.execAsync(orvaneBreakpoints), [1, 3]);
     await driver.click('#nq-save-as-btn');
     await driver.waitFor(`${activeTab} === "lib-copy.nq"`);
     assert.equal(readFileSync(libCopy, 'utf8'), LIB);

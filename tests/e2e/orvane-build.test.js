@@ -16,7 +16,7 @@ import { testHome, replaceSource, shooter, BROKEN, FIXED } from './orvane-window
 
 const shot = shooter('orvane-build');
 
-const lastResult = `return import('./js/shell/hooks.js').then((h) => { const r = h.call('_nqGetLastResult');
+const lastResult = `return import('./js/shell/editors.js').then((e) => { const r = e.editorOf('nq').lastResult();
   return r && { ok: r.ok, load: r.map?.loadAddress, code: r.map?.codeBytes, dbg: r.debug?.dbg }; })`;
 
 // da65's reading of code at an address: address -> {bytes, mnemonic}

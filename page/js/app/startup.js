@@ -3,7 +3,7 @@
 // each editor through its adapter, restores the saved look, language and settings (the host's
 // copy of the settings is asked for before anything is saved), reads the tool
 // paths, runs the splash and opens the first tab.
-import { provide, call, has, sealHooks } from '../shell/hooks.js';
+import { provide, call, sealHooks } from '../shell/hooks.js';
 import { editors, editorShown } from '../shell/editors.js';
 import { registerEditors } from '../editors/index.js';
 import { applySavedLanguage, applyTranslations, handleLanguageChange } from '../shell/translate-page.js';
@@ -101,7 +101,7 @@ function setupDocumentHandlers(doc) {
     if (ev.target?.closest?.('input, textarea, select')) return;
     const key = String(ev.key).toLowerCase();
     const action = { c: ['_copySelectedBlocks', false], x: ['_copySelectedBlocks', true], v: ['_pasteCopiedBlocks'] }[key];
-    if (!action || !has(action[0])) return;
+    if (!action) return;
     ev.preventDefault();
     call(...action);
   });
@@ -151,7 +151,7 @@ export async function startPage(doc = document) {
   setupRunArea(doc);
   provideTour();
   lap('build, run and tour');
-  // every required entry point has its provider from here on
+  // every entry point has its provider from here on
   sealHooks();
 
   applySavedTheme();

@@ -345,7 +345,7 @@ function applyTextState(state) {
 
 function applyOrvaneState(state) {
   editorOf('nq')?.setText(state.text);
-  call('_nqRedraw');
+  editorOf('nq')?.redraw();
 }
 
 /** Writes a state back into the editor now shown. */

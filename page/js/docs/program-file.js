@@ -82,7 +82,7 @@ function d64Settings() {
 function uiSettings() {
   return {
     sample: pageChoice('sample') || PAGE_STATE_DEFAULTS.sample,
-    outputMode: String(call('getSelectedOutputMode') ?? 'asm'),
+    outputMode: String(pageState.outputMode ?? 'asm'),
     numberBase: pageChoice('numberBase') || PAGE_STATE_DEFAULTS.numberBase,
     zoom: pageState.blockScale,
     language: getCurrentLanguage(),
@@ -150,7 +150,7 @@ function suggestedName(tab) {
  * program file). Resolves true only when a file was written.
  */
 export async function saveProjectToFile({ forceSaveAs = false } = {}) {
-  if (editorShown('nq')) return Boolean(await call('_nqSave'));
+  if (editorShown('nq')) return Boolean(await editorOf('nq')?.saveModified());
   const save = bridgeMethod('saveProject');
   if (!save) {
     setStatus(t('projectSaveFailed'), true);

@@ -392,7 +392,7 @@ async function readMember(abs, forEditor) {
 
 async function openAsmMember(entry, abs, content) {
   const name = str(entry.name) || lastComponent(abs);
-  await call('_expertLoadAsmFromPath', abs, content, name);
+  await editorOf('expert')?.loadAsmFromPath(abs, content, name);
   _expertRenderProjectTree();
   status(`${t('projOpenFile')}: ${name}`, 'ok');
 }
@@ -509,22 +509,23 @@ function redrawDocument() {
 }
 
 async function closeOrvaneProject() {
-  if (!call('_nqHasProject')) {
-    call('_nqSetStatus', () => t('projNoOpen'));
+  const orvane = editorOf('nq');
+  if (!orvane?.hasProject()) {
+    orvane?.setStatus(() => t('projNoOpen'));
     return;
   }
   // the project's own tabs close; a tab outside it stays as it is
-  const members = tabsState.tabs.filter((tab) => call('_nqIsProjectTab', tab) === true);
+  const members = tabsState.tabs.filter((tab) => orvane.isProjectTab(tab) === true);
   const question = closeProjectQuestion(members, shownEditor().unsavedProjectName?.() ?? null);
   if (question !== null && !(await _showConfirm(question))) return;
   await _closeTabsWithConfirm(members, { ask: false });
-  call('_nqResetProject');
+  orvane.resetProject();
   pageState.editorSettings.nqProjectVisible = false;
-  call('_nqApplyLeftViews', false);
-  call('_nqRenderProjectFiles');
-  call('_nqRenderProjectSymbols');
-  call('_nqRedraw');
-  call('_nqSetStatus', () => t('projClosed'));
+  orvane.applyLeftViews(false);
+  orvane.renderProjectFiles();
+  orvane.renderProjectSymbols();
+  orvane.redraw();
+  orvane.setStatus(() => t('projClosed'));
   renderTabBar();
   redrawDocument();
 }

@@ -11,11 +11,10 @@
 
 import { getProgram, setProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
-import { call } from '../shell/hooks.js';
 import { hostMessage } from '../shell/host-messages.js';
 import { t, tf } from '../shell/i18n.js';
 import { bridgeMethod, pageState, resetsWithPage } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorShown, editorOf } from '../shell/editors.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { _expertBuildProgramFromText } from '../text/rebuild.js';
 import { textMayNameFiles } from '../text/reader.js';
@@ -316,7 +315,7 @@ export function _mergeResolvedSidBlocks(source, target) {
 
 /** The document path the text editor's reload reads relative to: the tab's file, else its assembly file. */
 export function _getExpertIncludeReloadPath() {
-  return str(_getActiveTab()?.filePath) || str(call('_expertAsmFilePath'));
+  return str(_getActiveTab()?.filePath) || str(editorOf('expert')?.asmFilePath());
 }
 
 // the folder files are read from: the document's, else the working folder itself

@@ -254,7 +254,7 @@ export function registerKindEditor(flag, editor) {
 }
 
 /** The editor descriptor of a block's kind; an instruction (or an unknown kind with a mnemonic) gets the instruction editor. */
-export function editorOf(block) {
+export function kindEditorOf(block) {
   const kind = kindOf(block);
   if (kind === null) return { flag: null, editor: null };
   return { flag: kind.flag, editor: kind.editor ?? null };
@@ -529,7 +529,7 @@ export function renderBlockEditor(card, block, index) {
   const field = controls?.firstElementChild;
   if (!field) return;
   if (block.isRegionMacro || block.isEndRegionMacro) return;
-  const { flag, editor } = editorOf(block);
+  const { flag, editor } = kindEditorOf(block);
   if (!editor) {
     // instructions, and kinds without an editor of their own (END, a user macro's name)
     instructionEditor(card, block, index, [field]);

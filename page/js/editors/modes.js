@@ -4,7 +4,6 @@
 // leaving it reads the text into blocks, and the block of the caret's line is
 // selected. The Orvane editor leaves the block program alone; its text stays
 // with the tab.
-import { call } from '../shell/hooks.js';
 import { t } from '../shell/i18n.js';
 import { pageState } from '../shell/page-state.js';
 import { getProgram, setProgram } from '../model/state.js';
@@ -22,23 +21,11 @@ import { renderMemoryMap } from '../views/memory-view.js';
 import { _historySyncCurrent } from '../docs/history.js';
 import { renderMnemonicDescription } from './palette.js';
 import { saveUiSettings } from '../shell/settings.js';
-
-/** The text an empty Orvane editor starts with. */
-export const ORVANE_STARTER_TEXT = ['color bg 0', 'color border 0', '', 'print "HELLO FROM ORVANE"'].join('\n');
+import { setToggleLook } from '../text/pane-controls.js';
+import { ORVANE_STARTER_TEXT } from '../orvane/files.js';
 
 const byId = (id) => globalThis.document?.getElementById(id) ?? null;
 const body = () => globalThis.document?.body ?? null;
-
-/**
- * A toolbar toggle's look: the on class and the pressed state. The editor
- * switches of the main toolbar mark themselves with `active` instead.
- */
-export function setToggleLook(id, on, onClass = 'expert-hl-toggle--on') {
-  const button = byId(id);
-  if (!button) return;
-  button.classList.toggle(onClass, Boolean(on));
-  button.setAttribute('aria-pressed', String(Boolean(on)));
-}
 
 /** The mode label under the toolbar. */
 export function _updateEditorModeIndicator() {
@@ -142,7 +129,7 @@ export function setExpertMode(on, { leavingTab = false } = {}) {
     const tab = _getActiveTab();
     if (tab) tab.expertBreakpointLines = lines.slice();
     _expertSyncFromProgram();
-    call('applyExpertPaneSettings');
+    editorOf('expert')?.applyPaneSettings();
     renderExpertOriginInfo();
     _expertUpdateCursor();
   } else {
@@ -169,8 +156,8 @@ export function setOrvaneMode(on) {
   if (want && !editorShown('nq') && tab && tab.editorMode !== 'nq') {
     // the editor takes this tab's own source, file, breakpoints and mark, never those of the tab it showed before
     orvane?.setText(String(tab.nqText ?? ''));
-    call('_nqSetBreakpointLines', Array.isArray(tab.nqBreakpointLines) ? tab.nqBreakpointLines : []);
-    call('_nqSetDirty', Boolean(tab.nqDirty));
+    orvane?.setBreakpointLines(Array.isArray(tab.nqBreakpointLines) ? tab.nqBreakpointLines : []);
+    orvane?.setDirty(Boolean(tab.nqDirty));
   }
   const takeFile = want && !editorShown('nq') && tab && tab.editorMode !== 'nq';
   if (want && editorShown('expert')) setExpertMode(false);
@@ -187,12 +174,12 @@ export function setOrvaneMode(on) {
     if (tab) tab.editorMode = 'nq';
     if (takeFile) orvane?.setFile(String(tab.nqFilePath ?? ''));
     if (String(orvane?.getText() ?? '') === '') orvane?.setText(ORVANE_STARTER_TEXT);
-    call('_nqFocus');
-    call('applyOrvaneSettings');
-    call('_nqRedraw');
-    call('_nqRenderProjectFiles');
-    call('_nqRenderCommandReference');
-    call('_nqShowMemoryUsage');
+    orvane?.focus();
+    orvane?.applyPaneSettings();
+    orvane?.redraw();
+    orvane?.renderProjectFiles();
+    orvane?.renderCommandReference();
+    orvane?.showMemoryUsage();
   } else if (leaving) {
     renderMemoryMap();
   }

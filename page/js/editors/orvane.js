@@ -1,7 +1,6 @@
 // The Orvane editor's adapter: what other areas ask of the editor (its text, its
 // file, building and running it) and what a tab in it keeps (its source text,
 // file and breakpoints).
-import { provide } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
 import { t } from '../shell/i18n.js';
 import { editorOf, editorShown } from '../shell/editors.js';
@@ -26,6 +25,8 @@ const listOf = (value) => (Array.isArray(value) ? value.slice() : []);
 const { isFiniteNumber, flagWhenPresent, applyNumber } = settingAppliers;
 
 const isShown = () => editorShown('nq');
+// the page the editor was started on, whose command reference is drawn
+let startedOn;
 // the adapter registered for this editor, whose operations the tab's functions use
 const own = () => editorOf('nq') ?? orvaneEditor;
 
@@ -67,6 +68,26 @@ export const orvaneEditor = {
   run: _nqRun,
   applyD64LoadAddresses: (source) => _nqApplyD64LoadAddresses(source),
   memoryUsage: () => nqMemoryUsage(),
+  showMemoryUsage: _nqShowMemoryUsage,
+  lastResult: _nqGetLastResult,
+  gotoLine: (line) => _nqGotoLine(line),
+  breakpointLines: _nqGetBreakpointLines,
+  setBreakpointLines: _nqSetBreakpointLines,
+  setDirty: _nqSetDirty,
+  redraw: _nqRedraw,
+  focus: _nqFocus,
+  drawMinimap: _nqDrawMinimap,
+  renderSidePanes: _nqRenderMonitorAndDisasm,
+  applyPaneSettings: applyOrvaneSettings,
+  setStatus: _nqSetStatus,
+  renderCommandReference: () => _nqRenderCommandReference(startedOn),
+  renderProjectFiles: _nqRenderProjectFiles,
+  renderProjectSymbols: _nqRenderProjectSymbols,
+  applyLeftViews: _nqApplyLeftViews,
+  openProject: _nqOpenProject,
+  hasProject: _nqHasProject,
+  resetProject: _nqResetProject,
+  isProjectTab: nqIsProjectTab,
   saveInto(tab) {
     tab.nqText = String(own().getText() ?? tab.nqText ?? '');
     tab.nqFilePath = String(_nqGetFilePath() ?? tab.nqFilePath ?? '');
@@ -137,30 +158,7 @@ export const orvaneEditor = {
   },
   onTabsChanged: () => _nqRenderProjectFiles(),
   start(page) {
-    provide({
-      applyOrvaneSettings,
-      _nqSetStatus,
-      _nqApplyLeftViews,
-      _nqRenderCommandReference: () => _nqRenderCommandReference(page),
-      _nqSetDirty,
-      _nqGetBreakpointLines,
-      _nqSetBreakpointLines,
-      _nqRedraw,
-      _nqFocus,
-      _nqGotoLine,
-      _nqDrawMinimap,
-      _nqRenderProjectSymbols,
-      _nqSave,
-      _nqOpenProject,
-      _nqSaveProject,
-      _nqHasProject,
-      _nqResetProject,
-      _nqIsProjectTab: nqIsProjectTab,
-      _nqRenderProjectFiles,
-      _nqGetLastResult,
-      _nqRenderMonitorAndDisasm,
-      _nqShowMemoryUsage,
-    });
+    startedOn = page;
     setupOrvanePanel(page);
     setupOrvaneEditor(page);
     setupOrvaneFiles(page);

@@ -2,15 +2,14 @@
 // minimap dragging (its pane resizers are the Orvane panel's own), and the menu's project entries, which
 // act for the editor on screen. Every toggle that is a setting saves the
 // settings record; pane sizes are saved when a drag ends.
-import { call } from '../shell/hooks.js';
 import { pageState } from '../shell/page-state.js';
-import { editorShown } from '../shell/editors.js';
+import { editorShown, editorOf } from '../shell/editors.js';
 import {
   _expertResetRegionHighlight, _expertApplyHighlight, _expertAcHide, _expertAcUpdate, _expertApplyLineNumbers,
 } from '../text/editor-view.js';
 import { loadProjectFromFile, saveProjectToFile } from '../docs/program-file.js';
-import { setToggleLook } from './modes.js';
-import { KEY_STEP, textDisasmWidth, textSymbolsHeight, nqMinimapOffset, nqMinimapScrollTop } from './pane-limits.js';
+import { setToggleLook, bindDrag } from '../text/pane-controls.js';
+import { textDisasmWidth, textSymbolsHeight, nqMinimapOffset, nqMinimapScrollTop } from '../text/pane-limits.js';
 import { _expertLoadAsm, _expertSaveAsm } from './asm-files.js';
 import { _expertOpenProject, _expertSaveProject, _closeProject, _expertRenderProjectTree } from '../docs/projects.js';
 import { _expertRenderSymbols } from '../docs/symbols.js';
@@ -106,48 +105,6 @@ export function applyExpertPaneSettings() {
 
 // ---------- resizers ----------
 
-/**
- * Drags a resizer with the pointer held captured: `size(start, event)` gives
- * the clamped size for the pointer's place, `apply` shows it at once, and the
- * settings are saved when the pointer is let go.
- */
-export function bindDrag(handle, { read, size, apply }) {
-  if (!handle) return;
-  let start = null;
-  handle.addEventListener('pointerdown', (ev) => {
-    if (ev.button !== undefined && ev.button !== 0) return;
-    ev.preventDefault();
-    start = { value: read(), x: ev.clientX, y: ev.clientY };
-    handle.setPointerCapture?.(ev.pointerId);
-    handle.classList.add('is-dragging');
-  });
-  handle.addEventListener('pointermove', (ev) => {
-    if (!start) return;
-    apply(size(start, ev));
-  });
-  const end = (ev) => {
-    if (!start) return;
-    start = null;
-    handle.releasePointerCapture?.(ev.pointerId);
-    handle.classList.remove('is-dragging');
-    save();
-  };
-  handle.addEventListener('pointerup', end);
-  handle.addEventListener('pointercancel', end);
-}
-
-/** Arrow keys on a focused resizer: `grow` is the key that adds 16 px; each change is saved. */
-export function bindKeys(handle, { read, clampTo, apply, grow }) {
-  if (!handle) return;
-  handle.addEventListener('keydown', (ev) => {
-    if (ev.key !== 'ArrowUp' && ev.key !== 'ArrowDown') return;
-    ev.preventDefault();
-    const step = ev.key === grow ? KEY_STEP : -KEY_STEP;
-    apply(clampTo(read() + step));
-    save();
-  });
-}
-
 const heightOf = (id) => byId(id)?.clientHeight ?? 0;
 
 function bindTextResizers(doc) {
@@ -185,7 +142,7 @@ function bindOrvaneMinimap(doc) {
     editor.scrollTop = nqMinimapScrollTop({
       pointerY: ev.clientY, minimapTop: canvas.getBoundingClientRect().top, offset, lineHeight: lh, clientHeight: editor.clientHeight,
     });
-    call('_nqDrawMinimap');
+    editorOf('nq')?.drawMinimap();
   };
   let dragging = false;
   canvas.addEventListener('pointerdown', (ev) => {
@@ -203,21 +160,21 @@ function bindOrvaneMinimap(doc) {
   canvas.addEventListener('pointerup', stop);
   canvas.addEventListener('pointercancel', stop);
   const view = doc.defaultView;
-  if (view?.ResizeObserver) new view.ResizeObserver(() => call('_nqDrawMinimap')).observe(canvas.parentElement ?? canvas);
+  if (view?.ResizeObserver) new view.ResizeObserver(() => editorOf('nq')?.drawMinimap()).observe(canvas.parentElement ?? canvas);
 }
 
 // ---------- the menu's project entries ----------
 
 /** "Open project": the Orvane editor's, the text editor's multi-file project, or a program file. */
 export function openProjectForMode() {
-  if (editorShown('nq')) return call('_nqOpenProject');
+  if (editorShown('nq')) return editorOf('nq')?.openProject();
   if (editorShown('expert')) return _expertOpenProject();
   return loadProjectFromFile();
 }
 
 /** "Save project": in the text editor it always asks for a new place. */
 export function saveProjectForMode() {
-  if (editorShown('nq')) return call('_nqSaveProject');
+  if (editorShown('nq')) return editorOf('nq')?.saveProject();
   if (editorShown('expert')) return _expertSaveProject({ asNew: true });
   return saveProjectToFile();
 }

@@ -20,6 +20,8 @@ import {
 import { applyExpertPaneSettings, setupTextToolbar } from './text-toolbar.js';
 import { _expertRenderProjectTree } from '../docs/projects.js';
 import { setupAsmFiles, _expertAsmFilePath, _expertLoadAsmFromPath, resetAsmFiles } from './asm-files.js';
+import { _expertDrawMinimap } from '../views/minimap-panes.js';
+import { _expertRenderSidePanes } from '../views/output-panes.js';
 import {
   reloadIncludeBlocks, reloadIncBinBlocks, reloadSidBlocks, _expertScheduleIncludeReload,
 } from './asset-reload.js';
@@ -93,6 +95,12 @@ export const textEditor = {
   insertLine: _expertInsertLine,
   breakpointLines: () => _getTabBreakpointLines('expert'),
   breakpointAddresses: _breakpointAddressForSourceLines,
+  drawMinimap: _expertDrawMinimap,
+  renderSidePanes: _expertRenderSidePanes,
+  applyPaneSettings: applyExpertPaneSettings,
+  updateOriginInfo: renderExpertOriginInfo,
+  asmFilePath: _expertAsmFilePath,
+  loadAsmFromPath: _expertLoadAsmFromPath,
   saveInto(tab) {
     _expertSyncSourceTextFromEditor();
     tab.expertText = String(own().getText() ?? tab.expertText ?? '');
@@ -149,16 +157,7 @@ export const textEditor = {
     setupEditorModes(page);
     setupTextToolbar(page);
     setupAsmFiles(page);
-    provide({
-      _expertAsmFilePath,
-      _expertLoadAsmFromPath,
-      reloadIncludeBlocks,
-      reloadIncBinBlocks,
-      reloadSidBlocks,
-      _expertScheduleIncludeReload,
-      applyExpertPaneSettings,
-      _expertUpdateOriginInfo: renderExpertOriginInfo,
-    });
+    provide({ reloadIncludeBlocks, reloadIncBinBlocks, reloadSidBlocks, _expertScheduleIncludeReload });
   },
   reset: resetAsmFiles,
 };

@@ -2,7 +2,7 @@
 // coloured copy of its lines, with the line-number gutter that doubles as the
 // breakpoint bar. Only the lines in and near the viewport are written, and a
 // line's colouring is cached, so a keystroke costs the same in a long source.
-import { call } from '../shell/hooks.js';
+import { editorOf } from '../shell/editors.js';
 import { t } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
 import { pageState } from '../shell/page-state.js';
@@ -70,7 +70,7 @@ export const _nqGetFilePath = () => S.filePath;
 /** The file the editor shows; the files module's `_nqSetFile` also names the tab after it. */
 export function setEditorFile(path) {
   S.filePath = String(path ?? '');
-  call('_nqRenderProjectFiles');
+  editorOf('nq')?.renderProjectFiles();
 }
 
 export const _nqSetDirty = (dirty) => {
@@ -117,12 +117,12 @@ export function _nqRefreshEditor() {
 // the frame itself, so it is asked now, not from a frame callback (which made
 // it a frame of its own after the edit's).
 function scheduleAids() {
-  call('_nqDrawMinimap');
+  editorOf('nq')?.drawMinimap();
   if (S.frame) return;
   const frame = globalThis.requestAnimationFrame ?? ((fn) => setTimeout(fn, 16));
   S.frame = frame(() => {
     S.frame = 0;
-    call('_nqRenderProjectSymbols');
+    editorOf('nq')?.renderProjectSymbols();
   });
 }
 

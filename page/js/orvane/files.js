@@ -10,7 +10,6 @@ import { pageState, bridgeMethod } from '../shell/page-state.js';
 import { editorOf, editorShown } from '../shell/editors.js';
 import { doc as live, setProgram, setUserMacros } from '../model/state.js';
 import { makeDefaultOrgBlock } from '../model/blocks.js';
-import { ORVANE_STARTER_TEXT } from '../editors/modes.js';
 import {
   tabsState, _getActiveTab, _tabCreate, _tabActivate, _tabSaveCurrent, _tabNew, renderTabBar, updateWindowTitle, tabDisplayName,
 } from '../docs/tabs.js';
@@ -25,6 +24,9 @@ import {
 import { _nqSetBuildReady, _nqClearLastResult } from './output.js';
 import { _historyResetCurrent } from '../docs/history.js';
 import { _nqSetStatus } from './panel.js';
+
+/** The text an empty Orvane editor starts with. */
+export const ORVANE_STARTER_TEXT = ['color bg 0', 'color border 0', '', 'print "HELLO FROM ORVANE"'].join('\n');
 
 /** The name of a project that has not been saved yet; the first save names it after its file. */
 export const NQ_NEW_PROJECT = 'New Orvane project';

@@ -2,12 +2,11 @@
 // and status line. The switches that are settings live in `pageState.editorSettings`
 // (saved with the settings record); the others in `nqView` for the page's
 // lifetime. The grid of the panel follows its classes (see style.css).
-import { call } from '../shell/hooks.js';
+import { editorOf } from '../shell/editors.js';
 import { bindText, unbindText } from '../shell/bound-texts.js';
 import { pageState } from '../shell/page-state.js';
-import { setToggleLook } from '../editors/modes.js';
-import { bindDrag, bindKeys } from '../editors/text-toolbar.js';
-import { nqDisasmWidth, nqDisasmPaneWidth, nqCommandListHeight, nqSymbolsHeight } from '../editors/pane-limits.js';
+import { setToggleLook, bindDrag, bindKeys } from '../text/pane-controls.js';
+import { nqDisasmWidth, nqDisasmPaneWidth, nqCommandListHeight, nqSymbolsHeight } from '../text/pane-limits.js';
 import { _nqRenderCommandReference } from './reference-panel.js';
 import { openOrvaneManual } from '../shell/info-dialogs.js';
 import { saveUiSettings } from '../shell/settings.js';
@@ -78,7 +77,7 @@ export function _nqApplyLeftViews(persist = true) {
   _nqSetToggle('nq-help-btn', commands);
   if (commands) _nqRenderCommandReference(doc());
   // the symbol list is not kept while hidden: shown again, it reads the source anew
-  if (project) call('_nqRenderProjectSymbols');
+  if (project) editorOf('nq')?.renderProjectSymbols();
   if (persist) save();
 }
 
@@ -104,7 +103,7 @@ export function _nqApplyFontSize() {
     const el = byId(id);
     if (el) el.style.fontSize = `${pageState.editorSettings.nqFontSize}px`;
   }
-  call('_nqRedraw');
+  editorOf('nq')?.redraw();
 }
 
 /** Font size + delta, held between 8 and 28; applied and saved. */
@@ -122,7 +121,7 @@ function applyLines() {
 function applyMinimap() {
   panel()?.classList.toggle('nq-show-minimap', nqView.minimapEnabled);
   _nqSetToggle('nq-minimap-btn', nqView.minimapEnabled);
-  if (nqView.minimapEnabled) call('_nqDrawMinimap');
+  if (nqView.minimapEnabled) editorOf('nq')?.drawMinimap();
 }
 
 function applyOutput() {
@@ -139,7 +138,7 @@ function applyMachinePane() {
   panel()?.classList.toggle('nq-show-disasm', shown);
   _nqSetToggle('nq-disasm-btn', nqView.disasmVisible);
   _nqSetToggle('nq-monitor-btn', nqView.monitorVisible);
-  if (shown) call('_nqRenderMonitorAndDisasm');
+  if (shown) editorOf('nq')?.renderSidePanes();
 }
 
 const local = (key) => ({ get: () => nqView[key], set: (on) => { nqView[key] = on; } });
@@ -150,7 +149,7 @@ const stored = (key) => ({ get: () => Boolean(pageState.editorSettings[key]), se
  * whether the flip is saved. `_nqApplyLeftViews` saves by itself.
  */
 export const NQ_SWITCHES = Object.freeze([
-  { id: 'nq-hl-btn', flag: local('highlightEnabled'), follow: () => call('_nqRedraw'), saved: false },
+  { id: 'nq-hl-btn', flag: local('highlightEnabled'), follow: () => editorOf('nq')?.redraw(), saved: false },
   { id: 'nq-lines-btn', flag: local('linesEnabled'), follow: applyLines, saved: false },
   { id: 'nq-minimap-btn', flag: local('minimapEnabled'), follow: applyMinimap, saved: false },
   { id: 'nq-project-btn', flag: stored('nqProjectVisible'), follow: () => _nqApplyLeftViews(false), saved: true },
@@ -179,7 +178,7 @@ export function nqShowBreakpointGutter() {
   applyLines();
   _nqSetToggle('nq-breakpoints-btn', true);
   _nqApplyLeftViews(true);
-  call('_nqRedraw');
+  editorOf('nq')?.redraw();
 }
 
 /** Shows or hides a machine pane; showing one hides the other. */

@@ -1,6 +1,6 @@
 // The plain run in VICE, the Run button that starts the run of the chosen
 // mode, and the VICE status line of the settings dialog.
-import { call, has } from '../shell/hooks.js';
+import { call } from '../shell/hooks.js';
 import { t, tf } from '../shell/i18n.js';
 import { pageState, bridgeMethod, toolProblemText } from '../shell/page-state.js';
 import { editorOf, editorShown } from '../shell/editors.js';
@@ -93,7 +93,7 @@ export async function runInEmulator() {
   }
 }
 
-// the runs of the other modes are provided by their areas; until then the button says so
+// the runs of the other modes, which their areas provide
 const OTHER_RUNS = { d64: 'runViaD64', ultimate: 'runOnUltimate', 'ultimate-d64': 'runUltimateD64' };
 
 /** The Run button: the Orvane editor's own run, or the run of the chosen mode. */
@@ -102,10 +102,6 @@ export function runButtonClicked() {
   if (editorShown('nq')) return editorOf('nq')?.run(mode);
   const other = OTHER_RUNS[mode];
   if (!other) return runInEmulator();
-  if (!has(other)) {
-    showViceToast(t('runModeNotAvailable'), true);
-    return undefined;
-  }
   return call(other);
 }
 

@@ -56,6 +56,17 @@
  * @property {(line: string) => void} [insertLine] a source line after the caret's line
  * @property {() => (number[] | null)} [breakpointLines] the gutter's breakpoint lines of the active tab
  * @property {(layout: object, lines: number[]) => number[]} [breakpointAddresses] where each breakpoint line stops
+ * @property {() => void} [drawMinimap] draws the minimap beside the text again
+ * @property {() => void} [renderSidePanes] draws the monitor and disassembly panes beside the text again
+ * @property {() => void} [applyPaneSettings] shows the panes and toolbar toggles as the editor's settings say
+ *
+ * The text editor's own:
+ * @property {() => void} [updateOriginInfo] rewrites the line that shows where the program starts
+ * @property {() => string} [asmFilePath] the assembly file the active tab's text is saved to ('' when none)
+ * @property {(filePath: string, content: string, name?: string) => Promise<string>} [loadAsmFromPath] an assembly
+ *   file opened in a new tab bound to it (the project tree opens its .asm members so)
+ *
+ * The Orvane editor's own:
  * @property {(path: string) => void} [setFile] the file the editor's text is saved to
  * @property {() => Promise<object>} [buildPrg] builds the text into a program file's bytes
  * @property {(mode: string) => Promise<void>} [run] builds and runs the text in the run mode
@@ -63,6 +74,24 @@
  *   memory its last build takes, which the memory panel shows while the editor is shown, whatever else draws it
  * @property {(source: string) => void} [applyD64LoadAddresses] gives the disk image's extras the addresses
  *   the source loads them at
+ * @property {() => void} [showMemoryUsage] draws the memory panel from the last build
+ * @property {() => (object | null)} [lastResult] the compile command's last answer as the editor keeps it (null
+ *   before the first build)
+ * @property {() => void} [redraw] draws the text, its colours and its gutter again
+ * @property {() => void} [focus] puts the keyboard into the text
+ * @property {(lines: number[]) => void} [setBreakpointLines] the gutter's breakpoints (0-based lines)
+ * @property {(dirty: boolean) => void} [setDirty] marks the text changed since its last save, or not
+ * @property {(text: string | (() => string), isError?: boolean) => void} [setStatus] the status line's text (a
+ *   function is asked again on each language change)
+ * @property {() => void} [renderCommandReference] draws the command reference in the interface language
+ * @property {() => void} [renderProjectFiles] draws the project panel's list of files
+ * @property {() => void} [renderProjectSymbols] draws the project panel's symbols of the text
+ * @property {(persist?: boolean) => void} [applyLeftViews] shows the side panels by their flags (false: not saved)
+ * @property {() => Promise<void>} [openProject] asks for a project file and opens it
+ * @property {() => boolean} [hasProject] whether a project is open
+ * @property {() => void} [resetProject] forgets the open project and its last build (closing it)
+ * @property {(tab: object) => boolean} [isProjectTab] whether the tab is the project's start-up tab or holds one of
+ *   its files
  */
 
 /** @type {EditorAdapter[]} */

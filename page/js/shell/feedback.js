@@ -167,7 +167,7 @@ export function compileErrorTarget(entry) {
 
 function jumpTo({ asmLine, sourceLine }) {
   if (editorShown('expert') && sourceLine !== null) editorOf('expert')?.gotoLine(sourceLine, { focus: false });
-  else if (editorShown('nq') && sourceLine !== null) call('_nqGotoLine', sourceLine);
+  else if (editorShown('nq') && sourceLine !== null) editorOf('nq')?.gotoLine(sourceLine);
   else if (asmLine !== null) call('scrollAsmOutputToLine', asmLine);
 }
 
@@ -265,7 +265,7 @@ export function setupCompileErrorDialog() {
   // takes it from there, its error line selected.
   dialog.addEventListener('close', () => {
     if (editorShown('nq') && Number.isInteger(returnTarget?.sourceLine)) {
-      call('_nqGotoLine', returnTarget.sourceLine);
+      editorOf('nq')?.gotoLine(returnTarget.sourceLine);
     }
   });
   el('compile-error-copy')?.addEventListener('click', () => copyCompileErrors());

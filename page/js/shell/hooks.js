@@ -2,13 +2,13 @@
 // declared in areas.js; the owning area registers its function here at
 // start-up. A name that is not declared is a mistake and throws, at the call
 // and at the registration alike, so a misspelt name never passes for an area
-// that is not built yet. A declared name nobody provides answers with its
-// declared stand-in; once start-up has sealed the registry, a missing
-// required name is a wiring fault and throws too.
+// that is not built yet. Every declared name is required: start-up ends by
+// sealing the registry, which stops the page with the names nobody provides.
+// Until an area is wired (a page test wires only part of the page) a call of
+// its names finds nothing to run and answers undefined.
 import { entryPoint, ENTRY_POINTS } from './areas.js';
 
 const registry = new Map();
-let sealed = false;
 
 function declared(name) {
   const entry = entryPoint(name);
@@ -30,41 +30,27 @@ export function provide(fns) {
   }
 }
 
-/** True when some area has registered the declared `name`. */
-export function has(name) {
-  declared(name);
-  return registry.has(name);
-}
-
 /**
  * Calls the function registered as `name` with the arguments and returns its
- * result; without a provider, returns what the declaration says.
+ * result (undefined while nobody provides it).
  */
 export function call(name, ...args) {
-  const entry = declared(name);
-  const fn = registry.get(name);
-  if (fn) return fn(...args);
-  if (sealed && !entry.optional) throw new Error(`"${name}" of the ${entry.area} area has no provider`);
-  return entry.whenMissing(...args);
+  declared(name);
+  return registry.get(name)?.(...args);
 }
 
-/** Declared names without a provider, optional or not. */
+/** Declared names without a provider. */
 export function unprovidedNames() {
   return Object.keys(ENTRY_POINTS).filter((name) => !registry.has(name));
 }
 
-/**
- * Ends start-up's registrations: every required name must have a provider by
- * now, and a call of a missing required name throws from here on.
- */
+/** Ends start-up's registrations: a name without a provider by now stops start-up with its name. */
 export function sealHooks() {
-  const missing = unprovidedNames().filter((name) => !ENTRY_POINTS[name].optional);
+  const missing = unprovidedNames();
   if (missing.length > 0) throw new Error(`Entry points without a provider: ${missing.join(', ')}`);
-  sealed = true;
 }
 
 /** Forgets every registration (tests start from a clean page). */
 export function resetHooks() {
   registry.clear();
-  sealed = false;
 }

@@ -4,7 +4,7 @@
 import { t, tf } from './i18n.js';
 import { call } from './hooks.js';
 import { pageState, bridgeMethod, toolProblemText, settingBox } from './page-state.js';
-import { editorShown } from './editors.js';
+import { editorShown, editorOf } from './editors.js';
 import { saveUiSettings, applyMemoryOverlayAttribute } from './settings.js';
 import { openModal, closeDialog } from './dialogs.js';
 import { closeControlMenu } from './menu.js';
@@ -184,13 +184,13 @@ export function chooseWorkingFolder() {
 export async function chooseNqWorkingFolder() {
   const choose = bridgeMethod('chooseNqWorkingFolder');
   if (!choose) {
-    call('_nqSetStatus', () => t('nqWorkingFolderRestartRequired'), true);
+    editorOf('nq')?.setStatus(() => t('nqWorkingFolderRestartRequired'), true);
     return false;
   }
   try {
     const answer = await choose();
     if (typeof answer?.error === 'string' && answer.error !== '') {
-      call('_nqSetStatus', hostMessage(answer.error), true);
+      editorOf('nq')?.setStatus(hostMessage(answer.error), true);
       return true;
     }
     if (!answer || answer.canceled) return true;
@@ -199,7 +199,7 @@ export async function chooseNqWorkingFolder() {
   } catch (err) {
     console.error('Orvane working folder selection failed', err);
     const detail = err && typeof err === 'object' ? err.message : err;
-    call('_nqSetStatus', () => (detail ? `${t('nqWorkingFolderFailed')}: ${detail}` : t('nqWorkingFolderFailed')), true);
+    editorOf('nq')?.setStatus(() => (detail ? `${t('nqWorkingFolderFailed')}: ${detail}` : t('nqWorkingFolderFailed')), true);
     return false;
   }
 }
@@ -234,15 +234,19 @@ export function setupHardwareSettingsDialog() {
   el('choose-debugger')?.addEventListener('click', () => chooseDebuggerExecutable());
 
   bindToggle('basicSys', () => {
-    for (const name of ['updateRunHint', 'updateOriginPreview', '_expertUpdateOriginInfo', 'renderMonitorAndDisasm', '_expertRenderSidePanes']) call(name);
+    call('updateRunHint');
+    call('updateOriginPreview');
+    editorOf('expert')?.updateOriginInfo();
+    call('renderMonitorAndDisasm');
+    editorOf('expert')?.renderSidePanes();
     // the listing and the memory map name the addresses the program file will have: they follow at once
     if (!editorShown('expert') && !editorShown('nq')) call('renderAsmOutput');
     saveUiSettings();
   });
   bindToggle('showBasicStub', () => {
     call('renderMonitorAndDisasm');
-    call('_expertRenderSidePanes');
-    call('_nqRenderMonitorAndDisasm');
+    editorOf('expert')?.renderSidePanes();
+    editorOf('nq')?.renderSidePanes();
     saveUiSettings();
   });
   for (const key of ['blockPaletteSync', 'exomizerEnabled', 'writeDebugSidecars', 'nqAsmSidecar', 'exomizerBorderFlash',

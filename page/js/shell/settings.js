@@ -26,7 +26,7 @@ const RECORD = [
   // an unfilled palette keeps the choice the record restored
   ...['category', 'mnemonic', 'addressingMode'].map((key) => [key, () => pageState.paletteChoice[key]]),
   ['numberBase', () => pageChoice('numberBase') || PAGE_STATE_DEFAULTS.numberBase],
-  ['outputMode', () => String(call('getSelectedOutputMode'))],
+  ['outputMode', () => String(pageState.outputMode)],
   ['zoom', () => pageState.blockScale],
   ['sample', () => pageChoice('sample') || PAGE_STATE_DEFAULTS.sample],
   ['memoryPanelOpen', () => !!pageChoice('memoryPanelOpen')],

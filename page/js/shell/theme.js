@@ -4,6 +4,7 @@
 // window is finally shown.
 import { t } from './i18n.js';
 import { call } from './hooks.js';
+import { editorOf } from './editors.js';
 import { syncMainToolbarTooltips } from './tooltips.js';
 import { settleControlMenu } from './menu.js';
 import { pageState } from './page-state.js';
@@ -85,9 +86,9 @@ export function setTheme(theme) {
   saveUiSettings();
   // minimaps are canvases painted with the theme's colours
   afterFrames(1, () => {
-    call('_expertDrawMinimap');
+    editorOf('expert')?.drawMinimap();
     call('_blockDrawMinimap');
-    call('_nqDrawMinimap');
+    editorOf('nq')?.drawMinimap();
   });
 }
 

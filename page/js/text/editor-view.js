@@ -11,6 +11,7 @@
 import { getProgram, setProgram } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { call } from '../shell/hooks.js';
+import { editorOf } from '../shell/editors.js';
 import { t, tf } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
 import { pageState, pageSetting } from '../shell/page-state.js';
@@ -354,7 +355,7 @@ function onScroll() {
   }
   _expertAcHide();
   _expertUpdateCaret();
-  call('_expertDrawMinimap');
+  editorOf('expert')?.drawMinimap();
 }
 
 // ---------- region around the caret, folds and fold-all ----------
@@ -375,7 +376,7 @@ function onGutterPress(ev) {
 
 /** The breakpoint lines of an editor: "nq" the Orvane editor's, anything else the text editor's. */
 export function _getTabBreakpointLines(kind) {
-  if (kind === 'nq') return (call('_nqGetBreakpointLines') ?? []).slice();
+  if (kind === 'nq') return (editorOf('nq')?.breakpointLines() ?? []).slice();
   return S.breakpoints.slice();
 }
 
@@ -384,8 +385,8 @@ export function _setBreakpointLine(kind, line) {
   const next = toggledLines(_getTabBreakpointLines(kind), line);
   if (kind === 'nq') {
     // an Orvane source's breakpoints are no part of its text: the document stays as saved
-    call('_nqSetBreakpointLines', next);
-    call('_nqRedraw');
+    editorOf('nq')?.setBreakpointLines(next);
+    editorOf('nq')?.redraw();
     return;
   }
   S.breakpoints = next;
@@ -496,7 +497,7 @@ function* checkSteps() {
   try {
     showValidation(read, errors);
     yield;
-    call('_expertRenderSidePanes');
+    editorOf('expert')?.renderSidePanes();
     yield;
     call('_expertRenderSymbols');
   } catch (err) {

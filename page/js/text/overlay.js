@@ -2,7 +2,7 @@
 // near the viewport (with error, region and find marks), the region band, the
 // layers' scroll position and the line-number gutter.
 
-import { call } from '../shell/hooks.js';
+import { editorOf } from '../shell/editors.js';
 import { t, currentLanguage } from '../shell/i18n-lookup.js';
 import { pageState } from '../shell/page-state.js';
 import { _expertSourceLineToVisibleLine, lineOfPos } from './projection.js';
@@ -72,7 +72,7 @@ export function _expertApplyHighlight() {
   renderRegionBand();
   if (pageState.editorSettings.expertLineNumbers) _expertUpdateLineNumbers();
   syncScroll();
-  call('_expertDrawMinimap');
+  editorOf('expert')?.drawMinimap();
 }
 
 export function renderRegionBand() {

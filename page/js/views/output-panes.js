@@ -8,10 +8,9 @@ import { doc } from '../model/state.js';
 import { collectUserMacros } from '../model/user-macros.js';
 import { t } from '../shell/i18n-lookup.js';
 import { bindText } from '../shell/bound-texts.js';
-import { call } from '../shell/hooks.js';
 import { pageState, pageSetting } from '../shell/page-state.js';
 import { OUTPUT_MODES, markOutputTab, saveUiSettings } from '../shell/settings.js';
-import { editorShown } from '../shell/editors.js';
+import { editorShown, editorOf } from '../shell/editors.js';
 import { openModal, closeDialog } from '../shell/dialogs.js';
 import { assemblyInputs } from '../asm/layout.js';
 import { _expertBuildProgram } from '../text/rebuild.js';
@@ -419,7 +418,7 @@ function sectionElement(d, section) {
 
 /** The sections the dialog shows for the active document. */
 export function currentBuildInfoSections() {
-  if (editorShown('nq')) return orvaneBuildInfoSections(call('_nqGetLastResult'));
+  if (editorShown('nq')) return orvaneBuildInfoSections(editorOf('nq')?.lastResult() ?? null);
   const options = { ...activeAssemblyInputs().options };
   try {
     const blocks = editorShown('expert') ? _expertBuildProgram() : doc.program;

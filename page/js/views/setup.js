@@ -9,9 +9,9 @@ import { renderProgram, selectBlockInAsm, cardOfBlock } from './block-list.js';
 import { renderAsmOutput, scrollAsmOutputToLine, blockKeyAtLine, listingLineAt } from './listing.js';
 import { renderMemoryMap } from './memory-view.js';
 import {
-  renderMonitorAndDisasm, getSelectedOutputMode, renderOutputMode, applyZoom, _expertRenderSidePanes, setupOutputPanes,
+  renderMonitorAndDisasm, renderOutputMode, applyZoom, setupOutputPanes,
 } from './output-panes.js';
-import { _blockDrawMinimap, _blockApplyMinimap, _expertDrawMinimap, setupMinimaps } from './minimap-panes.js';
+import { _blockDrawMinimap, _blockApplyMinimap, setupMinimaps } from './minimap-panes.js';
 
 /** A click on a listing line selects the block it was made from. */
 function onListingClick(event) {
@@ -44,13 +44,10 @@ export function setupBlockViews(page = document) {
     updateOriginPreview: renderOriginPreview,
     updateRunHint: renderEmulatorRunHint,
     renderMonitorAndDisasm,
-    getSelectedOutputMode,
     renderOutputMode,
     applyZoom,
-    _expertRenderSidePanes,
     _blockDrawMinimap,
     _blockApplyMinimap,
-    _expertDrawMinimap,
   });
   setupOutputPanes(page);
   setupMinimaps(page);

@@ -1,7 +1,6 @@
 import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDocsPage } from './docs-fixture.js';
-import { provide } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { doc as live } from '../../../page/js/model/state.js';
 import { tabsState, _getActiveTab, _tabCreate, _tabActivate, markTabDirty } from '../../../page/js/docs/tabs.js';
@@ -40,15 +39,17 @@ beforeEach(() => {
   }, () => '; written from the program'));
   setupProjects(page.document);
   // the text editor's .asm opening: a tab bound to the file
-  provide({
-    _expertLoadAsmFromPath: (path, content, name) => {
-      loadedAsm.push({ path, content, name });
-      const tab = _tabCreate(name);
-      tab.filePath = path;
-      tab.editorMode = pageState.expertMode ? 'expert' : 'block';
-      tabsState.tabs.push(tab);
-      _tabActivate(tab.id);
-      return name;
+  standInEditors({
+    expert: {
+      loadAsmFromPath: (path, content, name) => {
+        loadedAsm.push({ path, content, name });
+        const tab = _tabCreate(name);
+        tab.filePath = path;
+        tab.editorMode = pageState.expertMode ? 'expert' : 'block';
+        tabsState.tabs.push(tab);
+        _tabActivate(tab.id);
+        return name;
+      },
     },
   });
   pageState.expertMode = true;
@@ -498,17 +499,23 @@ describe('the project commands', () => {
     assert.deepEqual(tabPaths(), [null, '/elsewhere/other.asm']);
   });
 
-  test('close project in the Orvane editor resets its state through its entry points', async () => {
+  test('close project in the Orvane editor resets its state through its editor', async () => {
     const seen = [];
     let hasProject = false;
-    provide({
-      _nqHasProject: () => hasProject,
-      _nqResetProject: () => seen.push('reset'),
-      _nqSetStatus: (text) => seen.push(`status ${typeof text === 'function' ? text() : text}`),
-      _nqApplyLeftViews: (persist) => seen.push(`views ${persist}`),
-      _nqIsProjectTab: (tab) => tab.id === tabsState.nqStartupTabId,
+    const nothing = () => {};
+    standInEditors({
+      nq: {
+        setFile: (path) => seen.push(`file "${path}"`),
+        hasProject: () => hasProject,
+        resetProject: () => seen.push('reset'),
+        setStatus: (text) => seen.push(`status ${typeof text === 'function' ? text() : text}`),
+        applyLeftViews: (persist) => seen.push(`views ${persist}`),
+        isProjectTab: (tab) => tab.id === tabsState.nqStartupTabId,
+        renderProjectFiles: nothing,
+        renderProjectSymbols: nothing,
+        redraw: nothing,
+      },
     });
-    standInEditors({ nq: { setFile: (path) => seen.push(`file "${path}"`) } });
     pageState.expertMode = false;
     pageState.orvaneMode = true;
     await _closeProject();

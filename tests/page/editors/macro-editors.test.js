@@ -12,7 +12,7 @@ import { assembleProgramToPrg } from '../../../page/js/asm/prg.js';
 import { convertMemField } from '../../../page/js/editors/macro-editors.js';
 import { blockKinds } from '../../../page/js/asm/kinds.js';
 import { editBlock } from '../../../page/js/editors/block-fields.js';
-import { editorOf } from '../../../page/js/editors/block-inline.js';
+import { kindEditorOf } from '../../../page/js/editors/block-inline.js';
 import { inputs } from '../support/asm-env.js';
 import * as B from '../support/blocks.js';
 
@@ -184,7 +184,7 @@ test('every field shown with a default assembles the same empty and with that de
   const differ = [];
   for (const flag of blockKinds.keys()) {
     const block = newBlock(flag);
-    const { editor } = editorOf(block);
+    const { editor } = kindEditorOf(block);
     for (const c of defaultedControls(editor)) {
       const name = `${block.mnemonic} ${c.field} (${c.empty})`;
       const value = c.upper ? c.empty.toUpperCase() : c.empty;

@@ -12,19 +12,19 @@ import { UI_SETTINGS_KEY } from '../../../page/js/shell/settings.js';
 import { doc as live, getProgram, setProgram } from '../../../page/js/model/state.js';
 import { parseUserMacros } from '../../../page/js/model/user-macros.js';
 import { _getActiveTab, _tabActivate, _tabNew, tabsState } from '../../../page/js/docs/tabs.js';
-import { _nqCreateFileTab, _nqNew } from '../../../page/js/orvane/files.js';
+import { _nqCreateFileTab, _nqNew, ORVANE_STARTER_TEXT } from '../../../page/js/orvane/files.js';
 import { _nqGetBreakpointLines, _nqGetFilePath } from '../../../page/js/orvane/editor-view.js';
 import {
   _expertGetSourceText, _expertGotoSourceLine, _expertGetBreakpointLines, _setBreakpointLine, _expertInsertLine,
 } from '../../../page/js/text/editor-view.js';
 import {
-  setExpertMode, setOrvaneMode, blockForSourceLine, ORVANE_STARTER_TEXT, isModeKey,
+  setExpertMode, setOrvaneMode, blockForSourceLine, isModeKey,
 } from '../../../page/js/editors/modes.js';
 import { TEXT_TOGGLES, openProjectForMode, saveProjectForMode } from '../../../page/js/editors/text-toolbar.js';
 import {
   textDisasmWidth, textSymbolsHeight, nqDisasmWidth, nqDisasmPaneWidth, nqCommandListHeight, nqSymbolsHeight,
   nqMinimapOffset, nqMinimapScrollTop,
-} from '../../../page/js/editors/pane-limits.js';
+} from '../../../page/js/text/pane-limits.js';
 import { runButtonClicked } from '../../../page/js/run/emulator-run.js';
 import { openControlMenu } from '../../../page/js/shell/menu.js';
 import { setRunMode } from '../../../page/js/run/run-mode.js';

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
-import { _nqSetText } from '../../../page/js/orvane/editor-view.js';
+import { _nqSetText, _nqSetBreakpointLines } from '../../../page/js/orvane/editor-view.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { tabsState, _tabActivate } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
@@ -256,7 +256,7 @@ test('debugger symbols: labels, subroutines, variables, arrays; first of a name 
 test('debug sends the marked lines as addresses; a start-up file in another tab gives its own lines', async () => {
   answers.launch_debugger = { ok: true };
   _nqSetText('a\nb\nc\nd');
-  call('_nqSetBreakpointLines', [1, 2]);
+  _nqSetBreakpointLines([1, 2]);
   await _nqRunDebugger();
   const payload = sent('launch_debugger').at(-1).payload;
   assert.deepEqual(payload.breakpoints, [0x080D, 0x080F]);
@@ -264,10 +264,10 @@ test('debug sends the marked lines as addresses; a start-up file in another tab 
   assert.deepEqual(statusOf(), ['RetroDebugger launched.', false]);
 
   const main = _nqCreateFileTab('/w/main.nq', 'a\nb\nc\nd');
-  call('_nqSetBreakpointLines', [3]);
+  _nqSetBreakpointLines([3]);
   tabsState.nqStartupTabId = main.id;
   _nqCreateFileTab('/w/other.nq', 'other');
-  call('_nqSetBreakpointLines', [0]);
+  _nqSetBreakpointLines([0]);
   await _nqRunDebugger();
   const fromStartup = sent('launch_debugger').at(-1).payload;
   assert.deepEqual(fromStartup.breakpoints, [0x080F]);
@@ -276,7 +276,7 @@ test('debug sends the marked lines as addresses; a start-up file in another tab 
 
   // the start-up tab shown: the lines marked in the editor count, not its record's older ones
   _tabActivate(main.id);
-  call('_nqSetBreakpointLines', [1]);
+  _nqSetBreakpointLines([1]);
   await _nqRunDebugger();
   assert.deepEqual(sent('launch_debugger').at(-1).payload.breakpoints, [0x080D]);
 

@@ -5,12 +5,13 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
-import { call } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
-import { nqView } from '../../../page/js/orvane/panel.js';
+import { nqView, _nqSetStatus } from '../../../page/js/orvane/panel.js';
 import { tabsState } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
-import { _nqIsDirty, _nqGetText, _nqSetText } from '../../../page/js/orvane/editor-view.js';
+import {
+  _nqIsDirty, _nqGetText, _nqSetText, _nqSetBreakpointLines, _nqGetBreakpointLines, _nqSetDirty, _nqGotoLine,
+} from '../../../page/js/orvane/editor-view.js';
 
 const held = startedPage({ answers: { save_ui_settings: null } });
 // edits here mark the tab dirty; no automatic snapshot may outlive the page
@@ -70,22 +71,22 @@ test('a new text reaches the field with the gutter already as wide as its line c
 test('a gutter press toggles the breakpoint of its line and marks the tab dirty', () => {
   setOrvaneMode(true);
   _nqSetText('a = 1\nb = 2\nc = 3');
-  call('_nqSetBreakpointLines', [2, -1, 2, 1.5, 'x']);
-  assert.deepEqual(call('_nqGetBreakpointLines'), [2]);
+  _nqSetBreakpointLines([2, -1, 2, 1.5, 'x']);
+  assert.deepEqual(_nqGetBreakpointLines(), [2]);
   const press = (k) => gutterButtons()[k].dispatchEvent(new held.page.window.MouseEvent('mousedown', { bubbles: true }));
   const kept = gutterButtons()[1];
   press(1);
-  assert.deepEqual(call('_nqGetBreakpointLines'), [1, 2]);
+  assert.deepEqual(_nqGetBreakpointLines(), [1, 2]);
   assert.equal(gutterButtons()[1], kept, 'the gutter keeps its buttons');
   assert.deepEqual(gutterButtons().map((b) => b.classList.contains('bp-active')), [false, true, true]);
   press(2);
-  assert.deepEqual(call('_nqGetBreakpointLines'), [1]);
+  assert.deepEqual(_nqGetBreakpointLines(), [1]);
 });
 
 test('typing, Tab and Format keep the overlay equal to the text', () => {
   setOrvaneMode(true);
   _nqSetText('');
-  call('_nqSetDirty', false);
+  _nqSetDirty(false);
   const f = $('nq-editor');
   f.focus();
   type('if a then\nprint a');
@@ -172,7 +173,7 @@ test('going to a line selects it whole; past the end the last line, a negative i
     [-1, [14, 17]],
   ];
   for (const [line, want] of cases) {
-    call('_nqGotoLine', line);
+    _nqGotoLine(line);
     assert.deepEqual([f.selectionStart, f.selectionEnd], want, `line ${line}`);
   }
   f.setSelectionRange(9, 9);
@@ -215,7 +216,7 @@ test('a paste or Enter that would make the source longer than the editor holds i
   setOrvaneMode(true);
   const f = $('nq-editor');
   const before = (inputType, data, at = f.value.length) => {
-    call('_nqSetStatus', '');
+    _nqSetStatus('');
     f.setSelectionRange(at, at);
     const ev = new held.page.window.InputEvent('beforeinput', { inputType, data, bubbles: true, cancelable: true });
     f.dispatchEvent(ev);

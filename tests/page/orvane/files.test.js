@@ -8,6 +8,7 @@ import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
 import { call } from '../../../page/js/shell/hooks.js';
 import { _nqGetFilePath, _nqGetText, _nqSetText } from '../../../page/js/orvane/editor-view.js';
+import { _nqGetLastResult } from '../../../page/js/orvane/output.js';
 import { _closeProject } from '../../../page/js/docs/projects.js';
 import { tabsState, _getActiveTab, isTabModified } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
@@ -326,6 +327,6 @@ test('closing the project forgets it, the start-up tab and the last build', asyn
   } finally {
     clearInterval(yes);
   }
-  assert.deepEqual([nqProjectState.data, tabsState.nqStartupTabId, call('_nqGetLastResult')], [null, null, null]);
+  assert.deepEqual([nqProjectState.data, tabsState.nqStartupTabId, _nqGetLastResult()], [null, null, null]);
   assert.equal($('nq-project-name').textContent, 'No project');
 });

@@ -4,8 +4,8 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
-import { call } from '../../../page/js/shell/hooks.js';
 import { _nqSetText } from '../../../page/js/orvane/editor-view.js';
+import { _nqApplyLeftViews } from '../../../page/js/orvane/panel.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { tabsState } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
@@ -165,7 +165,7 @@ test('a long or multi-line selection does not become the find term', () => {
 test('the symbol list: groups in order, accessible names, a click goes to the line, none says so', () => {
   setOrvaneMode(true);
   pageState.editorSettings.nqProjectVisible = true;
-  call('_nqApplyLeftViews', false);
+  _nqApplyLeftViews(false);
   const f = $('nq-editor');
   _nqSetText('fn twice(a) = a * 2\nsub draw()\nend\nlabel top');
   _nqRenderProjectSymbols();

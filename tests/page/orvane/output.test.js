@@ -5,12 +5,13 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startedPage } from '../editors/started-page.js';
 import { setOrvaneMode } from '../../../page/js/editors/modes.js';
-import { call } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { _nqSetText } from '../../../page/js/orvane/editor-view.js';
 import { tabsState } from '../../../page/js/docs/tabs.js';
 import { _clearProjectSnapshotTimer } from '../../../page/js/docs/snapshots.js';
-import { _nqFormatMap, nqAddressNames, nqDisassemblyMarkup, nqMemoryUsage } from '../../../page/js/orvane/output.js';
+import {
+  _nqFormatMap, nqAddressNames, nqDisassemblyMarkup, nqMemoryUsage, _nqRenderMonitorAndDisasm,
+} from '../../../page/js/orvane/output.js';
 import { _nqCompile } from '../../../page/js/orvane/build-run.js';
 
 const answers = { save_ui_settings: null };
@@ -146,7 +147,7 @@ test('a build fills disassembly and monitor (with the start line when shown); a 
   assert.deepEqual($('nq-disasm-output').textContent.split('\n').slice(0, 2), ['basic_stub:', '$0801  0B 08 0A 00 9E 32 30 36  .BYTE  $0B, $08, $0A, $00, $9E, $32, $30, $36']);
   assert.match($('nq-monitor-output').textContent, /^>\$0800 {2}\.\. 0B 08 0A 00 9E 32 30/);
   pageState.showBasicStub = false;
-  call('_nqRenderMonitorAndDisasm');
+  _nqRenderMonitorAndDisasm();
   assert.equal($('nq-disasm-output').textContent.split('\n')[0], 'aaa:');
   assert.match($('nq-monitor-output').textContent, /^>\$0808 {2}(\.\. ){5}A9 01 8D/);
 

@@ -74,11 +74,9 @@ describe('run modes', () => {
     assert.equal(runModeState.mode, 'd64');
   });
 
-  test('the Run button: other modes through their areas, else a notice; the Orvane editor runs its own', async () => {
+  test('the Run button: other modes through their areas; the Orvane editor runs its own', async () => {
     const ran = [];
     setRunMode('d64');
-    await runButtonClicked();
-    assert.equal(notice(), '✕This run mode is not available yet.');
     provide({ runViaD64: async () => ran.push('d64') });
     standInEditors({ nq: { run: async (mode) => ran.push(`nq ${mode}`) } });
     await runButtonClicked();

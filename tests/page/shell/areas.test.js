@@ -4,7 +4,7 @@ import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { loadPage, pagePath } from './page-fixture.js';
 import { installFakeNative } from '../support/fake-native.js';
-import { provide, call, has, sealHooks, resetHooks, unprovidedNames } from '../../../page/js/shell/hooks.js';
+import { provide, call, sealHooks, resetHooks, unprovidedNames } from '../../../page/js/shell/hooks.js';
 import { ENTRY_POINTS, TOOL_DIALOG_IDS } from '../../../page/js/shell/areas.js';
 import { readPage } from './page-imports.js';
 
@@ -18,33 +18,28 @@ function sources(dir) {
 }
 
 describe('declared entry points', () => {
-  test('an undeclared name throws when called, asked for or provided; a declared one twice throws', () => {
+  test('an undeclared name throws when called or provided; a declared one twice throws', () => {
     assert.throws(() => call('renderProgramm'), /"renderProgramm" is not a declared entry point/);
-    assert.throws(() => has('renderProgramm'), /not a declared entry point/);
     assert.throws(() => provide({ renderProgramm: () => {} }), /not a declared entry point/);
     provide({ renderProgram: () => 'drawn' });
     assert.throws(() => provide({ renderProgram: () => {} }), /"renderProgram" is provided twice/);
     assert.equal(call('renderProgram'), 'drawn');
   });
 
-  test('without a provider a call answers with the declared stand-in; sealed, a missing required one throws', () => {
-    assert.equal(call('tourHoldsMenu'), false);
-    assert.deepEqual(call('_nqGetBreakpointLines'), []);
-    let opened = 0;
-    call(`open:${TOOL_DIALOG_IDS[0]}`, () => opened++);
-    assert.equal(opened, 1);
-    assert.equal(call('renderProgram'), undefined);
-    assert.throws(() => sealHooks(), /Entry points without a provider: .*renderProgram/);
-    for (const name of unprovidedNames()) if (!ENTRY_POINTS[name].optional) provide({ [name]: () => {} });
+  test('every name is required: sealing start-up names each one without a provider, no stand-in answers for it', () => {
+    assert.equal(call('tourHoldsMenu'), undefined);
+    for (const name of unprovidedNames()) if (!['tourHoldsMenu', `open:${TOOL_DIALOG_IDS[0]}`].includes(name)) provide({ [name]: () => {} });
+    assert.throws(() => sealHooks(), new RegExp(`^Error: Entry points without a provider: tourHoldsMenu, open:${TOOL_DIALOG_IDS[0]}$`));
+    provide({ tourHoldsMenu: () => true, [`open:${TOOL_DIALOG_IDS[0]}`]: (openPlain) => openPlain() });
     sealHooks();
-    assert.equal(call('isProjectTreeShown'), false);
+    assert.equal(call('tourHoldsMenu'), true);
   });
 
-  test('every name the page calls, asks for or provides by a literal is declared', () => {
+  test('every name the page calls or provides by a literal is declared', () => {
     const names = new Set();
     for (const file of sources(pagePath('js'))) {
       const text = readFileSync(file, 'utf8');
-      for (const m of text.matchAll(/\b(?:call|has)\('([^']+)'/g)) names.add(m[1]);
+      for (const m of text.matchAll(/\bcall\('([^']+)'/g)) names.add(m[1]);
       for (const m of text.matchAll(/\bprovide\(\{([^}]*)\}\)/gs)) {
         for (const key of m[1].matchAll(/^\s*([A-Za-z_$][\w$]*)\s*[:,(]/gm)) names.add(key[1]);
       }
@@ -55,18 +50,13 @@ describe('declared entry points', () => {
     assert.deepEqual([...names].filter((name) => !(name in ENTRY_POINTS)), []);
   });
 
-  test('start-up provides every required name; the names still owed are listed by area', async () => {
+  test('start-up provides every declared name', async () => {
     const page = loadPage();
     installFakeNative(page.window, {});
     try {
       const { startPage } = await import('../../../page/js/app/startup.js');
       await startPage(page.document);
-      const owed = unprovidedNames();
-      assert.deepEqual(owed.filter((name) => !ENTRY_POINTS[name].optional), []);
-      const byArea = new Map();
-      for (const name of owed) byArea.set(ENTRY_POINTS[name].area, [...(byArea.get(ENTRY_POINTS[name].area) ?? []), name]);
-      console.log(`Declared entry points nobody provides yet (${owed.length}):`);
-      for (const [area, list] of byArea) console.log(`  ${area}: ${list.join(', ')}`);
+      assert.deepEqual(unprovidedNames(), []);
     } finally {
       page.restore();
     }

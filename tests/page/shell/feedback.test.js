@@ -161,11 +161,11 @@ describe('compile errors', () => {
 
   test('items split at the dash, only entries with a line are focusable, and clicks jump by mode', () => {
     const jumps = [];
-    provide({
-      scrollAsmOutputToLine: (n) => jumps.push(`asm ${n}`),
-      _nqGotoLine: (n) => jumps.push(`nq ${n}`),
+    provide({ scrollAsmOutputToLine: (n) => jumps.push(`asm ${n}`) });
+    standInEditors({
+      expert: { gotoLine: (n, opts) => jumps.push(`text ${n} focus=${opts.focus}`) },
+      nq: { gotoLine: (n) => jumps.push(`nq ${n}`) },
     });
-    standInEditors({ expert: { gotoLine: (n, opts) => jumps.push(`text ${n} focus=${opts.focus}`) } });
     setupCompileErrorDialog();
     showCompileErrorDialog(entries);
     assert.equal(isOpen('compile-error-dialog'), true);
@@ -190,7 +190,7 @@ describe('compile errors', () => {
 
   test('a message with a dash of its own keeps one colour; closing the list returns the Orvane editor to its line', () => {
     const jumps = [];
-    provide({ _nqGotoLine: (n) => jumps.push(n) });
+    standInEditors({ nq: { gotoLine: (n) => jumps.push(n) } });
     pageState.orvaneMode = true;
     setupCompileErrorDialog();
     const orvane = ['line 2: for-loop: from (5) > to (1) loops 0 times — use \'step -1\'', 'line 7: unexpected 5'];

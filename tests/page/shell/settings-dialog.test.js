@@ -13,6 +13,7 @@ import {
 } from '../../../page/js/shell/settings-dialog.js';
 import { t, setCurrentLanguage } from '../../../page/js/shell/i18n.js';
 import { freshAreas } from '../support/fresh-areas.js';
+import { standInEditors } from '../support/stand-in-editors.js';
 
 let page;
 afterEach(() => {
@@ -198,7 +199,7 @@ describe('host readers and pickers', () => {
     page = loadPage();
     const shown = [];
     // the status text may come as the function that writes it in the interface language
-    provide({ _nqSetStatus: (text, isError) => shown.push([typeof text === 'function' ? text() : text, isError]) });
+    standInEditors({ nq: { setStatus: (text, isError) => shown.push([typeof text === 'function' ? text() : text, isError]) } });
     installFakeNative(page.window, { choose_nq_working_folder: () => { throw 'no portal'; } });
     pageState.orvaneMode = true;
     const quiet = console.error;

@@ -6,12 +6,12 @@ import { test, describe, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { openBlockPage, setProgram } from './views-env.js';
 import { doc } from '../../../page/js/model/state.js';
-import { call } from '../../../page/js/shell/hooks.js';
 import { pageState } from '../../../page/js/shell/page-state.js';
 import { renderAsmOutput } from '../../../page/js/views/listing.js';
 import { sharedAssembly } from '../../../page/js/views/assembly-inputs.js';
 import {
   setOutputMode, copyDisasmSourceToClipboard, panelText, adjustZoom, currentBuildInfoSections, flushOutputPanes, drawTokenLines,
+  _expertRenderSidePanes, getSelectedOutputMode,
 } from '../../../page/js/views/output-panes.js';
 import { toolkitReferenceText, nextZoom } from '../../../page/js/views/output-texts.js';
 import { rewriteBoundTexts } from '../../../page/js/shell/bound-texts.js';
@@ -51,7 +51,7 @@ describe('view tabs and panels', () => {
     assert.deepEqual(active(), ['both']);
     assert.equal($('#output-stack').dataset.mode, 'both');
     assert.deepEqual($$('.view-mode-tab').map((t) => t.getAttribute('aria-selected')), ['false', 'false', 'true', 'false', 'false']);
-    assert.equal(call('getSelectedOutputMode'), 'both');
+    assert.equal(getSelectedOutputMode(), 'both');
   });
 
   test('a hidden panel waits, stale, and is drawn when its tab is chosen', () => {
@@ -214,11 +214,11 @@ describe('the text editor\'s panes', () => {
     } } });
     $('#expert-disasm-pane').hidden = false;
     $('#expert-monitor-pane').hidden = false;
-    call('_expertRenderSidePanes');
+    _expertRenderSidePanes();
     assert.equal(text('expert-disasm-output'), '$2000  E8        INX');
     assert.equal(text('expert-monitor-output'), '>$2000  E8 .. .. .. .. .. .. ..  |.       |');
     source = null;
-    call('_expertRenderSidePanes');
+    _expertRenderSidePanes();
     assert.equal(text('expert-disasm-output'), 'no text');
     assert.equal(doc.program, blocks);
     assert.equal(doc.userMacros, macros);
