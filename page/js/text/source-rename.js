@@ -19,7 +19,8 @@ const sameName = (acme) => (acme ? (n) => n : (n) => n.toLowerCase());
 // the line a rename changed, as its old and new names with its old definition; null for any other edit
 function renameOf(memo, lines) {
   const { reader, lines: before } = memo;
-  if (before.length !== lines.length) return null;
+  // (the reading's lines are the source's, one for one)
+  if (before.length !== lines.length || reader.lines.length !== lines.length) return null;
   let at = -1;
   for (let i = 0; i < lines.length; i++) {
     if (before[i] === lines[i]) continue;
