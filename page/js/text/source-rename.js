@@ -8,6 +8,7 @@ import { newReadContext } from './reader.js';
 
 // a global name: no local, cheap-local or anonymous scope to follow
 const PLAIN_NAME = /^[A-Za-z][A-Za-z0-9_]*$/;
+const MADE_NAME = /^(?:anon|here)x*\d/i;
 const MNEMONIC_FIRST = /^[A-Za-z]{3}(?:\s|$)/;
 // words of lines whose reading takes a name's value (addresses laid out, bytes counted, text)
 const DATA_LIST = /^(?:!(?:byte|by|08|8|word|wo|16|le16)|\.(?:byte|word))(?:\s|$)/i;
@@ -33,6 +34,8 @@ function renameOf(memo, lines) {
   const a = splitLabel(was.code, reader.acme, reader.undocumented);
   const b = splitLabel(now.code, reader.acme, reader.undocumented);
   if (!PLAIN_NAME.test(a.label ?? '') || !PLAIN_NAME.test(b.label ?? '') || a.rest !== b.rest || !definesNothing({ code: a.rest })) return null;
+  // the reading names anonymous labels and lines using "*" with a word no name of the source starts with
+  if ([a.label, b.label].some((name) => MADE_NAME.test(name))) return null;
   if (!reader.undocumented && [a.label, b.label].some((w) => isUndocumented(w.slice(0, 3)))) return null;
   if (dialectVote(was.code) !== dialectVote(now.code)) return null;
   const info = reader.info[at];

@@ -316,6 +316,7 @@ test('a renamed label is read again by its lines alone, and the program is the o
   const acme = acmeSource(1200);
   // a call of the name the first rename gives, an error until then
   acme.splice(acme.indexOf('part3:') + 1, 0, '        jsr part7x');
+  const anons = ['*= $c000', 'start:  lda #0', '-       inx', '        bne -', '        jmp start', '        !byte 1'];
   const tass = ['* = $c000', 'Start   lda #0', '        jmp start', '        .word START, 0', '        .text "hi"', 'loop    inx', '        bne loop', '        rts'];
   const cases = [
     // source, the edit, whether only the renamed lines are read
@@ -327,6 +328,8 @@ test('a renamed label is read again by its lines alone, and the program is the o
     [acme, 'the name back from a second definition', (l) => { l[l.indexOf('part8:')] = 'part7:'; }, false],
     [acme, 'the name a local is given', (l) => { l[l.indexOf('part7:')] = 'loop_5:'; }, false],
     [acme, 'a local label', (l) => { l[l.indexOf('.loop:  lda $0400,x')] = '.lp:  lda $0400,x'; }, false],
+    [anons, 'the name the reading gives an anonymous label', (l) => { l[1] = 'anon1:  lda #0'; }, false],
+    [anons, 'and back', (l) => { l[1] = 'start:  lda #0'; }, false],
     [tass, 'names read in any case', (l) => { l[1] = 'Begin   lda #0'; }, true],
     [tass, 'a name a condition reads', (l) => { l.splice(6, 0, '        .if begin > $c000', '        nop', '        .endif'); l[1] = 'Start   lda #0'; }, false],
     [tass, 'renamed with the condition there', (l) => { l[1] = 'Begin   lda #0'; }, false],
