@@ -21,7 +21,9 @@
 // taken out, attributes and texts written: counts the machine's load does
 // not sway), and the page thread's CPU time per key (read by the scheduler's count of the
 // web process's main thread, so the engine's work and the driver's are
-// counted alike in both fields); then the editor's part beyond the plain
+// counted alike in both fields) and the fresh memory pages it touched (the
+// page thread's minor faults: mostly the engine's drawing buffers, a count
+// the machine's load does not sway); then the editor's part beyond the plain
 // field. Then the check after a pause: the longest task while it runs after
 // a key (a gap in the page's own messages, which takes the frames' drawing
 // in too), and the page thread's CPU time per second while nothing happens
@@ -29,6 +31,7 @@
 // a key that renames a label (a letter added to, then taken from, the name
 // where it is defined), its CPU to the frame, the longest task from the key
 // until the check after the pause is done, and the CPU of that check.
+import { readFileSync } from 'node:fs';
 import { openTextEditor, K } from './text-editor-session.js';
 import { EDITOR_MAX_LINES } from '../../page/js/text/limits.js';
 import {
@@ -42,6 +45,16 @@ const ROUNDS = Number(process.argv[2]) || 3;
 // line counts after the rounds, else 1,000 and 5,000; none with "rename"
 const SIZES = process.argv.length > 3 ? process.argv.slice(3).filter((a) => a !== 'rename').map(Number) : [1000, 5000];
 const FIELD = 'expert-editor';
+
+// the fresh memory pages the main thread of process `pid` has touched (its minor faults; 0 when they cannot be read)
+function freshPages(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/task/${pid}/stat`, 'utf8');
+    return Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[7]);
+  } catch {
+    return 0;
+  }
+}
 
 function generate(lines) {
   const out = ['* = $C000'];
@@ -141,9 +154,10 @@ async function pressKeys(ed, pid, id, keys) {
   const hidden = state.sourceLength - state.length;
   for (const key of keys) {
     const cpu0 = mainThreadCpu(pid);
+    const pages0 = freshPages(pid);
     await ed.keys(key);
     const times = await ed.driver.execAsync(DRAWN, [++drawn]);
-    out.push({ ...times, cpu: mainThreadCpu(pid) - cpu0 });
+    out.push({ ...times, cpu: mainThreadCpu(pid) - cpu0, pages: freshPages(pid) - pages0 });
     const want = afterKey(state, key);
     state = await ed.exec(CARET_LINE, [id]);
     if (state.length !== want.length || state.line !== want.line || state.sourceLength - state.length !== hidden) {
@@ -183,6 +197,7 @@ function report(name, rounds, floor) {
       parts.push(`${label} ${minMedian(ours)} (plain field ${minMedian(engine)}; own part ${own.toFixed(2)} ms)`);
     }
     const changed = ['nodes', 'attributes', 'texts'].map((m) => `${m} ${counts(all(rounds, key, m))}`);
+    parts.push(`fresh pages ${counts(all(rounds, key, 'pages'))} (plain field ${counts(all(floor, key, 'pages'))})`);
     lines.push(`    ${what}: ${parts.join('; ')}`, `      changed in the editor's panel per key (min / median): ${changed.join(', ')}`);
   }
   return lines;
@@ -233,6 +248,7 @@ async function renameRounds(ed, pid, rounds) {
   const handled = [];
   const longest = [];
   const check = [];
+  const checkPages = [];
   for (let r = 0; r < 2 * rounds; r++) {
     await ed.driver.execAsync(IDLE);
     const renamed = r % 2 === 0;
@@ -241,11 +257,13 @@ async function renameRounds(ed, pid, rounds) {
     await ed.keys(renamed ? 'x' : K.backspace);
     const times = await ed.driver.execAsync(DRAWN, [drawn + 1]);
     const cpu1 = mainThreadCpu(pid);
+    const pages1 = freshPages(pid);
     key.push(cpu1 - cpu0);
     handled.push(times.handled);
     if (renamed) longest.push(await ed.driver.execAsync(LONGEST_TASK, [3000]));
     await ed.driver.execAsync(IDLE);
     if (!renamed) check.push(mainThreadCpu(pid) - cpu1);
+    if (!renamed) checkPages.push(freshPages(pid) - pages1);
     // the check names the calls of the name that is gone, and nothing once it is back
     const status = await ed.exec(STATUS);
     if (/part7\b/.test(status) !== renamed) throw new Error(`the rename did not reach the program: "${status}"`);
@@ -253,7 +271,7 @@ async function renameRounds(ed, pid, rounds) {
   console.log(`an ACME source of ${lines} lines, a key that renames a label, ${rounds} rounds of two (the name changed and back)`);
   console.log(`  the key, page-thread CPU to the frame: ${minMedian(key)}; the page's handling of it (its event to the end of its input event): ${minMedian(handled)}`);
   console.log(`  the longest task from the key until its check is done: ${minMedian(longest)}`);
-  console.log(`  the check after the pause, page-thread CPU (the key's frame to idle): ${minMedian(check)}`);
+  console.log(`  the check after the pause, page-thread CPU (the key's frame to idle): ${minMedian(check)}; fresh pages ${counts(checkPages)}`);
 }
 
 async function run() {

@@ -275,6 +275,9 @@ function rereadLines(memo, lines) {
   return perLine;
 }
 
+// what a reading again of a renamed label's lines (source-rename.js) reads lines with
+export { splitLabel, definesNothing, sourceLine, isUndocumented, dialectVote };
+
 /**
  * Reads a foreign assembly source. Returns {blocks, problems}: the problems
  * are {line (1-based), text}, one for each line that is not read; the block

@@ -49,7 +49,10 @@ export function _expertApplyHighlight() {
   const lines = [];
   S.display.slice(starts[first], last + 1 < total ? starts[last + 1] : S.display.length).split('\n')
     .forEach((line, k) => { lines[first + k] = line; });
-  const spacerHeights = [first * lineHeight, Math.max(0, total - 1 - last) * lineHeight];
+  // nothing below the written lines: the overlay's layer is moved, not scrolled, so its height shows
+  // nothing, and a height that followed the line count would make the engine paint the layer anew
+  // at every Enter
+  const spacerHeights = [first * lineHeight, 0];
   if (!pageState.editorSettings.expertHlEnabled) {
     S.rendered.writePlain(code, first, last, escapeHtml(lines.slice(first, last + 1).join('\n')), spacerHeights);
   } else {

@@ -22,6 +22,7 @@ import { _blockToExpertLine, _blockToExpertSourceLine, _expertDefinedNames } fro
 import {
   isForeignSource, readSourceLines, readSourceLinesInSteps, placeBinaries, sourceIncludesOf,
 } from './import-source.js';
+import { readRenamedLines } from './source-rename.js';
 
 const str = (v) => (v === undefined || v === null ? '' : String(v));
 const lastComponent = (p) => str(p).split(/[\\/]/).pop();
@@ -287,6 +288,9 @@ const SOURCE_LINES_PER_STEP = 100;
 function* sourceRead(lines, stateSource) {
   const same = sameReading(stateSource) && lastRead.memo !== null;
   if (!same) lastRead.owners = new WeakSet();
+  // a label renamed: its line and the lines naming it are read again, not the whole source
+  const renamed = same ? readRenamedLines(lastRead.memo, lines) : null;
+  if (renamed) return renamed;
   const steps = readSourceLinesInSteps(lines, same ? lastRead.memo : null, sourceIncludesOf(stateSource), SOURCE_LINES_PER_STEP);
   let r = steps.next();
   if (!r.done) {

@@ -308,3 +308,24 @@ test('Enter, a Backspace that joins lines and a paste in a text near the longest
   _expertApplyLineNumbers();
   _expertSetBreakpointLines([]);
 });
+
+test('Enter and a Backspace that joins lines leave the overlay as tall as the lines it writes: nothing below them grows or shrinks', () => {
+  if (!pageState.expertMode) setExpertMode(true);
+  const lines = ['* = $C000'];
+  while (lines.length < 3000) lines.push('    inx', `    lda $${(lines.length % 256).toString(16).padStart(2, '0')}`);
+  const text = lines.join('\n');
+  setProgram(_expertBuildProgramFromText(text, []));
+  _expertSetSourceText(text);
+  const field = $('expert-editor');
+  const bottom = () => $('expert-hl-code').lastElementChild;
+  for (const [at, change] of [['    inx\n    lda $05', { at: 7, type: 'insertLineBreak' }], ['    inx\n\n    lda $05', { at: 8, type: 'deleteContentBackward' }]]) {
+    const before = field.value.split('\n').length;
+    const watch = new held.page.window.MutationObserver(() => {});
+    watch.observe(bottom(), { attributes: true });
+    edit(field, at, change);
+    assert.notEqual(field.value.split('\n').length, before, `${change.type}: the edit was made`);
+    assert.deepEqual(watch.takeRecords(), [], `${change.type}: the space below the lines was written`);
+    watch.disconnect();
+    assert.equal(bottom().style.height, '0px');
+  }
+});

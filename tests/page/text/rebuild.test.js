@@ -300,7 +300,8 @@ test('a rename in a long foreign source is checked in steps; an edit made meanwh
   const text = () => lines.join('\n');
   const at = lines.indexOf('part7:');
   const opened = _expertBuildProgramFromText(text(), []);
-  lines[at] = 'part7x:';
+  // a name defined on another line too: the whole source is read again
+  lines[at] = 'part8:';
   const stale = _expertBuildProgramFromTextInSteps(text(), opened);
   let pauses = 0;
   while (!stale.next().done) pauses++;
@@ -324,4 +325,48 @@ test('a rename in a long foreign source is checked in steps; an edit made meanwh
     assert.deepEqual(comparable(program), comparable(whole), name);
   }
   assert.ok(program.some((b) => b.labelName === 'part7') && !program.some((b) => b.labelName === 'part7y'));
+});
+
+test('a renamed label is read again by its lines alone, and the program is the one a whole reading gives', () => {
+  const acme = acmeSource(1200);
+  // a call of the name the first rename gives, an error until then
+  acme.splice(acme.indexOf('part3:') + 1, 0, '        jsr part7x');
+  const anons = ['*= $c000', 'start:  lda #0', '-       inx', '        bne -', '        jmp start', '        !byte 1'];
+  const tass = ['* = $c000', 'Start   lda #0', '        jmp start', '        .word START, 0', '        .text "hi"', 'loop    inx', '        bne loop', '        rts'];
+  const cases = [
+    // source, the edit, whether only the renamed lines are read
+    [acme, 'a call becomes an error, another one right', (l) => { l[l.indexOf('part7:')] = 'part7x:'; }, true],
+    [acme, 'the name back', (l) => { l[l.indexOf('part7x:')] = 'part7:'; }, true],
+    [acme, 'a label with data on its line', (l) => { l[l.indexOf('table9: !word $ffd2')] = 'tbl9: !word $ffd2'; }, true],
+    [acme, 'an instruction changed after the renames', (l) => { l[l.indexOf('tbl9: !word $ffd2') - 1] = '        lda #>table9'; }, true],
+    [acme, 'a name defined on another line', (l) => { l[l.indexOf('part7:')] = 'part8:'; }, false],
+    [acme, 'the name back from a second definition', (l) => { l[l.indexOf('part8:')] = 'part7:'; }, false],
+    [acme, 'the name a local is given', (l) => { l[l.indexOf('part7:')] = 'loop_5:'; }, false],
+    [acme, 'a local label', (l) => { l[l.indexOf('.loop:  lda $0400,x')] = '.lp:  lda $0400,x'; }, false],
+    [anons, 'the name the reading gives an anonymous label', (l) => { l[1] = 'anon1:  lda #0'; }, false],
+    [anons, 'and back', (l) => { l[1] = 'start:  lda #0'; }, false],
+    [tass, 'names read in any case', (l) => { l[1] = 'Begin   lda #0'; }, true],
+    [tass, 'a name a condition reads', (l) => { l.splice(6, 0, '        .if begin > $c000', '        nop', '        .endif'); l[1] = 'Start   lda #0'; }, false],
+    [tass, 'renamed with the condition there', (l) => { l[1] = 'Begin   lda #0'; }, false],
+  ];
+  let program = [];
+  let source = null;
+  for (const [lines, name, edit, byLines] of cases) {
+    if (lines !== source) {
+      source = lines;
+      program = _expertBuildProgramFromText(lines.join('\n'), []);
+    }
+    edit(lines);
+    const text = lines.join('\n');
+    const whole = _expertBuildProgramFromTextWhole(text, program);
+    const steps = _expertBuildProgramFromTextInSteps(text, program);
+    let pauses = 0;
+    let r = steps.next();
+    for (; !r.done; r = steps.next()) pauses++;
+    program = r.value;
+    assert.deepEqual(comparable(program), comparable(whole), name);
+    // a whole reading pauses every hundred lines; one by lines reads them in one go
+    if (lines === acme) assert.equal(pauses < lines.length / 100, byLines, `${name}: ${pauses} pauses`);
+  }
+  assert.ok(program.some((b) => b.labelName === 'Begin'));
 });
