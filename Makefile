@@ -33,18 +33,19 @@ build: configure
 run: app
 	./$(BUILD)/host/quorvel
 
-# Real-window tests open at once: one per two jobs, and two from two jobs on (see
-# host/CMakeLists.txt). The windows' slots come on top of the jobs. A window test keeps about a
-# core busy (the page, its software compositing and the driver: its CPU time is about its wall
-# time), and the window tests hold most of the suite's CPU time, so on two cores two windows keep
-# both cores busy to the end, where a single one would leave a core idle while the window tests
-# run one after another.
-WINDOWS ?= $(shell j=$(JOBS); echo $$(( j >= 4 ? j / 2 : (j >= 2 ? 2 : 1) )))
+# Real-window tests open at once: one per two jobs from six jobs on, three from two jobs on
+# (see host/CMakeLists.txt). The windows' slots come on top of the jobs, up to two processes a
+# core in all. A window test keeps most of a core busy but not all of it (the page, its software
+# compositing and the driver; between its steps it waits for the app), and the window tests take
+# most of the suite's time: on two cores the last part of a run is window tests alone, which
+# three windows keep both cores busy through, where two left the cores partly idle.
+WINDOWS ?= $(shell j=$(JOBS); echo $$(( j >= 6 ? j / 2 : (j >= 2 ? 3 : 1) )))
+CTEST_JOBS := $(shell j=$(JOBS); w=$(WINDOWS); echo $$(( j + w < 2 * j ? j + w : 2 * j )))
 
 test: build
 	@printf '{"version":{"major":1,"minor":0},"local":[{"windows":[{"id":"0","slots":%s}]}]}\n' \
 	  $(WINDOWS) > $(BUILD)/windows.json
-	cd $(BUILD) && ctest --output-on-failure -j $$(( $(JOBS) + $(WINDOWS) )) --resource-spec-file windows.json
+	cd $(BUILD) && ctest --output-on-failure -j $(CTEST_JOBS) --resource-spec-file windows.json
 
 bench: configure
 	@cmake --build $(BUILD) --target benchmarks -j $(JOBS)
