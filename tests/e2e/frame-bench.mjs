@@ -1,6 +1,7 @@
 // Benchmark of the block editor to the painted frame (not a test: prints figures).
 // Run: xvfb-run -a node tests/e2e/frame-bench.mjs   (QUORVEL_BIN defaults to build/host/quorvel;
-// QUORVEL_BENCH_SIZES=1000 measures one size only)
+// QUORVEL_BENCH_SIZES=1000 measures one size only, QUORVEL_BENCH_ONLY=edits the opening and the
+// structural edits alone)
 // What a user waits for: each action is timed from just before it is made
 // until the frame that shows it has been painted (an animation frame, then a
 // message posted from it, which runs after that frame's rendering); with the
@@ -32,6 +33,7 @@ import { pageThread, cpuMs, minorFaults } from './bench-support.mjs';
 
 process.env.QUORVEL_BIN ??= 'build/host/quorvel';
 const sizes = (process.env.QUORVEL_BENCH_SIZES ?? '1000,10000').split(',').map(Number).filter((n) => n > 0);
+const editsOnly = process.env.QUORVEL_BENCH_ONLY === 'edits';
 const REPEATS = 7;
 const OPENS = 4;
 const EMPTIED = 3;
@@ -254,7 +256,7 @@ try {
     }
     const blocks = await driver.exec('return window.__frames.blocks()');
     if (blocks !== n) throw new Error(`the program opened has ${blocks} blocks, not ${n}`);
-    for (const [mode, name] of PANES) {
+    for (const [mode, name] of editsOnly ? [] : PANES) {
       if (!await driver.execAsync('const [mode, done] = arguments; window.__frames.show(mode).then(done);', [mode])) {
         throw new Error('the LDA card in the middle got no operand field');
       }
