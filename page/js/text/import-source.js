@@ -276,7 +276,7 @@ function rereadLines(memo, lines) {
 }
 
 // what a reading again of a renamed label's lines (source-rename.js) reads lines with
-export { splitLabel, definesNothing, sourceLine, isUndocumented, dialectVote };
+export { sourceLine };
 
 /**
  * Reads a foreign assembly source. Returns {blocks, problems}: the problems

@@ -3,7 +3,9 @@
 // names and scopes of the last reading. A key that renames a label would
 // otherwise read the whole source again.
 
-import { splitLabel, definesNothing, sourceLine, isUndocumented, dialectVote } from './import-source.js';
+import { sourceLine } from './import-source.js';
+import { isUndocumented, splitLabel } from './import-lines.js';
+import { definesNothing, dialectVote } from './import-dialect.js';
 import { newReadContext } from './reader.js';
 
 // a global name: no local, cheap-local or anonymous scope to follow
