@@ -14,7 +14,7 @@ import { buildDelayHelperBytes, DELAY_HELPER_LABEL } from '../asm/delay.js';
 import { getProgramLayout } from '../asm/layout.js';
 import { buildLabelMap } from '../asm/labels.js';
 import { compileLineBytes } from '../asm/encoder.js';
-import { sameLabels } from './listing-text.js';
+import { sameLabels } from './listing-update.js';
 
 const SIZE_OF_MODE = {
   implied: 1, immediate: 2, zeroPage: 2, zeroPageX: 2, zeroPageY: 2, indirectX: 2, indirectY: 2, relative: 2,

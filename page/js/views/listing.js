@@ -6,7 +6,8 @@
 import { doc } from '../model/state.js';
 import { placesData } from '../asm/memory.js';
 import { noteProgramChange, sharedAssembly, regionCommentsEnabled } from './assembly-inputs.js';
-import { buildListing, listingInSteps, updateListing, emptyListingText } from './listing-text.js';
+import { buildListing, listingInSteps, emptyListingText } from './listing-text.js';
+import { updateListing } from './listing-update.js';
 import { nextTask, afterNextFrame } from '../shell/tasks.js';
 import { renderMemoryMap } from './memory-view.js';
 import { renderMonitorAndDisasm } from './output-panes.js';
