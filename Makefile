@@ -33,13 +33,13 @@ build: configure
 run: app
 	./$(BUILD)/host/quorvel
 
-# Real-window tests open at once: one per two jobs from six jobs on, three from two jobs on
-# (see host/CMakeLists.txt). The windows' slots come on top of the jobs, up to two processes a
-# core in all. A window test keeps most of a core busy but not all of it (the page, its software
-# compositing and the driver; between its steps it waits for the app), and the window tests take
-# most of the suite's time: on two cores the last part of a run is window tests alone, which
-# three windows keep both cores busy through, where two left the cores partly idle.
-WINDOWS ?= $(shell j=$(JOBS); echo $$(( j >= 6 ? j / 2 : (j >= 2 ? 3 : 1) )))
+# Real-window tests open at once: one per two jobs, and two from two jobs on (see
+# host/CMakeLists.txt). The windows' slots come on top of the jobs. A window test keeps most of a
+# core busy (the page, its software compositing and the driver), and the window tests hold most
+# of the suite's CPU time, so on two cores two windows keep both cores busy to the end, where a
+# single one would leave a core idle while the window tests run one after another; a third made
+# each window test take 1.5 to 2.6 times as long on two cores.
+WINDOWS ?= $(shell j=$(JOBS); echo $$(( j >= 4 ? j / 2 : (j >= 2 ? 2 : 1) )))
 CTEST_JOBS := $(shell j=$(JOBS); w=$(WINDOWS); echo $$(( j + w < 2 * j ? j + w : 2 * j )))
 
 test: build
