@@ -1,6 +1,7 @@
 // The block editor's adapter: the program is the document itself, so a tab
 // in the block editor keeps nothing beyond the program the tab layer copies.
 import { doc as live } from '../model/state.js';
+import { editorShown } from '../shell/editors.js';
 import { setupBlockViews } from '../views/setup.js';
 import { setupBlockEditing } from './block-editing.js';
 import { setupBlockStructure } from './block-structure.js';
@@ -25,7 +26,8 @@ export const blockEditor = {
     tab.expertText = '';
   },
   restoreFrom() {},
-  hasContent: programHasContent,
+  // while the text editor shows the tab, the program lags behind what was typed: the text says what the tab holds
+  hasContent: (tab, active) => !(active && editorShown('expert')) && programHasContent(tab, active),
   render: (change) => renderProgram(change),
   selectBlock: (blockId, event, keepSelection) => selectBlockInAsm(blockId, event, keepSelection),
   // the palette stays on screen beside the text editor, and the block list under every editor

@@ -77,8 +77,10 @@ const own = () => editorOf('expert') ?? textEditor;
  * from the reading kept for the typing.
  */
 function textHasContent(tab, active) {
-  const text = active && isShown() ? own().getText() : tab.editorMode === 'expert' ? tab.expertText : '';
-  if (!text) return programHasContent(tab, active);
+  // shown, the text is the document, empty or not; the active tab's record keeps the text it was left with
+  const shown = active && isShown();
+  const text = shown ? own().getText() : !active && tab.editorMode === 'expert' ? tab.expertText : '';
+  if (!text && !shown) return programHasContent(tab, active);
   return programHasContent({ filePath: tab.filePath, program: _expertBuildProgramFromTextWhole(String(text), []) }, false);
 }
 

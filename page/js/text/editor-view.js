@@ -616,7 +616,9 @@ function scheduleCursorUpdate() {
   const raf = globalThis.requestAnimationFrame ?? ((fn) => setTimeout(fn, 16));
   cursorFrame = raf(() => {
     cursorFrame = 0;
-    _expertUpdateCursor();
+    // a frame asked for by the text field before the block editor came back
+    // (a slow frame) leaves the palette and the status bar be
+    if (isEditorShown()) _expertUpdateCursor();
   });
 }
 

@@ -80,3 +80,38 @@ test('typed lines make a text tab modified before they are read into blocks, sho
   _tabActivate(other.id);
   assert.equal(isTabModified(text), true, 'left');
 });
+
+test('a tab holds what the editor showing it holds: lines typed and taken away again leave nothing to ask about', () => {
+  const empty = '* = $0801';
+  const takeAway = () => {
+    const field = $('expert-editor');
+    field.value = empty;
+    field.dispatchEvent(new held.page.window.InputEvent('input', { inputType: 'deleteContentBackward', bubbles: true }));
+  };
+  // the program still holds the line read before: the text says the tab is empty
+  show.block();
+  const read = _tabNew();
+  show.expert();
+  typeLine('expert-editor', '    inx');
+  show.block();
+  show.expert();
+  assert.deepEqual(mnemonics(), ['ORG', 'INX']);
+  takeAway();
+  assert.deepEqual(mnemonics(), ['ORG', 'INX'], 'the blocks are read later');
+  assert.equal(isTabModified(read), false, 'shown as an empty text, with the blocks read before');
+
+  // left as text and come back to, the tab's record keeps the text it was left with
+  const other = _tabNew();
+  const left = _tabNew();
+  show.expert();
+  typeLine('expert-editor', '    sec');
+  _tabActivate(other.id);
+  _tabActivate(left.id);
+  takeAway();
+  show.block();
+  assert.deepEqual(mnemonics(), ['ORG']);
+  assert.equal(isTabModified(left), false, 'shown as blocks, emptied in the text before');
+  live.program.push({ id: 'kept', mnemonic: 'DEY', addressingMode: 'implied', rawOperand: '', operand: '' });
+  call('markTabDirty');
+  assert.equal(isTabModified(left), true, 'a block added');
+});

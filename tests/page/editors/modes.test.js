@@ -74,6 +74,29 @@ test('leaving the text with the caret on line 5 selects that line\'s block and c
   assert.deepEqual([...live.selectedBlockIds], [chosen.id]);
 });
 
+test('a frame asked for by the text field before the blocks came back leaves the palette with the item chosen there', async () => {
+  load([B.org('C000'), B.ins('INY')]);
+  setExpertMode(true);
+  pageState.editorSettings.expertPaletteSyncEnabled = true;
+  const field = $('expert-editor');
+  field.focus();
+  field.setSelectionRange(field.value.length, field.value.length);
+  _expertInsertLine('    DEX');
+  // the caret's move asks for a frame; on a slow machine the blocks come back first
+  held.page.document.dispatchEvent(new held.page.window.Event('selectionchange'));
+  setExpertMode(false);
+  const search = $('palette-search');
+  search.value = 'INY';
+  search.dispatchEvent(new held.page.window.Event('input', { bubbles: true }));
+  $('palette-list').querySelector('.palette-item[data-mnemonic="INY"]').click();
+  await frame();
+  assert.equal($('mnemonic-select').value, 'INY');
+  $('add-selected').click();
+  assert.deepEqual(getProgram().map((b) => b.mnemonic), ['ORG', 'INY', 'DEX', 'INY']);
+  search.value = '';
+  search.dispatchEvent(new held.page.window.Event('input', { bubbles: true }));
+});
+
 test('breakpoints go from blocks to lines and back to blocks', () => {
   load([B.org('C000'), { ...B.ins('INX'), isBreakpoint: true }, B.ins('INY'), B.ins('RTS')]);
   setExpertMode(true);
