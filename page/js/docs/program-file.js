@@ -181,8 +181,8 @@ export async function saveProjectToFile({ forceSaveAs = false } = {}) {
     if (snapshotBefore && snapshotAfter && snapshotBefore !== snapshotAfter) {
       await call('_migrateProjectSnapshotHistory', snapshotBefore, snapshotAfter);
     }
-    // an edit made while the file was written is not in it
-    if (tabEditCount(tab) === edits) markTabClean();
+    // an edit made while the file was written is not in it; the tab may have been left meanwhile
+    if (tabEditCount(tab) === edits) markTabClean(tab);
   } else if (tab) {
     // the user went to another tab meanwhile: the saved one still takes its file
     Object.assign(tab, { name: baseName(path), filePath: path, dirty: tab.dirty && tabEditCount(tab) !== edits });

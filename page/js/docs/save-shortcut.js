@@ -4,7 +4,6 @@
 import { t } from '../shell/i18n.js';
 import { shownEditor, editorShown } from '../shell/editors.js';
 import { _expertSetStatus, _expertValidate } from '../text/editor-view.js';
-import { markTabClean } from './tabs.js';
 import { saveProjectToFile } from './program-file.js';
 import { resetsWithPage } from '../shell/page-state.js';
 
@@ -37,8 +36,8 @@ export async function saveFromShortcut() {
     // an editor with a document of its own saves that one, never the tab's program
     const own = shownEditor()?.saveModified;
     if (own) return await own();
+    // the save marks the tab it wrote clean, unless an edit came while the file was written
     if (!(await saveProjectToFile())) return false;
-    markTabClean();
     showSaved();
     return true;
   } finally {

@@ -381,8 +381,7 @@ export function markTabDirty() {
 }
 
 /** After the tab's program was saved or loaded; a document an editor keeps of its own stays marked. */
-export function markTabClean() {
-  const tab = _getActiveTab();
+export function markTabClean(tab = _getActiveTab()) {
   if (!tab || !tab.dirty) return;
   tab.dirty = false;
   call('_clearProjectSnapshotTimer', tab.id);

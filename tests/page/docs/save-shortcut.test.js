@@ -1,7 +1,9 @@
 import { test, beforeEach, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDocsPage } from './docs-fixture.js';
-import { markTabDirty, _getActiveTab } from '../../../page/js/docs/tabs.js';
+import { markTabDirty, _getActiveTab, _tabNew, _tabActivate } from '../../../page/js/docs/tabs.js';
+import { saveProjectToFile } from '../../../page/js/docs/program-file.js';
+import { provide } from '../../../page/js/shell/hooks.js';
 import { setupSaveShortcut, isSaveKey, SAVED_NOTE_MS } from '../../../page/js/docs/save-shortcut.js';
 import { freshAreas } from '../support/fresh-areas.js';
 
@@ -72,4 +74,35 @@ test('a written file shows "Saved ✓" in the block mode, then the status it had
   assert.equal(_getActiveTab().dirty, false);
   t.mock.timers.tick(SAVED_NOTE_MS);
   assert.equal(status(), 'Program saved: /w/demo.json');
+});
+
+test('a save that ends after the user went to another tab marks only the tab it wrote', async () => {
+  const settle = async () => {
+    for (let i = 0; i < 10; i++) await tick();
+  };
+  const written = _getActiveTab();
+  markTabDirty();
+  press({ ctrlKey: true, key: 's', code: 'KeyS' });
+  await tick();
+  const next = _tabNew();
+  markTabDirty();
+  pending[0]({ ok: true, filePath: '/w/first.json' });
+  await settle();
+  assert.equal(written.dirty, false, 'Ctrl+S: the tab written');
+  assert.equal(next.dirty, true, 'Ctrl+S: the tab shown');
+
+  // the menu's save asks where the file's snapshots go after the file is written: the user leaves meanwhile
+  let place = null;
+  let asked = 0;
+  provide({ _projectSnapshotFilePath: () => (asked++ === 0 ? Promise.resolve(null) : new Promise((resolve) => { place = resolve; })) });
+  const saving = saveProjectToFile();
+  await tick();
+  pending[1]({ ok: true, filePath: '/w/second.json' });
+  await settle();
+  _tabActivate(written.id);
+  markTabDirty();
+  place?.(null);
+  assert.equal(await saving, true);
+  assert.equal(next.dirty, false, 'the menu: the tab written');
+  assert.equal(written.dirty, true, 'the menu: the tab shown');
 });
