@@ -12,6 +12,11 @@
 //   assetFile            the file fields a build needs filled, and the message;
 //                        with `unbuilt`, why a build cannot take the file named
 //   check(block, consts) the card check of the kind's fields: a message or ""
+//   checkedWhenRead      the check also runs on a line of the assembly text as
+//                        soon as it is read, so its card shows the message at
+//                        once: for a kind whose check says just what its build
+//                        refuses and whose line may lay out no code to carry
+//                        the build's message to the card (a VAR has none)
 //   fields               the kind's own fields a card edits, each with the
 //                        form a typed value is stored in (`form` in
 //                        kinds/columns.js); the card stores an edit of one in
@@ -85,6 +90,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {{file: string, name: string, message: string, unbuilt: ((block: object) => string)|null}} [assetFile]
  * @property {(p: object, id: string, reg?: string) => object} [defaults]
  * @property {(block: object, consts?: object) => string} [check]
+ * @property {boolean} [checkedWhenRead]
  * @property {Object<string, (value: any, block: object, consts?: object) => any>} [fields]
  * @property {boolean} [laysOutOthers]
  * @property {'around'|'all'|false} [readByOthers]
@@ -113,6 +119,7 @@ export { validateSidPlacement } from './kinds/columns.js';
  * @property {string[]} mnemonics the catalogue items that make the kind
  * @property {((p: object, id: string, reg?: string) => object) | null} defaults
  * @property {((block: object, consts?: object) => string) | null} check the card check of the kind's fields: a message or ""
+ * @property {boolean} checkedWhenRead
  * @property {Readonly<Object<string, (value: any, block: object, consts?: object) => any>>} fields the kind's own fields a card
  *   edits, each with the form it is stored in
  * @property {boolean} laysOutOthers
@@ -162,7 +169,7 @@ function checkedDefaults(make, check) {
 export const blockKinds = new Map(DESCRIPTORS.map((d) => [d.flag, {
   flag: d.flag, size: d.size, encode: MACRO_FAMILIES.has(d.encode) ? null : d.encode, addressField: d.addressField ?? null,
   assetFile: d.assetFile ?? null, mnemonics: mnemonicsOf(d.flag), example: d.example ?? null, defaults: checkedDefaults(d.defaults, d.check ?? fieldCheckOf(d.flag)),
-  check: d.check ?? fieldCheckOf(d.flag), fields: Object.freeze({ ...d.fields }), laysOutOthers: d.laysOutOthers ?? false, readByOthers: d.readByOthers ?? false,
+  check: d.check ?? fieldCheckOf(d.flag), checkedWhenRead: d.checkedWhenRead ?? false, fields: Object.freeze({ ...d.fields }), laysOutOthers: d.laysOutOthers ?? false, readByOthers: d.readByOthers ?? false,
   readsLabels: d.readsLabels ?? false, readsPlace: d.readsPlace ?? false, patchable: d.patchable ?? true,
   encoded: d.encoded ?? true, writesApart: d.writesApart ?? false, loadedApart: d.loadedApart ?? false,
   leftOutOfCode: d.leftOutOfCode ?? false, onlyArranges: d.onlyArranges ?? false, conditional: d.conditional ?? false,

@@ -33,8 +33,9 @@ import { SURFACE_OPTIONS, placeCaret, historyCommand } from './surface.js';
 import { saveUiSettings } from '../shell/settings.js';
 import {
   OVERSCAN, S, byId, field, isTextField, isEditorShown, metrics, forgetMetrics, sourceChanged, sourceLines, sourceLineCount,
-  positionMap, _expertRefreshProjection, forgetFieldView, visibleRange, caretSourceLine, setToggleLook, insertByCommand,
+  positionMap, _expertRefreshProjection, forgetFieldView, visibleRange, caretSourceLine, insertByCommand,
 } from './view-state.js';
+import { setToggleLook } from './pane-controls.js';
 import { _expertApplyHighlight, syncScroll, _expertApplyLineNumbers, _expertUpdateLineNumbers } from './overlay.js';
 import {
   REGION_WORD, editMovesFolds, wordDeleteAtFold, unfoldForEdit, updateRegionHighlight, _expertUpdateRegionFolds, onFoldPress,
@@ -880,7 +881,7 @@ function bindToolbar(doc) {
   on('expert-breakpoints-btn', () => {
     pageState.editorSettings.expertLineNumbers = true;
     _expertApplyLineNumbers();
-    setToggleLook(doc.getElementById('expert-breakpoints-btn'), true);
+    setToggleLook('expert-breakpoints-btn', true);
   });
   on('expert-find-btn', () => (S.find.visible ? _expertFindClose() : _expertFindOpen()));
   on('expert-zoom-in-btn', () => _expertZoom(1));

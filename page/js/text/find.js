@@ -4,7 +4,8 @@
 import { currentLanguage } from '../shell/i18n-lookup.js';
 import { lineOfPos } from './projection.js';
 import { findMatches, findCounterText } from './aids.js';
-import { S, byId, field, isTextField, metrics, positionMap, forgetFieldView, setToggleLook } from './view-state.js';
+import { S, byId, field, isTextField, metrics, positionMap, forgetFieldView } from './view-state.js';
+import { setToggleLook } from './pane-controls.js';
 import { _expertApplyHighlight } from './overlay.js';
 
 function scrollToDisplayPos(pos) {
@@ -31,8 +32,7 @@ export function _expertFindOpen() {
   if (!bar || !input || !isTextField(f)) return;
   S.find.visible = true;
   bar.hidden = false;
-  const button = byId('expert-find-btn');
-  if (button) setToggleLook(button, true);
+  setToggleLook('expert-find-btn', true);
   const selected = f.value.slice(f.selectionStart, f.selectionEnd);
   if (selected.length >= 1 && selected.length <= 79 && !selected.includes('\n')) input.value = selected;
   input.focus();
@@ -44,8 +44,7 @@ export function _expertFindOpen() {
 export function _expertFindClose() {
   const bar = byId('expert-find-bar');
   if (bar) bar.hidden = true;
-  const button = byId('expert-find-btn');
-  if (button) setToggleLook(button, false);
+  setToggleLook('expert-find-btn', false);
   Object.assign(S.find, { visible: false, term: '', matches: [], idx: -1 });
   renderFindCounter();
   _expertApplyHighlight();

@@ -9,8 +9,9 @@ import { _expertSourceLineToVisibleLine, lineOfPos } from './projection.js';
 import { displayLineMarkup, escapeHtml } from './highlight.js';
 import { gutterWidth, writeGutter } from './surface.js';
 import {
-  S, byId, field, metrics, positionMap, sourceLineCount, fieldView, visibleRange, setToggleLook,
+  S, byId, field, metrics, positionMap, sourceLineCount, fieldView, visibleRange,
 } from './view-state.js';
+import { setToggleLook } from './pane-controls.js';
 
 function errorDisplayLines() {
   const out = new Set();
@@ -114,8 +115,7 @@ export function _expertApplyLineNumbers() {
   const on = Boolean(pageState.editorSettings.expertLineNumbers);
   wrap?.classList.toggle('expert-show-ln', on);
   if (gutter) gutter.hidden = !on;
-  const button = byId('expert-line-numbers-btn');
-  if (button) setToggleLook(button, on);
+  setToggleLook('expert-line-numbers-btn', on);
   S.gutterRendered.key = '';
   if (on) _expertUpdateLineNumbers();
 }

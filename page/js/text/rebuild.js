@@ -7,6 +7,7 @@ import { doc, getProgram, setProgram, viewOptions } from '../model/state.js';
 import { parseUserMacros } from '../model/user-macros.js';
 import { validateIncBinMacro } from '../asm/operands.js';
 import { checkKindFields } from '../asm/block-factory.js';
+import { kindOf } from '../asm/kinds.js';
 import { ProgramConsts } from '../asm/consts.js';
 import { call } from '../shell/hooks.js';
 import { editorOf, editorShown } from '../shell/editors.js';
@@ -366,19 +367,16 @@ function* readProgram(lines, stateSource, foreign) {
   return blocks;
 }
 
-// The kinds whose card check says just what their build refuses, and whose
-// line may lay out no code to say it on the card (a VAR has none).
-const CHECKED_WHEN_READ = ['isVarMacro', 'isLoadFileMacro', 'isIrqSetupMacro'];
-
 /**
- * The card check of those blocks read without a message of their own, with
- * the CONST values of the whole text, as a loaded program is checked: the
- * card shows what the build will refuse as soon as the line is read.
+ * The card check of the blocks read without a message of their own whose
+ * kind says so (its `checkedWhenRead` column), with the CONST values of the
+ * whole text, as a loaded program is checked: the card shows what the build
+ * will refuse as soon as the line is read.
  */
 function checkReadBlocks(blocks) {
   const consts = new ProgramConsts(blocks);
   for (const b of blocks) {
-    if (!b || b.validationError || !CHECKED_WHEN_READ.some((flag) => b[flag])) continue;
+    if (!b || b.validationError || !kindOf(b)?.checkedWhenRead) continue;
     const error = checkKindFields(b, consts);
     if (error) b.validationError = error;
   }

@@ -179,11 +179,6 @@ export function caretSourceLine() {
   return m.sourceLineOf(m.toSource(f.selectionStart));
 }
 
-export function setToggleLook(button, on) {
-  button.classList.toggle('expert-hl-toggle--on', on);
-  button.setAttribute('aria-pressed', String(on));
-}
-
 // Code edits go through the field's editing command, so its undo keeps them.
 // With lines hidden the edit is written over the visible lines in order.
 // Where the page has no editing command the text is written directly and the

@@ -38,6 +38,8 @@ const COLUMNS = {
   // the macro kinds' code is their generator's; an invocation is expanded by the layout
   encode: (v, k) => isFn(v) || macroGenerators.has(k.flag) || k.flag === 'isMacroInvoke',
   check: fnOrNull,
+  // checked on reading means a check to run
+  checkedWhenRead: (v, k) => v === false || (v === true && isFn(k.check)),
   // the operand fields have a rule of their own
   fields: (v) => Object.isFrozen(v) && Object.entries(v).every(([f, form]) => isFn(form) && !['rawOperand', 'base', 'addressingMode'].includes(f)),
   defaults: fnOrNull,

@@ -37,7 +37,7 @@ export const deviceKinds = [
     fields: { loadFileName: form.diskName, loadFileDevice: form.typed, loadFileAddress: form.upper, loadFileErrorLabel: form.label },
     size: (b) => 28 + Math.max(1, cleanLoadFileName(b.loadFileName).length) + (String(b.loadFileAddress ?? '').trim() !== '' ? 4 : 0),
     encode: dev.isLoadFileMacro,
-    check: validateLoadFile,
+    check: validateLoadFile, checkedWhenRead: true,
     defaults: () => ({ isLoadFileMacro: true, loadFileName: 'DATA', loadFileDevice: '8', loadFileAddress: '', loadFileErrorLabel: '' }),
   },
   {

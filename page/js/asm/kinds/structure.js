@@ -85,7 +85,7 @@ export const structureKinds = [
   {
     flag: 'isVarMacro', size: fixed(0), encode: none, laysOutOthers: true, readByOthers: 'around',
     fields: { varName: form.label, varSize: form.trimmed },
-    check: (b, consts) => validateVarSize(b.varSize, consts),
+    check: (b, consts) => validateVarSize(b.varSize, consts), checkedWhenRead: true,
     defaults: () => ({ isVarMacro: true, varName: 'my_var', varSize: 1 }),
   },
   {
