@@ -329,9 +329,10 @@ async function playInWindow(driver, seed, shotName) {
           return true;`, [step.mnemonic]);
         await press(`#palette-list .palette-item[data-mnemonic="${step.mnemonic}"]`);
         await press('#add-selected');
-        // the block goes after the selected one: the model takes the place the window shows, once it shows one more block
-        await driver.waitFor(`return document.querySelectorAll('#program-list .asm-block').length === ${step.before.length + 2}`, 3000)
-          .catch(() => {});
+        // the block goes after the selected one: the model takes the place the window shows, once it shows one more
+        // block (a new card near the view is filled after its assembly)
+        await driver.waitFor(`return document.querySelectorAll('#program-list .asm-block .block-mnemonic').length === ${step.before.length + 2}`,
+          3000).catch(() => {});
         const shown = programLines((await read()).cards);
         const at = shown.findIndex((mn, i) => mn !== step.before[i]);
         const placed = [...step.before.slice(0, at), step.mnemonic, ...step.before.slice(at)];
@@ -352,14 +353,18 @@ async function playInWindow(driver, seed, shotName) {
   return act;
 }
 
-/** A test per seed, each walk in an app of its own. */
-export function walkTests(seeds) {
+/**
+ * A test per seed, each walk in an app of its own; `frameDelay` (ms) makes
+ * every frame the page asks for come that much later, as on a slow machine.
+ */
+export function walkTests(seeds, { frameDelay = Number(process.env.TABS_WALK_FRAME_DELAY ?? 0) } = {}) {
   const chosen = process.env.TABS_WALK_SEEDS ? process.env.TABS_WALK_SEEDS.split(',').map(Number) : seeds;
-  for (const seed of chosen) walkTest(seed);
+  for (const seed of chosen) walkTest(seed, frameDelay);
 }
 
-function walkTest(seed) {
-  test(`walk ${seed}: ${STEPS} steps through block, text and Orvane tabs keep every tab, mark and file right`, async (t) => {
+function walkTest(seed, frameDelay) {
+  const slow = frameDelay ? `, every frame ${frameDelay} ms late,` : '';
+  test(`walk ${seed}${slow}: ${STEPS} steps through block, text and Orvane tabs keep every tab, mark and file right`, async (t) => {
     // each walk starts as a first start does, in the block editor
     const home = makeTestHome();
     t.after(() => home.remove());
@@ -371,6 +376,12 @@ function walkTest(seed) {
     const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: dialogs } });
     try {
       await driver.openReady();
+      // a slow machine: every frame the page asks for comes that much later
+      if (frameDelay) {
+        await driver.exec(`const [ms] = arguments; const frame = window.requestAnimationFrame.bind(window);
+          window.requestAnimationFrame = (fn) => frame(() => setTimeout(() => frame(fn), ms));
+          return true;`, [frameDelay]);
+      }
       const played = await walk(seed, work, await playInWindow(driver, seed, `tabs-walk-${seed}-failed`));
       await shot(driver, `tabs-walk-${seed}-end`);
       assert.deepEqual(played.dialogs, planned.dialogs);
