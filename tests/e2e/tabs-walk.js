@@ -363,7 +363,7 @@ export function walkTests(seeds, { frameDelay = Number(process.env.TABS_WALK_FRA
 }
 
 function walkTest(seed, frameDelay) {
-  const slow = frameDelay ? `, every frame ${frameDelay} ms late,` : '';
+  const slow = frameDelay ? ` (every frame ${frameDelay} ms late)` : '';
   test(`walk ${seed}${slow}: ${STEPS} steps through block, text and Orvane tabs keep every tab, mark and file right`, async (t) => {
     // each walk starts as a first start does, in the block editor
     const home = makeTestHome();
