@@ -3,18 +3,24 @@
 // and the PNG files the tests import.
 import assert from 'node:assert/strict';
 import { _hgGet, HG_H } from '../../page/js/gfx/bitmap-model.js';
-import { element, writePng } from './gfx-session.js';
+import { element, writePng, PACK_BYTES, unpackBytes } from './gfx-session.js';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 /** The editor's state, and the block list's length and selection. */
-export const pageState = (driver) => driver.execAsync(`const done = arguments[0];
+export const pageState = async (driver) => {
+  const s = await driver.execAsync(`const done = arguments[0];
+  ${PACK_BYTES}
   Promise.all([import('./js/gfx/bitmap-editor.js'), import('./js/model/state.js')]).then(([m, st]) => { const s = m.hg;
-    done({ multi: s.multi, bit: [...s.bit], fg: [...s.fg], bg: [...s.bg], pix: [...s.pix], color: s.color, paper: s.paper,
+    done({ multi: s.multi, bit: packBytes(s.bit), fg: packBytes(s.fg), bg: packBytes(s.bg), pix: packBytes(s.pix), color: s.color, paper: s.paper,
       zoom: s.zoom, selection: s.selection, undo: s.history.undo.length, blocks: st.doc.program.length, sel: st.doc.selectedBlockId }); });`);
+  for (const k of ['bit', 'fg', 'bg', 'pix']) s[k] = [...unpackBytes(s[k])];
+  return s;
+};
 /** What the page's own exporter `fn` gives for the editor's picture. */
-export const pageExport = (driver, fn) => driver.execAsync(`const done = arguments[0];
-  Promise.all([import('./js/gfx/bitmap-editor.js'), import('./js/gfx/bitmap-model.js')]).then(([e, m]) => done([...m.${fn}(e.hg)]));`);
+export const pageExport = async (driver, fn) => [...unpackBytes(await driver.execAsync(`const done = arguments[0];
+  ${PACK_BYTES}
+  Promise.all([import('./js/gfx/bitmap-editor.js'), import('./js/gfx/bitmap-model.js')]).then(([e, m]) => done(packBytes(m.${fn}(e.hg))));`))];
 
 /** The picture of a state as rows of displayed colours, at the mode's own width. */
 export const shown = (s, w = s.multi ? 160 : 320) => Array.from({ length: HG_H }, (_, y) => Array.from({ length: w }, (_, x) => _hgGet(s, x, y)));

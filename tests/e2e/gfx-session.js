@@ -109,10 +109,25 @@ export async function waitForFile(path) {
 const colourOf = new Map(CE_RGB.map((rgb, i) => [rgb.join(), i]));
 const colourAt = (px, k) => colourOf.get(`${px[k]},${px[k + 1]},${px[k + 2]}`) ?? `${px[k]},${px[k + 1]},${px[k + 2]}`;
 
+/**
+ * Page code of `packBytes(a)`: a byte array goes to the test as base64, far cheaper for the page, the
+ * driver and the test than a list of numbers in JSON; anything else goes as it is. `unpackBytes`
+ * gives the numbers back.
+ */
+export const PACK_BYTES = `const packBytes = (a) => {
+  if (!(a instanceof Uint8Array || a instanceof Uint8ClampedArray)) return a;
+  let s = '';
+  for (let i = 0; i < a.length; i += 8192) s += String.fromCharCode.apply(null, a.subarray(i, i + 8192));
+  return { base64: btoa(s) };
+};`;
+export const unpackBytes = (v) => (typeof v?.base64 === 'string' ? [...Buffer.from(v.base64, 'base64')] : v);
+
 /** A canvas's own pixels as rows of colour numbers (an unknown colour as its "r,g,b"). */
 export async function canvasColours(driver, css) {
-  const { width, height, data } = await driver.exec(`const c = document.querySelector(${JSON.stringify(css)});
-    return { width: c.width, height: c.height, data: Array.from(c.getContext('2d').getImageData(0, 0, c.width, c.height).data) };`);
+  const { width, height, packed } = await driver.exec(`${PACK_BYTES}
+    const c = document.querySelector(${JSON.stringify(css)});
+    return { width: c.width, height: c.height, packed: packBytes(c.getContext('2d').getImageData(0, 0, c.width, c.height).data) };`);
+  const data = unpackBytes(packed);
   return Array.from({ length: height }, (_, y) => Array.from({ length: width }, (_, x) => colourAt(data, (y * width + x) * 4)));
 }
 

@@ -200,19 +200,45 @@ export class Driver {
     return this.request('POST', this.sessionPath('/execute/async'), { script, args });
   }
 
+  /**
+   * Waits until the script `script` gives a true value (or a promise of one), and gives that value. The page asks
+   * the condition itself, every 25 ms for up to two seconds a request: a request to the driver
+   * costs the driver, the app and the web process far more CPU than asking the condition.
+   */
   async waitFor(script, timeoutMs = 10000) {
     const end = Date.now() + timeoutMs;
+    const ask = `const [until, done] = arguments;
+      const condition = function () { ${script}
+      };
+      let failure = null;
+      // the condition may give a promise, as a script the driver runs may
+      const look = () => Promise.resolve().then(condition).then((v) => {
+        failure = null;
+        return v;
+      }, (e) => {
+        failure = String(e?.message ?? e);
+        return null;
+      }).then((v) => {
+        if (v) done({ v });
+        else if (Date.now() >= until) done({ failure });
+        else setTimeout(look, 25);
+      });
+      look();`;
     for (;;) {
       // While a page is still loading, WebKit can answer a script with an
       // error ("Could not parse script result"); the condition is simply not
       // true yet, so ask again until the time is up.
-      let v;
-      try { v = await this.exec(script); } catch (e) {
+      let answer = null;
+      try {
+        answer = await this.execAsync(ask, [Math.min(end, Date.now() + 2000)]);
+      } catch (e) {
         if (Date.now() > end) throw e;
+        await sleep(50);
       }
-      if (v) return v;
-      if (Date.now() > end) throw new Error(`timed out waiting for: ${script}`);
-      await sleep(50);
+      if (answer?.v) return answer.v;
+      if (Date.now() > end) {
+        throw new Error(`timed out waiting for: ${script}${answer?.failure ? ` (it failed: ${answer.failure})` : ''}`);
+      }
     }
   }
 
