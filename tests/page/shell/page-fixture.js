@@ -9,12 +9,18 @@ import { fillJsdomGaps } from '../support/jsdom-gaps.js';
 
 const root = fileURLToPath(new URL('../../../', import.meta.url));
 export const pagePath = (rel) => `${root}page/${rel}`;
-export const indexHtml = () => readFileSync(pagePath('index.html'), 'utf8');
+// the page's files are read once per test process: every page a test builds starts from the same files
+const texts = new Map();
+const pageText = (rel) => {
+  if (!texts.has(rel)) texts.set(rel, readFileSync(pagePath(rel), 'utf8'));
+  return texts.get(rel);
+};
+export const indexHtml = () => pageText('index.html');
 
 /** The translation table as the page's i18n.js script makes it, without a DOM. */
 export function translationTable() {
   const sandbox = { window: {} };
-  runInNewContext(readFileSync(pagePath('i18n.js'), 'utf8'), sandbox);
+  runInNewContext(pageText('i18n.js'), sandbox);
   return sandbox.window.translations;
 }
 
@@ -32,7 +38,7 @@ export function loadPage(opts = {}) {
   const win = dom.window;
   fillJsdomGaps(win);
   for (const [k, v] of Object.entries(opts.storage ?? {})) win.localStorage.setItem(k, v);
-  if (opts.table !== false) win.eval(readFileSync(pagePath('i18n.js'), 'utf8'));
+  if (opts.table !== false) win.eval(pageText('i18n.js'));
   const saved = {};
   for (const name of GLOBALS) {
     saved[name] = Object.getOwnPropertyDescriptor(globalThis, name);

@@ -23,8 +23,11 @@ export function resetDocument(blocks = []) {
   doc.selectedBlockId = null;
 }
 
+// a tool is looked up once per test process: the cases of a table ask on every row
+const missing = new Map();
 function toolMissing(name) {
-  return spawnSync('sh', ['-c', `command -v ${name}`]).status !== 0;
+  if (!missing.has(name)) missing.set(name, spawnSync('sh', ['-c', `command -v ${name}`]).status !== 0);
+  return missing.get(name);
 }
 export const has64tass = () => !toolMissing('64tass');
 export const hasAcme = () => !toolMissing('acme');
