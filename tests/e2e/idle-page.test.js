@@ -61,6 +61,7 @@ const WATCH = `if (!window.__idle) {
 return true;`;
 
 // Lets what the last step set going settle, then counts over one second.
+const SETTLE_MS = 1500;
 const COUNT = `const done = arguments[arguments.length - 1];
   const idle = window.__idle;
   idle.wait(() => {
@@ -73,7 +74,7 @@ const COUNT = `const done = arguments[arguments.length - 1];
       done({ armed: idle.armed, most: idle.most, pictures: idle.pictures, visibility: document.visibilityState, pendingAtEnd: idle.pending.size, focused: document.activeElement?.id || document.activeElement?.className || '',
         picker: Boolean(document.querySelector('.label-picker-dropdown:not([hidden])')) });
     }, 1000);
-  }, 1500);`;
+  }, ${SETTLE_MS});`;
 
 // a short program and 600 instructions: the list stands in runs, most of them far from view
 const PROGRAM = [
@@ -186,11 +187,13 @@ test('an idle page arms no frame or timer, with each editor shown and each kind 
     const states = [];
     for (const [name, step, shot] of steps) {
       await step();
-      const state = { name, ...await driver.execAsync(COUNT) };
-      if (shot) writeFileSync(join(artifacts, shot), await driver.screenshot());
+      // the web process's CPU is read over the same second in which the page counts
+      const counted = driver.execAsync(COUNT);
+      await pause(SETTLE_MS);
       const c0 = processCpuMs(web);
-      await pause(1000);
+      const state = { name, ...await counted };
       state.cpu = processCpuMs(web) - c0;
+      if (shot) writeFileSync(join(artifacts, shot), await driver.screenshot());
       console.log(`${name}: ${state.armed.length} frames and timers armed, ${state.pictures} pictures, web process CPU ${state.cpu} ms, over one second each`);
       states.push(state);
     }
