@@ -15,7 +15,11 @@ import { waitForLines } from './fake-launchers.js';
 const artifacts = join(dirname(process.env.QUORVEL_BIN ?? 'build/host/quorvel'), 'e2e-artifacts');
 mkdirSync(artifacts, { recursive: true });
 const homes = [];
-after(() => homes.forEach((h) => h.remove()));
+let shared = null;
+after(async () => {
+  if (shared) await stop(shared.driver);
+  homes.forEach((h) => h.remove());
+});
 
 const MODE_KEY = `${K.ctrl}${K.shift}e${K.null}`;
 
@@ -29,10 +33,35 @@ async function stop(driver) {
   assert.deepEqual(driver.consoleErrors(), []);
 }
 
+// Ctrl+Shift+E, Ctrl+S and the new user's way share one app, its save dialogs scripted for the
+// Ctrl+S case (the only one that opens them); the restart case starts its own.
+const sharedHome = makeTestHome();
+homes.push(sharedHome);
+const out = join(sharedHome.root, 'out');
+const saveTo = { file: join(out, 'demo.json'), second: join(out, 'second.json'), release: join(sharedHome.root, 'release') };
+
+/** The shared app, started on first use; each case gets a tab of its own, in the block editor. */
+async function sharedApp() {
+  if (!shared) {
+    mkdirSync(out, { recursive: true });
+    shared = await start(sharedHome, [
+      { cancel: true },
+      { choose: saveTo.file },
+      { choose: saveTo.file, holdUntil: saveTo.release },
+      { choose: saveTo.second },
+    ]);
+  }
+  const { driver } = shared;
+  await driver.click('#tab-new-btn');
+  if (await driver.exec('return window.__m.ps.pageState.expertMode')) await driver.click('#expert-mode-tb-btn');
+  return shared;
+}
+
+/** The end of a case in the shared app: the page has logged no error. */
+const leave = (driver) => assert.deepEqual(driver.consoleErrors(), []);
+
 test('Ctrl+Shift+E on a 1,000-block program, and an edit in the text shown as its block', async () => {
-  const home = makeTestHome();
-  homes.push(home);
-  const { driver, ed } = await start(home);
+  const { driver, ed } = await sharedApp();
   try {
     assert.equal(await driver.exec(LONG_PROGRAM), 1001);
     await ed.keys(MODE_KEY);
@@ -73,7 +102,7 @@ test('Ctrl+Shift+E on a 1,000-block program, and an edit in the text shown as it
     assert.equal(seen.visible, true, 'the selected card is scrolled into view');
     await shot(driver, 'edit-as-block');
   } finally {
-    await stop(driver);
+    leave(driver);
   }
 });
 
@@ -81,19 +110,8 @@ const SAVED = 'Saved ✓';
 const tabDirty = 'return window.__m.tabs._getActiveTab().dirty';
 
 test('Ctrl+S saves in the block and the text mode; a cancel leaves the tab dirty; a second press opens no second dialog', async () => {
-  const home = makeTestHome();
-  homes.push(home);
-  const out = join(home.root, 'out');
-  mkdirSync(out, { recursive: true });
-  const file = join(out, 'demo.json');
-  const second = join(out, 'second.json');
-  const release = join(home.root, 'release');
-  const { driver, ed, dialogLog } = await start(home, [
-    { cancel: true },
-    { choose: file },
-    { choose: file, holdUntil: release },
-    { choose: second },
-  ]);
+  const { file, second, release } = saveTo;
+  const { driver, ed, dialogLog } = await sharedApp();
   const markDirty = 'window.__m.hooks.call("markTabDirty"); return true;';
   try {
     await driver.loadProgram([['ORG', { isOrgMacro: true, orgAddress: 'C000' }], ['INX', {}], ['RTS', {}]]);
@@ -127,7 +145,7 @@ test('Ctrl+S saves in the block and the text mode; a cancel leaves the tab dirty
     await new Promise((r) => setTimeout(r, 500));
     assert.equal(existsSync(second), false, 'no second dialog was opened');
   } finally {
-    await stop(driver);
+    leave(driver);
   }
 });
 
@@ -187,9 +205,7 @@ test('the disassembly resizer stops at its limits; panes, toggles and the mode s
 });
 
 test('a new user: blocks, the text editor, a fold, a search, a breakpoint, and back to the blocks', async () => {
-  const home = makeTestHome();
-  homes.push(home);
-  const { driver, ed } = await start(home);
+  const { driver, ed } = await sharedApp();
   try {
     await driver.loadProgram([
       ['ORG', { isOrgMacro: true, orgAddress: '0801' }],
@@ -219,6 +235,6 @@ test('a new user: blocks, the text editor, a fold, a search, a breakpoint, and b
     assert.equal(blocks.find(([m]) => m === 'REGION')[2], true, 'the fold stays');
     await shot(driver, 'new-user-blocks');
   } finally {
-    await stop(driver);
+    leave(driver);
   }
 });
