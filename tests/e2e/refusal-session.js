@@ -30,7 +30,18 @@ export function newHome() {
  * `work` is the app's work folder.
  * The app stops in every case, and the page must have logged no error.
  */
-export async function withApp(home, { config = {}, dialogs = [], env = {} }, body) {
+export async function withApp(home, setup, body) {
+  const { driver, work } = await startApp(home, setup);
+  try {
+    await body(driver, work);
+  } finally {
+    await driver.stop();
+  }
+  assert.deepEqual(driver.consoleErrors(), []);
+}
+
+/** Starts the app as withApp does, made ready; gives it with its work folder, for the caller to stop. */
+export async function startApp(home, { config = {}, dialogs = [], env = {} }) {
   mkdirSync(artifacts, { recursive: true });
   const tmp = join(home.root, 'tmp');
   mkdirSync(tmp, { recursive: true });
@@ -42,11 +53,11 @@ export async function withApp(home, { config = {}, dialogs = [], env = {} }, bod
   const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: script, TMPDIR: tmp, ...env } });
   try {
     await driver.openReady();
-    await body(driver, join(tmp, 'c64-quorvel'));
-  } finally {
+  } catch (e) {
     await driver.stop();
+    throw e;
   }
-  assert.deepEqual(driver.consoleErrors(), []);
+  return { driver, work: join(tmp, 'c64-quorvel') };
 }
 
 export const shot = async (driver, name) => {
