@@ -10,7 +10,15 @@ import { dirname, join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
 
 const home = makeTestHome();
-after(() => home.remove());
+// the app an earlier case left running past its splash, for the next case that needs no fresh start
+let running = null;
+after(async () => {
+  if (running) {
+    await running.stop();
+    assert.deepEqual(running.consoleErrors(), []);
+  }
+  home.remove();
+});
 
 const config = () => JSON.parse(readFileSync(join(home.configDir, 'config.json'), 'utf8'));
 const twoFrames = 'const done = arguments[arguments.length - 1]; requestAnimationFrame(() => requestAnimationFrame(() => done(true)));';
@@ -33,12 +41,36 @@ async function start() {
   return driver;
 }
 
-// One run of the app past its splash: the steps, then the app is ended and its page must
-// have logged no error.
-async function inApp(steps) {
+/** The app started past its splash (stopped again when it does not get there). */
+async function pastSplash() {
   const driver = await start();
   try {
     await driver.passSplash(READY_MS);
+  } catch (e) {
+    await driver.stop();
+    throw e;
+  }
+  return driver;
+}
+
+/** The app an earlier case left running in this home, or else one started past its splash. */
+async function runningApp() {
+  const driver = running ?? await pastSplash();
+  running = null;
+  return driver;
+}
+
+/** Leaves the app running for the next case; its page has logged no error so far. */
+function keepRunning(driver) {
+  assert.deepEqual(driver.consoleErrors(), []);
+  running = driver;
+}
+
+// One run of the app past its splash (`app`, a new one unless given): the steps, then the
+// app is ended and its page must have logged no error.
+async function inApp(steps, app = pastSplash()) {
+  const driver = await app;
+  try {
     await steps(driver);
   } finally {
     await driver.stop();
@@ -105,16 +137,16 @@ test('first start: splash, welcome message, first tab; settings and tool paths a
     await driver.passSplash(READY_MS);
     assert.deepEqual(await driver.exec(`return [document.getElementById('basic-sys-toggle').checked,
       JSON.parse(localStorage.getItem('c64-ui-settings')).debuggerWait]`), [false, true]);
-  } finally {
+  } catch (e) {
     await driver.stop();
+    throw e;
   }
-  assert.deepEqual(driver.consoleErrors(), []);
+  keepRunning(driver);
 });
 
 test('the information dialogs open and send their links to openExternal', async () => {
-  const driver = await start();
+  const driver = await runningApp();
   try {
-    await driver.passSplash(READY_MS);
     await driver.exec(`window.__opened = [];
       electronAPI.openExternal = (url) => { window.__opened.push(url); return Promise.resolve(null); };
       const welcome = document.getElementById('customer-message-dialog'); if (welcome.open) welcome.close();
@@ -149,10 +181,11 @@ test('the information dialogs open and send their links to openExternal', async 
     assert.deepEqual(await driver.exec('return window.__opened'),
       ['https://github.com/kelvora/quorvel', 'https://www.masswerk.at/6502/6502_instruction_set.html']);
     assert.equal(await driver.exec('return location.href'), 'app://localhost/index.html');
-  } finally {
+  } catch (e) {
     await driver.stop();
+    throw e;
   }
-  assert.deepEqual(driver.consoleErrors(), []);
+  keepRunning(driver);
 });
 
 test('the number base, sample, memory list and output view chosen in the window come back after a restart', async () => {
@@ -181,7 +214,7 @@ test('the number base, sample, memory list and output view chosen in the window 
       return s.numberBase === 'bin' && s.sample === 'loop-demo' && s.memoryPanelOpen === true && s.outputMode === 'disasm'`);
     const { numberBase, sample, memoryPanelOpen, outputMode } = config().uiSettings;
     assert.deepEqual({ numberBase, sample, memoryPanelOpen, outputMode }, chosen, 'the host keeps what the user chose');
-  });
+  }, runningApp());
   await inApp(async (driver) => {
     await driver.nextFrames();
     writeFileSync(join(artifacts, 'startup-view-settings-restored.png'), await driver.screenshot());
