@@ -4,13 +4,19 @@
 // writes the raw table through the scripted dialog and "Load curve" brings a
 // table back; the bouncing 16-bit demo builds without an error and runs on the
 // test machine.
-import { test } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { hasSim, runSim, MISSING_SIM } from '../page/support/c64sim.js';
 import { gfxHome, startGfx, shot, chooseFile, keys, waitForFile, ESCAPE } from './gfx-session.js';
 
+// The overlap case leaves its app running for the new user's way, which takes it in a tab of its
+// own (it is stopped before the home below goes).
+let running = null;
+after(async () => {
+  await running?.stop();
+});
 const home = gfxHome();
 
 const exec = (driver, body, args = []) => driver.execAsync(`const done = arguments[arguments.length - 1]; const args = [...arguments];
@@ -111,9 +117,35 @@ test('the curve editor in the window: graph, ball, insert, demo, save and load',
   }
 });
 
-test('a new user: Ease Out Bounce in 16-bit, the demo inserted into a fresh tab builds and runs', async (t) => {
-  const driver = await startGfx(home, []);
+test('a demo inserted over code already at $080D says so at once, naming the overlap', async () => {
+  const program = [
+    ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01' }],
+    ['STA', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' }],
+    ['RTS', {}],
+  ];
+  const driver = await startGfx(home, [], program);
   try {
+    await openCurves(driver);
+    await driver.click('#cg-export-demo');
+    await driver.waitFor('return document.getElementById("vice-toast").textContent.includes("overlap")');
+    const notice = await driver.exec(`const t = document.getElementById("vice-toast");
+      return [t.textContent, t.dataset.error === '1', document.getElementById("curve-gen-dialog").open]`);
+    assert.match(notice[0], /The inserted blocks overlap the program at \$080D–\$08\w\w \(Code \$080D–\$08\w\w ↔ Code \$080D–\$\w{4}\)/);
+    assert.deepEqual(notice.slice(1), [true, false]);
+    await shot(driver, 'curves-demo-overlap-notice.png');
+    assert.deepEqual(driver.consoleErrors(), []);
+  } catch (e) {
+    await driver.stop();
+    throw e;
+  }
+  running = driver;
+});
+
+test('a new user: Ease Out Bounce in 16-bit, the demo inserted into a fresh tab builds and runs', async (t) => {
+  const driver = running ?? await startGfx(home, []);
+  running = null;
+  try {
+    await driver.click('#tab-new-btn');
     await openCurves(driver);
     await setControl(driver, 'cg-curve', 'easeOutBounce');
     await setControl(driver, 'cg-bits', '16');
@@ -133,28 +165,6 @@ test('a new user: Ease Out Bounce in 16-bit, the demo inserted into a fresh tab 
     const r = runSim(built.bytes, { maxCycles: 0xf8 * 63 + 59 * 63 * 312 + 40 * 63 });
     assert.equal(r.exit, 'cycle-limit', r.message);
     assert.equal(r.vic[1], (built.table[59] * 5) >> 3);
-  } finally {
-    await driver.stop();
-  }
-});
-
-test('a demo inserted over code already at $080D says so at once, naming the overlap', async () => {
-  const program = [
-    ['LDA', { addressingMode: 'immediate', rawOperand: '01', operand: '#$01' }],
-    ['STA', { addressingMode: 'absolute', rawOperand: 'D020', operand: '$D020' }],
-    ['RTS', {}],
-  ];
-  const driver = await startGfx(home, [], program);
-  try {
-    await openCurves(driver);
-    await driver.click('#cg-export-demo');
-    await driver.waitFor('return document.getElementById("vice-toast").textContent.includes("overlap")');
-    const notice = await driver.exec(`const t = document.getElementById("vice-toast");
-      return [t.textContent, t.dataset.error === '1', document.getElementById("curve-gen-dialog").open]`);
-    assert.match(notice[0], /The inserted blocks overlap the program at \$080D–\$08\w\w \(Code \$080D–\$08\w\w ↔ Code \$080D–\$\w{4}\)/);
-    assert.deepEqual(notice.slice(1), [true, false]);
-    await shot(driver, 'curves-demo-overlap-notice.png');
-    assert.deepEqual(driver.consoleErrors(), []);
   } finally {
     await driver.stop();
   }
