@@ -6,7 +6,7 @@
 // the test machine, whose memory a VIC-II renderer draws equal to the canvas
 // shown in the window, in multicolour and in hi-res. Hostile files give a
 // notice and no exception.
-import { test } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { readFileSync, writeFileSync, mkdirSync, mkdtempSync, symlinkSync, existsSync, readdirSync } from 'node:fs';
@@ -22,6 +22,11 @@ import {
   pageState, pageExport, shown, stateWhen, samePicture, setZoom, fileMenu, rightClick, png, diffs, toast,
 } from './gfx-bitmap-session.js';
 
+// The hostile imports take the app the first case leaves running (stopped before the home below goes).
+let running = null;
+after(async () => {
+  await running?.stop();
+});
 const home = gfxHome();
 const repo = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 const c1541 = process.env.C1541_STANDIN ?? join(repo, 'build', 'tests', 'tools', 'vice', 'c1541');
@@ -101,6 +106,7 @@ test('a PNG and a 10000-byte picture imported, exported, inserted as a loader an
   writeFileSync(nativePath, nativePicture());
   const saves = ['image-mc-native.bin', 'image.koa', 'pic.d64', 'pic-hires.d64'].map((n) => join(out, n));
   const driver = await startGfx(home, saves, [['ORG', { isOrgMacro: true, orgAddress: 'C000' }], ['RTS', {}]]);
+  let stopped = false;
   try {
     await driver.click('#hires-editor-btn');
     await driver.waitFor('return document.getElementById("hires-editor-dialog").open');
@@ -154,8 +160,12 @@ test('a PNG and a 10000-byte picture imported, exported, inserted as a loader an
     const hiresPicture = await shownColours(driver, '#hg-canvas', 320, 200);
     assert.deepEqual(diffs(hiresPicture, shown(model)), [], 'the hi-res canvas shown in the window');
     await diskRound(driver, { d64: saves[3], picture: hiresPicture, size: 9000, tabs: 3, vic: [0x3b, 0x08, 0x18, 0] });
-  } finally {
+  } catch (e) {
+    stopped = true;
     await driver.stop();
+    throw e;
+  } finally {
+    if (!stopped) running = driver;
   }
 });
 
@@ -170,11 +180,16 @@ test('hostile imports give a notice and no exception', async () => {
     'dot.png': png(1, 1, () => [0xff, 0xff, 0xff]),
   };
   for (const [name, bytes] of Object.entries(files)) writeFileSync(join(out, name), bytes);
-  const driver = await startGfx(home, []);
+  const driver = running ?? await startGfx(home, []);
+  running = null;
   try {
     await driver.exec('window.__errors = []; window.addEventListener("error", (e) => window.__errors.push(String(e.message))); window.addEventListener("unhandledrejection", (e) => window.__errors.push(String(e.reason)));');
     await driver.click('#hires-editor-btn');
     await driver.waitFor('return document.getElementById("hires-editor-dialog").open');
+    // a blank hi-res picture on black paper, as a first start shows it
+    if (await driver.exec('return document.getElementById("hg-multicolor").checked')) await driver.pointerClick('#hg-multicolor');
+    await rightClick(driver, '#hg-palette [data-color="0"]');
+    await driver.click('#hg-clear');
     for (const name of ['empty.bin', 'empty.png', 'big.bin', 'broken.jpg', 'huge.png']) {
       await driver.exec('document.getElementById("vice-toast").textContent = ""');
       await chooseFile(driver, '#hg-import-file', join(out, name));
