@@ -31,7 +31,9 @@ const clickTile = async (driver, n) => {
 
 test('a title screen in two layers: drawn, edited, saved and loaded again', async () => {
   const out = home.out;
-  let driver = await startGfx(home, [join(out, 'map.bin')], [['ORG', { isOrgMacro: true, orgAddress: 'C000' }], ['RTS', {}]]);
+  // the save dialogs answer map.bin first, then the two colour maps of the fresh page
+  const saves = [join(out, 'map-color-hires.bin'), join(out, 'map-color-multicolour.bin')];
+  const driver = await startGfx(home, [join(out, 'map.bin'), ...saves], [['ORG', { isOrgMacro: true, orgAddress: 'C000' }], ['RTS', {}]]);
   try {
     await driver.click('#map-editor-btn');
     await driver.waitFor('return document.getElementById("map-editor-dialog").open');
@@ -138,9 +140,7 @@ test('a title screen in two layers: drawn, edited, saved and loaded again', asyn
     assert.deepEqual(driver.consoleErrors(), []);
 
     // a fresh page loads the saved map into its layer
-    await driver.stop();
-    const saves = [join(out, 'map-color-hires.bin'), join(out, 'map-color-multicolour.bin')];
-    driver = await startGfx(home, saves);
+    await driver.openReady();
     await driver.click('#map-editor-btn');
     await driver.waitFor('return document.getElementById("map-editor-dialog").hasAttribute("data-placed")');
     await chooseFile(driver, '#me-load-map-file', join(out, 'map.bin'));
