@@ -4,12 +4,19 @@
 // pointer, and the toolbar's and the breakpoint gutter's tooltips inside the
 // window, one at a time and painted whole above the editor. Screenshots are
 // kept beside the executable.
-import { test } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readPng } from './gfx-session.js';
 import { stop, startWithProgram, shooter, ELEMENT } from './orvane-window.js';
 
 const shot = shooter('orvane-tooltips');
+
+// The first case leaves its app running for the second, with the window's first size.
+let running = null;
+let firstSize = null;
+after(async () => {
+  if (running) await stop(running);
+});
 
 // Every line of the build output and of the machine pane shown, whole: no pane scrolls sideways.
 const CLIPPED = `return ['nq-build-output', 'nq-disasm-output', 'nq-monitor-output'].flatMap((id) => {
@@ -29,7 +36,10 @@ const TOOLTIPS = `return [...document.querySelectorAll('#nq-toolbar > button')].
 
 test('the output column shows its lines whole, the memory strip the build, the toolbar its glyphs and tooltips', { timeout: 180000 }, async () => {
   const driver = await startWithProgram();
+  let stopped = false;
   try {
+    const { width: firstWidth, height: firstHeight } = await driver.request('GET', driver.sessionPath('/window/rect'));
+    firstSize = { width: firstWidth, height: firstHeight };
     await driver.pointerClick('#nq-build-btn');
     await driver.waitFor('return document.getElementById("nq-build-output").textContent.startsWith("Build successful")');
     await driver.waitFor('return !document.getElementById("work-progress-dialog").open');
@@ -78,10 +88,28 @@ test('the output column shows its lines whole, the memory strip the build, the t
     const shown = (await driver.exec(TOOLTIPS)).filter((t) => t.shown).map((t) => t.id);
     assert.deepEqual(shown, ['nq-find-btn']);
     await shot(driver, 'one-tooltip');
+    assert.deepEqual(driver.consoleErrors(), []);
+  } catch (e) {
+    stopped = true;
+    await driver.stop();
+    throw e;
   } finally {
-    await stop(driver);
+    if (!stopped) running = driver;
   }
 });
+
+/** The window as the app started it: its first size, no machine pane, no command panel, nothing focused. */
+async function asStarted(driver) {
+  if (firstSize) {
+    await driver.request('POST', driver.sessionPath('/window/rect'), firstSize);
+    await driver.waitFor(`return innerWidth <= ${firstSize.width} && innerWidth > ${firstSize.width} - 40`);
+  }
+  for (const button of ['#nq-disasm-btn', '#nq-monitor-btn', '#nq-help-btn']) {
+    if (await driver.exec(`return document.querySelector('${button}').getAttribute('aria-pressed')`) === 'true') await driver.pointerClick(button);
+  }
+  await driver.exec('document.activeElement?.blur(); return true;');
+  await driver.nextFrames();
+}
 
 // A tooltip as the window paints it: its box in the viewport and how much of
 // the rows just inside its top and bottom edges shows its own colour (a
@@ -123,8 +151,10 @@ async function paintedTooltip(driver, css) {
 }
 
 test('tooltips of switched-on buttons and of the breakpoint gutter stand whole above the editor', { timeout: 180000 }, async () => {
-  const driver = await startWithProgram();
+  const driver = running ?? await startWithProgram();
+  running = null;
   try {
+    await asStarted(driver);
     await driver.pointerClick('#nq-disasm-btn');
     if (await driver.exec('return document.getElementById("nq-project-view").hidden')) await driver.pointerClick('#nq-project-btn');
     const buttons = ['#nq-find-btn', '#nq-disasm-btn', '#nq-output-btn', '#nq-hl-btn', '#nq-autocomplete-btn', '#nq-lines-btn', '#nq-minimap-btn'];
