@@ -25,7 +25,11 @@
 // counts too; the plain field's call waits as long, so the difference is the
 // editor's own. Beside the CPU time, the page thread's minor page faults over
 // the same call: the fresh memory the engine fills, mostly for the layers it
-// paints anew, a count the machine's load hardly moves.
+// paints anew, a count the machine's load hardly moves. And two figures of the
+// page's own side: the time the action's call took until it returned (its
+// script and any layout it forced, before the engine styles and paints the
+// frame), and the DOM mutation records it made up to the frame (a count no
+// load moves: rows renumbered, cards put in, attributes written).
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { Driver, makeTestHome } from './webdriver.js';
@@ -78,14 +82,23 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
     });
     step(frames);
   });
-  // the wall time to the painted frame; the call ends 'rest' ms later, so that its CPU time holds what follows the frame
+  // the wall time to the painted frame, the time the action's call took until it returned (its own script and
+  // any layout it forced) and the DOM mutation records it made up to the frame; the call ends 'rest' ms later, so
+  // that its CPU time holds what follows the frame
   const timed = async (act, frames, rest = 500) => {
+    let mutations = 0;
+    const watch = new MutationObserver((records) => { mutations += records.length; });
+    watch.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
     const t0 = performance.now();
-    await act();
+    const acted = act();
+    const script = performance.now() - t0;
+    await acted;
     await painted(frames);
     const ms = performance.now() - t0;
+    mutations += watch.takeRecords().length;
+    watch.disconnect();
     await new Promise((resolve) => setTimeout(resolve, rest));
-    return ms;
+    return { ms, script, mutations };
   };
   let moved = 0;
   let pasteAt = 0;
@@ -194,10 +207,7 @@ Promise.all([import('./js/model/state.js'), import('./js/views/output-panes.js')
       await new Promise((resolve) => setTimeout(resolve, 500));
       return true;
     },
-    async paste() {
-      const ms = await timed(() => ops._pasteCopiedBlocks(), 1);
-      return ms;
-    },
+    paste: () => timed(() => ops._pasteCopiedBlocks(), 1),
     // the pasted blocks taken out again, not timed
     async unpaste() {
       doc.program.splice(pasteAt + 1, 500);
@@ -217,14 +227,15 @@ for (const f of files) writeFileSync(f.path, programFile(f.n, f.seed));
 const script = join(home.root, 'dialogs.json');
 writeFileSync(script, JSON.stringify(files.map((f) => ({ choose: f.path }))));
 
-const rows = new Map(); // action -> size -> { wall, cpu, faults, floorWall, floorCpu, floorFaults }
-const note = (action, n, key, wall, cpu, faults) => {
+// action -> size -> { wall, cpu, faults, script, mutations, and each as floorWall, floorCpu ... for the plain field }
+const rows = new Map();
+const FIGURES = ['wall', 'cpu', 'faults', 'script', 'mutations'];
+const note = (action, n, key, figures) => {
   if (!rows.has(action)) rows.set(action, new Map());
   const at = rows.get(action);
-  if (!at.has(n)) at.set(n, { wall: [], cpu: [], faults: [], floorWall: [], floorCpu: [], floorFaults: [] });
-  at.get(n)[key === 'floor' ? 'floorWall' : 'wall'].push(wall);
-  at.get(n)[key === 'floor' ? 'floorCpu' : 'cpu'].push(cpu);
-  at.get(n)[key === 'floor' ? 'floorFaults' : 'faults'].push(faults);
+  const floorOf = (f) => `floor${f[0].toUpperCase()}${f.slice(1)}`;
+  if (!at.has(n)) at.set(n, Object.fromEntries(FIGURES.flatMap((f) => [[f, []], [floorOf(f), []]])));
+  for (const f of FIGURES) at.get(n)[key === 'floor' ? floorOf(f) : f].push(figures[f]);
 };
 
 const driver = await Driver.start({ env: home.env, extraEnv: { QUORVEL_TEST_DIALOGS: script } });
@@ -238,9 +249,9 @@ try {
   const measure = async (action, n, key, call) => {
     const f0 = minorFaults(thread);
     const c0 = cpuMs(thread);
-    const wall = await driver.execAsync(`const [done] = arguments; Promise.resolve().then(() => ${call}).then(done, (e) => done(String(e)));`);
-    if (typeof wall !== 'number') throw new Error(`${action}, ${n} blocks: ${wall}`);
-    note(action, n, key, wall, cpuMs(thread) - c0, minorFaults(thread) - f0);
+    const got = await driver.execAsync(`const [done] = arguments; Promise.resolve().then(() => ${call}).then(done, (e) => done(String(e)));`);
+    if (typeof got?.ms !== 'number') throw new Error(`${action}, ${n} blocks: ${JSON.stringify(got)}`);
+    note(action, n, key, { wall: got.ms, cpu: cpuMs(thread) - c0, faults: minorFaults(thread) - f0, script: got.script, mutations: got.mutations });
   };
   // the plain field's keystroke, in the state the action left
   const floor = async (action, n, frames, rest = 500, key = 'next', kept = false) => {
@@ -311,7 +322,9 @@ console.log(`load average while measured: ${(await import('node:fs')).readFileSy
 const head = ['action'.padEnd(44), ...sizes.map((n) => col(`${n} blocks`)), ...sizes.map((n) => col(`floor ${n}`)),
   ...sizes.map((n) => col(`diff ${n}`))];
 for (const [part, wallKey, floorKey] of [['wall', 'wall', 'floorWall'], ['page-thread CPU', 'cpu', 'floorCpu'],
-  ['page-thread minor page faults (4 KiB pages)', 'faults', 'floorFaults']]) {
+  ['page-thread minor page faults (4 KiB pages)', 'faults', 'floorFaults'],
+  ['the action\'s call until it returned (its script and the layout it forced)', 'script', 'floorScript'],
+  ['DOM mutation records to the painted frame (a count)', 'mutations', 'floorMutations']]) {
   console.log(`\n${part}\n${head.join('')}`);
   for (const [action, bySize] of rows) {
     const cell = (n, f) => (bySize.get(n) ? f(bySize.get(n)) : '-');
