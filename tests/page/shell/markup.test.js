@@ -1,7 +1,7 @@
 import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { JSDOM } from 'jsdom';
-import { indexHtml } from './page-fixture.js';
+import { indexHtml, loadPage } from './page-fixture.js';
 import {
   MAIN_BINDINGS, NQ_TOOLBAR_LABELS, TOOLBAR_LABELS, SAMPLE_OPTIONS, EDITOR_BINDINGS, EDITOR_POSITIONAL,
   SID_ARP_DIRECTION_KEYS, SID_CHORD_TYPE_KEYS, MEMORY_LEGEND_KEYS,
@@ -97,4 +97,30 @@ describe('pre-paint theme script', () => {
       w.close();
     });
   }
+});
+
+describe('the page tests are given', () => {
+  // each test's page is a copy of one parsed index.html: it must show what a parse of its own shows
+  test('index.html as a parse of its own shows it: markup, form states, template contents and named elements', () => {
+    const opts = { url: 'http://localhost/', runScripts: 'outside-only', pretendToBeVisual: true };
+    const own = new JSDOM(html, opts).window;
+    const page = loadPage({ table: false });
+    try {
+      const copy = page.window;
+      assert.equal(copy.document.documentElement.outerHTML, own.document.documentElement.outerHTML);
+      const state = (w) => {
+        const d = w.document;
+        const controls = [...d.querySelectorAll('input, select, textarea, option')].map((c) => [
+          c.id, c.value, c.checked, c.defaultChecked, c.selected, c.defaultSelected, c.selectedIndex, c.disabled, c.defaultValue]);
+        const templates = [...d.querySelectorAll('template')].map((t) => t.content.childNodes.length && [...t.content.childNodes].map((n) => n.outerHTML ?? n.textContent).join(''));
+        const named = [...d.querySelectorAll('[id]')].map((e) => [e.id, w[e.id] === e]);
+        return [d.compatMode, d.characterSet, d.contentType, d.title, d.readyState, d.URL, d.forms.length, d.scripts.length,
+          d.head.childElementCount, d.body.childElementCount, d.activeElement?.tagName, controls, templates, named];
+      };
+      assert.deepEqual(state(copy), state(own));
+    } finally {
+      page.restore();
+      own.close();
+    }
+  });
 });
